@@ -1,0 +1,33 @@
+#pragma once
+// Intrusive reference counting: the base of every object that several owners share and that
+// scripts hold (widgets, windows, effects, level objects, clips ...), held by boost::intrusive_ptr.
+
+#include <boost/intrusive_ptr.hpp>
+
+namespace wz::misc {
+
+class CRefCountedObj {
+ public:
+  CRefCountedObj() = default;
+  // The count belongs to the object, not to its value: a copy starts without holders.
+  CRefCountedObj(const CRefCountedObj&) : m_RefCount(0) {}
+  CRefCountedObj& operator=(const CRefCountedObj&) { return *this; }
+  virtual ~CRefCountedObj() = default;
+
+  void AddRef() { ++m_RefCount; }
+  // Drops one holder; deletes the object through its virtual destructor when the last one goes.
+  // A release on a count that is already 0 or less only decrements it.
+  void Release() {
+    int before = m_RefCount--;
+    if (before == 1) delete this;
+  }
+  int GetRefCount() const { return m_RefCount; }
+
+ private:
+  int m_RefCount = 0;  // not atomic: objects are shared on one thread only
+};
+
+inline void intrusive_ptr_add_ref(CRefCountedObj* object) { object->AddRef(); }
+inline void intrusive_ptr_release(CRefCountedObj* object) { object->Release(); }
+
+}  // namespace wz::misc
