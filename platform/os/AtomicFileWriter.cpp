@@ -1,0 +1,80 @@
+#include "platform/os/AtomicFileWriter.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+
+#include "platform/os/FileSystem.h"
+#include "platform/os/PosixIo.h"
+#include "platform/os/System.h"
+
+namespace wz::os {
+
+CAtomicFileWriter::~CAtomicFileWriter() { Discard(); }
+
+bool CAtomicFileWriter::Open(const std::string& path) {
+  Discard();
+  m_Target = NativePath(path);
+  if (m_Target.empty() || m_Target.back() == '/') return false;
+  // Keep the permissions of the file being replaced.
+  mode_t mode = 0666;
+  struct stat st;
+  bool keepMode = ::stat(m_Target.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    unsigned char random[6];
+    if (!FillRandomBytes(random, sizeof random)) return false;
+    char suffix[32];
+    std::snprintf(suffix, sizeof suffix, ".tmp%02x%02x%02x%02x%02x%02x", random[0], random[1], random[2],
+                  random[3], random[4], random[5]);
+    m_Temporary = m_Target + suffix;
+    m_Descriptor = ::open(m_Temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+    if (m_Descriptor >= 0) break;
+    if (errno != EEXIST && errno != EINTR) break;
+  }
+  if (m_Descriptor < 0) {
+    m_Temporary.clear();
+    return false;
+  }
+  if (keepMode) ::fchmod(m_Descriptor, st.st_mode & 07777);
+  m_Failed = false;
+  return true;
+}
+
+bool CAtomicFileWriter::Write(const void* data, std::size_t size) {
+  if (m_Descriptor < 0 || m_Failed) return false;
+  if (!WriteAllToDescriptor(m_Descriptor, data, size)) m_Failed = true;
+  return !m_Failed;
+}
+
+int CAtomicFileWriter::DuplicateDescriptor() const {
+  if (m_Descriptor < 0) return -1;
+  return ::fcntl(m_Descriptor, F_DUPFD_CLOEXEC, 0);
+}
+
+bool CAtomicFileWriter::Commit() {
+  if (m_Descriptor < 0) return false;
+  bool ok = !m_Failed && ::fdatasync(m_Descriptor) == 0;
+  int fd = m_Descriptor;
+  m_Descriptor = -1;
+  if (::close(fd) != 0 && errno != EINTR) ok = false;
+  if (ok && ::rename(m_Temporary.c_str(), m_Target.c_str()) != 0) ok = false;
+  if (!ok) ::unlink(m_Temporary.c_str());
+  m_Temporary.clear();
+  return ok;
+}
+
+void CAtomicFileWriter::Discard() {
+  if (m_Descriptor >= 0) {
+    ::close(m_Descriptor);
+    m_Descriptor = -1;
+  }
+  if (!m_Temporary.empty()) {
+    ::unlink(m_Temporary.c_str());
+    m_Temporary.clear();
+  }
+}
+
+}  // namespace wz::os

@@ -1,0 +1,41 @@
+#pragma once
+// Replaces a file safely: the new content goes to a temporary file beside the target, which is
+// flushed and renamed over the target only when everything was written. A failed or abandoned
+// write leaves the old file untouched, so a crash never leaves a half-written file behind.
+
+#include <cstddef>
+#include <string>
+
+namespace wz::os {
+
+class CAtomicFileWriter {
+ public:
+  CAtomicFileWriter() = default;
+  ~CAtomicFileWriter();  // discards an uncommitted write
+  CAtomicFileWriter(const CAtomicFileWriter&) = delete;
+  CAtomicFileWriter& operator=(const CAtomicFileWriter&) = delete;
+
+  // Creates the temporary file for the target `path` (UTF-8, "\" or "/"); the target's folder
+  // must exist.
+  bool Open(const std::string& path);
+  bool IsOpen() const { return m_Descriptor >= 0; }
+  // Appends bytes to the new content; after a failed write, Commit fails.
+  bool Write(const void* data, std::size_t size);
+  // A new descriptor of the temporary file (for zlib's gzdopen, which closes it); -1 on failure.
+  int DuplicateDescriptor() const;
+  // Marks the content as bad: Commit will fail (for writers that go through another descriptor).
+  void SetFailed() { m_Failed = true; }
+  // Flushes, closes and renames the temporary file over the target. False (and the target
+  // unchanged) when any write, the flush, the close or the rename failed.
+  bool Commit();
+  // Removes the temporary file without touching the target.
+  void Discard();
+
+ private:
+  int m_Descriptor = -1;
+  bool m_Failed = false;
+  std::string m_Target;     // native form
+  std::string m_Temporary;  // native form
+};
+
+}  // namespace wz::os

@@ -1,0 +1,89 @@
+#include "platform/os/File.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "platform/os/FileSystem.h"
+#include "platform/os/PosixIo.h"
+
+namespace wz::os {
+
+namespace {
+
+int OpenNative(const std::string& path, int flags) {
+  const std::string native = NativePath(path);
+  int fd;
+  do {
+    fd = ::open(native.c_str(), flags | O_CLOEXEC, 0666);
+  } while (fd < 0 && errno == EINTR);
+  return fd;
+}
+
+}  // namespace
+
+CFile::~CFile() { Close(); }
+
+bool CFile::OpenRead(const std::string& path) {
+  Close();
+  m_Descriptor = OpenNative(path, O_RDONLY);
+  if (m_Descriptor < 0) return false;
+  struct stat st;
+  if (::fstat(m_Descriptor, &st) != 0 || S_ISDIR(st.st_mode)) {
+    Close();
+    return false;
+  }
+  return true;
+}
+
+bool CFile::OpenAppend(const std::string& path) {
+  Close();
+  m_Descriptor = OpenNative(path, O_WRONLY | O_CREAT | O_APPEND);
+  return m_Descriptor >= 0;
+}
+
+long long CFile::Read(void* buffer, std::size_t size) {
+  if (m_Descriptor < 0) return -1;
+  for (;;) {
+    ssize_t got = ::read(m_Descriptor, buffer, size);
+    if (got >= 0) return got;
+    if (errno != EINTR) return -1;
+  }
+}
+
+bool CFile::Write(const void* data, std::size_t size) {
+  if (m_Descriptor < 0) return false;
+  return WriteAllToDescriptor(m_Descriptor, data, size);
+}
+
+bool CFile::GetSize(std::uint64_t& size) const {
+  struct stat st;
+  if (m_Descriptor < 0 || ::fstat(m_Descriptor, &st) != 0) return false;
+  size = static_cast<std::uint64_t>(st.st_size);
+  return true;
+}
+
+int CFile::DuplicateDescriptor() const {
+  if (m_Descriptor < 0) return -1;
+  return ::fcntl(m_Descriptor, F_DUPFD_CLOEXEC, 0);
+}
+
+bool CFile::Close() {
+  if (m_Descriptor < 0) return true;
+  int fd = m_Descriptor;
+  m_Descriptor = -1;
+  // A close interrupted by a signal has still released the descriptor on Linux: never retry.
+  return ::close(fd) == 0 || errno == EINTR;
+}
+
+}  // namespace wz::os
+
+namespace wz::os {
+
+void CloseDescriptor(int descriptor) {
+  if (descriptor >= 0) ::close(descriptor);
+}
+
+}  // namespace wz::os

@@ -1,0 +1,45 @@
+#pragma once
+// A plain file opened for reading or appending. Paths are UTF-8 and may use "\" or "/".
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace wz::os {
+
+class CFile {
+ public:
+  CFile() = default;
+  ~CFile();
+  CFile(const CFile&) = delete;
+  CFile& operator=(const CFile&) = delete;
+
+  // Opens an existing file for reading.
+  bool OpenRead(const std::string& path);
+  // Opens a file for appending, creating it when missing.
+  bool OpenAppend(const std::string& path);
+  bool IsOpen() const { return m_Descriptor >= 0; }
+
+  // Reads up to `size` bytes: the count read, 0 at the end of the file, -1 on an error.
+  long long Read(void* buffer, std::size_t size);
+  // Writes all `size` bytes; false when any of them cannot be written.
+  bool Write(const void* data, std::size_t size);
+  bool GetSize(std::uint64_t& size) const;
+  // A new descriptor of the same open file (for zlib's gzdopen, which closes it); -1 on failure.
+  int DuplicateDescriptor() const;
+  // Closes the file; false when closing reports an error (data may not have reached the disk).
+  // Closing a file that is not open succeeds.
+  bool Close();
+
+ private:
+  int m_Descriptor = -1;
+};
+
+}  // namespace wz::os
+
+namespace wz::os {
+
+// Closes a descriptor obtained from DuplicateDescriptor that was not handed over after all.
+void CloseDescriptor(int descriptor);
+
+}  // namespace wz::os
