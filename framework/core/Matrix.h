@@ -1,0 +1,89 @@
+#pragma once
+// The 3x3 float matrix of 2-D affine transforms. Points are row vectors multiplied on the left:
+// (x, y) maps to (x m00 + y m10 + m20, x m01 + y m11 + m21); the translation sits in m20, m21 and
+// the third column takes no part in transforming points. A x B applies A first, then B.
+
+namespace wz::misc {
+
+template <typename T>
+class Matrix;
+
+template <>
+class Matrix<float> {
+ public:
+  // Elements row after row: m00 m01 m02 m10 m11 m12 m20 m21 m22.
+  float m[9];
+
+  // All nine elements 0.
+  Matrix() : m{0, 0, 0, 0, 0, 0, 0, 0, 0} {}
+  Matrix(float m00, float m01, float m02, float m10, float m11, float m12, float m20, float m21,
+         float m22)
+      : m{m00, m01, m02, m10, m11, m12, m20, m21, m22} {}
+
+  // Element (row, column). An index above 2 reads the last row or column instead of memory past
+  // the matrix.
+  float Elem(unsigned int row, unsigned int column) const {
+    return m[(row > 2 ? 2 : row) * 3 + (column > 2 ? 2 : column)];
+  }
+
+  // The product this x other: a point transformed by it goes through this first, then other.
+  Matrix Multiply(const Matrix& other) const {
+    Matrix r;
+    for (int i = 0; i < 3; ++i) {
+      for (int j = 0; j < 3; ++j) {
+        const float sum = m[i * 3] * other.m[j] + m[i * 3 + 1] * other.m[3 + j] +
+                          m[i * 3 + 2] * other.m[6 + j];
+        r.m[i * 3 + j] = sum;
+      }
+    }
+    return r;
+  }
+
+  Matrix operator-() const {
+    Matrix r;
+    for (int i = 0; i < 9; ++i) r.m[i] = m[i] * -1.0f;
+    return r;
+  }
+  Matrix operator+(const Matrix& o) const {
+    Matrix r;
+    for (int i = 0; i < 9; ++i) r.m[i] = m[i] + o.m[i];
+    return r;
+  }
+  Matrix operator-(const Matrix& o) const {
+    Matrix r;
+    for (int i = 0; i < 9; ++i) r.m[i] = m[i] - o.m[i];
+    return r;
+  }
+  Matrix operator*(const Matrix& o) const { return Multiply(o); }
+  Matrix operator*(float s) const {
+    Matrix r;
+    for (int i = 0; i < 9; ++i) r.m[i] = m[i] * s;
+    return r;
+  }
+  // No check for s = 0: the elements become IEEE infinities or NaN.
+  Matrix operator/(float s) const {
+    Matrix r;
+    for (int i = 0; i < 9; ++i) r.m[i] = m[i] / s;
+    return r;
+  }
+  // Exact comparison of all nine elements.
+  bool operator==(const Matrix& o) const {
+    for (int i = 0; i < 9; ++i) {
+      if (m[i] != o.m[i]) return false;
+    }
+    return true;
+  }
+  bool operator!=(const Matrix& o) const { return !(*this == o); }
+};
+
+Matrix<float> MatrixIdentity();
+// Rotation by a radians about the origin: (x, y) -> (x cos a - y sin a, x sin a + y cos a).
+Matrix<float> MatrixRotation(float a);
+// Rotation by a radians about the point (x, y).
+Matrix<float> MatrixRotation(float a, float x, float y);
+Matrix<float> MatrixTranslation(float x, float y);
+Matrix<float> MatrixScale(float x, float y);
+// The adjugate divided by the determinant; a singular matrix gives infinite or NaN elements.
+Matrix<float> MatrixInvert(const Matrix<float>& m);
+
+}  // namespace wz::misc
