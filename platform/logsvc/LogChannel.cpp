@@ -1,0 +1,167 @@
+#include "platform/logsvc/LogChannel.h"
+
+#include <fcntl.h>
+#include <semaphore.h>
+#include <sys/mman.h>
+#include <sys/random.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+
+namespace wz::logsvc {
+
+namespace {
+
+std::string PosixName(const std::string& name) { return "/" + name; }
+
+sem_t* AsSem(void* p) { return static_cast<sem_t*>(p); }
+
+}  // namespace
+
+std::string GetServiceSocketPath() {
+  const char* dir = std::getenv("XDG_RUNTIME_DIR");
+  if (!dir || !*dir) {
+    dir = std::getenv("TMPDIR");
+    if (!dir || !*dir) dir = "/tmp";
+  }
+  std::string path = dir;
+  if (path.back() != '/') path += '/';
+  return path + kSocketName;
+}
+
+bool CreateUuidText(std::string& text) {
+  unsigned char b[16];
+  std::size_t got = 0;
+  while (got < sizeof(b)) {
+    ssize_t n = getrandom(b + got, sizeof(b) - got, 0);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    got += static_cast<std::size_t>(n);
+  }
+  b[6] = static_cast<unsigned char>((b[6] & 0x0F) | 0x40);  // version 4
+  b[8] = static_cast<unsigned char>((b[8] & 0x3F) | 0x80);  // RFC 4122 variant
+  char buf[40];
+  std::snprintf(buf, sizeof(buf), "%02x%02x%02x%02x-%02x%02x-%02x%02x-%02x%02x-%02x%02x%02x%02x%02x%02x", b[0], b[1],
+                b[2], b[3], b[4], b[5], b[6], b[7], b[8], b[9], b[10], b[11], b[12], b[13], b[14], b[15]);
+  text = buf;
+  return true;
+}
+
+bool SendRegistration(const void* bytes, std::size_t length) {
+  if (length == 0 || length > kMaxRegistration) return false;
+  const std::string path = GetServiceSocketPath();
+  sockaddr_un addr{};
+  if (path.size() >= sizeof(addr.sun_path)) return false;
+  // Only a socket that belongs to this user is a service we talk to: a socket in a shared
+  // temporary folder could have been put there by anyone.
+  struct stat st{};
+  if (lstat(path.c_str(), &st) != 0 || !S_ISSOCK(st.st_mode) || st.st_uid != geteuid()) return false;
+  addr.sun_family = AF_UNIX;
+  std::memcpy(addr.sun_path, path.c_str(), path.size() + 1);
+  int fd = socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) return false;
+  ssize_t sent;
+  do {
+    sent = sendto(fd, bytes, length, MSG_DONTWAIT | MSG_NOSIGNAL, reinterpret_cast<const sockaddr*>(&addr),
+                  sizeof(addr));
+  } while (sent < 0 && errno == EINTR);
+  close(fd);
+  return sent == static_cast<ssize_t>(length);
+}
+
+CClientChannel::~CClientChannel() { Release(); }
+
+bool CClientChannel::CreateSharedBlock(const std::string& name) {
+  if (m_View) return false;
+  const std::string posix = PosixName(name);
+  int fd = shm_open(posix.c_str(), O_CREAT | O_EXCL | O_RDWR | O_CLOEXEC, 0600);
+  if (fd < 0) return false;
+  m_BlockName = name;
+  if (ftruncate(fd, static_cast<off_t>(kBlockSize)) != 0) {
+    close(fd);
+    Release();
+    return false;
+  }
+  void* view = mmap(nullptr, kBlockSize, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+  close(fd);
+  if (view == MAP_FAILED) {
+    Release();
+    return false;
+  }
+  m_View = view;
+  return true;
+}
+
+bool CClientChannel::CreateEvents(const std::string& readName, const std::string& writeName) {
+  if (m_ReadSem || m_WriteSem) return false;
+  sem_t* w = sem_open(PosixName(writeName).c_str(), O_CREAT | O_EXCL, 0600, 1u);
+  if (w == SEM_FAILED) return false;
+  m_WriteName = writeName;
+  m_WriteSem = w;
+  sem_t* r = sem_open(PosixName(readName).c_str(), O_CREAT | O_EXCL, 0600, 0u);
+  if (r == SEM_FAILED) return false;
+  m_ReadName = readName;
+  m_ReadSem = r;
+  return true;
+}
+
+bool CClientChannel::Transfer(const void* bytes, std::size_t length, unsigned timeoutMs) {
+  if (!m_View || !m_ReadSem || !m_WriteSem) return false;
+  timespec deadline{};
+  clock_gettime(CLOCK_MONOTONIC, &deadline);
+  deadline.tv_sec += static_cast<time_t>(timeoutMs / 1000);
+  deadline.tv_nsec += static_cast<long>(timeoutMs % 1000) * 1000000L;
+  if (deadline.tv_nsec >= 1000000000L) {
+    deadline.tv_sec += 1;
+    deadline.tv_nsec -= 1000000000L;
+  }
+  int rc;
+  do {
+    rc = sem_clockwait(AsSem(m_WriteSem), CLOCK_MONOTONIC, &deadline);
+  } while (rc != 0 && errno == EINTR);
+  if (rc != 0) return false;
+
+  // The length field says what was copied, so the reader never looks past the frame.
+  const std::size_t copied = length < kMaxMessage ? length : kMaxMessage;
+  auto* block = static_cast<unsigned char*>(m_View);
+  const auto n = static_cast<std::uint32_t>(copied);
+  block[0] = static_cast<unsigned char>(n & 0xFF);
+  block[1] = static_cast<unsigned char>((n >> 8) & 0xFF);
+  block[2] = static_cast<unsigned char>((n >> 16) & 0xFF);
+  block[3] = static_cast<unsigned char>((n >> 24) & 0xFF);
+  if (copied) std::memcpy(block + 4, bytes, copied);
+  sem_post(AsSem(m_ReadSem));
+  return true;
+}
+
+void CClientChannel::Release() {
+  if (m_View) {
+    munmap(m_View, kBlockSize);
+    m_View = nullptr;
+  }
+  if (m_ReadSem) {
+    sem_close(AsSem(m_ReadSem));
+    m_ReadSem = nullptr;
+  }
+  if (m_WriteSem) {
+    sem_close(AsSem(m_WriteSem));
+    m_WriteSem = nullptr;
+  }
+  if (!m_BlockName.empty()) shm_unlink(PosixName(m_BlockName).c_str());
+  if (!m_ReadName.empty()) sem_unlink(PosixName(m_ReadName).c_str());
+  if (!m_WriteName.empty()) sem_unlink(PosixName(m_WriteName).c_str());
+  m_BlockName.clear();
+  m_ReadName.clear();
+  m_WriteName.clear();
+}
+
+}  // namespace wz::logsvc

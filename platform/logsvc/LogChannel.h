@@ -1,0 +1,72 @@
+#pragma once
+// The client side of the channel to the logging service.
+//
+// A client registers by sending one datagram to the service's UNIX-domain socket and then hands
+// its messages over through a shared-memory block of its own, guarded by two named semaphores:
+// the "write" one counts 1 while the block is free, the "read" one counts 1 while a message
+// waits in it. The block, the semaphores and the socket are named as the registration says:
+// the block and semaphore names travel without the leading "/" that POSIX names carry.
+//
+// Only bytes pass through here; the messages themselves are built by the log client.
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace wz::logsvc {
+
+// Size of each client's shared block; a message frame is a uint32 length and at most
+// kMaxMessage bytes.
+constexpr std::size_t kBlockSize = 65536;
+constexpr std::size_t kMaxMessage = kBlockSize - 4;
+// Largest registration datagram.
+constexpr std::size_t kMaxRegistration = 4096;
+// File name of the service socket.
+constexpr const char* kSocketName = "wz_logging_service_mailslot";
+
+// The socket path: $XDG_RUNTIME_DIR/wz_logging_service_mailslot, or the same name in the
+// temporary folder ($TMPDIR, else /tmp) when XDG_RUNTIME_DIR is not set.
+std::string GetServiceSocketPath();
+
+// A new random (version 4) UUID in its standard text form: 36 characters, lower-case
+// hexadecimal digits and four hyphens. False when no random bytes could be had.
+bool CreateUuidText(std::string& text);
+
+// Sends one registration datagram to the service. False when no service of this user listens
+// on the socket (no socket, not a socket, another user's socket, nobody bound, queue full) or
+// the message is larger than kMaxRegistration. Never blocks.
+bool SendRegistration(const void* bytes, std::size_t length);
+
+// One client's shared block and its two semaphores.
+class CClientChannel {
+ public:
+  CClientChannel() = default;
+  ~CClientChannel();
+  CClientChannel(const CClientChannel&) = delete;
+  CClientChannel& operator=(const CClientChannel&) = delete;
+
+  // Creates the zero-filled block of kBlockSize bytes (readable and writable by this user only)
+  // and maps it.
+  bool CreateSharedBlock(const std::string& name);
+  // Creates the write semaphore free (1) and the read semaphore empty (0).
+  bool CreateEvents(const std::string& readName, const std::string& writeName);
+
+  // Waits up to timeoutMs for the block to be free, writes the frame (the length of what was
+  // copied, then at most kMaxMessage bytes) and signals the read semaphore. False on time-out,
+  // or when the block or the semaphores do not exist.
+  bool Transfer(const void* bytes, std::size_t length, unsigned timeoutMs);
+
+  // Unmaps the block, closes the semaphores and removes the three names (names the service has
+  // already removed are skipped).
+  void Release();
+
+ private:
+  std::string m_BlockName;
+  std::string m_ReadName;
+  std::string m_WriteName;
+  void* m_View = nullptr;
+  void* m_ReadSem = nullptr;   // sem_t*
+  void* m_WriteSem = nullptr;  // sem_t*
+};
+
+}  // namespace wz::logsvc

@@ -1,0 +1,436 @@
+#include "platform/logsvc/LogService.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <semaphore.h>
+#include <signal.h>
+#include <sys/eventfd.h>
+#include <sys/mman.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <ctime>
+
+#include "framework/core/TextConv.h"
+#include "platform/logsvc/LogChannel.h"
+
+namespace wz::logsvc {
+
+namespace {
+
+sem_t* AsSem(void* p) { return static_cast<sem_t*>(p); }
+
+std::uint32_t GetU32(const unsigned char* p) {
+  return static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8) |
+         (static_cast<std::uint32_t>(p[2]) << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
+}
+
+std::uint16_t GetU16(const unsigned char* p) {
+  return static_cast<std::uint16_t>(p[0] | (p[1] << 8));
+}
+
+// Reads a zero-terminated narrow text at pos; false when the terminator is missing.
+bool ReadNarrow(const unsigned char* p, std::size_t size, std::size_t& pos, std::string& out) {
+  const void* zero = pos < size ? std::memchr(p + pos, 0, size - pos) : nullptr;
+  if (!zero) return false;
+  const std::size_t end = static_cast<std::size_t>(static_cast<const unsigned char*>(zero) - p);
+  out.assign(reinterpret_cast<const char*>(p + pos), end - pos);
+  pos = end + 1;
+  return true;
+}
+
+// Reads a zero-terminated UTF-16LE text at pos (even offset relative to `base`); false when
+// the terminator is missing before `size`.
+bool ReadWide(const unsigned char* p, std::size_t size, std::size_t& pos, std::wstring& out) {
+  std::size_t end = pos;
+  while (end + 1 < size && (p[end] | p[end + 1]) != 0) end += 2;
+  if (end + 1 >= size) return false;
+  out = wz::misc::Utf16LEToWide(p + pos, end - pos);
+  pos = end + 2;
+  return true;
+}
+
+bool IsUuidText(const std::string& s) {
+  if (s.size() != 36) return false;
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    const char c = s[i];
+    if (i == 8 || i == 13 || i == 18 || i == 23) {
+      if (c != '-') return false;
+    } else if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) {
+      return false;
+    }
+  }
+  return true;
+}
+
+// The three names must be the ones a client makes from one UUID.
+bool NamesAreWellFormed(const Registration& r) {
+  const std::string suffix = "_file";
+  if (r.blockName.size() != 36 + suffix.size() || r.blockName.compare(36, std::string::npos, suffix) != 0) return false;
+  const std::string uuid = r.blockName.substr(0, 36);
+  return IsUuidText(uuid) && r.readEventName == uuid + "_readevent" && r.writeEventName == uuid + "_writeevent";
+}
+
+}  // namespace
+
+// Parsers ----------------------------------------------------------------------------------
+
+bool ParseRegistration(const void* bytes, std::size_t size, Registration& out) {
+  const auto* p = static_cast<const unsigned char*>(bytes);
+  if (!p || size < 5 || size > kMaxRegistration) return false;
+  Registration r;
+  r.processId = GetU32(p);
+  std::size_t pos = 4;
+  if (!ReadNarrow(p, size, pos, r.blockName) || !ReadNarrow(p, size, pos, r.readEventName) ||
+      !ReadNarrow(p, size, pos, r.writeEventName))
+    return false;
+  if (!NamesAreWellFormed(r)) return false;
+  for (;;) {
+    std::string recipient;
+    if (!ReadNarrow(p, size, pos, recipient)) return false;  // the list must be closed
+    if (recipient.empty()) break;
+    r.recipients.push_back(std::move(recipient));
+  }
+  out = std::move(r);
+  return true;
+}
+
+bool ParseHello(const void* bytes, std::size_t size, std::wstring& computerName, std::wstring& projectName) {
+  const auto* p = static_cast<const unsigned char*>(bytes);
+  if (!p || size % 2 != 0) return false;
+  std::size_t pos = 0;
+  std::wstring tag, computer, project;
+  if (!ReadWide(p, size, pos, tag) || tag != L"wzlog1") return false;
+  if (!ReadWide(p, size, pos, computer) || !ReadWide(p, size, pos, project)) return false;
+  computerName = std::move(computer);
+  projectName = std::move(project);
+  return true;
+}
+
+bool ParseRecord(const void* bytes, std::size_t size, ServiceRecord& out) {
+  const auto* p = static_cast<const unsigned char*>(bytes);
+  constexpr std::size_t kMinimum = 4 + 16 + 2 + 4 + 2;
+  if (!p || size < kMinimum) return false;
+  const std::size_t length = GetU32(p);
+  if (length < kMinimum || length > size) return false;
+  wz::core::LogTime t;
+  std::uint16_t* fields[] = {&t.year, &t.month, &t.dayOfWeek, &t.day, &t.hour, &t.minute, &t.second, &t.milliseconds};
+  for (std::size_t i = 0; i < 8; ++i) *fields[i] = GetU16(p + 4 + 2 * i);
+  std::size_t pos = 20;
+  std::wstring channel, text;
+  if (!ReadWide(p, length, pos, channel)) return false;
+  if (pos + 4 > length) return false;
+  const int level = static_cast<int>(GetU32(p + pos));
+  pos += 4;
+  if (!ReadWide(p, length, pos, text)) return false;
+  out.time = t;
+  out.channel = std::move(channel);
+  out.level = level;
+  out.text = std::move(text);
+  return true;
+}
+
+// CServiceSocket ---------------------------------------------------------------------------
+
+CServiceSocket::~CServiceSocket() { Close(); }
+
+bool CServiceSocket::Open(const std::string& path) {
+  Close();
+  sockaddr_un addr{};
+  if (path.empty() || path.size() >= sizeof(addr.sun_path)) return false;
+  addr.sun_family = AF_UNIX;
+  std::memcpy(addr.sun_path, path.c_str(), path.size() + 1);
+
+  struct stat st{};
+  if (lstat(path.c_str(), &st) == 0) {
+    if (!S_ISSOCK(st.st_mode) || st.st_uid != geteuid()) return false;
+    int probe = socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    if (probe < 0) return false;
+    const int rc = connect(probe, reinterpret_cast<const sockaddr*>(&addr), sizeof(addr));
+    const int err = errno;
+    close(probe);
+    if (rc == 0 || err != ECONNREFUSED) return false;  // served by another service, or unusable
+    if (unlink(path.c_str()) != 0) return false;
+  }
+
+  int fd = socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+  if (fd < 0) return false;
+  if (bind(fd, reinterpret_cast<const sockaddr*>(&addr), sizeof(addr)) != 0) {
+    close(fd);
+    return false;
+  }
+  const int on = 1;
+  if (chmod(path.c_str(), 0600) != 0 || setsockopt(fd, SOL_SOCKET, SO_PASSCRED, &on, sizeof(on)) != 0 ||
+      stat(path.c_str(), &st) != 0) {
+    close(fd);
+    unlink(path.c_str());
+    return false;
+  }
+  m_Fd = fd;
+  m_Path = path;
+  m_Inode = static_cast<unsigned long>(st.st_ino);
+  return true;
+}
+
+void CServiceSocket::Close() {
+  if (m_Fd < 0) return;
+  close(m_Fd);
+  m_Fd = -1;
+  // Remove the socket file only while it is still ours.
+  struct stat st{};
+  if (lstat(m_Path.c_str(), &st) == 0 && static_cast<unsigned long>(st.st_ino) == m_Inode) unlink(m_Path.c_str());
+}
+
+bool CServiceSocket::Receive(std::string& bytes, std::uint32_t& senderPid) {
+  if (m_Fd < 0) return false;
+  bytes.assign(kMaxRegistration + 1, '\0');
+  iovec iov{&bytes[0], bytes.size()};
+  alignas(cmsghdr) char control[CMSG_SPACE(sizeof(ucred))];
+  msghdr msg{};
+  msg.msg_iov = &iov;
+  msg.msg_iovlen = 1;
+  msg.msg_control = control;
+  msg.msg_controllen = sizeof(control);
+  ssize_t n;
+  do {
+    n = recvmsg(m_Fd, &msg, MSG_DONTWAIT | MSG_CMSG_CLOEXEC);
+  } while (n < 0 && errno == EINTR);
+  if (n < 0) return false;
+  bytes.resize(static_cast<std::size_t>(n));
+  if (msg.msg_flags & (MSG_TRUNC | MSG_CTRUNC)) {
+    bytes.clear();  // too long for a registration
+    return false;
+  }
+  for (cmsghdr* c = CMSG_FIRSTHDR(&msg); c; c = CMSG_NXTHDR(&msg, c)) {
+    if (c->cmsg_level == SOL_SOCKET && c->cmsg_type == SCM_CREDENTIALS && c->cmsg_len >= CMSG_LEN(sizeof(ucred))) {
+      ucred cred{};
+      std::memcpy(&cred, CMSG_DATA(c), sizeof(cred));
+      if (cred.uid != geteuid()) return false;
+      senderPid = static_cast<std::uint32_t>(cred.pid);
+      return true;
+    }
+  }
+  return false;  // no credentials: not accepted
+}
+
+// CServiceBlock ----------------------------------------------------------------------------
+
+CServiceBlock::~CServiceBlock() { Close(); }
+
+bool CServiceBlock::Open(const Registration& r) {
+  Close();
+  if (!NamesAreWellFormed(r)) return false;
+  const std::string block = "/" + r.blockName, readName = "/" + r.readEventName, writeName = "/" + r.writeEventName;
+  bool ok = false;
+  int fd = shm_open(block.c_str(), O_RDONLY | O_CLOEXEC, 0);
+  if (fd >= 0) {
+    struct stat st{};
+    if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == geteuid() &&
+        st.st_size >= static_cast<off_t>(kBlockSize)) {
+      void* view = mmap(nullptr, kBlockSize, PROT_READ, MAP_SHARED, fd, 0);
+      if (view != MAP_FAILED) m_View = view;
+    }
+    close(fd);
+  }
+  if (m_View) {
+    sem_t* rs = sem_open(readName.c_str(), 0);
+    if (rs != SEM_FAILED) m_ReadSem = rs;
+    sem_t* ws = sem_open(writeName.c_str(), 0);
+    if (ws != SEM_FAILED) m_WriteSem = ws;
+    ok = m_ReadSem && m_WriteSem;
+  }
+  // Both ends now hold what they need; the names are no longer wanted.
+  shm_unlink(block.c_str());
+  sem_unlink(readName.c_str());
+  sem_unlink(writeName.c_str());
+  if (!ok) Close();
+  return ok;
+}
+
+CServiceBlock::WaitResult CServiceBlock::Wait(std::string& message, unsigned timeoutMs) {
+  if (!m_View || !m_ReadSem) return WaitResult::Error;
+  timespec deadline{};
+  clock_gettime(CLOCK_MONOTONIC, &deadline);
+  deadline.tv_sec += static_cast<time_t>(timeoutMs / 1000);
+  deadline.tv_nsec += static_cast<long>(timeoutMs % 1000) * 1000000L;
+  if (deadline.tv_nsec >= 1000000000L) {
+    deadline.tv_sec += 1;
+    deadline.tv_nsec -= 1000000000L;
+  }
+  int rc;
+  do {
+    rc = sem_clockwait(AsSem(m_ReadSem), CLOCK_MONOTONIC, &deadline);
+  } while (rc != 0 && errno == EINTR);
+  if (rc != 0) return errno == ETIMEDOUT ? WaitResult::Timeout : WaitResult::Error;
+  const auto* block = static_cast<const unsigned char*>(m_View);
+  std::size_t length = GetU32(block);
+  if (length > kMaxMessage) length = kMaxMessage;
+  message.assign(reinterpret_cast<const char*>(block + 4), length);
+  return WaitResult::Message;
+}
+
+void CServiceBlock::Free() {
+  if (m_WriteSem) sem_post(AsSem(m_WriteSem));
+}
+
+void CServiceBlock::Wake() {
+  if (m_ReadSem) sem_post(AsSem(m_ReadSem));
+}
+
+void CServiceBlock::Close() {
+  if (m_View) munmap(m_View, kBlockSize);
+  if (m_ReadSem) sem_close(AsSem(m_ReadSem));
+  if (m_WriteSem) sem_close(AsSem(m_WriteSem));
+  m_View = m_ReadSem = m_WriteSem = nullptr;
+}
+
+// CLogService ------------------------------------------------------------------------------
+
+struct CLogService::Client {
+  Registration registration;
+  CServiceBlock block;
+  std::thread thread;
+  std::atomic<bool> stop{false};
+  std::atomic<bool> done{false};
+  bool helloSeen = false;
+  std::wstring computerName;
+  std::wstring projectName;
+};
+
+CLogService::CLogService(RecordHandler handler) : m_Handler(std::move(handler)) {}
+
+CLogService::~CLogService() { Stop(); }
+
+bool CLogService::Start() { return Start(GetServiceSocketPath()); }
+
+bool CLogService::Start(const std::string& socketPath) {
+  if (m_Running) return false;
+  if (!m_Socket.Open(socketPath)) return false;
+  m_WakeFd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+  if (m_WakeFd < 0) {
+    m_Socket.Close();
+    return false;
+  }
+  m_Stop.store(false);
+  m_Running = true;
+  m_Acceptor = std::thread([this] { AcceptLoop(); });
+  return true;
+}
+
+void CLogService::Stop() {
+  if (!m_Running) return;
+  m_Stop.store(true);
+  const std::uint64_t one = 1;
+  if (write(m_WakeFd, &one, sizeof(one)) < 0) {
+    // The acceptor also wakes by itself within a second.
+  }
+  m_Acceptor.join();
+  {
+    std::lock_guard<std::mutex> lock(m_ClientsLock);
+    for (auto& c : m_Clients) {
+      c->stop.store(true);
+      c->block.Wake();
+    }
+    for (auto& c : m_Clients)
+      if (c->thread.joinable()) c->thread.join();
+    m_Clients.clear();
+  }
+  m_Socket.Close();
+  close(m_WakeFd);
+  m_WakeFd = -1;
+  m_Running = false;
+}
+
+std::size_t CLogService::GetClientCount() {
+  std::lock_guard<std::mutex> lock(m_ClientsLock);
+  std::size_t n = 0;
+  for (auto& c : m_Clients)
+    if (!c->done.load()) ++n;
+  return n;
+}
+
+void CLogService::AcceptLoop() {
+  while (!m_Stop.load()) {
+    pollfd fds[2] = {{m_Socket.GetFd(), POLLIN, 0}, {m_WakeFd, POLLIN, 0}};
+    const int rc = poll(fds, 2, 1000);
+    if (m_Stop.load()) break;
+    if (rc > 0 && (fds[0].revents & POLLIN)) {
+      std::string bytes;
+      std::uint32_t pid = 0;
+      for (int i = 0; i < 64; ++i) {  // drain, but keep checking the stop flag
+        errno = 0;
+        if (m_Socket.Receive(bytes, pid)) {
+          Accept(bytes, pid);
+        } else if (errno == EAGAIN || errno == EWOULDBLOCK) {
+          break;
+        }
+      }
+    }
+    ReapFinished();
+  }
+}
+
+void CLogService::Accept(const std::string& bytes, std::uint32_t senderPid) {
+  Registration r;
+  if (!ParseRegistration(bytes.data(), bytes.size(), r)) return;
+  if (r.processId != senderPid) return;  // a registration speaks only for its own process
+  std::lock_guard<std::mutex> lock(m_ClientsLock);
+  std::size_t live = 0;
+  for (auto& c : m_Clients)
+    if (!c->done.load()) ++live;
+  if (live >= kMaxClients) return;
+  auto client = std::make_unique<Client>();
+  if (!client->block.Open(r)) return;
+  client->registration = std::move(r);
+  Client* raw = client.get();
+  m_Clients.push_back(std::move(client));
+  raw->thread = std::thread([this, raw] { ClientLoop(raw); });
+}
+
+void CLogService::ReapFinished() {
+  std::lock_guard<std::mutex> lock(m_ClientsLock);
+  for (auto it = m_Clients.begin(); it != m_Clients.end();) {
+    if ((*it)->done.load()) {
+      if ((*it)->thread.joinable()) (*it)->thread.join();
+      it = m_Clients.erase(it);
+    } else {
+      ++it;
+    }
+  }
+}
+
+void CLogService::ClientLoop(Client* client) {
+  std::string message;
+  while (!client->stop.load()) {
+    const auto result = client->block.Wait(message, 1000);
+    if (client->stop.load()) break;
+    if (result == CServiceBlock::WaitResult::Error) break;
+    if (result == CServiceBlock::WaitResult::Timeout) {
+      // The service learns that a client has gone only from its process ending.
+      if (kill(static_cast<pid_t>(client->registration.processId), 0) != 0 && errno == ESRCH) break;
+      continue;
+    }
+    client->block.Free();
+    if (!client->helloSeen) {
+      if (ParseHello(message.data(), message.size(), client->computerName, client->projectName)) {
+        client->helloSeen = true;
+        continue;
+      }
+    }
+    ServiceRecord record;
+    if (!ParseRecord(message.data(), message.size(), record)) continue;
+    record.processId = client->registration.processId;
+    record.computerName = client->computerName;
+    record.projectName = client->projectName;
+    std::lock_guard<std::mutex> lock(m_HandlerLock);
+    if (m_Handler) m_Handler(record);
+  }
+  // The block is closed when the client is reaped, after this thread has been joined.
+  client->done.store(true);
+}
+
+}  // namespace wz::logsvc

@@ -1,0 +1,146 @@
+#pragma once
+// The logging service: owns the service socket, accepts client registrations, opens each
+// client's shared block and semaphores, reads one message per read signal (the hello first,
+// then records), frees the block again and hands every record to a callback.
+//
+// Everything a client sends is checked before use: registrations come only from processes of
+// this user (checked with the kernel's sender credentials), names must look like the names the
+// client makes, blocks must be this user's and large enough, and messages are copied out of the
+// block and parsed within their bounds. Anything else is dropped.
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <list>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "framework/core/Log.h"
+
+namespace wz::logsvc {
+
+// A parsed registration message.
+struct Registration {
+  std::uint32_t processId = 0;
+  std::string blockName;
+  std::string readEventName;
+  std::string writeEventName;
+  std::vector<std::string> recipients;
+};
+
+// One log record as the service received it.
+struct ServiceRecord {
+  wz::core::LogTime time;
+  std::wstring channel;
+  int level = 0;
+  std::wstring text;
+  // The client it came from (from its registration and hello).
+  std::uint32_t processId = 0;
+  std::wstring computerName;
+  std::wstring projectName;
+};
+
+// Message parsers; each returns false for anything malformed and never reads past `size`.
+bool ParseRegistration(const void* bytes, std::size_t size, Registration& out);
+bool ParseHello(const void* bytes, std::size_t size, std::wstring& computerName, std::wstring& projectName);
+bool ParseRecord(const void* bytes, std::size_t size, ServiceRecord& out);
+
+// The service end of the registration socket.
+class CServiceSocket {
+ public:
+  CServiceSocket() = default;
+  ~CServiceSocket();
+  CServiceSocket(const CServiceSocket&) = delete;
+  CServiceSocket& operator=(const CServiceSocket&) = delete;
+
+  // Binds the socket at `path` (readable and writable by this user only). A stale socket of
+  // this user that nobody serves any more is replaced; a live one, or a path that is not this
+  // user's socket, makes Open fail.
+  bool Open(const std::string& path);
+  void Close();
+  int GetFd() const { return m_Fd; }
+  const std::string& GetPath() const { return m_Path; }
+
+  // Reads one datagram if one is waiting. `senderPid` is the sender's process id as the kernel
+  // reports it; datagrams from other users are read and dropped (false).
+  bool Receive(std::string& bytes, std::uint32_t& senderPid);
+
+ private:
+  int m_Fd = -1;
+  std::string m_Path;
+  unsigned long m_Inode = 0;
+};
+
+// The service end of one client's block and semaphores.
+class CServiceBlock {
+ public:
+  enum class WaitResult { Message, Timeout, Error };
+
+  CServiceBlock() = default;
+  ~CServiceBlock();
+  CServiceBlock(const CServiceBlock&) = delete;
+  CServiceBlock& operator=(const CServiceBlock&) = delete;
+
+  // Opens the client's block and semaphores and removes their names (they live on while both
+  // ends have them open).
+  bool Open(const Registration& registration);
+  // Waits up to timeoutMs for a message and copies it out of the block (at most kMaxMessage
+  // bytes, whatever the length field says). Does not free the block.
+  WaitResult Wait(std::string& message, unsigned timeoutMs);
+  // Signals the client that the block may be reused.
+  void Free();
+  // Wakes a thread blocked in Wait (it then sees a spurious message of its own making).
+  void Wake();
+  void Close();
+
+ private:
+  void* m_View = nullptr;
+  void* m_ReadSem = nullptr;
+  void* m_WriteSem = nullptr;
+};
+
+class CLogService {
+ public:
+  using RecordHandler = std::function<void(const ServiceRecord&)>;
+  // Clients served at once; further registrations are dropped.
+  static constexpr std::size_t kMaxClients = 64;
+
+  // The handler is called for every record, never from two threads at once.
+  explicit CLogService(RecordHandler handler);
+  ~CLogService();
+  CLogService(const CLogService&) = delete;
+  CLogService& operator=(const CLogService&) = delete;
+
+  // Opens the socket (by default GetServiceSocketPath()) and starts serving.
+  bool Start(const std::string& socketPath);
+  bool Start();
+  // Stops every thread, closes the clients' blocks and removes the socket.
+  void Stop();
+  bool IsRunning() const { return m_Running; }
+  const std::string& GetSocketPath() const { return m_Socket.GetPath(); }
+  // Clients whose registration was accepted and whose process has not ended.
+  std::size_t GetClientCount();
+
+ private:
+  struct Client;
+  void AcceptLoop();
+  void ClientLoop(Client* client);
+  void Accept(const std::string& bytes, std::uint32_t senderPid);
+  void ReapFinished();
+
+  RecordHandler m_Handler;
+  std::mutex m_HandlerLock;
+  CServiceSocket m_Socket;
+  int m_WakeFd = -1;
+  bool m_Running = false;
+  std::atomic<bool> m_Stop{false};
+  std::thread m_Acceptor;
+  std::mutex m_ClientsLock;
+  std::list<std::unique_ptr<Client>> m_Clients;
+};
+
+}  // namespace wz::logsvc

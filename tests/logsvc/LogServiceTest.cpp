@@ -1,0 +1,277 @@
+#include "platform/logsvc/LogService.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <stdlib.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "framework/core/Log.h"
+#include "platform/logsvc/LogChannel.h"
+
+namespace fs = std::filesystem;
+using namespace wz::logsvc;
+
+extern char** environ;
+
+namespace {
+
+const std::string kUuid = "0123abcd-0000-4000-8000-00000000beef";
+
+// A private XDG_RUNTIME_DIR (and current folder) for one test.
+class RuntimeFolder {
+ public:
+  RuntimeFolder() {
+    std::string pattern = (fs::temp_directory_path() / "wz_logsvc_XXXXXX").string();
+    std::vector<char> buf(pattern.begin(), pattern.end());
+    buf.push_back('\0');
+    m_Path = mkdtemp(buf.data());
+    m_OldCwd = fs::current_path();
+    fs::current_path(m_Path);
+    setenv("XDG_RUNTIME_DIR", m_Path.c_str(), 1);
+  }
+  ~RuntimeFolder() {
+    fs::current_path(m_OldCwd);
+    std::error_code ec;
+    fs::remove_all(m_Path, ec);
+  }
+  const fs::path& Path() const { return m_Path; }
+
+ private:
+  fs::path m_Path;
+  fs::path m_OldCwd;
+};
+
+template <typename Pred>
+bool WaitUntil(Pred pred, int seconds = 10) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+  while (!pred()) {
+    if (std::chrono::steady_clock::now() > end) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return true;
+}
+
+bool SendDatagram(const std::string& path, const std::string& bytes) {
+  sockaddr_un addr{};
+  addr.sun_family = AF_UNIX;
+  std::memcpy(addr.sun_path, path.c_str(), path.size() + 1);
+  int fd = socket(AF_UNIX, SOCK_DGRAM, 0);
+  const bool ok = sendto(fd, bytes.data(), bytes.size(), 0, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)) ==
+                  static_cast<ssize_t>(bytes.size());
+  close(fd);
+  return ok;
+}
+
+std::string ValidRegistration(std::uint32_t pid) {
+  return wz::core::MakeRegistrationMessage(pid, kUuid + "_file", kUuid + "_readevent", kUuid + "_writeevent",
+                                           {"localhost", "host"});
+}
+
+}  // namespace
+
+// Parsers -----------------------------------------------------------------------------------
+
+TEST(LogServiceParsers, RefuseMalformedMessages) {
+  const std::string goodRecord = wz::core::MakeLogRecord(wz::core::LogTime{}, L"core", 30, L"x");
+  const std::string goodHello = wz::core::MakeHelloMessage(L"pc", L"proj");
+  const std::string goodReg = ValidRegistration(7);
+  ServiceRecord record;
+  Registration reg;
+  std::wstring computer, project;
+  ASSERT_TRUE(ParseRecord(goodRecord.data(), goodRecord.size(), record));
+  ASSERT_TRUE(ParseHello(goodHello.data(), goodHello.size(), computer, project));
+  EXPECT_EQ(computer, L"pc");
+  EXPECT_EQ(project, L"proj");
+  ASSERT_TRUE(ParseRegistration(goodReg.data(), goodReg.size(), reg));
+
+  // Every truncation of a valid message is refused (a record's length field then says more
+  // than there is; the others lose their terminators).
+  for (std::size_t n = 0; n < goodRecord.size(); ++n) EXPECT_FALSE(ParseRecord(goodRecord.data(), n, record)) << n;
+  for (std::size_t n = 0; n + 2 < goodHello.size(); ++n)
+    EXPECT_FALSE(ParseHello(goodHello.data(), n, computer, project)) << n;
+  for (std::size_t n = 0; n < goodReg.size(); ++n) EXPECT_FALSE(ParseRegistration(goodReg.data(), n, reg)) << n;
+
+  struct Case {
+    const char* what;
+    std::string bytes;
+  } badRegistrations[] = {
+      {"names of another pattern",
+       wz::core::MakeRegistrationMessage(1, "file", "readevent", "writeevent", {"localhost"})},
+      {"names of two UUIDs", wz::core::MakeRegistrationMessage(1, kUuid + "_file", kUuid + "_readevent",
+                                                               "1123abcd-0000-4000-8000-00000000beef_writeevent", {})},
+      {"a path in a name", wz::core::MakeRegistrationMessage(1, "../../etc/passwd", kUuid + "_readevent",
+                                                             kUuid + "_writeevent", {})},
+      {"upper-case UUID", wz::core::MakeRegistrationMessage(1, "0123ABCD-0000-4000-8000-00000000BEEF_file",
+                                                            "0123ABCD-0000-4000-8000-00000000BEEF_readevent",
+                                                            "0123ABCD-0000-4000-8000-00000000BEEF_writeevent", {})},
+  };
+  for (const auto& c : badRegistrations) EXPECT_FALSE(ParseRegistration(c.bytes.data(), c.bytes.size(), reg)) << c.what;
+
+  std::string wrongTag = goodHello;
+  wrongTag[0] = 'v';
+  EXPECT_FALSE(ParseHello(wrongTag.data(), wrongTag.size(), computer, project));
+  std::string shortLength = goodRecord;
+  shortLength[0] = 10;  // shorter than any record
+  EXPECT_FALSE(ParseRecord(shortLength.data(), shortLength.size(), record));
+}
+
+TEST(LogServiceParsers, RandomAndCorruptedInputs) {
+  std::mt19937 rng(2024);
+  const std::string seeds[] = {
+      wz::core::MakeLogRecord(wz::core::LogTime{}, L"graphics", 40, L"some text"),
+      wz::core::MakeHelloMessage(L"computer", L"project"),
+      ValidRegistration(99),
+  };
+  ServiceRecord record;
+  Registration reg;
+  std::wstring computer, project;
+  for (int i = 0; i < 20000; ++i) {
+    std::string bytes;
+    if (i % 2) {
+      bytes = seeds[static_cast<std::size_t>(i) % 3];
+      const int flips = 1 + static_cast<int>(rng() % 4);
+      for (int f = 0; f < flips; ++f) bytes[rng() % bytes.size()] = static_cast<char>(rng());
+      bytes.resize(rng() % (bytes.size() + 1));
+    } else {
+      bytes.resize(rng() % 200);
+      for (char& c : bytes) c = static_cast<char>(rng() % 4 ? rng() % 3 : rng());
+    }
+    // Copy to an exact-size heap block so that AddressSanitizer sees any read past the end.
+    std::vector<char> exact(bytes.begin(), bytes.end());
+    const void* p = exact.empty() ? nullptr : exact.data();
+    if (ParseRecord(p, exact.size(), record)) { EXPECT_LE(2 * (record.channel.size() + record.text.size()), exact.size()); }
+    ParseHello(p, exact.size(), computer, project);
+    if (ParseRegistration(p, exact.size(), reg)) { EXPECT_LE(reg.recipients.size(), exact.size()); }
+  }
+}
+
+// The service socket ------------------------------------------------------------------------
+
+TEST(LogServiceSocket, StaleLiveAndForeignPaths) {
+  RuntimeFolder folder;
+  const std::string path = GetServiceSocketPath();
+  EXPECT_EQ(path, (folder.Path() / "wz_logging_service_mailslot").string());
+
+  {  // a socket left behind by a service that ended is replaced
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    std::memcpy(addr.sun_path, path.c_str(), path.size() + 1);
+    int fd = socket(AF_UNIX, SOCK_DGRAM, 0);
+    ASSERT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)), 0);
+    close(fd);
+  }
+  CLogService first(nullptr);
+  ASSERT_TRUE(first.Start());
+  struct stat st{};
+  ASSERT_EQ(stat(path.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+
+  CLogService second(nullptr);  // a live service is left alone
+  EXPECT_FALSE(second.Start());
+  first.Stop();
+  EXPECT_FALSE(fs::exists(path));  // the socket goes with its service
+
+  std::ofstream(path) << "a file";  // a path that is not a socket is not taken over
+  EXPECT_FALSE(second.Start());
+  EXPECT_TRUE(fs::exists(path));
+}
+
+TEST(LogServiceSocket, DropsBadRegistrationsAndKeepsServing) {
+  RuntimeFolder folder;
+  std::vector<ServiceRecord> records;
+  std::mutex lock;
+  CLogService service([&](const ServiceRecord& r) {
+    std::lock_guard<std::mutex> g(lock);
+    records.push_back(r);
+  });
+  ASSERT_TRUE(service.Start());
+  const std::string path = service.GetSocketPath();
+  std::mt19937 rng(7);
+  for (int i = 0; i < 50; ++i) {
+    std::string junk(rng() % 5000, '\0');
+    for (char& c : junk) c = static_cast<char>(rng());
+    SendDatagram(path, junk);
+  }
+  // Well-formed, but for another process, and for a block that does not exist.
+  EXPECT_TRUE(SendDatagram(path, ValidRegistration(static_cast<std::uint32_t>(getpid()) + 1)));
+  EXPECT_TRUE(SendDatagram(path, ValidRegistration(static_cast<std::uint32_t>(getpid()))));
+
+  wz::core::CLogClient client(L"untitled_project", true);
+  ASSERT_TRUE(client.IsConnected());
+  ASSERT_TRUE(client.WriteRecord(L"core", 30, L"after the junk"));
+  ASSERT_TRUE(WaitUntil([&] {
+    std::lock_guard<std::mutex> g(lock);
+    return !records.empty();
+  }));
+  EXPECT_EQ(records[0].text, L"after the junk");
+  EXPECT_EQ(service.GetClientCount(), 1u);
+}
+
+// The q5-logsvc program ---------------------------------------------------------------------
+
+TEST(LogServiceProgram, PrintsRecordsOfAClient) {
+  RuntimeFolder folder;
+  const std::string output = (folder.Path() / "records.txt").string();
+  const std::string socketPath = GetServiceSocketPath();
+
+  std::vector<std::string> args = {WZ_LOGSVC_PROGRAM, "-o", output};
+  std::vector<char*> argv;
+  for (auto& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  pid_t child = 0;
+  ASSERT_EQ(posix_spawn(&child, WZ_LOGSVC_PROGRAM, nullptr, nullptr, argv.data(), environ), 0);
+  struct Reaper {
+    pid_t pid;
+    ~Reaper() {
+      if (pid > 0) {
+        kill(pid, SIGKILL);
+        waitpid(pid, nullptr, 0);
+      }
+    }
+  } reaper{child};
+
+  ASSERT_TRUE(WaitUntil([&] { return fs::exists(socketPath); }));
+  {
+    std::ofstream("log.ini") << "[general]\nproject=endtoend\n";
+  }
+  wz::core::CLogClient client(L"untitled_project", true);
+  ASSERT_TRUE(client.IsConnected());
+  wz::core::CSubSystemLogClient channel(&client, L"core");
+  EXPECT_TRUE(wz::core::LogPrintW(&channel, 30, L"hello from %s", L"the test"));
+  EXPECT_TRUE(channel.LogString(10, L"escape \x1B[31m and line\nbreak"));
+
+  std::string text;
+  ASSERT_TRUE(WaitUntil([&] {
+    std::ifstream in(output);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    text = ss.str();
+    return text.find("line\nbreak") != std::string::npos;
+  }));
+  EXPECT_NE(text.find("core 30: hello from the test\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("[endtoend@"), std::string::npos) << text;
+  EXPECT_NE(text.find("core 10: escape \\x1B[31m and line\nbreak"), std::string::npos) << text;
+
+  ASSERT_EQ(kill(child, SIGTERM), 0);
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  reaper.pid = 0;
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_FALSE(fs::exists(socketPath));
+}
