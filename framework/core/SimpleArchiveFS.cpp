@@ -1,0 +1,97 @@
+#include "framework/core/SimpleArchiveFS.h"
+
+#include <zlib.h>
+
+#include <cstdint>
+#include <limits>
+#include <vector>
+
+#include "framework/core/SimpleArchiveFSReader.h"
+#include "framework/core/TextConv.h"
+#include "platform/os/AtomicFileWriter.h"
+
+namespace wz::misc {
+
+namespace {
+
+void AppendU32(std::string& out, std::uint32_t value) {
+  for (int i = 0; i < 4; ++i) out.push_back(static_cast<char>((value >> (8 * i)) & 0xFF));
+}
+
+}  // namespace
+
+void CSimpleArchiveFS::Set(const std::wstring& name, char* data, unsigned int size, bool owned) {
+  Set(name.c_str(), data, size, owned);
+}
+
+void CSimpleArchiveFS::Set(const wchar_t* name, char* data, unsigned int size, bool owned) {
+  Entry& entry = m_Entries[WideToUtf16(name ? std::wstring(name) : std::wstring())];
+  if (entry.owned && entry.data != data) delete[] entry.data;
+  entry.data = data;
+  entry.size = size;
+  entry.owned = owned;
+}
+
+void CSimpleArchiveFS::Clear() {
+  for (auto& item : m_Entries)
+    if (item.second.owned) delete[] item.second.data;
+  m_Entries.clear();
+}
+
+bool CSimpleArchiveFS::LoadArchive(const std::wstring& fileName) {
+  CSimpleArchiveFSReader reader;
+  if (!reader.Open(fileName)) return false;
+  for (unsigned int i = 0; i < reader.GetCount(); ++i) {
+    char* data = nullptr;
+    unsigned int size = 0;
+    if (reader.ReadEntry(i, data, size)) Set(reader.GetName(i), data, size, true);
+  }
+  reader.Close();
+  return true;
+}
+
+bool CSimpleArchiveFS::WriteSimpleArchive(const std::wstring& fileName) const {
+  constexpr std::uint64_t kLimit = std::numeric_limits<std::uint32_t>::max();
+  std::uint64_t directorySize = 0;
+  for (const auto& item : m_Entries) directorySize += 2 * static_cast<std::uint64_t>(item.first.size()) + 14;
+  if (directorySize > kLimit || m_Entries.size() > kLimit) return false;
+
+  std::string head;
+  head.reserve(CSimpleArchiveFSReader::kHeaderSize + static_cast<std::size_t>(directorySize));
+  AppendU32(head, CSimpleArchiveFSReader::kMagic);
+  AppendU32(head, static_cast<std::uint32_t>(directorySize));
+  AppendU32(head, static_cast<std::uint32_t>(m_Entries.size()));
+
+  std::vector<std::vector<unsigned char>> compressed;
+  compressed.reserve(m_Entries.size());
+  std::uint64_t offset = 0;
+  for (const auto& item : m_Entries) {
+    const Entry& entry = item.second;
+    if (entry.size > 0 && !entry.data) return false;
+    uLongf length = compressBound(entry.size);
+    std::vector<unsigned char> buffer(length);
+    // compress2 needs a valid source pointer even for an empty entry.
+    const Bytef* source = entry.data ? reinterpret_cast<const Bytef*>(entry.data) : buffer.data();
+    if (compress2(buffer.data(), &length, source, entry.size, 9) != Z_OK) return false;
+    buffer.resize(length);
+    if (offset + length > kLimit) return false;
+    for (char16_t unit : item.first) {
+      head.push_back(static_cast<char>(unit & 0xFF));
+      head.push_back(static_cast<char>(unit >> 8));
+    }
+    head.append(2, '\0');
+    AppendU32(head, static_cast<std::uint32_t>(offset));
+    AppendU32(head, entry.size);
+    AppendU32(head, static_cast<std::uint32_t>(length));
+    offset += length;
+    compressed.push_back(std::move(buffer));
+  }
+
+  wz::os::CAtomicFileWriter writer;
+  if (!writer.Open(WideToAnsi(fileName))) return false;
+  writer.Write(head.data(), head.size());
+  for (const auto& buffer : compressed) writer.Write(buffer.data(), buffer.size());
+  return writer.Commit();
+}
+
+}  // namespace wz::misc

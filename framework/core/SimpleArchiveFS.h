@@ -1,0 +1,44 @@
+#pragma once
+// An in-memory set of named byte blocks that can be filled from a simple archive, changed entry
+// by entry and written out as a whole new archive (format: SimpleArchiveFSReader.h). Entries are
+// kept and written in ascending order of their UTF-16 names, code unit by code unit.
+
+#include <map>
+#include <string>
+
+namespace wz::misc {
+
+class CSimpleArchiveFS {
+ public:
+  CSimpleArchiveFS() = default;
+  ~CSimpleArchiveFS() { Clear(); }
+  CSimpleArchiveFS(const CSimpleArchiveFS&) = delete;
+  CSimpleArchiveFS& operator=(const CSimpleArchiveFS&) = delete;
+
+  // Adds or replaces the entry `name` (up to its first zero character). An owned entry's data
+  // was allocated with new[] and is freed with delete[] when the entry is replaced, cleared or
+  // the set destroyed; data that is not owned must outlive the set or the next Clear.
+  void Set(const std::wstring& name, char* data, unsigned int size, bool owned);
+  void Set(const wchar_t* name, char* data, unsigned int size, bool owned);
+  // Frees the owned data and empties the set.
+  void Clear();
+
+  // Adds every entry of the archive file that inflates correctly (as owned entries); damaged
+  // entries are skipped. False only when the archive cannot be opened.
+  bool LoadArchive(const std::wstring& fileName);
+  // Writes the whole set as a new archive, compressing each entry with zlib at level 9. The file
+  // is replaced atomically: on any failure (an entry that cannot be compressed, a write error)
+  // the result is false and an existing file keeps its old content.
+  bool WriteSimpleArchive(const std::wstring& fileName) const;
+
+ private:
+  struct Entry {
+    char* data = nullptr;
+    unsigned int size = 0;
+    bool owned = false;
+  };
+
+  std::map<std::u16string, Entry> m_Entries;
+};
+
+}  // namespace wz::misc

@@ -1,0 +1,176 @@
+#include "framework/core/SimpleArchiveFSReader.h"
+
+#include <zlib.h>
+
+#include <new>
+
+#include "framework/core/Log.h"
+#include "framework/core/TextConv.h"
+
+namespace wz::misc {
+
+namespace {
+
+// The largest expansion of a deflate stream is about 1032:1; a claimed size beyond that bound
+// (plus slack for the zlib framing) cannot come from the compressed bytes and is refused before
+// anything is allocated.
+constexpr std::uint64_t kMaxInflateRatio = 1040;
+constexpr std::uint64_t kInflateSlack = 1024;
+
+std::uint32_t ReadU32(const unsigned char* p) {
+  return static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |
+         static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[3]) << 24;
+}
+
+}  // namespace
+
+bool CSimpleArchiveFSReader::Open(const std::wstring& fileName) {
+  Close();
+  m_Source = fileName;
+  if (!m_File.Open(WideToAnsi(fileName))) return false;
+  m_Data = m_File.GetData();
+  m_Size = m_File.GetSize();
+  if (!Parse()) {
+    Close();
+    return false;
+  }
+  return true;
+}
+
+bool CSimpleArchiveFSReader::OpenMemory(const void* bytes, std::size_t size) {
+  Close();
+  if (!bytes && size > 0) return false;
+  m_Source = L"(memory)";
+  const auto* begin = static_cast<const unsigned char*>(bytes);
+  m_Memory.assign(begin, begin + size);
+  m_Data = m_Memory.data();
+  m_Size = m_Memory.size();
+  if (!Parse()) {
+    Close();
+    return false;
+  }
+  return true;
+}
+
+void CSimpleArchiveFSReader::Close() {
+  m_File.Close();
+  std::vector<unsigned char>().swap(m_Memory);
+  m_Data = nullptr;
+  m_Size = 0;
+  m_DataArea = 0;
+  m_Entries.clear();
+  m_Open = false;
+}
+
+bool CSimpleArchiveFSReader::Parse() {
+  if (m_Size < kHeaderSize || ReadU32(m_Data) != kMagic) {
+    Refuse(L"not a simple archive");
+    return false;
+  }
+  const std::uint32_t directorySize = ReadU32(m_Data + 4);
+  const std::uint32_t count = ReadU32(m_Data + 8);
+  if (directorySize > m_Size - kHeaderSize) {
+    Refuse(L"directory larger than the file");
+    return false;
+  }
+  // Every directory entry takes at least 14 bytes (an empty name's terminator and three numbers).
+  if (count > directorySize / 14) {
+    Refuse(L"entry count does not fit the directory");
+    return false;
+  }
+  const std::size_t end = kHeaderSize + directorySize;
+  std::vector<Entry> entries;
+  entries.reserve(count);
+  std::size_t pos = kHeaderSize;
+  for (std::uint32_t i = 0; i < count; ++i) {
+    Entry entry;
+    for (;;) {
+      if (end - pos < 2) {
+        Refuse(L"entry name not terminated inside the directory");
+        return false;
+      }
+      char16_t unit = static_cast<char16_t>(m_Data[pos] | (m_Data[pos + 1] << 8));
+      pos += 2;
+      if (unit == 0) break;
+      entry.key.push_back(unit);
+    }
+    if (end - pos < 12) {
+      Refuse(L"entry record cut off by the end of the directory");
+      return false;
+    }
+    entry.offset = ReadU32(m_Data + pos);
+    entry.size = ReadU32(m_Data + pos + 4);
+    entry.compressedSize = ReadU32(m_Data + pos + 8);
+    pos += 12;
+    entry.name = Utf16ToWide(entry.key);
+    entries.push_back(std::move(entry));
+  }
+  m_Entries = std::move(entries);
+  m_DataArea = end;
+  m_Open = true;
+  return true;
+}
+
+void CSimpleArchiveFSReader::Refuse(const wchar_t* reason, const std::wstring& entry) const {
+  if (entry.empty())
+    wz::core::LogPrintW(wz::core::GetCoreLog(), wz::core::LogWarning, L"Simple archive \"%s\" refused: %s",
+                        m_Source.c_str(), reason);
+  else
+    wz::core::LogPrintW(wz::core::GetCoreLog(), wz::core::LogWarning,
+                        L"Simple archive \"%s\": entry \"%s\" refused: %s", m_Source.c_str(), entry.c_str(), reason);
+}
+
+const wchar_t* CSimpleArchiveFSReader::GetName(unsigned int index) const {
+  return index < m_Entries.size() ? m_Entries[index].name.c_str() : nullptr;
+}
+
+const CSimpleArchiveFSReader::Entry* CSimpleArchiveFSReader::Find(const std::wstring& name) const {
+  const std::u16string key = WideToUtf16(name);
+  for (const Entry& entry : m_Entries)
+    if (entry.key == key) return &entry;
+  return nullptr;
+}
+
+bool CSimpleArchiveFSReader::Contains(const std::wstring& name) const { return Find(name) != nullptr; }
+
+bool CSimpleArchiveFSReader::ReadFile(const std::wstring& name, char*& data, unsigned int& size) const {
+  data = nullptr;
+  size = 0;
+  const Entry* entry = Find(name);
+  if (!entry) return false;
+  return ReadEntry(static_cast<unsigned int>(entry - m_Entries.data()), data, size);
+}
+
+bool CSimpleArchiveFSReader::ReadEntry(unsigned int index, char*& data, unsigned int& size) const {
+  data = nullptr;
+  size = 0;
+  if (index >= m_Entries.size()) return false;
+  const Entry& entry = m_Entries[index];
+  const std::uint64_t dataAreaSize = m_Size - m_DataArea;
+  if (static_cast<std::uint64_t>(entry.offset) + entry.compressedSize > dataAreaSize) {
+    Refuse(L"entry lies outside the archive", entry.name);
+    return false;
+  }
+  if (entry.size > static_cast<std::uint64_t>(entry.compressedSize) * kMaxInflateRatio + kInflateSlack) {
+    Refuse(L"entry claims an impossible size", entry.name);
+    return false;
+  }
+  char* buffer = new (std::nothrow) char[entry.size];
+  if (!buffer) {
+    Refuse(L"no memory for the entry", entry.name);
+    return false;
+  }
+  uLongf produced = entry.size;
+  int result = uncompress(reinterpret_cast<Bytef*>(buffer), &produced, m_Data + m_DataArea + entry.offset,
+                          entry.compressedSize);
+  if (result != Z_OK || produced != entry.size) {
+    delete[] buffer;
+    Refuse(L"damaged compressed data", entry.name);
+    return false;
+  }
+  data = buffer;
+  size = entry.size;
+  return true;
+}
+
+}  // namespace wz::misc

@@ -1,0 +1,279 @@
+#include <gtest/gtest.h>
+#include <zlib.h>
+
+#include <cstring>
+#include <filesystem>
+#include <random>
+
+#include "framework/core/SimpleArchiveFS.h"
+#include "framework/core/SimpleArchiveFSReader.h"
+#include "tests/core/TempFolder.h"
+#include "tests/support/LogCapture.h"
+
+using namespace wz::misc;
+using wz::test::ReadAll;
+using wz::test::TempFolder;
+using wz::test::WriteAll;
+namespace fs = std::filesystem;
+
+namespace {
+
+std::uint32_t U32At(const std::string& bytes, std::size_t pos) {
+  std::uint32_t v = 0;
+  for (int i = 3; i >= 0; --i) v = v << 8 | static_cast<unsigned char>(bytes[pos + i]);
+  return v;
+}
+
+void PutU32(std::string& bytes, std::size_t pos, std::uint32_t v) {
+  for (int i = 0; i < 4; ++i) bytes[pos + i] = static_cast<char>((v >> (8 * i)) & 0xFF);
+}
+
+std::string ReadEntry(const CSimpleArchiveFSReader& reader, const std::wstring& name) {
+  char* data = nullptr;
+  unsigned int size = 0;
+  if (!reader.ReadFile(name, data, size)) return "<missing>";
+  std::string out(data, size);
+  delete[] data;
+  return out;
+}
+
+// Writes an archive of the given entries (not owned: the texts outlive the write).
+std::string MakeArchive(const TempFolder& dir, std::vector<std::pair<std::wstring, std::string>>& entries) {
+  CSimpleArchiveFS archive;
+  for (auto& [name, bytes] : entries) archive.Set(name, bytes.data(), static_cast<unsigned>(bytes.size()), false);
+  EXPECT_TRUE(archive.WriteSimpleArchive(dir.Wide("made.zcp")));
+  return ReadAll(dir / "made.zcp");
+}
+
+}  // namespace
+
+TEST(SimpleArchive, EmptyArchiveIsTwelveBytes) {
+  TempFolder dir;
+  CSimpleArchiveFS archive;
+  ASSERT_TRUE(archive.WriteSimpleArchive(dir.Wide("empty.zcp")));
+  EXPECT_EQ(ReadAll(dir / "empty.zcp"), std::string("\x0D\x94\x89\x07\0\0\0\0\0\0\0\0", 12));
+  CSimpleArchiveFSReader reader;
+  ASSERT_TRUE(reader.Open(dir.Wide("empty.zcp")));
+  EXPECT_TRUE(reader.IsOpen());
+  EXPECT_EQ(reader.GetCount(), 0u);
+  EXPECT_EQ(reader.GetName(0), nullptr);
+  reader.Close();
+  reader.Close();
+  EXPECT_FALSE(reader.IsOpen());
+}
+
+TEST(SimpleArchive, OneEntryLayout) {
+  TempFolder dir;
+  std::vector<std::pair<std::wstring, std::string>> entries = {{L"a", "xyz"}};
+  std::string bytes = MakeArchive(dir, entries);
+  ASSERT_GT(bytes.size(), 28u);
+  EXPECT_EQ(U32At(bytes, 4), 16u);  // D = 2 x 1 + 14
+  EXPECT_EQ(U32At(bytes, 8), 1u);
+  EXPECT_EQ(bytes.substr(12, 4), std::string("a\0\0\0", 4));
+  EXPECT_EQ(U32At(bytes, 16), 0u);   // offset in the data area
+  EXPECT_EQ(U32At(bytes, 20), 3u);   // uncompressed size
+  EXPECT_EQ(U32At(bytes, 24), bytes.size() - 28);  // the data area starts at 28
+  EXPECT_EQ(static_cast<unsigned char>(bytes[28]), 0x78);  // zlib header, best compression
+  EXPECT_EQ(static_cast<unsigned char>(bytes[29]), 0xDA);
+  std::string inflated(3, '\0');
+  uLongf length = 3;
+  ASSERT_EQ(uncompress(reinterpret_cast<Bytef*>(inflated.data()), &length,
+                       reinterpret_cast<const Bytef*>(bytes.data() + 28), bytes.size() - 28),
+            Z_OK);
+  EXPECT_EQ(inflated, "xyz");
+}
+
+TEST(SimpleArchive, RoundTripLookupAndOrder) {
+  TempFolder dir;
+  std::string big;
+  for (int i = 0; i < 70000; ++i) big += static_cast<char>(i * 31 % 256);
+  const std::wstring bmpHigh(1, static_cast<wchar_t>(0xFF21));  // one code unit 0xFF21
+  const std::wstring astral(1, static_cast<wchar_t>(0x1F600));  // code units D83D DE00
+  std::vector<std::pair<std::wstring, std::string>> entries = {
+      {L"header", "<campaign/>"}, {L"Level1", "upper"}, {L"level1", "lower"}, {L"empty", ""},
+      {L"1_thumbnail", big},      {bmpHigh, "ff21"},    {astral, "smile"},
+  };
+  std::string bytes = MakeArchive(dir, entries);
+
+  for (int fromMemory = 0; fromMemory < 2; ++fromMemory) {
+    CSimpleArchiveFSReader reader;
+    ASSERT_TRUE(fromMemory ? reader.OpenMemory(bytes.data(), bytes.size()) : reader.Open(dir.Wide("made.zcp")));
+    ASSERT_EQ(reader.GetCount(), entries.size());
+    for (const auto& [name, content] : entries) {
+      EXPECT_TRUE(reader.Contains(name));
+      EXPECT_EQ(ReadEntry(reader, name), content);
+    }
+    EXPECT_FALSE(reader.Contains(L"LEVEL1"));
+    EXPECT_EQ(ReadEntry(reader, L"missing"), "<missing>");
+    // Ascending UTF-16 code units: the astral name (0xD83D...) sorts before 0xFF21.
+    std::vector<std::wstring> order;
+    for (unsigned i = 0; i < reader.GetCount(); ++i) order.push_back(reader.GetName(i));
+    EXPECT_EQ(order, (std::vector<std::wstring>{L"1_thumbnail", L"Level1", L"empty", L"header", L"level1", astral,
+                                                bmpHigh}));
+  }
+
+  // A set loaded from the archive writes the same entries back.
+  CSimpleArchiveFS copy;
+  ASSERT_TRUE(copy.LoadArchive(dir.Wide("made.zcp")));
+  ASSERT_TRUE(copy.WriteSimpleArchive(dir.Wide("copy.zcp")));
+  EXPECT_EQ(ReadAll(dir / "copy.zcp"), bytes);
+}
+
+TEST(SimpleArchive, SetReplacesAndFreesOnlyOwnedData) {
+  TempFolder dir;
+  char stack[] = "not owned";
+  CSimpleArchiveFS archive;
+  archive.Set(L"e", stack, 3, false);
+  archive.Set(L"e", new char[2]{'o', 'k'}, 2, true);  // the stack buffer must not be freed
+  archive.Set(std::wstring(L"e"), new char[1]{'z'}, 1, true);  // the owned buffer is freed
+  archive.Set(std::wstring(L"n\0hidden", 8), new char[1]{'n'}, 1, true);  // name ends at the zero
+  ASSERT_TRUE(archive.WriteSimpleArchive(dir.Wide("a.zcp")));
+  CSimpleArchiveFSReader reader;
+  ASSERT_TRUE(reader.Open(dir.Wide("a.zcp")));
+  EXPECT_EQ(reader.GetCount(), 2u);
+  EXPECT_EQ(ReadEntry(reader, L"e"), "z");
+  EXPECT_EQ(ReadEntry(reader, L"n"), "n");
+  archive.Clear();
+  ASSERT_TRUE(archive.WriteSimpleArchive(dir.Wide("a.zcp")));
+  EXPECT_EQ(ReadAll(dir / "a.zcp").size(), 12u);
+}
+
+TEST(SimpleArchive, RefusesWhatIsNotAnArchive) {
+  TempFolder dir;
+  std::vector<std::pair<std::wstring, std::string>> entries = {{L"a", "xyz"}};
+  const std::string good = MakeArchive(dir, entries);
+  struct Case {
+    const char* what;
+    std::string bytes;
+  } cases[] = {
+      {"empty", ""},
+      {"short header", good.substr(0, 11)},
+      {"bad magic", "\x0E" + good.substr(1)},
+      {"directory beyond the file", good.substr(0, 27)},
+      {"name not terminated", good.substr(0, 12) + std::string("a\0b\0c\0d\0e\0f\0g\0h\0", 16)},
+  };
+  cases[4].bytes[4] = 16;  // keep D = 16 but fill it with an unterminated name
+  wz::test::LogCapture log;
+  for (const auto& c : cases) {
+    CSimpleArchiveFSReader reader;
+    EXPECT_FALSE(reader.OpenMemory(c.bytes.data(), c.bytes.size())) << c.what;
+    EXPECT_FALSE(reader.IsOpen()) << c.what;
+    WriteAll(dir / "bad.zcp", c.bytes);
+    EXPECT_FALSE(reader.Open(dir.Wide("bad.zcp"))) << c.what;
+  }
+  const std::wstring badPath = dir.Wide("bad.zcp");
+  EXPECT_TRUE(log.Contains(L"core", 20, L"Simple archive \"" + badPath + L"\" refused: not a simple archive"));
+  EXPECT_TRUE(log.Contains(L"core", 20,
+                           L"Simple archive \"" + badPath + L"\" refused: entry name not terminated inside the directory"));
+  CSimpleArchiveFSReader reader;
+  EXPECT_FALSE(reader.Open(dir.Wide("missing.zcp")));
+  CSimpleArchiveFS set;
+  EXPECT_FALSE(set.LoadArchive(dir.Wide("missing.zcp")));
+}
+
+TEST(SimpleArchive, RefusesDamagedEntries) {
+  TempFolder dir;
+  std::vector<std::pair<std::wstring, std::string>> entries = {{L"a", "first entry"}, {L"b", "second entry"}};
+  const std::string good = MakeArchive(dir, entries);
+  wz::test::LogCapture log;
+  const std::size_t recordB = 28 + 4;  // the offset field of b: a's record takes bytes 12..27
+  struct Case {
+    const char* what;
+    std::size_t field;
+    std::uint32_t value;
+  } cases[] = {
+      {"offset past the end", recordB, 0xFFFFFF00u},
+      {"compressed size past the end", recordB + 8, 0xFFFFFFF0u},
+      {"size larger than the data", recordB + 4, 13},
+      {"size smaller than the data", recordB + 4, 5},
+      {"impossible size", recordB + 4, 0xFFFFFFFFu},
+      {"offset into the other entry", recordB, 1},
+  };
+  for (const auto& c : cases) {
+    log.Clear();
+    std::string bytes = good;
+    PutU32(bytes, c.field, c.value);
+    CSimpleArchiveFSReader reader;
+    ASSERT_TRUE(reader.OpenMemory(bytes.data(), bytes.size())) << c.what;
+    EXPECT_EQ(ReadEntry(reader, L"a"), "first entry") << c.what;
+    EXPECT_EQ(ReadEntry(reader, L"b"), "<missing>") << c.what;
+    EXPECT_TRUE(log.ContainsText(L"Simple archive \"(memory)\": entry \"b\" refused: ")) << c.what;
+
+    // Loading skips the damaged entry and keeps the good one.
+    WriteAll(dir / "damaged.zcp", bytes);
+    CSimpleArchiveFS set;
+    ASSERT_TRUE(set.LoadArchive(dir.Wide("damaged.zcp")));
+    ASSERT_TRUE(set.WriteSimpleArchive(dir.Wide("kept.zcp")));
+    ASSERT_TRUE(reader.Open(dir.Wide("kept.zcp")));
+    EXPECT_EQ(reader.GetCount(), 1u) << c.what;
+    EXPECT_EQ(ReadEntry(reader, L"a"), "first entry");
+  }
+}
+
+TEST(SimpleArchive, FailedWriteKeepsTheOldArchive) {
+  TempFolder dir;
+  WriteAll(dir / "old.zcp", "old content");
+  CSimpleArchiveFS archive;
+  archive.Set(L"x", nullptr, 5, false);  // no data behind a non-zero size
+  EXPECT_FALSE(archive.WriteSimpleArchive(dir.Wide("old.zcp")));
+  EXPECT_EQ(ReadAll(dir / "old.zcp"), "old content");
+  archive.Clear();
+  EXPECT_FALSE(archive.WriteSimpleArchive(dir.Wide("no/folder/a.zcp")));
+  fs::create_directory(dir.Path() / "folder.zcp");
+  EXPECT_FALSE(archive.WriteSimpleArchive(dir.Wide("folder.zcp")));
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir.Path()), fs::directory_iterator()), 2);
+}
+
+// Random damage to a valid archive: every open and read must end in a clean refusal or in
+// entries of exactly the stated size, never in an over-read (the sanitizers watch).
+TEST(SimpleArchive, SurvivesRandomCorruptionAndTruncation) {
+  TempFolder dir;
+  std::string text;
+  for (int i = 0; i < 3000; ++i) text += "<level id=\"" + std::to_string(i) + "\"/>";
+  std::vector<std::pair<std::wstring, std::string>> entries = {
+      {L"header", text.substr(0, 500)}, {L"1", text}, {L"1_thumbnail", std::string(4000, '\x7F')}, {L"", "nameless"}};
+  const std::string good = MakeArchive(dir, entries);
+
+  auto exercise = [](const std::string& bytes) {
+    CSimpleArchiveFSReader reader;
+    if (!reader.OpenMemory(bytes.data(), bytes.size())) return;
+    for (unsigned i = 0; i < reader.GetCount() + 1; ++i) {
+      char* data = nullptr;
+      unsigned size = 0;
+      if (reader.ReadEntry(i, data, size)) {
+        if (size > 0) {
+          EXPECT_NE(data, nullptr);
+        }
+        volatile char sink = size ? data[size - 1] : 0;
+        (void)sink;
+        delete[] data;
+      } else {
+        EXPECT_EQ(data, nullptr);
+        EXPECT_EQ(size, 0u);
+      }
+      if (const wchar_t* name = reader.GetName(i)) reader.Contains(name);
+    }
+  };
+
+  for (std::size_t cut = 0; cut < good.size(); cut += (cut < 200 ? 1 : 97)) exercise(good.substr(0, cut));
+
+  std::mt19937 random(20240611);
+  for (int round = 0; round < 3000; ++round) {
+    std::string bytes = good;
+    const int flips = 1 + static_cast<int>(random() % 8);
+    for (int f = 0; f < flips; ++f) {
+      // Aim half of the damage at the header and directory, where the offsets live.
+      std::size_t limit = (random() % 2) ? std::min<std::size_t>(bytes.size(), 90) : bytes.size();
+      bytes[random() % limit] = static_cast<char>(random());
+    }
+    if (random() % 4 == 0) bytes.resize(random() % bytes.size());
+    exercise(bytes);
+  }
+
+  // File-based reading of a truncated archive goes through the same checks.
+  WriteAll(dir / "cut.zcp", good.substr(0, good.size() - 10));
+  CSimpleArchiveFSReader reader;
+  ASSERT_TRUE(reader.Open(dir.Wide("cut.zcp")));
+  EXPECT_EQ(ReadEntry(reader, L""), "nameless");
+  EXPECT_EQ(ReadEntry(reader, L"header"), "<missing>");  // the last entry lost its tail
+}
