@@ -1,0 +1,337 @@
+#include "framework/core/Settings.h"
+
+#include "framework/core/Log.h"
+#include "framework/core/TextConv.h"
+
+#include <cstring>
+#include <string_view>
+
+#include "platform/os/FileSystem.h"
+#include "platform/os/MappedFile.h"
+
+namespace wz::core {
+
+namespace {
+
+inline bool IsNameChar(unsigned char c) {
+  return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_';
+}
+
+bool EqualsNoCase(const char* text, std::size_t length, const char* word) {
+  std::size_t n = std::strlen(word);
+  if (length != n) return false;
+  for (std::size_t i = 0; i < n; ++i) {
+    char a = text[i], b = word[i];
+    if (a >= 'A' && a <= 'Z') a = static_cast<char>(a - 'A' + 'a');
+    if (a != b) return false;
+  }
+  return true;
+}
+
+bool Contains(std::string_view haystack, std::string_view needle) { return haystack.find(needle) != std::string_view::npos; }
+
+struct Entity {
+  const char* text;
+  std::size_t length;
+  char value;
+};
+constexpr Entity kEntities[] = {
+    {"&lt;", 4, '<'}, {"&gt;", 4, '>'}, {"&amp;", 5, '&'}, {"&quot;", 6, '"'}, {"&apos;", 6, '\''},
+};
+
+int HexDigit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  return -1;
+}
+
+// Decodes the five entities and "&#xHH;" byte references. A reference that is neither is kept
+// literally. Works on bytes, so a reference yields one byte of the file's encoding.
+void DecodeValue(const char* value, std::size_t length, std::string& out) {
+  out.clear();
+  out.reserve(length < 128 ? 128 : length);
+  std::size_t i = 0;
+  while (i < length) {
+    const char* amp = static_cast<const char*>(std::memchr(value + i, '&', length - i));
+    if (!amp) {
+      out.append(value + i, length - i);
+      break;
+    }
+    std::size_t at = static_cast<std::size_t>(amp - value);
+    out.append(value + i, at - i);
+    i = at;
+    std::string_view rest(value + i, length - i);
+    bool matched = false;
+    for (const Entity& e : kEntities) {
+      if (rest.size() >= e.length && std::memcmp(rest.data(), e.text, e.length) == 0) {
+        out.push_back(e.value);
+        i += e.length;
+        matched = true;
+        break;
+      }
+    }
+    if (matched) continue;
+    if (rest.size() >= 6 && rest[1] == '#' && rest[2] == 'x' && HexDigit(rest[3]) >= 0 && HexDigit(rest[4]) >= 0 &&
+        rest[5] == ';') {
+      out.push_back(static_cast<char>(HexDigit(rest[3]) * 16 + HexDigit(rest[4])));
+      i += 6;
+      continue;
+    }
+    out.push_back('&');
+    ++i;
+  }
+}
+
+}  // namespace
+
+int ScanXml(const char* data, std::size_t size, CXmlScanHandler& handler) {
+  if (!data) return 0;
+  const char* p = data;
+  const char* end = data + size;
+
+  // 1. The first tag is the declaration, whatever it is.
+  const char* close = static_cast<const char*>(std::memchr(p, '>', size));
+  if (!close) return 0;
+  std::size_t declarationLength = static_cast<std::size_t>(close - p) + 1;
+  if (declarationLength > kXmlMaxDeclaration) return 0;
+  std::string_view declaration(p, declarationLength);
+  if (!Contains(declaration, "xml")) return 0;
+  const bool utf8 = Contains(declaration, "utf-8") || Contains(declaration, "UTF-8");
+  p = close + 1;
+
+  std::string decoded;
+  int depth = 0;
+  while (p < end) {
+    // a. The next tag; text between tags is skipped.
+    const char* lt = static_cast<const char*>(std::memchr(p, '<', static_cast<std::size_t>(end - p)));
+    if (!lt) return 1;
+    p = lt + 1;
+    if (p >= end) return 0;  // ends inside a tag
+
+    // b. End tag.
+    if (*p == '/') {
+      if (depth == 0) return 0;  // nothing is open
+      --depth;
+      const char* gt = static_cast<const char*>(std::memchr(p, '>', static_cast<std::size_t>(end - p)));
+      if (!gt) return 0;
+      p = gt + 1;
+      continue;
+    }
+
+    // c. Comment.
+    if (end - p >= 3 && p[0] == '!' && p[1] == '-' && p[2] == '-') {
+      std::string_view rest(p + 3, static_cast<std::size_t>(end - p - 3));
+      std::size_t stop = rest.find("-->");
+      if (stop == std::string_view::npos) return 0;
+      p = rest.data() + stop + 3;
+      continue;
+    }
+
+    // d. Start tag (any other markup is scanned the same way).
+    while (p < end && *p == ' ') ++p;
+    while (p < end && !IsNameChar(static_cast<unsigned char>(*p))) ++p;
+    const char* name = p;
+    while (p < end && IsNameChar(static_cast<unsigned char>(*p))) ++p;
+    if (p >= end) return 0;
+    if (depth >= kXmlMaxDepth) return 0;
+    if (!handler.OnXmlElement(name, static_cast<std::size_t>(p - name), depth)) return 0;
+
+    // e. Attributes.
+    for (;;) {
+      while (p < end && !IsNameChar(static_cast<unsigned char>(*p)) && *p != '/' && *p != '>') ++p;
+      if (p >= end) return 0;
+      if (*p == '/' || *p == '>') break;
+      const char* attrName = p;
+      while (p < end && IsNameChar(static_cast<unsigned char>(*p))) ++p;
+      std::size_t attrNameLength = static_cast<std::size_t>(p - attrName);
+      while (p < end && *p != '"' && *p != '\'') ++p;
+      if (p >= end) return 0;
+      const char quote = *p++;
+      const char* value = p;
+      const char* valueEnd = static_cast<const char*>(std::memchr(p, quote, static_cast<std::size_t>(end - p)));
+      if (!valueEnd) return 0;
+      std::size_t valueLength = static_cast<std::size_t>(valueEnd - value);
+      p = valueEnd + 1;
+      bool ok;
+      if (std::memchr(value, '&', valueLength)) {
+        DecodeValue(value, valueLength, decoded);
+        ok = handler.OnXmlAttribute(depth, attrName, attrNameLength, decoded.data(), decoded.size(), utf8);
+      } else {
+        ok = handler.OnXmlAttribute(depth, attrName, attrNameLength, value, valueLength, utf8);
+      }
+      if (!ok) return 0;
+    }
+
+    // f. End of the start tag.
+    if (*p == '/') {
+      if (p + 1 >= end) return 0;
+      if (p[1] != '>') return 1;  // a stray "/" ends the scan with what was read
+      p += 2;
+    } else {
+      ++depth;
+      ++p;
+    }
+  }
+  return 1;
+}
+
+namespace {
+
+// Builds groups and attributes as the scanner meets them.
+class CSettingsBuilder final : public CXmlScanHandler {
+ public:
+  explicit CSettingsBuilder(CSettingsGroup& target) : m_Target(target) {}
+
+  bool OnXmlElement(const char* name, std::size_t nameLength, int depth) override {
+    Entry& entry = m_Stack[depth];
+    entry.key.clear();
+    if (EqualsNoCase(name, nameLength, "named_object")) {
+      entry.group = nullptr;
+      entry.namedObject = true;
+      return true;
+    }
+    entry.namedObject = false;
+    Widen(name, nameLength, m_Name, false);
+    SettingsGroupPtrT group(new CSettingsGroup(m_Name));
+    entry.group = group.get();
+    if (depth == 0) {
+      m_Target.AddChild(group);
+    } else if (!m_Stack[depth - 1].namedObject) {
+      m_Stack[depth - 1].group->AddChild(group);
+    } else {
+      // Inside a "named_object": attach to the nearest real group above it under the key.
+      Widen(m_Stack[depth - 1].key.data(), m_Stack[depth - 1].key.size(), m_Key, false);
+      CSettingsGroup* parent = &m_Target;
+      for (int d = depth - 2; d >= 0; --d) {
+        if (!m_Stack[d].namedObject) {
+          parent = m_Stack[d].group;
+          break;
+        }
+      }
+      parent->AddChild(group, m_Key);
+    }
+    return true;
+  }
+
+  bool OnXmlAttribute(int depth, const char* name, std::size_t nameLength, const char* value, std::size_t valueLength,
+                      bool utf8) override {
+    Entry& entry = m_Stack[depth];
+    if (entry.namedObject) {
+      if (EqualsNoCase(name, nameLength, "name")) entry.key.assign(value, valueLength);
+      return true;
+    }
+    Widen(name, nameLength, m_Name, false);
+    Widen(value, valueLength, m_Value, utf8);
+    entry.group->AddAttribute(m_Name, m_Value);
+    return true;
+  }
+
+ private:
+  struct Entry {
+    CSettingsGroup* group = nullptr;
+    bool namedObject = false;
+    std::string key;
+  };
+
+  // Converts into a reused buffer; plain ASCII (the usual case) needs no decoding.
+  static void Widen(const char* text, std::size_t length, std::wstring& out, bool) {
+    bool ascii = true;
+    for (std::size_t i = 0; i < length; ++i) {
+      if (static_cast<unsigned char>(text[i]) >= 0x80) {
+        ascii = false;
+        break;
+      }
+    }
+    if (ascii) {
+      out.resize(length);
+      for (std::size_t i = 0; i < length; ++i) out[i] = static_cast<wchar_t>(static_cast<unsigned char>(text[i]));
+    } else {
+      // Both UTF-8 and the narrow code page are UTF-8 here (bytes that are not UTF-8 survive).
+      out = wz::misc::AnsiToWide(text, length);
+    }
+  }
+
+  CSettingsGroup& m_Target;
+  Entry m_Stack[kXmlMaxDepth];
+  std::wstring m_Name, m_Value, m_Key;
+};
+
+}  // namespace
+
+bool ParseXmlBuffer(CSettingsGroup& target, const char* data, std::size_t size) {
+  const std::size_t before = target.GetChildren().size();
+  CSettingsBuilder builder(target);
+  if (ScanXml(data, size, builder) == 1) return true;
+  // Roll back: remove what this parse added, last first.
+  while (target.GetChildren().size() > before) target.RemoveChild(target.GetChildren().back().get());
+  return false;
+}
+
+std::wstring MakeAbsolutePath(const std::wstring& path) {
+  if (wz::os::IsAbsolutePath(wz::misc::WideToAnsi(path))) return path;
+  std::string folder;
+  if (!wz::os::GetCurrentFolder(folder)) return path;
+  std::wstring dir = wz::misc::AnsiToWide(folder);
+  if (path.empty()) return dir;
+  if (!dir.empty() && dir.back() != L'/' && dir.back() != L'\\') dir += L'/';
+  return dir + path;
+}
+
+std::vector<std::wstring> FindFilesByMask(const std::wstring& mask) {
+  std::vector<std::wstring> result;
+  for (const std::string& path : wz::os::FindFilesByMask(wz::misc::WideToAnsi(mask)))
+    result.push_back(wz::misc::AnsiToWide(path));
+  return result;
+}
+
+bool LoadXmlFromMasks(CSettings& target, const std::wstring& firstMask, const std::wstring& secondMask) {
+  std::vector<std::wstring> files = FindFilesByMask(firstMask);
+  if (files.empty()) files = FindFilesByMask(secondMask);
+  for (const std::wstring& file : files) target.LoadXml(file);
+  return !files.empty();
+}
+
+bool LoadXmlFiles(CSettingsGroup& settings, const std::wstring& firstMask, const std::wstring& secondMask,
+                  const std::wstring& groupName, const std::wstring& rootName, bool firstMaskFirst) {
+  CSettings loaded;
+  if (firstMaskFirst)
+    LoadXmlFromMasks(loaded, firstMask, secondMask);
+  else
+    LoadXmlFromMasks(loaded, secondMask, firstMask);
+  SettingsGroupPtrT group(new CSettingsGroup(groupName));
+  settings.AddChild(group);
+  for (const SettingsGroupPtrT& file : loaded.GetChildren()) {
+    if (file->GetId() != rootName) continue;
+    for (const SettingsGroupPtrT& definition : file->GetChildren()) {
+      SettingsGroupPtrT copy(new CSettingsGroup());
+      definition->CopyTo(*copy);
+      group->AddChild(copy);
+    }
+  }
+  return true;
+}
+
+CSettings::CSettings() : CSettingsGroup(std::wstring()) {}
+CSettings::~CSettings() = default;
+
+bool CSettings::LoadXml(const std::wstring& fileName) {
+  const std::wstring path = MakeAbsolutePath(fileName);
+  LogPrintW(GetCoreLog(), 0, L"CSettings::LoadXml loading %s", fileName.c_str());
+  bool ok = false;
+  {
+    wz::os::CMappedFile file;
+    if (file.Open(wz::misc::WideToAnsi(path)) && file.GetData())
+      ok = ParseXmlBuffer(reinterpret_cast<const char*>(file.GetData()), file.GetSize());
+  }
+  if (!ok) LogPrintW(GetCoreLog(), 30, L"CSettings::LoadXml failed on file %s", fileName.c_str());
+  return ok;
+}
+
+bool CSettings::LoadXmlString(const std::string& xml) { return ParseXmlBuffer(xml.data(), xml.size()); }
+
+bool CSettings::ParseXmlBuffer(const char* data, std::size_t size) {
+  return wz::core::ParseXmlBuffer(*this, data, size);
+}
+
+}  // namespace wz::core

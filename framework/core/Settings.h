@@ -1,0 +1,68 @@
+#pragma once
+// The root of a settings tree and the XML loader that fills it. Loading a file adds the file's
+// root element as one more child of the group it is loaded into.
+//
+// The loader is a single-pass scanner over the raw bytes: it reads start tags with their
+// attributes, end tags and comments, and ignores text content. A "named_object" element makes
+// no group of its own; it gives its children a key under which GetNamedChild finds them.
+
+#include "framework/core/SettingsGroup.h"
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+namespace wz::core {
+
+// Called by ScanXml for every start tag (after its name was read) and for each of its attributes.
+class CXmlScanHandler {
+ public:
+  virtual ~CXmlScanHandler() = default;
+  // False ends the scan as a failure.
+  virtual bool OnXmlElement(const char* name, std::size_t nameLength, int depth) = 0;
+  virtual bool OnXmlAttribute(int depth, const char* name, std::size_t nameLength, const char* value,
+                              std::size_t valueLength, bool utf8) = 0;
+};
+
+// Limits of the scanner: longer declarations and deeper nesting end the parse as a failure.
+constexpr std::size_t kXmlMaxDeclaration = 255;
+constexpr int kXmlMaxDepth = 64;
+
+// Scans the bytes; 1 on success, 0 on failure (no ">" at all, a declaration without "xml" or
+// longer than kXmlMaxDeclaration, data that ends inside a tag, comment or value, an end tag with
+// nothing open, nesting deeper than kXmlMaxDepth, or a handler that refused).
+int ScanXml(const char* data, std::size_t size, CXmlScanHandler& handler);
+
+class CSettings : public CSettingsGroup {
+ public:
+  CSettings();
+  ~CSettings() override;
+
+  // Loads one file. On failure logs "CSettings::LoadXml failed on file %s" and leaves this group
+  // as it was.
+  bool LoadXml(const std::wstring& fileName);
+  // The same parse over bytes held in memory.
+  bool LoadXmlString(const std::string& xml);
+  bool ParseXmlBuffer(const char* data, std::size_t size);
+};
+
+// Parses XML bytes into `target` (each top-level element becomes a child). On failure every
+// child the parse added is removed again, so the target is unchanged.
+bool ParseXmlBuffer(CSettingsGroup& target, const char* data, std::size_t size);
+
+// Every entry matching the mask (e.g. "properties\\particles\\*.xml"), as the mask's folder
+// followed by the entry's name, in a stable (sorted) order.
+std::vector<std::wstring> FindFilesByMask(const std::wstring& mask);
+// Loads every file of the first mask into the target; when it finds none, every file of the
+// second. True when any file was found.
+bool LoadXmlFromMasks(CSettings& target, const std::wstring& firstMask, const std::wstring& secondMask);
+// Loads every file matching the masks (the first mask first when `firstMaskFirst`) and collects
+// copies of the children of their root elements named `rootName` under one new group
+// `groupName`, added to `settings`.
+bool LoadXmlFiles(CSettingsGroup& settings, const std::wstring& firstMask, const std::wstring& secondMask,
+                  const std::wstring& groupName, const std::wstring& rootName, bool firstMaskFirst);
+
+// A relative path is joined to the current directory; an absolute one is returned unchanged.
+std::wstring MakeAbsolutePath(const std::wstring& path);
+
+}  // namespace wz::core

@@ -1,0 +1,393 @@
+#include "framework/core/SettingsGroup.h"
+
+#include <boost/lexical_cast.hpp>
+
+#include <charconv>
+#include <cstdint>
+#include <cwctype>
+#include <limits>
+
+namespace wz::core {
+
+namespace {
+
+bool SameText(const std::wstring& stored, int storedLength, const std::wstring& text) {
+  return static_cast<std::size_t>(storedLength) == text.size() && stored == text;
+}
+
+// ---- scanf-style readers ("%f", "%i"), locale-independent ------------------------------------
+
+bool IsScanSpace(wchar_t c) { return c == L' ' || (c >= L'\t' && c <= L'\r'); }
+
+void SkipSpace(const wchar_t*& p, const wchar_t* end) {
+  while (p < end && IsScanSpace(*p)) ++p;
+}
+
+bool MatchWordNoCase(const wchar_t* p, const wchar_t* end, const char* word) {
+  for (; *word; ++word, ++p) {
+    if (p >= end || std::towlower(static_cast<wint_t>(*p)) != static_cast<wint_t>(*word)) return false;
+  }
+  return true;
+}
+
+// Reads one "%f" field: blanks, an optional sign, then a decimal number (digits with an optional
+// point and exponent), "inf", "infinity" or "nan".
+bool ScanFloat(const wchar_t*& p, const wchar_t* end, float& out) {
+  SkipSpace(p, end);
+  const wchar_t* q = p;
+  bool negative = false;
+  if (q < end && (*q == L'+' || *q == L'-')) {
+    negative = *q == L'-';
+    ++q;
+  }
+  if (MatchWordNoCase(q, end, "infinity") || MatchWordNoCase(q, end, "inf")) {
+    q += MatchWordNoCase(q, end, "infinity") ? 8 : 3;
+    out = negative ? -std::numeric_limits<float>::infinity() : std::numeric_limits<float>::infinity();
+    p = q;
+    return true;
+  }
+  if (MatchWordNoCase(q, end, "nan")) {
+    out = std::numeric_limits<float>::quiet_NaN();
+    p = q + 3;
+    return true;
+  }
+  char buffer[128];
+  std::size_t n = 0;
+  bool digits = false;
+  auto put = [&](wchar_t c) {
+    if (n < sizeof(buffer) - 1) buffer[n++] = static_cast<char>(c);
+  };
+  while (q < end && *q >= L'0' && *q <= L'9') {
+    put(*q++);
+    digits = true;
+  }
+  if (q < end && *q == L'.') {
+    put(*q++);
+    while (q < end && *q >= L'0' && *q <= L'9') {
+      put(*q++);
+      digits = true;
+    }
+  }
+  if (!digits) return false;
+  if (q < end && (*q == L'e' || *q == L'E')) {
+    const wchar_t* e = q + 1;
+    if (e < end && (*e == L'+' || *e == L'-')) ++e;
+    if (e < end && *e >= L'0' && *e <= L'9') {
+      while (q < e) put(*q++);
+      while (q < end && *q >= L'0' && *q <= L'9') put(*q++);
+    }
+  }
+  float value = 0;
+  auto result = std::from_chars(buffer, buffer + n, value);
+  if (result.ec == std::errc::result_out_of_range) {
+    // Too large or too small for a float: saturate like the C library does.
+    double wide = 0;
+    std::from_chars(buffer, buffer + n, wide);
+    value = wide > 1 ? std::numeric_limits<float>::infinity() : 0.0f;
+  }
+  out = negative ? -value : value;
+  p = q;
+  return true;
+}
+
+// Reads one "%i" field: decimal, hexadecimal after "0x", octal after a leading "0".
+bool ScanInt(const wchar_t*& p, const wchar_t* end, int& out) {
+  SkipSpace(p, end);
+  const wchar_t* q = p;
+  bool negative = false;
+  if (q < end && (*q == L'+' || *q == L'-')) {
+    negative = *q == L'-';
+    ++q;
+  }
+  unsigned base = 10;
+  if (q < end && *q == L'0') {
+    if (q + 2 < end && (q[1] == L'x' || q[1] == L'X') && std::iswxdigit(static_cast<wint_t>(q[2]))) {
+      base = 16;
+      q += 2;
+    } else {
+      base = 8;
+    }
+  }
+  std::uint64_t value = 0;
+  bool digits = false;
+  const std::uint64_t limit = std::numeric_limits<std::uint64_t>::max() / 16;
+  while (q < end) {
+    unsigned d;
+    wchar_t c = *q;
+    if (c >= L'0' && c <= L'9') d = static_cast<unsigned>(c - L'0');
+    else if (c >= L'a' && c <= L'f') d = static_cast<unsigned>(c - L'a' + 10);
+    else if (c >= L'A' && c <= L'F') d = static_cast<unsigned>(c - L'A' + 10);
+    else break;
+    if (d >= base) break;
+    value = value > limit ? std::numeric_limits<std::uint64_t>::max() : value * base + d;
+    digits = true;
+    ++q;
+  }
+  if (!digits) return false;
+  std::uint32_t low = static_cast<std::uint32_t>(value);
+  if (negative) low = 0u - low;
+  out = static_cast<int>(low);
+  p = q;
+  return true;
+}
+
+// Scans `count` floats separated by blanks; stops at the first field that does not scan.
+void ScanFloats(const std::wstring& text, float* out, int count) {
+  const wchar_t* p = text.data();
+  const wchar_t* end = p + text.size();
+  for (int i = 0; i < count; ++i) {
+    if (!ScanFloat(p, end, out[i])) return;
+  }
+}
+
+}  // namespace
+
+// ---- free text conversions ---------------------------------------------------------------------
+
+float TextToFloat(const std::wstring& text) { return text.empty() ? 0.0f : boost::lexical_cast<float>(text); }
+int TextToInt(const std::wstring& text) { return text.empty() ? 0 : boost::lexical_cast<int>(text); }
+wchar_t TextToChar(const std::wstring& text) { return text.empty() ? L'\0' : boost::lexical_cast<wchar_t>(text); }
+bool IsTrueString(const std::wstring& text) { return text == L"true"; }
+
+wz::misc::Vector<float> ParseFloatVector(const std::wstring& text) {
+  float v[2] = {0, 0};
+  ScanFloats(text, v, 2);
+  return wz::misc::Vector<float>(v[0], v[1]);
+}
+
+wz::misc::Vector<int> ParseIntVector(const std::wstring& text) {
+  int v[2] = {0, 0};
+  const wchar_t* p = text.data();
+  const wchar_t* end = p + text.size();
+  if (ScanInt(p, end, v[0])) ScanInt(p, end, v[1]);
+  return wz::misc::Vector<int>(v[0], v[1]);
+}
+
+Float5 ParseFloat5(const std::wstring& text) {
+  Float5 r;
+  ScanFloats(text, r.v, 5);
+  return r;
+}
+
+// ---- the group -----------------------------------------------------------------------------------
+
+CSettingsGroup::CSettingsGroup(const std::wstring& name) : m_Name(name) {}
+
+CSettingsGroup::~CSettingsGroup() {
+  // Children that survive (held elsewhere) no longer have this parent.
+  for (auto& child : m_Children)
+    if (child && child->m_Parent == this) child->m_Parent = nullptr;
+}
+
+const CSettingsGroup& CSettingsGroup::GetEmptyGroup() {
+  static const CSettingsGroup* empty = new CSettingsGroup();
+  return *empty;
+}
+
+const std::wstring& CSettingsGroup::GetEmptyText() {
+  static const std::wstring* empty = new std::wstring();
+  return *empty;
+}
+
+void CSettingsGroup::AddChild(const SettingsGroupPtrT& child, const std::wstring& key) {
+  if (!child) return;
+  child->m_Parent = this;
+  child->m_IndexHint = m_Children.size();
+  m_Children.push_back(child);
+  if (!key.empty()) {
+    CSettingsConstString interned(key);
+    m_NamedChildren.push_back(NamedChild{interned, static_cast<int>(key.size()), child});
+  }
+}
+
+void CSettingsGroup::RemoveChild(const CSettingsGroup* child) {
+  if (!child) return;
+  for (auto it = m_Children.begin(); it != m_Children.end(); ++it) {
+    if (it->get() != child) continue;
+    for (auto n = m_NamedChildren.begin(); n != m_NamedChildren.end(); ++n) {
+      if (n->child.get() == child) {
+        m_NamedChildren.erase(n);
+        break;
+      }
+    }
+    SettingsGroupPtrT keep = *it;  // destroyed after the list is consistent again
+    keep->m_Parent = nullptr;
+    m_Children.erase(it);
+    return;
+  }
+}
+
+int CSettingsGroup::EnumChildren(const std::wstring& name) const {
+  if (name.empty()) return static_cast<int>(m_Children.size());
+  int count = 0;
+  for (const auto& child : m_Children)
+    if (child->m_Name.length() == name.size() && child->m_Name.Get() == name) ++count;
+  return count;
+}
+
+CSettingsGroup* CSettingsGroup::FindChild(const std::wstring& name, bool recursive) const {
+  for (const auto& child : m_Children) {
+    if (child->m_Name.length() == name.size() && child->m_Name.Get() == name) return child.get();
+    if (recursive && !child->m_Children.empty()) {
+      if (CSettingsGroup* found = child->FindChild(name, true)) return found;
+    }
+  }
+  return nullptr;
+}
+
+CSettingsGroup* CSettingsGroup::FindNamedChild(const std::wstring& key, bool recursive) const {
+  for (const auto& named : m_NamedChildren) {
+    if (SameText(named.key.Get(), named.keyLength, key)) return named.child.get();
+    if (recursive && !named.child->m_Children.empty()) {
+      if (CSettingsGroup* found = named.child->FindNamedChild(key, true)) return found;
+    }
+  }
+  return nullptr;
+}
+
+CSettingsGroup* CSettingsGroup::FindChildByAttribute(const std::wstring& element, const std::wstring& attribute,
+                                                     const std::wstring& value, bool recursive) const {
+  for (const auto& child : m_Children) {
+    if (child->m_Name.length() == element.size() && child->m_Name.Get() == element) {
+      if (const Attribute* a = child->FindAttribute(attribute)) {
+        if (a->value.Get() == value) return child.get();
+      }
+    }
+    if (recursive && !child->m_Children.empty()) {
+      if (CSettingsGroup* found = child->FindChildByAttribute(element, attribute, value, true)) return found;
+    }
+  }
+  return nullptr;
+}
+
+CSettingsGroup* CSettingsGroup::GetChildRef(const std::wstring& name, bool recursive) const {
+  return FindChild(name, recursive);
+}
+const CSettingsGroup& CSettingsGroup::GetChild(const std::wstring& name, bool recursive) const {
+  const CSettingsGroup* g = FindChild(name, recursive);
+  return g ? *g : GetEmptyGroup();
+}
+CSettingsGroup* CSettingsGroup::GetNamedChildRef(const std::wstring& key, bool recursive) const {
+  return FindNamedChild(key, recursive);
+}
+const CSettingsGroup& CSettingsGroup::GetNamedChild(const std::wstring& key, bool recursive) const {
+  const CSettingsGroup* g = FindNamedChild(key, recursive);
+  return g ? *g : GetEmptyGroup();
+}
+CSettingsGroup* CSettingsGroup::GetChildByAttributeRef(const std::wstring& element, const std::wstring& attribute,
+                                                       const std::wstring& value, bool recursive) const {
+  return FindChildByAttribute(element, attribute, value, recursive);
+}
+const CSettingsGroup& CSettingsGroup::GetChildByAttribute(const std::wstring& element, const std::wstring& attribute,
+                                                          const std::wstring& value, bool recursive) const {
+  const CSettingsGroup* g = FindChildByAttribute(element, attribute, value, recursive);
+  return g ? *g : GetEmptyGroup();
+}
+
+CSettingsGroup* CSettingsGroup::GetFirstChildRef() const {
+  return m_Children.empty() ? nullptr : m_Children.front().get();
+}
+const CSettingsGroup& CSettingsGroup::GetFirstChild() const {
+  const CSettingsGroup* g = GetFirstChildRef();
+  return g ? *g : GetEmptyGroup();
+}
+
+std::size_t CSettingsGroup::IndexInParent() const {
+  const auto& siblings = m_Parent->m_Children;
+  if (m_IndexHint < siblings.size() && siblings[m_IndexHint].get() == this) return m_IndexHint;
+  for (std::size_t i = 0; i < siblings.size(); ++i) {
+    if (siblings[i].get() == this) {
+      m_IndexHint = i;
+      return i;
+    }
+  }
+  return siblings.size();
+}
+
+CSettingsGroup* CSettingsGroup::GetNextSiblingRef() const {
+  if (m_Name.length() == 0 || !m_Parent) return nullptr;
+  const auto& siblings = m_Parent->m_Children;
+  std::size_t i = IndexInParent();
+  if (i + 1 >= siblings.size()) return nullptr;
+  CSettingsGroup* next = siblings[i + 1].get();
+  next->m_IndexHint = i + 1;
+  return next;
+}
+const CSettingsGroup& CSettingsGroup::GetNextSibling() const {
+  const CSettingsGroup* g = GetNextSiblingRef();
+  return g ? *g : GetEmptyGroup();
+}
+
+SettingsGroupPtrT CSettingsGroup::GetSharedFromParent() const {
+  if (!m_Parent) return SettingsGroupPtrT();
+  std::size_t i = IndexInParent();
+  return i < m_Parent->m_Children.size() ? m_Parent->m_Children[i] : SettingsGroupPtrT();
+}
+
+void CSettingsGroup::AddAttribute(const std::wstring& name, const std::wstring& value) {
+  m_Attributes.push_back(Attribute{CSettingsConstString(name), static_cast<int>(name.size()),
+                                   CSettingsRefCountedConstString(value)});
+}
+
+void CSettingsGroup::AddAttributeText(const wchar_t* name, const wchar_t* value) {
+  std::wstring_view n = name ? std::wstring_view(name) : std::wstring_view();
+  std::wstring_view v = value ? std::wstring_view(value) : std::wstring_view();
+  m_Attributes.push_back(Attribute{CSettingsConstString(n), static_cast<int>(n.size()), CSettingsRefCountedConstString(v)});
+}
+
+const CSettingsGroup::Attribute* CSettingsGroup::FindAttribute(const std::wstring& name) const {
+  for (const auto& a : m_Attributes)
+    if (SameText(a.name.Get(), a.nameLength, name)) return &a;
+  return nullptr;
+}
+
+const std::wstring& CSettingsGroup::GetValue(const std::wstring& name) const {
+  const Attribute* a = FindAttribute(name);
+  return a ? a->value.Get() : GetEmptyText();
+}
+
+const std::wstring& CSettingsGroup::GetAttribute(unsigned index) const {
+  return index < m_Attributes.size() ? m_Attributes[index].name.Get() : GetEmptyText();
+}
+
+void CSettingsGroup::CopyTo(CSettingsGroup& target) const {
+  target.m_Name = m_Name;
+  // Iterate a snapshot: the target may be this group or one of its descendants.
+  const std::vector<SettingsGroupPtrT> children = m_Children;
+  const std::vector<NamedChild> named = m_NamedChildren;
+  const std::vector<Attribute> attributes = m_Attributes;
+  for (const auto& child : children) {
+    const std::wstring* key = &GetEmptyText();
+    for (const auto& n : named) {
+      if (n.child == child) {
+        key = &n.key.Get();
+        break;
+      }
+    }
+    SettingsGroupPtrT copy(new CSettingsGroup());
+    child->CopyTo(*copy);
+    target.AddChild(copy, *key);
+  }
+  target.m_Attributes = attributes;
+}
+
+float CSettingsGroup::GetFloatValue(const std::wstring& name) const { return TextToFloat(GetValue(name)); }
+int CSettingsGroup::GetIntValue(const std::wstring& name) const { return TextToInt(GetValue(name)); }
+wchar_t CSettingsGroup::GetCharValue(const std::wstring& name) const { return TextToChar(GetValue(name)); }
+bool CSettingsGroup::GetBoolValue(const std::wstring& name) const { return IsTrueString(GetValue(name)); }
+wz::misc::Vector<float> CSettingsGroup::GetVectorValue(const std::wstring& name) const {
+  return ParseFloatVector(GetValue(name));
+}
+wz::misc::Vector<int> CSettingsGroup::GetIntVectorValue(const std::wstring& name) const {
+  return ParseIntVector(GetValue(name));
+}
+Float5 CSettingsGroup::GetFloat5Value(const std::wstring& name) const { return ParseFloat5(GetValue(name)); }
+
+void CSettingsGroup::GetValueIfPresent(const std::wstring& name, int& out) const {
+  if (IsValue(name)) out = GetIntValue(name);
+}
+void CSettingsGroup::GetIntVectorValueIfPresent(const std::wstring& name, wz::misc::Vector<int>& out) const {
+  if (IsValue(name)) out = GetIntVectorValue(name);
+}
+
+}  // namespace wz::core

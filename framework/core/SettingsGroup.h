@@ -1,0 +1,129 @@
+#pragma once
+// One element of the settings tree: its name, its attributes (in file order, duplicates kept)
+// and its child elements, some of them indexed under a key. The plain lookups never fail: they
+// return the shared empty group or the empty text; the "Ref" lookups return null.
+
+#include "framework/core/SettingsString.h"
+#include "framework/core/Vector.h"
+
+#include <boost/shared_ptr.hpp>
+
+#include <string>
+#include <vector>
+
+namespace wz::core {
+
+class CSettingsGroup;
+typedef boost::shared_ptr<CSettingsGroup> SettingsGroupPtrT;
+
+// Five floats, read with "%f %f %f %f %f" (particle parameters: start, mid, end, variation,
+// base variation).
+struct Float5 {
+  float v[5] = {0, 0, 0, 0, 0};
+  float& operator[](int i) { return v[i]; }
+  float operator[](int i) const { return v[i]; }
+};
+
+class CSettingsGroup {
+ public:
+  struct NamedChild {
+    CSettingsConstString key;
+    int keyLength;
+    SettingsGroupPtrT child;
+  };
+  struct Attribute {
+    CSettingsConstString name;
+    int nameLength;
+    CSettingsRefCountedConstString value;
+  };
+
+  explicit CSettingsGroup(const std::wstring& name = std::wstring());
+  virtual ~CSettingsGroup();
+
+  CSettingsGroup(const CSettingsGroup&) = delete;
+  CSettingsGroup& operator=(const CSettingsGroup&) = delete;
+
+  // The shared, read-only empty group the plain lookups return when nothing is found.
+  static const CSettingsGroup& GetEmptyGroup();
+  // The text GetValue returns for an absent attribute; never collected.
+  static const std::wstring& GetEmptyText();
+
+  const std::wstring& GetId() const { return m_Name.Get(); }
+  void SetId(const std::wstring& name) { m_Name = CSettingsConstString(name); }
+  CSettingsGroup* GetParent() const { return m_Parent; }
+
+  // Children.
+  void AddChild(const SettingsGroupPtrT& child, const std::wstring& key = std::wstring());
+  void RemoveChild(const CSettingsGroup* child);
+  int EnumChildren(const std::wstring& name = std::wstring()) const;
+  const std::vector<SettingsGroupPtrT>& GetChildren() const { return m_Children; }
+  const std::vector<NamedChild>& GetNamedChildren() const { return m_NamedChildren; }
+
+  CSettingsGroup* GetChildRef(const std::wstring& name, bool recursive = false) const;
+  const CSettingsGroup& GetChild(const std::wstring& name, bool recursive = false) const;
+  CSettingsGroup* GetNamedChildRef(const std::wstring& key, bool recursive = false) const;
+  const CSettingsGroup& GetNamedChild(const std::wstring& key, bool recursive = false) const;
+  CSettingsGroup* GetChildByAttributeRef(const std::wstring& element, const std::wstring& attribute,
+                                         const std::wstring& value, bool recursive = false) const;
+  const CSettingsGroup& GetChildByAttribute(const std::wstring& element, const std::wstring& attribute,
+                                            const std::wstring& value, bool recursive = false) const;
+  CSettingsGroup* GetFirstChildRef() const;
+  const CSettingsGroup& GetFirstChild() const;
+  CSettingsGroup* GetNextSiblingRef() const;
+  const CSettingsGroup& GetNextSibling() const;
+  // The shared pointer that holds this group in its parent (empty when it has no parent).
+  SettingsGroupPtrT GetSharedFromParent() const;
+
+  // Attributes.
+  void AddAttribute(const std::wstring& name, const std::wstring& value);
+  void AddAttributeText(const wchar_t* name, const wchar_t* value);
+  const Attribute* FindAttribute(const std::wstring& name) const;
+  bool IsValue(const std::wstring& name) const { return FindAttribute(name) != nullptr; }
+  const std::wstring& GetValue(const std::wstring& name) const;
+  int EnumAttributes() const { return static_cast<int>(m_Attributes.size()); }
+  // The NAME of the attribute at the index, or an empty text past the end.
+  const std::wstring& GetAttribute(unsigned index) const;
+  const std::vector<Attribute>& GetAttributes() const { return m_Attributes; }
+
+  // Deep copy into an existing group: name, children appended (keys kept), attributes replaced.
+  void CopyTo(CSettingsGroup& target) const;
+
+  // Typed readers. The lexical ones (float, int, char) throw boost::bad_lexical_cast for a text
+  // that is not exactly one value; an absent or empty attribute reads as 0.
+  float GetFloatValue(const std::wstring& name) const;
+  int GetIntValue(const std::wstring& name) const;
+  wchar_t GetCharValue(const std::wstring& name) const;
+  bool GetBoolValue(const std::wstring& name) const;
+  wz::misc::Vector<float> GetVectorValue(const std::wstring& name) const;
+  wz::misc::Vector<int> GetIntVectorValue(const std::wstring& name) const;
+  Float5 GetFloat5Value(const std::wstring& name) const;
+  void GetValueIfPresent(const std::wstring& name, int& out) const;
+  void GetIntVectorValueIfPresent(const std::wstring& name, wz::misc::Vector<int>& out) const;
+
+ private:
+  CSettingsGroup* FindChild(const std::wstring& name, bool recursive) const;
+  CSettingsGroup* FindNamedChild(const std::wstring& key, bool recursive) const;
+  CSettingsGroup* FindChildByAttribute(const std::wstring& element, const std::wstring& attribute,
+                                       const std::wstring& value, bool recursive) const;
+  std::size_t IndexInParent() const;
+
+  CSettingsConstString m_Name;
+  CSettingsGroup* m_Parent = nullptr;
+  std::vector<SettingsGroupPtrT> m_Children;
+  std::vector<NamedChild> m_NamedChildren;
+  std::vector<Attribute> m_Attributes;
+  // Where this group last was in its parent's children; checked before use, so removals
+  // only cost a search, never a wrong answer.
+  mutable std::size_t m_IndexHint = 0;
+};
+
+// Text conversions the readers use, also available on their own.
+float TextToFloat(const std::wstring& text);
+int TextToInt(const std::wstring& text);
+wchar_t TextToChar(const std::wstring& text);
+bool IsTrueString(const std::wstring& text);
+wz::misc::Vector<float> ParseFloatVector(const std::wstring& text);
+wz::misc::Vector<int> ParseIntVector(const std::wstring& text);
+Float5 ParseFloat5(const std::wstring& text);
+
+}  // namespace wz::core

@@ -1,0 +1,241 @@
+#include "framework/core/SettingsGroup.h"
+#include "framework/core/TextConv.h"
+
+#include <gtest/gtest.h>
+
+#include <boost/lexical_cast.hpp>
+
+using wz::core::CSettingsGroup;
+using wz::core::SettingsGroupPtrT;
+
+namespace {
+
+SettingsGroupPtrT Make(const std::wstring& name) { return SettingsGroupPtrT(new CSettingsGroup(name)); }
+
+SettingsGroupPtrT AddTo(CSettingsGroup& parent, const std::wstring& name, const std::wstring& key = L"") {
+  SettingsGroupPtrT g = Make(name);
+  parent.AddChild(g, key);
+  return g;
+}
+
+}  // namespace
+
+TEST(SettingsGroup, ChildLookupsFindFirstInPreOrder) {
+  CSettingsGroup root(L"root");
+  auto a = AddTo(root, L"a");
+  auto deepX = AddTo(*AddTo(*a, L"b"), L"x");
+  auto item1 = AddTo(root, L"item");
+  auto item2 = AddTo(root, L"item");
+  auto directX = AddTo(root, L"x");
+
+  EXPECT_EQ(&root.GetChild(L"item"), item1.get());
+  EXPECT_EQ(root.EnumChildren(L"item"), 2);
+  EXPECT_EQ(root.EnumChildren(L""), 4);
+  // A descendant of an earlier child is found before a later direct child.
+  EXPECT_EQ(root.GetChildRef(L"x", true), deepX.get());
+  EXPECT_EQ(root.GetChildRef(L"x", false), directX.get());
+  // Absent: the shared empty group, and null for the Ref lookup.
+  EXPECT_EQ(&root.GetChild(L"missing"), &CSettingsGroup::GetEmptyGroup());
+  EXPECT_EQ(root.GetChildRef(L"missing", true), nullptr);
+  EXPECT_EQ(root.GetChild(L"missing").GetChild(L"deeper").GetValue(L"v"), L"");
+  (void)item2;
+}
+
+TEST(SettingsGroup, NamedChildrenAreIndexedUnderTheirKey) {
+  CSettingsGroup root(L"root");
+  auto plain = AddTo(root, L"plain");          // no key: never searched by named lookups
+  auto hidden = AddTo(*plain, L"colour", L"deep");
+  auto red = AddTo(root, L"colour", L"red");
+  auto inner = AddTo(*red, L"shade", L"dark");
+
+  EXPECT_EQ(root.GetNamedChildRef(L"red"), red.get());
+  EXPECT_EQ(&root.GetNamedChild(L"red"), red.get());
+  EXPECT_EQ(root.GetNamedChildRef(L"dark", false), nullptr);
+  EXPECT_EQ(root.GetNamedChildRef(L"dark", true), inner.get());
+  EXPECT_EQ(root.GetNamedChildRef(L"deep", true), nullptr);
+  EXPECT_EQ(&root.GetNamedChild(L"deep", true), &CSettingsGroup::GetEmptyGroup());
+  (void)hidden;
+}
+
+TEST(SettingsGroup, ChildByAttributeAndSiblingIteration) {
+  CSettingsGroup root(L"root");
+  auto w1 = AddTo(root, L"window");
+  w1->AddAttribute(L"id", L"main");
+  auto w2 = AddTo(root, L"window");
+  w2->AddAttribute(L"id", L"loading");
+  auto nested = AddTo(*w1, L"window");
+  nested->AddAttribute(L"id", L"loading");
+
+  EXPECT_EQ(root.GetChildByAttributeRef(L"window", L"id", L"loading", true), nested.get());
+  EXPECT_EQ(root.GetChildByAttributeRef(L"window", L"id", L"loading", false), w2.get());
+  EXPECT_EQ(&root.GetChildByAttribute(L"window", L"id", L"none"), &CSettingsGroup::GetEmptyGroup());
+
+  std::vector<const CSettingsGroup*> seen;
+  for (const CSettingsGroup* g = root.GetFirstChildRef(); g; g = g->GetNextSiblingRef()) seen.push_back(g);
+  EXPECT_EQ(seen, (std::vector<const CSettingsGroup*>{w1.get(), w2.get()}));
+  EXPECT_EQ(&w2->GetNextSibling(), &CSettingsGroup::GetEmptyGroup());
+
+  // A group with an empty element name cannot be iterated, even with siblings.
+  auto unnamed = AddTo(root, L"");
+  AddTo(root, L"after");
+  EXPECT_EQ(unnamed->GetNextSiblingRef(), nullptr);
+  EXPECT_EQ(CSettingsGroup(L"alone").GetNextSiblingRef(), nullptr);
+}
+
+TEST(SettingsGroup, SiblingIterationSurvivesRemoval) {
+  CSettingsGroup root(L"root");
+  auto a = AddTo(root, L"a"), b = AddTo(root, L"b"), c = AddTo(root, L"c");
+  EXPECT_EQ(a->GetNextSiblingRef(), b.get());
+  root.RemoveChild(a.get());
+  EXPECT_EQ(a->GetParent(), nullptr);
+  EXPECT_EQ(b->GetNextSiblingRef(), c.get());
+  EXPECT_EQ(c->GetNextSiblingRef(), nullptr);
+  EXPECT_EQ(root.EnumChildren(), 2);
+}
+
+TEST(SettingsGroup, RemoveChildDropsItsKeyAndDestroysUnheldSubtree) {
+  CSettingsGroup root(L"root");
+  CSettingsGroup* raw;
+  {
+    auto child = AddTo(root, L"c", L"key");
+    AddTo(*child, L"grandchild");
+    raw = child.get();
+  }
+  EXPECT_EQ(root.GetNamedChildRef(L"key"), raw);
+  CSettingsGroup stranger(L"c");
+  root.RemoveChild(&stranger);  // not a child: nothing happens
+  EXPECT_EQ(root.EnumChildren(), 1);
+  root.RemoveChild(raw);
+  EXPECT_EQ(root.EnumChildren(), 0);
+  EXPECT_EQ(root.GetNamedChildRef(L"key"), nullptr);
+}
+
+TEST(SettingsGroup, AttributesKeepOrderAndDuplicates) {
+  CSettingsGroup g(L"g");
+  g.AddAttribute(L"a", L"first");
+  g.AddAttributeText(L"b", L"bee");
+  g.AddAttribute(L"a", L"second");
+  EXPECT_EQ(g.EnumAttributes(), 3);
+  EXPECT_EQ(g.GetValue(L"a"), L"first");
+  EXPECT_EQ(g.GetAttribute(0), L"a");  // the NAME, not the value
+  EXPECT_EQ(g.GetAttribute(1), L"b");
+  EXPECT_EQ(g.GetAttribute(3), L"");
+  EXPECT_TRUE(g.IsValue(L"b"));
+  EXPECT_FALSE(g.IsValue(L"B"));
+  EXPECT_EQ(g.GetValue(L"none"), L"");
+  EXPECT_EQ(g.FindAttribute(L"none"), nullptr);
+}
+
+TEST(SettingsGroup, CopyToAppendsChildrenAndReplacesAttributes) {
+  CSettingsGroup source(L"src");
+  source.AddAttribute(L"x", L"1");
+  auto keyed = AddTo(source, L"k", L"named");
+  keyed->AddAttribute(L"v", L"deep");
+  AddTo(source, L"plain");
+
+  CSettingsGroup target(L"old");
+  target.AddAttribute(L"y", L"2");
+  AddTo(target, L"existing");
+  source.CopyTo(target);
+
+  EXPECT_EQ(target.GetId(), L"src");
+  EXPECT_EQ(target.EnumChildren(), 3);
+  EXPECT_EQ(target.GetFirstChild().GetId(), L"existing");
+  EXPECT_EQ(target.GetNamedChild(L"named").GetValue(L"v"), L"deep");
+  EXPECT_NE(target.GetNamedChildRef(L"named"), keyed.get());  // a deep copy
+  EXPECT_EQ(target.EnumAttributes(), 1);
+  EXPECT_EQ(target.GetValue(L"x"), L"1");
+  EXPECT_FALSE(target.IsValue(L"y"));
+
+  source.CopyTo(source);  // copying into itself terminates and doubles the children
+  EXPECT_EQ(source.EnumChildren(), 4);
+}
+
+TEST(SettingsGroup, BoolReaderAcceptsOnlyExactTrue) {
+  struct {
+    const wchar_t* text;
+    bool expected;
+  } cases[] = {{L"true", true}, {L"True", false}, {L"1", false}, {L"true ", false}, {L" true", false},
+               {L"TRUE", false}, {L"", false}, {L"false", false}};
+  for (auto& c : cases) {
+    CSettingsGroup g(L"g");
+    g.AddAttribute(L"b", c.text);
+    EXPECT_EQ(g.GetBoolValue(L"b"), c.expected) << "'" << wz::misc::WideToAnsi(c.text) << "'";
+  }
+  EXPECT_FALSE(CSettingsGroup(L"g").GetBoolValue(L"absent"));
+}
+
+TEST(SettingsGroup, LexicalReadersConvertWholeTextsOnly) {
+  CSettingsGroup g(L"g");
+  g.AddAttribute(L"n", L"12");
+  g.AddAttribute(L"neg", L"-7");
+  g.AddAttribute(L"empty", L"");
+  g.AddAttribute(L"px", L"12px");
+  g.AddAttribute(L"blank", L" 12");
+  g.AddAttribute(L"f", L"2.5");
+  g.AddAttribute(L"c", L"Q");
+  g.AddAttribute(L"cc", L"QQ");
+  g.AddAttribute(L"big", L"4294967296");
+
+  EXPECT_EQ(g.GetIntValue(L"n"), 12);
+  EXPECT_EQ(g.GetIntValue(L"neg"), -7);
+  EXPECT_EQ(g.GetIntValue(L"empty"), 0);
+  EXPECT_EQ(g.GetIntValue(L"absent"), 0);
+  EXPECT_THROW(g.GetIntValue(L"px"), boost::bad_lexical_cast);
+  EXPECT_THROW(g.GetIntValue(L"blank"), boost::bad_lexical_cast);
+  EXPECT_THROW(g.GetIntValue(L"big"), boost::bad_lexical_cast);
+  EXPECT_THROW(g.GetIntValue(L"f"), boost::bad_lexical_cast);
+  EXPECT_FLOAT_EQ(g.GetFloatValue(L"f"), 2.5f);
+  EXPECT_FLOAT_EQ(g.GetFloatValue(L"n"), 12.0f);
+  EXPECT_FLOAT_EQ(g.GetFloatValue(L"absent"), 0.0f);
+  EXPECT_THROW(g.GetFloatValue(L"px"), boost::bad_lexical_cast);
+  EXPECT_EQ(g.GetCharValue(L"c"), L'Q');
+  EXPECT_EQ(g.GetCharValue(L"empty"), L'\0');
+  EXPECT_THROW(g.GetCharValue(L"cc"), boost::bad_lexical_cast);
+}
+
+TEST(SettingsGroup, ScanningReadersFillWhatTheTextSupplies) {
+  struct {
+    const wchar_t* text;
+    float x, y;
+  } vectors[] = {{L"3.5", 3.5f, 0},        {L"1 2", 1, 2},          {L"  -1.5e1\t4 trailing", -15, 4},
+                 {L"", 0, 0},              {L"abc 2", 0, 0},        {L"1,2", 1, 0},
+                 {L".5 .25", 0.5f, 0.25f}, {L"7.", 7, 0},           {L"1e 2", 1, 0}};
+  for (auto& c : vectors) {
+    CSettingsGroup g(L"g");
+    g.AddAttribute(L"v", c.text);
+    auto v = g.GetVectorValue(L"v");
+    EXPECT_FLOAT_EQ(v.X, c.x) << wz::misc::WideToAnsi(c.text);
+    EXPECT_FLOAT_EQ(v.Y, c.y) << wz::misc::WideToAnsi(c.text);
+  }
+
+  struct {
+    const wchar_t* text;
+    int x, y;
+  } ints[] = {{L"3 4", 3, 4}, {L"0x10 010", 16, 8}, {L"-5", -5, 0}, {L"x", 0, 0}, {L"12px 3", 12, 0}, {L"0", 0, 0}};
+  for (auto& c : ints) {
+    auto v = wz::core::ParseIntVector(c.text);
+    EXPECT_EQ(v.X, c.x) << wz::misc::WideToAnsi(c.text);
+    EXPECT_EQ(v.Y, c.y) << wz::misc::WideToAnsi(c.text);
+  }
+
+  auto f5 = wz::core::ParseFloat5(L"1 2 3");
+  EXPECT_EQ((std::vector<float>{f5[0], f5[1], f5[2], f5[3], f5[4]}), (std::vector<float>{1, 2, 3, 0, 0}));
+}
+
+TEST(SettingsGroup, IfPresentReadersLeaveOutputAlone) {
+  CSettingsGroup g(L"g");
+  g.AddAttribute(L"n", L"5");
+  g.AddAttribute(L"v", L"1 2");
+  int n = 99;
+  g.GetValueIfPresent(L"absent", n);
+  EXPECT_EQ(n, 99);
+  g.GetValueIfPresent(L"n", n);
+  EXPECT_EQ(n, 5);
+  wz::misc::Vector<int> v(7, 7);
+  g.GetIntVectorValueIfPresent(L"absent", v);
+  EXPECT_EQ(v.X, 7);
+  g.GetIntVectorValueIfPresent(L"v", v);
+  EXPECT_EQ(v.X, 1);
+  EXPECT_EQ(v.Y, 2);
+}

@@ -1,0 +1,308 @@
+#include "framework/core/Settings.h"
+#include "framework/core/TextConv.h"
+#include "tests/support/LogCapture.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <random>
+
+using wz::core::CSettings;
+using wz::core::CSettingsGroup;
+
+namespace {
+
+std::string Decl(const std::string& body) { return "<?xml version=\"1.0\"?>\n" + body; }
+std::string DeclUtf8(const std::string& body) { return "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n" + body; }
+
+}  // namespace
+
+TEST(SettingsXml, DeclarationRules) {
+  struct {
+    std::string xml;
+    bool ok;
+    int children;
+    const char* why;
+  } cases[] = {
+      {"<settings a=\"1\"/>", false, 0, "first tag is taken as the declaration and has no 'xml'"},
+      {"<xmlroot/><a/>", true, 1, "a first tag containing 'xml' is consumed as the declaration"},
+      {"no tag at all", false, 0, "no '>'"},
+      {"", false, 0, "empty data"},
+      {Decl("<a/><b/>"), true, 2, "two empty top-level elements"},
+      {"<?xml" + std::string(300, ' ') + "?><a/>", false, 0, "declaration longer than the scanner allows"},
+      {Decl(""), true, 0, "declaration only"},
+  };
+  for (auto& c : cases) {
+    CSettings s;
+    EXPECT_EQ(s.LoadXmlString(c.xml), c.ok) << c.why;
+    EXPECT_EQ(s.EnumChildren(), c.children) << c.why;
+  }
+}
+
+TEST(SettingsXml, Utf8OnlyWhereDeclared) {
+  const std::string body = "<a v=\"caf\xC3\xA9\"/>";
+  struct {
+    std::string decl;
+    bool utf8;
+  } cases[] = {{"<?xml version=\"1.0\" encoding=\"utf-8\"?>", true},
+               {"<?xml version=\"1.0\" encoding=\"UTF-8\"?>", true},
+               {"<?xml version=\"1.0\" encoding=\"Utf-8\"?>", false},
+               {"<?xml version=\"1.0\"?>", false}};
+  for (auto& c : cases) {
+    CSettings s;
+    ASSERT_TRUE(s.LoadXmlString(c.decl + body));
+    // Both readings keep the value; the narrow code page is UTF-8 here, so the text is the same.
+    EXPECT_EQ(s.GetChild(L"a").GetValue(L"v"), L"caf\u00E9") << c.decl;
+  }
+  // Bytes that are not UTF-8 survive a round trip unchanged.
+  CSettings s;
+  ASSERT_TRUE(s.LoadXmlString(Decl("<a v=\"caf\xE9\"/>")));
+  EXPECT_EQ(wz::misc::WideToAnsi(s.GetChild(L"a").GetValue(L"v")), "caf\xE9");
+}
+
+TEST(SettingsXml, ElementsAttributesAndContent) {
+  CSettings s;
+  ASSERT_TRUE(s.LoadXmlString(DeclUtf8(
+      "<!-- a comment with > and <tags/> inside -->\n"
+      "<root a=\"1\" b='two' a=\"dup\">\n"
+      "  some text that adds nothing\n"
+      "  <font-size v=\"9\"/>\n"
+      "  <child q=\"it's\" r='say \"hi\"'/>\n"
+      "  <list><named_object name=\"red\"><colour rgb=\"255 0 0\"/></named_object></list>\n"
+      "</root>\n")));
+  ASSERT_EQ(s.EnumChildren(), 1);
+  const CSettingsGroup& root = s.GetChild(L"root");
+  EXPECT_EQ(root.EnumAttributes(), 3);
+  EXPECT_EQ(root.GetValue(L"a"), L"1");  // the first of two wins
+  EXPECT_EQ(root.GetValue(L"b"), L"two");
+  // A hyphen ends the element name; the rest of the tag is scanned as attributes, so "size"
+  // becomes an attribute that takes the next quoted value.
+  EXPECT_EQ(root.GetChild(L"font").GetValue(L"size"), L"9");
+  EXPECT_FALSE(root.GetChild(L"font").IsValue(L"v"));
+  // A value ends only at the kind of quote that opened it.
+  EXPECT_EQ(root.GetChild(L"child").GetValue(L"q"), L"it's");
+  EXPECT_EQ(root.GetChild(L"child").GetValue(L"r"), L"say \"hi\"");
+  // "named_object" makes no group; its children are found under its name.
+  const CSettingsGroup& list = root.GetChild(L"list");
+  EXPECT_EQ(list.EnumChildren(), 1);
+  EXPECT_EQ(list.GetFirstChild().GetId(), L"colour");
+  EXPECT_EQ(list.GetNamedChild(L"red").GetValue(L"rgb"), L"255 0 0");
+  EXPECT_EQ(root.GetChildRef(L"named_object", true), nullptr);
+}
+
+TEST(SettingsXml, EntityDecoding) {
+  struct {
+    const char* raw;
+    std::wstring expected;
+  } cases[] = {
+      {"a&amp;b", L"a&b"},
+      {"&lt;&gt;&quot;&apos;", L"<>\"'"},
+      {"line&#x0A;feed", L"line\nfeed"},
+      {"&#x1F;", std::wstring(1, wchar_t(31))},
+      {"&#x41;", L"A"},
+      {"&#x4a;", L"J"},
+      {"&unknown; &", L"&unknown; &"},  // kept literally
+      {"tail&#x4", L"tail&#x4"},        // too short: no read past the value
+  };
+  for (auto& c : cases) {
+    CSettings s;
+    ASSERT_TRUE(s.LoadXmlString(Decl(std::string("<e v=\"") + c.raw + "\"/>"))) << c.raw;
+    EXPECT_EQ(s.GetChild(L"e").GetValue(L"v"), c.expected) << c.raw;
+  }
+}
+
+TEST(SettingsXml, NamedObjectEdges) {
+  CSettings s;
+  // At the top level the children attach to the target; without a name they get no key;
+  // nested named objects use the nearest real group and the innermost name.
+  ASSERT_TRUE(s.LoadXmlString(Decl("<named_object name=\"top\"><a/></named_object>"
+                                   "<g><NAMED_OBJECT><b/></NAMED_OBJECT>"
+                                   "<named_object name=\"outer\"><named_object name=\"inner\"><c/></named_object></named_object></g>")));
+  EXPECT_EQ(s.GetNamedChild(L"top").GetId(), L"a");
+  const CSettingsGroup& g = s.GetChild(L"g");
+  EXPECT_EQ(g.EnumChildren(), 2);
+  EXPECT_EQ(g.GetNamedChild(L"inner").GetId(), L"c");
+  EXPECT_EQ(g.GetNamedChildRef(L"outer"), nullptr);
+}
+
+TEST(SettingsXml, IrregularitiesAfterTheDeclarationKeepWhatWasRead) {
+  CSettings s;
+  // Mismatched end tags, processing instructions and a stray "/" are scanned through.
+  EXPECT_TRUE(s.LoadXmlString(Decl("<a><b></c><d/></a><?pi x=\"1\"?><e / f=\"1\"><g/>")));
+  EXPECT_EQ(s.GetChild(L"a").EnumChildren(), 2);
+  EXPECT_EQ(s.GetChild(L"pi").GetValue(L"x"), L"1");
+  // The processing instruction is scanned as a start tag that stays open, so "e" is inside it.
+  EXPECT_EQ(s.GetChild(L"pi").GetFirstChild().GetId(), L"e");
+  EXPECT_EQ(s.GetChildRef(L"g", true), nullptr);  // the scan stopped at the stray "/"
+}
+
+TEST(SettingsXml, FailuresLeaveTheTargetUnchanged) {
+  struct {
+    std::string xml;
+    const char* why;
+  } cases[] = {
+      {Decl("<a/></a>"), "end tag with nothing open"},
+      {Decl("<a><b x=\"1"), "ends inside a value"},
+      {Decl("<a><b x=\"1\""), "ends inside a tag"},
+      {Decl("<a><!-- open comment"), "ends inside a comment"},
+      {Decl("<a></a"), "ends inside an end tag"},
+      {Decl("<a><"), "ends after '<'"},
+      {Decl("<a x=\"1\"/"), "ends after '/'"},
+  };
+  for (auto& c : cases) {
+    CSettings s;
+    ASSERT_TRUE(s.LoadXmlString(Decl("<kept k=\"v\"/>")));
+    EXPECT_FALSE(s.LoadXmlString(c.xml)) << c.why;
+    EXPECT_EQ(s.EnumChildren(), 1) << c.why;
+    EXPECT_EQ(s.GetFirstChild().GetId(), L"kept") << c.why;
+  }
+}
+
+TEST(SettingsXml, NestingDepthIsBounded) {
+  auto nested = [](int depth) {
+    std::string xml;
+    for (int i = 0; i < depth; ++i) xml += "<n>";
+    for (int i = 0; i < depth; ++i) xml += "</n>";
+    return Decl(xml);
+  };
+  CSettings ok;
+  EXPECT_TRUE(ok.LoadXmlString(nested(wz::core::kXmlMaxDepth)));
+  EXPECT_TRUE(ok.GetChildRef(L"n") != nullptr);
+  CSettings deep;
+  EXPECT_FALSE(deep.LoadXmlString(nested(wz::core::kXmlMaxDepth + 1)));
+  EXPECT_EQ(deep.EnumChildren(), 0);
+  CSettings veryDeep;
+  EXPECT_FALSE(veryDeep.LoadXmlString(nested(100000)));
+}
+
+// Outside data never crashes or over-reads the loader (run under AddressSanitizer).
+TEST(SettingsXml, CorruptDataIsRefusedCleanly) {
+  const std::string valid = DeclUtf8(
+      "<Game a=\"1\" b='x &amp; y'><named_object name=\"k\"><c v=\"&#x41;\"/></named_object>"
+      "<!-- c --><d/></Game>");
+  // Every truncation.
+  for (std::size_t n = 0; n <= valid.size(); ++n) {
+    std::string cut = valid.substr(0, n);  // its own allocation, so ASan sees any over-read
+    std::vector<char> bytes(cut.begin(), cut.end());
+    CSettings s;
+    s.ParseXmlBuffer(bytes.data(), bytes.size());
+  }
+  // Random garbage and random byte flips.
+  std::mt19937 rng(12345);
+  for (int round = 0; round < 2000; ++round) {
+    std::vector<char> bytes;
+    if (round % 2 == 0) {
+      bytes.resize(rng() % 300);
+      for (auto& b : bytes) b = static_cast<char>(rng());
+    } else {
+      bytes.assign(valid.begin(), valid.end());
+      for (int k = 0; k < 4; ++k) bytes[rng() % bytes.size()] = "<>/\"'&=!- a\xC3"[rng() % 13];
+    }
+    CSettings s;
+    s.ParseXmlBuffer(bytes.data(), bytes.size());
+  }
+  // A 10 MB single-line file.
+  std::string big = Decl("<a v=\"");
+  big.append(10u << 20, 'x');
+  big += "\"/>";
+  CSettings s;
+  EXPECT_TRUE(s.LoadXmlString(big));
+  EXPECT_EQ(s.GetChild(L"a").GetValue(L"v").size(), 10u << 20);
+  std::string unterminated = Decl("<a v=\"") + std::string(10u << 20, 'y');
+  EXPECT_FALSE(s.LoadXmlString(unterminated));
+}
+
+class SettingsFileTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    m_Dir = std::filesystem::temp_directory_path() /
+            ("settings_test_" + std::to_string(::getpid()) + "_" +
+             ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    std::filesystem::create_directories(m_Dir / "properties");
+  }
+  void TearDown() override { std::filesystem::remove_all(m_Dir); }
+  std::filesystem::path Write(const std::string& relative, const std::string& content) {
+    auto path = m_Dir / relative;
+    std::ofstream(path, std::ios::binary) << content;
+    return path;
+  }
+  std::filesystem::path m_Dir;
+};
+
+TEST_F(SettingsFileTest, LoadXmlAddsOneChildPerFile) {
+  Write("properties/gui.xml", Decl("<GUI><window id=\"main\"/></GUI>"));
+  Write("properties/constants.xml", Decl("<Constants lives=\"3\"/>"));
+  Write("properties/empty.xml", "");
+  CSettings root;
+  // Paths written with "\" as the data does are opened too.
+  EXPECT_TRUE(root.LoadXml(wz::misc::AnsiToWide((m_Dir / "properties").string()) + L"\\gui.xml"));
+  EXPECT_TRUE(root.LoadXml(wz::misc::AnsiToWide((m_Dir / "properties/constants.xml").string())));
+  EXPECT_FALSE(root.LoadXml(wz::misc::AnsiToWide((m_Dir / "properties/empty.xml").string())));
+  EXPECT_FALSE(root.LoadXml(wz::misc::AnsiToWide((m_Dir / "properties/missing.xml").string())));
+  EXPECT_FALSE(root.LoadXml(wz::misc::AnsiToWide((m_Dir / "properties").string())));  // a folder
+  EXPECT_EQ(root.EnumChildren(), 2);
+  EXPECT_EQ(root.GetChild(L"GUI").GetChild(L"window").GetValue(L"id"), L"main");
+  EXPECT_EQ(root.GetChild(L"Constants").GetIntValue(L"lives"), 3);
+}
+
+TEST_F(SettingsFileTest, RelativePathsResolveAgainstTheCurrentFolder) {
+  Write("game.xml", Decl("<Game product=\"q5\"/>"));
+  auto old = std::filesystem::current_path();
+  std::filesystem::current_path(m_Dir);
+  CSettings root;
+  bool ok = root.LoadXml(L"game.xml");
+  std::wstring absolute = wz::core::MakeAbsolutePath(L"game.xml");
+  std::filesystem::current_path(old);
+  EXPECT_TRUE(ok);
+  EXPECT_EQ(root.GetChild(L"Game").GetValue(L"product"), L"q5");
+  EXPECT_EQ(absolute, wz::misc::AnsiToWide((m_Dir / "game.xml").string()));
+  EXPECT_EQ(wz::core::MakeAbsolutePath(L"/abs/path.xml"), L"/abs/path.xml");
+}
+
+TEST_F(SettingsFileTest, MaskLoadersCollectDefinitions) {
+  std::filesystem::create_directories(m_Dir / "properties/particles");
+  Write("properties/particles/b.xml", Decl("<Particles><p id=\"b1\"/><p id=\"b2\"/></Particles>"));
+  Write("properties/particles/a.xml", Decl("<Particles><p id=\"a1\"/></Particles>"));
+  Write("properties/particles/other.xml", Decl("<Other><p id=\"x\"/></Other>"));
+  Write("properties/particles/notes.txt", "not xml");
+  const std::wstring dir = wz::misc::AnsiToWide(m_Dir.string());
+
+  auto found = wz::core::FindFilesByMask(dir + L"\\properties\\particles\\*.xml");
+  ASSERT_EQ(found.size(), 3u);
+  EXPECT_NE(found[0].find(L"a.xml"), std::wstring::npos);  // stable, sorted order
+
+  CSettings root;
+  ASSERT_TRUE(wz::core::LoadXmlFiles(root, dir + L"\\properties\\particle.xml",
+                                     dir + L"\\properties\\particles\\*.xml", L"Particles", L"Particles", true));
+  const CSettingsGroup& group = root.GetChild(L"Particles");
+  ASSERT_EQ(group.EnumChildren(), 3);  // the "Other" root is not collected
+  EXPECT_EQ(group.GetFirstChild().GetValue(L"id"), L"a1");
+  EXPECT_EQ(group.GetFirstChild().GetNextSibling().GetValue(L"id"), L"b1");
+
+  // The first mask wins when it finds files.
+  Write("properties/particle.xml", Decl("<Particles><p id=\"single\"/></Particles>"));
+  CSettings root2;
+  wz::core::LoadXmlFiles(root2, dir + L"/properties/particle.xml", dir + L"/properties/particles/*.xml", L"Particles",
+                         L"Particles", true);
+  EXPECT_EQ(root2.GetChild(L"Particles").EnumChildren(), 1);
+  CSettings none;
+  EXPECT_FALSE(wz::core::LoadXmlFromMasks(none, dir + L"/nothing/*.xml", dir + L"/none.xml"));
+}
+
+TEST_F(SettingsFileTest, LoadXmlLogsLoadingAndFailure) {
+  wz::test::LogCapture log;
+  Write("good.xml", Decl("<Good/>"));
+  Write("bad.xml", "<settings/>");  // no declaration
+  const std::wstring good = wz::misc::AnsiToWide((m_Dir / "good.xml").string());
+  const std::wstring bad = wz::misc::AnsiToWide((m_Dir / "bad.xml").string());
+  CSettings root;
+  EXPECT_TRUE(root.LoadXml(good));
+  EXPECT_FALSE(root.LoadXml(bad));
+  EXPECT_TRUE(log.Contains(L"core", 0, L"CSettings::LoadXml loading " + good));
+  EXPECT_FALSE(log.ContainsText(L"CSettings::LoadXml failed on file " + good));
+  EXPECT_TRUE(log.Contains(L"core", 0, L"CSettings::LoadXml loading " + bad));
+  EXPECT_TRUE(log.Contains(L"core", 30, L"CSettings::LoadXml failed on file " + bad));
+  EXPECT_EQ(root.EnumChildren(), 1);
+}
