@@ -1,0 +1,267 @@
+#include "framework/core/XmlWriter.h"
+
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+
+#include "framework/core/Format.h"
+#include "framework/core/Log.h"
+#include "framework/core/TextConv.h"
+#include "platform/os/AtomicFileWriter.h"
+
+namespace wz::misc {
+
+// Value formatting ---------------------------------------------------------------------------
+
+int GetFloatPrecision(float x) {
+  const float f = (x - std::trunc(x)) * 1000.0f;
+  return f != 0.0f ? 3 : 0;
+}
+
+std::string FloatToText(float x) { return FormatA("%.*f", GetFloatPrecision(x), static_cast<double>(x)); }
+
+std::string IntToText(int x) { return FormatA("%d", x); }
+
+std::string BoolToText(bool x) { return x ? "true" : "false"; }
+
+std::string VectorToText(const Vector<float>& v) {
+  return FormatA("%.*f %.*f", GetFloatPrecision(v.X), static_cast<double>(v.X), GetFloatPrecision(v.Y),
+                 static_cast<double>(v.Y));
+}
+
+std::string IntVectorToText(const Vector<int>& v) { return FormatA("%i %i", v.X, v.Y); }
+
+std::string Float4ToText(const Rect<float>& r) {
+  return FloatToText(r.X) + " " + FloatToText(r.Y) + " " + FloatToText(r.Width) + " " + FloatToText(r.Height);
+}
+
+std::string Float8ToText(const Poly<4>& p) {
+  std::string out;
+  for (unsigned i = 0; i < 4; ++i) {
+    if (i) out += ' ';
+    out += FloatToText(p.Point(i).X);
+    out += ' ';
+    out += FloatToText(p.Point(i).Y);
+  }
+  return out;
+}
+
+std::string ColorToText(const wz::graphics::Color& c) {
+  return FormatA("%d", static_cast<std::int32_t>(c.GetPacked()));
+}
+
+std::wstring FormatFloat3(float x) { return FormatW(L"%.3f", static_cast<double>(x)); }
+
+// Conversions --------------------------------------------------------------------------------
+
+std::wstring ToWide(const std::string& text, unsigned) { return AnsiToWide(text); }
+std::string ToNarrow(const std::wstring& text, unsigned) { return WideToAnsi(text); }
+std::string ConvertToUtf8(const std::string& text, unsigned codePage) {
+  return WideToUtf8(ToWide(text, codePage));
+}
+std::string ConvertFromUtf8(const std::string& text, unsigned codePage) {
+  return ToNarrow(Utf8ToWide(text), codePage);
+}
+
+std::string EscapeXmlText(const std::string& text) {
+  static const char kHex[] = "0123456789ABCDEF";
+  std::string out;
+  out.reserve(text.size());
+  for (char ch : text) {
+    const auto b = static_cast<unsigned char>(ch);
+    switch (b) {
+      case '&': out += "&amp;"; break;
+      case '<': out += "&lt;"; break;
+      case '>': out += "&gt;"; break;
+      case '"': out += "&quot;"; break;
+      case '\'': out += "&apos;"; break;
+      default:
+        if (b < 32) {
+          out += "&#x";
+          out += kHex[b >> 4];
+          out += kHex[b & 0xF];
+          out += ';';
+        } else {
+          out += ch;
+        }
+    }
+  }
+  return out;
+}
+
+std::string EscapeXmlWide(const std::wstring& text) { return EscapeXmlText(WideToUtf8(text)); }
+
+std::string EscapeXmlAnsi(const std::string& text) { return EscapeXmlText(ConvertToUtf8(text, kCodePageAnsi)); }
+
+// CXmlWriter ---------------------------------------------------------------------------------
+
+CXmlWriter::CXmlWriter(bool withDeclaration) {
+  m_Chunks.reserve(16);
+  m_Chunks.emplace_back(new char[kChunkSize]);
+  if (withDeclaration) Write("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n");
+}
+
+CXmlWriter::~CXmlWriter() = default;
+
+void CXmlWriter::Write(const char* text, std::ptrdiff_t length) {
+  if (!text) return;
+  std::size_t left = length < 0 ? std::strlen(text) : static_cast<std::size_t>(length);
+  while (left > 0) {
+    if (m_Chunks.empty() || m_Used == kChunkSize) {
+      m_Chunks.emplace_back(new char[kChunkSize]);
+      m_Used = 0;
+    }
+    const std::size_t room = kChunkSize - m_Used;
+    const std::size_t n = left < room ? left : room;
+    std::memcpy(m_Chunks.back().get() + m_Used, text, n);
+    m_Used += n;
+    text += n;
+    left -= n;
+  }
+}
+
+void CXmlWriter::Write(const wchar_t* text) {
+  if (!text) return;
+  const std::string escaped = EscapeXmlWide(text);
+  Write(escaped.data(), static_cast<std::ptrdiff_t>(escaped.size()));
+}
+
+bool CXmlWriter::SaveToFile(const std::wstring& fileName) const {
+  if (m_Chunks.empty()) return false;
+  wz::os::CAtomicFileWriter file;
+  if (!file.Open(WideToUtf8(fileName))) {
+    wz::core::LogPrintW(wz::core::GetMiscLog(), 20, L"Cannot open file to save (\"%s\")", fileName.c_str());
+    return false;
+  }
+  // Text mode: every line feed is written as carriage return + line feed.
+  std::string text;
+  bool ok = true;
+  for (std::size_t i = 0; i < m_Chunks.size() && ok; ++i) {
+    const char* data = m_Chunks[i].get();
+    const std::size_t size = i + 1 == m_Chunks.size() ? m_Used : kChunkSize;
+    text.clear();
+    text.reserve(size + size / 16);
+    for (std::size_t k = 0; k < size; ++k) {
+      if (data[k] == '\n') text += '\r';
+      text += data[k];
+    }
+    ok = file.Write(text.data(), text.size());
+  }
+  if (!ok) {
+    file.Discard();
+    return false;
+  }
+  return file.Commit();
+}
+
+bool CXmlWriter::CopyToBuffer(char*& buffer, std::size_t& size) const {
+  if (m_Chunks.empty()) return false;
+  const std::size_t total = (m_Chunks.size() - 1) * kChunkSize + m_Used;
+  char* block = static_cast<char*>(std::malloc(total ? total : 1));
+  if (!block) return false;
+  for (std::size_t i = 0; i < m_Chunks.size(); ++i) {
+    const std::size_t n = i + 1 == m_Chunks.size() ? m_Used : kChunkSize;
+    std::memcpy(block + i * kChunkSize, m_Chunks[i].get(), n);
+  }
+  buffer = block;
+  size = total;
+  return true;
+}
+
+// CXmlElement --------------------------------------------------------------------------------
+
+CXmlElement::CXmlElement(CXmlWriter* writer, const char* name) : m_Name(name ? name : ""), m_Writer(writer) {
+  m_Writer->Write("<");
+  m_Writer->Write(m_Name.c_str());
+  m_Writer->Write(" ");
+}
+
+CXmlElement::CXmlElement(CXmlElement* parent, const char* name)
+    : m_Name(name ? name : ""), m_Writer(parent->m_Writer) {
+  if (!parent->m_HasChildren) {
+    m_Writer->Write(">\n");
+    parent->m_HasChildren = true;
+  }
+  m_Writer->Write("<");
+  m_Writer->Write(m_Name.c_str());
+  m_Writer->Write(" ");
+}
+
+CXmlElement::~CXmlElement() { Flush(); }
+
+void CXmlElement::Flush() {
+  if (m_Closed) return;
+  m_Closed = true;
+  if (!m_HasChildren) {
+    m_Writer->Write("/>\n");
+  } else {
+    m_Writer->Write("</");
+    m_Writer->Write(m_Name.c_str());
+    m_Writer->Write(">\n");
+  }
+}
+
+void CXmlElement::WriteAttr(const char* name, const std::string& text) {
+  m_Writer->Write(name ? name : "");
+  m_Writer->Write("=\"");
+  m_Writer->Write(text.data(), static_cast<std::ptrdiff_t>(text.size()));
+  m_Writer->Write("\" ");
+}
+
+void CXmlElement::Attr(const char* name, const char* value) { WriteAttr(name, value ? value : ""); }
+void CXmlElement::Attr(const char* name, const std::string& value) { WriteAttr(name, value); }
+void CXmlElement::Attr(const char* name, const wchar_t* value) { WriteAttr(name, EscapeXmlWide(value ? value : L"")); }
+void CXmlElement::Attr(const char* name, const std::wstring& value) { WriteAttr(name, EscapeXmlWide(value)); }
+void CXmlElement::Attr(const char* name, float value) { WriteAttr(name, FloatToText(value)); }
+void CXmlElement::Attr(const char* name, double value) { WriteAttr(name, FloatToText(static_cast<float>(value))); }
+void CXmlElement::Attr(const char* name, int value) { WriteAttr(name, IntToText(value)); }
+void CXmlElement::Attr(const char* name, bool value) { WriteAttr(name, BoolToText(value)); }
+void CXmlElement::Attr(const char* name, const Vector<float>& value) { WriteAttr(name, VectorToText(value)); }
+void CXmlElement::Attr(const char* name, const Vector<int>& value) { WriteAttr(name, IntVectorToText(value)); }
+void CXmlElement::Attr(const char* name, const Rect<float>& value) { WriteAttr(name, Float4ToText(value)); }
+void CXmlElement::Attr(const char* name, const Poly<4>& value) { WriteAttr(name, Float8ToText(value)); }
+void CXmlElement::Attr(const char* name, const wz::graphics::Color& value) { WriteAttr(name, ColorToText(value)); }
+
+// Attribute writers for a C stream -------------------------------------------------------------
+
+namespace {
+
+void PutAttr(std::FILE* file, const std::wstring& name, const std::string& value) {
+  if (!file) return;
+  const std::string text = FormatA(" %s=\"%s\" ", ToNarrow(name, kCodePageAnsi).c_str(), value.c_str());
+  std::fwrite(text.data(), 1, text.size(), file);
+}
+
+}  // namespace
+
+void WriteXmlAttrFloat(std::FILE* file, const std::wstring& name, float value) {
+  PutAttr(file, name, FloatToText(value));
+}
+void WriteXmlAttrString(std::FILE* file, const std::wstring& name, const std::wstring& value) {
+  PutAttr(file, name, EscapeXmlWide(value));
+}
+void WriteXmlAttrText(std::FILE* file, const std::wstring& name, const wchar_t* value) {
+  PutAttr(file, name, EscapeXmlWide(value ? value : L""));
+}
+void WriteXmlAttrAnsi(std::FILE* file, const std::wstring& name, const std::string& value) {
+  PutAttr(file, name, EscapeXmlAnsi(value));
+}
+void WriteXmlAttrInt(std::FILE* file, const std::wstring& name, int value) { PutAttr(file, name, FormatA("%d", value)); }
+void WriteXmlAttrInt(std::FILE* file, const std::wstring& name, unsigned int value) {
+  WriteXmlAttrInt(file, name, static_cast<int>(value));
+}
+void WriteXmlAttrBool(std::FILE* file, const std::wstring& name, bool value) {
+  PutAttr(file, name, BoolToText(value));
+}
+void WriteXmlAttrVector(std::FILE* file, const std::wstring& name, const Vector<float>& value) {
+  PutAttr(file, name, VectorToText(value));
+}
+void WriteXmlAttrRect(std::FILE* file, const std::wstring& name, const Rect<float>& value) {
+  PutAttr(file, name, Float4ToText(value));
+}
+void WriteXmlAttrColor(std::FILE* file, const std::wstring& name, const wz::graphics::Color& value) {
+  PutAttr(file, name, FormatA("#%i %i %i %i", value.a, value.r, value.g, value.b));
+}
+
+}  // namespace wz::misc

@@ -1,0 +1,143 @@
+#pragma once
+// Hand-made XML writing: the in-memory writer CXmlWriter with its elements CXmlElement, the
+// attribute writers for an open C stream, and the value formatting and escaping both share.
+//
+// Numbers are written with 0 decimals when integral and 3 otherwise, independently of the
+// locale. Attribute values are UTF-8. Elements are not indented; every attribute is followed by
+// one blank, so a start tag always ends with a blank before ">" or "/>":
+//
+//   <root a="1" >
+//   <child />
+//   </root>
+
+#include <cstddef>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "framework/core/Poly.h"
+#include "framework/core/Rect.h"
+#include "framework/core/Vector.h"
+#include "framework/graphics/Color.h"
+
+namespace wz::misc {
+
+// Value formatting. Each returns a new string (safe from any thread).
+// 3 when (x - trunc(x)) * 1000, taken as a float, is not zero; else 0.
+int GetFloatPrecision(float x);
+std::string FloatToText(float x);                    // "%.*f" with that precision
+std::string IntToText(int x);                        // decimal, "-" when negative
+std::string BoolToText(bool x);                      // "true" / "false"
+std::string VectorToText(const Vector<float>& v);    // "x y", each with its own precision
+std::string IntVectorToText(const Vector<int>& v);   // "%i %i"
+std::string Float4ToText(const Rect<float>& r);      // "x y width height"
+std::string Float8ToText(const Poly<4>& p);          // x and y of the four points, in order
+std::string ColorToText(const wz::graphics::Color& c);  // the packed ARGB value as a signed int
+std::wstring FormatFloat3(float x);                  // "%.3f"
+
+// Text conversions. The program's narrow texts are UTF-8 wherever the stored formats say "ANSI
+// code page", so both code pages convert as UTF-8 (bytes that are not UTF-8 survive a round
+// trip). Unbounded.
+constexpr unsigned kCodePageAnsi = 0;
+constexpr unsigned kCodePageUtf8 = 65001;
+std::wstring ToWide(const std::string& text, unsigned codePage);
+std::string ToNarrow(const std::wstring& text, unsigned codePage);
+std::string ConvertToUtf8(const std::string& text, unsigned codePage);
+std::string ConvertFromUtf8(const std::string& text, unsigned codePage);
+
+// XML escaping, byte by byte: & < > " ' become entities, bytes below 32 become "&#xHH;" (two
+// upper-case hexadecimal digits), every other byte (also 128..255) stays.
+std::string EscapeXmlText(const std::string& text);
+std::string EscapeXmlWide(const std::wstring& text);  // to UTF-8, then escaped
+std::string EscapeXmlAnsi(const std::string& text);   // from the ANSI code page to UTF-8, then escaped
+
+class CXmlWriter {
+ public:
+  static constexpr std::size_t kChunkSize = 262144;
+
+  // Allocates the first chunk; with `withDeclaration`, writes the XML declaration and a line
+  // feed.
+  explicit CXmlWriter(bool withDeclaration);
+  ~CXmlWriter();
+  CXmlWriter(const CXmlWriter&) = delete;
+  CXmlWriter& operator=(const CXmlWriter&) = delete;
+
+  // Appends the bytes as they are; a negative length means "up to the terminating zero".
+  void Write(const char* text, std::ptrdiff_t length = -1);
+  // Appends the text as UTF-8, escaped.
+  void Write(const wchar_t* text);
+
+  // Writes everything to the file (wide name, "\" or "/") with CR LF line ends. The file is
+  // replaced only when every byte was written. False, with a log line on the "misc" channel
+  // when the file cannot be opened, on any failure.
+  bool SaveToFile(const std::wstring& fileName) const;
+
+  // One block with everything written, allocated with std::malloc (the caller frees it with
+  // std::free). False when the writer holds no chunk or the block cannot be allocated.
+  bool CopyToBuffer(char*& buffer, std::size_t& size) const;
+
+  // Chunks held (every one but the last is full) and bytes used in the last.
+  std::size_t GetChunkCount() const { return m_Chunks.size(); }
+  std::size_t GetUsed() const { return m_Used; }
+
+ private:
+  std::vector<std::unique_ptr<char[]>> m_Chunks;
+  std::size_t m_Used = 0;
+};
+
+class CXmlElement {
+ public:
+  // A top-level element: writes "<" name " ".
+  CXmlElement(CXmlWriter* writer, const char* name);
+  // A child: closes the parent's start tag when it is still open (">" and a line feed), then
+  // writes "<" name " ".
+  CXmlElement(CXmlElement* parent, const char* name);
+  // Flushes.
+  ~CXmlElement();
+  CXmlElement(const CXmlElement&) = delete;
+  CXmlElement& operator=(const CXmlElement&) = delete;
+
+  // name="value" followed by a blank, into the open start tag.
+  void Attr(const char* name, const char* value);         // narrow text, unchanged, not escaped
+  void Attr(const char* name, const std::string& value);  // the same
+  void Attr(const char* name, const wchar_t* value);      // UTF-8, escaped
+  void Attr(const char* name, const std::wstring& value);
+  void Attr(const char* name, float value);
+  void Attr(const char* name, double value);  // written as a float
+  void Attr(const char* name, int value);
+  void Attr(const char* name, bool value);
+  void Attr(const char* name, const Vector<float>& value);
+  void Attr(const char* name, const Vector<int>& value);
+  void Attr(const char* name, const Rect<float>& value);
+  void Attr(const char* name, const Poly<4>& value);
+  void Attr(const char* name, const wz::graphics::Color& value);
+
+  // Closes the element once: "/>" without children, else "</" name ">"; then a line feed.
+  // Later calls do nothing. Children must be flushed before their parents.
+  void Flush();
+
+ private:
+  void WriteAttr(const char* name, const std::string& text);
+
+  std::string m_Name;
+  bool m_HasChildren = false;
+  bool m_Closed = false;
+  CXmlWriter* m_Writer;
+};
+
+// Attribute writers for an open C stream: " name=\"value\" ". The name is converted to the ANSI
+// code page; the caller checks the stream's error state.
+void WriteXmlAttrFloat(std::FILE* file, const std::wstring& name, float value);
+void WriteXmlAttrString(std::FILE* file, const std::wstring& name, const std::wstring& value);
+void WriteXmlAttrText(std::FILE* file, const std::wstring& name, const wchar_t* value);
+void WriteXmlAttrAnsi(std::FILE* file, const std::wstring& name, const std::string& value);
+void WriteXmlAttrInt(std::FILE* file, const std::wstring& name, int value);
+void WriteXmlAttrInt(std::FILE* file, const std::wstring& name, unsigned int value);  // as "%d"
+void WriteXmlAttrBool(std::FILE* file, const std::wstring& name, bool value);
+void WriteXmlAttrVector(std::FILE* file, const std::wstring& name, const Vector<float>& value);
+void WriteXmlAttrRect(std::FILE* file, const std::wstring& name, const Rect<float>& value);
+// "#alpha red green blue".
+void WriteXmlAttrColor(std::FILE* file, const std::wstring& name, const wz::graphics::Color& value);
+
+}  // namespace wz::misc

@@ -1,0 +1,216 @@
+#include "framework/core/XmlWriter.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tests/support/CommaLocale.h"
+#include "tests/support/LogCapture.h"
+
+namespace fs = std::filesystem;
+using namespace wz::misc;
+using wz::graphics::Color;
+
+namespace {
+
+std::string Contents(const CXmlWriter& w) {
+  char* buffer = nullptr;
+  std::size_t size = 0;
+  EXPECT_TRUE(w.CopyToBuffer(buffer, size));
+  std::string s(buffer, size);
+  std::free(buffer);
+  return s;
+}
+
+std::string ReadFile(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+class TempDir {
+ public:
+  TempDir() {
+    std::string pattern = (fs::temp_directory_path() / "wz_xml_XXXXXX").string();
+    std::vector<char> buf(pattern.begin(), pattern.end());
+    buf.push_back('\0');
+    m_Path = mkdtemp(buf.data());
+  }
+  ~TempDir() {
+    std::error_code ec;
+    fs::remove_all(m_Path, ec);
+  }
+  const fs::path& Path() const { return m_Path; }
+
+ private:
+  fs::path m_Path;
+};
+
+}  // namespace
+
+TEST(XmlFormat, FloatPrecisionRule) {
+  struct Case {
+    float value;
+    const char* text;
+  } cases[] = {
+      {2.0f, "2"},       {0.5f, "0.500"},   {1.0001f, "1.000"},     {-0.25f, "-0.250"}, {0.0f, "0"},
+      {-2.0f, "-2"},     {5.0f, "5"},       {123456.0f, "123456"},  {0.0004f, "0.000"}, {1e10f, "10000000000"},
+      {-1.5f, "-1.500"}, {2.9999f, "3.000"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(FloatToText(c.value), c.text) << c.value;
+    EXPECT_EQ(GetFloatPrecision(c.value), std::string(c.text).find('.') == std::string::npos ? 0 : 3) << c.value;
+  }
+  EXPECT_EQ(FormatFloat3(2.0f), L"2.000");
+}
+
+TEST(XmlFormat, CompositeValues) {
+  EXPECT_EQ(IntToText(-7), "-7");
+  EXPECT_EQ(BoolToText(true), "true");
+  EXPECT_EQ(BoolToText(false), "false");
+  EXPECT_EQ(VectorToText(Vector<float>(1.0f, 0.5f)), "1 0.500");
+  EXPECT_EQ(IntVectorToText(Vector<int>(-3, 4)), "-3 4");
+  EXPECT_EQ(Float4ToText(Rect<float>(1.0f, 2.5f, 30.0f, -0.25f)), "1 2.500 30 -0.250");
+  const Poly<4> quad = Poly4FromPoints(Vector<float>(0, 0), Vector<float>(10.5f, 0), Vector<float>(10.5f, 5),
+                                       Vector<float>(0, 5));
+  EXPECT_EQ(Float8ToText(quad), "0 0 10.500 0 10.500 5 0 5");
+  EXPECT_EQ(ColorToText(Color(255, 0, 0, 255)), "-65536");
+  EXPECT_EQ(ColorToText(Color(1, 2, 3, 0)), "66051");
+}
+
+TEST(XmlFormat, NumbersIgnoreTheLocale) {
+  wz::test::DecimalCommaLocale comma;
+  if (!comma.IsActive()) GTEST_SKIP() << "no decimal-comma locale";
+  EXPECT_EQ(FloatToText(2.0f), "2");
+  EXPECT_EQ(FloatToText(0.5f), "0.500");
+  EXPECT_EQ(FloatToText(1.0001f), "1.000");
+  EXPECT_EQ(FloatToText(-0.25f), "-0.250");
+  EXPECT_EQ(VectorToText(Vector<float>(0.5f, 1.25f)), "0.500 1.250");
+  EXPECT_EQ(FormatFloat3(0.5f), L"0.500");
+}
+
+TEST(XmlFormat, Escaping) {
+  struct Case {
+    std::string in;
+    std::string out;
+  } cases[] = {
+      {"a&b<c>d\"e'f", "a&amp;b&lt;c&gt;d&quot;e&apos;f"},
+      {"line\nfeed\ttab\r\x01", "line&#x0A;feed&#x09;tab&#x0D;&#x01;"},
+      {"caf\xC3\xA9 \xFF", "caf\xC3\xA9 \xFF"},  // bytes from 128 pass unchanged
+      {"", ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(EscapeXmlText(c.in), c.out);
+  EXPECT_EQ(EscapeXmlWide(L"x\n&\u00E9"), "x&#x0A;&amp;\xC3\xA9");
+  EXPECT_EQ(EscapeXmlAnsi("<\xC3\xA9>"), "&lt;\xC3\xA9&gt;");
+  // Long texts are converted whole.
+  const std::wstring longText(200000, L'\u00E9');
+  EXPECT_EQ(EscapeXmlWide(longText).size(), 400000u);
+  EXPECT_EQ(ToWide(ToNarrow(longText, kCodePageAnsi), kCodePageUtf8), longText);
+}
+
+TEST(XmlWriter, ElementOutput) {
+  CXmlWriter w(false);
+  {
+    CXmlElement root(&w, "root");
+    root.Attr("a", 1);
+    CXmlElement child(&root, "child");
+    child.Flush();
+    child.Flush();  // a second flush writes nothing
+    root.Flush();
+    root.Flush();
+  }  // the destructors do not close again
+  EXPECT_EQ(Contents(w), "<root a=\"1\" >\n<child />\n</root>\n");
+}
+
+TEST(XmlWriter, AttributeForms) {
+  CXmlWriter w(true);
+  {
+    CXmlElement e(&w, "e");
+    e.Attr("narrow", "a<b");  // narrow text is written as it is
+    e.Attr("wide", L"line\nand & \u00E9");
+    e.Attr("f", 0.5f);
+    e.Attr("d", 2.0);
+    e.Attr("i", -3);
+    e.Attr("b", true);
+    e.Attr("v", Vector<float>(1.5f, 2.0f));
+    e.Attr("iv", Vector<int>(4, 5));
+    e.Attr("r", Rect<float>(0, 0, 10, 0.5f));
+    e.Attr("c", Color(255, 0, 0, 255));
+  }
+  EXPECT_EQ(Contents(w),
+            "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+            "<e narrow=\"a<b\" wide=\"line&#x0A;and &amp; \xC3\xA9\" f=\"0.500\" d=\"2\" i=\"-3\" b=\"true\" "
+            "v=\"1.500 2\" iv=\"4 5\" r=\"0 0 10 0.500\" c=\"-65536\" />\n");
+}
+
+TEST(XmlWriter, ChunkBoundaries) {
+  CXmlWriter w(false);
+  const std::string block(CXmlWriter::kChunkSize, 'x');
+  w.Write(block.c_str());
+  EXPECT_EQ(w.GetChunkCount(), 1u);
+  EXPECT_EQ(w.GetUsed(), CXmlWriter::kChunkSize);
+  w.Write("y", 1);
+  EXPECT_EQ(w.GetChunkCount(), 2u);
+  EXPECT_EQ(w.GetUsed(), 1u);
+  EXPECT_EQ(Contents(w), block + "y");
+
+  // A write that straddles chunks is split without loss.
+  CXmlWriter s(false);
+  std::string big;
+  for (std::size_t i = 0; i < 3 * CXmlWriter::kChunkSize + 17; ++i) big += static_cast<char>('a' + i % 26);
+  s.Write("head", 4);
+  s.Write(big.data(), static_cast<std::ptrdiff_t>(big.size()));
+  EXPECT_EQ(s.GetChunkCount(), 4u);
+  EXPECT_EQ(Contents(s), "head" + big);
+}
+
+TEST(XmlWriter, SaveWritesCrLfAndReportsFailure) {
+  TempDir dir;
+  CXmlWriter w(true);
+  {
+    CXmlElement root(&w, "root");
+    CXmlElement child(&root, "child");
+    child.Attr("text", L"a\nb");
+  }
+  const fs::path file = dir.Path() / "out.xml";
+  const std::string expected =
+      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<root >\r\n<child text=\"a&#x0A;b\" />\r\n</root>\r\n";
+  ASSERT_TRUE(w.SaveToFile(file.wstring()));
+  EXPECT_EQ(ReadFile(file), expected);
+  // Saving again replaces the file with the same text.
+  ASSERT_TRUE(w.SaveToFile(file.wstring()));
+  EXPECT_EQ(ReadFile(file), expected);
+
+  wz::test::LogCapture log;
+  const std::wstring missing = (dir.Path() / "no_such_folder" / "out.xml").wstring();
+  EXPECT_FALSE(w.SaveToFile(missing));
+  EXPECT_TRUE(log.Contains(L"misc", 20, L"Cannot open file to save (\"" + missing + L"\")"));
+}
+
+TEST(XmlWriter, StreamAttributeWriters) {
+  TempDir dir;
+  const fs::path file = dir.Path() / "attrs.txt";
+  std::FILE* f = std::fopen(file.c_str(), "wb");
+  ASSERT_NE(f, nullptr);
+  WriteXmlAttrFloat(f, L"f", 1.0001f);
+  WriteXmlAttrString(f, L"s", L"<\u00E9>");
+  WriteXmlAttrText(f, L"t", L"q\"");
+  WriteXmlAttrAnsi(f, L"a", "x&y");
+  WriteXmlAttrInt(f, L"i", -12);
+  WriteXmlAttrInt(f, L"u", 4294967295u);
+  WriteXmlAttrBool(f, L"b", false);
+  WriteXmlAttrVector(f, L"v", Vector<float>(0.25f, 3.0f));
+  WriteXmlAttrRect(f, L"r", Rect<float>(1, 2, 3, 4.5f));
+  WriteXmlAttrColor(f, L"c", Color(255, 0, 0, 255));
+  ASSERT_EQ(std::fclose(f), 0);
+  EXPECT_EQ(ReadFile(file),
+            " f=\"1.000\"  s=\"&lt;\xC3\xA9&gt;\"  t=\"q&quot;\"  a=\"x&amp;y\"  i=\"-12\"  u=\"-1\"  b=\"false\" "
+            " v=\"0.250 3\"  r=\"1 2 3 4.500\"  c=\"#255 255 0 0\" ");
+}
