@@ -23,6 +23,13 @@ void SkipSpace(const wchar_t*& p, const wchar_t* end) {
   while (p < end && IsScanSpace(*p)) ++p;
 }
 
+// Skips the blanks before a field and an optional sign; true for "-".
+bool ScanSign(const wchar_t*& p, const wchar_t* end) {
+  SkipSpace(p, end);
+  if (p < end && (*p == L'+' || *p == L'-')) return *p++ == L'-';
+  return false;
+}
+
 bool MatchWordNoCase(const wchar_t* p, const wchar_t* end, const char* word) {
   for (; *word; ++word, ++p) {
     if (p >= end || std::towlower(static_cast<wint_t>(*p)) != static_cast<wint_t>(*word)) return false;
@@ -33,13 +40,8 @@ bool MatchWordNoCase(const wchar_t* p, const wchar_t* end, const char* word) {
 // Reads one "%f" field: blanks, an optional sign, then a decimal number (digits with an optional
 // point and exponent), "inf", "infinity" or "nan".
 bool ScanFloat(const wchar_t*& p, const wchar_t* end, float& out) {
-  SkipSpace(p, end);
   const wchar_t* q = p;
-  bool negative = false;
-  if (q < end && (*q == L'+' || *q == L'-')) {
-    negative = *q == L'-';
-    ++q;
-  }
+  const bool negative = ScanSign(q, end);
   if (MatchWordNoCase(q, end, "infinity") || MatchWordNoCase(q, end, "inf")) {
     q += MatchWordNoCase(q, end, "infinity") ? 8 : 3;
     out = negative ? -std::numeric_limits<float>::infinity() : std::numeric_limits<float>::infinity();
@@ -92,13 +94,8 @@ bool ScanFloat(const wchar_t*& p, const wchar_t* end, float& out) {
 
 // Reads one "%i" field: decimal, hexadecimal after "0x", octal after a leading "0".
 bool ScanInt(const wchar_t*& p, const wchar_t* end, int& out) {
-  SkipSpace(p, end);
   const wchar_t* q = p;
-  bool negative = false;
-  if (q < end && (*q == L'+' || *q == L'-')) {
-    negative = *q == L'-';
-    ++q;
-  }
+  const bool negative = ScanSign(q, end);
   unsigned base = 10;
   if (q < end && *q == L'0') {
     if (q + 2 < end && (q[1] == L'x' || q[1] == L'X') && std::iswxdigit(static_cast<wint_t>(q[2]))) {
