@@ -1,0 +1,216 @@
+#pragma once
+// sbind::CHost: the binding host over one Lua state. It owns every declared class and free
+// function, finds classes by type and by dotted name, keeps the temporaries of implicit
+// construction, installs the engine's global functions and dispatches calls of bound free
+// functions to the cheapest overload. sbind::Namespace is the declaration list that binding
+// tables fill and hand to CHost::Register.
+
+#include "script/sbind/SmallString.h"
+
+#include <lua.hpp>
+
+#include <cstdarg>
+#include <cstddef>
+#include <map>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#if defined(__GNUC__)
+#define SBIND_PRINTF(fmt, args) __attribute__((format(printf, fmt, args)))
+#else
+#define SBIND_PRINTF(fmt, args)
+#endif
+
+namespace sbind {
+
+class CHost;
+class Namespace;
+
+namespace impl {
+
+class ActiveStateScope;
+class GenericClass;
+class GenericMethodPolicy;
+class ImplicitCreatedHolder;
+struct CustomLuaVariable;
+
+// A bound type is identified by the type descriptor of its declaration type CustomClass<T>;
+// the key is the address of the descriptor's name text.
+using TypeId = const char*;
+// The compiler's readable name of an identity, for messages.
+const char* ReadableTypeName(TypeId type);
+
+// Cost of a callable that does not match; any total at or above it is no match.
+constexpr int kNoMatch = 1000000;
+
+// Match-cost function of a parameter list: (host, state, first index, single-value mode,
+// implicit construction allowed) -> cost.
+using MatchFn = int (*)(CHost&, lua_State*, int, bool, bool);
+// Parameter-list text of a parameter list, for overload reports.
+using SignatureFn = std::string (*)(CHost&);
+
+// Base of every declared entity: its short name and its dotted full name.
+class DeclaratedClass {
+ public:
+  explicit DeclaratedClass(const char* name) : m_ShortName(name), m_FullName(name) {}
+  virtual ~DeclaratedClass() = default;
+  DeclaratedClass(const DeclaratedClass&) = delete;
+  DeclaratedClass& operator=(const DeclaratedClass&) = delete;
+
+  const SmallString& GetShortName() const { return m_ShortName; }
+  const SmallString& GetFullName() const { return m_FullName; }
+  void SetFullName(const SmallString& name) { m_FullName = name; }
+
+ protected:
+  SmallString m_ShortName;
+  SmallString m_FullName;
+};
+
+// One overload of a bound free function.
+class GenericFunction : public DeclaratedClass {
+ public:
+  GenericFunction(const char* name, MatchFn match, SignatureFn signature, const GenericMethodPolicy& policy);
+  ~GenericFunction() override;
+
+  // Converts the Lua arguments from index 1, calls the function and pushes its result.
+  virtual int Call(CHost& host, lua_State* L) = 0;
+
+  int Match(CHost& host, lua_State* L, int first, bool implicit) const {
+    return m_Match(host, L, first, false, implicit);
+  }
+  std::string Signature(CHost& host) const;
+  GenericMethodPolicy* GetPolicy() const { return m_Policy.get(); }
+
+ private:
+  MatchFn m_Match;
+  SignatureFn m_Signature;
+  std::unique_ptr<GenericMethodPolicy> m_Policy;  // null when the policy has no steps
+};
+
+// A named constant; pushes its value when registered.
+class GenericConstant : public DeclaratedClass {
+ public:
+  using DeclaratedClass::DeclaratedClass;
+  virtual void Push(CHost& host, lua_State* L) = 0;
+};
+
+}  // namespace impl
+
+// A declaration list. Register takes over its entries and deletes it.
+class Namespace {
+ public:
+  explicit Namespace(const char* name) : m_Name(name) {}
+  ~Namespace();
+  Namespace(const Namespace&) = delete;
+  Namespace& operator=(const Namespace&) = delete;
+
+  Namespace* AddClass(impl::GenericClass* entity);
+  Namespace* AddFunction(impl::GenericFunction* entity);
+  Namespace* AddConstant(impl::GenericConstant* entity);
+  // Appends the other namespace's entries (prefixing them with this name) and deletes it.
+  Namespace* Merge(Namespace* other);
+
+  const impl::SmallString& GetName() const { return m_Name; }
+
+ private:
+  friend class CHost;
+  void Prefix(impl::DeclaratedClass& entity) const;
+
+  std::vector<impl::GenericClass*> m_Classes;
+  std::vector<impl::GenericFunction*> m_Functions;
+  std::vector<impl::GenericConstant*> m_Constants;
+  impl::SmallString m_Name;
+};
+
+Namespace* CreateNamespace(const char* name);
+
+class CHost {
+ public:
+  explicit CHost(lua_State* L);
+  virtual ~CHost();
+  CHost(const CHost&) = delete;
+  CHost& operator=(const CHost&) = delete;
+
+  // Reports a failure. This base raises a Lua error with the text and does not return;
+  // hosts that report elsewhere override it and return, and every engine path that reports
+  // then ends its operation.
+  virtual void Error(const char* format, ...) SBIND_PRINTF(2, 3);
+
+  lua_State* GetLuaState() const { return m_L; }
+
+  // Publishes the namespace's classes, functions and constants into nested Lua tables named
+  // by their dotted full names, takes over the classes and functions and deletes the rest.
+  void Register(Namespace* ns);
+
+  impl::GenericClass* FindClassByType(impl::TypeId type) const;
+  impl::GenericClass* FindClassByName(const char* fullName) const;
+
+  // Temporaries of implicit construction live on a stack until the enclosing scope ends.
+  void AddImplicitHolder(impl::ImplicitCreatedHolder* holder);
+  std::size_t GetImplicitHolderCount() const { return m_Holders.size(); }
+  void PopImplicitHolders(std::size_t count) {
+    if (m_Holders.size() > count) DeleteImplicitHolders(count);
+  }
+
+  // Formats a printf-style text without a size limit.
+  static std::string FormatV(const char* format, va_list args);
+
+  // The overloads of one bound free function; the dispatcher closure of the function points
+  // at it.
+  struct FunctionEntry {
+    CHost* host;
+    std::vector<impl::GenericFunction*> overloads;
+  };
+  // Chooses the cheapest overload for the Lua arguments from index 1 and runs it; reports a
+  // failed choice. The body of LuaGlobalFunctionDispatcher.
+  int DispatchFunction(lua_State* L, const FunctionEntry& entry);
+
+ private:
+  friend class impl::ActiveStateScope;
+  struct RegisterJob;
+  void DeleteImplicitHolders(std::size_t count);
+  static int RegisterProtected(lua_State* L);
+  void RegisterClass(impl::GenericClass* cls);
+  void RegisterFunction(impl::GenericFunction* fn);
+  void RegisterConstant(impl::GenericConstant* constant);
+  // Walks the dotted path from the table at the top; calls `final` with the table that
+  // receives the last part and that part. False when an intermediate value is no table.
+  template <class Final>
+  bool WalkPath(const std::string& path, Final&& final);
+
+  std::unordered_map<impl::TypeId, impl::GenericClass*> m_ClassesByType;
+  std::map<impl::SmallString, impl::GenericClass*> m_ClassesByName;
+  std::map<impl::SmallString, FunctionEntry> m_Functions;
+  std::vector<impl::ImplicitCreatedHolder*> m_Holders;
+  lua_State* m_L;
+  lua_State* m_Active = nullptr;  // the thread running the current engine call
+  std::vector<std::unique_ptr<impl::GenericClass>> m_OwnedClasses;
+};
+
+namespace impl {
+
+// Marks the Lua thread an engine call runs on, so that the base Error raises on that thread
+// (a coroutine has its own state).
+class ActiveStateScope {
+ public:
+  ActiveStateScope(CHost& host, lua_State* L) : m_Host(host), m_Previous(host.m_Active) { host.m_Active = L; }
+  ~ActiveStateScope() { m_Host.m_Active = m_Previous; }
+  ActiveStateScope(const ActiveStateScope&) = delete;
+  ActiveStateScope& operator=(const ActiveStateScope&) = delete;
+
+ private:
+  CHost& m_Host;
+  lua_State* m_Previous;
+};
+
+}  // namespace impl
+
+// The host of a state, kept in the registry where scripts cannot replace it.
+CHost* GetHostFromLua(lua_State* L);
+
+// The native function behind every bound free function.
+int LuaGlobalFunctionDispatcher(lua_State* L);
+
+}  // namespace sbind
