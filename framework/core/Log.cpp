@@ -1,16 +1,12 @@
 #include "framework/core/Log.h"
 
-#include <unistd.h>
-
 #include <cstdarg>
 #include <cstdio>
-#include <ctime>
-#include <fstream>
-#include <iterator>
 
 #include "framework/core/Format.h"
 #include "framework/core/TextConv.h"
 #include "platform/logsvc/LogChannel.h"
+#include "platform/os/File.h"
 
 namespace wz::core {
 
@@ -68,30 +64,32 @@ bool EqualNoCase(const std::string& a, const std::string& b) {
 }
 
 bool ReadFileLimited(const char* path, std::string& text) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  text.resize(kIniFileMax);
-  in.read(&text[0], static_cast<std::streamsize>(kIniFileMax));
-  text.resize(static_cast<std::size_t>(in.gcount()));
+  wz::os::CFile file;
+  if (!file.OpenRead(path)) return false;
+  text.assign(kIniFileMax, '\0');
+  std::size_t got = 0;
+  while (got < kIniFileMax) {
+    const long long n = file.Read(&text[got], kIniFileMax - got);
+    if (n <= 0) break;
+    got += static_cast<std::size_t>(n);
+  }
+  text.resize(got);
   return true;
 }
 
 }  // namespace
 
 LogTime GetLocalLogTime() {
-  timespec ts{};
-  clock_gettime(CLOCK_REALTIME, &ts);
-  std::tm tm{};
-  localtime_r(&ts.tv_sec, &tm);
+  const wz::logsvc::LocalTime now = wz::logsvc::GetLocalTime();
   LogTime t;
-  t.year = static_cast<std::uint16_t>(tm.tm_year + 1900);
-  t.month = static_cast<std::uint16_t>(tm.tm_mon + 1);
-  t.dayOfWeek = static_cast<std::uint16_t>(tm.tm_wday);
-  t.day = static_cast<std::uint16_t>(tm.tm_mday);
-  t.hour = static_cast<std::uint16_t>(tm.tm_hour);
-  t.minute = static_cast<std::uint16_t>(tm.tm_min);
-  t.second = static_cast<std::uint16_t>(tm.tm_sec > 59 ? 59 : tm.tm_sec);
-  t.milliseconds = static_cast<std::uint16_t>(ts.tv_nsec / 1000000);
+  t.year = static_cast<std::uint16_t>(now.year);
+  t.month = static_cast<std::uint16_t>(now.month);
+  t.dayOfWeek = static_cast<std::uint16_t>(now.dayOfWeek);
+  t.day = static_cast<std::uint16_t>(now.day);
+  t.hour = static_cast<std::uint16_t>(now.hour);
+  t.minute = static_cast<std::uint16_t>(now.minute);
+  t.second = static_cast<std::uint16_t>(now.second);
+  t.milliseconds = static_cast<std::uint16_t>(now.milliseconds);
   return t;
 }
 
@@ -183,8 +181,7 @@ bool ReadIniValue(const std::string& iniText, const std::string& section, const 
 CLogClient::CLogClient(const std::wstring& projectName, bool connectNow)
     : m_ProjectName(projectName), m_Channel(std::make_unique<wz::logsvc::CClientChannel>()) {
   m_Recipients.push_back("localhost");
-  char host[1024] = {};
-  if (gethostname(host, sizeof(host) - 1) == 0) m_ComputerName = misc::AnsiToWide(host);
+  m_ComputerName = misc::AnsiToWide(wz::logsvc::GetComputerName());
   LoadIni();
   if (connectNow) Connect();
 }
@@ -253,7 +250,7 @@ bool CLogClient::CreateEvents() {
 }
 
 bool CLogClient::Register() {
-  const std::string msg = MakeRegistrationMessage(static_cast<std::uint32_t>(getpid()), m_BlockName, m_ReadEventName,
+  const std::string msg = MakeRegistrationMessage(wz::logsvc::GetCurrentProcessId(), m_BlockName, m_ReadEventName,
                                                   m_WriteEventName, m_Recipients);
   const bool sent = wz::logsvc::SendRegistration(msg.data(), msg.size());
   m_Connected.store(sent);

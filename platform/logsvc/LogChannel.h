@@ -32,6 +32,24 @@ std::string GetServiceSocketPath();
 // hexadecimal digits and four hyphens. False when no random bytes could be had.
 bool CreateUuidText(std::string& text);
 
+// This process's id, as the registration carries it.
+std::uint32_t GetCurrentProcessId();
+// The machine's host name (UTF-8); empty when it cannot be read.
+std::string GetComputerName();
+
+// The local time now, in the fields of the record's time field.
+struct LocalTime {
+  int year = 0;
+  int month = 0;      // 1..12
+  int dayOfWeek = 0;  // 0 = Sunday
+  int day = 0;
+  int hour = 0;
+  int minute = 0;
+  int second = 0;     // 0..59
+  int milliseconds = 0;
+};
+LocalTime GetLocalTime();
+
 // Sends one registration datagram to the service. False when no service of this user listens
 // on the socket (no socket, not a socket, another user's socket, nobody bound, queue full) or
 // the message is larger than kMaxRegistration. Never blocks.
