@@ -4,10 +4,7 @@
 // signatures; and the small API the binding tables declare with:
 //
 //   auto* ns = sbind::CreateNamespace("lua");
-//   ns->AddClass(&(new sbind::impl::CustomClass<CThing>("CThing"))
-//                     ->Ctor<int>()
-//                     .Derives<CBase>()
-//                     .Enum("Flag", 1));
+//   ns->AddClass(sbind::Class<CThing>("CThing").Ctor<int>().Derives<CBase>().Enum("Flag", 1));
 //   ns->AddFunction(sbind::NewFunctionClass("Make", &Make));
 //   host.Register(sbind::CreateNamespace("wz")->Merge(ns));
 //
@@ -498,6 +495,12 @@ class CustomClass : public GenericClass {
 }  // namespace sbind::impl
 
 namespace sbind {
+
+// Starts the declaration of a bound class; the namespace it is added to takes it over.
+template <class T>
+impl::CustomClass<T>& Class(const char* name) {
+  return *new impl::CustomClass<T>(name);
+}
 
 // A bound free function; functions with one full name are overloads of one Lua function.
 template <class R, class... A>

@@ -327,6 +327,11 @@ int GenericClass::ConstructorCallDispatcher(CHost& host, lua_State* L, GenericCl
     return 0;
   }
   const GenericConstructor* constructor = candidates.First();
+  if (!constructor) {
+    host.Error("GenericClass::ConstructorCallDispatcher: panic - can't find any constuctor for %s!\n",
+               cls->m_FullName.c_str());
+    return 0;
+  }
   ImplicitHolderScope scope(host);
   GenericClass* target = host.FindClassByType(constructor->type);
   if (!target) {

@@ -1,9 +1,9 @@
 #include "script/sbind/Host.h"
 
+#include "framework/core/Format.h"
 #include "script/sbind/Convert.h"
 #include "script/sbind/GenericClass.h"
 
-#include <cstdio>
 #include <cstring>
 
 namespace sbind {
@@ -254,17 +254,7 @@ void CHost::Error(const char* format, ...) {
   lua_error(L);
 }
 
-std::string CHost::FormatV(const char* format, va_list args) {
-  va_list measure;
-  va_copy(measure, args);
-  const int length = std::vsnprintf(nullptr, 0, format, measure);
-  va_end(measure);
-  if (length <= 0) return std::string();
-  std::string text(static_cast<std::size_t>(length) + 1, '\0');
-  std::vsnprintf(text.data(), text.size(), format, args);
-  text.resize(static_cast<std::size_t>(length));
-  return text;
-}
+std::string CHost::FormatV(const char* format, va_list args) { return wz::misc::VFormatA(format, args); }
 
 GenericClass* CHost::FindClassByType(impl::TypeId type) const {
   auto found = m_ClassesByType.find(type);
@@ -455,8 +445,17 @@ CHost* GetHostFromLua(lua_State* L) {
 
 int CHost::DispatchFunction(lua_State* L, const FunctionEntry& entry) {
   impl::ActiveStateScope active(*this, L);
+  if (entry.overloads.empty()) {
+    Error("LuaGlobalFunctionDispatcher: panic - can't find GenericFunction %s!\n", lua_tostring(L, lua_upvalueindex(1)));
+    return 0;
+  }
   impl::Candidates<GenericFunction> candidates(19);
   for (GenericFunction* fn : entry.overloads) candidates.Offer(fn, fn->Match(*this, L, 1, true));
+  if (candidates.Chosen() && !candidates.First()) {
+    Error("LuaGlobalFunctionDispatcher: panic - can't find any functions for %s!\n",
+          lua_tostring(L, lua_upvalueindex(1)));
+    return 0;
+  }
   if (!candidates.Chosen()) {
     const char* fullName = lua_tostring(L, lua_upvalueindex(1));
     std::string lines;

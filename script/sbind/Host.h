@@ -107,6 +107,7 @@ class Namespace {
   Namespace& operator=(const Namespace&) = delete;
 
   Namespace* AddClass(impl::GenericClass* entity);
+  Namespace* AddClass(impl::GenericClass& entity) { return AddClass(&entity); }
   Namespace* AddFunction(impl::GenericFunction* entity);
   Namespace* AddConstant(impl::GenericConstant* entity);
   // Appends the other namespace's entries (prefixing them with this name) and deletes it.

@@ -255,7 +255,7 @@ TEST_F(SbindTest, NamespacesNestDottedNames) {
   inner->AddFunction(NewFunctionClass("GetLua", +[]() { return 7; }));
   auto* lua = CreateNamespace("lua");
   lua->AddFunction(NewFunctionClass("GetLog", +[]() { return 8; }));
-  lua->AddClass(new CustomClass<std::pair<int, int>>("CLua"));
+  lua->AddClass(sbind::Class<std::pair<int, int>>("CLua"));
   lua->Merge(inner);
   auto* wz = CreateNamespace("wz");
   wz->Merge(lua);
@@ -320,6 +320,7 @@ struct Other : Counted {};
 // A text class built implicitly from Lua strings.
 struct Label : Counted {
   explicit Label(const char* text) : text(text ? text : "") {}
+  explicit Label(int number) : text(std::to_string(number)) {}
   std::string text;
 };
 
@@ -330,6 +331,14 @@ void TakeBasePtr(Base* b) { g_Called = b ? "Base* " + Text(b->value) : "Base* nu
 void TakeBaseValue(Base b) { g_Called = "Base " + Text(b.value); }
 void TakeLabel(const Label& l) { g_Called = "Label " + l.text + " alive " + Text(Counted::alive); }
 void ThrowOnLabel(const Label&) { throw std::runtime_error("label refused"); }
+void TakeWide(const std::wstring& w) { g_Called = "wstring " + Text(w.size()); }
+void LabelBool(const Label& l, bool) { g_Called = "Label, bool " + l.text; }
+void LabelInt(const Label& l, int v) { g_Called = "Label, int " + l.text + " " + Text(v); }
+Base* g_Kept = nullptr;
+void KeepBase(Base* b) {
+  g_Kept = b;
+  g_Called = "kept";
+}
 
 Derived g_Derived(5);
 Derived* GetDerived() { return &g_Derived; }
@@ -348,9 +357,15 @@ class SbindClassTest : public SbindTest {
   SbindClassTest() {
     Counted::alive = 0;
     auto* t = CreateNamespace("t");
-    t->AddClass(&(new CustomClass<Base>("Base"))->Ctor<>().Enum("KIND", 1).Enum("BASE_ONLY", 3));
-    t->AddClass(&(new CustomClass<Derived>("Derived"))->Ctor<>().Ctor<int>().Derives<Base>().Enum("KIND", 2));
-    t->AddClass(&(new CustomClass<Label>("Label"))->Ctor<const char*>());
+    t->AddClass(sbind::Class<Base>("Base").Ctor<>().Enum("KIND", 1).Enum("BASE_ONLY", 3));
+    t->AddClass(sbind::Class<Derived>("Derived").Ctor<>().Ctor<int>().Derives<Base>().Enum("KIND", 2));
+    t->AddClass(sbind::Class<Label>("Label").Ctor<const char*>().ExplicitCtor<int>());
+    auto* stdNs = CreateNamespace("std");
+    stdNs->AddClass(sbind::Class<std::wstring>("wstring").Ctor<const wchar_t*>());
+    host->Register(stdNs);
+    t->AddFunction(NewFunctionClass("wide", &TakeWide))->AddFunction(NewFunctionClass("wide", &FInt));
+    t->AddFunction(NewFunctionClass("pair", &LabelBool))->AddFunction(NewFunctionClass("pair", &LabelInt));
+    t->AddFunction(NewFunctionClass("keep", &KeepBase, sbind::impl::AdoptPolicy(1)));
     t->AddFunction(NewFunctionClass("byRef", &TakeBase))->AddFunction(NewFunctionClass("byRef", &TakeDerived));
     t->AddFunction(NewFunctionClass("base", &TakeBase));
     t->AddFunction(NewFunctionClass("constBase", &TakeConstBase));
@@ -392,7 +407,11 @@ TEST_F(SbindClassTest, ClassParametersScoreExactBaseImplicitAndConst) {
       {"t.baseValue(d)", "Base 2"},
       {"t.label('abc')", "Label abc alive 4"},
       {"t.label(t.Label('x'))", "Label x alive 4"},
-      {"t.label(5)", ""},
+      {"t.label(5)", ""},  // the constructor from int is explicit
+      {"t.wide('abc')", "wstring 3"},
+      {"t.wide(3)", "int 3"},
+      {"t.pair('a', 7)", "Label, int a 7"},  // 3 x 1 against 3 x 2
+      {"t.pair(t.Label('b'), true)", "Label, bool b"},
   };
   for (const Case& c : cases) {
     g_Called.clear();
@@ -454,6 +473,28 @@ TEST_F(SbindClassTest, TemporariesAndOwnedObjectsAreDeleted) {
   EXPECT_EQ(Counted::alive, 1);
   delete g_New;
   EXPECT_EQ(g_Derived.value, 5);
+
+  // An adopting argument is given up by Lua: collecting it leaves the object to the program.
+  Run("k = t.Derived(); t.keep(k)");
+  EXPECT_EQ(Global("__get_typeex(k)"), "t.Derived");
+  Run("k = nil");
+  Collect();
+  EXPECT_EQ(Counted::alive, 1);
+  delete g_Kept;
+}
+
+TEST_F(SbindTest, ClassWithAnUnregisteredBaseIsNotRegistered) {
+  struct Missing {};
+  struct Child : Missing {};
+  auto* t = CreateNamespace("t");
+  t->AddClass(sbind::Class<Child>("Child").Derives<Missing>());
+  host->Register(t);
+  EXPECT_EQ(LastError(),
+            "ClassUpCastConvertAdapter::GetTargetGenericClass: panic - can't find generic class for "
+            "sbind::impl::CustomClass<(anonymous namespace)::SbindTest_ClassWithAnUnregisteredBaseIsNotRegistered_Test::"
+            "TestBody()::Missing>!\n");
+  EXPECT_EQ(host->FindClassByName("t.Child"), nullptr);
+  EXPECT_EQ(Global("t"), "nil");
 }
 
 TEST_F(SbindClassTest, ClassTablesCarryConstantsAndCastsFollowTheHierarchy) {
