@@ -1,0 +1,119 @@
+#include "script/Lua.h"
+
+#include "framework/core/FileWatcher.h"
+#include "framework/core/Format.h"
+#include "framework/core/Log.h"
+#include "framework/core/TextConv.h"
+#include "platform/os/FileSystem.h"
+
+#include <lfs.h>
+
+#include <cstdarg>
+#include <cstdio>
+#include <map>
+#include <new>
+
+namespace wz::lua {
+
+namespace {
+
+// Hosts by id; made before the first host and kept to the end of the process.
+std::map<std::wstring, CLua*>& Registry() {
+  static auto* const registry = new std::map<std::wstring, CLua*>();
+  return *registry;
+}
+
+CLua::ErrorBoxFn g_ErrorBox = nullptr;
+
+lua_State* NewState() {
+  lua_State* L = luaL_newstate();
+  if (!L) throw std::bad_alloc();
+  return L;
+}
+
+constexpr unsigned kWatchPeriodMs = 1000;
+
+}  // namespace
+
+CLua::CLua(const std::wstring& id, bool watchFiles) : sbind::CHost(NewState()), m_Id(id) {
+  if (watchFiles) m_Watcher = std::make_shared<wz::misc::CFileWatcher>(true, kWatchPeriodMs);
+  m_State = GetLuaState();
+  luaL_openlibs(m_State);
+  lua_pushcfunction(m_State, &luaopen_lfs);
+  lua_call(m_State, 0, 0);
+  if (!m_Id.empty()) Registry().emplace(m_Id, this);
+}
+
+CLua::~CLua() {
+  // Only this host's own entry: another host made with the same id stays findable.
+  if (!m_Id.empty()) {
+    auto found = Registry().find(m_Id);
+    if (found != Registry().end() && found->second == this) Registry().erase(found);
+  }
+  lua_close(m_State);
+  m_State = nullptr;
+  m_Watcher.reset();
+}
+
+CLua* CLua::GetLua(const std::wstring& id) {
+  auto found = Registry().find(id);
+  return found == Registry().end() ? nullptr : found->second;
+}
+
+void CLua::SetErrorBox(ErrorBoxFn box) { g_ErrorBox = box; }
+
+void CLua::Error(const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  const std::string text = wz::misc::VFormatA(format, args);
+  va_end(args);
+  std::fprintf(stderr, "%s\n", text.c_str());
+  std::fflush(stderr);
+  const std::wstring wide = wz::misc::AnsiToWide(text);
+  wz::core::LogPrintW(wz::core::GetLog(), 30, L"%s", wide.c_str());
+  if (g_ErrorBox) g_ErrorBox("Lua Error!", text.c_str());
+}
+
+void CLua::ReportStackTopError() {
+  if (lua_gettop(m_State) == 0) return;
+  std::size_t length = 0;
+  if (const char* text = lua_tolstring(m_State, -1, &length)) {
+    const std::string message(text, length);
+    lua_pop(m_State, 1);
+    Error("%s", message.c_str());
+    return;
+  }
+  // An error raised with a table or another value that is not text.
+  const std::string type = luaL_typename(m_State, -1);
+  lua_pop(m_State, 1);
+  Error("(error object is a %s value)", type.c_str());
+}
+
+bool CLua::CallChunk(int loadStatus, int top) {
+  const bool ok = loadStatus == 0 && lua_pcall(m_State, 0, LUA_MULTRET, 0) == 0;
+  if (!ok) ReportStackTopError();
+  lua_settop(m_State, top);
+  return ok;
+}
+
+void CLua::LoadScript(const std::wstring& path) {
+  const std::string file = wz::os::NativePath(wz::misc::WideToAnsi(path));
+  const int top = lua_gettop(m_State);
+  CallChunk(luaL_loadfile(m_State, file.c_str()), top);
+  if (m_Watcher) m_Watcher->WatchFile(path, false);
+}
+
+bool CLua::Run(const std::string& code) {
+  const int top = lua_gettop(m_State);
+  return CallChunk(luaL_loadstring(m_State, code.c_str()), top);
+}
+
+bool CLua::Run(const std::wstring& code) { return Run(wz::misc::WideToAnsi(code)); }
+
+void CLua::CheckFileChanges() {
+  if (!m_Watcher || !m_Watcher->IsFilesChanged()) return;
+  for (const std::wstring& path : m_Watcher->GetChangedFiles()) LoadScript(path);
+  m_Watcher->ResetChanges();
+}
+
+}  // namespace wz::lua

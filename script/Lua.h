@@ -1,0 +1,62 @@
+#pragma once
+// wz::lua::CLua: the framework's Lua host. One Lua 5.1 state with the standard libraries and
+// LuaFileSystem ("lfs"), the binding host over it, a name under which other code finds it,
+// script loading from files and text, reloading of changed script files, and the one place
+// where script errors are shown: standard error, the "lua" log channel and the "Lua Error!"
+// message box.
+
+#include "script/sbind/Host.h"
+
+#include <boost/noncopyable.hpp>
+
+#include <memory>
+#include <string>
+
+namespace wz::misc {
+class CFileWatcher;
+}
+
+namespace wz::lua {
+
+class CLua : public sbind::CHost, private boost::noncopyable {
+ public:
+  // A host named `id` (an empty id is not registered); with `watchFiles` the scripts it loads
+  // are watched and reloaded by CheckFileChanges.
+  CLua(const std::wstring& id, bool watchFiles);
+  ~CLua() override;
+
+  // The host registered under the id, or null. Of two hosts with one id the first is found.
+  static CLua* GetLua(const std::wstring& id);
+  const std::wstring& GetId() const { return m_Id; }
+
+  // Loads and runs a script file; reports failures. A watching host watches the file even when
+  // it failed to load, so that fixing it on disk reloads it.
+  void LoadScript(const std::wstring& path);
+  // Loads and runs a chunk of Lua text; reports failures; true on success.
+  bool Run(const std::string& code);
+  bool Run(const std::wstring& code);
+  // Reloads every watched script that changed since the last check.
+  void CheckFileChanges();
+
+  // Reports and returns: standard error, the "lua" channel at level 30 (error) and the message
+  // box. The operation that reported then ends itself.
+  void Error(const char* format, ...) override SBIND_PRINTF(2, 3);
+  // Reports the error value at the top of the stack and pops it.
+  virtual void ReportStackTopError();
+
+  // The "Lua Error!" message box (caption, text; modal, returns when closed). The window layer
+  // installs it; without one (tests, CI) no box is shown.
+  using ErrorBoxFn = void (*)(const char* caption, const char* text);
+  static void SetErrorBox(ErrorBoxFn box);
+
+ private:
+  // Runs the chunk on the top of the stack with no arguments; false after a reported failure.
+  // Results are dropped, so repeated runs never grow the stack.
+  bool CallChunk(int loadStatus, int top);
+
+  lua_State* m_State = nullptr;
+  std::wstring m_Id;
+  std::shared_ptr<wz::misc::CFileWatcher> m_Watcher;
+};
+
+}  // namespace wz::lua

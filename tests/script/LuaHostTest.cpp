@@ -1,0 +1,258 @@
+#include "script/Lua.h"
+
+#include "script/sbind/Sbind.h"
+#include "framework/core/TextConv.h"
+#include "tests/support/LogCapture.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <random>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+using wz::lua::CLua;
+
+std::vector<std::string> g_Boxes;
+
+void CaptureBox(const char* caption, const char* text) { g_Boxes.push_back(std::string(caption) + "|" + text); }
+
+class LuaHostTest : public ::testing::Test {
+ protected:
+  LuaHostTest() {
+    g_Boxes.clear();
+    CLua::SetErrorBox(&CaptureBox);
+    folder = fs::temp_directory_path() / ("lua_host_test_" + std::to_string(::getpid()) + "_" +
+                                          ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::create_directories(folder);
+  }
+  ~LuaHostTest() override {
+    CLua::SetErrorBox(nullptr);
+    std::error_code ec;
+    fs::remove_all(folder, ec);
+  }
+
+  static std::string Global(CLua& lua, const char* name) {
+    lua_State* L = lua.GetLuaState();
+    lua_getglobal(L, name);
+    std::string value = lua_isstring(L, -1) ? lua_tostring(L, -1) : luaL_typename(L, -1);
+    lua_pop(L, 1);
+    return value;
+  }
+  // Writes a file and moves its time forward, so a watcher sees a change even within the
+  // resolution of the file system's clock.
+  void Write(const fs::path& path, const std::string& text, int secondsAhead) {
+    std::ofstream(path, std::ios::binary) << text;
+    fs::last_write_time(path, fs::file_time_type::clock::now() + std::chrono::seconds(secondsAhead));
+  }
+  // Calls CheckFileChanges until the global has the value. The watcher looks once a second and
+  // may take its first look after the edit, so the file's time is moved on now and then.
+  bool ReloadsTo(CLua& lua, const fs::path& path, const char* name, const std::string& value) {
+    for (int i = 1; i <= 150; ++i) {
+      lua.CheckFileChanges();
+      if (Global(lua, name) == value) return true;
+      if (i % 15 == 0) {
+        fs::last_write_time(path, fs::file_time_type::clock::now() + std::chrono::seconds(10 + i));
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return false;
+  }
+
+  fs::path folder;
+};
+
+TEST_F(LuaHostTest, RegistryFindsHostsByIdAndForgetsOnlyItsOwnEntry) {
+  EXPECT_EQ(CLua::GetLua(L""), nullptr);
+  CLua unnamed(L"", false);
+  EXPECT_EQ(CLua::GetLua(L""), nullptr);
+
+  auto first = std::make_unique<CLua>(L"same", false);
+  auto second = std::make_unique<CLua>(L"same", false);
+  EXPECT_EQ(CLua::GetLua(L"same"), first.get());
+  EXPECT_EQ(second->GetId(), L"same");
+  second.reset();
+  EXPECT_EQ(CLua::GetLua(L"same"), first.get());
+  first.reset();
+  EXPECT_EQ(CLua::GetLua(L"same"), nullptr);
+}
+
+TEST_F(LuaHostTest, RunReportsErrorsThroughEveryChannel) {
+  wz::test::LogCapture log;
+  CLua lua(L"run", false);
+  EXPECT_TRUE(lua.Run("x = 1"));
+  EXPECT_EQ(Global(lua, "x"), "1");
+  EXPECT_TRUE(g_Boxes.empty());
+
+  testing::internal::CaptureStderr();
+  EXPECT_FALSE(lua.Run("x = "));
+  const std::string stderrText = testing::internal::GetCapturedStderr();
+  const std::string syntax = "[string \"x = \"]:1: unexpected symbol near '<eof>'";
+  EXPECT_EQ(stderrText, syntax + "\n");
+  ASSERT_EQ(g_Boxes.size(), 1u);
+  EXPECT_EQ(g_Boxes[0], "Lua Error!|" + syntax);
+  EXPECT_TRUE(log.Contains(L"lua", 30, wz::misc::AnsiToWide(syntax)));
+
+  // Texts from scripts are never formats.
+  EXPECT_FALSE(lua.Run(L"error('50%s done %d', 0)"));
+  EXPECT_EQ(g_Boxes.back(), "Lua Error!|50%s done %d");
+  EXPECT_EQ(lua_gettop(lua.GetLuaState()), 0);
+}
+
+TEST_F(LuaHostTest, RunLeavesTheStackAsItFoundIt) {
+  CLua lua(L"", false);
+  struct Case {
+    const char* code;
+    bool ok;
+    const char* report;  // "" for none
+  } cases[] = {
+      {"return 1, 2, 3", true, ""},
+      {"error({})", false, "(error object is a table value)"},
+      {"error(nil)", false, "(error object is a nil value)"},
+      {"error(42, 0)", false, "42"},
+      {"s = '\\195\\169'", true, ""},
+      {"assert(lfs.currentdir())", true, ""},
+      {"lfs.dir('/nonexistent-folder')", false,
+       "[string \"lfs.dir('/nonexistent-folder')\"]:1: cannot open /nonexistent-folder: No such file or directory"},
+  };
+  for (int round = 0; round < 50; ++round) {
+    for (const Case& c : cases) {
+      g_Boxes.clear();
+      testing::internal::CaptureStderr();
+      EXPECT_EQ(lua.Run(c.code), c.ok) << c.code;
+      testing::internal::GetCapturedStderr();
+      EXPECT_EQ(g_Boxes.empty() ? "" : g_Boxes[0].substr(std::strlen("Lua Error!|")), c.report) << c.code;
+      ASSERT_EQ(lua_gettop(lua.GetLuaState()), 0) << c.code;
+    }
+  }
+  EXPECT_TRUE(lua.Run(std::wstring(L"w = '\u00e9'")));
+  EXPECT_EQ(Global(lua, "w"), "\xc3\xa9");
+}
+
+TEST_F(LuaHostTest, LoadScriptRunsFilesAndReportsMissingOnes) {
+  CLua lua(L"", false);
+  fs::create_directories(folder / "sub");
+  Write(folder / "sub" / "a.lua", "a = 'loaded'", 0);
+  // Paths written with "\" are opened as well.
+  lua.LoadScript(wz::misc::AnsiToWide((folder.string() + "\\sub\\a.lua")));
+  EXPECT_EQ(Global(lua, "a"), "loaded");
+  EXPECT_TRUE(g_Boxes.empty());
+
+  testing::internal::CaptureStderr();
+  lua.LoadScript(wz::misc::AnsiToWide((folder / "missing.lua").string()));
+  testing::internal::GetCapturedStderr();
+  ASSERT_EQ(g_Boxes.size(), 1u);
+  EXPECT_EQ(g_Boxes[0], "Lua Error!|cannot open " + (folder / "missing.lua").string() + ": No such file or directory");
+  EXPECT_EQ(lua_gettop(lua.GetLuaState()), 0);
+}
+
+TEST_F(LuaHostTest, WatchingHostReloadsChangedAndFixedScripts) {
+  CLua lua(L"", true);
+  const fs::path script = folder / "v.lua";
+  Write(script, "v = 1", 0);
+  lua.LoadScript(wz::misc::AnsiToWide(script.string()));
+  EXPECT_EQ(Global(lua, "v"), "1");
+  Write(script, "v = 2", 5);
+  EXPECT_TRUE(ReloadsTo(lua, script, "v", "2"));
+
+  // A script that failed to load is watched too: fixing it reloads it.
+  const fs::path broken = folder / "later.lua";
+  Write(broken, "later = ", 0);
+  testing::internal::CaptureStderr();
+  lua.LoadScript(wz::misc::AnsiToWide(broken.string()));
+  testing::internal::GetCapturedStderr();
+  EXPECT_EQ(g_Boxes.size(), 1u);
+  Write(broken, "later = 'fixed'", 5);
+  EXPECT_TRUE(ReloadsTo(lua, broken, "later", "fixed"));
+}
+
+TEST_F(LuaHostTest, HostWithoutWatcherIgnoresChanges) {
+  CLua lua(L"", false);
+  const fs::path script = folder / "v.lua";
+  Write(script, "v = 1", 0);
+  lua.LoadScript(wz::misc::AnsiToWide(script.string()));
+  Write(script, "v = 2", 5);
+  lua.CheckFileChanges();
+  EXPECT_EQ(Global(lua, "v"), "1");
+}
+
+struct Probe {
+  static int alive;
+  Probe() { ++alive; }
+  ~Probe() { --alive; }
+};
+int Probe::alive = 0;
+
+void Refuse(int) { throw std::runtime_error("refused by the program"); }
+
+TEST_F(LuaHostTest, BindingErrorsAreReportedAndTheScriptGoesOn) {
+  Probe::alive = 0;
+  {
+    CLua lua(L"", false);
+    auto* t = sbind::CreateNamespace("t");
+    t->AddClass(&(new sbind::impl::CustomClass<Probe>("Probe"))->Ctor<>());
+    t->AddFunction(sbind::NewFunctionClass("refuse", &Refuse));
+    lua.Register(t);
+
+    testing::internal::CaptureStderr();
+    EXPECT_TRUE(lua.Run("r = t.refuse('x'); after = 'went on'"));
+    EXPECT_EQ(Global(lua, "after"), "went on");
+    EXPECT_EQ(Global(lua, "r"), "nil");
+    ASSERT_EQ(g_Boxes.size(), 1u);
+    EXPECT_EQ(g_Boxes[0], "Lua Error!|Can't match function to call t.refuse, candidates are:\nt.refuse(int)\n"
+                          "Parameters are:\n* string\nCaused by: no one can be used.\n");
+    // A C++ exception becomes a Lua error with its message.
+    EXPECT_FALSE(lua.Run("t.refuse(1)"));
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(g_Boxes.back(), "Lua Error!|refused by the program");
+
+    EXPECT_TRUE(lua.Run("kept = t.Probe()"));
+    EXPECT_EQ(Probe::alive, 1);
+  }
+  // Closing the state deletes the objects Lua owns.
+  EXPECT_EQ(Probe::alive, 0);
+}
+
+// Random and truncated script texts and files never crash the host, which stays usable.
+TEST_F(LuaHostTest, CorruptScriptsAreRefusedSafely) {
+  CLua lua(L"", false);
+  CLua::SetErrorBox(nullptr);
+  const std::string valid =
+      "local t = {1, 2, 3}\nfunction f(a, b) return a .. b end\nfor i, v in ipairs(t) do x = f(i, v) end\n"
+      "s = [[long\nstring]] -- comment\nlocal y = #t * 2.5e3\n";
+  std::mt19937 random(12345);
+  std::vector<std::string> inputs;
+  for (std::size_t cut = 0; cut <= valid.size(); cut += 3) inputs.push_back(valid.substr(0, cut));
+  for (int i = 0; i < 200; ++i) {
+    std::string text = valid;
+    for (int flips = 0; flips < 4; ++flips) text[random() % text.size()] = static_cast<char>(random() % 256);
+    inputs.push_back(text);
+    std::string noise(random() % 64, '\0');
+    for (char& c : noise) c = static_cast<char>(random() % 256);
+    inputs.push_back(noise);
+  }
+  inputs.push_back("\x1bLua\x51");  // a truncated precompiled chunk
+  testing::internal::CaptureStderr();
+  int index = 0;
+  for (const std::string& text : inputs) {
+    lua.Run(text);
+    const fs::path file = folder / ("f" + std::to_string(index++ % 8) + ".lua");
+    std::ofstream(file, std::ios::binary) << text;
+    lua.LoadScript(wz::misc::AnsiToWide(file.string()));
+    ASSERT_EQ(lua_gettop(lua.GetLuaState()), 0);
+  }
+  testing::internal::GetCapturedStderr();
+  EXPECT_TRUE(lua.Run("ok = 1"));
+  EXPECT_EQ(Global(lua, "ok"), "1");
+}
+
+}  // namespace
