@@ -522,6 +522,34 @@ TEST_F(SbindClassTest, ClassTablesCarryConstantsAndCastsFollowTheHierarchy) {
   EXPECT_EQ(Run("__const(io.stdout); io.stdout:write('')"), "");
 }
 
+// A handle converts to the object it designates without inheritance: the object's parameters
+// accept it at cost 2, casts never go down to it and the object's constants stay behind.
+struct Handle {
+  Base* target = nullptr;
+};
+Base* HandleTarget(Handle* handle) { return handle->target; }
+Handle MakeHandle(bool empty) { return Handle{empty ? nullptr : &g_Derived}; }
+
+TEST_F(SbindClassTest, UpCastOnlyLinksConvertButNeverCastDown) {
+  auto* t = CreateNamespace("h");
+  t->AddClass(sbind::Class<Handle>("Handle").ConvertsTo<Base, &HandleTarget>());
+  t->AddFunction(NewFunctionClass("make", &MakeHandle));
+  host->Register(t);
+  Run("full = h.make(false); empty = h.make(true)");
+  EXPECT_EQ(Run("t.byRef(full)"), "");
+  EXPECT_EQ(g_Called, "Base& 5");
+  EXPECT_EQ(Global("h.Handle.KIND"), "nil");
+  EXPECT_EQ(Global("__get_type(__cast(full, t.Base))"), "t.Base");
+  EXPECT_EQ(Global("__cast(t.Base(), 'h.Handle')"), "nil");
+  // A handle that designates nothing is refused for a reference and passed as null for a pointer.
+  g_Called.clear();
+  Run("t.base(empty)");
+  EXPECT_EQ(g_Called, "");
+  EXPECT_EQ(LastError(), "ParameterMatcher::ExtractParam: panic - null object for 'sbind::impl::CustomClass<(anonymous namespace)::Base>'.");
+  Run("t.basePtr(empty)");
+  EXPECT_EQ(g_Called, "Base* null");
+}
+
 // The base host raises its reports as Lua errors.
 TEST(SbindBaseHost, ErrorRaisesALuaError) {
   lua_State* L = luaL_newstate();
