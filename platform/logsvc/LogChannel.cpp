@@ -1,6 +1,7 @@
 #include "platform/logsvc/LogChannel.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <semaphore.h>
 #include <sys/mman.h>
 #include <sys/random.h>
@@ -18,6 +19,9 @@
 namespace wz::logsvc {
 
 namespace {
+
+// How long a registration waits for room in a busy service's queue.
+constexpr long long kRegistrationWaitMs = 1000;
 
 std::string PosixName(const std::string& name) { return "/" + name; }
 
@@ -94,11 +98,25 @@ bool SendRegistration(const void* bytes, std::size_t length) {
   std::memcpy(addr.sun_path, path.c_str(), path.size() + 1);
   int fd = socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
   if (fd < 0) return false;
-  ssize_t sent;
-  do {
-    sent = sendto(fd, bytes, length, MSG_DONTWAIT | MSG_NOSIGNAL, reinterpret_cast<const sockaddr*>(&addr),
-                  sizeof(addr));
-  } while (sent < 0 && errno == EINTR);
+  // Connected, so that a full queue at the service can be waited for (briefly) with poll.
+  if (connect(fd, reinterpret_cast<const sockaddr*>(&addr), sizeof(addr)) != 0) {
+    close(fd);
+    return false;
+  }
+  timespec start{};
+  clock_gettime(CLOCK_MONOTONIC, &start);
+  ssize_t sent = -1;
+  for (;;) {
+    sent = send(fd, bytes, length, MSG_DONTWAIT | MSG_NOSIGNAL);
+    if (sent >= 0 || (errno != EINTR && errno != EAGAIN && errno != EWOULDBLOCK)) break;
+    if (errno == EINTR) continue;
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    const long long waited = (now.tv_sec - start.tv_sec) * 1000LL + (now.tv_nsec - start.tv_nsec) / 1000000LL;
+    if (waited >= kRegistrationWaitMs) break;
+    pollfd pfd{fd, POLLOUT, 0};
+    poll(&pfd, 1, static_cast<int>(kRegistrationWaitMs - waited));
+  }
   close(fd);
   return sent == static_cast<ssize_t>(length);
 }

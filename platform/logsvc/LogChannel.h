@@ -51,8 +51,8 @@ struct LocalTime {
 LocalTime GetLocalTime();
 
 // Sends one registration datagram to the service. False when no service of this user listens
-// on the socket (no socket, not a socket, another user's socket, nobody bound, queue full) or
-// the message is larger than kMaxRegistration. Never blocks.
+// on the socket (no socket, not a socket, another user's socket, nobody bound), when its queue
+// stays full for a second, or when the message is larger than kMaxRegistration.
 bool SendRegistration(const void* bytes, std::size_t length);
 
 // One client's shared block and its two semaphores.
