@@ -267,7 +267,7 @@ Str<Ch> VFormat(const Ch* format, va_list* ap) {
       default: break;
     }
     const char32_t c = static_cast<char32_t>(*p);
-    if (c == 0) {  // incomplete specification at the end: keep it as text
+    if (c == 0) {  // an unfinished conversion at the end stays as text
       out.append(start, p);
       break;
     }
@@ -376,7 +376,7 @@ Str<Ch> VFormat(const Ch* format, va_list* ap) {
         (void)va_arg(*ap, void*);
         break;
       default:
-        // Unknown conversion: the specification stays in the text as written.
+        // Unknown conversion: kept in the text as written.
         out.append(start, p);
         break;
     }

@@ -423,3 +423,15 @@ TEST(LogCapture, SeesWhatTheProgramLogs) {
   log.Clear();
   EXPECT_TRUE(log.Records().empty());
 }
+
+TEST(LogCapture, ConnectsAClientThatFoundNoServiceEarlier) {
+  {
+    TempFolder folder;  // no service here: the first log call leaves the client unconnected
+    LogPrintW(GetGuiLog(), 10, L"before the capture");
+  }
+  wz::test::LogCapture log;
+  ASSERT_TRUE(log.IsActive());
+  EXPECT_TRUE(LogPrintW(GetGuiLog(), 10, L"after the %s", L"capture"));
+  EXPECT_TRUE(log.Contains(L"gui", 10, L"after the capture"));
+  EXPECT_FALSE(log.ContainsText(L"before the capture"));
+}

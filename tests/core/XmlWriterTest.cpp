@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "framework/core/Settings.h"
 #include "tests/support/CommaLocale.h"
 #include "tests/support/LogCapture.h"
 
@@ -213,4 +214,46 @@ TEST(XmlWriter, StreamAttributeWriters) {
   EXPECT_EQ(ReadFile(file),
             " f=\"1.000\"  s=\"&lt;\xC3\xA9&gt;\"  t=\"q&quot;\"  a=\"x&amp;y\"  i=\"-12\"  u=\"-1\"  b=\"false\" "
             " v=\"0.250 3\"  r=\"1 2 3 4.500\"  c=\"#255 255 0 0\" ");
+}
+
+TEST(XmlWriter, SavedFileReadsBackThroughTheSettingsLoader) {
+  TempDir dir;
+  const std::wstring text = L"two\nlines & <tags> \"quoted\" 'single' caf\u00E9\ttab";
+  CXmlWriter w(true);
+  {
+    CXmlElement root(&w, "options");
+    root.Attr("version", 3);
+    {
+      CXmlElement screen(&root, "screen");
+      screen.Attr("text", text);
+      screen.Attr("volume", 0.5f);
+      screen.Attr("scale", 2.0f);
+      screen.Attr("fullscreen", true);
+      screen.Attr("offset", Vector<float>(-0.25f, 12.0f));
+      screen.Attr("size", Vector<int>(1024, 768));
+      screen.Attr("area", Rect<float>(1.5f, 2.0f, 300.0f, 200.25f));
+      screen.Attr("colour", Color(255, 0, 0, 255));
+    }  // children close before their next sibling opens
+    CXmlElement empty(&root, "empty");
+  }
+  const fs::path file = dir.Path() / "options.xml";
+  ASSERT_TRUE(w.SaveToFile(file.wstring()));
+
+  wz::core::CSettings settings;
+  ASSERT_TRUE(settings.LoadXml(file.wstring()));
+  const auto& root = settings.GetChild(L"options");
+  EXPECT_EQ(root.GetIntValue(L"version"), 3);
+  const auto& screen = root.GetChild(L"screen");
+  EXPECT_EQ(screen.GetValue(L"text"), text);
+  EXPECT_EQ(screen.GetValue(L"volume"), L"0.500");
+  EXPECT_EQ(screen.GetFloatValue(L"volume"), 0.5f);
+  EXPECT_EQ(screen.GetValue(L"scale"), L"2");
+  EXPECT_TRUE(screen.GetBoolValue(L"fullscreen"));
+  EXPECT_EQ(screen.GetVectorValue(L"offset").X, -0.25f);
+  EXPECT_EQ(screen.GetVectorValue(L"offset").Y, 12.0f);
+  EXPECT_EQ(screen.GetIntVectorValue(L"size").X, 1024);
+  EXPECT_EQ(screen.GetIntVectorValue(L"size").Y, 768);
+  EXPECT_EQ(screen.GetValue(L"area"), L"1.500 2 300 200.250");
+  EXPECT_EQ(screen.GetIntValue(L"colour"), -65536);
+  EXPECT_NE(root.GetChildRef(L"empty"), nullptr);
 }
