@@ -26,6 +26,10 @@ class CTimer {
   // Pauses nest: each Pause(true) needs its own Pause(false); a resume never goes below 0.
   void Pause(bool pause);
   bool IsPaused() const { return m_PauseCount != 0; }
+  // How many resumes this timer still waits for.
+  int GetPauseCount() const { return m_PauseCount; }
+  // The timer above this one; null for the root and for a detached timer.
+  CTimer* GetParent() const { return m_Parent; }
 
   float GetK() const { return m_K; }
   void SetK(float k) { m_K = k; }
