@@ -1,0 +1,299 @@
+// The real sound module: decoding the fixtures, mixing into memory on the offline device and
+// checking the samples; corrupted files; the output device on SDL's dummy driver.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "framework/core/TextConv.h"
+#include "framework/core/TimeManager.h"
+#include "framework/sound/AudioManager.h"
+#include "framework/sound/SoundLibrary.h"
+#include "tests/support/LogCapture.h"
+
+namespace {
+
+using namespace wz::audio;
+using wz::sound::CSoundLibrary;
+
+std::string Fixture(const std::string& name) { return std::string(WZ_TEST_FIXTURES) + "/" + name; }
+
+std::vector<unsigned char> ReadBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::vector<unsigned char>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// The 16-bit samples of the mono WAV fixture, as the mixer sees them.
+std::vector<float> WavSamples(const std::vector<unsigned char>& wav) {
+  std::vector<float> samples;
+  for (std::size_t i = 44; i + 1 < wav.size(); i += 2)
+    samples.push_back(static_cast<std::int16_t>(wav[i] | wav[i + 1] << 8) / 32768.0f);
+  return samples;
+}
+
+class SoundModuleTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(m_Library.IsLoaded());
+    ASSERT_EQ(m_Library.Init(SoundDeviceNone, 44100), 1);
+  }
+  void TearDown() override { EXPECT_EQ(m_Library.Free(), 1); }
+
+  // Renders until the channel stops (at most `limit` frames); the stereo frames rendered
+  // while it played.
+  std::vector<float> RenderUntilStopped(std::uint32_t channel, std::size_t limit = 1 << 20) {
+    std::vector<float> out;
+    std::vector<float> block(2 * 256);
+    while (out.size() / 2 < limit && m_Library.ChannelIsActive(channel) == ChannelPlaying) {
+      EXPECT_EQ(m_Library.Render(block.data(), 256), 256u);
+      out.insert(out.end(), block.begin(), block.end());
+    }
+    return out;
+  }
+  // The index of the last frame with sound in either channel, plus one.
+  static std::size_t AudibleFrames(const std::vector<float>& out) {
+    for (std::size_t i = out.size() / 2; i > 0; --i)
+      if (out[2 * i - 2] != 0.0f || out[2 * i - 1] != 0.0f) return i;
+    return 0;
+  }
+
+  CSoundLibrary m_Library{WZ_SOUND_MODULE};
+};
+
+TEST_F(SoundModuleTest, WavAtHalfVolumePannedLeftMixesIntoTheLeftChannelAtHalfAmplitude) {
+  const std::vector<unsigned char> wav = ReadBytes(Fixture("tone440.wav"));
+  const std::vector<float> source = WavSamples(wav);
+  ASSERT_EQ(source.size(), 4410u);
+  const std::uint32_t channel = m_Library.StreamCreateMemory(wav.data(), wav.size());
+  ASSERT_NE(channel, 0u);
+  ASSERT_EQ(m_Library.ChannelSetAttributes(channel, 44100, 50, -100), 1);
+  ASSERT_EQ(m_Library.ChannelPlay(channel, true), 1);
+  std::vector<float> out(2 * 4410);
+  ASSERT_EQ(m_Library.Render(out.data(), 4410), 4410u);
+  float peak = 0.0f;
+  for (std::size_t i = 0; i < 4410; ++i) {
+    ASSERT_NEAR(out[2 * i], 0.5f * source[i], 1e-6f) << "frame " << i;
+    ASSERT_EQ(out[2 * i + 1], 0.0f) << "frame " << i;
+    peak = std::max(peak, std::fabs(out[2 * i]));
+  }
+  EXPECT_NEAR(peak, 0.25f, 0.005f);
+  // Pan right at full volume: the right channel at full amplitude.
+  ASSERT_EQ(m_Library.ChannelSetAttributes(channel, 44100, 100, 100), 1);
+  ASSERT_EQ(m_Library.ChannelPlay(channel, true), 1);
+  ASSERT_EQ(m_Library.Render(out.data(), 100), 100u);
+  for (std::size_t i = 0; i < 100; ++i) {
+    EXPECT_EQ(out[2 * i], 0.0f);
+    EXPECT_NEAR(out[2 * i + 1], source[i], 1e-6f);
+  }
+}
+
+TEST_F(SoundModuleTest, FixturesDecodeToTheirLength) {
+  struct Case {
+    const char* file;
+    std::uint32_t rate;
+    std::uint64_t frames;
+    std::uint64_t tolerance;  // frames
+  };
+  const Case cases[] = {
+      {"tone440.wav", 44100, 4410, 0},
+      {"tone440.ogg", 22050, 5512, 0},
+      {"tone440.mp3", 44100, 11025, 0},  // the encoder's delay and padding are taken off
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    for (bool fromMemory : {false, true}) {
+      const std::vector<unsigned char> bytes = ReadBytes(Fixture(c.file));
+      const std::uint32_t channel = fromMemory ? m_Library.StreamCreateMemory(bytes.data(), bytes.size())
+                                               : m_Library.StreamCreateFile(Fixture(c.file));
+      ASSERT_NE(channel, 0u) << "from memory " << fromMemory;
+      SoundChannelInfo info{};
+      ASSERT_EQ(m_Library.ChannelGetInfo(channel, info), 1);
+      EXPECT_EQ(info.frequency, c.rate);
+      EXPECT_EQ(info.channels, 1u);
+      const std::uint64_t length = m_Library.ChannelGetLength(channel);
+      EXPECT_NEAR(static_cast<double>(length / 4), static_cast<double>(c.frames), static_cast<double>(c.tolerance));
+      EXPECT_NEAR(m_Library.ChannelBytes2Seconds(channel, length), static_cast<double>(c.frames) / c.rate,
+                  static_cast<double>(c.tolerance) / c.rate + 1e-9);
+      // Played at its own rate, the stream lasts its length at the output rate, and its tone
+      // keeps its half amplitude.
+      ASSERT_EQ(m_Library.ChannelPlay(channel, true), 1);
+      const std::vector<float> out = RenderUntilStopped(channel);
+      const double expected = static_cast<double>(c.frames) * 44100 / c.rate;
+      EXPECT_NEAR(static_cast<double>(AudibleFrames(out)), expected, 2.0 * c.tolerance + 64);
+      const float peak = std::fabs(*std::max_element(out.begin(), out.end(),
+                                                     [](float a, float b) { return std::fabs(a) < std::fabs(b); }));
+      EXPECT_NEAR(peak, 0.5f, 0.06f);
+      EXPECT_EQ(m_Library.ChannelGetPosition(channel), length);
+      EXPECT_EQ(m_Library.StreamFree(channel), 1);
+    }
+  }
+}
+
+TEST_F(SoundModuleTest, PlaybackRateTwoHalvesTheDuration) {
+  for (std::int32_t frequency : {44100, 88200, 22050}) {
+    const std::uint32_t channel = m_Library.StreamCreateFile(Fixture("tone440.wav"));
+    ASSERT_NE(channel, 0u);
+    ASSERT_EQ(m_Library.ChannelSetAttributes(channel, frequency, 100, 0), 1);
+    std::uint32_t read = 0;
+    ASSERT_EQ(m_Library.ChannelGetAttributes(channel, &read, nullptr, nullptr), 1);
+    EXPECT_EQ(read, static_cast<std::uint32_t>(frequency));
+    ASSERT_EQ(m_Library.ChannelPlay(channel, true), 1);
+    const std::vector<float> out = RenderUntilStopped(channel);
+    EXPECT_NEAR(static_cast<double>(AudibleFrames(out)), 4410.0 * 44100 / frequency, 2.0) << frequency << " Hz";
+    m_Library.StreamFree(channel);
+  }
+}
+
+TEST_F(SoundModuleTest, PauseResumeRestartAndStop) {
+  const std::uint32_t channel = m_Library.StreamCreateFile(Fixture("tone440.wav"));
+  ASSERT_NE(channel, 0u);
+  EXPECT_EQ(m_Library.ChannelIsActive(channel), ChannelStopped);
+  EXPECT_EQ(m_Library.ChannelPause(channel), 0) << "not playing";
+  ASSERT_EQ(m_Library.ChannelPlay(channel, true), 1);
+  std::vector<float> out(2 * 1000);
+  m_Library.Render(out.data(), 1000);
+  EXPECT_EQ(m_Library.ChannelGetPosition(channel), 1000u * 4);
+  EXPECT_NEAR(m_Library.ChannelBytes2Seconds(channel, m_Library.ChannelGetPosition(channel)), 1000.0 / 44100, 1e-9);
+
+  ASSERT_EQ(m_Library.ChannelPause(channel), 1);
+  EXPECT_EQ(m_Library.ChannelIsActive(channel), ChannelPaused);
+  m_Library.Render(out.data(), 1000);
+  EXPECT_EQ(AudibleFrames(out), 0u);
+  EXPECT_EQ(m_Library.ChannelGetPosition(channel), 1000u * 4);
+
+  ASSERT_EQ(m_Library.ChannelPlay(channel, false), 1);  // on from where it was
+  m_Library.Render(out.data(), 500);
+  EXPECT_EQ(m_Library.ChannelGetPosition(channel), 1500u * 4);
+
+  ASSERT_EQ(m_Library.ChannelStop(channel), 1);
+  EXPECT_EQ(m_Library.ChannelIsActive(channel), ChannelStopped);
+  ASSERT_EQ(m_Library.ChannelPlay(channel, true), 1);
+  EXPECT_EQ(m_Library.ChannelGetPosition(channel), 0u);
+
+  // Played to its end, it cannot play on without a restart.
+  RenderUntilStopped(channel);
+  EXPECT_EQ(m_Library.ChannelPlay(channel, false), 0);
+  EXPECT_EQ(m_Library.ErrorGetCode(), SoundErrorEnded);
+  EXPECT_EQ(m_Library.ChannelPlay(channel, true), 1);
+}
+
+TEST_F(SoundModuleTest, ChannelsAddUpAndClip) {
+  const std::vector<unsigned char> wav = ReadBytes(Fixture("tone440.wav"));
+  const std::vector<float> source = WavSamples(wav);
+  std::vector<std::uint32_t> channels;
+  for (int i = 0; i < 3; ++i) {
+    channels.push_back(m_Library.StreamCreateMemory(wav.data(), wav.size()));
+    ASSERT_NE(channels.back(), 0u);
+    ASSERT_EQ(m_Library.ChannelPlay(channels.back(), true), 1);
+  }
+  std::vector<float> out(2 * 200);
+  m_Library.Render(out.data(), 200);
+  for (std::size_t i = 0; i < 200; ++i) EXPECT_NEAR(out[2 * i], std::clamp(3 * source[i], -1.0f, 1.0f), 1e-5f);
+}
+
+TEST_F(SoundModuleTest, RefusesWhatItCannotDo) {
+  const std::vector<std::pair<const char*, std::uint32_t>> calls = {
+      {"unknown handle", m_Library.ChannelIsActive(12345)},
+      {"play", static_cast<std::uint32_t>(m_Library.ChannelPlay(12345, true))},
+      {"set", static_cast<std::uint32_t>(m_Library.ChannelSetAttributes(12345, 1, 1, 1))},
+      {"free", static_cast<std::uint32_t>(m_Library.StreamFree(12345))},
+  };
+  for (const auto& call : calls) EXPECT_EQ(call.second, 0u) << call.first;
+  EXPECT_EQ(m_Library.ErrorGetCode(), SoundErrorHandle);
+  EXPECT_EQ(m_Library.StreamCreateFile(Fixture("missing.wav")), 0u);
+  EXPECT_EQ(m_Library.ErrorGetCode(), SoundErrorFile);
+  EXPECT_EQ(m_Library.StreamCreateFile(Fixture("MakeFixtures.cpp")), 0u);
+  EXPECT_EQ(m_Library.ErrorGetCode(), SoundErrorFormat);
+  EXPECT_EQ(m_Library.Init(SoundDeviceNone, 44100), 0) << "already initialised";
+  EXPECT_EQ(m_Library.ErrorGetCode(), SoundErrorInit);
+}
+
+// Sound files are outside data: damaged copies of every fixture either fail to open or play to
+// their end; neither crashes nor reads out of bounds (the Debug build runs with AddressSanitizer).
+TEST_F(SoundModuleTest, CorruptedFilesAreRefusedOrPlayedSafely) {
+  std::mt19937 random(20261212);
+  for (const char* name : {"tone440.wav", "tone440.ogg", "tone440.mp3"}) {
+    SCOPED_TRACE(name);
+    const std::vector<unsigned char> original = ReadBytes(Fixture(name));
+    ASSERT_FALSE(original.empty());
+    int refused = 0;
+    for (int round = 0; round < 120; ++round) {
+      std::vector<unsigned char> bytes = original;
+      const int kind = round % 4;
+      if (kind == 0) {
+        bytes.resize(random() % bytes.size());  // truncated
+      } else if (kind == 1) {
+        for (int i = 0; i < 1 + round / 8; ++i) bytes[random() % bytes.size()] ^= 1 << (random() % 8);
+      } else if (kind == 2) {
+        // Damage after the first bytes, so the format is still recognised.
+        for (std::size_t i = 12 + random() % (bytes.size() - 12); i < bytes.size(); i += 1 + random() % 64)
+          bytes[i] = static_cast<unsigned char>(random());
+      } else {
+        for (std::size_t i = 4; i < bytes.size(); ++i) bytes[i] = static_cast<unsigned char>(random());
+      }
+      if (bytes.empty()) bytes.push_back(0);
+      const std::uint32_t channel = m_Library.StreamCreateMemory(bytes.data(), bytes.size());
+      if (channel == 0) {
+        ++refused;
+        continue;
+      }
+      m_Library.ChannelSetAttributes(channel, 96000, 100, 0);
+      ASSERT_EQ(m_Library.ChannelPlay(channel, true), 1);
+      const std::vector<float> out = RenderUntilStopped(channel, 1 << 18);
+      for (float s : out) ASSERT_TRUE(std::isfinite(s));
+      m_Library.StreamFree(channel);
+    }
+    EXPECT_GT(refused, 0);
+  }
+}
+
+TEST(SoundModuleDevice, PlaysOnSdlsDummyDriver) {
+  CSoundLibrary library(WZ_SOUND_MODULE);
+  ASSERT_EQ(library.Init(SoundDeviceDefault, 44100), 1);
+  const std::uint32_t channel = library.StreamCreateFile(Fixture("tone440.ogg"));
+  ASSERT_NE(channel, 0u);
+  EXPECT_EQ(library.ChannelPlay(channel, true), 1);
+  std::vector<float> out(64);
+  EXPECT_EQ(library.Render(out.data(), 32), 0u) << "the device owns the mix";
+  EXPECT_EQ(library.ErrorGetCode(), SoundErrorNotAvail);
+  EXPECT_EQ(library.Stop(), 1);
+  EXPECT_EQ(library.Free(), 1);
+  EXPECT_EQ(library.ChannelIsActive(channel), ChannelStopped);
+  EXPECT_EQ(library.Free(), 0);
+}
+
+// The audio manager over the real module: sound types from the fixtures.
+TEST(AudioManagerOnModule, CreatesTypesFromRealFiles) {
+  wz::core::CTimeManager time([] { return 0.0; });
+  wz::test::LogCapture log;
+  ASSERT_TRUE(log.IsActive());
+  wz::sound::CAudioManager audio(time.AttachTimer(L"AudioManager", nullptr), WZ_SOUND_MODULE);
+  ASSERT_TRUE(audio.IsLibraryLoaded());
+  struct Case {
+    const wchar_t* name;
+    const char* file;
+    int max;
+    float lengthMs;
+  };
+  for (const Case& c : {Case{L"wav", "tone440.wav", 4, 100.0f}, Case{L"ogg", "tone440.ogg", 1, 5512 / 22.05f},
+                        Case{L"mp3", "tone440.mp3", 2, 250.0f}}) {
+    const std::wstring file = wz::misc::AnsiToWide(Fixture(c.file));
+    ASSERT_TRUE(audio.CreateSoundType(c.name, L"sfx", file, c.max)) << c.file;
+    const unsigned h = audio.Play(c.name);
+    ASSERT_NE(h, 0u);
+    EXPECT_NEAR(audio.GetLength(h), c.lengthMs, 0.5f) << c.file;
+  }
+  const std::wstring bad = wz::misc::AnsiToWide(Fixture("MakeFixtures.cpp"));
+  EXPECT_FALSE(audio.CreateSoundType(L"bad", L"sfx", bad, 2));
+  EXPECT_TRUE(log.Contains(L"core", 30, L"Cannot create sound from file \"" + bad + L"\""));
+}
+
+}  // namespace
