@@ -146,7 +146,7 @@ CAudioManager::CSoundType::~CSoundType() {
 }
 
 bool CAudioManager::CSoundType::CanPlay() const {
-  if (m_MaxConcurrent >= 0 && m_Playing >= m_MaxConcurrent) return false;
+  if (!HasFreePlace()) return false;
   if (m_MinDelay >= 0 && m_Started && m_Timer.Get() &&
       m_Timer.Get()->GetTime() - m_LastStart < static_cast<float>(m_MinDelay))
     return false;
@@ -427,7 +427,8 @@ void CAudioManager::PauseSoundLocked(CSound& sound) {
 void CAudioManager::ResumeSoundLocked(CSound& sound) {
   if (sound.m_Channel == 0 || sound.m_Done || sound.m_PauseCount <= 0) return;
   if (sound.m_PauseCount == 1) {
-    if (!sound.m_Type->CanPlay()) {
+    // Playing on is not a new start: only the maximum applies, not the delay between starts.
+    if (!sound.m_Type->HasFreePlace()) {
       StopSound(sound, 0.0f);
       return;
     }

@@ -94,7 +94,10 @@ class CAudioManager {
     CSoundType(const CSoundType&) = delete;
     CSoundType& operator=(const CSoundType&) = delete;
 
+    // Start permission: a free place under the maximum and the minimum delay since the last start.
     bool CanPlay() const;
+    // A free place under the maximum (what a paused sound needs to play on).
+    bool HasFreePlace() const { return m_MaxConcurrent < 0 || m_Playing < m_MaxConcurrent; }
     void NoteStart();
 
     CSoundLibrary& m_Library;

@@ -140,8 +140,15 @@ TEST_F(AudioManagerTest, ConcurrentPlayDelay) {
   Frame(50);
   EXPECT_EQ(m_Audio->Play(L"click"), 0u);
   Frame(50);
-  EXPECT_NE(m_Audio->Play(L"click"), 0u);
+  const unsigned h = m_Audio->Play(L"click");
+  EXPECT_NE(h, 0u);
   EXPECT_FALSE(m_Audio->SetConcurrentPlayDelay(L"unknown", 100));
+  // Pausing and resuming within the delay is not a new start.
+  m_Audio->PauseAll(true);
+  m_Audio->PauseAll(false);
+  EXPECT_EQ(LastChannel().active, 1u);
+  Frame(20);
+  EXPECT_TRUE(m_Audio->IsPlaying(h));
 }
 
 TEST_F(AudioManagerTest, SoundStartedUnderPausedTimersWaitsForEveryResume) {
