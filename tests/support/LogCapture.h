@@ -13,9 +13,10 @@
 //
 // CMake: target_link_libraries(<test program> PRIVATE wz_log_capture)
 //
-// The first LogCapture of a process points XDG_RUNTIME_DIR at a private temporary folder, starts
-// the service there and connects the process's log client (wz::core::GetLogClient()); the
-// service then runs until the process exits. Every LogCapture sees the records logged while it
+// The first LogCapture of a process starts the service on a socket in a private temporary
+// folder and connects the process's log client (wz::core::GetLogClient()) to it (pointing
+// XDG_RUNTIME_DIR there just for the connection); the service then runs until the process exits
+// and the socket's folder is removed at once. Every LogCapture sees the records logged while it
 // exists. Records(), Contains() and ContainsText() first wait until everything logged before the
 // call has arrived, so a test can assert both presence and absence without sleeping.
 
@@ -31,6 +32,7 @@
 #include <vector>
 
 #include "framework/core/Log.h"
+#include "platform/logsvc/LogChannel.h"
 #include "platform/logsvc/LogService.h"
 
 namespace wz::test {
@@ -94,14 +96,36 @@ class CaptureHub {
     buf.push_back('\0');
     if (!mkdtemp(buf.data())) return;
     m_Folder = buf.data();
-    setenv("XDG_RUNTIME_DIR", m_Folder.c_str(), 1);
-    if (!m_Service.Start()) return;
+    if (!m_Service.Start(m_Folder + "/" + wz::logsvc::kSocketName)) return;
     std::atexit([] { CaptureHub::Instance().Shutdown(); });
   }
 
+ public:
+  // Connects the process's client to this service (creating the client on first use). Once it
+  // is connected the socket's path is no longer needed: it is removed at once, so a test
+  // process that dies leaves nothing behind, and XDG_RUNTIME_DIR is as it was.
+  bool ConnectClient() {
+    std::lock_guard<std::mutex> lock(m_ConnectLock);
+    if (!IsRunning()) return false;
+    const char* old = getenv("XDG_RUNTIME_DIR");
+    const bool hadOld = old != nullptr;
+    const std::string saved = hadOld ? old : "";
+    setenv("XDG_RUNTIME_DIR", m_Folder.c_str(), 1);
+    const bool connected = wz::core::GetLogClient()->Connect();
+    if (hadOld) setenv("XDG_RUNTIME_DIR", saved.c_str(), 1);
+    else unsetenv("XDG_RUNTIME_DIR");
+    if (connected && !m_PathRemoved) {
+      unlink((m_Folder + "/" + wz::logsvc::kSocketName).c_str());
+      rmdir(m_Folder.c_str());
+      m_PathRemoved = true;
+    }
+    return connected;
+  }
+
+ private:
   void Shutdown() {
     m_Service.Stop();
-    if (!m_Folder.empty()) rmdir(m_Folder.c_str());
+    if (!m_Folder.empty() && !m_PathRemoved) rmdir(m_Folder.c_str());
   }
 
   void OnRecord(const wz::logsvc::ServiceRecord& r) {
@@ -121,6 +145,8 @@ class CaptureHub {
   unsigned long long m_Issued = 0;
   unsigned long long m_Seen = 0;
   std::string m_Folder;
+  std::mutex m_ConnectLock;
+  bool m_PathRemoved = false;
   wz::logsvc::CLogService m_Service;
 };
 
@@ -131,9 +157,8 @@ class LogCapture {
   LogCapture() {
     auto& hub = detail::CaptureHub::Instance();
     hub.Attach(&m_Records);
-    // The first use of the process's client connects it; a client that found no service
-    // earlier is connected now.
-    if (hub.IsRunning()) wz::core::GetLogClient()->Connect();
+    // Connects the process's client; one that found no service earlier is connected now.
+    hub.ConnectClient();
   }
   ~LogCapture() { detail::CaptureHub::Instance().Detach(&m_Records); }
   LogCapture(const LogCapture&) = delete;
