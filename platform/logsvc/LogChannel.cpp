@@ -29,6 +29,22 @@ sem_t* AsSem(void* p) { return static_cast<sem_t*>(p); }
 
 }  // namespace
 
+int WaitSemaphore(void* semaphore, unsigned timeoutMs) {
+  timespec deadline{};
+  clock_gettime(CLOCK_MONOTONIC, &deadline);
+  deadline.tv_sec += static_cast<time_t>(timeoutMs / 1000);
+  deadline.tv_nsec += static_cast<long>(timeoutMs % 1000) * 1000000L;
+  if (deadline.tv_nsec >= 1000000000L) {
+    deadline.tv_sec += 1;
+    deadline.tv_nsec -= 1000000000L;
+  }
+  int rc;
+  do {
+    rc = sem_clockwait(AsSem(semaphore), CLOCK_MONOTONIC, &deadline);
+  } while (rc != 0 && errno == EINTR);
+  return rc == 0 ? 0 : errno;
+}
+
 std::string GetServiceSocketPath() {
   const char* dir = std::getenv("XDG_RUNTIME_DIR");
   if (!dir || !*dir) {
@@ -159,19 +175,7 @@ bool CClientChannel::CreateEvents(const std::string& readName, const std::string
 
 bool CClientChannel::Transfer(const void* bytes, std::size_t length, unsigned timeoutMs) {
   if (!m_View || !m_ReadSem || !m_WriteSem) return false;
-  timespec deadline{};
-  clock_gettime(CLOCK_MONOTONIC, &deadline);
-  deadline.tv_sec += static_cast<time_t>(timeoutMs / 1000);
-  deadline.tv_nsec += static_cast<long>(timeoutMs % 1000) * 1000000L;
-  if (deadline.tv_nsec >= 1000000000L) {
-    deadline.tv_sec += 1;
-    deadline.tv_nsec -= 1000000000L;
-  }
-  int rc;
-  do {
-    rc = sem_clockwait(AsSem(m_WriteSem), CLOCK_MONOTONIC, &deadline);
-  } while (rc != 0 && errno == EINTR);
-  if (rc != 0) return false;
+  if (WaitSemaphore(m_WriteSem, timeoutMs) != 0) return false;
 
   // The length field says what was copied, so the reader never looks past the frame.
   const std::size_t copied = length < kMaxMessage ? length : kMaxMessage;

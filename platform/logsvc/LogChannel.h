@@ -50,6 +50,10 @@ struct LocalTime {
 };
 LocalTime GetLocalTime();
 
+// Waits up to timeoutMs for a named semaphore (a sem_t* held as void*) to count down.
+// 0 when it did, otherwise the errno of the wait (ETIMEDOUT on time-out).
+int WaitSemaphore(void* semaphore, unsigned timeoutMs);
+
 // Sends one registration datagram to the service. False when no service of this user listens
 // on the socket (no socket, not a socket, another user's socket, nobody bound), when its queue
 // stays full for a second, or when the message is larger than kMaxRegistration.

@@ -253,19 +253,8 @@ bool CServiceBlock::Open(const Registration& r) {
 
 CServiceBlock::WaitResult CServiceBlock::Wait(std::string& message, unsigned timeoutMs) {
   if (!m_View || !m_ReadSem) return WaitResult::Error;
-  timespec deadline{};
-  clock_gettime(CLOCK_MONOTONIC, &deadline);
-  deadline.tv_sec += static_cast<time_t>(timeoutMs / 1000);
-  deadline.tv_nsec += static_cast<long>(timeoutMs % 1000) * 1000000L;
-  if (deadline.tv_nsec >= 1000000000L) {
-    deadline.tv_sec += 1;
-    deadline.tv_nsec -= 1000000000L;
-  }
-  int rc;
-  do {
-    rc = sem_clockwait(AsSem(m_ReadSem), CLOCK_MONOTONIC, &deadline);
-  } while (rc != 0 && errno == EINTR);
-  if (rc != 0) return errno == ETIMEDOUT ? WaitResult::Timeout : WaitResult::Error;
+  const int rc = WaitSemaphore(m_ReadSem, timeoutMs);
+  if (rc != 0) return rc == ETIMEDOUT ? WaitResult::Timeout : WaitResult::Error;
   const auto* block = static_cast<const unsigned char*>(m_View);
   std::size_t length = GetU32(block);
   if (length > kMaxMessage) length = kMaxMessage;
