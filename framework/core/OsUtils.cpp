@@ -13,6 +13,7 @@
 #include "platform/os/File.h"
 #include "platform/os/FileSystem.h"
 #include "platform/os/System.h"
+#include "platform/window/Window.h"
 
 namespace wz::misc {
 
@@ -218,12 +219,9 @@ bool Uncompress(const std::wstring& source, const std::wstring& target) {
   return output.Commit();
 }
 
-bool GetClipboardText(std::wstring& text) {
-  text.clear();
-  return false;
-}
+bool GetClipboardText(std::wstring& text) { return wz::window::GetClipboardText(text); }
 
-bool SetClipboardText(const std::wstring& /*text*/) { return false; }
+bool SetClipboardText(const std::wstring& text) { return wz::window::SetClipboardText(text); }
 
 bool ParseProxyEntry(const std::wstring& entry, std::wstring& scheme, std::wstring& host, int& port) {
   std::size_t equals = entry.find(L'=');

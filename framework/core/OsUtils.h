@@ -61,7 +61,8 @@ bool Compress(const std::wstring& source, const std::wstring& target);
 // Inflates a gzip file into the target file (replaced atomically); false on a damaged stream.
 bool Uncompress(const std::wstring& source, const std::wstring& target);
 
-// The clipboard goes through the window layer, which does not exist yet: both report failure.
+// Clipboard text, through the window layer (false while its video system is not started).
+// GetClipboardText clears `text` and is false when the clipboard holds no text.
 bool GetClipboardText(std::wstring& text);
 bool SetClipboardText(const std::wstring& text);
 

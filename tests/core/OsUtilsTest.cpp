@@ -1,4 +1,5 @@
 #include "framework/core/OsUtils.h"
+#include "platform/window/Window.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -279,10 +280,19 @@ TEST(OsUtils, GuidText) {
   }
 }
 
-TEST(OsUtils, PlatformGapsReportFailure) {
+TEST(OsUtils, IsNoWindowsVersion) { EXPECT_EQ(GetWindowsVersion().code, 0); }
+
+TEST(OsUtils, ClipboardGoesThroughTheWindowLayer) {
   std::wstring text = L"stale";
-  EXPECT_FALSE(GetClipboardText(text));
+  EXPECT_FALSE(GetClipboardText(text)) << "no video system yet";
   EXPECT_EQ(text, L"");
   EXPECT_FALSE(SetClipboardText(L"x"));
-  EXPECT_EQ(GetWindowsVersion().code, 0);
+
+  setenv("SDL_VIDEODRIVER", "offscreen", 0);
+  ASSERT_TRUE(wz::window::StartVideo()) << wz::window::GetLastError();
+  const std::wstring copied = L"line one\nZ\u00fcrich \u20ac \U0001F600";
+  EXPECT_TRUE(SetClipboardText(copied));
+  EXPECT_TRUE(GetClipboardText(text));
+  EXPECT_EQ(text, copied);
+  wz::window::StopVideo();
 }

@@ -1,0 +1,339 @@
+#include "framework/core/Application.h"
+
+#include <boost/lexical_cast.hpp>
+
+#include <chrono>
+
+#include "framework/core/Format.h"
+#include "framework/core/OsUtils.h"
+#include "framework/core/Random.h"
+#include "framework/core/TextConv.h"
+#include "platform/os/Clock.h"
+#include "platform/os/FileSystem.h"
+#include "platform/os/Process.h"
+#include "platform/window/Messages.h"
+
+namespace wz::core {
+
+namespace {
+
+std::atomic<CApplication*> g_Application{nullptr};
+
+constexpr const wchar_t* kDefaultCompany = L"wz";
+constexpr const wchar_t* kDefaultProduct = L"Untitled WZ Product";
+constexpr auto kLoadPausePoll = std::chrono::milliseconds(50);
+
+// The user's data folder joined with the company; empty when there is no data folder.
+std::wstring MakeCompanyFolder(const std::wstring& company) {
+  std::string base;
+  if (!wz::os::GetUserDataFolder(base)) return std::wstring();
+  return wz::misc::AppendPath(wz::misc::AnsiToWide(base), company);
+}
+
+}  // namespace
+
+CApplication* GetApplication() { return g_Application.load(); }
+
+CApplication::CApplication() : m_Company(kDefaultCompany), m_Product(kDefaultProduct) {
+  wz::os::PinToLowestProcessor();
+  wz::misc::SRand(wz::os::GetTickCount());
+  g_Application.store(this);
+}
+
+CApplication::~CApplication() {
+  CApplication::PerformShutdown();
+  JoinLoadThread();
+  CApplication* self = this;
+  g_Application.compare_exchange_strong(self, nullptr);
+}
+
+std::wstring CApplication::ComposeWindowTitle(const std::wstring& product, int version,
+                                              const std::wstring& fullVersion) {
+  if (!fullVersion.empty()) return product + L" " + fullVersion;
+  return wz::misc::FormatW(L"%s %i.%i", product.c_str(), version / 100, version % 100);
+}
+
+void CApplication::SetSystemIntegration(CSystemIntegration* host) {
+  m_SystemIntegration = host;
+  m_WindowHolder.SetHost(host);
+}
+
+bool CApplication::Init() {
+  // The standard widget types are registered here once the widget toolkit is part of the build.
+  LogPrintW(GetLog(), LogWarning, L"No widget toolkit in this build: standard widget types not registered");
+
+  m_Settings.LoadXml(L"game.xml");
+  const CSettingsGroup& settings = m_Settings.GetChild(L"settings");
+  m_Company = settings.GetValue(L"company");
+  m_Product = settings.GetValue(L"product");
+  m_WindowTitle = settings.GetValue(L"window_title");
+  if (settings.IsValue(L"version")) {
+    try {
+      m_Version = settings.GetIntValue(L"version");
+    } catch (const boost::bad_lexical_cast&) {
+      LogPrintW(GetLog(), LogWarning, L"game.xml: \"version\" is not an integer: %s",
+                settings.GetValue(L"version").c_str());
+    }
+  }
+  if (settings.IsValue(L"full_version")) m_FullVersion = settings.GetValue(L"full_version");
+  if (m_WindowTitle.empty()) m_WindowTitle = ComposeWindowTitle(m_Product, m_Version, m_FullVersion);
+
+  // The application-data folder lies in the user's data folder (the home platform's shared one
+  // has no counterpart here).
+  const std::wstring companyFolder = MakeCompanyFolder(m_Company);
+  m_AppDataFolder = companyFolder.empty() ? std::wstring() : wz::misc::AppendPath(companyFolder, m_Product);
+  if (!m_AppDataFolder.empty() && !wz::misc::CheckExistPath(m_AppDataFolder)) {
+    wz::os::CreateFolders(wz::misc::WideToAnsi(m_AppDataFolder));
+    wz::misc::SetNamedFullAccess(companyFolder, false);
+  }
+
+  LogPrintW(GetLog(), LogInfo, L"Initing...");
+  if (!m_SystemIntegration || !m_SystemIntegration->Init()) {
+    LogPrintW(GetLog(), LogError, L"An error occurs while m_SystemIntegration->Init()");
+    return false;
+  }
+  // The resource manager, the renderer and the audio manager (on a timer "AudioManager" under the
+  // root timer) are created here, in that order, once they are part of the build.
+  LogPrintW(GetLog(), LogWarning, L"No resource manager in this build: resources are not loaded");
+  LogPrintW(GetLog(), LogWarning, L"No renderer in this build: the window shows a blank frame");
+  LogPrintW(GetLog(), LogWarning, L"No audio manager in this build: sound is off");
+  LogPrintW(GetLog(), LogInfo, L"Init finished...");
+  return true;
+}
+
+bool CApplication::ChangeLoadState(int from, int to) { return m_LoadState.compare_exchange_strong(from, to); }
+
+bool CApplication::WaitWhilePaused() {
+  for (;;) {
+    int state = m_LoadState.load();
+    if (state == LoadShuttingDown) return false;
+    if (state != LoadPaused) return true;
+    std::this_thread::sleep_for(kLoadPausePoll);
+  }
+}
+
+void CApplication::Load() {
+  LogPrintW(GetLog(), LogTrace, L"Start load...");
+  int state = m_LoadState.load();
+  while (state != LoadShuttingDown && !m_LoadState.compare_exchange_weak(state, LoadLoading)) {
+  }
+  LoadResources();
+  state = m_LoadState.load();
+  while (state != LoadShuttingDown && !m_LoadState.compare_exchange_weak(state, LoadLoaded)) {
+  }
+  LogPrintW(GetLog(), LogTrace, L"... end load");
+}
+
+bool CApplication::WalkResources(const CSettingsGroup& group,
+                                 const std::function<void(const CSettingsGroup&)>& load) {
+  for (const SettingsGroupPtrT& child : group.GetChildren()) {
+    if (!WaitWhilePaused()) return false;
+    if (!child->GetChildren().empty() && !WalkResources(*child, load)) return false;
+    if (!WaitWhilePaused()) return false;
+    load(*child);
+  }
+  return true;
+}
+
+void CApplication::LoadResources() {
+  // Each entry of the "Resources" groups, then of the "Fonts" groups, goes to the resource
+  // manager's LoadEntry once the resource manager is part of the build; until then there is
+  // nothing to hand them to.
+}
+
+void CApplication::StartLoadThread() {
+  if (m_LoadThread.joinable()) return;
+  m_LoadThread = std::thread([] {
+    if (CApplication* application = GetApplication()) application->Load();
+  });
+}
+
+void CApplication::JoinLoadThread() {
+  if (m_LoadThread.joinable()) m_LoadThread.join();
+}
+
+void CApplication::Run() {
+  if (m_SystemIntegration) m_SystemIntegration->Run();
+}
+
+void CApplication::UpdateFrame() {
+  int state = m_LoadState.load();
+  if (!IsActive() && state != LoadLoading && state != LoadPaused) {
+    // An inactive application skips its frames, but a requested shutdown (a script's, or the
+    // window's close) still happens.
+    if (m_ShutdownRequested) PerformShutdown();
+    return;
+  }
+  if (m_LoadThread.joinable() && (state == LoadLoaded || state == LoadShuttingDown)) JoinLoadThread();
+  Update();
+  if (m_ShutdownRequested) PerformShutdown();
+}
+
+void CApplication::Update() {
+  m_TimeManager.Update();
+  m_WindowHolder.Update();
+  // The audio manager's update follows here once it is part of the build.
+}
+
+void CApplication::RenderFrame() {
+  if (m_ShutDown) return;
+  // The scene is begun, drawn (Draw, the letterbox bars, the mouse cursor) and presented on the
+  // renderer once it is part of the build. Without one there is no device to draw with, and the
+  // window keeps the blank frame it was given when the screen mode was set.
+}
+
+void CApplication::Draw(wz::graphics::CRenderer* renderer) { m_WindowHolder.Draw(renderer); }
+
+void CApplication::SetMinimized(bool minimized) {
+  if (m_Minimized == minimized) return;
+  m_Minimized = minimized;
+  // Minimising pauses all sounds and restoring resumes them, once the audio manager is part of
+  // the build.
+}
+
+void CApplication::RecomputeActivity() {
+  bool active = m_WindowActive && !m_Minimized;
+  if (active == m_Active) return;
+  m_Active = active;
+  if (active || m_LoadState.load() != LoadLoading) m_TimeManager.Pause(!active);
+  if (active) {
+    ChangeLoadState(LoadPaused, LoadLoading);
+    ClipCursorToWindow();
+  } else {
+    if (m_FullScreen) ChangeLoadState(LoadLoading, LoadPaused);
+    m_WindowHolder.ReleaseCapture();
+    ReleaseCursorClip();
+  }
+  OnActivate(active);
+}
+
+void CApplication::OnActivate(bool) {}
+
+bool CApplication::CanChangeScreenMode(bool, bool, unsigned, unsigned) { return true; }
+
+void CApplication::SetCursorClip(bool on, const wz::window::Rectangle& rect) {
+  m_CursorClip = on;
+  m_CursorClipRect = rect;
+  if (on) {
+    ClipCursorToWindow();
+  } else {
+    ReleaseCursorClip();
+  }
+}
+
+void CApplication::ClipCursorToWindow() {
+  if (!m_CursorClip || !m_SystemIntegration) return;
+  wz::window::Rectangle clip;
+  m_WindowHolder.GetClientRect(m_CursorClipRect, clip);
+  wz::window::ClipCursor(m_SystemIntegration->GetWindowHandle(), &clip);
+}
+
+void CApplication::ReleaseCursorClip() {
+  if (m_SystemIntegration) wz::window::ClipCursor(m_SystemIntegration->GetWindowHandle(), nullptr);
+}
+
+std::intptr_t CApplication::HandleWindowMessage(wz::window::WindowHandle window, unsigned message, std::uintptr_t w,
+                                                std::intptr_t l) {
+  namespace win = wz::window;
+  if (!m_SystemIntegration) return 0;
+  if (m_ShutDown || !window || window != m_SystemIntegration->GetWindowHandle()) {
+    return m_SystemIntegration->DefaultMessageHandler(window, message, w, l);
+  }
+  switch (message) {
+    case win::MsgClose:
+    case win::MsgQuit:
+      // Closing the window takes the one shutdown path a script's Shutdown takes.
+      Shutdown();
+      return 0;
+    case win::MsgMove:
+      if (!m_FullScreen) ClipCursorToWindow();
+      break;
+    case win::MsgSize:
+      SetMinimized(w == win::SizeMinimized);
+      RecomputeActivity();
+      break;
+    case win::MsgEndSession:
+      PerformShutdown();
+      break;
+    case win::MsgActivateApp:
+      m_WindowActive = w != 0;
+      RecomputeActivity();
+      break;
+    default:
+      break;
+  }
+  if (IsActive()) m_WindowHolder.TranslateInputMessage(window, message, w, l);
+  return m_SystemIntegration->DefaultMessageHandler(window, message, w, l);
+}
+
+void CApplication::PerformShutdown() {
+  if (m_ShutDown) return;
+  m_LoadState.store(LoadShuttingDown);
+  LogPrintW(GetLog(), LogInfo, L"Shutting down...");
+  // The loading thread stops within one resource at load state 4; nothing it uses may go first.
+  JoinLoadThread();
+  m_WindowHolder.Release();
+  // The renderer releases its device objects here once it is part of the build.
+  if (m_SystemIntegration) {
+    m_SystemIntegration->RequestQuit();
+    ReleaseCursorClip();
+    m_SystemIntegration->Shutdown();
+  }
+  m_ShutDown = true;
+  LogPrintW(GetLog(), LogInfo, L"Shutdown complete");
+}
+
+bool CApplication::ChangeScreenMode(bool fullScreen, bool bits32, unsigned width, unsigned height) {
+  const unsigned oldWidth = m_ScreenWidth;
+  const unsigned oldHeight = m_ScreenHeight;
+  const bool oldBits32 = m_Bits32;
+  const bool oldFullScreen = m_FullScreen;
+  if (width == 0 || height == 0) {
+    wz::window::Size desktop = wz::window::GetDesktopSize();
+    width = static_cast<unsigned>(desktop.width);
+    height = static_cast<unsigned>(desktop.height);
+    fullScreen = true;
+    bits32 = true;
+  }
+  if (fullScreen) {
+    std::vector<wz::window::DisplayMode> modes = wz::window::GetFullScreenModes();
+    bool sizeFound = false;
+    bool exactFound = false;
+    for (const wz::window::DisplayMode& mode : modes) {
+      if (static_cast<unsigned>(mode.width) != width || static_cast<unsigned>(mode.height) != height) continue;
+      sizeFound = true;
+      if (mode.bits32 == bits32) exactFound = true;
+    }
+    if (sizeFound && !exactFound) {
+      bits32 = !bits32;
+    } else if (!sizeFound && !modes.empty()) {
+      width = static_cast<unsigned>(modes.front().width);
+      height = static_cast<unsigned>(modes.front().height);
+      bits32 = modes.front().bits32;
+    }
+  }
+  m_TimeManager.Pause(true);
+  LogPrintW(GetLog(), LogTrace, L"Changing screen mode...");
+  bool changed = false;
+  if (CanChangeScreenMode(fullScreen, bits32, width, height) && m_SystemIntegration &&
+      m_SystemIntegration->CreateMainWindow(fullScreen, bits32, width, height)) {
+    // The renderer binds to the window here (InitWindow) and hands its active rectangle and scale
+    // to the window holder, once it is part of the build. Until then the virtual screen is the
+    // client area, and the window is given a blank frame.
+    wz::window::ClearWindow(m_SystemIntegration->GetWindowHandle());
+    m_WindowHolder.SetViewport(0.0f, 0.0f, static_cast<float>(width), static_cast<float>(height), 1.0f, 1.0f);
+    m_ScreenWidth = width;
+    m_ScreenHeight = height;
+    m_Bits32 = bits32;
+    m_FullScreen = fullScreen;
+    LogPrintW(GetLog(), LogTrace, L"Screen mode changed.");
+    changed = width != oldWidth || height != oldHeight || bits32 != oldBits32 || fullScreen != oldFullScreen;
+  }
+  m_TimeManager.Pause(false);
+  m_Minimized = false;
+  RecomputeActivity();
+  ClipCursorToWindow();
+  return changed;
+}
+
+}  // namespace wz::core

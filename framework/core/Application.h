@@ -1,0 +1,170 @@
+#pragma once
+// The framework's application object: owner of the settings root, the time manager, the window
+// holder with the main window, and the link to the window host. It reads the application
+// settings, runs the resource load (on the main thread or on a loading thread), performs one
+// update and one render pass per frame when the host's message loop asks, follows the window's
+// activity, changes the screen mode and shuts the framework down exactly once.
+//
+// A program derives its own application class and overrides the virtual operations. Exactly one
+// application exists at a time; its constructor publishes it as the global application
+// (GetApplication), which the window host, the loading thread and the widget tree reach.
+//
+// Threads: everything runs on the main thread except Load, which the game runs on the loading
+// thread. The two share only the load state (atomic). The shutdown stops the loading thread
+// (load state 4) and waits for it to end before anything it uses goes away.
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <thread>
+
+#include "framework/core/Log.h"
+#include "framework/core/Settings.h"
+#include "framework/core/SystemIntegration.h"
+#include "framework/core/TimeManager.h"
+#include "framework/core/WindowHolder.h"
+
+namespace wz::graphics {
+class CRenderer;
+}
+
+namespace wz::core {
+
+class CApplication {
+ public:
+  enum LoadState : int {
+    LoadNone = 0,
+    LoadLoading = 1,
+    LoadPaused = 2,
+    LoadLoaded = 3,
+    LoadShuttingDown = 4,
+  };
+
+  // Publishes the application, pins the process to its lowest processor and seeds the
+  // framework's random generator with the tick count.
+  CApplication();
+  virtual ~CApplication();
+  CApplication(const CApplication&) = delete;
+  CApplication& operator=(const CApplication&) = delete;
+
+  // Reads "game.xml", the names and the version, prepares the application-data folder and starts
+  // the host. False when the host cannot start (nothing is created then).
+  virtual bool Init();
+  // Runs at most once, whatever asks for it: stops the loading thread, releases the windows,
+  // ends the message loop and destroys the main window.
+  virtual void PerformShutdown();
+  // Every message of the window layer arrives here through the host's loop.
+  virtual std::intptr_t HandleWindowMessage(wz::window::WindowHandle window, unsigned message, std::uintptr_t w,
+                                            std::intptr_t l);
+  virtual bool CanChangeScreenMode(bool fullScreen, bool bits32, unsigned width, unsigned height);
+  virtual void OnActivate(bool active);
+  // The frame's drawing: the main window's tree.
+  virtual void Draw(wz::graphics::CRenderer* renderer);
+  // The frame's update: the time manager, then the window holder.
+  virtual void Update();
+  // The work of Load: walks the "Resources" groups, then the "Fonts" groups.
+  virtual void LoadResources();
+
+  CSettings& GetSettings() { return m_Settings; }
+  CTimeManager& GetTimeManager() { return m_TimeManager; }
+  CSubSystemLogClient* GetLog() const { return GetCoreLog(); }
+  const std::wstring& GetAppDataFolder() const { return m_AppDataFolder; }
+  const std::wstring& GetCompany() const { return m_Company; }
+  const std::wstring& GetProduct() const { return m_Product; }
+  int GetVersion() const { return m_Version; }
+  const std::wstring& GetFullVersion() const { return m_FullVersion; }
+  const std::wstring& GetWindowTitle() const { return m_WindowTitle; }
+
+  void SetSystemIntegration(CSystemIntegration* host);
+  CSystemIntegration* GetSystemIntegration() const { return m_SystemIntegration; }
+
+  // The resource load; also the body of the loading thread.
+  void Load();
+  // Starts the loading thread running Load of the global application (once at a time).
+  void StartLoadThread();
+  bool IsLoadThreadRunning() const { return m_LoadThread.joinable(); }
+  int GetLoadState() const { return m_LoadState.load(); }
+
+  // Runs the host's message loop until it ends.
+  void Run();
+  // One update pass and one render pass; called by the host's message loop.
+  void UpdateFrame();
+  void RenderFrame();
+
+  // Requests the shutdown; the end of the next update pass performs it.
+  void Shutdown() { m_ShutdownRequested = true; }
+  bool IsShutdownRequested() const { return m_ShutdownRequested; }
+  bool IsShutDown() const { return m_ShutDown; }
+
+  void SetMainWindow(CHeldWindow* window) { m_WindowHolder.SetMainWindow(window); }
+  CHeldWindow* GetMainWindow() const { return m_WindowHolder.GetMainWindow(); }
+  CHeldWindow* GetTopWindow() const { return m_WindowHolder.GetTopWindow(); }
+  CWindowHolder& GetWindowHolder() { return m_WindowHolder; }
+
+  // Switches the screen mode (width or height 0: full screen at the desktop size). True when the
+  // mode actually changed.
+  bool ChangeScreenMode(bool fullScreen, bool bits32, unsigned width, unsigned height);
+  bool IsFullScreen() const { return m_FullScreen; }
+  unsigned GetScreenWidth() const { return m_ScreenWidth; }
+  unsigned GetScreenHeight() const { return m_ScreenHeight; }
+
+  // Stores the switch and the rectangle (virtual-screen units); clips the pointer at once when
+  // on, releases the clip when off.
+  void SetCursorClip(bool on, const wz::window::Rectangle& rect);
+  bool IsCursorClipped() const { return m_CursorClip; }
+
+  // Not minimised and the window active.
+  bool IsActive() const { return m_Active; }
+  bool IsMinimized() const { return m_Minimized; }
+  void SetMinimized(bool minimized);
+
+  // The title built when "window_title" is empty: product + " " + full version, or, without a
+  // full version, product + " " + version / 100 + "." + version % 100 (105 gives 1.5).
+  static std::wstring ComposeWindowTitle(const std::wstring& product, int version, const std::wstring& fullVersion);
+
+ protected:
+  // Walks a group of resource entries depth first, handing each to `load`; waits while the load
+  // state is 2 and stops at 4, reading the state afresh at every entry. False when stopped.
+  bool WalkResources(const CSettingsGroup& group, const std::function<void(const CSettingsGroup&)>& load);
+
+ private:
+  void RecomputeActivity();
+  void ClipCursorToWindow();
+  void ReleaseCursorClip();
+  void JoinLoadThread();
+  // Moves the load state from `from` to `to` unless another thread changed it meanwhile.
+  bool ChangeLoadState(int from, int to);
+  // Waits while the load state is 2; false once it is 4.
+  bool WaitWhilePaused();
+
+  std::atomic<int> m_LoadState{LoadNone};
+  bool m_WindowActive = true;
+  CSettings m_Settings;
+  CSystemIntegration* m_SystemIntegration = nullptr;
+  std::wstring m_Company;
+  std::wstring m_Product;
+  int m_Version = 0;
+  std::wstring m_FullVersion;
+  std::wstring m_WindowTitle;
+  bool m_Minimized = false;
+  bool m_Active = true;
+  wz::window::Rectangle m_CursorClipRect;
+  bool m_CursorClip = false;
+  bool m_ShutDown = false;
+  bool m_ShutdownRequested = false;
+  std::wstring m_AppDataFolder;
+  CWindowHolder m_WindowHolder;
+  CTimeManager m_TimeManager;
+  // The screen mode in force (set by ChangeScreenMode).
+  unsigned m_ScreenWidth = 0;
+  unsigned m_ScreenHeight = 0;
+  bool m_Bits32 = false;
+  bool m_FullScreen = false;
+  std::thread m_LoadThread;
+};
+
+// The application published by the constructor; null when none exists.
+CApplication* GetApplication();
+
+}  // namespace wz::core

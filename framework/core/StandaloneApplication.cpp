@@ -1,0 +1,78 @@
+#include "framework/core/StandaloneApplication.h"
+
+#include "framework/core/Application.h"
+#include "platform/window/Messages.h"
+
+namespace wz::core {
+
+namespace {
+
+// Every message goes to the global application; without one, to the default handling.
+std::intptr_t WindowProcedure(CSystemIntegration& host, const wz::window::Message& message) {
+  if (CApplication* application = GetApplication()) {
+    return application->HandleWindowMessage(message.window, message.id, message.w, message.l);
+  }
+  return host.DefaultMessageHandler(message.window, message.id, message.w, message.l);
+}
+
+}  // namespace
+
+CStandaloneApplication::CStandaloneApplication(bool resizable, bool keepAspect)
+    : m_Resizable(resizable), m_KeepAspect(keepAspect) {}
+
+CStandaloneApplication::~CStandaloneApplication() { Shutdown(); }
+
+bool CStandaloneApplication::Init() {
+  if (m_VideoStarted) return true;
+  m_VideoStarted = wz::window::StartVideo();
+  return m_VideoStarted;
+}
+
+void CStandaloneApplication::Run() { MessageLoop(); }
+
+void CStandaloneApplication::RequestQuit() { m_QuitRequested = true; }
+
+void CStandaloneApplication::Shutdown() {
+  if (m_Window) {
+    wz::window::DestroyWindow(m_Window);
+    m_Window = nullptr;
+  }
+  if (m_VideoStarted) {
+    wz::window::StopVideo();
+    m_VideoStarted = false;
+  }
+}
+
+void CStandaloneApplication::RunNested() { MessageLoop(); }
+
+void CStandaloneApplication::LeaveLoop() { m_LeaveLoop = true; }
+
+bool CStandaloneApplication::CreateMainWindow(bool fullScreen, bool, unsigned width, unsigned height) {
+  const int clientWidth = static_cast<int>(width);
+  const int clientHeight = static_cast<int>(height);
+  if (m_Window) return wz::window::RestyleWindow(m_Window, fullScreen, m_Resizable, clientWidth, clientHeight);
+  CApplication* application = GetApplication();
+  m_Window = wz::window::CreateMainWindow(application ? application->GetWindowTitle() : std::wstring(), fullScreen,
+                                          m_Resizable, clientWidth, clientHeight);
+  return m_Window != nullptr;
+}
+
+std::intptr_t CStandaloneApplication::DefaultMessageHandler(wz::window::WindowHandle, unsigned, std::uintptr_t,
+                                                            std::intptr_t) {
+  return 0;
+}
+
+void CStandaloneApplication::MessageLoop() {
+  while (!m_LeaveLoop) {
+    wz::window::Message message;
+    while (!m_QuitRequested && wz::window::PeekMessage(message)) WindowProcedure(*this, message);
+    if (m_QuitRequested) break;
+    if (CApplication* application = GetApplication()) {
+      application->UpdateFrame();
+      application->RenderFrame();
+    }
+  }
+  m_LeaveLoop = false;
+}
+
+}  // namespace wz::core

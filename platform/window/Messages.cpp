@@ -1,0 +1,271 @@
+#include "platform/window/Messages.h"
+
+#include <SDL.h>
+
+#include <csignal>
+#include <deque>
+
+#include "platform/window/VirtualKeys.h"
+#include "platform/window/WindowInternal.h"
+
+namespace wz::window {
+
+namespace {
+
+std::deque<Message> g_Queue;
+
+volatile std::sig_atomic_t g_EndSessionSignal = 0;
+volatile std::sig_atomic_t g_CloseSignal = 0;
+struct sigaction g_PreviousTerm;
+struct sigaction g_PreviousHup;
+struct sigaction g_PreviousInt;
+bool g_HandlersInstalled = false;
+
+void OnSessionSignal(int) { g_EndSessionSignal = 1; }
+void OnInterruptSignal(int) { g_CloseSignal = 1; }
+
+void Post(WindowHandle window, unsigned id, std::uintptr_t w, std::intptr_t l) {
+  g_Queue.push_back(Message{window, id, w, l});
+}
+
+std::uintptr_t MouseKeys(Uint32 buttons) {
+  std::uintptr_t keys = 0;
+  if (buttons & SDL_BUTTON_LMASK) keys |= MouseKeyLeft;
+  if (buttons & SDL_BUTTON_RMASK) keys |= MouseKeyRight;
+  if (buttons & SDL_BUTTON_MMASK) keys |= MouseKeyMiddle;
+  SDL_Keymod mod = SDL_GetModState();
+  if (mod & KMOD_SHIFT) keys |= MouseKeyShift;
+  if (mod & KMOD_CTRL) keys |= MouseKeyControl;
+  return keys;
+}
+
+void TranslateWindowEvent(const SDL_WindowEvent& event) {
+  WindowHandle window = FindWindowById(event.windowID);
+  switch (event.event) {
+    case SDL_WINDOWEVENT_CLOSE:
+      Post(window, MsgClose, 0, 0);
+      break;
+    case SDL_WINDOWEVENT_MOVED:
+      Post(window, MsgMove, 0, MakePointParam(event.data1, event.data2));
+      break;
+    case SDL_WINDOWEVENT_MINIMIZED:
+      Post(window, MsgSize, SizeMinimized, 0);
+      break;
+    case SDL_WINDOWEVENT_RESTORED:
+    case SDL_WINDOWEVENT_MAXIMIZED:
+    case SDL_WINDOWEVENT_SIZE_CHANGED: {
+      Size size = GetClientSize(window);
+      Post(window, MsgSize, SizeRestored, MakePointParam(size.width, size.height));
+      break;
+    }
+    case SDL_WINDOWEVENT_FOCUS_GAINED:
+      Post(window, MsgActivateApp, 1, 0);
+      break;
+    case SDL_WINDOWEVENT_FOCUS_LOST:
+      Post(window, MsgActivateApp, 0, 0);
+      break;
+    default:
+      break;
+  }
+}
+
+void TranslateButton(const SDL_MouseButtonEvent& event) {
+  unsigned down;
+  unsigned up;
+  unsigned doubleClick;
+  Uint32 mask;
+  switch (event.button) {
+    case SDL_BUTTON_LEFT:
+      down = MsgLeftButtonDown, up = MsgLeftButtonUp, doubleClick = MsgLeftButtonDoubleClick;
+      mask = SDL_BUTTON_LMASK;
+      break;
+    case SDL_BUTTON_RIGHT:
+      down = MsgRightButtonDown, up = MsgRightButtonUp, doubleClick = MsgRightButtonDoubleClick;
+      mask = SDL_BUTTON_RMASK;
+      break;
+    case SDL_BUTTON_MIDDLE:
+      down = MsgMiddleButtonDown, up = MsgMiddleButtonUp, doubleClick = MsgMiddleButtonDoubleClick;
+      mask = SDL_BUTTON_MMASK;
+      break;
+    default:
+      return;  // further buttons are not reported
+  }
+  // The key state of the message shows the buttons as they are after the event.
+  Uint32 buttons = SDL_GetMouseState(nullptr, nullptr);
+  buttons = event.state == SDL_PRESSED ? (buttons | mask) : (buttons & ~mask);
+  WindowHandle window = FindWindowById(event.windowID);
+  std::intptr_t point = MakePointParam(event.x, event.y);
+  if (event.state == SDL_PRESSED) {
+    // Every second click of a series is a double click, as the home platform reports it.
+    bool isDouble = event.clicks >= 2 && event.clicks % 2 == 0;
+    Post(window, isDouble ? doubleClick : down, MouseKeys(buttons), point);
+  } else {
+    Post(window, up, MouseKeys(buttons), point);
+  }
+}
+
+void TranslateWheel(const SDL_MouseWheelEvent& event) {
+  if (event.which == SDL_TOUCH_MOUSEID) return;
+  float distance = event.preciseY;
+  if (event.direction == SDL_MOUSEWHEEL_FLIPPED) distance = -distance;
+  int delta = static_cast<int>(distance * WheelDelta);
+  if (delta == 0) return;
+  delta = delta > 32767 ? 32767 : delta < -32768 ? -32768 : delta;
+  WindowHandle window = FindWindowById(event.windowID);
+  int x = 0;
+  int y = 0;
+  Uint32 buttons = SDL_GetMouseState(&x, &y);
+  Point screen = ClientToScreen(window, Point{x, y});
+  std::uintptr_t w = (static_cast<std::uintptr_t>(static_cast<std::uint16_t>(delta)) << 16) | MouseKeys(buttons);
+  Post(window, MsgMouseWheel, w, MakePointParam(screen.x, screen.y));
+}
+
+// The control character a key gives on the home platform where text input gives none; 0 for none.
+wchar_t ControlCharacter(const SDL_Keysym& key) {
+  bool control = (key.mod & KMOD_CTRL) != 0;
+  bool alt = (key.mod & KMOD_ALT) != 0;
+  if (alt) return 0;
+  switch (key.scancode) {
+    case SDL_SCANCODE_BACKSPACE:
+      return control ? 0 : 0x08;
+    case SDL_SCANCODE_TAB:
+      return control ? 0 : 0x09;
+    case SDL_SCANCODE_RETURN:
+    case SDL_SCANCODE_RETURN2:
+    case SDL_SCANCODE_KP_ENTER:
+      return control ? 0 : 0x0D;
+    case SDL_SCANCODE_ESCAPE:
+      return control ? 0 : 0x1B;
+    default:
+      break;
+  }
+  if (control) {
+    int key_code = VirtualKeyFromSystemKey(key.sym, key.scancode, (key.mod & KMOD_NUM) != 0);
+    if (key_code >= VkA && key_code <= VkA + 25) return static_cast<wchar_t>(key_code - VkA + 1);
+  }
+  return 0;
+}
+
+std::intptr_t g_LastKeyData = 1;
+
+void TranslateKey(const SDL_KeyboardEvent& event) {
+  WindowHandle window = FindWindowById(event.windowID);
+  const SDL_Keysym& key = event.keysym;
+  int virtualKey = VirtualKeyFromSystemKey(key.sym, key.scancode, (key.mod & KMOD_NUM) != 0);
+  if (virtualKey == VkNone) return;
+  bool alt = (key.mod & KMOD_ALT) != 0;
+  bool system = alt || virtualKey == VkF1 + 9;
+  std::intptr_t data = 1 | (static_cast<std::intptr_t>(key.scancode & 0xFF) << 16);
+  if (IsExtendedKey(key.scancode)) data |= KeyDataExtended;
+  if (alt) data |= KeyDataAlt;
+  auto w = static_cast<std::uintptr_t>(virtualKey);
+  if (event.state == SDL_PRESSED) {
+    if (event.repeat) data |= KeyDataPrevious;
+    Post(window, system ? MsgSysKeyDown : MsgKeyDown, w, data);
+    g_LastKeyData = data;
+    wchar_t character = ControlCharacter(key);
+    if (character != 0) Post(window, MsgChar, static_cast<std::uintptr_t>(character), data);
+  } else {
+    data |= KeyDataPrevious | KeyDataTransition;
+    Post(window, system ? MsgSysKeyUp : MsgKeyUp, w, data);
+  }
+}
+
+void TranslateText(const SDL_TextInputEvent& event) {
+  WindowHandle window = FindWindowById(event.windowID);
+  const char* text = event.text;
+  while (*text) {
+    char32_t c = detail::DecodeUtf8(text);
+    Post(window, MsgChar, static_cast<std::uintptr_t>(c), g_LastKeyData);
+  }
+}
+
+void Translate(const SDL_Event& event) {
+  switch (event.type) {
+    case SDL_WINDOWEVENT:
+      TranslateWindowEvent(event.window);
+      break;
+    case SDL_MOUSEMOTION: {
+      if (event.motion.which == SDL_TOUCH_MOUSEID) break;
+      WindowHandle window = FindWindowById(event.motion.windowID);
+      Post(window, MsgMouseMove, MouseKeys(event.motion.state), MakePointParam(event.motion.x, event.motion.y));
+      break;
+    }
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP:
+      if (event.button.which != SDL_TOUCH_MOUSEID) TranslateButton(event.button);
+      break;
+    case SDL_MOUSEWHEEL:
+      TranslateWheel(event.wheel);
+      break;
+    case SDL_KEYDOWN:
+    case SDL_KEYUP:
+      TranslateKey(event.key);
+      break;
+    case SDL_TEXTINPUT:
+      TranslateText(event.text);
+      break;
+    case SDL_QUIT:
+      // Follows the close of the last window, which was already reported as MsgClose.
+      break;
+    default:
+      break;
+  }
+}
+
+}  // namespace
+
+namespace detail {
+
+bool TakeEndSessionSignal() {
+  if (!g_EndSessionSignal) return false;
+  g_EndSessionSignal = 0;
+  return true;
+}
+
+bool TakeCloseSignal() {
+  if (!g_CloseSignal) return false;
+  g_CloseSignal = 0;
+  return true;
+}
+
+void InstallSignalHandlers() {
+  if (g_HandlersInstalled) return;
+  struct sigaction action {};
+  sigemptyset(&action.sa_mask);
+  action.sa_handler = OnSessionSignal;
+  sigaction(SIGTERM, &action, &g_PreviousTerm);
+  sigaction(SIGHUP, &action, &g_PreviousHup);
+  action.sa_handler = OnInterruptSignal;
+  sigaction(SIGINT, &action, &g_PreviousInt);
+  g_HandlersInstalled = true;
+}
+
+void RestoreSignalHandlers() {
+  if (!g_HandlersInstalled) return;
+  sigaction(SIGTERM, &g_PreviousTerm, nullptr);
+  sigaction(SIGHUP, &g_PreviousHup, nullptr);
+  sigaction(SIGINT, &g_PreviousInt, nullptr);
+  g_HandlersInstalled = false;
+}
+
+void ClearMessageQueue() { g_Queue.clear(); }
+
+}  // namespace detail
+
+bool PeekMessage(Message& message) {
+  if (g_Queue.empty() && IsVideoStarted()) {
+    if (detail::TakeEndSessionSignal()) Post(GetFirstWindow(), MsgEndSession, 1, 0);
+    if (detail::TakeCloseSignal()) Post(GetFirstWindow(), MsgClose, 0, 0);
+    SDL_Event event;
+    while (g_Queue.empty() && SDL_PollEvent(&event)) Translate(event);
+  }
+  if (g_Queue.empty()) return false;
+  message = g_Queue.front();
+  g_Queue.pop_front();
+  return true;
+}
+
+void PostMessage(const Message& message) { g_Queue.push_back(message); }
+
+}  // namespace wz::window

@@ -1,0 +1,394 @@
+#include "platform/window/Window.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <memory>
+
+#include "platform/window/WindowInternal.h"
+
+namespace wz::window {
+
+namespace {
+
+int g_VideoUsers = 0;
+std::string g_LastError;
+std::vector<std::unique_ptr<NativeWindow>> g_Windows;  // in creation order
+std::map<SystemCursor, SDL_Cursor*> g_Cursors;
+SystemCursor g_Cursor = SystemCursor::Arrow;
+int g_Recording = -1;  // -1: not set, take the environment
+std::vector<RecordedMessageBox> g_Recorded;
+
+bool Fail() {
+  g_LastError = SDL_GetError();
+  return false;
+}
+
+bool Valid(WindowHandle window) { return window && window->sdl && g_VideoUsers > 0; }
+
+void ApplyWindowedStyle(SDL_Window* window, bool resizable, int width, int height) {
+  SDL_SetWindowBordered(window, SDL_TRUE);
+  SDL_SetWindowResizable(window, resizable ? SDL_TRUE : SDL_FALSE);
+  SDL_SetWindowSize(window, width, height);
+}
+
+}  // namespace
+
+WindowHandle FindWindowById(std::uint32_t id) {
+  for (const auto& window : g_Windows) {
+    if (window->id == id) return window.get();
+  }
+  return nullptr;
+}
+
+WindowHandle GetFirstWindow() { return g_Windows.empty() ? nullptr : g_Windows.front().get(); }
+
+namespace detail {
+
+std::string ToUtf8(const std::wstring& text) {
+  std::string out;
+  out.reserve(text.size());
+  for (wchar_t wc : text) {
+    auto c = static_cast<char32_t>(wc);
+    if (c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) c = 0xFFFD;
+    if (c < 0x80) {
+      out += static_cast<char>(c);
+    } else if (c < 0x800) {
+      out += static_cast<char>(0xC0 | (c >> 6));
+      out += static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+      out += static_cast<char>(0xE0 | (c >> 12));
+      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+      out += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+      out += static_cast<char>(0xF0 | (c >> 18));
+      out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+      out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+  }
+  return out;
+}
+
+char32_t DecodeUtf8(const char*& text) {
+  auto byte = [](const char* p) { return static_cast<unsigned char>(*p); };
+  unsigned char lead = byte(text);
+  int extra = lead >= 0xF0 && lead <= 0xF4 ? 3 : lead >= 0xE0 ? 2 : lead >= 0xC2 && lead < 0xE0 ? 1 : 0;
+  if (lead < 0x80 || extra == 0 || lead > 0xF4) {
+    ++text;
+    return lead;
+  }
+  char32_t c = lead & (0x3F >> extra);
+  for (int i = 1; i <= extra; ++i) {
+    unsigned char next = byte(text + i);
+    if ((next & 0xC0) != 0x80) {  // also stops at the terminating zero
+      ++text;
+      return lead;
+    }
+    c = (c << 6) | (next & 0x3F);
+  }
+  bool overlong = (extra == 2 && c < 0x800) || (extra == 3 && c < 0x10000);
+  if (overlong || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) {
+    ++text;
+    return lead;
+  }
+  text += extra + 1;
+  return c;
+}
+
+std::wstring FromUtf8(const char* text) {
+  std::wstring out;
+  if (!text) return out;
+  while (*text) out += static_cast<wchar_t>(DecodeUtf8(text));
+  return out;
+}
+
+}  // namespace detail
+
+bool StartVideo() {
+  if (g_VideoUsers > 0) {
+    ++g_VideoUsers;
+    return true;
+  }
+  // The layer reports SIGTERM, SIGHUP and SIGINT itself, as end of session and close.
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  // ClearWindow's pixel buffer stays a plain buffer: an accelerated one would tie a renderer to
+  // the window that a display device could not replace.
+  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return Fail();
+  detail::InstallSignalHandlers();
+  ++g_VideoUsers;
+  return true;
+}
+
+void StopVideo() {
+  if (g_VideoUsers == 0 || --g_VideoUsers > 0) return;
+  for (auto& window : g_Windows) SDL_DestroyWindow(window->sdl);
+  g_Windows.clear();
+  for (auto& cursor : g_Cursors) SDL_FreeCursor(cursor.second);
+  g_Cursors.clear();
+  g_Cursor = SystemCursor::Arrow;
+  detail::ClearMessageQueue();
+  detail::RestoreSignalHandlers();
+  SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
+
+bool IsVideoStarted() { return g_VideoUsers > 0; }
+
+std::string GetLastError() { return g_LastError; }
+
+std::string GetVideoDriverName() {
+  if (g_VideoUsers == 0) return std::string();
+  const char* name = SDL_GetCurrentVideoDriver();
+  return name ? name : "";
+}
+
+Size GetDesktopSize() {
+  SDL_DisplayMode mode;
+  if (g_VideoUsers == 0 || SDL_GetDesktopDisplayMode(0, &mode) != 0) return Size();
+  return Size{mode.w, mode.h};
+}
+
+Rectangle GetWorkArea() {
+  SDL_Rect area;
+  if (g_VideoUsers == 0 || SDL_GetDisplayUsableBounds(0, &area) != 0) return Rectangle();
+  return Rectangle{area.x, area.y, area.w, area.h};
+}
+
+std::vector<DisplayMode> GetFullScreenModes() {
+  std::vector<DisplayMode> modes;
+  if (g_VideoUsers == 0) return modes;
+  int count = SDL_GetNumDisplayModes(0);
+  for (int i = 0; i < count; ++i) {
+    SDL_DisplayMode mode;
+    if (SDL_GetDisplayMode(0, i, &mode) != 0 || mode.w <= 0 || mode.h <= 0) continue;
+    DisplayMode entry{mode.w, mode.h, SDL_BITSPERPIXEL(mode.format) >= 24};
+    bool known = std::any_of(modes.begin(), modes.end(), [&](const DisplayMode& m) {
+      return m.width == entry.width && m.height == entry.height && m.bits32 == entry.bits32;
+    });
+    if (!known) modes.push_back(entry);
+  }
+  return modes;
+}
+
+WindowHandle CreateMainWindow(const std::wstring& title, bool fullScreen, bool resizable, int clientWidth,
+                              int clientHeight) {
+  if (g_VideoUsers == 0) {
+    g_LastError = "the video system is not started";
+    return nullptr;
+  }
+  if (clientWidth <= 0 || clientHeight <= 0) {
+    g_LastError = "the window size is empty";
+    return nullptr;
+  }
+  Uint32 flags = SDL_WINDOW_HIDDEN;
+  int x = 0;
+  int y = 0;
+  if (fullScreen) {
+    flags |= SDL_WINDOW_FULLSCREEN;
+  } else {
+    if (resizable) flags |= SDL_WINDOW_RESIZABLE;
+    Rectangle work = GetWorkArea();
+    x = work.width / 2 - clientWidth / 2;
+    y = work.height / 2 - clientHeight / 2;
+  }
+  SDL_Window* sdl = SDL_CreateWindow("", x, y, clientWidth, clientHeight, flags);
+  if (!sdl) {
+    Fail();
+    return nullptr;
+  }
+  auto window = std::make_unique<NativeWindow>();
+  window->sdl = sdl;
+  window->id = SDL_GetWindowID(sdl);
+  g_Windows.push_back(std::move(window));
+  WindowHandle handle = g_Windows.back().get();
+  SetWindowTitle(handle, title);
+  SDL_ShowWindow(sdl);
+  return handle;
+}
+
+bool RestyleWindow(WindowHandle window, bool fullScreen, bool resizable, int clientWidth, int clientHeight) {
+  if (!Valid(window) || clientWidth <= 0 || clientHeight <= 0) return false;
+  if (fullScreen) {
+    int display = SDL_GetWindowDisplayIndex(window->sdl);
+    if (display < 0) return Fail();
+    SDL_DisplayMode wanted{};
+    wanted.w = clientWidth;
+    wanted.h = clientHeight;
+    SDL_DisplayMode closest;
+    if (!SDL_GetClosestDisplayMode(display, &wanted, &closest)) return Fail();
+    if (SDL_SetWindowDisplayMode(window->sdl, &closest) != 0) return Fail();
+    SDL_SetWindowSize(window->sdl, clientWidth, clientHeight);
+    if (SDL_SetWindowFullscreen(window->sdl, SDL_WINDOW_FULLSCREEN) != 0) return Fail();
+    return true;
+  }
+  if (SDL_SetWindowFullscreen(window->sdl, 0) != 0) return Fail();
+  ApplyWindowedStyle(window->sdl, resizable, clientWidth, clientHeight);
+  return true;
+}
+
+void DestroyWindow(WindowHandle window) {
+  auto it = std::find_if(g_Windows.begin(), g_Windows.end(),
+                         [window](const std::unique_ptr<NativeWindow>& w) { return w.get() == window; });
+  if (it == g_Windows.end()) return;
+  SDL_DestroyWindow((*it)->sdl);
+  g_Windows.erase(it);
+}
+
+bool ClearWindow(WindowHandle window) {
+  if (!Valid(window)) return false;
+  SDL_Surface* surface = SDL_GetWindowSurface(window->sdl);
+  if (!surface) return Fail();
+  if (SDL_FillRect(surface, nullptr, SDL_MapRGBA(surface->format, 0, 0, 0, 255)) != 0) return Fail();
+  if (SDL_UpdateWindowSurface(window->sdl) != 0) return Fail();
+  return true;
+}
+
+void SetWindowTitle(WindowHandle window, const std::wstring& title) {
+  if (Valid(window)) SDL_SetWindowTitle(window->sdl, detail::ToUtf8(title).c_str());
+}
+
+std::wstring GetWindowTitle(WindowHandle window) {
+  if (!Valid(window)) return std::wstring();
+  return detail::FromUtf8(SDL_GetWindowTitle(window->sdl));
+}
+
+Size GetClientSize(WindowHandle window) {
+  Size size;
+  if (Valid(window)) SDL_GetWindowSize(window->sdl, &size.width, &size.height);
+  return size;
+}
+
+Point GetClientOrigin(WindowHandle window) {
+  Point origin;
+  if (Valid(window)) SDL_GetWindowPosition(window->sdl, &origin.x, &origin.y);
+  return origin;
+}
+
+bool IsFullScreen(WindowHandle window) {
+  return Valid(window) && (SDL_GetWindowFlags(window->sdl) & SDL_WINDOW_FULLSCREEN) != 0;
+}
+
+bool IsResizable(WindowHandle window) {
+  return Valid(window) && (SDL_GetWindowFlags(window->sdl) & SDL_WINDOW_RESIZABLE) != 0;
+}
+
+bool IsMinimized(WindowHandle window) {
+  return Valid(window) && (SDL_GetWindowFlags(window->sdl) & SDL_WINDOW_MINIMIZED) != 0;
+}
+
+Point ClientToScreen(WindowHandle window, Point point) {
+  Point origin = GetClientOrigin(window);
+  return Point{point.x + origin.x, point.y + origin.y};
+}
+
+Point ScreenToClient(WindowHandle window, Point point) {
+  Point origin = GetClientOrigin(window);
+  return Point{point.x - origin.x, point.y - origin.y};
+}
+
+bool SetMouseCapture(WindowHandle window, bool capture) {
+  if (!Valid(window)) return false;
+  return SDL_CaptureMouse(capture ? SDL_TRUE : SDL_FALSE) == 0 || Fail();
+}
+
+bool ClipCursor(WindowHandle window, const Rectangle* clientRect) {
+  if (!Valid(window)) return false;
+  if (!clientRect) return SDL_SetWindowMouseRect(window->sdl, nullptr) == 0 || Fail();
+  SDL_Rect rect{clientRect->x, clientRect->y, clientRect->width, clientRect->height};
+  return SDL_SetWindowMouseRect(window->sdl, &rect) == 0 || Fail();
+}
+
+bool GetCursorClip(WindowHandle window, Rectangle& clientRect) {
+  if (!Valid(window)) return false;
+  const SDL_Rect* rect = SDL_GetWindowMouseRect(window->sdl);
+  if (!rect) return false;
+  clientRect = Rectangle{rect->x, rect->y, rect->w, rect->h};
+  return true;
+}
+
+bool SetSystemCursor(SystemCursor cursor) {
+  if (g_VideoUsers == 0) return false;
+  if (cursor == SystemCursor::None) {
+    SDL_ShowCursor(SDL_DISABLE);
+    g_Cursor = cursor;
+    return true;
+  }
+  SDL_Cursor*& sdl = g_Cursors[cursor];
+  if (!sdl) {
+    SDL_SystemCursor shape = cursor == SystemCursor::Hand    ? SDL_SYSTEM_CURSOR_HAND
+                             : cursor == SystemCursor::IBeam ? SDL_SYSTEM_CURSOR_IBEAM
+                                                             : SDL_SYSTEM_CURSOR_ARROW;
+    sdl = SDL_CreateSystemCursor(shape);
+    if (!sdl) {
+      g_Cursors.erase(cursor);
+      return Fail();
+    }
+  }
+  SDL_SetCursor(sdl);
+  SDL_ShowCursor(SDL_ENABLE);
+  g_Cursor = cursor;
+  return true;
+}
+
+SystemCursor GetSystemCursor() { return g_Cursor; }
+
+int GetKeyboardModifiers() {
+  SDL_Keymod mod = SDL_GetModState();
+  int mask = 0;
+  if (mod & KMOD_SHIFT) mask |= ModifierShift;
+  if (mod & KMOD_CTRL) mask |= ModifierControl;
+  if (mod & KMOD_ALT) mask |= ModifierAlt;
+  return mask;
+}
+
+bool GetClipboardText(std::wstring& text) {
+  text.clear();
+  if (g_VideoUsers == 0 || !SDL_HasClipboardText()) return false;
+  char* utf8 = SDL_GetClipboardText();
+  if (!utf8) return Fail();
+  text = detail::FromUtf8(utf8);
+  SDL_free(utf8);
+  return true;
+}
+
+bool SetClipboardText(const std::wstring& text) {
+  if (g_VideoUsers == 0) return false;
+  return SDL_SetClipboardText(detail::ToUtf8(text).c_str()) == 0 || Fail();
+}
+
+void SetMessageBoxRecording(bool record) { g_Recording = record ? 1 : 0; }
+
+bool IsMessageBoxRecording() {
+  if (g_Recording < 0) {
+    const char* value = std::getenv("WZ_RECORD_MESSAGE_BOXES");
+    return value && std::strcmp(value, "1") == 0;
+  }
+  return g_Recording == 1;
+}
+
+std::vector<RecordedMessageBox> TakeRecordedMessageBoxes() {
+  std::vector<RecordedMessageBox> taken;
+  taken.swap(g_Recorded);
+  return taken;
+}
+
+bool ShowMessageBox(WindowHandle owner, MessageBoxKind kind, const std::wstring& title, const std::wstring& text) {
+  if (IsMessageBoxRecording()) {
+    g_Recorded.push_back(RecordedMessageBox{kind, title, text});
+    std::fprintf(stderr, "message box: %s: %s\n", detail::ToUtf8(title).c_str(), detail::ToUtf8(text).c_str());
+    return true;
+  }
+  Uint32 flags = kind == MessageBoxKind::Error     ? SDL_MESSAGEBOX_ERROR
+                 : kind == MessageBoxKind::Warning ? SDL_MESSAGEBOX_WARNING
+                                                   : SDL_MESSAGEBOX_INFORMATION;
+  SDL_Window* parent = Valid(owner) ? owner->sdl : nullptr;
+  return SDL_ShowSimpleMessageBox(flags, detail::ToUtf8(title).c_str(), detail::ToUtf8(text).c_str(), parent) == 0 ||
+         Fail();
+}
+
+}  // namespace wz::window

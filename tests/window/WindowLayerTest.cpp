@@ -1,0 +1,442 @@
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <vector>
+
+#include "platform/window/Messages.h"
+#include "platform/window/VirtualKeys.h"
+#include "platform/window/Window.h"
+
+namespace {
+
+using namespace wz::window;
+
+class WindowLayer : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    setenv("SDL_VIDEODRIVER", "offscreen", 0);
+    ASSERT_TRUE(StartVideo()) << GetLastError();
+    window = CreateMainWindow(L"Test", false, false, 640, 480);
+    ASSERT_NE(window, nullptr) << GetLastError();
+    Drain();
+    SDL_SetModState(KMOD_NONE);
+  }
+  void TearDown() override { StopVideo(); }
+
+  std::vector<Message> Drain() {
+    std::vector<Message> messages;
+    Message message;
+    while (PeekMessage(message)) messages.push_back(message);
+    return messages;
+  }
+
+  // Pushes one SDL event and returns what the layer makes of it.
+  std::vector<Message> Translate(SDL_Event event) {
+    SDL_PushEvent(&event);
+    return Drain();
+  }
+
+  static Uint32 FirstId() {
+    for (Uint32 id = 1; id < 64; ++id) {
+      if (SDL_GetWindowFromID(id)) return id;
+    }
+    return 0;
+  }
+
+  SDL_Event WindowEvent(Uint8 kind, int data1 = 0, int data2 = 0) {
+    SDL_Event event{};
+    event.type = SDL_WINDOWEVENT;
+    event.window.windowID = FirstId();
+    event.window.event = kind;
+    event.window.data1 = data1;
+    event.window.data2 = data2;
+    return event;
+  }
+  SDL_Event Button(bool down, Uint8 button, Uint8 clicks, int x, int y) {
+    SDL_Event event{};
+    event.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
+    event.button.windowID = FirstId();
+    event.button.button = button;
+    event.button.state = down ? SDL_PRESSED : SDL_RELEASED;
+    event.button.clicks = clicks;
+    event.button.x = x;
+    event.button.y = y;
+    return event;
+  }
+  SDL_Event Key(bool down, SDL_Keycode key, SDL_Scancode scan, Uint16 mod = KMOD_NONE, bool repeat = false) {
+    SDL_Event event{};
+    event.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+    event.key.windowID = FirstId();
+    event.key.state = down ? SDL_PRESSED : SDL_RELEASED;
+    event.key.repeat = repeat ? 1 : 0;
+    event.key.keysym.sym = key;
+    event.key.keysym.scancode = scan;
+    event.key.keysym.mod = mod;
+    return event;
+  }
+
+  WindowHandle window = nullptr;
+};
+
+TEST_F(WindowLayer, WindowedWindowIsCentredOnTheWorkArea) {
+  EXPECT_EQ(GetWindowTitle(window), L"Test");
+  Size size = GetClientSize(window);
+  EXPECT_EQ(size.width, 640);
+  EXPECT_EQ(size.height, 480);
+  EXPECT_FALSE(IsFullScreen(window));
+  EXPECT_FALSE(IsResizable(window));
+  Rectangle work = GetWorkArea();
+  ASSERT_GT(work.width, 0);
+  Point origin = GetClientOrigin(window);
+  EXPECT_EQ(origin.x, work.width / 2 - 320);
+  EXPECT_EQ(origin.y, work.height / 2 - 240);
+  Point screen = ClientToScreen(window, Point{10, 20});
+  EXPECT_EQ(screen.x, origin.x + 10);
+  Point back = ScreenToClient(window, screen);
+  EXPECT_EQ(back.x, 10);
+  EXPECT_EQ(back.y, 20);
+}
+
+TEST_F(WindowLayer, TitleKeepsEveryCharacter) {
+  const std::wstring title = L"Spiel \u00e4\u00f6\u00fc \u20ac \U0001F600";
+  SetWindowTitle(window, title);
+  EXPECT_EQ(GetWindowTitle(window), title);
+}
+
+TEST_F(WindowLayer, RestyleChangesSizeAndStyleButKeepsThePosition) {
+  Point before = GetClientOrigin(window);
+  ASSERT_TRUE(RestyleWindow(window, false, false, 800, 600));
+  EXPECT_FALSE(IsResizable(window));
+  EXPECT_EQ(GetClientSize(window).width, 800);
+  EXPECT_EQ(GetClientSize(window).height, 600);
+  Point after = GetClientOrigin(window);
+  EXPECT_EQ(after.x, before.x);
+  EXPECT_EQ(after.y, before.y);
+
+  Size desktop = GetDesktopSize();
+  ASSERT_TRUE(RestyleWindow(window, true, false, desktop.width, desktop.height)) << GetLastError();
+  EXPECT_TRUE(IsFullScreen(window));
+  ASSERT_TRUE(RestyleWindow(window, false, false, 640, 480));
+  EXPECT_FALSE(IsFullScreen(window));
+  EXPECT_EQ(GetClientOrigin(window).x, before.x);
+  EXPECT_EQ(GetClientOrigin(window).y, before.y);
+}
+
+TEST_F(WindowLayer, FullScreenWindowStartsAtTheOrigin) {
+  Size desktop = GetDesktopSize();
+  WindowHandle full = CreateMainWindow(L"Full", true, false, desktop.width, desktop.height);
+  ASSERT_NE(full, nullptr) << GetLastError();
+  EXPECT_TRUE(IsFullScreen(full));
+  EXPECT_EQ(GetClientOrigin(full).x, 0);
+  EXPECT_EQ(GetClientOrigin(full).y, 0);
+  DestroyWindow(full);
+}
+
+TEST_F(WindowLayer, RefusesEmptySizesAndUnknownWindows) {
+  EXPECT_EQ(CreateMainWindow(L"", false, false, 0, 480), nullptr);
+  EXPECT_FALSE(RestyleWindow(nullptr, false, false, 10, 10));
+  EXPECT_FALSE(RestyleWindow(window, false, false, -1, 10));
+  EXPECT_FALSE(ClearWindow(nullptr));
+  EXPECT_TRUE(ClearWindow(window)) << GetLastError();
+}
+
+TEST_F(WindowLayer, DisplaySizesAndModes) {
+  Size desktop = GetDesktopSize();
+  EXPECT_GT(desktop.width, 0);
+  EXPECT_GT(desktop.height, 0);
+  std::vector<DisplayMode> modes = GetFullScreenModes();
+  for (const DisplayMode& mode : modes) {
+    EXPECT_GT(mode.width, 0);
+    EXPECT_GT(mode.height, 0);
+  }
+  for (std::size_t i = 0; i < modes.size(); ++i) {
+    for (std::size_t j = i + 1; j < modes.size(); ++j) {
+      EXPECT_FALSE(modes[i].width == modes[j].width && modes[i].height == modes[j].height &&
+                   modes[i].bits32 == modes[j].bits32);
+    }
+  }
+}
+
+TEST_F(WindowLayer, CursorClipAndShapes) {
+  Rectangle clip{10, 20, 300, 200};
+  ASSERT_TRUE(ClipCursor(window, &clip));
+  Rectangle now;
+  ASSERT_TRUE(GetCursorClip(window, now));
+  EXPECT_EQ(now.x, 10);
+  EXPECT_EQ(now.y, 20);
+  EXPECT_EQ(now.width, 300);
+  EXPECT_EQ(now.height, 200);
+  ASSERT_TRUE(ClipCursor(window, nullptr));
+  EXPECT_FALSE(GetCursorClip(window, now));
+
+  EXPECT_TRUE(SetSystemCursor(SystemCursor::None));
+  EXPECT_EQ(GetSystemCursor(), SystemCursor::None);
+  EXPECT_EQ(SDL_ShowCursor(SDL_QUERY), SDL_DISABLE);
+}
+
+TEST_F(WindowLayer, ModifiersComeFromTheKeyboardState) {
+  SDL_SetModState(KMOD_LSHIFT);
+  EXPECT_EQ(GetKeyboardModifiers(), ModifierShift);
+  SDL_SetModState(static_cast<SDL_Keymod>(KMOD_RCTRL | KMOD_LALT));
+  EXPECT_EQ(GetKeyboardModifiers(), ModifierControl | ModifierAlt);
+  SDL_SetModState(KMOD_NONE);
+  EXPECT_EQ(GetKeyboardModifiers(), 0);
+}
+
+TEST_F(WindowLayer, WindowEventsBecomeMessages) {
+  const struct {
+    Uint8 event;
+    unsigned id;
+    std::uintptr_t w;
+  } cases[] = {
+      {SDL_WINDOWEVENT_CLOSE, MsgClose, 0},
+      {SDL_WINDOWEVENT_MINIMIZED, MsgSize, SizeMinimized},
+      {SDL_WINDOWEVENT_RESTORED, MsgSize, SizeRestored},
+      {SDL_WINDOWEVENT_FOCUS_GAINED, MsgActivateApp, 1},
+      {SDL_WINDOWEVENT_FOCUS_LOST, MsgActivateApp, 0},
+  };
+  for (const auto& c : cases) {
+    std::vector<Message> messages = Translate(WindowEvent(c.event));
+    ASSERT_EQ(messages.size(), 1u) << int(c.event);
+    EXPECT_EQ(messages[0].window, window);
+    EXPECT_EQ(messages[0].id, c.id) << int(c.event);
+    EXPECT_EQ(messages[0].w, c.w) << int(c.event);
+  }
+  std::vector<Message> moved = Translate(WindowEvent(SDL_WINDOWEVENT_MOVED, -5, 70));
+  ASSERT_EQ(moved.size(), 1u);
+  EXPECT_EQ(moved[0].id, MsgMove);
+  EXPECT_EQ(PointParamX(moved[0].l), -5);
+  EXPECT_EQ(PointParamY(moved[0].l), 70);
+}
+
+TEST_F(WindowLayer, MouseMovesCarryPointAndKeyState) {
+  SDL_SetModState(KMOD_LCTRL);
+  SDL_Event event{};
+  event.type = SDL_MOUSEMOTION;
+  event.motion.windowID = FirstId();
+  event.motion.state = SDL_BUTTON_LMASK;
+  event.motion.x = 123;
+  event.motion.y = -4;
+  std::vector<Message> messages = Translate(event);
+  ASSERT_EQ(messages.size(), 1u);
+  EXPECT_EQ(messages[0].id, MsgMouseMove);
+  EXPECT_EQ(messages[0].w, MouseKeyLeft | MouseKeyControl);
+  EXPECT_EQ(PointParamX(messages[0].l), 123);
+  EXPECT_EQ(PointParamY(messages[0].l), -4);
+}
+
+TEST_F(WindowLayer, SecondClicksAreDoubleClicks) {
+  const struct {
+    Uint8 button;
+    Uint8 clicks;
+    unsigned id;
+  } presses[] = {
+      {SDL_BUTTON_LEFT, 1, MsgLeftButtonDown},   {SDL_BUTTON_LEFT, 2, MsgLeftButtonDoubleClick},
+      {SDL_BUTTON_LEFT, 3, MsgLeftButtonDown},   {SDL_BUTTON_LEFT, 4, MsgLeftButtonDoubleClick},
+      {SDL_BUTTON_RIGHT, 1, MsgRightButtonDown}, {SDL_BUTTON_RIGHT, 2, MsgRightButtonDoubleClick},
+      {SDL_BUTTON_MIDDLE, 2, MsgMiddleButtonDoubleClick},
+  };
+  for (const auto& p : presses) {
+    std::vector<Message> messages = Translate(Button(true, p.button, p.clicks, 7, 8));
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].id, p.id) << int(p.button) << "x" << int(p.clicks);
+    EXPECT_EQ(PointParamX(messages[0].l), 7);
+  }
+  std::vector<Message> up = Translate(Button(false, SDL_BUTTON_RIGHT, 2, 7, 8));
+  ASSERT_EQ(up.size(), 1u);
+  EXPECT_EQ(up[0].id, MsgRightButtonUp);
+  EXPECT_TRUE(Translate(Button(true, SDL_BUTTON_X1, 1, 7, 8)).empty());
+}
+
+TEST_F(WindowLayer, WheelGivesDistanceAndScreenPoint) {
+  const struct {
+    float distance;
+    Uint32 direction;
+    int expected;
+  } cases[] = {
+      {1.0f, SDL_MOUSEWHEEL_NORMAL, 120},
+      {-1.0f, SDL_MOUSEWHEEL_NORMAL, -120},
+      {0.5f, SDL_MOUSEWHEEL_NORMAL, 60},
+      {1.0f, SDL_MOUSEWHEEL_FLIPPED, -120},
+  };
+  for (const auto& c : cases) {
+    SDL_Event event{};
+    event.type = SDL_MOUSEWHEEL;
+    event.wheel.windowID = FirstId();
+    event.wheel.y = static_cast<Sint32>(c.distance);
+    event.wheel.preciseY = c.distance;
+    event.wheel.direction = c.direction;
+    std::vector<Message> messages = Translate(event);
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].id, MsgMouseWheel);
+    EXPECT_EQ(WheelParamDelta(messages[0].w), c.expected) << c.distance;
+    int x = 0, y = 0;
+    SDL_GetMouseState(&x, &y);
+    Point screen = ClientToScreen(window, Point{x, y});
+    EXPECT_EQ(PointParamX(messages[0].l), screen.x);
+    EXPECT_EQ(PointParamY(messages[0].l), screen.y);
+  }
+}
+
+TEST_F(WindowLayer, KeysGiveVirtualKeysAndKeyData) {
+  std::vector<Message> down = Translate(Key(true, SDLK_DELETE, SDL_SCANCODE_DELETE));
+  ASSERT_EQ(down.size(), 1u);
+  EXPECT_EQ(down[0].id, MsgKeyDown);
+  EXPECT_EQ(down[0].w, 0x2Eu);
+  EXPECT_EQ(down[0].l & 0xFFFF, 1);
+  EXPECT_NE(down[0].l & KeyDataExtended, 0);
+  EXPECT_EQ(down[0].l & KeyDataPrevious, 0);
+
+  std::vector<Message> repeat = Translate(Key(true, SDLK_DELETE, SDL_SCANCODE_DELETE, KMOD_NONE, true));
+  ASSERT_EQ(repeat.size(), 1u);
+  EXPECT_NE(repeat[0].l & KeyDataPrevious, 0);
+
+  std::vector<Message> up = Translate(Key(false, SDLK_DELETE, SDL_SCANCODE_DELETE));
+  ASSERT_EQ(up.size(), 1u);
+  EXPECT_EQ(up[0].id, MsgKeyUp);
+  EXPECT_NE(up[0].l & KeyDataTransition, 0);
+
+  std::vector<Message> altF4 = Translate(Key(true, SDLK_F4, SDL_SCANCODE_F4, KMOD_LALT));
+  ASSERT_EQ(altF4.size(), 1u);
+  EXPECT_EQ(altF4[0].id, MsgSysKeyDown);
+  EXPECT_NE(altF4[0].l & KeyDataAlt, 0);
+  std::vector<Message> f10 = Translate(Key(true, SDLK_F10, SDL_SCANCODE_F10));
+  ASSERT_EQ(f10.size(), 1u);
+  EXPECT_EQ(f10[0].id, MsgSysKeyDown);
+}
+
+// The characters the system's text input never reports arrive after their key, as the home
+// platform delivers them.
+TEST_F(WindowLayer, ControlCharactersFollowTheirKeys) {
+  const struct {
+    const char* name;
+    SDL_Keycode key;
+    SDL_Scancode scan;
+    Uint16 mod;
+    int character;  // 0: none
+  } cases[] = {
+      {"backspace", SDLK_BACKSPACE, SDL_SCANCODE_BACKSPACE, KMOD_NONE, 0x08},
+      {"tab", SDLK_TAB, SDL_SCANCODE_TAB, KMOD_NONE, 0x09},
+      {"shift tab", SDLK_TAB, SDL_SCANCODE_TAB, KMOD_LSHIFT, 0x09},
+      {"enter", SDLK_RETURN, SDL_SCANCODE_RETURN, KMOD_NONE, 0x0D},
+      {"keypad enter", SDLK_KP_ENTER, SDL_SCANCODE_KP_ENTER, KMOD_NONE, 0x0D},
+      {"escape", SDLK_ESCAPE, SDL_SCANCODE_ESCAPE, KMOD_NONE, 0x1B},
+      {"ctrl a", SDLK_a, SDL_SCANCODE_A, KMOD_LCTRL, 1},
+      {"ctrl c", SDLK_c, SDL_SCANCODE_C, KMOD_LCTRL, 3},
+      {"ctrl v", SDLK_v, SDL_SCANCODE_V, KMOD_RCTRL, 22},
+      {"ctrl shift z", SDLK_z, SDL_SCANCODE_Z, KMOD_LCTRL | KMOD_LSHIFT, 26},
+      {"ctrl alt c", SDLK_c, SDL_SCANCODE_C, KMOD_LCTRL | KMOD_LALT, 0},
+      {"plain c", SDLK_c, SDL_SCANCODE_C, KMOD_NONE, 0},
+      {"ctrl 1", SDLK_1, SDL_SCANCODE_1, KMOD_LCTRL, 0},
+      {"delete", SDLK_DELETE, SDL_SCANCODE_DELETE, KMOD_NONE, 0},
+  };
+  for (const auto& c : cases) {
+    std::vector<Message> messages = Translate(Key(true, c.key, c.scan, c.mod));
+    ASSERT_GE(messages.size(), 1u) << c.name;
+    EXPECT_NE(messages[0].id, MsgChar) << c.name;
+    if (c.character == 0) {
+      EXPECT_EQ(messages.size(), 1u) << c.name;
+    } else {
+      ASSERT_EQ(messages.size(), 2u) << c.name;
+      EXPECT_EQ(messages[1].id, MsgChar) << c.name;
+      EXPECT_EQ(messages[1].w, static_cast<std::uintptr_t>(c.character)) << c.name;
+    }
+  }
+}
+
+TEST_F(WindowLayer, TextInputGivesOneCharacterPerCodePoint) {
+  SDL_Event event{};
+  event.type = SDL_TEXTINPUT;
+  event.text.windowID = FirstId();
+  SDL_strlcpy(event.text.text, "a\xc3\xa9\xe2\x82\xac\xf0\x9f\x98\x80", sizeof(event.text.text));
+  std::vector<Message> messages = Translate(event);
+  const std::uintptr_t expected[] = {'a', 0xE9, 0x20AC, 0x1F600};
+  ASSERT_EQ(messages.size(), 4u);
+  for (std::size_t i = 0; i < 4; ++i) {
+    EXPECT_EQ(messages[i].id, MsgChar);
+    EXPECT_EQ(messages[i].w, expected[i]);
+  }
+}
+
+TEST_F(WindowLayer, SignalsEndTheSessionOrClose) {
+  std::raise(SIGTERM);
+  std::vector<Message> messages = Drain();
+  ASSERT_EQ(messages.size(), 1u);
+  EXPECT_EQ(messages[0].id, MsgEndSession);
+  EXPECT_EQ(messages[0].window, window);
+  std::raise(SIGHUP);
+  messages = Drain();
+  ASSERT_EQ(messages.size(), 1u);
+  EXPECT_EQ(messages[0].id, MsgEndSession);
+  std::raise(SIGINT);
+  messages = Drain();
+  ASSERT_EQ(messages.size(), 1u);
+  EXPECT_EQ(messages[0].id, MsgClose);
+}
+
+TEST_F(WindowLayer, PostedMessagesComeFirst) {
+  PostMessage(Message{window, MsgClose, 0, 0});
+  std::vector<Message> messages = Drain();
+  ASSERT_EQ(messages.size(), 1u);
+  EXPECT_EQ(messages[0].id, MsgClose);
+}
+
+TEST_F(WindowLayer, ClipboardRoundTrip) {
+  const std::wstring text = L"copy \u00e9 \U0001F600";
+  ASSERT_TRUE(SetClipboardText(text)) << GetLastError();
+  std::wstring read = L"stale";
+  ASSERT_TRUE(GetClipboardText(read));
+  EXPECT_EQ(read, text);
+}
+
+TEST(WindowLayerDown, EverythingFailsWithoutTheVideoSystem) {
+  EXPECT_FALSE(IsVideoStarted());
+  EXPECT_EQ(CreateMainWindow(L"x", false, false, 100, 100), nullptr);
+  EXPECT_EQ(GetDesktopSize().width, 0);
+  EXPECT_TRUE(GetFullScreenModes().empty());
+  std::wstring text = L"stale";
+  EXPECT_FALSE(GetClipboardText(text));
+  EXPECT_TRUE(text.empty());
+  EXPECT_FALSE(SetClipboardText(L"x"));
+  Message message;
+  EXPECT_FALSE(PeekMessage(message));
+}
+
+TEST(WindowLayerDown, StartAndStopAreCounted) {
+  setenv("SDL_VIDEODRIVER", "offscreen", 0);
+  ASSERT_TRUE(StartVideo());
+  ASSERT_TRUE(StartVideo());
+  StopVideo();
+  EXPECT_TRUE(IsVideoStarted());
+  EXPECT_EQ(GetVideoDriverName(), std::string(std::getenv("SDL_VIDEODRIVER")));
+  StopVideo();
+  EXPECT_FALSE(IsVideoStarted());
+}
+
+TEST(MessageBoxes, RecordingKeepsThemInsteadOfShowing) {
+  SetMessageBoxRecording(true);
+  EXPECT_TRUE(IsMessageBoxRecording());
+  EXPECT_TRUE(ShowMessageBox(nullptr, MessageBoxKind::Error, L"Lua Error!", L"main.lua:3: boom"));
+  EXPECT_TRUE(ShowMessageBox(nullptr, MessageBoxKind::Information, L"Info", L"\u00e9"));
+  std::vector<RecordedMessageBox> boxes = TakeRecordedMessageBoxes();
+  ASSERT_EQ(boxes.size(), 2u);
+  EXPECT_EQ(boxes[0].kind, MessageBoxKind::Error);
+  EXPECT_EQ(boxes[0].title, L"Lua Error!");
+  EXPECT_EQ(boxes[0].text, L"main.lua:3: boom");
+  EXPECT_EQ(boxes[1].text, L"\u00e9");
+  EXPECT_TRUE(TakeRecordedMessageBoxes().empty());
+}
+
+TEST(MessageBoxes, TheEnvironmentSwitchesRecordingOn) {
+  // Each test runs in its own process, so no earlier test has set the switch here.
+  setenv("WZ_RECORD_MESSAGE_BOXES", "1", 1);
+  EXPECT_TRUE(IsMessageBoxRecording());
+  setenv("WZ_RECORD_MESSAGE_BOXES", "0", 1);
+  EXPECT_FALSE(IsMessageBoxRecording());
+  SetMessageBoxRecording(true);
+  EXPECT_TRUE(IsMessageBoxRecording());
+}
+
+}  // namespace
