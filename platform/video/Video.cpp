@@ -1,0 +1,623 @@
+// The display device over SDL's renderer (SDL_RenderGeometry): accelerated where the machine has
+// it, software otherwise; a software renderer over a memory surface for offscreen targets.
+
+#include "platform/video/Video.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdio>
+#include <cstring>
+#include <mutex>
+#include <new>
+
+#include "platform/video/VideoSdl.h"
+
+namespace wz::video {
+
+namespace {
+
+struct ResultEntry {
+  Result code;
+  const wchar_t* name;
+  const wchar_t* text;
+};
+
+const ResultEntry kResults[] = {
+    {kOk, L"VIDEO_OK", L"no error"},
+    {kErrGeneric, L"VIDEO_E_GENERIC", L"the video backend failed"},
+    {kErrOutOfMemory, L"VIDEO_E_OUTOFMEMORY", L"out of memory"},
+    {kErrInvalidParams, L"VIDEO_E_INVALIDPARAMS", L"invalid parameters"},
+    {kErrUnsupported, L"VIDEO_E_UNSUPPORTED", L"not supported by the video backend"},
+    {kErrNotFound, L"VIDEO_E_NOTFOUND", L"not found"},
+    {kErrSurfaceLost, L"VIDEO_E_SURFACELOST", L"the surface's display was closed"},
+    {kErrWrongMode, L"VIDEO_E_WRONGMODE", L"the video device was reset"},
+    {kErrNoExclusiveMode, L"VIDEO_E_NOEXCLUSIVEMODE", L"the full-screen window is not in front"},
+    {kErrNoDisplay, L"VIDEO_E_NODISPLAY", L"no video subsystem"},
+    {kErrNotBound, L"VIDEO_E_NOTBOUND", L"the display has no presentation target"},
+    {kErrNotLocked, L"VIDEO_E_NOTLOCKED", L"the surface is not locked"},
+};
+
+const ResultEntry* FindResult(Result r) {
+  for (const auto& e : kResults)
+    if (e.code == r) return &e;
+  return nullptr;
+}
+
+// The backend's message of the latest failure on this thread, with its code.
+thread_local Result t_LastFailure = kOk;
+thread_local std::wstring t_LastDetail;
+
+std::wstring Widen(const char* text) {
+  std::wstring out;
+  for (const char* p = text; p && *p; ++p) out.push_back(static_cast<unsigned char>(*p));
+  return out;
+}
+
+Result Fail(Result code, const char* detail) {
+  t_LastFailure = code;
+  t_LastDetail = Widen(detail);
+  return code;
+}
+
+Result FailSdl(Result code) { return Fail(code, SDL_GetError()); }
+
+// Storage bits of an SDL pixel format: bytes per pixel times 8, so an X8R8G8B8 mode counts 32
+// bits and an X1R5G5B5 mode 16.
+unsigned StorageBits(Uint32 format) { return SDL_BYTESPERPIXEL(format) * 8u; }
+
+}  // namespace
+
+std::wstring GetResultName(Result r) {
+  if (const ResultEntry* e = FindResult(r)) return e->name;
+  wchar_t buf[16];
+  std::swprintf(buf, 16, L"%x", static_cast<unsigned>(r));
+  return buf;
+}
+
+std::wstring GetResultText(Result r) {
+  std::wstring text;
+  if (const ResultEntry* e = FindResult(r)) {
+    text = e->text;
+  } else {
+    wchar_t buf[40];
+    std::swprintf(buf, 40, L"Unrecognized error: 0x%08x", static_cast<unsigned>(r));
+    text = buf;
+  }
+  if (r != kOk && r == t_LastFailure && !t_LastDetail.empty()) text += L" (" + t_LastDetail + L")";
+  return text;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Shared state of a display, its surfaces and devices.
+
+struct DisplayShared {
+  std::mutex lock;                      // guards the fields below
+  SDL_Renderer* renderer = nullptr;     // the renderer on the bound target
+  unsigned generation = 1;              // raised whenever the renderer goes
+  bool closed = false;                  // the display was destroyed
+  std::vector<SDL_Texture*> graveyard;  // textures released off the rendering thread
+  std::atomic<bool> reset{false};       // the backend reset its device
+  // SDL's software rasteriser turns a texture coordinate into texels as u x (width - 1); a copy of
+  // the last column and row keeps u x width exact and clamps at 1.
+  bool padTextures = false;
+
+  // Destroys the released textures; rendering thread only.
+  void Bury() {
+    std::vector<SDL_Texture*> dead;
+    {
+      std::lock_guard<std::mutex> g(lock);
+      dead.swap(graveyard);
+    }
+    for (SDL_Texture* t : dead) SDL_DestroyTexture(t);
+  }
+};
+
+// ---------------------------------------------------------------------------------------------
+// Targets.
+
+CTarget::Impl::~Impl() {
+  if (surface) SDL_FreeSurface(surface);
+}
+
+CTarget::CTarget(std::unique_ptr<Impl> impl) : m_Impl(std::move(impl)) {}
+CTarget::~CTarget() = default;
+
+std::unique_ptr<CTarget> CTarget::CreateOffscreen(int width, int height, int bitsPerPixel) {
+  if (width <= 0 || height <= 0 || width > 16384 || height > 16384) return nullptr;
+  const Uint32 format = bitsPerPixel == 16 ? SDL_PIXELFORMAT_RGB565 : SDL_PIXELFORMAT_ARGB8888;
+  SDL_Surface* surface =
+      SDL_CreateRGBSurfaceWithFormat(0, width, height, static_cast<int>(SDL_BITSPERPIXEL(format)), format);
+  if (!surface) return nullptr;
+  auto impl = std::make_unique<Impl>();
+  impl->surface = surface;
+  return std::make_unique<CTarget>(std::move(impl));
+}
+
+std::unique_ptr<CTarget> CreateWindowTarget(SDL_Window* window) {
+  if (!window) return nullptr;
+  auto impl = std::make_unique<CTarget::Impl>();
+  impl->window = window;
+  return std::make_unique<CTarget>(std::move(impl));
+}
+
+void CTarget::GetClientSize(int& width, int& height) const {
+  width = height = 0;
+  if (m_Impl->window) {
+    SDL_GetWindowSizeInPixels(m_Impl->window, &width, &height);
+  } else if (m_Impl->surface) {
+    width = m_Impl->surface->w;
+    height = m_Impl->surface->h;
+  }
+}
+
+void CTarget::ClientToScreen(int& x, int& y) const {
+  if (!m_Impl->window) return;
+  int wx = 0;
+  int wy = 0;
+  SDL_GetWindowPosition(m_Impl->window, &wx, &wy);
+  x += wx;
+  y += wy;
+}
+
+bool CTarget::IsWindow() const { return m_Impl->window != nullptr; }
+
+// ---------------------------------------------------------------------------------------------
+// Texture surfaces.
+
+struct CDeviceSurface::Backend {
+  std::mutex lock;  // guards the levels' lock flags, the texture and the dirty flag
+  SDL_Texture* texture = nullptr;
+  unsigned generation = 0;
+  bool dirty = true;
+  bool hasBlend = false;
+  SDL_BlendMode blend = SDL_BLENDMODE_NONE;
+  bool hasScale = false;
+  SDL_ScaleMode scale = SDL_ScaleModeNearest;
+};
+
+CDeviceSurface::CDeviceSurface(std::shared_ptr<DisplayShared> shared, int width, int height, int mipLevels)
+    : m_Shared(std::move(shared)), m_Width(width), m_Height(height), m_Backend(std::make_unique<Backend>()) {
+  m_Levels.resize(static_cast<std::size_t>(mipLevels) + 1);
+  for (int i = 0; i <= mipLevels; ++i) {
+    Level& l = m_Levels[static_cast<std::size_t>(i)];
+    l.width = std::max(1, width >> i);
+    l.height = std::max(1, height >> i);
+    l.pixels.assign(static_cast<std::size_t>(l.width) * static_cast<std::size_t>(l.height), 0u);
+  }
+}
+
+CDeviceSurface::~CDeviceSurface() {
+  if (!m_Backend->texture) return;
+  std::lock_guard<std::mutex> g(m_Shared->lock);
+  // A texture of a renderer that is gone went with it.
+  if (!m_Shared->closed && m_Backend->generation == m_Shared->generation)
+    m_Shared->graveyard.push_back(m_Backend->texture);
+}
+
+Result CDeviceSurface::Lock(int level, LockMode mode, LockedRect& out) {
+  out = LockedRect();
+  {
+    std::lock_guard<std::mutex> g(m_Shared->lock);
+    if (m_Shared->closed) return Fail(kErrSurfaceLost, "");
+  }
+  if (level < 0) return Fail(kErrInvalidParams, "negative mip level");
+  if (level >= static_cast<int>(m_Levels.size())) return kErrNotFound;
+  std::lock_guard<std::mutex> g(m_Backend->lock);
+  Level& l = m_Levels[static_cast<std::size_t>(level)];
+  if (l.locked) return Fail(kErrGeneric, "surface level is already locked");
+  l.locked = true;
+  l.lockMode = mode;
+  out.bits = l.pixels.data();
+  out.pitch = l.width * 4;
+  return kOk;
+}
+
+Result CDeviceSurface::Unlock(int level) {
+  if (level < 0 || level >= static_cast<int>(m_Levels.size())) return Fail(kErrInvalidParams, "no such mip level");
+  std::lock_guard<std::mutex> g(m_Backend->lock);
+  Level& l = m_Levels[static_cast<std::size_t>(level)];
+  if (!l.locked) return Fail(kErrNotLocked, "");
+  l.locked = false;
+  if (level == 0 && l.lockMode == LockMode::WriteOnly) m_Backend->dirty = true;
+  return kOk;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Back buffers.
+
+struct CBackBuffer::Backend {
+  std::shared_ptr<DisplayShared> shared;
+  SDL_Texture* texture = nullptr;  // null for a memory target: its surface is the back buffer
+  unsigned generation = 0;
+  ~Backend() {
+    if (!texture) return;
+    std::lock_guard<std::mutex> g(shared->lock);
+    if (!shared->closed && generation == shared->generation) shared->graveyard.push_back(texture);
+  }
+};
+
+CBackBuffer::CBackBuffer(int width, int height, int bits, std::unique_ptr<Backend> backend)
+    : m_Width(width), m_Height(height), m_Bits(bits), m_Backend(std::move(backend)) {}
+CBackBuffer::~CBackBuffer() = default;
+
+// ---------------------------------------------------------------------------------------------
+// Devices.
+
+CDevice::CDevice(std::shared_ptr<DisplayShared> shared, CBackBuffer* backBuffer)
+    : m_Shared(std::move(shared)), m_BackBuffer(backBuffer) {
+  SDL_RendererInfo info;
+  if (m_Shared->renderer && SDL_GetRendererInfo(m_Shared->renderer, &info) == 0) {
+    m_Caps.maxTextureWidth = info.max_texture_width;
+    m_Caps.maxTextureHeight = info.max_texture_height;
+  }
+}
+
+CDevice::~CDevice() = default;
+
+namespace {
+
+SDL_Renderer* CurrentRenderer(DisplayShared& shared) {
+  std::lock_guard<std::mutex> g(shared.lock);
+  return shared.closed ? nullptr : shared.renderer;
+}
+
+// Makes the back buffer the renderer's target when it is not.
+bool SelectBackBuffer(SDL_Renderer* renderer, CBackBuffer& bb) {
+  SDL_Texture* tex = bb.GetBackend().texture;
+  if (SDL_GetRenderTarget(renderer) == tex) return true;
+  return SDL_SetRenderTarget(renderer, tex) == 0;
+}
+
+}  // namespace
+
+Result CDevice::BeginScene() {
+  SDL_Renderer* r = CurrentRenderer(*m_Shared);
+  if (!r) return Fail(kErrNotBound, "");
+  m_Shared->Bury();
+  if (!SelectBackBuffer(r, *m_BackBuffer)) return FailSdl(kErrGeneric);
+  return kOk;
+}
+
+Result CDevice::EndScene() { return Finish(); }
+
+Result CDevice::Finish() {
+  SDL_Renderer* r = CurrentRenderer(*m_Shared);
+  if (!r) return Fail(kErrNotBound, "");
+  if (SDL_RenderFlush(r) != 0) return FailSdl(kErrGeneric);
+  return kOk;
+}
+
+Result CDevice::Clear(std::uint32_t argb) {
+  SDL_Renderer* r = CurrentRenderer(*m_Shared);
+  if (!r) return Fail(kErrNotBound, "");
+  if (!SelectBackBuffer(r, *m_BackBuffer)) return FailSdl(kErrGeneric);
+  SDL_SetRenderDrawColor(r, static_cast<Uint8>(argb >> 16), static_cast<Uint8>(argb >> 8),
+                         static_cast<Uint8>(argb), static_cast<Uint8>(argb >> 24));
+  if (SDL_RenderClear(r) != 0) return FailSdl(kErrGeneric);
+  return kOk;
+}
+
+bool CDevice::BindTexture(CDeviceSurface* surface, void*& result) {
+  result = nullptr;
+  CDeviceSurface::Backend& be = surface->GetBackend();
+  SDL_Renderer* renderer = nullptr;
+  unsigned generation = 0;
+  bool padTextures = false;
+  {
+    std::lock_guard<std::mutex> g(m_Shared->lock);
+    if (m_Shared->closed || !m_Shared->renderer) return false;
+    renderer = m_Shared->renderer;
+    generation = m_Shared->generation;
+    padTextures = m_Shared->padTextures;
+  }
+  std::lock_guard<std::mutex> g(be.lock);
+  if (be.texture && be.generation != generation) be.texture = nullptr;  // went with its renderer
+  const int pad = padTextures ? 1 : 0;
+  if (!be.texture) {
+    be.texture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC,
+                                   surface->GetWidth() + pad, surface->GetHeight() + pad);
+    if (!be.texture) return false;
+    be.generation = generation;
+    be.dirty = true;
+    be.hasBlend = false;
+    be.hasScale = false;
+  }
+  const auto& top = surface->m_Levels[0];
+  if (be.dirty && !(top.locked && top.lockMode == LockMode::WriteOnly)) {
+    if (pad) {
+      const int w = top.width;
+      const int h = top.height;
+      m_Padded.resize(static_cast<std::size_t>(w + 1) * static_cast<std::size_t>(h + 1));
+      for (int y = 0; y <= h; ++y) {
+        const std::uint32_t* src = top.pixels.data() + static_cast<std::size_t>(y < h ? y : h - 1) * w;
+        std::uint32_t* dst = m_Padded.data() + static_cast<std::size_t>(y) * (w + 1);
+        std::memcpy(dst, src, static_cast<std::size_t>(w) * 4);
+        dst[w] = src[w - 1];
+      }
+      if (SDL_UpdateTexture(be.texture, nullptr, m_Padded.data(), (w + 1) * 4) != 0) return false;
+    } else if (SDL_UpdateTexture(be.texture, nullptr, top.pixels.data(), top.width * 4) != 0) {
+      return false;
+    }
+    be.dirty = false;
+  }
+  const SDL_BlendMode blend = m_Blend == Blend::Additive ? SDL_BLENDMODE_ADD : SDL_BLENDMODE_BLEND;
+  if (!be.hasBlend || be.blend != blend) {
+    SDL_SetTextureBlendMode(be.texture, blend);
+    be.blend = blend;
+    be.hasBlend = true;
+  }
+  const SDL_ScaleMode scale = m_Linear ? SDL_ScaleModeLinear : SDL_ScaleModeNearest;
+  if (!be.hasScale || be.scale != scale) {
+    SDL_SetTextureScaleMode(be.texture, scale);
+    be.scale = scale;
+    be.hasScale = true;
+  }
+  result = be.texture;
+  return true;
+}
+
+namespace {
+
+// Pixel centres: the layer's vertices put them on whole coordinates, SDL at half coordinates.
+constexpr float kCentreShift = 0.5f;
+
+// 0xAARRGGBB as SDL_Color bytes r, g, b, a.
+std::uint32_t ToSdlColor(std::uint32_t argb) {
+  SDL_Color c;
+  c.r = static_cast<Uint8>(argb >> 16);
+  c.g = static_cast<Uint8>(argb >> 8);
+  c.b = static_cast<Uint8>(argb);
+  c.a = static_cast<Uint8>(argb >> 24);
+  std::uint32_t out;
+  std::memcpy(&out, &c, sizeof out);
+  return out;
+}
+
+float Clamp01(float v) { return v < 0.0f ? 0.0f : (v > 1.0f ? 1.0f : v); }
+
+}  // namespace
+
+Result CDevice::DrawPrimitive(Primitive type, const ScreenVertex* vertices, int count) {
+  SDL_Renderer* r = CurrentRenderer(*m_Shared);
+  if (!r) return Fail(kErrNotBound, "");
+  if (count < 0 || (count > 0 && !vertices)) return Fail(kErrInvalidParams, "vertex array");
+  if (type == Primitive::LineList) {
+    count -= count % 2;
+    if (count == 0) return kOk;
+    SDL_SetRenderDrawBlendMode(r, m_Blend == Blend::Additive ? SDL_BLENDMODE_ADD : SDL_BLENDMODE_BLEND);
+    for (int i = 0; i < count; i += 2) {
+      const ScreenVertex& a = vertices[i];
+      const ScreenVertex& b = vertices[i + 1];
+      SDL_SetRenderDrawColor(r, static_cast<Uint8>(a.diffuse >> 16), static_cast<Uint8>(a.diffuse >> 8),
+                             static_cast<Uint8>(a.diffuse), static_cast<Uint8>(a.diffuse >> 24));
+      if (SDL_RenderDrawLineF(r, a.x + kCentreShift, a.y + kCentreShift, b.x + kCentreShift,
+                              b.y + kCentreShift) != 0)
+        return FailSdl(kErrGeneric);
+    }
+    ++m_DrawCount;
+    return kOk;
+  }
+  if (type != Primitive::TriangleList) return Fail(kErrUnsupported, "primitive type");
+  count -= count % 3;
+  if (count == 0) return kOk;
+
+  void* bound = nullptr;
+  if (m_Texture && !BindTexture(m_Texture, bound)) return FailSdl(kErrSurfaceLost);
+  SDL_Texture* tex = static_cast<SDL_Texture*>(bound);
+  if (!tex) SDL_SetRenderDrawBlendMode(r, m_Blend == Blend::Additive ? SDL_BLENDMODE_ADD : SDL_BLENDMODE_BLEND);
+
+  const std::size_t n = static_cast<std::size_t>(count);
+  m_Xy.resize(n * 2);
+  m_Colors.resize(n);
+  if (tex) m_Uv.resize(n * 2);
+  for (std::size_t i = 0; i < n; ++i) {
+    const ScreenVertex& v = vertices[i];
+    m_Xy[i * 2] = v.x + kCentreShift;
+    m_Xy[i * 2 + 1] = v.y + kCentreShift;
+    m_Colors[i] = ToSdlColor(v.diffuse);
+    if (tex) {
+      m_Uv[i * 2] = Clamp01(v.u);
+      m_Uv[i * 2 + 1] = Clamp01(v.v);
+    }
+  }
+  if (SDL_RenderGeometryRaw(r, tex, m_Xy.data(), 8, reinterpret_cast<const SDL_Color*>(m_Colors.data()), 4,
+                            tex ? m_Uv.data() : nullptr, 8, count, nullptr, 0, 0) != 0)
+    return FailSdl(kErrGeneric);
+  ++m_DrawCount;
+  return kOk;
+}
+
+Result CDevice::Present() {
+  SDL_Renderer* r = CurrentRenderer(*m_Shared);
+  if (!r) return Fail(kErrNotBound, "");
+  SDL_Texture* bb = m_BackBuffer->GetBackend().texture;
+  if (!bb) return SDL_RenderFlush(r) == 0 ? kOk : FailSdl(kErrGeneric);
+  if (SDL_SetRenderTarget(r, nullptr) != 0) return FailSdl(kErrGeneric);
+  SDL_SetRenderDrawColor(r, 0, 0, 0, 255);
+  SDL_RenderClear(r);
+  SDL_Rect dst{0, 0, m_BackBuffer->GetWidth(), m_BackBuffer->GetHeight()};
+  const int copied = SDL_RenderCopy(r, bb, nullptr, &dst);
+  SDL_RenderPresent(r);
+  SDL_SetRenderTarget(r, bb);
+  return copied == 0 ? kOk : FailSdl(kErrGeneric);
+}
+
+Result CDevice::ReadBack(int x, int y, int width, int height, std::uint32_t* pixels, int pitch) {
+  SDL_Renderer* r = CurrentRenderer(*m_Shared);
+  if (!r) return Fail(kErrNotBound, "");
+  if (!pixels || width <= 0 || height <= 0 || x < 0 || y < 0 || x > m_BackBuffer->GetWidth() - width ||
+      y > m_BackBuffer->GetHeight() - height || pitch < width * 4)
+    return Fail(kErrInvalidParams, "read-back rectangle");
+  if (!SelectBackBuffer(r, *m_BackBuffer)) return FailSdl(kErrGeneric);
+  SDL_Rect rect{x, y, width, height};
+  if (SDL_RenderReadPixels(r, &rect, SDL_PIXELFORMAT_ARGB8888, pixels, pitch) != 0) return FailSdl(kErrGeneric);
+  return kOk;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Displays.
+
+namespace {
+
+int SDLCALL WatchResets(void* userdata, SDL_Event* event) {
+  if (event->type == SDL_RENDER_DEVICE_RESET || event->type == SDL_RENDER_TARGETS_RESET)
+    static_cast<DisplayShared*>(userdata)->reset = true;
+  return 0;
+}
+
+}  // namespace
+
+CDisplay::CDisplay() : m_Shared(std::make_shared<DisplayShared>()) {}
+
+Result CDisplay::Create(std::unique_ptr<CDisplay>& out) {
+  out.reset();
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return FailSdl(kErrNoDisplay);
+  out.reset(new CDisplay());
+  SDL_AddEventWatch(WatchResets, out->m_Shared.get());
+  return kOk;
+}
+
+CDisplay::~CDisplay() {
+  SDL_DelEventWatch(WatchResets, m_Shared.get());
+  SetCooperativeLevel(nullptr, false);
+  {
+    std::lock_guard<std::mutex> g(m_Shared->lock);
+    m_Shared->closed = true;
+  }
+  SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
+
+Result CDisplay::EnumDisplayModes(std::vector<DisplayMode>& out) const {
+  out.clear();
+  const int count = SDL_GetNumDisplayModes(0);
+  if (count < 0) return FailSdl(kErrGeneric);
+  for (int i = 0; i < count; ++i) {
+    SDL_DisplayMode mode;
+    if (SDL_GetDisplayMode(0, i, &mode) != 0) continue;
+    out.push_back(DisplayMode{static_cast<unsigned>(mode.w), static_cast<unsigned>(mode.h), StorageBits(mode.format)});
+  }
+  return kOk;
+}
+
+Result CDisplay::SetCooperativeLevel(CTarget* target, bool fullscreen) {
+  if (target != m_Target) {
+    SDL_Renderer* old = nullptr;
+    {
+      std::lock_guard<std::mutex> g(m_Shared->lock);
+      old = m_Shared->renderer;
+      m_Shared->renderer = nullptr;
+      ++m_Shared->generation;
+      m_Shared->graveyard.clear();  // destroyed with their renderer
+    }
+    if (old) SDL_DestroyRenderer(old);
+    m_Target = nullptr;
+    m_Fullscreen = false;
+    if (!target) return kOk;
+    CTarget::Impl& impl = target->GetImpl();
+    SDL_Renderer* renderer = nullptr;
+    if (impl.window) {
+      renderer = SDL_CreateRenderer(impl.window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_TARGETTEXTURE);
+      if (!renderer)
+        renderer = SDL_CreateRenderer(impl.window, -1, SDL_RENDERER_SOFTWARE | SDL_RENDERER_TARGETTEXTURE);
+    } else {
+      renderer = SDL_CreateSoftwareRenderer(impl.surface);
+    }
+    if (!renderer) return FailSdl(kErrGeneric);
+    SDL_RendererInfo info;
+    const bool software = SDL_GetRendererInfo(renderer, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE);
+    {
+      std::lock_guard<std::mutex> g(m_Shared->lock);
+      m_Shared->renderer = renderer;
+      m_Shared->padTextures = software;
+    }
+    m_Target = target;
+  }
+  if (!m_Target) return kOk;
+  SDL_Window* window = m_Target->GetImpl().window;
+  if (!fullscreen && window && (SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN)) {
+    if (SDL_SetWindowFullscreen(window, 0) != 0) return FailSdl(kErrGeneric);
+  }
+  m_Fullscreen = fullscreen;
+  return kOk;
+}
+
+Result CDisplay::SetDisplayMode(unsigned width, unsigned height, unsigned bitsPerPixel) {
+  if (!m_Target) return Fail(kErrNotBound, "");
+  if (width == 0 || height == 0 || (bitsPerPixel != 16 && bitsPerPixel != 32))
+    return Fail(kErrInvalidParams, "display mode");
+  SDL_Window* window = m_Target->GetImpl().window;
+  if (!window) return kOk;
+  SDL_DisplayMode mode{};
+  mode.format = bitsPerPixel == 16 ? SDL_PIXELFORMAT_RGB565 : SDL_PIXELFORMAT_RGB888;
+  mode.w = static_cast<int>(width);
+  mode.h = static_cast<int>(height);
+  SDL_DisplayMode closest;
+  if (!SDL_GetClosestDisplayMode(SDL_GetWindowDisplayIndex(window), &mode, &closest))
+    return FailSdl(kErrUnsupported);
+  if (SDL_SetWindowDisplayMode(window, &closest) != 0) return FailSdl(kErrUnsupported);
+  if (SDL_SetWindowFullscreen(window, SDL_WINDOW_FULLSCREEN) != 0) return FailSdl(kErrUnsupported);
+  return kOk;
+}
+
+Result CDisplay::TestCooperativeLevel() const {
+  if (!m_Target) return kErrNotBound;
+  if (m_Shared->reset) return kErrWrongMode;
+  SDL_Window* window = m_Target->GetImpl().window;
+  if (m_Fullscreen && window && (SDL_GetWindowFlags(window) & (SDL_WINDOW_MINIMIZED | SDL_WINDOW_HIDDEN)))
+    return kErrNoExclusiveMode;
+  return kOk;
+}
+
+Result CDisplay::CreateSurface(int width, int height, int mipLevels, std::unique_ptr<CDeviceSurface>& out) {
+  out.reset();
+  if (width <= 0 || height <= 0 || width > 16384 || height > 16384 || mipLevels < 0 || mipLevels > 14)
+    return Fail(kErrInvalidParams, "surface size");
+  {
+    std::lock_guard<std::mutex> g(m_Shared->lock);
+    if (m_Shared->closed) return Fail(kErrSurfaceLost, "");
+  }
+  try {
+    out.reset(new CDeviceSurface(m_Shared, width, height, mipLevels));
+  } catch (const std::bad_alloc&) {
+    return Fail(kErrOutOfMemory, "");
+  }
+  return kOk;
+}
+
+Result CDisplay::CreateBackBuffer(int width, int height, std::unique_ptr<CBackBuffer>& out) {
+  out.reset();
+  if (!m_Target) return Fail(kErrNotBound, "");
+  SDL_Renderer* renderer = CurrentRenderer(*m_Shared);
+  if (!renderer) return Fail(kErrNotBound, "");
+  auto backend = std::make_unique<CBackBuffer::Backend>();
+  backend->shared = m_Shared;
+  CTarget::Impl& impl = m_Target->GetImpl();
+  if (impl.surface) {
+    if (width != impl.surface->w || height != impl.surface->h)
+      return Fail(kErrInvalidParams, "back buffer size differs from the memory target");
+    out.reset(new CBackBuffer(width, height, static_cast<int>(StorageBits(impl.surface->format->format)),
+                              std::move(backend)));
+    return kOk;
+  }
+  if (width <= 0 || height <= 0) return Fail(kErrInvalidParams, "back buffer size");
+  backend->texture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, width, height);
+  if (!backend->texture) return FailSdl(kErrGeneric);
+  SDL_SetTextureBlendMode(backend->texture, SDL_BLENDMODE_NONE);
+  {
+    std::lock_guard<std::mutex> g(m_Shared->lock);
+    backend->generation = m_Shared->generation;
+  }
+  out.reset(new CBackBuffer(width, height, 32, std::move(backend)));
+  return kOk;
+}
+
+Result CDisplay::CreateDevice(CBackBuffer& backBuffer, std::unique_ptr<CDevice>& out) {
+  out.reset();
+  if (!CurrentRenderer(*m_Shared)) return Fail(kErrNotBound, "");
+  out.reset(new CDevice(m_Shared, &backBuffer));
+  return kOk;
+}
+
+}  // namespace wz::video

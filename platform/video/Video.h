@@ -1,0 +1,267 @@
+#pragma once
+// The display device: what the renderer draws with. A display (the adapter with its modes and the
+// texture surfaces) is bound to a presentation target, a window or a memory surface; a device draws
+// line lists and triangle lists of pre-transformed vertices into a back buffer, which Present shows.
+//
+// Conventions of the layer:
+// - Every operation that can fail returns a Result: 0 for success, a negative code otherwise.
+//   GetResultName gives the code's symbolic name, GetResultText its description (with the backend's
+//   own message of the latest failure of that code on this thread, when there is one).
+// - Vertices are in window pixels with pixel centres at whole coordinates (a vertex at (0, 0) sits on
+//   the centre of the top-left pixel), colour 0xAARRGGBB, one texture coordinate pair in 0..1.
+// - Textures are ARGB 8888. Texture colour is modulated by the vertex colour; addressing clamps;
+//   filtering is bilinear where the backend supports it (the software backend samples the nearest
+//   texel). Blending: normal src*a + dst*(1-a), additive src*a + dst.
+// - Texture surfaces can be created, locked and released on any thread; drawing, presenting and
+//   read-back belong to the thread that renders. A texture reaches the backend on its first draw.
+//
+// Nothing of the backend (SDL) appears in this header.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace wz::video {
+
+using Result = std::int32_t;
+
+enum : Result {
+  kOk = 0,
+  kErrGeneric = -1,          // the backend failed
+  kErrOutOfMemory = -2,      // no memory for a surface or buffer
+  kErrInvalidParams = -3,    // a size, level, rectangle or pointer out of range
+  kErrUnsupported = -4,      // the backend cannot do this (a mode, a format, a primitive type)
+  kErrNotFound = -5,         // no such mip level
+  kErrSurfaceLost = -6,      // the surface belongs to a display that was closed
+  kErrWrongMode = -7,        // the device was reset under the program: rebuild it
+  kErrNoExclusiveMode = -8,  // a full-screen target is not in front: nothing can be shown now
+  kErrNoDisplay = -9,        // no video subsystem
+  kErrNotBound = -10,        // the display has no presentation target
+  kErrNotLocked = -11,       // unlock of a level that is not locked
+};
+
+inline bool Failed(Result r) { return r < 0; }
+
+// "VIDEO_E_..." for the codes above, "VIDEO_OK" for 0; any other value in lower-case hexadecimal
+// without prefix.
+std::wstring GetResultName(Result r);
+// A short description; for a value outside the table "Unrecognized error: 0x%08x".
+std::wstring GetResultText(Result r);
+
+struct DisplayMode {
+  unsigned width = 0;
+  unsigned height = 0;
+  unsigned bitsPerPixel = 0;  // storage bits per pixel: 8, 16, 24 or 32
+};
+
+struct DeviceCaps {
+  // Per-pixel dot product of a normal map with a light direction (a texture stage operation).
+  bool dotProduct3 = false;
+  // Trilinear filtering between mip levels.
+  bool linearMipLinear = false;
+  int maxTextureWidth = 0;
+  int maxTextureHeight = 0;
+};
+
+// One pre-transformed vertex: position in window pixels (z 0, rhw 1), diffuse 0xAARRGGBB, specular
+// (ignored), texture coordinate.
+struct ScreenVertex {
+  float x;
+  float y;
+  float z;
+  float rhw;
+  std::uint32_t diffuse;
+  std::uint32_t specular;
+  float u;
+  float v;
+};
+static_assert(sizeof(ScreenVertex) == 32, "screen vertices are 32 bytes");
+
+enum class Primitive { LineList, TriangleList };
+enum class Blend { Normal, Additive };
+enum class LockMode { ReadOnly, WriteOnly };
+
+struct LockedRect {
+  void* bits = nullptr;
+  int pitch = 0;  // bytes per row
+};
+
+class CDisplay;
+
+// Where frames are shown: a window (made by the window layer) or a memory surface.
+class CTarget {
+ public:
+  // A memory surface of the given size; 32 bits per pixel (ARGB 8888) or 16 (R5G6B5).
+  static std::unique_ptr<CTarget> CreateOffscreen(int width, int height, int bitsPerPixel = 32);
+  ~CTarget();
+  CTarget(const CTarget&) = delete;
+  CTarget& operator=(const CTarget&) = delete;
+
+  // The client area in pixels (a window's drawable size, a memory surface's size).
+  void GetClientSize(int& width, int& height) const;
+  // The client point in desktop coordinates (a memory surface sits at the origin).
+  void ClientToScreen(int& x, int& y) const;
+  bool IsWindow() const;
+
+  struct Impl;
+  explicit CTarget(std::unique_ptr<Impl> impl);
+  Impl& GetImpl() const { return *m_Impl; }
+
+ private:
+  std::unique_ptr<Impl> m_Impl;
+};
+
+struct DisplayShared;
+
+// A texture surface in ARGB 8888 with optional mip levels. The pixels are kept in memory and sent
+// to the backend when the surface is next drawn after a write.
+class CDeviceSurface {
+ public:
+  ~CDeviceSurface();
+  CDeviceSurface(const CDeviceSurface&) = delete;
+  CDeviceSurface& operator=(const CDeviceSurface&) = delete;
+
+  int GetWidth() const { return m_Width; }
+  int GetHeight() const { return m_Height; }
+  // Levels below the top one (0 when the surface has none).
+  int GetMipLevelCount() const { return static_cast<int>(m_Levels.size()) - 1; }
+
+  // Level 0 is the top level; 1 .. GetMipLevelCount() the smaller ones. kErrNotFound past the last
+  // level, kErrSurfaceLost once the display is closed. A level stays locked until Unlock.
+  Result Lock(int level, LockMode mode, LockedRect& out);
+  Result Unlock(int level);
+
+  struct Backend;
+  Backend& GetBackend() { return *m_Backend; }
+
+ private:
+  friend class CDisplay;
+  friend class CDevice;
+  CDeviceSurface(std::shared_ptr<DisplayShared> shared, int width, int height, int mipLevels);
+
+  struct Level {
+    int width = 0;
+    int height = 0;
+    std::vector<std::uint32_t> pixels;
+    LockMode lockMode = LockMode::ReadOnly;
+    bool locked = false;
+  };
+  std::shared_ptr<DisplayShared> m_Shared;
+  int m_Width;
+  int m_Height;
+  std::vector<Level> m_Levels;
+  std::unique_ptr<Backend> m_Backend;
+};
+
+// The render target of a device: the memory surface itself, or a texture of the window's size that
+// Present copies to the window.
+class CBackBuffer {
+ public:
+  ~CBackBuffer();
+  CBackBuffer(const CBackBuffer&) = delete;
+  CBackBuffer& operator=(const CBackBuffer&) = delete;
+  int GetWidth() const { return m_Width; }
+  int GetHeight() const { return m_Height; }
+  int GetBitsPerPixel() const { return m_Bits; }
+
+  struct Backend;
+  Backend& GetBackend() { return *m_Backend; }
+
+ private:
+  friend class CDisplay;
+  CBackBuffer(int width, int height, int bits, std::unique_ptr<Backend> backend);
+  int m_Width;
+  int m_Height;
+  int m_Bits;
+  std::unique_ptr<Backend> m_Backend;
+};
+
+class CDevice {
+ public:
+  ~CDevice();
+  CDevice(const CDevice&) = delete;
+  CDevice& operator=(const CDevice&) = delete;
+
+  const DeviceCaps& GetCaps() const { return m_Caps; }
+
+  Result BeginScene();
+  Result EndScene();
+  // Fills the whole back buffer.
+  Result Clear(std::uint32_t argb);
+  // The texture of the following triangle draws; null draws untextured.
+  void SetTexture(CDeviceSurface* surface) { m_Texture = surface; }
+  void SetBlend(Blend blend) { m_Blend = blend; }
+  void SetLinearFilter(bool linear) { m_Linear = linear; }
+  // Lines take the colour of their first vertex and no texture. Counts that are not a multiple of
+  // the primitive's vertex count drop the incomplete primitive.
+  Result DrawPrimitive(Primitive type, const ScreenVertex* vertices, int count);
+  // Waits until everything drawn so far is in the back buffer.
+  Result Finish();
+  // Shows the back buffer; never waits for the vertical blank.
+  Result Present();
+  // Copies the rectangle (x, y, width, height) of the back buffer as 0xAARRGGBB rows of `pitch`
+  // bytes into `pixels`.
+  Result ReadBack(int x, int y, int width, int height, std::uint32_t* pixels, int pitch);
+
+  CBackBuffer& GetBackBuffer() { return *m_BackBuffer; }
+  // Draw calls sent to the backend since the device was made.
+  std::uint64_t GetBackendDrawCount() const { return m_DrawCount; }
+
+ private:
+  friend class CDisplay;
+  CDevice(std::shared_ptr<DisplayShared> shared, CBackBuffer* backBuffer);
+  // The surface's backend texture (created and refreshed as needed); false when it cannot be had.
+  bool BindTexture(CDeviceSurface* surface, void*& out);
+
+  std::shared_ptr<DisplayShared> m_Shared;
+  CBackBuffer* m_BackBuffer;
+  DeviceCaps m_Caps;
+  CDeviceSurface* m_Texture = nullptr;
+  Blend m_Blend = Blend::Normal;
+  bool m_Linear = true;
+  std::uint64_t m_DrawCount = 0;
+  std::vector<float> m_Xy;
+  std::vector<std::uint32_t> m_Colors;
+  std::vector<float> m_Uv;
+  std::vector<std::uint32_t> m_Padded;
+};
+
+// The adapter: display modes, the binding to a presentation target, full-screen modes, texture
+// surfaces, back buffers and devices.
+class CDisplay {
+ public:
+  // Opens the video subsystem (the default adapter).
+  static Result Create(std::unique_ptr<CDisplay>& out);
+  ~CDisplay();
+  CDisplay(const CDisplay&) = delete;
+  CDisplay& operator=(const CDisplay&) = delete;
+
+  // The adapter's modes in its own order.
+  Result EnumDisplayModes(std::vector<DisplayMode>& out) const;
+  // Binds the display to a target (null unbinds). Binding a window target that is in full screen
+  // with fullscreen false returns it to a window. Texture surfaces survive a change of target.
+  Result SetCooperativeLevel(CTarget* target, bool fullscreen);
+  // Switches the bound window target to full screen in the given mode (a memory target only
+  // takes note of it).
+  Result SetDisplayMode(unsigned width, unsigned height, unsigned bitsPerPixel);
+  // kOk while frames can be shown; kErrNoExclusiveMode while a full-screen window is minimised or
+  // without focus; kErrWrongMode after the backend reset its device; kErrNotBound without target.
+  Result TestCooperativeLevel() const;
+
+  Result CreateSurface(int width, int height, int mipLevels, std::unique_ptr<CDeviceSurface>& out);
+  // The back buffer for the bound target, of the target's size (a memory target is its own back
+  // buffer and must have that size).
+  Result CreateBackBuffer(int width, int height, std::unique_ptr<CBackBuffer>& out);
+  Result CreateDevice(CBackBuffer& backBuffer, std::unique_ptr<CDevice>& out);
+
+  CTarget* GetTarget() const { return m_Target; }
+
+ private:
+  CDisplay();
+  std::shared_ptr<DisplayShared> m_Shared;
+  CTarget* m_Target = nullptr;
+  bool m_Fullscreen = false;
+};
+
+}  // namespace wz::video

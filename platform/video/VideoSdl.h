@@ -1,0 +1,21 @@
+#pragma once
+// Inside platform/ only: the SDL side of the video layer's objects.
+
+#include <SDL.h>
+
+#include <memory>
+
+#include "platform/video/Video.h"
+
+namespace wz::video {
+
+struct CTarget::Impl {
+  SDL_Window* window = nullptr;    // a window target; not owned
+  SDL_Surface* surface = nullptr;  // a memory target; owned
+  ~Impl();
+};
+
+// A target over a window made by the window layer. The window must outlive the target.
+std::unique_ptr<CTarget> CreateWindowTarget(SDL_Window* window);
+
+}  // namespace wz::video
