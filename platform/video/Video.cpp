@@ -377,6 +377,18 @@ std::uint32_t ToSdlColor(std::uint32_t argb) {
 
 float Clamp01(float v) { return v < 0.0f ? 0.0f : (v > 1.0f ? 1.0f : v); }
 
+// How many corners of triangle a lie on corners of triangle b.
+int SharedCorners(const ScreenVertex* a, const ScreenVertex* b) {
+  int shared = 0;
+  for (int i = 0; i < 3; ++i)
+    for (int j = 0; j < 3; ++j)
+      if (a[i].x == b[j].x && a[i].y == b[j].y) {
+        ++shared;
+        break;
+      }
+  return shared;
+}
+
 }  // namespace
 
 Result CDevice::DrawPrimitive(Primitive type, const ScreenVertex* vertices, int count) {
@@ -408,22 +420,34 @@ Result CDevice::DrawPrimitive(Primitive type, const ScreenVertex* vertices, int 
   SDL_Texture* tex = static_cast<SDL_Texture*>(bound);
   if (!tex) SDL_SetRenderDrawBlendMode(r, m_Blend == Blend::Additive ? SDL_BLENDMODE_ADD : SDL_BLENDMODE_BLEND);
 
-  const std::size_t n = static_cast<std::size_t>(count);
-  m_Xy.resize(n * 2);
-  m_Colors.resize(n);
-  if (tex) m_Uv.resize(n * 2);
-  for (std::size_t i = 0; i < n; ++i) {
-    const ScreenVertex& v = vertices[i];
-    m_Xy[i * 2] = v.x + kCentreShift;
-    m_Xy[i * 2 + 1] = v.y + kCentreShift;
-    m_Colors[i] = ToSdlColor(v.diffuse);
-    if (tex) {
-      m_Uv[i * 2] = Clamp01(v.u);
-      m_Uv[i * 2 + 1] = Clamp01(v.v);
-    }
+  bool software = false;
+  {
+    std::lock_guard<std::mutex> g(m_Shared->lock);
+    software = m_Shared->padTextures;
   }
+  m_Xy.clear();
+  m_Colors.clear();
+  m_Uv.clear();
+  auto push = [&](const ScreenVertex& v) {
+    m_Xy.push_back(v.x + kCentreShift);
+    m_Xy.push_back(v.y + kCentreShift);
+    m_Colors.push_back(ToSdlColor(v.diffuse));
+    if (tex) {
+      m_Uv.push_back(Clamp01(v.u));
+      m_Uv.push_back(Clamp01(v.v));
+    }
+  };
+  for (int i = 0; i < count; i += 3) {
+    for (int k = 0; k < 3; ++k) push(vertices[i + k]);
+    // SDL's software renderer takes two consecutive triangles that make an axis-aligned rectangle
+    // for a rectangle fill or copy, which loses the colour and blending of all but the last such
+    // rectangle of a call and samples textures differently: an empty triangle keeps them apart.
+    if (software && i + 3 < count && SharedCorners(vertices + i, vertices + i + 3) >= 2)
+      for (int k = 0; k < 3; ++k) push(vertices[i]);
+  }
+  const int sent = static_cast<int>(m_Colors.size());
   if (SDL_RenderGeometryRaw(r, tex, m_Xy.data(), 8, reinterpret_cast<const SDL_Color*>(m_Colors.data()), 4,
-                            tex ? m_Uv.data() : nullptr, 8, count, nullptr, 0, 0) != 0)
+                            tex ? m_Uv.data() : nullptr, 8, sent, nullptr, 0, 0) != 0)
     return FailSdl(kErrGeneric);
   ++m_DrawCount;
   return kOk;

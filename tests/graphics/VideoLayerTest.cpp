@@ -84,6 +84,22 @@ TEST_F(VideoLayer, BlendModes) {
   }
 }
 
+TEST_F(VideoLayer, RectanglesInOneCallAllBlend) {
+  // Two rectangles split along the other diagonal, drawn additively in one call.
+  auto rect = [](std::uint32_t c) {
+    return std::vector<ScreenVertex>{{-0.5f, -0.5f, 0, 1, c, 0, 0, 0}, {7.5f, -0.5f, 0, 1, c, 0, 0, 0},
+                                     {7.5f, 1.5f, 0, 1, c, 0, 0, 0},   {-0.5f, -0.5f, 0, 1, c, 0, 0, 0},
+                                     {7.5f, 1.5f, 0, 1, c, 0, 0, 0},   {-0.5f, 1.5f, 0, 1, c, 0, 0, 0}};
+  };
+  auto v = rect(0xFF404040u);
+  const auto second = rect(0xFF402010u);
+  v.insert(v.end(), second.begin(), second.end());
+  device->SetBlend(Blend::Additive);
+  ASSERT_EQ(kOk, device->DrawPrimitive(Primitive::TriangleList, v.data(), 12));
+  for (int x = 0; x < 8; ++x) EXPECT_EQ(0x806050u, Pixel(x, 1)) << x;
+  EXPECT_EQ(0u, Pixel(8, 1));
+}
+
 TEST_F(VideoLayer, TextureIsModulatedByVertexColourAndClamped) {
   std::unique_ptr<CDeviceSurface> surface;
   ASSERT_EQ(kOk, display->CreateSurface(2, 1, 0, surface));
