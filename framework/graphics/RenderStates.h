@@ -1,0 +1,64 @@
+#pragma once
+// The renderer's four parallel state stacks: transform, colour, clip polygon and blend mode.
+// Widgets push and pop them around their drawing; each frame starts from the reset state.
+
+#include <vector>
+
+#include "framework/core/Matrix.h"
+#include "framework/core/Poly.h"
+#include "framework/core/Vector.h"
+#include "framework/graphics/Color.h"
+
+namespace wz::graphics {
+
+class CRenderer;
+
+using ClipPolygon = std::vector<wz::misc::Vector<float>>;
+
+// The part of `subject` inside the convex polygon `clip` (Sutherland-Hodgman, one clip edge at a
+// time, edges oriented by the clip polygon's winding). Empty when either has fewer than 3 points
+// or the clip polygon has no area.
+ClipPolygon ClipConvex(const ClipPolygon& subject, const ClipPolygon& clip);
+
+class CRenderStates {
+ public:
+  static constexpr int kDepth = 1024;
+  enum BlendMode : int { BlendNormal = 0, BlendAdditive = 1 };
+
+  explicit CRenderStates(CRenderer* owner);
+
+  // Empties the stacks, then: identity transform, white, normal blending, no clip.
+  void Reset();
+  // Pushes copies of the tops (the clip only when there is one). A push beyond kDepth entries is
+  // refused and logged; the state stays as it is.
+  void PushState();
+  // Pops what PushState pushed. A pop of the last entry is refused and logged.
+  void PopState();
+
+  void SetBlendMode(int mode) { m_Blends[m_Top] = mode; }
+  int GetBlendMode() const { return m_Blends[m_Top]; }
+  void SetColor(const Color& c) { m_Colors[m_Top] = c; }
+  const Color& GetColor() const { return m_Colors[m_Top]; }
+  // The top becomes m followed by the old top.
+  void ApplyMatrix(const wz::misc::Matrix<float>& m);
+  const wz::misc::Matrix<float>& GetMatrix() const { return m_Transforms[m_Top]; }
+  // The quadrilateral in drawing coordinates, mapped into window pixels; pushed when there is no
+  // clip, otherwise intersected with the top clip.
+  void SetClipPoly(const wz::misc::Poly<4>& poly);
+
+  bool HasClip() const { return m_ClipTop >= 0; }
+  const ClipPolygon& GetClip() const { return m_Clips[m_ClipTop]; }
+  int GetDepth() const { return m_Top + 1; }
+  int GetClipDepth() const { return m_ClipTop + 1; }
+
+ private:
+  CRenderer* m_Owner;
+  std::vector<wz::misc::Matrix<float>> m_Transforms;
+  std::vector<Color> m_Colors;
+  std::vector<ClipPolygon> m_Clips;
+  std::vector<int> m_Blends;
+  int m_Top = -1;      // top of the transform, colour and blend stacks
+  int m_ClipTop = -1;  // top of the clip stack
+};
+
+}  // namespace wz::graphics

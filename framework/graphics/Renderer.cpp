@@ -1,0 +1,593 @@
+#include "framework/graphics/Renderer.h"
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <thread>
+
+#include "framework/core/Log.h"
+#include "framework/graphics/RenderHost.h"
+#include "framework/graphics/Surface.h"
+#include "framework/graphics/Texture.h"
+
+namespace wz::graphics {
+
+using wz::misc::Matrix;
+using wz::misc::Rect;
+using wz::misc::Vector;
+using wz::video::ScreenVertex;
+
+namespace {
+
+std::atomic<bool> g_MipMapsDisabled{false};
+
+ScreenVertex MakeVertex(float x, float y, std::uint32_t color, float u, float v) {
+  return ScreenVertex{x, y, 0.0f, 1.0f, color, 0u, u, v};
+}
+
+// Two triangles (top-left, top-right, bottom-left) and (bottom-left, top-right, bottom-right).
+void AppendQuad(ScreenVertex* out, float x0, float y0, float x1, float y1, float l, float t, float r, float b,
+                std::uint32_t color) {
+  out[0] = MakeVertex(x0, y0, color, l, t);
+  out[1] = MakeVertex(x1, y0, color, r, t);
+  out[2] = MakeVertex(x0, y1, color, l, b);
+  out[3] = MakeVertex(x0, y1, color, l, b);
+  out[4] = MakeVertex(x1, y0, color, r, t);
+  out[5] = MakeVertex(x1, y1, color, r, b);
+}
+
+float Clamp01(float v) { return v < 0.0f ? 0.0f : (v > 1.0f ? 1.0f : v); }
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Device, display modes and frame.
+
+CRenderer::CRenderer(IRenderHost* owner) : m_Owner(owner), m_States(this) {
+  CSurface::SetRestoreHost(owner);
+  std::unique_ptr<wz::video::CDisplay> display;
+  if (LogDxFailure(wz::video::CDisplay::Create(display), L"DirectDrawCreateEx", 40)) return;
+  m_Display = std::move(display);
+  std::vector<wz::video::DisplayMode> modes;
+  if (wz::video::Failed(m_Display->EnumDisplayModes(modes))) return;
+  for (const auto& mode : modes) {
+    Resolution res;
+    if (AcceptMode(mode, res)) m_Resolutions.push_back(res);
+  }
+}
+
+CRenderer::~CRenderer() {
+  ReleaseDDraw(false);
+  m_Device.reset();
+  m_BackBuffer.reset();
+  m_Display.reset();
+  CSurface::SetRestoreHost(nullptr);
+}
+
+bool CRenderer::AcceptMode(const wz::video::DisplayMode& mode, Resolution& out) {
+  if (mode.bitsPerPixel != 16 && mode.bitsPerPixel != 32) return false;
+  out = Resolution{mode.width, mode.height, mode.bitsPerPixel == 32};
+  const unsigned w = mode.width;
+  const unsigned h = mode.height;
+  const bool named = (w == 1024 && h == 768) || (w == 800 && h == 600) || (w == 640 && h == 480);
+  return (w > 1024u || h > 768u || named) && w >= h;
+}
+
+bool CRenderer::InitWindow(bool fullscreen, bool bpp32, int width, int height) {
+  if (fullscreen == m_Fullscreen && bpp32 == m_Bpp32 && width == m_WindowWidth && height == m_WindowHeight)
+    return true;
+  const bool keep = m_WindowWidth != 0 && m_WindowHeight != 0 && fullscreen == m_Fullscreen && !fullscreen;
+  m_Fullscreen = fullscreen;
+  m_Bpp32 = bpp32;
+  m_WindowWidth = width;
+  m_WindowHeight = height;
+  return InitDDraw(keep);
+}
+
+void CRenderer::UpdateWindowInfo() {
+  wz::video::CTarget* target = m_Owner ? m_Owner->GetVideoTarget() : nullptr;
+  if (!target) return;
+  target->GetClientSize(m_WindowWidth, m_WindowHeight);
+}
+
+bool CRenderer::IsShutDown() const { return m_Owner && m_Owner->IsShutDown(); }
+
+bool CRenderer::InitDDraw(bool keep) {
+  { std::lock_guard<std::recursive_mutex> wait(m_DeviceLock); }
+  wz::core::LogPrintW(wz::core::GetGraphicsLog(), 0, L"Initing DDraw...");
+  ReleaseDDraw(keep);
+  UpdateWindowInfo();
+  m_DeviceLost = true;
+
+  if (!keep || !m_Display) {
+    std::unique_ptr<wz::video::CDisplay> display;
+    if (LogDxFailure(wz::video::CDisplay::Create(display), L"DirectDrawCreateEx", 40)) return false;
+    std::lock_guard<std::recursive_mutex> guard(m_DeviceLock);
+    m_Display = std::move(display);
+  }
+  wz::video::CTarget* target = m_Owner ? m_Owner->GetVideoTarget() : nullptr;
+  wz::video::Result r = target ? m_Display->SetCooperativeLevel(target, m_Fullscreen) : wz::video::kErrNotBound;
+  if (LogDxFailure(r, L"SetCooperativeLevel", 40)) return false;
+  if (m_Fullscreen) {
+    r = m_Display->SetDisplayMode(static_cast<unsigned>(m_WindowWidth), static_cast<unsigned>(m_WindowHeight),
+                                  m_Bpp32 ? 32u : 16u);
+    if (LogDxFailure(r, L"SetDisplayMode", 40)) return false;
+  }
+  // A mode switch may have resized the window: the back buffer takes its present size.
+  UpdateWindowInfo();
+  r = m_Display->CreateBackBuffer(m_WindowWidth, m_WindowHeight, m_BackBuffer);
+  if (LogDxFailure(r, m_Fullscreen ? L"Get Backbuffer" : L"Create secondary surface", 40)) return false;
+  r = m_Display->CreateDevice(*m_BackBuffer, m_Device);
+  if (LogDxFailure(r, L"CreateDevice", 40)) return false;
+
+  ComputeLetterbox();
+  if (!keep && m_Owner) m_Owner->RestoreLostSurfaces();
+  m_Batch.Attach(m_Device.get());
+  wz::core::LogPrintW(wz::core::GetGraphicsLog(), 0, L"Finished initing DDraw.");
+  m_DeviceLost = false;
+  return true;
+}
+
+void CRenderer::ReleaseDDraw(bool keep) {
+  { std::lock_guard<std::recursive_mutex> wait(m_DeviceLock); }
+  m_Batch.Detach();
+  if (!keep && m_Owner) m_Owner->InvalidateSurfaces();
+  m_Device.reset();
+  m_BackBuffer.reset();
+  if (keep) return;
+  std::lock_guard<std::recursive_mutex> guard(m_DeviceLock);
+  m_Display.reset();
+}
+
+void CRenderer::SetSourceResolution(int width, int height) {
+  m_SourceWidth = width;
+  m_SourceHeight = height;
+  ComputeLetterbox();
+}
+
+void CRenderer::ComputeLetterbox() {
+  m_Offset = Vector<float>(0.0f, 0.0f);
+  m_Scale = Vector<float>(1.0f, 1.0f);
+  const int sw = m_SourceWidth;
+  const int sh = m_SourceHeight;
+  const int ww = m_WindowWidth;
+  const int wh = m_WindowHeight;
+  if ((sw == 0 && sh == 0) || (sw == ww && sh == wh)) return;
+  if (sw == 0 || sh == 0 || ww <= 0 || wh <= 0) return;  // no aspect to compare
+  // The aspects are single precision; the used size is formed from them in double precision, so
+  // a 1024x768 source in a 1024x1024 window uses 767 rows (1024 / 1.3333334 = 767.99994).
+  const float sourceAspect = static_cast<float>(sw) / static_cast<float>(sh);
+  const float windowAspect = static_cast<float>(ww) / static_cast<float>(wh);
+  int usedWidth = ww;
+  int usedHeight = wh;
+  if (windowAspect - sourceAspect > 0.001f) {
+    usedWidth = static_cast<int>(static_cast<double>(wh) * static_cast<double>(sourceAspect));
+    m_Offset.X = static_cast<float>(ww - usedWidth) / 2.0f;
+  } else if (sourceAspect - windowAspect > 0.001f) {
+    usedHeight = static_cast<int>(static_cast<double>(ww) / static_cast<double>(sourceAspect));
+    m_Offset.Y = static_cast<float>(wh - usedHeight) / 2.0f;
+  }
+  m_Scale.X = static_cast<float>(usedWidth) / static_cast<float>(sw);
+  m_Scale.Y = static_cast<float>(usedHeight) / static_cast<float>(sh);
+}
+
+Rect<float> CRenderer::GetActiveRect() const {
+  return Rect<float>(m_Offset.X, m_Offset.Y, static_cast<float>(m_WindowWidth) - 2.0f * m_Offset.X,
+                     static_cast<float>(m_WindowHeight) - 2.0f * m_Offset.Y);
+}
+
+bool CRenderer::CheckDevice() {
+  if (m_Display) {
+    const wz::video::Result r = m_Display->TestCooperativeLevel();
+    if (LogDxFailure(r, L"Test cooperative level", 10)) {
+      m_DeviceLost = true;
+      if (r != wz::video::kErrWrongMode) return false;
+    }
+  }
+  if (m_DeviceLost || !m_Display || !m_Device) InitDDraw(false);
+  return true;
+}
+
+bool CRenderer::BeginScene() {
+  if (!CheckDevice() || !m_Device) return false;
+  if (LogDxFailure(m_Device->BeginScene(), L"Begin scene", 30)) {
+    m_DeviceLost = true;
+    return false;
+  }
+  m_Batch.Reset();
+  m_States.Reset();
+  m_Device->Clear(0xff000000u);
+  m_DeviceLock.lock();
+  return true;
+}
+
+bool CRenderer::EndScene() {
+  m_Batch.FlushAndUnbind();
+  bool ok = false;
+  if (m_Device) {
+    m_Device->EndScene();
+    m_Device->Finish();
+    const wz::video::Result r = m_Device->Present();
+    ok = m_Fullscreen ? !LogDxFailure(r, L"Primary surface flip", 20) : !wz::video::Failed(r);
+  }
+  m_DeviceLock.unlock();
+  return ok;
+}
+
+bool CRenderer::GrabBackBuffer(std::vector<std::uint32_t>& pixels, int& width, int& height,
+                               const Rect<int>& region) {
+  pixels.clear();
+  width = 0;
+  height = 0;
+  if (m_DeviceLost || !m_BackBuffer || !m_Device) return false;
+  if (m_BackBuffer->GetBitsPerPixel() != 32) return false;
+  int x0 = 0;
+  int y0 = 0;
+  int x1 = m_WindowWidth;
+  int y1 = m_WindowHeight;
+  if (region.Width != 0 && region.Height != 0) {
+    const Rect<int> r = region.GetIntersection(Rect<int>(0, 0, m_SourceWidth, m_SourceHeight));
+    const float fx0 = static_cast<float>(r.X) * m_Scale.X + m_Offset.X;
+    const float fy0 = static_cast<float>(r.Y) * m_Scale.Y + m_Offset.Y;
+    const float fx1 = static_cast<float>(r.X + r.Width) * m_Scale.X + m_Offset.X;
+    const float fy1 = static_cast<float>(r.Y + r.Height) * m_Scale.Y + m_Offset.Y;
+    x0 = static_cast<int>(fx0);
+    y0 = static_cast<int>(fy0);
+    x1 = static_cast<int>(fx1);
+    y1 = static_cast<int>(fy1);
+  }
+  // Never beyond the back buffer.
+  x0 = std::max(0, x0);
+  y0 = std::max(0, y0);
+  x1 = std::min(x1, m_BackBuffer->GetWidth());
+  y1 = std::min(y1, m_BackBuffer->GetHeight());
+  if (x1 <= x0 || y1 <= y0) return false;
+  const int w = x1 - x0;
+  const int h = y1 - y0;
+  std::vector<std::uint32_t> out(static_cast<std::size_t>(w) * static_cast<std::size_t>(h));
+  if (LogDxFailure(m_Device->ReadBack(x0, y0, w, h, out.data(), w * 4), L"Surface lock ", 20)) return false;
+  pixels.swap(out);
+  width = w;
+  height = h;
+  return true;
+}
+
+bool CRenderer::LogDxFailure(wz::video::Result result, const wchar_t* step, int level) {
+  if (!wz::video::Failed(result)) return false;
+  wz::core::LogPrintW(wz::core::GetGraphicsLog(), level, L"%s failed, result: %s", step,
+                      wz::video::GetResultText(result).c_str());
+  return true;
+}
+
+std::wstring CRenderer::GetDirectXErrorName(wz::video::Result result) { return wz::video::GetResultName(result); }
+
+bool CRenderer::AreMipMapsDisabled() { return g_MipMapsDisabled.load(); }
+
+void CRenderer::SetMipMapsDisabled(bool disabled) {
+  const bool previous = g_MipMapsDisabled.exchange(disabled);
+  if (previous == disabled || !m_Owner) return;
+  m_Owner->InvalidateSurfaces();
+  m_Owner->RestoreLostSurfaces();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Surfaces.
+
+bool CRenderer::CreateSurface(CSurface& surface, bool wait) {
+  std::unique_lock<std::recursive_mutex> lock(m_DeviceLock);
+  const int w = surface.m_Width;
+  const int h = surface.m_Height;
+  int mips = (surface.m_Flags & CSurface::FlagMipMaps) ? 4 : 0;
+  if (!(w == h && w >= 32 && (w & (w - 1)) == 0 && !AreMipMapsDisabled())) mips = 0;
+  surface.ReleaseDeviceSurface();
+  surface.m_MipLevels = mips;
+  bool created = false;
+  for (;;) {
+    bool retry = false;
+    if (m_Display) {
+      std::unique_ptr<wz::video::CDeviceSurface> device;
+      const wz::video::Result r = m_Display->CreateSurface(w, h, mips, device);
+      created = !LogDxFailure(r, L"Create surface", 30);
+      if (created) surface.m_Device = std::move(device);
+      retry = !created && r == wz::video::kErrUnsupported && wait && !IsShutDown();
+    } else {
+      // The device is being rebuilt; once the application has shut down it never comes back.
+      retry = wait && !IsShutDown();
+    }
+    if (!retry) break;
+    wz::core::LogPrintW(wz::core::GetGraphicsLog(), 0, L"Waiting for restore device.");
+    lock.unlock();
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    lock.lock();
+  }
+  return created;
+}
+
+bool CRenderer::CreateSurfaceCopy(CSurface& source, CSurface& destination) {
+  std::lock_guard<std::recursive_mutex> lock(m_DeviceLock);
+  destination.m_Format = source.m_Format;
+  destination.m_Width = source.m_Width;
+  destination.m_Height = source.m_Height;
+  destination.m_MipLevels = source.m_MipLevels;
+  destination.m_Flags = source.m_Flags & CSurface::FlagMipMaps;
+  if (!CreateSurface(destination, false)) return false;
+  if (source.GetBuffer()) {
+    destination.m_Buffer = source.m_Buffer;
+  } else {
+    source.CreateBuffer();
+    source.LoadBuffer();
+    destination.m_Buffer = source.m_Buffer;
+    source.DropBuffer();
+  }
+  if (!destination.GetBuffer()) destination.CreateBuffer();
+  return true;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Drawing.
+
+Matrix<float> CRenderer::GetWindowTransform(const Matrix<float>& m) const {
+  return m.Multiply(wz::misc::MatrixScale(m_Scale.X, m_Scale.Y))
+      .Multiply(wz::misc::MatrixTranslation(m_Offset.X, m_Offset.Y));
+}
+
+std::uint32_t CRenderer::ModulatedColor(const Color& color) const {
+  const Color& top = m_States.GetColor();
+  auto channel = [](int a, int b) {
+    const int v = static_cast<int>(static_cast<long long>(a) * b / 255);
+    return static_cast<std::uint32_t>(v < 0 ? 0 : (v > 255 ? 255 : v));
+  };
+  const std::uint32_t packed = channel(color.a, top.a) << 24 | channel(color.r, top.r) << 16 |
+                               channel(color.g, top.g) << 8 | channel(color.b, top.b);
+  return packed < 0x1000000u ? 0u : packed;
+}
+
+void CRenderer::TransformAndClip(const ScreenVertex* in, int count, std::vector<ScreenVertex>& out) {
+  out.clear();
+  if (count <= 0) return;
+  const Matrix<float> m = GetWindowTransform(m_States.GetMatrix());
+  out.resize(static_cast<std::size_t>(count));
+  for (int i = 0; i < count; ++i) {
+    ScreenVertex v = in[i];
+    const float x = v.x;
+    const float y = v.y;
+    v.x = x * m.m[0] + y * m.m[3] + m.m[6] - 0.5f;
+    v.y = x * m.m[1] + y * m.m[4] + m.m[7] - 0.5f;
+    out[static_cast<std::size_t>(i)] = v;
+  }
+  if (m_ClipDisabled || !m_States.HasClip()) return;
+  const ClipPolygon& clip = m_States.GetClip();
+  if (clip.empty()) {
+    out.clear();
+    return;
+  }
+  if (count < 3) return;  // lines are not clipped
+
+  std::vector<ScreenVertex>& result = m_Clipped;
+  result.clear();
+  const ScreenVertex first = out[0];
+  for (int i = 0; i + 2 < count; i += 3) {
+    const ScreenVertex& a = out[static_cast<std::size_t>(i)];
+    const ScreenVertex& b = out[static_cast<std::size_t>(i) + 1];
+    const ScreenVertex& c = out[static_cast<std::size_t>(i) + 2];
+    m_Triangle.assign({Vector<float>(a.x, a.y), Vector<float>(b.x, b.y), Vector<float>(c.x, c.y)});
+    const ClipPolygon poly = ClipConvex(m_Triangle, clip);
+    if (poly.size() < 3) continue;
+    // u and v as affine functions of the position, reproducing the corners' coordinates.
+    const float det = (b.x - a.x) * (c.y - a.y) - (c.x - a.x) * (b.y - a.y);
+    if (det == 0.0f) continue;
+    const float ua = ((b.u - a.u) * (c.y - a.y) - (c.u - a.u) * (b.y - a.y)) / det;
+    const float ub = ((c.u - a.u) * (b.x - a.x) - (b.u - a.u) * (c.x - a.x)) / det;
+    const float va = ((b.v - a.v) * (c.y - a.y) - (c.v - a.v) * (b.y - a.y)) / det;
+    const float vb = ((c.v - a.v) * (b.x - a.x) - (b.v - a.v) * (c.x - a.x)) / det;
+    auto at = [&](const Vector<float>& p) {
+      ScreenVertex v = first;
+      v.x = p.X;
+      v.y = p.Y;
+      v.u = Clamp01(a.u + ua * (p.X - a.x) + ub * (p.Y - a.y));
+      v.v = Clamp01(a.v + va * (p.X - a.x) + vb * (p.Y - a.y));
+      return v;
+    };
+    for (std::size_t k = 1; k + 1 < poly.size(); ++k) {
+      result.push_back(at(poly[0]));
+      result.push_back(at(poly[k]));
+      result.push_back(at(poly[k + 1]));
+    }
+  }
+  out.swap(result);
+}
+
+void CRenderer::Submit(CVertexBatch::Type type, wz::video::CDeviceSurface* texture,
+                       const std::vector<ScreenVertex>& v) {
+  if (v.empty()) return;
+  m_Batch.SetAdditive(m_States.GetBlendMode() == BlendAdditive);
+  m_Batch.SetTexture(texture);
+  m_Batch.AddVertices(type, v.data(), static_cast<int>(v.size()));
+}
+
+void CRenderer::RenderLine(const Vector<float>& from, const Vector<float>& to, const Color& color) {
+  const std::uint32_t c = ModulatedColor(color);
+  if (!c) return;
+  const ScreenVertex v[2] = {MakeVertex(from.X, from.Y, c, 0.0f, 0.0f), MakeVertex(to.X, to.Y, c, 0.0f, 0.0f)};
+  std::vector<ScreenVertex>& out = m_TileVertices.empty() ? m_TileVertices.emplace_back() : m_TileVertices[0];
+  TransformAndClip(v, 2, out);
+  Submit(CVertexBatch::Type::LineList, nullptr, out);
+}
+
+void CRenderer::RenderFilledPoly4(const wz::misc::Poly<4>& poly, const Color& color) {
+  const std::uint32_t c = ModulatedColor(color);
+  if (!c) return;
+  const Vector<float>& p0 = poly.Point(0);
+  const Vector<float>& p1 = poly.Point(1);
+  const Vector<float>& p2 = poly.Point(2);
+  const Vector<float>& p3 = poly.Point(3);
+  const ScreenVertex v[6] = {MakeVertex(p0.X, p0.Y, c, 0, 0), MakeVertex(p1.X, p1.Y, c, 0, 0),
+                             MakeVertex(p2.X, p2.Y, c, 0, 0), MakeVertex(p0.X, p0.Y, c, 0, 0),
+                             MakeVertex(p2.X, p2.Y, c, 0, 0), MakeVertex(p3.X, p3.Y, c, 0, 0)};
+  std::vector<ScreenVertex>& out = m_TileVertices.empty() ? m_TileVertices.emplace_back() : m_TileVertices[0];
+  TransformAndClip(v, 6, out);
+  Submit(CVertexBatch::Type::TriangleList, nullptr, out);
+}
+
+void CRenderer::RenderTexture(const CTexture* texture, float x, float y, const Color& color) {
+  if (!texture) return;
+  const std::uint32_t c = ModulatedColor(color);
+  if (!c) return;
+  const auto& tiles = texture->GetTiles();
+  if (m_TileVertices.size() < tiles.size()) m_TileVertices.resize(tiles.size());
+  for (std::size_t i = 0; i < tiles.size(); ++i) {
+    const TextureTile& t = tiles[i];
+    const float x0 = static_cast<float>(t.offsetX) + x;
+    const float y0 = static_cast<float>(t.offsetY) + y;
+    ScreenVertex v[6];
+    AppendQuad(v, x0, y0, x0 + static_cast<float>(t.width), y0 + static_cast<float>(t.height), t.left, t.top, t.right,
+               t.bottom, c);
+    TransformAndClip(v, 6, m_TileVertices[i]);
+  }
+  for (std::size_t i = 0; i < tiles.size(); ++i) {
+    if (m_TileVertices[i].empty() || !tiles[i].surface) continue;
+    wz::video::CDeviceSurface* device = tiles[i].surface->GetDeviceSurface();
+    if (device) Submit(CVertexBatch::Type::TriangleList, device, m_TileVertices[i]);
+  }
+}
+
+void CRenderer::RenderTexture(const CTexture* texture, const Rect<float>& destination, const Rect<int>& source,
+                              const Color& color) {
+  if (!texture) return;
+  const std::uint32_t c = ModulatedColor(color);
+  if (!c) return;
+  const int sourceWidth = source.Width != 0 ? source.Width : texture->GetWidth();
+  const int sourceHeight = source.Height != 0 ? source.Height : texture->GetHeight();
+  if (sourceWidth == 0 || sourceHeight == 0) return;
+  const float kx = destination.Width / static_cast<float>(sourceWidth);
+  const float ky = destination.Height / static_cast<float>(sourceHeight);
+  const auto& tiles = texture->GetTiles();
+  if (m_TileVertices.size() < tiles.size()) m_TileVertices.resize(tiles.size());
+  for (std::size_t i = 0; i < tiles.size(); ++i) {
+    const TextureTile& t = tiles[i];
+    m_TileVertices[i].clear();
+    if (!t.surface || t.surface->GetWidth() <= 0 || t.surface->GetHeight() <= 0) continue;
+    Rect<int> part(t.offsetX, t.offsetY, t.width, t.height);  // in texture space
+    Rect<int> inSurface(t.x, t.y, t.width, t.height);
+    float relX = static_cast<float>(t.offsetX);
+    float relY = static_cast<float>(t.offsetY);
+    if (source.Width != 0 && source.Height != 0) {
+      const Rect<int> cut = part.GetIntersection(source);
+      if (cut.Width <= 0 || cut.Height <= 0) continue;
+      inSurface = Rect<int>(t.x + cut.X - t.offsetX, t.y + cut.Y - t.offsetY, cut.Width, cut.Height);
+      relX = static_cast<float>(cut.X - source.X);
+      relY = static_cast<float>(cut.Y - source.Y);
+    }
+    const float x0 = kx * relX + destination.X;
+    const float y0 = ky * relY + destination.Y;
+    const float x1 = x0 + kx * static_cast<float>(inSurface.Width);
+    const float y1 = y0 + ky * static_cast<float>(inSurface.Height);
+    const float sw = static_cast<float>(t.surface->GetWidth());
+    const float sh = static_cast<float>(t.surface->GetHeight());
+    ScreenVertex v[6];
+    AppendQuad(v, x0, y0, x1, y1, static_cast<float>(inSurface.X) / sw, static_cast<float>(inSurface.Y) / sh,
+               static_cast<float>(inSurface.X + inSurface.Width) / sw,
+               static_cast<float>(inSurface.Y + inSurface.Height) / sh, c);
+    TransformAndClip(v, 6, m_TileVertices[i]);
+  }
+  for (std::size_t i = 0; i < tiles.size(); ++i) {
+    if (m_TileVertices[i].empty()) continue;
+    wz::video::CDeviceSurface* device = tiles[i].surface->GetDeviceSurface();
+    if (device) Submit(CVertexBatch::Type::TriangleList, device, m_TileVertices[i]);
+  }
+}
+
+void CRenderer::RenderTexturePoly(const CTexture* texture, const Vector<float>& p0, const Vector<float>& p1,
+                                  const Vector<float>& p2, const Vector<float>& p3, const Color& color) {
+  if (!texture || texture->GetTiles().size() != 1) return;
+  const std::uint32_t c = ModulatedColor(color);
+  if (!c) return;
+  const TextureTile& t = texture->GetTiles()[0];
+  const float l = t.left, tp = t.top, r = t.right, b = t.bottom;
+  const ScreenVertex centre = MakeVertex((p0.X + p1.X + p2.X + p3.X) / 4.0f, (p0.Y + p1.Y + p2.Y + p3.Y) / 4.0f, c,
+                                         (l + r) / 2.0f, (tp + b) / 2.0f);
+  const ScreenVertex c0 = MakeVertex(p0.X, p0.Y, c, l, tp);
+  const ScreenVertex c1 = MakeVertex(p1.X, p1.Y, c, r, tp);
+  const ScreenVertex c2 = MakeVertex(p2.X, p2.Y, c, r, b);
+  const ScreenVertex c3 = MakeVertex(p3.X, p3.Y, c, l, b);
+  const ScreenVertex v[12] = {centre, c0, c3, centre, c1, c0, centre, c2, c1, centre, c3, c2};
+  std::vector<ScreenVertex>& out = m_TileVertices.empty() ? m_TileVertices.emplace_back() : m_TileVertices[0];
+  TransformAndClip(v, 12, out);
+  if (out.empty() || !t.surface) return;
+  if (wz::video::CDeviceSurface* device = t.surface->GetDeviceSurface())
+    Submit(CVertexBatch::Type::TriangleList, device, out);
+}
+
+void CRenderer::RenderTextureBox(const CTexture* texture, const Rect<float>& destination, const Rect<int>& source,
+                                 const Color& color) {
+  if (!texture) return;
+  const int a = source.Width != 0 ? source.Width : texture->GetWidth();
+  const int b = source.Height != 0 ? source.Height : texture->GetHeight();
+  const float fa = static_cast<float>(a);
+  const float fb = static_cast<float>(b);
+  if (destination.Width < fa || destination.Height < fb || (destination.Width == fa && destination.Height == fb)) {
+    RenderTexture(texture, destination, source, color);
+    return;
+  }
+  const int cw = a / 3;
+  const int ch = b / 3;
+  const int mw = a - 2 * cw;
+  const int mh = b - 2 * ch;
+  if (mw <= 0 || mh <= 0) {
+    RenderTexture(texture, destination, source, color);
+    return;
+  }
+  const float spanX = (destination.Width - 2.0f * static_cast<float>(cw)) / static_cast<float>(mw);
+  const float spanY = (destination.Height - 2.0f * static_cast<float>(ch)) / static_cast<float>(mh);
+  const int n = static_cast<int>(spanX);
+  const float rw = (spanX - static_cast<float>(n)) * static_cast<float>(mw);
+  const int m = static_cast<int>(spanY);
+  const float rh = (spanY - static_cast<float>(m)) * static_cast<float>(mh);
+  const int sx = source.X;
+  const int sy = source.Y;
+
+  // One row of pieces: source row at srcY of height srcH, drawn at y with height h.
+  auto row = [&](int srcY, int srcH, float y, float h) {
+    float x = destination.X;
+    RenderTexture(texture, Rect<float>(x, y, static_cast<float>(cw), h), Rect<int>(sx, srcY, cw, srcH), color);
+    x += static_cast<float>(cw);
+    for (int i = 0; i < n; ++i) {
+      RenderTexture(texture, Rect<float>(x, y, static_cast<float>(mw), h), Rect<int>(sx + cw, srcY, mw, srcH), color);
+      x += static_cast<float>(mw);
+    }
+    if (rw >= 1.0f) {
+      RenderTexture(texture, Rect<float>(x, y, rw, h), Rect<int>(sx + cw, srcY, static_cast<int>(rw), srcH), color);
+      x += rw;
+    }
+    RenderTexture(texture, Rect<float>(x, y, static_cast<float>(cw), h), Rect<int>(sx + cw + mw, srcY, cw, srcH),
+                  color);
+  };
+  float y = destination.Y;
+  row(sy, ch, y, static_cast<float>(ch));
+  y += static_cast<float>(ch);
+  for (int j = 0; j < m; ++j) {
+    row(sy + ch, mh, y, static_cast<float>(mh));
+    y += static_cast<float>(mh);
+  }
+  if (rh >= 1.0f) {
+    row(sy + ch, static_cast<int>(rh), y, rh);
+    y += rh;
+  }
+  row(sy + ch + mh, ch, y, static_cast<float>(ch));
+}
+
+void RenderCircle(CRenderer* renderer, float centreX, float centreY, float radius, int n, const Color& color) {
+  if (!renderer) return;
+  if (n < 3) n = 3;
+  const Matrix<float> rotation = wz::misc::MatrixRotation(6.283f / static_cast<float>(n));
+  const Vector<float> centre(centreX, centreY);
+  Vector<float> p(radius, 0.0f);
+  for (int i = 0; i < n; ++i) {
+    const Vector<float> q = p * rotation;
+    renderer->RenderLine(centre + p, centre + q, color);
+    p = q;
+  }
+}
+
+}  // namespace wz::graphics

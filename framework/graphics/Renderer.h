@@ -1,0 +1,165 @@
+#pragma once
+// The renderer: owns the display device of the application's main window, keeps the virtual
+// source resolution to which every drawing coordinate refers and scales and letterboxes it into
+// the window, frames each render pass with BeginScene and EndScene, notices a lost device and
+// rebuilds it, lists the display modes, and guards all device work with one re-entrant lock that
+// the loading thread shares.
+//
+// Drawing turns shapes into screen vertices: the colour is modulated by the current colour, the
+// vertices are mapped through the current transform, the scale and the offset into window pixels,
+// clipped against the current clip polygon and appended to the vertex batch.
+
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "framework/core/Matrix.h"
+#include "framework/core/Poly.h"
+#include "framework/core/Rect.h"
+#include "framework/core/Vector.h"
+#include "framework/graphics/Color.h"
+#include "framework/graphics/RenderStates.h"
+#include "framework/graphics/VertexBatch.h"
+#include "platform/video/Video.h"
+
+namespace wz::graphics {
+
+class CSurface;
+class CTexture;
+class IRenderHost;
+
+class CRenderer {
+ public:
+  struct Resolution {
+    std::uint32_t Width = 0;
+    std::uint32_t Height = 0;
+    bool Bpp32 = false;
+    bool operator==(const Resolution& o) const { return Width == o.Width && Height == o.Height && Bpp32 == o.Bpp32; }
+  };
+  using ResolutionsT = std::vector<Resolution>;
+  enum BlendMode : int { BlendNormal = CRenderStates::BlendNormal, BlendAdditive = CRenderStates::BlendAdditive };
+
+  // Opens the display and lists its modes; nothing else is built until InitWindow.
+  explicit CRenderer(IRenderHost* owner);
+  ~CRenderer();
+  CRenderer(const CRenderer&) = delete;
+  CRenderer& operator=(const CRenderer&) = delete;
+
+  // Binds the presentation settings and (re)builds the device. The same values again change
+  // nothing; a change between two windowed sizes keeps the display and the surfaces.
+  bool InitWindow(bool fullscreen, bool bpp32, int width, int height);
+  bool InitDDraw(bool keepDirectDraw);
+  void ReleaseDDraw(bool keepDirectDraw);
+  // Reads the main window's client size.
+  void UpdateWindowInfo();
+
+  void SetSourceResolution(int width, int height);
+  wz::misc::Vector<int> GetSourceResolution() const { return wz::misc::Vector<int>(m_SourceWidth, m_SourceHeight); }
+  const wz::misc::Vector<float>& GetScale() const { return m_Scale; }
+  const wz::misc::Vector<float>& GetOffset() const { return m_Offset; }
+  // The part of the window that shows the virtual screen.
+  wz::misc::Rect<float> GetActiveRect() const;
+  unsigned GetWidth() const { return static_cast<unsigned>(m_WindowWidth); }
+  unsigned GetHeight() const { return static_cast<unsigned>(m_WindowHeight); }
+  bool IsFullscreen() const { return m_Fullscreen; }
+  bool Is32BPP() const { return m_Bpp32; }
+  ResolutionsT GetAvailableResolutions() const { return m_Resolutions; }
+  // The display-mode filter: true (and the record) for a mode the application may pick.
+  static bool AcceptMode(const wz::video::DisplayMode& mode, Resolution& out);
+
+  bool BeginScene();
+  bool EndScene();
+  bool IsDeviceLost() const { return m_DeviceLost; }
+
+  // Copies a region of the virtual screen (the whole window for an empty region) from the back
+  // buffer as 0xAARRGGBB rows, top row first.
+  bool GrabBackBuffer(std::vector<std::uint32_t>& pixels, int& width, int& height, const wz::misc::Rect<int>& region);
+
+  void SetClipDisabled(bool disabled) { m_ClipDisabled = disabled; }
+  void EnterDeviceLock() { m_DeviceLock.lock(); }
+  void LeaveDeviceLock() { m_DeviceLock.unlock(); }
+
+  // False for a result that is not a failure; otherwise logs "<step> failed, result: <text>" on the
+  // "graphics" channel at the level and returns true.
+  static bool LogDxFailure(wz::video::Result result, const wchar_t* step, int level);
+  static std::wstring GetDirectXErrorName(wz::video::Result result);
+
+  // Every surface is created again with or without mip levels when the setting changes.
+  void SetMipMapsDisabled(bool disabled);
+  static bool AreMipMapsDisabled();
+
+  // Surfaces (re)creates the surface's device surface from its size, format and flags; with `wait`
+  // it waits while the device is being rebuilt (never after the application has shut down).
+  bool CreateSurface(CSurface& surface, bool wait);
+  // The destination takes the source's size, format and mip flag, gets a device surface and a copy
+  // of the source's pixels (read back from the device when the source has none). The destination's
+  // device surface is not written. False when its device surface cannot be created.
+  bool CreateSurfaceCopy(CSurface& source, CSurface& destination);
+
+  // Drawing.
+  void RenderLine(const wz::misc::Vector<float>& from, const wz::misc::Vector<float>& to, const Color& color);
+  void RenderFilledPoly4(const wz::misc::Poly<4>& poly, const Color& color);
+  void RenderTexture(const CTexture* texture, float x, float y, const Color& color);
+  void RenderTexture(const CTexture* texture, const wz::misc::Rect<float>& destination,
+                     const wz::misc::Rect<int>& source, const Color& color);
+  void RenderTexturePoly(const CTexture* texture, const wz::misc::Vector<float>& p0, const wz::misc::Vector<float>& p1,
+                         const wz::misc::Vector<float>& p2, const wz::misc::Vector<float>& p3, const Color& color);
+  void RenderTextureBox(const CTexture* texture, const wz::misc::Rect<float>& destination,
+                        const wz::misc::Rect<int>& source, const Color& color);
+
+  // State stacks.
+  void SetBlendMode(int mode) { m_States.SetBlendMode(mode); }
+  void ApplyMatrix(const wz::misc::Matrix<float>& m) { m_States.ApplyMatrix(m); }
+  const wz::misc::Matrix<float>& GetMatrix() const { return m_States.GetMatrix(); }
+  void SetColor(const Color& c) { m_States.SetColor(c); }
+  const Color& GetColor() const { return m_States.GetColor(); }
+  void SetClipPoly(const wz::misc::Poly<4>& poly) { m_States.SetClipPoly(poly); }
+  void PushState() { m_States.PushState(); }
+  void PopState() { m_States.PopState(); }
+  CRenderStates& GetStates() { return m_States; }
+  CVertexBatch& GetBatch() { return m_Batch; }
+
+  // `m` followed by the source-to-window mapping (scale, then offset).
+  wz::misc::Matrix<float> GetWindowTransform(const wz::misc::Matrix<float>& m) const;
+  // Maps `count` vertices in drawing coordinates into window pixels and clips the triangles
+  // against the current clip polygon; `out` receives the result.
+  void TransformAndClip(const wz::video::ScreenVertex* in, int count, std::vector<wz::video::ScreenVertex>& out);
+
+ private:
+  bool CheckDevice();
+  void ComputeLetterbox();
+  // The colour modulated by the current colour, packed; 0 when it draws nothing (alpha 0).
+  std::uint32_t ModulatedColor(const Color& color) const;
+  void Submit(CVertexBatch::Type type, wz::video::CDeviceSurface* texture, const std::vector<wz::video::ScreenVertex>& v);
+  bool IsShutDown() const;
+
+  IRenderHost* m_Owner;
+  bool m_Fullscreen = false;
+  int m_WindowWidth = 0;
+  int m_WindowHeight = 0;
+  bool m_Bpp32 = false;
+  ResolutionsT m_Resolutions;
+  CRenderStates m_States;
+  CVertexBatch m_Batch;
+  bool m_DeviceLost = false;
+  bool m_ClipDisabled = false;
+  int m_SourceWidth = 0;
+  int m_SourceHeight = 0;
+  wz::misc::Vector<float> m_Scale{1.0f, 1.0f};
+  wz::misc::Vector<float> m_Offset{0.0f, 0.0f};
+  std::unique_ptr<wz::video::CDisplay> m_Display;
+  std::unique_ptr<wz::video::CBackBuffer> m_BackBuffer;
+  std::unique_ptr<wz::video::CDevice> m_Device;
+  std::recursive_mutex m_DeviceLock;
+  // Scratch vertex arrays of the drawing operations.
+  std::vector<wz::video::ScreenVertex> m_Clipped;
+  std::vector<std::vector<wz::video::ScreenVertex>> m_TileVertices;
+  ClipPolygon m_Triangle;
+};
+
+// A circle drawn as n lines (at least 3), the angle step being 6.283 / n.
+void RenderCircle(CRenderer* renderer, float centreX, float centreY, float radius, int n, const Color& color);
+
+}  // namespace wz::graphics

@@ -1,0 +1,59 @@
+#pragma once
+// A texture: a rectangle of pixels assembled from pieces (tiles) of surfaces.
+
+#include <vector>
+
+#include "framework/core/Rect.h"
+
+namespace wz::graphics {
+
+class CSurface;
+
+// One piece of a texture: a rectangle of a surface placed at an offset in the texture. Holding a
+// tile counts as a use of its surface.
+struct TextureTile {
+  int x = 0;
+  int y = 0;
+  int width = 0;
+  int height = 0;
+  int offsetX = 0;
+  int offsetY = 0;
+  // Texture coordinates of the rectangle in its surface.
+  float left = 0.0f;
+  float top = 0.0f;
+  float right = 0.0f;
+  float bottom = 0.0f;
+  CSurface* surface = nullptr;
+
+  TextureTile() = default;
+  TextureTile(CSurface* surface, int x, int y, int width, int height, int offsetX, int offsetY);
+  TextureTile(const TextureTile& o);
+  TextureTile& operator=(const TextureTile& o);
+  ~TextureTile();
+
+  // Recomputes the texture coordinates from the surface's size.
+  void UpdateCoords();
+};
+
+class CTexture {
+ public:
+  // No tiles, zero rectangle.
+  CTexture() = default;
+  // One tile covering the whole surface at offset (0, 0).
+  explicit CTexture(CSurface* surface);
+  explicit CTexture(const TextureTile& tile);
+  explicit CTexture(const std::vector<TextureTile>& tiles);
+
+  // (0, 0, largest offset x + width, largest offset y + height) of the tiles.
+  const wz::misc::Rect<int>& GetRect() const { return m_Rect; }
+  int GetWidth() const { return m_Rect.Width; }
+  int GetHeight() const { return m_Rect.Height; }
+  const std::vector<TextureTile>& GetTiles() const { return m_Tiles; }
+
+ private:
+  void Build();
+  std::vector<TextureTile> m_Tiles;
+  wz::misc::Rect<int> m_Rect;
+};
+
+}  // namespace wz::graphics

@@ -1,0 +1,114 @@
+#include "framework/graphics/VertexBatch.h"
+
+#include <atomic>
+#include <cstring>
+
+#include "framework/graphics/Renderer.h"
+
+namespace wz::graphics {
+
+namespace {
+
+std::atomic<std::uint64_t> g_Triangles{0};
+std::atomic<std::uint64_t> g_DrawCalls{0};
+
+// Vertices per primitive and the least count that makes one, per type.
+int PerPrimitive(CVertexBatch::Type t) { return t == CVertexBatch::Type::LineList ? 2 : 3; }
+
+}  // namespace
+
+std::uint64_t CVertexBatch::GetTrianglesDrawn() { return g_Triangles.load(); }
+std::uint64_t CVertexBatch::GetDrawCalls() { return g_DrawCalls.load(); }
+
+CVertexBatch::CVertexBatch() : m_Buffer(kCapacity) {}
+
+void CVertexBatch::Attach(wz::video::CDevice* device) {
+  m_Device = device;
+  m_Caps = device ? device->GetCaps() : wz::video::DeviceCaps();
+  m_Dirty = false;
+  m_Additive = false;
+  m_Current = Stage();
+  if (m_Device) m_Device->SetLinearFilter(true);
+  Apply(true);
+}
+
+void CVertexBatch::Apply(bool forced) {
+  if (m_Device) {
+    if (forced || m_Current != m_Applied) m_Device->SetTexture(m_Current.texture);
+    if (forced || m_Additive != m_AppliedAdditive)
+      m_Device->SetBlend(m_Additive ? wz::video::Blend::Additive : wz::video::Blend::Normal);
+  }
+  m_Applied = m_Current;
+  m_AppliedAdditive = m_Additive;
+}
+
+void CVertexBatch::Reset() {
+  m_Current.texture = nullptr;
+  Apply(true);
+  m_Count = 0;
+  m_Type = Type::None;
+  g_Triangles = 0;
+  g_DrawCalls = 0;
+}
+
+void CVertexBatch::FlushAndUnbind() {
+  Flush();
+  m_Current.texture = nullptr;
+  m_Dirty = true;
+}
+
+void CVertexBatch::SetTexture(wz::video::CDeviceSurface* surface) {
+  if (surface != m_Current.texture) {
+    m_Current.texture = surface;
+    m_Dirty = true;
+  }
+}
+
+void CVertexBatch::SetAdditive(bool additive) {
+  if (additive != m_Additive) {
+    m_Dirty = true;
+    m_Additive = additive;
+  }
+}
+
+void CVertexBatch::AddVertices(Type type, const wz::video::ScreenVertex* vertices, int count) {
+  if (count <= 0 || !vertices || type == Type::None) return;
+  if ((m_Dirty && (m_Current != m_Applied || m_Additive != m_AppliedAdditive)) || type != m_Type) {
+    Flush();
+    Apply(false);
+    m_Type = type;
+  }
+  const int per = PerPrimitive(type);
+  while (kCapacity - m_Count < count) {
+    int take = (kCapacity - m_Count) / per * per;
+    if (take < per) take = 0;
+    std::memcpy(&m_Buffer[static_cast<std::size_t>(m_Count)], vertices,
+                static_cast<std::size_t>(take) * sizeof(wz::video::ScreenVertex));
+    m_Count += take;
+    vertices += take;
+    count -= take;
+    Flush();
+  }
+  std::memcpy(&m_Buffer[static_cast<std::size_t>(m_Count)], vertices,
+              static_cast<std::size_t>(count) * sizeof(wz::video::ScreenVertex));
+  m_Count += count;
+  m_Dirty = false;
+}
+
+void CVertexBatch::Flush() {
+  if (m_Count == 0) return;
+  if (m_Device) {
+    if (m_Type == Type::TriangleList) {
+      g_Triangles += static_cast<std::uint64_t>(m_Count / 3);
+      ++g_DrawCalls;
+    }
+    const wz::video::Result r =
+        m_Device->DrawPrimitive(m_Type == Type::LineList ? wz::video::Primitive::LineList
+                                                         : wz::video::Primitive::TriangleList,
+                                m_Buffer.data(), m_Count);
+    CRenderer::LogDxFailure(r, L"DrawPrimitiveUP", 30);
+  }
+  m_Count = 0;
+}
+
+}  // namespace wz::graphics

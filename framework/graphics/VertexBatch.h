@@ -1,0 +1,62 @@
+#pragma once
+// The buffer of screen vertices waiting for one draw call. A draw call is made only when the
+// texture, the blend mode or the primitive type changes, when the buffer is full, or at the end of
+// the frame; device state is sent only when it differs from what was sent last.
+
+#include <cstdint>
+#include <vector>
+
+#include "platform/video/Video.h"
+
+namespace wz::graphics {
+
+class CVertexBatch {
+ public:
+  // 0x1FFFE0 bytes of 32-byte vertices.
+  static constexpr int kCapacity = 65535;
+  enum class Type { None, LineList, TriangleList };
+
+  CVertexBatch();
+
+  // Takes the device, reads its capabilities and sends every state.
+  void Attach(wz::video::CDevice* device);
+  // Forgets the device (the vertices in the buffer are dropped at the next flush).
+  void Detach() { m_Device = nullptr; }
+  wz::video::CDevice* GetDevice() const { return m_Device; }
+  const wz::video::DeviceCaps& GetCaps() const { return m_Caps; }
+
+  // Start of frame: texture unbound, states sent, buffer emptied, type none, counters zeroed.
+  void Reset();
+  // End of frame: flush, then unbind the texture (sent with the next vertices).
+  void FlushAndUnbind();
+  void SetTexture(wz::video::CDeviceSurface* surface);
+  void SetAdditive(bool additive);
+  void AddVertices(Type type, const wz::video::ScreenVertex* vertices, int count);
+  void Flush();
+
+  int GetCount() const { return m_Count; }
+  // Triangles drawn and draw calls made with triangle lists since the last Reset (process-wide).
+  static std::uint64_t GetTrianglesDrawn();
+  static std::uint64_t GetDrawCalls();
+
+ private:
+  struct Stage {
+    wz::video::CDeviceSurface* texture = nullptr;
+    bool operator==(const Stage& o) const { return texture == o.texture; }
+    bool operator!=(const Stage& o) const { return !(*this == o); }
+  };
+  void Apply(bool forced);
+
+  wz::video::CDevice* m_Device = nullptr;
+  wz::video::DeviceCaps m_Caps;
+  bool m_Dirty = false;
+  Stage m_Current;
+  Stage m_Applied;
+  bool m_Additive = false;
+  bool m_AppliedAdditive = false;
+  Type m_Type = Type::None;
+  int m_Count = 0;
+  std::vector<wz::video::ScreenVertex> m_Buffer;
+};
+
+}  // namespace wz::graphics

@@ -1,0 +1,262 @@
+// Drawing through the renderer: colours and blending, the vertex batch, clipping, state stacks,
+// textures and nine-part boxes. Drawn on the offscreen device and read back.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "tests/graphics/RenderFixture.h"
+#include "tests/support/LogCapture.h"
+
+namespace {
+
+using wz::graphics::Color;
+using wz::graphics::CRenderer;
+using wz::graphics::CSurface;
+using wz::graphics::CTexture;
+using wz::graphics::CVertexBatch;
+using wz::misc::Poly4FromRect;
+using wz::misc::Rect;
+using wz::misc::Vector;
+using wz::test::RendererTest;
+
+int Channel(std::uint32_t p, int shift) { return static_cast<int>((p >> shift) & 0xFF); }
+
+TEST_F(RendererTest, ColoursAreModulatedAndBlended) {
+  Frame([&] {
+    // 128 at alpha 128/255 over black.
+    renderer->RenderFilledPoly4(Poly4FromRect(Rect<float>(0, 0, 10, 10)), Color(128, 128, 128, 128));
+    // Alpha 0 draws nothing.
+    renderer->RenderFilledPoly4(Poly4FromRect(Rect<float>(10, 0, 10, 10)), Color(255, 255, 255, 0));
+    // The current colour multiplies: white x (255, 128, 0).
+    renderer->PushState();
+    renderer->SetColor(Color(255, 128, 0));
+    renderer->RenderFilledPoly4(Poly4FromRect(Rect<float>(20, 0, 10, 10)), Color());
+    renderer->PopState();
+    // Additive: two passes of 0x40 add up.
+    renderer->PushState();
+    renderer->SetBlendMode(CRenderer::BlendAdditive);
+    renderer->RenderFilledPoly4(Poly4FromRect(Rect<float>(30, 0, 10, 10)), Color(0x40, 0x40, 0x40));
+    renderer->RenderFilledPoly4(Poly4FromRect(Rect<float>(30, 0, 10, 10)), Color(0x40, 0x20, 0x10));
+    renderer->PopState();
+    // Normal blending again after the pop.
+    renderer->RenderFilledPoly4(Poly4FromRect(Rect<float>(30, 5, 10, 5)), Color(0, 0, 255, 255));
+  });
+  EXPECT_NEAR(64, Channel(At(5, 5), 16), 1);
+  EXPECT_NEAR(64, Channel(At(5, 5), 0), 1);
+  EXPECT_EQ(0u, At(15, 5));
+  EXPECT_EQ(0xFF8000u, At(25, 5));
+  EXPECT_EQ(0x806050u, At(35, 2));
+  EXPECT_EQ(0x0000FFu, At(35, 7));
+}
+
+TEST_F(RendererTest, SeventyThousandVerticesMakeOneFullDrawAndKeepTheRest) {
+  ASSERT_TRUE(renderer->BeginScene());
+  std::vector<wz::video::ScreenVertex> v(70000, wz::video::ScreenVertex{1, 1, 0, 1, 0xFFFFFFFFu, 0, 0, 0});
+  CVertexBatch& batch = renderer->GetBatch();
+  const auto before = batch.GetDevice()->GetBackendDrawCount();
+  batch.AddVertices(CVertexBatch::Type::TriangleList, v.data(), 70000);
+  EXPECT_EQ(1u, CVertexBatch::GetDrawCalls());
+  EXPECT_EQ(21845u, CVertexBatch::GetTrianglesDrawn());
+  EXPECT_EQ(4465, batch.GetCount());
+  EXPECT_EQ(before + 1, batch.GetDevice()->GetBackendDrawCount());
+  ASSERT_TRUE(renderer->EndScene());
+  EXPECT_EQ(2u, CVertexBatch::GetDrawCalls());
+  EXPECT_EQ(21845u + 1488u, CVertexBatch::GetTrianglesDrawn());
+  EXPECT_EQ(0, batch.GetCount());
+}
+
+TEST_F(RendererTest, DrawCallsAreMadeOnlyWhenTheTextureOrBlendChanges) {
+  auto s = MakeSurface(4, 4, CSurface::PF_A8R8G8B8, [](int, int) { return 0xFFFFFFFFu; });
+  CTexture t(s.get());
+  Frame([&] {
+    for (int i = 0; i < 10; ++i) renderer->RenderTexture(&t, static_cast<float>(i * 5), 0.0f, Color());
+    renderer->RenderFilledPoly4(Poly4FromRect(Rect<float>(0, 10, 4, 4)), Color());
+    renderer->RenderFilledPoly4(Poly4FromRect(Rect<float>(5, 10, 4, 4)), Color());
+    renderer->SetBlendMode(CRenderer::BlendAdditive);
+    renderer->RenderFilledPoly4(Poly4FromRect(Rect<float>(10, 10, 4, 4)), Color());
+  });
+  EXPECT_EQ(3u, CVertexBatch::GetDrawCalls());
+  EXPECT_EQ(26u, CVertexBatch::GetTrianglesDrawn());
+}
+
+// A 32x8 texture of four vertical stripes, 8 texels each.
+std::uint32_t Stripes(int x, int) {
+  static const std::uint32_t colours[4] = {0xFFFF0000u, 0xFF00FF00u, 0xFF0000FFu, 0xFFFFFF00u};
+  return colours[x / 8];
+}
+
+TEST_F(RendererTest, ClippingKeepsTheQuadsOwnTextureMapping) {
+  auto s = MakeSurface(32, 8, CSurface::PF_A8R8G8B8, Stripes);
+  CTexture t(s.get());
+  Frame([&] {
+    renderer->SetClipPoly(Poly4FromRect(Rect<float>(40, 0, 32, 96)));
+    // Stripes 16 pixels wide at 16, 32, 48, 64; the clip keeps 40..71.
+    renderer->RenderTexture(&t, Rect<float>(16, 10, 64, 16), Rect<int>(), Color());
+  });
+  EXPECT_EQ(0u, At(39, 15));
+  EXPECT_EQ(0x00FF00u, At(42, 15));
+  EXPECT_EQ(0x00FF00u, At(45, 15));
+  EXPECT_EQ(0x0000FFu, At(51, 15));
+  EXPECT_EQ(0x0000FFu, At(60, 15));
+  EXPECT_EQ(0xFFFF00u, At(67, 15));
+  EXPECT_EQ(0xFFFF00u, At(71, 15));
+  EXPECT_EQ(0u, At(72, 15));
+}
+
+TEST_F(RendererTest, AClippedQuadBecomesAFanWithClampedCoordinates) {
+  ASSERT_TRUE(renderer->BeginScene());
+  renderer->SetClipPoly(Poly4FromRect(Rect<float>(10, 10, 20, 20)));
+  // A quad from (0, 0) to (20, 20): its lower right quarter is inside.
+  const wz::video::ScreenVertex quad[6] = {
+      {0, 0, 0, 1, 0xFFFFFFFFu, 0, 0, 0},   {20, 0, 0, 1, 0xFFFFFFFFu, 0, 1, 0},
+      {0, 20, 0, 1, 0xFFFFFFFFu, 0, 0, 1},  {0, 20, 0, 1, 0xFFFFFFFFu, 0, 0, 1},
+      {20, 0, 0, 1, 0xFFFFFFFFu, 0, 1, 0},  {20, 20, 0, 1, 0xFFFFFFFFu, 0, 1, 1}};
+  std::vector<wz::video::ScreenVertex> out;
+  renderer->TransformAndClip(quad, 6, out);
+  ASSERT_FALSE(out.empty());
+  EXPECT_EQ(0u, out.size() % 3);
+  EXPECT_LE(out.size(), 2u * 3u * (8u - 2u));
+  for (const auto& v : out) {
+    // Window pixels are half a pixel up and left of the drawing coordinates.
+    EXPECT_GE(v.x, 9.5f - 1e-4f);
+    EXPECT_LE(v.x, 19.5f + 1e-4f);
+    // The mapping is the quad's own: u = x / 20.
+    EXPECT_NEAR((v.x + 0.5f) / 20.0f, v.u, 1e-4f);
+    EXPECT_NEAR((v.y + 0.5f) / 20.0f, v.v, 1e-4f);
+    EXPECT_GE(v.u, 0.0f);
+    EXPECT_LE(v.u, 1.0f);
+  }
+  ASSERT_TRUE(renderer->EndScene());
+}
+
+TEST_F(RendererTest, AnEmptyClipDrawsNothingAndPopRestoresTheClip) {
+  Frame([&] {
+    renderer->PushState();
+    renderer->SetClipPoly(Poly4FromRect(Rect<float>(0, 0, 10, 10)));
+    renderer->SetClipPoly(Poly4FromRect(Rect<float>(50, 50, 10, 10)));  // disjoint: nothing left
+    renderer->RenderFilledPoly4(Poly4FromRect(Rect<float>(0, 0, 128, 96)), Color(255, 0, 0));
+    renderer->RenderLine(Vector<float>(0, 40), Vector<float>(100, 40), Color(255, 0, 0));
+    renderer->PopState();
+    EXPECT_FALSE(renderer->GetStates().HasClip());
+    renderer->RenderFilledPoly4(Poly4FromRect(Rect<float>(100, 80, 4, 4)), Color(0, 255, 0));
+  });
+  EXPECT_EQ(0u, At(5, 5));
+  EXPECT_EQ(0u, At(55, 55));
+  EXPECT_EQ(0u, At(50, 40));
+  EXPECT_EQ(0x00FF00u, At(101, 81));
+}
+
+TEST_F(RendererTest, PushClipPopRestoresThePreviousClip) {
+  renderer->GetStates().Reset();
+  renderer->SetClipPoly(Poly4FromRect(Rect<float>(0, 0, 50, 50)));
+  const wz::graphics::ClipPolygon outer = renderer->GetStates().GetClip();
+  renderer->PushState();
+  renderer->SetClipPoly(Poly4FromRect(Rect<float>(25, 25, 50, 50)));
+  const wz::graphics::ClipPolygon inner = renderer->GetStates().GetClip();
+  ASSERT_EQ(4u, inner.size());
+  for (const auto& p : inner) {  // the intersection 25..50, in window pixels
+    EXPECT_GE(p.X, 25.0f);
+    EXPECT_LE(p.Y, 50.0f);
+  }
+  renderer->PopState();
+  ASSERT_EQ(outer.size(), renderer->GetStates().GetClip().size());
+  for (std::size_t i = 0; i < outer.size(); ++i) EXPECT_EQ(outer[i], renderer->GetStates().GetClip()[i]);
+}
+
+TEST_F(RendererTest, StateStacksRefuseOverflowAndUnderflow) {
+  wz::test::LogCapture log;
+  auto& states = renderer->GetStates();
+  states.Reset();
+  states.SetColor(Color(1, 2, 3));
+  states.PopState();  // nothing pushed
+  EXPECT_EQ(1, states.GetDepth());
+  EXPECT_EQ(Color(1, 2, 3), states.GetColor());
+  for (int i = 0; i < 1100; ++i) states.PushState();
+  EXPECT_EQ(wz::graphics::CRenderStates::kDepth, states.GetDepth());
+  states.SetColor(Color(9, 9, 9));
+  for (int i = 0; i < 1100; ++i) states.PopState();
+  EXPECT_EQ(1, states.GetDepth());
+  EXPECT_EQ(Color(1, 2, 3), states.GetColor());
+  if (log.IsActive()) {
+    EXPECT_TRUE(log.ContainsText(L"CRenderStates::PopState"));
+    EXPECT_TRUE(log.ContainsText(L"CRenderStates::PushState"));
+  }
+}
+
+TEST_F(RendererTest, TransformsMapDrawingCoordinates) {
+  Frame([&] {
+    renderer->ApplyMatrix(wz::misc::MatrixTranslation(10, 5));
+    renderer->ApplyMatrix(wz::misc::MatrixScale(2, 2));  // applied first
+    renderer->RenderFilledPoly4(Poly4FromRect(Rect<float>(0, 0, 4, 4)), Color(255, 255, 255));
+  });
+  EXPECT_EQ(0u, At(9, 6));
+  EXPECT_EQ(0xFFFFFFu, At(10, 5));
+  EXPECT_EQ(0xFFFFFFu, At(17, 12));
+  EXPECT_EQ(0u, At(18, 12));
+}
+
+TEST_F(RendererTest, NineBoxKeepsTheCornersAndRepeatsTheRest) {
+  // Nine regions of 10x10, each its own colour.
+  auto region = [](int x, int y) {
+    const std::uint32_t c = static_cast<std::uint32_t>((x / 10) + 3 * (y / 10) + 1);
+    return 0xFF000000u | c * 0x1C0000u | c * 0x1C00u;
+  };
+  auto s = MakeSurface(30, 30, CSurface::PF_A8R8G8B8, region);
+  CTexture t(s.get());
+  Frame([&] { renderer->RenderTextureBox(&t, Rect<float>(10, 10, 100, 50), Rect<int>(), Color()); });
+  auto expect = [&](int rx, int ry) { return region(rx * 10, ry * 10) & 0xFFFFFF; };
+  // Columns: corner 10..19, middle 20..99, corner 100..109. Rows: 10..19, 20..49, 50..59.
+  const int xs[] = {12, 17, 22, 55, 97, 102, 107};
+  const int colOf[] = {0, 0, 1, 1, 1, 2, 2};
+  const int ys[] = {12, 17, 22, 35, 47, 52, 57};
+  const int rowOf[] = {0, 0, 1, 1, 1, 2, 2};
+  for (int i = 0; i < 7; ++i)
+    for (int j = 0; j < 7; ++j) EXPECT_EQ(expect(colOf[i], rowOf[j]), At(xs[i], ys[j])) << xs[i] << "," << ys[j];
+  EXPECT_EQ(0u, At(9, 30));
+  EXPECT_EQ(0u, At(110, 30));
+  EXPECT_EQ(0u, At(50, 60));
+  // Every piece of one surface went into one draw call.
+  EXPECT_EQ(1u, CVertexBatch::GetDrawCalls());
+  EXPECT_EQ(2u * (2 + 8) * (2 + 3), CVertexBatch::GetTrianglesDrawn());
+}
+
+TEST_F(RendererTest, TextureBoxOfTheSourceSizeDrawsOnce) {
+  auto s = MakeSurface(30, 30, CSurface::PF_A8R8G8B8, [](int, int) { return 0xFFFFFFFFu; });
+  CTexture t(s.get());
+  Frame([&] { renderer->RenderTextureBox(&t, Rect<float>(0, 0, 30, 30), Rect<int>(), Color()); });
+  EXPECT_EQ(2u, CVertexBatch::GetTrianglesDrawn());
+  Frame([&] { renderer->RenderTextureBox(&t, Rect<float>(0, 0, 100, 20), Rect<int>(), Color()); });
+  EXPECT_EQ(2u, CVertexBatch::GetTrianglesDrawn());
+}
+
+TEST_F(RendererTest, TexturePolyFansAroundTheCentre) {
+  auto s = MakeSurface(8, 8, CSurface::PF_A8R8G8B8, [](int, int) { return 0xFFFFFFFFu; });
+  CTexture t(s.get());
+  Frame([&] {
+    renderer->RenderTexturePoly(&t, Vector<float>(10, 10), Vector<float>(40, 10), Vector<float>(40, 30),
+                                Vector<float>(10, 30), Color(0, 255, 255));
+  });
+  EXPECT_EQ(4u, CVertexBatch::GetTrianglesDrawn());
+  EXPECT_EQ(0x00FFFFu, At(25, 20));
+  EXPECT_EQ(0x00FFFFu, At(11, 11));
+  EXPECT_EQ(0u, At(41, 20));
+}
+
+TEST_F(RendererTest, CirclesAndLines) {
+  ASSERT_TRUE(renderer->BeginScene());
+  wz::graphics::RenderCircle(renderer.get(), 50, 50, 20, 1, Color());  // n below 3 draws a triangle
+  EXPECT_EQ(6, renderer->GetBatch().GetCount());
+  ASSERT_TRUE(renderer->EndScene());
+  Frame([&] {
+    wz::graphics::RenderCircle(renderer.get(), 50, 50, 20, 64, Color(255, 0, 0));
+    renderer->RenderLine(Vector<float>(0, 90), Vector<float>(127, 90), Color(0, 255, 0));
+  });
+  // The outline passes x = 70 and x = 30 on the centre row (a line on a pixel edge may take
+  // either neighbour).
+  EXPECT_TRUE(At(70, 50) == 0xFF0000u || At(69, 50) == 0xFF0000u);
+  EXPECT_TRUE(At(30, 50) == 0xFF0000u || At(29, 50) == 0xFF0000u);
+  EXPECT_EQ(0u, At(50, 50));
+  EXPECT_EQ(0x00FF00u, At(64, 90));
+}
+
+}  // namespace
