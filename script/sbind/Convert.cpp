@@ -152,10 +152,7 @@ int PushByPointer(CHost& host, lua_State* L, const void* object, TypeId type, bo
     host.Error("CreateCustomLuaVariable<ByPtr> can't find GenericClass for %s!\n", ReadableTypeName(type));
     return 0;
   }
-  CustomLuaVariable* record = cls->CreateUserData(host, L);
-  record->object = const_cast<void*>(object);
-  record->owned = 0;
-  record->isConst = isConst ? 1 : 0;
+  cls->CreateUserData(host, L, const_cast<void*>(object), false, isConst);
   return 1;
 }
 

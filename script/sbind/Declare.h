@@ -14,6 +14,9 @@
 #include "script/sbind/GenericClass.h"
 #include "script/sbind/Host.h"
 
+#include <boost/intrusive_ptr.hpp>
+
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <tuple>
@@ -313,8 +316,8 @@ struct Result<T, std::enable_if_t<std::is_class_v<T>>> {
   static int Push(CHost& host, lua_State* L, V&& value) {
     CustomLuaVariable* record = BeginPushByValue(host, L, TypeOf<Value>());
     if (!record) return 0;
-    record->object = new Value(std::forward<V>(value));
     record->isConst = std::is_const_v<T> ? 1 : 0;
+    GenericClass::AttachObject(record, new Value(std::forward<V>(value)));
     return 1;
   }
 };
@@ -438,11 +441,334 @@ void* ConvertPointer(void* object) {
   return kConvert(static_cast<From*>(object));
 }
 
+// ---------------------------------------------------------------------------------------------
+// Signatures of bound callables: member functions (const or not, noexcept or not) and free
+// functions.
+
+template <class... A>
+struct TypeList {};
+
+template <class F>
+struct Callable;
+
+#define SBIND_MEMBER_CALLABLE(QUALIFIERS, IS_CONST)                     \
+  template <class C, class R, class... A>                               \
+  struct Callable<R (C::*)(A...) QUALIFIERS> {                          \
+    using Class = C;                                                    \
+    using Result = R;                                                   \
+    using Args = TypeList<A...>;                                        \
+    static constexpr bool kMember = true;                               \
+    static constexpr bool kConst = IS_CONST;                            \
+  };
+SBIND_MEMBER_CALLABLE(, false)
+SBIND_MEMBER_CALLABLE(const, true)
+SBIND_MEMBER_CALLABLE(noexcept, false)
+SBIND_MEMBER_CALLABLE(const noexcept, true)
+#undef SBIND_MEMBER_CALLABLE
+
+template <class R, class... A>
+struct Callable<R (*)(A...)> {
+  using Result = R;
+  using Args = TypeList<A...>;
+  static constexpr bool kMember = false;
+};
+template <class R, class... A>
+struct Callable<R (*)(A...) noexcept> : Callable<R (*)(A...)> {};
+
+template <class L>
+struct ArgsOf;
+template <class... A>
+struct ArgsOf<TypeList<A...>> {
+  using Type = ArgList<A...>;
+};
+
+// A free function bound as a method: its first parameter receives the object (a pointer, const
+// for a const method); the rest are the Lua arguments.
+template <class L>
+struct SelfSplit;
+template <class P0, class... A>
+struct SelfSplit<TypeList<P0, A...>> {
+  static_assert(std::is_pointer_v<P0> && std::is_class_v<std::remove_pointer_t<P0>>,
+                "the first parameter of a function bound as a method must point at the object");
+  using Self = P0;
+  static constexpr bool kConst = std::is_const_v<std::remove_pointer_t<P0>>;
+  using Rest = ArgList<A...>;
+};
+
+// The object of a call as the declared class's pointer, const when the callable is.
+template <class T, bool kConst>
+using ObjectPointer = std::conditional_t<kConst, const T*, T*>;
+
+template <class F, bool kMember = Callable<F>::kMember>
+struct MethodShape;
+template <class F>
+struct MethodShape<F, true> {
+  static constexpr bool kConst = Callable<F>::kConst;
+  using List = typename ArgsOf<typename Callable<F>::Args>::Type;
+};
+template <class F>
+struct MethodShape<F, false> {
+  using Split = SelfSplit<typename Callable<F>::Args>;
+  static constexpr bool kConst = Split::kConst;
+  using List = typename Split::Rest;
+};
+
+// A member function or a free function bound as a method of T.
+template <class T, class F>
+class MethodClass : public GenericMethod {
+  static constexpr bool kMember = Callable<F>::kMember;
+  static constexpr bool kConst = MethodShape<F>::kConst;
+  using List = typename MethodShape<F>::List;
+  using R = typename Callable<F>::Result;
+
+ public:
+  MethodClass(const char* name, F fn, const GenericMethodPolicy& policy, bool selfFirst)
+      : GenericMethod(name, &List::Match, &List::Signature, policy, kConst, selfFirst), m_Fn(fn) {}
+
+  int Call(CHost& host, lua_State* L, void* object) override {
+    auto* self = static_cast<ObjectPointer<T, kConst>>(object);
+    F fn = m_Fn;
+    if constexpr (kMember) {
+      return List::template Invoke<R>(host, L, 1, [self, fn](auto&&... a) -> R {
+        return (self->*fn)(static_cast<decltype(a)&&>(a)...);
+      });
+    } else {
+      return List::template Invoke<R>(host, L, 1, [self, fn](auto&&... a) -> R {
+        return fn(self, static_cast<decltype(a)&&>(a)...);
+      });
+    }
+  }
+
+ private:
+  F m_Fn;
+};
+
+// ---------------------------------------------------------------------------------------------
+// Operators generated from the class's own C++ operators.
+
+// The other operand is the class itself / the class itself, const.
+struct SelfTypeTag {};
+struct ConstSelfTypeTag {};
+
+template <int kId>
+struct ApplyOperator;
+#define SBIND_BINARY_OPERATOR(ID, OP)                            \
+  template <>                                                    \
+  struct ApplyOperator<ID> {                                     \
+    template <class A, class B>                                  \
+    static auto Apply(A&& a, B&& b) -> decltype(a OP b) {        \
+      return a OP b;                                             \
+    }                                                            \
+  };
+SBIND_BINARY_OPERATOR(kOpAdd, +)
+SBIND_BINARY_OPERATOR(kOpSub, -)
+SBIND_BINARY_OPERATOR(kOpMul, *)
+SBIND_BINARY_OPERATOR(kOpDiv, /)
+SBIND_BINARY_OPERATOR(kOpMod, %)
+SBIND_BINARY_OPERATOR(kOpEq, ==)
+SBIND_BINARY_OPERATOR(kOpLt, <)
+SBIND_BINARY_OPERATOR(kOpLe, <=)
+SBIND_BINARY_OPERATOR(kOpConcat, +)  // text concatenation is the types' own +
+#undef SBIND_BINARY_OPERATOR
+
+template <int kId, class A, class B, class = void>
+struct CanApply : std::false_type {};
+template <int kId, class A, class B>
+struct CanApply<kId, A, B, std::void_t<decltype(ApplyOperator<kId>::Apply(std::declval<A>(), std::declval<B>()))>>
+    : std::true_type {};
+
+// The parameter types of a generated operator: the object's side is a const reference when the
+// C++ operator accepts a const object (the overload is then const), else a reference.
+template <int kId, bool kSelfLeft, class Self, class O>
+constexpr bool OperatorWorks() {
+  if constexpr (kSelfLeft) {
+    return CanApply<kId, Self, O>::value;
+  } else {
+    return CanApply<kId, O, Self>::value;
+  }
+}
+
+template <class T, class Other, bool kConstSelf>
+using OtherOperand = std::conditional_t<std::is_same_v<Other, SelfTypeTag>, std::conditional_t<kConstSelf, const T&, T&>,
+                                        std::conditional_t<std::is_same_v<Other, ConstSelfTypeTag>, const T&, Other>>;
+
+template <class T, int kId, bool kSelfLeft, class Other>
+struct OperatorOperands {
+  static constexpr bool kConst = OperatorWorks<kId, kSelfLeft, const T&, OtherOperand<T, Other, true>>();
+  using SelfParam = std::conditional_t<kConst, const T&, T&>;
+  using OtherParam = OtherOperand<T, Other, kConst>;
+  using Left = std::conditional_t<kSelfLeft, SelfParam, OtherParam>;
+  using Right = std::conditional_t<kSelfLeft, OtherParam, SelfParam>;
+  static_assert(OperatorWorks<kId, kSelfLeft, SelfParam, OtherParam>(), "the class has no such C++ operator");
+  using List = ArgList<Left, Right>;
+  using R = decltype(ApplyOperator<kId>::Apply(std::declval<Left>(), std::declval<Right>()));
+};
+
+// A two-operand operator overload: reads both operands from stack indexes 1 and 2, applies the
+// C++ operator and pushes its result.
+template <class T, int kId, bool kSelfLeft, class Other>
+class BinaryOperatorGenerator : public GenericMethod {
+  using Operands = OperatorOperands<T, kId, kSelfLeft, Other>;
+  using List = typename Operands::List;
+  using R = typename Operands::R;
+
+ public:
+  BinaryOperatorGenerator()
+      : GenericMethod(kOperatorNames[kId], &List::Match, &List::Signature, GenericMethodPolicy(), Operands::kConst,
+                      false) {}
+  int Call(CHost& host, lua_State* L, void*) override {
+    return List::template Invoke<R>(host, L, 1, [](auto&& a, auto&& b) -> R {
+      return ApplyOperator<kId>::Apply(static_cast<decltype(a)&&>(a), static_cast<decltype(b)&&>(b));
+    });
+  }
+};
+
+// ---------------------------------------------------------------------------------------------
+// Properties.
+
+// Reports of property writes (the operation ends after each).
+void ReportMemberConst(CHost& host);
+void ReportMemberNoAssign(CHost& host);
+void ReportMemberConvert(CHost& host);
+void ReportPropertyNoSetter(CHost& host);
+void ReportPropertyConst(CHost& host);
+void ReportPropertyConvert(CHost& host, lua_State* L, int value);
+
+// Pushes a member (or a getter's result) the way a result of its type by reference is pushed;
+// a class object becomes const when `isConst` is set.
+template <class M>
+int PushMember(CHost& host, lua_State* L, M& value, bool isConst) {
+  using V = std::remove_cv_t<M>;
+  static_assert(!kIsText<V>, "text pointer members are not supported: Lua cannot own their text");
+  if constexpr (kIsPrimitive<V>) {
+    PrimitiveOf<V>::Push(L, value);
+    return 1;
+  } else if constexpr (std::is_pointer_v<V>) {
+    return Result<V>::Push(host, L, value);
+  } else {
+    static_assert(std::is_class_v<V>, "unsupported member type");
+    return PushByPointer(host, L, &value, TypeOf<V>(), isConst || std::is_const_v<M>);
+  }
+}
+
+// A data member of T (declared in T or one of its bases).
+template <class T, class C, class M>
+class MemberClass : public GenericMember {
+  static constexpr bool kReadOnly =
+      std::is_const_v<M> || (std::is_pointer_v<M> && std::is_const_v<std::remove_pointer_t<M>>);
+  static constexpr bool kAssignable = !std::is_enum_v<M> && std::is_copy_assignable_v<M>;
+
+ public:
+  explicit MemberClass(M C::*member) : m_Member(member) {}
+
+  int Get(CHost& host, lua_State* L, const CustomLuaVariable& record, void* object) override {
+    return PushMember(host, L, static_cast<T*>(object)->*m_Member, record.isConst != 0);
+  }
+
+  int Set(CHost& host, lua_State* L, const CustomLuaVariable&, void* object, int value) override {
+    if constexpr (kReadOnly) {
+      ReportMemberConst(host);
+    } else if constexpr (!kAssignable) {
+      ReportMemberNoAssign(host);
+    } else {
+      using P = Param<M>;
+      if (P::Match(host, L, value, true) >= kNoMatch) {
+        ReportMemberConvert(host);
+        return 0;
+      }
+      ImplicitHolderScope scope(host);
+      typename P::Holder held{};
+      if (P::Extract(host, L, value, held)) static_cast<T*>(object)->*m_Member = P::Get(held);
+    }
+    return 0;
+  }
+
+ private:
+  M C::*m_Member;
+};
+
+// Calls a getter (a member function without parameters, or a free function taking the object).
+template <class T, class G>
+decltype(auto) CallGetter(G getter, void* object) {
+  using Traits = Callable<G>;
+  if constexpr (Traits::kMember) {
+    return (static_cast<ObjectPointer<T, Traits::kConst>>(object)->*getter)();
+  } else {
+    return getter(static_cast<ObjectPointer<T, SelfSplit<typename Traits::Args>::kConst>>(object));
+  }
+}
+
+template <class S, class = void>
+struct SetterTraits {
+  using Value = int;  // no setter
+};
+template <class S>
+struct SetterTraits<S, std::enable_if_t<!std::is_same_v<S, std::nullptr_t>>> {
+  template <class L>
+  struct Last;
+  template <class A>
+  struct Last<TypeList<A>> {
+    using Type = A;
+  };
+  template <class P0, class A>
+  struct Last<TypeList<P0, A>> {
+    using Type = A;
+  };
+  using Value = typename Last<typename Callable<S>::Args>::Type;
+};
+
+// A getter with an optional setter (a member function with one parameter, or a free function
+// taking the object and the value); S is std::nullptr_t for a read-only property.
+template <class T, class G, class S>
+class FreePropertyClass : public GenericMember {
+  using Value = typename SetterTraits<S>::Value;
+
+ public:
+  FreePropertyClass(G getter, S setter) : m_Getter(getter), m_Setter(setter) {}
+
+  int Get(CHost& host, lua_State* L, const CustomLuaVariable&, void* object) override {
+    using R = typename Callable<G>::Result;
+    static_assert(!std::is_void_v<R>, "a getter returns the value");
+    return Result<R>::Push(host, L, CallGetter<T>(m_Getter, object));
+  }
+
+  int Set(CHost& host, lua_State* L, const CustomLuaVariable& record, void* object, int value) override {
+    if constexpr (std::is_same_v<S, std::nullptr_t>) {
+      ReportPropertyNoSetter(host);
+    } else {
+      if (record.isConst) {
+        ReportPropertyConst(host);
+        return 0;
+      }
+      using P = Param<Value>;
+      if (P::Match(host, L, value, true) >= kNoMatch) {
+        ReportPropertyConvert(host, L, value);
+        return 0;
+      }
+      ImplicitHolderScope scope(host);
+      typename P::Holder held{};
+      if (!P::Extract(host, L, value, held)) return 0;
+      using Traits = Callable<S>;
+      if constexpr (Traits::kMember) {
+        (static_cast<T*>(object)->*m_Setter)(P::Get(held));
+      } else {
+        m_Setter(static_cast<T*>(object), P::Get(held));
+      }
+    }
+    return 0;
+  }
+
+ private:
+  G m_Getter;
+  S m_Setter;
+};
+
 // The declaration of a bound class T.
 template <class T>
 class CustomClass : public GenericClass {
  public:
-  explicit CustomClass(const char* name) : GenericClass(name, TypeOf<T>(), &DestroyObjectOf) {}
+  explicit CustomClass(const char* name)
+      : GenericClass(name, TypeOf<T>(), &Lifetime<T>::Drop, Lifetime<T>::kCounted ? &Lifetime<T>::Retain : nullptr) {}
 
   // A constructor taking A...; a one-parameter constructor also serves implicit construction.
   template <class... A>
@@ -478,6 +804,48 @@ class CustomClass : public GenericClass {
     return *this;
   }
 
+  // A method: a member function of T or of a base, or a free function whose first parameter
+  // points at the object. Declaring a name again adds an overload.
+  template <class F>
+  CustomClass& Def(const char* name, F fn, const GenericMethodPolicy& policy = GenericMethodPolicy()) {
+    AddMethod(name, new MethodClass<T, F>(name, fn, policy, false));
+    return *this;
+  }
+
+  // An operator bound to a member function (or a free function taking the object): the object
+  // is its first Lua operand.
+  template <class F>
+  CustomClass& Operator(OperatorId id, F fn, const GenericMethodPolicy& policy = GenericMethodPolicy()) {
+    AddOperator(id, new MethodClass<T, F>(kOperatorNames[id], fn, policy, true));
+    return *this;
+  }
+  // An operator made from the C++ operator: `object op other` (Op) or `other op object` (OpRight);
+  // Other is a parameter type, SelfTypeTag or ConstSelfTypeTag.
+  template <int kId, class Other = SelfTypeTag>
+  CustomClass& Op() {
+    AddOperator(kId, new BinaryOperatorGenerator<T, kId, true, Other>());
+    return *this;
+  }
+  template <int kId, class Other>
+  CustomClass& OpRight() {
+    AddOperator(kId, new BinaryOperatorGenerator<T, kId, false, Other>());
+    return *this;
+  }
+
+  // A data member of T (or of a base); a later property of the same name replaces it.
+  template <class C, class M>
+  CustomClass& Member(const char* name, M C::*member) {
+    static_assert(std::is_base_of_v<C, T>, "the member belongs to another class");
+    AddProperty(name, new MemberClass<T, C, M>(member));
+    return *this;
+  }
+  // A property read by a getter and, when given, written by a setter.
+  template <class G, class S = std::nullptr_t>
+  CustomClass& Property(const char* name, G getter, S setter = nullptr) {
+    AddProperty(name, new FreePropertyClass<T, G, S>(getter, setter));
+    return *this;
+  }
+
  private:
   template <class... A>
   CustomClass& AddCtor(const GenericMethodPolicy& policy, bool isExplicit) {
@@ -485,10 +853,6 @@ class CustomClass : public GenericClass {
                                           &CreateObject<T, A...>, policy, isExplicit,
                                           static_cast<int>(sizeof...(A))));
     return *this;
-  }
-
-  static void DestroyObjectOf(void* object) {
-    if constexpr (std::is_destructible_v<T>) delete static_cast<T*>(object);
   }
 };
 
@@ -508,6 +872,39 @@ impl::GenericFunction* NewFunctionClass(const char* name, R (*fn)(A...),
                                         const impl::GenericMethodPolicy& policy = impl::GenericMethodPolicy()) {
   return new impl::FunctionClass<R, A...>(name, fn, policy);
 }
+
+// The smart-pointer class "…PtrT" of a reference-counted X: made from a raw X* (nil gives an
+// empty pointer), reaches X's methods through an up-cast link, and has "get" (the raw pointer,
+// not owned by Lua) and "swap". A copy owned by Lua holds one reference, released when it is
+// collected.
+namespace impl {
+template <class X>
+X* PointerTarget(boost::intrusive_ptr<X>* pointer) {
+  return pointer->get();
+}
+template <class X>
+X* PointerGet(const boost::intrusive_ptr<X>* pointer) {
+  return pointer->get();
+}
+template <class X>
+void PointerSwap(boost::intrusive_ptr<X>* pointer, boost::intrusive_ptr<X>& other) {
+  pointer->swap(other);
+}
+}  // namespace impl
+
+template <class X>
+impl::CustomClass<boost::intrusive_ptr<X>>& PtrClass(const char* name) {
+  using Pointer = boost::intrusive_ptr<X>;
+  return Class<Pointer>(name)
+      .template Ctor<X*>()
+      .template ConvertsTo<X, &impl::PointerTarget<X>>()
+      .Def("get", &impl::PointerGet<X>)
+      .Def("swap", &impl::PointerSwap<X>);
+}
+
+using impl::AdoptPolicy;
+using impl::ConstSelfTypeTag;
+using impl::SelfTypeTag;
 
 // A namespace constant (a number, a text, an object pointer).
 template <class T>

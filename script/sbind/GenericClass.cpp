@@ -9,24 +9,6 @@
 
 namespace sbind::impl {
 
-namespace {
-
-const char kOperatorStorageGlobal[] = "__SBIND_LUAOPERATORCLOSURESSTORAGE";
-
-// "__gc" of every class metatable: deletes the object when the userdata owns it. A userdata
-// that is owned but has no object yet (a by-value push that failed half-way) is passed over.
-int CollectBoundObject(lua_State* L) {
-  CustomLuaVariable* record = ToBoundObject(L, 1);
-  if (record && record->owned && record->object) {
-    void* object = record->object;
-    record->object = nullptr;
-    record->cls->DestroyObject(object);
-  }
-  return 0;
-}
-
-}  // namespace
-
 const char* ReadableTypeName(TypeId type) {
   static std::unordered_map<TypeId, std::string> names;
   auto found = names.find(type);
@@ -49,8 +31,9 @@ CustomLuaVariable* ToBoundObject(lua_State* L, int index) {
 // ---------------------------------------------------------------------------------------------
 // Policies
 
-void GenericMethodPolicy::BeforeCall(CHost& host, lua_State* L, CustomLuaVariable* object, bool isConst) const {
-  for (const auto& step : m_Steps) step->BeforeCall(host, L, object, isConst);
+void GenericMethodPolicy::BeforeCall(CHost& host, lua_State* L, CustomLuaVariable* object, bool isConst,
+                                     int first) const {
+  for (const auto& step : m_Steps) step->BeforeCall(host, L, object, isConst, first);
 }
 
 int GenericMethodPolicy::AfterCall(CHost& host, lua_State* L, CustomLuaVariable* object, bool isConst,
@@ -74,16 +57,19 @@ namespace {
 class AdoptStep : public GenericMethodPolicy::Step {
  public:
   explicit AdoptStep(std::int32_t index) : m_Index(index) {}
-  void BeforeCall(CHost&, lua_State* L, CustomLuaVariable* object, bool) const override {
+  void BeforeCall(CHost& host, lua_State* L, CustomLuaVariable* object, bool, int first) const override {
     if (m_Index == 0) {
-      if (object) object->owned = 0;
-    } else if (m_Index > 0 && lua_gettop(L) >= m_Index) {
-      if (CustomLuaVariable* record = ToBoundObject(L, m_Index)) record->owned = 0;
+      if (object) GiveUpOwnership(host, object);
+    } else if (m_Index > 0) {
+      const int index = first + m_Index - 1;
+      if (index <= lua_gettop(L)) {
+        if (CustomLuaVariable* record = ToBoundObject(L, index)) GiveUpOwnership(host, record);
+      }
     }
   }
   int AfterCall(CHost&, lua_State* L, CustomLuaVariable*, bool, int results) const override {
     if (m_Index == -1 && results == 1) {
-      if (CustomLuaVariable* record = ToBoundObject(L, -1)) record->owned = 1;
+      if (CustomLuaVariable* record = ToBoundObject(L, -1)) TakeOwnership(record);
     }
     return results;
   }
@@ -92,9 +78,32 @@ class AdoptStep : public GenericMethodPolicy::Step {
   std::int32_t m_Index;
 };
 
+// Lua's reference to a counted object that Lua no longer owns, released when the call ends.
+class ReleaseHolder : public ImplicitCreatedHolder {
+ public:
+  ReleaseHolder(const GenericClass* cls, void* object) : m_Class(cls), m_Object(object) {}
+  ~ReleaseHolder() override { m_Class->DestroyObject(m_Object); }
+
+ private:
+  const GenericClass* m_Class;
+  void* m_Object;
+};
+
 }  // namespace
 
 AdoptPolicy::AdoptPolicy(std::int32_t index) { m_Steps.push_back(std::make_shared<AdoptStep>(index)); }
+
+void TakeOwnership(CustomLuaVariable* record) {
+  if (record->owned) return;
+  record->owned = 1;
+  if (record->object) record->cls->RetainObject(record->object);
+}
+
+void GiveUpOwnership(CHost& host, CustomLuaVariable* record) {
+  if (!record->owned) return;
+  record->owned = 0;
+  if (record->object && record->cls->IsCounted()) host.AddImplicitHolder(new ReleaseHolder(record->cls, record->object));
+}
 
 // ---------------------------------------------------------------------------------------------
 // Base links and constructors
@@ -123,8 +132,8 @@ GenericConstructor::GenericConstructor(TypeId type, MatchFn match, SignatureFn s
 // ---------------------------------------------------------------------------------------------
 // GenericClass
 
-GenericClass::GenericClass(const char* name, TypeId type, DestroyFn destroy)
-    : DeclaratedClass(name), m_Type(type), m_Destroy(destroy) {
+GenericClass::GenericClass(const char* name, TypeId type, ObjectFn drop, ObjectFn retain)
+    : DeclaratedClass(name), m_Type(type), m_Drop(drop), m_Retain(retain) {
   if (m_ShortName.empty()) {
     m_ShortName = ReadableTypeName(type);
     m_FullName = m_ShortName;
@@ -143,6 +152,19 @@ void GenericClass::AddBase(ClassConvertAdapter* link) {
 
 void GenericClass::AddConstant(const char* name, GenericConstant* constant) {
   m_Constants[SmallString(name)].reset(constant);
+}
+
+void GenericClass::AddProperty(const char* name, GenericMember* property) {
+  m_Properties[SmallString(name)].reset(property);
+}
+
+void GenericClass::AddMethod(const char* name, GenericMethod* method) {
+  m_Methods[SmallString(name)].emplace_back(method);
+}
+
+void GenericClass::AddOperator(int id, GenericMethod* method) {
+  std::unique_ptr<GenericMethod> owned(method);
+  if (id >= 0 && id < kOperatorCount) m_Operators[id].push_back(std::move(owned));
 }
 
 ClassConvertAdapter* GenericClass::FindBase(TypeId type) const {
@@ -251,54 +273,22 @@ void* GenericClass::ConstructObjectFrom(CHost& host, lua_State* L, int index) co
                m_FullName.c_str());
     return nullptr;
   }
-  if (constructor->policy) constructor->policy->BeforeCall(host, L, nullptr, false);
+  if (constructor->policy) constructor->policy->BeforeCall(host, L, nullptr, false, index);
   bool ok = false;
   void* object = constructor->create(host, L, index, ok);
   if (constructor->policy) constructor->policy->AfterCall(host, L, nullptr, false, 1);
   return ok ? object : nullptr;
 }
 
-CustomLuaVariable* GenericClass::CreateUserData(CHost& host, lua_State* L) {
-  auto* record = static_cast<CustomLuaVariable*>(lua_newuserdata(L, sizeof(CustomLuaVariable)));
-  *record = CustomLuaVariable{nullptr, this, CustomLuaVariable::kTag, 1, 0};
-  SetMetatable(host, L);
-  return record;
+void GenericClass::AttachObject(CustomLuaVariable* record, void* object) {
+  record->object = object;
+  if (object && record->owned) record->cls->RetainObject(object);
 }
 
 int GenericClass::SetMetatable(CHost& host, lua_State* L) {
   PushMetatable(host, L);
   lua_setmetatable(L, -2);
   return 1;
-}
-
-void GenericClass::PushMetatable(CHost&, lua_State* L) {
-  if (m_MetatableRef != LUA_NOREF) {
-    lua_rawgeti(L, LUA_REGISTRYINDEX, m_MetatableRef);
-    return;
-  }
-  lua_newtable(L);
-  lua_pushliteral(L, "__gc");
-  lua_pushcfunction(L, &CollectBoundObject);
-  lua_rawset(L, -3);
-  // The engine keeps its own reference in the registry; the global table of metatables is only
-  // published for scripts that read it, so replacing it cannot break bound objects.
-  lua_pushvalue(L, -1);
-  m_MetatableRef = luaL_ref(L, LUA_REGISTRYINDEX);
-  lua_pushstring(L, kOperatorStorageGlobal);
-  lua_rawget(L, LUA_GLOBALSINDEX);
-  if (lua_isnil(L, -1)) {
-    lua_pop(L, 1);
-    lua_newtable(L);
-    lua_pushstring(L, kOperatorStorageGlobal);
-    lua_pushvalue(L, -2);
-    lua_rawset(L, LUA_GLOBALSINDEX);
-  }
-  if (lua_istable(L, -1)) {
-    lua_pushlstring(L, m_FullName.c_str(), m_FullName.size());
-    lua_pushvalue(L, -3);
-    lua_rawset(L, -3);
-  }
-  lua_pop(L, 1);
 }
 
 int GenericClass::ConstructorCallThunk(lua_State* L) {
@@ -342,16 +332,16 @@ int GenericClass::ConstructorCallDispatcher(CHost& host, lua_State* L, GenericCl
   // construction does; others around the whole call.
   const GenericMethodPolicy* policy = constructor->policy.get();
   const bool aroundCall = policy && constructor->arity != 1;
-  if (aroundCall) policy->BeforeCall(host, L, nullptr, false);
+  if (aroundCall) policy->BeforeCall(host, L, nullptr, false, 1);
   const int argumentsTop = lua_gettop(L);
   // The userdata exists before the object, so the object is never left without an owner.
   CustomLuaVariable* record = target->CreateUserData(host, L);
-  if (policy && !aroundCall) policy->BeforeCall(host, L, nullptr, false);
+  if (policy && !aroundCall) policy->BeforeCall(host, L, nullptr, false, 1);
   bool ok = false;
   void* object = constructor->create(host, L, 1, ok);
   if (policy && !aroundCall) policy->AfterCall(host, L, nullptr, false, 1);
   if (!ok) return 0;
-  record->object = object;
+  AttachObject(record, object);
   lua_settop(L, argumentsTop + 1);
   return aroundCall ? policy->AfterCall(host, L, nullptr, false, 1) : 1;
 }

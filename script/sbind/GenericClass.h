@@ -11,6 +11,8 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 namespace sbind::impl {
@@ -36,14 +38,16 @@ class GenericMethodPolicy {
   class Step {
    public:
     virtual ~Step() = default;
-    virtual void BeforeCall(CHost& host, lua_State* L, CustomLuaVariable* object, bool isConst) const = 0;
+    // `first` is the stack index of the call's first Lua argument (1, or the index of the value
+    // an implicit construction reads).
+    virtual void BeforeCall(CHost& host, lua_State* L, CustomLuaVariable* object, bool isConst, int first) const = 0;
     virtual int AfterCall(CHost& host, lua_State* L, CustomLuaVariable* object, bool isConst, int results) const = 0;
   };
 
   GenericMethodPolicy() = default;
   virtual ~GenericMethodPolicy() = default;
 
-  void BeforeCall(CHost& host, lua_State* L, CustomLuaVariable* object, bool isConst) const;
+  void BeforeCall(CHost& host, lua_State* L, CustomLuaVariable* object, bool isConst, int first = 1) const;
   int AfterCall(CHost& host, lua_State* L, CustomLuaVariable* object, bool isConst, int results) const;
   bool IsEmpty() const { return m_Steps.empty(); }
   // Appends the other policy's steps.
@@ -56,7 +60,9 @@ class GenericMethodPolicy {
 };
 
 // Moves ownership between the program and Lua: index 0 takes the call's object away from Lua,
-// k > 0 the Lua argument k, and -1 gives the single returned object to Lua.
+// k > 0 the Lua argument k (counted from the call's first argument), and -1 gives the single
+// returned object to Lua. A reference-counted object is never handed over as a bare object:
+// Lua's reference moves instead (see TakeOwnership and GiveUpOwnership).
 class AdoptPolicy : public GenericMethodPolicy {
  public:
   explicit AdoptPolicy(std::int32_t index);
@@ -68,11 +74,38 @@ class ImplicitCreatedHolder {
   virtual ~ImplicitCreatedHolder() = default;
 };
 
+// How the engine keeps and ends an object it owns: a reference-counted object (one for which
+// intrusive_ptr_add_ref and intrusive_ptr_release exist, such as every wz::misc::CRefCountedObj)
+// is held through one reference and released, so that it is deleted only when its last holder,
+// in Lua or in the program, lets go; any other object is deleted.
+template <class T, class = void>
+struct IsCounted : std::false_type {};
+template <class T>
+struct IsCounted<T, std::void_t<decltype(intrusive_ptr_add_ref(std::declval<T*>())),
+                                decltype(intrusive_ptr_release(std::declval<T*>()))>> : std::true_type {};
+
+template <class T>
+struct Lifetime {
+  static constexpr bool kCounted = IsCounted<T>::value;
+  static void Retain([[maybe_unused]] void* object) {
+    if constexpr (kCounted) intrusive_ptr_add_ref(static_cast<T*>(object));
+  }
+  static void Drop(void* object) {
+    if constexpr (kCounted) {
+      intrusive_ptr_release(static_cast<T*>(object));
+    } else if constexpr (std::is_destructible_v<T>) {
+      delete static_cast<T*>(object);
+    }
+  }
+};
+
 template <class T>
 class ConcreteImplicitCreatedHolder : public ImplicitCreatedHolder {
  public:
-  explicit ConcreteImplicitCreatedHolder(T* object) : m_Object(object) {}
-  ~ConcreteImplicitCreatedHolder() override { delete m_Object; }
+  explicit ConcreteImplicitCreatedHolder(T* object) : m_Object(object) { Lifetime<T>::Retain(object); }
+  ~ConcreteImplicitCreatedHolder() override { Lifetime<T>::Drop(m_Object); }
+  ConcreteImplicitCreatedHolder(const ConcreteImplicitCreatedHolder&) = delete;
+  ConcreteImplicitCreatedHolder& operator=(const ConcreteImplicitCreatedHolder&) = delete;
 
  private:
   T* m_Object;
@@ -152,26 +185,115 @@ struct GenericConstructor {
   int arity;
 };
 
+// Operator ids and their metamethods; the entry after the last names the global table of
+// cached class metatables.
+enum OperatorId : int {
+  kOpAdd = 0,
+  kOpSub,
+  kOpMul,
+  kOpDiv,
+  kOpMod,
+  kOpUnm,
+  kOpEq,
+  kOpLt,
+  kOpLe,
+  kOpToString,
+  kOpConcat,
+  kOpCall,
+  kOperatorCount
+};
+extern const char* const kOperatorNames[kOperatorCount + 1];
+
+// One method overload (operators included).
+class GenericMethod {
+ public:
+  GenericMethod(const char* name, MatchFn match, SignatureFn signature, const GenericMethodPolicy& policy,
+                bool isConst, bool selfFirst);
+  virtual ~GenericMethod();
+  GenericMethod(const GenericMethod&) = delete;
+  GenericMethod& operator=(const GenericMethod&) = delete;
+
+  // Converts the Lua arguments from index 1 and calls the method on `object`, a pointer to the
+  // declaring class's type; pushes the result and returns the number of values pushed.
+  virtual int Call(CHost& host, lua_State* L, void* object) = 0;
+
+  // The method scoring rule for an object record (const rules, object-first check).
+  int Score(CHost& host, lua_State* L, const CustomLuaVariable* record) const;
+  // Name, parameter list and " const" for a const method.
+  std::string Signature(CHost& host) const;
+
+  bool IsConst() const { return m_IsConst; }
+  bool IsSelfFirst() const { return m_SelfFirst; }
+  const SmallString& GetName() const { return m_Name; }
+  const GenericMethodPolicy* GetPolicy() const { return m_Policy.get(); }
+
+ private:
+  bool m_IsConst;
+  bool m_SelfFirst;
+  SmallString m_Name;
+  MatchFn m_Match;
+  SignatureFn m_Signature;
+  std::unique_ptr<GenericMethodPolicy> m_Policy;  // null when the policy has no steps
+};
+
+using MethodList = std::vector<std::unique_ptr<GenericMethod>>;
+
+// A property: a data member or a getter with an optional setter. `object` is a pointer to the
+// declaring class's type; `record` gives the const flag of the object it was reached through.
+class GenericMember {
+ public:
+  virtual ~GenericMember() = default;
+  virtual int Get(CHost& host, lua_State* L, const CustomLuaVariable& record, void* object) = 0;
+  virtual int Set(CHost& host, lua_State* L, const CustomLuaVariable& record, void* object, int value) = 0;
+};
+
+// What a field name of a class resolves to, with the base links that lead from the class to
+// the one that declares it.
+struct LookupEntry {
+  enum class Kind { Method, Property, Constant };
+  Kind kind;
+  SmallString name;
+  GenericClass* owner;
+  std::vector<const ClassConvertAdapter*> path;
+  const MethodList* methods = nullptr;
+  GenericMember* member = nullptr;
+  GenericConstant* constant = nullptr;
+  void* UpCast(void* object) const;
+};
+
 // One bound class.
 class GenericClass : public DeclaratedClass {
  public:
-  using DestroyFn = void (*)(void*);
+  using ObjectFn = void (*)(void*);
 
-  // An empty name takes the readable name of the identity as both names.
-  GenericClass(const char* name, TypeId type, DestroyFn destroy);
+  // An empty name takes the readable name of the identity as both names. `drop` ends an object
+  // Lua owns (delete, or a reference release); `retain` takes the reference of a counted object
+  // that Lua comes to own (null for other types).
+  GenericClass(const char* name, TypeId type, ObjectFn drop, ObjectFn retain);
   ~GenericClass() override;
 
   TypeId GetType() const { return m_Type; }
-  void DestroyObject(void* object) const { m_Destroy(object); }
+  void DestroyObject(void* object) const { m_Drop(object); }
+  void RetainObject(void* object) const {
+    if (m_Retain) m_Retain(object);
+  }
+  bool IsCounted() const { return m_Retain != nullptr; }
 
   void AddConstructor(GenericConstructor* constructor);
   // A link for a base type that already has one is dropped.
   void AddBase(ClassConvertAdapter* link);
-  // A constant under a name already present replaces the old one.
+  // A constant or property under a name already present replaces the old one.
   void AddConstant(const char* name, GenericConstant* constant);
+  void AddProperty(const char* name, GenericMember* property);
+  // Methods and operators with one name (id) are overloads, kept in declaration order.
+  void AddMethod(const char* name, GenericMethod* method);
+  void AddOperator(int id, GenericMethod* method);
 
   const std::vector<std::unique_ptr<ClassConvertAdapter>>& GetBases() const { return m_Bases; }
   bool HasConstructors() const { return !m_Constructors.empty(); }
+  const MethodList* GetOperator(int id) const {
+    return id >= 0 && id < kOperatorCount && !m_Operators[id].empty() ? &m_Operators[id] : nullptr;
+  }
 
   // Hierarchy (built when the class is registered; every base must be registered before).
   bool BuildCastTable(CHost& host);
@@ -185,10 +307,19 @@ class GenericClass : public DeclaratedClass {
   bool CanConstructFrom(CHost& host, lua_State* L, int index) const;
   void* ConstructObjectFrom(CHost& host, lua_State* L, int index) const;
 
-  // Pushes a new userdata {null, this class, owned 1, const 0} with the class metatable.
-  CustomLuaVariable* CreateUserData(CHost& host, lua_State* L);
+  // Pushes a new userdata {object, this class, owned, const} with the class metatable. An owned
+  // counted object gets Lua's reference. The object may be filled in later (AttachObject).
+  CustomLuaVariable* CreateUserData(CHost& host, lua_State* L, void* object = nullptr, bool owned = true,
+                                    bool isConst = false);
+  // Stores the object of a userdata made without one; an owned counted object gets Lua's reference.
+  static void AttachObject(CustomLuaVariable* record, void* object);
   // Gives the userdata at the top the class metatable.
   int SetMetatable(CHost& host, lua_State* L);
+
+  // Chooses the cheapest overload for the record's object and runs it; reports a failed
+  // choice. `object` is the record's object converted to the type of `owner`.
+  static int MethodCallDispatcher(CHost& host, lua_State* L, CustomLuaVariable* record, void* object,
+                                  const GenericClass& owner, const char* name, const MethodList& overloads);
 
   // "__call" of a class table: picks the cheapest constructor and makes an owned object.
   static int ConstructorCallDispatcher(CHost& host, lua_State* L, GenericClass* cls);
@@ -196,18 +327,32 @@ class GenericClass : public DeclaratedClass {
   static int ConstructorCallThunk(lua_State* L);
 
  private:
+  friend struct LookupBuilder;
   const GenericConstructor* FindImplicitConstructor(CHost& host, lua_State* L, int index) const;
   ClassConvertAdapter* FindBase(TypeId type) const;
   void PushMetatable(CHost& host, lua_State* L);
+  // Fills the class's name tables (reading and writing) into the two tables at the top.
+  void BuildLookup(CHost& host, lua_State* L);
 
   TypeId m_Type;
-  DestroyFn m_Destroy;
+  ObjectFn m_Drop;
+  ObjectFn m_Retain;
   std::vector<std::unique_ptr<ClassConvertAdapter>> m_Bases;
+  std::map<SmallString, MethodList> m_Methods;
   std::vector<std::unique_ptr<GenericConstructor>> m_Constructors;
+  std::map<SmallString, std::unique_ptr<GenericMember>> m_Properties;
   std::map<SmallString, std::unique_ptr<GenericConstant>> m_Constants;
+  std::array<MethodList, kOperatorCount> m_Operators;
   std::map<TypeId, std::vector<GenericClass*>> m_CastTable;
+  std::vector<std::unique_ptr<LookupEntry>> m_Lookup;
   int m_MetatableRef = LUA_NOREF;
 };
+
+// Ownership changes of a record. Taking ownership of a counted object takes a reference;
+// giving it up hands Lua's reference to the host's innermost holder scope, so the object lives
+// at least until the running call has ended and is deleted then only when nothing else holds it.
+void TakeOwnership(CustomLuaVariable* record);
+void GiveUpOwnership(CHost& host, CustomLuaVariable* record);
 
 // Collects the candidates of an overload choice: the lowest cost and the overloads that have
 // it, at most `limit` of them (19 for functions, 49 for methods and constructors).

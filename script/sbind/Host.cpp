@@ -112,11 +112,7 @@ int LuaCast(lua_State* L) {
       lua_pushnil(L);
       return 1;
     }
-    const std::uint8_t isConst = record->isConst;
-    CustomLuaVariable* cast = target->CreateUserData(host, L);
-    cast->object = object;
-    cast->owned = 0;
-    cast->isConst = isConst;
+    target->CreateUserData(host, L, object, false, record->isConst != 0);
     return 1;
   });
 }
@@ -142,11 +138,7 @@ int LuaCastUnsafe(lua_State* L) {
       return 1;
     }
     void* object = record ? record->object : lua_touserdata(L, 1);
-    const std::uint8_t isConst = record ? record->isConst : 0;
-    CustomLuaVariable* cast = target->CreateUserData(host, L);
-    cast->object = object;
-    cast->owned = 0;
-    cast->isConst = isConst;
+    target->CreateUserData(host, L, object, false, record && record->isConst);
     return 1;
   });
 }
@@ -222,6 +214,8 @@ Namespace* CreateNamespace(const char* name) { return new Namespace(name ? name 
 // Host
 
 CHost::CHost(lua_State* L) : m_L(L) {
+  lua_newtable(L);
+  m_EmptyEnvironmentRef = luaL_ref(L, LUA_REGISTRYINDEX);
   lua_pushlightuserdata(L, const_cast<char*>(&kHostKey));
   lua_pushlightuserdata(L, this);
   lua_rawset(L, LUA_REGISTRYINDEX);

@@ -155,6 +155,10 @@ class CHost {
     if (m_Holders.size() > count) DeleteImplicitHolders(count);
   }
 
+  // The environment table every bound object starts with; an object whose methods were read
+  // gets a table of its own that caches their closures.
+  int GetEmptyEnvironmentRef() const { return m_EmptyEnvironmentRef; }
+
   // Formats a printf-style text without a size limit.
   static std::string FormatV(const char* format, va_list args);
 
@@ -187,6 +191,7 @@ class CHost {
   std::vector<impl::ImplicitCreatedHolder*> m_Holders;
   lua_State* m_L;
   lua_State* m_Active = nullptr;  // the thread running the current engine call
+  int m_EmptyEnvironmentRef = LUA_NOREF;
   std::vector<std::unique_ptr<impl::GenericClass>> m_OwnedClasses;
 };
 

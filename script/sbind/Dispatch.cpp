@@ -1,0 +1,437 @@
+// The class metatable and everything it routes: field reads and writes with their lookup
+// order, method closures, operator metamethods, method dispatch and collection.
+#include "script/sbind/Convert.h"
+#include "script/sbind/GenericClass.h"
+
+#include <set>
+
+namespace sbind::impl {
+
+const char* const kOperatorNames[kOperatorCount + 1] = {
+    "__add", "__sub",      "__mul",    "__div",  "__mod", "__unm", "__eq",
+    "__lt",  "__le",       "__tostring", "__concat", "__call", "__SBIND_LUAOPERATORCLOSURESSTORAGE"};
+
+namespace {
+
+// Deeper base chains than this are taken for a broken declaration.
+constexpr int kMaxBaseDepth = 64;
+
+CHost& UpvalueHost(lua_State* L) { return *static_cast<CHost*>(lua_touserdata(L, lua_upvalueindex(1))); }
+
+// "__gc" of every class metatable: ends the object when the userdata owns it. A userdata that
+// is owned but has no object yet (a by-value push that failed half-way) is passed over.
+int CollectBoundObject(lua_State* L) {
+  CustomLuaVariable* record = ToBoundObject(L, 1);
+  if (record && record->owned && record->object) {
+    void* object = record->object;
+    record->object = nullptr;
+    record->cls->DestroyObject(object);
+  }
+  return 0;
+}
+
+// A method closure. Upvalues: the host, the object's userdata (kept alive by the closure, so the
+// record it reads is never freed or foreign) and the lookup entry of the method.
+int MethodProxy(lua_State* L) {
+  return GuardedCall(L, [L] {
+    CHost& host = UpvalueHost(L);
+    ActiveStateScope active(host, L);
+    CustomLuaVariable* record = ToBoundObject(L, lua_upvalueindex(2));
+    const auto* entry = static_cast<const LookupEntry*>(lua_touserdata(L, lua_upvalueindex(3)));
+    if (!record || !entry || !entry->methods) {
+      host.Error("GenericClass::LuaMethodCallProxieFunction: panic - can't find GenericMethod %s!\n",
+                 entry ? entry->name.c_str() : "");
+      return 0;
+    }
+    void* object = record->object ? entry->UpCast(record->object) : nullptr;
+    if (!object) {
+      host.Error("GenericClass::LuaMethodCallProxieFunction: panic - null object for %s.%s.\n",
+                 record->cls->GetFullName().c_str(), entry->name.c_str());
+      return 0;
+    }
+    return GenericClass::MethodCallDispatcher(host, L, record, object, *entry->owner, entry->name.c_str(),
+                                              *entry->methods);
+  });
+}
+
+// "__index". Upvalues: the host, the class's read table (name -> entry) and the empty
+// environment every object starts with.
+int MetaIndex(lua_State* L) {
+  return GuardedCall(L, [L] {
+    CHost& host = UpvalueHost(L);
+    ActiveStateScope active(host, L);
+    if (lua_type(L, 2) != LUA_TSTRING) {
+      host.Error("MetaOperatorIndex: panic - currently supports only string indexes.\n");
+      return 0;
+    }
+    CustomLuaVariable* record = ToBoundObject(L, 1);
+    lua_pushvalue(L, 2);
+    lua_rawget(L, lua_upvalueindex(2));
+    const auto* entry = static_cast<const LookupEntry*>(lua_touserdata(L, -1));
+    lua_pop(L, 1);
+    if (!record || !entry) {
+      host.Error("MetaOperatorIndex: error - unknown symbol %s.\n", lua_tostring(L, 2));
+      return 0;
+    }
+    switch (entry->kind) {
+      case LookupEntry::Kind::Method: {
+        // The object's environment caches its method closures, so reading a method again costs
+        // no allocation.
+        lua_getfenv(L, 1);
+        if (lua_rawequal(L, -1, lua_upvalueindex(3)) || !lua_istable(L, -1)) {
+          lua_pop(L, 1);
+          lua_createtable(L, 0, 2);
+          lua_pushvalue(L, -1);
+          lua_setfenv(L, 1);
+        } else {
+          lua_pushvalue(L, 2);
+          lua_rawget(L, -2);
+          if (lua_type(L, -1) == LUA_TFUNCTION) return 1;
+          lua_pop(L, 1);
+        }
+        lua_pushvalue(L, lua_upvalueindex(1));
+        lua_pushvalue(L, 1);
+        lua_pushlightuserdata(L, const_cast<LookupEntry*>(entry));
+        lua_pushcclosure(L, &MethodProxy, 3);
+        lua_pushvalue(L, 2);
+        lua_pushvalue(L, -2);
+        lua_rawset(L, -4);
+        return 1;
+      }
+      case LookupEntry::Kind::Property: {
+        void* object = record->object ? entry->UpCast(record->object) : nullptr;
+        if (!object) {
+          host.Error("MetaOperatorIndex: panic - null object for %s.\n", entry->name.c_str());
+          return 0;
+        }
+        return entry->member->Get(host, L, *record, object);
+      }
+      case LookupEntry::Kind::Constant:
+        entry->constant->Push(host, L);
+        return 1;
+    }
+    return 0;
+  });
+}
+
+// "__newindex". Upvalues: the host and the class's write table (properties only).
+int MetaNewIndex(lua_State* L) {
+  return GuardedCall(L, [L] {
+    CHost& host = UpvalueHost(L);
+    ActiveStateScope active(host, L);
+    if (lua_type(L, 2) != LUA_TSTRING) {
+      host.Error("MetaOperatorNewIndex: panic - currently supports only string indexes.\n");
+      return 0;
+    }
+    CustomLuaVariable* record = ToBoundObject(L, 1);
+    if (record && record->isConst) {
+      host.Error("MetaOperatorNewIndex: can't assign a value to a member '%s' of a const object.\n",
+                 lua_tostring(L, 2));
+      return 0;
+    }
+    lua_pushvalue(L, 2);
+    lua_rawget(L, lua_upvalueindex(2));
+    const auto* entry = static_cast<const LookupEntry*>(lua_touserdata(L, -1));
+    lua_pop(L, 1);
+    if (!record || !entry) {
+      host.Error("MetaOperatorIndex: error - unknown symbol %s.\n", lua_tostring(L, 2));
+      return 0;
+    }
+    void* object = record->object ? entry->UpCast(record->object) : nullptr;
+    if (!object) {
+      host.Error("MetaOperatorNewIndex: panic - null object for %s.\n", entry->name.c_str());
+      return 0;
+    }
+    entry->member->Set(host, L, *record, object, lua_gettop(L));
+    return 0;
+  });
+}
+
+// An operator metamethod. Upvalues: the host and the operator id.
+int OperatorProxy(lua_State* L) {
+  return GuardedCall(L, [L] {
+    CHost& host = UpvalueHost(L);
+    ActiveStateScope active(host, L);
+    const int id = static_cast<int>(lua_tointeger(L, lua_upvalueindex(2)));
+    CustomLuaVariable* record = ToBoundObject(L, 1);
+    if (!record || !record->cls->GetOperator(id)) {
+      record = ToBoundObject(L, 2);
+      if (record && !record->cls->GetOperator(id)) record = nullptr;
+    }
+    if (!record) {
+      host.Error("GenericClass::LuaOperatorCallProxieFunction: panic - can't find a variable to call operator handler for '%s'",
+                 kOperatorNames[id]);
+      return 0;
+    }
+    if (id == kOpUnm) lua_pop(L, 1);  // Lua passes the one operand twice
+    const MethodList* overloads = record->cls->GetOperator(id);
+    if (!record->object) {
+      host.Error("GenericClass::LuaOperatorCallProxieFunction: panic - null object for operator %s of class %s.\n",
+                 kOperatorNames[id], record->cls->GetFullName().c_str());
+      return 0;
+    }
+    return GenericClass::MethodCallDispatcher(host, L, record, record->object, *record->cls, kOperatorNames[id],
+                                              *overloads);
+  });
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Property reports
+
+void ReportMemberConst(CHost& host) {
+  host.Error("MemberClass::PerformNewIndexOperator: can't assign to a const variable.\n");
+}
+void ReportMemberNoAssign(CHost& host) {
+  host.Error("MemberClass::PerformNewIndexOperator: left value has no assign operator.\n");
+}
+void ReportMemberConvert(CHost& host) {
+  host.Error("MemberClass::PerformNewIndexOperator: can't convert a variable to assign.\n");
+}
+void ReportPropertyNoSetter(CHost& host) {
+  host.Error("FreePropertyClass::PerformNewIndexOperator: can't assign - no setter available.\n");
+}
+void ReportPropertyConst(CHost& host) {
+  host.Error("FreePropertyClass::PerformNewIndexOperator: can't change property at const object.\n");
+}
+void ReportPropertyConvert(CHost& host, lua_State* L, int value) {
+  host.Error("FreePropertyClass::PerformNewIndexOperator: can't convert params to call setter.\nParameters are:\n%s",
+             DescribeArguments(L, value).c_str());
+}
+
+// ---------------------------------------------------------------------------------------------
+// Methods
+
+GenericMethod::GenericMethod(const char* name, MatchFn match, SignatureFn signature,
+                             const GenericMethodPolicy& policy, bool isConst, bool selfFirst)
+    : m_IsConst(isConst),
+      m_SelfFirst(selfFirst),
+      m_Name(name),
+      m_Match(match),
+      m_Signature(signature),
+      m_Policy(GenericMethodPolicy::Keep(policy)) {}
+
+GenericMethod::~GenericMethod() = default;
+
+int GenericMethod::Score(CHost& host, lua_State* L, const CustomLuaVariable* record) const {
+  const bool objectConst = record && record->isConst;
+  if (objectConst && !m_IsConst) return kNoMatch;
+  const int factor = !objectConst && m_IsConst ? 2 : 1;
+  int first = 1;
+  if (m_SelfFirst) {
+    if (!record || ToBoundObject(L, 1) != record) return kNoMatch;
+    first = 2;
+  }
+  const int cost = m_Match(host, L, first, false, true);
+  if (cost >= kNoMatch) return kNoMatch;
+  const std::int64_t total = static_cast<std::int64_t>(cost) * factor;
+  return total >= kNoMatch ? kNoMatch : static_cast<int>(total);
+}
+
+std::string GenericMethod::Signature(CHost& host) const {
+  std::string text = m_Name.str() + "(" + m_Signature(host) + ")";
+  if (m_IsConst) text += " const";
+  return text;
+}
+
+int GenericClass::MethodCallDispatcher(CHost& host, lua_State* L, CustomLuaVariable* record, void* object,
+                                       const GenericClass& owner, const char* name, const MethodList& overloads) {
+  Candidates<GenericMethod> candidates(49);
+  for (const auto& method : overloads) candidates.Offer(method.get(), method->Score(host, L, record));
+  if (!candidates.Chosen()) {
+    std::string lines;
+    for (std::size_t i = 0; i < candidates.Count(); ++i) lines += candidates[i]->Signature(host) + "\n";
+    host.Error("Can't match method to call '%s.%s%s', candidates are:\n%sParameters are:\n%sCaused by: %s.\n",
+               owner.GetFullName().c_str(), name, record->isConst ? " const" : "", lines.c_str(),
+               DescribeArguments(L, 1).c_str(), candidates.Cause());
+    return 0;
+  }
+  GenericMethod* method = candidates.First();
+  ImplicitHolderScope scope(host);
+  if (method->IsSelfFirst()) lua_remove(L, 1);
+  const GenericMethodPolicy* policy = method->GetPolicy();
+  if (!policy) return method->Call(host, L, object);
+  policy->BeforeCall(host, L, record, method->IsConst(), 1);
+  const int results = method->Call(host, L, object);
+  return policy->AfterCall(host, L, record, method->IsConst(), results);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Lookup
+
+void* LookupEntry::UpCast(void* object) const {
+  for (const ClassConvertAdapter* link : path) {
+    if (!object) return nullptr;
+    object = link->UpCast(object);
+  }
+  return object;
+}
+
+struct LookupBuilder {
+  CHost& host;
+  using Path = std::vector<const ClassConvertAdapter*>;
+
+  // Methods along the whole hierarchy: the class's own, then each base in link order.
+  bool FindMethod(GenericClass* cls, const SmallString& name, Path& path, LookupEntry& entry, int depth) {
+    auto found = cls->m_Methods.find(name);
+    if (found != cls->m_Methods.end() && !found->second.empty()) {
+      entry.kind = LookupEntry::Kind::Method;
+      entry.owner = cls;
+      entry.methods = &found->second;
+      entry.path = path;
+      return true;
+    }
+    if (depth >= kMaxBaseDepth) return false;
+    for (const auto& link : cls->m_Bases) {
+      GenericClass* base = link->GetTargetGenericClass(host);
+      if (!base) continue;
+      path.push_back(link.get());
+      if (FindMethod(base, name, path, entry, depth + 1)) return true;
+      path.pop_back();
+    }
+    return false;
+  }
+
+  // Properties, then constants (unless only properties are wanted), then each base.
+  bool FindMember(GenericClass* cls, const SmallString& name, Path& path, LookupEntry& entry, bool constants,
+                  int depth) {
+    auto property = cls->m_Properties.find(name);
+    if (property != cls->m_Properties.end()) {
+      entry.kind = LookupEntry::Kind::Property;
+      entry.owner = cls;
+      entry.member = property->second.get();
+      entry.path = path;
+      return true;
+    }
+    if (constants) {
+      auto constant = cls->m_Constants.find(name);
+      if (constant != cls->m_Constants.end()) {
+        entry.kind = LookupEntry::Kind::Constant;
+        entry.owner = cls;
+        entry.constant = constant->second.get();
+        entry.path = path;
+        return true;
+      }
+    }
+    if (depth >= kMaxBaseDepth) return false;
+    for (const auto& link : cls->m_Bases) {
+      GenericClass* base = link->GetTargetGenericClass(host);
+      if (!base) continue;
+      path.push_back(link.get());
+      if (FindMember(base, name, path, entry, constants, depth + 1)) return true;
+      path.pop_back();
+    }
+    return false;
+  }
+
+  void CollectNames(GenericClass* cls, std::set<SmallString>& names, int depth) {
+    for (const auto& [name, list] : cls->m_Methods) names.insert(name);
+    for (const auto& [name, property] : cls->m_Properties) names.insert(name);
+    for (const auto& [name, constant] : cls->m_Constants) names.insert(name);
+    if (depth >= kMaxBaseDepth) return;
+    for (const auto& link : cls->m_Bases) {
+      if (GenericClass* base = link->GetTargetGenericClass(host)) CollectNames(base, names, depth + 1);
+    }
+  }
+};
+
+void GenericClass::BuildLookup(CHost& host, lua_State* L) {
+  // The read table is at -2, the write table at -1.
+  LookupBuilder builder{host};
+  std::set<SmallString> names;
+  builder.CollectNames(this, names, 0);
+  for (const SmallString& name : names) {
+    auto read = std::make_unique<LookupEntry>();
+    read->name = name;
+    LookupBuilder::Path path;
+    if (builder.FindMethod(this, name, path, *read, 0) ||
+        (path.clear(), builder.FindMember(this, name, path, *read, true, 0))) {
+      lua_pushlstring(L, name.c_str(), name.size());
+      lua_pushlightuserdata(L, read.get());
+      lua_rawset(L, -4);
+      m_Lookup.push_back(std::move(read));
+    }
+    auto write = std::make_unique<LookupEntry>();
+    write->name = name;
+    path.clear();
+    if (builder.FindMember(this, name, path, *write, false, 0)) {
+      lua_pushlstring(L, name.c_str(), name.size());
+      lua_pushlightuserdata(L, write.get());
+      lua_rawset(L, -3);
+      m_Lookup.push_back(std::move(write));
+    }
+  }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Userdata and metatable
+
+CustomLuaVariable* GenericClass::CreateUserData(CHost& host, lua_State* L, void* object, bool owned, bool isConst) {
+  auto* record = static_cast<CustomLuaVariable*>(lua_newuserdata(L, sizeof(CustomLuaVariable)));
+  *record = CustomLuaVariable{nullptr, this, CustomLuaVariable::kTag, static_cast<std::uint8_t>(owned ? 1 : 0),
+                              static_cast<std::uint8_t>(isConst ? 1 : 0)};
+  lua_rawgeti(L, LUA_REGISTRYINDEX, host.GetEmptyEnvironmentRef());
+  lua_setfenv(L, -2);
+  SetMetatable(host, L);
+  // Attached last: an owned counted object takes its reference only once "__gc" can release it.
+  AttachObject(record, object);
+  return record;
+}
+
+void GenericClass::PushMetatable(CHost& host, lua_State* L) {
+  if (m_MetatableRef != LUA_NOREF) {
+    lua_rawgeti(L, LUA_REGISTRYINDEX, m_MetatableRef);
+    return;
+  }
+  lua_newtable(L);
+  lua_pushliteral(L, "__gc");
+  lua_pushcfunction(L, &CollectBoundObject);
+  lua_rawset(L, -3);
+  lua_newtable(L);  // read table
+  lua_newtable(L);  // write table
+  BuildLookup(host, L);
+  lua_pushliteral(L, "__newindex");
+  lua_pushlightuserdata(L, &host);
+  lua_pushvalue(L, -3);
+  lua_pushcclosure(L, &MetaNewIndex, 2);
+  lua_rawset(L, -5);
+  lua_pop(L, 1);
+  lua_pushliteral(L, "__index");
+  lua_pushlightuserdata(L, &host);
+  lua_pushvalue(L, -3);
+  lua_rawgeti(L, LUA_REGISTRYINDEX, host.GetEmptyEnvironmentRef());
+  lua_pushcclosure(L, &MetaIndex, 3);
+  lua_rawset(L, -4);
+  lua_pop(L, 1);
+  for (int id = 0; id < kOperatorCount; ++id) {
+    if (m_Operators[id].empty()) continue;
+    lua_pushstring(L, kOperatorNames[id]);
+    lua_pushlightuserdata(L, &host);
+    lua_pushinteger(L, id);
+    lua_pushcclosure(L, &OperatorProxy, 2);
+    lua_rawset(L, -3);
+  }
+  // The engine keeps its own reference in the registry; the global table of metatables is only
+  // published for scripts that read it, so replacing it cannot break bound objects.
+  lua_pushvalue(L, -1);
+  m_MetatableRef = luaL_ref(L, LUA_REGISTRYINDEX);
+  const char* storage = kOperatorNames[kOperatorCount];
+  lua_pushstring(L, storage);
+  lua_rawget(L, LUA_GLOBALSINDEX);
+  if (lua_isnil(L, -1)) {
+    lua_pop(L, 1);
+    lua_newtable(L);
+    lua_pushstring(L, storage);
+    lua_pushvalue(L, -2);
+    lua_rawset(L, LUA_GLOBALSINDEX);
+  }
+  if (lua_istable(L, -1)) {
+    lua_pushlstring(L, m_FullName.c_str(), m_FullName.size());
+    lua_pushvalue(L, -3);
+    lua_rawset(L, -3);
+  }
+  lua_pop(L, 1);
+}
+
+}  // namespace sbind::impl
