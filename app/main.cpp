@@ -1,21 +1,120 @@
-// Entry point of the game. The program has no window yet: it loads the game folder's
-// "game.xml" into its settings tree and reports what it read.
-#include "framework/core/Settings.h"
-#include "framework/core/TextConv.h"
+// Entry point: decides where the standard streams go, creates the application and its window
+// host, opens the screen, runs the message loop until the program quits, shuts down, and then
+// hands the optional follow-up files to the desktop.
+//
+// The working folder is the game folder (data/). The command line "bge" selects the background
+// editor's screen; anything else the game's.
 
+#include <chrono>
 #include <cstdio>
+#include <cstring>
+#include <memory>
+#include <thread>
 
-int main(int, char**) {
-  wz::core::CSettings settings;
-  if (!settings.LoadXml(L"game.xml")) {
-    std::fprintf(stderr, "q5: cannot load game.xml from the current folder\n");
-    return 1;
+#include "framework/core/Application.h"
+#include "framework/core/Log.h"
+#include "framework/core/Settings.h"
+#include "framework/core/StandaloneApplication.h"
+#include "platform/os/FileSystem.h"
+#include "platform/os/Process.h"
+#include "platform/window/Window.h"
+
+namespace {
+
+enum Mode { ModeGame = 0, ModeBackgroundEditor = 1 };
+
+constexpr unsigned kGameWidth = 1024;
+constexpr unsigned kGameHeight = 768;
+constexpr unsigned kEditorWidth = 1270;
+constexpr unsigned kEditorHeight = 868;
+
+// The application the program runs until the game's own application class takes over: the
+// framework application with the game's frame pace of one update every 20 ms (the host's loop
+// itself never waits).
+class CStartupApplication : public wz::core::CApplication {
+ public:
+  void Update() override {
+    m_NextFrame += std::chrono::milliseconds(20);
+    const auto now = std::chrono::steady_clock::now();
+    if (m_NextFrame < now) m_NextFrame = now;  // no burst of frames after a stall
+    std::this_thread::sleep_until(m_NextFrame);
+    CApplication::Update();
   }
-  const wz::core::CSettingsGroup& game = settings.GetFirstChild();
-  std::printf("q5: %s %s (%s) by %s\n", wz::misc::WideToAnsi(game.GetValue(L"product")).c_str(),
-              wz::misc::WideToAnsi(game.GetValue(L"full_version")).c_str(),
-              wz::misc::WideToAnsi(game.GetValue(L"window_title")).c_str(),
-              wz::misc::WideToAnsi(game.GetValue(L"company")).c_str());
-  std::printf("q5: settings loaded; the game window is not available yet\n");
-  return 0;
+
+ private:
+  std::chrono::steady_clock::time_point m_NextFrame = std::chrono::steady_clock::now();
+};
+
+// "log" of the group "settings" in "game.xml": true when the file or the attribute is missing.
+bool ReadLogSwitch() {
+  wz::core::CSettings settings;
+  settings.LoadXml(L"game.xml");
+  const wz::core::CSettingsGroup& group = settings.GetChild(L"settings");
+  return !group.IsValue(L"log") || group.GetBoolValue(L"log");
+}
+
+// Opens the screen of the mode: the game's 1024x768 through the screen-mode change, the
+// background editor's 1270x868 window directly.
+bool OpenScreen(wz::core::CApplication& application, wz::core::CStandaloneApplication& host, Mode mode) {
+  if (mode == ModeBackgroundEditor) {
+    if (!host.CreateMainWindow(false, false, kEditorWidth, kEditorHeight)) return false;
+    wz::window::ClearWindow(host.GetWindowHandle());
+    return true;
+  }
+  application.ChangeScreenMode(false, true, kGameWidth, kGameHeight);
+  return host.GetWindowHandle() != nullptr;
+}
+
+void ReportStartFailure(const wchar_t* text) {
+  wz::core::LogPrintW(wz::core::GetCoreLog(), wz::core::LogFatal, L"%s", text);
+  std::fprintf(stderr, "q5: %ls\n", text);
+  wz::window::ShowMessageBox(nullptr, wz::window::MessageBoxKind::Error, L"q5", text);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const bool redirect = ReadLogSwitch();
+  if (redirect) {
+    std::freopen("q5_stdout.txt", "w", stdout);
+    std::freopen("q5_stderr.txt", "w", stderr);
+  }
+
+  int exitCode = 0;
+  {
+    // The host outlives the application, whose destructor still shuts it down.
+    wz::core::CStandaloneApplication host(false, true);
+    auto application = std::make_unique<CStartupApplication>();
+    application->SetSystemIntegration(&host);
+    const Mode mode = argc == 2 && std::strcmp(argv[1], "bge") == 0 ? ModeBackgroundEditor : ModeGame;
+
+    if (!application->Init()) {
+      ReportStartFailure(L"The window system could not be started.");
+      exitCode = 1;
+    } else if (!OpenScreen(*application, host, mode)) {
+      ReportStartFailure(L"The main window could not be opened.");
+      exitCode = 1;
+    } else {
+      // The background editor loads everything before its loop; the game loads on the loading
+      // thread, started by its load window.
+      if (mode == ModeBackgroundEditor) application->Load();
+      application->Run();
+    }
+
+    // The streams get everything written until here; written files are complete, and the
+    // streams stay valid for whatever the shutdown still writes.
+    std::fflush(stdout);
+    std::fflush(stderr);
+    if (redirect) {
+      std::freopen("/dev/null", "w", stdout);
+      std::freopen("/dev/null", "w", stderr);
+    }
+    application.reset();
+  }
+
+  if (wz::os::PathExists("play.url") && !wz::os::IsFolder("play.url")) wz::os::OpenWithDesktop("play.url");
+  if (wz::os::IsFolder("fscommand") && wz::os::PathExists("fscommand/wgame.exe")) {
+    wz::os::OpenWithDesktop("fscommand/wgame.exe");
+  }
+  return exitCode;
 }

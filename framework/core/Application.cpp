@@ -7,6 +7,7 @@
 #include "framework/core/Format.h"
 #include "framework/core/OsUtils.h"
 #include "framework/core/Random.h"
+#include "framework/core/StringTable.h"
 #include "framework/core/TextConv.h"
 #include "platform/os/Clock.h"
 #include "platform/os/FileSystem.h"
@@ -64,9 +65,10 @@ bool CApplication::Init() {
 
   m_Settings.LoadXml(L"game.xml");
   const CSettingsGroup& settings = m_Settings.GetChild(L"settings");
-  m_Company = settings.GetValue(L"company");
-  m_Product = settings.GetValue(L"product");
-  m_WindowTitle = settings.GetValue(L"window_title");
+  const wz::misc::CStringTable& strings = wz::misc::CStringTable::Instance();
+  m_Company = strings.FormatByStringsID(settings.GetValue(L"company"));
+  m_Product = strings.FormatByStringsID(settings.GetValue(L"product"));
+  m_WindowTitle = strings.FormatByStringsID(settings.GetValue(L"window_title"));
   if (settings.IsValue(L"version")) {
     try {
       m_Version = settings.GetIntValue(L"version");

@@ -135,6 +135,9 @@ void StopVideo() {
   detail::ClearMessageQueue();
   detail::RestoreSignalHandlers();
   SDL_QuitSubSystem(SDL_INIT_VIDEO);
+  // With nothing else of SDL in use, let it release what it holds process-wide (its system
+  // message bus connection among others).
+  if (SDL_WasInit(SDL_INIT_EVERYTHING) == 0) SDL_Quit();
 }
 
 bool IsVideoStarted() { return g_VideoUsers > 0; }

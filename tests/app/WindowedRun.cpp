@@ -1,0 +1,211 @@
+// The windowed test: runs the real program on an X display (Xvfb in CI), finds its main window,
+// takes a screenshot of it from the X server, closes it the way a window manager does (the
+// WM_DELETE_WINDOW protocol message), and checks that the program ends with exit code 0.
+//
+//   q5_windowed_check <q5 program> <game folder> <screenshot file (.ppm)>
+//
+// The program runs with its own game folder's "game.xml"; the window is found by its title
+// ("window_title" there) and must have the client size 1024x768. Until a renderer draws into it,
+// the window must show a blank frame: every pixel opaque black, where an undrawn window would
+// show whatever lay under it. Exit code 0 when every check passed.
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+constexpr int kWidth = 1024;
+constexpr int kHeight = 768;
+constexpr const char* kTitle = "q5";
+
+int g_Failures = 0;
+
+void Check(bool condition, const std::string& what) {
+  std::printf("%s: %s\n", condition ? "ok" : "FAILED", what.c_str());
+  if (!condition) ++g_Failures;
+}
+
+// Polls the condition every 20 ms for at most `seconds`.
+bool WaitFor(double seconds, const std::function<bool()>& condition) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+  while (std::chrono::steady_clock::now() < end) {
+    if (condition()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return condition();
+}
+
+std::string WindowName(Display* display, Window window) {
+  char* name = nullptr;
+  std::string text;
+  if (XFetchName(display, window, &name) && name) text = name;
+  if (name) XFree(name);
+  return text;
+}
+
+// The viewable window with the title, anywhere below `parent` (a window manager may frame it).
+Window FindWindow(Display* display, Window parent) {
+  Window root = 0;
+  Window parentOut = 0;
+  Window* children = nullptr;
+  unsigned count = 0;
+  if (!XQueryTree(display, parent, &root, &parentOut, &children, &count)) return 0;
+  Window found = 0;
+  for (unsigned i = 0; i < count && !found; ++i) {
+    XWindowAttributes attributes;
+    if (XGetWindowAttributes(display, children[i], &attributes) && attributes.map_state == IsViewable &&
+        WindowName(display, children[i]) == kTitle) {
+      found = children[i];
+    } else {
+      found = FindWindow(display, children[i]);
+    }
+  }
+  if (children) XFree(children);
+  return found;
+}
+
+struct Screenshot {
+  int width = 0;
+  int height = 0;
+  std::vector<unsigned char> rgb;
+};
+
+bool TakeScreenshot(Display* display, Window window, Screenshot& shot) {
+  XWindowAttributes attributes;
+  if (!XGetWindowAttributes(display, window, &attributes)) return false;
+  XImage* image = XGetImage(display, window, 0, 0, attributes.width, attributes.height, AllPlanes, ZPixmap);
+  if (!image) return false;
+  shot.width = attributes.width;
+  shot.height = attributes.height;
+  shot.rgb.resize(static_cast<std::size_t>(shot.width) * shot.height * 3);
+  auto shift = [](unsigned long mask) {
+    int s = 0;
+    while (mask && !(mask & 1)) mask >>= 1, ++s;
+    return s;
+  };
+  for (int y = 0; y < shot.height; ++y) {
+    for (int x = 0; x < shot.width; ++x) {
+      unsigned long pixel = XGetPixel(image, x, y);
+      unsigned char* out = &shot.rgb[(static_cast<std::size_t>(y) * shot.width + x) * 3];
+      out[0] = static_cast<unsigned char>((pixel & image->red_mask) >> shift(image->red_mask));
+      out[1] = static_cast<unsigned char>((pixel & image->green_mask) >> shift(image->green_mask));
+      out[2] = static_cast<unsigned char>((pixel & image->blue_mask) >> shift(image->blue_mask));
+    }
+  }
+  XDestroyImage(image);
+  return true;
+}
+
+bool IsBlankFrame(const Screenshot& shot) {
+  if (shot.rgb.empty()) return false;
+  for (unsigned char value : shot.rgb) {
+    if (value != 0) return false;
+  }
+  return true;
+}
+
+bool SavePpm(const Screenshot& shot, const std::string& path) {
+  std::unique_ptr<FILE, int (*)(FILE*)> file(std::fopen(path.c_str(), "wb"), std::fclose);
+  if (!file) return false;
+  std::fprintf(file.get(), "P6\n%d %d\n255\n", shot.width, shot.height);
+  return std::fwrite(shot.rgb.data(), 1, shot.rgb.size(), file.get()) == shot.rgb.size();
+}
+
+void SendClose(Display* display, Window window) {
+  XEvent event{};
+  event.xclient.type = ClientMessage;
+  event.xclient.window = window;
+  event.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
+  event.xclient.format = 32;
+  event.xclient.data.l[0] = static_cast<long>(XInternAtom(display, "WM_DELETE_WINDOW", False));
+  event.xclient.data.l[1] = CurrentTime;
+  XSendEvent(display, window, False, NoEventMask, &event);
+  XFlush(display);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 4) {
+    std::fprintf(stderr, "usage: %s <q5 program> <game folder> <screenshot.ppm>\n", argv[0]);
+    return 2;
+  }
+  const std::string program = argv[1];
+  const std::string folder = argv[2];
+  const std::string screenshotPath = argv[3];
+
+  Display* display = XOpenDisplay(nullptr);
+  if (!display) {
+    std::fprintf(stderr, "no X display (DISPLAY=%s)\n", std::getenv("DISPLAY") ? std::getenv("DISPLAY") : "");
+    return 2;
+  }
+
+  pid_t child = fork();
+  if (child < 0) return 2;
+  if (child == 0) {
+    if (chdir(folder.c_str()) != 0) _exit(126);
+    setenv("SDL_VIDEODRIVER", "x11", 1);
+    setenv("WZ_RECORD_MESSAGE_BOXES", "1", 1);
+    execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+  }
+
+  int status = 0;
+  bool ended = false;
+  auto childEnded = [&] {
+    if (!ended && waitpid(child, &status, WNOHANG) == child) ended = true;
+    return ended;
+  };
+
+  Window window = 0;
+  WaitFor(60.0, [&] {
+    window = FindWindow(display, DefaultRootWindow(display));
+    return window != 0 || childEnded();
+  });
+  Check(window != 0, "the program shows a window titled \"q5\"");
+
+  if (window) {
+    XWindowAttributes attributes;
+    XGetWindowAttributes(display, window, &attributes);
+    Check(attributes.width == kWidth && attributes.height == kHeight,
+          "its client size is 1024x768 (got " + std::to_string(attributes.width) + "x" +
+              std::to_string(attributes.height) + ")");
+
+    // The frame is drawn once the window is mapped; give the program a moment to get there.
+    Screenshot shot;
+    WaitFor(10.0, [&] { return TakeScreenshot(display, window, shot) && IsBlankFrame(shot); });
+    Check(shot.width == kWidth && shot.height == kHeight, "the screenshot has the window's size");
+    Check(IsBlankFrame(shot), "the window shows the blank frame: every pixel opaque black");
+    Check(SavePpm(shot, screenshotPath), "the screenshot is saved as " + screenshotPath);
+    Check(!childEnded(), "the program runs its loop until the window is closed");
+
+    SendClose(display, window);
+  }
+
+  bool exited = WaitFor(60.0, childEnded);
+  if (!exited) {
+    kill(child, SIGKILL);
+    waitpid(child, &status, 0);
+  }
+  Check(exited, "the program ends after the close");
+  Check(exited && WIFEXITED(status) && WEXITSTATUS(status) == 0,
+        "the program's exit code is 0 (status " + std::to_string(status) + ")");
+  XCloseDisplay(display);
+
+  std::printf("%d passed, %d failed\n", g_Failures == 0 ? 1 : 0, g_Failures == 0 ? 0 : 1);
+  return g_Failures == 0 ? 0 : 1;
+}
