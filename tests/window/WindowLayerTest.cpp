@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <random>
 #include <cstdlib>
 #include <vector>
 
@@ -358,6 +359,34 @@ TEST_F(WindowLayer, TextInputGivesOneCharacterPerCodePoint) {
     EXPECT_EQ(messages[i].id, MsgChar);
     EXPECT_EQ(messages[i].w, expected[i]);
   }
+}
+
+// Text from the system is outside input: bytes that are no valid UTF-8 still give one character
+// each (their own value), and nothing reads past the text.
+TEST_F(WindowLayer, TextInputSurvivesRandomBytes) {
+  std::mt19937 random(7);
+  for (int round = 0; round < 300; ++round) {
+    SDL_Event event{};
+    event.type = SDL_TEXTINPUT;
+    event.text.windowID = FirstId();
+    std::size_t length = random() % sizeof(event.text.text);
+    for (std::size_t i = 0; i < length; ++i) event.text.text[i] = static_cast<char>(1 + random() % 255);
+    event.text.text[length] = 0;
+    std::vector<Message> messages = Translate(event);
+    ASSERT_LE(messages.size(), length);
+    for (const Message& message : messages) {
+      EXPECT_EQ(message.id, MsgChar);
+      EXPECT_LE(message.w, 0x10FFFFu);
+    }
+  }
+  SDL_Event event{};
+  event.type = SDL_TEXTINPUT;
+  event.text.windowID = FirstId();
+  SDL_strlcpy(event.text.text, "\xe2\x82", sizeof(event.text.text));  // cut short
+  std::vector<Message> messages = Translate(event);
+  ASSERT_EQ(messages.size(), 2u);
+  EXPECT_EQ(messages[0].w, 0xE2u);
+  EXPECT_EQ(messages[1].w, 0x82u);
 }
 
 TEST_F(WindowLayer, SignalsEndTheSessionOrClose) {
