@@ -2,7 +2,11 @@
 // takes a screenshot of it from the X server, closes it the way a window manager does (the
 // WM_DELETE_WINDOW protocol message), and checks that the program ends with exit code 0.
 //
-//   q5_windowed_check <q5 program> <game folder> <screenshot file (.ppm)>
+//   q5_windowed_check <q5 program> <game folder> <screenshot file (.ppm)> <streams: kept|redirected>
+//
+// "redirected": the game folder's "game.xml" turns the "log" switch on, and the program's standard
+// output and error must land in "q5_stdout.txt" and "q5_stderr.txt" there; "kept": no such file
+// may appear.
 //
 // The program runs with its own game folder's "game.xml"; the window is found by its title
 // ("window_title" there) and must have the client size 1024x768. Until a renderer draws into it,
@@ -13,6 +17,7 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -125,6 +130,13 @@ bool SavePpm(const Screenshot& shot, const std::string& path) {
   return std::fwrite(shot.rgb.data(), 1, shot.rgb.size(), file.get()) == shot.rgb.size();
 }
 
+// The file's modification time, or empty when there is no file.
+std::string FileStamp(const std::string& path) {
+  struct stat info;
+  if (stat(path.c_str(), &info) != 0) return std::string();
+  return std::to_string(info.st_mtim.tv_sec) + "." + std::to_string(info.st_mtim.tv_nsec);
+}
+
 void SendClose(Display* display, Window window) {
   XEvent event{};
   event.xclient.type = ClientMessage;
@@ -140,13 +152,21 @@ void SendClose(Display* display, Window window) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 4) {
-    std::fprintf(stderr, "usage: %s <q5 program> <game folder> <screenshot.ppm>\n", argv[0]);
+  if (argc != 5 || (std::strcmp(argv[4], "kept") != 0 && std::strcmp(argv[4], "redirected") != 0)) {
+    std::fprintf(stderr, "usage: %s <q5 program> <game folder> <screenshot.ppm> <kept|redirected>\n", argv[0]);
     return 2;
   }
   const std::string program = argv[1];
   const std::string folder = argv[2];
   const std::string screenshotPath = argv[3];
+  const bool redirected = std::strcmp(argv[4], "redirected") == 0;
+  const std::string streams[] = {folder + "/q5_stdout.txt", folder + "/q5_stderr.txt"};
+  // Files of an earlier run in the game folder stay; "kept" then checks that none is rewritten.
+  std::string before[2];
+  for (int i = 0; i < 2; ++i) {
+    if (redirected) std::remove(streams[i].c_str());
+    before[i] = FileStamp(streams[i]);
+  }
 
   Display* display = XOpenDisplay(nullptr);
   if (!display) {
@@ -205,6 +225,14 @@ int main(int argc, char** argv) {
   Check(exited && WIFEXITED(status) && WEXITSTATUS(status) == 0,
         "the program's exit code is 0 (status " + std::to_string(status) + ")");
   XCloseDisplay(display);
+  for (int i = 0; i < 2; ++i) {
+    const std::string after = FileStamp(streams[i]);
+    if (redirected) {
+      Check(!after.empty(), streams[i] + " was written");
+    } else {
+      Check(after == before[i], streams[i] + " was not written");
+    }
+  }
 
   std::printf("%d passed, %d failed\n", g_Failures == 0 ? 1 : 0, g_Failures == 0 ? 0 : 1);
   return g_Failures == 0 ? 0 : 1;
