@@ -2,6 +2,7 @@
 // The four-channel colour every drawable uses. Packs as alpha << 24 | red << 16 | green << 8 | blue.
 
 #include <cstdint>
+#include <string>
 
 namespace wz::graphics {
 
@@ -22,6 +23,62 @@ struct Color {
     return (static_cast<std::uint32_t>(a & 0xFF) << 24) | (static_cast<std::uint32_t>(r & 0xFF) << 16) |
            (static_cast<std::uint32_t>(g & 0xFF) << 8) | static_cast<std::uint32_t>(b & 0xFF);
   }
+  // The XML form: an empty text gives 0, 0, 0, 0; "#a r g b" gives the channels in that order
+  // (channels not given stay 255); any other text is a signed decimal packed value (leading blanks
+  // and a sign allowed, reading stops at the first non-digit, values beyond the 32-bit range
+  // saturate).
+  static Color FromString(const std::wstring& text) {
+    if (text.empty()) return Color(0, 0, 0, 0);
+    std::size_t i = 0;
+    const std::size_t n = text.size();
+    auto blanks = [&] {
+      while (i < n && (text[i] == L' ' || (text[i] >= L'\t' && text[i] <= L'\r'))) ++i;
+    };
+    // Reads one integer (decimal, or "0x" hexadecimal, or octal with a leading 0 when `anyBase`).
+    auto number = [&](bool anyBase, long long& out) {
+      blanks();
+      bool negative = false;
+      if (i < n && (text[i] == L'-' || text[i] == L'+')) negative = text[i++] == L'-';
+      int base = 10;
+      if (anyBase && i + 1 < n && text[i] == L'0' && (text[i + 1] == L'x' || text[i + 1] == L'X')) {
+        base = 16;
+        i += 2;
+      } else if (anyBase && i < n && text[i] == L'0') {
+        base = 8;
+      }
+      long long value = 0;
+      bool any = false;
+      for (; i < n; ++i) {
+        const wchar_t c = text[i];
+        int digit = -1;
+        if (c >= L'0' && c <= L'9') digit = c - L'0';
+        else if (c >= L'a' && c <= L'f') digit = c - L'a' + 10;
+        else if (c >= L'A' && c <= L'F') digit = c - L'A' + 10;
+        if (digit < 0 || digit >= base) break;
+        any = true;
+        if (value <= 0xFFFFFFFFLL) value = value * base + digit;
+      }
+      if (negative) value = -value;
+      if (value > 0x7FFFFFFFLL) value = 0x7FFFFFFFLL;
+      if (value < -0x80000000LL) value = -0x80000000LL;
+      out = value;
+      return any;
+    };
+    if (text[0] == L'#') {
+      i = 1;
+      int channels[4] = {255, 255, 255, 255};  // alpha, red, green, blue
+      for (int k = 0; k < 4; ++k) {
+        long long v = 0;
+        if (!number(true, v)) break;
+        channels[k] = static_cast<int>(v);
+      }
+      return Color(channels[1], channels[2], channels[3], channels[0]);
+    }
+    long long v = 0;
+    number(false, v);
+    return FromPacked(static_cast<std::uint32_t>(static_cast<std::int32_t>(v)));
+  }
+
   bool operator==(const Color& o) const { return r == o.r && g == o.g && b == o.b && a == o.a; }
   bool operator!=(const Color& o) const { return !(*this == o); }
 };

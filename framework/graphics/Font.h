@@ -1,0 +1,94 @@
+#pragma once
+// A bitmap font: one image holds the glyphs, a properties file gives each glyph's rectangle in
+// that image, its advance width and its kerning. The resource manager fills a font from its
+// properties file (LoadProperties) and then resolves the glyphs against the font image
+// (BuildGlyphs); the text layout draws with the glyph records.
+
+#include <map>
+#include <string>
+
+#include "framework/core/Rect.h"
+#include "framework/graphics/Color.h"
+
+namespace wz::core {
+class CSettingsGroup;
+}
+
+namespace wz::graphics {
+
+class CSurface;
+
+// One glyph of a font. A new record is all zero, without kerning and without surface.
+struct Glyph {
+  // Advance in pixels.
+  int Width = 0;
+  // The glyph's place in the font image.
+  wz::misc::Rect<int> Rect;
+  // Left, top, right, bottom texture coordinates in its surface.
+  float TexCoords[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+  // Added to the advance when this glyph follows the keyed character.
+  std::map<wchar_t, int> Kerning;
+  // The surface that holds the glyph (not owned), and the glyph's rectangle in it.
+  CSurface* Surface = nullptr;
+  wz::misc::Rect<float> SurfaceRect;
+
+  // The kerning for this glyph after `previous`, 0 when there is none.
+  int GetKerning(wchar_t previous) const {
+    const auto it = Kerning.find(previous);
+    return it == Kerning.end() ? 0 : it->second;
+  }
+};
+
+class CFont {
+ public:
+  using GlyphsT = std::map<wchar_t, Glyph>;
+
+  // Padding values as the font keeps them.
+  enum PaddingIndex { PaddingLeft = 0, PaddingRight = 1, PaddingTop = 2, PaddingBottom = 3 };
+
+  // Metric values a properties file may give, in either direction; larger ones are refused so that
+  // the layout's pixel arithmetic stays far from the int range.
+  static constexpr int kMaxMetric = 1 << 16;
+
+  explicit CFont(const std::wstring& name = std::wstring());
+
+  // Fills the glyphs and metrics from a font properties file loaded into a settings tree: the tree's
+  // "data" element with its "Font" element (kerning pairs, padding, space, pixel height, baseline,
+  // symbol and line gaps) and its "Char" elements (code, rectangle, width). A "Char" that cannot be
+  // read is skipped with a log line; a "Font" element that cannot be read refuses the whole file
+  // (false, logged, the font left unchanged).
+  bool LoadProperties(const wz::core::CSettingsGroup& tree);
+
+  // The advance of one line of text in pixels, kerning and symbol gaps included. Characters without
+  // a glyph add nothing; a newline adds nothing and does not restart the count.
+  unsigned GetStringWidth(const std::wstring& text) const;
+
+  // The glyph of a character, or null.
+  const Glyph* GetGlyph(wchar_t c) const;
+  const GlyphsT& GetGlyphs() const { return m_Glyphs; }
+
+  const std::wstring& GetName() const { return m_Name; }
+  void SetName(const std::wstring& name) { m_Name = name; }
+  int GetPixHeight() const { return m_PixHeight; }
+  int GetSpaceWidth() const { return m_SpaceWidth; }
+  int GetLineSpacing() const { return m_LineSpacing; }
+  int GetSymbolGap() const { return m_SymbolGap; }
+  int GetBaseline() const { return m_Baseline; }
+  // Left, right, top, bottom (see PaddingIndex).
+  int GetPadding(int index) const { return m_Padding[index < 0 ? 0 : (index > 3 ? 3 : index)]; }
+  const Color& GetColor() const { return m_Color; }
+  void SetColor(const Color& color) { m_Color = color; }
+
+ private:
+  std::wstring m_Name;
+  GlyphsT m_Glyphs;
+  int m_PixHeight = 0;
+  int m_SpaceWidth = 0;
+  int m_LineSpacing = 0;
+  int m_SymbolGap = 0;
+  int m_Baseline = 0;
+  int m_Padding[4] = {0, 0, 0, 0};
+  Color m_Color;
+};
+
+}  // namespace wz::graphics
