@@ -132,6 +132,29 @@ const Vec& GetConstVec() {
 }
 int TakeVecRef(Vec& v) { return static_cast<int>(v.x); }
 
+// A polygon-like record whose class declares a copy constructor: a const one reaches a
+// non-const reference parameter only as a temporary copy.
+struct Quad {
+  static int alive;
+  Quad() { ++alive; }
+  Quad(const Quad& other) : corner(other.corner) { ++alive; }
+  ~Quad() { --alive; }
+  float corner = 1;
+};
+int Quad::alive = 0;
+std::string g_Seen;
+const char* TakeQuadRef(Quad& q) {
+  q.corner = 9;
+  g_Seen = "Quad& alive " + std::to_string(Quad::alive);
+  return g_Seen.c_str();
+}
+const char* TakeQuadRef(const Quad&) { return "const Quad&"; }
+const char* TakeQuadOnly(Quad& q) { return TakeQuadRef(q); }
+const Quad& ConstQuad() {
+  static Quad q;
+  return q;
+}
+
 struct Case {
   const char* expression;
   const char* expected;
@@ -198,6 +221,11 @@ class SbindObjectTest : public ::testing::Test {
     t->AddFunction(NewFunctionClass("KeepRaw", &KeepRaw, sbind::AdoptPolicy(1)));
     t->AddFunction(NewFunctionClass("GetConstVec", &GetConstVec));
     t->AddFunction(NewFunctionClass("TakeVecRef", &TakeVecRef));
+    t->AddClass(sbind::Class<Quad>("Quad").Ctor<>().Ctor<const Quad&>().Member("corner", &Quad::corner));
+    t->AddFunction(NewFunctionClass("ConstQuad", &ConstQuad));
+    t->AddFunction(NewFunctionClass("TakeQuadOnly", &TakeQuadOnly));
+    t->AddFunction(NewFunctionClass("TakeQuad", static_cast<const char* (*)(Quad&)>(&TakeQuadRef)));
+    t->AddFunction(NewFunctionClass("TakeQuad", static_cast<const char* (*)(const Quad&)>(&TakeQuadRef)));
     host->Register(t);
   }
   ~SbindObjectTest() override {
@@ -335,6 +363,26 @@ TEST_F(SbindObjectTest, ConstViewsRefuseWritesAndNonConstMethods) {
                  {"(function() local o = __const(T.Vec(1, 1)); __const(o, false); o.x = 4; return o.x end)()", "4", ""},
              },
              "c = T.GetConstVec()");
+}
+
+TEST_F(SbindObjectTest, ConstObjectsReachReferenceParametersOnlyAsCopies) {
+  ConstQuad();
+  const int before = Quad::alive;
+  CheckCases(
+      {
+          // Through the copy constructor (cost 3): the callee changes a temporary, deleted after the call.
+          {"T.TakeQuadOnly(q)", "Quad& alive 2", ""},
+          {"q.corner", "1", ""},
+          // A const reference parameter takes the const object itself (cost 1 against 3).
+          {"T.TakeQuad(q)", "const Quad&", ""},
+          // Free functions have no const factor: both overloads cost 1 for a non-const object.
+          {"T.TakeQuad(T.Quad())", "nil",
+           "Can't match function to call T.TakeQuad, candidates are:\nT.TakeQuad(T.Quad&)\nT.TakeQuad(const "
+           "T.Quad&)\nParameters are:\n* custom class: T.Quad\nCaused by: ambiguity.\n"},
+      },
+      "q = T.ConstQuad()");
+  Collect();
+  EXPECT_EQ(Quad::alive, before);
 }
 
 TEST_F(SbindObjectTest, OperatorsReachTheOverloadsOfTheObjectsClass) {
