@@ -905,6 +905,19 @@ impl::CustomClass<boost::intrusive_ptr<X>>& PtrClass(const char* name) {
 using impl::AdoptPolicy;
 using impl::ConstSelfTypeTag;
 using impl::SelfTypeTag;
+// Operator ids for CustomClass::Operator, Op and OpRight.
+using impl::kOpAdd;
+using impl::kOpCall;
+using impl::kOpConcat;
+using impl::kOpDiv;
+using impl::kOpEq;
+using impl::kOpLe;
+using impl::kOpLt;
+using impl::kOpMod;
+using impl::kOpMul;
+using impl::kOpSub;
+using impl::kOpToString;
+using impl::kOpUnm;
 
 // A namespace constant (a number, a text, an object pointer).
 template <class T>

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdarg>
+#include <random>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -14,15 +15,13 @@ namespace {
 
 using sbind::CreateNamespace;
 using sbind::NewFunctionClass;
-using sbind::impl::kOpAdd;
-using sbind::impl::kOpCall;
-using sbind::impl::kOpConcat;
-using sbind::impl::kOpEq;
-using sbind::impl::kOpLt;
-using sbind::impl::kOpMul;
-using sbind::impl::kOpSub;
-using sbind::impl::kOpToString;
-using sbind::impl::kOpUnm;
+using sbind::kOpAdd;
+using sbind::kOpCall;
+using sbind::kOpEq;
+using sbind::kOpLt;
+using sbind::kOpMul;
+using sbind::kOpSub;
+using sbind::kOpUnm;
 
 class RecordingHost : public sbind::CHost {
  public:
@@ -531,6 +530,108 @@ TEST_F(SbindObjectTest, AdoptionMovesOwnershipWithoutDeletingTwice) {
   EXPECT_EQ(g_Raw->GetRefCount(), 1);
   g_Raw->Release();
   g_Raw = nullptr;
+  EXPECT_EQ(g_Alive, 0);
+}
+
+// Links that only convert (as handles do) make hierarchies that C++ inheritance cannot: each
+// route to the target class yields a different target object, so the chosen route shows.
+struct Target {
+  const char* route;
+};
+struct Short1 {
+  Target target{"short1"};
+};
+struct Short2 {
+  Target target{"short2"};
+};
+struct LongMid {
+  Target target{"long"};
+};
+struct Long1 {
+  LongMid mid;
+};
+struct Start {
+  Long1 long1;
+  Short1 short1;
+  Short2 short2;
+};
+Target* Short1Target(Short1* s) { return &s->target; }
+Target* Short2Target(Short2* s) { return &s->target; }
+Target* MidTarget(LongMid* m) { return &m->target; }
+LongMid* Long1Mid(Long1* l) { return &l->mid; }
+Long1* StartLong(Start* s) { return &s->long1; }
+Short1* StartShort1(Start* s) { return &s->short1; }
+Short2* StartShort2(Start* s) { return &s->short2; }
+const char* Route(const Target& t) { return t.route; }
+
+TEST_F(SbindObjectTest, CastTablesKeepTheShortestChainAndTheFirstBaseOnTies) {
+  auto* t = CreateNamespace("D");
+  t->AddClass(sbind::Class<Target>("Target"));
+  t->AddClass(sbind::Class<Short1>("Short1").ConvertsTo<Target, &Short1Target>());
+  t->AddClass(sbind::Class<Short2>("Short2").ConvertsTo<Target, &Short2Target>());
+  t->AddClass(sbind::Class<LongMid>("LongMid").ConvertsTo<Target, &MidTarget>());
+  t->AddClass(sbind::Class<Long1>("Long1").ConvertsTo<LongMid, &Long1Mid>());
+  // The long route is declared first, the two short ones after it.
+  t->AddClass(sbind::Class<Start>("Start")
+                  .Ctor<>()
+                  .ConvertsTo<Long1, &StartLong>()
+                  .ConvertsTo<Short1, &StartShort1>()
+                  .ConvertsTo<Short2, &StartShort2>());
+  t->AddFunction(NewFunctionClass("Route", &Route));
+  host->Register(t);
+  EXPECT_EQ(Eval("D.Route(D.Start())"), "short1");
+  EXPECT_EQ(Eval("__cast(D.Start(), D.Target) ~= nil"), "true");
+  EXPECT_EQ(Eval("D.Route(__cast(D.Start(), D.Target))"), "short1");
+  EXPECT_TRUE(host->errors.empty()) << LastError();
+}
+
+// Random statements over every kind of value and member: whatever a script does, the engine
+// reports or raises and leaves no temporary, reference or object behind.
+TEST_F(SbindObjectTest, RandomScriptsNeverLeakOrCrash) {
+  const char* objects[] = {"v", "c", "w", "cw", "d", "m", "p", "cp", "T.Widget(3)", "T.Vec()", "T.Time()"};
+  const char* values[] = {"nil", "1", "-2.5", "true", "'s'", "{}", "io.stdout", "v", "c", "w", "cw",
+                          "p", "cp", "T.Vec(1, 1)", "T.Widget(2)", "print", "2^40"};
+  const char* names[] = {"x",  "y",   "Length2", "Scale", "Sum",  "Set",  "Get",  "GetId", "Weight", "Id",
+                         "pos", "time", "kind",  "fixed", "wYear", "Size", "Tag",  "get",  "swap",   "nothing"};
+  const char* operators[] = {"+", "-", "*", "/", "%", "==", "<", "<=", ".."};
+  std::mt19937 random(12345);
+  auto pick = [&random](auto& list) { return list[random() % (sizeof(list) / sizeof(list[0]))]; };
+  ASSERT_EQ(Run("v = T.Vec(1, 2); c = T.GetConstVec(); w = T.Widget(1); cw = __const(T.Widget(2)); d = T.Dialog(); "
+                "m = T.Multi(); T.AddChild(w); p = T.GetChild(0); cp = T.GetConstChild(0)"),
+            "");
+  int completed = 0;
+  for (int i = 0; i < 3000; ++i) {
+    std::string statement;
+    const std::string object = pick(objects);
+    switch (random() % 5) {
+      case 0:
+        statement = "local r = " + object + "." + pick(names) + "(" + pick(values) + ", " + pick(values) + ")";
+        break;
+      case 1:
+        statement = object + "." + pick(names) + " = " + pick(values);
+        break;
+      case 2:
+        statement = "local r = " + object + " " + pick(operators) + " " + pick(values);
+        break;
+      case 3:
+        statement = "local r = " + std::string(pick(values)) + " " + pick(operators) + " " + object;
+        break;
+      default:
+        statement = "local r = -" + object + "; r = " + object + "(" + pick(values) + "); r = " + object + "[" +
+                    pick(values) + "]";
+        break;
+    }
+    Run("ok = pcall(function() " + statement + " end)");
+    if (Eval("ok") == "true") ++completed;
+    ASSERT_EQ(lua_gettop(L), 0) << statement;
+    ASSERT_EQ(host->GetImplicitHolderCount(), 0u) << statement;
+  }
+  // Both outcomes were met often: statements that ran and ones that were reported or raised.
+  EXPECT_GT(completed, 300);
+  EXPECT_GT(host->errors.size(), 300u);
+  g_Children.clear();
+  ASSERT_EQ(Run("v, c, w, cw, d, m, p, cp = nil"), "");
+  Collect();
   EXPECT_EQ(g_Alive, 0);
 }
 
