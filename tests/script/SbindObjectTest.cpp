@@ -120,6 +120,9 @@ Widget* NewWidget(int id) {
   return g_Unowned.back();
 }
 Widget* MakeWidget(int id) { return new Widget(id); }
+// A smart pointer stored in a list, reached by reference as a framework iterator's Get gives it.
+WidgetPtr& ChildAt(int i) { return g_Children.at(i); }
+const WidgetPtr& ConstChildAt(int i) { return g_Children.at(i); }
 // Takes the object over as a holder of a counted object does: with a reference.
 void KeepRaw(Widget* w) {
   g_Raw = w;
@@ -216,6 +219,8 @@ class SbindObjectTest : public ::testing::Test {
     t->AddFunction(NewFunctionClass("GetChild", &GetChild));
     t->AddFunction(NewFunctionClass("GetConstChild", &GetConstChild));
     t->AddFunction(NewFunctionClass("NewWidget", &NewWidget));
+    t->AddFunction(NewFunctionClass("ChildAt", &ChildAt));
+    t->AddFunction(NewFunctionClass("ConstChildAt", &ConstChildAt));
     t->AddFunction(NewFunctionClass("AdoptWidget", &MakeWidget, sbind::AdoptPolicy(-1)));
     t->AddFunction(NewFunctionClass("KeepRaw", &KeepRaw, sbind::AdoptPolicy(1)));
     t->AddFunction(NewFunctionClass("GetConstVec", &GetConstVec));
@@ -483,6 +488,16 @@ TEST_F(SbindObjectTest, CountedObjectsAreHeldThroughReferences) {
   EXPECT_EQ(Eval("__get_typeex(p.get())"), "T.Widget");
   EXPECT_EQ(g_Children[0]->GetRefCount(), 2);
   ASSERT_EQ(Run("p = nil"), "");
+  Collect();
+  EXPECT_EQ(g_Children[0]->GetRefCount(), 1);
+
+  // A stored smart pointer reached by reference is the list's own: no reference, not owned.
+  ASSERT_EQ(Run("s = T.ChildAt(0); cs = T.ConstChildAt(0)"), "");
+  EXPECT_EQ(Eval("__get_typeex(s)"), "T.WidgetPtrT");
+  EXPECT_EQ(Eval("__get_typeex(cs)"), "T.WidgetPtrT const");
+  EXPECT_EQ(Eval("s.GetId()"), "5");
+  EXPECT_EQ(g_Children[0]->GetRefCount(), 1);
+  ASSERT_EQ(Run("s, cs = nil"), "");
   Collect();
   EXPECT_EQ(g_Children[0]->GetRefCount(), 1);
 
