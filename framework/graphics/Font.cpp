@@ -5,6 +5,8 @@
 
 #include "framework/core/Log.h"
 #include "framework/core/SettingsGroup.h"
+#include "framework/graphics/Surface.h"
+#include "framework/graphics/Texture.h"
 
 namespace wz::graphics {
 
@@ -151,6 +153,52 @@ bool CFont::LoadProperties(const CSettingsGroup& tree) {
   m_Baseline = m_PixHeight - baseline;
   m_SymbolGap = symbolGap;
   m_LineSpacing = lineGap;
+  return true;
+}
+
+bool CFont::BuildGlyphs(const CTexture* frame) {
+  if (!frame) {
+    wz::core::LogPrintW(wz::core::GetGraphicsLog(), wz::core::LogError, L"Font '%s' has no texture", m_Name.c_str());
+    return false;
+  }
+  const std::vector<TextureTile>& tiles = frame->GetTiles();
+  if (tiles.empty()) return false;
+  for (auto& [code, glyph] : m_Glyphs) {
+    const wz::misc::Rect<int>& r = glyph.Rect;
+    const TextureTile* holder = nullptr;
+    for (const TextureTile& tile : tiles) {
+      if (r.X >= tile.offsetX && r.Y >= tile.offsetY && r.X + r.Width <= tile.offsetX + tile.width &&
+          r.Y + r.Height <= tile.offsetY + tile.height) {
+        holder = &tile;
+        break;
+      }
+    }
+    if (!holder) {
+      wz::core::LogPrintW(wz::core::GetGraphicsLog(), wz::core::LogError, L"Character '%c' do not found in font '%s'",
+                          static_cast<wint_t>(code), m_Name.c_str());
+      return false;
+    }
+    const int x = r.X + holder->x - holder->offsetX;
+    const int y = r.Y + holder->y - holder->offsetY;
+    glyph.Surface = holder->surface;
+    glyph.SurfaceRect = wz::misc::Rect<float>(static_cast<float>(x), static_cast<float>(y),
+                                              static_cast<float>(r.Width), static_cast<float>(r.Height));
+    const float width = holder->surface ? static_cast<float>(holder->surface->GetWidth()) : 0.0f;
+    const float height = holder->surface ? static_cast<float>(holder->surface->GetHeight()) : 0.0f;
+    if (width > 0.0f && height > 0.0f) {
+      glyph.TexCoords[0] = static_cast<float>(x) / width;
+      glyph.TexCoords[1] = static_cast<float>(y) / height;
+      glyph.TexCoords[2] = static_cast<float>(x + r.Width) / width;
+      glyph.TexCoords[3] = static_cast<float>(y + r.Height) / height;
+    }
+  }
+  Glyph space;
+  space.Width = m_SpaceWidth;
+  space.Surface = tiles.front().surface;
+  m_Glyphs[L' '] = space;
+  Glyph newline;
+  newline.Surface = tiles.front().surface;
+  m_Glyphs[L'\n'] = newline;
   return true;
 }
 

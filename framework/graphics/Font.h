@@ -17,6 +17,7 @@ class CSettingsGroup;
 namespace wz::graphics {
 
 class CSurface;
+class CTexture;
 
 // One glyph of a font. A new record is all zero, without kerning and without surface.
 struct Glyph {
@@ -58,6 +59,14 @@ class CFont {
   // read is skipped with a log line; a "Font" element that cannot be read refuses the whole file
   // (false, logged, the font left unchanged).
   bool LoadProperties(const wz::core::CSettingsGroup& tree);
+
+  // Resolves every glyph against the tiles of the font image's frame: each glyph takes the first
+  // tile that holds its whole rectangle, and from it its surface, its rectangle in that surface
+  // and its texture coordinates. Then the space gets the width SpaceWidth and the newline the
+  // width 0, both on the first tile's surface. False, logged, at the first glyph that no tile holds
+  // (the glyphs resolved so far stay) and for a missing frame; false without a message for a frame
+  // without tiles.
+  bool BuildGlyphs(const CTexture* frame);
 
   // The advance of one line of text in pixels, kerning and symbol gaps included. Characters without
   // a glyph add nothing; a newline adds nothing and does not restart the count.

@@ -26,7 +26,9 @@
 
 namespace wz::graphics {
 
+class CFont;
 class CSurface;
+class CTextRender;
 class CTexture;
 class IRenderHost;
 
@@ -78,6 +80,7 @@ class CRenderer {
   bool GrabBackBuffer(std::vector<std::uint32_t>& pixels, int& width, int& height, const wz::misc::Rect<int>& region);
 
   void SetClipDisabled(bool disabled) { m_ClipDisabled = disabled; }
+  bool IsClipDisabled() const { return m_ClipDisabled; }
   void EnterDeviceLock() { m_DeviceLock.lock(); }
   void LeaveDeviceLock() { m_DeviceLock.unlock(); }
 
@@ -108,6 +111,16 @@ class CRenderer {
                          const wz::misc::Vector<float>& p2, const wz::misc::Vector<float>& p3, const Color& color);
   void RenderTextureBox(const CTexture* texture, const wz::misc::Rect<float>& destination,
                         const wz::misc::Rect<int>& source, const Color& color);
+  // Text (RendererText.cpp). RenderString lays the text out from the point: alignment 0 centres
+  // on it, 1 ends at it, anything else starts at it; the float is not used.
+  void RenderString(const CFont* font, const std::wstring& text, float x, float y, int horizontal, int vertical,
+                    float unused, const Color& textColor, const Color& lineBackColor);
+  // The text render's RenderText drawing through this renderer.
+  bool RenderText(const CFont* font, const wchar_t* text, const wz::misc::Rect<int>& rect, int flags, int length,
+                  const Color& textColor, const Color& lineBackColor, const Color& selectedTextColor,
+                  const Color& selectionColor, int selectionStart, int selectionEnd);
+  // The renderer's one text render, also used for measuring and hit tests.
+  CTextRender& GetTextRender();
 
   // State stacks.
   void SetBlendMode(int mode) { m_States.SetBlendMode(mode); }
@@ -157,6 +170,7 @@ class CRenderer {
   std::vector<wz::video::ScreenVertex> m_Clipped;
   std::vector<std::vector<wz::video::ScreenVertex>> m_TileVertices;
   ClipPolygon m_Triangle;
+  std::shared_ptr<CTextRender> m_TextRender;  // made at first use
 };
 
 // A circle drawn as n lines (at least 3), the angle step being 6.283 / n.
