@@ -3,13 +3,15 @@
 // WM_DELETE_WINDOW protocol message), and checks that the program ends with exit code 0.
 //
 //   q5_windowed_check <q5 program> <game folder> <screenshot file (.ppm)> <streams: kept|redirected>
+//                     <client size WxH> [program arguments...]
 //
 // "redirected": the game folder's "game.xml" turns the "log" switch on, and the program's standard
 // output and error must land in "q5_stdout.txt" and "q5_stderr.txt" there; "kept": no such file
 // may appear.
 //
 // The program runs with its own game folder's "game.xml"; the window is found by its title
-// ("window_title" there) and must have the client size 1024x768. Until a renderer draws into it,
+// ("window_title" there) and must have the given client size (1024x768 for the game, 1270x868 for
+// the background editor). Until a renderer draws into it,
 // the window must show a blank frame: every pixel opaque black, where an undrawn window would
 // show whatever lay under it. Exit code 0 when every check passed.
 
@@ -33,8 +35,6 @@
 
 namespace {
 
-constexpr int kWidth = 1024;
-constexpr int kHeight = 768;
 constexpr const char* kTitle = "q5";
 
 int g_Failures = 0;
@@ -152,10 +152,17 @@ void SendClose(Display* display, Window window) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 5 || (std::strcmp(argv[4], "kept") != 0 && std::strcmp(argv[4], "redirected") != 0)) {
-    std::fprintf(stderr, "usage: %s <q5 program> <game folder> <screenshot.ppm> <kept|redirected>\n", argv[0]);
+  int width = 0;
+  int height = 0;
+  if (argc < 6 || (std::strcmp(argv[4], "kept") != 0 && std::strcmp(argv[4], "redirected") != 0) ||
+      std::sscanf(argv[5], "%dx%d", &width, &height) != 2) {
+    std::fprintf(stderr, "usage: %s <q5 program> <game folder> <screenshot.ppm> <kept|redirected> <WxH> [args]\n",
+                 argv[0]);
     return 2;
   }
+  std::vector<char*> programArguments = {argv[1]};
+  for (int i = 6; i < argc; ++i) programArguments.push_back(argv[i]);
+  programArguments.push_back(nullptr);
   const std::string program = argv[1];
   const std::string folder = argv[2];
   const std::string screenshotPath = argv[3];
@@ -180,7 +187,7 @@ int main(int argc, char** argv) {
     if (chdir(folder.c_str()) != 0) _exit(126);
     setenv("SDL_VIDEODRIVER", "x11", 1);
     setenv("WZ_RECORD_MESSAGE_BOXES", "1", 1);
-    execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
+    execv(program.c_str(), programArguments.data());
     _exit(127);
   }
 
@@ -201,14 +208,14 @@ int main(int argc, char** argv) {
   if (window) {
     XWindowAttributes attributes;
     XGetWindowAttributes(display, window, &attributes);
-    Check(attributes.width == kWidth && attributes.height == kHeight,
-          "its client size is 1024x768 (got " + std::to_string(attributes.width) + "x" +
+    Check(attributes.width == width && attributes.height == height,
+          "its client size is " + std::string(argv[5]) + " (got " + std::to_string(attributes.width) + "x" +
               std::to_string(attributes.height) + ")");
 
     // The frame is drawn once the window is mapped; give the program a moment to get there.
     Screenshot shot;
     WaitFor(10.0, [&] { return TakeScreenshot(display, window, shot) && IsBlankFrame(shot); });
-    Check(shot.width == kWidth && shot.height == kHeight, "the screenshot has the window's size");
+    Check(shot.width == width && shot.height == height, "the screenshot has the window's size");
     Check(IsBlankFrame(shot), "the window shows the blank frame: every pixel opaque black");
     Check(SavePpm(shot, screenshotPath), "the screenshot is saved as " + screenshotPath);
     Check(!childEnded(), "the program runs its loop until the window is closed");
