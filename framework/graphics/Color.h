@@ -23,6 +23,28 @@ struct Color {
     return (static_cast<std::uint32_t>(a & 0xFF) << 24) | (static_cast<std::uint32_t>(r & 0xFF) << 16) |
            (static_cast<std::uint32_t>(g & 0xFF) << 8) | static_cast<std::uint32_t>(b & 0xFF);
   }
+  void SetPacked(std::uint32_t argb) { *this = FromPacked(argb); }
+  // Sets the four channels, given alpha first.
+  void SetARGB(int alpha, int red, int green, int blue) {
+    a = alpha;
+    r = red;
+    g = green;
+    b = blue;
+  }
+  // Clamps every channel to 0..255.
+  void Saturate() {
+    r = Clamp255(r);
+    g = Clamp255(g);
+    b = Clamp255(b);
+    a = Clamp255(a);
+  }
+  // Each channel becomes the integer part of this x other / 255.
+  void Modulate(const Color& o) {
+    a = a * o.a / 255;
+    r = r * o.r / 255;
+    g = g * o.g / 255;
+    b = b * o.b / 255;
+  }
   // The XML form: an empty text gives 0, 0, 0, 0; "#a r g b" gives the channels in that order
   // (channels not given stay 255); any other text is a signed decimal packed value (leading blanks
   // and a sign allowed, reading stops at the first non-digit, values beyond the 32-bit range
@@ -81,6 +103,9 @@ struct Color {
 
   bool operator==(const Color& o) const { return r == o.r && g == o.g && b == o.b && a == o.a; }
   bool operator!=(const Color& o) const { return !(*this == o); }
+
+ private:
+  static int Clamp255(int v) { return v < 0 ? 0 : (v > 255 ? 255 : v); }
 };
 
 }  // namespace wz::graphics
