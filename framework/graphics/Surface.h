@@ -6,6 +6,7 @@
 // 16-bit values are widened by repeating their top bits, so white stays white on screen).
 // Device surfaces are created by the renderer (CRenderer::CreateSurface).
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -50,8 +51,9 @@ class CSurface {
   void SetFormat(int format) { m_Format = format; }
   void SetFlags(int flags) { m_Flags = flags; }
 
-  // Texture tiles using the surface; the count never deletes it.
-  int GetRefCount() const { return m_RefCount; }
+  // Texture tiles using the surface; the count never deletes it. Tiles are made on the loading
+  // thread and the main thread alike, so the count is atomic.
+  int GetRefCount() const { return m_RefCount.load(); }
   void AddRef() { ++m_RefCount; }
   void ReleaseRef() { --m_RefCount; }
 
@@ -94,7 +96,7 @@ class CSurface {
   int m_Format = PF_A8R8G8B8;
   int m_Width = 0;
   int m_Height = 0;
-  int m_RefCount = 0;
+  std::atomic<int> m_RefCount{0};
   int m_MipLevels = 0;
   int m_Flags = 0;
 };

@@ -1,5 +1,7 @@
 #include "framework/graphics/Texture.h"
 
+#include <set>
+
 #include "framework/graphics/Surface.h"
 
 namespace wz::graphics {
@@ -75,6 +77,60 @@ void CTexture::Build() {
     if (t.offsetY + t.height > h) h = t.offsetY + t.height;
   }
   m_Rect = wz::misc::Rect<int>(0, 0, w, h);
+}
+
+namespace {
+
+// Calls `f` once for each distinct surface of the tiles.
+template <typename F>
+void ForEachSurface(const std::vector<TextureTile>& tiles, F f) {
+  std::set<CSurface*> seen;
+  for (const TextureTile& t : tiles)
+    if (t.surface && seen.insert(t.surface).second) f(*t.surface);
+}
+
+}  // namespace
+
+void CTexture::CreateBuffer() const {
+  ForEachSurface(m_Tiles, [](CSurface& s) {
+    if (!s.GetBuffer()) s.CreateBuffer();
+  });
+}
+
+void CTexture::LoadBuffer() const {
+  ForEachSurface(m_Tiles, [](CSurface& s) { s.LoadBuffer(); });
+}
+
+void CTexture::DropBuffer() const {
+  ForEachSurface(m_Tiles, [](CSurface& s) { s.DropBuffer(); });
+}
+
+void CTexture::CommitBits() const {
+  ForEachSurface(m_Tiles, [](CSurface& s) { s.Upload(); });
+}
+
+void CTexture::Invalidate() const {
+  ForEachSurface(m_Tiles, [](CSurface& s) { s.Invalidate(); });
+}
+
+std::uint32_t CTexture::Pixel(int x, int y) const {
+  for (const TextureTile& t : m_Tiles) {
+    if (x < t.offsetX || y < t.offsetY || x >= t.offsetX + t.width || y >= t.offsetY + t.height) continue;
+    if (!t.surface) return 0;
+    const std::uint32_t* buffer = t.surface->GetBuffer();
+    const int sx = x - t.offsetX + t.x;
+    const int sy = y - t.offsetY + t.y;
+    // A tile rectangle reaching outside its surface reads nothing there.
+    if (!buffer || sx < 0 || sy < 0 || sx >= t.surface->GetWidth() || sy >= t.surface->GetHeight()) return 0;
+    return buffer[static_cast<std::size_t>(sy) * static_cast<std::size_t>(t.surface->GetWidth()) +
+                  static_cast<std::size_t>(sx)];
+  }
+  return 0;
+}
+
+std::uint32_t CTexture::PixelAt(int index) const {
+  if (m_Rect.Width <= 0 || index < 0) return 0;
+  return Pixel(index % m_Rect.Width, index / m_Rect.Width);
 }
 
 }  // namespace wz::graphics

@@ -1,6 +1,7 @@
 #pragma once
 // A texture: a rectangle of pixels assembled from pieces (tiles) of surfaces.
 
+#include <cstdint>
 #include <vector>
 
 #include "framework/core/Rect.h"
@@ -49,6 +50,23 @@ class CTexture {
   int GetWidth() const { return m_Rect.Width; }
   int GetHeight() const { return m_Rect.Height; }
   const std::vector<TextureTile>& GetTiles() const { return m_Tiles; }
+
+  // Pixel access through the tiles' surface buffers.
+  // Gives every tile's surface a zeroed pixel buffer when it has none.
+  void CreateBuffer() const;
+  // Each distinct surface of the tiles reads its device surface back into its buffer, once.
+  void LoadBuffer() const;
+  // Every tile's surface frees its buffer.
+  void DropBuffer() const;
+  // Each distinct surface of the tiles uploads its buffer to its device surface, once.
+  void CommitBits() const;
+  // The 0xAARRGGBB value at texture position (x, y): from the first tile that covers the point;
+  // 0 when none does or its surface has no buffer.
+  std::uint32_t Pixel(int x, int y) const;
+  // The pixel at a linear index (x = index % width, y = index / width).
+  std::uint32_t PixelAt(int index) const;
+  // Releases the device surfaces of the tiles (restored from their files on demand).
+  void Invalidate() const;
 
  private:
   void Build();

@@ -1,0 +1,58 @@
+#pragma once
+// A sequence of textures (frames) with delays in milliseconds, shown in a play order that loops
+// or plays once. A still image is one frame.
+
+#include <vector>
+
+#include "framework/graphics/Texture.h"
+
+namespace wz::graphics {
+
+class CAnimatedTexture {
+ public:
+  struct Frame {
+    CTexture texture;
+    float delay = 0.0f;  // milliseconds
+  };
+
+  // The frame shown at time t (milliseconds): null without frames, or when the play order is
+  // empty while there are several frames.
+  const CTexture* GetTexture(float time) const;
+  // The time at which play-order entry n starts; 0 when n is not below the play-order length.
+  float GetFrameTime(unsigned n) const;
+  // At least two frames and at least two play-order entries.
+  bool IsAnimated() const { return m_Frames.size() >= 2 && m_Order.size() >= 2; }
+  int GetWidth() const { return m_Width; }
+  int GetHeight() const { return m_Height; }
+  void SetSize(int width, int height) {
+    m_Width = width;
+    m_Height = height;
+  }
+  float GetAnimTime() const { return m_TotalTime; }
+  bool IsPlayOnce() const { return m_PlayOnce; }
+  void SetPlayOnce(bool once) { m_PlayOnce = once; }
+
+  const std::vector<unsigned>& GetOrder() const { return m_Order; }
+  void SetOrder(const std::vector<unsigned>& order) { m_Order = order; }
+  const std::vector<Frame>& GetFrames() const { return m_Frames; }
+  std::vector<Frame>& GetFrames() { return m_Frames; }
+  void AddFrame(const CTexture& texture, float delay) { m_Frames.push_back(Frame{texture, delay}); }
+
+  // The total time becomes the sum of the delays along the play order (unchanged without frames;
+  // entries naming no frame count nothing).
+  void RecomputeTotalTime();
+  // Releases the device surfaces of every frame's tiles.
+  void Invalidate() const;
+
+ private:
+  const Frame* FrameOf(unsigned orderEntry) const;
+
+  std::vector<unsigned> m_Order;
+  std::vector<Frame> m_Frames;
+  float m_TotalTime = 0.0f;
+  bool m_PlayOnce = false;
+  int m_Width = 0;
+  int m_Height = 0;
+};
+
+}  // namespace wz::graphics

@@ -1,0 +1,477 @@
+#include "framework/graphics/ResourceManager.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cstring>
+#include <cwchar>
+#include <exception>
+#include <set>
+#include <vector>
+
+#include "framework/core/Log.h"
+#include "framework/core/SettingsGroup.h"
+#include "framework/core/TextConv.h"
+#include "framework/graphics/ImageCodecs.h"
+#include "framework/graphics/Renderer.h"
+#include "framework/sound/AudioManager.h"
+#include "platform/os/Clock.h"
+#include "platform/os/FileSystem.h"
+
+namespace wz::core {
+
+using wz::graphics::CAnimatedTexture;
+using wz::graphics::CSurface;
+using wz::graphics::CTexture;
+using wz::graphics::ImageData;
+using wz::graphics::TextureTile;
+
+namespace {
+
+std::atomic<CResourceManager*> g_Manager{nullptr};
+
+const std::wstring& EmptyText() {
+  static const std::wstring empty;
+  return empty;
+}
+
+// Splits on "," keeping empty pieces.
+std::vector<std::wstring> SplitComma(const std::wstring& text) {
+  std::vector<std::wstring> parts;
+  std::size_t start = 0;
+  for (;;) {
+    const std::size_t comma = text.find(L',', start);
+    parts.push_back(text.substr(start, comma == std::wstring::npos ? std::wstring::npos : comma - start));
+    if (comma == std::wstring::npos) break;
+    start = comma + 1;
+  }
+  return parts;
+}
+
+// Numbers from the data read the C way: leading blanks, as much as forms a number, 0 otherwise.
+bool ReadInt(const std::wstring& text, long& value) {
+  wchar_t* end = nullptr;
+  value = std::wcstol(text.c_str(), &end, 10);
+  return end != text.c_str();
+}
+
+float ReadFloat(const std::wstring& text) {
+  // Locale-independent: the data always writes "." as the decimal point.
+  return static_cast<float>(std::strtod(wz::misc::WideToAnsi(text).c_str(), nullptr));
+}
+
+// "x y width height" as four integers; false unless all four are there.
+bool ReadIntRect(const std::wstring& text, wz::misc::Rect<int>& rect) {
+  long v[4] = {0, 0, 0, 0};
+  const wchar_t* p = text.c_str();
+  for (long& value : v) {
+    wchar_t* end = nullptr;
+    value = std::wcstol(p, &end, 10);
+    if (end == p) return false;
+    p = end;
+  }
+  rect = wz::misc::Rect<int>(static_cast<int>(v[0]), static_cast<int>(v[1]), static_cast<int>(v[2]),
+                             static_cast<int>(v[3]));
+  return true;
+}
+
+// Copies decoded pixels into the surface and uploads them (through a temporary buffer when the
+// surface keeps none). False when the sizes differ.
+bool CopyPixels(CSurface& surface, const ImageData& image) {
+  if (image.width != surface.GetWidth() || image.height != surface.GetHeight()) return false;
+  const bool keepsBuffer = surface.GetBuffer() != nullptr;
+  if (!keepsBuffer) surface.CreateBuffer();
+  std::uint32_t* buffer = surface.GetBuffer();
+  if (!buffer) return false;
+  std::memcpy(buffer, image.pixels.data(), image.pixels.size() * sizeof(std::uint32_t));
+  surface.Upload();
+  if (!keepsBuffer) surface.DropBuffer();
+  return true;
+}
+
+}  // namespace
+
+CResourceManager* GetResourceManager() { return g_Manager.load(); }
+
+CResourceManager::CResourceManager(wz::graphics::CRenderer* renderer, wz::sound::CAudioManager* audio)
+    : m_Renderer(renderer), m_Audio(audio) {
+  g_Manager.store(this);
+}
+
+CResourceManager::~CResourceManager() {
+  CResourceManager* self = this;
+  g_Manager.compare_exchange_strong(self, nullptr);
+  std::lock_guard<std::recursive_mutex> lock(m_Lock);
+  m_Textures.clear();
+  m_SurfacesByPath.clear();
+  m_Surfaces.clear();
+}
+
+std::wstring CResourceManager::FullPath(const std::wstring& file) {
+  std::string folder;
+  wz::os::GetCurrentFolder(folder);
+  return wz::misc::AnsiToWide(folder) + L"\\" + file;
+}
+
+std::size_t CResourceManager::GetSurfaceCount() const {
+  std::lock_guard<std::recursive_mutex> lock(m_Lock);
+  return m_Surfaces.size();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Entries.
+
+void CResourceManager::LoadResources(const CSettingsGroup& group) {
+  for (const auto& child : group.GetChildren()) {
+    if (!child->GetChildren().empty()) LoadResources(*child);
+    LoadEntry(*child);
+  }
+}
+
+void CResourceManager::LoadEntry(const CSettingsGroup& entry) {
+  // Entries come from data files: a number that does not read is reported here, on the loading
+  // thread, instead of ending the program.
+  try {
+    const std::wstring& id = entry.GetValue(L"id");
+    if (id.empty()) return;
+    const std::wstring& kind = entry.GetId();
+    if (kind == L"image") {
+      if (GetTexture(id)) {
+        LogPrintW(GetCoreLog(), LogWarning, L"Texture \"%s\" already loaded.", id.c_str());
+        return;
+      }
+      CAnimatedTexture texture;
+      if (!LoadTexture(entry, texture)) return;
+      std::lock_guard<std::recursive_mutex> lock(m_Lock);
+      if (!m_Textures.emplace(id, std::move(texture)).second)
+        LogPrintW(GetCoreLog(), LogWarning, L"Texture \"%s\" already loaded.", id.c_str());
+    } else if (kind == L"sound") {
+      LoadSound(entry);
+    }
+  } catch (const std::exception& e) {
+    LogPrintW(GetCoreLog(), LogError, L"Cannot load resource '%s': %s", entry.GetValue(L"id").c_str(),
+              wz::misc::AnsiToWide(e.what()).c_str());
+  }
+}
+
+const CAnimatedTexture* CResourceManager::GetTexture(const std::wstring& id) const {
+  std::lock_guard<std::recursive_mutex> lock(m_Lock);
+  const auto it = m_Textures.find(id);
+  return it == m_Textures.end() ? nullptr : &it->second;
+}
+
+void CResourceManager::RemoveTexture(const std::wstring& id) {
+  std::lock_guard<std::recursive_mutex> lock(m_Lock);
+  m_Textures.erase(id);
+}
+
+void CResourceManager::RemoveTexture(const CAnimatedTexture* texture) {
+  std::lock_guard<std::recursive_mutex> lock(m_Lock);
+  for (auto it = m_Textures.begin(); it != m_Textures.end(); ++it)
+    if (&it->second == texture) {
+      m_Textures.erase(it);
+      return;
+    }
+}
+
+const std::wstring& CResourceManager::GetTextureId(const CAnimatedTexture* texture) const {
+  std::lock_guard<std::recursive_mutex> lock(m_Lock);
+  for (const auto& entry : m_Textures)
+    if (&entry.second == texture) return entry.first;
+  return EmptyText();
+}
+
+bool CResourceManager::LoadTexture(const CSettingsGroup& entry, CAnimatedTexture& out) {
+  bool mipmaps = false;
+  bool onDemand = false;
+  if (const CSettingsGroup* parent = entry.GetParent(); parent && parent->GetId() == L"group") {
+    const std::wstring& flags = parent->GetValue(L"flags");
+    mipmaps = flags.find(L"mipmaps") != std::wstring::npos;
+    onDemand = flags.find(L"load_on_demand") != std::wstring::npos;
+  }
+  CTexture composed;
+  const std::wstring& file = entry.GetValue(L"file");
+  if (!file.empty()) {
+    CSurface* surface = LoadSurface(FullPath(file), mipmaps, onDemand);
+    if (!surface) return false;
+    composed = CTexture(surface);
+  } else {
+    std::vector<TextureTile> tiles;
+    for (const auto& child : entry.GetChildren()) {
+      if (child->GetId() != L"file") continue;
+      CSurface* surface = LoadSurface(FullPath(child->GetValue(L"path")), mipmaps, onDemand);
+      if (!surface) continue;
+      wz::misc::Rect<int> rect(0, 0, surface->GetWidth(), surface->GetHeight());
+      if (child->IsValue(L"rect")) ReadIntRect(child->GetValue(L"rect"), rect);
+      const wz::misc::Vector<int> offset = child->GetIntVectorValue(L"src_offset");
+      tiles.emplace_back(surface, rect.X, rect.Y, rect.Width, rect.Height, offset.X, offset.Y);
+    }
+    composed = CTexture(tiles);
+  }
+  return LoadAnimation(entry, composed, out);
+}
+
+bool CResourceManager::LoadAnimation(const CSettingsGroup& entry, const CTexture& composed, CAnimatedTexture& out) {
+  long cols = 0;
+  long rows = 0;
+  ReadInt(entry.GetValue(L"cols"), cols);
+  ReadInt(entry.GetValue(L"rows"), rows);
+  cols = std::max(cols, 1L);
+  rows = std::max(rows, 1L);
+  if (cols > kMaxFrames || rows > kMaxFrames || cols * rows > kMaxFrames) {
+    LogPrintW(GetCoreLog(), LogError, L"Texture \"%s\": %li x %li frames refused", entry.GetValue(L"id").c_str(),
+              cols, rows);
+    return false;
+  }
+  const int frameWidth = composed.GetWidth() / static_cast<int>(cols);
+  const int frameHeight = composed.GetHeight() / static_cast<int>(rows);
+  out.SetSize(frameWidth, frameHeight);
+  const std::wstring& animType = entry.GetValue(L"anim_type");
+  if ((cols < 2 && rows < 2) || animType == L"none") {
+    out.AddFrame(CTexture(composed.GetTiles()), 0.0f);
+    return true;
+  }
+
+  const std::size_t frameCount = static_cast<std::size_t>(cols * rows);
+  std::vector<std::wstring> delays;
+  if (!entry.GetValue(L"frame_delay").empty()) delays = SplitComma(entry.GetValue(L"frame_delay"));
+  const std::wstring last = delays.empty() ? std::wstring(L"0") : delays.back();
+  if (delays.size() < frameCount) delays.resize(frameCount, last);
+
+  std::vector<unsigned> order;
+  const std::wstring& frameMap = entry.GetValue(L"frame_map");
+  if (!frameMap.empty()) {
+    for (const std::wstring& part : SplitComma(frameMap)) {
+      long index = 0;
+      // An entry that is no number, or names no frame, is left out of the order.
+      if (ReadInt(part, index) && index >= 0 && static_cast<std::size_t>(index) < frameCount)
+        order.push_back(static_cast<unsigned>(index));
+    }
+  } else {
+    for (std::size_t i = 0; i < frameCount; ++i) order.push_back(static_cast<unsigned>(i));
+  }
+  if (animType == L"once") {
+    out.SetPlayOnce(true);
+  } else {
+    if (animType.find(L"backward") != std::wstring::npos) std::reverse(order.begin(), order.end());
+    if (animType.find(L"pingpong") != std::wstring::npos && order.size() > 2)
+      for (std::size_t i = order.size() - 2; i >= 1; --i) order.push_back(order[i]);
+  }
+  out.SetOrder(order);
+
+  for (long row = 0; row < rows; ++row) {
+    for (long column = 0; column < cols; ++column) {
+      const wz::misc::Rect<int> cell(static_cast<int>(column) * frameWidth, static_cast<int>(row) * frameHeight,
+                                     frameWidth, frameHeight);
+      std::vector<TextureTile> tiles;
+      for (const TextureTile& tile : composed.GetTiles()) {
+        const wz::misc::Rect<int> area(tile.offsetX, tile.offsetY, tile.width, tile.height);
+        const wz::misc::Rect<int> common = area.GetIntersection(cell);
+        if (common.Width <= 0 || common.Height <= 0) continue;
+        tiles.emplace_back(tile.surface, tile.x + common.X - tile.offsetX, tile.y + common.Y - tile.offsetY,
+                           common.Width, common.Height, common.X - cell.X, common.Y - cell.Y);
+      }
+      const std::size_t index = static_cast<std::size_t>(row * cols + column);
+      out.AddFrame(CTexture(tiles), ReadFloat(delays[index]));
+    }
+  }
+  out.RecomputeTotalTime();
+  return true;
+}
+
+bool CResourceManager::LoadSound(const CSettingsGroup& entry) {
+  const std::wstring& id = entry.GetValue(L"id");
+  if (!m_Audio || !m_Audio->CreateSoundType(id, entry.GetValue(L"group_template"), entry.GetValue(L"file"),
+                                            entry.GetIntValue(L"max_concurrent_sound_play"))) {
+    LogPrintW(GetCoreLog(), LogError, L"Cannot load sound '%s'", id.c_str());
+    return false;
+  }
+  m_Audio->SetBalance(id, entry.GetFloatValue(L"balance"), 0.0f, 0.0f);
+  m_Audio->SetVolume(id, entry.GetFloatValue(L"volume"), 0.0f, 0.0f);
+  m_Audio->SetPriority(id, entry.GetIntValue(L"priority"));
+  m_Audio->SetRepeatCount(id, entry.GetIntValue(L"repeat"));
+  m_Audio->SetConcurrentPlayDelay(id, entry.GetIntValue(L"concurrent_sound_play_delay"));
+  m_Audio->SetSpeed(id, entry.GetFloatValue(L"speed"));
+  return true;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Surfaces.
+
+CSurface* CResourceManager::GetSurface(const std::wstring& path) const {
+  std::lock_guard<std::recursive_mutex> lock(m_Lock);
+  const auto it = m_SurfacesByPath.find(path);
+  return it == m_SurfacesByPath.end() ? nullptr : it->second;
+}
+
+CSurface* CResourceManager::LoadSurface(const std::wstring& path, bool mipmaps, bool onDemand) {
+  if (CSurface* stored = GetSurface(path)) {
+    if (mipmaps && stored->GetMipLevelCount() == 0)
+      LogPrintW(GetCoreLog(), LogWarning, L"Surface '%s' was load without mipmaps first, asked to load with them next",
+                path.c_str());
+    else if (onDemand && !(stored->GetFlags() & CSurface::FlagRestorable))
+      LogPrintW(GetCoreLog(), LogWarning,
+                L"Surface '%s' was load without 'load_on_demand' first, asked to load with it next", path.c_str());
+    return stored;
+  }
+  const int flags = (mipmaps ? CSurface::FlagMipMaps : 0) |
+                    (onDemand ? CSurface::FlagRestorable | CSurface::FlagInvalidated : 0);
+  // The surface is built in a list of its own and spliced into the manager's list once complete:
+  // the element never moves, and the main thread never sees it half made.
+  std::list<CSurface> made;
+  bool loaded = false;
+  if (!onDemand) {
+    ImageData image;
+    if (!wz::graphics::LoadImageFile(path, true, image)) return nullptr;
+    CSurface& surface = made.emplace_back(image.width, image.height, CSurface::PF_A8R8G8B8, flags);
+    loaded = m_Renderer && m_Renderer->CreateSurface(surface, true) && surface.IsValid() && CopyPixels(surface, image);
+  } else {
+    int width = 0;
+    int height = 0;
+    if (!wz::graphics::GetImageFileSize(path, width, height) || width == 0 || height == 0) return nullptr;
+    made.emplace_back(width, height, CSurface::PF_A8R8G8B8, flags);
+    LogPrintW(GetCoreLog(), LogTrace, L"Load surface '%s' on demand, size %ix%i.", path.c_str(), width, height);
+    loaded = true;
+  }
+  if (!loaded) {
+    LogPrintW(GetCoreLog(), LogError, L"Cannot load surface '%s'", path.c_str());
+    return nullptr;
+  }
+  std::lock_guard<std::recursive_mutex> lock(m_Lock);
+  // Another thread may have loaded the same file meanwhile: keep the first.
+  if (CSurface* stored = GetSurface(path)) return stored;
+  CSurface* surface = &made.front();
+  m_Surfaces.splice(m_Surfaces.end(), made);
+  m_SurfacesByPath[path] = surface;
+  return surface;
+}
+
+const std::wstring& CResourceManager::GetSurfacePath(const CSurface* surface) const {
+  std::lock_guard<std::recursive_mutex> lock(m_Lock);
+  for (const auto& entry : m_SurfacesByPath)
+    if (entry.second == surface) return entry.first;
+  return EmptyText();
+}
+
+void CResourceManager::RemoveSurface(const std::wstring& path) {
+  std::lock_guard<std::recursive_mutex> lock(m_Lock);
+  m_SurfacesByPath.erase(path);
+}
+
+void CResourceManager::RemoveSurface(const CSurface* surface) {
+  std::lock_guard<std::recursive_mutex> lock(m_Lock);
+  for (auto it = m_SurfacesByPath.begin(); it != m_SurfacesByPath.end(); ++it)
+    if (it->second == surface) {
+      m_SurfacesByPath.erase(it);
+      return;
+    }
+}
+
+CSurface* CResourceManager::CreateSurfaceCopy(CSurface& source) {
+  if (!m_Renderer) return nullptr;
+  std::list<CSurface> made;
+  CSurface& copy = made.emplace_back(source.GetWidth(), source.GetHeight(), source.GetFormat(), source.GetFlags());
+  if (!m_Renderer->CreateSurfaceCopy(source, copy)) return nullptr;
+  copy.SetFlags(source.GetFlags());
+  std::lock_guard<std::recursive_mutex> lock(m_Lock);
+  m_Surfaces.splice(m_Surfaces.end(), made);
+  return &copy;
+}
+
+bool CResourceManager::CreateTextureCopy(const CTexture& source, CTexture& destination) {
+  std::map<CSurface*, CSurface*> copies;
+  std::vector<TextureTile> tiles;
+  for (const TextureTile& tile : source.GetTiles()) {
+    CSurface* copy = nullptr;
+    if (tile.surface) {
+      auto it = copies.find(tile.surface);
+      if (it == copies.end()) {
+        copy = CreateSurfaceCopy(*tile.surface);
+        if (!copy) return false;
+        copies.emplace(tile.surface, copy);
+      } else {
+        copy = it->second;
+      }
+    }
+    tiles.emplace_back(copy, tile.x, tile.y, tile.width, tile.height, tile.offsetX, tile.offsetY);
+  }
+  destination = CTexture(tiles);
+  return true;
+}
+
+CSurface* CResourceManager::CreateEmptySurface(int width, int height, int format, int flags) {
+  if (!m_Renderer) return nullptr;
+  std::list<CSurface> made;
+  CSurface& surface = made.emplace_back(width, height, format, flags);
+  if (!m_Renderer->CreateSurface(surface, true)) return nullptr;
+  std::lock_guard<std::recursive_mutex> lock(m_Lock);
+  m_Surfaces.splice(m_Surfaces.end(), made);
+  return &surface;
+}
+
+bool CResourceManager::UploadFile(CSurface& surface, const std::wstring& path) {
+  ImageData image;
+  return wz::graphics::LoadImageFile(path, true, image) && CopyPixels(surface, image);
+}
+
+void CResourceManager::InvalidateSurfaces() {
+  std::lock_guard<std::recursive_mutex> lock(m_Lock);
+  for (CSurface& surface : m_Surfaces) surface.ReleaseDeviceSurface();
+}
+
+bool CResourceManager::RestoreSurface(CSurface& surface) {
+  std::lock_guard<std::recursive_mutex> lock(m_Lock);
+  if (!surface.IsValid()) {
+    if (!m_Renderer || !m_Renderer->CreateSurface(surface, false)) return false;
+    if (surface.GetBuffer()) {
+      surface.Upload();
+      return true;
+    }
+  }
+  const std::wstring& path = GetSurfacePath(&surface);
+  if (path.empty()) return surface.IsValid();
+  if (UploadFile(surface, path)) LogPrintW(GetCoreLog(), LogTrace, L"Restoring surface \"%s\"", path.c_str());
+  return surface.IsValid();
+}
+
+void CResourceManager::RestoreLostSurfaces() {
+  const std::uint32_t start = wz::os::GetTickCount();
+  {
+    std::lock_guard<std::recursive_mutex> lock(m_Lock);
+    for (CSurface& surface : m_Surfaces) {
+      if (surface.GetFlags() & CSurface::FlagInvalidated) continue;
+      if (!surface.IsValid() && m_Renderer) m_Renderer->CreateSurface(surface, false);
+      if (surface.GetBuffer()) surface.Upload();
+    }
+    for (const auto& entry : m_SurfacesByPath) {
+      CSurface& surface = *entry.second;
+      if (surface.GetBuffer() || (surface.GetFlags() & CSurface::FlagInvalidated) || !surface.IsValid()) continue;
+      UploadFile(surface, entry.first);
+    }
+  }
+  LogPrintA(GetCoreLog(), LogInfo, "total surface restoring time: %u",
+            wz::os::TicksBetween(start, wz::os::GetTickCount()));
+}
+
+void CResourceManager::UnloadOnDemandSurfaces() {
+  std::lock_guard<std::recursive_mutex> lock(m_Lock);
+  for (CSurface& surface : m_Surfaces) {
+    if (!(surface.GetFlags() & CSurface::FlagRestorable)) continue;
+    surface.ReleaseDeviceSurface();
+    surface.SetFlags(surface.GetFlags() | CSurface::FlagRestorable | CSurface::FlagInvalidated);
+  }
+}
+
+void CResourceManager::CollectUnusedResources() {
+  std::lock_guard<std::recursive_mutex> lock(m_Lock);
+  for (auto it = m_SurfacesByPath.begin(); it != m_SurfacesByPath.end();) {
+    if (it->second->GetRefCount() == 0) {
+      LogPrintW(GetCoreLog(), LogTrace, L"Collecting unused surface \"%s\"", it->first.c_str());
+      it = m_SurfacesByPath.erase(it);
+    } else {
+      ++it;
+    }
+  }
+  m_Surfaces.remove_if([](const CSurface& surface) { return surface.GetRefCount() == 0; });
+}
+
+}  // namespace wz::core

@@ -1,0 +1,116 @@
+#pragma once
+// The resource manager: turns the resource descriptions of the settings tree into loaded objects
+// kept by name: surfaces (decoded image files on the display device) by full path, animated
+// textures by id; sound entries become sound types of the audio manager. It keeps surfaces
+// across a lost device (re-reading their files), loads on-demand surfaces at first use and frees
+// surfaces no texture uses any more.
+//
+// Threads: LoadEntry and everything below it run on the loading thread while the main thread
+// draws and looks textures up. The manager's own lock guards the maps and the surface list;
+// decoding and device work happen outside it (device surfaces are created under the renderer's
+// device lock). Entries are stored whole, once loaded, and never move, so the pointers handed
+// out stay valid until the entry is removed.
+
+#include <list>
+#include <map>
+#include <mutex>
+#include <string>
+
+#include "framework/graphics/AnimatedTexture.h"
+#include "framework/graphics/Surface.h"
+#include "framework/graphics/Texture.h"
+
+namespace wz::graphics {
+class CRenderer;
+}
+namespace wz::sound {
+class CAudioManager;
+}
+
+namespace wz::core {
+
+class CSettingsGroup;
+
+class CResourceManager {
+ public:
+  // Publishes the manager (GetResourceManager). The renderer and the audio manager may be set
+  // later, before anything is loaded.
+  explicit CResourceManager(wz::graphics::CRenderer* renderer = nullptr, wz::sound::CAudioManager* audio = nullptr);
+  ~CResourceManager();
+  CResourceManager(const CResourceManager&) = delete;
+  CResourceManager& operator=(const CResourceManager&) = delete;
+
+  void SetRenderer(wz::graphics::CRenderer* renderer) { m_Renderer = renderer; }
+  void SetAudioManager(wz::sound::CAudioManager* audio) { m_Audio = audio; }
+
+  // For each child in document order: its own children first (depth first), then the child.
+  void LoadResources(const CSettingsGroup& group);
+  // Loads one "image" or "sound" element; the unit of work of the loading thread. Other element
+  // names are ignored.
+  void LoadEntry(const CSettingsGroup& entry);
+
+  const wz::graphics::CAnimatedTexture* GetTexture(const std::wstring& id) const;
+  void RemoveTexture(const std::wstring& id);
+  void RemoveTexture(const wz::graphics::CAnimatedTexture* texture);
+  // The id under which the texture is stored; an empty text when none.
+  const std::wstring& GetTextureId(const wz::graphics::CAnimatedTexture* texture) const;
+
+  // The surface of an image file, loaded once per path. Null on failure.
+  wz::graphics::CSurface* LoadSurface(const std::wstring& path, bool mipmaps, bool onDemand);
+  wz::graphics::CSurface* GetSurface(const std::wstring& path) const;
+  // The path of a loaded surface; an empty text when the surface was not loaded from a file.
+  const std::wstring& GetSurfacePath(const wz::graphics::CSurface* surface) const;
+  // Forgets the path; the surface stays until it is collected.
+  void RemoveSurface(const std::wstring& path);
+  void RemoveSurface(const wz::graphics::CSurface* surface);
+  // A new surface of the same size, format and flags holding a copy of the pixels; null on failure.
+  wz::graphics::CSurface* CreateSurfaceCopy(wz::graphics::CSurface& surface);
+  // The destination becomes the source with its surfaces copied (each distinct one once).
+  // False when a surface could not be copied (the destination is then left unchanged).
+  bool CreateTextureCopy(const wz::graphics::CTexture& source, wz::graphics::CTexture& destination);
+  // A new surface with a device surface created at once; null when that fails.
+  wz::graphics::CSurface* CreateEmptySurface(int width, int height, int format, int flags);
+
+  // Device loss: releases every device surface; recreates them and re-reads their files.
+  void InvalidateSurfaces();
+  void RestoreLostSurfaces();
+  // Loads a surface at its first use (or after UnloadOnDemandSurfaces). True when it has a device
+  // surface afterwards.
+  bool RestoreSurface(wz::graphics::CSurface& surface);
+  // Releases the device surfaces of on-demand surfaces, to be read again at their next use.
+  void UnloadOnDemandSurfaces();
+  // Forgets and destroys every surface no texture tile uses.
+  void CollectUnusedResources();
+
+  bool LoadTexture(const CSettingsGroup& entry, wz::graphics::CAnimatedTexture& out);
+  // Cuts the composed texture into the frames of the entry's grid, with delays and play order.
+  // False for a grid of more than kMaxFrames frames.
+  bool LoadAnimation(const CSettingsGroup& entry, const wz::graphics::CTexture& composed,
+                     wz::graphics::CAnimatedTexture& out);
+  bool LoadSound(const CSettingsGroup& entry);
+
+  // The number of surfaces the manager holds (loaded, copies and empty ones).
+  std::size_t GetSurfaceCount() const;
+
+  // A grid of more frames than this is refused.
+  static constexpr long kMaxFrames = 4096;
+
+ private:
+  // The full path of a file named by a resource entry: the current folder, "\", the name.
+  static std::wstring FullPath(const std::wstring& file);
+  // Decodes the file and writes its pixels into the surface's device surface.
+  bool UploadFile(wz::graphics::CSurface& surface, const std::wstring& path);
+
+  wz::graphics::CRenderer* m_Renderer;
+  wz::sound::CAudioManager* m_Audio;
+  mutable std::recursive_mutex m_Lock;
+  // Declared so that textures go first, then the path map, then the surfaces.
+  std::list<wz::graphics::CSurface> m_Surfaces;
+  std::map<std::wstring, wz::graphics::CSurface*> m_SurfacesByPath;
+  std::map<std::wstring, wz::graphics::CAnimatedTexture> m_Textures;
+};
+
+// The manager published by the most recent constructor; null when none exists.
+CResourceManager* GetResourceManager();
+
+}  // namespace wz::core
