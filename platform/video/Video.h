@@ -22,6 +22,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/window/Window.h"
+
 namespace wz::video {
 
 using Result = std::int32_t;
@@ -94,6 +96,9 @@ class CTarget {
  public:
   // A memory surface of the given size; 32 bits per pixel (ARGB 8888) or 16 (R5G6B5).
   static std::unique_ptr<CTarget> CreateOffscreen(int width, int height, int bitsPerPixel = 32);
+  // The client area of a window of the window layer; null for no window. The window must outlive
+  // the target.
+  static std::unique_ptr<CTarget> CreateForWindow(wz::window::WindowHandle window);
   ~CTarget();
   CTarget(const CTarget&) = delete;
   CTarget& operator=(const CTarget&) = delete;
