@@ -519,7 +519,7 @@ Result CDisplay::EnumDisplayModes(std::vector<DisplayMode>& out) const {
   if (count < 0) return FailSdl(kErrGeneric);
   for (int i = 0; i < count; ++i) {
     SDL_DisplayMode mode;
-    if (SDL_GetDisplayMode(0, i, &mode) != 0) continue;
+    if (SDL_GetDisplayMode(0, i, &mode) != 0 || mode.w <= 0 || mode.h <= 0) continue;
     out.push_back(DisplayMode{static_cast<unsigned>(mode.w), static_cast<unsigned>(mode.h), StorageBits(mode.format)});
   }
   return kOk;
@@ -535,14 +535,23 @@ Result CDisplay::SetCooperativeLevel(CTarget* target, bool fullscreen) {
       ++m_Shared->generation;
       m_Shared->graveyard.clear();  // destroyed with their renderer
     }
-    if (old) SDL_DestroyRenderer(old);
+    if (old) {
+      // Back on the window first: SDL's software renderer leaks a reading of a target texture
+      // that is still the target when the renderer goes.
+      SDL_SetRenderTarget(old, nullptr);
+      SDL_DestroyRenderer(old);
+    }
     m_Target = nullptr;
     m_Fullscreen = false;
     if (!target) return kOk;
     CTarget::Impl& impl = target->GetImpl();
     SDL_Renderer* renderer = nullptr;
     if (impl.window) {
-      renderer = SDL_CreateRenderer(impl.window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_TARGETTEXTURE);
+      // The headless drivers have nothing to accelerate with: they draw in software at once.
+      const char* driver = SDL_GetCurrentVideoDriver();
+      const bool headless = driver && (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0);
+      if (!headless)
+        renderer = SDL_CreateRenderer(impl.window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_TARGETTEXTURE);
       if (!renderer)
         renderer = SDL_CreateRenderer(impl.window, -1, SDL_RENDERER_SOFTWARE | SDL_RENDERER_TARGETTEXTURE);
     } else {
@@ -573,6 +582,8 @@ Result CDisplay::SetDisplayMode(unsigned width, unsigned height, unsigned bitsPe
     return Fail(kErrInvalidParams, "display mode");
   SDL_Window* window = m_Target->GetImpl().window;
   if (!window) return kOk;
+  // The window layer puts its windows in full screen with the closest mode itself.
+  if (SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN) return kOk;
   SDL_DisplayMode mode{};
   mode.format = bitsPerPixel == 16 ? SDL_PIXELFORMAT_RGB565 : SDL_PIXELFORMAT_RGB888;
   mode.w = static_cast<int>(width);
