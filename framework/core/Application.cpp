@@ -9,6 +9,7 @@
 #include "framework/core/Random.h"
 #include "framework/core/StringTable.h"
 #include "framework/core/TextConv.h"
+#include "framework/graphics/Renderer.h"
 #include "platform/os/Clock.h"
 #include "platform/os/FileSystem.h"
 #include "platform/os/Process.h"
@@ -44,6 +45,8 @@ CApplication::CApplication() : m_Company(kDefaultCompany), m_Product(kDefaultPro
 CApplication::~CApplication() {
   CApplication::PerformShutdown();
   JoinLoadThread();
+  m_Renderer.reset();
+  m_VideoTarget.reset();
   CApplication* self = this;
   g_Application.compare_exchange_strong(self, nullptr);
 }
@@ -97,7 +100,7 @@ bool CApplication::Init() {
   // The resource manager, the renderer and the audio manager (on a timer "AudioManager" under the
   // root timer) are created here, in that order, once they are part of the build.
   LogPrintW(GetLog(), LogWarning, L"No resource manager in this build: resources are not loaded");
-  LogPrintW(GetLog(), LogWarning, L"No renderer in this build: the window shows a blank frame");
+  m_Renderer = std::make_unique<wz::graphics::CRenderer>(this);
   LogPrintW(GetLog(), LogWarning, L"No audio manager in this build: sound is off");
   LogPrintW(GetLog(), LogInfo, L"Init finished...");
   return true;
@@ -177,11 +180,40 @@ void CApplication::Update() {
   // The audio manager's update follows here once it is part of the build.
 }
 
+wz::video::CTarget* CApplication::GetVideoTarget() {
+  wz::window::WindowHandle window = m_SystemIntegration ? m_SystemIntegration->GetWindowHandle() : nullptr;
+  if (window != m_VideoTargetWindow) {
+    m_VideoTarget = wz::video::CTarget::CreateForWindow(window);
+    m_VideoTargetWindow = window;
+  }
+  return m_VideoTarget.get();
+}
+
 void CApplication::RenderFrame() {
-  if (m_ShutDown) return;
-  // The scene is begun, drawn (Draw, the letterbox bars, the mouse cursor) and presented on the
-  // renderer once it is part of the build. Without one there is no device to draw with, and the
-  // window keeps the blank frame it was given when the screen mode was set.
+  if (m_ShutDown || !m_Renderer) return;
+  if (!m_Renderer->BeginScene()) {
+    LogPrintW(GetLog(), LogWarning, L"BeginScene failed!");
+    return;
+  }
+  Draw(m_Renderer.get());
+  DrawLetterboxBars();
+  // The mouse cursor is drawn here once it is part of the build.
+  m_Renderer->EndScene();
+}
+
+void CApplication::DrawLetterboxBars() {
+  const wz::misc::Rect<float> active = m_Renderer->GetActiveRect();
+  const wz::misc::Vector<int> source = m_Renderer->GetSourceResolution();
+  const float w = static_cast<float>(source.X);
+  const float h = static_cast<float>(source.Y);
+  const wz::graphics::Color black = wz::graphics::Color::FromPacked(0xff000000u);
+  if (active.X > 0.0f) {
+    m_Renderer->RenderFilledPoly4(wz::misc::Poly4FromRect(wz::misc::Rect<float>(-active.X, 0.0f, active.X, h)), black);
+    m_Renderer->RenderFilledPoly4(wz::misc::Poly4FromRect(wz::misc::Rect<float>(w, 0.0f, active.X, h)), black);
+  } else if (active.Y > 0.0f) {
+    m_Renderer->RenderFilledPoly4(wz::misc::Poly4FromRect(wz::misc::Rect<float>(0.0f, -active.Y, w, active.Y)), black);
+    m_Renderer->RenderFilledPoly4(wz::misc::Poly4FromRect(wz::misc::Rect<float>(0.0f, h, w, active.Y)), black);
+  }
 }
 
 void CApplication::Draw(wz::graphics::CRenderer* renderer) { m_WindowHolder.Draw(renderer); }
@@ -275,7 +307,10 @@ void CApplication::PerformShutdown() {
   // The loading thread stops within one resource at load state 4; nothing it uses may go first.
   JoinLoadThread();
   m_WindowHolder.Release();
-  // The renderer releases its device objects here once it is part of the build.
+  // The device goes before the window it draws on.
+  if (m_Renderer) m_Renderer->ReleaseDDraw(false);
+  m_VideoTarget.reset();
+  m_VideoTargetWindow = nullptr;
   if (m_SystemIntegration) {
     m_SystemIntegration->RequestQuit();
     ReleaseCursorClip();
@@ -318,12 +353,17 @@ bool CApplication::ChangeScreenMode(bool fullScreen, bool bits32, unsigned width
   LogPrintW(GetLog(), LogTrace, L"Changing screen mode...");
   bool changed = false;
   if (CanChangeScreenMode(fullScreen, bits32, width, height) && m_SystemIntegration &&
-      m_SystemIntegration->CreateMainWindow(fullScreen, bits32, width, height)) {
-    // The renderer binds to the window here (InitWindow) and hands its active rectangle and scale
-    // to the window holder, once it is part of the build. Until then the virtual screen is the
-    // client area, and the window is given a blank frame.
-    wz::window::ClearWindow(m_SystemIntegration->GetWindowHandle());
-    m_WindowHolder.SetViewport(0.0f, 0.0f, static_cast<float>(width), static_cast<float>(height), 1.0f, 1.0f);
+      m_SystemIntegration->CreateMainWindow(fullScreen, bits32, width, height) &&
+      (!m_Renderer || m_Renderer->InitWindow(fullScreen, bits32, static_cast<int>(width), static_cast<int>(height)))) {
+    if (m_Renderer) {
+      const wz::misc::Rect<float> active = m_Renderer->GetActiveRect();
+      m_WindowHolder.SetViewport(active.X, active.Y, active.Width, active.Height, m_Renderer->GetScale().X,
+                                 m_Renderer->GetScale().Y);
+    } else {
+      // Without a renderer the virtual screen is the client area, and the window gets a blank frame.
+      wz::window::ClearWindow(m_SystemIntegration->GetWindowHandle());
+      m_WindowHolder.SetViewport(0.0f, 0.0f, static_cast<float>(width), static_cast<float>(height), 1.0f, 1.0f);
+    }
     m_ScreenWidth = width;
     m_ScreenHeight = height;
     m_Bits32 = bits32;

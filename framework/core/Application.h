@@ -16,6 +16,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <thread>
 
@@ -24,6 +25,7 @@
 #include "framework/core/SystemIntegration.h"
 #include "framework/core/TimeManager.h"
 #include "framework/core/WindowHolder.h"
+#include "framework/graphics/RenderHost.h"
 
 namespace wz::graphics {
 class CRenderer;
@@ -31,7 +33,7 @@ class CRenderer;
 
 namespace wz::core {
 
-class CApplication {
+class CApplication : public wz::graphics::IRenderHost {
  public:
   enum LoadState : int {
     LoadNone = 0,
@@ -66,6 +68,11 @@ class CApplication {
   // The work of Load: walks the "Resources" groups, then the "Fonts" groups.
   virtual void LoadResources();
 
+  // The renderer, created by Init on the main window; null before.
+  wz::graphics::CRenderer* GetRenderer() const { return m_Renderer.get(); }
+  // The renderer's target: the main window's client area (null without a main window).
+  wz::video::CTarget* GetVideoTarget() override;
+
   CSettings& GetSettings() { return m_Settings; }
   CTimeManager& GetTimeManager() { return m_TimeManager; }
   CSubSystemLogClient* GetLog() const { return GetCoreLog(); }
@@ -95,7 +102,7 @@ class CApplication {
   // Requests the shutdown; the end of the next update pass performs it.
   void Shutdown() { m_ShutdownRequested = true; }
   bool IsShutdownRequested() const { return m_ShutdownRequested; }
-  bool IsShutDown() const { return m_ShutDown; }
+  bool IsShutDown() const override { return m_ShutDown; }
 
   void SetMainWindow(CHeldWindow* window) { m_WindowHolder.SetMainWindow(window); }
   CHeldWindow* GetMainWindow() const { return m_WindowHolder.GetMainWindow(); }
@@ -130,6 +137,8 @@ class CApplication {
 
  private:
   void RecomputeActivity();
+  // Opaque black over the parts of the window outside the virtual screen.
+  void DrawLetterboxBars();
   void ClipCursorToWindow();
   void ReleaseCursorClip();
   void JoinLoadThread();
@@ -162,6 +171,9 @@ class CApplication {
   bool m_Bits32 = false;
   bool m_FullScreen = false;
   std::thread m_LoadThread;
+  std::unique_ptr<wz::video::CTarget> m_VideoTarget;
+  wz::window::WindowHandle m_VideoTargetWindow = nullptr;
+  std::unique_ptr<wz::graphics::CRenderer> m_Renderer;
 };
 
 // The application published by the constructor; null when none exists.
