@@ -199,7 +199,13 @@ WindowHandle CreateMainWindow(const std::wstring& title, bool fullScreen, bool r
     x = work.width / 2 - clientWidth / 2;
     y = work.height / 2 - clientHeight / 2;
   }
-  SDL_Window* sdl = SDL_CreateWindow("", x, y, clientWidth, clientHeight, flags);
+  // On a real display the window is made ready for an accelerated display device at once: SDL
+  // would otherwise replace the window by a new one when the device is created. The headless
+  // drivers have no such device; a display without OpenGL gets a plain window.
+  const char* driver = SDL_GetCurrentVideoDriver();
+  const bool headless = driver && (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0);
+  SDL_Window* sdl = headless ? nullptr : SDL_CreateWindow("", x, y, clientWidth, clientHeight, flags | SDL_WINDOW_OPENGL);
+  if (!sdl) sdl = SDL_CreateWindow("", x, y, clientWidth, clientHeight, flags);
   if (!sdl) {
     Fail();
     return nullptr;
