@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "framework/core/Log.h"
+#include "framework/core/Settings.h"
 #include "framework/core/SettingsGroup.h"
 #include "framework/core/TextConv.h"
 #include "framework/graphics/ImageCodecs.h"
@@ -20,6 +21,7 @@
 namespace wz::core {
 
 using wz::graphics::CAnimatedTexture;
+using wz::graphics::CFont;
 using wz::graphics::CSurface;
 using wz::graphics::CTexture;
 using wz::graphics::ImageData;
@@ -101,6 +103,7 @@ CResourceManager::~CResourceManager() {
   CResourceManager* self = this;
   g_Manager.compare_exchange_strong(self, nullptr);
   std::lock_guard<std::recursive_mutex> lock(m_Lock);
+  m_Fonts.clear();
   m_Textures.clear();
   m_SurfacesByPath.clear();
   m_Surfaces.clear();
@@ -144,6 +147,18 @@ void CResourceManager::LoadEntry(const CSettingsGroup& entry) {
       std::lock_guard<std::recursive_mutex> lock(m_Lock);
       if (!m_Textures.emplace(id, std::move(texture)).second)
         LogPrintW(GetCoreLog(), LogWarning, L"Texture \"%s\" already loaded.", id.c_str());
+    } else if (kind == L"font") {
+      if (GetFont(id)) {
+        LogPrintW(GetCoreLog(), LogWarning, L"Font \"%s\" already loaded.", id.c_str());
+        return;
+      }
+      CFont font;
+      if (!LoadFont(entry, font)) return;
+      const CAnimatedTexture* image = GetTexture(entry.GetValue(L"image"));
+      const CTexture* frame = image ? image->GetTexture(0.0f) : nullptr;
+      std::lock_guard<std::recursive_mutex> lock(m_Lock);
+      if (!m_Fonts.emplace(id, FontEntry{std::move(font), frame ? *frame : CTexture()}).second)
+        LogPrintW(GetCoreLog(), LogWarning, L"Font \"%s\" already loaded.", id.c_str());
     } else if (kind == L"sound") {
       LoadSound(entry);
     }
@@ -178,6 +193,46 @@ const std::wstring& CResourceManager::GetTextureId(const CAnimatedTexture* textu
   for (const auto& entry : m_Textures)
     if (&entry.second == texture) return entry.first;
   return EmptyText();
+}
+
+const CFont* CResourceManager::GetFont(const std::wstring& id) const {
+  std::lock_guard<std::recursive_mutex> lock(m_Lock);
+  const auto it = m_Fonts.find(id);
+  return it == m_Fonts.end() ? nullptr : &it->second.font;
+}
+
+void CResourceManager::RemoveFont(const std::wstring& id) {
+  std::lock_guard<std::recursive_mutex> lock(m_Lock);
+  m_Fonts.erase(id);
+}
+
+void CResourceManager::RemoveFont(const CFont* font) {
+  std::lock_guard<std::recursive_mutex> lock(m_Lock);
+  for (auto it = m_Fonts.begin(); it != m_Fonts.end(); ++it)
+    if (&it->second.font == font) {
+      m_Fonts.erase(it);
+      return;
+    }
+}
+
+bool CResourceManager::LoadFont(const CSettingsGroup& entry, CFont& out) {
+  const std::wstring& id = entry.GetValue(L"id");
+  const std::wstring& file = entry.GetValue(L"file");
+  out.SetName(id);
+  if (entry.IsValue(L"color")) out.SetColor(wz::graphics::Color::FromString(entry.GetValue(L"color")));
+  CSettings properties;
+  if (!properties.LoadXml(file)) {
+    LogPrintW(GetCoreLog(), LogError, L"Cannot find '%s' font's properties file '%s'", id.c_str(), file.c_str());
+    return false;
+  }
+  const std::wstring& imageId = entry.GetValue(L"image");
+  const CAnimatedTexture* image = GetTexture(imageId);
+  if (!image) {
+    LogPrintW(GetCoreLog(), LogError, L"Cannot find '%s' font's texture '%s'", id.c_str(), imageId.c_str());
+    return false;
+  }
+  if (!out.LoadProperties(properties)) return false;
+  return out.BuildGlyphs(image->GetTexture(0.0f));
 }
 
 bool CResourceManager::LoadTexture(const CSettingsGroup& entry, CAnimatedTexture& out) {
@@ -413,13 +468,24 @@ bool CResourceManager::UploadFile(CSurface& surface, const std::wstring& path) {
   return wz::graphics::LoadImageFile(path, true, image) && CopyPixels(surface, image);
 }
 
-void CResourceManager::InvalidateSurfaces() {
+// The device work below runs without the manager's lock: the main thread holds the renderer's
+// device lock while it draws and reaches the manager from there (texture lookups, surfaces loaded
+// at first use), so the manager never waits for the device lock while holding its own. Surfaces
+// are only erased on the main thread (CollectUnusedResources), so the pointers taken under the
+// lock stay valid here.
+std::vector<CSurface*> CResourceManager::SnapshotSurfaces() const {
   std::lock_guard<std::recursive_mutex> lock(m_Lock);
-  for (CSurface& surface : m_Surfaces) surface.ReleaseDeviceSurface();
+  std::vector<CSurface*> surfaces;
+  surfaces.reserve(m_Surfaces.size());
+  for (const CSurface& surface : m_Surfaces) surfaces.push_back(const_cast<CSurface*>(&surface));
+  return surfaces;
+}
+
+void CResourceManager::InvalidateSurfaces() {
+  for (CSurface* surface : SnapshotSurfaces()) surface->ReleaseDeviceSurface();
 }
 
 bool CResourceManager::RestoreSurface(CSurface& surface) {
-  std::lock_guard<std::recursive_mutex> lock(m_Lock);
   if (!surface.IsValid()) {
     if (!m_Renderer || !m_Renderer->CreateSurface(surface, false)) return false;
     if (surface.GetBuffer()) {
@@ -427,7 +493,7 @@ bool CResourceManager::RestoreSurface(CSurface& surface) {
       return true;
     }
   }
-  const std::wstring& path = GetSurfacePath(&surface);
+  const std::wstring path = GetSurfacePath(&surface);
   if (path.empty()) return surface.IsValid();
   if (UploadFile(surface, path)) LogPrintW(GetCoreLog(), LogTrace, L"Restoring surface \"%s\"", path.c_str());
   return surface.IsValid();
@@ -435,29 +501,29 @@ bool CResourceManager::RestoreSurface(CSurface& surface) {
 
 void CResourceManager::RestoreLostSurfaces() {
   const std::uint32_t start = wz::os::GetTickCount();
+  for (CSurface* surface : SnapshotSurfaces()) {
+    if (surface->GetFlags() & CSurface::FlagInvalidated) continue;
+    if (!surface->IsValid() && m_Renderer) m_Renderer->CreateSurface(*surface, false);
+    if (surface->GetBuffer()) surface->Upload();
+  }
+  std::vector<std::pair<std::wstring, CSurface*>> files;
   {
     std::lock_guard<std::recursive_mutex> lock(m_Lock);
-    for (CSurface& surface : m_Surfaces) {
-      if (surface.GetFlags() & CSurface::FlagInvalidated) continue;
-      if (!surface.IsValid() && m_Renderer) m_Renderer->CreateSurface(surface, false);
-      if (surface.GetBuffer()) surface.Upload();
-    }
-    for (const auto& entry : m_SurfacesByPath) {
-      CSurface& surface = *entry.second;
-      if (surface.GetBuffer() || (surface.GetFlags() & CSurface::FlagInvalidated) || !surface.IsValid()) continue;
-      UploadFile(surface, entry.first);
-    }
+    files.assign(m_SurfacesByPath.begin(), m_SurfacesByPath.end());
+  }
+  for (const auto& [path, surface] : files) {
+    if (surface->GetBuffer() || (surface->GetFlags() & CSurface::FlagInvalidated) || !surface->IsValid()) continue;
+    UploadFile(*surface, path);
   }
   LogPrintA(GetCoreLog(), LogInfo, "total surface restoring time: %u",
             wz::os::TicksBetween(start, wz::os::GetTickCount()));
 }
 
 void CResourceManager::UnloadOnDemandSurfaces() {
-  std::lock_guard<std::recursive_mutex> lock(m_Lock);
-  for (CSurface& surface : m_Surfaces) {
-    if (!(surface.GetFlags() & CSurface::FlagRestorable)) continue;
-    surface.ReleaseDeviceSurface();
-    surface.SetFlags(surface.GetFlags() | CSurface::FlagRestorable | CSurface::FlagInvalidated);
+  for (CSurface* surface : SnapshotSurfaces()) {
+    if (!(surface->GetFlags() & CSurface::FlagRestorable)) continue;
+    surface->ReleaseDeviceSurface();
+    surface->SetFlags(surface->GetFlags() | CSurface::FlagRestorable | CSurface::FlagInvalidated);
   }
 }
 

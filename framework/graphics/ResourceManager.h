@@ -1,7 +1,7 @@
 #pragma once
 // The resource manager: turns the resource descriptions of the settings tree into loaded objects
 // kept by name: surfaces (decoded image files on the display device) by full path, animated
-// textures by id; sound entries become sound types of the audio manager. It keeps surfaces
+// textures and bitmap fonts by id; sound entries become sound types of the audio manager. It keeps surfaces
 // across a lost device (re-reading their files), loads on-demand surfaces at first use and frees
 // surfaces no texture uses any more.
 //
@@ -15,8 +15,10 @@
 #include <map>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "framework/graphics/AnimatedTexture.h"
+#include "framework/graphics/Font.h"
 #include "framework/graphics/Surface.h"
 #include "framework/graphics/Texture.h"
 
@@ -45,8 +47,8 @@ class CResourceManager {
 
   // For each child in document order: its own children first (depth first), then the child.
   void LoadResources(const CSettingsGroup& group);
-  // Loads one "image" or "sound" element; the unit of work of the loading thread. Other element
-  // names are ignored.
+  // Loads one "image", "font" or "sound" element; the unit of work of the loading thread. Other
+  // element names are ignored.
   void LoadEntry(const CSettingsGroup& entry);
 
   const wz::graphics::CAnimatedTexture* GetTexture(const std::wstring& id) const;
@@ -54,6 +56,10 @@ class CResourceManager {
   void RemoveTexture(const wz::graphics::CAnimatedTexture* texture);
   // The id under which the texture is stored; an empty text when none.
   const std::wstring& GetTextureId(const wz::graphics::CAnimatedTexture* texture) const;
+
+  const wz::graphics::CFont* GetFont(const std::wstring& id) const;
+  void RemoveFont(const std::wstring& id);
+  void RemoveFont(const wz::graphics::CFont* font);
 
   // The surface of an image file, loaded once per path. Null on failure.
   wz::graphics::CSurface* LoadSurface(const std::wstring& path, bool mipmaps, bool onDemand);
@@ -87,6 +93,9 @@ class CResourceManager {
   // False for a grid of more than kMaxFrames frames.
   bool LoadAnimation(const CSettingsGroup& entry, const wz::graphics::CTexture& composed,
                      wz::graphics::CAnimatedTexture& out);
+  // A font from its properties file ("file") and its glyph image (the texture "image", which
+  // must have been loaded before); "color" when present.
+  bool LoadFont(const CSettingsGroup& entry, wz::graphics::CFont& out);
   bool LoadSound(const CSettingsGroup& entry);
 
   // The number of surfaces the manager holds (loaded, copies and empty ones).
@@ -98,6 +107,8 @@ class CResourceManager {
  private:
   // The full path of a file named by a resource entry: the current folder, "\", the name.
   static std::wstring FullPath(const std::wstring& file);
+  // Every surface of the list, taken under the lock.
+  std::vector<wz::graphics::CSurface*> SnapshotSurfaces() const;
   // Decodes the file and writes its pixels into the surface's device surface.
   bool UploadFile(wz::graphics::CSurface& surface, const std::wstring& path);
 
@@ -108,6 +119,13 @@ class CResourceManager {
   std::list<wz::graphics::CSurface> m_Surfaces;
   std::map<std::wstring, wz::graphics::CSurface*> m_SurfacesByPath;
   std::map<std::wstring, wz::graphics::CAnimatedTexture> m_Textures;
+  // A font keeps the frame of its glyph image, so the surfaces its glyphs point into stay in use
+  // (and uncollected) while the font exists, whatever becomes of the texture entry.
+  struct FontEntry {
+    wz::graphics::CFont font;
+    wz::graphics::CTexture glyphImage;
+  };
+  std::map<std::wstring, FontEntry> m_Fonts;
 };
 
 // The manager published by the most recent constructor; null when none exists.

@@ -349,6 +349,44 @@ TEST_F(Resources, SoundEntriesBecomeSoundTypes) {
   manager->SetAudioManager(nullptr);
 }
 
+TEST_F(Resources, FontsNeedTheirGlyphImageLoadedFirst) {
+  WriteSolidPng(folder / "glyphs.png", 20, 12, 0xFFFFFFFF);
+  std::ofstream(folder / "font.xml") << "<?xml version=\"1.0\"?>\n"
+                                        "<data><Font Padding=\"0 0 0 0\" Space=\"4\" PixHeight=\"12\" Baseline=\"2\"/>"
+                                        "<Char Code=\"65\" Rect=\"0 0 10 11\" Width=\"10\"/>"
+                                        "<Char Code=\"66\" Rect=\"10 0 20 11\" Width=\"10\"/></data>";
+  wz::test::LogCapture log;
+  Load(R"(<resources>
+      <font id="early" file="font.xml" image="glyphs"/>
+      <image id="glyphs" file="glyphs.png"/>
+      <font id="main" file="font.xml" image="glyphs" color="#255 10 20 30"/>
+      <font id="main" file="font.xml" image="glyphs"/>
+      <font id="nofile" file="none.xml" image="glyphs"/>
+    </resources>)");
+  EXPECT_EQ(manager->GetFont(L"early"), nullptr);
+  EXPECT_TRUE(log.Contains(L"core", 30, L"Cannot find 'early' font's texture 'glyphs'"));
+  EXPECT_EQ(manager->GetFont(L"nofile"), nullptr);
+  EXPECT_TRUE(log.Contains(L"core", 30, L"Cannot find 'nofile' font's properties file 'none.xml'"));
+  EXPECT_TRUE(log.Contains(L"core", 20, L"Font \"main\" already loaded."));
+  const CFont* font = manager->GetFont(L"main");
+  ASSERT_NE(font, nullptr);
+  EXPECT_EQ(font->GetColor(), Color(10, 20, 30, 255));
+  CSurface* surface = SurfaceOf(L"glyphs");
+  ASSERT_NE(font->GetGlyph(L'B'), nullptr);
+  EXPECT_EQ(font->GetGlyph(L'B')->Surface, surface);
+  EXPECT_EQ(font->GetStringWidth(L"AB"), 20u);
+
+  // The font keeps its glyph image's surface in use after the texture entry goes.
+  manager->RemoveTexture(L"glyphs");
+  manager->CollectUnusedResources();
+  EXPECT_EQ(manager->GetSurface(FullPath("glyphs.png")), surface);
+  manager->RemoveFont(font);
+  EXPECT_EQ(manager->GetFont(L"main"), nullptr);
+  manager->CollectUnusedResources();
+  EXPECT_EQ(manager->GetSurface(FullPath("glyphs.png")), nullptr);
+  EXPECT_EQ(manager->GetSurfaceCount(), 0u);
+}
+
 TEST_F(Resources, ImagesDrawAtTheirNaturalSizeOrScaled) {
   WriteSolidPng(folder / "red.png", 64, 32, 0xFFFF0000);
   Load(R"(<resources><image id="red" file="red.png"/></resources>)");
