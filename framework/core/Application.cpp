@@ -10,6 +10,7 @@
 #include "framework/core/StringTable.h"
 #include "framework/core/TextConv.h"
 #include "framework/graphics/Renderer.h"
+#include "framework/graphics/ResourceManager.h"
 #include "platform/os/Clock.h"
 #include "platform/os/FileSystem.h"
 #include "platform/os/Process.h"
@@ -187,6 +188,19 @@ wz::video::CTarget* CApplication::GetVideoTarget() {
     m_VideoTargetWindow = window;
   }
   return m_VideoTarget.get();
+}
+
+void CApplication::InvalidateSurfaces() {
+  if (CResourceManager* resources = GetResourceManager()) resources->InvalidateSurfaces();
+}
+
+void CApplication::RestoreLostSurfaces() {
+  if (CResourceManager* resources = GetResourceManager()) resources->RestoreLostSurfaces();
+}
+
+bool CApplication::RestoreSurface(wz::graphics::CSurface& surface) {
+  CResourceManager* resources = GetResourceManager();
+  return resources && resources->RestoreSurface(surface);
 }
 
 void CApplication::RenderFrame() {

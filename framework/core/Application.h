@@ -72,6 +72,11 @@ class CApplication : public wz::graphics::IRenderHost {
   wz::graphics::CRenderer* GetRenderer() const { return m_Renderer.get(); }
   // The renderer's target: the main window's client area (null without a main window).
   wz::video::CTarget* GetVideoTarget() override;
+  // Around a device rebuild and on demand, the surfaces of the process's resource manager
+  // (GetResourceManager) are released and restored.
+  void InvalidateSurfaces() override;
+  void RestoreLostSurfaces() override;
+  bool RestoreSurface(wz::graphics::CSurface& surface) override;
 
   CSettings& GetSettings() { return m_Settings; }
   CTimeManager& GetTimeManager() { return m_TimeManager; }

@@ -9,6 +9,9 @@
 #include "framework/core/Application.h"
 #include "framework/core/StandaloneApplication.h"
 #include "framework/graphics/Renderer.h"
+#include "framework/graphics/ResourceManager.h"
+#include "framework/graphics/Surface.h"
+#include "framework/graphics/Texture.h"
 #include "tests/core/TempFolder.h"
 
 namespace {
@@ -69,6 +72,36 @@ TEST_F(ApplicationRender, BarsCoverTheSidesOfAWideWindow) {
   app.PerformShutdown();
   app.RenderFrame();  // nothing after the shutdown
   EXPECT_EQ(1, app.frames);
+}
+
+TEST_F(ApplicationRender, AFullScreenSwitchRestoresTheResourceManagersSurfaces) {
+  wz::core::CApplication app;
+  app.SetSystemIntegration(&host);
+  ASSERT_TRUE(app.Init());
+  ASSERT_TRUE(app.ChangeScreenMode(false, true, 320, 240));
+  wz::graphics::CRenderer& renderer = *app.GetRenderer();
+  wz::core::CResourceManager resources(&renderer);
+  wz::graphics::CSurface* surface = resources.CreateEmptySurface(8, 8, wz::graphics::CSurface::PF_A8R8G8B8, 0);
+  ASSERT_NE(nullptr, surface);
+  surface->CreateBuffer();
+  for (int i = 0; i < 64; ++i) surface->GetBuffer()[i] = 0xFF00FF00u;
+  surface->Upload();
+  auto* before = surface->GetDeviceSurface();
+
+  ASSERT_TRUE(app.ChangeScreenMode(true, true, 0, 0));
+  ASSERT_TRUE(surface->IsValid());
+  EXPECT_NE(before, surface->GetDeviceSurface());  // released and made again
+  renderer.SetSourceResolution(static_cast<int>(renderer.GetWidth()), static_cast<int>(renderer.GetHeight()));
+  wz::graphics::CTexture texture(surface);
+  ASSERT_TRUE(renderer.BeginScene());
+  renderer.RenderTexture(&texture, 0.0f, 0.0f, wz::graphics::Color());
+  ASSERT_TRUE(renderer.EndScene());
+  std::vector<std::uint32_t> pixels;
+  int w = 0, h = 0;
+  ASSERT_TRUE(renderer.GrabBackBuffer(pixels, w, h, wz::misc::Rect<int>(0, 0, 8, 8)));
+  ASSERT_EQ(64u, pixels.size());
+  EXPECT_EQ(0x00FF00u, pixels[27] & 0xFFFFFF);
+  app.PerformShutdown();
 }
 
 }  // namespace
