@@ -15,6 +15,7 @@
 #include "framework/core/Log.h"
 #include "framework/core/Settings.h"
 #include "framework/core/StandaloneApplication.h"
+#include "framework/graphics/Renderer.h"
 #include "platform/os/FileSystem.h"
 #include "platform/os/Process.h"
 #include "platform/window/Window.h"
@@ -41,6 +42,29 @@ class CStartupApplication : public wz::core::CApplication {
     CApplication::Update();
   }
 
+  // Until the game's screens exist, every frame without a main window shows the virtual screen
+  // itself: a dark field with its outline, its diagonals and a circle about its centre. Whatever
+  // part of the window lies outside it gets the letterbox bars of the render pass.
+  void Draw(wz::graphics::CRenderer* renderer) override {
+    CApplication::Draw(renderer);
+    if (GetMainWindow()) return;
+    const float w = static_cast<float>(renderer->GetSourceResolution().X);
+    const float h = static_cast<float>(renderer->GetSourceResolution().Y);
+    renderer->RenderFilledPoly4(wz::misc::Poly4FromRect(wz::misc::Rect<float>(0.0f, 0.0f, w, h)), kField);
+    // Lines through pixel centres: the outline runs along the outermost pixels.
+    const float l = 0.5f, t = 0.5f, r = w - 0.5f, b = h - 0.5f;
+    renderer->RenderLine(wz::misc::Vector<float>(l, t), wz::misc::Vector<float>(r, t), kLines);
+    renderer->RenderLine(wz::misc::Vector<float>(r, t), wz::misc::Vector<float>(r, b), kLines);
+    renderer->RenderLine(wz::misc::Vector<float>(r, b), wz::misc::Vector<float>(l, b), kLines);
+    renderer->RenderLine(wz::misc::Vector<float>(l, b), wz::misc::Vector<float>(l, t), kLines);
+    renderer->RenderLine(wz::misc::Vector<float>(l, t), wz::misc::Vector<float>(r, b), kLines);
+    renderer->RenderLine(wz::misc::Vector<float>(r, t), wz::misc::Vector<float>(l, b), kLines);
+    wz::graphics::RenderCircle(renderer, w / 2.0f, h / 2.0f, h / 3.0f, 64, kLines);
+  }
+
+  static inline const wz::graphics::Color kField{16, 32, 64};
+  static inline const wz::graphics::Color kLines{200, 200, 200};
+
  private:
   std::chrono::steady_clock::time_point m_NextFrame = std::chrono::steady_clock::now();
 };
@@ -53,14 +77,18 @@ bool ReadLogSwitch() {
   return !group.IsValue(L"log") || group.GetBoolValue(L"log");
 }
 
-// Opens the screen of the mode: the game's 1024x768 through the screen-mode change, the
-// background editor's 1270x868 window directly.
+// Opens the screen of the mode: sets the renderer's virtual screen, then opens the game's 1024x768
+// through the screen-mode change, or the background editor's 1270x868 window directly with the
+// renderer bound to it.
 bool OpenScreen(wz::core::CApplication& application, wz::core::CStandaloneApplication& host, Mode mode) {
+  wz::graphics::CRenderer* renderer = application.GetRenderer();
   if (mode == ModeBackgroundEditor) {
+    renderer->SetSourceResolution(kEditorWidth, kEditorHeight);
     if (!host.CreateMainWindow(false, false, kEditorWidth, kEditorHeight)) return false;
-    wz::window::ClearWindow(host.GetWindowHandle());
+    renderer->InitWindow(false, false, kEditorWidth, kEditorHeight);
     return true;
   }
+  renderer->SetSourceResolution(kGameWidth, kGameHeight);
   application.ChangeScreenMode(false, true, kGameWidth, kGameHeight);
   return host.GetWindowHandle() != nullptr;
 }

@@ -11,9 +11,10 @@
 //
 // The program runs with its own game folder's "game.xml"; the window is found by its title
 // ("window_title" there) and must have the given client size (1024x768 for the game, 1270x868 for
-// the background editor). Until a renderer draws into it,
-// the window must show a blank frame: every pixel opaque black, where an undrawn window would
-// show whatever lay under it. Exit code 0 when every check passed.
+// the background editor). Until the game's screens exist, the program draws its start-up frame
+// through the renderer: the virtual screen (here the whole client area) as a dark field with a
+// light outline, diagonals and a circle; an undrawn window would show whatever lay under it.
+// Exit code 0 when every check passed.
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -115,10 +116,22 @@ bool TakeScreenshot(Display* display, Window window, Screenshot& shot) {
   return true;
 }
 
-bool IsBlankFrame(const Screenshot& shot) {
+// The program's start-up frame: the field colour (16, 32, 64) left of the centre circle, the line
+// colour (200, 200, 200) along the outline, and nothing of the white root anywhere.
+bool IsStartupFrame(const Screenshot& shot) {
   if (shot.rgb.empty()) return false;
-  for (unsigned char value : shot.rgb) {
-    if (value != 0) return false;
+  auto is = [&](int x, int y, int r, int g, int b) {
+    const unsigned char* p = &shot.rgb[(static_cast<std::size_t>(y) * shot.width + x) * 3];
+    return p[0] == r && p[1] == g && p[2] == b;
+  };
+  const int w = shot.width;
+  const int h = shot.height;
+  if (!is(w / 8, h / 2, 16, 32, 64) || !is(w - w / 8, h / 2, 16, 32, 64)) return false;
+  if (!is(0, h / 2, 200, 200, 200) || !is(w - 1, h / 2, 200, 200, 200) || !is(w / 8, 0, 200, 200, 200) ||
+      !is(w / 8, h - 1, 200, 200, 200))
+    return false;
+  for (std::size_t i = 0; i + 2 < shot.rgb.size(); i += 3) {
+    if (shot.rgb[i] == 255 && shot.rgb[i + 1] == 255 && shot.rgb[i + 2] == 255) return false;
   }
   return true;
 }
@@ -214,9 +227,9 @@ int main(int argc, char** argv) {
 
     // The frame is drawn once the window is mapped; give the program a moment to get there.
     Screenshot shot;
-    WaitFor(10.0, [&] { return TakeScreenshot(display, window, shot) && IsBlankFrame(shot); });
+    WaitFor(10.0, [&] { return TakeScreenshot(display, window, shot) && IsStartupFrame(shot); });
     Check(shot.width == width && shot.height == height, "the screenshot has the window's size");
-    Check(IsBlankFrame(shot), "the window shows the blank frame: every pixel opaque black");
+    Check(IsStartupFrame(shot), "the window shows the start-up frame drawn through the renderer");
     Check(SavePpm(shot, screenshotPath), "the screenshot is saved as " + screenshotPath);
     Check(!childEnded(), "the program runs its loop until the window is closed");
 
