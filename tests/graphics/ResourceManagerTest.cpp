@@ -370,6 +370,17 @@ TEST_F(Resources, FontsNeedTheirGlyphImageLoadedFirst) {
   EXPECT_TRUE(log.Contains(L"core", 20, L"Font \"main\" already loaded."));
   const CFont* font = manager->GetFont(L"main");
   ASSERT_NE(font, nullptr);
+  // A glyph whose "Code" is no number is skipped; the rest of the font loads on the loading thread.
+  std::ofstream(folder / "bad.xml") << "<?xml version=\"1.0\"?>\n"
+                                       "<data><Font Padding=\"0 0 0 0\" Space=\"4\" PixHeight=\"12\"/>"
+                                       "<Char Code=\"sixty-five\" Rect=\"0 0 10 11\" Width=\"10\"/>"
+                                       "<Char Code=\"66\" Rect=\"10 0 20 11\" Width=\"10\"/></data>";
+  std::thread loader([&] { Load(R"(<resources><font id="bad" file="bad.xml" image="glyphs"/></resources>)"); });
+  loader.join();
+  ASSERT_NE(manager->GetFont(L"bad"), nullptr);
+  EXPECT_EQ(manager->GetFont(L"bad")->GetGlyph(L'A'), nullptr);
+  EXPECT_NE(manager->GetFont(L"bad")->GetGlyph(L'B'), nullptr);
+  manager->RemoveFont(L"bad");
   EXPECT_EQ(font->GetColor(), Color(10, 20, 30, 255));
   CSurface* surface = SurfaceOf(L"glyphs");
   ASSERT_NE(font->GetGlyph(L'B'), nullptr);
