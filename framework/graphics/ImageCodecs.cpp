@@ -30,7 +30,9 @@ namespace {
 
 enum class ReadResult { Missing, Read, Refused };
 
-ReadResult ReadWholeFile(const std::wstring& path, std::vector<unsigned char>& bytes) {
+// Reads the file, or its first `limit` bytes (`complete` tells which).
+ReadResult ReadWholeFile(const std::wstring& path, std::vector<unsigned char>& bytes,
+                         std::uint64_t limit = kMaxImageFileBytes, bool* complete = nullptr) {
   bytes.clear();
   wz::os::CFile file;
   if (!file.OpenRead(wz::misc::WideToAnsi(path))) return ReadResult::Missing;
@@ -40,7 +42,8 @@ ReadResult ReadWholeFile(const std::wstring& path, std::vector<unsigned char>& b
                         path.c_str());
     return ReadResult::Refused;
   }
-  bytes.resize(static_cast<std::size_t>(size));
+  if (complete) *complete = size <= limit;
+  bytes.resize(static_cast<std::size_t>(size < limit ? size : limit));
   std::size_t done = 0;
   while (done < bytes.size()) {
     const long long got = file.Read(bytes.data() + done, bytes.size() - done);
@@ -137,11 +140,18 @@ bool GetImageFileSize(const std::wstring& path, int& width, int& height) {
   std::wstring base;
   std::wstring extension;
   SplitPath(path, base, extension);
+  // The headers lie at the start of the file: only when they are not within its first bytes is the
+  // rest read as well.
+  constexpr std::uint64_t kHeadBytes = 256 * 1024;
   std::vector<unsigned char> bytes;
   for (const Probe& probe : kProbes) {
     if (!extension.empty() && !SameExtension(extension, probe.extension)) continue;
-    if (ReadWholeFile(base + probe.extension, bytes) != ReadResult::Read) continue;
+    bool complete = false;
+    if (ReadWholeFile(base + probe.extension, bytes, kHeadBytes, &complete) != ReadResult::Read) continue;
     if (probe.read(bytes.data(), bytes.size(), width, height)) return true;
+    if (!complete && ReadWholeFile(base + probe.extension, bytes) == ReadResult::Read &&
+        probe.read(bytes.data(), bytes.size(), width, height))
+      return true;
   }
   return false;
 }

@@ -128,13 +128,18 @@ bool RunDecode(DecodeJob* job) {
     return false;
   }
   info->out_color_space = JCS_RGB;
-  jpeg_start_decompress(info);
-  job->width = info->output_width;
-  job->height = info->output_height;
   if (!job->readPixels) {
+    // The output size without decoding anything (starting decompression would read every scan
+    // of a progressive file).
+    jpeg_calc_output_dimensions(info);
+    job->width = info->output_width;
+    job->height = info->output_height;
     jpeg_destroy_decompress(info);
     return true;
   }
+  jpeg_start_decompress(info);
+  job->width = info->output_width;
+  job->height = info->output_height;
   if (info->output_components != 3) ERREXIT(info, JERR_BAD_J_COLORSPACE);
   std::uint32_t* pixels = job->prepare(job->context, job->width, job->height);
   if (pixels == nullptr) ERREXIT1(info, JERR_OUT_OF_MEMORY, 0);

@@ -299,6 +299,21 @@ TEST_F(ImageFolder, ExtensionPicksTheDecoderAndAMissingOneTriesAllInOrder) {
   EXPECT_TRUE(GetImageFileSize(Path("pics/e.JPG"), width, height));
   EXPECT_EQ(width, 32);
   EXPECT_EQ(height, 16);
+
+  // A JPEG whose frame header lies beyond the first 256 KiB (long comment segments before it).
+  std::vector<unsigned char> jpeg;
+  ASSERT_TRUE(EncodeJpeg(source.data(), 32, 16, 80, jpeg));
+  std::vector<unsigned char> padded(jpeg.begin(), jpeg.begin() + 2);
+  for (int i = 0; i < 5; ++i) {
+    padded.insert(padded.end(), {0xFF, 0xFE, 0xFF, 0xFF});
+    padded.insert(padded.end(), 0xFFFF - 2, 'c');
+  }
+  padded.insert(padded.end(), jpeg.begin() + 2, jpeg.end());
+  WriteBytes(folder / "pics/far.jpg", padded);
+  width = height = 0;
+  EXPECT_TRUE(GetImageFileSize(Path("pics/far"), width, height));
+  EXPECT_EQ(width, 32);
+  EXPECT_EQ(height, 16);
 }
 
 TEST_F(ImageFolder, AlphaMaskTakesTheBlueChannelOfAFileBesideTheImage) {
