@@ -5,6 +5,7 @@
 
 #include "framework/core/Log.h"
 #include "framework/core/SettingsGroup.h"
+#include "framework/graphics/AnimatedTexture.h"
 #include "framework/graphics/Surface.h"
 #include "framework/graphics/Texture.h"
 
@@ -155,6 +156,8 @@ bool CFont::LoadProperties(const CSettingsGroup& tree) {
   m_LineSpacing = lineGap;
   return true;
 }
+
+bool CFont::BuildGlyphs() { return BuildGlyphs(m_Texture ? m_Texture->GetTexture(0.0f) : nullptr); }
 
 bool CFont::BuildGlyphs(const CTexture* frame) {
   if (!frame) {

@@ -16,6 +16,7 @@ class CSettingsGroup;
 
 namespace wz::graphics {
 
+class CAnimatedTexture;
 class CSurface;
 class CTexture;
 
@@ -67,6 +68,8 @@ class CFont {
   // (the glyphs resolved so far stay) and for a missing frame; false without a message for a frame
   // without tiles.
   bool BuildGlyphs(const CTexture* frame);
+  // The same with the font image's frame at time 0.
+  bool BuildGlyphs();
 
   // The advance of one line of text in pixels, kerning and symbol gaps included. Characters without
   // a glyph add nothing; a newline adds nothing and does not restart the count.
@@ -87,6 +90,9 @@ class CFont {
   int GetPadding(int index) const { return m_Padding[index < 0 ? 0 : (index > 3 ? 3 : index)]; }
   const Color& GetColor() const { return m_Color; }
   void SetColor(const Color& color) { m_Color = color; }
+  // The font image (not owned).
+  const CAnimatedTexture* GetTexture() const { return m_Texture; }
+  void SetTexture(const CAnimatedTexture* texture) { m_Texture = texture; }
 
  private:
   std::wstring m_Name;
@@ -98,6 +104,7 @@ class CFont {
   int m_Baseline = 0;
   int m_Padding[4] = {0, 0, 0, 0};
   Color m_Color;
+  const CAnimatedTexture* m_Texture = nullptr;
 };
 
 }  // namespace wz::graphics

@@ -8,7 +8,10 @@
 #include "framework/core/Log.h"
 #include "framework/core/Settings.h"
 #include "framework/core/Timer.h"
+#include "framework/graphics/AnimatedTexture.h"
 #include "framework/graphics/Color.h"
+#include "framework/graphics/Renderer.h"
+#include "framework/graphics/ResourceManager.h"
 
 namespace wz::graphics {
 
@@ -176,6 +179,14 @@ bool CParticleSystem::Load(const CSettingsGroup& element) {
   m_HasPrevious = false;
   SetEmitterAngle(m_P.EmitterAngle);
   m_WindVector = Vector<float>(std::cos(m_P.WindDirection), std::sin(m_P.WindDirection));
+  const std::wstring& textureId = element.GetValue(L"tex_id");
+  if (!SetTexture(textureId)) {
+    m_Texture = nullptr;
+    m_TextureId.clear();
+    m_SourceRect = wz::misc::Rect<int>();
+    wz::core::LogPrintW(wz::core::GetGraphicsLog(), wz::core::LogError, L"Error setting texture tex_id=%s",
+                        textureId.c_str());
+  }
 
   int count = maxLifeParticles;
   m_PoolFactor = -1.0f;
@@ -199,6 +210,21 @@ bool CParticleSystem::Load(const CSettingsGroup& element) {
   m_Pool.clear();
   SetCapacity(count);
   m_Id = id;
+  return true;
+}
+
+bool CParticleSystem::SetTexture(const std::wstring& id) {
+  wz::core::CResourceManager* resources = wz::core::GetResourceManager();
+  const CAnimatedTexture* texture = resources ? resources->GetTexture(id) : nullptr;
+  if (!texture) return false;
+  m_Texture = texture;
+  m_TextureId = id;
+  m_SourceRect = wz::misc::Rect<int>();
+  const auto& frames = texture->GetFrames();
+  if (!frames.empty() && !frames.front().texture.GetTiles().empty()) {
+    const TextureTile& tile = frames.front().texture.GetTiles().front();
+    m_SourceRect = wz::misc::Rect<int>(tile.x, tile.y, tile.width, tile.height);
+  }
   return true;
 }
 
@@ -387,8 +413,9 @@ void CParticleSystem::EmitParticles(float dt) {
     }
   }
 
-  const float animTime = 0.0f;
-  const float phase = 0.0f;
+  const float animTime = m_Texture ? m_Texture->GetAnimTime() : 0.0f;
+  float phase = 0.0f;
+  if (animTime > 0.001f) phase = animTime - std::fmod(m_Timer ? m_Timer->GetTime() : 0.0f, animTime);
 
   g_Statistics.Emitted += static_cast<unsigned>(n > 0 ? n : 0);
   g_Statistics.Live += static_cast<unsigned>(m_LiveCount);
@@ -467,6 +494,45 @@ void CParticleSystem::EmitParticles(float dt) {
     p.ScaleX = m_Scale.X;
     p.ScaleY = m_Scale.Y;
   }
+}
+
+void CParticleSystem::Draw(CRenderer* renderer) const {
+  if (!renderer) return;
+  renderer->PushState();
+  renderer->SetBlendMode((m_P.Flags & FlagAdditive) ? CRenderer::BlendAdditive : CRenderer::BlendNormal);
+  const float time = m_Timer ? m_Timer->GetTime() : 0.0f;
+  const float baseWidth = static_cast<float>(m_SourceRect.Width);
+  const float baseHeight = static_cast<float>(m_SourceRect.Height);
+  auto channel = [](float v) { return v > 0.0f ? (v < 255.0f ? static_cast<int>(v) : 255) : 0; };
+  for (int i = m_LiveCount - 1; i >= 0; --i) {
+    const Particle& p = m_Pool[i];
+    if (!(p.Size >= 0.0f) || !std::isfinite(p.Size)) continue;
+    const float width = baseWidth * p.ScaleX * p.Size;
+    const float height = baseHeight * p.ScaleY * p.Size;
+    const wz::misc::Rect<float> destination(p.Position.X - width / 2.0f, p.Position.Y - height / 2.0f, width, height);
+    // The particle's rotation about its position.
+    const wz::misc::Matrix<float> transform = wz::misc::MatrixTranslation(-p.Position.X, -p.Position.Y)
+                                                  .Multiply(p.Rotation)
+                                                  .Multiply(wz::misc::MatrixTranslation(p.Position.X, p.Position.Y));
+    const Color color(channel(p.Color[0]), channel(p.Color[1]), channel(p.Color[2]), channel(p.Color[3]));
+    renderer->PushState();
+    renderer->ApplyMatrix(transform);
+    if (m_Texture) {
+      if (const CTexture* frame = m_Texture->GetTexture(time + p.AnimOffset))
+        renderer->RenderTexture(frame, destination, wz::misc::Rect<int>(), color);
+    }
+    renderer->PopState();
+  }
+  if (m_P.Flags & FlagDrawEmitter) {
+    const float w = m_P.EmitterSize.X / 2.0f, h = m_P.EmitterSize.Y / 2.0f;
+    const wz::misc::Matrix<float> rotation = wz::misc::MatrixRotation(-m_P.EmitterAngle);
+    const Vector<float> corners[4] = {Vector<float>(-w, -h) * rotation + m_P.Position,
+                                      Vector<float>(w, -h) * rotation + m_P.Position,
+                                      Vector<float>(w, h) * rotation + m_P.Position,
+                                      Vector<float>(-w, h) * rotation + m_P.Position};
+    for (int k = 0; k < 4; ++k) renderer->RenderLine(corners[k], corners[(k + 1) % 4], Color());
+  }
+  renderer->PopState();
 }
 
 // ---- globals -----------------------------------------------------------------------------------

@@ -22,6 +22,9 @@ class CTimer;
 
 namespace wz::graphics {
 
+class CAnimatedTexture;
+class CRenderer;
+
 // The particles' random numbers: a 32-bit state multiplied by 16807 at each draw; a draw is bits
 // 16 to 30 of the new state divided by 32767, a float in [0, 1] with both ends included.
 class CParticleRandom {
@@ -138,6 +141,12 @@ class CParticleSystem {
   // description: false, logged, the system unchanged.
   bool Load(const wz::core::CSettingsGroup& element);
 
+  // Takes the texture of that id from the resource manager, and the rectangle of its first frame's
+  // first tile as the particles' base size. False (nothing changed) for an unknown id.
+  bool SetTexture(const std::wstring& id);
+  const CAnimatedTexture* GetTexture() const { return m_Texture; }
+  const std::wstring& GetTextureId() const { return m_TextureId; }
+
   // Timer time and system age to 0, burst pending again, every particle removed.
   void Restart();
   void TriggerBurst() { m_BurstPending = true; }
@@ -147,6 +156,9 @@ class CParticleSystem {
   void Step(float dt);
   // Runs the system ahead by `total` milliseconds in steps of `step` (a pre-warm).
   void Advance(float total, float step);
+  // Each live particle as the texture frame of its time, rotated and tinted, last to first; with
+  // FlagDrawEmitter also the emitter rectangle. The renderer's state is the same afterwards.
+  void Draw(CRenderer* renderer) const;
 
   void MoveTo(const wz::misc::Vector<float>& point);
   void MoveTo(float x, float y) { MoveTo(wz::misc::Vector<float>(x, y)); }
@@ -206,6 +218,9 @@ class CParticleSystem {
   int m_LiveCount = 0;
   wz::core::CTimer* m_Timer = nullptr;
   std::vector<Particle> m_Pool;
+  const CAnimatedTexture* m_Texture = nullptr;  // not owned
+  std::wstring m_TextureId;
+  wz::misc::Rect<int> m_SourceRect;
   Parameters m_P;
   int m_Capacity = 0;
   float m_Accumulator = 0.0f;

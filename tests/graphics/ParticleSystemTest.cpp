@@ -12,7 +12,10 @@
 #include "framework/core/Settings.h"
 #include "framework/core/TimeManager.h"
 #include "framework/core/Timer.h"
+#include "framework/graphics/AnimatedTexture.h"
+#include "framework/graphics/Renderer.h"
 #include "tests/graphics/TestFonts.h"
+#include "tests/graphics/TestImages.h"
 #include "tests/support/LogCapture.h"
 
 namespace {
@@ -562,6 +565,103 @@ TEST(LoadParticles, GathersEveryFileIntoOneGroup) {
 
   fs::current_path(old);
   fs::remove_all(folder);
+}
+
+// Particles drawn on the offscreen device with textures of the resource manager.
+class ParticleDraw : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(m_Scene.ok);
+    m_Scene.AddTexture("spark", 4, 4, 0xFFFFFFFFu);
+    m_Scene.AddTexture("bar", 8, 2, 0xFFFFFFFFu);
+  }
+  // A burst of one particle standing still, drawn once.
+  std::vector<std::uint32_t> DrawOne(const std::string& attributes, const std::function<void()>& before = {}) {
+    CParticleSystem system(m_Timer);
+    // The first of two equal attribute names wins: the test's own come first.
+    Description d(attributes +
+                  " emission=\"1\" max_life_particles=\"5\" life_time_min=\"1000\" life_time_max=\"1000\""
+                  " start_color=\"#255 255 255 255\" mid_color=\"#255 255 255 255\" end_color=\"#255 255 255 255\"");
+    EXPECT_TRUE(system.Load(d.Get()));
+    system.Step(0.0f);
+    EXPECT_EQ(system.IsStopped(), 1);
+    return m_Scene.Frame([&] {
+      if (before) before();
+      system.Draw(m_Scene.renderer.get());
+      m_BlendAfter = m_Scene.renderer->GetStates().GetBlendMode();
+    });
+  }
+  static std::uint32_t At(const std::vector<std::uint32_t>& p, int x, int y) { return wz::test::ResourceScene::At(p, x, y); }
+
+  wz::test::ResourceScene m_Scene;
+  wz::core::CTimeManager m_Time{[] { return 0.0; }};
+  wz::core::CTimer* m_Timer = m_Time.AttachTimer(L"", nullptr);
+  int m_BlendAfter = -1;
+};
+
+TEST_F(ParticleDraw, TextureSizeColourAndPlace) {
+  auto p = DrawOne("tex_id=\"spark\" pos=\"30 30\" size=\"1 1 1 0 0\" start_color=\"#255 255 0 0\""
+                   " mid_color=\"#255 255 0 0\" end_color=\"#255 255 0 0\" flags=\"4096\"");
+  // 4 x 4 centred on (30, 30).
+  EXPECT_EQ(At(p, 28, 28), 0xFF0000u);
+  EXPECT_EQ(At(p, 31, 31), 0xFF0000u);
+  EXPECT_EQ(At(p, 27, 30), 0u);
+  EXPECT_EQ(At(p, 32, 30), 0u);
+  // Size 2 doubles it.
+  p = DrawOne("tex_id=\"spark\" pos=\"30 30\" size=\"2 2 2 0 0\" flags=\"4096\"");
+  EXPECT_EQ(At(p, 26, 26), 0xFFFFFFu);
+  EXPECT_EQ(At(p, 33, 33), 0xFFFFFFu);
+  EXPECT_EQ(At(p, 25, 30), 0u);
+  // A negative size is not drawn.
+  p = DrawOne("tex_id=\"spark\" pos=\"30 30\" size=\"-1 -1 -1 0 0\" flags=\"4096\"");
+  EXPECT_EQ(At(p, 30, 30), 0u);
+}
+
+TEST_F(ParticleDraw, RotationAboutThePosition) {
+  auto flat = DrawOne("tex_id=\"bar\" pos=\"60 30\" size=\"1 1 1 0 0\" flags=\"4096\"");
+  EXPECT_EQ(At(flat, 57, 30), 0xFFFFFFu);
+  EXPECT_EQ(At(flat, 60, 27), 0u);
+  auto turned = DrawOne("tex_id=\"bar\" pos=\"60 30\" size=\"1 1 1 0 0\" spin=\"1.5707964 1.5707964 1.5707964 0 0\""
+                        " flags=\"4096\"");
+  EXPECT_EQ(At(turned, 57, 30), 0u);
+  EXPECT_EQ(At(turned, 60, 27), 0xFFFFFFu);
+  EXPECT_EQ(At(turned, 59, 32), 0xFFFFFFu);
+}
+
+TEST_F(ParticleDraw, AdditiveBlendingAndTheRendererStateAfterwards) {
+  auto p = DrawOne("tex_id=\"spark\" pos=\"30 30\" size=\"1 1 1 0 0\" start_color=\"#255 128 0 0\""
+                   " mid_color=\"#255 128 0 0\" end_color=\"#255 128 0 0\" flags=\"4608\"",
+                   [&] {
+                     m_Scene.renderer->RenderFilledPoly4(wz::misc::Poly4FromRect(wz::misc::Rect<float>(0, 0, 128, 96)),
+                                                         wz::graphics::Color(0, 0, 128));
+                   });
+  EXPECT_EQ(At(p, 30, 30), 0x800080u);
+  EXPECT_EQ(m_BlendAfter, wz::graphics::CRenderer::BlendNormal);
+}
+
+TEST_F(ParticleDraw, EmitterRectangle) {
+  auto p = DrawOne("tex_id=\"spark\" pos=\"100 70\" size=\"0 0 0 0 0\" emiter_size=\"20 10\" flags=\"69632\"");
+  EXPECT_EQ(At(p, 100, 65), 0xFFFFFFu);
+  EXPECT_EQ(At(p, 100, 75), 0xFFFFFFu);
+  EXPECT_EQ(At(p, 100, 70), 0u);
+  // Rotated a quarter turn, the long edges stand upright.
+  p = DrawOne("tex_id=\"spark\" pos=\"100 70\" size=\"0 0 0 0 0\" emiter_size=\"20 10\" emiter_angle=\"1.5707964\""
+              " flags=\"69632\"");
+  EXPECT_EQ(At(p, 95, 70), 0xFFFFFFu);
+  EXPECT_EQ(At(p, 100, 65), 0u);
+}
+
+TEST_F(ParticleDraw, UnknownTextureIsLoggedAndDrawsNothing) {
+  wz::test::LogCapture log;
+  auto p = DrawOne("tex_id=\"nothing\" pos=\"30 30\" size=\"1 1 1 0 0\" flags=\"4096\"");
+  EXPECT_TRUE(log.Contains(L"graphics", 30, L"Error setting texture tex_id=nothing"));
+  EXPECT_EQ(At(p, 30, 30), 0u);
+
+  CParticleSystem system(m_Timer);
+  EXPECT_TRUE(system.SetTexture(L"bar"));
+  EXPECT_EQ(system.GetTexture(), m_Scene.manager->GetTexture(L"bar"));
+  EXPECT_FALSE(system.SetTexture(L"nothing"));
+  EXPECT_EQ(system.GetTextureId(), L"bar");
 }
 
 }  // namespace
