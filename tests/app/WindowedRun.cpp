@@ -193,6 +193,10 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "no X display (DISPLAY=%s)\n", std::getenv("DISPLAY") ? std::getenv("DISPLAY") : "");
     return 2;
   }
+  // Windows come and go while the tree is walked (SDL makes short-lived windows of its own when it
+  // starts OpenGL): a request about a window that is gone fails and the walk goes on, instead of
+  // Xlib's default handler ending the check.
+  XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
 
   pid_t child = fork();
   if (child < 0) return 2;
