@@ -11,6 +11,7 @@
 #include "framework/core/TextConv.h"
 #include "framework/graphics/Renderer.h"
 #include "framework/graphics/ResourceManager.h"
+#include "framework/gui/Cursor.h"
 #include "platform/os/Clock.h"
 #include "platform/os/FileSystem.h"
 #include "platform/os/Process.h"
@@ -211,7 +212,7 @@ void CApplication::RenderFrame() {
   }
   Draw(m_Renderer.get());
   DrawLetterboxBars();
-  // The mouse cursor is drawn here once it is part of the build.
+  wz::gui::CCursor::Instance().Draw(m_Renderer.get());
   m_Renderer->EndScene();
 }
 

@@ -1,5 +1,6 @@
 #include "framework/core/WindowHolder.h"
 
+#include "framework/gui/Cursor.h"
 #include "platform/window/Messages.h"
 
 namespace wz::core {
@@ -125,10 +126,16 @@ void CWindowHolder::TranslateInputMessage(wz::window::WindowHandle, unsigned mes
   const int y = win::PointParamY(l);
   switch (message) {
     case win::MsgMouseMove: {
+      // The cursor starts every move as the pointer; widgets under the mouse choose another
+      // shape while they handle the move, and the choice shows once they all have.
+      wz::gui::CCursor& cursor = wz::gui::CCursor::Instance();
+      const Vector<int> point = ToVirtualScreen(x, y);
+      cursor.SetPosition(point.X, point.Y);
       int keys = GetMouseModifiers(w);
       OfferMouse(x, y, [keys](CHeldWindow& target, const Vector<int>& pos, bool broadcast) {
         target.OnMouseMove(pos, keys, broadcast);
       });
+      cursor.Apply();
       break;
     }
     case win::MsgLeftButtonDown:

@@ -34,6 +34,7 @@ class CCursor {
   static CCursor& Instance();
 
   explicit CCursor(ShowSystemCursorT show = wz::window::SetSystemCursor) : m_Show(std::move(show)) {}
+  void SetShowSystemCursor(ShowSystemCursorT show) { m_Show = std::move(show); }
   CCursor(const CCursor&) = delete;
   CCursor& operator=(const CCursor&) = delete;
 
