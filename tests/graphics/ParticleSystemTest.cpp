@@ -664,4 +664,47 @@ TEST_F(ParticleDraw, UnknownTextureIsLoggedAndDrawsNothing) {
   EXPECT_EQ(system.GetTextureId(), L"bar");
 }
 
+TEST_F(ParticleDraw, AnimationPhases) {
+  // Two frames of 100 ms: an animation of 200 ms.
+  wz::test::WritePng(m_Scene.folder / "anim.png", 8, 4, std::vector<std::uint32_t>(32, 0xFFFFFFFFu));
+  wz::core::CSettings resources;
+  ASSERT_TRUE(resources.LoadXmlString(
+      "<?xml version=\"1.0\"?>\n<r><image id=\"anim\" file=\"anim.png\" cols=\"2\" frame_delay=\"100\"/></r>"));
+  m_Scene.manager->LoadResources(resources);
+  ASSERT_NE(m_Scene.manager->GetTexture(L"anim"), nullptr);
+  ASSERT_FLOAT_EQ(m_Scene.manager->GetTexture(L"anim")->GetAnimTime(), 200.0f);
+
+  // One shared phase: the time left of the animation's current round.
+  m_Timer->SetTime(450.0f);
+  CParticleSystem shared(m_Timer);
+  Description a("tex_id=\"anim\" emission=\"2\" max_life_particles=\"5\" life_time_max=\"1000\" flags=\"4096\"");
+  ASSERT_TRUE(shared.Load(a.Get()));
+  shared.Step(0.0f);
+  ASSERT_EQ(shared.IsStopped(), 2);
+  EXPECT_FLOAT_EQ(shared.GetParticles()[0].AnimOffset, 150.0f);
+  EXPECT_FLOAT_EQ(shared.GetParticles()[1].AnimOffset, 150.0f);
+
+  // Each its own, drawn last: a part of the animation's length.
+  CParticleSystem own(m_Timer);
+  Description b("tex_id=\"anim\" emission=\"1\" max_life_particles=\"5\" life_time_max=\"1000\" flags=\"20480\""
+                " size=\"1 1 1 0 0\" start_color=\"#255 255 255 255\" mid_color=\"#255 255 255 255\"");
+  ASSERT_TRUE(own.Load(b.Get()));
+  CParticleRandom r = CParticleSystem::GetRandom();
+  own.Step(0.0f);
+  // Before the animation offset: 2 for the place, 3 accelerations, direction, speed, life, 8 for
+  // the colour, 2 for the size, 2 for the spin.
+  for (int i = 0; i < 20; ++i) r.Next();
+  EXPECT_FLOAT_EQ(own.GetParticles()[0].AnimOffset, r.Next() * 200.0f);
+  // The base size is the first frame's first tile: 4 x 4.
+  auto p = m_Scene.Frame([&] {
+    own.MoveTo(20.0f, 20.0f);
+    own.Restart();
+    own.Step(0.0f);
+    own.Draw(m_Scene.renderer.get());
+  });
+  EXPECT_EQ(At(p, 18, 18), 0xFFFFFFu);
+  EXPECT_EQ(At(p, 21, 21), 0xFFFFFFu);
+  EXPECT_EQ(At(p, 22, 20), 0u);
+}
+
 }  // namespace
