@@ -16,6 +16,7 @@
 #include "framework/graphics/Renderer.h"
 #include "tests/graphics/TestFonts.h"
 #include "tests/graphics/TestImages.h"
+#include "tests/support/CommaLocale.h"
 #include "tests/support/LogCapture.h"
 
 namespace {
@@ -457,6 +458,15 @@ TEST_F(ParticleSystemTest, StatisticsCountEmittedAndLiveParticles) {
   EXPECT_EQ(CParticleSystem::GetStatistics().Emitted, 0u);
   CParticleSystem::ClearLastStatistics();
   EXPECT_EQ(CParticleSystem::GetStatistics().LastLive, 0u);
+}
+
+TEST_F(ParticleSystemTest, NumbersReadTheSameInADecimalCommaLocale) {
+  wz::test::DecimalCommaLocale comma;
+  if (!comma.IsActive()) GTEST_SKIP() << "no decimal-comma locale";
+  CParticleSystem& system = Make("spread=\"0.5\" pos=\"1.5 2.25\" size=\"0.5 1.5 2 0.25 0.125\"");
+  EXPECT_FLOAT_EQ(system.GetParameters().Spread, 0.5f);
+  EXPECT_EQ(system.GetParameters().Position, Vector<float>(1.5f, 2.25f));
+  EXPECT_FLOAT_EQ(system.GetParameters().Size[4], 0.125f);
 }
 
 TEST_F(ParticleSystemTest, BadDescriptionsAreRefused) {
