@@ -11,6 +11,7 @@
 #include "framework/core/TextConv.h"
 #include "framework/graphics/Renderer.h"
 #include "framework/graphics/ResourceManager.h"
+#include "framework/sound/AudioManager.h"
 #include "framework/gui/Cursor.h"
 #include "platform/os/Clock.h"
 #include "platform/os/FileSystem.h"
@@ -47,7 +48,9 @@ CApplication::CApplication() : m_Company(kDefaultCompany), m_Product(kDefaultPro
 CApplication::~CApplication() {
   CApplication::PerformShutdown();
   JoinLoadThread();
+  m_AudioManager.reset();
   m_Renderer.reset();
+  m_ResourceManager.reset();
   m_VideoTarget.reset();
   CApplication* self = this;
   g_Application.compare_exchange_strong(self, nullptr);
@@ -99,11 +102,14 @@ bool CApplication::Init() {
     LogPrintW(GetLog(), LogError, L"An error occurs while m_SystemIntegration->Init()");
     return false;
   }
-  // The resource manager, the renderer and the audio manager (on a timer "AudioManager" under the
-  // root timer) are created here, in that order, once they are part of the build.
-  LogPrintW(GetLog(), LogWarning, L"No resource manager in this build: resources are not loaded");
+  // The resource manager, the renderer and the audio manager (on a new timer "AudioManager"
+  // under the root timer), in that order.
+  m_ResourceManager = std::make_unique<CResourceManager>();
   m_Renderer = std::make_unique<wz::graphics::CRenderer>(this);
-  LogPrintW(GetLog(), LogWarning, L"No audio manager in this build: sound is off");
+  m_AudioManager =
+      std::make_unique<wz::sound::CAudioManager>(m_TimeManager.AttachTimer(L"AudioManager", nullptr));
+  m_ResourceManager->SetRenderer(m_Renderer.get());
+  m_ResourceManager->SetAudioManager(m_AudioManager.get());
   LogPrintW(GetLog(), LogInfo, L"Init finished...");
   return true;
 }
@@ -179,7 +185,7 @@ void CApplication::UpdateFrame() {
 void CApplication::Update() {
   m_TimeManager.Update();
   m_WindowHolder.Update();
-  // The audio manager's update follows here once it is part of the build.
+  if (m_AudioManager) m_AudioManager->Update();
 }
 
 wz::video::CTarget* CApplication::GetVideoTarget() {
@@ -236,8 +242,13 @@ void CApplication::Draw(wz::graphics::CRenderer* renderer) { m_WindowHolder.Draw
 void CApplication::SetMinimized(bool minimized) {
   if (m_Minimized == minimized) return;
   m_Minimized = minimized;
-  // Minimising pauses all sounds and restoring resumes them, once the audio manager is part of
-  // the build.
+  PauseSoundsForInactivity(minimized);
+}
+
+void CApplication::PauseSoundsForInactivity(bool pause) {
+  if (pause == m_SoundsPausedByInactivity) return;
+  m_SoundsPausedByInactivity = pause;
+  if (m_AudioManager) m_AudioManager->PauseAll(pause);
 }
 
 void CApplication::RecomputeActivity() {
@@ -248,10 +259,12 @@ void CApplication::RecomputeActivity() {
   if (active) {
     ChangeLoadState(LoadPaused, LoadLoading);
     ClipCursorToWindow();
+    PauseSoundsForInactivity(false);
   } else {
     if (m_FullScreen) ChangeLoadState(LoadLoading, LoadPaused);
     m_WindowHolder.ReleaseCapture();
     ReleaseCursorClip();
+    PauseSoundsForInactivity(true);
   }
   OnActivate(active);
 }

@@ -27,11 +27,17 @@
 #include "framework/core/WindowHolder.h"
 #include "framework/graphics/RenderHost.h"
 
+namespace wz::sound {
+class CAudioManager;
+}
+
 namespace wz::graphics {
 class CRenderer;
 }
 
 namespace wz::core {
+
+class CResourceManager;
 
 class CApplication : public wz::graphics::IRenderHost {
  public:
@@ -70,6 +76,9 @@ class CApplication : public wz::graphics::IRenderHost {
 
   // The renderer, created by Init on the main window; null before.
   wz::graphics::CRenderer* GetRenderer() const { return m_Renderer.get(); }
+  // The resource manager and the audio manager, created by Init; null before.
+  CResourceManager* GetResourceManager() const { return m_ResourceManager.get(); }
+  wz::sound::CAudioManager* GetAudioManager() const { return m_AudioManager.get(); }
   // The renderer's target: the main window's client area (null without a main window).
   wz::video::CTarget* GetVideoTarget() override;
   // Around a device rebuild and on demand, the surfaces of the process's resource manager
@@ -178,7 +187,15 @@ class CApplication : public wz::graphics::IRenderHost {
   std::thread m_LoadThread;
   std::unique_ptr<wz::video::CTarget> m_VideoTarget;
   wz::window::WindowHandle m_VideoTargetWindow = nullptr;
+  // Created by Init in this order and deleted in the reverse one (audio, renderer, resources),
+  // all before the time manager that holds the audio manager's timer.
+  std::unique_ptr<CResourceManager> m_ResourceManager;
   std::unique_ptr<wz::graphics::CRenderer> m_Renderer;
+  std::unique_ptr<wz::sound::CAudioManager> m_AudioManager;
+  bool m_SoundsPausedByInactivity = false;
+
+  // Pauses or resumes every sound once for the window's inactivity or minimising.
+  void PauseSoundsForInactivity(bool pause);
 };
 
 // The application published by the constructor; null when none exists.

@@ -9,6 +9,8 @@
 
 #include "framework/core/Application.h"
 #include "framework/core/StandaloneApplication.h"
+#include "framework/graphics/ResourceManager.h"
+#include "framework/sound/AudioManager.h"
 #include "platform/os/Process.h"
 #include "platform/window/Messages.h"
 #include "tests/app/RecordingWindow.h"
@@ -137,6 +139,28 @@ TEST_F(Application, InitReadsTheGameSettings) {
   EXPECT_TRUE(std::filesystem::is_directory(appData));
   EXPECT_TRUE(log.Contains(L"core", 10, L"Initing..."));
   EXPECT_TRUE(log.Contains(L"core", 10, L"Init finished..."));
+}
+
+TEST_F(Application, InitCreatesTheDevicesInOrderAndShutdownKeepsThemUntilDestruction) {
+  TestApp app(journal);
+  EXPECT_EQ(app.GetResourceManager(), nullptr);
+  EXPECT_EQ(app.GetAudioManager(), nullptr);
+  Start(app);
+  ASSERT_NE(app.GetResourceManager(), nullptr);
+  ASSERT_NE(app.GetRenderer(), nullptr);
+  ASSERT_NE(app.GetAudioManager(), nullptr);
+  // The application's resource manager is the process's one, and the audio manager runs on its
+  // own timer under the root timer.
+  EXPECT_EQ(wz::core::GetResourceManager(), app.GetResourceManager());
+  wz::core::CTimer* timer = app.GetTimeManager().GetTimer(L"AudioManager");
+  ASSERT_NE(timer, nullptr);
+  EXPECT_EQ(app.GetAudioManager()->GetTimer(), timer);
+  // Minimising and restoring pauses and resumes all sounds without disturbing the manager.
+  app.HandleWindowMessage(host.GetWindowHandle(), win::MsgSize, win::SizeMinimized, 0);
+  app.HandleWindowMessage(host.GetWindowHandle(), win::MsgSize, win::SizeRestored, 0);
+  EXPECT_TRUE(app.IsActive());
+  app.PerformShutdown();
+  EXPECT_NE(app.GetAudioManager(), nullptr);
 }
 
 TEST_F(Application, TitleFromTheSettings) {

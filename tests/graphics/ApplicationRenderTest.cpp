@@ -80,7 +80,7 @@ TEST_F(ApplicationRender, AFullScreenSwitchRestoresTheResourceManagersSurfaces) 
   ASSERT_TRUE(app.Init());
   ASSERT_TRUE(app.ChangeScreenMode(false, true, 320, 240));
   wz::graphics::CRenderer& renderer = *app.GetRenderer();
-  wz::core::CResourceManager resources(&renderer);
+  wz::core::CResourceManager& resources = *app.GetResourceManager();  // created by Init
   wz::graphics::CSurface* surface = resources.CreateEmptySurface(8, 8, wz::graphics::CSurface::PF_A8R8G8B8, 0);
   ASSERT_NE(nullptr, surface);
   surface->CreateBuffer();
