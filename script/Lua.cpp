@@ -5,6 +5,7 @@
 #include "framework/core/Log.h"
 #include "framework/core/TextConv.h"
 #include "platform/os/FileSystem.h"
+#include "platform/window/Window.h"
 
 #include <lfs.h>
 
@@ -23,7 +24,14 @@ std::map<std::wstring, CLua*>& Registry() {
   return *registry;
 }
 
-CLua::ErrorBoxFn g_ErrorBox = nullptr;
+// The modal box of the window layer (recorded instead of shown while the layer's recording
+// switch is on, as in tests and CI).
+void ShowErrorBox(const char* caption, const char* text) {
+  wz::window::ShowMessageBox(nullptr, wz::window::MessageBoxKind::Error, wz::misc::AnsiToWide(caption),
+                             wz::misc::AnsiToWide(text));
+}
+
+CLua::ErrorBoxFn g_ErrorBox = &ShowErrorBox;
 
 lua_State* NewState() {
   lua_State* L = luaL_newstate();
@@ -61,6 +69,7 @@ CLua* CLua::GetLua(const std::wstring& id) {
 }
 
 void CLua::SetErrorBox(ErrorBoxFn box) { g_ErrorBox = box; }
+CLua::ErrorBoxFn CLua::GetErrorBox() { return g_ErrorBox; }
 
 void CLua::Error(const char* format, ...) {
   va_list args;

@@ -44,10 +44,11 @@ class CLua : public sbind::CHost, private boost::noncopyable {
   // Reports the error value at the top of the stack and pops it.
   virtual void ReportStackTopError();
 
-  // The "Lua Error!" message box (caption, text; modal, returns when closed). The window layer
-  // installs it; without one (tests, CI) no box is shown.
+  // The "Lua Error!" message box (caption, text; modal, returns when closed). By default the
+  // window layer's box, which tests and CI switch to recording; null shows no box.
   using ErrorBoxFn = void (*)(const char* caption, const char* text);
   static void SetErrorBox(ErrorBoxFn box);
+  static ErrorBoxFn GetErrorBox();
 
  private:
   // Runs the chunk on the top of the stack with no arguments; false after a reported failure.

@@ -1,4 +1,5 @@
 #include "script/Lua.h"
+#include "platform/window/Window.h"
 
 #include "script/sbind/Sbind.h"
 #include "framework/core/TextConv.h"
@@ -30,16 +31,19 @@ class LuaHostTest : public ::testing::Test {
  protected:
   LuaHostTest() {
     g_Boxes.clear();
+    m_DefaultBox = CLua::GetErrorBox();
     CLua::SetErrorBox(&CaptureBox);
     folder = fs::temp_directory_path() / ("lua_host_test_" + std::to_string(::getpid()) + "_" +
                                           ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::create_directories(folder);
   }
   ~LuaHostTest() override {
-    CLua::SetErrorBox(nullptr);
+    CLua::SetErrorBox(m_DefaultBox);
     std::error_code ec;
     fs::remove_all(folder, ec);
   }
+
+  CLua::ErrorBoxFn m_DefaultBox = nullptr;
 
   static std::string Global(CLua& lua, const char* name) {
     lua_State* L = lua.GetLuaState();
@@ -220,6 +224,19 @@ TEST_F(LuaHostTest, BindingErrorsAreReportedAndTheScriptGoesOn) {
   }
   // Closing the state deletes the objects Lua owns.
   EXPECT_EQ(Probe::alive, 0);
+}
+
+// Without a box of its own the host shows the window layer's box (recorded in tests).
+TEST(LuaErrorBox, ScriptErrorsShowTheWindowLayersBox) {
+  wz::window::SetMessageBoxRecording(true);
+  wz::window::TakeRecordedMessageBoxes();
+  CLua lua(L"", false);
+  EXPECT_FALSE(lua.Run("x = "));
+  auto boxes = wz::window::TakeRecordedMessageBoxes();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].kind, wz::window::MessageBoxKind::Error);
+  EXPECT_EQ(boxes[0].title, L"Lua Error!");
+  EXPECT_NE(boxes[0].text.find(L"unexpected symbol"), std::wstring::npos);
 }
 
 // Random and truncated script texts and files never crash the host, which stays usable.
