@@ -92,12 +92,13 @@ bool ScanFloat(const wchar_t*& p, const wchar_t* end, float& out) {
   return true;
 }
 
-// Reads one "%i" field: decimal, hexadecimal after "0x", octal after a leading "0".
-bool ScanInt(const wchar_t*& p, const wchar_t* end, int& out) {
+// Reads one integer field: decimal, or with `prefixes` (the "%i" form) hexadecimal after "0x"
+// and octal after a leading "0".
+bool ScanInteger(const wchar_t*& p, const wchar_t* end, int& out, bool prefixes) {
   const wchar_t* q = p;
   const bool negative = ScanSign(q, end);
   unsigned base = 10;
-  if (q < end && *q == L'0') {
+  if (prefixes && q < end && *q == L'0') {
     if (q + 2 < end && (q[1] == L'x' || q[1] == L'X') && std::iswxdigit(static_cast<wint_t>(q[2]))) {
       base = 16;
       q += 2;
@@ -127,6 +128,9 @@ bool ScanInt(const wchar_t*& p, const wchar_t* end, int& out) {
   p = q;
   return true;
 }
+
+bool ScanInt(const wchar_t*& p, const wchar_t* end, int& out) { return ScanInteger(p, end, out, true); }
+bool ScanDecimal(const wchar_t*& p, const wchar_t* end, int& out) { return ScanInteger(p, end, out, false); }
 
 // Scans `count` floats separated by blanks; stops at the first field that does not scan.
 void ScanFloats(const std::wstring& text, float* out, int count) {
@@ -164,6 +168,17 @@ Float5 ParseFloat5(const std::wstring& text) {
   Float5 r;
   ScanFloats(text, r.v, 5);
   return r;
+}
+
+bool ReadIntRect(const std::wstring& text, wz::misc::Rect<int>& rect) {
+  int v[4] = {0, 0, 0, 0};
+  const wchar_t* p = text.data();
+  const wchar_t* end = p + text.size();
+  for (int& value : v) {
+    if (!ScanDecimal(p, end, value)) return false;
+  }
+  rect = wz::misc::Rect<int>(v[0], v[1], v[2], v[3]);
+  return true;
 }
 
 // ---- the group -----------------------------------------------------------------------------------

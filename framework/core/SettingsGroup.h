@@ -4,6 +4,7 @@
 // return the shared empty group or the empty text; the "Ref" lookups return null.
 
 #include "framework/core/SettingsString.h"
+#include "framework/core/Rect.h"
 #include "framework/core/Vector.h"
 
 #include <boost/shared_ptr.hpp>
@@ -125,5 +126,7 @@ bool IsTrueString(const std::wstring& text);
 wz::misc::Vector<float> ParseFloatVector(const std::wstring& text);
 wz::misc::Vector<int> ParseIntVector(const std::wstring& text);
 Float5 ParseFloat5(const std::wstring& text);
+// "x y width height" as four decimal integers; false (rect unchanged) unless all four are there.
+bool ReadIntRect(const std::wstring& text, wz::misc::Rect<int>& rect);
 
 }  // namespace wz::core

@@ -15,21 +15,6 @@ namespace {
 
 const wz::misc::Matrix<float> kIdentity(1, 0, 0, 0, 1, 0, 0, 0, 1);
 
-// "x y width height" as four integers; false unless all four are there.
-bool ReadIntRect(const std::wstring& text, wz::misc::Rect<int>& rect) {
-  long v[4] = {0, 0, 0, 0};
-  const wchar_t* p = text.c_str();
-  for (long& value : v) {
-    wchar_t* end = nullptr;
-    value = std::wcstol(p, &end, 10);
-    if (end == p) return false;
-    p = end;
-  }
-  rect = wz::misc::Rect<int>(static_cast<int>(v[0]), static_cast<int>(v[1]), static_cast<int>(v[2]),
-                             static_cast<int>(v[3]));
-  return true;
-}
-
 }  // namespace
 
 CImage::CImage(const std::wstring& textureId) { SetTexture(textureId, true); }
@@ -193,7 +178,7 @@ bool CImage::Load(const wz::core::CSettingsGroup& settings) {
                                 settings.GetFloatValue(L"width"), settings.GetFloatValue(L"height")));
   if (settings.IsValue(L"src_rect")) {
     wz::misc::Rect<int> source;
-    if (ReadIntRect(settings.GetValue(L"src_rect"), source)) SetSourceRect(source);
+    if (wz::core::ReadIntRect(settings.GetValue(L"src_rect"), source)) SetSourceRect(source);
   }
   const float angle = settings.GetFloatValue(L"angle");
   wz::misc::Matrix<float> rotation(std::cos(angle), std::sin(angle), 0, -std::sin(angle), std::cos(angle), 0, 0, 0, 1);

@@ -56,25 +56,8 @@ bool ReadInt(const std::wstring& text, long& value) {
   return end != text.c_str();
 }
 
-float ReadFloat(const std::wstring& text) {
-  // Locale-independent: the data always writes "." as the decimal point.
-  return static_cast<float>(std::strtod(wz::misc::WideToAnsi(text).c_str(), nullptr));
-}
-
-// "x y width height" as four integers; false unless all four are there.
-bool ReadIntRect(const std::wstring& text, wz::misc::Rect<int>& rect) {
-  long v[4] = {0, 0, 0, 0};
-  const wchar_t* p = text.c_str();
-  for (long& value : v) {
-    wchar_t* end = nullptr;
-    value = std::wcstol(p, &end, 10);
-    if (end == p) return false;
-    p = end;
-  }
-  rect = wz::misc::Rect<int>(static_cast<int>(v[0]), static_cast<int>(v[1]), static_cast<int>(v[2]),
-                             static_cast<int>(v[3]));
-  return true;
-}
+// Locale-independent: the data always writes "." as the decimal point.
+float ReadFloat(const std::wstring& text) { return ParseFloatVector(text).X; }
 
 // Copies decoded pixels into the surface and uploads them (through a temporary buffer when the
 // surface keeps none). False when the sizes differ.
@@ -256,7 +239,7 @@ bool CResourceManager::LoadTexture(const CSettingsGroup& entry, CAnimatedTexture
       CSurface* surface = LoadSurface(FullPath(child->GetValue(L"path")), mipmaps, onDemand);
       if (!surface) continue;
       wz::misc::Rect<int> rect(0, 0, surface->GetWidth(), surface->GetHeight());
-      if (child->IsValue(L"rect")) ReadIntRect(child->GetValue(L"rect"), rect);
+      if (child->IsValue(L"rect")) wz::core::ReadIntRect(child->GetValue(L"rect"), rect);
       const wz::misc::Vector<int> offset = child->GetIntVectorValue(L"src_offset");
       tiles.emplace_back(surface, rect.X, rect.Y, rect.Width, rect.Height, offset.X, offset.Y);
     }

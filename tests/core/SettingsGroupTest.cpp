@@ -239,3 +239,19 @@ TEST(SettingsGroup, IfPresentReadersLeaveOutputAlone) {
   EXPECT_EQ(v.X, 1);
   EXPECT_EQ(v.Y, 2);
 }
+
+TEST(SettingsGroup, IntRectNeedsAllFourNumbers) {
+  struct {
+    const wchar_t* text;
+    bool ok;
+    int x, y, w, h;
+  } cases[] = {{L"1 2 30 40", true, 1, 2, 30, 40}, {L" -5\t6 7 8 tail", true, -5, 6, 7, 8},
+               {L"010 0 1 1", true, 10, 0, 1, 1},  // decimal only: a leading 0 is not octal
+               {L"1 2 3", false, 9, 9, 9, 9},      {L"", false, 9, 9, 9, 9},
+               {L"a 1 2 3", false, 9, 9, 9, 9}};
+  for (auto& c : cases) {
+    wz::misc::Rect<int> r(9, 9, 9, 9);
+    EXPECT_EQ(wz::core::ReadIntRect(c.text, r), c.ok) << wz::misc::WideToAnsi(c.text);
+    EXPECT_EQ(r, wz::misc::Rect<int>(c.x, c.y, c.w, c.h)) << wz::misc::WideToAnsi(c.text);
+  }
+}
