@@ -1,6 +1,7 @@
 // Calls from the program into Lua, and iterator holders over standard containers.
 #include "framework/core/RefCountedObj.h"
 #include "script/sbind/Sbind.h"
+#include "tests/script/RecordingHost.h"
 
 #include <gtest/gtest.h>
 
@@ -17,17 +18,7 @@ using sbind::CallLuaFunction;
 using sbind::CreateNamespace;
 using sbind::NewFunctionClass;
 
-class RecordingHost : public sbind::CHost {
- public:
-  using sbind::CHost::CHost;
-  void Error(const char* format, ...) override {
-    va_list args;
-    va_start(args, format);
-    errors.push_back(FormatV(format, args));
-    va_end(args);
-  }
-  std::vector<std::string> errors;
-};
+using wz::test::RecordingHost;
 
 int g_Alive = 0;
 

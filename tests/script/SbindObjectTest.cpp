@@ -2,6 +2,7 @@
 // reference counting, on small fixture classes shaped like the framework's.
 #include "framework/core/RefCountedObj.h"
 #include "script/sbind/Sbind.h"
+#include "tests/script/RecordingHost.h"
 
 #include <gtest/gtest.h>
 
@@ -23,17 +24,7 @@ using sbind::kOpMul;
 using sbind::kOpSub;
 using sbind::kOpUnm;
 
-class RecordingHost : public sbind::CHost {
- public:
-  using sbind::CHost::CHost;
-  void Error(const char* format, ...) override {
-    va_list args;
-    va_start(args, format);
-    errors.push_back(FormatV(format, args));
-    va_end(args);
-  }
-  std::vector<std::string> errors;
-};
+using wz::test::RecordingHost;
 
 // A by-value record, like the framework's vectors.
 struct Vec {

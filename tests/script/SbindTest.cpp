@@ -1,4 +1,5 @@
 #include "script/sbind/Sbind.h"
+#include "tests/script/RecordingHost.h"
 
 #include <gtest/gtest.h>
 
@@ -14,18 +15,7 @@ using sbind::CreateNamespace;
 using sbind::NewFunctionClass;
 using sbind::impl::CustomClass;
 
-// A host whose Error reports and returns, as the program's hosts do.
-class RecordingHost : public sbind::CHost {
- public:
-  using sbind::CHost::CHost;
-  void Error(const char* format, ...) override {
-    va_list args;
-    va_start(args, format);
-    errors.push_back(FormatV(format, args));
-    va_end(args);
-  }
-  std::vector<std::string> errors;
-};
+using wz::test::RecordingHost;
 
 // What the bound test functions saw.
 std::string g_Called;
