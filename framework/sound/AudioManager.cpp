@@ -478,6 +478,13 @@ bool CAudioManager::IsPlaying(unsigned handle) {
   return FindSound(handle) != nullptr;
 }
 
+template <typename T, typename Read>
+T CAudioManager::ReadSound(unsigned handle, T fallback, Read read) {
+  std::lock_guard<std::recursive_mutex> guard(m_Lock);
+  const CSound* sound = FindSound(handle);
+  return sound ? static_cast<T>(read(*sound)) : fallback;
+}
+
 CAudioManager::CSound* CAudioManager::FindSound(unsigned handle) {
   auto found = m_Sounds.find(handle);
   return found == m_Sounds.end() ? nullptr : found->second.get();
@@ -500,39 +507,27 @@ bool CAudioManager::SetPriority(unsigned handle, int priority) {
 }
 
 float CAudioManager::GetVolume(unsigned handle) {
-  std::lock_guard<std::recursive_mutex> guard(m_Lock);
-  CSound* sound = FindSound(handle);
-  return sound ? sound->m_Volume : 0.0f;
+  return ReadSound(handle, 0.0f, [](const CSound& s) { return s.m_Volume; });
 }
 
 int CAudioManager::GetPriority(unsigned handle) {
-  std::lock_guard<std::recursive_mutex> guard(m_Lock);
-  CSound* sound = FindSound(handle);
-  return sound ? sound->m_Priority : 0;
+  return ReadSound(handle, 0, [](const CSound& s) { return s.m_Priority; });
 }
 
 int CAudioManager::GetRepeatCount(unsigned handle) {
-  std::lock_guard<std::recursive_mutex> guard(m_Lock);
-  CSound* sound = FindSound(handle);
-  return sound ? sound->m_RepeatCount : 0;
+  return ReadSound(handle, 0, [](const CSound& s) { return s.m_RepeatCount; });
 }
 
 float CAudioManager::GetBalance(unsigned handle) {
-  std::lock_guard<std::recursive_mutex> guard(m_Lock);
-  CSound* sound = FindSound(handle);
-  return sound ? sound->m_Balance : 0.0f;
+  return ReadSound(handle, 0.0f, [](const CSound& s) { return s.m_Balance; });
 }
 
 float CAudioManager::GetSpeed(unsigned handle) {
-  std::lock_guard<std::recursive_mutex> guard(m_Lock);
-  CSound* sound = FindSound(handle);
-  return sound ? sound->m_Speed : 0.0f;
+  return ReadSound(handle, 0.0f, [](const CSound& s) { return s.m_Speed; });
 }
 
 float CAudioManager::GetLength(unsigned handle) {
-  std::lock_guard<std::recursive_mutex> guard(m_Lock);
-  CSound* sound = FindSound(handle);
-  return sound ? sound->m_Type->m_Length : 0.0f;
+  return ReadSound(handle, 0.0f, [](const CSound& s) { return s.m_Type->m_Length; });
 }
 
 float CAudioManager::GetPosition(unsigned handle) {

@@ -189,6 +189,9 @@ class CAudioManager {
   using SoundMap = std::map<unsigned, std::unique_ptr<CSound>>;
 
   CSound* FindSound(unsigned handle);
+  // A value of a playing sound under the lock; `fallback` when the handle is unknown.
+  template <typename T, typename Read>
+  T ReadSound(unsigned handle, T fallback, Read read);
   unsigned PlayLocked(const std::wstring& name, const std::wstring* group, float balance, float volume,
                       int priority, int repeatCount, float speed);
   void StartSound(CSound& sound, float balance, float volume, int priority, int repeatCount, float speed);
