@@ -41,7 +41,7 @@ TEST(Format, WideStringRules) {
       {FormatW(L"[%.*s]", 2, L"abcdef"), L"[ab]"},
       {FormatW(L"[%s]", static_cast<const wchar_t*>(nullptr)), L"[(null)]"},
       {FormatW(L"CSettings::LoadXml failed on file %s", L"gui.xml"), L"CSettings::LoadXml failed on file gui.xml"},
-      {FormatW(L"100%% %"), L"100% %"},  // an unfinished specification stays as text
+      {FormatW(L"100%% %"), L"100% %"},  // an unfinished conversion stays as text
       {FormatW(L"%q %d", 5), L"%q 5"},    // an unknown conversion stays as text
   };
   for (const auto& c : cases) EXPECT_EQ(c.got, c.expected);
