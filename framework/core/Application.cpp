@@ -150,8 +150,14 @@ bool CApplication::WalkResources(const CSettingsGroup& group,
 
 void CApplication::LoadResources() {
   // Each entry of the "Resources" groups, then of the "Fonts" groups, goes to the resource
-  // manager's LoadEntry once the resource manager is part of the build; until then there is
-  // nothing to hand them to.
+  // manager; a shutdown stops the walk.
+  if (!m_ResourceManager) return;
+  const auto load = [this](const CSettingsGroup& entry) { m_ResourceManager->LoadEntry(entry); };
+  for (const wchar_t* name : {L"Resources", L"Fonts"}) {
+    for (const SettingsGroupPtrT& group : m_Settings.GetChildren()) {
+      if (group->GetId() == name && !WalkResources(*group, load)) return;
+    }
+  }
 }
 
 void CApplication::StartLoadThread() {

@@ -5,9 +5,11 @@
 
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "framework/core/Application.h"
 #include "framework/core/StandaloneApplication.h"
+#include "framework/graphics/ImageCodecs.h"
 #include "framework/graphics/Renderer.h"
 #include "framework/graphics/ResourceManager.h"
 #include "framework/graphics/Surface.h"
@@ -101,6 +103,29 @@ TEST_F(ApplicationRender, AFullScreenSwitchRestoresTheResourceManagersSurfaces) 
   ASSERT_TRUE(renderer.GrabBackBuffer(pixels, w, h, wz::misc::Rect<int>(0, 0, 8, 8)));
   ASSERT_EQ(64u, pixels.size());
   EXPECT_EQ(0x00FF00u, pixels[27] & 0xFFFFFF);
+  app.PerformShutdown();
+}
+
+}  // namespace
+
+namespace {
+
+// The load walks the "Resources" groups, then the "Fonts" groups, into the application's
+// resource manager; other groups are not resources.
+TEST_F(ApplicationRender, LoadHandsTheResourceGroupsToTheResourceManager) {
+  std::vector<std::uint32_t> pixels(4 * 4, 0xFF336699u);
+  ASSERT_TRUE(wz::graphics::SaveImage(L"tile.jpg", pixels.data(), 4, 4, 90));
+  wz::core::CApplication app;
+  app.SetSystemIntegration(&host);
+  ASSERT_TRUE(app.Init());
+  ASSERT_TRUE(app.ChangeScreenMode(false, true, 320, 240));
+  ASSERT_TRUE(app.GetSettings().LoadXmlString(
+      "<?xml version=\"1.0\"?>\n<Resources><group><image id=\"tile\" file=\"tile.jpg\"/></group></Resources>"
+      "<Other><image id=\"other\" file=\"tile.jpg\"/></Other>"));
+  app.Load();
+  EXPECT_EQ(app.GetLoadState(), wz::core::CApplication::LoadLoaded);
+  EXPECT_NE(app.GetResourceManager()->GetTexture(L"tile"), nullptr);
+  EXPECT_EQ(app.GetResourceManager()->GetTexture(L"other"), nullptr);
   app.PerformShutdown();
 }
 
