@@ -4,6 +4,7 @@
 #include "framework/core/Format.h"
 #include "framework/core/Log.h"
 #include "framework/core/TextConv.h"
+#include "script/sbind/CallLua.h"
 #include "platform/os/FileSystem.h"
 #include "platform/window/Window.h"
 
@@ -78,24 +79,15 @@ void CLua::Error(const char* format, ...) {
   va_end(args);
   std::fprintf(stderr, "%s\n", text.c_str());
   std::fflush(stderr);
-  const std::wstring wide = wz::misc::AnsiToWide(text);
-  wz::core::LogPrintW(wz::core::GetLog(), 30, L"%s", wide.c_str());
+  wz::core::GetLog()->LogString(wz::core::LogError, text);
   if (g_ErrorBox) g_ErrorBox("Lua Error!", text.c_str());
 }
 
 void CLua::ReportStackTopError() {
   if (lua_gettop(m_State) == 0) return;
-  std::size_t length = 0;
-  if (const char* text = lua_tolstring(m_State, -1, &length)) {
-    const std::string message(text, length);
-    lua_pop(m_State, 1);
-    Error("%s", message.c_str());
-    return;
-  }
-  // An error raised with a table or another value that is not text.
-  const std::string type = luaL_typename(m_State, -1);
+  const std::string message = sbind::impl::ErrorValueText(m_State);
   lua_pop(m_State, 1);
-  Error("(error object is a %s value)", type.c_str());
+  Error("%s", message.c_str());
 }
 
 bool CLua::CallChunk(int loadStatus, int top) {

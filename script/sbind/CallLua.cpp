@@ -43,17 +43,18 @@ int LookupProtected(lua_State* L) {
 
 // Reports the error value at the top and pops everything down to `top`.
 void ReportCallError(CHost& host, lua_State* L, int top) {
-  std::string message;
-  if (lua_isstring(L, -1)) {
-    message = lua_tostring(L, -1);
-  } else {
-    message = std::string("(error object is a ") + luaL_typename(L, -1) + " value)";
-  }
+  const std::string message = ErrorValueText(L);
   lua_settop(L, top);
   host.Error("%s", message.c_str());
 }
 
 }  // namespace
+
+std::string ErrorValueText(lua_State* L) {
+  std::size_t length = 0;
+  if (const char* text = lua_tolstring(L, -1, &length)) return std::string(text, length);
+  return std::string("(error object is a ") + luaL_typename(L, -1) + " value)";
+}
 
 bool PushLuaFunction(CHost& host, const char* name) {
   lua_State* L = host.GetLuaState();

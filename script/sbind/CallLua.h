@@ -24,6 +24,9 @@ namespace impl {
 // Pushes the function found under the name, looked up in protected mode; false (after a report,
 // stack unchanged) when it is missing or the lookup failed.
 bool PushLuaFunction(CHost& host, const char* name);
+// The text of the error value on the top of the stack (left there): the message, or
+// "(error object is a <type> value)" for a value that is not text.
+std::string ErrorValueText(lua_State* L);
 // Calls the function below the arguments; false (after a report, stack back at `top`) when the
 // call failed.
 bool FinishLuaCall(CHost& host, const char* name, int top, int arguments, int results);
