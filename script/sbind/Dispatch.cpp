@@ -16,8 +16,6 @@ namespace {
 // Deeper base chains than this are taken for a broken declaration.
 constexpr int kMaxBaseDepth = 64;
 
-CHost& UpvalueHost(lua_State* L) { return *static_cast<CHost*>(lua_touserdata(L, lua_upvalueindex(1))); }
-
 // "__gc" of every class metatable: ends the object when the userdata owns it. A userdata that
 // is owned but has no object yet (a by-value push that failed half-way) is passed over.
 int CollectBoundObject(lua_State* L) {
@@ -33,9 +31,7 @@ int CollectBoundObject(lua_State* L) {
 // A method closure. Upvalues: the host, the object's userdata (kept alive by the closure, so the
 // record it reads is never freed or foreign) and the lookup entry of the method.
 int MethodProxy(lua_State* L) {
-  return GuardedCall(L, [L] {
-    CHost& host = UpvalueHost(L);
-    ActiveStateScope active(host, L);
+  return HostCall(L, [L](CHost& host) {
     CustomLuaVariable* record = ToBoundObject(L, lua_upvalueindex(2));
     const auto* entry = static_cast<const LookupEntry*>(lua_touserdata(L, lua_upvalueindex(3)));
     if (!record || !entry || !entry->methods) {
@@ -57,9 +53,7 @@ int MethodProxy(lua_State* L) {
 // "__index". Upvalues: the host, the class's read table (name -> entry) and the empty
 // environment every object starts with.
 int MetaIndex(lua_State* L) {
-  return GuardedCall(L, [L] {
-    CHost& host = UpvalueHost(L);
-    ActiveStateScope active(host, L);
+  return HostCall(L, [L](CHost& host) {
     if (lua_type(L, 2) != LUA_TSTRING) {
       host.Error("MetaOperatorIndex: panic - currently supports only string indexes.\n");
       return 0;
@@ -116,9 +110,7 @@ int MetaIndex(lua_State* L) {
 
 // "__newindex". Upvalues: the host and the class's write table (properties only).
 int MetaNewIndex(lua_State* L) {
-  return GuardedCall(L, [L] {
-    CHost& host = UpvalueHost(L);
-    ActiveStateScope active(host, L);
+  return HostCall(L, [L](CHost& host) {
     if (lua_type(L, 2) != LUA_TSTRING) {
       host.Error("MetaOperatorNewIndex: panic - currently supports only string indexes.\n");
       return 0;
@@ -149,9 +141,7 @@ int MetaNewIndex(lua_State* L) {
 
 // An operator metamethod. Upvalues: the host and the operator id.
 int OperatorProxy(lua_State* L) {
-  return GuardedCall(L, [L] {
-    CHost& host = UpvalueHost(L);
-    ActiveStateScope active(host, L);
+  return HostCall(L, [L](CHost& host) {
     const int id = static_cast<int>(lua_tointeger(L, lua_upvalueindex(2)));
     CustomLuaVariable* record = ToBoundObject(L, 1);
     if (!record || !record->cls->GetOperator(id)) {

@@ -292,11 +292,9 @@ int GenericClass::SetMetatable(CHost& host, lua_State* L) {
 }
 
 int GenericClass::ConstructorCallThunk(lua_State* L) {
-  return GuardedCall(L, [L] {
-    auto* host = static_cast<CHost*>(lua_touserdata(L, lua_upvalueindex(1)));
+  return HostCall(L, [L](CHost& host) {
     auto* cls = static_cast<GenericClass*>(lua_touserdata(L, lua_upvalueindex(2)));
-    ActiveStateScope active(*host, L);
-    return GenericClass::ConstructorCallDispatcher(*host, L, cls);
+    return GenericClass::ConstructorCallDispatcher(host, L, cls);
   });
 }
 

@@ -400,4 +400,15 @@ int GuardedCall(lua_State* L, F&& body) {
   return lua_error(L);
 }
 
+// GuardedCall for an engine closure whose first upvalue is its host: the body runs with the
+// host and with the calling state made the host's active one.
+template <class F>
+int HostCall(lua_State* L, F&& body) {
+  return GuardedCall(L, [L, &body] {
+    CHost& host = *static_cast<CHost*>(lua_touserdata(L, lua_upvalueindex(1)));
+    ActiveStateScope active(host, L);
+    return body(host);
+  });
+}
+
 }  // namespace sbind::impl

@@ -20,8 +20,6 @@ namespace {
 const char kHostKey = 0;
 const char kClassTagKey[] = "__SBIND_LUANAMESPACEDESCRIPTIONTAG";
 
-CHost& UpvalueHost(lua_State* L) { return *static_cast<CHost*>(lua_touserdata(L, lua_upvalueindex(1))); }
-
 // "__get_type" and its two variants: the kind of the value at the top of the stack.
 enum class TypeText { Plain, Extended, Rtti };
 
@@ -89,9 +87,7 @@ bool CastTargetName(lua_State* L, std::string& name) {
 }
 
 int LuaCast(lua_State* L) {
-  return impl::GuardedCall(L, [L] {
-    CHost& host = UpvalueHost(L);
-    impl::ActiveStateScope active(host, L);
+  return impl::HostCall(L, [L](CHost& host) {
     CustomLuaVariable* record = lua_gettop(L) >= 2 ? ToBoundObject(L, 1) : nullptr;
     if (!record) {
       host.Error("LuaCast: missings parameters");
@@ -118,9 +114,7 @@ int LuaCast(lua_State* L) {
 }
 
 int LuaCastUnsafe(lua_State* L) {
-  return impl::GuardedCall(L, [L] {
-    CHost& host = UpvalueHost(L);
-    impl::ActiveStateScope active(host, L);
+  return impl::HostCall(L, [L](CHost& host) {
     CustomLuaVariable* record = lua_gettop(L) >= 2 ? ToBoundObject(L, 1) : nullptr;
     const bool raw = lua_gettop(L) >= 2 && lua_type(L, 1) == LUA_TLIGHTUSERDATA;
     if (!record && !raw) {
