@@ -5,11 +5,9 @@
 // The working folder is the game folder (data/). The command line "bge" selects the background
 // editor's screen; anything else the game's.
 
-#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <memory>
-#include <thread>
 
 #include "framework/core/Application.h"
 #include "framework/core/Log.h"
@@ -28,20 +26,11 @@ constexpr unsigned kGameWidth = 1024;
 constexpr unsigned kGameHeight = 768;
 constexpr unsigned kEditorWidth = 1270;
 constexpr unsigned kEditorHeight = 868;
+constexpr double kFramePeriodMs = 20.0;
 
-// The application the program runs until the game's own application class takes over: the
-// framework application with the game's frame pace of one update every 20 ms (the host's loop
-// itself never waits).
+// The application the program runs until the game's own application class takes over.
 class CStartupApplication : public wz::core::CApplication {
  public:
-  void Update() override {
-    m_NextFrame += std::chrono::milliseconds(20);
-    const auto now = std::chrono::steady_clock::now();
-    if (m_NextFrame < now) m_NextFrame = now;  // no burst of frames after a stall
-    std::this_thread::sleep_until(m_NextFrame);
-    CApplication::Update();
-  }
-
   // Until the game's screens exist, every frame without a main window shows the virtual screen
   // itself: a dark field with its outline, its diagonals and a circle about its centre. Whatever
   // part of the window lies outside it gets the letterbox bars of the render pass.
@@ -64,9 +53,6 @@ class CStartupApplication : public wz::core::CApplication {
 
   static inline const wz::graphics::Color kField{16, 32, 64};
   static inline const wz::graphics::Color kLines{200, 200, 200};
-
- private:
-  std::chrono::steady_clock::time_point m_NextFrame = std::chrono::steady_clock::now();
 };
 
 // "log" of the group "settings" in "game.xml": true when the file or the attribute is missing.
@@ -112,6 +98,7 @@ int main(int argc, char** argv) {
   {
     // The host outlives the application, whose destructor still shuts it down.
     wz::core::CStandaloneApplication host(false, true);
+    host.SetFramePeriod(kFramePeriodMs);  // the game's pace: one frame every 20 ms
     auto application = std::make_unique<CStartupApplication>();
     application->SetSystemIntegration(&host);
     const Mode mode = argc == 2 && std::strcmp(argv[1], "bge") == 0 ? ModeBackgroundEditor : ModeGame;

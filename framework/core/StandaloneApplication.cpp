@@ -1,7 +1,12 @@
 #include "framework/core/StandaloneApplication.h"
 
 #include "framework/core/Application.h"
+#include "platform/os/Clock.h"
 #include "platform/window/Messages.h"
+
+#include <algorithm>
+#include <chrono>
+#include <thread>
 
 namespace wz::core {
 
@@ -63,7 +68,14 @@ std::intptr_t CStandaloneApplication::DefaultMessageHandler(wz::window::WindowHa
 }
 
 void CStandaloneApplication::MessageLoop() {
+  double nextPass = wz::os::SteadyMilliseconds();
   while (!m_LeaveLoop) {
+    if (m_FramePeriod > 0.0) {
+      // No burst of passes after a stall: the pace restarts from now.
+      nextPass = std::max(nextPass + m_FramePeriod, wz::os::SteadyMilliseconds());
+      const double wait = nextPass - wz::os::SteadyMilliseconds();
+      if (wait > 0.0) std::this_thread::sleep_for(std::chrono::duration<double, std::milli>(wait));
+    }
     wz::window::Message message;
     while (!m_QuitRequested && wz::window::PeekMessage(message)) WindowProcedure(*this, message);
     if (m_QuitRequested) break;

@@ -32,7 +32,13 @@ class CStandaloneApplication : public CSystemIntegration {
 
   bool IsQuitRequested() const { return m_QuitRequested; }
 
+  // The least time between two passes of the message loop, in milliseconds (0: no wait). The
+  // loop waits out the rest of the period after each pass, so the program keeps its frame pace
+  // and does not spin while its frames are skipped (inactive or minimised).
+  void SetFramePeriod(double milliseconds) { m_FramePeriod = milliseconds; }
+
  private:
+  double m_FramePeriod = 0.0;
   wz::window::WindowHandle m_Window = nullptr;
   bool m_QuitRequested = false;
   bool m_LeaveLoop = false;

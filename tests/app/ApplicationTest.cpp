@@ -11,6 +11,7 @@
 #include "framework/core/StandaloneApplication.h"
 #include "framework/graphics/ResourceManager.h"
 #include "framework/sound/AudioManager.h"
+#include "platform/os/Clock.h"
 #include "platform/os/Process.h"
 #include "platform/window/Messages.h"
 #include "tests/app/RecordingWindow.h"
@@ -444,6 +445,21 @@ TEST_F(Application, NestedLoopReturnsAfterLeaveLoopAndQuitEndsAll) {
   const std::vector<std::string> expected = {"update 1", "nested", "update 2", "update 3",
                                              "back",     "update 4", "update 5"};
   EXPECT_EQ(journal, expected);
+}
+
+// With a frame period the loop keeps its pace: five passes take at least four periods (a sleep
+// never ends early, so this lower bound holds on any machine).
+TEST_F(Application, FramePeriodPacesTheLoop) {
+  TestApp app(journal);
+  app.SetSystemIntegration(&host);
+  host.SetFramePeriod(10.0);
+  app.onUpdate = [&](int frame) {
+    if (frame == 5) host.RequestQuit();
+  };
+  const double start = wz::os::SteadyMilliseconds();
+  app.Run();
+  EXPECT_GE(wz::os::SteadyMilliseconds() - start, 40.0);
+  EXPECT_EQ(app.frames, 5);
 }
 
 TEST_F(Application, MessagesPostedDuringAFrameAreHandledBeforeTheNext) {
