@@ -4,6 +4,7 @@
 #include <cwchar>
 
 #include "framework/core/Application.h"
+#include "framework/core/Matrix.h"
 #include "framework/core/SettingsGroup.h"
 #include "framework/core/Timer.h"
 #include "framework/graphics/Renderer.h"
@@ -13,7 +14,6 @@ namespace wz::graphics {
 
 namespace {
 
-const wz::misc::Matrix<float> kIdentity(1, 0, 0, 0, 1, 0, 0, 0, 1);
 
 }  // namespace
 
@@ -71,7 +71,7 @@ void CImage::Init() {
     DropTimer();
   }
   if (m_Texture) {
-    m_Matrix = kIdentity;
+    m_Matrix = wz::misc::MatrixIdentity();
     m_Scale = 1.0f;
     m_Color = Color();
     SetRect(wz::misc::Rect<float>(0, 0, 0, 0));
@@ -181,8 +181,7 @@ bool CImage::Load(const wz::core::CSettingsGroup& settings) {
     if (wz::core::ReadIntRect(settings.GetValue(L"src_rect"), source)) SetSourceRect(source);
   }
   const float angle = settings.GetFloatValue(L"angle");
-  wz::misc::Matrix<float> rotation(std::cos(angle), std::sin(angle), 0, -std::sin(angle), std::cos(angle), 0, 0, 0, 1);
-  if (angle != 0.0f) m_Matrix = rotation;
+  if (angle != 0.0f) m_Matrix = wz::misc::MatrixRotation(angle);
   if (settings.IsValue(L"scale")) SetScale(settings.GetFloatValue(L"scale"));
   if (settings.IsValue(L"color")) SetColor(Color::FromString(settings.GetValue(L"color")));
   if (settings.IsValue(L"center_x") && settings.IsValue(L"center_y")) {
@@ -191,8 +190,7 @@ bool CImage::Load(const wz::core::CSettingsGroup& settings) {
     if (cx == 1000000.0f) cx = static_cast<float>(m_Texture->GetWidth()) / 2.0f;
     if (cy == 1000000.0f) cy = static_cast<float>(m_Texture->GetHeight()) / 2.0f;
     if (angle != 0.0f && (cx != 0.0f || cy != 0.0f))
-      m_Matrix = wz::misc::Matrix<float>(1, 0, 0, 0, 1, 0, -cx, -cy, 1) * rotation *
-                 wz::misc::Matrix<float>(1, 0, 0, 0, 1, 0, cx, cy, 1);
+      m_Matrix = wz::misc::MatrixRotation(angle, cx, cy);
   }
   return true;
 }

@@ -177,7 +177,6 @@ bool CParticleSystem::Load(const CSettingsGroup& element) {
 
   m_P = p;
   m_HasPrevious = false;
-  SetEmitterAngle(m_P.EmitterAngle);
   m_WindVector = Vector<float>(std::cos(m_P.WindDirection), std::sin(m_P.WindDirection));
   const std::wstring& textureId = element.GetValue(L"tex_id");
   if (!SetTexture(textureId)) {
@@ -261,14 +260,10 @@ void CParticleSystem::SetSizes(float start, float mid, float end, float variatio
 
 void CParticleSystem::SetEmitterAngle(float angle) {
   m_P.EmitterAngle = angle;
-  const float c = angle - m_DirectionOffset - m_P.AngleShift;
-  m_EmitterCos = std::cos(c);
-  m_EmitterSin = std::sin(c);
 }
 
 void CParticleSystem::SetDirectionOffset(float offset) {
   m_DirectionOffset = offset;
-  SetEmitterAngle(m_P.EmitterAngle);
 }
 
 // ---- running -----------------------------------------------------------------------------------

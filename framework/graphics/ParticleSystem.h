@@ -226,8 +226,6 @@ class CParticleSystem {
   float m_Accumulator = 0.0f;
   float m_SystemAge = 0.0f;
   wz::misc::Rect<float> m_BoundingBox;
-  float m_EmitterCos = 1.0f;
-  float m_EmitterSin = 0.0f;
   float m_DirectionOffset = 0.0f;
   bool m_BurstPending = true;
   wz::misc::Vector<float> m_PreviousPosition;

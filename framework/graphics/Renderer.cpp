@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "framework/core/Log.h"
+#include "framework/core/MathHelpers.h"
 #include "framework/graphics/RenderHost.h"
 #include "framework/graphics/Surface.h"
 #include "framework/graphics/Texture.h"
@@ -37,7 +38,6 @@ void AppendQuad(ScreenVertex* out, float x0, float y0, float x1, float y1, float
   out[5] = MakeVertex(x1, y1, color, r, b);
 }
 
-float Clamp01(float v) { return v < 0.0f ? 0.0f : (v > 1.0f ? 1.0f : v); }
 
 }  // namespace
 
@@ -385,8 +385,8 @@ void CRenderer::TransformAndClip(const ScreenVertex* in, int count, std::vector<
       ScreenVertex v = first;
       v.x = p.X;
       v.y = p.Y;
-      v.u = Clamp01(a.u + ua * (p.X - a.x) + ub * (p.Y - a.y));
-      v.v = Clamp01(a.v + va * (p.X - a.x) + vb * (p.Y - a.y));
+      v.u = wz::misc::Clamp(a.u + ua * (p.X - a.x) + ub * (p.Y - a.y), 0.0f, 1.0f);
+      v.v = wz::misc::Clamp(a.v + va * (p.X - a.x) + vb * (p.Y - a.y), 0.0f, 1.0f);
       return v;
     };
     for (std::size_t k = 1; k + 1 < poly.size(); ++k) {

@@ -52,12 +52,6 @@ class CRendererCanvas : public ITextCanvas {
   std::vector<ScreenVertex> m_Clipped;
 };
 
-int TruncToInt(float v) {
-  if (!(v == v)) return 0;
-  if (v >= 2147483648.0f) return 2147483647;
-  if (v < -2147483648.0f) return -2147483647 - 1;
-  return static_cast<int>(v);
-}
 
 }  // namespace
 
@@ -93,7 +87,7 @@ void CRenderer::RenderString(const CFont* font, const std::wstring& text, float 
     flags |= TextFlagBottom;
     y -= 1000.0f;
   }
-  const wz::misc::Rect<int> box(TruncToInt(x), TruncToInt(y), 1000, 1000);
+  const wz::misc::Rect<int> box(wz::misc::detail::TruncToInt(x), wz::misc::detail::TruncToInt(y), 1000, 1000);
   const Color none(0, 0, 0, 0);
   RenderText(font, text.c_str(), box, flags, 0, textColor, lineBackColor, none, none, -1, -1);
 }

@@ -32,8 +32,9 @@ int BitCount(int v) {
 }
 
 // Each channel: the integer part of a x b / 255.
-Color Modulate(const Color& a, const Color& b) {
-  return Color(a.r * b.r / 255, a.g * b.g / 255, a.b * b.b / 255, a.a * b.a / 255);
+Color Modulate(Color a, const Color& b) {
+  a.Modulate(b);
+  return a;
 }
 
 bool IsBreakChar(wchar_t c) { return std::iswspace(c) || std::iswpunct(c); }
