@@ -1,5 +1,7 @@
 #include "framework/core/Log.h"
 
+#include <boost/algorithm/string/predicate.hpp>
+
 #include <cstdarg>
 #include <cstdio>
 
@@ -52,16 +54,6 @@ std::string Trim(const std::string& s) {
   return s.substr(b, e - b);
 }
 
-bool EqualNoCase(const std::string& a, const std::string& b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    char x = a[i], y = b[i];
-    if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
-    if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
-    if (x != y) return false;
-  }
-  return true;
-}
 
 bool ReadFileLimited(const char* path, std::string& text) {
   wz::os::CFile file;
@@ -161,12 +153,12 @@ bool ReadIniValue(const std::string& iniText, const std::string& section, const 
     if (line.empty() || line[0] == ';') continue;
     if (line[0] == '[') {
       std::size_t close = line.find(']');
-      inSection = close != std::string::npos && EqualNoCase(Trim(line.substr(1, close - 1)), section);
+      inSection = close != std::string::npos && boost::algorithm::iequals(Trim(line.substr(1, close - 1)), section);
       continue;
     }
     if (!inSection) continue;
     std::size_t eq = line.find('=');
-    if (eq == std::string::npos || !EqualNoCase(Trim(line.substr(0, eq)), key)) continue;
+    if (eq == std::string::npos || !boost::algorithm::iequals(Trim(line.substr(0, eq)), key)) continue;
     std::string v = Trim(line.substr(eq + 1));
     if (v.size() >= 2 && (v.front() == '"' || v.front() == '\'') && v.back() == v.front()) v = v.substr(1, v.size() - 2);
     value = misc::AnsiToWide(v);

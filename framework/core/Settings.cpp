@@ -3,6 +3,9 @@
 #include "framework/core/Log.h"
 #include "framework/core/TextConv.h"
 
+#include <boost/algorithm/string/predicate.hpp>
+#include <boost/range/iterator_range.hpp>
+
 #include <cstring>
 #include <string_view>
 
@@ -17,15 +20,9 @@ inline bool IsNameChar(unsigned char c) {
   return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_';
 }
 
+// ASCII names compare without regard to case.
 bool EqualsNoCase(const char* text, std::size_t length, const char* word) {
-  std::size_t n = std::strlen(word);
-  if (length != n) return false;
-  for (std::size_t i = 0; i < n; ++i) {
-    char a = text[i], b = word[i];
-    if (a >= 'A' && a <= 'Z') a = static_cast<char>(a - 'A' + 'a');
-    if (a != b) return false;
-  }
-  return true;
+  return boost::algorithm::iequals(boost::make_iterator_range(text, text + length), word);
 }
 
 bool Contains(std::string_view haystack, std::string_view needle) { return haystack.find(needle) != std::string_view::npos; }
@@ -192,7 +189,7 @@ class CSettingsBuilder final : public CXmlScanHandler {
       return true;
     }
     entry.namedObject = false;
-    Widen(name, nameLength, m_Name, false);
+    Widen(name, nameLength, m_Name);
     SettingsGroupPtrT group(new CSettingsGroup(m_Name));
     entry.group = group.get();
     if (depth == 0) {
@@ -201,7 +198,7 @@ class CSettingsBuilder final : public CXmlScanHandler {
       m_Stack[depth - 1].group->AddChild(group);
     } else {
       // Inside a "named_object": attach to the nearest real group above it under the key.
-      Widen(m_Stack[depth - 1].key.data(), m_Stack[depth - 1].key.size(), m_Key, false);
+      Widen(m_Stack[depth - 1].key.data(), m_Stack[depth - 1].key.size(), m_Key);
       CSettingsGroup* parent = &m_Target;
       for (int d = depth - 2; d >= 0; --d) {
         if (!m_Stack[d].namedObject) {
@@ -215,14 +212,16 @@ class CSettingsBuilder final : public CXmlScanHandler {
   }
 
   bool OnXmlAttribute(int depth, const char* name, std::size_t nameLength, const char* value, std::size_t valueLength,
-                      bool utf8) override {
+                      bool /*utf8*/) override {
+    // Values of UTF-8 files and of the narrow code page convert alike: both are UTF-8 here, and
+    // bytes that are not UTF-8 survive the conversion.
     Entry& entry = m_Stack[depth];
     if (entry.namedObject) {
       if (EqualsNoCase(name, nameLength, "name")) entry.key.assign(value, valueLength);
       return true;
     }
-    Widen(name, nameLength, m_Name, false);
-    Widen(value, valueLength, m_Value, utf8);
+    Widen(name, nameLength, m_Name);
+    Widen(value, valueLength, m_Value);
     entry.group->AddAttribute(m_Name, m_Value);
     return true;
   }
@@ -235,7 +234,7 @@ class CSettingsBuilder final : public CXmlScanHandler {
   };
 
   // Converts into a reused buffer; plain ASCII (the usual case) needs no decoding.
-  static void Widen(const char* text, std::size_t length, std::wstring& out, bool) {
+  static void Widen(const char* text, std::size_t length, std::wstring& out) {
     bool ascii = true;
     for (std::size_t i = 0; i < length; ++i) {
       if (static_cast<unsigned char>(text[i]) >= 0x80) {

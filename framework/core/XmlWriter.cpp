@@ -57,12 +57,10 @@ std::wstring FormatFloat3(float x) { return FormatW(L"%.3f", static_cast<double>
 
 std::wstring ToWide(const std::string& text, unsigned) { return AnsiToWide(text); }
 std::string ToNarrow(const std::wstring& text, unsigned) { return WideToAnsi(text); }
-std::string ConvertToUtf8(const std::string& text, unsigned codePage) {
-  return WideToUtf8(ToWide(text, codePage));
-}
-std::string ConvertFromUtf8(const std::string& text, unsigned codePage) {
-  return ToNarrow(Utf8ToWide(text), codePage);
-}
+// Every code page here is UTF-8 with byte-preserving escapes, so narrow text already is the
+// UTF-8 the writer stores, byte for byte.
+std::string ConvertToUtf8(const std::string& text, unsigned) { return text; }
+std::string ConvertFromUtf8(const std::string& text, unsigned) { return text; }
 
 std::string EscapeXmlText(const std::string& text) {
   static const char kHex[] = "0123456789ABCDEF";
@@ -92,7 +90,7 @@ std::string EscapeXmlText(const std::string& text) {
 
 std::string EscapeXmlWide(const std::wstring& text) { return EscapeXmlText(WideToUtf8(text)); }
 
-std::string EscapeXmlAnsi(const std::string& text) { return EscapeXmlText(ConvertToUtf8(text, kCodePageAnsi)); }
+std::string EscapeXmlAnsi(const std::string& text) { return EscapeXmlText(text); }
 
 // CXmlWriter ---------------------------------------------------------------------------------
 

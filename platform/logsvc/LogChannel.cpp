@@ -1,10 +1,11 @@
 #include "platform/logsvc/LogChannel.h"
 
+#include "platform/os/System.h"
+
 #include <fcntl.h>
 #include <poll.h>
 #include <semaphore.h>
 #include <sys/mman.h>
-#include <sys/random.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -46,27 +47,17 @@ int WaitSemaphore(void* semaphore, unsigned timeoutMs) {
 }
 
 std::string GetServiceSocketPath() {
-  const char* dir = std::getenv("XDG_RUNTIME_DIR");
-  if (!dir || !*dir) {
-    dir = std::getenv("TMPDIR");
-    if (!dir || !*dir) dir = "/tmp";
-  }
-  std::string path = dir;
+  std::string path;
+  if ((!wz::os::GetEnvironmentValue("XDG_RUNTIME_DIR", path) || path.empty()) &&
+      (!wz::os::GetEnvironmentValue("TMPDIR", path) || path.empty()))
+    path = "/tmp";
   if (path.back() != '/') path += '/';
   return path + kSocketName;
 }
 
 bool CreateUuidText(std::string& text) {
   unsigned char b[16];
-  std::size_t got = 0;
-  while (got < sizeof(b)) {
-    ssize_t n = getrandom(b + got, sizeof(b) - got, 0);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    got += static_cast<std::size_t>(n);
-  }
+  if (!wz::os::FillRandomBytes(b, sizeof(b))) return false;
   b[6] = static_cast<unsigned char>((b[6] & 0x0F) | 0x40);  // version 4
   b[8] = static_cast<unsigned char>((b[8] & 0x3F) | 0x80);  // RFC 4122 variant
   char buf[40];
