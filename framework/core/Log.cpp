@@ -59,13 +59,7 @@ bool ReadFileLimited(const char* path, std::string& text) {
   wz::os::CFile file;
   if (!file.OpenRead(path)) return false;
   text.assign(kIniFileMax, '\0');
-  std::size_t got = 0;
-  while (got < kIniFileMax) {
-    const long long n = file.Read(&text[got], kIniFileMax - got);
-    if (n <= 0) break;
-    got += static_cast<std::size_t>(n);
-  }
-  text.resize(got);
+  text.resize(file.ReadFully(&text[0], kIniFileMax));
   return true;
 }
 

@@ -149,11 +149,7 @@ int CalcFileCRC(const std::wstring& path) {
   } catch (const std::bad_alloc&) {
     size = 1;  // report the file as not read
   }
-  while (total < buffer.size()) {
-    long long got = file.Read(buffer.data() + total, buffer.size() - static_cast<std::size_t>(total));
-    if (got <= 0) break;
-    total += static_cast<std::uint64_t>(got);
-  }
+  total = file.ReadFully(buffer.data(), buffer.size());
   if (total != size) {
     std::printf("crc: file \"%s\" was not read properly\n", ToNative(path).c_str());
     return -1;

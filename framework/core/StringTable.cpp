@@ -27,15 +27,9 @@ bool ReadWholeFile(const std::string& path, std::string& bytes) {
   std::uint64_t size = 0;
   if (!file.OpenRead(path) || !file.GetSize(size) || size > kMaxFileSize) return false;
   bytes.assign(static_cast<std::size_t>(size), '\0');
-  std::size_t got = 0;
-  while (got < bytes.size()) {
-    const long long n = file.Read(&bytes[got], bytes.size() - got);
-    if (n < 0) return false;
-    if (n == 0) break;
-    got += static_cast<std::size_t>(n);
-  }
-  bytes.resize(got);
-  return true;
+  bool error = false;
+  bytes.resize(file.ReadFully(&bytes[0], bytes.size(), &error));
+  return !error;
 }
 
 // An upper bound of the element nesting: element starts minus element ends, skipping comments,

@@ -44,13 +44,8 @@ ReadResult ReadWholeFile(const std::wstring& path, std::vector<unsigned char>& b
   }
   if (complete) *complete = size <= limit;
   bytes.resize(static_cast<std::size_t>(size < limit ? size : limit));
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    const long long got = file.Read(bytes.data() + done, bytes.size() - done);
-    if (got <= 0) break;
-    done += static_cast<std::size_t>(got);
-  }
-  bytes.resize(done);  // a file that shrank while being read is decoded as far as it goes
+  // A file that shrank while being read is decoded as far as it goes.
+  bytes.resize(file.ReadFully(bytes.data(), bytes.size()));
   return ReadResult::Read;
 }
 

@@ -25,13 +25,7 @@ bool ReadWholeFile(const std::string& path, std::vector<unsigned char>& bytes) {
   std::uint64_t size = 0;
   if (!file.OpenRead(path) || !file.GetSize(size) || size == 0 || size > kMaxSoundFileBytes) return false;
   bytes.resize(static_cast<std::size_t>(size));
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    const long long got = file.Read(bytes.data() + done, bytes.size() - done);
-    if (got <= 0) return false;
-    done += static_cast<std::size_t>(got);
-  }
-  return true;
+  return file.ReadFully(bytes.data(), bytes.size()) == bytes.size();
 }
 
 }  // namespace

@@ -53,6 +53,19 @@ long long CFile::Read(void* buffer, std::size_t size) {
   }
 }
 
+std::size_t CFile::ReadFully(void* buffer, std::size_t size, bool* error) {
+  if (error) *error = false;
+  auto* bytes = static_cast<unsigned char*>(buffer);
+  std::size_t done = 0;
+  while (done < size) {
+    const long long got = Read(bytes + done, size - done);
+    if (got < 0 && error) *error = true;
+    if (got <= 0) break;
+    done += static_cast<std::size_t>(got);
+  }
+  return done;
+}
+
 bool CFile::Write(const void* data, std::size_t size) {
   if (m_Descriptor < 0) return false;
   return WriteAllToDescriptor(m_Descriptor, data, size);

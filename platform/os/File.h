@@ -22,6 +22,9 @@ class CFile {
 
   // Reads up to `size` bytes: the count read, 0 at the end of the file, -1 on an error.
   long long Read(void* buffer, std::size_t size);
+  // Reads until `size` bytes are in or the file ends: the count read. A read error also ends
+  // the reading and, when `error` is given, sets it.
+  std::size_t ReadFully(void* buffer, std::size_t size, bool* error = nullptr);
   // Writes all `size` bytes; false when any of them cannot be written.
   bool Write(const void* data, std::size_t size);
   bool GetSize(std::uint64_t& size) const;

@@ -6,6 +6,7 @@
 
 #include "platform/os/AtomicFileWriter.h"
 #include "platform/os/Clock.h"
+#include "platform/os/File.h"
 #include "platform/os/FileSystem.h"
 #include "platform/os/MappedFile.h"
 #include "tests/core/TempFolder.h"
@@ -150,4 +151,22 @@ TEST(OsLayer, TicksWrapAround) {
   double earlier = SteadyMilliseconds();
   double later = SteadyMilliseconds();
   EXPECT_LE(earlier, later);
+}
+
+TEST(OsLayer, ReadFullyStopsAtTheEndOfTheFile) {
+  TempFolder folder;
+  const std::string path = (folder.Path() / "data.bin").string();
+  WriteAll(path, std::string(5000, 'x'));
+  CFile file;
+  ASSERT_TRUE(file.OpenRead(path));
+  std::string buffer(8000, '\0');
+  bool error = true;
+  EXPECT_EQ(file.ReadFully(&buffer[0], buffer.size(), &error), 5000u);
+  EXPECT_FALSE(error);
+  EXPECT_EQ(buffer.substr(0, 5000), std::string(5000, 'x'));
+  EXPECT_EQ(file.ReadFully(&buffer[0], buffer.size()), 0u);  // at the end
+
+  CFile closed;
+  EXPECT_EQ(closed.ReadFully(&buffer[0], 10, &error), 0u);
+  EXPECT_TRUE(error);
 }
