@@ -8,6 +8,7 @@
 #include "framework/core/Format.h"
 #include "framework/core/TextConv.h"
 #include "platform/logsvc/LogChannel.h"
+#include "platform/os/Clock.h"
 #include "platform/os/File.h"
 
 namespace wz::core {
@@ -66,7 +67,7 @@ bool ReadFileLimited(const char* path, std::string& text) {
 }  // namespace
 
 LogTime GetLocalLogTime() {
-  const wz::logsvc::LocalTime now = wz::logsvc::GetLocalTime();
+  const wz::os::LocalTime now = wz::os::GetLocalTime();
   LogTime t;
   t.year = static_cast<std::uint16_t>(now.year);
   t.month = static_cast<std::uint16_t>(now.month);

@@ -75,22 +75,6 @@ std::string GetComputerName() {
   return host;
 }
 
-LocalTime GetLocalTime() {
-  timespec ts{};
-  clock_gettime(CLOCK_REALTIME, &ts);
-  std::tm tm{};
-  localtime_r(&ts.tv_sec, &tm);
-  LocalTime t;
-  t.year = tm.tm_year + 1900;
-  t.month = tm.tm_mon + 1;
-  t.dayOfWeek = tm.tm_wday;
-  t.day = tm.tm_mday;
-  t.hour = tm.tm_hour;
-  t.minute = tm.tm_min;
-  t.second = tm.tm_sec > 59 ? 59 : tm.tm_sec;  // a leap second shows as 59
-  t.milliseconds = static_cast<int>(ts.tv_nsec / 1000000);
-  return t;
-}
 
 bool SendRegistration(const void* bytes, std::size_t length) {
   if (length == 0 || length > kMaxRegistration) return false;

@@ -37,18 +37,6 @@ std::uint32_t GetCurrentProcessId();
 // The machine's host name (UTF-8); empty when it cannot be read.
 std::string GetComputerName();
 
-// The local time now, in the fields of the record's time field.
-struct LocalTime {
-  int year = 0;
-  int month = 0;      // 1..12
-  int dayOfWeek = 0;  // 0 = Sunday
-  int day = 0;
-  int hour = 0;
-  int minute = 0;
-  int second = 0;     // 0..59
-  int milliseconds = 0;
-};
-LocalTime GetLocalTime();
 
 // Waits up to timeoutMs for a named semaphore (a sem_t* held as void*) to count down.
 // 0 when it did, otherwise the errno of the wait (ETIMEDOUT on time-out).

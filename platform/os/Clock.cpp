@@ -1,6 +1,7 @@
 #include "platform/os/Clock.h"
 
 #include <chrono>
+#include <ctime>
 
 namespace wz::os {
 
@@ -15,6 +16,23 @@ std::uint32_t GetTickCount() {
   const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
       std::chrono::steady_clock::now().time_since_epoch());
   return static_cast<std::uint32_t>(static_cast<std::uint64_t>(ms.count()));
+}
+
+LocalTime GetLocalTime() {
+  timespec ts{};
+  clock_gettime(CLOCK_REALTIME, &ts);
+  std::tm tm{};
+  localtime_r(&ts.tv_sec, &tm);
+  LocalTime t;
+  t.year = tm.tm_year + 1900;
+  t.month = tm.tm_mon + 1;
+  t.dayOfWeek = tm.tm_wday;
+  t.day = tm.tm_mday;
+  t.hour = tm.tm_hour;
+  t.minute = tm.tm_min;
+  t.second = tm.tm_sec > 59 ? 59 : tm.tm_sec;
+  t.milliseconds = static_cast<int>(ts.tv_nsec / 1000000);
+  return t;
 }
 
 }  // namespace wz::os

@@ -20,4 +20,17 @@ constexpr std::uint32_t TicksBetween(std::uint32_t earlier, std::uint32_t later)
   return static_cast<std::uint32_t>(later - earlier);
 }
 
+// The local date and time now.
+struct LocalTime {
+  int year = 0;
+  int month = 0;      // 1..12
+  int dayOfWeek = 0;  // 0 = Sunday
+  int day = 0;
+  int hour = 0;
+  int minute = 0;
+  int second = 0;     // 0..59: a leap second shows as 59
+  int milliseconds = 0;
+};
+LocalTime GetLocalTime();
+
 }  // namespace wz::os

@@ -1,5 +1,7 @@
 #include "platform/os/FileSystem.h"
 
+#include "platform/os/Clock.h"
+
 #include <dirent.h>
 #include <fcntl.h>
 #include <pwd.h>
@@ -60,11 +62,10 @@ std::string PercentEncode(const std::string& path) {
 }
 
 std::string DeletionDate() {
-  std::time_t now = std::time(nullptr);
-  std::tm local{};
-  localtime_r(&now, &local);
+  const LocalTime now = GetLocalTime();
   char text[32];
-  std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%S", &local);
+  std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d", now.year, now.month, now.day, now.hour,
+                now.minute, now.second);
   return text;
 }
 
