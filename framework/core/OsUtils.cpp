@@ -8,6 +8,7 @@
 #include <new>
 #include <vector>
 
+#include "framework/core/SettingsGroup.h"
 #include "framework/core/TextConv.h"
 #include "platform/os/AtomicFileWriter.h"
 #include "platform/os/File.h"
@@ -51,23 +52,6 @@ constexpr std::array<std::uint32_t, 256> MakeCrcTable() {
 }
 
 constexpr std::array<std::uint32_t, 256> kCrcTable = MakeCrcTable();
-
-// Reads a decimal integer the way the runtime's wide-to-int conversion does: leading blanks, an
-// optional sign, then digits up to the first other character; out-of-range values saturate.
-int WideToInt(const std::wstring& text) {
-  std::size_t i = 0;
-  while (i < text.size() && (text[i] == L' ' || (text[i] >= L'\t' && text[i] <= L'\r'))) ++i;
-  bool negative = false;
-  if (i < text.size() && (text[i] == L'+' || text[i] == L'-')) negative = text[i++] == L'-';
-  long long value = 0;
-  for (; i < text.size() && text[i] >= L'0' && text[i] <= L'9'; ++i) {
-    value = value * 10 + (text[i] - L'0');
-    if (value > static_cast<long long>(INT_MAX) + 1) value = static_cast<long long>(INT_MAX) + 1;
-  }
-  if (negative) value = -value;
-  if (value > INT_MAX) value = INT_MAX;
-  return static_cast<int>(value);
-}
 
 // The "host:port" part of a proxy URL such as "http://user:secret@proxy:3128/".
 std::wstring ProxyHostPort(const std::string& url) {
@@ -225,7 +209,8 @@ bool ParseProxyEntry(const std::wstring& entry, std::wstring& scheme, std::wstri
   scheme = equals == std::wstring::npos ? std::wstring() : entry.substr(0, equals);
   std::size_t colon = entry.find(L':', hostStart);
   std::size_t hostEnd = colon == std::wstring::npos ? entry.size() : colon;
-  if (colon != std::wstring::npos && colon + 1 < entry.size()) port = WideToInt(entry.substr(colon + 1));
+  if (colon != std::wstring::npos && colon + 1 < entry.size())
+    port = wz::core::ParseLeadingInt(std::wstring_view(entry).substr(colon + 1));
   host = entry.substr(hostStart, hostEnd - hostStart);
   return !host.empty();
 }

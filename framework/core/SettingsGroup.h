@@ -10,6 +10,7 @@
 #include <boost/shared_ptr.hpp>
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace wz::core {
@@ -126,6 +127,24 @@ bool IsTrueString(const std::wstring& text);
 wz::misc::Vector<float> ParseFloatVector(const std::wstring& text);
 wz::misc::Vector<int> ParseIntVector(const std::wstring& text);
 Float5 ParseFloat5(const std::wstring& text);
+// The C runtime's atoi on narrow or wide text: leading blanks, an optional sign, then decimal
+// digits up to the first other character (none give 0); values beyond the int range saturate.
+template <class Char>
+int ParseLeadingInt(std::basic_string_view<Char> text) {
+  std::size_t i = 0;
+  while (i < text.size() && (text[i] == Char(' ') || (text[i] >= Char('\t') && text[i] <= Char('\r')))) ++i;
+  bool negative = false;
+  if (i < text.size() && (text[i] == Char('+') || text[i] == Char('-'))) negative = text[i++] == Char('-');
+  const long long limit = 2147483648LL;
+  long long value = 0;
+  for (; i < text.size() && text[i] >= Char('0') && text[i] <= Char('9'); ++i) {
+    value = value * 10 + (text[i] - Char('0'));
+    if (value > limit) value = limit;
+  }
+  if (negative) value = -value;
+  return static_cast<int>(value >= limit ? limit - 1 : value);
+}
+
 // "x y width height" as four decimal integers; false (rect unchanged) unless all four are there.
 bool ReadIntRect(const std::wstring& text, wz::misc::Rect<int>& rect);
 

@@ -9,6 +9,7 @@
 
 #include "framework/core/Format.h"
 #include "framework/core/LocalString.h"
+#include "framework/core/SettingsGroup.h"
 #include "framework/core/TextConv.h"
 #include "platform/os/File.h"
 
@@ -77,22 +78,6 @@ bool NestingWithin(const std::string& text, int limit) {
   return true;
 }
 
-// The runtime's atoi: leading blanks, a sign, digits; anything else ends the number (no digits
-// give 0). Values beyond the int range are clamped.
-std::int32_t TextToId(const char* s) {
-  while (*s == ' ' || (*s >= '\t' && *s <= '\r')) ++s;
-  bool negative = false;
-  if (*s == '+' || *s == '-') negative = *s++ == '-';
-  long long v = 0;
-  for (; *s >= '0' && *s <= '9'; ++s) {
-    v = v * 10 + (*s - '0');
-    if (v > static_cast<long long>(INT_MAX) + 1) v = static_cast<long long>(INT_MAX) + 1;
-  }
-  if (negative) v = -v;
-  if (v > INT_MAX) v = INT_MAX;
-  return static_cast<std::int32_t>(v);
-}
-
 }  // namespace
 
 CStringTable::CStringTable() : m_Texts(100), m_Watcher(false, 10000) { TiXmlBase::SetCondenseWhiteSpace(false); }
@@ -126,7 +111,7 @@ bool CStringTable::Load(const std::wstring& fileName) {
     const TiXmlNode* first = e->FirstChild();
     const TiXmlText* text = first ? first->ToText() : nullptr;
     if (!text) continue;
-    m_Texts[TextToId(id)] = Utf8ToWide(text->ValueStr());
+    m_Texts[wz::core::ParseLeadingInt(std::string_view(id))] = Utf8ToWide(text->ValueStr());
   }
   return true;
 }

@@ -255,3 +255,15 @@ TEST(SettingsGroup, IntRectNeedsAllFourNumbers) {
     EXPECT_EQ(r, wz::misc::Rect<int>(c.x, c.y, c.w, c.h)) << wz::misc::WideToAnsi(c.text);
   }
 }
+
+TEST(SettingsGroup, LeadingIntReadsLikeTheRuntimesAtoi) {
+  struct {
+    const char* text;
+    int expected;
+  } cases[] = {{"42", 42},          {"  -7px", -7},      {"+3", 3},   {"abc", 0}, {"", 0},
+               {"99999999999", 2147483647}, {"-99999999999", -2147483647 - 1}, {"\t12 13", 12}};
+  for (auto& c : cases) {
+    EXPECT_EQ(wz::core::ParseLeadingInt(std::string_view(c.text)), c.expected) << c.text;
+    EXPECT_EQ(wz::core::ParseLeadingInt(std::wstring_view(wz::misc::AnsiToWide(c.text))), c.expected) << c.text;
+  }
+}
