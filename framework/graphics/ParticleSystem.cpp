@@ -62,15 +62,12 @@ class DescriptionReader {
   explicit DescriptionReader(const CSettingsGroup& element) : m_Element(element) {}
 
   void Float(const wchar_t* name, float& out) {
-    const std::wstring& text = m_Element.GetValue(name);
     float v = 0.0f;
-    if (!text.empty()) {
-      try {
-        v = boost::lexical_cast<float>(text);
-      } catch (const boost::bad_lexical_cast&) {
-        Fail(name);
-        return;
-      }
+    try {
+      v = m_Element.GetFloatValue(name);
+    } catch (const boost::bad_lexical_cast&) {
+      Fail(name);
+      return;
     }
     Check(name, v, out);
   }
@@ -91,11 +88,9 @@ class DescriptionReader {
     out = v;
   }
   void Int(const wchar_t* name, int& out) {
-    const std::wstring& text = m_Element.GetValue(name);
     out = 0;
-    if (text.empty()) return;
     try {
-      out = boost::lexical_cast<int>(text);
+      out = m_Element.GetIntValue(name);
     } catch (const boost::bad_lexical_cast&) {
       Fail(name);
     }

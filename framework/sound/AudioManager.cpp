@@ -40,26 +40,6 @@ CAudioManager::CRamp::CRamp(wz::core::CTimer* parent, float change, float durati
   m_Last = m_Start;
 }
 
-CAudioManager::CRamp::CRamp(const CRamp& other)
-    : m_Timer(other.m_Timer),
-      m_Start(other.m_Start),
-      m_End(other.m_End),
-      m_Last(other.m_Last),
-      m_Change(other.m_Change),
-      m_Applied(other.m_Applied) {}
-
-CAudioManager::CRamp& CAudioManager::CRamp::operator=(const CRamp& other) {
-  if (this != &other) {
-    m_Timer = other.m_Timer;
-    m_Start = other.m_Start;
-    m_End = other.m_End;
-    m_Last = other.m_Last;
-    m_Change = other.m_Change;
-    m_Applied = other.m_Applied;
-  }
-  return *this;
-}
-
 float CAudioManager::CRamp::Now() const { return m_Timer.Get() ? m_Timer.Get()->GetTime() : 0.0f; }
 
 float CAudioManager::CRamp::Advance() {

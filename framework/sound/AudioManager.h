@@ -34,8 +34,9 @@ class CAudioManager {
     // The empty ramp: no change, duration 0, delay -1000.
     CRamp() = default;
     CRamp(wz::core::CTimer* parent, float change, float duration, float delay);
-    CRamp(const CRamp& other);
-    CRamp& operator=(const CRamp& other);
+    // Copies clone the ramp's timer (the timer wrapper's copy).
+    CRamp(const CRamp& other) = default;
+    CRamp& operator=(const CRamp& other) = default;
 
     bool IsEmpty() const { return m_Timer.Get() == nullptr; }
     // The share of the change for the time since the last call (or the start) up to now (or
