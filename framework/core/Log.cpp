@@ -15,7 +15,8 @@ namespace wz::core {
 
 namespace {
 
-constexpr std::size_t kMaxRegistrationSize = 4096;
+constexpr std::size_t kMaxRegistrationSize = wz::logsvc::kMaxRegistration;
+static_assert(kMaxRecordSize == wz::logsvc::kMaxMessage, "a record fits one message of the block");
 constexpr std::size_t kIniValueMax = 254;        // a 255-character buffer with its terminator
 constexpr std::size_t kRecipientListMax = 254;   // the same, in bytes
 constexpr std::size_t kIniFileMax = 1 << 20;     // a larger "log.ini" is read only this far
@@ -101,7 +102,7 @@ std::string MakeRegistrationMessage(std::uint32_t processId, const std::string& 
 }
 
 std::string MakeHelloMessage(const std::wstring& computerName, const std::wstring& projectName) {
-  std::wstring text = L"wzlog1";
+  std::wstring text = wz::logsvc::kHelloTag;
   text.push_back(L'\0');
   text.append(computerName.c_str());
   text.push_back(L'\0');
@@ -220,9 +221,9 @@ bool CLogClient::CreateNames() {
     std::fputs("failed on UuidCreate()\n", stdout);
     return false;
   }
-  m_BlockName = uuid + "_file";
-  m_ReadEventName = uuid + "_readevent";
-  m_WriteEventName = uuid + "_writeevent";
+  m_BlockName = uuid + wz::logsvc::kBlockSuffix;
+  m_ReadEventName = uuid + wz::logsvc::kReadEventSuffix;
+  m_WriteEventName = uuid + wz::logsvc::kWriteEventSuffix;
   return true;
 }
 

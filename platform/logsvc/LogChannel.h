@@ -21,6 +21,12 @@ constexpr std::size_t kBlockSize = 65536;
 constexpr std::size_t kMaxMessage = kBlockSize - 4;
 // Largest registration datagram.
 constexpr std::size_t kMaxRegistration = 4096;
+// The names a client registers: one UUID text with these suffixes for the block and the two
+// semaphores, and the tag that opens its hello message.
+constexpr const char* kBlockSuffix = "_file";
+constexpr const char* kReadEventSuffix = "_readevent";
+constexpr const char* kWriteEventSuffix = "_writeevent";
+constexpr const wchar_t* kHelloTag = L"wzlog1";
 // File name of the service socket.
 constexpr const char* kSocketName = "wz_logging_service_mailslot";
 

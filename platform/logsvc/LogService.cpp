@@ -69,10 +69,10 @@ bool IsUuidText(const std::string& s) {
 
 // The three names must be the ones a client makes from one UUID.
 bool NamesAreWellFormed(const Registration& r) {
-  const std::string suffix = "_file";
+  const std::string suffix = kBlockSuffix;
   if (r.blockName.size() != 36 + suffix.size() || r.blockName.compare(36, std::string::npos, suffix) != 0) return false;
   const std::string uuid = r.blockName.substr(0, 36);
-  return IsUuidText(uuid) && r.readEventName == uuid + "_readevent" && r.writeEventName == uuid + "_writeevent";
+  return IsUuidText(uuid) && r.readEventName == uuid + kReadEventSuffix && r.writeEventName == uuid + kWriteEventSuffix;
 }
 
 }  // namespace
@@ -104,7 +104,7 @@ bool ParseHello(const void* bytes, std::size_t size, std::wstring& computerName,
   if (!p || size % 2 != 0) return false;
   std::size_t pos = 0;
   std::wstring tag, computer, project;
-  if (!ReadWide(p, size, pos, tag) || tag != L"wzlog1") return false;
+  if (!ReadWide(p, size, pos, tag) || tag != kHelloTag) return false;
   if (!ReadWide(p, size, pos, computer) || !ReadWide(p, size, pos, project)) return false;
   computerName = std::move(computer);
   projectName = std::move(project);
