@@ -344,9 +344,13 @@ std::uint32_t CRenderer::ModulatedColor(const Color& color) const {
 }
 
 void CRenderer::TransformAndClip(const ScreenVertex* in, int count, std::vector<ScreenVertex>& out) {
+  TransformAndClip(in, count, out, GetWindowTransform(m_States.GetMatrix()), false);
+}
+
+void CRenderer::TransformAndClip(const ScreenVertex* in, int count, std::vector<ScreenVertex>& out,
+                                 const Matrix<float>& m, bool forceClip) {
   out.clear();
   if (count <= 0) return;
-  const Matrix<float> m = GetWindowTransform(m_States.GetMatrix());
   out.resize(static_cast<std::size_t>(count));
   for (int i = 0; i < count; ++i) {
     ScreenVertex v = in[i];
@@ -356,7 +360,7 @@ void CRenderer::TransformAndClip(const ScreenVertex* in, int count, std::vector<
     v.y = x * m.m[1] + y * m.m[4] + m.m[7] - 0.5f;
     out[static_cast<std::size_t>(i)] = v;
   }
-  if (m_ClipDisabled || !m_States.HasClip()) return;
+  if ((m_ClipDisabled && !forceClip) || !m_States.HasClip()) return;
   const ClipPolygon& clip = m_States.GetClip();
   if (clip.empty()) {
     out.clear();

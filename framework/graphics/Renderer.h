@@ -139,6 +139,10 @@ class CRenderer {
   // Maps `count` vertices in drawing coordinates into window pixels and clips the triangles
   // against the current clip polygon; `out` receives the result.
   void TransformAndClip(const wz::video::ScreenVertex* in, int count, std::vector<wz::video::ScreenVertex>& out);
+  // The same with the window transform worked out by the caller (once for many calls);
+  // `forceClip` clips even while clipping is switched off.
+  void TransformAndClip(const wz::video::ScreenVertex* in, int count, std::vector<wz::video::ScreenVertex>& out,
+                        const wz::misc::Matrix<float>& toWindow, bool forceClip);
 
  private:
   bool CheckDevice();

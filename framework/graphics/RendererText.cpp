@@ -31,20 +31,18 @@ class CRendererCanvas : public ITextCanvas {
     CVertexBatch& batch = m_Renderer.GetBatch();
     batch.SetAdditive(additive);
     // Glyphs are always clipped, whatever the renderer's clipping switch says.
-    const bool clipDisabled = m_Renderer.IsClipDisabled();
-    m_Renderer.SetClipDisabled(false);
+    const wz::misc::Matrix<float> toWindow = m_Renderer.GetWindowTransform(m_Renderer.GetStates().GetMatrix());
     for (int q = 0; q + 6 <= count; q += 6) {
       ScreenVertex quad[6];
       for (int i = 0; i < 6; ++i) {
         const GlyphVertex& g = vertices[q + i];
         quad[i] = ScreenVertex{g.X, g.Y, 0.0f, 1.0f, g.Color, 0u, g.U, g.V};
       }
-      m_Renderer.TransformAndClip(quad, 6, m_Clipped);
+      m_Renderer.TransformAndClip(quad, 6, m_Clipped, toWindow, true);
       if (m_Clipped.empty()) continue;
       batch.SetTexture(device);
       batch.AddVertices(CVertexBatch::Type::TriangleList, m_Clipped.data(), static_cast<int>(m_Clipped.size()));
     }
-    m_Renderer.SetClipDisabled(clipDisabled);
   }
 
  private:
