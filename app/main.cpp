@@ -9,10 +9,10 @@
 #include <cstring>
 #include <memory>
 
-#include "framework/core/Application.h"
+#include "framework/app/Application.h"
+#include "framework/app/StandaloneApplication.h"
 #include "framework/core/Log.h"
 #include "framework/core/Settings.h"
-#include "framework/core/StandaloneApplication.h"
 #include "framework/graphics/Renderer.h"
 #include "platform/os/FileSystem.h"
 #include "platform/os/Process.h"

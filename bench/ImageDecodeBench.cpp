@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "framework/core/TextConv.h"
+#include "framework/base/TextConv.h"
 #include "framework/graphics/ImageCodecs.h"
 
 namespace {

@@ -1,12 +1,12 @@
 #include "script/Lua.h"
 
+#include "framework/base/TextConv.h"
 #include "framework/core/FileWatcher.h"
 #include "framework/core/Format.h"
 #include "framework/core/Log.h"
-#include "framework/core/TextConv.h"
-#include "script/sbind/CallLua.h"
 #include "platform/os/FileSystem.h"
 #include "platform/window/Window.h"
+#include "script/sbind/CallLua.h"
 
 #include <lfs.h>
 

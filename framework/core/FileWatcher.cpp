@@ -2,7 +2,7 @@
 
 #include <chrono>
 
-#include "framework/core/TextConv.h"
+#include "framework/base/TextConv.h"
 #include "platform/os/Clock.h"
 #include "platform/os/File.h"
 #include "platform/os/FileSystem.h"

@@ -7,7 +7,7 @@
 #include <cwchar>
 #include <string>
 
-#include "framework/core/TextConv.h"
+#include "framework/base/TextConv.h"
 
 namespace wz::misc {
 

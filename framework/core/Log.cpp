@@ -5,8 +5,9 @@
 #include <cstdarg>
 #include <cstdio>
 
+#include "framework/base/ByteOrder.h"
+#include "framework/base/TextConv.h"
 #include "framework/core/Format.h"
-#include "framework/core/TextConv.h"
 #include "platform/logsvc/LogChannel.h"
 #include "platform/os/Clock.h"
 #include "platform/os/File.h"
@@ -21,22 +22,9 @@ constexpr std::size_t kIniValueMax = 254;        // a 255-character buffer with 
 constexpr std::size_t kRecipientListMax = 254;   // the same, in bytes
 constexpr std::size_t kIniFileMax = 1 << 20;     // a larger "log.ini" is read only this far
 
-void PutU16(std::string& out, std::uint16_t v) {
-  out.push_back(static_cast<char>(v & 0xFF));
-  out.push_back(static_cast<char>(v >> 8));
-}
-
-void PutU32(std::string& out, std::uint32_t v) {
-  for (int i = 0; i < 4; ++i) out.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
-}
-
-void SetU32(std::string& out, std::size_t at, std::uint32_t v) {
-  for (int i = 0; i < 4; ++i) out[at + static_cast<std::size_t>(i)] = static_cast<char>((v >> (8 * i)) & 0xFF);
-}
-
 void PutUnits(std::string& out, const std::u16string& units, std::size_t count) {
-  for (std::size_t i = 0; i < count; ++i) PutU16(out, static_cast<std::uint16_t>(units[i]));
-  PutU16(out, 0);
+  for (std::size_t i = 0; i < count; ++i) wz::base::AppendU16LE(out, static_cast<std::uint16_t>(units[i]));
+  wz::base::AppendU16LE(out, 0);
 }
 
 // At most `limit` units of `units`, not ending inside a surrogate pair.
@@ -85,7 +73,7 @@ std::string MakeRegistrationMessage(std::uint32_t processId, const std::string& 
                                     const std::string& readEventName, const std::string& writeEventName,
                                     const std::vector<std::string>& recipients) {
   std::string out;
-  PutU32(out, processId);
+  wz::base::AppendU32LE(out, processId);
   for (const std::string* name : {&blockName, &readEventName, &writeEventName}) {
     out.append(name->c_str());
     out.push_back('\0');
@@ -125,14 +113,14 @@ std::string MakeLogRecord(const LogTime& time, const std::wstring& channel, int 
 
   std::string out;
   out.reserve(kFixed + 2 * (chUnits + txUnits));
-  PutU32(out, 0);  // filled in last
+  wz::base::AppendU32LE(out, 0);  // filled in last
   for (std::uint16_t v : {time.year, time.month, time.dayOfWeek, time.day, time.hour, time.minute, time.second,
                           time.milliseconds})
-    PutU16(out, v);
+    wz::base::AppendU16LE(out, v);
   PutUnits(out, ch, chUnits);
-  PutU32(out, static_cast<std::uint32_t>(level));
+  wz::base::AppendU32LE(out, static_cast<std::uint32_t>(level));
   PutUnits(out, tx, txUnits);
-  SetU32(out, 0, static_cast<std::uint32_t>(out.size()));
+  wz::base::WriteU32LE(out, 0, static_cast<std::uint32_t>(out.size()));
   return out;
 }
 

@@ -18,6 +18,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/logsvc/LogChannel.h"
+
 namespace wz::logsvc {
 class CClientChannel;
 }
@@ -33,17 +35,9 @@ enum LogLevel : int {
   LogFatal = 50,
 };
 
-// Local time in the layout of the record's time field: eight 16-bit values.
-struct LogTime {
-  std::uint16_t year = 0;
-  std::uint16_t month = 0;      // 1..12
-  std::uint16_t dayOfWeek = 0;  // 0 = Sunday
-  std::uint16_t day = 0;
-  std::uint16_t hour = 0;
-  std::uint16_t minute = 0;
-  std::uint16_t second = 0;
-  std::uint16_t milliseconds = 0;
-};
+// Local time in the layout of the record's time field (defined with the channel, which the
+// service reads it from).
+using LogTime = wz::logsvc::LogTime;
 
 LogTime GetLocalLogTime();
 

@@ -8,8 +8,8 @@
 #include <new>
 #include <vector>
 
+#include "framework/base/TextConv.h"
 #include "framework/core/SettingsGroup.h"
-#include "framework/core/TextConv.h"
 #include "platform/os/AtomicFileWriter.h"
 #include "platform/os/File.h"
 #include "platform/os/FileSystem.h"

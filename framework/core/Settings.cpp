@@ -1,7 +1,7 @@
 #include "framework/core/Settings.h"
 
+#include "framework/base/TextConv.h"
 #include "framework/core/Log.h"
-#include "framework/core/TextConv.h"
 
 #include <boost/algorithm/string/predicate.hpp>
 #include <boost/range/iterator_range.hpp>

@@ -6,19 +6,12 @@
 #include <limits>
 #include <vector>
 
+#include "framework/base/ByteOrder.h"
+#include "framework/base/TextConv.h"
 #include "framework/core/SimpleArchiveFSReader.h"
-#include "framework/core/TextConv.h"
 #include "platform/os/AtomicFileWriter.h"
 
 namespace wz::misc {
-
-namespace {
-
-void AppendU32(std::string& out, std::uint32_t value) {
-  for (int i = 0; i < 4; ++i) out.push_back(static_cast<char>((value >> (8 * i)) & 0xFF));
-}
-
-}  // namespace
 
 void CSimpleArchiveFS::Set(const std::wstring& name, char* data, unsigned int size, bool owned) {
   Set(name.c_str(), data, size, owned);
@@ -58,9 +51,9 @@ bool CSimpleArchiveFS::WriteSimpleArchive(const std::wstring& fileName) const {
 
   std::string head;
   head.reserve(CSimpleArchiveFSReader::kHeaderSize + static_cast<std::size_t>(directorySize));
-  AppendU32(head, CSimpleArchiveFSReader::kMagic);
-  AppendU32(head, static_cast<std::uint32_t>(directorySize));
-  AppendU32(head, static_cast<std::uint32_t>(m_Entries.size()));
+  wz::base::AppendU32LE(head, CSimpleArchiveFSReader::kMagic);
+  wz::base::AppendU32LE(head, static_cast<std::uint32_t>(directorySize));
+  wz::base::AppendU32LE(head, static_cast<std::uint32_t>(m_Entries.size()));
 
   std::vector<std::vector<unsigned char>> compressed;
   compressed.reserve(m_Entries.size());
@@ -80,9 +73,9 @@ bool CSimpleArchiveFS::WriteSimpleArchive(const std::wstring& fileName) const {
       head.push_back(static_cast<char>(unit >> 8));
     }
     head.append(2, '\0');
-    AppendU32(head, static_cast<std::uint32_t>(offset));
-    AppendU32(head, entry.size);
-    AppendU32(head, static_cast<std::uint32_t>(length));
+    wz::base::AppendU32LE(head, static_cast<std::uint32_t>(offset));
+    wz::base::AppendU32LE(head, entry.size);
+    wz::base::AppendU32LE(head, static_cast<std::uint32_t>(length));
     offset += length;
     compressed.push_back(std::move(buffer));
   }

@@ -4,8 +4,9 @@
 
 #include <new>
 
+#include "framework/base/ByteOrder.h"
+#include "framework/base/TextConv.h"
 #include "framework/core/Log.h"
-#include "framework/core/TextConv.h"
 
 namespace wz::misc {
 
@@ -16,11 +17,6 @@ namespace {
 // anything is allocated.
 constexpr std::uint64_t kMaxInflateRatio = 1040;
 constexpr std::uint64_t kInflateSlack = 1024;
-
-std::uint32_t ReadU32(const unsigned char* p) {
-  return static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |
-         static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[3]) << 24;
-}
 
 }  // namespace
 
@@ -63,12 +59,12 @@ void CSimpleArchiveFSReader::Close() {
 }
 
 bool CSimpleArchiveFSReader::Parse() {
-  if (m_Size < kHeaderSize || ReadU32(m_Data) != kMagic) {
+  if (m_Size < kHeaderSize || wz::base::ReadU32LE(m_Data) != kMagic) {
     Refuse(L"not a simple archive");
     return false;
   }
-  const std::uint32_t directorySize = ReadU32(m_Data + 4);
-  const std::uint32_t count = ReadU32(m_Data + 8);
+  const std::uint32_t directorySize = wz::base::ReadU32LE(m_Data + 4);
+  const std::uint32_t count = wz::base::ReadU32LE(m_Data + 8);
   if (directorySize > m_Size - kHeaderSize) {
     Refuse(L"directory larger than the file");
     return false;
@@ -98,9 +94,9 @@ bool CSimpleArchiveFSReader::Parse() {
       Refuse(L"entry record cut off by the end of the directory");
       return false;
     }
-    entry.offset = ReadU32(m_Data + pos);
-    entry.size = ReadU32(m_Data + pos + 4);
-    entry.compressedSize = ReadU32(m_Data + pos + 8);
+    entry.offset = wz::base::ReadU32LE(m_Data + pos);
+    entry.size = wz::base::ReadU32LE(m_Data + pos + 4);
+    entry.compressedSize = wz::base::ReadU32LE(m_Data + pos + 8);
     pos += 12;
     entry.name = Utf16ToWide(entry.key);
     entries.push_back(std::move(entry));

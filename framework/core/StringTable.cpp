@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "framework/base/TextConv.h"
 #include "framework/core/Format.h"
 #include "framework/core/LocalString.h"
 #include "framework/core/SettingsGroup.h"
-#include "framework/core/TextConv.h"
 #include "platform/os/File.h"
 
 namespace wz::misc {

@@ -5,9 +5,9 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "framework/base/TextConv.h"
 #include "framework/core/Format.h"
 #include "framework/core/Log.h"
-#include "framework/core/TextConv.h"
 #include "platform/os/AtomicFileWriter.h"
 
 namespace wz::misc {

@@ -16,10 +16,10 @@
 #include <string>
 #include <vector>
 
+#include "framework/base/Color.h"
 #include "framework/core/Poly.h"
 #include "framework/core/Rect.h"
 #include "framework/core/Vector.h"
-#include "framework/graphics/Color.h"
 
 namespace wz::misc {
 

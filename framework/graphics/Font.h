@@ -7,8 +7,8 @@
 #include <map>
 #include <string>
 
+#include "framework/base/Color.h"
 #include "framework/core/Rect.h"
-#include "framework/graphics/Color.h"
 
 namespace wz::core {
 class CSettingsGroup;

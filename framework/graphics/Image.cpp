@@ -3,9 +3,10 @@
 #include <cmath>
 #include <cwchar>
 
-#include "framework/core/Application.h"
+#include "framework/core/ApplicationServices.h"
 #include "framework/core/Matrix.h"
 #include "framework/core/SettingsGroup.h"
+#include "framework/core/TimeManager.h"
 #include "framework/core/Timer.h"
 #include "framework/graphics/Renderer.h"
 #include "framework/graphics/ResourceManager.h"
@@ -50,12 +51,12 @@ CImage::~CImage() { DropTimer(); }
 
 void CImage::DropTimer() {
   // The timer belongs to the application's time manager; once the application is gone, so is it.
-  if (m_Timer && wz::core::GetApplication()) m_Timer->Destroy();
+  if (m_Timer && wz::core::GetApplicationServices()) m_Timer->Destroy();
   m_Timer = nullptr;
 }
 
 void CImage::CreateTimer() {
-  if (wz::core::CApplication* app = wz::core::GetApplication())
+  if (wz::core::IApplicationServices* app = wz::core::GetApplicationServices())
     m_Timer = app->GetTimeManager().AttachTimer(std::wstring(), nullptr);
 }
 

@@ -5,11 +5,11 @@
 
 #include <string>
 
+#include "framework/base/Color.h"
 #include "framework/core/Matrix.h"
 #include "framework/core/Rect.h"
 #include "framework/core/Vector.h"
 #include "framework/graphics/AnimatedTexture.h"
-#include "framework/graphics/Color.h"
 
 namespace wz::core {
 class CSettingsGroup;

@@ -6,8 +6,8 @@
 #include <algorithm>
 #include <cwctype>
 
+#include "framework/base/TextConv.h"
 #include "framework/core/Log.h"
-#include "framework/core/TextConv.h"
 #include "platform/os/AtomicFileWriter.h"
 #include "platform/os/File.h"
 

@@ -5,11 +5,11 @@
 #include <cmath>
 #include <cstring>
 
+#include "framework/base/Color.h"
 #include "framework/core/Log.h"
 #include "framework/core/Settings.h"
 #include "framework/core/Timer.h"
 #include "framework/graphics/AnimatedTexture.h"
-#include "framework/graphics/Color.h"
 #include "framework/graphics/Renderer.h"
 #include "framework/graphics/ResourceManager.h"
 

@@ -4,10 +4,10 @@
 
 #include <vector>
 
+#include "framework/base/Color.h"
 #include "framework/core/Matrix.h"
 #include "framework/core/Poly.h"
 #include "framework/core/Vector.h"
-#include "framework/graphics/Color.h"
 
 namespace wz::graphics {
 

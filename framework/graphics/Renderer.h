@@ -15,11 +15,11 @@
 #include <string>
 #include <vector>
 
+#include "framework/base/Color.h"
 #include "framework/core/Matrix.h"
 #include "framework/core/Poly.h"
 #include "framework/core/Rect.h"
 #include "framework/core/Vector.h"
-#include "framework/graphics/Color.h"
 #include "framework/graphics/RenderStates.h"
 #include "framework/graphics/VertexBatch.h"
 #include "platform/video/Video.h"

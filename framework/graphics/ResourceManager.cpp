@@ -8,10 +8,10 @@
 #include <set>
 #include <vector>
 
+#include "framework/base/TextConv.h"
 #include "framework/core/Log.h"
 #include "framework/core/Settings.h"
 #include "framework/core/SettingsGroup.h"
-#include "framework/core/TextConv.h"
 #include "framework/graphics/ImageCodecs.h"
 #include "framework/graphics/Renderer.h"
 #include "framework/sound/AudioManager.h"

@@ -8,10 +8,10 @@
 #include <cstdint>
 #include <vector>
 
+#include "framework/base/Color.h"
 #include "framework/core/Poly.h"
 #include "framework/core/Rect.h"
 #include "framework/core/Vector.h"
-#include "framework/graphics/Color.h"
 #include "framework/graphics/Font.h"
 
 namespace wz::graphics {

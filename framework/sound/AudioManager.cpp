@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <limits>
 
+#include "framework/base/TextConv.h"
 #include "framework/core/Log.h"
-#include "framework/core/TextConv.h"
 #include "framework/sound/SoundLibrary.h"
 #include "platform/os/File.h"
 #include "platform/os/FileSystem.h"

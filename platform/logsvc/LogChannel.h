@@ -27,6 +27,18 @@ constexpr const char* kBlockSuffix = "_file";
 constexpr const char* kReadEventSuffix = "_readevent";
 constexpr const char* kWriteEventSuffix = "_writeevent";
 constexpr const wchar_t* kHelloTag = L"wzlog1";
+// Local time in the layout of a record's time field: eight 16-bit values.
+struct LogTime {
+  std::uint16_t year = 0;
+  std::uint16_t month = 0;      // 1..12
+  std::uint16_t dayOfWeek = 0;  // 0 = Sunday
+  std::uint16_t day = 0;
+  std::uint16_t hour = 0;
+  std::uint16_t minute = 0;
+  std::uint16_t second = 0;
+  std::uint16_t milliseconds = 0;
+};
+
 // File name of the service socket.
 constexpr const char* kSocketName = "wz_logging_service_mailslot";
 

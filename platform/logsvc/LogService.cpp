@@ -15,7 +15,8 @@
 #include <cstring>
 #include <ctime>
 
-#include "framework/core/TextConv.h"
+#include "framework/base/ByteOrder.h"
+#include "framework/base/TextConv.h"
 #include "platform/logsvc/LogChannel.h"
 
 namespace wz::logsvc {
@@ -23,15 +24,6 @@ namespace wz::logsvc {
 namespace {
 
 sem_t* AsSem(void* p) { return static_cast<sem_t*>(p); }
-
-std::uint32_t GetU32(const unsigned char* p) {
-  return static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8) |
-         (static_cast<std::uint32_t>(p[2]) << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
-}
-
-std::uint16_t GetU16(const unsigned char* p) {
-  return static_cast<std::uint16_t>(p[0] | (p[1] << 8));
-}
 
 // Reads a zero-terminated narrow text at pos; false when the terminator is missing.
 bool ReadNarrow(const unsigned char* p, std::size_t size, std::size_t& pos, std::string& out) {
@@ -83,7 +75,7 @@ bool ParseRegistration(const void* bytes, std::size_t size, Registration& out) {
   const auto* p = static_cast<const unsigned char*>(bytes);
   if (!p || size < 5 || size > kMaxRegistration) return false;
   Registration r;
-  r.processId = GetU32(p);
+  r.processId = wz::base::ReadU32LE(p);
   std::size_t pos = 4;
   if (!ReadNarrow(p, size, pos, r.blockName) || !ReadNarrow(p, size, pos, r.readEventName) ||
       !ReadNarrow(p, size, pos, r.writeEventName))
@@ -115,16 +107,16 @@ bool ParseRecord(const void* bytes, std::size_t size, ServiceRecord& out) {
   const auto* p = static_cast<const unsigned char*>(bytes);
   constexpr std::size_t kMinimum = 4 + 16 + 2 + 4 + 2;
   if (!p || size < kMinimum) return false;
-  const std::size_t length = GetU32(p);
+  const std::size_t length = wz::base::ReadU32LE(p);
   if (length < kMinimum || length > size) return false;
-  wz::core::LogTime t;
+  LogTime t;
   std::uint16_t* fields[] = {&t.year, &t.month, &t.dayOfWeek, &t.day, &t.hour, &t.minute, &t.second, &t.milliseconds};
-  for (std::size_t i = 0; i < 8; ++i) *fields[i] = GetU16(p + 4 + 2 * i);
+  for (std::size_t i = 0; i < 8; ++i) *fields[i] = wz::base::ReadU16LE(p + 4 + 2 * i);
   std::size_t pos = 20;
   std::wstring channel, text;
   if (!ReadWide(p, length, pos, channel)) return false;
   if (pos + 4 > length) return false;
-  const int level = static_cast<int>(GetU32(p + pos));
+  const int level = static_cast<int>(wz::base::ReadU32LE(p + pos));
   pos += 4;
   if (!ReadWide(p, length, pos, text)) return false;
   out.time = t;
@@ -256,7 +248,7 @@ CServiceBlock::WaitResult CServiceBlock::Wait(std::string& message, unsigned tim
   const int rc = WaitSemaphore(m_ReadSem, timeoutMs);
   if (rc != 0) return rc == ETIMEDOUT ? WaitResult::Timeout : WaitResult::Error;
   const auto* block = static_cast<const unsigned char*>(m_View);
-  std::size_t length = GetU32(block);
+  std::size_t length = wz::base::ReadU32LE(block);
   if (length > kMaxMessage) length = kMaxMessage;
   message.assign(reinterpret_cast<const char*>(block + 4), length);
   return WaitResult::Message;

@@ -19,7 +19,7 @@
 #include <thread>
 #include <vector>
 
-#include "framework/core/Log.h"
+#include "platform/logsvc/LogChannel.h"
 
 namespace wz::logsvc {
 
@@ -34,7 +34,7 @@ struct Registration {
 
 // One log record as the service received it.
 struct ServiceRecord {
-  wz::core::LogTime time;
+  LogTime time;
   std::wstring channel;
   int level = 0;
   std::wstring text;

@@ -8,7 +8,7 @@
 #include <cstring>
 #include <string>
 
-#include "framework/core/TextConv.h"
+#include "framework/base/TextConv.h"
 #include "platform/logsvc/LogChannel.h"
 #include "platform/logsvc/LogService.h"
 

@@ -5,6 +5,7 @@
 #include <csignal>
 #include <deque>
 
+#include "framework/base/TextConv.h"
 #include "platform/window/VirtualKeys.h"
 #include "platform/window/WindowInternal.h"
 
@@ -174,8 +175,14 @@ void TranslateKey(const SDL_KeyboardEvent& event) {
 void TranslateText(const SDL_TextInputEvent& event) {
   WindowHandle window = FindWindowById(event.windowID);
   const char* text = event.text;
-  while (*text) {
-    char32_t c = detail::DecodeUtf8(text);
+  std::size_t left = SDL_strlen(text);
+  while (left > 0) {
+    // A byte that is no valid UTF-8 still gives one character: the code point of its value.
+    char32_t c = static_cast<unsigned char>(*text);
+    std::size_t n = wz::misc::DecodeUtf8(text, left, c);
+    if (n == 0) n = 1;
+    text += n;
+    left -= n;
     Post(window, MsgChar, static_cast<std::uintptr_t>(c), g_LastKeyData);
   }
 }

@@ -9,6 +9,7 @@
 #include <map>
 #include <memory>
 
+#include "framework/base/TextConv.h"
 #include "platform/window/WindowInternal.h"
 
 namespace wz::window {
@@ -47,67 +48,6 @@ WindowHandle FindWindowById(std::uint32_t id) {
 
 WindowHandle GetFirstWindow() { return g_Windows.empty() ? nullptr : g_Windows.front().get(); }
 
-namespace detail {
-
-std::string ToUtf8(const std::wstring& text) {
-  std::string out;
-  out.reserve(text.size());
-  for (wchar_t wc : text) {
-    auto c = static_cast<char32_t>(wc);
-    if (c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) c = 0xFFFD;
-    if (c < 0x80) {
-      out += static_cast<char>(c);
-    } else if (c < 0x800) {
-      out += static_cast<char>(0xC0 | (c >> 6));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-      out += static_cast<char>(0xE0 | (c >> 12));
-      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-      out += static_cast<char>(0xF0 | (c >> 18));
-      out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-  }
-  return out;
-}
-
-char32_t DecodeUtf8(const char*& text) {
-  auto byte = [](const char* p) { return static_cast<unsigned char>(*p); };
-  unsigned char lead = byte(text);
-  int extra = lead >= 0xF0 && lead <= 0xF4 ? 3 : lead >= 0xE0 ? 2 : lead >= 0xC2 && lead < 0xE0 ? 1 : 0;
-  if (lead < 0x80 || extra == 0 || lead > 0xF4) {
-    ++text;
-    return lead;
-  }
-  char32_t c = lead & (0x3F >> extra);
-  for (int i = 1; i <= extra; ++i) {
-    unsigned char next = byte(text + i);
-    if ((next & 0xC0) != 0x80) {  // also stops at the terminating zero
-      ++text;
-      return lead;
-    }
-    c = (c << 6) | (next & 0x3F);
-  }
-  bool overlong = (extra == 2 && c < 0x800) || (extra == 3 && c < 0x10000);
-  if (overlong || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) {
-    ++text;
-    return lead;
-  }
-  text += extra + 1;
-  return c;
-}
-
-std::wstring FromUtf8(const char* text) {
-  std::wstring out;
-  if (!text) return out;
-  while (*text) out += static_cast<wchar_t>(DecodeUtf8(text));
-  return out;
-}
-
-}  // namespace detail
 
 bool StartVideo() {
   if (g_VideoUsers > 0) {
@@ -258,12 +198,12 @@ bool ClearWindow(WindowHandle window) {
 }
 
 void SetWindowTitle(WindowHandle window, const std::wstring& title) {
-  if (Valid(window)) SDL_SetWindowTitle(window->sdl, detail::ToUtf8(title).c_str());
+  if (Valid(window)) SDL_SetWindowTitle(window->sdl, wz::misc::WideToUtf8(title).c_str());
 }
 
 std::wstring GetWindowTitle(WindowHandle window) {
   if (!Valid(window)) return std::wstring();
-  return detail::FromUtf8(SDL_GetWindowTitle(window->sdl));
+  return wz::misc::Utf8ToWide(SDL_GetWindowTitle(window->sdl));
 }
 
 Size GetClientSize(WindowHandle window) {
@@ -360,14 +300,14 @@ bool GetClipboardText(std::wstring& text) {
   if (g_VideoUsers == 0 || !SDL_HasClipboardText()) return false;
   char* utf8 = SDL_GetClipboardText();
   if (!utf8) return Fail();
-  text = detail::FromUtf8(utf8);
+  text = wz::misc::Utf8ToWide(utf8);
   SDL_free(utf8);
   return true;
 }
 
 bool SetClipboardText(const std::wstring& text) {
   if (g_VideoUsers == 0) return false;
-  return SDL_SetClipboardText(detail::ToUtf8(text).c_str()) == 0 || Fail();
+  return SDL_SetClipboardText(wz::misc::WideToUtf8(text).c_str()) == 0 || Fail();
 }
 
 void SetMessageBoxRecording(bool record) { g_Recording = record ? 1 : 0; }
@@ -389,14 +329,14 @@ std::vector<RecordedMessageBox> TakeRecordedMessageBoxes() {
 bool ShowMessageBox(WindowHandle owner, MessageBoxKind kind, const std::wstring& title, const std::wstring& text) {
   if (IsMessageBoxRecording()) {
     g_Recorded.push_back(RecordedMessageBox{kind, title, text});
-    std::fprintf(stderr, "message box: %s: %s\n", detail::ToUtf8(title).c_str(), detail::ToUtf8(text).c_str());
+    std::fprintf(stderr, "message box: %s: %s\n", wz::misc::WideToUtf8(title).c_str(), wz::misc::WideToUtf8(text).c_str());
     return true;
   }
   Uint32 flags = kind == MessageBoxKind::Error     ? SDL_MESSAGEBOX_ERROR
                  : kind == MessageBoxKind::Warning ? SDL_MESSAGEBOX_WARNING
                                                    : SDL_MESSAGEBOX_INFORMATION;
   SDL_Window* parent = Valid(owner) ? owner->sdl : nullptr;
-  return SDL_ShowSimpleMessageBox(flags, detail::ToUtf8(title).c_str(), detail::ToUtf8(text).c_str(), parent) == 0 ||
+  return SDL_ShowSimpleMessageBox(flags, wz::misc::WideToUtf8(title).c_str(), wz::misc::WideToUtf8(text).c_str(), parent) == 0 ||
          Fail();
 }
 

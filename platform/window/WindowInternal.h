@@ -30,13 +30,3 @@ void ClearMessageQueue();
 }  // namespace detail
 
 }  // namespace wz::window
-
-#include <string>
-
-namespace wz::window::detail {
-// UTF-8 <-> wide text. A byte that is no valid UTF-8 becomes the code point of its value.
-std::string ToUtf8(const std::wstring& text);
-std::wstring FromUtf8(const char* text);
-// Decodes one code point at `text` (not at its end); advances `text`.
-char32_t DecodeUtf8(const char*& text);
-}  // namespace wz::window::detail

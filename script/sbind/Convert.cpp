@@ -1,6 +1,6 @@
 #include "script/sbind/Convert.h"
 
-#include "framework/core/TextConv.h"
+#include "framework/base/TextConv.h"
 #include "script/sbind/GenericClass.h"
 
 #include <limits>

@@ -7,8 +7,8 @@
 #include <functional>
 #include <thread>
 
-#include "framework/core/Application.h"
-#include "framework/core/StandaloneApplication.h"
+#include "framework/app/Application.h"
+#include "framework/app/StandaloneApplication.h"
 #include "framework/graphics/ResourceManager.h"
 #include "framework/sound/AudioManager.h"
 #include "platform/os/Clock.h"

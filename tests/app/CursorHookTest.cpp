@@ -2,7 +2,7 @@
 // to the pointer) before the move reaches the widgets, the widgets' choice shown after it.
 #include <gtest/gtest.h>
 
-#include "framework/core/WindowHolder.h"
+#include "framework/app/WindowHolder.h"
 #include "framework/gui/Cursor.h"
 #include "platform/window/Messages.h"
 #include "tests/app/RecordingWindow.h"

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "framework/core/WindowHolder.h"
+#include "framework/app/WindowHolder.h"
 
 namespace wz::test {
 

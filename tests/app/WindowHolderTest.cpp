@@ -1,7 +1,7 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
-#include "framework/core/WindowHolder.h"
+#include "framework/app/WindowHolder.h"
 #include "platform/window/Messages.h"
 #include "tests/app/RecordingWindow.h"
 

@@ -15,7 +15,7 @@
 #include <thread>
 #include <vector>
 
-#include "framework/core/TextConv.h"
+#include "framework/base/TextConv.h"
 #include "platform/logsvc/LogChannel.h"
 #include "platform/logsvc/LogService.h"
 #include "tests/support/LogCapture.h"

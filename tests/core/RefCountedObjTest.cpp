@@ -1,6 +1,6 @@
+#include "framework/base/Color.h"
 #include "framework/core/MathHelpers.h"
 #include "framework/core/RefCountedObj.h"
-#include "framework/graphics/Color.h"
 
 #include <gtest/gtest.h>
 

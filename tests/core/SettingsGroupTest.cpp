@@ -1,5 +1,5 @@
+#include "framework/base/TextConv.h"
 #include "framework/core/SettingsGroup.h"
-#include "framework/core/TextConv.h"
 
 #include <gtest/gtest.h>
 

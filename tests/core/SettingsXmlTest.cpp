@@ -1,5 +1,5 @@
+#include "framework/base/TextConv.h"
 #include "framework/core/Settings.h"
-#include "framework/core/TextConv.h"
 #include "tests/support/LogCapture.h"
 
 #include <gtest/gtest.h>

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "framework/graphics/Color.h"
+#include "framework/base/Color.h"
 
 namespace wz::graphics {
 namespace {

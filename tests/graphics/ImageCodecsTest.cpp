@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "framework/core/TextConv.h"
+#include "framework/base/TextConv.h"
 #include "framework/graphics/ImageCodecs.h"
 #include "tests/core/TempFolder.h"
 #include "tests/support/LogCapture.h"

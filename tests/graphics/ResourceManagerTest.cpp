@@ -14,9 +14,9 @@
 #include <thread>
 #include <vector>
 
-#include "framework/core/Application.h"
+#include "framework/app/Application.h"
+#include "framework/base/TextConv.h"
 #include "framework/core/Settings.h"
-#include "framework/core/TextConv.h"
 #include "framework/core/TimeManager.h"
 #include "framework/graphics/Image.h"
 #include "framework/graphics/ResourceManager.h"

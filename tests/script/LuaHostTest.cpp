@@ -1,8 +1,8 @@
-#include "script/Lua.h"
 #include "platform/window/Window.h"
+#include "script/Lua.h"
 
+#include "framework/base/TextConv.h"
 #include "script/sbind/Sbind.h"
-#include "framework/core/TextConv.h"
 #include "tests/support/LogCapture.h"
 
 #include <gtest/gtest.h>

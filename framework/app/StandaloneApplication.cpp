@@ -1,6 +1,6 @@
-#include "framework/core/StandaloneApplication.h"
+#include "framework/app/StandaloneApplication.h"
 
-#include "framework/core/Application.h"
+#include "framework/app/Application.h"
 #include "platform/os/Clock.h"
 #include "platform/window/Messages.h"
 

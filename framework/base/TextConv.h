@@ -25,6 +25,11 @@ std::string WideToAnsi(const wchar_t* text);
 inline std::wstring Utf8ToWide(const std::string& text) { return AnsiToWide(text); }
 inline std::string WideToUtf8(const std::wstring& text) { return WideToAnsi(text); }
 
+// Decodes the one valid UTF-8 sequence at `text` (at most `left` bytes are read): its length
+// (1..4) with the code point in `codePoint`, or 0 when the bytes there form no valid sequence
+// (a stray or cut-short byte, an overlong form, a surrogate, a value above U+10FFFF).
+std::size_t DecodeUtf8(const char* text, std::size_t left, char32_t& codePoint);
+
 // Wide <-> UTF-16 code units (surrogate pairs for code points above U+FFFF).
 std::u16string WideToUtf16(const std::wstring& text);
 std::wstring Utf16ToWide(const char16_t* units, std::size_t count);

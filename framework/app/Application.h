@@ -7,7 +7,9 @@
 //
 // A program derives its own application class and overrides the virtual operations. Exactly one
 // application exists at a time; its constructor publishes it as the global application
-// (GetApplication), which the window host, the loading thread and the widget tree reach.
+// (GetApplication), which the window host and the loading thread reach. The libraries below this
+// one reach it only through the narrow interfaces it implements: the renderer's host
+// (IRenderHost) and the application services (IApplicationServices: settings, time manager).
 //
 // Threads: everything runs on the main thread except Load, which the game runs on the loading
 // thread. The two share only the load state (atomic). The shutdown stops the loading thread
@@ -20,11 +22,12 @@
 #include <string>
 #include <thread>
 
+#include "framework/app/SystemIntegration.h"
+#include "framework/app/WindowHolder.h"
+#include "framework/core/ApplicationServices.h"
 #include "framework/core/Log.h"
 #include "framework/core/Settings.h"
-#include "framework/core/SystemIntegration.h"
 #include "framework/core/TimeManager.h"
-#include "framework/core/WindowHolder.h"
 #include "framework/graphics/RenderHost.h"
 
 namespace wz::sound {
@@ -39,7 +42,7 @@ namespace wz::core {
 
 class CResourceManager;
 
-class CApplication : public wz::graphics::IRenderHost {
+class CApplication : public wz::graphics::IRenderHost, public IApplicationServices {
  public:
   enum LoadState : int {
     LoadNone = 0,
@@ -87,8 +90,8 @@ class CApplication : public wz::graphics::IRenderHost {
   void RestoreLostSurfaces() override;
   bool RestoreSurface(wz::graphics::CSurface& surface) override;
 
-  CSettings& GetSettings() { return m_Settings; }
-  CTimeManager& GetTimeManager() { return m_TimeManager; }
+  CSettings& GetSettings() override { return m_Settings; }
+  CTimeManager& GetTimeManager() override { return m_TimeManager; }
   CSubSystemLogClient* GetLog() const { return GetCoreLog(); }
   const std::wstring& GetAppDataFolder() const { return m_AppDataFolder; }
   const std::wstring& GetCompany() const { return m_Company; }

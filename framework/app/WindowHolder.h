@@ -8,8 +8,8 @@
 
 #include <cstdint>
 
+#include "framework/app/SystemIntegration.h"
 #include "framework/core/RefCountedObj.h"
-#include "framework/core/SystemIntegration.h"
 #include "framework/core/Vector.h"
 #include "platform/window/Window.h"
 

@@ -1,4 +1,4 @@
-#include "framework/core/TextConv.h"
+#include "framework/base/TextConv.h"
 
 #include <cwchar>
 
@@ -60,6 +60,11 @@ void AppendUtf8(std::string& out, char32_t cp) {
 }
 
 }  // namespace
+
+std::size_t DecodeUtf8(const char* text, std::size_t left, char32_t& codePoint) {
+  if (left == 0) return 0;
+  return ValidSequence(reinterpret_cast<const unsigned char*>(text), left, codePoint);
+}
 
 std::wstring AnsiToWide(const char* text, std::size_t length) {
   std::wstring out;

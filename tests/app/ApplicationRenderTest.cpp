@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "framework/core/Application.h"
-#include "framework/core/StandaloneApplication.h"
+#include "framework/app/Application.h"
+#include "framework/app/StandaloneApplication.h"
 #include "framework/graphics/ImageCodecs.h"
 #include "framework/graphics/Renderer.h"
 #include "framework/graphics/ResourceManager.h"

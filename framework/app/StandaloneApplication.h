@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "framework/core/SystemIntegration.h"
+#include "framework/app/SystemIntegration.h"
 
 namespace wz::core {
 

@@ -1,18 +1,18 @@
-#include "framework/core/Application.h"
+#include "framework/app/Application.h"
 
 #include <boost/lexical_cast.hpp>
 
 #include <chrono>
 
+#include "framework/base/TextConv.h"
 #include "framework/core/Format.h"
 #include "framework/core/OsUtils.h"
 #include "framework/core/Random.h"
 #include "framework/core/StringTable.h"
-#include "framework/core/TextConv.h"
 #include "framework/graphics/Renderer.h"
 #include "framework/graphics/ResourceManager.h"
-#include "framework/sound/AudioManager.h"
 #include "framework/gui/Cursor.h"
+#include "framework/sound/AudioManager.h"
 #include "platform/os/Clock.h"
 #include "platform/os/FileSystem.h"
 #include "platform/os/Process.h"
@@ -43,6 +43,7 @@ CApplication::CApplication() : m_Company(kDefaultCompany), m_Product(kDefaultPro
   wz::os::PinToLowestProcessor();
   wz::misc::SRand(wz::os::GetTickCount());
   g_Application.store(this);
+  SetApplicationServices(this);
 }
 
 CApplication::~CApplication() {
@@ -54,6 +55,7 @@ CApplication::~CApplication() {
   m_VideoTarget.reset();
   CApplication* self = this;
   g_Application.compare_exchange_strong(self, nullptr);
+  if (GetApplicationServices() == this) SetApplicationServices(nullptr);
 }
 
 std::wstring CApplication::ComposeWindowTitle(const std::wstring& product, int version,

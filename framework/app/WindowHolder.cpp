@@ -1,4 +1,4 @@
-#include "framework/core/WindowHolder.h"
+#include "framework/app/WindowHolder.h"
 
 #include "framework/gui/Cursor.h"
 #include "platform/window/Messages.h"
