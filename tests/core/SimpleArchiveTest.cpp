@@ -210,6 +210,40 @@ TEST(SimpleArchive, RefusesDamagedEntries) {
   }
 }
 
+// Two directory entries of one name: a lookup by name takes the first, so a set loaded from the
+// archive keeps the first as well, and loading and saving never changes what the name gives,
+// also when the first one is damaged and the name gives nothing.
+TEST(SimpleArchive, DuplicateNameKeepsTheFirstEntry) {
+  TempFolder dir;
+  std::vector<std::pair<std::wstring, std::string>> entries = {{L"a", "first"}, {L"b", "second"}, {L"c", "other"}};
+  std::string twice = MakeArchive(dir, entries);
+  twice[28] = 'a';  // b's name (its record follows a's 16 bytes) becomes a
+  std::string damagedFirst = twice;
+  PutU32(damagedFirst, 20, 4);  // a's first record claims 4 bytes instead of 5
+
+  struct Case {
+    const char* what;
+    const std::string& bytes;
+    std::string expected;
+  } cases[] = {{"both intact", twice, "first"}, {"first damaged", damagedFirst, "<missing>"}};
+  wz::test::LogCapture log;
+  for (const auto& c : cases) {
+    CSimpleArchiveFSReader reader;
+    ASSERT_TRUE(reader.OpenMemory(c.bytes.data(), c.bytes.size())) << c.what;
+    ASSERT_EQ(reader.GetCount(), 3u);
+    EXPECT_EQ(ReadEntry(reader, L"a"), c.expected) << c.what;
+
+    WriteAll(dir / "twice.zcp", c.bytes);
+    CSimpleArchiveFS set;
+    ASSERT_TRUE(set.LoadArchive(dir.Wide("twice.zcp"))) << c.what;
+    ASSERT_TRUE(set.WriteSimpleArchive(dir.Wide("saved.zcp"))) << c.what;
+    ASSERT_TRUE(reader.Open(dir.Wide("saved.zcp"))) << c.what;
+    EXPECT_EQ(ReadEntry(reader, L"a"), c.expected) << c.what;
+    EXPECT_EQ(ReadEntry(reader, L"c"), "other") << c.what;
+    EXPECT_EQ(reader.GetCount(), c.expected == "<missing>" ? 1u : 2u) << c.what;
+  }
+}
+
 TEST(SimpleArchive, FailedWriteKeepsTheOldArchive) {
   TempFolder dir;
   WriteAll(dir / "old.zcp", "old content");
