@@ -137,24 +137,16 @@ Vector<float> InterpolateInQuad(const Poly<4>& quad, const Vector<float>& uv) {
   const Vector<float> bottom = q3 + (q2 - q3) * uv.X;
   const Vector<float> left = q0 + (q3 - q0) * uv.Y;
   const Vector<float> right = q1 + (q2 - q1) * uv.Y;
-  Vector<float> result = top;
-  GetLinesIntersect(top, bottom, left, right, result);
-  return result;
+  Vector<float> crossing;
+  if (!GetLinesIntersect(top, bottom, left, right, crossing)) return top;
+  // The iso-lines cross at the bilinear point. Written relative to q0 it keeps the precision of
+  // the quad's size; the crossing above goes through slopes and intercepts, which lose whole
+  // hundredths of a pixel on steep lines far from the origin.
+  return q0 + (q1 - q0) * uv.X + (q3 - q0) * uv.Y + (q2 - q3 - q1 + q0) * (uv.X * uv.Y);
 }
 
 float GetQuadCoord(const Vector<float>& a, const Vector<float>& b, const Vector<float>& c,
                    const Vector<float>& d, const Vector<float>& p) {
-  Vector<float> crossing;
-  if (!GetLinesIntersect(a, c, b, d, crossing)) {
-    // The sides a-c and b-d are parallel: the coordinate is the ratio along their common normal.
-    const Vector<float> f = GetOrthogonalPos(b, d, a);
-    const Vector<float> g = GetOrthogonalPos(a, f, p);
-    float t = Len(a - g) / Len(a - f);
-    const float fg = Sq(f - g);
-    if (fg > Sq(a - f) && fg > Sq(a - g)) t = -t;
-    return t;
-  }
-
   // p lies on the segment from a + t (b - a) to c + t (d - c) where qa t^2 + qb t + qc = 0.
   const Vector<float> l = b - a;
   const Vector<float> m = c - a;
@@ -164,25 +156,22 @@ float GetQuadCoord(const Vector<float>& a, const Vector<float>& b, const Vector<
   const float qb = l.Y * m.X + (n.Y * g.X - m.Y * l.X) - g.Y * n.X;
   const float qc = m.Y * g.X - g.Y * m.X;
   // A negative discriminant (a point outside the patch) is taken as zero so that the roots stay
-  // numbers; in the regular case both then become the real part -qb / (2 qa).
+  // numbers; both roots then are the real part -qb / (2 qa).
   const float disc = qb * qb - 4.0f * qa * qc;
   const float root = std::sqrt(disc > 0.0f ? disc : 0.0f);
 
-  float t1, t2;
-  if (std::fabs(qa) >= kEps) {
-    t1 = (root - qb) / (2.0f * qa);
-    t2 = (-qb - root) / (2.0f * qa);
-  } else {
-    // Opposite edges a-b and c-d (nearly) parallel, as in a trapezoid: the quadratic degenerates.
-    // The root near the linear solution -qc / qb comes from the form that stays exact as qa
-    // vanishes; the other one runs off to infinity and only competes while qa is not zero.
-    const float denominator = qb + (qb < 0.0f ? -root : root);
-    if (denominator == 0.0f) return 0.0f;
-    t1 = -2.0f * qc / denominator;
-    if (qa == 0.0f) return t1;
-    t2 = denominator / (-2.0f * qa);
-    if (!std::isfinite(t2)) return t1;
-  }
+  // The roots are taken in the form that loses no digits to cancellation: q = -(qb + sign(qb) root)
+  // / 2 gives the root q / qa and the root qc / q. The textbook (-qb +- root) / (2 qa) subtracts
+  // two nearly equal numbers for one of them whenever qa is small against qb, which ordinary
+  // rotated rectangles reach. When qa vanishes (opposite edges a-b and c-d parallel, as in a
+  // trapezoid) only the finite root qc / q remains.
+  const float q = -0.5f * (qb + (qb < 0.0f ? -root : root));
+  if (q == 0.0f) return 0.0f;
+  const float t1 = qc / q;
+  if (qa == 0.0f) return t1;
+  const float t2 = q / qa;
+  if (!std::isfinite(t2)) return t1;
+  if (root == 0.0f) return t2;
   const float d1 = SegmentDistance(a + (b - a) * t1, c + (d - c) * t1, p);
   const float d2 = SegmentDistance(a + (b - a) * t2, c + (d - c) * t2, p);
   return d2 > d1 ? t1 : t2;

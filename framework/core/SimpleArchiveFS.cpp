@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <limits>
+#include <unordered_set>
 #include <vector>
 
 #include "framework/base/ByteOrder.h"
@@ -34,7 +35,11 @@ void CSimpleArchiveFS::Clear() {
 bool CSimpleArchiveFS::LoadArchive(const std::wstring& fileName) {
   CSimpleArchiveFSReader reader;
   if (!reader.Open(fileName)) return false;
+  // A lookup by name finds the first entry of that name, so a later entry of the same name is
+  // never read, also when the first one is damaged: the set gives each name what the archive does.
+  std::unordered_set<std::wstring> seen;
   for (unsigned int i = 0; i < reader.GetCount(); ++i) {
+    if (!seen.insert(reader.GetName(i)).second) continue;
     char* data = nullptr;
     unsigned int size = 0;
     if (reader.ReadEntry(i, data, size)) Set(reader.GetName(i), data, size, true);

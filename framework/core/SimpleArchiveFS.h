@@ -24,7 +24,8 @@ class CSimpleArchiveFS {
   void Clear();
 
   // Adds every entry of the archive file that inflates correctly (as owned entries); damaged
-  // entries are skipped. False only when the archive cannot be opened.
+  // entries are skipped. Of several entries with one name only the first counts, as in a lookup
+  // by name. False only when the archive cannot be opened.
   bool LoadArchive(const std::wstring& fileName);
   // Writes the whole set as a new archive, compressing each entry with zlib at level 9. The file
   // is replaced atomically: on any failure (an entry that cannot be compressed, a write error)

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <limits>
+#include <random>
 #include <ostream>
 #include <vector>
 
@@ -574,6 +575,50 @@ TEST(GeometryLocation, TrapezoidRoundTrip) {
   ExpectNear(GetQuadCoords(topBottomParallel, FV(5, 5)), FV(0.5f, 0.5f));
   // At v = 0.75 the iso-segment runs from x = 1.5 to x = 8.5.
   ExpectNear(GetQuadCoords(topBottomParallel, FV(3, 7.5f)), FV(1.5f / 7.0f, 0.75f));
+}
+
+
+// Ordinary shapes: rotated rectangles and mildly skewed quads of 50 to 800 px, each placed with a
+// turn of its own, and a point picked inside. The coordinates found for the point must lead back
+// to it within a hundredth of a pixel. Small leading terms of the coordinate's quadratic and
+// parallel or nearly parallel sides are common here; an unstable root formula loses hundreds of
+// pixels on the first, slopes and intercepts of steep lines lose hundredths on the others.
+TEST(GeometryLocation, RandomShapesRoundTrip) {
+  std::mt19937 rng(20261212u);
+  const auto uniform = [&rng](float lo, float hi) {
+    return lo + (hi - lo) * static_cast<float>(static_cast<double>(rng()) / 4294967296.0);
+  };
+  constexpr int kShapes = 20000;
+  constexpr float kTolerance = 0.01f;
+  int misses = 0;
+  float worst = 0.0f;
+  for (int i = 0; i < kShapes; ++i) {
+    const bool skewed = i % 2 == 1;
+    const float w = uniform(50, 800);
+    const float h = uniform(50, 800);
+    const float jitter = skewed ? 0.08f : 0.0f;
+    Poly4 shape;
+    const FV corners[4] = {FV(0, 0), FV(w, 0), FV(w, h), FV(0, h)};
+    for (unsigned int c = 0; c < 4; ++c) {
+      shape.Point(c) = corners[c] + FV(uniform(-jitter, jitter) * w, uniform(-jitter, jitter) * h);
+    }
+    const FV centre(uniform(0, 1000), uniform(0, 1000));
+    Location loc(shape * wz::misc::MatrixRotation(uniform(0, 2 * kPi), w / 2, h / 2) +
+                 (centre - FV(w / 2, h / 2)));
+    loc.Angle = i % 3 == 0 ? 0.0f : uniform(-kPi, kPi);
+    const FV uv(uniform(0, 1), uniform(0, 1));
+    const FV p = loc.GetAbsPos(uv);
+    const FV back = loc.GetAbsPos(loc.GetPolyPos(p));
+    const float miss = wz::misc::CalculateFloatVectorModule(back - p);
+    if (!(miss <= kTolerance)) {
+      if (++misses <= 5) {
+        ADD_FAILURE() << "shape " << i << " (" << w << " x " << h << ", skewed " << skewed << ", angle "
+                      << loc.Angle << ") uv (" << uv.X << ", " << uv.Y << "): misses by " << miss;
+      }
+    }
+    if (miss > worst || std::isnan(miss)) worst = miss;
+  }
+  EXPECT_EQ(misses, 0) << "worst miss " << worst << " px";
 }
 
 }  // namespace

@@ -210,6 +210,89 @@ TEST(SimpleArchive, RefusesDamagedEntries) {
   }
 }
 
+// Two directory entries of one name: a lookup by name takes the first, so a set loaded from the
+// archive keeps the first as well, and loading and saving never changes what the name gives,
+// also when the first one is damaged and the name gives nothing.
+TEST(SimpleArchive, DuplicateNameKeepsTheFirstEntry) {
+  TempFolder dir;
+  std::vector<std::pair<std::wstring, std::string>> entries = {{L"a", "first"}, {L"b", "second"}, {L"c", "other"}};
+  std::string twice = MakeArchive(dir, entries);
+  twice[28] = 'a';  // b's name (its record follows a's 16 bytes) becomes a
+  std::string damagedFirst = twice;
+  PutU32(damagedFirst, 20, 4);  // a's first record claims 4 bytes instead of 5
+
+  struct Case {
+    const char* what;
+    const std::string& bytes;
+    std::string expected;
+  } cases[] = {{"both intact", twice, "first"}, {"first damaged", damagedFirst, "<missing>"}};
+  wz::test::LogCapture log;
+  for (const auto& c : cases) {
+    CSimpleArchiveFSReader reader;
+    ASSERT_TRUE(reader.OpenMemory(c.bytes.data(), c.bytes.size())) << c.what;
+    ASSERT_EQ(reader.GetCount(), 3u);
+    EXPECT_EQ(ReadEntry(reader, L"a"), c.expected) << c.what;
+
+    WriteAll(dir / "twice.zcp", c.bytes);
+    CSimpleArchiveFS set;
+    ASSERT_TRUE(set.LoadArchive(dir.Wide("twice.zcp"))) << c.what;
+    ASSERT_TRUE(set.WriteSimpleArchive(dir.Wide("saved.zcp"))) << c.what;
+    ASSERT_TRUE(reader.Open(dir.Wide("saved.zcp"))) << c.what;
+    EXPECT_EQ(ReadEntry(reader, L"a"), c.expected) << c.what;
+    EXPECT_EQ(ReadEntry(reader, L"c"), "other") << c.what;
+    EXPECT_EQ(reader.GetCount(), c.expected == "<missing>" ? 1u : 2u) << c.what;
+  }
+}
+
+// The directory ends 8 to 12 bytes after the last name: one byte short of the three numbers is
+// already a refusal, exactly 12 is a whole record. Each size with the data area behind the
+// directory (a short check reads the numbers out of it) and without (it reads past the bytes).
+TEST(SimpleArchive, DirectoryEndingInsideARecord) {
+  const char xyz[] = "xyz";
+  std::string stream(compressBound(3), '\0');
+  uLongf length = stream.size();
+  ASSERT_EQ(compress2(reinterpret_cast<Bytef*>(stream.data()), &length, reinterpret_cast<const Bytef*>(xyz), 3, 9),
+            Z_OK);
+  stream.resize(length);
+  auto record = [&stream](std::string& out) {
+    for (std::uint32_t v : {0u, 3u, static_cast<std::uint32_t>(stream.size())}) {
+      out.append(4, '\0');
+      PutU32(out, out.size() - 4, v);
+    }
+  };
+
+  wz::test::LogCapture log;
+  for (std::size_t tail = 8; tail <= 12; ++tail) {
+    for (bool withData : {true, false}) {
+      SCOPED_TRACE(testing::Message() << tail << " bytes after the name, data area " << withData);
+      std::string directory("a\0\0\0", 4);
+      record(directory);
+      directory += std::string("l\0a\0s\0t\0\0\0", 10);  // "last" in UTF-16LE and its zero
+      std::string last;
+      record(last);
+      directory += last.substr(0, tail);
+      std::string bytes(12, '\0');
+      PutU32(bytes, 0, CSimpleArchiveFSReader::kMagic);
+      PutU32(bytes, 4, static_cast<std::uint32_t>(directory.size()));
+      PutU32(bytes, 8, 2);
+      bytes += directory;
+      if (withData) bytes += stream;
+
+      log.Clear();
+      CSimpleArchiveFSReader reader;
+      const bool opened = reader.OpenMemory(bytes.data(), bytes.size());
+      if (tail < 12) {
+        EXPECT_FALSE(opened);
+        EXPECT_TRUE(log.ContainsText(L"refused: entry record cut off by the end of the directory"));
+      } else {
+        ASSERT_TRUE(opened);
+        EXPECT_EQ(ReadEntry(reader, L"last"), withData ? "xyz" : "<missing>");
+        EXPECT_EQ(ReadEntry(reader, L"a"), withData ? "xyz" : "<missing>");
+      }
+    }
+  }
+}
+
 TEST(SimpleArchive, FailedWriteKeepsTheOldArchive) {
   TempFolder dir;
   WriteAll(dir / "old.zcp", "old content");
