@@ -38,17 +38,18 @@ struct Color {
     b = Clamp255(b);
     a = Clamp255(a);
   }
-  // Each channel becomes the integer part of this x other / 255.
+  // Each channel becomes the integer part of this x other / 255, kept within 0..255 (the product
+  // is taken in 64 bits, so channels set outside 0..255 cannot overflow it).
   void Modulate(const Color& o) {
-    a = a * o.a / 255;
-    r = r * o.r / 255;
-    g = g * o.g / 255;
-    b = b * o.b / 255;
+    a = ModulateChannel(a, o.a);
+    r = ModulateChannel(r, o.r);
+    g = ModulateChannel(g, o.g);
+    b = ModulateChannel(b, o.b);
   }
   // The XML form: an empty text gives 0, 0, 0, 0; "#a r g b" gives the channels in that order
-  // (channels not given stay 255); any other text is a signed decimal packed value (leading blanks
-  // and a sign allowed, reading stops at the first non-digit, values beyond the 32-bit range
-  // saturate).
+  // (channels not given stay 255, each one read is clamped to 0..255); any other text is a signed
+  // decimal packed value (leading blanks and a sign allowed, reading stops at the first non-digit,
+  // values beyond the 32-bit range saturate).
   static Color FromString(const std::wstring& text) {
     if (text.empty()) return Color(0, 0, 0, 0);
     std::size_t i = 0;
@@ -92,7 +93,7 @@ struct Color {
       for (int k = 0; k < 4; ++k) {
         long long v = 0;
         if (!number(true, v)) break;
-        channels[k] = static_cast<int>(v);
+        channels[k] = Clamp255(static_cast<int>(v));
       }
       return Color(channels[1], channels[2], channels[3], channels[0]);
     }
@@ -106,6 +107,10 @@ struct Color {
 
  private:
   static int Clamp255(int v) { return v < 0 ? 0 : (v > 255 ? 255 : v); }
+  static int ModulateChannel(int x, int y) {
+    const long long v = static_cast<long long>(x) * y / 255;
+    return v < 0 ? 0 : (v > 255 ? 255 : static_cast<int>(v));
+  }
 };
 
 }  // namespace wz::graphics

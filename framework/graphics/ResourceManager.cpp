@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <cmath>
 #include <cwchar>
+#include <cwctype>
 #include <exception>
 #include <set>
 #include <vector>
@@ -58,6 +60,55 @@ bool ReadInt(const std::wstring& text, long& value) {
 
 // Locale-independent: the data always writes "." as the decimal point.
 float ReadFloat(const std::wstring& text) { return ParseFloatVector(text).X; }
+
+// Reads up to `count` integer fields the scanf way (blanks, a sign, digits; with `prefixes` also
+// "0x" hexadecimal and octal after a leading "0"), stopping at the first field that does not read.
+// Values saturate far outside the int range instead of wrapping, so that a range check sees them.
+// Returns the number of fields read.
+int ScanWideInts(const std::wstring& text, bool prefixes, long long* out, int count) {
+  const wchar_t* p = text.data();
+  const wchar_t* const end = p + text.size();
+  int read = 0;
+  for (; read < count; ++read) {
+    const wchar_t* q = p;
+    while (q < end && (*q == L' ' || (*q >= L'\t' && *q <= L'\r'))) ++q;
+    bool negative = false;
+    if (q < end && (*q == L'+' || *q == L'-')) negative = *q++ == L'-';
+    unsigned base = 10;
+    if (prefixes && q < end && *q == L'0') {
+      if (q + 2 < end && (q[1] == L'x' || q[1] == L'X') && std::iswxdigit(static_cast<wint_t>(q[2]))) {
+        base = 16;
+        q += 2;
+      } else {
+        base = 8;
+      }
+    }
+    long long value = 0;
+    bool digits = false;
+    for (; q < end; ++q) {
+      unsigned d;
+      if (*q >= L'0' && *q <= L'9') d = static_cast<unsigned>(*q - L'0');
+      else if (*q >= L'a' && *q <= L'f') d = static_cast<unsigned>(*q - L'a' + 10);
+      else if (*q >= L'A' && *q <= L'F') d = static_cast<unsigned>(*q - L'A' + 10);
+      else break;
+      if (d >= base) break;
+      digits = true;
+      if (value < (1LL << 40)) value = value * base + d;
+    }
+    if (!digits) break;
+    out[read] = negative ? -value : value;
+    p = q;
+  }
+  return read;
+}
+
+bool InRange(long long value, long long low, long long high) { return value >= low && value <= high; }
+
+// Logs the refusal of a resource entry whose numbers are out of range.
+void RefuseEntry(const CSettingsGroup& entry, const wchar_t* attribute) {
+  LogPrintW(GetCoreLog(), LogError, L"Cannot load resource '%s': \"%s\" out of range", entry.GetValue(L"id").c_str(),
+            attribute);
+}
 
 // Copies decoded pixels into the surface and uploads them (through a temporary buffer when the
 // surface keeps none). False when the sizes differ.
@@ -233,15 +284,44 @@ bool CResourceManager::LoadTexture(const CSettingsGroup& entry, CAnimatedTexture
     if (!surface) return false;
     composed = CTexture(surface);
   } else {
-    std::vector<TextureTile> tiles;
+    // Every tile's numbers are checked before any file is loaded, so a refused entry loads nothing.
+    struct Piece {
+      const CSettingsGroup* file;
+      bool hasRect;
+      long long rect[4];
+      long long offset[2];
+    };
+    std::vector<Piece> pieces;
     for (const auto& child : entry.GetChildren()) {
       if (child->GetId() != L"file") continue;
-      CSurface* surface = LoadSurface(FullPath(child->GetValue(L"path")), mipmaps, onDemand);
+      Piece piece{child.get(), false, {0, 0, 0, 0}, {0, 0}};
+      // "rect" counts only when all four numbers read; otherwise the tile is the whole file.
+      if (child->IsValue(L"rect")) piece.hasRect = ScanWideInts(child->GetValue(L"rect"), false, piece.rect, 4) == 4;
+      ScanWideInts(child->GetValue(L"src_offset"), true, piece.offset, 2);
+      if (piece.hasRect && !(InRange(piece.rect[0], -kMaxTextureCoordinate, kMaxTextureCoordinate) &&
+                             InRange(piece.rect[1], -kMaxTextureCoordinate, kMaxTextureCoordinate) &&
+                             InRange(piece.rect[2], 0, kMaxTextureCoordinate) &&
+                             InRange(piece.rect[3], 0, kMaxTextureCoordinate))) {
+        RefuseEntry(entry, L"rect");
+        return false;
+      }
+      if (!InRange(piece.offset[0], -kMaxTextureCoordinate, kMaxTextureCoordinate) ||
+          !InRange(piece.offset[1], -kMaxTextureCoordinate, kMaxTextureCoordinate)) {
+        RefuseEntry(entry, L"src_offset");
+        return false;
+      }
+      pieces.push_back(piece);
+    }
+    std::vector<TextureTile> tiles;
+    for (const Piece& piece : pieces) {
+      CSurface* surface = LoadSurface(FullPath(piece.file->GetValue(L"path")), mipmaps, onDemand);
       if (!surface) continue;
       wz::misc::Rect<int> rect(0, 0, surface->GetWidth(), surface->GetHeight());
-      if (child->IsValue(L"rect")) wz::core::ReadIntRect(child->GetValue(L"rect"), rect);
-      const wz::misc::Vector<int> offset = child->GetIntVectorValue(L"src_offset");
-      tiles.emplace_back(surface, rect.X, rect.Y, rect.Width, rect.Height, offset.X, offset.Y);
+      if (piece.hasRect)
+        rect = wz::misc::Rect<int>(static_cast<int>(piece.rect[0]), static_cast<int>(piece.rect[1]),
+                                   static_cast<int>(piece.rect[2]), static_cast<int>(piece.rect[3]));
+      tiles.emplace_back(surface, rect.X, rect.Y, rect.Width, rect.Height, static_cast<int>(piece.offset[0]),
+                         static_cast<int>(piece.offset[1]));
     }
     composed = CTexture(tiles);
   }
@@ -274,6 +354,14 @@ bool CResourceManager::LoadAnimation(const CSettingsGroup& entry, const CTexture
   if (!entry.GetValue(L"frame_delay").empty()) delays = SplitComma(entry.GetValue(L"frame_delay"));
   const std::wstring last = delays.empty() ? std::wstring(L"0") : delays.back();
   if (delays.size() < frameCount) delays.resize(frameCount, last);
+  std::vector<float> delayValues(frameCount);
+  for (std::size_t i = 0; i < frameCount; ++i) {
+    delayValues[i] = ReadFloat(delays[i]);
+    if (!std::isfinite(delayValues[i]) || delayValues[i] < 0.0f) {
+      RefuseEntry(entry, L"frame_delay");
+      return false;
+    }
+  }
 
   std::vector<unsigned> order;
   const std::wstring& frameMap = entry.GetValue(L"frame_map");
@@ -309,7 +397,7 @@ bool CResourceManager::LoadAnimation(const CSettingsGroup& entry, const CTexture
                            common.Width, common.Height, common.X - cell.X, common.Y - cell.Y);
       }
       const std::size_t index = static_cast<std::size_t>(row * cols + column);
-      out.AddFrame(CTexture(tiles), ReadFloat(delays[index]));
+      out.AddFrame(CTexture(tiles), delayValues[index]);
     }
   }
   out.RecomputeTotalTime();
@@ -318,17 +406,33 @@ bool CResourceManager::LoadAnimation(const CSettingsGroup& entry, const CTexture
 
 bool CResourceManager::LoadSound(const CSettingsGroup& entry) {
   const std::wstring& id = entry.GetValue(L"id");
-  if (!m_Audio || !m_Audio->CreateSoundType(id, entry.GetValue(L"group_template"), entry.GetValue(L"file"),
-                                            entry.GetIntValue(L"max_concurrent_sound_play"))) {
+  // Every number is read before the sound type is made: one that does not read (out of the int
+  // range, or no number) or a float that is no finite number refuses the entry.
+  const int maxPlays = entry.GetIntValue(L"max_concurrent_sound_play");
+  struct {
+    const wchar_t* name;
+    float value;
+  } floats[] = {{L"balance", 0.0f}, {L"volume", 0.0f}, {L"speed", 0.0f}};
+  for (auto& number : floats) {
+    number.value = entry.GetFloatValue(number.name);
+    if (!std::isfinite(number.value)) {
+      RefuseEntry(entry, number.name);
+      return false;
+    }
+  }
+  const int priority = entry.GetIntValue(L"priority");
+  const int repeat = entry.GetIntValue(L"repeat");
+  const int playDelay = entry.GetIntValue(L"concurrent_sound_play_delay");
+  if (!m_Audio || !m_Audio->CreateSoundType(id, entry.GetValue(L"group_template"), entry.GetValue(L"file"), maxPlays)) {
     LogPrintW(GetCoreLog(), LogError, L"Cannot load sound '%s'", id.c_str());
     return false;
   }
-  m_Audio->SetBalance(id, entry.GetFloatValue(L"balance"), 0.0f, 0.0f);
-  m_Audio->SetVolume(id, entry.GetFloatValue(L"volume"), 0.0f, 0.0f);
-  m_Audio->SetPriority(id, entry.GetIntValue(L"priority"));
-  m_Audio->SetRepeatCount(id, entry.GetIntValue(L"repeat"));
-  m_Audio->SetConcurrentPlayDelay(id, entry.GetIntValue(L"concurrent_sound_play_delay"));
-  m_Audio->SetSpeed(id, entry.GetFloatValue(L"speed"));
+  m_Audio->SetBalance(id, floats[0].value, 0.0f, 0.0f);
+  m_Audio->SetVolume(id, floats[1].value, 0.0f, 0.0f);
+  m_Audio->SetPriority(id, priority);
+  m_Audio->SetRepeatCount(id, repeat);
+  m_Audio->SetConcurrentPlayDelay(id, playDelay);
+  m_Audio->SetSpeed(id, floats[2].value);
   return true;
 }
 

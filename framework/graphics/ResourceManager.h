@@ -103,6 +103,9 @@ class CResourceManager {
 
   // A grid of more frames than this is refused.
   static constexpr long kMaxFrames = 4096;
+  // Tile rectangles and offsets of an entry lie within this distance of 0 (sizes are not
+  // negative); an entry with a larger one is refused, so texture arithmetic stays within int.
+  static constexpr long long kMaxTextureCoordinate = 1 << 20;
 
  private:
   // The full path of a file named by a resource entry: the current folder, "\", the name.

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
+
 #include "framework/base/Color.h"
 
 namespace wz::graphics {
@@ -16,7 +18,10 @@ TEST(Color, ParsesBothXmlForms) {
       {L"#128 255 0 0", 128, 255, 0, 0},
       {L"#100", 100, 255, 255, 255},  // channels not given stay 255
       {L"#", 255, 255, 255, 255},
-      {L"#0x80 010 7 -1", 128, 8, 7, -1},  // C "%i": hexadecimal and octal prefixes
+      {L"#0x80 010 7 1", 128, 8, 7, 1},  // C "%i": hexadecimal and octal prefixes
+      // Channels are clamped to 0..255 where they are read.
+      {L"#9000000 255 255 255", 255, 255, 255, 255},
+      {L"#-1 256 -2147483648 99999999999", 0, 255, 0, 255},
       {L"", 0, 0, 0, 0},
       {L"-16777216", 255, 0, 0, 0},  // the packed 0xFF000000 read as a signed number
       {L"  +305419896xyz", 0x12, 0x34, 0x56, 0x78},
@@ -48,6 +53,11 @@ TEST(Color, SaturatesAndModulates) {
   Color m(255, 128, 100, 200);
   m.Modulate(Color(128, 128, 255, 255));
   EXPECT_EQ(m, Color(128, 64, 100, 200));  // integer part of x * y / 255
+  // Channels stored outside 0..255 (set by code, not read from data) cannot overflow the product;
+  // the result stays within 0..255.
+  Color big(INT_MAX, INT_MIN, 9000000, 9000000);
+  big.Modulate(Color(255, INT_MAX, -1, 255));
+  EXPECT_EQ(big, Color(255, 0, 0, 255));
 }
 
 }  // namespace

@@ -283,6 +283,51 @@ TEST_F(Resources, TilesFromSeveralFilesComposeOneTexture) {
   texture.DropBuffer();
 }
 
+// Numbers that would overflow the texture arithmetic refuse their entry, before any of its files is
+// loaded; the entries around them load.
+TEST_F(Resources, EntriesWithNumbersOutOfRangeAreRefused) {
+  WriteSolidPng(folder / "t.png", 4, 4, 0xFFFF0000);
+  WriteSolidPng(folder / "other.png", 4, 4, 0xFF00FF00);
+  struct Case {
+    const char* id;
+    const char* attributes;  // of the second tile, or of the sheet
+    bool sheet;
+  } const cases[] = {
+      {"offset", R"(src_offset="2147483647 0")", false},
+      {"negative_offset", R"(src_offset="0 -2147483648")", false},
+      {"rect", R"(rect="2147483647 0 2 2")", false},
+      {"wrapping_rect", R"(rect="0 0 4294967298 2")", false},  // wraps to 2 when read as an int
+      {"negative_size", R"(rect="0 0 -2 2")", false},
+      {"infinite_delay", R"(cols="2" frame_delay="1e39")", true},
+      {"nan_delay", R"(cols="2" frame_delay="10,nan")", true},
+      {"negative_delay", R"(cols="2" frame_delay="-5")", true},
+  };
+  std::string xml = "<resources>";
+  for (const Case& c : cases) {
+    if (c.sheet)
+      xml += std::string("<image id=\"") + c.id + "\" file=\"t.png\" " + c.attributes + "/>";
+    else
+      xml += std::string("<image id=\"") + c.id + "\"><file path=\"other.png\"/><file path=\"t.png\" " +
+             c.attributes + "/></image>";
+  }
+  xml += R"(<image id="good"><file path="t.png" rect="1 1 2 2" src_offset="1048576 0"/></image></resources>)";
+  wz::test::LogCapture log;
+  Load(xml);
+  for (const Case& c : cases) {
+    const std::wstring id = wz::misc::AnsiToWide(c.id);
+    EXPECT_EQ(manager->GetTexture(id), nullptr) << c.id;
+    bool refused = false;
+    for (const auto& r : log.Records()) refused |= r.level == 30 && r.text.rfind(L"Cannot load resource '" + id + L"'", 0) == 0;
+    EXPECT_TRUE(refused) << c.id;
+  }
+  const CAnimatedTexture* good = manager->GetTexture(L"good");
+  ASSERT_NE(good, nullptr);
+  EXPECT_EQ(good->GetFrames().at(0).texture.GetRect(), wz::misc::Rect<int>(0, 0, 1048578, 2));
+  // The refused tile entries loaded none of their files: only the good entry's file is held.
+  EXPECT_EQ(manager->GetSurfaceCount(), 1u);
+  EXPECT_EQ(manager->GetSurface(FullPath("other.png")), nullptr);
+}
+
 TEST_F(Resources, UnusedSurfacesAreCollected) {
   WriteSolidPng(folder / "one.png", 4, 4, 0xFFFF0000);
   WriteSolidPng(folder / "shared.png", 4, 4, 0xFF00FF00);
@@ -339,13 +384,19 @@ TEST_F(Resources, SoundEntriesBecomeSoundTypes) {
   Load("<resources><image id=\"beep\" file=\"none.png\"/>"
        "<sound id=\"beep\" file=\"" + wav + "\" max_concurrent_sound_play=\"2\" repeat=\"3\" volume=\"50\"/>"
        "<sound id=\"bad\" file=\"missing.wav\" max_concurrent_sound_play=\"2\"/>"
-       "<sound id=\"many\" file=\"" + wav + "\" max_concurrent_sound_play=\"many\"/></resources>");
+       "<sound id=\"many\" file=\"" + wav + "\" max_concurrent_sound_play=\"many\"/>"
+       "<sound id=\"nan\" file=\"" + wav + "\" max_concurrent_sound_play=\"2\" speed=\"nan\"/></resources>");
   EXPECT_EQ(audio.GetRepeatCount(L"beep"), 3);
   EXPECT_TRUE(log.Contains(L"core", 30, L"Cannot load sound 'bad'"));
-  // A number that does not read is reported on the loading thread instead of ending the program.
-  bool reported = false;
-  for (const auto& r : log.Records()) reported |= r.level == 30 && r.text.rfind(L"Cannot load resource 'many'", 0) == 0;
-  EXPECT_TRUE(reported);
+  // A number that does not read, or a float that is no finite number, is reported on the loading
+  // thread and makes no sound type.
+  for (const wchar_t* id : {L"many", L"nan"}) {
+    bool reported = false;
+    for (const auto& r : log.Records())
+      reported |= r.level == 30 && r.text.rfind(L"Cannot load resource '" + std::wstring(id) + L"'", 0) == 0;
+    EXPECT_TRUE(reported);
+    EXPECT_FALSE(audio.SetSpeed(id, 1.0f));
+  }
   manager->SetAudioManager(nullptr);
 }
 
