@@ -19,7 +19,8 @@ CChannel::CChannel(std::unique_ptr<CDecoder> decoder)
       m_Buffer(kBlockFrames * m_Channels) {}
 
 void CChannel::SetAttributes(std::int32_t frequency, std::int32_t volume, std::int32_t pan) {
-  m_Frequency = static_cast<std::uint32_t>(std::clamp(frequency, 0, kMaxFrequency));
+  // 0 asks for the stream's own rate (a sound type without a speed of its own plays so).
+  m_Frequency = frequency <= 0 ? m_Decoder->GetRate() : static_cast<std::uint32_t>(std::min(frequency, kMaxFrequency));
   m_Volume = static_cast<std::uint32_t>(std::clamp(volume, 0, 100));
   m_Pan = std::clamp(pan, -100, 100);
 }
@@ -85,7 +86,7 @@ bool CChannel::Fetch(std::uint64_t index) {
 }
 
 void CChannel::MixInto(float* out, std::uint32_t frames, std::uint32_t outRate) {
-  if (m_State != ChannelPlaying || m_Frequency == 0 || outRate == 0) return;
+  if (m_State != ChannelPlaying || outRate == 0) return;
   const double step = static_cast<double>(m_Frequency) / outRate;
   const float gain = static_cast<float>(m_Volume) / 100.0f;
   const float left = gain * (m_Pan > 0 ? 1.0f - static_cast<float>(m_Pan) / 100.0f : 1.0f);

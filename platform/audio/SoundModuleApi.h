@@ -65,7 +65,8 @@ using ChannelGetPositionFn = std::uint64_t (*)(std::uint32_t channel);
 // Any of the pointers may be null. Volume 0..100, pan -100 (left) .. 100 (right).
 using ChannelGetAttributesFn = int (*)(std::uint32_t channel, std::uint32_t* frequency,
                                        std::uint32_t* volume, std::int32_t* pan);
-// Frequency is the playback rate in Hz (0 holds the channel still); volume and pan are clamped.
+// Frequency is the playback rate in Hz, 0 (or less) for the stream's own rate; volume and pan
+// are clamped. ChannelGetAttributes then reports the rate in use.
 using ChannelSetAttributesFn = int (*)(std::uint32_t channel, std::int32_t frequency, std::int32_t volume,
                                        std::int32_t pan);
 // restart 1 plays from the start; 0 plays on from where the channel was.

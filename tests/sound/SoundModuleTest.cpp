@@ -138,16 +138,29 @@ TEST_F(SoundModuleTest, FixturesDecodeToTheirLength) {
 }
 
 TEST_F(SoundModuleTest, PlaybackRateTwoHalvesTheDuration) {
-  for (std::int32_t frequency : {44100, 88200, 22050}) {
-    const std::uint32_t channel = m_Library.StreamCreateFile(Fixture("tone440.wav"));
+  struct Case {
+    const char* file;
+    std::int32_t frequency;  // asked for
+    std::uint32_t rate;      // in use
+    double frames;           // source frames
+  };
+  const Case cases[] = {
+      {"tone440.wav", 44100, 44100, 4410}, {"tone440.wav", 88200, 88200, 4410}, {"tone440.wav", 22050, 22050, 4410},
+      // 0 plays at the stream's own rate.
+      {"tone440.wav", 0, 44100, 4410},     {"tone440.ogg", 0, 22050, 5512},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.file) + " at " + std::to_string(c.frequency) + " Hz");
+    const std::uint32_t channel = m_Library.StreamCreateFile(Fixture(c.file));
     ASSERT_NE(channel, 0u);
-    ASSERT_EQ(m_Library.ChannelSetAttributes(channel, frequency, 100, 0), 1);
+    ASSERT_EQ(m_Library.ChannelSetAttributes(channel, c.frequency, 100, 0), 1);
     std::uint32_t read = 0;
     ASSERT_EQ(m_Library.ChannelGetAttributes(channel, &read, nullptr, nullptr), 1);
-    EXPECT_EQ(read, static_cast<std::uint32_t>(frequency));
+    EXPECT_EQ(read, c.rate);
     ASSERT_EQ(m_Library.ChannelPlay(channel, true), 1);
     const std::vector<float> out = RenderUntilStopped(channel);
-    EXPECT_NEAR(static_cast<double>(AudibleFrames(out)), 4410.0 * 44100 / frequency, 2.0) << frequency << " Hz";
+    EXPECT_NEAR(static_cast<double>(AudibleFrames(out)), c.frames * 44100 / c.rate, 2.0);
+    EXPECT_EQ(m_Library.ChannelIsActive(channel), ChannelStopped);
     m_Library.StreamFree(channel);
   }
 }
@@ -294,6 +307,52 @@ TEST(AudioManagerOnModule, CreatesTypesFromRealFiles) {
   const std::wstring bad = wz::misc::AnsiToWide(Fixture("MakeFixtures.cpp"));
   EXPECT_FALSE(audio.CreateSoundType(L"bad", L"sfx", bad, 2));
   EXPECT_TRUE(log.Contains(L"core", 30, L"Cannot create sound from file \"" + bad + L"\""));
+}
+
+
+// Renders the module's offline mix in blocks, updating the manager after each, until the sound
+// is gone (at most `limit` frames); the stereo frames rendered.
+std::vector<float> RenderWhilePlaying(wz::sound::CAudioManager& audio, CSoundLibrary& library, unsigned handle,
+                                      std::size_t limit = 1 << 18) {
+  std::vector<float> out;
+  std::vector<float> block(2 * 256);
+  while (out.size() / 2 < limit && audio.IsPlaying(handle)) {
+    EXPECT_EQ(library.Render(block.data(), 256), 256u);
+    out.insert(out.end(), block.begin(), block.end());
+    audio.Update();
+  }
+  return out;
+}
+
+std::size_t LastAudibleFrame(const std::vector<float>& out) {
+  for (std::size_t i = out.size() / 2; i > 0; --i)
+    if (out[2 * i - 2] != 0.0f || out[2 * i - 1] != 0.0f) return i;
+  return 0;
+}
+
+// A sound type without a speed of its own (speed 0) plays at the stream's own rate to its end,
+// so a type that allows one sound at a time starts its next play.
+TEST(AudioManagerOnModule, SpeedZeroPlaysAtTheStreamsOwnRateToItsEnd) {
+  struct Case {
+    const char* file;
+    double outputFrames;  // one play at the stream's own rate, at 44100 Hz
+  };
+  for (const Case& c : {Case{"tone440.ogg", 5512.0 * 2}, Case{"tone440.wav", 4410.0}}) {
+    SCOPED_TRACE(c.file);
+    wz::core::CTimeManager time([] { return 0.0; });
+    wz::sound::CAudioManager audio(time.AttachTimer(L"AudioManager", nullptr), WZ_SOUND_MODULE, SoundDeviceNone);
+    CSoundLibrary mix(WZ_SOUND_MODULE);  // the same module: its offline mix
+    ASSERT_TRUE(audio.CreateSoundType(L"hit", L"sfx", wz::misc::AnsiToWide(Fixture(c.file)), 1));
+    ASSERT_TRUE(audio.SetSpeed(L"hit", 0.0f));
+    for (int play = 0; play < 2; ++play) {
+      SCOPED_TRACE("play " + std::to_string(play + 1));
+      const unsigned h = audio.Play(L"hit");
+      ASSERT_NE(h, 0u);
+      const std::vector<float> out = RenderWhilePlaying(audio, mix, h);
+      EXPECT_FALSE(audio.IsPlaying(h));
+      EXPECT_NEAR(static_cast<double>(LastAudibleFrame(out)), c.outputFrames, 2.0);
+    }
+  }
 }
 
 }  // namespace
