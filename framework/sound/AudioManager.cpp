@@ -266,6 +266,7 @@ unsigned CAudioManager::PlayLocked(const std::wstring& name, const std::wstring*
   auto found = m_Types.find(name);
   if (found == m_Types.end() || !found->second->CanPlay()) return 0;
   const std::shared_ptr<CSoundType>& type = found->second;
+  if (type->m_MaxConcurrent == 1 && type->m_Stream != 0) TakeSharedStream(*type);
   auto sound = std::make_unique<CSound>(*this, type);
   if (group) sound->m_Group = *group;
   if (type->m_Stream != 0)
@@ -280,6 +281,17 @@ unsigned CAudioManager::PlayLocked(const std::wstring& name, const std::wstring*
   // each of those pauses has been resumed.
   for (int i = TimerPauseDepth(); i > 0; --i) PauseSoundLocked(stored);
   return handle;
+}
+
+void CAudioManager::TakeSharedStream(const CSoundType& type) {
+  // The sounds that had the stream before (ended, or paused and no longer counted) lose it, so
+  // their handles cannot change or stop the new sound; a paused one ends, as it could not play on.
+  for (auto& entry : m_Sounds) {
+    CSound& sound = *entry.second;
+    if (sound.m_Type.get() != &type || sound.m_Channel != type.m_Stream) continue;
+    sound.m_Channel = 0;
+    if (!sound.m_Done) StopSound(sound, 0.0f);
+  }
 }
 
 int CAudioManager::TimerPauseDepth() const {

@@ -195,6 +195,8 @@ class CAudioManager {
   T ReadSound(unsigned handle, T fallback, Read read);
   unsigned PlayLocked(const std::wstring& name, const std::wstring* group, float balance, float volume,
                       int priority, int repeatCount, float speed);
+  // Before a new sound of a type played one at a time takes the type's stream.
+  void TakeSharedStream(const CSoundType& type);
   void StartSound(CSound& sound, float balance, float volume, int priority, int repeatCount, float speed);
   void ApplyAttributes(CSound& sound);
   void CheckEnd(CSound& sound);

@@ -223,6 +223,55 @@ TEST_F(AudioManagerTest, StopWithoutFadeEndsAtOnce) {
   EXPECT_EQ(channel.active, 1u);
 }
 
+// A newer sound of a type played one at a time takes the type's one stream; from then on the
+// older sound's handle reaches nothing: neither an older sound that has just ended (still in the
+// map until the next update) nor one that was paused.
+TEST_F(AudioManagerTest, AnOlderSoundLosesTheSharedStreamToTheNewerOne) {
+  struct Case {
+    const char* older;
+    bool paused;  // else it has played to its end
+  };
+  for (const Case c : {Case{"ended", false}, Case{"paused", true}}) {
+    SCOPED_TRACE(c.older);
+    const std::wstring name = c.paused ? L"paused" : L"ended";
+    ASSERT_TRUE(MakeType(name, 1, L"music"));
+    FakeChannel& stream = LastChannel();
+    const unsigned older = m_Audio->Play(name, 0.5f, 80, -2, -2, -2);
+    ASSERT_NE(older, 0u);
+    if (c.paused) {
+      ASSERT_TRUE(m_Audio->PauseSound(older, true));
+    } else {
+      EndChannel(stream);
+      Frame(20);  // the end is seen; the sound goes at the next update
+      ASSERT_TRUE(m_Audio->IsPlaying(older));
+    }
+    const unsigned newer = m_Audio->Play(name, -0.5f, 60, -2, -2, -2);
+    ASSERT_NE(newer, 0u);
+    ASSERT_EQ(stream.active, 1u);
+    const int pauses = stream.pauses, stops = stream.stops;
+
+    EXPECT_TRUE(m_Audio->SetVolume(older, 10));
+    EXPECT_TRUE(m_Audio->SetPriority(older, 3));
+    m_Audio->PauseSound(older, true);
+    m_Audio->PauseSound(older, false);
+    EXPECT_EQ(m_Audio->GetPosition(older), 0.0f);
+    EXPECT_TRUE(m_Audio->Stop(older, 0));
+    EXPECT_EQ(stream.volume, 60);
+    EXPECT_EQ(stream.pan, -50);
+    EXPECT_EQ(stream.active, 1u);
+    EXPECT_EQ(stream.pauses, pauses);
+    EXPECT_EQ(stream.stops, stops);
+    EXPECT_EQ(stream.resumes, 0);
+
+    Frame(20);
+    EXPECT_FALSE(m_Audio->IsPlaying(older));
+    EXPECT_TRUE(m_Audio->IsPlaying(newer));
+    EXPECT_EQ(stream.active, 1u);
+    EXPECT_EQ(m_Audio->Play(name), 0u) << "the newer sound holds the one place";
+    m_Audio->Stop(newer, 0);
+  }
+}
+
 TEST_F(AudioManagerTest, RepeatCounts) {
   struct Case {
     int repeat;
