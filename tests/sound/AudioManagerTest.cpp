@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "framework/core/TimeManager.h"
 #include "framework/sound/AudioManager.h"
@@ -108,6 +109,64 @@ TEST_F(AudioManagerTest, CreatesTypesFromFileOrMemory) {
   EXPECT_FLOAT_EQ(m_Audio->GetLength(m), 2000.0f);
   m_Fake->channels.begin()->second.positionBytes = 22050 * 2;  // half a second
   EXPECT_FLOAT_EQ(m_Audio->GetPosition(m), 500.0f);
+}
+
+// A short sound is decoded once, when its type is made; every play gets a channel on that one
+// sample, also when it repeats, and the sample goes with the type.
+TEST_F(AudioManagerTest, PlaysOfAShortSoundShareOneDecodedSample) {
+  ASSERT_TRUE(MakeType(L"hit", -1));
+  ASSERT_EQ(m_Fake->decodes, 1);
+  ASSERT_EQ(m_Fake->samples.size(), 1u);
+  const std::uint32_t sample = m_Fake->samples.begin()->first;
+  for (const auto& entry : m_Fake->channels)
+    EXPECT_TRUE(entry.second.sample == sample || entry.second.freed) << "the probing stream is freed";
+
+  std::vector<unsigned> handles;
+  for (int i = 0; i < 5; ++i) handles.push_back(m_Audio->Play(L"hit", -2, -2, -2, 2, -2));
+  EXPECT_EQ(m_Fake->decodes, 1);
+  EXPECT_EQ(m_Fake->samples[sample].channelsMade, 1 + 5) << "the type's own channel and one per play";
+  for (auto& entry : m_Fake->channels)
+    if (entry.second.starts > 0) {
+      EXPECT_EQ(entry.second.sample, sample);
+      EndChannel(entry.second);
+    }
+  Frame(20);  // each plays its second time on its own channel
+  EXPECT_EQ(m_Fake->samples[sample].channelsMade, 1 + 5);
+  EXPECT_FLOAT_EQ(m_Audio->GetLength(handles[0]), 2000.0f);
+  m_Audio->StopAll(0);
+  Frame(20);
+  EXPECT_FALSE(m_Fake->samples[sample].freed) << "the type keeps it";
+  EXPECT_NE(m_Audio->Play(L"hit"), 0u);
+  EXPECT_EQ(m_Fake->decodes, 1);
+  m_Audio.reset();
+  EXPECT_TRUE(m_Fake->samples[sample].freed);
+}
+
+// Long sounds are not decoded whole: a type played one at a time streams from its file, others
+// open a stream on the file's bytes per play.
+TEST_F(AudioManagerTest, LongSoundsStayStreamed) {
+  struct Case {
+    int max;
+    std::uint32_t seconds;
+    bool decoded;
+  };
+  const Case cases[] = {{1, 600, false}, {-1, 600, false}, {3, 60, false}, {3, 30, true}, {1, 2, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE("max " + std::to_string(c.max) + ", " + std::to_string(c.seconds) + " s");
+    const std::string file = "long" + std::to_string(c.seconds) + ".fake";
+    WriteFake(m_Folder / file, 44100, std::uint64_t(44100) * 4 * c.seconds);
+    const std::wstring name = std::to_wstring(c.max) + L"/" + std::to_wstring(c.seconds);
+    const int decodes = m_Fake->decodes;
+    ASSERT_TRUE(m_Audio->CreateSoundType(name, L"music", File(file), c.max));
+    EXPECT_EQ(m_Fake->decodes, decodes + (c.decoded ? 1 : 0));
+    const unsigned h = m_Audio->Play(name);
+    ASSERT_NE(h, 0u);
+    const FakeChannel& channel = LastChannel();
+    EXPECT_EQ(channel.sample != 0, c.decoded);
+    EXPECT_EQ(channel.fromMemory, c.max != 1);
+    EXPECT_FLOAT_EQ(m_Audio->GetLength(h), 1000.0f * c.seconds);
+    m_Audio->Stop(h, 0);
+  }
 }
 
 TEST_F(AudioManagerTest, MaximumConcurrentPlays) {
