@@ -16,6 +16,9 @@ namespace {
 constexpr std::uint32_t kOutputFrequency = 44100;
 // Sound files held in memory larger than this are refused.
 constexpr std::uint64_t kMaxSoundFileBytes = std::uint64_t(256) << 20;
+// Sounds whose decoded data is at most this large (about 47 s of mono at 44.1 kHz) are decoded
+// once per type; longer ones are streamed by each play.
+constexpr std::uint64_t kMaxSharedSampleBytes = std::uint64_t(8) << 20;
 
 bool Keeps(float value) { return value == -2.0f; }
 bool Keeps(int value) { return value == -2; }
@@ -117,6 +120,7 @@ CAudioManager::CSoundType::CSoundType(CSoundLibrary& library, wz::core::CTimer* 
 
 CAudioManager::CSoundType::~CSoundType() {
   if (m_Stream != 0) m_Library.StreamFree(m_Stream);
+  if (m_Sample != 0) m_Library.SampleFree(m_Sample);
 }
 
 bool CAudioManager::CSoundType::CanPlay() const {
@@ -186,6 +190,8 @@ bool CAudioManager::CreateSoundType(const std::wstring& name, const std::wstring
     type->m_Stream = m_Library->StreamCreateFile(path);
   } else if (ReadWholeFile(path, type->m_Memory)) {
     type->m_Stream = m_Library->StreamCreateMemory(type->m_Memory.data(), type->m_Memory.size());
+    if (type->m_Stream != 0 && m_Library->ChannelGetLength(type->m_Stream) <= kMaxSharedSampleBytes)
+      ShareDecodedSample(*type);
   }
   if (type->m_Stream == 0) {
     m_Library->ErrorGetCode();
@@ -203,6 +209,30 @@ bool CAudioManager::CreateSoundType(const std::wstring& name, const std::wstring
   type->m_MaxConcurrent = maxConcurrent;
   m_Types.emplace(name, std::move(type));
   return true;
+}
+
+void CAudioManager::ShareDecodedSample(CSoundType& type) {
+  // Without a sample (a module that cannot make one) the plays stream from the file's bytes.
+  const std::uint32_t sample = m_Library->SampleCreate(type.m_Memory.data(), type.m_Memory.size());
+  if (sample == 0) return;
+  const std::uint32_t channel = m_Library->SampleGetChannel(sample);
+  if (channel == 0) {
+    m_Library->SampleFree(sample);
+    return;
+  }
+  // The type's own channel, for its rate and length, is now one on the sample; the file's bytes
+  // are no longer needed.
+  m_Library->StreamFree(type.m_Stream);
+  type.m_Stream = channel;
+  type.m_Sample = sample;
+  std::vector<unsigned char>().swap(type.m_Memory);
+}
+
+std::uint32_t CAudioManager::OpenChannel(const CSoundType& type) {
+  if (type.m_Stream == 0) return 0;
+  if (type.m_MaxConcurrent == 1) return type.m_Stream;
+  if (type.m_Sample != 0) return m_Library->SampleGetChannel(type.m_Sample);
+  return m_Library->StreamCreateMemory(type.m_Memory.data(), type.m_Memory.size());
 }
 
 bool CAudioManager::RemoveSoundType(const std::wstring& name) {
@@ -266,12 +296,10 @@ unsigned CAudioManager::PlayLocked(const std::wstring& name, const std::wstring*
   auto found = m_Types.find(name);
   if (found == m_Types.end() || !found->second->CanPlay()) return 0;
   const std::shared_ptr<CSoundType>& type = found->second;
+  if (type->m_MaxConcurrent == 1 && type->m_Stream != 0) TakeSharedStream(*type);
   auto sound = std::make_unique<CSound>(*this, type);
   if (group) sound->m_Group = *group;
-  if (type->m_Stream != 0)
-    sound->m_Channel = type->m_MaxConcurrent == 1
-                           ? type->m_Stream
-                           : m_Library->StreamCreateMemory(type->m_Memory.data(), type->m_Memory.size());
+  sound->m_Channel = OpenChannel(*type);
   const unsigned handle = ++m_LastHandle;
   CSound& stored = *sound;
   m_Sounds.emplace(handle, std::move(sound));
@@ -280,6 +308,17 @@ unsigned CAudioManager::PlayLocked(const std::wstring& name, const std::wstring*
   // each of those pauses has been resumed.
   for (int i = TimerPauseDepth(); i > 0; --i) PauseSoundLocked(stored);
   return handle;
+}
+
+void CAudioManager::TakeSharedStream(const CSoundType& type) {
+  // The sounds that had the stream before (ended, or paused and no longer counted) lose it, so
+  // their handles cannot change or stop the new sound; a paused one ends, as it could not play on.
+  for (auto& entry : m_Sounds) {
+    CSound& sound = *entry.second;
+    if (sound.m_Type.get() != &type || sound.m_Channel != type.m_Stream) continue;
+    sound.m_Channel = 0;
+    if (!sound.m_Done) StopSound(sound, 0.0f);
+  }
 }
 
 int CAudioManager::TimerPauseDepth() const {

@@ -102,7 +102,11 @@ class CAudioManager {
     void NoteStart();
 
     CSoundLibrary& m_Library;
+    // The type's own channel: the stream lent to its sound when one plays at a time, else a
+    // channel that only answers for the rate and length.
     std::uint32_t m_Stream = 0;
+    // The decoded data that the plays of a short sound share (0 when they stream from m_Memory).
+    std::uint32_t m_Sample = 0;
     float m_Length = -1.0f;  // milliseconds
     int m_Playing = 0;
     int m_MaxConcurrent = -1;
@@ -195,6 +199,11 @@ class CAudioManager {
   T ReadSound(unsigned handle, T fallback, Read read);
   unsigned PlayLocked(const std::wstring& name, const std::wstring* group, float balance, float volume,
                       int priority, int repeatCount, float speed);
+  void ShareDecodedSample(CSoundType& type);
+  // The channel of a new sound of the type (0 when none).
+  std::uint32_t OpenChannel(const CSoundType& type);
+  // Before a new sound of a type played one at a time takes the type's stream.
+  void TakeSharedStream(const CSoundType& type);
   void StartSound(CSound& sound, float balance, float volume, int priority, int repeatCount, float speed);
   void ApplyAttributes(CSound& sound);
   void CheckEnd(CSound& sound);

@@ -52,6 +52,13 @@ std::uint32_t CSoundLibrary::StreamCreateMemory(const void* data, std::uint64_t 
   return Call<StreamCreateFileFn>(kStreamCreateFileName, std::uint32_t{0}, 1, data, std::uint64_t{0}, size);
 }
 int CSoundLibrary::StreamFree(std::uint32_t stream) { return Call<StreamFreeFn>(kStreamFreeName, 0, stream); }
+std::uint32_t CSoundLibrary::SampleCreate(const void* data, std::uint64_t size) {
+  return Call<SampleCreateFn>(kSampleCreateName, std::uint32_t{0}, data, size);
+}
+std::uint32_t CSoundLibrary::SampleGetChannel(std::uint32_t sample) {
+  return Call<SampleGetChannelFn>(kSampleGetChannelName, std::uint32_t{0}, sample);
+}
+int CSoundLibrary::SampleFree(std::uint32_t sample) { return Call<SampleFreeFn>(kSampleFreeName, 0, sample); }
 int CSoundLibrary::ErrorGetCode() { return Call<ErrorGetCodeFn>(kErrorGetCodeName, 0); }
 int CSoundLibrary::ChannelGetInfo(std::uint32_t channel, SoundChannelInfo& info) {
   return Call<ChannelGetInfoFn>(kChannelGetInfoName, 0, channel, &info);

@@ -28,6 +28,9 @@ class CSoundLibrary {
   std::uint32_t StreamCreateFile(const std::string& path);
   std::uint32_t StreamCreateMemory(const void* data, std::uint64_t size);
   int StreamFree(std::uint32_t stream);
+  std::uint32_t SampleCreate(const void* data, std::uint64_t size);
+  std::uint32_t SampleGetChannel(std::uint32_t sample);
+  int SampleFree(std::uint32_t sample);
   int ErrorGetCode();
   int ChannelGetInfo(std::uint32_t channel, wz::audio::SoundChannelInfo& info);
   std::uint64_t ChannelGetLength(std::uint32_t channel);

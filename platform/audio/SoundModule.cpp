@@ -4,6 +4,7 @@
 #include <SDL.h>
 
 #include <memory>
+#include <new>
 #include <mutex>
 #include <string>
 
@@ -15,6 +16,9 @@
 
 namespace wz::audio {
 namespace {
+
+// Decoded samples larger than this are refused: such sounds are played as streams.
+constexpr std::uint64_t kMaxSampleBytes = std::uint64_t(256) << 20;
 
 struct ModuleState {
   std::mutex lock;
@@ -199,6 +203,59 @@ WZSND_EXPORT int wzsnd_StreamFree(std::uint32_t stream) {
   return 1;
 }
 
+WZSND_EXPORT std::uint32_t wzsnd_SampleCreate(const void* data, std::uint64_t length) {
+  ModuleState& state = State();
+  std::unique_lock<std::mutex> guard(state.lock);
+  if (!state.mixer) {
+    state.error = SoundErrorInit;
+    return 0;
+  }
+  if (!data || length == 0) {
+    state.error = SoundErrorParam;
+    return 0;
+  }
+  // Decoding runs without the lock, so the device keeps mixing meanwhile.
+  guard.unlock();
+  int error = SoundOk;
+  std::shared_ptr<const CSample> sample;
+  if (std::unique_ptr<CDecoder> decoder = OpenDecoder(OpenMemorySource(data, 0, length))) {
+    try {
+      error = DecodeSample(*decoder, kMaxSampleBytes, sample);
+    } catch (const std::bad_alloc&) {
+      error = SoundErrorMemory;
+    }
+  } else {
+    error = SoundErrorFormat;
+  }
+  guard.lock();
+  if (!state.mixer) error = SoundErrorInit;
+  state.error = error;
+  return error == SoundOk ? state.mixer->AddSample(std::move(sample)) : 0;
+}
+
+WZSND_EXPORT std::uint32_t wzsnd_SampleGetChannel(std::uint32_t sample) {
+  ModuleState& state = State();
+  std::lock_guard<std::mutex> guard(state.lock);
+  std::shared_ptr<const CSample> data = state.mixer ? state.mixer->FindSample(sample) : nullptr;
+  if (!data) {
+    state.error = state.mixer ? SoundErrorHandle : SoundErrorInit;
+    return 0;
+  }
+  state.error = SoundOk;
+  return state.mixer->Add(std::make_unique<CChannel>(std::move(data)));
+}
+
+WZSND_EXPORT int wzsnd_SampleFree(std::uint32_t sample) {
+  ModuleState& state = State();
+  std::lock_guard<std::mutex> guard(state.lock);
+  if (!state.mixer || !state.mixer->RemoveSample(sample)) {
+    state.error = state.mixer ? SoundErrorHandle : SoundErrorInit;
+    return 0;
+  }
+  state.error = SoundOk;
+  return 1;
+}
+
 WZSND_EXPORT int wzsnd_ErrorGetCode() {
   ModuleState& state = State();
   std::lock_guard<std::mutex> guard(state.lock);
@@ -211,8 +268,8 @@ WZSND_EXPORT int wzsnd_ChannelGetInfo(std::uint32_t channel, SoundChannelInfo* i
       state.error = SoundErrorParam;
       return 0;
     }
-    info->frequency = c.GetDecoder().GetRate();
-    info->channels = c.GetDecoder().GetChannels();
+    info->frequency = c.GetRate();
+    info->channels = c.GetChannelCount();
     return 1;
   });
 }

@@ -40,6 +40,7 @@ enum SoundError : int {
   SoundErrorParam = 6,     // invalid argument
   SoundErrorNotAvail = 7,  // not available in this state (Render with an output device)
   SoundErrorEnded = 8,     // the channel is at its end and cannot resume
+  SoundErrorMemory = 9,    // the decoded sample would be too large
 };
 
 struct SoundChannelInfo {
@@ -56,7 +57,16 @@ using FreeFn = int (*)();
 // `offset` skips leading bytes. Returns the stream handle (a channel), 0 on failure.
 using StreamCreateFileFn = std::uint32_t (*)(int inMemory, const void* file, std::uint64_t offset,
                                              std::uint64_t length);
+// Channels of a stream and of a sample (SampleGetChannel) are freed alike.
 using StreamFreeFn = int (*)(std::uint32_t stream);
+// Decodes a whole sound file held in memory (`length` bytes at `data`, read during the call
+// only) into a sample: decoded data that any number of channels play without decoding again.
+// Returns the sample handle (not a channel), 0 on failure.
+using SampleCreateFn = std::uint32_t (*)(const void* data, std::uint64_t length);
+// A new channel on the sample's data, stopped at its start; 0 for an unknown sample.
+using SampleGetChannelFn = std::uint32_t (*)(std::uint32_t sample);
+// Frees the sample handle; its data lives on while channels on it remain.
+using SampleFreeFn = int (*)(std::uint32_t sample);
 using ErrorGetCodeFn = int (*)();
 using ChannelGetInfoFn = int (*)(std::uint32_t channel, SoundChannelInfo* info);
 using ChannelGetLengthFn = std::uint64_t (*)(std::uint32_t channel);
@@ -65,7 +75,8 @@ using ChannelGetPositionFn = std::uint64_t (*)(std::uint32_t channel);
 // Any of the pointers may be null. Volume 0..100, pan -100 (left) .. 100 (right).
 using ChannelGetAttributesFn = int (*)(std::uint32_t channel, std::uint32_t* frequency,
                                        std::uint32_t* volume, std::int32_t* pan);
-// Frequency is the playback rate in Hz (0 holds the channel still); volume and pan are clamped.
+// Frequency is the playback rate in Hz, 0 (or less) for the stream's own rate; volume and pan
+// are clamped. ChannelGetAttributes then reports the rate in use.
 using ChannelSetAttributesFn = int (*)(std::uint32_t channel, std::int32_t frequency, std::int32_t volume,
                                        std::int32_t pan);
 // restart 1 plays from the start; 0 plays on from where the channel was.
@@ -82,6 +93,9 @@ constexpr const char* kStopName = "wzsnd_Stop";
 constexpr const char* kFreeName = "wzsnd_Free";
 constexpr const char* kStreamCreateFileName = "wzsnd_StreamCreateFile";
 constexpr const char* kStreamFreeName = "wzsnd_StreamFree";
+constexpr const char* kSampleCreateName = "wzsnd_SampleCreate";
+constexpr const char* kSampleGetChannelName = "wzsnd_SampleGetChannel";
+constexpr const char* kSampleFreeName = "wzsnd_SampleFree";
 constexpr const char* kErrorGetCodeName = "wzsnd_ErrorGetCode";
 constexpr const char* kChannelGetInfoName = "wzsnd_ChannelGetInfo";
 constexpr const char* kChannelGetLengthName = "wzsnd_ChannelGetLength";

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "framework/core/TimeManager.h"
 #include "framework/sound/AudioManager.h"
@@ -108,6 +109,64 @@ TEST_F(AudioManagerTest, CreatesTypesFromFileOrMemory) {
   EXPECT_FLOAT_EQ(m_Audio->GetLength(m), 2000.0f);
   m_Fake->channels.begin()->second.positionBytes = 22050 * 2;  // half a second
   EXPECT_FLOAT_EQ(m_Audio->GetPosition(m), 500.0f);
+}
+
+// A short sound is decoded once, when its type is made; every play gets a channel on that one
+// sample, also when it repeats, and the sample goes with the type.
+TEST_F(AudioManagerTest, PlaysOfAShortSoundShareOneDecodedSample) {
+  ASSERT_TRUE(MakeType(L"hit", -1));
+  ASSERT_EQ(m_Fake->decodes, 1);
+  ASSERT_EQ(m_Fake->samples.size(), 1u);
+  const std::uint32_t sample = m_Fake->samples.begin()->first;
+  for (const auto& entry : m_Fake->channels)
+    EXPECT_TRUE(entry.second.sample == sample || entry.second.freed) << "the probing stream is freed";
+
+  std::vector<unsigned> handles;
+  for (int i = 0; i < 5; ++i) handles.push_back(m_Audio->Play(L"hit", -2, -2, -2, 2, -2));
+  EXPECT_EQ(m_Fake->decodes, 1);
+  EXPECT_EQ(m_Fake->samples[sample].channelsMade, 1 + 5) << "the type's own channel and one per play";
+  for (auto& entry : m_Fake->channels)
+    if (entry.second.starts > 0) {
+      EXPECT_EQ(entry.second.sample, sample);
+      EndChannel(entry.second);
+    }
+  Frame(20);  // each plays its second time on its own channel
+  EXPECT_EQ(m_Fake->samples[sample].channelsMade, 1 + 5);
+  EXPECT_FLOAT_EQ(m_Audio->GetLength(handles[0]), 2000.0f);
+  m_Audio->StopAll(0);
+  Frame(20);
+  EXPECT_FALSE(m_Fake->samples[sample].freed) << "the type keeps it";
+  EXPECT_NE(m_Audio->Play(L"hit"), 0u);
+  EXPECT_EQ(m_Fake->decodes, 1);
+  m_Audio.reset();
+  EXPECT_TRUE(m_Fake->samples[sample].freed);
+}
+
+// Long sounds are not decoded whole: a type played one at a time streams from its file, others
+// open a stream on the file's bytes per play.
+TEST_F(AudioManagerTest, LongSoundsStayStreamed) {
+  struct Case {
+    int max;
+    std::uint32_t seconds;
+    bool decoded;
+  };
+  const Case cases[] = {{1, 600, false}, {-1, 600, false}, {3, 60, false}, {3, 30, true}, {1, 2, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE("max " + std::to_string(c.max) + ", " + std::to_string(c.seconds) + " s");
+    const std::string file = "long" + std::to_string(c.seconds) + ".fake";
+    WriteFake(m_Folder / file, 44100, std::uint64_t(44100) * 4 * c.seconds);
+    const std::wstring name = std::to_wstring(c.max) + L"/" + std::to_wstring(c.seconds);
+    const int decodes = m_Fake->decodes;
+    ASSERT_TRUE(m_Audio->CreateSoundType(name, L"music", File(file), c.max));
+    EXPECT_EQ(m_Fake->decodes, decodes + (c.decoded ? 1 : 0));
+    const unsigned h = m_Audio->Play(name);
+    ASSERT_NE(h, 0u);
+    const FakeChannel& channel = LastChannel();
+    EXPECT_EQ(channel.sample != 0, c.decoded);
+    EXPECT_EQ(channel.fromMemory, c.max != 1);
+    EXPECT_FLOAT_EQ(m_Audio->GetLength(h), 1000.0f * c.seconds);
+    m_Audio->Stop(h, 0);
+  }
 }
 
 TEST_F(AudioManagerTest, MaximumConcurrentPlays) {
@@ -221,6 +280,55 @@ TEST_F(AudioManagerTest, StopWithoutFadeEndsAtOnce) {
   EXPECT_FALSE(m_Audio->IsPlaying(h));
   EXPECT_TRUE(m_Audio->IsPlaying(next));
   EXPECT_EQ(channel.active, 1u);
+}
+
+// A newer sound of a type played one at a time takes the type's one stream; from then on the
+// older sound's handle reaches nothing: neither an older sound that has just ended (still in the
+// map until the next update) nor one that was paused.
+TEST_F(AudioManagerTest, AnOlderSoundLosesTheSharedStreamToTheNewerOne) {
+  struct Case {
+    const char* older;
+    bool paused;  // else it has played to its end
+  };
+  for (const Case c : {Case{"ended", false}, Case{"paused", true}}) {
+    SCOPED_TRACE(c.older);
+    const std::wstring name = c.paused ? L"paused" : L"ended";
+    ASSERT_TRUE(MakeType(name, 1, L"music"));
+    FakeChannel& stream = LastChannel();
+    const unsigned older = m_Audio->Play(name, 0.5f, 80, -2, -2, -2);
+    ASSERT_NE(older, 0u);
+    if (c.paused) {
+      ASSERT_TRUE(m_Audio->PauseSound(older, true));
+    } else {
+      EndChannel(stream);
+      Frame(20);  // the end is seen; the sound goes at the next update
+      ASSERT_TRUE(m_Audio->IsPlaying(older));
+    }
+    const unsigned newer = m_Audio->Play(name, -0.5f, 60, -2, -2, -2);
+    ASSERT_NE(newer, 0u);
+    ASSERT_EQ(stream.active, 1u);
+    const int pauses = stream.pauses, stops = stream.stops;
+
+    EXPECT_TRUE(m_Audio->SetVolume(older, 10));
+    EXPECT_TRUE(m_Audio->SetPriority(older, 3));
+    m_Audio->PauseSound(older, true);
+    m_Audio->PauseSound(older, false);
+    EXPECT_EQ(m_Audio->GetPosition(older), 0.0f);
+    EXPECT_TRUE(m_Audio->Stop(older, 0));
+    EXPECT_EQ(stream.volume, 60);
+    EXPECT_EQ(stream.pan, -50);
+    EXPECT_EQ(stream.active, 1u);
+    EXPECT_EQ(stream.pauses, pauses);
+    EXPECT_EQ(stream.stops, stops);
+    EXPECT_EQ(stream.resumes, 0);
+
+    Frame(20);
+    EXPECT_FALSE(m_Audio->IsPlaying(older));
+    EXPECT_TRUE(m_Audio->IsPlaying(newer));
+    EXPECT_EQ(stream.active, 1u);
+    EXPECT_EQ(m_Audio->Play(name), 0u) << "the newer sound holds the one place";
+    m_Audio->Stop(newer, 0);
+  }
 }
 
 TEST_F(AudioManagerTest, RepeatCounts) {

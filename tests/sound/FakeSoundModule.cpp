@@ -74,6 +74,37 @@ FAKE_EXPORT int wzsnd_StreamFree(std::uint32_t stream) {
   return 1;
 }
 
+FAKE_EXPORT std::uint32_t wzsnd_SampleCreate(const void* data, std::uint64_t length) {
+  FakeChannel parsed;
+  if (!data || !ParseFake(static_cast<const unsigned char*>(data), length, parsed)) return 0;
+  ++g_State.decodes;
+  wz::test::FakeSample& sample = g_State.samples[++g_State.lastHandle];
+  sample.rate = parsed.rate;
+  sample.lengthBytes = parsed.lengthBytes;
+  return g_State.lastHandle;
+}
+
+FAKE_EXPORT std::uint32_t wzsnd_SampleGetChannel(std::uint32_t handle) {
+  auto found = g_State.samples.find(handle);
+  if (found == g_State.samples.end() || found->second.freed) return 0;
+  ++found->second.channelsMade;
+  FakeChannel channel;
+  channel.fromMemory = true;
+  channel.sample = handle;
+  channel.rate = found->second.rate;
+  channel.frequency = static_cast<std::int32_t>(channel.rate);
+  channel.lengthBytes = found->second.lengthBytes;
+  g_State.channels[++g_State.lastHandle] = channel;
+  return g_State.lastHandle;
+}
+
+FAKE_EXPORT int wzsnd_SampleFree(std::uint32_t handle) {
+  auto found = g_State.samples.find(handle);
+  if (found == g_State.samples.end() || found->second.freed) return 0;
+  found->second.freed = true;
+  return 1;
+}
+
 FAKE_EXPORT int wzsnd_ErrorGetCode() { return ++g_State.errorCalls, SoundErrorFormat; }
 
 FAKE_EXPORT int wzsnd_ChannelGetInfo(std::uint32_t handle, SoundChannelInfo* info) {

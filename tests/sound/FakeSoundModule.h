@@ -5,6 +5,7 @@
 //
 // Fake sound files: "FAKE", uint32 sample rate, uint64 length in bytes (little-endian);
 // a second of data is rate * 4 bytes. Anything else fails to open (error SoundErrorFormat).
+// A sample "decodes" such a file at once, whatever length it states.
 
 #include <cstdint>
 #include <map>
@@ -14,7 +15,8 @@
 namespace wz::test {
 
 struct FakeChannel {
-  bool fromMemory = false;
+  bool fromMemory = false;   // also a channel on a sample
+  std::uint32_t sample = 0;  // the sample a channel plays, 0 for a stream
   std::string file;  // the path of a file stream
   std::uint32_t rate = 0;
   std::uint64_t lengthBytes = 0;
@@ -30,6 +32,14 @@ struct FakeChannel {
   bool freed = false;
 };
 
+// A decoded sample: the file's data as the fake reads it.
+struct FakeSample {
+  std::uint32_t rate = 0;
+  std::uint64_t lengthBytes = 0;
+  int channelsMade = 0;
+  bool freed = false;
+};
+
 struct FakeState {
   int initCalls = 0;
   int initDevice = -1;
@@ -39,6 +49,8 @@ struct FakeState {
   int errorCalls = 0;
   std::uint32_t lastHandle = 0;
   std::map<std::uint32_t, FakeChannel> channels;
+  std::map<std::uint32_t, FakeSample> samples;  // handles from the same count as channels
+  int decodes = 0;                              // successful SampleCreate calls
 };
 
 using FakeStateFn = FakeState* (*)();

@@ -138,16 +138,29 @@ TEST_F(SoundModuleTest, FixturesDecodeToTheirLength) {
 }
 
 TEST_F(SoundModuleTest, PlaybackRateTwoHalvesTheDuration) {
-  for (std::int32_t frequency : {44100, 88200, 22050}) {
-    const std::uint32_t channel = m_Library.StreamCreateFile(Fixture("tone440.wav"));
+  struct Case {
+    const char* file;
+    std::int32_t frequency;  // asked for
+    std::uint32_t rate;      // in use
+    double frames;           // source frames
+  };
+  const Case cases[] = {
+      {"tone440.wav", 44100, 44100, 4410}, {"tone440.wav", 88200, 88200, 4410}, {"tone440.wav", 22050, 22050, 4410},
+      // 0 plays at the stream's own rate.
+      {"tone440.wav", 0, 44100, 4410},     {"tone440.ogg", 0, 22050, 5512},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.file) + " at " + std::to_string(c.frequency) + " Hz");
+    const std::uint32_t channel = m_Library.StreamCreateFile(Fixture(c.file));
     ASSERT_NE(channel, 0u);
-    ASSERT_EQ(m_Library.ChannelSetAttributes(channel, frequency, 100, 0), 1);
+    ASSERT_EQ(m_Library.ChannelSetAttributes(channel, c.frequency, 100, 0), 1);
     std::uint32_t read = 0;
     ASSERT_EQ(m_Library.ChannelGetAttributes(channel, &read, nullptr, nullptr), 1);
-    EXPECT_EQ(read, static_cast<std::uint32_t>(frequency));
+    EXPECT_EQ(read, c.rate);
     ASSERT_EQ(m_Library.ChannelPlay(channel, true), 1);
     const std::vector<float> out = RenderUntilStopped(channel);
-    EXPECT_NEAR(static_cast<double>(AudibleFrames(out)), 4410.0 * 44100 / frequency, 2.0) << frequency << " Hz";
+    EXPECT_NEAR(static_cast<double>(AudibleFrames(out)), c.frames * 44100 / c.rate, 2.0);
+    EXPECT_EQ(m_Library.ChannelIsActive(channel), ChannelStopped);
     m_Library.StreamFree(channel);
   }
 }
@@ -199,6 +212,83 @@ TEST_F(SoundModuleTest, ChannelsAddUpAndClip) {
   for (std::size_t i = 0; i < 200; ++i) EXPECT_NEAR(out[2 * i], std::clamp(3 * source[i], -1.0f, 1.0f), 1e-5f);
 }
 
+// Channels on one decoded sample play exactly what a stream of the same file plays, each from
+// its own position; the sample needs neither the file's bytes after it is made nor its handle
+// while channels on it remain.
+TEST_F(SoundModuleTest, SampleChannelsPlayWhatTheStreamPlays) {
+  for (const char* name : {"tone440.wav", "tone440.ogg", "tone440.mp3"}) {
+    SCOPED_TRACE(name);
+    std::vector<unsigned char> bytes = ReadBytes(Fixture(name));
+    const std::uint32_t stream = m_Library.StreamCreateMemory(bytes.data(), bytes.size());
+    ASSERT_NE(stream, 0u);
+    ASSERT_EQ(m_Library.ChannelPlay(stream, true), 1);
+    const std::vector<float> expected = RenderUntilStopped(stream);
+    SoundChannelInfo streamInfo{};
+    ASSERT_EQ(m_Library.ChannelGetInfo(stream, streamInfo), 1);
+    const std::uint64_t length = m_Library.ChannelGetLength(stream);
+    m_Library.StreamFree(stream);
+
+    const std::uint32_t sample = m_Library.SampleCreate(bytes.data(), bytes.size());
+    ASSERT_NE(sample, 0u);
+    std::fill(bytes.begin(), bytes.end(), 0);
+    bytes = std::vector<unsigned char>();
+    const std::uint32_t first = m_Library.SampleGetChannel(sample);
+    const std::uint32_t second = m_Library.SampleGetChannel(sample);
+    ASSERT_NE(first, 0u);
+    ASSERT_NE(second, 0u);
+    ASSERT_NE(first, second);
+    SoundChannelInfo info{};
+    ASSERT_EQ(m_Library.ChannelGetInfo(first, info), 1);
+    EXPECT_EQ(info.frequency, streamInfo.frequency);
+    EXPECT_EQ(info.channels, streamInfo.channels);
+    EXPECT_EQ(m_Library.ChannelGetLength(first), length);
+    EXPECT_EQ(m_Library.ChannelIsActive(first), ChannelStopped);
+
+    // The first alone, then the second joins 256 frames later: their sum.
+    EXPECT_EQ(m_Library.SampleFree(sample), 1);
+    ASSERT_EQ(m_Library.ChannelPlay(first, true), 1);
+    std::vector<float> out(2 * 256);
+    m_Library.Render(out.data(), 256);
+    ASSERT_EQ(m_Library.ChannelPlay(second, true), 1);
+    const std::vector<float> rest = RenderUntilStopped(first);
+    out.insert(out.end(), rest.begin(), rest.end());
+    ASSERT_GE(out.size(), expected.size());
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+      const float both = expected[i] + (i >= 2 * 256 ? expected[i - 2 * 256] : 0.0f);
+      ASSERT_NEAR(out[i], std::clamp(both, -1.0f, 1.0f), 1e-6f) << "sample " << i;
+    }
+    RenderUntilStopped(second);
+    EXPECT_EQ(m_Library.ChannelGetPosition(second), length);
+    EXPECT_EQ(m_Library.ChannelPlay(second, true), 1) << "played again from its start";
+    EXPECT_EQ(m_Library.ChannelGetPosition(second), 0u);
+    EXPECT_EQ(m_Library.StreamFree(first), 1);
+    EXPECT_EQ(m_Library.StreamFree(second), 1);
+  }
+}
+
+TEST_F(SoundModuleTest, SampleHandlesAreNotChannels) {
+  const std::vector<unsigned char> bytes = ReadBytes(Fixture("tone440.ogg"));
+  const std::uint32_t sample = m_Library.SampleCreate(bytes.data(), bytes.size());
+  ASSERT_NE(sample, 0u);
+  const std::uint32_t channel = m_Library.SampleGetChannel(sample);
+  ASSERT_NE(channel, 0u);
+  const std::vector<std::pair<const char*, int>> refused = {
+      {"play a sample", m_Library.ChannelPlay(sample, true)},
+      {"free a sample as a stream", m_Library.StreamFree(sample)},
+      {"a channel of a channel", static_cast<int>(m_Library.SampleGetChannel(channel))},
+      {"free a channel as a sample", m_Library.SampleFree(channel)},
+      {"an empty sample", static_cast<int>(m_Library.SampleCreate(bytes.data(), 0))},
+      {"no data", static_cast<int>(m_Library.SampleCreate(nullptr, 10))},
+  };
+  for (const auto& call : refused) EXPECT_EQ(call.second, 0) << call.first;
+  EXPECT_EQ(m_Library.SampleCreate(bytes.data(), 40), 0u) << "cut short";
+  EXPECT_EQ(m_Library.ErrorGetCode(), SoundErrorFormat);
+  EXPECT_EQ(m_Library.SampleFree(sample), 1);
+  EXPECT_EQ(m_Library.SampleFree(sample), 0);
+  EXPECT_EQ(m_Library.ErrorGetCode(), SoundErrorHandle);
+  EXPECT_EQ(m_Library.SampleGetChannel(sample), 0u);
+}
+
 TEST_F(SoundModuleTest, RefusesWhatItCannotDo) {
   const std::vector<std::pair<const char*, std::uint32_t>> calls = {
       {"unknown handle", m_Library.ChannelIsActive(12345)},
@@ -225,6 +315,7 @@ TEST_F(SoundModuleTest, CorruptedFilesAreRefusedOrPlayedSafely) {
     const std::vector<unsigned char> original = ReadBytes(Fixture(name));
     ASSERT_FALSE(original.empty());
     int refused = 0;
+    int refusedSamples = 0;
     for (int round = 0; round < 120; ++round) {
       std::vector<unsigned char> bytes = original;
       const int kind = round % 4;
@@ -241,17 +332,28 @@ TEST_F(SoundModuleTest, CorruptedFilesAreRefusedOrPlayedSafely) {
       }
       if (bytes.empty()) bytes.push_back(0);
       const std::uint32_t channel = m_Library.StreamCreateMemory(bytes.data(), bytes.size());
-      if (channel == 0) {
-        ++refused;
-        continue;
+      // Decoded whole into a sample, from a copy that is gone before the sample plays.
+      std::uint32_t sample = 0;
+      {
+        const std::vector<unsigned char> copy = bytes;
+        sample = m_Library.SampleCreate(copy.data(), copy.size());
       }
-      m_Library.ChannelSetAttributes(channel, 96000, 100, 0);
-      ASSERT_EQ(m_Library.ChannelPlay(channel, true), 1);
-      const std::vector<float> out = RenderUntilStopped(channel, 1 << 18);
-      for (float s : out) ASSERT_TRUE(std::isfinite(s));
-      m_Library.StreamFree(channel);
+      const std::uint32_t sampleChannel = sample ? m_Library.SampleGetChannel(sample) : 0;
+      EXPECT_EQ(sample != 0, sampleChannel != 0);
+      m_Library.SampleFree(sample);
+      refusedSamples += sample == 0;
+      if (channel == 0) ++refused;
+      for (std::uint32_t c : {channel, sampleChannel}) {
+        if (c == 0) continue;
+        m_Library.ChannelSetAttributes(c, 96000, 100, 0);
+        ASSERT_EQ(m_Library.ChannelPlay(c, true), 1);
+        const std::vector<float> out = RenderUntilStopped(c, 1 << 18);
+        for (float s : out) ASSERT_TRUE(std::isfinite(s));
+        m_Library.StreamFree(c);
+      }
     }
     EXPECT_GT(refused, 0);
+    EXPECT_GT(refusedSamples, 0);
   }
 }
 
@@ -294,6 +396,55 @@ TEST(AudioManagerOnModule, CreatesTypesFromRealFiles) {
   const std::wstring bad = wz::misc::AnsiToWide(Fixture("MakeFixtures.cpp"));
   EXPECT_FALSE(audio.CreateSoundType(L"bad", L"sfx", bad, 2));
   EXPECT_TRUE(log.Contains(L"core", 30, L"Cannot create sound from file \"" + bad + L"\""));
+}
+
+
+// Renders the module's offline mix in blocks, updating the manager after each, until the sound
+// is gone (at most `limit` frames); the stereo frames rendered.
+std::vector<float> RenderWhilePlaying(wz::sound::CAudioManager& audio, CSoundLibrary& library, unsigned handle,
+                                      std::size_t limit = 1 << 18) {
+  std::vector<float> out;
+  std::vector<float> block(2 * 256);
+  while (out.size() / 2 < limit && audio.IsPlaying(handle)) {
+    EXPECT_EQ(library.Render(block.data(), 256), 256u);
+    out.insert(out.end(), block.begin(), block.end());
+    audio.Update();
+  }
+  return out;
+}
+
+std::size_t LastAudibleFrame(const std::vector<float>& out) {
+  for (std::size_t i = out.size() / 2; i > 0; --i)
+    if (out[2 * i - 2] != 0.0f || out[2 * i - 1] != 0.0f) return i;
+  return 0;
+}
+
+// A sound type without a speed of its own (speed 0) plays at the stream's own rate to its end,
+// so a type that allows one sound at a time starts its next play. Streamed from the file (one
+// at a time) and from a shared decoded sample (several at a time) alike.
+TEST(AudioManagerOnModule, SpeedZeroPlaysAtTheStreamsOwnRateToItsEnd) {
+  struct Case {
+    const char* file;
+    int max;
+    double outputFrames;  // one play at the stream's own rate, at 44100 Hz
+  };
+  for (const Case& c : {Case{"tone440.ogg", 1, 5512.0 * 2}, Case{"tone440.wav", 1, 4410.0},
+                        Case{"tone440.ogg", 2, 5512.0 * 2}}) {
+    SCOPED_TRACE(std::string(c.file) + ", max " + std::to_string(c.max));
+    wz::core::CTimeManager time([] { return 0.0; });
+    wz::sound::CAudioManager audio(time.AttachTimer(L"AudioManager", nullptr), WZ_SOUND_MODULE, SoundDeviceNone);
+    CSoundLibrary mix(WZ_SOUND_MODULE);  // the same module: its offline mix
+    ASSERT_TRUE(audio.CreateSoundType(L"hit", L"sfx", wz::misc::AnsiToWide(Fixture(c.file)), c.max));
+    ASSERT_TRUE(audio.SetSpeed(L"hit", 0.0f));
+    for (int play = 0; play < 2; ++play) {
+      SCOPED_TRACE("play " + std::to_string(play + 1));
+      const unsigned h = audio.Play(L"hit");
+      ASSERT_NE(h, 0u);
+      const std::vector<float> out = RenderWhilePlaying(audio, mix, h);
+      EXPECT_FALSE(audio.IsPlaying(h));
+      EXPECT_NEAR(static_cast<double>(LastAudibleFrame(out)), c.outputFrames, 2.0);
+    }
+  }
 }
 
 }  // namespace
