@@ -4,6 +4,7 @@
 #include <csignal>
 #include <random>
 #include <cstdlib>
+#include <iterator>
 #include <vector>
 
 #include "platform/window/Messages.h"
@@ -184,6 +185,53 @@ TEST_F(WindowLayer, ModifiersComeFromTheKeyboardState) {
   EXPECT_EQ(GetKeyboardModifiers(), ModifierControl | ModifierAlt);
   SDL_SetModState(KMOD_NONE);
   EXPECT_EQ(GetKeyboardModifiers(), 0);
+}
+
+// Typed faster than a frame, a whole chord waits in SDL's queue while SDL's keyboard state already
+// shows its end. Each message keeps the modifiers of the moment it was posted.
+TEST_F(WindowLayer, ModifiersTravelWithTheirEvents) {
+  SDL_Event text{};
+  text.type = SDL_TEXTINPUT;
+  text.text.windowID = FirstId();
+  SDL_strlcpy(text.text.text, "A", sizeof(text.text.text));
+  const SDL_Event events[] = {
+      Key(true, SDLK_LSHIFT, SDL_SCANCODE_LSHIFT, KMOD_LSHIFT),
+      Key(true, SDLK_a, SDL_SCANCODE_A, KMOD_LSHIFT),
+      text,
+      Button(true, SDL_BUTTON_LEFT, 1, 5, 6),
+      Key(false, SDLK_a, SDL_SCANCODE_A, KMOD_LSHIFT),
+      Key(false, SDLK_LSHIFT, SDL_SCANCODE_LSHIFT, KMOD_NONE),
+  };
+  const struct {
+    unsigned id;
+    int modifiers;
+  } expected[] = {
+      {MsgKeyDown, ModifierShift}, {MsgKeyDown, ModifierShift},       {MsgChar, ModifierShift},
+      {MsgLeftButtonDown, ModifierShift}, {MsgKeyUp, ModifierShift}, {MsgKeyUp, 0},
+  };
+  for (SDL_Event event : events) SDL_PushEvent(&event);
+  SDL_SetModState(KMOD_LCTRL);  // the keyboard's state now, unlike any of the events
+  std::vector<Message> taken;
+  std::vector<int> read;
+  Message message;
+  while (PeekMessage(message)) {
+    taken.push_back(message);
+    read.push_back(GetMessageModifiers());
+  }
+  ASSERT_EQ(taken.size(), std::size(expected));
+  for (std::size_t i = 0; i < taken.size(); ++i) {
+    EXPECT_EQ(taken[i].id, expected[i].id) << i;
+    EXPECT_EQ(taken[i].modifiers, expected[i].modifiers) << i;
+    EXPECT_EQ(read[i], expected[i].modifiers) << i;
+  }
+  EXPECT_EQ(taken[3].w, MouseKeyLeft | MouseKeyShift) << "the click's own key state";
+
+  // Messages the program posts carry the keyboard's state when they were posted.
+  PostMessage(Message{window, MsgKeyDown, VkA, 0});
+  SDL_SetModState(KMOD_NONE);
+  ASSERT_TRUE(PeekMessage(message));
+  EXPECT_EQ(message.modifiers, ModifierControl);
+  EXPECT_EQ(GetMessageModifiers(), ModifierControl);
 }
 
 TEST_F(WindowLayer, WindowEventsBecomeMessages) {
