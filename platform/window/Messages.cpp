@@ -174,6 +174,18 @@ wchar_t ControlCharacter(const SDL_Keysym& key) {
 }
 
 std::intptr_t g_LastKeyData = 1;
+// The key code of the last key pressed, and whether alt was held with it.
+SDL_Keycode g_LastKeyCode = SDLK_UNKNOWN;
+bool g_LastKeyAlt = false;
+
+// A key pressed with alt is a system key and types nothing. The system's text input still
+// reports the key's own character for it; a character alt chose instead (the third level of
+// layouts whose right alt key is AltGr, which SDL reports as alt) is typed.
+bool IsSystemKeyCharacter(char32_t c) {
+  if (!g_LastKeyAlt) return false;
+  char32_t lower = c >= U'A' && c <= U'Z' ? c - U'A' + U'a' : c;
+  return lower == static_cast<char32_t>(g_LastKeyCode);
+}
 
 void TranslateKey(const SDL_KeyboardEvent& event) {
   WindowHandle window = FindWindowById(event.windowID);
@@ -192,6 +204,8 @@ void TranslateKey(const SDL_KeyboardEvent& event) {
     if (event.repeat) data |= KeyDataPrevious;
     Post(window, system ? MsgSysKeyDown : MsgKeyDown, w, data, key.mod);
     g_LastKeyData = data;
+    g_LastKeyCode = key.sym;
+    g_LastKeyAlt = alt;
     wchar_t character = ControlCharacter(key);
     if (character != 0) Post(window, MsgChar, static_cast<std::uintptr_t>(character), data, key.mod);
   } else {
@@ -205,6 +219,7 @@ void TranslateText(const SDL_TextInputEvent& event) {
   const char* text = event.text;
   while (*text) {
     char32_t c = detail::DecodeUtf8(text);
+    if (IsSystemKeyCharacter(c)) continue;
     Post(window, MsgChar, static_cast<std::uintptr_t>(c), g_LastKeyData);
   }
 }
@@ -282,6 +297,7 @@ void ClearMessageQueue() {
   g_Queue.clear();
   g_TakenModifiers = -1;
   g_HaveStreamMod = false;
+  g_LastKeyAlt = false;
 }
 
 }  // namespace detail

@@ -27,6 +27,9 @@
 // "system" kind while alt is held, and for F10. Characters come from the system's text input,
 // plus the control characters text input never reports: backspace 0x08, tab 0x09, enter 0x0D,
 // escape 0x1B, and control + letter (1 for A ... 26 for Z), as the home platform delivers them.
+// A key pressed with alt is a system key and types nothing: the character text input reports for
+// it is dropped, unless alt chose another character than the key's own (the AltGr of many
+// layouts, which SDL reports as the right alt key).
 
 #include <cstdint>
 

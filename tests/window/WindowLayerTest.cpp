@@ -395,6 +395,46 @@ TEST_F(WindowLayer, ControlCharactersFollowTheirKeys) {
   }
 }
 
+// With alt the key is a system key: the system's text input reports its character, which is
+// not typed. A character alt chooses from the layout (AltGr, reported as the right alt) is.
+TEST_F(WindowLayer, AltLettersTypeNothing) {
+  const struct {
+    const char* name;
+    SDL_Keycode key;
+    SDL_Scancode scan;
+    Uint16 mod;
+    const char* text;
+    int character;  // 0: none
+  } cases[] = {
+      {"alt x", SDLK_x, SDL_SCANCODE_X, KMOD_LALT, "x", 0},
+      {"alt shift x", SDLK_x, SDL_SCANCODE_X, KMOD_LALT | KMOD_LSHIFT, "X", 0},
+      {"right alt x", SDLK_x, SDL_SCANCODE_X, KMOD_RALT, "x", 0},
+      {"alt 1", SDLK_1, SDL_SCANCODE_1, KMOD_LALT, "1", 0},
+      {"altgr q", SDLK_q, SDL_SCANCODE_Q, KMOD_RALT, "@", '@'},
+      {"altgr e", SDLK_e, SDL_SCANCODE_E, KMOD_RALT, "\xe2\x82\xac", 0x20AC},
+      {"shift x", SDLK_x, SDL_SCANCODE_X, KMOD_LSHIFT, "X", 'X'},
+      {"plain x", SDLK_x, SDL_SCANCODE_X, KMOD_NONE, "x", 'x'},
+  };
+  for (const auto& c : cases) {
+    SDL_Event text{};
+    text.type = SDL_TEXTINPUT;
+    text.text.windowID = FirstId();
+    SDL_strlcpy(text.text.text, c.text, sizeof(text.text.text));
+    SDL_Event events[] = {Key(true, c.key, c.scan, c.mod), text, Key(false, c.key, c.scan, c.mod)};
+    for (SDL_Event& event : events) SDL_PushEvent(&event);
+    std::vector<Message> messages = Drain();
+    std::vector<std::uintptr_t> characters;
+    for (const Message& m : messages)
+      if (m.id == MsgChar) characters.push_back(m.w);
+    const bool alt = (c.mod & KMOD_ALT) != 0;
+    ASSERT_FALSE(messages.empty()) << c.name;
+    EXPECT_EQ(messages.front().id, alt ? MsgSysKeyDown : MsgKeyDown) << c.name;
+    EXPECT_EQ(characters, c.character ? std::vector<std::uintptr_t>{static_cast<std::uintptr_t>(c.character)}
+                                      : std::vector<std::uintptr_t>{})
+        << c.name;
+  }
+}
+
 TEST_F(WindowLayer, TextInputGivesOneCharacterPerCodePoint) {
   SDL_Event event{};
   event.type = SDL_TEXTINPUT;
