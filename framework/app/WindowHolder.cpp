@@ -74,7 +74,7 @@ void CWindowHolder::ChangeCapture(int step) {
 }
 
 int CWindowHolder::GetKeyModifiers() {
-  int held = win::GetKeyboardModifiers();
+  int held = win::GetMessageModifiers();
   int mask = 0;
   if (held & win::ModifierShift) mask |= ShiftPressed;
   if (held & win::ModifierControl) mask |= ControlPressed;
@@ -86,7 +86,7 @@ int CWindowHolder::GetMouseModifiers(std::uintptr_t mouseKeys) {
   int mask = 0;
   if (mouseKeys & win::MouseKeyShift) mask |= ShiftPressed;
   if (mouseKeys & win::MouseKeyControl) mask |= ControlPressed;
-  if (win::GetKeyboardModifiers() & win::ModifierAlt) mask |= AltPressed;
+  if (win::GetMessageModifiers() & win::ModifierAlt) mask |= AltPressed;
   return mask;
 }
 

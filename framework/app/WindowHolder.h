@@ -93,8 +93,8 @@ class CWindowHolder {
   void TranslateInputMessage(wz::window::WindowHandle window, unsigned message, std::uintptr_t w,
                              std::intptr_t l);
 
-  // The modifiers held now (keyboard state), and those of a mouse message's key state (shift and
-  // control from the message, alt from the keyboard).
+  // The modifiers held when the message being handled was posted, and those of a mouse message's
+  // key state (shift and control from its key state, alt from the message's modifiers).
   static int GetKeyModifiers();
   static int GetMouseModifiers(std::uintptr_t mouseKeys);
 

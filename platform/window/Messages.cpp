@@ -25,8 +25,35 @@ bool g_HandlersInstalled = false;
 void OnSessionSignal(int) { g_EndSessionSignal = 1; }
 void OnInterruptSignal(int) { g_CloseSignal = 1; }
 
+// The modifiers of the message PeekMessage returned last; -1 before the first.
+int g_TakenModifiers = -1;
+
+// The modifier state of the last key event translated, which SDL records in the event itself.
+SDL_Keymod g_StreamMod = KMOD_NONE;
+bool g_HaveStreamMod = false;
+
+int ModifierMask(unsigned mod) {
+  int mask = 0;
+  if (mod & KMOD_SHIFT) mask |= ModifierShift;
+  if (mod & KMOD_CTRL) mask |= ModifierControl;
+  if (mod & KMOD_ALT) mask |= ModifierAlt;
+  return mask;
+}
+
+// The modifier state at the event being translated. SDL's keyboard state already includes every
+// key event SDL has read; while some of them still wait in its queue, the state at this event is
+// that of the last key event before it, which is the last one translated.
+unsigned EventModState() {
+  if (g_HaveStreamMod && SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, SDL_KEYDOWN, SDL_KEYUP) > 0) return g_StreamMod;
+  return SDL_GetModState();
+}
+
+void Post(WindowHandle window, unsigned id, std::uintptr_t w, std::intptr_t l, unsigned mod) {
+  g_Queue.push_back(Message{window, id, w, l, ModifierMask(mod)});
+}
+
 void Post(WindowHandle window, unsigned id, std::uintptr_t w, std::intptr_t l) {
-  g_Queue.push_back(Message{window, id, w, l});
+  Post(window, id, w, l, EventModState());
 }
 
 std::uintptr_t MouseKeys(Uint32 buttons) {
@@ -34,7 +61,7 @@ std::uintptr_t MouseKeys(Uint32 buttons) {
   if (buttons & SDL_BUTTON_LMASK) keys |= MouseKeyLeft;
   if (buttons & SDL_BUTTON_RMASK) keys |= MouseKeyRight;
   if (buttons & SDL_BUTTON_MMASK) keys |= MouseKeyMiddle;
-  SDL_Keymod mod = SDL_GetModState();
+  unsigned mod = EventModState();
   if (mod & KMOD_SHIFT) keys |= MouseKeyShift;
   if (mod & KMOD_CTRL) keys |= MouseKeyControl;
   return keys;
@@ -148,10 +175,24 @@ wchar_t ControlCharacter(const SDL_Keysym& key) {
 }
 
 std::intptr_t g_LastKeyData = 1;
+// The key code of the last key pressed, and whether alt was held with it.
+SDL_Keycode g_LastKeyCode = SDLK_UNKNOWN;
+bool g_LastKeyAlt = false;
+
+// A key pressed with alt is a system key and types nothing. The system's text input still
+// reports the key's own character for it; a character alt chose instead (the third level of
+// layouts whose right alt key is AltGr, which SDL reports as alt) is typed.
+bool IsSystemKeyCharacter(char32_t c) {
+  if (!g_LastKeyAlt) return false;
+  char32_t lower = c >= U'A' && c <= U'Z' ? c - U'A' + U'a' : c;
+  return lower == static_cast<char32_t>(g_LastKeyCode);
+}
 
 void TranslateKey(const SDL_KeyboardEvent& event) {
   WindowHandle window = FindWindowById(event.windowID);
   const SDL_Keysym& key = event.keysym;
+  g_StreamMod = static_cast<SDL_Keymod>(key.mod);
+  g_HaveStreamMod = true;
   int virtualKey = VirtualKeyFromSystemKey(key.sym, key.scancode, (key.mod & KMOD_NUM) != 0);
   if (virtualKey == VkNone) return;
   bool alt = (key.mod & KMOD_ALT) != 0;
@@ -162,13 +203,15 @@ void TranslateKey(const SDL_KeyboardEvent& event) {
   auto w = static_cast<std::uintptr_t>(virtualKey);
   if (event.state == SDL_PRESSED) {
     if (event.repeat) data |= KeyDataPrevious;
-    Post(window, system ? MsgSysKeyDown : MsgKeyDown, w, data);
+    Post(window, system ? MsgSysKeyDown : MsgKeyDown, w, data, key.mod);
     g_LastKeyData = data;
+    g_LastKeyCode = key.sym;
+    g_LastKeyAlt = alt;
     wchar_t character = ControlCharacter(key);
-    if (character != 0) Post(window, MsgChar, static_cast<std::uintptr_t>(character), data);
+    if (character != 0) Post(window, MsgChar, static_cast<std::uintptr_t>(character), data, key.mod);
   } else {
     data |= KeyDataPrevious | KeyDataTransition;
-    Post(window, system ? MsgSysKeyUp : MsgKeyUp, w, data);
+    Post(window, system ? MsgSysKeyUp : MsgKeyUp, w, data, key.mod);
   }
 }
 
@@ -183,6 +226,7 @@ void TranslateText(const SDL_TextInputEvent& event) {
     if (n == 0) n = 1;
     text += n;
     left -= n;
+    if (IsSystemKeyCharacter(c)) continue;
     Post(window, MsgChar, static_cast<std::uintptr_t>(c), g_LastKeyData);
   }
 }
@@ -256,7 +300,12 @@ void RestoreSignalHandlers() {
   g_HandlersInstalled = false;
 }
 
-void ClearMessageQueue() { g_Queue.clear(); }
+void ClearMessageQueue() {
+  g_Queue.clear();
+  g_TakenModifiers = -1;
+  g_HaveStreamMod = false;
+  g_LastKeyAlt = false;
+}
 
 }  // namespace detail
 
@@ -270,9 +319,15 @@ bool PeekMessage(Message& message) {
   if (g_Queue.empty()) return false;
   message = g_Queue.front();
   g_Queue.pop_front();
+  g_TakenModifiers = message.modifiers;
   return true;
 }
 
-void PostMessage(const Message& message) { g_Queue.push_back(message); }
+void PostMessage(const Message& message) {
+  g_Queue.push_back(message);
+  if (message.modifiers < 0) g_Queue.back().modifiers = GetKeyboardModifiers();
+}
+
+int GetMessageModifiers() { return g_TakenModifiers >= 0 ? g_TakenModifiers : GetKeyboardModifiers(); }
 
 }  // namespace wz::window

@@ -17,11 +17,19 @@
 //                             previous state bit 30, transition bit 31 (key up)
 //   MsgChar                   W = the character's code point; L = the key data of its key (or 1)
 //
+// Every message carries the modifier keys held when it was posted. SDL's own keyboard state runs
+// ahead of the stream (it already shows every key event SDL has read), so a handler reads the
+// modifiers of the message it handles (GetMessageModifiers), not the keyboard's state of the
+// moment: shift+a typed faster than a frame still arrives with shift.
+//
 // A left, right or middle press that the system reports as the second click of a double click
 // arrives as the button's double-click message instead of a press. Key messages become the
 // "system" kind while alt is held, and for F10. Characters come from the system's text input,
 // plus the control characters text input never reports: backspace 0x08, tab 0x09, enter 0x0D,
 // escape 0x1B, and control + letter (1 for A ... 26 for Z), as the home platform delivers them.
+// A key pressed with alt is a system key and types nothing: the character text input reports for
+// it is dropped, unless alt chose another character than the key's own (the AltGr of many
+// layouts, which SDL reports as the right alt key).
 
 #include <cstdint>
 
@@ -60,6 +68,9 @@ struct Message {
   unsigned id = MsgNone;
   std::uintptr_t w = 0;
   std::intptr_t l = 0;
+  // The modifier keys held when the message was posted (KeyModifier mask, Window.h). PostMessage
+  // fills in the keyboard's state when it is negative.
+  int modifiers = -1;
 };
 
 constexpr std::uintptr_t SizeRestored = 0;
@@ -94,5 +105,9 @@ bool PeekMessage(Message& message);
 
 // Puts a message at the end of the stream (the host's own posts, and tests).
 void PostMessage(const Message& message);
+
+// The modifier keys held when the message PeekMessage returned last was posted: the key state a
+// handler of that message reads. The keyboard's state until a message has been taken.
+int GetMessageModifiers();
 
 }  // namespace wz::window

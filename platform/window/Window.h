@@ -105,7 +105,8 @@ enum class SystemCursor {
 bool SetSystemCursor(SystemCursor cursor);
 SystemCursor GetSystemCursor();
 
-// The modifier keys held now, as the widget tree's mask: shift 1, control 2, alt 4.
+// The modifier keys held now, as the widget tree's mask: shift 1, control 2, alt 4. A message
+// handler reads those of its message instead (GetMessageModifiers, Messages.h).
 enum KeyModifier : int {
   ModifierShift = 1,
   ModifierControl = 2,

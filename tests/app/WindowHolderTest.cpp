@@ -1,8 +1,11 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include "framework/app/WindowHolder.h"
 #include "platform/window/Messages.h"
+#include "platform/window/VirtualKeys.h"
 #include "tests/app/RecordingWindow.h"
 
 namespace {
@@ -25,6 +28,15 @@ class WindowHolder : public ::testing::Test {
 
   void Send(unsigned message, std::uintptr_t w, int x, int y) {
     holder.TranslateInputMessage(nullptr, message, w, win::MakePointParam(x, y));
+  }
+
+  // Posts a message with the modifiers held when it was posted, takes it as the host's loop
+  // does and hands it to the holder.
+  void Deliver(unsigned message, std::uintptr_t w, std::intptr_t l, int modifiers) {
+    win::PostMessage(win::Message{nullptr, message, w, l, modifiers});
+    win::Message taken;
+    ASSERT_TRUE(win::PeekMessage(taken));
+    holder.TranslateInputMessage(taken.window, taken.id, taken.w, taken.l);
   }
 
   std::vector<std::string> journal;
@@ -163,29 +175,81 @@ TEST_F(WindowHolder, RightDoubleClickGivesDownAndUpOnly) {
 TEST_F(WindowHolder, ModifierMasks) {
   Send(win::MsgLeftButtonDown, win::MouseKeyShift | win::MouseKeyControl, 0, 0);
   EXPECT_EQ(main->input[0].keyFlags, wz::core::ShiftPressed | wz::core::ControlPressed);
-  // Alt is not part of a mouse message's key state: it comes from the keyboard.
-  SDL_SetModState(KMOD_LALT);
+  // Alt is not part of a mouse message's key state: it comes from the modifiers held when the
+  // message was posted, whatever the keyboard holds now.
+  SDL_SetModState(KMOD_LSHIFT);
   main->input.clear();
-  Send(win::MsgLeftButtonUp, 0, 0, 0);
+  Deliver(win::MsgLeftButtonUp, 0, 0, win::ModifierAlt);
   EXPECT_EQ(main->input[0].keyFlags, wz::core::AltPressed);
-  SDL_SetModState(static_cast<SDL_Keymod>(KMOD_LSHIFT | KMOD_RCTRL | KMOD_RALT));
+  SDL_SetModState(KMOD_NONE);
+  Deliver(win::MsgKeyUp, 0x41, 0, win::ModifierShift | win::ModifierControl | win::ModifierAlt);
   EXPECT_EQ(CWindowHolder::GetKeyModifiers(), 7);
   EXPECT_EQ(CWindowHolder::GetMouseModifiers(0), wz::core::AltPressed);
 }
 
 TEST_F(WindowHolder, KeysAndCharactersAreOfferedOnce) {
-  SDL_SetModState(KMOD_LCTRL);
-  holder.TranslateInputMessage(nullptr, win::MsgKeyDown, 0x43, 0x2E0001);
-  holder.TranslateInputMessage(nullptr, win::MsgChar, 3, 0x2E0001);
-  holder.TranslateInputMessage(nullptr, win::MsgSysKeyUp, 0x12, 0);
+  Deliver(win::MsgKeyDown, 0x43, 0x2E0001, win::ModifierControl);
+  Deliver(win::MsgChar, 3, 0x2E0001, win::ModifierControl);
+  Deliver(win::MsgSysKeyUp, 0x12, 0, 0);
   ASSERT_EQ(main->input.size(), 3u);
   EXPECT_EQ(main->input[0].kind, "keydown");
   EXPECT_EQ(main->input[0].value, 0x43);
   EXPECT_EQ(main->input[0].keyFlags, wz::core::ControlPressed);
   EXPECT_EQ(main->input[1].kind, "char");
   EXPECT_EQ(main->input[1].value, 3);
+  EXPECT_EQ(main->input[1].keyFlags, wz::core::ControlPressed);
   EXPECT_EQ(main->input[2].kind, "keyup");
   for (const InputCall& call : main->input) EXPECT_FALSE(call.broadcast);
+}
+
+// Chords typed faster than a frame: every event of a chord waits in the system's queue when the
+// frame takes them, and the keyboard's state then shows the chord already released. The
+// handlers still see the modifiers held at each event.
+TEST_F(WindowHolder, ChordsTypedWithinOneFrameKeepTheirModifiers) {
+  setenv("SDL_VIDEODRIVER", "offscreen", 0);
+  ASSERT_TRUE(win::StartVideo()) << win::GetLastError();
+  struct VideoStop {
+    ~VideoStop() { win::StopVideo(); }
+  } stop;
+  const struct {
+    const char* name;
+    SDL_Keycode modifierKey;
+    SDL_Scancode modifierScan;
+    Uint16 mod;
+    SDL_Keycode letter;
+    SDL_Scancode letterScan;
+    int keyFlags;
+  } chords[] = {
+      {"shift+a", SDLK_LSHIFT, SDL_SCANCODE_LSHIFT, KMOD_LSHIFT, SDLK_a, SDL_SCANCODE_A, wz::core::ShiftPressed},
+      {"ctrl+a", SDLK_LCTRL, SDL_SCANCODE_LCTRL, KMOD_LCTRL, SDLK_a, SDL_SCANCODE_A, wz::core::ControlPressed},
+      {"alt+x", SDLK_LALT, SDL_SCANCODE_LALT, KMOD_LALT, SDLK_x, SDL_SCANCODE_X, wz::core::AltPressed},
+  };
+  auto key = [](bool down, SDL_Keycode code, SDL_Scancode scan, Uint16 mod) {
+    SDL_Event event{};
+    event.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+    event.key.state = down ? SDL_PRESSED : SDL_RELEASED;
+    event.key.keysym.sym = code;
+    event.key.keysym.scancode = scan;
+    event.key.keysym.mod = mod;
+    return event;
+  };
+  for (const auto& c : chords) {
+    main->input.clear();
+    SDL_Event events[] = {key(true, c.modifierKey, c.modifierScan, c.mod), key(true, c.letter, c.letterScan, c.mod),
+                          key(false, c.letter, c.letterScan, c.mod), key(false, c.modifierKey, c.modifierScan, 0)};
+    for (SDL_Event& event : events) SDL_PushEvent(&event);
+    SDL_SetModState(KMOD_NONE);
+    win::Message message;
+    while (win::PeekMessage(message)) holder.TranslateInputMessage(message.window, message.id, message.w, message.l);
+    std::vector<int> letterFlags;
+    for (const InputCall& call : main->input) {
+      if ((call.kind == "keydown" || call.kind == "keyup") && call.value == win::VkA + (c.letter - SDLK_a))
+        letterFlags.push_back(call.keyFlags);
+    }
+    EXPECT_EQ(letterFlags, std::vector<int>({c.keyFlags, c.keyFlags})) << c.name;
+    ASSERT_FALSE(main->input.empty()) << c.name;
+    EXPECT_EQ(main->input.back().keyFlags, 0) << c.name << ": the modifier's release";
+  }
 }
 
 TEST_F(WindowHolder, OtherMessagesGiveNoInput) {

@@ -4,6 +4,7 @@
 #include <csignal>
 #include <random>
 #include <cstdlib>
+#include <iterator>
 #include <vector>
 
 #include "platform/window/Messages.h"
@@ -186,6 +187,53 @@ TEST_F(WindowLayer, ModifiersComeFromTheKeyboardState) {
   EXPECT_EQ(GetKeyboardModifiers(), 0);
 }
 
+// Typed faster than a frame, a whole chord waits in SDL's queue while SDL's keyboard state already
+// shows its end. Each message keeps the modifiers of the moment it was posted.
+TEST_F(WindowLayer, ModifiersTravelWithTheirEvents) {
+  SDL_Event text{};
+  text.type = SDL_TEXTINPUT;
+  text.text.windowID = FirstId();
+  SDL_strlcpy(text.text.text, "A", sizeof(text.text.text));
+  const SDL_Event events[] = {
+      Key(true, SDLK_LSHIFT, SDL_SCANCODE_LSHIFT, KMOD_LSHIFT),
+      Key(true, SDLK_a, SDL_SCANCODE_A, KMOD_LSHIFT),
+      text,
+      Button(true, SDL_BUTTON_LEFT, 1, 5, 6),
+      Key(false, SDLK_a, SDL_SCANCODE_A, KMOD_LSHIFT),
+      Key(false, SDLK_LSHIFT, SDL_SCANCODE_LSHIFT, KMOD_NONE),
+  };
+  const struct {
+    unsigned id;
+    int modifiers;
+  } expected[] = {
+      {MsgKeyDown, ModifierShift}, {MsgKeyDown, ModifierShift},       {MsgChar, ModifierShift},
+      {MsgLeftButtonDown, ModifierShift}, {MsgKeyUp, ModifierShift}, {MsgKeyUp, 0},
+  };
+  for (SDL_Event event : events) SDL_PushEvent(&event);
+  SDL_SetModState(KMOD_LCTRL);  // the keyboard's state now, unlike any of the events
+  std::vector<Message> taken;
+  std::vector<int> read;
+  Message message;
+  while (PeekMessage(message)) {
+    taken.push_back(message);
+    read.push_back(GetMessageModifiers());
+  }
+  ASSERT_EQ(taken.size(), std::size(expected));
+  for (std::size_t i = 0; i < taken.size(); ++i) {
+    EXPECT_EQ(taken[i].id, expected[i].id) << i;
+    EXPECT_EQ(taken[i].modifiers, expected[i].modifiers) << i;
+    EXPECT_EQ(read[i], expected[i].modifiers) << i;
+  }
+  EXPECT_EQ(taken[3].w, MouseKeyLeft | MouseKeyShift) << "the click's own key state";
+
+  // Messages the program posts carry the keyboard's state when they were posted.
+  PostMessage(Message{window, MsgKeyDown, VkA, 0});
+  SDL_SetModState(KMOD_NONE);
+  ASSERT_TRUE(PeekMessage(message));
+  EXPECT_EQ(message.modifiers, ModifierControl);
+  EXPECT_EQ(GetMessageModifiers(), ModifierControl);
+}
+
 TEST_F(WindowLayer, WindowEventsBecomeMessages) {
   const struct {
     Uint8 event;
@@ -344,6 +392,46 @@ TEST_F(WindowLayer, ControlCharactersFollowTheirKeys) {
       EXPECT_EQ(messages[1].id, MsgChar) << c.name;
       EXPECT_EQ(messages[1].w, static_cast<std::uintptr_t>(c.character)) << c.name;
     }
+  }
+}
+
+// With alt the key is a system key: the system's text input reports its character, which is
+// not typed. A character alt chooses from the layout (AltGr, reported as the right alt) is.
+TEST_F(WindowLayer, AltLettersTypeNothing) {
+  const struct {
+    const char* name;
+    SDL_Keycode key;
+    SDL_Scancode scan;
+    Uint16 mod;
+    const char* text;
+    int character;  // 0: none
+  } cases[] = {
+      {"alt x", SDLK_x, SDL_SCANCODE_X, KMOD_LALT, "x", 0},
+      {"alt shift x", SDLK_x, SDL_SCANCODE_X, KMOD_LALT | KMOD_LSHIFT, "X", 0},
+      {"right alt x", SDLK_x, SDL_SCANCODE_X, KMOD_RALT, "x", 0},
+      {"alt 1", SDLK_1, SDL_SCANCODE_1, KMOD_LALT, "1", 0},
+      {"altgr q", SDLK_q, SDL_SCANCODE_Q, KMOD_RALT, "@", '@'},
+      {"altgr e", SDLK_e, SDL_SCANCODE_E, KMOD_RALT, "\xe2\x82\xac", 0x20AC},
+      {"shift x", SDLK_x, SDL_SCANCODE_X, KMOD_LSHIFT, "X", 'X'},
+      {"plain x", SDLK_x, SDL_SCANCODE_X, KMOD_NONE, "x", 'x'},
+  };
+  for (const auto& c : cases) {
+    SDL_Event text{};
+    text.type = SDL_TEXTINPUT;
+    text.text.windowID = FirstId();
+    SDL_strlcpy(text.text.text, c.text, sizeof(text.text.text));
+    SDL_Event events[] = {Key(true, c.key, c.scan, c.mod), text, Key(false, c.key, c.scan, c.mod)};
+    for (SDL_Event& event : events) SDL_PushEvent(&event);
+    std::vector<Message> messages = Drain();
+    std::vector<std::uintptr_t> characters;
+    for (const Message& m : messages)
+      if (m.id == MsgChar) characters.push_back(m.w);
+    const bool alt = (c.mod & KMOD_ALT) != 0;
+    ASSERT_FALSE(messages.empty()) << c.name;
+    EXPECT_EQ(messages.front().id, alt ? MsgSysKeyDown : MsgKeyDown) << c.name;
+    EXPECT_EQ(characters, c.character ? std::vector<std::uintptr_t>{static_cast<std::uintptr_t>(c.character)}
+                                      : std::vector<std::uintptr_t>{})
+        << c.name;
   }
 }
 
