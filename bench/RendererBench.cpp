@@ -1,12 +1,14 @@
 // One frame at 1024x768 on the software device: 500 textured, alpha-blended 64x64 quads and 200
-// lines drawn through CRenderer, against the same quads and lines sent straight to SDL's renderer.
-// The ratio of the two is the framework's own cost per frame.
+// lines drawn through CRenderer, against the same frame drawn straight with SDL's renderer (one
+// colour- and alpha-modulated copy per quad). Both frames are checked to be the same pixels before
+// anything is timed. The ratio of the two is the framework's own cost per frame.
 #include <SDL.h>
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "framework/graphics/RenderHost.h"
@@ -58,76 +60,137 @@ class Host : public wz::graphics::IRenderHost {
   wz::video::CTarget* GetVideoTarget() override { return target.get(); }
 };
 
-void BM_FrameThroughRenderer(benchmark::State& state) {
+// The renderer with the scene's texture and placements, drawing into an offscreen target.
+struct RendererScene {
   Host host;
-  wz::graphics::CRenderer renderer(&host);
-  if (!renderer.InitWindow(false, true, kWidth, kHeight)) {
-    state.SkipWithError("no device");
-    return;
+  wz::graphics::CRenderer renderer{&host};
+  wz::graphics::CSurface surface{kSide, kSide, wz::graphics::CSurface::PF_A8R8G8B8};
+  std::unique_ptr<wz::graphics::CTexture> texture;
+  std::vector<Placement> quads = Places(kQuads);
+  std::vector<Placement> lines = Places(kLines * 2);
+  bool ok = false;
+
+  RendererScene() {
+    if (!renderer.InitWindow(false, true, kWidth, kHeight)) return;
+    renderer.SetSourceResolution(kWidth, kHeight);
+    if (!renderer.CreateSurface(surface, false)) return;
+    surface.CreateBuffer();
+    for (int y = 0; y < kSide; ++y)
+      for (int x = 0; x < kSide; ++x) surface.GetBuffer()[y * kSide + x] = Texel(x, y);
+    surface.Upload();
+    texture = std::make_unique<wz::graphics::CTexture>(&surface);
+    ok = true;
   }
-  renderer.SetSourceResolution(kWidth, kHeight);
-  wz::graphics::CSurface surface(kSide, kSide, wz::graphics::CSurface::PF_A8R8G8B8);
-  renderer.CreateSurface(surface, false);
-  surface.CreateBuffer();
-  for (int y = 0; y < kSide; ++y)
-    for (int x = 0; x < kSide; ++x) surface.GetBuffer()[y * kSide + x] = Texel(x, y);
-  surface.Upload();
-  wz::graphics::CTexture texture(&surface);
-  const auto quads = Places(kQuads);
-  const auto lines = Places(kLines * 2);
-  for (auto _ : state) {
+  void Frame() {
     renderer.BeginScene();
-    for (const auto& q : quads)
-      renderer.RenderTexture(&texture, q.x, q.y, wz::graphics::Color::FromPacked(q.colour));
+    for (const auto& q : quads) renderer.RenderTexture(texture.get(), q.x, q.y, wz::graphics::Color::FromPacked(q.colour));
     for (int i = 0; i < kLines; ++i)
       renderer.RenderLine(wz::misc::Vector<float>(lines[2 * i].x, lines[2 * i].y),
                           wz::misc::Vector<float>(lines[2 * i + 1].x, lines[2 * i + 1].y),
                           wz::graphics::Color::FromPacked(lines[2 * i].colour));
     renderer.EndScene();
   }
-}
-BENCHMARK(BM_FrameThroughRenderer)->Unit(benchmark::kMillisecond);
+  std::vector<std::uint32_t> Pixels() {
+    std::vector<std::uint32_t> pixels;
+    int w = 0, h = 0;
+    renderer.GrabBackBuffer(pixels, w, h, wz::misc::Rect<int>());
+    return pixels;
+  }
+};
 
-void BM_FrameStraightThroughSdl(benchmark::State& state) {
+// The same scene written as a competent engineer would with SDL's renderer alone: one copy per
+// sprite with the texture's colour and alpha modulation, then the lines.
+struct SdlScene {
   SDL_Surface* target = SDL_CreateRGBSurfaceWithFormat(0, kWidth, kHeight, 32, SDL_PIXELFORMAT_ARGB8888);
-  SDL_Renderer* r = SDL_CreateSoftwareRenderer(target);
-  SDL_Texture* texture =
-      SDL_CreateTexture(r, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, kSide, kSide);
-  std::vector<std::uint32_t> texels(kSide * kSide);
-  for (int y = 0; y < kSide; ++y)
-    for (int x = 0; x < kSide; ++x) texels[y * kSide + x] = Texel(x, y);
-  SDL_UpdateTexture(texture, nullptr, texels.data(), kSide * 4);
-  SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);
-  const auto quads = Places(kQuads);
-  const auto lines = Places(kLines * 2);
-  std::vector<SDL_Vertex> v;
-  for (auto _ : state) {
+  SDL_Renderer* r = target ? SDL_CreateSoftwareRenderer(target) : nullptr;
+  SDL_Texture* texture = nullptr;
+  std::vector<Placement> quads = Places(kQuads);
+  std::vector<Placement> lines = Places(kLines * 2);
+
+  SdlScene() {
+    if (!r) return;
+    texture = SDL_CreateTexture(r, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, kSide, kSide);
+    std::vector<std::uint32_t> texels(kSide * kSide);
+    for (int y = 0; y < kSide; ++y)
+      for (int x = 0; x < kSide; ++x) texels[y * kSide + x] = Texel(x, y);
+    SDL_UpdateTexture(texture, nullptr, texels.data(), kSide * 4);
+    SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);
+  }
+  ~SdlScene() {
+    if (texture) SDL_DestroyTexture(texture);
+    if (r) SDL_DestroyRenderer(r);
+    if (target) SDL_FreeSurface(target);
+  }
+  void Frame() {
     SDL_SetRenderDrawColor(r, 0, 0, 0, 255);
     SDL_RenderClear(r);
-    v.clear();
     for (const auto& q : quads) {
-      const SDL_Color c{static_cast<Uint8>(q.colour >> 16), static_cast<Uint8>(q.colour >> 8),
-                        static_cast<Uint8>(q.colour), 255};
-      const float x0 = q.x, y0 = q.y, x1 = q.x + kSide, y1 = q.y + kSide;
-      v.push_back({{x0, y0}, c, {0, 0}});
-      v.push_back({{x1, y0}, c, {1, 0}});
-      v.push_back({{x0, y1}, c, {0, 1}});
-      v.push_back({{x0, y1}, c, {0, 1}});
-      v.push_back({{x1, y0}, c, {1, 0}});
-      v.push_back({{x1, y1}, c, {1, 1}});
+      SDL_SetTextureColorMod(texture, static_cast<Uint8>(q.colour >> 16), static_cast<Uint8>(q.colour >> 8),
+                             static_cast<Uint8>(q.colour));
+      SDL_SetTextureAlphaMod(texture, static_cast<Uint8>(q.colour >> 24));
+      const SDL_FRect dst{q.x, q.y, static_cast<float>(kSide), static_cast<float>(kSide)};
+      SDL_RenderCopyF(r, texture, nullptr, &dst);
     }
-    SDL_RenderGeometry(r, texture, v.data(), static_cast<int>(v.size()), nullptr, 0);
     SDL_SetRenderDrawBlendMode(r, SDL_BLENDMODE_BLEND);
     for (int i = 0; i < kLines; ++i) {
       const std::uint32_t c = lines[2 * i].colour;
-      SDL_SetRenderDrawColor(r, static_cast<Uint8>(c >> 16), static_cast<Uint8>(c >> 8), static_cast<Uint8>(c), 255);
+      SDL_SetRenderDrawColor(r, static_cast<Uint8>(c >> 16), static_cast<Uint8>(c >> 8), static_cast<Uint8>(c),
+                             static_cast<Uint8>(c >> 24));
       SDL_RenderDrawLineF(r, lines[2 * i].x, lines[2 * i].y, lines[2 * i + 1].x, lines[2 * i + 1].y);
     }
     SDL_RenderFlush(r);
   }
-  SDL_DestroyTexture(texture);
-  SDL_DestroyRenderer(r);
-  SDL_FreeSurface(target);
+  std::vector<std::uint32_t> Pixels() {
+    const auto* p = static_cast<const std::uint32_t*>(target->pixels);
+    std::vector<std::uint32_t> out;
+    for (int y = 0; y < kHeight; ++y) out.insert(out.end(), p + y * target->pitch / 4, p + y * target->pitch / 4 + kWidth);
+    return out;
+  }
+};
+
+// Both sides draw one frame; the renderer's pixels must be the baseline's, or neither is timed.
+bool SamePixels(std::string& why) {
+  RendererScene a;
+  SdlScene b;
+  if (!a.ok || !b.texture) {
+    why = "no device";
+    return false;
+  }
+  a.Frame();
+  b.Frame();
+  const auto pa = a.Pixels();
+  const auto pb = b.Pixels();
+  if (pa.size() != pb.size()) {
+    why = "frames of different sizes";
+    return false;
+  }
+  std::size_t differ = 0;
+  for (std::size_t i = 0; i < pa.size(); ++i) differ += pa[i] != pb[i];
+  if (differ != 0) {
+    why = "the renderer's frame differs from the baseline's in " + std::to_string(differ) + " pixels";
+    return false;
+  }
+  return true;
+}
+
+bool CheckedOnce(benchmark::State& state) {
+  static std::string why;
+  static const bool same = SamePixels(why);
+  if (!same) state.SkipWithError(why.c_str());
+  return same;
+}
+
+void BM_FrameThroughRenderer(benchmark::State& state) {
+  if (!CheckedOnce(state)) return;
+  RendererScene scene;
+  for (auto _ : state) scene.Frame();
+}
+BENCHMARK(BM_FrameThroughRenderer)->Unit(benchmark::kMillisecond);
+
+void BM_FrameStraightThroughSdl(benchmark::State& state) {
+  if (!CheckedOnce(state)) return;
+  SdlScene scene;
+  for (auto _ : state) scene.Frame();
 }
 BENCHMARK(BM_FrameStraightThroughSdl)->Unit(benchmark::kMillisecond);
 
