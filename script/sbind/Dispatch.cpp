@@ -34,7 +34,9 @@ int MethodProxy(lua_State* L) {
   return HostCall(L, [L](CHost& host) {
     CustomLuaVariable* record = ToBoundObject(L, lua_upvalueindex(2));
     const auto* entry = static_cast<const LookupEntry*>(lua_touserdata(L, lua_upvalueindex(3)));
-    if (!record || !entry || !entry->methods) {
+    // The entry must come from the record's own class: a closure never runs a member of one
+    // class on an object of another.
+    if (!record || !entry || !entry->methods || entry->cls != record->cls) {
       host.Error("GenericClass::LuaMethodCallProxieFunction: panic - can't find GenericMethod %s!\n",
                  entry ? entry->name.c_str() : "");
       return 0;
@@ -50,6 +52,19 @@ int MethodProxy(lua_State* L) {
   });
 }
 
+// Looks the key (index 2) up in the read or write table of the record's own class, whatever
+// metatable the metamethod was taken from: a script can call any class's metamethods with any
+// object. Null when the name is unknown to that class.
+const LookupEntry* FindEntry(CHost& host, lua_State* L, CustomLuaVariable* record, bool write) {
+  if (!record) return nullptr;
+  record->cls->PushLookupTable(host, L, write);
+  lua_pushvalue(L, 2);
+  lua_rawget(L, -2);
+  const auto* entry = static_cast<const LookupEntry*>(lua_touserdata(L, -1));
+  lua_pop(L, 2);
+  return entry && entry->cls == record->cls ? entry : nullptr;
+}
+
 // "__index". Upvalues: the host, the class's read table (name -> entry) and the empty
 // environment every object starts with.
 int MetaIndex(lua_State* L) {
@@ -59,11 +74,8 @@ int MetaIndex(lua_State* L) {
       return 0;
     }
     CustomLuaVariable* record = ToBoundObject(L, 1);
-    lua_pushvalue(L, 2);
-    lua_rawget(L, lua_upvalueindex(2));
-    const auto* entry = static_cast<const LookupEntry*>(lua_touserdata(L, -1));
-    lua_pop(L, 1);
-    if (!record || !entry) {
+    const LookupEntry* entry = FindEntry(host, L, record, false);
+    if (!entry) {
       host.Error("MetaOperatorIndex: error - unknown symbol %s.\n", lua_tostring(L, 2));
       return 0;
     }
@@ -121,11 +133,8 @@ int MetaNewIndex(lua_State* L) {
                  lua_tostring(L, 2));
       return 0;
     }
-    lua_pushvalue(L, 2);
-    lua_rawget(L, lua_upvalueindex(2));
-    const auto* entry = static_cast<const LookupEntry*>(lua_touserdata(L, -1));
-    lua_pop(L, 1);
-    if (!record || !entry) {
+    const LookupEntry* entry = FindEntry(host, L, record, true);
+    if (!entry) {
       host.Error("MetaOperatorIndex: error - unknown symbol %s.\n", lua_tostring(L, 2));
       return 0;
     }
@@ -334,6 +343,7 @@ void GenericClass::BuildLookup(CHost& host, lua_State* L) {
   for (const SmallString& name : names) {
     auto read = std::make_unique<LookupEntry>();
     read->name = name;
+    read->cls = this;
     LookupBuilder::Path path;
     if (builder.FindMethod(this, name, path, *read, 0) ||
         (path.clear(), builder.FindMember(this, name, path, *read, true, 0))) {
@@ -344,6 +354,7 @@ void GenericClass::BuildLookup(CHost& host, lua_State* L) {
     }
     auto write = std::make_unique<LookupEntry>();
     write->name = name;
+    write->cls = this;
     path.clear();
     if (builder.FindMember(this, name, path, *write, false, 0)) {
       lua_pushlstring(L, name.c_str(), name.size());
@@ -369,6 +380,14 @@ CustomLuaVariable* GenericClass::CreateUserData(CHost& host, lua_State* L, void*
   return record;
 }
 
+void GenericClass::PushLookupTable(CHost& host, lua_State* L, bool write) {
+  if (m_MetatableRef == LUA_NOREF) {
+    PushMetatable(host, L);
+    lua_pop(L, 1);
+  }
+  lua_rawgeti(L, LUA_REGISTRYINDEX, write ? m_WriteTableRef : m_ReadTableRef);
+}
+
 void GenericClass::PushMetatable(CHost& host, lua_State* L) {
   if (m_MetatableRef != LUA_NOREF) {
     lua_rawgeti(L, LUA_REGISTRYINDEX, m_MetatableRef);
@@ -381,6 +400,10 @@ void GenericClass::PushMetatable(CHost& host, lua_State* L) {
   lua_newtable(L);  // read table
   lua_newtable(L);  // write table
   BuildLookup(host, L);
+  lua_pushvalue(L, -1);
+  m_WriteTableRef = luaL_ref(L, LUA_REGISTRYINDEX);
+  lua_pushvalue(L, -2);
+  m_ReadTableRef = luaL_ref(L, LUA_REGISTRYINDEX);
   lua_pushliteral(L, "__newindex");
   lua_pushlightuserdata(L, &host);
   lua_pushvalue(L, -3);

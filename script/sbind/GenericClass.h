@@ -253,7 +253,8 @@ struct LookupEntry {
   enum class Kind { Method, Property, Constant };
   Kind kind;
   SmallString name;
-  GenericClass* owner;
+  GenericClass* cls;    // the class whose name tables hold the entry
+  GenericClass* owner;  // the class that declares the name
   std::vector<const ClassConvertAdapter*> path;
   const MethodList* methods = nullptr;
   GenericMember* member = nullptr;
@@ -315,6 +316,8 @@ class GenericClass : public DeclaratedClass {
   static void AttachObject(CustomLuaVariable* record, void* object);
   // Gives the userdata at the top the class metatable.
   int SetMetatable(CHost& host, lua_State* L);
+  // Pushes the class's table of names for reading (name -> entry) or for writing (properties).
+  void PushLookupTable(CHost& host, lua_State* L, bool write);
 
   // Chooses the cheapest overload for the record's object and runs it; reports a failed
   // choice. `object` is the record's object converted to the type of `owner`.
@@ -346,6 +349,8 @@ class GenericClass : public DeclaratedClass {
   std::map<TypeId, std::vector<GenericClass*>> m_CastTable;
   std::vector<std::unique_ptr<LookupEntry>> m_Lookup;
   int m_MetatableRef = LUA_NOREF;
+  int m_ReadTableRef = LUA_NOREF;
+  int m_WriteTableRef = LUA_NOREF;
 };
 
 // Ownership changes of a record. Taking ownership of a counted object takes a reference;

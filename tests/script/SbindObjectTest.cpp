@@ -148,6 +148,28 @@ const Quad& ConstQuad() {
   return q;
 }
 
+// Two unrelated classes with a name in common at different places: a metamethod of one class
+// handed an object of the other must resolve the name in the object's own class.
+struct Big {
+  static int alive;
+  Big() { ++alive; }
+  ~Big() { --alive; }
+  double pad[6] = {};
+  double Far = 6.5;
+  int Near = 1;
+  double Grow() const { return Far * 2; }
+};
+int Big::alive = 0;
+struct Small {
+  static int alive;
+  Small() { ++alive; }
+  ~Small() { --alive; }
+  int Near = 2;
+  int near = 3;
+  int Shrink() const { return near - 1; }
+};
+int Small::alive = 0;
+
 struct Case {
   const char* expression;
   const char* expected;
@@ -221,6 +243,13 @@ class SbindObjectTest : public ::testing::Test {
     t->AddFunction(NewFunctionClass("TakeQuadOnly", &TakeQuadOnly));
     t->AddFunction(NewFunctionClass("TakeQuad", static_cast<const char* (*)(Quad&)>(&TakeQuadRef)));
     t->AddFunction(NewFunctionClass("TakeQuad", static_cast<const char* (*)(const Quad&)>(&TakeQuadRef)));
+    t->AddClass(sbind::Class<Big>("Big").Ctor<>().Member("Far", &Big::Far).Member("Near", &Big::Near).Def(
+        "Grow", &Big::Grow));
+    t->AddClass(sbind::Class<Small>("Small")
+                    .Ctor<>()
+                    .Member("Near", &Small::Near)
+                    .Member("near", &Small::near)
+                    .Def("Shrink", &Small::Shrink));
     host->Register(t);
   }
   ~SbindObjectTest() override {
@@ -415,6 +444,62 @@ TEST_F(SbindObjectTest, MethodClosuresKeepTheirObjectAlive) {
   Collect();
   EXPECT_EQ(g_Alive, 0);
   EXPECT_TRUE(host->errors.empty()) << LastError();
+}
+
+TEST_F(SbindObjectTest, MetamethodsResolveInTheClassOfTheObjectTheyAreGiven) {
+  const char* unknownFar = "MetaOperatorIndex: error - unknown symbol Far.\n";
+  CheckCases(
+      {
+          // Big's "__index" and "__newindex" with a Small: Small's names, or the unknown-symbol report.
+          {"big.__index(T.Small(), 'Far')", "nil", unknownFar},
+          {"big.__index(T.Small(), 'Grow')", "nil", "MetaOperatorIndex: error - unknown symbol Grow.\n"},
+          {"big.__index(T.Small(), 'Near')", "2", ""},
+          {"big.__index(T.Small(), 'Shrink')()", "2", ""},
+          {"small.__index(T.Big(), 'near')", "nil", "MetaOperatorIndex: error - unknown symbol near.\n"},
+          {"small.__index(T.Big(), 'Near')", "1", ""},
+          {"(function() local s = T.Small(); big.__newindex(s, 'Far', 5); return s.near end)()", "3", unknownFar},
+          {"(function() local s = T.Small(); big.__newindex(s, 'Near', 5); return s.Near end)()", "5", ""},
+          {"(function() local b = T.Big(); small.__newindex(b, 'near', 5); return b.Far end)()", "6.5",
+           "MetaOperatorIndex: error - unknown symbol near.\n"},
+          {"big.__index(io.stdout, 'Far')", "nil", unknownFar},
+          // An operator metamethod of one class refuses an object of a class without the operator.
+          {"getmetatable(T.Vec()).__add(T.Small(), 1)", "nil",
+           "GenericClass::LuaOperatorCallProxieFunction: panic - can't find a variable to call operator handler for "
+           "'__add'"},
+          // A method closure keeps to its object after the object's metatable was used on another.
+          {"(function() local s = T.Small(); local f = s.Shrink; big.__index(s, 'Grow'); return f() end)()", "2",
+           "MetaOperatorIndex: error - unknown symbol Grow.\n"},
+      },
+      "big = getmetatable(T.Big()); small = getmetatable(T.Small())");
+}
+
+TEST_F(SbindObjectTest, CollectingByHandLeavesNothingPointingAtTheFreedObject) {
+  const int big = Big::alive;
+  CheckCases(
+      {
+          {"(function() local s = T.Small(); local mt = getmetatable(s); mt.__gc(s); mt.__gc(s); return s.near end)()",
+           "nil", "MetaOperatorIndex: panic - null object for near.\n"},
+          // Big's "__gc" ends a Small as a Small.
+          {"(function() local s = T.Small(); getmetatable(T.Big()).__gc(s); return s.near end)()", "nil",
+           "MetaOperatorIndex: panic - null object for near.\n"},
+          {"(function() local s = T.Small(); local f = s.Shrink; getmetatable(s).__gc(s); return f() end)()", "nil",
+           "GenericClass::LuaMethodCallProxieFunction: panic - null object for T.Small.Shrink.\n"},
+          {"(function() local s = T.Small(); getmetatable(s).__gc(s); s.near = 1; return 0 end)()", "0",
+           "MetaOperatorNewIndex: panic - null object for near.\n"},
+          {"(function() local v = T.Vec(1, 1); getmetatable(v).__gc(v); return v + v end)()", "nil",
+           "GenericClass::LuaOperatorCallProxieFunction: panic - null object for operator __add of class T.Vec.\n"},
+          {"(function() local v = T.Vec(1, 1); getmetatable(v).__gc(v); return T.Vec(2, 2) + v end)()", "nil",
+           "Can't match method to call 'T.Vec.__add', candidates are:\n__add(const T.Vec&, const T.Vec&) const\n"
+           "__add(const T.Vec&, float) const\n__add(float, const T.Vec&) const\nParameters are:\n* custom class: T.Vec\n"
+           "* custom class: T.Vec\n"
+           "Caused by: no one can be used.\n"},
+          {"(function() local w = T.Widget(1); getmetatable(w).__gc(w); return __cast(w, T.Widget) end)()", "nil", ""},
+      },
+      "");
+  Collect();
+  EXPECT_EQ(Small::alive, 0);
+  EXPECT_EQ(Big::alive, big);
+  EXPECT_EQ(g_Alive, 0);
 }
 
 TEST_F(SbindObjectTest, ScriptErrorsInsideBoundCallsLeakNothing) {
