@@ -29,7 +29,7 @@
 #include <string>
 #include <vector>
 
-#include "framework/core/TextConv.h"
+#include "framework/base/TextConv.h"
 #include "framework/core/TimeManager.h"
 #include "framework/sound/AudioManager.h"
 #include "framework/sound/SoundLibrary.h"
