@@ -4,6 +4,10 @@
 // and fades. It plays through the sound module (CSoundLibrary); without the module no sound
 // type can be created, so nothing plays and every operation still answers.
 //
+// A type played by one sound at a time (music) streams from its file through one channel. Other
+// types are decoded once when made, and each play gets a cheap channel on that shared sample;
+// only long ones keep the file's bytes and open a stream on them per play.
+//
 // Wiring: the application creates one manager with a new timer "AudioManager" under the time
 // manager's root, calls Update once per frame after the window tree, PauseAll on activity
 // changes, and deletes it before the time manager.

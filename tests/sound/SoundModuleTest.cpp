@@ -39,6 +39,34 @@ std::vector<float> WavSamples(const std::vector<unsigned char>& wav) {
   return samples;
 }
 
+// A 16-bit stereo WAV of 3000 frames at 32000 Hz, its channels different ramps.
+std::vector<unsigned char> StereoWav() {
+  constexpr std::uint32_t frames = 3000;
+  std::vector<unsigned char> wav;
+  auto put = [&wav](std::uint32_t value, int bytes) {
+    for (int i = 0; i < bytes; ++i) wav.push_back(static_cast<unsigned char>(value >> (8 * i)));
+  };
+  auto tag = [&wav](const char* text) { wav.insert(wav.end(), text, text + 4); };
+  tag("RIFF");
+  put(36 + frames * 4, 4);
+  tag("WAVE");
+  tag("fmt ");
+  put(16, 4);
+  put(1, 2);
+  put(2, 2);
+  put(32000, 4);
+  put(32000 * 4, 4);
+  put(4, 2);
+  put(16, 2);
+  tag("data");
+  put(frames * 4, 4);
+  for (std::uint32_t i = 0; i < frames; ++i) {
+    put(static_cast<std::uint16_t>(static_cast<std::int16_t>(i * 5)), 2);
+    put(static_cast<std::uint16_t>(static_cast<std::int16_t>(-static_cast<int>(i) * 3)), 2);
+  }
+  return wav;
+}
+
 class SoundModuleTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -216,9 +244,9 @@ TEST_F(SoundModuleTest, ChannelsAddUpAndClip) {
 // its own position; the sample needs neither the file's bytes after it is made nor its handle
 // while channels on it remain.
 TEST_F(SoundModuleTest, SampleChannelsPlayWhatTheStreamPlays) {
-  for (const char* name : {"tone440.wav", "tone440.ogg", "tone440.mp3"}) {
+  for (const char* name : {"tone440.wav", "tone440.ogg", "tone440.mp3", "stereo"}) {
     SCOPED_TRACE(name);
-    std::vector<unsigned char> bytes = ReadBytes(Fixture(name));
+    std::vector<unsigned char> bytes = std::string(name) == "stereo" ? StereoWav() : ReadBytes(Fixture(name));
     const std::uint32_t stream = m_Library.StreamCreateMemory(bytes.data(), bytes.size());
     ASSERT_NE(stream, 0u);
     ASSERT_EQ(m_Library.ChannelPlay(stream, true), 1);
