@@ -13,10 +13,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <random>
 #include <sstream>
 #include <string>
@@ -410,16 +412,38 @@ TEST(LogServiceProgram, PrintsRecordsOfAClient) {
   ASSERT_TRUE(client.IsConnected());
   wz::core::CSubSystemLogClient channel(&client, L"core");
   EXPECT_TRUE(wz::core::LogPrintW(&channel, 30, L"hello from %s", L"the test"));
-  EXPECT_TRUE(channel.LogString(10, L"escape \x1B[31m and line\nbreak"));
+  // Characters that would drive the terminal, split a record into two lines or show its text in
+  // another order are printed as escapes; tabs and other text stay as they are.
+  const struct {
+    const wchar_t* text;
+    const char* printed;
+  } escapes[] = {
+      {L"escape \x1B[31m", "escape \\x1B[31m"},
+      {L"line\nbreak", "line\\x0Abreak"},
+      {L"carriage\rreturn", "carriage\\x0Dreturn"},
+      {L"next\x85line", "next\\x85line"},
+      {L"line\u2028separator", "line\\u2028separator"},
+      {L"paragraph\u2029separator", "paragraph\\u2029separator"},
+      {L"txt.\u202Eexe", "txt.\\u202Eexe"},
+      {L"\u202A\u202B\u202C\u202D", "\\u202A\\u202B\\u202C\\u202D"},
+      {L"\u2066isolates\u2067\u2068\u2069", "\\u2066isolates\\u2067\\u2068\\u2069"},
+      {L"marks \u200E\u200F\u061C", "marks \\u200E\\u200F\\u061C"},
+      {L"tab\tand \u00e9\u20ac", "tab\tand \xc3\xa9\xe2\x82\xac"},
+  };
+  for (const auto& e : escapes) EXPECT_TRUE(channel.LogString(10, e.text));
+  EXPECT_TRUE(channel.LogString(10, L"last"));
 
   std::string text;
   ASSERT_TRUE(WaitUntil([&] {
     text = ReadFile(output);
-    return text.find("line\nbreak") != std::string::npos;
+    return text.find("core 10: last\n") != std::string::npos;
   }));
   EXPECT_NE(text.find("core 30: hello from the test\n"), std::string::npos) << text;
   EXPECT_NE(text.find("[endtoend@"), std::string::npos) << text;
-  EXPECT_NE(text.find("core 10: escape \\x1B[31m and line\nbreak"), std::string::npos) << text;
+  for (const auto& e : escapes)
+    EXPECT_NE(text.find(std::string("core 10: ") + e.printed + "\n"), std::string::npos) << e.printed << "\n" << text;
+  // One line per record.
+  EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), static_cast<long>(std::size(escapes) + 2)) << text;
 
   EXPECT_EQ(program.Stop(), 0);
   EXPECT_FALSE(fs::exists(socketPath));
