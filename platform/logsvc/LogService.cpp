@@ -395,7 +395,7 @@ CLogService::CLogService(RecordHandler handler) : m_Handler(std::move(handler)) 
 
 CLogService::~CLogService() { Stop(); }
 
-bool CLogService::Start() { return Start(GetServiceSocketPath()); }
+bool CLogService::Start() { return PrepareServiceFolder(true) && Start(GetServiceSocketPath()); }
 
 bool CLogService::Start(const std::string& socketPath) {
   if (m_Running) return false;

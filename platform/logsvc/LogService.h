@@ -120,7 +120,8 @@ class CLogService {
   CLogService(const CLogService&) = delete;
   CLogService& operator=(const CLogService&) = delete;
 
-  // Opens the socket (by default GetServiceSocketPath()) and starts serving.
+  // Opens the socket and starts serving; by default at GetServiceSocketPath(), after
+  // PrepareServiceFolder has made or checked its folder.
   bool Start(const std::string& socketPath);
   bool Start();
   // Stops every thread, closes the clients' blocks and removes the socket.

@@ -105,8 +105,10 @@ int main(int argc, char** argv) {
     }
   });
   const std::string path = wz::logsvc::GetServiceSocketPath();
-  if (!service.Start(path)) {
-    std::fprintf(stderr, "q5-logsvc: cannot serve on %s (a service already runs there, or it is not this user's socket)\n",
+  if (!service.Start()) {
+    std::fprintf(stderr,
+                 "q5-logsvc: cannot serve on %s (a service already runs there, or the path or its folder is not "
+                 "this user's own)\n",
                  path.c_str());
     return 1;
   }

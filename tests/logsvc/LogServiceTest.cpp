@@ -18,6 +18,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <random>
 #include <sstream>
@@ -304,6 +305,82 @@ TEST(LogServiceSocket, StaleLiveAndForeignPaths) {
   std::ofstream(path) << "a file";  // a path that is not a socket is not taken over
   EXPECT_FALSE(second.Start());
   EXPECT_TRUE(fs::exists(path));
+}
+
+// Without XDG_RUNTIME_DIR the socket lives in a folder of this user in the temporary folder,
+// which must stay private: a folder someone else owns, or may enter, could hold their socket.
+TEST(LogServiceSocket, WithoutARuntimeFolderTheSocketIsInAPrivateFolder) {
+  RuntimeFolder folder;
+  unsetenv("XDG_RUNTIME_DIR");
+  const char* oldTemp = getenv("TMPDIR");
+  const std::string savedTemp = oldTemp ? oldTemp : "";
+  setenv("TMPDIR", folder.Path().c_str(), 1);
+  struct Restore {
+    bool had;
+    std::string value;
+    ~Restore() {
+      if (had) setenv("TMPDIR", value.c_str(), 1);
+      else unsetenv("TMPDIR");
+    }
+  } restore{oldTemp != nullptr, savedTemp};
+
+  const fs::path privateFolder = folder.Path() / ("wz_logging_service-" + std::to_string(geteuid()));
+  const fs::path socketPath = privateFolder / "wz_logging_service_mailslot";
+  EXPECT_EQ(GetServiceSocketPath(), socketPath.string());
+  {
+    std::vector<std::wstring> texts;
+    std::mutex lock;
+    CLogService service([&](const ServiceRecord& r) {
+      std::lock_guard<std::mutex> g(lock);
+      texts.push_back(r.text);
+    });
+    ASSERT_TRUE(service.Start());
+    EXPECT_EQ(service.GetSocketPath(), socketPath.string());
+    struct stat st{};
+    ASSERT_EQ(lstat(privateFolder.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISDIR(st.st_mode));
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+    EXPECT_EQ(st.st_uid, geteuid());
+    wz::core::CLogClient client(L"untitled_project", true);
+    ASSERT_TRUE(client.IsConnected());
+    ASSERT_TRUE(client.WriteRecord(L"core", 30, L"in the private folder"));
+    ASSERT_TRUE(WaitUntil([&] {
+      std::lock_guard<std::mutex> g(lock);
+      return !texts.empty();
+    }));
+    // A folder that others may enter is not trusted by clients either.
+    ASSERT_EQ(chmod(privateFolder.c_str(), 0711), 0);
+    wz::core::CLogClient refused(L"untitled_project", true);
+    EXPECT_FALSE(refused.IsConnected());
+    ASSERT_EQ(chmod(privateFolder.c_str(), 0700), 0);
+  }
+
+  const fs::path elsewhere = folder.Path() / "elsewhere";
+  ASSERT_TRUE(fs::create_directory(elsewhere));
+  ASSERT_EQ(chmod(elsewhere.c_str(), 0700), 0);
+  const std::string made = privateFolder.string();
+  const struct {
+    const char* name;
+    bool needsRoot;  // to give the folder to another user
+    std::function<bool()> make;
+  } folders[] = {
+      {"open to the group", false, [&] { return mkdir(made.c_str(), 0700) == 0 && chmod(made.c_str(), 0750) == 0; }},
+      {"open to everyone", false, [&] { return mkdir(made.c_str(), 0700) == 0 && chmod(made.c_str(), 01777) == 0; }},
+      {"a link to a private folder", false, [&] { return symlink(elsewhere.c_str(), made.c_str()) == 0; }},
+      {"a file", false, [&] { return static_cast<bool>(std::ofstream(made) << "x"); }},
+      {"another user's", true,
+       [&] { return mkdir(made.c_str(), 0700) == 0 && chown(made.c_str(), 65534, 65534) == 0; }},
+  };
+  for (const auto& f : folders) {
+    if (f.needsRoot && geteuid() != 0) continue;
+    std::error_code ec;
+    fs::remove_all(privateFolder, ec);
+    ASSERT_TRUE(f.make()) << f.name;
+    CLogService service(nullptr);
+    EXPECT_FALSE(service.Start()) << f.name;
+    EXPECT_FALSE(fs::exists(socketPath)) << f.name;
+    EXPECT_FALSE(fs::exists(elsewhere / "wz_logging_service_mailslot")) << f.name;
+  }
 }
 
 TEST(LogServiceSocket, DropsBadRegistrationsAndKeepsServing) {
