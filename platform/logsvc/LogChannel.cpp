@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <string>
 
 namespace wz::logsvc {
 
@@ -46,13 +47,32 @@ int WaitSemaphore(void* semaphore, unsigned timeoutMs) {
   return rc == 0 ? 0 : errno;
 }
 
-std::string GetServiceSocketPath() {
+namespace {
+
+// The private folder of this user in the temporary folder; empty when XDG_RUNTIME_DIR is set.
+std::string GetPrivateFolder() {
   std::string path;
-  if ((!wz::os::GetEnvironmentValue("XDG_RUNTIME_DIR", path) || path.empty()) &&
-      (!wz::os::GetEnvironmentValue("TMPDIR", path) || path.empty()))
-    path = "/tmp";
+  if (wz::os::GetEnvironmentValue("XDG_RUNTIME_DIR", path) && !path.empty()) return std::string();
+  if (!wz::os::GetEnvironmentValue("TMPDIR", path) || path.empty()) path = "/tmp";
+  if (path.back() != '/') path += '/';
+  return path + "wz_logging_service-" + std::to_string(geteuid());
+}
+
+}  // namespace
+
+std::string GetServiceSocketPath() {
+  std::string path = GetPrivateFolder();
+  if (path.empty()) wz::os::GetEnvironmentValue("XDG_RUNTIME_DIR", path);
   if (path.back() != '/') path += '/';
   return path + kSocketName;
+}
+
+bool PrepareServiceFolder(bool create) {
+  const std::string folder = GetPrivateFolder();
+  if (folder.empty()) return true;
+  if (create && mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) return false;
+  struct stat st{};
+  return lstat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == geteuid() && (st.st_mode & 077) == 0;
 }
 
 bool CreateUuidText(std::string& text) {
@@ -78,6 +98,7 @@ std::string GetComputerName() {
 
 bool SendRegistration(const void* bytes, std::size_t length) {
   if (length == 0 || length > kMaxRegistration) return false;
+  if (!PrepareServiceFolder(false)) return false;
   const std::string path = GetServiceSocketPath();
   sockaddr_un addr{};
   if (path.size() >= sizeof(addr.sun_path)) return false;

@@ -42,9 +42,16 @@ struct LogTime {
 // File name of the service socket.
 constexpr const char* kSocketName = "wz_logging_service_mailslot";
 
-// The socket path: $XDG_RUNTIME_DIR/wz_logging_service_mailslot, or the same name in the
-// temporary folder ($TMPDIR, else /tmp) when XDG_RUNTIME_DIR is not set.
+// The socket path: $XDG_RUNTIME_DIR/wz_logging_service_mailslot. When XDG_RUNTIME_DIR is not
+// set, the same name in this user's private folder of the temporary folder ($TMPDIR, else /tmp):
+// wz_logging_service-<user id>/wz_logging_service_mailslot, so that no other user can take the
+// path first.
 std::string GetServiceSocketPath();
+
+// Whether the folder of the socket path may be trusted. With XDG_RUNTIME_DIR it is. The private
+// folder must be a folder (not a link) of this user that nobody else may use (mode 0700 or
+// narrower); with `create` a missing one is made first, mode 0700.
+bool PrepareServiceFolder(bool create);
 
 // A new random (version 4) UUID in its standard text form: 36 characters, lower-case
 // hexadecimal digits and four hyphens. False when no random bytes could be had.
@@ -61,8 +68,9 @@ std::string GetComputerName();
 int WaitSemaphore(void* semaphore, unsigned timeoutMs);
 
 // Sends one registration datagram to the service. False when no service of this user listens
-// on the socket (no socket, not a socket, another user's socket, nobody bound), when its queue
-// stays full for a second, or when the message is larger than kMaxRegistration.
+// on the socket (no socket, not a socket, another user's socket, a private folder that is not
+// private, nobody bound), when its queue stays full for a second, or when the message is larger
+// than kMaxRegistration.
 bool SendRegistration(const void* bytes, std::size_t length);
 
 // One client's shared block and its two semaphores.

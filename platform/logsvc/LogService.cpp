@@ -8,12 +8,15 @@
 #include <sys/mman.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/un.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 #include <ctime>
+#include <mutex>
 
 #include "framework/base/ByteOrder.h"
 #include "framework/base/TextConv.h"
@@ -211,62 +214,160 @@ bool CServiceSocket::Receive(std::string& bytes, std::uint32_t& senderPid) {
 
 // CServiceBlock ----------------------------------------------------------------------------
 
+namespace {
+
+// Where the system keeps named semaphores: a file "sem.<name>" holding one sem_t.
+constexpr const char* kSemaphoreFolder = "/dev/shm/sem.";
+
+// A client's semaphore lives in a file the client can shrink under us: a later access to it
+// raises SIGBUS. While a thread works on such a semaphore, a fault there puts a blank private page
+// in place of the lost one, so the semaphore call ends normally (a wait then times out) and the
+// caller learns that the client is broken. Faults elsewhere go to the handler there was before.
+thread_local void* t_GuardedPage = nullptr;
+thread_local volatile std::sig_atomic_t t_GuardedFault = 0;
+struct sigaction g_PreviousBusAction;
+std::once_flag g_BusHandlerOnce;
+std::uintptr_t g_PageSize = 4096;
+
+void OnBusError(int signal, siginfo_t* info, void* context) {
+  const auto address = reinterpret_cast<std::uintptr_t>(info ? info->si_addr : nullptr);
+  void* page = reinterpret_cast<void*>(address & ~(g_PageSize - 1));
+  if (t_GuardedPage && page == t_GuardedPage) {
+    // A raw system call: safe in a signal handler, and seen by no wrapper.
+    const long mapped = syscall(SYS_mmap, page, g_PageSize, PROT_READ | PROT_WRITE,
+                                MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED, -1, 0L);
+    if (mapped == static_cast<long>(reinterpret_cast<std::uintptr_t>(page))) {
+      t_GuardedFault = 1;
+      return;
+    }
+  }
+  const struct sigaction& previous = g_PreviousBusAction;
+  if (previous.sa_flags & SA_SIGINFO) {
+    if (previous.sa_sigaction) {
+      previous.sa_sigaction(signal, info, context);
+      return;
+    }
+  } else if (previous.sa_handler != SIG_DFL && previous.sa_handler != SIG_IGN) {
+    previous.sa_handler(signal);
+    return;
+  }
+  // The default action: returning repeats the fault, which then ends the process as it would
+  // have without this handler.
+  struct sigaction standard{};
+  standard.sa_handler = SIG_DFL;
+  sigemptyset(&standard.sa_mask);
+  sigaction(SIGBUS, &standard, nullptr);
+}
+
+void InstallBusHandler() {
+  std::call_once(g_BusHandlerOnce, [] {
+    const long size = sysconf(_SC_PAGESIZE);
+    if (size > 0) g_PageSize = static_cast<std::uintptr_t>(size);
+    struct sigaction action{};
+    action.sa_sigaction = OnBusError;
+    action.sa_flags = SA_SIGINFO;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGBUS, &action, &g_PreviousBusAction);
+  });
+}
+
+// Runs a call on a client's semaphore (mapped at the start of its own page); false when the
+// semaphore's file was found shrunk.
+template <typename Call>
+bool Guarded(void* semaphore, Call call) {
+  t_GuardedFault = 0;
+  t_GuardedPage = semaphore;
+  call();
+  t_GuardedPage = nullptr;
+  return t_GuardedFault == 0;
+}
+
+// Maps the semaphore file of a name and removes the name. Only a regular file of this user,
+// of a semaphore's size, is taken.
+sem_t* OpenClientSemaphore(const std::string& name) {
+  const std::string path = kSemaphoreFolder + name;
+  const int fd = open(path.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+  unlink(path.c_str());
+  if (fd < 0) return nullptr;
+  struct stat st{};
+  void* view = MAP_FAILED;
+  if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == geteuid() &&
+      st.st_size == static_cast<off_t>(sizeof(sem_t)))
+    view = mmap(nullptr, sizeof(sem_t), PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+  close(fd);
+  return view == MAP_FAILED ? nullptr : static_cast<sem_t*>(view);
+}
+
+bool ReadFully(int fd, void* to, std::size_t size, off_t offset) {
+  auto* p = static_cast<char*>(to);
+  while (size > 0) {
+    const ssize_t n = pread(fd, p, size, offset);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    p += n;
+    size -= static_cast<std::size_t>(n);
+    offset += n;
+  }
+  return true;
+}
+
+}  // namespace
+
 CServiceBlock::~CServiceBlock() { Close(); }
 
 bool CServiceBlock::Open(const Registration& r) {
   Close();
   if (!NamesAreWellFormed(r)) return false;
-  const std::string block = "/" + r.blockName, readName = "/" + r.readEventName, writeName = "/" + r.writeEventName;
-  bool ok = false;
+  InstallBusHandler();
+  const std::string block = "/" + r.blockName;
   int fd = shm_open(block.c_str(), O_RDONLY | O_CLOEXEC, 0);
+  // Both ends now hold what they need; the names are no longer wanted.
+  shm_unlink(block.c_str());
   if (fd >= 0) {
     struct stat st{};
     if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == geteuid() &&
         st.st_size >= static_cast<off_t>(kBlockSize)) {
-      void* view = mmap(nullptr, kBlockSize, PROT_READ, MAP_SHARED, fd, 0);
-      if (view != MAP_FAILED) m_View = view;
+      m_BlockFd = fd;
+    } else {
+      close(fd);
     }
-    close(fd);
   }
-  if (m_View) {
-    sem_t* rs = sem_open(readName.c_str(), 0);
-    if (rs != SEM_FAILED) m_ReadSem = rs;
-    sem_t* ws = sem_open(writeName.c_str(), 0);
-    if (ws != SEM_FAILED) m_WriteSem = ws;
-    ok = m_ReadSem && m_WriteSem;
-  }
-  // Both ends now hold what they need; the names are no longer wanted.
-  shm_unlink(block.c_str());
-  sem_unlink(readName.c_str());
-  sem_unlink(writeName.c_str());
+  m_ReadSem = OpenClientSemaphore(r.readEventName);
+  m_WriteSem = OpenClientSemaphore(r.writeEventName);
+  const bool ok = m_BlockFd >= 0 && m_ReadSem && m_WriteSem;
   if (!ok) Close();
   return ok;
 }
 
 CServiceBlock::WaitResult CServiceBlock::Wait(std::string& message, unsigned timeoutMs) {
-  if (!m_View || !m_ReadSem) return WaitResult::Error;
-  const int rc = WaitSemaphore(m_ReadSem, timeoutMs);
+  if (m_BlockFd < 0 || !m_ReadSem) return WaitResult::Error;
+  int rc = 0;
+  if (!Guarded(m_ReadSem, [&] { rc = WaitSemaphore(m_ReadSem, timeoutMs); })) return WaitResult::Error;
   if (rc != 0) return rc == ETIMEDOUT ? WaitResult::Timeout : WaitResult::Error;
-  const auto* block = static_cast<const unsigned char*>(m_View);
-  std::size_t length = wz::base::ReadU32LE(block);
+  unsigned char header[4];
+  if (!ReadFully(m_BlockFd, header, sizeof(header), 0)) return WaitResult::Error;
+  std::size_t length = wz::base::ReadU32LE(header);
   if (length > kMaxMessage) length = kMaxMessage;
-  message.assign(reinterpret_cast<const char*>(block + 4), length);
+  message.resize(length);
+  if (length > 0 && !ReadFully(m_BlockFd, &message[0], length, 4)) return WaitResult::Error;
   return WaitResult::Message;
 }
 
-void CServiceBlock::Free() {
-  if (m_WriteSem) sem_post(AsSem(m_WriteSem));
+bool CServiceBlock::Free() {
+  if (!m_WriteSem) return false;
+  return Guarded(m_WriteSem, [&] { sem_post(AsSem(m_WriteSem)); });
 }
 
 void CServiceBlock::Wake() {
-  if (m_ReadSem) sem_post(AsSem(m_ReadSem));
+  if (m_ReadSem) Guarded(m_ReadSem, [&] { sem_post(AsSem(m_ReadSem)); });
 }
 
 void CServiceBlock::Close() {
-  if (m_View) munmap(m_View, kBlockSize);
-  if (m_ReadSem) sem_close(AsSem(m_ReadSem));
-  if (m_WriteSem) sem_close(AsSem(m_WriteSem));
-  m_View = m_ReadSem = m_WriteSem = nullptr;
+  if (m_BlockFd >= 0) close(m_BlockFd);
+  if (m_ReadSem) munmap(m_ReadSem, sizeof(sem_t));
+  if (m_WriteSem) munmap(m_WriteSem, sizeof(sem_t));
+  m_BlockFd = -1;
+  m_ReadSem = m_WriteSem = nullptr;
 }
 
 // CLogService ------------------------------------------------------------------------------
@@ -286,7 +387,7 @@ CLogService::CLogService(RecordHandler handler) : m_Handler(std::move(handler)) 
 
 CLogService::~CLogService() { Stop(); }
 
-bool CLogService::Start() { return Start(GetServiceSocketPath()); }
+bool CLogService::Start() { return PrepareServiceFolder(true) && Start(GetServiceSocketPath()); }
 
 bool CLogService::Start(const std::string& socketPath) {
   if (m_Running) return false;
@@ -395,7 +496,7 @@ void CLogService::ClientLoop(Client* client) {
       if (kill(static_cast<pid_t>(client->registration.processId), 0) != 0 && errno == ESRCH) break;
       continue;
     }
-    client->block.Free();
+    if (!client->block.Free()) break;
     if (!client->helloSeen) {
       if (ParseHello(message.data(), message.size(), client->computerName, client->projectName)) {
         client->helloSeen = true;

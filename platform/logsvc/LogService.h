@@ -5,8 +5,11 @@
 //
 // Everything a client sends is checked before use: registrations come only from processes of
 // this user (checked with the kernel's sender credentials), names must look like the names the
-// client makes, blocks must be this user's and large enough, and messages are copied out of the
-// block and parsed within their bounds. Anything else is dropped.
+// client makes, blocks must be this user's and large enough, semaphores must be this user's
+// semaphore files, and messages are read out of the block and parsed within their bounds.
+// Anything else is dropped. A client can still shrink its block or semaphores under the service
+// (any process of the user can): the block is only ever read with read calls, never mapped, and
+// a fault on a shrunken semaphore ends that client alone.
 
 #include <atomic>
 #include <cstddef>
@@ -86,20 +89,22 @@ class CServiceBlock {
   CServiceBlock& operator=(const CServiceBlock&) = delete;
 
   // Opens the client's block and semaphores and removes their names (they live on while both
-  // ends have them open).
+  // ends have them open). A semaphore name must hold a semaphore file of this user of a
+  // semaphore's size.
   bool Open(const Registration& registration);
-  // Waits up to timeoutMs for a message and copies it out of the block (at most kMaxMessage
-  // bytes, whatever the length field says). Does not free the block.
+  // Waits up to timeoutMs for a message and reads it out of the block (at most kMaxMessage
+  // bytes, whatever the length field says). Does not free the block. Error when the block holds
+  // less than its frame says or a semaphore was shrunk under the service: the client is broken.
   WaitResult Wait(std::string& message, unsigned timeoutMs);
-  // Signals the client that the block may be reused.
-  void Free();
+  // Signals the client that the block may be reused. False when its semaphore was shrunk.
+  bool Free();
   // Wakes a thread blocked in Wait (it then sees a spurious message of its own making).
   void Wake();
   void Close();
 
  private:
-  void* m_View = nullptr;
-  void* m_ReadSem = nullptr;
+  int m_BlockFd = -1;
+  void* m_ReadSem = nullptr;   // sem_t* mapped from the client's semaphore file
   void* m_WriteSem = nullptr;
 };
 
@@ -115,7 +120,8 @@ class CLogService {
   CLogService(const CLogService&) = delete;
   CLogService& operator=(const CLogService&) = delete;
 
-  // Opens the socket (by default GetServiceSocketPath()) and starts serving.
+  // Opens the socket and starts serving; by default at GetServiceSocketPath(), after
+  // PrepareServiceFolder has made or checked its folder.
   bool Start(const std::string& socketPath);
   bool Start();
   // Stops every thread, closes the clients' blocks and removes the socket.

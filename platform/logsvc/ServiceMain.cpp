@@ -24,20 +24,37 @@ void Usage(FILE* to) {
                wz::logsvc::GetServiceSocketPath().c_str());
 }
 
-// The text as UTF-8 with control characters other than line feed and tab escaped, so that a
-// record cannot drive the terminal.
+// Characters that are printed as escapes: every control character (line breaks among them) and
+// the line and paragraph separators, so that one record is always one line, and the bidirectional
+// controls, which would make the terminal show a record's text in another order than it has.
+bool NeedsEscape(wchar_t c) {
+  if (c < 0x20 && c != L'\t') return true;
+  if (c >= 0x7F && c < 0xA0) return true;
+  switch (c) {
+    case 0x061C:  // Arabic letter mark
+    case 0x200E:  // left-to-right mark
+    case 0x200F:  // right-to-left mark
+    case 0x2028:  // line separator
+    case 0x2029:  // paragraph separator
+      return true;
+    default:
+      return (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069);  // embeddings, overrides, isolates
+  }
+}
+
+// The text as UTF-8 with those characters as \xHH (below 0x100) or \uHHHH.
 std::string Printable(const std::wstring& text) {
+  static const wchar_t kHex[] = L"0123456789ABCDEF";
   std::wstring clean;
   clean.reserve(text.size());
   for (wchar_t c : text) {
-    if ((c < 0x20 && c != L'\n' && c != L'\t') || (c >= 0x7F && c < 0xA0)) {
-      static const wchar_t kHex[] = L"0123456789ABCDEF";
-      clean += L"\\x";
-      clean.push_back(kHex[(c >> 4) & 0xF]);
-      clean.push_back(kHex[c & 0xF]);
-    } else {
+    if (!NeedsEscape(c)) {
       clean.push_back(c);
+      continue;
     }
+    const int digits = c < 0x100 ? 2 : 4;
+    clean += c < 0x100 ? L"\\x" : L"\\u";
+    for (int shift = 4 * (digits - 1); shift >= 0; shift -= 4) clean.push_back(kHex[(c >> shift) & 0xF]);
   }
   return wz::misc::WideToUtf8(clean);
 }
@@ -88,8 +105,10 @@ int main(int argc, char** argv) {
     }
   });
   const std::string path = wz::logsvc::GetServiceSocketPath();
-  if (!service.Start(path)) {
-    std::fprintf(stderr, "q5-logsvc: cannot serve on %s (a service already runs there, or it is not this user's socket)\n",
+  if (!service.Start()) {
+    std::fprintf(stderr,
+                 "q5-logsvc: cannot serve on %s (a service already runs there, or the path or its folder is not "
+                 "this user's own)\n",
                  path.c_str());
     return 1;
   }

@@ -193,6 +193,10 @@ void TranslateKey(const SDL_KeyboardEvent& event) {
   const SDL_Keysym& key = event.keysym;
   g_StreamMod = static_cast<SDL_Keymod>(key.mod);
   g_HaveStreamMod = true;
+  if (event.state == SDL_PRESSED) {
+    g_LastKeyCode = key.sym;
+    g_LastKeyAlt = (key.mod & KMOD_ALT) != 0;
+  }
   int virtualKey = VirtualKeyFromSystemKey(key.sym, key.scancode, (key.mod & KMOD_NUM) != 0);
   if (virtualKey == VkNone) return;
   bool alt = (key.mod & KMOD_ALT) != 0;
@@ -205,8 +209,6 @@ void TranslateKey(const SDL_KeyboardEvent& event) {
     if (event.repeat) data |= KeyDataPrevious;
     Post(window, system ? MsgSysKeyDown : MsgKeyDown, w, data, key.mod);
     g_LastKeyData = data;
-    g_LastKeyCode = key.sym;
-    g_LastKeyAlt = alt;
     wchar_t character = ControlCharacter(key);
     if (character != 0) Post(window, MsgChar, static_cast<std::uintptr_t>(character), data, key.mod);
   } else {

@@ -1,19 +1,25 @@
 #include "platform/logsvc/LogService.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <semaphore.h>
 #include <signal.h>
 #include <spawn.h>
 #include <stdlib.h>
+#include <sys/mman.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <iterator>
 #include <random>
 #include <sstream>
 #include <string>
@@ -80,6 +86,116 @@ bool SendDatagram(const std::string& path, const std::string& bytes) {
 std::string ValidRegistration(std::uint32_t pid) {
   return wz::core::MakeRegistrationMessage(pid, kUuid + "_file", kUuid + "_readevent", kUuid + "_writeevent",
                                            {"localhost", "host"});
+}
+
+// A process of this user that registers a block and semaphores it made itself, and keeps their
+// files open so that it can change them under the service.
+class ForgedClient {
+ public:
+  // With plantFiles, the semaphore names hold empty regular files instead of semaphores.
+  explicit ForgedClient(bool plantFiles) {
+    EXPECT_TRUE(CreateUuidText(m_Uuid));
+    m_Block = shm_open(("/" + Name(kBlockSuffix)).c_str(), O_CREAT | O_EXCL | O_RDWR | O_CLOEXEC, 0600);
+    EXPECT_GE(m_Block, 0);
+    EXPECT_EQ(ftruncate(m_Block, static_cast<off_t>(kBlockSize)), 0);
+    if (plantFiles) {
+      for (const char* suffix : {kReadEventSuffix, kWriteEventSuffix})
+        close(open(SemaphoreFile(suffix).c_str(), O_CREAT | O_EXCL | O_RDWR | O_CLOEXEC, 0600));
+    } else {
+      m_ReadSem = sem_open(("/" + Name(kReadEventSuffix)).c_str(), O_CREAT | O_EXCL, 0600, 0u);
+      m_WriteSem = sem_open(("/" + Name(kWriteEventSuffix)).c_str(), O_CREAT | O_EXCL, 0600, 1u);
+      EXPECT_NE(m_ReadSem, SEM_FAILED);
+      EXPECT_NE(m_WriteSem, SEM_FAILED);
+    }
+    m_ReadFile = open(SemaphoreFile(kReadEventSuffix).c_str(), O_RDWR | O_CLOEXEC);
+    m_WriteFile = open(SemaphoreFile(kWriteEventSuffix).c_str(), O_RDWR | O_CLOEXEC);
+    EXPECT_GE(m_ReadFile, 0);
+    EXPECT_GE(m_WriteFile, 0);
+  }
+  ~ForgedClient() {
+    for (int fd : {m_Block, m_ReadFile, m_WriteFile})
+      if (fd >= 0) close(fd);
+    if (m_ReadSem != SEM_FAILED) sem_close(m_ReadSem);
+    if (m_WriteSem != SEM_FAILED) sem_close(m_WriteSem);
+    shm_unlink(("/" + Name(kBlockSuffix)).c_str());
+    unlink(SemaphoreFile(kReadEventSuffix).c_str());
+    unlink(SemaphoreFile(kWriteEventSuffix).c_str());
+  }
+
+  bool Register() {
+    const std::string bytes = wz::core::MakeRegistrationMessage(static_cast<std::uint32_t>(getpid()),
+                                                                Name(kBlockSuffix), Name(kReadEventSuffix),
+                                                                Name(kWriteEventSuffix), {});
+    return SendRegistration(bytes.data(), bytes.size());
+  }
+  // Waits until the block is free, then puts a message into it.
+  void Send(const std::string& message) {
+    ASSERT_EQ(WaitSemaphore(m_WriteSem, 5000), 0);
+    Put(message);
+  }
+  // Puts a frame into the block and signals it, without waiting for the block.
+  void Put(const std::string& message) {
+    std::string frame(4, '\0');
+    const auto n = static_cast<std::uint32_t>(message.size());
+    for (int i = 0; i < 4; ++i) frame[static_cast<std::size_t>(i)] = static_cast<char>((n >> (8 * i)) & 0xFF);
+    frame += message;
+    ASSERT_EQ(pwrite(m_Block, frame.data(), frame.size(), 0), static_cast<ssize_t>(frame.size()));
+    ASSERT_EQ(sem_post(m_ReadSem), 0);
+  }
+  void Signal() { ASSERT_EQ(sem_post(m_ReadSem), 0); }
+  // After shrinking a semaphore file this process must not touch that semaphore either.
+  void ShrinkBlock() { ASSERT_EQ(ftruncate(m_Block, 0), 0); }
+  void ShrinkReadSemaphore() { ASSERT_EQ(ftruncate(m_ReadFile, 0), 0); }
+  void ShrinkWriteSemaphore() { ASSERT_EQ(ftruncate(m_WriteFile, 0), 0); }
+
+ private:
+  std::string Name(const char* suffix) const { return m_Uuid + suffix; }
+  std::string SemaphoreFile(const char* suffix) const { return "/dev/shm/sem." + Name(suffix); }
+
+  std::string m_Uuid;
+  int m_Block = -1;
+  int m_ReadFile = -1;
+  int m_WriteFile = -1;
+  sem_t* m_ReadSem = SEM_FAILED;
+  sem_t* m_WriteSem = SEM_FAILED;
+};
+
+// The q5-logsvc program, started with the given arguments and killed if a test ends early.
+class ServiceProgram {
+ public:
+  explicit ServiceProgram(std::vector<std::string> args) {
+    args.insert(args.begin(), WZ_LOGSVC_PROGRAM);
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    if (posix_spawn(&m_Pid, WZ_LOGSVC_PROGRAM, nullptr, nullptr, argv.data(), environ) != 0) m_Pid = 0;
+  }
+  ~ServiceProgram() {
+    if (m_Pid > 0) {
+      kill(m_Pid, SIGKILL);
+      waitpid(m_Pid, nullptr, 0);
+    }
+  }
+  bool Started() const { return m_Pid > 0; }
+  bool Running() const { return m_Pid > 0 && waitpid(m_Pid, nullptr, WNOHANG) == 0; }
+  // Stops it with SIGTERM; its exit status, or -1 when it did not exit normally.
+  int Stop() {
+    if (m_Pid <= 0 || kill(m_Pid, SIGTERM) != 0) return -1;
+    int status = 0;
+    const pid_t pid = waitpid(m_Pid, &status, 0);
+    m_Pid = 0;
+    return pid > 0 && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+
+ private:
+  pid_t m_Pid = 0;
+};
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
 }
 
 }  // namespace
@@ -191,6 +307,82 @@ TEST(LogServiceSocket, StaleLiveAndForeignPaths) {
   EXPECT_TRUE(fs::exists(path));
 }
 
+// Without XDG_RUNTIME_DIR the socket lives in a folder of this user in the temporary folder,
+// which must stay private: a folder someone else owns, or may enter, could hold their socket.
+TEST(LogServiceSocket, WithoutARuntimeFolderTheSocketIsInAPrivateFolder) {
+  RuntimeFolder folder;
+  unsetenv("XDG_RUNTIME_DIR");
+  const char* oldTemp = getenv("TMPDIR");
+  const std::string savedTemp = oldTemp ? oldTemp : "";
+  setenv("TMPDIR", folder.Path().c_str(), 1);
+  struct Restore {
+    bool had;
+    std::string value;
+    ~Restore() {
+      if (had) setenv("TMPDIR", value.c_str(), 1);
+      else unsetenv("TMPDIR");
+    }
+  } restore{oldTemp != nullptr, savedTemp};
+
+  const fs::path privateFolder = folder.Path() / ("wz_logging_service-" + std::to_string(geteuid()));
+  const fs::path socketPath = privateFolder / "wz_logging_service_mailslot";
+  EXPECT_EQ(GetServiceSocketPath(), socketPath.string());
+  {
+    std::vector<std::wstring> texts;
+    std::mutex lock;
+    CLogService service([&](const ServiceRecord& r) {
+      std::lock_guard<std::mutex> g(lock);
+      texts.push_back(r.text);
+    });
+    ASSERT_TRUE(service.Start());
+    EXPECT_EQ(service.GetSocketPath(), socketPath.string());
+    struct stat st{};
+    ASSERT_EQ(lstat(privateFolder.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISDIR(st.st_mode));
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+    EXPECT_EQ(st.st_uid, geteuid());
+    wz::core::CLogClient client(L"untitled_project", true);
+    ASSERT_TRUE(client.IsConnected());
+    ASSERT_TRUE(client.WriteRecord(L"core", 30, L"in the private folder"));
+    ASSERT_TRUE(WaitUntil([&] {
+      std::lock_guard<std::mutex> g(lock);
+      return !texts.empty();
+    }));
+    // A folder that others may enter is not trusted by clients either.
+    ASSERT_EQ(chmod(privateFolder.c_str(), 0711), 0);
+    wz::core::CLogClient refused(L"untitled_project", true);
+    EXPECT_FALSE(refused.IsConnected());
+    ASSERT_EQ(chmod(privateFolder.c_str(), 0700), 0);
+  }
+
+  const fs::path elsewhere = folder.Path() / "elsewhere";
+  ASSERT_TRUE(fs::create_directory(elsewhere));
+  ASSERT_EQ(chmod(elsewhere.c_str(), 0700), 0);
+  const std::string made = privateFolder.string();
+  const struct {
+    const char* name;
+    bool needsRoot;  // to give the folder to another user
+    std::function<bool()> make;
+  } folders[] = {
+      {"open to the group", false, [&] { return mkdir(made.c_str(), 0700) == 0 && chmod(made.c_str(), 0750) == 0; }},
+      {"open to everyone", false, [&] { return mkdir(made.c_str(), 0700) == 0 && chmod(made.c_str(), 01777) == 0; }},
+      {"a link to a private folder", false, [&] { return symlink(elsewhere.c_str(), made.c_str()) == 0; }},
+      {"a file", false, [&] { return static_cast<bool>(std::ofstream(made) << "x"); }},
+      {"another user's", true,
+       [&] { return mkdir(made.c_str(), 0700) == 0 && chown(made.c_str(), 65534, 65534) == 0; }},
+  };
+  for (const auto& f : folders) {
+    if (f.needsRoot && geteuid() != 0) continue;
+    std::error_code ec;
+    fs::remove_all(privateFolder, ec);
+    ASSERT_TRUE(f.make()) << f.name;
+    CLogService service(nullptr);
+    EXPECT_FALSE(service.Start()) << f.name;
+    EXPECT_FALSE(fs::exists(socketPath)) << f.name;
+    EXPECT_FALSE(fs::exists(elsewhere / "wz_logging_service_mailslot")) << f.name;
+  }
+}
+
 TEST(LogServiceSocket, DropsBadRegistrationsAndKeepsServing) {
   RuntimeFolder folder;
   std::vector<ServiceRecord> records;
@@ -222,28 +414,72 @@ TEST(LogServiceSocket, DropsBadRegistrationsAndKeepsServing) {
   EXPECT_EQ(service.GetClientCount(), 1u);
 }
 
+// A client can shrink its block or its semaphore files under the service, or put plain files
+// where its semaphores should be. The service drops that client alone and serves the next.
+TEST(LogServiceAttacks, ShrunkBlocksAndForgedSemaphoresCostOnlyTheirClient) {
+  enum Attack { ShrinkBlock, PlantFiles, ShrinkReadSemaphore, ShrinkWriteSemaphore };
+  const struct {
+    const char* name;
+    Attack attack;
+  } cases[] = {
+      {"block shrunk before a message", ShrinkBlock},
+      {"plain files as semaphores", PlantFiles},
+      {"read semaphore shrunk while waited for", ShrinkReadSemaphore},
+      {"write semaphore shrunk before the block is freed", ShrinkWriteSemaphore},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    RuntimeFolder folder;
+    std::vector<ServiceRecord> records;
+    std::mutex lock;
+    CLogService service([&](const ServiceRecord& r) {
+      std::lock_guard<std::mutex> g(lock);
+      records.push_back(r);
+    });
+    ASSERT_TRUE(service.Start());
+    {
+      ForgedClient forged(c.attack == PlantFiles);
+      ASSERT_TRUE(forged.Register());
+      if (c.attack != PlantFiles) {
+        ASSERT_TRUE(WaitUntil([&] { return service.GetClientCount() == 1; }));
+      }
+      switch (c.attack) {
+        case ShrinkBlock:
+          forged.ShrinkBlock();
+          forged.Signal();
+          break;
+        case PlantFiles:
+          break;
+        case ShrinkReadSemaphore:
+          forged.ShrinkReadSemaphore();
+          break;
+        case ShrinkWriteSemaphore:
+          forged.ShrinkWriteSemaphore();
+          forged.Put(wz::core::MakeHelloMessage(L"pc", L"forged"));
+          break;
+      }
+      ASSERT_TRUE(WaitUntil([&] { return service.GetClientCount() == 0; }));
+    }
+    wz::core::CLogClient client(L"untitled_project", true);
+    ASSERT_TRUE(client.IsConnected());
+    ASSERT_TRUE(client.WriteRecord(L"core", 30, L"after the attack"));
+    ASSERT_TRUE(WaitUntil([&] {
+      std::lock_guard<std::mutex> g(lock);
+      return !records.empty();
+    }));
+    EXPECT_EQ(records[0].text, L"after the attack");
+    EXPECT_EQ(service.GetClientCount(), 1u);
+  }
+}
+
 // The q5-logsvc program ---------------------------------------------------------------------
 
 TEST(LogServiceProgram, PrintsRecordsOfAClient) {
   RuntimeFolder folder;
   const std::string output = (folder.Path() / "records.txt").string();
   const std::string socketPath = GetServiceSocketPath();
-
-  std::vector<std::string> args = {WZ_LOGSVC_PROGRAM, "-o", output};
-  std::vector<char*> argv;
-  for (auto& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  pid_t child = 0;
-  ASSERT_EQ(posix_spawn(&child, WZ_LOGSVC_PROGRAM, nullptr, nullptr, argv.data(), environ), 0);
-  struct Reaper {
-    pid_t pid;
-    ~Reaper() {
-      if (pid > 0) {
-        kill(pid, SIGKILL);
-        waitpid(pid, nullptr, 0);
-      }
-    }
-  } reaper{child};
+  ServiceProgram program({"-o", output});
+  ASSERT_TRUE(program.Started());
 
   ASSERT_TRUE(WaitUntil([&] { return fs::exists(socketPath); }));
   {
@@ -253,25 +489,62 @@ TEST(LogServiceProgram, PrintsRecordsOfAClient) {
   ASSERT_TRUE(client.IsConnected());
   wz::core::CSubSystemLogClient channel(&client, L"core");
   EXPECT_TRUE(wz::core::LogPrintW(&channel, 30, L"hello from %s", L"the test"));
-  EXPECT_TRUE(channel.LogString(10, L"escape \x1B[31m and line\nbreak"));
+  // Characters that would drive the terminal, split a record into two lines or show its text in
+  // another order are printed as escapes; tabs and other text stay as they are.
+  const struct {
+    const wchar_t* text;
+    const char* printed;
+  } escapes[] = {
+      {L"escape \x1B[31m", "escape \\x1B[31m"},
+      {L"line\nbreak", "line\\x0Abreak"},
+      {L"carriage\rreturn", "carriage\\x0Dreturn"},
+      {L"next\x85line", "next\\x85line"},
+      {L"line\u2028separator", "line\\u2028separator"},
+      {L"paragraph\u2029separator", "paragraph\\u2029separator"},
+      {L"txt.\u202Eexe", "txt.\\u202Eexe"},
+      {L"\u202A\u202B\u202C\u202D", "\\u202A\\u202B\\u202C\\u202D"},
+      {L"\u2066isolates\u2067\u2068\u2069", "\\u2066isolates\\u2067\\u2068\\u2069"},
+      {L"marks \u200E\u200F\u061C", "marks \\u200E\\u200F\\u061C"},
+      {L"tab\tand \u00e9\u20ac", "tab\tand \xc3\xa9\xe2\x82\xac"},
+  };
+  for (const auto& e : escapes) EXPECT_TRUE(channel.LogString(10, e.text));
+  EXPECT_TRUE(channel.LogString(10, L"last"));
 
   std::string text;
   ASSERT_TRUE(WaitUntil([&] {
-    std::ifstream in(output);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    text = ss.str();
-    return text.find("line\nbreak") != std::string::npos;
+    text = ReadFile(output);
+    return text.find("core 10: last\n") != std::string::npos;
   }));
   EXPECT_NE(text.find("core 30: hello from the test\n"), std::string::npos) << text;
   EXPECT_NE(text.find("[endtoend@"), std::string::npos) << text;
-  EXPECT_NE(text.find("core 10: escape \\x1B[31m and line\nbreak"), std::string::npos) << text;
+  for (const auto& e : escapes)
+    EXPECT_NE(text.find(std::string("core 10: ") + e.printed + "\n"), std::string::npos) << e.printed << "\n" << text;
+  // One line per record.
+  EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), static_cast<long>(std::size(escapes) + 2)) << text;
 
-  ASSERT_EQ(kill(child, SIGTERM), 0);
-  int status = 0;
-  ASSERT_EQ(waitpid(child, &status, 0), child);
-  reaper.pid = 0;
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_EQ(program.Stop(), 0);
   EXPECT_FALSE(fs::exists(socketPath));
+}
+
+TEST(LogServiceProgram, OutlivesAClientThatShrinksItsBlock) {
+  RuntimeFolder folder;
+  const std::string output = (folder.Path() / "records.txt").string();
+  ServiceProgram program({"-o", output});
+  ASSERT_TRUE(program.Started());
+  ASSERT_TRUE(WaitUntil([&] { return fs::exists(GetServiceSocketPath()); }));
+  {
+    ForgedClient forged(false);
+    ASSERT_TRUE(forged.Register());
+    forged.Send(wz::core::MakeHelloMessage(L"pc", L"forged"));
+    forged.Send(wz::core::MakeLogRecord(wz::core::LogTime{}, L"core", 30, L"forged record"));
+    ASSERT_TRUE(WaitUntil([&] { return ReadFile(output).find("forged record") != std::string::npos; }));
+    forged.ShrinkBlock();
+    forged.Signal();
+  }
+  wz::core::CLogClient client(L"untitled_project", true);
+  ASSERT_TRUE(client.IsConnected());
+  ASSERT_TRUE(client.WriteRecord(L"core", 30, L"after the attack"));
+  EXPECT_TRUE(WaitUntil([&] { return ReadFile(output).find("after the attack") != std::string::npos; }));
+  EXPECT_TRUE(program.Running());
+  EXPECT_EQ(program.Stop(), 0);
 }
