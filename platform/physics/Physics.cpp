@@ -439,7 +439,8 @@ void CWorld::SetVelocity(CActor* actor, Vec2 velocity) { actor->body->SetLinearV
 float CWorld::GetAngularVelocity(const CActor* actor) const { return actor->body->GetAngularVelocity(); }
 
 void CWorld::SetAngularVelocity(CActor* actor, float radiansPerSecond) {
-  actor->body->SetAngularVelocity(radiansPerSecond);
+  // The engine would still integrate a rotation speed given to a body that may not turn.
+  actor->body->SetAngularVelocity(actor->body->IsFixedRotation() ? 0.0f : radiansPerSecond);
 }
 
 void CWorld::ApplyImpulse(CActor* actor, Vec2 impulse, Vec2 point) {
