@@ -81,6 +81,7 @@ struct CWorld::Impl : public b2ContactListener, public b2ContactFilter {
   // Pairs that touched when one actor's shape was rebuilt: their next start is a continuation.
   std::set<PairKey> carried;
   std::vector<CActor*> moving;
+  std::vector<CActor*> bullets;
 
   Impl() {
     world.SetAllowSleeping(false);
@@ -214,8 +215,7 @@ struct CWorld::Impl : public b2ContactListener, public b2ContactFilter {
 
   void CollectSweeps(std::vector<Sweep>& sweeps) {
     sweeps.clear();
-    for (auto& entry : actors) {
-      CActor* actor = entry.second.get();
+    for (CActor* actor : bullets) {
       if (!actor->bullet || !actor->fixture || actor->sensor || actor->noCollision) continue;
       if (actor->body->GetType() != b2_dynamicBody) continue;
       sweeps.push_back(Sweep{actor, actor->body->GetTransform()});
@@ -324,6 +324,10 @@ void CWorld::DestroyActor(CActor* actor) {
   actor->pairs.clear();
   auto& moving = m_Impl->moving;
   moving.erase(std::remove(moving.begin(), moving.end(), actor), moving.end());
+  if (actor->bullet) {
+    auto& bullets = m_Impl->bullets;
+    bullets.erase(std::remove(bullets.begin(), bullets.end(), actor), bullets.end());
+  }
   m_Impl->world.DestroyBody(actor->body);
   m_Impl->actors.erase(actor->id);
 }
@@ -405,6 +409,14 @@ void CWorld::SetCollisionDisabled(CActor* actor, bool on) {
 }
 
 void CWorld::SetBullet(CActor* actor, bool on) {
+  if (actor->bullet != on) {
+    auto& bullets = m_Impl->bullets;
+    if (on) {
+      bullets.push_back(actor);
+    } else {
+      bullets.erase(std::remove(bullets.begin(), bullets.end(), actor), bullets.end());
+    }
+  }
   actor->bullet = on;
   actor->body->SetBullet(on);
 }
