@@ -382,3 +382,27 @@ TEST_F(PhysicsScene, JoinedBodiesMoveTogetherAndReleaseTheirJoints) {
 
 }  // namespace
 }  // namespace q5::test
+
+namespace q5::test {
+namespace {
+
+TEST(PhysicsManagerLife, CloseReleasesTheSceneAndKeepsTheRules) {
+  CPhysicsManager& manager = CPhysicsManager::Instance();
+  RecordingReport report;
+  manager.CreateScene(&report);
+  {
+    CPhysicsBody body(nullptr);
+    body.SetSphere(20.0f);
+    manager.Close();
+    EXPECT_FALSE(manager.HasScene());
+    EXPECT_EQ(manager.GetWallCount(), 0u);
+    EXPECT_TRUE(body.IsInert());
+  }
+  EXPECT_EQ(manager.GetGroupRule(4, 3), 1);
+  manager.CreateScene(&report);
+  EXPECT_EQ(manager.GetWallCount(), 4u);
+  manager.Close();
+}
+
+}  // namespace
+}  // namespace q5::test
