@@ -332,8 +332,8 @@ TEST(PhysicsBodyChecks, SizesBelowAPixelAreClampedAndBadMassesRefused) {
 }
 
 TEST(PhysicsBodyChecks, PrismsOfTheSameWholeSideKeepTheirOwnSize) {
-  // A probe sits just outside the corner of a prism of side 40.3; it touches the prism only if
-  // the prism were built with the side 40.7.
+  // A probe of radius 0.5 sits 0.1 px beyond the reach of the corner of a prism of side 40.3
+  // (the engine's polygons carry a 0.5 px skin); the corner of a prism of side 40.7 reaches it.
   struct Case {
     const char* name;
     float side;
@@ -355,7 +355,7 @@ TEST(PhysicsBodyChecks, PrismsOfTheSameWholeSideKeepTheirOwnSize) {
       probe.SetSphere(1.0f);
       probe.RaiseFlag(CPhysicsBody::FlagTrigger);
       const float h = 40.3f * std::sqrt(3.0f) / 2.0f;
-      probe.SetPosition(300.0f + 40.3f / 2.0f + 1.05f, 300.0f + h / 3.0f, false);
+      probe.SetPosition(300.0f + 40.3f / 2.0f + 1.1f, 300.0f + h / 3.0f, false);
       CPhysicsManager::Instance().Simulate(20.0f);
       CPhysicsManager::Instance().FetchResults();
       EXPECT_EQ(report.CountTriggers(&probe, &prism, 1), c.touches ? 1 : 0) << c.name;
