@@ -19,10 +19,20 @@ CWorld& World() { return *CPhysicsManager::Instance().GetWorld(); }
 
 // Sizes below a pixel (and NaN) become a pixel: the engine cannot build smaller shapes.
 float CheckedSize(float value, const wchar_t* operation) {
-  if (value >= 1.0f) return value;
-  wz::core::LogPrintW(wz::core::GetMiscLog(), wz::core::LogWarning, L"%s: size %f below 1, taken as 1", operation,
-                      static_cast<double>(value));
+  if (value >= 1.0f && std::isfinite(value)) return value;
+  wz::core::LogPrintW(wz::core::GetMiscLog(), wz::core::LogWarning,
+                      value >= 1.0f ? L"%s: size %f not finite, taken as 1" : L"%s: size %f below 1, taken as 1",
+                      operation, static_cast<double>(value));
   return 1.0f;
+}
+
+// The engine stops the process on a position, speed or axis that is not a finite number, so such
+// values (from level data, say) are refused here.
+bool Finite(float x, float y, const wchar_t* operation) {
+  if (std::isfinite(x) && std::isfinite(y)) return true;
+  wz::core::LogPrintW(wz::core::GetMiscLog(), wz::core::LogWarning, L"%s: (%f, %f) refused", operation,
+                      static_cast<double>(x), static_cast<double>(y));
+  return false;
 }
 
 Vector<float> Rotate(const Vector<float>& v, float angle) {
@@ -202,7 +212,7 @@ Vector<float> CPhysicsBody::GetVelocity() const {
 }
 
 void CPhysicsBody::SetPosition(float x, float y, bool move) {
-  if (!m_Actor) return;
+  if (!m_Actor || !Finite(x, y, L"CPhysicsBody::SetPosition")) return;
   const Vec2 p = World().GetPosition(m_Actor);
   if (std::fabs(p.x - x) < 0.1f && std::fabs(p.y - y) < 0.1f) return;
   if (move && IsStatic()) {
@@ -215,13 +225,13 @@ void CPhysicsBody::SetPosition(float x, float y, bool move) {
 }
 
 void CPhysicsBody::SetVelocity(float x, float y) {
-  if (!m_Actor || IsStatic()) return;
+  if (!m_Actor || IsStatic() || !Finite(x, y, L"CPhysicsBody::SetVelocity")) return;
   World().SetVelocity(m_Actor, Vec2{x, y});
 }
 
 // A kinematic actor moves only through SetPosition, so it takes no rotation speed either.
 void CPhysicsBody::SetAngularVelocity(float z) {
-  if (!m_Actor || IsStatic()) return;
+  if (!m_Actor || IsStatic() || !Finite(z, 0.0f, L"CPhysicsBody::SetAngularVelocity")) return;
   World().SetAngularVelocity(m_Actor, z);
 }
 
@@ -232,19 +242,25 @@ float CPhysicsBody::GetAngle() const { return m_Actor ? World().GetAngle(m_Actor
 wz::misc::Matrix<float> CPhysicsBody::GetOrientation() const { return wz::misc::MatrixRotation(GetAngle()); }
 
 void CPhysicsBody::SetOrientation(const wz::misc::Matrix<float>& m) {
-  m_Orientation = std::atan2(m.m[1], m.m[0]);
+  const float angle = std::atan2(m.m[1], m.m[0]);
+  if (!Finite(angle, 0.0f, L"CPhysicsBody::SetOrientation")) return;
+  m_Orientation = angle;
   if (!m_Actor) return;
   World().SetAngle(m_Actor, m_Orientation);
   RebuildJoints();
 }
 
 void CPhysicsBody::AddImpulseAtPos(const Vector<float>& impulse, const Vector<float>& position) {
-  if (!m_Actor || IsStatic()) return;
+  if (!m_Actor || IsStatic() || !Finite(impulse.X, impulse.Y, L"CPhysicsBody::AddImpulseAtPos") ||
+      !Finite(position.X, position.Y, L"CPhysicsBody::AddImpulseAtPos"))
+    return;
   World().ApplyImpulse(m_Actor, Vec2{impulse.X, impulse.Y}, Vec2{position.X, position.Y});
 }
 
 void CPhysicsBody::AddForceAtPos(const Vector<float>& force, const Vector<float>& position) {
-  if (!m_Actor || IsStatic()) return;
+  if (!m_Actor || IsStatic() || !Finite(force.X, force.Y, L"CPhysicsBody::AddForceAtPos") ||
+      !Finite(position.X, position.Y, L"CPhysicsBody::AddForceAtPos"))
+    return;
   World().ApplyForce(m_Actor, Vec2{force.X, force.Y}, Vec2{position.X, position.Y});
 }
 
@@ -302,6 +318,7 @@ void CPhysicsBody::SetPhysicalState(int state) {
 }
 
 void CPhysicsBody::SetRestraintDirection(const Vector<float>& direction) {
+  if (!Finite(direction.X, direction.Y, L"CPhysicsBody::SetRestraintDirection")) return;
   Vector<float> d = direction;
   const float length = std::sqrt(d.ModSqr());
   d = length < 0.00001f ? Vector<float>(1.0f, 0.0f) : d / length;

@@ -1,6 +1,9 @@
 #include "game/level/PhysicsManager.h"
 
+#include <cmath>
+
 #include "framework/core/ApplicationServices.h"
+#include "framework/core/Log.h"
 #include "framework/core/Settings.h"
 #include "game/level/PhysicsBody.h"
 #include "platform/physics/Physics.h"
@@ -94,6 +97,12 @@ void CPhysicsManager::MoveWalls(float x, float y, float width, float height) {
   (void)x;
   (void)y;
   if (!m_World) return;
+  // The engine stops the process on a position that is not a finite number.
+  if (!std::isfinite(width) || !std::isfinite(height)) {
+    wz::core::LogPrintW(wz::core::GetMiscLog(), wz::core::LogWarning, L"CPhysicsManager::MoveWalls: (%f, %f) refused",
+                        static_cast<double>(width), static_cast<double>(height));
+    return;
+  }
   PlaceWalls(width, height);
 }
 
@@ -249,6 +258,11 @@ void CPhysicsManager::JoinBodies(CPhysicsBody* a, CPhysicsBody* b, bool fixed, c
   CActor* actorA = a->GetActor();
   CActor* actorB = b->GetActor();
   if (!m_World || !actorA || !actorB || actorA == actorB) return;
+  if (!std::isfinite(anchor.X) || !std::isfinite(anchor.Y)) {
+    wz::core::LogPrintW(wz::core::GetMiscLog(), wz::core::LogWarning, L"CPhysicsManager::JoinBodies: (%f, %f) refused",
+                        static_cast<double>(anchor.X), static_cast<double>(anchor.Y));
+    return;
+  }
   const wz::physics::Vec2 at{anchor.X, anchor.Y};
   JointRecord& ab = m_Joints[actorA][actorB];
   JointRecord& ba = m_Joints[actorB][actorA];

@@ -19,8 +19,9 @@ constexpr float kRestitution = 1.0f;
 constexpr float kRestitutionThreshold = 2.0f / kScale;  // 2 px/s
 constexpr int kVelocityIterations = 8;
 constexpr int kPositionIterations = 3;
-// Below this the engine cannot build a polygon; callers clamp sizes far above it.
-constexpr float kMinExtent = 0.01f / kScale;
+// Half a pixel: the engine cannot build polygons much smaller (it merges points closer than a
+// quarter of its linear slop).
+constexpr float kMinExtent = 0.5f / kScale;
 
 // A length in metres for a shape, never below what the engine can build.
 float ToMetresExtent(float pixels) {

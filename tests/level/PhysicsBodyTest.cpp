@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 
 #include "framework/core/Matrix.h"
 #include "platform/physics/Physics.h"
@@ -389,6 +390,59 @@ TEST_F(BodyDrawing, OutlinesAreDrawnInWhite) {
     EXPECT_EQ(At(160, 80), 0xFFFFFFu) << "the circle's first chord starts at angle 0";
     EXPECT_EQ(At(140, 80), 0x000000u) << "centre of the circle";
   }
+  CPhysicsManager::Instance().ReleaseScene();
+}
+
+}  // namespace
+}  // namespace q5::test
+
+namespace q5::test {
+namespace {
+
+// The engine aborts the process on non-finite positions, speeds and axes; values from level data
+// must not get that far.
+TEST(PhysicsBodyChecks, NonFiniteValuesAreRefused) {
+  wz::test::LogCapture log;
+  const float nan = std::nanf("");
+  const float inf = INFINITY;
+  struct Case {
+    const char* name;
+    std::function<void(CPhysicsBody&)> apply;
+    const wchar_t* logged;
+  } cases[] = {
+      {"position", [&](CPhysicsBody& b) { b.SetPosition(nan, 10.0f, false); }, L"CPhysicsBody::SetPosition: (nan, 10.000000) refused"},
+      {"kinematic move", [&](CPhysicsBody& b) { b.SetPosition(inf, 10.0f, true); }, L"CPhysicsBody::SetPosition: (inf, 10.000000) refused"},
+      {"velocity", [&](CPhysicsBody& b) { b.SetVelocity(0.0f, inf); }, L"CPhysicsBody::SetVelocity: (0.000000, inf) refused"},
+      {"rotation speed", [&](CPhysicsBody& b) { b.SetAngularVelocity(nan); }, nullptr},
+      {"orientation", [&](CPhysicsBody& b) { b.SetOrientation(wz::misc::MatrixRotation(nan)); }, nullptr},
+      {"impulse", [&](CPhysicsBody& b) { b.AddImpulseAtPos(Vector<float>(nan, 0.0f), b.GetPosition()); }, nullptr},
+      {"force position", [&](CPhysicsBody& b) { b.AddForceAtPos(Vector<float>(1.0f, 0.0f), Vector<float>(0.0f, inf)); }, nullptr},
+      {"restraint", [&](CPhysicsBody& b) { b.SetRestraintDirection(Vector<float>(nan, nan)); b.SetPhysicalState(3); }, nullptr},
+      {"infinite size", [&](CPhysicsBody& b) { b.SetBox(inf, 20.0f); }, L"CPhysicsBody::SetBox: size inf not finite, taken as 1"},
+  };
+  RecordingReport report;
+  CPhysicsManager::Instance().CreateScene(&report);
+  for (const Case& c : cases) {
+    CPhysicsBody body(nullptr);
+    body.SetBox(20.0f, 20.0f);
+    body.SetPosition(100.0f, 100.0f, false);
+    c.apply(body);
+    for (int i = 0; i < 3; ++i) {
+      CPhysicsManager::Instance().Simulate(20.0f);
+      CPhysicsManager::Instance().FetchResults();
+    }
+    const Vector<float> p = body.GetPosition();
+    EXPECT_TRUE(std::isfinite(p.X) && std::isfinite(p.Y)) << c.name;
+    EXPECT_NEAR(p.X, 100.0f, 0.5f) << c.name;
+    EXPECT_EQ(body.GetVelocity(), Vector<float>(0.0f, 0.0f)) << c.name;
+    if (c.logged) {
+      EXPECT_TRUE(log.Contains(L"misc", 20, c.logged)) << c.name;
+    }
+  }
+  CPhysicsManager::Instance().MoveWalls(0.0f, 0.0f, nan, 600.0f);
+  CPhysicsManager::Instance().Simulate(20.0f);
+  CPhysicsManager::Instance().FetchResults();
+  EXPECT_TRUE(log.Contains(L"misc", 20, L"CPhysicsManager::MoveWalls: (nan, 600.000000) refused"));
   CPhysicsManager::Instance().ReleaseScene();
 }
 

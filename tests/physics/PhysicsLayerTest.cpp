@@ -206,3 +206,32 @@ TEST(PhysicsLayer, KinematicMoveReachesItsTargetAndPushes) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(PhysicsLayer, TinyAndNanShapesStayHalfAPixel) {
+  CWorld world;
+  CActor* a = world.CreateActor(nullptr, 1.0f, 0.0f);
+  world.SetPosition(a, Vec2{100.0f, 100.0f});
+  CActor* b = world.CreateActor(nullptr, 1.0f, 0.0f);
+  world.SetCircle(b, 2.0f);
+  world.SetSensor(b, true);
+  world.SetPosition(b, Vec2{103.0f, 100.0f});
+  // A degenerate triangle or box must not turn into the engine's fallback shape (a 100 px box),
+  // which would reach the sensor 3 px away.
+  const struct {
+    const char* name;
+    int kind;
+    float size;
+  } cases[] = {{"triangle 0", 0, 0.0f}, {"triangle NaN", 0, std::nanf("")}, {"box 0", 1, 0.0f}, {"circle NaN", 2, std::nanf("")}};
+  for (const auto& c : cases) {
+    if (c.kind == 0) world.SetTriangle(a, c.size);
+    if (c.kind == 1) world.SetBox(a, c.size, c.size);
+    if (c.kind == 2) world.SetCircle(a, c.size);
+    world.Step(0.01);
+    EXPECT_TRUE(world.TakeTriggers().empty()) << c.name;
+    EXPECT_NEAR(world.GetPosition(a).x, 100.0f, 1e-3) << c.name;
+  }
+}
+
+}  // namespace
