@@ -83,6 +83,7 @@ struct CWorld::Impl : public b2ContactListener, public b2ContactFilter {
   std::set<PairKey> carried;
   std::vector<CActor*> moving;
   std::vector<CActor*> bullets;
+  std::size_t sensors = 0;  // actors whose shapes are sensors
 
   Impl() {
     world.SetAllowSleeping(false);
@@ -216,6 +217,7 @@ struct CWorld::Impl : public b2ContactListener, public b2ContactFilter {
 
   void CollectSweeps(std::vector<Sweep>& sweeps) {
     sweeps.clear();
+    if (sensors == 0) return;
     for (CActor* actor : bullets) {
       if (!actor->bullet || !actor->fixture || actor->sensor || actor->noCollision) continue;
       if (actor->body->GetType() != b2_dynamicBody) continue;
@@ -325,6 +327,7 @@ void CWorld::DestroyActor(CActor* actor) {
   actor->pairs.clear();
   auto& moving = m_Impl->moving;
   moving.erase(std::remove(moving.begin(), moving.end(), actor), moving.end());
+  if (actor->sensor) --m_Impl->sensors;
   if (actor->bullet) {
     auto& bullets = m_Impl->bullets;
     bullets.erase(std::remove(bullets.begin(), bullets.end(), actor), bullets.end());
@@ -397,6 +400,13 @@ void CWorld::SetKinematic(CActor* actor, bool on) {
 bool CWorld::IsKinematic(const CActor* actor) const { return actor->body->GetType() == b2_kinematicBody; }
 
 void CWorld::SetSensor(CActor* actor, bool on) {
+  if (actor->sensor != on) {
+    if (on) {
+      ++m_Impl->sensors;
+    } else {
+      --m_Impl->sensors;
+    }
+  }
   actor->sensor = on;
   if (actor->fixture) actor->fixture->SetSensor(on);
 }
