@@ -1,0 +1,117 @@
+#pragma once
+// The one owner of the physics scene: the world of the rigid-body layer, its four walls, the
+// bodies registered in it, collision groups and the rules between groups and bodies that become
+// per-pair flags, the joints that join bodies, and the queue of calls deferred to the end of a
+// step. A process-wide singleton, created on first use and never destroyed; Close at shutdown
+// releases what it holds.
+//
+// Collision groups: 1 left, right and top walls, 2 bottom wall, 3 bricks, 4 balls, 5 the board,
+// 6 bonuses, 7 bricks that ignore bricks, 8 killed bricks, 9 gems; 0 is no group. Rule modes:
+// 0 none (collide, no report), 1 collide and report the start of a touch, 2 ignore the pair.
+//
+// Main thread only. Between Simulate and FetchResults a step is open (IsSimulating); the report
+// runs inside FetchResults and may change, move and release bodies.
+
+#include <deque>
+#include <map>
+#include <memory>
+#include <set>
+#include <vector>
+
+#include "game/level/PhysicsReport.h"
+
+namespace wz::graphics {
+class CRenderer;
+}
+namespace wz::physics {
+class CActor;
+class CJoint;
+class CWorld;
+}  // namespace wz::physics
+
+class CPhysicsBody;
+
+class CPhysicsManager {
+ public:
+  // A call run once after the next fetch, or destroyed unrun when the scene goes.
+  class IDeferredCall {
+   public:
+    virtual ~IDeferredCall() = default;
+    virtual void Run() = 0;
+  };
+
+  static CPhysicsManager& Instance();
+
+  CPhysicsManager(const CPhysicsManager&) = delete;
+  CPhysicsManager& operator=(const CPhysicsManager&) = delete;
+
+  // Releases the scene. The group rules stay for a later scene.
+  void Close();
+  // Releases the walls, every record and the queued calls (unrun), then the scene. Bodies that
+  // still exist lose their actors and do nothing from then on.
+  void ReleaseScene();
+  // A fresh scene (the old one released) with the four walls around 1024 x 768; the report
+  // receives its touch events.
+  void CreateScene(q5::physics::IPhysicsReport* report);
+  bool HasScene() const { return m_World != nullptr; }
+  // Puts the right wall at x = width and the bottom wall at y = height; x and y are not used.
+  void MoveWalls(float x, float y, float width, float height);
+  std::size_t GetWallCount() const { return m_Walls.size(); }
+
+  // Opens a step of dt milliseconds.
+  void Simulate(float dt);
+  // Dispatches the step's contacts and then its triggers to the report, closes the step, runs
+  // the deferred calls and synchronises every body.
+  void FetchResults();
+  bool IsSimulating() const { return m_Simulating; }
+  void AddDeferredCall(std::unique_ptr<IDeferredCall> call);
+  // The sub-steps the last Simulate ran.
+  int GetLastSubSteps() const { return m_LastSubSteps; }
+
+  // Body side (CPhysicsBody): registration and the actor, null without a scene.
+  wz::physics::CActor* CreateActor(CPhysicsBody* body);
+  void ReleaseBody(CPhysicsBody* body);
+
+  void SetGroupRule(int groupA, int groupB, int mode);
+  void SetBodyGroupRule(CPhysicsBody* body, int group, int mode);
+  void ChangeBodyGroup(CPhysicsBody* body, int oldGroup);
+  void ApplyPairRules(CPhysicsBody* body);
+  // The mode a rule between the two groups holds, 0 when none.
+  int GetGroupRule(int groupA, int groupB) const;
+
+  // Joins two bodies: a weld, or a revolute joint about the anchor whose bodies still collide.
+  void JoinBodies(CPhysicsBody* a, CPhysicsBody* b, bool fixed, const wz::misc::Vector<float>& anchor);
+
+  // With the "debug_render" setting of the application's "settings" group (read once): every
+  // body's outline.
+  void DebugRender(wz::graphics::CRenderer* renderer);
+
+  // The scene's world, null without a scene (bodies and tests).
+  wz::physics::CWorld* GetWorld() const { return m_World.get(); }
+
+ private:
+  CPhysicsManager();
+
+  struct JointRecord {
+    std::vector<wz::physics::CJoint*> fixed;
+    std::vector<wz::physics::CJoint*> revolute;
+  };
+  using ActorSet = std::set<wz::physics::CActor*>;
+
+  void SetPairFlags(wz::physics::CActor* a, wz::physics::CActor* b, int mode);
+  wz::physics::CActor* CreateWall(int group, float cx, float cy, float hx, float hy);
+  void PlaceWalls(float width, float height);
+
+  std::unique_ptr<wz::physics::CWorld> m_World;
+  std::set<CPhysicsBody*> m_Bodies;
+  std::map<int, ActorSet> m_Groups;
+  std::map<int, std::map<int, int>> m_GroupRules;
+  std::map<int, std::map<wz::physics::CActor*, int>> m_BodyRules;
+  std::map<wz::physics::CActor*, std::map<wz::physics::CActor*, JointRecord>> m_Joints;
+  std::vector<wz::physics::CActor*> m_Walls;
+  std::deque<std::unique_ptr<IDeferredCall>> m_Deferred;
+  q5::physics::IPhysicsReport* m_Report = nullptr;
+  bool m_Simulating = false;
+  int m_LastSubSteps = 0;
+  int m_DebugRender = -1;  // -1 not read yet
+};

@@ -1,0 +1,154 @@
+#pragma once
+// The rigid-body layer: one 2-D world of actors (bodies with at most one shape), static walls,
+// joints, per-pair flags and the touch events of a step. Callers speak in playfield pixels with y
+// growing downwards; the conversion to the engine's metres happens here and nowhere else.
+//
+// Stepping runs fixed 0.01 s sub-steps out of an accumulator. While the engine steps, its
+// callbacks only record; the caller takes the recorded contact and trigger events after Step
+// returns, when the world may be changed again. Events name actors by id, so an event whose actor
+// was destroyed in the meantime is recognised (Find answers null).
+//
+// The world owns every actor and joint it creates; callers hold plain handles that stay valid
+// until they destroy them or the world goes. Main thread only.
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+namespace wz::physics {
+
+struct Vec2 {
+  float x = 0.0f;
+  float y = 0.0f;
+};
+
+class CActor;
+class CJoint;
+
+// Pair flags between two actors.
+enum PairFlags : int {
+  PairIgnore = 1,  // no collision, no report
+  PairNotify = 2,  // report the start of each touch
+};
+
+// Trigger statuses.
+enum TriggerStatus : int {
+  TriggerEnter = 1,
+  TriggerStay = 4,
+};
+
+// The start of a touch between two actors whose pair asks for it.
+struct ContactEvent {
+  std::uint64_t actorA = 0;
+  std::uint64_t actorB = 0;
+  bool hasPoint = false;
+  Vec2 point;      // the last point of the manifold
+  Vec2 normal;     // unit normal from B to A
+  Vec2 velocityA;  // linear velocities when the touch began (before the solver answers it)
+  Vec2 velocityB;
+};
+
+// One per (trigger actor, other actor) and frame: enter when the touch began in the frame,
+// stay when it was already going on.
+struct TriggerEvent {
+  std::uint64_t trigger = 0;
+  std::uint64_t other = 0;
+  int status = TriggerStay;
+};
+
+class CWorld {
+ public:
+  static constexpr float kPixelsPerMetre = 50.0f;
+  static constexpr double kSubStep = 0.01;
+  static constexpr int kMaxSubSteps = 8;
+
+  // Gravity 0, no sleeping.
+  CWorld();
+  ~CWorld();
+  CWorld(const CWorld&) = delete;
+  CWorld& operator=(const CWorld&) = delete;
+
+  // A dynamic actor with a 2 x 2 box, the mass and the damping, carrying the caller's pointer.
+  CActor* CreateActor(void* user, float mass, float damping);
+  // A static box (a wall) of the given centre and half-extents, carrying no user pointer.
+  CActor* CreateStaticBox(Vec2 centre, Vec2 halfExtents);
+  // Destroys the actor's joints, its pair flags and the actor.
+  void DestroyActor(CActor* actor);
+
+  std::uint64_t GetId(const CActor* actor) const;
+  // The live actor of the id, or null.
+  CActor* Find(std::uint64_t id) const;
+  void* GetUser(const CActor* actor) const;
+  std::size_t GetActorCount() const;
+
+  // Shapes, centred on the actor's origin. Each replaces the actor's shape; touches going on
+  // with the old shape continue without a second start or enter.
+  void SetBox(CActor* actor, float width, float height);
+  void SetCircle(CActor* actor, float diameter);
+  // The equilateral triangle of the side with its apex upwards (towards smaller y), centroid on
+  // the origin.
+  void SetTriangle(CActor* actor, float side);
+
+  // The mass is the caller's; the rotational inertia follows from the shape.
+  void SetMass(CActor* actor, float mass);
+  void SetDamping(CActor* actor, float damping);
+  // Kinematic: moves only by its velocity and by MoveKinematic; pushes dynamic actors. The
+  // velocities are zeroed when it is raised and the mass is applied again when it is cleared.
+  void SetKinematic(CActor* actor, bool on);
+  bool IsKinematic(const CActor* actor) const;
+  // The shape (and every later one) notices touches instead of colliding.
+  void SetSensor(CActor* actor, bool on);
+  // Touches are found and reported but not answered.
+  void SetResponseDisabled(CActor* actor, bool on);
+  // No touches with anything.
+  void SetCollisionDisabled(CActor* actor, bool on);
+  // Continuous collision against moving actors and sweeps through sensors.
+  void SetBullet(CActor* actor, bool on);
+  void SetFixedRotation(CActor* actor, bool on);
+
+  Vec2 GetPosition(const CActor* actor) const;
+  // Moves at once (cancels a pending kinematic move).
+  void SetPosition(CActor* actor, Vec2 position);
+  float GetAngle(const CActor* actor) const;
+  void SetAngle(CActor* actor, float radians);
+  Vec2 GetVelocity(const CActor* actor) const;
+  void SetVelocity(CActor* actor, Vec2 velocity);
+  float GetAngularVelocity(const CActor* actor) const;
+  void SetAngularVelocity(CActor* actor, float radiansPerSecond);
+  void ApplyImpulse(CActor* actor, Vec2 impulse, Vec2 point);
+  void ApplyForce(CActor* actor, Vec2 force, Vec2 point);
+  // A kinematic actor reaches the target by a velocity over the sub-steps of the next Step that
+  // takes any, then is put exactly there and stops.
+  void MoveKinematic(CActor* actor, Vec2 target);
+
+  // Pair flags (PairFlags bits); 0 removes the entry. Each change lets the engine filter the
+  // pair again.
+  void SetPairFlags(CActor* a, CActor* b, int flags);
+  int GetPairFlags(const CActor* a, const CActor* b) const;
+
+  // Joints. Ground joints hold an actor to the world.
+  CJoint* CreateGroundRevolute(CActor* actor, Vec2 anchor);
+  CJoint* CreateGroundPrismatic(CActor* actor, Vec2 anchor, Vec2 axis);
+  CJoint* CreateWeld(CActor* a, CActor* b, Vec2 anchor);
+  CJoint* CreateRevolute(CActor* a, CActor* b, Vec2 anchor, bool collideConnected);
+  void DestroyJoint(CJoint* joint);
+  std::size_t GetJointCount() const;
+
+  // Adds the seconds to the accumulator and runs floor(acc / 0.01) sub-steps, at most 8; the
+  // remainder is carried, time beyond 8 sub-steps is dropped. Returns the sub-steps run.
+  int Step(double seconds);
+  // The events recorded since the last take, in the order they happened.
+  std::vector<ContactEvent> TakeContacts();
+  std::vector<TriggerEvent> TakeTriggers();
+
+  // Conversions, the only place where the scale lives.
+  static float ToMetres(float pixels) { return pixels / kPixelsPerMetre; }
+  static float ToPixels(float metres) { return metres * kPixelsPerMetre; }
+
+  struct Impl;
+
+ private:
+  std::unique_ptr<Impl> m_Impl;
+};
+
+}  // namespace wz::physics
