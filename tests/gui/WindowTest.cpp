@@ -1,0 +1,202 @@
+// The base window: the modal chain takes all input, focus, DoModal on a nested loop, the links
+// that must not dangle, and the centred modal windows of the settings.
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "framework/core/Settings.h"
+#include "framework/gui/BaseWindow.h"
+#include "framework/gui/GuiHost.h"
+#include "framework/gui/WindowHelpers.h"
+#include "tests/gui/GuiTestSupport.h"
+
+namespace {
+
+using wz::gui::CBaseWidget;
+using wz::gui::CBaseWindow;
+using wz::gui::CBaseWindowPtrT;
+using wz::misc::Vector;
+using wz::test::Probe;
+using wz::test::ProbePtr;
+
+// A message loop that runs frames until LeaveLoop, one level per RunNestedLoop.
+class LoopHost : public wz::gui::IGuiHost {
+ public:
+  LoopHost() { wz::gui::SetGuiHost(this); }
+  ~LoopHost() { wz::gui::SetGuiHost(nullptr); }
+  void RunNestedLoop() override {
+    m_Leave.push_back(false);
+    while (!m_Leave.back() && frames < 1000) {
+      ++frames;
+      if (frame) frame(frames);
+    }
+    m_Leave.pop_back();
+  }
+  void LeaveLoop() override {
+    if (!m_Leave.empty()) m_Leave.back() = true;
+  }
+  CBaseWindow* GetMainWindow() const override { return main.get(); }
+
+  int frames = 0;
+  std::function<void(int)> frame;
+  CBaseWindowPtrT main;
+
+ private:
+  std::vector<bool> m_Leave;
+};
+
+class CountingWindow : public CBaseWindow {
+ public:
+  using CBaseWindow::CBaseWindow;
+  int updates = 0;
+  std::vector<std::wstring>* journal = nullptr;
+  void DoUpdate() override {
+    ++updates;
+    CBaseWindow::DoUpdate();
+  }
+  void Show() override {
+    if (journal) journal->push_back(GetId() + L".show");
+  }
+  bool Hide() override {
+    if (journal) journal->push_back(GetId() + L".hide");
+    return true;
+  }
+};
+typedef boost::intrusive_ptr<CountingWindow> CountingWindowPtr;
+
+TEST(BaseWindow, AChildWindowTakesEveryEvent) {
+  std::vector<std::wstring> journal;
+  CountingWindowPtr root = new CountingWindow(L"root");
+  root->SetSize(400, 300);
+  ProbePtr button = new Probe(L"button", 1, CBaseWidget::BroadcastOnMouseDown | CBaseWidget::BroadcastOnKeyDown, &journal);
+  button->SetSize(400, 300);
+  root->AddWidget(button);
+  CountingWindowPtr dialog = new CountingWindow(L"dialog");
+  dialog->SetOffset(100, 100);
+  dialog->SetSize(50, 50);
+  ProbePtr inside = new Probe(L"inside", 1, CBaseWidget::BroadcastOnMouseDown, &journal);
+  inside->SetSize(50, 50);
+  dialog->AddWidget(inside);
+  root->AddChildWindow(dialog);
+  EXPECT_EQ(dialog->GetParentWindow(), root.get());
+  EXPECT_EQ(dialog->GetAbsPos(true), Vector<float>(100, 100));
+  EXPECT_EQ(dialog->GetAbsPos(false), Vector<float>(0, 0));
+
+  // Outside the child's rectangle, inside it, as broadcast and as key: the child gets them.
+  EXPECT_TRUE(root->OnMouseDown(Vector<int>(5, 5), 0, 0, false));
+  EXPECT_TRUE(root->OnMouseDown(Vector<int>(110, 120), 0, 0, false));
+  EXPECT_EQ(inside->lastPos, Vector<int>(10, 20));
+  EXPECT_TRUE(root->OnMouseDown(Vector<int>(5, 5), 0, 0, true));
+  EXPECT_TRUE(root->OnKeyDown(65, 0, 0, false));
+  EXPECT_EQ(journal, (std::vector<std::wstring>{L"inside.down", L"inside.down*"}));
+
+  // A disabled child window swallows everything without handling it.
+  journal.clear();
+  dialog->AddFlags(CBaseWidget::FlagDisabled);
+  EXPECT_TRUE(root->OnMouseDown(Vector<int>(110, 120), 0, 0, false));
+  EXPECT_TRUE(root->OnKeyDown(65, 0, 0, false));
+  EXPECT_TRUE(journal.empty());
+
+  // A dead child window goes at the parent's next update; then the parent's widgets get input.
+  dialog->AddFlags(CBaseWidget::FlagDead);
+  root->Update();
+  journal.clear();
+  EXPECT_EQ(root->GetChildWindow(), nullptr);
+  EXPECT_EQ(dialog->GetParentWindow(), nullptr);
+  EXPECT_TRUE(root->OnMouseDown(Vector<int>(5, 5), 0, 0, false));
+  EXPECT_EQ(journal, (std::vector<std::wstring>{L"button.down"}));
+}
+
+TEST(BaseWindow, FocusedWidgetGetsKeysFirstAndTheLinkNeverDangles) {
+  std::vector<std::wstring> journal;
+  CountingWindowPtr window = new CountingWindow(L"w");
+  ProbePtr edit = new Probe(L"edit", 1, 0, &journal);
+  ProbePtr other = new Probe(L"other", 1, 0, &journal);
+  window->AddWidget(edit);
+  window->AddWidget(other);
+  edit->SetChildFocused(edit.get());  // climbs to the window
+  EXPECT_EQ(window->GetFocusedWidget(), edit.get());
+  EXPECT_TRUE(edit->IsFocused());
+  EXPECT_TRUE(window->OnKeyDown(65, 0, 0, false));
+  other->SetChildFocused(other.get());
+  EXPECT_FALSE(edit->IsFocused());
+  EXPECT_EQ(journal, (std::vector<std::wstring>{L"edit.focus", L"edit.key", L"edit.unfocus", L"other.focus"}));
+
+  // Removed from the tree: no more keys. Destroyed: the link is cleared.
+  journal.clear();
+  window->RemoveWidget(other.get());
+  window->Update();
+  journal.clear();
+  EXPECT_FALSE(window->OnKeyDown(65, 0, 0, false));
+  EXPECT_TRUE(journal.empty());
+  other.reset();
+  EXPECT_EQ(window->GetFocusedWidget(), nullptr);
+  // The window goes first: the widget forgets it.
+  edit->SetChildFocused(edit.get());
+  window->RemoveAllWidgets();
+  window.reset();
+  EXPECT_EQ(edit->GetFocusWindow(), nullptr);
+}
+
+TEST(BaseWindow, DoModalRunsTheLoopUntilEndModalAndNestsInnermostFirst) {
+  LoopHost host;
+  std::vector<std::wstring> journal;
+  CountingWindowPtr root = new CountingWindow(L"root");
+  CountingWindowPtr outer = new CountingWindow(L"outer");
+  CountingWindowPtr inner = new CountingWindow(L"inner");
+  for (auto* w : {root.get(), outer.get(), inner.get()}) w->journal = &journal;
+  host.main = root;
+  int innerResult = -1;
+  host.frame = [&](int frame) {
+    root->Update();
+    if (frame == 3) {
+      innerResult = outer->DoModal(inner);
+      journal.push_back(L"inner returned");
+    }
+    if (frame == 6) inner->EndModal(7);
+    if (frame == 9) outer->EndModal(5);
+  };
+  EXPECT_EQ(root->DoModal(outer), 5);
+  EXPECT_EQ(innerResult, 7);
+  EXPECT_EQ(journal, (std::vector<std::wstring>{L"outer.show", L"inner.show", L"inner.hide", L"inner returned",
+                                                L"outer.hide"}));
+  EXPECT_EQ(root->updates, 9);  // the root kept updating inside both loops
+  EXPECT_EQ(root->GetChildWindow(), nullptr);
+  EXPECT_EQ(host.frames, 9);
+}
+
+TEST(BaseWindow, TopModalWindowAndCentredModalWindows) {
+  wz::test::TestServices services;
+  LoopHost host;
+  EXPECT_EQ(wz::gui::FindTopModalWindow(), nullptr);
+  host.main = new CBaseWindow(L"main");
+  host.main->SetSize(1024, 768);
+  EXPECT_EQ(wz::gui::FindTopModalWindow(), host.main.get());
+  ASSERT_TRUE(services.settings.LoadXmlString(
+      "<?xml version=\"1.0\"?>\n<GUI><screens><window id=\"dlg\" width=\"200\" height=\"100\"/></screens></GUI>"));
+
+  struct Case {
+    const wchar_t* id;
+    Vector<float> offset, size;
+  } const cases[] = {
+      {L"dlg", {412, 334}, {200, 100}},
+      {L"missing", {512, 384}, {0, 0}},  // loaded from the empty group, still shown modally
+  };
+  for (const Case& c : cases) {
+    CBaseWindow* shown = nullptr;
+    Vector<float> offset, size;
+    host.frame = [&](int) {
+      shown = wz::gui::FindTopModalWindow();
+      offset = shown->GetOffset();
+      size = shown->GetSize();
+      shown->EndModal(3);
+    };
+    EXPECT_EQ(wz::gui::ModalWindow(c.id, host.main.get()), 3);
+    ASSERT_NE(shown, host.main.get());
+    EXPECT_EQ(offset, c.offset);
+    EXPECT_EQ(size, c.size);
+    EXPECT_EQ(host.main->GetChildWindow(), nullptr);
+  }
+}
+
+}  // namespace
