@@ -8,6 +8,7 @@
 #include "framework/gui/BaseWindow.h"
 #include "framework/gui/GuiHost.h"
 #include "framework/gui/WindowHelpers.h"
+#include "tests/graphics/RenderFixture.h"
 #include "tests/gui/GuiTestSupport.h"
 
 namespace {
@@ -105,6 +106,67 @@ TEST(BaseWindow, AChildWindowTakesEveryEvent) {
   EXPECT_EQ(dialog->GetParentWindow(), nullptr);
   EXPECT_TRUE(root->OnMouseDown(Vector<int>(5, 5), 0, 0, false));
   EXPECT_EQ(journal, (std::vector<std::wstring>{L"button.down"}));
+}
+
+TEST(BaseWindow, ChildWindowReplacementDisabledParentsAndDestroyedParents) {
+  std::vector<std::wstring> journal;
+  CountingWindowPtr root = new CountingWindow(L"root");
+  CountingWindowPtr first = new CountingWindow(L"first");
+  CountingWindowPtr second = new CountingWindow(L"second");
+  root->journal = first->journal = second->journal = &journal;
+  root->AddChildWindow(first);
+  root->AddChildWindow(second);  // replaces the first without hiding it
+  EXPECT_EQ(journal, (std::vector<std::wstring>{L"first.show", L"second.show"}));
+  EXPECT_EQ(root->GetChildWindow(), second.get());
+  EXPECT_EQ(first->GetParentWindow(), nullptr);
+  root->AddChildWindow(nullptr);
+  EXPECT_EQ(root->GetChildWindow(), second.get());
+
+  // A disabled window neither updates nor removes its dead child window.
+  root->AddFlags(CBaseWidget::FlagDisabled);
+  second->AddFlags(CBaseWidget::FlagDead);
+  root->Update();
+  EXPECT_EQ(root->GetChildWindow(), second.get());
+  EXPECT_EQ(second->updates, 0);
+  root->RemFlags(CBaseWidget::FlagDisabled);
+  root->Update();
+  EXPECT_EQ(root->GetChildWindow(), nullptr);
+
+  // The parent goes while the child is held elsewhere: the child's link is cleared.
+  CountingWindowPtr orphan = new CountingWindow(L"orphan");
+  orphan->SetOffset(7, 8);
+  root->SetOffset(100, 100);
+  root->AddChildWindow(orphan);
+  EXPECT_EQ(orphan->GetAbsPos(true), Vector<float>(107, 108));
+  root.reset();
+  EXPECT_EQ(orphan->GetParentWindow(), nullptr);
+  EXPECT_EQ(orphan->GetAbsPos(true), Vector<float>(7, 8));
+}
+
+class WindowDraw : public wz::test::RendererTest {};
+
+TEST_F(WindowDraw, AHiddenWindowStillDrawsItsChildWindow) {
+  CountingWindowPtr root = new CountingWindow(L"root");
+  ProbePtr back = new Probe(L"back");
+  back->SetSize(128, 96);
+  back->fill = true;
+  back->SetColor(wz::graphics::Color(255, 0, 0));
+  root->AddWidget(back);
+  CountingWindowPtr dialog = new CountingWindow(L"dialog");
+  dialog->SetOffset(10, 10);
+  ProbePtr face = new Probe(L"face");
+  face->SetSize(20, 20);
+  face->fill = true;
+  face->SetColor(wz::graphics::Color(0, 0, 255));
+  dialog->AddWidget(face);
+  root->AddChildWindow(dialog);
+  Frame([&] { root->Draw(*renderer); });
+  EXPECT_EQ(At(50, 50), 0xFF0000u);
+  EXPECT_EQ(At(15, 15), 0x0000FFu);
+  root->AddFlags(CBaseWidget::FlagHidden);
+  Frame([&] { root->Draw(*renderer); });
+  EXPECT_EQ(At(50, 50), 0u);
+  EXPECT_EQ(At(15, 15), 0x0000FFu);
 }
 
 TEST(BaseWindow, FocusedWidgetGetsKeysFirstAndTheLinkNeverDangles) {
