@@ -230,7 +230,8 @@ TEST(WidgetTree, DeadChildrenLeaveAtTheOwnersNextUpdate) {
   root->AddWidget(killer);
   root->AddWidget(during);
   EXPECT_TRUE(root->RemoveWidget(before.get()));
-  EXPECT_FALSE(root->RemoveWidget(new Probe(L"stranger")));
+  ProbePtr stranger = new Probe(L"stranger");
+  EXPECT_FALSE(root->RemoveWidget(stranger.get()));
   EXPECT_FALSE(root->RemoveWidget(nullptr));
   killer->victim = during.get();
   root->Update();
