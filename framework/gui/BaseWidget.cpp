@@ -167,7 +167,6 @@ void CBaseWidget::UpdateLayoutOffsets() {
 // ---- passes -------------------------------------------------------------------------------------
 
 void CBaseWidget::Update() {
-  CBaseWidgetPtrT self(this);  // an effect or child may drop the last outside reference
   if (std::any_of(m_Children.begin(), m_Children.end(),
                   [](const CWidgetPtrT& c) { return (c->GetFlags() & FlagDead) != 0; })) {
     std::vector<CWidgetPtrT> alive;
