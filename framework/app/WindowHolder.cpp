@@ -105,7 +105,8 @@ void CWindowHolder::GetClientRect(const wz::window::Rectangle& virtualRect, wz::
 }
 
 bool CWindowHolder::CanOffer() const {
-  return m_MainWindow && !(m_MainWindow->GetFlags() & (wz::gui::CBaseWindow::FlagDisabled | wz::gui::CBaseWindow::FlagDead));
+  return m_MainWindow &&
+         !(m_MainWindow->GetFlags() & (wz::gui::CBaseWindow::FlagDisabled | wz::gui::CBaseWindow::FlagDead));
 }
 
 // Offers a mouse event twice: delivered by hit testing, then as a broadcast. The window is checked
@@ -176,7 +177,8 @@ void CWindowHolder::TranslateInputMessage(wz::window::WindowHandle, unsigned mes
       win::Point client = win::ScreenToClient(HostWindow(), win::Point{x, y});
       int delta = win::WheelParamDelta(w) / win::WheelDelta;
       int keys = GetMouseModifiers(win::WheelParamKeys(w));
-      OfferMouse(client.x, client.y, [delta, keys](wz::gui::CBaseWindow& target, const Vector<int>& pos, bool broadcast) {
+      OfferMouse(client.x, client.y,
+                 [delta, keys](wz::gui::CBaseWindow& target, const Vector<int>& pos, bool broadcast) {
         target.OnMouseWheel(pos, delta, keys, broadcast);
       });
       break;

@@ -69,7 +69,8 @@ TEST(BaseWindow, AChildWindowTakesEveryEvent) {
   std::vector<std::wstring> journal;
   CountingWindowPtr root = new CountingWindow(L"root");
   root->SetSize(400, 300);
-  ProbePtr button = new Probe(L"button", 1, CBaseWidget::BroadcastOnMouseDown | CBaseWidget::BroadcastOnKeyDown, &journal);
+  const unsigned asks = CBaseWidget::BroadcastOnMouseDown | CBaseWidget::BroadcastOnKeyDown;
+  ProbePtr button = new Probe(L"button", 1, asks, &journal);
   button->SetSize(400, 300);
   root->AddWidget(button);
   CountingWindowPtr dialog = new CountingWindow(L"dialog");
