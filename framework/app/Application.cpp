@@ -12,6 +12,7 @@
 #include "framework/graphics/Renderer.h"
 #include "framework/graphics/ResourceManager.h"
 #include "framework/gui/Cursor.h"
+#include "framework/gui/WidgetFactory.h"
 #include "framework/sound/AudioManager.h"
 #include "platform/os/Clock.h"
 #include "platform/os/FileSystem.h"
@@ -44,6 +45,7 @@ CApplication::CApplication() : m_Company(kDefaultCompany), m_Product(kDefaultPro
   wz::misc::SRand(wz::os::GetTickCount());
   g_Application.store(this);
   SetApplicationServices(this);
+  wz::gui::SetGuiHost(this);
 }
 
 CApplication::~CApplication() {
@@ -56,6 +58,15 @@ CApplication::~CApplication() {
   CApplication* self = this;
   g_Application.compare_exchange_strong(self, nullptr);
   if (GetApplicationServices() == this) SetApplicationServices(nullptr);
+  if (wz::gui::GetGuiHost() == this) wz::gui::SetGuiHost(nullptr);
+}
+
+void CApplication::RunNestedLoop() {
+  if (m_SystemIntegration) m_SystemIntegration->RunNested();
+}
+
+void CApplication::LeaveLoop() {
+  if (m_SystemIntegration) m_SystemIntegration->LeaveLoop();
 }
 
 std::wstring CApplication::ComposeWindowTitle(const std::wstring& product, int version,
@@ -70,8 +81,7 @@ void CApplication::SetSystemIntegration(CSystemIntegration* host) {
 }
 
 bool CApplication::Init() {
-  // The standard widget types are registered here once the widget toolkit is part of the build.
-  LogPrintW(GetLog(), LogWarning, L"No widget toolkit in this build: standard widget types not registered");
+  wz::gui::RegisterStandardWidgets();
 
   m_Settings.LoadXml(L"game.xml");
   const CSettingsGroup& settings = m_Settings.GetChild(L"settings");

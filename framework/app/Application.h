@@ -9,7 +9,8 @@
 // application exists at a time; its constructor publishes it as the global application
 // (GetApplication), which the window host and the loading thread reach. The libraries below this
 // one reach it only through the narrow interfaces it implements: the renderer's host
-// (IRenderHost) and the application services (IApplicationServices: settings, time manager).
+// (IRenderHost), the application services (IApplicationServices: settings, time manager) and the
+// widget toolkit's host (IGuiHost: nested message loop, main window).
 //
 // Threads: everything runs on the main thread except Load, which the game runs on the loading
 // thread. The two share only the load state (atomic). The shutdown stops the loading thread
@@ -29,6 +30,7 @@
 #include "framework/core/Settings.h"
 #include "framework/core/TimeManager.h"
 #include "framework/graphics/RenderHost.h"
+#include "framework/gui/GuiHost.h"
 
 namespace wz::sound {
 class CAudioManager;
@@ -42,7 +44,7 @@ namespace wz::core {
 
 class CResourceManager;
 
-class CApplication : public wz::graphics::IRenderHost, public IApplicationServices {
+class CApplication : public wz::graphics::IRenderHost, public IApplicationServices, public wz::gui::IGuiHost {
  public:
   enum LoadState : int {
     LoadNone = 0,
@@ -121,9 +123,13 @@ class CApplication : public wz::graphics::IRenderHost, public IApplicationServic
   bool IsShutdownRequested() const { return m_ShutdownRequested; }
   bool IsShutDown() const override { return m_ShutDown; }
 
-  void SetMainWindow(CHeldWindow* window) { m_WindowHolder.SetMainWindow(window); }
-  CHeldWindow* GetMainWindow() const { return m_WindowHolder.GetMainWindow(); }
-  CHeldWindow* GetTopWindow() const { return m_WindowHolder.GetTopWindow(); }
+  // The window host's nested loop for modal windows.
+  void RunNestedLoop() override;
+  void LeaveLoop() override;
+
+  void SetMainWindow(wz::gui::CBaseWindow* window) { m_WindowHolder.SetMainWindow(window); }
+  wz::gui::CBaseWindow* GetMainWindow() const override { return m_WindowHolder.GetMainWindow(); }
+  wz::gui::CBaseWindow* GetTopWindow() const { return m_WindowHolder.GetTopWindow(); }
   CWindowHolder& GetWindowHolder() { return m_WindowHolder; }
 
   // Switches the screen mode (width or height 0: full screen at the desktop size). True when the

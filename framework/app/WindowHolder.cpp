@@ -16,10 +16,10 @@ wz::window::WindowHandle CWindowHolder::HostWindow() const {
   return m_Host ? m_Host->GetWindowHandle() : nullptr;
 }
 
-CHeldWindow* CWindowHolder::GetTopWindow() const {
-  CHeldWindow* window = m_MainWindow.get();
+wz::gui::CBaseWindow* CWindowHolder::GetTopWindow() const {
+  wz::gui::CBaseWindow* window = m_MainWindow.get();
   if (!window) return nullptr;
-  while (CHeldWindow* child = window->GetChildWindow()) window = child;
+  while (wz::gui::CBaseWindow* child = window->GetChildWindow()) window = child;
   return window;
 }
 
@@ -41,17 +41,17 @@ void CWindowHolder::Update() {
   }
   if (!m_MainWindow) return;
   unsigned flags = m_MainWindow->GetFlags();
-  if (flags & CHeldWindow::FlagDead) {
+  if (flags & wz::gui::CBaseWindow::FlagDead) {
     m_MainWindow.reset();
-  } else if (!(flags & CHeldWindow::FlagDisabled)) {
+  } else if (!(flags & wz::gui::CBaseWindow::FlagDisabled)) {
     m_MainWindow->Update();
   }
 }
 
 void CWindowHolder::Draw(wz::graphics::CRenderer* renderer) {
-  if (!m_MainWindow) return;
-  if (m_MainWindow->GetFlags() & (CHeldWindow::FlagDisabled | CHeldWindow::FlagDead)) return;
-  m_MainWindow->Draw(renderer);
+  if (!m_MainWindow || !renderer) return;
+  if (m_MainWindow->GetFlags() & (wz::gui::CBaseWindow::FlagDisabled | wz::gui::CBaseWindow::FlagDead)) return;
+  m_MainWindow->Draw(*renderer);
 }
 
 void CWindowHolder::Release() {
@@ -105,7 +105,8 @@ void CWindowHolder::GetClientRect(const wz::window::Rectangle& virtualRect, wz::
 }
 
 bool CWindowHolder::CanOffer() const {
-  return m_MainWindow && !(m_MainWindow->GetFlags() & (CHeldWindow::FlagDisabled | CHeldWindow::FlagDead));
+  return m_MainWindow &&
+         !(m_MainWindow->GetFlags() & (wz::gui::CBaseWindow::FlagDisabled | wz::gui::CBaseWindow::FlagDead));
 }
 
 // Offers a mouse event twice: delivered by hit testing, then as a broadcast. The window is checked
@@ -115,7 +116,7 @@ void CWindowHolder::OfferMouse(int x, int y, Call call) {
   Vector<int> point = ToVirtualScreen(x, y);
   for (bool broadcast : {false, true}) {
     if (!CanOffer()) return;
-    CHeldWindowPtrT window = m_MainWindow;  // kept alive while it handles the event
+    wz::gui::CBaseWindowPtrT window = m_MainWindow;  // kept alive while it handles the event
     call(*window, window->AdaptPos(point), broadcast);
   }
 }
@@ -132,7 +133,7 @@ void CWindowHolder::TranslateInputMessage(wz::window::WindowHandle, unsigned mes
       const Vector<int> point = ToVirtualScreen(x, y);
       cursor.SetPosition(point.X, point.Y);
       int keys = GetMouseModifiers(w);
-      OfferMouse(x, y, [keys](CHeldWindow& target, const Vector<int>& pos, bool broadcast) {
+      OfferMouse(x, y, [keys](wz::gui::CBaseWindow& target, const Vector<int>& pos, bool broadcast) {
         target.OnMouseMove(pos, keys, broadcast);
       });
       cursor.Apply();
@@ -142,11 +143,11 @@ void CWindowHolder::TranslateInputMessage(wz::window::WindowHandle, unsigned mes
     case win::MsgRightButtonDown:
     case win::MsgMiddleButtonDown: {
       ChangeCapture(1);
-      int button = message == win::MsgLeftButtonDown    ? CHeldWindow::LeftButton
-                   : message == win::MsgRightButtonDown ? CHeldWindow::RightButton
-                                                        : CHeldWindow::MiddleButton;
+      int button = message == win::MsgLeftButtonDown    ? wz::gui::CBaseWindow::LeftButton
+                   : message == win::MsgRightButtonDown ? wz::gui::CBaseWindow::RightButton
+                                                        : wz::gui::CBaseWindow::MiddleButton;
       int keys = GetMouseModifiers(w);
-      OfferMouse(x, y, [button, keys](CHeldWindow& target, const Vector<int>& pos, bool broadcast) {
+      OfferMouse(x, y, [button, keys](wz::gui::CBaseWindow& target, const Vector<int>& pos, bool broadcast) {
         target.OnMouseDown(pos, button, keys, broadcast);
       });
       break;
@@ -155,11 +156,11 @@ void CWindowHolder::TranslateInputMessage(wz::window::WindowHandle, unsigned mes
     case win::MsgRightButtonUp:
     case win::MsgMiddleButtonUp: {
       ChangeCapture(-1);
-      int button = message == win::MsgLeftButtonUp    ? CHeldWindow::LeftButton
-                   : message == win::MsgRightButtonUp ? CHeldWindow::RightButton
-                                                      : CHeldWindow::MiddleButton;
+      int button = message == win::MsgLeftButtonUp    ? wz::gui::CBaseWindow::LeftButton
+                   : message == win::MsgRightButtonUp ? wz::gui::CBaseWindow::RightButton
+                                                      : wz::gui::CBaseWindow::MiddleButton;
       int keys = GetMouseModifiers(w);
-      OfferMouse(x, y, [button, keys](CHeldWindow& target, const Vector<int>& pos, bool broadcast) {
+      OfferMouse(x, y, [button, keys](wz::gui::CBaseWindow& target, const Vector<int>& pos, bool broadcast) {
         target.OnMouseUp(pos, button, keys, broadcast);
       });
       break;
@@ -167,7 +168,7 @@ void CWindowHolder::TranslateInputMessage(wz::window::WindowHandle, unsigned mes
     case win::MsgLeftButtonDoubleClick: {
       ChangeCapture(1);
       int keys = GetMouseModifiers(w);
-      OfferMouse(x, y, [keys](CHeldWindow& target, const Vector<int>& pos, bool broadcast) {
+      OfferMouse(x, y, [keys](wz::gui::CBaseWindow& target, const Vector<int>& pos, bool broadcast) {
         target.OnDoubleClick(pos, keys, broadcast);
       });
       break;
@@ -176,7 +177,8 @@ void CWindowHolder::TranslateInputMessage(wz::window::WindowHandle, unsigned mes
       win::Point client = win::ScreenToClient(HostWindow(), win::Point{x, y});
       int delta = win::WheelParamDelta(w) / win::WheelDelta;
       int keys = GetMouseModifiers(win::WheelParamKeys(w));
-      OfferMouse(client.x, client.y, [delta, keys](CHeldWindow& target, const Vector<int>& pos, bool broadcast) {
+      OfferMouse(client.x, client.y,
+                 [delta, keys](wz::gui::CBaseWindow& target, const Vector<int>& pos, bool broadcast) {
         target.OnMouseWheel(pos, delta, keys, broadcast);
       });
       break;
@@ -184,20 +186,20 @@ void CWindowHolder::TranslateInputMessage(wz::window::WindowHandle, unsigned mes
     case win::MsgKeyDown:
     case win::MsgSysKeyDown:
       if (CanOffer()) {
-        CHeldWindowPtrT window = m_MainWindow;
+        wz::gui::CBaseWindowPtrT window = m_MainWindow;
         window->OnKeyDown(static_cast<int>(w), GetKeyModifiers(), static_cast<int>(l), false);
       }
       break;
     case win::MsgKeyUp:
     case win::MsgSysKeyUp:
       if (CanOffer()) {
-        CHeldWindowPtrT window = m_MainWindow;
+        wz::gui::CBaseWindowPtrT window = m_MainWindow;
         window->OnKeyUp(static_cast<int>(w), GetKeyModifiers(), static_cast<int>(l), false);
       }
       break;
     case win::MsgChar:
       if (CanOffer()) {
-        CHeldWindowPtrT window = m_MainWindow;
+        wz::gui::CBaseWindowPtrT window = m_MainWindow;
         window->OnChar(static_cast<wchar_t>(w), GetKeyModifiers(), static_cast<int>(l), false);
       }
       break;

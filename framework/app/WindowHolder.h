@@ -9,8 +9,8 @@
 #include <cstdint>
 
 #include "framework/app/SystemIntegration.h"
-#include "framework/core/RefCountedObj.h"
 #include "framework/core/Vector.h"
+#include "framework/gui/BaseWindow.h"
 #include "platform/window/Window.h"
 
 namespace wz::graphics {
@@ -18,45 +18,6 @@ class CRenderer;
 }
 
 namespace wz::core {
-
-// The widget tree's window as the holder drives it: the handlers, flags and passes of the widget
-// tree's window class, with the same names and arguments. Positions are in the receiver's own
-// coordinates; handlers return true when they handled the event.
-class CHeldWindow : public wz::misc::CRefCountedObj {
- public:
-  enum : unsigned {
-    FlagHidden = 1,
-    FlagDisabled = 2,
-    FlagDead = 8,
-  };
-  enum : int {
-    LeftButton = 0,
-    RightButton = 1,
-    MiddleButton = 2,
-  };
-
-  virtual unsigned GetFlags() const = 0;
-  virtual void Show() = 0;
-  virtual void Hide() = 0;
-  // The per-frame update and draw passes of the window's tree.
-  virtual void Update() = 0;
-  virtual void Draw(wz::graphics::CRenderer* renderer) = 0;
-  // The modal window open over this one, or null.
-  virtual CHeldWindow* GetChildWindow() const = 0;
-  // A point of the owner's coordinates in this window's coordinates.
-  virtual wz::misc::Vector<int> AdaptPos(const wz::misc::Vector<int>& pos) const = 0;
-
-  virtual bool OnChar(wchar_t ch, int keyFlags, int keyData, bool broadcast) = 0;
-  virtual bool OnKeyDown(int key, int keyFlags, int keyData, bool broadcast) = 0;
-  virtual bool OnKeyUp(int key, int keyFlags, int keyData, bool broadcast) = 0;
-  virtual bool OnMouseMove(const wz::misc::Vector<int>& pos, int keyFlags, bool broadcast) = 0;
-  virtual bool OnMouseDown(const wz::misc::Vector<int>& pos, int button, int keyFlags, bool broadcast) = 0;
-  virtual bool OnMouseUp(const wz::misc::Vector<int>& pos, int button, int keyFlags, bool broadcast) = 0;
-  virtual bool OnDoubleClick(const wz::misc::Vector<int>& pos, int keyFlags, bool broadcast) = 0;
-  virtual bool OnMouseWheel(const wz::misc::Vector<int>& pos, int delta, int keyFlags, bool broadcast) = 0;
-};
-
-typedef boost::intrusive_ptr<CHeldWindow> CHeldWindowPtrT;
 
 // Modifier masks of the input calls.
 enum KeyFlags : int {
@@ -72,10 +33,10 @@ class CWindowHolder {
 
   // Stores the window (or none) as the pending main window; it becomes the main window at the
   // next Update.
-  void SetMainWindow(CHeldWindow* window) { m_PendingMainWindow = window; }
-  CHeldWindow* GetMainWindow() const { return m_MainWindow.get(); }
+  void SetMainWindow(wz::gui::CBaseWindow* window) { m_PendingMainWindow = window; }
+  wz::gui::CBaseWindow* GetMainWindow() const { return m_MainWindow.get(); }
   // From the main window down its child windows to the innermost; null without a main window.
-  CHeldWindow* GetTopWindow() const;
+  wz::gui::CBaseWindow* GetTopWindow() const;
 
   // Where the virtual screen lies in the client area (pixels) and the pixels per unit.
   void SetViewport(float x, float y, float width, float height, float scaleX, float scaleY);
@@ -111,8 +72,8 @@ class CWindowHolder {
   template <typename Call>
   void OfferMouse(int x, int y, Call call);
 
-  CHeldWindowPtrT m_PendingMainWindow;
-  CHeldWindowPtrT m_MainWindow;
+  wz::gui::CBaseWindowPtrT m_PendingMainWindow;
+  wz::gui::CBaseWindowPtrT m_MainWindow;
   float m_ViewportX = 0.0f;
   float m_ViewportY = 0.0f;
   float m_ViewportWidth = 0.0f;

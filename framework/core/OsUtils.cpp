@@ -253,7 +253,8 @@ std::wstring GuidToString(const unsigned char guid[16]) {
   const unsigned data2 = static_cast<unsigned>(guid[4]) | static_cast<unsigned>(guid[5]) << 8;
   const unsigned data3 = static_cast<unsigned>(guid[6]) | static_cast<unsigned>(guid[7]) << 8;
   char text[64];
-  int length = std::snprintf(text, sizeof text, "%x%x%x%x%x%x%x%x%x%x%x", static_cast<unsigned>(data1), data2, data3,
+  int length = std::snprintf(text, sizeof text, "%08x%04x%04x%02x%02x%02x%02x%02x%02x%02x%02x",
+                             static_cast<unsigned>(data1), data2, data3,
                              guid[8], guid[9], guid[10], guid[11], guid[12], guid[13], guid[14], guid[15]);
   return AnsiToWide(text, static_cast<std::size_t>(length));
 }

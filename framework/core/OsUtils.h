@@ -86,7 +86,8 @@ bool ParseProxyList(const std::wstring& list, ProxySettings& settings);
 bool GetProxySettings(ProxySettings& settings);
 
 // A new random (version 4) GUID as text: its 32-bit first part, its two 16-bit parts and its
-// eight final bytes, each in lower-case hexadecimal without leading zeros or separators.
+// eight final bytes, each in lower-case hexadecimal padded with zeros to its full width, without
+// separators: always 32 digits, so distinct GUIDs never share a text.
 std::wstring CreateGuidString();
 // The text form of CreateGuidString for a given GUID (bytes in the record's field order, the
 // integer fields little-endian).

@@ -130,6 +130,14 @@ bool ScanInteger(const wchar_t*& p, const wchar_t* end, int& out, bool prefixes)
 }
 
 bool ScanInt(const wchar_t*& p, const wchar_t* end, int& out) { return ScanInteger(p, end, out, true); }
+// Decimal, or hexadecimal after "0x"; a leading 0 is an ordinary digit.
+bool ScanDecimalOrHex(const wchar_t*& p, const wchar_t* end, int& out) {
+  const wchar_t* q = p;
+  ScanSign(q, end);
+  if (q + 2 < end && q[0] == L'0' && (q[1] == L'x' || q[1] == L'X') && std::iswxdigit(static_cast<wint_t>(q[2])))
+    return ScanInteger(p, end, out, true);
+  return ScanInteger(p, end, out, false);
+}
 bool ScanDecimal(const wchar_t*& p, const wchar_t* end, int& out) { return ScanInteger(p, end, out, false); }
 
 // Scans `count` floats separated by blanks; stops at the first field that does not scan.
@@ -168,6 +176,20 @@ Float5 ParseFloat5(const std::wstring& text) {
   Float5 r;
   ScanFloats(text, r.v, 5);
   return r;
+}
+
+int ScanIntFields(const std::wstring& text, int* out, int count) {
+  const wchar_t* p = text.data();
+  const wchar_t* end = p + text.size();
+  int read = 0;
+  while (read < count && ScanDecimalOrHex(p, end, out[read])) ++read;
+  return read;
+}
+
+float ParseLeadingFloat(const std::wstring& text) {
+  float value = 0.0f;
+  const wchar_t* p = text.data();
+  return ScanFloat(p, p + text.size(), value) ? value : 0.0f;
 }
 
 bool ReadIntRect(const std::wstring& text, wz::misc::Rect<int>& rect) {

@@ -145,6 +145,12 @@ int ParseLeadingInt(std::basic_string_view<Char> text) {
   return static_cast<int>(value >= limit ? limit - 1 : value);
 }
 
+// Up to `count` integers separated by blanks, each decimal or hexadecimal after "0x" (a leading 0
+// does not make a number octal); stops at the first field that does not scan and leaves it and
+// the rest unchanged. Returns how many were read.
+int ScanIntFields(const std::wstring& text, int* out, int count);
+// The leading decimal number of the text (blanks and a sign allowed); 0 when there is none.
+float ParseLeadingFloat(const std::wstring& text);
 // "x y width height" as four decimal integers; false (rect unchanged) unless all four are there.
 bool ReadIntRect(const std::wstring& text, wz::misc::Rect<int>& rect);
 

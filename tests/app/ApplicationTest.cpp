@@ -14,6 +14,8 @@
 #include "platform/os/Clock.h"
 #include "platform/os/Process.h"
 #include "platform/window/Messages.h"
+#include "framework/gui/GuiHost.h"
+#include "framework/gui/WindowHelpers.h"
 #include "tests/app/RecordingWindow.h"
 #include "tests/core/TempFolder.h"
 #include "tests/support/LogCapture.h"
@@ -254,6 +256,32 @@ TEST_F(Application, MainWindowChangesAtTheNextUpdate) {
   EXPECT_EQ(journal, expected);
   app.PerformShutdown();
   EXPECT_EQ(app.GetMainWindow(), nullptr);
+}
+
+TEST_F(Application, ModalWindowsRunTheHostsNestedLoop) {
+  {
+    TestApp app(journal);
+    EXPECT_EQ(wz::gui::GetGuiHost(), &app);
+    Start(app);
+    boost::intrusive_ptr<RecordingWindow> main = new RecordingWindow("main", journal);
+    boost::intrusive_ptr<RecordingWindow> dialog = new RecordingWindow("dialog", journal);
+    app.SetMainWindow(main.get());
+    int result = -1;
+    int returnedAt = 0;
+    app.onUpdate = [&](int frame) {
+      if (frame == 2) {
+        result = main->DoModal(dialog);
+        returnedAt = app.frames;
+      }
+      if (frame == 5) dialog->EndModal(4);
+      if (frame == 6) app.Shutdown();
+    };
+    app.Run();
+    EXPECT_EQ(result, 4);
+    EXPECT_EQ(returnedAt, 5);  // frames 3 to 5 ran inside the dialog's loop
+    EXPECT_EQ(wz::gui::FindTopModalWindow(), nullptr);  // shut down: no main window
+  }
+  EXPECT_EQ(wz::gui::GetGuiHost(), nullptr);
 }
 
 TEST_F(Application, ScreenModeOpensAndRestylesTheWindow) {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "framework/app/WindowHolder.h"
+#include "framework/gui/BaseWindow.h"
 
 namespace wz::test {
 
@@ -18,23 +19,25 @@ struct InputCall {
   bool broadcast = false;
 };
 
-class RecordingWindow : public wz::core::CHeldWindow {
+class RecordingWindow : public wz::gui::CBaseWindow {
  public:
-  RecordingWindow(std::string name, std::vector<std::string>& journal) : m_Name(std::move(name)), m_Journal(journal) {}
+  RecordingWindow(std::string name, std::vector<std::string>& journal)
+      : CBaseWindow(std::wstring(name.begin(), name.end())), m_Name(std::move(name)), m_Journal(journal) {}
 
-  unsigned flags = 0;
-  wz::misc::Vector<int> offset;
-  wz::core::CHeldWindow* child = nullptr;
   std::vector<InputCall> input;
 
-  unsigned GetFlags() const override { return flags; }
   void Show() override { m_Journal.push_back(m_Name + ".show"); }
-  void Hide() override { m_Journal.push_back(m_Name + ".hide"); }
-  void Update() override { m_Journal.push_back(m_Name + ".update"); }
-  void Draw(wz::graphics::CRenderer*) override { m_Journal.push_back(m_Name + ".draw"); }
-  wz::core::CHeldWindow* GetChildWindow() const override { return child; }
-  wz::misc::Vector<int> AdaptPos(const wz::misc::Vector<int>& pos) const override {
-    return wz::misc::Vector<int>(pos.X - offset.X, pos.Y - offset.Y);
+  bool Hide() override {
+    m_Journal.push_back(m_Name + ".hide");
+    return true;
+  }
+  void DoUpdate() override {
+    m_Journal.push_back(m_Name + ".update");
+    CBaseWindow::DoUpdate();
+  }
+  void DoDraw(wz::graphics::CRenderer& renderer) override {
+    m_Journal.push_back(m_Name + ".draw");
+    CBaseWindow::DoDraw(renderer);
   }
 
   bool OnChar(wchar_t ch, int keyFlags, int, bool broadcast) override {

@@ -270,12 +270,15 @@ TEST(OsUtils, ProxySettingsFromEnvironment) {
 TEST(OsUtils, GuidText) {
   const unsigned char guid[16] = {0xCD, 0xAB, 0x00, 0x00, 0x01, 0x00, 0x34, 0x42,
                                   0x80, 0x0F, 0x00, 0xFF, 0x10, 0x01, 0x02, 0x03};
-  EXPECT_EQ(GuidToString(guid), L"abcd1423480f0ff10123");
+  EXPECT_EQ(GuidToString(guid), L"0000abcd00014234800f00ff10010203");
+  // Without the zeros these two would both read "123" followed by the same digits.
+  const unsigned char one[16] = {0x01, 0, 0, 0, 0x23, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+  const unsigned char other[16] = {0x12, 0, 0, 0, 0x03, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+  EXPECT_NE(GuidToString(one), GuidToString(other));
   std::wstring a = CreateGuidString(), b = CreateGuidString();
   EXPECT_NE(a, b);
   for (const std::wstring& text : {a, b}) {
-    EXPECT_GE(text.size(), 11u);
-    EXPECT_LE(text.size(), 32u);
+    EXPECT_EQ(text.size(), 32u);
     EXPECT_EQ(text.find_first_not_of(L"0123456789abcdef"), std::wstring::npos) << text;
   }
 }

@@ -1,0 +1,229 @@
+#pragma once
+// The node of the widget tree every screen, window and control is built from: geometry (offset,
+// size, rotation), colour, flags, insets, the children ordered by layer, the widget effects and
+// the layout box. It runs the per-frame update and draw passes of its subtree, routes keyboard
+// and mouse input among its children and loads itself from an element of the settings tree.
+//
+// Children are held by counted pointers and keep a plain link back to their owner (CWidget).
+// Removal and re-sorting are deferred to the owner's next Update, so handlers may mark widgets
+// dead or change layers while the lists are walked; the passes walk copies of the lists.
+//
+// Threads: main thread only.
+
+#include <boost/intrusive_ptr.hpp>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "framework/base/Color.h"
+#include "framework/core/Matrix.h"
+#include "framework/core/Poly.h"
+#include "framework/core/RefCountedObj.h"
+#include "framework/core/Vector.h"
+#include "framework/gui/Insets.h"
+
+namespace wz::core {
+class CSettingsGroup;
+}
+
+namespace wz::graphics {
+class CRenderer;
+}
+
+namespace wz::gui {
+
+class CWidget;
+class CEffect;
+
+typedef boost::intrusive_ptr<CWidget> CWidgetPtrT;
+typedef boost::intrusive_ptr<CEffect> CEffectPtrT;
+
+class CBaseWidget : public wz::misc::CRefCountedObj {
+ public:
+  enum Flags : unsigned {
+    FlagHidden = 1,
+    FlagDisabled = 2,
+    FlagClipDraw = 4,
+    FlagDead = 8,
+    FlagDrawFloatRect = 16,
+  };
+  enum MouseButton : int { LeftButton = 0, RightButton = 1, MiddleButton = 2 };
+  enum KeyFlags : int { ShiftPressed = 1, ControlPressed = 2, AltPressed = 4 };
+  enum Broadcast : unsigned {
+    BroadcastOnChar = 1,
+    BroadcastOnKeyDown = 2,
+    BroadcastOnKeyUp = 4,
+    BroadcastOnMouseMove = 8,
+    BroadcastOnMouseDrag = 16,
+    BroadcastOnMouseDown = 32,
+    BroadcastOnMouseUp = 64,
+    BroadcastOnDoubleClick = 128,
+    BroadcastOnMouseWheel = 256,
+  };
+  enum Anchors : unsigned { AnchorLeft = 1, AnchorRight = 2, AnchorTop = 4, AnchorBottom = 8 };
+  enum Layers : unsigned { LayerTop = 0, LayerAlwaysOnTop = 0xFFFFFFFFu };
+
+  // Arranges widgets in rows and columns. A loaded widget owns one box holding its own layout
+  // attributes; the box's items are the boxes of the child widgets and of nested anonymous boxes
+  // ("hbox", "vbox", "spacer") in element order. Loading the box creates the child widgets.
+  class CLayoutBox {
+   public:
+    // `widget` is the widget this box sizes and places; null for an anonymous box.
+    explicit CLayoutBox(CBaseWidget* widget) : m_Widget(widget) {}
+
+    // Reads the layout attributes of `element` and creates its child widgets (added to `owner`)
+    // and nested boxes.
+    void Load(const wz::core::CSettingsGroup& element, const wz::core::CSettingsGroup& templates, CBaseWidget* owner);
+    // The bottom-up pass: every item fits its content, then this box takes the size its items need.
+    void Fit();
+    // Gives the box a size, raised to its minimum; a widget's box resizes its widget.
+    void SetSize(float w, float h);
+    // Sizes the items for the box's current size.
+    void Arrange();
+    // Positions the items from (x, y); the root of the pass does not move its own widget.
+    void Place(float x, float y, bool root);
+    // The minimum only grows; the current size is raised to it.
+    void SetMinSize(float w, float h);
+    // Removes `box` from the items of this box and of every nested one.
+    void RemoveItem(const CLayoutBox* box);
+    void AddItem(const std::shared_ptr<CLayoutBox>& item) { m_Items.push_back(item); }
+
+    // The size (read from the widget for a widget's box).
+    wz::misc::Vector<float> GetSize() const;
+    const wz::misc::Vector<float>& GetMinSize() const { return m_MinSize; }
+    // The insets (the widget's for a widget's box); setting them sets the widget's as well.
+    FloatInsets GetInsets() const;
+    void SetInsets(const FloatInsets& insets);
+
+    CBaseWidget* GetWidget() const { return m_Widget; }
+    // Called by the widget's destructor: the box lives on as an anonymous one.
+    void DetachWidget() { m_Widget = nullptr; }
+    const std::vector<std::shared_ptr<CLayoutBox>>& GetItems() const { return m_Items; }
+
+    bool IsHorizontal() const { return m_Horizontal; }
+    void SetHorizontal(bool horizontal) { m_Horizontal = horizontal; }
+    bool IsAbsolute() const { return m_Absolute; }
+    int GetPack() const { return m_Pack; }
+    int GetAlign() const { return m_Align; }
+    unsigned GetFlex() const { return m_Flex; }
+
+   private:
+    float Main(const wz::misc::Vector<float>& v) const { return m_Horizontal ? v.X : v.Y; }
+    float Cross(const wz::misc::Vector<float>& v) const { return m_Horizontal ? v.Y : v.X; }
+
+    CBaseWidget* m_Widget;
+    std::vector<std::shared_ptr<CLayoutBox>> m_Items;
+    wz::misc::Vector<float> m_Size;
+    wz::misc::Vector<float> m_MinSize;
+    bool m_Horizontal = true;
+    bool m_Absolute = false;
+    int m_Pack = 0;
+    int m_Align = 0;
+    unsigned m_Flex = 0;
+    FloatInsets m_Insets;
+  };
+
+  explicit CBaseWidget(const std::wstring& id);
+  // Clears the owner links of the children still held elsewhere.
+  ~CBaseWidget() override;
+  CBaseWidget(const CBaseWidget&) = delete;
+  CBaseWidget& operator=(const CBaseWidget&) = delete;
+
+  virtual void SetOffset(float x, float y);
+  // The position of the widget's origin: relative to its window (false) or on the screen (true).
+  virtual wz::misc::Vector<float> GetAbsPos(bool toScreen) const = 0;
+  // Stores the size, lays the children out for it and, when it changed, applies their anchors.
+  virtual void SetSize(float width, float height);
+  virtual wz::misc::Vector<float> GetPreferredSize() const { return wz::misc::Vector<float>(); }
+  virtual void SetRotation(const wz::misc::Matrix<float>& rotation) { m_Rotation = rotation; }
+  virtual void SetColor(const wz::graphics::Color& color) { m_Color = color; }
+  virtual void SetChildFocused(CWidget* /*widget*/) {}
+  virtual void OnChildAction(const std::wstring& /*action*/, CWidget* /*sender*/) {}
+  virtual void OnChildLayerChanged(CWidget* /*child*/) { m_ChildrenNeedSort = true; }
+  virtual void OnHiddenChanged(bool /*hidden*/) {}
+  virtual void OnDisabledChanged(bool /*disabled*/) {}
+  // Input handlers: true when handled. Keys go to the children that asked for them as
+  // broadcasts, and the result is false; mouse events are routed by hit testing (broadcast
+  // false) or to the children that asked for them (broadcast true).
+  virtual bool OnChar(wchar_t ch, int keyFlags, int keyData, bool broadcast);
+  virtual bool OnKeyDown(int key, int keyFlags, int keyData, bool broadcast);
+  virtual bool OnKeyUp(int key, int keyFlags, int keyData, bool broadcast);
+  virtual bool OnMouseMove(const wz::misc::Vector<int>& pos, int keyFlags, bool broadcast);
+  virtual bool OnMouseDown(const wz::misc::Vector<int>& pos, int button, int keyFlags, bool broadcast);
+  virtual bool OnMouseUp(const wz::misc::Vector<int>& pos, int button, int keyFlags, bool broadcast);
+  virtual bool OnDoubleClick(const wz::misc::Vector<int>& pos, int keyFlags, bool broadcast);
+  virtual bool OnMouseWheel(const wz::misc::Vector<int>& pos, int delta, int keyFlags, bool broadcast);
+  // Reads "id", "x", "y", "color", then builds the layout box and the child widgets.
+  virtual void Load(const wz::core::CSettingsGroup& element, const wz::core::CSettingsGroup& templates);
+  // The debug frame, the effects' pre-draw, the visible children back to front, the post-draw.
+  virtual void DoDraw(wz::graphics::CRenderer& renderer);
+  virtual void DoUpdate() {}
+
+  const wz::misc::Vector<float>& GetOffset() const { return m_Offset; }
+  const wz::misc::Vector<float>& GetSize() const { return m_Size; }
+  const FloatInsets& GetInsets() const { return m_Insets; }
+  void SetInsets(const FloatInsets& insets) { m_Insets = insets; }
+  const wz::misc::Matrix<float>& GetRotation() const { return m_Rotation; }
+  const wz::graphics::Color& GetColor() const { return m_Color; }
+  const std::wstring& GetId() const { return m_Id; }
+  unsigned GetFlags() const { return m_Flags; }
+  // OnHiddenChanged, then OnDisabledChanged, for the bits that change; then the flags are stored.
+  void SetFlags(unsigned flags);
+  void AddFlags(unsigned bits) { SetFlags(m_Flags | bits); }
+  void RemFlags(unsigned bits) { SetFlags(m_Flags & ~bits); }
+
+  // The widget's rectangle rotated and moved by the offset, in the owner's coordinates.
+  wz::misc::Poly<4> GetPoly() const;
+  // A point of the owner's coordinates in this widget's coordinates.
+  wz::misc::Vector<int> AdaptPos(const wz::misc::Vector<int>& pos) const;
+
+  // Inserts the widget by layer (LayerTop: above every ordinary sibling) and sets its owner.
+  void AddWidget(const CWidgetPtrT& widget);
+  // Marks a child dead; it leaves the list at this widget's next Update. False for a non-child.
+  bool RemoveWidget(CWidget* widget);
+  // Detaches every child at once and drops the layout box.
+  void RemoveAllWidgets();
+  // A direct child with exactly that id; with `recursive`, else the first match below each child.
+  CWidget* GetWidget(const std::wstring& id, bool recursive = false) const;
+  // The children, front (highest layer) first.
+  const std::vector<CWidgetPtrT>& GetWidgets() const { return m_Children; }
+
+  void AddEffect(const CEffectPtrT& effect);
+  void RemoveAllEffects();
+  const std::vector<CEffectPtrT>& GetEffects() const { return m_Effects; }
+
+  // Fits and places the layout (nothing without a layout box).
+  void UpdateLayout();
+  // Places the layout only.
+  void UpdateLayoutOffsets();
+  const std::shared_ptr<CLayoutBox>& GetLayoutBox() const { return m_LayoutBox; }
+
+  // The per-frame update of the subtree: sweep dead children and effects, run the effects, update
+  // the children, DoUpdate unless disabled, re-sort the children when a layer changed.
+  void Update();
+  // Draws the widget and its subtree inside its transform, colour and (with FlagClipDraw) clip.
+  void Draw(wz::graphics::CRenderer& renderer);
+
+ protected:
+  // The base input routing, run on a child that did not ask for a broadcast itself.
+  bool RouteMouse(int kind, const wz::misc::Vector<int>& pos, int value, int keyFlags, bool broadcast);
+  bool RouteKey(int kind, int value, int keyFlags, int keyData, bool broadcast);
+  void SortChildren();
+
+  std::wstring m_Id;
+  wz::misc::Vector<float> m_Offset;
+  wz::misc::Vector<float> m_Size;
+  wz::misc::Matrix<float> m_Rotation;
+  wz::graphics::Color m_Color;
+  unsigned m_Flags = 0;
+  FloatInsets m_Insets;
+  std::vector<CWidgetPtrT> m_Children;
+  std::shared_ptr<CLayoutBox> m_LayoutBox;
+  bool m_ChildrenNeedSort = false;
+  std::vector<CEffectPtrT> m_Effects;
+};
+
+typedef boost::intrusive_ptr<CBaseWidget> CBaseWidgetPtrT;
+
+}  // namespace wz::gui

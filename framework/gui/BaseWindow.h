@@ -1,0 +1,79 @@
+#pragma once
+// The container the application draws, updates and feeds with input: a widget that keeps the
+// focused widget (which gets the keys first) and at most one child window. A child window is
+// modal: while it exists it receives all input of its parent and is drawn over it, and it may
+// have a child window of its own, so open dialogs form a chain from the root window down.
+// DoModal opens a child window and runs the window host's message loop inside itself until the
+// child calls EndModal; the whole program keeps updating and drawing meanwhile.
+//
+// The focus link and the parent-window link are plain pointers that are cleared when the widget
+// or window they point at goes away (or, for the parent link, when the child is removed).
+//
+// Threads: main thread only.
+
+#include "framework/gui/BaseWidget.h"
+
+namespace wz::gui {
+
+class CBaseWindow;
+typedef boost::intrusive_ptr<CBaseWindow> CBaseWindowPtrT;
+
+class CBaseWindow : public CBaseWidget {
+ public:
+  explicit CBaseWindow(const std::wstring& id);
+  ~CBaseWindow() override;
+
+  // (0, 0) relative to itself; on the screen, its offset plus its parent window's position.
+  wz::misc::Vector<float> GetAbsPos(bool toScreen) const override;
+  // Moves the focus: the old widget loses it, the new one gets it (unless disabled or dead).
+  void SetChildFocused(CWidget* widget) override;
+  // With a child window everything goes to it; otherwise keys go to the focused widget, then to
+  // the children that asked for them, and mouse events are routed as in every widget.
+  bool OnChar(wchar_t ch, int keyFlags, int keyData, bool broadcast) override;
+  bool OnKeyDown(int key, int keyFlags, int keyData, bool broadcast) override;
+  bool OnKeyUp(int key, int keyFlags, int keyData, bool broadcast) override;
+  bool OnMouseMove(const wz::misc::Vector<int>& pos, int keyFlags, bool broadcast) override;
+  bool OnMouseDown(const wz::misc::Vector<int>& pos, int button, int keyFlags, bool broadcast) override;
+  bool OnMouseUp(const wz::misc::Vector<int>& pos, int button, int keyFlags, bool broadcast) override;
+  bool OnDoubleClick(const wz::misc::Vector<int>& pos, int keyFlags, bool broadcast) override;
+  bool OnMouseWheel(const wz::misc::Vector<int>& pos, int delta, int keyFlags, bool broadcast) override;
+  // Its own widgets unless hidden, then the child window whatever this window's flags.
+  void DoDraw(wz::graphics::CRenderer& renderer) override;
+  // Removes a dead child window, then updates the remaining one.
+  void DoUpdate() override;
+
+  // Makes the window the child window (an earlier one is dropped without being hidden) and
+  // shows it. Null is ignored.
+  virtual void AddChildWindow(const CBaseWindowPtrT& window);
+  // Hides the child window and drops it when Hide agrees.
+  virtual void RemoveChildWindow();
+  virtual void Show() {}
+  // True when the window may go now.
+  virtual bool Hide() { return true; }
+
+  // Opens the window as the child window and runs the message loop until it calls EndModal;
+  // then removes it and returns its modal result.
+  int DoModal(const CBaseWindowPtrT& window);
+  // Stores the result and ends the innermost running message loop.
+  void EndModal(int result);
+  int GetModalResult() const { return m_ModalResult; }
+
+  CBaseWindow* GetParentWindow() const { return m_ParentWindow; }
+  CBaseWindow* GetChildWindow() const { return m_ChildWindow.get(); }
+  CWidget* GetFocusedWidget() const { return m_FocusedWidget; }
+  // Called by a focused widget's destructor.
+  void ForgetFocusedWidget(CWidget* widget);
+
+ private:
+  // The focused widget while it is still in this window's tree and can take input; else null.
+  CWidget* KeyTarget() const;
+  template <typename Call>
+  bool ToChildWindow(Call call);
+
+  int m_ModalResult = 0;
+  CBaseWindow* m_ParentWindow = nullptr;
+  CBaseWindowPtrT m_ChildWindow;
+  CWidget* m_FocusedWidget = nullptr;
+};
+
+}  // namespace wz::gui

@@ -1,0 +1,53 @@
+#pragma once
+// A widget effect: a small object attached to one widget that changes it over time or draws
+// around it. The widget tells it when it is attached, on each of its updates, and before and
+// after it draws its children. A dead effect is dropped at the widget's next update.
+//
+// CEffectClock is the private timer of the timed effects: an unnamed timer under a parent timer
+// (the application's root timer when none is given) that lives as long as its effect.
+//
+// Threads: main thread only.
+
+#include <boost/intrusive_ptr.hpp>
+
+#include "framework/core/RefCountedObj.h"
+#include "framework/core/TimerWrapper.h"
+
+namespace wz::graphics {
+class CRenderer;
+}
+
+namespace wz::gui {
+
+class CBaseWidget;
+
+class CEffect : public wz::misc::CRefCountedObj {
+ public:
+  virtual void InitWidget(CBaseWidget& /*widget*/) {}
+  virtual void UpdateWidget(CBaseWidget& /*widget*/) {}
+  virtual void PreDrawWidget(CBaseWidget& /*widget*/, wz::graphics::CRenderer& /*renderer*/) {}
+  virtual void PostDrawWidget(CBaseWidget& /*widget*/, wz::graphics::CRenderer& /*renderer*/) {}
+
+  void SetDead(bool dead) { m_Dead = dead; }
+  bool IsDead() const { return m_Dead; }
+
+ private:
+  bool m_Dead = false;
+};
+
+typedef boost::intrusive_ptr<CEffect> CEffectPtrT;
+
+class CEffectClock {
+ public:
+  // A new unnamed timer under `parent`, or under the running application's root timer. Without
+  // either the clock stands at 0.
+  explicit CEffectClock(wz::core::CTimer* parent);
+  // Milliseconds since construction, as the parent's scaled and paused time runs.
+  float GetTime() const;
+  wz::core::CTimer* GetTimer() { return m_Timer.Get(); }
+
+ private:
+  wz::core::CTimerWrapper m_Timer;
+};
+
+}  // namespace wz::gui

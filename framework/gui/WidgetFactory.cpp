@@ -1,0 +1,39 @@
+#include "framework/gui/WidgetFactory.h"
+
+namespace wz::gui {
+
+CWidgetFactory& GetWidgetFactory() {
+  static CWidgetFactory factory;
+  return factory;
+}
+
+CWindowEffectFactory& GetWindowEffectFactory() {
+  static CWindowEffectFactory factory;
+  return factory;
+}
+
+namespace {
+
+struct StandardType {
+  const wchar_t* name;
+  CWidget* (*create)();
+};
+
+// The standard types in registration order: "label_widget", "image_widget", "button_widget",
+// "checkbox_widget", "scroll_widget", "list_widget", "combobox_widget", "edit_widget",
+// "slider_widget", "tab_widget", "table_widget", "image_box_widget", "radio_group_widget",
+// "tree_widget", "progress_bar_widget", "toolbar_widget", "lua_widget", "transformation_widget",
+// "time_line_widget". Each control joins this table at its place when it is built; none of them
+// is part of the toolkit yet.
+const std::vector<StandardType>& StandardTypes() {
+  static const std::vector<StandardType> types;
+  return types;
+}
+
+}  // namespace
+
+void RegisterStandardWidgets() {
+  for (const StandardType& type : StandardTypes()) GetWidgetFactory().Register(type.name, type.create);
+}
+
+}  // namespace wz::gui

@@ -1,0 +1,44 @@
+#include "framework/gui/WindowHelpers.h"
+
+#include "framework/core/AppHelpers.h"
+#include "framework/core/SettingsGroup.h"
+#include "framework/gui/GuiHost.h"
+
+namespace wz::gui {
+
+namespace {
+
+const wz::core::CSettingsGroup* FindWindowElement(const wz::core::CSettingsGroup& group, const std::wstring& id) {
+  for (const auto& child : group.GetChildren()) {
+    if (child->GetId() == L"window" && child->GetValue(L"id") == id) return child.get();
+    if (const wz::core::CSettingsGroup* found = FindWindowElement(*child, id)) return found;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+int LoadCenteredWindow(const CBaseWindowPtrT& window, const std::wstring& id, CBaseWindow* parent) {
+  if (!window || !parent) return 0;
+  const wz::core::CSettingsGroup* element = FindWindowElement(wz::core::GetGuiSettings(), id);
+  window->Load(element ? *element : wz::core::CSettingsGroup::GetEmptyGroup(), wz::core::GetGuiTemplates());
+  window->UpdateLayout();
+  const wz::misc::Vector<float> outer = parent->GetSize();
+  const wz::misc::Vector<float> inner = window->GetSize();
+  window->SetOffset((outer.X - inner.X) / 2.0f, (outer.Y - inner.Y) / 2.0f);
+  return parent->DoModal(window);
+}
+
+int ModalWindow(const std::wstring& id, CBaseWindow* parent) {
+  return LoadCenteredWindow(CBaseWindowPtrT(new CBaseWindow(std::wstring())), id, parent);
+}
+
+CBaseWindow* FindTopModalWindow() {
+  IGuiHost* host = GetGuiHost();
+  CBaseWindow* window = host ? host->GetMainWindow() : nullptr;
+  if (!window) return nullptr;
+  while (CBaseWindow* child = window->GetChildWindow()) window = child;
+  return window;
+}
+
+}  // namespace wz::gui
