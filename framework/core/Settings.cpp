@@ -3,8 +3,7 @@
 #include "framework/core/Log.h"
 #include "framework/core/TextConv.h"
 
-#include <boost/algorithm/string/predicate.hpp>
-#include <boost/range/iterator_range.hpp>
+#include <boost/make_shared.hpp>
 
 #include <cstring>
 #include <string_view>
@@ -20,9 +19,16 @@ inline bool IsNameChar(unsigned char c) {
   return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_';
 }
 
-// ASCII names compare without regard to case.
+// ASCII names compare without regard to case (the scanner's names hold only ASCII letters,
+// digits and "_"; `word` is lower case).
 bool EqualsNoCase(const char* text, std::size_t length, const char* word) {
-  return boost::algorithm::iequals(boost::make_iterator_range(text, text + length), word);
+  for (std::size_t i = 0; i < length; ++i, ++word) {
+    if (*word == '\0') return false;
+    char c = text[i];
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    if (c != *word) return false;
+  }
+  return *word == '\0';
 }
 
 bool Contains(std::string_view haystack, std::string_view needle) { return haystack.find(needle) != std::string_view::npos; }
@@ -181,6 +187,7 @@ class CSettingsBuilder final : public CXmlScanHandler {
   explicit CSettingsBuilder(CSettingsGroup& target) : m_Target(target) {}
 
   bool OnXmlElement(const char* name, std::size_t nameLength, int depth) override {
+    Flush();
     Entry& entry = m_Stack[depth];
     entry.key.clear();
     if (EqualsNoCase(name, nameLength, "named_object")) {
@@ -190,7 +197,7 @@ class CSettingsBuilder final : public CXmlScanHandler {
     }
     entry.namedObject = false;
     Widen(name, nameLength, m_Name);
-    SettingsGroupPtrT group(new CSettingsGroup(m_Name));
+    SettingsGroupPtrT group = boost::make_shared<CSettingsGroup>(m_Name);
     entry.group = group.get();
     if (depth == 0) {
       m_Target.AddChild(group);
@@ -222,8 +229,17 @@ class CSettingsBuilder final : public CXmlScanHandler {
     }
     Widen(name, nameLength, m_Name);
     Widen(value, valueLength, m_Value);
-    entry.group->AddAttribute(m_Name, m_Value);
+    m_Pending.push_back(CSettingsGroup::Attribute{CSettingsConstString(m_Name), static_cast<int>(m_Name.size()),
+                                                  CSettingsRefCountedConstString(m_Value)});
+    m_PendingGroup = entry.group;
     return true;
+  }
+
+  // Attributes arrive one by one right after their element; they are collected and stored in
+  // the element's group together when the next element starts or the scan ends.
+  void Flush() {
+    if (m_Pending.empty()) return;
+    m_PendingGroup->AppendAttributes(m_Pending);
   }
 
  private:
@@ -252,6 +268,8 @@ class CSettingsBuilder final : public CXmlScanHandler {
   }
 
   CSettingsGroup& m_Target;
+  std::vector<CSettingsGroup::Attribute> m_Pending;
+  CSettingsGroup* m_PendingGroup = nullptr;
   Entry m_Stack[kXmlMaxDepth];
   std::wstring m_Name, m_Value, m_Key;
 };
@@ -261,7 +279,10 @@ class CSettingsBuilder final : public CXmlScanHandler {
 bool ParseXmlBuffer(CSettingsGroup& target, const char* data, std::size_t size) {
   const std::size_t before = target.GetChildren().size();
   CSettingsBuilder builder(target);
-  if (ScanXml(data, size, builder) == 1) return true;
+  if (ScanXml(data, size, builder) == 1) {
+    builder.Flush();
+    return true;
+  }
   // Roll back: remove what this parse added, last first.
   while (target.GetChildren().size() > before) target.RemoveChild(target.GetChildren().back().get());
   return false;

@@ -347,6 +347,12 @@ void CSettingsGroup::AddAttributeText(const wchar_t* name, const wchar_t* value)
   m_Attributes.push_back(Attribute{CSettingsConstString(n), static_cast<int>(n.size()), CSettingsRefCountedConstString(v)});
 }
 
+void CSettingsGroup::AppendAttributes(std::vector<Attribute>& attributes) {
+  m_Attributes.reserve(m_Attributes.size() + attributes.size());
+  for (Attribute& a : attributes) m_Attributes.push_back(std::move(a));
+  attributes.clear();
+}
+
 const CSettingsGroup::Attribute* CSettingsGroup::FindAttribute(const std::wstring& name) const {
   for (const auto& a : m_Attributes)
     if (SameText(a.name.Get(), a.nameLength, name)) return &a;

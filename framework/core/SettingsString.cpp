@@ -2,27 +2,123 @@
 
 #include "framework/core/Log.h"
 
+#include <algorithm>
 #include <deque>
-#include <unordered_map>
+#include <functional>
+#include <vector>
 
 namespace wz::core {
 
 // ---------------------------------------------------------------------------------------------
-// Interning pool: texts are stored once in a deque (element addresses never move) and found by
-// a view of their content. Entries are never removed.
+// The hash tables of the pools: open addressing with linear probing over a power-of-two array of
+// (hash, item) slots, at most three quarters full. Compared with node-based maps, a lookup is one
+// probe run through contiguous memory, and inserting allocates nothing but the occasional larger
+// array. Items are pointers to the stored texts (null marks a free slot).
 
 namespace {
 
+std::size_t HashText(std::wstring_view text) { return std::hash<std::wstring_view>()(text); }
+
+template <class Item, const std::wstring& (*TextOf)(Item)>
+class TextTable {
+ public:
+  explicit TextTable(std::size_t minimumSlots) : m_Slots(SlotsFor(minimumSlots)) {}
+
+  std::size_t size() const { return m_Count; }
+
+  Item Find(std::wstring_view text, std::size_t hash) const {
+    const std::size_t mask = m_Slots.size() - 1;
+    for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
+      const Slot& slot = m_Slots[i];
+      if (!slot.item) return Item();
+      if (slot.hash == hash && TextOf(slot.item) == text) return slot.item;
+    }
+  }
+
+  // Adds an item whose text is not in the table yet.
+  void Insert(std::size_t hash, Item item) {
+    if ((m_Count + 1) * 4 > m_Slots.size() * 3) Resize(m_Slots.size() * 2);
+    Place(hash, item);
+    ++m_Count;
+  }
+
+  // Removes every item for which `remove` returns true (it disposes of the item itself) and
+  // shrinks the array when the rest leaves most of it empty.
+  template <class Remove>
+  void RemoveIf(Remove remove) {
+    std::vector<Slot> kept;
+    kept.reserve(m_Count);
+    for (const Slot& slot : m_Slots) {
+      if (slot.item && !remove(slot.item)) kept.push_back(slot);
+    }
+    std::vector<Slot>(std::max(SlotsFor(kept.size() * 2), m_MinimumSlots)).swap(m_Slots);
+    for (const Slot& slot : kept) Place(slot.hash, slot.item);
+    m_Count = kept.size();
+  }
+
+ private:
+  struct Slot {
+    std::size_t hash = 0;
+    Item item = Item();
+  };
+
+  static std::size_t SlotsFor(std::size_t items) {
+    std::size_t slots = 16;
+    while (slots * 3 < items * 4) slots *= 2;
+    return slots;
+  }
+
+  void Place(std::size_t hash, Item item) {
+    const std::size_t mask = m_Slots.size() - 1;
+    std::size_t i = hash & mask;
+    while (m_Slots[i].item) i = (i + 1) & mask;
+    m_Slots[i].hash = hash;
+    m_Slots[i].item = item;
+  }
+
+  void Resize(std::size_t slots) {
+    std::vector<Slot> old(slots);
+    old.swap(m_Slots);
+    for (const Slot& slot : old)
+      if (slot.item) Place(slot.hash, slot.item);
+  }
+
+  std::vector<Slot> m_Slots;
+  std::size_t m_MinimumSlots = m_Slots.size();
+  std::size_t m_Count = 0;
+};
+
+// ---------------------------------------------------------------------------------------------
+// Interning pool: texts are stored once in a deque (element addresses never move) and found by
+// their content. Entries are never removed. A small direct-mapped cache of recent finds sits in
+// front of the table: a file names the same few elements and attributes over and over, and the
+// cache answers those without touching the table, which grows with every key ever interned.
+
+const std::wstring& InternedText(const std::wstring* text) { return *text; }
+
 struct InternPool {
+  static constexpr std::size_t kCacheSlots = 256;
+  struct CacheSlot {
+    std::size_t hash = 0;
+    const std::wstring* text = nullptr;
+  };
+
   std::deque<std::wstring> texts;
-  std::unordered_map<std::wstring_view, const std::wstring*> index;
+  TextTable<const std::wstring*, InternedText> index{1024};
+  CacheSlot cache[kCacheSlots];
 
   const std::wstring* Intern(std::wstring_view text) {
-    auto it = index.find(text);
-    if (it != index.end()) return it->second;
-    texts.emplace_back(text);
-    const std::wstring* stored = &texts.back();
-    index.emplace(std::wstring_view(*stored), stored);
+    const std::size_t hash = HashText(text);
+    CacheSlot& cached = cache[(hash ^ (hash >> 17)) & (kCacheSlots - 1)];
+    if (cached.text && cached.hash == hash && *cached.text == text) return cached.text;
+    const std::wstring* stored = index.Find(text, hash);
+    if (!stored) {
+      texts.emplace_back(text);
+      stored = &texts.back();
+      index.Insert(hash, stored);
+    }
+    cached.hash = hash;
+    cached.text = stored;
     return stored;
   }
 };
@@ -58,24 +154,24 @@ constexpr std::uint32_t kCollectPercent = 10;
 
 using Entry = CSettingsRefCountedConstString::Entry;
 
+const std::wstring& EntryText(Entry* entry) { return entry->text; }
+
 struct ValuePools {
-  std::unordered_map<std::wstring_view, Entry*> pools[kPoolCount];
+  std::vector<TextTable<Entry*, EntryText>> pools;
   std::uint32_t pooledChars = 0;
   std::uint32_t usedChars = 0;
   bool collecting = false;
 
-  ValuePools() {
-    for (auto& p : pools) p.reserve(100);
-  }
+  ValuePools() : pools(kPoolCount, TextTable<Entry*, EntryText>(100)) {}
 
   static std::size_t PoolOf(std::size_t length) { return length < 16 ? length : 16; }
 
   Entry* Find(std::wstring_view text) {
     auto& pool = pools[PoolOf(text.size())];
-    auto it = pool.find(text);
-    if (it != pool.end()) return it->second;
+    const std::size_t hash = HashText(text);
+    if (Entry* found = pool.Find(text, hash)) return found;
     auto* entry = new Entry{std::wstring(text), 0};
-    pool.emplace(std::wstring_view(entry->text), entry);
+    pool.Insert(hash, entry);
     pooledChars += static_cast<std::uint32_t>(entry->text.size() + 1);
     return entry;
   }
@@ -88,16 +184,12 @@ struct ValuePools {
   void Collect() {
     LogPrintW(GetCoreLog(), 0, L"CSettingsRefCountedConstString strings gc start. bytes: %u", pooledChars);
     for (auto& pool : pools) {
-      for (auto it = pool.begin(); it != pool.end();) {
-        Entry* entry = it->second;
-        if (entry->count == 0) {
-          pooledChars -= static_cast<std::uint32_t>(entry->text.size() + 1);
-          it = pool.erase(it);
-          delete entry;
-        } else {
-          ++it;
-        }
-      }
+      pool.RemoveIf([this](Entry* entry) {
+        if (entry->count != 0) return false;
+        pooledChars -= static_cast<std::uint32_t>(entry->text.size() + 1);
+        delete entry;
+        return true;
+      });
     }
     LogPrintW(GetCoreLog(), 0, L"CSettingsRefCountedConstString strings gc end. bytes: %u", pooledChars);
   }
