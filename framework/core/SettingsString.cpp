@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <deque>
 #include <functional>
+#include <memory>
 #include <vector>
 
 namespace wz::core {
@@ -42,18 +43,28 @@ class TextTable {
     ++m_Count;
   }
 
-  // Removes every item for which `remove` returns true (it disposes of the item itself) and
-  // shrinks the array when the rest leaves most of it empty.
-  template <class Remove>
-  void RemoveIf(Remove remove) {
-    std::vector<Slot> kept;
-    kept.reserve(m_Count);
-    for (const Slot& slot : m_Slots) {
-      if (slot.item && !remove(slot.item)) kept.push_back(slot);
+  // Removes the item (which must be in the table under this hash). The items after it in its
+  // probe run move back, so no marker of a removed slot is needed.
+  void Remove(std::size_t hash, Item item) {
+    const std::size_t mask = m_Slots.size() - 1;
+    std::size_t hole = hash & mask;
+    while (m_Slots[hole].item != item) hole = (hole + 1) & mask;
+    for (std::size_t next = (hole + 1) & mask; m_Slots[next].item; next = (next + 1) & mask) {
+      // An item may fill the hole unless its home slot lies cyclically in (hole, next].
+      const std::size_t home = m_Slots[next].hash & mask;
+      const bool stays = hole <= next ? (hole < home && home <= next) : (hole < home || home <= next);
+      if (stays) continue;
+      m_Slots[hole] = m_Slots[next];
+      hole = next;
     }
-    std::vector<Slot>(std::max(SlotsFor(kept.size() * 2), m_MinimumSlots)).swap(m_Slots);
-    for (const Slot& slot : kept) Place(slot.hash, slot.item);
-    m_Count = kept.size();
+    m_Slots[hole] = Slot();
+    --m_Count;
+  }
+
+  // Gives back most of the array when few items are left in it.
+  void Shrink() {
+    const std::size_t slots = std::max(SlotsFor(m_Count * 2), m_MinimumSlots);
+    if (slots * 4 <= m_Slots.size()) Resize(slots);
   }
 
  private:
@@ -141,10 +152,80 @@ std::size_t CSettingsConstString::GetInternedCount() { return GetInternPool().te
 // Value pools: 16 pools for texts of 0..15 characters and one for longer texts. Each maps the
 // text to its entry; handles point at the entry.
 
-struct CSettingsRefCountedConstString::Entry {
+struct CSettingsRefCountedConstString::Entry final {
   std::wstring text;
   std::uint32_t count = 0;
+  bool unheld = false;  // listed among the entries that lost their last holder
+  std::size_t hash = 0;
+
+  // Entries come from blocks of a fixed size, and a collected entry's place is reused by the
+  // next new one: loading a file creates thousands and releasing it collects them again.
+  static void* operator new(std::size_t size);
+  static void operator delete(void* place) noexcept;
 };
+
+#if defined(__SANITIZE_ADDRESS__)
+#define WZ_SETTINGS_PLAIN_ENTRIES 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define WZ_SETTINGS_PLAIN_ENTRIES 1
+#endif
+#endif
+
+#ifdef WZ_SETTINGS_PLAIN_ENTRIES
+// Under the address sanitizer every entry is a heap block of its own, so that a handle used after
+// its entry was collected is reported.
+void* CSettingsRefCountedConstString::Entry::operator new(std::size_t size) { return ::operator new(size); }
+void CSettingsRefCountedConstString::Entry::operator delete(void* place) noexcept { ::operator delete(place); }
+#else
+namespace {
+
+class EntryStore {
+ public:
+  void* Take() {
+    if (!m_Free) Grow();
+    FreePlace* place = m_Free;
+    m_Free = place->next;
+    return place;
+  }
+  void Give(void* place) noexcept {
+    auto* free = static_cast<FreePlace*>(place);
+    free->next = m_Free;
+    m_Free = free;
+  }
+
+ private:
+  struct FreePlace {
+    FreePlace* next;
+  };
+  union Place {
+    FreePlace free;
+    alignas(CSettingsRefCountedConstString::Entry) unsigned char entry[sizeof(CSettingsRefCountedConstString::Entry)];
+  };
+  static constexpr std::size_t kBlockPlaces = 256;
+
+  void Grow() {
+    m_Blocks.emplace_back(new Place[kBlockPlaces]);
+    Place* block = m_Blocks.back().get();
+    for (std::size_t i = kBlockPlaces; i-- > 0;) Give(&block[i]);
+  }
+
+  std::vector<std::unique_ptr<Place[]>> m_Blocks;
+  FreePlace* m_Free = nullptr;
+};
+
+EntryStore& GetEntryStore() {
+  static EntryStore* store = new EntryStore();  // lives until exit, never destroyed
+  return *store;
+}
+
+}  // namespace
+
+void* CSettingsRefCountedConstString::Entry::operator new(std::size_t) { return GetEntryStore().Take(); }
+void CSettingsRefCountedConstString::Entry::operator delete(void* place) noexcept {
+  if (place) GetEntryStore().Give(place);
+}
+#endif
 
 namespace {
 
@@ -158,6 +239,10 @@ const std::wstring& EntryText(Entry* entry) { return entry->text; }
 
 struct ValuePools {
   std::vector<TextTable<Entry*, EntryText>> pools;
+  // Every entry whose count fell to zero since the last collection (some may be held again).
+  // A collection only looks at these, not at every pooled text: releasing a large tree runs
+  // a collection each time another tenth of the pool lost its holders.
+  std::vector<Entry*> unheld;
   std::uint32_t pooledChars = 0;
   std::uint32_t usedChars = 0;
   bool collecting = false;
@@ -170,7 +255,7 @@ struct ValuePools {
     auto& pool = pools[PoolOf(text.size())];
     const std::size_t hash = HashText(text);
     if (Entry* found = pool.Find(text, hash)) return found;
-    auto* entry = new Entry{std::wstring(text), 0};
+    auto* entry = new Entry{std::wstring(text), 0, false, hash};
     pool.Insert(hash, entry);
     pooledChars += static_cast<std::uint32_t>(entry->text.size() + 1);
     return entry;
@@ -183,13 +268,19 @@ struct ValuePools {
 
   void Collect() {
     LogPrintW(GetCoreLog(), 0, L"CSettingsRefCountedConstString strings gc start. bytes: %u", pooledChars);
-    for (auto& pool : pools) {
-      pool.RemoveIf([this](Entry* entry) {
-        if (entry->count != 0) return false;
-        pooledChars -= static_cast<std::uint32_t>(entry->text.size() + 1);
-        delete entry;
-        return true;
-      });
+    std::vector<Entry*> candidates;
+    candidates.swap(unheld);
+    for (Entry* entry : candidates) {
+      entry->unheld = false;
+      if (entry->count != 0) continue;
+      pooledChars -= static_cast<std::uint32_t>(entry->text.size() + 1);
+      pools[PoolOf(entry->text.size())].Remove(entry->hash, entry);
+      delete entry;
+    }
+    for (auto& pool : pools) pool.Shrink();
+    if (unheld.empty()) {
+      candidates.clear();
+      unheld.swap(candidates);  // keep the list's memory for the next round
     }
     LogPrintW(GetCoreLog(), 0, L"CSettingsRefCountedConstString strings gc end. bytes: %u", pooledChars);
   }
@@ -225,7 +316,13 @@ void CSettingsRefCountedConstString::AddHolder(Entry* entry) {
 
 void CSettingsRefCountedConstString::ReleaseHolder(Entry* entry) {
   ValuePools& pools = GetValuePools();
-  if (--entry->count == 0) pools.usedChars -= static_cast<std::uint32_t>(entry->text.size() + 1);
+  if (--entry->count == 0) {
+    pools.usedChars -= static_cast<std::uint32_t>(entry->text.size() + 1);
+    if (!entry->unheld) {
+      entry->unheld = true;
+      pools.unheld.push_back(entry);
+    }
+  }
   if (!pools.collecting && pools.NeedsCollection()) {
     // The log call may itself create and release settings texts; never collect re-entrantly.
     pools.collecting = true;
