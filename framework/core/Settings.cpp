@@ -227,9 +227,9 @@ class CSettingsBuilder final : public CXmlScanHandler {
       if (EqualsNoCase(name, nameLength, "name")) entry.key.assign(value, valueLength);
       return true;
     }
-    Widen(name, nameLength, m_Name);
+    const CSettingsConstString& interned = AttributeName(name, nameLength);
     Widen(value, valueLength, m_Value);
-    m_Pending.push_back(CSettingsGroup::Attribute{CSettingsConstString(m_Name), static_cast<int>(m_Name.size()),
+    m_Pending.push_back(CSettingsGroup::Attribute{interned, static_cast<int>(interned.length()),
                                                   CSettingsRefCountedConstString(m_Value)});
     m_PendingGroup = entry.group;
     return true;
@@ -249,6 +249,21 @@ class CSettingsBuilder final : public CXmlScanHandler {
     std::string key;
   };
 
+  // The interned name of an attribute name as it stands in the file. Every element of a kind
+  // repeats the same names, so the last few are kept by their bytes and a repeated name is
+  // neither converted nor looked up in the interning pool again.
+  const CSettingsConstString& AttributeName(const char* name, std::size_t length) {
+    std::size_t hash = length;
+    for (std::size_t i = 0; i < length; ++i) hash = hash * 31 + static_cast<unsigned char>(name[i]);
+    CachedName& slot = m_Names[hash % kCachedNames];
+    if (slot.bytes.size() != length || std::memcmp(slot.bytes.data(), name, length) != 0) {
+      Widen(name, length, m_Name);
+      slot.bytes.assign(name, length);
+      slot.interned = CSettingsConstString(m_Name);
+    }
+    return slot.interned;
+  }
+
   // Converts into a reused buffer; plain ASCII (the usual case) needs no decoding.
   static void Widen(const char* text, std::size_t length, std::wstring& out) {
     bool ascii = true;
@@ -267,7 +282,14 @@ class CSettingsBuilder final : public CXmlScanHandler {
     }
   }
 
+  struct CachedName {
+    std::string bytes;
+    CSettingsConstString interned;  // the empty name until the slot is first used
+  };
+  static constexpr std::size_t kCachedNames = 64;
+
   CSettingsGroup& m_Target;
+  CachedName m_Names[kCachedNames];
   std::vector<CSettingsGroup::Attribute> m_Pending;
   CSettingsGroup* m_PendingGroup = nullptr;
   Entry m_Stack[kXmlMaxDepth];

@@ -205,6 +205,9 @@ void CSettingsGroup::AddChild(const SettingsGroupPtrT& child, const std::wstring
   if (!child) return;
   child->m_Parent = this;
   child->m_IndexHint = m_Children.size();
+  // Room for a few children at once: most groups have one to four, and growing one by one
+  // reallocates at each of them.
+  if (m_Children.empty()) m_Children.reserve(4);
   m_Children.push_back(child);
   if (!key.empty()) {
     CSettingsConstString interned(key);

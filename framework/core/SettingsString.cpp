@@ -61,12 +61,6 @@ class TextTable {
     --m_Count;
   }
 
-  // Gives back most of the array when few items are left in it.
-  void Shrink() {
-    const std::size_t slots = std::max(SlotsFor(m_Count * 2), m_MinimumSlots);
-    if (slots * 4 <= m_Slots.size()) Resize(slots);
-  }
-
  private:
   struct Slot {
     std::size_t hash = 0;
@@ -94,8 +88,7 @@ class TextTable {
       if (slot.item) Place(slot.hash, slot.item);
   }
 
-  std::vector<Slot> m_Slots;
-  std::size_t m_MinimumSlots = m_Slots.size();
+  std::vector<Slot> m_Slots;  // keeps its size when items are removed, as a node map's buckets do
   std::size_t m_Count = 0;
 };
 
@@ -277,7 +270,6 @@ struct ValuePools {
       pools[PoolOf(entry->text.size())].Remove(entry->hash, entry);
       delete entry;
     }
-    for (auto& pool : pools) pool.Shrink();
     if (unheld.empty()) {
       candidates.clear();
       unheld.swap(candidates);  // keep the list's memory for the next round
