@@ -2,7 +2,6 @@
 
 #include "framework/core/Log.h"
 
-#include <algorithm>
 #include <deque>
 #include <functional>
 #include <memory>
