@@ -3,8 +3,7 @@
 #include "framework/base/TextConv.h"
 #include "framework/core/Log.h"
 
-#include <boost/algorithm/string/predicate.hpp>
-#include <boost/range/iterator_range.hpp>
+#include <boost/make_shared.hpp>
 
 #include <cstring>
 #include <string_view>
@@ -20,9 +19,16 @@ inline bool IsNameChar(unsigned char c) {
   return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_';
 }
 
-// ASCII names compare without regard to case.
+// ASCII names compare without regard to case (the scanner's names hold only ASCII letters,
+// digits and "_"; `word` is lower case).
 bool EqualsNoCase(const char* text, std::size_t length, const char* word) {
-  return boost::algorithm::iequals(boost::make_iterator_range(text, text + length), word);
+  for (std::size_t i = 0; i < length; ++i, ++word) {
+    if (*word == '\0') return false;
+    char c = text[i];
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    if (c != *word) return false;
+  }
+  return *word == '\0';
 }
 
 bool Contains(std::string_view haystack, std::string_view needle) { return haystack.find(needle) != std::string_view::npos; }
@@ -181,6 +187,7 @@ class CSettingsBuilder final : public CXmlScanHandler {
   explicit CSettingsBuilder(CSettingsGroup& target) : m_Target(target) {}
 
   bool OnXmlElement(const char* name, std::size_t nameLength, int depth) override {
+    Flush();
     Entry& entry = m_Stack[depth];
     entry.key.clear();
     if (EqualsNoCase(name, nameLength, "named_object")) {
@@ -190,7 +197,7 @@ class CSettingsBuilder final : public CXmlScanHandler {
     }
     entry.namedObject = false;
     Widen(name, nameLength, m_Name);
-    SettingsGroupPtrT group(new CSettingsGroup(m_Name));
+    SettingsGroupPtrT group = boost::make_shared<CSettingsGroup>(m_Name);
     entry.group = group.get();
     if (depth == 0) {
       m_Target.AddChild(group);
@@ -220,10 +227,19 @@ class CSettingsBuilder final : public CXmlScanHandler {
       if (EqualsNoCase(name, nameLength, "name")) entry.key.assign(value, valueLength);
       return true;
     }
-    Widen(name, nameLength, m_Name);
+    const CSettingsConstString& interned = AttributeName(name, nameLength);
     Widen(value, valueLength, m_Value);
-    entry.group->AddAttribute(m_Name, m_Value);
+    m_Pending.push_back(CSettingsGroup::Attribute{interned, static_cast<int>(interned.length()),
+                                                  CSettingsRefCountedConstString(m_Value)});
+    m_PendingGroup = entry.group;
     return true;
+  }
+
+  // Attributes arrive one by one right after their element; they are collected and stored in
+  // the element's group together when the next element starts or the scan ends.
+  void Flush() {
+    if (m_Pending.empty()) return;
+    m_PendingGroup->AppendAttributes(m_Pending);
   }
 
  private:
@@ -232,6 +248,21 @@ class CSettingsBuilder final : public CXmlScanHandler {
     bool namedObject = false;
     std::string key;
   };
+
+  // The interned name of an attribute name as it stands in the file. Every element of a kind
+  // repeats the same names, so the last few are kept by their bytes and a repeated name is
+  // neither converted nor looked up in the interning pool again.
+  const CSettingsConstString& AttributeName(const char* name, std::size_t length) {
+    std::size_t hash = length;
+    for (std::size_t i = 0; i < length; ++i) hash = hash * 31 + static_cast<unsigned char>(name[i]);
+    CachedName& slot = m_Names[hash % kCachedNames];
+    if (slot.bytes.size() != length || std::memcmp(slot.bytes.data(), name, length) != 0) {
+      Widen(name, length, m_Name);
+      slot.bytes.assign(name, length);
+      slot.interned = CSettingsConstString(m_Name);
+    }
+    return slot.interned;
+  }
 
   // Converts into a reused buffer; plain ASCII (the usual case) needs no decoding.
   static void Widen(const char* text, std::size_t length, std::wstring& out) {
@@ -251,7 +282,16 @@ class CSettingsBuilder final : public CXmlScanHandler {
     }
   }
 
+  struct CachedName {
+    std::string bytes;
+    CSettingsConstString interned;  // the empty name until the slot is first used
+  };
+  static constexpr std::size_t kCachedNames = 64;
+
   CSettingsGroup& m_Target;
+  CachedName m_Names[kCachedNames];
+  std::vector<CSettingsGroup::Attribute> m_Pending;
+  CSettingsGroup* m_PendingGroup = nullptr;
   Entry m_Stack[kXmlMaxDepth];
   std::wstring m_Name, m_Value, m_Key;
 };
@@ -261,7 +301,10 @@ class CSettingsBuilder final : public CXmlScanHandler {
 bool ParseXmlBuffer(CSettingsGroup& target, const char* data, std::size_t size) {
   const std::size_t before = target.GetChildren().size();
   CSettingsBuilder builder(target);
-  if (ScanXml(data, size, builder) == 1) return true;
+  if (ScanXml(data, size, builder) == 1) {
+    builder.Flush();
+    return true;
+  }
   // Roll back: remove what this parse added, last first.
   while (target.GetChildren().size() > before) target.RemoveChild(target.GetChildren().back().get());
   return false;

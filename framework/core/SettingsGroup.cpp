@@ -227,6 +227,9 @@ void CSettingsGroup::AddChild(const SettingsGroupPtrT& child, const std::wstring
   if (!child) return;
   child->m_Parent = this;
   child->m_IndexHint = m_Children.size();
+  // Room for a few children at once: most groups have one to four, and growing one by one
+  // reallocates at each of them.
+  if (m_Children.empty()) m_Children.reserve(4);
   m_Children.push_back(child);
   if (!key.empty()) {
     CSettingsConstString interned(key);
@@ -367,6 +370,12 @@ void CSettingsGroup::AddAttributeText(const wchar_t* name, const wchar_t* value)
   std::wstring_view n = name ? std::wstring_view(name) : std::wstring_view();
   std::wstring_view v = value ? std::wstring_view(value) : std::wstring_view();
   m_Attributes.push_back(Attribute{CSettingsConstString(n), static_cast<int>(n.size()), CSettingsRefCountedConstString(v)});
+}
+
+void CSettingsGroup::AppendAttributes(std::vector<Attribute>& attributes) {
+  m_Attributes.reserve(m_Attributes.size() + attributes.size());
+  for (Attribute& a : attributes) m_Attributes.push_back(std::move(a));
+  attributes.clear();
 }
 
 const CSettingsGroup::Attribute* CSettingsGroup::FindAttribute(const std::wstring& name) const {

@@ -79,6 +79,9 @@ class CSettingsGroup {
   // Attributes.
   void AddAttribute(const std::wstring& name, const std::wstring& value);
   void AddAttributeText(const wchar_t* name, const wchar_t* value);
+  // Moves all of `attributes` to the end of this group's attributes, in order, and leaves it
+  // empty: a loader that collected an element's attributes stores them with one allocation.
+  void AppendAttributes(std::vector<Attribute>& attributes);
   const Attribute* FindAttribute(const std::wstring& name) const;
   bool IsValue(const std::wstring& name) const { return FindAttribute(name) != nullptr; }
   const std::wstring& GetValue(const std::wstring& name) const;

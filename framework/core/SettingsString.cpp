@@ -3,26 +3,125 @@
 #include "framework/core/Log.h"
 
 #include <deque>
-#include <unordered_map>
+#include <functional>
+#include <memory>
+#include <vector>
 
 namespace wz::core {
 
 // ---------------------------------------------------------------------------------------------
-// Interning pool: texts are stored once in a deque (element addresses never move) and found by
-// a view of their content. Entries are never removed.
+// The hash tables of the pools: open addressing with linear probing over a power-of-two array of
+// (hash, item) slots, at most three quarters full. Compared with node-based maps, a lookup is one
+// probe run through contiguous memory, and inserting allocates nothing but the occasional larger
+// array. Items are pointers to the stored texts (null marks a free slot).
 
 namespace {
 
+std::size_t HashText(std::wstring_view text) { return std::hash<std::wstring_view>()(text); }
+
+template <class Item, const std::wstring& (*TextOf)(Item)>
+class TextTable {
+ public:
+  explicit TextTable(std::size_t minimumSlots) : m_Slots(SlotsFor(minimumSlots)) {}
+
+  std::size_t size() const { return m_Count; }
+
+  Item Find(std::wstring_view text, std::size_t hash) const {
+    const std::size_t mask = m_Slots.size() - 1;
+    for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
+      const Slot& slot = m_Slots[i];
+      if (!slot.item) return Item();
+      if (slot.hash == hash && TextOf(slot.item) == text) return slot.item;
+    }
+  }
+
+  // Adds an item whose text is not in the table yet.
+  void Insert(std::size_t hash, Item item) {
+    if ((m_Count + 1) * 4 > m_Slots.size() * 3) Resize(m_Slots.size() * 2);
+    Place(hash, item);
+    ++m_Count;
+  }
+
+  // Removes the item (which must be in the table under this hash). The items after it in its
+  // probe run move back, so no marker of a removed slot is needed.
+  void Remove(std::size_t hash, Item item) {
+    const std::size_t mask = m_Slots.size() - 1;
+    std::size_t hole = hash & mask;
+    while (m_Slots[hole].item != item) hole = (hole + 1) & mask;
+    for (std::size_t next = (hole + 1) & mask; m_Slots[next].item; next = (next + 1) & mask) {
+      // An item may fill the hole unless its home slot lies cyclically in (hole, next].
+      const std::size_t home = m_Slots[next].hash & mask;
+      const bool stays = hole <= next ? (hole < home && home <= next) : (hole < home || home <= next);
+      if (stays) continue;
+      m_Slots[hole] = m_Slots[next];
+      hole = next;
+    }
+    m_Slots[hole] = Slot();
+    --m_Count;
+  }
+
+ private:
+  struct Slot {
+    std::size_t hash = 0;
+    Item item = Item();
+  };
+
+  static std::size_t SlotsFor(std::size_t items) {
+    std::size_t slots = 16;
+    while (slots * 3 < items * 4) slots *= 2;
+    return slots;
+  }
+
+  void Place(std::size_t hash, Item item) {
+    const std::size_t mask = m_Slots.size() - 1;
+    std::size_t i = hash & mask;
+    while (m_Slots[i].item) i = (i + 1) & mask;
+    m_Slots[i].hash = hash;
+    m_Slots[i].item = item;
+  }
+
+  void Resize(std::size_t slots) {
+    std::vector<Slot> old(slots);
+    old.swap(m_Slots);
+    for (const Slot& slot : old)
+      if (slot.item) Place(slot.hash, slot.item);
+  }
+
+  std::vector<Slot> m_Slots;  // keeps its size when items are removed, as a node map's buckets do
+  std::size_t m_Count = 0;
+};
+
+// ---------------------------------------------------------------------------------------------
+// Interning pool: texts are stored once in a deque (element addresses never move) and found by
+// their content. Entries are never removed. A small direct-mapped cache of recent finds sits in
+// front of the table: a file names the same few elements and attributes over and over, and the
+// cache answers those without touching the table, which grows with every key ever interned.
+
+const std::wstring& InternedText(const std::wstring* text) { return *text; }
+
 struct InternPool {
+  static constexpr std::size_t kCacheSlots = 256;
+  struct CacheSlot {
+    std::size_t hash = 0;
+    const std::wstring* text = nullptr;
+  };
+
   std::deque<std::wstring> texts;
-  std::unordered_map<std::wstring_view, const std::wstring*> index;
+  TextTable<const std::wstring*, InternedText> index{1024};
+  CacheSlot cache[kCacheSlots];
 
   const std::wstring* Intern(std::wstring_view text) {
-    auto it = index.find(text);
-    if (it != index.end()) return it->second;
-    texts.emplace_back(text);
-    const std::wstring* stored = &texts.back();
-    index.emplace(std::wstring_view(*stored), stored);
+    const std::size_t hash = HashText(text);
+    CacheSlot& cached = cache[(hash ^ (hash >> 17)) & (kCacheSlots - 1)];
+    if (cached.text && cached.hash == hash && *cached.text == text) return cached.text;
+    const std::wstring* stored = index.Find(text, hash);
+    if (!stored) {
+      texts.emplace_back(text);
+      stored = &texts.back();
+      index.Insert(hash, stored);
+    }
+    cached.hash = hash;
+    cached.text = stored;
     return stored;
   }
 };
@@ -45,10 +144,80 @@ std::size_t CSettingsConstString::GetInternedCount() { return GetInternPool().te
 // Value pools: 16 pools for texts of 0..15 characters and one for longer texts. Each maps the
 // text to its entry; handles point at the entry.
 
-struct CSettingsRefCountedConstString::Entry {
+struct CSettingsRefCountedConstString::Entry final {
   std::wstring text;
   std::uint32_t count = 0;
+  bool unheld = false;  // listed among the entries that lost their last holder
+  std::size_t hash = 0;
+
+  // Entries come from blocks of a fixed size, and a collected entry's place is reused by the
+  // next new one: loading a file creates thousands and releasing it collects them again.
+  static void* operator new(std::size_t size);
+  static void operator delete(void* place) noexcept;
 };
+
+#if defined(__SANITIZE_ADDRESS__)
+#define WZ_SETTINGS_PLAIN_ENTRIES 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define WZ_SETTINGS_PLAIN_ENTRIES 1
+#endif
+#endif
+
+#ifdef WZ_SETTINGS_PLAIN_ENTRIES
+// Under the address sanitizer every entry is a heap block of its own, so that a handle used after
+// its entry was collected is reported.
+void* CSettingsRefCountedConstString::Entry::operator new(std::size_t size) { return ::operator new(size); }
+void CSettingsRefCountedConstString::Entry::operator delete(void* place) noexcept { ::operator delete(place); }
+#else
+namespace {
+
+class EntryStore {
+ public:
+  void* Take() {
+    if (!m_Free) Grow();
+    FreePlace* place = m_Free;
+    m_Free = place->next;
+    return place;
+  }
+  void Give(void* place) noexcept {
+    auto* free = static_cast<FreePlace*>(place);
+    free->next = m_Free;
+    m_Free = free;
+  }
+
+ private:
+  struct FreePlace {
+    FreePlace* next;
+  };
+  union Place {
+    FreePlace free;
+    alignas(CSettingsRefCountedConstString::Entry) unsigned char entry[sizeof(CSettingsRefCountedConstString::Entry)];
+  };
+  static constexpr std::size_t kBlockPlaces = 256;
+
+  void Grow() {
+    m_Blocks.emplace_back(new Place[kBlockPlaces]);
+    Place* block = m_Blocks.back().get();
+    for (std::size_t i = kBlockPlaces; i-- > 0;) Give(&block[i]);
+  }
+
+  std::vector<std::unique_ptr<Place[]>> m_Blocks;
+  FreePlace* m_Free = nullptr;
+};
+
+EntryStore& GetEntryStore() {
+  static EntryStore* store = new EntryStore();  // lives until exit, never destroyed
+  return *store;
+}
+
+}  // namespace
+
+void* CSettingsRefCountedConstString::Entry::operator new(std::size_t) { return GetEntryStore().Take(); }
+void CSettingsRefCountedConstString::Entry::operator delete(void* place) noexcept {
+  if (place) GetEntryStore().Give(place);
+}
+#endif
 
 namespace {
 
@@ -58,24 +227,28 @@ constexpr std::uint32_t kCollectPercent = 10;
 
 using Entry = CSettingsRefCountedConstString::Entry;
 
+const std::wstring& EntryText(Entry* entry) { return entry->text; }
+
 struct ValuePools {
-  std::unordered_map<std::wstring_view, Entry*> pools[kPoolCount];
+  std::vector<TextTable<Entry*, EntryText>> pools;
+  // Every entry whose count fell to zero since the last collection (some may be held again).
+  // A collection only looks at these, not at every pooled text: releasing a large tree runs
+  // a collection each time another tenth of the pool lost its holders.
+  std::vector<Entry*> unheld;
   std::uint32_t pooledChars = 0;
   std::uint32_t usedChars = 0;
   bool collecting = false;
 
-  ValuePools() {
-    for (auto& p : pools) p.reserve(100);
-  }
+  ValuePools() : pools(kPoolCount, TextTable<Entry*, EntryText>(100)) {}
 
   static std::size_t PoolOf(std::size_t length) { return length < 16 ? length : 16; }
 
   Entry* Find(std::wstring_view text) {
     auto& pool = pools[PoolOf(text.size())];
-    auto it = pool.find(text);
-    if (it != pool.end()) return it->second;
-    auto* entry = new Entry{std::wstring(text), 0};
-    pool.emplace(std::wstring_view(entry->text), entry);
+    const std::size_t hash = HashText(text);
+    if (Entry* found = pool.Find(text, hash)) return found;
+    auto* entry = new Entry{std::wstring(text), 0, false, hash};
+    pool.Insert(hash, entry);
     pooledChars += static_cast<std::uint32_t>(entry->text.size() + 1);
     return entry;
   }
@@ -87,17 +260,18 @@ struct ValuePools {
 
   void Collect() {
     LogPrintW(GetCoreLog(), 0, L"CSettingsRefCountedConstString strings gc start. bytes: %u", pooledChars);
-    for (auto& pool : pools) {
-      for (auto it = pool.begin(); it != pool.end();) {
-        Entry* entry = it->second;
-        if (entry->count == 0) {
-          pooledChars -= static_cast<std::uint32_t>(entry->text.size() + 1);
-          it = pool.erase(it);
-          delete entry;
-        } else {
-          ++it;
-        }
-      }
+    std::vector<Entry*> candidates;
+    candidates.swap(unheld);
+    for (Entry* entry : candidates) {
+      entry->unheld = false;
+      if (entry->count != 0) continue;
+      pooledChars -= static_cast<std::uint32_t>(entry->text.size() + 1);
+      pools[PoolOf(entry->text.size())].Remove(entry->hash, entry);
+      delete entry;
+    }
+    if (unheld.empty()) {
+      candidates.clear();
+      unheld.swap(candidates);  // keep the list's memory for the next round
     }
     LogPrintW(GetCoreLog(), 0, L"CSettingsRefCountedConstString strings gc end. bytes: %u", pooledChars);
   }
@@ -133,7 +307,13 @@ void CSettingsRefCountedConstString::AddHolder(Entry* entry) {
 
 void CSettingsRefCountedConstString::ReleaseHolder(Entry* entry) {
   ValuePools& pools = GetValuePools();
-  if (--entry->count == 0) pools.usedChars -= static_cast<std::uint32_t>(entry->text.size() + 1);
+  if (--entry->count == 0) {
+    pools.usedChars -= static_cast<std::uint32_t>(entry->text.size() + 1);
+    if (!entry->unheld) {
+      entry->unheld = true;
+      pools.unheld.push_back(entry);
+    }
+  }
   if (!pools.collecting && pools.NeedsCollection()) {
     // The log call may itself create and release settings texts; never collect re-entrantly.
     pools.collecting = true;

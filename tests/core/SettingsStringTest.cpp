@@ -94,3 +94,55 @@ TEST(SettingsString, CollectionRunsOnlyPastTheThreshold) {
   EXPECT_EQ(Pooled::GetPooledChars(), 5000u - 551u);
   EXPECT_EQ(Pooled::GetPooledChars(), Pooled::GetUsedChars());
 }
+
+// Handles taken and dropped at random over texts of many lengths, with collections running
+// throughout: a text that is held somewhere is always found again as the same entry (removing
+// collected entries keeps every other entry reachable), each handle keeps reading its text, the
+// used-characters counter matches the held texts, and no release leaves the pools past the
+// collection threshold.
+TEST(SettingsString, RandomHoldersKeepThePoolsConsistent) {
+  { Pooled flush(TextOf(5000, 1)); }
+  ASSERT_EQ(Pooled::GetPooledChars(), Pooled::GetUsedChars());
+  const std::uint32_t used0 = Pooled::GetUsedChars();
+
+  std::vector<std::wstring> vocabulary;
+  for (int i = 0; i < 600; ++i) {
+    const std::size_t length = i % 3 == 0 ? 8 + i % 7 : 16 + (i * 37) % 90;  // crowd a few pools
+    vocabulary.push_back(L"rnd" + TextOf(length - 3, i));
+  }
+  std::vector<std::pair<std::unique_ptr<Pooled>, std::size_t>> held;  // handle, vocabulary index
+  std::vector<int> holders(vocabulary.size(), 0);
+  std::uint32_t expectedUsed = used0;
+
+  std::uint32_t state = 12345u;
+  auto next = [&state] {
+    state = state * 1664525u + 1013904223u;
+    return state >> 8;
+  };
+  for (int step = 0; step < 20000; ++step) {
+    if (held.empty() || next() % 100 < 55) {
+      const std::size_t v = next() % vocabulary.size();
+      const std::wstring* existing = nullptr;
+      for (const auto& h : held)
+        if (h.second == v) existing = &h.first->Get();
+      held.emplace_back(std::make_unique<Pooled>(vocabulary[v]), v);
+      if (existing) {
+        ASSERT_EQ(&held.back().first->Get(), existing) << "step " << step;
+      }
+      if (holders[v]++ == 0) expectedUsed += static_cast<std::uint32_t>(vocabulary[v].size() + 1);
+    } else {
+      const std::size_t i = next() % held.size();
+      const std::size_t v = held[i].second;
+      held[i] = std::move(held.back());
+      held.pop_back();
+      if (--holders[v] == 0) expectedUsed -= static_cast<std::uint32_t>(vocabulary[v].size() + 1);
+      const std::uint32_t pooled = Pooled::GetPooledChars();
+      const std::uint32_t used = Pooled::GetUsedChars();
+      ASSERT_FALSE(pooled > 4096 && (static_cast<std::uint64_t>(pooled - used) * 100u) / pooled > 10) << "step " << step;
+    }
+    ASSERT_EQ(Pooled::GetUsedChars(), expectedUsed) << "step " << step;
+    if (step % 1000 == 0) {
+      for (const auto& h : held) ASSERT_EQ(h.first->Get(), vocabulary[h.second]) << "step " << step;
+    }
+  }
+}
