@@ -584,7 +584,7 @@ void CRenderer::RenderTextureBox(const CTexture* texture, const Rect<float>& des
 void RenderCircle(CRenderer* renderer, float centreX, float centreY, float radius, int n, const Color& color) {
   if (!renderer) return;
   if (n < 3) n = 3;
-  const Matrix<float> rotation = wz::misc::MatrixRotation(6.283f / static_cast<float>(n));
+  const Matrix<float> rotation = wz::misc::MatrixRotation(6.2831853f / static_cast<float>(n));
   const Vector<float> centre(centreX, centreY);
   Vector<float> p(radius, 0.0f);
   for (int i = 0; i < n; ++i) {

@@ -177,7 +177,8 @@ class CRenderer {
   std::shared_ptr<CTextRender> m_TextRender;  // made at first use
 };
 
-// A circle drawn as n lines (at least 3), the angle step being 6.283 / n.
+// A circle drawn as n lines (at least 3), the angle step being 2π / n, so the last line ends
+// where the first began.
 void RenderCircle(CRenderer* renderer, float centreX, float centreY, float radius, int n, const Color& color);
 
 }  // namespace wz::graphics
