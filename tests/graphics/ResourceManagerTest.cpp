@@ -437,9 +437,23 @@ TEST_F(Resources, FontsNeedTheirGlyphImageLoadedFirst) {
   ASSERT_NE(font->GetGlyph(L'B'), nullptr);
   EXPECT_EQ(font->GetGlyph(L'B')->Surface, surface);
   EXPECT_EQ(font->GetStringWidth(L"AB"), 20u);
+  // The font records its image, so it can build its glyphs again from it.
+  EXPECT_EQ(font->GetTexture(), manager->GetTexture(L"glyphs"));
+  CFont rebuilt = *font;
+  EXPECT_TRUE(rebuilt.BuildGlyphs());
+  EXPECT_FALSE(log.ContainsText(L"has no texture"));
 
-  // The font keeps its glyph image's surface in use after the texture entry goes.
+  // Removing the image clears it in the fonts (by id and by pointer); the font keeps its glyph
+  // image's surface in use after the texture entry goes.
+  WriteSolidPng(folder / "second.png", 20, 12, 0xFFFFFFFF);
+  Load(R"(<resources><image id="second" file="second.png"/><font id="other" file="font.xml" image="second"/></resources>)");
+  ASSERT_NE(manager->GetFont(L"other"), nullptr);
+  ASSERT_EQ(manager->GetFont(L"other")->GetTexture(), manager->GetTexture(L"second"));
+  manager->RemoveTexture(manager->GetTexture(L"second"));
+  EXPECT_EQ(manager->GetFont(L"other")->GetTexture(), nullptr);
+  manager->RemoveFont(L"other");
   manager->RemoveTexture(L"glyphs");
+  EXPECT_EQ(font->GetTexture(), nullptr);
   manager->CollectUnusedResources();
   EXPECT_EQ(manager->GetSurface(FullPath("glyphs.png")), surface);
   manager->RemoveFont(font);
