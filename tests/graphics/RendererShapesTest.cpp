@@ -1,4 +1,5 @@
-// Shapes drawn through the renderer on the offscreen device and read back: Bezier curves.
+// Shapes drawn through the renderer on the offscreen device and read back: Bezier curves, lines
+// under a clip rectangle, and nine-part boxes whose middle run ends in a cut piece.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -69,6 +70,63 @@ TEST_F(Shapes, BezierCurvesAreLinesThroughTheirSamples) {
                 wz::graphics::DrawBezier(renderer.get(), c.start, c.end, c.startControl, c.endControl, 0xFFFFFFFFu);
               }));
   wz::graphics::DrawBezier(nullptr, start, end, startControl, endControl, 0xFFFFFFFFu);  // no renderer: nothing
+}
+
+// Lines are not clipped: under a clip rectangle a line is drawn whole, inside the clip and out.
+TEST_F(Shapes, ALineUnderAClipRectangleIsDrawnWhole) {
+  Frame([&] {
+    renderer->PushState();
+    renderer->SetClipPoly(Poly4FromRect(Rect<float>(20, 20, 40, 40)));
+    renderer->RenderLine(Vector<float>(0, 40), Vector<float>(100, 40), Color(0, 255, 0));
+    // A filled shape under the same clip is cut at its edge.
+    renderer->RenderFilledPoly4(Poly4FromRect(Rect<float>(0, 50, 100, 5)), Color(0, 0, 255));
+    renderer->PopState();
+  });
+  // A line on a pixel edge may take the row on either side.
+  for (const int x : {5, 25, 40, 55, 80, 95}) EXPECT_TRUE(At(x, 40) == 0x00FF00u || At(x, 39) == 0x00FF00u) << x;
+  EXPECT_EQ(0x0000FFu, At(40, 52));
+  EXPECT_EQ(0u, At(10, 52));
+  EXPECT_EQ(0u, At(70, 52));
+}
+
+// A nine-part box 105 wide and 45 high of a 30x30 source of 10x10 parts: the middle column is
+// repeated 8 times and a cut piece of 5 fills the rest before the right corner; the middle row 2
+// times and a cut row of 5. Each source texel has its own colour, so every pixel of the box shows
+// which texel it took (within one texel: the device may sample the neighbour at a pixel edge):
+// pieces are cut from the left and top of the middle, never stretched, and no gap is left before
+// the right and bottom corners.
+TEST_F(Shapes, NineBoxEndsItsRunsWithACutPiece) {
+  auto texel = [](int x, int y) {
+    return 0xFF000000u | static_cast<std::uint32_t>(x * 8) << 16 | static_cast<std::uint32_t>(y * 8) << 8 | 0x40u;
+  };
+  auto s = MakeSurface(30, 30, CSurface::PF_A8R8G8B8, texel);
+  CTexture t(s.get());
+  Frame([&] { renderer->RenderTextureBox(&t, Rect<float>(0, 0, 105, 45), Rect<int>(), Color()); });
+  // The source texel column of box column x (the same rule for rows with the box height).
+  auto source = [](int x, int size) {
+    if (x < 10) return x;
+    if (x >= size - 10) return x - (size - 10) + 20;
+    return 10 + (x - 10) % 10;
+  };
+  auto shows = [&](int x, int y, int tx, int ty) {
+    const std::uint32_t p = At(x, y);
+    const int px = static_cast<int>((p >> 16) & 0xFF), py = static_cast<int>((p >> 8) & 0xFF);
+    return (p & 0xFF) == 0x40u && px % 8 == 0 && py % 8 == 0 && std::abs(px / 8 - tx) <= 1 &&
+           std::abs(py / 8 - ty) <= 1;
+  };
+  int wrong = 0;
+  for (int y = 0; y < 45; ++y)
+    for (int x = 0; x < 105; ++x)
+      if (!shows(x, y, source(x, 105), source(y, 45)) && ++wrong <= 5)
+        ADD_FAILURE() << "pixel " << x << "," << y << " is " << std::hex << At(x, y);
+  EXPECT_EQ(0, wrong);
+  // The cut piece at 90..94 shows the left of the middle column, the right corner lies at 95..104,
+  // and nothing is drawn beyond the box.
+  EXPECT_TRUE(shows(93, 5, 13, 5));
+  EXPECT_TRUE(shows(102, 5, 27, 5));
+  EXPECT_TRUE(shows(102, 40, 27, 25));
+  EXPECT_EQ(0u, At(105, 5));
+  EXPECT_EQ(0u, At(5, 45));
 }
 
 }  // namespace
