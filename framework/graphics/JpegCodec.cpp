@@ -3,7 +3,8 @@
 // The library reports errors through the error manager's exit routine, which here longjmps back
 // to the setjmp of the function that called the library. Those functions keep only trivially
 // destructible locals between the setjmp and the library calls, so no C++ destructor is skipped.
-// Output is always asked for as RGB, so grey-scale files load too.
+// Output is asked for in the byte order of 0xAARRGGBB pixels in memory (the library writes 0xFF
+// as alpha and converts grey-scale files too), so scanlines are decoded straight into the image.
 
 #include <cstdio>
 #include <cstdlib>
@@ -19,6 +20,18 @@
 namespace wz::graphics {
 
 namespace {
+
+#if !defined(JCS_ALPHA_EXTENSIONS)
+#error "The JPEG codec needs a library with the extended output colour spaces"
+#endif
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+constexpr J_COLOR_SPACE kPixelLayout = JCS_EXT_ARGB;
+#else
+constexpr J_COLOR_SPACE kPixelLayout = JCS_EXT_BGRA;
+#endif
+
+// Rows handed to the library per call (it fills at most its own output-buffer height of them).
+constexpr JDIMENSION kRowsPerRead = 16;
 
 // A progressive file may hold any number of scans, each one a pass over the whole image; beyond
 // this many the file is refused instead of keeping the loader busy.
@@ -127,7 +140,7 @@ bool RunDecode(DecodeJob* job) {
     jpeg_destroy_decompress(info);
     return false;
   }
-  info->out_color_space = JCS_RGB;
+  info->out_color_space = kPixelLayout;
   if (!job->readPixels) {
     // The output size without decoding anything (starting decompression would read every scan
     // of a progressive file).
@@ -140,19 +153,18 @@ bool RunDecode(DecodeJob* job) {
   jpeg_start_decompress(info);
   job->width = info->output_width;
   job->height = info->output_height;
-  if (info->output_components != 3) ERREXIT(info, JERR_BAD_J_COLORSPACE);
+  if (info->output_components != 4) ERREXIT(info, JERR_BAD_J_COLORSPACE);
   std::uint32_t* pixels = job->prepare(job->context, job->width, job->height);
   if (pixels == nullptr) ERREXIT1(info, JERR_OUT_OF_MEMORY, 0);
-  JSAMPARRAY row = (*info->mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(info), JPOOL_IMAGE,
-                                               info->output_width * info->output_components, 1);
   const JDIMENSION width = job->width;
   const JDIMENSION height = job->height;
-  for (JDIMENSION y = 0; y < height; ++y) {
-    if (jpeg_read_scanlines(info, row, 1) != 1) break;
-    std::uint32_t* out = pixels + static_cast<std::size_t>(y) * width;
-    const JSAMPLE* in = row[0];
-    for (JDIMENSION x = 0; x < width; ++x, in += 3)
-      out[x] = 0xFF000000u | (std::uint32_t(in[0]) << 16) | (std::uint32_t(in[1]) << 8) | std::uint32_t(in[2]);
+  JSAMPROW rows[kRowsPerRead];
+  while (info->output_scanline < height) {
+    const JDIMENSION first = info->output_scanline;
+    const JDIMENSION count = height - first < kRowsPerRead ? height - first : kRowsPerRead;
+    for (JDIMENSION i = 0; i < count; ++i)
+      rows[i] = reinterpret_cast<JSAMPROW>(pixels + static_cast<std::size_t>(first + i) * width);
+    if (jpeg_read_scanlines(info, rows, count) == 0) break;
   }
   jpeg_finish_decompress(info);
   jpeg_destroy_decompress(info);
@@ -162,7 +174,9 @@ bool RunDecode(DecodeJob* job) {
 std::uint32_t* PreparePixels(void* context, JDIMENSION width, JDIMENSION height) {
   auto* image = static_cast<ImageData*>(context);
   try {
-    image->pixels.assign(static_cast<std::size_t>(width) * height, 0);
+    // Zeroed by value-initialisation (one memset), so rows a failed decode leaves are defined.
+    image->pixels.clear();
+    image->pixels.resize(static_cast<std::size_t>(width) * height);
   } catch (...) {
     return nullptr;
   }

@@ -181,4 +181,11 @@ class CRenderer {
 // where the first began.
 void RenderCircle(CRenderer* renderer, float centreX, float centreY, float radius, int n, const Color& color);
 
+// The cubic Bezier curve from start to end (startControl belongs to the start, endControl to the
+// end) drawn as lines between its points at t = i / 128, i = 0..128, in the packed 0xAARRGGBB
+// colour; a point equal to the previous one draws nothing.
+void DrawBezier(CRenderer* renderer, const wz::misc::Vector<float>& start, const wz::misc::Vector<float>& end,
+                const wz::misc::Vector<float>& startControl, const wz::misc::Vector<float>& endControl,
+                std::uint32_t color);
+
 }  // namespace wz::graphics

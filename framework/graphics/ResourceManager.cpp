@@ -188,9 +188,11 @@ void CResourceManager::LoadEntry(const CSettingsGroup& entry) {
       }
       CFont font;
       if (!LoadFont(entry, font)) return;
-      const CAnimatedTexture* image = GetTexture(entry.GetValue(L"image"));
-      const CTexture* frame = image ? image->GetTexture(0.0f) : nullptr;
       std::lock_guard<std::recursive_mutex> lock(m_Lock);
+      // The image may have been removed by the main thread since the font was built from it.
+      const CAnimatedTexture* image = GetTexture(entry.GetValue(L"image"));
+      if (font.GetTexture() != image) font.SetTexture(nullptr);
+      const CTexture* frame = font.GetTexture() ? font.GetTexture()->GetTexture(0.0f) : nullptr;
       if (!m_Fonts.emplace(id, FontEntry{std::move(font), frame ? *frame : CTexture()}).second)
         LogPrintW(GetCoreLog(), LogWarning, L"Font \"%s\" already loaded.", id.c_str());
     } else if (kind == L"sound") {
@@ -210,16 +212,24 @@ const CAnimatedTexture* CResourceManager::GetTexture(const std::wstring& id) con
 
 void CResourceManager::RemoveTexture(const std::wstring& id) {
   std::lock_guard<std::recursive_mutex> lock(m_Lock);
-  m_Textures.erase(id);
+  const auto it = m_Textures.find(id);
+  if (it != m_Textures.end()) EraseTexture(it);
 }
 
 void CResourceManager::RemoveTexture(const CAnimatedTexture* texture) {
   std::lock_guard<std::recursive_mutex> lock(m_Lock);
   for (auto it = m_Textures.begin(); it != m_Textures.end(); ++it)
     if (&it->second == texture) {
-      m_Textures.erase(it);
+      EraseTexture(it);
       return;
     }
+}
+
+void CResourceManager::EraseTexture(std::map<std::wstring, CAnimatedTexture>::iterator it) {
+  // Fonts drawn from this image forget it; their glyphs keep their surfaces (FontEntry).
+  for (auto& [id, entry] : m_Fonts)
+    if (entry.font.GetTexture() == &it->second) entry.font.SetTexture(nullptr);
+  m_Textures.erase(it);
 }
 
 const std::wstring& CResourceManager::GetTextureId(const CAnimatedTexture* texture) const {
@@ -266,7 +276,8 @@ bool CResourceManager::LoadFont(const CSettingsGroup& entry, CFont& out) {
     return false;
   }
   if (!out.LoadProperties(properties)) return false;
-  return out.BuildGlyphs(image->GetTexture(0.0f));
+  out.SetTexture(image);
+  return out.BuildGlyphs();
 }
 
 bool CResourceManager::LoadTexture(const CSettingsGroup& entry, CAnimatedTexture& out) {

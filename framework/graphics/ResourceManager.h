@@ -114,6 +114,8 @@ class CResourceManager {
   std::vector<wz::graphics::CSurface*> SnapshotSurfaces() const;
   // Decodes the file and writes its pixels into the surface's device surface.
   bool UploadFile(wz::graphics::CSurface& surface, const std::wstring& path);
+  // Erases a texture entry; fonts whose image it was no longer point at it. Under the lock.
+  void EraseTexture(std::map<std::wstring, wz::graphics::CAnimatedTexture>::iterator it);
 
   wz::graphics::CRenderer* m_Renderer;
   wz::sound::CAudioManager* m_Audio;

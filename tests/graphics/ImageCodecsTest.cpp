@@ -199,6 +199,76 @@ TEST(ImageCodecs, JpegReadsWithinATolerance) {
   EXPECT_LE(MaxChannelDifference(image.pixels, greyExpected), 8);
 }
 
+// The library's own RGB output of a JPEG, packed as 0xFFRRGGBB.
+Pixels ReferenceJpegPixels(const std::vector<unsigned char>& jpeg) {
+  jpeg_decompress_struct info;
+  jpeg_error_mgr errors;
+  info.err = jpeg_std_error(&errors);
+  jpeg_create_decompress(&info);
+  jpeg_mem_src(&info, jpeg.data(), static_cast<unsigned long>(jpeg.size()));
+  jpeg_read_header(&info, TRUE);
+  info.out_color_space = JCS_RGB;
+  jpeg_start_decompress(&info);
+  std::vector<unsigned char> row(std::size_t(info.output_width) * 3);
+  Pixels pixels;
+  while (info.output_scanline < info.output_height) {
+    JSAMPROW rows[1] = {row.data()};
+    jpeg_read_scanlines(&info, rows, 1);
+    for (JDIMENSION x = 0; x < info.output_width; ++x)
+      pixels.push_back(0xFF000000u | std::uint32_t(row[3 * x]) << 16 | std::uint32_t(row[3 * x + 1]) << 8 |
+                       row[3 * x + 2]);
+  }
+  jpeg_finish_decompress(&info);
+  jpeg_destroy_decompress(&info);
+  return pixels;
+}
+
+// The codec gives exactly the library's pixels, opaque, in every kind of file: colour and grey,
+// baseline and progressive, sizes that are no multiple of the block rows.
+TEST(ImageCodecs, JpegGivesTheLibrarysOwnPixels) {
+  struct Case {
+    int width, height, components;
+    bool progressive;
+  } const cases[] = {{64, 48, 3, false}, {37, 53, 3, true}, {37, 53, 1, false}, {301, 17, 3, false}};
+  for (const Case& c : cases) {
+    std::vector<unsigned char> samples(std::size_t(c.width) * c.height * c.components);
+    std::uint32_t seed = 7;
+    for (std::size_t i = 0; i < samples.size(); ++i) {
+      seed = seed * 1664525u + 1013904223u;
+      samples[i] = static_cast<unsigned char>((i * 3 / c.components) % 251 + ((seed >> 29) & 3));
+    }
+    jpeg_compress_struct info;
+    jpeg_error_mgr errors;
+    info.err = jpeg_std_error(&errors);
+    jpeg_create_compress(&info);
+    unsigned char* buffer = nullptr;
+    unsigned long size = 0;
+    jpeg_mem_dest(&info, &buffer, &size);
+    info.image_width = c.width;
+    info.image_height = c.height;
+    info.input_components = c.components;
+    info.in_color_space = c.components == 3 ? JCS_RGB : JCS_GRAYSCALE;
+    jpeg_set_defaults(&info);
+    jpeg_set_quality(&info, 85, TRUE);
+    if (c.progressive) jpeg_simple_progression(&info);
+    jpeg_start_compress(&info, TRUE);
+    while (info.next_scanline < info.image_height) {
+      JSAMPROW row = samples.data() + std::size_t(info.next_scanline) * c.width * c.components;
+      jpeg_write_scanlines(&info, &row, 1);
+    }
+    jpeg_finish_compress(&info);
+    const std::vector<unsigned char> jpeg(buffer, buffer + size);
+    jpeg_destroy_compress(&info);
+    std::free(buffer);
+
+    ImageData image;
+    ASSERT_TRUE(DecodeJpeg(jpeg.data(), jpeg.size(), image)) << c.width << "x" << c.height;
+    EXPECT_EQ(image.width, c.width);
+    EXPECT_EQ(image.height, c.height);
+    EXPECT_TRUE(image.pixels == ReferenceJpegPixels(jpeg)) << c.width << "x" << c.height << " " << c.components;
+  }
+}
+
 TEST(ImageCodecs, JpegWrittenAndReadBackStaysClose) {
   wz::test::TempFolder folder;
   const Pixels source = Gradient(32, 16);

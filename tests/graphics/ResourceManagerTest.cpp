@@ -328,6 +328,47 @@ TEST_F(Resources, EntriesWithNumbersOutOfRangeAreRefused) {
   EXPECT_EQ(manager->GetSurface(FullPath("other.png")), nullptr);
 }
 
+// Entries made of hostile numbers load or are refused, and whatever loads can be drawn and
+// animated, without a fault (run under the sanitizers).
+TEST_F(Resources, HostileNumbersInEntriesNeverFault) {
+  WriteSolidPng(folder / "t.png", 6, 4, 0xFFFFFFFF);
+  const char* const values[] = {"0", "1", "-1", "2", "3 4", "1 2 3 4", "2147483647", "-2147483648", "4294967298",
+                                "99999999999", "0x7fffffff", "1048576", "-1048577", "1e39", "nan", "-inf", "x", ""};
+  const char* const attributes[] = {"rect", "src_offset", "cols", "rows", "frame_delay", "frame_map"};
+  std::uint32_t seed = 12345;
+  auto pick = [&](std::size_t n) {
+    seed = seed * 1103515245u + 12345u;
+    return static_cast<std::size_t>((seed >> 16) % n);
+  };
+  std::string xml = "<resources>";
+  constexpr int kEntries = 300;
+  for (int i = 0; i < kEntries; ++i) {
+    std::string attrs;
+    for (const char* a : attributes)
+      if (pick(2)) attrs += std::string(" ") + a + "=\"" + values[pick(std::size(values))] + "\"";
+    const char* anim = pick(2) ? " anim_type=\"backward pingpong\"" : "";
+    xml += "<image id=\"e" + std::to_string(i) + "\"" + anim + "><file path=\"t.png\"" + attrs + "/></image>";
+    xml += "<image id=\"s" + std::to_string(i) + "\" file=\"t.png\"" + anim + attrs + "/>";
+  }
+  xml += "</resources>";
+  Load(xml);
+  int loaded = 0;
+  Frame([&] {
+    for (int i = 0; i < kEntries; ++i)
+      for (const char* kind : {"e", "s"}) {
+        const CAnimatedTexture* t = manager->GetTexture(wz::misc::AnsiToWide(kind + std::to_string(i)));
+        if (!t) continue;
+        ++loaded;
+        for (const float time : {0.0f, 35.0f, 1e9f}) {
+          const CTexture* frame = t->GetTexture(time);
+          renderer->RenderTexture(frame, 1.0f, 1.0f, Color());
+          renderer->RenderTextureBox(frame, wz::misc::Rect<float>(0, 0, 50, 40), wz::misc::Rect<int>(), Color());
+        }
+      }
+  });
+  EXPECT_GT(loaded, 0);
+}
+
 TEST_F(Resources, UnusedSurfacesAreCollected) {
   WriteSolidPng(folder / "one.png", 4, 4, 0xFFFF0000);
   WriteSolidPng(folder / "shared.png", 4, 4, 0xFF00FF00);
@@ -437,9 +478,23 @@ TEST_F(Resources, FontsNeedTheirGlyphImageLoadedFirst) {
   ASSERT_NE(font->GetGlyph(L'B'), nullptr);
   EXPECT_EQ(font->GetGlyph(L'B')->Surface, surface);
   EXPECT_EQ(font->GetStringWidth(L"AB"), 20u);
+  // The font records its image, so it can build its glyphs again from it.
+  EXPECT_EQ(font->GetTexture(), manager->GetTexture(L"glyphs"));
+  CFont rebuilt = *font;
+  EXPECT_TRUE(rebuilt.BuildGlyphs());
+  EXPECT_FALSE(log.ContainsText(L"has no texture"));
 
-  // The font keeps its glyph image's surface in use after the texture entry goes.
+  // Removing the image clears it in the fonts (by id and by pointer); the font keeps its glyph
+  // image's surface in use after the texture entry goes.
+  WriteSolidPng(folder / "second.png", 20, 12, 0xFFFFFFFF);
+  Load(R"(<resources><image id="second" file="second.png"/><font id="other" file="font.xml" image="second"/></resources>)");
+  ASSERT_NE(manager->GetFont(L"other"), nullptr);
+  ASSERT_EQ(manager->GetFont(L"other")->GetTexture(), manager->GetTexture(L"second"));
+  manager->RemoveTexture(manager->GetTexture(L"second"));
+  EXPECT_EQ(manager->GetFont(L"other")->GetTexture(), nullptr);
+  manager->RemoveFont(L"other");
   manager->RemoveTexture(L"glyphs");
+  EXPECT_EQ(font->GetTexture(), nullptr);
   manager->CollectUnusedResources();
   EXPECT_EQ(manager->GetSurface(FullPath("glyphs.png")), surface);
   manager->RemoveFont(font);

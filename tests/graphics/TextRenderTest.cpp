@@ -79,7 +79,8 @@ TEST_F(TextLayout, AlignmentPlacesLines) {
   struct Case {
     const wchar_t* text;
     int flags;
-    Vector<int> first;  // cell of character 0
+    Vector<int> first;  // cell of character `index`
+    int index = 0;
   } const cases[] = {
       {L"AB", TextFlagCenter, {40, 0}},
       {L"AB", TextFlagRight, {80, 0}},
@@ -93,10 +94,13 @@ TEST_F(TextLayout, AlignmentPlacesLines) {
       {L"A\n", TextFlagMiddle, {0, (100 - 24) / 2}},
       // Three wrapped lines count as three.
       {L"AAAAAAA BBBBBBB CCCC", TextFlagMiddle | TextFlagWordWrap, {0, (100 - 36) / 2}},
+      // Wrapped lines are centred without the space they broke at: 50 wide at 25, 60 wide at 20.
+      {L"AAAAA BBBBBB", TextFlagCenter | TextFlagWordWrap, {25, 0}},
+      {L"AAAAA BBBBBB", TextFlagCenter | TextFlagWordWrap, {20, 12}, 6},
   };
   for (const Case& c : cases) {
-    const Rect<int> cell = CharRect(c.text, c.flags, 0);
-    EXPECT_EQ(Vector<int>(cell.X, cell.Y), c.first) << c.flags << " " << std::wstring(c.text).size();
+    const Rect<int> cell = CharRect(c.text, c.flags, c.index);
+    EXPECT_EQ(Vector<int>(cell.X, cell.Y), c.first) << c.flags << " " << std::wstring(c.text).size() << " " << c.index;
   }
 }
 
