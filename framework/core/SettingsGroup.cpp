@@ -93,10 +93,10 @@ bool ScanFloat(const wchar_t*& p, const wchar_t* end, float& out) {
 }
 
 // Reads one integer field: decimal, or with `prefixes` (the "%i" form) hexadecimal after "0x"
-// and octal after a leading "0".
-bool ScanInteger(const wchar_t*& p, const wchar_t* end, int& out, bool prefixes) {
+// and octal after a leading "0". The magnitude saturates at the largest 64-bit value.
+bool ScanMagnitude(const wchar_t*& p, const wchar_t* end, std::uint64_t& magnitude, bool& negative, bool prefixes) {
   const wchar_t* q = p;
-  const bool negative = ScanSign(q, end);
+  negative = ScanSign(q, end);
   unsigned base = 10;
   if (prefixes && q < end && *q == L'0') {
     if (q + 2 < end && (q[1] == L'x' || q[1] == L'X') && std::iswxdigit(static_cast<wint_t>(q[2]))) {
@@ -122,10 +122,19 @@ bool ScanInteger(const wchar_t*& p, const wchar_t* end, int& out, bool prefixes)
     ++q;
   }
   if (!digits) return false;
-  std::uint32_t low = static_cast<std::uint32_t>(value);
+  magnitude = value;
+  p = q;
+  return true;
+}
+
+// The C library's int conversion: the low 32 bits of the value, so large numbers wrap.
+bool ScanInteger(const wchar_t*& p, const wchar_t* end, int& out, bool prefixes) {
+  std::uint64_t magnitude = 0;
+  bool negative = false;
+  if (!ScanMagnitude(p, end, magnitude, negative, prefixes)) return false;
+  std::uint32_t low = static_cast<std::uint32_t>(magnitude);
   if (negative) low = 0u - low;
   out = static_cast<int>(low);
-  p = q;
   return true;
 }
 
@@ -176,6 +185,21 @@ Float5 ParseFloat5(const std::wstring& text) {
   Float5 r;
   ScanFloats(text, r.v, 5);
   return r;
+}
+
+int ScanWideInts(const std::wstring& text, bool prefixes, long long* out, int count) {
+  const wchar_t* p = text.data();
+  const wchar_t* end = p + text.size();
+  constexpr std::uint64_t kLimit = std::uint64_t{1} << 62;
+  int read = 0;
+  for (; read < count; ++read) {
+    std::uint64_t magnitude = 0;
+    bool negative = false;
+    if (!ScanMagnitude(p, end, magnitude, negative, prefixes)) break;
+    const auto value = static_cast<long long>(magnitude > kLimit ? kLimit : magnitude);
+    out[read] = negative ? -value : value;
+  }
+  return read;
 }
 
 int ScanIntFields(const std::wstring& text, int* out, int count) {

@@ -148,6 +148,11 @@ int ParseLeadingInt(std::basic_string_view<Char> text) {
   return static_cast<int>(value >= limit ? limit - 1 : value);
 }
 
+// Up to `count` integer fields the scanf way (blanks, a sign, digits; with `prefixes` also "0x"
+// hexadecimal and octal after a leading "0"), stopping at the first field that does not read.
+// Values keep their size up to ±2^62 instead of wrapping, so that a range check sees them.
+// Returns the number of fields read.
+int ScanWideInts(const std::wstring& text, bool prefixes, long long* out, int count);
 // Up to `count` integers separated by blanks, each decimal or hexadecimal after "0x" (a leading 0
 // does not make a number octal); stops at the first field that does not scan and leaves it and
 // the rest unchanged. Returns how many were read.

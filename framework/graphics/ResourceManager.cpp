@@ -61,47 +61,6 @@ bool ReadInt(const std::wstring& text, long& value) {
 // Locale-independent: the data always writes "." as the decimal point.
 float ReadFloat(const std::wstring& text) { return ParseFloatVector(text).X; }
 
-// Reads up to `count` integer fields the scanf way (blanks, a sign, digits; with `prefixes` also
-// "0x" hexadecimal and octal after a leading "0"), stopping at the first field that does not read.
-// Values saturate far outside the int range instead of wrapping, so that a range check sees them.
-// Returns the number of fields read.
-int ScanWideInts(const std::wstring& text, bool prefixes, long long* out, int count) {
-  const wchar_t* p = text.data();
-  const wchar_t* const end = p + text.size();
-  int read = 0;
-  for (; read < count; ++read) {
-    const wchar_t* q = p;
-    while (q < end && (*q == L' ' || (*q >= L'\t' && *q <= L'\r'))) ++q;
-    bool negative = false;
-    if (q < end && (*q == L'+' || *q == L'-')) negative = *q++ == L'-';
-    unsigned base = 10;
-    if (prefixes && q < end && *q == L'0') {
-      if (q + 2 < end && (q[1] == L'x' || q[1] == L'X') && std::iswxdigit(static_cast<wint_t>(q[2]))) {
-        base = 16;
-        q += 2;
-      } else {
-        base = 8;
-      }
-    }
-    long long value = 0;
-    bool digits = false;
-    for (; q < end; ++q) {
-      unsigned d;
-      if (*q >= L'0' && *q <= L'9') d = static_cast<unsigned>(*q - L'0');
-      else if (*q >= L'a' && *q <= L'f') d = static_cast<unsigned>(*q - L'a' + 10);
-      else if (*q >= L'A' && *q <= L'F') d = static_cast<unsigned>(*q - L'A' + 10);
-      else break;
-      if (d >= base) break;
-      digits = true;
-      if (value < (1LL << 40)) value = value * base + d;
-    }
-    if (!digits) break;
-    out[read] = negative ? -value : value;
-    p = q;
-  }
-  return read;
-}
-
 bool InRange(long long value, long long low, long long high) { return value >= low && value <= high; }
 
 // Logs the refusal of a resource entry whose numbers are out of range.

@@ -267,3 +267,35 @@ TEST(SettingsGroup, LeadingIntReadsLikeTheRuntimesAtoi) {
     EXPECT_EQ(wz::core::ParseLeadingInt(std::wstring_view(wz::misc::AnsiToWide(c.text))), c.expected) << c.text;
   }
 }
+
+// Range checks of data read through ScanWideInts must see large numbers as large: they keep their
+// size up to 2^62 instead of wrapping into the int range.
+TEST(SettingsReaders, WideIntegerFieldsKeepTheirSize) {
+  struct Case {
+    const wchar_t* text;
+    bool prefixes;
+    int read;
+    long long first, second;
+  };
+  const long long kLimit = 1LL << 62;
+  const Case cases[] = {
+      {L"2147483647 0", false, 2, 2147483647LL, 0},
+      {L"  4294967296 -4294967297", false, 2, 4294967296LL, -4294967297LL},
+      {L"0x10 010", true, 2, 16, 8},
+      {L"0x10 010", false, 1, 0, 0},  // decimal: "0", then "x" is no field
+      {L"99999999999999999999999 -99999999999999999999999", false, 2, kLimit, -kLimit},
+      {L"-5 x", false, 1, -5, 0},
+      {L"", true, 0, 0, 0},
+  };
+  for (const Case& c : cases) {
+    long long v[2] = {0, 0};
+    const int read = wz::core::ScanWideInts(c.text, c.prefixes, v, 2);
+    EXPECT_EQ(read, c.read) << c.text;
+    if (c.read > 0) {
+      EXPECT_EQ(v[0], c.first) << c.text;
+    }
+    if (c.read > 1) {
+      EXPECT_EQ(v[1], c.second) << c.text;
+    }
+  }
+}
