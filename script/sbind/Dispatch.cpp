@@ -13,6 +13,9 @@ const char* const kOperatorNames[kOperatorCount + 1] = {
 
 namespace {
 
+// The key of an alias's source in its environment table: a light userdata no script can make.
+const char kSourceKey = 0;
+
 // Deeper base chains than this are taken for a broken declaration.
 constexpr int kMaxBaseDepth = 64;
 
@@ -41,14 +44,15 @@ int MethodProxy(lua_State* L) {
                  entry ? entry->name.c_str() : "");
       return 0;
     }
-    void* object = record->object ? entry->UpCast(record->object) : nullptr;
+    void* live = record->Live();
+    void* object = live ? entry->UpCast(live) : nullptr;
     if (!object) {
       host.Error("GenericClass::LuaMethodCallProxieFunction: panic - null object for %s.%s.\n",
                  record->cls->GetFullName().c_str(), entry->name.c_str());
       return 0;
     }
-    return GenericClass::MethodCallDispatcher(host, L, record, object, *entry->owner, entry->name.c_str(),
-                                              *entry->methods);
+    return GenericClass::MethodCallDispatcher(host, L, record, lua_upvalueindex(2), object, *entry->owner,
+                                              entry->name.c_str(), *entry->methods);
   });
 }
 
@@ -105,7 +109,8 @@ int MetaIndex(lua_State* L) {
         return 1;
       }
       case LookupEntry::Kind::Property: {
-        void* object = record->object ? entry->UpCast(record->object) : nullptr;
+        void* live = record->Live();
+        void* object = live ? entry->UpCast(live) : nullptr;
         if (!object) {
           host.Error("MetaOperatorIndex: panic - null object for %s.\n", entry->name.c_str());
           return 0;
@@ -138,7 +143,8 @@ int MetaNewIndex(lua_State* L) {
       host.Error("MetaOperatorIndex: error - unknown symbol %s.\n", lua_tostring(L, 2));
       return 0;
     }
-    void* object = record->object ? entry->UpCast(record->object) : nullptr;
+    void* live = record->Live();
+    void* object = live ? entry->UpCast(live) : nullptr;
     if (!object) {
       host.Error("MetaOperatorNewIndex: panic - null object for %s.\n", entry->name.c_str());
       return 0;
@@ -152,8 +158,10 @@ int MetaNewIndex(lua_State* L) {
 int OperatorProxy(lua_State* L) {
   return HostCall(L, [L](CHost& host) {
     const int id = static_cast<int>(lua_tointeger(L, lua_upvalueindex(2)));
+    int index = 1;
     CustomLuaVariable* record = ToBoundObject(L, 1);
     if (!record || !record->cls->GetOperator(id)) {
+      index = 2;
       record = ToBoundObject(L, 2);
       if (record && !record->cls->GetOperator(id)) record = nullptr;
     }
@@ -164,12 +172,13 @@ int OperatorProxy(lua_State* L) {
     }
     if (id == kOpUnm) lua_pop(L, 1);  // Lua passes the one operand twice
     const MethodList* overloads = record->cls->GetOperator(id);
-    if (!record->object) {
+    void* object = record->Live();
+    if (!object) {
       host.Error("GenericClass::LuaOperatorCallProxieFunction: panic - null object for operator %s of class %s.\n",
                  kOperatorNames[id], record->cls->GetFullName().c_str());
       return 0;
     }
-    return GenericClass::MethodCallDispatcher(host, L, record, record->object, *record->cls, kOperatorNames[id],
+    return GenericClass::MethodCallDispatcher(host, L, record, index, object, *record->cls, kOperatorNames[id],
                                               *overloads);
   });
 }
@@ -234,8 +243,9 @@ std::string GenericMethod::Signature(CHost& host) const {
   return text;
 }
 
-int GenericClass::MethodCallDispatcher(CHost& host, lua_State* L, CustomLuaVariable* record, void* object,
-                                       const GenericClass& owner, const char* name, const MethodList& overloads) {
+int GenericClass::MethodCallDispatcher(CHost& host, lua_State* L, CustomLuaVariable* record, int recordIndex,
+                                       void* object, const GenericClass& owner, const char* name,
+                                       const MethodList& overloads) {
   Candidates<GenericMethod> candidates(49);
   for (const auto& method : overloads) candidates.Offer(method.get(), method->Score(host, L, record));
   if (!candidates.Chosen()) {
@@ -248,11 +258,14 @@ int GenericClass::MethodCallDispatcher(CHost& host, lua_State* L, CustomLuaVaria
   }
   GenericMethod* method = candidates.First();
   ImplicitHolderScope scope(host);
-  if (method->IsSelfFirst()) lua_remove(L, 1);
+  // The object of an object-first method stays where it is (results are taken from the top);
+  // its arguments start after it.
+  const int first = method->IsSelfFirst() ? 2 : 1;
+  const AliasSource source{record, recordIndex};
   const GenericMethodPolicy* policy = method->GetPolicy();
-  if (!policy) return method->Call(host, L, object);
-  policy->BeforeCall(host, L, record, method->IsConst(), 1);
-  const int results = method->Call(host, L, object);
+  if (!policy) return method->Call(host, L, object, first, &source);
+  policy->BeforeCall(host, L, record, method->IsConst(), first);
+  const int results = method->Call(host, L, object, first, &source);
   return policy->AfterCall(host, L, record, method->IsConst(), results);
 }
 
@@ -368,12 +381,29 @@ void GenericClass::BuildLookup(CHost& host, lua_State* L) {
 // ---------------------------------------------------------------------------------------------
 // Userdata and metatable
 
-CustomLuaVariable* GenericClass::CreateUserData(CHost& host, lua_State* L, void* object, bool owned, bool isConst) {
+CustomLuaVariable* GenericClass::CreateUserData(CHost& host, lua_State* L, void* object, bool owned, bool isConst,
+                                                const AliasSource* source) {
+  // Only a source Lua owns, or one that lives in such an object, needs keeping alive.
+  const bool alias = source && source->record && (source->record->owned || source->record->source);
+  if (alias) lua_pushvalue(L, source->index);
   auto* record = static_cast<CustomLuaVariable*>(lua_newuserdata(L, sizeof(CustomLuaVariable)));
-  *record = CustomLuaVariable{nullptr, this, CustomLuaVariable::kTag, static_cast<std::uint8_t>(owned ? 1 : 0),
+  *record = CustomLuaVariable{nullptr,
+                              this,
+                              alias ? source->record : nullptr,
+                              CustomLuaVariable::kTag,
+                              static_cast<std::uint8_t>(owned ? 1 : 0),
                               static_cast<std::uint8_t>(isConst ? 1 : 0)};
-  lua_rawgeti(L, LUA_REGISTRYINDEX, host.GetEmptyEnvironmentRef());
-  lua_setfenv(L, -2);
+  if (alias) {
+    lua_createtable(L, 0, 1);
+    lua_pushlightuserdata(L, const_cast<char*>(&kSourceKey));
+    lua_pushvalue(L, -4);
+    lua_rawset(L, -3);
+    lua_setfenv(L, -2);
+    lua_remove(L, -2);
+  } else {
+    lua_rawgeti(L, LUA_REGISTRYINDEX, host.GetEmptyEnvironmentRef());
+    lua_setfenv(L, -2);
+  }
   SetMetatable(host, L);
   // Attached last: an owned counted object takes its reference only once "__gc" can release it.
   AttachObject(record, object);

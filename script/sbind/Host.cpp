@@ -103,12 +103,13 @@ int LuaCast(lua_State* L) {
       host.Error("LuaCast: can't target generic class for %s", name.c_str());
       return 0;
     }
-    void* object = record->cls->CastTo(host, target->GetType(), record->object);
+    void* object = record->cls->CastTo(host, target->GetType(), record->Live());
     if (!object) {
       lua_pushnil(L);
       return 1;
     }
-    target->CreateUserData(host, L, object, false, record->isConst != 0);
+    const impl::AliasSource source{record, 1};
+    target->CreateUserData(host, L, object, false, record->isConst != 0, &source);
     return 1;
   });
 }
@@ -131,8 +132,9 @@ int LuaCastUnsafe(lua_State* L) {
       lua_pushnil(L);
       return 1;
     }
-    void* object = record ? record->object : lua_touserdata(L, 1);
-    target->CreateUserData(host, L, object, false, record && record->isConst);
+    void* object = record ? record->Live() : lua_touserdata(L, 1);
+    const impl::AliasSource source{record, 1};
+    target->CreateUserData(host, L, object, false, record && record->isConst, &source);
     return 1;
   });
 }

@@ -264,6 +264,16 @@ TEST_F(SbindCallTest, IteratorHoldersWalkReadAndWriteTheirContainer) {
       {"d.begin() < d._end()", "true"},
       {"d._end() <= d.begin()", "false"},
       {"l.begin() == __const(T.ResolutionsT()).begin()", "false"},  // different classes never compare
+      // A holder and an element reached through it keep a container Lua owns alive.
+      {"(function() local it = (function() local o = T.ResolutionsT() o.push_back(5, 6) return o.begin() end)() "
+       "collectgarbage() collectgarbage() return it.value.Width end)()",
+       "5"},
+      {"(function() local v = (function() local o = T.ResolutionsT() o.push_back(5, 6) return o.begin().value end)() "
+       "collectgarbage() collectgarbage() return v.Height end)()",
+       "6"},
+      {"(function() local it = (function() local o = T.DequeT() o.push_back(5, 6) return o.begin() + 1 end)() "
+       "collectgarbage() collectgarbage() it = it - 1 collectgarbage() return it.value.Width end)()",
+       "5"},
   };
   for (const Case& c : cases) {
     host->errors.clear();
