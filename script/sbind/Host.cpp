@@ -229,6 +229,10 @@ CHost::CHost(lua_State* L) : m_L(L) {
 
 CHost::~CHost() {
   PopImplicitHolders(0);
+  while (!m_KeptHolders.empty()) {
+    delete m_KeptHolders.back();
+    m_KeptHolders.pop_back();
+  }
   for (auto& [name, entry] : m_Functions) {
     for (GenericFunction* fn : entry.overloads) delete fn;
   }
@@ -260,6 +264,13 @@ void CHost::AddImplicitHolder(impl::ImplicitCreatedHolder* holder) {
   std::unique_ptr<impl::ImplicitCreatedHolder> owned(holder);
   m_Holders.push_back(holder);
   owned.release();
+}
+
+void CHost::KeepImplicitHolders(std::size_t count) {
+  if (m_Holders.size() <= count) return;
+  m_KeptHolders.reserve(m_KeptHolders.size() + m_Holders.size() - count);
+  m_KeptHolders.insert(m_KeptHolders.end(), m_Holders.begin() + static_cast<std::ptrdiff_t>(count), m_Holders.end());
+  m_Holders.resize(count);
 }
 
 void CHost::DeleteImplicitHolders(std::size_t count) {

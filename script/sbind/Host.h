@@ -154,6 +154,9 @@ class CHost {
   void PopImplicitHolders(std::size_t count) {
     if (m_Holders.size() > count) DeleteImplicitHolders(count);
   }
+  // Takes the temporaries above the count off the stack and keeps them until the host is
+  // destroyed: the program holds a pointer to them that no scope can see.
+  void KeepImplicitHolders(std::size_t count);
 
   // The environment table every bound object starts with; an object whose methods were read
   // gets a table of its own that caches their closures.
@@ -189,6 +192,7 @@ class CHost {
   std::map<impl::SmallString, impl::GenericClass*> m_ClassesByName;
   std::map<impl::SmallString, FunctionEntry> m_Functions;
   std::vector<impl::ImplicitCreatedHolder*> m_Holders;
+  std::vector<impl::ImplicitCreatedHolder*> m_KeptHolders;
   lua_State* m_L;
   lua_State* m_Active = nullptr;  // the thread running the current engine call
   int m_EmptyEnvironmentRef = LUA_NOREF;
