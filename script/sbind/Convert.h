@@ -46,6 +46,15 @@ inline int MatchBoolean(lua_State* L, int index) {
   }
 }
 
+// MatchNumber that also reads the value (a boolean gives 0 or 1; `out` is 0 when no match).
+inline int MatchNumberValue(lua_State* L, int index, double& out) {
+  switch (lua_type(L, index)) {
+    case LUA_TNUMBER: out = lua_tonumber(L, index); return 1;
+    case LUA_TBOOLEAN: out = lua_toboolean(L, index) ? 1.0 : 0.0; return 2;
+    default: out = 0; return kNoMatch;
+  }
+}
+
 int MatchNarrowText(lua_State* L, int index);  // nil or string 1
 int MatchWideText(lua_State* L, int index);   // nil or string 2
 int MatchWideChar(lua_State* L, int index);   // a string of exactly one byte 1

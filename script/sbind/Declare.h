@@ -41,9 +41,12 @@ TypeId TypeOf() {
 template <class T>
 struct Primitive : std::false_type {};
 
+// Number-like primitives also convert the value MatchNumberValue read (FromNumber), so that one
+// pass over the stack both scores and converts them.
 template <class T, class Narrow>
 struct IntegerPrimitive : std::true_type {
   static int Match(lua_State* L, int index) { return MatchNumber(L, index); }
+  static T FromNumber(double value) { return static_cast<T>(static_cast<Narrow>(TruncateToInt64(value))); }
   static T Extract(lua_State* L, int index) {
     return static_cast<T>(static_cast<Narrow>(ExtractInteger(L, index)));
   }
@@ -75,6 +78,7 @@ template <>
 struct Primitive<float> : std::true_type {
   static const char* Name() { return "float"; }
   static int Match(lua_State* L, int index) { return MatchNumber(L, index); }
+  static float FromNumber(double value) { return NarrowToFloat(value); }
   static float Extract(lua_State* L, int index) { return ExtractFloat(L, index); }
   static void Push(lua_State* L, float value) { lua_pushnumber(L, value); }
 };
@@ -82,6 +86,7 @@ template <>
 struct Primitive<double> : std::true_type {
   static const char* Name() { return "double"; }
   static int Match(lua_State* L, int index) { return MatchNumber(L, index); }
+  static double FromNumber(double value) { return value; }
   static double Extract(lua_State* L, int index) { return ExtractDouble(L, index); }
   static void Push(lua_State* L, double value) { lua_pushnumber(L, value); }
 };
@@ -104,6 +109,7 @@ template <class E>
 struct EnumPrimitive : std::true_type {
   static const char* Name() { return "int"; }
   static int Match(lua_State* L, int index) { return MatchNumber(L, index); }
+  static E FromNumber(double value) { return static_cast<E>(Primitive<int>::FromNumber(value)); }
   static E Extract(lua_State* L, int index) { return static_cast<E>(Primitive<int>::Extract(L, index)); }
   static void Push(lua_State* L, E value) { lua_pushnumber(L, static_cast<lua_Number>(value)); }
 };
@@ -122,10 +128,31 @@ constexpr bool kIsText = std::is_same_v<T, const char*> || std::is_same_v<T, con
 // false when the conversion failed and was reported), Get (the argument from the holder) and
 // AppendName (the type text of overload reports).
 
+template <class T, class = void>
+struct HasFromNumber : std::false_type {};
+template <class T>
+struct HasFromNumber<T, std::void_t<decltype(T::FromNumber(0.0))>> : std::true_type {};
+
+// Forms marked kFused score and convert a value in one pass (MatchExtract, which has no effect
+// besides its result), so a single-overload callable over them needs no separate scoring.
 template <class T>
 struct PrimitiveParam {
   using Holder = T;
+  static constexpr bool kFused = true;
   static int Match(CHost&, lua_State* L, int index, bool) { return PrimitiveOf<T>::Match(L, index); }
+  static int MatchExtract(CHost&, lua_State* L, int index, Holder& out) {
+    using P = PrimitiveOf<T>;
+    if constexpr (HasFromNumber<P>::value) {
+      double value = 0;
+      const int cost = MatchNumberValue(L, index, value);
+      out = P::FromNumber(value);
+      return cost;
+    } else {
+      const int cost = P::Match(L, index);
+      if (cost < kNoMatch) out = P::Extract(L, index);
+      return cost;
+    }
+  }
   static bool Extract(CHost&, lua_State* L, int index, Holder& out) {
     out = PrimitiveOf<T>::Extract(L, index);
     return true;
@@ -136,7 +163,15 @@ struct PrimitiveParam {
 
 struct NarrowTextParam {
   using Holder = const char*;
+  static constexpr bool kFused = true;
   static int Match(CHost&, lua_State* L, int index, bool) { return MatchNarrowText(L, index); }
+  static int MatchExtract(CHost&, lua_State* L, int index, Holder& out) {
+    switch (lua_type(L, index)) {
+      case LUA_TNIL: out = nullptr; return 1;
+      case LUA_TSTRING: out = lua_tostring(L, index); return 1;
+      default: return kNoMatch;
+    }
+  }
   static bool Extract(CHost&, lua_State* L, int index, Holder& out) {
     out = ExtractNarrowText(L, index);
     return true;
@@ -148,6 +183,7 @@ struct NarrowTextParam {
 // The wide text is converted into the holder, so it stays valid for the whole call whatever
 // its length.
 struct WideTextParam {
+  static constexpr bool kFused = false;
   struct Holder {
     std::wstring text;
     bool present = false;
@@ -170,6 +206,7 @@ ImplicitCreatedHolder* MakeImplicitHolder(void* object) {
 // temporary; a by-value parameter receives a copy of it.
 template <class T, bool kAccepting, const char* kSuffix>
 struct ClassParam {
+  static constexpr bool kFused = false;
   using Object = std::conditional_t<kAccepting, const T, T>;
   using Holder = Object*;
   static int Match(CHost& host, lua_State* L, int index, bool implicit) {
@@ -190,6 +227,7 @@ struct ClassParam {
 // T* and const T*: nil gives null.
 template <class T, bool kAccepting>
 struct ClassPointerParam {
+  static constexpr bool kFused = false;
   using Object = std::conditional_t<kAccepting, const T, T>;
   using Holder = Object*;
   static int Match(CHost& host, lua_State* L, int index, bool implicit) {
@@ -373,6 +411,18 @@ struct ArgList {
     return InvokeWith<R>(host, L, first, f, source, std::index_sequence_for<A...>{});
   }
 
+  // Every parameter form scores and converts in one pass.
+  static constexpr bool kFusable = (Param<A>::kFused && ...);
+
+  // For fusable lists: scores, converts and calls in one pass; the result count, or -1 (nothing
+  // called, nothing changed) when the values do not match.
+  template <class R, class F>
+  static int TryInvoke(CHost& host, lua_State* L, int first, F&& f, const AliasSource* source) {
+    static_assert(kFusable, "a parameter form needs a separate scoring pass");
+    if (lua_gettop(L) - first + 1 != kCount) return -1;
+    return TryInvokeWith<R>(host, L, first, f, source, std::index_sequence_for<A...>{});
+  }
+
   // Converts the arguments and makes a new T from them; null when a conversion failed.
   template <class T>
   static T* Create(CHost& host, lua_State* L, int first) {
@@ -386,6 +436,22 @@ struct ArgList {
                         std::index_sequence<I...>) {
     std::tuple<typename Param<A>::Holder...> held;
     if (!(Param<A>::Extract(host, L, first + static_cast<int>(I), std::get<I>(held)) && ...)) return 0;
+    if constexpr (std::is_void_v<R>) {
+      f(Param<A>::Get(std::get<I>(held))...);
+      return 0;
+    } else {
+      return Result<R>::Push(host, L, f(Param<A>::Get(std::get<I>(held))...), source);
+    }
+  }
+
+  template <class R, class F, std::size_t... I>
+  static int TryInvokeWith([[maybe_unused]] CHost& host, [[maybe_unused]] lua_State* L,
+                           [[maybe_unused]] int first, F& f, [[maybe_unused]] const AliasSource* source,
+                           std::index_sequence<I...>) {
+    std::tuple<typename Param<A>::Holder...> held;
+    if (!((Param<A>::MatchExtract(host, L, first + static_cast<int>(I), std::get<I>(held)) < kNoMatch) && ...)) {
+      return -1;
+    }
     if constexpr (std::is_void_v<R>) {
       f(Param<A>::Get(std::get<I>(held))...);
       return 0;
@@ -411,6 +477,14 @@ class FunctionClass : public GenericFunction {
   FunctionClass(const char* name, Fn fn, const GenericMethodPolicy& policy)
       : GenericFunction(name, &ArgList<A...>::Match, &ArgList<A...>::Signature, policy), m_Fn(fn) {}
   int Call(CHost& host, lua_State* L) override { return ArgList<A...>::template Invoke<R>(host, L, 1, m_Fn); }
+  bool HasFastCall() const override { return ArgList<A...>::kFusable; }
+  int FastCall(CHost& host, lua_State* L) override {
+    if constexpr (ArgList<A...>::kFusable) {
+      return ArgList<A...>::template TryInvoke<R>(host, L, 1, m_Fn, nullptr);
+    } else {
+      return kNoFastCall;
+    }
+  }
 
  private:
   Fn m_Fn;
@@ -534,6 +608,25 @@ class MethodClass : public GenericMethod {
  public:
   MethodClass(const char* name, F fn, const GenericMethodPolicy& policy, bool selfFirst)
       : GenericMethod(name, &List::Match, &List::Signature, policy, kConst, selfFirst), m_Fn(fn) {}
+
+  bool HasFastCall() const override { return List::kFusable; }
+  int FastCall(CHost& host, lua_State* L, void* object, int first, const AliasSource* source) override {
+    if constexpr (List::kFusable) {
+      auto* self = static_cast<ObjectPointer<T, kConst>>(object);
+      F fn = m_Fn;
+      if constexpr (kMember) {
+        return List::template TryInvoke<R>(
+            host, L, first, [self, fn](auto&&... a) -> R { return (self->*fn)(static_cast<decltype(a)&&>(a)...); },
+            source);
+      } else {
+        return List::template TryInvoke<R>(
+            host, L, first, [self, fn](auto&&... a) -> R { return fn(self, static_cast<decltype(a)&&>(a)...); },
+            source);
+      }
+    } else {
+      return kNoFastCall;
+    }
+  }
 
   int Call(CHost& host, lua_State* L, void* object, int first, const AliasSource* source) override {
     auto* self = static_cast<ObjectPointer<T, kConst>>(object);

@@ -239,6 +239,10 @@ class GenericMethod {
   // the declaring class's type; pushes the result (an alias of `source` when it points at or into
   // the object) and returns the number of values pushed.
   virtual int Call(CHost& host, lua_State* L, void* object, int first, const AliasSource* source) = 0;
+  // Scores, converts and calls in one pass where every parameter allows it: the result count,
+  // -1 when the arguments do not match (nothing called), or kNoFastCall.
+  virtual int FastCall(CHost&, lua_State*, void*, int, const AliasSource*) { return kNoFastCall; }
+  virtual bool HasFastCall() const { return false; }
 
   // The method scoring rule for an object record (const rules, object-first check).
   int Score(CHost& host, lua_State* L, const CustomLuaVariable* record) const;
@@ -277,10 +281,14 @@ struct LookupEntry {
   enum class Kind { Method, Property, Constant };
   Kind kind;
   SmallString name;
+  CHost* host;
   GenericClass* cls;    // the class whose name tables hold the entry
   GenericClass* owner;  // the class that declares the name
   std::vector<const ClassConvertAdapter*> path;
   const MethodList* methods = nullptr;
+  // The method's one overload when the dispatcher's one-pass form serves it (no policy, not
+  // object-first, FastCall available).
+  GenericMethod* single = nullptr;
   GenericMember* member = nullptr;
   GenericConstant* constant = nullptr;
   void* UpCast(void* object) const;
@@ -343,6 +351,9 @@ class GenericClass : public DeclaratedClass {
   int SetMetatable(CHost& host, lua_State* L);
   // Pushes the class's table of names for reading (name -> entry) or for writing (properties).
   void PushLookupTable(CHost& host, lua_State* L, bool write);
+  // Pushes the metatable of objects' own environment tables (cached method closures, an alias's
+  // source), whose "__index" is the read table.
+  void PushEnvironmentMetatable(CHost& host, lua_State* L);
 
   // Chooses the cheapest overload for the record's object and runs it; reports a failed
   // choice. `object` is the record's object converted to the type of `owner`.
@@ -378,6 +389,7 @@ class GenericClass : public DeclaratedClass {
   int m_MetatableRef = LUA_NOREF;
   int m_ReadTableRef = LUA_NOREF;
   int m_WriteTableRef = LUA_NOREF;
+  int m_EnvironmentMetatableRef = LUA_NOREF;
 };
 
 // Ownership changes of a record. Taking ownership of a counted object takes a reference;

@@ -210,8 +210,6 @@ Namespace* CreateNamespace(const char* name) { return new Namespace(name ? name 
 // Host
 
 CHost::CHost(lua_State* L) : m_L(L) {
-  lua_newtable(L);
-  m_EmptyEnvironmentRef = luaL_ref(L, LUA_REGISTRYINDEX);
   lua_pushlightuserdata(L, const_cast<char*>(&kHostKey));
   lua_pushlightuserdata(L, this);
   lua_rawset(L, LUA_REGISTRYINDEX);
@@ -415,6 +413,7 @@ void CHost::RegisterFunction(GenericFunction* fn) {
     return;
   }
   entry.overloads.push_back(owned.release());
+  entry.single = entry.overloads.size() == 1 && !fn->GetPolicy() && fn->HasFastCall() ? fn : nullptr;
 }
 
 void CHost::RegisterConstant(impl::GenericConstant* constant) {
@@ -477,6 +476,13 @@ int CHost::DispatchFunction(lua_State* L, const FunctionEntry& entry) {
 int LuaGlobalFunctionDispatcher(lua_State* L) {
   return impl::GuardedCall(L, [L] {
     const auto* entry = static_cast<const CHost::FunctionEntry*>(lua_touserdata(L, lua_upvalueindex(2)));
+    if (entry->single) {
+      // One overload over one-pass parameters: scored, converted and called at once; when the
+      // arguments do not match, the full choice reports it.
+      impl::ActiveStateScope active(*entry->host, L);
+      const int results = entry->single->FastCall(*entry->host, L);
+      if (results >= 0) return results;
+    }
     return entry->host->DispatchFunction(L, *entry);
   });
 }
