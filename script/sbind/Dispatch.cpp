@@ -124,26 +124,27 @@ int ReadEntry(CHost& host, lua_State* L, CustomLuaVariable* record, const Lookup
 // alias's source) that falls back to the class's read table, so one lookup finds a cached
 // closure or the entry of any name.
 int MetaIndex(lua_State* L) {
-  CustomLuaVariable* record = ToBoundObject(L, 1);
-  if (record) {
+  // Every full userdata has a table as its environment. A method closure found there is
+  // returned as it is (whatever the userdata, it is a value the script could reach anyway);
+  // an entry is trusted only from the environment of a bound object.
+  if (lua_type(L, 1) == LUA_TUSERDATA) {
     lua_getfenv(L, 1);
     lua_pushvalue(L, 2);
     lua_gettable(L, -2);
-    const int type = lua_type(L, -1);
-    if (type == LUA_TFUNCTION) return 1;
-    if (type == LUA_TLIGHTUSERDATA) {
-      const auto* entry = static_cast<const LookupEntry*>(lua_touserdata(L, -1));
-      if (entry->cls == record->cls) {
-        lua_settop(L, 2);
-        CHost& host = *entry->host;
-        return GuardedCall(L, [L, record, entry, &host] {
-          ActiveStateScope active(host, L);
-          return ReadEntry(host, L, record, entry);
-        });
-      }
+    if (lua_tocfunction(L, -1) == &MethodProxy) return 1;
+    const auto* entry = static_cast<const LookupEntry*>(lua_touserdata(L, -1));
+    CustomLuaVariable* record = entry ? ToBoundObject(L, 1) : nullptr;
+    if (record && entry->cls == record->cls) {
+      lua_settop(L, 2);
+      CHost& host = *entry->host;
+      return GuardedCall(L, [L, record, entry, &host] {
+        ActiveStateScope active(host, L);
+        return ReadEntry(host, L, record, entry);
+      });
     }
     lua_settop(L, 2);
   }
+  CustomLuaVariable* record = ToBoundObject(L, 1);
   return HostCall(L, [L, record](CHost& host) {
     if (lua_type(L, 2) != LUA_TSTRING) {
       host.Error("MetaOperatorIndex: panic - currently supports only string indexes.\n");
