@@ -78,10 +78,12 @@ const LookupEntry* FindEntry(CHost& host, lua_State* L, CustomLuaVariable* recor
   return entry && entry->cls == record->cls ? entry : nullptr;
 }
 
-// Reads the name of `entry` (a name of the record's class) from the object at index 1.
+// Reads the name of `entry` (a name of the record's class) from the object at index 1, the
+// name at index 2.
 int ReadEntry(CHost& host, lua_State* L, CustomLuaVariable* record, const LookupEntry* entry) {
   switch (entry->kind) {
     case LookupEntry::Kind::Method: {
+      lua_settop(L, 2);
       // The closure is cached in the object's own environment table, made on the first method
       // read; it falls back to the class's read table, so every other name still resolves.
       lua_getfenv(L, 1);
@@ -135,7 +137,6 @@ int MetaIndex(lua_State* L) {
     const auto* entry = static_cast<const LookupEntry*>(lua_touserdata(L, -1));
     CustomLuaVariable* record = entry ? ToBoundObject(L, 1) : nullptr;
     if (record && entry->cls == record->cls) {
-      lua_settop(L, 2);
       CHost& host = *entry->host;
       return GuardedCall(L, [L, record, entry, &host] {
         ActiveStateScope active(host, L);
@@ -307,7 +308,7 @@ int GenericClass::MethodCallDispatcher(CHost& host, lua_State* L, CustomLuaVaria
 // ---------------------------------------------------------------------------------------------
 // Lookup
 
-void* LookupEntry::UpCast(void* object) const {
+void* LookupEntry::UpCastAlongPath(void* object) const {
   for (const ClassConvertAdapter* link : path) {
     if (!object) return nullptr;
     object = link->UpCast(object);

@@ -291,7 +291,9 @@ struct LookupEntry {
   GenericMethod* single = nullptr;
   GenericMember* member = nullptr;
   GenericConstant* constant = nullptr;
-  void* UpCast(void* object) const;
+  // The object converted along the path to the declaring class's type.
+  void* UpCast(void* object) const { return path.empty() ? object : UpCastAlongPath(object); }
+  void* UpCastAlongPath(void* object) const;
 };
 
 // One bound class.

@@ -325,6 +325,14 @@ TEST_F(SbindObjectTest, FieldsResolveMethodsThenPropertiesThenConstants) {
                  {"v.x + v.y", "3", ""},
                  {"v.Length2()", "5", ""},
                  {"v.Sum()", "3", ""},
+                 // A single overload whose arguments do not match is reported like any failed choice.
+                 {"v.Scale('x')", "nil",
+                  "Can't match method to call 'T.Vec.Scale', candidates are:\nScale(float)\nParameters are:\n* "
+                  "string\nCaused by: no one can be used.\n"},
+                 {"v.Length2(1)", "nil",
+                  "Can't match method to call 'T.Vec.Length2', candidates are:\nLength2() const\nParameters are:\n* "
+                  "number\nCaused by: no one can be used.\n"},
+                 {"(function() v.Scale(false); return v.x end)()", "0", ""},
                  {"type(v.Scale)", "function", ""},
                  {"v[1]", "nil", "MetaOperatorIndex: panic - currently supports only string indexes.\n"},
                  {"v.nothing", "nil", "MetaOperatorIndex: error - unknown symbol nothing.\n"},
