@@ -11,6 +11,9 @@
 //                   function that serves methods and properties (the shape of a bound class);
 //                   the methods-only form ("__index" is the table of methods) is reported too
 //   property read:  o.value                      / o.value through the same hand-written "__index"
+//
+// On a busy machine single runs vary widely; compare the minima of interleaved repetitions:
+//   lua_call_bench --benchmark_repetitions=20 --benchmark_enable_random_interleaving=true
 #include "script/sbind/Sbind.h"
 
 #include <benchmark/benchmark.h>
