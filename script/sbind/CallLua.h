@@ -54,7 +54,9 @@ R CallLuaFunction(CHost& host, const char* name, A... args) {
     if constexpr (!std::is_void_v<R>) return R{};
     else return;
   }
-  // Temporaries made while converting the result live only until the conversion is done.
+  // Temporaries made while converting a value result live only until it is copied out; one a
+  // pointer result points at stays until the host is destroyed.
+  const std::size_t holders = host.GetImplicitHolderCount();
   impl::ImplicitHolderScope scope(host);
   if (!(impl::PushArgument(host, L, args) && ...)) {
     impl::ReportUnpushedArgument(host, name, top);
@@ -78,6 +80,7 @@ R CallLuaFunction(CHost& host, const char* name, A... args) {
     }
     typename P::Holder held{};
     if (P::Extract(host, L, index, held)) result = P::Get(held);
+    if constexpr (std::is_pointer_v<R>) host.KeepImplicitHolders(holders);
     lua_settop(L, top);
     return result;
   }

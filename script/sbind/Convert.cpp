@@ -85,7 +85,7 @@ void PushChar(lua_State* L, char c) { lua_pushlstring(L, &c, 1); }
 
 int MatchClass(CHost& host, lua_State* L, int index, bool implicit, TypeId type, bool accepting) {
   if (const CustomLuaVariable* record = ToBoundObject(L, index)) {
-    if (record->object && (accepting || !record->isConst)) {
+    if (record->Live() && (accepting || !record->isConst)) {
       if (record->cls->GetType() == type) return 1;
       if (record->cls->IsConvertibleTo(type)) return 2;
     }
@@ -130,7 +130,7 @@ bool ExtractClass(CHost& host, lua_State* L, int index, TypeId type, bool accept
     host.Error("ParameterMatcher::ExtractParam: panic - CPP object is not a userdata!\n");
     return false;
   }
-  out = record->cls->ConvertPointerTo(host, type, record->object);
+  out = record->cls->ConvertPointerTo(host, type, record->Live());
   return true;
 }
 
@@ -142,7 +142,8 @@ bool ExtractClassReference(CHost& host, lua_State* L, int index, TypeId type, bo
   return false;
 }
 
-int PushByPointer(CHost& host, lua_State* L, const void* object, TypeId type, bool isConst) {
+int PushByPointer(CHost& host, lua_State* L, const void* object, TypeId type, bool isConst,
+                  const AliasSource* source) {
   if (!object) {
     lua_pushnil(L);
     return 1;
@@ -152,17 +153,17 @@ int PushByPointer(CHost& host, lua_State* L, const void* object, TypeId type, bo
     host.Error("CreateCustomLuaVariable<ByPtr> can't find GenericClass for %s!\n", ReadableTypeName(type));
     return 0;
   }
-  cls->CreateUserData(host, L, const_cast<void*>(object), false, isConst);
+  cls->CreateUserData(host, L, const_cast<void*>(object), false, isConst, source);
   return 1;
 }
 
-CustomLuaVariable* BeginPushByValue(CHost& host, lua_State* L, TypeId type) {
+CustomLuaVariable* BeginPushByValue(CHost& host, lua_State* L, TypeId type, const AliasSource* source) {
   GenericClass* cls = host.FindClassByType(type);
   if (!cls) {
     host.Error("CreateCustomLuaVariable<ByVal> can't find GenericClass for %s!\n", ReadableTypeName(type));
     return nullptr;
   }
-  return cls->CreateUserData(host, L);
+  return cls->CreateUserData(host, L, nullptr, true, false, source);
 }
 
 std::string ClassTypeName(CHost& host, TypeId type, bool isConst, const char* suffix) {

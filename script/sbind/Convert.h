@@ -13,6 +13,7 @@
 namespace sbind::impl {
 
 struct CustomLuaVariable;
+struct AliasSource;
 
 // Numbers to integers, defined for every double: truncated toward zero; NaN, infinities and
 // values beyond the 64-bit range give 0. Narrower integer types keep the low bits of it.
@@ -42,6 +43,15 @@ inline int MatchBoolean(lua_State* L, int index) {
     case LUA_TBOOLEAN: return 1;
     case LUA_TNUMBER: return 2;
     default: return kNoMatch;
+  }
+}
+
+// MatchNumber that also reads the value (a boolean gives 0 or 1; `out` is 0 when no match).
+inline int MatchNumberValue(lua_State* L, int index, double& out) {
+  switch (lua_type(L, index)) {
+    case LUA_TNUMBER: out = lua_tonumber(L, index); return 1;
+    case LUA_TBOOLEAN: out = lua_toboolean(L, index) ? 1.0 : 0.0; return 2;
+    default: out = 0; return kNoMatch;
   }
 }
 
@@ -97,10 +107,12 @@ bool ExtractClassReference(CHost& host, lua_State* L, int index, TypeId type, bo
 
 // Pushes an object by pointer (never owned by Lua); null pushes nil. 0 when the class is
 // missing (reported).
-int PushByPointer(CHost& host, lua_State* L, const void* object, TypeId type, bool isConst);
+// With a source, the userdata is an alias of it (see CustomLuaVariable).
+int PushByPointer(CHost& host, lua_State* L, const void* object, TypeId type, bool isConst,
+                  const AliasSource* source = nullptr);
 // First half of a push by value: the owned userdata with a null object, or null when the class
-// is missing (reported).
-CustomLuaVariable* BeginPushByValue(CHost& host, lua_State* L, TypeId type);
+// is missing (reported). A source is kept alive by the new userdata (a value that refers into it).
+CustomLuaVariable* BeginPushByValue(CHost& host, lua_State* L, TypeId type, const AliasSource* source = nullptr);
 
 // Type-name text of a class: its full name, or "unknown type".
 std::string ClassTypeName(CHost& host, TypeId type, bool isConst, const char* suffix);

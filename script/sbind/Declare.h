@@ -41,9 +41,12 @@ TypeId TypeOf() {
 template <class T>
 struct Primitive : std::false_type {};
 
+// Number-like primitives also convert the value MatchNumberValue read (FromNumber), so that one
+// pass over the stack both scores and converts them.
 template <class T, class Narrow>
 struct IntegerPrimitive : std::true_type {
   static int Match(lua_State* L, int index) { return MatchNumber(L, index); }
+  static T FromNumber(double value) { return static_cast<T>(static_cast<Narrow>(TruncateToInt64(value))); }
   static T Extract(lua_State* L, int index) {
     return static_cast<T>(static_cast<Narrow>(ExtractInteger(L, index)));
   }
@@ -75,6 +78,7 @@ template <>
 struct Primitive<float> : std::true_type {
   static const char* Name() { return "float"; }
   static int Match(lua_State* L, int index) { return MatchNumber(L, index); }
+  static float FromNumber(double value) { return NarrowToFloat(value); }
   static float Extract(lua_State* L, int index) { return ExtractFloat(L, index); }
   static void Push(lua_State* L, float value) { lua_pushnumber(L, value); }
 };
@@ -82,6 +86,7 @@ template <>
 struct Primitive<double> : std::true_type {
   static const char* Name() { return "double"; }
   static int Match(lua_State* L, int index) { return MatchNumber(L, index); }
+  static double FromNumber(double value) { return value; }
   static double Extract(lua_State* L, int index) { return ExtractDouble(L, index); }
   static void Push(lua_State* L, double value) { lua_pushnumber(L, value); }
 };
@@ -104,6 +109,7 @@ template <class E>
 struct EnumPrimitive : std::true_type {
   static const char* Name() { return "int"; }
   static int Match(lua_State* L, int index) { return MatchNumber(L, index); }
+  static E FromNumber(double value) { return static_cast<E>(Primitive<int>::FromNumber(value)); }
   static E Extract(lua_State* L, int index) { return static_cast<E>(Primitive<int>::Extract(L, index)); }
   static void Push(lua_State* L, E value) { lua_pushnumber(L, static_cast<lua_Number>(value)); }
 };
@@ -122,10 +128,31 @@ constexpr bool kIsText = std::is_same_v<T, const char*> || std::is_same_v<T, con
 // false when the conversion failed and was reported), Get (the argument from the holder) and
 // AppendName (the type text of overload reports).
 
+template <class T, class = void>
+struct HasFromNumber : std::false_type {};
+template <class T>
+struct HasFromNumber<T, std::void_t<decltype(T::FromNumber(0.0))>> : std::true_type {};
+
+// Forms marked kFused score and convert a value in one pass (MatchExtract, which has no effect
+// besides its result), so a single-overload callable over them needs no separate scoring.
 template <class T>
 struct PrimitiveParam {
   using Holder = T;
+  static constexpr bool kFused = true;
   static int Match(CHost&, lua_State* L, int index, bool) { return PrimitiveOf<T>::Match(L, index); }
+  static int MatchExtract(CHost&, lua_State* L, int index, Holder& out) {
+    using P = PrimitiveOf<T>;
+    if constexpr (HasFromNumber<P>::value) {
+      double value = 0;
+      const int cost = MatchNumberValue(L, index, value);
+      out = P::FromNumber(value);
+      return cost;
+    } else {
+      const int cost = P::Match(L, index);
+      if (cost < kNoMatch) out = P::Extract(L, index);
+      return cost;
+    }
+  }
   static bool Extract(CHost&, lua_State* L, int index, Holder& out) {
     out = PrimitiveOf<T>::Extract(L, index);
     return true;
@@ -136,7 +163,15 @@ struct PrimitiveParam {
 
 struct NarrowTextParam {
   using Holder = const char*;
+  static constexpr bool kFused = true;
   static int Match(CHost&, lua_State* L, int index, bool) { return MatchNarrowText(L, index); }
+  static int MatchExtract(CHost&, lua_State* L, int index, Holder& out) {
+    switch (lua_type(L, index)) {
+      case LUA_TNIL: out = nullptr; return 1;
+      case LUA_TSTRING: out = lua_tostring(L, index); return 1;
+      default: return kNoMatch;
+    }
+  }
   static bool Extract(CHost&, lua_State* L, int index, Holder& out) {
     out = ExtractNarrowText(L, index);
     return true;
@@ -148,6 +183,7 @@ struct NarrowTextParam {
 // The wide text is converted into the holder, so it stays valid for the whole call whatever
 // its length.
 struct WideTextParam {
+  static constexpr bool kFused = false;
   struct Holder {
     std::wstring text;
     bool present = false;
@@ -170,6 +206,7 @@ ImplicitCreatedHolder* MakeImplicitHolder(void* object) {
 // temporary; a by-value parameter receives a copy of it.
 template <class T, bool kAccepting, const char* kSuffix>
 struct ClassParam {
+  static constexpr bool kFused = false;
   using Object = std::conditional_t<kAccepting, const T, T>;
   using Holder = Object*;
   static int Match(CHost& host, lua_State* L, int index, bool implicit) {
@@ -190,6 +227,7 @@ struct ClassParam {
 // T* and const T*: nil gives null.
 template <class T, bool kAccepting>
 struct ClassPointerParam {
+  static constexpr bool kFused = false;
   using Object = std::conditional_t<kAccepting, const T, T>;
   using Holder = Object*;
   static int Match(CHost& host, lua_State* L, int index, bool implicit) {
@@ -264,13 +302,21 @@ using Param = typename ParamSelect<P>::Type;
 // ---------------------------------------------------------------------------------------------
 // Results.
 
+// Each Push takes the record the result was reached through (the object of a method, the owner
+// of a property), or null: objects pushed by pointer become its aliases, and so do values that
+// refer into it (RefersToSource).
+
+// Class types whose values point into another object (iterator holders over a container).
+template <class T>
+struct RefersToSource : std::false_type {};
+
 template <class R, class = void>
 struct Result;
 
 template <class R>
 struct Result<R, std::enable_if_t<kIsPrimitive<std::remove_cv_t<std::remove_reference_t<R>>>>> {
   using Value = std::remove_cv_t<std::remove_reference_t<R>>;
-  static int Push(CHost&, lua_State* L, const Value& value) {
+  static int Push(CHost&, lua_State* L, const Value& value, const AliasSource* = nullptr) {
     PrimitiveOf<Value>::Push(L, value);
     return 1;
   }
@@ -278,7 +324,7 @@ struct Result<R, std::enable_if_t<kIsPrimitive<std::remove_cv_t<std::remove_refe
 
 template <>
 struct Result<const char*> {
-  static int Push(CHost&, lua_State* L, const char* value) {
+  static int Push(CHost&, lua_State* L, const char* value, const AliasSource* = nullptr) {
     lua_pushstring(L, value);
     return 1;
   }
@@ -286,7 +332,7 @@ struct Result<const char*> {
 
 template <>
 struct Result<const wchar_t*> {
-  static int Push(CHost&, lua_State* L, const wchar_t* value) {
+  static int Push(CHost&, lua_State* L, const wchar_t* value, const AliasSource* = nullptr) {
     PushWideText(L, value);
     return 1;
   }
@@ -295,16 +341,16 @@ struct Result<const wchar_t*> {
 // T* and const T*: by pointer, not owned; const flag from the pointee.
 template <class T>
 struct Result<T*, std::enable_if_t<std::is_class_v<T>>> {
-  static int Push(CHost& host, lua_State* L, T* value) {
-    return PushByPointer(host, L, value, TypeOf<std::remove_cv_t<T>>(), std::is_const_v<T>);
+  static int Push(CHost& host, lua_State* L, T* value, const AliasSource* source = nullptr) {
+    return PushByPointer(host, L, value, TypeOf<std::remove_cv_t<T>>(), std::is_const_v<T>, source);
   }
 };
 
 // T& and const T&: by pointer to the referred object.
 template <class T>
 struct Result<T&, std::enable_if_t<!kIsPrimitive<std::remove_cv_t<T>>>> {
-  static int Push(CHost& host, lua_State* L, T& value) {
-    return PushByPointer(host, L, &value, TypeOf<std::remove_cv_t<T>>(), std::is_const_v<T>);
+  static int Push(CHost& host, lua_State* L, T& value, const AliasSource* source = nullptr) {
+    return PushByPointer(host, L, &value, TypeOf<std::remove_cv_t<T>>(), std::is_const_v<T>, source);
   }
 };
 
@@ -313,8 +359,9 @@ template <class T>
 struct Result<T, std::enable_if_t<std::is_class_v<T>>> {
   using Value = std::remove_cv_t<T>;
   template <class V>
-  static int Push(CHost& host, lua_State* L, V&& value) {
-    CustomLuaVariable* record = BeginPushByValue(host, L, TypeOf<Value>());
+  static int Push(CHost& host, lua_State* L, V&& value, [[maybe_unused]] const AliasSource* source = nullptr) {
+    CustomLuaVariable* record =
+        BeginPushByValue(host, L, TypeOf<Value>(), RefersToSource<Value>::value ? source : nullptr);
     if (!record) return 0;
     record->isConst = std::is_const_v<T> ? 1 : 0;
     GenericClass::AttachObject(record, new Value(std::forward<V>(value)));
@@ -360,8 +407,20 @@ struct ArgList {
   // Converts the arguments from the first index and calls `f` with them; pushes the result.
   // 0 results when a conversion failed (reported): the callee is not called.
   template <class R, class F>
-  static int Invoke(CHost& host, lua_State* L, int first, F&& f) {
-    return InvokeWith<R>(host, L, first, f, std::index_sequence_for<A...>{});
+  static int Invoke(CHost& host, lua_State* L, int first, F&& f, const AliasSource* source = nullptr) {
+    return InvokeWith<R>(host, L, first, f, source, std::index_sequence_for<A...>{});
+  }
+
+  // Every parameter form scores and converts in one pass.
+  static constexpr bool kFusable = (Param<A>::kFused && ...);
+
+  // For fusable lists: scores, converts and calls in one pass; the result count, or -1 (nothing
+  // called, nothing changed) when the values do not match.
+  template <class R, class F>
+  static int TryInvoke(CHost& host, lua_State* L, int first, F&& f, const AliasSource* source) {
+    static_assert(kFusable, "a parameter form needs a separate scoring pass");
+    if (lua_gettop(L) - first + 1 != kCount) return -1;
+    return TryInvokeWith<R>(host, L, first, f, source, std::index_sequence_for<A...>{});
   }
 
   // Converts the arguments and makes a new T from them; null when a conversion failed.
@@ -373,14 +432,31 @@ struct ArgList {
  private:
   template <class R, class F, std::size_t... I>
   static int InvokeWith([[maybe_unused]] CHost& host, [[maybe_unused]] lua_State* L,
-                        [[maybe_unused]] int first, F& f, std::index_sequence<I...>) {
+                        [[maybe_unused]] int first, F& f, [[maybe_unused]] const AliasSource* source,
+                        std::index_sequence<I...>) {
     std::tuple<typename Param<A>::Holder...> held;
     if (!(Param<A>::Extract(host, L, first + static_cast<int>(I), std::get<I>(held)) && ...)) return 0;
     if constexpr (std::is_void_v<R>) {
       f(Param<A>::Get(std::get<I>(held))...);
       return 0;
     } else {
-      return Result<R>::Push(host, L, f(Param<A>::Get(std::get<I>(held))...));
+      return Result<R>::Push(host, L, f(Param<A>::Get(std::get<I>(held))...), source);
+    }
+  }
+
+  template <class R, class F, std::size_t... I>
+  static int TryInvokeWith([[maybe_unused]] CHost& host, [[maybe_unused]] lua_State* L,
+                           [[maybe_unused]] int first, F& f, [[maybe_unused]] const AliasSource* source,
+                           std::index_sequence<I...>) {
+    std::tuple<typename Param<A>::Holder...> held;
+    if (!((Param<A>::MatchExtract(host, L, first + static_cast<int>(I), std::get<I>(held)) < kNoMatch) && ...)) {
+      return -1;
+    }
+    if constexpr (std::is_void_v<R>) {
+      f(Param<A>::Get(std::get<I>(held))...);
+      return 0;
+    } else {
+      return Result<R>::Push(host, L, f(Param<A>::Get(std::get<I>(held))...), source);
     }
   }
 
@@ -401,6 +477,14 @@ class FunctionClass : public GenericFunction {
   FunctionClass(const char* name, Fn fn, const GenericMethodPolicy& policy)
       : GenericFunction(name, &ArgList<A...>::Match, &ArgList<A...>::Signature, policy), m_Fn(fn) {}
   int Call(CHost& host, lua_State* L) override { return ArgList<A...>::template Invoke<R>(host, L, 1, m_Fn); }
+  bool HasFastCall() const override { return ArgList<A...>::kFusable; }
+  int FastCall(CHost& host, lua_State* L) override {
+    if constexpr (ArgList<A...>::kFusable) {
+      return ArgList<A...>::template TryInvoke<R>(host, L, 1, m_Fn, nullptr);
+    } else {
+      return kNoFastCall;
+    }
+  }
 
  private:
   Fn m_Fn;
@@ -525,17 +609,36 @@ class MethodClass : public GenericMethod {
   MethodClass(const char* name, F fn, const GenericMethodPolicy& policy, bool selfFirst)
       : GenericMethod(name, &List::Match, &List::Signature, policy, kConst, selfFirst), m_Fn(fn) {}
 
-  int Call(CHost& host, lua_State* L, void* object) override {
+  bool HasFastCall() const override { return List::kFusable; }
+  int FastCall(CHost& host, lua_State* L, void* object, int first, const AliasSource* source) override {
+    if constexpr (List::kFusable) {
+      auto* self = static_cast<ObjectPointer<T, kConst>>(object);
+      F fn = m_Fn;
+      if constexpr (kMember) {
+        return List::template TryInvoke<R>(
+            host, L, first, [self, fn](auto&&... a) -> R { return (self->*fn)(static_cast<decltype(a)&&>(a)...); },
+            source);
+      } else {
+        return List::template TryInvoke<R>(
+            host, L, first, [self, fn](auto&&... a) -> R { return fn(self, static_cast<decltype(a)&&>(a)...); },
+            source);
+      }
+    } else {
+      return kNoFastCall;
+    }
+  }
+
+  int Call(CHost& host, lua_State* L, void* object, int first, const AliasSource* source) override {
     auto* self = static_cast<ObjectPointer<T, kConst>>(object);
     F fn = m_Fn;
     if constexpr (kMember) {
-      return List::template Invoke<R>(host, L, 1, [self, fn](auto&&... a) -> R {
-        return (self->*fn)(static_cast<decltype(a)&&>(a)...);
-      });
+      return List::template Invoke<R>(
+          host, L, first, [self, fn](auto&&... a) -> R { return (self->*fn)(static_cast<decltype(a)&&>(a)...); },
+          source);
     } else {
-      return List::template Invoke<R>(host, L, 1, [self, fn](auto&&... a) -> R {
-        return fn(self, static_cast<decltype(a)&&>(a)...);
-      });
+      return List::template Invoke<R>(
+          host, L, first, [self, fn](auto&&... a) -> R { return fn(self, static_cast<decltype(a)&&>(a)...); },
+          source);
     }
   }
 
@@ -616,10 +719,13 @@ class BinaryOperatorGenerator : public GenericMethod {
   BinaryOperatorGenerator()
       : GenericMethod(kOperatorNames[kId], &List::Match, &List::Signature, GenericMethodPolicy(), Operands::kConst,
                       false) {}
-  int Call(CHost& host, lua_State* L, void*) override {
-    return List::template Invoke<R>(host, L, 1, [](auto&& a, auto&& b) -> R {
-      return ApplyOperator<kId>::Apply(static_cast<decltype(a)&&>(a), static_cast<decltype(b)&&>(b));
-    });
+  int Call(CHost& host, lua_State* L, void*, int first, const AliasSource* source) override {
+    return List::template Invoke<R>(
+        host, L, first,
+        [](auto&& a, auto&& b) -> R {
+          return ApplyOperator<kId>::Apply(static_cast<decltype(a)&&>(a), static_cast<decltype(b)&&>(b));
+        },
+        source);
   }
 };
 
@@ -637,17 +743,17 @@ void ReportPropertyConvert(CHost& host, lua_State* L, int value);
 // Pushes a member (or a getter's result) the way a result of its type by reference is pushed;
 // a class object becomes const when `isConst` is set.
 template <class M>
-int PushMember(CHost& host, lua_State* L, M& value, bool isConst) {
+int PushMember(CHost& host, lua_State* L, M& value, bool isConst, const AliasSource* source) {
   using V = std::remove_cv_t<M>;
   static_assert(!kIsText<V>, "text pointer members are not supported: Lua cannot own their text");
   if constexpr (kIsPrimitive<V>) {
     PrimitiveOf<V>::Push(L, value);
     return 1;
   } else if constexpr (std::is_pointer_v<V>) {
-    return Result<V>::Push(host, L, value);
+    return Result<V>::Push(host, L, value, source);
   } else {
     static_assert(std::is_class_v<V>, "unsupported member type");
-    return PushByPointer(host, L, &value, TypeOf<V>(), isConst || std::is_const_v<M>);
+    return PushByPointer(host, L, &value, TypeOf<V>(), isConst || std::is_const_v<M>, source);
   }
 }
 
@@ -661,8 +767,9 @@ class MemberClass : public GenericMember {
  public:
   explicit MemberClass(M C::*member) : m_Member(member) {}
 
-  int Get(CHost& host, lua_State* L, const CustomLuaVariable& record, void* object) override {
-    return PushMember(host, L, static_cast<T*>(object)->*m_Member, record.isConst != 0);
+  int Get(CHost& host, lua_State* L, CustomLuaVariable& record, void* object) override {
+    const AliasSource source{&record, 1};
+    return PushMember(host, L, static_cast<T*>(object)->*m_Member, record.isConst != 0, &source);
   }
 
   int Set(CHost& host, lua_State* L, const CustomLuaVariable&, void* object, int value) override {
@@ -726,10 +833,11 @@ class FreePropertyClass : public GenericMember {
  public:
   FreePropertyClass(G getter, S setter) : m_Getter(getter), m_Setter(setter) {}
 
-  int Get(CHost& host, lua_State* L, const CustomLuaVariable&, void* object) override {
+  int Get(CHost& host, lua_State* L, CustomLuaVariable& record, void* object) override {
     using R = typename Callable<G>::Result;
     static_assert(!std::is_void_v<R>, "a getter returns the value");
-    return Result<R>::Push(host, L, CallGetter<T>(m_Getter, object));
+    const AliasSource source{&record, 1};
+    return Result<R>::Push(host, L, CallGetter<T>(m_Getter, object), &source);
   }
 
   int Set(CHost& host, lua_State* L, const CustomLuaVariable& record, void* object, int value) override {

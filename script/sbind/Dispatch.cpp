@@ -13,6 +13,9 @@ const char* const kOperatorNames[kOperatorCount + 1] = {
 
 namespace {
 
+// The key of an alias's source in its environment table: a light userdata no script can make.
+const char kSourceKey = 0;
+
 // Deeper base chains than this are taken for a broken declaration.
 constexpr int kMaxBaseDepth = 64;
 
@@ -28,27 +31,37 @@ int CollectBoundObject(lua_State* L) {
   return 0;
 }
 
-// A method closure. Upvalues: the host, the object's userdata (kept alive by the closure, so the
-// record it reads is never freed or foreign) and the lookup entry of the method.
+// A method closure. Upvalues: the object's userdata (kept alive by the closure, so the record it
+// reads is never freed) and the lookup entry of the method, which names its host.
 int MethodProxy(lua_State* L) {
-  return HostCall(L, [L](CHost& host) {
-    CustomLuaVariable* record = ToBoundObject(L, lua_upvalueindex(2));
-    const auto* entry = static_cast<const LookupEntry*>(lua_touserdata(L, lua_upvalueindex(3)));
+  auto* record = static_cast<CustomLuaVariable*>(lua_touserdata(L, lua_upvalueindex(1)));
+  const auto* entry = static_cast<const LookupEntry*>(lua_touserdata(L, lua_upvalueindex(2)));
+  CHost& host = *entry->host;
+  return GuardedCall(L, [L, record, entry, &host] {
+    ActiveStateScope active(host, L);
     // The entry must come from the record's own class: a closure never runs a member of one
     // class on an object of another.
-    if (!record || !entry || !entry->methods || entry->cls != record->cls) {
+    if (!record || record->tag != CustomLuaVariable::kTag || !entry->methods || entry->cls != record->cls) {
       host.Error("GenericClass::LuaMethodCallProxieFunction: panic - can't find GenericMethod %s!\n",
-                 entry ? entry->name.c_str() : "");
+                 entry->name.c_str());
       return 0;
     }
-    void* object = record->object ? entry->UpCast(record->object) : nullptr;
+    void* live = record->Live();
+    void* object = live ? entry->UpCast(live) : nullptr;
     if (!object) {
       host.Error("GenericClass::LuaMethodCallProxieFunction: panic - null object for %s.%s.\n",
                  record->cls->GetFullName().c_str(), entry->name.c_str());
       return 0;
     }
-    return GenericClass::MethodCallDispatcher(host, L, record, object, *entry->owner, entry->name.c_str(),
-                                              *entry->methods);
+    // One overload over one-pass parameters runs without the separate scoring; when the
+    // arguments do not match, the full choice reports it.
+    if (entry->single && (entry->single->IsConst() || !record->isConst)) {
+      const AliasSource source{record, lua_upvalueindex(1)};
+      const int results = entry->single->FastCall(host, L, object, 1, &source);
+      if (results >= 0) return results;
+    }
+    return GenericClass::MethodCallDispatcher(host, L, record, lua_upvalueindex(1), object, *entry->owner,
+                                              entry->name.c_str(), *entry->methods);
   });
 }
 
@@ -65,62 +78,90 @@ const LookupEntry* FindEntry(CHost& host, lua_State* L, CustomLuaVariable* recor
   return entry && entry->cls == record->cls ? entry : nullptr;
 }
 
-// "__index". Upvalues: the host, the class's read table (name -> entry) and the empty
-// environment every object starts with.
+// Reads the name of `entry` (a name of the record's class) from the object at index 1, the
+// name at index 2.
+int ReadEntry(CHost& host, lua_State* L, CustomLuaVariable* record, const LookupEntry* entry) {
+  switch (entry->kind) {
+    case LookupEntry::Kind::Method: {
+      lua_settop(L, 2);
+      // The closure is cached in the object's own environment table, made on the first method
+      // read; it falls back to the class's read table, so every other name still resolves.
+      lua_getfenv(L, 1);
+      if (!lua_getmetatable(L, -1)) {
+        lua_pop(L, 1);
+        lua_createtable(L, 0, 2);
+        record->cls->PushEnvironmentMetatable(host, L);
+        lua_setmetatable(L, -2);
+        lua_pushvalue(L, -1);
+        lua_setfenv(L, 1);
+      } else {
+        lua_pop(L, 1);
+      }
+      lua_pushvalue(L, 1);
+      lua_pushlightuserdata(L, const_cast<LookupEntry*>(entry));
+      lua_pushcclosure(L, &MethodProxy, 2);
+      lua_pushvalue(L, 2);
+      lua_pushvalue(L, -2);
+      lua_rawset(L, -4);
+      return 1;
+    }
+    case LookupEntry::Kind::Property: {
+      void* live = record->Live();
+      void* object = live ? entry->UpCast(live) : nullptr;
+      if (!object) {
+        host.Error("MetaOperatorIndex: panic - null object for %s.\n", entry->name.c_str());
+        return 0;
+      }
+      return entry->member->Get(host, L, *record, object);
+    }
+    case LookupEntry::Kind::Constant:
+      entry->constant->Push(host, L);
+      return 1;
+  }
+  return 0;
+}
+
+// "__index". Upvalue: the host. A bound object's environment table resolves its names: it is
+// the class's read table (name -> entry), or the object's own table of method closures (and an
+// alias's source) that falls back to the class's read table, so one lookup finds a cached
+// closure or the entry of any name.
 int MetaIndex(lua_State* L) {
-  return HostCall(L, [L](CHost& host) {
+  // Every full userdata has a table as its environment. A method closure found there is
+  // returned as it is (whatever the userdata, it is a value the script could reach anyway);
+  // an entry is trusted only from the environment of a bound object.
+  if (lua_type(L, 1) == LUA_TUSERDATA) {
+    lua_getfenv(L, 1);
+    lua_pushvalue(L, 2);
+    lua_gettable(L, -2);
+    if (lua_tocfunction(L, -1) == &MethodProxy) return 1;
+    const auto* entry = static_cast<const LookupEntry*>(lua_touserdata(L, -1));
+    CustomLuaVariable* record = entry ? ToBoundObject(L, 1) : nullptr;
+    if (record && entry->cls == record->cls) {
+      CHost& host = *entry->host;
+      return GuardedCall(L, [L, record, entry, &host] {
+        ActiveStateScope active(host, L);
+        return ReadEntry(host, L, record, entry);
+      });
+    }
+    lua_settop(L, 2);
+  }
+  CustomLuaVariable* record = ToBoundObject(L, 1);
+  return HostCall(L, [L, record](CHost& host) {
     if (lua_type(L, 2) != LUA_TSTRING) {
       host.Error("MetaOperatorIndex: panic - currently supports only string indexes.\n");
       return 0;
     }
-    CustomLuaVariable* record = ToBoundObject(L, 1);
     const LookupEntry* entry = FindEntry(host, L, record, false);
     if (!entry) {
       host.Error("MetaOperatorIndex: error - unknown symbol %s.\n", lua_tostring(L, 2));
       return 0;
     }
-    switch (entry->kind) {
-      case LookupEntry::Kind::Method: {
-        // The object's environment caches its method closures, so reading a method again costs
-        // no allocation.
-        lua_getfenv(L, 1);
-        if (lua_rawequal(L, -1, lua_upvalueindex(3)) || !lua_istable(L, -1)) {
-          lua_pop(L, 1);
-          lua_createtable(L, 0, 2);
-          lua_pushvalue(L, -1);
-          lua_setfenv(L, 1);
-        } else {
-          lua_pushvalue(L, 2);
-          lua_rawget(L, -2);
-          if (lua_type(L, -1) == LUA_TFUNCTION) return 1;
-          lua_pop(L, 1);
-        }
-        lua_pushvalue(L, lua_upvalueindex(1));
-        lua_pushvalue(L, 1);
-        lua_pushlightuserdata(L, const_cast<LookupEntry*>(entry));
-        lua_pushcclosure(L, &MethodProxy, 3);
-        lua_pushvalue(L, 2);
-        lua_pushvalue(L, -2);
-        lua_rawset(L, -4);
-        return 1;
-      }
-      case LookupEntry::Kind::Property: {
-        void* object = record->object ? entry->UpCast(record->object) : nullptr;
-        if (!object) {
-          host.Error("MetaOperatorIndex: panic - null object for %s.\n", entry->name.c_str());
-          return 0;
-        }
-        return entry->member->Get(host, L, *record, object);
-      }
-      case LookupEntry::Kind::Constant:
-        entry->constant->Push(host, L);
-        return 1;
-    }
-    return 0;
+    return ReadEntry(host, L, record, entry);
   });
 }
 
-// "__newindex". Upvalues: the host and the class's write table (properties only).
+// "__newindex". Upvalue: the host. Names are looked up in the write table (properties only) of
+// the record's class.
 int MetaNewIndex(lua_State* L) {
   return HostCall(L, [L](CHost& host) {
     if (lua_type(L, 2) != LUA_TSTRING) {
@@ -138,7 +179,8 @@ int MetaNewIndex(lua_State* L) {
       host.Error("MetaOperatorIndex: error - unknown symbol %s.\n", lua_tostring(L, 2));
       return 0;
     }
-    void* object = record->object ? entry->UpCast(record->object) : nullptr;
+    void* live = record->Live();
+    void* object = live ? entry->UpCast(live) : nullptr;
     if (!object) {
       host.Error("MetaOperatorNewIndex: panic - null object for %s.\n", entry->name.c_str());
       return 0;
@@ -152,8 +194,10 @@ int MetaNewIndex(lua_State* L) {
 int OperatorProxy(lua_State* L) {
   return HostCall(L, [L](CHost& host) {
     const int id = static_cast<int>(lua_tointeger(L, lua_upvalueindex(2)));
+    int index = 1;
     CustomLuaVariable* record = ToBoundObject(L, 1);
     if (!record || !record->cls->GetOperator(id)) {
+      index = 2;
       record = ToBoundObject(L, 2);
       if (record && !record->cls->GetOperator(id)) record = nullptr;
     }
@@ -164,12 +208,13 @@ int OperatorProxy(lua_State* L) {
     }
     if (id == kOpUnm) lua_pop(L, 1);  // Lua passes the one operand twice
     const MethodList* overloads = record->cls->GetOperator(id);
-    if (!record->object) {
+    void* object = record->Live();
+    if (!object) {
       host.Error("GenericClass::LuaOperatorCallProxieFunction: panic - null object for operator %s of class %s.\n",
                  kOperatorNames[id], record->cls->GetFullName().c_str());
       return 0;
     }
-    return GenericClass::MethodCallDispatcher(host, L, record, record->object, *record->cls, kOperatorNames[id],
+    return GenericClass::MethodCallDispatcher(host, L, record, index, object, *record->cls, kOperatorNames[id],
                                               *overloads);
   });
 }
@@ -234,8 +279,9 @@ std::string GenericMethod::Signature(CHost& host) const {
   return text;
 }
 
-int GenericClass::MethodCallDispatcher(CHost& host, lua_State* L, CustomLuaVariable* record, void* object,
-                                       const GenericClass& owner, const char* name, const MethodList& overloads) {
+int GenericClass::MethodCallDispatcher(CHost& host, lua_State* L, CustomLuaVariable* record, int recordIndex,
+                                       void* object, const GenericClass& owner, const char* name,
+                                       const MethodList& overloads) {
   Candidates<GenericMethod> candidates(49);
   for (const auto& method : overloads) candidates.Offer(method.get(), method->Score(host, L, record));
   if (!candidates.Chosen()) {
@@ -248,18 +294,21 @@ int GenericClass::MethodCallDispatcher(CHost& host, lua_State* L, CustomLuaVaria
   }
   GenericMethod* method = candidates.First();
   ImplicitHolderScope scope(host);
-  if (method->IsSelfFirst()) lua_remove(L, 1);
+  // The object of an object-first method stays where it is (results are taken from the top);
+  // its arguments start after it.
+  const int first = method->IsSelfFirst() ? 2 : 1;
+  const AliasSource source{record, recordIndex};
   const GenericMethodPolicy* policy = method->GetPolicy();
-  if (!policy) return method->Call(host, L, object);
-  policy->BeforeCall(host, L, record, method->IsConst(), 1);
-  const int results = method->Call(host, L, object);
+  if (!policy) return method->Call(host, L, object, first, &source);
+  policy->BeforeCall(host, L, record, method->IsConst(), first);
+  const int results = method->Call(host, L, object, first, &source);
   return policy->AfterCall(host, L, record, method->IsConst(), results);
 }
 
 // ---------------------------------------------------------------------------------------------
 // Lookup
 
-void* LookupEntry::UpCast(void* object) const {
+void* LookupEntry::UpCastAlongPath(void* object) const {
   for (const ClassConvertAdapter* link : path) {
     if (!object) return nullptr;
     object = link->UpCast(object);
@@ -278,6 +327,10 @@ struct LookupBuilder {
       entry.kind = LookupEntry::Kind::Method;
       entry.owner = cls;
       entry.methods = &found->second;
+      const GenericMethod* only = found->second.size() == 1 ? found->second.front().get() : nullptr;
+      entry.single = only && !only->GetPolicy() && !only->IsSelfFirst() && only->HasFastCall()
+                         ? found->second.front().get()
+                         : nullptr;
       entry.path = path;
       return true;
     }
@@ -344,6 +397,7 @@ void GenericClass::BuildLookup(CHost& host, lua_State* L) {
     auto read = std::make_unique<LookupEntry>();
     read->name = name;
     read->cls = this;
+    read->host = &host;
     LookupBuilder::Path path;
     if (builder.FindMethod(this, name, path, *read, 0) ||
         (path.clear(), builder.FindMember(this, name, path, *read, true, 0))) {
@@ -355,6 +409,7 @@ void GenericClass::BuildLookup(CHost& host, lua_State* L) {
     auto write = std::make_unique<LookupEntry>();
     write->name = name;
     write->cls = this;
+    write->host = &host;
     path.clear();
     if (builder.FindMember(this, name, path, *write, false, 0)) {
       lua_pushlstring(L, name.c_str(), name.size());
@@ -368,13 +423,32 @@ void GenericClass::BuildLookup(CHost& host, lua_State* L) {
 // ---------------------------------------------------------------------------------------------
 // Userdata and metatable
 
-CustomLuaVariable* GenericClass::CreateUserData(CHost& host, lua_State* L, void* object, bool owned, bool isConst) {
+CustomLuaVariable* GenericClass::CreateUserData(CHost& host, lua_State* L, void* object, bool owned, bool isConst,
+                                                const AliasSource* source) {
+  // Only a source Lua owns, or one that lives in such an object, needs keeping alive.
+  const bool alias = source && source->record && (source->record->owned || source->record->source);
+  if (alias) lua_pushvalue(L, source->index);
   auto* record = static_cast<CustomLuaVariable*>(lua_newuserdata(L, sizeof(CustomLuaVariable)));
-  *record = CustomLuaVariable{nullptr, this, CustomLuaVariable::kTag, static_cast<std::uint8_t>(owned ? 1 : 0),
+  *record = CustomLuaVariable{nullptr,
+                              this,
+                              alias ? source->record : nullptr,
+                              CustomLuaVariable::kTag,
+                              static_cast<std::uint8_t>(owned ? 1 : 0),
                               static_cast<std::uint8_t>(isConst ? 1 : 0)};
-  lua_rawgeti(L, LUA_REGISTRYINDEX, host.GetEmptyEnvironmentRef());
-  lua_setfenv(L, -2);
   SetMetatable(host, L);
+  if (alias) {
+    lua_createtable(L, 0, 1);
+    lua_pushlightuserdata(L, const_cast<char*>(&kSourceKey));
+    lua_pushvalue(L, -4);
+    lua_rawset(L, -3);
+    PushEnvironmentMetatable(host, L);
+    lua_setmetatable(L, -2);
+    lua_setfenv(L, -2);
+    lua_remove(L, -2);
+  } else {
+    lua_rawgeti(L, LUA_REGISTRYINDEX, m_ReadTableRef);
+    lua_setfenv(L, -2);
+  }
   // Attached last: an owned counted object takes its reference only once "__gc" can release it.
   AttachObject(record, object);
   return record;
@@ -386,6 +460,14 @@ void GenericClass::PushLookupTable(CHost& host, lua_State* L, bool write) {
     lua_pop(L, 1);
   }
   lua_rawgeti(L, LUA_REGISTRYINDEX, write ? m_WriteTableRef : m_ReadTableRef);
+}
+
+void GenericClass::PushEnvironmentMetatable(CHost& host, lua_State* L) {
+  if (m_MetatableRef == LUA_NOREF) {
+    PushMetatable(host, L);
+    lua_pop(L, 1);
+  }
+  lua_rawgeti(L, LUA_REGISTRYINDEX, m_EnvironmentMetatableRef);
 }
 
 void GenericClass::PushMetatable(CHost& host, lua_State* L) {
@@ -400,23 +482,23 @@ void GenericClass::PushMetatable(CHost& host, lua_State* L) {
   lua_newtable(L);  // read table
   lua_newtable(L);  // write table
   BuildLookup(host, L);
-  lua_pushvalue(L, -1);
   m_WriteTableRef = luaL_ref(L, LUA_REGISTRYINDEX);
-  lua_pushvalue(L, -2);
+  // The metatable of objects' own environment tables: names not cached there come from the
+  // read table.
+  lua_createtable(L, 0, 1);
+  lua_pushliteral(L, "__index");
+  lua_pushvalue(L, -3);
+  lua_rawset(L, -3);
+  m_EnvironmentMetatableRef = luaL_ref(L, LUA_REGISTRYINDEX);
   m_ReadTableRef = luaL_ref(L, LUA_REGISTRYINDEX);
   lua_pushliteral(L, "__newindex");
   lua_pushlightuserdata(L, &host);
-  lua_pushvalue(L, -3);
-  lua_pushcclosure(L, &MetaNewIndex, 2);
-  lua_rawset(L, -5);
-  lua_pop(L, 1);
+  lua_pushcclosure(L, &MetaNewIndex, 1);
+  lua_rawset(L, -3);
   lua_pushliteral(L, "__index");
   lua_pushlightuserdata(L, &host);
-  lua_pushvalue(L, -3);
-  lua_rawgeti(L, LUA_REGISTRYINDEX, host.GetEmptyEnvironmentRef());
-  lua_pushcclosure(L, &MetaIndex, 3);
-  lua_rawset(L, -4);
-  lua_pop(L, 1);
+  lua_pushcclosure(L, &MetaIndex, 1);
+  lua_rawset(L, -3);
   for (int id = 0; id < kOperatorCount; ++id) {
     if (m_Operators[id].empty()) continue;
     lua_pushstring(L, kOperatorNames[id]);

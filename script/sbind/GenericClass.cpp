@@ -23,8 +23,10 @@ const char* ReadableTypeName(TypeId type) {
 }
 
 CustomLuaVariable* ToBoundObject(lua_State* L, int index) {
-  if (lua_type(L, index) != LUA_TUSERDATA || lua_objlen(L, index) != sizeof(CustomLuaVariable)) return nullptr;
+  // lua_touserdata is not null for userdata only (a light userdata's length is 0), so the length
+  // is never asked of a number, which would turn it into a string.
   auto* record = static_cast<CustomLuaVariable*>(lua_touserdata(L, index));
+  if (!record || lua_objlen(L, index) != sizeof(CustomLuaVariable)) return nullptr;
   return record->tag == CustomLuaVariable::kTag && record->cls ? record : nullptr;
 }
 

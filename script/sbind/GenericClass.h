@@ -20,13 +20,35 @@ namespace sbind::impl {
 // Contents of a bound object's userdata. The tag tells the engine's own userdata from full
 // userdata made by other libraries (an io file, an lfs directory), which are never read as a
 // record.
+//
+// A userdata that points at or into an object Lua owns without owning it itself (a member, a
+// by-reference result, a cast, an iterator over an owned container) is an alias: `source` is the
+// record it was reached through, and its environment table holds that record's userdata, so the
+// source is never collected while the alias lives. A source ended by a script calling "__gc"
+// by hand ends its aliases with it (Live gives null).
 struct CustomLuaVariable {
   static constexpr std::uint32_t kTag = 0x5B1D0B1Eu;
-  void* object;           // the object, as a pointer to the class's own type
-  GenericClass* cls;      // the object's class
-  std::uint32_t tag;      // kTag
-  std::uint8_t owned;     // 1: deleted when the userdata is collected
-  std::uint8_t isConst;   // 1: read-only in Lua
+  void* object;               // the object, as a pointer to the class's own type
+  GenericClass* cls;          // the object's class
+  CustomLuaVariable* source;  // the record this alias was reached through, or null
+  std::uint32_t tag;          // kTag
+  std::uint8_t owned;         // 1: deleted when the userdata is collected
+  std::uint8_t isConst;       // 1: read-only in Lua
+
+  // The object, or null when it or any source it lives in has been ended.
+  void* Live() const {
+    for (const CustomLuaVariable* s = source; s; s = s->source) {
+      if (!s->object) return nullptr;
+    }
+    return object;
+  }
+};
+
+// The record a pushed object is reached through and the stack index (absolute, or an upvalue's
+// pseudo-index) of its userdata.
+struct AliasSource {
+  CustomLuaVariable* record;
+  int index;
 };
 
 // The record at the index, or null when the value is not a bound object of this engine.
@@ -213,9 +235,14 @@ class GenericMethod {
   GenericMethod(const GenericMethod&) = delete;
   GenericMethod& operator=(const GenericMethod&) = delete;
 
-  // Converts the Lua arguments from index 1 and calls the method on `object`, a pointer to the
-  // declaring class's type; pushes the result and returns the number of values pushed.
-  virtual int Call(CHost& host, lua_State* L, void* object) = 0;
+  // Converts the Lua arguments from index `first` and calls the method on `object`, a pointer to
+  // the declaring class's type; pushes the result (an alias of `source` when it points at or into
+  // the object) and returns the number of values pushed.
+  virtual int Call(CHost& host, lua_State* L, void* object, int first, const AliasSource* source) = 0;
+  // Scores, converts and calls in one pass where every parameter allows it: the result count,
+  // -1 when the arguments do not match (nothing called), or kNoFastCall.
+  virtual int FastCall(CHost&, lua_State*, void*, int, const AliasSource*) { return kNoFastCall; }
+  virtual bool HasFastCall() const { return false; }
 
   // The method scoring rule for an object record (const rules, object-first check).
   int Score(CHost& host, lua_State* L, const CustomLuaVariable* record) const;
@@ -243,7 +270,8 @@ using MethodList = std::vector<std::unique_ptr<GenericMethod>>;
 class GenericMember {
  public:
   virtual ~GenericMember() = default;
-  virtual int Get(CHost& host, lua_State* L, const CustomLuaVariable& record, void* object) = 0;
+  // The record's userdata is at stack index 1.
+  virtual int Get(CHost& host, lua_State* L, CustomLuaVariable& record, void* object) = 0;
   virtual int Set(CHost& host, lua_State* L, const CustomLuaVariable& record, void* object, int value) = 0;
 };
 
@@ -253,13 +281,19 @@ struct LookupEntry {
   enum class Kind { Method, Property, Constant };
   Kind kind;
   SmallString name;
+  CHost* host;
   GenericClass* cls;    // the class whose name tables hold the entry
   GenericClass* owner;  // the class that declares the name
   std::vector<const ClassConvertAdapter*> path;
   const MethodList* methods = nullptr;
+  // The method's one overload when the dispatcher's one-pass form serves it (no policy, not
+  // object-first, FastCall available).
+  GenericMethod* single = nullptr;
   GenericMember* member = nullptr;
   GenericConstant* constant = nullptr;
-  void* UpCast(void* object) const;
+  // The object converted along the path to the declaring class's type.
+  void* UpCast(void* object) const { return path.empty() ? object : UpCastAlongPath(object); }
+  void* UpCastAlongPath(void* object) const;
 };
 
 // One bound class.
@@ -309,20 +343,26 @@ class GenericClass : public DeclaratedClass {
   void* ConstructObjectFrom(CHost& host, lua_State* L, int index) const;
 
   // Pushes a new userdata {object, this class, owned, const} with the class metatable. An owned
-  // counted object gets Lua's reference. The object may be filled in later (AttachObject).
+  // counted object gets Lua's reference. The object may be filled in later (AttachObject). With a
+  // source that Lua owns (or that is an alias itself) the new userdata becomes its alias.
   CustomLuaVariable* CreateUserData(CHost& host, lua_State* L, void* object = nullptr, bool owned = true,
-                                    bool isConst = false);
+                                    bool isConst = false, const AliasSource* source = nullptr);
   // Stores the object of a userdata made without one; an owned counted object gets Lua's reference.
   static void AttachObject(CustomLuaVariable* record, void* object);
   // Gives the userdata at the top the class metatable.
   int SetMetatable(CHost& host, lua_State* L);
   // Pushes the class's table of names for reading (name -> entry) or for writing (properties).
   void PushLookupTable(CHost& host, lua_State* L, bool write);
+  // Pushes the metatable of objects' own environment tables (cached method closures, an alias's
+  // source), whose "__index" is the read table.
+  void PushEnvironmentMetatable(CHost& host, lua_State* L);
 
   // Chooses the cheapest overload for the record's object and runs it; reports a failed
   // choice. `object` is the record's object converted to the type of `owner`.
-  static int MethodCallDispatcher(CHost& host, lua_State* L, CustomLuaVariable* record, void* object,
-                                  const GenericClass& owner, const char* name, const MethodList& overloads);
+  // `recordIndex` is where the record's userdata is (an absolute index or a pseudo-index).
+  static int MethodCallDispatcher(CHost& host, lua_State* L, CustomLuaVariable* record, int recordIndex,
+                                  void* object, const GenericClass& owner, const char* name,
+                                  const MethodList& overloads);
 
   // "__call" of a class table: picks the cheapest constructor and makes an owned object.
   static int ConstructorCallDispatcher(CHost& host, lua_State* L, GenericClass* cls);
@@ -351,6 +391,7 @@ class GenericClass : public DeclaratedClass {
   int m_MetatableRef = LUA_NOREF;
   int m_ReadTableRef = LUA_NOREF;
   int m_WriteTableRef = LUA_NOREF;
+  int m_EnvironmentMetatableRef = LUA_NOREF;
 };
 
 // Ownership changes of a record. Taking ownership of a counted object takes a reference;

@@ -103,12 +103,13 @@ int LuaCast(lua_State* L) {
       host.Error("LuaCast: can't target generic class for %s", name.c_str());
       return 0;
     }
-    void* object = record->cls->CastTo(host, target->GetType(), record->object);
+    void* object = record->cls->CastTo(host, target->GetType(), record->Live());
     if (!object) {
       lua_pushnil(L);
       return 1;
     }
-    target->CreateUserData(host, L, object, false, record->isConst != 0);
+    const impl::AliasSource source{record, 1};
+    target->CreateUserData(host, L, object, false, record->isConst != 0, &source);
     return 1;
   });
 }
@@ -131,8 +132,9 @@ int LuaCastUnsafe(lua_State* L) {
       lua_pushnil(L);
       return 1;
     }
-    void* object = record ? record->object : lua_touserdata(L, 1);
-    target->CreateUserData(host, L, object, false, record && record->isConst);
+    void* object = record ? record->Live() : lua_touserdata(L, 1);
+    const impl::AliasSource source{record, 1};
+    target->CreateUserData(host, L, object, false, record && record->isConst, &source);
     return 1;
   });
 }
@@ -208,8 +210,6 @@ Namespace* CreateNamespace(const char* name) { return new Namespace(name ? name 
 // Host
 
 CHost::CHost(lua_State* L) : m_L(L) {
-  lua_newtable(L);
-  m_EmptyEnvironmentRef = luaL_ref(L, LUA_REGISTRYINDEX);
   lua_pushlightuserdata(L, const_cast<char*>(&kHostKey));
   lua_pushlightuserdata(L, this);
   lua_rawset(L, LUA_REGISTRYINDEX);
@@ -227,6 +227,10 @@ CHost::CHost(lua_State* L) : m_L(L) {
 
 CHost::~CHost() {
   PopImplicitHolders(0);
+  while (!m_KeptHolders.empty()) {
+    delete m_KeptHolders.back();
+    m_KeptHolders.pop_back();
+  }
   for (auto& [name, entry] : m_Functions) {
     for (GenericFunction* fn : entry.overloads) delete fn;
   }
@@ -258,6 +262,13 @@ void CHost::AddImplicitHolder(impl::ImplicitCreatedHolder* holder) {
   std::unique_ptr<impl::ImplicitCreatedHolder> owned(holder);
   m_Holders.push_back(holder);
   owned.release();
+}
+
+void CHost::KeepImplicitHolders(std::size_t count) {
+  if (m_Holders.size() <= count) return;
+  m_KeptHolders.reserve(m_KeptHolders.size() + m_Holders.size() - count);
+  m_KeptHolders.insert(m_KeptHolders.end(), m_Holders.begin() + static_cast<std::ptrdiff_t>(count), m_Holders.end());
+  m_Holders.resize(count);
 }
 
 void CHost::DeleteImplicitHolders(std::size_t count) {
@@ -402,6 +413,7 @@ void CHost::RegisterFunction(GenericFunction* fn) {
     return;
   }
   entry.overloads.push_back(owned.release());
+  entry.single = entry.overloads.size() == 1 && !fn->GetPolicy() && fn->HasFastCall() ? fn : nullptr;
 }
 
 void CHost::RegisterConstant(impl::GenericConstant* constant) {
@@ -464,6 +476,13 @@ int CHost::DispatchFunction(lua_State* L, const FunctionEntry& entry) {
 int LuaGlobalFunctionDispatcher(lua_State* L) {
   return impl::GuardedCall(L, [L] {
     const auto* entry = static_cast<const CHost::FunctionEntry*>(lua_touserdata(L, lua_upvalueindex(2)));
+    if (entry->single) {
+      // One overload over one-pass parameters: scored, converted and called at once; when the
+      // arguments do not match, the full choice reports it.
+      impl::ActiveStateScope active(*entry->host, L);
+      const int results = entry->single->FastCall(*entry->host, L);
+      if (results >= 0) return results;
+    }
     return entry->host->DispatchFunction(L, *entry);
   });
 }

@@ -45,6 +45,9 @@ const char* ReadableTypeName(TypeId type);
 // Cost of a callable that does not match; any total at or above it is no match.
 constexpr int kNoMatch = 1000000;
 
+// What FastCall returns for a callable without a one-pass form.
+constexpr int kNoFastCall = -2;
+
 // Match-cost function of a parameter list: (host, state, first index, single-value mode,
 // implicit construction allowed) -> cost.
 using MatchFn = int (*)(CHost&, lua_State*, int, bool, bool);
@@ -76,6 +79,10 @@ class GenericFunction : public DeclaratedClass {
 
   // Converts the Lua arguments from index 1, calls the function and pushes its result.
   virtual int Call(CHost& host, lua_State* L) = 0;
+  // Scores, converts and calls in one pass where every parameter allows it: the result count,
+  // -1 when the arguments do not match (nothing called), or kNoFastCall.
+  virtual int FastCall(CHost&, lua_State*) { return kNoFastCall; }
+  virtual bool HasFastCall() const { return false; }
 
   int Match(CHost& host, lua_State* L, int first, bool implicit) const {
     return m_Match(host, L, first, false, implicit);
@@ -154,10 +161,9 @@ class CHost {
   void PopImplicitHolders(std::size_t count) {
     if (m_Holders.size() > count) DeleteImplicitHolders(count);
   }
-
-  // The environment table every bound object starts with; an object whose methods were read
-  // gets a table of its own that caches their closures.
-  int GetEmptyEnvironmentRef() const { return m_EmptyEnvironmentRef; }
+  // Takes the temporaries above the count off the stack and keeps them until the host is
+  // destroyed: the program holds a pointer to them that no scope can see.
+  void KeepImplicitHolders(std::size_t count);
 
   // Formats a printf-style text without a size limit.
   static std::string FormatV(const char* format, va_list args);
@@ -167,6 +173,8 @@ class CHost {
   struct FunctionEntry {
     CHost* host;
     std::vector<impl::GenericFunction*> overloads;
+    // The one overload, when it has no policy and a one-pass form.
+    impl::GenericFunction* single = nullptr;
   };
   // Chooses the cheapest overload for the Lua arguments from index 1 and runs it; reports a
   // failed choice. The body of LuaGlobalFunctionDispatcher.
@@ -189,9 +197,9 @@ class CHost {
   std::map<impl::SmallString, impl::GenericClass*> m_ClassesByName;
   std::map<impl::SmallString, FunctionEntry> m_Functions;
   std::vector<impl::ImplicitCreatedHolder*> m_Holders;
+  std::vector<impl::ImplicitCreatedHolder*> m_KeptHolders;
   lua_State* m_L;
   lua_State* m_Active = nullptr;  // the thread running the current engine call
-  int m_EmptyEnvironmentRef = LUA_NOREF;
   std::vector<std::unique_ptr<impl::GenericClass>> m_OwnedClasses;
 };
 

@@ -151,6 +151,10 @@ class STLIteratorHolder {
   Iterator m_Position{};       // other containers
 };
 
+// A holder points into its container: one reached through a container Lua owns keeps it alive.
+template <class Container, class Iterator>
+struct RefersToSource<STLIteratorHolder<Container, Iterator>> : std::true_type {};
+
 template <class H>
 void HolderInc(H* holder) {
   holder->Inc();

@@ -169,6 +169,36 @@ TEST_F(SbindCallTest, CallLuaFunctionPushesArgumentsCallsAndKeepsTheStack) {
   EXPECT_TRUE(host->errors.size() == 1);
 }
 
+RecordingHost* g_Asking = nullptr;
+Name* g_Asked = nullptr;
+void AskName() { g_Asked = CallLuaFunction<Name*>(*g_Asking, "give_name"); }
+
+TEST_F(SbindCallTest, PointerResultsMadeByConstructionLiveUntilTheHostEnds) {
+  ASSERT_EQ(Run(kScript), "");
+  auto* t = CreateNamespace("T");
+  t->AddFunction(NewFunctionClass("AskName", &AskName));
+  host->Register(t);
+  g_Asking = host;
+  Name* name = CallLuaFunction<Name*>(*host, "give_name");
+  ASSERT_NE(name, nullptr);
+  EXPECT_EQ(name->text, "abc");
+  // Asked for inside a bound call, it outlives that call too.
+  ASSERT_EQ(Run("T.AskName()"), "");
+  ASSERT_NE(g_Asked, nullptr);
+  EXPECT_EQ(g_Asked->text, "abc");
+  EXPECT_EQ(name->text, "abc");
+  EXPECT_EQ(g_Alive, 2);
+  // A value result is copied out; its temporary goes at once.
+  EXPECT_EQ(CallLuaFunction<Name>(*host, "give_name").text, "abc");
+  EXPECT_EQ(g_Alive, 2);
+  EXPECT_TRUE(host->errors.empty()) << host->errors[0];
+  lua_close(L);
+  delete host;
+  EXPECT_EQ(g_Alive, 0);
+  L = luaL_newstate();
+  host = new RecordingHost(L);
+}
+
 TEST_F(SbindCallTest, CallLuaFunctionReportsFailuresAndCallsNothingAfterThem) {
   ASSERT_EQ(Run(kScript), "");
   Unregistered unregistered;
@@ -264,6 +294,16 @@ TEST_F(SbindCallTest, IteratorHoldersWalkReadAndWriteTheirContainer) {
       {"d.begin() < d._end()", "true"},
       {"d._end() <= d.begin()", "false"},
       {"l.begin() == __const(T.ResolutionsT()).begin()", "false"},  // different classes never compare
+      // A holder and an element reached through it keep a container Lua owns alive.
+      {"(function() local it = (function() local o = T.ResolutionsT() o.push_back(5, 6) return o.begin() end)() "
+       "collectgarbage() collectgarbage() return it.value.Width end)()",
+       "5"},
+      {"(function() local v = (function() local o = T.ResolutionsT() o.push_back(5, 6) return o.begin().value end)() "
+       "collectgarbage() collectgarbage() return v.Height end)()",
+       "6"},
+      {"(function() local it = (function() local o = T.DequeT() o.push_back(5, 6) return o.begin() + 1 end)() "
+       "collectgarbage() collectgarbage() it = it - 1 collectgarbage() return it.value.Width end)()",
+       "5"},
   };
   for (const Case& c : cases) {
     host->errors.clear();

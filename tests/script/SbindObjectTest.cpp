@@ -170,6 +170,18 @@ struct Small {
 };
 int Small::alive = 0;
 
+// An owner of a record, reached by member, by reference, by pointer and by a reference getter.
+struct Holder {
+  static int alive;
+  Holder() { ++alive; }
+  ~Holder() { --alive; }
+  Vec pos{3, 4};
+  Vec& Pos() { return pos; }
+  const Vec* PosPtr() const { return &pos; }
+  const Vec& GetPos() const { return pos; }
+};
+int Holder::alive = 0;
+
 struct Case {
   const char* expression;
   const char* expected;
@@ -250,6 +262,12 @@ class SbindObjectTest : public ::testing::Test {
                     .Member("Near", &Small::Near)
                     .Member("near", &Small::near)
                     .Def("Shrink", &Small::Shrink));
+    t->AddClass(sbind::Class<Holder>("Holder")
+                    .Ctor<>()
+                    .Member("pos", &Holder::pos)
+                    .Def("Pos", &Holder::Pos)
+                    .Def("PosPtr", &Holder::PosPtr)
+                    .Property("Position", &Holder::GetPos));
     host->Register(t);
   }
   ~SbindObjectTest() override {
@@ -307,6 +325,14 @@ TEST_F(SbindObjectTest, FieldsResolveMethodsThenPropertiesThenConstants) {
                  {"v.x + v.y", "3", ""},
                  {"v.Length2()", "5", ""},
                  {"v.Sum()", "3", ""},
+                 // A single overload whose arguments do not match is reported like any failed choice.
+                 {"v.Scale('x')", "nil",
+                  "Can't match method to call 'T.Vec.Scale', candidates are:\nScale(float)\nParameters are:\n* "
+                  "string\nCaused by: no one can be used.\n"},
+                 {"v.Length2(1)", "nil",
+                  "Can't match method to call 'T.Vec.Length2', candidates are:\nLength2() const\nParameters are:\n* "
+                  "number\nCaused by: no one can be used.\n"},
+                 {"(function() v.Scale(false); return v.x end)()", "0", ""},
                  {"type(v.Scale)", "function", ""},
                  {"v[1]", "nil", "MetaOperatorIndex: panic - currently supports only string indexes.\n"},
                  {"v.nothing", "nil", "MetaOperatorIndex: error - unknown symbol nothing.\n"},
@@ -500,6 +526,55 @@ TEST_F(SbindObjectTest, CollectingByHandLeavesNothingPointingAtTheFreedObject) {
   EXPECT_EQ(Small::alive, 0);
   EXPECT_EQ(Big::alive, big);
   EXPECT_EQ(g_Alive, 0);
+}
+
+TEST_F(SbindObjectTest, AliasesKeepTheObjectTheyPointIntoAlive) {
+  Holder::alive = 0;
+  const char* collect = "; collectgarbage(); collectgarbage(); ";
+  auto after = [collect](const std::string& make, const std::string& use) {
+    return "(function() local p = " + make + collect + "return " + use + " end)()";
+  };
+  const std::string member = after("T.Holder().pos", "p.x");
+  const std::string reference = after("T.Holder().Pos()", "p.y");
+  const std::string pointer = after("T.Holder().PosPtr()", "p.x");
+  const std::string getter = after("T.Holder().Position", "p.y");
+  const std::string cast = after("__cast(T.Multi(), T.Mixin)", "p.Tag()");
+  const std::string castOfMember = after("__cast(T.Holder().pos, T.Vec)", "p.x");
+  const std::string closure = after("T.Holder().pos.Length2", "p()");
+  const std::string loop =
+      "(function() local s = 0 for i = 1, 50 do local p = T.Holder().pos; local q = T.Holder().Pos(); "
+      "local c = __cast(T.Multi(), T.Mixin); collectgarbage(); s = s + p.x + q.y + c.Tag() end return s end)()";
+  CheckCases(
+      {
+          {member.c_str(), "3", ""},
+          {reference.c_str(), "4", ""},
+          {pointer.c_str(), "3", ""},
+          {getter.c_str(), "4", ""},
+          {cast.c_str(), "77", ""},
+          {castOfMember.c_str(), "3", ""},
+          {closure.c_str(), "25", ""},
+          {loop.c_str(), "4200", ""},
+          // A source ended by hand ends its aliases.
+          {"(function() local h = T.Holder(); local p = h.pos; getmetatable(h).__gc(h); return p.x end)()", "nil",
+           "MetaOperatorIndex: panic - null object for x.\n"},
+          {"(function() local h = T.Holder(); local p = h.Pos(); getmetatable(h).__gc(h); return p + p end)()", "nil",
+           "GenericClass::LuaOperatorCallProxieFunction: panic - null object for operator __add of class T.Vec.\n"},
+          {"(function() local h = T.Holder(); local c = __cast(h.pos, T.Vec); getmetatable(h).__gc(h); "
+           "return __cast(c, T.Vec) end)()",
+           "nil", ""},
+      },
+      "");
+  // The raw pointer of a smart pointer keeps the smart pointer, and so its reference, alive.
+  g_Children.push_back(new Widget(5));
+  ASSERT_EQ(Run("raw = T.GetChild(0).get()"), "");
+  g_Children.clear();
+  Collect();
+  EXPECT_EQ(g_Alive, 1);
+  EXPECT_EQ(Eval("raw.GetId()"), "5");
+  ASSERT_EQ(Run("raw = nil"), "");
+  Collect();
+  EXPECT_EQ(g_Alive, 0);
+  EXPECT_EQ(Holder::alive, 0);
 }
 
 TEST_F(SbindObjectTest, ScriptErrorsInsideBoundCallsLeakNothing) {

@@ -360,6 +360,8 @@ class SbindClassTest : public SbindTest {
     t->AddFunction(NewFunctionClass("base", &TakeBase));
     t->AddFunction(NewFunctionClass("constBase", &TakeConstBase));
     t->AddFunction(NewFunctionClass("basePtr", &TakeBasePtr));
+    t->AddFunction(NewFunctionClass("ptrOrNarrow", &TakeBasePtr))->AddFunction(NewFunctionClass("ptrOrNarrow", &FNarrow));
+    t->AddFunction(NewFunctionClass("ptrOrWide", &TakeBasePtr))->AddFunction(NewFunctionClass("ptrOrWide", &FWide));
     t->AddFunction(NewFunctionClass("baseValue", &TakeBaseValue));
     t->AddFunction(NewFunctionClass("label", &TakeLabel));
     t->AddFunction(NewFunctionClass("throws", &ThrowOnLabel));
@@ -393,6 +395,10 @@ TEST_F(SbindClassTest, ClassParametersScoreExactBaseImplicitAndConst) {
       {"t.basePtr(d)", "Base* 2"},
       {"t.basePtr(cb)", ""},
       {"t.basePtr(io.stdout)", ""},
+      // nil costs 2 for a pointer: a narrow text (1) wins, a wide text (2) ties.
+      {"t.ptrOrNarrow(nil)", "narrow null"},
+      {"t.ptrOrNarrow(d)", "Base* 2"},
+      {"t.ptrOrWide(nil)", ""},
       {"t.base(io.stdout)", ""},
       {"t.baseValue(d)", "Base 2"},
       {"t.label('abc')", "Label abc alive 4"},
