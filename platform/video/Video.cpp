@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <mutex>
@@ -175,6 +176,8 @@ struct CDeviceSurface::Backend {
   SDL_BlendMode blend = SDL_BLENDMODE_NONE;
   bool hasScale = false;
   SDL_ScaleMode scale = SDL_ScaleModeNearest;
+  // Some texel of the uploaded top level has an alpha other than 0 and 255.
+  bool translucent = false;
 };
 
 CDeviceSurface::CDeviceSurface(std::shared_ptr<DisplayShared> shared, int width, int height, int mipLevels)
@@ -326,6 +329,10 @@ bool CDevice::BindTexture(CDeviceSurface* surface, void*& result) {
   }
   const auto& top = surface->m_Levels[0];
   if (be.dirty && !(top.locked && top.lockMode == LockMode::WriteOnly)) {
+    be.translucent = std::any_of(top.pixels.begin(), top.pixels.end(), [](std::uint32_t p) {
+      const std::uint32_t a = p >> 24;
+      return a != 0 && a != 255;
+    });
     if (pad) {
       const int w = top.width;
       const int h = top.height;
@@ -389,6 +396,53 @@ int SharedCorners(const ScreenVertex* a, const ScreenVertex* b) {
   return shared;
 }
 
+// The source and destination rectangles of the copy that draws the six vertices at `v` exactly as
+// the rasteriser draws them as triangles, or false when they must go as triangles. `texWidth` and
+// `texHeight` are the texture's size without the padding; `whiteDiffers` is set where a white quad's
+// copy would be blended by a blitter of its own.
+bool AsCopy(const ScreenVertex* v, int texWidth, int texHeight, bool whiteDiffers, SDL_Rect& src, SDL_FRect& dst) {
+  // The renderer's layout: (top-left, top-right, bottom-left), (bottom-left, top-right,
+  // bottom-right), one colour.
+  const std::uint32_t c = v[0].diffuse;
+  for (int k = 1; k < 6; ++k)
+    if (v[k].diffuse != c) return false;
+  if (c == 0xFFFFFFFFu && whiteDiffers) return false;
+  auto same = [](const ScreenVertex& a, const ScreenVertex& b) {
+    return a.x == b.x && a.y == b.y && a.u == b.u && a.v == b.v;
+  };
+  if (!same(v[3], v[2]) || !same(v[4], v[1])) return false;
+  const ScreenVertex& tl = v[0];
+  const ScreenVertex& tr = v[1];
+  const ScreenVertex& bl = v[2];
+  const ScreenVertex& br = v[5];
+  if (tl.y != tr.y || tl.x != bl.x || br.x != tr.x || br.y != bl.y) return false;
+  if (tl.u != bl.u || tr.u != br.u || tl.v != tr.v || bl.v != br.v) return false;
+  // Whole pixels, upright (not mirrored), inside the range SDL's rectangles hold.
+  const float x0 = tl.x + kCentreShift;
+  const float y0 = tl.y + kCentreShift;
+  const float x1 = br.x + kCentreShift;
+  const float y1 = br.y + kCentreShift;
+  constexpr float kLimit = 1 << 24;
+  if (!(x0 > -kLimit && y0 > -kLimit && x1 < kLimit && y1 < kLimit && x0 < x1 && y0 < y1)) return false;
+  if (x0 != std::floor(x0) || y0 != std::floor(y0) || x1 != std::floor(x1) || y1 != std::floor(y1)) return false;
+  // A texel range of the quad's own size: SDL's copies sample exactly, its rasteriser too.
+  if (!(tl.u >= 0.0f && tl.v >= 0.0f && br.u <= 1.0f && br.v <= 1.0f)) return false;
+  const float w = static_cast<float>(texWidth);
+  const float h = static_cast<float>(texHeight);
+  const float l = std::round(tl.u * w);
+  const float t = std::round(tl.v * h);
+  const float r = std::round(br.u * w);
+  const float b = std::round(br.v * h);
+  constexpr float kTexelTolerance = 1.0f / 256.0f;
+  if (std::fabs(tl.u * w - l) > kTexelTolerance || std::fabs(tl.v * h - t) > kTexelTolerance ||
+      std::fabs(br.u * w - r) > kTexelTolerance || std::fabs(br.v * h - b) > kTexelTolerance)
+    return false;
+  if (r - l != x1 - x0 || b - t != y1 - y0) return false;
+  src = SDL_Rect{static_cast<int>(l), static_cast<int>(t), static_cast<int>(r - l), static_cast<int>(b - t)};
+  dst = SDL_FRect{x0, y0, x1 - x0, y1 - y0};
+  return true;
+}
+
 }  // namespace
 
 Result CDevice::DrawPrimitive(Primitive type, const ScreenVertex* vertices, int count) {
@@ -425,32 +479,108 @@ Result CDevice::DrawPrimitive(Primitive type, const ScreenVertex* vertices, int 
     std::lock_guard<std::mutex> g(m_Shared->lock);
     software = m_Shared->padTextures;
   }
+  // Upright quads go out as copies where SDL's blitters give the rasteriser's pixels: on the
+  // software renderer, except a white quad in normal blending over a texture with translucent
+  // texels (the blitter of that one case rounds differently).
+  const bool copies = software && tex && m_CopyQuads;
+  bool whiteDiffers = false;
+  if (copies && m_Blend == Blend::Normal) {
+    std::lock_guard<std::mutex> g(m_Texture->GetBackend().lock);
+    whiteDiffers = m_Texture->GetBackend().translucent;
+  }
+  const int texWidth = m_Texture ? m_Texture->GetWidth() : 0;
+  const int texHeight = m_Texture ? m_Texture->GetHeight() : 0;
+  bool modulated = false;
+  int pending = 0;  // first triangle vertex not yet sent
+  for (int i = 0; i < count; i += 3) {
+    SDL_Rect src;
+    SDL_FRect dst;
+    if (!copies || i + 6 > count || !AsCopy(vertices + i, texWidth, texHeight, whiteDiffers, src, dst)) continue;
+    if (pending < i) {
+      if (modulated) {
+        SDL_SetTextureColorMod(tex, 255, 255, 255);
+        SDL_SetTextureAlphaMod(tex, 255);
+        modulated = false;
+      }
+      if (!DrawTriangles(r, tex, vertices + pending, i - pending, software)) return FailSdl(kErrGeneric);
+    }
+    const std::uint32_t c = vertices[i].diffuse;
+    SDL_SetTextureColorMod(tex, static_cast<Uint8>(c >> 16), static_cast<Uint8>(c >> 8), static_cast<Uint8>(c));
+    SDL_SetTextureAlphaMod(tex, static_cast<Uint8>(c >> 24));
+    modulated = true;
+    if (SDL_RenderCopyF(r, tex, &src, &dst) != 0) return FailSdl(kErrGeneric);
+    ++m_CopyCount;
+    i += 3;
+    pending = i + 3;
+  }
+  if (modulated) {
+    SDL_SetTextureColorMod(tex, 255, 255, 255);
+    SDL_SetTextureAlphaMod(tex, 255);
+  }
+  if (pending < count && !DrawTriangles(r, tex, vertices + pending, count - pending, software))
+    return FailSdl(kErrGeneric);
+  ++m_DrawCount;
+  return kOk;
+}
+
+bool CDevice::DrawTriangles(void* renderer, void* texture, const ScreenVertex* vertices, int count, bool software) {
+  auto* r = static_cast<SDL_Renderer*>(renderer);
+  auto* tex = static_cast<SDL_Texture*>(texture);
   m_Xy.clear();
   m_Colors.clear();
   m_Uv.clear();
-  auto push = [&](const ScreenVertex& v) {
+  // SDL's software rasteriser takes a vertex's texel as (int)(u x padded width), then moves the
+  // triangle's last texel column and row in by one; those corners go one texel further out so that
+  // every corner lands on texel u x width.
+  const bool texels = tex && software && m_Texture;
+  const float texWidth = texels ? static_cast<float>(m_Texture->GetWidth()) : 0.0f;
+  const float texHeight = texels ? static_cast<float>(m_Texture->GetHeight()) : 0.0f;
+  float su[3] = {0, 0, 0};
+  float sv[3] = {0, 0, 0};
+  auto place = [](const ScreenVertex* tri, float size, float ScreenVertex::*coord, float out[3]) {
+    float texel[3];
+    for (int k = 0; k < 3; ++k) texel[k] = std::floor(Clamp01(tri[k].*coord) * size + 1.0f / 256.0f);
+    const float last = std::max(texel[0], std::max(texel[1], texel[2]));
+    const bool wide = texel[0] != last || texel[1] != last || texel[2] != last;
+    for (int k = 0; k < 3; ++k) {
+      const float target = texel[k] + (wide && texel[k] == last ? 1.0f : 0.0f);
+      out[k] = std::min(1.0f, (target + 0.5f) / (size + 1.0f));
+    }
+  };
+  auto push = [&](const ScreenVertex& v, int k) {
     m_Xy.push_back(v.x + kCentreShift);
     m_Xy.push_back(v.y + kCentreShift);
     m_Colors.push_back(ToSdlColor(v.diffuse));
-    if (tex) {
+    if (texels) {
+      m_Uv.push_back(su[k]);
+      m_Uv.push_back(sv[k]);
+    } else if (tex) {
       m_Uv.push_back(Clamp01(v.u));
       m_Uv.push_back(Clamp01(v.v));
     }
   };
   for (int i = 0; i < count; i += 3) {
-    for (int k = 0; k < 3; ++k) push(vertices[i + k]);
+    if (texels) {
+      place(vertices + i, texWidth, &ScreenVertex::u, su);
+      place(vertices + i, texHeight, &ScreenVertex::v, sv);
+    }
+    for (int k = 0; k < 3; ++k) push(vertices[i + k], k);
     // SDL's software renderer takes two consecutive triangles that make an axis-aligned rectangle
     // for a rectangle fill or copy, which loses the colour and blending of all but the last such
     // rectangle of a call and samples textures differently: an empty triangle keeps them apart.
-    if (software && i + 3 < count && SharedCorners(vertices + i, vertices + i + 3) >= 2)
-      for (int k = 0; k < 3; ++k) push(vertices[i]);
+    if (software && i + 3 < count && SharedCorners(vertices + i, vertices + i + 3) >= 2) {
+      if (texels) {
+        place(vertices + i, texWidth, &ScreenVertex::u, su);
+        place(vertices + i, texHeight, &ScreenVertex::v, sv);
+        su[1] = su[2] = su[0];
+        sv[1] = sv[2] = sv[0];
+      }
+      for (int k = 0; k < 3; ++k) push(vertices[i], k);
+    }
   }
   const int sent = static_cast<int>(m_Colors.size());
-  if (SDL_RenderGeometryRaw(r, tex, m_Xy.data(), 8, reinterpret_cast<const SDL_Color*>(m_Colors.data()), 4,
-                            tex ? m_Uv.data() : nullptr, 8, sent, nullptr, 0, 0) != 0)
-    return FailSdl(kErrGeneric);
-  ++m_DrawCount;
-  return kOk;
+  return SDL_RenderGeometryRaw(r, tex, m_Xy.data(), 8, reinterpret_cast<const SDL_Color*>(m_Colors.data()), 4,
+                               tex ? m_Uv.data() : nullptr, 8, sent, nullptr, 0, 0) == 0;
 }
 
 Result CDevice::Present() {
