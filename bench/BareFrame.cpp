@@ -11,6 +11,9 @@
 
 int main(int argc, char** argv) {
   const double seconds = argc > 1 ? std::atof(argv[1]) : 0.0;
+  // As in the program: a window's own pixel buffer stays a plain buffer (this only matters to the
+  // software renderer, which draws into it).
+  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   if (SDL_Init(SDL_INIT_VIDEO) != 0) {
     std::fprintf(stderr, "bare_frame: %s\n", SDL_GetError());
     return 1;

@@ -34,10 +34,16 @@ if [[ "${1:-}" == "--measure" ]]; then
   sleep "$seconds"
   t1="$(ticks)"
   s1="$(date +%s.%N)"
-  kill -TERM "$pid" 2>/dev/null || true
-  wait "$pid" 2>/dev/null || true
   hz="$(getconf CLK_TCK)"
   awk -v t="$((t1 - t0))" -v hz="$hz" -v s0="$s0" -v s1="$s1" 'BEGIN { printf "%.1f\n", 100 * t / hz / (s1 - s0) }' >"$out"
+  # SDL turns SIGTERM into a quit request; whatever is still running 5 s later is killed.
+  kill -TERM "$pid" 2>/dev/null || true
+  for _ in 1 2 3 4 5 6 7 8 9 10; do
+    kill -0 "$pid" 2>/dev/null || break
+    sleep 0.5
+  done
+  kill -KILL "$pid" 2>/dev/null || true
+  wait "$pid" 2>/dev/null || true
   exit 0
 fi
 
@@ -62,13 +68,27 @@ program_job=$!
 sleep 1  # xvfb-run -a picks a free display number: the second server starts after the first
 (xvfb-run -a -s "$SERVER_ARGS" "$SELF" --measure "$SECONDS_RUN" "$WORK/bare" "$BARE") &
 bare_job=$!
+sleep 1
+# The bare program once more on SDL's software renderer, the renderer the program draws with
+# where OpenGL is only a software rasteriser (as on Xvfb).
+(SDL_RENDER_DRIVER=software xvfb-run -a -s "$SERVER_ARGS" "$SELF" --measure "$SECONDS_RUN" "$WORK/bare-software" \
+  "$BARE") &
+bare_software_job=$!
 wait "$program_job" || true
 wait "$bare_job" || true
+wait "$bare_software_job" || true
 
-program_cpu="$(cat "$WORK/program" 2>/dev/null || echo failed)"
-bare_cpu="$(cat "$WORK/bare" 2>/dev/null || echo failed)"
-echo "program (q5, start-up frame): ${program_cpu} % of a core"
-echo "bare SDL (bare_frame):        ${bare_cpu} % of a core"
-if [[ "$program_cpu" =~ ^[0-9.]+$ && "$bare_cpu" =~ ^[0-9.]+$ ]]; then
-  awk -v a="$program_cpu" -v b="$bare_cpu" 'BEGIN { if (b > 0) printf "ratio program / bare: %.2f\n", a / b }'
-fi
+result() { cat "$WORK/$1" 2>/dev/null || echo failed; }
+ratio() {
+  if [[ "$1" =~ ^[0-9.]+$ && "$2" =~ ^[0-9.]+$ ]]; then
+    awk -v a="$1" -v b="$2" 'BEGIN { if (b > 0) printf "%.2f", a / b; else printf "-" }'
+  else
+    printf -- "-"
+  fi
+}
+program_cpu="$(result program)"
+bare_cpu="$(result bare)"
+bare_software_cpu="$(result bare-software)"
+echo "program (q5, start-up frame):            ${program_cpu} % of a core"
+echo "bare SDL (bare_frame, renderer it picks): ${bare_cpu} % of a core  ratio $(ratio "$program_cpu" "$bare_cpu")"
+echo "bare SDL on SDL's software renderer:      ${bare_software_cpu} % of a core  ratio $(ratio "$program_cpu" "$bare_software_cpu")"

@@ -232,7 +232,10 @@ Result CDeviceSurface::Unlock(int level) {
 
 struct CBackBuffer::Backend {
   std::shared_ptr<DisplayShared> shared;
-  SDL_Texture* texture = nullptr;  // null for a memory target: its surface is the back buffer
+  // Null where the device draws on the target itself: a memory target, or a window whose
+  // renderer keeps the frame in the window between presents (SDL's software renderer).
+  SDL_Texture* texture = nullptr;
+  bool window = false;  // presenting shows the frame on a window
   unsigned generation = 0;
   ~Backend() {
     if (!texture) return;
@@ -443,6 +446,49 @@ bool AsCopy(const ScreenVertex* v, int texWidth, int texHeight, bool whiteDiffer
   return true;
 }
 
+// The rectangle that two opaque, one-coloured triangles at `v` split along a diagonal cover, on
+// whole pixels; false for anything else. Filled in normal blending, such a rectangle takes the
+// colour as it is, which a plain rectangle fill gives exactly.
+bool AsFill(const ScreenVertex* v, SDL_FRect& rect) {
+  const std::uint32_t c = v[0].diffuse;
+  if ((c >> 24) != 0xFF) return false;
+  for (int k = 1; k < 6; ++k)
+    if (v[k].diffuse != c) return false;
+  float x0 = v[0].x, x1 = v[0].x, y0 = v[0].y, y1 = v[0].y;
+  for (int k = 1; k < 6; ++k) {
+    x0 = std::min(x0, v[k].x);
+    x1 = std::max(x1, v[k].x);
+    y0 = std::min(y0, v[k].y);
+    y1 = std::max(y1, v[k].y);
+  }
+  // Each triangle: three different corners of the rectangle; the corner each leaves out is
+  // opposite the other's.
+  int missing[2] = {0, 0};
+  for (int t = 0; t < 2; ++t) {
+    int corners = 0;
+    for (int k = 0; k < 3; ++k) {
+      const ScreenVertex& p = v[t * 3 + k];
+      const bool left = p.x == x0;
+      const bool top = p.y == y0;
+      if ((!left && p.x != x1) || (!top && p.y != y1)) return false;
+      corners |= 1 << ((left ? 0 : 1) + (top ? 0 : 2));
+    }
+    if (__builtin_popcount(static_cast<unsigned>(corners)) != 3) return false;
+    missing[t] = corners ^ 15;
+  }
+  // Top-left (1) with bottom-right (8), or top-right (2) with bottom-left (4).
+  if (missing[0] + missing[1] != 9 && missing[0] + missing[1] != 6) return false;
+  x0 += kCentreShift;
+  y0 += kCentreShift;
+  x1 += kCentreShift;
+  y1 += kCentreShift;
+  constexpr float kLimit = 1 << 24;
+  if (!(x0 > -kLimit && y0 > -kLimit && x1 < kLimit && y1 < kLimit && x0 < x1 && y0 < y1)) return false;
+  if (x0 != std::floor(x0) || y0 != std::floor(y0) || x1 != std::floor(x1) || y1 != std::floor(y1)) return false;
+  rect = SDL_FRect{x0, y0, x1 - x0, y1 - y0};
+  return true;
+}
+
 }  // namespace
 
 Result CDevice::DrawPrimitive(Primitive type, const ScreenVertex* vertices, int count) {
@@ -488,31 +534,50 @@ Result CDevice::DrawPrimitive(Primitive type, const ScreenVertex* vertices, int 
     std::lock_guard<std::mutex> g(m_Texture->GetBackend().lock);
     whiteDiffers = m_Texture->GetBackend().translucent;
   }
+  // Opaque untextured rectangles in normal blending go out as plain fills.
+  const bool fills = software && !tex && m_CopyQuads && m_Blend == Blend::Normal;
+  const SDL_BlendMode drawBlend = m_Blend == Blend::Additive ? SDL_BLENDMODE_ADD : SDL_BLENDMODE_BLEND;
   const int texWidth = m_Texture ? m_Texture->GetWidth() : 0;
   const int texHeight = m_Texture ? m_Texture->GetHeight() : 0;
   bool modulated = false;
+  bool filled = false;
   int pending = 0;  // first triangle vertex not yet sent
   for (int i = 0; i < count; i += 3) {
     SDL_Rect src;
     SDL_FRect dst;
-    if (!copies || i + 6 > count || !AsCopy(vertices + i, texWidth, texHeight, whiteDiffers, src, dst)) continue;
+    if (i + 6 > count) break;
+    const bool copy = copies && AsCopy(vertices + i, texWidth, texHeight, whiteDiffers, src, dst);
+    const bool fill = !copy && fills && AsFill(vertices + i, dst);
+    if (!copy && !fill) continue;
     if (pending < i) {
       if (modulated) {
         SDL_SetTextureColorMod(tex, 255, 255, 255);
         SDL_SetTextureAlphaMod(tex, 255);
         modulated = false;
       }
+      if (filled) {
+        SDL_SetRenderDrawBlendMode(r, drawBlend);
+        filled = false;
+      }
       if (!DrawTriangles(r, tex, vertices + pending, i - pending, software)) return FailSdl(kErrGeneric);
     }
     const std::uint32_t c = vertices[i].diffuse;
-    SDL_SetTextureColorMod(tex, static_cast<Uint8>(c >> 16), static_cast<Uint8>(c >> 8), static_cast<Uint8>(c));
-    SDL_SetTextureAlphaMod(tex, static_cast<Uint8>(c >> 24));
-    modulated = true;
-    if (SDL_RenderCopyF(r, tex, &src, &dst) != 0) return FailSdl(kErrGeneric);
+    if (copy) {
+      SDL_SetTextureColorMod(tex, static_cast<Uint8>(c >> 16), static_cast<Uint8>(c >> 8), static_cast<Uint8>(c));
+      SDL_SetTextureAlphaMod(tex, static_cast<Uint8>(c >> 24));
+      modulated = true;
+      if (SDL_RenderCopyF(r, tex, &src, &dst) != 0) return FailSdl(kErrGeneric);
+    } else {
+      if (!filled) SDL_SetRenderDrawBlendMode(r, SDL_BLENDMODE_NONE);
+      filled = true;
+      SDL_SetRenderDrawColor(r, static_cast<Uint8>(c >> 16), static_cast<Uint8>(c >> 8), static_cast<Uint8>(c), 255);
+      if (SDL_RenderFillRectF(r, &dst) != 0) return FailSdl(kErrGeneric);
+    }
     ++m_CopyCount;
     i += 3;
     pending = i + 3;
   }
+  if (filled) SDL_SetRenderDrawBlendMode(r, drawBlend);
   if (modulated) {
     SDL_SetTextureColorMod(tex, 255, 255, 255);
     SDL_SetTextureAlphaMod(tex, 255);
@@ -587,7 +652,11 @@ Result CDevice::Present() {
   SDL_Renderer* r = CurrentRenderer(*m_Shared);
   if (!r) return Fail(kErrNotBound, "");
   SDL_Texture* bb = m_BackBuffer->GetBackend().texture;
-  if (!bb) return SDL_RenderFlush(r) == 0 ? kOk : FailSdl(kErrGeneric);
+  if (!bb) {
+    if (!m_BackBuffer->GetBackend().window) return SDL_RenderFlush(r) == 0 ? kOk : FailSdl(kErrGeneric);
+    SDL_RenderPresent(r);
+    return kOk;
+  }
   if (SDL_SetRenderTarget(r, nullptr) != 0) return FailSdl(kErrGeneric);
   SDL_SetRenderDrawColor(r, 0, 0, 0, 255);
   SDL_RenderClear(r);
@@ -614,6 +683,23 @@ Result CDevice::ReadBack(int x, int y, int width, int height, std::uint32_t* pix
 // Displays.
 
 namespace {
+
+// An OpenGL renderer over one of Mesa's software rasterisers: no acceleration at all, and SDL's own
+// software renderer draws the same frames for less.
+bool RasterisesInSoftware(SDL_Renderer* renderer) {
+  SDL_RendererInfo info;
+  if (SDL_GetRendererInfo(renderer, &info) != 0 || !info.name || std::strncmp(info.name, "opengl", 6) != 0)
+    return false;
+  // The renderer's context is current after its creation.
+  using GetString = const unsigned char* (*)(unsigned);
+  const auto getString = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+  constexpr unsigned kGlRenderer = 0x1F01;
+  const char* name = getString ? reinterpret_cast<const char*>(getString(kGlRenderer)) : nullptr;
+  if (!name) return false;
+  for (const char* rasteriser : {"llvmpipe", "softpipe", "Software Rasterizer", "swrast"})
+    if (std::strstr(name, rasteriser)) return true;
+  return false;
+}
 
 int SDLCALL WatchResets(void* userdata, SDL_Event* event) {
   if (event->type == SDL_RENDER_DEVICE_RESET || event->type == SDL_RENDER_TARGETS_RESET)
@@ -682,6 +768,10 @@ Result CDisplay::SetCooperativeLevel(CTarget* target, bool fullscreen) {
       const bool headless = driver && (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0);
       if (!headless)
         renderer = SDL_CreateRenderer(impl.window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_TARGETTEXTURE);
+      if (renderer && RasterisesInSoftware(renderer)) {
+        SDL_DestroyRenderer(renderer);
+        renderer = nullptr;
+      }
       if (!renderer)
         renderer = SDL_CreateRenderer(impl.window, -1, SDL_RENDERER_SOFTWARE | SDL_RENDERER_TARGETTEXTURE);
     } else {
@@ -767,6 +857,18 @@ Result CDisplay::CreateBackBuffer(int width, int height, std::unique_ptr<CBackBu
     return kOk;
   }
   if (width <= 0 || height <= 0) return Fail(kErrInvalidParams, "back buffer size");
+  backend->window = true;
+  bool software = false;
+  {
+    std::lock_guard<std::mutex> g(m_Shared->lock);
+    software = m_Shared->padTextures;
+  }
+  // SDL's software renderer draws into the window's own pixel buffer, which keeps the frame after
+  // it was shown (for read-back): no texture and no copy at each present.
+  if (software) {
+    out.reset(new CBackBuffer(width, height, 32, std::move(backend)));
+    return kOk;
+  }
   backend->texture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, width, height);
   if (!backend->texture) return FailSdl(kErrGeneric);
   SDL_SetTextureBlendMode(backend->texture, SDL_BLENDMODE_NONE);

@@ -214,10 +214,11 @@ class CDevice {
   std::uint64_t GetBackendDrawCount() const { return m_DrawCount; }
   // Upright, axis-aligned textured quads (the two triangles top-left, top-right, bottom-left and
   // bottom-left, top-right, bottom-right in one colour, on whole pixels, one texel per pixel) are
-  // drawn as copies where those give the same pixels as triangles; off draws every triangle as
-  // geometry. On by default.
+  // drawn as copies, and opaque untextured rectangles (two one-coloured triangles split along a
+  // diagonal, on whole pixels, normal blending) as fills, where those give the same pixels as
+  // triangles; off draws every triangle as geometry. On by default.
   void SetQuadCopies(bool on) { m_CopyQuads = on; }
-  // Quads drawn as copies since the device was made.
+  // Quads drawn as copies or fills since the device was made.
   std::uint64_t GetQuadCopyCount() const { return m_CopyCount; }
 
  private:

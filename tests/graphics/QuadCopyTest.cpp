@@ -1,5 +1,5 @@
-// Upright textured quads on the software device go out as copies; every other triangle as
-// geometry. The same frame drawn both ways must come out pixel for pixel the same, and a part of a
+// Upright textured quads on the software device go out as copies, opaque untextured rectangles
+// as fills; every other triangle as geometry. The same frame drawn both ways must come out pixel for pixel the same, and a part of a
 // texture drawn one texel per pixel must show exactly that part's texels either way.
 #include <gtest/gtest.h>
 
@@ -48,7 +48,8 @@ class QuadCopyTest : public RendererTest {
     return pixels;
   }
 
-  // A busy background: stripes of colour with alpha, so that blending shows.
+  // A busy background of opaque stripes (each one fill), so that blending shows.
+  static constexpr std::uint64_t kBackgroundFills = 8;
   void Background() {
     for (int i = 0; i < 8; ++i)
       renderer->RenderFilledPoly4(Poly4FromRect(Rect<float>(static_cast<float>(i * 20), 0, 20, 120)),
@@ -101,10 +102,56 @@ TEST_F(QuadCopyTest, UprightQuadsAreTheSamePixelsAsCopiesAndAsTriangles) {
     const auto triangles = Draw(false, draw, asTriangles);
     const auto copied = Draw(true, draw, asCopies);
     EXPECT_EQ(0u, asTriangles);
-    EXPECT_EQ(c.copied ? 1u : 0u, asCopies);
+    EXPECT_EQ(kBackgroundFills + (c.copied ? 1u : 0u), asCopies);
     ASSERT_EQ(triangles.size(), copied.size());
     int differ = 0;
     for (std::size_t i = 0; i < triangles.size(); ++i) differ += triangles[i] != copied[i];
+    EXPECT_EQ(0, differ);
+  }
+}
+
+struct FillCase {
+  const char* name;
+  int blend;
+  Color colour;
+  wz::misc::Poly<4> poly;
+  bool filled;  // expected to go out as a fill
+};
+
+TEST_F(QuadCopyTest, OpaqueRectanglesAreTheSamePixelsAsFillsAndAsTriangles) {
+  const int N = CRenderer::BlendNormal;
+  const int A = CRenderer::BlendAdditive;
+  const FillCase cases[] = {
+      {"opaque", N, Color(200, 100, 50), Poly4FromRect(Rect<float>(10, 10, 40, 30)), true},
+      {"other diagonal", N, Color(20, 100, 250),
+       wz::misc::Poly4FromPoints(Vector<float>(60, 10), Vector<float>(60, 40), Vector<float>(20, 40),
+                                 Vector<float>(20, 10)),
+       true},
+      {"partly outside the window", N, Color(90, 90, 250), Poly4FromRect(Rect<float>(130, 100, 60, 60)), true},
+      {"translucent", N, Color(200, 100, 50, 128), Poly4FromRect(Rect<float>(10, 10, 40, 30)), false},
+      {"additive", A, Color(200, 100, 50), Poly4FromRect(Rect<float>(10, 10, 40, 30)), false},
+      {"half pixels", N, Color(200, 100, 50), Poly4FromRect(Rect<float>(10.5f, 10, 40, 30)), false},
+      {"not a rectangle", N, Color(200, 100, 50),
+       wz::misc::Poly4FromPoints(Vector<float>(10, 10), Vector<float>(50, 10), Vector<float>(60, 40),
+                                 Vector<float>(10, 40)),
+       false},
+  };
+  for (const FillCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto draw = [&] {
+      Background();
+      renderer->SetBlendMode(c.blend);
+      renderer->RenderFilledPoly4(c.poly, c.colour);
+    };
+    std::uint64_t asTriangles = 0;
+    std::uint64_t asFills = 0;
+    const auto triangles = Draw(false, draw, asTriangles);
+    const auto filled = Draw(true, draw, asFills);
+    EXPECT_EQ(0u, asTriangles);
+    EXPECT_EQ(kBackgroundFills + (c.filled ? 1u : 0u), asFills);
+    ASSERT_EQ(triangles.size(), filled.size());
+    int differ = 0;
+    for (std::size_t i = 0; i < triangles.size(); ++i) differ += triangles[i] != filled[i];
     EXPECT_EQ(0, differ);
   }
 }
@@ -133,6 +180,13 @@ TEST_F(QuadCopyTest, BatchesKeepTheirOrderWithLinesAndTrianglesBetweenCopies) {
         renderer->RenderLine(Vector<float>(0, y + 8.0f), Vector<float>(159, y + 20.0f), Color(255, 255, 0, 180));
       renderer->RenderTexture(&tb, Rect<float>(x + 20.0f, y, 12, 10), Rect<int>(2, 3, 12, 10),
                               Color(255, 255, 255, 200));
+      // An opaque rectangle in normal blending (a fill), and one in additive blending (triangles).
+      if (i == 1 || i == 4) {
+        renderer->PushState();
+        if (i == 1) renderer->SetBlendMode(CRenderer::BlendNormal);
+        renderer->RenderFilledPoly4(Poly4FromRect(Rect<float>(x + 5.0f, y + 3.0f, 14, 9)), Color(40, 200, 90));
+        renderer->PopState();
+      }
       renderer->SetBlendMode(i % 3 == 0 ? CRenderer::BlendAdditive : CRenderer::BlendNormal);
     }
   };
@@ -141,7 +195,7 @@ TEST_F(QuadCopyTest, BatchesKeepTheirOrderWithLinesAndTrianglesBetweenCopies) {
   const auto triangles = Draw(false, draw, asTriangles);
   const auto copied = Draw(true, draw, asCopies);
   EXPECT_EQ(0u, asTriangles);
-  EXPECT_EQ(12u, asCopies);
+  EXPECT_EQ(kBackgroundFills + 12u + 1u, asCopies);
   ASSERT_EQ(triangles.size(), copied.size());
   int differ = 0;
   for (std::size_t i = 0; i < triangles.size(); ++i) differ += triangles[i] != copied[i];
