@@ -498,10 +498,25 @@ Result CDevice::DrawPrimitive(Primitive type, const ScreenVertex* vertices, int 
   if (type == Primitive::LineList) {
     count -= count % 2;
     if (count == 0) return kOk;
-    SDL_SetRenderDrawBlendMode(r, m_Blend == Blend::Additive ? SDL_BLENDMODE_ADD : SDL_BLENDMODE_BLEND);
+    const SDL_BlendMode blend = m_Blend == Blend::Additive ? SDL_BLENDMODE_ADD : SDL_BLENDMODE_BLEND;
+    // An opaque line in normal blending takes its colour as it is: drawn without blending, the
+    // same pixels for less.
+    bool software = false;
+    {
+      std::lock_guard<std::mutex> g(m_Shared->lock);
+      software = m_Shared->padTextures;
+    }
+    const bool plain = software && m_CopyQuads && m_Blend == Blend::Normal;
+    SDL_BlendMode current = blend;
+    SDL_SetRenderDrawBlendMode(r, blend);
     for (int i = 0; i < count; i += 2) {
       const ScreenVertex& a = vertices[i];
       const ScreenVertex& b = vertices[i + 1];
+      const SDL_BlendMode wanted = plain && (a.diffuse >> 24) == 0xFF ? SDL_BLENDMODE_NONE : blend;
+      if (wanted != current) {
+        SDL_SetRenderDrawBlendMode(r, wanted);
+        current = wanted;
+      }
       SDL_SetRenderDrawColor(r, static_cast<Uint8>(a.diffuse >> 16), static_cast<Uint8>(a.diffuse >> 8),
                              static_cast<Uint8>(a.diffuse), static_cast<Uint8>(a.diffuse >> 24));
       if (SDL_RenderDrawLineF(r, a.x + kCentreShift, a.y + kCentreShift, b.x + kCentreShift,

@@ -216,7 +216,8 @@ class CDevice {
   // bottom-left, top-right, bottom-right in one colour, on whole pixels, one texel per pixel) are
   // drawn as copies, and opaque untextured rectangles (two one-coloured triangles split along a
   // diagonal, on whole pixels, normal blending) as fills, where those give the same pixels as
-  // triangles; off draws every triangle as geometry. On by default.
+  // triangles, and opaque lines in normal blending are drawn without blending; off draws every
+  // triangle as geometry and every line blended. On by default.
   void SetQuadCopies(bool on) { m_CopyQuads = on; }
   // Quads drawn as copies or fills since the device was made.
   std::uint64_t GetQuadCopyCount() const { return m_CopyCount; }

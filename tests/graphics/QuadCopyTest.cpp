@@ -156,8 +156,9 @@ TEST_F(QuadCopyTest, OpaqueRectanglesAreTheSamePixelsAsFillsAndAsTriangles) {
   }
 }
 
-// Overlapping translucent quads of one texture with lines, other textures, a rotated quad and blend
-// changes between them: copies and triangles of one batch keep their order.
+// Overlapping translucent quads of one texture with lines (opaque and translucent), other
+// textures, a rotated quad, rectangles and blend changes between them: copies, fills and triangles
+// of one batch keep their order.
 TEST_F(QuadCopyTest, BatchesKeepTheirOrderWithLinesAndTrianglesBetweenCopies) {
   auto a = MakeSurface(32, 32, CSurface::PF_A8R8G8B8, Translucent);
   auto b = MakeSurface(16, 16, CSurface::PF_A8R8G8B8, Binary);
@@ -178,6 +179,8 @@ TEST_F(QuadCopyTest, BatchesKeepTheirOrderWithLinesAndTrianglesBetweenCopies) {
       }
       if (i % 2 == 1)
         renderer->RenderLine(Vector<float>(0, y + 8.0f), Vector<float>(159, y + 20.0f), Color(255, 255, 0, 180));
+      else
+        renderer->RenderLine(Vector<float>(3, y + 30.0f), Vector<float>(150, y - 4.0f), Color(0, 255, 255));
       renderer->RenderTexture(&tb, Rect<float>(x + 20.0f, y, 12, 10), Rect<int>(2, 3, 12, 10),
                               Color(255, 255, 255, 200));
       // An opaque rectangle in normal blending (a fill), and one in additive blending (triangles).
