@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <mutex>
@@ -175,6 +176,8 @@ struct CDeviceSurface::Backend {
   SDL_BlendMode blend = SDL_BLENDMODE_NONE;
   bool hasScale = false;
   SDL_ScaleMode scale = SDL_ScaleModeNearest;
+  // Some texel of the uploaded top level has an alpha other than 0 and 255.
+  bool translucent = false;
 };
 
 CDeviceSurface::CDeviceSurface(std::shared_ptr<DisplayShared> shared, int width, int height, int mipLevels)
@@ -229,7 +232,10 @@ Result CDeviceSurface::Unlock(int level) {
 
 struct CBackBuffer::Backend {
   std::shared_ptr<DisplayShared> shared;
-  SDL_Texture* texture = nullptr;  // null for a memory target: its surface is the back buffer
+  // Null where the device draws on the target itself: a memory target, or a window whose
+  // renderer keeps the frame in the window between presents (SDL's software renderer).
+  SDL_Texture* texture = nullptr;
+  bool window = false;  // presenting shows the frame on a window
   unsigned generation = 0;
   ~Backend() {
     if (!texture) return;
@@ -326,6 +332,10 @@ bool CDevice::BindTexture(CDeviceSurface* surface, void*& result) {
   }
   const auto& top = surface->m_Levels[0];
   if (be.dirty && !(top.locked && top.lockMode == LockMode::WriteOnly)) {
+    be.translucent = std::any_of(top.pixels.begin(), top.pixels.end(), [](std::uint32_t p) {
+      const std::uint32_t a = p >> 24;
+      return a != 0 && a != 255;
+    });
     if (pad) {
       const int w = top.width;
       const int h = top.height;
@@ -389,6 +399,96 @@ int SharedCorners(const ScreenVertex* a, const ScreenVertex* b) {
   return shared;
 }
 
+// The source and destination rectangles of the copy that draws the six vertices at `v` exactly as
+// the rasteriser draws them as triangles, or false when they must go as triangles. `texWidth` and
+// `texHeight` are the texture's size without the padding; `whiteDiffers` is set where a white quad's
+// copy would be blended by a blitter of its own.
+bool AsCopy(const ScreenVertex* v, int texWidth, int texHeight, bool whiteDiffers, SDL_Rect& src, SDL_FRect& dst) {
+  // The renderer's layout: (top-left, top-right, bottom-left), (bottom-left, top-right,
+  // bottom-right), one colour.
+  const std::uint32_t c = v[0].diffuse;
+  for (int k = 1; k < 6; ++k)
+    if (v[k].diffuse != c) return false;
+  if (c == 0xFFFFFFFFu && whiteDiffers) return false;
+  auto same = [](const ScreenVertex& a, const ScreenVertex& b) {
+    return a.x == b.x && a.y == b.y && a.u == b.u && a.v == b.v;
+  };
+  if (!same(v[3], v[2]) || !same(v[4], v[1])) return false;
+  const ScreenVertex& tl = v[0];
+  const ScreenVertex& tr = v[1];
+  const ScreenVertex& bl = v[2];
+  const ScreenVertex& br = v[5];
+  if (tl.y != tr.y || tl.x != bl.x || br.x != tr.x || br.y != bl.y) return false;
+  if (tl.u != bl.u || tr.u != br.u || tl.v != tr.v || bl.v != br.v) return false;
+  // Whole pixels, upright (not mirrored), inside the range SDL's rectangles hold.
+  const float x0 = tl.x + kCentreShift;
+  const float y0 = tl.y + kCentreShift;
+  const float x1 = br.x + kCentreShift;
+  const float y1 = br.y + kCentreShift;
+  constexpr float kLimit = 1 << 24;
+  if (!(x0 > -kLimit && y0 > -kLimit && x1 < kLimit && y1 < kLimit && x0 < x1 && y0 < y1)) return false;
+  if (x0 != std::floor(x0) || y0 != std::floor(y0) || x1 != std::floor(x1) || y1 != std::floor(y1)) return false;
+  // A texel range of the quad's own size: SDL's copies sample exactly, its rasteriser too.
+  if (!(tl.u >= 0.0f && tl.v >= 0.0f && br.u <= 1.0f && br.v <= 1.0f)) return false;
+  const float w = static_cast<float>(texWidth);
+  const float h = static_cast<float>(texHeight);
+  const float l = std::round(tl.u * w);
+  const float t = std::round(tl.v * h);
+  const float r = std::round(br.u * w);
+  const float b = std::round(br.v * h);
+  constexpr float kTexelTolerance = 1.0f / 256.0f;
+  if (std::fabs(tl.u * w - l) > kTexelTolerance || std::fabs(tl.v * h - t) > kTexelTolerance ||
+      std::fabs(br.u * w - r) > kTexelTolerance || std::fabs(br.v * h - b) > kTexelTolerance)
+    return false;
+  if (r - l != x1 - x0 || b - t != y1 - y0) return false;
+  src = SDL_Rect{static_cast<int>(l), static_cast<int>(t), static_cast<int>(r - l), static_cast<int>(b - t)};
+  dst = SDL_FRect{x0, y0, x1 - x0, y1 - y0};
+  return true;
+}
+
+// The rectangle that two opaque, one-coloured triangles at `v` split along a diagonal cover, on
+// whole pixels; false for anything else. Filled in normal blending, such a rectangle takes the
+// colour as it is, which a plain rectangle fill gives exactly.
+bool AsFill(const ScreenVertex* v, SDL_FRect& rect) {
+  const std::uint32_t c = v[0].diffuse;
+  if ((c >> 24) != 0xFF) return false;
+  for (int k = 1; k < 6; ++k)
+    if (v[k].diffuse != c) return false;
+  float x0 = v[0].x, x1 = v[0].x, y0 = v[0].y, y1 = v[0].y;
+  for (int k = 1; k < 6; ++k) {
+    x0 = std::min(x0, v[k].x);
+    x1 = std::max(x1, v[k].x);
+    y0 = std::min(y0, v[k].y);
+    y1 = std::max(y1, v[k].y);
+  }
+  // Each triangle: three different corners of the rectangle; the corner each leaves out is
+  // opposite the other's.
+  int missing[2] = {0, 0};
+  for (int t = 0; t < 2; ++t) {
+    int corners = 0;
+    for (int k = 0; k < 3; ++k) {
+      const ScreenVertex& p = v[t * 3 + k];
+      const bool left = p.x == x0;
+      const bool top = p.y == y0;
+      if ((!left && p.x != x1) || (!top && p.y != y1)) return false;
+      corners |= 1 << ((left ? 0 : 1) + (top ? 0 : 2));
+    }
+    if (__builtin_popcount(static_cast<unsigned>(corners)) != 3) return false;
+    missing[t] = corners ^ 15;
+  }
+  // Top-left (1) with bottom-right (8), or top-right (2) with bottom-left (4).
+  if (missing[0] + missing[1] != 9 && missing[0] + missing[1] != 6) return false;
+  x0 += kCentreShift;
+  y0 += kCentreShift;
+  x1 += kCentreShift;
+  y1 += kCentreShift;
+  constexpr float kLimit = 1 << 24;
+  if (!(x0 > -kLimit && y0 > -kLimit && x1 < kLimit && y1 < kLimit && x0 < x1 && y0 < y1)) return false;
+  if (x0 != std::floor(x0) || y0 != std::floor(y0) || x1 != std::floor(x1) || y1 != std::floor(y1)) return false;
+  rect = SDL_FRect{x0, y0, x1 - x0, y1 - y0};
+  return true;
+}
+
 }  // namespace
 
 Result CDevice::DrawPrimitive(Primitive type, const ScreenVertex* vertices, int count) {
@@ -398,10 +498,25 @@ Result CDevice::DrawPrimitive(Primitive type, const ScreenVertex* vertices, int 
   if (type == Primitive::LineList) {
     count -= count % 2;
     if (count == 0) return kOk;
-    SDL_SetRenderDrawBlendMode(r, m_Blend == Blend::Additive ? SDL_BLENDMODE_ADD : SDL_BLENDMODE_BLEND);
+    const SDL_BlendMode blend = m_Blend == Blend::Additive ? SDL_BLENDMODE_ADD : SDL_BLENDMODE_BLEND;
+    // An opaque line in normal blending takes its colour as it is: drawn without blending, the
+    // same pixels for less.
+    bool software = false;
+    {
+      std::lock_guard<std::mutex> g(m_Shared->lock);
+      software = m_Shared->padTextures;
+    }
+    const bool plain = software && m_CopyQuads && m_Blend == Blend::Normal;
+    SDL_BlendMode current = blend;
+    SDL_SetRenderDrawBlendMode(r, blend);
     for (int i = 0; i < count; i += 2) {
       const ScreenVertex& a = vertices[i];
       const ScreenVertex& b = vertices[i + 1];
+      const SDL_BlendMode wanted = plain && (a.diffuse >> 24) == 0xFF ? SDL_BLENDMODE_NONE : blend;
+      if (wanted != current) {
+        SDL_SetRenderDrawBlendMode(r, wanted);
+        current = wanted;
+      }
       SDL_SetRenderDrawColor(r, static_cast<Uint8>(a.diffuse >> 16), static_cast<Uint8>(a.diffuse >> 8),
                              static_cast<Uint8>(a.diffuse), static_cast<Uint8>(a.diffuse >> 24));
       if (SDL_RenderDrawLineF(r, a.x + kCentreShift, a.y + kCentreShift, b.x + kCentreShift,
@@ -425,39 +540,138 @@ Result CDevice::DrawPrimitive(Primitive type, const ScreenVertex* vertices, int 
     std::lock_guard<std::mutex> g(m_Shared->lock);
     software = m_Shared->padTextures;
   }
+  // Upright quads go out as copies where SDL's blitters give the rasteriser's pixels: on the
+  // software renderer, except a white quad in normal blending over a texture with translucent
+  // texels (the blitter of that one case rounds differently).
+  const bool copies = software && tex && m_CopyQuads;
+  bool whiteDiffers = false;
+  if (copies && m_Blend == Blend::Normal) {
+    std::lock_guard<std::mutex> g(m_Texture->GetBackend().lock);
+    whiteDiffers = m_Texture->GetBackend().translucent;
+  }
+  // Opaque untextured rectangles in normal blending go out as plain fills.
+  const bool fills = software && !tex && m_CopyQuads && m_Blend == Blend::Normal;
+  const SDL_BlendMode drawBlend = m_Blend == Blend::Additive ? SDL_BLENDMODE_ADD : SDL_BLENDMODE_BLEND;
+  const int texWidth = m_Texture ? m_Texture->GetWidth() : 0;
+  const int texHeight = m_Texture ? m_Texture->GetHeight() : 0;
+  bool modulated = false;
+  bool filled = false;
+  int pending = 0;  // first triangle vertex not yet sent
+  for (int i = 0; i < count; i += 3) {
+    SDL_Rect src;
+    SDL_FRect dst;
+    if (i + 6 > count) break;
+    const bool copy = copies && AsCopy(vertices + i, texWidth, texHeight, whiteDiffers, src, dst);
+    const bool fill = !copy && fills && AsFill(vertices + i, dst);
+    if (!copy && !fill) continue;
+    if (pending < i) {
+      if (modulated) {
+        SDL_SetTextureColorMod(tex, 255, 255, 255);
+        SDL_SetTextureAlphaMod(tex, 255);
+        modulated = false;
+      }
+      if (filled) {
+        SDL_SetRenderDrawBlendMode(r, drawBlend);
+        filled = false;
+      }
+      if (!DrawTriangles(r, tex, vertices + pending, i - pending, software)) return FailSdl(kErrGeneric);
+    }
+    const std::uint32_t c = vertices[i].diffuse;
+    if (copy) {
+      SDL_SetTextureColorMod(tex, static_cast<Uint8>(c >> 16), static_cast<Uint8>(c >> 8), static_cast<Uint8>(c));
+      SDL_SetTextureAlphaMod(tex, static_cast<Uint8>(c >> 24));
+      modulated = true;
+      if (SDL_RenderCopyF(r, tex, &src, &dst) != 0) return FailSdl(kErrGeneric);
+    } else {
+      if (!filled) SDL_SetRenderDrawBlendMode(r, SDL_BLENDMODE_NONE);
+      filled = true;
+      SDL_SetRenderDrawColor(r, static_cast<Uint8>(c >> 16), static_cast<Uint8>(c >> 8), static_cast<Uint8>(c), 255);
+      if (SDL_RenderFillRectF(r, &dst) != 0) return FailSdl(kErrGeneric);
+    }
+    ++m_CopyCount;
+    i += 3;
+    pending = i + 3;
+  }
+  if (filled) SDL_SetRenderDrawBlendMode(r, drawBlend);
+  if (modulated) {
+    SDL_SetTextureColorMod(tex, 255, 255, 255);
+    SDL_SetTextureAlphaMod(tex, 255);
+  }
+  if (pending < count && !DrawTriangles(r, tex, vertices + pending, count - pending, software))
+    return FailSdl(kErrGeneric);
+  ++m_DrawCount;
+  return kOk;
+}
+
+bool CDevice::DrawTriangles(void* renderer, void* texture, const ScreenVertex* vertices, int count, bool software) {
+  auto* r = static_cast<SDL_Renderer*>(renderer);
+  auto* tex = static_cast<SDL_Texture*>(texture);
   m_Xy.clear();
   m_Colors.clear();
   m_Uv.clear();
-  auto push = [&](const ScreenVertex& v) {
+  // SDL's software rasteriser takes a vertex's texel as (int)(u x padded width), then moves the
+  // triangle's last texel column and row in by one; those corners go one texel further out so that
+  // every corner lands on texel u x width.
+  const bool texels = tex && software && m_Texture;
+  const float texWidth = texels ? static_cast<float>(m_Texture->GetWidth()) : 0.0f;
+  const float texHeight = texels ? static_cast<float>(m_Texture->GetHeight()) : 0.0f;
+  float su[3] = {0, 0, 0};
+  float sv[3] = {0, 0, 0};
+  auto place = [](const ScreenVertex* tri, float size, float ScreenVertex::*coord, float out[3]) {
+    float texel[3];
+    for (int k = 0; k < 3; ++k) texel[k] = std::floor(Clamp01(tri[k].*coord) * size + 1.0f / 256.0f);
+    const float last = std::max(texel[0], std::max(texel[1], texel[2]));
+    const bool wide = texel[0] != last || texel[1] != last || texel[2] != last;
+    for (int k = 0; k < 3; ++k) {
+      const float target = texel[k] + (wide && texel[k] == last ? 1.0f : 0.0f);
+      out[k] = std::min(1.0f, (target + 0.5f) / (size + 1.0f));
+    }
+  };
+  auto push = [&](const ScreenVertex& v, int k) {
     m_Xy.push_back(v.x + kCentreShift);
     m_Xy.push_back(v.y + kCentreShift);
     m_Colors.push_back(ToSdlColor(v.diffuse));
-    if (tex) {
+    if (texels) {
+      m_Uv.push_back(su[k]);
+      m_Uv.push_back(sv[k]);
+    } else if (tex) {
       m_Uv.push_back(Clamp01(v.u));
       m_Uv.push_back(Clamp01(v.v));
     }
   };
   for (int i = 0; i < count; i += 3) {
-    for (int k = 0; k < 3; ++k) push(vertices[i + k]);
+    if (texels) {
+      place(vertices + i, texWidth, &ScreenVertex::u, su);
+      place(vertices + i, texHeight, &ScreenVertex::v, sv);
+    }
+    for (int k = 0; k < 3; ++k) push(vertices[i + k], k);
     // SDL's software renderer takes two consecutive triangles that make an axis-aligned rectangle
     // for a rectangle fill or copy, which loses the colour and blending of all but the last such
     // rectangle of a call and samples textures differently: an empty triangle keeps them apart.
-    if (software && i + 3 < count && SharedCorners(vertices + i, vertices + i + 3) >= 2)
-      for (int k = 0; k < 3; ++k) push(vertices[i]);
+    if (software && i + 3 < count && SharedCorners(vertices + i, vertices + i + 3) >= 2) {
+      if (texels) {
+        place(vertices + i, texWidth, &ScreenVertex::u, su);
+        place(vertices + i, texHeight, &ScreenVertex::v, sv);
+        su[1] = su[2] = su[0];
+        sv[1] = sv[2] = sv[0];
+      }
+      for (int k = 0; k < 3; ++k) push(vertices[i], k);
+    }
   }
   const int sent = static_cast<int>(m_Colors.size());
-  if (SDL_RenderGeometryRaw(r, tex, m_Xy.data(), 8, reinterpret_cast<const SDL_Color*>(m_Colors.data()), 4,
-                            tex ? m_Uv.data() : nullptr, 8, sent, nullptr, 0, 0) != 0)
-    return FailSdl(kErrGeneric);
-  ++m_DrawCount;
-  return kOk;
+  return SDL_RenderGeometryRaw(r, tex, m_Xy.data(), 8, reinterpret_cast<const SDL_Color*>(m_Colors.data()), 4,
+                               tex ? m_Uv.data() : nullptr, 8, sent, nullptr, 0, 0) == 0;
 }
 
 Result CDevice::Present() {
   SDL_Renderer* r = CurrentRenderer(*m_Shared);
   if (!r) return Fail(kErrNotBound, "");
   SDL_Texture* bb = m_BackBuffer->GetBackend().texture;
-  if (!bb) return SDL_RenderFlush(r) == 0 ? kOk : FailSdl(kErrGeneric);
+  if (!bb) {
+    if (!m_BackBuffer->GetBackend().window) return SDL_RenderFlush(r) == 0 ? kOk : FailSdl(kErrGeneric);
+    SDL_RenderPresent(r);
+    return kOk;
+  }
   if (SDL_SetRenderTarget(r, nullptr) != 0) return FailSdl(kErrGeneric);
   SDL_SetRenderDrawColor(r, 0, 0, 0, 255);
   SDL_RenderClear(r);
@@ -484,6 +698,23 @@ Result CDevice::ReadBack(int x, int y, int width, int height, std::uint32_t* pix
 // Displays.
 
 namespace {
+
+// An OpenGL renderer over one of Mesa's software rasterisers: no acceleration at all, and SDL's own
+// software renderer draws the same frames for less.
+bool RasterisesInSoftware(SDL_Renderer* renderer) {
+  SDL_RendererInfo info;
+  if (SDL_GetRendererInfo(renderer, &info) != 0 || !info.name || std::strncmp(info.name, "opengl", 6) != 0)
+    return false;
+  // The renderer's context is current after its creation.
+  using GetString = const unsigned char* (*)(unsigned);
+  const auto getString = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+  constexpr unsigned kGlRenderer = 0x1F01;
+  const char* name = getString ? reinterpret_cast<const char*>(getString(kGlRenderer)) : nullptr;
+  if (!name) return false;
+  for (const char* rasteriser : {"llvmpipe", "softpipe", "Software Rasterizer", "swrast"})
+    if (std::strstr(name, rasteriser)) return true;
+  return false;
+}
 
 int SDLCALL WatchResets(void* userdata, SDL_Event* event) {
   if (event->type == SDL_RENDER_DEVICE_RESET || event->type == SDL_RENDER_TARGETS_RESET)
@@ -552,6 +783,10 @@ Result CDisplay::SetCooperativeLevel(CTarget* target, bool fullscreen) {
       const bool headless = driver && (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0);
       if (!headless)
         renderer = SDL_CreateRenderer(impl.window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_TARGETTEXTURE);
+      if (renderer && RasterisesInSoftware(renderer)) {
+        SDL_DestroyRenderer(renderer);
+        renderer = nullptr;
+      }
       if (!renderer)
         renderer = SDL_CreateRenderer(impl.window, -1, SDL_RENDERER_SOFTWARE | SDL_RENDERER_TARGETTEXTURE);
     } else {
@@ -637,6 +872,18 @@ Result CDisplay::CreateBackBuffer(int width, int height, std::unique_ptr<CBackBu
     return kOk;
   }
   if (width <= 0 || height <= 0) return Fail(kErrInvalidParams, "back buffer size");
+  backend->window = true;
+  bool software = false;
+  {
+    std::lock_guard<std::mutex> g(m_Shared->lock);
+    software = m_Shared->padTextures;
+  }
+  // SDL's software renderer draws into the window's own pixel buffer, which keeps the frame after
+  // it was shown (for read-back): no texture and no copy at each present.
+  if (software) {
+    out.reset(new CBackBuffer(width, height, 32, std::move(backend)));
+    return kOk;
+  }
   backend->texture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, width, height);
   if (!backend->texture) return FailSdl(kErrGeneric);
   SDL_SetTextureBlendMode(backend->texture, SDL_BLENDMODE_NONE);

@@ -210,14 +210,25 @@ class CDevice {
   Result ReadBack(int x, int y, int width, int height, std::uint32_t* pixels, int pitch);
 
   CBackBuffer& GetBackBuffer() { return *m_BackBuffer; }
-  // Draw calls sent to the backend since the device was made.
+  // Primitive lists drawn since the device was made.
   std::uint64_t GetBackendDrawCount() const { return m_DrawCount; }
+  // Upright, axis-aligned textured quads (the two triangles top-left, top-right, bottom-left and
+  // bottom-left, top-right, bottom-right in one colour, on whole pixels, one texel per pixel) are
+  // drawn as copies, and opaque untextured rectangles (two one-coloured triangles split along a
+  // diagonal, on whole pixels, normal blending) as fills, where those give the same pixels as
+  // triangles, and opaque lines in normal blending are drawn without blending; off draws every
+  // triangle as geometry and every line blended. On by default.
+  void SetQuadCopies(bool on) { m_CopyQuads = on; }
+  // Quads drawn as copies or fills since the device was made.
+  std::uint64_t GetQuadCopyCount() const { return m_CopyCount; }
 
  private:
   friend class CDisplay;
   CDevice(std::shared_ptr<DisplayShared> shared, CBackBuffer* backBuffer);
   // The surface's backend texture (created and refreshed as needed); false when it cannot be had.
   bool BindTexture(CDeviceSurface* surface, void*& out);
+  // Sends triangles to the backend as geometry.
+  bool DrawTriangles(void* renderer, void* texture, const ScreenVertex* vertices, int count, bool software);
 
   std::shared_ptr<DisplayShared> m_Shared;
   CBackBuffer* m_BackBuffer;
@@ -225,6 +236,8 @@ class CDevice {
   CDeviceSurface* m_Texture = nullptr;
   Blend m_Blend = Blend::Normal;
   bool m_Linear = true;
+  bool m_CopyQuads = true;
+  std::uint64_t m_CopyCount = 0;
   std::uint64_t m_DrawCount = 0;
   std::vector<float> m_Xy;
   std::vector<std::uint32_t> m_Colors;
