@@ -471,6 +471,17 @@ TEST(PathXml, LoadedIdsRaiseTheCounter) {
   EXPECT_EQ(CPath().GetId(), counter + 8);
 }
 
+// An id at the top of the int range from a file: the next fresh id wraps around instead of
+// overflowing.
+TEST(PathXml, TheLargestIdLeavesRoomForTheNextPath) {
+  ParsedXml top("<path id=\"2147483647\"/>");
+  CPath loaded;
+  loaded.Load(top.Element());
+  EXPECT_EQ(loaded.GetId(), std::numeric_limits<int>::max());
+  EXPECT_EQ(CPath().GetId(), std::numeric_limits<int>::min());
+  EXPECT_EQ(CPath().GetId(), std::numeric_limits<int>::min() + 1);
+}
+
 TEST(PathXml, SaveWritesFourLinesAPoint) {
   ParsedXml idFive("<path id=\"5\"/>");
   CPath path;
