@@ -148,7 +148,8 @@ class ControlledObject : public q5::CAnimatedObject {
 
 TEST(ControlState, AnimatedKindsLoadThemAsKeyStates) {
   ParsedXml xml(
-      "<image><anim beh=\"1\"><state t=\"2\" ps=\"5 6\" cl=\"-1\"/><state t=\"0\" ba=\"1\" sz=\"8 9\"/></anim></image>");
+      "<image><anim beh=\"1\"><state t=\"2\" ps=\"5 6\" cl=\"-1\"/>"
+      "<state t=\"0\" ba=\"1\" sz=\"8 9\"/></anim></image>");
   ASSERT_TRUE(xml.IsOk());
   ControlledObject object;
   object.Load(&xml.Element());

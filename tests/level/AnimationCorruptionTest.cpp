@@ -121,9 +121,10 @@ TEST(AnimationCorruption, HostileNumbersInPathsAndKeyStates) {
     }
     for (const char* a : pointAttributes) {
       // On the point itself and on its handles.
-      for (const std::string& point : {"<p " + std::string(a) + v + "/>",
-                                       "<p x=\"100\"><f " + std::string(a) + v + "/><s " + std::string(a) + v + "/></p>",
-                                       "<p " + std::string(a) + v + "><f " + std::string(a) + v + "/></p>"}) {
+      const std::string attribute = std::string(a) + v;
+      for (const std::string& point : {"<p " + attribute + "/>",
+                                       "<p x=\"100\"><f " + attribute + "/><s " + attribute + "/></p>",
+                                       "<p " + attribute + "><f " + attribute + "/></p>"}) {
         ParsedXml xml(Document("lock=\"1\"", point, "<state t=\"1\"/>"));
         ASSERT_TRUE(xml.IsOk()) << point;
         SCOPED_TRACE(point);
@@ -145,7 +146,8 @@ TEST(AnimationCorruption, PathsWhosePointsCoincide) {
   for (const char* lock : {"0", "1"}) {
     ParsedXml xml(std::string("<level><path lock=\"") + lock +
                   "\"><p x=\"5\" y=\"5\" line=\"1\"/><p x=\"5\" y=\"5\"/><p x=\"5\" y=\"5\" line=\"1\"/></path>"
-                  "<object><state t=\"0\" ba=\"1\" pp=\"2\" pc=\"0.5\"/><state t=\"1\" pp=\"0\" pc=\"0.5\"/></object></level>");
+                  "<object><state t=\"0\" ba=\"1\" pp=\"2\" pc=\"0.5\"/>"
+                  "<state t=\"1\" pp=\"0\" pc=\"0.5\"/></object></level>");
     ASSERT_TRUE(xml.IsOk());
     LoadAndPlay(xml, time);
   }
@@ -160,9 +162,12 @@ TEST(AnimationCorruption, NumbersThatDoNotReadAreLoggedAndReadAsZero) {
   ASSERT_EQ(path.GetPoints().size(), 1u);
   EXPECT_EQ(path.GetPoints()[0].GetPosition(), wz::misc::Vector<float>(0, 0));
   EXPECT_FALSE(path.GetPoints()[0].IsLine());
-  EXPECT_TRUE(log.Contains(L"misc", 20, L"Element \"p\": attribute \"x\" is not a finite number (\"junk\"), read as 0"));
-  EXPECT_TRUE(log.Contains(L"misc", 20, L"Element \"p\": attribute \"y\" is not a finite number (\"inf\"), read as 0"));
-  EXPECT_TRUE(log.Contains(L"misc", 20, L"Element \"p\": attribute \"line\" is not a finite number (\"1e40\"), read as 0"));
+  EXPECT_TRUE(log.Contains(L"misc", 20,
+                           L"Element \"p\": attribute \"x\" is not a finite number (\"junk\"), read as 0"));
+  EXPECT_TRUE(log.Contains(L"misc", 20,
+                           L"Element \"p\": attribute \"y\" is not a finite number (\"inf\"), read as 0"));
+  EXPECT_TRUE(log.Contains(L"misc", 20,
+                           L"Element \"p\": attribute \"line\" is not a finite number (\"1e40\"), read as 0"));
 
   ParsedXml state("<state t=\"nan\" pp=\"x\" pc=\"-inf\" ba=\"1\"/>");
   q5::CAnimatedObjectState s;
@@ -171,7 +176,8 @@ TEST(AnimationCorruption, NumbersThatDoNotReadAreLoggedAndReadAsZero) {
   EXPECT_EQ(s.GetTime(), 0.0f);
   EXPECT_TRUE(s.IsBeginAnimation());
   EXPECT_EQ(s.GetPathLocation(), CPathLocation(0, 0.0f));
-  EXPECT_TRUE(log.Contains(L"misc", 20, L"Element \"state\": attribute \"t\" is not a finite number (\"nan\"), read as 0"));
+  EXPECT_TRUE(log.Contains(L"misc", 20,
+                           L"Element \"state\": attribute \"t\" is not a finite number (\"nan\"), read as 0"));
 }
 
 // Random byte damage to a valid document: whatever still parses loads and plays.

@@ -193,7 +193,8 @@ TEST(KeyStateXml, LongAndShortForms) {
     int point;
     float coefficient;
   } cases[] = {
-      {"<s time=\"1.5\" t=\"9\" begin_anim=\"1\" ba=\"0\" path_point=\"3\" pp=\"7\" path_coefficient=\"0.25\" pc=\"0.75\"/>",
+      {"<s time=\"1.5\" t=\"9\" begin_anim=\"1\" ba=\"0\" path_point=\"3\" pp=\"7\" path_coefficient=\"0.25\" "
+       "pc=\"0.75\"/>",
        1.5f, true, 3, 0.25f},
       {"<s t=\"2\" ba=\"1\" pp=\"4\" pc=\"1.5\"/>", 2.0f, true, 4, 1.0f},
       {"<s t=\"2\" ba=\"7\" pp=\"-1\" pc=\"-0.5\"/>", 2.0f, true, -1, 0.0f},

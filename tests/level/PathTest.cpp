@@ -70,7 +70,8 @@ TEST(PathLocation, TheClosingSegmentComesAfterEveryOtherIndex) {
   };
   for (const Case& c : cases) {
     const std::string what = "(" + std::to_string(c.a.GetIndex()) + ", " + std::to_string(c.a.GetCoefficient()) +
-                             ") vs (" + std::to_string(c.b.GetIndex()) + ", " + std::to_string(c.b.GetCoefficient()) + ")";
+                             ") vs (" + std::to_string(c.b.GetIndex()) + ", " +
+                             std::to_string(c.b.GetCoefficient()) + ")";
     EXPECT_EQ(CPath::IsLater(c.a, c.b), c.later) << what;
     EXPECT_EQ(CPath::IsEarlier(c.b, c.a), c.later) << what;
   }
@@ -247,7 +248,9 @@ TEST(Path, PathsWithoutLengthAnswerTheStart) {
     const CPath* path;
     const char* name;
     Vec point;
-  } cases[] = {{&empty, "empty", Vec(0, 0)}, {&coincident, "coincident", Vec(5, 5)}, {&coincidentLocked, "locked", Vec(5, 5)}};
+  } cases[] = {{&empty, "empty", Vec(0, 0)},
+               {&coincident, "coincident", Vec(5, 5)},
+               {&coincidentLocked, "locked", Vec(5, 5)}};
   for (const Case& c : cases) {
     EXPECT_EQ(c.path->GetTotalLength(), 0.0f) << c.name;
     for (float x : {0.0f, 10.0f, -10.0f, kNaN, kInf}) ExpectLocation(c.path->GetLocationAtDistance(x), 1, 0.0f, c.name);
@@ -443,7 +446,9 @@ TEST(PathXml, HandlesAreTakenByPosition) {
 }
 
 TEST(PathXml, PointsOfAnyNameAreAppendedAndMeasured) {
-  ParsedXml xml("<anything name=\"river\"><point x=\"0\" y=\"0\" line=\"1\"/><dot x=\"30\" y=\"40\" line=\"1\"/></anything>");
+  ParsedXml xml(
+      "<anything name=\"river\"><point x=\"0\" y=\"0\" line=\"1\"/>"
+      "<dot x=\"30\" y=\"40\" line=\"1\"/></anything>");
   CPath path;
   path.Load(xml.Element());
   EXPECT_EQ(path.GetName(), L"river");
