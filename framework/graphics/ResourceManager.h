@@ -44,6 +44,7 @@ class CResourceManager {
 
   void SetRenderer(wz::graphics::CRenderer* renderer) { m_Renderer = renderer; }
   void SetAudioManager(wz::sound::CAudioManager* audio) { m_Audio = audio; }
+  wz::sound::CAudioManager* GetAudioManager() const { return m_Audio; }
 
   // For each child in document order: its own children first (depth first), then the child.
   void LoadResources(const CSettingsGroup& group);

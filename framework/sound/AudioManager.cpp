@@ -519,6 +519,14 @@ bool CAudioManager::SetPriority(unsigned handle, int priority) {
   return true;
 }
 
+bool CAudioManager::SetBalance(unsigned handle, float balance, float duration, float delay) {
+  std::lock_guard<std::recursive_mutex> guard(m_Lock);
+  CSound* sound = FindSound(handle);
+  if (!sound) return false;
+  sound->SetBalance(balance, duration, delay);
+  return true;
+}
+
 float CAudioManager::GetVolume(unsigned handle) {
   return ReadSound(handle, 0.0f, [](const CSound& s) { return s.m_Volume; });
 }

@@ -174,6 +174,7 @@ class CAudioManager {
   // Playing sounds by handle (0 when the handle is unknown).
   bool SetVolume(unsigned handle, float volume, float duration = 0.0f, float delay = 0.0f);
   bool SetPriority(unsigned handle, int priority);
+  bool SetBalance(unsigned handle, float balance, float duration = 0.0f, float delay = 0.0f);
   float GetVolume(unsigned handle);
   int GetPriority(unsigned handle);
   int GetRepeatCount(unsigned handle);

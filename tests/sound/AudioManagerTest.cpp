@@ -430,7 +430,11 @@ TEST_F(AudioManagerTest, TypeSettingsAreCopiedIntoNewSounds) {
   // The priority is only stored and reported.
   EXPECT_TRUE(m_Audio->SetPriority(h, 7));
   EXPECT_EQ(m_Audio->GetPriority(h), 7);
-  for (bool known : {m_Audio->SetVolume(L"none", 1), m_Audio->SetBalance(L"none", 1), m_Audio->SetSpeed(L"none", 1),
+  // A playing sound's balance is set at once.
+  EXPECT_TRUE(m_Audio->SetBalance(h, 0.25f));
+  EXPECT_FLOAT_EQ(m_Audio->GetBalance(h), 0.25f);
+  EXPECT_EQ(LastChannel().pan, 25);
+  for (bool known : {m_Audio->SetBalance(12345u, 1), m_Audio->SetVolume(L"none", 1), m_Audio->SetBalance(L"none", 1), m_Audio->SetSpeed(L"none", 1),
                      m_Audio->SetPriority(L"none", 1), m_Audio->SetRepeatCount(L"none", 1),
                      m_Audio->SetVolume(12345u, 1), m_Audio->SetPriority(12345u, 1)})
     EXPECT_FALSE(known);

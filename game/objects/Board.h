@@ -1,0 +1,41 @@
+#pragma once
+// The board as the level sees it: a level object with a trigger box body (collision group 5) at
+// its position, and the bounce rule that turns a ball by where it meets the board.
+//
+// Main thread only.
+
+#include "game/level/LevelObject.h"
+#include "game/level/PhysicsBody.h"
+
+namespace q5 {
+
+class CBall;
+
+class CBoard : public CLevelObject {
+ public:
+  explicit CBoard(CLevel* level);
+
+  const char* GetTypeKey() const override;
+  // The position field: the centre of the board.
+  wz::misc::Vector<float> GetPos() const override { return m_Position; }
+  // Stores the position and moves the body there.
+  void SetPos(float x, float y);
+
+  // The unit direction a ball leaves in: straight up at the centre, "min_angle" degrees above
+  // the horizontal at the right end (and beyond), 180 - "min_angle" at the left end.
+  wz::misc::Vector<float> GetBounceDirection(const wz::misc::Vector<float>& ballPosition,
+                                             const wz::misc::Vector<float>& boardPosition) const;
+  // The board's reaction to a ball hit (effects, sound, dip).
+  virtual void OnBallCollision(CBall* /*ball*/) {}
+
+  CPhysicsBody& GetBody() { return m_Body; }
+  const CPhysicsBody& GetBody() const { return m_Body; }
+
+ private:
+  CPhysicsBody m_Body;
+  wz::misc::Vector<float> m_Position;
+};
+
+using CBoardPtrT = boost::intrusive_ptr<CBoard>;
+
+}  // namespace q5
