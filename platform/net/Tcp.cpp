@@ -57,7 +57,7 @@ int CTcpConnection::Wait(short events, const WaitLimits& limits) {
       return 0;
     }
     long long left = std::chrono::duration_cast<std::chrono::milliseconds>(end - now).count() + 1;
-    if (limits.cancel) left = std::min<long long>(left, kCancelCheckMs);
+    left = std::min<long long>(left, limits.cancel ? kCancelCheckMs : 1000000);
     pollfd entry{m_Descriptor, events, 0};
     const int ready = ::poll(&entry, 1, static_cast<int>(left));
     if (ready < 0) {
