@@ -1,0 +1,176 @@
+#include "platform/net/HttpTransfer.h"
+
+#include <curl/curl.h>
+
+#include <cstring>
+#include <mutex>
+
+namespace wz::net {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr int kPollMs = 50;
+
+void GlobalInit() {
+  static std::once_flag once;
+  std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+struct Transfer {
+  CURL* easy = nullptr;
+  IHttpSink* sink = nullptr;
+  Clock::time_point lastActivity;
+  curl_off_t lastReceived = -1;
+  curl_off_t lastSent = -1;
+  bool stoppedBySink = false;
+  bool headEnded = false;  // the blank line after the last head has arrived
+};
+
+size_t OnWrite(char* data, size_t size, size_t count, void* user) {
+  auto* t = static_cast<Transfer*>(user);
+  const size_t bytes = size * count;
+  long status = 0;
+  curl_easy_getinfo(t->easy, CURLINFO_RESPONSE_CODE, &status);
+  t->lastActivity = Clock::now();
+  if (!t->sink->OnBody(status, data, bytes)) {
+    t->stoppedBySink = true;
+    return bytes == 0 ? 1 : 0;  // a count different from the one given stops the transfer
+  }
+  return bytes;
+}
+
+size_t OnHeader(char* data, size_t size, size_t count, void* user) {
+  auto* t = static_cast<Transfer*>(user);
+  const size_t bytes = size * count;
+  t->lastActivity = Clock::now();
+  if (bytes >= 5 && std::memcmp(data, "HTTP/", 5) == 0) t->headEnded = false;
+  if ((bytes == 2 && data[0] == '\r' && data[1] == '\n') || (bytes == 1 && data[0] == '\n')) t->headEnded = true;
+  return bytes;
+}
+
+int OnProgress(void* user, curl_off_t downloadTotal, curl_off_t downloaded, curl_off_t, curl_off_t uploaded) {
+  auto* t = static_cast<Transfer*>(user);
+  if (downloaded != t->lastReceived || uploaded != t->lastSent) {
+    t->lastActivity = Clock::now();
+    t->lastReceived = downloaded;
+    t->lastSent = uploaded;
+    t->sink->OnProgress(static_cast<std::uint64_t>(downloaded),
+                        downloadTotal > 0 ? static_cast<std::uint64_t>(downloadTotal) : 0);
+  }
+  return 0;
+}
+
+}  // namespace
+
+HttpResult PerformHttp(const HttpRequest& request, IHttpSink& sink) {
+  GlobalInit();
+  HttpResult result;
+  CURL* easy = curl_easy_init();
+  CURLM* multi = curl_multi_init();
+  if (!easy || !multi) {
+    if (easy) curl_easy_cleanup(easy);
+    if (multi) curl_multi_cleanup(multi);
+    result.error = "libcurl could not be initialised";
+    return result;
+  }
+  Transfer transfer;
+  transfer.easy = easy;
+  transfer.sink = &sink;
+  transfer.lastActivity = Clock::now();
+
+  curl_slist* headers = curl_slist_append(nullptr, "Expect:");
+  curl_easy_setopt(easy, CURLOPT_URL, request.url.c_str());
+  curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
+  curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+  curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
+  curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
+  curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 0L);
+  curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(request.timeoutMs));
+  curl_easy_setopt(easy, CURLOPT_HTTPHEADER, headers);
+  if (!request.useEnvironmentProxy) curl_easy_setopt(easy, CURLOPT_PROXY, "");
+  if (request.post) {
+    curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.body.size()));
+    curl_easy_setopt(easy, CURLOPT_COPYPOSTFIELDS, request.body.c_str());
+  }
+  curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, OnWrite);
+  curl_easy_setopt(easy, CURLOPT_WRITEDATA, &transfer);
+  curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, OnHeader);
+  curl_easy_setopt(easy, CURLOPT_HEADERDATA, &transfer);
+  curl_easy_setopt(easy, CURLOPT_XFERINFOFUNCTION, OnProgress);
+  curl_easy_setopt(easy, CURLOPT_XFERINFODATA, &transfer);
+  curl_easy_setopt(easy, CURLOPT_NOPROGRESS, 0L);
+  curl_multi_add_handle(multi, easy);
+
+  bool connected = false;
+  bool finished = false;
+  bool stopped = false;  // ended here: cancelled, deadline or silence
+  CURLcode code = CURLE_OK;
+  for (;;) {
+    int running = 0;
+    curl_multi_perform(multi, &running);
+    int left = 0;
+    while (CURLMsg* message = curl_multi_info_read(multi, &left)) {
+      if (message->msg == CURLMSG_DONE) {
+        finished = true;
+        code = message->data.result;
+      }
+    }
+    if (!connected) {
+      curl_off_t connectTime = 0;
+      if (curl_easy_getinfo(easy, CURLINFO_CONNECT_TIME_T, &connectTime) == CURLE_OK && connectTime > 0) {
+        connected = true;
+        transfer.lastActivity = Clock::now();
+        sink.OnConnected();
+      }
+    }
+    if (finished || running == 0) break;
+    if (request.cancel && request.cancel->load()) {
+      result.outcome = HttpOutcome::Cancelled;
+      stopped = true;
+      break;
+    }
+    const Clock::time_point now = Clock::now();
+    if (now >= request.deadline) {
+      result.outcome = connected ? HttpOutcome::TransferFailed : HttpOutcome::ConnectFailed;
+      result.error = "the transfer's overall time limit passed";
+      stopped = true;
+      break;
+    }
+    if (connected && now - transfer.lastActivity > std::chrono::milliseconds(request.timeoutMs)) {
+      result.outcome = HttpOutcome::TransferFailed;
+      result.error = "no data within the time-out";
+      stopped = true;
+      break;
+    }
+    curl_multi_poll(multi, nullptr, 0, kPollMs, nullptr);
+  }
+
+  curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &result.status);
+  if (finished) {
+    if (code == CURLE_OK && transfer.headEnded) {
+      result.outcome = HttpOutcome::Done;
+    } else if (code == CURLE_OK) {
+      // The connection closed inside the head: libcurl takes that as an answer, it is not one.
+      result.outcome = HttpOutcome::TransferFailed;
+      result.error = "the answer's head was cut short";
+    } else {
+      result.error = curl_easy_strerror(code);
+      const bool beforeConnection = !connected || code == CURLE_COULDNT_CONNECT ||
+                                    code == CURLE_COULDNT_RESOLVE_HOST || code == CURLE_COULDNT_RESOLVE_PROXY;
+      result.outcome = beforeConnection ? HttpOutcome::ConnectFailed : HttpOutcome::TransferFailed;
+      if (request.cancel && request.cancel->load()) result.outcome = HttpOutcome::Cancelled;
+    }
+  } else if (!stopped) {
+    result.outcome = connected ? HttpOutcome::TransferFailed : HttpOutcome::ConnectFailed;
+    result.error = "the transfer ended without a result";
+  }
+  curl_multi_remove_handle(multi, easy);
+  curl_easy_cleanup(easy);
+  curl_multi_cleanup(multi);
+  curl_slist_free_all(headers);
+  return result;
+}
+
+}  // namespace wz::net
