@@ -156,19 +156,7 @@ void CPhysicsBody::CreateShape() {
 
 void CPhysicsBody::Resize(const Vector<float>& size) {
   if (std::fabs(m_Width - size.X) < 0.1f && (m_Kind != KindBox || std::fabs(m_Height - size.Y) < 0.1f)) return;
-  switch (m_Kind) {
-    case KindBox:
-      SetBox(size.X, size.Y);
-      break;
-    case KindPrism:
-      SetPrism(size.X);
-      break;
-    case KindSphere:
-      SetSphere(size.X);
-      break;
-    default:
-      break;
-  }
+  SetShape(m_Kind, size);
 }
 
 void CPhysicsBody::SetMass(float mass) {
