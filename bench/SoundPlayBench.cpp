@@ -17,7 +17,6 @@
 
 #include <benchmark/benchmark.h>
 #include <unistd.h>
-#include <vorbis/vorbisenc.h>
 #include <vorbis/vorbisfile.h>
 
 #include <algorithm>
@@ -33,6 +32,7 @@
 #include "framework/core/TimeManager.h"
 #include "framework/sound/AudioManager.h"
 #include "framework/sound/SoundLibrary.h"
+#include "tests/sound/fixtures/OggEncoder.h"
 
 namespace {
 
@@ -53,54 +53,6 @@ std::vector<float> Effect() {
   return samples;
 }
 
-std::vector<unsigned char> EncodeOgg(const std::vector<float>& samples) {
-  std::vector<unsigned char> out;
-  auto write = [&out](const ogg_page& page) {
-    out.insert(out.end(), page.header, page.header + page.header_len);
-    out.insert(out.end(), page.body, page.body + page.body_len);
-  };
-  vorbis_info vi;
-  vorbis_info_init(&vi);
-  if (vorbis_encode_init_vbr(&vi, 1, kRate, 0.4f) != 0) return out;
-  vorbis_comment vc;
-  vorbis_comment_init(&vc);
-  vorbis_dsp_state vd;
-  vorbis_analysis_init(&vd, &vi);
-  vorbis_block vb;
-  vorbis_block_init(&vd, &vb);
-  ogg_stream_state os;
-  ogg_stream_init(&os, 1);
-  ogg_packet header, comments, codebooks;
-  vorbis_analysis_headerout(&vd, &vc, &header, &comments, &codebooks);
-  ogg_stream_packetin(&os, &header);
-  ogg_stream_packetin(&os, &comments);
-  ogg_stream_packetin(&os, &codebooks);
-  ogg_page page;
-  while (ogg_stream_flush(&os, &page)) write(page);
-  float** buffer = vorbis_analysis_buffer(&vd, static_cast<int>(samples.size()));
-  std::copy(samples.begin(), samples.end(), buffer[0]);
-  vorbis_analysis_wrote(&vd, static_cast<int>(samples.size()));
-  vorbis_analysis_wrote(&vd, 0);
-  ogg_packet packet;
-  bool end = false;
-  while (!end && vorbis_analysis_blockout(&vd, &vb) == 1) {
-    vorbis_analysis(&vb, nullptr);
-    vorbis_bitrate_addblock(&vb);
-    while (vorbis_bitrate_flushpacket(&vd, &packet)) {
-      ogg_stream_packetin(&os, &packet);
-      while (!end && ogg_stream_pageout(&os, &page)) {
-        write(page);
-        end = ogg_page_eos(&page) != 0;
-      }
-    }
-  }
-  ogg_stream_clear(&os);
-  vorbis_block_clear(&vb);
-  vorbis_dsp_clear(&vd);
-  vorbis_comment_clear(&vc);
-  vorbis_info_clear(&vi);
-  return out;
-}
 
 // The effect as a file in a temporary folder, made once per run.
 struct EffectFile {
@@ -111,7 +63,7 @@ struct EffectFile {
     char pattern[] = "/tmp/wz_sound_play_bench_XXXXXX";
     folder = mkdtemp(pattern);
     path = folder + "/hit.ogg";
-    bytes = EncodeOgg(Effect());
+    bytes = EncodeOggMono(kRate, 0.4f, Effect());
     std::FILE* file = std::fopen(path.c_str(), "wb");
     std::fwrite(bytes.data(), 1, bytes.size(), file);
     std::fclose(file);
