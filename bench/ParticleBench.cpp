@@ -1,8 +1,9 @@
-// 10 emitters of 500 particles updated and drawn through CParticleSystem and CRenderer, and their drawing against the same particle quads drawn straight with SDL on the same software device.
+// Particles updated and drawn through CRenderer vs. the same quads drawn with SDL geometry on the same device.
 #include <SDL.h>
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 
+#include <cmath>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -120,7 +121,10 @@ struct SdlParticles {
   std::vector<std::uint32_t> Pixels() const {
     const auto* p = static_cast<const std::uint32_t*>(target->pixels);
     std::vector<std::uint32_t> out;
-    for (int y = 0; y < kHeight; ++y) out.insert(out.end(), p + y * target->pitch / 4, p + y * target->pitch / 4 + kWidth);
+    for (int y = 0; y < kHeight; ++y) {
+      const std::uint32_t* row = p + y * target->pitch / 4;
+      out.insert(out.end(), row, row + kWidth);
+    }
     return out;
   }
 };

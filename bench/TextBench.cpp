@@ -1,4 +1,4 @@
-// 4 KB of word-wrapped bitmap-font text laid out and drawn through CRenderer, against the same glyphs placed by a plain greedy wrap and drawn straight with SDL on the same software device.
+// Wrapped text through CTextRender and CRenderer vs. a greedy wrap drawn with SDL copies on the same device.
 #include <SDL.h>
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
@@ -201,7 +201,8 @@ class GreedyWrap {
   SDL_Rect Source(wchar_t c) const {
     if (Small(c)) return m_Source[c];
     const wz::misc::Rect<float>& r = m_Font.GetGlyph(c)->SurfaceRect;
-    return SDL_Rect{static_cast<int>(r.X), static_cast<int>(r.Y), static_cast<int>(r.Width), static_cast<int>(r.Height)};
+    return SDL_Rect{static_cast<int>(r.X), static_cast<int>(r.Y), static_cast<int>(r.Width),
+                    static_cast<int>(r.Height)};
   }
 
   const CFont& m_Font;
@@ -256,7 +257,10 @@ struct SdlText {
   std::vector<std::uint32_t> Pixels() const {
     const auto* p = static_cast<const std::uint32_t*>(target->pixels);
     std::vector<std::uint32_t> out;
-    for (int y = 0; y < kHeight; ++y) out.insert(out.end(), p + y * target->pitch / 4, p + y * target->pitch / 4 + kWidth);
+    for (int y = 0; y < kHeight; ++y) {
+      const std::uint32_t* row = p + y * target->pitch / 4;
+      out.insert(out.end(), row, row + kWidth);
+    }
     return out;
   }
 };
