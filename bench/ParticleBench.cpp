@@ -1,7 +1,10 @@
-// Updating and drawing 10 emitters of 500 particles each on the offscreen device.
+// Particles updated and drawn through CRenderer vs. the same quads drawn with SDL geometry on the same device.
+#include <SDL.h>
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 
+#include <cmath>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -14,11 +17,17 @@
 namespace {
 
 using wz::graphics::CParticleSystem;
+using wz::graphics::Particle;
+
+constexpr int kWidth = 128;  // the frame of wz::test::ResourceScene
+constexpr int kHeight = 96;
+constexpr int kSpark = 8;  // the particle image's side
+constexpr std::uint32_t kSparkTexel = 0xC0FFFFFFu;
 
 struct Scene {
   Scene() {
     if (!resources.ok) return;
-    resources.AddTexture("spark", 8, 8, 0xC0FFFFFFu);
+    resources.AddTexture("spark", kSpark, kSpark, kSparkTexel);
     timer = time.AttachTimer(L"", nullptr);
     wz::core::CSettings description;
     description.LoadXmlString(
@@ -35,6 +44,12 @@ struct Scene {
       systems.push_back(std::move(system));
     }
   }
+  bool Ready() const { return resources.ok && !systems.empty(); }
+  void Draw() {
+    resources.renderer->BeginScene();
+    for (auto& system : systems) system->Draw(resources.renderer.get());
+    resources.renderer->EndScene();
+  }
 
   wz::test::ResourceScene resources;
   wz::core::CTimeManager time{[] { return 0.0; }};
@@ -42,9 +57,122 @@ struct Scene {
   std::vector<std::unique_ptr<CParticleSystem>> systems;
 };
 
+// The particles as a competent engineer draws them with SDL's software renderer into a surface of
+// the frame's size, from the systems' particle records as the update leaves them: each particle a
+// quad of the image's size times its size, turned by the angle of its rotation about its centre
+// (the record's cached cosine and sine), modulated by its colour, added to the frame; all quads of
+// the frame in one indexed geometry call, as all systems share the image and the blend. (One rotated
+// copy per particle is slower on this renderer and its rotation covers different pixels at the
+// quads' edges.)
+struct SdlParticles {
+  SDL_Surface* target = SDL_CreateRGBSurfaceWithFormat(0, kWidth, kHeight, 32, SDL_PIXELFORMAT_ARGB8888);
+  SDL_Renderer* r = target ? SDL_CreateSoftwareRenderer(target) : nullptr;
+  SDL_Texture* texture = nullptr;
+  std::vector<SDL_Vertex> vertices;
+  std::vector<int> indices;
+
+  SdlParticles() {
+    if (!r) return;
+    texture = SDL_CreateTexture(r, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, kSpark, kSpark);
+    if (!texture) return;
+    const std::vector<std::uint32_t> texels(kSpark * kSpark, kSparkTexel);
+    SDL_UpdateTexture(texture, nullptr, texels.data(), kSpark * 4);
+    SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_ADD);
+  }
+  ~SdlParticles() {
+    if (texture) SDL_DestroyTexture(texture);
+    if (r) SDL_DestroyRenderer(r);
+    if (target) SDL_FreeSurface(target);
+  }
+
+  static Uint8 Channel(float v) { return static_cast<Uint8>(v > 0.0f ? (v < 255.0f ? static_cast<int>(v) : 255) : 0); }
+  static bool Drawn(const Particle& p) { return p.Size >= 0.0f && std::isfinite(p.Size); }
+
+  void Clear() {
+    SDL_SetRenderDrawColor(r, 0, 0, 0, 255);
+    SDL_RenderClear(r);
+  }
+
+  void FrameByGeometry(const std::vector<std::unique_ptr<CParticleSystem>>& systems) {
+    Clear();
+    vertices.clear();
+    indices.clear();
+    for (const auto& system : systems) {
+      const Particle* particles = system->GetParticles();
+      for (int i = system->IsStopped() - 1; i >= 0; --i) {
+        const Particle& p = particles[i];
+        if (!Drawn(p)) continue;
+        const float hw = kSpark * p.ScaleX * p.Size / 2.0f, hh = kSpark * p.ScaleY * p.Size / 2.0f;
+        const float c = p.Rotation.m[0], s = p.Rotation.m[1];
+        const SDL_Color colour{Channel(p.Color[0]), Channel(p.Color[1]), Channel(p.Color[2]), Channel(p.Color[3])};
+        const int base = static_cast<int>(vertices.size());
+        const float corners[4][4] = {{-hw, -hh, 0, 0}, {hw, -hh, 1, 0}, {-hw, hh, 0, 1}, {hw, hh, 1, 1}};
+        for (const auto& k : corners)
+          vertices.push_back(
+              {{p.Position.X + k[0] * c - k[1] * s, p.Position.Y + k[0] * s + k[1] * c}, colour, {k[2], k[3]}});
+        for (int k : {0, 1, 2, 2, 1, 3}) indices.push_back(base + k);
+      }
+    }
+    SDL_RenderGeometry(r, texture, vertices.data(), static_cast<int>(vertices.size()), indices.data(),
+                       static_cast<int>(indices.size()));
+    SDL_RenderFlush(r);
+  }
+
+  std::vector<std::uint32_t> Pixels() const {
+    const auto* p = static_cast<const std::uint32_t*>(target->pixels);
+    std::vector<std::uint32_t> out;
+    for (int y = 0; y < kHeight; ++y) {
+      const std::uint32_t* row = p + y * target->pitch / 4;
+      out.insert(out.end(), row, row + kWidth);
+    }
+    return out;
+  }
+};
+
+std::string Compare(const std::vector<std::uint32_t>& a, const std::vector<std::uint32_t>& b) {
+  if (a.size() != b.size()) return "frames of different sizes";
+  std::size_t differ = 0, lit = 0;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    lit += (a[i] & 0xFFFFFFu) != 0;
+    differ += a[i] != b[i];
+  }
+  if (lit == 0) return "the renderer drew nothing";
+  if (differ != 0) return std::to_string(differ) + " pixels differ from the renderer's";
+  return std::string();
+}
+
+// The scene of the drawing benchmarks; drawing leaves the particle records as they are.
+Scene& Drawing() {
+  static Scene scene;
+  return scene;
+}
+
+// The scene of the drawing benchmarks drawn once by the renderer and once by the baseline: nothing
+// is timed unless the two frames are the same pixels.
+const std::string& Mismatch() {
+  static const std::string why = [] {
+    Scene& scene = Drawing();
+    SdlParticles sdl;
+    if (!scene.Ready() || !sdl.texture) return std::string("no offscreen device");
+    scene.Draw();
+    std::vector<std::uint32_t> project;
+    int w = 0, h = 0;
+    scene.resources.renderer->GrabBackBuffer(project, w, h, wz::misc::Rect<int>());
+    sdl.FrameByGeometry(scene.systems);
+    return Compare(project, sdl.Pixels());
+  }();
+  return why;
+}
+
+bool Usable(benchmark::State& state, const std::string& why) {
+  if (why.empty()) return true;
+  state.SkipWithError(why.c_str());
+  return false;
+}
+
 void BM_ParticlesUpdateAndDraw(benchmark::State& state) {
   static Scene scene;
-  if (!scene.resources.ok || scene.systems.empty()) {
+  if (!scene.Ready()) {
     state.SkipWithError("no offscreen device");
     return;
   }
@@ -64,7 +192,7 @@ BENCHMARK(BM_ParticlesUpdateAndDraw)->Unit(benchmark::kMicrosecond);
 
 void BM_ParticlesUpdateOnly(benchmark::State& state) {
   static Scene scene;
-  if (!scene.resources.ok || scene.systems.empty()) {
+  if (!scene.Ready()) {
     state.SkipWithError("no offscreen device");
     return;
   }
@@ -72,6 +200,22 @@ void BM_ParticlesUpdateOnly(benchmark::State& state) {
     for (auto& system : scene.systems) system->Step(16.0f);
 }
 BENCHMARK(BM_ParticlesUpdateOnly)->Unit(benchmark::kMicrosecond);
+
+// The drawing half: one frame of the same particles, again and again.
+void BM_ParticlesDrawThroughRenderer(benchmark::State& state) {
+  if (!Usable(state, Mismatch())) return;
+  Scene& scene = Drawing();
+  for (auto _ : state) scene.Draw();
+}
+BENCHMARK(BM_ParticlesDrawThroughRenderer)->Unit(benchmark::kMicrosecond);
+
+void BM_ParticlesDrawSdlGeometry(benchmark::State& state) {
+  if (!Usable(state, Mismatch())) return;
+  Scene& scene = Drawing();
+  SdlParticles sdl;
+  for (auto _ : state) sdl.FrameByGeometry(scene.systems);
+}
+BENCHMARK(BM_ParticlesDrawSdlGeometry)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
