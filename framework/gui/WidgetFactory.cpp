@@ -1,5 +1,7 @@
 #include "framework/gui/WidgetFactory.h"
 
+#include "framework/gui/LabelWidget.h"
+
 namespace wz::gui {
 
 CWidgetFactory& GetWidgetFactory() {
@@ -23,10 +25,11 @@ struct StandardType {
 // "checkbox_widget", "scroll_widget", "list_widget", "combobox_widget", "edit_widget",
 // "slider_widget", "tab_widget", "table_widget", "image_box_widget", "radio_group_widget",
 // "tree_widget", "progress_bar_widget", "toolbar_widget", "lua_widget", "transformation_widget",
-// "time_line_widget". Each control joins this table at its place when it is built; none of them
-// is part of the toolkit yet.
+// "time_line_widget". Each control joins this table at its place when it is built.
 const std::vector<StandardType>& StandardTypes() {
-  static const std::vector<StandardType> types;
+  static const std::vector<StandardType> types = {
+      {L"label_widget", [] { return static_cast<CWidget*>(new CLabelWidget()); }},
+  };
   return types;
 }
 
