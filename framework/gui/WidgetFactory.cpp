@@ -1,5 +1,7 @@
 #include "framework/gui/WidgetFactory.h"
 
+#include "framework/gui/ButtonWidget.h"
+#include "framework/gui/ImageWidget.h"
 #include "framework/gui/LabelWidget.h"
 
 namespace wz::gui {
@@ -29,6 +31,9 @@ struct StandardType {
 const std::vector<StandardType>& StandardTypes() {
   static const std::vector<StandardType> types = {
       {L"label_widget", [] { return static_cast<CWidget*>(new CLabelWidget()); }},
+      {L"image_widget", [] { return static_cast<CWidget*>(new CImageWidget(std::wstring(), std::wstring(), 0, 0)); }},
+      {L"button_widget",
+       [] { return static_cast<CWidget*>(new CButtonWidget(wz::graphics::CImage(), nullptr, std::wstring(), 0, 0)); }},
   };
   return types;
 }
