@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -43,7 +44,9 @@ class TestGuiHost : public wz::gui::IGuiHost {
     audio.reset();
     if (m_Module) dlclose(m_Module);
   }
-  void RunNestedLoop() override {}
+  void RunNestedLoop() override {
+    if (onLoop) onLoop();
+  }
   void LeaveLoop() override {}
   wz::gui::CBaseWindow* GetMainWindow() const override { return nullptr; }
   wz::graphics::CRenderer* GetRenderer() const override { return renderer; }
@@ -62,6 +65,7 @@ class TestGuiHost : public wz::gui::IGuiHost {
   }
 
   wz::graphics::CRenderer* renderer = nullptr;
+  std::function<void()> onLoop;  // what one nested loop does
   std::unique_ptr<wz::sound::CAudioManager> audio;
 
  private:
