@@ -243,6 +243,9 @@ void CButtonWidget::Load(const wz::core::CSettingsGroup& element, const wz::core
     if (look.IsValue(colors[i])) m_LabelColors[i] = Color::FromString(look.GetValue(colors[i]));
   SetState(StateNormal, StateOver);
   SetFadeScale(1.0f);
+  // The fade into the normal state counts as done, so a new button does not start on its over
+  // frame and fade for the first fade time.
+  if (wz::core::CTimer* timer = m_FadeTimer.Get()) timer->SetTime(std::max(m_FadeTime, 0.0f));
   DisableButton(element.IsValue(L"disabled") && element.GetBoolValue(L"disabled"));
   CWidget::Load(element, templates);
 }

@@ -332,6 +332,14 @@ TEST_F(ImageButtonTest, LoadsItsLookFromTheTemplateAndSurvivesGarbledOnes) {
   EXPECT_EQ(ok->GetLabel()->GetColor().GetPacked(), 0xFF010203u) << "the normal label colour shows";
   EXPECT_EQ(ok->GetButtonState(), CButtonWidget::StateNormal);
 
+  // At rest after loading, the normal state shows at once, though the fade time is not over.
+  CButtonWidgetPtrT faded(new CButtonWidget(PictureImage(400, 50), nullptr, L"", 0, 0));
+  faded->Load(tree.GetChild(L"ok"), templates);
+  faded->Update();
+  EXPECT_EQ(faded->GetStateImage(CButtonWidget::StateNormal)->GetColor().a, 255);
+  EXPECT_EQ(faded->GetStateImage(CButtonWidget::StateOver)->GetColor().a, 0);
+  EXPECT_EQ(faded->GetLabel()->GetColor().GetPacked(), 0xFF010203u);
+
   CButtonWidgetPtrT off(new CButtonWidget(CImage(), nullptr, L"", 0, 0));
   off->Load(tree.GetChild(L"off"), templates);
   EXPECT_EQ(off->GetButtonState(), CButtonWidget::StateDisabled);
