@@ -35,7 +35,10 @@ CButtonWidget::CButtonWidget(const wz::graphics::CImage& image, const CLabelWidg
     : CWidget(id, layer, broadcastMask | BroadcastOnMouseMove | BroadcastOnMouseUp),
       m_Label(label),
       m_FadeTimer(MakeFadeTimer()) {
+  // The label's size is where the button starts from, so the frames are cut at it and an anchored
+  // label follows only the widening below.
   Vector<float> size = m_Label ? m_Label->GetSize() : Vector<float>();
+  m_Size = size;
   if (SetButtonImage(image)) {
     const Vector<int> texture = image.GetTextureSize();
     size.X = std::max(size.X, static_cast<float>(texture.X) / 4.0f);

@@ -136,6 +136,26 @@ TEST_F(ImageButtonTest, ThePictureIsCutIntoFourFrames) {
     EXPECT_EQ(button->GetBroadcastMask() & (CButtonWidget::BroadcastOnMouseMove | CButtonWidget::BroadcastOnMouseUp),
               CButtonWidget::BroadcastOnMouseMove | CButtonWidget::BroadcastOnMouseUp);
   }
+  // The button starts from its label's size: an anchored label follows only the widening.
+  const struct {
+    Vector<float> label;
+    int picture;
+    Vector<float> button;
+  } labelled[] = {
+      {Vector<float>(98, 32), 384, Vector<float>(98, 32)},
+      {Vector<float>(50, 20), 400, Vector<float>(100, 50)},
+  };
+  for (const auto& c : labelled) {
+    CLabelWidgetPtrT caption(new CLabelWidget());
+    caption->SetSize(c.label.X, c.label.Y);
+    caption->SetAnchors(15);
+    CButtonWidgetPtrT button(new CButtonWidget(PictureImage(c.picture, c.button.Y), caption, L"b", 0, 0));
+    EXPECT_EQ(button->GetSize(), c.button);
+    EXPECT_EQ(caption->GetSize(), c.button);
+    EXPECT_EQ(caption->GetOffset(), Vector<float>(0, 0));
+    EXPECT_EQ(button->GetStateImage(0)->GetSize(), c.button);
+  }
+
   // A picture without texture makes no frames; the button is a bare hit area.
   CButtonWidgetPtrT bare(new CButtonWidget(CImage(), nullptr, L"b", 0, 0));
   EXPECT_FALSE(bare->GetStateImage(0));
