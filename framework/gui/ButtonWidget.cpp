@@ -131,7 +131,8 @@ void CButtonWidget::DoUpdate() {
   const float k = GetFadeScale();
   if (m_FadeTime != 0.0f) {
     wz::core::CTimer* timer = m_FadeTimer.Get();
-    float time = timer ? timer->GetTime() : 0.0f;
+    // Without a clock (no time manager) the fade has always just ended.
+    float time = timer ? timer->GetTime() : (k < 0.0f ? 0.0f : m_FadeTime);
     time = std::clamp(time, 0.0f, std::max(m_FadeTime, 0.0f));
     if (timer) timer->SetTime(time);
     const float t = m_FadeTime > 0.0f ? time / m_FadeTime : 1.0f;

@@ -294,6 +294,22 @@ TEST_F(ImageButtonTest, TheCrossFadeFollowsTheTimerAndBlendsTheLabelColour) {
   EXPECT_EQ(label->GetColor().GetPacked(), normal.GetPacked());
 }
 
+// Without a time manager the button has no fade clock: the fade switches at once.
+TEST(ButtonWithoutClock, SwitchesFramesAtOnce) {
+  wz::graphics::CAnimatedTexture picture;
+  picture.AddFrame(wz::graphics::CTexture(), 0.0f);
+  picture.SetSize(400, 50);
+  CButtonWidgetPtrT button(new CButtonWidget(CImage(&picture), nullptr, L"b", 0, 0));
+  ASSERT_EQ(button->GetFadeTimer(), nullptr);
+  button->SetImageFadeTime(200);
+  button->Update();
+  EXPECT_EQ(button->GetStateImage(CButtonWidget::StateNormal)->GetColor().a, 255);
+  button->OnMouseMove(Vector<int>(5, 5), 0, false);
+  button->Update();
+  EXPECT_EQ(button->GetStateImage(CButtonWidget::StateNormal)->GetColor().a, 0);
+  EXPECT_EQ(button->GetStateImage(CButtonWidget::StateOver)->GetColor().a, 255);
+}
+
 TEST_F(ImageButtonTest, TheShownFrameIsDrawn) {
   OwnerPtr owner(new Owner());
   owner->SetSize(256, 128);

@@ -102,7 +102,9 @@ TEST_F(LabelTest, MeasuresItsTextPlusInsetsAndResizesToIt) {
   label->ResizeToFitText(true);  // shrinks
   EXPECT_EQ(label->GetSize(), Vector<float>(35, 21));
 
-  // An empty text measures its insets alone, on one line and on several.
+  // An empty text measures its insets alone on one line. On several lines the height runs down
+  // to the layout's box of the last character, which for an empty text is the rectangle's top
+  // left corner, below the top inset: that inset counts twice.
   label->SetText(L"");
   EXPECT_EQ(label->GetPreferredSize(), Vector<float>(5, 9));
   label->SetMultiLine(true);
