@@ -17,7 +17,8 @@ using wz::misc::Vector;
 
 namespace {
 
-constexpr unsigned kAllAnchors = CWidget::AnchorLeft | CWidget::AnchorRight | CWidget::AnchorTop | CWidget::AnchorBottom;
+constexpr unsigned kAllAnchors =
+    CWidget::AnchorLeft | CWidget::AnchorRight | CWidget::AnchorTop | CWidget::AnchorBottom;
 
 wz::core::CTimer* MakeFadeTimer() {
   wz::core::IApplicationServices* services = wz::core::GetApplicationServices();
@@ -100,8 +101,10 @@ void CButtonWidget::SetState(int front, int back) {
     Color color = m_Images[i]->GetColor();
     color.a = 255;
     m_Images[i]->SetColor(color);
-    if (i == m_Front || i == m_Back) m_Images[i]->RemFlags(FlagHidden);
-    else m_Images[i]->AddFlags(FlagHidden);
+    if (i == m_Front || i == m_Back)
+      m_Images[i]->RemFlags(FlagHidden);
+    else
+      m_Images[i]->AddFlags(FlagHidden);
   }
   if (m_Label) m_Label->SetColor(m_LabelColors[m_Front]);
 }
@@ -113,8 +116,10 @@ void CButtonWidget::DisableButton(bool disable) {
     m_Front = m_Back;
     for (int i = 0; i < 4; ++i) {
       if (!m_Images[i]) continue;
-      if (i == StateDisabled) m_Images[i]->RemFlags(FlagHidden);
-      else m_Images[i]->AddFlags(FlagHidden);
+      if (i == StateDisabled)
+        m_Images[i]->RemFlags(FlagHidden);
+      else
+        m_Images[i]->AddFlags(FlagHidden);
     }
     return;
   }
@@ -172,8 +177,8 @@ void CButtonWidget::OnButtonPressed() {
 bool CButtonWidget::OnMouseMove(const Vector<int>& pos, int keyFlags, bool broadcast) {
   CWidget::OnMouseMove(pos, keyFlags, broadcast);
   if (m_State == StateDisabled) return false;
-  const bool inside = pos.X >= 0 && pos.X < static_cast<int>(m_Size.X) && pos.Y >= 0 &&
-                      pos.Y < static_cast<int>(m_Size.Y);
+  const bool inside =
+      pos.X >= 0 && pos.X < static_cast<int>(m_Size.X) && pos.Y >= 0 && pos.Y < static_cast<int>(m_Size.Y);
   if (broadcast && !inside) {
     if (m_State != StatePressed) {
       const bool wasOver = m_State == StateOver;

@@ -17,7 +17,8 @@ using wz::misc::Vector;
 
 namespace {
 
-constexpr unsigned kAllAnchors = CWidget::AnchorLeft | CWidget::AnchorRight | CWidget::AnchorTop | CWidget::AnchorBottom;
+constexpr unsigned kAllAnchors =
+    CWidget::AnchorLeft | CWidget::AnchorRight | CWidget::AnchorTop | CWidget::AnchorBottom;
 
 }  // namespace
 
@@ -231,7 +232,8 @@ void CWindow::Load(const wz::core::CSettingsGroup& element, const wz::core::CSet
   if (look.IsValue(L"hide_effect")) m_HideEffect = look.GetValue(L"hide_effect");
 
   m_Lua = element.IsValue(L"lua") ? wz::lua::CLua::GetLua(element.GetValue(L"lua")) : nullptr;
-  if (element.IsValue(L"on_action_script")) m_ActionScript = wz::misc::WideToAnsi(element.GetValue(L"on_action_script"));
+  if (element.IsValue(L"on_action_script"))
+    m_ActionScript = wz::misc::WideToAnsi(element.GetValue(L"on_action_script"));
   if (element.IsValue(L"lua_overload_table"))
     m_LuaTable = wz::misc::WideToAnsi(element.GetValue(L"lua_overload_table"));
 
@@ -252,7 +254,8 @@ void CWindow::Load(const wz::core::CSettingsGroup& element, const wz::core::CSet
     m_ToolTip->AddFlags(FlagHidden);
     m_ToolTip->SetInsets(FloatInsets());
     m_ToolTip->SetBorder(true);
-    if (look.IsValue(L"tool_tip_color")) m_ToolTip->SetColor(wz::graphics::Color::FromString(look.GetValue(L"tool_tip_color")));
+    if (look.IsValue(L"tool_tip_color"))
+      m_ToolTip->SetColor(wz::graphics::Color::FromString(look.GetValue(L"tool_tip_color")));
     if (look.IsValue(L"tool_tip_bkcolor"))
       m_ToolTip->SetBackgroundColor(wz::graphics::Color::FromString(look.GetValue(L"tool_tip_bkcolor")));
   }

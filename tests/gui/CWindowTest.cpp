@@ -190,7 +190,8 @@ TEST_F(CWindowTest, TheActionScriptGetsWindowActionAndSender) {
   EXPECT_FALSE(window->IsDragging()) << "a handled press starts no drag";
 
   // An unknown host name: no hooks and no action script.
-  CWindowPtrT lost = LoadWindow("<window lua=\"no_such_host\" on_action_script=\"on_action\" lua_overload_table=\"ui.win\"/>");
+  CWindowPtrT lost =
+      LoadWindow("<window lua=\"no_such_host\" on_action_script=\"on_action\" lua_overload_table=\"ui.win\"/>");
   EXPECT_EQ(lost->GetLuaHost(), nullptr);
   lost->OnChildAction(L"pressed", child.get());
   lost->OnKeyDown(1, 0, 0, false);
@@ -201,7 +202,8 @@ TEST_F(CWindowTest, AMissingHookIsReportedEachTimeAndCallsNothing) {
   lua->Run(std::string("ui.win.OnMouseWheel = nil"));
   CWindowPtrT window = LoadWindow("<window lua=\"window_test\" lua_overload_table=\"ui.win\"/>");
   for (int turn = 0; turn < 2; ++turn) EXPECT_FALSE(window->OnMouseWheel(Vector<int>(1, 1), 120, 0, false));
-  EXPECT_EQ(g_Boxes, (std::vector<std::string>(2, "CallLuaFunction: error - can't find function ui.win.OnMouseWheel.")));
+  EXPECT_EQ(g_Boxes,
+            (std::vector<std::string>(2, "CallLuaFunction: error - can't find function ui.win.OnMouseWheel.")));
   EXPECT_TRUE(Calls().empty());
   // A hook that fails or answers something else counts as false.
   lua->Run(std::string("ui.win.OnKeyDown = function() error('broken') end ui.win.OnKeyUp = function() return {} end"));
@@ -245,8 +247,8 @@ TEST_F(CWindowTest, DraggingStopsAtTheEdgesOfTheSourceResolution) {
     Vector<int> to;
     Vector<float> at;
   } moves[] = {
-      {Vector<int>(-5000, 10), Vector<float>(0, 300)},   {Vector<int>(5000, 10), Vector<float>(824, 300)},
-      {Vector<int>(10, -5000), Vector<float>(824, 0)},   {Vector<int>(10, 5000), Vector<float>(824, 668)},
+      {Vector<int>(-5000, 10), Vector<float>(0, 300)},  {Vector<int>(5000, 10), Vector<float>(824, 300)},
+      {Vector<int>(10, -5000), Vector<float>(824, 0)},  {Vector<int>(10, 5000), Vector<float>(824, 668)},
       {Vector<int>(-90, -20), Vector<float>(724, 638)},
   };
   ASSERT_TRUE(window->OnMouseDown(Vector<int>(10, 10), 0, 0, false));
