@@ -1,10 +1,20 @@
 #pragma once
 // What the widget toolkit needs from the running application beyond its settings and timers
 // (those come through wz::core::IApplicationServices): the window host's nested message loop for
-// modal windows, and the main window at the root of the window tree. The application
+// modal windows, the main window at the root of the window tree, and the renderer and audio
+// manager that windows and buttons use (the application's accessors of the same names). The application
 // (framework/app) implements it and publishes itself here for its lifetime.
 //
 // Threads: main thread only.
+
+#include <string>
+
+namespace wz::graphics {
+class CRenderer;
+}
+namespace wz::sound {
+class CAudioManager;
+}
 
 namespace wz::gui {
 
@@ -18,6 +28,10 @@ class IGuiHost {
   virtual void LeaveLoop() = 0;
   // The window at the root of the window tree; null when there is none.
   virtual CBaseWindow* GetMainWindow() const = 0;
+  // The renderer (its source resolution bounds window dragging); null when there is none.
+  virtual wz::graphics::CRenderer* GetRenderer() const { return nullptr; }
+  // The audio manager that plays the toolkit's sounds; null when there is none.
+  virtual wz::sound::CAudioManager* GetAudioManager() const { return nullptr; }
 
  protected:
   ~IGuiHost() = default;
@@ -27,5 +41,13 @@ class IGuiHost {
 IGuiHost* GetGuiHost();
 // Called by the application's constructor (itself) and destructor (null).
 void SetGuiHost(IGuiHost* host);
+
+}  // namespace wz::gui
+
+namespace wz::gui {
+
+// Plays a sound by name through the host's audio manager with every optional setting left to the
+// sound type (-2); an empty name, or no host or audio manager, plays nothing.
+void PlayGuiSound(const std::wstring& name);
 
 }  // namespace wz::gui

@@ -1,5 +1,9 @@
 #include "framework/gui/WidgetFactory.h"
 
+#include "framework/gui/ButtonWidget.h"
+#include "framework/gui/ImageWidget.h"
+#include "framework/gui/LabelWidget.h"
+
 namespace wz::gui {
 
 CWidgetFactory& GetWidgetFactory() {
@@ -23,10 +27,14 @@ struct StandardType {
 // "checkbox_widget", "scroll_widget", "list_widget", "combobox_widget", "edit_widget",
 // "slider_widget", "tab_widget", "table_widget", "image_box_widget", "radio_group_widget",
 // "tree_widget", "progress_bar_widget", "toolbar_widget", "lua_widget", "transformation_widget",
-// "time_line_widget". Each control joins this table at its place when it is built; none of them
-// is part of the toolkit yet.
+// "time_line_widget". Each control joins this table at its place when it is built.
 const std::vector<StandardType>& StandardTypes() {
-  static const std::vector<StandardType> types;
+  static const std::vector<StandardType> types = {
+      {L"label_widget", [] { return static_cast<CWidget*>(new CLabelWidget()); }},
+      {L"image_widget", [] { return static_cast<CWidget*>(new CImageWidget(std::wstring(), std::wstring(), 0, 0)); }},
+      {L"button_widget",
+       [] { return static_cast<CWidget*>(new CButtonWidget(wz::graphics::CImage(), nullptr, std::wstring(), 0, 0)); }},
+  };
   return types;
 }
 

@@ -3,6 +3,7 @@
 #include "framework/core/AppHelpers.h"
 #include "framework/core/SettingsGroup.h"
 #include "framework/gui/GuiHost.h"
+#include "framework/gui/Window.h"
 
 namespace wz::gui {
 
@@ -30,7 +31,7 @@ int LoadCenteredWindow(const CBaseWindowPtrT& window, const std::wstring& id, CB
 }
 
 int ModalWindow(const std::wstring& id, CBaseWindow* parent) {
-  return LoadCenteredWindow(CBaseWindowPtrT(new CBaseWindow(std::wstring())), id, parent);
+  return LoadCenteredWindow(CBaseWindowPtrT(new CWindow()), id, parent);
 }
 
 CBaseWindow* FindTopModalWindow() {

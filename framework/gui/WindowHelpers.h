@@ -14,7 +14,7 @@ namespace wz::gui {
 // "GUITemplates" as templates (from the shared empty group when there is none), lays it out,
 // centres it in `parent` and shows it modally there; returns the modal result.
 int LoadCenteredWindow(const CBaseWindowPtrT& window, const std::wstring& id, CBaseWindow* parent);
-// The same for a new window.
+// The same for a new CWindow.
 int ModalWindow(const std::wstring& id, CBaseWindow* parent);
 // From the main window down its child windows to the innermost; null without a main window.
 CBaseWindow* FindTopModalWindow();

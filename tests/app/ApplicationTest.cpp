@@ -155,6 +155,10 @@ TEST_F(Application, InitCreatesTheDevicesInOrderAndShutdownKeepsThemUntilDestruc
   // The application's resource manager is the process's one, and the audio manager runs on its
   // own timer under the root timer.
   EXPECT_EQ(wz::core::GetResourceManager(), app.GetResourceManager());
+  // The widget toolkit reaches the same renderer and audio manager through its host.
+  ASSERT_EQ(wz::gui::GetGuiHost(), &app);
+  EXPECT_EQ(wz::gui::GetGuiHost()->GetRenderer(), app.GetRenderer());
+  EXPECT_EQ(wz::gui::GetGuiHost()->GetAudioManager(), app.GetAudioManager());
   wz::core::CTimer* timer = app.GetTimeManager().GetTimer(L"AudioManager");
   ASSERT_NE(timer, nullptr);
   EXPECT_EQ(app.GetAudioManager()->GetTimer(), timer);

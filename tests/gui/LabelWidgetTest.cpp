@@ -1,0 +1,218 @@
+// The label widget: justification words and values, the font scale, measuring and resizing to
+// the text, string-table references, loading from garbled elements, and the text drawn on the
+// offscreen device at a font scale.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+
+#include "framework/core/Settings.h"
+#include "framework/core/SettingsGroup.h"
+#include "framework/core/StringTable.h"
+#include "framework/gui/LabelWidget.h"
+#include "tests/core/TempFolder.h"
+#include "tests/gui/GuiDrawFixture.h"
+#include "tests/gui/GuiTestSupport.h"
+
+namespace {
+
+using wz::gui::CLabelWidget;
+using wz::gui::CLabelWidgetPtrT;
+using wz::misc::Vector;
+
+// The layout font of the text-layout tests: "A" to "Z" 10 wide, line height 12.
+class LabelTest : public ::testing::Test {
+ protected:
+  void SetUp() override { ASSERT_TRUE(wz::test::LoadFont(font, wz::test::LayoutFontXml())); }
+  // A label loaded from `element` (the child "label" of the parsed text) with no templates.
+  CLabelWidgetPtrT Loaded(const std::string& xml) {
+    wz::core::CSettings tree;
+    EXPECT_TRUE(wz::test::ParseXml(tree, xml));
+    CLabelWidgetPtrT label(new CLabelWidget());
+    label->Load(tree.GetChild(L"label"), wz::core::CSettingsGroup::GetEmptyGroup());
+    return label;
+  }
+  wz::graphics::CFont font{L"layout"};
+};
+
+TEST_F(LabelTest, JustificationWordsAndValuesGiveTheTextFlags) {
+  const struct {
+    const char* attribute;
+    int flags;
+  } words[] = {
+      {" justification=\"center\"", 0x40 | 0x200},
+      {" justification=\"right bottom\"", 0x80 | 0x400},
+      {" justification=\"bottom, right\"", 0x80 | 0x400},
+      {" justification=\"left\"", 0x20},
+      {" justification=\"top center\"", 0x40 | 0x100},
+      {" justification=\"left right top bottom\"", 0x20 | 0x100},
+      {" justification=\"middle\"", 0},
+      {"", 0},
+  };
+  for (const auto& w : words) {
+    SCOPED_TRACE(w.attribute);
+    EXPECT_EQ(Loaded(std::string("<label") + w.attribute + "/>")->GetJustification(), w.flags);
+  }
+
+  const struct {
+    int h, v, flags;
+  } values[] = {
+      {CLabelWidget::JustifyCenterH, CLabelWidget::JustifyTop, 0x40 | 0x100},
+      {CLabelWidget::JustifyRight, CLabelWidget::JustifyBottom, 0x80 | 0x400},
+      {CLabelWidget::JustifyLeft, CLabelWidget::JustifyCenterV, 0x20 | 0x200},
+      {5, -7, 0},
+  };
+  CLabelWidget label;
+  for (const auto& v : values) {
+    label.SetJustifications(v.h, v.v);
+    EXPECT_EQ(label.GetJustification(), v.flags) << v.h << " " << v.v;
+  }
+}
+
+TEST_F(LabelTest, TheFontScaleStaysWithinItsRangeAndBecomesTheMatrix) {
+  CLabelWidget label;
+  const float cases[][2] = {{0.05f, 0.1f}, {500.0f, 100.0f}, {2.0f, 2.0f}, {-3.0f, 0.1f}, {100.0f, 100.0f}};
+  for (const auto& c : cases) {
+    label.SetFontScale(c[0]);
+    EXPECT_FLOAT_EQ(label.GetFontScale(), c[1]) << c[0];
+  }
+  label.SetFontScale(2.0f);
+  label.Update();
+  EXPECT_EQ(label.GetRotation(), wz::misc::MatrixScale(2.0f, 2.0f));
+
+  // "label_font_scale" counts only above 0.001; an absent or tiny one keeps the scale.
+  EXPECT_FLOAT_EQ(Loaded("<label label_font_scale=\"3\"/>")->GetFontScale(), 3.0f);
+  EXPECT_FLOAT_EQ(Loaded("<label label_font_scale=\"0.001\"/>")->GetFontScale(), 1.0f);
+  EXPECT_FLOAT_EQ(Loaded("<label label_font_scale=\"1000\"/>")->GetFontScale(), 100.0f);
+}
+
+TEST_F(LabelTest, MeasuresItsTextPlusInsetsAndResizesToIt) {
+  CLabelWidgetPtrT label(new CLabelWidget(&font, L"ABC", L"l", 0, 0));
+  label->SetInsets(wz::gui::FloatInsets(2, 3, 4, 5));
+  // Three 10-wide letters on one 12-high line.
+  EXPECT_EQ(label->GetPreferredSize(), Vector<float>(30 + 5, 12 + 9));
+
+  label->SetSize(200, 100);
+  label->ResizeToFitText(false);  // only grows
+  EXPECT_EQ(label->GetSize(), Vector<float>(200, 100));
+  label->SetSize(10, 100);
+  label->ResizeToFitText(false);
+  EXPECT_EQ(label->GetSize(), Vector<float>(35, 100));
+  label->SetSize(200, 100);
+  label->ResizeToFitText(true);  // shrinks
+  EXPECT_EQ(label->GetSize(), Vector<float>(35, 21));
+
+  // An empty text measures its insets alone on one line. On several lines the height runs down
+  // to the layout's box of the last character, which for an empty text is the rectangle's top
+  // left corner, below the top inset: that inset counts twice.
+  label->SetText(L"");
+  EXPECT_EQ(label->GetPreferredSize(), Vector<float>(5, 9));
+  label->SetMultiLine(true);
+  label->SetSize(100, 50);
+  EXPECT_EQ(label->GetPreferredSize(), Vector<float>(100, 4 + 4 + 5));
+
+  // Several lines: the width of the text rectangle, the height down to the last character's
+  // cell (third line at 24, cell 10 high); one line when the words fit.
+  label->SetInsets(wz::gui::FloatInsets());
+  label->SetSize(25, 100);
+  label->SetText(L"AB AB AB");
+  EXPECT_EQ(label->GetPreferredSize(), Vector<float>(25, 2 * 12 + 10));
+  label->SetSize(100, 100);
+  EXPECT_EQ(label->GetPreferredSize(), Vector<float>(100, 10));
+
+  // Without a font nothing is measured and the size stays.
+  CLabelWidget bare;
+  bare.SetText(L"ABC");
+  bare.SetSize(7, 8);
+  EXPECT_EQ(bare.GetPreferredSize(), Vector<float>(0, 0));
+  bare.ResizeToFitText(false);
+  EXPECT_EQ(bare.GetSize(), Vector<float>(7, 8));
+}
+
+TEST_F(LabelTest, StringTableReferencesShowTheirEntry) {
+  wz::test::TempFolder folder;
+  {
+    std::FILE* f = std::fopen((folder / "strings.xml").c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    std::fputs("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<strings><string id=\"240\">BAC</string></strings>", f);
+    std::fclose(f);
+  }
+  wz::misc::CStringTable& table = wz::misc::CStringTable::Instance();
+  const std::wstring before = table.GetFileName();
+  table.SetFileName(folder.Wide("strings.xml"));
+  {
+    CLabelWidget label(&font, L"$240", L"l", 0, 0);
+    EXPECT_EQ(label.GetText(), L"BAC");
+    EXPECT_EQ(label.GetPreferredSize().X, 30.0f);
+    CLabelWidgetPtrT loaded = Loaded("<label text=\"$240\"/>");
+    EXPECT_EQ(loaded->GetText(), L"BAC");
+  }
+  table.SetFileName(before);
+}
+
+TEST_F(LabelTest, GarbledElementsLoadWithoutHarm) {
+  const char* elements[] = {
+      "<label text=\"\" label_template=\"none\" x=\"abc\" y=\"1e999\" color=\"#zz\" multi_string_flag=\"maybe\"/>",
+      "<label label_font_scale=\"nan\" justification=\"\xC3\xA9\"/>",
+      "<label label_font_scale=\"-1e38\" layer=\"-5\" width=\"x\"/>",
+      "<label text=\"$99999999999\" label_font_scale=\"1e39\"/>",
+  };
+  for (const char* element : elements) {
+    SCOPED_TRACE(element);
+    CLabelWidgetPtrT label = Loaded(element);
+    EXPECT_GE(label->GetFontScale(), 0.1f);
+    EXPECT_LE(label->GetFontScale(), 100.0f);
+    label->Update();
+  }
+}
+
+// Drawing on the offscreen device.
+class LabelDraw : public wz::test::GuiDrawTest {};
+
+TEST_F(LabelDraw, AScaledLabelLaysOutInTheDividedRectangleAndFillsItsWidth) {
+  // 200 wide at scale 2: right-justified "ABC" ends at 100 in the layout, at 200 on the screen.
+  CLabelWidgetPtrT label(new CLabelWidget(&font, L"ABC", L"l", 0, 0));
+  label->SetSize(200, 40);
+  label->SetJustifications(CLabelWidget::JustifyRight, CLabelWidget::JustifyTop);
+  label->SetFontScale(2.0f);
+  label->Update();
+  Frame([&] { label->Draw(*renderer); });
+  // The text starts at 70 of the 100-unit layout rectangle; doubled, "A" covers 140..156, "B"
+  // 160..176 and "C" 180..196, 16 rows high.
+  EXPECT_EQ(LitInRow(4, 140, 156), 16);
+  EXPECT_EQ(LitInRow(4, 156, 160), 0);
+  EXPECT_EQ(LitInRow(4, 180, 196), 16);
+  EXPECT_EQ(LitInRow(4, 196, 256), 0);
+  EXPECT_EQ(LitInRow(4, 0, 140), 0);
+  EXPECT_NE(At(185, 15), 0u);
+  EXPECT_EQ(At(185, 17), 0u);
+
+  // At scale 1 the same label puts the text at its right edge: 170..200.
+  label->SetFontScale(1.0f);
+  label->Update();
+  Frame([&] { label->Draw(*renderer); });
+  EXPECT_EQ(LitInRow(4, 190, 198), 8);
+  EXPECT_EQ(LitInRow(4, 200, 256), 0);
+}
+
+TEST_F(LabelDraw, BackgroundBorderAndColourDraw) {
+  CLabelWidgetPtrT label(new CLabelWidget(&font, L"A", L"l", 0, 0));
+  label->SetSize(40, 20);
+  label->SetJustifications(CLabelWidget::JustifyCenterH, CLabelWidget::JustifyCenterV);
+  label->SetBackgroundColor(wz::graphics::Color(0, 0, 255, 255));
+  label->SetBorder(true);
+  label->SetColor(wz::graphics::Color(255, 0, 255, 255));  // modulates the text and its background
+  label->SetOffset(10, 10);
+  label->Update();
+  Frame([&] { label->Draw(*renderer); });
+  // The glyph, tinted by the widget colour, in the middle: x 25..33 of the screen.
+  EXPECT_EQ(At(29, 20), 0xFF00FFu);
+  // The line box (the advance, 25..35) is blue beside the glyph; the border is in the widget colour.
+  EXPECT_EQ(At(34, 20), 0x0000FFu);
+  EXPECT_EQ(At(24, 20), 0u);
+  EXPECT_EQ(At(30, 10), 0xFF00FFu);
+  EXPECT_EQ(At(10, 20), 0xFF00FFu);
+  EXPECT_EQ(At(5, 5), 0u);
+}
+
+}  // namespace

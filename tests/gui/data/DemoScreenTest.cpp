@@ -1,0 +1,253 @@
+// The standard widget registration and the demo screen of the data folder: the property files,
+// the string table and the resource load as the program does them, then the window "gui_demo"
+// laid out on a 1024 x 768 screen and drawn on the offscreen device; buttons, picture and texts
+// are found where the layout puts them, hovering shows the over frame and dragging moves the
+// window. Runs in a program of its own: it registers the real standard widget types and works
+// from the data folder.
+//
+// With WZ_GUI_DEMO_SHOT set to a file path, the first frame is also written there as a PNG.
+#include <gtest/gtest.h>
+#include <unistd.h>
+#include <zlib.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "framework/core/AppHelpers.h"
+#include "framework/core/SettingsGroup.h"
+#include "framework/core/StringTable.h"
+#include "framework/graphics/ResourceManager.h"
+#include "framework/gui/ButtonWidget.h"
+#include "framework/gui/ImageWidget.h"
+#include "framework/gui/LabelWidget.h"
+#include "framework/gui/WidgetFactory.h"
+#include "framework/gui/Window.h"
+#include "tests/graphics/RenderFixture.h"
+#include "tests/gui/GuiHostSupport.h"
+#include "tests/gui/GuiTestSupport.h"
+
+namespace {
+
+using wz::gui::CButtonWidget;
+using wz::gui::CWindow;
+using wz::gui::CWindowPtrT;
+using wz::misc::Vector;
+
+TEST(StandardWidgets, LabelImageAndButtonAreRegisteredUnderTheirNames) {
+  wz::gui::RegisterStandardWidgets();
+  const struct {
+    const wchar_t* name;
+    bool (*is)(wz::gui::CWidget*);
+  } types[] = {
+      {L"label_widget", [](wz::gui::CWidget* w) { return dynamic_cast<wz::gui::CLabelWidget*>(w) != nullptr; }},
+      {L"image_widget", [](wz::gui::CWidget* w) { return dynamic_cast<wz::gui::CImageWidget*>(w) != nullptr; }},
+      {L"button_widget", [](wz::gui::CWidget* w) { return dynamic_cast<CButtonWidget*>(w) != nullptr; }},
+  };
+  for (const auto& t : types) {
+    wz::gui::CWidgetPtrT made(wz::gui::GetWidgetFactory().CreateObject(t.name));
+    EXPECT_TRUE(t.is(made.get())) << std::wstring(t.name);
+    EXPECT_EQ(made->GetId(), L"");
+    EXPECT_EQ(made->GetLayer(), 0u);
+  }
+  // The image widget takes no input; the button asks for moves and releases.
+  EXPECT_TRUE(wz::gui::CWidgetPtrT(wz::gui::GetWidgetFactory().CreateObject(L"image_widget"))->GetFlags() &
+              wz::gui::CWidget::FlagDisabled);
+  EXPECT_EQ(wz::gui::CWidgetPtrT(wz::gui::GetWidgetFactory().CreateObject(L"button_widget"))->GetBroadcastMask(),
+            unsigned{CButtonWidget::BroadcastOnMouseMove | CButtonWidget::BroadcastOnMouseUp});
+}
+
+// Writes 0xAARRGGBB rows as an RGB PNG.
+void WritePng(const std::string& path, const std::vector<std::uint32_t>& pixels, int width, int height) {
+  std::vector<unsigned char> raw;
+  for (int y = 0; y < height; ++y) {
+    raw.push_back(0);
+    for (int x = 0; x < width; ++x) {
+      const std::uint32_t p = pixels[static_cast<std::size_t>(y) * width + x];
+      raw.push_back(static_cast<unsigned char>(p >> 16));
+      raw.push_back(static_cast<unsigned char>(p >> 8));
+      raw.push_back(static_cast<unsigned char>(p));
+    }
+  }
+  uLongf size = compressBound(raw.size());
+  std::vector<unsigned char> packed(size);
+  ASSERT_EQ(compress2(packed.data(), &size, raw.data(), raw.size(), 6), Z_OK);
+  packed.resize(size);
+  std::FILE* f = std::fopen(path.c_str(), "wb");
+  ASSERT_NE(f, nullptr);
+  auto be = [f](std::uint32_t v) {
+    const unsigned char b[4] = {static_cast<unsigned char>(v >> 24), static_cast<unsigned char>(v >> 16),
+                                static_cast<unsigned char>(v >> 8), static_cast<unsigned char>(v)};
+    std::fwrite(b, 1, 4, f);
+  };
+  auto chunk = [&](const char* kind, const std::vector<unsigned char>& body) {
+    be(static_cast<std::uint32_t>(body.size()));
+    std::fwrite(kind, 1, 4, f);
+    if (!body.empty()) std::fwrite(body.data(), 1, body.size(), f);
+    uLong crc = crc32(0, reinterpret_cast<const Bytef*>(kind), 4);
+    if (!body.empty()) crc = crc32(crc, body.data(), static_cast<uInt>(body.size()));
+    be(static_cast<std::uint32_t>(crc));
+  };
+  std::fwrite("\x89PNG\r\n\x1a\n", 1, 8, f);
+  std::vector<unsigned char> header = {0, 0, 0, 0, 0, 0, 0, 0, 8, 2, 0, 0, 0};
+  for (int i = 0; i < 4; ++i) {
+    header[i] = static_cast<unsigned char>(width >> (24 - 8 * i));
+    header[4 + i] = static_cast<unsigned char>(height >> (24 - 8 * i));
+  }
+  chunk("IHDR", header);
+  chunk("IDAT", packed);
+  chunk("IEND", {});
+  std::fclose(f);
+}
+
+int Red(std::uint32_t p) { return static_cast<int>((p >> 16) & 0xFF); }
+int Green(std::uint32_t p) { return static_cast<int>((p >> 8) & 0xFF); }
+int Blue(std::uint32_t p) { return static_cast<int>(p & 0xFF); }
+
+class DemoScreen : public wz::test::RendererTest {
+ protected:
+  DemoScreen() : RendererTest(1024, 768) {}
+  void SetUp() override {
+    ASSERT_EQ(chdir(WZ_DATA_DIR), 0);
+    RendererTest::SetUp();
+    host.renderer = renderer.get();
+    wz::gui::RegisterStandardWidgets();
+    // As the program starts: the string table, the property files, the "load" group, the fonts.
+    wz::misc::CStringTable::Instance().SetFileName(L"properties/strings.xml");
+    for (const wchar_t* file : {L"properties/resources.xml", L"properties/fonts.xml", L"properties/guitemplates.xml",
+                                L"properties/gui.xml"})
+      ASSERT_TRUE(services.settings.LoadXml(file)) << std::wstring(file);
+    resources = std::make_unique<wz::core::CResourceManager>(renderer.get());
+    const wz::core::CSettingsGroup* load =
+        services.settings.GetChild(L"Resources").GetChildByAttributeRef(L"group", L"id", L"load", true);
+    ASSERT_NE(load, nullptr);
+    resources->LoadResources(*load);
+    resources->LoadResources(services.settings.GetChild(L"Fonts"));
+    ASSERT_NE(resources->GetFont(L"demo_font"), nullptr);
+
+    const wz::core::CSettingsGroup* element =
+        wz::core::GetGuiSettings().GetChildByAttributeRef(L"window", L"id", L"gui_demo", true);
+    ASSERT_NE(element, nullptr);
+    window = new CWindow();
+    window->Load(*element, wz::core::GetGuiTemplates());
+    window->UpdateLayout();
+    const Vector<float> size = window->GetSize();
+    window->SetOffset(static_cast<float>(static_cast<int>((1024 - size.X) / 2)),
+                      static_cast<float>(static_cast<int>((768 - size.Y) / 2)));
+    window->Show();
+    services.At(0);
+    window->Update();
+  }
+  void TearDown() override {
+    window.reset();
+    resources.reset();
+    wz::misc::CStringTable::Instance().SetFileName(L"");
+    RendererTest::TearDown();
+  }
+  // One frame after `ms` of the clock.
+  void Show(double ms) {
+    services.At(ms);
+    window->Update();
+    Frame([&] { window->Draw(*renderer); });
+  }
+  // The widget's rectangle on the screen.
+  wz::misc::Rect<int> ScreenRect(const std::wstring& id) const {
+    const wz::gui::CWidget* widget = window->GetWidget(id, true);
+    EXPECT_NE(widget, nullptr) << std::wstring(id);
+    if (!widget) return wz::misc::Rect<int>();
+    const Vector<float> at = widget->GetAbsPos(true);
+    return wz::misc::Rect<int>(static_cast<int>(at.X), static_cast<int>(at.Y), static_cast<int>(widget->GetSize().X),
+                               static_cast<int>(widget->GetSize().Y));
+  }
+  // Pixels inside the rectangle that are nearly white (text).
+  int WhiteIn(const wz::misc::Rect<int>& r) const {
+    int n = 0;
+    for (int y = r.Y; y < r.Y + r.Height; ++y)
+      for (int x = r.X; x < r.X + r.Width; ++x) {
+        const std::uint32_t p = At(x, y);
+        n += (Red(p) > 230 && Green(p) > 230 && Blue(p) > 230) ? 1 : 0;
+      }
+    return n;
+  }
+
+  wz::test::TestServices services;
+  wz::test::TestGuiHost host;
+  std::unique_ptr<wz::core::CResourceManager> resources;
+  CWindowPtrT window;
+};
+
+TEST_F(DemoScreen, LoadsFromTheDataFolderAndDrawsItsWidgetsWhereTheLayoutPutsThem) {
+  Show(0);
+  if (const char* shot = std::getenv("WZ_GUI_DEMO_SHOT")) WritePng(shot, pixels, width, height);
+
+  const wz::misc::Rect<int> frame = ScreenRect(L"title");
+  const Vector<float> at = window->GetOffset();
+  const Vector<float> size = window->GetSize();
+  ASSERT_GT(size.X, 200.0f);
+  ASSERT_GT(size.Y, 150.0f);
+  // Outside the window the screen is black; its frame is light, its body dark blue.
+  EXPECT_EQ(At(static_cast<int>(at.X) - 2, static_cast<int>(at.Y) + 20), 0u);
+  const std::uint32_t rim = At(static_cast<int>(at.X), static_cast<int>(at.Y) + 20);
+  EXPECT_GT(Blue(rim), 200);
+  const std::uint32_t body = At(static_cast<int>(at.X) + 8, static_cast<int>(at.Y + size.Y / 2));
+  EXPECT_GT(Blue(body), Red(body) + 20);
+
+  // The title shows string 1, in white text inside its rectangle.
+  auto* title = dynamic_cast<wz::gui::CLabelWidget*>(window->GetWidget(L"title", true));
+  ASSERT_NE(title, nullptr);
+  EXPECT_EQ(title->GetText(), L"Welcome to the demo screen");
+  EXPECT_GT(WhiteIn(frame), 100);
+
+  // The picture: an orange ball in the middle of the image widget.
+  const wz::misc::Rect<int> picture = ScreenRect(L"picture");
+  EXPECT_EQ(picture.Width, 64);
+  const std::uint32_t ball = At(picture.X + 40, picture.Y + 40);
+  EXPECT_GT(Red(ball), 200);
+  EXPECT_LT(Blue(ball), 150);
+
+  // Both buttons show their normal (blue) frame with their white captions.
+  for (const wchar_t* id : {L"ok", L"cancel"}) {
+    SCOPED_TRACE(std::wstring(id));
+    const wz::misc::Rect<int> r = ScreenRect(id);
+    EXPECT_GE(r.Width, 120);
+    const std::uint32_t face = At(r.X + 6, r.Y + r.Height / 2);
+    EXPECT_GT(Blue(face), 150);
+    EXPECT_LT(Red(face), 120);
+    EXPECT_GT(WhiteIn(wz::misc::Rect<int>(r.X + 8, r.Y + 4, r.Width - 16, r.Height - 8)), 20);
+  }
+}
+
+TEST_F(DemoScreen, HoveringShowsTheOverFrameAndDraggingMovesTheWindow) {
+  const wz::misc::Rect<int> ok = ScreenRect(L"ok");
+  Show(0);
+  const std::uint32_t normal = At(ok.X + 6, ok.Y + ok.Height / 2);
+
+  // The pointer over the button, in window coordinates, both deliveries; the fade takes 150 ms.
+  const Vector<int> over(ok.X + 10 - static_cast<int>(window->GetOffset().X),
+                         ok.Y + 10 - static_cast<int>(window->GetOffset().Y));
+  window->OnMouseMove(over, 0, false);
+  window->OnMouseMove(over, 0, true);
+  Show(1000);
+  const std::uint32_t lit = At(ok.X + 6, ok.Y + ok.Height / 2);
+  EXPECT_GT(Blue(lit), Blue(normal));
+  EXPECT_GT(Green(lit), Green(normal) + 20);
+  EXPECT_EQ(static_cast<CButtonWidget*>(window->GetWidget(L"ok", true))->GetButtonState(), CButtonWidget::StateOver);
+
+  // Away again: back to the normal frame.
+  window->OnMouseMove(Vector<int>(2, 2), 0, false);
+  window->OnMouseMove(Vector<int>(2, 2), 0, true);
+  Show(2000);
+  EXPECT_EQ(At(ok.X + 6, ok.Y + ok.Height / 2), normal);
+
+  // Dragging the background by (-100, 50) moves the whole window and what it draws.
+  const Vector<float> before = window->GetOffset();
+  ASSERT_TRUE(window->OnMouseDown(Vector<int>(4, 4), 0, 0, false));
+  window->OnMouseMove(Vector<int>(-96, 54), 0, false);
+  window->OnMouseUp(Vector<int>(-96, 54), 0, 0, false);
+  EXPECT_EQ(window->GetOffset(), before + Vector<float>(-100, 50));
+  Show(3000);
+  EXPECT_EQ(At(ok.X - 100 + 6, ok.Y + 50 + ok.Height / 2), normal);
+}
+
+}  // namespace

@@ -1,0 +1,306 @@
+// The windowed check of the demo screen: runs the demo program on an X display (Xvfb in CI) in the
+// game folder, reads the widget rectangles it prints, takes screenshots of its window from the X
+// server and moves and clicks the pointer through the X test extension:
+//   - the button frames, the picture and the title text are where the layout put them;
+//   - the pointer over the "ok" button shows its over frame;
+//   - dragging the window's background moves the window and everything on it;
+//   - the program ends with exit code 0 after the window is closed.
+//
+//   gui_demo_check <demo program> <game folder> <screenshot file (.ppm)>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+#include <fcntl.h>
+#include <limits.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <map>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+constexpr const char* kTitle = "q5";
+
+int g_Failures = 0;
+
+void Check(bool condition, const std::string& what) {
+  std::printf("%s: %s\n", condition ? "ok" : "FAILED", what.c_str());
+  if (!condition) ++g_Failures;
+}
+
+bool WaitFor(double seconds, const std::function<bool()>& condition) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+  while (std::chrono::steady_clock::now() < end) {
+    if (condition()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return condition();
+}
+
+void Pause(int milliseconds) { std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds)); }
+
+std::string WindowName(Display* display, Window window) {
+  char* name = nullptr;
+  std::string text;
+  if (XFetchName(display, window, &name) && name) text = name;
+  if (name) XFree(name);
+  return text;
+}
+
+Window FindWindow(Display* display, Window parent) {
+  Window root = 0, parentOut = 0;
+  Window* children = nullptr;
+  unsigned count = 0;
+  if (!XQueryTree(display, parent, &root, &parentOut, &children, &count)) return 0;
+  Window found = 0;
+  for (unsigned i = 0; i < count && !found; ++i) {
+    XWindowAttributes attributes;
+    if (XGetWindowAttributes(display, children[i], &attributes) && attributes.map_state == IsViewable &&
+        WindowName(display, children[i]) == kTitle) {
+      found = children[i];
+    } else {
+      found = FindWindow(display, children[i]);
+    }
+  }
+  if (children) XFree(children);
+  return found;
+}
+
+struct Rgb {
+  int r = 0, g = 0, b = 0;
+};
+
+struct Screenshot {
+  int width = 0;
+  int height = 0;
+  std::vector<unsigned char> rgb;
+  Rgb At(int x, int y) const {
+    if (x < 0 || y < 0 || x >= width || y >= height) return Rgb();
+    const unsigned char* p = &rgb[(static_cast<std::size_t>(y) * width + x) * 3];
+    return Rgb{p[0], p[1], p[2]};
+  }
+  // Nearly white pixels in the rectangle.
+  int WhiteIn(int x0, int y0, int w, int h) const {
+    int n = 0;
+    for (int y = y0; y < y0 + h; ++y)
+      for (int x = x0; x < x0 + w; ++x) {
+        const Rgb p = At(x, y);
+        n += (p.r > 230 && p.g > 230 && p.b > 230) ? 1 : 0;
+      }
+    return n;
+  }
+};
+
+bool TakeScreenshot(Display* display, Window window, Screenshot& shot) {
+  XWindowAttributes attributes;
+  if (!XGetWindowAttributes(display, window, &attributes)) return false;
+  XImage* image = XGetImage(display, window, 0, 0, attributes.width, attributes.height, AllPlanes, ZPixmap);
+  if (!image) return false;
+  shot.width = attributes.width;
+  shot.height = attributes.height;
+  shot.rgb.resize(static_cast<std::size_t>(shot.width) * shot.height * 3);
+  auto shift = [](unsigned long mask) {
+    int s = 0;
+    while (mask && !(mask & 1)) mask >>= 1, ++s;
+    return s;
+  };
+  for (int y = 0; y < shot.height; ++y) {
+    for (int x = 0; x < shot.width; ++x) {
+      const unsigned long pixel = XGetPixel(image, x, y);
+      unsigned char* out = &shot.rgb[(static_cast<std::size_t>(y) * shot.width + x) * 3];
+      out[0] = static_cast<unsigned char>((pixel & image->red_mask) >> shift(image->red_mask));
+      out[1] = static_cast<unsigned char>((pixel & image->green_mask) >> shift(image->green_mask));
+      out[2] = static_cast<unsigned char>((pixel & image->blue_mask) >> shift(image->blue_mask));
+    }
+  }
+  XDestroyImage(image);
+  return true;
+}
+
+bool SavePpm(const Screenshot& shot, const std::string& path) {
+  std::unique_ptr<FILE, int (*)(FILE*)> file(std::fopen(path.c_str(), "wb"), std::fclose);
+  if (!file) return false;
+  std::fprintf(file.get(), "P6\n%d %d\n255\n", shot.width, shot.height);
+  return std::fwrite(shot.rgb.data(), 1, shot.rgb.size(), file.get()) == shot.rgb.size();
+}
+
+void SendClose(Display* display, Window window) {
+  XEvent event{};
+  event.xclient.type = ClientMessage;
+  event.xclient.window = window;
+  event.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
+  event.xclient.format = 32;
+  event.xclient.data.l[0] = static_cast<long>(XInternAtom(display, "WM_DELETE_WINDOW", False));
+  event.xclient.data.l[1] = CurrentTime;
+  XSendEvent(display, window, False, NoEventMask, &event);
+  XFlush(display);
+}
+
+struct Box {
+  int x = 0, y = 0, w = 0, h = 0;
+};
+
+// Reads "<id> x y w h" lines from the program until "ready" (or the time runs out).
+bool ReadLayout(int fd, std::map<std::string, Box>& boxes) {
+  std::string text;
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (std::chrono::steady_clock::now() < end && text.find("ready\n") == std::string::npos) {
+    pollfd p{fd, POLLIN, 0};
+    if (poll(&p, 1, 100) <= 0) continue;
+    char buffer[256];
+    const ssize_t n = read(fd, buffer, sizeof buffer);
+    if (n <= 0) break;
+    text.append(buffer, static_cast<std::size_t>(n));
+  }
+  std::istringstream lines(text);
+  std::string id;
+  Box box;
+  while (lines >> id && id != "ready" && lines >> box.x >> box.y >> box.w >> box.h) boxes[id] = box;
+  return text.find("ready\n") != std::string::npos;
+}
+
+// A point of the client area, in root coordinates.
+void MoveTo(Display* display, Window window, int x, int y) {
+  int rx = 0, ry = 0;
+  Window child = 0;
+  XTranslateCoordinates(display, window, DefaultRootWindow(display), x, y, &rx, &ry, &child);
+  XTestFakeMotionEvent(display, -1, rx, ry, CurrentTime);
+  XFlush(display);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 4) {
+    std::fprintf(stderr, "usage: %s <demo program> <game folder> <screenshot.ppm>\n", argv[0]);
+    return 2;
+  }
+  // The program is started from the game folder: a relative path is made absolute first.
+  char* resolved = realpath(argv[1], nullptr);
+  const std::string program = resolved ? resolved : argv[1];
+  std::free(resolved);
+  const std::string folder = argv[2];
+  const std::string screenshotPath = argv[3];
+
+  Display* display = XOpenDisplay(nullptr);
+  if (!display) {
+    std::fprintf(stderr, "no X display\n");
+    return 2;
+  }
+  XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
+  int eventBase = 0, errorBase = 0, major = 0, minor = 0;
+  if (!XTestQueryExtension(display, &eventBase, &errorBase, &major, &minor)) {
+    std::fprintf(stderr, "the X server has no test extension\n");
+    return 2;
+  }
+
+  int pipeFds[2];
+  if (pipe(pipeFds) != 0) return 2;
+  pid_t child = fork();
+  if (child < 0) return 2;
+  if (child == 0) {
+    close(pipeFds[0]);
+    dup2(pipeFds[1], STDOUT_FILENO);
+    if (chdir(folder.c_str()) != 0) _exit(126);
+    setenv("SDL_VIDEODRIVER", "x11", 1);
+    setenv("WZ_RECORD_MESSAGE_BOXES", "1", 1);
+    execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  close(pipeFds[1]);
+
+  int status = 0;
+  bool ended = false;
+  auto childEnded = [&] {
+    if (!ended && waitpid(child, &status, WNOHANG) == child) ended = true;
+    return ended;
+  };
+
+  std::map<std::string, Box> boxes;
+  Check(ReadLayout(pipeFds[0], boxes), "the program lays the window \"gui_demo\" out");
+  Window window = 0;
+  WaitFor(60.0, [&] {
+    window = FindWindow(display, DefaultRootWindow(display));
+    return window != 0 || childEnded();
+  });
+  Check(window != 0, "the program shows a window titled \"q5\"");
+
+  if (window && boxes.count("window") && boxes.count("ok") && boxes.count("picture") && boxes.count("title")) {
+    XSetInputFocus(display, window, RevertToParent, CurrentTime);
+    XRaiseWindow(display, window);
+    XFlush(display);
+    const Box ok = boxes["ok"], picture = boxes["picture"], title = boxes["title"], frame = boxes["window"];
+    auto face = [&](const Screenshot& s, int dx, int dy) { return s.At(ok.x + 6 + dx, ok.y + ok.h / 2 + dy); };
+    auto isNormal = [](const Rgb& p) { return p.b > 150 && p.r < 120 && p.g < 150; };
+
+    // The first frame with the window drawn.
+    Screenshot shot;
+    WaitFor(20.0, [&] { return TakeScreenshot(display, window, shot) && isNormal(face(shot, 0, 0)); });
+    Check(SavePpm(shot, screenshotPath), "the screenshot is saved as " + screenshotPath);
+    Check(isNormal(face(shot, 0, 0)), "the \"ok\" button shows its normal frame");
+    const Box cancel = boxes["cancel"];
+    Check(isNormal(shot.At(cancel.x + 6, cancel.y + cancel.h / 2)), "the \"cancel\" button shows its normal frame");
+    Check(shot.WhiteIn(ok.x + 8, ok.y + 4, ok.w - 16, ok.h - 8) > 20, "the \"ok\" caption is drawn");
+    const Rgb ball = shot.At(picture.x + 40, picture.y + 40);
+    Check(ball.r > 200 && ball.b < 150, "the picture shows the orange ball");
+    Check(shot.WhiteIn(title.x, title.y, title.w, title.h) > 100, "the title text is drawn");
+    const Rgb outside = shot.At(frame.x - 3, frame.y + 20);
+    Check(outside.r == 0 && outside.g == 0 && outside.b == 0, "outside the window the screen is black");
+
+    // The pointer over the button: the over frame, once its fade has run.
+    MoveTo(display, window, ok.x + ok.w / 2, ok.y + ok.h / 2);
+    Screenshot over;
+    WaitFor(10.0, [&] {
+      return TakeScreenshot(display, window, over) && face(over, 0, 0).g > face(shot, 0, 0).g + 25;
+    });
+    Check(face(over, 0, 0).g > face(shot, 0, 0).g + 25, "the pointer over \"ok\" shows its over frame");
+
+    // Dragging the background by (-100, 50).
+    const int fromX = frame.x + 4, fromY = frame.y + 4;
+    MoveTo(display, window, fromX, fromY);
+    Pause(200);
+    XTestFakeButtonEvent(display, 1, True, CurrentTime);
+    XFlush(display);
+    Pause(200);
+    for (int step = 1; step <= 5; ++step) {
+      MoveTo(display, window, fromX - 20 * step, fromY + 10 * step);
+      Pause(60);
+    }
+    XTestFakeButtonEvent(display, 1, False, CurrentTime);
+    XFlush(display);
+    Screenshot moved;
+    WaitFor(10.0, [&] { return TakeScreenshot(display, window, moved) && isNormal(face(moved, -100, 50)); });
+    Check(isNormal(face(moved, -100, 50)), "after the drag the \"ok\" button is 100 left and 50 down");
+    const Rgb oldPlace = moved.At(frame.x + frame.w - 3, frame.y + 4);
+    Check(oldPlace.r == 0 && oldPlace.g == 0 && oldPlace.b == 0, "the window's old top right corner is black");
+    const Rgb ballMoved = moved.At(picture.x + 40 - 100, picture.y + 40 + 50);
+    Check(ballMoved.r > 200 && ballMoved.b < 150, "the picture moved with the window");
+    Check(!childEnded(), "the program runs its loop until the window is closed");
+    SendClose(display, window);
+  }
+
+  const bool exited = WaitFor(60.0, childEnded);
+  if (!exited) {
+    kill(child, SIGKILL);
+    waitpid(child, &status, 0);
+  }
+  Check(exited, "the program ends after the close");
+  Check(exited && WIFEXITED(status) && WEXITSTATUS(status) == 0,
+        "the program's exit code is 0 (status " + std::to_string(status) + ")");
+  close(pipeFds[0]);
+  XCloseDisplay(display);
+  std::printf("%s\n", g_Failures == 0 ? "all checks passed" : "some checks failed");
+  return g_Failures == 0 ? 0 : 1;
+}
