@@ -80,10 +80,10 @@ class CApplication : public wz::graphics::IRenderHost, public IApplicationServic
   virtual void LoadResources();
 
   // The renderer, created by Init on the main window; null before.
-  wz::graphics::CRenderer* GetRenderer() const { return m_Renderer.get(); }
+  wz::graphics::CRenderer* GetRenderer() const override { return m_Renderer.get(); }
   // The resource manager and the audio manager, created by Init; null before.
   CResourceManager* GetResourceManager() const { return m_ResourceManager.get(); }
-  wz::sound::CAudioManager* GetAudioManager() const { return m_AudioManager.get(); }
+  wz::sound::CAudioManager* GetAudioManager() const override { return m_AudioManager.get(); }
   // The renderer's target: the main window's client area (null without a main window).
   wz::video::CTarget* GetVideoTarget() override;
   // Around a device rebuild and on demand, the surfaces of the process's resource manager
