@@ -7,6 +7,8 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <fstream>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -40,6 +42,28 @@ class GuiResources {
     wz::core::CSettings resources;
     resources.LoadXmlString("<?xml version=\"1.0\"?>\n<resources><image id=\"" + id + "\" file=\"" + id +
                             ".png\"/></resources>");
+    manager->LoadResources(resources);
+  }
+
+  // A texture of that id, w x h, filled by f(x, y) -> 0xAARRGGBB.
+  void AddPicture(const std::string& id, int w, int h, const std::function<std::uint32_t(int, int)>& f) {
+    std::vector<std::uint32_t> pixels;
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x) pixels.push_back(f(x, y));
+    WritePng(m_Folder / (id + ".png"), w, h, pixels);
+    wz::core::CSettings resources;
+    resources.LoadXmlString("<?xml version=\"1.0\"?>\n<resources><image id=\"" + id + "\" file=\"" + id +
+                            ".png\"/></resources>");
+    manager->LoadResources(resources);
+  }
+  // A font of that id from its properties XML (without the declaration) over a white glyph image
+  // w x h.
+  void AddFont(const std::string& id, const std::string& properties, int w, int h) {
+    AddTexture(id + "_glyphs", w, h, 0xFFFFFFFFu);
+    std::ofstream(m_Folder / (id + ".xml")) << "<?xml version=\"1.0\"?>\n" << properties;
+    wz::core::CSettings resources;
+    resources.LoadXmlString("<?xml version=\"1.0\"?>\n<resources><font id=\"" + id + "\" file=\"" + id +
+                            ".xml\" image=\"" + id + "_glyphs\"/></resources>");
     manager->LoadResources(resources);
   }
 
