@@ -1,8 +1,13 @@
 #include "framework/gui/WidgetFactory.h"
 
 #include "framework/gui/ButtonWidget.h"
+#include "framework/gui/CheckboxWidget.h"
 #include "framework/gui/ImageWidget.h"
 #include "framework/gui/LabelWidget.h"
+#include "framework/gui/RadioButtonGroupWidget.h"
+#include "framework/gui/ScrollWidget.h"
+#include "framework/gui/SliderWidget.h"
+#include "framework/gui/TabWidget.h"
 
 namespace wz::gui {
 
@@ -34,6 +39,27 @@ const std::vector<StandardType>& StandardTypes() {
       {L"image_widget", [] { return static_cast<CWidget*>(new CImageWidget(std::wstring(), std::wstring(), 0, 0)); }},
       {L"button_widget",
        [] { return static_cast<CWidget*>(new CButtonWidget(wz::graphics::CImage(), nullptr, std::wstring(), 0, 0)); }},
+      {L"checkbox_widget",
+       [] {
+         return static_cast<CWidget*>(new CCheckboxWidget(wz::graphics::CImage(), wz::graphics::CImage(), nullptr,
+                                                          std::wstring(), std::wstring(), 0, 0));
+       }},
+      {L"scroll_widget",
+       [] {
+         const wz::graphics::CImage none;
+         return static_cast<CWidget*>(new CScrollWidget(none, none, none, none, true, std::wstring(), 0, 0));
+       }},
+      {L"slider_widget",
+       [] {
+         return static_cast<CWidget*>(
+             new CSliderWidget(wz::graphics::CImage(), wz::graphics::CImage(), std::wstring(), 0, 0));
+       }},
+      {L"tab_widget", [] { return static_cast<CWidget*>(new CTabWidget(std::wstring(), 0, 0)); }},
+      {L"radio_group_widget",
+       [] {
+         return static_cast<CWidget*>(
+             new CRadioButtonGroupWidget(std::wstring(), std::wstring(), nullptr, std::wstring(), 0, 0));
+       }},
   };
   return types;
 }

@@ -20,8 +20,13 @@
 #include "framework/core/StringTable.h"
 #include "framework/graphics/ResourceManager.h"
 #include "framework/gui/ButtonWidget.h"
+#include "framework/gui/CheckboxWidget.h"
 #include "framework/gui/ImageWidget.h"
 #include "framework/gui/LabelWidget.h"
+#include "framework/gui/RadioButtonGroupWidget.h"
+#include "framework/gui/ScrollWidget.h"
+#include "framework/gui/SliderWidget.h"
+#include "framework/gui/TabWidget.h"
 #include "framework/gui/WidgetFactory.h"
 #include "framework/gui/Window.h"
 #include "tests/graphics/RenderFixture.h"
@@ -35,7 +40,7 @@ using wz::gui::CWindow;
 using wz::gui::CWindowPtrT;
 using wz::misc::Vector;
 
-TEST(StandardWidgets, LabelImageAndButtonAreRegisteredUnderTheirNames) {
+TEST(StandardWidgets, TheStandardControlsAreRegisteredUnderTheirNames) {
   wz::gui::RegisterStandardWidgets();
   const struct {
     const wchar_t* name;
@@ -44,6 +49,13 @@ TEST(StandardWidgets, LabelImageAndButtonAreRegisteredUnderTheirNames) {
       {L"label_widget", [](wz::gui::CWidget* w) { return dynamic_cast<wz::gui::CLabelWidget*>(w) != nullptr; }},
       {L"image_widget", [](wz::gui::CWidget* w) { return dynamic_cast<wz::gui::CImageWidget*>(w) != nullptr; }},
       {L"button_widget", [](wz::gui::CWidget* w) { return dynamic_cast<CButtonWidget*>(w) != nullptr; }},
+      {L"checkbox_widget",
+       [](wz::gui::CWidget* w) { return dynamic_cast<wz::gui::CCheckboxWidget*>(w) != nullptr; }},
+      {L"scroll_widget", [](wz::gui::CWidget* w) { return dynamic_cast<wz::gui::CScrollWidget*>(w) != nullptr; }},
+      {L"slider_widget", [](wz::gui::CWidget* w) { return dynamic_cast<wz::gui::CSliderWidget*>(w) != nullptr; }},
+      {L"tab_widget", [](wz::gui::CWidget* w) { return dynamic_cast<wz::gui::CTabWidget*>(w) != nullptr; }},
+      {L"radio_group_widget",
+       [](wz::gui::CWidget* w) { return dynamic_cast<wz::gui::CRadioButtonGroupWidget*>(w) != nullptr; }},
   };
   for (const auto& t : types) {
     wz::gui::CWidgetPtrT made(wz::gui::GetWidgetFactory().CreateObject(t.name));
@@ -56,6 +68,9 @@ TEST(StandardWidgets, LabelImageAndButtonAreRegisteredUnderTheirNames) {
               wz::gui::CWidget::FlagDisabled);
   EXPECT_EQ(wz::gui::CWidgetPtrT(wz::gui::GetWidgetFactory().CreateObject(L"button_widget"))->GetBroadcastMask(),
             unsigned{CButtonWidget::BroadcastOnMouseMove | CButtonWidget::BroadcastOnMouseUp});
+  // A scroll bar made by the factory is vertical, so a template without "vertical" keeps it so.
+  wz::gui::CWidgetPtrT bar(wz::gui::GetWidgetFactory().CreateObject(L"scroll_widget"));
+  EXPECT_TRUE(static_cast<wz::gui::CScrollWidget*>(bar.get())->IsVertical());
 }
 
 // Writes 0xAARRGGBB rows as an RGB PNG.
