@@ -265,4 +265,79 @@ TEST_F(DemoScreen, HoveringShowsTheOverFrameAndDraggingMovesTheWindow) {
   EXPECT_EQ(At(ok.X - 100 + 6, ok.Y + 50 + ok.Height / 2), normal);
 }
 
+// A press and release at a screen point, both deliveries, in the window's coordinates.
+class DemoControls : public DemoScreen {
+ protected:
+  Vector<int> Local(int x, int y) const {
+    return Vector<int>(x - static_cast<int>(window->GetOffset().X), y - static_cast<int>(window->GetOffset().Y));
+  }
+  void Press(int x, int y) {
+    window->OnMouseDown(Local(x, y), 0, 0, false);
+    window->OnMouseDown(Local(x, y), 0, 0, true);
+  }
+  void Release(int x, int y) {
+    window->OnMouseUp(Local(x, y), 0, 0, false);
+    window->OnMouseUp(Local(x, y), 0, 0, true);
+  }
+  void MoveTo(int x, int y) {
+    window->OnMouseMove(Local(x, y), 0, false);
+    window->OnMouseMove(Local(x, y), 0, true);
+  }
+  static wz::misc::Rect<int> RectOf(const wz::gui::CWidget& widget) {
+    const Vector<float> at = widget.GetAbsPos(true);
+    return wz::misc::Rect<int>(static_cast<int>(at.X), static_cast<int>(at.Y), static_cast<int>(widget.GetSize().X),
+                               static_cast<int>(widget.GetSize().Y));
+  }
+};
+
+TEST_F(DemoControls, TheCheckBoxTheTabsAndTheSliderRespond) {
+  auto* tabs = dynamic_cast<wz::gui::CTabWidget*>(window->GetWidget(L"tabs", true));
+  auto* check = dynamic_cast<wz::gui::CCheckboxWidget*>(window->GetWidget(L"check", true));
+  auto* level = dynamic_cast<wz::gui::CRadioButtonGroupWidget*>(window->GetWidget(L"level", true));
+  auto* slider = dynamic_cast<wz::gui::CSliderWidget*>(window->GetWidget(L"slider", true));
+  auto* scroll = dynamic_cast<wz::gui::CScrollWidget*>(window->GetWidget(L"scroll", true));
+  ASSERT_TRUE(tabs && check && level && slider && scroll);
+  EXPECT_EQ(tabs->EnumPanels(), 2u);
+  EXPECT_EQ(tabs->GetSelectedPanel(), 0);
+  EXPECT_EQ(level->GetButtons().size(), 3u);
+  EXPECT_FLOAT_EQ(slider->GetValue(), 0.25f);
+  EXPECT_EQ(scroll->GetValue(), 10.0f);
+  Show(0);
+
+  // The check box: a click shows the green mark in the box once the fade is over.
+  const wz::misc::Rect<int> box = RectOf(*check->GetBox());
+  const int bx = box.X + box.Width / 2, by = box.Y + box.Height / 2;
+  EXPECT_LT(Green(At(bx, by)), 100);
+  Press(bx, by);
+  Release(bx, by);
+  EXPECT_TRUE(check->IsChecked());
+  Show(500);
+  EXPECT_GT(Green(At(bx, by)), 200);
+  EXPECT_LT(Red(At(bx, by)), 150);
+
+  // The second tab: its panel with the slider shows, the first one's check box goes.
+  const wz::misc::Rect<int> second = RectOf(*tabs->GetTabButton(1));
+  const wz::misc::Rect<int> thumb = RectOf(*slider->GetThumb());
+  const int tx = thumb.X + thumb.Width / 2, ty = thumb.Y + thumb.Height / 2;
+  EXPECT_EQ(At(tx, ty), At(tx, ty - 3)) << "no thumb before";
+  Press(second.X + second.Width / 2, second.Y + second.Height / 2);
+  Release(second.X + second.Width / 2, second.Y + second.Height / 2);
+  EXPECT_EQ(tabs->GetSelectedPanel(), 1);
+  Show(1000);
+  EXPECT_GT(Red(At(tx, ty)), 200) << "the slider's thumb";
+  EXPECT_LT(Blue(At(tx, ty)), 120);
+  EXPECT_LT(Green(At(bx, by)), 100) << "the check box's panel is hidden";
+
+  // Dragging the thumb 60 pixels to the right moves it there.
+  Press(tx, ty);
+  MoveTo(tx + 60, ty + 30);
+  Release(tx + 60, ty + 30);
+  EXPECT_FALSE(slider->IsDragging());
+  EXPECT_GT(slider->GetValue(), 0.25f);
+  Show(1500);
+  EXPECT_GT(Red(At(tx + 60, ty)), 200);
+  EXPECT_LT(Blue(At(tx + 60, ty)), 120);
+  EXPECT_LT(Red(At(tx - 2, ty)), 200) << "the thumb left its old place";
+}
+
 }  // namespace
