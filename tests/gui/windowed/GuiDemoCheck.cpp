@@ -3,6 +3,8 @@
 // server and moves and clicks the pointer through the X test extension:
 //   - the button frames, the picture and the title text are where the layout put them;
 //   - the pointer over the "ok" button shows its over frame;
+//   - a click on the check box shows its mark, a click on the second tab shows the panel with the
+//     slider, and dragging the slider's thumb moves it;
 //   - dragging the window's background moves the window and everything on it;
 //   - the program ends with exit code 0 after the window is closed.
 //
@@ -266,6 +268,56 @@ int main(int argc, char** argv) {
       return TakeScreenshot(display, window, over) && face(over, 0, 0).g > face(shot, 0, 0).g + 25;
     });
     Check(face(over, 0, 0).g > face(shot, 0, 0).g + 25, "the pointer over \"ok\" shows its over frame");
+
+    // The controls of the tab widget: the check box's mark, the second tab's panel, the slider.
+    auto click = [&](int x, int y) {
+      MoveTo(display, window, x, y);
+      Pause(150);
+      XTestFakeButtonEvent(display, 1, True, CurrentTime);
+      XFlush(display);
+      Pause(100);
+      XTestFakeButtonEvent(display, 1, False, CurrentTime);
+      XFlush(display);
+    };
+    auto isMark = [](const Rgb& p) { return p.g > 200 && p.r < 150 && p.b < 150; };
+    auto isThumb = [](const Rgb& p) { return p.r > 200 && p.g > 150 && p.b < 120; };
+    if (boxes.count("check_box") && boxes.count("tab2") && boxes.count("slider_thumb")) {
+      const Box box = boxes["check_box"], tab = boxes["tab2"], thumb = boxes["slider_thumb"];
+      const int bx = box.x + box.w / 2, by = box.y + box.h / 2;
+      Screenshot before;
+      Check(TakeScreenshot(display, window, before) && !isMark(before.At(bx, by)), "the check box starts without a mark");
+      click(bx, by);
+      Screenshot checked;
+      WaitFor(10.0, [&] { return TakeScreenshot(display, window, checked) && isMark(checked.At(bx, by)); });
+      Check(isMark(checked.At(bx, by)), "a click on the check box shows its mark");
+
+      const int tx = thumb.x + thumb.w / 2, ty = thumb.y + thumb.h / 2;
+      Check(!isThumb(checked.At(tx, ty)), "the slider's panel is hidden at first");
+      click(tab.x + tab.w / 2, tab.y + tab.h / 2);
+      Screenshot panel;
+      WaitFor(10.0, [&] { return TakeScreenshot(display, window, panel) && isThumb(panel.At(tx, ty)); });
+      Check(isThumb(panel.At(tx, ty)), "a click on the second tab shows its panel with the slider");
+      Check(!isMark(panel.At(bx, by)), "the first tab's panel is hidden then");
+
+      MoveTo(display, window, tx, ty);
+      Pause(150);
+      XTestFakeButtonEvent(display, 1, True, CurrentTime);
+      XFlush(display);
+      Pause(100);
+      for (int step = 1; step <= 6; ++step) {
+        MoveTo(display, window, tx + 10 * step, ty + 3 * step);
+        Pause(60);
+      }
+      XTestFakeButtonEvent(display, 1, False, CurrentTime);
+      XFlush(display);
+      Screenshot slid;
+      WaitFor(10.0, [&] {
+        return TakeScreenshot(display, window, slid) && isThumb(slid.At(tx + 60, ty)) && !isThumb(slid.At(tx, ty));
+      });
+      Check(isThumb(slid.At(tx + 60, ty)) && !isThumb(slid.At(tx, ty)), "dragging the slider's thumb moves it 60 right");
+    } else {
+      Check(false, "the program reports the check box, the second tab and the slider's thumb");
+    }
 
     // Dragging the background by (-100, 50).
     const int fromX = frame.x + 4, fromY = frame.y + 4;

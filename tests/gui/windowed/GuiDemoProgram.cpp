@@ -3,8 +3,9 @@
 // and shows the window "gui_demo" (centred) as its main window until the window is closed.
 //
 // Runs in the game folder. Before its loop it prints the screen rectangles of the window and of
-// the widgets "title", "picture", "ok" and "cancel" ("<id> x y width height", one a line),
-// then "ready", so that a check can find them on a screenshot.
+// the widgets "title", "picture", "ok" and "cancel", the check box's box ("check_box"), the second
+// tab's button ("tab2") and the slider's thumb ("slider_thumb") ("<id> x y width height", one a
+// line), then "ready", so that a check can find them on a screenshot.
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -16,6 +17,9 @@
 #include "framework/core/SettingsGroup.h"
 #include "framework/core/StringTable.h"
 #include "framework/graphics/Renderer.h"
+#include "framework/gui/CheckboxWidget.h"
+#include "framework/gui/SliderWidget.h"
+#include "framework/gui/TabWidget.h"
 #include "framework/gui/Window.h"
 
 namespace {
@@ -75,6 +79,15 @@ int main() {
           const wz::gui::CWidget* widget = window->GetWidget(std::wstring(id, id + std::char_traits<char>::length(id)), true);
           if (widget) Print(id, widget->GetAbsPos(true), widget->GetSize());
         }
+        auto print = [](const char* id, const wz::gui::CWidget* widget) {
+          if (widget) Print(id, widget->GetAbsPos(true), widget->GetSize());
+        };
+        if (auto* check = dynamic_cast<wz::gui::CCheckboxWidget*>(window->GetWidget(L"check", true)))
+          print("check_box", check->GetBox().get());
+        if (auto* tabs = dynamic_cast<wz::gui::CTabWidget*>(window->GetWidget(L"tabs", true)))
+          if (tabs->EnumPanels() > 1) print("tab2", tabs->GetTabButton(1).get());
+        if (auto* slider = dynamic_cast<wz::gui::CSliderWidget*>(window->GetWidget(L"slider", true)))
+          print("slider_thumb", slider->GetThumb().get());
         std::printf("ready\n");
         std::fflush(stdout);
         application->Run();
