@@ -3,8 +3,9 @@
 // server and moves and clicks the pointer through the X test extension:
 //   - the button frames, the picture and the title text are where the layout put them;
 //   - the pointer over the "ok" button shows its over frame;
-//   - a click on the check box shows its mark, a click on the second tab shows the panel with the
-//     slider, and dragging the slider's thumb moves it;
+//   - a click on the check box shows its mark, a click on a radio button shows its mark, a click
+//     on the second tab shows the panel with the slider, dragging the slider's thumb moves it, and
+//     a click on the scroll bar's track below its thumb moves the thumb down a page;
 //   - dragging the window's background moves the window and everything on it;
 //   - the program ends with exit code 0 after the window is closed.
 //
@@ -281,7 +282,8 @@ int main(int argc, char** argv) {
     };
     auto isMark = [](const Rgb& p) { return p.g > 200 && p.r < 150 && p.b < 150; };
     auto isThumb = [](const Rgb& p) { return p.r > 200 && p.g > 150 && p.b < 120; };
-    if (boxes.count("check_box") && boxes.count("tab2") && boxes.count("slider_thumb")) {
+    if (boxes.count("check_box") && boxes.count("tab2") && boxes.count("slider_thumb") && boxes.count("radio3") &&
+        boxes.count("scroll_thumb")) {
       const Box box = boxes["check_box"], tab = boxes["tab2"], thumb = boxes["slider_thumb"];
       const int bx = box.x + box.w / 2, by = box.y + box.h / 2;
       Screenshot before;
@@ -290,6 +292,14 @@ int main(int argc, char** argv) {
       Screenshot checked;
       WaitFor(10.0, [&] { return TakeScreenshot(display, window, checked) && isMark(checked.At(bx, by)); });
       Check(isMark(checked.At(bx, by)), "a click on the check box shows its mark");
+
+      const Box radio = boxes["radio3"];
+      const int rx = radio.x + radio.w / 2, ry = radio.y + radio.h / 2;
+      Check(!isMark(checked.At(rx, ry)), "no radio button is chosen at first");
+      click(rx, ry);
+      Screenshot chosen;
+      WaitFor(10.0, [&] { return TakeScreenshot(display, window, chosen) && isMark(chosen.At(rx, ry)); });
+      Check(isMark(chosen.At(rx, ry)), "a click on a radio button shows its mark");
 
       const int tx = thumb.x + thumb.w / 2, ty = thumb.y + thumb.h / 2;
       Check(!isThumb(checked.At(tx, ty)), "the slider's panel is hidden at first");
@@ -315,8 +325,23 @@ int main(int argc, char** argv) {
         return TakeScreenshot(display, window, slid) && isThumb(slid.At(tx + 60, ty)) && !isThumb(slid.At(tx, ty));
       });
       Check(isThumb(slid.At(tx + 60, ty)) && !isThumb(slid.At(tx, ty)), "dragging the slider's thumb moves it 60 right");
+
+      // The scroll bar's thumb is one page long: a click on the track just below it moves it down
+      // by its own length.
+      const Box bar = boxes["scroll_thumb"];
+      auto isBarThumb = [](const Rgb& p) { return p.b > 170 && p.r > 130 && p.g > 140; };
+      const int sx = bar.x + bar.w / 2, sy = bar.y + bar.h / 2;
+      Check(isBarThumb(slid.At(sx, sy)) && !isBarThumb(slid.At(sx, sy + bar.h)), "the scroll bar's thumb is drawn");
+      click(sx, bar.y + bar.h + 4);
+      Screenshot paged;
+      WaitFor(10.0, [&] {
+        return TakeScreenshot(display, window, paged) && isBarThumb(paged.At(sx, sy + bar.h)) &&
+               !isBarThumb(paged.At(sx, sy));
+      });
+      Check(isBarThumb(paged.At(sx, sy + bar.h)) && !isBarThumb(paged.At(sx, sy)),
+            "a click on the scroll bar's track below the thumb moves it down a page");
     } else {
-      Check(false, "the program reports the check box, the second tab and the slider's thumb");
+      Check(false, "the program reports the check box, a radio button, the second tab and both thumbs");
     }
 
     // Dragging the background by (-100, 50).

@@ -3,8 +3,9 @@
 // and shows the window "gui_demo" (centred) as its main window until the window is closed.
 //
 // Runs in the game folder. Before its loop it prints the screen rectangles of the window and of
-// the widgets "title", "picture", "ok" and "cancel", the check box's box ("check_box"), the second
-// tab's button ("tab2") and the slider's thumb ("slider_thumb") ("<id> x y width height", one a
+// the widgets "title", "picture", "ok" and "cancel", the check box's box ("check_box"), the third
+// radio button's box ("radio3"), the second tab's button ("tab2"), the slider's thumb
+// ("slider_thumb") and the scroll bar's thumb ("scroll_thumb") ("<id> x y width height", one a
 // line), then "ready", so that a check can find them on a screenshot.
 #include <cstdio>
 #include <memory>
@@ -18,6 +19,8 @@
 #include "framework/core/StringTable.h"
 #include "framework/graphics/Renderer.h"
 #include "framework/gui/CheckboxWidget.h"
+#include "framework/gui/RadioButtonGroupWidget.h"
+#include "framework/gui/ScrollWidget.h"
 #include "framework/gui/SliderWidget.h"
 #include "framework/gui/TabWidget.h"
 #include "framework/gui/Window.h"
@@ -88,6 +91,10 @@ int main() {
           if (tabs->EnumPanels() > 1) print("tab2", tabs->GetTabButton(1).get());
         if (auto* slider = dynamic_cast<wz::gui::CSliderWidget*>(window->GetWidget(L"slider", true)))
           print("slider_thumb", slider->GetThumb().get());
+        if (auto* level = dynamic_cast<wz::gui::CRadioButtonGroupWidget*>(window->GetWidget(L"level", true)))
+          if (level->GetButtons().size() > 2) print("radio3", level->GetButtons()[2]->GetBox().get());
+        if (auto* scroll = dynamic_cast<wz::gui::CScrollWidget*>(window->GetWidget(L"scroll", true)))
+          print("scroll_thumb", scroll->GetThumb().get());
         std::printf("ready\n");
         std::fflush(stdout);
         application->Run();
