@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,7 @@
 #include "framework/gui/SliderWidget.h"
 #include "tests/gui/GuiDrawFixture.h"
 #include "tests/gui/GuiHostSupport.h"
+#include "tests/gui/GuiResourceSupport.h"
 #include "tests/gui/GuiTestSupport.h"
 
 namespace {
@@ -153,6 +155,44 @@ TEST_F(SliderTest, TheThumbIsDrawnWhereTheValuePutsIt) {
     EXPECT_EQ(At(thumb - 1, 31), 0u);
     EXPECT_EQ(At(thumb - 1, 40), 0x0000FFu) << "the track beside it";
     EXPECT_EQ(At(thumb + 20, 31), 0u);
+  }
+}
+
+TEST_F(SliderTest, LoadsItsLookAndPlaysItsSoundOnPressesAndTheDragsEnd) {
+  wz::test::GuiResources resources(renderer.get());
+  ASSERT_TRUE(resources.ok);
+  resources.AddTexture("track", 200, 16, 0xFF0000FFu);
+  resources.AddTexture("thumb", 20, 24, 0xFFFFFFFFu);
+  ASSERT_TRUE(host.MakeSound(L"slide"));
+  wz::core::CSettings tree;
+  ASSERT_TRUE(wz::test::ParseXml(tree,
+                                 "<t><slider_template id=\"s\" sound=\"slide\" slider_image=\"track\" thumb_image=\"thumb\">"
+                                 "<insets left=\"10\" right=\"10\"/></slider_template></t>"
+                                 "<s slider_template=\"s\" value=\"0.5\" x=\"3\"/>"));
+  CSliderWidgetPtrT slider(new CSliderWidget(CImage(), CImage(), L"", 0, 0));
+  owner->AddWidget(slider);
+  slider->Load(tree.GetChild(L"s"), tree.GetChild(L"t"));
+  EXPECT_EQ(slider->GetSize(), Vector<float>(200, 24));
+  EXPECT_EQ(slider->GetOffset(), Vector<float>(3, 0));
+  EXPECT_EQ(slider->GetThumb()->GetOffset(), Vector<float>(90, 0));
+  EXPECT_EQ(slider->GetTrack()->GetOffset(), Vector<float>(0, 4));
+  const struct {
+    const char* what;
+    std::function<void()> act;
+    int sounds;
+  } steps[] = {
+      {"press on the track", [&] { slider->OnMouseDown(Vector<int>(30, 12), 0, 0, false); }, 1},
+      {"release after it", [&] { slider->OnMouseUp(Vector<int>(30, 12), 0, 0, false); }, 0},
+      {"press on the thumb (now 20 to 40)", [&] { slider->OnMouseDown(Vector<int>(30, 12), 0, 0, false); }, 1},
+      {"move", [&] { slider->OnMouseMove(Vector<int>(60, 12), 0, true); }, 0},
+      {"release ending the drag", [&] { slider->OnMouseUp(Vector<int>(60, 12), 0, 0, true); }, 1},
+      {"press outside the band", [&] { slider->OnMouseDown(Vector<int>(150, 1), 0, 0, false); }, 0},
+  };
+  for (const auto& s : steps) {
+    SCOPED_TRACE(s.what);
+    const int starts = host.Starts();
+    s.act();
+    EXPECT_EQ(host.Starts() - starts, s.sounds);
   }
 }
 

@@ -33,6 +33,8 @@ const char* kTemplates =
     "<t><tab_template id=\"row\" button_template=\"tb\" tab_offset_left=\"10\" tab_space=\"6\" back_image=\"back\">"
     "<tab_insets left=\"2\" top=\"3\"/></tab_template>"
     "<tab_template id=\"column\" button_template=\"named\" alignment_left=\"true\" back_image=\"back\"/>"
+    "<tab_template id=\"offsets\" button_template=\"tb\" tab_offset_right=\"30\" tab_offset_bottom=\"5\""
+    " back_image=\"back\"/>"
     "<button_template id=\"tb\" image=\"tab\"/>"
     "<button_template id=\"named\" image=\"small\" label_template=\"lt\"/><label_template id=\"lt\" font=\"f\"/></t>";
 
@@ -114,6 +116,15 @@ TEST_F(TabTest, TabsOverlapInARowOverPanelsOfOneSize) {
   EXPECT_EQ(tabs->GetPanelContent(L"page"), nullptr);
   EXPECT_EQ(tabs->GetPanelContent(3), nullptr);
   EXPECT_EQ(tabs->GetPanelContent(-1), nullptr);
+}
+
+TEST_F(TabTest, TheOffsetsWidenThePanelsAndRaiseTheBackPicture) {
+  CTabWidgetPtrT tabs = Tabs("<w tab_template=\"offsets\"><tabs><tab/><tab/><tab/></tabs></w>");
+  // The row ends at 240; 30 more are kept after it. The back picture reaches 5 up under the row.
+  EXPECT_EQ(tabs->GetPanelContent(0)->GetSize(), Vector<float>(270, 75));
+  EXPECT_EQ(tabs->GetSize(), Vector<float>(270, 95));
+  EXPECT_EQ(tabs->GetBackImage()->GetOffset(), Vector<float>(0, 15));
+  EXPECT_EQ(tabs->GetBackImage()->GetSize(), Vector<float>(270, 80));
 }
 
 TEST_F(TabTest, PressingAnotherTabSelectsItsPanel) {
