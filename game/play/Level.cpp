@@ -1,0 +1,228 @@
+#include "game/play/Level.h"
+
+#include <algorithm>
+
+#include "framework/base/TextConv.h"
+#include "game/data/ObjectMerge.h"
+
+namespace q5 {
+
+namespace {
+
+// Makes one layer record's objects in merge order and hands them to the level.
+class CLayerLoader : public le::IObjectMergeVisitor {
+ public:
+  CLayerLoader(CLevel& level, ILevelObjectMakers& makers, const le::ObjectGroup* group,
+               std::list<CBrickPtrT>& bricks, std::list<CLevelObjectPtrT>& lights,
+               std::list<CSpecialObjectPtrT>& specials, std::list<CLevelObjectPtrT>& images,
+               std::map<std::string, std::list<CBrickPtrT>>& unions)
+      : m_Level(level), m_Makers(makers), m_Group(group), m_Bricks(bricks), m_Lights(lights),
+        m_Specials(specials), m_Images(images), m_Unions(unions) {}
+
+  void OnGroup(const le::ObjectGroup& record) override {
+    m_Makers.OnGroup(record);
+    CLayerLoader inner(m_Level, m_Makers, &record, m_Bricks, m_Lights, m_Specials, m_Images, m_Unions);
+    le::MergeByLayer(record, nullptr, inner);
+  }
+
+  void OnBrick(const le::Brick& record) override {
+    CBrickPtrT brick(new CBrick(&m_Level));
+    if (!brick->Load(record)) return;
+    m_Bricks.push_front(brick);
+    m_Level.InsertByLayer(brick.get());
+    if (!brick->GetUnionName().empty()) m_Unions[brick->GetUnionName()].push_back(brick);
+    Group(brick.get());
+  }
+
+  void OnLight(const le::Light& record) override {
+    CLevelObjectPtrT light = m_Makers.MakeLight(record);
+    if (!light) return;
+    light->SetLevel(&m_Level);
+    m_Lights.push_front(light);
+    m_Level.InsertByLayer(light.get());
+    Group(light.get());
+  }
+
+  void OnSpecialObject(const le::CSpecialObject& record) override {
+    CSpecialObjectPtrT object = m_Makers.MakeSpecialObject(record);
+    if (!object) return;
+    object->SetLevel(&m_Level);
+    m_Specials.push_front(object);
+    m_Level.InsertByLayer(object.get());
+    Group(object.get());
+  }
+
+  void OnImage(const le::Image& record) override {
+    CLevelObjectPtrT image = m_Makers.MakeImage(record);
+    if (!image) return;
+    image->SetLevel(&m_Level);
+    m_Images.push_front(image);
+    m_Level.InsertByLayer(image.get());
+    Group(image.get());
+  }
+
+ private:
+  void Group(CLevelObject* object) {
+    if (m_Group) m_Makers.AddToGroup(*m_Group, object);
+  }
+
+  CLevel& m_Level;
+  ILevelObjectMakers& m_Makers;
+  const le::ObjectGroup* m_Group;
+  std::list<CBrickPtrT>& m_Bricks;
+  std::list<CLevelObjectPtrT>& m_Lights;
+  std::list<CSpecialObjectPtrT>& m_Specials;
+  std::list<CLevelObjectPtrT>& m_Images;
+  std::map<std::string, std::list<CBrickPtrT>>& m_Unions;
+};
+
+}  // namespace
+
+CLevel::~CLevel() {
+  // Nothing may keep pointing at objects the lists are about to release.
+  m_DrawList.clear();
+}
+
+void CLevel::LoadObjects(const le::Layer& layer, ILevelObjectMakers& makers) {
+  CLayerLoader loader(*this, makers, nullptr, m_Bricks, m_Lights, m_SpecialObjects, m_Images, m_BrickUnions);
+  le::MergeByLayer(layer, &layer.groups, loader);
+}
+
+void CLevel::LoadPaths(const le::CLevelContent& content) {
+  for (const CPath& path : content.paths) {
+    m_Paths.emplace_back();
+    m_Paths.back().Assign(path);
+  }
+}
+
+void CLevel::InsertByLayer(CLevelObject* object) {
+  const std::int32_t layer = object->GetLayer();
+  auto at = std::find_if(m_DrawList.begin(), m_DrawList.end(),
+                         [layer](const CLevelObject* other) { return other->GetLayer() >= layer; });
+  m_DrawList.insert(at, object);
+}
+
+void CLevel::RemoveFromDrawList(const CLevelObject* object) { m_DrawList.remove(const_cast<CLevelObject*>(object)); }
+
+void CLevel::AddBrick(const CBrickPtrT& brick) {
+  brick->SetLevel(this);
+  InsertByLayer(brick.get());
+  m_Bricks.push_back(brick);
+}
+
+void CLevel::AddBonus(const CBonusPtrT& bonus) {
+  m_Bonuses.push_back(bonus);
+  InsertByLayer(bonus.get());
+  bonus->SetLevel(this);
+  bonus->OnAddedToLevel();
+}
+
+void CLevel::AddGem(const CGemPtrT& gem) {
+  m_Gems.push_back(gem);
+  InsertByLayer(gem.get());
+  gem->SetLevel(this);
+  gem->OnAddedToLevel();
+}
+
+void CLevel::AddLight(const CLevelObjectPtrT& light) {
+  m_Lights.push_back(light);
+  InsertByLayer(light.get());
+  light->SetLevel(this);
+}
+
+void CLevel::AddTriggerObject(const CTriggerObjectPtrT& object) {
+  m_TriggerObjects.push_back(object);
+  InsertByLayer(object.get());
+  object->SetLevel(this);
+}
+
+void CLevel::SetBoard(const CBoardPtrT& board) {
+  if (m_Board || !board) return;
+  m_Board = board;
+  board->SetLevel(this);
+  InsertByLayer(board.get());
+}
+
+void CLevel::RemoveBoard() {
+  if (!m_Board) return;
+  RemoveFromDrawList(m_Board.get());
+  m_Board.reset();
+}
+
+void CLevel::DestroyBrick(const CBrickPtrT& brick) {
+  brick->OnDestroyed();
+  RemoveFromDrawList(brick.get());
+  for (auto& entry : m_BrickUnions) entry.second.remove(brick);
+}
+
+template <class List>
+void CLevel::SweepWithRemoveHook(List& list) {
+  for (auto it = list.begin(); it != list.end();) {
+    if (!(*it)->IsDead()) {
+      ++it;
+      continue;
+    }
+    auto object = *it;  // keeps the object alive through its hook
+    object->OnRemove();
+    RemoveFromDrawList(object.get());
+    it = list.erase(it);
+  }
+}
+
+template <class List>
+void CLevel::SweepPlain(List& list) {
+  for (auto it = list.begin(); it != list.end();) {
+    if (!(*it)->IsDead()) {
+      ++it;
+      continue;
+    }
+    RemoveFromDrawList(it->get());
+    it = list.erase(it);
+  }
+}
+
+void CLevel::SweepDeadObjects() {
+  for (auto it = m_Bricks.begin(); it != m_Bricks.end();) {
+    const CBrickPtrT brick = *it;
+    if (!brick->IsDead()) {
+      ++it;
+      continue;
+    }
+    if (brick->CanBeRemoved())
+      DestroyBrick(brick);
+    else
+      m_DyingBricks.push_back(brick);
+    it = m_Bricks.erase(it);
+  }
+  for (auto it = m_DyingBricks.begin(); it != m_DyingBricks.end();) {
+    const CBrickPtrT brick = *it;
+    if (!brick->CanBeRemoved()) {
+      ++it;
+      continue;
+    }
+    DestroyBrick(brick);
+    it = m_DyingBricks.erase(it);
+  }
+  SweepWithRemoveHook(m_Balls);
+  SweepWithRemoveHook(m_Bonuses);
+  SweepWithRemoveHook(m_Gems);
+  SweepWithRemoveHook(m_TriggerObjects);
+  SweepPlain(m_SpecialObjects);
+  SweepPlain(m_Lights);
+}
+
+CPath* CLevel::FindPath(const std::string& id) {
+  const std::wstring name = wz::misc::AnsiToWide(id);
+  for (CPath& path : m_Paths)
+    if (path.GetName() == name) return &path;
+  for (CPath& path : m_Paths)
+    if (std::to_string(path.GetId()) == id) return &path;
+  return nullptr;
+}
+
+const CLevel::BrickList* CLevel::GetBrickUnion(const std::string& name) const {
+  auto found = m_BrickUnions.find(name);
+  return found == m_BrickUnions.end() ? nullptr : &found->second;
+}
+
+}  // namespace q5

@@ -1,0 +1,126 @@
+#pragma once
+// The running level: owns every object placed in the playfield through typed lists of intrusive
+// pointers, keeps a draw list of plain pointers ordered by layer, builds its objects from the
+// layer records of a level file and sweeps out the objects that died. Objects are never deleted
+// where their death is noticed; they are marked dead and leave here.
+//
+// Every operation that takes an object out of a typed list (or replaces the board) takes it out
+// of the draw list first, so the draw list never holds an object nothing owns.
+//
+// Main thread only, outside the physics step.
+
+#include <list>
+#include <map>
+#include <string>
+
+#include "game/data/LevelData.h"
+#include "game/effects/EffectOwner.h"
+#include "game/level/Path.h"
+#include "game/level/TriggerObject.h"
+#include "game/objects/Ball.h"
+#include "game/objects/Board.h"
+#include "game/objects/Bonus.h"
+#include "game/objects/Brick.h"
+#include "game/objects/SpecialObject.h"
+
+namespace q5 {
+
+// Makes the level objects of the kinds the level does not make itself. A null answer drops the
+// record. The level sets the level of what it gets and places it.
+class ILevelObjectMakers {
+ public:
+  virtual CLevelObjectPtrT MakeLight(const le::Light& record) = 0;
+  virtual CSpecialObjectPtrT MakeSpecialObject(const le::CSpecialObject& record) = 0;
+  virtual CLevelObjectPtrT MakeImage(const le::Image& record) = 0;
+  // A group of the layer record; the objects made from its lists follow through AddToGroup.
+  virtual void OnGroup(const le::ObjectGroup& record) = 0;
+  virtual void AddToGroup(const le::ObjectGroup& group, CLevelObject* object) = 0;
+
+ protected:
+  ~ILevelObjectMakers() = default;
+};
+
+class CLevel : public CEffectOwner {
+ public:
+  using BrickList = std::list<CBrickPtrT>;
+  using BallList = std::list<CBallPtrT>;
+  using DrawList = std::list<CLevelObject*>;
+
+  CLevel() = default;
+  ~CLevel() override;
+
+  // Makes the objects of one layer record in merge order (smallest layer first, compared
+  // unsigned; groups, bricks, lights, special objects, images among equals). Loaded objects go
+  // to the front of their lists; bricks naming a union join it.
+  void LoadObjects(const le::Layer& layer, ILevelObjectMakers& makers);
+  // Appends a copy of each path of the record.
+  void LoadPaths(const le::CLevelContent& content);
+
+  // Into the draw list before the first object whose layer is equal or greater (newest first
+  // among equals), or at the end.
+  void InsertByLayer(CLevelObject* object);
+  void RemoveFromDrawList(const CLevelObject* object);
+
+  void AddBrick(const CBrickPtrT& brick);
+  void AddBonus(const CBonusPtrT& bonus);
+  void AddGem(const CGemPtrT& gem);
+  void AddLight(const CLevelObjectPtrT& light);
+  void AddTriggerObject(const CTriggerObjectPtrT& object);
+  // Only when the level has no board.
+  void SetBoard(const CBoardPtrT& board);
+  void RemoveBoard();
+
+  // Takes every dead object out: bricks that may go are destroyed (OnDestroyed) and leave their
+  // unions, dead bricks whose removal must wait move to the dying list; dead balls, bonuses, gems
+  // and trigger objects hear OnRemove; dead special objects and lights leave.
+  void SweepDeadObjects();
+
+  // The first path whose name is `id`, else the first whose id is `id` in decimal; null for none.
+  CPath* FindPath(const std::string& id);
+  // The bricks loaded with that union name; null when no loaded brick named it.
+  const BrickList* GetBrickUnion(const std::string& name) const;
+
+  const BrickList& GetBricks() const { return m_Bricks; }
+  const BrickList& GetDyingBricks() const { return m_DyingBricks; }
+  const BallList& GetBalls() const { return m_Balls; }
+  const BallList& GetInvisibleBalls() const { return m_InvisibleBalls; }
+  const std::list<CBonusPtrT>& GetBonuses() const { return m_Bonuses; }
+  const std::list<CGemPtrT>& GetGems() const { return m_Gems; }
+  const std::list<CLevelObjectPtrT>& GetLights() const { return m_Lights; }
+  const std::list<CTriggerObjectPtrT>& GetTriggerObjects() const { return m_TriggerObjects; }
+  const std::list<CSpecialObjectPtrT>& GetSpecialObjects() const { return m_SpecialObjects; }
+  const std::list<CLevelObjectPtrT>& GetImages() const { return m_Images; }
+  const std::list<CPath>& GetPaths() const { return m_Paths; }
+  CBoard* GetBoard() const { return m_Board.get(); }
+  const DrawList& GetDrawList() const { return m_DrawList; }
+  int EnumBricks() const { return static_cast<int>(m_Bricks.size()); }
+  int EnumBalls() const { return static_cast<int>(m_Balls.size()); }
+  int EnumBonuses() const { return static_cast<int>(m_Bonuses.size()); }
+
+ protected:
+  // Balls enter through the ball operations.
+  BallList m_Balls;
+  BallList m_InvisibleBalls;
+
+ private:
+  void DestroyBrick(const CBrickPtrT& brick);
+  template <class List>
+  void SweepWithRemoveHook(List& list);
+  template <class List>
+  void SweepPlain(List& list);
+
+  BrickList m_Bricks;
+  BrickList m_DyingBricks;
+  std::list<CBonusPtrT> m_Bonuses;
+  std::list<CLevelObjectPtrT> m_Lights;
+  std::list<CTriggerObjectPtrT> m_TriggerObjects;
+  std::list<CSpecialObjectPtrT> m_SpecialObjects;
+  std::list<CGemPtrT> m_Gems;
+  std::list<CLevelObjectPtrT> m_Images;
+  std::list<CPath> m_Paths;
+  CBoardPtrT m_Board;
+  std::map<std::string, BrickList> m_BrickUnions;
+  DrawList m_DrawList;
+};
+
+}  // namespace q5
