@@ -3,6 +3,11 @@
 #include <algorithm>
 
 #include "framework/base/TextConv.h"
+#include "framework/core/AppHelpers.h"
+#include "framework/core/Log.h"
+#include "framework/core/SettingsGroup.h"
+#include "game/level/AnimationXml.h"
+#include "game/level/PositionalSound.h"
 #include "game/data/ObjectMerge.h"
 
 namespace q5 {
@@ -76,7 +81,18 @@ class CLayerLoader : public le::IObjectMergeVisitor {
   std::map<std::string, std::list<CBrickPtrT>>& m_Unions;
 };
 
+const wchar_t kStartLevelBoardEffect[] = L"start_level_board_effect";
+
+const wz::core::CSettingsGroup& BallLimit() {
+  return wz::core::GetConstants().GetChild(L"ball").GetChild(L"max_balls");
+}
+
+int ReadInt(const wz::core::CSettingsGroup& group, const wchar_t* name) { return q5::ReadIntAttribute(group, name); }
+
+
 }  // namespace
+
+CLevel::CLevel(CPlayer& player, bool editorPlayTest) : m_Player(player), m_EditorPlayTest(editorPlayTest) {}
 
 CLevel::~CLevel() {
   // Nothing may keep pointing at objects the lists are about to release.
@@ -209,6 +225,70 @@ void CLevel::SweepDeadObjects() {
   SweepWithRemoveHook(m_TriggerObjects);
   SweepPlain(m_SpecialObjects);
   SweepPlain(m_Lights);
+}
+
+void CLevel::AddBall(const CBallPtrT& ball) {
+  const int max = ReadInt(BallLimit(), L"value");
+  const std::size_t count = m_Balls.size() + m_InvisibleBalls.size();
+  if (max != 0 && count >= static_cast<std::size_t>(max > 0 ? max : 0)) return;
+  m_Balls.push_back(ball);
+  InsertByLayer(ball.get());
+  if (max > 0 && m_Balls.size() + m_InvisibleBalls.size() == static_cast<std::size_t>(max)) OnMaxBallsReached();
+  ball->SetLevel(this);
+}
+
+void CLevel::ShowBall(const CBallPtrT& ball) {
+  m_InvisibleBalls.remove(ball);
+  m_Balls.push_back(ball);
+  ball->SetLevel(this);
+  InsertByLayer(ball.get());
+}
+
+void CLevel::HideBall(const CBallPtrT& ball) {
+  m_InvisibleBalls.push_back(ball);
+  RemoveFromDrawList(ball.get());
+  m_Balls.remove(ball);
+}
+
+void CLevel::OnMaxBallsReached() {
+  if (m_MaxBallsReached) return;
+  m_MaxBallsReached = true;
+  m_Player.SetScore(m_Player.GetScore() + ReadInt(BallLimit(), L"score"));
+}
+
+void CLevel::OnMaxSpeedReached() {
+  if (m_MaxSpeedReached) return;
+  m_MaxSpeedReached = true;
+  const auto& group = wz::core::GetConstants().GetChild(L"ball").GetChild(L"max_speed");
+  m_Player.SetScore(m_Player.GetScore() + ReadInt(group, L"score"));
+}
+
+bool CLevel::IsBallLost() const {
+  return m_Balls.empty() && m_InvisibleBalls.empty() && m_Board && !m_Board->FindEffect(kStartLevelBoardEffect);
+}
+
+void CLevel::CreateBallOnBoard() {
+  RemoveBoard();
+  m_Board = new CBoard(nullptr);
+  InsertByLayer(m_Board.get());
+  const std::wstring& templateId = m_Player.GetCampaign().GetBoardTemplateId();
+  if (wz::core::GetTemplates().GetChildByAttributeRef(L"board_template", L"id", templateId))
+    m_Board->SetLevel(this);
+  else
+    wz::core::GetScriptLog()->LogString(30, L"Cannot load board template \"" + templateId + L"\"!");
+  m_Board->AddEffect(CEffectPtrT(new CEffect(kStartLevelBoardEffect)));
+}
+
+void CLevel::CheckLifeLoss() {
+  if (!IsBallLost() || m_Stage != 2 || m_Player.GetLives() < 0) return;
+  if (wz::core::GetGameplaySettings().GetValue(L"immortal") == L"true") {
+    CreateBallOnBoard();
+    return;
+  }
+  if (m_Player.GetLives() > 0)
+    CPositionalSound::Instance().Play(wz::core::GetConstants().GetChild(L"live").GetChild(L"sounds").GetValue(L"lose"));
+  m_Player.SetLives(m_Player.GetLives() - 1);
+  if (m_Player.GetLives() >= 0) CreateBallOnBoard();
 }
 
 CPath* CLevel::FindPath(const std::string& id) {

@@ -14,6 +14,7 @@
 #include <string>
 
 #include "game/data/LevelData.h"
+#include "game/data/Player.h"
 #include "game/effects/EffectOwner.h"
 #include "game/level/Path.h"
 #include "game/level/TriggerObject.h"
@@ -46,8 +47,12 @@ class CLevel : public CEffectOwner {
   using BallList = std::list<CBallPtrT>;
   using DrawList = std::list<CLevelObject*>;
 
-  CLevel() = default;
+  // The player is the owner's and outlives the level.
+  CLevel(CPlayer& player, bool editorPlayTest);
   ~CLevel() override;
+
+  CPlayer& GetPlayer() const { return m_Player; }
+  int GetCurrentStage() const { return m_Stage; }
 
   // Makes the objects of one layer record in merge order (smallest layer first, compared
   // unsigned; groups, bricks, lights, special objects, images among equals). Loaded objects go
@@ -69,6 +74,26 @@ class CLevel : public CEffectOwner {
   // Only when the level has no board.
   void SetBoard(const CBoardPtrT& board);
   void RemoveBoard();
+
+  // Balls. AddBall refuses (drops) a ball that would exceed Constants > "ball" > "max_balls"
+  // "value" counting invisible balls (0: no limit), and rewards reaching the limit once.
+  void AddBall(const CBallPtrT& ball);
+  // Back into play, whatever the limit.
+  void ShowBall(const CBallPtrT& ball);
+  // Out of play and out of the draw list, kept in the invisible balls.
+  void HideBall(const CBallPtrT& ball);
+  // Each once per level: add the "score" of Constants > "ball" > "max_balls" / "max_speed" to
+  // the player's score.
+  void OnMaxBallsReached();
+  void OnMaxSpeedReached();
+  // No ball in play or invisible, and a board with no ball waiting on it.
+  bool IsBallLost() const;
+  // A new board in place of the old one, loaded from the campaign's board template, with a
+  // "start_level_board_effect" that brings its ball.
+  void CreateBallOnBoard();
+  // During play, a lost last ball costs a life ("immortal" play costs none); a new ball on a
+  // new board follows while lives remain.
+  void CheckLifeLoss();
 
   // Takes every dead object out: bricks that may go are destroyed (OnDestroyed) and leave their
   // unions, dead bricks whose removal must wait move to the dying list; dead balls, bonuses, gems
@@ -98,9 +123,7 @@ class CLevel : public CEffectOwner {
   int EnumBonuses() const { return static_cast<int>(m_Bonuses.size()); }
 
  protected:
-  // Balls enter through the ball operations.
-  BallList m_Balls;
-  BallList m_InvisibleBalls;
+  int m_Stage = 0;
 
  private:
   void DestroyBrick(const CBrickPtrT& brick);
@@ -109,8 +132,14 @@ class CLevel : public CEffectOwner {
   template <class List>
   void SweepPlain(List& list);
 
+  CPlayer& m_Player;
+  bool m_EditorPlayTest;
+  bool m_MaxBallsReached = false;
+  bool m_MaxSpeedReached = false;
   BrickList m_Bricks;
   BrickList m_DyingBricks;
+  BallList m_Balls;
+  BallList m_InvisibleBalls;
   std::list<CBonusPtrT> m_Bonuses;
   std::list<CLevelObjectPtrT> m_Lights;
   std::list<CTriggerObjectPtrT> m_TriggerObjects;

@@ -77,7 +77,10 @@ std::vector<std::string> DrawNames(const CLevel& level) {
   return names;
 }
 
-using LevelObjects = ObjectScene;
+class LevelObjects : public ObjectScene {
+ protected:
+  CPlayer player;
+};
 
 TEST_F(LevelObjects, LayerRecordsLoadInMergeOrderAndDrawByLayer) {
   le::Layer first;
@@ -92,7 +95,7 @@ TEST_F(LevelObjects, LayerRecordsLoadInMergeOrderAndDrawByLayer) {
   le::Layer second;
   second.images.push_back(Make<le::Image>(L"sky", 0));
 
-  CLevel level;
+  CLevel level(player, false);
   RecordingMakers makers;
   level.LoadObjects(first, makers);
   level.LoadObjects(second, makers);
@@ -124,7 +127,7 @@ TEST_F(LevelObjects, LayerRecordsLoadInMergeOrderAndDrawByLayer) {
 }
 
 TEST_F(LevelObjects, AddedObjectsGoToTheBackAndBeforeTheirEqualLayers) {
-  CLevel level;
+  CLevel level(player, false);
   RecordingMakers makers;
   le::Layer layer;
   layer.bricks.push_back(MakeBrick(300));
@@ -144,7 +147,7 @@ TEST_F(LevelObjects, AddedObjectsGoToTheBackAndBeforeTheirEqualLayers) {
 }
 
 TEST_F(LevelObjects, SetBoardKeepsTheFirstBoardAndRemoveBoardLeavesTheDrawList) {
-  CLevel level;
+  CLevel level(player, false);
   CBoardPtrT first(new CBoard(nullptr));
   CBoardPtrT second(new CBoard(nullptr));
   level.SetBoard(first);
@@ -170,7 +173,7 @@ TEST_F(LevelObjects, FindPathMatchesTheNameThenTheDecimalId) {
   content.paths.back().GetPoints().emplace_back(0.0f, 0.0f);
   const int secondId = content.paths.back().GetId();
 
-  CLevel level;
+  CLevel level(player, false);
   level.LoadPaths(content);
   ASSERT_EQ(level.GetPaths().size(), 2u);
   CPath* byName = level.FindPath("Path 7");
@@ -203,16 +206,9 @@ class RemoveCounter : public Base {
 };
 
 // Lets the test put balls in play until the ball operations arrive.
-class BallLevel : public CLevel {
- public:
-  void PutBall(const CBallPtrT& ball) {
-    m_Balls.push_back(ball);
-    InsertByLayer(ball.get());
-  }
-};
 
 TEST_F(LevelObjects, SweepRemovesTheDeadAndKeepsDyingBricksUntilTheirFeedbackEnds) {
-  BallLevel level;
+  CLevel level(player, false);
   RecordingMakers makers;
   le::Layer layer;
   layer.bricks.push_back(MakeBrick(1, L"u"));
@@ -232,7 +228,7 @@ TEST_F(LevelObjects, SweepRemovesTheDeadAndKeepsDyingBricksUntilTheirFeedbackEnd
   boost::intrusive_ptr<RemoveCounter<CGem>> gem(new RemoveCounter<CGem>());
   boost::intrusive_ptr<RemoveCounter<CTriggerObject>> bullet(new RemoveCounter<CTriggerObject>());
   CLevelObjectPtrT light(new Named(L"lamp", 0));
-  level.PutBall(ball);
+  level.AddBall(ball);
   level.AddBonus(bonus);
   level.AddGem(gem);
   level.AddTriggerObject(bullet);
