@@ -5,7 +5,11 @@
 #include "framework/base/TextConv.h"
 #include "framework/core/AppHelpers.h"
 #include "framework/core/Log.h"
+#include "framework/core/Settings.h"
 #include "framework/core/SettingsGroup.h"
+#include "framework/core/StringTable.h"
+#include "framework/core/TimeManager.h"
+#include "framework/core/Timer.h"
 #include "game/level/AnimationXml.h"
 #include "game/level/PositionalSound.h"
 #include "game/data/ObjectMerge.h"
@@ -89,12 +93,44 @@ const wz::core::CSettingsGroup& BallLimit() {
 
 int ReadInt(const wz::core::CSettingsGroup& group, const wchar_t* name) { return q5::ReadIntAttribute(group, name); }
 
+const wchar_t kBrickCreationEffect[] = L"brick_creatiion_effect";
+const wchar_t kBoardCreationEffect[] = L"board_creatiion_effect";
+
+void ReadDelay(const wz::core::CSettingsGroup& group, const wchar_t* name, float& out) {
+  if (group.IsValue(name)) out = q5::ReadFloatAttribute(group, name);
+}
 
 }  // namespace
 
-CLevel::CLevel(CPlayer& player, bool editorPlayTest) : m_Player(player), m_EditorPlayTest(editorPlayTest) {}
+std::wstring ComposeLevelTitle(const std::wstring& format, int number, const std::wstring& name) {
+  std::wstring title = format;
+  for (std::size_t at = title.find(L'%'); at != std::wstring::npos && at + 1 < title.size();
+       at = title.find(L'%', at + 1)) {
+    if (title[at + 1] == L'i' || title[at + 1] == L'd') {
+      title.replace(at, 2, std::to_wstring(number));
+      break;
+    }
+    if (title[at + 1] == L'%') title.erase(at, 1);  // "%%" is a literal percent sign
+  }
+  return title + L"\n" + name;
+}
+
+CLevel::CLevel(CPlayer& player, bool editorPlayTest) : m_Player(player), m_EditorPlayTest(editorPlayTest) {
+  if (wz::core::CTimeManager* time = wz::core::GetTimeManager())
+    m_StageTimer = time->AttachTimer(std::wstring(), time->GetTimer(L"game"));
+  m_FinishEffectEnabled =
+      wz::core::GetAppSettings().GetChild(L"settings").GetValue(L"enable_finish_level_effect") == L"true";
+  const wz::core::CSettingsGroup* finish =
+      wz::core::GetConstants().GetChild(L"level").GetChildRef(L"finish_level_effect");
+  if (finish) {
+    ReadDelay(*finish, L"ball_stop_delay", m_BallStopDelay);
+    ReadDelay(*finish, L"final_effect_main_delay", m_FinalEffectDelay);
+    ReadDelay(*finish, L"final_effect_main_camp_delay", m_FinalCampaignEffectDelay);
+  }
+}
 
 CLevel::~CLevel() {
+  if (m_StageTimer) m_StageTimer->Destroy();
   // Nothing may keep pointing at objects the lists are about to release.
   m_DrawList.clear();
 }
@@ -225,6 +261,110 @@ void CLevel::SweepDeadObjects() {
   SweepWithRemoveHook(m_TriggerObjects);
   SweepPlain(m_SpecialObjects);
   SweepPlain(m_Lights);
+}
+
+float CLevel::StageTime() const { return m_StageTimer ? m_StageTimer->GetTime() : 0.0f; }
+
+void CLevel::ResetStageTime() {
+  if (m_StageTimer) m_StageTimer->SetTime(0.0f);
+}
+
+bool CLevel::IsWon() const {
+  if (m_CompleteRequested) return true;
+  for (const CBrickPtrT& brick : m_Bricks)
+    if (!brick->HasFlag(CBrick::FlagNotNeedToWin)) return false;
+  return true;
+}
+
+void CLevel::StepStage() {
+  switch (m_Stage) {
+    case LevelStageStartNewLevel: {
+      const wz::misc::CStringTable& strings = wz::misc::CStringTable::Instance();
+      m_Title = ComposeLevelTitle(strings.FormatByStringsID(L"$168"), m_Player.GetLevelIndex() + 1,
+                                  strings.FormatByStringsID(m_Name));
+      m_Stage = LevelStagePreCreation;
+      break;
+    }
+    case LevelStagePreCreation:
+      if (!FindEffect(kBrickCreationEffect) && !FindEffect(kBoardCreationEffect)) m_Stage = LevelStageGameplay;
+      break;
+    case LevelStageGameplay: {
+      if (!IsWon()) break;
+      bool neededLeft = false;
+      for (const CBrickPtrT& brick : m_Bricks)
+        if (!brick->HasFlag(CBrick::FlagNotNeedToWin)) neededLeft = true;
+      if (!neededLeft) {
+        const auto& info = wz::core::GetConstants().GetChild(L"level").GetChild(L"finish_info");
+        m_Player.SetScore(m_Player.GetScore() + q5::ReadIntAttribute(info, L"win_score"));
+      }
+      if (!m_EditorPlayTest) {
+        ResetStageTime();
+        if (CEffect* nuke = FindEffect(L"nuke_effect")) {
+          nuke->SetFinished(true);
+          if (!m_Balls.empty()) m_BallShrinkStartScale = m_Balls.front()->GetScale();
+        }
+      }
+      m_Stage = m_FinishEffectEnabled ? LevelStageStopBalls : LevelStageLevelFinished;
+      break;
+    }
+    case LevelStageStopBalls: {
+      if (m_EditorPlayTest) break;
+      float t = m_BallStopDelay > 0.0f ? StageTime() / m_BallStopDelay : 1.0f;
+      t = t < 0.0f ? 0.0f : (t > 1.0f ? 1.0f : t);
+      if (wz::core::CTimeManager* time = wz::core::GetTimeManager())
+        if (wz::core::CTimer* animation = time->GetTimer(L"level_object_animation_timer")) animation->SetK(1.0f - t);
+      const float scale = (1.0f - t) * m_BallShrinkStartScale;
+      for (const CBallPtrT& ball : m_Balls) ball->SetScale(scale);
+      for (const CBallPtrT& ball : m_InvisibleBalls) ball->SetScale(scale);
+      if (!m_BallsDissolved && scale < 0.1f) m_BallsDissolved = true;
+      if (StageTime() > m_BallStopDelay && m_Bonuses.empty() && m_Gems.empty()) {
+        m_SkipRequested = false;
+        m_Stage = LevelStageLevelFinishedText;
+        ResetStageTime();
+        if (m_Player.GetLevelIndex() == m_Player.GetCampaign().EnumLevels() - 1) m_Stage = LevelStageCampaignFinishedText;
+      }
+      break;
+    }
+    case LevelStageLevelFinishedText:
+    case LevelStageCampaignFinishedText: {
+      const float delay = m_Stage == LevelStageLevelFinishedText ? m_FinalEffectDelay : m_FinalCampaignEffectDelay;
+      if (StageTime() > delay || m_SkipRequested) {
+        m_Stage = LevelStageFadeOut;
+        ResetStageTime();
+      }
+      break;
+    }
+    case LevelStageFadeOut:
+      // Without a game window no fade runs: it counts as finished.
+      m_Stage = LevelStageLevelFinished;
+      break;
+    default:
+      break;
+  }
+}
+
+void CLevel::Update() {
+  StepStage();
+  for (const CBrickPtrT& brick : m_Bricks) brick->UpdateAll();
+  for (const CBrickPtrT& brick : m_DyingBricks) brick->UpdateAll();
+  for (const CBallPtrT& ball : m_Balls) ball->UpdateAll();
+  for (const CGemPtrT& gem : m_Gems) gem->UpdateAll();
+  for (const CTriggerObjectPtrT& object : m_TriggerObjects) object->UpdateAll();
+  for (const CSpecialObjectPtrT& object : m_SpecialObjects) object->UpdateAll();
+  for (const CLevelObjectPtrT& light : m_Lights) light->UpdateAll();
+  for (const CLevelObjectPtrT& image : m_Images) image->UpdateAll();
+  for (const CBonusPtrT& bonus : m_Bonuses) bonus->UpdateAll();
+  if (m_Board) m_Board->UpdateAll();
+  if (m_Board && m_Board->IsDead()) RemoveBoard();
+  SweepDeadObjects();
+}
+
+void CLevel::OnMouseDown(const wz::misc::Vector<int>& /*position*/, int /*button*/) {
+  if (m_Stage == LevelStageStartNewLevel || m_Stage == LevelStagePreCreation) {
+    for (const wchar_t* name : {kBrickCreationEffect, kBoardCreationEffect})
+      if (CEffect* effect = FindEffect(name)) effect->SetFinished(true);
+  }
+  m_SkipRequested = true;
 }
 
 void CLevel::AddBall(const CBallPtrT& ball) {

@@ -24,7 +24,28 @@
 #include "game/objects/Brick.h"
 #include "game/objects/SpecialObject.h"
 
+namespace wz::core {
+class CTimer;
+}
+
 namespace q5 {
+
+// The stages of a level, from its title to its end.
+enum LevelStage : int {
+  LevelStageStartNewLevel = 0,
+  LevelStagePreCreation = 1,
+  LevelStageGameplay = 2,
+  LevelStageStopBalls = 3,
+  LevelStageLevelFinishedText = 4,
+  LevelStageCampaignFinishedText = 5,
+  LevelStageFadeOut = 6,
+  LevelStageLevelFinished = 7,
+};
+
+// The start-level title: the format's first integer placeholder ("%i" or "%d") becomes
+// `number`; every other character, and the name, stand as written. Then a line break and the
+// name.
+std::wstring ComposeLevelTitle(const std::wstring& format, int number, const std::wstring& name);
 
 // Makes the level objects of the kinds the level does not make itself. A null answer drops the
 // record. The level sets the level of what it gets and places it.
@@ -47,9 +68,25 @@ class CLevel : public CEffectOwner {
   using BallList = std::list<CBallPtrT>;
   using DrawList = std::list<CLevelObject*>;
 
-  // The player is the owner's and outlives the level.
+  // The player is the owner's and outlives the level. Reads "enable_finish_level_effect" of
+  // "settings" and the delays of Constants > "level" > "finish_level_effect".
   CLevel(CPlayer& player, bool editorPlayTest);
   ~CLevel() override;
+
+  // One frame: the stage step, every object's update, the removal of a dead board and the sweep.
+  void Update() override;
+  // Stages 0 and 1 end the creation effects; every stage takes the press as a skip request.
+  void OnMouseDown(const wz::misc::Vector<int>& position, int button);
+  void RequestSkip() { m_SkipRequested = true; }
+  // Ends the level at the next gameplay step, without clearing the bricks.
+  void SetComplete() { m_CompleteRequested = true; }
+  bool IsCompleteRequested() const { return m_CompleteRequested; }
+  // Stage 7, outside the editor's play test.
+  bool IsComplete() const { return m_Stage == LevelStageLevelFinished && !m_EditorPlayTest; }
+  // The level's name, shown under the title.
+  void SetName(const std::wstring& name) { m_Name = name; }
+  // The title the first update composed.
+  const std::wstring& GetTitle() const { return m_Title; }
 
   CPlayer& GetPlayer() const { return m_Player; }
   int GetCurrentStage() const { return m_Stage; }
@@ -127,6 +164,10 @@ class CLevel : public CEffectOwner {
 
  private:
   void DestroyBrick(const CBrickPtrT& brick);
+  void StepStage();
+  bool IsWon() const;
+  float StageTime() const;
+  void ResetStageTime();
   template <class List>
   void SweepWithRemoveHook(List& list);
   template <class List>
@@ -136,6 +177,17 @@ class CLevel : public CEffectOwner {
   bool m_EditorPlayTest;
   bool m_MaxBallsReached = false;
   bool m_MaxSpeedReached = false;
+  bool m_FinishEffectEnabled = false;
+  bool m_CompleteRequested = false;
+  bool m_SkipRequested = false;
+  bool m_BallsDissolved = false;
+  float m_BallStopDelay = 1000.0f;
+  float m_FinalEffectDelay = 20000.0f;
+  float m_FinalCampaignEffectDelay = 20000.0f;
+  float m_BallShrinkStartScale = 1.0f;
+  wz::core::CTimer* m_StageTimer = nullptr;
+  std::wstring m_Name;
+  std::wstring m_Title;
   BrickList m_Bricks;
   BrickList m_DyingBricks;
   BallList m_Balls;
