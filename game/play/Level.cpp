@@ -11,6 +11,9 @@
 #include "framework/core/TimeManager.h"
 #include "framework/core/Timer.h"
 #include "game/level/AnimationXml.h"
+#include "game/level/PhysicsManager.h"
+#include "game/objects/PhysicsReport.h"
+#include "platform/window/Window.h"
 #include "game/level/PositionalSound.h"
 #include "game/data/ObjectMerge.h"
 
@@ -96,6 +99,15 @@ int ReadInt(const wz::core::CSettingsGroup& group, const wchar_t* name) { return
 const wchar_t kBrickCreationEffect[] = L"brick_creatiion_effect";
 const wchar_t kBoardCreationEffect[] = L"board_creatiion_effect";
 
+CBrickPtrT g_DummyBrick;
+
+// A stand-in for a creation effect that is not built yet: it ends at its first update.
+class CFirstUpdateEffect : public CEffect {
+ public:
+  explicit CFirstUpdateEffect(const wchar_t* name) : CEffect(name) {}
+  void Update() override { SetFinished(true); }
+};
+
 void ReadDelay(const wz::core::CSettingsGroup& group, const wchar_t* name, float& out) {
   if (group.IsValue(name)) out = q5::ReadFloatAttribute(group, name);
 }
@@ -131,8 +143,84 @@ CLevel::CLevel(CPlayer& player, bool editorPlayTest) : m_Player(player), m_Edito
 
 CLevel::~CLevel() {
   if (m_StageTimer) m_StageTimer->Destroy();
+  if (g_DummyBrick && g_DummyBrick->GetLevel() == this) g_DummyBrick.reset();
   // Nothing may keep pointing at objects the lists are about to release.
   m_DrawList.clear();
+}
+
+CBrick* CLevel::GetDummyBrick() { return g_DummyBrick.get(); }
+
+void CLevel::SetRect(float x, float y, float width, float height) {
+  m_Rect.X = x;
+  m_Rect.Y = y;
+  m_Rect.Width = width;
+  m_Rect.Height = height;
+  CPhysicsManager::Instance().MoveWalls(x, y, width, height);
+}
+
+void CLevel::Reset() {
+  m_DrawList.clear();
+  m_Board.reset();
+  m_Bricks.clear();
+  m_DyingBricks.clear();
+  m_Balls.clear();
+  m_InvisibleBalls.clear();
+  m_Bonuses.clear();
+  m_Lights.clear();
+  m_TriggerObjects.clear();
+  m_SpecialObjects.clear();
+  m_Gems.clear();
+  m_Images.clear();
+  m_Paths.clear();
+  m_BrickUnions.clear();
+  m_RandomBonus.clear();
+  m_BrickBonus.clear();
+  RemoveAllEffects();
+  m_CompleteRequested = false;
+  m_BoardShadowOnly = false;
+  m_BallShrinkStartScale = 1.0f;
+  g_DummyBrick.reset();
+  CPhysicsManager::Instance().CreateScene(&physics::CPhysicsReport::Instance());
+}
+
+void CLevel::Init(const le::CLevelData& record, ILevelObjectMakers& makers) {
+  Reset();
+  CPhysicsManager::Instance().MoveWalls(m_Rect.X, m_Rect.Y, m_Rect.Width, m_Rect.Height);
+  if (!g_DummyBrick) {
+    g_DummyBrick = new CBrick(this);
+    g_DummyBrick->GetBody().SetPhysicalState(CPhysicsBody::PhysicalStatic);
+    g_DummyBrick->GetBody().RaiseFlag(CPhysicsBody::FlagStatic);
+    g_DummyBrick->SetFlag(CBrick::FlagIgnoreBalls | CBrick::FlagIgnoreOtherBricks);
+    g_DummyBrick->GetBody().SetPosition(-1000.0f, -1000.0f, false);
+  }
+  const le::CLevelContent& content = record.GetContent();
+  m_BoardShadowOnly = content.onlyBoardShadow;
+  m_DirectionalLight = static_cast<const CDirectionalLight&>(content);
+  LoadPaths(content);
+  for (const le::Layer& layer : content.layers) LoadObjects(layer, makers);
+  m_Name = record.GetName();
+  AddEffect(CEffectPtrT(new CFirstUpdateEffect(kBrickCreationEffect)));
+  AddEffect(CEffectPtrT(new CFirstUpdateEffect(kBoardCreationEffect)));
+  m_BrickBonus = content.brickBonus;
+  m_RandomBonus = content.randomBonus;
+  m_Stage = LevelStageStartNewLevel;
+  ResetStageTime();
+  m_MaxBallsReached = false;
+  m_MaxSpeedReached = false;
+  m_BallsDissolved = false;
+  m_MinBricksForWarp = content.minBricksForWarp;
+
+  bool random = false;
+  bool brickBall = false;
+  for (const CBrickPtrT& brick : m_Bricks) {
+    random = random || brick->GetBonuses().count(L"random_bonus") != 0;
+    brickBall = brickBall || brick->GetBonuses().count(L"bonus_brick_ball") != 0;
+  }
+  if (random && !brickBall && m_RandomBonus.count(L"bonus_brick_ball")) brickBall = true;
+  else if (brickBall && !random && m_BrickBonus.count(L"random_bonus")) random = true;
+  if ((random && m_RandomBonus.empty()) || (brickBall && m_BrickBonus.empty()))
+    wz::window::ShowMessageBox(nullptr, wz::window::MessageBoxKind::Error, L"Error!",
+                               L"\"Random bonus\" or \"Bonus bricks bonus\" used, but not initialized!");
 }
 
 void CLevel::LoadObjects(const le::Layer& layer, ILevelObjectMakers& makers) {

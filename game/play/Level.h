@@ -16,6 +16,8 @@
 #include "game/data/LevelData.h"
 #include "game/data/Player.h"
 #include "game/effects/EffectOwner.h"
+#include "framework/core/Rect.h"
+#include "game/level/Light.h"
 #include "game/level/Path.h"
 #include "game/level/TriggerObject.h"
 #include "game/objects/Ball.h"
@@ -90,6 +92,27 @@ class CLevel : public CEffectOwner {
 
   CPlayer& GetPlayer() const { return m_Player; }
   int GetCurrentStage() const { return m_Stage; }
+
+  // Empties the level and builds it from the record: physics walls on the rectangle, the dummy
+  // brick, board shadow, directional light, paths, the objects of each layer record in turn,
+  // name, creation effects, bonus tables, stage 0, and a check that the bonus tables the bricks
+  // need are there ("Error!" box when not).
+  void Init(const le::CLevelData& record, ILevelObjectMakers& makers);
+  // Drops every object, effect and table of the level and recreates the physics scene.
+  void Reset();
+  // The brick handed to scripts in place of a destroyed one: static at (-1000, -1000), ignoring
+  // balls and bricks, in no list. Made by Init, dropped by Reset.
+  static CBrick* GetDummyBrick();
+
+  // The playfield in screen coordinates; the physics walls follow it.
+  void SetRect(float x, float y, float width, float height);
+  const wz::misc::Rect<float>& GetRect() const { return m_Rect; }
+  bool IsBoardShadowOnly() const { return m_BoardShadowOnly; }
+  const CDirectionalLight& GetDirectionalLight() const { return m_DirectionalLight; }
+  const std::map<std::wstring, float>& GetBrickBonusTable() const { return m_BrickBonus; }
+  const std::map<std::wstring, float>& GetRandomBonusTable() const { return m_RandomBonus; }
+  int GetMinBricksForWarp() const { return m_MinBricksForWarp; }
+  const std::wstring& GetName() const { return m_Name; }
 
   // Makes the objects of one layer record in merge order (smallest layer first, compared
   // unsigned; groups, bricks, lights, special objects, images among equals). Loaded objects go
@@ -188,6 +211,12 @@ class CLevel : public CEffectOwner {
   wz::core::CTimer* m_StageTimer = nullptr;
   std::wstring m_Name;
   std::wstring m_Title;
+  wz::misc::Rect<float> m_Rect;
+  bool m_BoardShadowOnly = false;
+  CDirectionalLight m_DirectionalLight;
+  std::map<std::wstring, float> m_BrickBonus;
+  std::map<std::wstring, float> m_RandomBonus;
+  int m_MinBricksForWarp = 3;
   BrickList m_Bricks;
   BrickList m_DyingBricks;
   BallList m_Balls;
