@@ -13,6 +13,10 @@
 #include "game/level/AnimationXml.h"
 #include "game/level/PhysicsManager.h"
 #include "game/objects/PhysicsReport.h"
+#include "game/play/LevelScriptInterface.h"
+#include "game/play/LevelScriptRunner.h"
+#include "script/Lua.h"
+#include "script/sbind/CallLua.h"
 #include "platform/window/Window.h"
 #include "game/level/PositionalSound.h"
 #include "game/data/ObjectMerge.h"
@@ -142,6 +146,7 @@ CLevel::CLevel(CPlayer& player, bool editorPlayTest) : m_Player(player), m_Edito
 }
 
 CLevel::~CLevel() {
+  if (m_Lua && CLevelScriptRunner::Instance().GetHost() == m_Lua.get()) CLevelScriptRunner::Instance().Detach();
   if (m_StageTimer) m_StageTimer->Destroy();
   if (g_DummyBrick && g_DummyBrick->GetLevel() == this) g_DummyBrick.reset();
   // Nothing may keep pointing at objects the lists are about to release.
@@ -179,6 +184,8 @@ void CLevel::Reset() {
   m_CompleteRequested = false;
   m_BoardShadowOnly = false;
   m_BallShrinkStartScale = 1.0f;
+  CLevelScriptRunner::Instance().Detach();
+  m_Lua.reset();
   g_DummyBrick.reset();
   CPhysicsManager::Instance().CreateScene(&physics::CPhysicsReport::Instance());
 }
@@ -193,11 +200,24 @@ void CLevel::Init(const le::CLevelData& record, ILevelObjectMakers& makers) {
     g_DummyBrick->SetFlag(CBrick::FlagIgnoreBalls | CBrick::FlagIgnoreOtherBricks);
     g_DummyBrick->GetBody().SetPosition(-1000.0f, -1000.0f, false);
   }
+  // The old state goes only after the new one exists, as the runner switches over.
+  std::unique_ptr<wz::lua::CLua> lua = std::make_unique<wz::lua::CLua>(std::wstring(), false);
+  RegisterLevelScriptInterface(*lua);
+  RegisterLevelGlobal(*lua, this);
+  m_Lua = std::move(lua);
+  m_Lua->LoadScript(L"scripts\\helpers.lua");
+  CLevelScriptRunner::Instance().Attach(m_Lua.get());
+  CLevelScriptRunner::Instance().SetSilent(!m_EditorPlayTest);
+
   const le::CLevelContent& content = record.GetContent();
   m_BoardShadowOnly = content.onlyBoardShadow;
   m_DirectionalLight = static_cast<const CDirectionalLight&>(content);
   LoadPaths(content);
   for (const le::Layer& layer : content.layers) LoadObjects(layer, makers);
+  if (!content.script.empty()) {
+    m_Lua->Run("function level_init()\n" + content.script + "\nend");
+    sbind::CallLuaFunction(*m_Lua, "CreateScript", "level_init");
+  }
   m_Name = record.GetName();
   AddEffect(CEffectPtrT(new CFirstUpdateEffect(kBrickCreationEffect)));
   AddEffect(CEffectPtrT(new CFirstUpdateEffect(kBoardCreationEffect)));
@@ -443,6 +463,7 @@ void CLevel::Update() {
   for (const CLevelObjectPtrT& image : m_Images) image->UpdateAll();
   for (const CBonusPtrT& bonus : m_Bonuses) bonus->UpdateAll();
   if (m_Board) m_Board->UpdateAll();
+  CLevelScriptRunner::Instance().ManageThreads();
   if (m_Board && m_Board->IsDead()) RemoveBoard();
   SweepDeadObjects();
 }

@@ -11,6 +11,7 @@
 
 #include <list>
 #include <map>
+#include <memory>
 #include <string>
 
 #include "game/data/LevelData.h"
@@ -28,6 +29,9 @@
 
 namespace wz::core {
 class CTimer;
+}
+namespace wz::lua {
+class CLua;
 }
 
 namespace q5 {
@@ -113,6 +117,8 @@ class CLevel : public CEffectOwner {
   const std::map<std::wstring, float>& GetRandomBonusTable() const { return m_RandomBonus; }
   int GetMinBricksForWarp() const { return m_MinBricksForWarp; }
   const std::wstring& GetName() const { return m_Name; }
+  // The level script's state; null before the first Init and after Reset.
+  wz::lua::CLua* GetLua() const { return m_Lua.get(); }
 
   // Makes the objects of one layer record in merge order (smallest layer first, compared
   // unsigned; groups, bricks, lights, special objects, images among equals). Loaded objects go
@@ -217,6 +223,7 @@ class CLevel : public CEffectOwner {
   std::map<std::wstring, float> m_BrickBonus;
   std::map<std::wstring, float> m_RandomBonus;
   int m_MinBricksForWarp = 3;
+  std::unique_ptr<wz::lua::CLua> m_Lua;
   BrickList m_Bricks;
   BrickList m_DyingBricks;
   BallList m_Balls;

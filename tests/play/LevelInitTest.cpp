@@ -9,6 +9,7 @@
 #include "game/play/Level.h"
 #include "platform/window/Window.h"
 #include "tests/objects/ObjectScene.h"
+#include "tests/play/ScriptFolder.h"
 
 namespace q5::test {
 namespace {
@@ -57,6 +58,7 @@ class LevelInit : public ObjectScene {
     wz::window::SetMessageBoxRecording(true);
     wz::window::TakeRecordedMessageBoxes();
   }
+  ScriptFolder scripts;
   CPlayer player;
   PlainMakers makers;
 };
