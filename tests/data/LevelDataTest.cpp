@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <fstream>
 #include <random>
+#include <sstream>
 #include <string>
 
 #include "framework/core/Settings.h"
@@ -242,17 +244,42 @@ TEST(LevelDataTest, SpecialObjectTemplateFromTheSettings) {
   EXPECT_EQ(dynamic_cast<const q5::le::CBlackHoleParam*>(objects[2].parameters.get()), nullptr);
 }
 
-// Every prefix of the document and many randomly damaged copies: the reader must come back
-// (no crash, no over-read under the sanitizers, no hang) with a usable content.
-TEST(LevelDataTest, SurvivesEveryTruncationAndRandomDamage) {
-  const std::string source(kLevel, sizeof(kLevel) - 1);
+std::string DemoLevel() {
+  std::ifstream in(WZ_DEMO_LEVEL, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+TEST(LevelDataTest, TheDemoLevelLoads) {
+  const std::string demo = DemoLevel();
+  CLevelData level;
+  ASSERT_TRUE(level.LoadContent(demo.data(), demo.size()));
+  const CLevelContent& c = level.GetContent();
+  ASSERT_EQ(c.layers.size(), 1u);
+  EXPECT_EQ(c.layers[0].bricks.size(), 3u);
+  EXPECT_EQ(c.layers[0].images.size(), 1u);
+  EXPECT_EQ(c.layers[0].lights.size(), 1u);
+  EXPECT_EQ(c.layers[0].lights[0].animation.states.size(), 2u);
+  ASSERT_EQ(c.layers[0].groups.size(), 1u);
+  EXPECT_EQ(c.layers[0].groups[0].bricks.size(), 1u);
+  EXPECT_EQ(c.layers[0].groups[0].animation.behavior, 2);
+  ASSERT_EQ(c.paths.size(), 1u);
+  EXPECT_EQ(c.paths.front().GetPoints().size(), 3u);
+  EXPECT_EQ(c.randomBonus.size(), 2u);
+  EXPECT_FALSE(c.script.empty());
+}
+
+// Every prefix of a document and many randomly damaged copies: the reader must come back (no
+// crash, no over-read under the sanitizers, no hang) with a usable content.
+void Damage(const std::string& source) {
   for (std::size_t length = 0; length <= source.size(); ++length) {
     std::string bytes = source.substr(0, length);  // its own buffer, so ASan sees any over-read
     CLevelData level;
-    level.LoadContent(bytes.data(), bytes.size());
-    EXPECT_LE(level.GetContent().layers.size(), 1u);
+    const bool loaded = level.LoadContent(bytes.data(), bytes.size());
+    if (length == source.size()) EXPECT_TRUE(loaded);
   }
-  std::mt19937 random(12345);
+  std::mt19937 random(static_cast<unsigned>(source.size()));
   const char kNoise[] = "<>/=\" \x00\xff\xc3 anim0-9.e#";
   for (int round = 0; round < 3000; ++round) {
     std::string bytes = source;
@@ -275,6 +302,11 @@ TEST(LevelDataTest, SurvivesEveryTruncationAndRandomDamage) {
         EXPECT_LE(brick.animation.behavior, 3);
       }
   }
+}
+
+TEST(LevelDataTest, SurvivesEveryTruncationAndRandomDamage) {
+  Damage(std::string(kLevel, sizeof(kLevel) - 1));
+  Damage(DemoLevel());
 }
 
 }  // namespace

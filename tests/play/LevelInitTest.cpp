@@ -3,11 +3,14 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "game/play/Level.h"
 #include "platform/window/Window.h"
+#include "script/Lua.h"
 #include "tests/objects/ObjectScene.h"
 #include "tests/play/ScriptFolder.h"
 
@@ -99,6 +102,29 @@ TEST_F(LevelInit, BuildsTheLevelFromTheRecord) {
   EXPECT_EQ(level.FindEffect(L"brick_creatiion_effect"), nullptr);
   level.UpdateAll();
   EXPECT_EQ(level.GetCurrentStage(), LevelStageGameplay);
+  EXPECT_TRUE(wz::window::TakeRecordedMessageBoxes().empty());
+}
+
+TEST_F(LevelInit, TheDemoLevelPlays) {
+  std::ifstream in(WZ_DEMO_LEVEL, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  CLevel level(player, false);
+  level.SetRect(0.0f, 0.0f, 800.0f, 600.0f);
+  level.Init(*Record(text.str(), L"Demo"), makers);
+  EXPECT_EQ(level.EnumBricks(), 4);
+  ASSERT_NE(level.GetBrickUnion("row"), nullptr);
+  EXPECT_EQ(level.GetBrickUnion("row")->size(), 2u);
+  EXPECT_NE(level.FindPath("Path 1"), nullptr);
+  EXPECT_NE(level.FindPath("1"), nullptr);
+  EXPECT_EQ(level.GetLights().size(), 1u);
+  EXPECT_EQ(level.GetImages().size(), 1u);
+  EXPECT_EQ(makers.groups, 1);
+  EXPECT_EQ(level.GetDrawList().front(), level.GetImages().front().get());  // layer -5 first
+  // The level script waits one update, then reads the level.
+  ASSERT_TRUE(level.GetLua()->Run("assert(demo_stage == nil)"));
+  level.UpdateAll();
+  EXPECT_TRUE(level.GetLua()->Run("assert(demo_stage == 1 and demo_bricks == 4)"));
   EXPECT_TRUE(wz::window::TakeRecordedMessageBoxes().empty());
 }
 
