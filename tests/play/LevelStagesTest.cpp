@@ -184,6 +184,25 @@ TEST_F(LevelStages, OutcomesOfTheGameplayStep) {
   }
 }
 
+TEST_F(LevelStages, AWinEndsTheNukeAndShrinksFromTheFirstBallsScale) {
+  EnableFinishEffect(true);
+  CLevel level(player, false);
+  const CBallPtrT first(new CBall(nullptr)), second(new CBall(nullptr));
+  first->SetScale(0.8f);
+  level.AddBall(first);
+  level.AddBall(second);
+  IntoPlay(level);
+  CEffectPtrT nuke(new CEffect(L"nuke_effect"));
+  level.AddEffect(nuke);
+  Frame(level);
+  ASSERT_EQ(level.GetCurrentStage(), LevelStageStopBalls);
+  EXPECT_TRUE(nuke->IsFinished());
+  EXPECT_EQ(level.FindEffect(L"nuke_effect"), nullptr);
+  Frame(level, 500);
+  EXPECT_NEAR(first->GetScale(), 0.4f, 0.02f);
+  EXPECT_NEAR(second->GetScale(), 0.4f, 0.02f);
+}
+
 TEST_F(LevelStages, AClickInTheFinishCaptionSkipsToTheFadeOut) {
   EnableFinishEffect(true);
   CLevel level(player, false);
