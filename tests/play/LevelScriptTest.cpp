@@ -74,6 +74,22 @@ TEST_F(LevelScript, AnEmptyScriptStartsNoThreadAndAScriptRunsAsOne) {
   EXPECT_TRUE(wz::window::TakeRecordedMessageBoxes().empty());
 }
 
+TEST_F(LevelScript, ScriptsReadAndEndTheLevelThroughItsCalls) {
+  ScriptFolder scripts;
+  CLevel level(player, false);
+  auto record = std::make_unique<le::CLevelData>();
+  const std::string xml =
+      "<?xml version=\"1.0\"?><level mwb=\"4\"><layer><brick/><brick/></layer></level>";
+  ASSERT_TRUE(record->LoadContent(xml.data(), xml.size()));
+  level.Init(*record, makers);
+  level.AddBall(CBallPtrT(new CBall(nullptr)));
+  level.AddBonus(CBonusPtrT(new CBonus(nullptr)));
+  EXPECT_TRUE(Holds(level, "g_Level.EnumBricks() == 2 and g_Level.EnumBalls() == 1 and g_Level.EnumBonuses() == 1"));
+  EXPECT_TRUE(Holds(level, "g_Level.GetMinBricksForWarp() == 4 and not g_Level.IsComplete()"));
+  ASSERT_TRUE(level.GetLua()->Run("g_Level.SetComplete()"));
+  EXPECT_TRUE(level.IsCompleteRequested());
+}
+
 TEST_F(LevelScript, ASecondInitMakesAFreshState) {
   ScriptFolder scripts;
   CLevel level(player, false);
