@@ -39,6 +39,9 @@ class CBall : public CLevelObject {
   float GetSpeed() const;
   const wz::misc::Vector<float>& GetVel() const { return m_Velocity; }
   float GetDiameter() const { return m_Body.GetSize().X; }
+  // The draw scale; 1 is the normal size.
+  void SetScale(float scale) { m_Scale = scale; }
+  float GetScale() const { return m_Scale; }
 
   void RaiseFlag(int mask) { m_Flags |= mask; }
   void ClearFlag(int mask) { m_Flags &= ~mask; }
@@ -62,6 +65,7 @@ class CBall : public CLevelObject {
   float m_SquaredSpeed = 10.0f;
   wz::misc::Vector<float> m_Velocity;
   int m_Flags = 0;
+  float m_Scale = 1.0f;
 };
 
 using CBallPtrT = boost::intrusive_ptr<CBall>;

@@ -1,5 +1,8 @@
 #include "game/objects/Brick.h"
 
+#include "framework/base/TextConv.h"
+#include "game/data/LevelRecords.h"
+
 namespace q5 {
 
 CBrick::CBrick(CLevel* level) : CLevelObject(level), m_Body(this) {
@@ -27,6 +30,22 @@ void CBrick::OnBrickContact(CBrick* other) {
   if (IsDead()) return;
   if (m_Body.GetPhysicalState() == CPhysicsBody::PhysicalRestrained) SetDead(true);
   RunBrickCollisionScript(other);
+}
+
+bool CBrick::Load(const le::Brick& record) {
+  if (!record.TemplateName.empty()) return false;
+  m_Body.SetBox(record.Size.X, record.Size.Y);
+  m_Body.SetMass(record.Mass);
+  m_Body.SetPhysicalState(record.PhysicalState);
+  if (record.PhysicalState == CPhysicsBody::PhysicalStatic) m_Body.RaiseFlag(CPhysicsBody::FlagStatic);
+  m_Body.SetRestraintDirection(record.restrainDirection);
+  m_Body.SetPosition(record.Pos.X, record.Pos.Y, false);  // placed, not moved: a static body is there at once
+  m_Flags = record.Flags;
+  m_Score = record.Score;
+  m_UnionName = wz::misc::WideToAnsi(record.group);
+  m_Bonuses = record.bonuses;
+  SetLayer(record.layer);
+  return true;
 }
 
 }  // namespace q5

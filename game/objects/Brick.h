@@ -5,15 +5,29 @@
 //
 // Main thread only.
 
+#include <map>
+#include <string>
+
 #include "game/level/LevelObject.h"
 #include "game/level/PhysicsBody.h"
 
 namespace q5 {
 
+namespace le {
+struct Brick;
+}
 class CBall;
 
 class CBrick : public CLevelObject {
  public:
+  enum BrickFlag : int {
+    FlagNotNeedToWin = 1,
+    FlagHaveHardSide = 2,
+    FlagImmortal = 4,
+    FlagIgnoreOtherBricks = 16,
+    FlagIgnoreBalls = 32,
+  };
+
   explicit CBrick(CLevel* level);
 
   const char* GetTypeKey() const override;
@@ -32,11 +46,35 @@ class CBrick : public CLevelObject {
   virtual void RunBallCollisionScript(CBall* /*ball*/) {}
   virtual void RunBrickCollisionScript(CBrick* /*other*/) {}
 
+  // A record that names no template: a box of its size at its place, its mass, flags, score,
+  // physical state (state 4 also makes the body static), layer, union and bonus list. False,
+  // and nothing changed, for a record naming a template.
+  bool Load(const le::Brick& record);
+
+  void SetFlag(int mask) { m_Flags |= mask; }
+  void ClearFlag(int mask) { m_Flags &= ~mask; }
+  bool HasFlag(int mask) const { return (m_Flags & mask) != 0; }
+  int GetFlags() const { return m_Flags; }
+  int GetScore() const { return m_Score; }
+  // The union the record named; empty for none.
+  const std::string& GetUnionName() const { return m_UnionName; }
+  // Bonus id -> chance in percent.
+  const std::map<std::wstring, float>& GetBonuses() const { return m_Bonuses; }
+
+  // Dead, and no hit feedback still running (kinds with feedback say so).
+  virtual bool CanBeRemoved() const { return IsDead(); }
+  // The level destroys a dead brick: its effects hear of it.
+  virtual void OnDestroyed() { NotifyEffects(); }
+
   CPhysicsBody& GetBody() { return m_Body; }
   const CPhysicsBody& GetBody() const { return m_Body; }
 
  private:
   CPhysicsBody m_Body;
+  int m_Flags = 0;
+  int m_Score = 0;
+  std::string m_UnionName;
+  std::map<std::wstring, float> m_Bonuses;
 };
 
 using CBrickPtrT = boost::intrusive_ptr<CBrick>;

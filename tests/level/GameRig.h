@@ -70,6 +70,11 @@ class GameRig : public wz::core::IApplicationServices {
     return audio->CreateSoundType(name, L"sfx", m_Folder.Wide("sound.fake"), -1) &&
            audio->SetRepeatCount(name, repeatCount);
   }
+  // Moves the clock on by `ms` and runs one frame of the timer tree.
+  void Advance(double ms) {
+    m_Clock += ms;
+    m_Time.Update();
+  }
   wz::test::FakeState* fake = nullptr;
   std::unique_ptr<wz::sound::CAudioManager> audio;
   std::unique_ptr<wz::core::CResourceManager> resources;

@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "framework/core/Settings.h"
+#include "game/data/LevelRecords.h"
 #include "platform/physics/Physics.h"
 #include "tests/objects/ObjectScene.h"
 
@@ -14,6 +15,52 @@ namespace q5::test {
 namespace {
 
 using ObjectCores = ObjectScene;
+
+TEST_F(ObjectCores, BrickLoadsAnUntemplatedRecordAndRefusesANamedTemplate) {
+  le::Brick record;
+  record.Pos = Vector<float>(100.0f, 60.0f);
+  record.Size = Vector<float>(40.0f, 20.0f);
+  record.Mass = 3.0f;
+  record.Flags = CBrick::FlagNotNeedToWin | CBrick::FlagIgnoreBalls;
+  record.Score = 25;
+  record.PhysicalState = CPhysicsBody::PhysicalStatic;
+  record.layer = -7;
+  record.group = L"pair";
+  record.bonuses[L"random_bonus"] = 40.0f;
+
+  boost::intrusive_ptr<CBrick> brick(new CBrick(nullptr));
+  ASSERT_TRUE(brick->Load(record));
+  EXPECT_EQ(brick->GetBody().GetSize(), Vector<float>(40.0f, 20.0f));
+  EXPECT_FLOAT_EQ(brick->GetBody().GetMass(), 3.0f);
+  EXPECT_NEAR(brick->GetPos().X, 100.0f, 1e-3f);
+  EXPECT_NEAR(brick->GetPos().Y, 60.0f, 1e-3f);
+  EXPECT_EQ(brick->GetFlags(), 33);
+  EXPECT_EQ(brick->GetScore(), 25);
+  EXPECT_EQ(brick->GetBody().GetPhysicalState(), CPhysicsBody::PhysicalStatic);
+  EXPECT_TRUE(brick->GetBody().HasFlag(CPhysicsBody::FlagStatic));
+  EXPECT_EQ(brick->GetLayer(), -7);
+  EXPECT_EQ(brick->GetUnionName(), "pair");
+  EXPECT_EQ(brick->GetBonuses(), record.bonuses);
+
+  // A dynamic record leaves the body movable.
+  record.PhysicalState = CPhysicsBody::PhysicalDynamic;
+  boost::intrusive_ptr<CBrick> moving(new CBrick(nullptr));
+  ASSERT_TRUE(moving->Load(record));
+  EXPECT_FALSE(moving->GetBody().HasFlag(CPhysicsBody::FlagStatic));
+
+  record.TemplateName = L"stone";
+  boost::intrusive_ptr<CBrick> templated(new CBrick(nullptr));
+  EXPECT_FALSE(templated->Load(record));
+  EXPECT_EQ(templated->GetBody().GetSize(), Vector<float>(50.0f, 26.0f));
+  EXPECT_EQ(templated->GetFlags(), 0);
+}
+
+TEST_F(ObjectCores, ADeadBrickMayBeRemovedByDefault) {
+  boost::intrusive_ptr<CBrick> brick(new CBrick(nullptr));
+  EXPECT_FALSE(brick->CanBeRemoved());
+  brick->SetDead(true);
+  EXPECT_TRUE(brick->CanBeRemoved());
+}
 
 TEST_F(ObjectCores, EachKindAnswersItsKeyAndTriggerKindsShareOne) {
   boost::intrusive_ptr<CBall> ball(new CBall(nullptr));

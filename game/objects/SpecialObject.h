@@ -1,0 +1,33 @@
+#pragma once
+// The base of the level's special objects (portals, black holes, generators, transformers,
+// direction changers) and the falling gem: trigger objects the level keeps in lists of their own.
+//
+// Main thread only.
+
+#include "game/level/TriggerObject.h"
+
+namespace q5 {
+
+class CSpecialObject : public CTriggerObject {
+ public:
+  CSpecialObject() = default;
+
+  // Moves the body.
+  void SetPos(float x, float y) { GetBody().SetPosition(x, y, true); }
+  wz::misc::Vector<float> GetPos() const override { return GetBody().GetPosition(); }
+  virtual void SetPosV(const wz::misc::Vector<float>& position) { SetPos(position.X, position.Y); }
+  // Kinds that turn say so; the base stands still.
+  virtual void SetAngle(float /*angle*/) {}
+  virtual float GetAngle() const { return 0.0f; }
+};
+using CSpecialObjectPtrT = boost::intrusive_ptr<CSpecialObject>;
+
+class CGem : public CTriggerObject {
+ public:
+  CGem() = default;
+  wz::misc::Vector<float> GetPos() const override { return GetBody().GetPosition(); }
+  void SetPosPair(const wz::misc::Vector<float>& position) override { GetBody().SetPosition(position.X, position.Y, true); }
+};
+using CGemPtrT = boost::intrusive_ptr<CGem>;
+
+}  // namespace q5

@@ -1,0 +1,557 @@
+#include "game/play/Level.h"
+
+#include <algorithm>
+
+#include "framework/base/TextConv.h"
+#include "framework/core/AppHelpers.h"
+#include "framework/core/Log.h"
+#include "framework/core/Settings.h"
+#include "framework/core/SettingsGroup.h"
+#include "framework/core/StringTable.h"
+#include "framework/core/TimeManager.h"
+#include "framework/core/Timer.h"
+#include "game/level/AnimationXml.h"
+#include "game/level/PhysicsManager.h"
+#include "game/objects/PhysicsReport.h"
+#include "game/play/LevelScriptInterface.h"
+#include "game/play/LevelScriptRunner.h"
+#include "script/Lua.h"
+#include "script/sbind/CallLua.h"
+#include "platform/window/Window.h"
+#include "game/level/PositionalSound.h"
+#include "game/data/ObjectMerge.h"
+
+namespace q5 {
+
+namespace {
+
+// Makes one layer record's objects in merge order and hands them to the level.
+class CLayerLoader : public le::IObjectMergeVisitor {
+ public:
+  CLayerLoader(CLevel& level, ILevelObjectMakers& makers, const le::ObjectGroup* group,
+               std::list<CBrickPtrT>& bricks, std::list<CLevelObjectPtrT>& lights,
+               std::list<CSpecialObjectPtrT>& specials, std::list<CLevelObjectPtrT>& images,
+               std::map<std::string, std::list<CBrickPtrT>>& unions)
+      : m_Level(level), m_Makers(makers), m_Group(group), m_Bricks(bricks), m_Lights(lights),
+        m_Specials(specials), m_Images(images), m_Unions(unions) {}
+
+  void OnGroup(const le::ObjectGroup& record) override {
+    m_Makers.OnGroup(record);
+    CLayerLoader inner(m_Level, m_Makers, &record, m_Bricks, m_Lights, m_Specials, m_Images, m_Unions);
+    le::MergeByLayer(record, nullptr, inner);
+  }
+
+  void OnBrick(const le::Brick& record) override {
+    CBrickPtrT brick(new CBrick(&m_Level));
+    if (!brick->Load(record)) return;
+    m_Bricks.push_front(brick);
+    m_Level.InsertByLayer(brick.get());
+    if (!brick->GetUnionName().empty()) m_Unions[brick->GetUnionName()].push_back(brick);
+    Group(brick.get());
+  }
+
+  void OnLight(const le::Light& record) override {
+    CLevelObjectPtrT light = m_Makers.MakeLight(record);
+    if (!light) return;
+    light->SetLevel(&m_Level);
+    m_Lights.push_front(light);
+    m_Level.InsertByLayer(light.get());
+    Group(light.get());
+  }
+
+  void OnSpecialObject(const le::CSpecialObject& record) override {
+    CSpecialObjectPtrT object = m_Makers.MakeSpecialObject(record);
+    if (!object) return;
+    object->SetLevel(&m_Level);
+    m_Specials.push_front(object);
+    m_Level.InsertByLayer(object.get());
+    Group(object.get());
+  }
+
+  void OnImage(const le::Image& record) override {
+    CLevelObjectPtrT image = m_Makers.MakeImage(record);
+    if (!image) return;
+    image->SetLevel(&m_Level);
+    m_Images.push_front(image);
+    m_Level.InsertByLayer(image.get());
+    Group(image.get());
+  }
+
+ private:
+  void Group(CLevelObject* object) {
+    if (m_Group) m_Makers.AddToGroup(*m_Group, object);
+  }
+
+  CLevel& m_Level;
+  ILevelObjectMakers& m_Makers;
+  const le::ObjectGroup* m_Group;
+  std::list<CBrickPtrT>& m_Bricks;
+  std::list<CLevelObjectPtrT>& m_Lights;
+  std::list<CSpecialObjectPtrT>& m_Specials;
+  std::list<CLevelObjectPtrT>& m_Images;
+  std::map<std::string, std::list<CBrickPtrT>>& m_Unions;
+};
+
+const wchar_t kStartLevelBoardEffect[] = L"start_level_board_effect";
+
+const wz::core::CSettingsGroup& BallLimit() {
+  return wz::core::GetConstants().GetChild(L"ball").GetChild(L"max_balls");
+}
+
+int ReadInt(const wz::core::CSettingsGroup& group, const wchar_t* name) { return q5::ReadIntAttribute(group, name); }
+
+const wchar_t kBrickCreationEffect[] = L"brick_creatiion_effect";
+const wchar_t kBoardCreationEffect[] = L"board_creatiion_effect";
+
+CBrickPtrT g_DummyBrick;
+
+// A stand-in for a creation effect that is not built yet: it ends at its first update.
+class CFirstUpdateEffect : public CEffect {
+ public:
+  explicit CFirstUpdateEffect(const wchar_t* name) : CEffect(name) {}
+  void Update() override { SetFinished(true); }
+};
+
+void ReadDelay(const wz::core::CSettingsGroup& group, const wchar_t* name, float& out) {
+  if (group.IsValue(name)) out = q5::ReadFloatAttribute(group, name);
+}
+
+}  // namespace
+
+std::wstring ComposeLevelTitle(const std::wstring& format, int number, const std::wstring& name) {
+  std::wstring title = format;
+  for (std::size_t at = title.find(L'%'); at != std::wstring::npos && at + 1 < title.size();
+       at = title.find(L'%', at + 1)) {
+    if (title[at + 1] == L'i' || title[at + 1] == L'd') {
+      title.replace(at, 2, std::to_wstring(number));
+      break;
+    }
+    if (title[at + 1] == L'%') title.erase(at, 1);  // "%%" is a literal percent sign
+  }
+  return title + L"\n" + name;
+}
+
+CLevel::CLevel(CPlayer& player, bool editorPlayTest) : m_Player(player), m_EditorPlayTest(editorPlayTest) {
+  if (wz::core::CTimeManager* time = wz::core::GetTimeManager())
+    m_StageTimer = time->AttachTimer(std::wstring(), time->GetTimer(L"game"));
+  m_FinishEffectEnabled =
+      wz::core::GetAppSettings().GetChild(L"settings").GetValue(L"enable_finish_level_effect") == L"true";
+  const wz::core::CSettingsGroup* finish =
+      wz::core::GetConstants().GetChild(L"level").GetChildRef(L"finish_level_effect");
+  if (finish) {
+    ReadDelay(*finish, L"ball_stop_delay", m_BallStopDelay);
+    ReadDelay(*finish, L"final_effect_main_delay", m_FinalEffectDelay);
+    ReadDelay(*finish, L"final_effect_main_camp_delay", m_FinalCampaignEffectDelay);
+  }
+}
+
+CLevel::~CLevel() {
+  if (m_Lua && CLevelScriptRunner::Instance().GetHost() == m_Lua.get()) CLevelScriptRunner::Instance().Detach();
+  if (m_StageTimer) m_StageTimer->Destroy();
+  if (g_DummyBrick && g_DummyBrick->GetLevel() == this) g_DummyBrick.reset();
+  // Nothing may keep pointing at objects the lists are about to release.
+  m_DrawList.clear();
+}
+
+CBrick* CLevel::GetDummyBrick() { return g_DummyBrick.get(); }
+
+void CLevel::SetRect(float x, float y, float width, float height) {
+  m_Rect.X = x;
+  m_Rect.Y = y;
+  m_Rect.Width = width;
+  m_Rect.Height = height;
+  CPhysicsManager::Instance().MoveWalls(x, y, width, height);
+}
+
+void CLevel::Reset() {
+  m_DrawList.clear();
+  m_Board.reset();
+  m_Bricks.clear();
+  m_DyingBricks.clear();
+  m_Balls.clear();
+  m_InvisibleBalls.clear();
+  m_Bonuses.clear();
+  m_Lights.clear();
+  m_TriggerObjects.clear();
+  m_SpecialObjects.clear();
+  m_Gems.clear();
+  m_Images.clear();
+  m_Paths.clear();
+  m_BrickUnions.clear();
+  m_RandomBonus.clear();
+  m_BrickBonus.clear();
+  RemoveAllEffects();
+  m_CompleteRequested = false;
+  m_BoardShadowOnly = false;
+  m_BallShrinkStartScale = 1.0f;
+  CLevelScriptRunner::Instance().Detach();
+  m_Lua.reset();
+  g_DummyBrick.reset();
+  CPhysicsManager::Instance().CreateScene(&physics::CPhysicsReport::Instance());
+}
+
+void CLevel::Init(const le::CLevelData& record, ILevelObjectMakers& makers) {
+  Reset();
+  CPhysicsManager::Instance().MoveWalls(m_Rect.X, m_Rect.Y, m_Rect.Width, m_Rect.Height);
+  if (!g_DummyBrick) {
+    g_DummyBrick = new CBrick(this);
+    g_DummyBrick->GetBody().SetPhysicalState(CPhysicsBody::PhysicalStatic);
+    g_DummyBrick->GetBody().RaiseFlag(CPhysicsBody::FlagStatic);
+    g_DummyBrick->SetFlag(CBrick::FlagIgnoreBalls | CBrick::FlagIgnoreOtherBricks);
+    g_DummyBrick->GetBody().SetPosition(-1000.0f, -1000.0f, false);
+  }
+  // The old state goes only after the new one exists, as the runner switches over.
+  std::unique_ptr<wz::lua::CLua> lua = std::make_unique<wz::lua::CLua>(std::wstring(), false);
+  RegisterLevelScriptInterface(*lua);
+  RegisterLevelGlobal(*lua, this);
+  m_Lua = std::move(lua);
+  m_Lua->LoadScript(L"scripts\\helpers.lua");
+  CLevelScriptRunner::Instance().Attach(m_Lua.get());
+  CLevelScriptRunner::Instance().SetSilent(!m_EditorPlayTest);
+
+  const le::CLevelContent& content = record.GetContent();
+  m_BoardShadowOnly = content.onlyBoardShadow;
+  m_DirectionalLight = static_cast<const CDirectionalLight&>(content);
+  LoadPaths(content);
+  for (const le::Layer& layer : content.layers) LoadObjects(layer, makers);
+  if (!content.script.empty()) {
+    m_Lua->Run("function level_init()\n" + content.script + "\nend");
+    sbind::CallLuaFunction(*m_Lua, "CreateScript", "level_init");
+  }
+  m_Name = record.GetName();
+  AddEffect(CEffectPtrT(new CFirstUpdateEffect(kBrickCreationEffect)));
+  AddEffect(CEffectPtrT(new CFirstUpdateEffect(kBoardCreationEffect)));
+  m_BrickBonus = content.brickBonus;
+  m_RandomBonus = content.randomBonus;
+  m_Stage = LevelStageStartNewLevel;
+  ResetStageTime();
+  m_MaxBallsReached = false;
+  m_MaxSpeedReached = false;
+  m_BallsDissolved = false;
+  m_MinBricksForWarp = content.minBricksForWarp;
+
+  bool random = false;
+  bool brickBall = false;
+  for (const CBrickPtrT& brick : m_Bricks) {
+    random = random || brick->GetBonuses().count(L"random_bonus") != 0;
+    brickBall = brickBall || brick->GetBonuses().count(L"bonus_brick_ball") != 0;
+  }
+  if (random && !brickBall && m_RandomBonus.count(L"bonus_brick_ball")) brickBall = true;
+  else if (brickBall && !random && m_BrickBonus.count(L"random_bonus")) random = true;
+  if ((random && m_RandomBonus.empty()) || (brickBall && m_BrickBonus.empty()))
+    wz::window::ShowMessageBox(nullptr, wz::window::MessageBoxKind::Error, L"Error!",
+                               L"\"Random bonus\" or \"Bonus bricks bonus\" used, but not initialized!");
+}
+
+void CLevel::LoadObjects(const le::Layer& layer, ILevelObjectMakers& makers) {
+  CLayerLoader loader(*this, makers, nullptr, m_Bricks, m_Lights, m_SpecialObjects, m_Images, m_BrickUnions);
+  le::MergeByLayer(layer, &layer.groups, loader);
+}
+
+void CLevel::LoadPaths(const le::CLevelContent& content) {
+  for (const CPath& path : content.paths) {
+    m_Paths.emplace_back();
+    m_Paths.back().Assign(path);
+  }
+}
+
+void CLevel::InsertByLayer(CLevelObject* object) {
+  const std::int32_t layer = object->GetLayer();
+  auto at = std::find_if(m_DrawList.begin(), m_DrawList.end(),
+                         [layer](const CLevelObject* other) { return other->GetLayer() >= layer; });
+  m_DrawList.insert(at, object);
+}
+
+void CLevel::RemoveFromDrawList(const CLevelObject* object) { m_DrawList.remove(const_cast<CLevelObject*>(object)); }
+
+void CLevel::AddBrick(const CBrickPtrT& brick) {
+  brick->SetLevel(this);
+  InsertByLayer(brick.get());
+  m_Bricks.push_back(brick);
+}
+
+void CLevel::AddBonus(const CBonusPtrT& bonus) {
+  m_Bonuses.push_back(bonus);
+  InsertByLayer(bonus.get());
+  bonus->SetLevel(this);
+  bonus->OnAddedToLevel();
+}
+
+void CLevel::AddGem(const CGemPtrT& gem) {
+  m_Gems.push_back(gem);
+  InsertByLayer(gem.get());
+  gem->SetLevel(this);
+  gem->OnAddedToLevel();
+}
+
+void CLevel::AddLight(const CLevelObjectPtrT& light) {
+  m_Lights.push_back(light);
+  InsertByLayer(light.get());
+  light->SetLevel(this);
+}
+
+void CLevel::AddTriggerObject(const CTriggerObjectPtrT& object) {
+  m_TriggerObjects.push_back(object);
+  InsertByLayer(object.get());
+  object->SetLevel(this);
+}
+
+void CLevel::SetBoard(const CBoardPtrT& board) {
+  if (m_Board || !board) return;
+  m_Board = board;
+  board->SetLevel(this);
+  InsertByLayer(board.get());
+}
+
+void CLevel::RemoveBoard() {
+  if (!m_Board) return;
+  RemoveFromDrawList(m_Board.get());
+  m_Board.reset();
+}
+
+void CLevel::DestroyBrick(const CBrickPtrT& brick) {
+  brick->OnDestroyed();
+  RemoveFromDrawList(brick.get());
+  for (auto& entry : m_BrickUnions) entry.second.remove(brick);
+}
+
+template <class List>
+void CLevel::SweepWithRemoveHook(List& list) {
+  for (auto it = list.begin(); it != list.end();) {
+    if (!(*it)->IsDead()) {
+      ++it;
+      continue;
+    }
+    auto object = *it;  // keeps the object alive through its hook
+    object->OnRemove();
+    RemoveFromDrawList(object.get());
+    it = list.erase(it);
+  }
+}
+
+template <class List>
+void CLevel::SweepPlain(List& list) {
+  for (auto it = list.begin(); it != list.end();) {
+    if (!(*it)->IsDead()) {
+      ++it;
+      continue;
+    }
+    RemoveFromDrawList(it->get());
+    it = list.erase(it);
+  }
+}
+
+void CLevel::SweepDeadObjects() {
+  for (auto it = m_Bricks.begin(); it != m_Bricks.end();) {
+    const CBrickPtrT brick = *it;
+    if (!brick->IsDead()) {
+      ++it;
+      continue;
+    }
+    if (brick->CanBeRemoved())
+      DestroyBrick(brick);
+    else
+      m_DyingBricks.push_back(brick);
+    it = m_Bricks.erase(it);
+  }
+  for (auto it = m_DyingBricks.begin(); it != m_DyingBricks.end();) {
+    const CBrickPtrT brick = *it;
+    if (!brick->CanBeRemoved()) {
+      ++it;
+      continue;
+    }
+    DestroyBrick(brick);
+    it = m_DyingBricks.erase(it);
+  }
+  SweepWithRemoveHook(m_Balls);
+  SweepWithRemoveHook(m_Bonuses);
+  SweepWithRemoveHook(m_Gems);
+  SweepWithRemoveHook(m_TriggerObjects);
+  SweepPlain(m_SpecialObjects);
+  SweepPlain(m_Lights);
+}
+
+float CLevel::StageTime() const { return m_StageTimer ? m_StageTimer->GetTime() : 0.0f; }
+
+void CLevel::ResetStageTime() {
+  if (m_StageTimer) m_StageTimer->SetTime(0.0f);
+}
+
+bool CLevel::IsWon() const {
+  if (m_CompleteRequested) return true;
+  for (const CBrickPtrT& brick : m_Bricks)
+    if (!brick->HasFlag(CBrick::FlagNotNeedToWin)) return false;
+  return true;
+}
+
+void CLevel::StepStage() {
+  switch (m_Stage) {
+    case LevelStageStartNewLevel: {
+      const wz::misc::CStringTable& strings = wz::misc::CStringTable::Instance();
+      m_Title = ComposeLevelTitle(strings.FormatByStringsID(L"$168"), m_Player.GetLevelIndex() + 1,
+                                  strings.FormatByStringsID(m_Name));
+      m_Stage = LevelStagePreCreation;
+      break;
+    }
+    case LevelStagePreCreation:
+      if (!FindEffect(kBrickCreationEffect) && !FindEffect(kBoardCreationEffect)) m_Stage = LevelStageGameplay;
+      break;
+    case LevelStageGameplay: {
+      if (!IsWon()) break;
+      bool neededLeft = false;
+      for (const CBrickPtrT& brick : m_Bricks)
+        if (!brick->HasFlag(CBrick::FlagNotNeedToWin)) neededLeft = true;
+      if (!neededLeft) {
+        const auto& info = wz::core::GetConstants().GetChild(L"level").GetChild(L"finish_info");
+        m_Player.SetScore(m_Player.GetScore() + q5::ReadIntAttribute(info, L"win_score"));
+      }
+      if (!m_EditorPlayTest) {
+        ResetStageTime();
+        if (CEffect* nuke = FindEffect(L"nuke_effect")) {
+          nuke->SetFinished(true);
+          if (!m_Balls.empty()) m_BallShrinkStartScale = m_Balls.front()->GetScale();
+        }
+      }
+      m_Stage = m_FinishEffectEnabled ? LevelStageStopBalls : LevelStageLevelFinished;
+      break;
+    }
+    case LevelStageStopBalls: {
+      if (m_EditorPlayTest) break;
+      float t = m_BallStopDelay > 0.0f ? StageTime() / m_BallStopDelay : 1.0f;
+      t = t < 0.0f ? 0.0f : (t > 1.0f ? 1.0f : t);
+      if (wz::core::CTimeManager* time = wz::core::GetTimeManager())
+        if (wz::core::CTimer* animation = time->GetTimer(L"level_object_animation_timer")) animation->SetK(1.0f - t);
+      const float scale = (1.0f - t) * m_BallShrinkStartScale;
+      for (const CBallPtrT& ball : m_Balls) ball->SetScale(scale);
+      for (const CBallPtrT& ball : m_InvisibleBalls) ball->SetScale(scale);
+      if (!m_BallsDissolved && scale < 0.1f) m_BallsDissolved = true;
+      if (StageTime() > m_BallStopDelay && m_Bonuses.empty() && m_Gems.empty()) {
+        m_SkipRequested = false;
+        m_Stage = LevelStageLevelFinishedText;
+        ResetStageTime();
+        if (m_Player.GetLevelIndex() == m_Player.GetCampaign().EnumLevels() - 1) m_Stage = LevelStageCampaignFinishedText;
+      }
+      break;
+    }
+    case LevelStageLevelFinishedText:
+    case LevelStageCampaignFinishedText: {
+      const float delay = m_Stage == LevelStageLevelFinishedText ? m_FinalEffectDelay : m_FinalCampaignEffectDelay;
+      if (StageTime() > delay || m_SkipRequested) {
+        m_Stage = LevelStageFadeOut;
+        ResetStageTime();
+      }
+      break;
+    }
+    case LevelStageFadeOut:
+      // Without a game window no fade runs: it counts as finished.
+      m_Stage = LevelStageLevelFinished;
+      break;
+    default:
+      break;
+  }
+}
+
+void CLevel::Update() {
+  StepStage();
+  for (const CBrickPtrT& brick : m_Bricks) brick->UpdateAll();
+  for (const CBrickPtrT& brick : m_DyingBricks) brick->UpdateAll();
+  for (const CBallPtrT& ball : m_Balls) ball->UpdateAll();
+  for (const CGemPtrT& gem : m_Gems) gem->UpdateAll();
+  for (const CTriggerObjectPtrT& object : m_TriggerObjects) object->UpdateAll();
+  for (const CSpecialObjectPtrT& object : m_SpecialObjects) object->UpdateAll();
+  for (const CLevelObjectPtrT& light : m_Lights) light->UpdateAll();
+  for (const CLevelObjectPtrT& image : m_Images) image->UpdateAll();
+  for (const CBonusPtrT& bonus : m_Bonuses) bonus->UpdateAll();
+  if (m_Board) m_Board->UpdateAll();
+  CLevelScriptRunner::Instance().ManageThreads();
+  if (m_Board && m_Board->IsDead()) RemoveBoard();
+  SweepDeadObjects();
+}
+
+void CLevel::OnMouseDown(const wz::misc::Vector<int>& /*position*/, int /*button*/) {
+  if (m_Stage == LevelStageStartNewLevel || m_Stage == LevelStagePreCreation) {
+    for (const wchar_t* name : {kBrickCreationEffect, kBoardCreationEffect})
+      if (CEffect* effect = FindEffect(name)) effect->SetFinished(true);
+  }
+  m_SkipRequested = true;
+}
+
+void CLevel::AddBall(const CBallPtrT& ball) {
+  const int max = ReadInt(BallLimit(), L"value");
+  const std::size_t count = m_Balls.size() + m_InvisibleBalls.size();
+  if (max != 0 && count >= static_cast<std::size_t>(max > 0 ? max : 0)) return;
+  m_Balls.push_back(ball);
+  InsertByLayer(ball.get());
+  if (max > 0 && m_Balls.size() + m_InvisibleBalls.size() == static_cast<std::size_t>(max)) OnMaxBallsReached();
+  ball->SetLevel(this);
+}
+
+void CLevel::ShowBall(const CBallPtrT& ball) {
+  m_InvisibleBalls.remove(ball);
+  m_Balls.push_back(ball);
+  ball->SetLevel(this);
+  InsertByLayer(ball.get());
+}
+
+void CLevel::HideBall(const CBallPtrT& ball) {
+  m_InvisibleBalls.push_back(ball);
+  RemoveFromDrawList(ball.get());
+  m_Balls.remove(ball);
+}
+
+void CLevel::OnMaxBallsReached() {
+  if (m_MaxBallsReached) return;
+  m_MaxBallsReached = true;
+  m_Player.SetScore(m_Player.GetScore() + ReadInt(BallLimit(), L"score"));
+}
+
+void CLevel::OnMaxSpeedReached() {
+  if (m_MaxSpeedReached) return;
+  m_MaxSpeedReached = true;
+  const auto& group = wz::core::GetConstants().GetChild(L"ball").GetChild(L"max_speed");
+  m_Player.SetScore(m_Player.GetScore() + ReadInt(group, L"score"));
+}
+
+bool CLevel::IsBallLost() const {
+  return m_Balls.empty() && m_InvisibleBalls.empty() && m_Board && !m_Board->FindEffect(kStartLevelBoardEffect);
+}
+
+void CLevel::CreateBallOnBoard() {
+  RemoveBoard();
+  m_Board = new CBoard(nullptr);
+  InsertByLayer(m_Board.get());
+  const std::wstring& templateId = m_Player.GetCampaign().GetBoardTemplateId();
+  if (wz::core::GetTemplates().GetChildByAttributeRef(L"board_template", L"id", templateId))
+    m_Board->SetLevel(this);
+  else
+    wz::core::GetScriptLog()->LogString(30, L"Cannot load board template \"" + templateId + L"\"!");
+  m_Board->AddEffect(CEffectPtrT(new CEffect(kStartLevelBoardEffect)));
+}
+
+void CLevel::CheckLifeLoss() {
+  if (!IsBallLost() || m_Stage != 2 || m_Player.GetLives() < 0) return;
+  if (wz::core::GetGameplaySettings().GetValue(L"immortal") == L"true") {
+    CreateBallOnBoard();
+    return;
+  }
+  if (m_Player.GetLives() > 0)
+    CPositionalSound::Instance().Play(wz::core::GetConstants().GetChild(L"live").GetChild(L"sounds").GetValue(L"lose"));
+  m_Player.SetLives(m_Player.GetLives() - 1);
+  if (m_Player.GetLives() >= 0) CreateBallOnBoard();
+}
+
+CPath* CLevel::FindPath(const std::string& id) {
+  const std::wstring name = wz::misc::AnsiToWide(id);
+  for (CPath& path : m_Paths)
+    if (path.GetName() == name) return &path;
+  for (CPath& path : m_Paths)
+    if (std::to_string(path.GetId()) == id) return &path;
+  return nullptr;
+}
+
+const CLevel::BrickList* CLevel::GetBrickUnion(const std::string& name) const {
+  auto found = m_BrickUnions.find(name);
+  return found == m_BrickUnions.end() ? nullptr : &found->second;
+}
+
+}  // namespace q5

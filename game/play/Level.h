@@ -1,0 +1,243 @@
+#pragma once
+// The running level: owns every object placed in the playfield through typed lists of intrusive
+// pointers, keeps a draw list of plain pointers ordered by layer, builds its objects from the
+// layer records of a level file and sweeps out the objects that died. Objects are never deleted
+// where their death is noticed; they are marked dead and leave here.
+//
+// Every operation that takes an object out of a typed list (or replaces the board) takes it out
+// of the draw list first, so the draw list never holds an object nothing owns.
+//
+// Main thread only, outside the physics step.
+
+#include <list>
+#include <map>
+#include <memory>
+#include <string>
+
+#include "game/data/LevelData.h"
+#include "game/data/Player.h"
+#include "game/effects/EffectOwner.h"
+#include "framework/core/Rect.h"
+#include "game/level/Light.h"
+#include "game/level/Path.h"
+#include "game/level/TriggerObject.h"
+#include "game/objects/Ball.h"
+#include "game/objects/Board.h"
+#include "game/objects/Bonus.h"
+#include "game/objects/Brick.h"
+#include "game/objects/SpecialObject.h"
+
+namespace wz::core {
+class CTimer;
+}
+namespace wz::lua {
+class CLua;
+}
+
+namespace q5 {
+
+// The stages of a level, from its title to its end.
+enum LevelStage : int {
+  LevelStageStartNewLevel = 0,
+  LevelStagePreCreation = 1,
+  LevelStageGameplay = 2,
+  LevelStageStopBalls = 3,
+  LevelStageLevelFinishedText = 4,
+  LevelStageCampaignFinishedText = 5,
+  LevelStageFadeOut = 6,
+  LevelStageLevelFinished = 7,
+};
+
+// The start-level title: the format's first integer placeholder ("%i" or "%d") becomes
+// `number`; every other character, and the name, stand as written. Then a line break and the
+// name.
+std::wstring ComposeLevelTitle(const std::wstring& format, int number, const std::wstring& name);
+
+// Makes the level objects of the kinds the level does not make itself. A null answer drops the
+// record. The level sets the level of what it gets and places it.
+class ILevelObjectMakers {
+ public:
+  virtual CLevelObjectPtrT MakeLight(const le::Light& record) = 0;
+  virtual CSpecialObjectPtrT MakeSpecialObject(const le::CSpecialObject& record) = 0;
+  virtual CLevelObjectPtrT MakeImage(const le::Image& record) = 0;
+  // A group of the layer record; the objects made from its lists follow through AddToGroup.
+  virtual void OnGroup(const le::ObjectGroup& record) = 0;
+  virtual void AddToGroup(const le::ObjectGroup& group, CLevelObject* object) = 0;
+
+ protected:
+  ~ILevelObjectMakers() = default;
+};
+
+class CLevel : public CEffectOwner {
+ public:
+  using BrickList = std::list<CBrickPtrT>;
+  using BallList = std::list<CBallPtrT>;
+  using DrawList = std::list<CLevelObject*>;
+
+  // The player is the owner's and outlives the level. Reads "enable_finish_level_effect" of
+  // "settings" and the delays of Constants > "level" > "finish_level_effect".
+  CLevel(CPlayer& player, bool editorPlayTest);
+  ~CLevel() override;
+
+  // One frame: the stage step, every object's update, the removal of a dead board and the sweep.
+  void Update() override;
+  // Stages 0 and 1 end the creation effects; every stage takes the press as a skip request.
+  void OnMouseDown(const wz::misc::Vector<int>& position, int button);
+  void RequestSkip() { m_SkipRequested = true; }
+  // Ends the level at the next gameplay step, without clearing the bricks.
+  void SetComplete() { m_CompleteRequested = true; }
+  bool IsCompleteRequested() const { return m_CompleteRequested; }
+  // Stage 7, outside the editor's play test.
+  bool IsComplete() const { return m_Stage == LevelStageLevelFinished && !m_EditorPlayTest; }
+  // The level's name, shown under the title.
+  void SetName(const std::wstring& name) { m_Name = name; }
+  // The title the first update composed.
+  const std::wstring& GetTitle() const { return m_Title; }
+
+  CPlayer& GetPlayer() const { return m_Player; }
+  int GetCurrentStage() const { return m_Stage; }
+
+  // Empties the level and builds it from the record: physics walls on the rectangle, the dummy
+  // brick, board shadow, directional light, paths, the objects of each layer record in turn,
+  // name, creation effects, bonus tables, stage 0, and a check that the bonus tables the bricks
+  // need are there ("Error!" box when not).
+  void Init(const le::CLevelData& record, ILevelObjectMakers& makers);
+  // Drops every object, effect and table of the level and recreates the physics scene.
+  void Reset();
+  // The brick handed to scripts in place of a destroyed one: static at (-1000, -1000), ignoring
+  // balls and bricks, in no list. Made by Init, dropped by Reset.
+  static CBrick* GetDummyBrick();
+
+  // The playfield in screen coordinates; the physics walls follow it.
+  void SetRect(float x, float y, float width, float height);
+  const wz::misc::Rect<float>& GetRect() const { return m_Rect; }
+  bool IsBoardShadowOnly() const { return m_BoardShadowOnly; }
+  const CDirectionalLight& GetDirectionalLight() const { return m_DirectionalLight; }
+  const std::map<std::wstring, float>& GetBrickBonusTable() const { return m_BrickBonus; }
+  const std::map<std::wstring, float>& GetRandomBonusTable() const { return m_RandomBonus; }
+  int GetMinBricksForWarp() const { return m_MinBricksForWarp; }
+  const std::wstring& GetName() const { return m_Name; }
+  // The level script's state; null before the first Init and after Reset.
+  wz::lua::CLua* GetLua() const { return m_Lua.get(); }
+
+  // Makes the objects of one layer record in merge order (smallest layer first, compared
+  // unsigned; groups, bricks, lights, special objects, images among equals). Loaded objects go
+  // to the front of their lists; bricks naming a union join it.
+  void LoadObjects(const le::Layer& layer, ILevelObjectMakers& makers);
+  // Appends a copy of each path of the record.
+  void LoadPaths(const le::CLevelContent& content);
+
+  // Into the draw list before the first object whose layer is equal or greater (newest first
+  // among equals), or at the end.
+  void InsertByLayer(CLevelObject* object);
+  void RemoveFromDrawList(const CLevelObject* object);
+
+  void AddBrick(const CBrickPtrT& brick);
+  void AddBonus(const CBonusPtrT& bonus);
+  void AddGem(const CGemPtrT& gem);
+  void AddLight(const CLevelObjectPtrT& light);
+  void AddTriggerObject(const CTriggerObjectPtrT& object);
+  // Only when the level has no board.
+  void SetBoard(const CBoardPtrT& board);
+  void RemoveBoard();
+
+  // Balls. AddBall refuses (drops) a ball that would exceed Constants > "ball" > "max_balls"
+  // "value" counting invisible balls (0: no limit), and rewards reaching the limit once.
+  void AddBall(const CBallPtrT& ball);
+  // Back into play, whatever the limit.
+  void ShowBall(const CBallPtrT& ball);
+  // Out of play and out of the draw list, kept in the invisible balls.
+  void HideBall(const CBallPtrT& ball);
+  // Each once per level: add the "score" of Constants > "ball" > "max_balls" / "max_speed" to
+  // the player's score.
+  void OnMaxBallsReached();
+  void OnMaxSpeedReached();
+  // No ball in play or invisible, and a board with no ball waiting on it.
+  bool IsBallLost() const;
+  // A new board in place of the old one, loaded from the campaign's board template, with a
+  // "start_level_board_effect" that brings its ball.
+  void CreateBallOnBoard();
+  // During play, a lost last ball costs a life ("immortal" play costs none); a new ball on a
+  // new board follows while lives remain.
+  void CheckLifeLoss();
+
+  // Takes every dead object out: bricks that may go are destroyed (OnDestroyed) and leave their
+  // unions, dead bricks whose removal must wait move to the dying list; dead balls, bonuses, gems
+  // and trigger objects hear OnRemove; dead special objects and lights leave.
+  void SweepDeadObjects();
+
+  // The first path whose name is `id`, else the first whose id is `id` in decimal; null for none.
+  CPath* FindPath(const std::string& id);
+  // The bricks loaded with that union name; null when no loaded brick named it.
+  const BrickList* GetBrickUnion(const std::string& name) const;
+
+  const BrickList& GetBricks() const { return m_Bricks; }
+  const BrickList& GetDyingBricks() const { return m_DyingBricks; }
+  const BallList& GetBalls() const { return m_Balls; }
+  const BallList& GetInvisibleBalls() const { return m_InvisibleBalls; }
+  const std::list<CBonusPtrT>& GetBonuses() const { return m_Bonuses; }
+  const std::list<CGemPtrT>& GetGems() const { return m_Gems; }
+  const std::list<CLevelObjectPtrT>& GetLights() const { return m_Lights; }
+  const std::list<CTriggerObjectPtrT>& GetTriggerObjects() const { return m_TriggerObjects; }
+  const std::list<CSpecialObjectPtrT>& GetSpecialObjects() const { return m_SpecialObjects; }
+  const std::list<CLevelObjectPtrT>& GetImages() const { return m_Images; }
+  const std::list<CPath>& GetPaths() const { return m_Paths; }
+  CBoard* GetBoard() const { return m_Board.get(); }
+  const DrawList& GetDrawList() const { return m_DrawList; }
+  int EnumBricks() const { return static_cast<int>(m_Bricks.size()); }
+  int EnumBalls() const { return static_cast<int>(m_Balls.size()); }
+  int EnumBonuses() const { return static_cast<int>(m_Bonuses.size()); }
+
+ protected:
+  int m_Stage = 0;
+
+ private:
+  void DestroyBrick(const CBrickPtrT& brick);
+  void StepStage();
+  bool IsWon() const;
+  float StageTime() const;
+  void ResetStageTime();
+  template <class List>
+  void SweepWithRemoveHook(List& list);
+  template <class List>
+  void SweepPlain(List& list);
+
+  CPlayer& m_Player;
+  bool m_EditorPlayTest;
+  bool m_MaxBallsReached = false;
+  bool m_MaxSpeedReached = false;
+  bool m_FinishEffectEnabled = false;
+  bool m_CompleteRequested = false;
+  bool m_SkipRequested = false;
+  bool m_BallsDissolved = false;
+  float m_BallStopDelay = 1000.0f;
+  float m_FinalEffectDelay = 20000.0f;
+  float m_FinalCampaignEffectDelay = 20000.0f;
+  float m_BallShrinkStartScale = 1.0f;
+  wz::core::CTimer* m_StageTimer = nullptr;
+  std::wstring m_Name;
+  std::wstring m_Title;
+  wz::misc::Rect<float> m_Rect;
+  bool m_BoardShadowOnly = false;
+  CDirectionalLight m_DirectionalLight;
+  std::map<std::wstring, float> m_BrickBonus;
+  std::map<std::wstring, float> m_RandomBonus;
+  int m_MinBricksForWarp = 3;
+  std::unique_ptr<wz::lua::CLua> m_Lua;
+  BrickList m_Bricks;
+  BrickList m_DyingBricks;
+  BallList m_Balls;
+  BallList m_InvisibleBalls;
+  std::list<CBonusPtrT> m_Bonuses;
+  std::list<CLevelObjectPtrT> m_Lights;
+  std::list<CTriggerObjectPtrT> m_TriggerObjects;
+  std::list<CSpecialObjectPtrT> m_SpecialObjects;
+  std::list<CGemPtrT> m_Gems;
+  std::list<CLevelObjectPtrT> m_Images;
+  std::list<CPath> m_Paths;
+  CBoardPtrT m_Board;
+  std::map<std::string, BrickList> m_BrickUnions;
+  DrawList m_DrawList;
+};
+
+}  // namespace q5

@@ -1,0 +1,43 @@
+#pragma once
+// The process-wide runner of the level's scripts: it holds the running level's script host (not
+// owned), advances the level's script threads once per update and reports script errors found by
+// the level module: standard error, the "lua" log at level 30 and, unless silent, a "Lua Error!"
+// message box.
+//
+// Main thread only.
+
+#include <string>
+
+namespace wz::lua {
+class CLua;
+}
+
+namespace q5 {
+
+class CLevelScriptRunner {
+ public:
+  // Made on first use with no host and silent off; lives until the process ends.
+  static CLevelScriptRunner& Instance();
+
+  CLevelScriptRunner(const CLevelScriptRunner&) = delete;
+  CLevelScriptRunner& operator=(const CLevelScriptRunner&) = delete;
+
+  void Attach(wz::lua::CLua* host);
+  void Detach() { m_Host = nullptr; }
+  wz::lua::CLua* GetHost() const { return m_Host; }
+  void SetSilent(bool silent) { m_Silent = silent; }
+  bool IsSilent() const { return m_Silent; }
+
+  // Calls the Lua function "ManageThreads" on the host; nothing without one.
+  void ManageThreads();
+  // Reports and returns; no Lua error is raised.
+  void Error(const std::string& text);
+
+ private:
+  CLevelScriptRunner() = default;
+
+  wz::lua::CLua* m_Host = nullptr;
+  bool m_Silent = false;
+};
+
+}  // namespace q5
