@@ -277,7 +277,9 @@ void Damage(const std::string& source) {
     std::string bytes = source.substr(0, length);  // its own buffer, so ASan sees any over-read
     CLevelData level;
     const bool loaded = level.LoadContent(bytes.data(), bytes.size());
-    if (length == source.size()) EXPECT_TRUE(loaded);
+    if (length == source.size()) {
+      EXPECT_TRUE(loaded);
+    }
   }
   std::mt19937 random(static_cast<unsigned>(source.size()));
   const char kNoise[] = "<>/=\" \x00\xff\xc3 anim0-9.e#";

@@ -37,7 +37,9 @@ TEST(LightData, DirectionalLightReadsWhatIsPresentAndWritesEveryField) {
     EXPECT_FLOAT_EQ(light.GetDirection().Y, c.dirY) << c.xml;
     EXPECT_FLOAT_EQ(light.GetShadowDistance(), c.distance) << c.xml;
     EXPECT_EQ(light.GetShadowAlpha(), c.alpha) << c.xml;
-    if (c.written) EXPECT_EQ(WrittenText([&](wz::misc::CXmlElement& root) { light.Save(root); }), c.written);
+    if (c.written) {
+      EXPECT_EQ(WrittenText([&](wz::misc::CXmlElement& root) { light.Save(root); }), c.written);
+    }
   }
   // A fresh light is off: all four channels 0.
   EXPECT_EQ(CDirectionalLight().GetColor(), wz::graphics::Color(0, 0, 0, 0));

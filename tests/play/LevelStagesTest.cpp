@@ -180,7 +180,9 @@ TEST_F(LevelStages, OutcomesOfTheGameplayStep) {
     Frame(level);
     EXPECT_EQ(level.GetCurrentStage(), c.stageLater) << c.what;
     EXPECT_EQ(level.IsComplete(), c.stageLater == 7) << c.what;
-    if (!c.finishEffect || c.editorPlayTest) EXPECT_FLOAT_EQ(ball->GetScale(), 1.0f) << c.what;
+    if (!c.finishEffect || c.editorPlayTest) {
+      EXPECT_FLOAT_EQ(ball->GetScale(), 1.0f) << c.what;
+    }
   }
 }
 
