@@ -4,6 +4,7 @@
 #include "framework/gui/CheckboxWidget.h"
 #include "framework/gui/ImageWidget.h"
 #include "framework/gui/LabelWidget.h"
+#include "framework/gui/ListWidget.h"
 #include "framework/gui/RadioButtonGroupWidget.h"
 #include "framework/gui/ScrollWidget.h"
 #include "framework/gui/SliderWidget.h"
@@ -48,6 +49,11 @@ const std::vector<StandardType>& StandardTypes() {
        [] {
          const wz::graphics::CImage none;
          return static_cast<CWidget*>(new CScrollWidget(none, none, none, none, true, std::wstring(), 0, 0));
+       }},
+      {L"list_widget",
+       [] {
+         return static_cast<CWidget*>(
+             new CListWidget(wz::graphics::CImage(), CScrollWidgetPtrT(), nullptr, std::wstring(), 0, 0));
        }},
       {L"slider_widget",
        [] {
