@@ -338,6 +338,19 @@ TEST_F(ListTest, LoadsTheLookFromTheTemplateAndSelectsTheFirstLine) {
   list->AddLine(L"C");
   EXPECT_EQ(list->GetLines()[3]->GetJustification(), 0x20 | 0x100);
 
+  // A click on a line plays the select sound once; a click below the lines plays nothing.
+  ASSERT_TRUE(host.MakeSound(L"pick"));
+  const struct {
+    int y, sounds, selected;
+  } clicks[] = {{30, 1, 1}, {120, 0, 1}, {10, 1, 0}};
+  for (const auto& c : clicks) {
+    const int starts = host.Starts();
+    EXPECT_TRUE(list->OnMouseDown(Vector<int>(10, c.y), 0, 0, false));
+    EXPECT_EQ(host.Starts() - starts, c.sounds) << c.y;
+    EXPECT_EQ(list->GetSelectedLine(), c.selected) << c.y;
+  }
+  EXPECT_EQ(list->GetBroadcastMask(), unsigned{CWidget::BroadcastOnMouseMove | CWidget::BroadcastOnMouseUp});
+
   CListWidgetPtrT chosen(new CListWidget(CImage(), CScrollWidgetPtrT(), nullptr, L"", 0, 0));
   chosen->Load(tree.GetChild(L"b"), tree.GetChild(L"t"));
   EXPECT_EQ(chosen->GetSelectedLine(), 2);
