@@ -2,6 +2,7 @@
 
 #include "framework/gui/ButtonWidget.h"
 #include "framework/gui/CheckboxWidget.h"
+#include "framework/gui/ImageBoxWidget.h"
 #include "framework/gui/ImageWidget.h"
 #include "framework/gui/LabelWidget.h"
 #include "framework/gui/ListWidget.h"
@@ -61,6 +62,8 @@ const std::vector<StandardType>& StandardTypes() {
              new CSliderWidget(wz::graphics::CImage(), wz::graphics::CImage(), std::wstring(), 0, 0));
        }},
       {L"tab_widget", [] { return static_cast<CWidget*>(new CTabWidget(std::wstring(), 0, 0)); }},
+      {L"image_box_widget",
+       [] { return static_cast<CWidget*>(new CImageBoxWidget(std::wstring(), std::wstring(), 0, 0)); }},
       {L"radio_group_widget",
        [] {
          return static_cast<CWidget*>(

@@ -22,6 +22,7 @@
 #include "framework/gui/ButtonWidget.h"
 #include "framework/gui/CheckboxWidget.h"
 #include "framework/gui/ImageWidget.h"
+#include "framework/gui/ImageBoxWidget.h"
 #include "framework/gui/LabelWidget.h"
 #include "framework/gui/ListWidget.h"
 #include "framework/gui/RadioButtonGroupWidget.h"
@@ -56,6 +57,8 @@ TEST(StandardWidgets, TheStandardControlsAreRegisteredUnderTheirNames) {
       {L"list_widget", [](wz::gui::CWidget* w) { return dynamic_cast<wz::gui::CListWidget*>(w) != nullptr; }},
       {L"slider_widget", [](wz::gui::CWidget* w) { return dynamic_cast<wz::gui::CSliderWidget*>(w) != nullptr; }},
       {L"tab_widget", [](wz::gui::CWidget* w) { return dynamic_cast<wz::gui::CTabWidget*>(w) != nullptr; }},
+      {L"image_box_widget",
+       [](wz::gui::CWidget* w) { return dynamic_cast<wz::gui::CImageBoxWidget*>(w) != nullptr; }},
       {L"radio_group_widget",
        [](wz::gui::CWidget* w) { return dynamic_cast<wz::gui::CRadioButtonGroupWidget*>(w) != nullptr; }},
   };
