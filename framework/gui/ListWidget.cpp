@@ -337,6 +337,8 @@ void CListWidget::Load(const wz::core::CSettingsGroup& element, const wz::core::
   m_Background->SetSize(m_Size.X - GetScrollWidth(), m_Size.Y);
   AddWidget(m_Background);
   if (m_Scroll) {
+    // A bar kept from before was taken off the children above and still carries the mark.
+    m_Scroll->RemFlags(FlagDead);
     m_Scroll->SetValue(0.0f);
     m_Scroll->SetAnchors(RightEdgeAnchors);
     m_Scroll->SetOffset(m_Background->GetSize().X, 0.0f);

@@ -358,6 +358,17 @@ TEST_F(ListTest, LoadsTheLookFromTheTemplateAndSelectsTheFirstLine) {
   chosen->Load(tree.GetChild(L"b"), tree.GetChild(L"t"));
   EXPECT_EQ(chosen->GetWidgets().size(), 2u);
   EXPECT_EQ(chosen->EnumLines(), 6u) << "lines are added to those there";
+
+  // A template without a bar keeps the bar the list was built with, as a live child.
+  CListWidgetPtrT built = List(8);
+  ASSERT_TRUE(
+      wz::test::ParseXml(tree, "<t2><list_template id=\"nobar\" font=\"f\"/></t2><c list_template=\"nobar\"/>"));
+  built->Load(tree.GetChild(L"c"), tree.GetChild(L"t2"));
+  owner->Update();
+  ASSERT_TRUE(built->GetScroll());
+  EXPECT_EQ(built->GetScroll()->GetFlags() & wz::gui::CBaseWidget::FlagDead, 0u);
+  EXPECT_EQ(built->GetWidgets().size(), 2u);
+  EXPECT_EQ(built->GetScroll()->GetParent(), built.get());
 }
 
 TEST_F(ListTest, GarbledTemplatesAndElementsLoad) {
