@@ -406,6 +406,18 @@ TEST_F(ListTest, GarbledTemplatesAndElementsLoad) {
   }
 }
 
+TEST_F(ListTest, AFontWithoutLineHeightShowsEveryLineWithoutTheBar) {
+  wz::graphics::CFont flat{L"flat"};
+  ASSERT_TRUE(wz::test::LoadFont(flat, "<data><Font Padding=\"0 0 0 0\" Space=\"6\" PixHeight=\"0\"/></data>"));
+  ASSERT_EQ(flat.GetPixHeight(), 0);
+  CListWidgetPtrT list(new CListWidget(CImage(), Bar(), &flat, L"", 0, 0));
+  list->SetSize(116, 0);
+  for (int i = 0; i < 3; ++i) list->AddLine(L"A");
+  EXPECT_EQ(list->GetScroll()->GetFlags() & 3u, 3u);
+  EXPECT_EQ(list->GetScroll()->GetPageSize(), 1.0f);
+  EXPECT_EQ(list->CalcHeightToFitLines(3), 0.0f);
+}
+
 TEST_F(ListTest, TheSelectionIsFilledInsideTheClip) {
   // Lines of the drawable font (line height 8) in a list 100 x 40 with insets 4 all round.
   CListWidgetPtrT list(new CListWidget(CImage(), Bar(), &font, L"list", 0, 0));
