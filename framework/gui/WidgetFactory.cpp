@@ -2,8 +2,10 @@
 
 #include "framework/gui/ButtonWidget.h"
 #include "framework/gui/CheckboxWidget.h"
+#include "framework/gui/ImageBoxWidget.h"
 #include "framework/gui/ImageWidget.h"
 #include "framework/gui/LabelWidget.h"
+#include "framework/gui/ListWidget.h"
 #include "framework/gui/RadioButtonGroupWidget.h"
 #include "framework/gui/ScrollWidget.h"
 #include "framework/gui/SliderWidget.h"
@@ -49,12 +51,19 @@ const std::vector<StandardType>& StandardTypes() {
          const wz::graphics::CImage none;
          return static_cast<CWidget*>(new CScrollWidget(none, none, none, none, true, std::wstring(), 0, 0));
        }},
+      {L"list_widget",
+       [] {
+         return static_cast<CWidget*>(
+             new CListWidget(wz::graphics::CImage(), CScrollWidgetPtrT(), nullptr, std::wstring(), 0, 0));
+       }},
       {L"slider_widget",
        [] {
          return static_cast<CWidget*>(
              new CSliderWidget(wz::graphics::CImage(), wz::graphics::CImage(), std::wstring(), 0, 0));
        }},
       {L"tab_widget", [] { return static_cast<CWidget*>(new CTabWidget(std::wstring(), 0, 0)); }},
+      {L"image_box_widget",
+       [] { return static_cast<CWidget*>(new CImageBoxWidget(std::wstring(), std::wstring(), 0, 0)); }},
       {L"radio_group_widget",
        [] {
          return static_cast<CWidget*>(

@@ -22,7 +22,9 @@
 #include "framework/gui/ButtonWidget.h"
 #include "framework/gui/CheckboxWidget.h"
 #include "framework/gui/ImageWidget.h"
+#include "framework/gui/ImageBoxWidget.h"
 #include "framework/gui/LabelWidget.h"
+#include "framework/gui/ListWidget.h"
 #include "framework/gui/RadioButtonGroupWidget.h"
 #include "framework/gui/ScrollWidget.h"
 #include "framework/gui/SliderWidget.h"
@@ -52,8 +54,11 @@ TEST(StandardWidgets, TheStandardControlsAreRegisteredUnderTheirNames) {
       {L"checkbox_widget",
        [](wz::gui::CWidget* w) { return dynamic_cast<wz::gui::CCheckboxWidget*>(w) != nullptr; }},
       {L"scroll_widget", [](wz::gui::CWidget* w) { return dynamic_cast<wz::gui::CScrollWidget*>(w) != nullptr; }},
+      {L"list_widget", [](wz::gui::CWidget* w) { return dynamic_cast<wz::gui::CListWidget*>(w) != nullptr; }},
       {L"slider_widget", [](wz::gui::CWidget* w) { return dynamic_cast<wz::gui::CSliderWidget*>(w) != nullptr; }},
       {L"tab_widget", [](wz::gui::CWidget* w) { return dynamic_cast<wz::gui::CTabWidget*>(w) != nullptr; }},
+      {L"image_box_widget",
+       [](wz::gui::CWidget* w) { return dynamic_cast<wz::gui::CImageBoxWidget*>(w) != nullptr; }},
       {L"radio_group_widget",
        [](wz::gui::CWidget* w) { return dynamic_cast<wz::gui::CRadioButtonGroupWidget*>(w) != nullptr; }},
   };
