@@ -166,19 +166,23 @@ void CBaseWidget::UpdateLayoutOffsets() {
 
 // ---- passes -------------------------------------------------------------------------------------
 
-void CBaseWidget::Update() {
-  if (std::any_of(m_Children.begin(), m_Children.end(),
-                  [](const CWidgetPtrT& c) { return (c->GetFlags() & FlagDead) != 0; })) {
-    std::vector<CWidgetPtrT> alive;
-    alive.reserve(m_Children.size());
-    std::vector<CWidgetPtrT> dead;
-    for (const CWidgetPtrT& child : m_Children) ((child->GetFlags() & FlagDead) ? dead : alive).push_back(child);
-    m_Children.swap(alive);
-    for (const CWidgetPtrT& child : dead) {
-      if (child->GetParent() == this) child->ClearParent();
-      if (m_LayoutBox && child->GetLayoutBox()) m_LayoutBox->RemoveItem(child->GetLayoutBox().get());
-    }
+void CBaseWidget::SweepDeadChildren() {
+  if (std::none_of(m_Children.begin(), m_Children.end(),
+                   [](const CWidgetPtrT& c) { return (c->GetFlags() & FlagDead) != 0; }))
+    return;
+  std::vector<CWidgetPtrT> alive;
+  alive.reserve(m_Children.size());
+  std::vector<CWidgetPtrT> dead;
+  for (const CWidgetPtrT& child : m_Children) ((child->GetFlags() & FlagDead) ? dead : alive).push_back(child);
+  m_Children.swap(alive);
+  for (const CWidgetPtrT& child : dead) {
+    if (child->GetParent() == this) child->ClearParent();
+    if (m_LayoutBox && child->GetLayoutBox()) m_LayoutBox->RemoveItem(child->GetLayoutBox().get());
   }
+}
+
+void CBaseWidget::Update() {
+  SweepDeadChildren();
   m_Effects.erase(std::remove_if(m_Effects.begin(), m_Effects.end(), [](const CEffectPtrT& e) { return e->IsDead(); }),
                   m_Effects.end());
   if (!m_Effects.empty()) {

@@ -206,6 +206,9 @@ class CBaseWidget : public wz::misc::CRefCountedObj {
   void Draw(wz::graphics::CRenderer& renderer);
 
  protected:
+  // Drops the children marked dead (their parent link and layout item go with them); the update
+  // pass does it first, and a reload that replaced parts may do it at once.
+  void SweepDeadChildren();
   // The base input routing, run on a child that did not ask for a broadcast itself.
   bool RouteMouse(int kind, const wz::misc::Vector<int>& pos, int value, int keyFlags, bool broadcast);
   bool RouteKey(int kind, int value, int keyFlags, int keyData, bool broadcast);

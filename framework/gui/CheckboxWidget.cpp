@@ -239,18 +239,4 @@ void CCheckboxWidget::Load(const wz::core::CSettingsGroup& element, const wz::co
   CWidget::Load(element, templates);
 }
 
-void CCheckboxWidget::SweepDeadChildren() {
-  std::vector<CWidgetPtrT> alive;
-  alive.reserve(m_Children.size());
-  for (const CWidgetPtrT& child : m_Children) {
-    if (!(child->GetFlags() & FlagDead)) {
-      alive.push_back(child);
-      continue;
-    }
-    if (child->GetParent() == this) child->ClearParent();
-    if (m_LayoutBox && child->GetLayoutBox()) m_LayoutBox->RemoveItem(child->GetLayoutBox().get());
-  }
-  m_Children.swap(alive);
-}
-
 }  // namespace wz::gui

@@ -73,8 +73,6 @@ class CCheckboxWidget : public CWidget {
   void SendAction(const wchar_t* action);
   // Lifts the construction pause of the fade timer, once, when a check time is set.
   void ReleaseTimerOnce();
-  // Drops the children marked dead now rather than at the next update.
-  void SweepDeadChildren();
 
   int m_Hover = 0;
   int m_State = StateUnchecked;

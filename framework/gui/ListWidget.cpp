@@ -273,20 +273,6 @@ Vector<float> CListWidget::GetPreferredSize() const {
   return Vector<float>(width, height);
 }
 
-void CListWidget::SweepDeadChildren() {
-  std::vector<CWidgetPtrT> alive;
-  alive.reserve(m_Children.size());
-  for (const CWidgetPtrT& child : m_Children) {
-    if (!(child->GetFlags() & FlagDead)) {
-      alive.push_back(child);
-      continue;
-    }
-    if (child->GetParent() == this) child->ClearParent();
-    if (m_LayoutBox && child->GetLayoutBox()) m_LayoutBox->RemoveItem(child->GetLayoutBox().get());
-  }
-  m_Children.swap(alive);
-}
-
 void CListWidget::Load(const wz::core::CSettingsGroup& element, const wz::core::CSettingsGroup& templates) {
   const wz::core::CSettingsGroup& look =
       templates.GetChildByAttribute(L"list_template", L"id", element.GetValue(L"list_template"));

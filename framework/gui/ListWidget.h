@@ -103,7 +103,6 @@ class CListWidget : public CWidget {
   bool IsScrollShown() const { return m_Scroll && !(m_Scroll->GetFlags() & FlagHidden); }
   // The first line whose rectangle holds pos; -1 when none.
   int LineAt(const wz::misc::Vector<int>& pos) const;
-  void SweepDeadChildren();
 
   CScrollWidgetPtrT m_Scroll;
   CImageWidgetPtrT m_Background;

@@ -180,20 +180,6 @@ bool CScrollWidget::OnMouseWheel(const Vector<int>& pos, int delta, int keyFlags
   return true;
 }
 
-void CScrollWidget::SweepDeadChildren() {
-  std::vector<CWidgetPtrT> alive;
-  alive.reserve(m_Children.size());
-  for (const CWidgetPtrT& child : m_Children) {
-    if (!(child->GetFlags() & FlagDead)) {
-      alive.push_back(child);
-      continue;
-    }
-    if (child->GetParent() == this) child->ClearParent();
-    if (m_LayoutBox && child->GetLayoutBox()) m_LayoutBox->RemoveItem(child->GetLayoutBox().get());
-  }
-  m_Children.swap(alive);
-}
-
 void CScrollWidget::Load(const wz::core::CSettingsGroup& element, const wz::core::CSettingsGroup& templates) {
   for (const CWidgetPtrT& part : {CWidgetPtrT(m_Track), CWidgetPtrT(m_Thumb), CWidgetPtrT(m_Up), CWidgetPtrT(m_Down)})
     if (part) RemoveWidget(part.get());

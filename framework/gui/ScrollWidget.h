@@ -74,7 +74,6 @@ class CScrollWidget : public CWidget {
   float Along(const wz::misc::Vector<float>& v) const { return m_Vertical ? v.Y : v.X; }
   float TrackLength() const { return m_Track ? Along(m_Track->GetSize()) : 0.0f; }
   float TrackStart() const { return m_Track ? Along(m_Track->GetOffset()) : 0.0f; }
-  void SweepDeadChildren();
 
   CButtonWidgetPtrT m_Thumb;
   CButtonWidgetPtrT m_Up;
