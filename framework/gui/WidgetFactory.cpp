@@ -2,6 +2,7 @@
 
 #include "framework/gui/ButtonWidget.h"
 #include "framework/gui/CheckboxWidget.h"
+#include "framework/gui/ComboBoxWidget.h"
 #include "framework/gui/ImageBoxWidget.h"
 #include "framework/gui/ImageWidget.h"
 #include "framework/gui/LabelWidget.h"
@@ -56,6 +57,7 @@ const std::vector<StandardType>& StandardTypes() {
          return static_cast<CWidget*>(
              new CListWidget(wz::graphics::CImage(), CScrollWidgetPtrT(), nullptr, std::wstring(), 0, 0));
        }},
+      {L"combobox_widget", [] { return static_cast<CWidget*>(new CComboBoxWidget(std::wstring(), 0, 0)); }},
       {L"slider_widget",
        [] {
          return static_cast<CWidget*>(

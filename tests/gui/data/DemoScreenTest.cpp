@@ -21,6 +21,7 @@
 #include "framework/graphics/ResourceManager.h"
 #include "framework/gui/ButtonWidget.h"
 #include "framework/gui/CheckboxWidget.h"
+#include "framework/gui/ComboBoxWidget.h"
 #include "framework/gui/ImageWidget.h"
 #include "framework/gui/ImageBoxWidget.h"
 #include "framework/gui/LabelWidget.h"
@@ -55,6 +56,8 @@ TEST(StandardWidgets, TheStandardControlsAreRegisteredUnderTheirNames) {
        [](wz::gui::CWidget* w) { return dynamic_cast<wz::gui::CCheckboxWidget*>(w) != nullptr; }},
       {L"scroll_widget", [](wz::gui::CWidget* w) { return dynamic_cast<wz::gui::CScrollWidget*>(w) != nullptr; }},
       {L"list_widget", [](wz::gui::CWidget* w) { return dynamic_cast<wz::gui::CListWidget*>(w) != nullptr; }},
+      {L"combobox_widget",
+       [](wz::gui::CWidget* w) { return dynamic_cast<wz::gui::CComboBoxWidget*>(w) != nullptr; }},
       {L"slider_widget", [](wz::gui::CWidget* w) { return dynamic_cast<wz::gui::CSliderWidget*>(w) != nullptr; }},
       {L"tab_widget", [](wz::gui::CWidget* w) { return dynamic_cast<wz::gui::CTabWidget*>(w) != nullptr; }},
       {L"image_box_widget",
