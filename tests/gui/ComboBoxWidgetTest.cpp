@@ -268,6 +268,37 @@ TEST_F(ComboTest, LineOperationsKeepTheCaptionAsTheBoxDescribes) {
   EXPECT_EQ(combo->EnumLines(), 1u);
 }
 
+TEST_F(ComboTest, TheWheelScrollsTheShownList) {
+  resources->AddTexture("track", 16, 100, 0xFF0000FFu);
+  resources->AddTexture("arrow", 16, 16, 0xFF00FF00u);
+  wz::core::CSettings tree;
+  std::string lines;
+  for (int i = 0; i < 10; ++i) lines += "<string text=\"A\"/>";
+  ASSERT_TRUE(wz::test::ParseXml(
+      tree, "<t><combobox_template id=\"c\" button_template=\"b\" label_template=\"lab\" back_image=\"back\""
+            " list_template=\"l\"/><button_template id=\"b\" image=\"btn\"/><label_template id=\"lab\" font=\"f\"/>"
+            "<list_template id=\"l\" font=\"f\" background=\"back\" scroll_template=\"s\"/>"
+            "<scroll_template id=\"s\" back_image=\"track\" thumb_image=\"arrow\" top_image=\"arrow\""
+            " bottom_image=\"arrow\"/></t><a combobox_template=\"c\" list_height=\"3\"><strings>" +
+                lines + "</strings></a>"));
+  CComboBoxWidgetPtrT combo(new CComboBoxWidget(L"", 0, 0));
+  owner->AddWidget(combo);
+  combo->Load(tree.GetChild(L"a"), tree.GetChild(L"t"));
+  const wz::gui::CListWidgetPtrT& list = combo->GetList();
+  ASSERT_TRUE(list->GetScroll());
+  // The list reaches under the button column by its bar's width.
+  EXPECT_EQ(list->GetSize().X, 120.0f - 20.0f + list->GetScrollWidth());
+  combo->ShowList(true);
+  ASSERT_EQ(list->GetScroll()->GetFlags() & 3u, 0u);
+  combo->OnMouseWheel(Vector<int>(30, 40), -1, 0, false);
+  EXPECT_EQ(list->GetScroll()->GetValue(), 1.0f);
+  EXPECT_EQ(list->GetLines()[0]->GetOffset().Y, -20.0f);
+  // Hidden, the list takes no turn.
+  combo->ShowList(false);
+  combo->OnMouseWheel(Vector<int>(30, 40), -1, 0, false);
+  EXPECT_EQ(list->GetScroll()->GetValue(), 1.0f);
+}
+
 TEST_F(ComboTest, LineOperationsAndShowListWorkBeforeLoad) {
   CComboBoxWidgetPtrT combo(new CComboBoxWidget(L"early", 0, 0));
   owner->AddWidget(combo);
