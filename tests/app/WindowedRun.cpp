@@ -34,87 +34,13 @@
 #include <thread>
 #include <vector>
 
+#include "tests/support/XWindowCheck.h"
+
 namespace {
 
+using namespace wz::test::x11;
+
 constexpr const char* kTitle = "q5";
-
-int g_Failures = 0;
-
-void Check(bool condition, const std::string& what) {
-  std::printf("%s: %s\n", condition ? "ok" : "FAILED", what.c_str());
-  if (!condition) ++g_Failures;
-}
-
-// Polls the condition every 20 ms for at most `seconds`.
-bool WaitFor(double seconds, const std::function<bool()>& condition) {
-  const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-  while (std::chrono::steady_clock::now() < end) {
-    if (condition()) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  return condition();
-}
-
-std::string WindowName(Display* display, Window window) {
-  char* name = nullptr;
-  std::string text;
-  if (XFetchName(display, window, &name) && name) text = name;
-  if (name) XFree(name);
-  return text;
-}
-
-// The viewable window with the title, anywhere below `parent` (a window manager may frame it).
-Window FindWindow(Display* display, Window parent) {
-  Window root = 0;
-  Window parentOut = 0;
-  Window* children = nullptr;
-  unsigned count = 0;
-  if (!XQueryTree(display, parent, &root, &parentOut, &children, &count)) return 0;
-  Window found = 0;
-  for (unsigned i = 0; i < count && !found; ++i) {
-    XWindowAttributes attributes;
-    if (XGetWindowAttributes(display, children[i], &attributes) && attributes.map_state == IsViewable &&
-        WindowName(display, children[i]) == kTitle) {
-      found = children[i];
-    } else {
-      found = FindWindow(display, children[i]);
-    }
-  }
-  if (children) XFree(children);
-  return found;
-}
-
-struct Screenshot {
-  int width = 0;
-  int height = 0;
-  std::vector<unsigned char> rgb;
-};
-
-bool TakeScreenshot(Display* display, Window window, Screenshot& shot) {
-  XWindowAttributes attributes;
-  if (!XGetWindowAttributes(display, window, &attributes)) return false;
-  XImage* image = XGetImage(display, window, 0, 0, attributes.width, attributes.height, AllPlanes, ZPixmap);
-  if (!image) return false;
-  shot.width = attributes.width;
-  shot.height = attributes.height;
-  shot.rgb.resize(static_cast<std::size_t>(shot.width) * shot.height * 3);
-  auto shift = [](unsigned long mask) {
-    int s = 0;
-    while (mask && !(mask & 1)) mask >>= 1, ++s;
-    return s;
-  };
-  for (int y = 0; y < shot.height; ++y) {
-    for (int x = 0; x < shot.width; ++x) {
-      unsigned long pixel = XGetPixel(image, x, y);
-      unsigned char* out = &shot.rgb[(static_cast<std::size_t>(y) * shot.width + x) * 3];
-      out[0] = static_cast<unsigned char>((pixel & image->red_mask) >> shift(image->red_mask));
-      out[1] = static_cast<unsigned char>((pixel & image->green_mask) >> shift(image->green_mask));
-      out[2] = static_cast<unsigned char>((pixel & image->blue_mask) >> shift(image->blue_mask));
-    }
-  }
-  XDestroyImage(image);
-  return true;
-}
 
 // The program's start-up frame: the field colour (16, 32, 64) left of the centre circle, the line
 // colour (200, 200, 200) along the outline, and nothing of the white root anywhere.
@@ -136,30 +62,11 @@ bool IsStartupFrame(const Screenshot& shot) {
   return true;
 }
 
-bool SavePpm(const Screenshot& shot, const std::string& path) {
-  std::unique_ptr<FILE, int (*)(FILE*)> file(std::fopen(path.c_str(), "wb"), std::fclose);
-  if (!file) return false;
-  std::fprintf(file.get(), "P6\n%d %d\n255\n", shot.width, shot.height);
-  return std::fwrite(shot.rgb.data(), 1, shot.rgb.size(), file.get()) == shot.rgb.size();
-}
-
 // The file's modification time, or empty when there is no file.
 std::string FileStamp(const std::string& path) {
   struct stat info;
   if (stat(path.c_str(), &info) != 0) return std::string();
   return std::to_string(info.st_mtim.tv_sec) + "." + std::to_string(info.st_mtim.tv_nsec);
-}
-
-void SendClose(Display* display, Window window) {
-  XEvent event{};
-  event.xclient.type = ClientMessage;
-  event.xclient.window = window;
-  event.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
-  event.xclient.format = 32;
-  event.xclient.data.l[0] = static_cast<long>(XInternAtom(display, "WM_DELETE_WINDOW", False));
-  event.xclient.data.l[1] = CurrentTime;
-  XSendEvent(display, window, False, NoEventMask, &event);
-  XFlush(display);
 }
 
 }  // namespace
@@ -217,7 +124,7 @@ int main(int argc, char** argv) {
 
   Window window = 0;
   WaitFor(60.0, [&] {
-    window = FindWindow(display, DefaultRootWindow(display));
+    window = FindWindow(display, DefaultRootWindow(display), kTitle);
     return window != 0 || childEnded();
   });
   Check(window != 0, "the program shows a window titled \"q5\"");
@@ -258,6 +165,6 @@ int main(int argc, char** argv) {
     }
   }
 
-  std::printf("%d passed, %d failed\n", g_Failures == 0 ? 1 : 0, g_Failures == 0 ? 0 : 1);
-  return g_Failures == 0 ? 0 : 1;
+  std::printf("%d passed, %d failed\n", Failures() == 0 ? 1 : 0, Failures() == 0 ? 0 : 1);
+  return Failures() == 0 ? 0 : 1;
 }

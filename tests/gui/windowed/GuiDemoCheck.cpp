@@ -32,124 +32,15 @@
 #include <thread>
 #include <vector>
 
+#include "tests/support/XWindowCheck.h"
+
 namespace {
+
+using namespace wz::test::x11;
 
 constexpr const char* kTitle = "q5";
 
-int g_Failures = 0;
-
-void Check(bool condition, const std::string& what) {
-  std::printf("%s: %s\n", condition ? "ok" : "FAILED", what.c_str());
-  if (!condition) ++g_Failures;
-}
-
-bool WaitFor(double seconds, const std::function<bool()>& condition) {
-  const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-  while (std::chrono::steady_clock::now() < end) {
-    if (condition()) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  return condition();
-}
-
 void Pause(int milliseconds) { std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds)); }
-
-std::string WindowName(Display* display, Window window) {
-  char* name = nullptr;
-  std::string text;
-  if (XFetchName(display, window, &name) && name) text = name;
-  if (name) XFree(name);
-  return text;
-}
-
-Window FindWindow(Display* display, Window parent) {
-  Window root = 0, parentOut = 0;
-  Window* children = nullptr;
-  unsigned count = 0;
-  if (!XQueryTree(display, parent, &root, &parentOut, &children, &count)) return 0;
-  Window found = 0;
-  for (unsigned i = 0; i < count && !found; ++i) {
-    XWindowAttributes attributes;
-    if (XGetWindowAttributes(display, children[i], &attributes) && attributes.map_state == IsViewable &&
-        WindowName(display, children[i]) == kTitle) {
-      found = children[i];
-    } else {
-      found = FindWindow(display, children[i]);
-    }
-  }
-  if (children) XFree(children);
-  return found;
-}
-
-struct Rgb {
-  int r = 0, g = 0, b = 0;
-};
-
-struct Screenshot {
-  int width = 0;
-  int height = 0;
-  std::vector<unsigned char> rgb;
-  Rgb At(int x, int y) const {
-    if (x < 0 || y < 0 || x >= width || y >= height) return Rgb();
-    const unsigned char* p = &rgb[(static_cast<std::size_t>(y) * width + x) * 3];
-    return Rgb{p[0], p[1], p[2]};
-  }
-  // Nearly white pixels in the rectangle.
-  int WhiteIn(int x0, int y0, int w, int h) const {
-    int n = 0;
-    for (int y = y0; y < y0 + h; ++y)
-      for (int x = x0; x < x0 + w; ++x) {
-        const Rgb p = At(x, y);
-        n += (p.r > 230 && p.g > 230 && p.b > 230) ? 1 : 0;
-      }
-    return n;
-  }
-};
-
-bool TakeScreenshot(Display* display, Window window, Screenshot& shot) {
-  XWindowAttributes attributes;
-  if (!XGetWindowAttributes(display, window, &attributes)) return false;
-  XImage* image = XGetImage(display, window, 0, 0, attributes.width, attributes.height, AllPlanes, ZPixmap);
-  if (!image) return false;
-  shot.width = attributes.width;
-  shot.height = attributes.height;
-  shot.rgb.resize(static_cast<std::size_t>(shot.width) * shot.height * 3);
-  auto shift = [](unsigned long mask) {
-    int s = 0;
-    while (mask && !(mask & 1)) mask >>= 1, ++s;
-    return s;
-  };
-  for (int y = 0; y < shot.height; ++y) {
-    for (int x = 0; x < shot.width; ++x) {
-      const unsigned long pixel = XGetPixel(image, x, y);
-      unsigned char* out = &shot.rgb[(static_cast<std::size_t>(y) * shot.width + x) * 3];
-      out[0] = static_cast<unsigned char>((pixel & image->red_mask) >> shift(image->red_mask));
-      out[1] = static_cast<unsigned char>((pixel & image->green_mask) >> shift(image->green_mask));
-      out[2] = static_cast<unsigned char>((pixel & image->blue_mask) >> shift(image->blue_mask));
-    }
-  }
-  XDestroyImage(image);
-  return true;
-}
-
-bool SavePpm(const Screenshot& shot, const std::string& path) {
-  std::unique_ptr<FILE, int (*)(FILE*)> file(std::fopen(path.c_str(), "wb"), std::fclose);
-  if (!file) return false;
-  std::fprintf(file.get(), "P6\n%d %d\n255\n", shot.width, shot.height);
-  return std::fwrite(shot.rgb.data(), 1, shot.rgb.size(), file.get()) == shot.rgb.size();
-}
-
-void SendClose(Display* display, Window window) {
-  XEvent event{};
-  event.xclient.type = ClientMessage;
-  event.xclient.window = window;
-  event.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
-  event.xclient.format = 32;
-  event.xclient.data.l[0] = static_cast<long>(XInternAtom(display, "WM_DELETE_WINDOW", False));
-  event.xclient.data.l[1] = CurrentTime;
-  XSendEvent(display, window, False, NoEventMask, &event);
-  XFlush(display);
-}
 
 struct Box {
   int x = 0, y = 0, w = 0, h = 0;
@@ -235,7 +126,7 @@ int main(int argc, char** argv) {
   Check(ReadLayout(pipeFds[0], boxes), "the program lays the window \"gui_demo\" out");
   Window window = 0;
   WaitFor(60.0, [&] {
-    window = FindWindow(display, DefaultRootWindow(display));
+    window = FindWindow(display, DefaultRootWindow(display), kTitle);
     return window != 0 || childEnded();
   });
   Check(window != 0, "the program shows a window titled \"q5\"");
@@ -378,6 +269,6 @@ int main(int argc, char** argv) {
         "the program's exit code is 0 (status " + std::to_string(status) + ")");
   close(pipeFds[0]);
   XCloseDisplay(display);
-  std::printf("%s\n", g_Failures == 0 ? "all checks passed" : "some checks failed");
-  return g_Failures == 0 ? 0 : 1;
+  std::printf("%s\n", Failures() == 0 ? "all checks passed" : "some checks failed");
+  return Failures() == 0 ? 0 : 1;
 }

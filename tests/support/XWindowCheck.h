@@ -1,0 +1,140 @@
+#pragma once
+// Helpers of the windowed checks, which run a program on an X display (Xvfb in CI): find its
+// window by title, take a screenshot of it from the X server, save it, and close it the way a
+// window manager does (the WM_DELETE_WINDOW protocol message). Each check prints "ok"/"FAILED"
+// lines and counts the failures.
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+#include <chrono>
+#include <cstdio>
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace wz::test::x11 {
+
+inline int& Failures() {
+  static int failures = 0;
+  return failures;
+}
+
+inline void Check(bool condition, const std::string& what) {
+  std::printf("%s: %s\n", condition ? "ok" : "FAILED", what.c_str());
+  if (!condition) ++Failures();
+}
+
+// Polls the condition every 20 ms for at most `seconds`.
+inline bool WaitFor(double seconds, const std::function<bool()>& condition) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+  while (std::chrono::steady_clock::now() < end) {
+    if (condition()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return condition();
+}
+
+inline std::string WindowName(Display* display, Window window) {
+  char* name = nullptr;
+  std::string text;
+  if (XFetchName(display, window, &name) && name) text = name;
+  if (name) XFree(name);
+  return text;
+}
+
+// The viewable window with the title, anywhere below `parent` (a window manager may frame it).
+inline Window FindWindow(Display* display, Window parent, const std::string& title) {
+  Window root = 0;
+  Window parentOut = 0;
+  Window* children = nullptr;
+  unsigned count = 0;
+  if (!XQueryTree(display, parent, &root, &parentOut, &children, &count)) return 0;
+  Window found = 0;
+  for (unsigned i = 0; i < count && !found; ++i) {
+    XWindowAttributes attributes;
+    if (XGetWindowAttributes(display, children[i], &attributes) && attributes.map_state == IsViewable &&
+        WindowName(display, children[i]) == title) {
+      found = children[i];
+    } else {
+      found = FindWindow(display, children[i], title);
+    }
+  }
+  if (children) XFree(children);
+  return found;
+}
+
+struct Rgb {
+  int r = 0, g = 0, b = 0;
+};
+
+struct Screenshot {
+  int width = 0;
+  int height = 0;
+  std::vector<unsigned char> rgb;
+  // Black outside the picture.
+  Rgb At(int x, int y) const {
+    if (x < 0 || y < 0 || x >= width || y >= height) return Rgb();
+    const unsigned char* p = &rgb[(static_cast<std::size_t>(y) * width + x) * 3];
+    return Rgb{p[0], p[1], p[2]};
+  }
+  // Nearly white pixels in the rectangle.
+  int WhiteIn(int x0, int y0, int w, int h) const {
+    int n = 0;
+    for (int y = y0; y < y0 + h; ++y)
+      for (int x = x0; x < x0 + w; ++x) {
+        const Rgb p = At(x, y);
+        n += (p.r > 230 && p.g > 230 && p.b > 230) ? 1 : 0;
+      }
+    return n;
+  }
+};
+
+inline bool TakeScreenshot(Display* display, Window window, Screenshot& shot) {
+  XWindowAttributes attributes;
+  if (!XGetWindowAttributes(display, window, &attributes)) return false;
+  XImage* image = XGetImage(display, window, 0, 0, attributes.width, attributes.height, AllPlanes, ZPixmap);
+  if (!image) return false;
+  shot.width = attributes.width;
+  shot.height = attributes.height;
+  shot.rgb.resize(static_cast<std::size_t>(shot.width) * shot.height * 3);
+  auto shift = [](unsigned long mask) {
+    int s = 0;
+    while (mask && !(mask & 1)) mask >>= 1, ++s;
+    return s;
+  };
+  for (int y = 0; y < shot.height; ++y) {
+    for (int x = 0; x < shot.width; ++x) {
+      const unsigned long pixel = XGetPixel(image, x, y);
+      unsigned char* out = &shot.rgb[(static_cast<std::size_t>(y) * shot.width + x) * 3];
+      out[0] = static_cast<unsigned char>((pixel & image->red_mask) >> shift(image->red_mask));
+      out[1] = static_cast<unsigned char>((pixel & image->green_mask) >> shift(image->green_mask));
+      out[2] = static_cast<unsigned char>((pixel & image->blue_mask) >> shift(image->blue_mask));
+    }
+  }
+  XDestroyImage(image);
+  return true;
+}
+
+inline bool SavePpm(const Screenshot& shot, const std::string& path) {
+  std::unique_ptr<FILE, int (*)(FILE*)> file(std::fopen(path.c_str(), "wb"), std::fclose);
+  if (!file) return false;
+  std::fprintf(file.get(), "P6\n%d %d\n255\n", shot.width, shot.height);
+  return std::fwrite(shot.rgb.data(), 1, shot.rgb.size(), file.get()) == shot.rgb.size();
+}
+
+inline void SendClose(Display* display, Window window) {
+  XEvent event{};
+  event.xclient.type = ClientMessage;
+  event.xclient.window = window;
+  event.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
+  event.xclient.format = 32;
+  event.xclient.data.l[0] = static_cast<long>(XInternAtom(display, "WM_DELETE_WINDOW", False));
+  event.xclient.data.l[1] = CurrentTime;
+  XSendEvent(display, window, False, NoEventMask, &event);
+  XFlush(display);
+}
+
+}  // namespace wz::test::x11
