@@ -20,13 +20,8 @@ using wz::gui::CCheckboxWidget;
 using wz::gui::CCheckboxWidgetPtrT;
 using wz::misc::Vector;
 
-class Owner : public wz::test::Probe {
- public:
-  Owner() : Probe(L"owner") {}
-  void OnChildAction(const std::wstring& action, wz::gui::CWidget*) override { actions.push_back(action); }
-  std::vector<std::wstring> actions;
-};
-typedef boost::intrusive_ptr<Owner> OwnerPtr;
+using Owner = wz::test::ActionRecorder;
+using OwnerPtr = boost::intrusive_ptr<Owner>;
 
 bool Hidden(const wz::gui::CImageWidgetPtrT& image) {
   return !image || (image->GetFlags() & wz::gui::CWidget::FlagHidden) != 0;

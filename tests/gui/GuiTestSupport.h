@@ -3,6 +3,7 @@
 // rectangle of its size, and the application services (settings root, time manager on a clock
 // the test moves by hand) published for the test's lifetime.
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -101,6 +102,15 @@ class TestServices : public wz::core::IApplicationServices {
   double now = 0;
   wz::core::CSettings settings;
   wz::core::CTimeManager timeManager;
+};
+
+// An owner that records the actions of its children, in order.
+class ActionRecorder : public Probe {
+ public:
+  ActionRecorder() : Probe(L"owner") {}
+  void OnChildAction(const std::wstring& action, wz::gui::CWidget*) override { actions.push_back(action); }
+  long Count(const wchar_t* action) const { return std::count(actions.begin(), actions.end(), action); }
+  std::vector<std::wstring> actions;
 };
 
 }  // namespace wz::test

@@ -29,14 +29,8 @@ using wz::gui::CLabelWidgetPtrT;
 using wz::misc::Rect;
 using wz::misc::Vector;
 
-// An owner that records the actions of its children.
-class Owner : public wz::test::Probe {
- public:
-  Owner() : Probe(L"owner") {}
-  void OnChildAction(const std::wstring& action, wz::gui::CWidget*) override { actions.push_back(action); }
-  std::vector<std::wstring> actions;
-};
-typedef boost::intrusive_ptr<Owner> OwnerPtr;
+using Owner = wz::test::ActionRecorder;
+using OwnerPtr = boost::intrusive_ptr<Owner>;
 
 // Frames of a 4-frame picture in four colours: red, green, blue, grey (normal, over, pressed,
 // disabled).

@@ -30,14 +30,8 @@ using wz::gui::CScrollWidgetPtrT;
 using wz::gui::CWidget;
 using wz::misc::Vector;
 
-class Owner : public wz::test::Probe {
- public:
-  Owner() : Probe(L"owner") {}
-  void OnChildAction(const std::wstring& action, CWidget*) override { actions.push_back(action); }
-  long Count(const wchar_t* action) const { return std::count(actions.begin(), actions.end(), action); }
-  std::vector<std::wstring> actions;
-};
-typedef boost::intrusive_ptr<Owner> OwnerPtr;
+using Owner = wz::test::ActionRecorder;
+using OwnerPtr = boost::intrusive_ptr<Owner>;
 
 // A font of line height 20 for the layout cases; the drawable test font (line height 8) for
 // pixels.

@@ -24,12 +24,9 @@ using wz::gui::CScrollWidget;
 using wz::gui::CScrollWidgetPtrT;
 using wz::misc::Vector;
 
-class Owner : public wz::test::Probe {
+class Owner : public wz::test::ActionRecorder {
  public:
-  Owner() : Probe(L"owner") {}
-  void OnChildAction(const std::wstring& action, wz::gui::CWidget*) override { actions.push_back(action); }
-  long Changes() const { return std::count(actions.begin(), actions.end(), L"value_changed"); }
-  std::vector<std::wstring> actions;
+  long Changes() const { return Count(L"value_changed"); }
 };
 typedef boost::intrusive_ptr<Owner> OwnerPtr;
 

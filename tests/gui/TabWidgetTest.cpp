@@ -21,13 +21,8 @@ using wz::gui::CTabWidget;
 using wz::gui::CTabWidgetPtrT;
 using wz::misc::Vector;
 
-class Owner : public wz::test::Probe {
- public:
-  Owner() : Probe(L"owner") {}
-  void OnChildAction(const std::wstring& action, wz::gui::CWidget*) override { actions.push_back(action); }
-  std::vector<std::wstring> actions;
-};
-typedef boost::intrusive_ptr<Owner> OwnerPtr;
+using Owner = wz::test::ActionRecorder;
+using OwnerPtr = boost::intrusive_ptr<Owner>;
 
 const char* kTemplates =
     "<t><tab_template id=\"row\" button_template=\"tb\" tab_offset_left=\"10\" tab_space=\"6\" back_image=\"back\">"
