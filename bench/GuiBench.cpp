@@ -16,6 +16,7 @@
 #include "framework/graphics/RenderHost.h"
 #include "framework/graphics/Renderer.h"
 #include "framework/gui/WidgetFactory.h"
+#include "tests/graphics/OffscreenHost.h"
 
 namespace {
 
@@ -25,12 +26,6 @@ constexpr int kWidth = 1024;
 constexpr int kHeight = 768;
 constexpr int kLevels = 10;
 constexpr int kSide = 6;
-
-class Host : public wz::graphics::IRenderHost {
- public:
-  std::unique_ptr<wz::video::CTarget> target = wz::video::CTarget::CreateOffscreen(kWidth, kHeight);
-  wz::video::CTarget* GetVideoTarget() override { return target.get(); }
-};
 
 // A leaf fills its rectangle; its colour (the widget colour) tints the fill.
 class Leaf : public wz::gui::CWidget {
@@ -106,7 +101,7 @@ struct Tree {
 };
 
 struct Device {
-  Host host;
+  wz::test::OffscreenHost host{kWidth, kHeight};
   wz::graphics::CRenderer renderer{&host};
   Device() {
     renderer.InitWindow(false, true, kWidth, kHeight);

@@ -15,6 +15,7 @@
 #include "framework/graphics/Renderer.h"
 #include "framework/graphics/Surface.h"
 #include "framework/graphics/Texture.h"
+#include "tests/graphics/OffscreenHost.h"
 
 namespace {
 
@@ -54,15 +55,9 @@ std::vector<Placement> Places(int n) {
   return out;
 }
 
-class Host : public wz::graphics::IRenderHost {
- public:
-  std::unique_ptr<wz::video::CTarget> target = wz::video::CTarget::CreateOffscreen(kWidth, kHeight);
-  wz::video::CTarget* GetVideoTarget() override { return target.get(); }
-};
-
 // The renderer with the scene's texture and placements, drawing into an offscreen target.
 struct RendererScene {
-  Host host;
+  wz::test::OffscreenHost host{kWidth, kHeight};
   wz::graphics::CRenderer renderer{&host};
   wz::graphics::CSurface surface{kSide, kSide, wz::graphics::CSurface::PF_A8R8G8B8};
   std::unique_ptr<wz::graphics::CTexture> texture;

@@ -17,6 +17,7 @@
 #include "framework/graphics/Surface.h"
 #include "framework/graphics/TextRender.h"
 #include "framework/graphics/Texture.h"
+#include "tests/graphics/OffscreenHost.h"
 
 namespace {
 
@@ -29,13 +30,6 @@ constexpr int kFontHeight = 72;
 
 // The font image: white, every third texel half transparent.
 std::uint32_t FontTexel(int i) { return (i % 3) ? 0xFFFFFFFFu : 0x80FFFFFFu; }
-
-class Host : public IRenderHost {
- public:
-  Host() : target(wz::video::CTarget::CreateOffscreen(800, 600, 32)) {}
-  wz::video::CTarget* GetVideoTarget() override { return target.get(); }
-  std::unique_ptr<wz::video::CTarget> target;
-};
 
 // The printable ASCII characters in cells of 8 x 12 pixels, 16 to a row, on a 128 x 72 image;
 // advances of 6 to 9 pixels, one kerning pair.
@@ -76,7 +70,7 @@ struct Scene {
     text.resize(4096);
   }
 
-  Host host;
+  wz::test::OffscreenHost host{800, 600};
   std::unique_ptr<CRenderer> renderer;
   std::unique_ptr<CSurface> surface;
   std::unique_ptr<CTexture> texture;

@@ -21,6 +21,7 @@
 #include "framework/graphics/TextRender.h"
 #include "framework/gui/ButtonWidget.h"
 #include "framework/gui/LabelWidget.h"
+#include "tests/graphics/OffscreenHost.h"
 
 namespace {
 
@@ -33,12 +34,6 @@ constexpr int kHeight = 768;
 constexpr int kLabels = 200;
 constexpr int kButtons = 50;
 
-class Host : public wz::graphics::IRenderHost {
- public:
-  std::unique_ptr<wz::video::CTarget> target = wz::video::CTarget::CreateOffscreen(kWidth, kHeight);
-  wz::video::CTarget* GetVideoTarget() override { return target.get(); }
-};
-
 class Root : public wz::gui::CWidget {
  public:
   Root() : CWidget(std::wstring(), 0, 0) {}
@@ -46,7 +41,7 @@ class Root : public wz::gui::CWidget {
 
 // The device, the demo resources and both forms of the same screen.
 struct Scene {
-  Host host;
+  wz::test::OffscreenHost host{kWidth, kHeight};
   wz::graphics::CRenderer renderer{&host};
   wz::core::CSettings settings;
   std::unique_ptr<wz::core::CResourceManager> resources;
