@@ -7,6 +7,10 @@
 #include "game/level/LevelObject.h"
 #include "game/level/PhysicsBody.h"
 
+namespace wz::core {
+class CSettingsGroup;
+}
+
 namespace q5 {
 
 class CBall;
@@ -20,6 +24,9 @@ class CBoard : public CLevelObject {
   wz::misc::Vector<float> GetPos() const override { return m_Position; }
   // Stores the position and moves the body there.
   void SetPos(float x, float y);
+
+  // The board template's "board_template" element; false when there is none.
+  bool LoadTemplate(const wz::core::CSettingsGroup* element);
 
   // The unit direction a ball leaves in: straight up at the centre, "min_angle" degrees above
   // the horizontal at the right end (and beyond), 180 - "min_angle" at the left end.
