@@ -16,6 +16,7 @@
 #include "game/data/Player.h"
 #include "game/level/AnimationXml.h"
 #include "game/level/PhysicsManager.h"
+#include "game/objects/AnimationTimer.h"
 #include "game/objects/Ball.h"
 #include "game/objects/Bonus.h"
 #include "game/objects/LevelServices.h"
@@ -41,11 +42,6 @@ constexpr int kBallGroup = 4;
 constexpr int kBrickGroup = 3;
 constexpr int kIgnoringBrickGroup = 7;
 
-wz::core::CTimer* AnimationTimer() {
-  wz::core::CTimeManager* time = wz::core::GetTimeManager();
-  return time ? time->GetTimer(L"animation_timer") : nullptr;
-}
-
 float Blend(float a, float b, float k) { return a + (b - a) * k; }
 
 int BlendChannel(int a, int b, float k) {
@@ -55,7 +51,7 @@ int BlendChannel(int a, int b, float k) {
 
 }  // namespace
 
-CBrick::CBrick(CLevel* level) : CLevelObject(level), CAnimatedObject(AnimationTimer()), m_Body(this) {
+CBrick::CBrick(CLevel* level) : CLevelObject(level), CAnimatedObject(GetObjectAnimationTimer()), m_Body(this) {
   m_Body.SetBox(50.0f, 26.0f);
   m_Body.SetGroup(kBrickGroup);
   Registry().insert(this);

@@ -464,7 +464,7 @@ void CLevel::Update() {
   for (const CBallPtrT& ball : m_Balls) ball->UpdateAll();
   for (const CGemPtrT& gem : m_Gems) gem->UpdateAll();
   for (const CTriggerObjectPtrT& object : m_TriggerObjects) object->UpdateAll();
-  for (const CSpecialObjectPtrT& object : m_SpecialObjects) object->UpdateAll();
+  for (const CSpecialObjectPtrT& object : m_SpecialObjects) object->UpdateWithAnimation();
   for (const CLevelObjectPtrT& light : m_Lights) light->UpdateAll();
   for (const CLevelObjectPtrT& image : m_Images) image->UpdateAll();
   for (const CBonusPtrT& bonus : m_Bonuses) bonus->UpdateAll();

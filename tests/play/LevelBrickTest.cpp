@@ -294,6 +294,57 @@ TEST_F(LevelBrick, KeyStatesFollowTheLevelsPathAndBlend) {
   EXPECT_EQ(lost->GetPath(), nullptr);
 }
 
+// Kinds that write their update and their key-state application into one journal.
+class JournalBrick : public CBrick {
+ public:
+  explicit JournalBrick(Journal* journal) : CBrick(nullptr), m_Journal(journal) {}
+  void Update() override { m_Journal->push_back("brick.update"); }
+  bool ApplyStates(CAnimatedObjectState*, CAnimatedObjectState*, float) override {
+    m_Journal->push_back("brick.states");
+    return true;
+  }
+
+ private:
+  Journal* m_Journal;
+};
+
+class JournalSpecial : public CSpecialObject {
+ public:
+  explicit JournalSpecial(Journal* journal) : m_Journal(journal) {}
+  void Update() override { m_Journal->push_back("special.update"); }
+  bool ApplyStates(CAnimatedObjectState*, CAnimatedObjectState*, float) override {
+    m_Journal->push_back("special.states");
+    return true;
+  }
+
+ private:
+  Journal* m_Journal;
+};
+
+TEST_F(LevelBrick, BricksAnimateBeforeTheirUpdateAndSpecialObjectsAfter) {
+  CLevel level(player, false);
+  CBrickPtrT brick(new JournalBrick(&journal));
+  brick->GetAnimation().AddKeyState(AnimatedObjectStatePtrT(new le::CControlState()));
+  level.AddBrick(brick);
+  // The level makes special objects through its makers; one made by hand shows the same.
+  le::Layer layer;
+  layer.specialObjects.emplace_back();
+  struct OneSpecial : NoMakers {
+    explicit OneSpecial(Journal* journal) : journal(journal) {}
+    CSpecialObjectPtrT MakeSpecialObject(const le::CSpecialObject&) override {
+      CSpecialObjectPtrT special(new JournalSpecial(journal));
+      special->GetAnimation().AddKeyState(AnimatedObjectStatePtrT(new le::CControlState()));
+      return special;
+    }
+    Journal* journal;
+  } specials(&journal);
+  level.LoadObjects(layer, specials);
+  EXPECT_EQ(level.GetSpecialObjects().front()->GetLayer(), 150);
+
+  level.Update();
+  EXPECT_EQ(journal, (Journal{"brick.states", "brick.update", "special.update", "special.states"}));
+}
+
 TEST_F(LevelBrick, TheFlagsSwitchTheBodysPhysicsGroups) {
   CBrickPtrT brick(new CBrick(nullptr));
   brick->SetFlag(CBrick::FlagIgnoreOtherBricks);
