@@ -41,6 +41,7 @@ constexpr int kRuleIgnore = 2;
 constexpr int kBallGroup = 4;
 constexpr int kBrickGroup = 3;
 constexpr int kIgnoringBrickGroup = 7;
+constexpr int kKilledBrickGroup = 8;
 
 float Blend(float a, float b, float k) { return a + (b - a) * k; }
 
@@ -158,7 +159,9 @@ bool CBrick::Load(const le::Brick& record) {
       m_Body.SetPhysicalState(0);
       break;
   }
+  m_KilledPending = false;
   m_Score = record.Score;
+  SetHp(record.Hp);  // the flags are still clear: a record's 0 leaves the brick alive at 0
   m_Color = record.Color;
   ILevelServices* services = ILevelServices::Of(GetLevel());
   SetPath(services && !record.animation.pathId.empty()
@@ -211,6 +214,25 @@ void CBrick::ClearFlag(int mask) {
   ApplyFlagRule(mask, false);
 }
 
+void CBrick::SetHp(int hp) {
+  if (hp < 0) hp = 0;
+  if (hp == 0 && HasFlag(FlagImmortal)) return;
+  if (hp == m_Hp) return;
+  if (hp < m_Hp) TriggerFeedback();
+  m_Hp = hp;
+  if (m_Hp == 0) Kill();
+}
+
+void CBrick::Hit(const wz::misc::Vector<float>& /*point*/) {
+  if (IsDead() || HasFlag(FlagImmortal)) return;
+  SetHp(m_Hp - 1);
+}
+
+void CBrick::Kill() {
+  SetDead(true);
+  m_KilledPending = true;
+}
+
 bool CBrick::TriggerFeedback() {
   if (!m_Feedback) return false;
   m_Feedback->OnHit();
@@ -239,6 +261,10 @@ void CBrick::DropBonus(const std::wstring& id, const wz::misc::Vector<float>& po
 }
 
 void CBrick::Update() {
+  if (m_KilledPending) {
+    m_Body.SetGroup(kKilledBrickGroup);
+    m_KilledPending = false;
+  }
   if (m_Feedback) m_Feedback->Update();
 }
 

@@ -69,7 +69,7 @@ class CBrick : public CLevelObject, public CAnimatedObject {
   const std::string& GetHookName(Hook hook) const { return m_HookNames[hook]; }
 
   // A record that names no template: id, a box of its size at its place, angle, mass, physical
-  // state, score, colour, the level's path and key states, the hooks (defined in the level's Lua
+  // state, score, hit points, colour, the level's path and key states, the hooks (defined in the level's Lua
   // state), union, bonus list and flags; layer. False, and nothing changed, for a record naming a
   // template. The level must be set first.
   bool Load(const le::Brick& record);
@@ -87,6 +87,15 @@ class CBrick : public CLevelObject, public CAnimatedObject {
   // Bonus id -> chance in percent.
   const std::map<std::wstring, float>& GetBonuses() const { return m_Bonuses; }
 
+  // Hit points, never negative. Lowering them lets the feedback strategy show the hit; 0 kills
+  // the brick, except an immortal one, whose hit points never reach 0.
+  void SetHp(int hp);
+  int GetHp() const { return m_Hp; }
+  // One hit: one hit point less; nothing for a dead or immortal brick.
+  void Hit(const wz::misc::Vector<float>& point);
+  // Dead; its next update moves the body into the group of killed bricks, which balls pass.
+  void Kill();
+
   void SetFeedbackStrategy(const std::shared_ptr<CBrickFeedbackStrategy>& strategy) { m_Feedback = strategy; }
   CBrickFeedbackStrategy* GetFeedbackStrategy() const { return m_Feedback.get(); }
   // The feedback strategy hears of a hit; false when there is none.
@@ -100,7 +109,7 @@ class CBrick : public CLevelObject, public CAnimatedObject {
   // Makes the dropped bonus at the position, falling at the speed, and gives it to the level.
   virtual void DropBonus(const std::wstring& id, const wz::misc::Vector<float>& position, float fallSpeed);
 
-  // The feedback strategy's update.
+  // A killed brick's body joins the killed bricks' group; then the feedback strategy's update.
   void Update() override;
   // The animation, then the brick's update and its effects.
   void UpdateWithAnimation();
@@ -128,6 +137,8 @@ class CBrick : public CLevelObject, public CAnimatedObject {
   std::wstring m_Id;
   int m_Flags = 0;
   int m_Score = 0;
+  int m_Hp = 0;
+  bool m_KilledPending = false;
   wz::graphics::Color m_Color;
   std::string m_HookNames[3];
   std::string m_UnionName;
