@@ -34,6 +34,10 @@ class CBoard : public CLevelObject {
                                              const wz::misc::Vector<float>& boardPosition) const;
   // The board's reaction to a ball hit (effects, sound, dip).
   virtual void OnBallCollision(CBall* /*ball*/) {}
+  // The level is won: the board's effects hear of it.
+  virtual void OnLevelFinished() {}
+  // A press in the level, handed to the board's effects; true when one used it.
+  virtual bool OnMouseDown(const wz::misc::Vector<int>& /*position*/) { return false; }
 
   CPhysicsBody& GetBody() { return m_Body; }
   const CPhysicsBody& GetBody() const { return m_Body; }

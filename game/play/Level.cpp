@@ -430,11 +430,16 @@ void CLevel::StepStage() {
       const float scale = (1.0f - t) * m_BallShrinkStartScale;
       for (const CBallPtrT& ball : m_Balls) ball->SetScale(scale);
       for (const CBallPtrT& ball : m_InvisibleBalls) ball->SetScale(scale);
-      if (!m_BallsDissolved && scale < 0.1f) m_BallsDissolved = true;
+      if (!m_BallsDissolved && scale < 0.1f) {
+        m_BallsDissolved = true;
+        for (const CBallPtrT& ball : m_Balls) ball->SuspendParticles(true);
+        for (const CBallPtrT& ball : m_InvisibleBalls) ball->SuspendParticles(true);
+      }
       if (StageTime() > m_BallStopDelay && m_Bonuses.empty() && m_Gems.empty()) {
         m_SkipRequested = false;
         m_Stage = LevelStageLevelFinishedText;
         ResetStageTime();
+        if (m_Board) m_Board->OnLevelFinished();
         if (m_Player.GetLevelIndex() == m_Player.GetCampaign().EnumLevels() - 1) m_Stage = LevelStageCampaignFinishedText;
       }
       break;
@@ -474,12 +479,13 @@ void CLevel::Update() {
   SweepDeadObjects();
 }
 
-void CLevel::OnMouseDown(const wz::misc::Vector<int>& /*position*/, int /*button*/) {
+void CLevel::OnMouseDown(const wz::misc::Vector<int>& position, int button) {
   if (m_Stage == LevelStageStartNewLevel || m_Stage == LevelStagePreCreation) {
     for (const wchar_t* name : {kBrickCreationEffect, kBoardCreationEffect})
       if (CEffect* effect = FindEffect(name)) effect->SetFinished(true);
   }
   m_SkipRequested = true;
+  if (m_Stage <= LevelStageStopBalls && button == 0 && m_Board) m_Board->OnMouseDown(position);
 }
 
 void CLevel::AddBall(const CBallPtrT& ball) {

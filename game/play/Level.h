@@ -82,7 +82,8 @@ class CLevel : public CEffectOwner, public ILevelServices {
 
   // One frame: the stage step, every object's update, the removal of a dead board and the sweep.
   void Update() override;
-  // Stages 0 and 1 end the creation effects; every stage takes the press as a skip request.
+  // Stages 0 and 1 end the creation effects; every stage takes the press as a skip request; up to
+  // stage 3 a left press (button 0) also goes to the board.
   void OnMouseDown(const wz::misc::Vector<int>& position, int button);
   void RequestSkip() { m_SkipRequested = true; }
   // Ends the level at the next gameplay step, without clearing the bricks.
