@@ -4,7 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <memory>
+#include <random>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -405,6 +408,53 @@ TEST_F(LevelBrick, ScriptsReachThePlayerTheBoardAndHandObjectsToTheLevel) {
   EXPECT_EQ(level.GetBalls().front(), ball);
   EXPECT_EQ(brick->GetLevel(), &level);
   EXPECT_TRUE(wz::window::TakeRecordedMessageBoxes().empty());
+}
+
+// Randomly damaged copies of the demo level are built and played for a few frames: bricks,
+// their hooks, key states and paths from damaged records never crash or over-read.
+TEST_F(LevelBrick, DamagedDemoLevelsBuildAndPlay) {
+  ScriptFolder scripts;
+  std::ifstream in(WZ_DEMO_LEVEL, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  const std::string source = text.str();
+  ASSERT_FALSE(source.empty());
+  std::mt19937 random(2024);
+  const char kNoise[] = "<>/=\" -\x00\xff9.e#";
+  CLevel level(player, false);
+  level.SetRect(0.0f, 0.0f, 800.0f, 600.0f);
+  int withBricks = 0;
+  int withHooks = 0;
+  for (int round = 0; round < 1000; ++round) {
+    std::string bytes = source;
+    const int edits = 1 + static_cast<int>(random() % 6);
+    for (int e = 0; e < edits; ++e) {
+      const std::size_t at = random() % bytes.size();
+      switch (random() % 3) {
+        case 0: bytes[at] = kNoise[random() % (sizeof(kNoise) - 1)]; break;
+        case 1: bytes.erase(at, 1 + random() % 16); break;
+        default: bytes.insert(at, 1, kNoise[random() % (sizeof(kNoise) - 1)]); break;
+      }
+      if (bytes.empty()) bytes = "<";
+    }
+    le::CLevelData record;
+    record.LoadContent(bytes.data(), bytes.size());
+    level.Init(record, makers);
+    for (int frame = 0; frame < 3; ++frame) {
+      rig.Advance(20.0);
+      level.UpdateAll();
+    }
+    if (level.EnumBricks() > 0) ++withBricks;
+    if (CBrick::GetHookCounter() > 0) ++withHooks;
+    for (const CBrickPtrT& brick : level.GetBricks()) brick->SetDead(true);
+    level.UpdateAll();
+    EXPECT_EQ(level.EnumBricks(), 0);
+  }
+  // Most damages leave bricks and the hook standing, so the rounds exercise them.
+  EXPECT_GT(withBricks, 500);
+  EXPECT_GT(withHooks, 300);
+  level.Reset();
+  wz::window::TakeRecordedMessageBoxes();
 }
 
 }  // namespace
