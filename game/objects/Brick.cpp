@@ -163,6 +163,7 @@ bool CBrick::Load(const le::Brick& record) {
   m_Score = record.Score;
   SetHp(record.Hp);  // the flags are still clear: a record's 0 leaves the brick alive at 0
   m_Color = record.Color;
+  m_LightCoefficient = record.LightK;
   ILevelServices* services = ILevelServices::Of(GetLevel());
   SetPath(services && !record.animation.pathId.empty()
               ? services->FindPath(wz::misc::WideToAnsi(record.animation.pathId))

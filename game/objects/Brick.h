@@ -56,6 +56,8 @@ class CBrick : public CLevelObject, public CAnimatedObject {
   void SetColor(const wz::graphics::Color& color) { m_Color = color; }
   const wz::graphics::Color& GetColor() const { return m_Color; }
   const std::wstring& GetId() const { return m_Id; }
+  // How strongly the level's lights fall on the brick.
+  float GetLightCoefficient() const { return m_LightCoefficient; }
 
   // A wall touched the brick.
   void OnSideContact();
@@ -69,7 +71,7 @@ class CBrick : public CLevelObject, public CAnimatedObject {
   const std::string& GetHookName(Hook hook) const { return m_HookNames[hook]; }
 
   // A record that names no template: id, a box of its size at its place, angle, mass, physical
-  // state, score, hit points, colour, the level's path and key states, the hooks (defined in the level's Lua
+  // state, score, hit points, colour, light coefficient, the level's path and key states, the hooks (defined in the level's Lua
   // state), union, bonus list and flags; layer. False, and nothing changed, for a record naming a
   // template. The level must be set first.
   bool Load(const le::Brick& record);
@@ -138,6 +140,7 @@ class CBrick : public CLevelObject, public CAnimatedObject {
   int m_Flags = 0;
   int m_Score = 0;
   int m_Hp = 0;
+  float m_LightCoefficient = 1.0f;
   bool m_KilledPending = false;
   wz::graphics::Color m_Color;
   std::string m_HookNames[3];

@@ -138,6 +138,11 @@ TEST_F(LevelInit, TheDemoLevelPlays) {
   EXPECT_TRUE(onPath->IsSnap());
   EXPECT_EQ(onPath->GetKeyStateCount(), 2);
   EXPECT_EQ(scripted->GetHookName(CBrick::HookDestroy), "brick_script0_destroy");
+  EXPECT_EQ(scripted->GetScore(), 20);
+  EXPECT_EQ(scripted->GetHp(), 2);
+  EXPECT_FLOAT_EQ(scripted->GetLightCoefficient(), 0.5f);
+  EXPECT_EQ(onPath->GetColor().a, 255);  // "-16777216": opaque black
+  EXPECT_EQ(onPath->GetColor().r, 0);
   scripted->SetDead(true);
   const int score = player.GetScore();
   level.UpdateAll();
