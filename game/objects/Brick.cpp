@@ -73,6 +73,11 @@ void CBrick::GetSize(float& width, float& height) const {
   height = size.Y;
 }
 
+float CBrick::GetAngle() const {
+  const wz::misc::Matrix<float> m = m_Body.GetOrientation();
+  return std::atan2(m.m[1], m.m[0]);
+}
+
 void CBrick::SetRotationAngle(float angle) { m_Body.SetOrientation(wz::misc::MatrixRotation(angle)); }
 
 void CBrick::OnSideContact() {

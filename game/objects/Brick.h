@@ -50,11 +50,15 @@ class CBrick : public CLevelObject, public CAnimatedObject {
   void SetPos(float x, float y);
   // The body's width and height.
   void GetSize(float& width, float& height) const;
-  void SetSize(const wz::misc::Vector<float>& size) { m_Body.Resize(size); }
-  // The body's orientation from a rotation by the angle (radians).
+
+  // The body's turn in radians, and turning it (object groups turn their bricks).
+  float GetAngle() const;
   void SetRotationAngle(float angle);
-  void SetColor(const wz::graphics::Color& color) { m_Color = color; }
+  // The tint of the brick's picture; white at construction.
   const wz::graphics::Color& GetColor() const { return m_Color; }
+  void SetColor(const wz::graphics::Color& colour) { m_Color = colour; }
+
+  void SetSize(const wz::misc::Vector<float>& size) { m_Body.Resize(size); }
   const std::wstring& GetId() const { return m_Id; }
   // How strongly the level's lights fall on the brick.
   float GetLightCoefficient() const { return m_LightCoefficient; }
@@ -142,7 +146,7 @@ class CBrick : public CLevelObject, public CAnimatedObject {
   int m_Hp = 0;
   float m_LightCoefficient = 1.0f;
   bool m_KilledPending = false;
-  wz::graphics::Color m_Color;
+  wz::graphics::Color m_Color{255, 255, 255, 255};
   std::string m_HookNames[3];
   std::string m_UnionName;
   std::map<std::wstring, float> m_Bonuses;
