@@ -1,6 +1,10 @@
 #include "game/play/LevelScriptInterface.h"
 
+#include "framework/core/AppHelpers.h"
+#include "framework/core/TimeManager.h"
+#include "framework/core/Timer.h"
 #include "game/play/Level.h"
+#include "game/play/LevelScriptRunner.h"
 #include "script/sbind/Declare.h"
 
 namespace q5 {
@@ -12,6 +16,16 @@ void AddBonusToLevel(CLevel* level, CBonusPtrT bonus) { level->AddBonus(bonus); 
 void AddBrickToLevel(CLevel* level, CBrickPtrT brick) { level->AddBrick(brick); }
 // The raw pointer the level's own reference keeps alive; nil when there is no board.
 CBoard* GetLevelBoard(CLevel* level) { return level->GetBoard(); }
+
+// The time of the timer "script_timer" in milliseconds; 0 when there is none.
+float GetElapsedTime() {
+  wz::core::CTimeManager* time = wz::core::GetTimeManager();
+  wz::core::CTimer* timer = time ? time->GetTimer(L"script_timer") : nullptr;
+  return timer ? timer->GetTime() : 0.0f;
+}
+
+// A script error reported through the level script runner; the script goes on.
+void ReportScriptError(const char* text) { CLevelScriptRunner::Instance().Error(text ? text : ""); }
 
 }  // namespace
 
@@ -50,6 +64,8 @@ void RegisterLevelScriptInterface(sbind::CHost& host) {
   global->AddClass(sbind::PtrClass<CBall>("CBallPtrT"));
   global->AddClass(sbind::PtrClass<CBoard>("CBoardPtrT"));
   global->AddClass(sbind::PtrClass<CBonus>("CBonusPtrT"));
+  global->AddFunction(sbind::NewFunctionClass("GetElapsedTime", &GetElapsedTime));
+  global->AddFunction(sbind::NewFunctionClass("Error", &ReportScriptError));
   const struct {
     const char* name;
     int value;
