@@ -11,7 +11,10 @@
 #include <string>
 #include <vector>
 
+#include "framework/core/AppHelpers.h"
 #include "framework/core/Random.h"
+#include "framework/core/Settings.h"
+#include "framework/core/SettingsGroup.h"
 #include "game/data/ControlState.h"
 #include "game/play/Level.h"
 #include "platform/window/Window.h"
@@ -166,6 +169,9 @@ TEST_F(LevelBrick, AHookThatOutlivesItsBrickStillReachesIt) {
 
 TEST_F(LevelBrick, ADestroyedBrickPaysRunsItsHookAndDropsABonus) {
   ScriptFolder scripts;
+  const std::string bonusConstants = "<?xml version=\"1.0\"?><bonus min_fall_speed=\"3\" max_fall_speed=\"3\"/>";
+  wz::core::CSettingsGroup& constants = *wz::core::GetAppSettings().GetChildRef(L"Constants");
+  ASSERT_TRUE(wz::core::ParseXmlBuffer(constants, bonusConstants.data(), bonusConstants.size()));
   CLevel level(player, false);
   level.Init(*Record(), makers);
   le::Layer layer;
@@ -188,6 +194,9 @@ TEST_F(LevelBrick, ADestroyedBrickPaysRunsItsHookAndDropsABonus) {
   EXPECT_NEAR(bonus->GetPos().X, 120.0f, 1e-3f);
   EXPECT_NEAR(bonus->GetPos().Y, 80.0f, 1e-3f);
   EXPECT_EQ(bonus->GetLevel(), &level);
+  EXPECT_NEAR(bonus->GetBody().GetVelocity().X, 0.0f, 1e-3f);
+  EXPECT_NEAR(bonus->GetBody().GetVelocity().Y, 3.0f, 1e-3f);  // straight down at the fall speed
+  constants.RemoveChild(constants.GetChildRef(L"bonus"));
 }
 
 TEST_F(LevelBrick, TheChanceTableIsWalkedInIdOrder) {
