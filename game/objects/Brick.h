@@ -75,9 +75,9 @@ class CBrick : public CLevelObject, public CAnimatedObject {
   const std::string& GetHookName(Hook hook) const { return m_HookNames[hook]; }
 
   // A record that names no template: id, a box of its size at its place, angle, mass, physical
-  // state, score, hit points, colour, light coefficient, the level's path and key states, the hooks (defined in the level's Lua
-  // state), union, bonus list and flags; layer. False, and nothing changed, for a record naming a
-  // template. The level must be set first.
+  // state, score, hit points, colour, light coefficient, the level's path and key states, the
+  // hooks (defined in the level's Lua state), union, bonus list and flags; layer. False, and
+  // nothing changed, for a record naming a template. The level must be set first.
   bool Load(const le::Brick& record);
 
   // Raising bit 32 makes the body ignore balls, raising 16 makes it ignore bricks (group 7);
