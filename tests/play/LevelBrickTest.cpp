@@ -429,7 +429,7 @@ TEST_F(LevelBrick, DamagedDemoLevelsBuildAndPlay) {
   const std::string source = text.str();
   ASSERT_FALSE(source.empty());
   std::mt19937 random(2024);
-  const char kNoise[] = "<>/=\" -\x00\xff9.e#";
+  const char kNoise[] = "<>/=\" -\x00\xff" "9.e#";
   CLevel level(player, false);
   level.SetRect(0.0f, 0.0f, 800.0f, 600.0f);
   int withBricks = 0;
