@@ -51,6 +51,8 @@ class CBall : public CLevelObject {
   // The ball touched a brick at the point (effects, brick sound, hit, sparks).
   virtual void OnBrickContact(CBrick* /*brick*/, const wz::misc::Vector<float>& /*point*/,
                               const wz::misc::Vector<float>& /*normal*/) {}
+  // True stops the ball's non-static particle systems, false lets them run again.
+  virtual void SuspendParticles(bool /*suspend*/) {}
   // The spark particles at the point, turned by the normal.
   virtual void SpawnSparks(const wz::misc::Vector<float>& /*point*/, const wz::misc::Vector<float>& /*normal*/) {}
 

@@ -21,6 +21,8 @@ void CBoard::SetPos(float x, float y) {
   m_Body.SetPosition(x, y, true);
 }
 
+bool CBoard::LoadTemplate(const wz::core::CSettingsGroup* element) { return element != nullptr; }
+
 wz::misc::Vector<float> CBoard::GetBounceDirection(const wz::misc::Vector<float>& ballPosition,
                                                    const wz::misc::Vector<float>& boardPosition) const {
   const float width = m_Body.GetSize().X;

@@ -1,14 +1,65 @@
 #include "game/objects/Brick.h"
 
+#include <algorithm>
+#include <cmath>
+#include <set>
+
 #include "framework/base/TextConv.h"
+#include "framework/core/AppHelpers.h"
+#include "framework/core/Log.h"
+#include "framework/core/Matrix.h"
+#include "framework/core/Random.h"
+#include "framework/core/SettingsGroup.h"
+#include "framework/core/TimeManager.h"
+#include "game/data/ControlState.h"
 #include "game/data/LevelRecords.h"
+#include "game/data/Player.h"
+#include "game/level/AnimationXml.h"
+#include "game/level/PhysicsManager.h"
+#include "game/objects/AnimationTimer.h"
+#include "game/objects/Ball.h"
+#include "game/objects/Bonus.h"
+#include "game/objects/LevelServices.h"
+#include "script/Lua.h"
+#include "script/sbind/CallLua.h"
 
 namespace q5 {
 
-CBrick::CBrick(CLevel* level) : CLevelObject(level), m_Body(this) {
-  m_Body.SetBox(50.0f, 26.0f);
-  m_Body.SetGroup(3);
+namespace {
+
+std::set<const CBrick*>& Registry() {
+  static std::set<const CBrick*> registry;
+  return registry;
 }
+
+int g_HookCounter = 0;
+
+// Group rule modes of the physics manager.
+constexpr int kRuleRemove = 0;
+constexpr int kRuleNotify = 1;
+constexpr int kRuleIgnore = 2;
+constexpr int kBallGroup = 4;
+constexpr int kBrickGroup = 3;
+constexpr int kIgnoringBrickGroup = 7;
+constexpr int kKilledBrickGroup = 8;
+
+float Blend(float a, float b, float k) { return a + (b - a) * k; }
+
+int BlendChannel(int a, int b, float k) {
+  const float value = static_cast<float>(a) + static_cast<float>(b - a) * k;
+  return std::clamp(static_cast<int>(value), 0, 255);
+}
+
+}  // namespace
+
+CBrick::CBrick(CLevel* level) : CLevelObject(level), CAnimatedObject(GetObjectAnimationTimer()), m_Body(this) {
+  m_Body.SetBox(50.0f, 26.0f);
+  m_Body.SetGroup(kBrickGroup);
+  Registry().insert(this);
+  SetLayer(100);
+}
+
+CBrick::~CBrick() { Registry().erase(this); }
 
 const char* CBrick::GetTypeKey() const { return GetBrickTypeKey(); }
 
@@ -22,6 +73,13 @@ void CBrick::GetSize(float& width, float& height) const {
   height = size.Y;
 }
 
+float CBrick::GetAngle() const {
+  const wz::misc::Matrix<float> m = m_Body.GetOrientation();
+  return std::atan2(m.m[1], m.m[0]);
+}
+
+void CBrick::SetRotationAngle(float angle) { m_Body.SetOrientation(wz::misc::MatrixRotation(angle)); }
+
 void CBrick::OnSideContact() {
   if (m_Body.GetPhysicalState() == CPhysicsBody::PhysicalRestrained) SetDead(true);
 }
@@ -32,20 +90,226 @@ void CBrick::OnBrickContact(CBrick* other) {
   RunBrickCollisionScript(other);
 }
 
+void CBrick::RunBallCollisionScript(CBall* ball) { StartHook(HookBallCollision, ball); }
+
+void CBrick::RunBrickCollisionScript(CBrick* other) { StartHook(HookBrickCollision, other); }
+
+void CBrick::StartHook(Hook hook, CLevelObject* other) {
+  const std::string& name = m_HookNames[hook];
+  if (name.empty()) return;
+  ILevelServices* services = ILevelServices::Of(GetLevel());
+  wz::lua::CLua* host = services ? services->GetScriptRunnerHost() : nullptr;
+  if (!host) return;
+  // The scripts get counted pointers: a thread that waits may outlive the brick's stay in the
+  // level, and the object must still be there when it resumes.
+  const CBrickPtrT self(this);
+  if (hook == HookDestroy) {
+    sbind::CallLuaFunction(*host, "CreateScript", name.c_str(), self);
+  } else if (hook == HookBallCollision) {
+    sbind::CallLuaFunction(*host, "CreateScript", name.c_str(), self,
+                           boost::intrusive_ptr<CBall>(static_cast<CBall*>(other)));
+  } else {
+    sbind::CallLuaFunction(*host, "CreateScript", name.c_str(), self, CBrickPtrT(static_cast<CBrick*>(other)));
+  }
+}
+
+void CBrick::DefineHooks(const le::Brick& record) {
+  ILevelServices* services = ILevelServices::Of(GetLevel());
+  wz::lua::CLua* lua = services ? services->GetLua() : nullptr;
+  struct HookText {
+    Hook hook;
+    const char* suffix;
+    const char* header;
+  };
+  // Defined in this order: destroy, brick collision, ball collision. The collision hooks wait
+  // for the next thread pass, so their text never runs inside the physics step.
+  const HookText hooks[] = {
+      {HookDestroy, "_destroy", "(self)\n"},
+      {HookBrickCollision, "_brickcoll", "(self, brick)\nWait(0)\n"},
+      {HookBallCollision, "_ballcoll", "(self, ball)\nWait(0)\n"},
+  };
+  bool defined = false;
+  for (const HookText& text : hooks) {
+    const std::string& script = record.scripts[text.hook];
+    if (script.empty()) continue;
+    const std::string name = "brick_script" + std::to_string(g_HookCounter) + text.suffix;
+    if (lua) lua->Run("function " + name + text.header + script + "\nend");
+    m_HookNames[text.hook] = name;
+    defined = true;
+  }
+  if (defined) ++g_HookCounter;
+}
+
 bool CBrick::Load(const le::Brick& record) {
   if (!record.TemplateName.empty()) return false;
-  m_Body.SetBox(record.Size.X, record.Size.Y);
+  m_Id = record.Id;
   m_Body.SetMass(record.Mass);
-  m_Body.SetPhysicalState(record.PhysicalState);
-  if (record.PhysicalState == CPhysicsBody::PhysicalStatic) m_Body.RaiseFlag(CPhysicsBody::FlagStatic);
-  m_Body.SetRestraintDirection(record.restrainDirection);
+  m_Body.SetBox(record.Size.X, record.Size.Y);
   m_Body.SetPosition(record.Pos.X, record.Pos.Y, false);  // placed, not moved: a static body is there at once
-  m_Flags = record.Flags;
+  if (std::fabs(record.Angle) > 0.001f) SetRotationAngle(record.Angle);
+  switch (record.PhysicalState) {
+    case CPhysicsBody::PhysicalRestrained:
+      m_Body.SetRestraintDirection(record.restrainDirection);
+      m_Body.SetPhysicalState(record.PhysicalState);
+      break;
+    case CPhysicsBody::PhysicalStatic:
+      m_Body.SetPhysicalState(record.PhysicalState);
+      m_Body.RaiseFlag(CPhysicsBody::FlagStatic);
+      break;
+    case 1:
+    case 2:
+      m_Body.SetPhysicalState(record.PhysicalState);
+      break;
+    default:
+      m_Body.SetPhysicalState(0);
+      break;
+  }
+  m_KilledPending = false;
   m_Score = record.Score;
+  SetHp(record.Hp);  // the flags are still clear: a record's 0 leaves the brick alive at 0
+  m_Color = record.Color;
+  m_LightCoefficient = record.LightK;
+  ILevelServices* services = ILevelServices::Of(GetLevel());
+  SetPath(services && !record.animation.pathId.empty()
+              ? services->FindPath(wz::misc::WideToAnsi(record.animation.pathId))
+              : nullptr);
+  le::ApplyControlState(record.animation, *this, GetAnimation());
+  DefineHooks(record);
+  // Touches of other bricks are reported when a hook waits for them or the brick dies of them.
+  if (!m_HookNames[HookBrickCollision].empty() || m_Body.GetPhysicalState() == CPhysicsBody::PhysicalRestrained)
+    CPhysicsManager::Instance().SetBodyGroupRule(&m_Body, kBrickGroup, kRuleNotify);
   m_UnionName = wz::misc::WideToAnsi(record.group);
   m_Bonuses = record.bonuses;
+  for (unsigned bit = 1; bit != 0; bit <<= 1) {
+    const int mask = static_cast<int>(bit);
+    if (record.Flags & mask)
+      SetFlag(mask);
+    else
+      ClearFlag(mask);
+  }
   SetLayer(record.layer);
   return true;
 }
+
+void CBrick::ApplyFlagRule(int mask, bool raised) {
+  CPhysicsManager& physics = CPhysicsManager::Instance();
+  if (mask == FlagIgnoreBalls) {
+    physics.SetBodyGroupRule(&m_Body, kBallGroup, raised ? kRuleIgnore : kRuleRemove);
+  } else if (mask == FlagIgnoreOtherBricks) {
+    if (raised) {
+      physics.SetBodyGroupRule(&m_Body, kBrickGroup, kRuleIgnore);
+      m_Body.SetGroup(kIgnoringBrickGroup);
+    } else {
+      const bool notify = !m_HookNames[HookBrickCollision].empty() ||
+                          m_Body.GetPhysicalState() == CPhysicsBody::PhysicalRestrained;
+      physics.SetBodyGroupRule(&m_Body, kBrickGroup, notify ? kRuleNotify : kRuleRemove);
+      m_Body.SetGroup(kBrickGroup);
+    }
+  }
+}
+
+void CBrick::SetFlag(int mask) {
+  if (m_Flags & mask) return;
+  m_Flags |= mask;
+  ApplyFlagRule(mask, true);
+}
+
+void CBrick::ClearFlag(int mask) {
+  if (!(m_Flags & mask)) return;
+  m_Flags &= ~mask;
+  ApplyFlagRule(mask, false);
+}
+
+void CBrick::SetHp(int hp) {
+  if (hp < 0) hp = 0;
+  if (hp == 0 && HasFlag(FlagImmortal)) return;
+  if (hp == m_Hp) return;
+  if (hp < m_Hp) TriggerFeedback();
+  m_Hp = hp;
+  if (m_Hp == 0) Kill();
+}
+
+void CBrick::Hit(const wz::misc::Vector<float>& /*point*/) {
+  if (IsDead() || HasFlag(FlagImmortal)) return;
+  SetHp(m_Hp - 1);
+}
+
+void CBrick::Kill() {
+  SetDead(true);
+  m_KilledPending = true;
+}
+
+bool CBrick::TriggerFeedback() {
+  if (!m_Feedback) return false;
+  m_Feedback->OnHit();
+  return true;
+}
+
+void CBrick::OnDestroyed() {
+  NotifyEffects();
+  ILevelServices* services = ILevelServices::Of(GetLevel());
+  if (services) services->GetPlayer().SetScore(services->GetPlayer().GetScore() + m_Score);
+  StartHook(HookDestroy, nullptr);
+  if (m_Bonuses.empty()) return;
+  const float r = static_cast<float>(wz::misc::Rand() % 10000) / 100.0f;
+  const std::wstring id = CBonus::DrawFromTable(m_Bonuses, r);
+  const wz::core::CSettingsGroup& bonus = wz::core::GetConstants().GetChild(L"bonus");
+  const float min = ReadFloatAttribute(bonus, L"min_fall_speed");
+  const float max = ReadFloatAttribute(bonus, L"max_fall_speed");
+  const float speed = static_cast<float>(wz::misc::Rand()) / static_cast<float>(wz::misc::kRandMax) * (max - min) + min;
+  DropBonus(id, GetPos(), speed);
+}
+
+void CBrick::DropBonus(const std::wstring& id, const wz::misc::Vector<float>& position, float fallSpeed) {
+  ILevelServices* services = ILevelServices::Of(GetLevel());
+  if (!services) return;
+  services->AddBonus(CBonusPtrT(new CBonus(GetLevel(), id, position, fallSpeed)));
+}
+
+void CBrick::Update() {
+  if (m_KilledPending) {
+    m_Body.SetGroup(kKilledBrickGroup);
+    m_KilledPending = false;
+  }
+  if (m_Feedback) m_Feedback->Update();
+}
+
+void CBrick::UpdateWithAnimation() {
+  UpdateAnimation();
+  UpdateAll();
+}
+
+bool CBrick::ApplyStates(CAnimatedObjectState* first, CAnimatedObjectState* second, float k) {
+  const auto* a = dynamic_cast<const le::CControlState*>(first);
+  if (!a) return true;
+  const auto* b = dynamic_cast<const le::CControlState*>(second);
+  if (!b || k == 0.0f) {
+    b = a;
+    k = 0.0f;
+  }
+  SetSize(wz::misc::Vector<float>(Blend(a->GetSize().X, b->GetSize().X, k), Blend(a->GetSize().Y, b->GetSize().Y, k)));
+  CPath* path = GetPath();
+  if (IsSnap() && path) {
+    const wz::misc::Vector<float> point =
+        path->GetPoint(path->InterpolateLocation(a->GetPathLocation(), b->GetPathLocation(), k));
+    SetPos(point.X, point.Y);
+  } else {
+    SetPos(Blend(a->GetPosition().X, b->GetPosition().X, k), Blend(a->GetPosition().Y, b->GetPosition().Y, k));
+  }
+  SetRotationAngle(Blend(a->GetAngle(), b->GetAngle(), k));
+  const wz::graphics::Color& ca = a->GetColor();
+  const wz::graphics::Color& cb = b->GetColor();
+  SetColor(wz::graphics::Color(BlendChannel(ca.r, cb.r, k), BlendChannel(ca.g, cb.g, k), BlendChannel(ca.b, cb.b, k),
+                               BlendChannel(ca.a, cb.a, k)));
+  return true;
+}
+
+void CBrick::ResetHookCounter() { g_HookCounter = 0; }
+
+int CBrick::GetHookCounter() { return g_HookCounter; }
+
+bool CBrick::IsBrickExists(const CBrick* brick) { return brick && Registry().count(brick) != 0; }
+
+void CBrick::ClearBrickRegistry() { Registry().clear(); }
 
 }  // namespace q5

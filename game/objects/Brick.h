@@ -1,16 +1,24 @@
 #pragma once
 // The brick as the level sees it: a level object with a box body (50 x 26, collision group 3)
-// and the reactions to touching a wall or another brick. A brick whose body is restrained to
-// one direction (physical state 3) dies at the first wall or brick it meets.
+// that follows its key states, pays its score when it is destroyed, runs its Lua hooks and drops
+// a bonus by chance. A brick whose body is restrained to one direction (physical state 3) dies at
+// the first wall or brick it meets. A hit-feedback strategy, when the brick has one, shows its
+// hits and keeps a dead brick in the level until it ends.
+//
+// Every brick in existence is in a process-wide registry, so that a brick pointer a script still
+// holds can be checked; the level empties the registry when it clears its contents.
 //
 // Main thread only.
 
 #include <map>
+#include <memory>
 #include <string>
 
 #include "framework/base/Color.h"
+#include "game/level/AnimatedObject.h"
 #include "game/level/LevelObject.h"
 #include "game/level/PhysicsBody.h"
+#include "game/objects/BrickFeedback.h"
 
 namespace q5 {
 
@@ -19,17 +27,22 @@ struct Brick;
 }
 class CBall;
 
-class CBrick : public CLevelObject {
+class CBrick : public CLevelObject, public CAnimatedObject {
  public:
   enum BrickFlag : int {
     FlagNotNeedToWin = 1,
     FlagHaveHardSide = 2,
     FlagImmortal = 4,
+    FlagNotPhysicalObject = 8,
     FlagIgnoreOtherBricks = 16,
     FlagIgnoreBalls = 32,
   };
+  // The three hooks a level record may carry, in the order of their names.
+  enum Hook : int { HookBrickCollision = 0, HookBallCollision = 1, HookDestroy = 2 };
 
+  // The animation runs on the timer "animation_timer"; layer 100.
   explicit CBrick(CLevel* level);
+  ~CBrick() override;
 
   const char* GetTypeKey() const override;
   // The body's position.
@@ -38,49 +51,106 @@ class CBrick : public CLevelObject {
   // The body's width and height.
   void GetSize(float& width, float& height) const;
 
+  // The body's turn in radians, and turning it (object groups turn their bricks).
+  float GetAngle() const;
+  void SetRotationAngle(float angle);
+  // The tint of the brick's picture; white at construction.
+  const wz::graphics::Color& GetColor() const { return m_Color; }
+  void SetColor(const wz::graphics::Color& colour) { m_Color = colour; }
+
+  void SetSize(const wz::misc::Vector<float>& size) { m_Body.Resize(size); }
+  const std::wstring& GetId() const { return m_Id; }
+  // How strongly the level's lights fall on the brick.
+  float GetLightCoefficient() const { return m_LightCoefficient; }
+
   // A wall touched the brick.
   void OnSideContact();
   // Another brick touched this one: nothing when dead; state 3 dies; then the brick-collision
   // hook.
   void OnBrickContact(CBrick* other);
-  // The brick's script hooks for a ball's touch and another brick's touch.
-  virtual void RunBallCollisionScript(CBall* /*ball*/) {}
-  virtual void RunBrickCollisionScript(CBrick* /*other*/) {}
+  // The hooks start as script threads ("CreateScript" with the hook's name, the brick and the
+  // ball or other brick) on the script runner's host; nothing without the hook or a host.
+  virtual void RunBallCollisionScript(CBall* ball);
+  virtual void RunBrickCollisionScript(CBrick* other);
+  const std::string& GetHookName(Hook hook) const { return m_HookNames[hook]; }
 
-  // A record that names no template: a box of its size at its place, its mass, flags, score,
-  // physical state (state 4 also makes the body static), layer, union and bonus list. False,
-  // and nothing changed, for a record naming a template.
+  // A record that names no template: id, a box of its size at its place, angle, mass, physical
+  // state, score, hit points, colour, light coefficient, the level's path and key states, the
+  // hooks (defined in the level's Lua state), union, bonus list and flags; layer. False, and
+  // nothing changed, for a record naming a template. The level must be set first.
   bool Load(const le::Brick& record);
 
-  void SetFlag(int mask) { m_Flags |= mask; }
-  void ClearFlag(int mask) { m_Flags &= ~mask; }
+  // Raising bit 32 makes the body ignore balls, raising 16 makes it ignore bricks (group 7);
+  // clearing undoes them. Nothing when a bit is already set (raise) or none is (clear).
+  void SetFlag(int mask);
+  void ClearFlag(int mask);
   bool HasFlag(int mask) const { return (m_Flags & mask) != 0; }
   int GetFlags() const { return m_Flags; }
+  void SetScore(int score) { m_Score = score; }
   int GetScore() const { return m_Score; }
   // The union the record named; empty for none.
   const std::string& GetUnionName() const { return m_UnionName; }
   // Bonus id -> chance in percent.
   const std::map<std::wstring, float>& GetBonuses() const { return m_Bonuses; }
 
-  // Dead, and no hit feedback still running (kinds with feedback say so).
-  virtual bool CanBeRemoved() const { return IsDead(); }
-  // The level destroys a dead brick: its effects hear of it.
-  virtual void OnDestroyed() { NotifyEffects(); }
+  // Hit points, never negative. Lowering them lets the feedback strategy show the hit; 0 kills
+  // the brick, except an immortal one, whose hit points never reach 0.
+  void SetHp(int hp);
+  int GetHp() const { return m_Hp; }
+  // One hit: one hit point less; nothing for a dead or immortal brick.
+  void Hit(const wz::misc::Vector<float>& point);
+  // Dead; its next update moves the body into the group of killed bricks, which balls pass.
+  void Kill();
+
+  void SetFeedbackStrategy(const std::shared_ptr<CBrickFeedbackStrategy>& strategy) { m_Feedback = strategy; }
+  CBrickFeedbackStrategy* GetFeedbackStrategy() const { return m_Feedback.get(); }
+  // The feedback strategy hears of a hit; false when there is none.
+  bool TriggerFeedback();
+
+  // Dead, and no hit feedback still running.
+  virtual bool CanBeRemoved() const { return IsDead() && (!m_Feedback || !m_Feedback->IsActive()); }
+  // The level destroys a dead brick: its effects hear of it, the player gets its score, its
+  // destroy hook starts, and a bonus drawn from its chance list drops.
+  virtual void OnDestroyed();
+  // Makes the dropped bonus at the position, falling at the speed, and gives it to the level.
+  virtual void DropBonus(const std::wstring& id, const wz::misc::Vector<float>& position, float fallSpeed);
+
+  // A killed brick's body joins the killed bricks' group; then the feedback strategy's update.
+  void Update() override;
+  // The animation, then the brick's update and its effects.
+  void UpdateWithAnimation();
+  // Size, position (the path's point when snapped to a path), angle and colour of the key
+  // states, blended at k.
+  bool ApplyStates(CAnimatedObjectState* first, CAnimatedObjectState* second, float k) override;
 
   CPhysicsBody& GetBody() { return m_Body; }
   const CPhysicsBody& GetBody() const { return m_Body; }
 
-  // Modulates the brick's drawing and the particles drawn in its frame.
-  void SetColor(const wz::graphics::Color& color) { m_Color = color; }
-  const wz::graphics::Color& GetColor() const { return m_Color; }
+  // Hooks are named "brick_script" + this number + a suffix; the level starts each level at 0.
+  static void ResetHookCounter();
+  static int GetHookCounter();
+  // Whether the brick is one of the bricks in existence.
+  static bool IsBrickExists(const CBrick* brick);
+  // Forgets every brick; bricks alive now no longer count as existing.
+  static void ClearBrickRegistry();
 
  private:
+  void DefineHooks(const le::Brick& record);
+  void StartHook(Hook hook, CLevelObject* other);
+  void ApplyFlagRule(int mask, bool raised);
+
   CPhysicsBody m_Body;
-  wz::graphics::Color m_Color{255, 255, 255, 255};
+  std::wstring m_Id;
   int m_Flags = 0;
   int m_Score = 0;
+  int m_Hp = 0;
+  float m_LightCoefficient = 1.0f;
+  bool m_KilledPending = false;
+  wz::graphics::Color m_Color{255, 255, 255, 255};
+  std::string m_HookNames[3];
   std::string m_UnionName;
   std::map<std::wstring, float> m_Bonuses;
+  std::shared_ptr<CBrickFeedbackStrategy> m_Feedback;
 };
 
 using CBrickPtrT = boost::intrusive_ptr<CBrick>;

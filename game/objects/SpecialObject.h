@@ -1,16 +1,20 @@
 #pragma once
 // The base of the level's special objects (portals, black holes, generators, transformers,
 // direction changers) and the falling gem: trigger objects the level keeps in lists of their own.
+// A special object carries the animated-object mix-in on the timer "animation_timer", so it can
+// follow key states and a path; each kind applies the states to itself.
 //
 // Main thread only.
 
+#include "game/level/AnimatedObject.h"
 #include "game/level/TriggerObject.h"
 
 namespace q5 {
 
-class CSpecialObject : public CTriggerObject {
+class CSpecialObject : public CTriggerObject, public CAnimatedObject {
  public:
-  CSpecialObject() = default;
+  // Layer 150.
+  CSpecialObject();
 
   // Moves the body.
   void SetPos(float x, float y) { GetBody().SetPosition(x, y, true); }
@@ -19,6 +23,8 @@ class CSpecialObject : public CTriggerObject {
   // Kinds that turn say so; the base stands still.
   virtual void SetAngle(float /*angle*/) {}
   virtual float GetAngle() const { return 0.0f; }
+  // The level's per-frame call: the object's update and effects, then its animation.
+  virtual void UpdateWithAnimation();
 };
 using CSpecialObjectPtrT = boost::intrusive_ptr<CSpecialObject>;
 

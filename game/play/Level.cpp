@@ -132,6 +132,7 @@ std::wstring ComposeLevelTitle(const std::wstring& format, int number, const std
 }
 
 CLevel::CLevel(CPlayer& player, bool editorPlayTest) : m_Player(player), m_EditorPlayTest(editorPlayTest) {
+  RegisterServices(this);
   if (wz::core::CTimeManager* time = wz::core::GetTimeManager())
     m_StageTimer = time->AttachTimer(std::wstring(), time->GetTimer(L"game"));
   m_FinishEffectEnabled =
@@ -149,6 +150,8 @@ CLevel::~CLevel() {
   if (m_Lua && CLevelScriptRunner::Instance().GetHost() == m_Lua.get()) CLevelScriptRunner::Instance().Detach();
   if (m_StageTimer) m_StageTimer->Destroy();
   if (g_DummyBrick && g_DummyBrick->GetLevel() == this) g_DummyBrick.reset();
+  CBrick::ClearBrickRegistry();
+  UnregisterServices(this);
   // Nothing may keep pointing at objects the lists are about to release.
   m_DrawList.clear();
 }
@@ -187,6 +190,7 @@ void CLevel::Reset() {
   m_BallShrinkStartScale = 1.0f;
   CLevelScriptRunner::Instance().Detach();
   m_Lua.reset();
+  CBrick::ClearBrickRegistry();
   g_DummyBrick.reset();
   CPhysicsManager::Instance().CreateScene(&physics::CPhysicsReport::Instance());
 }
@@ -198,9 +202,11 @@ void CLevel::Init(const le::CLevelData& record, ILevelObjectMakers& makers) {
     g_DummyBrick = new CBrick(this);
     g_DummyBrick->GetBody().SetPhysicalState(CPhysicsBody::PhysicalStatic);
     g_DummyBrick->GetBody().RaiseFlag(CPhysicsBody::FlagStatic);
-    g_DummyBrick->SetFlag(CBrick::FlagIgnoreBalls | CBrick::FlagIgnoreOtherBricks);
     g_DummyBrick->GetBody().SetPosition(-1000.0f, -1000.0f, false);
+    g_DummyBrick->SetFlag(CBrick::FlagIgnoreBalls);
+    g_DummyBrick->SetFlag(CBrick::FlagIgnoreOtherBricks);
   }
+  CBrick::ResetHookCounter();
   // The old state goes only after the new one exists, as the runner switches over.
   std::unique_ptr<wz::lua::CLua> lua = std::make_unique<wz::lua::CLua>(std::wstring(), false);
   RegisterLevelScriptInterface(*lua);
@@ -425,11 +431,16 @@ void CLevel::StepStage() {
       const float scale = (1.0f - t) * m_BallShrinkStartScale;
       for (const CBallPtrT& ball : m_Balls) ball->SetScale(scale);
       for (const CBallPtrT& ball : m_InvisibleBalls) ball->SetScale(scale);
-      if (!m_BallsDissolved && scale < 0.1f) m_BallsDissolved = true;
+      if (!m_BallsDissolved && scale < 0.1f) {
+        m_BallsDissolved = true;
+        for (const CBallPtrT& ball : m_Balls) ball->SuspendParticles(true);
+        for (const CBallPtrT& ball : m_InvisibleBalls) ball->SuspendParticles(true);
+      }
       if (StageTime() > m_BallStopDelay && m_Bonuses.empty() && m_Gems.empty()) {
         m_SkipRequested = false;
         m_Stage = LevelStageLevelFinishedText;
         ResetStageTime();
+        if (m_Board) m_Board->OnLevelFinished();
         if (m_Player.GetLevelIndex() == m_Player.GetCampaign().EnumLevels() - 1) m_Stage = LevelStageCampaignFinishedText;
       }
       break;
@@ -454,12 +465,12 @@ void CLevel::StepStage() {
 
 void CLevel::Update() {
   StepStage();
-  for (const CBrickPtrT& brick : m_Bricks) brick->UpdateAll();
-  for (const CBrickPtrT& brick : m_DyingBricks) brick->UpdateAll();
+  for (const CBrickPtrT& brick : m_Bricks) brick->UpdateWithAnimation();
+  for (const CBrickPtrT& brick : m_DyingBricks) brick->UpdateWithAnimation();
   for (const CBallPtrT& ball : m_Balls) ball->UpdateAll();
   for (const CGemPtrT& gem : m_Gems) gem->UpdateAll();
   for (const CTriggerObjectPtrT& object : m_TriggerObjects) object->UpdateAll();
-  for (const CSpecialObjectPtrT& object : m_SpecialObjects) object->UpdateAll();
+  for (const CSpecialObjectPtrT& object : m_SpecialObjects) object->UpdateWithAnimation();
   for (const CLevelObjectPtrT& light : m_Lights) light->UpdateAll();
   for (const CLevelObjectPtrT& image : m_Images) image->UpdateAll();
   for (const CBonusPtrT& bonus : m_Bonuses) bonus->UpdateAll();
@@ -470,12 +481,13 @@ void CLevel::Update() {
   SweepDeadObjects();
 }
 
-void CLevel::OnMouseDown(const wz::misc::Vector<int>& /*position*/, int /*button*/) {
+void CLevel::OnMouseDown(const wz::misc::Vector<int>& position, int button) {
   if (m_Stage == LevelStageStartNewLevel || m_Stage == LevelStagePreCreation) {
     for (const wchar_t* name : {kBrickCreationEffect, kBoardCreationEffect})
       if (CEffect* effect = FindEffect(name)) effect->SetFinished(true);
   }
   m_SkipRequested = true;
+  if (m_Stage <= LevelStageStopBalls && button == 0 && m_Board) m_Board->OnMouseDown(position);
 }
 
 void CLevel::AddBall(const CBallPtrT& ball) {
@@ -523,7 +535,7 @@ void CLevel::CreateBallOnBoard() {
   m_Board = new CBoard(nullptr);
   InsertByLayer(m_Board.get());
   const std::wstring& templateId = m_Player.GetCampaign().GetBoardTemplateId();
-  if (wz::core::GetTemplates().GetChildByAttributeRef(L"board_template", L"id", templateId))
+  if (m_Board->LoadTemplate(wz::core::GetTemplates().GetChildByAttributeRef(L"board_template", L"id", templateId)))
     m_Board->SetLevel(this);
   else
     wz::core::GetScriptLog()->LogString(30, L"Cannot load board template \"" + templateId + L"\"!");
@@ -541,6 +553,8 @@ void CLevel::CheckLifeLoss() {
   m_Player.SetLives(m_Player.GetLives() - 1);
   if (m_Player.GetLives() >= 0) CreateBallOnBoard();
 }
+
+wz::lua::CLua* CLevel::GetScriptRunnerHost() const { return CLevelScriptRunner::Instance().GetHost(); }
 
 CPath* CLevel::FindPath(const std::string& id) {
   const std::wstring name = wz::misc::AnsiToWide(id);

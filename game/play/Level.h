@@ -26,6 +26,7 @@
 #include "game/objects/Bonus.h"
 #include "game/objects/Brick.h"
 #include "game/objects/CompositeParticleSystem.h"
+#include "game/objects/LevelServices.h"
 #include "game/objects/SpecialObject.h"
 
 namespace wz::core {
@@ -69,7 +70,7 @@ class ILevelObjectMakers {
   ~ILevelObjectMakers() = default;
 };
 
-class CLevel : public CEffectOwner {
+class CLevel : public CEffectOwner, public ILevelServices {
  public:
   using BrickList = std::list<CBrickPtrT>;
   using BallList = std::list<CBallPtrT>;
@@ -84,7 +85,8 @@ class CLevel : public CEffectOwner {
 
   // One frame: the stage step, every object's update, the removal of a dead board and the sweep.
   void Update() override;
-  // Stages 0 and 1 end the creation effects; every stage takes the press as a skip request.
+  // Stages 0 and 1 end the creation effects; every stage takes the press as a skip request; up to
+  // stage 3 a left press (button 0) also goes to the board.
   void OnMouseDown(const wz::misc::Vector<int>& position, int button);
   void RequestSkip() { m_SkipRequested = true; }
   // Ends the level at the next gameplay step, without clearing the bricks.
@@ -97,7 +99,7 @@ class CLevel : public CEffectOwner {
   // The title the first update composed.
   const std::wstring& GetTitle() const { return m_Title; }
 
-  CPlayer& GetPlayer() const { return m_Player; }
+  CPlayer& GetPlayer() const override { return m_Player; }
   int GetCurrentStage() const { return m_Stage; }
 
   // Empties the level and builds it from the record: physics walls on the rectangle, the dummy
@@ -117,11 +119,13 @@ class CLevel : public CEffectOwner {
   bool IsBoardShadowOnly() const { return m_BoardShadowOnly; }
   const CDirectionalLight& GetDirectionalLight() const { return m_DirectionalLight; }
   const std::map<std::wstring, float>& GetBrickBonusTable() const { return m_BrickBonus; }
-  const std::map<std::wstring, float>& GetRandomBonusTable() const { return m_RandomBonus; }
+  const std::map<std::wstring, float>& GetRandomBonusTable() const override { return m_RandomBonus; }
   int GetMinBricksForWarp() const { return m_MinBricksForWarp; }
   const std::wstring& GetName() const { return m_Name; }
   // The level script's state; null before the first Init and after Reset.
-  wz::lua::CLua* GetLua() const { return m_Lua.get(); }
+  wz::lua::CLua* GetLua() const override { return m_Lua.get(); }
+  // The level script runner's host, on which brick hooks start.
+  wz::lua::CLua* GetScriptRunnerHost() const override;
 
   // Makes the objects of one layer record in merge order (smallest layer first, compared
   // unsigned; groups, bricks, lights, special objects, images among equals). Loaded objects go
@@ -136,7 +140,7 @@ class CLevel : public CEffectOwner {
   void RemoveFromDrawList(const CRenderable* object);
 
   void AddBrick(const CBrickPtrT& brick);
-  void AddBonus(const CBonusPtrT& bonus);
+  void AddBonus(const CBonusPtrT& bonus) override;
   void AddGem(const CGemPtrT& gem);
   void AddLight(const CLevelObjectPtrT& light);
   void AddTriggerObject(const CTriggerObjectPtrT& object);
@@ -173,7 +177,7 @@ class CLevel : public CEffectOwner {
   void SweepDeadObjects();
 
   // The first path whose name is `id`, else the first whose id is `id` in decimal; null for none.
-  CPath* FindPath(const std::string& id);
+  CPath* FindPath(const std::string& id) override;
   // The bricks loaded with that union name; null when no loaded brick named it.
   const BrickList* GetBrickUnion(const std::string& name) const;
 

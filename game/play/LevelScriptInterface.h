@@ -11,7 +11,8 @@ namespace q5 {
 
 class CLevel;
 
-// Class "CLevel" with its script calls and the "LevelStage..." constants.
+// Class "CLevel" with its script calls, the classes of the objects they hand over, the functions
+// "GetElapsedTime" and "Error", and the "LevelStage..." constants.
 void RegisterLevelScriptInterface(sbind::CHost& host);
 // The global "g_Level" holding the level (by pointer; Lua never owns it).
 void RegisterLevelGlobal(sbind::CHost& host, CLevel* level);

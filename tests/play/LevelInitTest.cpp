@@ -125,6 +125,29 @@ TEST_F(LevelInit, TheDemoLevelPlays) {
   ASSERT_TRUE(level.GetLua()->Run("assert(demo_stage == nil)"));
   level.UpdateAll();
   EXPECT_TRUE(level.GetLua()->Run("assert(demo_stage == 1 and demo_bricks == 4)"));
+  // One brick follows the path by its key states; one pays and runs its destroy hook.
+  CBrick* onPath = nullptr;
+  CBrick* scripted = nullptr;
+  for (const CBrickPtrT& brick : level.GetBricks()) {
+    if (brick->GetId() == L"brick 3") onPath = brick.get();
+    if (brick->GetId() == L"brick 2") scripted = brick.get();
+  }
+  ASSERT_NE(onPath, nullptr);
+  ASSERT_NE(scripted, nullptr);
+  EXPECT_EQ(onPath->GetPath(), level.FindPath("Path 1"));
+  EXPECT_TRUE(onPath->IsSnap());
+  EXPECT_EQ(onPath->GetKeyStateCount(), 2);
+  EXPECT_EQ(scripted->GetHookName(CBrick::HookDestroy), "brick_script0_destroy");
+  EXPECT_EQ(scripted->GetScore(), 20);
+  EXPECT_EQ(scripted->GetHp(), 2);
+  EXPECT_FLOAT_EQ(scripted->GetLightCoefficient(), 0.5f);
+  EXPECT_EQ(onPath->GetColor().a, 255);  // "-16777216": opaque black
+  EXPECT_EQ(onPath->GetColor().r, 0);
+  scripted->SetDead(true);
+  const int score = player.GetScore();
+  level.UpdateAll();
+  EXPECT_EQ(player.GetScore(), score + 20);
+  EXPECT_TRUE(level.GetLua()->Run("assert(demo_destroyed == 20)"));
   EXPECT_TRUE(wz::window::TakeRecordedMessageBoxes().empty());
 }
 

@@ -5,6 +5,8 @@
 
 #include <string>
 
+#include "framework/core/TimeManager.h"
+#include "framework/core/Timer.h"
 #include "game/play/Level.h"
 #include "game/play/LevelScriptRunner.h"
 #include "platform/window/Window.h"
@@ -115,6 +117,32 @@ TEST_F(LevelScript, WithoutManageThreadsEachUpdateReportsAndPlayGoesOn) {
   for (const auto& record : log.Records())
     if (record.text == L"CallLuaFunction: error - can't find function ManageThreads.") ++reports;
   EXPECT_EQ(reports, 3);
+}
+
+TEST_F(LevelScript, ScriptsReportErrorsAndReadTheScriptTimer) {
+  ScriptFolder scripts;
+  wz::test::LogCapture log;
+  {
+    CLevel game(player, false);
+    game.Init(*Record(""), makers);
+    EXPECT_TRUE(Holds(game, "GetElapsedTime() == 0"));  // no "script_timer"
+    ASSERT_TRUE(game.GetLua()->Run("Error('in a game'); went_on = true"));
+    EXPECT_TRUE(Holds(game, "went_on"));
+    EXPECT_TRUE(wz::window::TakeRecordedMessageBoxes().empty());
+  }
+  wz::core::CTimer* timer = rig.GetTimeManager().AttachTimer(L"script_timer", nullptr);
+  CLevel playTest(player, true);
+  playTest.Init(*Record(""), makers);
+  rig.Advance(250.0);
+  EXPECT_TRUE(Holds(playTest, "GetElapsedTime() == 250"));
+  ASSERT_TRUE(playTest.GetLua()->Run("Error('in a play test')"));
+  const auto boxes = wz::window::TakeRecordedMessageBoxes();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].title, L"Lua Error!");
+  EXPECT_EQ(boxes[0].text, L"in a play test");
+  EXPECT_TRUE(log.Contains(L"lua", 30, L"in a game"));
+  EXPECT_TRUE(log.Contains(L"lua", 30, L"in a play test"));
+  timer->Destroy();
 }
 
 TEST_F(LevelScript, TheRunnerShowsErrorsOnlyWhenNotSilent) {

@@ -205,6 +205,57 @@ TEST_F(LevelStages, AWinEndsTheNukeAndShrinksFromTheFirstBallsScale) {
   EXPECT_NEAR(second->GetScale(), 0.4f, 0.02f);
 }
 
+class EndBall : public CBall {
+ public:
+  EndBall(Journal* journal, const char* name) : CBall(nullptr), m_Journal(journal), m_Name(name) {}
+  void SuspendParticles(bool suspend) override {
+    m_Journal->push_back(m_Name + (suspend ? ".suspend" : ".resume"));
+  }
+
+ private:
+  Journal* m_Journal;
+  std::string m_Name;
+};
+
+class EndBoard : public CBoard {
+ public:
+  explicit EndBoard(Journal* journal) : CBoard(nullptr), m_Journal(journal) {}
+  void OnLevelFinished() override { m_Journal->push_back("board.finished"); }
+  bool OnMouseDown(const wz::misc::Vector<int>& position) override {
+    m_Journal->push_back("board.press " + std::to_string(position.X));
+    return true;
+  }
+
+ private:
+  Journal* m_Journal;
+};
+
+TEST_F(LevelStages, TheBoardAndTheBallsHearOfTheEnd) {
+  EnableFinishEffect(true);
+  CLevel level(player, false);
+  level.SetBoard(CBoardPtrT(new EndBoard(&journal)));
+  level.OnMouseDown(wz::misc::Vector<int>(1, 0), 0);  // stage 0
+  IntoPlay(level);
+  level.OnMouseDown(wz::misc::Vector<int>(2, 0), 0);
+  level.OnMouseDown(wz::misc::Vector<int>(3, 0), 1);  // not the left button
+  const CBallPtrT shown(new EndBall(&journal, "shown"));
+  const CBallPtrT hidden(new EndBall(&journal, "hidden"));
+  level.AddBall(shown);
+  level.AddBall(hidden);
+  level.HideBall(hidden);
+  Frame(level);  // no needed brick: won
+  ASSERT_EQ(level.GetCurrentStage(), LevelStageStopBalls);
+  level.OnMouseDown(wz::misc::Vector<int>(4, 0), 0);
+  Frame(level, 850);
+  EXPECT_EQ(journal, (Journal{"board.press 1", "board.press 2", "board.press 4"}));
+  Frame(level, 100);  // the balls are below a tenth of their size
+  Frame(level, 100);
+  ASSERT_EQ(level.GetCurrentStage(), LevelStageLevelFinishedText);
+  level.OnMouseDown(wz::misc::Vector<int>(5, 0), 0);
+  EXPECT_EQ(journal, (Journal{"board.press 1", "board.press 2", "board.press 4", "shown.suspend", "hidden.suspend",
+                              "board.finished"}));
+}
+
 TEST_F(LevelStages, AClickInTheFinishCaptionSkipsToTheFadeOut) {
   EnableFinishEffect(true);
   CLevel level(player, false);

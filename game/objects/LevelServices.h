@@ -1,0 +1,52 @@
+#pragma once
+// What the objects of a level ask of the level they belong to: its player, its paths, taking a
+// bonus in, its random-bonus table and its script hosts. The running level sits above the
+// objects, so it implements this interface and registers itself under its own address; an object
+// finds the services from its level pointer.
+//
+// Main thread only.
+
+#include <map>
+#include <string>
+
+#include <boost/intrusive_ptr.hpp>
+
+namespace wz::lua {
+class CLua;
+}
+
+namespace q5 {
+
+class CLevel;
+class CPlayer;
+class CPath;
+class CBonus;
+
+class ILevelServices {
+ public:
+  // The services of the level; null for no level or one that is gone.
+  static ILevelServices* Of(const CLevel* level);
+
+  virtual CPlayer& GetPlayer() const = 0;
+  // The first path whose name, else whose decimal id, is `id`; null for none.
+  virtual CPath* FindPath(const std::string& id) = 0;
+  virtual void AddBonus(const boost::intrusive_ptr<CBonus>& bonus) = 0;
+  // Bonus id -> chance (percent), from which a "random_bonus" draws its id.
+  virtual const std::map<std::wstring, float>& GetRandomBonusTable() const = 0;
+  // The level's own Lua state, where brick hooks are defined; null before the level starts.
+  virtual wz::lua::CLua* GetLua() const = 0;
+  // The host on which hooks are started; null when no level script runner is attached.
+  virtual wz::lua::CLua* GetScriptRunnerHost() const = 0;
+
+ protected:
+  ILevelServices() = default;
+  ILevelServices(const ILevelServices&) = delete;
+  ILevelServices& operator=(const ILevelServices&) = delete;
+  ~ILevelServices() = default;
+
+  // The level registers itself when it is made and leaves when it ends.
+  void RegisterServices(const CLevel* level);
+  void UnregisterServices(const CLevel* level);
+};
+
+}  // namespace q5
