@@ -40,6 +40,8 @@ class CTimeManager {
   // Removes and deletes the timer and every timer below it; nothing for a timer this manager
   // does not hold.
   void RemoveTimer(const CTimer* timer);
+  // How many timers the tree holds, the root included.
+  std::size_t GetTimerCount() const { return m_Timers.size(); }
 
  private:
   double ReadClock() const;

@@ -162,6 +162,8 @@ class CParticleSystem {
 
   void MoveTo(const wz::misc::Vector<float>& point);
   void MoveTo(float x, float y) { MoveTo(wz::misc::Vector<float>(x, y)); }
+  // The next move jumps: no emission is spread along the way from the present position.
+  void ForgetLastPosition() { m_HasPrevious = false; }
   void SetEmitterSize(float width, float height) { m_P.EmitterSize = wz::misc::Vector<float>(width, height); }
   void SetEmitterAngle(float angle);
   void SetDirectionOffset(float offset);

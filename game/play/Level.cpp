@@ -177,6 +177,7 @@ void CLevel::Reset() {
   m_Gems.clear();
   m_Images.clear();
   m_Paths.clear();
+  m_ParticleSystems.clear();
   m_BrickUnions.clear();
   m_RandomBonus.clear();
   m_BrickBonus.clear();
@@ -255,14 +256,14 @@ void CLevel::LoadPaths(const le::CLevelContent& content) {
   }
 }
 
-void CLevel::InsertByLayer(CLevelObject* object) {
+void CLevel::InsertByLayer(CRenderable* object) {
   const std::int32_t layer = object->GetLayer();
   auto at = std::find_if(m_DrawList.begin(), m_DrawList.end(),
-                         [layer](const CLevelObject* other) { return other->GetLayer() >= layer; });
+                         [layer](const CRenderable* other) { return other->GetLayer() >= layer; });
   m_DrawList.insert(at, object);
 }
 
-void CLevel::RemoveFromDrawList(const CLevelObject* object) { m_DrawList.remove(const_cast<CLevelObject*>(object)); }
+void CLevel::RemoveFromDrawList(const CRenderable* object) { m_DrawList.remove(const_cast<CRenderable*>(object)); }
 
 void CLevel::AddBrick(const CBrickPtrT& brick) {
   brick->SetLevel(this);
@@ -463,6 +464,7 @@ void CLevel::Update() {
   for (const CLevelObjectPtrT& image : m_Images) image->UpdateAll();
   for (const CBonusPtrT& bonus : m_Bonuses) bonus->UpdateAll();
   if (m_Board) m_Board->UpdateAll();
+  UpdateParticleSystems();
   CLevelScriptRunner::Instance().ManageThreads();
   if (m_Board && m_Board->IsDead()) RemoveBoard();
   SweepDeadObjects();

@@ -25,6 +25,7 @@
 #include "game/objects/Board.h"
 #include "game/objects/Bonus.h"
 #include "game/objects/Brick.h"
+#include "game/objects/CompositeParticleSystem.h"
 #include "game/objects/SpecialObject.h"
 
 namespace wz::core {
@@ -72,7 +73,9 @@ class CLevel : public CEffectOwner {
  public:
   using BrickList = std::list<CBrickPtrT>;
   using BallList = std::list<CBallPtrT>;
-  using DrawList = std::list<CLevelObject*>;
+  // Level objects and the free particle systems, by layer.
+  using DrawList = std::list<CRenderable*>;
+  using ParticleSystemList = std::list<CCompositeParticleSystemPtrT>;
 
   // The player is the owner's and outlives the level. Reads "enable_finish_level_effect" of
   // "settings" and the delays of Constants > "level" > "finish_level_effect".
@@ -129,14 +132,17 @@ class CLevel : public CEffectOwner {
 
   // Into the draw list before the first object whose layer is equal or greater (newest first
   // among equals), or at the end.
-  void InsertByLayer(CLevelObject* object);
-  void RemoveFromDrawList(const CLevelObject* object);
+  void InsertByLayer(CRenderable* object);
+  void RemoveFromDrawList(const CRenderable* object);
 
   void AddBrick(const CBrickPtrT& brick);
   void AddBonus(const CBonusPtrT& bonus);
   void AddGem(const CGemPtrT& gem);
   void AddLight(const CLevelObjectPtrT& light);
   void AddTriggerObject(const CTriggerObjectPtrT& object);
+  // A free particle system: its endless flags are cleared, and the level draws it at its layer
+  // and updates it until an update reports every system finished, which drops it.
+  void AddParticleSystem(const CCompositeParticleSystemPtrT& system);
   // Only when the level has no board.
   void SetBoard(const CBoardPtrT& board);
   void RemoveBoard();
@@ -182,6 +188,7 @@ class CLevel : public CEffectOwner {
   const std::list<CSpecialObjectPtrT>& GetSpecialObjects() const { return m_SpecialObjects; }
   const std::list<CLevelObjectPtrT>& GetImages() const { return m_Images; }
   const std::list<CPath>& GetPaths() const { return m_Paths; }
+  const ParticleSystemList& GetParticleSystems() const { return m_ParticleSystems; }
   CBoard* GetBoard() const { return m_Board.get(); }
   const DrawList& GetDrawList() const { return m_DrawList; }
   int EnumBricks() const { return static_cast<int>(m_Bricks.size()); }
@@ -194,6 +201,8 @@ class CLevel : public CEffectOwner {
  private:
   void DestroyBrick(const CBrickPtrT& brick);
   void StepStage();
+  // Updates every free particle system and drops those that have finished.
+  void UpdateParticleSystems();
   bool IsWon() const;
   float StageTime() const;
   void ResetStageTime();
@@ -235,6 +244,7 @@ class CLevel : public CEffectOwner {
   std::list<CGemPtrT> m_Gems;
   std::list<CLevelObjectPtrT> m_Images;
   std::list<CPath> m_Paths;
+  ParticleSystemList m_ParticleSystems;
   CBoardPtrT m_Board;
   std::map<std::string, BrickList> m_BrickUnions;
   DrawList m_DrawList;

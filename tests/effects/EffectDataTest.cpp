@@ -10,7 +10,7 @@
 #include "tests/effects/EffectDataSupport.h"
 #include "tests/graphics/TestImages.h"
 #include "tests/support/LogCapture.h"
-#include "tests/ui/GameTimersRig.h"
+#include "tests/effects/EffectRig.h"
 
 namespace q5 {
 namespace {
@@ -24,13 +24,13 @@ std::string Narrow(const std::wstring& text) { return std::string(text.begin(), 
 class EffectData : public ::testing::Test {
  protected:
   void SetUp() override {
-    rig.LoadSettings(test::EffectDefinitionsXml());
+    ASSERT_TRUE(rig.LoadSettings(test::EffectDefinitionsXml()));
     ASSERT_TRUE(scene.ok);
     scene.AddTexture("gem", 20, 10, 0xFFFF0000u);
     scene.AddTexture("other", 4, 4, 0xFF00FF00u);
   }
 
-  test::GameTimersRig rig;
+  test::EffectRig rig;
   wz::test::ResourceScene scene;
 };
 
@@ -281,7 +281,7 @@ TEST_F(EffectData, DefaultsComeFromThePossibleEffectsList) {
   untouched.SetDefaults();
   EXPECT_EQ(untouched.GetPeriod(), 123.0f);
 
-  rig.LoadSettings(test::PossibleEffectsXml());
+  ASSERT_TRUE(rig.LoadSettings(test::PossibleEffectsXml()));
   CPhasingEffectData phasing(L"mine", L"my_type");
   phasing.SetTimeOffset(9);
   phasing.SetDefaults();

@@ -88,7 +88,7 @@ TEST_F(LevelInit, BuildsTheLevelFromTheRecord) {
   EXPECT_EQ(level.GetSpecialObjects().size(), 1u);
   EXPECT_EQ(level.GetDrawList().size(), 5u);
   std::int32_t previous = INT32_MIN;
-  for (const CLevelObject* object : level.GetDrawList()) {
+  for (const CRenderable* object : level.GetDrawList()) {
     EXPECT_GE(object->GetLayer(), previous);
     previous = object->GetLayer();
   }
@@ -165,7 +165,7 @@ TEST_F(LevelInit, TheDummyBrickIsStaticAsideAndInNoList) {
   EXPECT_NEAR(dummy->GetPos().X, -1000.0f, 1e-3f);
   EXPECT_NEAR(dummy->GetPos().Y, -1000.0f, 1e-3f);
   for (const auto& brick : level.GetBricks()) EXPECT_NE(brick.get(), dummy);
-  for (const CLevelObject* object : level.GetDrawList()) EXPECT_NE(object, dummy);
+  for (const CRenderable* object : level.GetDrawList()) EXPECT_NE(object, dummy);
   level.Reset();
   EXPECT_EQ(CLevel::GetDummyBrick(), nullptr);
 }

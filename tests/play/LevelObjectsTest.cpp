@@ -73,7 +73,8 @@ le::Brick MakeBrick(int layer, const wchar_t* unionName = L"") {
 
 std::vector<std::string> DrawNames(const CLevel& level) {
   std::vector<std::string> names;
-  for (const CLevelObject* object : level.GetDrawList()) names.push_back(RecordingMakers::NameOf(object));
+  for (const CRenderable* object : level.GetDrawList())
+    names.push_back(RecordingMakers::NameOf(dynamic_cast<const CLevelObject*>(object)));
   return names;
 }
 

@@ -7,7 +7,7 @@
 #include "framework/core/Timer.h"
 #include "game/ui/VisualImage.h"
 #include "tests/graphics/TestImages.h"
-#include "tests/ui/GameTimersRig.h"
+#include "tests/effects/EffectRig.h"
 
 namespace q5 {
 namespace {
@@ -25,7 +25,7 @@ class VisualImageTest : public ::testing::Test {
     scene.manager->LoadResources(resources);
   }
 
-  test::GameTimersRig rig;
+  test::EffectRig rig;
   wz::test::ResourceScene scene;
 };
 
@@ -57,14 +57,14 @@ TEST_F(VisualImageTest, MadeEmptyFromAnIdOrFromAnElement) {
 TEST_F(VisualImageTest, AnimationRunsUnderTheVisualEffectsTimer) {
   CVisualImage image(L"anim");
   ASSERT_NE(image.GetImage().GetTimer(), nullptr);
-  EXPECT_EQ(image.GetImage().GetTimer()->GetParent(), rig.visualEffects);
+  EXPECT_EQ(image.GetImage().GetTimer()->GetParent(), rig.Timer(L"visual_effects_timer"));
   const wz::graphics::CTexture* first = image.GetImage().GetShownTexture();
   rig.Advance(150);
   const wz::graphics::CTexture* second = image.GetImage().GetShownTexture();
   EXPECT_NE(first, second);
 
   // Pausing the group holds the frame.
-  rig.visualEffects->Pause(true);
+  rig.Timer(L"visual_effects_timer")->Pause(true);
   rig.Advance(100);
   EXPECT_EQ(image.GetImage().GetShownTexture(), second);
   EXPECT_FLOAT_EQ(image.GetImage().GetTime(), 150.0f);
@@ -74,9 +74,9 @@ TEST_F(VisualImageTest, AnimationRunsUnderTheVisualEffectsTimer) {
   EXPECT_EQ(copy.GetImageId(), L"anim");
   ASSERT_NE(copy.GetImage().GetTimer(), nullptr);
   EXPECT_NE(copy.GetImage().GetTimer(), image.GetImage().GetTimer());
-  EXPECT_EQ(copy.GetImage().GetTimer()->GetParent(), rig.visualEffects);
+  EXPECT_EQ(copy.GetImage().GetTimer()->GetParent(), rig.Timer(L"visual_effects_timer"));
   EXPECT_FLOAT_EQ(copy.GetImage().GetTime(), 150.0f);
-  rig.visualEffects->Pause(false);
+  rig.Timer(L"visual_effects_timer")->Pause(false);
   rig.Advance(10);
   copy.GetImage().SetTime(0.0f);
   EXPECT_FLOAT_EQ(image.GetImage().GetTime(), 160.0f);
