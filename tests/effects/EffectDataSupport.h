@@ -5,12 +5,22 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <cstdint>
 #include <cstdlib>
+#include <algorithm>
+#include <functional>
+#include <ostream>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "framework/core/Settings.h"
 #include "framework/core/XmlWriter.h"
+#include "framework/graphics/RenderHost.h"
+#include "framework/graphics/Renderer.h"
+#include "framework/graphics/ResourceManager.h"
 #include "game/effects/BaseEffectData.h"
 #include "game/effects/DestructionEffectData.h"
 #include "game/effects/FloatEffectData.h"
@@ -18,6 +28,8 @@
 #include "game/effects/LightEffectData.h"
 #include "game/effects/ParticleEffectData.h"
 #include "game/effects/PhasingEffectData.h"
+#include "tests/core/TempFolder.h"
+#include "tests/graphics/TestImages.h"
 
 namespace q5::test {
 
@@ -90,6 +102,90 @@ inline const char* PossibleEffectsXml() {
          "<effect id=\"light_effect\" type=\"light_effect\" big_radius=\"80\" small_radius=\"10\" color=\"#255 0 255 0\"/>"
          "<effect id=\"float_effect\" type=\"float_effect\" amplitude=\"4\" clockwise=\"true\"/>"
          "</kinds></BrickPossibleEffects></AllPossibleEffect>";
+}
+
+// A 200 x 150 offscreen renderer with a resource manager over one-colour textures written into a
+// temporary folder (the current folder while the scene lives).
+class EffectScene : public wz::graphics::IRenderHost {
+ public:
+  static constexpr int kWidth = 200;
+  static constexpr int kHeight = 150;
+
+  EffectScene() : target(wz::video::CTarget::CreateOffscreen(kWidth, kHeight, 32)) {
+    char* cwd = getcwd(nullptr, 0);
+    m_OldFolder = cwd ? cwd : ".";
+    free(cwd);
+    ok = chdir(folder.Path().c_str()) == 0;
+    renderer = std::make_unique<wz::graphics::CRenderer>(this);
+    ok = ok && renderer->InitWindow(false, true, kWidth, kHeight);
+    renderer->SetSourceResolution(kWidth, kHeight);
+    manager = std::make_unique<wz::core::CResourceManager>(renderer.get(), nullptr);
+  }
+  ~EffectScene() override {
+    manager.reset();
+    renderer.reset();
+    if (chdir(m_OldFolder.c_str()) != 0) m_OldFolder.clear();
+  }
+  EffectScene(const EffectScene&) = delete;
+  EffectScene& operator=(const EffectScene&) = delete;
+
+  wz::video::CTarget* GetVideoTarget() override { return target.get(); }
+  bool RestoreSurface(wz::graphics::CSurface& surface) override { return manager && manager->RestoreSurface(surface); }
+
+  // A texture of that id: a w x h image of one colour (0xAARRGGBB).
+  void AddTexture(const std::string& id, int w, int h, std::uint32_t argb) {
+    wz::test::WritePng(folder / (id + ".png"), w, h, std::vector<std::uint32_t>(static_cast<std::size_t>(w) * h, argb));
+    wz::core::CSettings resources;
+    resources.LoadXmlString("<?xml version=\"1.0\"?>\n<resources><image id=\"" + id + "\" file=\"" + id +
+                            ".png\"/></resources>");
+    manager->LoadResources(resources);
+  }
+  // One frame drawn by `draw` on black; the RGB of every pixel.
+  std::vector<std::uint32_t> Frame(const std::function<void()>& draw) {
+    std::vector<std::uint32_t> pixels;
+    int w = 0, h = 0;
+    renderer->BeginScene();
+    draw();
+    renderer->EndScene();
+    renderer->GrabBackBuffer(pixels, w, h, wz::misc::Rect<int>());
+    for (auto& p : pixels) p &= 0xFFFFFFu;
+    return pixels;
+  }
+  static std::uint32_t At(const std::vector<std::uint32_t>& pixels, int x, int y) {
+    return pixels.at(static_cast<std::size_t>(y) * kWidth + static_cast<std::size_t>(x));
+  }
+  // The bounding box [x0, x1) x [y0, y1) of the pixels of that colour; all 0 when there is none.
+  struct Box {
+    int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    bool operator==(const Box& o) const { return x0 == o.x0 && y0 == o.y0 && x1 == o.x1 && y1 == o.y1; }
+  };
+  static Box BoxOf(const std::vector<std::uint32_t>& pixels, std::uint32_t rgb) {
+    Box b{kWidth, kHeight, 0, 0};
+    bool any = false;
+    for (int y = 0; y < kHeight; ++y)
+      for (int x = 0; x < kWidth; ++x)
+        if (At(pixels, x, y) == rgb) {
+          any = true;
+          b.x0 = std::min(b.x0, x);
+          b.y0 = std::min(b.y0, y);
+          b.x1 = std::max(b.x1, x + 1);
+          b.y1 = std::max(b.y1, y + 1);
+        }
+    return any ? b : Box();
+  }
+
+  wz::test::TempFolder folder;
+  std::unique_ptr<wz::video::CTarget> target;
+  std::unique_ptr<wz::graphics::CRenderer> renderer;
+  std::unique_ptr<wz::core::CResourceManager> manager;
+  bool ok = false;
+
+ private:
+  std::string m_OldFolder;
+};
+
+inline void PrintTo(const EffectScene::Box& b, std::ostream* os) {
+  *os << "[" << b.x0 << ", " << b.x1 << ") x [" << b.y0 << ", " << b.y1 << ")";
 }
 
 }  // namespace q5::test

@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "tests/effects/EffectDataSupport.h"
-#include "tests/graphics/TestImages.h"
 #include "tests/support/LogCapture.h"
 #include "tests/effects/EffectRig.h"
 
@@ -31,7 +30,7 @@ class EffectData : public ::testing::Test {
   }
 
   test::EffectRig rig;
-  wz::test::ResourceScene scene;
+  test::EffectScene scene;
 };
 
 TEST_F(EffectData, FactoryChoosesTheKindByTheFormAndTheTypeTexts) {
