@@ -8,6 +8,7 @@
 #include <map>
 #include <string>
 
+#include "framework/base/Color.h"
 #include "game/level/LevelObject.h"
 #include "game/level/PhysicsBody.h"
 
@@ -69,8 +70,13 @@ class CBrick : public CLevelObject {
   CPhysicsBody& GetBody() { return m_Body; }
   const CPhysicsBody& GetBody() const { return m_Body; }
 
+  // Modulates the brick's drawing and the particles drawn in its frame.
+  void SetColor(const wz::graphics::Color& color) { m_Color = color; }
+  const wz::graphics::Color& GetColor() const { return m_Color; }
+
  private:
   CPhysicsBody m_Body;
+  wz::graphics::Color m_Color{255, 255, 255, 255};
   int m_Flags = 0;
   int m_Score = 0;
   std::string m_UnionName;
