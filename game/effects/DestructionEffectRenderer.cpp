@@ -1,15 +1,12 @@
 #include "game/effects/DestructionEffectRenderer.h"
 
-#include "game/effects/ParticleEffectRenderer.h"
 
 namespace q5 {
 
 CDestructionEffectRenderer::CDestructionEffectRenderer(const boost::intrusive_ptr<CDestructionEffectData>& data)
     : CBaseEffectRenderer(data), m_Data(data) {
-  if (!m_Data || !m_Data->GetParticleData()) return;
-  CBaseEffectRendererPtrT made = m_Data->GetParticleData()->CreateRenderer();
-  // Only a particle renderer counts.
-  if (dynamic_cast<CParticleEffectRenderer*>(made.get())) m_ParticleRenderer = made;
+  // Only a particle renderer counts: without one registered there is none.
+  if (m_Data && m_Data->GetParticleData()) m_ParticleRenderer = CreateParticleRenderer(m_Data->GetParticleData(), nullptr);
 }
 
 bool CDestructionEffectRenderer::Update(EffectOwnerState& state) {

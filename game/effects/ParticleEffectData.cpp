@@ -3,9 +3,21 @@
 #include "framework/core/SettingsGroup.h"
 #include "framework/core/XmlWriter.h"
 #include "game/effects/EffectDataXml.h"
-#include "game/effects/ParticleEffectRenderer.h"
+#include "game/effects/BaseEffectRenderer.h"
 
 namespace q5 {
+
+namespace {
+
+ParticleRendererMaker g_ParticleRendererMaker = nullptr;
+
+}  // namespace
+
+void SetParticleRendererMaker(ParticleRendererMaker maker) { g_ParticleRendererMaker = maker; }
+
+CBaseEffectRendererPtrT CreateParticleRenderer(const CParticleEffectDataPtrT& data, wz::core::CTimer* parentTimer) {
+  return g_ParticleRendererMaker ? g_ParticleRendererMaker(data, parentTimer) : nullptr;
+}
 
 CParticleEffectData::CParticleEffectData(const std::wstring& id, const std::wstring& type)
     : CBaseEffectData(id, type) {}
@@ -24,7 +36,10 @@ void CParticleEffectData::Save(wz::misc::CXmlElement* element) const {
   child.Attr("id", GetId());
 }
 
-CBaseEffectRendererPtrT CParticleEffectData::CreateRenderer() { return new CParticleEffectRenderer(this, nullptr); }
+CBaseEffectRendererPtrT CParticleEffectData::CreateRenderer() {
+  CBaseEffectRendererPtrT renderer = CreateParticleRenderer(this, nullptr);
+  return renderer ? renderer : CBaseEffectData::CreateRenderer();
+}
 
 bool CParticleEffectData::IsEqual(CBaseEffectDataPtrT other) const {
   if (!CBaseEffectData::IsEqual(other)) return false;

@@ -9,7 +9,13 @@
 
 #include "game/effects/BaseEffectData.h"
 
+namespace wz::core {
+class CTimer;
+}
+
 namespace q5 {
+
+class CParticleEffectData;
 
 class CParticleEffectData : public CBaseEffectData {
  public:
@@ -21,6 +27,8 @@ class CParticleEffectData : public CBaseEffectData {
   void Load(const wz::core::CSettingsGroup& element) override;
   // <predefined_effect id /> with the data's own id.
   void Save(wz::misc::CXmlElement* element) const override;
+  // A particle renderer without a parent timer; the base renderer (drawing nothing) when no
+  // particle renderer is registered.
   CBaseEffectRendererPtrT CreateRenderer() override;
   bool IsEqual(CBaseEffectDataPtrT other) const override;
 
@@ -38,5 +46,13 @@ class CParticleEffectData : public CBaseEffectData {
 };
 
 using CParticleEffectDataPtrT = boost::intrusive_ptr<CParticleEffectData>;
+
+// The particle renderer draws a composite particle system, which lives with the game objects
+// above this library; that library registers the renderer's maker here when it is linked.
+using ParticleRendererMaker = CBaseEffectRendererPtrT (*)(const CParticleEffectDataPtrT& data,
+                                                          wz::core::CTimer* parentTimer);
+void SetParticleRendererMaker(ParticleRendererMaker maker);
+// A particle renderer of the data under the parent timer; null when no maker is registered.
+CBaseEffectRendererPtrT CreateParticleRenderer(const CParticleEffectDataPtrT& data, wz::core::CTimer* parentTimer);
 
 }  // namespace q5
