@@ -37,7 +37,8 @@ bool CPhasingEffectRenderer::Update(EffectOwnerState& state) {
   if (t >= period) {
     const long long whole = TruncToInt64(t);
     if ((whole / wholePeriod) % 2 != 0) m_Phased = !m_Phased;
-    m_CurrentAlpha = m_Phased ? m_Data->GetAlpha() : 255;
+    // The alpha of the data is any integer a file or script gave; the owner's colour takes a channel.
+    m_CurrentAlpha = m_Phased ? std::clamp(m_Data->GetAlpha(), 0, 255) : 255;
     state.color.a = m_CurrentAlpha;
     m_Timer->SetTime(static_cast<float>(whole % wholePeriod));
     return false;

@@ -220,8 +220,12 @@ TEST_F(EffectRenderers, PhasingEdgeCases) {
     double at;
     int alpha;
     bool phased;
+    int dataAlpha = 60;
   };
   const Case cases[] = {
+      // The phased alpha is a channel value whatever the data hold.
+      {"alpha below 0", 1000, 0, 1000, 0, true, -1},
+      {"alpha above 255", 1000, 0, 1000, 255, true, 300},
       // A change time equal to the period fades over the whole period.
       {"whole-period fade, start", 1000, 1000, 0, 255, false},
       {"whole-period fade, quarter", 1000, 1000, 250, 206, false},
@@ -239,7 +243,7 @@ TEST_F(EffectRenderers, PhasingEdgeCases) {
     boost::intrusive_ptr<CPhasingEffectData> data = new CPhasingEffectData(L"p", L"phasing_effect");
     data->SetPeriod(c.period);
     data->SetAlphaChangeTime(c.change);
-    data->SetAlpha(60);
+    data->SetAlpha(c.dataAlpha);
     const CBaseEffectRendererPtrT renderer = data->CreateRenderer();
     rig.Advance(c.at);
     EffectOwnerState state;
