@@ -1,0 +1,201 @@
+// Composite particle systems against the same particle systems driven directly: 10 composites of
+// three systems each (two world systems and one static one, about 5,000 live particles in all),
+// updated and drawn once per frame, beside the same 30 CParticleSystems updated on timers of
+// their own and drawn straight (the static ones under a translation, as the composite draws
+// them). Before anything is timed, one frame of each from the same state and the same random
+// numbers must give the same pixels.
+//
+// Noisy on a shared machine: repeat with --benchmark_repetitions=5 --benchmark_enable_random_interleaving=true.
+#include <benchmark/benchmark.h>
+#include <stdlib.h>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "framework/core/ApplicationServices.h"
+#include "framework/core/Matrix.h"
+#include "framework/core/Settings.h"
+#include "framework/core/TimeManager.h"
+#include "framework/core/Timer.h"
+#include "framework/graphics/ParticleSystem.h"
+#include "game/objects/CompositeParticleSystem.h"
+#include "tests/graphics/TestImages.h"
+
+namespace {
+
+using q5::CCompositeParticleSystem;
+using wz::graphics::CParticleSystem;
+
+constexpr int kComposites = 10;
+constexpr float kFrame = 16.0f;
+
+// The settings root and the time manager the composites reach through the application's
+// services, on a hand-set clock.
+class Services : public wz::core::IApplicationServices {
+ public:
+  Services() { wz::core::SetApplicationServices(this); }
+  ~Services() { wz::core::SetApplicationServices(nullptr); }
+  wz::core::CSettings& GetSettings() override { return settings; }
+  wz::core::CTimeManager& GetTimeManager() override { return time; }
+
+  double clock = 0.0;
+  wz::core::CSettings settings;
+  wz::core::CTimeManager time{[this] { return clock; }};
+};
+
+std::string Definition(const char* id, const char* colour) {
+  return std::string("<particle id=\"") + id +
+         "\" tex_id=\"spark\" emission=\"160\" life_time_min=\"1000\" life_time_max=\"1100\""
+         " max_life_particles=\"400\" start_speed_min=\"10\" start_speed_max=\"40\" spread=\"6.2831\""
+         " grav_min=\"5\" grav_max=\"20\" emiter_size=\"6 6\" size=\"0.5 1 0.25 0.5 0.1\" spin=\"0 3 6 0.5 0.1\""
+         " start_color=\"" + colour + "\" mid_color=\"#200 255 100 50\" end_color=\"#0 100 0 0\" flags=\"2560\"/>";
+}
+
+struct Scene {
+  Scene() {
+    if (!resources.ok) return;
+    resources.AddTexture("spark", 8, 8, 0xC0FFFFFFu);
+    services.settings.LoadXmlString("<?xml version=\"1.0\"?>\n<Particles>" + Definition("a", "#255 255 200 100") +
+                                    Definition("b", "#255 100 200 255") + Definition("c", "#255 200 255 100") +
+                                    "</Particles>");
+    wz::core::CSettings description;
+    description.LoadXmlString(
+        "<?xml version=\"1.0\"?>\n<composite_particle id=\"bench\"><particle id=\"a\"/><particle id=\"b\"/>"
+        "<particle id=\"c\" static_draw=\"true\"/></composite_particle>");
+    for (int i = 0; i < kComposites; ++i) {
+      auto composite = std::make_unique<CCompositeParticleSystem>();
+      composite->Load(description.GetFirstChild());
+      composite->AttachTimers(nullptr);
+      composite->SetPosition(wz::misc::Vector<float>(12.0f + 11.0f * i, 48.0f));
+      composite->Advance(1500.0f, kFrame);
+      composites.push_back(std::move(composite));
+    }
+    // The baseline: copies of the same systems in the same state, on timers of their own.
+    for (const auto& composite : composites)
+      for (int k = 0; k < composite->GetSystemCount(); ++k) {
+        wz::core::CTimer* timer = baselineTime.AttachTimer(L"", nullptr);
+        timer->SetTime(composite->GetSystem(k).GetTimer()->GetTime());
+        systems.push_back(std::make_unique<CParticleSystem>(composite->GetSystem(k)));
+        systems.back()->SetTimer(timer);
+        positions.push_back(composite->IsStaticSystem(k) ? composite->GetPosition() : wz::misc::Vector<float>());
+        isStatic.push_back(composite->IsStaticSystem(k));
+      }
+  }
+  bool Ready() const { return resources.ok && !composites.empty(); }
+
+  void ProjectFrame() {
+    services.clock += kFrame;
+    services.time.Update();
+    for (auto& composite : composites) composite->Update();
+    resources.renderer->BeginScene();
+    for (auto& composite : composites) composite->Render(resources.renderer.get());
+    resources.renderer->EndScene();
+  }
+  void BaselineFrame() {
+    baselineClock += kFrame;
+    baselineTime.Update();
+    for (auto& system : systems) system->Update();
+    wz::graphics::CRenderer* renderer = resources.renderer.get();
+    renderer->BeginScene();
+    for (std::size_t i = 0; i < systems.size(); ++i) {
+      if (!isStatic[i]) {
+        systems[i]->Draw(renderer);
+        continue;
+      }
+      renderer->PushState();
+      renderer->ApplyMatrix(wz::misc::MatrixTranslation(positions[i].X, positions[i].Y));
+      systems[i]->Draw(renderer);
+      renderer->PopState();
+    }
+    renderer->EndScene();
+  }
+  std::vector<std::uint32_t> Pixels() {
+    std::vector<std::uint32_t> pixels;
+    int w = 0, h = 0;
+    resources.renderer->GrabBackBuffer(pixels, w, h, wz::misc::Rect<int>());
+    return pixels;
+  }
+  long Live() const {
+    long live = 0;
+    for (const auto& composite : composites) live += composite->GetParticleCount();
+    return live;
+  }
+
+  wz::test::ResourceScene resources;
+  Services services;
+  double baselineClock = 0.0;
+  wz::core::CTimeManager baselineTime{[this] { return baselineClock; }};
+  std::vector<std::unique_ptr<CCompositeParticleSystem>> composites;
+  std::vector<std::unique_ptr<CParticleSystem>> systems;
+  std::vector<wz::misc::Vector<float>> positions;
+  std::vector<bool> isStatic;
+};
+
+Scene& TheScene() {
+  static Scene scene;
+  return scene;
+}
+
+// One frame of each from the same state and the same random numbers; empty when the pixels and
+// the particle counts agree.
+const std::string& Mismatch() {
+  static const std::string why = [] {
+    Scene& scene = TheScene();
+    if (!scene.Ready()) return std::string("no offscreen device");
+    const wz::graphics::CParticleRandom random = CParticleSystem::GetRandom();
+    scene.ProjectFrame();
+    const std::vector<std::uint32_t> project = scene.Pixels();
+    CParticleSystem::GetRandom() = random;
+    scene.BaselineFrame();
+    const std::vector<std::uint32_t> baseline = scene.Pixels();
+    long baselineLive = 0;
+    for (const auto& system : scene.systems) baselineLive += system->IsStopped();
+    if (scene.Live() != baselineLive) return std::string("the particle counts differ");
+    std::size_t lit = 0, differ = 0;
+    for (std::size_t i = 0; i < project.size(); ++i) {
+      lit += (project[i] & 0xFFFFFFu) != 0;
+      differ += project[i] != baseline[i];
+    }
+    if (lit == 0) return std::string("nothing was drawn");
+    if (differ != 0) return std::to_string(differ) + " pixels differ";
+    return std::string();
+  }();
+  return why;
+}
+
+bool Usable(benchmark::State& state) {
+  if (Mismatch().empty()) return true;
+  state.SkipWithError(Mismatch().c_str());
+  return false;
+}
+
+void BM_CompositesUpdateAndRender(benchmark::State& state) {
+  if (!Usable(state)) return;
+  Scene& scene = TheScene();
+  for (auto _ : state) scene.ProjectFrame();
+  state.counters["live"] = static_cast<double>(scene.Live());
+}
+BENCHMARK(BM_CompositesUpdateAndRender)->Unit(benchmark::kMicrosecond);
+
+void BM_SystemsUpdateAndDrawDirectly(benchmark::State& state) {
+  if (!Usable(state)) return;
+  Scene& scene = TheScene();
+  for (auto _ : state) scene.BaselineFrame();
+  long live = 0;
+  for (const auto& system : scene.systems) live += system->IsStopped();
+  state.counters["live"] = static_cast<double>(live);
+}
+BENCHMARK(BM_SystemsUpdateAndDrawDirectly)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  setenv("SDL_VIDEODRIVER", "dummy", 0);
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}
