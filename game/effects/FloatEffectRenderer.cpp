@@ -4,7 +4,7 @@
 
 #include "framework/core/Timer.h"
 #include "framework/graphics/Renderer.h"
-#include "game/effects/EffectTimers.h"
+#include "game/effects/EffectRendererHelpers.h"
 
 namespace q5 {
 

@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "framework/core/Timer.h"
-#include "game/effects/EffectTimers.h"
+#include "game/effects/EffectRendererHelpers.h"
 
 namespace q5 {
 

@@ -1,4 +1,4 @@
-#include "game/effects/EffectTimers.h"
+#include "game/effects/EffectRendererHelpers.h"
 
 #include <cmath>
 
