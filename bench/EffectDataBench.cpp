@@ -100,7 +100,9 @@ class Host : public wz::test::OffscreenHost, public wz::core::IApplicationServic
 };
 
 wz::misc::Vector<float> BrickPosition(int i) {
-  return wz::misc::Vector<float>(20.0f + 60.0f * static_cast<float>(i % kColumns), 10.0f + 23.0f * static_cast<float>(i / kColumns));
+  // The brick's centre, as a brick's owner state gives it.
+  return wz::misc::Vector<float>(40.0f + 60.0f * static_cast<float>(i % kColumns),
+                                 20.0f + 23.0f * static_cast<float>(i / kColumns));
 }
 
 // The project: each brick's effect data from XML through the factory, one renderer each, the
@@ -144,8 +146,10 @@ struct ProjectBricks {
     for (Brick& b : bricks) {
       r->PushState();
       for (const auto& e : b.renderers) e->PreDraw1(r, State(b.position, b.alpha), lights);
-      // The brick's own picture, at its place in its colour.
-      const q5::EffectOwnerState s = State(b.position, b.alpha);
+      // The brick's own picture, centred on its position in its colour, as the template renderer
+      // draws it.
+      q5::EffectOwnerState s = State(b.position, b.alpha);
+      s.position = wz::misc::Vector<float>(s.position.X - s.size.X / 2.0f, s.position.Y - s.size.Y / 2.0f);
       r->PushState();
       q5::ApplyOwnerState(r, s);
       brick.Draw(r);
@@ -201,7 +205,7 @@ struct StraightBricks {
       color.Modulate(wz::graphics::Color(255, 255, 255, b.alpha));
       r->SetColor(color);
       r->PushState();
-      r->ApplyMatrix(wz::misc::MatrixTranslation(b.position.X, b.position.Y));
+      r->ApplyMatrix(wz::misc::MatrixTranslation(b.position.X - 20.0f, b.position.Y - 10.0f));
       brick.Draw(r);
       r->PopState();
       r->ApplyMatrix(wz::misc::MatrixTranslation(b.position.X - 6.0f, b.position.Y - 6.0f));
