@@ -75,10 +75,12 @@ bool CEffectOwner::AddEffectByOrder(const CEffectPtrT& effect) {
 
 CEffectOwner::EffectList::iterator CEffectOwner::Erase(EffectList::iterator at) {
   const auto next = m_Effects.erase(at);
-  // The update walk stands on the erased element: it goes on with the one that followed.
-  if (m_Walk && m_Walk->position == at) {
-    m_Walk->position = next;
-    m_Walk->moved = true;
+  // A walk standing on the erased element goes on with the one that followed.
+  for (Walk* walk = m_Walk; walk; walk = walk->outer) {
+    if (walk->position == at) {
+      walk->position = next;
+      walk->moved = true;
+    }
   }
   return next;
 }
@@ -118,31 +120,39 @@ void CEffectOwner::NotifyEffects() {
   for (const CEffectPtrT& effect : m_Effects) effect->OnOwnerEvent();
 }
 
+// Makes a walk the innermost of its owner for its lifetime, however UpdateAll is left.
+class CEffectOwner::WalkScope {
+ public:
+  WalkScope(CEffectOwner& owner, Walk& walk) : m_Owner(owner), m_Walk(walk) {
+    m_Walk.outer = m_Owner.m_Walk;
+    m_Owner.m_Walk = &m_Walk;
+  }
+  ~WalkScope() { m_Owner.m_Walk = m_Walk.outer; }
+  WalkScope(const WalkScope&) = delete;
+  WalkScope& operator=(const WalkScope&) = delete;
+
+ private:
+  CEffectOwner& m_Owner;
+  Walk& m_Walk;
+};
+
 void CEffectOwner::UpdateAll() {
   Update();
   Walk walk;
-  Walk* const outer = m_Walk;
-  m_Walk = &walk;
   walk.position = m_Effects.begin();
+  const WalkScope scope(*this, walk);
   while (walk.position != m_Effects.end()) {
     const CEffectPtrT effect = *walk.position;  // alive while its hooks run
     walk.moved = false;
     if (effect->IsFinished()) {
       effect->Detach();
-      if (!walk.moved) {
-        for (auto it = m_Effects.begin(); it != m_Effects.end(); ++it) {
-          if (*it == effect) {
-            Erase(it);
-            break;
-          }
-        }
-      }
+      // Unless OnDetach removed it, the walk still stands on it.
+      if (!walk.moved) Erase(walk.position);
       continue;
     }
     effect->Update();
     if (!walk.moved) ++walk.position;
   }
-  m_Walk = outer;
 }
 
 }  // namespace q5

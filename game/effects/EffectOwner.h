@@ -53,15 +53,20 @@ class CEffectOwner : public CRenderable, public wz::misc::CRefCountedObj {
   // OnOwnerEvent on every effect in list order.
   void NotifyEffects();
   // Update, then each effect: finished ones are detached and dropped, the others updated.
-  // Effects appended meanwhile are reached in the same walk.
+  // Effects appended meanwhile are reached in the same walk; an effect's Update may remove any
+  // effect of this owner, itself included (it stays alive until its Update returns).
   void UpdateAll();
 
  private:
-  // Where UpdateAll stands; an erase of that element moves it on.
+  // Where an UpdateAll in progress stands; an erase of that element moves it on. UpdateAll
+  // called again from inside a walk (an effect updating its owner) starts an inner walk, and
+  // every walk of the chain is kept valid.
   struct Walk {
     EffectList::iterator position;
     bool moved = false;
+    Walk* outer = nullptr;
   };
+  class WalkScope;
 
   bool Insert(const CEffectPtrT& effect, EffectList::iterator at);
   EffectList::iterator Erase(EffectList::iterator at);

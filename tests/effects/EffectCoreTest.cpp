@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <map>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -11,6 +13,8 @@
 #include "framework/graphics/Renderer.h"
 #include "game/effects/Effect.h"
 #include "game/effects/EffectOwner.h"
+#include "tests/graphics/OffscreenHost.h"
+#include "tests/support/LogCapture.h"
 
 namespace q5 {
 namespace {
@@ -268,6 +272,168 @@ TEST_F(EffectCore, KindKeyIsMadeOnce) {
   auto owner = MakeOwner();
   EXPECT_EQ(owner->GetTypeKey(), GetEffectOwnerTypeKey());
   EXPECT_EQ(GetEffectOwnerTypeKey(), GetEffectOwnerTypeKey());
+}
+
+TEST_F(EffectCore, AddingReportsOnlyByItsResultAndRemovingAnUnlistedEffectChangesNothing) {
+  wz::test::LogCapture log;
+  auto owner = MakeOwner();
+  auto other = MakeOwner();
+  using Add = std::function<bool(CEffectOwner&, const CEffectPtrT&)>;
+  const Add adds[] = {
+      [](CEffectOwner& o, const CEffectPtrT& e) { return o.AddEffect(e); },
+      [](CEffectOwner& o, const CEffectPtrT& e) { return o.AddEffect(e, L"x"); },
+      [](CEffectOwner& o, const CEffectPtrT& e) { return o.AddEffectByOrder(e); },
+      [](CEffectOwner& o, const CEffectPtrT& e) { return o.AddEffectFront(e); },
+  };
+  auto held = Make(L"held");
+  ASSERT_TRUE(other->AddEffect(held));
+  for (const Add& add : adds) {
+    EXPECT_FALSE(add(*owner, nullptr));
+    EXPECT_FALSE(add(*owner, held));
+    EXPECT_FALSE(add(*owner, Make(L"refused", false)));
+    EXPECT_TRUE(add(*owner, Make(L"x")));
+  }
+  EXPECT_EQ(Names(*owner), std::vector<std::string>({"x", "x", "x", "x"}));
+  EXPECT_EQ(held->GetOwner(), other.get());
+
+  // Neither a never-listed effect nor another owner's is removed or detached.
+  journal.clear();
+  EXPECT_FALSE(owner->RemoveEffect(Make(L"loose").get()));
+  EXPECT_FALSE(owner->RemoveEffect(held.get()));
+  EXPECT_FALSE(owner->RemoveEffect(nullptr));
+  EXPECT_EQ(held->GetOwner(), other.get());
+  EXPECT_EQ(Names(*other), std::vector<std::string>({"held"}));
+  EXPECT_EQ(journal, Journal());
+  EXPECT_TRUE(log.Records().empty());
+}
+
+TEST_F(EffectCore, PassesRunTheirHooksInOrderOnAnOffscreenRendererAndPopTheStateWhenAHookThrows) {
+  wz::test::OffscreenHost host(64, 64);
+  wz::graphics::CRenderer renderer(&host);
+  const int depth = renderer.GetStates().GetDepth();
+  auto owner = MakeOwner();
+  ASSERT_TRUE(owner->AddEffect(Make(L"a")));
+  ASSERT_TRUE(owner->AddEffect(Make(L"b")));
+  journal.clear();
+  owner->Render(&renderer);
+  owner->RenderShadow(&renderer);
+  EXPECT_EQ(journal, Journal({"a.pre1", "b.pre1", "owner.draw", "a.post1", "b.post1", "a.pre0", "b.pre0",
+                              "owner.shadow", "a.post0", "b.post0"}));
+  EXPECT_EQ(renderer.GetStates().GetDepth(), depth);
+
+  struct Throwing : CEffect {
+    explicit Throwing(const char* hook) : which(hook) {}
+    void Raise(wz::graphics::CRenderer* r, const char* hook) {
+      r->PushState();  // a state of its own, left behind by the throw
+      r->SetColor(wz::graphics::Color::FromPacked(0x80102030));
+      if (which == hook) throw std::runtime_error(hook);
+      r->PopState();
+    }
+    void PreDraw1(wz::graphics::CRenderer* r) override { Raise(r, "pre1"); }
+    void PostDraw1(wz::graphics::CRenderer* r) override { Raise(r, "post1"); }
+    void PreDraw0(wz::graphics::CRenderer* r) override { Raise(r, "pre0"); }
+    void PostDraw0(wz::graphics::CRenderer* r) override { Raise(r, "post0"); }
+    std::string which;
+  };
+  for (const char* hook : {"pre1", "post1", "pre0", "post0"}) {
+    SCOPED_TRACE(hook);
+    auto thrower = MakeOwner();
+    ASSERT_TRUE(thrower->AddEffect(new Throwing(hook)));
+    const bool main = hook[std::string(hook).size() - 1] == '1';
+    renderer.GetStates().Reset();
+    EXPECT_THROW(main ? thrower->Render(&renderer) : thrower->RenderShadow(&renderer), std::runtime_error);
+    // The pass's own state is popped: the hook's push is all that is left.
+    EXPECT_EQ(renderer.GetStates().GetDepth(), depth + 1);
+  }
+}
+
+TEST_F(EffectCore, TheWalkGoesOnWhenAnUpdateRemovesEffectsOfItsOwner) {
+  struct Case {
+    const char* what;
+    const char* remover;                 // the effect whose update removes
+    std::vector<const char*> removed;    // what it removes, in that order
+    Journal updates;                     // the walk's journal
+    std::vector<std::string> remaining;  // listed afterwards
+  } const cases[] = {
+      {"itself", "b", {"b"}, {"a.update", "b.update", "b.detach", "c.update", "d.update"}, {"a", "c", "d"}},
+      {"the next", "b", {"c"}, {"a.update", "b.update", "c.detach", "d.update"}, {"a", "b", "d"}},
+      {"the next two", "b", {"c", "d"}, {"a.update", "b.update", "c.detach", "d.detach"}, {"a", "b"}},
+      {"an earlier one", "c", {"a"}, {"a.update", "b.update", "c.update", "a.detach", "d.update"}, {"b", "c", "d"}},
+      {"itself and the next", "b", {"b", "c"},
+       {"a.update", "b.update", "b.detach", "c.detach", "d.update"}, {"a", "d"}},
+      {"the first and the last", "b", {"a", "d"}, {"a.update", "b.update", "a.detach", "d.detach", "c.update"},
+       {"b", "c"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto owner = MakeOwner();
+    std::map<std::string, RecordingEffect*> byName;
+    for (const wchar_t* name : {L"a", L"b", L"c", L"d"}) {
+      // Only the list holds the effects: one removed during its own update must stay alive
+      // until the update returns.
+      auto e = Make(name);
+      byName[Narrow(name)] = e.get();
+      ASSERT_TRUE(owner->AddEffect(e));
+    }
+    RecordingEffect* remover = byName[c.remover];
+    std::vector<RecordingEffect*> removed;
+    for (const char* name : c.removed) removed.push_back(byName[name]);
+    bool done = false;
+    remover->onUpdate = [&owner, removed, remover, &done] {
+      if (done) return;
+      done = true;
+      for (RecordingEffect* e : removed) EXPECT_TRUE(owner->RemoveEffect(e));
+      remover->SetOrder(1);  // touches the effect after it may have been removed
+    };
+    journal.clear();
+    owner->UpdateAll();
+    Journal expected = {"owner.update"};
+    expected.insert(expected.end(), c.updates.begin(), c.updates.end());
+    EXPECT_EQ(journal, expected);
+    EXPECT_EQ(Names(*owner), c.remaining);
+  }
+}
+
+TEST_F(EffectCore, AnUpdateOfTheOwnerFromInsideItsWalkKeepsBothWalksOnTheList) {
+  auto owner = MakeOwner();
+  auto a = Make(L"a");
+  auto b = Make(L"b");
+  auto c = Make(L"c");
+  for (auto& e : {a, b, c}) ASSERT_TRUE(owner->AddEffect(e));
+  // "b" finishes itself and updates its owner once more: the inner walk drops "b", on which
+  // the outer walk stands.
+  bool nested = false;
+  b->onUpdate = [&] {
+    if (nested) return;
+    nested = true;
+    b->SetFinished(true);
+    owner->UpdateAll();
+  };
+  journal.clear();
+  owner->UpdateAll();
+  EXPECT_EQ(journal, Journal({"owner.update", "a.update", "b.update", "owner.update", "a.update", "b.detach",
+                              "c.update", "c.update"}));
+  EXPECT_EQ(Names(*owner), std::vector<std::string>({"a", "c"}));
+}
+
+TEST_F(EffectCore, AnUpdateThatThrowsLeavesTheOwnerUsable) {
+  auto owner = MakeOwner();
+  auto a = Make(L"a");
+  auto b = Make(L"b");
+  auto c = Make(L"c");
+  for (auto& e : {a, b, c}) ASSERT_TRUE(owner->AddEffect(e));
+  a->onUpdate = [] { throw std::runtime_error("script error"); };
+  EXPECT_THROW(owner->UpdateAll(), std::runtime_error);
+  a->onUpdate = nullptr;
+  // A later walk erases effects without looking at the walk that was left.
+  b->onUpdate = [&] { owner->RemoveEffect(c.get()); };
+  a->SetFinished(true);
+  journal.clear();
+  owner->UpdateAll();
+  EXPECT_EQ(journal, Journal({"owner.update", "a.detach", "b.update", "c.detach"}));
+  b->onUpdate = nullptr;
+  EXPECT_TRUE(owner->RemoveEffect(b.get()));
+  EXPECT_TRUE(owner->GetEffects().empty());
 }
 
 }  // namespace
