@@ -144,6 +144,14 @@ void CImage::SetTime(float time) {
 
 float CImage::GetTime() const { return m_Timer ? m_Timer->GetTime() : 0.0f; }
 
+void CImage::ReparentTimer(wz::core::CTimer* parent) {
+  if (!m_Timer || !parent) return;
+  wz::core::CTimer* clone = m_Timer->Clone(parent);
+  if (!clone) return;
+  DropTimer();
+  m_Timer = clone;
+}
+
 void CImage::DrawTransformed(CRenderer* renderer, const wz::misc::Rect<float>& rect,
                              const wz::misc::Matrix<float>& matrix) const {
   const CTexture* shown = GetShownTexture();

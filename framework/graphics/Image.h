@@ -82,6 +82,11 @@ class CImage {
   void SetFrame(unsigned n);
   void SetTime(float time);
   float GetTime() const;
+  // Replaces the animation timer by a clone of it under `parent` (same pause count, time, delta
+  // and k), so the image animates with that timer's group. Nothing without a timer or a parent.
+  void ReparentTimer(wz::core::CTimer* parent);
+  // The animation timer; null for a still texture.
+  const wz::core::CTimer* GetTimer() const { return m_Timer; }
 
  private:
   void DropTimer();

@@ -1,0 +1,30 @@
+#pragma once
+// What the effect data kinds share in reading XML: the definitions of the settings group
+// "Effects", the possible-effects list and attribute readers that leave a field unchanged when
+// its attribute is absent. A number that does not read (or is not finite) counts as absent and
+// is logged once on the "lua" channel at level 20, so one damaged value never stops a level or
+// template from loading nor lets a NaN into the renderers.
+//
+// Main thread, and the loading thread while templates are read.
+
+#include <string>
+
+namespace wz::core {
+class CSettingsGroup;
+}
+
+namespace q5 {
+
+// The first direct child named "effect" of the settings group "Effects" whose "id" equals the
+// id; null when there is none (or no running application).
+const wz::core::CSettingsGroup* FindEffectDefinition(const std::wstring& id);
+// The first "effect" element anywhere under "AllPossibleEffect" / "BrickPossibleEffects" whose
+// "id" is the kind's type text; null when there is none.
+const wz::core::CSettingsGroup* FindPossibleEffect(const std::wstring& type);
+
+// Each sets `out` only when the attribute is present (and, for numbers, reads as one).
+void ReadBoolAttribute(const wz::core::CSettingsGroup& element, const wchar_t* name, bool& out);
+void ReadFloatAttribute(const wz::core::CSettingsGroup& element, const wchar_t* name, float& out);
+void ReadIntAttribute(const wz::core::CSettingsGroup& element, const wchar_t* name, int& out);
+
+}  // namespace q5
