@@ -30,6 +30,7 @@
 #include "framework/gui/ScrollWidget.h"
 #include "framework/gui/SliderWidget.h"
 #include "framework/gui/TabWidget.h"
+#include "framework/gui/TableWidget.h"
 #include "framework/gui/WidgetFactory.h"
 #include "framework/gui/Window.h"
 #include "tests/graphics/RenderFixture.h"
@@ -60,6 +61,7 @@ TEST(StandardWidgets, TheStandardControlsAreRegisteredUnderTheirNames) {
        [](wz::gui::CWidget* w) { return dynamic_cast<wz::gui::CComboBoxWidget*>(w) != nullptr; }},
       {L"slider_widget", [](wz::gui::CWidget* w) { return dynamic_cast<wz::gui::CSliderWidget*>(w) != nullptr; }},
       {L"tab_widget", [](wz::gui::CWidget* w) { return dynamic_cast<wz::gui::CTabWidget*>(w) != nullptr; }},
+      {L"table_widget", [](wz::gui::CWidget* w) { return dynamic_cast<wz::gui::CTableWidget*>(w) != nullptr; }},
       {L"image_box_widget",
        [](wz::gui::CWidget* w) { return dynamic_cast<wz::gui::CImageBoxWidget*>(w) != nullptr; }},
       {L"radio_group_widget",
