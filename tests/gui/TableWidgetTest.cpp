@@ -143,6 +143,20 @@ TEST_F(TableTest, AScrollBarTakesItsStripFromTheFlexibleColumns) {
   // Wider: the flexible column grows, still short of the bar.
   table->SetSize(100, 30);
   EXPECT_EQ(table->GetColumnWidths(), (std::vector<float>{30, 54}));
+
+  // Rows added by a script until the bar is needed: the refit leaves it its strip as well.
+  wz::core::CSettings& tree = trees.emplace_back();
+  ASSERT_TRUE(wz::test::ParseXml(tree, std::string(kTemplates) +
+                                           "<r><cell width=\"30\" height=\"10\"/><cell width=\"20\" flex=\"1\"/></r>"));
+  CTableWidgetPtrT grown = Table("<a table_template=\"paged\" table_height=\"3\"/>");
+  for (int i = 0; i < 4; ++i) {
+    EXPECT_EQ(grown->GetScroll()->GetFlags() & 3u, 3u) << "hidden with " << i << " rows";
+    grown->LoadRow(tree.GetChild(L"r"), tree.GetChild(L"t"));
+    grown->FitCells();
+  }
+  EXPECT_EQ(grown->GetScroll()->GetFlags() & 3u, 0u) << "shown with 4 rows";
+  EXPECT_EQ(grown->GetSize(), Vector<float>(66, 30));
+  EXPECT_EQ(grown->GetColumnWidths(), (std::vector<float>{30, 20}));
 }
 
 TEST_F(TableTest, TheTitleStaysWhileTheOtherRowsScrollUnderIt) {
@@ -388,9 +402,11 @@ TEST_F(TableTest, SkippingWhatLiesOutsideTheClipLeavesThePictureAsItWas) {
     frame->AddFlags(CWidget::FlagClipDraw);
     frame->AddWidget(reference);
     // Narrower than its columns, so that columns fall outside on the right as well.
-    for (const CTableWidgetPtrT& t : {skipping, reference}) t->SetSize(70, t->GetSize().Y);
-    frame->SetSize(70, skipping->GetSize().Y);
-    for (float value : {0.0f, 3.5f, 12.0f, 100.0f, 277.25f, 10000.0f}) {
+    for (const CTableWidgetPtrT& t : {skipping, reference}) t->SetSize(50, t->GetSize().Y);
+    frame->SetSize(50, skipping->GetSize().Y);
+    std::vector<float> values = {100.0f, 277.25f, 10000.0f};
+    for (float value = 0.0f; value < 60.0f; value += 1.75f) values.push_back(value);
+    for (float value : values) {
       SCOPED_TRACE(std::to_string(title) + " at " + std::to_string(value));
       skipping->GetScroll()->SetValue(value);
       reference->GetScroll()->SetValue(value);
@@ -462,14 +478,20 @@ TEST_F(TableTest, AListSkipsOnlyLinesThatCannotReachItsClip) {
   list->SetInsets(wz::gui::FloatInsets(4, 4, 4, 4));
   list->SetSize(100, 40);
   list->SetLineJustifications(wz::gui::CLabelWidget::JustifyLeft, wz::gui::CLabelWidget::JustifyTop);
-  const wchar_t* texts[] = {L"ABC", L"CA", L"A\nB\nC", L"BB", L"C A B"};
+  // A line of three text lines, then two empty ones: what shows below it is its own overflow.
+  const wchar_t* texts[] = {L"A\nB\nC", L"", L"", L"ABC", L"C A B"};
   for (int i = 0; i < 300; ++i) list->AddLine(texts[i % 5]);
   list->GetScroll()->AddFlags(CWidget::FlagHidden);
-  for (float value : {0.0f, 1.0f, 2.0f, 3.0f, 7.0f, 151.0f, 296.0f}) {
+  for (float value : {0.0f, 1.0f, 2.0f, 3.0f, 6.0f, 7.0f, 151.0f, 296.0f}) {
     SCOPED_TRACE(value);
     list->GetScroll()->SetValue(value);
     Frame([&] { list->Draw(*renderer); });
     const std::vector<std::uint32_t> drawn = pixels;
+    if (value == 6.0f) {
+      // Line 5 lies at -8 to 0, above the clip; its second and third text lines show.
+      EXPECT_GT(LitInRow(10, 4, 96), 0);
+      EXPECT_GT(LitInRow(20, 4, 96), 0);
+    }
     Frame([&] {
       renderer->PushState();
       wz::misc::Poly<4> clip;
