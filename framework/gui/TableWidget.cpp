@@ -403,8 +403,7 @@ void CTableWidget::Load(const wz::core::CSettingsGroup& element, const wz::core:
     m_Scroll->SetOffset(m_Size.X - m_Scroll->GetSize().X, 0.0f);
     m_Scroll->SetSize(0.0f, m_Size.Y);
     AddWidget(m_Scroll);
-    // The bar just added may take its strip from the flexible columns.
-    SetSize(m_Size.X, m_Size.Y);
+    UpdateTableScrollBar();
   }
   CWidget::Load(element, templates);
 }
