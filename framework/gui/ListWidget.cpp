@@ -1,6 +1,8 @@
 #include "framework/gui/ListWidget.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstdlib>
 
 #include "framework/core/SettingsGroup.h"
 #include "framework/graphics/Font.h"
@@ -134,6 +136,7 @@ void CListWidget::ClearHoveredLine() {
 void CListWidget::ClearLines() {
   ClearHoveredLine();
   m_Lines.clear();
+  m_MaxTextLines = 1;
   UpdateScrollBar();
 }
 
@@ -141,6 +144,7 @@ void CListWidget::AddLine(const std::wstring& text) {
   if (!m_Font) return;
   CLabelWidgetPtrT label(new CLabelWidget(m_Font, text, std::wstring(), 0, 0));
   label->SetJustifications(m_JustifyH, m_JustifyV);
+  NoteTextLines(label->GetText());
   m_Lines.push_back(label);
   UpdateScrollBar();
 }
@@ -156,7 +160,14 @@ unsigned CListWidget::FindLine(const std::wstring& text) const {
 }
 
 void CListWidget::SetLine(unsigned i, const std::wstring& text) {
-  if (i < m_Lines.size()) m_Lines[i]->SetText(text);
+  if (i >= m_Lines.size()) return;
+  m_Lines[i]->SetText(text);
+  NoteTextLines(m_Lines[i]->GetText());
+}
+
+void CListWidget::NoteTextLines(const std::wstring& text) {
+  const std::size_t lines = 1 + static_cast<std::size_t>(std::count(text.begin(), text.end(), L'\n'));
+  m_MaxTextLines = std::max(m_MaxTextLines, lines);
 }
 
 void CListWidget::RemoveLine(unsigned i) {
@@ -256,7 +267,38 @@ void CListWidget::DoDraw(wz::graphics::CRenderer& renderer) {
   if (m_SelectedLine >= 0 && static_cast<std::size_t>(m_SelectedLine) < m_Lines.size())
     renderer.RenderFilledPoly4(m_Lines[static_cast<std::size_t>(m_SelectedLine)]->GetPoly(),
                                m_Colors[ListColorSelection]);
-  for (const CLabelWidgetPtrT& line : m_Lines) line->Draw(renderer);
+  // Only the lines that can reach into the clip are drawn. A line's text starts inside its top
+  // inset and may run below its rectangle (a text taller than the line, line feeds), so the
+  // reach down is bounded generously; the lines lie one line height apart from the scroll offset,
+  // which gives the first and last candidates directly.
+  std::size_t first = 0, end = m_Lines.size();
+  float reachUp = 0.0f, reachDown = 0.0f;
+  if (m_Font && !m_Lines.empty()) {
+    const float h = static_cast<float>(m_Font->GetPixHeight());
+    const FloatInsets& insets = m_Lines[0]->GetInsets();
+    const float textLine =
+        static_cast<float>(std::abs(m_Font->GetPixHeight()) + std::abs(m_Font->GetLineSpacing()) +
+                           std::abs(m_Font->GetPadding(wz::graphics::CFont::PaddingTop)) +
+                           std::abs(m_Font->GetPadding(wz::graphics::CFont::PaddingBottom)));
+    reachUp = std::abs(insets.Top) + 2.0f;
+    reachDown = std::abs(h) + std::abs(insets.Top) + std::abs(insets.Bottom) +
+                static_cast<float>(m_MaxTextLines) * textLine + 2.0f;
+    if (h > 0.0f && top <= bottom) {
+      const float lo = std::floor((top - reachDown + m_ScrollOffset) / h) - 1.0f;
+      const float hi = std::ceil((bottom + reachUp + m_ScrollOffset) / h) + 2.0f;
+      const float count = static_cast<float>(m_Lines.size());
+      if (std::isfinite(lo) && std::isfinite(hi)) {
+        first = static_cast<std::size_t>(std::clamp(lo, 0.0f, count));
+        end = static_cast<std::size_t>(std::clamp(hi, 0.0f, count));
+      }
+    }
+  }
+  const bool skips = top <= bottom;
+  for (std::size_t i = first; i < end; ++i) {
+    const float y = m_Lines[i]->GetOffset().Y;
+    if (skips && (y + reachDown < top || y - reachUp > bottom)) continue;
+    m_Lines[i]->Draw(renderer);
+  }
 }
 
 Vector<float> CListWidget::GetPreferredSize() const {

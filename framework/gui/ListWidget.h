@@ -101,6 +101,8 @@ class CListWidget : public CWidget {
   void UpdateLineColors();
   void ClearHoveredLine();
   bool IsScrollShown() const { return m_Scroll && !(m_Scroll->GetFlags() & FlagHidden); }
+  // Keeps the largest number of text lines a line holds, which bounds how far it draws.
+  void NoteTextLines(const std::wstring& text);
   // The first line whose rectangle holds pos; -1 when none.
   int LineAt(const wz::misc::Vector<int>& pos) const;
 
@@ -115,6 +117,7 @@ class CListWidget : public CWidget {
   int m_SelectedLine = -1;
   int m_HoveredLine = -1;
   float m_ScrollOffset = 0.0f;
+  std::size_t m_MaxTextLines = 1;
   std::wstring m_SelectSound;
   FloatInsets m_LabelInsets;
 };

@@ -11,6 +11,7 @@
 #include "framework/gui/ScrollWidget.h"
 #include "framework/gui/SliderWidget.h"
 #include "framework/gui/TabWidget.h"
+#include "framework/gui/TableWidget.h"
 
 namespace wz::gui {
 
@@ -64,6 +65,7 @@ const std::vector<StandardType>& StandardTypes() {
              new CSliderWidget(wz::graphics::CImage(), wz::graphics::CImage(), std::wstring(), 0, 0));
        }},
       {L"tab_widget", [] { return static_cast<CWidget*>(new CTabWidget(std::wstring(), 0, 0)); }},
+      {L"table_widget", [] { return static_cast<CWidget*>(new CTableWidget(std::wstring(), 0, 0)); }},
       {L"image_box_widget",
        [] { return static_cast<CWidget*>(new CImageBoxWidget(std::wstring(), std::wstring(), 0, 0)); }},
       {L"radio_group_widget",

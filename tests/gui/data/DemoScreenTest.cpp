@@ -30,6 +30,7 @@
 #include "framework/gui/ScrollWidget.h"
 #include "framework/gui/SliderWidget.h"
 #include "framework/gui/TabWidget.h"
+#include "framework/gui/TableWidget.h"
 #include "framework/gui/WidgetFactory.h"
 #include "framework/gui/Window.h"
 #include "tests/graphics/RenderFixture.h"
@@ -60,6 +61,7 @@ TEST(StandardWidgets, TheStandardControlsAreRegisteredUnderTheirNames) {
        [](wz::gui::CWidget* w) { return dynamic_cast<wz::gui::CComboBoxWidget*>(w) != nullptr; }},
       {L"slider_widget", [](wz::gui::CWidget* w) { return dynamic_cast<wz::gui::CSliderWidget*>(w) != nullptr; }},
       {L"tab_widget", [](wz::gui::CWidget* w) { return dynamic_cast<wz::gui::CTabWidget*>(w) != nullptr; }},
+      {L"table_widget", [](wz::gui::CWidget* w) { return dynamic_cast<wz::gui::CTableWidget*>(w) != nullptr; }},
       {L"image_box_widget",
        [](wz::gui::CWidget* w) { return dynamic_cast<wz::gui::CImageBoxWidget*>(w) != nullptr; }},
       {L"radio_group_widget",
@@ -305,7 +307,7 @@ TEST_F(DemoControls, TheCheckBoxTheTabsAndTheSliderRespond) {
   auto* slider = dynamic_cast<wz::gui::CSliderWidget*>(window->GetWidget(L"slider", true));
   auto* scroll = dynamic_cast<wz::gui::CScrollWidget*>(window->GetWidget(L"scroll", true));
   ASSERT_TRUE(tabs && check && level && slider && scroll);
-  EXPECT_EQ(tabs->EnumPanels(), 2u);
+  EXPECT_EQ(tabs->EnumPanels(), 3u);
   EXPECT_EQ(tabs->GetSelectedPanel(), 0);
   EXPECT_EQ(level->GetButtons().size(), 3u);
   EXPECT_FLOAT_EQ(slider->GetValue(), 0.25f);
@@ -327,7 +329,8 @@ TEST_F(DemoControls, TheCheckBoxTheTabsAndTheSliderRespond) {
   const wz::misc::Rect<int> second = RectOf(*tabs->GetTabButton(1));
   const wz::misc::Rect<int> thumb = RectOf(*slider->GetThumb());
   const int tx = thumb.X + thumb.Width / 2, ty = thumb.Y + thumb.Height / 2;
-  EXPECT_EQ(At(tx, ty), At(tx, ty - 3)) << "no thumb before";
+  // The first page's widgets may lie there: no thumb's colour is what counts.
+  EXPECT_FALSE(Red(At(tx, ty)) > 200 && Blue(At(tx, ty)) < 120) << "no thumb before";
   Press(second.X + second.Width / 2, second.Y + second.Height / 2);
   Release(second.X + second.Width / 2, second.Y + second.Height / 2);
   EXPECT_EQ(tabs->GetSelectedPanel(), 1);
@@ -346,6 +349,68 @@ TEST_F(DemoControls, TheCheckBoxTheTabsAndTheSliderRespond) {
   EXPECT_GT(Red(At(tx + 60, ty)), 200);
   EXPECT_LT(Blue(At(tx + 60, ty)), 120);
   EXPECT_LT(Red(At(tx - 2, ty)), 200) << "the thumb left its old place";
+}
+
+TEST_F(DemoControls, TheListsPageScrollsItsListOpensTheComboOverTheTableAndScrollsTheTable) {
+  auto* tabs = dynamic_cast<wz::gui::CTabWidget*>(window->GetWidget(L"tabs", true));
+  auto* list = dynamic_cast<wz::gui::CListWidget*>(window->GetWidget(L"list", true));
+  auto* combo = dynamic_cast<wz::gui::CComboBoxWidget*>(window->GetWidget(L"combo", true));
+  auto* table = dynamic_cast<wz::gui::CTableWidget*>(window->GetWidget(L"table", true));
+  ASSERT_TRUE(tabs && list && combo && table);
+  ASSERT_EQ(tabs->EnumPanels(), 3u);
+  EXPECT_EQ(list->EnumLines(), 20u);
+  EXPECT_EQ(combo->EnumLines(), 5u);
+  EXPECT_EQ(combo->GetCaption()->GetText(), L"Red");
+  EXPECT_EQ(table->GetCellsCount(), Vector<int>(3, 13));
+  ASSERT_TRUE(list->GetScroll() && table->GetScroll());
+  EXPECT_EQ(list->GetScroll()->GetFlags() & 3u, 0u) << "20 lines do not fit 6";
+  EXPECT_EQ(table->GetScroll()->GetFlags() & 3u, 0u) << "12 rows do not fit 3 under the title";
+
+  // The third tab shows the page.
+  const wz::misc::Rect<int> third = RectOf(*tabs->GetTabButton(2));
+  Press(third.X + third.Width / 2, third.Y + third.Height / 2);
+  Release(third.X + third.Width / 2, third.Y + third.Height / 2);
+  ASSERT_EQ(tabs->GetSelectedPanel(), 2);
+  Show(500);
+  if (const char* shot = std::getenv("WZ_GUI_DEMO_LISTS_SHOT")) WritePng(shot, pixels, width, height);
+  const wz::misc::Rect<int> listRect = RectOf(*list);
+  EXPECT_GT(WhiteIn(listRect), 100) << "the lines' text";
+
+  // Wheel turns over the list scroll it by lines.
+  const Vector<int> overList = Local(listRect.X + 20, listRect.Y + 30);
+  window->OnMouseWheel(overList, -3, 0, false);
+  EXPECT_EQ(list->GetScroll()->GetValue(), 3.0f);
+  EXPECT_EQ(list->GetLines()[3]->GetOffset().Y, 0.0f);
+
+  // A click on the caption opens the drop-down over the table; a click on a line chooses it.
+  const wz::misc::Rect<int> tableRect = RectOf(*table);
+  const wz::misc::Rect<int> caption = RectOf(*combo->GetCaption());
+  Press(caption.X + 10, caption.Y + caption.Height / 2);
+  Release(caption.X + 10, caption.Y + caption.Height / 2);
+  ASSERT_EQ(combo->GetList()->GetFlags() & 3u, 0u);
+  const wz::misc::Rect<int> drop = RectOf(*combo->GetList());
+  EXPECT_LT(drop.Y, tableRect.Y + tableRect.Height / 2) << "the drop-down lies over the table";
+  EXPECT_GT(drop.Y + drop.Height, tableRect.Y + 20);
+  Show(1000);
+  // The table's cells under the drop-down are covered by the list's background.
+  const std::uint32_t covered = At(tableRect.X + 30, tableRect.Y + 40);
+  EXPECT_NE(covered, At(tableRect.X + 30, tableRect.Y + 40 + 200)) << "not the table's picture";
+  const int line2 = drop.Y + 4 + 20 * 2 + 10;
+  Press(drop.X + 30, line2);
+  Release(drop.X + 30, line2);
+  EXPECT_EQ(combo->GetSelectedLine(), 2);
+  EXPECT_EQ(combo->GetCaption()->GetText(), L"Blue");
+  EXPECT_EQ(combo->GetList()->GetFlags() & 3u, 3u) << "closed";
+
+  // Wheel turns over the table scroll its rows under the title.
+  const float title = table->GetRowHeights()[0];
+  const float row1 = table->GetCell(1, 0)->GetOffset().Y;
+  EXPECT_EQ(row1, title);
+  window->OnMouseWheel(Local(tableRect.X + 30, tableRect.Y + static_cast<int>(title) + 10), -1, 0, false);
+  EXPECT_GT(table->GetScroll()->GetValue(), 0.0f);
+  EXPECT_EQ(table->GetCell(0, 0)->GetOffset().Y, 0.0f) << "the title stays";
+  EXPECT_LT(table->GetCell(1, 0)->GetOffset().Y, row1);
+  Show(1500);
 }
 
 }  // namespace

@@ -6,6 +6,8 @@
 //   - a click on the check box shows its mark, a click on a radio button shows its mark, a click
 //     on the second tab shows the panel with the slider, dragging the slider's thumb moves it, and
 //     a click on the scroll bar's track below its thumb moves the thumb down a page;
+//   - the "Lists" page (ListChecks.h): the list and the table scroll by the wheel, the combo box's
+//     drop-down opens over the table and a chosen line becomes its caption;
 //   - dragging the window's background moves the window and everything on it;
 //   - the program ends with exit code 0 after the window is closed.
 //
@@ -32,6 +34,7 @@
 #include <thread>
 #include <vector>
 
+#include "tests/gui/windowed/ListChecks.h"
 #include "tests/support/XWindowCheck.h"
 
 namespace {
@@ -234,6 +237,11 @@ int main(int argc, char** argv) {
     } else {
       Check(false, "the program reports the check box, a radio button, the second tab and both thumbs");
     }
+
+    // The "Lists" page: the list, the combo box over the table, the table's rows.
+    std::map<std::string, ListsBox> listBoxes;
+    for (const auto& [id, b] : boxes) listBoxes[id] = ListsBox{b.x, b.y, b.w, b.h};
+    CheckListsPage(display, window, listBoxes, screenshotPath);
 
     // Dragging the background by (-100, 50).
     const int fromX = frame.x + 4, fromY = frame.y + 4;

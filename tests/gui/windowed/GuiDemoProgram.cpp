@@ -5,8 +5,11 @@
 // Runs in the game folder. Before its loop it prints the screen rectangles of the window and of
 // the widgets "title", "picture", "ok" and "cancel", the check box's box ("check_box"), the third
 // radio button's box ("radio3"), the second tab's button ("tab2"), the slider's thumb
-// ("slider_thumb") and the scroll bar's thumb ("scroll_thumb") ("<id> x y width height", one a
-// line), then "ready", so that a check can find them on a screenshot.
+// ("slider_thumb"), the scroll bar's thumb ("scroll_thumb"), and on the "Lists" page the third tab's
+// button ("tab3"), the list ("list"), the combo box's caption ("combo_caption") and its drop-down's
+// place ("combo_drop"), the table ("table") and its title's middle cell ("table_title")
+// ("<id> x y width height", one a line), then "ready", so that a check can find them on a
+// screenshot.
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -19,10 +22,13 @@
 #include "framework/core/StringTable.h"
 #include "framework/graphics/Renderer.h"
 #include "framework/gui/CheckboxWidget.h"
+#include "framework/gui/ComboBoxWidget.h"
+#include "framework/gui/ListWidget.h"
 #include "framework/gui/RadioButtonGroupWidget.h"
 #include "framework/gui/ScrollWidget.h"
 #include "framework/gui/SliderWidget.h"
 #include "framework/gui/TabWidget.h"
+#include "framework/gui/TableWidget.h"
 #include "framework/gui/Window.h"
 
 namespace {
@@ -95,6 +101,20 @@ int main() {
           if (level->GetButtons().size() > 2) print("radio3", level->GetButtons()[2]->GetBox().get());
         if (auto* scroll = dynamic_cast<wz::gui::CScrollWidget*>(window->GetWidget(L"scroll", true)))
           print("scroll_thumb", scroll->GetThumb().get());
+        // The "Lists" page: its tab, the list, the combo box's caption and where its drop-down
+        // opens, the table and its title's middle cell.
+        if (auto* tabs = dynamic_cast<wz::gui::CTabWidget*>(window->GetWidget(L"tabs", true)))
+          if (tabs->EnumPanels() > 2) print("tab3", tabs->GetTabButton(2).get());
+        print("list", dynamic_cast<wz::gui::CListWidget*>(window->GetWidget(L"list", true)));
+        if (auto* combo = dynamic_cast<wz::gui::CComboBoxWidget*>(window->GetWidget(L"combo", true))) {
+          print("combo_caption", combo->GetCaption().get());
+          Print("combo_drop", combo->GetAbsPos(true) + wz::misc::Vector<float>(0.0f, combo->GetSize().Y),
+                combo->GetList()->GetSize());
+        }
+        if (auto* table = dynamic_cast<wz::gui::CTableWidget*>(window->GetWidget(L"table", true))) {
+          print("table", table);
+          print("table_title", table->GetCell(0, 1));
+        }
         std::printf("ready\n");
         std::fflush(stdout);
         application->Run();
