@@ -531,14 +531,12 @@ bool CTreeWidget::OnMouseMove(const Vector<int>& pos, int keyFlags, bool broadca
 bool CTreeWidget::OnMouseUp(const Vector<int>& pos, int button, int keyFlags, bool broadcast) {
   if (CWidget::OnMouseUp(pos, button, keyFlags, broadcast)) return true;
   UpdateDropTarget();
-  m_Dragging = false;
   CNode* target = m_DropTarget;
-  if (!target || broadcast) {
-    m_DropTarget = nullptr;
-    return false;
-  }
+  CNodePtrT dragged(m_DraggedNode);
+  EndDrag();
+  if (!target || broadcast) return false;
   CTreeWidgetPtrT self(this);
-  CNodePtrT dragged(m_DraggedNode), held(target);
+  CNodePtrT held(target);
   CNodePtrT former(dragged->GetParent());
   bool moved = false;
   if (DropGoesInto(target, m_DropPosition)) {
@@ -558,7 +556,6 @@ bool CTreeWidget::OnMouseUp(const Vector<int>& pos, int button, int keyFlags, bo
       moved = true;
     }
   }
-  m_DropTarget = nullptr;
   if (moved) {
     ClearSubtreeSelection(dragged.get(), true);
     UpdateScrollBars();
@@ -616,6 +613,8 @@ void CTreeWidget::DoDraw(wz::graphics::CRenderer& renderer) {
     if (y + L < top) return true;
     const Row row{node, origin.X + static_cast<float>(depth) * m_Indent, y};
     const float textX = TextX(row);
+    // A row that starts right of the view shows nothing.
+    if (row.x >= right) return true;
     bool selected = node->ReadFlag(CNode::FlagSelected);
     Color band = m_Colors[ColorSelection];
     if (m_Dragging && node == m_DropTarget) {
@@ -641,7 +640,8 @@ void CTreeWidget::DoDraw(wz::graphics::CRenderer& renderer) {
     if (selected)
       renderer.RenderFilledPoly4(wz::misc::Poly4FromRect(Rect<float>(textX, y, static_cast<float>(textWidth), L)),
                                  band);
-    const Rect<int> textRect(static_cast<int>(textX), static_cast<int>(y), textWidth + 1, lineHeight);
+    const Rect<int> textRect(wz::misc::detail::TruncToInt(textX), wz::misc::detail::TruncToInt(y), textWidth + 1,
+                             lineHeight);
     renderer.RenderText(m_Font, node->GetText().c_str(), textRect,
                         wz::graphics::TextFlagLeft | wz::graphics::TextFlagTop, 0,
                         m_Colors[selected ? ColorTextSelected : ColorTextNormal], none, none, none, -1, -1);
@@ -676,8 +676,10 @@ void CTreeWidget::Load(const wz::core::CSettingsGroup& element, const wz::core::
     m_Expander[0] = check->GetFrames()[0].texture;
     m_Expander[1] = check->GetFrames()[1].texture;
   } else {
+    // The element's id names the tree: its own id is read only at the end of loading.
+    const std::wstring& id = element.IsValue(L"id") ? element.GetValue(L"id") : m_Id;
     wz::core::LogPrintW(wz::core::GetGuiLog(), wz::core::LogError,
-                        L"Check texture (\"%s\") for \"%s\" tree widget is wrong!", checkId.c_str(), m_Id.c_str());
+                        L"Check texture (\"%s\") for \"%s\" tree widget is wrong!", checkId.c_str(), id.c_str());
   }
 
   // A tree loaded again replaces its parts.
