@@ -30,6 +30,11 @@
 #include "framework/gui/ScrollWidget.h"
 #include "framework/gui/SliderWidget.h"
 #include "framework/gui/TabWidget.h"
+#include "framework/gui/ToolTipHelperWidget.h"
+#include "framework/gui/ToolbarWidget.h"
+#include "framework/gui/TreeWidget.h"
+#include "framework/gui/LuaWidget.h"
+#include "framework/gui/ProgressBarWidget.h"
 #include "framework/gui/WidgetFactory.h"
 #include "framework/gui/Window.h"
 #include "tests/graphics/RenderFixture.h"
@@ -64,6 +69,11 @@ TEST(StandardWidgets, TheStandardControlsAreRegisteredUnderTheirNames) {
        [](wz::gui::CWidget* w) { return dynamic_cast<wz::gui::CImageBoxWidget*>(w) != nullptr; }},
       {L"radio_group_widget",
        [](wz::gui::CWidget* w) { return dynamic_cast<wz::gui::CRadioButtonGroupWidget*>(w) != nullptr; }},
+      {L"tree_widget", [](wz::gui::CWidget* w) { return dynamic_cast<wz::gui::CTreeWidget*>(w) != nullptr; }},
+      {L"progress_bar_widget",
+       [](wz::gui::CWidget* w) { return dynamic_cast<wz::gui::CProgressBarWidget*>(w) != nullptr; }},
+      {L"toolbar_widget", [](wz::gui::CWidget* w) { return dynamic_cast<wz::gui::CToolbarWidget*>(w) != nullptr; }},
+      {L"lua_widget", [](wz::gui::CWidget* w) { return dynamic_cast<wz::gui::CLuaWidget*>(w) != nullptr; }},
   };
   for (const auto& t : types) {
     wz::gui::CWidgetPtrT made(wz::gui::GetWidgetFactory().CreateObject(t.name));
@@ -305,7 +315,7 @@ TEST_F(DemoControls, TheCheckBoxTheTabsAndTheSliderRespond) {
   auto* slider = dynamic_cast<wz::gui::CSliderWidget*>(window->GetWidget(L"slider", true));
   auto* scroll = dynamic_cast<wz::gui::CScrollWidget*>(window->GetWidget(L"scroll", true));
   ASSERT_TRUE(tabs && check && level && slider && scroll);
-  EXPECT_EQ(tabs->EnumPanels(), 2u);
+  EXPECT_EQ(tabs->EnumPanels(), 3u);
   EXPECT_EQ(tabs->GetSelectedPanel(), 0);
   EXPECT_EQ(level->GetButtons().size(), 3u);
   EXPECT_FLOAT_EQ(slider->GetValue(), 0.25f);
@@ -346,6 +356,34 @@ TEST_F(DemoControls, TheCheckBoxTheTabsAndTheSliderRespond) {
   EXPECT_GT(Red(At(tx + 60, ty)), 200);
   EXPECT_LT(Blue(At(tx + 60, ty)), 120);
   EXPECT_LT(Red(At(tx - 2, ty)), 200) << "the thumb left its old place";
+}
+
+}  // namespace
+
+namespace {
+
+// The tree page: the tree's look from its template (font, expanders of two frames, both bars), the
+// toolbar holding the progress bar, and the label's tool-tip helper.
+TEST_F(DemoControls, TheTreePageLoadsItsLookAndParts) {
+  auto* tree = dynamic_cast<wz::gui::CTreeWidget*>(window->GetWidget(L"tree", true));
+  auto* toolbar = dynamic_cast<wz::gui::CToolbarWidget*>(window->GetWidget(L"toolbar", true));
+  auto* progress = dynamic_cast<wz::gui::CProgressBarWidget*>(window->GetWidget(L"progress", true));
+  wz::gui::CWidget* label = window->GetWidget(L"tip_label", true);
+  ASSERT_TRUE(tree && toolbar && progress && label);
+  EXPECT_NE(tree->GetFont(), nullptr);
+  EXPECT_EQ(tree->GetExpanderImage(0).GetWidth(), 12);
+  EXPECT_EQ(tree->GetExpanderImage(1).GetWidth(), 12);
+  EXPECT_TRUE(tree->GetVerticalScroll()->IsVertical());
+  EXPECT_FALSE(tree->GetHorizontalScroll()->IsVertical());
+  EXPECT_EQ(tree->GetSize(), Vector<float>(250, 150));
+  EXPECT_EQ(progress->GetSize(), Vector<float>(160, 20)) << "the progress picture's size";
+  EXPECT_EQ(progress->GetOffset(), Vector<float>(15, 12));
+  EXPECT_GE(toolbar->GetSize().X, 175.0f) << "the bar fits on the toolbar";
+  EXPECT_GE(toolbar->GetSize().Y, 32.0f);
+  auto* helper = dynamic_cast<wz::gui::CToolTipHelperWidget*>(label->GetWidget(L"ToolTipHelperWidget"));
+  ASSERT_NE(helper, nullptr);
+  EXPECT_EQ(helper->GetText(), L" Tips show after half a second ");
+  EXPECT_EQ(helper->GetSize(), label->GetSize());
 }
 
 }  // namespace

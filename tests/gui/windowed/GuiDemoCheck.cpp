@@ -6,6 +6,7 @@
 //   - a click on the check box shows its mark, a click on a radio button shows its mark, a click
 //     on the second tab shows the panel with the slider, dragging the slider's thumb moves it, and
 //     a click on the scroll bar's track below its thumb moves the thumb down a page;
+//   - the tree page (TreeChecks): the last tab, a tree expander, a tool tip;
 //   - dragging the window's background moves the window and everything on it;
 //   - the program ends with exit code 0 after the window is closed.
 //
@@ -32,6 +33,7 @@
 #include <thread>
 #include <vector>
 
+#include "tests/gui/windowed/TreeChecks.h"
 #include "tests/support/XWindowCheck.h"
 
 namespace {
@@ -234,6 +236,11 @@ int main(int argc, char** argv) {
     } else {
       Check(false, "the program reports the check box, a radio button, the second tab and both thumbs");
     }
+
+    // The tree page, before the window moves.
+    std::map<std::string, wz::test::WidgetBox> widgetBoxes;
+    for (const auto& entry : boxes) widgetBoxes[entry.first] = {entry.second.x, entry.second.y, entry.second.w, entry.second.h};
+    wz::test::CheckTreePage(display, window, widgetBoxes, screenshotPath.substr(0, screenshotPath.rfind('.')));
 
     // Dragging the background by (-100, 50).
     const int fromX = frame.x + 4, fromY = frame.y + 4;
