@@ -75,9 +75,9 @@ CNode::~CNode() {
     CNodePtrT node = std::move(pending.back());
     pending.pop_back();
     if (node->GetRefCount() != 1) {
-      // Held elsewhere: it stays whole, but its back links no longer lead anywhere.
-      if (node->m_Parent == this) node->m_Parent = nullptr;
-      if (node->m_Prev == this) node->m_Prev = nullptr;
+      // Held elsewhere: it stays whole with its subtree, detached from the nodes going away.
+      node->m_Parent = nullptr;
+      node->m_Prev = nullptr;
       continue;
     }
     if (node->m_FirstChild) pending.push_back(std::move(node->m_FirstChild));

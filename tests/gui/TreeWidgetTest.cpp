@@ -621,6 +621,22 @@ TEST_F(TreeTest, LongAndDeepTreesAreReleasedWithoutDeepRecursion) {
   owner.reset();
 }
 
+TEST_F(TreeTest, ANodeHeldElsewhereOutlivesItsTreeDetached) {
+  CTreeWidgetPtrT tree = Tree();
+  CNode* g = Add(*tree, L"G", nullptr, true);
+  Add(*tree, L"A", g);
+  CNode* inner = Add(*tree, L"GG", g, true);
+  Add(*tree, L"AA", inner);
+  CTreeWidget::CNodePtrT held(inner);
+  owner->RemoveAllWidgets();
+  tree.reset();
+  EXPECT_EQ(held->GetParent(), nullptr) << "no link into the freed tree";
+  EXPECT_EQ(held->GetPrevSibling(), nullptr);
+  ASSERT_NE(held->GetFirstChild(), nullptr);
+  EXPECT_EQ(held->GetFirstChild()->GetText(), L"AA");
+  EXPECT_EQ(held->GetFirstChild()->GetParent(), held.get());
+}
+
 TEST_F(TreeTest, GarbledElementsLoadWithoutHarm) {
   const char* garbled[] = {
       "<t><tree_template id=\"tree\" font=\"tall\" offset=\"nan\" drag_line_length=\"1e39\"/></t>",
