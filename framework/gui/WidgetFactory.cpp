@@ -7,11 +7,15 @@
 #include "framework/gui/ImageWidget.h"
 #include "framework/gui/LabelWidget.h"
 #include "framework/gui/ListWidget.h"
+#include "framework/gui/LuaWidget.h"
+#include "framework/gui/ProgressBarWidget.h"
 #include "framework/gui/RadioButtonGroupWidget.h"
 #include "framework/gui/ScrollWidget.h"
 #include "framework/gui/SliderWidget.h"
 #include "framework/gui/TabWidget.h"
 #include "framework/gui/TableWidget.h"
+#include "framework/gui/ToolbarWidget.h"
+#include "framework/gui/TreeWidget.h"
 
 namespace wz::gui {
 
@@ -73,6 +77,10 @@ const std::vector<StandardType>& StandardTypes() {
          return static_cast<CWidget*>(
              new CRadioButtonGroupWidget(std::wstring(), std::wstring(), nullptr, std::wstring(), 0, 0));
        }},
+      {L"tree_widget", [] { return static_cast<CWidget*>(new CTreeWidget()); }},
+      {L"progress_bar_widget", [] { return static_cast<CWidget*>(new CProgressBarWidget(std::wstring(), 0, 0)); }},
+      {L"toolbar_widget", [] { return static_cast<CWidget*>(new CToolbarWidget()); }},
+      {L"lua_widget", [] { return static_cast<CWidget*>(new CLuaWidget(std::wstring())); }},
   };
   return types;
 }

@@ -31,6 +31,11 @@
 #include "framework/gui/SliderWidget.h"
 #include "framework/gui/TabWidget.h"
 #include "framework/gui/TableWidget.h"
+#include "framework/gui/ToolTipHelperWidget.h"
+#include "framework/gui/ToolbarWidget.h"
+#include "framework/gui/TreeWidget.h"
+#include "framework/gui/LuaWidget.h"
+#include "framework/gui/ProgressBarWidget.h"
 #include "framework/gui/WidgetFactory.h"
 #include "framework/gui/Window.h"
 #include "tests/graphics/RenderFixture.h"
@@ -66,6 +71,11 @@ TEST(StandardWidgets, TheStandardControlsAreRegisteredUnderTheirNames) {
        [](wz::gui::CWidget* w) { return dynamic_cast<wz::gui::CImageBoxWidget*>(w) != nullptr; }},
       {L"radio_group_widget",
        [](wz::gui::CWidget* w) { return dynamic_cast<wz::gui::CRadioButtonGroupWidget*>(w) != nullptr; }},
+      {L"tree_widget", [](wz::gui::CWidget* w) { return dynamic_cast<wz::gui::CTreeWidget*>(w) != nullptr; }},
+      {L"progress_bar_widget",
+       [](wz::gui::CWidget* w) { return dynamic_cast<wz::gui::CProgressBarWidget*>(w) != nullptr; }},
+      {L"toolbar_widget", [](wz::gui::CWidget* w) { return dynamic_cast<wz::gui::CToolbarWidget*>(w) != nullptr; }},
+      {L"lua_widget", [](wz::gui::CWidget* w) { return dynamic_cast<wz::gui::CLuaWidget*>(w) != nullptr; }},
   };
   for (const auto& t : types) {
     wz::gui::CWidgetPtrT made(wz::gui::GetWidgetFactory().CreateObject(t.name));
@@ -307,7 +317,7 @@ TEST_F(DemoControls, TheCheckBoxTheTabsAndTheSliderRespond) {
   auto* slider = dynamic_cast<wz::gui::CSliderWidget*>(window->GetWidget(L"slider", true));
   auto* scroll = dynamic_cast<wz::gui::CScrollWidget*>(window->GetWidget(L"scroll", true));
   ASSERT_TRUE(tabs && check && level && slider && scroll);
-  EXPECT_EQ(tabs->EnumPanels(), 3u);
+  EXPECT_EQ(tabs->EnumPanels(), 4u);
   EXPECT_EQ(tabs->GetSelectedPanel(), 0);
   EXPECT_EQ(level->GetButtons().size(), 3u);
   EXPECT_FLOAT_EQ(slider->GetValue(), 0.25f);
@@ -357,7 +367,7 @@ TEST_F(DemoControls, TheListsPageScrollsItsListOpensTheComboOverTheTableAndScrol
   auto* combo = dynamic_cast<wz::gui::CComboBoxWidget*>(window->GetWidget(L"combo", true));
   auto* table = dynamic_cast<wz::gui::CTableWidget*>(window->GetWidget(L"table", true));
   ASSERT_TRUE(tabs && list && combo && table);
-  ASSERT_EQ(tabs->EnumPanels(), 3u);
+  ASSERT_EQ(tabs->EnumPanels(), 4u);
   EXPECT_EQ(list->EnumLines(), 20u);
   EXPECT_EQ(combo->EnumLines(), 5u);
   EXPECT_EQ(combo->GetCaption()->GetText(), L"Red");
@@ -411,6 +421,34 @@ TEST_F(DemoControls, TheListsPageScrollsItsListOpensTheComboOverTheTableAndScrol
   EXPECT_EQ(table->GetCell(0, 0)->GetOffset().Y, 0.0f) << "the title stays";
   EXPECT_LT(table->GetCell(1, 0)->GetOffset().Y, row1);
   Show(1500);
+}
+
+}  // namespace
+
+namespace {
+
+// The tree page: the tree's look from its template (font, expanders of two frames, both bars), the
+// toolbar holding the progress bar, and the label's tool-tip helper.
+TEST_F(DemoControls, TheTreePageLoadsItsLookAndParts) {
+  auto* tree = dynamic_cast<wz::gui::CTreeWidget*>(window->GetWidget(L"tree", true));
+  auto* toolbar = dynamic_cast<wz::gui::CToolbarWidget*>(window->GetWidget(L"toolbar", true));
+  auto* progress = dynamic_cast<wz::gui::CProgressBarWidget*>(window->GetWidget(L"progress", true));
+  wz::gui::CWidget* label = window->GetWidget(L"tip_label", true);
+  ASSERT_TRUE(tree && toolbar && progress && label);
+  EXPECT_NE(tree->GetFont(), nullptr);
+  EXPECT_EQ(tree->GetExpanderImage(0).GetWidth(), 12);
+  EXPECT_EQ(tree->GetExpanderImage(1).GetWidth(), 12);
+  EXPECT_TRUE(tree->GetVerticalScroll()->IsVertical());
+  EXPECT_FALSE(tree->GetHorizontalScroll()->IsVertical());
+  EXPECT_EQ(tree->GetSize(), Vector<float>(250, 150));
+  EXPECT_EQ(progress->GetSize(), Vector<float>(160, 20)) << "the progress picture's size";
+  EXPECT_EQ(progress->GetOffset(), Vector<float>(15, 12));
+  EXPECT_GE(toolbar->GetSize().X, 175.0f) << "the bar fits on the toolbar";
+  EXPECT_GE(toolbar->GetSize().Y, 32.0f);
+  auto* helper = dynamic_cast<wz::gui::CToolTipHelperWidget*>(label->GetWidget(L"ToolTipHelperWidget"));
+  ASSERT_NE(helper, nullptr);
+  EXPECT_EQ(helper->GetText(), L" Tips show after half a second ");
+  EXPECT_EQ(helper->GetSize(), label->GetSize());
 }
 
 }  // namespace
