@@ -11,6 +11,8 @@
 
 #include <boost/intrusive_ptr.hpp>
 
+#include "framework/core/Rect.h"
+
 namespace wz::lua {
 class CLua;
 }
@@ -37,6 +39,8 @@ class ILevelServices {
   virtual wz::lua::CLua* GetLua() const = 0;
   // The host on which hooks are started; null when no level script runner is attached.
   virtual wz::lua::CLua* GetScriptRunnerHost() const = 0;
+  // The playfield in screen coordinates.
+  virtual const wz::misc::Rect<float>& GetRect() const = 0;
 
  protected:
   ILevelServices() = default;

@@ -490,6 +490,14 @@ void CLevel::OnMouseDown(const wz::misc::Vector<int>& position, int button) {
   if (m_Stage <= LevelStageStopBalls && button == 0 && m_Board) m_Board->OnMouseDown(position);
 }
 
+void CLevel::OnMouseMove(const wz::misc::Vector<int>& position) {
+  if (m_Stage >= LevelStageGameplay && m_Board) m_Board->OnMouseMove(position);
+}
+
+void CLevel::OnMouseUp(const wz::misc::Vector<int>& position, int button) {
+  if (button == 0 && m_Board) m_Board->OnMouseUp(position);
+}
+
 void CLevel::AddBall(const CBallPtrT& ball) {
   const int max = ReadInt(BallLimit(), L"value");
   const std::size_t count = m_Balls.size() + m_InvisibleBalls.size();

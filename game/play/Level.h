@@ -115,7 +115,7 @@ class CLevel : public CEffectOwner, public ILevelServices {
 
   // The playfield in screen coordinates; the physics walls follow it.
   void SetRect(float x, float y, float width, float height);
-  const wz::misc::Rect<float>& GetRect() const { return m_Rect; }
+  const wz::misc::Rect<float>& GetRect() const override { return m_Rect; }
   bool IsBoardShadowOnly() const { return m_BoardShadowOnly; }
   const CDirectionalLight& GetDirectionalLight() const { return m_DirectionalLight; }
   const std::map<std::wstring, float>& GetBrickBonusTable() const { return m_BrickBonus; }
@@ -150,6 +150,10 @@ class CLevel : public CEffectOwner, public ILevelServices {
   // Only when the level has no board.
   void SetBoard(const CBoardPtrT& board);
   void RemoveBoard();
+  // The mouse over the level: moves reach the board from stage 2 on, left releases (button 0)
+  // always.
+  void OnMouseMove(const wz::misc::Vector<int>& position);
+  void OnMouseUp(const wz::misc::Vector<int>& position, int button);
 
   // Balls. AddBall refuses (drops) a ball that would exceed Constants > "ball" > "max_balls"
   // "value" counting invisible balls (0: no limit), and rewards reaching the limit once.

@@ -221,9 +221,8 @@ class EndBoard : public CBoard {
  public:
   explicit EndBoard(Journal* journal) : CBoard(nullptr), m_Journal(journal) {}
   void OnLevelFinished() override { m_Journal->push_back("board.finished"); }
-  bool OnMouseDown(const wz::misc::Vector<int>& position) override {
+  void OnMouseDown(const wz::misc::Vector<int>& position) override {
     m_Journal->push_back("board.press " + std::to_string(position.X));
-    return true;
   }
 
  private:
