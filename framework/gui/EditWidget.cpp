@@ -462,10 +462,9 @@ void CEditWidget::SetCaretPos(int index) {
     return;
   }
   if (m_Text.empty()) {
-    // The offset goes first: the space is placed where the empty text starts.
-    m_HorzOffset = 0.0f;
     Rect<int> box;
     const Rect<int> rect = GetTextRect();
+    m_HorzOffset = 0.0f;
     if (MeasuringLayout().GetCharRect(m_Font, L" ", rect, GetTextFlags(), 0, 0, box))
       PlaceCaretImage(box.X, ClampToInt(static_cast<long long>(box.Y) + box.Height / 2));
     return;
