@@ -6,6 +6,7 @@
 //   - a click on the check box shows its mark, a click on a radio button shows its mark, a click
 //     on the second tab shows the panel with the slider, dragging the slider's thumb moves it, and
 //     a click on the scroll bar's track below its thumb moves the thumb down a page;
+//   - the "Text" tab's edits take typing, the clipboard and scroll (EditChecks.cpp);
 //   - dragging the window's background moves the window and everything on it;
 //   - the program ends with exit code 0 after the window is closed.
 //
@@ -32,6 +33,7 @@
 #include <thread>
 #include <vector>
 
+#include "tests/gui/windowed/EditChecks.h"
 #include "tests/support/XWindowCheck.h"
 
 namespace {
@@ -234,6 +236,14 @@ int main(int argc, char** argv) {
     } else {
       Check(false, "the program reports the check box, a radio button, the second tab and both thumbs");
     }
+
+    // The "Text" tab's edits.
+    CheckEdits(display, window, [&](const std::string& id, int& x, int& y, int& w, int& h) {
+      if (!boxes.count(id)) return false;
+      const Box b = boxes[id];
+      x = b.x, y = b.y, w = b.w, h = b.h;
+      return true;
+    }, screenshotPath + ".text.ppm");
 
     // Dragging the background by (-100, 50).
     const int fromX = frame.x + 4, fromY = frame.y + 4;

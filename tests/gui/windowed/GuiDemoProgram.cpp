@@ -6,7 +6,8 @@
 // the widgets "title", "picture", "ok" and "cancel", the check box's box ("check_box"), the third
 // radio button's box ("radio3"), the second tab's button ("tab2"), the slider's thumb
 // ("slider_thumb") and the scroll bar's thumb ("scroll_thumb") ("<id> x y width height", one a
-// line), then "ready", so that a check can find them on a screenshot.
+// line), the boxes of the "Text" tab (EditDemoBoxes.h), then "ready", so that a check can find
+// them on a screenshot.
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -24,6 +25,7 @@
 #include "framework/gui/SliderWidget.h"
 #include "framework/gui/TabWidget.h"
 #include "framework/gui/Window.h"
+#include "tests/gui/windowed/EditDemoBoxes.h"
 
 namespace {
 
@@ -95,6 +97,7 @@ int main() {
           if (level->GetButtons().size() > 2) print("radio3", level->GetButtons()[2]->GetBox().get());
         if (auto* scroll = dynamic_cast<wz::gui::CScrollWidget*>(window->GetWidget(L"scroll", true)))
           print("scroll_thumb", scroll->GetThumb().get());
+        wz::test::PrintEditBoxes(*window, print);
         std::printf("ready\n");
         std::fflush(stdout);
         application->Run();
