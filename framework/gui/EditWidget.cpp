@@ -651,6 +651,12 @@ void CEditWidget::Load(const wz::core::CSettingsGroup& element, const wz::core::
   AddWidget(m_BackImage);
   AddWidget(m_CaretImage);
 
+  // A second load replaces the bars of the first instead of stacking them.
+  for (CScrollWidgetPtrT* bar : {&m_HorzScroll, &m_VertScroll}) {
+    if (*bar) RemoveWidget(bar->get());
+    bar->reset();
+  }
+  SweepDeadChildren();
   if (element.IsValue(L"horz_scroll") && element.GetBoolValue(L"horz_scroll"))
     m_HorzScroll = MakeScroll(look, L"horizontal_scroll", templates, BottomEdgeAnchors);
   if (element.IsValue(L"vert_scroll") && element.GetBoolValue(L"vert_scroll"))

@@ -712,6 +712,15 @@ TEST_F(EditLoadTest, LoadsItsLookAndPlacesItsBars) {
   EXPECT_EQ(edit->GetTextRect(), wz::misc::Rect<int>(5, 5, 74, 20));
   EXPECT_EQ(edit->GetHorzScroll()->GetMaxValue(), 1.0f) << "the ranges wait for the first SetText";
 
+  // Loading again replaces the bars; an element without them leaves none.
+  const std::size_t children = edit->GetWidgets().size();
+  wz::core::CSettings again;
+  ASSERT_TRUE(wz::test::ParseXml(again, std::string(kTemplates) + "<a edit_template=\"e\" vert_scroll=\"true\"/>"));
+  edit->Load(again.GetChild(L"a"), again.GetChild(L"t"));
+  EXPECT_EQ(edit->GetHorzScroll(), nullptr);
+  ASSERT_NE(edit->GetVertScroll(), nullptr);
+  EXPECT_EQ(edit->GetWidgets().size(), children + 2 - 1) << "new back and caret images, one bar fewer";
+
   // Without a template: no font, no images, transparent colours, the insets as constructed.
   wz::core::CSettings tree;
   ASSERT_TRUE(wz::test::ParseXml(tree, std::string(kTemplates) + "<a edit_template=\"none\" text=\"x\"/>"));
