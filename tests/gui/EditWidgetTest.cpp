@@ -947,6 +947,16 @@ TEST_F(EditTest, LongTextsTypeUndoAndPaste) {
   edit->SetText(big);
   edit->SelectText(10, 99990);
   Frame([&] { owner->Draw(*renderer); });
+
+  // A text with a NUL inside (a script may set one): the layout ends there, the edit goes on.
+  edit->SetText(std::wstring(L"ab\0cd", 5));
+  Key(*edit, KeyEnd);
+  Type(*edit, L"e");
+  EXPECT_EQ(edit->GetText(), std::wstring(L"ab\0cde", 6));
+  EXPECT_EQ(edit->HitTest(150, 10), 2);
+  Key(*edit, KeyLeft, Shift);
+  Key(*edit, KeyHome, Shift);
+  Frame([&] { owner->Draw(*renderer); });
 }
 
 }  // namespace
