@@ -451,6 +451,8 @@ TEST_F(DemoControls, TheTreePageLoadsItsLookAndParts) {
   ASSERT_NE(helper, nullptr);
   EXPECT_EQ(helper->GetText(), L" Tips show after half a second ");
   EXPECT_EQ(helper->GetSize(), label->GetSize());
+}
+
 // The "Text" tab: a click into each edit focuses it (its caret shows), typed text is drawn in it,
 // and lines typed past the multi-line edit's height scroll it with the caret's line in view.
 TEST_F(DemoControls, TheTextTabsEditsTakeTypingAndScroll) {
