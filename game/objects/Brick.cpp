@@ -1,5 +1,7 @@
 #include "game/objects/Brick.h"
 
+#include <cmath>
+
 #include "framework/base/TextConv.h"
 #include "game/data/LevelRecords.h"
 
@@ -21,6 +23,13 @@ void CBrick::GetSize(float& width, float& height) const {
   width = size.X;
   height = size.Y;
 }
+
+float CBrick::GetAngle() const {
+  const wz::misc::Matrix<float> m = m_Body.GetOrientation();
+  return std::atan2(m.m[1], m.m[0]);
+}
+
+void CBrick::SetRotationAngle(float angle) { m_Body.SetOrientation(wz::misc::MatrixRotation(angle)); }
 
 void CBrick::OnSideContact() {
   if (m_Body.GetPhysicalState() == CPhysicsBody::PhysicalRestrained) SetDead(true);

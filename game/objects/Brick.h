@@ -8,6 +8,7 @@
 #include <map>
 #include <string>
 
+#include "framework/base/Color.h"
 #include "game/level/LevelObject.h"
 #include "game/level/PhysicsBody.h"
 
@@ -36,6 +37,13 @@ class CBrick : public CLevelObject {
   void SetPos(float x, float y);
   // The body's width and height.
   void GetSize(float& width, float& height) const;
+
+  // The body's turn in radians, and turning it (object groups turn their bricks).
+  float GetAngle() const;
+  void SetRotationAngle(float angle);
+  // The tint of the brick's picture; white at construction.
+  const wz::graphics::Color& GetColor() const { return m_Color; }
+  void SetColor(const wz::graphics::Color& colour) { m_Color = colour; }
 
   // A wall touched the brick.
   void OnSideContact();
@@ -75,6 +83,7 @@ class CBrick : public CLevelObject {
   int m_Score = 0;
   std::string m_UnionName;
   std::map<std::wstring, float> m_Bonuses;
+  wz::graphics::Color m_Color{255, 255, 255, 255};
 };
 
 using CBrickPtrT = boost::intrusive_ptr<CBrick>;

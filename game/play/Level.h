@@ -26,6 +26,7 @@
 #include "game/objects/Bonus.h"
 #include "game/objects/Brick.h"
 #include "game/objects/SpecialObject.h"
+#include "game/play/ObjectGroup.h"
 
 namespace wz::core {
 class CTimer;
@@ -93,6 +94,22 @@ class CLevel : public CEffectOwner {
   void SetName(const std::wstring& name) { m_Name = name; }
   // The title the first update composed.
   const std::wstring& GetTitle() const { return m_Title; }
+
+  // Drawing (LevelDraw.cpp). DrawBackground pushes the renderer state, applies the level's
+  // transformation and draws the background the options ask for; Draw (inside Render) draws the
+  // shadows, the objects in layer order and the physics debug picture, pops that state and adds
+  // the debug overlay when bit 0 of the debug flags is set.
+  void DrawBackground(wz::graphics::CRenderer* renderer);
+  void Draw(wz::graphics::CRenderer* renderer) override;
+  // The effects' hooks around Draw, without a state of its own: Draw pops the state that
+  // DrawBackground pushed, so the hooks after Draw draw without the level's transformation.
+  void Render(wz::graphics::CRenderer* renderer) override;
+  void SetTransform(const wz::misc::Matrix<float>& transform) { m_Transform = transform; }
+  const wz::misc::Matrix<float>& GetTransform() const { return m_Transform; }
+  int GetDebugFlags() const { return m_DebugFlags; }
+  void SetDebugFlags(int flags) { m_DebugFlags = flags; }
+  // The object groups of the layer records, updated once per frame.
+  std::list<CObjectGroup>& GetGroups() { return m_Groups; }
 
   CPlayer& GetPlayer() const { return m_Player; }
   int GetCurrentStage() const { return m_Stage; }
@@ -238,6 +255,9 @@ class CLevel : public CEffectOwner {
   CBoardPtrT m_Board;
   std::map<std::string, BrickList> m_BrickUnions;
   DrawList m_DrawList;
+  std::list<CObjectGroup> m_Groups;
+  wz::misc::Matrix<float> m_Transform = wz::misc::MatrixIdentity();
+  int m_DebugFlags = 0;
 };
 
 }  // namespace q5
