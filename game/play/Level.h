@@ -85,6 +85,7 @@ class CLevel : public CEffectOwner {
   // Stages 0 and 1 end the creation effects; every stage takes the press as a skip request.
   void OnMouseDown(const wz::misc::Vector<int>& position, int button);
   void RequestSkip() { m_SkipRequested = true; }
+  bool IsSkipRequested() const { return m_SkipRequested; }
   // Ends the level at the next gameplay step, without clearing the bricks.
   void SetComplete() { m_CompleteRequested = true; }
   bool IsCompleteRequested() const { return m_CompleteRequested; }
