@@ -130,9 +130,11 @@ void LightImage(wz::graphics::CRenderer* renderer, float inner, float outer, con
   const int frame = std::min(GlowFrame(g, width, height, frameCount), frameCount - 1);
   const wz::graphics::CTexture& texture = glow->GetFrames()[static_cast<std::size_t>(frame)].texture;
   const wz::graphics::Color tint(hit.colour.r, hit.colour.g, hit.colour.b, Clamp255(image.GetColor().a));
+  // Turned about the rectangle's own centre: for a rectangle at the origin that is (w/2, h/2);
+  // for one placed elsewhere, the glow stays on the picture instead of swinging away from it.
+  const wz::misc::Vector<float> centre = RectCentre(image);
   const wz::misc::Matrix<float> placement =
-      wz::misc::MatrixRotation((180.0f - static_cast<float>(e)) * 3.1415f / 180.0f, rect.Width / 2.0f,
-                               rect.Height / 2.0f)
+      wz::misc::MatrixRotation((180.0f - static_cast<float>(e)) * 3.1415f / 180.0f, centre.X, centre.Y)
           .Multiply(image.GetTransformationMatrix());
   renderer->PushState();
   renderer->SetBlendMode(wz::graphics::CRenderer::BlendAdditive);
