@@ -19,10 +19,6 @@ wz::core::CTimer* AnimationTimer() {
   return time ? time->GetTimer(L"animation_timer") : nullptr;
 }
 
-bool DebugRenderOn() {
-  return wz::core::GetAppSettings().GetChild(L"settings").GetValue(L"debug_render") == L"true";
-}
-
 }  // namespace
 
 CPointLight::CPointLight() : CLevelObject(nullptr), CAnimatedObject(AnimationTimer()) { SetLayer(400); }
@@ -46,7 +42,7 @@ void CPointLight::Update() { UpdateAnimation(); }
 void CPointLight::Render(wz::graphics::CRenderer* renderer) { DebugDraw(renderer); }
 
 void CPointLight::DebugDraw(wz::graphics::CRenderer* renderer) const {
-  if (!renderer || !DebugRenderOn()) return;
+  if (!renderer || !wz::core::GetAppSettings().GetChild(L"settings").GetBoolValue(L"debug_render")) return;
   const float x = m_Position.X;
   const float y = m_Position.Y;
   renderer->RenderLine(wz::misc::Vector<float>(x - 5.0f, y), wz::misc::Vector<float>(x + 5.0f, y), GetColor());
