@@ -189,7 +189,7 @@ class Scene : public wz::core::IApplicationServices {
   void StraightDraw() {
     renderer->BeginScene();
     const q5::CDirectionalLight& light = level->GetDirectionalLight();
-    for (q5::CLevelObject* object : level->GetDrawList())
+    for (q5::CRenderable* object : level->GetDrawList())
       if (const wz::graphics::CImage* image = ImageOf(object)) {
         const wz::misc::Vector<float> offset = light.ShadowOffset(*image, wz::misc::MatrixIdentity());
         renderer->PushState();
@@ -198,7 +198,7 @@ class Scene : public wz::core::IApplicationServices {
         image->Draw(renderer.get());
         renderer->PopState();
       }
-    for (q5::CLevelObject* object : level->GetDrawList()) {
+    for (q5::CRenderable* object : level->GetDrawList()) {
       if (const wz::graphics::CImage* image = ImageOf(object))
         image->Draw(renderer.get());
       else if (auto* emitter = dynamic_cast<Emitter*>(object))
@@ -216,7 +216,7 @@ class Scene : public wz::core::IApplicationServices {
   bool ok = false;
 
  private:
-  const wz::graphics::CImage* ImageOf(q5::CLevelObject* object) {
+  const wz::graphics::CImage* ImageOf(q5::CRenderable* object) {
     if (auto* brick = dynamic_cast<Pictured<q5::CBrick>*>(object)) return &brick->Image();
     if (auto* ball = dynamic_cast<Pictured<q5::CBall>*>(object)) return &ball->Image();
     return nullptr;

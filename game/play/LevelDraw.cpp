@@ -55,12 +55,12 @@ void CLevel::Render(wz::graphics::CRenderer* renderer) {
 void CLevel::Draw(wz::graphics::CRenderer* renderer) {
   if (GetLevelDrawSwitches().showShadows) {
     if (!m_BoardShadowOnly) {
-      for (CLevelObject* object : m_DrawList) object->RenderShadow(renderer);
+      for (CRenderable* object : m_DrawList) object->RenderShadow(renderer);
     } else if (m_Board) {
       m_Board->RenderShadow(renderer);
     }
   }
-  for (CLevelObject* object : m_DrawList) object->Render(renderer);
+  for (CRenderable* object : m_DrawList) object->Render(renderer);
   CPhysicsManager::Instance().DebugRender(renderer);
   renderer->PopState();
 
