@@ -102,6 +102,7 @@ class CLevel : public CEffectOwner, public ILevelServices {
   const std::wstring& GetTitle() const { return m_Title; }
 
   CPlayer& GetPlayer() const override { return m_Player; }
+
   // Drawing (LevelDraw.cpp). DrawBackground pushes the renderer state, applies the level's
   // transformation and draws the background the options ask for; Draw (inside Render) draws the
   // shadows, the objects in layer order and the physics debug picture, pops that state and adds
