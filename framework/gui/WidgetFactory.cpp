@@ -3,6 +3,7 @@
 #include "framework/gui/ButtonWidget.h"
 #include "framework/gui/CheckboxWidget.h"
 #include "framework/gui/ComboBoxWidget.h"
+#include "framework/gui/EditWidget.h"
 #include "framework/gui/ImageBoxWidget.h"
 #include "framework/gui/ImageWidget.h"
 #include "framework/gui/LabelWidget.h"
@@ -63,6 +64,11 @@ const std::vector<StandardType>& StandardTypes() {
              new CListWidget(wz::graphics::CImage(), CScrollWidgetPtrT(), nullptr, std::wstring(), 0, 0));
        }},
       {L"combobox_widget", [] { return static_cast<CWidget*>(new CComboBoxWidget(std::wstring(), 0, 0)); }},
+      {L"edit_widget",
+       [] {
+         return static_cast<CWidget*>(new CEditWidget(wz::graphics::CImage(), wz::graphics::CImage(), std::wstring(),
+                                                      nullptr, FloatInsets(), std::wstring(), 0, 0));
+       }},
       {L"slider_widget",
        [] {
          return static_cast<CWidget*>(

@@ -11,7 +11,8 @@
 // and, on the tree page, the last tab's button ("tree_tab"), the tree with a few nodes ("tree"),
 // its second row's expander ("tree_expander"), the strip of its sixth row ("tree_row5"), the
 // progress bar ("progress") and the label with a tool tip ("tip_label") ("<id> x y width height",
-// one a line), then "ready", so that a check can find them on a screenshot.
+// one a line), the boxes of the "Text" tab (EditDemoBoxes.h), then "ready", so that a check can
+// find them on a screenshot.
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -35,6 +36,7 @@
 #include "framework/gui/TableWidget.h"
 #include "framework/gui/TreeWidget.h"
 #include "framework/gui/Window.h"
+#include "tests/gui/windowed/EditDemoBoxes.h"
 
 namespace {
 
@@ -170,6 +172,7 @@ int main() {
           print("progress", progress);
         }
         print("tip_label", window->GetWidget(L"tip_label", true));
+        wz::test::PrintEditBoxes(*window, print);
         std::printf("ready\n");
         std::fflush(stdout);
         application->Run();
