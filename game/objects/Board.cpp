@@ -386,37 +386,45 @@ CBoard::State& CBoard::PrepareMiddle() {
   return current;
 }
 
-void CBoard::DrawPart(wz::graphics::CRenderer* renderer, const wz::graphics::CImage& image, float x, float y) {
+void CBoard::DrawPart(wz::graphics::CRenderer* renderer, const wz::graphics::CImage& image, float x, float y,
+                      bool shadow) {
   renderer->PushState();
   renderer->ApplyMatrix(wz::misc::MatrixTranslation(x, y));
-  image.Draw(renderer);
+  if (shadow)
+    DrawImageShadow(renderer, image, wz::misc::MatrixTranslation(-x, -y));
+  else
+    image.Draw(renderer);
   renderer->PopState();
 }
 
-void CBoard::DrawParts(wz::graphics::CRenderer* renderer) {
+void CBoard::DrawParts(wz::graphics::CRenderer* renderer, bool shadow) {
   const float x = m_Position.X;
   const float y = m_Position.Y;
   const float g = m_Dip;
   const float top = y - kBoardHeight / 2.0f;
   const State& middle = PrepareMiddle();
   const float left = x - middle.image.GetRect().Width / 2.0f;
-  DrawPart(renderer, middle.image, left, top - g + m_TopHeight);
-  DrawPart(renderer, middle.topImage, left, top);
+  DrawPart(renderer, middle.image, left, top - g + m_TopHeight, shadow);
+  DrawPart(renderer, middle.topImage, left, top, shadow);
   const float leftX = x - m_CurrentWidth / 2.0f - m_LeftSideWidth;
-  DrawPart(renderer, m_LeftImage, leftX, top - g + m_TopHeight);
-  DrawPart(renderer, m_LeftTopImage, leftX, top);
+  DrawPart(renderer, m_LeftImage, leftX, top - g + m_TopHeight, shadow);
+  DrawPart(renderer, m_LeftTopImage, leftX, top, shadow);
   const float rightX = x + m_CurrentWidth / 2.0f;
-  DrawPart(renderer, m_RightImage, rightX, top - g + m_TopHeight);
-  DrawPart(renderer, m_RightTopImage, rightX, top);
+  DrawPart(renderer, m_RightImage, rightX, top - g + m_TopHeight, shadow);
+  DrawPart(renderer, m_RightTopImage, rightX, top, shadow);
 }
 
 void CBoard::Draw(wz::graphics::CRenderer* renderer) {
   m_Body.SetPosition(m_Position.X, m_Position.Y, true);
   if (IsDead() || !renderer) return;
   renderer->SetColor(wz::graphics::Color(255, 255, 255, static_cast<int>(m_Alpha)));
-  DrawParts(renderer);
+  DrawParts(renderer, false);
   DrawFlames(renderer);
   GetCentralSystem().Render(renderer);
+}
+
+void CBoard::DrawShadow(wz::graphics::CRenderer* renderer) {
+  if (renderer) DrawParts(renderer, true);
 }
 
 }  // namespace q5

@@ -57,6 +57,8 @@ class CBoard : public CLevelObject, public CBoardParticleSystems {
   // Size transitions, width and body, dip, then the flames.
   void Update() override;
   void Draw(wz::graphics::CRenderer* renderer) override;
+  // The six images' shadows through the level's light, where Draw puts the images.
+  void DrawShadow(wz::graphics::CRenderer* renderer) override;
 
   // Loads the "board_template" element: side pieces, surface profile, the five states and the
   // start size, settled. Without an element the defaults load (no images, widths 0, "medium")
@@ -133,9 +135,9 @@ class CBoard : public CLevelObject, public CBoardParticleSystems {
   void DropFinishedBoardEffects();
   // The middle's state to draw and the time its images show.
   State& PrepareMiddle();
-  // The six images at their places.
-  void DrawParts(wz::graphics::CRenderer* renderer);
-  void DrawPart(wz::graphics::CRenderer* renderer, const wz::graphics::CImage& image, float x, float y);
+  // The six images at their places, or their shadows.
+  void DrawParts(wz::graphics::CRenderer* renderer, bool shadow);
+  void DrawPart(wz::graphics::CRenderer* renderer, const wz::graphics::CImage& image, float x, float y, bool shadow);
 
   CPhysicsBody m_Body;
   wz::misc::Vector<float> m_Position;

@@ -147,6 +147,7 @@ bool CLevelWidget::OnMouseDown(const wz::misc::Vector<int>& m, int button, int /
 }
 
 bool CLevelWidget::OnMouseMove(const wz::misc::Vector<int>& m, int /*keyFlags*/, bool /*broadcast*/) {
+  if (m_Level) m_Level->OnMouseMove(m);
   GrabState& grabs = Grabs();
   if (grabs.light && grabs.light->IsDead()) grabs.light.reset();
   if (grabs.light) grabs.light->SetPosPair(wz::misc::Vector<float>(static_cast<float>(m.X), static_cast<float>(m.Y)));
@@ -179,7 +180,8 @@ bool CLevelWidget::OnMouseMove(const wz::misc::Vector<int>& m, int /*keyFlags*/,
   return false;
 }
 
-bool CLevelWidget::OnMouseUp(const wz::misc::Vector<int>& /*m*/, int /*button*/, int /*keyFlags*/, bool /*broadcast*/) {
+bool CLevelWidget::OnMouseUp(const wz::misc::Vector<int>& m, int button, int /*keyFlags*/, bool /*broadcast*/) {
+  if (m_Level) m_Level->OnMouseUp(m, button);
   GrabState& grabs = Grabs();
   grabs.light.reset();
   grabs.brick.reset();

@@ -11,6 +11,7 @@
 
 #include "framework/core/Timer.h"
 #include "game/effects/BoardEffect.h"
+#include "game/level/LevelLighting.h"
 #include "tests/objects/BoardScene.h"
 #include "tests/support/LogCapture.h"
 
@@ -604,6 +605,34 @@ TEST_F(BoardDrawing, TheMiddleShowsTheTransitionsFrameAndAlphaHalves) {
   EXPECT_EQ(red & 0xFFFFu, 0u);
   board->SetDead(true);
   EXPECT_EQ(At(Draw(*board), 512, 710), 0u);
+}
+
+TEST_F(BoardDrawing, TheShadowPassDrawsThePiecesShadowsThroughTheLevelsLight) {
+  RectServices level(1024.0f);
+  const BoardPtr board = MakeBoard(BoardTemplate(), &level);
+  static CDirectionalLight light;
+  light.SetDirection(Vector<float>(0.0f, 1.0f));
+  light.SetShadowDistance(10.0f);
+  light.SetShadowAlpha(255);
+  SetLevelLightsLookup([](const CLevel&) {
+    LevelLights lights;
+    lights.directional = &light;
+    return lights;
+  });
+  const std::vector<std::uint32_t> pixels = Frame([&] {
+    renderer->RenderFilledPoly4(wz::misc::Poly4FromRect(wz::misc::Rect<float>(0.0f, 0.0f, 1024.0f, 768.0f)),
+                                wz::graphics::Color(0, 0, 255));
+    board->RenderShadow(renderer.get());
+    board->Render(renderer.get());
+  });
+  SetLevelLightsLookup(nullptr);
+  // The pieces end at 719; their shadows 10 further down.
+  EXPECT_EQ(At(pixels, 512, 719), kMiddleLower & 0xFFFFFFu);
+  EXPECT_EQ(At(pixels, 512, 725), 0u);
+  EXPECT_EQ(At(pixels, 440, 729), 0u);
+  EXPECT_EQ(At(pixels, 580, 729), 0u);
+  EXPECT_EQ(At(pixels, 512, 730), 0x0000FFu);
+  EXPECT_EQ(At(pixels, 436, 725), 0x0000FFu);
 }
 
 class BoardFlames : public BoardScene {};
