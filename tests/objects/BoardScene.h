@@ -117,7 +117,15 @@ class BoardScene : public ObjectScene, public wz::graphics::IRenderHost {
     m_Resources = std::make_unique<wz::core::CResourceManager>(renderer.get(), rig.audio.get());
     ASSERT_TRUE(rig.MakeSound(L"board_side"));
     ASSERT_TRUE(rig.MakeSound(L"ball_board"));
-
+    wz::core::CSettingsGroup* sounds = Constants().GetChildRef(L"collisions")->GetChildRef(L"sounds");
+    sounds->AddAttribute(L"collision_board_side", L"board_side");
+    sounds->AddAttribute(L"collision_ball_board", L"ball_board");
+    if (UsesTestData()) LoadTestData();
+  }
+  // The textures, particles, effects and constants of the tests; a fixture of the game's own data
+  // loads that instead.
+  virtual bool UsesTestData() const { return true; }
+  void LoadTestData() {
     std::string resources = "<resources>";
     auto add = [&](const std::string& id, int w, int h, std::uint32_t argb, int frames) {
       wz::test::WritePng(m_Folder / (id + ".png"), w * frames, h,
@@ -148,9 +156,6 @@ class BoardScene : public ObjectScene, public wz::graphics::IRenderHost {
                      "</Particles>"));
     ASSERT_TRUE(Load("<Effects><effect id=\"flame\"><particle id=\"flame_p\"/></effect>"
                      "<effect id=\"centre\"><particle id=\"centre_p\"/></effect></Effects>"));
-    wz::core::CSettingsGroup* sounds = Constants().GetChildRef(L"collisions")->GetChildRef(L"sounds");
-    sounds->AddAttribute(L"collision_board_side", L"board_side");
-    sounds->AddAttribute(L"collision_ball_board", L"ball_board");
     SetBoardConstants(BoardConstants());
   }
   void TearDown() override {
@@ -169,6 +174,7 @@ class BoardScene : public ObjectScene, public wz::graphics::IRenderHost {
 
  protected:
   bool Load(const std::string& xml) { return rig.GetSettings().LoadXmlString("<?xml version=\"1.0\"?>\n" + xml); }
+  wz::core::CResourceManager& Resources() { return *m_Resources; }
   wz::core::CSettingsGroup& Constants() { return *rig.GetSettings().GetChildRef(L"Constants"); }
   // Replaces the "board" element of the constants.
   void SetBoardConstants(const std::string& xml) {
