@@ -58,7 +58,14 @@ void RegisterLevelScriptInterface(sbind::CHost& host) {
                        .Def("SetScore", &CBrick::SetScore)
                        .Def("GetScore", &CBrick::GetScore));
   global->AddClass(sbind::Class<CBall>("CBall").Derives<CLevelObject>().Def("GetSpeed", &CBall::GetSpeed));
-  global->AddClass(sbind::Class<CBoard>("CBoard").Derives<CLevelObject>());
+  global->AddClass(sbind::Class<CBoard>("CBoard")
+                       .Derives<CLevelObject>()
+                       .Def("AddBoardEffect", &CBoard::AddBoardEffect)
+                       .Def("SetAlpha", &CBoard::SetAlpha)
+                       .Def("SetIgnorePhysObjects", &CBoard::SetIgnorePhysObjects));
+  global->AddClass(sbind::Class<CEffect>("CEffect"));
+  global->AddClass(sbind::Class<CBoardEffect>("CBoardEffect").Derives<CEffect>());
+  global->AddClass(sbind::PtrClass<CBoardEffect>("CBoardEffectPtrT"));
   global->AddClass(sbind::Class<CBonus>("CBonus").Derives<CLevelObject>());
   global->AddClass(sbind::PtrClass<CBrick>("CBrickPtrT"));
   global->AddClass(sbind::PtrClass<CBall>("CBallPtrT"));

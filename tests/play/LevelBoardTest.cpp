@@ -10,7 +10,10 @@
 #include "game/effects/BoardEffect.h"
 #include "game/play/Level.h"
 #include "game/play/LevelWidget.h"
+#include "script/Lua.h"
+#include "script/sbind/Declare.h"
 #include "tests/objects/ObjectScene.h"
+#include "tests/play/ScriptFolder.h"
 #include "tests/support/LogCapture.h"
 
 namespace q5::test {
@@ -102,6 +105,56 @@ TEST_F(LevelBoard, TheMouseReachesTheBoardInPlayAndReleasesOfTheLeftButton) {
   EXPECT_FLOAT_EQ(board->GetPos().X, 850.0f);
   EXPECT_EQ(journal, Journal({"move 1000", "up 7"}));
   widget.SetLevel(nullptr);
+}
+
+class NoMakers : public ILevelObjectMakers {
+ public:
+  CLevelObjectPtrT MakeLight(const le::Light&) override { return nullptr; }
+  CSpecialObjectPtrT MakeSpecialObject(const le::CSpecialObject&) override { return nullptr; }
+  CLevelObjectPtrT MakeImage(const le::Image&) override { return nullptr; }
+  void OnGroup(const le::ObjectGroup&) override {}
+  void AddToGroup(const le::ObjectGroup&, CLevelObject*) override {}
+};
+
+TEST_F(LevelBoard, ScriptsSetTheBoardsAlphaIgnoreFlagAndBoardEffects) {
+  ScriptFolder folder;
+  StagedLevel level(player, false);
+  level.SetRect(0.0f, 0.0f, 1024.0f, 768.0f);
+  le::CLevelData record;
+  const std::string xml = "<?xml version=\"1.0\"?><level/>";
+  ASSERT_TRUE(record.LoadContent(xml.data(), xml.size()));
+  NoMakers makers;
+  level.Init(record, makers);
+  CBoardPtrT board(new CBoard(nullptr));
+  board->LoadTemplate(nullptr);
+  level.SetBoard(board);
+  const CBoardEffectPtrT effect(new MouseEffect(&journal));
+  auto* globals = sbind::CreateNamespace("");
+  globals->AddConstant(sbind::NewConstant("g_Effect", effect.get()));
+  level.GetLua()->Register(globals);
+  auto run = [&](const std::string& code) { return level.GetLua()->Run(code); };
+  ASSERT_TRUE(run("g_Level.GetBoard().SetAlpha(128.5)"));
+  EXPECT_FLOAT_EQ(board->GetAlpha(), 128.5f);
+  ASSERT_TRUE(run("added = g_Level.GetBoard().AddBoardEffect(g_Effect)"));
+  ASSERT_TRUE(run("again = g_Level.GetBoard().AddBoardEffect(g_Effect)"));
+  ASSERT_TRUE(run("assert(added == true and again == false)"));
+  EXPECT_EQ(board->GetBoardEffects(), std::list<CBoardEffectPtrT>{effect});
+  // A ball dropped onto the board passes it while it ignores physics objects, and bounces after.
+  auto drop = [&](const char* ignore) {
+    EXPECT_TRUE(run(std::string("g_Level.GetBoard().SetIgnorePhysObjects(") + ignore + ")"));
+    boost::intrusive_ptr<CBall> ball(new CBall(nullptr));
+    ball->GetBody().SetSphere(20.0f);
+    ball->SetPos(512.0f, 600.0f);
+    ball->SetSpeed(300.0f);
+    ball->SetDirection(0.0f, 1.0f);
+    for (int i = 0; i < 20; ++i) {
+      Frames(1);
+      ball->GetBody().SetVelocity(ball->GetVel().X, ball->GetVel().Y);
+    }
+    return ball->GetVel().Y;
+  };
+  EXPECT_GT(drop("true"), 0.0f);
+  EXPECT_LT(drop("false"), 0.0f);
 }
 
 }  // namespace
