@@ -553,7 +553,7 @@ void CLevel::CreateBallOnBoard() {
     m_Board->SetLevel(this);
   else
     wz::core::GetScriptLog()->LogString(30, L"Cannot load board template \"" + templateId + L"\"!");
-  m_Board->AddEffect(CEffectPtrT(new CEffect(kStartLevelBoardEffect)));
+  m_Board->AddBoardEffect(CBoardEffectPtrT(new CBoardEffect(kStartLevelBoardEffect)));
 }
 
 void CLevel::CheckLifeLoss() {

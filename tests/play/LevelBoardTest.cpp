@@ -67,6 +67,9 @@ TEST_F(LevelBoard, TheCampaignsBoardTemplateIsLoadedAndAMissingOneLogged) {
     EXPECT_EQ(level.GetBoard()->GetLevel(), c.logged ? nullptr : &level);
     EXPECT_EQ(level.GetBoard()->GetCurrentState(), c.logged || c.width == 0.0f ? 2 : 3);
     EXPECT_FLOAT_EQ(level.GetBoard()->GetCurrentWidth(), c.width);
+    // The ball waits on the board through a board effect, listed for the board's events.
+    ASSERT_EQ(level.GetBoard()->GetBoardEffects().size(), 1u);
+    EXPECT_EQ(level.GetBoard()->GetBoardEffects().front()->GetName(), L"start_level_board_effect");
     EXPECT_EQ(log.Contains(L"lua", 30, L"Cannot load board template \"" + std::wstring(c.id) + L"\"!"), c.logged);
   }
 }
