@@ -32,7 +32,8 @@ struct Scene : wz::bench::DemoDataDevice {
       for (int i = 0; i < kLineLength; ++i) text += static_cast<wchar_t>(L'a' + (line + i) % 26);
       text += L'\n';
     }
-    if (!LoadDemoData(WZ_DATA_DIR, {L"properties/resources.xml", L"properties/fonts.xml", L"properties/guitemplates.xml"}))
+    if (!LoadDemoData(WZ_DATA_DIR,
+                      {L"properties/resources.xml", L"properties/fonts.xml", L"properties/guitemplates.xml"}))
       return;
     element.LoadXmlString(
         "<?xml version=\"1.0\"?>\n<edit_widget edit_template=\"demo_edit\" width=\"320\" height=\"80\""

@@ -61,7 +61,8 @@ struct Scene : wz::bench::DemoDataDevice {
 
   Scene() : DemoDataDevice(kWidth, kHeight) {
     wz::gui::RegisterStandardWidgets();
-    if (!LoadDemoData(WZ_DATA_DIR, {L"properties/resources.xml", L"properties/fonts.xml", L"properties/guitemplates.xml"}))
+    if (!LoadDemoData(WZ_DATA_DIR,
+                      {L"properties/resources.xml", L"properties/fonts.xml", L"properties/guitemplates.xml"}))
       return;
     longPair = Make(kLongLines, kLongRows);
     shortPair = Make(kShown, kShown);

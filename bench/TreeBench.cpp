@@ -37,7 +37,8 @@ struct Scene : wz::bench::DemoDataDevice {
   int frame = 0;
 
   Scene() : DemoDataDevice(kWidth, kHeight) {
-    if (!LoadDemoData(WZ_DATA_DIR, {L"properties/resources.xml", L"properties/fonts.xml", L"properties/guitemplates.xml"}))
+    if (!LoadDemoData(WZ_DATA_DIR,
+                      {L"properties/resources.xml", L"properties/fonts.xml", L"properties/guitemplates.xml"}))
       return;
     wz::core::CSettings element;
     element.LoadXmlString("<?xml version=\"1.0\"?>\n<tree_widget tree_template=\"demo_tree\"/>");
