@@ -14,6 +14,7 @@
 #include "framework/core/Log.h"
 #include "framework/core/Settings.h"
 #include "framework/graphics/Renderer.h"
+#include "game/objects/BrickTemplateRegistry.h"
 #include "platform/os/FileSystem.h"
 #include "platform/os/Process.h"
 #include "platform/window/Window.h"
@@ -49,6 +50,15 @@ class CStartupApplication : public wz::core::CApplication {
     renderer->RenderLine(wz::misc::Vector<float>(l, t), wz::misc::Vector<float>(r, b), kLines);
     renderer->RenderLine(wz::misc::Vector<float>(r, t), wz::misc::Vector<float>(l, b), kLines);
     wz::graphics::RenderCircle(renderer, w / 2.0f, h / 2.0f, h / 3.0f, 64, kLines);
+  }
+
+  // The resource walk, then the brick templates of both settings files (handed by the registry
+  // to the main thread); a shutdown or a pause stops or holds the load between the steps.
+  void LoadResources() override {
+    CApplication::LoadResources();
+    if (!WaitWhilePaused()) return;
+    q5::GetBrickTemplateRegistry().LoadSettingsFiles();
+    WaitWhilePaused();
   }
 
   static inline const wz::graphics::Color kField{16, 32, 64};
@@ -111,8 +121,11 @@ int main(int argc, char** argv) {
       exitCode = 1;
     } else {
       // The background editor loads everything before its loop; the game loads on the loading
-      // thread, started by its load window.
-      if (mode == ModeBackgroundEditor) application->Load();
+      // thread (started here until the game's load window starts it).
+      if (mode == ModeBackgroundEditor)
+        application->Load();
+      else
+        application->StartLoadThread();
       application->Run();
     }
 
