@@ -52,6 +52,10 @@ class CStartupApplication : public wz::core::CApplication {
     wz::graphics::RenderCircle(renderer, w / 2.0f, h / 2.0f, h / 3.0f, 64, kLines);
   }
 
+  // The loading thread runs LoadResources of this class: it is stopped and joined before this
+  // part of the object goes.
+  ~CStartupApplication() override { PerformShutdown(); }
+
   // The resource walk, then the brick templates of both settings files (handed by the registry
   // to the main thread); a shutdown or a pause stops or holds the load between the steps.
   void LoadResources() override {

@@ -30,6 +30,7 @@ void WriteFile(const std::string& path, const std::string& text) {
 // The game's resource load: the resource walk, then the templates.
 class LoadingApp : public wz::core::CApplication {
  public:
+  ~LoadingApp() override { PerformShutdown(); }
   void LoadResources() override {
     CApplication::LoadResources();
     if (!WaitWhilePaused()) return;
