@@ -164,7 +164,9 @@ void CBrickTemplate::Load(const wz::core::CSettingsGroup& element) {
   SetRestrainDirection(read.Vector(L"move_restraint"));
   SetHpFromHardSide(read.Int(L"hp_from_hard_side"));
 
-  SetDestroyEffect(GetBrickPossibleEffects().CreateFromXml(element));
+  // The factory's result belongs to nobody else: kept as it is, it is the clone SetDestroyEffect
+  // would make.
+  m_DestroyEffect = GetBrickPossibleEffects().CreateFromXml(element);
 
   SetSound(element.GetValue(L"sound"));
   SetInvulnerableSound(element.GetValue(L"invulnerable_sound"));
@@ -181,7 +183,6 @@ void CBrickTemplate::Load(const wz::core::CSettingsGroup& element) {
   for (const wz::core::SettingsGroupPtrT& child : element.GetChildren()) {
     const std::wstring& name = child->GetId();
     if (name == L"image") {
-      CVisualImage image(*child);
       const CNumberReader readImage(m_Id, *child);
       int step = readImage.Int(L"hp");
       if (step == 0) {
@@ -189,9 +190,11 @@ void CBrickTemplate::Load(const wz::core::CSettingsGroup& element) {
         const int top = m_Images.empty() ? 0 : m_Images.rbegin()->first;
         step = top == INT_MAX ? INT_MAX : top + 1;
       }
+      // Made in its slot (as AddImage places it), replacing an image already there.
+      CVisualImage& image = m_Images[ClampStep(step)];
+      image.Load(*child);
       image.GetImage().SetRect(readImage.Rect(L"rect"));
       image.GetImage().SetColor(wz::graphics::Color::FromString(child->GetValue(L"color")));
-      AddImage(step, image);
     } else if (name == L"effect" || name == L"predefined_effect") {
       AddEffect(GetBrickPossibleEffects().CreateFromXml(*child));
     }
@@ -269,8 +272,10 @@ void CBrickTemplate::SetDestroyEffect(const CBaseEffectDataPtrT& data) { m_Destr
 
 void CBrickTemplate::AddEffect(const CBaseEffectDataPtrT& data) { m_Effects.push_back(data); }
 
+int CBrickTemplate::ClampStep(int step) const { return std::clamp(step, 0, m_MaxHp); }
+
 void CBrickTemplate::AddImage(int step, const CVisualImage& image) {
-  step = std::clamp(step, 0, m_MaxHp);
+  step = ClampStep(step);
   auto found = m_Images.find(step);
   if (found != m_Images.end())
     found->second = image;

@@ -122,6 +122,9 @@ class CBrickTemplate : public wz::misc::CRefCountedObj {
   void AddImage(int step, const CVisualImage& image);
 
  private:
+  // A step within [0, max_hp].
+  int ClampStep(int step) const;
+
   std::wstring m_Id;
   std::wstring m_Setting;
   ImagesT m_Images;
