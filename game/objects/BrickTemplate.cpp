@@ -21,6 +21,27 @@ namespace {
 // The height of an equilateral triangle per unit of width.
 const float kTriangleHeightFactor = std::sqrt(3.0f) / 2.0f;
 
+// Attribute names, made once: every lookup by a literal would build a new text.
+const std::wstring kIdAttribute = L"id";
+const std::wstring kShapeAttribute = L"shape";
+const std::wstring kSizeAttribute = L"size";
+const std::wstring kMaxHpAttribute = L"max_hp";
+const std::wstring kMassAttribute = L"mass";
+const std::wstring kAngleAttribute = L"angle";
+const std::wstring kScoreAttribute = L"score";
+const std::wstring kFlagAttribute = L"flag";
+const std::wstring kLightKAttribute = L"light_k";
+const std::wstring kPhysicalStateAttribute = L"physical_state";
+const std::wstring kMoveRestraintAttribute = L"move_restraint";
+const std::wstring kHpFromHardSideAttribute = L"hp_from_hard_side";
+const std::wstring kSoundAttribute = L"sound";
+const std::wstring kInvulnerableSoundAttribute = L"invulnerable_sound";
+const std::wstring kFeedBackAttribute = L"feed_back";
+const std::wstring kGemEffectAttribute = L"gem_effect";
+const std::wstring kHpAttribute = L"hp";
+const std::wstring kRectAttribute = L"rect";
+const std::wstring kColorAttribute = L"color";
+
 // The settings files are outside data: a number that does not convert, or is not finite, is
 // read as absent (0), with one line naming the template, element, attribute and text.
 class CNumberReader {
@@ -28,7 +49,7 @@ class CNumberReader {
   CNumberReader(const std::wstring& templateId, const wz::core::CSettingsGroup& element)
       : m_TemplateId(templateId), m_Element(element) {}
 
-  int Int(const wchar_t* name) const {
+  int Int(const std::wstring& name) const {
     try {
       return m_Element.GetIntValue(name);
     } catch (const boost::bad_lexical_cast&) {
@@ -36,7 +57,7 @@ class CNumberReader {
       return 0;
     }
   }
-  float Float(const wchar_t* name) const {
+  float Float(const std::wstring& name) const {
     float value = 0.0f;
     try {
       value = m_Element.GetFloatValue(name);
@@ -49,14 +70,14 @@ class CNumberReader {
     return 0.0f;
   }
   // "%f %f": fields that do not scan stay 0; a field that is not finite reads as 0.
-  wz::misc::Vector<float> Vector(const wchar_t* name) const {
+  wz::misc::Vector<float> Vector(const std::wstring& name) const {
     wz::misc::Vector<float> v = m_Element.GetVectorValue(name);
     if (std::isfinite(v.X) && std::isfinite(v.Y)) return v;
     Report(name);
     return wz::misc::Vector<float>(std::isfinite(v.X) ? v.X : 0.0f, std::isfinite(v.Y) ? v.Y : 0.0f);
   }
   // "%f %f %f %f": x, y, width, height.
-  wz::misc::Rect<float> Rect(const wchar_t* name) const {
+  wz::misc::Rect<float> Rect(const std::wstring& name) const {
     wz::core::Float5 f = m_Element.GetFloat5Value(name);
     bool finite = true;
     for (int i = 0; i < 4; ++i) {
@@ -70,11 +91,11 @@ class CNumberReader {
   }
 
  private:
-  void Report(const wchar_t* name) const {
+  void Report(const std::wstring& name) const {
     wz::core::LogPrintW(wz::core::GetLog(), wz::core::LogWarning,
                         L"Brick template \"%s\": attribute \"%s\" of element \"%s\" is not a number (\"%s\"), read as "
                         L"absent",
-                        m_TemplateId.c_str(), name, m_Element.GetId().c_str(), m_Element.GetValue(name).c_str());
+                        m_TemplateId.c_str(), name.c_str(), m_Element.GetId().c_str(), m_Element.GetValue(name).c_str());
   }
 
   const std::wstring& m_TemplateId;
@@ -150,31 +171,31 @@ void CBrickTemplate::Swap(CBrickTemplate& other) noexcept {
 CBrickTemplatePtrT CBrickTemplate::Clone() const { return CBrickTemplatePtrT(new CBrickTemplate(*this)); }
 
 void CBrickTemplate::Load(const wz::core::CSettingsGroup& element) {
-  if (element.IsValue(L"id")) m_Id = element.GetValue(L"id");
+  if (element.IsValue(kIdAttribute)) m_Id = element.GetValue(kIdAttribute);
   const CNumberReader read(m_Id, element);
-  SetShape(read.Int(L"shape"));
-  SetShapeSize(read.Vector(L"size"));
-  SetMaxHp(read.Int(L"max_hp"));
-  SetMass(read.Float(L"mass"));
-  SetAngle(read.Float(L"angle"));
-  SetScore(read.Int(L"score"));
-  SetFlags(static_cast<unsigned>(read.Int(L"flag")));
-  SetLightCoefficient(read.Float(L"light_k"));
-  SetPhysicalState(read.Int(L"physical_state"));
-  SetRestrainDirection(read.Vector(L"move_restraint"));
-  SetHpFromHardSide(read.Int(L"hp_from_hard_side"));
+  SetShape(read.Int(kShapeAttribute));
+  SetShapeSize(read.Vector(kSizeAttribute));
+  SetMaxHp(read.Int(kMaxHpAttribute));
+  SetMass(read.Float(kMassAttribute));
+  SetAngle(read.Float(kAngleAttribute));
+  SetScore(read.Int(kScoreAttribute));
+  SetFlags(static_cast<unsigned>(read.Int(kFlagAttribute)));
+  SetLightCoefficient(read.Float(kLightKAttribute));
+  SetPhysicalState(read.Int(kPhysicalStateAttribute));
+  SetRestrainDirection(read.Vector(kMoveRestraintAttribute));
+  SetHpFromHardSide(read.Int(kHpFromHardSideAttribute));
 
   // The factory's result belongs to nobody else: kept as it is, it is the clone SetDestroyEffect
   // would make.
   m_DestroyEffect = GetBrickPossibleEffects().CreateFromXml(element);
 
-  SetSound(element.GetValue(L"sound"));
-  SetInvulnerableSound(element.GetValue(L"invulnerable_sound"));
-  SetFeedBack(element.GetValue(L"feed_back"));
+  SetSound(element.GetValue(kSoundAttribute));
+  SetInvulnerableSound(element.GetValue(kInvulnerableSoundAttribute));
+  SetFeedBack(element.GetValue(kFeedBackAttribute));
 
   // A gem effect is a reference to the predefined effect it names, whatever else the element
   // carries.
-  if (const std::wstring& gem = element.GetValue(L"gem_effect"); !gem.empty()) {
+  if (const std::wstring& gem = element.GetValue(kGemEffectAttribute); !gem.empty()) {
     wz::core::CSettingsGroup reference(L"predefined_effect");
     reference.AddAttribute(L"id", gem);
     AddEffect(GetBrickPossibleEffects().CreateFromXml(reference));
@@ -184,7 +205,7 @@ void CBrickTemplate::Load(const wz::core::CSettingsGroup& element) {
     const std::wstring& name = child->GetId();
     if (name == L"image") {
       const CNumberReader readImage(m_Id, *child);
-      int step = readImage.Int(L"hp");
+      int step = readImage.Int(kHpAttribute);
       if (step == 0) {
         // "Next": one above the highest step so far (which never exceeds max_hp).
         const int top = m_Images.empty() ? 0 : m_Images.rbegin()->first;
@@ -193,8 +214,8 @@ void CBrickTemplate::Load(const wz::core::CSettingsGroup& element) {
       // Made in its slot (as AddImage places it), replacing an image already there.
       CVisualImage& image = m_Images[ClampStep(step)];
       image.Load(*child);
-      image.GetImage().SetRect(readImage.Rect(L"rect"));
-      image.GetImage().SetColor(wz::graphics::Color::FromString(child->GetValue(L"color")));
+      image.GetImage().SetRect(readImage.Rect(kRectAttribute));
+      image.GetImage().SetColor(wz::graphics::Color::FromString(child->GetValue(kColorAttribute)));
     } else if (name == L"effect" || name == L"predefined_effect") {
       AddEffect(GetBrickPossibleEffects().CreateFromXml(*child));
     }
