@@ -715,6 +715,30 @@ TEST_F(BoardFlames, AMaximumOfOneKeepsTheFlamesFinite) {
   }
 }
 
+TEST_F(BoardFlames, BrokenConstantsNeverBreakTheFlames) {
+  const std::string cases[] = {
+      "<board_flame_systems><system flame_system=\"nothing\" flame_offset=\"x y\" flame_angle=\"nan\""
+      " sleep_koef=\"abc\" max_flame_value=\"1e39\" min_flame_value=\"-inf\"/><system/><other/>"
+      "</board_flame_systems>",
+      "<board_flame_systems><system flame_system=\"flame\" sleep_koef=\"-2\" stop_mul_koef=\"1e30\""
+      " max_flame_value=\"3\" min_flame_value=\"0.2\"/>" + FlameSystem() + FlameSystem() + "</board_flame_systems>",
+  };
+  for (const std::string& flames : cases) {
+    SetBoardConstants("<board central_particle_system=\"flame\" central_particle_system_offset=\"1 nan\">" +
+                      flames + "</board>");
+    const BoardPtr board = MakeBoard();
+    for (int i = 0; i < 30; ++i) {
+      board->SetPos(board->GetPos().X + static_cast<float>((i * 37) % 11) - 5.0f, 700.0f);
+      Step(*board, 20.0 + 100.0 * (i % 3));
+    }
+    // Nonsense factors may put a flame out, never the particles beyond their capacity.
+    for (const CBoardParticleSystems::Flame& flame : board->GetFlames())
+      EXPECT_LE(flame.left->GetParticleCount() + flame.right->GetParticleCount(), 2 * 200) << flames;
+    for (int i = 0; i < 4; ++i) EXPECT_TRUE(std::isfinite(board->GetCentralRect()[i])) << flames;
+    (void)Frame([&] { board->Render(renderer.get()); });
+  }
+}
+
 TEST_F(Board, AMissingTemplateLoadsTheDefaultsAndSaysSo) {
   const BoardPtr board(new CBoard(nullptr));
   EXPECT_FALSE(board->LoadTemplate(nullptr));
