@@ -239,6 +239,26 @@ void CBrick::Kill() {
   m_KilledPending = true;
 }
 
+bool CBrick::IsHardSideHit(const wz::misc::Vector<float>& /*point*/) const { return false; }
+
+std::wstring CBrick::GetCollisionSound() const {
+  struct Sound {
+    const wchar_t* key;
+    bool read = false;
+    std::wstring name;
+  };
+  static Sound sounds[] = {
+      {L"collision_ball_brick_1", false, {}}, {L"collision_ball_brick_2", false, {}}, {L"collision_ball_brick_3", false, {}}};
+  Sound& sound = sounds[m_Hp == 1 ? 0 : (m_Hp == 2 ? 1 : 2)];
+  if (!sound.read) {
+    sound.name = wz::core::GetConstants().GetChild(L"collisions").GetChild(L"sounds").GetValue(sound.key);
+    sound.read = true;
+  }
+  return sound.name;
+}
+
+std::wstring CBrick::GetInvulnerableSound() const { return std::wstring(); }
+
 bool CBrick::TriggerFeedback() {
   if (!m_Feedback) return false;
   m_Feedback->OnHit();

@@ -101,6 +101,14 @@ class CBrick : public CLevelObject, public CAnimatedObject {
   void Hit(const wz::misc::Vector<float>& point);
   // Dead; its next update moves the body into the group of killed bricks, which balls pass.
   void Kill();
+  // Whether a touch at the point hits the brick's hard side: false for a dead brick or one
+  // without a hard-side hit-point rule.
+  bool IsHardSideHit(const wz::misc::Vector<float>& point) const;
+  // The sound a ball's touch plays: Constants > "collisions" > "sounds" "collision_ball_brick_1"
+  // at 1 hit point, "_2" at 2, "_3" otherwise (each read once per process).
+  std::wstring GetCollisionSound() const;
+  // The sound of a touch on the hard side.
+  std::wstring GetInvulnerableSound() const;
 
   void SetFeedbackStrategy(const std::shared_ptr<CBrickFeedbackStrategy>& strategy) { m_Feedback = strategy; }
   CBrickFeedbackStrategy* GetFeedbackStrategy() const { return m_Feedback.get(); }

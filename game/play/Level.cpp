@@ -416,7 +416,7 @@ void CLevel::StepStage() {
         ResetStageTime();
         if (CEffect* nuke = FindEffect(L"nuke_effect")) {
           nuke->SetFinished(true);
-          if (!m_Balls.empty()) m_BallShrinkStartScale = m_Balls.front()->GetScale();
+          if (!m_Balls.empty()) m_BallShrinkStartScale = m_Balls.front()->GetVelocityFactor();
         }
       }
       m_Stage = m_FinishEffectEnabled ? LevelStageStopBalls : LevelStageLevelFinished;
@@ -429,12 +429,12 @@ void CLevel::StepStage() {
       if (wz::core::CTimeManager* time = wz::core::GetTimeManager())
         if (wz::core::CTimer* animation = time->GetTimer(L"level_object_animation_timer")) animation->SetK(1.0f - t);
       const float scale = (1.0f - t) * m_BallShrinkStartScale;
-      for (const CBallPtrT& ball : m_Balls) ball->SetScale(scale);
-      for (const CBallPtrT& ball : m_InvisibleBalls) ball->SetScale(scale);
+      for (const CBallPtrT& ball : m_Balls) ball->SetVelocityFactor(scale);
+      for (const CBallPtrT& ball : m_InvisibleBalls) ball->SetVelocityFactor(scale);
       if (!m_BallsDissolved && scale < 0.1f) {
         m_BallsDissolved = true;
-        for (const CBallPtrT& ball : m_Balls) ball->SuspendParticles(true);
-        for (const CBallPtrT& ball : m_InvisibleBalls) ball->SuspendParticles(true);
+        for (const CBallPtrT& ball : m_Balls) ball->PauseTrailEmission(true);
+        for (const CBallPtrT& ball : m_InvisibleBalls) ball->PauseTrailEmission(true);
       }
       if (StageTime() > m_BallStopDelay && m_Bonuses.empty() && m_Gems.empty()) {
         m_SkipRequested = false;
@@ -519,7 +519,7 @@ void CLevel::OnMaxBallsReached() {
   m_Player.SetScore(m_Player.GetScore() + ReadInt(BallLimit(), L"score"));
 }
 
-void CLevel::OnMaxSpeedReached() {
+void CLevel::ApplyBallLimits() {
   if (m_MaxSpeedReached) return;
   m_MaxSpeedReached = true;
   const auto& group = wz::core::GetConstants().GetChild(L"ball").GetChild(L"max_speed");
