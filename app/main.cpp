@@ -3,7 +3,8 @@
 // hands the optional follow-up files to the desktop.
 //
 // The working folder is the game folder (data/). The command line "bge" selects the background
-// editor's screen; anything else the game's.
+// editor's screen; anything else the game's, which shows the demo level over the start-up frame
+// when the game folder has it.
 
 #include <cstdio>
 #include <cstring>
@@ -14,6 +15,7 @@
 #include "framework/core/Log.h"
 #include "framework/core/Settings.h"
 #include "framework/graphics/Renderer.h"
+#include "app/LevelDemo.h"
 #include "platform/os/FileSystem.h"
 #include "platform/os/Process.h"
 #include "platform/window/Window.h"
@@ -31,12 +33,40 @@ constexpr double kFramePeriodMs = 20.0;
 // The application the program runs until the game's own application class takes over.
 class CStartupApplication : public wz::core::CApplication {
  public:
-  // Until the game's screens exist, every frame without a main window shows the virtual screen
-  // itself: a dark field with its outline, its diagonals and a circle about its centre. Whatever
-  // part of the window lies outside it gets the letterbox bars of the render pass.
+  // Until the game's screens exist, every frame shows the virtual screen itself: a dark field
+  // with its outline, its diagonals and a circle about its centre, under the main window (the
+  // demo level) when there is one. Whatever part of the window lies outside it gets the
+  // letterbox bars of the render pass.
   void Draw(wz::graphics::CRenderer* renderer) override {
+    DrawStartupFrame(renderer);
     CApplication::Draw(renderer);
-    if (GetMainWindow()) return;
+  }
+
+  void Update() override {
+    CApplication::Update();
+    if (m_Demo) m_Demo->Step();
+  }
+
+  // The game's screen: the demo level of the game folder, when there is one.
+  void OpenLevelDemo() {
+    if (!q5::CLevelDemo::LoadProperties(*this)) return;
+    Load();
+    auto demo = std::make_unique<q5::CLevelDemo>();
+    const wz::misc::Vector<int> screen = GetRenderer()->GetSourceResolution();
+    if (!demo->Open(static_cast<float>(screen.X), static_cast<float>(screen.Y))) return;
+    m_Demo = std::move(demo);
+    SetMainWindow(m_Demo->GetWindow());
+  }
+
+  // The window and the level go before the application's services.
+  void CloseLevelDemo() {
+    if (!m_Demo) return;
+    SetMainWindow(nullptr);
+    m_Demo.reset();
+  }
+
+ private:
+  void DrawStartupFrame(wz::graphics::CRenderer* renderer) {
     const float w = static_cast<float>(renderer->GetSourceResolution().X);
     const float h = static_cast<float>(renderer->GetSourceResolution().Y);
     renderer->RenderFilledPoly4(wz::misc::Poly4FromRect(wz::misc::Rect<float>(0.0f, 0.0f, w, h)), kField);
@@ -53,6 +83,8 @@ class CStartupApplication : public wz::core::CApplication {
 
   static inline const wz::graphics::Color kField{16, 32, 64};
   static inline const wz::graphics::Color kLines{200, 200, 200};
+
+  std::unique_ptr<q5::CLevelDemo> m_Demo;
 };
 
 // "log" of the group "settings" in "game.xml": true when the file or the attribute is missing.
@@ -113,7 +145,9 @@ int main(int argc, char** argv) {
       // The background editor loads everything before its loop; the game loads on the loading
       // thread, started by its load window.
       if (mode == ModeBackgroundEditor) application->Load();
+      if (mode == ModeGame) application->OpenLevelDemo();
       application->Run();
+      application->CloseLevelDemo();
     }
 
     // The streams get everything written until here; written files are complete, and the

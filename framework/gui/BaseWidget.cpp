@@ -6,6 +6,7 @@
 #include "framework/core/SettingsGroup.h"
 #include "framework/graphics/Renderer.h"
 #include "framework/gui/Effect.h"
+#include "framework/gui/ToolTipHelperWidget.h"
 #include "framework/gui/Widget.h"
 #include "framework/gui/WidgetReaders.h"
 
@@ -312,6 +313,14 @@ void CBaseWidget::Load(const wz::core::CSettingsGroup& element, const wz::core::
   m_LayoutBox = std::make_shared<CLayoutBox>(this);
   std::shared_ptr<CLayoutBox> box = m_LayoutBox;
   box->Load(element, templates, this);
+  const std::wstring& tip = element.GetValue(L"tool_tip_text");
+  if (!tip.empty()) {
+    CToolTipHelperWidgetPtrT helper(new CToolTipHelperWidget());
+    helper->SetText(tip);
+    helper->SetOffset(0.0f, 0.0f);
+    helper->SetSize(m_Size.X, m_Size.Y);
+    AddWidget(helper);
+  }
 }
 
 }  // namespace wz::gui

@@ -154,7 +154,8 @@ class CBaseWidget : public wz::misc::CRefCountedObj {
   virtual bool OnMouseUp(const wz::misc::Vector<int>& pos, int button, int keyFlags, bool broadcast);
   virtual bool OnDoubleClick(const wz::misc::Vector<int>& pos, int keyFlags, bool broadcast);
   virtual bool OnMouseWheel(const wz::misc::Vector<int>& pos, int delta, int keyFlags, bool broadcast);
-  // Reads "id", "x", "y", "color", then builds the layout box and the child widgets.
+  // Reads "id", "x", "y", "color", then builds the layout box and the child widgets; last, a
+  // "tool_tip_text" adds a tool-tip helper child covering the widget.
   virtual void Load(const wz::core::CSettingsGroup& element, const wz::core::CSettingsGroup& templates);
   // The debug frame, the effects' pre-draw, the visible children back to front, the post-draw.
   virtual void DoDraw(wz::graphics::CRenderer& renderer);

@@ -3,15 +3,20 @@
 #include "framework/gui/ButtonWidget.h"
 #include "framework/gui/CheckboxWidget.h"
 #include "framework/gui/ComboBoxWidget.h"
+#include "framework/gui/EditWidget.h"
 #include "framework/gui/ImageBoxWidget.h"
 #include "framework/gui/ImageWidget.h"
 #include "framework/gui/LabelWidget.h"
 #include "framework/gui/ListWidget.h"
+#include "framework/gui/LuaWidget.h"
+#include "framework/gui/ProgressBarWidget.h"
 #include "framework/gui/RadioButtonGroupWidget.h"
 #include "framework/gui/ScrollWidget.h"
 #include "framework/gui/SliderWidget.h"
 #include "framework/gui/TabWidget.h"
 #include "framework/gui/TableWidget.h"
+#include "framework/gui/ToolbarWidget.h"
+#include "framework/gui/TreeWidget.h"
 
 namespace wz::gui {
 
@@ -59,6 +64,11 @@ const std::vector<StandardType>& StandardTypes() {
              new CListWidget(wz::graphics::CImage(), CScrollWidgetPtrT(), nullptr, std::wstring(), 0, 0));
        }},
       {L"combobox_widget", [] { return static_cast<CWidget*>(new CComboBoxWidget(std::wstring(), 0, 0)); }},
+      {L"edit_widget",
+       [] {
+         return static_cast<CWidget*>(new CEditWidget(wz::graphics::CImage(), wz::graphics::CImage(), std::wstring(),
+                                                      nullptr, FloatInsets(), std::wstring(), 0, 0));
+       }},
       {L"slider_widget",
        [] {
          return static_cast<CWidget*>(
@@ -73,6 +83,10 @@ const std::vector<StandardType>& StandardTypes() {
          return static_cast<CWidget*>(
              new CRadioButtonGroupWidget(std::wstring(), std::wstring(), nullptr, std::wstring(), 0, 0));
        }},
+      {L"tree_widget", [] { return static_cast<CWidget*>(new CTreeWidget()); }},
+      {L"progress_bar_widget", [] { return static_cast<CWidget*>(new CProgressBarWidget(std::wstring(), 0, 0)); }},
+      {L"toolbar_widget", [] { return static_cast<CWidget*>(new CToolbarWidget()); }},
+      {L"lua_widget", [] { return static_cast<CWidget*>(new CLuaWidget(std::wstring())); }},
   };
   return types;
 }

@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "game/level/LevelLighting.h"
+
 namespace q5 {
 
 namespace {
@@ -44,5 +46,39 @@ const char* GetLevelObjectTypeKey() {
 CLevelObject::CLevelObject(CLevel* level) : m_Level(level) {}
 
 const char* CLevelObject::GetTypeKey() const { return GetLevelObjectTypeKey(); }
+
+namespace {
+LevelLightsLookup g_LightsLookup = nullptr;
+}  // namespace
+
+LevelDrawSwitches& GetLevelDrawSwitches() {
+  static LevelDrawSwitches switches;
+  return switches;
+}
+
+void SetLevelLightsLookup(LevelLightsLookup lookup) { g_LightsLookup = lookup; }
+
+LevelLights GetLevelLights(const CLevel& level) { return g_LightsLookup ? g_LightsLookup(level) : LevelLights(); }
+
+void CLevelObject::DrawImage(wz::graphics::CRenderer* renderer, const wz::graphics::CImage& image,
+                             const wz::misc::Matrix<float>& transform, float alpha,
+                             const wz::graphics::CAnimatedTexture* glow, const CLight* excluded) const {
+  if (!GetLevelDrawSwitches().light || !m_Level) return;
+  const LevelLights lights = GetLevelLights(*m_Level);
+  LightAccumulator accumulator;
+  if (lights.directional) lights.directional->Illuminate(renderer, image, transform, alpha, glow, &accumulator);
+  if (!lights.points) return;
+  for (const CLevelObjectPtrT& object : *lights.points) {
+    const CLight* light = dynamic_cast<const CLight*>(object.get());
+    if (light && light != excluded) light->Illuminate(renderer, image, transform, alpha, glow, &accumulator);
+  }
+}
+
+void CLevelObject::DrawImageShadow(wz::graphics::CRenderer* renderer, const wz::graphics::CImage& image,
+                                   const wz::misc::Matrix<float>& transform) const {
+  if (!m_Level) return;
+  const LevelLights lights = GetLevelLights(*m_Level);
+  if (lights.directional) lights.directional->DrawShadow(renderer, image, transform);
+}
 
 }  // namespace q5

@@ -9,12 +9,19 @@
 //
 // Main thread only.
 
+#include "framework/core/Matrix.h"
 #include "framework/core/Vector.h"
 #include "game/effects/EffectOwner.h"
+
+namespace wz::graphics {
+class CAnimatedTexture;
+class CImage;
+}  // namespace wz::graphics
 
 namespace q5 {
 
 class CLevel;
+class CLight;
 
 const char* GetBallTypeKey();
 const char* GetBrickTypeKey();
@@ -37,6 +44,16 @@ class CLevelObject : public CEffectOwner {
   virtual wz::misc::Vector<float> GetPos() const { return wz::misc::Vector<float>(); }
   // Kinds with a position of their own store it; the base has none.
   virtual void SetPosPair(const wz::misc::Vector<float>& /*position*/) {}
+
+  // The lighting passes of an image the caller has just drawn (with the "light" switch on and a
+  // level): the level's directional light, then each of its point lights in list order except
+  // `excluded` (a point light passes itself); `glow` goes to the point lights (null for none).
+  void DrawImage(wz::graphics::CRenderer* renderer, const wz::graphics::CImage& image,
+                 const wz::misc::Matrix<float>& transform, float alpha, const wz::graphics::CAnimatedTexture* glow,
+                 const CLight* excluded) const;
+  // The image's shadow through the level's directional light; nothing without a level.
+  void DrawImageShadow(wz::graphics::CRenderer* renderer, const wz::graphics::CImage& image,
+                       const wz::misc::Matrix<float>& transform) const;
 
   void SetDead(bool dead) { m_Dead = dead; }
   bool IsDead() const { return m_Dead; }

@@ -1,12 +1,17 @@
 #pragma once
-// The data of the level's lights: colour and id shared by every light, and the directional light
-// that shades and shadows the level from one side. Drawing with lights builds on these fields.
+// The level's lights: colour and id shared by every light, the lighting pass a light runs on each
+// image the level draws, and the directional light that shades and shadows the level from one
+// side. Light adds to an image; the optional accumulator keeps the sum of all lights on one image
+// per channel within the light limit. The drawing routines are in LightDraw.cpp.
 //
 // Main thread only.
 
+#include <functional>
+#include <map>
 #include <string>
 
 #include "framework/base/Color.h"
+#include "framework/core/Matrix.h"
 #include "framework/core/Vector.h"
 
 namespace wz::core {
@@ -15,8 +20,87 @@ class CSettingsGroup;
 namespace wz::misc {
 class CXmlElement;
 }
+namespace wz::graphics {
+class CAnimatedTexture;
+class CImage;
+class CRenderer;
+}  // namespace wz::graphics
 
 namespace q5 {
+
+// What the lights on one image have added so far, per channel.
+struct LightAccumulator {
+  int r = 0;
+  int g = 0;
+  int b = 0;
+};
+
+// The most all lights together add to one channel of one image: "max_lightning" of Constants >
+// "light" (0 when absent), read at the first call.
+int GetLightLimit();
+
+// The light's colour at strength k: every channel times alpha * k / 255, truncated and clamped to
+// 0..255; with an accumulator, red, green and blue are cut to what the limit still allows and added
+// to it.
+wz::graphics::Color LightColour(const wz::graphics::Color& light, float k, LightAccumulator* accumulator, int limit);
+
+// The unit vector towards a light and the colour it adds, as the normal-mapped pass takes them.
+struct LightHit {
+  wz::graphics::Color colour;
+  float x = 0.0f;
+  float y = 0.0f;
+  float z = 0.0f;
+  // The light's position in the image's frame, relative to the image rectangle's centre.
+  wz::misc::Vector<float> offset;
+};
+
+// A point light (radii, position, colour) on an image drawn with transform T at strength k: false
+// when it adds nothing; the accumulator takes what it adds.
+bool ComputePointLight(float inner, float outer, const wz::misc::Vector<float>& position,
+                       const wz::graphics::Color& colour, const wz::graphics::CImage& image,
+                       const wz::misc::Matrix<float>& transform, float k, LightAccumulator* accumulator, int limit,
+                       LightHit& out);
+
+// The point-light pass on an image (also the level editor's light control): the normal-mapped
+// drawing with the light's vector and colour, then, with a glow texture, the glow frame chosen by
+// the distance from the image's centre, drawn additively over the image.
+void LightImage(wz::graphics::CRenderer* renderer, float inner, float outer, const wz::misc::Vector<float>& position,
+                const wz::graphics::Color& colour, const wz::graphics::CImage& image,
+                const wz::misc::Matrix<float>& transform, float k, const wz::graphics::CAnimatedTexture* glow,
+                LightAccumulator* accumulator);
+
+// The glow frame for a light at `offset` from the centre of an image of that size: floor(frames *
+// p), p falling from 0.9 at the centre to 0 at half the image's diagonal.
+int GlowFrame(const wz::misc::Vector<float>& offset, int width, int height, int frames);
+
+// The normal map of a texture: the texture named by the part of its id before the last "_" when
+// the id contains "_nm", else none. Each texture is resolved once; the answer, none included, is
+// kept.
+class CNormalMapTable {
+ public:
+  using Resolver = std::function<const wz::graphics::CAnimatedTexture*(const wz::graphics::CAnimatedTexture*)>;
+  // The resolver finds the normal map of a texture not in the table yet.
+  explicit CNormalMapTable(Resolver resolver) : m_Resolver(std::move(resolver)) {}
+  // The one table of the run, resolving through the resource manager.
+  static CNormalMapTable& Instance();
+  // The resolver of the run: the id from the resource manager, the rule above.
+  static const wz::graphics::CAnimatedTexture* ResolveByResourceId(const wz::graphics::CAnimatedTexture* texture);
+  // The normal-map id of a texture id: the part before the last "_" when the id contains "_nm";
+  // empty otherwise.
+  static std::wstring NormalMapId(const std::wstring& textureId);
+
+  const wz::graphics::CAnimatedTexture* Find(const wz::graphics::CAnimatedTexture* texture);
+  std::size_t GetSize() const { return m_Table.size(); }
+
+ private:
+  Resolver m_Resolver;
+  std::map<const wz::graphics::CAnimatedTexture*, const wz::graphics::CAnimatedTexture*> m_Table;
+};
+
+// The normal-mapped lighting of an image: adds K where the image's normal map faces the light
+// vector. It needs a dot-product texture operation, which the video layer does not offer, so it
+// draws nothing; true when it drew.
+bool DrawNormalMapped(wz::graphics::CRenderer* renderer, const wz::graphics::CImage& image, const LightHit& hit);
 
 class CLight {
  public:
@@ -27,6 +111,15 @@ class CLight {
 
   // "color" (packed or "#" form) when present, and "id".
   virtual bool Load(const wz::core::CSettingsGroup& element);
+  // This light's pass on an image drawn with `transform` at `strength`; `glow` is a point
+  // light's glow texture (null for none).
+  virtual void Illuminate(wz::graphics::CRenderer* renderer, const wz::graphics::CImage& image,
+                          const wz::misc::Matrix<float>& transform, float strength,
+                          const wz::graphics::CAnimatedTexture* glow, LightAccumulator* accumulator) const = 0;
+  // The shadow of an image; nothing in the base.
+  virtual void DrawShadow(wz::graphics::CRenderer* /*renderer*/, const wz::graphics::CImage& /*image*/,
+                          const wz::misc::Matrix<float>& /*transform*/) const {}
+  virtual void DebugDraw(wz::graphics::CRenderer* /*renderer*/) const {}
 
   const wz::graphics::Color& GetColor() const { return m_Color; }
   void SetColor(const wz::graphics::Color& color) { m_Color = color; }
@@ -49,6 +142,20 @@ class CDirectionalLight : public CLight {
   // A "dir_light" child of `parent`: "id", "color", "dir_x", "dir_y", "shadow_dist",
   // "shadow_alpha".
   void Save(wz::misc::CXmlElement& parent) const;
+
+  // Shades the image from the side facing against the direction (the glow is not used).
+  void Illuminate(wz::graphics::CRenderer* renderer, const wz::graphics::CImage& image,
+                  const wz::misc::Matrix<float>& transform, float strength, const wz::graphics::CAnimatedTexture* glow,
+                  LightAccumulator* accumulator) const override;
+  // The image in black at the shadow alpha, moved by the shadow distance along the direction;
+  // nothing for an image without a texture.
+  void DrawShadow(wz::graphics::CRenderer* renderer, const wz::graphics::CImage& image,
+                  const wz::misc::Matrix<float>& transform) const override;
+  // What Illuminate hands to the normal-mapped pass; false when it adds nothing.
+  bool Compute(const wz::graphics::CImage& image, const wz::misc::Matrix<float>& transform, float strength,
+               LightAccumulator* accumulator, int limit, LightHit& out) const;
+  // The shadow's offset for an image drawn with `transform`.
+  wz::misc::Vector<float> ShadowOffset(const wz::graphics::CImage& image, const wz::misc::Matrix<float>& transform) const;
 
   // Ignored for a vector shorter than 0.001; stored as given otherwise (not normalised).
   void SetDirection(const wz::misc::Vector<float>& direction);

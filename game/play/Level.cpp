@@ -20,6 +20,7 @@
 #include "platform/window/Window.h"
 #include "game/level/PositionalSound.h"
 #include "game/data/ObjectMerge.h"
+#include "game/play/LevelWidget.h"
 
 namespace q5 {
 
@@ -147,6 +148,7 @@ CLevel::CLevel(CPlayer& player, bool editorPlayTest) : m_Player(player), m_Edito
 }
 
 CLevel::~CLevel() {
+  DropLevelWidgetGrabs();
   if (m_Lua && CLevelScriptRunner::Instance().GetHost() == m_Lua.get()) CLevelScriptRunner::Instance().Detach();
   if (m_StageTimer) m_StageTimer->Destroy();
   if (g_DummyBrick && g_DummyBrick->GetLevel() == this) g_DummyBrick.reset();
@@ -167,7 +169,10 @@ void CLevel::SetRect(float x, float y, float width, float height) {
 }
 
 void CLevel::Reset() {
+  DropLevelWidgetGrabs();
   m_DrawList.clear();
+  m_Groups.clear();
+  m_Transform = wz::misc::MatrixIdentity();
   m_Board.reset();
   m_Bricks.clear();
   m_DyingBricks.clear();
@@ -471,6 +476,7 @@ void CLevel::Update() {
   for (const CGemPtrT& gem : m_Gems) gem->UpdateAll();
   for (const CTriggerObjectPtrT& object : m_TriggerObjects) object->UpdateAll();
   for (const CSpecialObjectPtrT& object : m_SpecialObjects) object->UpdateWithAnimation();
+  for (CObjectGroup& group : m_Groups) group.Update();
   for (const CLevelObjectPtrT& light : m_Lights) light->UpdateAll();
   for (const CLevelObjectPtrT& image : m_Images) image->UpdateAll();
   for (const CBonusPtrT& bonus : m_Bonuses) bonus->UpdateAll();

@@ -28,6 +28,7 @@
 #include "game/objects/CompositeParticleSystem.h"
 #include "game/objects/LevelServices.h"
 #include "game/objects/SpecialObject.h"
+#include "game/play/ObjectGroup.h"
 
 namespace wz::core {
 class CTimer;
@@ -89,6 +90,7 @@ class CLevel : public CEffectOwner, public ILevelServices {
   // stage 3 a left press (button 0) also goes to the board.
   void OnMouseDown(const wz::misc::Vector<int>& position, int button);
   void RequestSkip() { m_SkipRequested = true; }
+  bool IsSkipRequested() const { return m_SkipRequested; }
   // Ends the level at the next gameplay step, without clearing the bricks.
   void SetComplete() { m_CompleteRequested = true; }
   bool IsCompleteRequested() const { return m_CompleteRequested; }
@@ -100,6 +102,23 @@ class CLevel : public CEffectOwner, public ILevelServices {
   const std::wstring& GetTitle() const { return m_Title; }
 
   CPlayer& GetPlayer() const override { return m_Player; }
+
+  // Drawing (LevelDraw.cpp). DrawBackground pushes the renderer state, applies the level's
+  // transformation and draws the background the options ask for; Draw (inside Render) draws the
+  // shadows, the objects in layer order and the physics debug picture, pops that state and adds
+  // the debug overlay when bit 0 of the debug flags is set.
+  void DrawBackground(wz::graphics::CRenderer* renderer);
+  void Draw(wz::graphics::CRenderer* renderer) override;
+  // The effects' hooks around Draw, without a state of its own: Draw pops the state that
+  // DrawBackground pushed, so the hooks after Draw draw without the level's transformation.
+  void Render(wz::graphics::CRenderer* renderer) override;
+  void SetTransform(const wz::misc::Matrix<float>& transform) { m_Transform = transform; }
+  const wz::misc::Matrix<float>& GetTransform() const { return m_Transform; }
+  int GetDebugFlags() const { return m_DebugFlags; }
+  void SetDebugFlags(int flags) { m_DebugFlags = flags; }
+  // The object groups of the layer records, updated once per frame.
+  std::list<CObjectGroup>& GetGroups() { return m_Groups; }
+
   int GetCurrentStage() const { return m_Stage; }
 
   // Empties the level and builds it from the record: physics walls on the rectangle, the dummy
@@ -253,6 +272,9 @@ class CLevel : public CEffectOwner, public ILevelServices {
   CBoardPtrT m_Board;
   std::map<std::string, BrickList> m_BrickUnions;
   DrawList m_DrawList;
+  std::list<CObjectGroup> m_Groups;
+  wz::misc::Matrix<float> m_Transform = wz::misc::MatrixIdentity();
+  int m_DebugFlags = 0;
 };
 
 }  // namespace q5

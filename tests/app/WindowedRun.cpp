@@ -42,8 +42,9 @@ using namespace wz::test::x11;
 
 constexpr const char* kTitle = "q5";
 
-// The program's start-up frame: the field colour (16, 32, 64) left of the centre circle, the line
-// colour (200, 200, 200) along the outline, and nothing of the white root anywhere.
+// The program's start-up frame: the field colour (16, 32, 64) left and right of the middle (the
+// game's screen shows its demo level there), the line colour (200, 200, 200) along the outline,
+// and nothing of the white root anywhere.
 bool IsStartupFrame(const Screenshot& shot) {
   if (shot.rgb.empty()) return false;
   auto is = [&](int x, int y, int r, int g, int b) {
@@ -52,7 +53,8 @@ bool IsStartupFrame(const Screenshot& shot) {
   };
   const int w = shot.width;
   const int h = shot.height;
-  if (!is(w / 8, h / 2, 16, 32, 64) || !is(w - w / 8, h / 2, 16, 32, 64)) return false;
+  // Left and right of the middle 800 columns, where the game's screen shows its demo level.
+  if (!is(w / 16, h / 2, 16, 32, 64) || !is(w - w / 16, h / 2, 16, 32, 64)) return false;
   if (!is(0, h / 2, 200, 200, 200) || !is(w - 1, h / 2, 200, 200, 200) || !is(w / 8, 0, 200, 200, 200) ||
       !is(w / 8, h - 1, 200, 200, 200))
     return false;

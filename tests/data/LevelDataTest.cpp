@@ -258,7 +258,8 @@ TEST(LevelDataTest, TheDemoLevelLoads) {
   const CLevelContent& c = level.GetContent();
   ASSERT_EQ(c.layers.size(), 1u);
   EXPECT_EQ(c.layers[0].bricks.size(), 3u);
-  EXPECT_EQ(c.layers[0].images.size(), 1u);
+  EXPECT_EQ(c.layers[0].images.size(), 3u);
+  EXPECT_EQ(c.layers[0].images[0].animation.states.size(), 2u);
   EXPECT_EQ(c.layers[0].lights.size(), 1u);
   EXPECT_EQ(c.layers[0].lights[0].animation.states.size(), 2u);
   ASSERT_EQ(c.layers[0].groups.size(), 1u);

@@ -27,6 +27,7 @@ TEST(LightData, DirectionalLightReadsWhatIsPresentAndWritesEveryField) {
       {"<dir_light dir_y=\"3\"/>", 0.0f, 3.0f, 5.0f, 255, nullptr},
       // Shorter than 0.001: ignored.
       {"<dir_light dir_x=\"0.0005\" dir_y=\"0.0005\"/>", 1.0f, 0.0f, 5.0f, 255, nullptr},
+      {"<dir_light dir_x=\"0\" dir_y=\"0\"/>", 1.0f, 0.0f, 5.0f, 255, nullptr},
   };
   for (const auto& c : cases) {
     ParsedXml xml(c.xml);

@@ -118,9 +118,10 @@ TEST_F(LevelInit, TheDemoLevelPlays) {
   EXPECT_NE(level.FindPath("Path 1"), nullptr);
   EXPECT_NE(level.FindPath("1"), nullptr);
   EXPECT_EQ(level.GetLights().size(), 1u);
-  EXPECT_EQ(level.GetImages().size(), 1u);
+  EXPECT_EQ(level.GetImages().size(), 3u);
   EXPECT_EQ(makers.groups, 1);
   EXPECT_EQ(level.GetDrawList().front(), level.GetImages().front().get());  // layer -5 first
+  EXPECT_EQ(level.GetDrawList().front()->GetLayer(), -5);
   // The level script waits one update, then reads the level.
   ASSERT_TRUE(level.GetLua()->Run("assert(demo_stage == nil)"));
   level.UpdateAll();

@@ -22,6 +22,7 @@
 #include "framework/gui/ButtonWidget.h"
 #include "framework/gui/CheckboxWidget.h"
 #include "framework/gui/ComboBoxWidget.h"
+#include "framework/gui/EditWidget.h"
 #include "framework/gui/ImageWidget.h"
 #include "framework/gui/ImageBoxWidget.h"
 #include "framework/gui/LabelWidget.h"
@@ -31,6 +32,11 @@
 #include "framework/gui/SliderWidget.h"
 #include "framework/gui/TabWidget.h"
 #include "framework/gui/TableWidget.h"
+#include "framework/gui/ToolTipHelperWidget.h"
+#include "framework/gui/ToolbarWidget.h"
+#include "framework/gui/TreeWidget.h"
+#include "framework/gui/LuaWidget.h"
+#include "framework/gui/ProgressBarWidget.h"
 #include "framework/gui/WidgetFactory.h"
 #include "framework/gui/Window.h"
 #include "tests/graphics/RenderFixture.h"
@@ -59,6 +65,7 @@ TEST(StandardWidgets, TheStandardControlsAreRegisteredUnderTheirNames) {
       {L"list_widget", [](wz::gui::CWidget* w) { return dynamic_cast<wz::gui::CListWidget*>(w) != nullptr; }},
       {L"combobox_widget",
        [](wz::gui::CWidget* w) { return dynamic_cast<wz::gui::CComboBoxWidget*>(w) != nullptr; }},
+      {L"edit_widget", [](wz::gui::CWidget* w) { return dynamic_cast<wz::gui::CEditWidget*>(w) != nullptr; }},
       {L"slider_widget", [](wz::gui::CWidget* w) { return dynamic_cast<wz::gui::CSliderWidget*>(w) != nullptr; }},
       {L"tab_widget", [](wz::gui::CWidget* w) { return dynamic_cast<wz::gui::CTabWidget*>(w) != nullptr; }},
       {L"table_widget", [](wz::gui::CWidget* w) { return dynamic_cast<wz::gui::CTableWidget*>(w) != nullptr; }},
@@ -66,6 +73,11 @@ TEST(StandardWidgets, TheStandardControlsAreRegisteredUnderTheirNames) {
        [](wz::gui::CWidget* w) { return dynamic_cast<wz::gui::CImageBoxWidget*>(w) != nullptr; }},
       {L"radio_group_widget",
        [](wz::gui::CWidget* w) { return dynamic_cast<wz::gui::CRadioButtonGroupWidget*>(w) != nullptr; }},
+      {L"tree_widget", [](wz::gui::CWidget* w) { return dynamic_cast<wz::gui::CTreeWidget*>(w) != nullptr; }},
+      {L"progress_bar_widget",
+       [](wz::gui::CWidget* w) { return dynamic_cast<wz::gui::CProgressBarWidget*>(w) != nullptr; }},
+      {L"toolbar_widget", [](wz::gui::CWidget* w) { return dynamic_cast<wz::gui::CToolbarWidget*>(w) != nullptr; }},
+      {L"lua_widget", [](wz::gui::CWidget* w) { return dynamic_cast<wz::gui::CLuaWidget*>(w) != nullptr; }},
   };
   for (const auto& t : types) {
     wz::gui::CWidgetPtrT made(wz::gui::GetWidgetFactory().CreateObject(t.name));
@@ -307,7 +319,7 @@ TEST_F(DemoControls, TheCheckBoxTheTabsAndTheSliderRespond) {
   auto* slider = dynamic_cast<wz::gui::CSliderWidget*>(window->GetWidget(L"slider", true));
   auto* scroll = dynamic_cast<wz::gui::CScrollWidget*>(window->GetWidget(L"scroll", true));
   ASSERT_TRUE(tabs && check && level && slider && scroll);
-  EXPECT_EQ(tabs->EnumPanels(), 3u);
+  EXPECT_EQ(tabs->EnumPanels(), 5u);
   EXPECT_EQ(tabs->GetSelectedPanel(), 0);
   EXPECT_EQ(level->GetButtons().size(), 3u);
   EXPECT_FLOAT_EQ(slider->GetValue(), 0.25f);
@@ -357,7 +369,7 @@ TEST_F(DemoControls, TheListsPageScrollsItsListOpensTheComboOverTheTableAndScrol
   auto* combo = dynamic_cast<wz::gui::CComboBoxWidget*>(window->GetWidget(L"combo", true));
   auto* table = dynamic_cast<wz::gui::CTableWidget*>(window->GetWidget(L"table", true));
   ASSERT_TRUE(tabs && list && combo && table);
-  ASSERT_EQ(tabs->EnumPanels(), 3u);
+  ASSERT_EQ(tabs->EnumPanels(), 5u);
   EXPECT_EQ(list->EnumLines(), 20u);
   EXPECT_EQ(combo->EnumLines(), 5u);
   EXPECT_EQ(combo->GetCaption()->GetText(), L"Red");
@@ -411,6 +423,81 @@ TEST_F(DemoControls, TheListsPageScrollsItsListOpensTheComboOverTheTableAndScrol
   EXPECT_EQ(table->GetCell(0, 0)->GetOffset().Y, 0.0f) << "the title stays";
   EXPECT_LT(table->GetCell(1, 0)->GetOffset().Y, row1);
   Show(1500);
+}
+
+}  // namespace
+
+namespace {
+
+// The tree page: the tree's look from its template (font, expanders of two frames, both bars), the
+// toolbar holding the progress bar, and the label's tool-tip helper.
+TEST_F(DemoControls, TheTreePageLoadsItsLookAndParts) {
+  auto* tree = dynamic_cast<wz::gui::CTreeWidget*>(window->GetWidget(L"tree", true));
+  auto* toolbar = dynamic_cast<wz::gui::CToolbarWidget*>(window->GetWidget(L"toolbar", true));
+  auto* progress = dynamic_cast<wz::gui::CProgressBarWidget*>(window->GetWidget(L"progress", true));
+  wz::gui::CWidget* label = window->GetWidget(L"tip_label", true);
+  ASSERT_TRUE(tree && toolbar && progress && label);
+  EXPECT_NE(tree->GetFont(), nullptr);
+  EXPECT_EQ(tree->GetExpanderImage(0).GetWidth(), 12);
+  EXPECT_EQ(tree->GetExpanderImage(1).GetWidth(), 12);
+  EXPECT_TRUE(tree->GetVerticalScroll()->IsVertical());
+  EXPECT_FALSE(tree->GetHorizontalScroll()->IsVertical());
+  EXPECT_EQ(tree->GetSize(), Vector<float>(250, 150));
+  EXPECT_EQ(progress->GetSize(), Vector<float>(160, 20)) << "the progress picture's size";
+  EXPECT_EQ(progress->GetOffset(), Vector<float>(15, 12));
+  EXPECT_GE(toolbar->GetSize().X, 175.0f) << "the bar fits on the toolbar";
+  EXPECT_GE(toolbar->GetSize().Y, 32.0f);
+  auto* helper = dynamic_cast<wz::gui::CToolTipHelperWidget*>(label->GetWidget(L"ToolTipHelperWidget"));
+  ASSERT_NE(helper, nullptr);
+  EXPECT_EQ(helper->GetText(), L" Tips show after half a second ");
+  EXPECT_EQ(helper->GetSize(), label->GetSize());
+}
+
+// The "Text" tab: a click into each edit focuses it (its caret shows), typed text is drawn in it,
+// and lines typed past the multi-line edit's height scroll it with the caret's line in view.
+TEST_F(DemoControls, TheTextTabsEditsTakeTypingAndScroll) {
+  auto* tabs = dynamic_cast<wz::gui::CTabWidget*>(window->GetWidget(L"tabs", true));
+  auto* line = dynamic_cast<wz::gui::CEditWidget*>(window->GetWidget(L"edit_line", true));
+  auto* lines = dynamic_cast<wz::gui::CEditWidget*>(window->GetWidget(L"edit_lines", true));
+  ASSERT_TRUE(tabs && line && lines);
+  int text = -1;
+  for (unsigned i = 0; i < tabs->EnumPanels(); ++i)
+    if (tabs->GetPanelContent(static_cast<int>(i)) == tabs->GetPanelContent(L"page_text")) text = static_cast<int>(i);
+  ASSERT_GE(text, 0);
+  EXPECT_EQ(text, 3) << "after the Lists tab";
+  const wz::misc::Rect<int> tab = RectOf(*tabs->GetTabButton(text));
+  Press(tab.X + tab.Width / 2, tab.Y + tab.Height / 2);
+  Release(tab.X + tab.Width / 2, tab.Y + tab.Height / 2);
+  EXPECT_EQ(tabs->GetSelectedPanel(), text);
+  ASSERT_NE(lines->GetVertScroll(), nullptr);
+  EXPECT_EQ(line->GetVertScroll(), nullptr);
+  EXPECT_FALSE(line->IsMultiLine());
+  EXPECT_TRUE(lines->IsMultiLine());
+
+  const wz::misc::Rect<int> one = RectOf(*line);
+  Press(one.X + 20, one.Y + one.Height / 2);
+  Release(one.X + 20, one.Y + one.Height / 2);
+  EXPECT_EQ(window->GetFocusedWidget(), line);
+  for (wchar_t c : std::wstring(L"Hello, world")) window->OnChar(c, 0, 0, false);
+  EXPECT_EQ(line->GetText(), L"Hello, world");
+  Show(100);
+  EXPECT_GT(WhiteIn(one), 60) << "the typed text is drawn";
+
+  const wz::misc::Rect<int> many = RectOf(*lines);
+  Press(many.X + 20, many.Y + 20);
+  Release(many.X + 20, many.Y + 20);
+  EXPECT_EQ(window->GetFocusedWidget(), lines);
+  EXPECT_FALSE(line->IsFocused());
+  for (int i = 1; i <= 6; ++i) {
+    if (i > 1) window->OnKeyDown(0x0D, 0, 0, false);
+    for (wchar_t c : L"Line " + std::to_wstring(i)) window->OnChar(c, 0, 0, false);
+  }
+  EXPECT_EQ(lines->GetText(), L"Line 1\nLine 2\nLine 3\nLine 4\nLine 5\nLine 6");
+  EXPECT_GT(lines->GetVertScroll()->GetValue(), 0.0f) << "typing past the height scrolls";
+  const float caretY = lines->GetCaretImage()->GetOffset().Y;
+  EXPECT_GE(caretY, 0.0f);
+  EXPECT_LE(caretY + lines->GetCaretImage()->GetSize().Y, lines->GetSize().Y);
+  Show(200);
 }
 
 }  // namespace

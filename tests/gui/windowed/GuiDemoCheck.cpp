@@ -8,6 +8,8 @@
 //     a click on the scroll bar's track below its thumb moves the thumb down a page;
 //   - the "Lists" page (ListChecks.h): the list and the table scroll by the wheel, the combo box's
 //     drop-down opens over the table and a chosen line becomes its caption;
+//   - the tree page (TreeChecks): the last tab, a tree expander, a tool tip;
+//   - the "Text" tab's edits take typing, the clipboard and scroll (EditChecks.cpp);
 //   - dragging the window's background moves the window and everything on it;
 //   - the program ends with exit code 0 after the window is closed.
 //
@@ -35,6 +37,8 @@
 #include <vector>
 
 #include "tests/gui/windowed/ListChecks.h"
+#include "tests/gui/windowed/TreeChecks.h"
+#include "tests/gui/windowed/EditChecks.h"
 #include "tests/support/XWindowCheck.h"
 
 namespace {
@@ -242,6 +246,17 @@ int main(int argc, char** argv) {
     std::map<std::string, ListsBox> listBoxes;
     for (const auto& [id, b] : boxes) listBoxes[id] = ListsBox{b.x, b.y, b.w, b.h};
     CheckListsPage(display, window, listBoxes, screenshotPath);
+    // The tree page, before the window moves.
+    std::map<std::string, wz::test::WidgetBox> widgetBoxes;
+    for (const auto& entry : boxes) widgetBoxes[entry.first] = {entry.second.x, entry.second.y, entry.second.w, entry.second.h};
+    wz::test::CheckTreePage(display, window, widgetBoxes, screenshotPath.substr(0, screenshotPath.rfind('.')));
+    // The "Text" tab's edits.
+    CheckEdits(display, window, [&](const std::string& id, int& x, int& y, int& w, int& h) {
+      if (!boxes.count(id)) return false;
+      const Box b = boxes[id];
+      x = b.x, y = b.y, w = b.w, h = b.h;
+      return true;
+    }, screenshotPath + ".text.ppm");
 
     // Dragging the background by (-100, 50).
     const int fromX = frame.x + 4, fromY = frame.y + 4;

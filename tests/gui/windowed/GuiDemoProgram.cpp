@@ -8,8 +8,11 @@
 // ("slider_thumb"), the scroll bar's thumb ("scroll_thumb"), and on the "Lists" page the third tab's
 // button ("tab3"), the list ("list"), the combo box's caption ("combo_caption") and its drop-down's
 // place ("combo_drop"), the table ("table") and its title's middle cell ("table_title")
-// ("<id> x y width height", one a line), then "ready", so that a check can find them on a
-// screenshot.
+// and, on the tree page, the last tab's button ("tree_tab"), the tree with a few nodes ("tree"),
+// its second row's expander ("tree_expander"), the strip of its sixth row ("tree_row5"), the
+// progress bar ("progress") and the label with a tool tip ("tip_label") ("<id> x y width height",
+// one a line), the boxes of the "Text" tab (EditDemoBoxes.h), then "ready", so that a check can
+// find them on a screenshot.
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -21,15 +24,19 @@
 #include "framework/core/SettingsGroup.h"
 #include "framework/core/StringTable.h"
 #include "framework/graphics/Renderer.h"
+#include "framework/graphics/Font.h"
 #include "framework/gui/CheckboxWidget.h"
 #include "framework/gui/ComboBoxWidget.h"
 #include "framework/gui/ListWidget.h"
+#include "framework/gui/ProgressBarWidget.h"
 #include "framework/gui/RadioButtonGroupWidget.h"
 #include "framework/gui/ScrollWidget.h"
 #include "framework/gui/SliderWidget.h"
 #include "framework/gui/TabWidget.h"
 #include "framework/gui/TableWidget.h"
+#include "framework/gui/TreeWidget.h"
 #include "framework/gui/Window.h"
+#include "tests/gui/windowed/EditDemoBoxes.h"
 
 namespace {
 
@@ -51,6 +58,42 @@ class CDemoApplication : public wz::core::CApplication {
 void Print(const char* id, const wz::misc::Vector<float>& at, const wz::misc::Vector<float>& size) {
   std::printf("%s %d %d %d %d\n", id, static_cast<int>(at.X), static_cast<int>(at.Y), static_cast<int>(size.X),
               static_cast<int>(size.Y));
+}
+
+// Two groups at the top, the first open with a closed group of three levels in it.
+void FillDemoTree(wz::gui::CTreeWidget& tree) {
+  typedef wz::gui::CTreeWidget::CNode CNode;
+  const wz::graphics::CImage icon(std::wstring(L"gui_demo_tree_icon"));
+  const auto group = [&](const wchar_t* text, CNode* parent, bool open) {
+    CNode* node = tree.AddNode(icon, text, parent, 0, nullptr);
+    node->RaiseFlag(CNode::FlagGroup | (open ? CNode::FlagExpanded : 0));
+    return node;
+  };
+  CNode* campaigns = group(L"Campaigns", nullptr, true);
+  CNode* demo = group(L"Demo campaign", campaigns, false);
+  for (const wchar_t* level : {L"Level 1", L"Level 2", L"Level 3"}) tree.AddNode(icon, level, demo, 0, nullptr);
+  CNode* bonus = group(L"Bonus levels", campaigns, false);
+  tree.AddNode(icon, L"Secret", bonus, 0, nullptr);
+  CNode* templates = group(L"Templates", nullptr, false);
+  tree.AddNode(icon, L"Bricks", templates, 0, nullptr);
+  tree.AddNode(icon, L"Readme", nullptr, 0, nullptr);
+}
+
+// The expander of the second row ("Demo campaign", one level in) and the sixth row's strip, on
+// the screen.
+void PrintTreeParts(const wz::gui::CTreeWidget& tree) {
+  if (!tree.GetFont()) return;
+  const float L = static_cast<float>(tree.GetFont()->GetPixHeight());
+  const wz::misc::Vector<float> at = tree.GetAbsPos(true);
+  const wz::gui::FloatInsets& insets = tree.GetTreeInsets();
+  const float w = static_cast<float>(tree.GetExpanderImage(0).GetWidth());
+  const float h = static_cast<float>(tree.GetExpanderImage(0).GetHeight());
+  const float indent = tree.GetIndent();
+  Print("tree_expander",
+        at + wz::misc::Vector<float>(insets.Left + indent + (indent - w) / 2.0f, insets.Top + L + (L - h) / 2.0f),
+        wz::misc::Vector<float>(w, h));
+  Print("tree_row5", at + wz::misc::Vector<float>(insets.Left, insets.Top + 5.0f * L),
+        wz::misc::Vector<float>(tree.GetSize().X / 2.0f, L));
 }
 
 }  // namespace
@@ -115,6 +158,21 @@ int main() {
           print("table", table);
           print("table_title", table->GetCell(0, 1));
         }
+        // The tree page: a few nodes (scripts fill trees; the demo does it here), the progress
+        // bar's value, and the places the windowed check clicks and hovers.
+        if (auto* tabs = dynamic_cast<wz::gui::CTabWidget*>(window->GetWidget(L"tabs", true)))
+          if (tabs->EnumPanels() > 0) print("tree_tab", tabs->GetTabButton(tabs->EnumPanels() - 1).get());
+        if (auto* tree = dynamic_cast<wz::gui::CTreeWidget*>(window->GetWidget(L"tree", true))) {
+          FillDemoTree(*tree);
+          print("tree", tree);
+          PrintTreeParts(*tree);
+        }
+        if (auto* progress = dynamic_cast<wz::gui::CProgressBarWidget*>(window->GetWidget(L"progress", true))) {
+          progress->SetValue(0.6f);
+          print("progress", progress);
+        }
+        print("tip_label", window->GetWidget(L"tip_label", true));
+        wz::test::PrintEditBoxes(*window, print);
         std::printf("ready\n");
         std::fflush(stdout);
         application->Run();

@@ -1,0 +1,82 @@
+#include "app/LevelDemo.h"
+
+#include <cstdint>
+#include <vector>
+
+#include "framework/app/Application.h"
+#include "framework/core/Log.h"
+#include "framework/gui/WidgetFactory.h"
+#include "game/data/LevelData.h"
+#include "game/level/PhysicsManager.h"
+#include "game/play/LevelWidget.h"
+#include "platform/os/File.h"
+
+namespace q5 {
+
+namespace {
+
+constexpr float kLevelWidth = 800.0f;
+constexpr float kLevelHeight = 600.0f;
+constexpr float kStepMs = 20.0f;
+constexpr std::uint64_t kMaxLevelFile = 16u << 20;
+
+// The whole file; false for a missing, unreadable or oversized one.
+bool ReadLevelFile(const char* path, std::vector<char>& bytes) {
+  wz::os::CFile file;
+  std::uint64_t size = 0;
+  if (!file.OpenRead(path) || !file.GetSize(size) || size == 0 || size > kMaxLevelFile) return false;
+  bytes.resize(static_cast<std::size_t>(size));
+  bool error = false;
+  return file.ReadFully(bytes.data(), bytes.size(), &error) == bytes.size() && !error;
+}
+
+}  // namespace
+
+CLevelDemo::CLevelDemo() = default;
+
+CLevelDemo::~CLevelDemo() {
+  if (m_Widget) m_Widget->SetLevel(nullptr);
+  m_Window.reset();
+  if (m_Level) m_Level->Reset();
+  m_Level.reset();
+  CPhysicsManager::Instance().ReleaseScene();
+}
+
+bool CLevelDemo::LoadProperties(wz::core::CApplication& application) {
+  return application.GetSettings().LoadXml(L"properties/level_resources.xml");
+}
+
+bool CLevelDemo::Open(float screenWidth, float screenHeight) {
+  std::vector<char> bytes;
+  le::CLevelData record;
+  if (!ReadLevelFile("levels/demo.xml", bytes) || !record.LoadContent(bytes.data(), bytes.size())) {
+    wz::core::LogPrintW(wz::core::GetCoreLog(), wz::core::LogError, L"The demo level \"%s\" cannot be read",
+                        L"levels/demo.xml");
+    return false;
+  }
+  record.SetName(L"Demo");
+  m_Level = std::make_unique<CLevel>(m_Player, false);
+  std::unique_ptr<wz::gui::CWidget> made(wz::gui::GetWidgetFactory().CreateObject(L"q5_level_widget"));
+  m_Widget = dynamic_cast<CLevelWidget*>(made.get());
+  if (!m_Widget) return false;
+  wz::gui::CWidgetPtrT widget(made.release());
+  m_Window = new wz::gui::CWindow();
+  m_Window->SetSize(screenWidth, screenHeight);
+  m_Window->AddWidget(widget);
+  m_Widget->SetLevel(m_Level.get());
+  m_Widget->SetOffset((screenWidth - kLevelWidth) / 2.0f, (screenHeight - kLevelHeight) / 2.0f);
+  m_Widget->SetSize(kLevelWidth, kLevelHeight);
+  CLevelObjectMakers makers(*m_Level);
+  m_Level->Init(record, makers);
+  return true;
+}
+
+void CLevelDemo::Step() {
+  if (!m_Level) return;
+  CPhysicsManager& physics = CPhysicsManager::Instance();
+  physics.Simulate(kStepMs);
+  physics.FetchResults();
+  m_Level->Update();
+}
+
+}  // namespace q5

@@ -1,0 +1,48 @@
+#pragma once
+// The demo level on the program's start-up screen, until the game window exists: the level file
+// "levels/demo.xml" of the game folder, with the pictures of "properties/level_resources.xml",
+// shown by a "q5_level_widget" (made by the widget factory) in a window over the start-up frame.
+// Each frame steps the physics by 20 ms, fetches the results and updates the level.
+//
+// Main thread only.
+
+#include <memory>
+
+#include "framework/gui/Window.h"
+#include "game/data/Player.h"
+#include "game/play/Level.h"
+#include "game/play/LevelObjectMakers.h"
+
+namespace wz::core {
+class CApplication;
+}
+
+namespace q5 {
+
+class CLevelWidget;
+
+class CLevelDemo {
+ public:
+  CLevelDemo();
+  ~CLevelDemo();
+  CLevelDemo(const CLevelDemo&) = delete;
+  CLevelDemo& operator=(const CLevelDemo&) = delete;
+
+  // Reads the level's property file into the application's settings (before its resources are
+  // loaded); false when it is missing.
+  static bool LoadProperties(wz::core::CApplication& application);
+  // Builds the level from the level file and its window; false (logged) when the file cannot be
+  // read.
+  bool Open(float screenWidth, float screenHeight);
+  wz::gui::CWindow* GetWindow() const { return m_Window.get(); }
+  // One frame: the physics step and fetch, then the level's update.
+  void Step();
+
+ private:
+  CPlayer m_Player;
+  std::unique_ptr<CLevel> m_Level;
+  wz::gui::CWindowPtrT m_Window;
+  CLevelWidget* m_Widget = nullptr;
+};
+
+}  // namespace q5

@@ -1,0 +1,221 @@
+#include <algorithm>
+#include <cmath>
+
+#include "framework/core/AppHelpers.h"
+#include "framework/core/SettingsGroup.h"
+#include "framework/graphics/AnimatedTexture.h"
+#include "framework/graphics/Image.h"
+#include "framework/graphics/Renderer.h"
+#include "framework/graphics/ResourceManager.h"
+#include "game/level/AnimationXml.h"
+#include "game/level/Light.h"
+
+namespace q5 {
+
+namespace {
+
+int Clamp255(int v) { return v < 0 ? 0 : (v > 255 ? 255 : v); }
+
+// Every channel of the accumulator already at the limit: no light can add anything more.
+bool Saturated(const LightAccumulator* accumulator, int limit) {
+  return accumulator && accumulator->r >= limit && accumulator->g >= limit && accumulator->b >= limit;
+}
+
+wz::misc::Vector<float> RectCentre(const wz::graphics::CImage& image) {
+  const wz::misc::Rect<float>& rect = image.GetRect();
+  return wz::misc::Vector<float>(rect.X + rect.Width / 2.0f, rect.Y + rect.Height / 2.0f);
+}
+
+// The unit vector from c towards the image-frame point reached by moving `distance` along the
+// direction in the outer frame.
+wz::misc::Vector<float> FrameStep(const wz::misc::Vector<float>& c, const wz::misc::Matrix<float>& transform,
+                                  const wz::misc::Vector<float>& direction, float distance) {
+  const wz::misc::Vector<float> outside = c * wz::misc::MatrixInvert(transform);
+  const wz::misc::Vector<float> moved(outside.X + distance * direction.X, outside.Y + distance * direction.Y);
+  const wz::misc::Vector<float> p = moved * transform;
+  wz::misc::Vector<float> e(p.X - c.X, p.Y - c.Y);
+  const float length = std::sqrt(e.X * e.X + e.Y * e.Y);
+  if (length > 0.0f) e = wz::misc::Vector<float>(e.X / length, e.Y / length);
+  return e;
+}
+
+}  // namespace
+
+int GetLightLimit() {
+  static const int limit = ReadIntAttribute(wz::core::GetConstants().GetChild(L"light"), L"max_lightning");
+  return limit;
+}
+
+wz::graphics::Color LightColour(const wz::graphics::Color& light, float k, LightAccumulator* accumulator, int limit) {
+  const float f = static_cast<float>(light.a) * k / 255.0f;
+  auto scale = [f](int channel) { return Clamp255(static_cast<int>(static_cast<float>(channel) * f)); };
+  wz::graphics::Color out(scale(light.r), scale(light.g), scale(light.b), scale(light.a));
+  if (accumulator) {
+    out.r = std::min(out.r, limit - accumulator->r);
+    accumulator->r += out.r;
+    out.g = std::min(out.g, limit - accumulator->g);
+    accumulator->g += out.g;
+    out.b = std::min(out.b, limit - accumulator->b);
+    accumulator->b += out.b;
+  }
+  return out;
+}
+
+bool ComputePointLight(float inner, float outer, const wz::misc::Vector<float>& position,
+                       const wz::graphics::Color& colour, const wz::graphics::CImage& image,
+                       const wz::misc::Matrix<float>& transform, float k, LightAccumulator* accumulator, int limit,
+                       LightHit& out) {
+  if (colour.a <= 0 || Saturated(accumulator, limit)) return false;
+  const wz::misc::Vector<float> inFrame = position * transform;
+  const wz::misc::Vector<float> centre = RectCentre(image);
+  const wz::misc::Vector<float> g(inFrame.X - centre.X, inFrame.Y - centre.Y);
+  const float m = g.X * g.X + g.Y * g.Y;
+  const float a2 = inner * inner;
+  const float b2 = outer * outer;
+  if (m >= b2) return false;
+  // Divided by b², not by b² - a²: the light falls to a²/b² at the outer radius, then to nothing.
+  const float u = m <= a2 ? 1.0f : std::clamp(1.0f - (m - a2) / b2, 0.0f, 1.0f);
+  out.colour = LightColour(colour, k * u, accumulator, limit);
+  if (out.colour.r <= 0 && out.colour.g <= 0 && out.colour.b <= 0) return false;
+  out.z = (2.0f * u + 1.0f) / 3.0f;
+  if (std::fabs(out.z - 1.0f) > 0.0001f) {
+    const float d = std::sqrt(m / (1.0f - out.z * out.z));
+    out.x = g.X / d;
+    out.y = -g.Y / d;
+  } else {
+    out.x = 0.0f;
+    out.y = 0.0f;
+  }
+  out.offset = g;
+  return true;
+}
+
+int GlowFrame(const wz::misc::Vector<float>& offset, int width, int height, int frames) {
+  const float d = std::sqrt(offset.X * offset.X + offset.Y * offset.Y);
+  const float r = std::sqrt(static_cast<float>(width) * width + static_cast<float>(height) * height) / 2.0f;
+  float p;
+  if (d >= r)
+    p = 0.0f;
+  else if (d < 0.01f)
+    p = 0.9f;
+  else
+    p = std::clamp(1.0f - d / r, 0.0f, 0.9f);
+  return static_cast<int>(std::floor(static_cast<float>(frames) * p));
+}
+
+void LightImage(wz::graphics::CRenderer* renderer, float inner, float outer, const wz::misc::Vector<float>& position,
+                const wz::graphics::Color& colour, const wz::graphics::CImage& image,
+                const wz::misc::Matrix<float>& transform, float k, const wz::graphics::CAnimatedTexture* glow,
+                LightAccumulator* accumulator) {
+  LightHit hit;
+  if (!ComputePointLight(inner, outer, position, colour, image, transform, k, accumulator, GetLightLimit(), hit))
+    return;
+  DrawNormalMapped(renderer, image, hit);
+  if (!glow || !renderer || glow->GetFrames().empty()) return;
+
+  const wz::misc::Vector<float>& g = hit.offset;
+  int e;
+  if (std::fabs(g.X) <= 0.01f)
+    e = g.Y >= 0.0f ? 270 : 90;
+  else {
+    e = static_cast<int>(std::atan(g.Y / g.X) * 180.0f / 3.1415f);
+    if (g.X > 0.0f) e += 180;
+    if (e < 0) e += 360;
+  }
+  e = (360 - e) % 360;
+  const wz::misc::Rect<float>& rect = image.GetRect();
+  const int width = static_cast<int>(rect.Width);
+  const int height = static_cast<int>(rect.Height);
+  const int frameCount = static_cast<int>(glow->GetFrames().size());
+  const int frame = std::min(GlowFrame(g, width, height, frameCount), frameCount - 1);
+  const wz::graphics::CTexture& texture = glow->GetFrames()[static_cast<std::size_t>(frame)].texture;
+  const wz::graphics::Color tint(hit.colour.r, hit.colour.g, hit.colour.b, Clamp255(image.GetColor().a));
+  // Turned about the rectangle's own centre: for a rectangle at the origin that is (w/2, h/2);
+  // for one placed elsewhere, the glow stays on the picture instead of swinging away from it.
+  const wz::misc::Vector<float> centre = RectCentre(image);
+  const wz::misc::Matrix<float> placement =
+      wz::misc::MatrixRotation((180.0f - static_cast<float>(e)) * 3.1415f / 180.0f, centre.X, centre.Y)
+          .Multiply(image.GetTransformationMatrix());
+  renderer->PushState();
+  renderer->SetBlendMode(wz::graphics::CRenderer::BlendAdditive);
+  renderer->ApplyMatrix(placement);
+  renderer->RenderTexture(&texture, rect, wz::misc::Rect<int>(0, 0, texture.GetWidth(), texture.GetHeight()), tint);
+  renderer->PopState();
+}
+
+bool DrawNormalMapped(wz::graphics::CRenderer* /*renderer*/, const wz::graphics::CImage& /*image*/,
+                      const LightHit& /*hit*/) {
+  // The pass needs the device's dot-product texture operation between a normal map and the light
+  // vector packed into a colour; the video layer has no such operation, so lit drawing adds
+  // nothing, as on a device without that capability.
+  return false;
+}
+
+CNormalMapTable& CNormalMapTable::Instance() {
+  static CNormalMapTable* const table = new CNormalMapTable(&CNormalMapTable::ResolveByResourceId);
+  return *table;
+}
+
+std::wstring CNormalMapTable::NormalMapId(const std::wstring& textureId) {
+  if (textureId.find(L"_nm") == std::wstring::npos) return std::wstring();
+  return textureId.substr(0, textureId.rfind(L'_'));
+}
+
+const wz::graphics::CAnimatedTexture* CNormalMapTable::ResolveByResourceId(
+    const wz::graphics::CAnimatedTexture* texture) {
+  const wz::core::CResourceManager* resources = wz::core::GetResourceManager();
+  if (!resources || !texture) return nullptr;
+  const std::wstring id = NormalMapId(resources->GetTextureId(texture));
+  return id.empty() ? nullptr : resources->GetTexture(id);
+}
+
+const wz::graphics::CAnimatedTexture* CNormalMapTable::Find(const wz::graphics::CAnimatedTexture* texture) {
+  auto found = m_Table.find(texture);
+  if (found != m_Table.end()) return found->second;
+  const wz::graphics::CAnimatedTexture* map = m_Resolver ? m_Resolver(texture) : nullptr;
+  m_Table.emplace(texture, map);
+  return map;
+}
+
+bool CDirectionalLight::Compute(const wz::graphics::CImage& image, const wz::misc::Matrix<float>& transform,
+                                float strength, LightAccumulator* accumulator, int limit, LightHit& out) const {
+  if (GetColor().a <= 0 || Saturated(accumulator, limit)) return false;
+  out.colour = LightColour(GetColor(), strength, accumulator, limit);
+  if (out.colour.r <= 0 && out.colour.g <= 0 && out.colour.b <= 0) return false;
+  const wz::misc::Vector<float> e = FrameStep(RectCentre(image), transform, m_Direction, -10.0f);
+  static const float s = 1.0f / std::sqrt(3.0f);
+  out.x = s * e.X;
+  out.y = -s * e.Y;
+  out.z = s;
+  out.offset = e;
+  return true;
+}
+
+void CDirectionalLight::Illuminate(wz::graphics::CRenderer* renderer, const wz::graphics::CImage& image,
+                                   const wz::misc::Matrix<float>& transform, float strength,
+                                   const wz::graphics::CAnimatedTexture* /*glow*/,
+                                   LightAccumulator* accumulator) const {
+  LightHit hit;
+  if (Compute(image, transform, strength, accumulator, GetLightLimit(), hit)) DrawNormalMapped(renderer, image, hit);
+}
+
+wz::misc::Vector<float> CDirectionalLight::ShadowOffset(const wz::graphics::CImage& image,
+                                                        const wz::misc::Matrix<float>& transform) const {
+  const wz::misc::Vector<float> e = FrameStep(RectCentre(image), transform, m_Direction, 10.0f);
+  return wz::misc::Vector<float>(e.X * m_ShadowDistance, e.Y * m_ShadowDistance);
+}
+
+void CDirectionalLight::DrawShadow(wz::graphics::CRenderer* renderer, const wz::graphics::CImage& image,
+                                   const wz::misc::Matrix<float>& transform) const {
+  if (!renderer || !image.GetTexture()) return;
+  const wz::misc::Vector<float> offset = ShadowOffset(image, transform);
+  renderer->PushState();
+  wz::graphics::Color colour = renderer->GetColor();
+  colour.Modulate(wz::graphics::Color(0, 0, 0, m_ShadowAlpha));
+  renderer->SetColor(colour);
+  renderer->ApplyMatrix(wz::misc::MatrixTranslation(offset.X, offset.Y));
+  image.Draw(renderer);
+  renderer->PopState();
+}
+
+}  // namespace q5

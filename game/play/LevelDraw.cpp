@@ -1,0 +1,82 @@
+// The level's drawing: the background under the level's transformation, then the shadow pass,
+// the objects in layer order, the physics debug picture and the debug overlay. The draw list is
+// kept in layer order by insertion, so nothing is sorted here.
+
+#include <string>
+
+#include "framework/core/AppHelpers.h"
+#include "framework/core/SettingsGroup.h"
+#include "framework/graphics/ParticleSystem.h"
+#include "framework/graphics/Renderer.h"
+#include "framework/graphics/ResourceManager.h"
+#include "game/level/LevelLighting.h"
+#include "game/level/PhysicsManager.h"
+#include "game/play/Level.h"
+
+namespace q5 {
+
+namespace {
+
+LevelLights LightsOf(const CLevel& level) {
+  LevelLights lights;
+  lights.directional = &level.GetDirectionalLight();
+  lights.points = &level.GetLights();
+  return lights;
+}
+
+// Level objects reach their level's lights through this lookup (their library lies below the
+// level's).
+const bool g_LightsInstalled = (SetLevelLightsLookup(&LightsOf), true);
+
+void OverlayLine(wz::graphics::CRenderer* renderer, const wz::graphics::CFont* font, const std::wstring& text,
+                 float y) {
+  // Alignment -1 (0xFFFFFFFF) on both axes: the text starts at the point.
+  renderer->RenderString(font, text, 40.0f, y, -1, -1, 1.0f, wz::graphics::Color(255, 255, 255, 255),
+                         wz::graphics::Color(0, 0, 0, 0));
+}
+
+}  // namespace
+
+void CLevel::DrawBackground(wz::graphics::CRenderer* renderer) {
+  (void)g_LightsInstalled;
+  renderer->PushState();
+  renderer->ApplyMatrix(m_Transform);
+  // Background types 1 (still pictures) and 2 (animated) draw the level's background here once
+  // the background class exists; type 0 draws nothing.
+}
+
+void CLevel::Render(wz::graphics::CRenderer* renderer) {
+  const EffectList effects = GetEffects();
+  for (const CEffectPtrT& effect : effects) effect->PreDraw1(renderer);
+  Draw(renderer);
+  for (const CEffectPtrT& effect : effects) effect->PostDraw1(renderer);
+}
+
+void CLevel::Draw(wz::graphics::CRenderer* renderer) {
+  if (GetLevelDrawSwitches().showShadows) {
+    if (!m_BoardShadowOnly) {
+      for (CRenderable* object : m_DrawList) object->RenderShadow(renderer);
+    } else if (m_Board) {
+      m_Board->RenderShadow(renderer);
+    }
+  }
+  for (CRenderable* object : m_DrawList) object->Render(renderer);
+  CPhysicsManager::Instance().DebugRender(renderer);
+  renderer->PopState();
+
+  if (!(m_DebugFlags & 1)) return;
+  const wz::core::CResourceManager* resources = wz::core::GetResourceManager();
+  const std::wstring fontId =
+      wz::core::GetConstants().GetChild(L"icons").GetChild(L"fonts").GetValue(L"icon_value_font");
+  const wz::graphics::CFont* font = resources ? resources->GetFont(fontId) : nullptr;
+  if (!m_Balls.empty())
+    OverlayLine(renderer, font, L"ball speed = " + std::to_wstring(static_cast<int>(m_Balls.front()->GetSpeed())),
+                20.0f);
+  const wz::graphics::ParticleStatistics& stats = wz::graphics::CParticleSystem::GetStatistics();
+  OverlayLine(renderer, font, L" LP = " + std::to_wstring(static_cast<int>(stats.Live)), 40.0f);
+  OverlayLine(renderer, font, L" LP max = " + std::to_wstring(static_cast<int>(stats.LastLive)), 60.0f);
+  OverlayLine(renderer, font, L" ICP = " + std::to_wstring(static_cast<int>(stats.Emitted)), 80.0f);
+  OverlayLine(renderer, font, L" ICP max = " + std::to_wstring(static_cast<int>(stats.LastEmitted)), 100.0f);
+}
+
+}  // namespace q5

@@ -1,0 +1,63 @@
+#pragma once
+// A picture placed in a level: a texture drawn into a rectangle centred on the image's position,
+// turned about that centre by its angle, tinted by its colour, lit by the level's lights and
+// casting a shadow. No physics. Animated by its record's key states, on a path when snapped to
+// one. Object groups move, turn and recolour it through the setters.
+//
+// Main thread only.
+
+#include <boost/intrusive_ptr.hpp>
+
+#include "framework/graphics/Image.h"
+#include "game/level/AnimatedObject.h"
+#include "game/level/LevelObject.h"
+
+namespace q5 {
+
+namespace le {
+struct Image;
+}
+
+class CLevelImage : public CLevelObject, public CAnimatedObject {
+ public:
+  // No level, no texture, angle 0; the animation on a fresh timer under the root timer.
+  CLevelImage();
+
+  // Texture, position, size, angle and colour from the record, then its animation and its path
+  // (looked up in the level, which must be set).
+  void Init(const le::Image& record);
+
+  void SetPos(float x, float y);
+  wz::misc::Vector<float> GetPos() const override;
+  void SetPosPair(const wz::misc::Vector<float>& position) override { SetPos(position.X, position.Y); }
+  void SetSize(float width, float height);
+  wz::misc::Vector<float> GetSize() const;
+  void SetAngle(float angle);
+  float GetAngle() const { return m_Angle; }
+  void SetColor(const wz::graphics::Color& colour) { m_Image.SetColor(colour); }
+  wz::graphics::Color GetColor() const { return m_Image.GetColor(); }
+  // Translation(-x - w/2, -y - h/2) x Rotation(angle) x Translation(x, y).
+  void UpdateTransform();
+  const wz::graphics::CImage& GetImage() const { return m_Image; }
+
+  // The flag by which the level's sweep and the groups drop an image; nothing sets it.
+  bool IsRemoved() const { return m_Removed; }
+  void SetRemoved(bool removed) { m_Removed = removed; }
+
+  // The animation, then the effects (UpdateAll: Update advances the animation).
+  void UpdateWithAnimation() { UpdateAll(); }
+  void Update() override { UpdateAnimation(); }
+  // The image, then the level's lights on it.
+  void Draw(wz::graphics::CRenderer* renderer) override;
+  void DrawShadow(wz::graphics::CRenderer* renderer) override;
+  bool ApplyStates(CAnimatedObjectState* first, CAnimatedObjectState* second, float k) override;
+
+ private:
+  wz::graphics::CImage m_Image;
+  float m_Angle = 0.0f;
+  bool m_Removed = false;
+};
+
+using CLevelImagePtrT = boost::intrusive_ptr<CLevelImage>;
+
+}  // namespace q5

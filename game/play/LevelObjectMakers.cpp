@@ -1,0 +1,45 @@
+#include "game/play/LevelObjectMakers.h"
+
+namespace q5 {
+
+CLevelObjectPtrT CLevelObjectMakers::MakeLight(const le::Light& record) {
+  CPointLightPtrT light(new CPointLight());
+  light->SetLevel(&m_Level);
+  light->InitFromRecord(record);
+  return light;
+}
+
+CSpecialObjectPtrT CLevelObjectMakers::MakeSpecialObject(const le::CSpecialObject& /*record*/) { return nullptr; }
+
+CLevelObjectPtrT CLevelObjectMakers::MakeImage(const le::Image& record) {
+  CLevelImagePtrT image(new CLevelImage());
+  image->SetLevel(&m_Level);
+  image->Init(record);
+  return image;
+}
+
+void CLevelObjectMakers::OnGroup(const le::ObjectGroup& record) {
+  {
+    const CObjectGroup made;
+    m_Level.GetGroups().push_back(made);
+  }
+  CObjectGroup& group = m_Level.GetGroups().back();
+  group.InitFromRecord(record, m_Level);
+  m_Groups[&record] = &group;
+}
+
+void CLevelObjectMakers::AddToGroup(const le::ObjectGroup& record, CLevelObject* object) {
+  auto found = m_Groups.find(&record);
+  if (found == m_Groups.end() || !object) return;
+  CObjectGroup& group = *found->second;
+  if (auto* light = dynamic_cast<CPointLight*>(object))
+    group.AddLight(light);
+  else if (auto* brick = dynamic_cast<CBrick*>(object))
+    group.AddBrick(brick);
+  else if (auto* special = dynamic_cast<CSpecialObject*>(object))
+    group.AddSpecialObject(special);
+  else if (auto* image = dynamic_cast<CLevelImage*>(object))
+    group.AddImage(image);
+}
+
+}  // namespace q5

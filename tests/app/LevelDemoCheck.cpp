@@ -1,0 +1,167 @@
+// The windowed check of the demo level on the program's start-up screen: runs the real program on
+// an X display (Xvfb in CI) in a copy of the game folder whose "game.xml" turns "debug_render" on,
+// takes two screenshots a second apart and closes the window as a window manager does.
+//
+//   q5_level_demo_check <q5 program> <game folder> <screenshot file (.ppm)>
+//
+// It checks that the level sits in the middle of the start-up frame (800 x 600 at (112, 84); the
+// level has no background of its own yet, so the field shows through), its pictures in layer
+// order (the stone block over the floor panel), the stone's shadow cast on the field along the
+// level's light, the bricks' outlines of the debug picture, that the animated star moved between
+// the two screenshots, and that the program ends with exit code 0.
+// The second screenshot is saved next to the first with "-2" before its extension.
+
+#include <X11/Xlib.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tests/support/XWindowCheck.h"
+
+namespace {
+
+using namespace wz::test::x11;
+namespace fs = std::filesystem;
+
+constexpr const char* kTitle = "q5";
+constexpr int kLeft = 112;  // the level's origin on the screen
+constexpr int kTop = 84;
+
+Rgb Level(const Screenshot& shot, int x, int y) { return shot.At(kLeft + x, kTop + y); }
+
+bool IsField(const Rgb& p) { return p.r == 16 && p.g == 32 && p.b == 64; }
+// The panel's teal: blue and green well above red.
+bool IsPanel(const Rgb& p) { return p.b > p.r + 50 && p.g > p.r + 30; }
+bool IsStone(const Rgb& p) { return p.r > p.g + 30 && p.g > p.b && p.r > 90; }
+bool IsStar(const Rgb& p) { return p.r > 200 && p.g > 120 && p.b < 90; }
+
+// The mean x of the star's pixels in the band of its path (level x 200..700, y 350..450); -1 when
+// none shows.
+double StarX(const Screenshot& shot) {
+  double sum = 0;
+  int n = 0;
+  for (int y = 350; y < 450; y += 2)
+    for (int x = 200; x < 700; ++x)
+      if (IsStar(Level(shot, x, y))) {
+        sum += x;
+        ++n;
+      }
+  return n ? sum / n : -1.0;
+}
+
+// A copy of the game folder (links to its entries) whose "game.xml" has "debug_render" on.
+bool MakeDebugFolder(const fs::path& data, const fs::path& folder) {
+  std::error_code error;
+  fs::remove_all(folder, error);
+  if (!fs::create_directories(folder, error)) return false;
+  for (const fs::directory_entry& entry : fs::directory_iterator(data, error)) {
+    const fs::path name = entry.path().filename();
+    if (name == "game.xml" || name.string().rfind("q5_std", 0) == 0) continue;
+    fs::create_symlink(fs::absolute(entry.path()), folder / name, error);
+    if (error) return false;
+  }
+  std::ifstream in(data / "game.xml", std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  std::string xml = text.str();
+  const std::string off = "debug_render=\"false\"";
+  const std::size_t at = xml.find(off);
+  if (at == std::string::npos) return false;
+  xml.replace(at, off.size(), "debug_render=\"true\"");
+  std::ofstream(folder / "game.xml", std::ios::binary) << xml;
+  return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 4) {
+    std::fprintf(stderr, "usage: %s <q5 program> <game folder> <screenshot.ppm>\n", argv[0]);
+    return 2;
+  }
+  const std::string program = argv[1];
+  const std::string screenshotPath = argv[3];
+  const fs::path folder = fs::path(screenshotPath).replace_extension("") += "-game";
+  if (!MakeDebugFolder(argv[2], folder)) {
+    std::fprintf(stderr, "cannot prepare the game folder %s\n", folder.c_str());
+    return 2;
+  }
+
+  Display* display = XOpenDisplay(nullptr);
+  if (!display) {
+    std::fprintf(stderr, "no X display\n");
+    return 2;
+  }
+  XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
+
+  pid_t child = fork();
+  if (child < 0) return 2;
+  if (child == 0) {
+    if (chdir(folder.c_str()) != 0) _exit(126);
+    setenv("SDL_VIDEODRIVER", "x11", 1);
+    setenv("WZ_RECORD_MESSAGE_BOXES", "1", 1);
+    char* arguments[] = {const_cast<char*>(program.c_str()), nullptr};
+    execv(program.c_str(), arguments);
+    _exit(127);
+  }
+  int status = 0;
+  bool ended = false;
+  auto childEnded = [&] {
+    if (!ended && waitpid(child, &status, WNOHANG) == child) ended = true;
+    return ended;
+  };
+
+  Window window = 0;
+  WaitFor(60.0, [&] {
+    window = FindWindow(display, DefaultRootWindow(display), kTitle);
+    return window != 0 || childEnded();
+  });
+  Check(window != 0, "the program shows a window titled \"q5\"");
+  if (window) {
+    Screenshot first;
+    Screenshot second;
+    WaitFor(30.0, [&] { return TakeScreenshot(display, window, first) && StarX(first) >= 0; });
+    Check(SavePpm(first, screenshotPath), "the first screenshot is saved as " + screenshotPath);
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    Check(TakeScreenshot(display, window, second), "a second screenshot is taken a second later");
+    const std::string secondPath = fs::path(screenshotPath).replace_extension("").string() + "-2.ppm";
+    Check(SavePpm(second, secondPath), "the second screenshot is saved as " + secondPath);
+
+    Check(IsField(first.At(kLeft / 2, 384)), "the start-up field shows around the level");
+    Check(IsField(Level(first, 700, 100)), "and inside it, where nothing of the level is drawn");
+    Check(IsPanel(Level(first, 520, 520)), "the floor panel shows");
+    Check(IsStone(Level(first, 200, 400)) && IsStone(Level(first, 300, 430)),
+          "the stone block lies over the panel where they overlap");
+    const Rgb shadow = Level(first, 250, 472);
+    Check(shadow.b < 45 && shadow.g < 25 && IsField(Level(first, 250, 478)),
+          "the stone's shadow darkens the field under its lower edge, along the light");
+    Check(IsField(Level(first, 167, 420)), "no shadow against the light's direction, left of the stone");
+    Check(first.WhiteIn(kLeft + 170, kTop + 104, 60, 6) > 20, "the debug picture outlines the first brick");
+    const double x1 = StarX(first);
+    const double x2 = StarX(second);
+    Check(x1 >= 0 && x2 >= 0 && std::abs(x2 - x1) > 10.0,
+          "the animated star moved between the screenshots (" + std::to_string(x1) + " -> " + std::to_string(x2) + ")");
+    Check(!childEnded(), "the program runs its loop until the window is closed");
+    SendClose(display, window);
+  }
+  bool exited = WaitFor(60.0, childEnded);
+  if (!exited) {
+    kill(child, SIGKILL);
+    waitpid(child, &status, 0);
+  }
+  Check(exited && WIFEXITED(status) && WEXITSTATUS(status) == 0,
+        "the program ends with exit code 0 after the close (status " + std::to_string(status) + ")");
+  XCloseDisplay(display);
+  std::printf("%d passed, %d failed\n", Failures() == 0 ? 1 : 0, Failures() == 0 ? 0 : 1);
+  return Failures() == 0 ? 0 : 1;
+}

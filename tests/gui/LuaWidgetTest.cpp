@@ -1,0 +1,332 @@
+// The Lua widget (every hook with its arguments, true handling and false falling back to the
+// widget, instance tables, drawing suppressed in pixels, missing, failing and non-boolean hooks
+// reported and falling back with the Lua stack as it was, loading with ".Load", garbled elements)
+// and the tree's Lua event handler.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "framework/core/Settings.h"
+#include "framework/core/SettingsGroup.h"
+#include "framework/gui/LuaWidget.h"
+#include "framework/gui/TreeWidget.h"
+#include "script/Lua.h"
+#include "script/sbind/Sbind.h"
+#include "tests/gui/GuiDrawFixture.h"
+#include "tests/gui/GuiHostSupport.h"
+#include "tests/gui/GuiTestSupport.h"
+
+namespace {
+
+using wz::gui::CLuaWidget;
+using wz::gui::CLuaWidgetPtrT;
+using wz::gui::CTreeWidget;
+using wz::gui::CWidget;
+using wz::lua::CLua;
+using wz::misc::Vector;
+using wz::test::Probe;
+using wz::test::ProbePtr;
+
+std::vector<std::string> g_Boxes;
+void CaptureBox(const char*, const char* text) { g_Boxes.push_back(text); }
+
+const wchar_t* WideText(const std::wstring* text) { return text->c_str(); }
+const wchar_t* WidgetId(CWidget* widget) { return widget->GetId().c_str(); }
+const wchar_t* NodeText(CTreeWidget::CNode* node) { return node->GetText().c_str(); }
+
+const char kScript[] = R"(
+calls = {}
+answer = false
+local function note(text) calls[#calls + 1] = text end
+local function pos(p) return p.X .. ',' .. p.Y end
+ui = { w = {
+  OnChar = function(w, c, f, d, b) note('char:' .. c .. ':' .. f .. ':' .. d .. ':' .. tostring(b)) return answer end,
+  OnKeyDown = function(w, k, f, d, b) note('keydown:' .. __get_type(w) .. ':' .. k .. ':' .. tostring(b)) return answer end,
+  OnKeyUp = function(w, k, f, d, b) note('keyup:' .. k) return answer end,
+  OnMouseMove = function(w, p, f, b) note('move:' .. pos(p) .. ':' .. tostring(b)) return answer end,
+  OnMouseDown = function(w, p, btn, f, b) note('down:' .. pos(p) .. ':' .. btn .. ':' .. f) return answer end,
+  OnMouseUp = function(w, p, btn, f, b) note('up:' .. pos(p) .. ':' .. btn) return answer end,
+  OnDoubleClick = function(w, p, f, b) note('double:' .. pos(p)) return answer end,
+  OnMouseWheel = function(w, p, d, f, b) note('wheel:' .. pos(p) .. ':' .. d) return answer end,
+  OnChildAction = function(w, action, sender) note('action:' .. action.c_str() .. ':' .. sender.Id()) return answer end,
+  DoDraw = function(w, r) note('draw:' .. __get_type(r)) return answer end,
+  DoUpdate = function(w) note('update') return answer end,
+  Load = function(w, e, t) note('load:' .. __get_type(e) .. ':' .. __get_type(t)) end,
+  __CreateInstance = function() return '' end,
+} }
+classy = { __CreateInstance = function()
+  n = (n or 6) + 1
+  local name = 'inst_' .. n
+  _G[name] = { OnKeyDown = function(w, k) note(name .. ':' .. k) return true end }
+  return name
+end }
+partial = {
+  OnKeyUp = function(w) error('broken hook') end,
+  OnChar = function(w) end,
+}
+numbers = { __CreateInstance = function() return 42 end }
+function tree_events(tree, event, node, other)
+  note('tree:' .. event .. ':' .. node.Text() .. ':' .. (other and other.Text() or 'nil'))
+  return event ~= 6
+end
+)";
+
+class LuaWidgetTest : public wz::test::GuiDrawTest {
+ protected:
+  void SetUp() override {
+    GuiDrawTest::SetUp();
+    g_Boxes.clear();
+    m_DefaultBox = CLua::GetErrorBox();
+    CLua::SetErrorBox(&CaptureBox);
+    lua = std::make_unique<CLua>(L"lua_widget_test", false);
+    auto* std_ = sbind::CreateNamespace("std");
+    std_->AddClass(sbind::Class<std::wstring>("wstring").Ctor<const wchar_t*>().Def("c_str", &WideText));
+    lua->Register(std_);
+    auto* t = sbind::CreateNamespace("T");
+    t->AddClass(sbind::Class<Vector<int>>("Vector").Member("X", &Vector<int>::X).Member("Y", &Vector<int>::Y));
+    t->AddClass(sbind::Class<CWidget>("CWidget").Def("Id", &WidgetId));
+    t->AddClass(sbind::Class<CLuaWidget>("CLuaWidget").Derives<CWidget>());
+    t->AddClass(sbind::Class<CTreeWidget>("CTreeWidget"));
+    t->AddClass(sbind::Class<CTreeWidget::CNode>("CNode").Def("Text", &NodeText));
+    t->AddClass(sbind::Class<wz::graphics::CRenderer>("CRenderer"));
+    t->AddClass(sbind::Class<wz::core::CSettingsGroup>("CSettingsGroup"));
+    lua->Register(t);
+    ASSERT_TRUE(lua->Run(std::string(kScript)));
+    host.renderer = renderer.get();
+  }
+  void TearDown() override {
+    lua.reset();
+    CLua::SetErrorBox(m_DefaultBox);
+    GuiDrawTest::TearDown();
+  }
+  std::vector<std::string> Calls() {
+    std::vector<std::string> calls;
+    lua_State* L = lua->GetLuaState();
+    lua_getglobal(L, "calls");
+    for (int i = 1;; ++i) {
+      lua_rawgeti(L, -1, i);
+      if (lua_isnil(L, -1)) {
+        lua_pop(L, 1);
+        break;
+      }
+      calls.push_back(lua_tostring(L, -1));
+      lua_pop(L, 1);
+    }
+    lua_pop(L, 1);
+    lua->Run(std::string("calls = {}"));
+    return calls;
+  }
+  void Answer(bool yes) { lua->Run(std::string(yes ? "answer = true" : "answer = false")); }
+  // A Lua widget 100 x 100 with a child probe covering it, owned by the recorder.
+  CLuaWidgetPtrT Widget(const std::string& table) {
+    CLuaWidgetPtrT widget(new CLuaWidget(L"lw"));
+    widget->SetLua(L"lua_widget_test");
+    widget->SetOverloadTable(table);
+    widget->SetSize(100, 100);
+    child = new Probe(L"child", 0, 0, &journal);
+    child->SetSize(100, 100);
+    widget->AddWidget(child);
+    owner->AddWidget(widget);
+    return widget;
+  }
+
+  wz::test::TestServices services;
+  wz::test::TestGuiHost host;
+  std::unique_ptr<CLua> lua;
+  CLua::ErrorBoxFn m_DefaultBox = nullptr;
+  std::vector<std::wstring> journal;
+  ProbePtr child;
+  boost::intrusive_ptr<wz::test::ActionRecorder> owner{new wz::test::ActionRecorder()};
+};
+
+TEST_F(LuaWidgetTest, EveryHookGetsTheWidgetAndItsArguments) {
+  CLuaWidgetPtrT widget = Widget("ui.w");
+  for (bool answer : {false, true}) {
+    Answer(answer);
+    EXPECT_EQ(widget->OnChar(L'q', 1, 7, false), answer);
+    EXPECT_EQ(widget->OnKeyDown(65, 2, 3, true), answer);
+    EXPECT_EQ(widget->OnKeyUp(66, 0, 0, false), answer);
+    widget->OnMouseMove(Vector<int>(3, 4), 0, true);
+    widget->OnMouseDown(Vector<int>(5, 6), 1, 2, false);
+    widget->OnMouseUp(Vector<int>(7, 8), 2, 0, false);
+    widget->OnDoubleClick(Vector<int>(9, 10), 0, false);
+    widget->OnMouseWheel(Vector<int>(11, 12), -120, 0, false);
+    EXPECT_EQ(Calls(), (std::vector<std::string>{"char:113:1:7:false", "keydown:T.CLuaWidget:65:true", "keyup:66",
+                                                 "move:3,4:true", "down:5,6:1:2", "up:7,8:2", "double:9,10",
+                                                 "wheel:11,12:-120"}));
+  }
+  widget->Update();
+  Frame([&] { widget->Draw(*renderer); });
+  EXPECT_EQ(Calls(), (std::vector<std::string>{"update", "draw:T.CRenderer"}));
+  EXPECT_TRUE(g_Boxes.empty());
+}
+
+TEST_F(LuaWidgetTest, WithoutATableItIsAPlainWidget) {
+  CLuaWidgetPtrT widget = Widget("");
+  EXPECT_TRUE(widget->OnMouseDown(Vector<int>(5, 5), 0, 0, false));
+  EXPECT_EQ(journal, (std::vector<std::wstring>{L"child.down"}));
+  widget->OnChildAction(L"pressed", child.get());
+  EXPECT_EQ(owner->actions, (std::vector<std::wstring>{L"pressed"}));
+  widget->Update();
+  EXPECT_TRUE(Calls().empty());
+  EXPECT_TRUE(g_Boxes.empty()) << "no function is looked for";
+}
+
+TEST_F(LuaWidgetTest, UnhandledEventsFallBackToTheWidget) {
+  CLuaWidgetPtrT widget = Widget("ui.w");
+  // ".OnMouseDown" false: the children get the click.
+  EXPECT_TRUE(widget->OnMouseDown(Vector<int>(5, 5), 0, 0, false));
+  EXPECT_EQ(journal, (std::vector<std::wstring>{L"child.down"}));
+  Answer(true);
+  journal.clear();
+  EXPECT_TRUE(widget->OnMouseDown(Vector<int>(5, 5), 0, 0, false));
+  EXPECT_TRUE(journal.empty());
+
+  // ".OnChildAction" true keeps the action from the owner; false passes it on.
+  widget->OnChildAction(L"pressed", child.get());
+  EXPECT_TRUE(owner->actions.empty());
+  Answer(false);
+  widget->OnChildAction(L"pressed", child.get());
+  EXPECT_EQ(owner->actions, (std::vector<std::wstring>{L"pressed"}));
+  EXPECT_EQ(Calls(), (std::vector<std::string>{"down:5,5:0:0", "down:5,5:0:0", "action:pressed:child",
+                                               "action:pressed:child"}));
+}
+
+TEST_F(LuaWidgetTest, DrawingHandledInLuaSuppressesChildrenAndEffects) {
+  CLuaWidgetPtrT widget = Widget("ui.w");
+  child->fill = true;
+  widget->SetOffset(10, 10);
+  Frame([&] { widget->Draw(*renderer); });
+  EXPECT_EQ(At(50, 50), 0xFFFFFFu);
+  Answer(true);
+  Frame([&] { widget->Draw(*renderer); });
+  EXPECT_EQ(At(50, 50), 0u);
+  EXPECT_EQ(Calls(), (std::vector<std::string>{"draw:T.CRenderer", "draw:T.CRenderer"}));
+}
+
+TEST_F(LuaWidgetTest, AnInstanceTableTakesOverTheCalls) {
+  CLuaWidgetPtrT widget = Widget("classy");
+  EXPECT_EQ(widget->GetOverloadTable(), "inst_7");
+  EXPECT_TRUE(widget->OnKeyDown(65, 0, 0, false));
+  EXPECT_EQ(Calls(), (std::vector<std::string>{"inst_7:65"}));
+  widget->SetOverloadTable("classy");
+  EXPECT_EQ(widget->GetOverloadTable(), "inst_8") << "a new instance each time";
+  // Without a host the name is only stored; a result that is not text keeps the class's name.
+  CLuaWidgetPtrT plain(new CLuaWidget(L"p"));
+  plain->SetOverloadTable("classy");
+  EXPECT_EQ(plain->GetOverloadTable(), "classy");
+  EXPECT_TRUE(g_Boxes.empty());
+  CLuaWidgetPtrT numbers = Widget("numbers");
+  EXPECT_EQ(numbers->GetOverloadTable(), "numbers");
+  EXPECT_EQ(g_Boxes, (std::vector<std::string>{"CallLuaFunction: return value can't be converted to desired type."}));
+  g_Boxes.clear();
+  // A table without the function: reported, the name stays.
+  CLuaWidgetPtrT bare = Widget("partial");
+  EXPECT_EQ(bare->GetOverloadTable(), "partial");
+  EXPECT_EQ(g_Boxes, (std::vector<std::string>{"CallLuaFunction: error - can't find function partial.__CreateInstance."}));
+}
+
+TEST_F(LuaWidgetTest, MissingFailingAndNonBooleanHooksAreReportedAndFallBack) {
+  CLuaWidgetPtrT widget = Widget("partial");
+  g_Boxes.clear();
+  lua_State* L = lua->GetLuaState();
+  lua_pushinteger(L, 1234);  // something below the call's arguments
+  const int top = lua_gettop(L);
+  const struct {
+    const char* what;
+    std::function<bool()> call;
+    const char* report;
+  } cases[] = {
+      {"missing", [&] { return widget->OnMouseDown(Vector<int>(5, 5), 0, 0, false); },
+       "CallLuaFunction: error - can't find function partial.OnMouseDown."},
+      {"failing", [&] { return widget->OnKeyUp(1, 0, 0, false); }, "broken hook"},
+      {"no result", [&] { return widget->OnChar(L'x', 0, 0, false); },
+       "CallLuaFunction: return value can't be converted to desired type."},
+  };
+  for (const auto& c : cases) {
+    journal.clear();
+    g_Boxes.clear();
+    const bool handled = c.call();
+    ASSERT_EQ(g_Boxes.size(), 1u) << c.what;
+    EXPECT_NE(g_Boxes[0].find(c.report), std::string::npos) << c.what << ": " << g_Boxes[0];
+    EXPECT_EQ(lua_gettop(L), top) << c.what;
+    EXPECT_EQ(lua_tointeger(L, -1), 1234) << c.what;
+    if (std::string(c.what) == "missing") {
+      EXPECT_TRUE(handled) << "the child took the click";
+      EXPECT_EQ(journal, (std::vector<std::wstring>{L"child.down"}));
+    } else {
+      EXPECT_FALSE(handled) << c.what;
+    }
+  }
+  // Reported at every event that would have called it.
+  g_Boxes.clear();
+  widget->OnMouseDown(Vector<int>(5, 5), 0, 0, false);
+  widget->OnMouseDown(Vector<int>(5, 5), 0, 0, false);
+  EXPECT_EQ(g_Boxes.size(), 2u);
+  lua_pop(L, 1);
+}
+
+TEST_F(LuaWidgetTest, LoadingSetsHostAndTableAndCallsLoad) {
+  wz::core::CSettings tree;
+  ASSERT_TRUE(wz::test::ParseXml(tree, "<root><lua_widget id=\"from_xml\" lua=\"lua_widget_test\""
+                                       " lua_overload_table=\"ui.w\"/><lua_widget lua=\"nobody\""
+                                       " lua_overload_table=\"ui.w\"/><t/></root>"));
+  const wz::core::CSettingsGroup& root = tree.GetChild(L"root");
+  CLuaWidgetPtrT widget(new CLuaWidget(L""));
+  widget->Load(*root.GetChildren()[0], root.GetChild(L"t"));
+  EXPECT_EQ(widget->GetId(), L"from_xml");
+  EXPECT_EQ(widget->GetLua(), lua.get());
+  EXPECT_EQ(widget->GetOverloadTable(), "ui.w");
+  EXPECT_EQ(Calls(), (std::vector<std::string>{"load:T.CSettingsGroup:T.CSettingsGroup"}));
+  // Loading again with an unknown host drops the host.
+  widget->Load(*root.GetChildren()[1], root.GetChild(L"t"));
+  EXPECT_EQ(widget->GetLua(), nullptr);
+  widget->OnKeyDown(1, 0, 0, false);
+  EXPECT_TRUE(Calls().empty());
+  EXPECT_TRUE(g_Boxes.empty());
+}
+
+TEST_F(LuaWidgetTest, GarbledElementsLoadWithoutHarm) {
+  const char* elements[] = {
+      "<w lua=\"lua_widget_test\" lua_overload_table=\"....\"/>",
+      "<w lua=\"lua_widget_test\" lua_overload_table=\"print\"/>",
+      "<w lua=\"lua_widget_test\" lua_overload_table=\"calls.1.2\" width=\"nan\"/>",
+      "<w lua=\"lua_widget_test\" lua_overload_table=\"ui..w\"/>",
+      "<w lua=\"lua_widget_test\" lua_overload_table=\"%s%s%n\"/>",
+      "<w lua=\"\" lua_overload_table=\"ui.w\"/>",
+      "<w lua=\"lua_widget_test\" lua_overload_table=\"\xC3\x28\"/>",
+  };
+  for (const char* xml : elements) {
+    wz::core::CSettings tree;
+    ASSERT_TRUE(wz::test::ParseXml(tree, xml));
+    CLuaWidgetPtrT widget(new CLuaWidget(L""));
+    widget->Load(tree.GetFirstChild(), wz::core::CSettingsGroup::GetEmptyGroup());
+    widget->SetSize(20, 20);
+    widget->OnKeyDown(1, 0, 0, false);
+    widget->OnMouseDown(Vector<int>(1, 1), 0, 0, false);
+    widget->OnChildAction(L"x", widget.get());
+    widget->Update();
+    Frame([&] { widget->Draw(*renderer); });
+  }
+  const std::string huge(5000, 'a');
+  CLuaWidgetPtrT widget(new CLuaWidget(L""));
+  widget->SetLua(L"lua_widget_test");
+  widget->SetOverloadTable(huge);
+  widget->OnKeyDown(1, 0, 0, false);
+  EXPECT_GT(g_Boxes.size(), 7u);
+}
+
+TEST_F(LuaWidgetTest, TheTreeAsksALuaFunction) {
+  CTreeWidget tree;
+  tree.AddRef();  // held by the test, not by a counted pointer
+  tree.SetEventHandler(CTreeWidget::LuaEventHandler(*lua, "tree_events"));
+  CTreeWidget::CNode* node = tree.AddNode(wz::graphics::CImage(), L"first", nullptr, 0, nullptr);
+  EXPECT_NE(node, nullptr);
+  EXPECT_FALSE(tree.MoveNode(node, node, nullptr)) << "asked first, then refused (no group)";
+  EXPECT_EQ(Calls(), (std::vector<std::string>{"tree:0:first:nil", "tree:3:first:first"}));
+  EXPECT_TRUE(g_Boxes.empty());
+}
+
+}  // namespace
