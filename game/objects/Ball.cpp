@@ -238,7 +238,19 @@ void CBall::Draw(wz::graphics::CRenderer* renderer) {
   renderer->PopState();
 }
 
-void CBall::DrawShadow(wz::graphics::CRenderer* /*renderer*/) {}
+void CBall::DrawShadow(wz::graphics::CRenderer* renderer) {
+  if (!renderer) return;
+  const Vector<int> size = m_Image.GetTextureSize();
+  if (size.X <= 0 || size.Y <= 0) return;
+  const float d = GetDiameter();
+  Matrix<float> world;
+  m_Body.GetTransform(world);
+  const Matrix<float> m = wz::misc::MatrixScale(d / static_cast<float>(size.X), d / static_cast<float>(size.Y)) * world;
+  renderer->PushState();
+  renderer->ApplyMatrix(m);
+  DrawImageShadow(renderer, m_Image, m);
+  renderer->PopState();
+}
 
 void CBall::OnRemove() {
   if (ILevelServices* services = ILevelServices::Of(GetLevel())) {

@@ -19,6 +19,7 @@
 #include "script/sbind/CallLua.h"
 #include "platform/window/Window.h"
 #include "game/level/PositionalSound.h"
+#include "game/play/BallPointLight.h"
 #include "game/data/ObjectMerge.h"
 #include "game/play/LevelWidget.h"
 
@@ -134,6 +135,7 @@ std::wstring ComposeLevelTitle(const std::wstring& format, int number, const std
 
 CLevel::CLevel(CPlayer& player, bool editorPlayTest) : m_Player(player), m_EditorPlayTest(editorPlayTest) {
   RegisterServices(this);
+  InstallBallPointLights();
   if (wz::core::CTimeManager* time = wz::core::GetTimeManager())
     m_StageTimer = time->AttachTimer(std::wstring(), time->GetTimer(L"game"));
   m_FinishEffectEnabled =
