@@ -70,9 +70,10 @@ Spot Find(const Screenshot& shot, Test test) {
   return s;
 }
 
-// The breakable bricks of the demo level (level positions of their centres, 50 x 26): the six
+// The breakable bricks of the demo level (level positions of their centres, 50 x 26): the twelve
 // along the top and the two of the row.
-const int kBricks[][2] = {{150, 50}, {250, 50}, {350, 50}, {450, 50}, {550, 50}, {650, 50}, {200, 120}, {260, 120}};
+const int kBricks[][2] = {{70, 50},  {130, 50}, {190, 50}, {250, 50}, {310, 50}, {370, 50}, {430, 50},
+                          {490, 50}, {550, 50}, {610, 50}, {670, 50}, {730, 50}, {200, 120}, {260, 120}};
 
 // A brick is there while its outline's top edge shows.
 int BricksLeft(const Screenshot& shot) {
@@ -188,7 +189,7 @@ int main(int argc, char** argv) {
     Check(ball.count > 40, "the ball shows (" + std::to_string(ball.count) + " pixels)");
     Check(Find(first, IsTrail).count > 20, "its trail shows");
     const int bricksBefore = BricksLeft(first);
-    Check(bricksBefore == 8, "eight breakable bricks at the start (" + std::to_string(bricksBefore) + ")");
+    Check(bricksBefore == 14, "fourteen breakable bricks at the start (" + std::to_string(bricksBefore) + ")");
     Check(FloorWhole(first), "the floor shows");
 
     // Press on the ball where two screenshots in a row say it is about to be; a ball that flew on
