@@ -16,6 +16,7 @@
 #include "framework/core/Settings.h"
 #include "framework/graphics/Renderer.h"
 #include "app/LevelDemo.h"
+#include "game/objects/BrickTemplateRegistry.h"
 #include "platform/os/FileSystem.h"
 #include "platform/os/Process.h"
 #include "platform/window/Window.h"
@@ -47,15 +48,31 @@ class CStartupApplication : public wz::core::CApplication {
     if (m_Demo) m_Demo->Step();
   }
 
-  // The game's screen: the demo level of the game folder, when there is one.
-  void OpenLevelDemo() {
-    if (!q5::CLevelDemo::LoadProperties(*this)) return;
+  // The game's screen: the demo level of the game folder, when there is one. The level needs its
+  // pictures before it opens, so the resources are loaded here, before the loop; false when the
+  // folder has no demo and nothing was loaded.
+  bool OpenLevelDemo() {
+    if (!q5::CLevelDemo::LoadProperties(*this)) return false;
     Load();
     auto demo = std::make_unique<q5::CLevelDemo>();
     const wz::misc::Vector<int> screen = GetRenderer()->GetSourceResolution();
-    if (!demo->Open(static_cast<float>(screen.X), static_cast<float>(screen.Y))) return;
+    if (!demo->Open(static_cast<float>(screen.X), static_cast<float>(screen.Y))) return true;
     m_Demo = std::move(demo);
     SetMainWindow(m_Demo->GetWindow());
+    return true;
+  }
+
+  // The loading thread runs LoadResources of this class: it is stopped and joined before this
+  // part of the object goes.
+  ~CStartupApplication() override { PerformShutdown(); }
+
+  // The resource walk, then the brick templates of both settings files (handed by the registry
+  // to the main thread); a shutdown or a pause stops or holds the load between the steps.
+  void LoadResources() override {
+    CApplication::LoadResources();
+    if (!WaitWhilePaused()) return;
+    q5::GetBrickTemplateRegistry().LoadSettingsFiles();
+    WaitWhilePaused();
   }
 
   // The window and the level go before the application's services.
@@ -142,10 +159,13 @@ int main(int argc, char** argv) {
       ReportStartFailure(L"The main window could not be opened.");
       exitCode = 1;
     } else {
-      // The background editor loads everything before its loop; the game loads on the loading
-      // thread, started by its load window.
-      if (mode == ModeBackgroundEditor) application->Load();
-      if (mode == ModeGame) application->OpenLevelDemo();
+      // The background editor loads everything before its loop, and so does the game while it
+      // shows the demo level; otherwise the game loads on the loading thread (started here until
+      // the game's load window starts it).
+      if (mode == ModeBackgroundEditor)
+        application->Load();
+      else if (!application->OpenLevelDemo())
+        application->StartLoadThread();
       application->Run();
       application->CloseLevelDemo();
     }

@@ -7,20 +7,13 @@
 //
 //   edit_bench [--benchmark_repetitions=N --benchmark_enable_random_interleaving=true]
 #include <benchmark/benchmark.h>
-#include <stdlib.h>
-#include <unistd.h>
 
 #include <cstdio>
-#include <memory>
 #include <string>
 
-#include "framework/core/Settings.h"
-#include "framework/core/SettingsGroup.h"
-#include "framework/graphics/Renderer.h"
-#include "framework/graphics/ResourceManager.h"
+#include "bench/GuiBenchSupport.h"
 #include "framework/graphics/TextRender.h"
 #include "framework/gui/EditWidget.h"
-#include "tests/graphics/OffscreenHost.h"
 
 namespace {
 
@@ -28,35 +21,20 @@ constexpr int kLines = 200;
 constexpr int kLineLength = 49;
 constexpr int kResetEvery = 200;
 
-class Root : public wz::gui::CWidget {
- public:
-  Root() : CWidget(std::wstring(), 0, 0) {}
-};
-
-struct Scene {
-  wz::test::OffscreenHost host{640, 480};
-  wz::graphics::CRenderer renderer{&host};
-  wz::core::CSettings settings;
+struct Scene : wz::bench::DemoDataDevice {
   wz::core::CSettings element;
-  std::unique_ptr<wz::core::CResourceManager> resources;
-  boost::intrusive_ptr<Root> root = new Root;
+  boost::intrusive_ptr<wz::bench::RootWidget> root = new wz::bench::RootWidget;
   wz::gui::CEditWidgetPtrT edit;
   std::wstring text;
 
-  Scene() {
+  Scene() : DemoDataDevice(640, 480) {
     for (int line = 0; line < kLines; ++line) {
       for (int i = 0; i < kLineLength; ++i) text += static_cast<wchar_t>(L'a' + (line + i) % 26);
       text += L'\n';
     }
-    if (chdir(WZ_DATA_DIR) != 0) return;
-    renderer.InitWindow(false, true, 640, 480);
-    resources = std::make_unique<wz::core::CResourceManager>(&renderer);
-    settings.LoadXml(L"properties/resources.xml");
-    settings.LoadXml(L"properties/fonts.xml");
-    settings.LoadXml(L"properties/guitemplates.xml");
-    if (const auto* load = settings.GetChild(L"Resources").GetChildByAttributeRef(L"group", L"id", L"load", true))
-      resources->LoadResources(*load);
-    resources->LoadResources(settings.GetChild(L"Fonts"));
+    if (!LoadDemoData(WZ_DATA_DIR,
+                      {L"properties/resources.xml", L"properties/fonts.xml", L"properties/guitemplates.xml"}))
+      return;
     element.LoadXmlString(
         "<?xml version=\"1.0\"?>\n<edit_widget edit_template=\"demo_edit\" width=\"320\" height=\"80\""
         " multiline=\"true\" vert_scroll=\"true\"/>");
@@ -137,10 +115,4 @@ BENCHMARK(BM_MeasureTheTextOnce)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  setenv("SDL_VIDEODRIVER", "dummy", 0);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}
+int main(int argc, char** argv) { return wz::bench::RunBenchmarks(argc, argv); }

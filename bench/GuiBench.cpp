@@ -4,19 +4,14 @@
 // at the same screen positions, drawn straight through CRenderer. Both frames are read back and
 // compared before timing. A second pair times UpdateLayout of the 500- and the 1,000-widget tree.
 #include <benchmark/benchmark.h>
-#include <stdlib.h>
 
 #include <cstdint>
 #include <cstdio>
-#include <memory>
 #include <string>
 #include <vector>
 
-#include "framework/core/Settings.h"
-#include "framework/graphics/RenderHost.h"
-#include "framework/graphics/Renderer.h"
+#include "bench/GuiBenchSupport.h"
 #include "framework/gui/WidgetFactory.h"
-#include "tests/graphics/OffscreenHost.h"
 
 namespace {
 
@@ -100,27 +95,11 @@ struct Tree {
   }
 };
 
-struct Device {
-  wz::test::OffscreenHost host{kWidth, kHeight};
-  wz::graphics::CRenderer renderer{&host};
-  Device() {
-    renderer.InitWindow(false, true, kWidth, kHeight);
-    renderer.SetSourceResolution(kWidth, kHeight);
-  }
-  std::vector<std::uint32_t> Grab() {
-    std::vector<std::uint32_t> pixels;
-    int w = 0, h = 0;
-    renderer.GrabBackBuffer(pixels, w, h, wz::misc::Rect<int>());
-    return pixels;
-  }
+struct Device : wz::bench::OffscreenDevice {
+  Device() : OffscreenDevice(kWidth, kHeight) {}
 };
 
-void DrawTree(Device& d, Tree& tree) {
-  d.renderer.BeginScene();
-  tree.root->Update();
-  tree.root->Draw(d.renderer);
-  d.renderer.EndScene();
-}
+void DrawTree(Device& d, Tree& tree) { d.DrawFrame(*tree.root); }
 
 void DrawStraight(Device& d, const std::vector<std::pair<wz::misc::Poly<4>, wz::graphics::Color>>& rects) {
   d.renderer.BeginScene();
@@ -173,10 +152,4 @@ BENCHMARK(BM_UpdateLayout)->Arg(500)->Arg(1000)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  setenv("SDL_VIDEODRIVER", "dummy", 0);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}
+int main(int argc, char** argv) { return wz::bench::RunBenchmarks(argc, argv); }

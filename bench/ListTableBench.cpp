@@ -9,24 +9,15 @@
 //
 //   list_table_bench [--benchmark_repetitions=5]
 #include <benchmark/benchmark.h>
-#include <stdlib.h>
-#include <unistd.h>
 
 #include <cstdint>
 #include <cstdio>
-#include <memory>
 #include <string>
-#include <vector>
 
-#include "framework/core/Settings.h"
-#include "framework/core/SettingsGroup.h"
-#include "framework/graphics/RenderHost.h"
-#include "framework/graphics/Renderer.h"
-#include "framework/graphics/ResourceManager.h"
+#include "bench/GuiBenchSupport.h"
 #include "framework/gui/ListWidget.h"
 #include "framework/gui/TableWidget.h"
 #include "framework/gui/WidgetFactory.h"
-#include "tests/graphics/OffscreenHost.h"
 
 namespace {
 
@@ -64,25 +55,15 @@ struct Pair {
   wz::gui::CTableWidgetPtrT table;
 };
 
-struct Scene {
-  wz::test::OffscreenHost host{kWidth, kHeight};
-  wz::graphics::CRenderer renderer{&host};
-  wz::core::CSettings settings;
-  std::unique_ptr<wz::core::CResourceManager> resources;
+struct Scene : wz::bench::DemoDataDevice {
   Pair longPair, shortPair;
   bool ready = false;
 
-  Scene() {
-    if (chdir(WZ_DATA_DIR) != 0) return;
-    renderer.InitWindow(false, true, kWidth, kHeight);
-    renderer.SetSourceResolution(kWidth, kHeight);
-    resources = std::make_unique<wz::core::CResourceManager>(&renderer);
+  Scene() : DemoDataDevice(kWidth, kHeight) {
     wz::gui::RegisterStandardWidgets();
-    for (const wchar_t* file : {L"properties/resources.xml", L"properties/fonts.xml", L"properties/guitemplates.xml"})
-      if (!settings.LoadXml(file)) return;
-    if (const auto* load = settings.GetChild(L"Resources").GetChildByAttributeRef(L"group", L"id", L"load", true))
-      resources->LoadResources(*load);
-    resources->LoadResources(settings.GetChild(L"Fonts"));
+    if (!LoadDemoData(WZ_DATA_DIR,
+                      {L"properties/resources.xml", L"properties/fonts.xml", L"properties/guitemplates.xml"}))
+      return;
     longPair = Make(kLongLines, kLongRows);
     shortPair = Make(kShown, kShown);
     ready = longPair.list && shortPair.list && longPair.list->GetFont() &&
@@ -113,12 +94,6 @@ struct Scene {
     pair.table->Draw(renderer);
     renderer.EndScene();
   }
-  std::vector<std::uint32_t> Grab() {
-    std::vector<std::uint32_t> pixels;
-    int w = 0, h = 0;
-    renderer.GrabBackBuffer(pixels, w, h, wz::misc::Rect<int>());
-    return pixels;
-  }
 };
 
 Scene& TheScene() {
@@ -138,8 +113,7 @@ bool SameFrames() {
     const auto a = s.Grab();
     s.Draw(s.shortPair);
     const auto b = s.Grab();
-    std::size_t lit = 0;
-    for (std::uint32_t p : a) lit += (p & 0xFFFFFFu) != 0 ? 1 : 0;
+    const std::size_t lit = wz::bench::LitPixels(a);
     std::printf("list %u lines, table %d rows, against %d and %d; %zu pixels drawn; frames %s\n",
                 s.longPair.list->EnumLines(), s.longPair.table->GetCellsCount().Y, kShown, kShown, lit,
                 a == b ? "identical" : "DIFFER");
@@ -177,10 +151,4 @@ BENCHMARK(BM_ShortListAndTable)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  setenv("SDL_VIDEODRIVER", "dummy", 0);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}
+int main(int argc, char** argv) { return wz::bench::RunBenchmarks(argc, argv); }

@@ -6,23 +6,15 @@
 // Rows outside the view are not drawn, so the big tree should cost little more than the small one
 // (target at most 2x). Repeat with --benchmark_repetitions=10 on a busy machine.
 #include <benchmark/benchmark.h>
-#include <stdlib.h>
-#include <unistd.h>
 
 #include <cstdint>
 #include <cstdio>
-#include <memory>
 #include <string>
 #include <vector>
 
-#include "framework/core/Settings.h"
-#include "framework/core/SettingsGroup.h"
+#include "bench/GuiBenchSupport.h"
 #include "framework/graphics/Font.h"
-#include "framework/graphics/RenderHost.h"
-#include "framework/graphics/Renderer.h"
-#include "framework/graphics/ResourceManager.h"
 #include "framework/gui/TreeWidget.h"
-#include "tests/graphics/OffscreenHost.h"
 
 namespace {
 
@@ -36,31 +28,18 @@ constexpr int kGroups = 100;
 constexpr int kRowsPerGroup = 100;  // the group and its 99 children
 constexpr int kShownGroup = 50;
 
-class Root : public wz::gui::CWidget {
- public:
-  Root() : CWidget(std::wstring(), 0, 0) {}
-};
+using Root = wz::bench::RootWidget;
 
-struct Scene {
-  wz::test::OffscreenHost host{kWidth, kHeight};
-  wz::graphics::CRenderer renderer{&host};
-  wz::core::CSettings settings;
-  std::unique_ptr<wz::core::CResourceManager> resources;
+struct Scene : wz::bench::DemoDataDevice {
   boost::intrusive_ptr<Root> bigRoot = new Root, smallRoot = new Root;
   CTreeWidgetPtrT big, small;
   float lineHeight = 0;
   int frame = 0;
 
-  Scene() {
-    if (chdir(WZ_DATA_DIR) != 0) return;
-    renderer.InitWindow(false, true, kWidth, kHeight);
-    renderer.SetSourceResolution(kWidth, kHeight);
-    resources = std::make_unique<wz::core::CResourceManager>(&renderer);
-    for (const wchar_t* file : {L"properties/resources.xml", L"properties/fonts.xml", L"properties/guitemplates.xml"})
-      settings.LoadXml(file);
-    if (const auto* load = settings.GetChild(L"Resources").GetChildByAttributeRef(L"group", L"id", L"load", true))
-      resources->LoadResources(*load);
-    resources->LoadResources(settings.GetChild(L"Fonts"));
+  Scene() : DemoDataDevice(kWidth, kHeight) {
+    if (!LoadDemoData(WZ_DATA_DIR,
+                      {L"properties/resources.xml", L"properties/fonts.xml", L"properties/guitemplates.xml"}))
+      return;
     wz::core::CSettings element;
     element.LoadXmlString("<?xml version=\"1.0\"?>\n<tree_widget tree_template=\"demo_tree\"/>");
     const wz::graphics::CImage icon(std::wstring(L"gui_demo_tree_icon"));
@@ -107,19 +86,10 @@ struct Scene {
   void Draw(CTreeWidget& tree, Root& root, float pixels) {
     const float base = &tree == big.get() ? static_cast<float>(kShownGroup * kRowsPerGroup) * lineHeight : 0.0f;
     tree.SetScrollValue(true, base + lineHeight + pixels);
-    renderer.BeginScene();
-    root.Update();
-    root.Draw(renderer);
-    renderer.EndScene();
+    DrawFrame(root);
   }
   // The view moves down a pixel a frame through the group and back to its top.
   float NextScroll() { return static_cast<float>(frame++ % (40 * static_cast<int>(lineHeight))); }
-  std::vector<std::uint32_t> Grab() {
-    std::vector<std::uint32_t> pixels;
-    int w = 0, h = 0;
-    renderer.GrabBackBuffer(pixels, w, h, wz::misc::Rect<int>());
-    return pixels;
-  }
 };
 
 Scene& TheScene() {
@@ -179,10 +149,4 @@ BENCHMARK(BM_HundredNodesScrolledAndDrawn)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  setenv("SDL_VIDEODRIVER", "dummy", 0);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}
+int main(int argc, char** argv) { return wz::bench::RunBenchmarks(argc, argv); }

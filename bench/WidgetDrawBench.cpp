@@ -4,24 +4,16 @@
 // software device. The demo font and button picture come from the data folder. Both frames are
 // read back and compared before timing.
 #include <benchmark/benchmark.h>
-#include <stdlib.h>
-#include <unistd.h>
 
 #include <cstdint>
 #include <cstdio>
-#include <memory>
 #include <string>
 #include <vector>
 
-#include "framework/core/Settings.h"
-#include "framework/core/SettingsGroup.h"
-#include "framework/graphics/RenderHost.h"
-#include "framework/graphics/Renderer.h"
-#include "framework/graphics/ResourceManager.h"
+#include "bench/GuiBenchSupport.h"
 #include "framework/graphics/TextRender.h"
 #include "framework/gui/ButtonWidget.h"
 #include "framework/gui/LabelWidget.h"
-#include "tests/graphics/OffscreenHost.h"
 
 namespace {
 
@@ -34,19 +26,10 @@ constexpr int kHeight = 768;
 constexpr int kLabels = 200;
 constexpr int kButtons = 50;
 
-class Root : public wz::gui::CWidget {
- public:
-  Root() : CWidget(std::wstring(), 0, 0) {}
-};
-
 // The device, the demo resources and both forms of the same screen.
-struct Scene {
-  wz::test::OffscreenHost host{kWidth, kHeight};
-  wz::graphics::CRenderer renderer{&host};
-  wz::core::CSettings settings;
-  std::unique_ptr<wz::core::CResourceManager> resources;
+struct Scene : wz::bench::DemoDataDevice {
   const wz::graphics::CFont* font = nullptr;
-  boost::intrusive_ptr<Root> root = new Root;
+  boost::intrusive_ptr<wz::bench::RootWidget> root = new wz::bench::RootWidget;
 
   struct Text {
     std::wstring text;
@@ -56,16 +39,8 @@ struct Scene {
   std::vector<Text> texts;
   std::vector<CImage> frames;
 
-  Scene() {
-    if (chdir(WZ_DATA_DIR) != 0) return;
-    renderer.InitWindow(false, true, kWidth, kHeight);
-    renderer.SetSourceResolution(kWidth, kHeight);
-    resources = std::make_unique<wz::core::CResourceManager>(&renderer);
-    settings.LoadXml(L"properties/resources.xml");
-    settings.LoadXml(L"properties/fonts.xml");
-    if (const auto* load = settings.GetChild(L"Resources").GetChildByAttributeRef(L"group", L"id", L"load", true))
-      resources->LoadResources(*load);
-    resources->LoadResources(settings.GetChild(L"Fonts"));
+  Scene() : DemoDataDevice(kWidth, kHeight) {
+    if (!LoadDemoData(WZ_DATA_DIR, {L"properties/resources.xml", L"properties/fonts.xml"})) return;
     font = resources->GetFont(L"demo_font");
     const CImage picture(L"gui_demo_button");
     root->SetSize(kWidth, kHeight);
@@ -101,12 +76,7 @@ struct Scene {
     }
   }
 
-  void DrawWidgets() {
-    renderer.BeginScene();
-    root->Update();
-    root->Draw(renderer);
-    renderer.EndScene();
-  }
+  void DrawWidgets() { DrawFrame(*root); }
   void DrawStraight() {
     const Color white(255, 255, 255, 255), none(0, 0, 0, 0);
     renderer.BeginScene();
@@ -115,12 +85,6 @@ struct Scene {
       renderer.RenderText(font, t.text.c_str(), t.rect, t.flags, static_cast<int>(t.text.size()), white, none, none,
                           none, -1, -1);
     renderer.EndScene();
-  }
-  std::vector<std::uint32_t> Grab() {
-    std::vector<std::uint32_t> pixels;
-    int w = 0, h = 0;
-    renderer.GrabBackBuffer(pixels, w, h, Rect<int>());
-    return pixels;
   }
 };
 
@@ -141,8 +105,7 @@ bool SameFrames() {
     const auto a = s.Grab();
     s.DrawStraight();
     const auto b = s.Grab();
-    std::size_t lit = 0;
-    for (std::uint32_t p : a) lit += (p & 0xFFFFFFu) != 0 ? 1 : 0;
+    const std::size_t lit = wz::bench::LitPixels(a);
     std::size_t differ = 0, first = 0;
     for (std::size_t i = 0; i < a.size() && i < b.size(); ++i)
       if (a[i] != b[i] && differ++ == 0) first = i;
@@ -170,10 +133,4 @@ BENCHMARK(BM_SameTextsAndFramesStraight)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  setenv("SDL_VIDEODRIVER", "dummy", 0);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}
+int main(int argc, char** argv) { return wz::bench::RunBenchmarks(argc, argv); }

@@ -2,6 +2,7 @@
 
 #include <boost/lexical_cast.hpp>
 
+#include <algorithm>
 #include <chrono>
 
 #include "framework/base/TextConv.h"
@@ -40,7 +41,8 @@ std::wstring MakeCompanyFolder(const std::wstring& company) {
 
 CApplication* GetApplication() { return g_Application.load(); }
 
-CApplication::CApplication() : m_Company(kDefaultCompany), m_Product(kDefaultProduct) {
+CApplication::CApplication()
+    : m_MainThread(std::this_thread::get_id()), m_Company(kDefaultCompany), m_Product(kDefaultProduct) {
   wz::os::PinToLowestProcessor();
   wz::misc::SRand(wz::os::GetTickCount());
   g_Application.store(this);
@@ -187,7 +189,38 @@ void CApplication::Run() {
   if (m_SystemIntegration) m_SystemIntegration->Run();
 }
 
+bool CApplication::RunOnMainThread(const std::function<void()>& task) {
+  if (std::this_thread::get_id() == m_MainThread) {
+    task();
+    return true;
+  }
+  MainThreadTask item{&task};
+  std::unique_lock<std::mutex> lock(m_TaskLock);
+  if (m_LoadState.load() == LoadShuttingDown) return false;
+  m_Tasks.push_back(&item);
+  // A task the main thread has taken is always finished; one still waiting is withdrawn at the
+  // shutdown, which joins this thread.
+  m_TaskDone.wait(lock, [&] { return item.done || (!item.taken && m_LoadState.load() == LoadShuttingDown); });
+  if (!item.done) m_Tasks.erase(std::remove(m_Tasks.begin(), m_Tasks.end(), &item), m_Tasks.end());
+  return item.done;
+}
+
+void CApplication::RunMainThreadTasks() {
+  std::unique_lock<std::mutex> lock(m_TaskLock);
+  while (!m_Tasks.empty()) {
+    MainThreadTask* item = m_Tasks.front();
+    m_Tasks.pop_front();
+    item->taken = true;
+    lock.unlock();
+    (*item->task)();
+    lock.lock();
+    item->done = true;
+    m_TaskDone.notify_all();
+  }
+}
+
 void CApplication::UpdateFrame() {
+  RunMainThreadTasks();
   int state = m_LoadState.load();
   if (!IsActive() && state != LoadLoading && state != LoadPaused) {
     // An inactive application skips its frames, but a requested shutdown (a script's, or the
@@ -348,7 +381,12 @@ std::intptr_t CApplication::HandleWindowMessage(wz::window::WindowHandle window,
 
 void CApplication::PerformShutdown() {
   if (m_ShutDown) return;
-  m_LoadState.store(LoadShuttingDown);
+  {
+    // Under the task lock, so that a thread handing work to this one sees the shutdown.
+    std::lock_guard<std::mutex> lock(m_TaskLock);
+    m_LoadState.store(LoadShuttingDown);
+  }
+  m_TaskDone.notify_all();
   LogPrintW(GetLog(), LogInfo, L"Shutting down...");
   // The loading thread stops within one resource at load state 4; nothing it uses may go first.
   JoinLoadThread();

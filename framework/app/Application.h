@@ -13,13 +13,17 @@
 // widget toolkit's host (IGuiHost: nested message loop, main window).
 //
 // Threads: everything runs on the main thread except Load, which the game runs on the loading
-// thread. The two share only the load state (atomic). The shutdown stops the loading thread
+// thread. The two share only the load state (atomic) and the tasks the loading thread hands to
+// the main thread (RunOnMainThread, under their own lock). The shutdown stops the loading thread
 // (load state 4) and waits for it to end before anything it uses goes away.
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 
@@ -92,6 +96,10 @@ class CApplication : public wz::graphics::IRenderHost, public IApplicationServic
   void RestoreLostSurfaces() override;
   bool RestoreSurface(wz::graphics::CSurface& surface) override;
 
+  // The thread that made the application is the main thread; another thread's task runs at the
+  // start of the main thread's next update pass.
+  bool RunOnMainThread(const std::function<void()>& task) override;
+
   CSettings& GetSettings() override { return m_Settings; }
   CTimeManager& GetTimeManager() override { return m_TimeManager; }
   CSubSystemLogClient* GetLog() const { return GetCoreLog(); }
@@ -157,6 +165,8 @@ class CApplication : public wz::graphics::IRenderHost, public IApplicationServic
   // Walks a group of resource entries depth first, handing each to `load`; waits while the load
   // state is 2 and stops at 4, reading the state afresh at every entry. False when stopped.
   bool WalkResources(const CSettingsGroup& group, const std::function<void(const CSettingsGroup&)>& load);
+  // Waits while the load state is 2; false once it is 4.
+  bool WaitWhilePaused();
 
  private:
   void RecomputeActivity();
@@ -167,9 +177,19 @@ class CApplication : public wz::graphics::IRenderHost, public IApplicationServic
   void JoinLoadThread();
   // Moves the load state from `from` to `to` unless another thread changed it meanwhile.
   bool ChangeLoadState(int from, int to);
-  // Waits while the load state is 2; false once it is 4.
-  bool WaitWhilePaused();
+  // Runs the tasks other threads handed to the main thread, in the order they came.
+  void RunMainThreadTasks();
 
+  struct MainThreadTask {
+    const std::function<void()>* task;
+    bool taken = false;
+    bool done = false;
+  };
+
+  const std::thread::id m_MainThread;
+  std::mutex m_TaskLock;
+  std::condition_variable m_TaskDone;
+  std::deque<MainThreadTask*> m_Tasks;
   std::atomic<int> m_LoadState{LoadNone};
   bool m_WindowActive = true;
   CSettings m_Settings;

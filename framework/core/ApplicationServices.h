@@ -7,6 +7,7 @@
 // Threads: published and withdrawn on the main thread, before and after any other thread runs.
 
 #include <atomic>
+#include <functional>
 
 namespace wz::core {
 
@@ -17,6 +18,13 @@ class IApplicationServices {
  public:
   virtual CSettings& GetSettings() = 0;
   virtual CTimeManager& GetTimeManager() = 0;
+  // Runs the task on the main thread and returns once it has run: at once when called there.
+  // From another thread the task waits for the main thread's next frame; false, and the task
+  // never runs, when the application shuts down first. A single-threaded host runs it at once.
+  virtual bool RunOnMainThread(const std::function<void()>& task) {
+    task();
+    return true;
+  }
 
  protected:
   ~IApplicationServices() = default;

@@ -29,5 +29,8 @@ class CRefCountedObj {
 
 inline void intrusive_ptr_add_ref(CRefCountedObj* object) { object->AddRef(); }
 inline void intrusive_ptr_release(CRefCountedObj* object) { object->Release(); }
+// Pointers to constant objects hold them too: the count is not part of the object's value.
+inline void intrusive_ptr_add_ref(const CRefCountedObj* object) { const_cast<CRefCountedObj*>(object)->AddRef(); }
+inline void intrusive_ptr_release(const CRefCountedObj* object) { const_cast<CRefCountedObj*>(object)->Release(); }
 
 }  // namespace wz::misc

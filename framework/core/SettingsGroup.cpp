@@ -3,6 +3,7 @@
 #include <boost/lexical_cast.hpp>
 
 #include <charconv>
+#include <cmath>
 #include <cstdint>
 #include <cwctype>
 #include <limits>
@@ -158,12 +159,74 @@ void ScanFloats(const std::wstring& text, float* out, int count) {
   }
 }
 
+// Plain decimal text ("-12", "3.25", "1e-3") converts without a stream. Everything else (a plus
+// sign, blanks, "nan", results out of the normal range, very long texts) goes to
+// boost::lexical_cast, which decides what the readers accept and when they throw; for plain text
+// both give the correctly rounded value.
+bool PlainFloat(const std::wstring& text, float& out) {
+  constexpr std::size_t kMax = 40;
+  if (text.empty() || text.size() > kMax) return false;
+  char buffer[kMax];
+  std::size_t i = 0;
+  bool nonZeroDigit = false;
+  auto digits = [&] {
+    const std::size_t start = i;
+    for (; i < text.size() && text[i] >= L'0' && text[i] <= L'9'; ++i) {
+      buffer[i] = static_cast<char>(text[i]);
+      if (text[i] != L'0') nonZeroDigit = true;
+    }
+    return i > start;
+  };
+  if (text[i] == L'-') buffer[i++] = '-';
+  if (!digits()) return false;
+  if (i < text.size() && text[i] == L'.') {
+    buffer[i++] = '.';
+    if (!digits()) return false;
+  }
+  if (i < text.size() && (text[i] == L'e' || text[i] == L'E')) {
+    buffer[i++] = 'e';
+    if (i < text.size() && (text[i] == L'-' || text[i] == L'+')) buffer[i] = static_cast<char>(text[i]), ++i;
+    const bool mantissaNonZero = nonZeroDigit;
+    if (!digits()) return false;
+    nonZeroDigit = mantissaNonZero;
+  }
+  if (i != text.size()) return false;
+  float value = 0.0f;
+  const auto result = std::from_chars(buffer, buffer + i, value);
+  if (result.ec != std::errc() || result.ptr != buffer + i) return false;
+  // Underflow (to a subnormal or to zero) is the stream's to judge.
+  if (value == 0.0f ? nonZeroDigit : !std::isnormal(value)) return false;
+  out = value;
+  return true;
+}
+
+bool PlainInt(const std::wstring& text, int& out) {
+  std::size_t i = text.size() && text[0] == L'-' ? 1 : 0;
+  const std::size_t count = text.size() - i;
+  if (count == 0 || count > 9) return false;
+  int value = 0;
+  for (; i < text.size(); ++i) {
+    if (text[i] < L'0' || text[i] > L'9') return false;
+    value = value * 10 + (text[i] - L'0');
+  }
+  out = text[0] == L'-' ? -value : value;
+  return true;
+}
+
 }  // namespace
 
 // ---- free text conversions ---------------------------------------------------------------------
 
-float TextToFloat(const std::wstring& text) { return text.empty() ? 0.0f : boost::lexical_cast<float>(text); }
-int TextToInt(const std::wstring& text) { return text.empty() ? 0 : boost::lexical_cast<int>(text); }
+float TextToFloat(const std::wstring& text) {
+  if (text.empty()) return 0.0f;
+  float value;
+  return PlainFloat(text, value) ? value : boost::lexical_cast<float>(text);
+}
+int TextToInt(const std::wstring& text) {
+  if (text.empty()) return 0;
+  int value;
+  return PlainInt(text, value) ? value : boost::lexical_cast<int>(text);
+}
 wchar_t TextToChar(const std::wstring& text) { return text.empty() ? L'\0' : boost::lexical_cast<wchar_t>(text); }
 bool IsTrueString(const std::wstring& text) { return text == L"true"; }
 

@@ -2,6 +2,7 @@
 
 #include "framework/base/TextConv.h"
 #include "framework/core/SettingsGroup.h"
+#include "framework/gui/LuaHook.h"
 #include "script/Lua.h"
 #include "script/sbind/CallLua.h"
 
@@ -37,10 +38,7 @@ CLuaWidget::~CLuaWidget() = default;
 
 template <class... A>
 bool CLuaWidget::Offer(const char* suffix, A... args) {
-  const std::string name = m_Table + suffix;
-  // The script may drop the last other reference to the widget.
-  CLuaWidgetPtrT self(this);
-  return sbind::CallLuaFunction<bool>(*m_Lua, name.c_str(), args...);
+  return CallLuaHook<bool>(*m_Lua, this, m_Table, suffix, args...);
 }
 
 void CLuaWidget::SetLua(const std::wstring& hostId) { m_Lua = wz::lua::CLua::GetLua(hostId); }
@@ -112,9 +110,7 @@ void CLuaWidget::Load(const wz::core::CSettingsGroup& element, const wz::core::C
   SetLua(element.GetValue(L"lua"));
   SetOverloadTable(wz::misc::WideToAnsi(element.GetValue(L"lua_overload_table")));
   if (!Active()) return;
-  const std::string name = m_Table + ".Load";
-  CLuaWidgetPtrT self(this);
-  sbind::CallLuaFunction(*m_Lua, name.c_str(), this, &element, &templates);
+  CallLuaHook(*m_Lua, this, m_Table, ".Load", this, &element, &templates);
 }
 
 }  // namespace wz::gui

@@ -6,6 +6,7 @@
 #include "framework/core/SettingsGroup.h"
 #include "framework/graphics/Renderer.h"
 #include "framework/gui/GuiHost.h"
+#include "framework/gui/LuaHook.h"
 #include "framework/gui/WidgetFactory.h"
 #include "framework/gui/WidgetReaders.h"
 #include "script/Lua.h"
@@ -50,17 +51,12 @@ Vector<float> CWindow::GetPreferredSize() const {
 
 template <class... A>
 bool CWindow::CallBoolHook(const char* hook, A... args) {
-  const std::string name = m_LuaTable + hook;
-  // Holds the window should the script drop the last other reference.
-  CWindowPtrT self(this);
-  return sbind::CallLuaFunction<bool>(*m_Lua, name.c_str(), this, args...);
+  return CallLuaHook<bool>(*m_Lua, this, m_LuaTable, hook, this, args...);
 }
 
 template <class... A>
 void CWindow::CallHook(const char* hook, A... args) {
-  const std::string name = m_LuaTable + hook;
-  CWindowPtrT self(this);
-  sbind::CallLuaFunction(*m_Lua, name.c_str(), this, args...);
+  CallLuaHook(*m_Lua, this, m_LuaTable, hook, this, args...);
 }
 
 void CWindow::OnChildAction(const std::wstring& action, CWidget* sender) {

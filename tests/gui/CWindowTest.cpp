@@ -16,6 +16,7 @@
 #include "script/sbind/Sbind.h"
 #include "tests/gui/GuiDrawFixture.h"
 #include "tests/gui/GuiHostSupport.h"
+#include "tests/gui/GuiLuaSupport.h"
 #include "tests/gui/GuiTestSupport.h"
 
 namespace {
@@ -26,16 +27,12 @@ using wz::gui::CBaseWindowPtrT;
 using wz::gui::CWidget;
 using wz::gui::CWindow;
 using wz::gui::CWindowPtrT;
-using wz::lua::CLua;
 using wz::misc::Vector;
 using wz::test::Probe;
 using wz::test::ProbePtr;
 
-std::vector<std::string> g_Boxes;
-void CaptureBox(const char*, const char* text) { g_Boxes.push_back(text); }
-
-const wchar_t* WideText(const std::wstring* text) { return text->c_str(); }
-const wchar_t* WidgetId(CWidget* widget) { return widget->GetId().c_str(); }
+// The error boxes the fixture's host showed.
+std::vector<std::string>& g_Boxes = wz::test::CapturedLuaBoxes();
 
 // A window effect that counts its windows.
 int g_EffectsMade = 0;
@@ -65,52 +62,20 @@ ui = { win = {
 function on_action(w, action, sender) note('script:' .. __get_type(w) .. ':' .. action.c_str() .. ':' .. sender.Id()) end
 )";
 
-class CWindowTest : public wz::test::GuiDrawTest {
+class CWindowTest : public wz::test::LuaHookTest {
  protected:
   void SetUp() override {
-    GuiDrawTest::SetUp();
-    g_Boxes.clear();
-    m_DefaultBox = CLua::GetErrorBox();
-    CLua::SetErrorBox(&CaptureBox);
-    lua = std::make_unique<CLua>(L"window_test", false);
-    auto* std_ = sbind::CreateNamespace("std");
-    std_->AddClass(sbind::Class<std::wstring>("wstring").Ctor<const wchar_t*>().Def("c_str", &WideText));
-    lua->Register(std_);
-    auto* t = sbind::CreateNamespace("T");
-    t->AddClass(sbind::Class<Vector<int>>("Vector").Member("X", &Vector<int>::X).Member("Y", &Vector<int>::Y));
-    t->AddClass(sbind::Class<CWidget>("CWidget").Def("Id", &WidgetId));
-    t->AddClass(sbind::Class<CWindow>("CWindow")
-                    .Def("SuperOnDoubleClick", &CWindow::SuperOnDoubleClick)
-                    .Def("IsDragging", &CWindow::IsDragging));
-    t->AddClass(sbind::Class<wz::graphics::CRenderer>("CRenderer"));
-    lua->Register(t);
-    ASSERT_TRUE(lua->Run(std::string(kHooks)));
+    LuaHookTest::SetUp();
+    OpenLua(L"window_test", [](sbind::Namespace& t) {
+      t.AddClass(sbind::Class<CWindow>("CWindow")
+                     .Def("SuperOnDoubleClick", &CWindow::SuperOnDoubleClick)
+                     .Def("IsDragging", &CWindow::IsDragging));
+      t.AddClass(sbind::Class<wz::graphics::CRenderer>("CRenderer"));
+    }, kHooks);
     host.renderer = renderer.get();
     static const bool registered = wz::gui::GetWindowEffectFactory().Register(
         L"test_counting_effect", [] { return static_cast<wz::gui::CEffect*>(new CountingEffect()); });
     (void)registered;
-  }
-  void TearDown() override {
-    lua.reset();
-    CLua::SetErrorBox(m_DefaultBox);
-    GuiDrawTest::TearDown();
-  }
-  std::vector<std::string> Calls() {
-    std::vector<std::string> calls;
-    lua_State* L = lua->GetLuaState();
-    lua_getglobal(L, "calls");
-    for (int i = 1;; ++i) {
-      lua_rawgeti(L, -1, i);
-      if (lua_isnil(L, -1)) {
-        lua_pop(L, 1);
-        break;
-      }
-      calls.push_back(lua_tostring(L, -1));
-      lua_pop(L, 1);
-    }
-    lua_pop(L, 1);
-    lua->Run(std::string("calls = {}"));
-    return calls;
   }
   // A window loaded from `xml`: templates in "t", the window in "window".
   CWindowPtrT LoadWindow(const std::string& xml) {
@@ -127,8 +92,6 @@ class CWindowTest : public wz::test::GuiDrawTest {
 
   wz::test::TestServices services;
   wz::test::TestGuiHost host;
-  std::unique_ptr<CLua> lua;
-  CLua::ErrorBoxFn m_DefaultBox = nullptr;
 };
 
 TEST_F(CWindowTest, WithActiveHooksInputGoesToLuaOnly) {

@@ -13,6 +13,7 @@
 #include "framework/gui/ComboBoxWidget.h"
 #include "tests/gui/GuiDrawFixture.h"
 #include "tests/gui/GuiHostSupport.h"
+#include "tests/gui/GuiResourceFixture.h"
 #include "tests/gui/GuiResourceSupport.h"
 #include "tests/gui/GuiTestSupport.h"
 
@@ -50,12 +51,10 @@ const char* const kTemplates =
     "<button_template id=\"b\" image=\"btn\"/><label_template id=\"lab\" font=\"f\"/>"
     "<list_template id=\"l\" font=\"f\" background=\"back\" color_text_normal=\"#255 10 20 30\"/></t>";
 
-class ComboTest : public wz::test::GuiDrawTest {
+class ComboTest : public wz::test::GuiResourceTest {
  protected:
   void SetUp() override {
-    GuiDrawTest::SetUp();
-    resources.reset(new wz::test::GuiResources(renderer.get()));
-    ASSERT_TRUE(resources->ok);
+    GuiResourceTest::SetUp();
     resources->AddFont("f", TallFontXml(), 24, 8);
     resources->AddTexture("back", 100, 20, 0xFF202020u);
     resources->AddTexture("btn", 80, 20, 0xFF00FF00u);
@@ -65,8 +64,7 @@ class ComboTest : public wz::test::GuiDrawTest {
   }
   void TearDown() override {
     owner = nullptr;
-    resources.reset();
-    GuiDrawTest::TearDown();
+    GuiResourceTest::TearDown();
   }
   // A box at (10, 10) in the owner with the lines A, B, C and a list 3 lines high.
   CComboBoxWidgetPtrT Combo(const std::string& attributes = "") {
@@ -87,7 +85,6 @@ class ComboTest : public wz::test::GuiDrawTest {
 
   wz::test::TestServices services;
   wz::test::TestGuiHost host;
-  std::unique_ptr<wz::test::GuiResources> resources;
   OwnerPtr owner{new Owner()};
 };
 

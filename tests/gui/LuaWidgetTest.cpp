@@ -14,8 +14,8 @@
 #include "framework/gui/TreeWidget.h"
 #include "script/Lua.h"
 #include "script/sbind/Sbind.h"
-#include "tests/gui/GuiDrawFixture.h"
 #include "tests/gui/GuiHostSupport.h"
+#include "tests/gui/GuiLuaSupport.h"
 #include "tests/gui/GuiTestSupport.h"
 
 namespace {
@@ -24,16 +24,13 @@ using wz::gui::CLuaWidget;
 using wz::gui::CLuaWidgetPtrT;
 using wz::gui::CTreeWidget;
 using wz::gui::CWidget;
-using wz::lua::CLua;
 using wz::misc::Vector;
 using wz::test::Probe;
 using wz::test::ProbePtr;
 
-std::vector<std::string> g_Boxes;
-void CaptureBox(const char*, const char* text) { g_Boxes.push_back(text); }
+// The error boxes the fixture's host showed.
+std::vector<std::string>& g_Boxes = wz::test::CapturedLuaBoxes();
 
-const wchar_t* WideText(const std::wstring* text) { return text->c_str(); }
-const wchar_t* WidgetId(CWidget* widget) { return widget->GetId().c_str(); }
 const wchar_t* NodeText(CTreeWidget::CNode* node) { return node->GetText().c_str(); }
 
 const char kScript[] = R"(
@@ -73,50 +70,18 @@ function tree_events(tree, event, node, other)
 end
 )";
 
-class LuaWidgetTest : public wz::test::GuiDrawTest {
+class LuaWidgetTest : public wz::test::LuaHookTest {
  protected:
   void SetUp() override {
-    GuiDrawTest::SetUp();
-    g_Boxes.clear();
-    m_DefaultBox = CLua::GetErrorBox();
-    CLua::SetErrorBox(&CaptureBox);
-    lua = std::make_unique<CLua>(L"lua_widget_test", false);
-    auto* std_ = sbind::CreateNamespace("std");
-    std_->AddClass(sbind::Class<std::wstring>("wstring").Ctor<const wchar_t*>().Def("c_str", &WideText));
-    lua->Register(std_);
-    auto* t = sbind::CreateNamespace("T");
-    t->AddClass(sbind::Class<Vector<int>>("Vector").Member("X", &Vector<int>::X).Member("Y", &Vector<int>::Y));
-    t->AddClass(sbind::Class<CWidget>("CWidget").Def("Id", &WidgetId));
-    t->AddClass(sbind::Class<CLuaWidget>("CLuaWidget").Derives<CWidget>());
-    t->AddClass(sbind::Class<CTreeWidget>("CTreeWidget"));
-    t->AddClass(sbind::Class<CTreeWidget::CNode>("CNode").Def("Text", &NodeText));
-    t->AddClass(sbind::Class<wz::graphics::CRenderer>("CRenderer"));
-    t->AddClass(sbind::Class<wz::core::CSettingsGroup>("CSettingsGroup"));
-    lua->Register(t);
-    ASSERT_TRUE(lua->Run(std::string(kScript)));
+    LuaHookTest::SetUp();
+    OpenLua(L"lua_widget_test", [](sbind::Namespace& t) {
+      t.AddClass(sbind::Class<CLuaWidget>("CLuaWidget").Derives<CWidget>());
+      t.AddClass(sbind::Class<CTreeWidget>("CTreeWidget"));
+      t.AddClass(sbind::Class<CTreeWidget::CNode>("CNode").Def("Text", &NodeText));
+      t.AddClass(sbind::Class<wz::graphics::CRenderer>("CRenderer"));
+      t.AddClass(sbind::Class<wz::core::CSettingsGroup>("CSettingsGroup"));
+    }, kScript);
     host.renderer = renderer.get();
-  }
-  void TearDown() override {
-    lua.reset();
-    CLua::SetErrorBox(m_DefaultBox);
-    GuiDrawTest::TearDown();
-  }
-  std::vector<std::string> Calls() {
-    std::vector<std::string> calls;
-    lua_State* L = lua->GetLuaState();
-    lua_getglobal(L, "calls");
-    for (int i = 1;; ++i) {
-      lua_rawgeti(L, -1, i);
-      if (lua_isnil(L, -1)) {
-        lua_pop(L, 1);
-        break;
-      }
-      calls.push_back(lua_tostring(L, -1));
-      lua_pop(L, 1);
-    }
-    lua_pop(L, 1);
-    lua->Run(std::string("calls = {}"));
-    return calls;
   }
   void Answer(bool yes) { lua->Run(std::string(yes ? "answer = true" : "answer = false")); }
   // A Lua widget 100 x 100 with a child probe covering it, owned by the recorder.
@@ -134,8 +99,6 @@ class LuaWidgetTest : public wz::test::GuiDrawTest {
 
   wz::test::TestServices services;
   wz::test::TestGuiHost host;
-  std::unique_ptr<CLua> lua;
-  CLua::ErrorBoxFn m_DefaultBox = nullptr;
   std::vector<std::wstring> journal;
   ProbePtr child;
   boost::intrusive_ptr<wz::test::ActionRecorder> owner{new wz::test::ActionRecorder()};

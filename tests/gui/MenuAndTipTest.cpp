@@ -15,6 +15,7 @@
 #include "framework/gui/Window.h"
 #include "tests/gui/GuiDrawFixture.h"
 #include "tests/gui/GuiHostSupport.h"
+#include "tests/gui/GuiResourceFixture.h"
 #include "tests/gui/GuiResourceSupport.h"
 #include "tests/gui/GuiTestSupport.h"
 
@@ -46,13 +47,11 @@ const char kTemplates[] =
     "<label_template id=\"tip\" font=\"font\"/>"
     "<window_template id=\"w\" label_template=\"tip\"/></t>";
 
-class MenuTest : public wz::test::GuiDrawTest {
+class MenuTest : public wz::test::GuiResourceTest {
  protected:
   void SetUp() override {
-    GuiDrawTest::SetUp();
+    GuiResourceTest::SetUp();
     host.renderer = renderer.get();
-    resources = std::make_unique<wz::test::GuiResources>(renderer.get());
-    ASSERT_TRUE(resources->ok);
     resources->AddTexture("button", 160, 20, 0xFF808080u);
     resources->AddFont("font", wz::test::DrawFontXml(), 24, 8);
     ASSERT_TRUE(wz::test::ParseXml(templates, kTemplates));
@@ -63,8 +62,7 @@ class MenuTest : public wz::test::GuiDrawTest {
     CToolTipHelperWidget::SetTickSource(nullptr);
     host.main.reset();
     owner.reset();
-    resources.reset();
-    GuiDrawTest::TearDown();
+    GuiResourceTest::TearDown();
   }
   CContextMenuPtrT Menu(int items) {
     CContextMenuPtrT menu(new CContextMenu(L"item", &templates.GetChild(L"t"), L"menu", 0));
@@ -102,7 +100,6 @@ class MenuTest : public wz::test::GuiDrawTest {
 
   wz::test::TestServices services;
   WindowHost host;
-  std::unique_ptr<wz::test::GuiResources> resources;
   wz::core::CSettings templates;
   OwnerPtr owner{new Owner()};
   wz::test::ProbePtr tipOwner;

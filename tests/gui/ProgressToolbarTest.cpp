@@ -12,6 +12,7 @@
 #include "framework/gui/ToolbarWidget.h"
 #include "tests/gui/GuiDrawFixture.h"
 #include "tests/gui/GuiHostSupport.h"
+#include "tests/gui/GuiResourceFixture.h"
 #include "tests/gui/GuiResourceSupport.h"
 #include "tests/gui/GuiTestSupport.h"
 
@@ -23,21 +24,15 @@ using wz::gui::CToolbarWidget;
 using wz::gui::CToolbarWidgetPtrT;
 using wz::misc::Vector;
 
-class BarsTest : public wz::test::GuiDrawTest {
+class BarsTest : public wz::test::GuiResourceTest {
  protected:
   void SetUp() override {
-    GuiDrawTest::SetUp();
+    GuiResourceTest::SetUp();
     host.renderer = renderer.get();
-    resources = std::make_unique<wz::test::GuiResources>(renderer.get());
-    ASSERT_TRUE(resources->ok);
     resources->AddTexture("frame", 100, 20, 0xFF202020u);
     // The progress picture: red on its left half, green on its right half.
     resources->AddPicture("fill", 100, 20, [](int x, int) { return x < 50 ? 0xFFFF0000u : 0xFF00FF00u; });
     resources->AddTexture("back", 60, 30, 0xFF0000FFu);
-  }
-  void TearDown() override {
-    resources.reset();
-    GuiDrawTest::TearDown();
   }
   template <class W>
   void Load(W& widget, const std::string& xml) {
@@ -48,7 +43,6 @@ class BarsTest : public wz::test::GuiDrawTest {
 
   wz::test::TestServices services;
   wz::test::TestGuiHost host;
-  std::unique_ptr<wz::test::GuiResources> resources;
 };
 
 TEST_F(BarsTest, TheValueStaysBetweenZeroAndOne) {

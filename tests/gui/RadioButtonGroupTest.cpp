@@ -11,6 +11,7 @@
 #include "framework/gui/RadioButtonGroupWidget.h"
 #include "tests/gui/GuiDrawFixture.h"
 #include "tests/gui/GuiHostSupport.h"
+#include "tests/gui/GuiResourceFixture.h"
 #include "tests/gui/GuiResourceSupport.h"
 #include "tests/gui/GuiTestSupport.h"
 
@@ -31,19 +32,13 @@ std::string GroupXml(int count, const std::string& attributes) {
   return xml + "</buttons></g>";
 }
 
-class RadioTest : public wz::test::GuiDrawTest {
+class RadioTest : public wz::test::GuiResourceTest {
  protected:
   void SetUp() override {
-    GuiDrawTest::SetUp();
-    resources = std::make_unique<wz::test::GuiResources>(renderer.get());
-    ASSERT_TRUE(resources->ok);
+    GuiResourceTest::SetUp();
     resources->AddTexture("box", 20, 20, 0xFF0000FFu);
     resources->AddTexture("mark", 10, 10, 0xFFFFFFFFu);
     owner->handles = false;
-  }
-  void TearDown() override {
-    resources.reset();
-    GuiDrawTest::TearDown();
   }
   CRadioButtonGroupWidgetPtrT Group(int count, const std::string& attributes) {
     trees.push_back(std::make_unique<wz::core::CSettings>());
@@ -62,7 +57,6 @@ class RadioTest : public wz::test::GuiDrawTest {
 
   wz::test::TestServices services;
   wz::test::TestGuiHost host;
-  std::unique_ptr<wz::test::GuiResources> resources;
   std::vector<std::unique_ptr<wz::core::CSettings>> trees;
   OwnerPtr owner{new Owner()};
 };

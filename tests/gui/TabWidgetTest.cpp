@@ -11,6 +11,7 @@
 #include "framework/gui/TabWidget.h"
 #include "tests/gui/GuiDrawFixture.h"
 #include "tests/gui/GuiHostSupport.h"
+#include "tests/gui/GuiResourceFixture.h"
 #include "tests/gui/GuiResourceSupport.h"
 #include "tests/gui/GuiTestSupport.h"
 
@@ -33,12 +34,10 @@ const char* kTemplates =
     "<button_template id=\"tb\" image=\"tab\"/>"
     "<button_template id=\"named\" image=\"small\" label_template=\"lt\"/><label_template id=\"lt\" font=\"f\"/></t>";
 
-class TabTest : public wz::test::GuiDrawTest {
+class TabTest : public wz::test::GuiResourceTest {
  protected:
   void SetUp() override {
-    GuiDrawTest::SetUp();
-    resources = std::make_unique<wz::test::GuiResources>(renderer.get());
-    ASSERT_TRUE(resources->ok);
+    GuiResourceTest::SetUp();
     // Four frames of 80 x 20: normal red, over green, pressed blue, disabled grey.
     resources->AddPicture("tab", 320, 20, [](int x, int) {
       const std::uint32_t colours[4] = {0xFFFF0000u, 0xFF00FF00u, 0xFF0000FFu, 0xFF808080u};
@@ -49,10 +48,6 @@ class TabTest : public wz::test::GuiDrawTest {
     resources->AddFont("f", wz::test::DrawFontXml(), 24, 8);
     owner->handles = false;
     owner->SetSize(256, 128);
-  }
-  void TearDown() override {
-    resources.reset();
-    GuiDrawTest::TearDown();
   }
   CTabWidgetPtrT Tabs(const std::string& element) {
     trees.push_back(std::make_unique<wz::core::CSettings>());
@@ -72,7 +67,6 @@ class TabTest : public wz::test::GuiDrawTest {
 
   wz::test::TestServices services;
   wz::test::TestGuiHost host;
-  std::unique_ptr<wz::test::GuiResources> resources;
   std::vector<std::unique_ptr<wz::core::CSettings>> trees;
   OwnerPtr owner{new Owner()};
 };

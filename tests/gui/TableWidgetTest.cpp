@@ -16,6 +16,7 @@
 #include "framework/gui/TableWidget.h"
 #include "tests/gui/GuiDrawFixture.h"
 #include "tests/gui/GuiHostSupport.h"
+#include "tests/gui/GuiResourceFixture.h"
 #include "tests/gui/GuiResourceSupport.h"
 #include "tests/gui/GuiTestSupport.h"
 
@@ -57,12 +58,10 @@ std::uint32_t PieceColour(int k) {
          static_cast<std::uint32_t>(40 + 7 * k);
 }
 
-class TableTest : public wz::test::GuiDrawTest {
+class TableTest : public wz::test::GuiResourceTest {
  protected:
   void SetUp() override {
-    GuiDrawTest::SetUp();
-    resources = std::make_unique<wz::test::GuiResources>(renderer.get());
-    ASSERT_TRUE(resources->ok);
+    GuiResourceTest::SetUp();
     // The strip: 15 pieces 4 x 4 with 1-pixel gaps, each its own colour.
     resources->AddPicture("lines", 15 * 4 + 14, 4,
                          [](int x, int) { return x % 5 == 4 ? 0u : PieceColour(x / 5); });
@@ -90,13 +89,11 @@ class TableTest : public wz::test::GuiDrawTest {
   void TearDown() override {
     owner.reset();
     trees.clear();
-    resources.reset();
-    GuiDrawTest::TearDown();
+    GuiResourceTest::TearDown();
   }
 
   wz::test::TestServices services;
   wz::test::TestGuiHost host;
-  std::unique_ptr<wz::test::GuiResources> resources;
   std::list<wz::core::CSettings> trees;
   OwnerPtr owner{new Owner()};
 };

@@ -15,6 +15,7 @@
 #include "tests/graphics/TestImages.h"
 #include "tests/gui/GuiDrawFixture.h"
 #include "tests/gui/GuiHostSupport.h"
+#include "tests/gui/GuiResourceFixture.h"
 #include "tests/gui/GuiResourceSupport.h"
 #include "tests/gui/GuiTestSupport.h"
 #include "tests/support/LogCapture.h"
@@ -55,14 +56,12 @@ const char kTemplates[] =
     " color_text_normal=\"#255 255 255 255\" color_text_selected=\"#255 0 0 0\""
     " color_selection=\"#255 0 0 255\" color_drag_target=\"#255 255 255 0\"/></t>";
 
-class TreeTest : public wz::test::GuiDrawTest {
+class TreeTest : public wz::test::GuiResourceTest {
  protected:
-  TreeTest() : GuiDrawTest(256, 160) {}
+  TreeTest() : GuiResourceTest(256, 160) {}
   void SetUp() override {
-    GuiDrawTest::SetUp();
+    GuiResourceTest::SetUp();
     host.renderer = renderer.get();
-    resources = std::make_unique<wz::test::GuiResources>(renderer.get());
-    ASSERT_TRUE(resources->ok);
     resources->AddFont("tall", TallFont(), 8, 8);
     AddFrames("check", 2);
     AddFrames("check3", 3);
@@ -70,8 +69,7 @@ class TreeTest : public wz::test::GuiDrawTest {
   }
   void TearDown() override {
     owner.reset();
-    resources.reset();
-    GuiDrawTest::TearDown();
+    GuiResourceTest::TearDown();
   }
   // A texture of `count` frames of 10 x 10 side by side: red, green, blue.
   void AddFrames(const std::string& id, int count) {
@@ -132,7 +130,6 @@ class TreeTest : public wz::test::GuiDrawTest {
 
   wz::test::TestServices services;
   wz::test::TestGuiHost host;
-  std::unique_ptr<wz::test::GuiResources> resources;
   wz::core::CSettings templates;
   std::vector<std::wstring> journal;
   boost::intrusive_ptr<JournalOwner> owner{new JournalOwner(&journal)};

@@ -12,33 +12,17 @@
 #include <X11/keysym.h>
 
 #include <cctype>
-#include <chrono>
-#include <thread>
 
+#include "tests/gui/windowed/DemoCheckSupport.h"
 #include "tests/support/XWindowCheck.h"
 
 namespace wz::test::x11 {
 
 namespace {
 
-void Pause(int milliseconds) { std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds)); }
-
-void PointerTo(Display* display, Window window, int x, int y) {
-  int rx = 0, ry = 0;
-  Window child = 0;
-  XTranslateCoordinates(display, window, DefaultRootWindow(display), x, y, &rx, &ry, &child);
-  XTestFakeMotionEvent(display, -1, rx, ry, CurrentTime);
-  XFlush(display);
-}
-
-void ClickAt(Display* display, Window window, int x, int y) {
-  PointerTo(display, window, x, y);
-  Pause(150);
-  XTestFakeButtonEvent(display, 1, True, CurrentTime);
-  XFlush(display);
-  Pause(80);
-  XTestFakeButtonEvent(display, 1, False, CurrentTime);
-  XFlush(display);
+// A click held 80 ms, then 150 ms for the program to take it before keys follow.
+void ClickThenPause(Display* display, Window window, int x, int y) {
+  ClickAt(display, window, x, y, 80);
   Pause(150);
 }
 
@@ -91,7 +75,13 @@ int TopmostThumb(const Screenshot& s, int x, int y, int h) {
 
 }  // namespace
 
-void CheckEdits(Display* display, Window window, const BoxLookup& box, const std::string& screenshotPath) {
+void CheckEdits(Display* display, Window window, const Boxes& boxes, const std::string& screenshotPath) {
+  auto box = [&](const std::string& id, int& x, int& y, int& w, int& h) {
+    const auto found = boxes.find(id);
+    if (found == boxes.end()) return false;
+    x = found->second.x, y = found->second.y, w = found->second.w, h = found->second.h;
+    return true;
+  };
   int tx = 0, ty = 0, tw = 0, th = 0, lx = 0, ly = 0, lw = 0, lh = 0, mx = 0, my = 0, mw = 0, mh = 0;
   int bx = 0, by = 0, bw = 0, bh = 0;
   if (!box("text_tab", tx, ty, tw, th) || !box("edit_line", lx, ly, lw, lh) || !box("edit_lines", mx, my, mw, mh) ||
@@ -101,13 +91,13 @@ void CheckEdits(Display* display, Window window, const BoxLookup& box, const std
   }
   // The edit's dark body shows once its panel does.
   auto isBody = [](const Rgb& p) { return p.r < 40 && p.g < 40 && p.b < 60 && p.b > 20; };
-  ClickAt(display, window, tx + tw / 2, ty + th / 2);
+  ClickThenPause(display, window, tx + tw / 2, ty + th / 2);
   Screenshot shown;
   WaitFor(10.0, [&] { return TakeScreenshot(display, window, shown) && isBody(shown.At(lx + lw - 8, ly + lh / 2)); });
   Check(isBody(shown.At(lx + lw - 8, ly + lh / 2)), "a click on the \"Text\" tab shows the edits");
   Check(RightmostWhite(shown, lx, ly, lw, lh) < 0, "the single-line edit starts empty");
 
-  ClickAt(display, window, lx + 20, ly + lh / 2);
+  ClickThenPause(display, window, lx + 20, ly + lh / 2);
   TypeText(display, "Hello, world");
   Screenshot typed;
   int typedRight = -1;
@@ -138,7 +128,7 @@ void CheckEdits(Display* display, Window window, const BoxLookup& box, const std
   const int column = bx + bw / 2, trackTop = by + 17, trackLength = bh - 34;
   const int thumbBefore = TopmostThumb(pasted, column, trackTop, trackLength);
   Check(thumbBefore >= 0, "the multi-line edit's bar shows its thumb");
-  ClickAt(display, window, mx + 20, my + 14);
+  ClickThenPause(display, window, mx + 20, my + 14);
   for (int i = 1; i <= 6; ++i) {
     if (i > 1) Chord(display, XK_Return);
     TypeText(display, "Line " + std::to_string(i));

@@ -28,17 +28,16 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <functional>
 #include <map>
 #include <memory>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
+#include "tests/gui/windowed/DemoCheckSupport.h"
+#include "tests/gui/windowed/EditChecks.h"
 #include "tests/gui/windowed/ListChecks.h"
 #include "tests/gui/windowed/TreeChecks.h"
-#include "tests/gui/windowed/EditChecks.h"
 #include "tests/support/XWindowCheck.h"
 
 namespace {
@@ -47,14 +46,8 @@ using namespace wz::test::x11;
 
 constexpr const char* kTitle = "q5";
 
-void Pause(int milliseconds) { std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds)); }
-
-struct Box {
-  int x = 0, y = 0, w = 0, h = 0;
-};
-
 // Reads "<id> x y w h" lines from the program until "ready" (or the time runs out).
-bool ReadLayout(int fd, std::map<std::string, Box>& boxes) {
+bool ReadLayout(int fd, Boxes& boxes) {
   std::string text;
   const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
   while (std::chrono::steady_clock::now() < end && text.find("ready\n") == std::string::npos) {
@@ -70,15 +63,6 @@ bool ReadLayout(int fd, std::map<std::string, Box>& boxes) {
   Box box;
   while (lines >> id && id != "ready" && lines >> box.x >> box.y >> box.w >> box.h) boxes[id] = box;
   return text.find("ready\n") != std::string::npos;
-}
-
-// A point of the client area, in root coordinates.
-void MoveTo(Display* display, Window window, int x, int y) {
-  int rx = 0, ry = 0;
-  Window child = 0;
-  XTranslateCoordinates(display, window, DefaultRootWindow(display), x, y, &rx, &ry, &child);
-  XTestFakeMotionEvent(display, -1, rx, ry, CurrentTime);
-  XFlush(display);
 }
 
 }  // namespace
@@ -129,7 +113,7 @@ int main(int argc, char** argv) {
     return ended;
   };
 
-  std::map<std::string, Box> boxes;
+  Boxes boxes;
   Check(ReadLayout(pipeFds[0], boxes), "the program lays the window \"gui_demo\" out");
   Window window = 0;
   WaitFor(60.0, [&] {
@@ -161,7 +145,7 @@ int main(int argc, char** argv) {
     Check(outside.r == 0 && outside.g == 0 && outside.b == 0, "outside the window the screen is black");
 
     // The pointer over the button: the over frame, once its fade has run.
-    MoveTo(display, window, ok.x + ok.w / 2, ok.y + ok.h / 2);
+    PointerTo(display, window, ok.x + ok.w / 2, ok.y + ok.h / 2);
     Screenshot over;
     WaitFor(10.0, [&] {
       return TakeScreenshot(display, window, over) && face(over, 0, 0).g > face(shot, 0, 0).g + 25;
@@ -169,15 +153,7 @@ int main(int argc, char** argv) {
     Check(face(over, 0, 0).g > face(shot, 0, 0).g + 25, "the pointer over \"ok\" shows its over frame");
 
     // The controls of the tab widget: the check box's mark, the second tab's panel, the slider.
-    auto click = [&](int x, int y) {
-      MoveTo(display, window, x, y);
-      Pause(150);
-      XTestFakeButtonEvent(display, 1, True, CurrentTime);
-      XFlush(display);
-      Pause(100);
-      XTestFakeButtonEvent(display, 1, False, CurrentTime);
-      XFlush(display);
-    };
+    auto click = [&](int x, int y) { ClickAt(display, window, x, y); };
     auto isMark = [](const Rgb& p) { return p.g > 200 && p.r < 150 && p.b < 150; };
     auto isThumb = [](const Rgb& p) { return p.r > 200 && p.g > 150 && p.b < 120; };
     if (boxes.count("check_box") && boxes.count("tab2") && boxes.count("slider_thumb") && boxes.count("radio3") &&
@@ -207,13 +183,13 @@ int main(int argc, char** argv) {
       Check(isThumb(panel.At(tx, ty)), "a click on the second tab shows its panel with the slider");
       Check(!isMark(panel.At(bx, by)), "the first tab's panel is hidden then");
 
-      MoveTo(display, window, tx, ty);
+      PointerTo(display, window, tx, ty);
       Pause(150);
       XTestFakeButtonEvent(display, 1, True, CurrentTime);
       XFlush(display);
       Pause(100);
       for (int step = 1; step <= 6; ++step) {
-        MoveTo(display, window, tx + 10 * step, ty + 3 * step);
+        PointerTo(display, window, tx + 10 * step, ty + 3 * step);
         Pause(60);
       }
       XTestFakeButtonEvent(display, 1, False, CurrentTime);
@@ -243,30 +219,21 @@ int main(int argc, char** argv) {
     }
 
     // The "Lists" page: the list, the combo box over the table, the table's rows.
-    std::map<std::string, ListsBox> listBoxes;
-    for (const auto& [id, b] : boxes) listBoxes[id] = ListsBox{b.x, b.y, b.w, b.h};
-    CheckListsPage(display, window, listBoxes, screenshotPath);
+    CheckListsPage(display, window, boxes, screenshotPath);
     // The tree page, before the window moves.
-    std::map<std::string, wz::test::WidgetBox> widgetBoxes;
-    for (const auto& entry : boxes) widgetBoxes[entry.first] = {entry.second.x, entry.second.y, entry.second.w, entry.second.h};
-    wz::test::CheckTreePage(display, window, widgetBoxes, screenshotPath.substr(0, screenshotPath.rfind('.')));
+    wz::test::CheckTreePage(display, window, boxes, screenshotPath.substr(0, screenshotPath.rfind('.')));
     // The "Text" tab's edits.
-    CheckEdits(display, window, [&](const std::string& id, int& x, int& y, int& w, int& h) {
-      if (!boxes.count(id)) return false;
-      const Box b = boxes[id];
-      x = b.x, y = b.y, w = b.w, h = b.h;
-      return true;
-    }, screenshotPath + ".text.ppm");
+    CheckEdits(display, window, boxes, screenshotPath + ".text.ppm");
 
     // Dragging the background by (-100, 50).
     const int fromX = frame.x + 4, fromY = frame.y + 4;
-    MoveTo(display, window, fromX, fromY);
+    PointerTo(display, window, fromX, fromY);
     Pause(200);
     XTestFakeButtonEvent(display, 1, True, CurrentTime);
     XFlush(display);
     Pause(200);
     for (int step = 1; step <= 5; ++step) {
-      MoveTo(display, window, fromX - 20 * step, fromY + 10 * step);
+      PointerTo(display, window, fromX - 20 * step, fromY + 10 * step);
       Pause(60);
     }
     XTestFakeButtonEvent(display, 1, False, CurrentTime);

@@ -1,11 +1,7 @@
 #include "tests/gui/windowed/ListChecks.h"
 
-#include <X11/extensions/XTest.h>
-
 #include <algorithm>
-#include <chrono>
 #include <cstdlib>
-#include <thread>
 
 #include "tests/support/XWindowCheck.h"
 
@@ -13,37 +9,17 @@ namespace wz::test::x11 {
 
 namespace {
 
-void Pause(int milliseconds) { std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds)); }
+// The page's clicks and wheel notches hold the button 60 ms.
+constexpr int kHoldMs = 60;
 
-// A point of the client area, in root coordinates.
-void PointerTo(Display* display, Window window, int x, int y) {
-  int rx = 0, ry = 0;
-  Window child = 0;
-  XTranslateCoordinates(display, window, DefaultRootWindow(display), x, y, &rx, &ry, &child);
-  XTestFakeMotionEvent(display, -1, rx, ry, CurrentTime);
-  XFlush(display);
-}
-
-void Press(Display* display, unsigned button) {
-  XTestFakeButtonEvent(display, button, True, CurrentTime);
-  XFlush(display);
-  Pause(60);
-  XTestFakeButtonEvent(display, button, False, CurrentTime);
-  XFlush(display);
-}
-
-void Click(Display* display, Window window, int x, int y) {
-  PointerTo(display, window, x, y);
-  Pause(150);
-  Press(display, 1);
-}
+void Click(Display* display, Window window, int x, int y) { ClickAt(display, window, x, y, kHoldMs); }
 
 // Wheel turns towards the user (X button 5), each a notch.
 void WheelDown(Display* display, Window window, int x, int y, int notches) {
   PointerTo(display, window, x, y);
   Pause(150);
   for (int i = 0; i < notches; ++i) {
-    Press(display, 5);
+    PressButton(display, 5, kHoldMs);
     Pause(60);
   }
 }
@@ -78,16 +54,15 @@ int CountIn(const Screenshot& s, int x0, int y0, int w, int h, bool (*is)(const 
 
 }  // namespace
 
-void CheckListsPage(Display* display, Window window, const std::map<std::string, ListsBox>& boxes,
-                    const std::string& screenshotPath) {
+void CheckListsPage(Display* display, Window window, const Boxes& boxes, const std::string& screenshotPath) {
   for (const char* id : {"tab3", "list", "combo_caption", "combo_drop", "table", "table_title"}) {
     if (!boxes.count(id)) {
       Check(false, std::string("the program reports \"") + id + "\" of the \"Lists\" page");
       return;
     }
   }
-  const ListsBox tab = boxes.at("tab3"), list = boxes.at("list"), caption = boxes.at("combo_caption");
-  const ListsBox drop = boxes.at("combo_drop"), table = boxes.at("table"), title = boxes.at("table_title");
+  const Box tab = boxes.at("tab3"), list = boxes.at("list"), caption = boxes.at("combo_caption");
+  const Box drop = boxes.at("combo_drop"), table = boxes.at("table"), title = boxes.at("table_title");
   const std::string base = screenshotPath.size() > 4 && screenshotPath.compare(screenshotPath.size() - 4, 4, ".ppm") == 0
                                ? screenshotPath.substr(0, screenshotPath.size() - 4)
                                : screenshotPath;

@@ -7,19 +7,15 @@
 
 #include <X11/Xlib.h>
 
-#include <map>
 #include <string>
 
-namespace wz::test::x11 {
+#include "tests/gui/windowed/DemoCheckSupport.h"
 
-struct ListsBox {
-  int x = 0, y = 0, w = 0, h = 0;
-};
+namespace wz::test::x11 {
 
 // `boxes` are the rectangles the program printed (client coordinates of the window);
 // `screenshotPath` is the main screenshot's path, whose ".ppm" the page's shots replace with
 // "-lists-<step>.ppm".
-void CheckListsPage(Display* display, Window window, const std::map<std::string, ListsBox>& boxes,
-                    const std::string& screenshotPath);
+void CheckListsPage(Display* display, Window window, const Boxes& boxes, const std::string& screenshotPath);
 
 }  // namespace wz::test::x11

@@ -1,10 +1,5 @@
 #include "tests/gui/windowed/TreeChecks.h"
 
-#include <X11/extensions/XTest.h>
-
-#include <chrono>
-#include <thread>
-
 #include "tests/support/XWindowCheck.h"
 
 namespace wz::test {
@@ -13,29 +8,9 @@ namespace {
 
 using namespace wz::test::x11;
 
-void Pause(int milliseconds) { std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds)); }
-
-void PointAt(Display* display, Window window, int x, int y) {
-  int rx = 0, ry = 0;
-  Window child = 0;
-  XTranslateCoordinates(display, window, DefaultRootWindow(display), x, y, &rx, &ry, &child);
-  XTestFakeMotionEvent(display, -1, rx, ry, CurrentTime);
-  XFlush(display);
-}
-
-void ClickAt(Display* display, Window window, int x, int y) {
-  PointAt(display, window, x, y);
-  Pause(150);
-  XTestFakeButtonEvent(display, 1, True, CurrentTime);
-  XFlush(display);
-  Pause(100);
-  XTestFakeButtonEvent(display, 1, False, CurrentTime);
-  XFlush(display);
-}
-
 // Light text pixels (the demo font's white, the tree's text colour, the tip's pale yellow) in
 // the box.
-int TextIn(const Screenshot& shot, const WidgetBox& box) {
+int TextIn(const Screenshot& shot, const Box& box) {
   int n = 0;
   for (int y = box.y; y < box.y + box.h; ++y)
     for (int x = box.x; x < box.x + box.w; ++x) {
@@ -47,16 +22,15 @@ int TextIn(const Screenshot& shot, const WidgetBox& box) {
 
 }  // namespace
 
-void CheckTreePage(Display* display, Window window, const std::map<std::string, WidgetBox>& boxes,
-                   const std::string& screenshotStem) {
+void CheckTreePage(Display* display, Window window, const x11::Boxes& boxes, const std::string& screenshotStem) {
   for (const char* id : {"tree_tab", "tree", "tree_expander", "tree_row5", "tip_label", "progress"}) {
     if (!boxes.count(id)) {
       Check(false, std::string("the program reports the tree page's \"") + id + "\"");
       return;
     }
   }
-  const WidgetBox tab = boxes.at("tree_tab"), tree = boxes.at("tree"), expander = boxes.at("tree_expander");
-  const WidgetBox row5 = boxes.at("tree_row5"), tip = boxes.at("tip_label"), progress = boxes.at("progress");
+  const Box tab = boxes.at("tree_tab"), tree = boxes.at("tree"), expander = boxes.at("tree_expander");
+  const Box row5 = boxes.at("tree_row5"), tip = boxes.at("tip_label"), progress = boxes.at("progress");
 
   // The page: the tree's rows and the progress bar's fill (green at its left end).
   ClickAt(display, window, tab.x + tab.w / 2, tab.y + tab.h / 2);
@@ -67,7 +41,7 @@ void CheckTreePage(Display* display, Window window, const std::map<std::string, 
   Screenshot page;
   WaitFor(10.0, [&] { return TakeScreenshot(display, window, page) && fill(page); });
   Check(fill(page), "a click on the \"Tree\" tab shows the page with the progress bar's fill");
-  Check(TextIn(page, WidgetBox{tree.x, tree.y, tree.w / 2, 24}) > 20, "the tree's first row is drawn");
+  Check(TextIn(page, Box{tree.x, tree.y, tree.w / 2, 24}) > 20, "the tree's first row is drawn");
   const Rgb empty = page.At(progress.x + progress.w - 6, progress.y + progress.h / 2);
   Check(!(empty.g > 150 && empty.r < 120), "the fill ends before the bar's right end");
 
@@ -89,17 +63,17 @@ void CheckTreePage(Display* display, Window window, const std::map<std::string, 
   // The tool tip: nothing below the label until the pointer has stayed on it; after 700 ms the
   // tip is drawn 30 pixels below the pointer.
   const int px = tip.x + tip.w / 2, py = tip.y + tip.h / 2;
-  const WidgetBox below{px - 100, py + 30, 200, 24};
+  const Box below{px - 100, py + 30, 200, 24};
   Screenshot before;
   Check(TakeScreenshot(display, window, before) && TextIn(before, below) == 0, "no tip is shown at first");
-  PointAt(display, window, px, py);
+  PointerTo(display, window, px, py);
   Pause(700);
   Screenshot shown;
   WaitFor(5.0, [&] { return TakeScreenshot(display, window, shown) && TextIn(shown, below) > 20; });
   Check(SavePpm(shown, screenshotStem + "_tip.ppm"), "the tip screenshot is saved");
   Check(TextIn(shown, below) > 20, "hovering the label for 700 ms shows its tip below the pointer");
   // Leaving hides it again.
-  PointAt(display, window, tree.x + 4, tree.y + tree.h + 40);
+  PointerTo(display, window, tree.x + 4, tree.y + tree.h + 40);
   Screenshot gone;
   WaitFor(5.0, [&] { return TakeScreenshot(display, window, gone) && TextIn(gone, below) == 0; });
   Check(TextIn(gone, below) == 0, "moving the pointer away hides the tip");

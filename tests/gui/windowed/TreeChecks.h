@@ -6,19 +6,14 @@
 
 #include <X11/Xlib.h>
 
-#include <map>
 #include <string>
+
+#include "tests/gui/windowed/DemoCheckSupport.h"
 
 namespace wz::test {
 
-// A rectangle in the window's client area, as the demo program prints it.
-struct WidgetBox {
-  int x = 0, y = 0, w = 0, h = 0;
-};
-
-// `screenshotStem` is the main screenshot's path without ".ppm"; the page's screenshots get
-// "_tree.ppm" and "_tip.ppm" after it.
-void CheckTreePage(Display* display, Window window, const std::map<std::string, WidgetBox>& boxes,
-                   const std::string& screenshotStem);
+// `boxes` are the rectangles the program printed; `screenshotStem` is the main screenshot's path
+// without ".ppm"; the page's screenshots get "_tree.ppm" and "_tip.ppm" after it.
+void CheckTreePage(Display* display, Window window, const x11::Boxes& boxes, const std::string& screenshotStem);
 
 }  // namespace wz::test

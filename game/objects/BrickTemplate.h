@@ -1,0 +1,149 @@
+#pragma once
+// The shared description bricks are made from: shape and size, hit points with the image shown
+// at each hit-point step, mass and physical behaviour, score, light coefficient, flags, sounds,
+// hit-feedback template, destruction effect and the effect data that decorate the brick. Read
+// from and written to the element "brick_template" of the settings files; held by intrusive
+// pointers (the registry's settings, bricks, editor lists, renderers). The setters keep the
+// invariants: max_hp and hp_from_hard_side at least 1, mass at least 0, the light coefficient
+// in [0, 1], width at least 0, image steps in [0, max_hp] when added.
+//
+// Main thread only (the registry hands its loading to the main thread).
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include <boost/intrusive_ptr.hpp>
+
+#include "framework/core/RefCountedObj.h"
+#include "framework/core/Vector.h"
+#include "game/effects/BaseEffectData.h"
+#include "game/ui/VisualImage.h"
+
+namespace wz::core {
+class CSettingsGroup;
+}
+namespace wz::misc {
+class CXmlElement;
+}
+
+namespace q5 {
+
+class CBrickTemplate;
+using CBrickTemplatePtrT = boost::intrusive_ptr<CBrickTemplate>;
+using CBrickTemplateConstPtrT = boost::intrusive_ptr<const CBrickTemplate>;
+
+class CBrickTemplate : public wz::misc::CRefCountedObj {
+ public:
+  enum Shapes : int { ShapeRectangle = 0, ShapeTriangle = 1, ShapeCircle = 2 };
+  enum PhysicalStates : int {
+    PhysicalDynamic = 0,
+    PhysicalNoMovement = 1,
+    PhysicalNoRotation = 2,
+    PhysicalRestrainMovement = 3,
+    PhysicalStatic = 4,
+  };
+  using ImagesT = std::map<int, CVisualImage>;
+  using EffectsT = std::vector<CBaseEffectDataPtrT>;
+
+  // Every field at its default; the setting is the first setting of the registry (empty when
+  // it holds none).
+  CBrickTemplate();
+  // Every field at its default with an empty setting, then Load of the element.
+  explicit CBrickTemplate(const wz::core::CSettingsGroup& element);
+  // Deep: the images are copied, the destruction effect and the effect data cloned.
+  CBrickTemplate(const CBrickTemplate& other);
+  // Copy and swap.
+  CBrickTemplate& operator=(const CBrickTemplate& other);
+  ~CBrickTemplate() override;
+
+  void Swap(CBrickTemplate& other) noexcept;
+  virtual CBrickTemplatePtrT Clone() const;
+
+  // Reads the attributes in their fixed order, then the "image", "effect" and
+  // "predefined_effect" children. Never fails: a number that does not read counts as absent
+  // (logged at level 20 on the "lua" channel).
+  void Load(const wz::core::CSettingsGroup& element);
+  // Writes one child "brick_template" of `parent`: the 16 attributes, the images by step, then
+  // the effect data in list order.
+  void Save(wz::misc::CXmlElement* parent) const;
+
+  const std::wstring& GetId() const { return m_Id; }
+  const std::wstring& GetSetting() const { return m_Setting; }
+  Shapes GetShape() const { return m_Shape; }
+  const wz::misc::Vector<float>& GetShapeSize() const { return m_Size; }
+  int GetMaxHp() const { return m_MaxHp; }
+  int GetHpFromHardSide() const { return m_HpFromHardSide; }
+  unsigned GetFlags() const { return m_Flags; }
+  float GetMass() const { return m_Mass; }
+  float GetAngle() const { return m_Angle; }
+  int GetScore() const { return m_Score; }
+  float GetLightCoefficient() const { return m_LightCoefficient; }
+  PhysicalStates GetPhysicalState() const { return m_PhysicalState; }
+  const wz::misc::Vector<float>& GetRestrainDirection() const { return m_RestrainDirection; }
+  boost::intrusive_ptr<const CBaseEffectData> GetDestroyEffect() const { return m_DestroyEffect; }
+  const std::wstring& GetSound() const { return m_Sound; }
+  const std::wstring& GetInvulnerableSound() const { return m_InvulnerableSound; }
+  const std::wstring& GetFeedBack() const { return m_FeedBack; }
+  const ImagesT& GetImages() const { return m_Images; }
+  const EffectsT& GetEffects() const { return m_Effects; }
+
+  // The image of the highest step; null when there is none.
+  virtual const CVisualImage* GetImage() const;
+  const CVisualImage* GetTopImage() const;
+  // The image of the step equal to the hit points, else of the highest step below them; null
+  // when every step is above them.
+  const CVisualImage* GetImageForHp(int hp) const;
+
+  void SetId(const std::wstring& id) { m_Id = id; }
+  void SetSetting(const std::wstring& setting) { m_Setting = setting; }
+  // Stored unchanged (also values outside the enumeration); the height is not recomputed.
+  void SetShape(int shape) { m_Shape = static_cast<Shapes>(shape); }
+  // Width at least 0; the height follows the current shape: a rectangle's at least 0, a
+  // circle's the width, any other shape's the height of an equilateral triangle.
+  void SetShapeSize(const wz::misc::Vector<float>& size);
+  void SetMaxHp(int hp);
+  void SetHpFromHardSide(int hp);
+  void SetFlags(unsigned flags) { m_Flags = flags; }
+  void SetMass(float mass);
+  void SetAngle(float angle) { m_Angle = angle; }
+  void SetScore(int score) { m_Score = score; }
+  void SetLightCoefficient(float k);
+  void SetPhysicalState(int state) { m_PhysicalState = static_cast<PhysicalStates>(state); }
+  void SetRestrainDirection(const wz::misc::Vector<float>& direction) { m_RestrainDirection = direction; }
+  void SetSound(const std::wstring& sound) { m_Sound = sound; }
+  void SetInvulnerableSound(const std::wstring& sound) { m_InvulnerableSound = sound; }
+  void SetFeedBack(const std::wstring& feedBack) { m_FeedBack = feedBack; }
+  // Keeps a clone of the data (null stays null).
+  void SetDestroyEffect(const CBaseEffectDataPtrT& data);
+  // Appends the pointer itself.
+  void AddEffect(const CBaseEffectDataPtrT& data);
+  // The step is kept within [0, max_hp]; an image already at that step is replaced.
+  void AddImage(int step, const CVisualImage& image);
+
+ private:
+  // A step within [0, max_hp].
+  int ClampStep(int step) const;
+
+  std::wstring m_Id;
+  std::wstring m_Setting;
+  ImagesT m_Images;
+  Shapes m_Shape = ShapeRectangle;
+  wz::misc::Vector<float> m_Size = wz::misc::Vector<float>(50.0f, 26.0f);
+  int m_MaxHp = 3;
+  int m_HpFromHardSide = 20;
+  unsigned m_Flags = 0;
+  float m_Mass = 1.0f;
+  float m_Angle = 0.0f;
+  int m_Score = 0;
+  float m_LightCoefficient = 1.0f;
+  PhysicalStates m_PhysicalState = PhysicalDynamic;
+  wz::misc::Vector<float> m_RestrainDirection = wz::misc::Vector<float>(0.0f, 0.0f);
+  CBaseEffectDataPtrT m_DestroyEffect;
+  EffectsT m_Effects;
+  std::wstring m_Sound;
+  std::wstring m_InvulnerableSound;
+  std::wstring m_FeedBack;
+};
+
+}  // namespace q5

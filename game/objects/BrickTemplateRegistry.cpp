@@ -1,0 +1,177 @@
+#include "game/objects/BrickTemplateRegistry.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <vector>
+
+#include "framework/base/TextConv.h"
+#include "framework/core/ApplicationServices.h"
+#include "framework/core/Log.h"
+#include "framework/core/Settings.h"
+#include "framework/core/XmlWriter.h"
+#include "platform/os/FileSystem.h"
+#include "platform/os/MappedFile.h"
+
+namespace q5 {
+
+namespace {
+
+// The UTF-16 code units of one character: one, or a surrogate pair above U+FFFF.
+int Utf16Units(wchar_t c, unsigned (&units)[2]) {
+  const auto cp = static_cast<std::uint32_t>(c);
+  if (cp < 0x10000u || cp > 0x10FFFFu) {
+    units[0] = cp;
+    return 1;
+  }
+  units[0] = 0xD800u + ((cp - 0x10000u) >> 10);
+  units[1] = 0xDC00u + ((cp - 0x10000u) & 0x3FFu);
+  return 2;
+}
+
+// Appends the file's top-level elements to the application's settings root (the copy the
+// property files keep there), after removing the first child of the root name.
+void ReplaceInSettingsRoot(const std::wstring& rootName, wz::core::CSettings* parsed) {
+  wz::core::IApplicationServices* app = wz::core::GetApplicationServices();
+  if (!app) return;
+  wz::core::CSettings& root = app->GetSettings();
+  root.RemoveChild(root.GetChildRef(rootName));
+  if (!parsed) return;
+  const std::vector<wz::core::SettingsGroupPtrT> children = parsed->GetChildren();
+  for (const wz::core::SettingsGroupPtrT& child : children) {
+    parsed->RemoveChild(child.get());
+    root.AddChild(child);
+  }
+}
+
+}  // namespace
+
+bool Utf16Less::operator()(const std::wstring& a, const std::wstring& b) const {
+  std::size_t i = 0;
+  const std::size_t n = std::min(a.size(), b.size());
+  while (i < n && a[i] == b[i]) ++i;
+  if (i == n) return a.size() < b.size();
+  // The first different characters decide; their first differing code units compare.
+  unsigned ua[2] = {0, 0}, ub[2] = {0, 0};
+  Utf16Units(a[i], ua);
+  Utf16Units(b[i], ub);
+  return ua[0] != ub[0] ? ua[0] < ub[0] : ua[1] < ub[1];
+}
+
+void CBrickTemplateRegistry::LoadSettingsFiles() {
+  const auto load = [this] {
+    m_Settings.clear();
+    LoadSettingsFile(kSettingsFile, kSettingsRoot, false);
+    LoadSettingsFile(kUserSettingsFile, kUserSettingsRoot, true);
+  };
+  if (wz::core::IApplicationServices* app = wz::core::GetApplicationServices())
+    app->RunOnMainThread(load);
+  else
+    load();
+}
+
+void CBrickTemplateRegistry::LoadSettingsFile(const std::wstring& path, const std::wstring& rootName, bool user) {
+  // The file is parsed into a tree of its own first: what fails to parse never reaches the
+  // settings root, and a file that has content the registry cannot read is marked so that no
+  // save replaces it.
+  wz::core::CSettings parsed;
+  bool read = false;
+  bool hasContent = false;
+  {
+    wz::os::CMappedFile file;
+    const std::string native = wz::misc::WideToAnsi(path);
+    if (file.Open(native)) {
+      hasContent = file.GetSize() > 0;
+      read = file.GetData() && parsed.ParseXmlBuffer(reinterpret_cast<const char*>(file.GetData()), file.GetSize());
+    } else {
+      hasContent = wz::os::PathExists(native);
+    }
+  }
+  const wz::core::CSettingsGroup* fileRoot = read ? parsed.GetChildRef(rootName) : nullptr;
+  if (!fileRoot && hasContent) {
+    m_UnreadFiles.insert(path);
+    wz::core::LogPrintW(wz::core::GetLog(), wz::core::LogError,
+                        L"Brick templates: \"%s\" cannot be read as \"%s\"; it will not be saved over", path.c_str(),
+                        rootName.c_str());
+  } else {
+    m_UnreadFiles.erase(path);
+  }
+  ReplaceInSettingsRoot(rootName, read ? &parsed : nullptr);
+  if (!fileRoot) return;
+
+  const std::vector<wz::core::SettingsGroupPtrT>& elements = fileRoot->GetChildren();
+  std::size_t first = 0;
+  while (first < elements.size() && elements[first]->GetId() != L"setting") ++first;
+  // Every element from the first "setting" on is read as a setting, whatever its name.
+  for (std::size_t i = first; i < elements.size(); ++i) {
+    const wz::core::CSettingsGroup& element = *elements[i];
+    CBrickTemplateSetting setting;
+    setting.user = user;
+    if (element.IsValue(L"id")) setting.name = element.GetValue(L"id");
+    if (const wz::core::CSettingsGroup* templates = element.GetChildRef(L"BrickTemplates")) {
+      for (const wz::core::SettingsGroupPtrT& child : templates->GetChildren()) {
+        CBrickTemplatePtrT made(new CBrickTemplate(*child));
+        const std::wstring& id = child->GetValue(L"id");
+        auto [at, inserted] = setting.templates.emplace(id, made);
+        if (!inserted) {
+          wz::core::LogPrintW(wz::core::GetLog(), wz::core::LogWarning,
+                              L"Brick templates: setting \"%s\" of \"%s\" holds the id \"%s\" twice; the first "
+                              L"template is kept",
+                              setting.name.c_str(), path.c_str(), id.c_str());
+        }
+        at->second->SetSetting(setting.name);
+      }
+    }
+    m_Settings.push_back(std::move(setting));
+  }
+}
+
+bool CBrickTemplateRegistry::SaveSettingsFiles() const {
+  const bool settings = SaveSettingsFile(kSettingsFile, kSettingsRoot, false);
+  const bool user = SaveSettingsFile(kUserSettingsFile, kUserSettingsRoot, true);
+  return settings && user;
+}
+
+bool CBrickTemplateRegistry::SaveSettingsFile(const std::wstring& path, const std::wstring& rootName,
+                                              bool user) const {
+  if (m_UnreadFiles.count(path)) {
+    wz::core::LogPrintW(wz::core::GetLog(), wz::core::LogError,
+                        L"Brick templates: \"%s\" was not readable when loaded; not saved over", path.c_str());
+    return false;
+  }
+  wz::misc::CXmlWriter writer(true);
+  {
+    wz::misc::CXmlElement root(&writer, wz::misc::WideToAnsi(rootName).c_str());
+    for (const CBrickTemplateSetting& setting : m_Settings) {
+      if (setting.user != user) continue;
+      wz::misc::CXmlElement element(&root, "setting");
+      element.Attr("id", setting.name);
+      wz::misc::CXmlElement templates(&element, "BrickTemplates");
+      for (const auto& entry : setting.templates) {
+        if (entry.second) entry.second->Save(&templates);
+      }
+    }
+  }
+  return writer.SaveToFile(path);
+}
+
+CBrickTemplateRegistry::SettingsT::iterator CBrickTemplateRegistry::FindSetting(const std::wstring& name) {
+  for (auto it = m_Settings.begin(); it != m_Settings.end(); ++it) {
+    if (it->name == name) return it;
+  }
+  return m_Settings.end();
+}
+
+CBrickTemplatePtrT CBrickTemplateRegistry::FindBrickTemplate(const std::wstring& id) const {
+  for (const CBrickTemplateSetting& setting : m_Settings) {
+    auto found = setting.templates.find(id);
+    if (found != setting.templates.end()) return found->second;
+  }
+  return nullptr;
+}
+
+CBrickTemplateRegistry& GetBrickTemplateRegistry() {
+  static CBrickTemplateRegistry* const registry = new CBrickTemplateRegistry();  // never destroyed
+  return *registry;
+}
+
+}  // namespace q5

@@ -1,0 +1,77 @@
+#pragma once
+// Every brick template of the program, grouped into named settings: read from the two settings
+// files ("properties/settings.xml" with the program's settings, "properties/usersettings.xml"
+// with the user's own), looked up by template id by the game and the editors, changed in place
+// by the editors and written back to the file each setting came from. One process-wide
+// instance, made on first use and never destroyed.
+//
+// Threads: LoadSettingsFiles may be called from the loading thread; it hands its work to the
+// main thread (the settings root, the timer tree of the templates' images and the settings texts
+// belong to it) and waits for it. Everything else runs on the main thread.
+
+#include <functional>
+#include <list>
+#include <map>
+#include <set>
+#include <string>
+
+#include "game/objects/BrickTemplate.h"
+
+namespace q5 {
+
+// Orders template ids by their UTF-16 code units, as the settings files always have.
+struct Utf16Less {
+  bool operator()(const std::wstring& a, const std::wstring& b) const;
+};
+
+struct CBrickTemplateSetting {
+  using TemplatesT = std::map<std::wstring, CBrickTemplatePtrT, Utf16Less>;
+
+  // The "id" of the setting's element; empty when it has none.
+  std::wstring name;
+  TemplatesT templates;
+  // Read from (and written to) the user's file.
+  bool user = false;
+};
+
+class CBrickTemplateRegistry {
+ public:
+  using SettingsT = std::list<CBrickTemplateSetting>;
+
+  static constexpr const wchar_t* kSettingsFile = L"properties/settings.xml";
+  static constexpr const wchar_t* kSettingsRoot = L"Q5Settings";
+  static constexpr const wchar_t* kUserSettingsFile = L"properties/usersettings.xml";
+  static constexpr const wchar_t* kUserSettingsRoot = L"UserQ5Settings";
+
+  // Empties the list, then reads the program's file and the user's file, in that order. Run on
+  // the main thread (handed to it from another thread; nothing happens when the application
+  // shuts down first).
+  void LoadSettingsFiles();
+  // Appends the settings of one file. The file's copy in the application's settings root is
+  // replaced by the new one. A file that exists but cannot be read (or holds no element of the
+  // root name) adds nothing, is logged and is not saved over until it has been read.
+  void LoadSettingsFile(const std::wstring& path, const std::wstring& rootName, bool user);
+  // Writes both files; false when either could not be written.
+  bool SaveSettingsFiles() const;
+  // Writes every setting whose user flag is `user`, replacing the file only once it is written
+  // whole. False (logged) when writing failed or the file was not readable at the last load.
+  bool SaveSettingsFile(const std::wstring& path, const std::wstring& rootName, bool user) const;
+
+  // The first setting of that name, or the end of the list.
+  SettingsT::iterator FindSetting(const std::wstring& name);
+  // The template of that id in the first setting that holds it; null when none does.
+  CBrickTemplatePtrT FindBrickTemplate(const std::wstring& id) const;
+
+  // The list itself, for the editors to walk and change.
+  SettingsT& GetSettings() { return m_Settings; }
+  const SettingsT& GetSettings() const { return m_Settings; }
+
+ private:
+  SettingsT m_Settings;
+  // Files that exist but could not be read at their last load: never saved over.
+  std::set<std::wstring> m_UnreadFiles;
+};
+
+CBrickTemplateRegistry& GetBrickTemplateRegistry();
+
+}  // namespace q5

@@ -1,0 +1,133 @@
+"""The demo brick templates: their pictures (drawn here), the resource group that names them and
+the settings file "properties/settings.xml" with the setting "Demo". Used by
+scripts/make-brick-demo-data (pictures and settings file) and scripts/make-gui-demo-data (the
+resource group inside "properties/resources.xml")."""
+import math
+
+
+def _clamp(v):
+    return max(0, min(255, int(v)))
+
+
+def _shade(base, x, y, w, h):
+    """A bevelled face: lighter towards the top left, darker towards the bottom right."""
+    edge = min(x, y, w - 1 - x, h - 1 - y)
+    light = 1.0 + 0.25 * (1.0 - y / max(1, h - 1)) - 0.15 * (x / max(1, w - 1))
+    if edge < 2:
+        light *= 1.35 if (x < 2 or y < 2) else 0.6
+    return tuple(_clamp(c * light) for c in base) + (255,)
+
+
+def rectangle(base, cracks):
+    """50 x 26; `cracks` dark diagonal cracks mark the hits a brick has taken."""
+    def pixel(x, y):
+        r, g, b, a = _shade(base, x, y, 50, 26)
+        for k in range(cracks):
+            cx = 12 + 13 * k
+            if abs((x - cx) - (y - 13) * 0.6) < 0.8 and 4 < y < 22:
+                return (_clamp(r * 0.35), _clamp(g * 0.35), _clamp(b * 0.35), 255)
+        return (r, g, b, a)
+    return 50, 26, pixel
+
+
+def triangle():
+    """50 x 44: an equilateral triangle standing on its base, transparent around it."""
+    w, h = 50, 44
+    def pixel(x, y):
+        half = (y + 0.5) / h * (w / 2.0)
+        if abs(x + 0.5 - w / 2.0) > half:
+            return (0, 0, 0, 0)
+        return _shade((90, 140, 230), x, y, w, h)[:3] + (255,)
+    return w, h, pixel
+
+
+def circle():
+    """30 x 30: a shaded ball of orange, transparent around it."""
+    def pixel(x, y):
+        dx, dy = x + 0.5 - 15, y + 0.5 - 15
+        d = math.hypot(dx, dy)
+        if d > 15:
+            return (0, 0, 0, 0)
+        light = 1.2 - 0.5 * d / 15 - 0.2 * (dx + dy) / 30
+        return (_clamp(240 * light), _clamp(150 * light), _clamp(40 * light), 255)
+    return 30, 30, pixel
+
+
+def metal():
+    """50 x 26: grey metal with four rivets (the immortal brick)."""
+    def pixel(x, y):
+        for rx, ry in ((5, 5), (44, 5), (5, 20), (44, 20)):
+            if math.hypot(x - rx, y - ry) < 2.2:
+                return (230, 230, 235, 255)
+        stripe = 10 if (x + y) % 6 < 3 else 0
+        return _shade((120 + stripe, 125 + stripe, 135 + stripe), x, y, 50, 26)
+    return 50, 26, pixel
+
+
+def explosive():
+    """50 x 26: dark red with a yellow warning band."""
+    def pixel(x, y):
+        if 10 <= y <= 15 and (x // 5) % 2 == 0:
+            return (250, 220, 40, 255)
+        return _shade((150, 30, 25), x, y, 50, 26)
+    return 50, 26, pixel
+
+
+def gem_brick():
+    """50 x 26: violet glass."""
+    def pixel(x, y):
+        glint = 60 if abs((x - 10) - y) < 2 else 0
+        r, g, b, a = _shade((120, 60, 170), x, y, 50, 26)
+        return (_clamp(r + glint), _clamp(g + glint), _clamp(b + glint), a)
+    return 50, 26, pixel
+
+
+# (texture id, file under data/, picture)
+IMAGES = [
+    ('brick_demo_green', 'images/bricks/demo_green.png', rectangle((60, 170, 70), 0)),
+    ('brick_demo_yellow', 'images/bricks/demo_yellow.png', rectangle((220, 190, 50), 0)),
+    ('brick_demo_yellow_hit', 'images/bricks/demo_yellow_hit.png', rectangle((220, 190, 50), 1)),
+    ('brick_demo_red', 'images/bricks/demo_red.png', rectangle((200, 50, 45), 0)),
+    ('brick_demo_red_hit', 'images/bricks/demo_red_hit.png', rectangle((200, 50, 45), 1)),
+    ('brick_demo_red_hit2', 'images/bricks/demo_red_hit2.png', rectangle((200, 50, 45), 2)),
+    ('brick_demo_triangle', 'images/bricks/demo_triangle.png', triangle()),
+    ('brick_demo_circle', 'images/bricks/demo_circle.png', circle()),
+    ('brick_demo_metal', 'images/bricks/demo_metal.png', metal()),
+    ('brick_demo_explosive', 'images/bricks/demo_explosive.png', explosive()),
+    ('brick_demo_gem', 'images/bricks/demo_gem.png', gem_brick()),
+]
+
+RESOURCES_GROUP = '  <group id="bricks">\n' + ''.join(
+    '    <image id="%s" file="%s"/>\n' % (texture, path) for texture, path, _ in IMAGES) + '  </group>\n'
+
+
+def _template(attrs, images):
+    text = '<brick_template ' + ''.join('%s="%s" ' % kv for kv in attrs) + '>\n'
+    for hp, texture in images:
+        text += '<image hp="%d" image_id="%s" rect="0 0 0 0" color="-1" />\n' % (hp, texture)
+    return text + '</brick_template>\n'
+
+
+def _attrs(tid, shape=0, size='50 26', max_hp=1, score=10, flag=0, destruction='', gem=None):
+    attrs = [('id', tid), ('shape', shape), ('size', size), ('max_hp', max_hp), ('mass', 1), ('angle', 0),
+             ('score', score), ('flag', flag), ('light_k', 1), ('physical_state', 4), ('move_restraint', '0 0'),
+             ('hp_from_hard_side', 20), ('feed_back', ''), ('destruction_effect', destruction), ('sound', ''),
+             ('invulnerable_sound', '')]
+    if gem:
+        attrs.append(('gem_effect', gem))
+    return attrs
+
+
+SETTINGS = ('<?xml version="1.0" encoding="UTF-8"?>\n<Q5Settings >\n<setting id="Demo" >\n<BrickTemplates >\n' +
+            _template(_attrs('demo_circle', shape=2, size='30 30', score=15), [(1, 'brick_demo_circle')]) +
+            _template(_attrs('demo_explosive', destruction='brick_explosion', score=30),
+                      [(1, 'brick_demo_explosive')]) +
+            _template(_attrs('demo_gem', gem='brick_gem_predraw_effect', score=20), [(1, 'brick_demo_gem')]) +
+            _template(_attrs('demo_immortal', flag=4 | 1, score=0), [(1, 'brick_demo_metal')]) +
+            _template(_attrs('demo_rect1'), [(1, 'brick_demo_green')]) +
+            _template(_attrs('demo_rect2', max_hp=2, score=20),
+                      [(1, 'brick_demo_yellow_hit'), (2, 'brick_demo_yellow')]) +
+            _template(_attrs('demo_rect3', max_hp=3, score=30),
+                      [(1, 'brick_demo_red_hit2'), (2, 'brick_demo_red_hit'), (3, 'brick_demo_red')]) +
+            _template(_attrs('demo_triangle', shape=1, size='50 43.301', score=15), [(1, 'brick_demo_triangle')]) +
+            '</BrickTemplates>\n</setting>\n</Q5Settings>\n')
