@@ -8,7 +8,11 @@
 #include <string>
 #include <vector>
 
+#include <fstream>
+
 #include "framework/core/Timer.h"
+#include "game/data/LevelRecords.h"
+#include "game/objects/BrickTemplateRegistry.h"
 #include "game/objects/Ball.h"
 #include "game/objects/ParticleEffect.h"
 #include "tests/objects/BallScene.h"
@@ -358,6 +362,94 @@ TEST_F(BallTest, BricksSoundByTheirHitPointsAndDie) {
   EXPECT_EQ(immortal->GetHp(), 3);
   EXPECT_FALSE(immortal->IsDead());
   EXPECT_EQ(Sounds().back(), "brick_3");
+}
+
+// Bricks of a template: the template's shape and pictures by hit points, its own sound.
+TEST_F(BallTest, TemplateBricksShowTheirHitPointsAndSound) {
+  std::ofstream("bricks.xml")
+      << "<?xml version=\"1.0\"?>\n<Q5Settings><setting id=\"Test\"><BrickTemplates>"
+         "<brick_template id=\"two_step\" shape=\"0\" size=\"50 26\" max_hp=\"2\" mass=\"1\" physical_state=\"4\">"
+         "<image hp=\"1\" image_id=\"dot\"/><image hp=\"2\" image_id=\"ball_strip\"/></brick_template>"
+         "<brick_template id=\"loud\" shape=\"2\" size=\"30 30\" max_hp=\"1\" sound=\"brick_3\""
+         " invulnerable_sound=\"lose\"/>"
+         "</BrickTemplates></setting></Q5Settings>";
+  CBrickTemplateRegistry& registry = GetBrickTemplateRegistry();
+  registry.GetSettings().clear();
+  registry.LoadSettingsFile(L"bricks.xml", L"Q5Settings", false);
+  ASSERT_NE(registry.FindBrickTemplate(L"two_step"), nullptr);
+  auto record = [](const wchar_t* name, int hp) {
+    le::Brick r;
+    r.TemplateName = name;
+    r.Id = L"b";
+    r.Pos = Vector<float>(200.0f, 40.0f);
+    r.Size = Vector<float>(60.0f, 30.0f);
+    r.Mass = 1.0f;
+    r.Hp = hp;
+    r.PhysicalState = 4;
+    r.layer = 10;
+    return r;
+  };
+  const CBallPtrT ball = MakeBall();
+  const CBrickPtrT brick(new CBrick(nullptr));
+  ASSERT_TRUE(brick->Load(record(L"two_step", 2)));
+  EXPECT_EQ(brick->GetTemplate(), registry.FindBrickTemplate(L"two_step").get());
+  EXPECT_EQ(brick->GetBody().GetKind(), CPhysicsBody::KindBox);
+  EXPECT_FLOAT_EQ(brick->GetBody().GetSize().X, 60.0f);
+  EXPECT_TRUE(brick->GetBody().IsStatic());
+  const auto* two = scene.manager->GetTexture(L"ball_strip");
+  const auto* one = scene.manager->GetTexture(L"dot");
+  EXPECT_EQ(brick->GetImage().GetTexture(), two);
+  const Vector<float> point(200.0f, 53.0f), normal(0.0f, 1.0f);
+  ball->OnBrickContact(brick.get(), point, normal);
+  EXPECT_EQ(brick->GetHp(), 1);
+  EXPECT_EQ(brick->GetImage().GetTexture(), one);  // the picture of step 1
+  ball->OnBrickContact(brick.get(), point, normal);
+  EXPECT_TRUE(brick->IsDead());
+  EXPECT_EQ(Sounds(), (std::vector<std::string>{"brick_2", "brick_1"}));
+  brick->Update();
+  EXPECT_EQ(brick->GetBody().GetGroup(), 8);
+
+  const CBrickPtrT loud(new CBrick(nullptr));
+  ASSERT_TRUE(loud->Load(record(L"loud", 1)));
+  EXPECT_EQ(loud->GetBody().GetKind(), CPhysicsBody::KindSphere);
+  EXPECT_EQ(loud->GetCollisionSound(), L"brick_3");
+  EXPECT_EQ(loud->GetInvulnerableSound(), L"lose");
+  EXPECT_EQ(loud->GetImage().GetTexture(), nullptr);  // no picture for 1 hit point
+
+  wz::test::LogCapture log;
+  const CBrickPtrT lost(new CBrick(nullptr));
+  EXPECT_FALSE(lost->Load(record(L"no_such_template", 1)));
+  EXPECT_TRUE(log.Contains(L"lua", 30, L"Brick without template!"));
+  registry.GetSettings().clear();
+}
+
+TEST_F(BallTest, ATemplateBrickDrawsItsPictureScaledToItsBodyAndTinted) {
+  scene.AddTexture("slab", 50, 26, 0xFFFF0000u);
+  std::ofstream("slabs.xml")
+      << "<?xml version=\"1.0\"?>\n<Q5Settings><setting id=\"Test\"><BrickTemplates>"
+         "<brick_template id=\"slab\" shape=\"0\" size=\"50 26\" max_hp=\"1\" physical_state=\"4\">"
+         "<image hp=\"1\" image_id=\"slab\" rect=\"0 0 0 0\" color=\"-1\"/></brick_template></BrickTemplates></setting></Q5Settings>";
+  CBrickTemplateRegistry& registry = GetBrickTemplateRegistry();
+  registry.GetSettings().clear();
+  registry.LoadSettingsFile(L"slabs.xml", L"Q5Settings", false);
+  le::Brick r;
+  r.TemplateName = L"slab";
+  r.Pos = Vector<float>(200.0f, 100.0f);
+  r.Size = Vector<float>(100.0f, 52.0f);
+  r.Hp = 1;
+  r.PhysicalState = 4;
+  r.Color = wz::graphics::Color(128, 255, 255, 255);
+  const CBrickPtrT brick(new CBrick(nullptr));
+  ASSERT_TRUE(brick->Load(r));
+  const auto pixels = scene.Frame([&] { brick->Render(scene.renderer.get()); });
+  const std::uint32_t inside = ParticleScene::At(pixels, 200, 100);
+  EXPECT_NEAR(static_cast<int>((inside >> 16) & 0xFF), 128, 2);
+  EXPECT_EQ(inside & 0xFFFFu, 0u);
+  EXPECT_NE(ParticleScene::At(pixels, 152, 76), 0u);  // the corners of 100 x 52 about (200, 100)
+  EXPECT_NE(ParticleScene::At(pixels, 247, 123), 0u);
+  EXPECT_EQ(ParticleScene::At(pixels, 147, 100), 0u);
+  EXPECT_EQ(ParticleScene::At(pixels, 200, 129), 0u);
+  registry.GetSettings().clear();
 }
 
 TEST_F(BallTest, AClonesEffectsFlagsAndLookButNeverStopsOrBoosts) {
