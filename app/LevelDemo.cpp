@@ -47,9 +47,9 @@ CLevelDemo::~CLevelDemo() {
 
 bool CLevelDemo::LoadProperties(wz::core::CApplication& application) {
   wz::core::CSettings& settings = application.GetSettings();
-  // The demo ball's pictures, sounds, constants, particles, effects and template; the level runs
-  // without them (no ball).
-  for (const wchar_t* file : {L"properties/ball_resources.xml", L"properties/constants.xml",
+  // The bricks' pictures (for the brick templates), the demo ball's pictures, sounds, constants,
+  // particles, effects and template; the level runs without them (no template bricks, no ball).
+  for (const wchar_t* file : {L"properties/resources.xml", L"properties/ball_resources.xml", L"properties/constants.xml",
                               L"properties/particle.xml", L"properties/effects.xml", L"properties/Templates.xml"})
     settings.LoadXml(file);
   return settings.LoadXml(L"properties/level_resources.xml");

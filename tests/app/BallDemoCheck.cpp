@@ -259,8 +259,15 @@ int main(int argc, char** argv) {
     Check(SavePpm(heldShot, WithSuffix(screenshotPath, "-held")), "the held screenshot is saved");
     Check(held, "a press on the ball and a 200-pixel drag hold it at the drop point (" +
                     std::to_string(static_cast<int>(drop.x)) + ", " + std::to_string(static_cast<int>(drop.y)) + ")");
-    Check(IsBall(heldShot.At(kLeft + static_cast<int>(std::lround(drop.x)), kTop + static_cast<int>(std::lround(drop.y)))),
-          "the drop point shows the ball's colour while it is held");
+    // The ball's magenta within two pixels of the drop point (its pale stripe may cross the point).
+    int magenta = 0;
+    for (int dy = -2; dy <= 2; ++dy)
+      for (int dx = -2; dx <= 2; ++dx)
+        magenta += IsBall(heldShot.At(kLeft + static_cast<int>(std::lround(drop.x)) + dx,
+                                      kTop + static_cast<int>(std::lround(drop.y)) + dy))
+                       ? 1
+                       : 0;
+    Check(magenta > 0, "the drop point shows the ball's colour while it is held");
     Button(display, false);
 
     std::this_thread::sleep_for(std::chrono::seconds(10));
