@@ -4,7 +4,10 @@
 #include <vector>
 
 #include "framework/app/Application.h"
+#include "framework/core/AppHelpers.h"
 #include "framework/core/Log.h"
+#include "framework/core/Settings.h"
+#include "framework/core/TimeManager.h"
 #include "framework/gui/WidgetFactory.h"
 #include "game/data/LevelData.h"
 #include "game/level/PhysicsManager.h"
@@ -43,7 +46,13 @@ CLevelDemo::~CLevelDemo() {
 }
 
 bool CLevelDemo::LoadProperties(wz::core::CApplication& application) {
-  return application.GetSettings().LoadXml(L"properties/level_resources.xml");
+  wz::core::CSettings& settings = application.GetSettings();
+  // The bricks' pictures (for the brick templates), the demo ball's pictures, sounds, constants,
+  // particles, effects and template; the level runs without them (no template bricks, no ball).
+  for (const wchar_t* file : {L"properties/resources.xml", L"properties/ball_resources.xml", L"properties/constants.xml",
+                              L"properties/particle.xml", L"properties/effects.xml", L"properties/Templates.xml"})
+    settings.LoadXml(file);
+  return settings.LoadXml(L"properties/level_resources.xml");
 }
 
 bool CLevelDemo::Open(float screenWidth, float screenHeight) {
@@ -55,6 +64,17 @@ bool CLevelDemo::Open(float screenWidth, float screenHeight) {
     return false;
   }
   record.SetName(L"Demo");
+  // The game's group timers the level's objects run under (the game window makes them in play).
+  if (wz::core::CTimeManager* time = wz::core::GetTimeManager()) {
+    static const wchar_t* const kTree[][2] = {
+        {L"game", nullptr},
+        {L"gameplay_timer", L"game"},
+        {L"bonus_main_timer", L"gameplay_timer"},
+        {L"visual_effects_timer", L"game"},
+    };
+    for (const auto& row : kTree)
+      if (!time->GetTimer(row[0])) time->AttachTimer(row[0], row[1] ? time->GetTimer(row[1]) : nullptr);
+  }
   m_Level = std::make_unique<CLevel>(m_Player, false);
   std::unique_ptr<wz::gui::CWidget> made(wz::gui::GetWidgetFactory().CreateObject(L"q5_level_widget"));
   m_Widget = dynamic_cast<CLevelWidget*>(made.get());
@@ -68,6 +88,14 @@ bool CLevelDemo::Open(float screenWidth, float screenHeight) {
   m_Widget->SetSize(kLevelWidth, kLevelHeight);
   CLevelObjectMakers makers(*m_Level);
   m_Level->Init(record, makers);
+  // The ball, launched by its template's velocity.
+  const wz::core::CSettingsGroup* ballTemplate =
+      wz::core::GetTemplates().GetChildByAttributeRef(L"ball_template", L"id", L"demo_ball");
+  if (ballTemplate) {
+    CBallPtrT ball(new CBall(m_Level.get()));
+    ball->LoadTemplate(*ballTemplate);
+    m_Level->AddBall(ball);
+  }
   return true;
 }
 

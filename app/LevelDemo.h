@@ -1,8 +1,9 @@
 #pragma once
 // The demo level on the program's start-up screen, until the game window exists: the level file
 // "levels/demo.xml" of the game folder, with the pictures of "properties/level_resources.xml",
-// shown by a "q5_level_widget" (made by the widget factory) in a window over the start-up frame.
-// Each frame steps the physics by 20 ms, fetches the results and updates the level.
+// shown by a "q5_level_widget" (made by the widget factory) in a window over the start-up frame,
+// with a ball made from the ball template "demo_ball" and launched by its velocity. Each frame
+// steps the physics by 20 ms, fetches the results and updates the level.
 //
 // Main thread only.
 

@@ -18,7 +18,9 @@
 #include "game/level/PhysicsManager.h"
 #include "game/objects/AnimationTimer.h"
 #include "game/objects/Ball.h"
+#include "framework/graphics/Renderer.h"
 #include "game/objects/Bonus.h"
+#include "game/objects/BrickTemplateRegistry.h"
 #include "game/objects/LevelServices.h"
 #include "script/Lua.h"
 #include "script/sbind/CallLua.h"
@@ -140,13 +142,7 @@ void CBrick::DefineHooks(const le::Brick& record) {
   if (defined) ++g_HookCounter;
 }
 
-bool CBrick::Load(const le::Brick& record) {
-  if (!record.TemplateName.empty()) return false;
-  m_Id = record.Id;
-  m_Body.SetMass(record.Mass);
-  m_Body.SetBox(record.Size.X, record.Size.Y);
-  m_Body.SetPosition(record.Pos.X, record.Pos.Y, false);  // placed, not moved: a static body is there at once
-  if (std::fabs(record.Angle) > 0.001f) SetRotationAngle(record.Angle);
+void CBrick::ApplyPhysicalState(const le::Brick& record) {
   switch (record.PhysicalState) {
     case CPhysicsBody::PhysicalRestrained:
       m_Body.SetRestraintDirection(record.restrainDirection);
@@ -164,11 +160,48 @@ bool CBrick::Load(const le::Brick& record) {
       m_Body.SetPhysicalState(0);
       break;
   }
+}
+
+bool CBrick::Load(const le::Brick& record) {
+  if (!record.TemplateName.empty()) return InitFromTemplate(record);
+  m_Id = record.Id;
+  m_Body.SetMass(record.Mass);
+  m_Body.SetBox(record.Size.X, record.Size.Y);
+  m_Body.SetPosition(record.Pos.X, record.Pos.Y, false);  // placed, not moved: a static body is there at once
+  if (std::fabs(record.Angle) > 0.001f) SetRotationAngle(record.Angle);
+  ApplyPhysicalState(record);
   m_KilledPending = false;
   m_Score = record.Score;
   SetHp(record.Hp);  // the flags are still clear: a record's 0 leaves the brick alive at 0
   m_Color = record.Color;
   m_LightCoefficient = record.LightK;
+  LoadCommon(record);
+  return true;
+}
+
+bool CBrick::InitFromTemplate(const le::Brick& record) {
+  m_KilledPending = false;
+  m_Template = GetBrickTemplateRegistry().FindBrickTemplate(record.TemplateName);
+  if (!m_Template) {
+    wz::core::GetScriptLog()->LogString(30, L"Brick without template!");
+    return false;
+  }
+  m_Id = record.Id;
+  m_Body.SetMass(record.Mass);
+  m_LightCoefficient = record.LightK;
+  // Templates number their shapes from 0, bodies from 1.
+  m_Body.SetShape(static_cast<int>(m_Template->GetShape()) + 1, record.Size);
+  m_Body.SetPosition(record.Pos.X, record.Pos.Y, false);
+  if (std::fabs(record.Angle) > 0.001f) SetRotationAngle(record.Angle);
+  ApplyPhysicalState(record);
+  m_Score = record.Score;
+  SetHp(record.Hp);
+  m_Color = record.Color;
+  LoadCommon(record);
+  return true;
+}
+
+void CBrick::LoadCommon(const le::Brick& record) {
   ILevelServices* services = ILevelServices::Of(GetLevel());
   SetPath(services && !record.animation.pathId.empty()
               ? services->FindPath(wz::misc::WideToAnsi(record.animation.pathId))
@@ -188,7 +221,30 @@ bool CBrick::Load(const le::Brick& record) {
       ClearFlag(mask);
   }
   SetLayer(record.layer);
-  return true;
+}
+
+void CBrick::UpdateImage() {
+  const CVisualImage* shown = m_Template ? m_Template->GetImageForHp(m_Hp) : nullptr;
+  m_Image = shown ? shown->GetImage() : wz::graphics::CImage();
+  if (m_Image.IsAnimated()) m_Image.SetTime(0.0f);
+  if (wz::core::CTimeManager* time = wz::core::GetTimeManager())
+    m_Image.ReparentTimer(time->GetTimer(L"visual_effects_timer"));
+}
+
+void CBrick::Draw(wz::graphics::CRenderer* renderer) {
+  if (!renderer) return;
+  renderer->PushState();
+  wz::misc::Matrix<float> pose;
+  m_Body.GetTransform(pose);
+  const wz::misc::Vector<float> scale = m_Body.GetDrawScale();
+  const wz::misc::Matrix<float> m = wz::misc::MatrixScale(scale.X, scale.Y) * pose;
+  renderer->ApplyMatrix(m);
+  wz::graphics::Color colour = renderer->GetColor();
+  colour.Modulate(m_Color);
+  renderer->SetColor(colour);
+  m_Image.Draw(renderer);
+  DrawImage(renderer, m_Image, m, m_LightCoefficient, nullptr, nullptr);
+  renderer->PopState();
 }
 
 void CBrick::ApplyFlagRule(int mask, bool raised) {
@@ -224,8 +280,10 @@ void CBrick::SetHp(int hp) {
   if (hp < 0) hp = 0;
   if (hp == 0 && HasFlag(FlagImmortal)) return;
   if (hp == m_Hp) return;
-  if (hp < m_Hp) TriggerFeedback();
+  const bool fed = hp < m_Hp && TriggerFeedback();
   m_Hp = hp;
+  // A feedback strategy that took the hit changes the image itself when it ends.
+  if (!fed) UpdateImage();
   if (m_Hp == 0) Kill();
 }
 
@@ -237,6 +295,29 @@ void CBrick::Hit(const wz::misc::Vector<float>& /*point*/) {
 void CBrick::Kill() {
   SetDead(true);
   m_KilledPending = true;
+}
+
+bool CBrick::IsHardSideHit(const wz::misc::Vector<float>& /*point*/) const { return false; }
+
+std::wstring CBrick::GetCollisionSound() const {
+  if (m_Template && !m_Template->GetSound().empty()) return m_Template->GetSound();
+  struct Sound {
+    const wchar_t* key;
+    bool read = false;
+    std::wstring name;
+  };
+  static Sound sounds[] = {
+      {L"collision_ball_brick_1", false, {}}, {L"collision_ball_brick_2", false, {}}, {L"collision_ball_brick_3", false, {}}};
+  Sound& sound = sounds[m_Hp == 1 ? 0 : (m_Hp == 2 ? 1 : 2)];
+  if (!sound.read) {
+    sound.name = wz::core::GetConstants().GetChild(L"collisions").GetChild(L"sounds").GetValue(sound.key);
+    sound.read = true;
+  }
+  return sound.name;
+}
+
+std::wstring CBrick::GetInvulnerableSound() const {
+  return m_Template ? m_Template->GetInvulnerableSound() : std::wstring();
 }
 
 bool CBrick::TriggerFeedback() {

@@ -15,10 +15,12 @@
 #include <string>
 
 #include "framework/base/Color.h"
+#include "framework/graphics/Image.h"
 #include "game/level/AnimatedObject.h"
 #include "game/level/LevelObject.h"
 #include "game/level/PhysicsBody.h"
 #include "game/objects/BrickFeedback.h"
+#include "game/objects/BrickTemplate.h"
 
 namespace q5 {
 
@@ -79,6 +81,19 @@ class CBrick : public CLevelObject, public CAnimatedObject {
   // hooks (defined in the level's Lua state), union, bonus list and flags; layer. False, and
   // nothing changed, for a record naming a template. The level must be set first.
   bool Load(const le::Brick& record);
+  // A record naming a template: the template from the registry ("Brick without template!" on the
+  // "lua" channel and false when it has none), id, mass and light coefficient of the record, the
+  // template's shape at the record's size and place, angle, physical state, score, hit points
+  // (which pick the image) and colour; then the rest as Load does.
+  bool InitFromTemplate(const le::Brick& record);
+  const CBrickTemplate* GetTemplate() const { return m_Template.get(); }
+  // The template's image for the current hit points (none without one); an animated image
+  // starts again, on "visual_effects_timer".
+  void UpdateImage();
+  const wz::graphics::CImage& GetImage() const { return m_Image; }
+  // The image scaled from 50 x 26 to the body's size and placed by its pose, tinted by the
+  // colour, then the level's lights on it.
+  void Draw(wz::graphics::CRenderer* renderer) override;
 
   // Raising bit 32 makes the body ignore balls, raising 16 makes it ignore bricks (group 7);
   // clearing undoes them. Nothing when a bit is already set (raise) or none is (clear).
@@ -101,6 +116,15 @@ class CBrick : public CLevelObject, public CAnimatedObject {
   void Hit(const wz::misc::Vector<float>& point);
   // Dead; its next update moves the body into the group of killed bricks, which balls pass.
   void Kill();
+  // Whether a touch at the point hits the brick's hard side: false for a dead brick or one
+  // without a hard-side hit-point rule.
+  bool IsHardSideHit(const wz::misc::Vector<float>& point) const;
+  // The sound a ball's touch plays: the template's "sound" when it has one, else Constants >
+  // "collisions" > "sounds" "collision_ball_brick_1" at 1 hit point, "_2" at 2, "_3" otherwise
+  // (each read once per process).
+  std::wstring GetCollisionSound() const;
+  // The sound of a touch on the hard side.
+  std::wstring GetInvulnerableSound() const;
 
   void SetFeedbackStrategy(const std::shared_ptr<CBrickFeedbackStrategy>& strategy) { m_Feedback = strategy; }
   CBrickFeedbackStrategy* GetFeedbackStrategy() const { return m_Feedback.get(); }
@@ -136,6 +160,9 @@ class CBrick : public CLevelObject, public CAnimatedObject {
 
  private:
   void DefineHooks(const le::Brick& record);
+  // Path and key states, hooks, the brick-touch rule, union, bonuses, flags and layer.
+  void LoadCommon(const le::Brick& record);
+  void ApplyPhysicalState(const le::Brick& record);
   void StartHook(Hook hook, CLevelObject* other);
   void ApplyFlagRule(int mask, bool raised);
 
@@ -151,6 +178,8 @@ class CBrick : public CLevelObject, public CAnimatedObject {
   std::string m_UnionName;
   std::map<std::wstring, float> m_Bonuses;
   std::shared_ptr<CBrickFeedbackStrategy> m_Feedback;
+  CBrickTemplateConstPtrT m_Template;
+  wz::graphics::CImage m_Image;
 };
 
 using CBrickPtrT = boost::intrusive_ptr<CBrick>;

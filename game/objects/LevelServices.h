@@ -23,6 +23,9 @@ class CLevel;
 class CPlayer;
 class CPath;
 class CBonus;
+class CLevelObject;
+class CEffect;
+class CCompositeParticleSystem;
 
 class ILevelServices {
  public:
@@ -41,6 +44,14 @@ class ILevelServices {
   virtual wz::lua::CLua* GetScriptRunnerHost() const = 0;
   // The playfield in screen coordinates.
   virtual const wz::misc::Rect<float>& GetRect() const = 0;
+  // A light the level draws and updates (a ball's light).
+  virtual void AddLight(const boost::intrusive_ptr<CLevelObject>& light) = 0;
+  // A free particle system the level keeps until its particles have died out (a ball's trail).
+  virtual void AddParticleSystem(const boost::intrusive_ptr<CCompositeParticleSystem>& system) = 0;
+  // An effect of the level itself, which outlives the object that made it (a ball's sparks).
+  virtual bool AddLevelEffect(const boost::intrusive_ptr<CEffect>& effect) = 0;
+  // A ball reached the maximum speed: the level's reward for it, once per level.
+  virtual void ApplyBallLimits() = 0;
 
  protected:
   ILevelServices() = default;

@@ -19,6 +19,7 @@
 #include "script/sbind/CallLua.h"
 #include "platform/window/Window.h"
 #include "game/level/PositionalSound.h"
+#include "game/play/BallPointLight.h"
 #include "game/data/ObjectMerge.h"
 #include "game/play/LevelWidget.h"
 
@@ -134,6 +135,7 @@ std::wstring ComposeLevelTitle(const std::wstring& format, int number, const std
 
 CLevel::CLevel(CPlayer& player, bool editorPlayTest) : m_Player(player), m_EditorPlayTest(editorPlayTest) {
   RegisterServices(this);
+  InstallBallPointLights();
   if (wz::core::CTimeManager* time = wz::core::GetTimeManager())
     m_StageTimer = time->AttachTimer(std::wstring(), time->GetTimer(L"game"));
   m_FinishEffectEnabled =
@@ -421,7 +423,7 @@ void CLevel::StepStage() {
         ResetStageTime();
         if (CEffect* nuke = FindEffect(L"nuke_effect")) {
           nuke->SetFinished(true);
-          if (!m_Balls.empty()) m_BallShrinkStartScale = m_Balls.front()->GetScale();
+          if (!m_Balls.empty()) m_BallShrinkStartScale = m_Balls.front()->GetVelocityFactor();
         }
       }
       m_Stage = m_FinishEffectEnabled ? LevelStageStopBalls : LevelStageLevelFinished;
@@ -434,12 +436,12 @@ void CLevel::StepStage() {
       if (wz::core::CTimeManager* time = wz::core::GetTimeManager())
         if (wz::core::CTimer* animation = time->GetTimer(L"level_object_animation_timer")) animation->SetK(1.0f - t);
       const float scale = (1.0f - t) * m_BallShrinkStartScale;
-      for (const CBallPtrT& ball : m_Balls) ball->SetScale(scale);
-      for (const CBallPtrT& ball : m_InvisibleBalls) ball->SetScale(scale);
+      for (const CBallPtrT& ball : m_Balls) ball->SetVelocityFactor(scale);
+      for (const CBallPtrT& ball : m_InvisibleBalls) ball->SetVelocityFactor(scale);
       if (!m_BallsDissolved && scale < 0.1f) {
         m_BallsDissolved = true;
-        for (const CBallPtrT& ball : m_Balls) ball->SuspendParticles(true);
-        for (const CBallPtrT& ball : m_InvisibleBalls) ball->SuspendParticles(true);
+        for (const CBallPtrT& ball : m_Balls) ball->PauseTrailEmission(true);
+        for (const CBallPtrT& ball : m_InvisibleBalls) ball->PauseTrailEmission(true);
       }
       if (StageTime() > m_BallStopDelay && m_Bonuses.empty() && m_Gems.empty()) {
         m_SkipRequested = false;
@@ -533,7 +535,7 @@ void CLevel::OnMaxBallsReached() {
   m_Player.SetScore(m_Player.GetScore() + ReadInt(BallLimit(), L"score"));
 }
 
-void CLevel::OnMaxSpeedReached() {
+void CLevel::ApplyBallLimits() {
   if (m_MaxSpeedReached) return;
   m_MaxSpeedReached = true;
   const auto& group = wz::core::GetConstants().GetChild(L"ball").GetChild(L"max_speed");

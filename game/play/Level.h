@@ -161,11 +161,12 @@ class CLevel : public CEffectOwner, public ILevelServices {
   void AddBrick(const CBrickPtrT& brick);
   void AddBonus(const CBonusPtrT& bonus) override;
   void AddGem(const CGemPtrT& gem);
-  void AddLight(const CLevelObjectPtrT& light);
+  void AddLight(const CLevelObjectPtrT& light) override;
   void AddTriggerObject(const CTriggerObjectPtrT& object);
   // A free particle system: its endless flags are cleared, and the level draws it at its layer
   // and updates it until an update reports every system finished, which drops it.
-  void AddParticleSystem(const CCompositeParticleSystemPtrT& system);
+  void AddParticleSystem(const CCompositeParticleSystemPtrT& system) override;
+  bool AddLevelEffect(const CEffectPtrT& effect) override { return AddEffect(effect); }
   // Only when the level has no board.
   void SetBoard(const CBoardPtrT& board);
   void RemoveBoard();
@@ -184,7 +185,7 @@ class CLevel : public CEffectOwner, public ILevelServices {
   // Each once per level: add the "score" of Constants > "ball" > "max_balls" / "max_speed" to
   // the player's score.
   void OnMaxBallsReached();
-  void OnMaxSpeedReached();
+  void ApplyBallLimits() override;
   // No ball in play or invisible, and a board with no ball waiting on it.
   bool IsBallLost() const;
   // A new board in place of the old one, loaded from the campaign's board template, with a

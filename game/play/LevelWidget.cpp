@@ -128,6 +128,9 @@ bool CLevelWidget::OnMouseDown(const wz::misc::Vector<int>& m, int button, int /
     }
 
     if (grabs.ball && grabs.ball->IsDead()) grabs.ball.reset();
+    // The same press offered again (by hit test, then as a broadcast) keeps the first grab and the
+    // motion it saved.
+    if (grabs.ball) return true;
     for (const CBallPtrT& ball : m_Level->GetBalls()) {
       const float d = ball->GetDiameter();
       const wz::misc::Vector<float> p = ball->GetPos();

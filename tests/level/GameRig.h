@@ -30,7 +30,7 @@ inline const char* GameConstantsXml() {
   return "<?xml version=\"1.0\"?>\n"
          "<Constants>"
          "<sound balance_deflection=\"0.5\"/>"
-         "<ball><bounce_random angle=\"10\"/></ball>"
+         "<ball><bounce_random angle=\"10\"/><anim_k_max_limit_by_size medium=\"1.5\"/></ball>"
          "<board><bounce min_angle=\"20\"/></board>"
          "<collisions><sounds collision_ball_side=\"ball_side\" collision_brick_side=\"brick_side\""
          " collision_brick_brick=\"brick_brick\"/></collisions>"

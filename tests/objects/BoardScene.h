@@ -80,6 +80,10 @@ class RectServices : public ILevelServices {
   wz::lua::CLua* GetLua() const override { return nullptr; }
   wz::lua::CLua* GetScriptRunnerHost() const override { return nullptr; }
   const wz::misc::Rect<float>& GetRect() const override { return m_Rect; }
+  void AddLight(const boost::intrusive_ptr<CLevelObject>&) override {}
+  void AddParticleSystem(const boost::intrusive_ptr<CCompositeParticleSystem>&) override {}
+  bool AddLevelEffect(const boost::intrusive_ptr<CEffect>&) override { return false; }
+  void ApplyBallLimits() override {}
   wz::misc::Rect<float> m_Rect;
 
  private:

@@ -84,8 +84,8 @@ TEST_F(LevelBalls, TheBallLimitCountsInvisibleBallsAndRewardsOncePerLevel) {
   EXPECT_EQ(third->GetLevel(), &level);
   EXPECT_EQ(player.GetScore(), 100);
 
-  level.OnMaxSpeedReached();
-  level.OnMaxSpeedReached();
+  level.ApplyBallLimits();
+  level.ApplyBallLimits();
   EXPECT_EQ(player.GetScore(), 107);
 }
 

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "framework/base/TextConv.h"
+#include "game/objects/BrickTemplateRegistry.h"
 #include "game/play/Level.h"
 #include "platform/window/Window.h"
 #include "script/Lua.h"
@@ -109,10 +111,17 @@ TEST_F(LevelInit, TheDemoLevelPlays) {
   std::ifstream in(WZ_DEMO_LEVEL, std::ios::binary);
   std::stringstream text;
   text << in.rdbuf();
+  // The demo brick templates the level's bricks name.
+  std::string settings = WZ_DEMO_LEVEL;
+  settings.replace(settings.rfind("levels/demo.xml"), std::string("levels/demo.xml").size(), "properties/settings.xml");
+  GetBrickTemplateRegistry().GetSettings().clear();
+  GetBrickTemplateRegistry().LoadSettingsFile(wz::misc::AnsiToWide(settings), L"Q5Settings", false);
+  ASSERT_NE(GetBrickTemplateRegistry().FindBrickTemplate(L"demo_immortal"), nullptr);
   CLevel level(player, false);
   level.SetRect(0.0f, 0.0f, 800.0f, 600.0f);
   level.Init(*Record(text.str(), L"Demo"), makers);
-  EXPECT_EQ(level.EnumBricks(), 4);
+  GetBrickTemplateRegistry().GetSettings().clear();
+  EXPECT_EQ(level.EnumBricks(), 17);  // the row, twelve bricks along the top, the floor and the group's brick
   ASSERT_NE(level.GetBrickUnion("row"), nullptr);
   EXPECT_EQ(level.GetBrickUnion("row")->size(), 2u);
   EXPECT_NE(level.FindPath("Path 1"), nullptr);
@@ -125,7 +134,7 @@ TEST_F(LevelInit, TheDemoLevelPlays) {
   // The level script waits one update, then reads the level.
   ASSERT_TRUE(level.GetLua()->Run("assert(demo_stage == nil)"));
   level.UpdateAll();
-  EXPECT_TRUE(level.GetLua()->Run("assert(demo_stage == 1 and demo_bricks == 4)"));
+  EXPECT_TRUE(level.GetLua()->Run("assert(demo_stage == 1 and demo_bricks == 17)"));
   // One brick follows the path by its key states; one pays and runs its destroy hook.
   CBrick* onPath = nullptr;
   CBrick* scripted = nullptr;

@@ -1,4 +1,4 @@
-// The running level's stages: the title, the creation, play, the shrinking balls, the finish
+// The running level's stages: the title, the creation, play, the balls slowing to a stop, the finish
 // captions' times and the end, on the hand-set clock of the test rig.
 
 #include <gtest/gtest.h>
@@ -83,7 +83,7 @@ class LevelStages : public ObjectScene {
   wz::core::CTimer* animationTimer = nullptr;
 };
 
-TEST_F(LevelStages, AWonLevelShrinksTheBallsWaitsForBonusesAndEndsAfterTheCaption) {
+TEST_F(LevelStages, AWonLevelSlowsTheBallsToAStopWaitsForBonusesAndEndsAfterTheCaption) {
   EnableFinishEffect(true);
   CLevel level(player, false);
   level.SetName(L"Forest");
@@ -120,10 +120,10 @@ TEST_F(LevelStages, AWonLevelShrinksTheBallsWaitsForBonusesAndEndsAfterTheCaptio
   EXPECT_EQ(player.GetScore(), 500);
 
   Frame(level, 500);
-  EXPECT_NEAR(ball->GetScale(), 0.5f, 0.05f);
+  EXPECT_NEAR(ball->GetVelocityFactor(), 0.5f, 0.05f);
   EXPECT_NEAR(animationTimer->GetK(), 0.5f, 0.05f);
   Frame(level, 600);
-  EXPECT_FLOAT_EQ(ball->GetScale(), 0.0f);
+  EXPECT_FLOAT_EQ(ball->GetVelocityFactor(), 0.0f);
   EXPECT_FLOAT_EQ(animationTimer->GetK(), 0.0f);
   EXPECT_EQ(level.GetCurrentStage(), LevelStageStopBalls);  // the bonus still falls
   bonus->SetDead(true);
@@ -158,7 +158,7 @@ TEST_F(LevelStages, OutcomesOfTheGameplayStep) {
       {"warp with bricks left: no score", true, false, true, true, 0, 3, 0, 4},
       {"finish effect off: straight to the end", false, false, false, false, 0, 7, 500, 7},
       {"last level: campaign caption", true, false, false, false, 2, 3, 500, 5},
-      {"editor play test stays in the shrinking stage", true, true, false, false, 0, 3, 500, 3},
+      {"editor play test stays in the stopping stage", true, true, false, false, 0, 3, 500, 3},
   };
   for (const auto& c : cases) {
     EnableFinishEffect(c.finishEffect);
@@ -181,16 +181,16 @@ TEST_F(LevelStages, OutcomesOfTheGameplayStep) {
     EXPECT_EQ(level.GetCurrentStage(), c.stageLater) << c.what;
     EXPECT_EQ(level.IsComplete(), c.stageLater == 7) << c.what;
     if (!c.finishEffect || c.editorPlayTest) {
-      EXPECT_FLOAT_EQ(ball->GetScale(), 1.0f) << c.what;
+      EXPECT_FLOAT_EQ(ball->GetVelocityFactor(), 1.0f) << c.what;
     }
   }
 }
 
-TEST_F(LevelStages, AWinEndsTheNukeAndShrinksFromTheFirstBallsScale) {
+TEST_F(LevelStages, AWinEndsTheNukeAndSlowsFromTheFirstBallsVelocityFactor) {
   EnableFinishEffect(true);
   CLevel level(player, false);
   const CBallPtrT first(new CBall(nullptr)), second(new CBall(nullptr));
-  first->SetScale(0.8f);
+  first->SetVelocityFactor(0.8f);
   level.AddBall(first);
   level.AddBall(second);
   IntoPlay(level);
@@ -201,14 +201,14 @@ TEST_F(LevelStages, AWinEndsTheNukeAndShrinksFromTheFirstBallsScale) {
   EXPECT_TRUE(nuke->IsFinished());
   EXPECT_EQ(level.FindEffect(L"nuke_effect"), nullptr);
   Frame(level, 500);
-  EXPECT_NEAR(first->GetScale(), 0.4f, 0.02f);
-  EXPECT_NEAR(second->GetScale(), 0.4f, 0.02f);
+  EXPECT_NEAR(first->GetVelocityFactor(), 0.4f, 0.02f);
+  EXPECT_NEAR(second->GetVelocityFactor(), 0.4f, 0.02f);
 }
 
 class EndBall : public CBall {
  public:
   EndBall(Journal* journal, const char* name) : CBall(nullptr), m_Journal(journal), m_Name(name) {}
-  void SuspendParticles(bool suspend) override {
+  void PauseTrailEmission(bool suspend) override {
     m_Journal->push_back(m_Name + (suspend ? ".suspend" : ".resume"));
   }
 

@@ -157,6 +157,19 @@ TEST_F(LevelWidget, ALeftPressStopsABallThatFollowsTheMouseAndGetsItsMotionBack)
   EXPECT_NEAR(ball->GetVel().Y, before.Y, 1e-3);
 }
 
+// The window holder offers every press twice: by hit test, then as a broadcast.
+TEST_F(LevelWidget, APressOfferedTwiceGrabsTheBallOnceAndItsMotionComesBack) {
+  CBallPtrT ball = AddBall(300, 200);
+  const Vector<float> before = ball->GetVel();
+  EXPECT_TRUE(widget.OnMouseDown({302, 201}, CBaseWidget::LeftButton, 0, false));
+  EXPECT_TRUE(widget.OnMouseDown({302, 201}, CBaseWidget::LeftButton, 0, true));
+  EXPECT_NEAR(ball->GetSpeed(), 0.0f, 1e-3);
+  widget.OnMouseUp({302, 201}, CBaseWidget::LeftButton, 0, false);
+  widget.OnMouseUp({302, 201}, CBaseWidget::LeftButton, 0, true);
+  EXPECT_NEAR(ball->GetVel().X, before.X, 1e-3);
+  EXPECT_NEAR(ball->GetVel().Y, before.Y, 1e-3);
+}
+
 TEST_F(LevelWidget, ARightPressPullsABrickHarderTheFartherTheMouseWithoutSpinningIt) {
   float speeds[2] = {};
   for (int i = 0; i < 2; ++i) {

@@ -1,0 +1,254 @@
+// One update frame of a level with 20 balls among 200 static bricks, the balls made from a ball
+// template with a two-system trail (one world, one static system) and carrying two ball effects
+// each, beside the same frame with bare balls (the same template without a trail, no effects).
+//   BM_Frame/full, BM_Frame/bare     the frame: physics step and fetch, then the level's Update
+//   BM_Balls/full, BM_Balls/bare     the balls' own part of it: UpdateAll of the 20 balls
+//                                    (acceleration, spin, light, trail, effects)
+//   BM_BallsDraw/full, /bare         the 20 balls drawn (trail, then picture) on the software
+//                                    device at 1024x768, reported apart from the update
+// The balls' share of the frame is BM_Balls/full; the trail and effects cost BM_Frame/full minus
+// BM_Frame/bare. Before timing, both kinds of scene are run for 50 frames and must keep all 20
+// balls in play, touching bricks, with identical ball counts.
+//
+// Run: scripts/build Release ball_frame_bench && build/release/bench/ball_frame_bench
+// Noisy on a shared machine: add --benchmark_repetitions=5 --benchmark_enable_random_interleaving=true.
+
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "framework/core/ApplicationServices.h"
+#include "framework/core/Settings.h"
+#include "framework/core/TimeManager.h"
+#include "framework/core/Timer.h"
+#include "framework/graphics/Renderer.h"
+#include "framework/graphics/ResourceManager.h"
+#include "game/level/PhysicsManager.h"
+#include "game/objects/BallEffect.h"
+#include "game/objects/PhysicsReport.h"
+#include "game/play/Level.h"
+#include "tests/core/TempFolder.h"
+#include "tests/graphics/OffscreenHost.h"
+#include "tests/graphics/TestImages.h"
+
+namespace {
+
+constexpr int kWidth = 1024;
+constexpr int kHeight = 768;
+constexpr float kTickMs = 20.0f;
+
+// The property groups, each loaded as its own file.
+const char* const kProperties[] = {
+    "<Constants><light max_lightning=\"255\"/>"
+    "<ball><sizes tiny=\"10\" small=\"13\" medium=\"16\" big=\"20\" giant=\"24\"/>"
+    "<mass tiny=\"1\" small=\"1\" medium=\"1\" big=\"1\" giant=\"1\"/></ball>"
+    "<difficulty_levels><ball_acceleration normal=\"10\"/><ball_max_speed normal=\"400\"/>"
+    "<ball_min_speed normal=\"200\"/></difficulty_levels></Constants>",
+    "<Particles>"
+    "<particle id=\"trail\" tex_id=\"spark\" emission=\"60\" life_time_min=\"300\" life_time_max=\"400\""
+    " max_life_particles=\"40\" size=\"0.5 0.4 0.2 0 0\" start_color=\"#200 255 220 160\""
+    " end_color=\"#0 255 120 40\" flags=\"2560\"/>"
+    "<particle id=\"glow\" tex_id=\"spark\" emission=\"20\" life_time_min=\"200\" life_time_max=\"300\""
+    " max_life_particles=\"10\" size=\"1 1.2 1 0 0\" start_color=\"#120 255 255 255\""
+    " end_color=\"#0 255 255 255\" flags=\"2560\"/>"
+    "</Particles>",
+    "<Effects><composite_particle id=\"bench_trail\"><particle id=\"trail\"/>"
+    "<particle id=\"glow\" static_draw=\"true\"/></composite_particle></Effects>",
+    "<Templates>"
+    "<ball_template id=\"full\" image=\"ball\" vel=\"0 -300\" light_inner_circle=\"10\" light_outer_circle=\"60\""
+    " light_color=\"#255 255 240 200\" trail_effect=\"bench_trail\"/>"
+    "<ball_template id=\"bare\" image=\"ball\" vel=\"0 -300\"/>"
+    "</Templates>"};
+
+// A ball effect that counts the bricks it touches.
+class CountingEffect : public q5::CBallEffect {
+ public:
+  explicit CountingEffect(const std::wstring& name) : CBallEffect(name) {}
+  void OnBallCollision(q5::CBrick*, const wz::misc::Vector<float>&) override { ++touches; }
+  q5::CBallEffectPtrT Clone() const override {
+    boost::intrusive_ptr<CountingEffect> copy(new CountingEffect(GetName()));
+    copy->CopySettingsFrom(*this);
+    return copy;
+  }
+  static inline long touches = 0;
+};
+
+class Scene : public wz::core::IApplicationServices {
+ public:
+  explicit Scene(bool full) : time([this] { return clock; }) {
+    char* cwd = getcwd(nullptr, 0);
+    oldFolder = cwd ? cwd : ".";
+    free(cwd);
+    ok = chdir(folder.Path().c_str()) == 0;
+    for (const char* properties : kProperties)
+      ok = ok && settings.LoadXmlString(std::string("<?xml version=\"1.0\"?>\n") + properties);
+    static const wchar_t* const kTree[][2] = {
+        {L"game", nullptr},
+        {L"gameplay_timer", L"game"},
+        {L"bonus_main_timer", L"gameplay_timer"},
+        {L"visual_effects_timer", L"game"},
+    };
+    for (const auto& row : kTree) time.AttachTimer(row[0], row[1] ? time.GetTimer(row[1]) : nullptr);
+    wz::core::SetApplicationServices(this);
+    renderer = std::make_unique<wz::graphics::CRenderer>(&host);
+    ok = ok && renderer->InitWindow(false, true, kWidth, kHeight);
+    renderer->SetSourceResolution(kWidth, kHeight);
+    resources = std::make_unique<wz::core::CResourceManager>(renderer.get(), nullptr);
+    AddTexture("ball", 16, 16, 0xFFE0E0F0u);
+    AddTexture("spark", 8, 8, 0xC0FFFFFFu);
+
+    CPhysicsManager::Instance().CreateScene(&q5::physics::CPhysicsReport::Instance());
+    level = std::make_unique<q5::CLevel>(player, false);
+    level->SetRect(0.0f, 0.0f, static_cast<float>(kWidth), static_cast<float>(kHeight));
+    for (int row = 0; row < 10; ++row)
+      for (int column = 0; column < 20; ++column) {
+        q5::CBrickPtrT brick(new q5::CBrick(nullptr));
+        brick->GetBody().SetPhysicalState(CPhysicsBody::PhysicalStatic);
+        brick->GetBody().RaiseFlag(CPhysicsBody::FlagStatic);
+        brick->GetBody().SetPosition(12.0f + 25.0f + 50.0f * column, 40.0f + 13.0f + 30.0f * row, false);
+        brick->SetFlag(q5::CBrick::FlagImmortal);
+        brick->SetHp(1);
+        level->AddBrick(brick);
+      }
+    const wz::core::CSettingsGroup& element = settings.GetChild(L"Templates").GetChildByAttribute(
+        L"ball_template", L"id", full ? L"full" : L"bare");
+    for (int i = 0; i < 20; ++i) {
+      q5::CBallPtrT ball(new q5::CBall(level.get()));
+      ball->LoadTemplate(element);
+      ball->SetPos(60.0f + 45.0f * i, 500.0f + 7.0f * (i % 5));
+      ball->SetDirection(1.0f + 0.1f * i, -1.0f);
+      if (full) {
+        for (const wchar_t* name : {L"first", L"second"}) {
+          q5::CBallEffectPtrT effect(new CountingEffect(name));
+          effect->SetRemainingTime(1e9f);
+          ball->AddBallEffect(effect);
+        }
+      }
+      level->AddBall(ball);
+      balls.push_back(ball);
+    }
+    for (int i = 0; i < 10; ++i) Step();
+  }
+  ~Scene() {
+    balls.clear();
+    level->Reset();
+    level.reset();
+    CPhysicsManager::Instance().ReleaseScene();
+    resources.reset();
+    renderer.reset();
+    wz::core::SetApplicationServices(nullptr);
+    if (chdir(oldFolder.c_str()) != 0) oldFolder.clear();
+  }
+  wz::core::CSettings& GetSettings() override { return settings; }
+  wz::core::CTimeManager& GetTimeManager() override { return time; }
+
+  void Tick() {
+    clock += kTickMs;
+    time.Update();
+  }
+  void Step() {
+    Tick();
+    CPhysicsManager::Instance().Simulate(kTickMs);
+    CPhysicsManager::Instance().FetchResults();
+    level->Update();
+  }
+  void UpdateBalls() {
+    Tick();
+    for (const q5::CBallPtrT& ball : balls) ball->UpdateAll();
+  }
+  void DrawBalls() {
+    renderer->BeginScene();
+    for (const q5::CBallPtrT& ball : balls) ball->Render(renderer.get());
+    renderer->EndScene();
+  }
+
+  bool ok = false;
+  std::unique_ptr<q5::CLevel> level;
+  std::vector<q5::CBallPtrT> balls;
+
+ private:
+  void AddTexture(const std::string& id, int w, int h, std::uint32_t argb) {
+    wz::test::WritePng(folder / (id + ".png"), w, h,
+                       std::vector<std::uint32_t>(static_cast<std::size_t>(w) * h, argb));
+    wz::core::CSettings list;
+    list.LoadXmlString("<?xml version=\"1.0\"?>\n<resources><image id=\"" + id + "\" file=\"" + id +
+                       ".png\"/></resources>");
+    resources->LoadResources(list);
+  }
+
+  wz::test::TempFolder folder;
+  std::string oldFolder;
+  double clock = 0.0;
+  wz::core::CSettings settings;
+  wz::core::CTimeManager time;
+  wz::test::OffscreenHost host{kWidth, kHeight};
+  std::unique_ptr<wz::graphics::CRenderer> renderer;
+  std::unique_ptr<wz::core::CResourceManager> resources;
+  q5::CPlayer player;
+};
+
+// Both scenes keep their 20 balls in play for 50 frames and the full one's balls touch bricks.
+bool Check() {
+  int counts[2] = {0, 0};
+  for (int full = 0; full < 2; ++full) {
+    Scene scene(full == 1);
+    if (!scene.ok) return false;
+    CountingEffect::touches = 0;
+    for (int i = 0; i < 50; ++i) scene.Step();
+    counts[full] = scene.level->EnumBalls();
+    if (full == 1 && CountingEffect::touches == 0) {
+      std::fprintf(stderr, "the full balls touched no brick\n");
+      return false;
+    }
+    if (full == 1 && scene.balls.front()->GetParticleSystem().GetParticleCount() == 0) {
+      std::fprintf(stderr, "the full balls have no trail\n");
+      return false;
+    }
+  }
+  if (counts[0] != 20 || counts[1] != 20) {
+    std::fprintf(stderr, "balls in play: bare %d, full %d (want 20)\n", counts[0], counts[1]);
+    return false;
+  }
+  return true;
+}
+
+void BM_Frame(benchmark::State& state) {
+  Scene scene(state.range(0) == 1);
+  for (auto _ : state) scene.Step();
+  state.SetLabel(state.range(0) == 1 ? "full" : "bare");
+}
+BENCHMARK(BM_Frame)->Arg(1)->Arg(0)->Unit(benchmark::kMicrosecond);
+
+void BM_Balls(benchmark::State& state) {
+  Scene scene(state.range(0) == 1);
+  for (auto _ : state) scene.UpdateBalls();
+  state.SetLabel(state.range(0) == 1 ? "full" : "bare");
+}
+BENCHMARK(BM_Balls)->Arg(1)->Arg(0)->Unit(benchmark::kMicrosecond);
+
+void BM_BallsDraw(benchmark::State& state) {
+  Scene scene(state.range(0) == 1);
+  for (auto _ : state) scene.DrawBalls();
+  state.SetLabel(state.range(0) == 1 ? "full" : "bare");
+}
+BENCHMARK(BM_BallsDraw)->Arg(1)->Arg(0)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (!Check()) {
+    std::fprintf(stderr, "ball_frame_bench: the scenes do not run as described\n");
+    return 1;
+  }
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

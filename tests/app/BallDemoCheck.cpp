@@ -1,0 +1,299 @@
+// The windowed check of the ball in the demo level on the program's start-up screen: runs the real
+// program on an X display (Xvfb in CI) in a copy of the game folder whose "game.xml" turns
+// "debug_render" on (so bricks show their outlines) and "allow_element_grab" on, then, through the
+// X test extension, presses the left button on the flying ball, drags it 200 pixels and holds it
+// there, and releases it.
+//
+//   q5_ball_demo_check <q5 program> <game folder> <screenshot file (.ppm)>
+//
+// It checks that the ball and its trail fly, that the held ball shows at the drop point, and that
+// ten seconds after the release the ball and its trail are elsewhere, fewer breakable bricks are
+// left and the immortal floor is whole. The held screenshot is saved with "-held" before the
+// extension, the last one with "-after".
+
+#include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tests/support/XWindowCheck.h"
+
+namespace {
+
+using namespace wz::test::x11;
+namespace fs = std::filesystem;
+
+constexpr const char* kTitle = "q5";
+constexpr int kLeft = 112;  // the level's origin on the screen
+constexpr int kTop = 84;
+constexpr int kLevelWidth = 800;
+constexpr int kLevelHeight = 600;
+
+// The ball's magenta (its stripe is pale pink) and the trail's violet.
+bool IsBall(const Rgb& p) { return p.r > 120 && p.g < 100 && p.b > 90 && p.r > p.b; }
+bool IsTrail(const Rgb& p) { return p.b > 110 && p.r > 70 && p.r > p.g + 20 && p.b > p.r; }
+
+struct Spot {
+  double x = -1.0, y = -1.0;
+  int count = 0;
+};
+
+// The mean level position of the pixels the test accepts, inside the level.
+template <class Test>
+Spot Find(const Screenshot& shot, Test test) {
+  Spot s;
+  double sx = 0.0, sy = 0.0;
+  for (int y = 0; y < kLevelHeight; ++y)
+    for (int x = 0; x < kLevelWidth; ++x)
+      if (test(shot.At(kLeft + x, kTop + y))) {
+        sx += x;
+        sy += y;
+        ++s.count;
+      }
+  if (s.count) {
+    s.x = sx / s.count;
+    s.y = sy / s.count;
+  }
+  return s;
+}
+
+// The breakable bricks of the demo level (level positions of their centres, 50 x 26): the twelve
+// along the top and the two of the row.
+const int kBricks[][2] = {{70, 50},  {130, 50}, {190, 50}, {250, 50}, {310, 50}, {370, 50}, {430, 50},
+                          {490, 50}, {550, 50}, {610, 50}, {670, 50}, {730, 50}, {200, 120}, {260, 120}};
+
+// A brick is there while its outline's top edge shows.
+int BricksLeft(const Screenshot& shot) {
+  int n = 0;
+  for (const auto& b : kBricks) n += shot.WhiteIn(kLeft + b[0] - 20, kTop + b[1] - 16, 40, 6) > 15 ? 1 : 0;
+  return n;
+}
+
+// The floor (800 x 20 at the bottom) shows its whole top edge.
+bool FloorWhole(const Screenshot& shot) { return shot.WhiteIn(kLeft + 10, kTop + 577, kLevelWidth - 20, 6) > 700; }
+
+// A copy of the game folder (links to its entries) whose "game.xml" has "debug_render" and
+// "allow_element_grab" on.
+bool MakeFolder(const fs::path& data, const fs::path& folder) {
+  std::error_code error;
+  fs::remove_all(folder, error);
+  if (!fs::create_directories(folder, error)) return false;
+  for (const fs::directory_entry& entry : fs::directory_iterator(data, error)) {
+    const fs::path name = entry.path().filename();
+    if (name == "game.xml" || name.string().rfind("q5_std", 0) == 0) continue;
+    fs::create_symlink(fs::absolute(entry.path()), folder / name, error);
+    if (error) return false;
+  }
+  std::ifstream in(data / "game.xml", std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  std::string xml = text.str();
+  const std::string debugOff = "debug_render=\"false\"";
+  const std::size_t at = xml.find(debugOff);
+  const std::string gameplay = "<gameplay ";
+  const std::size_t play = xml.find(gameplay);
+  if (at == std::string::npos || play == std::string::npos) return false;
+  xml.replace(at, debugOff.size(), "debug_render=\"true\"");
+  xml.insert(xml.find(gameplay) + gameplay.size(), "allow_element_grab=\"true\" ");
+  std::ofstream(folder / "game.xml", std::ios::binary) << xml;
+  return true;
+}
+
+// The pointer to a level point, in root coordinates.
+void MoveTo(Display* display, Window window, double x, double y) {
+  int rx = 0, ry = 0;
+  Window child = 0;
+  XTranslateCoordinates(display, window, DefaultRootWindow(display), kLeft + static_cast<int>(std::lround(x)),
+                        kTop + static_cast<int>(std::lround(y)), &rx, &ry, &child);
+  XTestFakeMotionEvent(display, -1, rx, ry, CurrentTime);
+  XFlush(display);
+}
+
+void Button(Display* display, bool down) {
+  XTestFakeButtonEvent(display, 1, down ? True : False, CurrentTime);
+  XFlush(display);
+}
+
+std::string WithSuffix(const std::string& path, const char* suffix) {
+  return fs::path(path).replace_extension("").string() + suffix + ".ppm";
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 4) {
+    std::fprintf(stderr, "usage: %s <q5 program> <game folder> <screenshot.ppm>\n", argv[0]);
+    return 2;
+  }
+  const std::string program = argv[1];
+  const std::string screenshotPath = argv[3];
+  const fs::path folder = fs::path(screenshotPath).replace_extension("") += "-game";
+  if (!MakeFolder(argv[2], folder)) {
+    std::fprintf(stderr, "cannot prepare the game folder %s\n", folder.c_str());
+    return 2;
+  }
+
+  Display* display = XOpenDisplay(nullptr);
+  if (!display) {
+    std::fprintf(stderr, "no X display\n");
+    return 2;
+  }
+  int eventBase = 0, errorBase = 0, major = 0, minor = 0;
+  if (!XTestQueryExtension(display, &eventBase, &errorBase, &major, &minor)) {
+    std::fprintf(stderr, "no X test extension\n");
+    return 2;
+  }
+  XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
+
+  pid_t child = fork();
+  if (child < 0) return 2;
+  if (child == 0) {
+    if (chdir(folder.c_str()) != 0) _exit(126);
+    setenv("SDL_VIDEODRIVER", "x11", 1);
+    setenv("WZ_RECORD_MESSAGE_BOXES", "1", 1);
+    char* arguments[] = {const_cast<char*>(program.c_str()), nullptr};
+    execv(program.c_str(), arguments);
+    _exit(127);
+  }
+  int status = 0;
+  bool ended = false;
+  auto childEnded = [&] {
+    if (!ended && waitpid(child, &status, WNOHANG) == child) ended = true;
+    return ended;
+  };
+
+  Window window = 0;
+  WaitFor(60.0, [&] {
+    window = FindWindow(display, DefaultRootWindow(display), kTitle);
+    return window != 0 || childEnded();
+  });
+  Check(window != 0, "the program shows a window titled \"q5\"");
+  if (window) {
+    Screenshot first;
+    WaitFor(30.0, [&] { return TakeScreenshot(display, window, first) && Find(first, IsBall).count > 40; });
+    Check(SavePpm(first, screenshotPath), "the first screenshot is saved as " + screenshotPath);
+    const Spot ball = Find(first, IsBall);
+    Check(ball.count > 40, "the ball shows (" + std::to_string(ball.count) + " pixels)");
+    Check(Find(first, IsTrail).count > 20, "its trail shows");
+    const int bricksBefore = BricksLeft(first);
+    Check(bricksBefore == 14, "fourteen breakable bricks at the start (" + std::to_string(bricksBefore) + ")");
+    Check(FloorWhole(first), "the floor shows");
+
+    // Press on the ball where two screenshots in a row say it is about to be; a ball that flew on
+    // before the press is not caught, so the press is tried again.
+    bool held = false;
+    Spot drop;
+    Screenshot heldShot;
+    for (int attempt = 0; attempt < 20 && !held; ++attempt) {
+      Screenshot a, b;
+      const auto t1 = std::chrono::steady_clock::now();
+      if (!TakeScreenshot(display, window, a)) continue;
+      const Spot p1 = Find(a, IsBall);
+      const auto t2 = std::chrono::steady_clock::now();
+      if (!TakeScreenshot(display, window, b)) continue;
+      const Spot p2 = Find(b, IsBall);
+      if (p1.count < 40 || p2.count < 40) continue;
+      const double dt = std::chrono::duration<double, std::milli>(t2 - t1).count();
+      const double ahead = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t2).count() + 20.0;
+      Spot at;
+      at.x = p2.x + (p2.x - p1.x) / dt * ahead;
+      at.y = p2.y + (p2.y - p1.y) / dt * ahead;
+      MoveTo(display, window, at.x, at.y);
+      Button(display, true);
+      // A held ball is placed at each move and drifts between them: small moves keep it under the
+      // pointer while it is looked at.
+      auto holdAt = [&](const Spot& point, Screenshot& shot) {
+        std::atomic<bool> wiggle{true};
+        std::thread mover([&] {
+          Display* own = XOpenDisplay(nullptr);
+          if (!own) return;
+          for (int i = 0; wiggle; ++i) {
+            int rx = 0, ry = 0;
+            Window c = 0;
+            XTranslateCoordinates(own, window, DefaultRootWindow(own),
+                                  kLeft + static_cast<int>(std::lround(point.x)) + (i & 1),
+                                  kTop + static_cast<int>(std::lround(point.y)), &rx, &ry, &c);
+            XTestFakeMotionEvent(own, -1, rx, ry, CurrentTime);
+            XFlush(own);
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+          }
+          XCloseDisplay(own);
+        });
+        std::this_thread::sleep_for(std::chrono::milliseconds(150));
+        const bool taken = TakeScreenshot(display, window, shot);
+        wiggle = false;
+        mover.join();
+        const Spot now = Find(shot, IsBall);
+        return taken && now.count > 40 && std::hypot(now.x - point.x, now.y - point.y) < 12.0;
+      };
+      Screenshot caught;
+      if (!holdAt(at, caught)) {
+        Button(display, false);
+        continue;
+      }
+      // 200 pixels towards the middle of the level, in 20 steps.
+      const double dx = at.x < kLevelWidth / 2 ? 10.0 : -10.0;
+      const double dy = at.y < 150 ? 5.0 : (at.y > 450 ? -5.0 : 0.0);
+      for (int i = 1; i <= 20; ++i) {
+        MoveTo(display, window, at.x + dx * i, at.y + dy * i);
+        std::this_thread::sleep_for(std::chrono::milliseconds(15));
+      }
+      drop.x = at.x + dx * 20;
+      drop.y = at.y + dy * 20;
+      held = holdAt(drop, heldShot);
+      if (!held) Button(display, false);
+    }
+    Check(SavePpm(heldShot, WithSuffix(screenshotPath, "-held")), "the held screenshot is saved");
+    Check(held, "a press on the ball and a 200-pixel drag hold it at the drop point (" +
+                    std::to_string(static_cast<int>(drop.x)) + ", " + std::to_string(static_cast<int>(drop.y)) + ")");
+    // The ball's magenta within two pixels of the drop point (its pale stripe may cross the point).
+    int magenta = 0;
+    for (int dy = -2; dy <= 2; ++dy)
+      for (int dx = -2; dx <= 2; ++dx)
+        magenta += IsBall(heldShot.At(kLeft + static_cast<int>(std::lround(drop.x)) + dx,
+                                      kTop + static_cast<int>(std::lround(drop.y)) + dy))
+                       ? 1
+                       : 0;
+    Check(magenta > 0, "the drop point shows the ball's colour while it is held");
+    Button(display, false);
+
+    std::this_thread::sleep_for(std::chrono::seconds(10));
+    Screenshot after;
+    Check(TakeScreenshot(display, window, after), "a screenshot is taken ten seconds after the release");
+    Check(SavePpm(after, WithSuffix(screenshotPath, "-after")), "and saved");
+    const Spot ballAfter = Find(after, IsBall);
+    Check(ballAfter.count > 40 && std::hypot(ballAfter.x - drop.x, ballAfter.y - drop.y) > 40.0,
+          "the released ball flew on: it shows elsewhere (" + std::to_string(static_cast<int>(ballAfter.x)) + ", " +
+              std::to_string(static_cast<int>(ballAfter.y)) + ")");
+    Check(Find(after, IsTrail).count > 20, "with its trail");
+    const int bricksAfter = BricksLeft(after);
+    Check(bricksAfter < bricksBefore, "it broke bricks: " + std::to_string(bricksAfter) + " of " +
+                                          std::to_string(bricksBefore) + " breakable bricks are left");
+    Check(FloorWhole(after), "the immortal floor is whole");
+    Check(!childEnded(), "the program runs its loop until the window is closed");
+    SendClose(display, window);
+  }
+  bool exited = WaitFor(60.0, childEnded);
+  if (!exited) {
+    kill(child, SIGKILL);
+    waitpid(child, &status, 0);
+  }
+  Check(exited && WIFEXITED(status) && WEXITSTATUS(status) == 0,
+        "the program ends with exit code 0 after the close (status " + std::to_string(status) + ")");
+  XCloseDisplay(display);
+  std::printf("%d passed, %d failed\n", Failures() == 0 ? 1 : 0, Failures() == 0 ? 0 : 1);
+  return Failures() == 0 ? 0 : 1;
+}
