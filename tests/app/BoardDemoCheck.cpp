@@ -1,0 +1,301 @@
+// The windowed check of the demo level played with the demo board: runs board_demo_program on an X
+// display (Xvfb in CI) in the game folder and plays it with real pointer motion through the X
+// test extension.
+//
+//   q5_board_demo_check <board_demo_program> <game folder> <screenshot file (.ppm)>
+//
+// An autopilot reads the ball's and a brick's place from the program's report and moves the
+// pointer so that the ball meets the board where the bounce sends it towards the brick, through the
+// inverse of the board's mouse mapping (board x = half + (800 - 2 half) * mouse x / 800). After 20 s the ball
+// must still be in play, have reached the board three times or more, and bricks must be gone. A
+// screenshot must show the board's top band centred where the program says the board is (the
+// mapped x) with its flames burning at both ends; after "giant" the next screenshot shows a wider
+// board; then the pointer rests in the corner away from the ball, the ball is lost ("lose"), and
+// the program ends with exit code 0 when its window is closed. The screenshots are saved as the
+// given file and beside it with "-2" and "-3".
+
+#include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <thread>
+
+#include "tests/support/XWindowCheck.h"
+
+namespace {
+
+using namespace wz::test::x11;
+namespace fs = std::filesystem;
+
+constexpr const char* kTitle = "q5";
+constexpr int kLeft = 112;  // the level's origin on the screen
+constexpr int kTop = 84;
+constexpr float kLevelWidth = 800.0f;
+// The board's top band (cyan) on the screen, and where the flames burn below it.
+constexpr int kBandY = kTop + 546;
+
+struct Frame {
+  float ballX = -1.0f, ballY = -1.0f, boardX = 0.0f, half = 0.0f, width = 0.0f;
+  int balls = 0, bricks = 0, bounces = 0;
+  float brickX = -1.0f, brickY = -1.0f;
+};
+
+// The program's report: the last "frame" line, "ready" and "lose" seen so far.
+class Report {
+ public:
+  explicit Report(int fd) : m_Fd(fd) {}
+  void Read(int waitMs = 0) {
+    pollfd p{m_Fd, POLLIN, 0};
+    while (poll(&p, 1, waitMs) > 0) {
+      char buffer[4096];
+      const ssize_t n = read(m_Fd, buffer, sizeof buffer);
+      if (n <= 0) break;
+      m_Text.append(buffer, static_cast<std::size_t>(n));
+      waitMs = 0;
+    }
+    for (std::size_t end = m_Text.find('\n'); end != std::string::npos; end = m_Text.find('\n')) {
+      const std::string line = m_Text.substr(0, end);
+      m_Text.erase(0, end + 1);
+      if (line == "ready") ready = true;
+      if (line == "lose") lost = true;
+      if (line.rfind("frame ", 0) != 0) continue;
+      std::istringstream in(line.substr(6));
+      Frame f;
+      if (in >> f.ballX >> f.ballY >> f.boardX >> f.half >> f.width >> f.balls >> f.bricks >> f.bounces >> f.brickX >>
+          f.brickY) {
+        last = f;
+        if (!seenFrame) first = f;
+        seenFrame = true;
+      }
+    }
+  }
+  bool ready = false;
+  bool lost = false;
+  bool seenFrame = false;
+  Frame first;
+  Frame last;
+
+ private:
+  int m_Fd;
+  std::string m_Text;
+};
+
+// A point of the client area, in root coordinates.
+void MoveTo(Display* display, Window window, int x, int y) {
+  int rx = 0, ry = 0;
+  Window child = 0;
+  XTranslateCoordinates(display, window, DefaultRootWindow(display), x, y, &rx, &ry, &child);
+  XTestFakeMotionEvent(display, -1, rx, ry, CurrentTime);
+  XFlush(display);
+}
+
+// Where the board's centre goes so that the ball, meeting the board's top at (x, 540), leaves
+// towards the brick: the bounce rule turns the place of the hit into an angle between 30 and 150
+// degrees ("min_angle" 30 of the demo constants); without a brick, straight under the ball.
+float BoardFor(const Frame& f) {
+  if (f.brickX < 0.0f) return f.ballX;
+  const float pi = 3.14159265f;
+  float angle = std::atan2(540.0f - f.brickY, f.brickX - f.ballX) * 180.0f / pi;
+  angle = std::clamp(angle, 60.0f, 120.0f);
+  const float t = (angle - 30.0f) / 120.0f;
+  return f.ballX - (0.5f - t) * f.width;
+}
+
+// The mouse x in the level that puts the board's centre at x.
+int MouseFor(float x, const Frame& f) {
+  const float span = kLevelWidth - 2.0f * f.half;
+  if (span <= 0.0f) return static_cast<int>(kLevelWidth / 2.0f);
+  const float mouse = (x - f.half) * kLevelWidth / span;
+  return static_cast<int>(std::lround(std::clamp(mouse, 0.0f, kLevelWidth)));
+}
+
+bool IsBand(const Rgb& p) { return p.g > 150 && p.b > 170 && p.r < 120; }
+// The flames' orange and yellow, added over the dark field.
+bool IsFlame(const Rgb& p) { return p.r > 150 && p.r > p.b + 60 && p.g > 60; }
+
+// The first and last column of the board's top band on its middle row; -1 when none.
+std::pair<int, int> Band(const Screenshot& shot) {
+  int from = -1, to = -1;
+  for (int x = kLeft; x < kLeft + static_cast<int>(kLevelWidth); ++x)
+    if (IsBand(shot.At(x, kBandY))) {
+      if (from < 0) from = x;
+      to = x;
+    }
+  return {from, to};
+}
+
+int FlamePixels(const Screenshot& shot, int x0, int x1) {
+  int n = 0;
+  for (int y = kTop + 550; y < kTop + 600; ++y)
+    for (int x = std::max(x0, 0); x < std::min(x1, shot.width); ++x) n += IsFlame(shot.At(x, y)) ? 1 : 0;
+  return n;
+}
+
+std::string Beside(const std::string& path, const char* suffix) {
+  return fs::path(path).replace_extension("").string() + suffix + ".ppm";
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 4) {
+    std::fprintf(stderr, "usage: %s <board demo program> <game folder> <screenshot.ppm>\n", argv[0]);
+    return 2;
+  }
+  char* resolved = realpath(argv[1], nullptr);
+  const std::string program = resolved ? resolved : argv[1];
+  std::free(resolved);
+  const std::string folder = argv[2];
+  const std::string screenshotPath = argv[3];
+
+  Display* display = XOpenDisplay(nullptr);
+  if (!display) {
+    std::fprintf(stderr, "no X display\n");
+    return 2;
+  }
+  XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
+  int eventBase = 0, errorBase = 0, major = 0, minor = 0;
+  if (!XTestQueryExtension(display, &eventBase, &errorBase, &major, &minor)) {
+    std::fprintf(stderr, "the X server has no test extension\n");
+    return 2;
+  }
+
+  int toChild[2], fromChild[2];
+  if (pipe(toChild) != 0 || pipe(fromChild) != 0) return 2;
+  signal(SIGPIPE, SIG_IGN);
+  pid_t child = fork();
+  if (child < 0) return 2;
+  if (child == 0) {
+    dup2(toChild[0], 0);
+    dup2(fromChild[1], 1);
+    close(toChild[1]);
+    close(fromChild[0]);
+    if (chdir(folder.c_str()) != 0) _exit(126);
+    setenv("SDL_VIDEODRIVER", "x11", 1);
+    setenv("WZ_RECORD_MESSAGE_BOXES", "1", 1);
+    char* arguments[] = {const_cast<char*>(program.c_str()), nullptr};
+    execv(program.c_str(), arguments);
+    _exit(127);
+  }
+  close(toChild[0]);
+  close(fromChild[1]);
+  int status = 0;
+  bool ended = false;
+  auto childEnded = [&] {
+    if (!ended && waitpid(child, &status, WNOHANG) == child) ended = true;
+    return ended;
+  };
+  auto send = [&](const char* line) { return write(toChild[1], line, std::char_traits<char>::length(line)) > 0; };
+
+  Report report(fromChild[0]);
+  Window window = 0;
+  WaitFor(60.0, [&] {
+    report.Read();
+    window = FindWindow(display, DefaultRootWindow(display), kTitle);
+    return (window != 0 && report.ready) || childEnded();
+  });
+  Check(window != 0 && report.ready, "the program shows its window and starts the level");
+  if (window) {
+    WaitFor(10.0, [&] {
+      report.Read(50);
+      return report.seenFrame;
+    });
+    Check(report.seenFrame && report.first.balls == 1 && report.first.ballY < 560.0f,
+          "the ball starts on the board");
+
+    // 20 seconds of play: the board under the ball, turned towards a brick.
+    const auto start = std::chrono::steady_clock::now();
+    int lastMouse = -1;
+    while (std::chrono::steady_clock::now() - start < std::chrono::seconds(20) && !childEnded()) {
+      report.Read(20);
+      const Frame& f = report.last;
+      if (f.ballX < 0.0f) continue;
+      const int mouse = MouseFor(BoardFor(f), f);
+      if (mouse != lastMouse) MoveTo(display, window, kLeft + mouse, kTop + 500);
+      lastMouse = mouse;
+    }
+    report.Read(50);
+    const Frame played = report.last;
+    Check(played.balls == 1 && played.ballX >= 0.0f, "after 20 s the ball is still in play");
+    Check(played.bounces >= 3, "the ball came back from the board 3 times or more (" +
+                                   std::to_string(played.bounces) + ")");
+    Check(played.bricks < report.first.bricks, "bricks are gone (" + std::to_string(report.first.bricks) + " -> " +
+                                                   std::to_string(played.bricks) + ")");
+
+    // The board at rest where the mouse put it: its band centred at the reported x, and, once the
+    // motion has died down, both flames burning.
+    MoveTo(display, window, kLeft + 300, kTop + 500);
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    report.Read(50);
+    report.Read(50);
+    Screenshot first;
+    Check(TakeScreenshot(display, window, first) && SavePpm(first, screenshotPath),
+          "the first screenshot is saved as " + screenshotPath);
+    report.Read(0);
+    const Frame shown = report.last;
+    const std::pair<int, int> band = Band(first);
+    const float centre = (band.first + band.second + 1) / 2.0f - kLeft;
+    const int expectedMouse = MouseFor(shown.boardX, shown);
+    Check(band.first >= 0 && std::fabs(centre - shown.boardX) <= 3.0f && std::abs(expectedMouse - 300) <= 1,
+          "the board shows at the mapped x (band centre " + std::to_string(centre) + ", board " +
+              std::to_string(shown.boardX) + ", mouse 300)");
+    Check(std::fabs((band.second - band.first + 1) - shown.width) <= 4.0f,
+          "the band is as wide as the board (" + std::to_string(band.second - band.first + 1) + ")");
+    const int leftFlames = FlamePixels(first, band.first - 60, band.first + 10);
+    const int rightFlames = FlamePixels(first, band.second - 10, band.second + 60);
+    Check(leftFlames > 3 && rightFlames > 3, "flames burn at both ends (" + std::to_string(leftFlames) + ", " +
+                                                 std::to_string(rightFlames) + " pixels)");
+
+    // The largest size: a wider board in the next screenshot.
+    Check(send("giant\n"), "the program takes the size command");
+    std::this_thread::sleep_for(std::chrono::milliseconds(1200));
+    Screenshot second;
+    const std::string secondPath = Beside(screenshotPath, "-2");
+    Check(TakeScreenshot(display, window, second) && SavePpm(second, secondPath),
+          "the second screenshot is saved as " + secondPath);
+    const std::pair<int, int> wide = Band(second);
+    Check(wide.first >= 0 && (wide.second - wide.first) > (band.second - band.first) + 40,
+          "the board is wider after growing (" + std::to_string(band.second - band.first + 1) + " -> " +
+              std::to_string(wide.second - wide.first + 1) + ")");
+
+    // The pointer rests in the corner away from the ball: the ball is lost.
+    report.Read(0);
+    const bool ballLeft = report.last.ballX >= 0.0f && report.last.ballX < kLevelWidth / 2.0f;
+    MoveTo(display, window, ballLeft ? kLeft + static_cast<int>(kLevelWidth) - 1 : kLeft, kTop + 599);
+    WaitFor(30.0, [&] {
+      report.Read(50);
+      return report.lost || childEnded();
+    });
+    Check(report.lost, "with the board in the corner the ball is lost (\"lose\")");
+    Screenshot third;
+    const std::string thirdPath = Beside(screenshotPath, "-3");
+    Check(TakeScreenshot(display, window, third) && SavePpm(third, thirdPath),
+          "the third screenshot is saved as " + thirdPath);
+    Check(!childEnded(), "the program runs its loop until the window is closed");
+    SendClose(display, window);
+  }
+  bool exited = WaitFor(60.0, [&] {
+    report.Read(0);
+    return childEnded();
+  });
+  if (!exited) {
+    kill(child, SIGKILL);
+    waitpid(child, &status, 0);
+  }
+  Check(exited && WIFEXITED(status) && WEXITSTATUS(status) == 0,
+        "the program ends with exit code 0 after the close (status " + std::to_string(status) + ")");
+  XCloseDisplay(display);
+  std::printf("%d passed, %d failed\n", Failures() == 0 ? 1 : 0, Failures() == 0 ? 0 : 1);
+  return Failures() == 0 ? 0 : 1;
+}
