@@ -104,7 +104,8 @@ void CLevelDemo::Step() {
   CPhysicsManager& physics = CPhysicsManager::Instance();
   physics.Simulate(kStepMs);
   physics.FetchResults();
-  m_Level->Update();
+  // The level's own effects too: its creation effects end its opening stages.
+  m_Level->UpdateAll();
 }
 
 }  // namespace q5
