@@ -106,51 +106,13 @@ inline const char* PossibleEffectsXml() {
 
 // A 200 x 150 offscreen renderer with a resource manager over one-colour textures written into a
 // temporary folder (the current folder while the scene lives).
-class EffectScene : public wz::graphics::IRenderHost {
+class EffectScene : public wz::test::ResourceScene {
  public:
   static constexpr int kWidth = 200;
   static constexpr int kHeight = 150;
 
-  EffectScene() : target(wz::video::CTarget::CreateOffscreen(kWidth, kHeight, 32)) {
-    char* cwd = getcwd(nullptr, 0);
-    m_OldFolder = cwd ? cwd : ".";
-    free(cwd);
-    ok = chdir(folder.Path().c_str()) == 0;
-    renderer = std::make_unique<wz::graphics::CRenderer>(this);
-    ok = ok && renderer->InitWindow(false, true, kWidth, kHeight);
-    renderer->SetSourceResolution(kWidth, kHeight);
-    manager = std::make_unique<wz::core::CResourceManager>(renderer.get(), nullptr);
-  }
-  ~EffectScene() override {
-    manager.reset();
-    renderer.reset();
-    if (chdir(m_OldFolder.c_str()) != 0) m_OldFolder.clear();
-  }
-  EffectScene(const EffectScene&) = delete;
-  EffectScene& operator=(const EffectScene&) = delete;
+  EffectScene() : ResourceScene(kWidth, kHeight) {}
 
-  wz::video::CTarget* GetVideoTarget() override { return target.get(); }
-  bool RestoreSurface(wz::graphics::CSurface& surface) override { return manager && manager->RestoreSurface(surface); }
-
-  // A texture of that id: a w x h image of one colour (0xAARRGGBB).
-  void AddTexture(const std::string& id, int w, int h, std::uint32_t argb) {
-    wz::test::WritePng(folder / (id + ".png"), w, h, std::vector<std::uint32_t>(static_cast<std::size_t>(w) * h, argb));
-    wz::core::CSettings resources;
-    resources.LoadXmlString("<?xml version=\"1.0\"?>\n<resources><image id=\"" + id + "\" file=\"" + id +
-                            ".png\"/></resources>");
-    manager->LoadResources(resources);
-  }
-  // One frame drawn by `draw` on black; the RGB of every pixel.
-  std::vector<std::uint32_t> Frame(const std::function<void()>& draw) {
-    std::vector<std::uint32_t> pixels;
-    int w = 0, h = 0;
-    renderer->BeginScene();
-    draw();
-    renderer->EndScene();
-    renderer->GrabBackBuffer(pixels, w, h, wz::misc::Rect<int>());
-    for (auto& p : pixels) p &= 0xFFFFFFu;
-    return pixels;
-  }
   static std::uint32_t At(const std::vector<std::uint32_t>& pixels, int x, int y) {
     return pixels.at(static_cast<std::size_t>(y) * kWidth + static_cast<std::size_t>(x));
   }
@@ -174,14 +136,6 @@ class EffectScene : public wz::graphics::IRenderHost {
     return any ? b : Box();
   }
 
-  wz::test::TempFolder folder;
-  std::unique_ptr<wz::video::CTarget> target;
-  std::unique_ptr<wz::graphics::CRenderer> renderer;
-  std::unique_ptr<wz::core::CResourceManager> manager;
-  bool ok = false;
-
- private:
-  std::string m_OldFolder;
 };
 
 inline void PrintTo(const EffectScene::Box& b, std::ostream* os) {

@@ -55,18 +55,19 @@ inline void WritePng(const std::string& path, int w, int h, const std::vector<st
   std::ofstream(path, std::ios::binary) << file;
 }
 
-// A 128 x 96 offscreen renderer whose surfaces the resource manager restores, working in a
-// temporary folder (the current folder while it lives).
+// An offscreen renderer (128 x 96 unless given) whose surfaces the resource manager restores,
+// working in a temporary folder (the current folder while it lives).
 class ResourceScene : public wz::graphics::IRenderHost {
  public:
-  ResourceScene() : target(wz::video::CTarget::CreateOffscreen(128, 96, 32)) {
+  explicit ResourceScene(int width = 128, int height = 96)
+      : target(wz::video::CTarget::CreateOffscreen(width, height, 32)) {
     char* cwd = getcwd(nullptr, 0);
     m_OldFolder = cwd ? cwd : ".";
     free(cwd);
     ok = chdir(folder.Path().c_str()) == 0;
     renderer = std::make_unique<wz::graphics::CRenderer>(this);
-    ok = ok && renderer->InitWindow(false, true, 128, 96);
-    renderer->SetSourceResolution(128, 96);
+    ok = ok && renderer->InitWindow(false, true, width, height);
+    renderer->SetSourceResolution(width, height);
     manager = std::make_unique<wz::core::CResourceManager>(renderer.get(), nullptr);
   }
   ~ResourceScene() override {
@@ -74,6 +75,9 @@ class ResourceScene : public wz::graphics::IRenderHost {
     renderer.reset();
     if (chdir(m_OldFolder.c_str()) != 0) m_OldFolder.clear();
   }
+  ResourceScene(const ResourceScene&) = delete;
+  ResourceScene& operator=(const ResourceScene&) = delete;
+
   wz::video::CTarget* GetVideoTarget() override { return target.get(); }
   bool RestoreSurface(wz::graphics::CSurface& surface) override { return manager && manager->RestoreSurface(surface); }
 
@@ -85,7 +89,7 @@ class ResourceScene : public wz::graphics::IRenderHost {
                             ".png\"/></resources>");
     manager->LoadResources(resources);
   }
-  // One frame drawn by `draw`; the RGB of every pixel.
+  // One frame drawn by `draw` on black; the RGB of every pixel.
   std::vector<std::uint32_t> Frame(const std::function<void()>& draw) {
     std::vector<std::uint32_t> pixels;
     int w = 0, h = 0;
@@ -96,6 +100,7 @@ class ResourceScene : public wz::graphics::IRenderHost {
     for (auto& p : pixels) p &= 0xFFFFFFu;
     return pixels;
   }
+  // A pixel of a frame of the default 128-wide scene.
   static std::uint32_t At(const std::vector<std::uint32_t>& pixels, int x, int y) {
     return pixels.at(static_cast<std::size_t>(y) * 128 + x);
   }

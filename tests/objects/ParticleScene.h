@@ -21,54 +21,21 @@
 
 namespace q5::test {
 
-class ParticleScene : public wz::graphics::IRenderHost {
+// The rig (settings root, timers) comes first and goes last, around the renderer and resources.
+struct SceneRig {
+  GameRig rig;
+};
+
+class ParticleScene : public SceneRig, public wz::test::ResourceScene {
  public:
   static constexpr int kWidth = 400;
   static constexpr int kHeight = 200;
 
-  ParticleScene() : target(wz::video::CTarget::CreateOffscreen(kWidth, kHeight, 32)) {
-    char* cwd = getcwd(nullptr, 0);
-    m_OldFolder = cwd ? cwd : ".";
-    free(cwd);
-    ok = chdir(folder.Path().c_str()) == 0;
-    renderer = std::make_unique<wz::graphics::CRenderer>(this);
-    ok = ok && renderer->InitWindow(false, true, kWidth, kHeight);
-    renderer->SetSourceResolution(kWidth, kHeight);
-    manager = std::make_unique<wz::core::CResourceManager>(renderer.get(), nullptr);
-  }
-  ~ParticleScene() override {
-    manager.reset();
-    renderer.reset();
-    if (chdir(m_OldFolder.c_str()) != 0) m_OldFolder.clear();
-  }
-  ParticleScene(const ParticleScene&) = delete;
-  ParticleScene& operator=(const ParticleScene&) = delete;
+  ParticleScene() : ResourceScene(kWidth, kHeight) {}
 
-  wz::video::CTarget* GetVideoTarget() override { return target.get(); }
-  bool RestoreSurface(wz::graphics::CSurface& surface) override { return manager && manager->RestoreSurface(surface); }
-
-  // A texture of that id: a w x h image of one colour.
-  void AddTexture(const std::string& id, int w, int h, std::uint32_t argb) {
-    wz::test::WritePng(folder / (id + ".png"), w, h, std::vector<std::uint32_t>(static_cast<std::size_t>(w) * h, argb));
-    wz::core::CSettings resources;
-    resources.LoadXmlString("<?xml version=\"1.0\"?>\n<resources><image id=\"" + id + "\" file=\"" + id +
-                            ".png\"/></resources>");
-    manager->LoadResources(resources);
-  }
   // The "Particles" group of the settings root, from the inner text of its element.
   bool SetDefinitions(const std::string& particles) {
     return rig.GetSettings().LoadXmlString("<?xml version=\"1.0\"?>\n<Particles>" + particles + "</Particles>");
-  }
-  // One frame drawn by `draw`; the RGB of every pixel.
-  std::vector<std::uint32_t> Frame(const std::function<void()>& draw) {
-    std::vector<std::uint32_t> pixels;
-    int w = 0, h = 0;
-    renderer->BeginScene();
-    draw();
-    renderer->EndScene();
-    renderer->GrabBackBuffer(pixels, w, h, wz::misc::Rect<int>());
-    for (auto& p : pixels) p &= 0xFFFFFFu;
-    return pixels;
   }
   static std::uint32_t At(const std::vector<std::uint32_t>& pixels, int x, int y) {
     return pixels.at(static_cast<std::size_t>(y) * kWidth + x);
@@ -94,16 +61,6 @@ class ParticleScene : public wz::graphics::IRenderHost {
     return s;
   }
   wz::core::CTimeManager& Time() { return rig.GetTimeManager(); }
-
-  GameRig rig;
-  wz::test::TempFolder folder;
-  std::unique_ptr<wz::video::CTarget> target;
-  std::unique_ptr<wz::graphics::CRenderer> renderer;
-  std::unique_ptr<wz::core::CResourceManager> manager;
-  bool ok = false;
-
- private:
-  std::string m_OldFolder;
 };
 
 }  // namespace q5::test
