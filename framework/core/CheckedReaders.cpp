@@ -17,28 +17,39 @@ void LogBadNumber(const CSettingsGroup& element, const wchar_t* name, const BadN
 
 }  // namespace
 
-float ReadFiniteFloat(const CSettingsGroup& element, const wchar_t* name, const BadNumberReport& report) {
+bool TryReadFiniteFloat(const CSettingsGroup& element, const wchar_t* name, float& out) {
   float value = 0.0f;
   try {
     value = element.GetFloatValue(name);
   } catch (const boost::bad_lexical_cast&) {
-    LogBadNumber(element, name, report);
-    return 0.0f;
+    return false;
   }
-  if (!std::isfinite(value)) {
-    LogBadNumber(element, name, report);
-    return 0.0f;
+  if (!std::isfinite(value)) return false;
+  out = value;
+  return true;
+}
+
+bool TryReadInt(const CSettingsGroup& element, const wchar_t* name, int& out) {
+  try {
+    out = element.GetIntValue(name);
+  } catch (const boost::bad_lexical_cast&) {
+    return false;
   }
-  return value;
+  return true;
+}
+
+float ReadFiniteFloat(const CSettingsGroup& element, const wchar_t* name, const BadNumberReport& report) {
+  float value = 0.0f;
+  if (TryReadFiniteFloat(element, name, value)) return value;
+  LogBadNumber(element, name, report);
+  return 0.0f;
 }
 
 int ReadCheckedInt(const CSettingsGroup& element, const wchar_t* name, const BadNumberReport& report) {
-  try {
-    return element.GetIntValue(name);
-  } catch (const boost::bad_lexical_cast&) {
-    LogBadNumber(element, name, report);
-    return 0;
-  }
+  int value = 0;
+  if (TryReadInt(element, name, value)) return value;
+  LogBadNumber(element, name, report);
+  return 0;
 }
 
 wz::misc::Vector<float> ReadFiniteVector(const CSettingsGroup& element, const wchar_t* name,

@@ -20,6 +20,13 @@ struct BadNumberReport {
   const wchar_t* format;
 };
 
+// The attribute as a finite float into `out` (0 when absent or empty); false, `out` untouched and
+// nothing logged, when it is not one finite number. For loaders with a warning of their own.
+bool TryReadFiniteFloat(const CSettingsGroup& element, const wchar_t* name, float& out);
+// The attribute as an integer into `out` (0 when absent or empty); false, `out` untouched and
+// nothing logged, when it is not one integer in range.
+bool TryReadInt(const CSettingsGroup& element, const wchar_t* name, int& out);
+
 // The attribute as a float: 0 when absent or empty, and 0 (logged) when not one finite number.
 float ReadFiniteFloat(const CSettingsGroup& element, const wchar_t* name, const BadNumberReport& report);
 // The attribute as an integer: 0 when absent or empty, and 0 (logged) when not one integer in range.

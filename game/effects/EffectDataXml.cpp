@@ -1,10 +1,7 @@
 #include "game/effects/EffectDataXml.h"
 
-#include <boost/lexical_cast.hpp>
-
-#include <cmath>
-
 #include "framework/core/ApplicationServices.h"
+#include "framework/core/CheckedReaders.h"
 #include "framework/core/Log.h"
 #include "framework/core/Settings.h"
 
@@ -41,28 +38,11 @@ void ReadBoolAttribute(const wz::core::CSettingsGroup& element, const wchar_t* n
 }
 
 void ReadFloatAttribute(const wz::core::CSettingsGroup& element, const wchar_t* name, float& out) {
-  if (!element.IsValue(name)) return;
-  float value = 0.0f;
-  try {
-    value = element.GetFloatValue(name);
-  } catch (const boost::bad_lexical_cast&) {
-    LogBadNumber(element, name);
-    return;
-  }
-  if (!std::isfinite(value)) {
-    LogBadNumber(element, name);
-    return;
-  }
-  out = value;
+  if (element.IsValue(name) && !wz::core::TryReadFiniteFloat(element, name, out)) LogBadNumber(element, name);
 }
 
 void ReadIntAttribute(const wz::core::CSettingsGroup& element, const wchar_t* name, int& out) {
-  if (!element.IsValue(name)) return;
-  try {
-    out = element.GetIntValue(name);
-  } catch (const boost::bad_lexical_cast&) {
-    LogBadNumber(element, name);
-  }
+  if (element.IsValue(name) && !wz::core::TryReadInt(element, name, out)) LogBadNumber(element, name);
 }
 
 }  // namespace q5

@@ -1,13 +1,12 @@
 #include "game/objects/BrickTemplate.h"
 
-#include <boost/lexical_cast.hpp>
-
 #include <algorithm>
 #include <climits>
 #include <cmath>
 #include <utility>
 
 #include "framework/base/Color.h"
+#include "framework/core/CheckedReaders.h"
 #include "framework/core/Log.h"
 #include "framework/core/Rect.h"
 #include "framework/core/SettingsGroup.h"
@@ -50,22 +49,14 @@ class CNumberReader {
       : m_TemplateId(templateId), m_Element(element) {}
 
   int Int(const std::wstring& name) const {
-    try {
-      return m_Element.GetIntValue(name);
-    } catch (const boost::bad_lexical_cast&) {
-      Report(name);
-      return 0;
-    }
+    int value = 0;
+    if (wz::core::TryReadInt(m_Element, name.c_str(), value)) return value;
+    Report(name);
+    return 0;
   }
   float Float(const std::wstring& name) const {
     float value = 0.0f;
-    try {
-      value = m_Element.GetFloatValue(name);
-    } catch (const boost::bad_lexical_cast&) {
-      Report(name);
-      return 0.0f;
-    }
-    if (std::isfinite(value)) return value;
+    if (wz::core::TryReadFiniteFloat(m_Element, name.c_str(), value)) return value;
     Report(name);
     return 0.0f;
   }
