@@ -12,6 +12,7 @@
 #include "framework/core/SettingsGroup.h"
 #include "framework/core/TimeManager.h"
 #include "game/data/ControlState.h"
+#include "game/data/ControlStateBlend.h"
 #include "game/data/LevelRecords.h"
 #include "game/data/Player.h"
 #include "game/level/AnimationXml.h"
@@ -44,13 +45,6 @@ constexpr int kBallGroup = 4;
 constexpr int kBrickGroup = 3;
 constexpr int kIgnoringBrickGroup = 7;
 constexpr int kKilledBrickGroup = 8;
-
-float Blend(float a, float b, float k) { return a + (b - a) * k; }
-
-int BlendChannel(int a, int b, float k) {
-  const float value = static_cast<float>(a) + static_cast<float>(b - a) * k;
-  return std::clamp(static_cast<int>(value), 0, 255);
-}
 
 }  // namespace
 
@@ -361,27 +355,12 @@ void CBrick::UpdateWithAnimation() {
 }
 
 bool CBrick::ApplyStates(CAnimatedObjectState* first, CAnimatedObjectState* second, float k) {
-  const auto* a = dynamic_cast<const le::CControlState*>(first);
-  if (!a) return true;
-  const auto* b = dynamic_cast<const le::CControlState*>(second);
-  if (!b || k == 0.0f) {
-    b = a;
-    k = 0.0f;
-  }
-  SetSize(wz::misc::Vector<float>(Blend(a->GetSize().X, b->GetSize().X, k), Blend(a->GetSize().Y, b->GetSize().Y, k)));
-  CPath* path = GetPath();
-  if (IsSnap() && path) {
-    const wz::misc::Vector<float> point =
-        path->GetPoint(path->InterpolateLocation(a->GetPathLocation(), b->GetPathLocation(), k));
-    SetPos(point.X, point.Y);
-  } else {
-    SetPos(Blend(a->GetPosition().X, b->GetPosition().X, k), Blend(a->GetPosition().Y, b->GetPosition().Y, k));
-  }
-  SetRotationAngle(Blend(a->GetAngle(), b->GetAngle(), k));
-  const wz::graphics::Color& ca = a->GetColor();
-  const wz::graphics::Color& cb = b->GetColor();
-  SetColor(wz::graphics::Color(BlendChannel(ca.r, cb.r, k), BlendChannel(ca.g, cb.g, k), BlendChannel(ca.b, cb.b, k),
-                               BlendChannel(ca.a, cb.a, k)));
+  BlendedState state;
+  if (!BlendControlStates(*this, first, second, k, state)) return true;
+  SetSize(state.size);
+  SetPos(state.position.X, state.position.Y);
+  SetRotationAngle(state.angle);
+  SetColor(state.colour);
   return true;
 }
 

@@ -2,7 +2,7 @@
 
 #include "framework/base/TextConv.h"
 #include "game/data/LevelRecords.h"
-#include "game/play/ControlStateBlend.h"
+#include "game/data/ControlStateBlend.h"
 #include "game/play/Level.h"
 
 namespace q5 {

@@ -7,7 +7,7 @@
 #include "framework/core/Matrix.h"
 #include "framework/core/TimeManager.h"
 #include "game/data/LevelData.h"
-#include "game/play/ControlStateBlend.h"
+#include "game/data/ControlStateBlend.h"
 #include "game/play/Level.h"
 
 namespace q5 {

@@ -7,7 +7,7 @@
 #include "framework/core/TimeManager.h"
 #include "framework/graphics/Renderer.h"
 #include "game/data/LevelRecords.h"
-#include "game/play/ControlStateBlend.h"
+#include "game/data/ControlStateBlend.h"
 #include "game/play/Level.h"
 
 namespace q5 {

@@ -1,4 +1,4 @@
-#include "game/play/ControlStateBlend.h"
+#include "game/data/ControlStateBlend.h"
 
 #include <cmath>
 

@@ -1,8 +1,9 @@
 #pragma once
-// The values an animated level object (point light, level image, object group) shows between two
-// of its key states: size, position, angle and colour, each blended linearly at k. The position
-// comes from the object's path when it is snapped to one, else from the free positions. Angles
-// are blended as plain numbers; colour channels are truncated toward zero and clamped to 0..255.
+// The values an animated level object (brick, point light, level image, object group) shows
+// between two of its key states: size, position, angle and colour, each blended linearly at k. The
+// position comes from the object's path when it is snapped to one, else from the free positions.
+// Angles are blended as plain numbers; colour channels are truncated toward zero and clamped to
+// 0..255.
 //
 // Main thread only.
 
