@@ -14,28 +14,19 @@
 // Noisy on a shared machine: add --benchmark_repetitions=5 --benchmark_enable_random_interleaving=true.
 
 #include <benchmark/benchmark.h>
-#include <unistd.h>
 
 #include <cstdio>
-#include <cstdlib>
-#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "framework/core/ApplicationServices.h"
 #include "framework/core/Settings.h"
-#include "framework/core/TimeManager.h"
 #include "framework/core/Timer.h"
-#include "framework/graphics/Renderer.h"
-#include "framework/graphics/ResourceManager.h"
 #include "game/level/PhysicsManager.h"
 #include "game/objects/BallEffect.h"
 #include "game/objects/PhysicsReport.h"
 #include "game/play/Level.h"
-#include "tests/core/TempFolder.h"
-#include "tests/graphics/OffscreenHost.h"
-#include "tests/graphics/TestImages.h"
+#include "bench/GameBenchSupport.h"
 
 namespace {
 
@@ -79,27 +70,19 @@ class CountingEffect : public q5::CBallEffect {
   static inline long touches = 0;
 };
 
-class Scene : public wz::core::IApplicationServices {
+class Scene : public wz::bench::GameScene {
  public:
-  explicit Scene(bool full) : time([this] { return clock; }) {
-    char* cwd = getcwd(nullptr, 0);
-    oldFolder = cwd ? cwd : ".";
-    free(cwd);
-    ok = chdir(folder.Path().c_str()) == 0;
+  explicit Scene(bool full) {
+    ok = EnterTempFolder();
     for (const char* properties : kProperties)
       ok = ok && settings.LoadXmlString(std::string("<?xml version=\"1.0\"?>\n") + properties);
-    static const wchar_t* const kTree[][2] = {
+    AttachTimers({
         {L"game", nullptr},
         {L"gameplay_timer", L"game"},
         {L"bonus_main_timer", L"gameplay_timer"},
         {L"visual_effects_timer", L"game"},
-    };
-    for (const auto& row : kTree) time.AttachTimer(row[0], row[1] ? time.GetTimer(row[1]) : nullptr);
-    wz::core::SetApplicationServices(this);
-    renderer = std::make_unique<wz::graphics::CRenderer>(&host);
-    ok = ok && renderer->InitWindow(false, true, kWidth, kHeight);
-    renderer->SetSourceResolution(kWidth, kHeight);
-    resources = std::make_unique<wz::core::CResourceManager>(renderer.get(), nullptr);
+    });
+    ok = OpenDevice(kWidth, kHeight) && ok;
     AddTexture("ball", 16, 16, 0xFFE0E0F0u);
     AddTexture("spark", 8, 8, 0xC0FFFFFFu);
 
@@ -109,9 +92,7 @@ class Scene : public wz::core::IApplicationServices {
     for (int row = 0; row < 10; ++row)
       for (int column = 0; column < 20; ++column) {
         q5::CBrickPtrT brick(new q5::CBrick(nullptr));
-        brick->GetBody().SetPhysicalState(CPhysicsBody::PhysicalStatic);
-        brick->GetBody().RaiseFlag(CPhysicsBody::FlagStatic);
-        brick->GetBody().SetPosition(12.0f + 25.0f + 50.0f * column, 40.0f + 13.0f + 30.0f * row, false);
+        wz::bench::MakeStaticBrick(*brick, 12.0f + 25.0f + 50.0f * column, 40.0f + 13.0f + 30.0f * row);
         brick->SetFlag(q5::CBrick::FlagImmortal);
         brick->SetHp(1);
         level->AddBrick(brick);
@@ -135,31 +116,20 @@ class Scene : public wz::core::IApplicationServices {
     }
     for (int i = 0; i < 10; ++i) Step();
   }
-  ~Scene() {
+  ~Scene() override {
     balls.clear();
     level->Reset();
     level.reset();
     CPhysicsManager::Instance().ReleaseScene();
-    resources.reset();
-    renderer.reset();
-    wz::core::SetApplicationServices(nullptr);
-    if (chdir(oldFolder.c_str()) != 0) oldFolder.clear();
   }
-  wz::core::CSettings& GetSettings() override { return settings; }
-  wz::core::CTimeManager& GetTimeManager() override { return time; }
 
-  void Tick() {
-    clock += kTickMs;
-    time.Update();
-  }
   void Step() {
-    Tick();
-    CPhysicsManager::Instance().Simulate(kTickMs);
-    CPhysicsManager::Instance().FetchResults();
+    Tick(kTickMs);
+    StepPhysics(kTickMs);
     level->Update();
   }
   void UpdateBalls() {
-    Tick();
+    Tick(kTickMs);
     for (const q5::CBallPtrT& ball : balls) ball->UpdateAll();
   }
   void DrawBalls() {
@@ -171,26 +141,6 @@ class Scene : public wz::core::IApplicationServices {
   bool ok = false;
   std::unique_ptr<q5::CLevel> level;
   std::vector<q5::CBallPtrT> balls;
-
- private:
-  void AddTexture(const std::string& id, int w, int h, std::uint32_t argb) {
-    wz::test::WritePng(folder / (id + ".png"), w, h,
-                       std::vector<std::uint32_t>(static_cast<std::size_t>(w) * h, argb));
-    wz::core::CSettings list;
-    list.LoadXmlString("<?xml version=\"1.0\"?>\n<resources><image id=\"" + id + "\" file=\"" + id +
-                       ".png\"/></resources>");
-    resources->LoadResources(list);
-  }
-
-  wz::test::TempFolder folder;
-  std::string oldFolder;
-  double clock = 0.0;
-  wz::core::CSettings settings;
-  wz::core::CTimeManager time;
-  wz::test::OffscreenHost host{kWidth, kHeight};
-  std::unique_ptr<wz::graphics::CRenderer> renderer;
-  std::unique_ptr<wz::core::CResourceManager> resources;
-  q5::CPlayer player;
 };
 
 // Both scenes keep their 20 balls in play for 50 frames and the full one's balls touch bricks.

@@ -18,27 +18,21 @@
 // Noisy on a shared machine: add --benchmark_repetitions=5 --benchmark_enable_random_interleaving=true.
 
 #include <benchmark/benchmark.h>
-#include <unistd.h>
 
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
 #include <fstream>
 #include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
 
-#include "framework/core/ApplicationServices.h"
 #include "framework/core/Settings.h"
-#include "framework/core/TimeManager.h"
-#include "framework/graphics/Renderer.h"
-#include "framework/graphics/ResourceManager.h"
 #include "game/data/LevelData.h"
 #include "game/level/PhysicsManager.h"
 #include "game/play/Level.h"
 #include "game/play/LevelObjectMakers.h"
-#include "tests/graphics/OffscreenHost.h"
+#include "bench/GameBenchSupport.h"
 
 namespace {
 
@@ -69,7 +63,7 @@ std::string BareConstants(std::string xml) {
   return xml;
 }
 
-class Scene : public wz::core::IApplicationServices {
+class Scene : public wz::bench::GameScene {
  public:
   // Keeps `ok` false from the first failed step on, naming it.
   void Need(bool condition, const char* what) {
@@ -77,8 +71,8 @@ class Scene : public wz::core::IApplicationServices {
     ok = ok && condition;
   }
 
-  explicit Scene(bool flames) : time([this] { return clock; }) {
-    static const wchar_t* const kTree[][2] = {
+  explicit Scene(bool flames) {
+    AttachTimers({
         {L"main", nullptr},
         {L"game", L"main"},
         {L"gameplay_timer", L"game"},
@@ -87,23 +81,17 @@ class Scene : public wz::core::IApplicationServices {
         {L"animation_timer", L"level_object_animation_timer"},
         {L"script_timer", L"level_object_animation_timer"},
         {L"visual_effects_timer", L"game"},
-    };
-    for (const auto& row : kTree) time.AttachTimer(row[0], row[1] ? time.GetTimer(row[1]) : nullptr);
+    });
     time.Update();
-    char* cwd = getcwd(nullptr, 0);
-    oldFolder = cwd ? cwd : ".";
-    free(cwd);
     ok = true;
-    Need(chdir(WZ_DATA_DIR) == 0, "entering the game folder");
+    Need(EnterFolder(WZ_DATA_DIR), "entering the game folder");
+    // The services before the property files, as the game has them.
     wz::core::SetApplicationServices(this);
     for (const wchar_t* file : {L"properties/Templates.xml", L"properties/effects.xml", L"properties/particle.xml"})
       Need(settings.LoadXml(file), "a property file");
     const std::string constants = ReadText("properties/constants.xml");
     Need(settings.LoadXmlString(flames ? constants : BareConstants(constants)), "the constants");
-    renderer = std::make_unique<wz::graphics::CRenderer>(&host);
-    Need(renderer->InitWindow(false, true, kWidth, kHeight), "the renderer");
-    renderer->SetSourceResolution(kWidth, kHeight);
-    resources = std::make_unique<wz::core::CResourceManager>(renderer.get(), nullptr);
+    Need(OpenDevice(kWidth, kHeight), "the renderer");
     wz::core::CSettings pictures;
     Need(pictures.LoadXml(L"properties/board_resources.xml"), "the pictures");
     resources->LoadResources(pictures);
@@ -118,17 +106,12 @@ class Scene : public wz::core::IApplicationServices {
       for (int column = 0; column < 10; ++column) {
         q5::CBrickPtrT brick(new q5::CBrick(nullptr));
         brick->GetBody().SetBox(50.0f, 26.0f);
-        brick->GetBody().SetPhysicalState(CPhysicsBody::PhysicalStatic);
-        brick->GetBody().RaiseFlag(CPhysicsBody::FlagStatic);
-        brick->GetBody().SetPosition(150.0f + 55.0f * column, 40.0f + 30.0f * row, false);
+        wz::bench::MakeStaticBrick(*brick, 150.0f + 55.0f * column, 40.0f + 30.0f * row);
         level->AddBrick(brick);
       }
     for (int i = 0; i < 20; ++i) {
       q5::CBallPtrT ball(new q5::CBall(nullptr));
-      ball->GetBody().SetSphere(16.0f);
-      ball->SetPos(60.0f + 35.0f * i, 400.0f + 7.0f * (i % 5));
-      ball->SetSpeed(300.0f);
-      ball->SetDirection(1.0f + 0.1f * i, -1.0f);
+      wz::bench::LaunchBall(*ball, 60.0f + 35.0f * i, 400.0f + 7.0f * (i % 5), 1.0f + 0.1f * i);
       level->AddBall(ball);
       balls.push_back(ball.get());
     }
@@ -141,35 +124,22 @@ class Scene : public wz::core::IApplicationServices {
     for (int i = 0; i < 3; ++i) Step();
     Need(level->GetCurrentStage() >= q5::LevelStageGameplay, "the level's start");
   }
-  ~Scene() {
+  ~Scene() override {
     level->Reset();
     level.reset();
     board.reset();
     CPhysicsManager::Instance().ReleaseScene();
-    resources.reset();
-    renderer.reset();
-    wz::core::SetApplicationServices(nullptr);
-    if (chdir(oldFolder.c_str()) != 0) oldFolder.clear();
   }
-  wz::core::CSettings& GetSettings() override { return settings; }
-  wz::core::CTimeManager& GetTimeManager() override { return time; }
 
   void Step() {
     ++frame;
-    clock += kTickMs;
-    time.Update();
+    Tick(kTickMs);
     const float x = kLevelWidth / 2.0f + 300.0f * std::sin(static_cast<float>(frame) * 0.05f);
     level->OnMouseMove(wz::misc::Vector<int>(static_cast<int>(x), 500));
-    CPhysicsManager::Instance().Simulate(kTickMs);
-    CPhysicsManager::Instance().FetchResults();
+    StepPhysics(kTickMs);
     level->UpdateAll();
   }
-  void Draw() {
-    renderer->BeginScene();
-    level->DrawBackground(renderer.get());
-    level->Render(renderer.get());
-    renderer->EndScene();
-  }
+  void Draw() { DrawLevel(*level); }
   void BoardDraw() {
     renderer->BeginScene();
     board->Render(renderer.get());
@@ -188,15 +158,7 @@ class Scene : public wz::core::IApplicationServices {
   std::unique_ptr<q5::CLevel> level;
 
  private:
-  std::string oldFolder;
-  double clock = 0.0;
   long frame = 0;
-  wz::core::CSettings settings;
-  wz::core::CTimeManager time;
-  wz::test::OffscreenHost host{kWidth, kHeight};
-  std::unique_ptr<wz::graphics::CRenderer> renderer;
-  std::unique_ptr<wz::core::CResourceManager> resources;
-  q5::CPlayer player;
 };
 
 // The physics manager is one for the process: each scene is built, checked and timed on its own,

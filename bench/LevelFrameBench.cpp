@@ -16,30 +16,23 @@
 // Noisy on a shared machine: add --benchmark_repetitions=5 --benchmark_enable_random_interleaving=true.
 
 #include <benchmark/benchmark.h>
-#include <unistd.h>
 
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "framework/core/ApplicationServices.h"
 #include "framework/core/Settings.h"
-#include "framework/core/TimeManager.h"
 #include "framework/graphics/Image.h"
 #include "framework/graphics/ParticleSystem.h"
 #include "framework/graphics/Renderer.h"
-#include "framework/graphics/ResourceManager.h"
 #include "game/data/LevelData.h"
 #include "game/level/LevelLighting.h"
 #include "game/level/PhysicsManager.h"
 #include "game/play/Level.h"
 #include "game/play/LevelObjectMakers.h"
-#include "tests/graphics/OffscreenHost.h"
-#include "tests/graphics/TestImages.h"
+#include "bench/GameBenchSupport.h"
 
 namespace {
 
@@ -103,21 +96,14 @@ class Emitter : public q5::CTriggerObject {
   wz::graphics::CParticleSystem system;
 };
 
-class Scene : public wz::core::IApplicationServices {
+class Scene : public wz::bench::GameScene {
  public:
-  Scene() : time([this] { return clock; }) {
-    char* cwd = getcwd(nullptr, 0);
-    oldFolder = cwd ? cwd : ".";
-    free(cwd);
-    ok = chdir(folder.Path().c_str()) == 0;
+  Scene() {
+    ok = EnterTempFolder();
     std::filesystem::create_directory("scripts");
     std::filesystem::copy_file(WZ_HELPERS_LUA, "scripts/helpers.lua");
     settings.LoadXmlString("<?xml version=\"1.0\"?><Constants><light max_lightning=\"255\"/></Constants>");
-    wz::core::SetApplicationServices(this);
-    renderer = std::make_unique<wz::graphics::CRenderer>(&host);
-    ok = ok && renderer->InitWindow(false, true, kWidth, kHeight);
-    renderer->SetSourceResolution(kWidth, kHeight);
-    resources = std::make_unique<wz::core::CResourceManager>(renderer.get(), nullptr);
+    ok = OpenDevice(kWidth, kHeight) && ok;
     AddTexture("brick", 50, 26, 0xFFB06030u);
     AddTexture("ball", 16, 16, 0xFFE0E0F0u);
     AddTexture("spark", 8, 8, 0xC0FFFFFFu);
@@ -132,18 +118,13 @@ class Scene : public wz::core::IApplicationServices {
       for (int column = 0; column < 20; ++column) {
         boost::intrusive_ptr<Pictured<q5::CBrick>> brick(new Pictured<q5::CBrick>(L"brick"));
         brick->GetBody().SetBox(50.0f, 26.0f);
-        brick->GetBody().SetPhysicalState(CPhysicsBody::PhysicalStatic);
-        brick->GetBody().RaiseFlag(CPhysicsBody::FlagStatic);
-        brick->GetBody().SetPosition(12.0f + 25.0f + 50.0f * column, 40.0f + 13.0f + 30.0f * row, false);
+        wz::bench::MakeStaticBrick(*brick, 12.0f + 25.0f + 50.0f * column, 40.0f + 13.0f + 30.0f * row);
         level->AddBrick(brick);
         bricks.push_back(brick.get());
       }
     for (int i = 0; i < 20; ++i) {
       boost::intrusive_ptr<Pictured<q5::CBall>> ball(new Pictured<q5::CBall>(L"ball"));
-      ball->GetBody().SetSphere(16.0f);
-      ball->SetPos(60.0f + 45.0f * i, 500.0f + 7.0f * (i % 5));
-      ball->SetSpeed(300.0f);
-      ball->SetDirection(1.0f + 0.1f * i, -1.0f);
+      wz::bench::LaunchBall(*ball, 60.0f + 45.0f * i, 500.0f + 7.0f * (i % 5), 1.0f + 0.1f * i);
       level->AddBall(ball);
       balls.push_back(ball.get());
     }
@@ -159,31 +140,18 @@ class Scene : public wz::core::IApplicationServices {
     // A few frames so that the balls fly and the particles fill.
     for (int i = 0; i < 10; ++i) Step();
   }
-  ~Scene() {
+  ~Scene() override {
     level->Reset();
     level.reset();
     CPhysicsManager::Instance().ReleaseScene();
-    resources.reset();
-    renderer.reset();
-    wz::core::SetApplicationServices(nullptr);
-    if (chdir(oldFolder.c_str()) != 0) oldFolder.clear();
   }
-  wz::core::CSettings& GetSettings() override { return settings; }
-  wz::core::CTimeManager& GetTimeManager() override { return time; }
 
   void Step() {
-    clock += kTickMs;
-    time.Update();
-    CPhysicsManager::Instance().Simulate(kTickMs);
-    CPhysicsManager::Instance().FetchResults();
+    Tick(kTickMs);
+    StepPhysics(kTickMs);
     level->Update();
   }
-  void LevelDraw() {
-    renderer->BeginScene();
-    level->DrawBackground(renderer.get());
-    level->Render(renderer.get());
-    renderer->EndScene();
-  }
+  void LevelDraw() { DrawLevel(*level); }
   // The same pictures in the same order, straight: every shadow, then the draw list's pictures
   // and particles.
   void StraightDraw() {
@@ -206,12 +174,6 @@ class Scene : public wz::core::IApplicationServices {
     }
     renderer->EndScene();
   }
-  std::vector<std::uint32_t> Pixels() {
-    std::vector<std::uint32_t> pixels;
-    int w = 0, h = 0;
-    renderer->GrabBackBuffer(pixels, w, h, wz::misc::Rect<int>());
-    return pixels;
-  }
 
   bool ok = false;
 
@@ -221,23 +183,7 @@ class Scene : public wz::core::IApplicationServices {
     if (auto* ball = dynamic_cast<Pictured<q5::CBall>*>(object)) return &ball->Image();
     return nullptr;
   }
-  void AddTexture(const std::string& id, int w, int h, std::uint32_t argb) {
-    wz::test::WritePng(folder / (id + ".png"), w, h, std::vector<std::uint32_t>(static_cast<std::size_t>(w) * h, argb));
-    wz::core::CSettings entries;
-    entries.LoadXmlString("<?xml version=\"1.0\"?>\n<resources><image id=\"" + id + "\" file=\"" + id +
-                          ".png\"/></resources>");
-    resources->LoadResources(entries);
-  }
 
-  wz::test::TempFolder folder;
-  std::string oldFolder;
-  double clock = 0.0;
-  wz::core::CSettings settings;
-  wz::core::CTimeManager time;
-  wz::test::OffscreenHost host{kWidth, kHeight};
-  std::unique_ptr<wz::graphics::CRenderer> renderer;
-  std::unique_ptr<wz::core::CResourceManager> resources;
-  q5::CPlayer player;
   std::unique_ptr<q5::CLevel> level;
   wz::core::CTimer* particleTimer = nullptr;
   wz::core::CSettings description;
@@ -254,8 +200,7 @@ Scene& TheScene() {
     const std::vector<std::uint32_t> level = made->Pixels();
     made->StraightDraw();
     const std::vector<std::uint32_t> straight = made->Pixels();
-    std::size_t differing = 0;
-    for (std::size_t i = 0; i < level.size() && i < straight.size(); ++i) differing += level[i] != straight[i];
+    const std::size_t differing = wz::bench::DifferingPixels(level, straight);
     if (level.size() != straight.size() || differing != 0) {
       std::fprintf(stderr, "the two frames differ in %zu pixels\n", differing);
       made->ok = false;
