@@ -30,9 +30,11 @@ namespace q5 {
 
 namespace {
 
+// Never destroyed, like the other process-wide registries: a brick still held when static
+// objects are destroyed at exit unregisters from a live set.
 std::set<const CBrick*>& Registry() {
-  static std::set<const CBrick*> registry;
-  return registry;
+  static auto* registry = new std::set<const CBrick*>();
+  return *registry;
 }
 
 int g_HookCounter = 0;
