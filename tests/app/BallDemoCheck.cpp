@@ -120,17 +120,13 @@ int main(int argc, char** argv) {
     return 2;
   }
 
-  Display* display = XOpenDisplay(nullptr);
-  if (!display) {
-    std::fprintf(stderr, "no X display\n");
-    return 2;
-  }
+  Display* display = OpenCheckDisplay();
+  if (!display) return 2;
   int eventBase = 0, errorBase = 0, major = 0, minor = 0;
   if (!XTestQueryExtension(display, &eventBase, &errorBase, &major, &minor)) {
     std::fprintf(stderr, "no X test extension\n");
     return 2;
   }
-  XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
 
   ChildProgram child;
   if (!child.Start(program, {const_cast<char*>(program.c_str())}, folder.string())) return 2;

@@ -21,6 +21,19 @@
 
 namespace wz::test::x11 {
 
+// The display named by DISPLAY, with an error handler that lets a request about a window that is
+// gone fail quietly (windows come and go while the tree is walked); null, said on stderr, when
+// there is none.
+inline Display* OpenCheckDisplay() {
+  Display* display = XOpenDisplay(nullptr);
+  if (!display) {
+    std::fprintf(stderr, "no X display\n");
+    return nullptr;
+  }
+  XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
+  return display;
+}
+
 class ChildProgram {
  public:
   // Starts `path` in `folder` with the X video driver and recorded message boxes. `arguments`

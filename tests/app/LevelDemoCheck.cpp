@@ -69,12 +69,8 @@ int main(int argc, char** argv) {
     return 2;
   }
 
-  Display* display = XOpenDisplay(nullptr);
-  if (!display) {
-    std::fprintf(stderr, "no X display\n");
-    return 2;
-  }
-  XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
+  Display* display = OpenCheckDisplay();
+  if (!display) return 2;
 
   ChildProgram child;
   if (!child.Start(program, {const_cast<char*>(program.c_str())}, folder.string())) return 2;
