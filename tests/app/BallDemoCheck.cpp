@@ -13,9 +13,6 @@
 
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
@@ -23,13 +20,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
-#include "tests/support/XWindowCheck.h"
+#include "tests/app/DemoCheckSupport.h"
 
 namespace {
 
@@ -85,31 +80,14 @@ int BricksLeft(const Screenshot& shot) {
 // The floor (800 x 20 at the bottom) shows its whole top edge.
 bool FloorWhole(const Screenshot& shot) { return shot.WhiteIn(kLeft + 10, kTop + 577, kLevelWidth - 20, 6) > 700; }
 
-// A copy of the game folder (links to its entries) whose "game.xml" has "debug_render" and
-// "allow_element_grab" on.
+// A copy of the game folder whose "game.xml" has "debug_render" and "allow_element_grab" on.
 bool MakeFolder(const fs::path& data, const fs::path& folder) {
-  std::error_code error;
-  fs::remove_all(folder, error);
-  if (!fs::create_directories(folder, error)) return false;
-  for (const fs::directory_entry& entry : fs::directory_iterator(data, error)) {
-    const fs::path name = entry.path().filename();
-    if (name == "game.xml" || name.string().rfind("q5_std", 0) == 0) continue;
-    fs::create_symlink(fs::absolute(entry.path()), folder / name, error);
-    if (error) return false;
-  }
-  std::ifstream in(data / "game.xml", std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  std::string xml = text.str();
-  const std::string debugOff = "debug_render=\"false\"";
-  const std::size_t at = xml.find(debugOff);
-  const std::string gameplay = "<gameplay ";
-  const std::size_t play = xml.find(gameplay);
-  if (at == std::string::npos || play == std::string::npos) return false;
-  xml.replace(at, debugOff.size(), "debug_render=\"true\"");
-  xml.insert(xml.find(gameplay) + gameplay.size(), "allow_element_grab=\"true\" ");
-  std::ofstream(folder / "game.xml", std::ios::binary) << xml;
-  return true;
+  return CopyGameFolder(data, folder, [](std::string& xml) {
+    const std::string gameplay = "<gameplay ";
+    if (xml.find(gameplay) == std::string::npos || !DebugRenderOn(xml)) return false;
+    xml.insert(xml.find(gameplay) + gameplay.size(), "allow_element_grab=\"true\" ");
+    return true;
+  });
 }
 
 // The pointer to a level point, in root coordinates.
@@ -127,10 +105,6 @@ void Button(Display* display, bool down) {
   XFlush(display);
 }
 
-std::string WithSuffix(const std::string& path, const char* suffix) {
-  return fs::path(path).replace_extension("").string() + suffix + ".ppm";
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -146,40 +120,17 @@ int main(int argc, char** argv) {
     return 2;
   }
 
-  Display* display = XOpenDisplay(nullptr);
-  if (!display) {
-    std::fprintf(stderr, "no X display\n");
-    return 2;
-  }
+  Display* display = OpenCheckDisplay();
+  if (!display) return 2;
   int eventBase = 0, errorBase = 0, major = 0, minor = 0;
   if (!XTestQueryExtension(display, &eventBase, &errorBase, &major, &minor)) {
     std::fprintf(stderr, "no X test extension\n");
     return 2;
   }
-  XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
 
-  pid_t child = fork();
-  if (child < 0) return 2;
-  if (child == 0) {
-    if (chdir(folder.c_str()) != 0) _exit(126);
-    setenv("SDL_VIDEODRIVER", "x11", 1);
-    setenv("WZ_RECORD_MESSAGE_BOXES", "1", 1);
-    char* arguments[] = {const_cast<char*>(program.c_str()), nullptr};
-    execv(program.c_str(), arguments);
-    _exit(127);
-  }
-  int status = 0;
-  bool ended = false;
-  auto childEnded = [&] {
-    if (!ended && waitpid(child, &status, WNOHANG) == child) ended = true;
-    return ended;
-  };
-
-  Window window = 0;
-  WaitFor(60.0, [&] {
-    window = FindWindow(display, DefaultRootWindow(display), kTitle);
-    return window != 0 || childEnded();
-  });
+  ChildProgram child;
+  if (!child.Start(program, {const_cast<char*>(program.c_str())}, folder.string())) return 2;
+  const Window window = WaitForWindow(display, kTitle, child, 60.0);
   Check(window != 0, "the program shows a window titled \"q5\"");
   if (window) {
     Screenshot first;
@@ -256,7 +207,7 @@ int main(int argc, char** argv) {
       held = holdAt(drop, heldShot);
       if (!held) Button(display, false);
     }
-    Check(SavePpm(heldShot, WithSuffix(screenshotPath, "-held")), "the held screenshot is saved");
+    Check(SavePpm(heldShot, Beside(screenshotPath, "-held")), "the held screenshot is saved");
     Check(held, "a press on the ball and a 200-pixel drag hold it at the drop point (" +
                     std::to_string(static_cast<int>(drop.x)) + ", " + std::to_string(static_cast<int>(drop.y)) + ")");
     // The ball's magenta within two pixels of the drop point (its pale stripe may cross the point).
@@ -273,7 +224,7 @@ int main(int argc, char** argv) {
     std::this_thread::sleep_for(std::chrono::seconds(10));
     Screenshot after;
     Check(TakeScreenshot(display, window, after), "a screenshot is taken ten seconds after the release");
-    Check(SavePpm(after, WithSuffix(screenshotPath, "-after")), "and saved");
+    Check(SavePpm(after, Beside(screenshotPath, "-after")), "and saved");
     const Spot ballAfter = Find(after, IsBall);
     Check(ballAfter.count > 40 && std::hypot(ballAfter.x - drop.x, ballAfter.y - drop.y) > 40.0,
           "the released ball flew on: it shows elsewhere (" + std::to_string(static_cast<int>(ballAfter.x)) + ", " +
@@ -283,17 +234,10 @@ int main(int argc, char** argv) {
     Check(bricksAfter < bricksBefore, "it broke bricks: " + std::to_string(bricksAfter) + " of " +
                                           std::to_string(bricksBefore) + " breakable bricks are left");
     Check(FloorWhole(after), "the immortal floor is whole");
-    Check(!childEnded(), "the program runs its loop until the window is closed");
+    Check(!child.Ended(), "the program runs its loop until the window is closed");
     SendClose(display, window);
   }
-  bool exited = WaitFor(60.0, childEnded);
-  if (!exited) {
-    kill(child, SIGKILL);
-    waitpid(child, &status, 0);
-  }
-  Check(exited && WIFEXITED(status) && WEXITSTATUS(status) == 0,
-        "the program ends with exit code 0 after the close (status " + std::to_string(status) + ")");
+  CheckCleanExit(child);
   XCloseDisplay(display);
-  std::printf("%d passed, %d failed\n", Failures() == 0 ? 1 : 0, Failures() == 0 ? 0 : 1);
-  return Failures() == 0 ? 0 : 1;
+  return Finish();
 }

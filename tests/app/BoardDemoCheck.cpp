@@ -17,8 +17,6 @@
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
 #include <poll.h>
-#include <signal.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -31,7 +29,7 @@
 #include <string>
 #include <thread>
 
-#include "tests/support/XWindowCheck.h"
+#include "tests/app/DemoCheckSupport.h"
 
 namespace {
 
@@ -142,10 +140,6 @@ int FlamePixels(const Screenshot& shot, int x0, int x1) {
   return n;
 }
 
-std::string Beside(const std::string& path, const char* suffix) {
-  return fs::path(path).replace_extension("").string() + suffix + ".ppm";
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -159,51 +153,22 @@ int main(int argc, char** argv) {
   const std::string folder = argv[2];
   const std::string screenshotPath = argv[3];
 
-  Display* display = XOpenDisplay(nullptr);
-  if (!display) {
-    std::fprintf(stderr, "no X display\n");
-    return 2;
-  }
-  XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
+  Display* display = OpenCheckDisplay();
+  if (!display) return 2;
   int eventBase = 0, errorBase = 0, major = 0, minor = 0;
   if (!XTestQueryExtension(display, &eventBase, &errorBase, &major, &minor)) {
     std::fprintf(stderr, "the X server has no test extension\n");
     return 2;
   }
 
-  int toChild[2], fromChild[2];
-  if (pipe(toChild) != 0 || pipe(fromChild) != 0) return 2;
-  signal(SIGPIPE, SIG_IGN);
-  pid_t child = fork();
-  if (child < 0) return 2;
-  if (child == 0) {
-    dup2(toChild[0], 0);
-    dup2(fromChild[1], 1);
-    close(toChild[1]);
-    close(fromChild[0]);
-    if (chdir(folder.c_str()) != 0) _exit(126);
-    setenv("SDL_VIDEODRIVER", "x11", 1);
-    setenv("WZ_RECORD_MESSAGE_BOXES", "1", 1);
-    char* arguments[] = {const_cast<char*>(program.c_str()), nullptr};
-    execv(program.c_str(), arguments);
-    _exit(127);
-  }
-  close(toChild[0]);
-  close(fromChild[1]);
-  int status = 0;
-  bool ended = false;
-  auto childEnded = [&] {
-    if (!ended && waitpid(child, &status, WNOHANG) == child) ended = true;
-    return ended;
-  };
-  auto send = [&](const char* line) { return write(toChild[1], line, std::char_traits<char>::length(line)) > 0; };
+  ChildProgram child;
+  if (!child.Start(program, {const_cast<char*>(program.c_str())}, folder, true)) return 2;
+  auto send = [&](const char* line) { return write(child.input, line, std::char_traits<char>::length(line)) > 0; };
 
-  Report report(fromChild[0]);
-  Window window = 0;
-  WaitFor(60.0, [&] {
+  Report report(child.output);
+  const Window window = WaitForWindow(display, kTitle, child, 60.0, [&] {
     report.Read();
-    window = FindWindow(display, DefaultRootWindow(display), kTitle);
-    return (window != 0 && report.ready) || childEnded();
+    return report.ready;
   });
   Check(window != 0 && report.ready, "the program shows its window and starts the level");
   if (window) {
@@ -217,7 +182,7 @@ int main(int argc, char** argv) {
     // 20 seconds of play: the board under the ball, turned towards a brick.
     const auto start = std::chrono::steady_clock::now();
     int lastMouse = -1;
-    while (std::chrono::steady_clock::now() - start < std::chrono::seconds(20) && !childEnded()) {
+    while (std::chrono::steady_clock::now() - start < std::chrono::seconds(20) && !child.Ended()) {
       report.Read(20);
       const Frame& f = report.last;
       if (f.ballX < 0.0f) continue;
@@ -275,27 +240,17 @@ int main(int argc, char** argv) {
     MoveTo(display, window, ballLeft ? kLeft + static_cast<int>(kLevelWidth) - 1 : kLeft, kTop + 599);
     WaitFor(30.0, [&] {
       report.Read(50);
-      return report.lost || childEnded();
+      return report.lost || child.Ended();
     });
     Check(report.lost, "with the board in the corner the ball is lost (\"lose\")");
     Screenshot third;
     const std::string thirdPath = Beside(screenshotPath, "-3");
     Check(TakeScreenshot(display, window, third) && SavePpm(third, thirdPath),
           "the third screenshot is saved as " + thirdPath);
-    Check(!childEnded(), "the program runs its loop until the window is closed");
+    Check(!child.Ended(), "the program runs its loop until the window is closed");
     SendClose(display, window);
   }
-  bool exited = WaitFor(60.0, [&] {
-    report.Read(0);
-    return childEnded();
-  });
-  if (!exited) {
-    kill(child, SIGKILL);
-    waitpid(child, &status, 0);
-  }
-  Check(exited && WIFEXITED(status) && WEXITSTATUS(status) == 0,
-        "the program ends with exit code 0 after the close (status " + std::to_string(status) + ")");
+  CheckCleanExit(child, [&] { report.Read(0); });
   XCloseDisplay(display);
-  std::printf("%d passed, %d failed\n", Failures() == 0 ? 1 : 0, Failures() == 0 ? 0 : 1);
-  return Failures() == 0 ? 0 : 1;
+  return Finish();
 }

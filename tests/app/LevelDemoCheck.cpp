@@ -12,21 +12,16 @@
 // The second screenshot is saved next to the first with "-2" before its extension.
 
 #include <X11/Xlib.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
-#include "tests/support/XWindowCheck.h"
+#include "tests/app/DemoCheckSupport.h"
 
 namespace {
 
@@ -59,29 +54,6 @@ double StarX(const Screenshot& shot) {
   return n ? sum / n : -1.0;
 }
 
-// A copy of the game folder (links to its entries) whose "game.xml" has "debug_render" on.
-bool MakeDebugFolder(const fs::path& data, const fs::path& folder) {
-  std::error_code error;
-  fs::remove_all(folder, error);
-  if (!fs::create_directories(folder, error)) return false;
-  for (const fs::directory_entry& entry : fs::directory_iterator(data, error)) {
-    const fs::path name = entry.path().filename();
-    if (name == "game.xml" || name.string().rfind("q5_std", 0) == 0) continue;
-    fs::create_symlink(fs::absolute(entry.path()), folder / name, error);
-    if (error) return false;
-  }
-  std::ifstream in(data / "game.xml", std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  std::string xml = text.str();
-  const std::string off = "debug_render=\"false\"";
-  const std::size_t at = xml.find(off);
-  if (at == std::string::npos) return false;
-  xml.replace(at, off.size(), "debug_render=\"true\"");
-  std::ofstream(folder / "game.xml", std::ios::binary) << xml;
-  return true;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -92,40 +64,17 @@ int main(int argc, char** argv) {
   const std::string program = argv[1];
   const std::string screenshotPath = argv[3];
   const fs::path folder = fs::path(screenshotPath).replace_extension("") += "-game";
-  if (!MakeDebugFolder(argv[2], folder)) {
+  if (!CopyGameFolder(argv[2], folder, DebugRenderOn)) {
     std::fprintf(stderr, "cannot prepare the game folder %s\n", folder.c_str());
     return 2;
   }
 
-  Display* display = XOpenDisplay(nullptr);
-  if (!display) {
-    std::fprintf(stderr, "no X display\n");
-    return 2;
-  }
-  XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
+  Display* display = OpenCheckDisplay();
+  if (!display) return 2;
 
-  pid_t child = fork();
-  if (child < 0) return 2;
-  if (child == 0) {
-    if (chdir(folder.c_str()) != 0) _exit(126);
-    setenv("SDL_VIDEODRIVER", "x11", 1);
-    setenv("WZ_RECORD_MESSAGE_BOXES", "1", 1);
-    char* arguments[] = {const_cast<char*>(program.c_str()), nullptr};
-    execv(program.c_str(), arguments);
-    _exit(127);
-  }
-  int status = 0;
-  bool ended = false;
-  auto childEnded = [&] {
-    if (!ended && waitpid(child, &status, WNOHANG) == child) ended = true;
-    return ended;
-  };
-
-  Window window = 0;
-  WaitFor(60.0, [&] {
-    window = FindWindow(display, DefaultRootWindow(display), kTitle);
-    return window != 0 || childEnded();
-  });
+  ChildProgram child;
+  if (!child.Start(program, {const_cast<char*>(program.c_str())}, folder.string())) return 2;
+  const Window window = WaitForWindow(display, kTitle, child, 60.0);
   Check(window != 0, "the program shows a window titled \"q5\"");
   if (window) {
     Screenshot first;
@@ -134,7 +83,7 @@ int main(int argc, char** argv) {
     Check(SavePpm(first, screenshotPath), "the first screenshot is saved as " + screenshotPath);
     std::this_thread::sleep_for(std::chrono::seconds(1));
     Check(TakeScreenshot(display, window, second), "a second screenshot is taken a second later");
-    const std::string secondPath = fs::path(screenshotPath).replace_extension("").string() + "-2.ppm";
+    const std::string secondPath = Beside(screenshotPath, "-2");
     Check(SavePpm(second, secondPath), "the second screenshot is saved as " + secondPath);
 
     Check(IsField(first.At(kLeft / 2, 384)), "the start-up field shows around the level");
@@ -151,17 +100,10 @@ int main(int argc, char** argv) {
     const double x2 = StarX(second);
     Check(x1 >= 0 && x2 >= 0 && std::abs(x2 - x1) > 10.0,
           "the animated star moved between the screenshots (" + std::to_string(x1) + " -> " + std::to_string(x2) + ")");
-    Check(!childEnded(), "the program runs its loop until the window is closed");
+    Check(!child.Ended(), "the program runs its loop until the window is closed");
     SendClose(display, window);
   }
-  bool exited = WaitFor(60.0, childEnded);
-  if (!exited) {
-    kill(child, SIGKILL);
-    waitpid(child, &status, 0);
-  }
-  Check(exited && WIFEXITED(status) && WEXITSTATUS(status) == 0,
-        "the program ends with exit code 0 after the close (status " + std::to_string(status) + ")");
+  CheckCleanExit(child);
   XCloseDisplay(display);
-  std::printf("%d passed, %d failed\n", Failures() == 0 ? 1 : 0, Failures() == 0 ? 0 : 1);
-  return Failures() == 0 ? 0 : 1;
+  return Finish();
 }

@@ -19,10 +19,7 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
-#include <signal.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
@@ -34,7 +31,7 @@
 #include <thread>
 #include <vector>
 
-#include "tests/support/XWindowCheck.h"
+#include "tests/app/DemoCheckSupport.h"
 
 namespace {
 
@@ -84,7 +81,6 @@ int main(int argc, char** argv) {
   }
   std::vector<char*> programArguments = {argv[1]};
   for (int i = 6; i < argc; ++i) programArguments.push_back(argv[i]);
-  programArguments.push_back(nullptr);
   const std::string program = argv[1];
   const std::string folder = argv[2];
   const std::string screenshotPath = argv[3];
@@ -107,28 +103,9 @@ int main(int argc, char** argv) {
   // Xlib's default handler ending the check.
   XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
 
-  pid_t child = fork();
-  if (child < 0) return 2;
-  if (child == 0) {
-    if (chdir(folder.c_str()) != 0) _exit(126);
-    setenv("SDL_VIDEODRIVER", "x11", 1);
-    setenv("WZ_RECORD_MESSAGE_BOXES", "1", 1);
-    execv(program.c_str(), programArguments.data());
-    _exit(127);
-  }
-
-  int status = 0;
-  bool ended = false;
-  auto childEnded = [&] {
-    if (!ended && waitpid(child, &status, WNOHANG) == child) ended = true;
-    return ended;
-  };
-
-  Window window = 0;
-  WaitFor(60.0, [&] {
-    window = FindWindow(display, DefaultRootWindow(display), kTitle);
-    return window != 0 || childEnded();
-  });
+  ChildProgram child;
+  if (!child.Start(program, programArguments, folder)) return 2;
+  const Window window = WaitForWindow(display, kTitle, child, 60.0);
   Check(window != 0, "the program shows a window titled \"q5\"");
 
   if (window) {
@@ -144,16 +121,13 @@ int main(int argc, char** argv) {
     Check(shot.width == width && shot.height == height, "the screenshot has the window's size");
     Check(IsStartupFrame(shot), "the window shows the start-up frame drawn through the renderer");
     Check(SavePpm(shot, screenshotPath), "the screenshot is saved as " + screenshotPath);
-    Check(!childEnded(), "the program runs its loop until the window is closed");
+    Check(!child.Ended(), "the program runs its loop until the window is closed");
 
     SendClose(display, window);
   }
 
-  bool exited = WaitFor(60.0, childEnded);
-  if (!exited) {
-    kill(child, SIGKILL);
-    waitpid(child, &status, 0);
-  }
+  const bool exited = child.AwaitEnd(60.0);
+  const int status = child.ExitStatus();
   Check(exited, "the program ends after the close");
   Check(exited && WIFEXITED(status) && WEXITSTATUS(status) == 0,
         "the program's exit code is 0 (status " + std::to_string(status) + ")");
@@ -167,6 +141,5 @@ int main(int argc, char** argv) {
     }
   }
 
-  std::printf("%d passed, %d failed\n", Failures() == 0 ? 1 : 0, Failures() == 0 ? 0 : 1);
-  return Failures() == 0 ? 0 : 1;
+  return Finish();
 }

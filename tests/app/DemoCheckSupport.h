@@ -1,0 +1,169 @@
+#pragma once
+// The program side of the windowed checks: start the program under test as a child on the X
+// display, wait for its window, wait for its end after the close (killing it when it hangs), and
+// print the summary line. The X side (find, screenshot, close) is in tests/support/XWindowCheck.h.
+
+#include <X11/Xlib.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tests/support/XWindowCheck.h"
+
+namespace wz::test::x11 {
+
+// The display named by DISPLAY, with an error handler that lets a request about a window that is
+// gone fail quietly (windows come and go while the tree is walked); null, said on stderr, when
+// there is none.
+inline Display* OpenCheckDisplay() {
+  Display* display = XOpenDisplay(nullptr);
+  if (!display) {
+    std::fprintf(stderr, "no X display\n");
+    return nullptr;
+  }
+  XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
+  return display;
+}
+
+class ChildProgram {
+ public:
+  // Starts `path` in `folder` with the X video driver and recorded message boxes. `arguments`
+  // holds argv[0] onwards, without the closing null. With `piped`, the program's standard input
+  // and output are pipes to this process (`input`, `output`). False when no child could be made.
+  bool Start(const std::string& path, std::vector<char*> arguments, const std::string& folder, bool piped = false) {
+    arguments.push_back(nullptr);
+    int toChild[2] = {-1, -1};
+    int fromChild[2] = {-1, -1};
+    if (piped) {
+      if (pipe(toChild) != 0 || pipe(fromChild) != 0) return false;
+      signal(SIGPIPE, SIG_IGN);
+    }
+    m_Pid = fork();
+    if (m_Pid < 0) return false;
+    if (m_Pid == 0) {
+      if (piped) {
+        dup2(toChild[0], 0);
+        dup2(fromChild[1], 1);
+        close(toChild[1]);
+        close(fromChild[0]);
+      }
+      if (chdir(folder.c_str()) != 0) _exit(126);
+      setenv("SDL_VIDEODRIVER", "x11", 1);
+      setenv("WZ_RECORD_MESSAGE_BOXES", "1", 1);
+      execv(path.c_str(), arguments.data());
+      _exit(127);
+    }
+    if (piped) {
+      close(toChild[0]);
+      close(fromChild[1]);
+      input = toChild[1];
+      output = fromChild[0];
+    }
+    return true;
+  }
+
+  // Whether the program has ended; does not block.
+  bool Ended() {
+    if (!m_Ended && waitpid(m_Pid, &m_Status, WNOHANG) == m_Pid) m_Ended = true;
+    return m_Ended;
+  }
+
+  // Waits at most `seconds` for the end (calling `each` before every look); a program still
+  // running then is killed. True when it ended by itself.
+  bool AwaitEnd(double seconds, const std::function<void()>& each = nullptr) {
+    const bool exited = WaitFor(seconds, [&] {
+      if (each) each();
+      return Ended();
+    });
+    if (!exited) {
+      kill(m_Pid, SIGKILL);
+      waitpid(m_Pid, &m_Status, 0);
+    }
+    return exited;
+  }
+
+  int ExitStatus() const { return m_Status; }
+
+  int input = -1;
+  int output = -1;
+
+ private:
+  pid_t m_Pid = -1;
+  int m_Status = 0;
+  bool m_Ended = false;
+};
+
+// Waits at most `seconds` for a viewable window with the title while the program runs; with
+// `ready`, also for that condition (looked at before each search). 0 when none showed.
+inline Window WaitForWindow(Display* display, const std::string& title, ChildProgram& program, double seconds,
+                            const std::function<bool()>& ready = nullptr) {
+  Window window = 0;
+  WaitFor(seconds, [&] {
+    const bool isReady = !ready || ready();
+    window = FindWindow(display, DefaultRootWindow(display), title);
+    return (window != 0 && isReady) || program.Ended();
+  });
+  return window;
+}
+
+// Waits up to 60 s for the end after the close and checks for a clean exit.
+inline void CheckCleanExit(ChildProgram& program, const std::function<void()>& each = nullptr) {
+  const bool exited = program.AwaitEnd(60.0, each);
+  const int status = program.ExitStatus();
+  Check(exited && WIFEXITED(status) && WEXITSTATUS(status) == 0,
+        "the program ends with exit code 0 after the close (status " + std::to_string(status) + ")");
+}
+
+// Prints the summary line; the check's exit code.
+inline int Finish() {
+  std::printf("%d passed, %d failed\n", Failures() == 0 ? 1 : 0, Failures() == 0 ? 0 : 1);
+  return Failures() == 0 ? 0 : 1;
+}
+
+// The path with `suffix` before its extension, as a ".ppm" file.
+inline std::string Beside(const std::string& path, const char* suffix) {
+  return std::filesystem::path(path).replace_extension("").string() + suffix + ".ppm";
+}
+
+// A copy of the game folder (links to its entries, without the program's stream files) whose
+// "game.xml" is the original changed by `edit`; false when `edit` refuses or a link fails.
+inline bool CopyGameFolder(const std::filesystem::path& data, const std::filesystem::path& folder,
+                           const std::function<bool(std::string&)>& edit) {
+  namespace fs = std::filesystem;
+  std::error_code error;
+  fs::remove_all(folder, error);
+  if (!fs::create_directories(folder, error)) return false;
+  for (const fs::directory_entry& entry : fs::directory_iterator(data, error)) {
+    const fs::path name = entry.path().filename();
+    if (name == "game.xml" || name.string().rfind("q5_std", 0) == 0) continue;
+    fs::create_symlink(fs::absolute(entry.path()), folder / name, error);
+    if (error) return false;
+  }
+  std::ifstream in(data / "game.xml", std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  std::string xml = text.str();
+  if (!edit(xml)) return false;
+  std::ofstream(folder / "game.xml", std::ios::binary) << xml;
+  return true;
+}
+
+// Turns "debug_render" on in a "game.xml" text; false when the switch is not there.
+inline bool DebugRenderOn(std::string& xml) {
+  const std::string off = "debug_render=\"false\"";
+  const std::size_t at = xml.find(off);
+  if (at == std::string::npos) return false;
+  xml.replace(at, off.size(), "debug_render=\"true\"");
+  return true;
+}
+
+}  // namespace wz::test::x11
