@@ -591,11 +591,12 @@ TEST_F(TableTest, CellsJoinTheChildrenInTheOrderOfOneAddWidgetEach) {
   }
 }
 
-// A table of three times the rows loads in about three times the time: each cell used to be
-// inserted into the children on its own, at the front of its layer, which made it nine times.
+// A table of four times the rows loads in about four times the time: each cell used to be
+// inserted into the children on its own, in front of its layer, which made it about eight times
+// at these sizes (sixteen in the limit); the bound leaves room for a busy machine.
 TEST_F(TableTest, LoadingTakesTimeInProportionToTheRows) {
   const auto load = [this](int rows) {
-    const std::string element = "<a table_template=\"paged\" table_height=\"20\">" + Rows(rows, 3, 40, 20) + "</a>";
+    const std::string element = "<a table_template=\"plain\" table_height=\"20\">" + Rows(rows, 4, 40, 20) + "</a>";
     return wz::test::BestSeconds([&] {
       CTableWidgetPtrT table = Table(element);
       ASSERT_EQ(table->GetCellsCount().Y, rows);
@@ -603,8 +604,8 @@ TEST_F(TableTest, LoadingTakesTimeInProportionToTheRows) {
       owner->Update();
     });
   };
-  const double few = load(1000), many = load(3000);
-  EXPECT_LT(many / few, 5.0) << few << " s for 1,000 rows, " << many << " s for 3,000";
+  const double few = load(1500), many = load(6000);
+  EXPECT_LT(many / few, 6.0) << few << " s for 1,500 rows, " << many << " s for 6,000";
 }
 
 }  // namespace
