@@ -92,8 +92,8 @@ class CListWidget : public CWidget {
 
   const CScrollWidgetPtrT& GetScroll() const { return m_Scroll; }
   const CImageWidgetPtrT& GetBackground() const { return m_Background; }
-  // Every line placed first. The labels are the caller's to look at, so a line changed through
-  // them is placed and coloured again at the next layout or colouring, as if it were new.
+  // Every line placed first. A label changed through this gets its place and colour back at the
+  // next layout and colouring, as every label does.
   const std::vector<CLabelWidgetPtrT>& GetLines() const;
   const wz::graphics::CFont* GetFont() const { return m_Font; }
   float GetScrollOffset() const { return m_ScrollOffset; }

@@ -10,8 +10,9 @@
 // The cell widgets and their backgrounds are hidden children: the table draws them itself, so
 // that the title row can stay above the others and rows outside the clip cost nothing. A row
 // shorter than the longest reads as filled up with filler cells (no widget, no background).
-// The cells of a load (or of one LoadRow) join the children in one pass, in the order one
-// AddWidget per cell gives them, so a load takes time in proportion to its cells.
+// The cells join the children where one AddWidget per cell would put them, with the children
+// kept back to front meanwhile, so a load takes time in proportion to its cells; a LoadRow on its
+// own turns the children round and back, one pass over them.
 //
 // Threads: main thread only.
 
