@@ -550,7 +550,10 @@ struct PlainList {
     if (notify) ++lineNotices;
   }
   void Add(const std::wstring& text) {
-    lines.push_back(Line{text, fresh});
+    Line line;
+    line.text = text;
+    line.color = fresh;
+    lines.push_back(line);
     UpdateBar();
   }
   void Remove(unsigned i) {
