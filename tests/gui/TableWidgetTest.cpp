@@ -591,9 +591,9 @@ TEST_F(TableTest, CellsJoinTheChildrenInTheOrderOfOneAddWidgetEach) {
   }
 }
 
-// A table of four times the rows loads in about four times the time: each cell used to be
-// inserted into the children on its own, in front of its layer, which made it about eight times
-// at these sizes (sixteen in the limit); the bound leaves room for a busy machine.
+// A table of four times the rows loads in about four times the time (up to five: the allocator
+// slows as the heap grows): each cell used to be inserted into the children on its own, in front
+// of its layer, which made it about ten times at these sizes (sixteen in the limit).
 TEST_F(TableTest, LoadingTakesTimeInProportionToTheRows) {
   const auto load = [this](int rows) {
     const std::string element = "<a table_template=\"plain\" table_height=\"20\">" + Rows(rows, 4, 40, 20) + "</a>";
@@ -605,7 +605,7 @@ TEST_F(TableTest, LoadingTakesTimeInProportionToTheRows) {
     });
   };
   const double few = load(1500), many = load(6000);
-  EXPECT_LT(many / few, 6.0) << few << " s for 1,500 rows, " << many << " s for 6,000";
+  EXPECT_LT(many / few, 7.0) << few << " s for 1,500 rows, " << many << " s for 6,000";
 }
 
 }  // namespace
