@@ -372,6 +372,59 @@ TEST_F(ListTest, LoadsTheLookFromTheTemplateAndSelectsTheFirstLine) {
   EXPECT_EQ(built->GetScroll()->GetParent(), built.get());
 }
 
+// A load adds all its lines before the bar is brought up to date once: the bar and the lines end
+// as an update after every line leaves them. The list takes the bar's height, 132, so 122 pixels
+// inside the insets hold 6.1 lines of 20. A hidden bar keeps the range it had while the lines
+// came in, before the list had its height (no room: shown, the lines' count, a page of 1).
+TEST_F(ListTest, ALoadBringsTheBarUpToDateForAllItsLines) {
+  wz::test::GuiResources resources(renderer.get());
+  ASSERT_TRUE(resources.ok);
+  resources.AddFont("f", TallFontXml(), 24, 8);
+  resources.AddTexture("track", 16, 100, 0xFF0000FFu);
+  resources.AddTexture("arrow", 16, 16, 0xFF00FF00u);
+  const struct {
+    int lines;
+    bool shown;
+    float max, page;
+  } cases[] = {{6, false, 6, 1}, {7, true, 7, 6}, {300, true, 300, 6}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.lines);
+    std::string strings;
+    for (int i = 0; i < c.lines; ++i) strings += "<string text=\"A" + std::to_string(i) + "\"/>";
+    wz::core::CSettings tree;
+    ASSERT_TRUE(wz::test::ParseXml(
+        tree, "<t><list_template id=\"l\" font=\"f\" scroll_template=\"s\"><insets top=\"5\" bottom=\"5\"/>"
+              "</list_template><scroll_template id=\"s\" back_image=\"track\" thumb_image=\"arrow\""
+              " top_image=\"arrow\" bottom_image=\"arrow\"/></t><a list_template=\"l\" list_height=\"4\"><strings>" +
+                  strings + "</strings></a>"));
+    CListWidgetPtrT list(new CListWidget(CImage(), CScrollWidgetPtrT(), nullptr, L"", 0, 0));
+    owner->AddWidget(list);
+    list->Load(tree.GetChild(L"a"), tree.GetChild(L"t"));
+    ASSERT_EQ(list->GetSize().Y, 132.0f);
+    ASSERT_TRUE(list->GetScroll());
+    const CScrollWidgetPtrT& bar = list->GetScroll();
+    EXPECT_EQ(bar->GetFlags() & 3u, c.shown ? 0u : 3u);
+    EXPECT_EQ(bar->GetValue(), 0.0f);
+    EXPECT_EQ(bar->GetMaxValue(), c.max);
+    EXPECT_EQ(bar->GetPageSize(), c.page);
+    // The lines take the width the bar leaves them; so does the background when the bar shows
+    // (the load narrows the background by the bar's width after the lines were placed).
+    const float width = list->GetSize().X - (c.shown ? 16.0f : 0.0f);
+    if (c.shown) {
+      EXPECT_EQ(list->GetBackground()->GetSize().X, width);
+    }
+    // A click finds the line under it.
+    EXPECT_TRUE(list->OnMouseDown(Vector<int>(5, 50), 0, 0, false));
+    EXPECT_EQ(list->GetSelectedLine(), 2);
+    const auto& lines = list->GetLines();
+    ASSERT_EQ(lines.size(), static_cast<std::size_t>(c.lines));
+    EXPECT_EQ(lines.back()->GetOffset(), Vector<float>(0.0f, 20.0f * static_cast<float>(c.lines - 1)));
+    EXPECT_EQ(lines.back()->GetSize(), Vector<float>(width, 20.0f));
+    owner->RemoveWidget(list.get());
+    owner->Update();
+  }
+}
+
 TEST_F(ListTest, GarbledTemplatesAndElementsLoad) {
   wz::test::GuiResources resources(renderer.get());
   ASSERT_TRUE(resources.ok);
