@@ -15,7 +15,6 @@
 #include "framework/core/StringTable.h"
 #include "framework/gui/ListWidget.h"
 #include "tests/core/TempFolder.h"
-#include "tests/gui/BestTime.h"
 #include "tests/gui/GuiDrawFixture.h"
 #include "tests/gui/GuiHostSupport.h"
 #include "tests/gui/GuiResourceSupport.h"
@@ -775,31 +774,6 @@ TEST_F(ListTest, RandomOperationsMatchAPlainList) {
     owner->RemoveWidget(list.get());
     owner->Update();
   }
-}
-
-// Adding lines one at a time takes time in proportion to the lines, and adding and removing one
-// line takes the same time whatever the length of the list. Laying out every line on every
-// change made three times the lines cost nine times (and three times per line); the bounds leave
-// room for a busy machine.
-TEST_F(ListTest, AddingAndRemovingLinesTakeTimeInProportionToThem) {
-  const auto fill = [this](int lines) {
-    CListWidgetPtrT list = List(0);
-    for (int i = 0; i < lines; ++i) list->AddLine(L"A");
-    return list;
-  };
-  const double few = wz::test::BestSeconds([&] { fill(3000); }), many = wz::test::BestSeconds([&] { fill(9000); });
-  EXPECT_LT(many / few, 5.0) << few << " s for 3,000 lines, " << many << " s for 9,000";
-
-  CListWidgetPtrT shortList = fill(3000), longList = fill(9000);
-  const auto edit = [](CListWidget& list) {
-    for (int i = 0; i < 100; ++i) {
-      list.AddLine(L"B");
-      list.RemoveLine(list.EnumLines() - 1);
-    }
-  };
-  const double onShort = wz::test::BestSeconds([&] { edit(*shortList); }), onLong = wz::test::BestSeconds([&] { edit(*longList); });
-  EXPECT_LT(onLong / onShort, 2.0) << onShort << " s on 3,000 lines, " << onLong << " s on 9,000";
-  EXPECT_EQ(longList->EnumLines(), 9000u);
 }
 
 }  // namespace

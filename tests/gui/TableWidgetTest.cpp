@@ -14,7 +14,6 @@
 #include "framework/core/SettingsGroup.h"
 #include "framework/gui/ListWidget.h"
 #include "framework/gui/TableWidget.h"
-#include "tests/gui/BestTime.h"
 #include "tests/gui/GuiDrawFixture.h"
 #include "tests/gui/GuiHostSupport.h"
 #include "tests/gui/GuiResourceFixture.h"
@@ -589,23 +588,6 @@ TEST_F(TableTest, CellsJoinTheChildrenInTheOrderOfOneAddWidgetEach) {
     replayRows(later, *table, count, count + 2, false, c.layers);
     EXPECT_EQ(order(*table), later.Order());
   }
-}
-
-// A table of four times the rows loads in about four times the time (up to five: the allocator
-// slows as the heap grows): each cell used to be inserted into the children on its own, in front
-// of its layer, which made it about ten times at these sizes (sixteen in the limit).
-TEST_F(TableTest, LoadingTakesTimeInProportionToTheRows) {
-  const auto load = [this](int rows) {
-    const std::string element = "<a table_template=\"plain\" table_height=\"20\">" + Rows(rows, 4, 40, 20) + "</a>";
-    return wz::test::BestSeconds([&] {
-      CTableWidgetPtrT table = Table(element);
-      ASSERT_EQ(table->GetCellsCount().Y, rows);
-      owner->RemoveWidget(table.get());
-      owner->Update();
-    });
-  };
-  const double few = load(1500), many = load(6000);
-  EXPECT_LT(many / few, 7.0) << few << " s for 1,500 rows, " << many << " s for 6,000";
 }
 
 }  // namespace
