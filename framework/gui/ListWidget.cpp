@@ -107,24 +107,66 @@ void CListWidget::UpdateScrollBar() {
 
 void CListWidget::LayoutLines() {
   if (!m_Font || !m_Background) return;
-  const float w = m_Background->GetSize().X, h = static_cast<float>(m_Font->GetPixHeight());
-  const FloatInsets insets(m_LabelInsets.Left + m_Insets.Left, m_LabelInsets.Right + m_Insets.Right,
-                           m_LabelInsets.Top + m_Insets.Top, m_LabelInsets.Bottom + m_Insets.Bottom);
-  for (std::size_t i = 0; i < m_Lines.size(); ++i) {
-    m_Lines[i]->SetInsets(insets);
-    m_Lines[i]->SetSize(w, h);
-    m_Lines[i]->SetOffset(0.0f, static_cast<float>(i) * h - m_ScrollOffset);
-  }
+  Placement placement;
+  placement.insets = FloatInsets(m_LabelInsets.Left + m_Insets.Left, m_LabelInsets.Right + m_Insets.Right,
+                                 m_LabelInsets.Top + m_Insets.Top, m_LabelInsets.Bottom + m_Insets.Bottom);
+  placement.width = m_Background->GetSize().X;
+  placement.height = static_cast<float>(m_Font->GetPixHeight());
+  placement.scroll = m_ScrollOffset;
+  if (m_LinesGivenOut || !(placement == m_Placement)) m_PlacedLines = 0;
+  m_LinesGivenOut = false;
+  m_Placement = placement;
 }
 
+void CListWidget::PlaceLine(std::size_t i) const {
+  CLabelWidget& line = *m_Lines[i];
+  line.SetInsets(m_Placement.insets);
+  line.SetSize(m_Placement.width, m_Placement.height);
+  line.SetOffset(0.0f, static_cast<float>(i) * m_Placement.height - m_Placement.scroll);
+}
+
+void CListWidget::PlaceLines(std::size_t first, std::size_t end) const {
+  end = std::min(end, m_Lines.size());
+  for (std::size_t i = std::max(first, m_PlacedLines); i < end; ++i) PlaceLine(i);
+  if (first <= m_PlacedLines) m_PlacedLines = std::max(m_PlacedLines, end);
+}
+
+const std::vector<CLabelWidgetPtrT>& CListWidget::GetLines() const {
+  PlaceAllLines();
+  m_LinesGivenOut = true;
+  m_RecolorAll = true;
+  return m_Lines;
+}
+
+const Color& CListWidget::ColorOf(std::size_t i) const {
+  const int index = static_cast<int>(i);
+  const ListColors key = index == m_HoveredLine    ? ListColorTextOver
+                         : index == m_SelectedLine ? ListColorTextSelected
+                                                   : ListColorTextNormal;
+  return m_Colors[key];
+}
+
+// Every line gets the colour of its state. A line outside the ones tracked already has the
+// normal colour, so only the tracked ones and the new hovered and selected lines are set.
 void CListWidget::UpdateLineColors() {
-  for (std::size_t i = 0; i < m_Lines.size(); ++i) {
-    const int index = static_cast<int>(i);
-    const ListColors key = index == m_HoveredLine    ? ListColorTextOver
-                           : index == m_SelectedLine ? ListColorTextSelected
-                                                     : ListColorTextNormal;
-    m_Lines[i]->SetColor(m_Colors[key]);
+  const std::size_t count = m_Lines.size();
+  const auto recolor = [&](int i) {
+    if (i >= 0 && static_cast<std::size_t>(i) < count)
+      m_Lines[static_cast<std::size_t>(i)]->SetColor(ColorOf(static_cast<std::size_t>(i)));
+  };
+  if (m_RecolorAll) {
+    for (std::size_t i = 0; i < count; ++i) m_Lines[i]->SetColor(ColorOf(i));
+    m_RecolorAll = false;
+  } else {
+    recolor(m_ColoredOver);
+    recolor(m_ColoredSelected);
+    for (std::size_t i = std::min(m_UncoloredFrom, count); i < count; ++i) m_Lines[i]->SetColor(ColorOf(i));
+    recolor(m_HoveredLine);
+    recolor(m_SelectedLine);
   }
+  m_ColoredOver = m_HoveredLine;
+  m_ColoredSelected = m_SelectedLine;
+  m_UncoloredFrom = count;
 }
 
 void CListWidget::ClearHoveredLine() {
@@ -136,16 +178,23 @@ void CListWidget::ClearHoveredLine() {
 void CListWidget::ClearLines() {
   ClearHoveredLine();
   m_Lines.clear();
+  m_PlacedLines = 0;
+  m_ColoredOver = m_ColoredSelected = -1;
+  m_UncoloredFrom = 0;
   m_MaxTextLines = 1;
   UpdateScrollBar();
 }
 
-void CListWidget::AddLine(const std::wstring& text) {
-  if (!m_Font) return;
+void CListWidget::AppendLine(const std::wstring& text) {
   CLabelWidgetPtrT label(new CLabelWidget(m_Font, text, std::wstring(), 0, 0));
   label->SetJustifications(m_JustifyH, m_JustifyV);
   NoteTextLines(label->GetText());
   m_Lines.push_back(label);
+}
+
+void CListWidget::AddLine(const std::wstring& text) {
+  if (!m_Font) return;
+  AppendLine(text);
   UpdateScrollBar();
 }
 
@@ -177,6 +226,15 @@ void CListWidget::RemoveLine(unsigned i) {
   // A hovered line below the removed one moves up with its label.
   if (m_HoveredLine > index) --m_HoveredLine;
   m_Lines.erase(m_Lines.begin() + index);
+  // The lines below move up: they are out of place, and the colours tracked follow their lines.
+  m_PlacedLines = std::min(m_PlacedLines, static_cast<std::size_t>(i));
+  for (int* colored : {&m_ColoredOver, &m_ColoredSelected}) {
+    if (*colored == index)
+      *colored = -1;
+    else if (*colored > index)
+      --*colored;
+  }
+  if (i < m_UncoloredFrom) --m_UncoloredFrom;
   if (index == m_SelectedLine)
     SelectLine(-1, true);
   else if (index < m_SelectedLine)
@@ -202,6 +260,7 @@ void CListWidget::SetLineJustifications(int horizontal, int vertical) {
 
 void CListWidget::SetListColors(ListColors key, const Color& color) {
   if (key >= 0 && key < static_cast<int>(m_Colors.size())) m_Colors[key] = color;
+  m_RecolorAll = true;
 }
 
 Color CListWidget::GetListColor(ListColors key) const {
@@ -222,8 +281,21 @@ void CListWidget::OnChildAction(const std::wstring& action, CWidget* sender) {
 
 int CListWidget::LineAt(const Vector<int>& pos) const {
   const float x = static_cast<float>(pos.X), y = static_cast<float>(pos.Y);
-  for (std::size_t i = 0; i < m_Lines.size(); ++i)
+  std::size_t first = 0, end = m_Lines.size();
+  // The lines lie one line height apart from the scroll offset, and a point inside line i gives
+  // i within rounding: only the lines around that one can hold it. Labels given out may have
+  // been moved by their holder, so then every line is looked at.
+  const double h = m_Placement.height;
+  const double row = std::floor((static_cast<double>(pos.Y) + m_Placement.scroll) / h);
+  if (!m_LinesGivenOut && h != 0.0 && std::isfinite(row)) {
+    const double count = static_cast<double>(m_Lines.size());
+    first = static_cast<std::size_t>(std::clamp(row - 2.0, 0.0, count));
+    end = static_cast<std::size_t>(std::clamp(row + 3.0, 0.0, count));
+  }
+  for (std::size_t i = first; i < end; ++i) {
+    PlaceLines(i, i + 1);
     if (m_Lines[i]->GetPoly().IsContains(x, y)) return static_cast<int>(i);
+  }
   return -1;
 }
 
@@ -264,9 +336,11 @@ void CListWidget::DoDraw(wz::graphics::CRenderer& renderer) {
   clip.Point(2) = Vector<float>(right, bottom);
   clip.Point(3) = Vector<float>(left, bottom);
   renderer.SetClipPoly(clip);
-  if (m_SelectedLine >= 0 && static_cast<std::size_t>(m_SelectedLine) < m_Lines.size())
+  if (m_SelectedLine >= 0 && static_cast<std::size_t>(m_SelectedLine) < m_Lines.size()) {
+    PlaceLines(static_cast<std::size_t>(m_SelectedLine), static_cast<std::size_t>(m_SelectedLine) + 1);
     renderer.RenderFilledPoly4(m_Lines[static_cast<std::size_t>(m_SelectedLine)]->GetPoly(),
                                m_Colors[ListColorSelection]);
+  }
   // Only the lines that can reach into the clip are drawn. A line's text starts inside its top
   // inset and may run below its rectangle (a text taller than the line, line feeds), so the
   // reach down is bounded generously; the lines lie one line height apart from the scroll offset,
@@ -274,6 +348,7 @@ void CListWidget::DoDraw(wz::graphics::CRenderer& renderer) {
   std::size_t first = 0, end = m_Lines.size();
   float reachUp = 0.0f, reachDown = 0.0f;
   if (m_Font && !m_Lines.empty()) {
+    PlaceLines(0, 1);
     const float h = static_cast<float>(m_Font->GetPixHeight());
     const FloatInsets& insets = m_Lines[0]->GetInsets();
     const float textLine =
@@ -294,6 +369,7 @@ void CListWidget::DoDraw(wz::graphics::CRenderer& renderer) {
     }
   }
   const bool skips = top <= bottom;
+  PlaceLines(first, end);
   for (std::size_t i = first; i < end; ++i) {
     const float y = m_Lines[i]->GetOffset().Y;
     if (skips && (y + reachDown < top || y - reachUp > bottom)) continue;
@@ -302,6 +378,8 @@ void CListWidget::DoDraw(wz::graphics::CRenderer& renderer) {
 }
 
 Vector<float> CListWidget::GetPreferredSize() const {
+  // A label's preferred size counts its insets and its text rectangle.
+  PlaceAllLines();
   float width = 0.0f;
   for (const CLabelWidgetPtrT& line : m_Lines) width = std::max(width, line->GetPreferredSize().X);
   if (m_Scroll) width += m_Scroll->GetPreferredSize().X;
@@ -333,6 +411,7 @@ void CListWidget::Load(const wz::core::CSettingsGroup& element, const wz::core::
   m_Colors[ListColorTextSelected] = TemplateColor(look, L"color_text_selected");
   m_Colors[ListColorTextOver] = TemplateColor(look, L"color_text_over");
   m_Colors[ListColorSelection] = TemplateColor(look, L"color_selection");
+  m_RecolorAll = true;
 
   wz::core::CResourceManager* resources = wz::core::GetResourceManager();
   m_Font = resources ? resources->GetFont(look.GetValue(L"font")) : nullptr;
@@ -352,9 +431,16 @@ void CListWidget::Load(const wz::core::CSettingsGroup& element, const wz::core::
     if (m_Font) m_Scroll->SetStep(static_cast<float>(m_Font->GetPixHeight()));
   }
 
+  // One scroll-bar update for all the lines: with the size fixed, the last of a run of updates
+  // decides the bar's flags, range and page alone (its value is set to 0 below).
   const wz::core::CSettingsGroup& strings = element.GetChild(L"strings");
-  for (const auto& line : strings.GetChildren())
-    if (line->GetId() == L"string") AddLine(line->GetValue(L"text"));
+  bool added = false;
+  for (const auto& line : strings.GetChildren()) {
+    if (line->GetId() != L"string" || !m_Font) continue;
+    AppendLine(line->GetValue(L"text"));
+    added = true;
+  }
+  if (added) UpdateScrollBar();
 
   m_Background = new CImageWidget(look.GetValue(L"background"), std::wstring(), 0, 0);
   const Vector<float> preferred = GetPreferredSize();

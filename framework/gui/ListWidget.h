@@ -5,7 +5,10 @@
 // selected line gets a filled rectangle behind it. Selecting sends "line_selected" to the owner.
 //
 // The line labels are owned and drawn by the list, not children of it; the background and the
-// scroll bar are children.
+// scroll bar are children. Adding or removing a line costs the same whatever the length of the
+// list: the scroll bar follows at once (its state is a handful of numbers), while the lines are
+// placed when something reads them (drawing, hit testing, GetLines, the preferred size), and only
+// the lines that changed place are recoloured.
 //
 // Threads: main thread only.
 
@@ -89,16 +92,37 @@ class CListWidget : public CWidget {
 
   const CScrollWidgetPtrT& GetScroll() const { return m_Scroll; }
   const CImageWidgetPtrT& GetBackground() const { return m_Background; }
-  const std::vector<CLabelWidgetPtrT>& GetLines() const { return m_Lines; }
+  // Every line placed first. A label changed through this gets its place and colour back at the
+  // next layout and colouring, as every label does.
+  const std::vector<CLabelWidgetPtrT>& GetLines() const;
   const wz::graphics::CFont* GetFont() const { return m_Font; }
   float GetScrollOffset() const { return m_ScrollOffset; }
   const std::wstring& GetSelectSound() const { return m_SelectSound; }
   const FloatInsets& GetLabelInsets() const { return m_LabelInsets; }
 
  private:
+  // Where every line goes: its insets, width and height, and the scroll offset it is moved up by.
+  struct Placement {
+    FloatInsets insets;
+    float width = 0.0f, height = 0.0f, scroll = 0.0f;
+    bool operator==(const Placement& o) const {
+      return insets == o.insets && width == o.width && height == o.height && scroll == o.scroll;
+    }
+  };
+
   void UpdateScrollBar();
+  // Records where the lines go now; they are moved there when read.
   void LayoutLines();
+  // Moves line i to its place.
+  void PlaceLine(std::size_t i) const;
+  // Places the lines in [first, end) that are not in place.
+  void PlaceLines(std::size_t first, std::size_t end) const;
+  void PlaceAllLines() const { PlaceLines(0, m_Lines.size()); }
+  // Colours the hovered line, the selected line and the lines that may not have their colour.
   void UpdateLineColors();
+  const wz::graphics::Color& ColorOf(std::size_t i) const;
+  // Creates the label of a new line and appends it; no layout.
+  void AppendLine(const std::wstring& text);
   void ClearHoveredLine();
   bool IsScrollShown() const { return m_Scroll && !(m_Scroll->GetFlags() & FlagHidden); }
   // Keeps the largest number of text lines a line holds, which bounds how far it draws.
@@ -120,6 +144,20 @@ class CListWidget : public CWidget {
   std::size_t m_MaxTextLines = 1;
   std::wstring m_SelectSound;
   FloatInsets m_LabelInsets;
+
+  // The placement of the last layout; lines [0, m_PlacedLines) carry it. A line removed moves the
+  // ones below it, a line added has no place yet.
+  Placement m_Placement;
+  mutable std::size_t m_PlacedLines = 0;
+  // GetLines gave the labels out: the next layout places every line again, the next colouring
+  // colours every line, and hit tests look at the labels themselves.
+  mutable bool m_LinesGivenOut = false;
+  mutable bool m_RecolorAll = false;
+  // Lines outside these may only have the normal colour: the lines coloured as hovered and
+  // selected by the last colouring (-1 when none) and the lines added since.
+  int m_ColoredOver = -1;
+  int m_ColoredSelected = -1;
+  std::size_t m_UncoloredFrom = 0;
 };
 
 }  // namespace wz::gui

@@ -91,6 +91,21 @@ int FirstWhere(int lo, int hi, Pred pred) {
 
 }  // namespace
 
+class CTableWidget::CAdoption {
+ public:
+  explicit CAdoption(CTableWidget& table) : m_Table(table) {
+    if (m_Table.m_Adoptions++ == 0) std::reverse(m_Table.m_Children.begin(), m_Table.m_Children.end());
+  }
+  ~CAdoption() {
+    if (--m_Table.m_Adoptions == 0) std::reverse(m_Table.m_Children.begin(), m_Table.m_Children.end());
+  }
+  CAdoption(const CAdoption&) = delete;
+  CAdoption& operator=(const CAdoption&) = delete;
+
+ private:
+  CTableWidget& m_Table;
+};
+
 CTableWidget::CTableWidget(const std::wstring& id, unsigned layer, unsigned broadcastMask)
     : CWidget(id, layer, broadcastMask) {
   AddFlags(FlagClipDraw);
@@ -114,7 +129,29 @@ CImageWidget* CTableWidget::GetCellBackground(int row, int column) const {
   return cells[static_cast<std::size_t>(column)].background.get();
 }
 
+// The steps of AddWidget, on the reversed children: LayerTop takes the layer of the frontmost
+// child not always on top (1 when none), and the widget goes in front of the first child, from the
+// front, whose layer is not above its own. A new widget cannot be a child already.
+void CTableWidget::AdoptChild(const CWidgetPtrT& widget) {
+  std::vector<CWidgetPtrT>& reversed = m_Children;
+  if (widget->GetLayer() == LayerTop) {
+    unsigned layer = 1;
+    for (auto it = reversed.rbegin(); it != reversed.rend(); ++it) {
+      if ((*it)->GetLayer() != LayerAlwaysOnTop) {
+        layer = (*it)->GetLayer();
+        break;
+      }
+    }
+    widget->SetLayer(layer);
+  }
+  auto at = std::find_if(reversed.rbegin(), reversed.rend(),
+                         [&](const CWidgetPtrT& child) { return child->GetLayer() <= widget->GetLayer(); });
+  reversed.insert(at.base(), widget);
+  widget->SetParent(this);
+}
+
 void CTableWidget::LoadRow(const wz::core::CSettingsGroup& row, const wz::core::CSettingsGroup& templates) {
+  const CAdoption adoption(*this);
   std::vector<Cell> cells;
   int walked = 0;
   bool started = false;
@@ -135,8 +172,8 @@ void CTableWidget::LoadRow(const wz::core::CSettingsGroup& row, const wz::core::
     CImage& image = cell.background->GetImage();
     image.SetFlags(image.GetFlags() | CImage::FlagBoxImage | CImage::FlagIntDest);
     cell.flex = ReadIntAttribute(*child, L"flex");
-    AddWidget(cell.background);
-    AddWidget(cell.widget);
+    AdoptChild(cell.background);
+    AdoptChild(cell.widget);
     cells.push_back(std::move(cell));
   }
   m_Rows.push_back(std::move(cells));
@@ -384,13 +421,16 @@ void CTableWidget::Load(const wz::core::CSettingsGroup& element, const wz::core:
     m_Scroll->SetStep(ArrowStep);
   }
 
-  for (const auto& row : element.GetChild(L"rows").GetChildren()) {
-    if (row->GetId() != L"row") continue;
-    LoadRow(*row, templates);
-    if (m_HasTitle && m_Rows.size() == 1) {
-      for (const Cell& cell : m_Rows[0]) {
-        cell.background->SetLayer(LayerAlwaysOnTop);
-        cell.widget->SetLayer(LayerAlwaysOnTop);
+  {
+    const CAdoption adoption(*this);
+    for (const auto& row : element.GetChild(L"rows").GetChildren()) {
+      if (row->GetId() != L"row") continue;
+      LoadRow(*row, templates);
+      if (m_HasTitle && m_Rows.size() == 1) {
+        for (const Cell& cell : m_Rows[0]) {
+          cell.background->SetLayer(LayerAlwaysOnTop);
+          cell.widget->SetLayer(LayerAlwaysOnTop);
+        }
       }
     }
   }

@@ -10,6 +10,9 @@
 // The cell widgets and their backgrounds are hidden children: the table draws them itself, so
 // that the title row can stay above the others and rows outside the clip cost nothing. A row
 // shorter than the longest reads as filled up with filler cells (no widget, no background).
+// The cells join the children where one AddWidget per cell would put them, with the children
+// kept back to front meanwhile, so a load takes time in proportion to its cells; a LoadRow on its
+// own turns the children round and back, one pass over them.
 //
 // Threads: main thread only.
 
@@ -116,6 +119,11 @@ class CTableWidget : public CWidget {
   void UpdateTableScrollBar();
   void UpdateCellPositions();
   void SetCellSelected(Cell& cell, bool selected, const std::wstring& image);
+  // While one lives, the children are kept back to front, so that a new cell, which joins them
+  // in front of the others of its layer, is inserted near the end of the vector.
+  class CAdoption;
+  // AddWidget for a widget that is no child yet, under an adoption.
+  void AdoptChild(const CWidgetPtrT& widget);
   bool IsBarEnabled() const { return m_Scroll && !(m_Scroll->GetFlags() & FlagDisabled); }
   // Only some of the rows are shown at once.
   bool IsPaged() const { return m_TableHeight > 0 && m_TableHeight < m_CellsCount.Y; }
@@ -127,6 +135,7 @@ class CTableWidget : public CWidget {
   void DrawPiece(int piece, float x, float y, float width, float height, wz::graphics::CRenderer& renderer) const;
 
   std::vector<std::vector<Cell>> m_Rows;
+  int m_Adoptions = 0;
   std::wstring m_DefaultBackImage;
   wz::misc::Vector<int> m_CellsCount;
   std::vector<float> m_ColumnWidths;

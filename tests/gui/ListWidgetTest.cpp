@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -55,13 +56,13 @@ class ListTest : public wz::test::GuiDrawTest {
                                                Solid(16, 16, 0xFF00FF00u), Solid(16, 16, 0xFFFF0000u), true,
                                                L"bar", 0, 0));
   }
-  // A list 116 x 100 (a background 100 wide and the bar) with insets top and bottom 5 and
+  // A list 116 x `height` (a background 100 wide and the bar) with insets top and bottom 5 and
   // `lines` lines of line height 20, owned by the owner.
-  CListWidgetPtrT List(int lines, bool withBar = true) {
+  CListWidgetPtrT List(int lines, bool withBar = true, float height = 100) {
     CListWidgetPtrT list(new CListWidget(CImage(), withBar ? Bar() : CScrollWidgetPtrT(), &tall, L"list", 0, 0));
     owner->AddWidget(list);
     list->SetInsets(wz::gui::FloatInsets(0, 0, 5, 5));
-    list->SetSize(116, 100);
+    list->SetSize(116, height);
     for (int i = 0; i < lines; ++i) list->AddLine(L"A" + std::to_wstring(i));
     return list;
   }
@@ -73,20 +74,25 @@ class ListTest : public wz::test::GuiDrawTest {
 };
 
 TEST_F(ListTest, TheBarShowsOnlyWhenTheLinesDoNotFit) {
-  // 90 pixels inside the insets hold 4.5 lines of 20.
+  // 90 pixels inside the insets hold 4.5 lines of 20; 80 hold exactly 4, and only more room
+  // than lines hides the bar.
   const struct {
+    float height;
     int lines;
     bool shown;
     float max, page, background;
   } cases[] = {
-      {3, false, 1, 1, 116},
-      {4, false, 1, 1, 116},
-      {5, true, 5, 4, 100},
-      {12, true, 12, 4, 100},
+      {100, 3, false, 1, 1, 116},
+      {100, 4, false, 1, 1, 116},
+      {100, 5, true, 5, 4, 100},
+      {100, 12, true, 12, 4, 100},
+      {90, 3, false, 1, 1, 116},
+      {90, 4, true, 4, 4, 100},
+      {90, 5, true, 5, 4, 100},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.lines);
-    CListWidgetPtrT list = List(c.lines);
+    SCOPED_TRACE(std::to_string(c.lines) + " lines in " + std::to_string(c.height));
+    CListWidgetPtrT list = List(c.lines, true, c.height);
     const CScrollWidgetPtrT& bar = list->GetScroll();
     EXPECT_EQ((bar->GetFlags() & 3u) == 0, c.shown);
     EXPECT_EQ(bar->GetFlags() & 3u, c.shown ? 0u : 3u) << "hidden and disabled together";
@@ -365,6 +371,59 @@ TEST_F(ListTest, LoadsTheLookFromTheTemplateAndSelectsTheFirstLine) {
   EXPECT_EQ(built->GetScroll()->GetParent(), built.get());
 }
 
+// A load adds all its lines before the bar is brought up to date once: the bar and the lines end
+// as an update after every line leaves them. The list takes the bar's height, 132, so 122 pixels
+// inside the insets hold 6.1 lines of 20. A hidden bar keeps the range it had while the lines
+// came in, before the list had its height (no room: shown, the lines' count, a page of 1).
+TEST_F(ListTest, ALoadBringsTheBarUpToDateForAllItsLines) {
+  wz::test::GuiResources resources(renderer.get());
+  ASSERT_TRUE(resources.ok);
+  resources.AddFont("f", TallFontXml(), 24, 8);
+  resources.AddTexture("track", 16, 100, 0xFF0000FFu);
+  resources.AddTexture("arrow", 16, 16, 0xFF00FF00u);
+  const struct {
+    int lines;
+    bool shown;
+    float max, page;
+  } cases[] = {{6, false, 6, 1}, {7, true, 7, 6}, {300, true, 300, 6}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.lines);
+    std::string strings;
+    for (int i = 0; i < c.lines; ++i) strings += "<string text=\"A" + std::to_string(i) + "\"/>";
+    wz::core::CSettings tree;
+    ASSERT_TRUE(wz::test::ParseXml(
+        tree, "<t><list_template id=\"l\" font=\"f\" scroll_template=\"s\"><insets top=\"5\" bottom=\"5\"/>"
+              "</list_template><scroll_template id=\"s\" back_image=\"track\" thumb_image=\"arrow\""
+              " top_image=\"arrow\" bottom_image=\"arrow\"/></t><a list_template=\"l\" list_height=\"4\"><strings>" +
+                  strings + "</strings></a>"));
+    CListWidgetPtrT list(new CListWidget(CImage(), CScrollWidgetPtrT(), nullptr, L"", 0, 0));
+    owner->AddWidget(list);
+    list->Load(tree.GetChild(L"a"), tree.GetChild(L"t"));
+    ASSERT_EQ(list->GetSize().Y, 132.0f);
+    ASSERT_TRUE(list->GetScroll());
+    const CScrollWidgetPtrT& bar = list->GetScroll();
+    EXPECT_EQ(bar->GetFlags() & 3u, c.shown ? 0u : 3u);
+    EXPECT_EQ(bar->GetValue(), 0.0f);
+    EXPECT_EQ(bar->GetMaxValue(), c.max);
+    EXPECT_EQ(bar->GetPageSize(), c.page);
+    // The lines take the width the bar leaves them; so does the background when the bar shows
+    // (the load narrows the background by the bar's width after the lines were placed).
+    const float width = list->GetSize().X - (c.shown ? 16.0f : 0.0f);
+    if (c.shown) {
+      EXPECT_EQ(list->GetBackground()->GetSize().X, width);
+    }
+    // A click finds the line under it.
+    EXPECT_TRUE(list->OnMouseDown(Vector<int>(5, 50), 0, 0, false));
+    EXPECT_EQ(list->GetSelectedLine(), 2);
+    const auto& lines = list->GetLines();
+    ASSERT_EQ(lines.size(), static_cast<std::size_t>(c.lines));
+    EXPECT_EQ(lines.back()->GetOffset(), Vector<float>(0.0f, 20.0f * static_cast<float>(c.lines - 1)));
+    EXPECT_EQ(lines.back()->GetSize(), Vector<float>(width, 20.0f));
+    owner->RemoveWidget(list.get());
+    owner->Update();
+  }
+}
+
 TEST_F(ListTest, GarbledTemplatesAndElementsLoad) {
   wz::test::GuiResources resources(renderer.get());
   ASSERT_TRUE(resources.ok);
@@ -450,6 +509,271 @@ TEST_F(ListTest, TheSelectionIsFilledInsideTheClip) {
   EXPECT_EQ(fresh->GetSelectedLine(), -1);
   Frame([&] { fresh->Draw(*renderer); });
   EXPECT_EQ(LitInRow(4, 0, 100), 0);
+}
+
+// A plain list kept beside the widget: every line laid out and coloured at once on every change,
+// the scroll bar's numbers worked out step by step. It follows what the list does to the lines
+// it owns and to its bar, so that any operation the list defers shows as a difference.
+struct PlainList {
+  struct Line {
+    std::wstring text;
+    Color color;
+    float width = 0.0f, height = 0.0f, y = 0.0f;
+    wz::gui::FloatInsets insets;
+  };
+  std::vector<Line> lines;
+  Color colors[4] = {Color(255, 255, 255, 255), Color(255, 255, 255, 255), Color(255, 255, 255, 255),
+                     Color(255, 255, 255, 255)};
+  Color fresh;  // the colour of a label nobody coloured
+  bool withBar = true;
+  float width = 116.0f, height = 100.0f, background = 116.0f, offset = 0.0f, h = 20.0f;
+  wz::gui::FloatInsets insets{0, 0, 5, 5};
+  int selected = -1, hovered = -1;
+  // The bar.
+  bool shown = false;
+  float value = 0.0f, max = 1.0f, page = 1.0f;
+  long valueNotices = 0, lineNotices = 0;
+
+  void Layout() {
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+      lines[i].insets = insets;
+      lines[i].width = background;
+      lines[i].height = h;
+      lines[i].y = static_cast<float>(i) * h - offset;
+    }
+  }
+  void SetValue(float v) {
+    if (!(v > 0.0f)) v = 0.0f;
+    if (v > max - page) v = max - page;
+    value = v;
+    ++valueNotices;
+    offset = std::max(0.0f, value * h);
+    Layout();
+  }
+  void SetPage(float p) {
+    if (!(p >= 1.0f)) p = 1.0f;
+    if (p > max) p = max;
+    page = p;
+  }
+  void SetMax(float m) {
+    if (!(m >= 1.0f)) m = 1.0f;
+    value = value * m / max;
+    max = m;
+    if (max < page) SetPage(max);
+  }
+  void UpdateBar() {
+    if (!withBar) {
+      Layout();
+      return;
+    }
+    const float n = static_cast<float>(lines.size());
+    const float visible = (height - insets.Top - insets.Bottom) / h;
+    if (lines.empty()) {
+      offset = 0.0f;
+      SetValue(0.0f);
+      SetMax(0.0f);
+    }
+    if (visible > n) {
+      shown = false;
+      background = width;
+    } else {
+      background = width - 16.0f;
+      shown = true;
+      SetMax(n);
+      SetPage(static_cast<float>(static_cast<int>(visible)));
+    }
+    Layout();
+  }
+  void Recolor() {
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+      const int k = static_cast<int>(i);
+      lines[i].color = colors[k == hovered ? 2 : k == selected ? 1 : 0];
+    }
+  }
+  void ClearHovered() {
+    if (hovered >= 0 && static_cast<std::size_t>(hovered) < lines.size())
+      lines[static_cast<std::size_t>(hovered)].color = colors[0];
+    hovered = -1;
+  }
+  void Select(int i, bool notify) {
+    if (i < -1 || i >= static_cast<int>(lines.size())) return;
+    selected = i;
+    Recolor();
+    if (notify) ++lineNotices;
+  }
+  void Add(const std::wstring& text) {
+    Line line;
+    line.text = text;
+    line.color = fresh;
+    lines.push_back(line);
+    UpdateBar();
+  }
+  void Remove(unsigned i) {
+    if (i >= lines.size()) return;
+    const int k = static_cast<int>(i);
+    if (k == hovered) ClearHovered();
+    if (hovered > k) --hovered;
+    lines.erase(lines.begin() + k);
+    if (k == selected)
+      Select(-1, true);
+    else if (k < selected)
+      Select(selected - 1, true);
+    UpdateBar();
+  }
+  void Clear() {
+    ClearHovered();
+    lines.clear();
+    UpdateBar();
+  }
+  void Resize(float w, float hh) {
+    width = w;
+    height = hh;
+    if (!withBar) background = w;
+    Layout();
+    UpdateBar();
+  }
+  // The first line whose rectangle holds the point inside its edges.
+  int At(int x, int y) const {
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+      const Line& l = lines[i];
+      const float fx = static_cast<float>(x), fy = static_cast<float>(y);
+      if (fx > 0.0f && fx < l.width && fy > l.y && fy < l.y + l.height) return static_cast<int>(i);
+    }
+    return -1;
+  }
+};
+
+// Thousands of seeded random operations on lists with and without a bar, compared with the
+// plain list after every step: line texts, selection, hover, the bar's flags, value, range and
+// page, the scroll offset, the background's width, the notices and the handlers' results; every
+// few steps (not every step, so that lines stay unplaced in between) the labels' places and
+// colours. Frames are drawn now and then, which places only the lines they show.
+TEST_F(ListTest, RandomOperationsMatchAPlainList) {
+  const wz::gui::CLabelWidget label(&tall, L"", L"", 0, 0);
+  for (unsigned seed = 1; seed <= 8; ++seed) {
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    std::mt19937 random(seed);
+    const auto pick = [&random](int lo, int hi) {  // in [lo, hi]
+      return lo + static_cast<int>(random() % static_cast<unsigned>(hi - lo + 1));
+    };
+    PlainList plain;
+    plain.fresh = label.GetColor();
+    plain.withBar = seed % 4 != 0;
+    owner->actions.clear();
+    CListWidgetPtrT list = List(0, plain.withBar);
+    plain.Resize(116, 100);
+    plain.valueNotices = owner->Count(L"value_changed");
+    int serial = 0;
+    for (int step = 0; step < 600; ++step) {
+      SCOPED_TRACE("step " + std::to_string(step));
+      const int n = static_cast<int>(plain.lines.size());
+      const int op = pick(0, 99);
+      std::string what;
+      if (op < 30) {
+        const int count = op < 3 ? pick(20, 60) : 1;
+        for (int k = 0; k < count; ++k) {
+          const std::wstring text = L"A" + std::to_wstring(serial++);
+          list->AddLine(text);
+          plain.Add(text);
+        }
+        what = "add " + std::to_string(count);
+      } else if (op < 45) {
+        const int i = op < 35 ? 0 : op < 40 ? n - 1 : pick(-1, n + 1);
+        list->RemoveLine(static_cast<unsigned>(i));
+        plain.Remove(static_cast<unsigned>(i));
+        what = "remove " + std::to_string(i);
+      } else if (op < 53) {
+        const int i = pick(-3, n + 2);
+        const bool notify = pick(0, 1) == 1;
+        list->SelectLine(i, notify);
+        plain.Select(i, notify);
+        what = "select " + std::to_string(i);
+      } else if (op < 61 && plain.withBar) {
+        const float v = static_cast<float>(pick(-4, 4 * n + 8)) / 4.0f;
+        list->GetScroll()->SetValue(v);
+        plain.SetValue(v);
+        what = "scroll " + std::to_string(v);
+      } else if (op < 65 && plain.withBar) {
+        const int delta = pick(-3, 3);
+        EXPECT_TRUE(list->OnMouseWheel(Vector<int>(pick(0, 79), pick(0, 99)), delta, 0, false));
+        plain.SetValue(plain.value - static_cast<float>(delta));
+        what = "wheel " + std::to_string(delta);
+      } else if (op < 80) {
+        const int x = pick(-5, 79), y = pick(-10, 110);
+        const bool broadcast = pick(0, 3) == 0;
+        EXPECT_EQ(list->OnMouseMove(Vector<int>(x, y), 0, broadcast), !broadcast);
+        plain.hovered = plain.At(x, y);
+        plain.Recolor();
+        what = "move " + std::to_string(x) + "," + std::to_string(y);
+      } else if (op < 88) {
+        const int x = pick(-5, 79), y = pick(-10, 110);
+        EXPECT_TRUE(list->OnMouseDown(Vector<int>(x, y), 0, 0, false));
+        const int line = plain.At(x, y);
+        if (line >= 0) plain.Select(line, true);
+        plain.Recolor();
+        what = "click " + std::to_string(x) + "," + std::to_string(y);
+      } else if (op < 90) {
+        const float w = static_cast<float>(pick(100, 140)), h = static_cast<float>(pick(0, 200));
+        list->SetSize(w, h);
+        plain.Resize(w, h);
+        what = "size";
+      } else if (op < 92 && n > 0) {
+        const int i = pick(0, n - 1);
+        list->SetLine(static_cast<unsigned>(i), L"B" + std::to_wstring(step));
+        plain.lines[static_cast<std::size_t>(i)].text = L"B" + std::to_wstring(step);
+        what = "set";
+      } else if (op < 93) {
+        list->ClearLines();
+        plain.Clear();
+        what = "clear";
+      } else if (op < 95) {
+        const int key = pick(0, 3);
+        const Color color(pick(0, 255), pick(0, 255), pick(0, 255), 255);
+        list->SetListColors(static_cast<CListWidget::ListColors>(key), color);
+        plain.colors[key] = color;
+        what = "colour";
+      } else if (op < 97) {
+        const wz::gui::FloatInsets insets(static_cast<float>(pick(0, 3)), static_cast<float>(pick(0, 3)),
+                                          static_cast<float>(pick(0, 6)), static_cast<float>(pick(0, 6)));
+        list->SetInsets(insets);
+        plain.insets = insets;  // taken up by the next layout
+        what = "insets";
+      } else {
+        Frame([&] { owner->Draw(*renderer); });
+        what = "draw";
+      }
+      SCOPED_TRACE(what);
+      ASSERT_EQ(list->EnumLines(), plain.lines.size());
+      for (std::size_t i = 0; i < plain.lines.size(); ++i)
+        ASSERT_EQ(list->GetLine(static_cast<unsigned>(i)), plain.lines[i].text) << i;
+      ASSERT_EQ(list->GetSelectedLine(), plain.selected);
+      ASSERT_EQ(list->GetHoveredLine(), plain.hovered);
+      ASSERT_EQ(list->GetScrollOffset(), plain.offset);
+      ASSERT_EQ(list->GetBackground()->GetSize().X, plain.background);
+      ASSERT_EQ(owner->Count(L"line_selected"), plain.lineNotices);
+      if (plain.withBar) {
+        const CScrollWidgetPtrT& bar = list->GetScroll();
+        ASSERT_EQ(bar->GetFlags() & 3u, plain.shown ? 0u : 3u);
+        ASSERT_EQ(bar->GetValue(), plain.value);
+        ASSERT_EQ(bar->GetMaxValue(), plain.max);
+        ASSERT_EQ(bar->GetPageSize(), plain.page);
+        ASSERT_EQ(owner->Count(L"value_changed"), plain.valueNotices);
+      }
+      if (step % 9 == 8 || step == 599) {
+        const auto& labels = list->GetLines();
+        for (std::size_t i = 0; i < plain.lines.size(); ++i) {
+          SCOPED_TRACE(i);
+          const PlainList::Line& line = plain.lines[i];
+          ASSERT_EQ(labels[i]->GetOffset(), Vector<float>(0.0f, line.y));
+          ASSERT_EQ(labels[i]->GetSize(), Vector<float>(line.width, line.height));
+          ASSERT_EQ(labels[i]->GetInsets(), line.insets);
+          ASSERT_EQ(labels[i]->GetColor(), line.color);
+        }
+      }
+    }
+    owner->RemoveWidget(list.get());
+    owner->Update();
+  }
 }
 
 }  // namespace

@@ -507,4 +507,87 @@ TEST_F(TableTest, AListSkipsOnlyLinesThatCannotReachItsClip) {
   }
 }
 
+// The cells join the children as one AddWidget per cell (background, then widget) would add
+// them, the title's cells lifted on top after their row: plain widgets of the same layers, added
+// by AddWidget to a plain owner in the same order, come out in the same order. Checked for whole
+// loads (titled with a bar, cells with layers of their own) and for rows added afterwards.
+TEST_F(TableTest, CellsJoinTheChildrenInTheOrderOfOneAddWidgetEach) {
+  // Stands in for every widget of the table in a plain owner.
+  struct Replay {
+    wz::test::Probe owner{L"replay"};
+    std::vector<std::pair<wz::gui::CWidgetPtrT, CWidget*>> pairs;  // stand-in, real widget
+    void Add(CWidget* real, unsigned layer) {
+      wz::gui::CWidgetPtrT standIn(new CWidget(L"", layer, 0));
+      pairs.emplace_back(standIn, real);
+      owner.AddWidget(standIn);
+    }
+    // The real widgets in the stand-ins' order.
+    std::vector<CWidget*> Order() const {
+      std::vector<CWidget*> order;
+      for (const auto& child : owner.GetWidgets())
+        for (const auto& pair : pairs)
+          if (pair.first == child) order.push_back(pair.second);
+      return order;
+    }
+  };
+  const auto order = [](const CTableWidget& table) {
+    std::vector<CWidget*> children;
+    for (const auto& child : table.GetWidgets()) children.push_back(child.get());
+    return children;
+  };
+  // The cells of rows [from, to) as AddWidget met them, each with the layer it was loaded with.
+  const auto replayRows = [](Replay& replay, const CTableWidget& table, int from, int to, bool title,
+                             const std::vector<unsigned>& layers) {
+    for (int i = from; i < to; ++i) {
+      for (int j = 0; j < table.GetCellsCount().X; ++j) {
+        if (!table.GetCell(i, j)) continue;
+        replay.Add(table.GetCellBackground(i, j), 0);
+        replay.Add(table.GetCell(i, j), layers[static_cast<std::size_t>(j) % layers.size()]);
+      }
+      if (title && i == 0)
+        for (auto& pair : replay.pairs) pair.first->SetLayer(CWidget::LayerAlwaysOnTop);
+    }
+  };
+  const struct {
+    const char* name;
+    std::string element;
+    bool title;
+    std::vector<unsigned> layers;  // of the cells of a row, by column
+  } cases[] = {
+      {"titled", "<a table_template=\"paged\" has_title=\"true\" table_height=\"3\">" + Rows(10, 2, 40, 20, 30) + "</a>",
+       true, {0}},
+      {"layered",
+       "<a table_template=\"plain\"><rows>"
+       "<row><cell layer=\"3\" width=\"10\" height=\"10\"/><cell width=\"10\" height=\"10\"/>"
+       "<cell layer=\"7\" width=\"10\" height=\"10\"/></row>"
+       "<row><cell layer=\"3\" width=\"10\" height=\"10\"/><cell width=\"10\" height=\"10\"/>"
+       "<cell layer=\"7\" width=\"10\" height=\"10\"/></row>"
+       "<row><cell layer=\"3\" width=\"10\" height=\"10\"/><cell width=\"10\" height=\"10\"/>"
+       "<cell layer=\"7\" width=\"10\" height=\"10\"/></row></rows></a>",
+       false, {3, 0, 7}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    CTableWidgetPtrT table = Table(c.element);
+    Replay whole;
+    replayRows(whole, *table, 0, table->GetCellsCount().Y, c.title, c.layers);
+    if (table->GetScroll()) whole.Add(table->GetScroll().get(), 0);
+    EXPECT_EQ(order(*table), whole.Order());
+
+    // Rows added to the sorted children, one LoadRow each.
+    owner->Update();
+    Replay later;
+    const std::vector<CWidget*> before = order(*table);
+    for (auto it = before.rbegin(); it != before.rend(); ++it) later.Add(*it, (*it)->GetLayer());
+    ASSERT_EQ(later.Order(), before) << "the replay starts from the same children";
+    wz::core::CSettings& tree = trees.emplace_back();
+    ASSERT_TRUE(wz::test::ParseXml(tree, std::string(kTemplates) + c.element));
+    const wz::core::CSettingsGroup& rows = tree.GetChild(L"a").GetChild(L"rows");
+    const int count = table->GetCellsCount().Y;
+    for (int k = 0; k < 2; ++k) table->LoadRow(*rows.GetChildren()[static_cast<std::size_t>(k + 1)], tree.GetChild(L"t"));
+    replayRows(later, *table, count, count + 2, false, c.layers);
+    EXPECT_EQ(order(*table), later.Order());
+  }
+}
+
 }  // namespace
