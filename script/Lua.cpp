@@ -150,7 +150,8 @@ void CLua::SetInstructionBudget(int instructions, const std::string& owner) {
   }
   lua_rawset(m_State, LUA_REGISTRYINDEX);
   if (!first || m_Budget == 0) return;
-  // Every resume starts with the whole budget: coroutine.resume wraps the library's own.
+  // Every resume starts with the whole budget: coroutine.resume wraps the library's own, and
+  // coroutine.wrap resumes through it.
   lua_getglobal(m_State, "coroutine");
   if (lua_istable(m_State, -1)) {
     lua_getfield(m_State, -1, "resume");
@@ -158,6 +159,15 @@ void CLua::SetInstructionBudget(int instructions, const std::string& owner) {
     lua_setfield(m_State, -2, "resume");
   }
   lua_pop(m_State, 1);
+  static const char kWrap[] =
+      "local create, resume, error = coroutine.create, coroutine.resume, error\n"
+      "local function pass(ok, ...) if not ok then error((...), 0) end return ... end\n"
+      "coroutine.wrap = function(f)\n"
+      "  local thread = create(f)\n"
+      "  return function(...) return pass(resume(thread, ...)) end\n"
+      "end\n";
+  if (luaL_loadbuffer(m_State, kWrap, sizeof kWrap - 1, "=coroutine.wrap") != 0 || lua_pcall(m_State, 0, 0, 0) != 0)
+    lua_pop(m_State, 1);
   lua_getglobal(m_State, "debug");
   if (lua_istable(m_State, -1)) {
     lua_pushnil(m_State);

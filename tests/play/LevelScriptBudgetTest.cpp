@@ -108,6 +108,19 @@ TEST_F(LevelScriptBudget, EachRunHasTheWholeBudget) {
   EXPECT_TRUE(wz::window::TakeRecordedMessageBoxes().empty());
 }
 
+TEST_F(LevelScriptBudget, EachResumeOfAWrappedThreadHasTheWholeBudget) {
+  ScriptFolder scripts;
+  CLevel level(player, false);
+  const int loops = kLevelScriptInstructionBudget / 3;
+  level.Init(*Record("local step = coroutine.wrap(function() while true do for i = 1, " + std::to_string(loops) +
+                         " do n = i end coroutine.yield(n) end end) "
+                         "for k = 1, 3 do last = step() end",
+                     ""),
+             makers);
+  EXPECT_TRUE(level.GetLua()->Run("assert(last == " + std::to_string(loops) + ")"));
+  EXPECT_TRUE(wz::window::TakeRecordedMessageBoxes().empty());
+}
+
 TEST(LuaBudget, TheMainHostKeepsNoBudget) {
   wz::lua::CLua host(L"budget_free", false);
   EXPECT_EQ(host.GetInstructionBudget(), 0);
