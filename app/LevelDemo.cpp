@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "framework/app/Application.h"
+#include "framework/base/TextConv.h"
 #include "framework/core/AppHelpers.h"
 #include "framework/core/Log.h"
 #include "framework/core/Settings.h"
@@ -55,12 +56,12 @@ bool CLevelDemo::LoadProperties(wz::core::CApplication& application) {
   return settings.LoadXml(L"properties/level_resources.xml");
 }
 
-bool CLevelDemo::Open(float screenWidth, float screenHeight) {
+bool CLevelDemo::Open(float screenWidth, float screenHeight, const std::string& levelPath) {
   std::vector<char> bytes;
   le::CLevelData record;
-  if (!ReadLevelFile("levels/demo.xml", bytes) || !record.LoadContent(bytes.data(), bytes.size())) {
+  if (!ReadLevelFile(levelPath.c_str(), bytes) || !record.LoadContent(bytes.data(), bytes.size())) {
     wz::core::LogPrintW(wz::core::GetCoreLog(), wz::core::LogError, L"The demo level \"%s\" cannot be read",
-                        L"levels/demo.xml");
+                        wz::misc::AnsiToWide(levelPath).c_str());
     return false;
   }
   record.SetName(L"Demo");

@@ -1,6 +1,6 @@
 #pragma once
-// The demo level on the program's start-up screen, until the game window exists: the level file
-// "levels/demo.xml" of the game folder, with the pictures of "properties/level_resources.xml",
+// The demo level on the program's start-up screen, until the game window exists: a level file of
+// the game folder ("levels/demo.xml" unless told otherwise), with the pictures of "properties/level_resources.xml",
 // shown by a "q5_level_widget" (made by the widget factory) in a window over the start-up frame,
 // with a ball made from the ball template "demo_ball" and launched by its velocity. Each frame
 // steps the physics by 20 ms, fetches the results and updates the level.
@@ -8,6 +8,7 @@
 // Main thread only.
 
 #include <memory>
+#include <string>
 
 #include "framework/gui/Window.h"
 #include "game/data/Player.h"
@@ -24,6 +25,8 @@ class CLevelWidget;
 
 class CLevelDemo {
  public:
+  static constexpr const char* kLevelFile = "levels/demo.xml";
+
   CLevelDemo();
   ~CLevelDemo();
   CLevelDemo(const CLevelDemo&) = delete;
@@ -34,8 +37,9 @@ class CLevelDemo {
   static bool LoadProperties(wz::core::CApplication& application);
   // Builds the level from the level file and its window; false (logged) when the file cannot be
   // read.
-  bool Open(float screenWidth, float screenHeight);
+  bool Open(float screenWidth, float screenHeight, const std::string& levelPath = kLevelFile);
   wz::gui::CWindow* GetWindow() const { return m_Window.get(); }
+  CLevel* GetLevel() const { return m_Level.get(); }
   // One frame: the physics step and fetch, then the level's update.
   void Step();
 

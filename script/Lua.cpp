@@ -42,6 +42,27 @@ lua_State* NewState() {
 
 constexpr unsigned kWatchPeriodMs = 1000;
 
+// Registry key of the host whose scripts run on a budget.
+const char kBudgetedHostKey = 0;
+
+CLua* BudgetedHost(lua_State* L) {
+  lua_pushlightuserdata(L, const_cast<char*>(&kBudgetedHostKey));
+  lua_rawget(L, LUA_REGISTRYINDEX);
+  void* host = lua_touserdata(L, -1);
+  lua_pop(L, 1);
+  return static_cast<CLua*>(host);
+}
+
+// The function a run began with: the bottom frame of the thread's stack, by its chunk's name.
+std::string RunFunctionName(lua_State* L) {
+  lua_Debug frame;
+  int depth = 0;
+  while (lua_getstack(L, depth + 1, &frame)) ++depth;
+  if (!lua_getstack(L, depth, &frame) || !lua_getinfo(L, "S", &frame)) return "?";
+  if (frame.source && (frame.source[0] == '=' || frame.source[0] == '@')) return frame.source + 1;
+  return frame.short_src;
+}
+
 }  // namespace
 
 CLua::CLua(const std::wstring& id, bool watchFiles) : sbind::CHost(NewState()), m_Id(id) {
@@ -91,7 +112,7 @@ void CLua::ReportStackTopError() {
 }
 
 bool CLua::CallChunk(int loadStatus, int top) {
-  const bool ok = loadStatus == 0 && lua_pcall(m_State, 0, LUA_MULTRET, 0) == 0;
+  const bool ok = loadStatus == 0 && ProtectedCall(0, LUA_MULTRET) == 0;
   if (!ok) ReportStackTopError();
   lua_settop(m_State, top);
   return ok;
@@ -110,6 +131,87 @@ bool CLua::Run(const std::string& code) {
 }
 
 bool CLua::Run(const std::wstring& code) { return Run(wz::misc::WideToAnsi(code)); }
+
+bool CLua::Run(const std::string& code, const std::string& chunkName) {
+  const int top = lua_gettop(m_State);
+  const std::string name = "=" + chunkName;
+  return CallChunk(luaL_loadbuffer(m_State, code.data(), code.size(), name.c_str()), top);
+}
+
+void CLua::SetInstructionBudget(int instructions, const std::string& owner) {
+  const bool first = m_Budget == 0;
+  m_Budget = instructions > 0 ? instructions : 0;
+  m_BudgetOwner = owner;
+  lua_pushlightuserdata(m_State, const_cast<char*>(&kBudgetedHostKey));
+  if (m_Budget > 0) {
+    lua_pushlightuserdata(m_State, this);
+  } else {
+    lua_pushnil(m_State);
+  }
+  lua_rawset(m_State, LUA_REGISTRYINDEX);
+  if (!first || m_Budget == 0) return;
+  // Every resume starts with the whole budget: coroutine.resume wraps the library's own, and
+  // coroutine.wrap resumes through it.
+  lua_getglobal(m_State, "coroutine");
+  if (lua_istable(m_State, -1)) {
+    lua_getfield(m_State, -1, "resume");
+    lua_pushcclosure(m_State, &CLua::BudgetedResume, 1);
+    lua_setfield(m_State, -2, "resume");
+  }
+  lua_pop(m_State, 1);
+  static const char kWrap[] =
+      "local create, resume, error = coroutine.create, coroutine.resume, error\n"
+      "local function pass(ok, ...) if not ok then error((...), 0) end return ... end\n"
+      "coroutine.wrap = function(f)\n"
+      "  local thread = create(f)\n"
+      "  return function(...) return pass(resume(thread, ...)) end\n"
+      "end\n";
+  if (luaL_loadbuffer(m_State, kWrap, sizeof kWrap - 1, "=coroutine.wrap") != 0 || lua_pcall(m_State, 0, 0, 0) != 0)
+    lua_pop(m_State, 1);
+  lua_getglobal(m_State, "debug");
+  if (lua_istable(m_State, -1)) {
+    lua_pushnil(m_State);
+    lua_setfield(m_State, -2, "sethook");
+  }
+  lua_pop(m_State, 1);
+  // A finalizer runs with hooks off, at collections the program cannot foresee.
+  lua_pushnil(m_State);
+  lua_setglobal(m_State, "newproxy");
+}
+
+int CLua::ProtectedCall(int arguments, int results) {
+  if (m_Budget == 0) return lua_pcall(m_State, arguments, results, 0);
+  // The budget is counted on the thread that runs: here the main one; coroutines get theirs
+  // when resumed.
+  if (m_CallDepth == 0) lua_sethook(m_State, &CLua::BudgetHook, LUA_MASKCOUNT, m_Budget);
+  ++m_CallDepth;
+  const int status = lua_pcall(m_State, arguments, results, 0);
+  if (--m_CallDepth == 0) lua_sethook(m_State, nullptr, 0, 0);
+  return status;
+}
+
+void CLua::BudgetHook(lua_State* L, lua_Debug* event) {
+  if (event->event != LUA_HOOKCOUNT) return;
+  const CLua* host = BudgetedHost(L);
+  if (!host) return;
+  // From now on every instruction of this thread fails: a protected call inside the script that
+  // catches the stop returns into the next instruction, which stops again.
+  lua_sethook(L, &CLua::BudgetHook, LUA_MASKCOUNT, 1);
+  const std::string text = host->m_BudgetOwner + ": script \"" + RunFunctionName(L) + "\" stopped: over its budget of " +
+                           std::to_string(host->m_Budget) + " instructions without waiting";
+  lua_pushlstring(L, text.data(), text.size());
+  lua_error(L);
+}
+
+int CLua::BudgetedResume(lua_State* L) {
+  const CLua* host = BudgetedHost(L);
+  lua_State* thread = lua_tothread(L, 1);
+  if (host && thread) lua_sethook(thread, &CLua::BudgetHook, LUA_MASKCOUNT, host->m_Budget);
+  lua_pushvalue(L, lua_upvalueindex(1));
+  lua_insert(L, 1);
+  lua_call(L, lua_gettop(L) - 1, LUA_MULTRET);
+  return lua_gettop(L);
+}
 
 void CLua::CheckFileChanges() {
   if (!m_Watcher || !m_Watcher->IsFilesChanged()) return;

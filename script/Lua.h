@@ -3,7 +3,8 @@
 // LuaFileSystem ("lfs"), the binding host over it, a name under which other code finds it,
 // script loading from files and text, reloading of changed script files, and the one place
 // where script errors are shown: standard error, the "lua" log channel and the "Lua Error!"
-// message box.
+// message box. A host that runs scripts from outside (a level's) gives each run an instruction
+// budget, so that a script that never waits cannot freeze the program.
 
 #include "script/sbind/Host.h"
 
@@ -35,6 +36,8 @@ class CLua : public sbind::CHost, private boost::noncopyable {
   // Loads and runs a chunk of Lua text; reports failures; true on success.
   bool Run(const std::string& code);
   bool Run(const std::wstring& code);
+  // The same, with the chunk named `chunkName` in error messages and tracebacks.
+  bool Run(const std::string& code, const std::string& chunkName);
   // Reloads every watched script that changed since the last check.
   void CheckFileChanges();
 
@@ -43,6 +46,17 @@ class CLua : public sbind::CHost, private boost::noncopyable {
   void Error(const char* format, ...) override SBIND_PRINTF(2, 3);
   // Reports the error value at the top of the stack and pops it.
   virtual void ReportStackTopError();
+
+  // Limits every run of a script: each call of the program into Lua (chunks, functions called
+  // by name) and each resume of a coroutine may execute at most `instructions` Lua instructions
+  // (0: no limit). A run over it is stopped by a Lua error whose text names `owner` and the
+  // function the run began with; the run's caller reports it like any script error, and a
+  // protected call inside the script cannot catch it and go on. Set once, before scripts run.
+  // Such a host's scripts cannot change hooks or make userdata finalizers (debug.sethook and
+  // newproxy are removed), which would escape the limit.
+  void SetInstructionBudget(int instructions, const std::string& owner);
+  int GetInstructionBudget() const { return m_Budget; }
+  int ProtectedCall(int arguments, int results) override;
 
   // The "Lua Error!" message box (caption, text; modal, returns when closed). By default the
   // window layer's box, which tests and CI switch to recording; null shows no box.
@@ -54,10 +68,16 @@ class CLua : public sbind::CHost, private boost::noncopyable {
   // Runs the chunk on the top of the stack with no arguments; false after a reported failure.
   // Results are dropped, so repeated runs never grow the stack.
   bool CallChunk(int loadStatus, int top);
+  static void BudgetHook(lua_State* L, lua_Debug* event);
+  static int BudgetedResume(lua_State* L);
 
   lua_State* m_State = nullptr;
   std::wstring m_Id;
   std::shared_ptr<wz::misc::CFileWatcher> m_Watcher;
+  int m_Budget = 0;
+  std::string m_BudgetOwner;
+  // Nesting of calls into Lua on the main thread: a call made from inside a run shares its budget.
+  int m_CallDepth = 0;
 };
 
 }  // namespace wz::lua

@@ -1,7 +1,8 @@
-"""The demo brick templates: their pictures (drawn here), the resource group that names them and
-the settings file "properties/settings.xml" with the setting "Demo". Used by
-scripts/make-brick-demo-data (pictures and settings file) and scripts/make-gui-demo-data (the
-resource group inside "properties/resources.xml")."""
+"""The demo brick templates: their pictures (drawn here), the resource group that names them, the
+settings file "properties/settings.xml" with the setting "Demo", and the effect and particle
+definitions the templates name (the explosion of "demo_explosive", the gem of "demo_gem"). Used by
+scripts/make-brick-demo-data (pictures, settings file, definitions) and scripts/make-gui-demo-data
+(the resource group inside "properties/resources.xml")."""
 import math
 
 
@@ -82,6 +83,21 @@ def gem_brick():
     return 50, 26, pixel
 
 
+def gem_shine():
+    """18 x 18: a pale cyan cut gem with a white glint, transparent around it; drawn over the gem
+    brick."""
+    def pixel(x, y):
+        dx, dy = abs(x + 0.5 - 9), abs(y + 0.5 - 9)
+        coverage = max(0.0, min(1.0, 8.5 - (dx + dy)))
+        if coverage <= 0.0:
+            return (0, 0, 0, 0)
+        if abs(x - 6) + abs(y - 6) < 2.5:
+            return (250, 250, 250, 255 * coverage)
+        facet = 1.0 if (x < 9) == (y < 9) else 0.75
+        return (_clamp(110 * facet), _clamp(225 * facet), _clamp(240 * facet), 255 * coverage)
+    return 18, 18, pixel
+
+
 # (texture id, file under data/, picture)
 IMAGES = [
     ('brick_demo_green', 'images/bricks/demo_green.png', rectangle((60, 170, 70), 0)),
@@ -95,6 +111,7 @@ IMAGES = [
     ('brick_demo_metal', 'images/bricks/demo_metal.png', metal()),
     ('brick_demo_explosive', 'images/bricks/demo_explosive.png', explosive()),
     ('brick_demo_gem', 'images/bricks/demo_gem.png', gem_brick()),
+    ('brick_demo_gem_shine', 'images/bricks/demo_gem_shine.png', gem_shine()),
 ]
 
 RESOURCES_GROUP = '  <group id="bricks">\n' + ''.join(
@@ -131,3 +148,22 @@ SETTINGS = ('<?xml version="1.0" encoding="UTF-8"?>\n<Q5Settings >\n<setting id=
                       [(1, 'brick_demo_red_hit2'), (2, 'brick_demo_red_hit'), (3, 'brick_demo_red')]) +
             _template(_attrs('demo_triangle', shape=1, size='50 43.301', score=15), [(1, 'brick_demo_triangle')]) +
             '</BrickTemplates>\n</setting>\n</Q5Settings>\n')
+
+# The definitions the templates name, in "properties/effects.xml": the game effect a destroyed
+# "demo_explosive" runs (a burst of sparks; its destruction data shows the same sparks) and the gem
+# picture drawn over "demo_gem".
+EFFECTS = (
+    '  <effect id="brick_explosion" type="particle_effect" particle_effect="brick_explosion_sparks">\n'
+    '    <particle id="brick_explosion_sparks"/>\n'
+    '  </effect>\n'
+    '  <effect id="brick_explosion_sparks" type="particle_effect">\n'
+    '    <particle id="brick_explosion_sparks"/>\n'
+    '  </effect>\n'
+    '  <effect id="brick_gem_predraw_effect" type="gem_brick_effect" texture="brick_demo_gem_shine" pre_draw="true"/>\n')
+
+# Their particle system, in "properties/particle.xml": one burst of orange sparks.
+PARTICLES = (
+    '  <particle id="brick_explosion_sparks" tex_id="img_demo_spark" emission="24" start_speed_min="80"\n'
+    '            start_speed_max="220" spread="6.28" life_time_min="250" life_time_max="500"\n'
+    '            max_life_particles="24" size="1.2 0.8 0.2 0 0" start_color="#255 255 200 80"\n'
+    '            end_color="#0 230 90 20" flags="4096"/>\n')

@@ -283,8 +283,19 @@ bool CSubSystemLogClient::LogString(int level, const std::string& text) { return
 
 // Program-wide client and channels -----------------------------------------------------------
 
+namespace {
+
+std::wstring& LogProjectName() {
+  static auto* const name = new std::wstring(L"untitled_project");  // lives until the process ends
+  return *name;
+}
+
+}  // namespace
+
+void SetLogProjectName(const std::wstring& name) { LogProjectName() = name; }
+
 CLogClient* GetLogClient() {
-  static CLogClient* const client = new CLogClient(L"untitled_project", true);
+  static CLogClient* const client = new CLogClient(LogProjectName(), true);
   return client;
 }
 

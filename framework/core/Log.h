@@ -135,9 +135,13 @@ class CSubSystemLogClient {
   CLogClient* m_Client;
 };
 
-// The process's client: created on first use with the project name "untitled_project" and
-// connect-now set (so the first log call makes the one connection attempt); never destroyed.
+// The process's client: created on first use with the project name given to SetLogProjectName
+// ("untitled_project" without one) and connect-now set (so the first log call makes the one
+// connection attempt); never destroyed.
 CLogClient* GetLogClient();
+// The project name the process's client is made with: the program names its product before
+// anything logs. Once the client exists its name stays (the service has been told it).
+void SetLogProjectName(const std::wstring& name);
 
 // The framework's channels, created on first use over GetLogClient() and never destroyed.
 CSubSystemLogClient* GetCoreLog();      // "core"

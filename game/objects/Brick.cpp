@@ -131,7 +131,7 @@ void CBrick::DefineHooks(const le::Brick& record) {
     const std::string& script = record.scripts[text.hook];
     if (script.empty()) continue;
     const std::string name = "brick_script" + std::to_string(g_HookCounter) + text.suffix;
-    if (lua) lua->Run("function " + name + text.header + script + "\nend");
+    if (lua) lua->Run("function " + name + text.header + script + "\nend", name);
     m_HookNames[text.hook] = name;
     defined = true;
   }

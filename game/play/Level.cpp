@@ -216,6 +216,8 @@ void CLevel::Init(const le::CLevelData& record, ILevelObjectMakers& makers) {
   CBrick::ResetHookCounter();
   // The old state goes only after the new one exists, as the runner switches over.
   std::unique_ptr<wz::lua::CLua> lua = std::make_unique<wz::lua::CLua>(std::wstring(), false);
+  // Level and brick scripts come with the campaign: none may hold the game in a loop.
+  lua->SetInstructionBudget(kLevelScriptInstructionBudget, "Level \"" + wz::misc::WideToAnsi(record.GetName()) + "\"");
   RegisterLevelScriptInterface(*lua);
   RegisterLevelGlobal(*lua, this);
   m_Lua = std::move(lua);
@@ -229,7 +231,7 @@ void CLevel::Init(const le::CLevelData& record, ILevelObjectMakers& makers) {
   LoadPaths(content);
   for (const le::Layer& layer : content.layers) LoadObjects(layer, makers);
   if (!content.script.empty()) {
-    m_Lua->Run("function level_init()\n" + content.script + "\nend");
+    m_Lua->Run("function level_init()\n" + content.script + "\nend", "level_init");
     sbind::CallLuaFunction(*m_Lua, "CreateScript", "level_init");
   }
   m_Name = record.GetName();

@@ -56,6 +56,13 @@ enum LevelStage : int {
 // name.
 std::wstring ComposeLevelTitle(const std::wstring& format, int number, const std::wstring& name);
 
+// Lua instructions one run of a level's scripts may execute without waiting: each resume of a
+// script thread and each call of the program into the level's state. A run over it is stopped and
+// reported, and the level goes on. The demo level's runs use at most 30 (the helpers' pass over
+// the threads); honest work, such as walking every brick of a large level a few times, stays far
+// below.
+constexpr int kLevelScriptInstructionBudget = 1000000;
+
 // Makes the level objects of the kinds the level does not make itself. A null answer drops the
 // record. The level sets the level of what it gets and places it.
 class ILevelObjectMakers {

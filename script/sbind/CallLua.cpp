@@ -61,7 +61,7 @@ bool PushLuaFunction(CHost& host, const char* name) {
   const int top = lua_gettop(L);
   lua_pushcfunction(L, &LookupProtected);
   lua_pushstring(L, name);
-  if (lua_pcall(L, 1, 1, 0) != 0) {
+  if (host.ProtectedCall(1, 1) != 0) {
     ReportCallError(host, L, top);
     return false;
   }
@@ -75,7 +75,7 @@ bool PushLuaFunction(CHost& host, const char* name) {
 
 bool FinishLuaCall(CHost& host, const char*, int top, int arguments, int results) {
   lua_State* L = host.GetLuaState();
-  if (lua_pcall(L, arguments, results, 0) == 0) return true;
+  if (host.ProtectedCall(arguments, results) == 0) return true;
   ReportCallError(host, L, top);
   return false;
 }

@@ -225,6 +225,8 @@ CHost::CHost(lua_State* L) : m_L(L) {
   lua_rawset(L, LUA_GLOBALSINDEX);
 }
 
+int CHost::ProtectedCall(int arguments, int results) { return lua_pcall(m_L, arguments, results, 0); }
+
 CHost::~CHost() {
   PopImplicitHolders(0);
   while (!m_KeptHolders.empty()) {

@@ -145,6 +145,10 @@ class CHost {
   // hosts that report elsewhere override it and return, and every engine path that reports
   // then ends its operation.
   virtual void Error(const char* format, ...) SBIND_PRINTF(2, 3);
+  // Calls the function below the `arguments` values on the top of the stack in protected mode
+  // (no message handler) and gives lua_pcall's status; every call of the program into Lua goes
+  // through it. Hosts that limit their scripts override it.
+  virtual int ProtectedCall(int arguments, int results);
 
   lua_State* GetLuaState() const { return m_L; }
 

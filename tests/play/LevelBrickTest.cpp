@@ -15,7 +15,9 @@
 #include "framework/core/Random.h"
 #include "framework/core/Settings.h"
 #include "framework/core/SettingsGroup.h"
+#include "framework/base/TextConv.h"
 #include "game/data/ControlState.h"
+#include "game/objects/BrickTemplateRegistry.h"
 #include "game/play/Level.h"
 #include "platform/window/Window.h"
 #include "script/Lua.h"
@@ -428,6 +430,12 @@ TEST_F(LevelBrick, DamagedDemoLevelsBuildAndPlay) {
   text << in.rdbuf();
   const std::string source = text.str();
   ASSERT_FALSE(source.empty());
+  // The demo brick templates the level's bricks name.
+  std::string settings = WZ_DEMO_LEVEL;
+  settings.replace(settings.rfind("levels/demo.xml"), std::string("levels/demo.xml").size(), "properties/settings.xml");
+  GetBrickTemplateRegistry().GetSettings().clear();
+  GetBrickTemplateRegistry().LoadSettingsFile(wz::misc::AnsiToWide(settings), L"Q5Settings", false);
+  ASSERT_NE(GetBrickTemplateRegistry().FindBrickTemplate(L"demo_rect1"), nullptr);
   std::mt19937 random(2024);
   const char kNoise[] = "<>/=\" -\x00\xff" "9.e#";
   CLevel level(player, false);
@@ -463,6 +471,7 @@ TEST_F(LevelBrick, DamagedDemoLevelsBuildAndPlay) {
   EXPECT_GT(withBricks, 500);
   EXPECT_GT(withHooks, 300);
   level.Reset();
+  GetBrickTemplateRegistry().GetSettings().clear();
   wz::window::TakeRecordedMessageBoxes();
 }
 

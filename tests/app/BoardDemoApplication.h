@@ -1,0 +1,178 @@
+#pragma once
+// The demo level played with the demo board, on the real application: the application loads the
+// game folder's property files, resources and brick templates, and a "q5_level_widget" shows a
+// level file (by default "levels/demo.xml") without its floor brick, 800 x 600 at (112, 84), with
+// a board from the template "demo_board" and a ball from "demo_ball" started on the board's top
+// towards the upper right. Each frame the physics steps 20 ms and the level updates; the mouse
+// moves the board through the level widget. Used by board_demo_program and by the tests of the
+// shipped levels.
+//
+// Main thread only; the working folder is the game folder.
+
+#include <cstdio>
+#include <memory>
+#include <string>
+
+#include "framework/app/Application.h"
+#include "framework/core/AppHelpers.h"
+#include "framework/core/Settings.h"
+#include "framework/core/SettingsGroup.h"
+#include "framework/core/TimeManager.h"
+#include "framework/gui/WidgetFactory.h"
+#include "framework/gui/Window.h"
+#include "game/data/LevelData.h"
+#include "game/effects/BoardEffect.h"
+#include "game/level/PhysicsManager.h"
+#include "game/objects/BrickTemplateRegistry.h"
+#include "game/play/Level.h"
+#include "game/play/LevelObjectMakers.h"
+#include "game/play/LevelWidget.h"
+#include "platform/os/File.h"
+
+namespace q5::test {
+
+// Counts the balls that reach the board.
+class CBounceCounter : public q5::CBoardEffect {
+ public:
+  CBounceCounter() : q5::CBoardEffect(L"demo_bounce_counter") {}
+  void OnBallHitBoard(q5::CBall*) override { ++bounces; }
+  int bounces = 0;
+};
+
+// The level file without the line of the brick "floor".
+inline bool ReadLevelWithoutFloor(const std::string& path, std::string& text) {
+  wz::os::CFile file;
+  std::uint64_t size = 0;
+  if (!file.OpenRead(path.c_str()) || !file.GetSize(size) || size == 0 || size > (16u << 20)) return false;
+  text.resize(static_cast<std::size_t>(size));
+  bool error = false;
+  if (file.ReadFully(text.data(), text.size(), &error) != text.size() || error) return false;
+  const std::size_t at = text.find("id=\"floor\"");
+  if (at == std::string::npos) return true;
+  const std::size_t begin = text.rfind('\n', at);
+  const std::size_t end = text.find('\n', at);
+  if (begin != std::string::npos && end != std::string::npos) text.erase(begin, end - begin);
+  return true;
+}
+
+class CBoardDemoApplication : public wz::core::CApplication {
+ public:
+  static constexpr unsigned kWidth = 1024;
+  static constexpr unsigned kHeight = 768;
+  static constexpr float kLevelWidth = 800.0f;
+  static constexpr float kLevelHeight = 600.0f;
+  static constexpr float kStepMs = 20.0f;
+
+  // The pictures of the bricks, level, ball and board, the constants, particles, effects and
+  // templates.
+  bool Init() override {
+    if (!CApplication::Init()) return false;
+    for (const wchar_t* file :
+         {L"properties/resources.xml", L"properties/level_resources.xml", L"properties/ball_resources.xml",
+          L"properties/board_resources.xml", L"properties/constants.xml", L"properties/particle.xml",
+          L"properties/effects.xml", L"properties/Templates.xml"})
+      if (!GetSettings().LoadXml(file)) {
+        std::fprintf(stderr, "board_demo_program: cannot load %ls\n", file);
+        return false;
+      }
+    return true;
+  }
+
+  // The resources, then the brick templates the level's bricks name.
+  void LoadResources() override {
+    CApplication::LoadResources();
+    q5::GetBrickTemplateRegistry().LoadSettingsFiles();
+  }
+
+  bool Open(const std::string& levelPath = "levels/demo.xml") {
+    Load();
+    wz::core::CTimeManager* time = wz::core::GetTimeManager();
+    static const wchar_t* const kTree[][2] = {
+        {L"game", nullptr},
+        {L"gameplay_timer", L"game"},
+        {L"bonus_main_timer", L"gameplay_timer"},
+        {L"level_object_animation_timer", L"gameplay_timer"},
+        {L"animation_timer", L"level_object_animation_timer"},
+        {L"script_timer", L"level_object_animation_timer"},
+        {L"visual_effects_timer", L"game"},
+    };
+    for (const auto& row : kTree)
+      if (!time->GetTimer(row[0])) time->AttachTimer(row[0], row[1] ? time->GetTimer(row[1]) : nullptr);
+
+    std::string text;
+    q5::le::CLevelData record;
+    if (!ReadLevelWithoutFloor(levelPath, text) || !record.LoadContent(text.data(), text.size())) return false;
+    record.SetName(L"Demo");
+    m_Level = std::make_unique<q5::CLevel>(m_Player, false);
+    std::unique_ptr<wz::gui::CWidget> made(wz::gui::GetWidgetFactory().CreateObject(L"q5_level_widget"));
+    m_Widget = dynamic_cast<q5::CLevelWidget*>(made.get());
+    if (!m_Widget) return false;
+    wz::gui::CWidgetPtrT widget(made.release());
+    m_Window = new wz::gui::CWindow();
+    m_Window->SetSize(static_cast<float>(kWidth), static_cast<float>(kHeight));
+    m_Window->AddWidget(widget);
+    m_Widget->SetLevel(m_Level.get());
+    m_Widget->SetOffset((kWidth - kLevelWidth) / 2.0f, (kHeight - kLevelHeight) / 2.0f);
+    m_Widget->SetSize(kLevelWidth, kLevelHeight);
+    q5::CLevelObjectMakers makers(*m_Level);
+    m_Level->Init(record, makers);
+
+    const wz::core::CSettingsGroup& templates = wz::core::GetTemplates();
+    m_Board = new q5::CBoard(nullptr);
+    if (!m_Board->LoadTemplate(templates.GetChildByAttributeRef(L"board_template", L"id", L"demo_board"))) return false;
+    m_Level->SetBoard(m_Board);
+    m_Counter = new CBounceCounter();
+    m_Board->AddBoardEffect(m_Counter);
+    const wz::core::CSettingsGroup* ballTemplate = templates.GetChildByAttributeRef(L"ball_template", L"id", L"demo_ball");
+    if (!ballTemplate) return false;
+    q5::CBallPtrT ball(new q5::CBall(m_Level.get()));
+    ball->LoadTemplate(*ballTemplate);
+    const float top = m_Board->GetPos().Y - m_Board->GetSize().Y / 2.0f;
+    ball->SetPos(m_Board->GetPos().X, top - ball->GetDiameter() / 2.0f - 1.0f);
+    ball->SetDirection(0.35f, -1.0f);
+    m_Level->AddBall(ball);
+    SetMainWindow(m_Window.get());
+    return true;
+  }
+
+  // One frame once the level is open: the physics step and fetch, then the level and its effects.
+  void Update() override {
+    CApplication::Update();
+    if (!m_Level) return;
+    BeforeStep();
+    CPhysicsManager& physics = CPhysicsManager::Instance();
+    physics.Simulate(kStepMs);
+    physics.FetchResults();
+    m_Level->UpdateAll();
+    AfterStep();
+  }
+
+  void Close() {
+    SetMainWindow(nullptr);
+    if (m_Widget) m_Widget->SetLevel(nullptr);
+    m_Window.reset();
+    m_Board.reset();
+    m_Counter.reset();
+    if (m_Level) m_Level->Reset();
+    m_Level.reset();
+    CPhysicsManager::Instance().ReleaseScene();
+  }
+
+  q5::CLevel* GetLevel() const { return m_Level.get(); }
+  q5::CBoard* GetBoard() const { return m_Board.get(); }
+  int GetBounces() const { return m_Counter ? m_Counter->bounces : 0; }
+
+ protected:
+  virtual void BeforeStep() {}
+  virtual void AfterStep() {}
+
+ private:
+  q5::CPlayer m_Player;
+  std::unique_ptr<q5::CLevel> m_Level;
+  wz::gui::CWindowPtrT m_Window;
+  q5::CLevelWidget* m_Widget = nullptr;
+  q5::CBoardPtrT m_Board;
+  boost::intrusive_ptr<CBounceCounter> m_Counter;
+};
+
+}  // namespace q5::test

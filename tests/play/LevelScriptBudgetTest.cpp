@@ -1,0 +1,134 @@
+// The level's scripts run on an instruction budget: a script that never waits is stopped with one
+// report naming the level and the script, and the level goes on.
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "framework/base/TextConv.h"
+#include "game/play/Level.h"
+#include "platform/window/Window.h"
+#include "script/Lua.h"
+#include "tests/objects/ObjectScene.h"
+#include "tests/play/ScriptFolder.h"
+
+namespace q5::test {
+namespace {
+
+class NoMakers : public ILevelObjectMakers {
+ public:
+  CLevelObjectPtrT MakeLight(const le::Light&) override { return nullptr; }
+  CSpecialObjectPtrT MakeSpecialObject(const le::CSpecialObject&) override { return nullptr; }
+  CLevelObjectPtrT MakeImage(const le::Image&) override { return nullptr; }
+  void OnGroup(const le::ObjectGroup&) override {}
+  void AddToGroup(const le::ObjectGroup&, CLevelObject*) override {}
+};
+
+std::string Escaped(const std::string& text) {
+  std::string out;
+  for (char c : text) {
+    if (c == '"') out += "&quot;";
+    else if (c == '<') out += "&lt;";
+    else if (c == '>') out += "&gt;";
+    else if (c == '&') out += "&amp;";
+    else out += c;
+  }
+  return out;
+}
+
+class LevelScriptBudget : public ObjectScene {
+ protected:
+  void SetUp() override {
+    ObjectScene::SetUp();
+    wz::window::SetMessageBoxRecording(true);
+    wz::window::TakeRecordedMessageBoxes();
+  }
+  // A level named "Budget" with the level script and one brick with the destroy script.
+  std::unique_ptr<le::CLevelData> Record(const std::string& script, const std::string& destroy) {
+    auto record = std::make_unique<le::CLevelData>();
+    std::string xml = "<?xml version=\"1.0\"?><level script=\"" + Escaped(script) + "\"><layer>";
+    if (!destroy.empty())
+      xml += "<brick id=\"b\" pos=\"100 100\" size=\"50 20\" ps=\"4\" hp=\"1\" script2=\"" + Escaped(destroy) + "\"/>";
+    xml += "</layer></level>";
+    EXPECT_TRUE(record->LoadContent(xml.data(), xml.size()));
+    record->SetName(L"Budget");
+    return record;
+  }
+  CPlayer player;
+  NoMakers makers;
+};
+
+TEST_F(LevelScriptBudget, AScriptThatNeverWaitsIsStoppedOnceAndTheLevelGoesOn) {
+  struct Case {
+    const char* name;
+    std::string script;   // the level script
+    std::string destroy;  // the brick's destroy hook
+    const char* stopped;  // the function named by the report
+    int reports;          // over three updates
+  } const cases[] = {
+      {"Init never returns", "local i = 0 while true do i = i + 1 end", "", "level_init", 1},
+      {"the first update never returns", "Wait(0) while true do end", "", "level_init", 1},
+      {"the sweep never returns", "", "while true do end", "brick_script0_destroy", 1},
+      {"the loop catches its stop", "while true do pcall(function() while true do end end) end", "", "level_init", 1},
+      {"the loop removes the hook", "if debug.sethook then debug.sethook() end while true do end", "", "level_init", 1},
+      {"the text leaves its function", "end while true do end local function f()", "", "level_init", 1},
+      // Each pass of the replaced function is a run of its own, stopped in turn.
+      {"the threads' pass is replaced", "function ManageThreads() while true do end end", "", "level_init", 3},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScriptFolder scripts;
+    CLevel level(player, false);
+    level.Init(*Record(c.script, c.destroy), makers);
+    for (CBrickPtrT brick : level.GetBricks()) brick->SetDead(true);
+    for (int frame = 0; frame < 3; ++frame) level.UpdateAll();
+    const auto boxes = wz::window::TakeRecordedMessageBoxes();
+    ASSERT_EQ(boxes.size(), static_cast<std::size_t>(c.reports));
+    const std::string text = wz::misc::WideToAnsi(boxes[0].text);
+    EXPECT_NE(text.find("Level \"Budget\""), std::string::npos) << text;
+    EXPECT_NE(text.find(std::string("\"") + c.stopped + "\""), std::string::npos) << text;
+    EXPECT_NE(text.find(std::to_string(kLevelScriptInstructionBudget)), std::string::npos) << text;
+    // The level still runs scripts.
+    ASSERT_TRUE(level.GetLua()->Run("after = 1"));
+    EXPECT_TRUE(level.GetLua()->Run("assert(after == 1)"));
+    EXPECT_EQ(level.GetCurrentStage(), LevelStageGameplay);
+  }
+}
+
+TEST_F(LevelScriptBudget, EachRunHasTheWholeBudget) {
+  ScriptFolder scripts;
+  CLevel level(player, false);
+  // Each pass uses about two thirds of the budget; together they use twice it.
+  const int loops = kLevelScriptInstructionBudget / 3;
+  const std::string pass = "for i = 1, " + std::to_string(loops) + " do n = i end ";
+  level.Init(*Record(pass + "Wait(0) " + pass + "Wait(0) " + pass + "done = true", pass), makers);
+  for (CBrickPtrT brick : level.GetBricks()) brick->SetDead(true);
+  for (int frame = 0; frame < 3; ++frame) level.UpdateAll();
+  EXPECT_TRUE(level.GetLua()->Run("assert(done)"));
+  EXPECT_TRUE(wz::window::TakeRecordedMessageBoxes().empty());
+}
+
+TEST_F(LevelScriptBudget, EachResumeOfAWrappedThreadHasTheWholeBudget) {
+  ScriptFolder scripts;
+  CLevel level(player, false);
+  const int loops = kLevelScriptInstructionBudget / 3;
+  level.Init(*Record("local step = coroutine.wrap(function() while true do for i = 1, " + std::to_string(loops) +
+                         " do n = i end coroutine.yield(n) end end) "
+                         "for k = 1, 3 do last = step() end",
+                     ""),
+             makers);
+  EXPECT_TRUE(level.GetLua()->Run("assert(last == " + std::to_string(loops) + ")"));
+  EXPECT_TRUE(wz::window::TakeRecordedMessageBoxes().empty());
+}
+
+TEST(LuaBudget, TheMainHostKeepsNoBudget) {
+  wz::lua::CLua host(L"budget_free", false);
+  EXPECT_EQ(host.GetInstructionBudget(), 0);
+  wz::window::SetMessageBoxRecording(true);
+  wz::window::TakeRecordedMessageBoxes();
+  EXPECT_TRUE(host.Run("for i = 1, " + std::to_string(3 * kLevelScriptInstructionBudget) + " do end"));
+  EXPECT_TRUE(wz::window::TakeRecordedMessageBoxes().empty());
+}
+
+}  // namespace
+}  // namespace q5::test
