@@ -592,6 +592,13 @@ bool CEditWidget::OnMouseUp(const Vector<int>& pos, int button, int keyFlags, bo
   return CWidget::OnMouseUp(pos, button, keyFlags, broadcast);
 }
 
+bool CEditWidget::OnMouseWheel(const Vector<int>& pos, int delta, int keyFlags, bool broadcast) {
+  if (CWidget::OnMouseWheel(pos, delta, keyFlags, broadcast)) return true;
+  // Over the text the wheel turns the vertical bar, as it does over the bar itself.
+  if (broadcast || !m_VertScroll) return false;
+  return m_VertScroll->OnMouseWheel(m_VertScroll->AdaptPos(pos), delta, keyFlags, broadcast);
+}
+
 // ---- loading ------------------------------------------------------------------------------------
 
 CScrollWidgetPtrT CEditWidget::MakeScroll(const wz::core::CSettingsGroup& look, const wchar_t* part,
@@ -600,7 +607,8 @@ CScrollWidgetPtrT CEditWidget::MakeScroll(const wz::core::CSettingsGroup& look, 
   CScrollWidgetPtrT bar(new CScrollWidget(none, none, none, none, true, std::wstring(), 0, 0));
   bar->Load(look.GetChild(part), templates);
   bar->SetValue(0.0f);
-  bar->SetStep(20.0f);
+  bar->SetStep(kScrollStep);
+  bar->SetWheelFactor(kScrollStep);
   bar->SetAnchors(anchors);
   return bar;
 }
