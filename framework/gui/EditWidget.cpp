@@ -638,10 +638,10 @@ void CEditWidget::Load(const wz::core::CSettingsGroup& element, const wz::core::
   m_Colors[EditColorSelection] = TemplateColor(look, L"color_selection");
 
   const wz::core::CSettingsGroup& insets = look.GetChild(L"insets");
-  if (insets.IsValue(L"left")) m_Insets.Left = ReadFloatAttribute(insets, L"left");
-  if (insets.IsValue(L"top")) m_Insets.Top = ReadFloatAttribute(insets, L"top");
-  if (insets.IsValue(L"right")) m_Insets.Right = ReadFloatAttribute(insets, L"right");
-  if (insets.IsValue(L"bottom")) m_Insets.Bottom = ReadFloatAttribute(insets, L"bottom");
+  if (insets.IsValue(L"left")) m_Insets.Left = ReadLengthAttribute(insets, L"left");
+  if (insets.IsValue(L"top")) m_Insets.Top = ReadLengthAttribute(insets, L"top");
+  if (insets.IsValue(L"right")) m_Insets.Right = ReadLengthAttribute(insets, L"right");
+  if (insets.IsValue(L"bottom")) m_Insets.Bottom = ReadLengthAttribute(insets, L"bottom");
 
   m_CaretImage = new CImageWidget(look.GetValue(L"cursor_image"), std::wstring(), 0, 0);
   m_BackImage = new CImageWidget(look.GetValue(L"back_image"), std::wstring(), 0, 0);
