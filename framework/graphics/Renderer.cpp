@@ -523,9 +523,79 @@ void CRenderer::RenderTexturePoly(const CTexture* texture, const Vector<float>& 
     Submit(CVertexBatch::Type::TriangleList, device, out);
 }
 
+bool CRenderer::GetVisibleArea(Rect<float>& area, double& pixels) const {
+  // The target's pixels, shrunk to the clip polygon's bounds when clipping applies, widened by a
+  // margin so that no piece that reaches a pixel is left out.
+  double left = 0.0, top = 0.0;
+  double right = static_cast<double>(m_BackBuffer ? m_BackBuffer->GetWidth() : m_WindowWidth);
+  double bottom = static_cast<double>(m_BackBuffer ? m_BackBuffer->GetHeight() : m_WindowHeight);
+  if (!m_ClipDisabled && m_States.HasClip()) {
+    const ClipPolygon& clip = m_States.GetClip();
+    if (clip.empty()) return false;
+    double x0 = clip[0].X, y0 = clip[0].Y, x1 = clip[0].X, y1 = clip[0].Y;
+    for (const Vector<float>& p : clip) {
+      x0 = std::min<double>(x0, p.X);
+      y0 = std::min<double>(y0, p.Y);
+      x1 = std::max<double>(x1, p.X);
+      y1 = std::max<double>(y1, p.Y);
+    }
+    left = std::max(left, x0);
+    top = std::max(top, y0);
+    right = std::min(right, x1);
+    bottom = std::min(bottom, y1);
+  }
+  constexpr double kMargin = 2.0;
+  left -= kMargin;
+  top -= kMargin;
+  right += kMargin;
+  bottom += kMargin;
+  if (!(left < right && top < bottom)) return false;
+  pixels = (right - left) * (bottom - top);
+
+  // Back through the window transform (a drawn point p lands at p x M - 0.5).
+  const Matrix<float> m = GetWindowTransform(m_States.GetMatrix());
+  const double a = m.m[0], b = m.m[1], c = m.m[3], d = m.m[4], tx = m.m[6] - 0.5, ty = m.m[7] - 0.5;
+  const double det = a * d - b * c;
+  if (!std::isfinite(det) || det == 0.0) return false;  // everything drawn collapses to a line
+  double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+  for (int corner = 0; corner < 4; ++corner) {
+    const double wx = (corner & 1 ? right : left) - tx;
+    const double wy = (corner & 2 ? bottom : top) - ty;
+    const double x = (wx * d - wy * c) / det;
+    const double y = (wy * a - wx * b) / det;
+    if (corner == 0) {
+      x0 = x1 = x;
+      y0 = y1 = y;
+    } else {
+      x0 = std::min(x0, x);
+      y0 = std::min(y0, y);
+      x1 = std::max(x1, x);
+      y1 = std::max(y1, y);
+    }
+  }
+  if (!std::isfinite(x0) || !std::isfinite(y0) || !std::isfinite(x1) || !std::isfinite(y1)) return false;
+  area = Rect<float>(static_cast<float>(x0), static_cast<float>(y0), static_cast<float>(x1 - x0),
+                     static_cast<float>(y1 - y0));
+  return true;
+}
+
+namespace {
+
+// Of `count` pieces of length `step` laid end to end from `start`, the first and one past the
+// last that may meet [low, high]; a piece or two more on each side, never fewer.
+void VisibleRun(double start, double step, double count, double low, double high, double& first, double& end) {
+  first = std::clamp(std::floor((low - start) / step) - 1.0, 0.0, count);
+  end = std::clamp(std::ceil((high - start) / step) + 1.0, first, count);
+}
+
+}  // namespace
+
 void CRenderer::RenderTextureBox(const CTexture* texture, const Rect<float>& destination, const Rect<int>& source,
                                  const Color& color) {
   if (!texture) return;
+  if (!std::isfinite(destination.X) || !std::isfinite(destination.Y) || !std::isfinite(destination.Width) ||
+      !std::isfinite(destination.Height))
+    return;
   const int a = source.Width != 0 ? source.Width : texture->GetWidth();
   const int b = source.Height != 0 ? source.Height : texture->GetHeight();
   const float fa = static_cast<float>(a);
@@ -544,22 +614,50 @@ void CRenderer::RenderTextureBox(const CTexture* texture, const Rect<float>& des
   }
   const float spanX = (destination.Width - 2.0f * static_cast<float>(cw)) / static_cast<float>(mw);
   const float spanY = (destination.Height - 2.0f * static_cast<float>(ch)) / static_cast<float>(mh);
-  const int n = static_cast<int>(spanX);
+  // Whole pieces across and down; a huge box has more than an int holds.
+  const double n = std::floor(static_cast<double>(spanX));
   const float rw = (spanX - static_cast<float>(n)) * static_cast<float>(mw);
-  const int m = static_cast<int>(spanY);
+  const double m = std::floor(static_cast<double>(spanY));
   const float rh = (spanY - static_cast<float>(m)) * static_cast<float>(mh);
   const int sx = source.X;
   const int sy = source.Y;
 
-  // One row of pieces: source row at srcY of height srcH, drawn at y with height h.
+  // Only the pieces that can show are drawn, so the cost follows the visible part, not the
+  // box's size. A box in full view draws every piece, placed exactly as one drawn whole.
+  Rect<float> visible;
+  double pixels = 0.0;
+  if (!GetVisibleArea(visible, pixels)) return;
+  double firstColumn = 0.0, endColumn = 0.0;
+  VisibleRun(static_cast<double>(destination.X) + cw, mw, n, visible.X, static_cast<double>(visible.X) + visible.Width,
+             firstColumn, endColumn);
+  double firstRow = 0.0, endRow = 0.0;
+  VisibleRun(static_cast<double>(destination.Y) + ch, mh, m, visible.Y, static_cast<double>(visible.Y) + visible.Height,
+             firstRow, endRow);
+  // Many more pieces in view than pixels only happens under a vanishing scale, where each piece
+  // is far below a pixel: the box is drawn stretched in one piece instead.
+  if ((endColumn - firstColumn) * (endRow - firstRow) > 4.0 * pixels + 1024.0) {
+    RenderTexture(texture, destination, source, color);
+    return;
+  }
+  const long long columns = static_cast<long long>(endColumn - firstColumn);
+  const long long rows = static_cast<long long>(endRow - firstRow);
+  // Pieces skipped at the start: the run goes on from where they would have ended.
+  const auto skipTo = [](float origin, int corner, int step, double skipped) {
+    if (skipped == 0.0) return origin + static_cast<float>(corner);
+    return static_cast<float>(static_cast<double>(origin) + corner + skipped * step);
+  };
+
+  // One row of pieces: source row at srcY of height srcH, drawn at y with height h. The right
+  // edge lies past the visible part when the middles that show end before the last one.
   auto row = [&](int srcY, int srcH, float y, float h) {
-    float x = destination.X;
-    RenderTexture(texture, Rect<float>(x, y, static_cast<float>(cw), h), Rect<int>(sx, srcY, cw, srcH), color);
-    x += static_cast<float>(cw);
-    for (int i = 0; i < n; ++i) {
+    RenderTexture(texture, Rect<float>(destination.X, y, static_cast<float>(cw), h), Rect<int>(sx, srcY, cw, srcH),
+                  color);
+    float x = skipTo(destination.X, cw, mw, firstColumn);
+    for (long long i = 0; i < columns; ++i) {
       RenderTexture(texture, Rect<float>(x, y, static_cast<float>(mw), h), Rect<int>(sx + cw, srcY, mw, srcH), color);
       x += static_cast<float>(mw);
     }
+    if (endColumn < n) return;
     if (rw >= 1.0f) {
       RenderTexture(texture, Rect<float>(x, y, rw, h), Rect<int>(sx + cw, srcY, static_cast<int>(rw), srcH), color);
       x += rw;
@@ -567,13 +665,13 @@ void CRenderer::RenderTextureBox(const CTexture* texture, const Rect<float>& des
     RenderTexture(texture, Rect<float>(x, y, static_cast<float>(cw), h), Rect<int>(sx + cw + mw, srcY, cw, srcH),
                   color);
   };
-  float y = destination.Y;
-  row(sy, ch, y, static_cast<float>(ch));
-  y += static_cast<float>(ch);
-  for (int j = 0; j < m; ++j) {
+  row(sy, ch, destination.Y, static_cast<float>(ch));
+  float y = skipTo(destination.Y, ch, mh, firstRow);
+  for (long long j = 0; j < rows; ++j) {
     row(sy + ch, mh, y, static_cast<float>(mh));
     y += static_cast<float>(mh);
   }
+  if (endRow < m) return;
   if (rh >= 1.0f) {
     row(sy + ch, static_cast<int>(rh), y, rh);
     y += rh;

@@ -109,6 +109,8 @@ class CRenderer {
                      const wz::misc::Rect<int>& source, const Color& color);
   void RenderTexturePoly(const CTexture* texture, const wz::misc::Vector<float>& p0, const wz::misc::Vector<float>& p1,
                          const wz::misc::Vector<float>& p2, const wz::misc::Vector<float>& p3, const Color& color);
+  // A nine-part box: the corners at their size, the edges and the centre repeated at their
+  // size, the last piece of each run cut. Only the pieces that can show are drawn.
   void RenderTextureBox(const CTexture* texture, const wz::misc::Rect<float>& destination,
                         const wz::misc::Rect<int>& source, const Color& color);
   // Text (RendererText.cpp). RenderString lays the text out from the point: alignment 0 centres
@@ -143,6 +145,10 @@ class CRenderer {
   // `forceClip` clips even while clipping is switched off.
   void TransformAndClip(const wz::video::ScreenVertex* in, int count, std::vector<wz::video::ScreenVertex>& out,
                         const wz::misc::Matrix<float>& toWindow, bool forceClip);
+  // The part of the drawing plane (under the current transform) that can reach the target's
+  // pixels inside the clip polygon, as a bounding rectangle with a margin, and the number of
+  // those pixels; false when nothing drawn can show.
+  bool GetVisibleArea(wz::misc::Rect<float>& area, double& pixels) const;
 
  private:
   bool CheckDevice();

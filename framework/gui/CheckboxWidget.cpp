@@ -207,7 +207,7 @@ void CCheckboxWidget::Load(const wz::core::CSettingsGroup& element, const wz::co
 
   const wz::core::CSettingsGroup& look =
       templates.GetChildByAttribute(L"checkbox_template", L"id", element.GetValue(L"checkbox_template"));
-  if (look.IsValue(L"indent")) m_Indent = ReadFloatAttribute(look, L"indent");
+  if (look.IsValue(L"indent")) m_Indent = ReadLengthAttribute(look, L"indent");
   if (look.IsValue(L"sound_on_check")) m_CheckSound = look.GetValue(L"sound_on_check");
   if (look.IsValue(L"sound_on_check_true")) m_CheckedSound = look.GetValue(L"sound_on_check_true");
   if (look.IsValue(L"sound_on_check_false")) m_UncheckedSound = look.GetValue(L"sound_on_check_false");

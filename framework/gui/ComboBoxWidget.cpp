@@ -129,8 +129,7 @@ void CComboBoxWidget::Load(const wz::core::CSettingsGroup& element, const wz::co
   m_Caption = new CLabelWidget();
   m_Caption->Load(look, templates);
   const wz::core::CSettingsGroup& insets = look.GetChild(L"label_insets");
-  m_Caption->SetInsets(FloatInsets(ReadFloatAttribute(insets, L"left"), ReadFloatAttribute(insets, L"right"),
-                                   ReadFloatAttribute(insets, L"top"), ReadFloatAttribute(insets, L"bottom")));
+  m_Caption->SetInsets(ReadInsets(insets));
 
   m_Background = new CImageWidget(look.GetValue(L"back_image"), std::wstring(), 0, 0);
   CImage& image = m_Background->GetImage();

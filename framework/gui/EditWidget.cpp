@@ -592,6 +592,13 @@ bool CEditWidget::OnMouseUp(const Vector<int>& pos, int button, int keyFlags, bo
   return CWidget::OnMouseUp(pos, button, keyFlags, broadcast);
 }
 
+bool CEditWidget::OnMouseWheel(const Vector<int>& pos, int delta, int keyFlags, bool broadcast) {
+  if (CWidget::OnMouseWheel(pos, delta, keyFlags, broadcast)) return true;
+  // Over the text the wheel turns the vertical bar, as it does over the bar itself.
+  if (broadcast || !m_VertScroll) return false;
+  return m_VertScroll->OnMouseWheel(m_VertScroll->AdaptPos(pos), delta, keyFlags, broadcast);
+}
+
 // ---- loading ------------------------------------------------------------------------------------
 
 CScrollWidgetPtrT CEditWidget::MakeScroll(const wz::core::CSettingsGroup& look, const wchar_t* part,
@@ -600,7 +607,8 @@ CScrollWidgetPtrT CEditWidget::MakeScroll(const wz::core::CSettingsGroup& look, 
   CScrollWidgetPtrT bar(new CScrollWidget(none, none, none, none, true, std::wstring(), 0, 0));
   bar->Load(look.GetChild(part), templates);
   bar->SetValue(0.0f);
-  bar->SetStep(20.0f);
+  bar->SetStep(kScrollStep);
+  bar->SetWheelFactor(kScrollStep);
   bar->SetAnchors(anchors);
   return bar;
 }
@@ -630,10 +638,10 @@ void CEditWidget::Load(const wz::core::CSettingsGroup& element, const wz::core::
   m_Colors[EditColorSelection] = TemplateColor(look, L"color_selection");
 
   const wz::core::CSettingsGroup& insets = look.GetChild(L"insets");
-  if (insets.IsValue(L"left")) m_Insets.Left = ReadFloatAttribute(insets, L"left");
-  if (insets.IsValue(L"top")) m_Insets.Top = ReadFloatAttribute(insets, L"top");
-  if (insets.IsValue(L"right")) m_Insets.Right = ReadFloatAttribute(insets, L"right");
-  if (insets.IsValue(L"bottom")) m_Insets.Bottom = ReadFloatAttribute(insets, L"bottom");
+  if (insets.IsValue(L"left")) m_Insets.Left = ReadLengthAttribute(insets, L"left");
+  if (insets.IsValue(L"top")) m_Insets.Top = ReadLengthAttribute(insets, L"top");
+  if (insets.IsValue(L"right")) m_Insets.Right = ReadLengthAttribute(insets, L"right");
+  if (insets.IsValue(L"bottom")) m_Insets.Bottom = ReadLengthAttribute(insets, L"bottom");
 
   m_CaretImage = new CImageWidget(look.GetValue(L"cursor_image"), std::wstring(), 0, 0);
   m_BackImage = new CImageWidget(look.GetValue(L"back_image"), std::wstring(), 0, 0);

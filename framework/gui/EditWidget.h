@@ -36,6 +36,8 @@ class CEditWidget : public CWidget {
   enum EditColors : int { EditColorText = 0, EditColorSelectedText = 1, EditColorSelection = 2 };
   // The number of text states the undo history keeps besides the current one.
   static constexpr std::size_t kHistoryLimit = 40;
+  // The change of the scroll bars' value for one arrow click and for one wheel notch.
+  static constexpr float kScrollStep = 20.0f;
 
   // How the edit reaches the clipboard; the window layer's clipboard unless replaced (tests).
   struct Clipboard {
@@ -67,6 +69,9 @@ class CEditWidget : public CWidget {
   bool OnMouseMove(const wz::misc::Vector<int>& pos, int keyFlags, bool broadcast) override;
   bool OnMouseDown(const wz::misc::Vector<int>& pos, int button, int keyFlags, bool broadcast) override;
   bool OnMouseUp(const wz::misc::Vector<int>& pos, int button, int keyFlags, bool broadcast) override;
+  // The wheel over the edit, its text as well as its bars, scrolls by the bars' step a notch:
+  // over a bar that bar, elsewhere the vertical one.
+  bool OnMouseWheel(const wz::misc::Vector<int>& pos, int delta, int keyFlags, bool broadcast) override;
   // The look from the "edit_template" the element names, "text", "max_chars", "multiline" and the
   // scroll bars from the element.
   void Load(const wz::core::CSettingsGroup& element, const wz::core::CSettingsGroup& templates) override;

@@ -78,8 +78,7 @@ void CImageBoxWidget::Load(const wz::core::CSettingsGroup& element, const wz::co
   const wz::core::CSettingsGroup& look =
       templates.GetChildByAttribute(L"imagebox_template", L"id", element.GetValue(L"imagebox_template"));
   const wz::core::CSettingsGroup& insets = look.GetChild(L"insets");
-  SetInsets(FloatInsets(ReadFloatAttribute(insets, L"left"), ReadFloatAttribute(insets, L"right"),
-                        ReadFloatAttribute(insets, L"top"), ReadFloatAttribute(insets, L"bottom")));
+  SetInsets(ReadInsets(insets));
   m_Frame.SetTexture(element.GetValue(L"frame_image"), true);
   m_Frame.SetFlags(CImage::FlagBoxImage);
 

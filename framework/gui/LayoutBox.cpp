@@ -27,7 +27,7 @@ void Box::SetInsets(const FloatInsets& insets) {
 
 void Box::Load(const wz::core::CSettingsGroup& element, const wz::core::CSettingsGroup& templates,
                CBaseWidget* owner) {
-  SetMinSize(ReadFloatAttribute(element, L"width"), ReadFloatAttribute(element, L"height"));
+  SetMinSize(ReadLengthAttribute(element, L"width"), ReadLengthAttribute(element, L"height"));
   if (element.IsValue(L"abs_pos")) m_Absolute = wz::core::IsTrueString(element.GetValue(L"abs_pos"));
   const std::wstring& orient = element.GetValue(L"orient");
   if (orient == L"horizontal") m_Horizontal = true;
@@ -43,8 +43,7 @@ void Box::Load(const wz::core::CSettingsGroup& element, const wz::core::CSetting
   else if (pack == L"center") m_Pack = 1;
   else if (pack == L"end") m_Pack = 2;
   if (const wz::core::CSettingsGroup* insets = element.GetChildRef(L"insets")) {
-    SetInsets(FloatInsets(ReadFloatAttribute(*insets, L"left"), ReadFloatAttribute(*insets, L"right"),
-                          ReadFloatAttribute(*insets, L"top"), ReadFloatAttribute(*insets, L"bottom")));
+    SetInsets(ReadInsets(*insets));
   }
   for (const auto& child : element.GetChildren()) {
     const std::wstring& name = child->GetId();

@@ -112,8 +112,7 @@ void CSliderWidget::Load(const wz::core::CSettingsGroup& element, const wz::core
       templates.GetChildByAttribute(L"slider_template", L"id", element.GetValue(L"slider_template"));
   if (look.IsValue(L"sound")) m_Sound = look.GetValue(L"sound");
   const wz::core::CSettingsGroup& insets = look.GetChild(L"insets");
-  SetInsets(FloatInsets(ReadFloatAttribute(insets, L"left"), ReadFloatAttribute(insets, L"right"),
-                        ReadFloatAttribute(insets, L"top"), ReadFloatAttribute(insets, L"bottom")));
+  SetInsets(ReadInsets(insets));
   m_Track = new CImageWidget(look.GetValue(L"slider_image"), std::wstring(), 0, 0);
   // The thumb of the new look is measured for the height, so it comes before the resize.
   m_Thumb = new CImageWidget(look.GetValue(L"thumb_image"), std::wstring(), 0, 0);

@@ -94,12 +94,11 @@ void CTabWidget::Load(const wz::core::CSettingsGroup& element, const wz::core::C
   const wz::core::CSettingsGroup& look =
       templates.GetChildByAttribute(L"tab_template", L"id", element.GetValue(L"tab_template"));
   const wz::core::CSettingsGroup& insets = look.GetChild(L"tab_insets");
-  const FloatInsets panelInsets(ReadFloatAttribute(insets, L"left"), ReadFloatAttribute(insets, L"right"),
-                                ReadFloatAttribute(insets, L"top"), ReadFloatAttribute(insets, L"bottom"));
-  if (look.IsValue(L"tab_offset_left")) m_TabOffsetLeft = ReadFloatAttribute(look, L"tab_offset_left");
-  if (look.IsValue(L"tab_offset_right")) m_TabOffsetRight = ReadFloatAttribute(look, L"tab_offset_right");
-  if (look.IsValue(L"tab_offset_bottom")) m_TabOffsetBottom = ReadFloatAttribute(look, L"tab_offset_bottom");
-  const float space = ReadFloatAttribute(look, L"tab_space");
+  const FloatInsets panelInsets = ReadInsets(insets);
+  if (look.IsValue(L"tab_offset_left")) m_TabOffsetLeft = ReadLengthAttribute(look, L"tab_offset_left");
+  if (look.IsValue(L"tab_offset_right")) m_TabOffsetRight = ReadLengthAttribute(look, L"tab_offset_right");
+  if (look.IsValue(L"tab_offset_bottom")) m_TabOffsetBottom = ReadLengthAttribute(look, L"tab_offset_bottom");
+  const float space = ReadLengthAttribute(look, L"tab_space");
   if (look.IsValue(L"alignment_left")) m_AlignmentLeft = look.GetBoolValue(L"alignment_left");
 
   std::vector<const wz::core::CSettingsGroup*> tabElements;

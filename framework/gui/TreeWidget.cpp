@@ -657,8 +657,7 @@ void CTreeWidget::Load(const wz::core::CSettingsGroup& element, const wz::core::
       templates.GetChildByAttribute(L"tree_template", L"id", element.GetValue(L"tree_template"));
   if (const wz::core::CSettingsGroup* found = look.GetChildRef(L"insets")) {
     const wz::core::CSettingsGroup& insets = *found;
-    SetInsets(FloatInsets(ReadFloatAttribute(insets, L"left"), ReadFloatAttribute(insets, L"right"),
-                          ReadFloatAttribute(insets, L"top"), ReadFloatAttribute(insets, L"bottom")));
+    SetInsets(ReadInsets(insets));
   }
   m_Colors[ColorTextNormal] = TemplateColor(look, L"color_text_normal");
   m_Colors[ColorTextSelected] = TemplateColor(look, L"color_text_selected");
@@ -666,8 +665,8 @@ void CTreeWidget::Load(const wz::core::CSettingsGroup& element, const wz::core::
   m_Colors[ColorDragTarget] = TemplateColor(look, L"color_drag_target");
   wz::core::CResourceManager* resources = wz::core::GetResourceManager();
   m_Font = resources ? resources->GetFont(look.GetValue(L"font")) : nullptr;
-  m_Indent = ReadFloatAttribute(look, L"offset");
-  m_DragLineLength = ReadFloatAttribute(look, L"drag_line_length");
+  m_Indent = ReadLengthAttribute(look, L"offset");
+  m_DragLineLength = ReadLengthAttribute(look, L"drag_line_length");
 
   const std::wstring& checkId = look.GetValue(L"check_texture");
   const wz::graphics::CAnimatedTexture* check = resources ? resources->GetTexture(checkId) : nullptr;

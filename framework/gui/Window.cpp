@@ -234,8 +234,7 @@ void CWindow::Load(const wz::core::CSettingsGroup& element, const wz::core::CSet
     m_LuaTable = wz::misc::WideToAnsi(element.GetValue(L"lua_overload_table"));
 
   const wz::core::CSettingsGroup& insets = look.GetChild(L"insets");
-  SetInsets(FloatInsets(ReadFloatAttribute(insets, L"left"), ReadFloatAttribute(insets, L"right"),
-                        ReadFloatAttribute(insets, L"top"), ReadFloatAttribute(insets, L"bottom")));
+  SetInsets(ReadInsets(insets));
 
   if (element.IsValue(L"moveable")) m_Moveable = element.GetBoolValue(L"moveable");
 

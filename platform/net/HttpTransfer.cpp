@@ -26,7 +26,38 @@ struct Transfer {
   curl_off_t lastSent = -1;
   bool stoppedBySink = false;
   bool headEnded = false;  // the blank line after the last head has arrived
+  // The current head's Content-Length. One that is not a plain number, or two that differ, leave
+  // the body's end in doubt.
+  bool hasLength = false;
+  std::uint64_t length = 0;
+  bool doubtfulLength = false;
 };
+
+char Lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+// The value of a "Content-Length" header line into `value`: true for such a line, with `valid`
+// telling whether its value is one decimal number (below 2^62).
+bool ReadContentLength(const char* data, std::size_t size, bool& valid, std::uint64_t& value) {
+  static const char kName[] = "content-length:";
+  constexpr std::size_t kNameSize = sizeof kName - 1;
+  if (size < kNameSize) return false;
+  for (std::size_t i = 0; i < kNameSize; ++i)
+    if (Lower(data[i]) != kName[i]) return false;
+  std::size_t begin = kNameSize, end = size;
+  while (begin < end && (data[begin] == ' ' || data[begin] == '\t')) ++begin;
+  while (end > begin && (data[end - 1] == ' ' || data[end - 1] == '\t' || data[end - 1] == '\r' || data[end - 1] == '\n'))
+    --end;
+  valid = begin < end;
+  value = 0;
+  for (std::size_t i = begin; i < end; ++i) {
+    if (data[i] < '0' || data[i] > '9' || value >= (std::uint64_t(1) << 62) / 10) {
+      valid = false;
+      break;
+    }
+    value = value * 10 + static_cast<std::uint64_t>(data[i] - '0');
+  }
+  return true;
+}
 
 size_t OnWrite(char* data, size_t size, size_t count, void* user) {
   auto* t = static_cast<Transfer*>(user);
@@ -45,8 +76,23 @@ size_t OnHeader(char* data, size_t size, size_t count, void* user) {
   auto* t = static_cast<Transfer*>(user);
   const size_t bytes = size * count;
   t->lastActivity = Clock::now();
-  if (bytes >= 5 && std::memcmp(data, "HTTP/", 5) == 0) t->headEnded = false;
+  if (bytes >= 5 && std::memcmp(data, "HTTP/", 5) == 0) {
+    t->headEnded = false;
+    t->hasLength = false;
+  }
   if ((bytes == 2 && data[0] == '\r' && data[1] == '\n') || (bytes == 1 && data[0] == '\n')) t->headEnded = true;
+  // A length that is not one number, or two different lengths in one head: the answer is
+  // refused, as the socket client does, rather than read to either end.
+  bool valid = false;
+  std::uint64_t length = 0;
+  if (!t->headEnded && ReadContentLength(data, bytes, valid, length)) {
+    if (!valid || (t->hasLength && length != t->length)) {
+      t->doubtfulLength = true;
+      return 0;  // a count different from the one given stops the transfer
+    }
+    t->hasLength = true;
+    t->length = length;
+  }
   return bytes;
 }
 
@@ -148,7 +194,10 @@ HttpResult PerformHttp(const HttpRequest& request, IHttpSink& sink) {
   }
 
   curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &result.status);
-  if (finished) {
+  if (transfer.doubtfulLength) {
+    result.outcome = HttpOutcome::TransferFailed;
+    result.error = "the answer's length is not one number";
+  } else if (finished) {
     if (code == CURLE_OK && transfer.headEnded) {
       result.outcome = HttpOutcome::Done;
     } else if (code == CURLE_OK) {
