@@ -76,8 +76,10 @@ void CLabelWidget::SetFontScale(float scale) {
 
 Rect<int> CLabelWidget::GetTextRect() const {
   const FloatInsets& in = m_Insets;
-  return Rect<int>(static_cast<int>(in.Left), static_cast<int>(in.Top),
-                   static_cast<int>(m_Size.X - in.Right - in.Left), static_cast<int>(m_Size.Y - in.Bottom - in.Top));
+  // Insets and sizes set from scripts may lie outside the int range: the conversion saturates.
+  using wz::misc::detail::TruncToInt;
+  return Rect<int>(TruncToInt(in.Left), TruncToInt(in.Top), TruncToInt(m_Size.X - in.Right - in.Left),
+                   TruncToInt(m_Size.Y - in.Bottom - in.Top));
 }
 
 Vector<float> CLabelWidget::GetPreferredSize() const {

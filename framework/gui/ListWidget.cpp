@@ -399,13 +399,12 @@ void CListWidget::Load(const wz::core::CSettingsGroup& element, const wz::core::
   if (look.IsValue(L"sound_on_select")) m_SelectSound = look.GetValue(L"sound_on_select");
 
   const wz::core::CSettingsGroup& insets = look.GetChild(L"insets");
-  SetInsets(FloatInsets(ReadFloatAttribute(insets, L"left"), ReadFloatAttribute(insets, L"right"),
-                        ReadFloatAttribute(insets, L"top"), ReadFloatAttribute(insets, L"bottom")));
+  SetInsets(ReadInsets(insets));
   const wz::core::CSettingsGroup& labelInsets = look.GetChild(L"label_insets");
-  if (labelInsets.IsValue(L"left")) m_LabelInsets.Left = ReadFloatAttribute(labelInsets, L"left");
-  if (labelInsets.IsValue(L"right")) m_LabelInsets.Right = ReadFloatAttribute(labelInsets, L"right");
-  if (labelInsets.IsValue(L"top")) m_LabelInsets.Top = ReadFloatAttribute(labelInsets, L"top");
-  if (labelInsets.IsValue(L"bottom")) m_LabelInsets.Bottom = ReadFloatAttribute(labelInsets, L"bottom");
+  if (labelInsets.IsValue(L"left")) m_LabelInsets.Left = ReadLengthAttribute(labelInsets, L"left");
+  if (labelInsets.IsValue(L"right")) m_LabelInsets.Right = ReadLengthAttribute(labelInsets, L"right");
+  if (labelInsets.IsValue(L"top")) m_LabelInsets.Top = ReadLengthAttribute(labelInsets, L"top");
+  if (labelInsets.IsValue(L"bottom")) m_LabelInsets.Bottom = ReadLengthAttribute(labelInsets, L"bottom");
 
   m_Colors[ListColorTextNormal] = TemplateColor(look, L"color_text_normal");
   m_Colors[ListColorTextSelected] = TemplateColor(look, L"color_text_selected");
