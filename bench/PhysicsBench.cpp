@@ -10,6 +10,7 @@
 
 #include <malloc.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <memory>
@@ -259,8 +260,9 @@ BENCHMARK(BM_Box2D)->ArgName("closed")->Arg(0)->Arg(1)->Unit(benchmark::kMillise
 // of bricks that ignore bricks, as the brick's flags 16 and 32 do), against the same grid all
 // physical; and 10,000 bricks of 50 x 26 on one spot. Loading makes the bodies as a brick does;
 // the first frame is one 20 ms step with its fetch. The heap in use after the first frame is
-// reported (heap_MB). The grids' baseline builds them straight on Box2D, the non-physical bricks
-// told apart by category and mask bits; both give the same number of engine contacts.
+// reported (heap_MB), and the time of each of the 20 frames that follow (later_frame_ms). The
+// grids' baseline builds them straight on Box2D, the non-physical bricks told apart by category
+// and mask bits; both give the same number of engine contacts.
 
 enum Scene : int { Grid = 0, GridHalfNotPhysical = 1, OneSpot = 2 };
 
@@ -371,6 +373,15 @@ void ReportHeap(benchmark::State& state, Scene scene) {
   manager.FetchResults();
   state.counters["heap_MB"] = HeapMegabytes() - before;
   state.counters["contacts"] = static_cast<double>(manager.GetWorld()->GetContactCount());
+  // The frames that follow, each on its own.
+  constexpr int kLaterFrames = 20;
+  const auto start = std::chrono::steady_clock::now();
+  for (int frame = 0; frame < kLaterFrames; ++frame) {
+    manager.Simulate(20.0f);
+    manager.FetchResults();
+  }
+  const std::chrono::duration<double, std::milli> spent = std::chrono::steady_clock::now() - start;
+  state.counters["later_frame_ms"] = spent.count() / kLaterFrames;
   bodies.clear();
   manager.ReleaseScene();
 }
