@@ -1,5 +1,6 @@
 #include "game/level/PhysicsBody.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "framework/core/Log.h"
@@ -17,9 +18,16 @@ constexpr float kDamping = 0.8f;
 
 CWorld& World() { return *CPhysicsManager::Instance().GetWorld(); }
 
-// Sizes below a pixel (and NaN) become a pixel: the engine cannot build smaller shapes.
+// Sizes below a pixel (and NaN) become a pixel: the engine cannot build smaller shapes; sizes
+// beyond the layer's largest extent become that extent.
 float CheckedSize(float value, const wchar_t* operation) {
-  if (value >= 1.0f && std::isfinite(value)) return value;
+  if (value >= 1.0f && value <= CWorld::kMaxExtent) return value;
+  if (value > CWorld::kMaxExtent && std::isfinite(value)) {
+    wz::core::LogPrintW(wz::core::GetMiscLog(), wz::core::LogWarning, L"%s: size %g beyond %g, taken as %g", operation,
+                        static_cast<double>(value), static_cast<double>(CWorld::kMaxExtent),
+                        static_cast<double>(CWorld::kMaxExtent));
+    return CWorld::kMaxExtent;
+  }
   wz::core::LogPrintW(wz::core::GetMiscLog(), wz::core::LogWarning,
                       value >= 1.0f ? L"%s: size %f not finite, taken as 1" : L"%s: size %f below 1, taken as 1",
                       operation, static_cast<double>(value));
@@ -151,7 +159,6 @@ void CPhysicsBody::CreateShape() {
     default:
       return;
   }
-  CPhysicsManager::Instance().ApplyPairRules(this);
 }
 
 void CPhysicsBody::Resize(const Vector<float>& size) {
@@ -164,6 +171,13 @@ void CPhysicsBody::SetMass(float mass) {
     wz::core::LogPrintW(wz::core::GetMiscLog(), wz::core::LogWarning, L"CPhysicsBody::SetMass: mass %f refused",
                         static_cast<double>(mass));
     return;
+  }
+  // The engine's inverse mass and inertia stay finite only within the layer's limits.
+  if (mass < CWorld::kMinMass || mass > CWorld::kMaxMass) {
+    const float bounded = std::clamp(mass, CWorld::kMinMass, CWorld::kMaxMass);
+    wz::core::LogPrintW(wz::core::GetMiscLog(), wz::core::LogWarning, L"CPhysicsBody::SetMass: mass %g taken as %g",
+                        static_cast<double>(mass), static_cast<double>(bounded));
+    mass = bounded;
   }
   if (std::fabs(mass - m_Mass) < 0.001f) return;
   m_Mass = mass;
@@ -208,7 +222,9 @@ void CPhysicsBody::SetPosition(float x, float y, bool move) {
     return;
   }
   World().SetPosition(m_Actor, Vec2{x, y});
-  m_LastPosition = Vector<float>(x, y);
+  // The layer takes places beyond its limits at the limit.
+  m_LastPosition = Vector<float>(std::clamp(x, -CWorld::kMaxCoordinate, CWorld::kMaxCoordinate),
+                                 std::clamp(y, -CWorld::kMaxCoordinate, CWorld::kMaxCoordinate));
   RebuildJoints();
 }
 
@@ -375,7 +391,8 @@ int CPhysicsBody::GetOutline(Vector<float> (&corners)[4], bool apexDown) const {
 bool CPhysicsBody::HitTest(const Vector<float>& point, float radius) const {
   const Vector<float> position = GetPosition();
   if (m_Kind == KindSphere) {
-    const float reach = radius + m_Width / 2.0f;
+    // The reach counts the full diameter, not the radius.
+    const float reach = radius + m_Width;
     return (point - position).ModSqr() <= reach * reach;
   }
   Vector<float> corners[4];

@@ -48,7 +48,8 @@ class CPhysicsBody {
 
   void CopyFrom(q5::CLevelObject* owner, const CPhysicsBody& other);
 
-  // Shape. Sizes below 1 px are taken as 1 px (logged).
+  // Shape. Sizes below 1 px are taken as 1 px, sizes beyond the layer's largest extent as that
+  // extent (logged).
   void SetShape(int kind, const wz::misc::Vector<float>& size);
   void SetBox(float width, float height);
   void SetPrism(float side);
@@ -57,7 +58,8 @@ class CPhysicsBody {
   int GetKind() const { return m_Kind; }
   wz::misc::Vector<float> GetSize() const { return wz::misc::Vector<float>(m_Width, m_Height); }
   float GetMass() const { return m_Mass; }
-  // A mass that is not above 0 (or not a number) is refused (logged).
+  // A mass that is not above 0 (or not a number) is refused, one outside the layer's limits is
+  // taken at the limit (logged).
   void SetMass(float mass);
   wz::misc::Vector<float> GetDrawScale() const;
   wz::misc::Vector<float> GetOriginOffset() const;
@@ -89,7 +91,7 @@ class CPhysicsBody {
   void SetRestraintDirection(const wz::misc::Vector<float>& direction);
   wz::misc::Vector<float> GetRestraintDirection() const { return m_RestraintDirection; }
 
-  // A sphere is hit within radius + diameter/2 of its centre; a box or prism when the point lies
+  // A sphere is hit within radius + diameter of its centre; a box or prism when the point lies
   // inside its outline or within radius of an edge.
   bool HitTest(const wz::misc::Vector<float>& point, float radius) const;
   // After each fetch: restrained bodies keep their orientation and never move backwards; the

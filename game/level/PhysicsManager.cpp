@@ -32,6 +32,10 @@ int FlagsOfMode(int mode) {
 
 wz::misc::Vector<float> ToVector(const wz::physics::Vec2& v) { return wz::misc::Vector<float>(v.x, v.y); }
 
+// The layer's warnings (values bounded or refused, states repaired, crowded shapes) go to the
+// misc channel.
+void LogPhysicsWarning(const char* text) { wz::core::GetMiscLog()->LogString(wz::core::LogWarning, text); }
+
 }  // namespace
 
 CPhysicsManager& CPhysicsManager::Instance() {
@@ -46,6 +50,7 @@ CPhysicsManager::CPhysicsManager() {
       {8, 2, 1}, {6, 6, 2}, {6, 3, 2}, {6, 8, 2}, {6, 7, 2}, {6, 1, 2}, {6, 2, 2},
   };
   for (const auto& rule : kRules) SetGroupRule(rule[0], rule[1], rule[2]);
+  wz::physics::SetWarningSink(&LogPhysicsWarning);
 }
 
 void CPhysicsManager::Close() { ReleaseScene(); }
@@ -56,8 +61,6 @@ void CPhysicsManager::ReleaseScene() {
   m_Walls.clear();
   for (CPhysicsBody* body : m_Bodies) body->MakeInert();
   m_Bodies.clear();
-  m_Groups.clear();
-  m_BodyRules.clear();
   m_Joints.clear();
   m_Deferred.clear();
   m_World.reset();
@@ -68,11 +71,7 @@ void CPhysicsManager::ReleaseScene() {
 CActor* CPhysicsManager::CreateWall(int group, float cx, float cy, float hx, float hy) {
   CActor* wall = m_World->CreateStaticBox(wz::physics::Vec2{cx, cy}, wz::physics::Vec2{hx, hy});
   m_Walls.push_back(wall);
-  m_Groups[group].insert(wall);
-  // Walls take part in the group rules like any member.
-  for (const auto& rule : m_GroupRules[group]) {
-    for (CActor* other : m_Groups[rule.first]) SetPairFlags(wall, other, rule.second);
-  }
+  m_World->SetGroup(wall, group);
   return wall;
 }
 
@@ -84,6 +83,9 @@ void CPhysicsManager::PlaceWalls(float width, float height) {
 void CPhysicsManager::CreateScene(q5::physics::IPhysicsReport* report) {
   ReleaseScene();
   m_World = std::make_unique<CWorld>();
+  for (const auto& rules : m_GroupRules) {
+    for (const auto& rule : rules.second) m_World->SetGroupRule(rules.first, rule.first, FlagsOfMode(rule.second));
+  }
   const float t = kWallHalfThickness;
   const float l = kWallHalfLength;
   CreateWall(kGroupWalls, -t, 0.0f, t, l);                // left: x < 0
@@ -163,8 +165,6 @@ void CPhysicsManager::ReleaseBody(CPhysicsBody* body) {
   CActor* actor = body->GetActor();
   m_Bodies.erase(body);
   if (!m_World || !actor) return;
-  for (auto& group : m_Groups) group.second.erase(actor);
-  for (auto& rules : m_BodyRules) rules.second.erase(actor);
   const auto own = m_Joints.find(actor);
   if (own != m_Joints.end()) {
     for (auto& record : own->second) {
@@ -181,11 +181,6 @@ void CPhysicsManager::ReleaseBody(CPhysicsBody* body) {
   m_World->DestroyActor(actor);
 }
 
-void CPhysicsManager::SetPairFlags(CActor* a, CActor* b, int mode) {
-  if (!m_World || a == b) return;
-  m_World->SetPairFlags(a, b, FlagsOfMode(mode));
-}
-
 void CPhysicsManager::SetGroupRule(int groupA, int groupB, int mode) {
   if (mode == 0) {
     m_GroupRules[groupA].erase(groupB);
@@ -194,12 +189,7 @@ void CPhysicsManager::SetGroupRule(int groupA, int groupB, int mode) {
     m_GroupRules[groupA].emplace(groupB, mode);
     m_GroupRules[groupB].emplace(groupA, mode);
   }
-  if (!m_World) return;
-  const ActorSet membersA = m_Groups[groupA];
-  const ActorSet membersB = m_Groups[groupB];
-  for (CActor* a : membersA) {
-    for (CActor* b : membersB) SetPairFlags(a, b, mode);
-  }
+  if (m_World) m_World->SetGroupRule(groupA, groupB, FlagsOfMode(GetGroupRule(groupA, groupB)));
 }
 
 int CPhysicsManager::GetGroupRule(int groupA, int groupB) const {
@@ -212,46 +202,16 @@ int CPhysicsManager::GetGroupRule(int groupA, int groupB) const {
 void CPhysicsManager::SetBodyGroupRule(CPhysicsBody* body, int group, int mode) {
   CActor* actor = body->GetActor();
   if (!m_World || !actor) return;
-  if (mode == 0) {
-    m_BodyRules[group].erase(actor);
-  } else {
-    m_BodyRules[group][actor] = mode;
-  }
-  for (CActor* other : m_Groups[group]) SetPairFlags(actor, other, mode);
-  ApplyPairRules(body);
+  m_World->SetActorGroupRule(actor, group, FlagsOfMode(mode));
 }
 
 void CPhysicsManager::ChangeBodyGroup(CPhysicsBody* body, int oldGroup) {
+  (void)oldGroup;
   CActor* actor = body->GetActor();
   if (!m_World || !actor) return;
   const int group = body->GetGroup();
-  m_Groups[oldGroup].erase(actor);
-  m_Groups[group].insert(actor);
-  if (oldGroup != 0) {
-    for (const auto& rule : m_GroupRules[oldGroup]) {
-      for (CActor* other : m_Groups[rule.first]) SetPairFlags(actor, other, 0);
-    }
-    for (const auto& rule : m_BodyRules[oldGroup]) SetPairFlags(actor, rule.first, 0);
-  }
+  m_World->SetGroup(actor, group);
   m_World->SetBullet(actor, group == kGroupBall);
-  ApplyPairRules(body);
-}
-
-void CPhysicsManager::ApplyPairRules(CPhysicsBody* body) {
-  CActor* actor = body->GetActor();
-  if (!m_World || !actor) return;
-  const int group = body->GetGroup();
-  if (group != 0) {
-    for (const auto& rule : m_GroupRules[group]) {
-      for (CActor* other : m_Groups[rule.first]) SetPairFlags(actor, other, rule.second);
-    }
-    for (const auto& rule : m_BodyRules[group]) SetPairFlags(actor, rule.first, rule.second);
-  }
-  for (auto& rules : m_BodyRules) {
-    const auto own = rules.second.find(actor);
-    if (own == rules.second.end()) continue;
-    for (CActor* other : m_Groups[rules.first]) SetPairFlags(actor, other, own->second);
-  }
 }
 
 void CPhysicsManager::JoinBodies(CPhysicsBody* a, CPhysicsBody* b, bool fixed, const wz::misc::Vector<float>& anchor) {
@@ -264,14 +224,15 @@ void CPhysicsManager::JoinBodies(CPhysicsBody* a, CPhysicsBody* b, bool fixed, c
     return;
   }
   const wz::physics::Vec2 at{anchor.X, anchor.Y};
+  wz::physics::CJoint* joint =
+      fixed ? m_World->CreateWeld(actorA, actorB, at) : m_World->CreateRevolute(actorA, actorB, at, true);
+  if (!joint) return;
   JointRecord& ab = m_Joints[actorA][actorB];
   JointRecord& ba = m_Joints[actorB][actorA];
   if (fixed) {
-    wz::physics::CJoint* joint = m_World->CreateWeld(actorA, actorB, at);
     ab.fixed.push_back(joint);
     ba.fixed.push_back(joint);
   } else {
-    wz::physics::CJoint* joint = m_World->CreateRevolute(actorA, actorB, at, true);
     ab.revolute.push_back(joint);
     ba.revolute.push_back(joint);
   }

@@ -1,8 +1,8 @@
 #pragma once
 // The one owner of the physics scene: the world of the rigid-body layer, its four walls, the
-// bodies registered in it, collision groups and the rules between groups and bodies that become
-// per-pair flags, the joints that join bodies, and the queue of calls deferred to the end of a
-// step. A process-wide singleton, created on first use and never destroyed; Close at shutdown
+// bodies registered in it, the rules between collision groups and between a body and a group
+// (handed to the world, whose collision filter reads them for every pair it meets), the joints
+// that join bodies, and the queue of calls deferred to the end of a step. A process-wide singleton, created on first use and never destroyed; Close at shutdown
 // releases what it holds.
 //
 // Collision groups: 1 left, right and top walls, 2 bottom wall, 3 bricks, 4 balls, 5 the board,
@@ -72,10 +72,14 @@ class CPhysicsManager {
   wz::physics::CActor* CreateActor(CPhysicsBody* body);
   void ReleaseBody(CPhysicsBody* body);
 
+  // A rule between two groups: the first mode set for a pair of groups stays until mode 0 removes
+  // it. The world follows the recorded rule.
   void SetGroupRule(int groupA, int groupB, int mode);
+  // A rule between the body and every member of the group, above the group rules (mode 0 removes
+  // it). Where both bodies of a pair hold one against the other's group, ignoring wins.
   void SetBodyGroupRule(CPhysicsBody* body, int group, int mode);
+  // After the body stored its new group.
   void ChangeBodyGroup(CPhysicsBody* body, int oldGroup);
-  void ApplyPairRules(CPhysicsBody* body);
   // The mode a rule between the two groups holds, 0 when none.
   int GetGroupRule(int groupA, int groupB) const;
 
@@ -96,17 +100,13 @@ class CPhysicsManager {
     std::vector<wz::physics::CJoint*> fixed;
     std::vector<wz::physics::CJoint*> revolute;
   };
-  using ActorSet = std::set<wz::physics::CActor*>;
 
-  void SetPairFlags(wz::physics::CActor* a, wz::physics::CActor* b, int mode);
   wz::physics::CActor* CreateWall(int group, float cx, float cy, float hx, float hy);
   void PlaceWalls(float width, float height);
 
   std::unique_ptr<wz::physics::CWorld> m_World;
   std::set<CPhysicsBody*> m_Bodies;
-  std::map<int, ActorSet> m_Groups;
   std::map<int, std::map<int, int>> m_GroupRules;
-  std::map<int, std::map<wz::physics::CActor*, int>> m_BodyRules;
   std::map<wz::physics::CActor*, std::map<wz::physics::CActor*, JointRecord>> m_Joints;
   std::vector<wz::physics::CActor*> m_Walls;
   std::deque<std::unique_ptr<IDeferredCall>> m_Deferred;

@@ -1,12 +1,20 @@
 #pragma once
 // The rigid-body layer: one 2-D world of actors (bodies with at most one shape), static walls,
-// joints, per-pair flags and the touch events of a step. Callers speak in playfield pixels with y
-// growing downwards; the conversion to the engine's metres happens here and nowhere else.
+// joints, collision groups with their rules, per-pair flags and the touch events of a step.
+// Callers speak in playfield pixels with y growing downwards; the conversion to the engine's
+// metres happens here and nowhere else.
 //
 // Stepping runs fixed 0.01 s sub-steps out of an accumulator. While the engine steps, its
 // callbacks only record; the caller takes the recorded contact and trigger events after Step
 // returns, when the world may be changed again. Events name actors by id, so an event whose actor
 // was destroyed in the meantime is recognised (Find answers null).
+//
+// Every value that enters the layer is bounded to what the engine handles (the k... limits
+// below): a value that is not a number is refused, one beyond a limit is taken at the limit, and
+// either is reported through the warning sink. A shape reaches the engine at the next step that
+// takes any; one whose place is already crowded by kMaxCrowd shapes stays out (the actor keeps
+// moving without touching anything) until it is moved or given a new shape. After every sub-step
+// an actor whose state is no longer finite is put back at its last finite place, at rest.
 //
 // The world owns every actor and joint it creates; callers hold plain handles that stay valid
 // until they destroy them or the world goes. Main thread only.
@@ -56,11 +64,31 @@ struct TriggerEvent {
   int status = TriggerStay;
 };
 
+// Receives the layer's warnings, one line each. Without one they go to standard error.
+using WarningSink = void (*)(const char* text);
+void SetWarningSink(WarningSink sink);
+
 class CWorld {
  public:
   static constexpr float kPixelsPerMetre = 50.0f;
   static constexpr double kSubStep = 0.01;
   static constexpr int kMaxSubSteps = 8;
+
+  // What the engine is given, in pixels, seconds and the caller's mass units. Coordinates and
+  // sizes stay where single-precision metres still resolve a fraction of the engine's contact
+  // tolerance; masses keep the inverse mass and inertia finite; speeds stay far above the
+  // engine's own cap of 200 m/s per sub-step.
+  static constexpr float kMaxExtent = 100000.0f;      // box side, circle diameter, triangle side
+  static constexpr float kMaxCoordinate = 100000.0f;  // |x| and |y| of places, targets, anchors
+  static constexpr float kMinMass = 0.001f;
+  static constexpr float kMaxMass = 1.0e6f;
+  static constexpr float kMaxSpeed = 1.0e6f;          // px/s
+  static constexpr float kMaxAngularSpeed = 1.0e4f;   // rad/s
+  static constexpr float kMaxImpulse = 1.0e9f;        // impulses and forces
+  static constexpr float kMaxDamping = 1000.0f;
+  // Shapes that may share a place: two shapes share it when each one's box holds the other's
+  // centre. A shape that would be the next one there is kept out of the engine.
+  static constexpr int kMaxCrowd = 64;
 
   // Gravity 0, no sleeping.
   CWorld();
@@ -80,6 +108,10 @@ class CWorld {
   CActor* Find(std::uint64_t id) const;
   void* GetUser(const CActor* actor) const;
   std::size_t GetActorCount() const;
+  // The engine's contacts (touching or not) after the last step.
+  std::size_t GetContactCount() const;
+  // False while the actor's shape waits for the next step or is kept out for crowding.
+  bool HasShapeInEngine(const CActor* actor) const;
 
   // Shapes, centred on the actor's origin. Each replaces the actor's shape; touches going on
   // with the old shape continue without a second start or enter.
@@ -121,12 +153,25 @@ class CWorld {
   // takes any, then is put exactly there and stops.
   void MoveKinematic(CActor* actor, Vec2 target);
 
-  // Pair flags (PairFlags bits); 0 removes the entry. Each change lets the engine filter the
-  // pair again.
+  // Collision groups and their rules (PairFlags bits; 0 removes a rule). What a pair of actors
+  // does is read when the engine meets the pair: the flags set for that pair alone, else the
+  // rules either actor holds against the other's group (combined: ignore wins), else the rule
+  // between their groups, else nothing (collide unreported). Every change lets the engine filter
+  // the affected pairs again.
+  void SetGroup(CActor* actor, int group);
+  int GetGroup(const CActor* actor) const;
+  void SetGroupRule(int groupA, int groupB, int flags);
+  // A rule between the actor and every member of the group.
+  void SetActorGroupRule(CActor* actor, int group, int flags);
+  // Flags of one pair, above every rule; 0 removes the entry.
   void SetPairFlags(CActor* a, CActor* b, int flags);
+  // What the pair does now.
   int GetPairFlags(const CActor* a, const CActor* b) const;
+  // Pairs that hold flags of their own.
+  std::size_t GetPairFlagCount() const;
 
-  // Joints. Ground joints hold an actor to the world.
+  // Joints. Ground joints hold an actor to the world. An anchor that is not a number is refused
+  // (null).
   CJoint* CreateGroundRevolute(CActor* actor, Vec2 anchor);
   CJoint* CreateGroundPrismatic(CActor* actor, Vec2 anchor, Vec2 axis);
   CJoint* CreateWeld(CActor* a, CActor* b, Vec2 anchor);
@@ -140,6 +185,9 @@ class CWorld {
   // The events recorded since the last take, in the order they happened.
   std::vector<ContactEvent> TakeContacts();
   std::vector<TriggerEvent> TakeTriggers();
+
+  // Tests only: a velocity given to the engine unchecked, as an engine fault would leave it.
+  void SetVelocityUncheckedForTest(CActor* actor, Vec2 velocity);
 
   // Conversions, the only place where the scale lives.
   static float ToMetres(float pixels) { return pixels / kPixelsPerMetre; }
