@@ -511,17 +511,26 @@ void PlaceTexels(const ScreenVertex* tri, float size, float ScreenVertex::*coord
   }
 }
 
-// The texel numbers the rasteriser takes for one triangle's corners along one axis: the sent
-// coordinate times the padded size, truncated, with the largest moved in by one when they differ.
-void RasterTexels(const ScreenVertex* tri, int size, float ScreenVertex::*coord, int out[3]) {
-  float sent[3];
-  PlaceTexels(tri, static_cast<float>(size), coord, sent);
-  for (int k = 0; k < 3; ++k) out[k] = static_cast<int>(sent[k] * static_cast<float>(size + 1));
-  const int hi = std::max(out[0], std::max(out[1], out[2]));
-  const int lo = std::min(out[0], std::min(out[1], out[2]));
-  if (hi > lo)
-    for (int k = 0; k < 3; ++k)
-      if (out[k] == hi) --out[k];
+// The texel numbers the rasteriser takes along one axis for the corners of a triangle whose
+// coordinates on that axis are `first` and `second` (both among its three corners, no other): as
+// PlaceTexels sends them, times the padded size, truncated, with the larger moved in by one when
+// they differ.
+void RasterTexels(float first, float second, int size, int& outFirst, int& outSecond) {
+  const float fsize = static_cast<float>(size);
+  const float a = std::floor(Clamp01(first) * fsize + 1.0f / 256.0f);
+  const float b = std::floor(Clamp01(second) * fsize + 1.0f / 256.0f);
+  const float last = std::max(a, b);
+  const bool wide = a != b;
+  auto sent = [&](float texel) {
+    const float target = texel + (wide && texel == last ? 1.0f : 0.0f);
+    return static_cast<int>(std::min(1.0f, (target + 0.5f) / (fsize + 1.0f)) * static_cast<float>(size + 1));
+  };
+  outFirst = sent(a);
+  outSecond = sent(b);
+  if (outFirst > outSecond)
+    --outFirst;
+  else if (outSecond > outFirst)
+    --outSecond;
 }
 
 // An upright quad as the rasteriser draws it: destination pixels [x0, x1) x [y0, y1) and, for
@@ -556,29 +565,27 @@ bool AsSpan(const ScreenVertex* v, int texWidth, int texHeight, QuadSpan& out) {
   const float fy1 = br.y + kCentreShift;
   constexpr float kLimit = 4096.0f;
   if (!(fx0 > -kLimit && fy0 > -kLimit && fx1 < kLimit && fy1 < kLimit)) return false;
+  if (!(fx0 <= fx1 && fy0 <= fy1)) return false;
   out.x0 = static_cast<int>(fx0);
   out.y0 = static_cast<int>(fy0);
   out.x1 = static_cast<int>(fx1);
   out.y1 = static_cast<int>(fy1);
-  if (out.x0 >= out.x1 || out.y0 >= out.y1) return false;
-  // Texels of both triangles: (top-left, top-right, bottom-left) and (bottom-left, top-right,
-  // bottom-right); one affine map over the rectangle only when they agree.
-  int u1[3], u2[3], v1[3], v2[3];
-  RasterTexels(v, texWidth, &ScreenVertex::u, u1);
-  RasterTexels(v + 3, texWidth, &ScreenVertex::u, u2);
-  RasterTexels(v, texHeight, &ScreenVertex::v, v1);
-  RasterTexels(v + 3, texHeight, &ScreenVertex::v, v2);
-  if (u1[0] != u1[2] || u1[2] != u2[0] || u1[1] != u2[1] || u2[1] != u2[2]) return false;
-  if (v1[0] != v1[1] || v1[1] != v2[1] || v1[2] != v2[0] || v2[0] != v2[2]) return false;
-  out.l = u1[0];
-  out.r = u1[1];
-  out.t = v1[0];
-  out.b = v1[2];
+  out.colour = c;
+  // No width or no height on whole pixels (a space's glyph): the rasteriser draws nothing.
+  if (out.x0 == out.x1 || out.y0 == out.y1) {
+    out.l = out.t = 0;
+    out.r = out.b = 1;
+    return true;
+  }
+  // Both triangles, (top-left, top-right, bottom-left) and (bottom-left, top-right,
+  // bottom-right), have the left and right u and the top and bottom v among their corners: the
+  // rasteriser takes the same texels for them in both, one affine map over the rectangle.
+  RasterTexels(tl.u, tr.u, texWidth, out.l, out.r);
+  RasterTexels(tl.v, bl.v, texHeight, out.t, out.b);
   if (!(0 <= out.l && out.l < out.r && out.r <= texWidth && 0 <= out.t && out.t < out.b && out.b <= texHeight))
     return false;
   // Unscaled or scaled by a whole factor.
   if ((out.x1 - out.x0) % (out.r - out.l) != 0 || (out.y1 - out.y0) % (out.b - out.t) != 0) return false;
-  out.colour = c;
   return true;
 }
 
@@ -589,12 +596,14 @@ bool AsSpan(const ScreenVertex* v, int texWidth, int texHeight, QuadSpan& out) {
 // colour or an opaque texel need no test here. A target without alpha keeps 0 in the top byte.
 inline std::uint32_t Div255(std::uint32_t x) { return (x + 1u + (x >> 8)) >> 8; }  // exact for x < 65535
 
-template <bool kAdditive, bool kTargetAlpha>
+// kTinted is false for a white colour, which leaves the texel as it is.
+template <bool kAdditive, bool kTargetAlpha, bool kTinted>
 inline std::uint32_t BlendPixel(std::uint32_t s, std::uint32_t colour, std::uint32_t d) {
-  const std::uint32_t sa = Div255((s >> 24) * (colour >> 24));
+  const std::uint32_t sa = kTinted ? Div255((s >> 24) * (colour >> 24)) : s >> 24;
   std::uint32_t out = 0;
   for (int shift = 0; shift < 24; shift += 8) {
-    const std::uint32_t c = Div255(Div255(((s >> shift) & 0xFF) * ((colour >> shift) & 0xFF)) * sa);
+    const std::uint32_t t = (s >> shift) & 0xFF;
+    const std::uint32_t c = Div255((kTinted ? Div255(t * ((colour >> shift) & 0xFF)) : t) * sa);
     const std::uint32_t dc = (d >> shift) & 0xFF;
     const std::uint32_t r = kAdditive ? std::min(255u, c + dc) : c + Div255((255u - sa) * dc);
     out |= r << shift;
@@ -605,7 +614,7 @@ inline std::uint32_t BlendPixel(std::uint32_t s, std::uint32_t colour, std::uint
 
 #if defined(__SSE2__)
 // Four pixels at once, the same arithmetic in 16-bit lanes.
-template <bool kAdditive, bool kTargetAlpha>
+template <bool kAdditive, bool kTargetAlpha, bool kTinted>
 inline __m128i BlendPixels(__m128i s, __m128i colour16, __m128i d) {
   const __m128i zero = _mm_setzero_si128();
   const __m128i one = _mm_set1_epi16(1);
@@ -615,7 +624,7 @@ inline __m128i BlendPixels(__m128i s, __m128i colour16, __m128i d) {
     return _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(x, one), _mm_srli_epi16(x, 8)), 8);
   };
   auto half = [&](__m128i s16, __m128i d16) {
-    const __m128i m = div255(_mm_mullo_epi16(s16, colour16));
+    const __m128i m = kTinted ? div255(_mm_mullo_epi16(s16, colour16)) : s16;
     // The modulated alpha in every lane; premultiplied, the alpha lane is taken times 255.
     const __m128i a = _mm_shufflehi_epi16(_mm_shufflelo_epi16(m, 0xFF), 0xFF);
     const __m128i by = _mm_or_si128(_mm_andnot_si128(alphaLane, a), _mm_and_si128(alphaLane, full));
@@ -633,14 +642,13 @@ inline __m128i BlendPixels(__m128i s, __m128i colour16, __m128i d) {
 }
 #endif
 
-template <bool kAdditive, bool kTargetAlpha>
+template <bool kAdditive, bool kTargetAlpha, bool kTinted>
 void BlendRun(const std::uint32_t* src, std::uint32_t* out, int n, std::uint32_t colour) {
   int i = 0;
 #if defined(__SSE2__)
   const __m128i zero = _mm_setzero_si128();
   const __m128i colour16 = _mm_unpacklo_epi8(_mm_set1_epi32(static_cast<int>(colour)), zero);
   const __m128i alphaBytes = _mm_set1_epi32(static_cast<int>(0xFF000000u));
-  const bool white = colour == 0xFFFFFFFFu;
   for (; i + 4 <= n; i += 4) {
     const __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
     const __m128i sa = _mm_and_si128(s, alphaBytes);
@@ -656,17 +664,17 @@ void BlendRun(const std::uint32_t* src, std::uint32_t* out, int n, std::uint32_t
       }
       continue;
     }
-    if (!kAdditive && white && _mm_movemask_epi8(_mm_cmpeq_epi32(sa, alphaBytes)) == 0xFFFF) {
+    if (!kAdditive && !kTinted && _mm_movemask_epi8(_mm_cmpeq_epi32(sa, alphaBytes)) == 0xFFFF) {
       _mm_storeu_si128(o, kTargetAlpha ? s : _mm_andnot_si128(alphaBytes, s));
       continue;
     }
-    _mm_storeu_si128(o, BlendPixels<kAdditive, kTargetAlpha>(s, colour16, _mm_loadu_si128(o)));
+    _mm_storeu_si128(o, BlendPixels<kAdditive, kTargetAlpha, kTinted>(s, colour16, _mm_loadu_si128(o)));
   }
 #endif
-  for (; i < n; ++i) out[i] = BlendPixel<kAdditive, kTargetAlpha>(src[i], colour, out[i]);
+  for (; i < n; ++i) out[i] = BlendPixel<kAdditive, kTargetAlpha, kTinted>(src[i], colour, out[i]);
 }
 
-template <bool kAdditive, bool kTargetAlpha>
+template <bool kAdditive, bool kTargetAlpha, bool kTinted>
 void DrawSpanRows(const QuadSpan& q, const std::uint32_t* texels, int texPitch, std::uint32_t* target,
                   int targetPitch, int x0, int y0, int x1, int y1, const std::uint32_t* columns,
                   std::uint32_t* gathered) {
@@ -677,9 +685,9 @@ void DrawSpanRows(const QuadSpan& q, const std::uint32_t* texels, int texPitch, 
     std::uint32_t* out = target + static_cast<std::ptrdiff_t>(y) * targetPitch + x0;
     if (columns) {
       for (int i = 0; i < n; ++i) gathered[i] = row[columns[i]];
-      BlendRun<kAdditive, kTargetAlpha>(gathered, out, n, q.colour);
+      BlendRun<kAdditive, kTargetAlpha, kTinted>(gathered, out, n, q.colour);
     } else {
-      BlendRun<kAdditive, kTargetAlpha>(row + q.l + (x0 - q.x0), out, n, q.colour);
+      BlendRun<kAdditive, kTargetAlpha, kTinted>(row + q.l + (x0 - q.x0), out, n, q.colour);
     }
   }
 }
@@ -706,16 +714,15 @@ void DrawSpan(const QuadSpan& q, const std::uint32_t* texels, int texPitch, bool
     columns = scratch.data();
     gathered = scratch.data() + n;
   }
-  if (additive) {
-    if (targetAlpha)
-      DrawSpanRows<true, true>(q, texels, texPitch, target, targetPitch, x0, y0, x1, y1, columns, gathered);
-    else
-      DrawSpanRows<true, false>(q, texels, texPitch, target, targetPitch, x0, y0, x1, y1, columns, gathered);
-  } else if (targetAlpha) {
-    DrawSpanRows<false, true>(q, texels, texPitch, target, targetPitch, x0, y0, x1, y1, columns, gathered);
-  } else {
-    DrawSpanRows<false, false>(q, texels, texPitch, target, targetPitch, x0, y0, x1, y1, columns, gathered);
-  }
+  using Rows = void (*)(const QuadSpan&, const std::uint32_t*, int, std::uint32_t*, int, int, int, int, int,
+                        const std::uint32_t*, std::uint32_t*);
+  static const Rows kRows[8] = {DrawSpanRows<false, false, false>, DrawSpanRows<false, false, true>,
+                                DrawSpanRows<false, true, false>,  DrawSpanRows<false, true, true>,
+                                DrawSpanRows<true, false, false>,  DrawSpanRows<true, false, true>,
+                                DrawSpanRows<true, true, false>,   DrawSpanRows<true, true, true>};
+  const bool tinted = q.colour != 0xFFFFFFFFu;
+  kRows[(additive ? 4 : 0) | (targetAlpha ? 2 : 0) | (tinted ? 1 : 0)](q, texels, texPitch, target, targetPitch, x0,
+                                                                        y0, x1, y1, columns, gathered);
 }
 
 // The pixels spans are drawn into: the software renderer's own target surface, when it is 32 bits
@@ -830,7 +837,7 @@ Result CDevice::DrawPrimitive(Primitive type, const ScreenVertex* vertices, int 
   for (int i = 0; i < count; i += 3) {
     SDL_Rect src;
     SDL_FRect dst;
-    QuadSpan span;
+    QuadSpan span{};
     if (i + 6 > count) break;
     const bool copy = copies && AsCopy(vertices + i, texWidth, texHeight, whiteDiffers, src, dst);
     const bool spanned = !copy && spans && AsSpan(vertices + i, texWidth, texHeight, span);

@@ -167,6 +167,8 @@ const SpanCase kCases[] = {
     {"additive over binary alpha", kBinary, Blend::Additive, 0xC0FFFFFFu, 5.1f, 5.9f, 0, 0, kSide, kSide, 1, 1, true},
     {"part inside", kTranslucent, Blend::Normal, 0xD0FF8080u, 15.5f, 9.25f, 5, 7, 11, 9, 1, 1, true},
     {"part at the far edges", kTranslucent, Blend::Additive, 0xFFFFFFFFu, 60.6f, 3.3f, 12, 10, 12, 14, 1, 1, true},
+    {"no width (a space's glyph)", kTranslucent, Blend::Normal, 0xFFFFFFFFu, 30.5f, 3.5f, 4, 4, 0, 12, 1, 1, true},
+    {"no height on whole pixels", kTranslucent, Blend::Normal, 0xFFFFFFFFu, 30.5f, 2.6f, 4, 4, 12, 1, 1, 0.5f, true},
     {"one texel", kTranslucent, Blend::Normal, 0xFFFFFFFFu, 60.6f, 3.3f, 4, 4, 1, 1, 1, 1, true},
     {"twice the size", kTranslucent, Blend::Normal, 0xA0FFC080u, 10.2f, 6.7f, 0, 0, kSide, kSide, 2, 2, true},
     {"three times across, once down", kBinary, Blend::Additive, 0xFFFFFFFFu, 1.5f, 40.5f, 2, 3, 20, 11, 3, 1, true},
