@@ -92,8 +92,13 @@ class GameScene : public wz::core::IApplicationServices {
   // A w x h picture of one colour written as "<id>.png" in the temporary folder and loaded as the
   // image resource `id`.
   void AddTexture(const std::string& id, int w, int h, std::uint32_t argb) {
-    wz::test::WritePng(*temp / (id + ".png"), w, h,
-                       std::vector<std::uint32_t>(static_cast<std::size_t>(w) * h, argb));
+    AddPicture(id, w, h, std::vector<std::uint32_t>(static_cast<std::size_t>(w) * h, argb));
+  }
+
+  // A w x h picture of the given texels (rows of 0xAARRGGBB) written as "<id>.png" in the
+  // temporary folder and loaded as the image resource `id`.
+  void AddPicture(const std::string& id, int w, int h, const std::vector<std::uint32_t>& texels) {
+    wz::test::WritePng(*temp / (id + ".png"), w, h, texels);
     wz::core::CSettings list;
     list.LoadXmlString("<?xml version=\"1.0\"?>\n<resources><image id=\"" + id + "\" file=\"" + id +
                        ".png\"/></resources>");

@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
-# The cost of a frame in CPU: runs the program (its start-up frame, one frame every 20 ms) and the
-# bare SDL program bare_frame (the same frame drawn straight on its window with SDL alone) side by
-# side, each on its own private X server (xvfb-run -a), and compares the CPU time each process
-# takes over the same stretch of time, read from /proc/<pid>/stat (user + system, all threads).
+# The cost of a frame in CPU: runs the program (its start screen, the demo level, one frame every
+# 20 ms) and the bare SDL program bare_frame (the same pictures drawn straight on its window with
+# SDL alone, at the same pace) side by side, each on its own private X server, and compares the CPU
+# time each process takes over the same stretch of time, read from /proc/<pid>/stat (user +
+# system, all threads). Each server picks a free display number itself and reports it
+# (-displayfd), so servers started together never race for one.
 #
 # Usage: bench/frame_cpu.sh [build folder] [seconds]
 #   build folder: a Release build with the targets q5 and bare_frame (default build/release)
@@ -10,7 +12,7 @@
 set -euo pipefail
 
 if [[ "${1:-}" == "--measure" ]]; then
-  # Inner part, on the X server: starts the command, waits for it to settle, measures, stops it.
+  # Inner part, with DISPLAY set: starts the command, waits for it to settle, measures, stops it.
   seconds="$2"
   out="$3"
   shift 3
@@ -57,22 +59,41 @@ for f in "$PROGRAM" "$BARE"; do
 done
 
 WORK="$(mktemp -d)"
-trap 'rm -rf "$WORK"' EXIT
+SERVERS=()
+stop_servers() {
+  for pid in "${SERVERS[@]}"; do kill -TERM "$pid" 2>/dev/null || true; done
+  for pid in "${SERVERS[@]}"; do wait "$pid" 2>/dev/null || true; done
+  rm -rf "$WORK"
+}
+trap stop_servers EXIT
 # The program runs in a copy of the game folder, so that nothing it writes lands in the tree.
 cp -r "$ROOT/data" "$WORK/data"
-SERVER_ARGS="-screen 0 1280x1024x24"
 SELF="$ROOT/bench/frame_cpu.sh"
 
-(cd "$WORK/data" && xvfb-run -a -s "$SERVER_ARGS" "$SELF" --measure "$SECONDS_RUN" "$WORK/program" "$PROGRAM") &
+# Starts an Xvfb server on a display number of its own choosing; sets DISPLAY_NUMBER.
+start_server() {
+  local fifo="$WORK/display-$1"
+  mkfifo "$fifo"
+  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$fifo" >/dev/null 2>&1 &
+  SERVERS+=("$!")
+  read -r DISPLAY_NUMBER <"$fifo" || { echo "frame_cpu: Xvfb did not start" >&2; exit 1; }
+}
+
+start_server program
+program_display=":$DISPLAY_NUMBER"
+start_server bare
+bare_display=":$DISPLAY_NUMBER"
+start_server bare-software
+bare_software_display=":$DISPLAY_NUMBER"
+
+(cd "$WORK/data" && DISPLAY="$program_display" "$SELF" --measure "$SECONDS_RUN" "$WORK/program" "$PROGRAM") &
 program_job=$!
-sleep 1  # xvfb-run -a picks a free display number: the second server starts after the first
-(xvfb-run -a -s "$SERVER_ARGS" "$SELF" --measure "$SECONDS_RUN" "$WORK/bare" "$BARE") &
+(DISPLAY="$bare_display" "$SELF" --measure "$SECONDS_RUN" "$WORK/bare" "$BARE" "$ROOT/data") &
 bare_job=$!
-sleep 1
 # The bare program once more on SDL's software renderer, the renderer the program draws with
 # where OpenGL is only a software rasteriser (as on Xvfb).
-(SDL_RENDER_DRIVER=software xvfb-run -a -s "$SERVER_ARGS" "$SELF" --measure "$SECONDS_RUN" "$WORK/bare-software" \
-  "$BARE") &
+(SDL_RENDER_DRIVER=software DISPLAY="$bare_software_display" "$SELF" --measure "$SECONDS_RUN" "$WORK/bare-software" \
+  "$BARE" "$ROOT/data") &
 bare_software_job=$!
 wait "$program_job" || true
 wait "$bare_job" || true
@@ -89,6 +110,6 @@ ratio() {
 program_cpu="$(result program)"
 bare_cpu="$(result bare)"
 bare_software_cpu="$(result bare-software)"
-echo "program (q5, start-up frame):            ${program_cpu} % of a core"
+echo "program (q5, start screen):               ${program_cpu} % of a core"
 echo "bare SDL (bare_frame, renderer it picks): ${bare_cpu} % of a core  ratio $(ratio "$program_cpu" "$bare_cpu")"
 echo "bare SDL on SDL's software renderer:      ${bare_software_cpu} % of a core  ratio $(ratio "$program_cpu" "$bare_software_cpu")"

@@ -13,6 +13,10 @@
 #include <mutex>
 #include <new>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "platform/video/VideoSdl.h"
 
 namespace wz::video {
@@ -103,6 +107,10 @@ struct DisplayShared {
   // SDL's software rasteriser turns a texture coordinate into texels as u x (width - 1); a copy of
   // the last column and row keeps u x width exact and clamps at 1.
   bool padTextures = false;
+  // The bound target's pixels: a memory surface, or a window whose surface the software renderer
+  // draws into.
+  SDL_Surface* memory = nullptr;
+  SDL_Window* window = nullptr;
 
   // Destroys the released textures; rendering thread only.
   void Bury() {
@@ -489,6 +497,261 @@ bool AsFill(const ScreenVertex* v, SDL_FRect& rect) {
   return true;
 }
 
+// SDL's software rasteriser takes a vertex's texel as (int)(u x padded width), then moves the
+// triangle's last texel column and row in by one; those corners go one texel further out so that
+// every corner lands on texel u x width. `out` receives the coordinates sent for the three corners.
+void PlaceTexels(const ScreenVertex* tri, float size, float ScreenVertex::*coord, float out[3]) {
+  float texel[3];
+  for (int k = 0; k < 3; ++k) texel[k] = std::floor(Clamp01(tri[k].*coord) * size + 1.0f / 256.0f);
+  const float last = std::max(texel[0], std::max(texel[1], texel[2]));
+  const bool wide = texel[0] != last || texel[1] != last || texel[2] != last;
+  for (int k = 0; k < 3; ++k) {
+    const float target = texel[k] + (wide && texel[k] == last ? 1.0f : 0.0f);
+    out[k] = std::min(1.0f, (target + 0.5f) / (size + 1.0f));
+  }
+}
+
+// The texel numbers the rasteriser takes along one axis for the corners of a triangle whose
+// coordinates on that axis are `first` and `second` (both among its three corners, no other): as
+// PlaceTexels sends them, times the padded size, truncated, with the larger moved in by one when
+// they differ.
+void RasterTexels(float first, float second, int size, int& outFirst, int& outSecond) {
+  const float fsize = static_cast<float>(size);
+  const float a = std::floor(Clamp01(first) * fsize + 1.0f / 256.0f);
+  const float b = std::floor(Clamp01(second) * fsize + 1.0f / 256.0f);
+  const float last = std::max(a, b);
+  const bool wide = a != b;
+  auto sent = [&](float texel) {
+    const float target = texel + (wide && texel == last ? 1.0f : 0.0f);
+    return static_cast<int>(std::min(1.0f, (target + 0.5f) / (fsize + 1.0f)) * static_cast<float>(size + 1));
+  };
+  outFirst = sent(a);
+  outSecond = sent(b);
+  if (outFirst > outSecond)
+    --outFirst;
+  else if (outSecond > outFirst)
+    --outSecond;
+}
+
+// An upright quad as the rasteriser draws it: destination pixels [x0, x1) x [y0, y1) and, for
+// each, the texel the rasteriser samples at its centre, in the texel ranges [l, r) and [t, b).
+struct QuadSpan {
+  int x0, y0, x1, y1;
+  int l, t, r, b;
+  std::uint32_t colour;
+};
+
+// The span of the six vertices at `v` (the renderer's layout, one colour, unscaled or scaled by a
+// whole factor, not mirrored), or false when they are anything else.
+bool AsSpan(const ScreenVertex* v, int texWidth, int texHeight, QuadSpan& out) {
+  const std::uint32_t c = v[0].diffuse;
+  for (int k = 1; k < 6; ++k)
+    if (v[k].diffuse != c) return false;
+  auto same = [](const ScreenVertex& a, const ScreenVertex& b) {
+    return a.x == b.x && a.y == b.y && a.u == b.u && a.v == b.v;
+  };
+  if (!same(v[3], v[2]) || !same(v[4], v[1])) return false;
+  const ScreenVertex& tl = v[0];
+  const ScreenVertex& tr = v[1];
+  const ScreenVertex& bl = v[2];
+  const ScreenVertex& br = v[5];
+  if (tl.y != tr.y || tl.x != bl.x || br.x != tr.x || br.y != bl.y) return false;
+  if (tl.u != bl.u || tr.u != br.u || tl.v != tr.v || bl.v != br.v) return false;
+  // The rasteriser's corners: the shifted position truncated to whole pixels. Far off the target
+  // its edge functions would overflow: those quads stay triangles.
+  const float fx0 = tl.x + kCentreShift;
+  const float fy0 = tl.y + kCentreShift;
+  const float fx1 = br.x + kCentreShift;
+  const float fy1 = br.y + kCentreShift;
+  constexpr float kLimit = 4096.0f;
+  if (!(fx0 > -kLimit && fy0 > -kLimit && fx1 < kLimit && fy1 < kLimit)) return false;
+  if (!(fx0 <= fx1 && fy0 <= fy1)) return false;
+  out.x0 = static_cast<int>(fx0);
+  out.y0 = static_cast<int>(fy0);
+  out.x1 = static_cast<int>(fx1);
+  out.y1 = static_cast<int>(fy1);
+  out.colour = c;
+  // No width or no height on whole pixels (a space's glyph): the rasteriser draws nothing.
+  if (out.x0 == out.x1 || out.y0 == out.y1) {
+    out.l = out.t = 0;
+    out.r = out.b = 1;
+    return true;
+  }
+  // Both triangles, (top-left, top-right, bottom-left) and (bottom-left, top-right,
+  // bottom-right), have the left and right u and the top and bottom v among their corners: the
+  // rasteriser takes the same texels for them in both, one affine map over the rectangle.
+  RasterTexels(tl.u, tr.u, texWidth, out.l, out.r);
+  RasterTexels(tl.v, bl.v, texHeight, out.t, out.b);
+  if (!(0 <= out.l && out.l < out.r && out.r <= texWidth && 0 <= out.t && out.t < out.b && out.b <= texHeight))
+    return false;
+  // Unscaled or scaled by a whole factor.
+  if ((out.x1 - out.x0) % (out.r - out.l) != 0 || (out.y1 - out.y0) % (out.b - out.t) != 0) return false;
+  return true;
+}
+
+// The rasteriser's arithmetic for one pixel: texel channels times the colour's (alpha too), the
+// colour channels times that alpha, then normal: result + (255 - alpha) x destination, alpha
+// alike; additive: result + destination, clamped, alpha kept. Every product is divided by 255 and
+// truncated. Multiplying by 255 changes nothing, so the steps the rasteriser leaves out for a white
+// colour or an opaque texel need no test here. A target without alpha keeps 0 in the top byte.
+inline std::uint32_t Div255(std::uint32_t x) { return (x + 1u + (x >> 8)) >> 8; }  // exact for x < 65535
+
+// kTinted is false for a white colour, which leaves the texel as it is.
+template <bool kAdditive, bool kTargetAlpha, bool kTinted>
+inline std::uint32_t BlendPixel(std::uint32_t s, std::uint32_t colour, std::uint32_t d) {
+  const std::uint32_t sa = kTinted ? Div255((s >> 24) * (colour >> 24)) : s >> 24;
+  std::uint32_t out = 0;
+  for (int shift = 0; shift < 24; shift += 8) {
+    const std::uint32_t t = (s >> shift) & 0xFF;
+    const std::uint32_t c = Div255((kTinted ? Div255(t * ((colour >> shift) & 0xFF)) : t) * sa);
+    const std::uint32_t dc = (d >> shift) & 0xFF;
+    const std::uint32_t r = kAdditive ? std::min(255u, c + dc) : c + Div255((255u - sa) * dc);
+    out |= r << shift;
+  }
+  if (kTargetAlpha) out |= (kAdditive ? d >> 24 : sa + Div255((255u - sa) * (d >> 24))) << 24;
+  return out;
+}
+
+#if defined(__SSE2__)
+// Four pixels at once, the same arithmetic in 16-bit lanes.
+template <bool kAdditive, bool kTargetAlpha, bool kTinted>
+inline __m128i BlendPixels(__m128i s, __m128i colour16, __m128i d) {
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i one = _mm_set1_epi16(1);
+  const __m128i alphaLane = _mm_set_epi16(-1, 0, 0, 0, -1, 0, 0, 0);
+  const __m128i full = _mm_set1_epi16(255);
+  auto div255 = [&](__m128i x) {
+    return _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(x, one), _mm_srli_epi16(x, 8)), 8);
+  };
+  auto half = [&](__m128i s16, __m128i d16) {
+    const __m128i m = kTinted ? div255(_mm_mullo_epi16(s16, colour16)) : s16;
+    // The modulated alpha in every lane; premultiplied, the alpha lane is taken times 255.
+    const __m128i a = _mm_shufflehi_epi16(_mm_shufflelo_epi16(m, 0xFF), 0xFF);
+    const __m128i by = _mm_or_si128(_mm_andnot_si128(alphaLane, a), _mm_and_si128(alphaLane, full));
+    const __m128i pre = div255(_mm_mullo_epi16(m, by));
+    if (kAdditive) return pre;
+    return _mm_add_epi16(pre, div255(_mm_mullo_epi16(_mm_sub_epi16(full, a), d16)));
+  };
+  const __m128i lo = half(_mm_unpacklo_epi8(s, zero), _mm_unpacklo_epi8(d, zero));
+  const __m128i hi = half(_mm_unpackhi_epi8(s, zero), _mm_unpackhi_epi8(d, zero));
+  __m128i out = _mm_packus_epi16(lo, hi);
+  const __m128i alphaBytes = _mm_set1_epi32(static_cast<int>(0xFF000000u));
+  if (kAdditive) out = _mm_or_si128(_mm_andnot_si128(alphaBytes, _mm_adds_epu8(out, d)), _mm_and_si128(alphaBytes, d));
+  if (!kTargetAlpha) out = _mm_andnot_si128(alphaBytes, out);
+  return out;
+}
+#endif
+
+template <bool kAdditive, bool kTargetAlpha, bool kTinted>
+void BlendRun(const std::uint32_t* src, std::uint32_t* out, int n, std::uint32_t colour) {
+  int i = 0;
+#if defined(__SSE2__)
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i colour16 = _mm_unpacklo_epi8(_mm_set1_epi32(static_cast<int>(colour)), zero);
+  const __m128i alphaBytes = _mm_set1_epi32(static_cast<int>(0xFF000000u));
+  for (; i + 4 <= n; i += 4) {
+    const __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
+    const __m128i sa = _mm_and_si128(s, alphaBytes);
+    const int clear = _mm_movemask_epi8(_mm_cmpeq_epi32(sa, zero));
+    __m128i* o = reinterpret_cast<__m128i*>(out + i);
+    if (clear == 0xFFFF) {
+      // Texels of alpha 0 leave the pixels as they are; a target without alpha gets 0 in their
+      // top byte, as from the rasteriser.
+      if (!kTargetAlpha) {
+        const __m128i d = _mm_loadu_si128(o);
+        if (_mm_movemask_epi8(_mm_cmpeq_epi32(_mm_and_si128(d, alphaBytes), zero)) != 0xFFFF)
+          _mm_storeu_si128(o, _mm_andnot_si128(alphaBytes, d));
+      }
+      continue;
+    }
+    if (!kAdditive && !kTinted && _mm_movemask_epi8(_mm_cmpeq_epi32(sa, alphaBytes)) == 0xFFFF) {
+      _mm_storeu_si128(o, kTargetAlpha ? s : _mm_andnot_si128(alphaBytes, s));
+      continue;
+    }
+    _mm_storeu_si128(o, BlendPixels<kAdditive, kTargetAlpha, kTinted>(s, colour16, _mm_loadu_si128(o)));
+  }
+#endif
+  for (; i < n; ++i) out[i] = BlendPixel<kAdditive, kTargetAlpha, kTinted>(src[i], colour, out[i]);
+}
+
+template <bool kAdditive, bool kTargetAlpha, bool kTinted>
+void DrawSpanRows(const QuadSpan& q, const std::uint32_t* texels, int texPitch, std::uint32_t* target,
+                  int targetPitch, int x0, int y0, int x1, int y1, const std::uint32_t* columns,
+                  std::uint32_t* gathered) {
+  const int yScale = (q.y1 - q.y0) / (q.b - q.t);
+  const int n = x1 - x0;
+  for (int y = y0; y < y1; ++y) {
+    const std::uint32_t* row = texels + static_cast<std::ptrdiff_t>(q.t + (y - q.y0) / yScale) * texPitch;
+    std::uint32_t* out = target + static_cast<std::ptrdiff_t>(y) * targetPitch + x0;
+    if (columns) {
+      for (int i = 0; i < n; ++i) gathered[i] = row[columns[i]];
+      BlendRun<kAdditive, kTargetAlpha, kTinted>(gathered, out, n, q.colour);
+    } else {
+      BlendRun<kAdditive, kTargetAlpha, kTinted>(row + q.l + (x0 - q.x0), out, n, q.colour);
+    }
+  }
+}
+
+// Draws a span into a 32-bit target (0xAARRGGBB with alpha, or 0x00RRGGBB without) inside the
+// clip rectangle [clipX0, clipX1) x [clipY0, clipY1). `scratch` is working space.
+void DrawSpan(const QuadSpan& q, const std::uint32_t* texels, int texPitch, bool additive, std::uint32_t* target,
+              int targetPitch, bool targetAlpha, int clipX0, int clipY0, int clipX1, int clipY1,
+              std::vector<std::uint32_t>& scratch) {
+  const int x0 = std::max(q.x0, clipX0);
+  const int y0 = std::max(q.y0, clipY0);
+  const int x1 = std::min(q.x1, clipX1);
+  const int y1 = std::min(q.y1, clipY1);
+  if (x0 >= x1 || y0 >= y1) return;
+  const int xScale = (q.x1 - q.x0) / (q.r - q.l);
+  // A quad scaled across takes its row's texels into a row of its own width first.
+  const std::uint32_t* columns = nullptr;
+  std::uint32_t* gathered = nullptr;
+  if (xScale != 1) {
+    const std::size_t n = static_cast<std::size_t>(x1 - x0);
+    scratch.resize(2 * n);
+    for (int x = x0; x < x1; ++x)
+      scratch[static_cast<std::size_t>(x - x0)] = static_cast<std::uint32_t>(q.l + (x - q.x0) / xScale);
+    columns = scratch.data();
+    gathered = scratch.data() + n;
+  }
+  using Rows = void (*)(const QuadSpan&, const std::uint32_t*, int, std::uint32_t*, int, int, int, int, int,
+                        const std::uint32_t*, std::uint32_t*);
+  static const Rows kRows[8] = {DrawSpanRows<false, false, false>, DrawSpanRows<false, false, true>,
+                                DrawSpanRows<false, true, false>,  DrawSpanRows<false, true, true>,
+                                DrawSpanRows<true, false, false>,  DrawSpanRows<true, false, true>,
+                                DrawSpanRows<true, true, false>,   DrawSpanRows<true, true, true>};
+  const bool tinted = q.colour != 0xFFFFFFFFu;
+  kRows[(additive ? 4 : 0) | (targetAlpha ? 2 : 0) | (tinted ? 1 : 0)](q, texels, texPitch, target, targetPitch, x0,
+                                                                        y0, x1, y1, columns, gathered);
+}
+
+// The pixels spans are drawn into: the software renderer's own target surface, when it is 32 bits
+// per pixel (0xAARRGGBB, or 0x00RRGGBB without alpha) and of the back buffer's size.
+struct SpanTarget {
+  SDL_Surface* surface = nullptr;
+  bool alpha = false;
+};
+
+bool SpanTargetOf(SDL_Renderer* renderer, DisplayShared& shared, int width, int height, SpanTarget& out) {
+  SDL_Surface* memory = nullptr;
+  SDL_Window* window = nullptr;
+  {
+    std::lock_guard<std::mutex> g(shared.lock);
+    memory = shared.memory;
+    window = shared.window;
+  }
+  // A target texture of the renderer is none of these.
+  if (SDL_GetRenderTarget(renderer)) return false;
+  SDL_Surface* surface = memory ? memory : (window ? SDL_GetWindowSurface(window) : nullptr);
+  if (!surface || SDL_MUSTLOCK(surface) || surface->w != width || surface->h != height || surface->pitch % 4 != 0)
+    return false;
+  const Uint32 format = surface->format->format;
+  if (format != SDL_PIXELFORMAT_ARGB8888 && format != SDL_PIXELFORMAT_RGB888) return false;
+  out.surface = surface;
+  out.alpha = format == SDL_PIXELFORMAT_ARGB8888;
+  return true;
+}
+
 }  // namespace
 
 Result CDevice::DrawPrimitive(Primitive type, const ScreenVertex* vertices, int count) {
@@ -545,10 +808,24 @@ Result CDevice::DrawPrimitive(Primitive type, const ScreenVertex* vertices, int 
   // texels (the blitter of that one case rounds differently).
   const bool copies = software && tex && m_CopyQuads;
   bool whiteDiffers = false;
-  if (copies && m_Blend == Blend::Normal) {
-    std::lock_guard<std::mutex> g(m_Texture->GetBackend().lock);
-    whiteDiffers = m_Texture->GetBackend().translucent;
+  // The other upright quads are drawn as spans straight into the target, from the surface's own
+  // pixels: those are held under the surface's lock meanwhile (so that no other thread starts
+  // writing them), and only while they are what the backend's texture holds.
+  SpanTarget target;
+  const bool spanTarget =
+      copies && SpanTargetOf(r, *m_Shared, m_BackBuffer->GetWidth(), m_BackBuffer->GetHeight(), target);
+  std::unique_lock<std::mutex> texels;
+  bool spans = false;
+  if (copies) {
+    CDeviceSurface::Backend& be = m_Texture->GetBackend();
+    texels = std::unique_lock<std::mutex>(be.lock);
+    whiteDiffers = m_Blend == Blend::Normal && be.translucent;
+    const CDeviceSurface::Level& top = m_Texture->m_Levels[0];
+    spans = spanTarget && !be.dirty && !(top.locked && top.lockMode == LockMode::WriteOnly);
+    if (!spans) texels.unlock();
   }
+  // Spans write behind the renderer's back: whatever it still has queued goes first.
+  bool queued = true;
   // Opaque untextured rectangles in normal blending go out as plain fills.
   const bool fills = software && !tex && m_CopyQuads && m_Blend == Blend::Normal;
   const SDL_BlendMode drawBlend = m_Blend == Blend::Additive ? SDL_BLENDMODE_ADD : SDL_BLENDMODE_BLEND;
@@ -560,10 +837,12 @@ Result CDevice::DrawPrimitive(Primitive type, const ScreenVertex* vertices, int 
   for (int i = 0; i < count; i += 3) {
     SDL_Rect src;
     SDL_FRect dst;
+    QuadSpan span{};
     if (i + 6 > count) break;
     const bool copy = copies && AsCopy(vertices + i, texWidth, texHeight, whiteDiffers, src, dst);
-    const bool fill = !copy && fills && AsFill(vertices + i, dst);
-    if (!copy && !fill) continue;
+    const bool spanned = !copy && spans && AsSpan(vertices + i, texWidth, texHeight, span);
+    const bool fill = !copy && !spanned && fills && AsFill(vertices + i, dst);
+    if (!copy && !spanned && !fill) continue;
     if (pending < i) {
       if (modulated) {
         SDL_SetTextureColorMod(tex, 255, 255, 255);
@@ -575,8 +854,24 @@ Result CDevice::DrawPrimitive(Primitive type, const ScreenVertex* vertices, int 
         filled = false;
       }
       if (!DrawTriangles(r, tex, vertices + pending, i - pending, software)) return FailSdl(kErrGeneric);
+      queued = true;
     }
     const std::uint32_t c = vertices[i].diffuse;
+    if (spanned) {
+      if (queued && SDL_RenderFlush(r) != 0) return FailSdl(kErrGeneric);
+      queued = false;
+      SDL_Surface* surface = target.surface;
+      const SDL_Rect& clip = surface->clip_rect;
+      DrawSpan(span, m_Texture->m_Levels[0].pixels.data(), texWidth, m_Blend == Blend::Additive,
+               static_cast<std::uint32_t*>(surface->pixels), surface->pitch / 4, target.alpha, std::max(0, clip.x),
+               std::max(0, clip.y), std::min(surface->w, clip.x + clip.w), std::min(surface->h, clip.y + clip.h),
+               m_SpanScratch);
+      ++m_SpanCount;
+      i += 3;
+      pending = i + 3;
+      continue;
+    }
+    queued = true;
     if (copy) {
       SDL_SetTextureColorMod(tex, static_cast<Uint8>(c >> 16), static_cast<Uint8>(c >> 8), static_cast<Uint8>(c));
       SDL_SetTextureAlphaMod(tex, static_cast<Uint8>(c >> 24));
@@ -609,24 +904,12 @@ bool CDevice::DrawTriangles(void* renderer, void* texture, const ScreenVertex* v
   m_Xy.clear();
   m_Colors.clear();
   m_Uv.clear();
-  // SDL's software rasteriser takes a vertex's texel as (int)(u x padded width), then moves the
-  // triangle's last texel column and row in by one; those corners go one texel further out so that
-  // every corner lands on texel u x width.
+  // Texture coordinates as PlaceTexels puts them for the rasteriser.
   const bool texels = tex && software && m_Texture;
   const float texWidth = texels ? static_cast<float>(m_Texture->GetWidth()) : 0.0f;
   const float texHeight = texels ? static_cast<float>(m_Texture->GetHeight()) : 0.0f;
   float su[3] = {0, 0, 0};
   float sv[3] = {0, 0, 0};
-  auto place = [](const ScreenVertex* tri, float size, float ScreenVertex::*coord, float out[3]) {
-    float texel[3];
-    for (int k = 0; k < 3; ++k) texel[k] = std::floor(Clamp01(tri[k].*coord) * size + 1.0f / 256.0f);
-    const float last = std::max(texel[0], std::max(texel[1], texel[2]));
-    const bool wide = texel[0] != last || texel[1] != last || texel[2] != last;
-    for (int k = 0; k < 3; ++k) {
-      const float target = texel[k] + (wide && texel[k] == last ? 1.0f : 0.0f);
-      out[k] = std::min(1.0f, (target + 0.5f) / (size + 1.0f));
-    }
-  };
   auto push = [&](const ScreenVertex& v, int k) {
     m_Xy.push_back(v.x + kCentreShift);
     m_Xy.push_back(v.y + kCentreShift);
@@ -641,8 +924,8 @@ bool CDevice::DrawTriangles(void* renderer, void* texture, const ScreenVertex* v
   };
   for (int i = 0; i < count; i += 3) {
     if (texels) {
-      place(vertices + i, texWidth, &ScreenVertex::u, su);
-      place(vertices + i, texHeight, &ScreenVertex::v, sv);
+      PlaceTexels(vertices + i, texWidth, &ScreenVertex::u, su);
+      PlaceTexels(vertices + i, texHeight, &ScreenVertex::v, sv);
     }
     for (int k = 0; k < 3; ++k) push(vertices[i + k], k);
     // SDL's software renderer takes two consecutive triangles that make an axis-aligned rectangle
@@ -650,8 +933,8 @@ bool CDevice::DrawTriangles(void* renderer, void* texture, const ScreenVertex* v
     // rectangle of a call and samples textures differently: an empty triangle keeps them apart.
     if (software && i + 3 < count && SharedCorners(vertices + i, vertices + i + 3) >= 2) {
       if (texels) {
-        place(vertices + i, texWidth, &ScreenVertex::u, su);
-        place(vertices + i, texHeight, &ScreenVertex::v, sv);
+        PlaceTexels(vertices + i, texWidth, &ScreenVertex::u, su);
+        PlaceTexels(vertices + i, texHeight, &ScreenVertex::v, sv);
         su[1] = su[2] = su[0];
         sv[1] = sv[2] = sv[0];
       }
@@ -763,6 +1046,8 @@ Result CDisplay::SetCooperativeLevel(CTarget* target, bool fullscreen) {
       std::lock_guard<std::mutex> g(m_Shared->lock);
       old = m_Shared->renderer;
       m_Shared->renderer = nullptr;
+      m_Shared->memory = nullptr;
+      m_Shared->window = nullptr;
       ++m_Shared->generation;
       m_Shared->graveyard.clear();  // destroyed with their renderer
     }
@@ -799,6 +1084,8 @@ Result CDisplay::SetCooperativeLevel(CTarget* target, bool fullscreen) {
       std::lock_guard<std::mutex> g(m_Shared->lock);
       m_Shared->renderer = renderer;
       m_Shared->padTextures = software;
+      m_Shared->memory = software ? impl.surface : nullptr;
+      m_Shared->window = software ? impl.window : nullptr;
     }
     m_Target = target;
   }

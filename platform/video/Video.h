@@ -216,11 +216,16 @@ class CDevice {
   // bottom-left, top-right, bottom-right in one colour, on whole pixels, one texel per pixel) are
   // drawn as copies, and opaque untextured rectangles (two one-coloured triangles split along a
   // diagonal, on whole pixels, normal blending) as fills, where those give the same pixels as
-  // triangles, and opaque lines in normal blending are drawn without blending; off draws every
-  // triangle as geometry and every line blended. On by default.
+  // triangles, and opaque lines in normal blending are drawn without blending. On the software
+  // renderer, the other upright textured quads (any colour and blending, any position, one texel
+  // to one pixel or to a whole number of pixels) are drawn straight into a 32-bit target with the
+  // rasteriser's own arithmetic: spans. Off draws every triangle as geometry and every line
+  // blended. On by default.
   void SetQuadCopies(bool on) { m_CopyQuads = on; }
   // Quads drawn as copies or fills since the device was made.
   std::uint64_t GetQuadCopyCount() const { return m_CopyCount; }
+  // Quads drawn as spans since the device was made.
+  std::uint64_t GetQuadSpanCount() const { return m_SpanCount; }
 
  private:
   friend class CDisplay;
@@ -238,11 +243,13 @@ class CDevice {
   bool m_Linear = true;
   bool m_CopyQuads = true;
   std::uint64_t m_CopyCount = 0;
+  std::uint64_t m_SpanCount = 0;
   std::uint64_t m_DrawCount = 0;
   std::vector<float> m_Xy;
   std::vector<std::uint32_t> m_Colors;
   std::vector<float> m_Uv;
   std::vector<std::uint32_t> m_Padded;
+  std::vector<std::uint32_t> m_SpanScratch;
 };
 
 // The adapter: display modes, the binding to a presentation target, full-screen modes, texture
