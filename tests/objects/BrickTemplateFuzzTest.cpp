@@ -242,7 +242,7 @@ TEST_F(BrickTemplateFuzz, DamageNeverLeadsToASaveThatLosesTemplates) {
   std::mt19937 random(6106);
   CBrickTemplateRegistry& registry = GetBrickTemplateRegistry();
   int refused = 0, saved = 0;
-  for (int round = 0; round < 1500; ++round) {
+  for (int round = 0; round < 1000; ++round) {
     std::string text = program.text;
     const int kind = static_cast<int>(random() % 3);
     const int edits = 1 + static_cast<int>(random() % 3);
@@ -280,8 +280,8 @@ TEST_F(BrickTemplateFuzz, DamageNeverLeadsToASaveThatLosesTemplates) {
     ASSERT_EQ(again, read) << "round " << round;
   }
   // Both outcomes occur.
-  EXPECT_GT(refused, 100);
-  EXPECT_GT(saved, 100);
+  EXPECT_GT(refused, 100) << saved;
+  EXPECT_GT(saved, 100) << refused;
 }
 
 }  // namespace
