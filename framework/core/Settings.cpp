@@ -88,20 +88,24 @@ void DecodeValue(const char* value, std::size_t length, std::string& out) {
 
 }  // namespace
 
-int ScanXml(const char* data, std::size_t size, CXmlScanHandler& handler) {
+int ScanXml(const char* data, std::size_t size, CXmlScanHandler& handler, XmlDeclaration rule) {
   if (!data) return 0;
   const char* p = data;
   const char* end = data + size;
 
-  // 1. The first tag is the declaration, whatever it is.
+  // 1. The first tag is the declaration, whatever it is (where one is optional, only "<?...").
   const char* close = static_cast<const char*>(std::memchr(p, '>', size));
   if (!close) return 0;
-  std::size_t declarationLength = static_cast<std::size_t>(close - p) + 1;
-  if (declarationLength > kXmlMaxDeclaration) return 0;
-  std::string_view declaration(p, declarationLength);
-  if (!Contains(declaration, "xml")) return 0;
-  const bool utf8 = Contains(declaration, "utf-8") || Contains(declaration, "UTF-8");
-  p = close + 1;
+  bool utf8 = true;
+  const char* open = static_cast<const char*>(std::memchr(p, '<', size));
+  if (rule == XmlDeclaration::Required || (open && open + 1 < end && open[1] == '?')) {
+    std::size_t declarationLength = static_cast<std::size_t>(close - p) + 1;
+    if (declarationLength > kXmlMaxDeclaration) return 0;
+    std::string_view declaration(p, declarationLength);
+    if (!Contains(declaration, "xml")) return 0;
+    utf8 = Contains(declaration, "utf-8") || Contains(declaration, "UTF-8");
+    p = close + 1;
+  }
 
   std::string decoded;
   int depth = 0;
@@ -298,10 +302,10 @@ class CSettingsBuilder final : public CXmlScanHandler {
 
 }  // namespace
 
-bool ParseXmlBuffer(CSettingsGroup& target, const char* data, std::size_t size) {
+bool ParseXmlBuffer(CSettingsGroup& target, const char* data, std::size_t size, XmlDeclaration declaration) {
   const std::size_t before = target.GetChildren().size();
   CSettingsBuilder builder(target);
-  if (ScanXml(data, size, builder) == 1) {
+  if (ScanXml(data, size, builder, declaration) == 1) {
     builder.Flush();
     return true;
   }

@@ -28,10 +28,17 @@ class CXmlScanHandler {
 constexpr std::size_t kXmlMaxDeclaration = 255;
 constexpr int kXmlMaxDepth = 64;
 
+// Whether the data must open with an XML declaration. Required: the first tag is taken as the
+// declaration, whatever it is. Optional (the brick templates' settings files): only a first tag
+// that opens with "<?" is the declaration; otherwise the data has none, the first tag is read as
+// an element and values are UTF-8.
+enum class XmlDeclaration { Required, Optional };
+
 // Scans the bytes; 1 on success, 0 on failure (no ">" at all, a declaration without "xml" or
 // longer than kXmlMaxDeclaration, data that ends inside a tag, comment or value, an end tag with
 // nothing open, nesting deeper than kXmlMaxDepth, or a handler that refused).
-int ScanXml(const char* data, std::size_t size, CXmlScanHandler& handler);
+int ScanXml(const char* data, std::size_t size, CXmlScanHandler& handler,
+            XmlDeclaration declaration = XmlDeclaration::Required);
 
 class CSettings : public CSettingsGroup {
  public:
@@ -48,7 +55,8 @@ class CSettings : public CSettingsGroup {
 
 // Parses XML bytes into `target` (each top-level element becomes a child). On failure every
 // child the parse added is removed again, so the target is unchanged.
-bool ParseXmlBuffer(CSettingsGroup& target, const char* data, std::size_t size);
+bool ParseXmlBuffer(CSettingsGroup& target, const char* data, std::size_t size,
+                    XmlDeclaration declaration = XmlDeclaration::Required);
 
 // Every entry matching the mask (e.g. "properties\\particles\\*.xml"), as the mask's folder
 // followed by the entry's name, in a stable (sorted) order.

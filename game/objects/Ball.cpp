@@ -63,6 +63,9 @@ void LogOnce(bool& logged, const wchar_t* text) {
   wz::core::GetScriptLog()->LogString(30, text);
 }
 
+// The length of v, also where its squared length would leave the floats.
+float Length(const Vector<float>& v) { return std::hypot(v.X, v.Y); }
+
 bool g_DiameterLogged = false;
 bool g_MediumLogged = false;
 
@@ -114,7 +117,7 @@ bool CBall::LoadTemplate(const wz::core::CSettingsGroup& element) {
   wz::core::CResourceManager* resources = wz::core::GetResourceManager();
   m_FlareTexture = resources ? resources->GetTexture(element.GetValue(L"flare_image")) : nullptr;
   m_Velocity = ReadVectorAttribute(element, L"vel");
-  m_SquaredSpeed = m_Velocity.ModSqr();
+  m_Speed = Length(m_Velocity);
   ApplyVelocity(m_Velocity.X, m_Velocity.Y);
   const Vector<float> position = ReadVectorAttribute(element, L"pos");
   SetPos(position.X, position.Y);
@@ -140,39 +143,46 @@ void CBall::SetPos(float x, float y) {
   if (m_SecondBody) m_SecondBody->SetPosition(x, y, false);
 }
 
-float CBall::GetSpeed() const { return std::sqrt(m_SquaredSpeed); }
+float CBall::GetSpeed() const { return m_Speed; }
 
 Vector<float> CBall::GetDirection() const {
-  const float length = std::sqrt(m_Velocity.ModSqr());
+  const float length = Length(m_Velocity);
   if (length < 0.0001f) return Vector<float>();
   return m_Velocity * (1.0f / length);
 }
 
 void CBall::SetDirection(float x, float y) {
-  const float squared = x * x + y * y;
-  if (squared < 0.01f) return;
-  const float given = std::sqrt(squared);
-  m_Velocity = Vector<float>(x, y) * (std::sqrt(m_SquaredSpeed) / given);
+  if (!std::isfinite(x) || !std::isfinite(y)) {
+    wz::core::LogPrintA(wz::core::GetScriptLog(), wz::core::LogWarning,
+                        "Ball direction (%f, %f) is not finite: the ball keeps its own", static_cast<double>(x),
+                        static_cast<double>(y));
+    return;
+  }
+  // The length without squaring: the squares of large components are not finite.
+  const float given = std::hypot(x, y);
+  if (given < 0.1f) return;
+  const Vector<float> unit(x / given, y / given);
+  m_Velocity = unit * m_Speed;
   ApplyStoredVelocity();
   // At speed 0 the velocity has no direction: the image faces the direction given.
-  float length = std::sqrt(m_Velocity.ModSqr());
-  Vector<float> facing = m_Velocity;
-  if (!(length > 0.0f)) {
-    facing = Vector<float>(x, y);
-    length = given;
-  }
-  const float vx = facing.X / length;
-  const float vy = facing.Y / length;
-  m_ImageOrientation = Matrix<float>(vy, -vx, 0.0f, vx, vy, 0.0f, 0.0f, 0.0f, 1.0f);
+  m_ImageOrientation = Matrix<float>(unit.Y, -unit.X, 0.0f, unit.X, unit.Y, 0.0f, 0.0f, 0.0f, 1.0f);
 }
 
 void CBall::SetSpeed(float speed) {
-  if (m_SquaredSpeed > 0.1f) {
-    m_Velocity = m_Velocity * (speed / std::sqrt(m_SquaredSpeed));
+  if (!std::isfinite(speed)) {
+    wz::core::LogPrintA(wz::core::GetScriptLog(), wz::core::LogWarning,
+                        "Ball speed %f is not finite: the ball keeps its own", static_cast<double>(speed));
+    return;
+  }
+  if (m_Speed * m_Speed > 0.1f) {
+    Vector<float> scaled = m_Velocity * (speed / m_Speed);
+    // A large ratio of speeds may leave the floats where the velocity itself would not.
+    if (!std::isfinite(scaled.X) || !std::isfinite(scaled.Y)) scaled = GetDirection() * speed;
+    m_Velocity = scaled;
   } else {
     m_Velocity = Vector<float>(speed, 0.0f);
   }
-  m_SquaredSpeed = speed * speed;
+  m_Speed = std::fabs(speed);
   ApplyStoredVelocity();
 }
 
@@ -183,7 +193,7 @@ void CBall::ApplyStoredVelocity() {
 
 void CBall::ApplyVelocity(float x, float y) {
   float factor = 1.0f;
-  const float length = std::sqrt(x * x + y * y);
+  const float length = std::hypot(x, y);
   if (m_SpeedBoost > 0.001f && length > 0.01f) factor = (length + m_SpeedBoost) / length;
   const float k = m_VelocityFactor * factor;
   m_Body.SetVelocity(x * k, y * k);
@@ -449,7 +459,7 @@ CBallPtrT CBall::Clone() const {
   ball->m_DefaultTexture = m_DefaultTexture;
   ball->m_Image = m_Image;
   ball->m_Body.CopyFrom(ball.get(), m_Body);
-  ball->m_SquaredSpeed = m_SquaredSpeed;
+  ball->m_Speed = m_Speed;
   ball->m_Velocity = m_Velocity;
   ball->m_VelocityFactor = m_VelocityFactor;
   ball->m_SizeIndex = m_SizeIndex;

@@ -73,9 +73,11 @@ class CBall : public CLevelObject {
   void SetPos(float x, float y);
   void SetPosPair(const wz::misc::Vector<float>& position) override { SetPos(position.X, position.Y); }
 
-  // Keeps the speed; ignored when x² + y² is below 0.01. Turns the image to face the direction.
+  // Keeps the speed; ignored when x² + y² is below 0.01, refused (logged) when x or y is not
+  // finite. Turns the image to face the direction.
   void SetDirection(float x, float y);
   // Rescales the velocity to the speed; from a squared speed of 0.1 or less it becomes (speed, 0).
+  // A speed that is not finite is refused (logged).
   void SetSpeed(float speed);
   float GetSpeed() const;
   const wz::misc::Vector<float>& GetVel() const { return m_Velocity; }
@@ -163,7 +165,8 @@ class CBall : public CLevelObject {
 
   wz::graphics::CImage m_Image;
   CPhysicsBody m_Body;
-  float m_SquaredSpeed = 10.0f;
+  // The speed itself, not its square: a large speed squared would leave the floats.
+  float m_Speed = 3.16227766f;  // the square root of 10
   wz::misc::Vector<float> m_Velocity;
   wz::misc::Matrix<float> m_ImageOrientation;
   int m_SizeIndex = 2;

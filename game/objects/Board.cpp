@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "framework/core/AppHelpers.h"
+#include "framework/core/Log.h"
 #include "framework/core/Matrix.h"
 #include "framework/core/SettingsGroup.h"
 #include "framework/core/TimeManager.h"
@@ -28,11 +29,44 @@ constexpr int kBiggest = CBoard::kSizeCount - 1;
 // Collision groups the board can be made to ignore: balls, boards, bonuses, gems.
 constexpr int kIgnoredGroups[] = {4, 5, 6, 9};
 
+// Ranges of the values read from constants and templates. Within them the board stays on the
+// field, the dip always ends, and no sum or product of them leaves the finite floats.
+constexpr float kMaxDipDepth = 100.0f;
+constexpr float kMinDipSpeed = 0.01f;  // units per ms: a dip of 100 ends within 10 s
+constexpr float kMaxDipSpeed = 1000.0f;
+constexpr float kMaxStateDelay = 60000.0f;  // ms
+constexpr float kMaxStateWidth = 4096.0f;
+// Offset points: x in left side widths, y (and the common offset) in board heights.
+constexpr float kMinOffsetX = -1.0f;
+constexpr float kMaxOffsetX = 2.0f;
+constexpr float kMaxOffsetY = 1.0f;
+
 const wz::core::CSettingsGroup& BoardConstants() { return wz::core::GetConstants().GetChild(L"board"); }
+
+// The value within [low, high]; a value outside is logged with the element and attribute it came from.
+float InRange(float value, float low, float high, const wz::core::CSettingsGroup& element, const wchar_t* attribute) {
+  const float kept = std::clamp(value, low, high);
+  if (kept != value) {
+    wz::core::LogPrintW(wz::core::GetMiscLog(), wz::core::LogWarning,
+                        L"Board: attribute \"%s\" of \"%s\" is %g, outside %g..%g; read as %g", attribute,
+                        element.GetId().c_str(), static_cast<double>(value), static_cast<double>(low),
+                        static_cast<double>(high), static_cast<double>(kept));
+  }
+  return kept;
+}
+
+float ReadInRange(const wz::core::CSettingsGroup& element, const wchar_t* attribute, float low, float high) {
+  return InRange(ReadFloatAttribute(element, attribute), low, high, element, attribute);
+}
 
 void ReadConstant(const wchar_t* key, const wchar_t* attribute, float& out) {
   const wz::core::CSettingsGroup& element = BoardConstants().GetChild(key);
   if (element.IsValue(attribute)) out = ReadFloatAttribute(element, attribute);
+}
+
+void ReadConstantInRange(const wchar_t* key, const wchar_t* attribute, float& out, float low, float high) {
+  const wz::core::CSettingsGroup& element = BoardConstants().GetChild(key);
+  if (element.IsValue(attribute)) out = ReadInRange(element, attribute, low, high);
 }
 
 void PlaySound(const wchar_t* name, const Vector<float>& position) {
@@ -74,9 +108,9 @@ CBoard::CBoard(CLevel* level)
   m_Body.SetPosition(m_Position.X, m_Position.Y, true);
   m_Body.RaiseFlag(CPhysicsBody::FlagTrigger);
   m_Body.SetGroup(5);
-  ReadConstant(L"max_down_deep", L"value", m_MaxDip);
-  ReadConstant(L"down_speed", L"value", m_DownSpeed);
-  ReadConstant(L"up_speed", L"value", m_UpSpeed);
+  ReadConstantInRange(L"max_down_deep", L"value", m_MaxDip, 0.0f, kMaxDipDepth);
+  ReadConstantInRange(L"down_speed", L"value", m_DownSpeed, kMinDipSpeed, kMaxDipSpeed);
+  ReadConstantInRange(L"up_speed", L"value", m_UpSpeed, kMinDipSpeed, kMaxDipSpeed);
 }
 
 CBoard::~CBoard() {
@@ -103,11 +137,11 @@ bool CBoard::LoadTemplate(const wz::core::CSettingsGroup* templateElement) {
   m_RightSideWidth = m_RightImage.GetRect().Width;
 
   if (const wz::core::CSettingsGroup* offsets = element.GetChildRef(L"offset_points")) {
-    m_CommonOffset = ReadFloatAttribute(*offsets, L"common_offset_y") * kBoardHeight;
+    m_CommonOffset = ReadInRange(*offsets, L"common_offset_y", -kMaxOffsetY, kMaxOffsetY) * kBoardHeight;
     for (const auto& point : offsets->GetChildren()) {
       if (point->GetId() != L"point") continue;
-      m_OffsetPoints.emplace_back(ReadFloatAttribute(*point, L"x") * m_LeftSideWidth,
-                                  ReadFloatAttribute(*point, L"y") * kBoardHeight + m_CommonOffset);
+      m_OffsetPoints.emplace_back(ReadInRange(*point, L"x", kMinOffsetX, kMaxOffsetX) * m_LeftSideWidth,
+                                  ReadInRange(*point, L"y", -kMaxOffsetY, kMaxOffsetY) * kBoardHeight + m_CommonOffset);
     }
   }
 
@@ -126,17 +160,19 @@ bool CBoard::LoadTemplate(const wz::core::CSettingsGroup* templateElement) {
       const unsigned frames = state.image.GetFrameCount();
       if (frames > 0) state.image.SetFrame(frames - 1);
       const float width = found->IsValue(L"width") ? ReadFloatAttribute(*found, L"width") : -1.0f;
-      state.width = width > -1.0f ? width : state.image.GetRect().Width;
+      state.width = width > -1.0f ? InRange(width, 0.0f, kMaxStateWidth, *found, L"width")
+                                  : state.image.GetRect().Width;
       // The largest size has no transition out of it.
       if (size < kBiggest && found->IsValue(L"to_next_state_delay")) {
         const float delay = ReadFloatAttribute(*found, L"to_next_state_delay");
-        if (delay > -1.0f) state.delay = delay;
+        if (delay > -1.0f) state.delay = InRange(delay, 0.0f, kMaxStateDelay, *found, L"to_next_state_delay");
       }
       if (size > 0) {
         State& previous = m_States[size - 1];
         const float total = state.image.GetTexture() ? state.image.GetTexture()->GetAnimTime() : 0.0f;
         previous.frameCount = frames;
-        previous.delay = frames >= 2 ? total - total / static_cast<float>(frames) : total;
+        previous.delay = std::clamp(frames >= 2 ? total - total / static_cast<float>(frames) : total, 0.0f,
+                                    kMaxStateDelay);
       }
     }
     m_States[kBiggest].delay = 0.0f;
@@ -178,7 +214,8 @@ void CBoard::UpdateSize(float dt) {
     float sum = 0.0f;
     int reached = -1;
     float taken = 0.0f;
-    for (int i = m_CurrentState; i <= m_TargetState && i < kBiggest; ++i) {
+    // The walk ends at the target: time left over once it is reached is not spent beyond it.
+    for (int i = m_CurrentState; i < m_TargetState && i < kBiggest; ++i) {
       sum += m_States[i].delay;
       if (sum < total) {
         reached = i + 1;
@@ -235,8 +272,10 @@ void CBoard::UpdateWidthAndBody() {
     elapsed = frame > 0.0f ? frame * std::trunc(m_TransitionTime / frame) : 0.0f;
   }
   m_CurrentWidth = current.width;
+  // Never more than the whole transition: the width stays between the two sizes' widths.
+  elapsed = std::min(elapsed, current.delay);
   if (elapsed > 0.001f && current.delay > 0.001f && m_CurrentState < kBiggest)
-    m_CurrentWidth = current.width + (m_States[m_CurrentState + 1].width - current.width) * elapsed / current.delay;
+    m_CurrentWidth = current.width + (m_States[m_CurrentState + 1].width - current.width) * (elapsed / current.delay);
   const Vector<float> size(m_CurrentWidth + m_LeftSideWidth + m_RightSideWidth, m_BodySizes[0].Y);
   float x = m_Position.X;
   if (const ILevelServices* services = ILevelServices::Of(GetLevel())) {
@@ -367,6 +406,8 @@ void CBoard::OnLevelFinished() {
   const std::list<CBoardEffectPtrT> effects = m_BoardEffects;
   for (const CBoardEffectPtrT& effect : effects) effect->OnLevelFinished();
 }
+
+void CBoard::SetAlpha(float alpha) { m_Alpha = std::isnan(alpha) ? 255.0f : std::clamp(alpha, 0.0f, 255.0f); }
 
 void CBoard::SetIgnorePhysObjects(bool ignore) {
   for (int group : kIgnoredGroups) CPhysicsManager::Instance().SetBodyGroupRule(&m_Body, group, ignore ? 2 : 0);

@@ -102,8 +102,8 @@ class CBoard : public CLevelObject, public CBoardParticleSystems {
   // The level is won: each board effect hears of it, finished ones included.
   virtual void OnLevelFinished();
 
-  // The drawing alpha, 0..255.
-  void SetAlpha(float alpha) { m_Alpha = alpha; }
+  // The drawing alpha, kept within 0..255 (scripts may pass anything; NaN is opaque).
+  void SetAlpha(float alpha);
   float GetAlpha() const { return m_Alpha; }
   // True: the physics scene ignores the board against balls, boards, bonuses and gems, so nothing
   // enters its trigger; false removes those rules.

@@ -40,6 +40,9 @@ const std::wstring kGemEffectAttribute = L"gem_effect";
 const std::wstring kHpAttribute = L"hp";
 const std::wstring kRectAttribute = L"rect";
 const std::wstring kColorAttribute = L"color";
+const std::wstring kImageElement = L"image";
+const std::wstring kEffectElement = L"effect";
+const std::wstring kPredefinedEffectElement = L"predefined_effect";
 
 // The settings files are outside data: a number that does not convert, or is not finite, is
 // read as absent (0), with one line naming the template, element, attribute and text.
@@ -194,7 +197,7 @@ void CBrickTemplate::Load(const wz::core::CSettingsGroup& element) {
 
   for (const wz::core::SettingsGroupPtrT& child : element.GetChildren()) {
     const std::wstring& name = child->GetId();
-    if (name == L"image") {
+    if (name == kImageElement) {
       const CNumberReader readImage(m_Id, *child);
       int step = readImage.Int(kHpAttribute);
       if (step == 0) {
@@ -207,10 +210,14 @@ void CBrickTemplate::Load(const wz::core::CSettingsGroup& element) {
       image.Load(*child);
       image.GetImage().SetRect(readImage.Rect(kRectAttribute));
       image.GetImage().SetColor(wz::graphics::Color::FromString(child->GetValue(kColorAttribute)));
-    } else if (name == L"effect" || name == L"predefined_effect") {
+    } else if (name == kEffectElement || name == kPredefinedEffectElement) {
       AddEffect(GetBrickPossibleEffects().CreateFromXml(*child));
     }
   }
+}
+
+bool CBrickTemplate::ReadsChild(const std::wstring& name) {
+  return name == kImageElement || name == kEffectElement || name == kPredefinedEffectElement;
 }
 
 void CBrickTemplate::Save(wz::misc::CXmlElement* parent) const {
@@ -233,7 +240,8 @@ void CBrickTemplate::Save(wz::misc::CXmlElement* parent) const {
   element.Attr("invulnerable_sound", m_InvulnerableSound);
   for (const auto& [step, image] : m_Images) {
     wz::misc::CXmlElement child(&element, "image");
-    child.Attr("hp", step);
+    // "hp" 0 reads back as "next"; a negative step reads back as step 0.
+    child.Attr("hp", step == 0 ? -1 : step);
     child.Attr("image_id", image.GetImageId());
     child.Attr("rect", image.GetImage().GetRect());
     child.Attr("color", image.GetImage().GetColor());

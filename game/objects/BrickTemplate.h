@@ -64,8 +64,10 @@ class CBrickTemplate : public wz::misc::CRefCountedObj {
   // "predefined_effect" children. Never fails: a number that does not read counts as absent
   // (logged at level 20 on the "lua" channel).
   void Load(const wz::core::CSettingsGroup& element);
-  // Writes one child "brick_template" of `parent`: the 16 attributes, the images by step, then
-  // the effect data in list order.
+  // Whether Load reads a child element of that name ("image", "effect", "predefined_effect").
+  static bool ReadsChild(const std::wstring& name);
+  // Writes one child "brick_template" of `parent`: the 16 attributes, the images by step (step 0
+  // as "hp" -1, which reads back as step 0), then the effect data in list order.
   void Save(wz::misc::CXmlElement* parent) const;
 
   const std::wstring& GetId() const { return m_Id; }

@@ -43,6 +43,41 @@ void ReplaceInSettingsRoot(const std::wstring& rootName, wz::core::CSettings* pa
   }
 }
 
+// The first element of the file's tree that the reading below passes over, so that a save would
+// drop it; null when every element is taken in. Read are: the first element of the root name at
+// the top; under it every element from the first "setting" on; in each of those its first
+// "BrickTemplates"; every child of that as a template; a template's children of the kinds it
+// reads, which hold no elements of their own. `parent` names where the element was found.
+const wz::core::CSettingsGroup* FirstElementNotTakenIn(const wz::core::CSettingsGroup& file,
+                                                       const wz::core::CSettingsGroup& root, std::wstring& parent) {
+  parent = L"(top level)";
+  for (const wz::core::SettingsGroupPtrT& top : file.GetChildren())
+    if (top.get() != &root) return top.get();
+  parent = root.GetId();
+  bool settings = false;
+  for (const wz::core::SettingsGroupPtrT& setting : root.GetChildren()) {
+    settings = settings || setting->GetId() == L"setting";
+    if (!settings) return setting.get();
+    const wz::core::CSettingsGroup* templates = setting->GetChildRef(L"BrickTemplates");
+    parent = setting->GetId();
+    for (const wz::core::SettingsGroupPtrT& child : setting->GetChildren())
+      if (child.get() != templates) return child.get();
+    if (!templates) continue;
+    for (const wz::core::SettingsGroupPtrT& brick : templates->GetChildren()) {
+      parent = brick->GetId();
+      for (const wz::core::SettingsGroupPtrT& part : brick->GetChildren()) {
+        if (!CBrickTemplate::ReadsChild(part->GetId())) return part.get();
+        if (!part->GetChildren().empty()) {
+          parent = part->GetId();
+          return part->GetChildren().front().get();
+        }
+      }
+    }
+    parent = root.GetId();
+  }
+  return nullptr;
+}
+
 }  // namespace
 
 bool Utf16Less::operator()(const std::wstring& a, const std::wstring& b) const {
@@ -81,17 +116,28 @@ void CBrickTemplateRegistry::LoadSettingsFile(const std::wstring& path, const st
     const std::string native = wz::misc::WideToAnsi(path);
     if (file.Open(native)) {
       hasContent = file.GetSize() > 0;
-      read = file.GetData() && parsed.ParseXmlBuffer(reinterpret_cast<const char*>(file.GetData()), file.GetSize());
+      // The files need no XML declaration.
+      read = file.GetData() && wz::core::ParseXmlBuffer(parsed, reinterpret_cast<const char*>(file.GetData()),
+                                                        file.GetSize(), wz::core::XmlDeclaration::Optional);
     } else {
       hasContent = wz::os::PathExists(native);
     }
   }
   const wz::core::CSettingsGroup* fileRoot = read ? parsed.GetChildRef(rootName) : nullptr;
+  std::wstring parent;
+  const wz::core::CSettingsGroup* passedOver = fileRoot ? FirstElementNotTakenIn(parsed, *fileRoot, parent) : nullptr;
   if (!fileRoot && hasContent) {
     m_UnreadFiles.insert(path);
     wz::core::LogPrintW(wz::core::GetLog(), wz::core::LogError,
                         L"Brick templates: \"%s\" cannot be read as \"%s\"; it will not be saved over", path.c_str(),
                         rootName.c_str());
+  } else if (passedOver) {
+    // What is read stays usable; a save would lose the rest.
+    m_UnreadFiles.insert(path);
+    wz::core::LogPrintW(wz::core::GetLog(), wz::core::LogError,
+                        L"Brick templates: \"%s\" holds an element \"%s\" in \"%s\" that cannot be read; it will not "
+                        L"be saved over",
+                        path.c_str(), passedOver->GetId().c_str(), parent.c_str());
   } else {
     m_UnreadFiles.erase(path);
   }

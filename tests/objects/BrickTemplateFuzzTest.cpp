@@ -1,7 +1,8 @@
 // Damaged settings files through the registry: every truncation of a valid file and random
 // damage to both files (bytes, numbers that do not read, deep nesting). Nothing may crash, hang
 // or read out of bounds (ASan); what still parses keeps its good templates, and every template
-// loaded can be used: looked up, copied, saved and read back.
+// loaded can be used: looked up, copied, saved and read back. A save after damage either leaves
+// the file untouched or writes every template the damaged file held.
 
 #include <gtest/gtest.h>
 
@@ -12,9 +13,13 @@
 #include <filesystem>
 #include <fstream>
 #include <random>
+#include <set>
+#include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "framework/core/Settings.h"
 #include "framework/core/XmlWriter.h"
 #include "game/objects/BrickTemplateRegistry.h"
 #include "tests/core/TempFolder.h"
@@ -106,6 +111,33 @@ void UseEverything(const CBrickTemplateRegistry& registry) {
       EXPECT_EQ(SaveText(ReadBack(second)), second);
     }
   }
+}
+
+// The templates of a file's tree as a plain walk finds them: every child of an element named
+// "BrickTemplates", wherever it stands, counted once per id within the element that holds that
+// "BrickTemplates".
+void CollectTemplates(const wz::core::CSettingsGroup& group, const wz::core::CSettingsGroup* parent,
+                      std::set<std::pair<const void*, std::wstring>>& found) {
+  if (group.GetId() == L"BrickTemplates") {
+    for (const wz::core::SettingsGroupPtrT& child : group.GetChildren())
+      found.emplace(parent, child->GetValue(L"id"));
+  }
+  for (const wz::core::SettingsGroupPtrT& child : group.GetChildren()) CollectTemplates(*child, &group, found);
+}
+
+std::size_t TemplatesInFile(const std::string& text) {
+  wz::core::CSettings tree;
+  if (!wz::core::ParseXmlBuffer(tree, text.data(), text.size(), wz::core::XmlDeclaration::Optional)) return 0;
+  std::set<std::pair<const void*, std::wstring>> found;
+  CollectTemplates(tree, nullptr, found);
+  return found.size();
+}
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
 }
 
 class BrickTemplateFuzz : public ::testing::Test {
@@ -200,6 +232,56 @@ TEST_F(BrickTemplateFuzz, RandomDamageToBothFiles) {
     }
     if (::testing::Test::HasFatalFailure()) return;
   }
+}
+
+// Damage never leads to a save that drops templates: a save either leaves the damaged file as it
+// is, or writes every template the damaged file holds.
+TEST_F(BrickTemplateFuzz, DamageNeverLeadsToASaveThatLosesTemplates) {
+  const ValidFile program = MakeValidFile("Q5Settings", "p");
+  const char structural[] = {'/', '<', '>', '"', ' ', '=', 'x', '\0', '!', '?'};
+  std::mt19937 random(6106);
+  CBrickTemplateRegistry& registry = GetBrickTemplateRegistry();
+  int refused = 0, saved = 0;
+  for (int round = 0; round < 1000; ++round) {
+    std::string text = program.text;
+    const int kind = static_cast<int>(random() % 3);
+    const int edits = 1 + static_cast<int>(random() % 3);
+    for (int e = 0; e < edits; ++e) {
+      const std::size_t at = random() % text.size();
+      if (kind == 0) {
+        text[at] = structural[random() % sizeof structural];
+      } else if (kind == 1) {
+        text[at] = static_cast<char>(random() % 256);
+      } else {
+        const std::size_t length = std::min<std::size_t>(text.size() - at, 1 + random() % 40);
+        if (random() % 2)
+          text.erase(at, length);
+        else
+          text.insert(at, text.substr(at, length));
+      }
+    }
+    std::filesystem::remove("properties/usersettings.xml");
+    WriteFile("properties/settings.xml", text);
+    registry.LoadSettingsFiles();
+    std::size_t read = 0;
+    for (const CBrickTemplateSetting& setting : registry.GetSettings()) read += setting.templates.size();
+    if (!registry.SaveSettingsFile(CBrickTemplateRegistry::kSettingsFile, CBrickTemplateRegistry::kSettingsRoot,
+                                   false)) {
+      ++refused;
+      ASSERT_EQ(ReadFile("properties/settings.xml"), text) << "round " << round;
+      continue;
+    }
+    ++saved;
+    ASSERT_EQ(read, TemplatesInFile(text)) << "round " << round << ": saved over\n" << text;
+    // What was written reads back whole.
+    registry.LoadSettingsFiles();
+    std::size_t again = 0;
+    for (const CBrickTemplateSetting& setting : registry.GetSettings()) again += setting.templates.size();
+    ASSERT_EQ(again, read) << "round " << round;
+  }
+  // Both outcomes occur.
+  EXPECT_GT(refused, 100) << saved;
+  EXPECT_GT(saved, 100) << refused;
 }
 
 }  // namespace

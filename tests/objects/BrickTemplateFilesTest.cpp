@@ -1,0 +1,220 @@
+// Brick templates through their files: every picture of a template, step 0 included, survives a
+// save and a load; settings files without an XML declaration are read; and a file holding
+// elements the reading passes over (a flipped byte that closes the root early, a stray element)
+// is never saved over, while what could be read stays usable.
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "framework/base/TextConv.h"
+#include "framework/core/XmlWriter.h"
+#include "game/objects/BrickTemplateRegistry.h"
+#include "tests/core/TempFolder.h"
+#include "tests/effects/EffectDataSupport.h"
+#include "tests/effects/EffectRig.h"
+#include "tests/support/LogCapture.h"
+
+#ifndef WZ_SOURCE_DIR
+#define WZ_SOURCE_DIR "."
+#endif
+
+namespace q5 {
+namespace {
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+void WriteFile(const std::string& path, const std::string& text) {
+  std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+  std::ofstream(path, std::ios::binary) << text;
+}
+
+// What Save writes under a parent element.
+std::string SavedText(const CBrickTemplate& brickTemplate) {
+  wz::misc::CXmlWriter writer(false);
+  {
+    wz::misc::CXmlElement parent(&writer, "parent");
+    brickTemplate.Save(&parent);
+  }
+  char* buffer = nullptr;
+  std::size_t size = 0;
+  EXPECT_TRUE(writer.CopyToBuffer(buffer, size));
+  std::string text(buffer ? buffer : "", size);
+  std::free(buffer);
+  return text;
+}
+
+// Step and picture of each image, in step order.
+std::string Pictures(const CBrickTemplate& t) {
+  std::string text;
+  for (const auto& [step, image] : t.GetImages())
+    text += std::to_string(step) + ":" + wz::misc::WideToAnsi(image.GetImageId()) + " ";
+  return text;
+}
+
+class BrickTemplateFiles : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(rig.LoadSettings(test::EffectDefinitionsXml()));
+    ASSERT_TRUE(rig.LoadSettings(test::PossibleEffectsXml()));
+    char* cwd = getcwd(nullptr, 0);
+    m_OldFolder = cwd ? cwd : ".";
+    free(cwd);
+    ASSERT_EQ(chdir(folder.Path().c_str()), 0);
+    std::filesystem::remove("properties/usersettings.xml");
+  }
+  void TearDown() override { ASSERT_EQ(chdir(m_OldFolder.c_str()), 0); }
+
+  test::EffectRig rig;
+  wz::test::TempFolder folder;
+  CBrickTemplateRegistry& registry = GetBrickTemplateRegistry();
+
+ private:
+  std::string m_OldFolder;
+};
+
+TEST_F(BrickTemplateFiles, EveryPictureSurvivesASaveAndALoad) {
+  struct Case {
+    const char* name;
+    const char* images;
+    const char* pictures;
+  } const cases[] = {
+      {"steps 0 to 3", "<image hp='-1' image_id='p0'/><image hp='1' image_id='p1'/><image hp='2' image_id='p2'/>"
+                       "<image hp='3' image_id='p3'/>",
+       "0:p0 1:p1 2:p2 3:p3 "},
+      {"step 0 alone", "<image hp='-5' image_id='only'/>", "0:only "},
+      {"step 0 and the top", "<image hp='-1' image_id='low'/><image hp='9' image_id='top'/>", "0:low 3:top "},
+      {"steps counted on", "<image image_id='a'/><image image_id='b'/>", "1:a 2:b "},
+  };
+  for (const Case& c : cases) {
+    test::Element element(std::string("<brick_template id='t' max_hp='3'>") + c.images + "</brick_template>");
+    const CBrickTemplate original(element.Get());
+    ASSERT_EQ(Pictures(original), c.pictures) << c.name;
+    const std::string saved = SavedText(original);
+    test::Element read(saved);
+    ASSERT_FALSE(read.Get().GetChildren().empty()) << saved;
+    const CBrickTemplate again(*read.Get().GetChildren().front());
+    EXPECT_EQ(Pictures(again), c.pictures) << c.name << "\n" << saved;
+    // And so on through further rounds.
+    EXPECT_EQ(SavedText(again), saved) << c.name;
+  }
+}
+
+TEST_F(BrickTemplateFiles, ASettingsFileNeedsNoDeclaration) {
+  const std::string body = "<Q5Settings><setting id=\"A\"><BrickTemplates><brick_template id=\"a1\" score=\"7\"/>"
+                           "<brick_template id=\"a2\"/></BrickTemplates></setting></Q5Settings>\n";
+  struct Case {
+    const char* name;
+    std::string text;
+  } const cases[] = {
+      {"with the declaration", "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n" + body},
+      {"without it", body},
+      {"after blank lines", "\r\n\n  " + body},
+      {"after a byte order mark", "\xEF\xBB\xBF" + body},
+      {"after a comment", "<!-- templates -->\n" + body},
+  };
+  for (const Case& c : cases) {
+    WriteFile("properties/settings.xml", c.text);
+    wz::test::LogCapture log;
+    registry.LoadSettingsFiles();
+    ASSERT_EQ(registry.GetSettings().size(), 1u) << c.name;
+    EXPECT_EQ(registry.GetSettings().front().templates.size(), 2u) << c.name;
+    ASSERT_NE(registry.FindBrickTemplate(L"a1"), nullptr) << c.name;
+    EXPECT_EQ(registry.FindBrickTemplate(L"a1")->GetScore(), 7) << c.name;
+    EXPECT_FALSE(log.ContainsText(L"it will not be saved over")) << c.name;
+    // Saved with the declaration, and read back the same.
+    ASSERT_TRUE(registry.SaveSettingsFiles()) << c.name;
+    EXPECT_EQ(ReadFile("properties/settings.xml").rfind("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<Q5Settings >", 0),
+              0u)
+        << c.name;
+    registry.LoadSettingsFiles();
+    EXPECT_EQ(registry.GetSettings().front().templates.size(), 2u) << c.name;
+  }
+  // A first tag that is a processing instruction of another kind is still no declaration.
+  WriteFile("properties/settings.xml", "<?php ?>\n" + body);
+  wz::test::LogCapture log;
+  registry.LoadSettingsFiles();
+  EXPECT_TRUE(registry.GetSettings().empty());
+  EXPECT_FALSE(registry.SaveSettingsFiles());
+  EXPECT_EQ(ReadFile("properties/settings.xml"), "<?php ?>\n" + body);
+}
+
+TEST_F(BrickTemplateFiles, AFileWithElementsTheReadingPassesOverIsNeverSavedOver) {
+  const std::string demo = ReadFile(std::string(WZ_SOURCE_DIR) + "/data/properties/settings.xml");
+  ASSERT_NE(demo.find("<Q5Settings >"), std::string::npos);
+  std::string flipped = demo;
+  flipped[flipped.find("<Q5Settings >") + 11] = '/';
+  // The root's end tag then closes nothing, and the scanner refuses the file; without that tag
+  // the file parses, with its settings beside the empty root.
+  const std::string flippedOpen = flipped.substr(0, flipped.rfind("</Q5Settings>"));
+  const std::string head = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
+  const std::string setting =
+      "<setting id=\"A\"><BrickTemplates><brick_template id=\"a1\"/></BrickTemplates></setting>";
+  struct Case {
+    const char* name;
+    std::string text;
+    const char* element;  // the first element passed over, and where it stands (none: not parsed)
+    const char* parent;
+    int templates;  // still read
+  } const cases[] = {
+      {"the demo file with its root closed at once", flipped, nullptr, nullptr, 0},
+      {"the same without the root's end tag", flippedOpen, "setting", "(top level)", 0},
+      {"a second top-level element", head + "<Q5Settings>" + setting + "</Q5Settings>\n<Q5Settings/>", "Q5Settings",
+       "(top level)", 1},
+      {"an element before the root", head + "<note/><Q5Settings>" + setting + "</Q5Settings>", "note",
+       "(top level)", 1},
+      {"an element before the first setting", head + "<Q5Settings><other/>" + setting + "</Q5Settings>", "other",
+       "Q5Settings", 1},
+      {"two BrickTemplates in a setting",
+       head + "<Q5Settings><setting id=\"A\"><BrickTemplates><brick_template id=\"a1\"/></BrickTemplates>"
+              "<BrickTemplates><brick_template id=\"a2\"/></BrickTemplates></setting></Q5Settings>",
+       "BrickTemplates", "setting", 1},
+      {"a template swallowing the next (a lost \"/\")",
+       head + "<Q5Settings><setting id=\"A\"><BrickTemplates><brick_template id=\"a1\" >"
+              "<brick_template id=\"a2\"/></brick_template></BrickTemplates></setting></Q5Settings>",
+       "brick_template", "brick_template", 1},
+      {"an element inside an image",
+       head + "<Q5Settings><setting id=\"A\"><BrickTemplates><brick_template id=\"a1\"><image hp=\"1\">"
+              "<image hp=\"2\"/></image></brick_template></BrickTemplates></setting></Q5Settings>",
+       "image", "image", 1},
+  };
+  for (const Case& c : cases) {
+    WriteFile("properties/settings.xml", c.text);
+    wz::test::LogCapture log;
+    registry.LoadSettingsFiles();
+    int templates = 0;
+    for (const CBrickTemplateSetting& s : registry.GetSettings()) templates += static_cast<int>(s.templates.size());
+    EXPECT_EQ(templates, c.templates) << c.name;
+    const std::wstring message =
+        c.element ? L"Brick templates: \"properties/settings.xml\" holds an element \"" +
+                        wz::misc::AnsiToWide(c.element) + L"\" in \"" + wz::misc::AnsiToWide(c.parent) +
+                        L"\" that cannot be read; it will not be saved over"
+                  : L"Brick templates: \"properties/settings.xml\" cannot be read as \"Q5Settings\"; it will not be "
+                    L"saved over";
+    EXPECT_TRUE(log.Contains(L"lua", 30, message)) << c.name;
+    EXPECT_FALSE(registry.SaveSettingsFiles()) << c.name;
+    EXPECT_EQ(ReadFile("properties/settings.xml"), c.text) << c.name;
+    // The user's file is written all the same.
+    EXPECT_TRUE(std::filesystem::exists("properties/usersettings.xml")) << c.name;
+  }
+  // Mended, the file is saved again.
+  WriteFile("properties/settings.xml", demo);
+  registry.LoadSettingsFiles();
+  EXPECT_FALSE(registry.GetSettings().empty());
+  EXPECT_TRUE(registry.SaveSettingsFiles());
+}
+
+}  // namespace
+}  // namespace q5
