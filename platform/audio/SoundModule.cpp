@@ -28,9 +28,11 @@ struct ModuleState {
   int error = SoundOk;
 };
 
+// Never destroyed: a program that exits without freeing the module still has the device thread
+// mixing while static objects are torn down, and it must not find the mixer freed under it.
 ModuleState& State() {
-  static ModuleState state;
-  return state;
+  static ModuleState* state = new ModuleState;
+  return *state;
 }
 
 void MixCallback(void*, Uint8* stream, int length) {
