@@ -128,6 +128,8 @@ bool CQ5App::Init() {
   if (settings.IsValue(L"play_test")) m_PlayTest = settings.GetBoolValue(L"play_test");
   const bool watch = settings.IsValue(L"watch_files") && settings.GetBoolValue(L"watch_files");
   wz::misc::CFileWatcher::SetWatchDisabled(!watch);
+  // Read per application (the process-wide accessor keeps the first application's value).
+  m_DebugRender = settings.IsValue(L"debug_render") && settings.GetBoolValue(L"debug_render");
 
   wz::misc::CStringTable::Instance().SetFileName(L"properties/strings.xml");
   LoadPropertyFiles();
@@ -276,7 +278,7 @@ void CQ5App::Draw(wz::graphics::CRenderer* renderer) {
   // Until the game's screens exist, the start-up frame stands in for a main window.
   if (m_Mode == ModeGame && !GetMainWindow()) DrawStartupFrame(renderer);
   CApplication::Draw(renderer);
-  if (wz::core::IsDebugRender()) {
+  if (m_DebugRender) {
     const wz::graphics::Color green = wz::graphics::Color::FromPacked(0xff00ff00u);
     const float w = static_cast<float>(kGameWidth);
     const float h = static_cast<float>(kGameHeight);

@@ -114,6 +114,7 @@ class CQ5App : public wz::core::CApplication, public IGameApplication {
   float m_LastReloadCheck = 0.0f;
   bool m_GameShutDown = false;
   bool m_MainScriptRun = false;
+  bool m_DebugRender = false;
 
   // The overlay: switched by the loading thread, read by the main thread.
   std::atomic<bool> m_ShowFps{false};

@@ -267,7 +267,8 @@ bool CApplication::RestoreSurface(wz::graphics::CSurface& surface) {
 }
 
 void CApplication::RenderFrame() {
-  if (m_ShutDown || !m_Renderer) return;
+  // A minimised window shows nothing: its frames are not drawn.
+  if (m_ShutDown || !m_Renderer || m_Minimized) return;
   if (!m_Renderer->BeginScene()) {
     LogPrintW(GetLog(), LogWarning, L"BeginScene failed!");
     return;
