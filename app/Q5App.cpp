@@ -276,7 +276,7 @@ void CQ5App::ReloadPropertyFile(const std::wstring& path) {
 
 void CQ5App::Draw(wz::graphics::CRenderer* renderer) {
   // Until the game's screens exist, the start-up frame stands in for a main window.
-  if (m_Mode == ModeGame && !GetMainWindow()) DrawStartupFrame(renderer);
+  if (!GetMainWindow()) DrawStartupFrame(renderer);
   CApplication::Draw(renderer);
   if (m_DebugRender) {
     const wz::graphics::Color green = wz::graphics::Color::FromPacked(0xff00ff00u);
