@@ -561,3 +561,43 @@ TEST(PlayUrl, OnlyAnHttpAddressOfTheUrlLine) {
 }
 
 }  // namespace
+
+namespace {
+
+// scripts/tsan-test runs these under ThreadSanitizer.
+using Q5AppLoad = Q5App;
+
+TEST_F(Q5AppLoad, PropertyReloadBesideTheLoad) {
+  // The loading thread parses the font's properties while the main thread's frames go on and a
+  // watched property file changes; the reload waits for the load's end, then replaces its group.
+  const std::string game = WZ_GAME_DATA;
+  std::filesystem::create_directories("fonts");
+  std::filesystem::create_directories("images/gui");
+  std::filesystem::copy_file(game + "/fonts/demo_font.xml", "fonts/demo_font.xml");
+  std::filesystem::copy_file(game + "/images/gui/demo_font.png", "images/gui/demo_font.png");
+  WriteFile("properties/resources.xml",
+            "<?xml version=\"1.0\"?>\n<Resources><image id=\"font_image\" file=\"images/gui/demo_font.png\"/>"
+            "</Resources>\n");
+  WriteFile("properties/fonts.xml",
+            "<?xml version=\"1.0\"?>\n<Fonts><font id=\"late_font\" file=\"fonts/demo_font.xml\" "
+            "image=\"font_image\"/></Fonts>\n");
+  WriteFile("properties/gui.xml", "<?xml version=\"1.0\"?>\n<GUI v=\"1\"/>\n");
+  WriteFile("properties/constants.xml", "<?xml version=\"1.0\"?>\n<Constants><loading time=\"1500\"/></Constants>\n");
+  WriteGameXml("watch_files=\"true\"");
+  Start();
+  std::this_thread::sleep_for(std::chrono::milliseconds(1100));
+  WriteFile("properties/gui.xml", "<?xml version=\"1.0\"?>\n<GUI v=\"2\"/>\n");
+  Touch("properties/gui.xml");
+  bool sawLoading = false;
+  for (int i = 0; i < 3000 && app->GetSettings().GetChild(L"GUI").GetValue(L"v") != L"2"; ++i) {
+    if (app->GetLoadState() == wz::core::CApplication::LoadLoading) sawLoading = true;
+    Frame(20.0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  EXPECT_TRUE(sawLoading);
+  EXPECT_EQ(app->GetLoadState(), wz::core::CApplication::LoadLoaded);
+  EXPECT_EQ(app->GetSettings().GetChild(L"GUI").GetValue(L"v"), L"2");
+  EXPECT_NE(app->GetResourceManager()->GetFont(L"late_font"), nullptr);
+}
+
+}  // namespace
