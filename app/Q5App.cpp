@@ -91,7 +91,9 @@ CQ5App::CQ5App(wz::core::CTimeManager::ClockSource clock, std::unique_ptr<ITick>
       m_FileWatcher(false, 1000),
       m_RootWidget(L"app_widget", 0, 0),
       m_Tick(tick ? std::move(tick) : std::make_unique<CThreadTick>()) {
-  // The framework's script tables and the game's table "q5" register here once they exist.
+  // The framework's script tables and the rest of the game's table "q5" register here once they
+  // exist.
+  RegisterQ5AppClass(*m_Lua);
   SetGameApplication(this);
 }
 

@@ -23,11 +23,18 @@
 namespace wz::lua {
 class CLua;
 }
+namespace sbind {
+class CHost;
+}
 namespace wz::graphics {
 class CFont;
 }
 
 namespace q5 {
+
+class CQ5App;
+// Declares the class "CQ5App" (restart and play-test flags, game folder) in the table "q5".
+void RegisterQ5AppClass(sbind::CHost& host);
 
 class CQ5App : public wz::core::CApplication, public IGameApplication {
  public:

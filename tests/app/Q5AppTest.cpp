@@ -30,6 +30,7 @@
 #include "game/level/PhysicsManager.h"
 #include "platform/window/Messages.h"
 #include "script/Lua.h"
+#include "script/sbind/CallLua.h"
 #include "tests/core/TempFolder.h"
 
 namespace {
@@ -598,6 +599,31 @@ TEST_F(Q5AppLoad, PropertyReloadBesideTheLoad) {
   EXPECT_EQ(app->GetLoadState(), wz::core::CApplication::LoadLoaded);
   EXPECT_EQ(app->GetSettings().GetChild(L"GUI").GetValue(L"v"), L"2");
   EXPECT_NE(app->GetResourceManager()->GetFont(L"late_font"), nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Q5App, ScriptsSeeTheFlags) {
+  WriteGameXml("play_test=\"true\"");
+  WriteFile("scripts/flags.lua",
+            "function check_app(app)\n"
+            "  local f = io.open('flags.txt', 'w')\n"
+            "  f:write(tostring(app.IsNeedRestart()), ' ', tostring(app.IsPlayTest()))\n"
+            "  f:close()\n"
+            "  app.SetNeedRestart(true)\n"
+            "end\n");
+  Start();
+  app->SetGameFolder(L"/games/q5");
+  app->GetMainLua()->LoadScript(L"scripts/flags.lua");
+  sbind::CallLuaFunction(*app->GetMainLua(), "check_app", static_cast<CQ5App*>(app.get()));
+  for (const std::string& report : g_ErrorReports) ADD_FAILURE() << report;
+  // The game folder reaches scripts as the wide-string class of the "std" table, which registers
+  // with the framework's tables.
+  EXPECT_EQ(ReadFile("flags.txt"), "false true");
+  EXPECT_EQ(app->GetGameFolder(), L"/games/q5");
+  EXPECT_TRUE(app->IsNeedRestart());
 }
 
 }  // namespace
