@@ -138,6 +138,8 @@ int main(int argc, char** argv) {
       Check(mean < 2.0 && worst < 96, "screenshot1.jpg matches the server's picture (mean difference " +
                                           std::to_string(mean) + ", worst " + std::to_string(worst) + ")");
     }
+    // The main script runs once the load (at least the constants' loading time) has ended.
+    WaitFor(30.0, [&] { return ReadText(folder / "q5_stdout.txt").find("main.lua: started") != std::string::npos; });
     SendClose(display, window);
   }
   CheckCleanExit(child);
