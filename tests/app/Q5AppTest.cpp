@@ -569,8 +569,9 @@ namespace {
 using Q5AppLoad = Q5App;
 
 TEST_F(Q5AppLoad, PropertyReloadBesideTheLoad) {
-  // The loading thread parses the font's properties while the main thread's frames go on and a
-  // watched property file changes; the reload waits for the load's end, then replaces its group.
+  // The loading thread parses the font's properties while the main thread parses settings of its
+  // own and a watched property file changes; the reload waits for the load's end, then replaces
+  // its group.
   const std::string game = WZ_GAME_DATA;
   std::filesystem::create_directories("fonts");
   std::filesystem::create_directories("images/gui");
@@ -592,6 +593,9 @@ TEST_F(Q5AppLoad, PropertyReloadBesideTheLoad) {
   bool sawLoading = false;
   for (int i = 0; i < 3000 && app->GetSettings().GetChild(L"GUI").GetValue(L"v") != L"2"; ++i) {
     if (app->GetLoadState() == wz::core::CApplication::LoadLoading) sawLoading = true;
+    // The main thread parses settings meanwhile, as window loads and scripts do.
+    wz::core::CSettings parsed;
+    parsed.LoadXmlString("<?xml version=\"1.0\"?>\n<window id=\"w\" text=\"a value\" color=\"#255 1 2 3\"/>\n");
     Frame(20.0);
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
