@@ -41,8 +41,13 @@ std::wstring MakeCompanyFolder(const std::wstring& company) {
 
 CApplication* GetApplication() { return g_Application.load(); }
 
-CApplication::CApplication()
-    : m_MainThread(std::this_thread::get_id()), m_Company(kDefaultCompany), m_Product(kDefaultProduct) {
+CApplication::CApplication() : CApplication(CTimeManager::ClockSource()) {}
+
+CApplication::CApplication(CTimeManager::ClockSource clock)
+    : m_MainThread(std::this_thread::get_id()),
+      m_Company(kDefaultCompany),
+      m_Product(kDefaultProduct),
+      m_TimeManager(clock ? CTimeManager(std::move(clock)) : CTimeManager()) {
   wz::os::PinToLowestProcessor();
   wz::misc::SRand(wz::os::GetTickCount());
   g_Application.store(this);
@@ -262,7 +267,8 @@ bool CApplication::RestoreSurface(wz::graphics::CSurface& surface) {
 }
 
 void CApplication::RenderFrame() {
-  if (m_ShutDown || !m_Renderer) return;
+  // A minimised window shows nothing: its frames are not drawn.
+  if (m_ShutDown || !m_Renderer || m_Minimized) return;
   if (!m_Renderer->BeginScene()) {
     LogPrintW(GetLog(), LogWarning, L"BeginScene failed!");
     return;

@@ -61,6 +61,8 @@ class CApplication : public wz::graphics::IRenderHost, public IApplicationServic
   // Publishes the application, pins the process to its lowest processor and seeds the
   // framework's random generator with the tick count.
   CApplication();
+  // The same on the given clock (tests drive the time manager by hand through it).
+  explicit CApplication(CTimeManager::ClockSource clock);
   virtual ~CApplication();
   CApplication(const CApplication&) = delete;
   CApplication& operator=(const CApplication&) = delete;
@@ -82,6 +84,9 @@ class CApplication : public wz::graphics::IRenderHost, public IApplicationServic
   virtual void Update();
   // The work of Load: walks the "Resources" groups, then the "Fonts" groups.
   virtual void LoadResources();
+  // The frame pace: the host's message loop calls it before every pass, also while the frames
+  // are skipped (inactive, minimised). Returns at once here.
+  virtual void WaitForFrame() {}
 
   // The renderer, created by Init on the main window; null before.
   wz::graphics::CRenderer* GetRenderer() const override { return m_Renderer.get(); }

@@ -76,6 +76,7 @@ void CStandaloneApplication::MessageLoop() {
       const double wait = nextPass - wz::os::SteadyMilliseconds();
       if (wait > 0.0) std::this_thread::sleep_for(std::chrono::duration<double, std::milli>(wait));
     }
+    if (CApplication* application = GetApplication()) application->WaitForFrame();
     wz::window::Message message;
     while (!m_QuitRequested && wz::window::PeekMessage(message)) WindowProcedure(*this, message);
     if (m_QuitRequested) break;

@@ -1,7 +1,8 @@
 #pragma once
 // The program's window host: the main window on the window layer and the message loop.
 //
-// The loop never sleeps: each pass first hands every waiting message to the global application
+// Each pass waits for the application's frame pace (CApplication::WaitForFrame, and the frame
+// period when one is set), then hands every waiting message to the global application
 // (CApplication::HandleWindowMessage), then runs one update pass and one render pass; the pace
 // comes from the application's update.
 

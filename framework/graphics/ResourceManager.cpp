@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "framework/base/TextConv.h"
+#include "framework/core/ApplicationServices.h"
 #include "framework/core/Log.h"
 #include "framework/core/Settings.h"
 #include "framework/core/SettingsGroup.h"
@@ -219,6 +220,27 @@ void CResourceManager::RemoveFont(const CFont* font) {
 }
 
 bool CResourceManager::LoadFont(const CSettingsGroup& entry, CFont& out) {
+  // The properties file is parsed, read and released on the main thread: the settings' string
+  // pools are the main thread's, and it may be parsing a reloaded property file meanwhile.
+  bool loaded = false;
+  const auto load = [&] {
+    // Whatever the data throw ends here, not in the main thread's frame.
+    try {
+      loaded = LoadFontOnMainThread(entry, out);
+    } catch (const std::exception& e) {
+      LogPrintW(GetCoreLog(), LogError, L"Cannot load resource '%s': %s", entry.GetValue(L"id").c_str(),
+                wz::misc::AnsiToWide(e.what()).c_str());
+    }
+  };
+  if (wz::core::IApplicationServices* app = wz::core::GetApplicationServices()) {
+    app->RunOnMainThread(load);
+  } else {
+    load();
+  }
+  return loaded;
+}
+
+bool CResourceManager::LoadFontOnMainThread(const CSettingsGroup& entry, CFont& out) {
   const std::wstring& id = entry.GetValue(L"id");
   const std::wstring& file = entry.GetValue(L"file");
   out.SetName(id);

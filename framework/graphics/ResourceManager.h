@@ -97,6 +97,7 @@ class CResourceManager {
   // A font from its properties file ("file") and its glyph image (the texture "image", which
   // must have been loaded before); "color" when present.
   bool LoadFont(const CSettingsGroup& entry, wz::graphics::CFont& out);
+  bool LoadFontOnMainThread(const CSettingsGroup& entry, wz::graphics::CFont& out);
   bool LoadSound(const CSettingsGroup& entry);
 
   // The number of surfaces the manager holds (loaded, copies and empty ones).

@@ -16,7 +16,6 @@
 #include <string>
 #include <vector>
 
-#include "app/StartupApplication.h"
 #include "framework/app/StandaloneApplication.h"
 #include "framework/base/TextConv.h"
 #include "framework/core/AppHelpers.h"
@@ -32,6 +31,7 @@
 #include "game/effects/ImageEffectData.h"
 #include "game/objects/BrickTemplateRegistry.h"
 #include "tests/app/BoardDemoApplication.h"
+#include "tests/app/LevelDemoApplication.h"
 #include "tests/core/TempFolder.h"
 #include "tests/support/LogCapture.h"
 
@@ -102,7 +102,7 @@ TEST_F(ShippedData, TheProgramsLevelDemoDrawsEveryBrickOfEveryLevel) {
     wz::test::LogCapture log;
     {
       wz::core::CStandaloneApplication host(false, true);
-      auto app = std::make_unique<q5::CStartupApplication>();
+      auto app = std::make_unique<q5::CLevelDemoApplication>();
       ASSERT_TRUE(OpenScreen(*app, host));
       ASSERT_TRUE(app->OpenLevelDemo(file));
       ASSERT_NE(app->GetLevelDemo(), nullptr);

@@ -41,7 +41,7 @@ constexpr const char* kTitle = "q5";
 
 // The program's start-up frame: the field colour (16, 32, 64) left and right of the middle (the
 // game's screen shows its demo level there), the line colour (200, 200, 200) along the outline,
-// and nothing of the white root anywhere.
+// and nothing of the white root anywhere but in the frame-rate overlay's corner.
 bool IsStartupFrame(const Screenshot& shot) {
   if (shot.rgb.empty()) return false;
   auto is = [&](int x, int y, int r, int g, int b) {
@@ -55,7 +55,11 @@ bool IsStartupFrame(const Screenshot& shot) {
   if (!is(0, h / 2, 200, 200, 200) || !is(w - 1, h / 2, 200, 200, 200) || !is(w / 8, 0, 200, 200, 200) ||
       !is(w / 8, h - 1, 200, 200, 200))
     return false;
+  // White only in the corner of the frame-rate overlay (three 22-pixel lines at the left edge).
   for (std::size_t i = 0; i + 2 < shot.rgb.size(); i += 3) {
+    const std::size_t x = (i / 3) % shot.width;
+    const std::size_t y = (i / 3) / shot.width;
+    if (x < 128 && y < 66) continue;
     if (shot.rgb[i] == 255 && shot.rgb[i + 1] == 255 && shot.rgb[i + 2] == 255) return false;
   }
   return true;

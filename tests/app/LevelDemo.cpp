@@ -1,4 +1,4 @@
-#include "app/LevelDemo.h"
+#include "tests/app/LevelDemo.h"
 
 #include <cstdint>
 #include <vector>

@@ -1,0 +1,397 @@
+#include "app/Q5App.h"
+
+#include <chrono>
+#include <cstdio>
+#include <thread>
+#include <vector>
+
+#include <boost/lexical_cast.hpp>
+
+#include "app/StartupFrame.h"
+#include "framework/base/TextConv.h"
+#include "framework/core/AppHelpers.h"
+#include "framework/core/Format.h"
+#include "framework/core/Log.h"
+#include "framework/core/OsUtils.h"
+#include "framework/core/Settings.h"
+#include "framework/core/StringTable.h"
+#include "framework/core/TimeManager.h"
+#include "framework/graphics/ImageCodecs.h"
+#include "framework/graphics/Renderer.h"
+#include "framework/graphics/ResourceManager.h"
+#include "framework/graphics/VertexBatch.h"
+#include "framework/gui/Window.h"
+#include "game/level/PhysicsManager.h"
+#include "game/objects/BrickTemplateRegistry.h"
+#include "platform/os/FileSystem.h"
+#include "platform/window/Messages.h"
+#include "script/Lua.h"
+#include "script/sbind/CallLua.h"
+
+namespace q5 {
+
+namespace {
+
+constexpr unsigned kGameWidth = 1024;
+constexpr unsigned kGameHeight = 768;
+constexpr unsigned kEditorWidth = 1270;
+constexpr unsigned kEditorHeight = 868;
+constexpr float kReloadPeriodMs = 1000.0f;
+constexpr float kOverlayPeriodMs = 1000.0f;
+constexpr auto kLoadPoll = std::chrono::milliseconds(50);
+
+constexpr unsigned kKeyR = 0x52;
+constexpr unsigned kKeyU = 0x55;
+constexpr unsigned kKeyF11 = 0x7A;
+
+wz::core::CSettingsGroup* FindRootGroup(wz::core::CSettings& settings, const wchar_t* name) {
+  return settings.GetChildRef(name);
+}
+
+}  // namespace
+
+const CQ5App::PropertyFile CQ5App::kPropertyFiles[14] = {
+    {L"properties/resources.xml", false},
+    {L"properties/fonts.xml", false},
+    {L"properties/guitemplates.xml", true},
+    {L"properties/gui.xml", true},
+    {L"properties/constants.xml", true},
+    {L"properties/effects.xml", true},
+    {L"properties/particle.xml", true},
+    {L"properties/bonuses.xml", true},
+    {L"properties/special_objects.xml", true},
+    {L"properties/brick_possible_effects.xml", true},
+    {L"properties/Templates.xml", true},
+    {L"properties/backgrounds.xml", false},
+    {L"properties/settings.xml", false},
+    {L"properties/version.xml", false},
+};
+
+const CQ5App::TimerRow CQ5App::kTimers[13] = {
+    {L"main", L""},
+    {L"game", L"main"},
+    {L"physics", L"game"},
+    {L"background_timer", L"game"},
+    {L"gameplay_timer", L"game"},
+    {L"feedback_timer", L"game"},
+    {L"brick_feedback_timer", L"feedback_timer"},
+    {L"bonus_main_timer", L"gameplay_timer"},
+    {L"level_object_animation_timer", L"gameplay_timer"},
+    {L"animation_timer", L"level_object_animation_timer"},
+    {L"script_timer", L"level_object_animation_timer"},
+    {L"occurrence_timer", L"game"},
+    {L"visual_effects_timer", L"game"},
+};
+
+CQ5App::CQ5App() : CQ5App(wz::core::CTimeManager::ClockSource(), nullptr) {}
+
+CQ5App::CQ5App(wz::core::CTimeManager::ClockSource clock, std::unique_ptr<ITick> tick)
+    : CApplication(std::move(clock)),
+      m_Lua(std::make_unique<wz::lua::CLua>(L"main", true)),
+      m_FileWatcher(false, 1000),
+      m_RootWidget(L"app_widget", 0, 0),
+      m_Tick(tick ? std::move(tick) : std::make_unique<CThreadTick>()) {
+  // The framework's script tables and the rest of the game's table "q5" register here once they
+  // exist.
+  RegisterQ5AppClass(*m_Lua);
+  SetGameApplication(this);
+}
+
+CQ5App::~CQ5App() {
+  // The loading thread runs this class's LoadResources, and the windows, the level and their
+  // effects hold timers of the game's tree: all of them go before this part of the object does,
+  // and before the time manager of the base.
+  if (!IsShutDown()) CApplication::PerformShutdown();
+  m_RootWidget.RemoveAllWidgets();
+  m_Lua.reset();
+  m_Tick->RequestStop();
+  m_Tick->Join();
+  if (GetGameApplication() == this) SetGameApplication(nullptr);
+}
+
+void CQ5App::BuildTimerTree() {
+  wz::core::CTimeManager& time = GetTimeManager();
+  m_MainTimer = time.AttachTimer(L"main", nullptr);
+  for (const TimerRow& row : kTimers) {
+    if (std::wstring(row.parent).empty()) continue;
+    wz::core::CTimer* parent = time.GetTimer(row.parent);
+    if (parent) time.AttachTimer(row.name, parent);
+  }
+  m_PhysicsTimer = time.GetTimer(L"physics");
+}
+
+bool CQ5App::Init() {
+  m_Tick->Start();
+  BuildTimerTree();
+  // The editors' script tables ("q5.bge", or "q5.be" and "q5.le") register here once they exist.
+  if (!CApplication::Init()) return false;
+
+  const wz::core::CSettingsGroup& settings = GetSettings().GetChild(L"settings");
+  if (settings.IsValue(L"play_test")) m_PlayTest = settings.GetBoolValue(L"play_test");
+  const bool watch = settings.IsValue(L"watch_files") && settings.GetBoolValue(L"watch_files");
+  wz::misc::CFileWatcher::SetWatchDisabled(!watch);
+  // Read per application (the process-wide accessor keeps the first application's value).
+  m_DebugRender = settings.IsValue(L"debug_render") && settings.GetBoolValue(L"debug_render");
+
+  wz::misc::CStringTable::Instance().SetFileName(L"properties/strings.xml");
+  LoadPropertyFiles();
+
+  // The save folders and the player data load here once the player data exist. Granting access
+  // to every user is a no-op on this platform: the folders keep the user's own permissions.
+  wz::misc::SetNamedFullAccess(L"properties\\campaigns", true);
+  wz::misc::SetNamedFullAccess(L"saves", true);
+
+  OpenScreen();
+  Preload();
+  return true;
+}
+
+void CQ5App::LoadPropertyFiles() {
+  for (const PropertyFile& file : kPropertyFiles) {
+    const bool loaded = GetSettings().LoadXml(file.path);
+    wz::core::LogPrintW(GetLog(), loaded ? wz::core::LogInfo : wz::core::LogWarning, L"Property file %s: %s",
+                        file.path, loaded ? L"loaded" : L"missing or unreadable");
+    if (file.watched) m_FileWatcher.WatchFile(file.path, false);
+  }
+}
+
+void CQ5App::OpenScreen() {
+  wz::graphics::CRenderer* renderer = GetRenderer();
+  if (!renderer) return;
+  if (m_Mode == ModeBackgroundEditor) {
+    renderer->SetSourceResolution(kEditorWidth, kEditorHeight);
+    wz::core::CSystemIntegration* host = GetSystemIntegration();
+    if (host && host->CreateMainWindow(false, false, kEditorWidth, kEditorHeight))
+      renderer->InitWindow(false, false, kEditorWidth, kEditorHeight);
+    return;
+  }
+  renderer->SetSourceResolution(kGameWidth, kGameHeight);
+  // The stored screen mode of the game options applies here once they exist; until then the
+  // game opens its window at the virtual screen's size.
+  ChangeScreenMode(false, true, kGameWidth, kGameHeight);
+}
+
+void CQ5App::Preload() {
+  wz::core::CResourceManager* resources = GetResourceManager();
+  if (!resources) return;
+  if (wz::core::CSettingsGroup* group = FindRootGroup(GetSettings(), L"Resources")) {
+    if (wz::core::CSettingsGroup* load = group->GetChildByAttributeRef(L"group", L"id", L"load", true))
+      resources->LoadResources(*load);
+  }
+  if (wz::core::CSettingsGroup* fonts = FindRootGroup(GetSettings(), L"Fonts")) resources->LoadResources(*fonts);
+}
+
+bool CQ5App::WaitLoadStep() { return WaitWhilePaused(); }
+
+void CQ5App::LoadResources() {
+  const float start = GetTimeManager().GetTime();
+  CApplication::LoadResources();
+  if (!WaitLoadStep()) return;
+  // The settings tree is the main thread's: its reads and parses from here go through it.
+  bool showFps = false;
+  float minimum = 0.0f;
+  RunOnMainThread([&] {
+    const wz::core::CSettingsGroup& settings = GetSettings().GetChild(L"settings");
+    showFps = settings.IsValue(L"show_fps") && settings.GetBoolValue(L"show_fps");
+    const wz::core::CSettingsGroup& loading = GetSettings().GetChild(L"Constants").GetChild(L"loading");
+    if (loading.IsValue(L"time")) {
+      try {
+        minimum = loading.GetFloatValue(L"time");
+      } catch (const boost::bad_lexical_cast&) {
+        wz::core::LogPrintW(GetLog(), wz::core::LogWarning, L"Constants: loading time is not a number: %s",
+                            loading.GetValue(L"time").c_str());
+      }
+    }
+  });
+  m_ShowFps.store(showFps);
+  if (!WaitLoadStep()) return;
+  GetBrickTemplateRegistry().LoadSettingsFiles();
+  if (!WaitLoadStep()) return;
+  // The campaigns load here once the player data exist (not in the background editor).
+  while (GetTimeManager().GetTime() < start + minimum && CApplication::GetLoadState() != LoadShuttingDown)
+    std::this_thread::sleep_for(kLoadPoll);
+}
+
+void CQ5App::WaitForFrame() { m_Tick->Wait(); }
+
+void CQ5App::Update() {
+  if (m_Mode == ModeGame) {
+    // Until the game's load window exists: the loading thread starts at the first frame and the
+    // main script runs once the load has ended.
+    const int state = CApplication::GetLoadState();
+    if (state == LoadNone && !IsLoadThreadRunning()) CApplication::StartLoadThread();
+    if (state == LoadLoaded && !m_MainScriptRun) {
+      m_MainScriptRun = true;
+      RunMainScript();
+    }
+  }
+  CheckReload();
+  StepPhysics(m_PhysicsTimer ? m_PhysicsTimer->GetFrameDelta() : 0.0f);
+  m_RootWidget.Update();
+  CApplication::Update();
+  m_Triangles = wz::graphics::CVertexBatch::GetTrianglesDrawn();
+  m_Batches = wz::graphics::CVertexBatch::GetDrawCalls();
+}
+
+void CQ5App::StepPhysics(float milliseconds) {
+  CPhysicsManager& physics = CPhysicsManager::Instance();
+  physics.Simulate(milliseconds);
+  physics.FetchResults();
+}
+
+void CQ5App::ClosePhysics() { CPhysicsManager::Instance().Close(); }
+
+void CQ5App::CheckReload() {
+  wz::core::CTimer* main = m_MainTimer.Get();
+  if (!main) return;
+  const float now = main->GetTime();
+  if (!m_HaveReloadCheck) {
+    m_HaveReloadCheck = true;
+    m_LastReloadCheck = now;
+    return;
+  }
+  if (now - m_LastReloadCheck < kReloadPeriodMs) return;
+  // The loading thread walks the settings root: the reload waits for the load to end.
+  const int state = CApplication::GetLoadState();
+  if (state == LoadLoading || state == LoadPaused) return;
+  if (m_Lua) m_Lua->CheckFileChanges();
+  if (m_FileWatcher.IsFilesChanged()) {
+    for (const std::wstring& path : m_FileWatcher.GetChangedFiles()) ReloadPropertyFile(path);
+    m_FileWatcher.ResetChanges();
+  }
+  m_LastReloadCheck = now;
+}
+
+void CQ5App::ReloadPropertyFile(const std::wstring& path) {
+  // Parsed into a tree of its own first: a file that no longer parses leaves the root as it was.
+  wz::core::CSettings fresh;
+  if (!fresh.LoadXml(path)) return;
+  wz::core::CSettingsGroup* group = fresh.GetFirstChildRef();
+  if (!group || group->GetId().empty()) return;
+  wz::core::CSettings& root = GetSettings();
+  if (const wz::core::CSettingsGroup* old = root.GetChildRef(group->GetId())) root.RemoveChild(old);
+  const wz::core::SettingsGroupPtrT moved = group->GetSharedFromParent();
+  fresh.RemoveChild(group);
+  root.AddChild(moved);
+  wz::core::LogPrintW(GetLog(), wz::core::LogInfo, L"Property file %s reloaded", path.c_str());
+}
+
+void CQ5App::Draw(wz::graphics::CRenderer* renderer) {
+  // Until the game's screens exist, the start-up frame stands in for a main window.
+  if (!GetMainWindow()) DrawStartupFrame(renderer);
+  CApplication::Draw(renderer);
+  if (m_DebugRender) {
+    const wz::graphics::Color green = wz::graphics::Color::FromPacked(0xff00ff00u);
+    const float w = static_cast<float>(kGameWidth);
+    const float h = static_cast<float>(kGameHeight);
+    renderer->RenderLine(wz::misc::Vector<float>(0.0f, 0.0f), wz::misc::Vector<float>(w, 0.0f), green);
+    renderer->RenderLine(wz::misc::Vector<float>(w, 0.0f), wz::misc::Vector<float>(w, h), green);
+    renderer->RenderLine(wz::misc::Vector<float>(w, h), wz::misc::Vector<float>(0.0f, h), green);
+    renderer->RenderLine(wz::misc::Vector<float>(0.0f, h), wz::misc::Vector<float>(0.0f, 0.0f), green);
+  }
+  if (!m_FontLookedUp && GetResourceManager()) {
+    m_FontLookedUp = true;
+    m_FpsFont = GetResourceManager()->GetFont(L"regular_font");
+  }
+  if (m_ShowFps.load() && m_FpsFont) DrawOverlay(renderer);
+}
+
+void CQ5App::DrawOverlay(wz::graphics::CRenderer* renderer) {
+  ++m_FrameCount;
+  if (!m_OverlayTimer.Get()) {
+    m_OverlayTimer = GetTimeManager().AttachTimer(std::wstring(), nullptr);
+    if (m_OverlayTimer.Get()) m_OverlayMark = m_OverlayTimer.Get()->GetTime();
+  }
+  if (wz::core::CTimer* timer = m_OverlayTimer.Get()) {
+    if (timer->GetTime() - m_OverlayMark > kOverlayPeriodMs) {
+      m_FrameRate = m_FrameCount;
+      m_FrameCount = 0;
+      m_OverlayMark = timer->GetTime();
+    }
+  }
+  const float line = static_cast<float>(m_FpsFont->GetPixHeight() + m_FpsFont->GetLineSpacing());
+  const wz::graphics::Color white = wz::graphics::Color::FromPacked(0xffffffffu);
+  const wz::graphics::Color black = wz::graphics::Color::FromPacked(0xff000000u);
+  const std::wstring values[3] = {std::to_wstring(m_FrameRate), std::to_wstring(m_Triangles),
+                                  std::to_wstring(m_Batches)};
+  for (int i = 0; i < 3; ++i)
+    renderer->RenderString(m_FpsFont, values[i], 0.0f, line * static_cast<float>(i), -1, -1, 1.0f, white, black);
+}
+
+std::intptr_t CQ5App::HandleWindowMessage(wz::window::WindowHandle window, unsigned message, std::uintptr_t w,
+                                          std::intptr_t l) {
+  namespace win = wz::window;
+  // The window layer reports keys held with Alt as system keys, Ctrl+Alt combinations included.
+  if ((message == win::MsgKeyDown || message == win::MsgSysKeyDown) && !IsShutDown() &&
+      wz::core::GetGameplaySettings().IsValue(L"cheats") &&
+      wz::core::GetGameplaySettings().GetBoolValue(L"cheats")) {
+    const int modifiers = win::GetMessageModifiers();
+    const bool controlAlt = (modifiers & win::ModifierControl) && (modifiers & win::ModifierAlt);
+    if (w == kKeyR && controlAlt && m_Mode == ModeGame) {
+      if (m_Lua) m_Lua->LoadScript(L"scripts/main.lua");
+      return 0;
+    }
+    if (w == kKeyU && controlAlt && m_Mode == ModeGame) {
+      if (wz::gui::CBaseWindow* mainWindow = GetMainWindow()) {
+        if (m_Lua) sbind::CallLuaFunction(*m_Lua, "update_game.try", mainWindow);
+      }
+      return 0;
+    }
+    if (w == kKeyF11) TakeScreenshot();
+  }
+  return CApplication::HandleWindowMessage(window, message, w, l);
+}
+
+void CQ5App::TakeScreenshot() {
+  std::vector<std::uint32_t> pixels;
+  int width = 0;
+  int height = 0;
+  wz::graphics::CRenderer* renderer = GetRenderer();
+  const bool grabbed = renderer && renderer->GrabBackBuffer(pixels, width, height, wz::misc::Rect<int>());
+  // The next number no file has yet: the screenshots of earlier runs are kept.
+  std::wstring name;
+  do {
+    ++m_ScreenshotNumber;
+    name = L"screenshot" + std::to_wstring(m_ScreenshotNumber) + L".jpg";
+  } while (wz::os::PathExists(wz::misc::WideToAnsi(name)));
+  if (!grabbed || pixels.empty()) {
+    wz::core::LogPrintW(GetLog(), wz::core::LogWarning, L"Screenshot: the back buffer could not be read");
+    return;
+  }
+  if (!wz::graphics::SaveImage(name, pixels.data(), width, height, 100))
+    wz::core::LogPrintW(GetLog(), wz::core::LogWarning, L"Screenshot: %s could not be written", name.c_str());
+}
+
+void CQ5App::OnActivate(bool /*active*/) {
+  // Deactivation opens the game menu of a game window at the top once the game window exists.
+}
+
+void CQ5App::RunMainScript() {
+  if (!m_Lua) return;
+  if (m_Mode == ModeBackgroundEditor) {
+    GetSettings().LoadXml(L"bge_groups.xml");
+    m_Lua->LoadScript(L"scripts/bge/main.lua");
+    return;
+  }
+  m_Lua->LoadScript(L"scripts/main.lua");
+}
+
+void CQ5App::PerformShutdown() {
+  if (m_GameShutDown || IsShutDown()) {
+    CApplication::PerformShutdown();
+    return;
+  }
+  m_GameShutDown = true;
+  // The play-test statistics are saved here once the player data exist.
+  CApplication::PerformShutdown();
+  m_RootWidget.RemoveAllWidgets();
+  m_Lua.reset();
+  m_Tick->RequestStop();
+  ClosePhysics();
+  m_Tick->Join();
+  wz::core::LogPrintW(GetLog(), wz::core::LogInfo, L"Game shutdown complete");
+  std::printf("q5: game shutdown complete\n");
+  std::fflush(stdout);
+}
+
+}  // namespace q5

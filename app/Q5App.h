@@ -1,0 +1,139 @@
+#pragma once
+// The game's application: the framework application with what the game and its editors need
+// around it. The "main" Lua host, the game's timer tree under "main", the property files and
+// their reloading while running, the first screen, the 20 ms frame tick, the physics step, the
+// game's resource load, the frame-rate overlay, the developer keys and the game's part of the
+// shutdown. One instance exists, made by the entry point; it publishes itself to the game's
+// libraries as their IGameApplication for its lifetime.
+//
+// Threads: everything on the main thread except LoadResources (the loading thread in the game)
+// and the tick thread, which only signals the tick.
+
+#include <atomic>
+#include <memory>
+#include <string>
+
+#include "app/Tick.h"
+#include "framework/app/Application.h"
+#include "framework/core/FileWatcher.h"
+#include "framework/core/TimerWrapper.h"
+#include "framework/gui/Widget.h"
+#include "game/ui/GameApplication.h"
+
+namespace wz::lua {
+class CLua;
+}
+namespace sbind {
+class CHost;
+}
+namespace wz::graphics {
+class CFont;
+}
+
+namespace q5 {
+
+class CQ5App;
+// Declares the class "CQ5App" (restart and play-test flags, game folder) in the table "q5".
+void RegisterQ5AppClass(sbind::CHost& host);
+
+class CQ5App : public wz::core::CApplication, public IGameApplication {
+ public:
+  // The property files Init reads into the settings root, in order, and whether the file
+  // watcher reloads them while running.
+  struct PropertyFile {
+    const wchar_t* path;
+    bool watched;
+  };
+  static const PropertyFile kPropertyFiles[14];
+  // The game's timers in creation order, each with its parent ("" is the root timer).
+  struct TimerRow {
+    const wchar_t* name;
+    const wchar_t* parent;
+  };
+  static const TimerRow kTimers[13];
+
+  CQ5App();
+  // On a given clock and tick (tests drive both by hand); a null tick is the 20 ms thread.
+  CQ5App(wz::core::CTimeManager::ClockSource clock, std::unique_ptr<ITick> tick);
+  ~CQ5App() override;
+
+  bool Init() override;
+  void PerformShutdown() override;
+  std::intptr_t HandleWindowMessage(wz::window::WindowHandle window, unsigned message, std::uintptr_t w,
+                                    std::intptr_t l) override;
+  void OnActivate(bool active) override;
+  void Draw(wz::graphics::CRenderer* renderer) override;
+  void Update() override;
+  void LoadResources() override;
+  // Waits for the next tick: the one pace of the host's loop.
+  void WaitForFrame() override;
+
+  void SetMode(int mode) { m_Mode = mode; }
+  void SetGameFolder(const std::wstring& folder) { m_GameFolder = folder; }
+  void SetNeedRestart(bool restart) { m_NeedRestart = restart; }
+  bool IsNeedRestart() const { return m_NeedRestart; }
+
+  // IGameApplication.
+  void RunMainScript() override;
+  bool IsPlayTest() const override { return m_PlayTest; }
+  std::wstring GetGameFolder() const override { return m_GameFolder; }
+  int GetMode() const override { return m_Mode; }
+  int GetLoadState() const override { return CApplication::GetLoadState(); }
+  void StartLoadThread() override { CApplication::StartLoadThread(); }
+
+  wz::lua::CLua* GetMainLua() const { return m_Lua.get(); }
+  wz::gui::CWidget& GetRootWidget() { return m_RootWidget; }
+  bool IsOverlayOn() const { return m_ShowFps.load(); }
+  // The number of the last screenshot written (0: none yet).
+  int GetScreenshotNumber() const { return m_ScreenshotNumber; }
+  // The overlay's three values: frames per second, triangles and batches of the last frame.
+  int GetFrameRate() const { return m_FrameRate; }
+
+ protected:
+  // The physics step of a frame and its fetch; the game's shutdown closes the physics.
+  virtual void StepPhysics(float milliseconds);
+  virtual void ClosePhysics();
+
+ private:
+  void BuildTimerTree();
+  void LoadPropertyFiles();
+  void OpenScreen();
+  void Preload();
+  void CheckReload();
+  void ReloadPropertyFile(const std::wstring& path);
+  void TakeScreenshot();
+  void DrawOverlay(wz::graphics::CRenderer* renderer);
+  // Waits while the load state is 2; false at 4.
+  bool WaitLoadStep();
+
+  std::unique_ptr<wz::lua::CLua> m_Lua;
+  wz::core::CTimerWrapper m_MainTimer;
+  wz::misc::CFileWatcher m_FileWatcher;
+  wz::core::CTimer* m_PhysicsTimer = nullptr;
+  wz::gui::CWidget m_RootWidget;
+  int m_Mode = ModeGame;
+  bool m_NeedRestart = false;
+  bool m_PlayTest = false;
+  std::wstring m_GameFolder;
+
+  std::unique_ptr<ITick> m_Tick;
+  bool m_HaveReloadCheck = false;
+  float m_LastReloadCheck = 0.0f;
+  bool m_GameShutDown = false;
+  bool m_MainScriptRun = false;
+  bool m_DebugRender = false;
+
+  // The overlay: switched by the loading thread, read by the main thread.
+  std::atomic<bool> m_ShowFps{false};
+  bool m_FontLookedUp = false;
+  const wz::graphics::CFont* m_FpsFont = nullptr;
+  wz::core::CTimerWrapper m_OverlayTimer;
+  float m_OverlayMark = 0.0f;
+  int m_FrameCount = 0;
+  int m_FrameRate = 0;
+  unsigned long long m_Triangles = 0;
+  unsigned long long m_Batches = 0;
+  int m_ScreenshotNumber = 0;
+};
+
+}  // namespace q5

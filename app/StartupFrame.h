@@ -1,0 +1,13 @@
+#pragma once
+// The start-up frame, drawn until the game's screens exist: the virtual screen as a dark field
+// with its outline, its diagonals and a circle about its centre. Main thread, inside a scene.
+
+namespace wz::graphics {
+class CRenderer;
+}
+
+namespace q5 {
+
+void DrawStartupFrame(wz::graphics::CRenderer* renderer);
+
+}  // namespace q5
