@@ -407,17 +407,13 @@ int SharedCorners(const ScreenVertex* a, const ScreenVertex* b) {
   return shared;
 }
 
-// The source and destination rectangles of the copy that draws the six vertices at `v` exactly as
-// the rasteriser draws them as triangles, or false when they must go as triangles. `texWidth` and
-// `texHeight` are the texture's size without the padding; `whiteDiffers` is set where a white quad's
-// copy would be blended by a blitter of its own.
-bool AsCopy(const ScreenVertex* v, int texWidth, int texHeight, bool whiteDiffers, SDL_Rect& src, SDL_FRect& dst) {
-  // The renderer's layout: (top-left, top-right, bottom-left), (bottom-left, top-right,
-  // bottom-right), one colour.
+// True when the six vertices at `v` are one upright, axis-aligned quad of one colour in the
+// renderer's layout: (top-left, top-right, bottom-left), (bottom-left, top-right, bottom-right),
+// with its texture coordinates aligned the same way.
+bool IsUprightQuad(const ScreenVertex* v) {
   const std::uint32_t c = v[0].diffuse;
   for (int k = 1; k < 6; ++k)
     if (v[k].diffuse != c) return false;
-  if (c == 0xFFFFFFFFu && whiteDiffers) return false;
   auto same = [](const ScreenVertex& a, const ScreenVertex& b) {
     return a.x == b.x && a.y == b.y && a.u == b.u && a.v == b.v;
   };
@@ -428,6 +424,18 @@ bool AsCopy(const ScreenVertex* v, int texWidth, int texHeight, bool whiteDiffer
   const ScreenVertex& br = v[5];
   if (tl.y != tr.y || tl.x != bl.x || br.x != tr.x || br.y != bl.y) return false;
   if (tl.u != bl.u || tr.u != br.u || tl.v != tr.v || bl.v != br.v) return false;
+  return true;
+}
+
+// The source and destination rectangles of the copy that draws the six vertices at `v` exactly as
+// the rasteriser draws them as triangles, or false when they must go as triangles. `texWidth` and
+// `texHeight` are the texture's size without the padding; `whiteDiffers` is set where a white quad's
+// copy would be blended by a blitter of its own.
+bool AsCopy(const ScreenVertex* v, int texWidth, int texHeight, bool whiteDiffers, SDL_Rect& src, SDL_FRect& dst) {
+  if (!IsUprightQuad(v)) return false;
+  if (v[0].diffuse == 0xFFFFFFFFu && whiteDiffers) return false;
+  const ScreenVertex& tl = v[0];
+  const ScreenVertex& br = v[5];
   // Whole pixels, upright (not mirrored), inside the range SDL's rectangles hold.
   const float x0 = tl.x + kCentreShift;
   const float y0 = tl.y + kCentreShift;
@@ -544,19 +552,11 @@ struct QuadSpan {
 // The span of the six vertices at `v` (the renderer's layout, one colour, unscaled or scaled by a
 // whole factor, not mirrored), or false when they are anything else.
 bool AsSpan(const ScreenVertex* v, int texWidth, int texHeight, QuadSpan& out) {
-  const std::uint32_t c = v[0].diffuse;
-  for (int k = 1; k < 6; ++k)
-    if (v[k].diffuse != c) return false;
-  auto same = [](const ScreenVertex& a, const ScreenVertex& b) {
-    return a.x == b.x && a.y == b.y && a.u == b.u && a.v == b.v;
-  };
-  if (!same(v[3], v[2]) || !same(v[4], v[1])) return false;
+  if (!IsUprightQuad(v)) return false;
   const ScreenVertex& tl = v[0];
   const ScreenVertex& tr = v[1];
   const ScreenVertex& bl = v[2];
   const ScreenVertex& br = v[5];
-  if (tl.y != tr.y || tl.x != bl.x || br.x != tr.x || br.y != bl.y) return false;
-  if (tl.u != bl.u || tr.u != br.u || tl.v != tr.v || bl.v != br.v) return false;
   // The rasteriser's corners: the shifted position truncated to whole pixels. Far off the target
   // its edge functions would overflow: those quads stay triangles.
   const float fx0 = tl.x + kCentreShift;
@@ -570,7 +570,7 @@ bool AsSpan(const ScreenVertex* v, int texWidth, int texHeight, QuadSpan& out) {
   out.y0 = static_cast<int>(fy0);
   out.x1 = static_cast<int>(fx1);
   out.y1 = static_cast<int>(fy1);
-  out.colour = c;
+  out.colour = v[0].diffuse;
   // No width or no height on whole pixels (a space's glyph): the rasteriser draws nothing.
   if (out.x0 == out.x1 || out.y0 == out.y1) {
     out.l = out.t = 0;
