@@ -42,6 +42,8 @@ constexpr int kTop = 84;
 constexpr float kLevelWidth = 800.0f;
 // The board's top band (cyan) on the screen, and where the flames burn below it.
 constexpr int kBandY = kTop + 546;
+// The board dips by up to "max_down_deep" (12) of the demo constants when a ball hits it.
+constexpr int kMaxDip = 12;
 
 struct Frame {
   float ballX = -1.0f, ballY = -1.0f, boardX = 0.0f, half = 0.0f, width = 0.0f;
@@ -123,14 +125,25 @@ bool IsBand(const Rgb& p) { return p.g > 150 && p.b > 170 && p.r < 120; }
 bool IsFlame(const Rgb& p) { return p.r > 150 && p.r > p.b + 60 && p.g > 60; }
 
 // The first and last column of the board's top band on its middle row; -1 when none.
+// The board's top band: on the rows from its rest height down to its deepest dip (a ball bouncing
+// off it at the moment of the screenshot pushes it down), the row with the most band pixels.
 std::pair<int, int> Band(const Screenshot& shot) {
-  int from = -1, to = -1;
-  for (int x = kLeft; x < kLeft + static_cast<int>(kLevelWidth); ++x)
-    if (IsBand(shot.At(x, kBandY))) {
-      if (from < 0) from = x;
-      to = x;
+  int bestFrom = -1, bestTo = -1, bestCount = 0;
+  for (int y = kBandY; y <= kBandY + kMaxDip; ++y) {
+    int from = -1, to = -1, count = 0;
+    for (int x = kLeft; x < kLeft + static_cast<int>(kLevelWidth); ++x)
+      if (IsBand(shot.At(x, y))) {
+        if (from < 0) from = x;
+        to = x;
+        ++count;
+      }
+    if (count > bestCount) {
+      bestFrom = from;
+      bestTo = to;
+      bestCount = count;
     }
-  return {from, to};
+  }
+  return {bestFrom, bestTo};
 }
 
 int FlamePixels(const Screenshot& shot, int x0, int x1) {
