@@ -83,6 +83,16 @@ struct Spark {
   float x, y, born, life;
 };
 
+// An upright square of half-side `half` about (x, y) for one geometry call.
+void AddQuad(std::vector<SDL_Vertex>& vertices, std::vector<int>& indices, float x, float y, float half, SDL_Color c) {
+  const int base = static_cast<int>(vertices.size());
+  vertices.push_back({{x - half, y - half}, c, {0, 0}});
+  vertices.push_back({{x + half, y - half}, c, {1, 0}});
+  vertices.push_back({{x - half, y + half}, c, {0, 1}});
+  vertices.push_back({{x + half, y + half}, c, {1, 1}});
+  for (int k : {0, 1, 2, 2, 1, 3}) indices.push_back(base + k);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -211,12 +221,7 @@ int main(int argc, char** argv) {
       const SDL_Color c{static_cast<Uint8>(200 - 200 * age), static_cast<Uint8>(200 - 80 * age),
                         static_cast<Uint8>(160 - 80 * age), static_cast<Uint8>(255 - 55 * age)};
       const float x = kLevelX + s.x, y = kLevelY + s.y;
-      const int base = static_cast<int>(vertices.size());
-      vertices.push_back({{x - half, y - half}, c, {0, 0}});
-      vertices.push_back({{x + half, y - half}, c, {1, 0}});
-      vertices.push_back({{x - half, y + half}, c, {0, 1}});
-      vertices.push_back({{x + half, y + half}, c, {1, 1}});
-      for (int k : {0, 1, 2, 2, 1, 3}) indices.push_back(base + k);
+      AddQuad(vertices, indices, x, y, half, c);
     }
     if (!vertices.empty())
       SDL_RenderGeometry(r, spark.texture, vertices.data(), static_cast<int>(vertices.size()), indices.data(),
@@ -229,12 +234,7 @@ int main(int argc, char** argv) {
       const float x = kLevelX + ballX + static_cast<float>(i % 4) - 1.5f;
       const float y = kLevelY + ballY + static_cast<float>(i / 4) - 1.0f;
       const SDL_Color c{90, 230, 120, 220};
-      const int base = static_cast<int>(vertices.size());
-      vertices.push_back({{x - half, y - half}, c, {0, 0}});
-      vertices.push_back({{x + half, y - half}, c, {1, 0}});
-      vertices.push_back({{x - half, y + half}, c, {0, 1}});
-      vertices.push_back({{x + half, y + half}, c, {1, 1}});
-      for (int k : {0, 1, 2, 2, 1, 3}) indices.push_back(base + k);
+      AddQuad(vertices, indices, x, y, half, c);
     }
     SDL_SetTextureBlendMode(spark.texture, SDL_BLENDMODE_ADD);
     SDL_RenderGeometry(r, spark.texture, vertices.data(), static_cast<int>(vertices.size()), indices.data(),

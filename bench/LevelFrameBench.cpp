@@ -46,6 +46,7 @@
 #include "game/play/Level.h"
 #include "game/play/LevelObjectMakers.h"
 #include "bench/GameBenchSupport.h"
+#include "bench/SdlBaseline.h"
 
 namespace {
 
@@ -299,7 +300,6 @@ struct SdlFrame {
     else
       SDL_RenderCopyExF(r, t, nullptr, &at, p.angle, nullptr, SDL_FLIP_NONE);
   }
-  static Uint8 Channel(float v) { return static_cast<Uint8>(v > 0.0f ? (v < 255.0f ? static_cast<int>(v) : 255) : 0); }
   void Frame() {
     SDL_SetRenderDrawColor(r, 0, 0, 0, 255);
     SDL_RenderClear(r);
@@ -315,35 +315,13 @@ struct SdlFrame {
     for (const Placed& p : pictures) Copy(p, 0.0f, 0.0f);
     vertices.clear();
     indices.clear();
-    for (const wz::graphics::CParticleSystem* system : systems) {
-      const wz::graphics::Particle* particles = system->GetParticles();
-      for (int i = system->IsStopped() - 1; i >= 0; --i) {
-        const wz::graphics::Particle& p = particles[i];
-        if (!(p.Size >= 0.0f) || !std::isfinite(p.Size)) continue;
-        const float hw = kSpark * p.ScaleX * p.Size / 2.0f, hh = kSpark * p.ScaleY * p.Size / 2.0f;
-        const float c = p.Rotation.m[0], s = p.Rotation.m[1];
-        const SDL_Color colour{Channel(p.Color[0]), Channel(p.Color[1]), Channel(p.Color[2]), Channel(p.Color[3])};
-        const int base = static_cast<int>(vertices.size());
-        const float corners[4][4] = {{-hw, -hh, 0, 0}, {hw, -hh, 1, 0}, {-hw, hh, 0, 1}, {hw, hh, 1, 1}};
-        for (const auto& k : corners)
-          vertices.push_back(
-              {{p.Position.X + k[0] * c - k[1] * s, p.Position.Y + k[0] * s + k[1] * c}, colour, {k[2], k[3]}});
-        for (int k : {0, 1, 2, 2, 1, 3}) indices.push_back(base + k);
-      }
-    }
+    for (const wz::graphics::CParticleSystem* system : systems)
+      wz::bench::AppendParticleQuads(*system, static_cast<float>(kSpark), vertices, indices);
     SDL_RenderGeometry(r, spark, vertices.data(), static_cast<int>(vertices.size()), indices.data(),
                        static_cast<int>(indices.size()));
     SDL_RenderFlush(r);
   }
-  std::vector<std::uint32_t> Pixels() const {
-    const auto* p = static_cast<const std::uint32_t*>(target->pixels);
-    std::vector<std::uint32_t> out;
-    for (int y = 0; y < kHeight; ++y) {
-      const std::uint32_t* row = p + y * target->pitch / 4;
-      out.insert(out.end(), row, row + kWidth);
-    }
-    return out;
-  }
+  std::vector<std::uint32_t> Pixels() const { return wz::bench::SurfacePixels(target, kWidth, kHeight); }
 };
 
 constexpr std::size_t kEdgePixels = 16;

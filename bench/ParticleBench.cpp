@@ -12,6 +12,7 @@
 #include "framework/core/Settings.h"
 #include "framework/core/TimeManager.h"
 #include "framework/graphics/ParticleSystem.h"
+#include "bench/SdlBaseline.h"
 #include "tests/graphics/TestImages.h"
 
 namespace {
@@ -85,8 +86,6 @@ struct SdlParticles {
     if (target) SDL_FreeSurface(target);
   }
 
-  static Uint8 Channel(float v) { return static_cast<Uint8>(v > 0.0f ? (v < 255.0f ? static_cast<int>(v) : 255) : 0); }
-  static bool Drawn(const Particle& p) { return p.Size >= 0.0f && std::isfinite(p.Size); }
 
   void Clear() {
     SDL_SetRenderDrawColor(r, 0, 0, 0, 255);
@@ -97,36 +96,13 @@ struct SdlParticles {
     Clear();
     vertices.clear();
     indices.clear();
-    for (const auto& system : systems) {
-      const Particle* particles = system->GetParticles();
-      for (int i = system->IsStopped() - 1; i >= 0; --i) {
-        const Particle& p = particles[i];
-        if (!Drawn(p)) continue;
-        const float hw = kSpark * p.ScaleX * p.Size / 2.0f, hh = kSpark * p.ScaleY * p.Size / 2.0f;
-        const float c = p.Rotation.m[0], s = p.Rotation.m[1];
-        const SDL_Color colour{Channel(p.Color[0]), Channel(p.Color[1]), Channel(p.Color[2]), Channel(p.Color[3])};
-        const int base = static_cast<int>(vertices.size());
-        const float corners[4][4] = {{-hw, -hh, 0, 0}, {hw, -hh, 1, 0}, {-hw, hh, 0, 1}, {hw, hh, 1, 1}};
-        for (const auto& k : corners)
-          vertices.push_back(
-              {{p.Position.X + k[0] * c - k[1] * s, p.Position.Y + k[0] * s + k[1] * c}, colour, {k[2], k[3]}});
-        for (int k : {0, 1, 2, 2, 1, 3}) indices.push_back(base + k);
-      }
-    }
+    for (const auto& system : systems) wz::bench::AppendParticleQuads(*system, static_cast<float>(kSpark), vertices, indices);
     SDL_RenderGeometry(r, texture, vertices.data(), static_cast<int>(vertices.size()), indices.data(),
                        static_cast<int>(indices.size()));
     SDL_RenderFlush(r);
   }
 
-  std::vector<std::uint32_t> Pixels() const {
-    const auto* p = static_cast<const std::uint32_t*>(target->pixels);
-    std::vector<std::uint32_t> out;
-    for (int y = 0; y < kHeight; ++y) {
-      const std::uint32_t* row = p + y * target->pitch / 4;
-      out.insert(out.end(), row, row + kWidth);
-    }
-    return out;
-  }
+  std::vector<std::uint32_t> Pixels() const { return wz::bench::SurfacePixels(target, kWidth, kHeight); }
 };
 
 std::string Compare(const std::vector<std::uint32_t>& a, const std::vector<std::uint32_t>& b) {

@@ -17,6 +17,7 @@
 #include "framework/graphics/Surface.h"
 #include "framework/graphics/TextRender.h"
 #include "framework/graphics/Texture.h"
+#include "bench/SdlBaseline.h"
 #include "tests/graphics/OffscreenHost.h"
 
 namespace {
@@ -248,15 +249,7 @@ struct SdlText {
     }
     SDL_RenderFlush(r);
   }
-  std::vector<std::uint32_t> Pixels() const {
-    const auto* p = static_cast<const std::uint32_t*>(target->pixels);
-    std::vector<std::uint32_t> out;
-    for (int y = 0; y < kHeight; ++y) {
-      const std::uint32_t* row = p + y * target->pitch / 4;
-      out.insert(out.end(), row, row + kWidth);
-    }
-    return out;
-  }
+  std::vector<std::uint32_t> Pixels() const { return wz::bench::SurfacePixels(target, kWidth, kHeight); }
 };
 
 void ProjectFrame(Scene& s) {

@@ -1,0 +1,50 @@
+#pragma once
+// Pieces shared by the plain SDL2 baselines of the drawing benchmarks: the pixels of their software
+// target read back for the equality checks, and particles as quads for one geometry call.
+
+#include <SDL.h>
+
+#include <cmath>
+#include <cstdint>
+#include <vector>
+
+#include "framework/graphics/ParticleSystem.h"
+
+namespace wz::bench {
+
+// The target's pixels, row by row without the pitch's padding.
+inline std::vector<std::uint32_t> SurfacePixels(const SDL_Surface* target, int width, int height) {
+  const auto* p = static_cast<const std::uint32_t*>(target->pixels);
+  std::vector<std::uint32_t> out;
+  for (int y = 0; y < height; ++y) {
+    const std::uint32_t* row = p + y * target->pitch / 4;
+    out.insert(out.end(), row, row + width);
+  }
+  return out;
+}
+
+inline Uint8 ParticleChannel(float v) {
+  return static_cast<Uint8>(v > 0.0f ? (v < 255.0f ? static_cast<int>(v) : 255) : 0);
+}
+
+// The live particles of `system` as turned, scaled quads of a `spark`-pixel picture, appended to
+// one vertex and index list; particles with a negative or non-finite size are not drawn.
+inline void AppendParticleQuads(const wz::graphics::CParticleSystem& system, float spark,
+                                std::vector<SDL_Vertex>& vertices, std::vector<int>& indices) {
+  const wz::graphics::Particle* particles = system.GetParticles();
+  for (int i = system.IsStopped() - 1; i >= 0; --i) {
+    const wz::graphics::Particle& p = particles[i];
+    if (!(p.Size >= 0.0f) || !std::isfinite(p.Size)) continue;
+    const float hw = spark * p.ScaleX * p.Size / 2.0f, hh = spark * p.ScaleY * p.Size / 2.0f;
+    const float c = p.Rotation.m[0], s = p.Rotation.m[1];
+    const SDL_Color colour{ParticleChannel(p.Color[0]), ParticleChannel(p.Color[1]), ParticleChannel(p.Color[2]),
+                           ParticleChannel(p.Color[3])};
+    const int base = static_cast<int>(vertices.size());
+    const float corners[4][4] = {{-hw, -hh, 0, 0}, {hw, -hh, 1, 0}, {-hw, hh, 0, 1}, {hw, hh, 1, 1}};
+    for (const auto& k : corners)
+      vertices.push_back({{p.Position.X + k[0] * c - k[1] * s, p.Position.Y + k[0] * s + k[1] * c}, colour, {k[2], k[3]}});
+    for (int k : {0, 1, 2, 2, 1, 3}) indices.push_back(base + k);
+  }
+}
+
+}  // namespace wz::bench
