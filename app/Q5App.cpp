@@ -22,7 +22,7 @@
 #include "framework/graphics/VertexBatch.h"
 #include "framework/gui/Window.h"
 #include "game/level/PhysicsManager.h"
-#include "game/objects/BrickTemplateRegistry.h"
+#include "game/data/BrickTemplateRegistry.h"
 #include "platform/os/FileSystem.h"
 #include "platform/window/Messages.h"
 #include "script/Lua.h"

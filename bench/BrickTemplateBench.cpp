@@ -22,7 +22,7 @@
 #include "framework/core/ApplicationServices.h"
 #include "framework/core/Settings.h"
 #include "framework/core/TimeManager.h"
-#include "game/objects/BrickTemplateRegistry.h"
+#include "game/data/BrickTemplateRegistry.h"
 
 namespace {
 

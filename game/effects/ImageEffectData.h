@@ -6,7 +6,7 @@
 // Main thread, and the loading thread while templates are read.
 
 #include "game/effects/BaseEffectData.h"
-#include "game/ui/VisualImage.h"
+#include "game/effects/VisualImage.h"
 
 namespace q5 {
 

@@ -21,7 +21,7 @@
 #include "game/objects/Ball.h"
 #include "framework/graphics/Renderer.h"
 #include "game/objects/Bonus.h"
-#include "game/objects/BrickTemplateRegistry.h"
+#include "game/data/BrickTemplateRegistry.h"
 #include "game/objects/LevelServices.h"
 #include "script/Lua.h"
 #include "script/sbind/CallLua.h"

@@ -20,7 +20,7 @@
 #include "game/level/LevelObject.h"
 #include "game/level/PhysicsBody.h"
 #include "game/objects/BrickFeedback.h"
-#include "game/objects/BrickTemplate.h"
+#include "game/data/BrickTemplate.h"
 
 namespace q5 {
 

@@ -23,7 +23,7 @@
 #include "game/data/LevelData.h"
 #include "game/effects/BoardEffect.h"
 #include "game/level/PhysicsManager.h"
-#include "game/objects/BrickTemplateRegistry.h"
+#include "game/data/BrickTemplateRegistry.h"
 #include "game/play/Level.h"
 #include "game/play/LevelObjectMakers.h"
 #include "game/play/LevelWidget.h"

@@ -2,7 +2,7 @@
 
 #include "app/StartupFrame.h"
 #include "framework/graphics/Renderer.h"
-#include "game/objects/BrickTemplateRegistry.h"
+#include "game/data/BrickTemplateRegistry.h"
 
 namespace q5 {
 

@@ -29,7 +29,7 @@
 #include "game/effects/DestructionEffectData.h"
 #include "game/effects/EffectsFactory.h"
 #include "game/effects/ImageEffectData.h"
-#include "game/objects/BrickTemplateRegistry.h"
+#include "game/data/BrickTemplateRegistry.h"
 #include "tests/app/BoardDemoApplication.h"
 #include "tests/app/LevelDemoApplication.h"
 #include "tests/core/TempFolder.h"

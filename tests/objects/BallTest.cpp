@@ -12,7 +12,7 @@
 
 #include "framework/core/Timer.h"
 #include "game/data/LevelRecords.h"
-#include "game/objects/BrickTemplateRegistry.h"
+#include "game/data/BrickTemplateRegistry.h"
 #include "game/objects/Ball.h"
 #include "game/objects/ParticleEffect.h"
 #include "tests/objects/BallScene.h"

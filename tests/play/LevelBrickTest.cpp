@@ -17,7 +17,7 @@
 #include "framework/core/SettingsGroup.h"
 #include "framework/base/TextConv.h"
 #include "game/data/ControlState.h"
-#include "game/objects/BrickTemplateRegistry.h"
+#include "game/data/BrickTemplateRegistry.h"
 #include "game/play/Level.h"
 #include "platform/window/Window.h"
 #include "script/Lua.h"

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "framework/base/TextConv.h"
-#include "game/objects/BrickTemplateRegistry.h"
+#include "game/data/BrickTemplateRegistry.h"
 #include "game/play/Level.h"
 #include "platform/window/Window.h"
 #include "script/Lua.h"

@@ -15,7 +15,7 @@
 #include <set>
 #include <string>
 
-#include "game/objects/BrickTemplate.h"
+#include "game/data/BrickTemplate.h"
 
 namespace q5 {
 

@@ -18,7 +18,7 @@
 #include "framework/core/RefCountedObj.h"
 #include "framework/core/Vector.h"
 #include "game/effects/BaseEffectData.h"
-#include "game/ui/VisualImage.h"
+#include "game/effects/VisualImage.h"
 
 namespace wz::core {
 class CSettingsGroup;

@@ -21,7 +21,7 @@
 
 #include "framework/core/Settings.h"
 #include "framework/core/XmlWriter.h"
-#include "game/objects/BrickTemplateRegistry.h"
+#include "game/data/BrickTemplateRegistry.h"
 #include "tests/core/TempFolder.h"
 #include "tests/effects/EffectDataSupport.h"
 #include "tests/effects/EffectRig.h"

@@ -12,7 +12,7 @@
 #include "framework/base/TextConv.h"
 #include "framework/core/XmlWriter.h"
 #include "game/effects/BaseEffectData.h"
-#include "game/objects/BrickTemplate.h"
+#include "game/data/BrickTemplate.h"
 #include "tests/effects/EffectDataSupport.h"
 #include "tests/effects/EffectRig.h"
 #include "tests/support/LogCapture.h"

@@ -1,4 +1,4 @@
-#include "game/ui/VisualImage.h"
+#include "game/effects/VisualImage.h"
 
 #include "framework/core/ApplicationServices.h"
 #include "framework/core/SettingsGroup.h"

@@ -16,7 +16,7 @@
 
 #include "framework/app/Application.h"
 #include "framework/core/Settings.h"
-#include "game/objects/BrickTemplateRegistry.h"
+#include "game/data/BrickTemplateRegistry.h"
 #include "tests/core/TempFolder.h"
 
 namespace q5 {

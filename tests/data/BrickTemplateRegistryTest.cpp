@@ -18,7 +18,7 @@
 #include "framework/base/TextConv.h"
 #include "framework/core/Settings.h"
 #include "framework/graphics/ResourceManager.h"
-#include "game/objects/BrickTemplateRegistry.h"
+#include "game/data/BrickTemplateRegistry.h"
 #include "tests/core/TempFolder.h"
 #include "tests/effects/EffectDataSupport.h"
 #include "tests/effects/EffectRig.h"

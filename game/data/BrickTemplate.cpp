@@ -1,4 +1,4 @@
-#include "game/objects/BrickTemplate.h"
+#include "game/data/BrickTemplate.h"
 
 #include <algorithm>
 #include <climits>
@@ -11,7 +11,7 @@
 #include "framework/core/Rect.h"
 #include "framework/core/SettingsGroup.h"
 #include "framework/core/XmlWriter.h"
-#include "game/objects/BrickTemplateRegistry.h"
+#include "game/data/BrickTemplateRegistry.h"
 
 namespace q5 {
 

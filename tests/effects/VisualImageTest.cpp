@@ -5,7 +5,7 @@
 
 #include "framework/core/Settings.h"
 #include "framework/core/Timer.h"
-#include "game/ui/VisualImage.h"
+#include "game/effects/VisualImage.h"
 #include "tests/graphics/TestImages.h"
 #include "tests/effects/EffectRig.h"
 

@@ -1,4 +1,4 @@
-#include "game/objects/BrickTemplateRegistry.h"
+#include "game/data/BrickTemplateRegistry.h"
 
 #include <algorithm>
 #include <cstdint>
