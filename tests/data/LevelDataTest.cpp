@@ -11,6 +11,7 @@
 #include "framework/core/Settings.h"
 #include "game/level/AnimatedObject.h"
 #include "tests/level/AnimationTestSupport.h"
+#include "tests/support/TestPaths.h"
 
 namespace {
 

@@ -24,6 +24,7 @@
 #include "script/sbind/CallLua.h"
 #include "tests/objects/ObjectScene.h"
 #include "tests/play/ScriptFolder.h"
+#include "tests/support/TestPaths.h"
 
 namespace q5::test {
 namespace {

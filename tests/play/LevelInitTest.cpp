@@ -15,6 +15,7 @@
 #include "script/Lua.h"
 #include "tests/objects/ObjectScene.h"
 #include "tests/play/ScriptFolder.h"
+#include "tests/support/TestPaths.h"
 
 namespace q5::test {
 namespace {
