@@ -187,6 +187,9 @@ class CGameOptions {
   GameUpdateOptions& GetUpdateOptions() { return m_Update; }
   CampaignSendingOptions& GetSendingOptions() { return m_Sending; }
   CampaignDownloadOptions& GetDownloadOptions() { return m_Download; }
+  const GameUpdateOptions& GetUpdateOptions() const { return m_Update; }
+  const CampaignSendingOptions& GetSendingOptions() const { return m_Sending; }
+  const CampaignDownloadOptions& GetDownloadOptions() const { return m_Download; }
 
   const std::map<std::wstring, ProfileOptions>& GetProfileOptions() const { return m_Profiles; }
   const ProfileOptions& GetCurrentProfileOptions() const { return m_Profile; }
