@@ -10,6 +10,8 @@
 #include <cmath>
 #include <cstdint>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <random>
 #include <string>
@@ -17,6 +19,7 @@
 
 #include "framework/base/TextConv.h"
 #include "framework/core/Format.h"
+#include "framework/core/SettingsGroup.h"
 #include "game/data/GameOptions.h"
 #include "tests/core/TempFolder.h"
 #include "tests/effects/EffectRig.h"
@@ -684,6 +687,32 @@ TEST_F(GameOptions, DamagedFilesNeverCrashHangOrOverRead) {
     ExpectSane(*options, "damage round " + std::to_string(round));
     if (::testing::Test::HasFailure()) return;
   }
+}
+
+TEST(GameOptionsData, TheShippedDefaultsHoldEveryOptionAndThreeQualityLevels) {
+  EffectRig rig;
+  std::ifstream in(WZ_SOURCE_DIR "/data/properties/constants.xml", std::ios::binary);
+  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  ASSERT_TRUE(rig.GetSettings().LoadXmlString(text));
+  const wz::core::CSettingsGroup& defaults = rig.GetSettings().GetChild(L"Constants").GetChild(L"default_options");
+  for (const wchar_t* id : {L"custom_cursor", L"full_screen", L"screen_width", L"screen_height", L"bpp32",
+                            L"screen_width_windowed", L"screen_height_windowed", L"bpp32_windowed", L"graph_quality",
+                            L"sound_volume", L"music_volume", L"transparensy_hud", L"show_hint", L"use_ie_settings",
+                            L"dif_dialog_showed"})
+    EXPECT_TRUE(defaults.GetChildByAttribute(L"option", L"id", id).IsValue(L"value")) << wz::misc::WideToAnsi(id);
+  for (const wchar_t* level : {L"0", L"1", L"2"}) {
+    const wz::core::CSettingsGroup& quality = defaults.GetChildByAttribute(L"graph_quality", L"level", level);
+    for (const wchar_t* name :
+         {L"light", L"show_shadows", L"back_type", L"particle_emission_k", L"disable_mip_maps"})
+      EXPECT_TRUE(quality.IsValue(name)) << wz::misc::WideToAnsi(level) << " " << wz::misc::WideToAnsi(name);
+  }
+  // The demo's look: the highest quality, lit, with shadows and the animated background.
+  CGameOptions options;
+  EXPECT_EQ(options.GetGraphQuality(), CGameOptions::GraphQualityTypeHigh);
+  EXPECT_TRUE(options.GetLight());
+  EXPECT_TRUE(options.GetShowShadows());
+  EXPECT_EQ(options.GetBackType(), CGameOptions::BackTypeAnimated);
+  EXPECT_FALSE(options.GetCustomCursors());
 }
 
 }  // namespace
