@@ -171,11 +171,10 @@ void CQ5App::LoadPlayerData() {
   // Granting access to every user is a no-op on this platform: the folders keep the user's own
   // permissions.
   CGameOptions& options = CGameOptions::Instance();
+  // Empty: the working folder (also when an earlier application of the process chose another).
   const std::wstring base = ChooseSaveFolder();
-  if (!base.empty()) {
-    options.SetFolder(base);
-    wz::misc::SetNamedFullAccess(base, true);
-  }
+  options.SetFolder(base);
+  if (!base.empty()) wz::misc::SetNamedFullAccess(base, true);
   // The saves need their folder; the working folder's is made too, so the options can be kept.
   const std::wstring saves = wz::misc::AppendPath(base, L"saves");
   if (!wz::misc::CheckExistPath(saves)) wz::os::CreateFolders(wz::misc::WideToAnsi(saves));

@@ -29,6 +29,15 @@ class ImmediateTick : public q5::ITick {
   void Join() override {}
 };
 
+// An application whose display cannot show 800 x 600.
+class NoSvgaApp : public q5::CQ5App {
+ public:
+  NoSvgaApp() : CQ5App(wz::core::CTimeManager::ClockSource(), std::make_unique<ImmediateTick>()) {}
+  bool CanChangeScreenMode(bool, bool, unsigned width, unsigned height) override {
+    return !(width == 800 && height == 600);
+  }
+};
+
 void Write(const std::filesystem::path& path, const std::string& text) {
   std::filesystem::create_directories(path.parent_path());
   std::ofstream(path, std::ios::binary) << text;
@@ -70,8 +79,12 @@ class GameOptionsApp : public ::testing::Test {
     ASSERT_EQ(chdir(m_OldFolder.c_str()), 0);
   }
 
-  void Start() {
-    app = std::make_unique<q5::CQ5App>(wz::core::CTimeManager::ClockSource(), std::make_unique<ImmediateTick>());
+  void Start(bool noSvga = false) {
+    if (noSvga) {
+      app = std::make_unique<NoSvgaApp>();
+    } else {
+      app = std::make_unique<q5::CQ5App>(wz::core::CTimeManager::ClockSource(), std::make_unique<ImmediateTick>());
+    }
     app->SetSystemIntegration(&host);
     ASSERT_TRUE(app->Init());
   }
@@ -142,6 +155,28 @@ TEST_F(GameOptionsApp, StartUpAppliesTheOptionsOfTheChosenSaveFolder) {
     app.reset();
     EXPECT_EQ(options.GetTarget(), nullptr) << c.name;
   }
+}
+
+TEST_F(GameOptionsApp, AStoredModeTheDisplayRefusesOpensTheGameScreenAndTheOptionsSaySo) {
+  Write(work.Path() / "game.xml", "<?xml version=\"1.0\"?>\n<settings product=\"q5\" log=\"false\"/>\n");
+  Write(work.Path() / "saves" / "options.xml", kOptions);
+  Start(true);
+  ASSERT_NE(host.GetWindowHandle(), nullptr);
+  EXPECT_EQ(app->GetScreenWidth(), 1024u);
+  EXPECT_EQ(app->GetScreenHeight(), 768u);
+  q5::CGameOptions& options = q5::CGameOptions::Instance();
+  q5::ScreenModeInfo mode = options.GetScreenMode();
+  EXPECT_FALSE(mode.FullScreen);
+  EXPECT_EQ(mode.Width, 1024);
+  EXPECT_EQ(mode.Height, 768);
+
+  // Later too: the refused mode gives false, and the options keep the window in force.
+  options.SetScreenMode(q5::ScreenModeInfo(false, true, 800, 600));
+  EXPECT_FALSE(options.ApplyOptionsChanges());
+  mode = options.GetScreenMode();
+  EXPECT_EQ(mode.Width, 1024);
+  EXPECT_EQ(mode.Height, 768);
+  EXPECT_EQ(app->GetScreenWidth(), 1024u);
 }
 
 }  // namespace
