@@ -20,6 +20,8 @@
 #include "platform/window/Window.h"
 #include "game/level/PositionalSound.h"
 #include "game/play/BallPointLight.h"
+#include "game/data/GameOptions.h"
+#include "game/level/LevelLighting.h"
 #include "game/data/ObjectMerge.h"
 #include "game/play/LevelWidget.h"
 
@@ -118,6 +120,16 @@ void ReadDelay(const wz::core::CSettingsGroup& group, const wchar_t* name, float
   if (group.IsValue(name)) out = q5::ReadFloatAttribute(group, name);
 }
 
+// The game options' drawing switches into the switches the objects' drawing reads.
+void CopyDrawSwitches() {
+  const CGameOptions& options = CGameOptions::Instance();
+  LevelDrawSwitches& switches = GetLevelDrawSwitches();
+  switches.light = options.GetLight();
+  switches.showShadows = options.GetShowShadows();
+  switches.backgroundType = options.GetBackType();
+  switches.transparencyHud = options.GetTransparencyHUD();
+}
+
 }  // namespace
 
 std::wstring ComposeLevelTitle(const std::wstring& format, int number, const std::wstring& name) {
@@ -204,6 +216,9 @@ void CLevel::Reset() {
 
 void CLevel::Init(const le::CLevelData& record, ILevelObjectMakers& makers) {
   Reset();
+  // The options' drawing switches, now and after every apply of the options.
+  CGameOptions::Instance().SetApplyListener(&CopyDrawSwitches);
+  CopyDrawSwitches();
   CPhysicsManager::Instance().MoveWalls(m_Rect.X, m_Rect.Y, m_Rect.Width, m_Rect.Height);
   if (!g_DummyBrick) {
     g_DummyBrick = new CBrick(this);
