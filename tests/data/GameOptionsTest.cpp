@@ -25,6 +25,7 @@
 #include "tests/effects/EffectRig.h"
 #include "tests/support/CommaLocale.h"
 #include "tests/support/LogCapture.h"
+#include "tests/support/TestPaths.h"
 
 namespace q5::test {
 namespace {
@@ -691,7 +692,7 @@ TEST_F(GameOptions, DamagedFilesNeverCrashHangOrOverRead) {
 
 TEST(GameOptionsData, TheShippedDefaultsHoldEveryOptionAndThreeQualityLevels) {
   EffectRig rig;
-  std::ifstream in(WZ_SOURCE_DIR "/data/properties/constants.xml", std::ios::binary);
+  std::ifstream in(std::string(WZ_SOURCE_DIR) + "/data/properties/constants.xml", std::ios::binary);
   const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   ASSERT_TRUE(rig.GetSettings().LoadXmlString(text));
   const wz::core::CSettingsGroup& defaults = rig.GetSettings().GetChild(L"Constants").GetChild(L"default_options");
