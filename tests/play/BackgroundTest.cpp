@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include "framework/core/AppHelpers.h"
 #include "framework/core/Settings.h"
@@ -298,6 +299,16 @@ TEST_F(BackgroundScene, DrawKeepsFileOrderAndDrawStillSkipsParticleSystems) {
 
 TEST_F(BackgroundScene, BeginTimePreWarmsInAThousandStepsAndZeroStartsCold) {
   const std::string state = "<animation><state time=\"0\" x=\"100\" y=\"80\" width=\"20\" height=\"20\"/></animation>";
+  // The live particles' ages and places: they tell a pre-warm's step apart.
+  using Signature = std::vector<float>;
+  auto signature = [](const wz::graphics::CParticleSystem& system) {
+    Signature out;
+    for (int i = 0; i < system.IsStopped(); ++i) {
+      const wz::graphics::Particle& p = system.GetParticles()[i];
+      out.insert(out.end(), {p.Age, p.Position.X, p.Position.Y});
+    }
+    return out;
+  };
   // A reference system run the same way from the same random state.
   auto reference = [&](float total, float step) {
     wz::graphics::CParticleSystem system(nullptr);
@@ -305,19 +316,20 @@ TEST_F(BackgroundScene, BeginTimePreWarmsInAThousandStepsAndZeroStartsCold) {
     system.MoveTo(110.0f, 90.0f);
     system.Restart();
     system.Advance(total, step);
-    return system.IsStopped();
+    return signature(system);
   };
   const wz::graphics::CParticleRandom seed = wz::graphics::CParticleSystem::GetRandom();
-  const int fine = reference(2000.0f, 2.0f);
+  const Signature fine = reference(2000.0f, 2.0f);
   wz::graphics::CParticleSystem::GetRandom() = seed;
-  const int coarse = reference(2000.0f, 20.0f);
+  const Signature coarse = reference(2000.0f, 20.0f);
   wz::graphics::CParticleSystem::GetRandom() = seed;
+  ASSERT_FALSE(fine.empty());
   ASSERT_NE(fine, coarse) << "the reference cannot tell the step";
 
   CBackground warm;
   LoadOne(warm, "<particle_system res_id=\"spray\" begin_time=\"2\">" + state + "</particle_system>");
   auto& system = static_cast<CBackgroundParticleSystemObject&>(*warm.GetObjects()[0]).GetSystem();
-  EXPECT_EQ(system.IsStopped(), fine);
+  EXPECT_EQ(signature(system), fine);
   EXPECT_FLOAT_EQ(system.GetSystemAge(), 2000.0f);
   EXPECT_FLOAT_EQ(system.GetTimer()->GetTime(), 2000.0f);
 
