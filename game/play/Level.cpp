@@ -11,6 +11,7 @@
 #include "framework/core/TimeManager.h"
 #include "framework/core/Timer.h"
 #include "game/level/AnimationXml.h"
+#include "game/level/LevelLighting.h"
 #include "game/level/PhysicsManager.h"
 #include "game/objects/PhysicsReport.h"
 #include "game/play/LevelScriptInterface.h"
@@ -145,7 +146,17 @@ std::wstring ComposeLevelTitle(const std::wstring& format, int number, const std
   return title + L"\n" + name;
 }
 
-CLevel::CLevel(CPlayer& player, bool editorPlayTest) : m_Player(player), m_EditorPlayTest(editorPlayTest) {
+namespace {
+
+wz::core::CTimer* BackgroundParentTimer() {
+  wz::core::CTimeManager* time = wz::core::GetTimeManager();
+  return time ? time->GetTimer(L"background_timer") : nullptr;
+}
+
+}  // namespace
+
+CLevel::CLevel(CPlayer& player, bool editorPlayTest)
+    : m_Player(player), m_EditorPlayTest(editorPlayTest), m_Background(BackgroundParentTimer()) {
   RegisterServices(this);
   InstallBallPointLights();
   if (wz::core::CTimeManager* time = wz::core::GetTimeManager())
@@ -212,6 +223,7 @@ void CLevel::Reset() {
   CBrick::ClearBrickRegistry();
   g_DummyBrick.reset();
   CPhysicsManager::Instance().CreateScene(&physics::CPhysicsReport::Instance());
+  m_Background.Load(nullptr);
 }
 
 void CLevel::Init(const le::CLevelData& record, ILevelObjectMakers& makers) {
@@ -239,6 +251,10 @@ void CLevel::Init(const le::CLevelData& record, ILevelObjectMakers& makers) {
   m_Lua->LoadScript(L"scripts\\helpers.lua");
   CLevelScriptRunner::Instance().Attach(m_Lua.get());
   CLevelScriptRunner::Instance().SetSilent(!m_EditorPlayTest);
+  // The background the record names, anywhere in the settings tree; none found leaves it empty.
+  m_Background.Load(
+      wz::core::GetAppSettings().GetChildByAttributeRef(L"background", L"name", record.GetBackground(), true));
+  m_Background.Play();
 
   const le::CLevelContent& content = record.GetContent();
   m_BoardShadowOnly = content.onlyBoardShadow;
@@ -489,6 +505,7 @@ void CLevel::StepStage() {
 
 void CLevel::Update() {
   StepStage();
+  if (GetLevelDrawSwitches().backgroundType == 2) m_Background.Update();
   for (const CBrickPtrT& brick : m_Bricks) brick->UpdateWithAnimation();
   for (const CBrickPtrT& brick : m_DyingBricks) brick->UpdateWithAnimation();
   for (const CBallPtrT& ball : m_Balls) ball->UpdateAll();
