@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "framework/base/TextConv.h"
+#include "framework/core/Settings.h"
 #include "framework/gui/CheckboxWidget.h"
 #include "framework/gui/EditWidget.h"
 #include "framework/gui/SliderWidget.h"
@@ -380,6 +382,22 @@ TEST_F(EffectDataWindowTest, AMissingWindowElementGivesAnEmptyWindow) {
   EXPECT_TRUE(data->IsEqual(LightData()));
   EXPECT_TRUE(FloatData()->CreateEditWindow());
   EXPECT_TRUE(PhasingData()->CreateEditWindow());
+}
+
+TEST_F(EffectDataWindowTest, TheGameFoldersLayoutsHoldEveryWidget) {
+  wz::test::LogCapture log;
+  wz::core::CSettings& settings = rig.GetSettings();
+  for (const char* file : {"gui.xml", "guitemplates.xml"})
+    ASSERT_TRUE(settings.LoadXml(wz::misc::AnsiToWide(std::string(WZ_DATA_DIR) + "/properties/" + file))) << file;
+  const CWindowPtrT windows[] = {FloatData()->CreateEditWindow(), LightData()->CreateEditWindow(),
+                                 PhasingData()->CreateEditWindow()};
+  const wchar_t* const ids[] = {L"float_change_window", L"light_effect_change_window", L"phasing_change_window"};
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(windows[i]->GetId(), ids[i]);
+    EXPECT_GT(windows[i]->GetSize().X, 0.0f) << ids[i];
+  }
+  EXPECT_FALSE(log.ContainsText(L"Cannot found widget"));
+  EXPECT_EQ(Shown(windows[1], L"big_radius"), L"40.00");
 }
 
 // Every value the three kinds keep, all finite.
