@@ -190,14 +190,15 @@ int main(int argc, char** argv) {
     ClickAt(display, window, line.x + line.w / 2, line.y + line.h / 2);
     Check(out.WaitLine("selected", 10.0) == "selected demo_phasing", "a click on its line selects \"demo_phasing\"");
 
-    // Over two and a half seconds: the picture at its size in the preview's middle, its middle's
-    // colour changing as it fades.
+    // The picture at its size in the preview's middle, its middle's colour changing as it fades
+    // (a half-cycle is a second of the program's clock, which runs slower on a loaded machine:
+    // up to ten seconds, until both ends were seen).
     Screenshot shot, brightest;
     Rgb background{0, 0, 0};
     int lowest = 1000, highest = -1;
     Box picture;
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(2500);
-    while (std::chrono::steady_clock::now() < end) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (std::chrono::steady_clock::now() < end && !(highest - lowest > 60 && picture.w > 0)) {
       if (!TakeScreenshot(display, window, shot)) continue;
       background = shot.At(preview.x + 2, preview.y + 2);
       const Rgb middle = shot.At(preview.x + preview.w / 2, preview.y + preview.h / 2);
