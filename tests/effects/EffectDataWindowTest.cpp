@@ -24,6 +24,7 @@
 #include "game/effects/PhasingEffectData.h"
 #include "tests/effects/EffectRig.h"
 #include "tests/support/LogCapture.h"
+#include "tests/support/TestPaths.h"
 
 namespace q5::test {
 namespace {
