@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -395,6 +396,30 @@ TEST_F(BrickTemplateRendererTest, NoTextureOrNoSizeGivesNoNonFiniteScaleOrLightT
     Draw(*r, EffectLightListT{&light});
     EXPECT_EQ(calls.size(), c.lit ? 1u : 0u) << c.name;
     for (const LightCall& call : calls) EXPECT_TRUE(AllFinite(call.transform)) << c.name;
+  }
+}
+
+TEST_F(BrickTemplateRendererTest, AnAngleOrSizeThatIsNotFiniteDrawsNothingOfTheImage) {
+  // Values an editor or a script may set (the template's setters store them as given).
+  const float inf = std::numeric_limits<float>::infinity();
+  struct Case {
+    const char* name;
+    float angle;
+    Vector<float> size;
+  } cases[] = {
+      {"angle not a number", std::nanf(""), {100, 50}},
+      {"infinite angle", inf, {100, 50}},
+      {"infinite width", 0.0f, {inf, 50}},
+      {"infinite height", 0.0f, {100, inf}},
+  };
+  for (const Case& c : cases) {
+    CBrickTemplatePtrT t = Template(c.size.X, c.size.Y, L"white", c.angle);
+    std::vector<LightCall> calls;
+    RecordingLight light(&calls);
+    CBrickTemplateRendererPtrT r = CreateBrickTemplateRenderer(t, true);
+    r->SetPosition(200, 100);
+    EXPECT_EQ(BoxOf(Draw(*r, EffectLightListT{&light}), 0xFFFFFFu), Box()) << c.name;
+    EXPECT_TRUE(calls.empty()) << c.name;
   }
 }
 
