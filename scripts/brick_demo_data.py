@@ -118,11 +118,21 @@ RESOURCES_GROUP = '  <group id="bricks">\n' + ''.join(
     '    <image id="%s" file="%s"/>\n' % (texture, path) for texture, path, _ in IMAGES) + '  </group>\n'
 
 
-def _template(attrs, images):
+def _template(attrs, images, effects=''):
     text = '<brick_template ' + ''.join('%s="%s" ' % kv for kv in attrs) + '>\n'
     for hp, texture in images:
         text += '<image hp="%d" image_id="%s" rect="0 0 0 0" color="-1" />\n' % (hp, texture)
-    return text + '</brick_template>\n'
+    return text + effects + '</brick_template>\n'
+
+
+# The template the brick-template preview shows with the three editable kinds of effect data: it
+# fades to alpha 60 and back (1 s a half-cycle, 400 ms of fading), floats on a small circle and
+# carries a light.
+PHASING_EFFECTS = (
+    '<effect id="demo_phase" type="phasing_effect" phasing_period="1000" phasing_alpha="60" '
+    'phasing_alpha_change_time="400" phasing_time_offset="0" />\n'
+    '<effect id="demo_light" type="light_effect" big_radius="80" small_radius="10" color="#255 200 220 255" />\n'
+    '<effect id="demo_float" type="float_effect" period="1500" amplitude="2" clockwise="true" />\n')
 
 
 def _attrs(tid, shape=0, size='50 26', max_hp=1, score=10, flag=0, destruction='', gem=None):
@@ -147,6 +157,7 @@ SETTINGS = ('<?xml version="1.0" encoding="UTF-8"?>\n<Q5Settings >\n<setting id=
             _template(_attrs('demo_rect3', max_hp=3, score=30),
                       [(1, 'brick_demo_red_hit2'), (2, 'brick_demo_red_hit'), (3, 'brick_demo_red')]) +
             _template(_attrs('demo_triangle', shape=1, size='50 43.301', score=15), [(1, 'brick_demo_triangle')]) +
+            _template(_attrs('demo_phasing', score=10), [(1, 'brick_demo_green')], PHASING_EFFECTS) +
             '</BrickTemplates>\n</setting>\n</Q5Settings>\n')
 
 # The definitions the templates name, in "properties/effects.xml": the game effect a destroyed
