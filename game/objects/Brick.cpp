@@ -97,6 +97,10 @@ class CHardSideBrick : public CBrickHpStrategy {
 }  // namespace
 }  // namespace HpStrategy
 
+std::shared_ptr<CBrickHpStrategy> MakeHardSideStrategy(int hits) {
+  return std::make_shared<HpStrategy::CHardSideBrick>(hits);
+}
+
 CBrick::CBrick(CLevel* level) : CLevelObject(level), CAnimatedObject(GetObjectAnimationTimer()), m_Body(this) {
   m_Body.SetBox(50.0f, 26.0f);
   m_Body.SetGroup(kBrickGroup);
@@ -273,7 +277,7 @@ bool CBrick::InitFromTemplate(const le::Brick& record) {
   if (std::fabs(record.Angle) > 0.001f) SetRotationAngle(record.Angle);
   m_HpStrategy.reset();
   if (m_Template->GetFlags() & FlagHaveHardSide)
-    m_HpStrategy = std::make_shared<HpStrategy::CHardSideBrick>(m_Template->GetHpFromHardSide());
+    m_HpStrategy = MakeHardSideStrategy(m_Template->GetHpFromHardSide());
   ApplyPhysicalState(record);
   m_Score = record.Score;
   SetHp(record.Hp);

@@ -129,6 +129,8 @@ class CBrick : public CLevelObject, public CAnimatedObject {
   // the brick, except an immortal one, whose hit points never reach 0.
   void SetHp(int hp);
   int GetHp() const { return m_Hp; }
+  // The template's largest hit points; 0 without a template.
+  int GetMaxHp() const { return m_Template ? m_Template->GetMaxHp() : 0; }
   // One hit: one hit point less; nothing for a dead or immortal brick.
   void Hit(const wz::misc::Vector<float>& point);
   // Dead; its next update moves the body into the group of killed bricks, which balls pass.

@@ -5,6 +5,8 @@
 //
 // Main thread only (hits arrive inside the physics fetch).
 
+#include <memory>
+
 #include "framework/core/Vector.h"
 
 namespace q5 {
@@ -22,5 +24,9 @@ class CBrickHpStrategy {
     return false;
   }
 };
+
+// The hard side with the number of hard-side hits that kill the brick: 0 and 1 kill at the first,
+// a negative count ignores every hit. (A template's count is at least 1.)
+std::shared_ptr<CBrickHpStrategy> MakeHardSideStrategy(int hits);
 
 }  // namespace q5
