@@ -24,6 +24,7 @@
 #include "game/data/LevelRecords.h"
 #include "game/objects/Brick.h"
 #include "game/objects/BrickFeedback.h"
+#include "game/objects/PhysicsReport.h"
 #include "bench/GameBenchSupport.h"
 
 namespace {
@@ -56,6 +57,8 @@ class Scene : public wz::bench::GameScene {
     registry.GetSettings().clear();
     registry.LoadSettingsFile(L"bench_bricks.xml", L"Q5Settings", false);
     ok = ok && registry.FindBrickTemplate(L"bench") != nullptr;
+    // The bricks' bodies (static, never stepped) place their pictures.
+    CPhysicsManager::Instance().CreateScene(&q5::physics::CPhysicsReport::Instance());
     wz::core::CTimer* timer = time.GetTimer(L"brick_feedback_timer");
     for (int row = 0; row < kRows; ++row)
       for (int column = 0; column < kColumns; ++column) {
@@ -87,6 +90,7 @@ class Scene : public wz::bench::GameScene {
   ~Scene() override {
     bricks.clear();
     q5::GetBrickTemplateRegistry().GetSettings().clear();
+    CPhysicsManager::Instance().ReleaseScene();
   }
 
   // The clocks, a tenth of the bricks hit, every brick's update, then the drawing.
@@ -119,6 +123,12 @@ bool Check() {
     }
     if (fed == 1 && active == 0) {
       std::fprintf(stderr, "no strategy runs\n");
+      return false;
+    }
+    int pictured = 0;
+    for (const q5::CBrickPtrT& brick : scene.bricks) pictured += brick->GetImage().GetTexture() != nullptr;
+    if (pictured != 300) {
+      std::fprintf(stderr, "%d bricks have a picture\n", pictured);
       return false;
     }
     pixels[fed] = scene.Pixels();
