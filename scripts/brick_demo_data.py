@@ -188,10 +188,10 @@ PARTICLES = (
     '            end_color="#0 255 200 40" flags="2560"/>\n')
 
 # The feedback templates the demo bricks name, in "properties/Templates.xml": a brick that grows by
-# a quarter and shrinks back, and one that shakes.
+# a quarter and slowly shrinks back, and one that shakes.
 FEEDBACK_TEMPLATES = (
     '  <feed_back_templates>\n'
-    '    <feed_back_template id="demo_grow" type="resize" awaking_time="100" sleeping_time="200"'
+    '    <feed_back_template id="demo_grow" type="resize" awaking_time="200" sleeping_time="800"'
     ' resize_x="0.25" resize_y="0.25"/>\n'
     '    <feed_back_template id="demo_shake" type="random_shake" shake_time="300" new_pos_time="40"'
     ' random_offset_interval="8 6" random_min_limit="2 2"/>\n'
