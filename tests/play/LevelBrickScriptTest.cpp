@@ -1,10 +1,16 @@
 // The brick and the ball as the level's scripts see them: the class constants, the brick
-// operations a script calls (also from a hook), and a hook whose text does not compile.
+// operations a script calls (also from a hook), and a hook whose text does not compile; and a
+// killed movable brick kept by its dead-time feedback inside the running level.
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <memory>
 #include <string>
+
+#include "framework/core/AppHelpers.h"
+#include "framework/core/Timer.h"
+#include "game/data/BrickTemplateRegistry.h"
 
 #include "game/data/LevelRecords.h"
 #include "game/play/Level.h"
@@ -145,6 +151,49 @@ TEST_F(LevelBrickScript, AHookThatDoesNotCompileIsReportedOnceAndNeverStarted) {
   EXPECT_TRUE(wz::window::TakeRecordedMessageBoxes().empty());
   CBrick* next = Load(ScriptedBrick("x = 1"));
   EXPECT_EQ(next->GetHookName(CBrick::HookBallCollision), "brick_script1_ballcoll");
+}
+
+TEST_F(LevelBrickScript, AKilledMovableBrickIsFinishedAtTheFirstUpdateAfterItsDelay) {
+  wz::core::CTimeManager& time = rig.GetTimeManager();
+  wz::core::CTimer* feedbackTimer = time.AttachTimer(L"brick_feedback_timer", nullptr);
+  const std::string constants =
+      "<?xml version=\"1.0\"?><feed_back_bricks><phisycal_bricks pre_dead_delay=\"500\"/></feed_back_bricks>";
+  ASSERT_TRUE(wz::core::ParseXmlBuffer(*wz::core::GetAppSettings().GetChildRef(L"Constants"), constants.data(),
+                                       constants.size()));
+  std::ofstream("feedback_bricks.xml") << "<?xml version=\"1.0\"?>\n<Q5Settings><setting id=\"Test\"><BrickTemplates>"
+                                          "<brick_template id=\"movable\" shape=\"0\" size=\"50 26\" max_hp=\"1\"/>"
+                                          "</BrickTemplates></setting></Q5Settings>";
+  GetBrickTemplateRegistry().GetSettings().clear();
+  GetBrickTemplateRegistry().LoadSettingsFile(L"feedback_bricks.xml", L"Q5Settings", false);
+  le::Brick record = ScriptedBrick("");
+  record.TemplateName = L"movable";
+  record.PhysicalState = CPhysicsBody::PhysicalDynamic;
+  record.Score = 9;
+  record.Hp = 1;
+  CBrick* brick = Load(record);
+  GetBrickTemplateRegistry().GetSettings().clear();
+  ASSERT_NE(dynamic_cast<CDeadTimeFeedback*>(brick->GetFeedbackStrategy()), nullptr);
+  EXPECT_TRUE(brick->IsPhysicalBrick());
+
+  brick->Hit(brick->GetPos());
+  ASSERT_TRUE(brick->IsDead());
+  const int before = player.GetScore();
+  auto update = [&](int frames) {
+    for (int i = 0; i < frames; ++i) {
+      rig.Advance(20.0);
+      level.UpdateAll();
+    }
+  };
+  update(25);  // 500 ms: not more than the delay
+  EXPECT_EQ(level.GetDyingBricks().size(), 1u);
+  feedbackTimer->Pause(true);
+  update(30);
+  EXPECT_EQ(level.GetDyingBricks().size(), 1u);  // a paused feedback keeps it
+  EXPECT_EQ(player.GetScore(), before);
+  feedbackTimer->Pause(false);
+  update(1);
+  EXPECT_TRUE(level.GetDyingBricks().empty());
+  EXPECT_EQ(player.GetScore(), before + 9);
 }
 
 }  // namespace
