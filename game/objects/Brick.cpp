@@ -290,9 +290,13 @@ bool CBrick::InitFromTemplate(const le::Brick& record) {
   return true;
 }
 
+void CBrick::SetFeedbackStrategy(const std::shared_ptr<CBrickFeedbackStrategy>& strategy) {
+  if (m_Feedback && m_Feedback != strategy) m_Feedback->DetachBrick();
+  m_Feedback = strategy;
+}
+
 void CBrick::ChooseFeedbackStrategy() {
-  if (m_Feedback) m_Feedback->DetachBrick();
-  m_Feedback.reset();
+  SetFeedbackStrategy(nullptr);
   wz::core::CTimeManager* time = wz::core::GetTimeManager();
   wz::core::CTimer* timer = time ? time->GetTimer(L"brick_feedback_timer") : nullptr;
   const std::wstring& id = m_Template->GetFeedBack();
@@ -472,8 +476,6 @@ void CBrick::SetHp(int hp) {
 void CBrick::Hit(const wz::misc::Vector<float>& point) {
   if (IsDead() || HasFlag(FlagImmortal)) return;
   if (m_HpStrategy) {
-    // The strategy may kill the brick; the brick must outlive the call.
-    const CBrickPtrT self(this);
     m_HpStrategy->Hit(*this, point);
     return;
   }

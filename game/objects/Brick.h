@@ -145,7 +145,8 @@ class CBrick : public CLevelObject, public CAnimatedObject {
   // The sound of a touch on the hard side.
   std::wstring GetInvulnerableSound() const;
 
-  void SetFeedbackStrategy(const std::shared_ptr<CBrickFeedbackStrategy>& strategy) { m_Feedback = strategy; }
+  // The strategy replaced no longer reaches the brick.
+  void SetFeedbackStrategy(const std::shared_ptr<CBrickFeedbackStrategy>& strategy);
   CBrickFeedbackStrategy* GetFeedbackStrategy() const { return m_Feedback.get(); }
   const std::shared_ptr<CBrickFeedbackStrategy>& GetFeedbackStrategyPtr() const { return m_Feedback; }
   void SetHpStrategy(const std::shared_ptr<CBrickHpStrategy>& strategy) { m_HpStrategy = strategy; }
