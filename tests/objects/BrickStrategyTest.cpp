@@ -368,21 +368,28 @@ TEST_F(BrickStrategy, AShakenBrickIsDrawnMovedByItsOffsetInPixels) {
 }
 
 TEST_F(BrickStrategy, AStrategyHeldAfterItsBrickHasGoneNoLongerReachesIt) {
-  std::shared_ptr<CBrickFeedbackStrategy> held;
+  // One held when its brick goes, one replaced on its brick before.
+  std::shared_ptr<CBrickFeedbackStrategy> held, replaced;
   {
     const CBrickPtrT brick = Make(L"grow", 2);
     held = brick->GetFeedbackStrategyPtr();
     ASSERT_NE(held, nullptr);
     brick->Hit(Vector<float>());
+    const CBrickPtrT other = Make(L"grow", 2);
+    replaced = other->GetFeedbackStrategyPtr();
+    other->Hit(Vector<float>());
+    other->SetFeedbackStrategy(std::make_shared<CountingFeedback>());
   }
   // Growing, shrinking and ending: each would reach the brick.
-  for (int i = 0; i < 20; ++i) {
-    scene.rig.Advance(20.0);
-    held->Update();
-    held->OnHit();
-    scene.Frame([&] { held->PreDraw(scene.renderer.get()); });
+  for (const auto& strategy : {held, replaced}) {
+    for (int i = 0; i < 20; ++i) {
+      scene.rig.Advance(20.0);
+      strategy->Update();
+      strategy->OnHit();
+      scene.Frame([&] { strategy->PreDraw(scene.renderer.get()); });
+    }
+    EXPECT_TRUE(strategy->IsActive());
   }
-  EXPECT_TRUE(held->IsActive());
 }
 
 TEST_F(BrickStrategy, TheSpeedIsHeldToMaxVelInStatesZeroAndTwoOnly) {
