@@ -395,7 +395,7 @@ void CLevel::SweepDeadObjects() {
       ++it;
       continue;
     }
-    if (brick->CanBeRemoved())
+    if (brick->IsReadyToRemove())
       DestroyBrick(brick);
     else
       m_DyingBricks.push_back(brick);
@@ -403,7 +403,7 @@ void CLevel::SweepDeadObjects() {
   }
   for (auto it = m_DyingBricks.begin(); it != m_DyingBricks.end();) {
     const CBrickPtrT brick = *it;
-    if (!brick->CanBeRemoved()) {
+    if (!brick->IsReadyToRemove()) {
       ++it;
       continue;
     }

@@ -230,7 +230,7 @@ class CLevel : public CEffectOwner, public ILevelServices {
   const std::list<CLevelObjectPtrT>& GetImages() const { return m_Images; }
   const std::list<CPath>& GetPaths() const { return m_Paths; }
   const ParticleSystemList& GetParticleSystems() const { return m_ParticleSystems; }
-  CBoard* GetBoard() const { return m_Board.get(); }
+  CBoard* GetBoard() const override { return m_Board.get(); }
   const DrawList& GetDrawList() const { return m_DrawList; }
   int EnumBricks() const { return static_cast<int>(m_Bricks.size()); }
   int EnumBalls() const { return static_cast<int>(m_Balls.size()); }

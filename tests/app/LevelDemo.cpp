@@ -76,6 +76,8 @@ bool CLevelDemo::Open(float screenWidth, float screenHeight, const std::string& 
         {L"bonus_main_timer", L"gameplay_timer"},
         {L"visual_effects_timer", L"game"},
         {L"background_timer", L"game"},
+        {L"feedback_timer", L"game"},
+        {L"brick_feedback_timer", L"feedback_timer"},
     };
     for (const auto& row : kTree)
       if (!time->GetTimer(row[0])) time->AttachTimer(row[0], row[1] ? time->GetTimer(row[1]) : nullptr);
