@@ -57,11 +57,15 @@ void CInfoPanel::ShowWithColor(const std::wstring& text, const wz::graphics::Col
   label->RemoveAllEffects();
   label->SetText(text);
   const wz::graphics::Color transparent = wz::graphics::Color::FromPacked(color.GetPacked() & 0x00FFFFFFu);
-  // The fade-out takes the full colour as its start, so it is added while the label shows it.
+  // Each fade takes the colour the label shows when it is added as its start: the fade-in starts
+  // from transparent, the fade-out from the full colour. The fade-in is added first because the
+  // label runs its effects in that order: a frame that spans the whole message then ends with
+  // the fade-out's transparent colour, not with the fade-in's full one for ever after.
+  label->SetColor(transparent);
+  label->AddEffect(wz::gui::CEffectPtrT(new CColorChangeEffect(color, showAlpha, 0.0f)));
   label->SetColor(color);
   label->AddEffect(wz::gui::CEffectPtrT(new CColorChangeEffect(transparent, hideAlpha, showAlpha + show)));
   label->SetColor(transparent);
-  label->AddEffect(wz::gui::CEffectPtrT(new CColorChangeEffect(color, showAlpha, 0.0f)));
 }
 
 void FindWidgetOrLog(wz::gui::CLabelWidgetPtrT& result, const wz::gui::CBaseWidget* window, const std::wstring& id,
