@@ -208,4 +208,26 @@ TEST(InfoPanel, HoldsItsWindowUntilReleased) {
   q5::CInfoPanel::Show(L"dropped");
 }
 
+TEST(InfoPanel, DamagedConstantsNeitherCrashNorLeaveTheColourRange) {
+  const char* const values[] = {"nan", "inf", "-inf", "-1000", "1e38", "3.4e38", "1e39", "abc", "0", ""};
+  for (const char* value : values) {
+    q5::test::UiRig rig;
+    const std::string v = value;
+    ASSERT_TRUE(rig.Load("<Constants><info_panel text_color=\"" + v + "\" text_show_alpha_time=\"" + v +
+                         "\" text_show_time=\"" + v + "\" text_hide_alpha_time=\"" + v + "\"/></Constants>"));
+    wz::gui::CWindowPtrT window(new wz::gui::CWindow());
+    wz::gui::CLabelWidgetPtrT label(new wz::gui::CLabelWidget(nullptr, L"", L"information_value", 0, 0));
+    window->AddWidget(label);
+    q5::CInfoPanel::SetWindow(window.get());
+    q5::CInfoPanel::ShowText(L"%i", L"1");
+    for (double t : {0.0, 1.0, 1e3, 1e6, 1e9, 1e30}) {
+      rig.At(t);
+      window->Update();
+      const Color c = label->GetColor();
+      for (int channel : {c.a, c.r, c.g, c.b}) ASSERT_TRUE(channel >= 0 && channel <= 255) << value << " at " << t;
+    }
+    q5::CInfoPanel::SetWindow(nullptr);
+  }
+}
+
 }  // namespace
