@@ -83,7 +83,11 @@ void CWindowShowHideBaseEffect::InitWidget(CBaseWidget& widget) {
   m_Start += GetAppTime();
   m_StartSize = widget.GetSize();
   m_StartOffset = widget.GetOffset();
-  widget.AddFlags(CBaseWidget::FlagDisabled);
+  // No input while it animates. Not for the application's main window (a window without a parent
+  // window): the application neither updates nor draws a disabled main window, so its effect
+  // would never run on and the window would never be enabled again or seen.
+  const auto* window = dynamic_cast<const wz::gui::CBaseWindow*>(&widget);
+  if (!window || window->GetParentWindow()) widget.AddFlags(CBaseWidget::FlagDisabled);
 }
 
 // The widget scaled about the centre it had when the effect began.

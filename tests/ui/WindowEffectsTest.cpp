@@ -109,6 +109,7 @@ TEST_F(WindowEffectsTest, ShowScalesAboutTheCentreAndEnablesTheWindowAtTheEnd) {
   Load(EffectsXml(kShow, kHide, kShadow));
   rig.At(1000);
   wz::gui::CWindowPtrT window(new TestWindow());
+  root->AddChildWindow(window);
   window->AddEffect(wz::gui::CEffectPtrT(new q5::CWindowShowEffect()));
   EXPECT_NE(window->GetFlags() & CBaseWidget::FlagDisabled, 0u) << "no input while it opens";
   window->Update();
@@ -128,6 +129,22 @@ TEST_F(WindowEffectsTest, ShowScalesAboutTheCentreAndEnablesTheWindowAtTheEnd) {
   EXPECT_EQ(Count<q5::CWindowShadowEffect>(*window), 1) << "a lasting shadow follows the changing one";
   window->Update();
   EXPECT_EQ(window->GetEffects().size(), 1u) << "only the lasting shadow stays";
+}
+
+TEST_F(WindowEffectsTest, TheMainWindowOpensToo) {
+  // The application updates and draws its main window only while it is not disabled.
+  Load(EffectsXml(kShow, kHide, kShadow));
+  rig.At(0);
+  wz::gui::CWindowPtrT window(new TestWindow());
+  window->AddEffect(wz::gui::CEffectPtrT(new q5::CWindowShowEffect()));
+  for (double t = 0; t <= 1200; t += 20) {
+    rig.At(t);
+    if (!(window->GetFlags() & CBaseWidget::FlagDisabled)) window->Update();
+  }
+  EXPECT_EQ(window->GetFlags() & CBaseWidget::FlagDisabled, 0u);
+  EXPECT_EQ(window->GetRotation(), wz::misc::MatrixIdentity());
+  EXPECT_EQ(window->GetColor().GetPacked(), 0xFFFFFFFFu) << "faded in to its own colour";
+  EXPECT_EQ(Count<q5::CWindowShadowEffect>(*window), 1);
 }
 
 TEST_F(WindowEffectsTest, ShiftTimeKeepsTheWindowUnscaledInItsBeginColour) {
