@@ -25,6 +25,7 @@
 #include "game/level/LevelLighting.h"
 #include "game/data/ObjectMerge.h"
 #include "game/play/LevelWidget.h"
+#include "game/ui/InfoPanel.h"
 
 namespace q5 {
 
@@ -448,9 +449,14 @@ void CLevel::StepStage() {
       bool neededLeft = false;
       for (const CBrickPtrT& brick : m_Bricks)
         if (!brick->HasFlag(CBrick::FlagNotNeedToWin)) neededLeft = true;
+      const auto& info = wz::core::GetConstants().GetChild(L"level").GetChild(L"finish_info");
       if (!neededLeft) {
-        const auto& info = wz::core::GetConstants().GetChild(L"level").GetChild(L"finish_info");
-        m_Player.SetScore(m_Player.GetScore() + q5::ReadIntAttribute(info, L"win_score"));
+        const int score = q5::ReadIntAttribute(info, L"win_score");
+        CInfoPanel::ShowText(info.GetValue(L"win_text"), std::to_wstring(score));
+        m_Player.SetScore(m_Player.GetScore() + score);
+      } else {
+        // A warp: complete requested with needed bricks left; no score.
+        CInfoPanel::Show(info.GetValue(L"warp_text"));
       }
       if (!m_EditorPlayTest) {
         ResetStageTime();
@@ -566,14 +572,18 @@ void CLevel::HideBall(const CBallPtrT& ball) {
 void CLevel::OnMaxBallsReached() {
   if (m_MaxBallsReached) return;
   m_MaxBallsReached = true;
-  m_Player.SetScore(m_Player.GetScore() + ReadInt(BallLimit(), L"score"));
+  const int score = ReadInt(BallLimit(), L"score");
+  CInfoPanel::ShowText(BallLimit().GetValue(L"information_text"), std::to_wstring(score));
+  m_Player.SetScore(m_Player.GetScore() + score);
 }
 
 void CLevel::ApplyBallLimits() {
   if (m_MaxSpeedReached) return;
   m_MaxSpeedReached = true;
   const auto& group = wz::core::GetConstants().GetChild(L"ball").GetChild(L"max_speed");
-  m_Player.SetScore(m_Player.GetScore() + ReadInt(group, L"score"));
+  const int score = ReadInt(group, L"score");
+  CInfoPanel::ShowText(group.GetValue(L"information_text"), std::to_wstring(score));
+  m_Player.SetScore(m_Player.GetScore() + score);
 }
 
 bool CLevel::IsBallLost() const {

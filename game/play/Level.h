@@ -195,8 +195,8 @@ class CLevel : public CEffectOwner, public ILevelServices {
   void ShowBall(const CBallPtrT& ball);
   // Out of play and out of the draw list, kept in the invisible balls.
   void HideBall(const CBallPtrT& ball);
-  // Each once per level: add the "score" of Constants > "ball" > "max_balls" / "max_speed" to
-  // the player's score.
+  // Each once per level: show the "information_text" of Constants > "ball" > "max_balls" /
+  // "max_speed" with its "score" in the information panel and add the score to the player's.
   void OnMaxBallsReached();
   void ApplyBallLimits() override;
   // No ball in play or invisible, and a board with no ball waiting on it.
