@@ -69,9 +69,12 @@ template <>
 struct Primitive<unsigned long> : IntegerPrimitive<unsigned long, std::uint64_t> {
   static const char* Name() { return "unsigned long"; }
 };
+// A character crosses as a one-character Lua string, never as a number.
 template <>
-struct Primitive<char> : IntegerPrimitive<char, std::uint8_t> {
+struct Primitive<char> : std::true_type {
   static const char* Name() { return "char"; }
+  static int Match(lua_State* L, int index) { return MatchChar(L, index); }
+  static char Extract(lua_State* L, int index) { return ExtractChar(L, index); }
   static void Push(lua_State* L, char value) { PushChar(L, value); }
 };
 template <>

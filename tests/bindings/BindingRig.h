@@ -1,0 +1,66 @@
+#pragma once
+// The rig of the binding-table tests: a real wz::lua::CLua set up as the program sets one up
+// (the framework's tables registered), with its "Lua Error!" boxes recorded instead of shown.
+//
+// A table's test lists its cases as groups of rows, one group per class or namespace path:
+//   {"std.string", {{"return std.string('abc').length()", "3"}, ...}}
+// Each row is a chunk that returns one value (or, when a Lua error stops it, the text of its global
+// O, so a row shows that the error left its object unchanged); the rig compares tostring of that
+// value, and the reports the row made (none, or the one it expects as a part of the text). After a row that
+// was refused, the host must still run the next one. ExpectEveryNameCovered walks the tables
+// registered under a root ("std") and fails for every bound name (constructor, method, property,
+// constant, operator, function) that no row of its group names.
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "script/Lua.h"
+
+namespace wz::test {
+
+struct BindingRow {
+  BindingRow(std::string code, std::string expected, std::string error = std::string())
+      : code(std::move(code)), expected(std::move(expected)), error(std::move(error)) {}
+  std::string code;      // a chunk returning one value
+  std::string expected;  // tostring of that value
+  std::string error;     // a part of the one report the row makes; empty: the row makes none
+};
+
+struct BindingGroup {
+  std::string path;  // the class or namespace the rows exercise ("std.string", "std")
+  std::vector<BindingRow> rows;
+};
+
+class BindingRig : public ::testing::Test {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+
+  // Runs a chunk returning one value; tostring of that value ("nil" when it returned none). When
+  // a Lua error stops the chunk: tostring of its global O (the object the row works on).
+  std::string Eval(const std::string& code);
+  // Runs a chunk; true when it ran without a Lua error.
+  bool Run(const std::string& code);
+  // The reports since the last call.
+  std::vector<std::string> TakeReports();
+
+  // Checks every row of the groups: its value and its report.
+  void ExpectRows(const std::vector<BindingGroup>& groups);
+  // Fails for each name registered under `root` that no row of its group names.
+  void ExpectEveryNameCovered(const char* root, const std::vector<BindingGroup>& groups);
+  // The names registered under a root, as "path.name" ("path.()" for constructors, operators by
+  // their metamethod names).
+  std::set<std::string> BoundNames(const char* root);
+
+  std::unique_ptr<wz::lua::CLua> lua;
+
+ private:
+  wz::lua::CLua::ErrorBoxFn m_DefaultBox = nullptr;
+};
+
+}  // namespace wz::test
