@@ -59,10 +59,10 @@ void BindingRig::TearDown() {
 std::string BindingRig::Eval(const std::string& code) {
   lua_State* L = lua->GetLuaState();
   lua->Run(std::string("__row = nil O = nil"));
-  if (!lua->Run("local value = (function()\n" + code + "\nend)()\n__row = tostring(value)")) {
-    // A row stopped by a Lua error shows the state of its object.
-    lua->Run(std::string("__row = tostring(O)"));
-  }
+  lua->Run("local value = (function()\n" + code + "\nend)()\n__row = tostring(value)");
+  // A row that names its object shows the object's state, also after a Lua error stopped it.
+  lua->Run(std::string("if type(O) == 'function' then __row = tostring(O()) elseif O ~= nil then __row = tostring(O) "
+                       "elseif __row == nil then __row = 'nil' end"));
   lua_getglobal(L, "__row");
   std::string value = lua_isstring(L, -1) ? lua_tostring(L, -1) : "<no value>";
   lua_pop(L, 1);

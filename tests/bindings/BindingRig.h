@@ -4,8 +4,8 @@
 //
 // A table's test lists its cases as groups of rows, one group per class or namespace path:
 //   {"std.string", {{"return std.string('abc').length()", "3"}, ...}}
-// Each row is a chunk that returns one value (or, when a Lua error stops it, the text of its global
-// O, so a row shows that the error left its object unchanged); the rig compares tostring of that
+// Each row is a chunk that returns one value (or sets the global O to its object, or to a function
+// that describes it, so that a row shows that a refusal or a Lua error left the object unchanged); the rig compares tostring of that
 // value, and the reports the row made (none, or the one it expects as a part of the text). After a row that
 // was refused, the host must still run the next one. ExpectEveryNameCovered walks the tables
 // registered under a root ("std") and fails for every bound name (constructor, method, property,
@@ -41,8 +41,9 @@ class BindingRig : public ::testing::Test {
   void SetUp() override;
   void TearDown() override;
 
-  // Runs a chunk returning one value; tostring of that value ("nil" when it returned none). When
-  // a Lua error stops the chunk: tostring of its global O (the object the row works on).
+  // Runs a chunk returning one value; tostring of that value ("nil" when it returned none or a
+  // Lua error stopped it). When the chunk set the global O (the object the row works on): tostring
+  // of O, or of what O returns when it is a function, whether the chunk ended or was stopped.
   std::string Eval(const std::string& code);
   // Runs a chunk; true when it ran without a Lua error.
   bool Run(const std::string& code);
