@@ -79,6 +79,23 @@ bool ExtractWideText(lua_State* L, int index, std::wstring& out) {
   return true;
 }
 
+void ExtractStringText(lua_State* L, int index, std::string& out) {
+  if (lua_type(L, index) == LUA_TSTRING) {
+    out.assign(lua_tostring(L, index));
+  } else {
+    out.clear();
+  }
+}
+
+void ExtractStringText(lua_State* L, int index, std::wstring& out) {
+  if (lua_type(L, index) == LUA_TSTRING) {
+    const char* text = lua_tostring(L, index);
+    out = wz::misc::AnsiToWide(text, std::strlen(text));
+  } else {
+    out.clear();
+  }
+}
+
 char ExtractChar(lua_State* L, int index) {
   return lua_type(L, index) == LUA_TSTRING ? lua_tostring(L, index)[0] : '\0';
 }

@@ -85,6 +85,10 @@ bool ExtractBoolean(lua_State* L, int index);
 const char* ExtractNarrowText(lua_State* L, int index);
 // False (and `out` empty) when the value is not a string: the parameter then receives null.
 bool ExtractWideText(lua_State* L, int index, std::wstring& out);
+// The text of a string up to its first zero byte (nil and other values: empty), as what the string
+// classes' constructors from a text make of it: its bytes, or their wide conversion.
+void ExtractStringText(lua_State* L, int index, std::string& out);
+void ExtractStringText(lua_State* L, int index, std::wstring& out);
 char ExtractChar(lua_State* L, int index);
 wchar_t ExtractWideChar(lua_State* L, int index);
 

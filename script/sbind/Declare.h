@@ -253,6 +253,66 @@ struct ClassPointerParam {
 inline constexpr char kNoSuffix[] = "";
 inline constexpr char kRefSuffix[] = "&";
 
+// const std::string& and const std::wstring&: matched as any class, but a Lua string (or nil)
+// that the class's constructor from a text would take is converted straight into a temporary of
+// the call, the same value that implicit construction gives at the same cost, without a heap
+// object and its holder. This is how most texts reach bound functions, so it scores and converts
+// in one pass.
+template <class C>
+struct StringRefParam {
+  using S = std::basic_string<C>;
+  using Base = ClassParam<S, true, kRefSuffix>;
+  static constexpr bool kFused = true;
+  struct Holder {
+    S text;
+    const S* object = nullptr;
+  };
+  static int Match(CHost& host, lua_State* L, int index, bool implicit) {
+    return Base::Match(host, L, index, implicit);
+  }
+  static bool IsText(lua_State* L, int index) {
+    const int type = lua_type(L, index);
+    return type == LUA_TSTRING || type == LUA_TNIL;
+  }
+  // The one pass takes texts and string objects; any other implicit construction goes through
+  // the full dispatch, whose scope keeps its temporary.
+  static int MatchExtract(CHost& host, lua_State* L, int index, Holder& out) {
+    if (IsText(L, index)) {
+      // What MatchClass gives a value that is no object: implicit construction or nothing.
+      const GenericClass* cls = host.FindClassByType(TypeOf<S>());
+      if (!cls || !cls->CanConstructFrom(host, L, index)) return Base::Match(host, L, index, true);
+      ExtractStringText(L, index, out.text);
+      out.object = &out.text;
+      return 3;
+    }
+    const int cost = Base::Match(host, L, index, true);
+    if (cost >= kNoMatch) return cost;
+    if (cost > 2) return kNoMatch;
+    typename Base::Holder held{};
+    if (!Base::Extract(host, L, index, held)) return kNoMatch;
+    out.object = held;
+    return cost;
+  }
+  static bool Extract(CHost& host, lua_State* L, int index, Holder& out) {
+    if (IsText(L, index)) {
+      ExtractStringText(L, index, out.text);
+      out.object = &out.text;
+      return true;
+    }
+    typename Base::Holder held{};
+    if (!Base::Extract(host, L, index, held)) return false;
+    out.object = held;
+    return true;
+  }
+  static const S& Get(Holder& held) { return *held.object; }
+  static void AppendName(CHost& host, std::string& out) { Base::AppendName(host, out); }
+};
+
+template <class T>
+struct IsStdString : std::false_type {};
+template <class C>
+struct IsStdString<std::basic_string<C>> : std::true_type {};
+
 template <class P, class = void>
 struct ParamSelect;
 
@@ -285,6 +345,8 @@ struct ParamSelect<const T&> {
   static auto Pick() {
     if constexpr (kIsPrimitive<T> || kIsText<T>) {
       return typename ParamSelect<T>::Type{};
+    } else if constexpr (IsStdString<T>::value) {
+      return StringRefParam<typename T::value_type>{};
     } else {
       return ClassParam<T, true, kRefSuffix>{};
     }

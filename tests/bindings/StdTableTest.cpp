@@ -361,6 +361,10 @@ TEST_F(StdTable, WideStringParameterTakesALuaString) {
   EXPECT_EQ(g_LastWide, L"h\u00e9!");
   EXPECT_EQ(Eval("return T.take_wide(std.wstring('ab'))"), "2");
   EXPECT_EQ(Eval("return T.take_wide(nil)"), "0");
+  // A text stops at its first zero byte, as the constructor from a text takes it.
+  EXPECT_EQ(Eval("return T.take_wide('ab\\0cd')"), "2");
+  EXPECT_EQ(Eval("return T.take_wide('\\233')"), "1");
+  EXPECT_EQ(g_LastWide, std::wstring(1, static_cast<wchar_t>(0xDCE9)));
   EXPECT_TRUE(TakeReports().empty());
   EXPECT_EQ(Eval("return T.take_wide(4)"), "nil");
   EXPECT_EQ(TakeReports().size(), 1u);
