@@ -338,12 +338,24 @@ struct ParamSelect<T, std::enable_if_t<!std::is_reference_v<T>>> {
   using Type = decltype(Pick());
 };
 
+// const char& and const wchar_t&: converted as by value, named as references in reports.
+template <class T>
+struct ConstCharRefParam : PrimitiveParam<T> {
+  static void AppendName(CHost&, std::string& out) {
+    out += "const ";
+    out += PrimitiveOf<T>::Name();
+    out += "&";
+  }
+};
+
 // const T&: primitives and texts as by value, classes (a pointer type bound as a class
 // included) by the accepting rules.
 template <class T>
 struct ParamSelect<const T&> {
   static auto Pick() {
-    if constexpr (kIsPrimitive<T> || kIsText<T>) {
+    if constexpr (std::is_same_v<T, char> || std::is_same_v<T, wchar_t>) {
+      return ConstCharRefParam<T>{};
+    } else if constexpr (kIsPrimitive<T> || kIsText<T>) {
       return typename ParamSelect<T>::Type{};
     } else if constexpr (IsStdString<T>::value) {
       return StringRefParam<typename T::value_type>{};

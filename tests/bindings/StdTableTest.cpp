@@ -320,7 +320,9 @@ std::vector<BindingGroup> AllRows() {
   groups.push_back({"std.string",
                     {{"return std.string('abca').rfind('a', std.string.npos)", "nil", "Caused by: ambiguity."},
                      {"local s = std.string('abc') s.append(std.wstring('x')) return s", "abc",
-                      "Can't match method to call 'std.string.append'"}}});
+                      "Can't match method to call 'std.string.append'"},
+                     {"local s = std.string('ac') s.insert(s.begin(), 2, 'bb') return s", "ac",
+                      "insert(const std.string.iterator&, unsigned, const char&)\n"}}});
   groups.push_back({"std.wstring",
                     {{"return std.wstring('abca').rfind('a', std.wstring.npos)", "3"},
                      {"return std.wstring('\\195\\169').length()", "1"},
@@ -332,7 +334,9 @@ std::vector<BindingGroup> AllRows() {
                      {"return std.wstring('ab').rfind('\\195\\169', -1)", "4294967295"},
                      {"return std.wstring(2, 'ab')", "nil", "Can't match constructor to create std.wstring"},
                      {"local s = std.wstring('abc') s.append(std.string('x')) return s", "abc",
-                      "Can't match method to call 'std.wstring.append'"}}});
+                      "Can't match method to call 'std.wstring.append'"},
+                     {"local s = std.wstring('ac') s.insert(s.begin(), 2, 'bb') return s", "ac",
+                      "insert(const std.wstring.iterator&, unsigned, const wchar_t&)\n"}}});
   return groups;
 }
 
