@@ -313,6 +313,30 @@ struct IsStdString : std::false_type {};
 template <class C>
 struct IsStdString<std::basic_string<C>> : std::true_type {};
 
+// A pointer parameter whose pointer the callee keeps beyond the call (an element stored in a
+// container): an object or nil, never a temporary made by implicit construction, which would be
+// gone when the call returns.
+template <class X>
+struct KeptPointer {
+  X* pointer = nullptr;
+  operator X*() const { return pointer; }
+};
+template <class T>
+struct IsKeptPointer : std::false_type {};
+template <class X>
+struct IsKeptPointer<KeptPointer<X>> : std::true_type {};
+
+template <class X>
+struct KeptPointerParam {
+  using Base = ClassPointerParam<std::remove_cv_t<X>, std::is_const_v<X>>;
+  static constexpr bool kFused = false;
+  using Holder = typename Base::Holder;
+  static int Match(CHost& host, lua_State* L, int index, bool) { return Base::Match(host, L, index, false); }
+  static bool Extract(CHost& host, lua_State* L, int index, Holder& out) { return Base::Extract(host, L, index, out); }
+  static KeptPointer<X> Get(Holder& held) { return KeptPointer<X>{held}; }
+  static void AppendName(CHost& host, std::string& out) { Base::AppendName(host, out); }
+};
+
 template <class P, class = void>
 struct ParamSelect;
 
@@ -326,6 +350,8 @@ struct ParamSelect<T, std::enable_if_t<!std::is_reference_v<T>>> {
       return NarrowTextParam{};
     } else if constexpr (std::is_same_v<T, const wchar_t*>) {
       return WideTextParam{};
+    } else if constexpr (IsKeptPointer<T>::value) {
+      return KeptPointerParam<std::remove_reference_t<decltype(*std::declval<T>().pointer)>>{};
     } else if constexpr (std::is_pointer_v<T>) {
       using Pointee = std::remove_pointer_t<T>;
       static_assert(std::is_class_v<std::remove_cv_t<Pointee>>, "unsupported pointer parameter");

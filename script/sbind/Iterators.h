@@ -167,7 +167,8 @@ void HolderDec(H* holder) {
   holder->Dec();
 }
 // How an element crosses: a class element by reference (const through the const forms), a
-// pointer element as the pointer itself (nil for null), since the pointer type is no bound class.
+// pointer element as the pointer itself (nil for null), since the pointer type is no bound class;
+// a pointer given to be stored is an object or nil, never a temporary of the call.
 template <class T>
 struct ElementForms {
   using Arg = const T&;
@@ -176,7 +177,7 @@ struct ElementForms {
 };
 template <class T>
 struct ElementForms<T*> {
-  using Arg = T*;
+  using Arg = KeptPointer<T>;
   using Ref = T*;
   using ConstRef = const T*;
 };

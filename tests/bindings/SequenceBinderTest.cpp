@@ -79,9 +79,8 @@ class SequenceBinder : public BindingRig {
                     .Member("Height", &Res::Height)
                     .Member("Bpp32", &Res::Bpp32);
     t->AddClass(sbind::FactoryCtor<&MakeRes>(res));
-    // Explicit: a node built implicitly from a number lives only for the call, and a container
-    // would keep a pointer to it.
-    t->AddClass(sbind::Class<Node>("Node").ExplicitCtor<int>().Member("id", &Node::id));
+    // A node converts implicitly from a number; the containers refuse such a temporary.
+    t->AddClass(sbind::Class<Node>("Node").Ctor<int>().Member("id", &Node::id));
     t->Merge(sbind::SequenceClasses<ResList>(sbind::AddListMembers(sbind::DeclareSTLContainer<ResList>("ResList"))));
     t->Merge(
         sbind::SequenceClasses<NodeDeque>(sbind::AddDequeMembers(sbind::DeclareSTLContainer<NodeDeque>("NodeDeque"))));
@@ -283,6 +282,13 @@ std::vector<BindingGroup> Rows() {
             "tostring(i <= i) .. (d._end() - 1).value.id .. tostring((i + 1) == (d._end() - 1))",
             "2,1truetruetrue1true"},
            {"local d = T.NodeDeque(1) d.begin().value = 5 return T.ids(d)", "nil", "can't convert params"},
+           // A node made from a number for the call alone is never stored.
+           {"local d = T.NodeDeque() d.push_back(5) return T.ids(d)", "",
+            "Can't match method to call 'T.NodeDeque.push_back'"},
+           {"local d = T.NodeDeque(1) d.insert(d._end(), 5) return T.ids(d)", "nil",
+            "Can't match method to call 'T.NodeDeque.insert'"},
+           {"local d = T.NodeDeque(1) d.resize(2, 5) return T.ids(d)", "nil",
+            "Can't match method to call 'T.NodeDeque.resize'"},
        }},
       {"T.NodeDeque.const_iterator",
        {
