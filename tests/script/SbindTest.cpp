@@ -242,6 +242,8 @@ TEST_F(SbindTest, BoundResultsArePushedAsTheirTypes) {
   t->AddFunction(NewFunctionClass("wide", +[]() -> const wchar_t* { return L"\u00e9t\u00e9"; }));
   t->AddFunction(NewFunctionClass("wchar", +[]() { return L'x'; }));
   t->AddFunction(NewFunctionClass("char", +[]() { return 'q'; }));
+  t->AddFunction(NewFunctionClass("nochar", +[]() { return '\0'; }));
+  t->AddFunction(NewFunctionClass("nowchar", +[]() { return L'\0'; }));
   t->AddFunction(NewFunctionClass("void", &FNone));
   host->Register(t);
 
@@ -253,6 +255,8 @@ TEST_F(SbindTest, BoundResultsArePushedAsTheirTypes) {
       {"t.yes()", "true"},            {"t.name()", "abc"},           {"t.null()", "nil"},
       {"t.wide()", "\xc3\xa9t\xc3\xa9"}, {"t.wchar()", "x"},         {"t.char()", "q"},
       {"select('#', t.void())", "0"},
+      // The character 0 is the empty string.
+      {"t.nochar() .. t.nowchar() .. '|'", "|"},
   };
   for (const Case& c : cases) EXPECT_EQ(Global(c.expression), c.expected) << c.expression;
   EXPECT_TRUE(host->errors.empty()) << LastError();
