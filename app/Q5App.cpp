@@ -9,7 +9,6 @@
 
 #include "app/StartupFrame.h"
 #include "bindings/framework/FrameworkBindings.h"
-#include "game/play/Level.h"
 #include "framework/base/TextConv.h"
 #include "framework/core/AppHelpers.h"
 #include "framework/core/Format.h"
@@ -25,6 +24,7 @@
 #include "framework/gui/Window.h"
 #include "game/level/PhysicsManager.h"
 #include "game/data/BrickTemplateRegistry.h"
+#include "game/play/Level.h"
 #include "platform/os/FileSystem.h"
 #include "platform/window/Messages.h"
 #include "script/Lua.h"
