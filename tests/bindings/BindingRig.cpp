@@ -98,6 +98,50 @@ void BindingRig::ExpectRows(const std::vector<BindingGroup>& groups) {
   }
 }
 
+std::vector<std::string> BindingRig::MethodNames(const std::string& path) {
+  std::vector<std::string> names;
+  sbind::impl::GenericClass* cls = lua->FindClassByName(path.c_str());
+  if (!cls) {
+    ADD_FAILURE() << "no class " << path;
+    return names;
+  }
+  lua_State* L = lua->GetLuaState();
+  cls->PushLookupTable(*lua, L, false);
+  lua_pushnil(L);
+  while (lua_next(L, -2)) {
+    const auto* entry = static_cast<const sbind::impl::LookupEntry*>(lua_touserdata(L, -1));
+    if (lua_type(L, -2) == LUA_TSTRING && entry && entry->kind == sbind::impl::LookupEntry::Kind::Method) {
+      names.push_back(lua_tostring(L, -2));
+    }
+    lua_pop(L, 1);
+  }
+  lua_pop(L, 1);
+  return names;
+}
+
+int BindingRig::SweepHostileArguments(const std::string& path, const std::string& make,
+                                      const std::vector<std::string>& hostile) {
+  int calls = 0;
+  for (const std::string& method : MethodNames(path)) {
+    for (int arity = 1; arity <= 4; ++arity) {
+      for (int position = 0; position < arity; ++position) {
+        for (const std::string& value : hostile) {
+          std::string args;
+          for (int i = 0; i < arity; ++i) args += (i ? ", " : "") + (i == position ? value : std::string("0"));
+          const std::string code = "local o = " + make + "\no." + method + "(" + args + ")";
+          SCOPED_TRACE(code);
+          lua->Run(code);
+          ++calls;
+          TakeReports();
+          EXPECT_EQ(Eval("return 1 + 1"), "2");
+          EXPECT_TRUE(TakeReports().empty());
+        }
+      }
+    }
+  }
+  return calls;
+}
+
 std::set<std::string> BindingRig::BoundNames(const char* root) {
   std::set<std::string> names;
   lua_State* L = lua->GetLuaState();

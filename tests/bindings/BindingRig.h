@@ -54,6 +54,13 @@ class BindingRig : public ::testing::Test {
   void ExpectRows(const std::vector<BindingGroup>& groups);
   // Fails for each name registered under `root` that no row of its group names.
   void ExpectEveryNameCovered(const char* root, const std::vector<BindingGroup>& groups);
+  // Calls every method of the class at `path` on a fresh object (the expression `make`) with one
+  // to four arguments, each position in turn taking each of the `hostile` expressions (the other
+  // arguments 0): no call may crash or leave the host unable to run the next line. Returns the
+  // number of calls made.
+  int SweepHostileArguments(const std::string& path, const std::string& make, const std::vector<std::string>& hostile);
+  // The method names of the class at a dotted path (its bases' included).
+  std::vector<std::string> MethodNames(const std::string& path);
   // The names registered under a root, as "path.name" ("path.()" for constructors, operators by
   // their metamethod names).
   std::set<std::string> BoundNames(const char* root);

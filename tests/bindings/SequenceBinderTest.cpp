@@ -337,6 +337,24 @@ std::vector<BindingGroup> Rows() {
 
 TEST_F(SequenceBinder, EveryRowGivesItsValueAndReport) { ExpectRows(Rows()); }
 
+// Every member of the containers and iterators with a wrong type, nil, a const object, another
+// class, an iterator and a destroyed object in each argument position.
+TEST_F(SequenceBinder, HostileArgumentsNeverBreakTheHost) {
+  const std::vector<std::string> hostile = {
+      "{}", "nil", "true", "T.const_list()", "T.const_deque()", "T.Node(1)", "T.list(1).begin()",
+      "T.const_list().rbegin()", "T.NodeDeque(1).begin()",
+      "(function() local d = T.list(1) getmetatable(d).__gc(d) return d end)()"};
+  int calls = SweepHostileArguments("T.ResList", "T.list(1, 2)", hostile);
+  calls += SweepHostileArguments("T.NodeDeque", "T.NodeDeque(2)", hostile);
+  calls += SweepHostileArguments("T.ResList.iterator", "T.list(1, 2).begin()", hostile);
+  calls += SweepHostileArguments("T.NodeDeque.reverse_iterator", "T.NodeDeque(2).rbegin()", hostile);
+  calls += SweepHostileArguments("T.ResIteratorT", "T.items()", hostile);
+  calls += SweepHostileArguments("T.ConstResIteratorT", "T.const_items()", hostile);
+  EXPECT_GT(calls, 2000);
+  EXPECT_EQ(Widths(g_ConstList), std::string("7,8"));
+  EXPECT_EQ(g_ConstDeque.size(), 2u);
+}
+
 TEST_F(SequenceBinder, EveryBoundNameHasARow) {
   const std::set<std::string> names = BoundNames("T");
   for (const char* name : {"T.ResList.merge", "T.ResList.push_front", "T.NodeDeque.at", "T.NodeDeque.iterator.__add",

@@ -360,6 +360,24 @@ TEST_F(StdTable, EveryBoundNameHasARow) {
   EXPECT_NONFATAL_FAILURE(ExpectEveryNameCovered("std", partial), "no row names std.atan2");
 }
 
+// Every method of the string classes and their iterators, with a wrong type, nil, a const object,
+// another class and a destroyed object in each argument position.
+TEST_F(StdTable, HostileArgumentsNeverBreakTheHost) {
+  for (const char* cls : {"std.string", "std.wstring"}) {
+    const std::string other = std::string(cls) == "std.string" ? "std.wstring('x')" : "std.string('x')";
+    const std::string constObject = std::string(cls) == "std.string" ? "T.const_string()" : "T.const_wstring()";
+    const std::vector<std::string> hostile = {
+        "{}", "nil", "true", constObject, other, cls + std::string("('abc').begin()"),
+        "(function() local d = " + std::string(cls) + "('x') getmetatable(d).__gc(d) return d end)()"};
+    int calls = SweepHostileArguments(cls, std::string(cls) + "('abc')", hostile);
+    calls += SweepHostileArguments(std::string(cls) + ".iterator", std::string(cls) + "('abc').begin()", hostile);
+    calls += SweepHostileArguments(std::string(cls) + ".const_reverse_iterator", constObject + ".rbegin()", hostile);
+    EXPECT_GT(calls, 1000) << cls;
+  }
+  EXPECT_EQ(g_ConstNarrow, "abc");
+  EXPECT_EQ(g_ConstWide, L"abc");
+}
+
 TEST_F(StdTable, WideStringParameterTakesALuaString) {
   EXPECT_EQ(Eval("return T.take_wide('h\\195\\169!')"), "3");
   EXPECT_EQ(g_LastWide, L"h\u00e9!");
