@@ -111,6 +111,8 @@ const wchar_t kBoardCreationEffect[] = L"board_creatiion_effect";
 
 CBrickPtrT g_DummyBrick;
 
+LevelHostSetup g_LevelHostSetup = nullptr;
+
 // A stand-in for a creation effect that is not built yet: it ends at its first update.
 class CFirstUpdateEffect : public CEffect {
  public:
@@ -133,6 +135,8 @@ void CopyDrawSwitches() {
 }
 
 }  // namespace
+
+void SetLevelHostSetup(LevelHostSetup setup) { g_LevelHostSetup = setup; }
 
 std::wstring ComposeLevelTitle(const std::wstring& format, int number, const std::wstring& name) {
   std::wstring title = format;
@@ -246,6 +250,7 @@ void CLevel::Init(const le::CLevelData& record, ILevelObjectMakers& makers) {
   std::unique_ptr<wz::lua::CLua> lua = std::make_unique<wz::lua::CLua>(std::wstring(), false);
   // Level and brick scripts come with the campaign: none may hold the game in a loop.
   lua->SetInstructionBudget(kLevelScriptInstructionBudget, "Level \"" + wz::misc::WideToAnsi(record.GetName()) + "\"");
+  if (g_LevelHostSetup) g_LevelHostSetup(*lua);
   RegisterLevelScriptInterface(*lua);
   RegisterLevelGlobal(*lua, this);
   m_Lua = std::move(lua);

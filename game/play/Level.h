@@ -37,6 +37,9 @@ class CTimer;
 namespace wz::lua {
 class CLua;
 }
+namespace sbind {
+class CHost;
+}
 
 namespace q5 {
 
@@ -63,6 +66,11 @@ std::wstring ComposeLevelTitle(const std::wstring& format, int number, const std
 // the threads); honest work, such as walking every brick of a large level a few times, stays far
 // below.
 constexpr int kLevelScriptInstructionBudget = 1000000;
+
+// The setup every new level host gets before the level's own script interface: the framework's
+// tables, which lie above the level, so the application (and a test rig) sets it. Null: none.
+using LevelHostSetup = void (*)(sbind::CHost& host);
+void SetLevelHostSetup(LevelHostSetup setup);
 
 // Makes the level objects of the kinds the level does not make itself. A null answer drops the
 // record. The level sets the level of what it gets and places it.
