@@ -4,6 +4,8 @@
 #include <cmath>
 #include <filesystem>
 
+#include <boost/lexical_cast.hpp>
+
 #include "framework/base/TextConv.h"
 #include "framework/core/ApplicationServices.h"
 #include "framework/core/Log.h"
@@ -63,6 +65,17 @@ void CopyRebased(const CSettingsGroup& from, CSettingsGroup& to, const std::wstr
   }
 }
 
+// A present attribute read as an integer; one that is not a number (or out of range) is logged
+// and the default kept.
+void ReadInt(const CSettingsGroup& element, const wchar_t* name, int& out) {
+  try {
+    element.GetValueIfPresent(name, out);
+  } catch (const boost::bad_lexical_cast&) {
+    wz::core::LogPrintW(wz::core::GetGuiLog(), wz::core::LogWarning, L"Branch: %s \"%s\" is not an integer",
+                        name, element.GetValue(name).substr(0, 64).c_str());
+  }
+}
+
 int Alpha(double value) { return static_cast<int>(std::clamp(std::trunc(value), 0.0, 255.0)); }
 
 wz::graphics::Color White(int alpha) {
@@ -75,23 +88,23 @@ float ToFloat(long long value) { return static_cast<float>(value); }
 
 void CBranch::SplashInfo::Read(const CSettingsGroup& element) {
   image = element.GetValue(L"image");
-  element.GetValueIfPresent(L"time", time);
-  element.GetValueIfPresent(L"show_time", showTime);
+  ReadInt(element, L"time", time);
+  ReadInt(element, L"show_time", showTime);
   stretch = element.GetValue(L"stretch") == L"true";
 }
 
 void CBranch::LogoInfo::Read(const CSettingsGroup& element) {
   image = element.GetValue(L"image");
-  element.GetValueIfPresent(L"x", x);
-  element.GetValueIfPresent(L"y", y);
-  element.GetValueIfPresent(L"layer", layer);
+  ReadInt(element, L"x", x);
+  ReadInt(element, L"y", y);
+  ReadInt(element, L"layer", layer);
   url = element.GetValue(L"url");
 }
 
 void CBranch::LogosGroupInfo::Read(const CSettingsGroup& element) {
-  element.GetValueIfPresent(L"x", x);
-  element.GetValueIfPresent(L"y", y);
-  element.GetValueIfPresent(L"dx", dx);
+  ReadInt(element, L"x", x);
+  ReadInt(element, L"y", y);
+  ReadInt(element, L"dx", dx);
   const std::wstring& alignText = element.GetValue(L"align");
   if (alignText == L"top") align = AlignTop;
   else if (alignText == L"center") align = AlignCenter;
