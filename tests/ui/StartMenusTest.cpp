@@ -64,8 +64,8 @@ class StartMenusTest : public q5::test::StartScreenTest {
     boost::intrusive_ptr<q5::CMainMenu> menu(new q5::CMainMenu());
     LoadFrom(*menu, "<window id=\"main_menu\" moveable=\"false\" width=\"400\" height=\"300\" " + attributes +
                         "><image_widget id=\"logo_na\" image=\"" + inactive +
-                        "\" x=\"100\" y=\"50\" absolute=\"true\"/><image_widget id=\"logo_a\" image=\"" + active +
-                        "\" x=\"100\" y=\"50\" absolute=\"true\"/></window>");
+                        "\" x=\"100\" y=\"50\" abs_pos=\"true\"/><image_widget id=\"logo_a\" image=\"" + active +
+                        "\" x=\"100\" y=\"50\" abs_pos=\"true\"/></window>");
     return menu;
   }
   static bool Hidden(const q5::CMainMenu& menu, const wchar_t* id) {
