@@ -8,7 +8,6 @@
 
 #include <boost/lexical_cast.hpp>
 
-#include "app/StartupFrame.h"
 #include "bindings/framework/FrameworkBindings.h"
 #include "framework/base/TextConv.h"
 #include "framework/core/AppHelpers.h"
@@ -281,16 +280,6 @@ void CQ5App::LoadResources() {
 void CQ5App::WaitForFrame() { m_Tick->Wait(); }
 
 void CQ5App::Update() {
-  if (m_Mode == ModeGame) {
-    // Until the game's load window exists: the loading thread starts at the first frame and the
-    // main script runs once the load has ended.
-    const int state = CApplication::GetLoadState();
-    if (state == LoadNone && !IsLoadThreadRunning()) CApplication::StartLoadThread();
-    if (state == LoadLoaded && !m_MainScriptRun) {
-      m_MainScriptRun = true;
-      RunMainScript();
-    }
-  }
   CheckReload();
   StepPhysics(m_PhysicsTimer ? m_PhysicsTimer->GetFrameDelta() : 0.0f);
   m_RootWidget.Update();
@@ -343,8 +332,6 @@ void CQ5App::ReloadPropertyFile(const std::wstring& path) {
 }
 
 void CQ5App::Draw(wz::graphics::CRenderer* renderer) {
-  // Until the game's screens exist, the start-up frame stands in for a main window.
-  if (!GetMainWindow()) DrawStartupFrame(renderer);
   CApplication::Draw(renderer);
   if (m_DebugRender) {
     const wz::graphics::Color green = wz::graphics::Color::FromPacked(0xff00ff00u);
