@@ -171,10 +171,10 @@ class Q5App : public ::testing::Test {
   }
 
   // Frames without time until the game's load has ended (the loading thread needs the frames
-  // for its settings reads).
+  // for its settings reads) and the load window, done at that state, has gone.
   bool Settle() {
     for (int i = 0; i < 1000; ++i) {
-      if (app->GetLoadState() == wz::core::CApplication::LoadLoaded) return true;
+      if (app->GetLoadState() == wz::core::CApplication::LoadLoaded && !app->GetMainWindow()) return true;
       Frame(0.0);
       std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
