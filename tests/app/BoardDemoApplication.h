@@ -21,7 +21,7 @@
 #include "framework/gui/WidgetFactory.h"
 #include "framework/gui/Window.h"
 #include "game/data/LevelData.h"
-#include "game/effects/BoardEffect.h"
+#include "game/objects/BoardEffect.h"
 #include "game/level/PhysicsManager.h"
 #include "game/data/BrickTemplateRegistry.h"
 #include "game/play/Level.h"
