@@ -130,7 +130,7 @@ void ReadBonusListOffset(wz::misc::Vector<float>& offset) {
   if (!offsets.IsValue(L"bonus_list_offset")) return;
   offset = wz::core::ReadFiniteVector(
       offsets, L"bonus_list_offset",
-      wz::core::BadNumberReport{wz::core::GetScriptLog(), L"Constants icons offsets \"%s\": %s=\"%s\" is not a number"});
+      wz::core::BadNumberReport{wz::core::GetScriptLog(), L"Constants > icons > %s: %s=\"%s\" is not a number"});
 }
 
 // The game options' drawing switches into the switches the objects' drawing reads.

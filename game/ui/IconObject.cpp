@@ -97,7 +97,8 @@ void CIconObject::Draw(wz::graphics::CRenderer* renderer) const { Draw(renderer,
 void CIconObject::Draw(wz::graphics::CRenderer* renderer, bool debugOutline) const {
   m_BackImage.Draw(renderer);
   const wz::misc::Rect<float>& bonus = m_BonusImage.GetRect();
-  m_BonusImage.Draw(renderer, wz::misc::Rect<float>(m_BonusImageOffset.X, m_BonusImageOffset.Y, bonus.Width, bonus.Height));
+  m_BonusImage.Draw(renderer,
+                    wz::misc::Rect<float>(m_BonusImageOffset.X, m_BonusImageOffset.Y, bonus.Width, bonus.Height));
   if (debugOutline) {
     // Three sides: the left edge lies on the column's edge and stays undrawn.
     const wz::graphics::Color white(255, 255, 255, 255);

@@ -76,7 +76,8 @@ class BonusIconsTest : public BoardScene {
   void SetUp() override {
     BoardScene::SetUp();
     auto texture = [&](const std::string& id, int w, int h, std::uint32_t argb, int frames = 1) {
-      wz::test::WritePng(id + ".png", w * frames, h, std::vector<std::uint32_t>(static_cast<std::size_t>(w) * frames * h, argb));
+      wz::test::WritePng(id + ".png", w * frames, h,
+                         std::vector<std::uint32_t>(static_cast<std::size_t>(w) * frames * h, argb));
       std::string xml = "<resources><image id=\"" + id + "\" file=\"" + id + ".png\"";
       if (frames > 1) xml += " cols=\"" + std::to_string(frames) + "\" frame_delay=\"100\"";
       LoadResources(xml + "/></resources>");
