@@ -39,11 +39,8 @@ long long Truncated(float value) {
 
 bool CIconObject::Load(const wz::core::CSettingsGroup& element) {
   const std::wstring bonusId = element.GetValue(L"bonus_id");
-  // An empty id names no record (a record without an id would otherwise answer it).
   const wz::core::CSettingsGroup* bonus =
-      bonusId.empty()
-          ? nullptr
-          : wz::core::GetAppSettings().GetChild(L"Bonuses").GetChildByAttributeRef(L"bonus", L"id", bonusId, false);
+      wz::core::GetAppSettings().GetChild(L"Bonuses").GetChildByAttributeRef(L"bonus", L"id", bonusId, false);
   std::wstring fontId = wz::core::GetConstants().GetChild(L"icons").GetChild(L"fonts").GetValue(L"icon_value_font");
   std::wstring bonusImageId;
   std::wstring backImageId;
@@ -51,9 +48,7 @@ bool CIconObject::Load(const wz::core::CSettingsGroup& element) {
     bonusImageId = bonus->GetValue(L"image");
     const std::wstring templateId = bonus->GetValue(L"icon_template");
     const wz::core::CSettingsGroup* iconTemplate =
-        templateId.empty() ? nullptr
-                           : wz::core::GetGuiTemplates().GetChildByAttributeRef(L"bonus_icon_template", L"id",
-                                                                                 templateId, false);
+        wz::core::GetGuiTemplates().GetChildByAttributeRef(L"bonus_icon_template", L"id", templateId, false);
     if (iconTemplate) {
       backImageId = iconTemplate->GetValue(L"back_image");
       fontId = iconTemplate->GetValue(L"text_font");
