@@ -197,6 +197,7 @@ TEST_F(BonusIconsTest, DamagedRecordsLoadAndDraw) {
     noId->SetValue(value);
     EXPECT_FALSE(broken->GetText().empty());
     DrawPanel(panel, 10, 700);
+    DrawPanel(panel, 10, 700, value);  // a HUD alpha out of range, or not a number
   }
 }
 
