@@ -30,6 +30,7 @@
 #include "game/objects/SpecialObject.h"
 #include "game/play/Background.h"
 #include "game/play/ObjectGroup.h"
+#include "game/ui/BonusIconsPanel.h"
 
 namespace wz::core {
 class CTimer;
@@ -121,8 +122,8 @@ class CLevel : public CEffectOwner, public ILevelServices {
 
   // Drawing (LevelDraw.cpp). DrawBackground pushes the renderer state, applies the level's
   // transformation and draws the background the options ask for; Draw (inside Render) draws the
-  // shadows, the objects in layer order and the physics debug picture, pops that state and adds
-  // the debug overlay when bit 0 of the debug flags is set.
+  // shadows, the objects in layer order, the physics debug picture and the bonus-icon column, pops
+  // that state and adds the debug overlay when bit 0 of the debug flags is set.
   void DrawBackground(wz::graphics::CRenderer* renderer);
   void Draw(wz::graphics::CRenderer* renderer) override;
   // The effects' hooks around Draw, without a state of its own: Draw pops the state that
@@ -239,6 +240,10 @@ class CLevel : public CEffectOwner, public ILevelServices {
   const std::list<CPath>& GetPaths() const { return m_Paths; }
   const ParticleSystemList& GetParticleSystems() const { return m_ParticleSystems; }
   CBoard* GetBoard() const override { return m_Board.get(); }
+  // The column of bonus icons, drawn at the bonus list offset from the playfield's lower-left
+  // corner (Constants > "icons" > "offsets" > "bonus_list_offset").
+  CBonusIconsPanel* GetBonusIconsPanel() override { return &m_BonusIconsPanel; }
+  const wz::misc::Vector<float>& GetBonusListOffset() const { return m_BonusListOffset; }
   const DrawList& GetDrawList() const { return m_DrawList; }
   int EnumBricks() const { return static_cast<int>(m_Bricks.size()); }
   int EnumBalls() const { return static_cast<int>(m_Balls.size()); }
@@ -276,6 +281,9 @@ class CLevel : public CEffectOwner, public ILevelServices {
   std::wstring m_Name;
   std::wstring m_Title;
   wz::misc::Rect<float> m_Rect;
+  wz::misc::Vector<float> m_BonusListOffset;
+  // Before the board, so the board's effects still find it while the level is destroyed.
+  CBonusIconsPanel m_BonusIconsPanel{this};
   bool m_BoardShadowOnly = false;
   CDirectionalLight m_DirectionalLight;
   std::map<std::wstring, float> m_BrickBonus;
