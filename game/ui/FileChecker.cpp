@@ -1,11 +1,12 @@
 #include "game/ui/FileChecker.h"
 
-#include <array>
 #include <cerrno>
 #include <cstring>
 #include <cwchar>
 #include <filesystem>
 #include <system_error>
+
+#include <zlib.h>
 
 #include "framework/base/TextConv.h"
 #include "framework/core/Log.h"
@@ -20,24 +21,6 @@ namespace q5 {
 namespace {
 
 namespace fs = std::filesystem;
-
-// Eight tables of the reflected CRC-32 (polynomial 0xEDB88320): the first is the byte table of
-// the checksum, the others advance it over 8 bytes at a time.
-typedef std::array<std::array<std::uint32_t, 256>, 8> CrcTables;
-
-constexpr CrcTables MakeCrcTables() {
-  CrcTables t{};
-  for (std::uint32_t i = 0; i < 256; ++i) {
-    std::uint32_t c = i;
-    for (int bit = 0; bit < 8; ++bit) c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-    t[0][i] = c;
-  }
-  for (std::size_t k = 1; k < 8; ++k)
-    for (std::size_t i = 0; i < 256; ++i) t[k][i] = (t[k - 1][i] >> 8) ^ t[0][t[k - 1][i] & 0xFF];
-  return t;
-}
-
-constexpr CrcTables kTables = MakeCrcTables();
 
 constexpr std::size_t kChunk = 64 * 1024;
 
@@ -123,17 +106,16 @@ std::string ResolveInside(const std::wstring& name, const std::string& root, boo
 }  // namespace
 
 std::uint32_t CFileChecker::UpdateCRC(std::uint32_t crc, const void* bytes, std::size_t count) {
+  // zlib's crc32 runs the same reflected table with the register inverted on entry and on exit.
   const unsigned char* p = static_cast<const unsigned char*>(bytes);
-  while (count >= 8) {
-    const std::uint32_t low = crc ^ (std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16 |
-                                     std::uint32_t(p[3]) << 24);
-    crc = kTables[7][low & 0xFF] ^ kTables[6][(low >> 8) & 0xFF] ^ kTables[5][(low >> 16) & 0xFF] ^
-          kTables[4][low >> 24] ^ kTables[3][p[4]] ^ kTables[2][p[5]] ^ kTables[1][p[6]] ^ kTables[0][p[7]];
-    p += 8;
-    count -= 8;
+  crc = ~crc;
+  while (count > 0) {
+    const uInt step = count > (1u << 30) ? (1u << 30) : static_cast<uInt>(count);
+    crc = static_cast<std::uint32_t>(crc32(crc, p, step));
+    p += step;
+    count -= step;
   }
-  while (count-- > 0) crc = (crc >> 8) ^ kTables[0][(crc ^ *p++) & 0xFF];
-  return crc;
+  return ~crc;
 }
 
 CFileChecker::CFileChecker(const std::wstring& id) : wz::gui::CWidget(id, 0, 0) {}

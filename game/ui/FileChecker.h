@@ -66,8 +66,8 @@ class CFileChecker : public wz::gui::CWidget {
   // A copy of the changed files, in list order.
   std::vector<FileInfo> GetChangedFiles() const;
 
-  // The checksum of the file-check lists continued over `count` more bytes (the reflected
-  // CRC-32 table, register starting at 0, no final inversion).
+  // The checksum of the file-check lists continued over `count` more bytes: the reflected CRC-32
+  // of CalcCRC (register starting at 0, no final inversion), computed through zlib's crc32.
   static std::uint32_t UpdateCRC(std::uint32_t crc, const void* bytes, std::size_t count);
 
  private:
