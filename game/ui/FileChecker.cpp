@@ -103,6 +103,23 @@ std::string ResolveInside(const std::wstring& name, const std::string& root, boo
   return realText;
 }
 
+// The whole list file; false when it cannot be read or is larger than a list can sensibly be.
+bool ReadList(const std::wstring& listPath, std::vector<char>& bytes) {
+  constexpr std::uint64_t kMaxList = 256u << 20;
+  wz::os::CFile file;
+  std::uint64_t size = 0;
+  if (!file.OpenRead(wz::os::NativePath(wz::misc::WideToUtf8(listPath))) || !file.GetSize(size) || size > kMaxList)
+    return false;
+  bytes.clear();
+  std::vector<char> chunk(kChunk);
+  for (;;) {
+    const long long got = file.Read(chunk.data(), chunk.size());
+    if (got < 0 || bytes.size() + static_cast<std::size_t>(got) > kMaxList) return false;
+    if (got == 0) return true;
+    bytes.insert(bytes.end(), chunk.data(), chunk.data() + got);
+  }
+}
+
 }  // namespace
 
 std::uint32_t CFileChecker::UpdateCRC(std::uint32_t crc, const void* bytes, std::size_t count) {
@@ -181,7 +198,13 @@ void CFileChecker::Work(const std::wstring& listPath, const std::string& root) {
   SetProgress(0.0f);
 
   wz::core::CSettings list;
-  list.LoadXml(listPath);  // a missing or damaged list is logged by the reader and leaves no "files"
+  // Read into memory rather than mapped: a list rewritten while it is read (a download, the next
+  // Run's list) must not fault the process. A missing or damaged list leaves no "files".
+  std::vector<char> bytes;
+  if (!ReadList(listPath, bytes) || !list.ParseXmlBuffer(bytes.data(), bytes.size())) {
+    wz::core::LogPrintW(wz::core::GetCoreLog(), 30, L"file check: the list \"%s\" cannot be read or is damaged",
+                        listPath.c_str());
+  }
   if (const wz::core::CSettingsGroup* files = list.GetChildRef(L"files")) {
     const std::vector<wz::core::SettingsGroupPtrT>& entries = files->GetChildren();
     const std::size_t n = entries.size();
