@@ -10,6 +10,7 @@
 // The file sits in the page cache after the first pass, so the file runs time reading plus the
 // checksum. Repeat with --benchmark_repetitions=5 for the spread.
 #include <benchmark/benchmark.h>
+#include <unistd.h>
 #include <zlib.h>
 
 #include <chrono>
