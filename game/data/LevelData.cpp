@@ -245,7 +245,6 @@ bool CLevelData::LoadContent(const char* data, std::size_t size) { return ReadDo
 
 bool CLevelData::ReadDocument(const char* data, std::size_t size) const {
   m_Content = std::make_unique<CLevelContent>();
-  if (!IsCompleteDocument(data, size)) return false;
   wz::core::CSettingsGroup holder;
   if (!wz::core::ParseXmlBuffer(holder, data, size)) return false;
   const wz::core::CSettingsGroup* root = holder.GetFirstChildRef();
@@ -278,7 +277,7 @@ void CLevelData::EnsureLoaded() const {
   std::vector<char> bytes;
   bool unreadable = false;
   if (m_Campaign->ReadEntry(m_File, bytes, &unreadable)) {
-    if (ReadDocument(bytes.data(), bytes.size())) {
+    if (IsCompleteDocument(bytes.data(), bytes.size()) && ReadDocument(bytes.data(), bytes.size())) {
       m_Loaded = true;
       return;
     }
@@ -289,6 +288,7 @@ void CLevelData::EnsureLoaded() const {
     return;
   }
   // Marking it loaded would make the next save replace the stored level by an empty one.
+  m_Content = std::make_unique<CLevelContent>();
   m_Damaged = true;
   wz::core::LogPrintW(wz::core::GetScriptLog(), wz::core::LogError,
                       L"Level file \"%s\" of campaign file \"%s\" is damaged and is not read!", m_File.c_str(),

@@ -108,7 +108,8 @@ class CLevelData {
   CLevelData& operator=(const CLevelData&) = delete;
 
   // Replaces the content by the one the XML bytes hold. Bytes that do not parse (or hold no
-  // element) leave it empty; false then.
+  // element) leave it empty; false then. A document cut short is read as far as it goes (the
+  // lazy read from the archive refuses it instead).
   bool LoadContent(const char* data, std::size_t size);
 
   // The child "level" of the campaign header: "id", "name", "background", "file".
@@ -116,9 +117,10 @@ class CLevelData {
   // Marks the level unloaded and reads its header element; with `loadNow`, reads the content at
   // once (EnsureLoaded).
   void LoadHeader(const wz::core::CSettingsGroup& element, bool loadNow);
-  // Reads the content from the campaign's archive when it is not in memory. Tried once: a
-  // missing entry is logged and leaves the level loaded with its content as it was; an entry
-  // that does not parse is logged and leaves it unloaded with an empty content, until Unload.
+  // Reads the content from the campaign's archive when it is not in memory. Tried once: an entry
+  // the archive does not hold is logged and leaves the level loaded with its content as it was;
+  // an entry that cannot be read, is not one complete element tree or does not parse is logged
+  // and leaves the level unloaded with an empty content, until Unload.
   void EnsureLoaded() const;
   // Writes the level document into the archive as the entry `file`, when the content is in
   // memory; otherwise the campaign has copied the stored entry.
