@@ -132,11 +132,7 @@ std::string SavedDocument(const CLevelData& level, const std::string& path) {
 
 // ---- field-by-field comparison --------------------------------------------------------------
 
-// Floats are written with three decimals: a value read from a hand-made file may move by up to
-// half a thousandth at its first save. Zero (exact) unless a test sets it.
-float g_FloatTolerance = 0.0f;
-
-#define EXPECT_SAME_FLOAT(a, b) EXPECT_NEAR((a), (b), g_FloatTolerance)
+#define EXPECT_SAME_FLOAT(a, b) EXPECT_EQ((a), (b))
 #define EXPECT_SAME_VECTOR(a, b)            \
   do {                                      \
     EXPECT_SAME_FLOAT((a).X, (b).X) << what; \
@@ -401,9 +397,7 @@ TEST_F(LevelFile, TheDemoLevelSavesAndReloadsUnchanged) {
   const std::string saved = level.GetContent().SaveDocument();
   CLevelData again;
   ASSERT_TRUE(again.LoadContent(saved.data(), saved.size()));
-  g_FloatTolerance = 0.0005f;  // the demo file holds a few values of four decimals
   ExpectSameContent(level.GetContent(), again.GetContent());
-  g_FloatTolerance = 0.0f;
   EXPECT_EQ(again.GetContent().SaveDocument(), saved);
 }
 
