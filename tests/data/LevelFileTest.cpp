@@ -508,6 +508,37 @@ TEST_F(LevelFile, MissingDamagedAndUntouchedEntries) {
   }
 }
 
+TEST_F(LevelFile, OnlyAWholeElementTreeIsReadFromTheArchive) {
+  const std::string kDeclaration = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
+  struct Case {
+    const char* what;
+    std::string entry;
+    bool loaded;
+    int mwb;  // read, when loaded
+  } cases[] = {
+      {"a self-closed root", kDeclaration + "<level mwb=\"4\"/>", true, 4},
+      {"comments", kDeclaration + "<!-- <layer> -->\n<level mwb=\"5\"><!-- </level> --><layer/></level><!-- end -->\n",
+       true, 5},
+      {"'>' and '/' inside quoted values",
+       kDeclaration + "<level mwb='6' script=\"a > b / c\"><layer id=\"x/>\"/></level>", true, 6},
+      {"white space after the root", kDeclaration + "<level mwb=\"7\"></level>\r\n\r\n  ", true, 7},
+      {"an end tag of another name", kDeclaration + "<level mwb=\"7\"><layer></path></level>", false, 0},
+      {"an end tag lost", kDeclaration + "<level mwb=\"7\"><layer><brick/></level>", false, 0},
+      {"the root left open", kDeclaration + "<level mwb=\"7\"><layer/>", false, 0},
+      {"a second root", kDeclaration + "<level mwb=\"7\"/><level/>", false, 0},
+      {"cut inside a comment", kDeclaration + "<level mwb=\"7\"/><!-- a", false, 0},
+      {"cut inside a value", kDeclaration + "<level mwb=\"7", false, 0},
+  };
+  for (const Case& c : cases) {
+    StoredLevel stored({{L"1", c.entry}});
+    const int mwb = stored.level->GetContent().minBricksForWarp;
+    EXPECT_EQ(stored.level->IsLoaded(), c.loaded) << c.what;
+    if (c.loaded) {
+      EXPECT_EQ(mwb, c.mwb) << c.what;
+    }
+  }
+}
+
 TEST_F(LevelFile, ThumbnailsAreScaledEncodedInMemoryAndReadBack) {
   wz::test::ResourceScene scene;  // the current folder is the scene's while it lives
   ASSERT_TRUE(scene.ok);
@@ -605,9 +636,9 @@ TEST_F(LevelFile, DamagedEntriesNeverCrashNorLoseTheStoredLevel) {
   EXPECT_TRUE(readThrough(source.substr(0, end)));
 
   std::mt19937 random(43);
-  const std::string kNoise[] = {"<",   ">",   "/", "=", "\"", " ",     std::string(1, '\0'), "\xff",        "\xc3",
-                                "nan", "1e40", "-", "#", "&",  "&#x0;", "inf",                "0x7fffffff", "99999999999",
-                                "anim", "state"};
+  const std::string kNoise[] = {"<",   ">",     "/",   "=",          "\"",          " ",    std::string(1, '\0'),
+                                "\xff", "\xc3",  "nan", "1e40",       "-",           "#",    "&",
+                                "&#x0;", "inf", "0x7fffffff", "99999999999", "anim", "state"};
   for (int round = 0; round < 2000; ++round) {
     std::string bytes = source;
     switch (round % 10) {

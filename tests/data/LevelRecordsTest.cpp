@@ -232,8 +232,8 @@ TEST_F(LevelRecords, ImagesLightsAndSpecialObjectsWriteTheirOwnAttributes) {
             "<image id=\"i\" pos=\"1 2\" size=\"0 0\" color=\"-1\" angle=\"0\" layer=\"0\" image_id=\"tree\" >\n"
             "<anim beh=\"0\" is=\"0\" p=\"\" pp=\"0\" pc=\"0\" />\n</image>\n");
   EXPECT_EQ(Written(Read<le::Light>("<point_light id=\"l\" inner_circle=\"12.5\"/>")),
-            "<point_light id=\"l\" pos=\"0 0\" size=\"0 0\" color=\"-1\" angle=\"0\" layer=\"0\" inner_circle=\"12.500\" "
-            "outer_circle=\"100\" >\n<anim beh=\"0\" is=\"0\" p=\"\" pp=\"0\" pc=\"0\" />\n</point_light>\n");
+            "<point_light id=\"l\" pos=\"0 0\" size=\"0 0\" color=\"-1\" angle=\"0\" layer=\"0\" "
+            "inner_circle=\"12.500\" outer_circle=\"100\" >\n<anim beh=\"0\" is=\"0\" p=\"\" pp=\"0\" pc=\"0\" />\n</point_light>\n");
 
   ASSERT_TRUE(rig.LoadSettings(
       "<SpecialObjects><special_object id=\"black_hole_special_object\" image_id=\"img_hole\"/>"
