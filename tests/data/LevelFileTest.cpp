@@ -508,6 +508,31 @@ TEST_F(LevelFile, MissingDamagedAndUntouchedEntries) {
   }
 }
 
+TEST_F(LevelFile, AnArchiveThatDoesNotOpenOrAnEntryThatDoesNotInflateIsNotRead) {
+  struct Case {
+    const char* what;
+    bool removeFile;
+  } cases[] = {{"the campaign file is gone", true}, {"the entry's data is damaged", false}};
+  for (const Case& c : cases) {
+    wz::test::LogCapture log;
+    StoredLevel stored({{L"1", kRichLevel}});
+    if (c.removeFile) {
+      std::remove(stored.path.c_str());
+    } else {
+      std::fstream file(stored.path, std::ios::in | std::ios::out | std::ios::binary);
+      file.seekp(-40, std::ios::end);
+      file << std::string(40, 'x');
+    }
+    EXPECT_TRUE(stored.level->GetContent().layers.empty()) << c.what;
+    EXPECT_FALSE(stored.level->IsLoaded()) << c.what;  // so the next save keeps what is stored
+    EXPECT_TRUE(log.Contains(L"lua", 30,
+                             L"Level file \"1\" of campaign file \"" + wz::misc::AnsiToWide(stored.path) +
+                                 L"\" is damaged and is not read!"))
+        << c.what;
+    EXPECT_FALSE(log.ContainsText(L"is missing from campaign file")) << c.what;
+  }
+}
+
 TEST_F(LevelFile, OnlyAWholeElementTreeIsReadFromTheArchive) {
   const std::string kDeclaration = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
   struct Case {

@@ -200,8 +200,12 @@ TEST_F(LevelRecords, SetTemplateTakesTheTemplatesValuesByTheBricksState) {
 
   // Read by name: a known name finds the registry's template, an unknown one leaves none.
   EXPECT_EQ(Read<Brick>("<brick template=\"circle\"/>").Template, circle);
-  const Brick unknown = Read<Brick>("<brick template=\"no_such_template\"/>");
+  wz::test::LogCapture log;
+  const Brick unknown = Read<Brick>("<brick id=\"b7\" template=\"no_such_template\"/>");
   EXPECT_FALSE(unknown.Template);
+  EXPECT_TRUE(log.Contains(L"lua", 20,
+                           L"Level file: brick \"b7\" names the brick template \"no_such_template\", which is not known; "
+                           L"it has none"));
   EXPECT_NE(Written(unknown).find("template=\"\""), std::string::npos);
 }
 
