@@ -1,5 +1,6 @@
 #include "app/Q5App.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <thread>
@@ -17,12 +18,16 @@
 #include "framework/core/StringTable.h"
 #include "framework/core/TimeManager.h"
 #include "framework/graphics/ImageCodecs.h"
+#include "framework/graphics/ParticleSystem.h"
 #include "framework/graphics/Renderer.h"
 #include "framework/graphics/ResourceManager.h"
 #include "framework/graphics/VertexBatch.h"
+#include "framework/gui/Cursor.h"
 #include "framework/gui/Window.h"
+#include "framework/sound/AudioManager.h"
 #include "game/level/PhysicsManager.h"
 #include "game/data/BrickTemplateRegistry.h"
+#include "game/data/GameOptions.h"
 #include "platform/os/FileSystem.h"
 #include "platform/window/Messages.h"
 #include "script/Lua.h"
@@ -106,6 +111,7 @@ CQ5App::~CQ5App() {
   m_Lua.reset();
   m_Tick->RequestStop();
   m_Tick->Join();
+  if (m_OptionsTarget && CGameOptions::Instance().GetTarget() == this) CGameOptions::Instance().SetTarget(nullptr);
   if (GetGameApplication() == this) SetGameApplication(nullptr);
 }
 
@@ -136,11 +142,7 @@ bool CQ5App::Init() {
   wz::misc::CStringTable::Instance().SetFileName(L"properties/strings.xml");
   LoadPropertyFiles();
 
-  // The save folders and the player data load here once the player data exist. Granting access
-  // to every user is a no-op on this platform: the folders keep the user's own permissions.
-  wz::misc::SetNamedFullAccess(L"properties\\campaigns", true);
-  wz::misc::SetNamedFullAccess(L"saves", true);
-
+  LoadPlayerData();
   OpenScreen();
   Preload();
   return true;
@@ -155,6 +157,60 @@ void CQ5App::LoadPropertyFiles() {
   }
 }
 
+std::wstring CQ5App::ChooseSaveFolder() {
+  const wz::core::CSettingsGroup& settings = GetSettings().GetChild(L"settings");
+  const bool useAppData = !settings.IsValue(L"use_app_data_folder") || settings.GetBoolValue(L"use_app_data_folder");
+  const bool saveToAppData =
+      settings.IsValue(L"save_to_app_data_folder") && settings.GetBoolValue(L"save_to_app_data_folder");
+  const std::wstring& lang = settings.GetValue(L"lang");
+  if (useAppData || !saveToAppData || lang.empty() || GetAppDataFolder().empty()) return std::wstring();
+  return wz::misc::AppendPath(GetAppDataFolder(), lang);
+}
+
+void CQ5App::LoadPlayerData() {
+  // Granting access to every user is a no-op on this platform: the folders keep the user's own
+  // permissions.
+  CGameOptions& options = CGameOptions::Instance();
+  // Empty: the working folder (also when an earlier application of the process chose another).
+  const std::wstring base = ChooseSaveFolder();
+  options.SetFolder(base);
+  if (!base.empty()) wz::misc::SetNamedFullAccess(base, true);
+  // The saves need their folder; the working folder's is made too, so the options can be kept.
+  const std::wstring saves = wz::misc::AppendPath(base, L"saves");
+  if (!wz::misc::CheckExistPath(saves)) wz::os::CreateFolders(wz::misc::WideToAnsi(saves));
+  wz::misc::SetNamedFullAccess(L"properties\\campaigns", true);
+  wz::misc::SetNamedFullAccess(L"saves", true);
+  // The profiles load here once they exist.
+  options.SetTarget(this);
+  m_OptionsTarget = true;
+  options.Load();
+}
+
+void CQ5App::SetSoundGroupVolume(const std::wstring& group, float volume) {
+  if (wz::sound::CAudioManager* audio = GetAudioManager()) audio->SetGroupVolume(group, volume);
+}
+
+void CQ5App::SetCustomCursorsOn(bool on) { wz::gui::CCursor::Instance().EnableCustomCursors(on); }
+
+bool CQ5App::ChangeDisplayMode(bool fullScreen, bool bits32, int width, int height) {
+  return ChangeScreenMode(fullScreen, bits32, static_cast<unsigned>(std::max(width, 0)),
+                          static_cast<unsigned>(std::max(height, 0)));
+}
+
+bool CQ5App::GetDisplayMode(DisplayModeState& mode) const {
+  const wz::graphics::CRenderer* renderer = GetRenderer();
+  if (!renderer) return false;
+  mode = DisplayModeState{renderer->IsFullscreen(), renderer->Is32BPP(), static_cast<int>(renderer->GetWidth()),
+                          static_cast<int>(renderer->GetHeight())};
+  return true;
+}
+
+void CQ5App::SetParticleEmissionFactor(float factor) { wz::graphics::CParticleSystem::SetParticleEmissionK(factor); }
+
+void CQ5App::SetMipMapsOff(bool off) {
+  if (wz::graphics::CRenderer* renderer = GetRenderer()) renderer->SetMipMapsDisabled(off);
+}
+
 void CQ5App::OpenScreen() {
   wz::graphics::CRenderer* renderer = GetRenderer();
   if (!renderer) return;
@@ -166,9 +222,15 @@ void CQ5App::OpenScreen() {
     return;
   }
   renderer->SetSourceResolution(kGameWidth, kGameHeight);
-  // The stored screen mode of the game options applies here once they exist; until then the
-  // game opens its window at the virtual screen's size.
-  ChangeScreenMode(false, true, kGameWidth, kGameHeight);
+  CGameOptions::Instance().ApplyOptionsChanges();
+  // A stored mode no display can open leaves the game without a window: it opens at the virtual
+  // screen's size instead.
+  wz::core::CSystemIntegration* host = GetSystemIntegration();
+  if (host && !host->GetWindowHandle()) {
+    wz::core::LogPrintW(GetLog(), wz::core::LogWarning, L"The screen mode of the options could not be set");
+    ChangeScreenMode(false, true, kGameWidth, kGameHeight);
+    CGameOptions::Instance().SetScreenMode(ScreenModeInfo(false, true, kGameWidth, kGameHeight));
+  }
 }
 
 void CQ5App::Preload() {

@@ -18,6 +18,7 @@
 #include "framework/core/FileWatcher.h"
 #include "framework/core/TimerWrapper.h"
 #include "framework/gui/Widget.h"
+#include "game/data/OptionsTarget.h"
 #include "game/ui/GameApplication.h"
 
 namespace wz::lua {
@@ -36,7 +37,7 @@ class CQ5App;
 // Declares the class "CQ5App" (restart and play-test flags, game folder) in the table "q5".
 void RegisterQ5AppClass(sbind::CHost& host);
 
-class CQ5App : public wz::core::CApplication, public IGameApplication {
+class CQ5App : public wz::core::CApplication, public IGameApplication, public IOptionsTarget {
  public:
   // The property files Init reads into the settings root, in order, and whether the file
   // watcher reloads them while running.
@@ -81,6 +82,17 @@ class CQ5App : public wz::core::CApplication, public IGameApplication {
   int GetLoadState() const override { return CApplication::GetLoadState(); }
   void StartLoadThread() override { CApplication::StartLoadThread(); }
 
+  // IOptionsTarget: the audio manager's groups, the cursor, the screen mode, the renderer.
+  void SetSoundGroupVolume(const std::wstring& group, float volume) override;
+  void SetCustomCursorsOn(bool on) override;
+  bool ChangeDisplayMode(bool fullScreen, bool bits32, int width, int height) override;
+  bool GetDisplayMode(DisplayModeState& mode) const override;
+  void SetParticleEmissionFactor(float factor) override;
+  void SetMipMapsOff(bool off) override;
+  // The folder of the player data chosen by "game.xml": the application-data folder's language
+  // folder, or empty for the working folder.
+  std::wstring ChooseSaveFolder();
+
   wz::lua::CLua* GetMainLua() const { return m_Lua.get(); }
   wz::gui::CWidget& GetRootWidget() { return m_RootWidget; }
   bool IsOverlayOn() const { return m_ShowFps.load(); }
@@ -97,6 +109,7 @@ class CQ5App : public wz::core::CApplication, public IGameApplication {
  private:
   void BuildTimerTree();
   void LoadPropertyFiles();
+  void LoadPlayerData();
   void OpenScreen();
   void Preload();
   void CheckReload();
@@ -134,6 +147,7 @@ class CQ5App : public wz::core::CApplication, public IGameApplication {
   unsigned long long m_Triangles = 0;
   unsigned long long m_Batches = 0;
   int m_ScreenshotNumber = 0;
+  bool m_OptionsTarget = false;
 };
 
 }  // namespace q5

@@ -33,6 +33,7 @@
 #include "game/play/Level.h"
 #include "game/play/LevelObjectMakers.h"
 #include "bench/GameBenchSupport.h"
+#include "tests/support/TestPaths.h"
 
 namespace {
 

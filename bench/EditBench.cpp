@@ -14,6 +14,7 @@
 #include "bench/GuiBenchSupport.h"
 #include "framework/graphics/TextRender.h"
 #include "framework/gui/EditWidget.h"
+#include "tests/support/TestPaths.h"
 
 namespace {
 

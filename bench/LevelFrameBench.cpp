@@ -47,6 +47,7 @@
 #include "game/play/LevelObjectMakers.h"
 #include "bench/GameBenchSupport.h"
 #include "bench/SdlBaseline.h"
+#include "tests/support/TestPaths.h"
 
 namespace {
 

@@ -29,6 +29,7 @@
 #include "framework/gui/TableWidget.h"
 #include "framework/gui/WidgetFactory.h"
 #include "framework/gui/WidgetReaders.h"
+#include "tests/support/TestPaths.h"
 
 namespace {
 

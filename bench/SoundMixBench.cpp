@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "framework/sound/SoundLibrary.h"
+#include "tests/support/TestPaths.h"
 
 namespace {
 

@@ -33,6 +33,7 @@
 #include "framework/sound/AudioManager.h"
 #include "framework/sound/SoundLibrary.h"
 #include "tests/sound/fixtures/OggEncoder.h"
+#include "tests/support/TestPaths.h"
 
 namespace {
 

@@ -15,6 +15,7 @@
 #include "bench/GuiBenchSupport.h"
 #include "framework/graphics/Font.h"
 #include "framework/gui/TreeWidget.h"
+#include "tests/support/TestPaths.h"
 
 namespace {
 

@@ -14,6 +14,7 @@
 #include "framework/graphics/TextRender.h"
 #include "framework/gui/ButtonWidget.h"
 #include "framework/gui/LabelWidget.h"
+#include "tests/support/TestPaths.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #pragma once
-// What the drawing of level objects reads from outside the object: the three drawing switches of
-// the game options, and the lights of the object's level. The level lives above this library, so
+// What the drawing of level objects reads from outside the object: the drawing switches of the
+// game options, and the lights of the object's level. The level lives above this library, so
 // it hands out its lights through a lookup it installs once; until then no level has lights.
 //
 // Main thread only.
@@ -12,11 +12,13 @@
 
 namespace q5 {
 
-// The game options' switches for the level's drawing; the options set them when they change.
+// The game options' switches for the level's drawing. The options live above this library: the
+// running level copies them in at its start and after every apply of the options.
 struct LevelDrawSwitches {
-  bool light = true;        // "light": the lighting passes of images
-  bool showShadows = true;  // the shadow pass
-  int backgroundType = 2;   // 0 none, 1 still, 2 animated
+  bool light = true;             // "light": the lighting passes of images
+  bool showShadows = true;       // the shadow pass
+  int backgroundType = 2;        // 0 none, 1 still, 2 animated
+  float transparencyHud = 0.0f;  // the HUD's alpha (the current profile's "transparensy_hud")
 };
 LevelDrawSwitches& GetLevelDrawSwitches();
 

@@ -11,6 +11,7 @@
 #include "framework/core/TimeManager.h"
 #include "framework/core/Timer.h"
 #include "game/level/AnimationXml.h"
+#include "game/level/LevelLighting.h"
 #include "game/level/PhysicsManager.h"
 #include "game/objects/PhysicsReport.h"
 #include "game/play/LevelScriptInterface.h"
@@ -21,6 +22,8 @@
 #include "game/level/PositionalSound.h"
 #include "game/play/BallPointLight.h"
 #include "game/data/Campaign.h"
+#include "game/data/GameOptions.h"
+#include "game/level/LevelLighting.h"
 #include "game/data/ObjectMerge.h"
 #include "game/play/LevelWidget.h"
 
@@ -119,6 +122,16 @@ void ReadDelay(const wz::core::CSettingsGroup& group, const wchar_t* name, float
   if (group.IsValue(name)) out = q5::ReadFloatAttribute(group, name);
 }
 
+// The game options' drawing switches into the switches the objects' drawing reads.
+void CopyDrawSwitches() {
+  const CGameOptions& options = CGameOptions::Instance();
+  LevelDrawSwitches& switches = GetLevelDrawSwitches();
+  switches.light = options.GetLight();
+  switches.showShadows = options.GetShowShadows();
+  switches.backgroundType = options.GetBackType();
+  switches.transparencyHud = options.GetTransparencyHUD();
+}
+
 }  // namespace
 
 std::wstring ComposeLevelTitle(const std::wstring& format, int number, const std::wstring& name) {
@@ -134,7 +147,17 @@ std::wstring ComposeLevelTitle(const std::wstring& format, int number, const std
   return title + L"\n" + name;
 }
 
-CLevel::CLevel(CPlayer& player, bool editorPlayTest) : m_Player(player), m_EditorPlayTest(editorPlayTest) {
+namespace {
+
+wz::core::CTimer* BackgroundParentTimer() {
+  wz::core::CTimeManager* time = wz::core::GetTimeManager();
+  return time ? time->GetTimer(L"background_timer") : nullptr;
+}
+
+}  // namespace
+
+CLevel::CLevel(CPlayer& player, bool editorPlayTest)
+    : m_Player(player), m_EditorPlayTest(editorPlayTest), m_Background(BackgroundParentTimer()) {
   RegisterServices(this);
   InstallBallPointLights();
   if (wz::core::CTimeManager* time = wz::core::GetTimeManager())
@@ -201,10 +224,14 @@ void CLevel::Reset() {
   CBrick::ClearBrickRegistry();
   g_DummyBrick.reset();
   CPhysicsManager::Instance().CreateScene(&physics::CPhysicsReport::Instance());
+  m_Background.Load(nullptr);
 }
 
 void CLevel::Init(const le::CLevelData& record, ILevelObjectMakers& makers) {
   Reset();
+  // The options' drawing switches, now and after every apply of the options.
+  CGameOptions::Instance().SetApplyListener(&CopyDrawSwitches);
+  CopyDrawSwitches();
   CPhysicsManager::Instance().MoveWalls(m_Rect.X, m_Rect.Y, m_Rect.Width, m_Rect.Height);
   if (!g_DummyBrick) {
     g_DummyBrick = new CBrick(this);
@@ -225,6 +252,10 @@ void CLevel::Init(const le::CLevelData& record, ILevelObjectMakers& makers) {
   m_Lua->LoadScript(L"scripts\\helpers.lua");
   CLevelScriptRunner::Instance().Attach(m_Lua.get());
   CLevelScriptRunner::Instance().SetSilent(!m_EditorPlayTest);
+  // The background the record names, anywhere in the settings tree; none found leaves it empty.
+  m_Background.Load(
+      wz::core::GetAppSettings().GetChildByAttributeRef(L"background", L"name", record.GetBackground(), true));
+  m_Background.Play();
 
   const le::CLevelContent& content = record.GetContent();
   m_BoardShadowOnly = content.onlyBoardShadow;
@@ -365,7 +396,7 @@ void CLevel::SweepDeadObjects() {
       ++it;
       continue;
     }
-    if (brick->CanBeRemoved())
+    if (brick->IsReadyToRemove())
       DestroyBrick(brick);
     else
       m_DyingBricks.push_back(brick);
@@ -373,7 +404,7 @@ void CLevel::SweepDeadObjects() {
   }
   for (auto it = m_DyingBricks.begin(); it != m_DyingBricks.end();) {
     const CBrickPtrT brick = *it;
-    if (!brick->CanBeRemoved()) {
+    if (!brick->IsReadyToRemove()) {
       ++it;
       continue;
     }
@@ -477,6 +508,7 @@ void CLevel::StepStage() {
 
 void CLevel::Update() {
   StepStage();
+  if (GetLevelDrawSwitches().backgroundType == 2) m_Background.Update();
   for (const CBrickPtrT& brick : m_Bricks) brick->UpdateWithAnimation();
   for (const CBrickPtrT& brick : m_DyingBricks) brick->UpdateWithAnimation();
   for (const CBallPtrT& ball : m_Balls) ball->UpdateAll();

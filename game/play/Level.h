@@ -28,6 +28,7 @@
 #include "game/objects/CompositeParticleSystem.h"
 #include "game/objects/LevelServices.h"
 #include "game/objects/SpecialObject.h"
+#include "game/play/Background.h"
 #include "game/play/ObjectGroup.h"
 
 namespace wz::core {
@@ -128,6 +129,11 @@ class CLevel : public CEffectOwner, public ILevelServices {
 
   int GetCurrentStage() const { return m_Stage; }
 
+  // The animated background the record names, on a child of the timer "background_timer"; its
+  // setting picks the level's music and final effects.
+  CBackground& GetBackground() { return m_Background; }
+  const CBackground& GetBackground() const { return m_Background; }
+
   // Empties the level and builds it from the record: physics walls on the rectangle, the dummy
   // brick, board shadow, directional light, paths, the objects of each layer record in turn,
   // name, creation effects, bonus tables, stage 0, and a check that the bonus tables the bricks
@@ -224,7 +230,7 @@ class CLevel : public CEffectOwner, public ILevelServices {
   const std::list<CLevelObjectPtrT>& GetImages() const { return m_Images; }
   const std::list<CPath>& GetPaths() const { return m_Paths; }
   const ParticleSystemList& GetParticleSystems() const { return m_ParticleSystems; }
-  CBoard* GetBoard() const { return m_Board.get(); }
+  CBoard* GetBoard() const override { return m_Board.get(); }
   const DrawList& GetDrawList() const { return m_DrawList; }
   int EnumBricks() const { return static_cast<int>(m_Bricks.size()); }
   int EnumBalls() const { return static_cast<int>(m_Balls.size()); }
@@ -286,6 +292,7 @@ class CLevel : public CEffectOwner, public ILevelServices {
   std::list<CObjectGroup> m_Groups;
   wz::misc::Matrix<float> m_Transform = wz::misc::MatrixIdentity();
   int m_DebugFlags = 0;
+  CBackground m_Background;
 };
 
 }  // namespace q5

@@ -32,6 +32,7 @@
 #include "script/Lua.h"
 #include "script/sbind/CallLua.h"
 #include "tests/core/TempFolder.h"
+#include "tests/support/TestPaths.h"
 
 namespace {
 

@@ -34,6 +34,7 @@
 #include "tests/app/LevelDemoApplication.h"
 #include "tests/core/TempFolder.h"
 #include "tests/support/LogCapture.h"
+#include "tests/support/TestPaths.h"
 
 namespace {
 

@@ -21,10 +21,8 @@
 #include "tests/effects/EffectDataSupport.h"
 #include "tests/effects/EffectRig.h"
 #include "tests/support/LogCapture.h"
+#include "tests/support/TestPaths.h"
 
-#ifndef WZ_SOURCE_DIR
-#define WZ_SOURCE_DIR "."
-#endif
 
 namespace q5 {
 namespace {

@@ -36,10 +36,7 @@
 #include "tests/graphics/TestImages.h"
 #include "tests/level/AnimationTestSupport.h"
 #include "tests/support/LogCapture.h"
-
-#ifndef WZ_SOURCE_DIR
-#define WZ_SOURCE_DIR "."
-#endif
+#include "tests/support/TestPaths.h"
 
 namespace q5 {
 namespace {
@@ -385,14 +382,15 @@ TEST_F(LevelFile, EveryRecordKindSurvivesASaveAndARead) {
 TEST_F(LevelFile, TheDemoLevelSavesAndReloadsUnchanged) {
   auto& registry = GetBrickTemplateRegistry();
   registry.GetSettings().clear();
-  registry.LoadSettingsFile(wz::misc::AnsiToWide(WZ_SOURCE_DIR "/data/properties/settings.xml"), L"Q5Settings", false);
+  registry.LoadSettingsFile(wz::misc::AnsiToWide(std::string(WZ_SOURCE_DIR) + "/data/properties/settings.xml"),
+                            L"Q5Settings", false);
   std::ifstream in(WZ_DEMO_LEVEL, std::ios::binary);
   const std::string demo((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   CLevelData level;
   ASSERT_TRUE(level.LoadContent(demo.data(), demo.size()));
-  int templated = 0;
-  for (const auto& brick : level.GetContent().layers.at(0).bricks) templated += brick.Template ? 1 : 0;
-  EXPECT_EQ(templated, 16);  // every brick found its template
+  const auto& bricks = level.GetContent().layers.at(0).bricks;
+  ASSERT_FALSE(bricks.empty());
+  for (const auto& brick : bricks) EXPECT_TRUE(brick.Template) << wz::misc::WideToAnsi(brick.Id);
 
   const std::string saved = level.GetContent().SaveDocument();
   CLevelData again;

@@ -18,6 +18,7 @@
 #include "framework/graphics/ImageCodecs.h"
 #include "tests/core/TempFolder.h"
 #include "tests/support/LogCapture.h"
+#include "tests/support/TestPaths.h"
 
 namespace wz::graphics {
 namespace {

@@ -24,6 +24,7 @@
 #include "tests/core/TempFolder.h"
 #include "tests/graphics/RenderFixture.h"
 #include "tests/support/LogCapture.h"
+#include "tests/support/TestPaths.h"
 
 namespace wz::graphics {
 namespace {

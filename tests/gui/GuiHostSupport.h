@@ -16,6 +16,7 @@
 #include "framework/sound/AudioManager.h"
 #include "tests/core/TempFolder.h"
 #include "tests/sound/FakeSoundModule.h"
+#include "tests/support/TestPaths.h"
 
 namespace wz::test {
 

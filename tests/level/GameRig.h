@@ -4,8 +4,8 @@
 // fake sound module registered with a published resource manager. Every sound type plays a
 // two-second fake file.
 //
-// CMake: the test program defines WZ_FAKE_SOUND_MODULE (the fake module's path) and depends on
-// wz_sound_fake.
+// CMake: the test program names WZ_FAKE_SOUND_MODULE (the fake module's path,
+// tests/support/TestPaths.h) and depends on wz_sound_fake.
 
 #include <dlfcn.h>
 #include <gtest/gtest.h>
@@ -21,6 +21,7 @@
 #include "framework/sound/AudioManager.h"
 #include "tests/core/TempFolder.h"
 #include "tests/sound/FakeSoundModule.h"
+#include "tests/support/TestPaths.h"
 
 namespace q5::test {
 

@@ -28,6 +28,7 @@
 
 #include "framework/core/Log.h"
 #include "platform/logsvc/LogChannel.h"
+#include "tests/support/TestPaths.h"
 
 namespace fs = std::filesystem;
 using namespace wz::logsvc;

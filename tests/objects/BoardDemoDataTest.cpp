@@ -8,6 +8,7 @@
 
 #include "framework/core/AppHelpers.h"
 #include "tests/objects/BoardScene.h"
+#include "tests/support/TestPaths.h"
 
 namespace q5::test {
 namespace {

@@ -24,6 +24,7 @@
 #include "script/sbind/CallLua.h"
 #include "tests/objects/ObjectScene.h"
 #include "tests/play/ScriptFolder.h"
+#include "tests/support/TestPaths.h"
 
 namespace q5::test {
 namespace {
@@ -239,7 +240,7 @@ TEST_F(LevelBrick, RunningFeedbackKeepsADeadBrickUntilItEnds) {
   EXPECT_TRUE(brick->TriggerFeedback());
   EXPECT_EQ(feedback->hits, 1);
   brick->SetDead(true);
-  EXPECT_FALSE(brick->CanBeRemoved());
+  EXPECT_FALSE(brick->IsReadyToRemove());
   level.UpdateAll();
   EXPECT_EQ(level.EnumBricks(), 0);
   ASSERT_EQ(level.GetDyingBricks().size(), 1u);

@@ -2,7 +2,7 @@
 // A current folder for one test holding "scripts/helpers.lua": the project's own script, or a
 // text the test gives. The previous current folder comes back at the end.
 //
-// CMake: the test program defines WZ_HELPERS_LUA (the path of data/scripts/helpers.lua).
+// CMake: the test program names WZ_HELPERS_LUA (tests/support/TestPaths.h) (the path of data/scripts/helpers.lua).
 
 #include <gtest/gtest.h>
 
@@ -12,6 +12,7 @@
 #include <string>
 
 #include "tests/core/TempFolder.h"
+#include "tests/support/TestPaths.h"
 
 namespace q5::test {
 

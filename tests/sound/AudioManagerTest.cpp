@@ -15,6 +15,7 @@
 #include "tests/core/TempFolder.h"
 #include "tests/sound/FakeSoundModule.h"
 #include "tests/support/LogCapture.h"
+#include "tests/support/TestPaths.h"
 
 namespace {
 

@@ -18,6 +18,7 @@
 #include "framework/sound/AudioManager.h"
 #include "framework/sound/SoundLibrary.h"
 #include "tests/support/LogCapture.h"
+#include "tests/support/TestPaths.h"
 
 namespace {
 

@@ -42,6 +42,7 @@
 #include "tests/graphics/RenderFixture.h"
 #include "tests/gui/GuiHostSupport.h"
 #include "tests/gui/GuiTestSupport.h"
+#include "tests/support/TestPaths.h"
 
 namespace {
 
