@@ -26,6 +26,7 @@
 #include "game/level/LevelLighting.h"
 #include "game/data/ObjectMerge.h"
 #include "game/play/LevelWidget.h"
+#include "game/ui/InfoPanel.h"
 
 namespace q5 {
 
@@ -111,6 +112,8 @@ const wchar_t kBoardCreationEffect[] = L"board_creatiion_effect";
 
 CBrickPtrT g_DummyBrick;
 
+LevelHostSetup g_LevelHostSetup = nullptr;
+
 // A stand-in for a creation effect that is not built yet: it ends at its first update.
 class CFirstUpdateEffect : public CEffect {
  public:
@@ -133,6 +136,8 @@ void CopyDrawSwitches() {
 }
 
 }  // namespace
+
+void SetLevelHostSetup(LevelHostSetup setup) { g_LevelHostSetup = setup; }
 
 std::wstring ComposeLevelTitle(const std::wstring& format, int number, const std::wstring& name) {
   std::wstring title = format;
@@ -246,6 +251,7 @@ void CLevel::Init(const le::CLevelData& record, ILevelObjectMakers& makers) {
   std::unique_ptr<wz::lua::CLua> lua = std::make_unique<wz::lua::CLua>(std::wstring(), false);
   // Level and brick scripts come with the campaign: none may hold the game in a loop.
   lua->SetInstructionBudget(kLevelScriptInstructionBudget, "Level \"" + wz::misc::WideToAnsi(record.GetName()) + "\"");
+  if (g_LevelHostSetup) g_LevelHostSetup(*lua);
   RegisterLevelScriptInterface(*lua);
   RegisterLevelGlobal(*lua, this);
   m_Lua = std::move(lua);
@@ -449,9 +455,14 @@ void CLevel::StepStage() {
       bool neededLeft = false;
       for (const CBrickPtrT& brick : m_Bricks)
         if (!brick->HasFlag(CBrick::FlagNotNeedToWin)) neededLeft = true;
+      const auto& info = wz::core::GetConstants().GetChild(L"level").GetChild(L"finish_info");
       if (!neededLeft) {
-        const auto& info = wz::core::GetConstants().GetChild(L"level").GetChild(L"finish_info");
-        m_Player.SetScore(m_Player.GetScore() + q5::ReadIntAttribute(info, L"win_score"));
+        const int score = q5::ReadIntAttribute(info, L"win_score");
+        CInfoPanel::ShowText(info.GetValue(L"win_text"), std::to_wstring(score));
+        m_Player.SetScore(m_Player.GetScore() + score);
+      } else {
+        // A warp: complete requested with needed bricks left; no score.
+        CInfoPanel::Show(info.GetValue(L"warp_text"));
       }
       if (!m_EditorPlayTest) {
         ResetStageTime();
@@ -569,14 +580,18 @@ void CLevel::HideBall(const CBallPtrT& ball) {
 void CLevel::OnMaxBallsReached() {
   if (m_MaxBallsReached) return;
   m_MaxBallsReached = true;
-  m_Player.SetScore(m_Player.GetScore() + ReadInt(BallLimit(), L"score"));
+  const int score = ReadInt(BallLimit(), L"score");
+  CInfoPanel::ShowText(BallLimit().GetValue(L"information_text"), std::to_wstring(score));
+  m_Player.SetScore(m_Player.GetScore() + score);
 }
 
 void CLevel::ApplyBallLimits() {
   if (m_MaxSpeedReached) return;
   m_MaxSpeedReached = true;
   const auto& group = wz::core::GetConstants().GetChild(L"ball").GetChild(L"max_speed");
-  m_Player.SetScore(m_Player.GetScore() + ReadInt(group, L"score"));
+  const int score = ReadInt(group, L"score");
+  CInfoPanel::ShowText(group.GetValue(L"information_text"), std::to_wstring(score));
+  m_Player.SetScore(m_Player.GetScore() + score);
 }
 
 bool CLevel::IsBallLost() const {

@@ -37,6 +37,9 @@ class CTimer;
 namespace wz::lua {
 class CLua;
 }
+namespace sbind {
+class CHost;
+}
 
 namespace q5 {
 
@@ -63,6 +66,11 @@ std::wstring ComposeLevelTitle(const std::wstring& format, int number, const std
 // the threads); honest work, such as walking every brick of a large level a few times, stays far
 // below.
 constexpr int kLevelScriptInstructionBudget = 1000000;
+
+// The setup every new level host gets before the level's own script interface: the framework's
+// tables, which lie above the level, so the application (and a test rig) sets it. Null: none.
+using LevelHostSetup = void (*)(sbind::CHost& host);
+void SetLevelHostSetup(LevelHostSetup setup);
 
 // Makes the level objects of the kinds the level does not make itself. A null answer drops the
 // record. The level sets the level of what it gets and places it.
@@ -195,8 +203,8 @@ class CLevel : public CEffectOwner, public ILevelServices {
   void ShowBall(const CBallPtrT& ball);
   // Out of play and out of the draw list, kept in the invisible balls.
   void HideBall(const CBallPtrT& ball);
-  // Each once per level: add the "score" of Constants > "ball" > "max_balls" / "max_speed" to
-  // the player's score.
+  // Each once per level: show the "information_text" of Constants > "ball" > "max_balls" /
+  // "max_speed" with its "score" in the information panel and add the score to the player's.
   void OnMaxBallsReached();
   void ApplyBallLimits() override;
   // No ball in play or invisible, and a board with no ball waiting on it.
