@@ -63,7 +63,7 @@ class Scene : public wz::bench::GameScene {
     for (int row = 0; row < kRows; ++row)
       for (int column = 0; column < kColumns; ++column) {
         q5::le::Brick record;
-        record.TemplateName = L"bench";
+        record.Template = registry.FindBrickTemplate(L"bench");
         record.Pos = wz::misc::Vector<float>(12.0f + 25.0f + 50.0f * column, 40.0f + 13.0f + 40.0f * row);
         record.Size = wz::misc::Vector<float>(46.0f, 24.0f);
         record.Mass = 1.0f;

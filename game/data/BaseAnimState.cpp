@@ -9,8 +9,14 @@ namespace q5::le {
 void CBaseAnimState::Load(const wz::core::CSettingsGroup* element) {
   if (!element) return;
   CAnimatedObjectState::Load(element);
-  m_Position = q5::ReadVectorAttribute(*element, L"ps");
-  m_Angle = q5::ReadFloatAttribute(*element, L"a");
+  if (element->IsValue(L"x")) {  // the older form
+    m_Position =
+        wz::misc::Vector<float>(q5::ReadFloatAttribute(*element, L"x"), q5::ReadFloatAttribute(*element, L"y"));
+    m_Angle = q5::ReadFloatAttribute(*element, L"angle");
+  } else {
+    m_Position = q5::ReadVectorAttribute(*element, L"ps");
+    m_Angle = q5::ReadFloatAttribute(*element, L"a");
+  }
 }
 
 void CBaseAnimState::Save(wz::misc::CXmlElement& element) const {

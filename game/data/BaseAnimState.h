@@ -15,7 +15,8 @@ class CBaseAnimState : public q5::CAnimatedObjectState {
   CBaseAnimState(const CBaseAnimState&) = default;
   CBaseAnimState& operator=(const CBaseAnimState&) = default;
 
-  // The base's attributes, then "ps" (position) and "a" (angle); absent ones read as 0.
+  // The base's attributes, then "ps" (position) and "a" (angle), or the older "x", "y" and
+  // "angle" when "x" is present; absent ones read as 0.
   void Load(const wz::core::CSettingsGroup* element) override;
   void Save(wz::misc::CXmlElement& element) const override;
   // Position and angle too when the other state has them.

@@ -9,8 +9,16 @@ namespace q5::le {
 void CControlState::Load(const wz::core::CSettingsGroup* element) {
   if (!element) return;
   CBaseAnimState::Load(element);
-  m_Size = q5::ReadVectorAttribute(*element, L"sz");
-  m_Color = wz::graphics::Color::FromString(element->GetValue(L"cl"));
+  if (element->IsValue(L"width")) {  // the older form
+    m_Size = wz::misc::Vector<float>(q5::ReadFloatAttribute(*element, L"width"),
+                                     q5::ReadFloatAttribute(*element, L"height"));
+    m_Color = wz::graphics::Color(q5::ReadIntAttribute(*element, L"red"), q5::ReadIntAttribute(*element, L"green"),
+                                  q5::ReadIntAttribute(*element, L"blue"), q5::ReadIntAttribute(*element, L"alpha"));
+    m_Color.Saturate();  // the channels are bytes wherever the colour is used or written
+  } else {
+    m_Size = q5::ReadVectorAttribute(*element, L"sz");
+    m_Color = wz::graphics::Color::FromString(element->GetValue(L"cl"));
+  }
 }
 
 void CControlState::Save(wz::misc::CXmlElement& element) const {

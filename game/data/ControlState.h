@@ -18,7 +18,8 @@ class CControlState : public CBaseAnimState {
   CControlState& operator=(const CControlState&) = default;
 
   // "t", "ba", "pp", "pc", "ps", "a", then "sz" (size) and "cl" (colour, the packed value or the
-  // "#" form); every value is set, an absent "cl" reading as all four channels 0.
+  // "#" form), or the older "width", "height", "red", "green", "blue", "alpha" when "width" is
+  // present; every value is set, an absent "cl" reading as all four channels 0.
   void Load(const wz::core::CSettingsGroup* element) override;
   // The same attributes in that order.
   void Save(wz::misc::CXmlElement& element) const override;

@@ -1,8 +1,21 @@
 #include "game/data/LevelData.h"
 
+#include <cstdlib>
+#include <cstring>
+#include <string_view>
+
 #include "framework/base/TextConv.h"
+#include "framework/core/AppHelpers.h"
+#include "framework/core/Log.h"
 #include "framework/core/Settings.h"
 #include "framework/core/SettingsGroup.h"
+#include "framework/core/SimpleArchiveFS.h"
+#include "framework/core/XmlWriter.h"
+#include "framework/graphics/AnimatedTexture.h"
+#include "framework/graphics/ImageCodecs.h"
+#include "framework/graphics/ResourceManager.h"
+#include "framework/graphics/Surface.h"
+#include "game/data/Campaign.h"
 #include "game/level/AnimationXml.h"
 
 namespace q5::le {
@@ -12,6 +25,83 @@ namespace {
 void ReadBonusTable(const wz::core::CSettingsGroup& root, const wchar_t* name, std::map<std::wstring, float>& table) {
   for (const auto& child : root.GetChildren())
     if (child->GetId() == name) table.emplace(child->GetValue(L"id"), q5::ReadFloatAttribute(*child, L"chance"));
+}
+
+void SaveBonusTable(wz::misc::CXmlElement& root, const char* name, const std::map<std::wstring, float>& table) {
+  for (const auto& [id, chance] : table) {
+    wz::misc::CXmlElement element(&root, name);
+    element.Attr("id", id);
+    element.Attr("chance", chance);
+    element.Flush();
+  }
+}
+
+// Whether the bytes hold one whole element tree: every element closed by an end tag of its own
+// name, nothing left open at the end. The settings parser takes a document cut short (or one that
+// lost an end tag) as far as it goes; a level read so would lose the rest at its next save.
+bool IsCompleteDocument(const char* data, std::size_t size) {
+  const char* p = data;
+  const char* const end = data + size;
+  std::vector<std::string_view> open;
+  bool rootSeen = false;
+  auto skipPast = [&](const char* from, std::string_view stop) -> const char* {
+    const std::string_view rest(from, static_cast<std::size_t>(end - from));
+    const std::size_t at = rest.find(stop);
+    return at == std::string_view::npos ? nullptr : from + at + stop.size();
+  };
+  auto isNameChar = [](char c) {
+    return c != '>' && c != '/' && c != '=' && c != '<' && c != '"' && c != '\'' && c != ' ' && c != '\t' &&
+           c != '\n' && c != '\r' && c != '\0';
+  };
+  while (p < end) {
+    const char* lt = static_cast<const char*>(std::memchr(p, '<', static_cast<std::size_t>(end - p)));
+    if (!lt) break;
+    p = lt + 1;
+    if (p >= end) return false;
+    if (*p == '?') {
+      p = skipPast(p, "?>");
+    } else if (*p == '!') {
+      const std::string_view rest(p, static_cast<std::size_t>(end - p));
+      p = skipPast(p, rest.rfind("!--", 0) == 0 ? "-->" : rest.rfind("![CDATA[", 0) == 0 ? "]]>" : ">");
+    } else if (*p == '/') {
+      const char* name = ++p;
+      while (p < end && isNameChar(*p)) ++p;
+      if (open.empty() || open.back() != std::string_view(name, static_cast<std::size_t>(p - name))) return false;
+      open.pop_back();
+      p = skipPast(p, ">");
+    } else {
+      if (rootSeen && open.empty()) return false;  // a second top-level element
+      const char* name = p;
+      while (p < end && isNameChar(*p)) ++p;
+      if (p == name) return false;
+      const std::string_view tag(name, static_cast<std::size_t>(p - name));
+      // The attributes: quoted values may hold '>' and '/'.
+      bool closed = false;
+      while (p && p < end && !closed) {
+        if (*p == '"' || *p == '\'') {
+          const char quote[2] = {*p, '\0'};
+          p = skipPast(p + 1, quote);
+        } else if (*p == '>') {
+          closed = true;
+          if (p[-1] != '/') open.push_back(tag);
+          ++p;
+        } else {
+          ++p;
+        }
+      }
+      if (!closed) return false;
+      rootSeen = true;
+    }
+    if (!p) return false;
+  }
+  return rootSeen && open.empty();
+}
+
+// A copy of the bytes in a block of new[], as the archive owns its entries.
+char* CopyForArchive(const void* bytes, std::size_t size) {
+  char* data = new char[size > 0 ? size : 1];
+  if (size > 0) std::memcpy(data, bytes, size);
+  return data;
 }
 
 }  // namespace
@@ -35,6 +125,13 @@ void ObjectSet::LoadObjects(const wz::core::CSettingsGroup& element) {
   }
 }
 
+void ObjectSet::SaveObjects(wz::misc::CXmlElement& parent) const {
+  for (const Brick& brick : bricks) brick.Save(parent);
+  for (const Image& image : images) image.Save(parent);
+  for (const CSpecialObject& object : specialObjects) object.Save(parent);
+  for (const Light& light : lights) light.Save(parent);
+}
+
 void Layer::Load(const wz::core::CSettingsGroup& element) {
   animation = q5::ReadIntAttribute(element, L"anim");
   id = element.GetValue(L"id");
@@ -52,12 +149,35 @@ void Layer::Load(const wz::core::CSettingsGroup& element) {
   }
 }
 
+void Layer::Save(wz::misc::CXmlElement& parent) const {
+  wz::misc::CXmlElement element(&parent, "layer");
+  element.Attr("id", id);
+  element.Attr("layer", layer);
+  element.Attr("anim", animation);
+  for (const LayerKeyPoint& point : keyPoints) {
+    wz::misc::CXmlElement key(&element, "keypoint");
+    key.Attr("frame", point.frame);
+    key.Attr("time", point.time);
+    key.Attr("mt", point.mt);
+    key.Flush();
+  }
+  for (const ObjectGroup& group : groups) {
+    wz::misc::CXmlElement child(&element, "object_group");
+    group.SaveAttributes(child);
+    group.SaveAnimation(child);
+    group.SaveObjects(child);
+    child.Flush();
+  }
+  SaveObjects(element);
+  element.Flush();
+}
+
 void CLevelContent::LoadDocument(const wz::core::CSettingsGroup& root) {
   onlyBoardShadow = root.GetValue(L"only_board_shadow") == L"true";
   changeEffect = root.GetValue(L"change_effect");
   changeEffectRandom = root.GetValue(L"change_effect_random") == L"true";
   if (root.IsValue(L"mwb")) minBricksForWarp = q5::ReadIntAttribute(root, L"mwb");
-  for (int i = 0; i < 7; ++i) {
+  for (int i = 0; i < CLevelData::kObjectKinds; ++i) {
     const std::wstring name = L"uid" + std::to_wstring(i);
     if (root.IsValue(name)) objectNumbers[i] = q5::ReadIntAttribute(root, name.c_str());
   }
@@ -83,7 +203,47 @@ void CLevelContent::LoadDocument(const wz::core::CSettingsGroup& root) {
   }
 }
 
-bool CLevelData::LoadContent(const char* data, std::size_t size) {
+std::string CLevelContent::SaveDocument() const {
+  wz::misc::CXmlWriter writer(true);
+  {
+    wz::misc::CXmlElement root(&writer, "level");
+    root.Attr("only_board_shadow", onlyBoardShadow);
+    root.Attr("change_effect", changeEffect);
+    root.Attr("change_effect_random", changeEffectRandom);
+    root.Attr("mwb", minBricksForWarp);
+    for (int i = 0; i < CLevelData::kObjectKinds; ++i) {
+      const std::string name = "uid" + std::to_string(i);
+      root.Attr(name.c_str(), objectNumbers[i]);
+    }
+    root.Attr("script", wz::misc::AnsiToWide(script));  // escaped by the writer
+    q5::CDirectionalLight::Save(root);
+    SaveBonusTable(root, "brick_bonus", brickBonus);
+    SaveBonusTable(root, "random_bonus", randomBonus);
+    for (const Layer& layer : layers) layer.Save(root);
+    for (const q5::CPath& path : paths) path.Save(root);
+    for (const Selection& selection : selections) {
+      wz::misc::CXmlElement element(&root, "selection");
+      element.Attr("id", selection.id);
+      for (const std::wstring& objectId : selection.objectIds) {
+        wz::misc::CXmlElement object(&element, "o");
+        object.Attr("id", objectId);
+        object.Flush();
+      }
+      element.Flush();
+    }
+    root.Flush();
+  }
+  char* buffer = nullptr;
+  std::size_t size = 0;
+  std::string text;
+  if (writer.CopyToBuffer(buffer, size)) text.assign(buffer, size);
+  std::free(buffer);
+  return text;
+}
+
+bool CLevelData::LoadContent(const char* data, std::size_t size) { return ReadDocument(data, size); }
+
+bool CLevelData::ReadDocument(const char* data, std::size_t size) const {
   m_Content = std::make_unique<CLevelContent>();
   wz::core::CSettingsGroup holder;
   if (!wz::core::ParseXmlBuffer(holder, data, size)) return false;
@@ -91,6 +251,119 @@ bool CLevelData::LoadContent(const char* data, std::size_t size) {
   if (!root) return false;
   m_Content->LoadDocument(*root);
   return true;
+}
+
+void CLevelData::WriteHeader(wz::misc::CXmlElement& parent) const {
+  wz::misc::CXmlElement element(&parent, "level");
+  element.Attr("id", m_Id);
+  element.Attr("name", m_Name);
+  element.Attr("background", m_Background);
+  element.Attr("file", m_File);
+  element.Flush();
+}
+
+void CLevelData::LoadHeader(const wz::core::CSettingsGroup& element, bool loadNow) {
+  m_Loaded = false;
+  m_Damaged = false;
+  if (element.IsValue(L"id")) m_Id = element.GetValue(L"id");
+  if (element.IsValue(L"name")) m_Name = element.GetValue(L"name");
+  if (element.IsValue(L"background")) m_Background = element.GetValue(L"background");
+  if (element.IsValue(L"file")) m_File = element.GetValue(L"file");
+  if (loadNow) EnsureLoaded();
+}
+
+void CLevelData::EnsureLoaded() const {
+  if (m_Loaded || m_Damaged || !m_Campaign) return;
+  std::vector<char> bytes;
+  bool unreadable = false;
+  if (m_Campaign->ReadEntry(m_File, bytes, &unreadable)) {
+    if (IsCompleteDocument(bytes.data(), bytes.size()) && ReadDocument(bytes.data(), bytes.size())) {
+      m_Loaded = true;
+      return;
+    }
+  } else if (!unreadable) {
+    m_Loaded = true;
+    wz::core::LogPrintW(wz::core::GetScriptLog(), wz::core::LogError,
+                        L"Level file \"%s\" is missing from campaign file!", m_File.c_str());
+    return;
+  }
+  // Marking it loaded would make the next save replace the stored level by an empty one.
+  m_Content = std::make_unique<CLevelContent>();
+  m_Damaged = true;
+  wz::core::LogPrintW(wz::core::GetScriptLog(), wz::core::LogError,
+                      L"Level file \"%s\" of campaign file \"%s\" is damaged and is not read!", m_File.c_str(),
+                      m_Campaign->GetFilePath().c_str());
+}
+
+const CLevelContent& CLevelData::GetContent() const {
+  EnsureLoaded();
+  return *m_Content;
+}
+
+CLevelContent& CLevelData::GetContent() {
+  EnsureLoaded();
+  return *m_Content;
+}
+
+void CLevelData::SaveContent(wz::misc::CSimpleArchiveFS& archive) const {
+  if (!m_Loaded) return;
+  if (m_File.empty()) wz::core::GetScriptLog()->LogString(wz::core::LogError, L"Wrong level file!");
+  const std::string text = m_Content->SaveDocument();
+  archive.Set(m_File, CopyForArchive(text.data(), text.size()), static_cast<unsigned int>(text.size()), true);
+}
+
+void CLevelData::Unload() {
+  m_Loaded = false;
+  m_Damaged = false;
+  m_Thumbnail.reset();
+  m_Content = std::make_unique<CLevelContent>();
+}
+
+int CLevelData::NextObjectNumber(int kind) {
+  if (kind < 0 || kind >= kObjectKinds) return 0;
+  int& number = GetContent().objectNumbers[kind];
+  return number++;
+}
+
+void CLevelData::SetThumbnail(const std::uint32_t* pixels, int width, int height) {
+  m_Thumbnail.reset();
+  if (!pixels || width <= 0 || height <= 0) return;
+  auto scaled = std::make_unique<std::vector<std::uint32_t>>(static_cast<std::size_t>(kThumbnailSide) * kThumbnailSide);
+  wz::graphics::DownscaleImage(pixels, width, height, scaled->data(), kThumbnailSide, kThumbnailSide);
+  m_Thumbnail = std::move(scaled);
+}
+
+void CLevelData::SaveThumbnail(wz::misc::CSimpleArchiveFS& archive) {
+  if (!m_Thumbnail) return;
+  std::vector<unsigned char> jpeg;
+  if (!wz::graphics::EncodeJpeg(m_Thumbnail->data(), kThumbnailSide, kThumbnailSide, kThumbnailQuality, jpeg) ||
+      jpeg.empty())
+    return;
+  archive.Set(GetThumbnailEntryName(), CopyForArchive(jpeg.data(), jpeg.size()), static_cast<unsigned int>(jpeg.size()),
+              true);
+  m_Thumbnail.reset();
+}
+
+wz::graphics::CAnimatedTexture CLevelData::LoadThumbnail() const {
+  wz::graphics::CAnimatedTexture thumbnail;
+  std::vector<char> bytes;
+  if (!m_Campaign || !m_Campaign->ReadEntry(GetThumbnailEntryName(), bytes)) return thumbnail;
+  wz::graphics::ImageData image;
+  if (!wz::graphics::DecodeJpeg(bytes.data(), bytes.size(), image) || image.width <= 0 || image.height <= 0)
+    return thumbnail;
+  wz::core::CResourceManager* resources = wz::core::GetResourceManager();
+  if (!resources) return thumbnail;
+  wz::graphics::CSurface* surface =
+      resources->CreateEmptySurface(image.width, image.height, wz::graphics::CSurface::PF_A8R8G8B8, 0);
+  if (!surface) return thumbnail;
+  surface->CreateBuffer();
+  if (!surface->GetBuffer()) return thumbnail;
+  std::memcpy(surface->GetBuffer(), image.pixels.data(), image.pixels.size() * sizeof(std::uint32_t));
+  surface->Upload();
+  surface->DropBuffer();
+  thumbnail.AddFrame(wz::graphics::CTexture(surface), 0.0f);
+  thumbnail.SetSize(image.width, image.height);
+  return thumbnail;
 }
 
 }  // namespace q5::le

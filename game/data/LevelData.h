@@ -1,11 +1,14 @@
 #pragma once
 // One level of a campaign: its header (id, name, background, entry name) and its content, read
-// from the level's XML document: light and shadow, script, bonus tables, creation-effect choice,
-// layers of object records, paths and saved selections.
+// from the level's XML entry of the campaign archive on first use: light and shadow, script,
+// bonus tables, creation-effect choice, layers of object records, paths and saved selections;
+// and its 128 x 128 thumbnail, stored beside it as a JPEG entry.
 //
-// The reader never fails outright: a document that does not parse leaves the content empty, and
-// values that do not read fall back as the records describe. Main thread only.
+// The reader never fails outright: values that do not read fall back as the records describe.
+// An entry that does not parse leaves the level unloaded (and its content empty), so a campaign
+// save copies the stored entry instead of replacing it by an empty level. Main thread only.
 
+#include <cstdint>
 #include <list>
 #include <map>
 #include <memory>
@@ -19,8 +22,17 @@
 namespace wz::core {
 class CSettingsGroup;
 }
+namespace wz::graphics {
+class CAnimatedTexture;
+}
+namespace wz::misc {
+class CSimpleArchiveFS;
+class CXmlElement;
+}  // namespace wz::misc
 
 namespace q5::le {
+
+class CCampaign;
 
 // The objects of a layer or a group, each kind in document order.
 struct ObjectSet {
@@ -31,6 +43,8 @@ struct ObjectSet {
 
   // Every "brick", "image", "special_object" and "point_light" child of `element`.
   void LoadObjects(const wz::core::CSettingsGroup& element);
+  // All bricks, then all images, special objects and point lights, as children of `parent`.
+  void SaveObjects(wz::misc::CXmlElement& parent) const;
 };
 
 struct ObjectGroup : ObjectSet, LevelObject<CControlState> {};
@@ -49,6 +63,8 @@ struct Layer : ObjectSet {
   std::vector<LayerKeyPoint> keyPoints;
 
   void Load(const wz::core::CSettingsGroup& element);
+  // The child "layer" of `parent`: key points, groups, then its own objects.
+  void Save(wz::misc::CXmlElement& parent) const;
 };
 
 struct Selection {
@@ -64,6 +80,8 @@ class CLevelContent : public q5::CDirectionalLight {
 
   // Reads the root "level" element of a level document into this (fresh) content.
   void LoadDocument(const wz::core::CSettingsGroup& root);
+  // The whole level document: the XML declaration, then the root "level".
+  std::string SaveDocument() const;
 
   bool onlyBoardShadow = false;
   std::string script;
@@ -80,13 +98,51 @@ class CLevelContent : public q5::CDirectionalLight {
 
 class CLevelData {
  public:
+  static constexpr int kThumbnailSide = 128;
+  static constexpr int kThumbnailQuality = 70;
+  static constexpr int kObjectKinds = 7;
+
+  // Loaded, with an empty content and no campaign.
   CLevelData() = default;
   CLevelData(const CLevelData&) = delete;
   CLevelData& operator=(const CLevelData&) = delete;
 
   // Replaces the content by the one the XML bytes hold. Bytes that do not parse (or hold no
-  // element) leave it empty; false then.
+  // element) leave it empty; false then. A document cut short is read as far as it goes (the
+  // lazy read from the archive refuses it instead).
   bool LoadContent(const char* data, std::size_t size);
+
+  // The child "level" of the campaign header: "id", "name", "background", "file".
+  void WriteHeader(wz::misc::CXmlElement& parent) const;
+  // Marks the level unloaded and reads its header element; with `loadNow`, reads the content at
+  // once (EnsureLoaded).
+  void LoadHeader(const wz::core::CSettingsGroup& element, bool loadNow);
+  // Reads the content from the campaign's archive when it is not in memory. Tried once: an entry
+  // the archive does not hold is logged and leaves the level loaded with its content as it was;
+  // an entry that cannot be read, is not one complete element tree or does not parse is logged
+  // and leaves the level unloaded with an empty content, until Unload.
+  void EnsureLoaded() const;
+  // Writes the level document into the archive as the entry `file`, when the content is in
+  // memory; otherwise the campaign has copied the stored entry.
+  void SaveContent(wz::misc::CSimpleArchiveFS& archive) const;
+  // Drops the content and the thumbnail pixels; the next GetContent reads the archive again.
+  void Unload();
+  // The kind's next free object number (the content is loaded first), then counts it on.
+  int NextObjectNumber(int kind);
+  bool IsLoaded() const { return m_Loaded; }
+
+  // Replaces the thumbnail pixels by the 0xAARRGGBB image scaled to 128 x 128. An empty or
+  // missing image leaves no thumbnail.
+  void SetThumbnail(const std::uint32_t* pixels, int width, int height);
+  // Writes the thumbnail set since the last save as the JPEG entry GetThumbnailEntryName
+  // (quality 70) and releases the pixels; without pixels nothing. Encoding that fails keeps them.
+  void SaveThumbnail(wz::misc::CSimpleArchiveFS& archive);
+  // The stored thumbnail as a one-frame texture of the decoded size; an empty texture when the
+  // level has no campaign or no thumbnail entry, or the entry does not decode.
+  wz::graphics::CAnimatedTexture LoadThumbnail() const;
+  // The pixels set since the last save, 128 x 128; null when there are none.
+  const std::uint32_t* GetThumbnailPixels() const { return m_Thumbnail ? m_Thumbnail->data() : nullptr; }
+  std::wstring GetThumbnailEntryName() const { return m_File + L"_thumbnail"; }
 
   const std::wstring& GetId() const { return m_Id; }
   void SetId(const std::wstring& id) { m_Id = id; }
@@ -94,14 +150,30 @@ class CLevelData {
   void SetName(const std::wstring& name) { m_Name = name; }
   const std::wstring& GetBackground() const { return m_Background; }
   void SetBackground(const std::wstring& background) { m_Background = background; }
-  const CLevelContent& GetContent() const { return *m_Content; }
-  CLevelContent& GetContent() { return *m_Content; }
+  const std::wstring& GetFile() const { return m_File; }
+  void SetFile(const std::wstring& file) { m_File = file; }
+  CCampaign* GetCampaign() const { return m_Campaign; }
+  void SetCampaign(CCampaign* campaign) { m_Campaign = campaign; }
+  // The content, read from the archive first when it is not in memory.
+  const CLevelContent& GetContent() const;
+  CLevelContent& GetContent();
 
  private:
+  // Replaces the content by the one the bytes hold; false (the content empty) when they do not
+  // parse.
+  bool ReadDocument(const char* data, std::size_t size) const;
+
   std::wstring m_Id;
   std::wstring m_Name;
   std::wstring m_Background;
-  std::unique_ptr<CLevelContent> m_Content = std::make_unique<CLevelContent>();
+  // Read on first use, also through the read-only GetContent.
+  mutable std::unique_ptr<CLevelContent> m_Content = std::make_unique<CLevelContent>();
+  CCampaign* m_Campaign = nullptr;
+  std::wstring m_File;
+  mutable bool m_Loaded = true;
+  // The stored entry did not parse: not read again until Unload.
+  mutable bool m_Damaged = false;
+  std::unique_ptr<std::vector<std::uint32_t>> m_Thumbnail;
 };
 
 }  // namespace q5::le

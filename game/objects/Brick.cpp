@@ -244,7 +244,7 @@ void CBrick::ApplyPhysicalState(const le::Brick& record) {
 }
 
 bool CBrick::Load(const le::Brick& record) {
-  if (!record.TemplateName.empty()) return InitFromTemplate(record);
+  if (record.Template) return InitFromTemplate(record);
   m_Id = record.Id;
   m_Body.SetMass(record.Mass);
   m_Body.SetBox(record.Size.X, record.Size.Y);
@@ -263,7 +263,7 @@ bool CBrick::Load(const le::Brick& record) {
 bool CBrick::InitFromTemplate(const le::Brick& record) {
   m_KilledPending = false;
   m_PhysicalBrick = false;
-  m_Template = GetBrickTemplateRegistry().FindBrickTemplate(record.TemplateName);
+  m_Template = record.Template;
   if (!m_Template) {
     wz::core::GetScriptLog()->LogString(30, L"Brick without template!");
     return false;

@@ -22,6 +22,7 @@
 #include "platform/window/Window.h"
 #include "game/level/PositionalSound.h"
 #include "game/play/BallPointLight.h"
+#include "game/data/Campaign.h"
 #include "game/data/GameOptions.h"
 #include "game/level/LevelLighting.h"
 #include "game/data/ObjectMerge.h"
@@ -505,7 +506,9 @@ void CLevel::StepStage() {
         m_Stage = LevelStageLevelFinishedText;
         ResetStageTime();
         if (m_Board) m_Board->OnLevelFinished();
-        if (m_Player.GetLevelIndex() == m_Player.GetCampaign().EnumLevels() - 1) m_Stage = LevelStageCampaignFinishedText;
+        const le::CCampaign* campaign = m_Player.GetCampaign();
+        if (campaign && m_Player.GetLevelIndex() == static_cast<int>(campaign->EnumLevels()) - 1)
+          m_Stage = LevelStageCampaignFinishedText;
       }
       break;
     }
@@ -613,7 +616,8 @@ void CLevel::CreateBallOnBoard() {
   RemoveBoard();
   m_Board = new CBoard(nullptr);
   InsertByLayer(m_Board.get());
-  const std::wstring& templateId = m_Player.GetCampaign().GetBoardTemplateId();
+  const le::CCampaign* campaign = m_Player.GetCampaign();
+  const std::wstring templateId = campaign ? campaign->GetBoardTemplateId() : le::CCampaign::kDefaultBoardTemplateId;
   if (m_Board->LoadTemplate(wz::core::GetTemplates().GetChildByAttributeRef(L"board_template", L"id", templateId)))
     m_Board->SetLevel(this);
   else

@@ -108,7 +108,7 @@ TEST(LevelDataTest, ReadsEveryPartOfTheDocument) {
   EXPECT_EQ(brick.scripts[0], "a()");
   EXPECT_EQ(brick.scripts[1], "");
   EXPECT_EQ(brick.group, L"g");
-  EXPECT_EQ(brick.TemplateName, L"");
+  EXPECT_FALSE(brick.Template);
   ASSERT_EQ(brick.bonuses.size(), 1u);
   EXPECT_FLOAT_EQ(brick.bonuses.at(L"random_bonus"), 50.0f);
 

@@ -377,9 +377,9 @@ TEST_F(BallTest, TemplateBricksShowTheirHitPointsAndSound) {
   registry.GetSettings().clear();
   registry.LoadSettingsFile(L"bricks.xml", L"Q5Settings", false);
   ASSERT_NE(registry.FindBrickTemplate(L"two_step"), nullptr);
-  auto record = [](const wchar_t* name, int hp) {
+  auto record = [&registry](const wchar_t* name, int hp) {
     le::Brick r;
-    r.TemplateName = name;
+    r.Template = registry.FindBrickTemplate(name);
     r.Id = L"b";
     r.Pos = Vector<float>(200.0f, 40.0f);
     r.Size = Vector<float>(60.0f, 30.0f);
@@ -418,7 +418,9 @@ TEST_F(BallTest, TemplateBricksShowTheirHitPointsAndSound) {
 
   wz::test::LogCapture log;
   const CBrickPtrT lost(new CBrick(nullptr));
-  EXPECT_FALSE(lost->Load(record(L"no_such_template", 1)));
+  // The registry holds no such template, so the record carries none: built from its template it
+  // fails and is logged.
+  EXPECT_FALSE(lost->InitFromTemplate(record(L"no_such_template", 1)));
   EXPECT_TRUE(log.Contains(L"lua", 30, L"Brick without template!"));
   registry.GetSettings().clear();
 }
@@ -433,7 +435,7 @@ TEST_F(BallTest, ATemplateBrickDrawsItsPictureScaledToItsBodyAndTinted) {
   registry.GetSettings().clear();
   registry.LoadSettingsFile(L"slabs.xml", L"Q5Settings", false);
   le::Brick r;
-  r.TemplateName = L"slab";
+  r.Template = registry.FindBrickTemplate(L"slab");
   r.Pos = Vector<float>(200.0f, 100.0f);
   r.Size = Vector<float>(100.0f, 52.0f);
   r.Hp = 1;

@@ -131,7 +131,7 @@ class BrickStrategy : public BallScene {
   CBrickPtrT Make(const wchar_t* name, int hp, int state = CPhysicsBody::PhysicalStatic,
                   const std::map<std::wstring, float>& bonuses = {}, CLevel* in = nullptr) {
     le::Brick r;
-    r.TemplateName = name;
+    r.Template = GetBrickTemplateRegistry().FindBrickTemplate(name);
     r.Pos = Vector<float>(200.0f, 100.0f);
     r.Size = Vector<float>(100.0f, 52.0f);
     r.Mass = 1.0f;

@@ -48,9 +48,10 @@ TEST_F(ObjectCores, BrickLoadsAnUntemplatedRecordAndRefusesANamedTemplate) {
   ASSERT_TRUE(moving->Load(record));
   EXPECT_FALSE(moving->GetBody().HasFlag(CPhysicsBody::FlagStatic));
 
-  record.TemplateName = L"stone";
+  // A record whose template the registry did not hold carries none: built from the template, it
+  // fails and leaves the brick as it was.
   boost::intrusive_ptr<CBrick> templated(new CBrick(nullptr));
-  EXPECT_FALSE(templated->Load(record));
+  EXPECT_FALSE(templated->InitFromTemplate(record));
   EXPECT_EQ(templated->GetBody().GetSize(), Vector<float>(50.0f, 26.0f));
   EXPECT_EQ(templated->GetFlags(), 0);
 }

@@ -7,6 +7,7 @@
 
 #include "framework/core/AppHelpers.h"
 #include "framework/core/Settings.h"
+#include "game/data/Campaign.h"
 #include "game/play/Level.h"
 #include "tests/objects/ObjectScene.h"
 #include "tests/support/LogCapture.h"
@@ -149,7 +150,9 @@ TEST_F(LevelBalls, LosingTheLastBallCostsALifeDuringPlayOnly) {
 
 TEST_F(LevelBalls, AnUnknownBoardTemplateIsLoggedAndTheBoardStaysUnloaded) {
   wz::test::LogCapture log;
-  player.GetCampaign().SetBoardTemplateId(L"golden");
+  le::CCampaign campaign;
+  campaign.SetBoardTemplateId(L"golden");
+  player.SetCampaign(&campaign);
   StagedLevel level(player, false);
   level.CreateBallOnBoard();
   ASSERT_NE(level.GetBoard(), nullptr);

@@ -7,6 +7,7 @@
 
 #include "framework/core/AppHelpers.h"
 #include "framework/core/Settings.h"
+#include "game/data/Campaign.h"
 #include "game/objects/BoardEffect.h"
 #include "game/play/Level.h"
 #include "game/play/LevelWidget.h"
@@ -48,7 +49,9 @@ class LevelBoard : public ObjectScene {
            "<Templates><board_template id=\"wide\" size=\"big\"><states>"
            "<state id=\"big\" image=\"none\" width=\"300\"/></states></board_template>"
            "<board_template id=\"empty\"/></Templates>");
+    player.SetCampaign(&campaign);
   }
+  le::CCampaign campaign;
   CPlayer player;
 };
 
@@ -60,7 +63,7 @@ TEST_F(LevelBoard, TheCampaignsBoardTemplateIsLoadedAndAMissingOneLogged) {
   } const cases[] = {{L"wide", false, 300.0f}, {L"empty", false, 0.0f}, {L"golden", true, 0.0f}};
   for (const Case& c : cases) {
     wz::test::LogCapture log;
-    player.GetCampaign().SetBoardTemplateId(c.id);
+    campaign.SetBoardTemplateId(c.id);
     StagedLevel level(player, false);
     level.CreateBallOnBoard();
     ASSERT_NE(level.GetBoard(), nullptr);

@@ -166,7 +166,7 @@ TEST_F(LevelBrickScript, AKilledMovableBrickIsFinishedAtTheFirstUpdateAfterItsDe
   GetBrickTemplateRegistry().GetSettings().clear();
   GetBrickTemplateRegistry().LoadSettingsFile(L"feedback_bricks.xml", L"Q5Settings", false);
   le::Brick record = ScriptedBrick("");
-  record.TemplateName = L"movable";
+  record.Template = GetBrickTemplateRegistry().FindBrickTemplate(L"movable");
   record.PhysicalState = CPhysicsBody::PhysicalDynamic;
   record.Score = 9;
   record.Hp = 1;

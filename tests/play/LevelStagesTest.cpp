@@ -9,6 +9,7 @@
 #include "framework/core/Settings.h"
 #include "framework/core/TimeManager.h"
 #include "framework/core/Timer.h"
+#include "game/data/Campaign.h"
 #include "game/play/Level.h"
 #include "tests/objects/ObjectScene.h"
 
@@ -51,7 +52,8 @@ class LevelStages : public ObjectScene {
            "<finish_level_effect ball_stop_delay=\"1000\" final_effect_main_delay=\"2000\""
            " final_effect_main_camp_delay=\"3000\"/></level>");
     animationTimer = rig.GetTimeManager().AttachTimer(L"level_object_animation_timer", nullptr);
-    player.GetCampaign().SetLevelCount(3);
+    for (int i = 0; i < 3; ++i) campaign.AddLevel();
+    player.SetCampaign(&campaign);
   }
   void TearDown() override {
     animationTimer->Destroy();
@@ -79,6 +81,7 @@ class LevelStages : public ObjectScene {
   }
   static CBrickPtrT NeededBrick() { return CBrickPtrT(new CBrick(nullptr)); }
 
+  le::CCampaign campaign;
   CPlayer player;
   wz::core::CTimer* animationTimer = nullptr;
 };
