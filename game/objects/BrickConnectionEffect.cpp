@@ -28,7 +28,8 @@ void CBrickConnectionEffect::Update() {
 
 void CBrickConnectionEffect::PostDraw1(wz::graphics::CRenderer* renderer) {
   auto* brick = static_cast<CBrick*>(GetOwner());
-  if (!renderer || !brick) return;
+  // A finished sign stays listed until the owner's next update; it is not drawn meanwhile.
+  if (!renderer || !brick || IsFinished()) return;
   const wz::misc::Vector<float> position = brick->GetPos();
   renderer->PushState();
   renderer->ApplyMatrix(wz::misc::MatrixTranslation(m_Anchor.X, m_Anchor.Y) * brick->GetBody().GetOrientation() *
