@@ -1,5 +1,6 @@
 #include "game/objects/BrickOutline.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "framework/core/AppHelpers.h"
@@ -77,10 +78,25 @@ bool IntersectCircle(const Vector<float>& centre, float radius, const Vector<flo
   return false;
 }
 
+// Whether the segment passes within `radius` of the point (with a little room for rounding).
+bool PassesWithin(const Vector<float>& point, float radius, const Vector<float>& a, const Vector<float>& b) {
+  const Vector<float> d = b - a;
+  const float dd = d.Dot(d);
+  const float t = dd > 0.0f ? std::clamp((point - a).Dot(d) / dd, 0.0f, 1.0f) : 0.0f;
+  const Vector<float> gap = a + d * t - point;
+  const float reach = radius * 1.001f + 0.01f;
+  return !(gap.Dot(gap) > reach * reach);
+}
+
 }  // namespace
 
 bool CBrick::IntersectSegment(const Vector<float>& a, const Vector<float>& b, Vector<float>& out) const {
-  if (GetShape() == ShapeCircle) return IntersectCircle(GetPos(), m_Body.GetSize().X / 2.0f, a, b, out);
+  const Vector<float> size = m_Body.GetSize();
+  if (GetShape() == ShapeCircle) return IntersectCircle(GetPos(), size.X / 2.0f, a, b, out);
+  // Most segments pass far from a brick: none of its edges can cross one that stays outside the
+  // circle through its corners.
+  const float cornerReach = std::sqrt(size.X * size.X / 4.0f + size.Y * size.Y / 4.0f);
+  if (!PassesWithin(GetPos(), cornerReach, a, b)) return false;
   Vector<float> corners[4];
   const int count = GetOutlineCorners(m_Body, corners);
   bool found = false;
