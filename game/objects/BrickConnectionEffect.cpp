@@ -22,8 +22,13 @@ bool CBrickConnectionEffect::OnAttach() {
   return owner && owner->GetTypeKey() == GetBrickTypeKey();
 }
 
+CBrick* CBrickConnectionEffect::GetOther() const {
+  return CBrick::IsBrickExists(m_Other) ? const_cast<CBrick*>(m_Other) : nullptr;
+}
+
 void CBrickConnectionEffect::Update() {
-  if (!m_Other || m_Other->IsDead()) SetFinished(true);
+  const CBrick* other = GetOther();
+  if (!other || other->IsDead()) SetFinished(true);
 }
 
 void CBrickConnectionEffect::PostDraw1(wz::graphics::CRenderer* renderer) {

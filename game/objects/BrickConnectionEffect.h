@@ -1,7 +1,9 @@
 #pragma once
 // The sign of a hinge between two bricks: an image centred on the hinge's anchor, drawn after the
 // first brick in its frame (so it turns and moves with it) and tinted by its colour. The effect
-// ends when the other brick dies; the joint itself belongs to the physics manager.
+// ends when the other brick dies or no longer exists; the joint itself belongs to the physics
+// manager. The other brick is not held: bricks hinged both ways (or in a ring) would otherwise
+// keep each other alive after their level let them go.
 //
 // Main thread only.
 
@@ -27,13 +29,14 @@ class CBrickConnectionEffect : public CEffect {
   void Update() override;
   void PostDraw1(wz::graphics::CRenderer* renderer) override;
 
-  CBrick* GetOther() const { return m_Other.get(); }
+  // The other brick; null once it no longer exists.
+  CBrick* GetOther() const;
   const wz::misc::Vector<float>& GetAnchor() const { return m_Anchor; }
   const std::wstring& GetImageId() const { return m_ImageId; }
   const wz::graphics::CImage& GetImage() const { return m_Image; }
 
  private:
-  boost::intrusive_ptr<CBrick> m_Other;
+  const CBrick* m_Other;  // checked against the registry of bricks in existence
   wz::graphics::CImage m_Image;
   wz::misc::Vector<float> m_Anchor;
   std::wstring m_ImageId;

@@ -258,5 +258,24 @@ TEST_F(BrickJoints, SignLeavesAtTheFirstUpdateAfterThePartnerDies) {
   EXPECT_EQ(Sign(*a), nullptr);
 }
 
+TEST_F(BrickJoints, BricksHingedBothWaysDoNotKeepEachOtherAlive) {
+  CBrickPtrT a = Brick(1, 50, 26, 100, 100);
+  CBrickPtrT b = Brick(1, 50, 26, 150, 100);
+  ASSERT_TRUE(a->Connect(b.get(), false));
+  ASSERT_TRUE(b->Connect(a.get(), false));
+  const CBrick* first = a.get();
+  const CBrick* second = b.get();
+  a.reset();
+  EXPECT_FALSE(CBrick::IsBrickExists(first)) << "the second brick's sign does not hold the first";
+  CBrickConnectionEffect* sign = Sign(*b);
+  ASSERT_NE(sign, nullptr);
+  EXPECT_EQ(sign->GetOther(), nullptr) << "the partner went";
+  b->UpdateAll();
+  EXPECT_TRUE(sign->IsFinished());
+  b.reset();
+  EXPECT_FALSE(CBrick::IsBrickExists(first));
+  EXPECT_FALSE(CBrick::IsBrickExists(second));
+}
+
 }  // namespace
 }  // namespace q5::test
