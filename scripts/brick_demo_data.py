@@ -99,6 +99,19 @@ def gem_shine():
 
 
 # (texture id, file under data/, picture)
+def hinge():
+    """12 x 12: the sign of a hinge between two bricks, a steel ring round a dark pin."""
+    def pixel(x, y):
+        d = math.hypot(x + 0.5 - 6, y + 0.5 - 6)
+        if d > 6:
+            return (0, 0, 0, 0)
+        if d < 2.2:
+            return (40, 40, 50, 255)
+        light = 1.1 - 0.4 * d / 6
+        return (_clamp(200 * light), _clamp(205 * light), _clamp(215 * light), 255)
+    return 12, 12, pixel
+
+
 IMAGES = [
     ('brick_demo_green', 'images/bricks/demo_green.png', rectangle((60, 170, 70), 0)),
     ('brick_demo_yellow', 'images/bricks/demo_yellow.png', rectangle((220, 190, 50), 0)),
@@ -112,6 +125,7 @@ IMAGES = [
     ('brick_demo_explosive', 'images/bricks/demo_explosive.png', explosive()),
     ('brick_demo_gem', 'images/bricks/demo_gem.png', gem_brick()),
     ('brick_demo_gem_shine', 'images/bricks/demo_gem_shine.png', gem_shine()),
+    ('brick_demo_hinge', 'images/bricks/demo_hinge.png', hinge()),
 ]
 
 RESOURCES_GROUP = '  <group id="bricks">\n' + ''.join(
@@ -214,4 +228,5 @@ BRICK_CONSTANTS = (
     '  <feed_back_bricks>\n'
     '    <phisycal_bricks pre_dead_delay="300"/>\n'
     '  </feed_back_bricks>\n'
-    '  <max_brick_velocity max_vel="600"/>\n')
+    '  <max_brick_velocity max_vel="600"/>\n'
+    '  <brick_connection image="brick_demo_hinge"/>\n')

@@ -367,7 +367,7 @@ void CPhysicsBody::SyncAfterStep() {
   m_LastPosition = GetPosition();
 }
 
-int CPhysicsBody::GetOutline(Vector<float> (&corners)[4], bool apexDown) const {
+int CPhysicsBody::GetOutline(Vector<float> (&corners)[4]) const {
   const float w = m_Width / 2.0f;
   if (m_Kind == KindBox) {
     const float h = m_Height / 2.0f;
@@ -378,11 +378,11 @@ int CPhysicsBody::GetOutline(Vector<float> (&corners)[4], bool apexDown) const {
     return 4;
   }
   if (m_Kind == KindPrism) {
+    // As the world builds the shape: base below, apex above, centroid at the origin.
     const float h = m_Height;
-    const float sign = apexDown ? 1.0f : -1.0f;
-    corners[0] = Vector<float>(-w, -sign * h / 3.0f);
-    corners[1] = Vector<float>(w, -sign * h / 3.0f);
-    corners[2] = Vector<float>(0.0f, sign * 2.0f * h / 3.0f);
+    corners[0] = Vector<float>(-w, h / 3.0f);
+    corners[1] = Vector<float>(w, h / 3.0f);
+    corners[2] = Vector<float>(0.0f, -2.0f * h / 3.0f);
     return 3;
   }
   return 0;
@@ -396,7 +396,7 @@ bool CPhysicsBody::HitTest(const Vector<float>& point, float radius) const {
     return (point - position).ModSqr() <= reach * reach;
   }
   Vector<float> corners[4];
-  const int count = GetOutline(corners, true);
+  const int count = GetOutline(corners);
   if (count == 0) return false;
   const float angle = GetAngle();
   for (int i = 0; i < count; ++i) corners[i] = Rotate(corners[i], angle) + position;
@@ -413,6 +413,22 @@ bool CPhysicsBody::HitTest(const Vector<float>& point, float radius) const {
   }
   const bool inside = !(anyPositive && anyNegative);
   return inside || nearest <= radius;
+}
+
+bool CPhysicsBody::IsNearOutline(const Vector<float>& point, float distance) const {
+  const Vector<float> position = GetPosition();
+  if (m_Kind == KindSphere) {
+    const float reach = m_Width / 2.0f + distance;
+    return (point - position).ModSqr() <= reach * reach;
+  }
+  Vector<float> corners[4];
+  const int count = GetOutline(corners);
+  const float angle = GetAngle();
+  for (int i = 0; i < count; ++i) corners[i] = Rotate(corners[i], angle) + position;
+  for (int i = 0; i < count; ++i) {
+    if (EdgeDistance(point, corners[i], corners[(i + 1) % count]) <= distance) return true;
+  }
+  return false;
 }
 
 void CPhysicsBody::DebugDraw(wz::graphics::CRenderer* renderer) const {
@@ -433,7 +449,7 @@ void CPhysicsBody::DebugDraw(wz::graphics::CRenderer* renderer) const {
     return;
   }
   Vector<float> corners[4];
-  const int count = GetOutline(corners, false);
+  const int count = GetOutline(corners);
   for (int i = 0; i < count; ++i) {
     const Vector<float> a = Rotate(corners[i], angle) + position;
     const Vector<float> b = Rotate(corners[(i + 1) % count], angle) + position;

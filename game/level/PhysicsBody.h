@@ -94,6 +94,10 @@ class CPhysicsBody {
   // A sphere is hit within radius + diameter of its centre; a box or prism when the point lies
   // inside its outline or within radius of an edge.
   bool HitTest(const wz::misc::Vector<float>& point, float radius) const;
+  // Whether the point lies within `distance` of the outline: a sphere within radius + distance
+  // of its centre; a box or prism within distance of one of its turned edges (a point deep
+  // inside is not near).
+  bool IsNearOutline(const wz::misc::Vector<float>& point, float distance) const;
   // After each fetch: restrained bodies keep their orientation and never move backwards; the
   // last position becomes the current one.
   void SyncAfterStep();
@@ -112,7 +116,7 @@ class CPhysicsBody {
   void ReleaseJoints();
   float GetAngle() const;
   // The outline corners in the body's frame (box four, prism three); false for other kinds.
-  int GetOutline(wz::misc::Vector<float> (&corners)[4], bool apexDown) const;
+  int GetOutline(wz::misc::Vector<float> (&corners)[4]) const;
 
   int m_Kind = KindNone;
   wz::physics::CActor* m_Actor = nullptr;

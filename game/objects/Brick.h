@@ -196,6 +196,37 @@ class CBrick : public CLevelObject, public CAnimatedObject {
   // states, blended at k.
   bool ApplyStates(CAnimatedObjectState* first, CAnimatedObjectState* second, float k) override;
 
+  // Outline queries on the body's own outline (a box or prism turned with the brick, a circle).
+  // The crossing of segment a-b with the outline nearest to a; false, out unchanged, for none.
+  bool IntersectSegment(const wz::misc::Vector<float>& a, const wz::misc::Vector<float>& b,
+                        wz::misc::Vector<float>& out) const;
+  // Where the segment from the centre to the target leaves the outline; false, out unchanged,
+  // for a target inside (or at a circle's centre).
+  bool FindOutlinePoint(const wz::misc::Vector<float>& target, wz::misc::Vector<float>& out) const;
+  // Whether the point lies within `distance` of the outline (the body's test).
+  bool ContainsPoint(const wz::misc::Vector<float>& point, float distance) const;
+  // Joins the body to the other's: a weld at the midpoint of the two positions, or a hinge at
+  // the middle of the two outline points that face each other, drawn by a connection effect on
+  // this brick. Two static bricks are not joined (true); a hinge without outline points is
+  // refused (false).
+  bool Connect(CBrick* other, bool fixed);
+
+  // Scripted motion, each an effect of a fixed name that replaces the brick's effect of that
+  // name, on its own child of "animation_timer". Moves and turns need a static brick; refused
+  // requests (a moving brick, values that are not finite or out of the playfield's reach) add
+  // nothing and answer false with the reason in `refusal`.
+  bool MoveTo(float x, float y, float time, std::string* refusal = nullptr);
+  bool MoveByDelta(float dx, float dy, float time, std::string* refusal = nullptr);
+  // Degrees about (cx, cy); with `turnItself` the brick also turns by the angle.
+  bool Rotate(float cx, float cy, float degrees, float time, bool turnItself, std::string* refusal = nullptr);
+  bool ApplyForceOverTime(float fx, float fy, int step, float time, std::string* refusal = nullptr);
+  bool IsMoving() const;
+  void StopMoving();
+  bool IsRotating() const;
+  void StopRotating();
+  bool IsApplyingForce() const;
+  void StopApplyingForce();
+
   CPhysicsBody& GetBody() { return m_Body; }
   const CPhysicsBody& GetBody() const { return m_Body; }
 

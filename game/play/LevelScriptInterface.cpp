@@ -56,6 +56,38 @@ void SetBrickDestructionEffect(CBrick* brick, boost::intrusive_ptr<CEffect> effe
   brick->SetDestructionEffect(effect);
 }
 
+// Joints and scripted motion; refusals go to the script runner's error report.
+bool ConnectBricks(CBrick* brick, CBrick* other, bool fixed) {
+  CBrick* placeholder = CLevel::GetDummyBrick();
+  if (!other || brick == placeholder || other == placeholder) return false;
+  return brick->Connect(other, fixed);
+}
+bool ConnectBrick(CBrick* brick, CBrick* other) { return ConnectBricks(brick, other, false); }
+bool ConnectBrickFixed(CBrick* brick, CBrick* other) { return ConnectBricks(brick, other, true); }
+bool Reported(bool done, const std::string& refusal) {
+  if (!done && !refusal.empty()) CLevelScriptRunner::Instance().Error(refusal);
+  return done;
+}
+bool MoveBrickTo(CBrick* brick, float x, float y, float time) {
+  std::string refusal;
+  return Reported(brick->MoveTo(x, y, time, &refusal), refusal);
+}
+bool MoveBrickByDelta(CBrick* brick, float dx, float dy, float time) {
+  std::string refusal;
+  return Reported(brick->MoveByDelta(dx, dy, time, &refusal), refusal);
+}
+bool RotateBrick(CBrick* brick, float cx, float cy, float degrees, float time, bool turnItself) {
+  std::string refusal;
+  return Reported(brick->Rotate(cx, cy, degrees, time, turnItself, &refusal), refusal);
+}
+bool RotateBrickTurning(CBrick* brick, float cx, float cy, float degrees, float time) {
+  return RotateBrick(brick, cx, cy, degrees, time, true);
+}
+bool ApplyForceOverTimeToBrick(CBrick* brick, float fx, float fy, int step, float time) {
+  std::string refusal;
+  return Reported(brick->ApplyForceOverTime(fx, fy, step, time, &refusal), refusal);
+}
+
 // The ball's velocity as a new vector the script owns.
 wz::misc::Vector<float> GetBallVel(const CBall* ball) { return ball->GetVel(); }
 
@@ -122,7 +154,20 @@ void RegisterLevelScriptInterface(sbind::CHost& host) {
                     .Def("SetRestrainDirection", &CBrick::SetRestrainDirection)
                     .Def("GetRestrainDirection", &GetBrickRestrainDirection)
                     .Def("SetPath", &SetBrickPath)
-                    .Def("SetDestructionEffect", &SetBrickDestructionEffect);
+                    .Def("SetDestructionEffect", &SetBrickDestructionEffect)
+                    .Def("Connect", &ConnectBrick)
+                    .Def("ConnectFixed", &ConnectBrickFixed)
+                    .Def("MoveTo", &MoveBrickTo)
+                    .Def("MoveByDelta", &MoveBrickByDelta)
+                    .Def("Rotate", &RotateBrickTurning)
+                    .Def("Rotate", &RotateBrick)
+                    .Def("ApplyForceOverTime", &ApplyForceOverTimeToBrick)
+                    .Def("IsMoving", &CBrick::IsMoving)
+                    .Def("StopMoving", &CBrick::StopMoving)
+                    .Def("IsRotating", &CBrick::IsRotating)
+                    .Def("StopRotating", &CBrick::StopRotating)
+                    .Def("IsApplyingForce", &CBrick::IsApplyingForce)
+                    .Def("StopApplyingForce", &CBrick::StopApplyingForce);
   const struct {
     const char* name;
     int value;

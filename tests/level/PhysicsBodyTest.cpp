@@ -257,9 +257,14 @@ TEST(PhysicsBodyShape, HitTestMeasuresFromTheOutline) {
       {"sphere within radius + d", 3, {20.0f, 20.0f}, 0.0f, {122.0f, 100.0f}, 2.0f, true},
       {"sphere beyond radius + d", 3, {20.0f, 20.0f}, 0.0f, {122.0f, 100.0f}, 1.5f, false},
       {"prism centre", 2, {60.0f, 0.0f}, 0.0f, {100.0f, 100.0f}, 0.0f, true},
-      {"prism apex below", 2, {60.0f, 0.0f}, 0.0f, {100.0f, 134.0f}, 0.0f, true},
-      {"prism above its base", 2, {60.0f, 0.0f}, 0.0f, {100.0f, 80.0f}, 2.5f, false},
-      {"prism base within radius", 2, {60.0f, 0.0f}, 0.0f, {100.0f, 80.0f}, 2.8f, true},
+      // The prism as the world builds and draws it: apex up at y - 34.64, base at y + 17.32.
+      {"prism apex above", 2, {60.0f, 0.0f}, 0.0f, {100.0f, 66.0f}, 0.0f, true},
+      {"prism has no apex below", 2, {60.0f, 0.0f}, 0.0f, {100.0f, 134.0f}, 0.0f, false},
+      {"prism below its base", 2, {60.0f, 0.0f}, 0.0f, {100.0f, 120.0f}, 2.5f, false},
+      {"prism base within radius", 2, {60.0f, 0.0f}, 0.0f, {100.0f, 120.0f}, 2.8f, true},
+      {"prism base corner", 2, {60.0f, 0.0f}, 0.0f, {71.0f, 117.0f}, 0.0f, true},
+      {"prism beside the apex", 2, {60.0f, 0.0f}, 0.0f, {80.0f, 70.0f}, 0.0f, false},
+      {"prism turned upside down", 2, {60.0f, 0.0f}, 3.1415927f, {100.0f, 134.0f}, 0.0f, true},
   };
   for (const Case& c : cases) {
     CPhysicsBody body(nullptr);
