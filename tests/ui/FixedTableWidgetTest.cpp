@@ -149,6 +149,16 @@ TEST_F(FixedTableTest, TheScrollRangeFollowsTheRowsAndMovesTheCells) {
   for (int r = 0; r < 10; ++r) EXPECT_FLOAT_EQ(table->GetCell(r, 1)->GetOffset().Y, r * 40.0f) << r;
   // A hidden bar takes no wheel.
   EXPECT_FALSE(table->OnMouseWheel(Vector<int>(10, 10), -1, 0, false));
+
+  // Three rows in a view of three, after a scroll: the same.
+  table->SetVisibleSizeInCells(3, 4);
+  scroll->SetValue(80.0f);
+  ASSERT_FLOAT_EQ(table->GetCell(0, 0)->GetOffset().Y, -80.0f);
+  table->Clear();
+  for (int r = 0; r < 3; ++r) ASSERT_TRUE(table->AddRow());
+  EXPECT_NE(scroll->GetFlags() & wz::gui::CWidget::FlagHidden, 0u);
+  EXPECT_FLOAT_EQ(scroll->GetValue(), 0.0f);
+  for (int r = 0; r < 3; ++r) EXPECT_FLOAT_EQ(table->GetCell(r, 3)->GetOffset().Y, r * 40.0f) << r;
 }
 
 TEST_F(FixedTableTest, AScrolledFrameShowsTheRowsInsideTheViewOnly) {
