@@ -300,11 +300,18 @@ TEST_F(FixedTableTest, DamagedLayoutsAreRefusedWithoutCrashOrHugeAllocation) {
       "cell_size_x=\"40\" cell_size_y=\"40\" size_in_imagebox_x=\"4\" size_in_imagebox_y=\"3\" visible_height=\"2000000000\"",
       "cell_size_x=\"x\" size_in_imagebox_x=\"four\" size_in_imagebox_y=\"99999999999999999999\"",
   };
-  const char* looks[] = {"", "show_hint_delay=\"nan\" hint_text_offset_left=\"-1e30\" hint_from_cursor_offset_x=\"inf\""};
-  for (const char* look : looks) {
+  const struct {
+    const char* look;
+    bool scroll;
+  } looks[] = {
+      {"", true},
+      {"show_hint_delay=\"nan\" hint_text_offset_left=\"-1e30\" hint_from_cursor_offset_x=\"inf\"", true},
+      {"scroll_template=\"missing\" show_hint_delay=\"-5\"", false},
+  };
+  for (const auto& look : looks) {
     for (const char* element : elements) {
       wz::test::LogCapture log;
-      auto table = Make(std::string(element) + " show_hints=\"true\"", look);
+      auto table = Make(std::string(element) + " show_hints=\"true\"", look.look, look.scroll);
       const Vector<int> size = table->GetSizeInCells();
       EXPECT_LE(static_cast<long long>(size.X) * size.Y, T::kMaxCells) << element;
       EXPECT_TRUE(std::isfinite(table->GetSize().X) && std::isfinite(table->GetSize().Y)) << element;
