@@ -9,6 +9,7 @@
 #include <boost/lexical_cast.hpp>
 
 #include "app/StartupFrame.h"
+#include "bindings/framework/FrameworkBindings.h"
 #include "framework/base/TextConv.h"
 #include "framework/core/AppHelpers.h"
 #include "framework/core/Format.h"
@@ -28,6 +29,7 @@
 #include "game/level/PhysicsManager.h"
 #include "game/data/BrickTemplateRegistry.h"
 #include "game/data/GameOptions.h"
+#include "game/play/Level.h"
 #include "platform/os/FileSystem.h"
 #include "platform/window/Messages.h"
 #include "script/Lua.h"
@@ -96,8 +98,10 @@ CQ5App::CQ5App(wz::core::CTimeManager::ClockSource clock, std::unique_ptr<ITick>
       m_FileWatcher(false, 1000),
       m_RootWidget(L"app_widget", 0, 0),
       m_Tick(tick ? std::move(tick) : std::make_unique<CThreadTick>()) {
-  // The framework's script tables and the rest of the game's table "q5" register here once they
-  // exist.
+  // The framework's tables first, on "main" and on every level host; the rest of the game's
+  // table "q5" registers here once it exists.
+  wz::bindings::RegisterFrameworkBindings(*m_Lua);
+  SetLevelHostSetup(&wz::bindings::RegisterFrameworkBindings);
   RegisterQ5AppClass(*m_Lua);
   SetGameApplication(this);
 }

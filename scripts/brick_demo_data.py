@@ -118,18 +118,29 @@ RESOURCES_GROUP = '  <group id="bricks">\n' + ''.join(
     '    <image id="%s" file="%s"/>\n' % (texture, path) for texture, path, _ in IMAGES) + '  </group>\n'
 
 
-def _template(attrs, images):
+def _template(attrs, images, effects=''):
     text = '<brick_template ' + ''.join('%s="%s" ' % kv for kv in attrs) + '>\n'
     for hp, texture in images:
         text += '<image hp="%d" image_id="%s" rect="0 0 0 0" color="-1" />\n' % (hp, texture)
-    return text + '</brick_template>\n'
+    return text + effects + '</brick_template>\n'
 
 
-def _attrs(tid, shape=0, size='50 26', max_hp=1, score=10, flag=0, destruction='', gem=None):
+# The template the brick-template preview shows with the three editable kinds of effect data: it
+# fades to alpha 60 and back (1 s a half-cycle, 400 ms of fading), floats on a small circle and
+# carries a light.
+PHASING_EFFECTS = (
+    '<effect id="demo_phase" type="phasing_effect" phasing_period="1000" phasing_alpha="60" '
+    'phasing_alpha_change_time="400" phasing_time_offset="0" />\n'
+    '<effect id="demo_light" type="light_effect" big_radius="80" small_radius="10" color="#255 200 220 255" />\n'
+    '<effect id="demo_float" type="float_effect" period="1500" amplitude="2" clockwise="true" />\n')
+
+
+def _attrs(tid, shape=0, size='50 26', max_hp=1, score=10, flag=0, destruction='', gem=None, hard_side=20,
+           feed_back='', invulnerable=''):
     attrs = [('id', tid), ('shape', shape), ('size', size), ('max_hp', max_hp), ('mass', 1), ('angle', 0),
              ('score', score), ('flag', flag), ('light_k', 1), ('physical_state', 4), ('move_restraint', '0 0'),
-             ('hp_from_hard_side', 20), ('feed_back', ''), ('destruction_effect', destruction), ('sound', ''),
-             ('invulnerable_sound', '')]
+             ('hp_from_hard_side', hard_side), ('feed_back', feed_back), ('destruction_effect', destruction),
+             ('sound', ''), ('invulnerable_sound', invulnerable)]
     if gem:
         attrs.append(('gem_effect', gem))
     return attrs
@@ -140,13 +151,22 @@ SETTINGS = ('<?xml version="1.0" encoding="UTF-8"?>\n<Q5Settings >\n<setting id=
             _template(_attrs('demo_explosive', destruction='brick_explosion', score=30),
                       [(1, 'brick_demo_explosive')]) +
             _template(_attrs('demo_gem', gem='brick_gem_predraw_effect', score=20), [(1, 'brick_demo_gem')]) +
+            # Hit on its lower half three times it breaks, whatever its hit points; the ball rings on it.
+            _template(_attrs('demo_hard_side', max_hp=3, score=40, flag=2, hard_side=3,
+                             invulnerable='demo_ball_side'),
+                      [(1, 'brick_demo_red_hit2'), (2, 'brick_demo_red_hit'), (3, 'brick_demo_metal')]) +
             _template(_attrs('demo_immortal', flag=4 | 1, score=0), [(1, 'brick_demo_metal')]) +
             _template(_attrs('demo_rect1'), [(1, 'brick_demo_green')]) +
             _template(_attrs('demo_rect2', max_hp=2, score=20),
                       [(1, 'brick_demo_yellow_hit'), (2, 'brick_demo_yellow')]) +
             _template(_attrs('demo_rect3', max_hp=3, score=30),
                       [(1, 'brick_demo_red_hit2'), (2, 'brick_demo_red_hit'), (3, 'brick_demo_red')]) +
+            _template(_attrs('demo_shake', max_hp=2, score=20, feed_back='demo_shake'),
+                      [(1, 'brick_demo_red_hit'), (2, 'brick_demo_red')]) +
+            _template(_attrs('demo_size', max_hp=2, score=20, feed_back='demo_grow'),
+                      [(1, 'brick_demo_yellow_hit'), (2, 'brick_demo_yellow')]) +
             _template(_attrs('demo_triangle', shape=1, size='50 43.301', score=15), [(1, 'brick_demo_triangle')]) +
+            _template(_attrs('demo_phasing', score=10), [(1, 'brick_demo_green')], PHASING_EFFECTS) +
             '</BrickTemplates>\n</setting>\n</Q5Settings>\n')
 
 # The definitions the templates name, in "properties/effects.xml": the game effect a destroyed
@@ -159,11 +179,39 @@ EFFECTS = (
     '  <effect id="brick_explosion_sparks" type="particle_effect">\n'
     '    <particle id="brick_explosion_sparks"/>\n'
     '  </effect>\n'
-    '  <effect id="brick_gem_predraw_effect" type="gem_brick_effect" texture="brick_demo_gem_shine" pre_draw="true"/>\n')
+    '  <effect id="brick_gem_predraw_effect" type="gem_brick_effect" texture="brick_demo_gem_shine" pre_draw="true"/>\n'
+    # The markers of bricks that may drop a bonus, by the brick's shape: golden glitter over it.
+    + ''.join('  <effect id="%s" type="particle_effect" relative="true">\n'
+              '    <particle id="brick_bonus_marker"/>\n'
+              '  </effect>\n' % marker
+              for marker in ('RectangleBonusParticle', 'TriangleBonusParticle', 'CircleBonusParticle',
+                             'DefaultBonusParticle')))
 
 # Their particle system, in "properties/particle.xml": one burst of orange sparks.
 PARTICLES = (
     '  <particle id="brick_explosion_sparks" tex_id="img_demo_spark" emission="24" start_speed_min="80"\n'
     '            start_speed_max="220" spread="6.28" life_time_min="250" life_time_max="500"\n'
     '            max_life_particles="24" size="1.2 0.8 0.2 0 0" start_color="#255 255 200 80"\n'
-    '            end_color="#0 230 90 20" flags="4096"/>\n')
+    '            end_color="#0 230 90 20" flags="4096"/>\n'
+    '  <particle id="brick_bonus_marker" tex_id="img_demo_spark" emission="12" start_speed_min="5"\n'
+    '            start_speed_max="15" spread="6.28" life_time_min="500" life_time_max="800"\n'
+    '            max_life_particles="10" size="0.8 0.6 0.2 0 0" start_color="#255 255 230 90"\n'
+    '            end_color="#0 255 200 40" flags="2560"/>\n')
+
+# The feedback templates the demo bricks name, in "properties/Templates.xml": a brick that grows by
+# a quarter and slowly shrinks back, and one that shakes.
+FEEDBACK_TEMPLATES = (
+    '  <feed_back_templates>\n'
+    '    <feed_back_template id="demo_grow" type="resize" awaking_time="200" sleeping_time="800"'
+    ' resize_x="0.25" resize_y="0.25"/>\n'
+    '    <feed_back_template id="demo_shake" type="random_shake" shake_time="300" new_pos_time="40"'
+    ' random_offset_interval="8 6" random_min_limit="2 2"/>\n'
+    '  </feed_back_templates>\n')
+
+# The brick constants, in "properties/constants.xml": how long a killed movable brick stays shown,
+# and the speed no movable brick exceeds.
+BRICK_CONSTANTS = (
+    '  <feed_back_bricks>\n'
+    '    <phisycal_bricks pre_dead_delay="300"/>\n'
+    '  </feed_back_bricks>\n'
+    '  <max_brick_velocity max_vel="600"/>\n')

@@ -4,7 +4,9 @@
 #include "framework/core/SettingsGroup.h"
 #include "framework/core/TimeManager.h"
 #include "framework/core/XmlWriter.h"
+#include "game/effects/ChangeWindowSupport.h"
 #include "game/effects/EffectDataXml.h"
+#include "game/effects/FloatChangeWindow.h"
 #include "game/effects/FloatEffectRenderer.h"
 
 namespace q5 {
@@ -12,6 +14,12 @@ namespace q5 {
 CFloatEffectData::CFloatEffectData(const std::wstring& id, const std::wstring& type) : CBaseEffectData(id, type) {}
 
 CBaseEffectDataPtrT CFloatEffectData::Clone() const { return new CFloatEffectData(*this); }
+
+wz::gui::CWindowPtrT CFloatEffectData::CreateEditWindow() {
+  boost::intrusive_ptr<CFloatChangeWindow> window(new CFloatChangeWindow(this));
+  LoadChangeWindow(*window, L"float_change_window");
+  return window;
+}
 
 void CFloatEffectData::Load(const wz::core::CSettingsGroup& element) {
   ReadIntAttribute(element, L"period", m_Period);

@@ -19,6 +19,8 @@ class CFloatEffectData : public CBaseEffectData {
   // <effect id type="float_effect" period amplitude clockwise />
   void Save(wz::misc::CXmlElement* element) const override;
   bool HasEditWindow() const override { return true; }
+  // A new, not shown, window loaded from "float_change_window" that edits this object.
+  wz::gui::CWindowPtrT CreateEditWindow() override;
   CBaseEffectRendererPtrT CreateRenderer() override;
   bool IsEqual(CBaseEffectDataPtrT other) const override;
   void SetDefaults() override;

@@ -4,13 +4,21 @@
 
 #include "framework/core/SettingsGroup.h"
 #include "framework/core/XmlWriter.h"
+#include "game/effects/ChangeWindowSupport.h"
 #include "game/effects/EffectDataXml.h"
+#include "game/effects/LightEffectChangeWindow.h"
 
 namespace q5 {
 
 CLightEffectData::CLightEffectData(const std::wstring& id, const std::wstring& type) : CBaseEffectData(id, type) {}
 
 CBaseEffectDataPtrT CLightEffectData::Clone() const { return new CLightEffectData(*this); }
+
+wz::gui::CWindowPtrT CLightEffectData::CreateEditWindow() {
+  boost::intrusive_ptr<CLightEffectChangeWindow> window(new CLightEffectChangeWindow(this));
+  LoadChangeWindow(*window, L"light_effect_change_window");
+  return window;
+}
 
 void CLightEffectData::Load(const wz::core::CSettingsGroup& element) {
   ReadFloatAttribute(element, L"big_radius", m_BigRadius);

@@ -21,6 +21,8 @@ class CLightEffectData : public CBaseEffectData {
   // <effect id type="light_effect" big_radius small_radius color />
   void Save(wz::misc::CXmlElement* element) const override;
   bool HasEditWindow() const override { return true; }
+  // A new, not shown, window loaded from "light_effect_change_window" that edits this object.
+  wz::gui::CWindowPtrT CreateEditWindow() override;
   bool IsEqual(CBaseEffectDataPtrT other) const override;
   void SetDefaults() override;
 

@@ -6,7 +6,9 @@
 #include "framework/core/SettingsGroup.h"
 #include "framework/core/TimeManager.h"
 #include "framework/core/XmlWriter.h"
+#include "game/effects/ChangeWindowSupport.h"
 #include "game/effects/EffectDataXml.h"
+#include "game/effects/PhasingChangeWindow.h"
 #include "game/effects/PhasingEffectRenderer.h"
 
 namespace q5 {
@@ -15,6 +17,12 @@ CPhasingEffectData::CPhasingEffectData(const std::wstring& id, const std::wstrin
     : CBaseEffectData(id, type) {}
 
 CBaseEffectDataPtrT CPhasingEffectData::Clone() const { return new CPhasingEffectData(*this); }
+
+wz::gui::CWindowPtrT CPhasingEffectData::CreateEditWindow() {
+  boost::intrusive_ptr<CPhasingChangeWindow> window(new CPhasingChangeWindow(this));
+  LoadChangeWindow(*window, L"phasing_change_window");
+  return window;
+}
 
 void CPhasingEffectData::Load(const wz::core::CSettingsGroup& element) {
   ReadFloatAttribute(element, L"phasing_period", m_Period);

@@ -22,6 +22,8 @@ class CPhasingEffectData : public CBaseEffectData {
   // phasing_time_offset />
   void Save(wz::misc::CXmlElement* element) const override;
   bool HasEditWindow() const override { return true; }
+  // A new, not shown, window loaded from "phasing_change_window" that edits this object.
+  wz::gui::CWindowPtrT CreateEditWindow() override;
   CBaseEffectRendererPtrT CreateRenderer() override;
   bool IsEqual(CBaseEffectDataPtrT other) const override;
   void SetDefaults() override;

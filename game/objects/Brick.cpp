@@ -11,6 +11,7 @@
 #include "framework/core/Random.h"
 #include "framework/core/SettingsGroup.h"
 #include "framework/core/TimeManager.h"
+#include "framework/core/Timer.h"
 #include "game/data/ControlState.h"
 #include "game/data/ControlStateBlend.h"
 #include "game/data/LevelRecords.h"
@@ -22,6 +23,9 @@
 #include "framework/graphics/Renderer.h"
 #include "game/objects/Bonus.h"
 #include "game/data/BrickTemplateRegistry.h"
+#include "game/effects/EffectsFactory.h"
+#include "game/objects/Board.h"
+#include "game/objects/ParticleEffect.h"
 #include "game/objects/LevelServices.h"
 #include "script/Lua.h"
 #include "script/sbind/CallLua.h"
@@ -48,7 +52,54 @@ constexpr int kBrickGroup = 3;
 constexpr int kIgnoringBrickGroup = 7;
 constexpr int kKilledBrickGroup = 8;
 
+// Constants > "max_brick_velocity" "max_vel", read at the first update that needs it.
+bool g_MaxVelocityRead = false;
+float g_MaxVelocity = 0.0f;
+
 }  // namespace
+
+namespace HpStrategy {
+namespace {
+
+// Hits on the brick's hard side (the lower half in its own frame; for a triangle the band
+// nearer its base) count apart: the brick dies at the last of them whatever its hit points, and
+// the others only show the feedback. A negative count ignores every hit.
+class CHardSideBrick : public CBrickHpStrategy {
+ public:
+  explicit CHardSideBrick(int hits) : m_Hits(hits) {}
+
+  void Hit(CBrick& brick, const wz::misc::Vector<float>& point) override {
+    if (m_Hits < 0) return;
+    if (IsHardSideHit(brick, point)) {
+      --m_Hits;
+      if (m_Hits > 0)
+        brick.TriggerFeedback();
+      else
+        brick.SetHp(0);
+      return;
+    }
+    brick.SetHp(brick.GetHp() - 1);
+  }
+
+  bool IsHardSideHit(const CBrick& brick, const wz::misc::Vector<float>& point) const override {
+    const wz::misc::Vector<float> centre = brick.GetPos();
+    const wz::misc::Matrix<float> toBrick = wz::misc::MatrixInvert(brick.GetBody().GetOrientation());
+    const float dx = point.X - centre.X, dy = point.Y - centre.Y;
+    const float localY = dx * toBrick.m[1] + dy * toBrick.m[4];
+    const float threshold = brick.GetShape() == CBrick::ShapeTriangle ? brick.GetSize().Y / 6.0f : 0.0f;
+    return localY >= threshold;
+  }
+
+ private:
+  int m_Hits;
+};
+
+}  // namespace
+}  // namespace HpStrategy
+
+std::shared_ptr<CBrickHpStrategy> MakeHardSideStrategy(int hits) {
+  return std::make_shared<HpStrategy::CHardSideBrick>(hits);
+}
 
 CBrick::CBrick(CLevel* level) : CLevelObject(level), CAnimatedObject(GetObjectAnimationTimer()), m_Body(this) {
   m_Body.SetBox(50.0f, 26.0f);
@@ -57,7 +108,11 @@ CBrick::CBrick(CLevel* level) : CLevelObject(level), CAnimatedObject(GetObjectAn
   SetLayer(100);
 }
 
-CBrick::~CBrick() { Registry().erase(this); }
+CBrick::~CBrick() {
+  // A strategy someone else still holds must not reach the brick any more.
+  if (m_Feedback) m_Feedback->DetachBrick();
+  Registry().erase(this);
+}
 
 const char* CBrick::GetTypeKey() const { return GetBrickTypeKey(); }
 
@@ -77,6 +132,34 @@ float CBrick::GetAngle() const {
 }
 
 void CBrick::SetRotationAngle(float angle) { m_Body.SetOrientation(wz::misc::MatrixRotation(angle)); }
+
+void CBrick::SetAngle(float degrees) { SetRotationAngle(degrees / 180.0f * 3.1415f); }
+
+void CBrick::SetPhysicalState(int state) {
+  if (state == CPhysicsBody::PhysicalStatic) {
+    m_Body.SetPhysicalState(CPhysicsBody::PhysicalDynamic);
+    m_Body.RaiseFlag(CPhysicsBody::FlagStatic);
+  } else {
+    m_Body.SetPhysicalState(state);
+    m_Body.ClearFlag(CPhysicsBody::FlagStatic);
+  }
+}
+
+int CBrick::GetPhysicalState() const {
+  return m_Body.IsStatic() ? static_cast<int>(CPhysicsBody::PhysicalStatic) : m_Body.GetPhysicalState();
+}
+
+void CBrick::AddImpulse(const wz::misc::Vector<float>& impulse) { m_Body.AddImpulseAtPos(impulse, GetPos()); }
+
+void CBrick::AddForce(const wz::misc::Vector<float>& force) { m_Body.AddForceAtPos(force, GetPos()); }
+
+void CBrick::AddImpulseAtPos(const wz::misc::Vector<float>& impulse, const wz::misc::Vector<float>& point) {
+  m_Body.AddImpulseAtPos(impulse, point);
+}
+
+void CBrick::AddForceAtPos(const wz::misc::Vector<float>& force, const wz::misc::Vector<float>& point) {
+  m_Body.AddForceAtPos(force, point);
+}
 
 void CBrick::OnSideContact() {
   if (m_Body.GetPhysicalState() == CPhysicsBody::PhysicalRestrained) SetDead(true);
@@ -131,9 +214,11 @@ void CBrick::DefineHooks(const le::Brick& record) {
     const std::string& script = record.scripts[text.hook];
     if (script.empty()) continue;
     const std::string name = "brick_script" + std::to_string(g_HookCounter) + text.suffix;
-    if (lua) lua->Run("function " + name + text.header + script + "\nend", name);
-    m_HookNames[text.hook] = name;
     defined = true;
+    // The host has reported a text that does not compile; without a name the brick never asks
+    // for the function that was not defined.
+    if (lua && !lua->Run("function " + name + text.header + script + "\nend", name)) continue;
+    m_HookNames[text.hook] = name;
   }
   if (defined) ++g_HookCounter;
 }
@@ -177,6 +262,7 @@ bool CBrick::Load(const le::Brick& record) {
 
 bool CBrick::InitFromTemplate(const le::Brick& record) {
   m_KilledPending = false;
+  m_PhysicalBrick = false;
   m_Template = GetBrickTemplateRegistry().FindBrickTemplate(record.TemplateName);
   if (!m_Template) {
     wz::core::GetScriptLog()->LogString(30, L"Brick without template!");
@@ -189,12 +275,82 @@ bool CBrick::InitFromTemplate(const le::Brick& record) {
   m_Body.SetShape(static_cast<int>(m_Template->GetShape()) + 1, record.Size);
   m_Body.SetPosition(record.Pos.X, record.Pos.Y, false);
   if (std::fabs(record.Angle) > 0.001f) SetRotationAngle(record.Angle);
+  m_HpStrategy.reset();
+  if (m_Template->GetFlags() & FlagHaveHardSide)
+    m_HpStrategy = MakeHardSideStrategy(m_Template->GetHpFromHardSide());
   ApplyPhysicalState(record);
   m_Score = record.Score;
   SetHp(record.Hp);
   m_Color = record.Color;
+  if (const auto data = m_Template->GetDestroyEffect())
+    SetDestructionEffect(CEffectsFactory::Instance().CreateAndLoadEffect(data->GetId()));
   LoadCommon(record);
+  AddBonusMarker();
+  ChooseFeedbackStrategy();
   return true;
+}
+
+void CBrick::SetFeedbackStrategy(const std::shared_ptr<CBrickFeedbackStrategy>& strategy) {
+  if (m_Feedback && m_Feedback != strategy) m_Feedback->DetachBrick();
+  m_Feedback = strategy;
+}
+
+void CBrick::ChooseFeedbackStrategy() {
+  SetFeedbackStrategy(nullptr);
+  wz::core::CTimeManager* time = wz::core::GetTimeManager();
+  wz::core::CTimer* timer = time ? time->GetTimer(L"brick_feedback_timer") : nullptr;
+  const std::wstring& id = m_Template->GetFeedBack();
+  if (id.empty()) {
+    const float delay = ReadFloatAttribute(
+        wz::core::GetConstants().GetChild(L"feed_back_bricks").GetChild(L"phisycal_bricks"), L"pre_dead_delay");
+    if (GetPhysicalState() != CPhysicsBody::PhysicalStatic && timer) {
+      m_Feedback = std::make_shared<CDeadTimeFeedback>(this, timer, delay);
+      m_PhysicalBrick = true;
+    }
+    return;
+  }
+  const wz::core::CSettingsGroup* found = nullptr;
+  for (const auto& child : wz::core::GetTemplates().GetChild(L"feed_back_templates").GetChildren()) {
+    if (child->GetId() == L"feed_back_template" && child->GetValue(L"id") == id) {
+      found = child.get();
+      break;
+    }
+  }
+  if (!found) return;
+  const std::wstring& type = found->GetValue(L"type");
+  if (type == L"resize") {
+    const float awaking = ReadFloatAttribute(*found, L"awaking_time");
+    const float sleeping = ReadFloatAttribute(*found, L"sleeping_time");
+    const float x = ReadFloatAttribute(*found, L"resize_x");
+    const float y = ReadFloatAttribute(*found, L"resize_y");
+    if (timer) m_Feedback = std::make_shared<CSizeFeedback>(this, timer, awaking, sleeping, x, y);
+  } else if (type == L"random_shake") {
+    const float shake = ReadFloatAttribute(*found, L"shake_time");
+    const float next = ReadFloatAttribute(*found, L"new_pos_time");
+    const wz::misc::Vector<float> interval = ReadVectorAttribute(*found, L"random_offset_interval");
+    const wz::misc::Vector<float> minimum = ReadVectorAttribute(*found, L"random_min_limit");
+    if (timer) m_Feedback = std::make_shared<CPosFeedback>(this, timer, shake, next, interval, minimum);
+  }
+}
+
+void CBrick::SetDestructionEffect(const boost::intrusive_ptr<CEffect>& effect) {
+  if (m_DestructionEffect) RemoveEffect(m_DestructionEffect.get());
+  m_DestructionEffect = effect;
+  if (effect) AddEffect(effect);
+}
+
+void CBrick::AddBonusMarker() {
+  if (m_Bonuses.empty()) return;
+  const wchar_t* id = L"DefaultBonusParticle";
+  switch (GetShape()) {
+    case ShapeRectangle: id = L"RectangleBonusParticle"; break;
+    case ShapeTriangle: id = L"TriangleBonusParticle"; break;
+    case ShapeCircle: id = L"CircleBonusParticle"; break;
+    default: break;
+  }
+  const CEffectPtrT marker(new CParticleEffect());
+  marker->Load(wz::core::GetEffectsSettings().GetChildByAttribute(L"effect", L"id", id));
+  AddEffect(marker);
 }
 
 void CBrick::LoadCommon(const le::Brick& record) {
@@ -227,20 +383,54 @@ void CBrick::UpdateImage() {
     m_Image.ReparentTimer(time->GetTimer(L"visual_effects_timer"));
 }
 
-void CBrick::Draw(wz::graphics::CRenderer* renderer) {
-  if (!renderer) return;
-  renderer->PushState();
+void CBrick::ApplyDrawTransform(wz::graphics::CRenderer* renderer, bool shadow, wz::misc::Matrix<float>& m) {
   wz::misc::Matrix<float> pose;
   m_Body.GetTransform(pose);
   const wz::misc::Vector<float> scale = m_Body.GetDrawScale();
-  const wz::misc::Matrix<float> m = wz::misc::MatrixScale(scale.X, scale.Y) * pose;
-  renderer->ApplyMatrix(m);
+  const wz::misc::Matrix<float> toBrick = wz::misc::MatrixScale(scale.X, scale.Y);
+  m = toBrick * pose;
+  // The feedback works in the brick's own frame (pixels, its size), between the pose and the
+  // image's scale from 50 x 26: it grows about the brick's centre and shakes by whole pixels
+  // whatever the brick's size.
+  renderer->ApplyMatrix(pose);
+  if (m_Feedback) {
+    if (shadow)
+      m_Feedback->PreDrawShadow(renderer);
+    else
+      m_Feedback->PreDraw(renderer);
+  }
+  renderer->ApplyMatrix(toBrick);
+}
+
+void CBrick::Draw(wz::graphics::CRenderer* renderer) {
+  if (!renderer) return;
+  renderer->PushState();
+  struct Pop {
+    wz::graphics::CRenderer* renderer;
+    ~Pop() { renderer->PopState(); }
+  } pop{renderer};
+  wz::misc::Matrix<float> m;
+  ApplyDrawTransform(renderer, false, m);
   wz::graphics::Color colour = renderer->GetColor();
   colour.Modulate(m_Color);
   renderer->SetColor(colour);
   m_Image.Draw(renderer);
   DrawImage(renderer, m_Image, m, m_LightCoefficient, nullptr, nullptr);
-  renderer->PopState();
+}
+
+void CBrick::DrawShadow(wz::graphics::CRenderer* renderer) {
+  if (!renderer) return;
+  renderer->PushState();
+  struct Pop {
+    wz::graphics::CRenderer* renderer;
+    ~Pop() { renderer->PopState(); }
+  } pop{renderer};
+  wz::misc::Matrix<float> m;
+  ApplyDrawTransform(renderer, true, m);
+  wz::graphics::Color colour = renderer->GetColor();
+  colour.Modulate(m_Color);
+  renderer->SetColor(colour);
+  DrawImageShadow(renderer, m_Image, m);
 }
 
 void CBrick::ApplyFlagRule(int mask, bool raised) {
@@ -283,8 +473,12 @@ void CBrick::SetHp(int hp) {
   if (m_Hp == 0) Kill();
 }
 
-void CBrick::Hit(const wz::misc::Vector<float>& /*point*/) {
+void CBrick::Hit(const wz::misc::Vector<float>& point) {
   if (IsDead() || HasFlag(FlagImmortal)) return;
+  if (m_HpStrategy) {
+    m_HpStrategy->Hit(*this, point);
+    return;
+  }
   SetHp(m_Hp - 1);
 }
 
@@ -293,7 +487,10 @@ void CBrick::Kill() {
   m_KilledPending = true;
 }
 
-bool CBrick::IsHardSideHit(const wz::misc::Vector<float>& /*point*/) const { return false; }
+bool CBrick::IsHardSideHit(const wz::misc::Vector<float>& point) const {
+  if (IsDead() || !m_HpStrategy) return false;
+  return m_HpStrategy->IsHardSideHit(*this, point);
+}
 
 std::wstring CBrick::GetCollisionSound() const {
   if (m_Template && !m_Template->GetSound().empty()) return m_Template->GetSound();
@@ -344,6 +541,32 @@ void CBrick::DropBonus(const std::wstring& id, const wz::misc::Vector<float>& po
 }
 
 void CBrick::Update() {
+  const int state = GetPhysicalState();
+  if (state == CPhysicsBody::PhysicalDynamic || state == CPhysicsBody::PhysicalNoRotation) {
+    if (!g_MaxVelocityRead) {
+      g_MaxVelocity = ReadFloatAttribute(wz::core::GetConstants().GetChild(L"max_brick_velocity"), L"max_vel");
+      g_MaxVelocityRead = true;
+    }
+    if (g_MaxVelocity != 0.0f) {
+      const wz::misc::Vector<float> v = m_Body.GetVelocity();
+      const float squared = v.X * v.X + v.Y * v.Y;
+      if (squared > g_MaxVelocity * g_MaxVelocity) {
+        const float k = g_MaxVelocity / std::sqrt(squared);
+        m_Body.SetVelocity(v.X * k, v.Y * k);
+      }
+    }
+  }
+  // A fallen brick that came to rest below the board dies; bricks that cannot fall (static, or
+  // held in place) are at rest wherever they stand and stay.
+  ILevelServices* services =
+      state != CPhysicsBody::PhysicalStatic && state != CPhysicsBody::PhysicalNoMovement ? ILevelServices::Of(GetLevel())
+                                                                                          : nullptr;
+  if (const CBoard* board = services ? services->GetBoard() : nullptr) {
+    const wz::misc::Vector<float> v = m_Body.GetVelocity();
+    if (GetPos().Y > board->GetPos().Y && std::fabs(v.X) < 0.5f && std::fabs(v.Y) < 0.5f &&
+        std::fabs(m_Body.GetAngularVelocity()) < 0.008f)
+      SetDead(true);
+  }
   if (m_KilledPending) {
     m_Body.SetGroup(kKilledBrickGroup);
     m_KilledPending = false;
@@ -365,6 +588,8 @@ bool CBrick::ApplyStates(CAnimatedObjectState* first, CAnimatedObjectState* seco
   SetColor(state.colour);
   return true;
 }
+
+void CBrick::ForgetCachedConstants() { g_MaxVelocityRead = false; }
 
 void CBrick::ResetHookCounter() { g_HookCounter = 0; }
 

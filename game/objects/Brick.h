@@ -2,8 +2,10 @@
 // The brick as the level sees it: a level object with a box body (50 x 26, collision group 3)
 // that follows its key states, pays its score when it is destroyed, runs its Lua hooks and drops
 // a bonus by chance. A brick whose body is restrained to one direction (physical state 3) dies at
-// the first wall or brick it meets. A hit-feedback strategy, when the brick has one, shows its
-// hits and keeps a dead brick in the level until it ends.
+// the first wall or brick it meets, and a movable brick that came to rest below the board dies.
+// A hit-point strategy (the hard side) may replace the rule of one hit point per hit; a
+// hit-feedback strategy, when the brick has one, shows its hits and keeps a dead brick in the
+// level until it ends. Bricks that may drop a bonus carry a particle marker.
 //
 // Every brick in existence is in a process-wide registry, so that a brick pointer a script still
 // holds can be checked; the level empties the registry when it clears its contents.
@@ -20,6 +22,7 @@
 #include "game/level/LevelObject.h"
 #include "game/level/PhysicsBody.h"
 #include "game/objects/BrickFeedback.h"
+#include "game/objects/BrickHpStrategy.h"
 #include "game/data/BrickTemplate.h"
 
 namespace q5 {
@@ -41,6 +44,8 @@ class CBrick : public CLevelObject, public CAnimatedObject {
   };
   // The three hooks a level record may carry, in the order of their names.
   enum Hook : int { HookBrickCollision = 0, HookBallCollision = 1, HookDestroy = 2 };
+  // Shapes as the body numbers them (templates count from 0).
+  enum Shape : int { ShapeRectangle = 1, ShapeTriangle = 2, ShapeCircle = 3 };
 
   // The animation runs on the timer "animation_timer"; layer 100.
   explicit CBrick(CLevel* level);
@@ -52,10 +57,18 @@ class CBrick : public CLevelObject, public CAnimatedObject {
   void SetPos(float x, float y);
   // The body's width and height.
   void GetSize(float& width, float& height) const;
+  wz::misc::Vector<float> GetSize() const { return m_Body.GetSize(); }
+  // The body's shape kind: 1 box, 2 prism, 3 sphere.
+  int GetShape() const { return m_Body.GetKind(); }
+  float GetMass() const { return m_Body.GetMass(); }
+  void SetMass(float mass) { m_Body.SetMass(mass); }
 
   // The body's turn in radians, and turning it (object groups turn their bricks).
   float GetAngle() const;
   void SetRotationAngle(float angle);
+  // Degrees, turned into radians with 3.1415 for pi.
+  void SetAngle(float degrees);
+  void SetOrientation(const wz::misc::Matrix<float>& orientation) { m_Body.SetOrientation(orientation); }
   // The tint of the brick's picture; white at construction.
   const wz::graphics::Color& GetColor() const { return m_Color; }
   void SetColor(const wz::graphics::Color& colour) { m_Color = colour; }
@@ -91,15 +104,19 @@ class CBrick : public CLevelObject, public CAnimatedObject {
   // starts again, on "visual_effects_timer".
   void UpdateImage();
   const wz::graphics::CImage& GetImage() const { return m_Image; }
-  // The image scaled from 50 x 26 to the body's size and placed by its pose, tinted by the
-  // colour, then the level's lights on it.
+  // The image scaled from 50 x 26 to the body's size and placed by its pose, moved or grown by
+  // the feedback strategy in the brick's frame, tinted by the colour, then the level's lights on
+  // it.
   void Draw(wz::graphics::CRenderer* renderer) override;
+  // The image's shadow through the level's light, placed as Draw places the image.
+  void DrawShadow(wz::graphics::CRenderer* renderer) override;
 
   // Raising bit 32 makes the body ignore balls, raising 16 makes it ignore bricks (group 7);
   // clearing undoes them. Nothing when a bit is already set (raise) or none is (clear).
   void SetFlag(int mask);
   void ClearFlag(int mask);
   bool HasFlag(int mask) const { return (m_Flags & mask) != 0; }
+  bool ReadFlag(int mask) const { return HasFlag(mask); }
   int GetFlags() const { return m_Flags; }
   void SetScore(int score) { m_Score = score; }
   int GetScore() const { return m_Score; }
@@ -112,6 +129,8 @@ class CBrick : public CLevelObject, public CAnimatedObject {
   // the brick, except an immortal one, whose hit points never reach 0.
   void SetHp(int hp);
   int GetHp() const { return m_Hp; }
+  // The template's largest hit points; 0 without a template.
+  int GetMaxHp() const { return m_Template ? m_Template->GetMaxHp() : 0; }
   // One hit: one hit point less; nothing for a dead or immortal brick.
   void Hit(const wz::misc::Vector<float>& point);
   // Dead; its next update moves the body into the group of killed bricks, which balls pass.
@@ -126,21 +145,51 @@ class CBrick : public CLevelObject, public CAnimatedObject {
   // The sound of a touch on the hard side.
   std::wstring GetInvulnerableSound() const;
 
-  void SetFeedbackStrategy(const std::shared_ptr<CBrickFeedbackStrategy>& strategy) { m_Feedback = strategy; }
+  // The strategy replaced no longer reaches the brick.
+  void SetFeedbackStrategy(const std::shared_ptr<CBrickFeedbackStrategy>& strategy);
   CBrickFeedbackStrategy* GetFeedbackStrategy() const { return m_Feedback.get(); }
+  const std::shared_ptr<CBrickFeedbackStrategy>& GetFeedbackStrategyPtr() const { return m_Feedback; }
+  void SetHpStrategy(const std::shared_ptr<CBrickHpStrategy>& strategy) { m_HpStrategy = strategy; }
+  CBrickHpStrategy* GetHpStrategy() const { return m_HpStrategy.get(); }
+  // Whether the brick got the dead-time feedback of movable bricks when it was built.
+  bool IsPhysicalBrick() const { return m_PhysicalBrick; }
   // The feedback strategy hears of a hit; false when there is none.
   bool TriggerFeedback();
 
   // Dead, and no hit feedback still running.
-  virtual bool CanBeRemoved() const { return IsDead() && (!m_Feedback || !m_Feedback->IsActive()); }
+  virtual bool IsReadyToRemove() const { return IsDead() && (!m_Feedback || !m_Feedback->IsActive()); }
   // The level destroys a dead brick: its effects hear of it, the player gets its score, its
   // destroy hook starts, and a bonus drawn from its chance list drops.
   virtual void OnDestroyed();
   // Makes the dropped bonus at the position, falling at the speed, and gives it to the level.
   virtual void DropBonus(const std::wstring& id, const wz::misc::Vector<float>& position, float fallSpeed);
 
-  // A killed brick's body joins the killed bricks' group; then the feedback strategy's update.
+  // The effect run when the brick is destroyed; it replaces the one before in the effect list.
+  void SetDestructionEffect(const boost::intrusive_ptr<CEffect>& effect);
+  CEffect* GetDestructionEffect() const { return m_DestructionEffect.get(); }
+  // A particle effect marking a brick with bonus chances ("Effects" entry by shape:
+  // "RectangleBonusParticle", "TriangleBonusParticle", "CircleBonusParticle", else
+  // "DefaultBonusParticle"); nothing without chances.
+  void AddBonusMarker();
+
+  // Physical states 0..3 are the body's; 4 is the body's static flag over state 0.
+  void SetPhysicalState(int state);
+  int GetPhysicalState() const;
+  void SetRestrainDirection(float x, float y) { m_Body.SetRestraintDirection(wz::misc::Vector<float>(x, y)); }
+  wz::misc::Vector<float> GetRestrainDirection() const { return m_Body.GetRestraintDirection(); }
+  // At the body's centre, so the brick does not start to turn; nothing for a static body.
+  void AddImpulse(const wz::misc::Vector<float>& impulse);
+  void AddForce(const wz::misc::Vector<float>& force);
+  // At a point in level coordinates.
+  void AddImpulseAtPos(const wz::misc::Vector<float>& impulse, const wz::misc::Vector<float>& point);
+  void AddForceAtPos(const wz::misc::Vector<float>& force, const wz::misc::Vector<float>& point);
+
+  // In states 0 and 2 the speed is held to Constants > "max_brick_velocity" "max_vel" (read
+  // once per process; 0 leaves it free); a movable brick at rest below the board dies; a killed
+  // brick's body joins the killed bricks' group; then the feedback strategy's update.
   void Update() override;
+  // The constants read once per process are read again at their next use (a new settings root).
+  static void ForgetCachedConstants();
   // The animation, then the brick's update and its effects.
   void UpdateWithAnimation();
   // Size, position (the path's point when snapped to a path), angle and colour of the key
@@ -165,6 +214,10 @@ class CBrick : public CLevelObject, public CAnimatedObject {
   void ApplyPhysicalState(const le::Brick& record);
   void StartHook(Hook hook, CLevelObject* other);
   void ApplyFlagRule(int mask, bool raised);
+  // Pushes the renderer's state and applies the pose, the feedback's change and the image's
+  // scale; `m` becomes the image-to-level transform without the feedback.
+  void ApplyDrawTransform(wz::graphics::CRenderer* renderer, bool shadow, wz::misc::Matrix<float>& m);
+  void ChooseFeedbackStrategy();
 
   CPhysicsBody m_Body;
   std::wstring m_Id;
@@ -173,11 +226,14 @@ class CBrick : public CLevelObject, public CAnimatedObject {
   int m_Hp = 0;
   float m_LightCoefficient = 1.0f;
   bool m_KilledPending = false;
+  bool m_PhysicalBrick = false;
   wz::graphics::Color m_Color{255, 255, 255, 255};
   std::string m_HookNames[3];
   std::string m_UnionName;
   std::map<std::wstring, float> m_Bonuses;
+  std::shared_ptr<CBrickHpStrategy> m_HpStrategy;
   std::shared_ptr<CBrickFeedbackStrategy> m_Feedback;
+  boost::intrusive_ptr<CEffect> m_DestructionEffect;
   CBrickTemplateConstPtrT m_Template;
   wz::graphics::CImage m_Image;
 };

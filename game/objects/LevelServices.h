@@ -23,6 +23,7 @@ class CLevel;
 class CPlayer;
 class CPath;
 class CBonus;
+class CBoard;
 class CLevelObject;
 class CEffect;
 class CCompositeParticleSystem;
@@ -52,6 +53,8 @@ class ILevelServices {
   virtual bool AddLevelEffect(const boost::intrusive_ptr<CEffect>& effect) = 0;
   // A ball reached the maximum speed: the level's reward for it, once per level.
   virtual void ApplyBallLimits() = 0;
+  // The level's board; null when it has none.
+  virtual CBoard* GetBoard() const { return nullptr; }
 
  protected:
   ILevelServices() = default;

@@ -11,6 +11,7 @@
 #include "framework/core/TimeManager.h"
 #include "framework/core/Timer.h"
 #include "game/level/AnimationXml.h"
+#include "game/level/LevelLighting.h"
 #include "game/level/PhysicsManager.h"
 #include "game/objects/PhysicsReport.h"
 #include "game/play/LevelScriptInterface.h"
@@ -24,6 +25,7 @@
 #include "game/level/LevelLighting.h"
 #include "game/data/ObjectMerge.h"
 #include "game/play/LevelWidget.h"
+#include "game/ui/InfoPanel.h"
 
 namespace q5 {
 
@@ -109,6 +111,8 @@ const wchar_t kBoardCreationEffect[] = L"board_creatiion_effect";
 
 CBrickPtrT g_DummyBrick;
 
+LevelHostSetup g_LevelHostSetup = nullptr;
+
 // A stand-in for a creation effect that is not built yet: it ends at its first update.
 class CFirstUpdateEffect : public CEffect {
  public:
@@ -132,6 +136,8 @@ void CopyDrawSwitches() {
 
 }  // namespace
 
+void SetLevelHostSetup(LevelHostSetup setup) { g_LevelHostSetup = setup; }
+
 std::wstring ComposeLevelTitle(const std::wstring& format, int number, const std::wstring& name) {
   std::wstring title = format;
   for (std::size_t at = title.find(L'%'); at != std::wstring::npos && at + 1 < title.size();
@@ -145,7 +151,17 @@ std::wstring ComposeLevelTitle(const std::wstring& format, int number, const std
   return title + L"\n" + name;
 }
 
-CLevel::CLevel(CPlayer& player, bool editorPlayTest) : m_Player(player), m_EditorPlayTest(editorPlayTest) {
+namespace {
+
+wz::core::CTimer* BackgroundParentTimer() {
+  wz::core::CTimeManager* time = wz::core::GetTimeManager();
+  return time ? time->GetTimer(L"background_timer") : nullptr;
+}
+
+}  // namespace
+
+CLevel::CLevel(CPlayer& player, bool editorPlayTest)
+    : m_Player(player), m_EditorPlayTest(editorPlayTest), m_Background(BackgroundParentTimer()) {
   RegisterServices(this);
   InstallBallPointLights();
   if (wz::core::CTimeManager* time = wz::core::GetTimeManager())
@@ -212,6 +228,7 @@ void CLevel::Reset() {
   CBrick::ClearBrickRegistry();
   g_DummyBrick.reset();
   CPhysicsManager::Instance().CreateScene(&physics::CPhysicsReport::Instance());
+  m_Background.Load(nullptr);
 }
 
 void CLevel::Init(const le::CLevelData& record, ILevelObjectMakers& makers) {
@@ -233,12 +250,17 @@ void CLevel::Init(const le::CLevelData& record, ILevelObjectMakers& makers) {
   std::unique_ptr<wz::lua::CLua> lua = std::make_unique<wz::lua::CLua>(std::wstring(), false);
   // Level and brick scripts come with the campaign: none may hold the game in a loop.
   lua->SetInstructionBudget(kLevelScriptInstructionBudget, "Level \"" + wz::misc::WideToAnsi(record.GetName()) + "\"");
+  if (g_LevelHostSetup) g_LevelHostSetup(*lua);
   RegisterLevelScriptInterface(*lua);
   RegisterLevelGlobal(*lua, this);
   m_Lua = std::move(lua);
   m_Lua->LoadScript(L"scripts\\helpers.lua");
   CLevelScriptRunner::Instance().Attach(m_Lua.get());
   CLevelScriptRunner::Instance().SetSilent(!m_EditorPlayTest);
+  // The background the record names, anywhere in the settings tree; none found leaves it empty.
+  m_Background.Load(
+      wz::core::GetAppSettings().GetChildByAttributeRef(L"background", L"name", record.GetBackground(), true));
+  m_Background.Play();
 
   const le::CLevelContent& content = record.GetContent();
   m_BoardShadowOnly = content.onlyBoardShadow;
@@ -379,7 +401,7 @@ void CLevel::SweepDeadObjects() {
       ++it;
       continue;
     }
-    if (brick->CanBeRemoved())
+    if (brick->IsReadyToRemove())
       DestroyBrick(brick);
     else
       m_DyingBricks.push_back(brick);
@@ -387,7 +409,7 @@ void CLevel::SweepDeadObjects() {
   }
   for (auto it = m_DyingBricks.begin(); it != m_DyingBricks.end();) {
     const CBrickPtrT brick = *it;
-    if (!brick->CanBeRemoved()) {
+    if (!brick->IsReadyToRemove()) {
       ++it;
       continue;
     }
@@ -432,9 +454,14 @@ void CLevel::StepStage() {
       bool neededLeft = false;
       for (const CBrickPtrT& brick : m_Bricks)
         if (!brick->HasFlag(CBrick::FlagNotNeedToWin)) neededLeft = true;
+      const auto& info = wz::core::GetConstants().GetChild(L"level").GetChild(L"finish_info");
       if (!neededLeft) {
-        const auto& info = wz::core::GetConstants().GetChild(L"level").GetChild(L"finish_info");
-        m_Player.SetScore(m_Player.GetScore() + q5::ReadIntAttribute(info, L"win_score"));
+        const int score = q5::ReadIntAttribute(info, L"win_score");
+        CInfoPanel::ShowText(info.GetValue(L"win_text"), std::to_wstring(score));
+        m_Player.SetScore(m_Player.GetScore() + score);
+      } else {
+        // A warp: complete requested with needed bricks left; no score.
+        CInfoPanel::Show(info.GetValue(L"warp_text"));
       }
       if (!m_EditorPlayTest) {
         ResetStageTime();
@@ -489,6 +516,7 @@ void CLevel::StepStage() {
 
 void CLevel::Update() {
   StepStage();
+  if (GetLevelDrawSwitches().backgroundType == 2) m_Background.Update();
   for (const CBrickPtrT& brick : m_Bricks) brick->UpdateWithAnimation();
   for (const CBrickPtrT& brick : m_DyingBricks) brick->UpdateWithAnimation();
   for (const CBallPtrT& ball : m_Balls) ball->UpdateAll();
@@ -549,14 +577,18 @@ void CLevel::HideBall(const CBallPtrT& ball) {
 void CLevel::OnMaxBallsReached() {
   if (m_MaxBallsReached) return;
   m_MaxBallsReached = true;
-  m_Player.SetScore(m_Player.GetScore() + ReadInt(BallLimit(), L"score"));
+  const int score = ReadInt(BallLimit(), L"score");
+  CInfoPanel::ShowText(BallLimit().GetValue(L"information_text"), std::to_wstring(score));
+  m_Player.SetScore(m_Player.GetScore() + score);
 }
 
 void CLevel::ApplyBallLimits() {
   if (m_MaxSpeedReached) return;
   m_MaxSpeedReached = true;
   const auto& group = wz::core::GetConstants().GetChild(L"ball").GetChild(L"max_speed");
-  m_Player.SetScore(m_Player.GetScore() + ReadInt(group, L"score"));
+  const int score = ReadInt(group, L"score");
+  CInfoPanel::ShowText(group.GetValue(L"information_text"), std::to_wstring(score));
+  m_Player.SetScore(m_Player.GetScore() + score);
 }
 
 bool CLevel::IsBallLost() const {

@@ -28,6 +28,7 @@
 #include "game/objects/CompositeParticleSystem.h"
 #include "game/objects/LevelServices.h"
 #include "game/objects/SpecialObject.h"
+#include "game/play/Background.h"
 #include "game/play/ObjectGroup.h"
 
 namespace wz::core {
@@ -35,6 +36,9 @@ class CTimer;
 }
 namespace wz::lua {
 class CLua;
+}
+namespace sbind {
+class CHost;
 }
 
 namespace q5 {
@@ -62,6 +66,11 @@ std::wstring ComposeLevelTitle(const std::wstring& format, int number, const std
 // the threads); honest work, such as walking every brick of a large level a few times, stays far
 // below.
 constexpr int kLevelScriptInstructionBudget = 1000000;
+
+// The setup every new level host gets before the level's own script interface: the framework's
+// tables, which lie above the level, so the application (and a test rig) sets it. Null: none.
+using LevelHostSetup = void (*)(sbind::CHost& host);
+void SetLevelHostSetup(LevelHostSetup setup);
 
 // Makes the level objects of the kinds the level does not make itself. A null answer drops the
 // record. The level sets the level of what it gets and places it.
@@ -128,6 +137,11 @@ class CLevel : public CEffectOwner, public ILevelServices {
 
   int GetCurrentStage() const { return m_Stage; }
 
+  // The animated background the record names, on a child of the timer "background_timer"; its
+  // setting picks the level's music and final effects.
+  CBackground& GetBackground() { return m_Background; }
+  const CBackground& GetBackground() const { return m_Background; }
+
   // Empties the level and builds it from the record: physics walls on the rectangle, the dummy
   // brick, board shadow, directional light, paths, the objects of each layer record in turn,
   // name, creation effects, bonus tables, stage 0, and a check that the bonus tables the bricks
@@ -189,8 +203,8 @@ class CLevel : public CEffectOwner, public ILevelServices {
   void ShowBall(const CBallPtrT& ball);
   // Out of play and out of the draw list, kept in the invisible balls.
   void HideBall(const CBallPtrT& ball);
-  // Each once per level: add the "score" of Constants > "ball" > "max_balls" / "max_speed" to
-  // the player's score.
+  // Each once per level: show the "information_text" of Constants > "ball" > "max_balls" /
+  // "max_speed" with its "score" in the information panel and add the score to the player's.
   void OnMaxBallsReached();
   void ApplyBallLimits() override;
   // No ball in play or invisible, and a board with no ball waiting on it.
@@ -224,7 +238,7 @@ class CLevel : public CEffectOwner, public ILevelServices {
   const std::list<CLevelObjectPtrT>& GetImages() const { return m_Images; }
   const std::list<CPath>& GetPaths() const { return m_Paths; }
   const ParticleSystemList& GetParticleSystems() const { return m_ParticleSystems; }
-  CBoard* GetBoard() const { return m_Board.get(); }
+  CBoard* GetBoard() const override { return m_Board.get(); }
   const DrawList& GetDrawList() const { return m_DrawList; }
   int EnumBricks() const { return static_cast<int>(m_Bricks.size()); }
   int EnumBalls() const { return static_cast<int>(m_Balls.size()); }
@@ -286,6 +300,7 @@ class CLevel : public CEffectOwner, public ILevelServices {
   std::list<CObjectGroup> m_Groups;
   wz::misc::Matrix<float> m_Transform = wz::misc::MatrixIdentity();
   int m_DebugFlags = 0;
+  CBackground m_Background;
 };
 
 }  // namespace q5

@@ -41,8 +41,12 @@ void CLevel::DrawBackground(wz::graphics::CRenderer* renderer) {
   (void)g_LightsInstalled;
   renderer->PushState();
   renderer->ApplyMatrix(m_Transform);
-  // Background types 1 (still pictures) and 2 (animated) draw the level's background here once
-  // the background class exists; type 0 draws nothing.
+  // 2: animated, every object; 1: still, the pictures only; 0: nothing.
+  const int type = GetLevelDrawSwitches().backgroundType;
+  if (type == 2)
+    m_Background.Draw(renderer);
+  else if (type == 1)
+    m_Background.DrawStill(renderer);
 }
 
 void CLevel::Render(wz::graphics::CRenderer* renderer) {

@@ -1,5 +1,8 @@
 #include "game/play/LevelScriptInterface.h"
 
+#include <string>
+
+#include "framework/base/TextConv.h"
 #include "framework/core/AppHelpers.h"
 #include "framework/core/TimeManager.h"
 #include "framework/core/Timer.h"
@@ -16,6 +19,45 @@ void AddBonusToLevel(CLevel* level, CBonusPtrT bonus) { level->AddBonus(bonus); 
 void AddBrickToLevel(CLevel* level, CBrickPtrT brick) { level->AddBrick(brick); }
 // The raw pointer the level's own reference keeps alive; nil when there is no board.
 CBoard* GetLevelBoard(CLevel* level) { return level->GetBoard(); }
+
+// The brick operations written for scripts.
+
+// The id as narrow text, in one buffer every call shares (the engine copies it at once).
+const char* GetBrickId(CBrick* brick) {
+  static auto* buffer = new std::string();
+  *buffer = wz::misc::WideToAnsi(brick->GetId());
+  return buffer->c_str();
+}
+int GetBrickShape(const CBrick* brick) { return brick->GetShape(); }
+void SetBrickSize(CBrick* brick, float width, float height) {
+  brick->SetSize(wz::misc::Vector<float>(width, height));
+}
+wz::misc::Vector<float> GetBrickSize(const CBrick* brick) { return brick->GetSize(); }
+wz::misc::Vector<float> GetBrickPos(const CBrick* brick) { return brick->GetPos(); }
+void SetBrickAngle(CBrick* brick, float degrees) { brick->SetAngle(degrees); }
+void SetBrickColor(CBrick* brick, int red, int green, int blue, int alpha) {
+  brick->SetColor(wz::graphics::Color(red, green, blue, alpha));
+}
+void RaiseBrickFlag(CBrick* brick, int bits) { brick->SetFlag(bits); }
+bool ReadBrickFlag(const CBrick* brick, int bits) { return brick->ReadFlag(bits); }
+void ClearBrickFlag(CBrick* brick, int bits) { brick->ClearFlag(bits); }
+void SetBrickPhysicalState(CBrick* brick, int state) { brick->SetPhysicalState(state); }
+int GetBrickPhysicalState(const CBrick* brick) { return brick->GetPhysicalState(); }
+wz::misc::Vector<float> GetBrickRestrainDirection(const CBrick* brick) { return brick->GetRestrainDirection(); }
+// The level's path of that name for the brick's animation; false when the level has none.
+bool SetBrickPath(CBrick* brick, const char* name) {
+  ILevelServices* services = ILevelServices::Of(brick->GetLevel());
+  CPath* path = services && name ? services->FindPath(name) : nullptr;
+  if (!path) return false;
+  brick->SetPath(path);
+  return true;
+}
+void SetBrickDestructionEffect(CBrick* brick, boost::intrusive_ptr<CEffect> effect) {
+  brick->SetDestructionEffect(effect);
+}
+
+// The ball's velocity as a new vector the script owns.
+wz::misc::Vector<float> GetBallVel(const CBall* ball) { return ball->GetVel(); }
 
 // The time of the timer "script_timer" in milliseconds; 0 when there is none.
 float GetElapsedTime() {
@@ -53,11 +95,62 @@ void RegisterLevelScriptInterface(sbind::CHost& host) {
                        .Def("GetLevel", &CLevelObject::GetLevel)
                        .Def("SetDead", &CLevelObject::SetDead)
                        .Def("IsDead", &CLevelObject::IsDead));
-  global->AddClass(sbind::Class<CBrick>("CBrick")
+  auto& brick = sbind::Class<CBrick>("CBrick")
+                    .Derives<CLevelObject>()
+                    .Def("GetId", &GetBrickId)
+                    .Def("GetShape", &GetBrickShape)
+                    .Def("SetHp", &CBrick::SetHp)
+                    .Def("GetHp", &CBrick::GetHp)
+                    .Def("GetMaxHp", &CBrick::GetMaxHp)
+                    .Def("SetScore", &CBrick::SetScore)
+                    .Def("GetScore", &CBrick::GetScore)
+                    .Def("SetMass", &CBrick::SetMass)
+                    .Def("GetMass", &CBrick::GetMass)
+                    .Def("SetPos", &CBrick::SetPos)
+                    .Def("GetPos", &GetBrickPos)
+                    .Def("SetSize", &SetBrickSize)
+                    .Def("GetSize", &GetBrickSize)
+                    .Def("SetAngle", &SetBrickAngle)
+                    .Def("SetColor", &CBrick::SetColor)
+                    .Def("SetColor", &SetBrickColor)
+                    .Def("GetColor", &CBrick::GetColor)
+                    .Def("RaiseFlag", &RaiseBrickFlag)
+                    .Def("ReadFlag", &ReadBrickFlag)
+                    .Def("ClearFlag", &ClearBrickFlag)
+                    .Def("SetPhysicalState", &SetBrickPhysicalState)
+                    .Def("GetPhysicalState", &GetBrickPhysicalState)
+                    .Def("SetRestrainDirection", &CBrick::SetRestrainDirection)
+                    .Def("GetRestrainDirection", &GetBrickRestrainDirection)
+                    .Def("SetPath", &SetBrickPath)
+                    .Def("SetDestructionEffect", &SetBrickDestructionEffect);
+  const struct {
+    const char* name;
+    int value;
+  } brickConstants[] = {
+      {"ShapeRectangle", CBrick::ShapeRectangle},
+      {"ShapeTriangle", CBrick::ShapeTriangle},
+      {"ShapeCircle", CBrick::ShapeCircle},
+      {"FlagNotNeedToWin", CBrick::FlagNotNeedToWin},
+      {"FlagHaveHardSide", CBrick::FlagHaveHardSide},
+      {"FlagImmortal", CBrick::FlagImmortal},
+      {"FlagNotPhysicalObject", CBrick::FlagNotPhysicalObject},
+      {"FlagIgnoreOtherBricks", CBrick::FlagIgnoreOtherBricks},
+      {"FlagIgnoreBalls", CBrick::FlagIgnoreBalls},
+      {"PhysicalDynamic", CPhysicsBody::PhysicalDynamic},
+      {"PhysicalNoMovement", CPhysicsBody::PhysicalNoMovement},
+      {"PhysicalNoRotation", CPhysicsBody::PhysicalNoRotation},
+      {"PhysicalRestrainMovement", CPhysicsBody::PhysicalRestrained},
+      {"PhysicalStatic", CPhysicsBody::PhysicalStatic},
+  };
+  for (const auto& constant : brickConstants) brick.Enum(constant.name, constant.value);
+  global->AddClass(brick);
+  global->AddClass(sbind::Class<CBall>("CBall")
                        .Derives<CLevelObject>()
-                       .Def("SetScore", &CBrick::SetScore)
-                       .Def("GetScore", &CBrick::GetScore));
-  global->AddClass(sbind::Class<CBall>("CBall").Derives<CLevelObject>().Def("GetSpeed", &CBall::GetSpeed));
+                       .Def("Clone", &CBall::Clone)
+                       .Def("GetVel", &GetBallVel)
+                       .Def("SetDirection", &CBall::SetDirection)
+                       .Def("AddBallEffect", &CBall::AddBallEffect)
+                       .Def("GetSpeed", &CBall::GetSpeed));
   global->AddClass(sbind::Class<CBoard>("CBoard")
                        .Derives<CLevelObject>()
                        .Def("AddBoardEffect", &CBoard::AddBoardEffect)

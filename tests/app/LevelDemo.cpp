@@ -49,9 +49,11 @@ CLevelDemo::~CLevelDemo() {
 bool CLevelDemo::LoadProperties(wz::core::CApplication& application) {
   wz::core::CSettings& settings = application.GetSettings();
   // The bricks' pictures (for the brick templates), the demo ball's pictures, sounds, constants,
-  // particles, effects and template; the level runs without them (no template bricks, no ball).
+  // particles, effects and template, and the backgrounds; the level runs without them (no template
+  // bricks, no ball, no background).
   for (const wchar_t* file : {L"properties/resources.xml", L"properties/ball_resources.xml", L"properties/constants.xml",
-                              L"properties/particle.xml", L"properties/effects.xml", L"properties/Templates.xml"})
+                              L"properties/particle.xml", L"properties/effects.xml", L"properties/Templates.xml",
+                              L"properties/backgrounds.xml"})
     settings.LoadXml(file);
   return settings.LoadXml(L"properties/level_resources.xml");
 }
@@ -65,6 +67,7 @@ bool CLevelDemo::Open(float screenWidth, float screenHeight, const std::string& 
     return false;
   }
   record.SetName(L"Demo");
+  record.SetBackground(L"demo");
   // The game's group timers the level's objects run under (the game window makes them in play).
   if (wz::core::CTimeManager* time = wz::core::GetTimeManager()) {
     static const wchar_t* const kTree[][2] = {
@@ -72,6 +75,9 @@ bool CLevelDemo::Open(float screenWidth, float screenHeight, const std::string& 
         {L"gameplay_timer", L"game"},
         {L"bonus_main_timer", L"gameplay_timer"},
         {L"visual_effects_timer", L"game"},
+        {L"background_timer", L"game"},
+        {L"feedback_timer", L"game"},
+        {L"brick_feedback_timer", L"feedback_timer"},
     };
     for (const auto& row : kTree)
       if (!time->GetTimer(row[0])) time->AttachTimer(row[0], row[1] ? time->GetTimer(row[1]) : nullptr);

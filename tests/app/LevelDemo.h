@@ -2,7 +2,8 @@
 // The demo level on the program's start-up screen, until the game window exists: a level file of
 // the game folder ("levels/demo.xml" unless told otherwise), with the pictures of "properties/level_resources.xml",
 // shown by a "q5_level_widget" (made by the widget factory) in a window over the start-up frame,
-// with a ball made from the ball template "demo_ball" and launched by its velocity. Each frame
+// with a ball made from the ball template "demo_ball" and launched by its velocity, in front of the
+// animated background "demo" of "properties/backgrounds.xml". Each frame
 // steps the physics by 20 ms, fetches the results and updates the level.
 //
 // Main thread only.

@@ -258,7 +258,7 @@ TEST(LevelDataTest, TheDemoLevelLoads) {
   ASSERT_TRUE(level.LoadContent(demo.data(), demo.size()));
   const CLevelContent& c = level.GetContent();
   ASSERT_EQ(c.layers.size(), 1u);
-  EXPECT_EQ(c.layers[0].bricks.size(), 16u);
+  EXPECT_EQ(c.layers[0].bricks.size(), 22u);
   EXPECT_EQ(c.layers[0].images.size(), 3u);
   EXPECT_EQ(c.layers[0].images[0].animation.states.size(), 2u);
   EXPECT_EQ(c.layers[0].lights.size(), 1u);

@@ -57,9 +57,9 @@ TEST_F(ObjectCores, BrickLoadsAnUntemplatedRecordAndRefusesANamedTemplate) {
 
 TEST_F(ObjectCores, ADeadBrickMayBeRemovedByDefault) {
   boost::intrusive_ptr<CBrick> brick(new CBrick(nullptr));
-  EXPECT_FALSE(brick->CanBeRemoved());
+  EXPECT_FALSE(brick->IsReadyToRemove());
   brick->SetDead(true);
-  EXPECT_TRUE(brick->CanBeRemoved());
+  EXPECT_TRUE(brick->IsReadyToRemove());
 }
 
 TEST_F(ObjectCores, EachKindAnswersItsKeyAndTriggerKindsShareOne) {

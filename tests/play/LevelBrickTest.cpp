@@ -240,7 +240,7 @@ TEST_F(LevelBrick, RunningFeedbackKeepsADeadBrickUntilItEnds) {
   EXPECT_TRUE(brick->TriggerFeedback());
   EXPECT_EQ(feedback->hits, 1);
   brick->SetDead(true);
-  EXPECT_FALSE(brick->CanBeRemoved());
+  EXPECT_FALSE(brick->IsReadyToRemove());
   level.UpdateAll();
   EXPECT_EQ(level.EnumBricks(), 0);
   ASSERT_EQ(level.GetDyingBricks().size(), 1u);

@@ -122,7 +122,9 @@ TEST_F(LevelInit, TheDemoLevelPlays) {
   level.SetRect(0.0f, 0.0f, 800.0f, 600.0f);
   level.Init(*Record(text.str(), L"Demo"), makers);
   GetBrickTemplateRegistry().GetSettings().clear();
-  EXPECT_EQ(level.EnumBricks(), 17);  // the row, twelve bricks along the top, the floor and the group's brick
+  // The row, twelve bricks along the top, the hard-side, shaking and growing bricks, three with
+  // bonus chances, the floor and the group's brick.
+  EXPECT_EQ(level.EnumBricks(), 23);
   ASSERT_NE(level.GetBrickUnion("row"), nullptr);
   EXPECT_EQ(level.GetBrickUnion("row")->size(), 2u);
   EXPECT_NE(level.FindPath("Path 1"), nullptr);
@@ -135,7 +137,7 @@ TEST_F(LevelInit, TheDemoLevelPlays) {
   // The level script waits one update, then reads the level.
   ASSERT_TRUE(level.GetLua()->Run("assert(demo_stage == nil)"));
   level.UpdateAll();
-  EXPECT_TRUE(level.GetLua()->Run("assert(demo_stage == 1 and demo_bricks == 17)"));
+  EXPECT_TRUE(level.GetLua()->Run("assert(demo_stage == 1 and demo_bricks == 23)"));
   // One brick follows the path by its key states; one pays and runs its destroy hook.
   CBrick* onPath = nullptr;
   CBrick* scripted = nullptr;

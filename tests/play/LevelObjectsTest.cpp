@@ -192,7 +192,7 @@ TEST_F(LevelObjects, FindPathMatchesTheNameThenTheDecimalId) {
 class FeedbackBrick : public CBrick {
  public:
   FeedbackBrick() : CBrick(nullptr) {}
-  bool CanBeRemoved() const override { return IsDead() && !feedbackRunning; }
+  bool IsReadyToRemove() const override { return IsDead() && !feedbackRunning; }
   void OnDestroyed() override { ++destroyed; }
   bool feedbackRunning = false;
   int destroyed = 0;

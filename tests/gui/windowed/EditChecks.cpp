@@ -101,10 +101,13 @@ void CheckEdits(Display* display, Window window, const Boxes& boxes, const std::
   TypeText(display, "Hello, world");
   Screenshot typed;
   int typedRight = -1;
+  // Until the whole text is drawn: the same right end on two screenshots in a row (a slow frame
+  // may show the keys typed so far).
   WaitFor(10.0, [&] {
     if (!TakeScreenshot(display, window, typed)) return false;
+    const int before = typedRight;
     typedRight = RightmostWhite(typed, lx, ly, lw, lh);
-    return typedRight > lx + 60;
+    return typedRight > lx + 60 && typedRight == before;
   });
   Check(typedRight > lx + 60, "\"Hello, world\" typed as key events is drawn in the edit");
   const int textWidth = typedRight - lx;

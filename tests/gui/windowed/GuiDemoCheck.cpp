@@ -126,6 +126,9 @@ int main(int argc, char** argv) {
     XSetInputFocus(display, window, RevertToParent, CurrentTime);
     XRaiseWindow(display, window);
     XFlush(display);
+    // The window opens with its show effect (800 ms in the demo data): the checks start on the
+    // window at its full size.
+    Pause(1500);
     const Box ok = boxes["ok"], picture = boxes["picture"], title = boxes["title"], frame = boxes["window"];
     auto face = [&](const Screenshot& s, int dx, int dy) { return s.At(ok.x + 6 + dx, ok.y + ok.h / 2 + dy); };
     auto isNormal = [](const Rgb& p) { return p.b > 150 && p.r < 120 && p.g < 150; };

@@ -13,6 +13,12 @@
 // progress bar ("progress") and the label with a tool tip ("tip_label") ("<id> x y width height",
 // one a line), the boxes of the "Text" tab (EditDemoBoxes.h), then "ready", so that a check can
 // find them on a screenshot.
+//
+// "gui_demo_program effects" shows the game's window effects instead: a green backdrop as the
+// main window opens "gui_demo" as its child window (its show effect), shows a message in its
+// information panel once the window is open, then closes it (its hide effect). It prints the
+// window's and the panel label's rectangles and "ready", then "show", "message", "hide" and
+// "done" as each step begins.
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -23,6 +29,7 @@
 #include "framework/core/Settings.h"
 #include "framework/core/SettingsGroup.h"
 #include "framework/core/StringTable.h"
+#include "framework/core/TimeManager.h"
 #include "framework/graphics/Renderer.h"
 #include "framework/graphics/Font.h"
 #include "framework/gui/CheckboxWidget.h"
@@ -36,6 +43,7 @@
 #include "framework/gui/TableWidget.h"
 #include "framework/gui/TreeWidget.h"
 #include "framework/gui/Window.h"
+#include "game/ui/InfoPanel.h"
 #include "tests/gui/windowed/EditDemoBoxes.h"
 
 namespace {
@@ -49,7 +57,7 @@ class CDemoApplication : public wz::core::CApplication {
     if (!CApplication::Init()) return false;
     wz::misc::CStringTable::Instance().SetFileName(L"properties/strings.xml");
     for (const wchar_t* file : {L"properties/resources.xml", L"properties/fonts.xml", L"properties/guitemplates.xml",
-                                L"properties/gui.xml"})
+                                L"properties/gui.xml", L"properties/effects.xml", L"properties/constants.xml"})
       if (!GetSettings().LoadXml(file)) return false;
     return true;
   }
@@ -96,9 +104,58 @@ void PrintTreeParts(const wz::gui::CTreeWidget& tree) {
         wz::misc::Vector<float>(tree.GetSize().X / 2.0f, L));
 }
 
+// The effects scene: a green screen whose first update opens the demo window as its child window;
+// the window's show effect, a message in its panel, its hide effect, each after the one before
+// has ended (times of the demo data: show and hide 800 ms, the message 2000 ms).
+class CEffectsBackdrop : public wz::gui::CBaseWindow {
+ public:
+  explicit CEffectsBackdrop(const wz::gui::CWindowPtrT& demo) : CBaseWindow(L"backdrop"), m_Demo(demo) {
+    SetSize(static_cast<float>(kWidth), static_cast<float>(kHeight));
+  }
+  void DoDraw(wz::graphics::CRenderer& renderer) override {
+    renderer.RenderFilledPoly4(
+        wz::misc::Poly4FromRect(wz::misc::Rect<float>(0.0f, 0.0f, static_cast<float>(kWidth), static_cast<float>(kHeight))),
+        wz::graphics::Color(0, 200, 0, 255));
+    CBaseWindow::DoDraw(renderer);
+  }
+  void DoUpdate() override {
+    CBaseWindow::DoUpdate();
+    const float now = wz::core::GetTimeManager() ? wz::core::GetTimeManager()->GetTime() : 0.0f;
+    if (m_Step == 0) {
+      m_Start = now;
+      Say("show");
+      AddChildWindow(m_Demo);
+    } else if (m_Step == 1 && now >= m_Start + 1800.0f) {
+      Say("message");
+      q5::CInfoPanel::SetWindow(m_Demo.get());
+      q5::CInfoPanel::ShowText(L"Message %i", L"42");
+    } else if (m_Step == 2 && now >= m_Start + 4600.0f) {
+      Say("hide");
+      q5::CInfoPanel::SetWindow(nullptr);
+      RemoveChildWindow();
+    } else if (m_Step == 3 && now >= m_Start + 6900.0f) {
+      Say("done");
+    } else {
+      return;
+    }
+    ++m_Step;
+  }
+
+ private:
+  static void Say(const char* step) {
+    std::printf("%s\n", step);
+    std::fflush(stdout);
+  }
+
+  wz::gui::CWindowPtrT m_Demo;
+  int m_Step = 0;
+  float m_Start = 0.0f;
+};
+
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+  const bool effects = argc > 1 && std::string(argv[1]) == "effects";
   int exitCode = 0;
   {
     wz::core::CStandaloneApplication host(false, true);
@@ -125,6 +182,20 @@ int main() {
         const wz::misc::Vector<float> size = window->GetSize();
         window->SetOffset(static_cast<float>(static_cast<int>((kWidth - size.X) / 2)),
                           static_cast<float>(static_cast<int>((kHeight - size.Y) / 2)));
+        if (effects) {
+          wz::gui::CBaseWindowPtrT backdrop(new CEffectsBackdrop(window));
+          application->SetMainWindow(backdrop.get());
+          Print("window", window->GetOffset(), size);
+          if (const wz::gui::CWidget* label = window->GetWidget(L"information_value", true))
+            Print("information_value", label->GetAbsPos(true), label->GetSize());
+          std::printf("ready\n");
+          std::fflush(stdout);
+          application->Run();
+          backdrop.reset();
+          window.reset();
+          application.reset();
+          return exitCode;
+        }
         application->SetMainWindow(window.get());
         Print("window", window->GetOffset(), size);
         for (const char* id : {"title", "picture", "ok", "cancel"}) {

@@ -1,0 +1,239 @@
+// An animated background against the same pictures and particle systems drawn straight: a scene of
+// 50 pictures riding five paths (snapped, looping) and 5 particle-system objects, updated and drawn
+// once per frame on the software device, beside the same 50 pictures drawn through CImage at the
+// places the scene's frame put them and the same 5 CParticleSystems updated on timers of their own
+// and drawn straight. Before anything is timed, one frame of each from the same state and the same
+// random numbers must give the same pixels.
+//
+// Noisy on a shared machine: repeat with --benchmark_repetitions=5 --benchmark_enable_random_interleaving=true.
+#include <benchmark/benchmark.h>
+#include <stdlib.h>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "framework/core/ApplicationServices.h"
+#include "framework/core/Settings.h"
+#include "framework/core/SettingsGroup.h"
+#include "framework/core/TimeManager.h"
+#include "framework/core/Timer.h"
+#include "framework/graphics/Image.h"
+#include "framework/graphics/ParticleSystem.h"
+#include "game/play/Background.h"
+#include "tests/graphics/TestImages.h"
+
+namespace {
+
+using q5::CBackground;
+using q5::CBackgroundParticleSystemObject;
+using wz::graphics::CParticleSystem;
+
+constexpr int kWidth = 512;
+constexpr int kHeight = 384;
+constexpr int kPaths = 5;
+constexpr int kImagesPerPath = 10;
+constexpr int kParticleObjects = 5;
+constexpr float kFrame = 16.0f;
+
+// The settings root and the time manager the scene reaches through the application's services,
+// on a hand-set clock.
+class Services : public wz::core::IApplicationServices {
+ public:
+  Services() { wz::core::SetApplicationServices(this); }
+  ~Services() { wz::core::SetApplicationServices(nullptr); }
+  wz::core::CSettings& GetSettings() override { return settings; }
+  wz::core::CTimeManager& GetTimeManager() override { return time; }
+
+  double clock = 0.0;
+  wz::core::CSettings settings;
+  wz::core::CTimeManager time{[this] { return clock; }};
+};
+
+// Five wavy paths across the screen; ten pictures on each, spread along it and looping over it in
+// eight seconds; five fountains of sparks along the bottom.
+std::string BackgroundXml() {
+  std::string xml = "<?xml version=\"1.0\"?>\n<Backgrounds><background name=\"bench\" setting=\"bench\"><paths>";
+  for (int p = 0; p < kPaths; ++p) {
+    const int y = 40 + 60 * p;
+    xml += "<path id=\"" + std::to_string(p + 1) + "\"><point x=\"20\" y=\"" + std::to_string(y) +
+           "\"/><point x=\"256\" y=\"" + std::to_string(y + 30) + "\"/><point x=\"490\" y=\"" + std::to_string(y) +
+           "\"/></path>";
+  }
+  xml += "</paths><objects>";
+  for (int p = 0; p < kPaths; ++p)
+    for (int i = 0; i < kImagesPerPath; ++i) {
+      const float start = static_cast<float>(i) / kImagesPerPath;
+      auto state = [](float time, int point, float coefficient) {
+        return "<state time=\"" + std::to_string(time) + "\" begin_anim=\"1\" path_point=\"" + std::to_string(point) +
+               "\" path_coefficient=\"" + std::to_string(coefficient) +
+               "\" width=\"32\" height=\"32\" red=\"255\" green=\"255\" blue=\"255\" alpha=\"255\" layer=\"1\"/>";
+      };
+      xml += "<image res_id=\"tile\" path=\"" + std::to_string(p + 1) + "\" snap=\"1\"><animation behavior=\"loop\">" +
+             state(0.0f, 1, start) + state(8.0f * (1.0f - start), 2, 1.0f) + "</animation></image>";
+    }
+  for (int i = 0; i < kParticleObjects; ++i)
+    xml += "<particle_system res_id=\"sparks\" begin_time=\"1.5\"><animation><state time=\"0\" x=\"" +
+           std::to_string(40 + 100 * i) +
+           "\" y=\"330\" width=\"20\" height=\"20\" red=\"255\" green=\"255\" blue=\"255\" alpha=\"255\"/></animation>"
+           "</particle_system>";
+  return xml + "</objects></background></Backgrounds>";
+}
+
+const char kSparks[] =
+    "<?xml version=\"1.0\"?>\n<Particles><particle id=\"sparks\" tex_id=\"spark\" emission=\"160\""
+    " life_time_min=\"1000\" life_time_max=\"1100\" max_life_particles=\"400\" start_speed_min=\"20\""
+    " start_speed_max=\"60\" spread=\"0.8\" grav_min=\"5\" grav_max=\"20\" emiter_size=\"6 6\""
+    " size=\"0.5 1 0.25 0.5 0.1\" start_color=\"#255 255 200 100\" mid_color=\"#200 255 100 50\""
+    " end_color=\"#0 100 0 0\" flags=\"2048\"/></Particles>";
+
+struct Scene {
+  Scene() {
+    if (!resources.ok) return;
+    resources.AddTexture("tile", 32, 32, 0xE0C08040u);
+    resources.AddTexture("spark", 8, 8, 0xC0FFFFFFu);
+    services.settings.LoadXmlString(kSparks);
+    services.settings.LoadXmlString(BackgroundXml());
+    background = std::make_unique<CBackground>(nullptr);
+    background->Load(services.settings.GetChildByAttributeRef(L"background", L"name", L"bench", true));
+    background->Play();
+    for (const q5::CBackgroundObjectPtrT& object : background->GetObjects()) {
+      if (auto* particles = dynamic_cast<CBackgroundParticleSystemObject*>(object.get())) {
+        wz::core::CTimer* timer = baselineTime.AttachTimer(L"", nullptr);
+        timer->SetTime(particles->GetSystem().GetTimer()->GetTime());
+        systems.push_back(std::make_unique<CParticleSystem>(particles->GetSystem()));
+        systems.back()->SetTimer(timer);
+      } else {
+        images.emplace_back(L"tile");
+      }
+    }
+  }
+  bool Ready() const {
+    return resources.ok && background && images.size() == kPaths * kImagesPerPath &&
+           systems.size() == static_cast<std::size_t>(kParticleObjects);
+  }
+
+  void ProjectUpdate() {
+    services.clock += kFrame;
+    services.time.Update();
+    background->Update();
+  }
+  void ProjectDraw() {
+    resources.renderer->BeginScene();
+    background->Draw(resources.renderer.get());
+    resources.renderer->EndScene();
+  }
+  // The pictures where the scene shows its objects now.
+  void PlaceImages() {
+    std::size_t i = 0;
+    for (const q5::CBackgroundObjectPtrT& object : background->GetObjects()) {
+      if (dynamic_cast<CBackgroundParticleSystemObject*>(object.get())) continue;
+      images[i++].SetRect(wz::misc::Rect<float>(object->GetOffset().X, object->GetOffset().Y, object->GetSize().X,
+                                                object->GetSize().Y));
+    }
+  }
+  void BaselineFrame() {
+    baselineClock += kFrame;
+    baselineTime.Update();
+    for (auto& system : systems) system->Update();
+    wz::graphics::CRenderer* renderer = resources.renderer.get();
+    renderer->BeginScene();
+    for (const wz::graphics::CImage& image : images) image.Draw(renderer);
+    for (const auto& system : systems) system->Draw(renderer);
+    renderer->EndScene();
+  }
+  std::vector<std::uint32_t> Pixels() {
+    std::vector<std::uint32_t> pixels;
+    int w = 0, h = 0;
+    resources.renderer->GrabBackBuffer(pixels, w, h, wz::misc::Rect<int>());
+    return pixels;
+  }
+  long Live() const {
+    long live = 0;
+    for (const q5::CBackgroundObjectPtrT& object : background->GetObjects())
+      if (auto* particles = dynamic_cast<CBackgroundParticleSystemObject*>(object.get()))
+        live += particles->GetSystem().IsStopped();
+    return live;
+  }
+
+  wz::test::ResourceScene resources{kWidth, kHeight};
+  Services services;
+  std::unique_ptr<CBackground> background;
+  double baselineClock = 0.0;
+  wz::core::CTimeManager baselineTime{[this] { return baselineClock; }};
+  std::vector<wz::graphics::CImage> images;
+  std::vector<std::unique_ptr<CParticleSystem>> systems;
+};
+
+Scene& TheScene() {
+  static Scene scene;
+  return scene;
+}
+
+// One frame of each from the same state and the same random numbers; empty when the pixels and
+// the particle counts agree.
+const std::string& Mismatch() {
+  static const std::string why = [] {
+    Scene& scene = TheScene();
+    if (!scene.Ready()) return std::string("no offscreen device, or the scene did not load");
+    const wz::graphics::CParticleRandom random = CParticleSystem::GetRandom();
+    scene.ProjectUpdate();
+    scene.ProjectDraw();
+    const std::vector<std::uint32_t> project = scene.Pixels();
+    scene.PlaceImages();
+    CParticleSystem::GetRandom() = random;
+    scene.BaselineFrame();
+    const std::vector<std::uint32_t> baseline = scene.Pixels();
+    long baselineLive = 0;
+    for (const auto& system : scene.systems) baselineLive += system->IsStopped();
+    if (scene.Live() != baselineLive) return std::string("the particle counts differ");
+    std::size_t lit = 0, differ = 0;
+    for (std::size_t i = 0; i < project.size(); ++i) {
+      lit += (project[i] & 0xFFFFFFu) != 0;
+      differ += project[i] != baseline[i];
+    }
+    if (lit == 0) return std::string("nothing was drawn");
+    if (differ != 0) return std::to_string(differ) + " pixels differ";
+    return std::string();
+  }();
+  return why;
+}
+
+bool Usable(benchmark::State& state) {
+  if (Mismatch().empty()) return true;
+  state.SkipWithError(Mismatch().c_str());
+  return false;
+}
+
+void BM_BackgroundUpdateAndDraw(benchmark::State& state) {
+  if (!Usable(state)) return;
+  Scene& scene = TheScene();
+  for (auto _ : state) {
+    scene.ProjectUpdate();
+    scene.ProjectDraw();
+  }
+  state.counters["live"] = static_cast<double>(scene.Live());
+}
+BENCHMARK(BM_BackgroundUpdateAndDraw)->Unit(benchmark::kMicrosecond);
+
+void BM_ImagesAndSystemsDrawnDirectly(benchmark::State& state) {
+  if (!Usable(state)) return;
+  Scene& scene = TheScene();
+  for (auto _ : state) scene.BaselineFrame();
+  long live = 0;
+  for (const auto& system : scene.systems) live += system->IsStopped();
+  state.counters["live"] = static_cast<double>(live);
+}
+BENCHMARK(BM_ImagesAndSystemsDrawnDirectly)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  setenv("SDL_VIDEODRIVER", "dummy", 0);
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

@@ -1,0 +1,145 @@
+#include "game/effects/LightEffectChangeWindow.h"
+
+#include <algorithm>
+
+#include "framework/gui/FormHelpers.h"
+#include "game/effects/ChangeWindowSupport.h"
+#include "game/effects/EffectRendererHelpers.h"
+
+namespace q5 {
+
+namespace {
+
+constexpr int kEnter = 13;
+const wchar_t* const kEditIds[] = {L"alpha_edit", L"red_edit", L"green_edit", L"blue_edit"};
+const wchar_t* const kSliderIds[] = {L"alpha_slider", L"red_slider", L"green_slider", L"blue_slider"};
+
+}  // namespace
+
+CLightEffectChangeWindow::CLightEffectChangeWindow(const boost::intrusive_ptr<CLightEffectData>& data)
+    : m_Data(data), m_Backup(data ? new CLightEffectData(*data) : nullptr) {}
+
+CLightEffectChangeWindow::~CLightEffectChangeWindow() = default;
+
+int& CLightEffectChangeWindow::Channel(wz::graphics::Color& color, int index) {
+  switch (index) {
+    case 0:
+      return color.a;
+    case 1:
+      return color.r;
+    case 2:
+      return color.g;
+    default:
+      return color.b;
+  }
+}
+
+void CLightEffectChangeWindow::Load(const wz::core::CSettingsGroup& element,
+                                    const wz::core::CSettingsGroup& templates) {
+  wz::gui::CWindow::Load(element, templates);
+  m_Ok = wz::gui::FindWidget<wz::gui::CButtonWidget>(this, L"ok", false);
+  m_Cancel = wz::gui::FindWidget<wz::gui::CButtonWidget>(this, L"cancel", false);
+  m_BigRadius = wz::gui::FindWidget<wz::gui::CEditWidget>(this, L"big_radius", false);
+  m_SmallRadius = wz::gui::FindWidget<wz::gui::CEditWidget>(this, L"small_radius", false);
+  for (int i = 0; i < kChannels; ++i) m_Edits[i] = wz::gui::FindWidget<wz::gui::CEditWidget>(this, kEditIds[i], false);
+  for (int i = 0; i < kChannels; ++i)
+    m_Sliders[i] = wz::gui::FindWidget<wz::gui::CSliderWidget>(this, kSliderIds[i], false);
+  Refresh();
+}
+
+void CLightEffectChangeWindow::Refresh() {
+  if (!m_Data) return;
+  ShowFloat(m_BigRadius, L"%.2f", m_Data->GetBigRadius());
+  ShowFloat(m_SmallRadius, L"%.2f", m_Data->GetSmallRadius());
+  wz::graphics::Color color = m_Data->GetColor();
+  for (int i = 0; i < kChannels; ++i) ShowInt(m_Edits[i], L"%i", Channel(color, i));
+  // Not notified: a channel read back from its slider could lose one step to rounding.
+  for (int i = 0; i < kChannels; ++i)
+    if (m_Sliders[i]) m_Sliders[i]->SetValue(static_cast<float>(Channel(color, i)) / 255.0f, false);
+}
+
+void CLightEffectChangeWindow::AcceptChannelEdit(int index) {
+  if (!m_Data || !m_Edits[index]) return;
+  wz::graphics::Color color = m_Data->GetColor();
+  int value = Channel(color, index);
+  const wz::gui::EditNumber read = wz::gui::ReadIntFromEdit(value, m_Edits[index].get());
+  if (read == wz::gui::EditNumber::Changed) {
+    Channel(color, index) = std::clamp(value, 0, 255);
+    m_Data->SetColor(color);
+  }
+  // Also after a refused number, so that the edit shows what the data hold.
+  if (read != wz::gui::EditNumber::Unchanged) Refresh();
+}
+
+void CLightEffectChangeWindow::AcceptSlider(int index) {
+  if (!m_Data || !m_Sliders[index]) return;
+  wz::graphics::Color color = m_Data->GetColor();
+  const int value = static_cast<int>(TruncToInt64(m_Sliders[index]->GetValue() * 255.0f));
+  if (value == Channel(color, index)) return;
+  Channel(color, index) = value;
+  m_Data->SetColor(color);
+  Refresh();
+}
+
+void CLightEffectChangeWindow::AcceptBigRadius() {
+  if (!m_Data || !m_BigRadius) return;
+  float value = m_Data->GetBigRadius();
+  const wz::gui::EditNumber read = wz::gui::ReadFloatFromEdit(value, m_BigRadius.get());
+  if (read == wz::gui::EditNumber::Changed) m_Data->SetBigRadius(std::max(value, m_Data->GetSmallRadius()));
+  if (read != wz::gui::EditNumber::Unchanged) Refresh();
+}
+
+void CLightEffectChangeWindow::AcceptSmallRadius() {
+  if (!m_Data || !m_SmallRadius) return;
+  float value = m_Data->GetSmallRadius();
+  const wz::gui::EditNumber read = wz::gui::ReadFloatFromEdit(value, m_SmallRadius.get());
+  if (read == wz::gui::EditNumber::Changed) {
+    const float big = m_Data->GetBigRadius();
+    m_Data->SetSmallRadius(std::clamp(value, std::min(0.0f, big), std::max(0.0f, big)));
+  }
+  if (read != wz::gui::EditNumber::Unchanged) Refresh();
+}
+
+void CLightEffectChangeWindow::OnChildAction(const std::wstring& action, wz::gui::CWidget* sender) {
+  if (!sender) return;
+  if (action == L"pressed") {
+    if (sender == m_Ok.get())
+      OnOk();
+    else if (sender == m_Cancel.get())
+      OnCancel();
+  } else if (action == L"value_changed") {
+    for (int i = 0; i < kChannels; ++i)
+      if (sender == m_Sliders[i].get()) return AcceptSlider(i);
+  } else if (action == L"lost_focus") {
+    for (int i = 0; i < kChannels; ++i)
+      if (sender == m_Edits[i].get()) return AcceptChannelEdit(i);
+    if (sender == m_BigRadius.get())
+      AcceptBigRadius();
+    else if (sender == m_SmallRadius.get())
+      AcceptSmallRadius();
+  }
+}
+
+bool CLightEffectChangeWindow::OnKeyDown(int key, int keyFlags, int keyData, bool broadcast) {
+  if (key == kEnter) {
+    for (int i = 0; i < kChannels; ++i)
+      if (HasFocus(m_Edits[i])) AcceptChannelEdit(i);
+  }
+  return wz::gui::CWindow::OnKeyDown(key, keyFlags, keyData, broadcast);
+}
+
+void CLightEffectChangeWindow::OnOk() {
+  SetChildFocused(nullptr);
+  EndModal(1);
+}
+
+void CLightEffectChangeWindow::OnCancel() {
+  if (m_Data && m_Backup) {
+    m_Data->SetColor(m_Backup->GetColor());
+    m_Data->SetBigRadius(m_Backup->GetBigRadius());
+    m_Data->SetSmallRadius(m_Backup->GetSmallRadius());
+  }
+  EndModal(0);
+}
+
+}  // namespace q5

@@ -1,0 +1,269 @@
+// The windowed check of the brick-template preview: runs the preview program on an X display
+// (Xvfb in CI) in the game folder, reads what it prints, takes screenshots of its window from the
+// X server and clicks and types through the X test extension:
+//   - choosing "demo_phasing" in the list shows the template in the preview at its own size
+//     (50 x 26, centred; it floats by 2 pixels) and fading in and out;
+//   - "Light" opens the light window modally; 300 typed into "red_edit" and Enter shows 255 there
+//     (the same pixels as "alpha_edit", which shows 255);
+//   - Cancel ends the modal run with 0 and the light data are as before;
+//   - the program ends with exit code 0 after the window is closed.
+//
+//   brick_preview_check <preview program> <game folder> <screenshot file (.ppm)>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tests/gui/windowed/DemoCheckSupport.h"
+#include "tests/support/XWindowCheck.h"
+
+namespace {
+
+using namespace wz::test::x11;
+
+constexpr const char* kTitle = "q5";
+
+// What the program prints, read as it comes.
+class Output {
+ public:
+  explicit Output(int fd) : m_Fd(fd) {}
+  // Waits for a line starting with the prefix, after the lines already taken; returns it (empty
+  // when the time ran out). Rectangle lines on the way are kept.
+  std::string WaitLine(const std::string& prefix, double seconds) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(static_cast<int>(seconds * 1000));
+    for (;;) {
+      std::size_t eol;
+      while ((eol = m_Text.find('\n', m_Next)) != std::string::npos) {
+        const std::string line = m_Text.substr(m_Next, eol - m_Next);
+        m_Next = eol + 1;
+        Keep(line);
+        if (line.compare(0, prefix.size(), prefix) == 0) return line;
+      }
+      if (std::chrono::steady_clock::now() >= end) return std::string();
+      pollfd p{m_Fd, POLLIN, 0};
+      if (poll(&p, 1, 100) <= 0) continue;
+      char buffer[512];
+      const ssize_t n = read(m_Fd, buffer, sizeof buffer);
+      if (n <= 0) return std::string();
+      m_Text.append(buffer, static_cast<std::size_t>(n));
+    }
+  }
+  Boxes boxes;
+
+ private:
+  void Keep(const std::string& line) {
+    std::istringstream in(line);
+    std::string id;
+    Box b;
+    if (in >> id >> b.x >> b.y >> b.w >> b.h) boxes[id] = b;
+  }
+  int m_Fd;
+  std::string m_Text;
+  std::size_t m_Next = 0;
+};
+
+void KeyEvent(Display* display, KeySym sym, bool down) {
+  const KeyCode code = XKeysymToKeycode(display, sym);
+  if (code == 0) return;
+  XTestFakeKeyEvent(display, code, down ? True : False, CurrentTime);
+  XFlush(display);
+}
+
+void Key(Display* display, KeySym sym, bool control = false) {
+  if (control) KeyEvent(display, XK_Control_L, true);
+  Pause(20);
+  KeyEvent(display, sym, true);
+  Pause(20);
+  KeyEvent(display, sym, false);
+  Pause(20);
+  if (control) KeyEvent(display, XK_Control_L, false);
+  Pause(40);
+}
+
+bool Differs(const Rgb& a, const Rgb& b, int by) {
+  return std::abs(a.r - b.r) > by || std::abs(a.g - b.g) > by || std::abs(a.b - b.b) > by;
+}
+
+// The bounding box of the pixels of the rectangle that differ from the colour.
+Box DifferentFrom(const Screenshot& s, const Box& area, const Rgb& background) {
+  int x0 = area.x + area.w, y0 = area.y + area.h, x1 = -1, y1 = -1;
+  for (int y = area.y; y < area.y + area.h; ++y)
+    for (int x = area.x; x < area.x + area.w; ++x)
+      if (Differs(s.At(x, y), background, 12)) {
+        x0 = std::min(x0, x);
+        y0 = std::min(y0, y);
+        x1 = std::max(x1, x);
+        y1 = std::max(y1, y);
+      }
+  return x1 < 0 ? Box() : Box{x0, y0, x1 - x0 + 1, y1 - y0 + 1};
+}
+
+// The share of equal pixels of two equally sized rectangles.
+double SameShare(const Screenshot& s, const Box& a, const Box& b) {
+  const int w = std::min(a.w, b.w), h = std::min(a.h, b.h);
+  if (w <= 0 || h <= 0) return 0.0;
+  int same = 0;
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x)
+      if (!Differs(s.At(a.x + x, a.y + y), s.At(b.x + x, b.y + y), 0)) ++same;
+  return static_cast<double>(same) / (w * h);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 4) {
+    std::fprintf(stderr, "usage: %s <preview program> <game folder> <screenshot.ppm>\n", argv[0]);
+    return 2;
+  }
+  char* resolved = realpath(argv[1], nullptr);
+  const std::string program = resolved ? resolved : argv[1];
+  std::free(resolved);
+  const std::string folder = argv[2];
+  const std::string screenshotPath = argv[3];
+
+  Display* display = XOpenDisplay(nullptr);
+  if (!display) {
+    std::fprintf(stderr, "no X display\n");
+    return 2;
+  }
+  XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
+  int eventBase = 0, errorBase = 0, major = 0, minor = 0;
+  if (!XTestQueryExtension(display, &eventBase, &errorBase, &major, &minor)) {
+    std::fprintf(stderr, "the X server has no test extension\n");
+    return 2;
+  }
+
+  int pipeFds[2];
+  if (pipe(pipeFds) != 0) return 2;
+  pid_t child = fork();
+  if (child < 0) return 2;
+  if (child == 0) {
+    close(pipeFds[0]);
+    dup2(pipeFds[1], STDOUT_FILENO);
+    if (chdir(folder.c_str()) != 0) _exit(126);
+    setenv("SDL_VIDEODRIVER", "x11", 1);
+    setenv("WZ_RECORD_MESSAGE_BOXES", "1", 1);
+    execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  close(pipeFds[1]);
+
+  int status = 0;
+  bool ended = false;
+  auto childEnded = [&] {
+    if (!ended && waitpid(child, &status, WNOHANG) == child) ended = true;
+    return ended;
+  };
+
+  Output out(pipeFds[0]);
+  Check(!out.WaitLine("ready", 60.0).empty(), "the program lays the window \"brick_preview_window\" out");
+  Window window = 0;
+  WaitFor(60.0, [&] {
+    window = FindWindow(display, DefaultRootWindow(display), kTitle);
+    return window != 0 || childEnded();
+  });
+  Check(window != 0, "the program shows a window titled \"q5\"");
+  Boxes& boxes = out.boxes;
+
+  if (window && boxes.count("line_demo_phasing") && boxes.count("preview") && boxes.count("edit_light")) {
+    XSetInputFocus(display, window, RevertToParent, CurrentTime);
+    XRaiseWindow(display, window);
+    XFlush(display);
+    Pause(500);
+    const Box line = boxes["line_demo_phasing"], preview = boxes["preview"];
+
+    // The phasing template, chosen in the list.
+    ClickAt(display, window, line.x + line.w / 2, line.y + line.h / 2);
+    Check(out.WaitLine("selected", 10.0) == "selected demo_phasing", "a click on its line selects \"demo_phasing\"");
+
+    // The picture at its size in the preview's middle, its middle's colour changing as it fades
+    // (a half-cycle is a second of the program's clock, which runs slower on a loaded machine:
+    // up to ten seconds, until both ends were seen).
+    Screenshot shot, brightest;
+    Rgb background{0, 0, 0};
+    int lowest = 1000, highest = -1;
+    Box picture;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (std::chrono::steady_clock::now() < end && !(highest - lowest > 60 && picture.w > 0)) {
+      if (!TakeScreenshot(display, window, shot)) continue;
+      background = shot.At(preview.x + 2, preview.y + 2);
+      const Rgb middle = shot.At(preview.x + preview.w / 2, preview.y + preview.h / 2);
+      const int green = middle.g;
+      if (green > highest) {
+        highest = green;
+        brightest = shot;
+        picture = DifferentFrom(shot, preview, background);
+      }
+      lowest = std::min(lowest, green);
+      Pause(40);
+    }
+    Check(SavePpm(brightest, screenshotPath), "the screenshot is saved as " + screenshotPath);
+    Check(picture.w >= 48 && picture.w <= 56 && picture.h >= 24 && picture.h <= 32,
+          "the template is drawn at its size, 50 x 26 (" + std::to_string(picture.w) + " x " +
+              std::to_string(picture.h) + ")");
+    const int cx = picture.x + picture.w / 2 - (preview.x + preview.w / 2);
+    const int cy = picture.y + picture.h / 2 - (preview.y + preview.h / 2);
+    Check(std::abs(cx) <= 4 && std::abs(cy) <= 4, "the template is centred in the preview (off by " +
+                                                        std::to_string(cx) + ", " + std::to_string(cy) + ")");
+    Check(highest - lowest > 40, "the template fades (green " + std::to_string(lowest) + " to " +
+                                     std::to_string(highest) + ")");
+
+    // The light window: 300 typed into "red_edit", then Enter.
+    const Box light = boxes["edit_light"];
+    ClickAt(display, window, light.x + light.w / 2, light.y + light.h / 2);
+    const std::string before = out.WaitLine("before", 10.0);
+    Check(out.WaitLine("modal", 10.0) == "modal light_effect_change_window", "\"Light\" opens the light window");
+    Check(before == "before light 255 200 220 255 80 10", "the light data before: " + before);
+    if (boxes.count("red_edit") && boxes.count("alpha_edit") && boxes.count("cancel")) {
+      const Box red = boxes["red_edit"], alpha = boxes["alpha_edit"], cancel = boxes["cancel"];
+      Pause(500);
+      ClickAt(display, window, red.x + red.w / 2, red.y + red.h / 2);
+      Pause(150);
+      Key(display, XK_a, true);
+      for (KeySym k : {XK_3, XK_0, XK_0}) Key(display, k);
+      Screenshot typed;
+      WaitFor(2.0, [&] { return TakeScreenshot(display, window, typed) && SameShare(typed, red, alpha) < 0.99; });
+      Key(display, XK_Return);
+      Screenshot accepted;
+      WaitFor(5.0, [&] { return TakeScreenshot(display, window, accepted) && SameShare(accepted, red, alpha) > 0.999; });
+      SavePpm(accepted, screenshotPath + ".light.ppm");
+      Check(SameShare(typed, red, alpha) < 0.99, "while typed, \"red_edit\" shows another text than \"alpha_edit\"");
+      Check(SameShare(accepted, red, alpha) > 0.999, "after Enter \"red_edit\" shows 255, as \"alpha_edit\" does");
+
+      ClickAt(display, window, cancel.x + cancel.w / 2, cancel.y + cancel.h / 2);
+      const std::string after = out.WaitLine("after", 10.0);
+      Check(after == "after 0 light 255 200 220 255 80 10", "Cancel ends with 0 and the data as before: " + after);
+    } else {
+      Check(false, "the light window prints its widgets");
+    }
+    Check(!childEnded(), "the program runs its loop until the window is closed");
+    SendClose(display, window);
+  }
+
+  const bool exited = WaitFor(60.0, childEnded);
+  if (!exited) {
+    kill(child, SIGKILL);
+    waitpid(child, &status, 0);
+  }
+  Check(exited, "the program ends after the close");
+  Check(exited && WIFEXITED(status) && WEXITSTATUS(status) == 0,
+        "the program's exit code is 0 (status " + std::to_string(status) + ")");
+  close(pipeFds[0]);
+  XCloseDisplay(display);
+  std::printf("%s\n", Failures() == 0 ? "all checks passed" : "some checks failed");
+  return Failures() == 0 ? 0 : 1;
+}
