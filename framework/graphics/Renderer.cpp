@@ -38,6 +38,26 @@ void AppendQuad(ScreenVertex* out, float x0, float y0, float x1, float y1, float
   out[5] = MakeVertex(x1, y1, color, r, b);
 }
 
+// Whether every vertex lies inside the convex clip polygon (on its edge counts as inside, as the
+// clipper keeps such points); false for a polygon without area.
+bool AllInside(const ClipPolygon& clip, const std::vector<ScreenVertex>& vertices) {
+  float area = 0.0f;
+  for (std::size_t i = 0; i < clip.size(); ++i) {
+    const Vector<float>& a = clip[i];
+    const Vector<float>& b = clip[(i + 1) % clip.size()];
+    area += a.X * b.Y - b.X * a.Y;
+  }
+  if (!(area > 0.0f || area < 0.0f)) return false;
+  const float s = area > 0.0f ? 1.0f : -1.0f;
+  for (std::size_t i = 0; i < clip.size(); ++i) {
+    const Vector<float>& a = clip[i];
+    const Vector<float>& b = clip[(i + 1) % clip.size()];
+    for (const ScreenVertex& v : vertices)
+      if (!(s * ((b.X - a.X) * (v.y - a.Y) - (b.Y - a.Y) * (v.x - a.X)) >= 0.0f)) return false;
+  }
+  return true;
+}
+
 
 }  // namespace
 
@@ -367,6 +387,8 @@ void CRenderer::TransformAndClip(const ScreenVertex* in, int count, std::vector<
     return;
   }
   if (count < 3) return;  // lines are not clipped
+  // Nothing to cut: the triangles stay as they are (a quad stays one the device copies whole).
+  if (AllInside(clip, out)) return;
 
   std::vector<ScreenVertex>& result = m_Clipped;
   result.clear();
