@@ -301,7 +301,8 @@ std::vector<BindingGroup> CoreRows() {
       {"wz.lua",
        {
            {"return wz.lua.GetLog().LogString(20, 'from wz.lua')", "true"},
-           {"return wz.lua.GetLog ~= wz.core.GetLog and wz.lua.GetLog ~= nil", "true"},
+           {"return wz.lua.GetLog().LogString(10, std.wstring('wide')) and wz.lua.GetLog():LogString(10, 'x')", "nil",
+            "LogString"},
        }},
       {"wz.lua.CLua",
        {
