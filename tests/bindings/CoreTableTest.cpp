@@ -280,6 +280,10 @@ std::vector<BindingGroup> CoreRows() {
             "return wz.core.CTimerWrapper(t.AttachTimer('')).Get()",
             "nil", "another CTimerWrapper"},
            {"return wz.core.CTimerWrapper(DEAD).Get()", "nil", "destroyed"},
+           // The timer of a collected wrapper is gone with it.
+           {"local t = TM.AttachTimer('', nil) local w = wz.core.CTimerWrapper(t) w = nil collectgarbage() "
+            "collectgarbage() return t.GetTime()",
+            "nil", "destroyed"},
            {"return wz.core.CTimerWrapper('t')", "nil", "CTimerWrapper"},
        }},
       {"wz.core.CTimeManager",
