@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <map>
 #include <new>
+#include <set>
 
 namespace wz::lua {
 
@@ -23,6 +24,12 @@ namespace {
 std::map<std::wstring, CLua*>& Registry() {
   static auto* const registry = new std::map<std::wstring, CLua*>();
   return *registry;
+}
+
+// Every host that exists, named or not.
+std::set<const CLua*>& LiveHosts() {
+  static auto* const hosts = new std::set<const CLua*>();
+  return *hosts;
 }
 
 // The modal box of the window layer (recorded instead of shown while the layer's recording
@@ -72,9 +79,11 @@ CLua::CLua(const std::wstring& id, bool watchFiles) : sbind::CHost(NewState()), 
   lua_pushcfunction(m_State, &luaopen_lfs);
   lua_call(m_State, 0, 0);
   if (!m_Id.empty()) Registry().emplace(m_Id, this);
+  LiveHosts().insert(this);
 }
 
 CLua::~CLua() {
+  LiveHosts().erase(this);
   // Only this host's own entry: another host made with the same id stays findable.
   if (!m_Id.empty()) {
     auto found = Registry().find(m_Id);
@@ -89,6 +98,8 @@ CLua* CLua::GetLua(const std::wstring& id) {
   auto found = Registry().find(id);
   return found == Registry().end() ? nullptr : found->second;
 }
+
+bool CLua::IsLive(const CLua* host) { return host && LiveHosts().count(host) != 0; }
 
 void CLua::SetErrorBox(ErrorBoxFn box) { g_ErrorBox = box; }
 CLua::ErrorBoxFn CLua::GetErrorBox() { return g_ErrorBox; }

@@ -28,6 +28,9 @@ class CLua : public sbind::CHost, private boost::noncopyable {
 
   // The host registered under the id, or null. Of two hosts with one id the first is found.
   static CLua* GetLua(const std::wstring& id);
+  // True while `host` points at a host that exists (named or not); a deleted host's address
+  // gives false until another host is made there.
+  static bool IsLive(const CLua* host);
   const std::wstring& GetId() const { return m_Id; }
 
   // Loads and runs a script file; reports failures. A watching host watches the file even when

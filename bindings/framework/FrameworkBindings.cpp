@@ -1,12 +1,20 @@
 #include "bindings/framework/FrameworkBindings.h"
 
+#include "bindings/framework/CoreBindings.h"
+#include "bindings/framework/LuaHostBindings.h"
 #include "bindings/framework/StdBindings.h"
 
 namespace wz::bindings {
 
+void RegisterFrameworkBindings(sbind::CHost& host) { RegisterFrameworkBindings(host, true); }
+
 // The order: wz.core, wz.graphics, std then wz.misc and wz.misc.anim, wz.lua, wz.gui, wz.sound.
 // A base class registers before the classes derived from it; the tables not yet declared join in
 // their places.
-void RegisterFrameworkBindings(sbind::CHost& host) { RegisterStdBindings(host); }
+void RegisterFrameworkBindings(sbind::CHost& host, bool withLuaHosts) {
+  RegisterCoreBindings(host);
+  RegisterStdBindings(host);
+  if (withLuaHosts) RegisterLuaHostBindings(host);
+}
 
 }  // namespace wz::bindings

@@ -9,6 +9,10 @@ class CHost;
 
 namespace wz::bindings {
 
+// Every table.
 void RegisterFrameworkBindings(sbind::CHost& host);
+// Every table but, without `withLuaHosts`, "wz.lua" (hosts whose scripts must not reach other
+// hosts).
+void RegisterFrameworkBindings(sbind::CHost& host, bool withLuaHosts);
 
 }  // namespace wz::bindings

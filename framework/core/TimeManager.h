@@ -42,6 +42,8 @@ class CTimeManager {
   void RemoveTimer(const CTimer* timer);
   // How many timers the tree holds, the root included.
   std::size_t GetTimerCount() const { return m_Timers.size(); }
+  // True when `timer` is one of this manager's timers (compared by address, never read).
+  bool HoldsTimer(const CTimer* timer) const { return m_Timers.count(timer) != 0; }
 
  private:
   double ReadClock() const;

@@ -636,3 +636,40 @@ TEST_F(Q5App, ScriptsSeeTheFlags) {
 }
 
 }  // namespace
+
+namespace {
+
+// A script on "main" asks for the shutdown through the framework's application: the game's
+// shutdown runs once, at the end of the next update pass, and not before.
+TEST_F(Q5App, ScriptShutdownRunsTheGameShutdownOnceAtTheNextUpdate) {
+  Start();
+  ASSERT_TRUE(Settle());
+  Frame(20.0);
+  ASSERT_TRUE(app->GetMainLua()->Run(std::string("wz.core.g_Application.Shutdown()")));
+  for (const std::string& report : g_ErrorReports) ADD_FAILURE() << report;
+  EXPECT_FALSE(app->IsShutDown());
+  EXPECT_EQ(physics.closes, 0);
+  EXPECT_EQ(tick->stops, 0);
+  Frame(20.0);
+  EXPECT_TRUE(app->IsShutDown());
+  EXPECT_EQ(physics.closes, 1);
+  EXPECT_EQ(tick->stops, 1);
+  EXPECT_EQ(app->GetMainLua(), nullptr);
+  app->PerformShutdown();
+  app.reset();
+  EXPECT_EQ(physics.closes, 1);
+}
+
+// A script on "main" reaches the game's application by casting the framework's one down; the
+// restart flag it sets is what the entry point turns into the exit code (the program's own run
+// is app.ScriptRestartExitsOne).
+TEST_F(Q5App, ScriptSetsTheRestartFlagThroughTheFrameworkApplication) {
+  Start();
+  EXPECT_FALSE(app->IsNeedRestart());
+  ASSERT_TRUE(app->GetMainLua()->Run(
+      std::string("local game = __cast(wz.core.g_Application, 'q5.CQ5App') game.SetNeedRestart(true)")));
+  for (const std::string& report : g_ErrorReports) ADD_FAILURE() << report;
+  EXPECT_TRUE(app->IsNeedRestart());
+}
+
+}  // namespace
