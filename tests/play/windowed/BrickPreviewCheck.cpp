@@ -230,7 +230,9 @@ int main(int argc, char** argv) {
     Check(before == "before light 255 200 220 255 80 10", "the light data before: " + before);
     if (boxes.count("red_edit") && boxes.count("alpha_edit") && boxes.count("cancel")) {
       const Box red = boxes["red_edit"], alpha = boxes["alpha_edit"], cancel = boxes["cancel"];
-      Pause(500);
+      // The window opens with the demo template's show effect (800 ms), during which it takes no
+      // input: click once it stands.
+      Pause(1500);
       ClickAt(display, window, red.x + red.w / 2, red.y + red.h / 2);
       Pause(150);
       Key(display, XK_a, true);
