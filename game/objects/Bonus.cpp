@@ -214,6 +214,8 @@ void CBonus::OnCaughtByBoard(CBoard* /*board*/) {
 }
 
 void CBonus::Update() {
+  // Applied (or lost) already: the level sweeps it out.
+  if (IsDead()) return;
   ILevelServices* services = ILevelServices::Of(GetLevel());
   if (m_Caught) {
     if (services) {
