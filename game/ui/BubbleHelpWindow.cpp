@@ -3,6 +3,7 @@
 #include "framework/base/TextConv.h"
 #include "framework/core/AppHelpers.h"
 #include "framework/core/SettingsGroup.h"
+#include "framework/gui/GuiHost.h"
 #include "framework/gui/LabelWidget.h"
 #include "framework/gui/WindowHelpers.h"
 #include "game/data/Profile.h"
@@ -16,6 +17,14 @@ namespace q5 {
 namespace {
 
 IGamePause* AsGamePause(wz::gui::CBaseWindow* window) { return dynamic_cast<IGamePause*>(window); }
+
+// Whether the window is still in the window tree (from the main window down its child windows).
+bool IsInWindowTree(const wz::gui::CBaseWindow* window) {
+  wz::gui::IGuiHost* host = wz::gui::GetGuiHost();
+  for (const wz::gui::CBaseWindow* w = host ? host->GetMainWindow() : nullptr; w; w = w->GetChildWindow())
+    if (w == window) return true;
+  return false;
+}
 
 // The innermost modal window and the screen offset of its level widget; null without a window.
 wz::gui::CBaseWindow* HintParent(Vector<float>& offset) {
@@ -37,7 +46,7 @@ std::wstring ReplaceFirstInteger(const std::wstring& text, const std::wstring& v
 
 CBubbleHelpWindow::CBubbleHelpWindow(float x, float y, float width, float height)
     : m_PausedWindow(wz::gui::FindTopModalWindow()), m_Target(x, y), m_TargetSize(width, height) {
-  if (IGamePause* game = AsGamePause(m_PausedWindow.get())) game->PauseGame(true);
+  if (IGamePause* game = AsGamePause(m_PausedWindow)) game->PauseGame(true);
 }
 
 void CBubbleHelpWindow::Load(const wz::core::CSettingsGroup& element, const wz::core::CSettingsGroup& templates) {
@@ -50,7 +59,9 @@ void CBubbleHelpWindow::OnChildAction(const std::wstring& action, wz::gui::CWidg
   const bool pressedOk = action == L"pressed" && sender && (sender->GetId() == L"ok_button" || sender->GetId() == L"ok");
   if (!pressedOk && action != L"key_down_enter" && action != L"key_down_escape") return;
   AddFlags(wz::gui::CBaseWidget::FlagDead);
-  if (IGamePause* game = AsGamePause(m_PausedWindow.get())) game->PauseGame(false);
+  // A paused window that has left the window tree may be gone.
+  if (!IsInWindowTree(m_PausedWindow)) return;
+  if (IGamePause* game = AsGamePause(m_PausedWindow)) game->PauseGame(false);
 }
 
 void ShowBonusBubbleHelp(const std::wstring& id, const Vector<float>& position, const Vector<float>& size) {

@@ -35,7 +35,8 @@ class CBubbleHelpWindow : public wz::gui::CWindow {
   const wz::misc::Vector<float>& GetTargetSize() const { return m_TargetSize; }
 
  private:
-  wz::gui::CBaseWindowPtrT m_PausedWindow;
+  // Not held: the bubble is that window's child, and a counted reference would keep both alive.
+  wz::gui::CBaseWindow* m_PausedWindow = nullptr;
   wz::misc::Vector<float> m_Target;
   wz::misc::Vector<float> m_TargetSize;
 };

@@ -12,13 +12,17 @@
 #include "framework/core/Settings.h"
 #include "framework/core/SettingsGroup.h"
 #include "framework/core/TimeManager.h"
+#include "framework/gui/GuiHost.h"
 #include "framework/gui/LabelWidget.h"
 #include "framework/gui/Window.h"
+#include "framework/gui/WidgetFactory.h"
 #include "game/data/Player.h"
 #include "game/data/Profile.h"
 #include "game/objects/LevelServices.h"
+#include "game/ui/BubbleHelpWindow.h"
 #include "game/ui/InfoPanel.h"
 #include "script/Lua.h"
+#include "script/sbind/Declare.h"
 #include "tests/objects/ObjectScene.h"
 
 namespace q5::test {
@@ -84,8 +88,24 @@ inline std::string GemConstants(const std::string& more = "") {
   return "<gems><accelerations grav_force=\"500\"/><sizes def_size=\"20\"/>"
          "<delays to_def_size_transform_delay=\"1000\"/><light color=\"#255 0 0 255\" inner_circle=\"10\""
          " outer_circle=\"30\"/><score for_catch=\"50\"/><information_effect text=\"Gem +%i\"/>"
-         "<sounds sound_on_catch=\"gem\"/><text_effect text=\"+50\" color=\"#255 255 0 0\"/>" + more + "</gems>";
+         "<sounds sound_on_catch=\"gem\"/><effects apply_effect=\"gem_burst\"/><text_effect text=\"+50\" color=\"#255 255 0 0\"/>" + more + "</gems>";
 }
+
+// The game window as the bubble help sees it: a window that pauses and resumes the game.
+class PausingWindow : public wz::gui::CWindow, public IGamePause {
+ public:
+  void PauseGame(bool pause) override { pauses.push_back(pause); }
+  std::vector<bool> pauses;
+};
+
+// The main window at the root of the window tree.
+class MainWindowHost : public wz::gui::IGuiHost {
+ public:
+  void RunNestedLoop() override {}
+  void LeaveLoop() override {}
+  wz::gui::CBaseWindow* GetMainWindow() const override { return main.get(); }
+  boost::intrusive_ptr<PausingWindow> main;
+};
 
 class BonusScene : public ObjectScene {
  protected:
@@ -100,6 +120,9 @@ class BonusScene : public ObjectScene {
     ASSERT_TRUE(rig.MakeSound(L"gem"));
     ASSERT_TRUE(Load(BonusEntries()));
     ASSERT_TRUE(Load(IconTemplates()));
+    ASSERT_TRUE(Load("<Effects><effect id=\"gem_burst\"/></Effects>"));
+    ASSERT_TRUE(Load("<GUI><window id=\"q5_gem_info_window\"><label_widget id=\"bonus_info_label\""
+                     " text=\"Get %i gems (%s, %n, %i)\"/></window></GUI>"));
     SetConstant(BonusConstants());
     SetConstant(GemConstants());
     SetConstant("<difficulty_levels><gems_for_getting_life easy=\"5\" normal=\"10\" hard=\"10\" expert=\"10\"/>"
@@ -111,6 +134,7 @@ class BonusScene : public ObjectScene {
                 "</bubble_help>");
     CProfileManager::Instance().Clear();
     CProfileManager::Instance().LoadBubbleHelpActions();
+    wz::gui::RegisterStandardWidgets();
 
     panel = new wz::gui::CWindow();
     label = new wz::gui::CLabelWidget(nullptr, L"", L"information_value", 0, 0);
@@ -118,11 +142,15 @@ class BonusScene : public ObjectScene {
     CInfoPanel::SetWindow(panel.get());
 
     lua = std::make_unique<wz::lua::CLua>(L"main", false);
+    auto* gui = sbind::CreateNamespace("");
+    gui->AddClass(sbind::Class<wz::gui::CWindow>("CWindow"));
+    lua->Register(gui);
     ASSERT_TRUE(lua->Run("applied = '' "
                          "function apply_bonus(id) applied = applied .. 'bonus:' .. id .. ';' end "
                          "function apply_random(id) applied = applied .. 'random:' .. id .. ';' end"));
   }
   void TearDown() override {
+    if (wz::gui::GetGuiHost() == &gui) wz::gui::SetGuiHost(nullptr);
     lua.reset();
     CInfoPanel::SetWindow(nullptr);
     CProfileManager::Instance().Clear();
@@ -150,7 +178,15 @@ class BonusScene : public ObjectScene {
     return text;
   }
 
+  // A game window as the main window, with no child window yet.
+  PausingWindow& OpenGameWindow() {
+    gui.main = new PausingWindow();
+    wz::gui::SetGuiHost(&gui);
+    return *gui.main;
+  }
+
   FakeLevel level;
+  MainWindowHost gui;
   wz::gui::CWindowPtrT panel;
   wz::gui::CLabelWidgetPtrT label;
   std::unique_ptr<wz::lua::CLua> lua;
