@@ -193,6 +193,34 @@ TEST_F(Bonus, BubbleHelpIsRecordedOncePerProfileAtTheFirstFall) {
   EXPECT_FALSE(CProfileManager::Instance().TakeBubbleHelp(L"bare"));
 }
 
+TEST_F(Bonus, TheFilledHelpWindowJoinsTheModalWindowAndANullOneIsSkipped) {
+  PausingWindow& game = OpenGameWindow();
+  ASSERT_TRUE(lua->Run("help_window = { fill_bonus_info_window = function(w, id) filled = id return w end }"));
+  CProfile* profile = CProfileManager::Instance().CreateProfile(L"p", true);
+  CBonusPtrT bonus = Make(level, L"fast_ball", true);
+  bonus->SetVelocity(0.0f, 100.0f);
+  bonus->Update();
+  auto* hint = dynamic_cast<CBubbleHelpWindow*>(game.GetChildWindow());
+  ASSERT_NE(hint, nullptr);
+  EXPECT_EQ(hint->GetTarget(), bonus->GetPos());
+  EXPECT_EQ(game.pauses, std::vector<bool>({true}));
+  EXPECT_TRUE(profile->HasAction(L"fast_ball"));
+  hint->OnChildAction(L"key_down_enter", nullptr);
+  EXPECT_EQ(game.pauses, std::vector<bool>({true, false}));
+  hint->OnChildAction(L"pressed", nullptr);
+  EXPECT_EQ(game.pauses.size(), 2u) << "another action does not close it";
+
+  // A script that returns no window: nothing is added, the hint is still recorded.
+  OpenGameWindow();
+  ASSERT_TRUE(lua->Run("help_window = { fill_bonus_info_window = function(w, id) return nil end }"));
+  CProfile* second = CProfileManager::Instance().CreateProfile(L"q", true);
+  CBonusPtrT other = Make(level, L"fast_ball", true);
+  other->SetVelocity(0.0f, 100.0f);
+  other->Update();
+  EXPECT_EQ(gui.main->GetChildWindow(), nullptr);
+  EXPECT_TRUE(second->HasAction(L"fast_ball"));
+}
+
 TEST_F(Bonus, BadConstantsReadAsZeroWithALineAndNoNaNReachesTheBody) {
   const char* const bad[] = {"nan", "inf", "-inf", "abc", "1e39", ""};
   for (const char* value : bad) {
