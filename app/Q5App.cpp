@@ -8,7 +8,7 @@
 
 #include <boost/lexical_cast.hpp>
 
-#include "app/StartupFrame.h"
+#include "bindings/framework/FrameworkBindings.h"
 #include "framework/base/TextConv.h"
 #include "framework/core/AppHelpers.h"
 #include "framework/core/Format.h"
@@ -28,6 +28,7 @@
 #include "game/level/PhysicsManager.h"
 #include "game/data/BrickTemplateRegistry.h"
 #include "game/data/GameOptions.h"
+#include "game/play/Level.h"
 #include "platform/os/FileSystem.h"
 #include "platform/window/Messages.h"
 #include "script/Lua.h"
@@ -96,8 +97,10 @@ CQ5App::CQ5App(wz::core::CTimeManager::ClockSource clock, std::unique_ptr<ITick>
       m_FileWatcher(false, 1000),
       m_RootWidget(L"app_widget", 0, 0),
       m_Tick(tick ? std::move(tick) : std::make_unique<CThreadTick>()) {
-  // The framework's script tables and the rest of the game's table "q5" register here once they
-  // exist.
+  // The framework's tables first, on "main" and on every level host; the rest of the game's
+  // table "q5" registers here once it exists.
+  wz::bindings::RegisterFrameworkBindings(*m_Lua);
+  SetLevelHostSetup(&wz::bindings::RegisterFrameworkBindings);
   RegisterQ5AppClass(*m_Lua);
   SetGameApplication(this);
 }
@@ -277,16 +280,6 @@ void CQ5App::LoadResources() {
 void CQ5App::WaitForFrame() { m_Tick->Wait(); }
 
 void CQ5App::Update() {
-  if (m_Mode == ModeGame) {
-    // Until the game's load window exists: the loading thread starts at the first frame and the
-    // main script runs once the load has ended.
-    const int state = CApplication::GetLoadState();
-    if (state == LoadNone && !IsLoadThreadRunning()) CApplication::StartLoadThread();
-    if (state == LoadLoaded && !m_MainScriptRun) {
-      m_MainScriptRun = true;
-      RunMainScript();
-    }
-  }
   CheckReload();
   StepPhysics(m_PhysicsTimer ? m_PhysicsTimer->GetFrameDelta() : 0.0f);
   m_RootWidget.Update();
@@ -339,8 +332,6 @@ void CQ5App::ReloadPropertyFile(const std::wstring& path) {
 }
 
 void CQ5App::Draw(wz::graphics::CRenderer* renderer) {
-  // Until the game's screens exist, the start-up frame stands in for a main window.
-  if (!GetMainWindow()) DrawStartupFrame(renderer);
   CApplication::Draw(renderer);
   if (m_DebugRender) {
     const wz::graphics::Color green = wz::graphics::Color::FromPacked(0xff00ff00u);

@@ -133,7 +133,6 @@ class CQ5App : public wz::core::CApplication, public IGameApplication, public IO
   bool m_HaveReloadCheck = false;
   float m_LastReloadCheck = 0.0f;
   bool m_GameShutDown = false;
-  bool m_MainScriptRun = false;
   bool m_DebugRender = false;
 
   // The overlay: switched by the loading thread, read by the main thread.

@@ -1,6 +1,7 @@
 #pragma once
-// The start-up frame, drawn until the game's screens exist: the virtual screen as a dark field
-// with its outline, its diagonals and a circle about its centre. Main thread, inside a scene.
+// A plain backdrop for the harness programs and the frame benchmark (the game itself opens on its
+// load window): the virtual screen as a dark field with its outline, its diagonals and a circle
+// about its centre. Main thread, inside a scene.
 
 namespace wz::graphics {
 class CRenderer;

@@ -16,6 +16,7 @@
 #include "app/PlayUrl.h"
 #include "app/Q5App.h"
 #include "game/data/GameOptions.h"
+#include "game/ui/LoadWindow.h"
 #include "framework/app/StandaloneApplication.h"
 #include "framework/base/TextConv.h"
 #include "framework/core/Log.h"
@@ -65,13 +66,18 @@ int main(int argc, char** argv) {
       ReportStartFailure(L"The main window could not be opened.");
       exitCode = 1;
     } else {
-      // The background editor loads everything before its loop; the game loads on the loading
-      // thread, which its first frame starts.
+      // The background editor loads everything before its loop; the game's load window starts
+      // the loading thread once its branding sequence is over and runs the main script after it.
+      boost::intrusive_ptr<q5::CLoadWindow> loadWindow;
       if (editor) {
         application->Load();
         application->RunMainScript();
+      } else {
+        loadWindow = q5::CreateLoadWindow(application->GetSettings());
+        application->SetMainWindow(loadWindow.get());
       }
       application->Run();
+      loadWindow.reset();
       if (application->IsNeedRestart()) exitCode = 1;
     }
 

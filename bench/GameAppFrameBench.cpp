@@ -73,8 +73,19 @@ struct Running {
   }
 };
 
+// The game's application with the same start-up frame under its root widget (the program itself
+// opens on its load window).
+class GameApp : public q5::CQ5App {
+ public:
+  using q5::CQ5App::CQ5App;
+  void Draw(wz::graphics::CRenderer* renderer) override {
+    q5::DrawStartupFrame(renderer);
+    q5::CQ5App::Draw(renderer);
+  }
+};
+
 std::unique_ptr<wz::core::CApplication> MakeGame() {
-  auto game = std::make_unique<q5::CQ5App>(wz::core::CTimeManager::ClockSource(), std::make_unique<NoWaitTick>());
+  auto game = std::make_unique<GameApp>(wz::core::CTimeManager::ClockSource(), std::make_unique<NoWaitTick>());
   return game;
 }
 

@@ -20,7 +20,7 @@
 
 #include "framework/core/TimerWrapper.h"
 #include "framework/graphics/Image.h"
-#include "game/effects/BoardEffect.h"
+#include "game/objects/BoardEffect.h"
 #include "game/level/LevelObject.h"
 #include "game/level/PhysicsBody.h"
 #include "game/objects/BoardParticleSystems.h"

@@ -1,8 +1,8 @@
 #pragma once
 // What the objects of a level ask of the level they belong to: its player, its paths, taking a
-// bonus in, its random-bonus table and its script hosts. The running level sits above the
-// objects, so it implements this interface and registers itself under its own address; an object
-// finds the services from its level pointer.
+// bonus in, its random-bonus table, its script hosts and its bonus-icon column. The running level
+// sits above the objects, so it implements this interface and registers itself under its own
+// address; an object finds the services from its level pointer.
 //
 // Main thread only.
 
@@ -27,6 +27,7 @@ class CBoard;
 class CLevelObject;
 class CEffect;
 class CCompositeParticleSystem;
+class CBonusIconsPanel;
 
 class ILevelServices {
  public:
@@ -59,6 +60,8 @@ class ILevelServices {
   // play test; a bonus caught late applies only in the editor.
   virtual int GetCurrentStage() const { return 0; }
   virtual bool IsEditorMode() const { return false; }
+  // The level's column of bonus icons; null when it has none.
+  virtual CBonusIconsPanel* GetBonusIconsPanel() { return nullptr; }
 
  protected:
   ILevelServices() = default;

@@ -4,6 +4,7 @@
 
 #include "framework/base/TextConv.h"
 #include "framework/core/AppHelpers.h"
+#include "framework/core/CheckedReaders.h"
 #include "framework/core/Log.h"
 #include "framework/core/Settings.h"
 #include "framework/core/SettingsGroup.h"
@@ -111,6 +112,8 @@ const wchar_t kBoardCreationEffect[] = L"board_creatiion_effect";
 
 CBrickPtrT g_DummyBrick;
 
+LevelHostSetup g_LevelHostSetup = nullptr;
+
 // A stand-in for a creation effect that is not built yet: it ends at its first update.
 class CFirstUpdateEffect : public CEffect {
  public:
@@ -120,6 +123,16 @@ class CFirstUpdateEffect : public CEffect {
 
 void ReadDelay(const wz::core::CSettingsGroup& group, const wchar_t* name, float& out) {
   if (group.IsValue(name)) out = q5::ReadFloatAttribute(group, name);
+}
+
+// "bonus_list_offset" of Constants > "icons" > "offsets", only when present; a component that is
+// not a finite number is logged and reads as 0.
+void ReadBonusListOffset(wz::misc::Vector<float>& offset) {
+  const wz::core::CSettingsGroup& offsets = wz::core::GetConstants().GetChild(L"icons").GetChild(L"offsets");
+  if (!offsets.IsValue(L"bonus_list_offset")) return;
+  offset = wz::core::ReadFiniteVector(
+      offsets, L"bonus_list_offset",
+      wz::core::BadNumberReport{wz::core::GetScriptLog(), L"Constants > icons > %s: %s=\"%s\" is not a number"});
 }
 
 // The game options' drawing switches into the switches the objects' drawing reads.
@@ -133,6 +146,8 @@ void CopyDrawSwitches() {
 }
 
 }  // namespace
+
+void SetLevelHostSetup(LevelHostSetup setup) { g_LevelHostSetup = setup; }
 
 std::wstring ComposeLevelTitle(const std::wstring& format, int number, const std::wstring& name) {
   std::wstring title = format;
@@ -164,6 +179,7 @@ CLevel::CLevel(CPlayer& player, bool editorPlayTest)
     m_StageTimer = time->AttachTimer(std::wstring(), time->GetTimer(L"game"));
   m_FinishEffectEnabled =
       wz::core::GetAppSettings().GetChild(L"settings").GetValue(L"enable_finish_level_effect") == L"true";
+  ReadBonusListOffset(m_BonusListOffset);
   const wz::core::CSettingsGroup* finish =
       wz::core::GetConstants().GetChild(L"level").GetChildRef(L"finish_level_effect");
   if (finish) {
@@ -213,6 +229,7 @@ void CLevel::Reset() {
   m_Paths.clear();
   m_ParticleSystems.clear();
   m_BrickUnions.clear();
+  m_BonusIconsPanel.Clear();
   m_RandomBonus.clear();
   m_BrickBonus.clear();
   RemoveAllEffects();
@@ -246,6 +263,7 @@ void CLevel::Init(const le::CLevelData& record, ILevelObjectMakers& makers) {
   std::unique_ptr<wz::lua::CLua> lua = std::make_unique<wz::lua::CLua>(std::wstring(), false);
   // Level and brick scripts come with the campaign: none may hold the game in a loop.
   lua->SetInstructionBudget(kLevelScriptInstructionBudget, "Level \"" + wz::misc::WideToAnsi(record.GetName()) + "\"");
+  if (g_LevelHostSetup) g_LevelHostSetup(*lua);
   RegisterLevelScriptInterface(*lua);
   RegisterLevelGlobal(*lua, this);
   m_Lua = std::move(lua);
@@ -527,6 +545,7 @@ void CLevel::Update() {
   CLevelScriptRunner::Instance().ManageThreads();
   if (m_Board && m_Board->IsDead()) RemoveBoard();
   SweepDeadObjects();
+  m_BonusIconsPanel.Update();
 }
 
 void CLevel::OnMouseDown(const wz::misc::Vector<int>& position, int button) {

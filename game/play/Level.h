@@ -30,12 +30,16 @@
 #include "game/objects/SpecialObject.h"
 #include "game/play/Background.h"
 #include "game/play/ObjectGroup.h"
+#include "game/ui/BonusIconsPanel.h"
 
 namespace wz::core {
 class CTimer;
 }
 namespace wz::lua {
 class CLua;
+}
+namespace sbind {
+class CHost;
 }
 
 namespace q5 {
@@ -63,6 +67,11 @@ std::wstring ComposeLevelTitle(const std::wstring& format, int number, const std
 // the threads); honest work, such as walking every brick of a large level a few times, stays far
 // below.
 constexpr int kLevelScriptInstructionBudget = 1000000;
+
+// The setup every new level host gets before the level's own script interface: the framework's
+// tables, which lie above the level, so the application (and a test rig) sets it. Null: none.
+using LevelHostSetup = void (*)(sbind::CHost& host);
+void SetLevelHostSetup(LevelHostSetup setup);
 
 // Makes the level objects of the kinds the level does not make itself. A null answer drops the
 // record. The level sets the level of what it gets and places it.
@@ -113,8 +122,8 @@ class CLevel : public CEffectOwner, public ILevelServices {
 
   // Drawing (LevelDraw.cpp). DrawBackground pushes the renderer state, applies the level's
   // transformation and draws the background the options ask for; Draw (inside Render) draws the
-  // shadows, the objects in layer order and the physics debug picture, pops that state and adds
-  // the debug overlay when bit 0 of the debug flags is set.
+  // shadows, the objects in layer order, the physics debug picture and the bonus-icon column, pops
+  // that state and adds the debug overlay when bit 0 of the debug flags is set.
   void DrawBackground(wz::graphics::CRenderer* renderer);
   void Draw(wz::graphics::CRenderer* renderer) override;
   // The effects' hooks around Draw, without a state of its own: Draw pops the state that
@@ -232,6 +241,10 @@ class CLevel : public CEffectOwner, public ILevelServices {
   const std::list<CPath>& GetPaths() const { return m_Paths; }
   const ParticleSystemList& GetParticleSystems() const { return m_ParticleSystems; }
   CBoard* GetBoard() const override { return m_Board.get(); }
+  // The column of bonus icons, drawn at the bonus list offset from the playfield's lower-left
+  // corner (Constants > "icons" > "offsets" > "bonus_list_offset").
+  CBonusIconsPanel* GetBonusIconsPanel() override { return &m_BonusIconsPanel; }
+  const wz::misc::Vector<float>& GetBonusListOffset() const { return m_BonusListOffset; }
   const DrawList& GetDrawList() const { return m_DrawList; }
   int EnumBricks() const { return static_cast<int>(m_Bricks.size()); }
   int EnumBalls() const { return static_cast<int>(m_Balls.size()); }
@@ -269,6 +282,9 @@ class CLevel : public CEffectOwner, public ILevelServices {
   std::wstring m_Name;
   std::wstring m_Title;
   wz::misc::Rect<float> m_Rect;
+  wz::misc::Vector<float> m_BonusListOffset;
+  // Before the board, so the board's effects still find it while the level is destroyed.
+  CBonusIconsPanel m_BonusIconsPanel{this};
   bool m_BoardShadowOnly = false;
   CDirectionalLight m_DirectionalLight;
   std::map<std::wstring, float> m_BrickBonus;

@@ -1,6 +1,6 @@
 // The level's drawing: the background under the level's transformation, then the shadow pass,
-// the objects in layer order, the physics debug picture and the debug overlay. The draw list is
-// kept in layer order by insertion, so nothing is sorted here.
+// the objects in layer order, the physics debug picture, the bonus-icon column and the debug
+// overlay. The draw list is kept in layer order by insertion, so nothing is sorted here.
 
 #include <string>
 
@@ -66,6 +66,7 @@ void CLevel::Draw(wz::graphics::CRenderer* renderer) {
   }
   for (CRenderable* object : m_DrawList) object->Render(renderer);
   CPhysicsManager::Instance().DebugRender(renderer);
+  m_BonusIconsPanel.Draw(renderer, m_BonusListOffset.X, m_BonusListOffset.Y + m_Rect.Height);
   renderer->PopState();
 
   if (!(m_DebugFlags & 1)) return;

@@ -3,6 +3,7 @@
 #include "framework/base/TextConv.h"
 #include "script/sbind/GenericClass.h"
 
+#include <cstring>
 #include <limits>
 
 namespace sbind::impl {
@@ -24,8 +25,28 @@ int MatchWideText(lua_State* L, int index) {
   return type == LUA_TNIL || type == LUA_TSTRING ? 2 : kNoMatch;
 }
 
+int MatchChar(lua_State* L, int index) {
+  return lua_type(L, index) == LUA_TSTRING && std::strlen(lua_tostring(L, index)) == 1 ? 1 : kNoMatch;
+}
+
+namespace {
+
+// The length of the one character at the start of a text up to its first zero byte: a UTF-8
+// sequence, or a single byte that starts none (it converts to its escape code point). 0 when the
+// text is empty or holds more than one character.
+std::size_t SingleCharacterLength(const char* text) {
+  const std::size_t length = std::strlen(text);
+  if (length == 0) return 0;
+  char32_t codePoint = 0;
+  std::size_t used = wz::misc::DecodeUtf8(text, length, codePoint);
+  if (used == 0) used = 1;
+  return used == length ? length : 0;
+}
+
+}  // namespace
+
 int MatchWideChar(lua_State* L, int index) {
-  return lua_type(L, index) == LUA_TSTRING && lua_objlen(L, index) == 1 ? 1 : kNoMatch;
+  return lua_type(L, index) == LUA_TSTRING && SingleCharacterLength(lua_tostring(L, index)) != 0 ? 1 : kNoMatch;
 }
 
 float ExtractFloat(lua_State* L, int index) {
@@ -58,12 +79,33 @@ bool ExtractWideText(lua_State* L, int index, std::wstring& out) {
   return true;
 }
 
+void ExtractStringText(lua_State* L, int index, std::string& out) {
+  if (lua_type(L, index) == LUA_TSTRING) {
+    out.assign(lua_tostring(L, index));
+  } else {
+    out.clear();
+  }
+}
+
+void ExtractStringText(lua_State* L, int index, std::wstring& out) {
+  if (lua_type(L, index) == LUA_TSTRING) {
+    const char* text = lua_tostring(L, index);
+    out = wz::misc::AnsiToWide(text, std::strlen(text));
+  } else {
+    out.clear();
+  }
+}
+
+char ExtractChar(lua_State* L, int index) {
+  return lua_type(L, index) == LUA_TSTRING ? lua_tostring(L, index)[0] : '\0';
+}
+
 wchar_t ExtractWideChar(lua_State* L, int index) {
   if (lua_type(L, index) != LUA_TSTRING) return 0;
-  std::size_t length = 0;
-  const char* text = lua_tolstring(L, index, &length);
+  const char* text = lua_tostring(L, index);
+  const std::size_t length = SingleCharacterLength(text);
   if (length == 0) return 0;
-  const std::wstring wide = wz::misc::AnsiToWide(text, 1);
+  const std::wstring wide = wz::misc::AnsiToWide(text, length);
   return wide.empty() ? 0 : wide[0];
 }
 
@@ -76,12 +118,13 @@ void PushWideText(lua_State* L, const wchar_t* text) {
   lua_pushlstring(L, narrow.data(), narrow.size());
 }
 
+// The character 0 is the empty string.
 void PushWideChar(lua_State* L, wchar_t c) {
-  const std::string narrow = wz::misc::WideToAnsi(&c, 1);
+  const std::string narrow = wz::misc::WideToAnsi(&c, c == 0 ? 0 : 1);
   lua_pushlstring(L, narrow.data(), narrow.size());
 }
 
-void PushChar(lua_State* L, char c) { lua_pushlstring(L, &c, 1); }
+void PushChar(lua_State* L, char c) { lua_pushlstring(L, &c, c == 0 ? 0 : 1); }
 
 int MatchClass(CHost& host, lua_State* L, int index, bool implicit, TypeId type, bool accepting) {
   if (const CustomLuaVariable* record = ToBoundObject(L, index)) {

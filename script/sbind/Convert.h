@@ -57,7 +57,10 @@ inline int MatchNumberValue(lua_State* L, int index, double& out) {
 
 int MatchNarrowText(lua_State* L, int index);  // nil or string 1
 int MatchWideText(lua_State* L, int index);   // nil or string 2
-int MatchWideChar(lua_State* L, int index);   // a string of exactly one byte 1
+// A string whose text up to its first zero byte is one byte (char) or one character (wchar_t:
+// one UTF-8 sequence, or one byte that starts none) 1.
+int MatchChar(lua_State* L, int index);
+int MatchWideChar(lua_State* L, int index);
 
 // Extractors of primitive parameters (a value of another kind gives 0, false or null).
 inline double ExtractDouble(lua_State* L, int index) {
@@ -82,6 +85,11 @@ bool ExtractBoolean(lua_State* L, int index);
 const char* ExtractNarrowText(lua_State* L, int index);
 // False (and `out` empty) when the value is not a string: the parameter then receives null.
 bool ExtractWideText(lua_State* L, int index, std::wstring& out);
+// The text of a string up to its first zero byte (nil and other values: empty), as what the string
+// classes' constructors from a text make of it: its bytes, or their wide conversion.
+void ExtractStringText(lua_State* L, int index, std::string& out);
+void ExtractStringText(lua_State* L, int index, std::wstring& out);
+char ExtractChar(lua_State* L, int index);
 wchar_t ExtractWideChar(lua_State* L, int index);
 
 // Pushers of primitive results.

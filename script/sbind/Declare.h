@@ -69,9 +69,12 @@ template <>
 struct Primitive<unsigned long> : IntegerPrimitive<unsigned long, std::uint64_t> {
   static const char* Name() { return "unsigned long"; }
 };
+// A character crosses as a one-character Lua string, never as a number.
 template <>
-struct Primitive<char> : IntegerPrimitive<char, std::uint8_t> {
+struct Primitive<char> : std::true_type {
   static const char* Name() { return "char"; }
+  static int Match(lua_State* L, int index) { return MatchChar(L, index); }
+  static char Extract(lua_State* L, int index) { return ExtractChar(L, index); }
   static void Push(lua_State* L, char value) { PushChar(L, value); }
 };
 template <>
@@ -250,6 +253,90 @@ struct ClassPointerParam {
 inline constexpr char kNoSuffix[] = "";
 inline constexpr char kRefSuffix[] = "&";
 
+// const std::string& and const std::wstring&: matched as any class, but a Lua string (or nil)
+// that the class's constructor from a text would take is converted straight into a temporary of
+// the call, the same value that implicit construction gives at the same cost, without a heap
+// object and its holder. This is how most texts reach bound functions, so it scores and converts
+// in one pass.
+template <class C>
+struct StringRefParam {
+  using S = std::basic_string<C>;
+  using Base = ClassParam<S, true, kRefSuffix>;
+  static constexpr bool kFused = true;
+  struct Holder {
+    S text;
+    const S* object = nullptr;
+  };
+  static int Match(CHost& host, lua_State* L, int index, bool implicit) {
+    return Base::Match(host, L, index, implicit);
+  }
+  static bool IsText(lua_State* L, int index) {
+    const int type = lua_type(L, index);
+    return type == LUA_TSTRING || type == LUA_TNIL;
+  }
+  // The one pass takes texts and string objects; any other implicit construction goes through
+  // the full dispatch, whose scope keeps its temporary.
+  static int MatchExtract(CHost& host, lua_State* L, int index, Holder& out) {
+    if (IsText(L, index)) {
+      // What MatchClass gives a value that is no object: implicit construction or nothing.
+      const GenericClass* cls = host.FindClassByType(TypeOf<S>());
+      if (!cls || !cls->CanConstructFrom(host, L, index)) return Base::Match(host, L, index, true);
+      ExtractStringText(L, index, out.text);
+      out.object = &out.text;
+      return 3;
+    }
+    const int cost = Base::Match(host, L, index, true);
+    if (cost >= kNoMatch) return cost;
+    if (cost > 2) return kNoMatch;
+    typename Base::Holder held{};
+    if (!Base::Extract(host, L, index, held)) return kNoMatch;
+    out.object = held;
+    return cost;
+  }
+  static bool Extract(CHost& host, lua_State* L, int index, Holder& out) {
+    if (IsText(L, index)) {
+      ExtractStringText(L, index, out.text);
+      out.object = &out.text;
+      return true;
+    }
+    typename Base::Holder held{};
+    if (!Base::Extract(host, L, index, held)) return false;
+    out.object = held;
+    return true;
+  }
+  static const S& Get(Holder& held) { return *held.object; }
+  static void AppendName(CHost& host, std::string& out) { Base::AppendName(host, out); }
+};
+
+template <class T>
+struct IsStdString : std::false_type {};
+template <class C>
+struct IsStdString<std::basic_string<C>> : std::true_type {};
+
+// A pointer parameter whose pointer the callee keeps beyond the call (an element stored in a
+// container): an object or nil, never a temporary made by implicit construction, which would be
+// gone when the call returns.
+template <class X>
+struct KeptPointer {
+  X* pointer = nullptr;
+  operator X*() const { return pointer; }
+};
+template <class T>
+struct IsKeptPointer : std::false_type {};
+template <class X>
+struct IsKeptPointer<KeptPointer<X>> : std::true_type {};
+
+template <class X>
+struct KeptPointerParam {
+  using Base = ClassPointerParam<std::remove_cv_t<X>, std::is_const_v<X>>;
+  static constexpr bool kFused = false;
+  using Holder = typename Base::Holder;
+  static int Match(CHost& host, lua_State* L, int index, bool) { return Base::Match(host, L, index, false); }
+  static bool Extract(CHost& host, lua_State* L, int index, Holder& out) { return Base::Extract(host, L, index, out); }
+  static KeptPointer<X> Get(Holder& held) { return KeptPointer<X>{held}; }
+  static void AppendName(CHost& host, std::string& out) { Base::AppendName(host, out); }
+};
+
 template <class P, class = void>
 struct ParamSelect;
 
@@ -263,6 +350,8 @@ struct ParamSelect<T, std::enable_if_t<!std::is_reference_v<T>>> {
       return NarrowTextParam{};
     } else if constexpr (std::is_same_v<T, const wchar_t*>) {
       return WideTextParam{};
+    } else if constexpr (IsKeptPointer<T>::value) {
+      return KeptPointerParam<std::remove_reference_t<decltype(*std::declval<T>().pointer)>>{};
     } else if constexpr (std::is_pointer_v<T>) {
       using Pointee = std::remove_pointer_t<T>;
       static_assert(std::is_class_v<std::remove_cv_t<Pointee>>, "unsupported pointer parameter");
@@ -275,13 +364,27 @@ struct ParamSelect<T, std::enable_if_t<!std::is_reference_v<T>>> {
   using Type = decltype(Pick());
 };
 
+// const char& and const wchar_t&: converted as by value, named as references in reports.
+template <class T>
+struct ConstCharRefParam : PrimitiveParam<T> {
+  static void AppendName(CHost&, std::string& out) {
+    out += "const ";
+    out += PrimitiveOf<T>::Name();
+    out += "&";
+  }
+};
+
 // const T&: primitives and texts as by value, classes (a pointer type bound as a class
 // included) by the accepting rules.
 template <class T>
 struct ParamSelect<const T&> {
   static auto Pick() {
-    if constexpr (kIsPrimitive<T> || kIsText<T>) {
+    if constexpr (std::is_same_v<T, char> || std::is_same_v<T, wchar_t>) {
+      return ConstCharRefParam<T>{};
+    } else if constexpr (kIsPrimitive<T> || kIsText<T>) {
       return typename ParamSelect<T>::Type{};
+    } else if constexpr (IsStdString<T>::value) {
+      return StringRefParam<typename T::value_type>{};
     } else {
       return ClassParam<T, true, kRefSuffix>{};
     }

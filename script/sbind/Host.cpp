@@ -251,8 +251,14 @@ void CHost::Error(const char* format, ...) {
 std::string CHost::FormatV(const char* format, va_list args) { return wz::misc::VFormatA(format, args); }
 
 GenericClass* CHost::FindClassByType(impl::TypeId type) const {
+  // Calls ask for one type many times over (every text argument asks for the string class);
+  // a class, once registered, stays for the host's life, so the last one found is kept.
+  if (type == m_LastType) return m_LastClass;
   auto found = m_ClassesByType.find(type);
-  return found == m_ClassesByType.end() ? nullptr : found->second;
+  if (found == m_ClassesByType.end()) return nullptr;
+  m_LastType = type;
+  m_LastClass = found->second;
+  return m_LastClass;
 }
 
 GenericClass* CHost::FindClassByName(const char* fullName) const {
@@ -358,6 +364,7 @@ void CHost::RegisterClass(GenericClass* cls) {
   // Every base must be registered before: the cast table reads theirs.
   if (!cls->BuildCastTable(*this)) return;
   m_ClassesByType[cls->GetType()] = cls;
+  m_LastType = nullptr;  // a type registered again names its new class
   m_ClassesByName[cls->GetFullName()] = cls;
   if (cls->GetShortName().empty()) return;
   lua_pushvalue(L, LUA_GLOBALSINDEX);

@@ -198,6 +198,8 @@ class CHost {
   bool WalkPath(const std::string& path, Final&& final);
 
   std::unordered_map<impl::TypeId, impl::GenericClass*> m_ClassesByType;
+  mutable impl::TypeId m_LastType = nullptr;  // the last type found, and its class
+  mutable impl::GenericClass* m_LastClass = nullptr;
   std::map<impl::SmallString, impl::GenericClass*> m_ClassesByName;
   std::map<impl::SmallString, FunctionEntry> m_Functions;
   std::vector<impl::ImplicitCreatedHolder*> m_Holders;

@@ -72,6 +72,9 @@ class STLIteratorHolder {
     *current = value;
   }
 
+  // The container the position belongs to.
+  ContainerType* GetContainer() const { return m_Container; }
+
   // The held position, checked against the container.
   Iterator Position() const {
     if constexpr (kRandomAccess) {
@@ -163,12 +166,30 @@ template <class H>
 void HolderDec(H* holder) {
   holder->Dec();
 }
+// How an element crosses: a class element by reference (const through the const forms), a
+// pointer element as the pointer itself (nil for null), since the pointer type is no bound class;
+// a pointer given to be stored is an object or nil, never a temporary of the call.
+template <class T>
+struct ElementForms {
+  using Arg = const T&;
+  using Ref = T&;
+  using ConstRef = const T&;
+};
+template <class T>
+struct ElementForms<T*> {
+  using Arg = KeptPointer<T>;
+  using Ref = T*;
+  using ConstRef = const T*;
+};
+
 template <class H>
-typename H::Reference HolderGet(const H* holder) {
+std::conditional_t<H::kConst, typename ElementForms<typename H::Value>::ConstRef,
+                   typename ElementForms<typename H::Value>::Ref>
+HolderGet(const H* holder) {
   return holder->Get();
 }
 template <class H>
-void HolderSet(H* holder, const typename H::Value& value) {
+void HolderSet(H* holder, typename ElementForms<typename H::Value>::Arg value) {
   holder->Set(value);
 }
 

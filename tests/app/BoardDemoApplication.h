@@ -4,8 +4,9 @@
 // level file (by default "levels/demo.xml") without its floor brick, 800 x 600 at (112, 84), with
 // a board from the template "demo_board" and a ball from "demo_ball" started on the board's top
 // towards the upper right. Each frame the physics steps 20 ms and the level updates; the mouse
-// moves the board through the level widget. Used by board_demo_program and by the tests of the
-// shipped levels.
+// moves the board through the level widget. ApplyEffect puts an effect of the "Effects" settings
+// on the board or the level; the demo kind "demo_countdown_effect" shows a counting-down icon in
+// the level's bonus-icon column. Used by board_demo_program and by the tests of the shipped levels.
 //
 // Main thread only; the working folder is the game folder.
 
@@ -20,8 +21,10 @@
 #include "framework/core/TimeManager.h"
 #include "framework/gui/WidgetFactory.h"
 #include "framework/gui/Window.h"
+#include "framework/core/Timer.h"
 #include "game/data/LevelData.h"
-#include "game/effects/BoardEffect.h"
+#include "game/effects/EffectsFactory.h"
+#include "game/objects/BoardEffect.h"
 #include "game/level/PhysicsManager.h"
 #include "game/data/BrickTemplateRegistry.h"
 #include "game/play/Level.h"
@@ -38,6 +41,33 @@ class CBounceCounter : public q5::CBoardEffect {
   void OnBallHitBoard(q5::CBall*) override { ++bounces; }
   int bounces = 0;
 };
+
+// The demo's board-effect kind ("demo_countdown_effect"): shows its icon when it reaches the board,
+// counts its "time" (ms) down on the bonus clock with the seconds left on the icon, then ends.
+class CDemoCountdownEffect : public q5::CBoardEffect {
+ public:
+  explicit CDemoCountdownEffect(const std::wstring& name) : q5::CBoardEffect(name) {}
+  bool Load(const wz::core::CSettingsGroup& element) override {
+    m_Left = element.GetFloatValue(L"time");
+    return q5::CBoardEffect::Load(element);
+  }
+  bool OnAttach() override {
+    ShowIcon();
+    SetIconValue(m_Left / 1000.0f);
+    return true;
+  }
+  void Update() override {
+    const wz::core::CTimeManager* time = wz::core::GetTimeManager();
+    const wz::core::CTimer* clock = time ? time->GetTimer(L"bonus_main_timer") : nullptr;
+    m_Left -= clock ? clock->GetFrameDelta() : 0.0f;
+    SetIconValue(m_Left / 1000.0f);
+    if (m_Left <= 0.0f) SetFinished(true);
+  }
+
+ private:
+  float m_Left = 0.0f;
+};
+inline const q5::CEffectKindRegistrar<CDemoCountdownEffect> g_DemoCountdownRegistrar(L"demo_countdown_effect");
 
 // The level file without the line of the brick "floor".
 inline bool ReadLevelWithoutFloor(const std::string& path, std::string& text) {
@@ -69,8 +99,9 @@ class CBoardDemoApplication : public wz::core::CApplication {
     if (!CApplication::Init()) return false;
     for (const wchar_t* file :
          {L"properties/resources.xml", L"properties/level_resources.xml", L"properties/ball_resources.xml",
-          L"properties/board_resources.xml", L"properties/constants.xml", L"properties/particle.xml",
-          L"properties/effects.xml", L"properties/Templates.xml"})
+          L"properties/board_resources.xml", L"properties/fonts.xml", L"properties/constants.xml",
+          L"properties/particle.xml", L"properties/effects.xml", L"properties/Templates.xml",
+          L"properties/guitemplates.xml", L"properties/bonuses.xml"})
       if (!GetSettings().LoadXml(file)) {
         std::fprintf(stderr, "board_demo_program: cannot load %ls\n", file);
         return false;
@@ -156,6 +187,18 @@ class CBoardDemoApplication : public wz::core::CApplication {
     if (m_Level) m_Level->Reset();
     m_Level.reset();
     CPhysicsManager::Instance().ReleaseScene();
+  }
+
+  // The effect of that "Effects" id on the board (a board effect through AddBoardEffect, so it
+  // hears the board's hooks) or on the level. False when it is not made or refused.
+  bool ApplyEffect(const std::wstring& id, bool onBoard) {
+    q5::CEffectPtrT effect = q5::CEffectsFactory::Instance().CreateAndLoadEffect(id);
+    if (!effect || !m_Level) return false;
+    if (!onBoard) return m_Level->AddEffect(effect);
+    if (!m_Board) return false;
+    if (auto* boardEffect = dynamic_cast<q5::CBoardEffect*>(effect.get()))
+      return m_Board->AddBoardEffect(q5::CBoardEffectPtrT(boardEffect));
+    return m_Board->AddEffect(effect);
   }
 
   q5::CLevel* GetLevel() const { return m_Level.get(); }

@@ -4,25 +4,43 @@
 //   <bounces> <brick x> <brick y>" (ball -1 -1 once no ball is in play; half is what the mouse
 //   maps with: half the body's width plus the side margin; the brick is the first one that can
 //   be destroyed, -1 -1 for none), then "lose" once the last ball has left the level;
-// - in: a line "giant" makes the board grow to its largest size (SetSizeState 4).
-// "ready" is printed once the level runs.
+// - out, whenever the level's bonus-icon column changes: "icons <count> <text of the lowest icon>"
+//   ("-" for none or no text);
+// - in: a line "giant" makes the board grow to its largest size (SetSizeState 4); a line
+//   "effect <id> board|level" applies that "Effects" id at once.
+// "ready" is printed once the level runs. Arguments "--effect <id> board|level <ms>" (repeatable)
+// apply an effect once the level has run that many milliseconds.
 //
 // Runs in the game folder: cd data && ../build/release/tests/app/board_demo_program
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "framework/app/StandaloneApplication.h"
+#include "framework/base/TextConv.h"
 #include "framework/graphics/Renderer.h"
 #include "tests/app/BoardDemoApplication.h"
 
 namespace {
 
+// An effect the command line asks for, at a level time in milliseconds.
+struct TimedEffect {
+  std::string id;
+  bool onBoard = true;
+  float at = 0.0f;
+  bool done = false;
+};
+
 class CBoardDemoProgram : public q5::test::CBoardDemoApplication {
  public:
+  std::vector<TimedEffect> effects;
+
   bool Start() {
     if (!Open()) return false;
     fcntl(0, F_SETFL, fcntl(0, F_GETFL) | O_NONBLOCK);
@@ -32,15 +50,47 @@ class CBoardDemoProgram : public q5::test::CBoardDemoApplication {
   }
 
  private:
-  void BeforeStep() override { ReadCommands(); }
-  void AfterStep() override { Report(); }
+  void BeforeStep() override {
+    ReadCommands();
+    for (TimedEffect& effect : effects)
+      if (!effect.done && m_Time >= effect.at) {
+        effect.done = true;
+        Apply(effect.id, effect.onBoard);
+      }
+    m_Time += kStepMs;
+  }
+  void AfterStep() override {
+    Report();
+    ReportIcons();
+  }
+
+  void Apply(const std::string& id, bool onBoard) {
+    const bool applied = ApplyEffect(wz::misc::AnsiToWide(id), onBoard);
+    std::printf("effect %s %s\n", id.c_str(), applied ? "applied" : "refused");
+    std::fflush(stdout);
+  }
+
+  void ReportIcons() {
+    const q5::CBonusIconsPanel::IconList& icons = GetLevel()->GetBonusIconsPanel()->GetIcons();
+    std::string text = "-";
+    if (!icons.empty() && !icons.front()->GetText().empty()) text = wz::misc::WideToAnsi(icons.front()->GetText());
+    const std::string line = "icons " + std::to_string(icons.size()) + " " + text;
+    if (line == m_IconsLine) return;
+    m_IconsLine = line;
+    std::printf("%s\n", line.c_str());
+    std::fflush(stdout);
+  }
 
   void ReadCommands() {
     char buffer[64];
     const ssize_t n = read(0, buffer, sizeof buffer);
     if (n > 0) m_Input.append(buffer, static_cast<std::size_t>(n));
     for (std::size_t end = m_Input.find('\n'); end != std::string::npos; end = m_Input.find('\n')) {
-      if (m_Input.compare(0, end, "giant") == 0 && GetBoard()) GetBoard()->SetSizeState(4, false);
+      const std::string line = m_Input.substr(0, end);
+      if (line == "giant" && GetBoard()) GetBoard()->SetSizeState(4, false);
+      std::istringstream words(line);
+      std::string command, id, target;
+      if (words >> command >> id >> target && command == "effect") Apply(id, target != "level");
       m_Input.erase(0, end + 1);
     }
   }
@@ -71,19 +121,30 @@ class CBoardDemoProgram : public q5::test::CBoardDemoApplication {
   }
 
   std::string m_Input;
+  std::string m_IconsLine;
+  float m_Time = 0.0f;
   bool m_HadBall = false;
   bool m_LoseReported = false;
 };
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
   using Program = CBoardDemoProgram;
+  std::vector<TimedEffect> effects;
+  for (int i = 1; i + 3 < argc && std::string(argv[i]) == "--effect"; i += 4) {
+    TimedEffect effect;
+    effect.id = argv[i + 1];
+    effect.onBoard = std::string(argv[i + 2]) != "level";
+    effect.at = static_cast<float>(std::atof(argv[i + 3]));
+    effects.push_back(effect);
+  }
   int exitCode = 0;
   {
     wz::core::CStandaloneApplication host(false, true);
     host.SetFramePeriod(20.0);
     auto application = std::make_unique<Program>();
+    application->effects = effects;
     application->SetSystemIntegration(&host);
     if (!application->Init()) {
       std::fprintf(stderr, "board_demo_program: the application did not start\n");

@@ -1,10 +1,10 @@
 // The windowed run of the game with the frame-rate overlay and the developer keys: the real
 // program on a copy of the game folder whose "game.xml" turns "show_fps", "cheats" and "log" on.
-// The window must show the start-up frame with the overlay's three white numbers at its left
-// edge; F11, pressed through the X test extension, must write "screenshot1.jpg", which decodes to
-// the X server's picture of the window within JPEG tolerance; the window manager's close must end
-// the program with exit code 0, after main.lua's line and the game's shutdown line in
-// "q5_stdout.txt".
+// Once the load window has run main.lua (its line in "q5_stdout.txt") and gone, the window must
+// show the cleared back buffer with the overlay's three white numbers at its left edge; F11,
+// pressed through the X test extension, must write "screenshot1.jpg", which decodes to the X
+// server's picture of the window within JPEG tolerance; the window manager's close must end the
+// program with exit code 0, the game's shutdown line following main.lua's in "q5_stdout.txt".
 //
 //   q5_game_run_check <q5 program> <game folder> <screenshot file (.ppm)>
 #include <X11/XKBlib.h>
@@ -41,24 +41,19 @@ const unsigned char* Pixel(const Screenshot& shot, int x, int y) {
   return &shot.rgb[(static_cast<std::size_t>(y) * shot.width + x) * 3];
 }
 
-// The start-up frame (field and outline colours) with white pixels in each of the overlay's three
-// lines (20-pixel font, 2-pixel gap) at the left edge, and none elsewhere.
-bool ShowsFrameAndOverlay(const Screenshot& shot) {
+// The cleared back buffer (black outside the overlay's corner) with white pixels in each of the
+// overlay's three lines (20-pixel font, 2-pixel gap) at the left edge.
+bool ShowsClearedScreenAndOverlay(const Screenshot& shot) {
   if (shot.rgb.empty()) return false;
   const int w = shot.width;
   const int h = shot.height;
-  auto is = [&](int x, int y, int r, int g, int b) {
-    const unsigned char* p = Pixel(shot, x, y);
-    return p[0] == r && p[1] == g && p[2] == b;
-  };
-  if (!is(w / 2, h / 4, 16, 32, 64) || !is(w - 1, h / 2, 200, 200, 200) || !is(w / 8, h - 1, 200, 200, 200))
-    return false;
   int lines[4] = {0, 0, 0, 0};
   for (int y = 0; y < h; ++y)
     for (int x = 0; x < w; ++x) {
       const unsigned char* p = Pixel(shot, x, y);
+      const bool corner = x < 128 && y < 66;
+      if (!corner && (p[0] != 0 || p[1] != 0 || p[2] != 0)) return false;
       if (p[0] != 255 || p[1] != 255 || p[2] != 255) continue;
-      if (x >= 128 || y >= 66) return false;
       ++lines[y / 22 < 3 ? y / 22 : 3];
     }
   return lines[0] > 0 && lines[1] > 0 && lines[2] > 0;
@@ -93,10 +88,14 @@ int main(int argc, char** argv) {
   const Window window = WaitForWindow(display, kTitle, child, 60.0);
   Check(window != 0, "the program shows a window titled \"q5\"");
   if (window) {
+    // The load window runs the main script once the branding sequence and the load (at least the
+    // constants' loading time) are over, and goes.
+    WaitFor(60.0, [&] { return ReadText(folder / "q5_stdout.txt").find("main.lua: started") != std::string::npos; });
     Screenshot shot;
-    WaitFor(20.0, [&] { return TakeScreenshot(display, window, shot) && ShowsFrameAndOverlay(shot); });
+    WaitFor(20.0, [&] { return TakeScreenshot(display, window, shot) && ShowsClearedScreenAndOverlay(shot); });
     Check(shot.width == 1024 && shot.height == 768, "the window is 1024x768");
-    Check(ShowsFrameAndOverlay(shot), "the window shows the start-up frame and the overlay's three numbers");
+    Check(ShowsClearedScreenAndOverlay(shot),
+          "after the load the window shows the cleared screen and the overlay's three numbers");
     SavePpm(shot, argv[3]);
 
     // F11 through the X test extension, with the window focused.
@@ -138,8 +137,6 @@ int main(int argc, char** argv) {
       Check(mean < 2.0 && worst < 96, "screenshot1.jpg matches the server's picture (mean difference " +
                                           std::to_string(mean) + ", worst " + std::to_string(worst) + ")");
     }
-    // The main script runs once the load (at least the constants' loading time) has ended.
-    WaitFor(30.0, [&] { return ReadText(folder / "q5_stdout.txt").find("main.lua: started") != std::string::npos; });
     SendClose(display, window);
   }
   CheckCleanExit(child);

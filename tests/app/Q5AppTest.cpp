@@ -18,6 +18,7 @@
 
 #include "app/PlayUrl.h"
 #include "app/Q5App.h"
+#include "game/ui/LoadWindow.h"
 #include "framework/base/TextConv.h"
 #include "framework/app/StandaloneApplication.h"
 #include "framework/core/Settings.h"
@@ -156,6 +157,9 @@ class Q5App : public ::testing::Test {
     app->SetMode(mode);
     app->SetSystemIntegration(&host);
     ASSERT_TRUE(app->Init());
+    // The game opens on its load window, as the entry point does; without a branch file it
+    // starts the load at its first frames and runs the main script once the load has ended.
+    if (mode == CQ5App::ModeGame) app->SetMainWindow(q5::CreateLoadWindow(app->GetSettings()).get());
   }
 
   // One frame after `ms` of the manual clock: the pace, the update pass, the render pass.
@@ -167,10 +171,10 @@ class Q5App : public ::testing::Test {
   }
 
   // Frames without time until the game's load has ended (the loading thread needs the frames
-  // for its settings reads).
+  // for its settings reads) and the load window, done at that state, has gone.
   bool Settle() {
     for (int i = 0; i < 1000; ++i) {
-      if (app->GetLoadState() == wz::core::CApplication::LoadLoaded) return true;
+      if (app->GetLoadState() == wz::core::CApplication::LoadLoaded && !app->GetMainWindow()) return true;
       Frame(0.0);
       std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }

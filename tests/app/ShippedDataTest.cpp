@@ -231,7 +231,7 @@ TEST_F(ShippedData, EveryIdTheDataNamesResolves) {
   ASSERT_TRUE(app->Open());
 
   std::vector<std::string> files = {"properties/settings.xml", "properties/Templates.xml",
-                                    "properties/constants.xml", "properties/effects.xml"};
+                                    "properties/constants.xml", "properties/effects.xml", "properties/bonuses.xml"};
   for (const std::string& level : ShippedLevels()) files.push_back(level);
   int checked = 0;
   for (const std::string& file : files) {

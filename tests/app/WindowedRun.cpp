@@ -11,9 +11,12 @@
 //
 // The program runs with its own game folder's "game.xml"; the window is found by its title
 // ("window_title" there) and must have the given client size (1024x768 for the game, 1270x868 for
-// the background editor). Until the game's screens exist, the program draws its start-up frame
-// through the renderer: the virtual screen (here the whole client area) as a dark field with a
-// light outline, diagonals and a circle; an undrawn window would show whatever lay under it.
+// the background editor). The game opens on its load window: on a game folder with a branch file
+// ("branch/branch.xml" of the demo data) the window must show the splash (400 x 300, centred at
+// (312, 234), fully opaque once faded in), then the logos of the sequence's group over the load
+// window's own contents. Without a branch file, and in the background editor (whose screens the
+// scripts make), the window must show the cleared back buffer: black, where an undrawn window
+// would show the white root of the check's X server.
 // Exit code 0 when every check passed.
 
 #include <X11/Xatom.h>
@@ -39,29 +42,54 @@ using namespace wz::test::x11;
 
 constexpr const char* kTitle = "q5";
 
-// The program's start-up frame: the field colour (16, 32, 64) left and right of the middle (the
-// game's screen shows its demo level there), the line colour (200, 200, 200) along the outline,
-// and nothing of the white root anywhere but in the frame-rate overlay's corner.
-bool IsStartupFrame(const Screenshot& shot) {
+const unsigned char* Pixel(const Screenshot& shot, int x, int y) {
+  return &shot.rgb[(static_cast<std::size_t>(y) * shot.width + x) * 3];
+}
+
+bool Is(const Screenshot& shot, int x, int y, int r, int g, int b) {
+  if (x < 0 || y < 0 || x >= shot.width || y >= shot.height) return false;
+  const unsigned char* p = Pixel(shot, x, y);
+  return p[0] == r && p[1] == g && p[2] == b;
+}
+
+// The colours of the demo data (scripts/make-gui-demo-data): the splash's face and rim, the load
+// window's background, the group's two logos.
+constexpr int kSplashFace[3] = {230, 150, 40};
+constexpr int kSplashRim[3] = {60, 30, 10};
+constexpr int kLoadingBack[3] = {24, 48, 72};
+constexpr int kLogo1[3] = {40, 110, 220};
+constexpr int kLogo2[3] = {60, 200, 90};
+
+bool Is(const Screenshot& shot, int x, int y, const int (&c)[3]) { return Is(shot, x, y, c[0], c[1], c[2]); }
+
+// The splash fully opaque at (312, 234), 400 x 300, over the black of the still invisible window.
+bool ShowsSplash(const Screenshot& shot) {
   if (shot.rgb.empty()) return false;
-  auto is = [&](int x, int y, int r, int g, int b) {
-    const unsigned char* p = &shot.rgb[(static_cast<std::size_t>(y) * shot.width + x) * 3];
-    return p[0] == r && p[1] == g && p[2] == b;
-  };
-  const int w = shot.width;
-  const int h = shot.height;
-  // Left and right of the middle 800 columns, where the game's screen shows its demo level.
-  if (!is(w / 16, h / 2, 16, 32, 64) || !is(w - w / 16, h / 2, 16, 32, 64)) return false;
-  if (!is(0, h / 2, 200, 200, 200) || !is(w - 1, h / 2, 200, 200, 200) || !is(w / 8, 0, 200, 200, 200) ||
-      !is(w / 8, h - 1, 200, 200, 200))
-    return false;
-  // White only in the corner of the frame-rate overlay (three 22-pixel lines at the left edge).
-  for (std::size_t i = 0; i + 2 < shot.rgb.size(); i += 3) {
-    const std::size_t x = (i / 3) % shot.width;
-    const std::size_t y = (i / 3) / shot.width;
-    if (x < 128 && y < 66) continue;
-    if (shot.rgb[i] == 255 && shot.rgb[i + 1] == 255 && shot.rgb[i + 2] == 255) return false;
-  }
+  return Is(shot, 312 + 200, 234 + 150, kSplashFace) && Is(shot, 312 + 20, 234 + 20, kSplashFace) &&
+         Is(shot, 312 + 2, 234 + 2, kSplashRim) && Is(shot, 312 + 397, 234 + 297, kSplashRim) &&
+         Is(shot, 311, 234 + 150, 0, 0, 0) && Is(shot, 312 + 400, 234 + 150, 0, 0, 0) &&
+         Is(shot, 312 + 200, 233, 0, 0, 0) && Is(shot, 312 + 200, 234 + 300, 0, 0, 0);
+}
+
+// The group's logos (96 x 48 at (24, 700); 64 x 32 at (132, 716), bottom-aligned 12 pixels on)
+// over the load window's background, the splash gone.
+bool ShowsLogosOverLoadWindow(const Screenshot& shot) {
+  if (shot.rgb.empty()) return false;
+  return Is(shot, 24 + 48, 700 + 24, kLogo1) && Is(shot, 24, 700, kLogo1) && Is(shot, 24 + 95, 747, kLogo1) &&
+         Is(shot, 132 + 32, 716 + 16, kLogo2) && Is(shot, 132, 716, kLogo2) && Is(shot, 132 + 63, 747, kLogo2) &&
+         Is(shot, 23, 724, kLoadingBack) && Is(shot, 120, 724, kLoadingBack) && Is(shot, 164, 715, kLoadingBack) &&
+         Is(shot, 512, 384, kLoadingBack) && Is(shot, 312 + 20, 234 + 20, kLoadingBack);
+}
+
+// The cleared back buffer: black everywhere but in the corner of the frame-rate overlay (three
+// 22-pixel lines at the left edge), which the background editor shows.
+bool ShowsClearedScreen(const Screenshot& shot) {
+  if (shot.rgb.empty()) return false;
+  for (int y = 0; y < shot.height; ++y)
+    for (int x = 0; x < shot.width; ++x) {
+      if (x < 128 && y < 66) continue;
+      if (!Is(shot, x, y, 0, 0, 0)) return false;
+    }
   return true;
 }
 
@@ -89,6 +117,9 @@ int main(int argc, char** argv) {
   const std::string folder = argv[2];
   const std::string screenshotPath = argv[3];
   const bool redirected = std::strcmp(argv[4], "redirected") == 0;
+  const bool editor = argc == 7 && std::strcmp(argv[6], "bge") == 0;
+  struct stat branchFile;
+  const bool branding = !editor && stat((folder + "/branch/branch.xml").c_str(), &branchFile) == 0;
   const std::string streams[] = {folder + "/q5_stdout.txt", folder + "/q5_stderr.txt"};
   // Files of an earlier run in the game folder stay; "kept" then checks that none is rewritten.
   std::string before[2];
@@ -119,11 +150,21 @@ int main(int argc, char** argv) {
           "its client size is " + std::string(argv[5]) + " (got " + std::to_string(attributes.width) + "x" +
               std::to_string(attributes.height) + ")");
 
-    // The frame is drawn once the window is mapped; give the program a moment to get there.
+    // The frames are drawn once the window is mapped; give the program a moment to get there.
     Screenshot shot;
-    WaitFor(10.0, [&] { return TakeScreenshot(display, window, shot) && IsStartupFrame(shot); });
-    Check(shot.width == width && shot.height == height, "the screenshot has the window's size");
-    Check(IsStartupFrame(shot), "the window shows the start-up frame drawn through the renderer");
+    if (branding) {
+      // The splash is fully opaque from 200 to 1300 ms of its 1500.
+      WaitFor(20.0, [&] { return TakeScreenshot(display, window, shot) && ShowsSplash(shot); });
+      Check(shot.width == width && shot.height == height, "the screenshot has the window's size");
+      Check(ShowsSplash(shot), "the window shows the splash, opaque, at (312, 234)");
+      Check(SavePpm(shot, Beside(screenshotPath, "_splash")), "the splash's screenshot is saved");
+      WaitFor(30.0, [&] { return TakeScreenshot(display, window, shot) && ShowsLogosOverLoadWindow(shot); });
+      Check(ShowsLogosOverLoadWindow(shot), "then the group's logos over the load window's contents");
+    } else {
+      WaitFor(20.0, [&] { return TakeScreenshot(display, window, shot) && ShowsClearedScreen(shot); });
+      Check(shot.width == width && shot.height == height, "the screenshot has the window's size");
+      Check(ShowsClearedScreen(shot), "the window shows the cleared back buffer drawn through the renderer");
+    }
     Check(SavePpm(shot, screenshotPath), "the screenshot is saved as " + screenshotPath);
     Check(!child.Ended(), "the program runs its loop until the window is closed");
 

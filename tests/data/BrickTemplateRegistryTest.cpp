@@ -323,7 +323,7 @@ TEST_F(BrickTemplateRegistryTest, TheDemoSettingHasItsTemplatesAndPictures) {
       {L"demo_rect1", 0, 1, 0, 1},    {L"demo_rect2", 0, 2, 0, 2},     {L"demo_rect3", 0, 3, 0, 3},
       {L"demo_triangle", 1, 1, 0, 1}, {L"demo_circle", 2, 1, 0, 1},    {L"demo_immortal", 0, 1, 5, 1},
       {L"demo_explosive", 0, 1, 0, 1}, {L"demo_gem", 0, 1, 0, 1},     {L"demo_phasing", 0, 1, 0, 1},
-      {L"demo_explosive", 0, 1, 0, 1}, {L"demo_gem", 0, 1, 0, 1},     {L"demo_hard_side", 0, 3, 2, 3},
+      {L"demo_hard_side", 0, 3, 2, 3},
       {L"demo_shake", 0, 2, 0, 2},    {L"demo_size", 0, 2, 0, 2},
   };
   EXPECT_EQ(demo.templates.size(), std::size(expected));

@@ -1,8 +1,8 @@
 #pragma once
 // A drawing test with a named Lua host, for the widgets whose hooks call Lua. The host's error
-// boxes are captured instead of shown. It binds std.wstring (with c_str) and, in the namespace
-// T, the int Vector (X, Y) and CWidget (Id), with the test's own classes added; the test's
-// script makes the hooks append texts to its global table `calls`, which Calls() reads.
+// boxes are captured instead of shown. It has the table std (std.wstring among it) and, in the
+// namespace T, the int Vector (X, Y) and CWidget (Id), with the test's own classes added; the
+// test's script makes the hooks append texts to its global table `calls`, which Calls() reads.
 
 #include <gtest/gtest.h>
 
@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "bindings/framework/StdBindings.h"
 #include "framework/gui/Widget.h"
 #include "script/Lua.h"
 #include "script/sbind/Sbind.h"
@@ -35,9 +36,7 @@ class LuaHookTest : public GuiDrawTest {
     m_DefaultBox = wz::lua::CLua::GetErrorBox();
     wz::lua::CLua::SetErrorBox(&CaptureBox);
     lua = std::make_unique<wz::lua::CLua>(name, false);
-    auto* std_ = sbind::CreateNamespace("std");
-    std_->AddClass(sbind::Class<std::wstring>("wstring").Ctor<const wchar_t*>().Def("c_str", &WideText));
-    lua->Register(std_);
+    wz::bindings::RegisterStdBindings(*lua);
     auto* t = sbind::CreateNamespace("T");
     t->AddClass(sbind::Class<wz::misc::Vector<int>>("Vector")
                     .Member("X", &wz::misc::Vector<int>::X)
@@ -75,7 +74,6 @@ class LuaHookTest : public GuiDrawTest {
 
  private:
   static void CaptureBox(const char*, const char* text) { CapturedLuaBoxes().push_back(text); }
-  static const wchar_t* WideText(const std::wstring* text) { return text->c_str(); }
   static const wchar_t* WidgetId(wz::gui::CWidget* widget) { return widget->GetId().c_str(); }
 
   wz::lua::CLua::ErrorBoxFn m_DefaultBox = nullptr;

@@ -10,7 +10,7 @@
 #include <string>
 
 #include "framework/core/Timer.h"
-#include "game/effects/BoardEffect.h"
+#include "game/objects/BoardEffect.h"
 #include "game/level/LevelLighting.h"
 #include "tests/objects/BoardScene.h"
 #include "tests/support/LogCapture.h"

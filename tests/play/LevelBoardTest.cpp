@@ -7,7 +7,7 @@
 
 #include "framework/core/AppHelpers.h"
 #include "framework/core/Settings.h"
-#include "game/effects/BoardEffect.h"
+#include "game/objects/BoardEffect.h"
 #include "game/play/Level.h"
 #include "game/play/LevelWidget.h"
 #include "script/Lua.h"

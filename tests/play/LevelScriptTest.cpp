@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "bindings/framework/FrameworkBindings.h"
 #include "framework/core/TimeManager.h"
 #include "framework/core/Timer.h"
 #include "game/play/Level.h"
@@ -59,6 +60,32 @@ TEST_F(LevelScript, TheLevelIsInTheStateBeforeTheHelpersRun) {
   EXPECT_TRUE(Holds(level, "LevelStageLevelFinished == 7"));
   EXPECT_EQ(CLevelScriptRunner::Instance().GetHost(), level.GetLua());
   EXPECT_TRUE(CLevelScriptRunner::Instance().IsSilent());
+}
+
+// The setup hook runs on each new level host before the level's own tables, so the framework's
+// tables that the application sets there reach level scripts.
+bool g_SetupSawNoLevelTables = false;
+void SetUpLevelHost(sbind::CHost& host) {
+  lua_State* L = host.GetLuaState();
+  lua_getglobal(L, "CLevel");
+  g_SetupSawNoLevelTables = lua_isnil(L, -1);
+  lua_pop(L, 1);
+  wz::bindings::RegisterFrameworkBindings(host);
+}
+
+TEST_F(LevelScript, TheHostSetupGivesLevelHostsTheFrameworkTables) {
+  ScriptFolder scripts("saw_std = std ~= nil and std.wstring('x').length() == 1\n" + ProjectHelpers());
+  SetLevelHostSetup(&SetUpLevelHost);
+  CLevel level(player, false);
+  level.Init(*Record("made = std.string('ab') .. 'c'"), makers);
+  SetLevelHostSetup(nullptr);
+  EXPECT_TRUE(g_SetupSawNoLevelTables);
+  EXPECT_TRUE(Holds(level, "saw_std"));
+  EXPECT_TRUE(Holds(level, "tostring(made) == 'abc'"));
+  EXPECT_TRUE(wz::window::TakeRecordedMessageBoxes().empty());
+  // Without a setup a level host has none of them.
+  level.Init(*Record(""), makers);
+  EXPECT_TRUE(Holds(level, "std == nil"));
 }
 
 TEST_F(LevelScript, AnEmptyScriptStartsNoThreadAndAScriptRunsAsOne) {

@@ -68,6 +68,7 @@ void FWide(const wchar_t* v) { g_Called = std::string("wide ") + (v ? "text" : "
 void FUnsigned(unsigned v) { g_Called = "unsigned " + Text(v); }
 void FUShort(unsigned short v) { g_Called = "ushort " + Text(v); }
 void FWChar(wchar_t v) { g_Called = "wchar " + Text(static_cast<int>(v)); }
+void FChar(char v) { g_Called = "char " + Text(static_cast<int>(v)); }
 void FDouble(double v) { g_Called = "double " + Text(v); }
 void FNone() { g_Called = "none"; }
 void FTwo(int a, bool b) { g_Called = "two " + Text(a) + (b ? " true" : " false"); }
@@ -82,6 +83,7 @@ TEST_F(SbindTest, OverloadsAreChosenByCostAndArgumentsConverted) {
   t->AddFunction(NewFunctionClass("unsigned", &FUnsigned));
   t->AddFunction(NewFunctionClass("ushort", &FUShort));
   t->AddFunction(NewFunctionClass("wchar", &FWChar));
+  t->AddFunction(NewFunctionClass("char", &FChar));
   t->AddFunction(NewFunctionClass("float", &FFloat));
   t->AddFunction(NewFunctionClass("double", &FDouble));
   t->AddFunction(NewFunctionClass("wide", &FWide));
@@ -114,6 +116,12 @@ TEST_F(SbindTest, OverloadsAreChosenByCostAndArgumentsConverted) {
       {"t.ushort(70000)", "ushort 4464"},
       {"t.ushort(false)", "ushort 0"},
       {"t.wchar('A')", "wchar 65"},
+      // One character, whatever its UTF-8 length; a byte that starts no sequence is one too.
+      {"t.wchar('\\195\\169')", "wchar 233"},
+      {"t.wchar('\\233')", "wchar 56553"},
+      // A char is one byte of a string, never a number.
+      {"t.char('x')", "char 120"},
+      {"t.char('x\\0y')", "char 120"},
       {"t.double(0.25)", "double 0.250000"},
       {"t.float(1e300)", "float inf"},
       {"t.arity()", "none"},
@@ -134,6 +142,7 @@ TEST_F(SbindTest, FailedMatchesAreReportedWithCandidatesAndArguments) {
   t->AddFunction(NewFunctionClass("g", &FInt))->AddFunction(NewFunctionClass("g", &FBool));
   t->AddFunction(NewFunctionClass("h", &FNarrow));
   t->AddFunction(NewFunctionClass("w", &FWChar));
+  t->AddFunction(NewFunctionClass("c", &FChar));
   t->AddFunction(NewFunctionClass("two", &FTwo));
   t->AddFunction(NewFunctionClass("none", &FNone));
   host->Register(t);
@@ -160,7 +169,16 @@ TEST_F(SbindTest, FailedMatchesAreReportedWithCandidatesAndArguments) {
       {"t.w('ab')",
        "Can't match function to call t.w, candidates are:\nt.w(wchar_t)\nParameters are:\n* string\n"
        "Caused by: no one can be used.\n"},
-      {"t.w('\\195\\169')",
+      {"t.w('\\195\\169x')",
+       "Can't match function to call t.w, candidates are:\nt.w(wchar_t)\nParameters are:\n* string\n"
+       "Caused by: no one can be used.\n"},
+      {"t.c(65)",
+       "Can't match function to call t.c, candidates are:\nt.c(char)\nParameters are:\n* number\n"
+       "Caused by: no one can be used.\n"},
+      {"t.c('\\195\\169')",
+       "Can't match function to call t.c, candidates are:\nt.c(char)\nParameters are:\n* string\n"
+       "Caused by: no one can be used.\n"},
+      {"t.w('')",
        "Can't match function to call t.w, candidates are:\nt.w(wchar_t)\nParameters are:\n* string\n"
        "Caused by: no one can be used.\n"},
       {"t.two(1, true, {}, nil, print, io.stdout, ___SBIND_HOST_PTR)",
@@ -224,6 +242,8 @@ TEST_F(SbindTest, BoundResultsArePushedAsTheirTypes) {
   t->AddFunction(NewFunctionClass("wide", +[]() -> const wchar_t* { return L"\u00e9t\u00e9"; }));
   t->AddFunction(NewFunctionClass("wchar", +[]() { return L'x'; }));
   t->AddFunction(NewFunctionClass("char", +[]() { return 'q'; }));
+  t->AddFunction(NewFunctionClass("nochar", +[]() { return '\0'; }));
+  t->AddFunction(NewFunctionClass("nowchar", +[]() { return L'\0'; }));
   t->AddFunction(NewFunctionClass("void", &FNone));
   host->Register(t);
 
@@ -235,6 +255,8 @@ TEST_F(SbindTest, BoundResultsArePushedAsTheirTypes) {
       {"t.yes()", "true"},            {"t.name()", "abc"},           {"t.null()", "nil"},
       {"t.wide()", "\xc3\xa9t\xc3\xa9"}, {"t.wchar()", "x"},         {"t.char()", "q"},
       {"select('#', t.void())", "0"},
+      // The character 0 is the empty string.
+      {"t.nochar() .. t.nowchar() .. '|'", "|"},
   };
   for (const Case& c : cases) EXPECT_EQ(Global(c.expression), c.expected) << c.expression;
   EXPECT_TRUE(host->errors.empty()) << LastError();

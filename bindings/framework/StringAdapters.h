@@ -1,0 +1,155 @@
+#pragma once
+// The adapters behind the members of std.string and std.wstring that are not bound to the string
+// type's own functions, over a character type C. What they add to the standard operations:
+// a nil text is the empty text; a count of characters of a text is cut to that text (it never
+// reads past it); positions and counts cross as unsigned int, the not-found position 4294967295;
+// iterator positions and ranges are checked against the string (script/sbind/Sequences.h).
+// The standard range and length errors ("basic_string") reach the script as Lua errors, raised
+// before the string changes.
+
+#include "script/sbind/Sequences.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <string>
+
+namespace wz::bindings {
+
+template <class C>
+struct StringAdapters {
+  using S = std::basic_string<C>;
+  using Traits = std::char_traits<C>;
+  using P = sbind::Positions<S>;
+  using Iterator = typename P::Iterator;
+
+  static constexpr unsigned kNoPosition = 4294967295u;
+
+  static const C* Text(const C* text) {
+    static const C kEmpty[1] = {};
+    return text ? text : kEmpty;
+  }
+  // A count of the text's characters, cut to its length.
+  static std::size_t Cut(const C* text, unsigned n) {
+    return std::min<std::size_t>(n, Traits::length(Text(text)));
+  }
+  static unsigned ToPosition(std::size_t position) {
+    return position == S::npos ? kNoPosition : static_cast<unsigned>(position);
+  }
+
+  // Constructors.
+  static S FromText(const C* text) { return S(Text(text)); }
+  static S FromTextCount(const C* text, unsigned n) { return S(Text(text), Cut(text, n)); }
+  static S FromStringPos(const S& str, unsigned pos) { return S(str, pos); }
+  static S FromStringPosCount(const S& str, unsigned pos, unsigned n) { return S(str, pos, n); }
+  static S FromFill(unsigned n, C c) { return S(n, c); }
+
+  // append and assign.
+  static S& AppendText(S* s, const C* text) { return s->append(Text(text)); }
+  static S& AppendTextCount(S* s, const C* text, unsigned n) { return s->append(Text(text), Cut(text, n)); }
+  static S& AppendSub(S* s, const S& str, unsigned pos, unsigned n) { return s->append(str, pos, n); }
+  static S& AppendString(S* s, const S& str) { return s->append(str); }
+  static S& AppendFill(S* s, unsigned n, C c) { return s->append(n, c); }
+  template <class H>
+  static void AppendRange(S* s, const H& first, const H& last) {
+    const auto chars = sbind::impl::CollectRange(first, last);
+    s->append(chars.begin(), chars.end());
+  }
+  static S& AssignText(S* s, const C* text) { return s->assign(Text(text)); }
+  static S& AssignTextCount(S* s, const C* text, unsigned n) { return s->assign(Text(text), Cut(text, n)); }
+  static S& AssignSub(S* s, const S& str, unsigned pos, unsigned n) { return s->assign(str, pos, n); }
+  static S& AssignString(S* s, const S& str) { return s->assign(str); }
+  static S& AssignFill(S* s, unsigned n, C c) { return s->assign(n, c); }
+  template <class H>
+  static void AssignRange(S* s, const H& first, const H& last) {
+    const auto chars = sbind::impl::CollectRange(first, last);
+    s->assign(chars.begin(), chars.end());
+  }
+
+  static C At(S* s, unsigned pos) { return s->at(pos); }
+  static C AtConst(const S* s, unsigned pos) { return s->at(pos); }
+  static const C* CStr(const S* s) { return s->c_str(); }
+  static unsigned Capacity(const S* s) { return static_cast<unsigned>(std::min<std::size_t>(s->capacity(), kNoPosition)); }
+  static unsigned Length(const S* s) { return static_cast<unsigned>(s->length()); }
+  static unsigned MaxSize(const S* s) { return static_cast<unsigned>(std::min<std::size_t>(s->max_size(), kNoPosition)); }
+
+  static int CompareString(const S* s, const S& str) { return s->compare(str); }
+  static int CompareSubString(const S* s, unsigned pos, unsigned len, const S& str) { return s->compare(pos, len, str); }
+  static int CompareText(const S* s, const C* text) { return s->compare(Text(text)); }
+  static int CompareSubText(const S* s, unsigned pos, unsigned len, const C* text) {
+    return s->compare(pos, len, Text(text));
+  }
+
+  static S& Erase(S* s, unsigned pos, unsigned len) { return s->erase(pos, len); }
+
+  // The search members, one functor per name.
+#define WZ_STRING_SEARCH(NAME, MEMBER)                          \
+  struct NAME {                                                 \
+    template <class... A>                                       \
+    std::size_t operator()(const S& s, A... args) const {       \
+      return s.MEMBER(args...);                                 \
+    }                                                           \
+  };
+  WZ_STRING_SEARCH(Find, find)
+  WZ_STRING_SEARCH(FindFirstNotOf, find_first_not_of)
+  WZ_STRING_SEARCH(FindFirstOf, find_first_of)
+  WZ_STRING_SEARCH(FindLastNotOf, find_last_not_of)
+  WZ_STRING_SEARCH(FindLastOf, find_last_of)
+  WZ_STRING_SEARCH(RFind, rfind)
+#undef WZ_STRING_SEARCH
+  template <class Op>
+  static unsigned SearchText(const S* s, const C* text, unsigned pos) {
+    return ToPosition(Op()(*s, Text(text), static_cast<std::size_t>(pos)));
+  }
+  template <class Op>
+  static unsigned SearchTextCount(const S* s, const C* text, unsigned pos, unsigned n) {
+    return ToPosition(Op()(*s, Text(text), static_cast<std::size_t>(pos), Cut(text, n)));
+  }
+  template <class Op>
+  static unsigned SearchString(const S* s, const S& str, unsigned pos) {
+    return ToPosition(Op()(*s, str, static_cast<std::size_t>(pos)));
+  }
+  static unsigned RFindChar(const S* s, C c, unsigned pos) { return ToPosition(s->rfind(c, pos)); }
+
+  static S& InsertText(S* s, unsigned pos, const C* text) { return s->insert(pos, Text(text)); }
+  static S& InsertTextCount(S* s, unsigned pos, const C* text, unsigned n) {
+    return s->insert(pos, Text(text), Cut(text, n));
+  }
+  static S& InsertString(S* s, unsigned pos, const S& str) { return s->insert(pos, str); }
+  static S& InsertSub(S* s, unsigned pos, const S& str, unsigned subpos, unsigned n) {
+    return s->insert(pos, str, subpos, n);
+  }
+  static S& InsertFill(S* s, unsigned pos, unsigned n, C c) {
+    return s->insert(static_cast<std::size_t>(pos), static_cast<std::size_t>(n), c);
+  }
+  static void InsertFillAt(S* s, const Iterator& p, unsigned n, const C& c) {
+    const auto at = sbind::impl::CheckedPosition(s, p);
+    s->insert(at, static_cast<std::size_t>(n), c);
+  }
+  static Iterator InsertCharAt(S* s, const Iterator& p, const C& c) {
+    const auto at = sbind::impl::CheckedPosition(s, p);
+    return Iterator(s, s->insert(at, c));
+  }
+
+  static void PushBack(S* s, C c) { s->push_back(c); }
+  static S& ReplaceText(S* s, unsigned pos, unsigned len, const C* text) { return s->replace(pos, len, Text(text)); }
+  static S& ReplaceString(S* s, unsigned pos, unsigned len, const S& str) { return s->replace(pos, len, str); }
+  static S& ReplaceTextCount(S* s, unsigned pos, unsigned len, const C* text, unsigned n) {
+    return s->replace(pos, len, Text(text), Cut(text, n));
+  }
+  static S& ReplaceFill(S* s, unsigned pos, unsigned len, unsigned n, C c) {
+    return s->replace(static_cast<std::size_t>(pos), static_cast<std::size_t>(len), static_cast<std::size_t>(n), c);
+  }
+  static void Reserve(S* s, unsigned n) { s->reserve(n); }
+  static void Resize(S* s, unsigned n, C c) { s->resize(n, c); }
+  static S Substr(S* s, unsigned pos, unsigned len) { return s->substr(pos, len); }
+
+  // Operators: a string object, or a text, on either side.
+  static S Add(const S& a, const S& b) { return a + b; }
+  static bool Equal(const S& a, const S& b) { return a == b; }
+  static bool EqualText(const S& a, const C* b) { return a == Text(b); }
+  static bool TextEqual(const C* a, const S& b) { return Text(a) == b; }
+  static S ConcatText(const S& a, const C* b) { return a + Text(b); }
+  static S TextConcat(const C* a, const S& b) { return Text(a) + b; }
+};
+
+}  // namespace wz::bindings

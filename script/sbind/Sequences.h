@@ -1,0 +1,367 @@
+#pragma once
+// Standard sequence containers as bound classes that keep the library's member names: the
+// members every sequence shares (constructors, "begin", "_end", "rbegin", "rend", "clear",
+// "empty", "size", "swap", "erase" and "insert" by position and range), then those of a list or
+// of a double-ended queue, and the assembly that puts the four iterator classes into the
+// container's class table. Elements cross by reference (pointer elements as the pointer, nil for
+// null); counts and positions are unsigned int.
+//
+//   ns->Merge(sbind::SequenceClasses<ResolutionsT>(
+//       sbind::AddListMembers(sbind::DeclareSTLContainer<ResolutionsT>("ResolutionsT"))));
+//
+// Every position and range is checked before it is used: an iterator of another container, one
+// whose element is gone, the end position where an element is needed, a reversed range and an
+// element of an empty container are refused with a Lua error, and the container is unchanged.
+// Also here: two binding helpers the standard types need, a constructor made by a factory
+// function (FactoryCtor) and an operator bound to a free function of both operands
+// (FreeOperator).
+
+#include "script/sbind/Iterators.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <iterator>
+#include <stdexcept>
+#include <tuple>
+#include <type_traits>
+#include <utility>
+#include <vector>
+
+namespace sbind {
+
+namespace impl {
+
+// Creates a T from the Lua arguments through a factory function F(A...) -> T.
+template <class T, auto kFactory, class... A, std::size_t... I>
+T* CreateByFactory(CHost& host, lua_State* L, int first, std::index_sequence<I...>) {
+  std::tuple<typename Param<A>::Holder...> held;
+  if (!(Param<A>::Extract(host, L, first + static_cast<int>(I), std::get<I>(held)) && ...)) return nullptr;
+  return new T(kFactory(Param<A>::Get(std::get<I>(held))...));
+}
+
+template <class T, auto kFactory, class... A>
+void* CreateObjectByFactory(CHost& host, lua_State* L, int first, bool& ok) {
+  T* object = CreateByFactory<T, kFactory, A...>(host, L, first, std::index_sequence_for<A...>{});
+  ok = object != nullptr;
+  return object;
+}
+
+template <class T, auto kFactory, class R, class... A>
+void AddFactoryCtor(GenericClass& cls, R (*)(A...), bool isExplicit) {
+  static_assert(std::is_same_v<std::remove_cv_t<R>, T>, "the factory makes the class's own type");
+  cls.AddConstructor(new GenericConstructor(TypeOf<T>(), &ArgList<A...>::Match, &ArgList<A...>::Signature,
+                                            &CreateObjectByFactory<T, kFactory, A...>, GenericMethodPolicy(),
+                                            isExplicit, static_cast<int>(sizeof...(A))));
+}
+
+// An operator bound to a free function R(Left, Right): both operands are read from the stack in
+// Lua's order, so either may be the object (a text on the left of "..", for example).
+template <class R, class... A>
+class FreeOperatorClass : public GenericMethod {
+  using List = ArgList<A...>;
+
+ public:
+  using Fn = R (*)(A...);
+  FreeOperatorClass(int id, Fn fn)
+      : GenericMethod(kOperatorNames[id], &List::Match, &List::Signature, GenericMethodPolicy(), true, false),
+        m_Fn(fn) {}
+  int Call(CHost& host, lua_State* L, void*, int first, const AliasSource* source) override {
+    return List::template Invoke<R>(host, L, first, m_Fn, source);
+  }
+
+ private:
+  Fn m_Fn;
+};
+
+[[noreturn]] inline void RefuseRange(const char* text) { throw std::out_of_range(text); }
+
+// The held position of a holder, which must belong to `container`.
+template <class H, class C>
+auto CheckedPosition(C* container, const H& holder) {
+  if (static_cast<const void*>(holder.GetContainer()) != static_cast<const void*>(container)) {
+    RefuseRange("sequence: the iterator belongs to another container");
+  }
+  return holder.Position();
+}
+
+// The end of a holder's direction in its container.
+template <class H>
+auto DirectionEnd(const H& holder) {
+  if constexpr (H::kReverse) {
+    return holder.GetContainer()->rend();
+  } else {
+    return holder.GetContainer()->end();
+  }
+}
+
+// Copies of the elements from `first` up to `last` (both of one container, first not after
+// last in their direction), taken before anything changes.
+template <class H>
+std::vector<typename H::Value> CollectRange(const H& first, const H& last) {
+  if (first.GetContainer() != last.GetContainer()) RefuseRange("sequence: the range spans two containers");
+  auto from = first.Position();
+  const auto to = last.Position();
+  std::vector<typename H::Value> elements;
+  if constexpr (H::kRandomAccess) {
+    if (to < from) RefuseRange("sequence: the range ends before it begins");
+    elements.assign(from, to);
+  } else {
+    const auto end = DirectionEnd(first);
+    for (; from != to; ++from) {
+      if (from == end) RefuseRange("sequence: the range ends before it begins");
+      elements.push_back(*from);
+    }
+  }
+  return elements;
+}
+
+// Whether two elements compare equal and less, where the element type has no comparison no two
+// elements are equal and none is less.
+template <class T, class = void>
+struct HasEqual : std::false_type {};
+template <class T>
+struct HasEqual<T, std::void_t<decltype(std::declval<const T&>() == std::declval<const T&>())>> : std::true_type {};
+template <class T, class = void>
+struct HasLess : std::false_type {};
+template <class T>
+struct HasLess<T, std::void_t<decltype(std::declval<const T&>() < std::declval<const T&>())>> : std::true_type {};
+
+template <class T>
+bool ElementsEqual(const T& a, const T& b) {
+  if constexpr (HasEqual<T>::value) {
+    return a == b;
+  } else {
+    return false;
+  }
+}
+template <class T>
+bool ElementLess(const T& a, const T& b) {
+  if constexpr (HasLess<T>::value) {
+    return a < b;
+  } else {
+    return false;
+  }
+}
+
+// The adapters of the sequence members, over a container S.
+template <class S>
+struct Sequence {
+  using P = Positions<S>;
+  using T = typename S::value_type;
+  using Arg = typename ElementForms<T>::Arg;
+  using Ref = typename ElementForms<T>::Ref;
+  using ConstRef = typename ElementForms<T>::ConstRef;
+  using Iterator = typename P::Iterator;
+
+  static constexpr unsigned kMaxSize = 4294967295u;
+
+  static S MakeCount(unsigned n) { return S(n); }
+  static S MakeFill(unsigned n, Arg value) { return S(n, value); }
+
+  static Iterator Erase(S* self, const Iterator& pos) {
+    const auto at = CheckedPosition(self, pos);
+    if (at == self->end()) RefuseRange("sequence: the end position has no element to erase");
+    return Iterator(self, self->erase(at));
+  }
+  static Iterator EraseRange(S* self, const Iterator& first, const Iterator& last) {
+    auto from = CheckedPosition(self, first);
+    auto to = CheckedPosition(self, last);
+    if constexpr (Iterator::kRandomAccess) {
+      if (to < from) RefuseRange("sequence: the range ends before it begins");
+    } else {
+      for (auto i = from; i != to; ++i) {
+        if (i == self->end()) RefuseRange("sequence: the range ends before it begins");
+      }
+    }
+    return Iterator(self, self->erase(from, to));
+  }
+  template <class H>
+  static void InsertRange(S* self, const Iterator& pos, const H& first, const H& last) {
+    const auto at = CheckedPosition(self, pos);
+    const std::vector<T> elements = CollectRange(first, last);
+    self->insert(at, elements.begin(), elements.end());
+  }
+  static void InsertCopies(S* self, const Iterator& pos, unsigned n, Arg value) {
+    const auto at = CheckedPosition(self, pos);
+    const T copy = value;  // the value may be an element of this container
+    self->insert(at, static_cast<std::size_t>(n), copy);
+  }
+  static Iterator InsertOne(S* self, const Iterator& pos, Arg value) {
+    const auto at = CheckedPosition(self, pos);
+    const T copy = value;
+    return Iterator(self, self->insert(at, copy));
+  }
+  template <class H>
+  static void AssignRange(S* self, const H& first, const H& last) {
+    const std::vector<T> elements = CollectRange(first, last);
+    self->assign(elements.begin(), elements.end());
+  }
+  static void AssignCopies(S* self, unsigned n, Arg value) {
+    const T copy = value;
+    self->assign(static_cast<std::size_t>(n), copy);
+  }
+
+  static Ref Back(S* self) {
+    if (self->empty()) RefuseRange("sequence: back of an empty container");
+    return self->back();
+  }
+  static ConstRef BackConst(const S* self) {
+    if (self->empty()) RefuseRange("sequence: back of an empty container");
+    return self->back();
+  }
+  static Ref Front(S* self) {
+    if (self->empty()) RefuseRange("sequence: front of an empty container");
+    return self->front();
+  }
+  static ConstRef FrontConst(const S* self) {
+    if (self->empty()) RefuseRange("sequence: front of an empty container");
+    return self->front();
+  }
+  // The standard range test of `at`: its error names the container ("deque").
+  static Ref At(S* self, unsigned i) { return self->at(i); }
+  static ConstRef AtConst(const S* self, unsigned i) { return self->at(i); }
+
+  static unsigned MaxSize(const S*) { return kMaxSize; }
+  static unsigned Size(const S* self) { return static_cast<unsigned>(self->size()); }
+  static bool Empty(const S* self) { return self->empty(); }
+  static void Clear(S* self) { self->clear(); }
+  static void Swap(S* self, S& other) { self->swap(other); }
+
+  static void PopBack(S* self) {
+    if (self->empty()) RefuseRange("sequence: pop_back of an empty container");
+    self->pop_back();
+  }
+  static void PopFront(S* self) {
+    if (self->empty()) RefuseRange("sequence: pop_front of an empty container");
+    self->pop_front();
+  }
+  static void PushBack(S* self, Arg value) { self->push_back(value); }
+  static void PushFront(S* self, Arg value) { self->push_front(value); }
+  static void Resize(S* self, unsigned n) { self->resize(n); }
+  static void ResizeFill(S* self, unsigned n, Arg value) {
+    const T copy = value;
+    self->resize(n, copy);
+  }
+
+  // List operations with the element comparison.
+  static void Remove(S* self, Arg value) {
+    const T copy = value;
+    self->remove_if([&copy](const T& element) { return ElementsEqual(element, copy); });
+  }
+  static void Merge(S* self, S& other) { self->merge(other, &ElementLess<T>); }
+  static void Reverse(S* self) { self->reverse(); }
+};
+
+}  // namespace impl
+
+// The members every bound sequence shares, in the order scripts see them listed.
+template <class S>
+impl::CustomClass<S>& DeclareSTLContainer(const char* name) {
+  using Q = impl::Sequence<S>;
+  using P = Positions<S>;
+  auto& cls = Class<S>(name);
+  cls.template Ctor<>()
+      .template ExplicitCtor<const S&>()
+      .Def("begin", &P::Begin)
+      .Def("begin", &P::BeginConst)
+      .Def("clear", &Q::Clear)
+      .Def("empty", &Q::Empty)
+      .Def("_end", &P::End)
+      .Def("_end", &P::EndConst)
+      .Def("erase", &Q::Erase)
+      .Def("erase", &Q::EraseRange)
+      .Def("insert", &Q::template InsertRange<typename P::Iterator>)
+      .Def("insert", &Q::template InsertRange<typename P::ConstIterator>)
+      .Def("insert", &Q::template InsertRange<typename P::ReverseIterator>)
+      .Def("insert", &Q::template InsertRange<typename P::ConstReverseIterator>)
+      .Def("rbegin", &P::RBegin)
+      .Def("rbegin", &P::RBeginConst)
+      .Def("rend", &P::REnd)
+      .Def("rend", &P::REndConst)
+      .Def("size", &Q::Size)
+      .Def("swap", &Q::Swap);
+  return cls;
+}
+
+namespace impl {
+// Constructors (n) and (n, value), and the assign overloads, shared by lists and queues.
+template <class S>
+void AddCountMembers(CustomClass<S>& cls) {
+  using Q = Sequence<S>;
+  using P = Positions<S>;
+  AddFactoryCtor<S, &Q::MakeCount>(cls, &Q::MakeCount, false);
+  AddFactoryCtor<S, &Q::MakeFill>(cls, &Q::MakeFill, false);
+  cls.Def("assign", &Q::AssignCopies)
+      .Def("assign", &Q::template AssignRange<typename P::Iterator>)
+      .Def("assign", &Q::template AssignRange<typename P::ConstIterator>)
+      .Def("assign", &Q::template AssignRange<typename P::ReverseIterator>)
+      .Def("assign", &Q::template AssignRange<typename P::ConstReverseIterator>);
+}
+}  // namespace impl
+
+// The members of a list, after the shared ones.
+template <class S>
+impl::CustomClass<S>& AddListMembers(impl::CustomClass<S>& cls) {
+  using Q = impl::Sequence<S>;
+  impl::AddCountMembers(cls);
+  return cls.Def("back", &Q::Back)
+      .Def("back", &Q::BackConst)
+      .Def("front", &Q::Front)
+      .Def("front", &Q::FrontConst)
+      .Def("insert", &Q::InsertCopies)
+      .Def("insert", &Q::InsertOne)
+      .Def("max_size", &Q::MaxSize)
+      .Def("merge", &Q::Merge)
+      .Def("pop_back", &Q::PopBack)
+      .Def("pop_front", &Q::PopFront)
+      .Def("push_back", &Q::PushBack)
+      .Def("push_front", &Q::PushFront)
+      .Def("remove", &Q::Remove)
+      .Def("reverse", &Q::Reverse)
+      .Def("resize", &Q::ResizeFill)
+      .Def("resize", &Q::Resize);
+}
+
+// The members of a double-ended queue, after the shared ones: no push_front or pop_front, and
+// resize always takes the fill value.
+template <class S>
+impl::CustomClass<S>& AddDequeMembers(impl::CustomClass<S>& cls) {
+  using Q = impl::Sequence<S>;
+  impl::AddCountMembers(cls);
+  return cls.Def("at", &Q::At)
+      .Def("at", &Q::AtConst)
+      .Def("back", &Q::Back)
+      .Def("back", &Q::BackConst)
+      .Def("front", &Q::Front)
+      .Def("front", &Q::FrontConst)
+      .Def("insert", &Q::InsertCopies)
+      .Def("insert", &Q::InsertOne)
+      .Def("max_size", &Q::MaxSize)
+      .Def("pop_back", &Q::PopBack)
+      .Def("push_back", &Q::PushBack)
+      .Def("resize", &Q::ResizeFill);
+}
+
+// The container class and its four iterator classes as one unnamed namespace: merged into the
+// enclosing namespace, the iterator classes become fields of the container's class table.
+template <class S>
+Namespace* SequenceClasses(impl::CustomClass<S>& cls) {
+  return CreateNamespace("")->AddClass(cls)->Merge(IteratorClasses<S>(cls.GetShortName().c_str()));
+}
+
+// A constructor made by a factory function F(A...) -> T; explicit ones never serve implicit
+// construction.
+template <auto kFactory, class T>
+impl::CustomClass<T>& FactoryCtor(impl::CustomClass<T>& cls, bool isExplicit = false) {
+  impl::AddFactoryCtor<T, kFactory>(cls, kFactory, isExplicit);
+  return cls;
+}
+
+// An operator bound to a free function of its two operands (either may be the object).
+template <class T, class R, class... A>
+impl::CustomClass<T>& FreeOperator(impl::CustomClass<T>& cls, int id, R (*fn)(A...)) {
+  cls.AddOperator(id, new impl::FreeOperatorClass<R, A...>(id, fn));
+  return cls;
+}
+
+}  // namespace sbind

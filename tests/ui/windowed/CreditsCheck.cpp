@@ -1,0 +1,222 @@
+// The windowed check of the credits: runs credits_program on an X display (Xvfb in CI) in the
+// game folder and watches the column through screenshots from the X server:
+//   - the red and the cyan line are drawn, and the picture between them is centred on the widget;
+//   - one second later the column stands higher by the "speed" in pixels (scaled by the time that
+//     really passed between the two screenshots);
+//   - once the red line's bottom has passed the widget's top it is gone, not drawn above it;
+//   - the program ends with exit code 0 after the window is closed.
+//
+//   credits_check <credits program> <game folder> <screenshot file prefix>
+#include <X11/Xlib.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <sstream>
+#include <string>
+#include <thread>
+
+#include "tests/support/XWindowCheck.h"
+
+namespace {
+
+using namespace wz::test::x11;
+using Clock = std::chrono::steady_clock;
+
+// A column of the window from the X server, in window coordinates (faster than the whole window).
+bool Capture(Display* display, Window window, int x, int w, int h, Screenshot& shot) {
+  XImage* image = XGetImage(display, window, x, 0, static_cast<unsigned>(w), static_cast<unsigned>(h), AllPlanes, ZPixmap);
+  if (!image) return false;
+  auto shift = [](unsigned long mask) {
+    int s = 0;
+    while (mask && !(mask & 1)) mask >>= 1, ++s;
+    return s;
+  };
+  const int rs = shift(image->red_mask), gs = shift(image->green_mask), bs = shift(image->blue_mask);
+  shot.width = w;
+  shot.height = h;
+  shot.rgb.resize(static_cast<std::size_t>(w) * h * 3);
+  for (int row = 0; row < h; ++row)
+    for (int col = 0; col < w; ++col) {
+      const unsigned long pixel = image->bits_per_pixel == 32
+                                      ? reinterpret_cast<const std::uint32_t*>(image->data + row * image->bytes_per_line)[col]
+                                      : XGetPixel(image, col, row);
+      unsigned char* out = &shot.rgb[(static_cast<std::size_t>(row) * w + col) * 3];
+      out[0] = static_cast<unsigned char>((pixel & image->red_mask) >> rs);
+      out[1] = static_cast<unsigned char>((pixel & image->green_mask) >> gs);
+      out[2] = static_cast<unsigned char>((pixel & image->blue_mask) >> bs);
+    }
+  XDestroyImage(image);
+  return true;
+}
+
+bool IsRed(const Rgb& p) { return p.r > 150 && p.g < 60 && p.b < 60; }
+bool IsCyan(const Rgb& p) { return p.r < 60 && p.g > 150 && p.b > 150; }
+bool IsBall(const Rgb& p) { return p.r > 200 && p.g > 90; }  // the orange picture (r >= 220, g >= 110)
+
+// The first and last row holding a pixel of the kind, and the first and last column over those
+// rows; top < 0 when none.
+struct Found {
+  int top = -1, bottom = -1, left = -1, right = -1;
+};
+template <class Pred>
+Found Find(const Screenshot& shot, Pred is) {
+  Found f;
+  for (int y = 0; y < shot.height; ++y)
+    for (int x = 0; x < shot.width; ++x)
+      if (is(shot.At(x, y))) {
+        if (f.top < 0) f.top = y;
+        f.bottom = y;
+        if (f.left < 0 || x < f.left) f.left = x;
+        if (x > f.right) f.right = x;
+      }
+  return f;
+}
+
+// A screenshot of the column taken just after the picture moved: the frames of the test build can
+// take long, and a screenshot shows the last frame presented. `at` is when the first capture that
+// saw the new frame began.
+bool FreshCapture(Display* display, Window window, int x, int w, Screenshot& shot, Clock::time_point& at) {
+  Screenshot before;
+  if (!Capture(display, window, x, w, 768, before)) return false;
+  const int top = Find(before, IsBall).top;
+  return WaitFor(5.0, [&] {
+    at = Clock::now();
+    return Capture(display, window, x, w, 768, shot) && Find(shot, IsBall).top != top;
+  });
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 4) {
+    std::fprintf(stderr, "usage: %s <credits program> <game folder> <screenshot prefix>\n", argv[0]);
+    return 2;
+  }
+  char* resolved = realpath(argv[1], nullptr);
+  const std::string program = resolved ? resolved : argv[1];
+  std::free(resolved);
+  const std::string folder = argv[2];
+  const std::string prefix = argv[3];
+
+  Display* display = XOpenDisplay(nullptr);
+  if (!display) {
+    std::fprintf(stderr, "no X display\n");
+    return 2;
+  }
+  XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
+
+  int pipeFds[2];
+  if (pipe(pipeFds) != 0) return 2;
+  const pid_t child = fork();
+  if (child < 0) return 2;
+  if (child == 0) {
+    close(pipeFds[0]);
+    dup2(pipeFds[1], STDOUT_FILENO);
+    if (chdir(folder.c_str()) != 0) _exit(126);
+    setenv("SDL_VIDEODRIVER", "x11", 1);
+    setenv("WZ_RECORD_MESSAGE_BOXES", "1", 1);
+    execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  close(pipeFds[1]);
+  int status = 0;
+  bool ended = false;
+  auto childEnded = [&] {
+    if (!ended && waitpid(child, &status, WNOHANG) == child) ended = true;
+    return ended;
+  };
+
+  std::string text;
+  WaitFor(60.0, [&] {
+    char buffer[256];
+    const ssize_t n = read(pipeFds[0], buffer, sizeof buffer);
+    if (n > 0) text.append(buffer, static_cast<std::size_t>(n));
+    return text.find("ready\n") != std::string::npos || n <= 0;
+  });
+  Check(text.find("ready\n") != std::string::npos, "the program lays the credits out");
+  int cx = 0, cy = 0, cw = 0, ch = 0;
+  double speed = 0.0;
+  {
+    std::istringstream in(text);
+    std::string word;
+    while (in >> word) {
+      if (word == "credits") in >> cx >> cy >> cw >> ch;
+      if (word == "speed") in >> speed;
+    }
+  }
+  Check(cw > 0 && speed > 0.0, "the program prints the widget and the speed");
+
+  Window window = 0;
+  WaitFor(60.0, [&] {
+    window = FindWindow(display, DefaultRootWindow(display), "q5");
+    return window != 0 || childEnded();
+  });
+  Check(window != 0, "the program shows a window titled \"q5\"");
+
+  if (window && cw > 0 && speed > 0.0) {
+    // The first screenshot that shows the red line, the picture and the cyan line.
+    Screenshot first, second, third;
+    Clock::time_point firstAt;
+    Found red1, ball1, cyan1;
+    const bool seen = WaitFor(30.0, [&] {
+      firstAt = Clock::now();
+      if (!Capture(display, window, cx, cw, 768, first)) return false;
+      red1 = Find(first, IsRed);
+      ball1 = Find(first, IsBall);
+      cyan1 = Find(first, IsCyan);
+      return red1.top >= 0 && ball1.top >= 0 && cyan1.top >= 0;
+    });
+    SavePpm(first, prefix + "_first.ppm");
+    Check(seen, "the red line, the picture and the cyan line are drawn");
+    if (seen) {
+      Check(red1.bottom < ball1.top && ball1.bottom < cyan1.top, "red line, picture, cyan line from the top down");
+      Check(ball1.top - red1.bottom >= 20, "20 pixels of space before the picture");
+      // The picture's circle in a 64 x 64 box: its centre column is the widget's.
+      Check(std::abs((ball1.left + ball1.right) - (cw - 1)) <= 2, "the picture is centred");
+      Check(red1.top > cy, "the red line starts below the widget's top");
+
+      Clock::time_point freshAt;
+      Screenshot fresh;
+      FreshCapture(display, window, cx, cw, fresh, freshAt);
+      const Found ball1b = Find(fresh, IsBall);
+      std::this_thread::sleep_until(freshAt + std::chrono::seconds(1));
+      Clock::time_point secondAt;
+      FreshCapture(display, window, cx, cw, second, secondAt);
+      SavePpm(second, prefix + "_second.ppm");
+      const Found ball2 = Find(second, IsBall);
+      const double seconds = std::chrono::duration<double>(secondAt - freshAt).count();
+      const double expected = speed * seconds;
+      const int rose = ball1b.top - ball2.top;
+      std::printf("rose %d pixels in %.3f s (expected %.1f)\n", rose, seconds, expected);
+      Check(ball2.top >= 0 && std::abs(rose - expected) <= 0.15 * expected + 4, "the column rose by the speed in a second");
+
+      // The red line's bottom reaches the widget's top after (bottom - top) / speed seconds.
+      const double leaves = (red1.bottom - cy) / speed;
+      std::this_thread::sleep_until(firstAt + std::chrono::duration_cast<Clock::duration>(
+                                                  std::chrono::duration<double>(leaves + 0.5)));
+      Capture(display, window, cx, cw, 768, third);
+      SavePpm(third, prefix + "_third.ppm");
+      Check(Find(third, IsRed).top < 0, "the red line that left the top is gone");
+      Check(Find(third, IsCyan).top >= 0, "the lines below it are still there");
+    }
+  }
+
+  if (window) SendClose(display, window);
+  WaitFor(30.0, childEnded);
+  if (!childEnded()) {
+    kill(child, SIGKILL);
+    waitpid(child, &status, 0);
+    Check(false, "the program ends after its window is closed");
+  } else {
+    Check(WIFEXITED(status) && WEXITSTATUS(status) == 0, "the program ends with exit code 0");
+  }
+  XCloseDisplay(display);
+  std::printf("%s\n", Failures() == 0 ? "credits check passed" : "credits check FAILED");
+  return Failures() == 0 ? 0 : 1;
+}
