@@ -7,6 +7,7 @@
 #include "framework/core/AppHelpers.h"
 #include "framework/core/Random.h"
 #include "framework/core/Settings.h"
+#include "framework/core/StringTable.h"
 #include "framework/core/Timer.h"
 #include "framework/core/TimeManager.h"
 #include "framework/graphics/Renderer.h"
@@ -68,6 +69,8 @@ CBonus::CBonus(CLevel* level) : CLevelObject(level), m_Body(this), m_Trail(new C
   m_Light = MakeBallLight();
   m_LightControl = dynamic_cast<IBallLight*>(m_Light.get());
   SetLayer(300);
+  // A capsule without entry has the size of one without back image.
+  m_Body.SetSphere(kDefaultDiameter);
   m_Body.SetGroup(6);
   m_Body.RaiseFlag(CPhysicsBody::FlagUndamped);
 }
@@ -170,7 +173,6 @@ std::wstring CBonus::DrawFromTable(const std::map<std::wstring, float>& table, f
 void CBonus::OnAddedToLevel() {
   ILevelServices* services = ILevelServices::Of(GetLevel());
   if (!services) return;
-  services->AddLight(m_Light);
   if (m_Id != L"random_bonus") return;
   const std::map<std::wstring, float>& table = services->GetRandomBonusTable();
   // An empty table was reported when the level started; the bonus keeps its id.
@@ -199,7 +201,8 @@ void CBonus::OnCaughtByBoard(CBoard* /*board*/) {
   const wz::core::CSettingsGroup* icon = FindBonusIconTemplate(shown.GetValue(L"icon_template"));
   const std::wstring panelText = shown.GetValue(L"bonus_name") + L"\n+" + BonusConstants().GetValue(L"score");
   if (icon && icon->IsValue(L"text_color")) {
-    CInfoPanel::ShowWithColor(panelText, wz::graphics::Color::FromString(icon->GetValue(L"text_color")));
+    CInfoPanel::ShowWithColor(wz::misc::CStringTable::Instance().FormatByStringsID(panelText),
+                              wz::graphics::Color::FromString(icon->GetValue(L"text_color")));
   } else {
     CInfoPanel::Show(panelText);
   }
@@ -262,6 +265,11 @@ void CBonus::Update() {
   }
   const Vector<float> position = GetPos();
   if (services) {
+    // The light joins the level with the capsule's first frame there, where it is placed.
+    if (!m_LightAdded) {
+      m_LightAdded = true;
+      services->AddLight(m_Light);
+    }
     const wz::misc::Rect<float>& rect = services->GetRect();
     if (position.Y >= rect.Y + rect.Height + size.Y / 2.0f) {
       SetDead(true);
@@ -306,6 +314,8 @@ void CBonus::DrawShadow(wz::graphics::CRenderer* renderer) {
 void CBonus::OnRemove() {
   ILevelServices* services = ILevelServices::Of(GetLevel());
   if (!services) return;
+  // Its light leaves the level with it, also while something still holds the bonus.
+  m_Light->SetDead(true);
   CCompositeParticleSystemPtrT copy(new CCompositeParticleSystem(*m_Trail));
   copy->PauseEmission(true);
   copy->HideStaticSystems(true);

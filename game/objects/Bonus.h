@@ -56,7 +56,7 @@ class CBonus : public CLevelObject {
   IBallLight& GetLight() { return *m_LightControl; }
   CCompositeParticleSystem& GetTrail() { return *m_Trail; }
 
-  // Adds the light; "random_bonus" draws its id from the level's random-bonus table and takes
+  // "random_bonus" draws its id from the level's random-bonus table and takes
   // that bonus's script.
   void OnAddedToLevel() override;
   // The id a draw r in 0..99.99 gives: the first entry, in id order, at which the chances walked
@@ -67,7 +67,7 @@ class CBonus : public CLevelObject {
   // particles, the panel text, the sound and the floating name.
   virtual void OnCaughtByBoard(CBoard* board);
   // Caught: score, script, dead. Otherwise the fall (launched: gravity, walls, bubble help), the
-  // loss below the level, light and trail.
+  // loss below the level, light (added to the level at the first update) and trail.
   void Update() override;
   // Trail, back image, image, glare (additive).
   void Draw(wz::graphics::CRenderer* renderer) override;
@@ -102,6 +102,8 @@ class CBonus : public CLevelObject {
   bool m_HelpTried = false;
   CLevelObjectPtrT m_Light;
   IBallLight* m_LightControl = nullptr;
+  // The light is handed to the level at the first update in it, placed at the capsule.
+  bool m_LightAdded = false;
 };
 
 using CBonusPtrT = boost::intrusive_ptr<CBonus>;

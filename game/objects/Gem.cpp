@@ -132,6 +132,11 @@ void CGem::Update() {
   }
   const Vector<float> position = GetPos();
   if (services) {
+    // The light joins the level with the gem's first frame there, where it is placed.
+    if (!m_LightAdded) {
+      m_LightAdded = true;
+      services->AddLight(m_Light);
+    }
     const wz::misc::Rect<float>& rect = services->GetRect();
     if (position.Y >= rect.Y + rect.Height + r) {
       SetDead(true);
@@ -168,13 +173,12 @@ void CGem::OnBoardEnter(CLevelObject* /*board*/) {
   SetDead(true);
 }
 
-void CGem::OnAddedToLevel() {
-  if (ILevelServices* services = ILevelServices::Of(GetLevel())) services->AddLight(m_Light);
-}
 
 void CGem::OnRemove() {
   ILevelServices* services = ILevelServices::Of(GetLevel());
   if (!services) return;
+  // Its light leaves the level with it, also while something still holds the gem.
+  m_Light->SetDead(true);
   CCompositeParticleSystemPtrT copy(new CCompositeParticleSystem(*m_Trail));
   copy->PauseEmission(true);
   copy->HideStaticSystems(true);

@@ -35,11 +35,11 @@ class CGem : public CTriggerObject {
   wz::misc::Vector<float> GetVelocity() const { return GetBody().GetVelocity(); }
   void SetVelocity(float x, float y) { GetBody().SetVelocity(x, y); }
 
-  // Size, gravity, walls, the first-gem hint, the loss below the level, trail and light.
+  // Size, gravity, walls, the first-gem hint, the loss below the level, trail and light (added
+  // to the level at the first update there).
   void Update() override;
   // The catch, once.
   void OnBoardEnter(CLevelObject* board) override;
-  void OnAddedToLevel() override;
   // Hands a fading copy of the trail to the level.
   void OnRemove() override;
   void Draw(wz::graphics::CRenderer* renderer) override;
@@ -62,6 +62,7 @@ class CGem : public CTriggerObject {
   bool m_HelpTried = false;
   CLevelObjectPtrT m_Light;
   IBallLight* m_LightControl = nullptr;
+  bool m_LightAdded = false;
 };
 using CGemPtrT = boost::intrusive_ptr<CGem>;
 

@@ -70,11 +70,16 @@ TEST_F(Bonus, GravityAddsItsForcePerSecond) {
 TEST_F(Bonus, NotLaunchedFallsStraightWithoutGravityWallsOrHelp) {
   CProfileManager::Instance().CreateProfile(L"p", true);
   CBonusPtrT bonus = Make(level, L"fast_ball", false, Vector<float>(5.0f, 300.0f), 80.0f);
+  bonus->SetLevel(level.Level());
   EXPECT_EQ(bonus->GetVelocity(), Vector<float>(0.0f, 80.0f));
   rig.Advance(20.0);
   bonus->Update();
   EXPECT_EQ(bonus->GetVelocity(), Vector<float>(0.0f, 80.0f));
   EXPECT_FLOAT_EQ(bonus->GetPos().X, 5.0f) << "no wall";
+  ASSERT_EQ(level.lights.size(), 1u) << "the light joins the level at the first update";
+  EXPECT_EQ(level.lights.front()->GetPos(), bonus->GetPos());
+  bonus->Update();
+  EXPECT_EQ(level.lights.size(), 1u) << "once";
   EXPECT_FALSE(CProfileManager::Instance().GetCurrentProfile()->HasAction(L"fast_ball"));
 }
 
