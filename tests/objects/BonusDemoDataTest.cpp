@@ -36,7 +36,7 @@ class BonusDemoData : public BoardScene {
       Constants().AddChild(copy);
     }
     for (const wchar_t* file : {L"properties/resources.xml", L"properties/fonts.xml", L"properties/ball_resources.xml",
-                                L"properties/bonus_resources.xml"}) {
+                                L"properties/board_resources.xml"}) {
       wz::core::CSettings resources;
       ASSERT_TRUE(resources.LoadXml(file)) << file;
       Resources().LoadResources(resources);
