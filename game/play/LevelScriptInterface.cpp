@@ -17,7 +17,6 @@ namespace {
 void AddBallToLevel(CLevel* level, CBallPtrT ball) { level->AddBall(ball); }
 void AddBonusToLevel(CLevel* level, CBonusPtrT bonus) { level->AddBonus(bonus); }
 void AddBrickToLevel(CLevel* level, CBrickPtrT brick) { level->AddBrick(brick); }
-void AddGemToLevel(CLevel* level, CGemPtrT gem) { level->AddGem(gem); }
 // A thrown bonus of that id at (x, y); false, and nothing added, for an id the settings lack.
 bool CreateLevelBonus(CLevel* level, const char* id, float x, float y, float fallSpeed) {
   CBonusPtrT bonus(new CBonus(level, wz::misc::AnsiToWide(std::string(id ? id : "")), wz::misc::Vector<float>(x, y), fallSpeed, true));
@@ -94,7 +93,6 @@ void RegisterLevelScriptInterface(sbind::CHost& host) {
                        .Def("AddBall", &AddBallToLevel)
                        .Def("AddBonus", &AddBonusToLevel)
                        .Def("AddBrick", &AddBrickToLevel)
-                       .Def("AddGem", &AddGemToLevel)
                        .Def("CreateBonus", &CreateLevelBonus));
   global->AddClass(sbind::Class<CPlayer>("CPlayer")
                        .Def("GetLives", &CPlayer::GetLives)
