@@ -56,6 +56,10 @@ class ILevelServices {
   virtual void ApplyBallLimits() = 0;
   // The level's board; null when it has none.
   virtual CBoard* GetBoard() const { return nullptr; }
+  // The level's stage (3 and above: the level is ending) and whether it is the level editor's
+  // play test; a bonus caught late applies only in the editor.
+  virtual int GetCurrentStage() const { return 0; }
+  virtual bool IsEditorMode() const { return false; }
   // The level's column of bonus icons; null when it has none.
   virtual CBonusIconsPanel* GetBonusIconsPanel() { return nullptr; }
 

@@ -1,6 +1,7 @@
 #pragma once
 // The base of the level's special objects (portals, black holes, generators, transformers,
-// direction changers) and the falling gem: trigger objects the level keeps in lists of their own.
+// direction changers): trigger objects the level keeps in lists of their own. The falling gem
+// (Gem.h) is a trigger object too.
 // A special object carries the animated-object mix-in on the timer "animation_timer", so it can
 // follow key states and a path; each kind applies the states to itself.
 //
@@ -8,6 +9,7 @@
 
 #include "game/level/AnimatedObject.h"
 #include "game/level/TriggerObject.h"
+#include "game/objects/Gem.h"
 
 namespace q5 {
 
@@ -27,13 +29,5 @@ class CSpecialObject : public CTriggerObject, public CAnimatedObject {
   virtual void UpdateWithAnimation();
 };
 using CSpecialObjectPtrT = boost::intrusive_ptr<CSpecialObject>;
-
-class CGem : public CTriggerObject {
- public:
-  CGem() = default;
-  wz::misc::Vector<float> GetPos() const override { return GetBody().GetPosition(); }
-  void SetPosPair(const wz::misc::Vector<float>& position) override { GetBody().SetPosition(position.X, position.Y, true); }
-};
-using CGemPtrT = boost::intrusive_ptr<CGem>;
 
 }  // namespace q5

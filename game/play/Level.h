@@ -136,7 +136,8 @@ class CLevel : public CEffectOwner, public ILevelServices {
   // The object groups of the layer records, updated once per frame.
   std::list<CObjectGroup>& GetGroups() { return m_Groups; }
 
-  int GetCurrentStage() const { return m_Stage; }
+  int GetCurrentStage() const override { return m_Stage; }
+  bool IsEditorMode() const override { return m_EditorPlayTest; }
 
   // The animated background the record names, on a child of the timer "background_timer"; its
   // setting picks the level's music and final effects.

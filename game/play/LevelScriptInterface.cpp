@@ -17,6 +17,13 @@ namespace {
 void AddBallToLevel(CLevel* level, CBallPtrT ball) { level->AddBall(ball); }
 void AddBonusToLevel(CLevel* level, CBonusPtrT bonus) { level->AddBonus(bonus); }
 void AddBrickToLevel(CLevel* level, CBrickPtrT brick) { level->AddBrick(brick); }
+// A thrown bonus of that id at (x, y); false, and nothing added, for an id the settings lack.
+bool CreateLevelBonus(CLevel* level, const char* id, float x, float y, float fallSpeed) {
+  CBonusPtrT bonus(new CBonus(level, wz::misc::AnsiToWide(std::string(id ? id : "")), wz::misc::Vector<float>(x, y), fallSpeed, true));
+  if (bonus->IsDead()) return false;
+  level->AddBonus(bonus);
+  return true;
+}
 // The raw pointer the level's own reference keeps alive; nil when there is no board.
 CBoard* GetLevelBoard(CLevel* level) { return level->GetBoard(); }
 
@@ -117,7 +124,8 @@ void RegisterLevelScriptInterface(sbind::CHost& host) {
                        .Def("GetBoard", &GetLevelBoard)
                        .Def("AddBall", &AddBallToLevel)
                        .Def("AddBonus", &AddBonusToLevel)
-                       .Def("AddBrick", &AddBrickToLevel));
+                       .Def("AddBrick", &AddBrickToLevel)
+                       .Def("CreateBonus", &CreateLevelBonus));
   global->AddClass(sbind::Class<CPlayer>("CPlayer")
                        .Def("GetLives", &CPlayer::GetLives)
                        .Def("SetLives", &CPlayer::SetLives));

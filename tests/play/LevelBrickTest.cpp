@@ -175,6 +175,9 @@ TEST_F(LevelBrick, ADestroyedBrickPaysRunsItsHookAndDropsABonus) {
   const std::string bonusConstants = "<?xml version=\"1.0\"?><bonus min_fall_speed=\"3\" max_fall_speed=\"3\"/>";
   wz::core::CSettingsGroup& constants = *wz::core::GetAppSettings().GetChildRef(L"Constants");
   ASSERT_TRUE(wz::core::ParseXmlBuffer(constants, bonusConstants.data(), bonusConstants.size()));
+  // A bonus without an entry in "Bonuses" is dead at once.
+  const std::string entries = "<?xml version=\"1.0\"?><Bonuses><bonus id=\"extra_life\"/></Bonuses>";
+  ASSERT_TRUE(wz::core::GetAppSettings().LoadXmlString(entries));
   CLevel level(player, false);
   level.Init(*Record(), makers);
   le::Layer layer;
@@ -200,6 +203,7 @@ TEST_F(LevelBrick, ADestroyedBrickPaysRunsItsHookAndDropsABonus) {
   EXPECT_NEAR(bonus->GetBody().GetVelocity().X, 0.0f, 1e-3f);
   EXPECT_NEAR(bonus->GetBody().GetVelocity().Y, 3.0f, 1e-3f);  // straight down at the fall speed
   constants.RemoveChild(constants.GetChildRef(L"bonus"));
+  wz::core::GetAppSettings().RemoveChild(wz::core::GetAppSettings().GetChildRef(L"Bonuses"));
 }
 
 TEST_F(LevelBrick, TheChanceTableIsWalkedInIdOrder) {
