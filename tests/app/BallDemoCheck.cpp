@@ -7,8 +7,8 @@
 //   q5_ball_demo_check <q5 program> <game folder> <screenshot file (.ppm)>
 //
 // It checks that the ball and its trail fly, that the held ball shows at the drop point, and that
-// ten seconds after the release the ball and its trail are elsewhere, fewer breakable bricks are
-// left and the immortal floor is whole. The held screenshot is saved with "-held" before the
+// ten seconds or more after the release the ball and its trail are elsewhere, fewer breakable
+// bricks are left and the immortal floor is whole. The held screenshot is saved with "-held" before the
 // extension, the last one with "-after".
 
 #include <X11/Xlib.h>
@@ -221,9 +221,16 @@ int main(int argc, char** argv) {
     Check(magenta > 0, "the drop point shows the ball's colour while it is held");
     Button(display, false);
 
+    // Ten seconds of flight, then up to twenty more until the ball has broken a brick: where it
+    // goes after the release depends on the frame the pointer lets go in.
     std::this_thread::sleep_for(std::chrono::seconds(10));
     Screenshot after;
-    Check(TakeScreenshot(display, window, after), "a screenshot is taken ten seconds after the release");
+    bool shot = TakeScreenshot(display, window, after);
+    for (int i = 0; i < 40 && shot && BricksLeft(after) >= bricksBefore; ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(500));
+      shot = TakeScreenshot(display, window, after);
+    }
+    Check(shot, "a screenshot is taken ten seconds or more after the release");
     Check(SavePpm(after, Beside(screenshotPath, "-after")), "and saved");
     const Spot ballAfter = Find(after, IsBall);
     Check(ballAfter.count > 40 && std::hypot(ballAfter.x - drop.x, ballAfter.y - drop.y) > 40.0,
