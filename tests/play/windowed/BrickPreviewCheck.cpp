@@ -27,6 +27,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/app/DemoCheckSupport.h"
 #include "tests/gui/windowed/DemoCheckSupport.h"
 #include "tests/support/XWindowCheck.h"
 
@@ -135,47 +136,21 @@ int main(int argc, char** argv) {
   const std::string folder = argv[2];
   const std::string screenshotPath = argv[3];
 
-  Display* display = XOpenDisplay(nullptr);
-  if (!display) {
-    std::fprintf(stderr, "no X display\n");
-    return 2;
-  }
-  XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
+  Display* display = OpenCheckDisplay();
+  if (!display) return 2;
   int eventBase = 0, errorBase = 0, major = 0, minor = 0;
   if (!XTestQueryExtension(display, &eventBase, &errorBase, &major, &minor)) {
     std::fprintf(stderr, "the X server has no test extension\n");
     return 2;
   }
 
-  int pipeFds[2];
-  if (pipe(pipeFds) != 0) return 2;
-  pid_t child = fork();
-  if (child < 0) return 2;
-  if (child == 0) {
-    close(pipeFds[0]);
-    dup2(pipeFds[1], STDOUT_FILENO);
-    if (chdir(folder.c_str()) != 0) _exit(126);
-    setenv("SDL_VIDEODRIVER", "x11", 1);
-    setenv("WZ_RECORD_MESSAGE_BOXES", "1", 1);
-    execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
-    _exit(127);
-  }
-  close(pipeFds[1]);
+  // The program's standard output carries its widget boxes and what it did.
+  ChildProgram child;
+  if (!child.Start(program, {const_cast<char*>(program.c_str())}, folder, true)) return 2;
 
-  int status = 0;
-  bool ended = false;
-  auto childEnded = [&] {
-    if (!ended && waitpid(child, &status, WNOHANG) == child) ended = true;
-    return ended;
-  };
-
-  Output out(pipeFds[0]);
+  Output out(child.output);
   Check(!out.WaitLine("ready", 60.0).empty(), "the program lays the window \"brick_preview_window\" out");
-  Window window = 0;
-  WaitFor(60.0, [&] {
-    window = FindWindow(display, DefaultRootWindow(display), kTitle);
-    return window != 0 || childEnded();
-  });
+  const Window window = WaitForWindow(display, kTitle, child, 60.0);
   Check(window != 0, "the program shows a window titled \"q5\"");
   Boxes& boxes = out.boxes;
 
@@ -252,19 +227,17 @@ int main(int argc, char** argv) {
     } else {
       Check(false, "the light window prints its widgets");
     }
-    Check(!childEnded(), "the program runs its loop until the window is closed");
+    Check(!child.Ended(), "the program runs its loop until the window is closed");
     SendClose(display, window);
   }
 
-  const bool exited = WaitFor(60.0, childEnded);
-  if (!exited) {
-    kill(child, SIGKILL);
-    waitpid(child, &status, 0);
-  }
+  const bool exited = child.AwaitEnd(60.0);
+  const int status = child.ExitStatus();
   Check(exited, "the program ends after the close");
   Check(exited && WIFEXITED(status) && WEXITSTATUS(status) == 0,
         "the program's exit code is 0 (status " + std::to_string(status) + ")");
-  close(pipeFds[0]);
+  close(child.output);
+  close(child.input);
   XCloseDisplay(display);
   std::printf("%s\n", Failures() == 0 ? "all checks passed" : "some checks failed");
   return Failures() == 0 ? 0 : 1;
