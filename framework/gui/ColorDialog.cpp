@@ -47,34 +47,50 @@ void FrameRect(wz::graphics::CRenderer& renderer, const Vector<float>& origin, c
   renderer.RenderLine(Vector<float>(x0, y1), Vector<float>(x0, y0), c);
 }
 
-// A plain pressable area: sends "pressed" to its owner on a left press inside it.
+bool Inside(const Vector<int>& pos, const Vector<float>& size) {
+  return pos.X >= 0 && pos.Y >= 0 && static_cast<float>(pos.X) < size.X && static_cast<float>(pos.Y) < size.Y;
+}
+
+// A plain button: a left press and its release inside it send "pressed" to its owner.
 class CPressArea : public CWidget {
  public:
-  CPressArea(const std::wstring& id, const Rect<float>& rect) : CWidget(id, 0, 0) {
+  CPressArea(const std::wstring& id, const Rect<float>& rect) : CWidget(id, 0, BroadcastOnMouseUp) {
     SetOffset(rect.X, rect.Y);
     SetSize(rect.Width, rect.Height);
   }
-  bool OnMouseDown(const Vector<int>&, int button, int, bool) override {
-    if (button != 0) return false;
+  bool OnMouseDown(const Vector<int>&, int button, int, bool broadcast) override {
+    if (button != LeftButton || broadcast) return false;
+    m_Pressed = true;
+    return true;
+  }
+  bool OnMouseUp(const Vector<int>& pos, int button, int, bool) override {
+    if (button != LeftButton || !m_Pressed) return false;
+    m_Pressed = false;
+    if (!Inside(pos, GetSize())) return true;
     if (CBaseWidget* owner = GetParent()) owner->OnChildAction(L"pressed", this);
     return true;
   }
+
+ private:
+  bool m_Pressed = false;
 };
 
 }  // namespace
 
-// One channel: a press or a drag inside the track sets the value under the pointer and sends
-// "value_changed" to the owner.
+// One channel: a press in the track sets the value under the pointer, and dragging goes on
+// wherever the pointer moves until the button is released; each change sends "value_changed" to
+// the owner.
 class CColorChannelWidget : public CWidget {
  public:
-  CColorChannelWidget(const std::wstring& id, const Rect<float>& rect) : CWidget(id, 0, 0) {
+  CColorChannelWidget(const std::wstring& id, const Rect<float>& rect)
+      : CWidget(id, 0, BroadcastOnMouseMove | BroadcastOnMouseUp) {
     SetOffset(rect.X, rect.Y);
     SetSize(rect.Width, rect.Height);
   }
   int GetValue() const { return m_Value; }
   void SetValue(int value) { m_Value = Clamp255(value); }
-  bool OnMouseDown(const Vector<int>& pos, int button, int, bool) override {
-    if (button != 0) return false;
+  bool OnMouseDown(const Vector<int>& pos, int button, int, bool broadcast) override {
+    if (button != LeftButton || broadcast) return false;
     m_Dragging = true;
     SetFromX(pos.X);
     return true;
@@ -84,17 +100,20 @@ class CColorChannelWidget : public CWidget {
     SetFromX(pos.X);
     return true;
   }
-  bool OnMouseUp(const Vector<int>&, int, int, bool) override {
-    const bool was = m_Dragging;
+  bool OnMouseUp(const Vector<int>& pos, int button, int, bool) override {
+    if (button != LeftButton || !m_Dragging) return false;
     m_Dragging = false;
-    return was;
+    SetFromX(pos.X);
+    return true;
   }
 
  private:
+  // The two pixels at each end of the track are 0 and 255, so the ends are easy to hit.
   void SetFromX(int x) {
-    const float width = GetSize().X;
-    const int value = width > 1.0f ? static_cast<int>(static_cast<float>(x) * 255.0f / (width - 1.0f) + 0.5f) : 0;
-    m_Value = Clamp255(value);
+    const float travel = GetSize().X - 5.0f;
+    const float at = static_cast<float>(x) - 2.0f;
+    const float value = travel > 0.0f ? at * 255.0f / travel : 0.0f;
+    m_Value = value <= 0.0f ? 0 : (value >= 255.0f ? 255 : static_cast<int>(value + 0.5f));
     if (CBaseWidget* owner = GetParent()) owner->OnChildAction(L"value_changed", this);
   }
 

@@ -551,5 +551,260 @@ TEST_F(MiscTable, EveryBoundNameHasARow) {
   ExpectEveryNameCovered("T_", AllRows());
 }
 
+// Every method of every class, and every function, with a hostile value in each position: a
+// wrong type, nil, a const object, another class and destroyed objects.
+TEST_F(MiscTable, HostileArgumentsNeverBreakTheHost) {
+  ASSERT_TRUE(Run("DEADW = wz.misc.CXmlWriter(false) getmetatable(DEADW).__gc(DEADW) "
+                  "DEADWATCH = wz.misc.CFileWatcher(false, 0) getmetatable(DEADWATCH).__gc(DEADWATCH) "
+                  "ORPHAN = wz.misc.CXmlElement(wz.misc.CXmlWriter(false), 'orphan') collectgarbage() collectgarbage()"));
+  const std::vector<std::string> hostile = {"'text'", "nil", "true", "T.ConstLocation()", "T.ConstFiles()",
+                                            "wz.misc.FloatVector(1, 2)", "DEADW", "DEADWATCH", "ORPHAN"};
+  const struct {
+    const char* path;
+    const char* make;
+  } classes[] = {
+      {"wz.misc.FloatVector", "wz.misc.FloatVector(1, 2)"},
+      {"wz.misc.IntVector", "wz.misc.IntVector(1, 2)"},
+      {"wz.misc.FloatRect", "wz.misc.FloatRect(0, 0, 1, 1)"},
+      {"wz.misc.IntRect", "wz.misc.IntRect(0, 0, 1, 1)"},
+      {"wz.misc.Poly4", "wz.misc.Poly4()"},
+      {"wz.misc.FloatMatrix", "wz.misc.MatrixIdentity()"},
+      {"wz.misc.Location", "wz.misc.Location()"},
+      {"wz.misc.CFileWatcher", "wz.misc.CFileWatcher(false, 0)"},
+      {"wz.misc.CFileWatcher.FilesT", "wz.misc.CFileWatcher.FilesT(2, 'a')"},
+      {"wz.misc.CStringTable", "wz.misc.CStringTable()"},
+      {"wz.misc.CLocalString", "wz.misc.CLocalString('$5')"},
+      {"wz.misc.CXmlWriter", "wz.misc.CXmlWriter(false)"},
+      {"wz.misc.CXmlElement", "wz.misc.CXmlElement(KEEPW, 'e')"},
+  };
+  ASSERT_TRUE(Run("KEEPW = wz.misc.CXmlWriter(false)"));
+  for (const auto& c : classes) {
+    EXPECT_GT(SweepHostileArguments(c.path, c.make, hostile), 0) << c.path;
+    ASSERT_TRUE(Run("collectgarbage() collectgarbage()"));
+  }
+  // The destroyed objects themselves refuse every method.
+  for (const char* dead : {"DEADW", "DEADWATCH", "ORPHAN"}) {
+    for (const std::string& method : MethodNames(dead == std::string("DEADWATCH") ? "wz.misc.CFileWatcher"
+                                                 : dead == std::string("DEADW")   ? "wz.misc.CXmlWriter"
+                                                                                  : "wz.misc.CXmlElement")) {
+      SCOPED_TRACE(std::string(dead) + "." + method);
+      Run(std::string(dead) + "." + method + "('a', 1)");
+      Run(std::string(dead) + "." + method + "()");
+      TakeReports();
+      EXPECT_EQ(Eval("return 1 + 1"), "2");
+    }
+  }
+  const char* functions[] = {"_T", "T_", "wz.misc.StringCompare", "wz.misc.BitwiseOr", "wz.misc.BitwiseAnd",
+                             "wz.misc.BitwiseXor", "wz.misc.WriteFile", "wz.misc.ShDeleteFile", "wz.misc.AppendPath",
+                             "wz.misc.CheckExistPath", "wz.misc.CalcFileCRC", "wz.misc.SetNamedFullAccess",
+                             "wz.misc.Compress", "wz.misc.Uncompress", "wz.misc.SetCurrentDirectory",
+                             "wz.misc.GetCurrentDirectory", "wz.misc.ShowColorDialog", "wz.misc.GetProxySettings",
+                             "wz.misc.CalculateFloatVectorModule", "wz.misc.Poly4FromRect", "wz.misc.Poly4FromPoints",
+                             "wz.misc.MatrixIdentity", "wz.misc.MatrixRotation", "wz.misc.MatrixTranslation",
+                             "wz.misc.MatrixScale", "wz.misc.MatrixInvert", "wz.misc.MessageBox",
+                             "wz.misc.GetOrthogonalPos", "wz.misc.GetLinesIntersect", "wz.misc.GetBezierPos",
+                             "wz.misc.GetAngle", "wz.misc.g_StringTable.Instance"};
+  int calls = 0;
+  for (const char* function : functions) {
+    for (int arity = 1; arity <= 5; ++arity) {
+      for (int position = 0; position < arity; ++position) {
+        for (const std::string& value : hostile) {
+          std::string args;
+          for (int i = 0; i < arity; ++i) args += (i ? ", " : "") + (i == position ? value : std::string("0"));
+          const std::string code = std::string(function) + "(" + args + ")";
+          SCOPED_TRACE(code);
+          Run(code);
+          ++calls;
+          TakeReports();
+          EXPECT_EQ(Eval("return 1 + 1"), "2");
+          EXPECT_TRUE(TakeReports().empty());
+        }
+      }
+    }
+  }
+  EXPECT_GT(calls, 1000);
+}
+
+// The box goes to the window layer with the caption as its title; the icon bits choose its kind.
+TEST_F(MiscTable, MessageBoxShowsTheWindowLayersBox) {
+  wz::window::SetMessageBoxRecording(true);
+  wz::window::TakeRecordedMessageBoxes();
+  ASSERT_TRUE(Run("wz.misc.MessageBox('text', 'caption', 0) wz.misc.MessageBox('careful', 'w', 48) "
+                  "wz.misc.MessageBox('bad', 'e', 16) wz.misc.MessageBox(nil, nil, 4294967295)"));
+  const std::vector<wz::window::RecordedMessageBox> boxes = wz::window::TakeRecordedMessageBoxes();
+  ASSERT_EQ(boxes.size(), 4u);
+  EXPECT_EQ(boxes[0].title, L"caption");
+  EXPECT_EQ(boxes[0].text, L"text");
+  EXPECT_EQ(boxes[0].kind, wz::window::MessageBoxKind::Information);
+  EXPECT_EQ(boxes[1].kind, wz::window::MessageBoxKind::Warning);
+  EXPECT_EQ(boxes[2].kind, wz::window::MessageBoxKind::Error);
+  EXPECT_EQ(boxes[3].text, L"");
+  EXPECT_TRUE(TakeReports().empty());
+}
+
+// The user's proxy comes from the environment: only an http entry qualifies, and the port stays
+// as it was when the entry names none.
+TEST_F(MiscTable, ProxySettingsFromTheEnvironment) {
+  ScopedEnv upperHttps("HTTPS_PROXY", nullptr);
+  ScopedEnv noProxy("no_proxy", nullptr);
+  ScopedEnv upperNoProxy("NO_PROXY", nullptr);
+  const struct {
+    const char* http;
+    const char* https;
+    const char* expected;
+  } cases[] = {
+      {"http://b:8080/", "http://a:21", "true|b|8080"},
+      {"c", nullptr, "true|c|80"},
+      {nullptr, "http://s:443", "false||80"},
+      {nullptr, nullptr, "false||80"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.expected);
+    ScopedEnv http("http_proxy", c.http);
+    ScopedEnv https("https_proxy", c.https);
+    EXPECT_EQ(Eval("local p = wz.misc.ProxySettings() local found = wz.misc.GetProxySettings(p) "
+                   "return tostring(found) .. '|' .. T_(p.Host).c_str() .. '|' .. p.Port"),
+              c.expected);
+  }
+  EXPECT_TRUE(TakeReports().empty());
+}
+
+// With watching off for the process a watcher takes no file.
+TEST_F(MiscTable, WatchingSwitchedOff) {
+  const bool was = wz::misc::CFileWatcher::IsWatchDisabled();
+  wz::misc::CFileWatcher::SetWatchDisabled(true);
+  EXPECT_EQ(Eval("local w = wz.misc.CFileWatcher(false, 0) local a = w.WatchFile('abc.txt', true) "
+                 "return tostring(a) .. w.GetChangedFiles().size() .. tostring(w.IsFilesChanged())"),
+            "false0false");
+  wz::misc::CFileWatcher::SetWatchDisabled(was);
+  EXPECT_TRUE(TakeReports().empty());
+}
+
+TEST_F(MiscTable, SaveToFileThatCannotOpenIsLogged) {
+  ASSERT_TRUE(log.IsActive());
+  EXPECT_EQ(Eval("local w = wz.misc.CXmlWriter() return w.SaveToFile('nofolder/x.xml')"), "nil");
+  EXPECT_TRUE(log.Contains(L"misc", 20, L"Cannot open file to save (\"nofolder/x.xml\")"));
+  EXPECT_TRUE(TakeReports().empty());
+}
+
+// The converters under the globals: UTF-8 is the code page.
+TEST(MiscAdapters, TextConversions) {
+  EXPECT_EQ(wz::bindings::NarrowToWide("\xC3\xA9"), L"\u00E9");
+  EXPECT_EQ(wz::bindings::WideToNarrow(wz::bindings::NarrowToWide("\xE9")), "\xE9");
+  EXPECT_EQ(wz::bindings::WideToNarrow(L"\u4E2D"), "\xE4\xB8\xAD");
+  EXPECT_EQ(wz::bindings::NarrowTextToWide(nullptr), L"");
+}
+
+// A window host whose nested loop runs a script of pointer events against the open dialog.
+class DrivingHost : public wz::gui::IGuiHost {
+ public:
+  DrivingHost() : main(new wz::gui::CBaseWindow(L"main")) { main->SetSize(800, 600); }
+  void RunNestedLoop() override {
+    ++loops;
+    auto* dialog = dynamic_cast<wz::gui::CColorDialog*>(main->GetChildWindow());
+    ASSERT_NE(dialog, nullptr);
+    origin = dialog->GetOffset();
+    if (drive) drive(*dialog);
+  }
+  void LeaveLoop() override { ++left; }
+  wz::gui::CBaseWindow* GetMainWindow() const override { return main.get(); }
+
+  // A left press and release at a point of the dialog, through the main window.
+  void Click(const wz::misc::Rect<float>& part, float dx = -1) {
+    const wz::misc::Vector<int> at(static_cast<int>(origin.X + part.X + (dx < 0 ? part.Width / 2 : dx)),
+                                   static_cast<int>(origin.Y + part.Y + part.Height / 2));
+    main->OnMouseDown(at, wz::gui::CBaseWidget::LeftButton, 0, false);
+    main->OnMouseUp(at, wz::gui::CBaseWidget::LeftButton, 0, false);
+    main->OnMouseUp(at, wz::gui::CBaseWidget::LeftButton, 0, true);
+  }
+  // A drag along a channel from one x to another, ending outside the dialog.
+  void Drag(const wz::misc::Rect<float>& part, float fromX, float toX) {
+    const int y = static_cast<int>(origin.Y + part.Y + part.Height / 2);
+    main->OnMouseDown({static_cast<int>(origin.X + part.X + fromX), y}, wz::gui::CBaseWidget::LeftButton, 0, false);
+    const wz::misc::Vector<int> to(static_cast<int>(origin.X + part.X + toX), y);
+    main->OnMouseMove(to, 0, true);
+    main->OnMouseUp(to, wz::gui::CBaseWidget::LeftButton, 0, true);
+  }
+
+  wz::gui::CBaseWindowPtrT main;
+  std::function<void(wz::gui::CColorDialog&)> drive;
+  wz::misc::Vector<float> origin;
+  int loops = 0;
+  int left = 0;
+};
+
+class ColorChooser : public MiscTable {
+ protected:
+  void SetUp() override {
+    MiscTable::SetUp();
+    wz::gui::SetGuiHost(&host);
+  }
+  void TearDown() override {
+    wz::gui::SetGuiHost(nullptr);
+    MiscTable::TearDown();
+  }
+  std::string Choose() {
+    return Eval("local c = wz.misc.ShowColorDialog(T.Color(10, 20, 30, 77)) return c.r .. ',' .. c.g .. ',' .. c.b .. "
+                "',' .. c.a");
+  }
+  DrivingHost host;
+};
+
+using wz::gui::CColorDialog;
+
+// Confirmed: the sliders' colour with the argument's alpha; cancelled: the argument.
+TEST_F(ColorChooser, OkGivesTheSlidersColourCancelGivesTheArgument) {
+  host.drive = [this](CColorDialog& d) {
+    EXPECT_EQ(d.GetChannel(0), 10);
+    EXPECT_EQ(d.GetChannel(2), 30);
+    host.Click(CColorDialog::ChannelRect(0), CColorDialog::ChannelRect(0).Width - 1);
+    host.Click(CColorDialog::ChannelRect(1), 1);
+    host.Drag(CColorDialog::ChannelRect(2), 2, 100);
+    host.Click(CColorDialog::OkRect());
+  };
+  EXPECT_EQ(Choose(), "255,0,128,77");
+  host.drive = [this](CColorDialog& d) {
+    host.Drag(CColorDialog::ChannelRect(0), 10, 900);  // beyond the track: 255
+    EXPECT_EQ(d.GetChannel(0), 255);
+    host.Click(CColorDialog::CancelRect());
+  };
+  EXPECT_EQ(Choose(), "10,20,30,77");
+  EXPECT_EQ(host.loops, 2);
+  EXPECT_EQ(host.left, 2);
+  // The dialog is gone from the window tree.
+  EXPECT_EQ(host.main->GetChildWindow(), nullptr);
+  EXPECT_TRUE(TakeReports().empty());
+}
+
+// The 16 custom colours start black and live as long as the process: one added in a dialog is
+// there to pick in the next.
+TEST_F(ColorChooser, CustomColoursOutliveTheDialog) {
+  const auto& custom = CColorDialog::GetCustomColors();
+  ASSERT_EQ(custom.size(), 16u);
+  for (std::size_t i = 1; i < custom.size(); ++i) EXPECT_EQ(custom[i].GetPacked(), 0xFF000000u) << i;
+  host.drive = [this](CColorDialog& d) {
+    d.SetChannel(0, 1);
+    d.SetChannel(1, 2);
+    d.SetChannel(2, 3);
+    host.Click(CColorDialog::AddRect());
+    host.Click(CColorDialog::CancelRect());
+  };
+  EXPECT_EQ(Choose(), "10,20,30,77");
+  host.drive = [this](CColorDialog& d) {
+    host.Click(CColorDialog::CustomRect(0));
+    EXPECT_EQ(d.GetChannel(1), 2);
+    host.Click(CColorDialog::OkRect());
+  };
+  EXPECT_EQ(Choose(), "1,2,3,77");
+  EXPECT_TRUE(TakeReports().empty());
+}
+
+// Without a window to show it over, the colour comes back as it was and the log says why.
+TEST_F(MiscTable, ColourChooserWithoutAWindow) {
+  wz::gui::SetGuiHost(nullptr);
+  EXPECT_EQ(wz::gui::ShowColorDialog(Color(1, 2, 3, 4)).GetPacked(), Color(1, 2, 3, 4).GetPacked());
+  EXPECT_TRUE(log.Contains(L"gui", 30, L"ShowColorDialog: no window to show the colour chooser over"));
+}
+
 }  // namespace
 }  // namespace wz::test
