@@ -39,8 +39,10 @@ using FilesT = std::vector<std::wstring>;
 
 void CheckStringChanges(CStringTable* table) { table->CheckChanges(); }
 
-// The stored text (or the shared not-found text); reading does not change the table's texts.
-const std::wstring& GetStringOf(const CStringTable* table, int id) {
+// A const copy of the stored text (or of the not-found text): the table's own texts go when it
+// loads a file again and the not-found text changes with the next miss, so a script never keeps
+// a reference into them. Reading does not change the table's texts.
+const std::wstring GetStringOf(const CStringTable* table, int id) {
   return const_cast<CStringTable*>(table)->GetString(id);
 }
 

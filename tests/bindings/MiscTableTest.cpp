@@ -5,6 +5,8 @@
 
 #include "tests/bindings/BindingRig.h"
 
+#include <gtest/gtest-spi.h>
+
 #include "bindings/framework/MiscBindings.h"
 #include "framework/base/Color.h"
 #include "framework/core/FileWatcher.h"
@@ -479,6 +481,13 @@ std::vector<BindingGroup> ObjectRows() {
            {"return '[' .. T_(wz.misc.g_StringTable.Instance().FormatByStringsID('$9')).c_str() .. ']'", "[]"},
            {"return T_(wz.misc.g_StringTable.Instance().GetString(42)).c_str()", "String \"$42\" has not found!"},
            {"return wz.misc.g_StringTable.Instance().GetString('x')", "nil", "GetString"},
+           // The text is the script's own: a later miss or a new file leaves it as it was.
+           {"local t = wz.misc.CStringTable() local s = t.GetString(42) t.GetString(7) return T_(s).c_str()",
+            "String \"$42\" has not found!"},
+           {"local t = wz.misc.CStringTable() t.SetFileName('strings.xml') local s = t.GetString(5) "
+            "t.SetFileName('strings.xml') t = nil collectgarbage() collectgarbage() return T_(s).c_str()",
+            "World"},
+           {"local t = wz.misc.CStringTable() t.GetString(5).append('x')", "nil", "const"},
        }},
       {"wz.misc.g_StringTable",
        {
@@ -549,6 +558,13 @@ TEST_F(MiscTable, EveryBoundNameHasARow) {
   ExpectEveryNameCovered("wz.misc", AllRows());
   ExpectEveryNameCovered("_T", AllRows());
   ExpectEveryNameCovered("T_", AllRows());
+  // A name without a row fails, in a nested table and for a global function.
+  std::vector<BindingGroup> partial = AllRows();
+  for (BindingGroup& group : partial) {
+    if (group.path == "wz.misc.g_StringTable" || group.path.empty()) group.rows.clear();
+  }
+  EXPECT_NONFATAL_FAILURE(ExpectEveryNameCovered("wz.misc", partial), "no row names wz.misc.g_StringTable.Instance");
+  EXPECT_NONFATAL_FAILURE(ExpectEveryNameCovered("_T", partial), "no row names _T");
 }
 
 // Every method of every class, and every function, with a hostile value in each position: a
