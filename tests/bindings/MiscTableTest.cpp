@@ -527,6 +527,11 @@ std::vector<BindingGroup> ObjectRows() {
             "e.Flush() w.SaveToFile('e2.xml') local f = io.open('e2.xml', 'rb') local s = f:read('*a') f:close() "
             "return s",
             "<a v=\"say &quot;hi&quot; &amp; &lt;go&gt;\" />\r\n"},
+           // The element keeps its own copy of a name the script has dropped.
+           {"local w = wz.misc.CXmlWriter(false) local e = wz.misc.CXmlElement(w, string.rep('n', 3) .. 'ame') "
+            "wz.misc.CXmlElement(e, 'c').Flush() collectgarbage() collectgarbage() e.Flush() w.SaveToFile('e3.xml') "
+            "local f = io.open('e3.xml', 'rb') local s = f:read('*a') f:close() return s",
+            "<nnname >\r\n<c />\r\n</nnname>\r\n"},
            // The writer is never a temporary made from a boolean.
            {"return wz.misc.CXmlElement(true, 'x')", "nil", "Can't match constructor"},
            {"return wz.misc.CXmlElement(nil, 'x')", "nil", "Can't match constructor"},
