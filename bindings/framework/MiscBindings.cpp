@@ -55,10 +55,8 @@ void MessageBox(const char* text, const char* caption, unsigned long type) {
 
 void SetCurrentDirectory(const wchar_t* path) {
   if (!path) return;
-  const std::string native = wz::misc::WideToUtf8(path);
-  if (chdir(native.c_str()) != 0) {
-    // A failed change leaves the current directory as it was; scripts are not told.
-  }
+  // A failed change leaves the current directory as it was; scripts are not told.
+  if (chdir(wz::misc::WideToUtf8(path).c_str()) != 0) return;
 }
 
 std::wstring GetCurrentDirectory() {
