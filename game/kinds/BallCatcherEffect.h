@@ -52,6 +52,7 @@ class CBallCatcherEffect : public CBoardEffect {
   int GetSlotCount() const { return m_SlotCount; }
   const std::list<CaughtBall>& GetCaughtBalls() const { return m_Caught; }
   bool IsButtonHeld() const { return m_ButtonHeld; }
+  const wz::graphics::CImage& GetCatcherImage() const { return m_CatcherImage; }
 
  private:
   void PlaceCaughtBalls();
