@@ -246,6 +246,21 @@ int main(int argc, char** argv) {
       return !report.frames.empty();
     });
 
+    // Before any of the three: neither claws nor poles at the board's ends.
+    Screenshot plain;
+    Check(TakeScreenshot(display, window, plain), "a screenshot before the effects");
+    report.Read(0);
+    const Frame start = report.Last();
+    const int plainTop = kTop + static_cast<int>(kBoardTop);
+    const int plainLeft = kLeft + static_cast<int>(start.boardX - start.width / 2.0f);
+    const int plainRight = kLeft + static_cast<int>(start.boardX + start.width / 2.0f);
+    const int plainClaws = Count(plain, plainLeft - 14, plainTop - 20, plainLeft + 14, plainTop + 4, IsClaw) +
+                           Count(plain, plainRight - 14, plainTop - 20, plainRight + 14, plainTop + 4, IsClaw);
+    const int plainPoles = Count(plain, plainLeft - 14, plainTop - 20, plainLeft + 14, plainTop + 2, IsPole) +
+                           Count(plain, plainRight - 14, plainTop - 20, plainRight + 14, plainTop + 2, IsPole);
+    Check(plainClaws < 5 && plainPoles < 5, "the bare board has no claw or pole colours at its ends (" +
+                                                std::to_string(plainClaws) + ", " + std::to_string(plainPoles) + ")");
+
     // ---- The catcher: the ball comes to rest on the board.
     apply("ball_catcher");
     auto resting = [&] {
