@@ -69,6 +69,15 @@ bool TurnBallTowards(CBall& ball, const Vector<float>& target, float pathRadius,
   return true;
 }
 
+Vector<int> TruncatedPoint(const Vector<float>& point) {
+  auto truncated = [](float v) {
+    if (!(v == v)) return 0;
+    // 2147483520 is the largest float below 2^31.
+    return static_cast<int>(std::clamp(v, -2147483648.0f, 2147483520.0f));
+  };
+  return Vector<int>(truncated(point.X), truncated(point.Y));
+}
+
 CBoard* BoardOfEffect(const CEffect& effect) { return dynamic_cast<CBoard*>(effect.GetOwner()); }
 
 CLevel* LevelOfEffect(const CEffect& effect) {
@@ -120,7 +129,7 @@ bool CAimBallEffect::OnAttach() {
   }
   ShowIcon();
   const CBoard* board = BoardOfEffect(*this);
-  m_AimPoint = Vector<int>(board ? static_cast<int>(board->GetPos().X) : 0, static_cast<int>(kAimY));
+  m_AimPoint = TruncatedPoint(Vector<float>(board ? board->GetPos().X : 0.0f, kAimY));
   return true;
 }
 

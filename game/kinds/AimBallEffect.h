@@ -33,6 +33,10 @@ constexpr float kDefaultPathRadius = 100.0f;
 // was given a direction.
 bool TurnBallTowards(CBall& ball, const wz::misc::Vector<float>& target, float pathRadius, float delta);
 
+// Each coordinate truncated towards 0, kept within the integers (not a number: 0), so a board
+// placed anywhere by a script gives an aim point without overflow.
+wz::misc::Vector<int> TruncatedPoint(const wz::misc::Vector<float>& point);
+
 // The board an effect is attached to (null when its owner is no board) and that board's level.
 CBoard* BoardOfEffect(const CEffect& effect);
 CLevel* LevelOfEffect(const CEffect& effect);

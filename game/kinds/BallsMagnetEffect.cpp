@@ -34,8 +34,6 @@ wz::core::CTimer* BonusTimer() {
   return time ? time->GetTimer(L"bonus_main_timer") : nullptr;
 }
 
-Vector<int> Truncated(const Vector<float>& v) { return Vector<int>(static_cast<int>(v.X), static_cast<int>(v.Y)); }
-
 void ReadIfPresent(const wz::core::CSettingsGroup& element, const wchar_t* name, float& out) {
   if (element.IsValue(name)) out = ReadFloatAttribute(element, name);
 }
@@ -99,14 +97,14 @@ bool CBallsMagnetEffect::OnAttach() {
     SetFinished(true);
     return false;
   }
-  if (const CBoard* board = BoardOfEffect(*this)) m_AimPoint = Truncated(board->GetPos());
+  if (const CBoard* board = BoardOfEffect(*this)) m_AimPoint = TruncatedPoint(board->GetPos());
   return true;
 }
 
 void CBallsMagnetEffect::OnMouseMove(const Vector<int>& /*position*/) {
   const CBoard* board = BoardOfEffect(*this);
   if (!board) return;
-  m_AimPoint = Truncated(board->GetPos());
+  m_AimPoint = TruncatedPoint(board->GetPos());
   CPositionalSound::Instance().MoveChannel(m_Channel, board->GetPos());
 }
 

@@ -42,6 +42,25 @@ TEST_F(AimBall, AimsAtTheBoardsTruncatedXAndHeight380UntilTheMouseMoves) {
   EXPECT_EQ(aim->GetAimPoint(), Vector<int>(300, 210));
 }
 
+TEST_F(AimBall, TheAimPointOfABoardAnywhereStaysWithinTheIntegers) {
+  struct Case {
+    float x;
+    int aimX;
+  } const cases[] = {{412.7f, 412}, {-0.9f, 0}, {3e9f, 2147483520}, {-3e9f, -2147483647 - 1}};
+  for (const Case& c : cases) {
+    board->SetPos(c.x, 700.0f);
+    const AimPtr aim = Make<CAimBallEffect>(AimXml());
+    ASSERT_TRUE(board->AddBoardEffect(aim)) << c.x;
+    EXPECT_EQ(aim->GetAimPoint(), Vector<int>(c.aimX, 380)) << c.x;
+    const auto magnet = Make<CBallsMagnetEffect>("<effect type=\"balls_magnet_effect\" name=\"m\"/>");
+    ASSERT_TRUE(board->AddBoardEffect(magnet)) << c.x;
+    EXPECT_EQ(magnet->GetAimPoint(), Vector<int>(c.aimX, 700)) << c.x;
+    aim->SetFinished(true);
+    magnet->SetFinished(true);
+    board->RemoveAllEffects();
+  }
+}
+
 TEST_F(AimBall, TheTimeIsScaledByTheDifficultyProlongedByASecondAimAndEndsAtZero) {
   const AimPtr aim = Make<CAimBallEffect>(AimXml());
   ASSERT_TRUE(board->AddBoardEffect(aim));
