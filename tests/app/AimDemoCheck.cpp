@@ -167,6 +167,19 @@ std::pair<float, float> BallOnScreen(const Screenshot& shot) {
   return {static_cast<float>(sx / n), static_cast<float>(sy / n)};
 }
 
+// Ball pixels within 9 pixels of the level point (the ball is 22 across; its trail is thinner).
+int BallAt(const Screenshot& shot, float levelX, float levelY) {
+  const int cx = kLeft + static_cast<int>(std::lround(levelX));
+  const int cy = kTop + static_cast<int>(std::lround(levelY));
+  int n = 0;
+  for (int y = cy - 9; y <= cy + 9; ++y)
+    for (int x = cx - 9; x <= cx + 9; ++x)
+      if ((x - cx) * (x - cx) + (y - cy) * (y - cy) <= 81 && x >= 0 && y >= 0 && x < shot.width &&
+          y < shot.height && IsBall(shot.At(x, y)))
+        ++n;
+  return n;
+}
+
 // Ring pixels in the band 13..21 pixels around the screen point.
 int RingAround(const Screenshot& shot, int cx, int cy) {
   int n = 0;
@@ -280,13 +293,14 @@ int main(int argc, char** argv) {
     shoot(held, window, "the ball held");
     report.Read(0);
     const Frame atRest = report.Last();
-    const std::pair<float, float> ball = BallOnScreen(held);
+    const int ballShown = BallAt(held, atRest.ballX, atRest.ballY);
     const int boardLeft = kLeft + static_cast<int>(atRest.boardX - atRest.width / 2.0f);
     const int boardRight = kLeft + static_cast<int>(atRest.boardX + atRest.width / 2.0f);
-    Check(ball.first >= boardLeft && ball.first <= boardRight && ball.second > kTop + kBoardTop - 20.0f &&
-              ball.second < kTop + kBoardTop,
-          "the ball shows on the board's top (" + std::to_string(ball.first) + ", " + std::to_string(ball.second) +
-              "; board " + std::to_string(boardLeft) + ".." + std::to_string(boardRight) + ")");
+    Check(ballShown > 60 && std::fabs(atRest.ballX - atRest.boardX) <= atRest.width / 2.0f &&
+              atRest.ballY > kBoardTop - 12.0f && atRest.ballY < kBoardTop + 2.0f,
+          "the ball shows on the board's top (" + std::to_string(atRest.ballX) + ", " + std::to_string(atRest.ballY) +
+              ", " + std::to_string(ballShown) + " pixels; board " + std::to_string(boardLeft - kLeft) + ".." +
+              std::to_string(boardRight - kLeft) + ")");
     const int top = kTop + static_cast<int>(kBoardTop);
     const int clawLeft = Count(held, boardLeft - 10, top - 16, boardLeft + 12, top + 4, IsClaw);
     const int clawRight = Count(held, boardRight - 12, top - 16, boardRight + 10, top + 4, IsClaw);
@@ -300,13 +314,14 @@ int main(int argc, char** argv) {
     const Frame moved = report.Last();
     Screenshot riding;
     shoot(riding, window, "the ball riding");
-    const std::pair<float, float> rode = BallOnScreen(riding);
+    const int rodeShown = BallAt(riding, moved.ballX, moved.ballY);
+    const int leftBehind = BallAt(riding, atRest.ballX, atRest.ballY);
     Check(std::fabs(moved.boardX - atRest.boardX) > 150.0f &&
-              std::fabs((moved.ballX - moved.boardX) - (atRest.ballX - atRest.boardX)) < 1.0f &&
-              std::fabs((rode.first - ball.first) - (moved.boardX - atRest.boardX)) < 4.0f,
+              std::fabs((moved.ballX - moved.boardX) - (atRest.ballX - atRest.boardX)) < 1.0f && rodeShown > 60 &&
+              leftBehind < 10,
           "the ball moved with the board (board " + std::to_string(atRest.boardX) + " -> " +
-              std::to_string(moved.boardX) + ", ball on the screen " + std::to_string(ball.first) + " -> " +
-              std::to_string(rode.first) + ")");
+              std::to_string(moved.boardX) + ", ball pixels " + std::to_string(rodeShown) + " at its new place, " +
+              std::to_string(leftBehind) + " at the old one)");
     // A click sends it off.
     Button(display, true);
     std::this_thread::sleep_for(std::chrono::milliseconds(60));
@@ -316,7 +331,8 @@ int main(int argc, char** argv) {
     Screenshot released;
     shoot(released, window, "the ball released");
     const std::pair<float, float> away = BallOnScreen(released);
-    Check(report.Last().ballY < moved.ballY - 60.0f && away.second > 0.0f && away.second < rode.second - 60.0f,
+    Check(report.Last().ballY < moved.ballY - 60.0f && away.second > 0.0f &&
+              away.second < kTop + moved.ballY - 60.0f && BallAt(released, moved.ballX, moved.ballY) < 10,
           "after the click the ball left the board (y " + std::to_string(moved.ballY) + " -> " +
               std::to_string(report.Last().ballY) + ")");
 
