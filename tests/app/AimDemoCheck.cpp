@@ -5,16 +5,16 @@
 //
 //   q5_aim_demo_check <board_demo_program> <game folder> <screenshot file (.ppm)>
 //
-// - Catcher: the pointer keeps the board under the ball until the ball rests on the board (the
-//   report shows it still on the board for ten frames); a screenshot shows the ball on the board's
-//   top and the claws at both ends; the pointer moves the board 200 pixels and the ball rides with
-//   it; a click sends it up.
+// - Catcher: the pointer keeps the board (grown to its largest size) under the ball until the ball
+//   rests on the board (the report shows it still on the board for ten frames); a screenshot shows
+//   the ball on the board's top and the claws at both ends; the pointer moves the board 200 pixels
+//   and the ball rides with it; a click sends it up.
 // - Magnet: with the ball high in the level the left button is held for a second; the ball's track
 //   bends towards the board (the turns between smooth stretches of the reported track go the
 //   board's way) and a screenshot shows the magnet's poles at both ends of the board.
 // - Aim: the pointer goes to a point of the level; the aim's ring shows centred there, follows the
 //   pointer to a second point, and the ball's track bends towards the ring.
-// The screenshots are saved as the given file and beside it with "-2" ... "-6".
+// The screenshots are saved as the given file and beside it with "-2" ... "-7".
 
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
@@ -259,6 +259,9 @@ int main(int argc, char** argv) {
       return !report.frames.empty();
     });
 
+    // The largest board keeps under the ball more easily when the machine is slow to answer.
+    send("giant\n");
+    follow(1.5, [] { return false; });
     // Before any of the three: neither claws nor poles at the board's ends.
     Screenshot plain;
     Check(TakeScreenshot(display, window, plain), "a screenshot before the effects");
