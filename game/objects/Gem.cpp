@@ -28,9 +28,15 @@ constexpr int kGemGroup = 9;
 
 const wz::core::CSettingsGroup& GemConstants() { return wz::core::GetConstants().GetChild(L"gems"); }
 
-wz::core::CTimer* NewGameTimer() {
+// The "game" timer. Particle systems hang their own timers straight under it: they destroy those
+// with themselves, whereas a timer made only to parent them would stay behind in the tree.
+wz::core::CTimer* GameTimer() {
   wz::core::CTimeManager* time = wz::core::GetTimeManager();
-  wz::core::CTimer* game = time ? time->GetTimer(L"game") : nullptr;
+  return time ? time->GetTimer(L"game") : nullptr;
+}
+
+wz::core::CTimer* NewGameTimer() {
+  wz::core::CTimer* game = GameTimer();
   return game ? game->AttachTimer(L"") : nullptr;
 }
 
@@ -88,7 +94,7 @@ void CGem::Restart(const wz::core::CSettingsGroup* description) {
     description = wz::core::GetEffectsSettings().GetChildByAttributeRef(L"composite_particle", L"id", L"GemTrail");
   if (description) m_Trail->Load(*description);
   m_Trail->SetPosition(GetPos());
-  m_Trail->AttachTimers(NewGameTimer());
+  m_Trail->AttachTimers(GameTimer());
 }
 
 void CGem::Update() {
@@ -161,7 +167,7 @@ void CGem::OnBoardEnter(CLevelObject* /*board*/) {
     if (const wz::core::SettingsGroupPtrT& burst = CatchBurst()) {
       CCompositeParticleSystemPtrT system(new CCompositeParticleSystem());
       system->Load(*burst);
-      system->AttachTimers(NewGameTimer());
+      system->AttachTimers(GameTimer());
       system->SetLayer(GetLayer());
       system->SetPosition(GetPos());
       services->AddParticleSystem(system);
