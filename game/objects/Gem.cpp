@@ -209,13 +209,15 @@ void CGem::Draw(wz::graphics::CRenderer* renderer) {
 
 void CGem::DrawShadow(wz::graphics::CRenderer* renderer) {
   if (!renderer) return;
-  const Vector<int> size = m_Image.GetTextureSize();
-  if (size.X <= 0 || size.Y <= 0) return;
+  // The image is drawn at its own size (its rectangle follows the gem's size), so the scale is
+  // the body's size over that, not over its texture's: against the texture the shadow of a gem
+  // grown or shrunk would be scaled twice.
+  const wz::misc::Rect<float>& size = m_Image.GetRect();
+  if (!(size.Width > 0.0f) || !(size.Height > 0.0f) || m_Image.GetTextureSize().X <= 0) return;
   const Vector<float> body = GetBody().GetSize();
   Matrix<float> world;
   GetBody().GetTransform(world);
-  const Matrix<float> m =
-      wz::misc::MatrixScale(body.X / static_cast<float>(size.X), body.Y / static_cast<float>(size.Y)) * world;
+  const Matrix<float> m = wz::misc::MatrixScale(body.X / size.Width, body.Y / size.Height) * world;
   renderer->PushState();
   renderer->ApplyMatrix(m);
   DrawImageShadow(renderer, m_Image, m);
