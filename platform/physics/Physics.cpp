@@ -350,8 +350,8 @@ struct CWorld::Impl : public b2ContactListener, public b2ContactFilter {
   // (circle or polygon), the fixture's shape is changed in place and its broad-phase box brought
   // up to date: contacts going on stay as they are (no second start or enter), and the shape's
   // place is checked for crowding at the next step as a new shape's is. Otherwise the shape is
-  // rebuilt at the next step. Rebuilding costs a fixture, its contacts and a crowd query; a body
-  // resized every frame (a shrinking gem) must not pay that.
+  // rebuilt at the next step (its fixture and contacts destroyed, the shape admitted again), as
+  // a shape of another kind always is.
   void Reshape(CActor* actor) {
     b2Fixture* fixture = actor->fixture;
     if (!fixture || world.IsLocked() || fixture->GetType() != actor->Shape().m_type) {
