@@ -104,11 +104,12 @@ wz::misc::Vector<float> CExplosionEffect::ImpulseAt(const wz::misc::Vector<float
 
 void CExplosionEffect::Blast(CLevel& level) {
   // Killing only marks a brick dead: the list stays as it is until the level sweeps it.
+  // A brick must lie within the affect radius and its outline meet the circle; the distance,
+  // the cheaper test, goes first.
   for (const CBrickPtrT& brick : level.GetBricks()) {
-    if (!brick->ContainsPoint(m_Centre, m_AffectRadius)) continue;
     const wz::misc::Vector<float> offset = brick->GetPos() - m_Centre;
     const float d = std::sqrt(offset.ModSqr());
-    if (!(d <= m_AffectRadius)) continue;
+    if (!(d <= m_AffectRadius) || !brick->ContainsPoint(m_Centre, m_AffectRadius)) continue;
     if (d < m_ExplosionRadius && !brick->HasFlag(CBrick::FlagImmortal)) brick->SetHp(0);
     const wz::misc::Vector<float> impulse = ImpulseAt(offset);
     if (impulse.X != 0.0f || impulse.Y != 0.0f) brick->AddImpulse(impulse);
