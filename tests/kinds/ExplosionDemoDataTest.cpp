@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 #include "framework/core/Settings.h"
@@ -59,6 +60,28 @@ TEST_F(ExplosionDemoData, TheDemoKindsLoadAndNameWhatTheResourcesDefine) {
   EXPECT_EQ(nuke.GetName(), L"nuke_effect");
   EXPECT_GT(nuke.GetShakeTime(), 0.0f);
   EXPECT_EQ(Element(L"demo_nuke").GetValue(L"explosion_effect"), L"demo_explosion");
+}
+
+}  // namespace
+}  // namespace q5::test
+
+namespace q5::test {
+namespace {
+
+TEST_F(ExplosionDemoData, TheDemoExplosionsPictureBurnsInTheLevel) {
+  CExplosionEffectPtrT blast(new CExplosionEffect(L""));
+  ASSERT_TRUE(blast->Load(Element(L"demo_explosion")));
+  blast->SetPos(Vector<float>(300, 200));
+  ASSERT_TRUE(level->AddEffect(blast));
+  ASSERT_EQ(level->GetParticleSystems().size(), 1u);
+  int most = 0;
+  for (int frame = 0; frame < 10; ++frame) {
+    rig.Advance(20.0);
+    level->UpdateAll();
+    if (level->GetParticleSystems().empty()) break;
+    most = std::max(most, level->GetParticleSystems().front()->GetParticleCount());
+  }
+  EXPECT_GT(most, 20);
 }
 
 }  // namespace
