@@ -7,8 +7,9 @@
 // - out, whenever the level's bonus-icon column changes: "icons <count> <text of the lowest icon>"
 //   ("-" for none or no text);
 // - out, every frame: "view <x offset> <y offset> <explosions> <systems> <particles>" (the level's
-//   view translation, its explosion effects, its free particle systems and their live particles), "balls <count> <x> <y> ..." (the balls in play) and "mines <count> <x>
-//   <y> ..." (the mines in the level);
+//   view translation, its explosion effects, its free particle systems and their live particles),
+//   "balls <count> <x> <y> ..." (the balls in play) and "mines <count> <x> <y> ..." (the mines in
+//   the level);
 // - in: a line "giant" makes the board grow to its largest size (SetSizeState 4); a line
 //   "effect <id> board|level" applies that "Effects" id at once; a line "balls <n>" adds copies
 //   of the first ball, each heading elsewhere, until n balls are in play.
