@@ -6,10 +6,10 @@
 //   be destroyed, -1 -1 for none), then "lose" once the last ball has left the level;
 // - out, whenever the level's bonus-icon column changes: "icons <count> <text of the lowest icon>"
 //   ("-" for none or no text);
-// - out, every frame: "view <x offset> <y offset> <explosions> <systems> <particles>" (the level's
-//   view translation, its explosion effects, its free particle systems and their live particles),
-//   "balls <count> <x> <y> ..." (the balls in play) and "mines <count> <x> <y> ..." (the mines in
-//   the level);
+// - out, every frame once the line "kinds" came in: "view <x offset> <y offset> <explosions>
+//   <systems> <particles>" (the level's view translation, its explosion effects, its free particle
+//   systems and their live particles), "balls <count> <x> <y> ..." (the balls in play) and "mines
+//   <count> <x> <y> ..." (the mines in the level);
 // - in: a line "giant" makes the board grow to its largest size (SetSizeState 4); a line
 //   "effect <id> board|level" applies that "Effects" id at once; a line "balls <n>" adds copies
 //   of the first ball, each heading elsewhere, until n balls are in play.
@@ -67,7 +67,7 @@ class CBoardDemoProgram : public q5::test::CBoardDemoApplication {
     m_Time += kStepMs;
   }
   void AfterStep() override {
-    ReportKinds();
+    if (m_ReportKinds) ReportKinds();
     Report();
     ReportIcons();
   }
@@ -97,6 +97,7 @@ class CBoardDemoProgram : public q5::test::CBoardDemoApplication {
       const std::string line = m_Input.substr(0, end);
       if (line == "giant" && GetBoard()) GetBoard()->SetSizeState(4, false);
       if (line.rfind("balls ", 0) == 0) AddBalls(std::atoi(line.c_str() + 6));
+      if (line == "kinds") m_ReportKinds = true;
       std::istringstream words(line);
       std::string command, id, target;
       if (words >> command >> id >> target && command == "effect") Apply(id, target != "level");
@@ -163,6 +164,7 @@ class CBoardDemoProgram : public q5::test::CBoardDemoApplication {
   }
 
   std::string m_Input;
+  bool m_ReportKinds = false;
   std::string m_IconsLine;
   float m_Time = 0.0f;
   bool m_HadBall = false;

@@ -197,7 +197,7 @@ int main(int argc, char** argv) {
   if (window) {
     // Three balls; the pointer rests over the level so that the board stays put.
     MoveTo(display, window, kLeft + 400, kTop + 560);
-    Check(send("balls 3\n"), "the program takes the balls command");
+    Check(send("kinds\nballs 3\n"), "the program takes the report and balls commands");
     WaitFor(10.0, [&] {
       report.Read(50);
       return report.balls.size() == 3;
