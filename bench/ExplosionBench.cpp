@@ -8,8 +8,7 @@
 // Before timing, both must leave the same bricks dead and the same velocities on every body (from
 // the same start), or the run stops. Killed bricks stay dead over the iterations in both.
 //
-// Both are dominated by the physics layer's impulse calls, so the two are close and a loaded
-// machine moves them; repeat them interleaved:
+// The two lie close together, and a loaded machine moves either; repeat them interleaved:
 //   build/release/bench/explosion_bench --benchmark_repetitions=5 --benchmark_enable_random_interleaving=true
 //
 // Run: scripts/build Release -j3 explosion_bench && build/release/bench/explosion_bench
