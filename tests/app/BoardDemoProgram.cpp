@@ -6,8 +6,13 @@
 //   be destroyed, -1 -1 for none), then "lose" once the last ball has left the level;
 // - out, whenever the level's bonus-icon column changes: "icons <count> <text of the lowest icon>"
 //   ("-" for none or no text);
+// - out, every frame once the line "kinds" came in: "view <x offset> <y offset> <explosions>
+//   <systems> <particles>" (the level's view translation, its explosion effects, its free particle
+//   systems and their live particles), "balls <count> <x> <y> ..." (the balls in play) and "mines
+//   <count> <x> <y> ..." (the mines in the level);
 // - in: a line "giant" makes the board grow to its largest size (SetSizeState 4); a line
-//   "effect <id> board|level" applies that "Effects" id at once.
+//   "effect <id> board|level" applies that "Effects" id at once; a line "balls <n>" adds copies
+//   of the first ball, each heading elsewhere, until n balls are in play.
 // "ready" is printed once the level runs. Arguments "--effect <id> board|level <ms>" (repeatable)
 // apply an effect once the level has run that many milliseconds; "--level <path>" plays that level
 // file instead of "levels/demo.xml"; "--catch-demo <ms>" throws a gem ("img_demo_gem", 30 wide)
@@ -37,6 +42,8 @@
 #include "framework/gui/LabelWidget.h"
 #include "game/objects/Gem.h"
 #include "game/ui/InfoPanel.h"
+#include "game/kinds/ExplosionEffect.h"
+#include "game/kinds/MineEffect.h"
 #include "tests/app/BoardDemoApplication.h"
 
 namespace {
@@ -91,6 +98,7 @@ class CBoardDemoProgram : public q5::test::CBoardDemoApplication {
       }
   }
   void AfterStep() override {
+    if (m_ReportKinds) ReportKinds();
     Report();
     ReportIcons();
     if (gemPeriod > 0.0f) ReportCatches();
@@ -183,11 +191,46 @@ class CBoardDemoProgram : public q5::test::CBoardDemoApplication {
     for (std::size_t end = m_Input.find('\n'); end != std::string::npos; end = m_Input.find('\n')) {
       const std::string line = m_Input.substr(0, end);
       if (line == "giant" && GetBoard()) GetBoard()->SetSizeState(4, false);
+      if (line.rfind("balls ", 0) == 0) AddBalls(std::atoi(line.c_str() + 6));
+      if (line == "kinds") m_ReportKinds = true;
       std::istringstream words(line);
       std::string command, id, target;
       if (words >> command >> id >> target && command == "effect") Apply(id, target != "level");
       m_Input.erase(0, end + 1);
     }
+  }
+
+  void AddBalls(int count) {
+    q5::CLevel& level = *GetLevel();
+    for (int k = 1; level.EnumBalls() < count && !level.GetBalls().empty() && k < 16; ++k) {
+      const q5::CBallPtrT copy = level.GetBalls().front()->Clone();
+      copy->SetDirection(k % 2 ? -0.3f * k : 0.3f * k, -1.0f);
+      level.AddBall(copy);
+    }
+  }
+
+  // The view, the balls and the mines for the explosion kinds' check.
+  void ReportKinds() {
+    q5::CLevel& level = *GetLevel();
+    int explosions = 0;
+    std::string mines;
+    int mineCount = 0;
+    for (const q5::CEffectPtrT& effect : level.GetEffects()) {
+      explosions += dynamic_cast<q5::CExplosionEffect*>(effect.get()) ? 1 : 0;
+      if (auto* mine = dynamic_cast<q5::CMineSetterEffect::CMineEffect*>(effect.get())) {
+        ++mineCount;
+        char at[64];
+        std::snprintf(at, sizeof at, " %.1f %.1f", mine->GetPos().X, mine->GetPos().Y);
+        mines += at;
+      }
+    }
+    int particles = 0;
+    for (const auto& system : level.GetParticleSystems()) particles += system->GetParticleCount();
+    std::printf("view %.2f %.2f %d %d %d\n", level.GetTransform().m[6], level.GetTransform().m[7], explosions,
+                static_cast<int>(level.GetParticleSystems().size()), particles);
+    std::printf("balls %d", level.EnumBalls());
+    for (const q5::CBallPtrT& ball : level.GetBalls()) std::printf(" %.1f %.1f", ball->GetPos().X, ball->GetPos().Y);
+    std::printf("\nmines %d%s\n", mineCount, mines.c_str());
   }
 
   void Report() {
@@ -216,6 +259,7 @@ class CBoardDemoProgram : public q5::test::CBoardDemoApplication {
   }
 
   std::string m_Input;
+  bool m_ReportKinds = false;
   std::string m_IconsLine;
   float m_Time = 0.0f;
   float m_NextGem = 0.0f;
