@@ -62,7 +62,7 @@ TEST_F(DroidDemoData, TheDroidFollowsAndReturnsABallWithItsIcon) {
   ASSERT_NE(droid, nullptr);
   ASSERT_NE(droid->GetIcon(), nullptr);
   ASSERT_TRUE(board->AddBoardEffect(droid));
-  EXPECT_FLOAT_EQ(droid->GetLifetime(), 6000.0f);  // 12000 x the scene's 0.5
+  EXPECT_FLOAT_EQ(droid->GetLifetime(), 10000.0f);  // 20000 x the scene's 0.5
   EXPECT_FALSE(level->GetBonusIconsPanel()->GetIcons().empty());
   const CBallPtrT ball = AddBall(700.0f, 300.0f, 0.0f, 1.0f);
   for (int i = 0; i < 60; ++i) LevelFrame();

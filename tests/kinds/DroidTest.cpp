@@ -362,3 +362,35 @@ TEST_F(Droid, DamagedDefinitionsNeverCrashOrMoveAnythingToANonFinitePlace) {
 
 }  // namespace
 }  // namespace q5::test
+
+namespace q5::test {
+namespace {
+
+// The whole loop: physics steps and level frames, the board away at the left end, balls falling
+// slantwise from the right: the droid heads for each and sends it back up before it is lost.
+TEST_F(Droid, ItFollowsFallingBallsAndCatchesThemBeforeTheyAreLost) {
+  const DroidEffectPtrT effect = Attach("time=\"100000\" max_droid_speed=\"600\"");
+  ASSERT_NE(effect, nullptr);
+  board->SetPos(75.0f, 700.0f);
+  struct Case {
+    float x, vx;
+  } const cases[] = {{700.0f, -0.5f}, {900.0f, -0.2f}, {300.0f, 0.6f}, {1000.0f, 0.0f}, {500.0f, 0.9f}};
+  for (const Case& c : cases) {
+    const CBallPtrT ball = AddBall(c.x, 300.0f, c.vx, 1.0f);
+    bool rose = false;
+    for (int i = 0; i < 200 && !rose; ++i) {
+      PhysicsStep();
+      LevelFrame();
+      rose = ball->GetDirection().Y < 0.0f;
+      ASSERT_LT(ball->GetPos().Y, 740.0f) << c.x << " lost at frame " << i << ", droid at "
+                                          << effect->GetDroid()->GetPos().X;
+    }
+    EXPECT_TRUE(rose) << c.x;
+    EXPECT_FLOAT_EQ(ball->GetPos().Y, 670.0f) << c.x;
+    ball->SetDead(true);
+    level->SweepDeadObjects();
+  }
+}
+
+}  // namespace
+}  // namespace q5::test
