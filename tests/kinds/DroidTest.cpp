@@ -394,3 +394,33 @@ TEST_F(Droid, ItFollowsFallingBallsAndCatchesThemBeforeTheyAreLost) {
 
 }  // namespace
 }  // namespace q5::test
+
+namespace q5::test {
+namespace {
+
+// The level lets its board go (a life lost) and nothing else holds it: the board's end detaches
+// the droid effect, and the droid, still listed until the level's next sweep, forgets the board.
+TEST_F(Droid, ADroidOutlivingItsBoardNeverReachesIt) {
+  DroidEffectPtrT effect = Attach();
+  ASSERT_NE(effect, nullptr);
+  const CDroidPtrT droid = effect->GetDroid();
+  effect.reset();
+  const CBallPtrT ball = AddBall(500.0f, 690.0f, 0.0f, 1.0f);
+  droid->OnBallEnter(ball.get());
+  ASSERT_EQ(droid->GetPendingBalls().size(), 1u);
+  level->RemoveBoard();
+  board.reset();
+  EXPECT_TRUE(droid->IsDead());
+  EXPECT_EQ(droid->GetBoard(), nullptr);
+  const Vector<float> before = ball->GetPos();
+  rig.Advance(20.0);
+  droid->UpdateAll();
+  droid->OnBallEnter(ball.get());
+  EXPECT_EQ(ball->GetPos(), before);
+  EXPECT_TRUE(droid->GetPendingBalls().empty());
+  level->SweepDeadObjects();
+  EXPECT_TRUE(level->GetTriggerObjects().empty());
+}
+
+}  // namespace
+}  // namespace q5::test
