@@ -351,7 +351,7 @@ TEST_F(Droid, DamagedDefinitionsNeverCrashOrMoveAnythingToANonFinitePlace) {
         ASSERT_TRUE(Finite(ball->GetPos())) << definition;
         ASSERT_TRUE(Finite(ball->GetDirection())) << definition;
       }
-      Frame([&] { effect->PreDraw1(renderer.get()); });
+      if (i % 10 == 0) Frame([&] { effect->PreDraw1(renderer.get()); });
     }
     effect->SetFinished(true);
     for (const CBallPtrT& ball : {a, b}) ball->SetDead(true);

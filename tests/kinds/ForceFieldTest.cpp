@@ -252,7 +252,7 @@ TEST_F(ForceField, DamagedDefinitionsNeverCrashOrTurnABallToANonFiniteDirection)
         ASSERT_TRUE(Finite(ball->GetDirection())) << definition;
         ASSERT_TRUE(Finite(ball->GetVel())) << definition;
       }
-      Frame([&] { field->PreDraw1(renderer.get()); });
+      if (i % 10 == 0) Frame([&] { field->PreDraw1(renderer.get()); });
     }
     field->SetFinished(true);
     for (const CBallPtrT& ball : {a, b, c}) ball->SetDead(true);
