@@ -438,10 +438,7 @@ void CBoard::DrawPart(wz::graphics::CRenderer* renderer, const wz::graphics::CIm
   renderer->PopState();
 }
 
-void CBoard::DrawParts(wz::graphics::CRenderer* renderer, bool shadow) {
-  const float x = m_Position.X;
-  const float y = m_Position.Y;
-  const float g = m_Dip;
+void CBoard::DrawParts(wz::graphics::CRenderer* renderer, float x, float y, float g, bool shadow) {
   const float top = y - kBoardHeight / 2.0f;
   const State& middle = PrepareMiddle();
   const float left = x - middle.image.GetRect().Width / 2.0f;
@@ -459,13 +456,21 @@ void CBoard::Draw(wz::graphics::CRenderer* renderer) {
   m_Body.SetPosition(m_Position.X, m_Position.Y, true);
   if (IsDead() || !renderer) return;
   renderer->SetColor(wz::graphics::Color(255, 255, 255, static_cast<int>(m_Alpha)));
-  DrawParts(renderer, false);
+  DrawParts(renderer, m_Position.X, m_Position.Y, m_Dip, false);
   DrawFlames(renderer);
   GetCentralSystem().Render(renderer);
 }
 
 void CBoard::DrawShadow(wz::graphics::CRenderer* renderer) {
-  if (renderer) DrawParts(renderer, true);
+  if (renderer) DrawParts(renderer, m_Position.X, m_Position.Y, m_Dip, true);
+}
+
+void CBoard::DrawAt(wz::graphics::CRenderer* renderer, float x, float y, float dip) {
+  if (renderer) DrawParts(renderer, x, y, dip, false);
+}
+
+void CBoard::DrawShadowAt(wz::graphics::CRenderer* renderer, float x, float y, float dip) {
+  if (renderer) DrawParts(renderer, x, y, dip, true);
 }
 
 }  // namespace q5

@@ -59,6 +59,10 @@ class CBoard : public CLevelObject, public CBoardParticleSystems {
   void Draw(wz::graphics::CRenderer* renderer) override;
   // The six images' shadows through the level's light, where Draw puts the images.
   void DrawShadow(wz::graphics::CRenderer* renderer) override;
+  // The current picture, or its shadow, as if the board stood at (x, y) pressed down by `dip`,
+  // in the renderer's present colour (a second paddle drawn from this board's look).
+  void DrawAt(wz::graphics::CRenderer* renderer, float x, float y, float dip);
+  void DrawShadowAt(wz::graphics::CRenderer* renderer, float x, float y, float dip);
 
   // Loads the "board_template" element: side pieces, surface profile, the five states and the
   // start size, settled. Without an element the defaults load (no images, widths 0, "medium")
@@ -117,6 +121,10 @@ class CBoard : public CLevelObject, public CBoardParticleSystems {
   float GetCurrentWidth() const { return m_CurrentWidth; }
   float GetRestHeight() const { return m_RestHeight; }
   int GetDipPhase() const { return m_DipPhase; }
+  // The dip's depth and speeds (units per ms), as read from the constants.
+  float GetMaxDip() const { return m_MaxDip; }
+  float GetDipDownSpeed() const { return m_DownSpeed; }
+  float GetDipUpSpeed() const { return m_UpSpeed; }
   float GetLeftSideWidth() const { return m_LeftSideWidth; }
   float GetRightSideWidth() const { return m_RightSideWidth; }
   const State& GetState(int index) const { return m_States[index]; }
@@ -135,8 +143,8 @@ class CBoard : public CLevelObject, public CBoardParticleSystems {
   void DropFinishedBoardEffects();
   // The middle's state to draw and the time its images show.
   State& PrepareMiddle();
-  // The six images at their places, or their shadows.
-  void DrawParts(wz::graphics::CRenderer* renderer, bool shadow);
+  // The six images at their places for a board at (x, y) with that dip, or their shadows.
+  void DrawParts(wz::graphics::CRenderer* renderer, float x, float y, float dip, bool shadow);
   void DrawPart(wz::graphics::CRenderer* renderer, const wz::graphics::CImage& image, float x, float y, bool shadow);
 
   CPhysicsBody m_Body;
