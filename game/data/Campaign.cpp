@@ -1,11 +1,13 @@
 #include "game/data/Campaign.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstdint>
 #include <cstdlib>
 #include <functional>
 #include <filesystem>
 #include <iterator>
+#include <set>
 #include <utility>
 
 #include "framework/base/TextConv.h"
@@ -200,15 +202,30 @@ bool CCampaign::WriteArchive() {
                         m_FilePath.c_str());
     return false;
   }
+  // New levels take the next entry names that no level holds: a counter read from a damaged
+  // header must not make a new level overwrite another's entry.
+  std::set<std::wstring> used;
+  std::set<const CLevelData*> named;
+  for (const CLevelData& level : m_Levels)
+    if (!level.GetFile().empty()) used.insert(level.GetFile());
+  for (CLevelData& level : m_Levels) {
+    if (!level.GetFile().empty()) continue;
+    while (m_LevelEntryCounter < INT_MAX && used.count(std::to_wstring(m_LevelEntryCounter))) ++m_LevelEntryCounter;
+    if (m_LevelEntryCounter == INT_MAX) {
+      wz::core::LogPrintW(wz::core::GetScriptLog(), wz::core::LogError,
+                          L"Campaign file \"%s\" has no level entry name left and is not written!", m_FilePath.c_str());
+      return false;
+    }
+    level.SetFile(std::to_wstring(m_LevelEntryCounter++));
+    used.insert(level.GetFile());
+    named.insert(&level);
+  }
+
   wz::misc::CSimpleArchiveFS archive;
   wz::misc::CSimpleArchiveFSReader old;
   const bool haveOld = old.Open(m_FilePath);
   for (CLevelData& level : m_Levels) {
-    if (level.GetFile().empty()) {
-      level.SetFile(std::to_wstring(m_LevelEntryCounter++));
-      continue;
-    }
-    if (!haveOld) continue;
+    if (!haveOld || named.count(&level)) continue;  // a new level has nothing stored
     for (const std::wstring& name : {level.GetFile(), level.GetThumbnailEntryName()}) {
       char* data = nullptr;
       unsigned int size = 0;

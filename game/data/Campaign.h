@@ -10,6 +10,7 @@
 // A value type: the registry keeps copies. Main thread only, except Load, which the loading
 // thread may call (its header parse runs on the main thread).
 
+#include <climits>
 #include <list>
 #include <memory>
 #include <string>
@@ -94,7 +95,7 @@ class CCampaign {
   bool IsModified() const { return m_Modified; }
   void SetModified() { m_Modified = true; }
   // The level number counter (the editor's new level ids), then counts it on.
-  int NextLevelNumber() { return m_LevelNumber++; }
+  int NextLevelNumber() { return m_LevelNumber < INT_MAX ? m_LevelNumber++ : m_LevelNumber; }
 
   unsigned EnumLevels() const { return static_cast<unsigned>(m_Levels.size()); }
   // Null when the index is below 0 or not below the level count.

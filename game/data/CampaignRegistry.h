@@ -10,6 +10,7 @@
 // own. Load runs once on the resource-loading thread (each header is parsed on the main thread);
 // everything else on the main thread. No lock.
 
+#include <climits>
 #include <list>
 #include <string>
 
@@ -48,7 +49,7 @@ class CCampaigns {
   // A path for a new archive "%06i.zcp" at which nothing exists yet, in the user folder when one
   // is set; the file number counter moves past every number tried.
   std::wstring MakeFilePath();
-  int NextCampaignId() { return m_CampaignId++; }
+  int NextCampaignId() { return m_CampaignId < INT_MAX ? m_CampaignId++ : m_CampaignId; }
   int GetCampaignIdCounter() const { return m_CampaignId; }
   int GetFileNumberCounter() const { return m_FileNumber; }
 

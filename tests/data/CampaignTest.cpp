@@ -238,6 +238,26 @@ TEST_F(Campaign, ANumberThatDoesNotReadIsTakenAsAbsentAndTheRestIsRead) {
   EXPECT_EQ(campaign.GetLevel(2)->GetFile(), L"5");
 }
 
+TEST_F(Campaign, ANewLevelNeverTakesTheEntryOfAnotherLevel) {
+  // The stored entry counter lags behind the levels' entries, as in a damaged or hand-made file.
+  WriteBytes(kNarrowPath, ArchiveBytes({{L"header", "<?xml version=\"1.0\"?>\n<campaign freelevelfile=\"1\">"
+                                                    "<level file=\"1\"/><level file=\"2\"/></campaign>\n"},
+                                        {L"1", test::LevelDocument("a")},
+                                        {L"2", test::LevelDocument("b")}}));
+  const auto before = ReadArchive(kNarrowPath);
+  CCampaign campaign;
+  ASSERT_TRUE(campaign.Load(kPath, false));
+  AddNewLevel(campaign, "c");
+  ASSERT_TRUE(campaign.Save(true));
+  EXPECT_EQ(campaign.GetLevel(2)->GetFile(), L"3");
+  const auto after = ReadArchive(kNarrowPath);
+  EXPECT_EQ(after.at(L"1"), before.at(L"1"));
+  EXPECT_EQ(after.at(L"2"), before.at(L"2"));
+  ASSERT_EQ(after.count(L"3"), 1u);
+  EXPECT_NE(after.at(L"3").find("script=\"c\""), std::string::npos);
+  EXPECT_EQ(HeaderAttribute(after.at(L"header"), "freelevelfile"), "4");
+}
+
 TEST_F(Campaign, LoadRefusesWhatIsNoCampaignAndAppendsOnASecondLoad) {
   {
     wz::test::LogCapture log;
