@@ -111,6 +111,9 @@ CQ5App::~CQ5App() {
   // effects hold timers of the game's tree: all of them go before this part of the object does,
   // and before the time manager of the base.
   if (!IsShutDown()) CApplication::PerformShutdown();
+  // The campaigns outlive the application, but their thumbnails hold surfaces of its resource
+  // manager: the cached thumbnails and levels go with it (both are read again on use).
+  le::CCampaigns::Instance().ClearCache();
   m_RootWidget.RemoveAllWidgets();
   m_Lua.reset();
   m_Tick->RequestStop();

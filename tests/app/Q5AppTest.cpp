@@ -716,6 +716,34 @@ TEST_F(Q5App, TheStartListsTheDemoCampaign) {
   q5::le::CCampaigns::Instance().Clear();
 }
 
+// Thumbnails read through the application's resource manager are dropped with the application;
+// the campaigns themselves are released later, at the program's exit.
+TEST_F(Q5App, CampaignThumbnailsGoWithTheApplication) {
+  {
+    std::filesystem::create_directories("properties/campaigns");
+    q5::le::CCampaign campaign;
+    campaign.SetFilePath(L"properties/campaigns/000001.zcp");
+    q5::le::CLevelData& level = campaign.AddLevel();
+    const std::vector<std::uint32_t> pixels(128 * 128, 0xff406080u);
+    level.SetThumbnail(pixels.data(), 128, 128);
+    ASSERT_TRUE(campaign.Save(true));
+  }
+  q5::le::CCampaigns& campaigns = q5::le::CCampaigns::Instance();
+  campaigns.Clear();
+  Start();
+  ASSERT_TRUE(Settle());
+  ASSERT_EQ(campaigns.EnumCampaigns(), 1u);
+  q5::le::CCampaign* campaign = campaigns.GetCampaign(0);
+  campaign->LoadLevelsThumbnails();
+  ASSERT_EQ(campaign->GetLevelThumbnail(0)->GetFrames().size(), 1u);
+  EXPECT_EQ(campaign->GetLevelThumbnail(0)->GetWidth(), 128);
+  app.reset();
+  EXPECT_EQ(campaign->GetLevelThumbnail(0)->GetFrames().size(), 1u);  // the shared empty one
+  EXPECT_EQ(campaign->GetLevelThumbnail(0)->GetWidth(), 0);
+  campaigns.SaveInfo();
+  campaigns.Clear();
+}
+
 TEST_F(Q5App, TheBackgroundEditorLoadsNoCampaigns) {
   std::filesystem::create_directories("properties/campaigns");
   std::filesystem::copy_file(std::string(WZ_GAME_DATA) + "/properties/campaigns/000001.zcp",

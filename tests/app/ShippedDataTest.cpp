@@ -30,6 +30,8 @@
 #include "game/effects/EffectsFactory.h"
 #include "game/effects/ImageEffectData.h"
 #include "game/data/BrickTemplateRegistry.h"
+#include "game/data/Campaign.h"
+#include "game/data/CampaignRegistry.h"
 #include "tests/app/BoardDemoApplication.h"
 #include "tests/app/LevelDemoApplication.h"
 #include "tests/core/TempFolder.h"
@@ -301,6 +303,43 @@ TEST_F(ShippedData, EverySoundIsHeard) {
     play(file);
   }
   EXPECT_GE(sounds, 5);
+}
+
+// ---- The demo campaign: its one level is the shipped demo level as it stands, and the index's
+// counters point past it.
+
+TEST_F(ShippedData, TheDemoCampaignHoldsTheDemoLevel) {
+  q5::le::CCampaign campaign;
+  ASSERT_TRUE(campaign.Load((kData / "properties/campaigns/000001.zcp").wstring(), false));
+  EXPECT_EQ(campaign.GetId(), L"Demo campaign");
+  EXPECT_FALSE(campaign.GetFlags() & q5::le::CCampaign::FlagEditable);
+  ASSERT_EQ(campaign.EnumLevels(), 1u);
+  EXPECT_EQ(campaign.GetLevel(0)->GetFile(), L"1");
+  std::vector<char> entry;
+  ASSERT_TRUE(campaign.ReadEntry(L"1", entry));
+  std::ifstream in(kData / "levels/demo.xml", std::ios::binary);
+  std::stringstream level;
+  level << in.rdbuf();
+  EXPECT_EQ(std::string(entry.begin(), entry.end()), level.str())
+      << "the demo campaign is older than levels/demo.xml: run scripts/make-campaign-demo-data";
+  EXPECT_FALSE(campaign.GetLevel(0)->GetContent().layers.empty());
+
+  // The game folder is a copy of data/.
+  q5::le::CCampaigns campaigns;
+  campaigns.Load();
+  ASSERT_EQ(campaigns.EnumCampaigns(), 1u);
+  EXPECT_EQ(campaigns.MakeFilePath(), L"properties/campaigns/000002.zcp");
+  // The index written back is the shipped one.
+  std::ifstream shipped(kData / "properties/campaigns/misc.xml", std::ios::binary);
+  std::stringstream before;
+  before << shipped.rdbuf();
+  q5::le::CCampaigns unchanged;
+  unchanged.Load();
+  ASSERT_TRUE(unchanged.SaveInfo());
+  std::ifstream written("properties/campaigns/misc.xml", std::ios::binary);
+  std::stringstream after;
+  after << written.rdbuf();
+  EXPECT_EQ(after.str(), before.str());
 }
 
 }  // namespace
