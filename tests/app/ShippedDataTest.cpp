@@ -280,6 +280,7 @@ TEST_F(ShippedData, EverySoundIsHeard) {
   wz::core::CResourceManager resources(nullptr, &audio);
   int sounds = 0;
   for (const fs::directory_entry& entry : fs::directory_iterator("properties")) {
+    if (entry.is_directory()) continue;  // "campaigns" holds the campaign archives
     wz::core::CSettings file;
     ASSERT_TRUE(file.LoadXml(entry.path().wstring()));
     std::function<void(const CSettingsGroup&)> play = [&](const CSettingsGroup& element) {
