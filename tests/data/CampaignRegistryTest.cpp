@@ -248,6 +248,13 @@ TEST_F(CampaignRegistry, AnIndexThatCannotBeWrittenIsLogged) {
   EXPECT_FALSE(campaigns.SaveInfo());
   EXPECT_TRUE(log.Contains(L"lua", wz::core::LogError, L"Cannot open file properties/campaigns/misc.xml"));
   EXPECT_FALSE(std::filesystem::exists("properties/campaigns/misc.xml"));
+
+  // A campaign folder that leads out of the game folder is not written into.
+  wz::test::TempFolder elsewhere;
+  std::filesystem::create_directory_symlink(elsewhere.Path(), "properties/campaigns");
+  EXPECT_FALSE(campaigns.SaveInfo());
+  EXPECT_TRUE(log.ContainsText(L"lies outside the game and user data folders"));
+  EXPECT_TRUE(std::filesystem::is_empty(elsewhere.Path()));
 }
 
 }  // namespace
