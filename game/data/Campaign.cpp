@@ -26,12 +26,11 @@ namespace q5::le {
 namespace {
 
 // Runs the task on the main thread when an application is running (the settings-string pools
-// the parser fills are the main thread's), else here.
-void RunOnMainThread(const std::function<void()>& task) {
-  if (wz::core::IApplicationServices* app = wz::core::GetApplicationServices())
-    app->RunOnMainThread(task);
-  else
-    task();
+// the parser fills are the main thread's), else here. False when a shutdown withdrew it.
+bool RunOnMainThread(const std::function<void()>& task) {
+  if (wz::core::IApplicationServices* app = wz::core::GetApplicationServices()) return app->RunOnMainThread(task);
+  task();
+  return true;
 }
 
 void WarnBadNumber(const wz::core::CSettingsGroup& root, const wchar_t* name) {
@@ -154,12 +153,11 @@ bool CCampaign::Load(const std::wstring& path, bool loadContents) {
     wz::core::LogPrintW(wz::core::GetScriptLog(), wz::core::LogError, L"Header is not present in campaign file!");
     return false;
   }
-  m_FilePath = path;
   std::vector<CLevelData*> added;
-  RunOnMainThread([&] {
-    wz::core::CSettings parsed;
-    wz::core::ParseXmlBuffer(parsed, data, size);
-    const wz::core::CSettingsGroup& root = parsed.GetFirstChild();
+  const bool parsed = RunOnMainThread([&] {
+    wz::core::CSettings tree;
+    wz::core::ParseXmlBuffer(tree, data, size);
+    const wz::core::CSettingsGroup& root = tree.GetFirstChild();
     LoadHeader(root);
     for (const auto& child : root.GetChildren()) {
       if (child->GetId() != L"level") continue;
@@ -169,6 +167,8 @@ bool CCampaign::Load(const std::wstring& path, bool loadContents) {
     }
   });
   delete[] data;
+  if (!parsed) return false;  // the application shuts down
+  m_FilePath = path;
   // Level contents are parsed here, outside the header's main-thread task.
   if (loadContents)
     for (CLevelData* level : added) level->EnsureLoaded();

@@ -64,15 +64,18 @@ void CCampaigns::SetFolder(const std::wstring& folder) {
 void CCampaigns::Load() {
   if (m_Loaded) return;
   m_Campaigns.clear();
-  ReadInfo();
+  // A shutdown that withdrew the index's parse leaves the registry unloaded: its counters are not
+  // the index's, and the exit must not write them over it.
+  if (!ReadInfo()) return;
   LoadFolder(GetProgramFolder());
   if (!m_UserFolder.empty()) LoadFolder(m_UserFolder);
   m_Loaded = true;
 }
 
-void CCampaigns::ReadInfo() {
+bool CCampaigns::ReadInfo() {
   wz::os::CMappedFile file;
-  if (!file.Open(wz::misc::WideToAnsi(wz::misc::AppendPath(GetProgramFolder(), kInfoFile))) || !file.GetData()) return;
+  if (!file.Open(wz::misc::WideToAnsi(wz::misc::AppendPath(GetProgramFolder(), kInfoFile))) || !file.GetData())
+    return true;
   const auto read = [&] {
     wz::core::CSettings parsed;
     if (!wz::core::ParseXmlBuffer(parsed, reinterpret_cast<const char*>(file.GetData()), file.GetSize())) return;
@@ -82,10 +85,9 @@ void CCampaigns::ReadInfo() {
     ReadCounter(*info, L"uidfilename", m_FileNumber);
   };
   // The parser fills the settings-string pools, which belong to the main thread.
-  if (wz::core::IApplicationServices* app = wz::core::GetApplicationServices())
-    app->RunOnMainThread(read);
-  else
-    read();
+  if (wz::core::IApplicationServices* app = wz::core::GetApplicationServices()) return app->RunOnMainThread(read);
+  read();
+  return true;
 }
 
 void CCampaigns::LoadFolder(const std::wstring& folder) {

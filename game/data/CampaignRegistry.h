@@ -35,7 +35,8 @@ class CCampaigns {
   const std::wstring& GetFolder() const { return m_UserFolder; }
 
   // Once: reads the counters of "misc.xml", then every "*.zcp" of the program folder and of the
-  // user folder, each folder's files sorted by name; files that do not load are left out.
+  // user folder, each folder's files sorted by name; files that do not load are left out. A
+  // shutdown of the application during the index's parse leaves the registry unloaded.
   void Load();
   bool IsLoaded() const { return m_Loaded; }
   // SaveInfo, then every campaign's Save without force.
@@ -68,7 +69,8 @@ class CCampaigns {
   void ClearCache();
 
  private:
-  void ReadInfo();
+  // False when a shutdown withdrew the parse.
+  bool ReadInfo();
   void LoadFolder(const std::wstring& folder);
   bool IsDeletableFile(const std::wstring& path) const;
 

@@ -86,6 +86,26 @@ TEST_F(CampaignLoadThread, TheHeadersWaitForTheMainThreadsFrames) {
   EXPECT_EQ(campaigns.GetFileNumberCounter(), 1);
 }
 
+// The exit writes the index only after a load: a shutdown that withdraws the index's parse
+// leaves the registry unloaded, so its default counters never replace the index's.
+TEST_F(CampaignLoadThread, AShutdownDuringTheLoadLeavesTheRegistryUnloaded) {
+  WriteCampaigns(3);
+  CCampaigns campaigns;
+  {
+    CampaignLoadingApp app(campaigns);
+    app.StartLoadThread();
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    app.PerformShutdown();
+    EXPECT_FALSE(app.IsLoadThreadRunning());
+  }
+  EXPECT_FALSE(campaigns.IsLoaded());
+  EXPECT_EQ(campaigns.EnumCampaigns(), 0u);
+  // Loaded later, it reads everything.
+  campaigns.Load();
+  EXPECT_EQ(campaigns.EnumCampaigns(), 3u);
+  EXPECT_EQ(campaigns.GetFileNumberCounter(), 9);
+}
+
 TEST_F(CampaignLoadThread, TheLoadRunsBesideAPropertyReload) {
   WriteCampaigns(20);
   CCampaigns campaigns;
