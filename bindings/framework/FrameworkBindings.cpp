@@ -2,7 +2,7 @@
 
 #include "bindings/framework/CoreBindings.h"
 #include "bindings/framework/LuaHostBindings.h"
-#include "bindings/framework/StdBindings.h"
+#include "bindings/framework/MiscBindings.h"
 
 namespace wz::bindings {
 
@@ -13,7 +13,7 @@ void RegisterFrameworkBindings(sbind::CHost& host) { RegisterFrameworkBindings(h
 // their places.
 void RegisterFrameworkBindings(sbind::CHost& host, bool withLuaHosts) {
   RegisterCoreBindings(host);
-  RegisterStdBindings(host);
+  RegisterMiscBindings(host);
   if (withLuaHosts) RegisterLuaHostBindings(host);
 }
 

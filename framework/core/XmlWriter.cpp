@@ -169,14 +169,19 @@ bool CXmlWriter::CopyToBuffer(char*& buffer, std::size_t& size) const {
 
 // CXmlElement --------------------------------------------------------------------------------
 
-CXmlElement::CXmlElement(CXmlWriter* writer, const char* name) : m_Name(name ? name : ""), m_Writer(writer) {
+CXmlElement::CXmlElement(CXmlWriter* writer, const char* name)
+    : m_Name(name ? name : ""), m_Writer(writer), m_WriterLife(writer->GetLifeToken()) {
   m_Writer->Write("<");
   m_Writer->Write(m_Name.c_str());
   m_Writer->Write(" ");
 }
 
 CXmlElement::CXmlElement(CXmlElement* parent, const char* name)
-    : m_Name(name ? name : ""), m_Writer(parent->m_Writer) {
+    : m_Name(name ? name : ""), m_Writer(parent->m_Writer), m_WriterLife(parent->m_WriterLife) {
+  if (!HasWriter()) {
+    m_Closed = true;
+    return;
+  }
   if (!parent->m_HasChildren) {
     m_Writer->Write(">\n");
     parent->m_HasChildren = true;
@@ -189,7 +194,7 @@ CXmlElement::CXmlElement(CXmlElement* parent, const char* name)
 CXmlElement::~CXmlElement() { Flush(); }
 
 void CXmlElement::Flush() {
-  if (m_Closed) return;
+  if (m_Closed || !HasWriter()) return;
   m_Closed = true;
   if (!m_HasChildren) {
     m_Writer->Write("/>\n");
@@ -201,6 +206,7 @@ void CXmlElement::Flush() {
 }
 
 void CXmlElement::WriteAttr(const char* name, const std::string& text) {
+  if (!HasWriter()) return;
   m_Writer->Write(name ? name : "");
   m_Writer->Write("=\"");
   m_Writer->Write(text.data(), static_cast<std::ptrdiff_t>(text.size()));

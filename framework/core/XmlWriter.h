@@ -81,9 +81,13 @@ class CXmlWriter {
   std::size_t GetChunkCount() const { return m_Chunks.size(); }
   std::size_t GetUsed() const { return m_Used; }
 
+  // Expires when the writer is destroyed; elements hold it to know their writer is still there.
+  std::weak_ptr<const bool> GetLifeToken() const { return m_Life; }
+
  private:
   std::vector<std::unique_ptr<char[]>> m_Chunks;
   std::size_t m_Used = 0;
+  std::shared_ptr<const bool> m_Life = std::make_shared<const bool>(true);
 };
 
 class CXmlElement {
@@ -117,6 +121,10 @@ class CXmlElement {
   // Later calls do nothing. Children must be flushed before their parents.
   void Flush();
 
+  // False once the writer has been destroyed: the element then writes nothing (flushing and
+  // destroying it included).
+  bool HasWriter() const { return !m_WriterLife.expired(); }
+
  private:
   void WriteAttr(const char* name, const std::string& text);
 
@@ -124,6 +132,7 @@ class CXmlElement {
   bool m_HasChildren = false;
   bool m_Closed = false;
   CXmlWriter* m_Writer;
+  std::weak_ptr<const bool> m_WriterLife;
 };
 
 // Attribute writers for an open C stream: " name=\"value\" ". The name is converted to the ANSI

@@ -191,7 +191,7 @@ void CBonus::OnCaughtByBoard(CBoard* /*board*/) {
   if (services && m_ApplyEffect) {
     CCompositeParticleSystemPtrT burst(new CCompositeParticleSystem());
     burst->Load(*m_ApplyEffect);
-    if (wz::core::CTimer* game = GroupTimer(L"game")) burst->AttachTimers(game->AttachTimer(L""));
+    burst->AttachTimers(GroupTimer(L"game"));
     burst->SetLayer(GetLayer());
     burst->SetPosition(GetPos());
     services->AddParticleSystem(burst);

@@ -537,7 +537,7 @@ void CBrick::OnDestroyed() {
 void CBrick::DropBonus(const std::wstring& id, const wz::misc::Vector<float>& position, float fallSpeed) {
   ILevelServices* services = ILevelServices::Of(GetLevel());
   if (!services) return;
-  services->AddBonus(CBonusPtrT(new CBonus(GetLevel(), id, position, fallSpeed)));
+  services->AddBonus(CBonusPtrT(new CBonus(GetLevel(), id, position, fallSpeed, true)));
 }
 
 void CBrick::Update() {

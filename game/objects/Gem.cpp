@@ -28,9 +28,15 @@ constexpr int kGemGroup = 9;
 
 const wz::core::CSettingsGroup& GemConstants() { return wz::core::GetConstants().GetChild(L"gems"); }
 
-wz::core::CTimer* NewGameTimer() {
+// The "game" timer. Particle systems hang their own timers straight under it: they destroy those
+// with themselves, whereas a timer made only to parent them would stay behind in the tree.
+wz::core::CTimer* GameTimer() {
   wz::core::CTimeManager* time = wz::core::GetTimeManager();
-  wz::core::CTimer* game = time ? time->GetTimer(L"game") : nullptr;
+  return time ? time->GetTimer(L"game") : nullptr;
+}
+
+wz::core::CTimer* NewGameTimer() {
+  wz::core::CTimer* game = GameTimer();
   return game ? game->AttachTimer(L"") : nullptr;
 }
 
@@ -88,7 +94,7 @@ void CGem::Restart(const wz::core::CSettingsGroup* description) {
     description = wz::core::GetEffectsSettings().GetChildByAttributeRef(L"composite_particle", L"id", L"GemTrail");
   if (description) m_Trail->Load(*description);
   m_Trail->SetPosition(GetPos());
-  m_Trail->AttachTimers(NewGameTimer());
+  m_Trail->AttachTimers(GameTimer());
 }
 
 void CGem::Update() {
@@ -161,7 +167,7 @@ void CGem::OnBoardEnter(CLevelObject* /*board*/) {
     if (const wz::core::SettingsGroupPtrT& burst = CatchBurst()) {
       CCompositeParticleSystemPtrT system(new CCompositeParticleSystem());
       system->Load(*burst);
-      system->AttachTimers(NewGameTimer());
+      system->AttachTimers(GameTimer());
       system->SetLayer(GetLayer());
       system->SetPosition(GetPos());
       services->AddParticleSystem(system);
@@ -203,13 +209,15 @@ void CGem::Draw(wz::graphics::CRenderer* renderer) {
 
 void CGem::DrawShadow(wz::graphics::CRenderer* renderer) {
   if (!renderer) return;
-  const Vector<int> size = m_Image.GetTextureSize();
-  if (size.X <= 0 || size.Y <= 0) return;
+  // The image is drawn at its own size (its rectangle follows the gem's size), so the scale is
+  // the body's size over that, not over its texture's: against the texture the shadow of a gem
+  // grown or shrunk would be scaled twice.
+  const wz::misc::Rect<float>& size = m_Image.GetRect();
+  if (!(size.Width > 0.0f) || !(size.Height > 0.0f) || m_Image.GetTextureSize().X <= 0) return;
   const Vector<float> body = GetBody().GetSize();
   Matrix<float> world;
   GetBody().GetTransform(world);
-  const Matrix<float> m =
-      wz::misc::MatrixScale(body.X / static_cast<float>(size.X), body.Y / static_cast<float>(size.Y)) * world;
+  const Matrix<float> m = wz::misc::MatrixScale(body.X / size.Width, body.Y / size.Height) * world;
   renderer->PushState();
   renderer->ApplyMatrix(m);
   DrawImageShadow(renderer, m_Image, m);

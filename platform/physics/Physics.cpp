@@ -346,6 +346,31 @@ struct CWorld::Impl : public b2ContactListener, public b2ContactFilter {
     ApplyMass(actor);
   }
 
+  // Gives the actor its new shape. When its fixture is in the engine and of the same kind
+  // (circle or polygon), the fixture's shape is changed in place and its broad-phase box brought
+  // up to date: contacts going on stay as they are (no second start or enter), and the shape's
+  // place is checked for crowding at the next step as a new shape's is. Otherwise the shape is
+  // rebuilt at the next step (its fixture and contacts destroyed, the shape admitted again), as
+  // a shape of another kind always is.
+  void Reshape(CActor* actor) {
+    b2Fixture* fixture = actor->fixture;
+    if (!fixture || world.IsLocked() || fixture->GetType() != actor->Shape().m_type) {
+      ReplaceShape(actor);
+      return;
+    }
+    if (actor->isCircle) {
+      *static_cast<b2CircleShape*>(fixture->GetShape()) = actor->circle;
+    } else {
+      *static_cast<b2PolygonShape*>(fixture->GetShape()) = actor->polygon;
+    }
+    ApplyMass(actor);
+    // Setting the body where it is moves the fixture's proxy to the new shape's box, and lets
+    // the next step look for the pairs a grown shape reaches.
+    b2Body* body = actor->body;
+    body->SetTransform(body->GetPosition(), body->GetAngle());
+    Placed(actor);
+  }
+
   void AddFixture(CActor* actor) {
     b2FixtureDef fd;
     fd.shape = &actor->Shape();
@@ -650,14 +675,14 @@ void CWorld::SetBox(CActor* actor, float width, float height) {
   actor->isCircle = false;
   actor->polygon.SetAsBox(ToMetresExtent(BoundSize(width, "CWorld::SetBox") / 2.0f),
                           ToMetresExtent(BoundSize(height, "CWorld::SetBox") / 2.0f));
-  m_Impl->ReplaceShape(actor);
+  m_Impl->Reshape(actor);
 }
 
 void CWorld::SetCircle(CActor* actor, float diameter) {
   actor->isCircle = true;
   actor->circle.m_p.SetZero();
   actor->circle.m_radius = ToMetresExtent(BoundSize(diameter, "CWorld::SetCircle") / 2.0f);
-  m_Impl->ReplaceShape(actor);
+  m_Impl->Reshape(actor);
 }
 
 void CWorld::SetTriangle(CActor* actor, float side) {
@@ -666,7 +691,7 @@ void CWorld::SetTriangle(CActor* actor, float side) {
   const b2Vec2 points[3] = {b2Vec2(-w / 2.0f, h / 3.0f), b2Vec2(w / 2.0f, h / 3.0f), b2Vec2(0.0f, -2.0f * h / 3.0f)};
   actor->isCircle = false;
   actor->polygon.Set(points, 3);
-  m_Impl->ReplaceShape(actor);
+  m_Impl->Reshape(actor);
 }
 
 void CWorld::SetMass(CActor* actor, float mass) {

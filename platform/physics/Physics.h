@@ -114,7 +114,8 @@ class CWorld {
   bool HasShapeInEngine(const CActor* actor) const;
 
   // Shapes, centred on the actor's origin. Each replaces the actor's shape; touches going on
-  // with the old shape continue without a second start or enter.
+  // with the old shape continue without a second start or enter. A circle or polygon shape in
+  // the engine given a new one of its kind (a resize) stays in the engine, changed in place.
   void SetBox(CActor* actor, float width, float height);
   void SetCircle(CActor* actor, float diameter);
   // The equilateral triangle of the side with its apex upwards (towards smaller y), centroid on

@@ -174,6 +174,7 @@ class CBoardDemoApplication : public wz::core::CApplication {
     CPhysicsManager& physics = CPhysicsManager::Instance();
     physics.Simulate(kStepMs);
     physics.FetchResults();
+    AfterFetch();
     m_Level->UpdateAll();
     AfterStep();
   }
@@ -202,11 +203,15 @@ class CBoardDemoApplication : public wz::core::CApplication {
   }
 
   q5::CLevel* GetLevel() const { return m_Level.get(); }
+  wz::gui::CWindow* GetWindow() const { return m_Window.get(); }
+  q5::CPlayer& GetPlayer() { return m_Player; }
   q5::CBoard* GetBoard() const { return m_Board.get(); }
   int GetBounces() const { return m_Counter ? m_Counter->bounces : 0; }
 
  protected:
   virtual void BeforeStep() {}
+  // Between the physics fetch (its touch reports) and the level's update.
+  virtual void AfterFetch() {}
   virtual void AfterStep() {}
 
  private:

@@ -6,15 +6,27 @@
 //   be destroyed, -1 -1 for none), then "lose" once the last ball has left the level;
 // - out, whenever the level's bonus-icon column changes: "icons <count> <text of the lowest icon>"
 //   ("-" for none or no text);
+// - out, every frame once the line "kinds" came in: "view <x offset> <y offset> <explosions>
+//   <systems> <particles>" (the level's view translation, its explosion effects, its free particle
+//   systems and their live particles), "balls <count> <x> <y> ..." (the balls in play) and "mines
+//   <count> <x> <y> ..." (the mines in the level);
 // - in: a line "giant" makes the board grow to its largest size (SetSizeState 4); a line
-//   "effect <id> board|level" applies that "Effects" id at once.
+//   "effect <id> board|level" applies that "Effects" id at once; a line "balls <n>" adds copies
+//   of the first ball, each heading elsewhere, until n balls are in play.
 // "ready" is printed once the level runs. Arguments "--effect <id> board|level <ms>" (repeatable)
-// apply an effect once the level has run that many milliseconds.
+// apply an effect once the level has run that many milliseconds; "--level <path>" plays that level
+// file instead of "levels/demo.xml"; "--catch-demo <ms>" throws a gem ("img_demo_gem", 30 wide)
+// from the top of the level every <ms>, moves the board (through the mouse path) under the lowest
+// falling capsule or gem, shows the information panel's label above the level (at (112, 16),
+// 800 x 60), and prints every frame "catch <score> <gems> <capsule x> <capsule y> <capsule vx>
+// <capsule vy>" (the lowest capsule in flight, -1 -1 0 0 for none) and, once for each caught
+// capsule, "caught <x> <y>" (level coordinates).
 //
 // Runs in the game folder: cd data && ../build/release/tests/app/board_demo_program
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -24,7 +36,14 @@
 
 #include "framework/app/StandaloneApplication.h"
 #include "framework/base/TextConv.h"
+#include "framework/core/AppHelpers.h"
 #include "framework/graphics/Renderer.h"
+#include "framework/graphics/ResourceManager.h"
+#include "framework/gui/LabelWidget.h"
+#include "game/objects/Gem.h"
+#include "game/ui/InfoPanel.h"
+#include "game/kinds/ExplosionEffect.h"
+#include "game/kinds/MineEffect.h"
 #include "tests/app/BoardDemoApplication.h"
 
 namespace {
@@ -40,9 +59,12 @@ struct TimedEffect {
 class CBoardDemoProgram : public q5::test::CBoardDemoApplication {
  public:
   std::vector<TimedEffect> effects;
+  std::string levelPath = "levels/demo.xml";
+  float gemPeriod = 0.0f;  // the catch demo's; 0: off
 
   bool Start() {
-    if (!Open()) return false;
+    if (!Open(levelPath)) return false;
+    if (gemPeriod > 0.0f) ShowInfoPanel();
     fcntl(0, F_SETFL, fcntl(0, F_GETFL) | O_NONBLOCK);
     std::printf("ready\n");
     std::fflush(stdout);
@@ -57,11 +79,92 @@ class CBoardDemoProgram : public q5::test::CBoardDemoApplication {
         effect.done = true;
         Apply(effect.id, effect.onBoard);
       }
+    if (gemPeriod > 0.0f) {
+      if (m_Time >= m_NextGem) {
+        m_NextGem += gemPeriod;
+        ThrowGem();
+      }
+      FollowFalling();
+    }
     m_Time += kStepMs;
   }
+  // A capsule is caught in the fetch and applied (and swept out) by the level's update.
+  void AfterFetch() override {
+    if (gemPeriod <= 0.0f) return;
+    for (const q5::CBonusPtrT& bonus : GetLevel()->GetBonuses())
+      if (bonus->IsCaught() && !bonus->IsDead()) {
+        std::printf("caught %.1f %.1f\n", bonus->GetPos().X, bonus->GetPos().Y);
+        std::fflush(stdout);
+      }
+  }
   void AfterStep() override {
+    if (m_ReportKinds) ReportKinds();
     Report();
     ReportIcons();
+    if (gemPeriod > 0.0f) ReportCatches();
+  }
+
+  // The information panel's label, above the level.
+  void ShowInfoPanel() {
+    wz::core::CResourceManager* resources = wz::core::GetResourceManager();
+    wz::gui::CLabelWidgetPtrT label(new wz::gui::CLabelWidget(
+        resources ? resources->GetFont(L"demo_font") : nullptr, L"", L"information_value", 0, 0));
+    label->SetOffset(112.0f, 16.0f);
+    label->SetSize(800.0f, 60.0f);
+    label->SetMultiLine(true);
+    GetWindow()->AddWidget(label);
+    q5::CInfoPanel::SetWindow(GetWindow());
+  }
+
+  void ThrowGem() {
+    const float x = 200.0f + static_cast<float>((m_Gems++ * 157) % 400);
+    q5::CGemPtrT gem(new q5::CGem(L"img_demo_gem", 30.0f));
+    gem->SetPos(x, 40.0f);
+    gem->Restart(nullptr);
+    gem->SetVelocity(0.0f, 0.0f);
+    GetLevel()->AddGem(gem);
+  }
+
+  // The board goes under the lowest capsule or gem that falls above it, through the level's mouse
+  // path (the mouse x that puts the board's centre there).
+  void FollowFalling() {
+    q5::CLevel& level = *GetLevel();
+    const q5::CBoard& board = *GetBoard();
+    float bestY = -1.0f;
+    float bestX = -1.0f;
+    auto consider = [&](const wz::misc::Vector<float>& p, const wz::misc::Vector<float>& v) {
+      if (v.Y > 0.0f && p.Y < board.GetPos().Y && p.Y > bestY) {
+        bestY = p.Y;
+        bestX = p.X;
+      }
+    };
+    for (const q5::CBonusPtrT& bonus : level.GetBonuses())
+      if (!bonus->IsDead() && !bonus->IsCaught()) consider(bonus->GetPos(), bonus->GetVelocity());
+    for (const q5::CGemPtrT& gem : level.GetGems())
+      if (!gem->IsDead()) consider(gem->GetPos(), gem->GetVelocity());
+    if (bestY < 0.0f) return;
+    const float width = kLevelWidth;
+    const float half = board.GetSize().X / 2.0f + board.GetSideMargin();
+    const float span = width - 2.0f * half;
+    if (!(span > 0.0f)) return;
+    const float mouseX = (bestX - half) * width / span;
+    level.OnMouseMove(wz::misc::Vector<int>(static_cast<int>(std::lround(mouseX)), 500));
+  }
+
+  void ReportCatches() {
+    q5::CLevel& level = *GetLevel();
+    const q5::CBonus* lowest = nullptr;
+    for (const q5::CBonusPtrT& bonus : level.GetBonuses())
+      if (!bonus->IsDead() && !bonus->IsCaught() && (!lowest || bonus->GetPos().Y > lowest->GetPos().Y))
+        lowest = bonus.get();
+    const q5::CPlayer& player = GetPlayer();
+    if (lowest) {
+      std::printf("catch %d %d %.1f %.1f %.1f %.1f\n", player.GetScore(), player.GetGems(), lowest->GetPos().X,
+                  lowest->GetPos().Y, lowest->GetVelocity().X, lowest->GetVelocity().Y);
+    } else {
+      std::printf("catch %d %d -1 -1 0 0\n", player.GetScore(), player.GetGems());
+    }
+    std::fflush(stdout);
   }
 
   void Apply(const std::string& id, bool onBoard) {
@@ -88,11 +191,46 @@ class CBoardDemoProgram : public q5::test::CBoardDemoApplication {
     for (std::size_t end = m_Input.find('\n'); end != std::string::npos; end = m_Input.find('\n')) {
       const std::string line = m_Input.substr(0, end);
       if (line == "giant" && GetBoard()) GetBoard()->SetSizeState(4, false);
+      if (line.rfind("balls ", 0) == 0) AddBalls(std::atoi(line.c_str() + 6));
+      if (line == "kinds") m_ReportKinds = true;
       std::istringstream words(line);
       std::string command, id, target;
       if (words >> command >> id >> target && command == "effect") Apply(id, target != "level");
       m_Input.erase(0, end + 1);
     }
+  }
+
+  void AddBalls(int count) {
+    q5::CLevel& level = *GetLevel();
+    for (int k = 1; level.EnumBalls() < count && !level.GetBalls().empty() && k < 16; ++k) {
+      const q5::CBallPtrT copy = level.GetBalls().front()->Clone();
+      copy->SetDirection(k % 2 ? -0.3f * k : 0.3f * k, -1.0f);
+      level.AddBall(copy);
+    }
+  }
+
+  // The view, the balls and the mines for the explosion kinds' check.
+  void ReportKinds() {
+    q5::CLevel& level = *GetLevel();
+    int explosions = 0;
+    std::string mines;
+    int mineCount = 0;
+    for (const q5::CEffectPtrT& effect : level.GetEffects()) {
+      explosions += dynamic_cast<q5::CExplosionEffect*>(effect.get()) ? 1 : 0;
+      if (auto* mine = dynamic_cast<q5::CMineSetterEffect::CMineEffect*>(effect.get())) {
+        ++mineCount;
+        char at[64];
+        std::snprintf(at, sizeof at, " %.1f %.1f", mine->GetPos().X, mine->GetPos().Y);
+        mines += at;
+      }
+    }
+    int particles = 0;
+    for (const auto& system : level.GetParticleSystems()) particles += system->GetParticleCount();
+    std::printf("view %.2f %.2f %d %d %d\n", level.GetTransform().m[6], level.GetTransform().m[7], explosions,
+                static_cast<int>(level.GetParticleSystems().size()), particles);
+    std::printf("balls %d", level.EnumBalls());
+    for (const q5::CBallPtrT& ball : level.GetBalls()) std::printf(" %.1f %.1f", ball->GetPos().X, ball->GetPos().Y);
+    std::printf("\nmines %d%s\n", mineCount, mines.c_str());
   }
 
   void Report() {
@@ -121,8 +259,11 @@ class CBoardDemoProgram : public q5::test::CBoardDemoApplication {
   }
 
   std::string m_Input;
+  bool m_ReportKinds = false;
   std::string m_IconsLine;
   float m_Time = 0.0f;
+  float m_NextGem = 0.0f;
+  int m_Gems = 0;
   bool m_HadBall = false;
   bool m_LoseReported = false;
 };
@@ -132,12 +273,26 @@ class CBoardDemoProgram : public q5::test::CBoardDemoApplication {
 int main(int argc, char** argv) {
   using Program = CBoardDemoProgram;
   std::vector<TimedEffect> effects;
-  for (int i = 1; i + 3 < argc && std::string(argv[i]) == "--effect"; i += 4) {
-    TimedEffect effect;
-    effect.id = argv[i + 1];
-    effect.onBoard = std::string(argv[i + 2]) != "level";
-    effect.at = static_cast<float>(std::atof(argv[i + 3]));
-    effects.push_back(effect);
+  std::string levelPath = "levels/demo.xml";
+  float gemPeriod = 0.0f;
+  for (int i = 1; i < argc;) {
+    const std::string option = argv[i];
+    if (option == "--effect" && i + 3 < argc) {
+      TimedEffect effect;
+      effect.id = argv[i + 1];
+      effect.onBoard = std::string(argv[i + 2]) != "level";
+      effect.at = static_cast<float>(std::atof(argv[i + 3]));
+      effects.push_back(effect);
+      i += 4;
+    } else if (option == "--level" && i + 1 < argc) {
+      levelPath = argv[i + 1];
+      i += 2;
+    } else if (option == "--catch-demo" && i + 1 < argc) {
+      gemPeriod = static_cast<float>(std::atof(argv[i + 1]));
+      i += 2;
+    } else {
+      break;  // the rest is not ours
+    }
   }
   int exitCode = 0;
   {
@@ -145,6 +300,8 @@ int main(int argc, char** argv) {
     host.SetFramePeriod(20.0);
     auto application = std::make_unique<Program>();
     application->effects = effects;
+    application->levelPath = levelPath;
+    application->gemPeriod = gemPeriod;
     application->SetSystemIntegration(&host);
     if (!application->Init()) {
       std::fprintf(stderr, "board_demo_program: the application did not start\n");
@@ -158,6 +315,7 @@ int main(int argc, char** argv) {
       } else {
         application->Run();
       }
+      q5::CInfoPanel::SetWindow(nullptr);
       application->Close();
     }
     application.reset();

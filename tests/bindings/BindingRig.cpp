@@ -28,8 +28,10 @@ const std::map<std::string, std::vector<std::string>> kOperatorSpellings = {
     {"__le", {"<=", ">="}}, {"__tostring", {"tostring("}}, {"__concat", {".."}}, {"__call", {"("}},
 };
 
-bool Names(const std::string& code, const std::string& name) {
+// `global`: the name is a field of the globals table, written without a table before it.
+bool Names(const std::string& code, const std::string& name, bool global = false) {
   if (name == "()") return false;
+  if (global) return std::regex_search(code, std::regex("(^|[^.\\w])" + name + "\\b"));
   const auto spelled = kOperatorSpellings.find(name);
   if (spelled != kOperatorSpellings.end()) {
     for (const std::string& text : spelled->second) {
@@ -183,8 +185,21 @@ std::set<std::string> BindingRig::BoundNames(const char* root) {
       lua_pop(L, 1);
     }
   };
-  lua_getglobal(L, root);
-  if (lua_istable(L, -1)) walk(root);
+  // A dotted root is reached field by field from the globals table.
+  const std::string path = root;
+  lua_pushvalue(L, LUA_GLOBALSINDEX);
+  for (std::size_t from = 0; lua_istable(L, -1);) {
+    const std::size_t dot = path.find('.', from);
+    lua_getfield(L, -1, path.substr(from, dot == std::string::npos ? std::string::npos : dot - from).c_str());
+    lua_remove(L, -2);
+    if (dot == std::string::npos) break;
+    from = dot + 1;
+  }
+  if (lua_istable(L, -1)) {
+    walk(path);
+  } else if (lua_isfunction(L, -1)) {
+    names.insert(path);  // a global function
+  }
   lua_pop(L, 1);
   return names;
 }
@@ -194,14 +209,15 @@ void BindingRig::ExpectEveryNameCovered(const char* root, const std::vector<Bind
   EXPECT_FALSE(names.empty()) << root;
   for (const std::string& full : names) {
     const std::size_t dot = full.rfind('.');
-    const std::string path = full.substr(0, dot);
-    const std::string name = full.substr(dot + 1);
+    const bool global = dot == std::string::npos;
+    const std::string path = global ? std::string() : full.substr(0, dot);
+    const std::string name = global ? full : full.substr(dot + 1);
     bool covered = false;
     for (const BindingGroup& group : groups) {
       if (path != group.path) continue;
       for (const BindingRow& row : group.rows) {
         const std::string& code = row.code;
-        if (name == "()" ? code.find(path + "(") != std::string::npos : Names(code, name)) covered = true;
+        if (name == "()" ? code.find(path + "(") != std::string::npos : Names(code, name, global)) covered = true;
       }
     }
     if (!covered) ADD_FAILURE() << "no row names " << full;

@@ -52,7 +52,9 @@ class BindingRig : public ::testing::Test {
 
   // Checks every row of the groups: its value and its report.
   void ExpectRows(const std::vector<BindingGroup>& groups);
-  // Fails for each name registered under `root` that no row of its group names.
+  // Fails for each name registered under `root` that no row of its group names. The root is a
+  // dotted path from the globals ("std", "wz.misc"), or a global function ("_T"), whose group
+  // path is empty.
   void ExpectEveryNameCovered(const char* root, const std::vector<BindingGroup>& groups);
   // Calls every method of the class at `path` on a fresh object (the expression `make`) with one
   // to four arguments, each position in turn taking each of the `hostile` expressions (the other
@@ -62,7 +64,7 @@ class BindingRig : public ::testing::Test {
   // The method names of the class at a dotted path (its bases' included).
   std::vector<std::string> MethodNames(const std::string& path);
   // The names registered under a root, as "path.name" ("path.()" for constructors, operators by
-  // their metamethod names).
+  // their metamethod names); a global function's name alone.
   std::set<std::string> BoundNames(const char* root);
 
   std::unique_ptr<wz::lua::CLua> lua;

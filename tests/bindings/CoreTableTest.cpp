@@ -342,7 +342,10 @@ std::vector<BindingGroup> CoreRows() {
 
 TEST_F(CoreTable, EveryRowGivesItsValueAndReport) { ExpectRows(CoreRows()); }
 
-TEST_F(CoreTable, EveryBoundNameHasARow) { ExpectEveryNameCovered("wz", CoreRows()); }
+TEST_F(CoreTable, EveryBoundNameHasARow) {
+  ExpectEveryNameCovered("wz.core", CoreRows());
+  ExpectEveryNameCovered("wz.lua", CoreRows());
+}
 
 TEST_F(CoreTable, HostileArgumentsNeverBreakTheHost) {
   const std::vector<std::string> hostile = {

@@ -75,7 +75,8 @@ inline std::string BonusEntries() {
 
 inline std::string IconTemplates() {
   return "<GUITemplates><bonus_icon_template id=\"green\" light_effect_color=\"#255 0 255 0\" inner_circle=\"30\""
-         " out_circle=\"60\" text_color=\"#255 0 200 0\" text_effect_color=\"#255 0 100 0\"/></GUITemplates>";
+         " out_circle=\"60\" text_color=\"#255 0 200 0\" text_effect_color=\"#255 0 100 0\""
+         " apply_particle_system=\"gem_burst\"/></GUITemplates>";
 }
 
 // The "bonus" constants: a throw of 100 to 200 units a second at 60 ± 20 degrees, gravity 500.

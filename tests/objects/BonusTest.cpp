@@ -135,6 +135,22 @@ TEST_F(Bonus, CaughtOnEnterAndStayInOneFetchIsShownOnceAndAppliedAtTheNextUpdate
   EXPECT_EQ(level.player.GetScore(), 25) << "a dead bonus is not caught again";
 }
 
+TEST_F(Bonus, ACaughtBonusAndItsBurstLeaveNoTimerBehind) {
+  wz::core::CTimeManager& time = rig.GetTimeManager();
+  const std::size_t before = time.GetTimerCount();
+  for (int round = 0; round < 3; ++round) {
+    CBonusPtrT bonus = Make(level, L"fast_ball", true);
+    const std::size_t systems = level.systems.size();
+    bonus->OnCaughtByBoard(nullptr);
+    ASSERT_EQ(level.systems.size(), systems + 1) << "the burst";
+    bonus->Update();
+    bonus->OnRemove();
+  }
+  level.systems.clear();
+  level.lights.clear();
+  EXPECT_EQ(time.GetTimerCount(), before);
+}
+
 TEST_F(Bonus, LateInTheLevelOnlyTheScoreUnlessExtraOrInTheEditor) {
   const struct {
     const wchar_t* id;

@@ -90,6 +90,21 @@ TEST_F(Gem, ACatchGivesOneGemThePointsAndItsEffectsOnce) {
   EXPECT_EQ(level.systems.size(), systems + 1) << "the burst";
 }
 
+TEST_F(Gem, AGemItsTrailAndItsCatchBurstLeaveNoTimerBehind) {
+  wz::core::CTimeManager& time = rig.GetTimeManager();
+  const std::size_t before = time.GetTimerCount();
+  for (int round = 0; round < 3; ++round) {
+    CGemPtrT gem = Throw(level, 0.0f);
+    gem->Restart(nullptr);
+    gem->OnBoardEnter(nullptr);
+    gem->OnRemove();
+  }
+  ASSERT_FALSE(level.systems.empty()) << "the bursts and the trails";
+  level.systems.clear();
+  level.lights.clear();
+  EXPECT_EQ(time.GetTimerCount(), before);
+}
+
 TEST_F(Gem, CatchesBuyLivesAtTheDifficultysRate) {
   const struct {
     int from, catches, lives;

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <fstream>
 #include <memory>
 #include <random>
@@ -172,7 +173,12 @@ TEST_F(LevelBrick, AHookThatOutlivesItsBrickStillReachesIt) {
 
 TEST_F(LevelBrick, ADestroyedBrickPaysRunsItsHookAndDropsABonus) {
   ScriptFolder scripts;
-  const std::string bonusConstants = "<?xml version=\"1.0\"?><bonus min_fall_speed=\"3\" max_fall_speed=\"3\"/>";
+  // Thrown at 100 to 200 units a second, 60 +- 20 degrees from the x axis (mirrored for the
+  // second half of the side draws).
+  const std::string bonusConstants =
+      "<?xml version=\"1.0\"?><bonus min_fall_speed=\"3\" max_fall_speed=\"3\">"
+      "<speeds min_start_speed=\"100\" max_start_speed=\"200\"/><direction direction=\"60\" spread=\"40\"/>"
+      "</bonus>";
   wz::core::CSettingsGroup& constants = *wz::core::GetAppSettings().GetChildRef(L"Constants");
   ASSERT_TRUE(wz::core::ParseXmlBuffer(constants, bonusConstants.data(), bonusConstants.size()));
   // A bonus without an entry in "Bonuses" is dead at once.
@@ -190,6 +196,8 @@ TEST_F(LevelBrick, ADestroyedBrickPaysRunsItsHookAndDropsABonus) {
   level.LoadObjects(layer, makers);
   player.SetScore(100);
   for (CBrick* brick : Bricks(level)) brick->SetDead(true);
+  const std::uint32_t seed = 7;
+  wz::misc::SRand(seed);
   level.UpdateAll();
 
   EXPECT_EQ(player.GetScore(), 130);
@@ -200,8 +208,19 @@ TEST_F(LevelBrick, ADestroyedBrickPaysRunsItsHookAndDropsABonus) {
   EXPECT_NEAR(bonus->GetPos().X, 120.0f, 1e-3f);
   EXPECT_NEAR(bonus->GetPos().Y, 80.0f, 1e-3f);
   EXPECT_EQ(bonus->GetLevel(), &level);
-  EXPECT_NEAR(bonus->GetBody().GetVelocity().X, 0.0f, 1e-3f);
-  EXPECT_NEAR(bonus->GetBody().GetVelocity().Y, 3.0f, 1e-3f);  // straight down at the fall speed
+  // Thrown: after the brick's two draws (the bonus, the fall speed) come the throw's three
+  // (speed, side, angle).
+  wz::misc::SRand(seed);
+  wz::misc::Rand();
+  wz::misc::Rand();
+  float r[3];
+  for (float& value : r) value = static_cast<float>(wz::misc::Rand()) / static_cast<float>(wz::misc::kRandMax);
+  const float degree = 0.017452778f;
+  const float speed = 100.0f + r[0] * 100.0f;
+  const float base = r[1] < 0.5f ? 60.0f * degree : 120.0f * degree;
+  const float angle = base + 20.0f * degree - r[2] * 40.0f * degree;
+  EXPECT_NEAR(bonus->GetBody().GetVelocity().X, std::cos(angle) * speed, 1e-3f);
+  EXPECT_NEAR(bonus->GetBody().GetVelocity().Y, std::sin(angle) * speed, 1e-3f);
   constants.RemoveChild(constants.GetChildRef(L"bonus"));
   wz::core::GetAppSettings().RemoveChild(wz::core::GetAppSettings().GetChildRef(L"Bonuses"));
 }
