@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -306,24 +307,31 @@ TEST_F(ShippedData, EverySoundIsHeard) {
   EXPECT_GE(sounds, 5);
 }
 
-// ---- The demo campaign: its one level is the shipped demo level as it stands, and the index's
-// counters point past it.
+// ---- The demo campaign: its levels are the shipped level files as they stand (every one of them,
+// the demo level first), and the index's counters point past it.
 
-TEST_F(ShippedData, TheDemoCampaignHoldsTheDemoLevel) {
+TEST_F(ShippedData, TheDemoCampaignHoldsTheDemoLevels) {
   q5::le::CCampaign campaign;
   ASSERT_TRUE(campaign.Load((kData / "properties/campaigns/000001.zcp").wstring(), false));
   EXPECT_EQ(campaign.GetId(), L"Demo campaign");
   EXPECT_FALSE(campaign.GetFlags() & q5::le::CCampaign::FlagEditable);
-  ASSERT_EQ(campaign.EnumLevels(), 1u);
-  EXPECT_EQ(campaign.GetLevel(0)->GetFile(), L"1");
-  std::vector<char> entry;
-  ASSERT_TRUE(campaign.ReadEntry(L"1", entry));
-  std::ifstream in(kData / "levels/demo.xml", std::ios::binary);
-  std::stringstream level;
-  level << in.rdbuf();
-  EXPECT_EQ(std::string(entry.begin(), entry.end()), level.str())
-      << "the demo campaign is older than levels/demo.xml: run scripts/make-campaign-demo-data";
-  EXPECT_FALSE(campaign.GetLevel(0)->GetContent().layers.empty());
+  const struct {
+    const char* file;
+    const wchar_t* entry;
+  } levels[] = {{"levels/demo.xml", L"1"}, {"levels/bonus_demo.xml", L"2"}};
+  ASSERT_EQ(campaign.EnumLevels(), std::size(levels));
+  EXPECT_EQ(ShippedLevels().size(), std::size(levels)) << "a shipped level is missing from the demo campaign";
+  for (unsigned i = 0; i < std::size(levels); ++i) {
+    EXPECT_EQ(campaign.GetLevel(static_cast<int>(i))->GetFile(), levels[i].entry) << levels[i].file;
+    std::vector<char> entry;
+    ASSERT_TRUE(campaign.ReadEntry(levels[i].entry, entry)) << levels[i].file;
+    std::ifstream in(kData / levels[i].file, std::ios::binary);
+    std::stringstream level;
+    level << in.rdbuf();
+    EXPECT_EQ(std::string(entry.begin(), entry.end()), level.str())
+        << "the demo campaign is older than " << levels[i].file << ": run scripts/make-campaign-demo-data";
+    EXPECT_FALSE(campaign.GetLevel(static_cast<int>(i))->GetContent().layers.empty()) << levels[i].file;
+  }
 
   // The game folder is a copy of data/.
   q5::le::CCampaigns campaigns;
