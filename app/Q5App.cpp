@@ -27,6 +27,7 @@
 #include "framework/sound/AudioManager.h"
 #include "game/level/PhysicsManager.h"
 #include "game/data/BrickTemplateRegistry.h"
+#include "game/data/CampaignRegistry.h"
 #include "game/data/GameOptions.h"
 #include "game/play/Level.h"
 #include "platform/os/FileSystem.h"
@@ -110,6 +111,9 @@ CQ5App::~CQ5App() {
   // effects hold timers of the game's tree: all of them go before this part of the object does,
   // and before the time manager of the base.
   if (!IsShutDown()) CApplication::PerformShutdown();
+  // The campaigns outlive the application, but their thumbnails hold surfaces of its resource
+  // manager: the cached thumbnails and levels go with it (both are read again on use).
+  le::CCampaigns::Instance().ClearCache();
   m_RootWidget.RemoveAllWidgets();
   m_Lua.reset();
   m_Tick->RequestStop();
@@ -177,6 +181,9 @@ void CQ5App::LoadPlayerData() {
   // Empty: the working folder (also when an earlier application of the process chose another).
   const std::wstring base = ChooseSaveFolder();
   options.SetFolder(base);
+  // New campaign files go to the save folder's campaign folder; the index stays in the program's.
+  le::CCampaigns::Instance().SetFolder(base.empty() ? std::wstring()
+                                                    : wz::misc::AppendPath(base, L"properties/campaigns"));
   if (!base.empty()) wz::misc::SetNamedFullAccess(base, true);
   // The saves need their folder; the working folder's is made too, so the options can be kept.
   const std::wstring saves = wz::misc::AppendPath(base, L"saves");
@@ -272,7 +279,7 @@ void CQ5App::LoadResources() {
   if (!WaitLoadStep()) return;
   GetBrickTemplateRegistry().LoadSettingsFiles();
   if (!WaitLoadStep()) return;
-  // The campaigns load here once the player data exist (not in the background editor).
+  if (m_Mode != ModeBackgroundEditor) le::CCampaigns::Instance().Load();
   while (GetTimeManager().GetTime() < start + minimum && CApplication::GetLoadState() != LoadShuttingDown)
     std::this_thread::sleep_for(kLoadPoll);
 }

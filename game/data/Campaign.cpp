@@ -1,14 +1,282 @@
 #include "game/data/Campaign.h"
 
+#include <algorithm>
+#include <climits>
+#include <cstdint>
+#include <cstdlib>
+#include <functional>
+#include <filesystem>
 #include <iterator>
+#include <set>
+#include <utility>
 
+#include "framework/base/TextConv.h"
+#include "framework/core/ApplicationServices.h"
+#include "framework/core/CheckedReaders.h"
+#include "framework/core/Log.h"
+#include "framework/core/OsUtils.h"
+#include "framework/core/Settings.h"
+#include "framework/core/SimpleArchiveFS.h"
 #include "framework/core/SimpleArchiveFSReader.h"
+#include "framework/core/XmlWriter.h"
+#include "platform/os/FileSystem.h"
 
 namespace q5::le {
 
-CCampaign::CCampaign() : m_Archive(std::make_shared<wz::misc::CSimpleArchiveFSReader>()) {}
+namespace {
+
+// Runs the task on the main thread when an application is running (the settings-string pools
+// the parser fills are the main thread's), else here. False when a shutdown withdrew it.
+bool RunOnMainThread(const std::function<void()>& task) {
+  if (wz::core::IApplicationServices* app = wz::core::GetApplicationServices()) return app->RunOnMainThread(task);
+  task();
+  return true;
+}
+
+void WarnBadNumber(const wz::core::CSettingsGroup& root, const wchar_t* name) {
+  wz::core::LogPrintW(wz::core::GetScriptLog(), wz::core::LogWarning,
+                      L"Campaign header: \"%s\" is not a number (\"%s\") and is ignored", name,
+                      root.GetValue(name).c_str());
+}
+
+void ReadInt(const wz::core::CSettingsGroup& root, const wchar_t* name, int& out) {
+  if (!root.IsValue(name)) return;
+  if (!wz::core::TryReadInt(root, name, out)) WarnBadNumber(root, name);
+}
+
+void ReadFloat(const wz::core::CSettingsGroup& root, const wchar_t* name, float& out) {
+  if (!root.IsValue(name)) return;
+  if (!wz::core::TryReadFiniteFloat(root, name, out)) WarnBadNumber(root, name);
+}
+
+void ReadText(const wz::core::CSettingsGroup& root, const wchar_t* name, std::wstring& out) {
+  if (root.IsValue(name)) out = root.GetValue(name);
+}
+
+// The program's version ("x" "y" of the first "version" element of the application's settings),
+// or (-1, -1) without one.
+wz::misc::Vector<int> ProgramVersion() {
+  wz::misc::Vector<int> version(-1, -1);
+  wz::core::IApplicationServices* app = wz::core::GetApplicationServices();
+  if (!app) return version;
+  const wz::core::CSettingsGroup* element = app->GetSettings().GetChildRef(L"version", true);
+  if (!element) return version;
+  version = wz::misc::Vector<int>(0, 0);
+  int x = 0;
+  int y = 0;
+  if (wz::core::TryReadInt(*element, L"x", x)) version.X = x;
+  if (wz::core::TryReadInt(*element, L"y", y)) version.Y = y;
+  return version;
+}
+
+char* CopyBytes(const std::string& text) {
+  char* bytes = new char[text.size() + 1];
+  std::copy(text.begin(), text.end(), bytes);
+  bytes[text.size()] = '\0';
+  return bytes;
+}
+
+std::filesystem::path Resolved(const std::filesystem::path& path) {
+  std::error_code error;
+  std::filesystem::path absolute = std::filesystem::absolute(path, error);
+  if (error) return std::filesystem::path();
+  std::filesystem::path resolved = std::filesystem::weakly_canonical(absolute, error);
+  return error ? absolute.lexically_normal() : resolved;
+}
+
+bool IsInside(const std::filesystem::path& path, const std::filesystem::path& folder) {
+  if (folder.empty() || path.empty()) return false;
+  auto p = path.begin();
+  for (auto f = folder.begin(); f != folder.end(); ++f, ++p) {
+    if (f->empty()) continue;  // a trailing separator
+    if (p == path.end() || *p != *f) return false;
+  }
+  return p != path.end();
+}
+
+}  // namespace
+
+bool IsInsideDataFolders(const std::wstring& path) {
+  if (path.empty()) return false;
+  const std::filesystem::path target = Resolved(wz::os::NativePath(wz::misc::WideToAnsi(path)));
+  std::string game;
+  if (wz::os::GetCurrentFolder(game) && IsInside(target, Resolved(game))) return true;
+  std::string user;
+  return wz::os::GetUserDataFolder(user) && IsInside(target, Resolved(user));
+}
+
+CCampaign::CCampaign()
+    : m_Archive(std::make_shared<wz::misc::CSimpleArchiveFSReader>()),
+      m_Guid(wz::misc::CreateGuidString()),
+      m_LastUpdate(wz::core::GetCurrTime()) {}
 
 CCampaign::~CCampaign() = default;
+
+CCampaign::CCampaign(const CCampaign& other) : m_Archive(std::make_shared<wz::misc::CSimpleArchiveFSReader>()) {
+  CopyFrom(other);
+}
+
+CCampaign& CCampaign::operator=(const CCampaign& other) {
+  if (this == &other) return *this;
+  m_Levels.clear();
+  m_Thumbnails.clear();
+  m_Archive->Close();
+  CopyFrom(other);
+  return *this;
+}
+
+void CCampaign::CopyFrom(const CCampaign& other) {
+  m_FilePath = other.m_FilePath;
+  m_Id = other.m_Id;
+  m_Flags = other.m_Flags;
+  m_AverageRating = other.m_AverageRating;
+  m_Guid = other.m_Guid;
+  m_LastUpdate = other.m_LastUpdate;
+  m_LevelNumber = other.m_LevelNumber;
+  m_MinVersion = other.m_MinVersion;
+  m_LevelEntryCounter = other.m_LevelEntryCounter;
+  m_Thumbnails = other.m_Thumbnails;
+  m_BonusBrickTemplate = other.m_BonusBrickTemplate;
+  m_BoardTemplateId = other.m_BoardTemplateId;
+  m_Modified = other.m_Modified;
+  for (const CLevelData& level : other.m_Levels) AddLevel(level);
+}
+
+bool CCampaign::Load(const std::wstring& path, bool loadContents) {
+  m_Archive->Close();
+  if (!m_Archive->Open(path)) return false;
+  char* data = nullptr;
+  unsigned int size = 0;
+  const bool haveHeader = m_Archive->ReadFile(kHeaderEntry, data, size);
+  m_Archive->Close();
+  if (!haveHeader) {
+    wz::core::LogPrintW(wz::core::GetScriptLog(), wz::core::LogError, L"Header is not present in campaign file!");
+    return false;
+  }
+  std::vector<CLevelData*> added;
+  const bool parsed = RunOnMainThread([&] {
+    wz::core::CSettings tree;
+    wz::core::ParseXmlBuffer(tree, data, size);
+    const wz::core::CSettingsGroup& root = tree.GetFirstChild();
+    LoadHeader(root);
+    for (const auto& child : root.GetChildren()) {
+      if (child->GetId() != L"level") continue;
+      CLevelData& level = AddLevel();
+      level.LoadHeader(*child, false);
+      added.push_back(&level);
+    }
+  });
+  delete[] data;
+  if (!parsed) return false;  // the application shuts down
+  m_FilePath = path;
+  // Level contents are parsed here, outside the header's main-thread task.
+  if (loadContents)
+    for (CLevelData* level : added) level->EnsureLoaded();
+  return true;
+}
+
+void CCampaign::LoadHeader(const wz::core::CSettingsGroup& root) {
+  ReadText(root, L"id", m_Id);
+  ReadFloat(root, L"average_rating", m_AverageRating);
+  ReadInt(root, L"flags", m_Flags);
+  ReadInt(root, L"ulevelid", m_LevelNumber);
+  ReadText(root, L"guid", m_Guid);
+  ReadText(root, L"bonus_brick_template", m_BonusBrickTemplate);
+  ReadInt(root, L"freelevelfile", m_LevelEntryCounter);
+  if (root.IsValue(L"last_update")) m_LastUpdate = wz::core::StringToTime(root.GetValue(L"last_update"));
+  const std::wstring& minVersion = root.GetValue(L"min_version");
+  m_MinVersion = minVersion.empty() ? ProgramVersion() : wz::core::StringToIntVector(minVersion);
+}
+
+bool CCampaign::Save(bool force) {
+  if (!force && !((m_Flags & FlagEditable) && m_Modified)) return true;
+  if (!WriteArchive()) return false;
+  m_Modified = false;
+  return true;
+}
+
+bool CCampaign::WriteArchive() {
+  if (!IsInsideDataFolders(m_FilePath)) {
+    wz::core::LogPrintW(wz::core::GetScriptLog(), wz::core::LogError,
+                        L"Campaign file \"%s\" lies outside the game and user data folders and is not written!",
+                        m_FilePath.c_str());
+    return false;
+  }
+  // New levels take the next entry names that no level holds: a counter read from a damaged
+  // header must not make a new level overwrite another's entry.
+  std::set<std::wstring> used;
+  std::set<const CLevelData*> named;
+  for (const CLevelData& level : m_Levels)
+    if (!level.GetFile().empty()) used.insert(level.GetFile());
+  for (CLevelData& level : m_Levels) {
+    if (!level.GetFile().empty()) continue;
+    while (m_LevelEntryCounter < INT_MAX && used.count(std::to_wstring(m_LevelEntryCounter))) ++m_LevelEntryCounter;
+    if (m_LevelEntryCounter == INT_MAX) {
+      wz::core::LogPrintW(wz::core::GetScriptLog(), wz::core::LogError,
+                          L"Campaign file \"%s\" has no level entry name left and is not written!", m_FilePath.c_str());
+      return false;
+    }
+    level.SetFile(std::to_wstring(m_LevelEntryCounter++));
+    used.insert(level.GetFile());
+    named.insert(&level);
+  }
+
+  wz::misc::CSimpleArchiveFS archive;
+  wz::misc::CSimpleArchiveFSReader old;
+  const bool haveOld = old.Open(m_FilePath);
+  for (CLevelData& level : m_Levels) {
+    if (!haveOld || named.count(&level)) continue;  // a new level has nothing stored
+    for (const std::wstring& name : {level.GetFile(), level.GetThumbnailEntryName()}) {
+      char* data = nullptr;
+      unsigned int size = 0;
+      if (old.ReadFile(name, data, size)) archive.Set(name, data, size, true);
+    }
+  }
+  old.Close();
+
+  // The thumbnails go into the archive and leave the levels: kept aside until the file is there.
+  std::vector<std::pair<CLevelData*, std::vector<std::uint32_t>>> thumbnails;
+  wz::misc::CXmlWriter writer(true);
+  {
+    wz::misc::CXmlElement root(&writer, "campaign");
+    root.Attr("ulevelid", m_LevelNumber);
+    root.Attr("id", m_Id);
+    root.Attr("average_rating", m_AverageRating);
+    root.Attr("flags", m_Flags);
+    root.Attr("guid", m_Guid);
+    root.Attr("bonus_brick_template", m_BonusBrickTemplate);
+    root.Attr("last_update", wz::core::TimeToString(m_LastUpdate));
+    root.Attr("min_version", m_MinVersion);
+    root.Attr("freelevelfile", m_LevelEntryCounter);
+    for (CLevelData& level : m_Levels) {
+      level.WriteHeader(root);
+      level.SaveContent(archive);
+      if (const std::uint32_t* pixels = level.GetThumbnailPixels()) {
+        const std::size_t count = static_cast<std::size_t>(CLevelData::kThumbnailSide) * CLevelData::kThumbnailSide;
+        thumbnails.emplace_back(&level, std::vector<std::uint32_t>(pixels, pixels + count));
+        level.SaveThumbnail(archive);
+      }
+    }
+    root.Flush();
+  }
+  char* header = nullptr;
+  std::size_t headerSize = 0;
+  std::string text;
+  if (writer.CopyToBuffer(header, headerSize)) text.assign(header, headerSize);
+  std::free(header);
+  archive.Set(kHeaderEntry, CopyBytes(text), static_cast<unsigned int>(text.size()), true);
+
+  if (!archive.WriteSimpleArchive(m_FilePath)) {
+    for (auto& [level, pixels] : thumbnails)
+      if (!level->GetThumbnailPixels())
+        level->SetThumbnail(pixels.data(), CLevelData::kThumbnailSide, CLevelData::kThumbnailSide);
+    wz::core::LogPrintW(wz::core::GetScriptLog(), wz::core::LogError,
+                        L"Campaign file \"%s\" could not be written; it keeps its old content!", m_FilePath.c_str());
+    return false;
+  }
+  wz::misc::SetNamedFullAccess(m_FilePath, false);
+  return true;
+}
 
 bool CCampaign::ReadEntry(const std::wstring& name, std::vector<char>& bytes, bool* unreadable) const {
   bytes.clear();
@@ -41,6 +309,77 @@ CLevelData& CCampaign::AddLevel() {
   CLevelData& level = m_Levels.emplace_back();
   level.SetCampaign(this);
   return level;
+}
+
+CLevelData* CCampaign::AddLevel(const CLevelData& source) {
+  CLevelData& level = AddLevel();
+  level.SetId(source.GetId());
+  level.SetName(source.GetName());
+  level.SetBackground(source.GetBackground());
+  level.SetFile(source.GetFile());
+  if (source.IsLoaded()) {
+    // The content travels as its document: what the level would store is what the copy holds.
+    const std::string document = source.GetContent().SaveDocument();
+    level.LoadContent(document.data(), document.size());
+  } else {
+    level.Unload();  // read from the archive on first use, like the source
+  }
+  if (const std::uint32_t* pixels = source.GetThumbnailPixels())
+    level.SetThumbnail(pixels, CLevelData::kThumbnailSide, CLevelData::kThumbnailSide);
+  return &level;
+}
+
+int CCampaign::IndexOfLevel(const CLevelData* level) const {
+  int index = 0;
+  for (const CLevelData& candidate : m_Levels) {
+    if (&candidate == level) return index;
+    ++index;
+  }
+  return -1;
+}
+
+bool CCampaign::RemoveLevel(const CLevelData* level) {
+  for (auto it = m_Levels.begin(); it != m_Levels.end(); ++it) {
+    if (&*it != level) continue;
+    m_Levels.erase(it);
+    return true;
+  }
+  return false;
+}
+
+void CCampaign::MoveLevel(const CLevelData* level, bool towardsFront) {
+  for (auto it = m_Levels.begin(); it != m_Levels.end(); ++it) {
+    if (&*it != level) continue;
+    if (towardsFront) {
+      if (it == m_Levels.begin()) return;
+      m_Levels.splice(std::prev(it), m_Levels, it);
+    } else {
+      const auto next = std::next(it);
+      if (next == m_Levels.end()) return;
+      m_Levels.splice(it, m_Levels, next);
+    }
+    return;
+  }
+}
+
+void CCampaign::LoadLevelsThumbnails() {
+  if (!m_Thumbnails.empty()) return;
+  if (!m_Archive->Open(m_FilePath)) return;
+  for (const CLevelData& level : m_Levels) m_Thumbnails.push_back(level.LoadThumbnail());
+  m_Archive->Close();
+}
+
+wz::graphics::CAnimatedTexture* CCampaign::GetLevelThumbnail(unsigned index) {
+  if (index < m_Thumbnails.size()) return &m_Thumbnails[index];
+  static wz::graphics::CAnimatedTexture* empty = new wz::graphics::CAnimatedTexture();
+  *empty = wz::graphics::CAnimatedTexture();
+  empty->AddFrame(wz::graphics::CTexture(), 0.0f);
+  return empty;
+}
+
+void CCampaign::ClearCache() {
+  for (CLevelData& level : m_Levels) level.Unload();
+  m_Thumbnails.clear();
 }
 
 }  // namespace q5::le

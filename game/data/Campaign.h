@@ -1,19 +1,29 @@
 #pragma once
 // One campaign: an ordered list of levels stored in one simple archive file (entry "header", one
 // XML entry per level named by a decimal number, and "<entry>_thumbnail" for each level's JPEG
-// thumbnail). The levels read their content and thumbnails from the archive on first use; the
-// archive is open only while an entry is read. Levels keep a pointer back to their campaign, so
-// they live in a list that never moves them.
+// thumbnail), with a header of campaign-wide values. Loading reads only the header; the levels
+// read their content and thumbnails from the archive on first use, and the archive is open only
+// while something is read. Saving writes a whole new archive that carries the stored entries of
+// unchanged levels forward. Levels keep a pointer back to their campaign, so they live in a list
+// that never moves them, and a copy of a campaign points its own levels at itself.
 //
-// Main thread only.
+// A value type: the registry keeps copies. Main thread only, except Load, which the loading
+// thread may call (its header parse runs on the main thread).
 
+#include <climits>
 #include <list>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "framework/core/AppHelpers.h"
+#include "framework/core/Vector.h"
+#include "framework/graphics/AnimatedTexture.h"
 #include "game/data/LevelData.h"
 
+namespace wz::core {
+class CSettingsGroup;
+}
 namespace wz::misc {
 class CSimpleArchiveFSReader;
 }
@@ -22,15 +32,38 @@ namespace q5::le {
 
 class CCampaign {
  public:
+  enum Flags {
+    FlagPlayerRatingAviable = 1,
+    FlagEditable = 2,
+    FlagCanNotBeDelete = 4,
+  };
   static constexpr const wchar_t* kDefaultBoardTemplateId = L"standard";
+  static constexpr const wchar_t* kDefaultBonusBrickTemplate = L"bonus01_ancient_bricks_common_circ_nm412_412";
+  static constexpr const wchar_t* kHeaderEntry = L"header";
 
+  // A new campaign: flags 3, average rating -1, a new GUID, the local time as its last update.
   CCampaign();
   ~CCampaign();
-  CCampaign(const CCampaign&) = delete;
-  CCampaign& operator=(const CCampaign&) = delete;
+  // A copy holds copies of the levels (their content and new thumbnails as well), each pointing
+  // back at the copy; it reads the same archive through a reader of its own.
+  CCampaign(const CCampaign& other);
+  CCampaign& operator=(const CCampaign& other);
 
-  const std::wstring& GetFilePath() const { return m_FilePath; }
-  void SetFilePath(const std::wstring& path) { m_FilePath = path; }
+  // Reads the header of the archive at `path` and appends its levels (a second Load appends
+  // again); with `loadContents` each level's content is read at once, otherwise on first use.
+  // False when the file is missing or no archive (nothing logged) or has no "header" entry
+  // (logged).
+  bool Load(const std::wstring& path, bool loadContents);
+  // Reads the header attributes of the root element "campaign"; numbers that do not read are
+  // taken as absent (logged).
+  void LoadHeader(const wz::core::CSettingsGroup& root);
+  // Writes the archive when forced, or when the campaign is editable and modified: levels
+  // without an entry name get the next one; stored entries of the other levels are carried
+  // over, levels whose content or thumbnail is in memory write theirs. The file is replaced
+  // atomically. A path outside the game and user data folders is refused, and a failed write
+  // keeps the old file and the modified mark (both logged). False when a write was due and did
+  // not happen.
+  bool Save(bool force);
 
   // Reads one entry of the archive at the file path; when the archive was not open, it is opened
   // for this read and closed again. False (the bytes cleared) when the file or the entry cannot
@@ -38,22 +71,80 @@ class CCampaign {
   // is there but damaged (true) from an entry the archive does not hold (false).
   bool ReadEntry(const std::wstring& name, std::vector<char>& bytes, bool* unreadable = nullptr) const;
 
+  const std::wstring& GetFilePath() const { return m_FilePath; }
+  std::wstring& GetFilePath() { return m_FilePath; }
+  void SetFilePath(const std::wstring& path) { m_FilePath = path; }
+  const std::wstring& GetId() const { return m_Id; }
+  void SetId(const std::wstring& id) { m_Id = id; }
+  float GetAverageRating() const { return m_AverageRating; }
+  void SetAverageRating(float rating) { m_AverageRating = rating; }
+  int GetFlags() const { return m_Flags; }
+  void AddFlags(int flags) { m_Flags |= flags; }
+  void RemFlags(int flags) { m_Flags &= ~flags; }
+  const std::wstring& GetGUIDStr() const { return m_Guid; }
+  void SetGUIDStr(const std::wstring& guid) { m_Guid = guid; }
+  const wz::core::SystemTime& GetLastUpdate() const { return m_LastUpdate; }
+  void SetLastUpdate(const wz::core::SystemTime& time) { m_LastUpdate = time; }
+  const wz::misc::Vector<int>& GetMinVersion() const { return m_MinVersion; }
+  void SetMinVersion(int x, int y) { m_MinVersion = wz::misc::Vector<int>(x, y); }
+  const std::wstring& GetBonusBrickTemplate() const { return m_BonusBrickTemplate; }
+  void SetBonusBrickTemplate(const std::wstring& id) { m_BonusBrickTemplate = id; }
+  // Names the board template of every level of the campaign (kept in memory only).
+  const std::wstring& GetBoardTemplateId() const { return m_BoardTemplateId; }
+  void SetBoardTemplateId(const std::wstring& id) { m_BoardTemplateId = id; }
+  bool IsModified() const { return m_Modified; }
+  void SetModified() { m_Modified = true; }
+  // The level number counter (the editor's new level ids), then counts it on.
+  int NextLevelNumber() { return m_LevelNumber < INT_MAX ? m_LevelNumber++ : m_LevelNumber; }
+
   unsigned EnumLevels() const { return static_cast<unsigned>(m_Levels.size()); }
   // Null when the index is below 0 or not below the level count.
   CLevelData* GetLevel(int index);
   const CLevelData* GetLevel(int index) const;
   // Appends a new, empty level whose campaign is this one.
   CLevelData& AddLevel();
+  // Appends a copy of the level (header, content, thumbnail set since its last save) whose
+  // campaign is this one.
+  CLevelData* AddLevel(const CLevelData& level);
+  int IndexOfLevel(const CLevelData* level) const;
+  bool RemoveLevel(const CLevelData* level);
+  // Exchanges the level with its neighbour before it (towards the front) or after it; the first
+  // level moved to the front and the last moved to the back stay.
+  void MoveLevel(const CLevelData* level, bool towardsFront);
 
-  // Names the board template of every level of the campaign.
-  const std::wstring& GetBoardTemplateId() const { return m_BoardTemplateId; }
-  void SetBoardTemplateId(const std::wstring& id) { m_BoardTemplateId = id; }
+  // Reads every level's thumbnail from the archive, once (until ClearCache).
+  void LoadLevelsThumbnails();
+  // The thumbnail read for that level; past the ones read, a shared empty texture of one empty
+  // frame, reset on each such call.
+  wz::graphics::CAnimatedTexture* GetLevelThumbnail(unsigned index);
+  // Unloads every level and drops the thumbnails: both are read from the archive again.
+  void ClearCache();
 
  private:
+  void CopyFrom(const CCampaign& other);
+  // Writes the archive file; false (logged) when the path is refused or the write fails.
+  bool WriteArchive();
+
   std::wstring m_FilePath;
   std::shared_ptr<wz::misc::CSimpleArchiveFSReader> m_Archive;
+  std::wstring m_Id;
+  int m_Flags = FlagPlayerRatingAviable | FlagEditable;
+  float m_AverageRating = -1.0f;
+  std::wstring m_Guid;
+  wz::core::SystemTime m_LastUpdate;
+  int m_LevelNumber = 1;
+  wz::misc::Vector<int> m_MinVersion{0, 0};
   std::list<CLevelData> m_Levels;
+  int m_LevelEntryCounter = 1;
+  std::vector<wz::graphics::CAnimatedTexture> m_Thumbnails;
+  std::wstring m_BonusBrickTemplate = kDefaultBonusBrickTemplate;
   std::wstring m_BoardTemplateId = kDefaultBoardTemplateId;
+  bool m_Modified = false;
 };
+
+// True when the path (made absolute against the working folder, ".." and links resolved as far
+// as they exist) lies inside the game folder (the working folder) or the user's data folder:
+// the only places the game writes to.
+bool IsInsideDataFolders(const std::wstring& path);
 
 }  // namespace q5::le

@@ -28,6 +28,7 @@
 #include "framework/graphics/Renderer.h"
 #include "framework/graphics/ResourceManager.h"
 #include "framework/gui/Window.h"
+#include "game/data/CampaignRegistry.h"
 #include "game/level/PhysicsManager.h"
 #include "platform/window/Messages.h"
 #include "script/Lua.h"
@@ -670,6 +671,89 @@ TEST_F(Q5App, ScriptSetsTheRestartFlagThroughTheFrameworkApplication) {
       std::string("local game = __cast(wz.core.g_Application, 'q5.CQ5App') game.SetNeedRestart(true)")));
   for (const std::string& report : g_ErrorReports) ADD_FAILURE() << report;
   EXPECT_TRUE(app->IsNeedRestart());
+}
+
+}  // namespace
+
+namespace {
+
+// The game's start lists the shipped demo campaign: the resource load reads the registry after
+// the brick templates; a save folder in the application-data folder becomes its user folder.
+TEST_F(Q5App, TheStartListsTheDemoCampaign) {
+  struct Case {
+    const char* what;
+    std::string settings;
+    std::filesystem::path userFolder;
+  } cases[] = {
+      {"working folder", "", {}},
+      {"application-data folder", "company=\"tests\" use_app_data_folder=\"false\" save_to_app_data_folder=\"true\" lang=\"xx\"",
+       data.Path() / "tests" / "q5" / "xx" / "properties" / "campaigns"},
+  };
+  for (const Case& c : cases) {
+    std::filesystem::create_directories("properties/campaigns");
+    std::filesystem::copy_file(std::string(WZ_GAME_DATA) + "/properties/campaigns/000001.zcp",
+                               "properties/campaigns/000001.zcp", std::filesystem::copy_options::overwrite_existing);
+    q5::le::CCampaigns& campaigns = q5::le::CCampaigns::Instance();
+    campaigns.Clear();
+    WriteGameXml(c.settings);
+    Start();
+    ASSERT_TRUE(Settle()) << c.what;
+    ASSERT_EQ(campaigns.EnumCampaigns(), 1u) << c.what;
+    q5::le::CCampaign* demo = campaigns.GetCampaign(0);
+    EXPECT_EQ(demo->GetId(), L"Demo campaign") << c.what;
+    EXPECT_EQ(campaigns.GetCampaignByGUID(L"5a1c0de0c4a3b2d19e8f7a6b5c4d3e2f"), demo) << c.what;
+    ASSERT_EQ(demo->EnumLevels(), 2u) << c.what;
+    EXPECT_FALSE(demo->GetLevel(0)->IsLoaded()) << c.what;
+    EXPECT_FALSE(demo->GetLevel(0)->GetContent().layers.empty()) << c.what;
+    if (c.userFolder.empty()) {
+      EXPECT_TRUE(campaigns.GetFolder().empty()) << c.what;
+    } else {
+      EXPECT_TRUE(std::filesystem::is_directory(c.userFolder)) << c.what;
+      EXPECT_TRUE(std::filesystem::equivalent(wz::misc::WideToAnsi(campaigns.GetFolder()), c.userFolder)) << c.what;
+    }
+    app.reset();
+  }
+  q5::le::CCampaigns::Instance().Clear();
+}
+
+// Thumbnails read through the application's resource manager are dropped with the application;
+// the campaigns themselves are released later, at the program's exit.
+TEST_F(Q5App, CampaignThumbnailsGoWithTheApplication) {
+  {
+    std::filesystem::create_directories("properties/campaigns");
+    q5::le::CCampaign campaign;
+    campaign.SetFilePath(L"properties/campaigns/000001.zcp");
+    q5::le::CLevelData& level = campaign.AddLevel();
+    const std::vector<std::uint32_t> pixels(128 * 128, 0xff406080u);
+    level.SetThumbnail(pixels.data(), 128, 128);
+    ASSERT_TRUE(campaign.Save(true));
+  }
+  q5::le::CCampaigns& campaigns = q5::le::CCampaigns::Instance();
+  campaigns.Clear();
+  Start();
+  ASSERT_TRUE(Settle());
+  ASSERT_EQ(campaigns.EnumCampaigns(), 1u);
+  q5::le::CCampaign* campaign = campaigns.GetCampaign(0);
+  campaign->LoadLevelsThumbnails();
+  ASSERT_EQ(campaign->GetLevelThumbnail(0)->GetFrames().size(), 1u);
+  EXPECT_EQ(campaign->GetLevelThumbnail(0)->GetWidth(), 128);
+  app.reset();
+  EXPECT_EQ(campaign->GetLevelThumbnail(0)->GetFrames().size(), 1u);  // the shared empty one
+  EXPECT_EQ(campaign->GetLevelThumbnail(0)->GetWidth(), 0);
+  campaigns.SaveInfo();
+  campaigns.Clear();
+}
+
+TEST_F(Q5App, TheBackgroundEditorLoadsNoCampaigns) {
+  std::filesystem::create_directories("properties/campaigns");
+  std::filesystem::copy_file(std::string(WZ_GAME_DATA) + "/properties/campaigns/000001.zcp",
+                             "properties/campaigns/000001.zcp");
+  q5::le::CCampaigns::Instance().Clear();
+  Start(CQ5App::ModeBackgroundEditor);
+  app->Load();
+  EXPECT_EQ(app->GetLoadState(), wz::core::CApplication::LoadLoaded);
+  EXPECT_FALSE(q5::le::CCampaigns::Instance().IsLoaded());
+  EXPECT_EQ(q5::le::CCampaigns::Instance().EnumCampaigns(), 0u);
 }
 
 }  // namespace

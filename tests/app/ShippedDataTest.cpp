@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -30,6 +31,8 @@
 #include "game/effects/EffectsFactory.h"
 #include "game/effects/ImageEffectData.h"
 #include "game/data/BrickTemplateRegistry.h"
+#include "game/data/Campaign.h"
+#include "game/data/CampaignRegistry.h"
 #include "tests/app/BoardDemoApplication.h"
 #include "tests/app/LevelDemoApplication.h"
 #include "tests/core/TempFolder.h"
@@ -278,6 +281,7 @@ TEST_F(ShippedData, EverySoundIsHeard) {
   wz::core::CResourceManager resources(nullptr, &audio);
   int sounds = 0;
   for (const fs::directory_entry& entry : fs::directory_iterator("properties")) {
+    if (entry.is_directory()) continue;  // "campaigns" holds the campaign archives
     wz::core::CSettings file;
     ASSERT_TRUE(file.LoadXml(entry.path().wstring()));
     std::function<void(const CSettingsGroup&)> play = [&](const CSettingsGroup& element) {
@@ -301,6 +305,50 @@ TEST_F(ShippedData, EverySoundIsHeard) {
     play(file);
   }
   EXPECT_GE(sounds, 5);
+}
+
+// ---- The demo campaign: its levels are the shipped level files as they stand (every one of them,
+// the demo level first), and the index's counters point past it.
+
+TEST_F(ShippedData, TheDemoCampaignHoldsTheDemoLevels) {
+  q5::le::CCampaign campaign;
+  ASSERT_TRUE(campaign.Load((kData / "properties/campaigns/000001.zcp").wstring(), false));
+  EXPECT_EQ(campaign.GetId(), L"Demo campaign");
+  EXPECT_FALSE(campaign.GetFlags() & q5::le::CCampaign::FlagEditable);
+  const struct {
+    const char* file;
+    const wchar_t* entry;
+  } levels[] = {{"levels/demo.xml", L"1"}, {"levels/bonus_demo.xml", L"2"}};
+  ASSERT_EQ(campaign.EnumLevels(), std::size(levels));
+  EXPECT_EQ(ShippedLevels().size(), std::size(levels)) << "a shipped level is missing from the demo campaign";
+  for (unsigned i = 0; i < std::size(levels); ++i) {
+    EXPECT_EQ(campaign.GetLevel(static_cast<int>(i))->GetFile(), levels[i].entry) << levels[i].file;
+    std::vector<char> entry;
+    ASSERT_TRUE(campaign.ReadEntry(levels[i].entry, entry)) << levels[i].file;
+    std::ifstream in(kData / levels[i].file, std::ios::binary);
+    std::stringstream level;
+    level << in.rdbuf();
+    EXPECT_EQ(std::string(entry.begin(), entry.end()), level.str())
+        << "the demo campaign is older than " << levels[i].file << ": run scripts/make-campaign-demo-data";
+    EXPECT_FALSE(campaign.GetLevel(static_cast<int>(i))->GetContent().layers.empty()) << levels[i].file;
+  }
+
+  // The game folder is a copy of data/.
+  q5::le::CCampaigns campaigns;
+  campaigns.Load();
+  ASSERT_EQ(campaigns.EnumCampaigns(), 1u);
+  EXPECT_EQ(campaigns.MakeFilePath(), L"properties/campaigns/000002.zcp");
+  // The index written back is the shipped one.
+  std::ifstream shipped(kData / "properties/campaigns/misc.xml", std::ios::binary);
+  std::stringstream before;
+  before << shipped.rdbuf();
+  q5::le::CCampaigns unchanged;
+  unchanged.Load();
+  ASSERT_TRUE(unchanged.SaveInfo());
+  std::ifstream written("properties/campaigns/misc.xml", std::ios::binary);
+  std::stringstream after;
+  after << written.rdbuf();
+  EXPECT_EQ(after.str(), before.str());
 }
 
 }  // namespace

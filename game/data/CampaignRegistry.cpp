@@ -1,0 +1,208 @@
+#include "game/data/CampaignRegistry.h"
+
+#include <climits>
+#include <filesystem>
+#include <functional>
+#include <string>
+
+#include "framework/base/TextConv.h"
+#include "framework/core/ApplicationServices.h"
+#include "framework/core/CheckedReaders.h"
+#include "framework/core/Format.h"
+#include "framework/core/Log.h"
+#include "framework/core/OsUtils.h"
+#include "framework/core/Settings.h"
+#include "platform/os/AtomicFileWriter.h"
+#include "platform/os/FileSystem.h"
+#include "platform/os/MappedFile.h"
+
+namespace q5::le {
+
+namespace {
+
+std::filesystem::path ResolvedFolder(const std::wstring& folder) {
+  std::error_code error;
+  const std::filesystem::path native = wz::os::NativePath(wz::misc::WideToAnsi(folder));
+  std::filesystem::path absolute = std::filesystem::absolute(native, error);
+  if (error) return std::filesystem::path();
+  std::filesystem::path resolved = std::filesystem::weakly_canonical(absolute, error);
+  return (error ? absolute.lexically_normal() : resolved).lexically_normal();
+}
+
+// A counter of "misc.xml": a whole number from 1 up; anything else leaves the counter.
+void ReadCounter(const wz::core::CSettingsGroup& info, const wchar_t* name, int& counter) {
+  if (!info.IsValue(name)) return;
+  int value = 0;
+  if (wz::core::TryReadInt(info, name, value) && value >= 1) {
+    counter = value;
+    return;
+  }
+  wz::core::LogPrintW(wz::core::GetScriptLog(), wz::core::LogWarning,
+                      L"misc.xml: \"%s\" is not a positive number (\"%s\") and is ignored", name,
+                      info.GetValue(name).c_str());
+}
+
+}  // namespace
+
+CCampaigns& CCampaigns::Instance() {
+  static CCampaigns* instance = new CCampaigns();
+  return *instance;
+}
+
+const std::wstring& CCampaigns::GetProgramFolder() {
+  static const std::wstring folder = L"properties/campaigns";
+  return folder;
+}
+
+void CCampaigns::SetFolder(const std::wstring& folder) {
+  m_UserFolder = folder;
+  if (folder.empty() || wz::misc::CheckExistPath(folder)) return;
+  wz::os::CreateFolders(wz::misc::WideToAnsi(folder));
+  wz::misc::SetNamedFullAccess(folder, false);
+}
+
+void CCampaigns::Load() {
+  if (m_Loaded) return;
+  m_Campaigns.clear();
+  // A shutdown that withdrew the index's parse leaves the registry unloaded: its counters are not
+  // the index's, and the exit must not write them over it.
+  if (!ReadInfo()) return;
+  LoadFolder(GetProgramFolder());
+  if (!m_UserFolder.empty()) LoadFolder(m_UserFolder);
+  m_Loaded = true;
+}
+
+bool CCampaigns::ReadInfo() {
+  wz::os::CMappedFile file;
+  if (!file.Open(wz::misc::WideToAnsi(wz::misc::AppendPath(GetProgramFolder(), kInfoFile))) || !file.GetData())
+    return true;
+  const auto read = [&] {
+    wz::core::CSettings parsed;
+    if (!wz::core::ParseXmlBuffer(parsed, reinterpret_cast<const char*>(file.GetData()), file.GetSize())) return;
+    const wz::core::CSettingsGroup* info = parsed.GetChildRef(L"CampaignsInfo");
+    if (!info) return;
+    ReadCounter(*info, L"ucampaignid", m_CampaignId);
+    ReadCounter(*info, L"uidfilename", m_FileNumber);
+  };
+  // The parser fills the settings-string pools, which belong to the main thread.
+  if (wz::core::IApplicationServices* app = wz::core::GetApplicationServices()) return app->RunOnMainThread(read);
+  read();
+  return true;
+}
+
+void CCampaigns::LoadFolder(const std::wstring& folder) {
+  for (const std::wstring& path : wz::core::FindFilesByMask(wz::misc::AppendPath(folder, L"*.zcp"))) {
+    if (wz::os::IsFolder(wz::misc::WideToAnsi(path))) continue;
+    CCampaign& campaign = m_Campaigns.emplace_back();
+    if (!campaign.Load(path, false)) m_Campaigns.pop_back();
+  }
+}
+
+void CCampaigns::Save() {
+  SaveInfo();
+  for (CCampaign& campaign : m_Campaigns) campaign.Save(false);
+}
+
+bool CCampaigns::SaveInfo() const {
+  const std::wstring path = wz::misc::AppendPath(GetProgramFolder(), kInfoFile);
+  const std::wstring text = wz::misc::FormatW(
+      L"<?xml version=\"1.0\"?>\r\n<CampaignsInfo ucampaignid=\"%i\" uidfilename=\"%i\">\r\n</CampaignsInfo>\r\n",
+      m_CampaignId, m_FileNumber);
+  if (!IsInsideDataFolders(path)) {
+    wz::core::LogPrintW(wz::core::GetScriptLog(), wz::core::LogError,
+                        L"Campaign index \"%s\" lies outside the game and user data folders and is not written!",
+                        path.c_str());
+    return false;
+  }
+  const std::string bytes = wz::misc::WideToAnsi(text);
+  wz::os::CAtomicFileWriter writer;
+  if (!writer.Open(wz::misc::WideToAnsi(path)) || !writer.Write(bytes.data(), bytes.size()) || !writer.Commit()) {
+    wz::core::LogPrintW(wz::core::GetScriptLog(), wz::core::LogError, L"Cannot open file %s", path.c_str());
+    return false;
+  }
+  wz::misc::SetNamedFullAccess(path, false);
+  return true;
+}
+
+void CCampaigns::Clear() {
+  m_Campaigns.clear();
+  m_Loaded = false;
+  m_CampaignId = 1;
+  m_FileNumber = 1;
+}
+
+std::wstring CCampaigns::MakeFilePath() {
+  const std::wstring& folder = m_UserFolder.empty() ? GetProgramFolder() : m_UserFolder;
+  while (m_FileNumber < INT_MAX) {
+    const std::wstring path = wz::misc::AppendPath(folder, wz::misc::FormatW(L"%06i.zcp", m_FileNumber++));
+    if (!wz::misc::CheckExistPath(path)) return path;
+  }
+  wz::core::LogPrintW(wz::core::GetScriptLog(), wz::core::LogError, L"No campaign file number is left in %s",
+                      folder.c_str());
+  return std::wstring();
+}
+
+void CCampaigns::AddCampaign(const CCampaign& campaign, bool save) {
+  if (IndexOf(&campaign) >= 0) return;
+  CCampaign& copy = m_Campaigns.emplace_back(campaign);
+  if (copy.GetFilePath().empty()) copy.SetFilePath(MakeFilePath());
+  if (save) copy.Save(true);
+}
+
+void CCampaigns::RemoveCampaign(const CCampaign& campaign) {
+  const std::wstring guid = campaign.GetGUIDStr();  // the campaign may be the listed one
+  RemoveCampaign(guid);
+}
+
+void CCampaigns::RemoveCampaign(const std::wstring& guid) {
+  for (auto it = m_Campaigns.begin(); it != m_Campaigns.end(); ++it) {
+    if (it->GetGUIDStr() != guid) continue;
+    const std::wstring path = it->GetFilePath();
+    if (IsDeletableFile(path))
+      wz::misc::ShDeleteFile(path);
+    else if (!path.empty())
+      wz::core::LogPrintW(wz::core::GetScriptLog(), wz::core::LogWarning,
+                          L"Campaign file \"%s\" is no campaign archive of a campaign folder and stays on disk",
+                          path.c_str());
+    m_Campaigns.erase(it);
+    return;
+  }
+}
+
+bool CCampaigns::IsDeletableFile(const std::wstring& path) const {
+  const std::filesystem::path native = wz::os::NativePath(wz::misc::WideToAnsi(path));
+  if (native.extension() != ".zcp" || native.filename() == ".zcp") return false;
+  std::error_code error;
+  const std::filesystem::file_status status = std::filesystem::symlink_status(native, error);
+  if (error || !std::filesystem::is_regular_file(status)) return false;
+  const std::filesystem::path parent = ResolvedFolder(wz::misc::AnsiToWide(native.parent_path().string()));
+  if (parent.empty()) return false;
+  if (parent == ResolvedFolder(GetProgramFolder())) return true;
+  return !m_UserFolder.empty() && parent == ResolvedFolder(m_UserFolder);
+}
+
+CCampaign* CCampaigns::GetCampaign(unsigned index) {
+  if (index >= m_Campaigns.size()) return nullptr;
+  return &*std::next(m_Campaigns.begin(), index);
+}
+
+CCampaign* CCampaigns::GetCampaignByGUID(const std::wstring& guid) {
+  for (CCampaign& campaign : m_Campaigns)
+    if (campaign.GetGUIDStr() == guid) return &campaign;
+  return nullptr;
+}
+
+int CCampaigns::IndexOf(const CCampaign* campaign) const {
+  int index = 0;
+  for (const CCampaign& candidate : m_Campaigns) {
+    if (&candidate == campaign) return index;
+    ++index;
+  }
+  return -1;
+}
+
+void CCampaigns::ClearCache() {
+  for (CCampaign& campaign : m_Campaigns) campaign.ClearCache();
+}
+
+}  // namespace q5::le

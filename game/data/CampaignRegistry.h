@@ -1,0 +1,84 @@
+#pragma once
+// The process-wide collection of campaigns: every campaign archive ("*.zcp") of the program's
+// campaign folder "properties/campaigns" and of the user's campaign folder (set by the
+// application when saves go to an application-data folder), in one list that never moves its
+// campaigns, so handed-out pointers stay valid until the campaign is removed. It hands out new
+// archive file names and campaign numbers and keeps both counters in "misc.xml" of the program
+// folder.
+//
+// One process-wide object (Instance), created on first use and never destroyed; tests make their
+// own. Load runs once on the resource-loading thread (each header is parsed on the main thread);
+// everything else on the main thread. No lock.
+
+#include <climits>
+#include <list>
+#include <string>
+
+#include "game/data/Campaign.h"
+
+namespace q5::le {
+
+class CCampaigns {
+ public:
+  static constexpr const wchar_t* kInfoFile = L"misc.xml";
+
+  CCampaigns() = default;
+  CCampaigns(const CCampaigns&) = delete;
+  CCampaigns& operator=(const CCampaigns&) = delete;
+
+  static CCampaigns& Instance();
+
+  // The first campaign folder, relative to the working folder; it also holds "misc.xml".
+  static const std::wstring& GetProgramFolder();
+  // The user's campaign folder; created when missing. Empty: the program folder alone.
+  void SetFolder(const std::wstring& folder);
+  const std::wstring& GetFolder() const { return m_UserFolder; }
+
+  // Once: reads the counters of "misc.xml", then every "*.zcp" of the program folder and of the
+  // user folder, each folder's files sorted by name; files that do not load are left out. A
+  // shutdown of the application during the index's parse leaves the registry unloaded.
+  void Load();
+  bool IsLoaded() const { return m_Loaded; }
+  // SaveInfo, then every campaign's Save without force.
+  void Save();
+  // Writes "misc.xml" (atomically; refused outside the game and user data folders). False
+  // (logged) when it was not written.
+  bool SaveInfo() const;
+  // Drops every campaign and forgets the load: the registry is new again (its folder stays).
+  void Clear();
+
+  // A path for a new archive "%06i.zcp" at which nothing exists yet, in the user folder when one
+  // is set; the file number counter moves past every number tried.
+  std::wstring MakeFilePath();
+  int NextCampaignId() { return m_CampaignId < INT_MAX ? m_CampaignId++ : m_CampaignId; }
+  int GetCampaignIdCounter() const { return m_CampaignId; }
+  int GetFileNumberCounter() const { return m_FileNumber; }
+
+  // Appends a copy of the campaign (nothing when that very object is listed), gives it a new
+  // file path when it has none and, with `save`, saves it with force.
+  void AddCampaign(const CCampaign& campaign, bool save);
+  // Removes the first campaign with the campaign's GUID. Its file goes to the trash only when it
+  // is a ".zcp" file inside a campaign folder; any other path stays on disk (logged).
+  void RemoveCampaign(const CCampaign& campaign);
+  void RemoveCampaign(const std::wstring& guid);
+  CCampaign* GetCampaign(unsigned index);
+  CCampaign* GetCampaignByGUID(const std::wstring& guid);
+  unsigned EnumCampaigns() const { return static_cast<unsigned>(m_Campaigns.size()); }
+  int IndexOf(const CCampaign* campaign) const;
+  // Every campaign's ClearCache.
+  void ClearCache();
+
+ private:
+  // False when a shutdown withdrew the parse.
+  bool ReadInfo();
+  void LoadFolder(const std::wstring& folder);
+  bool IsDeletableFile(const std::wstring& path) const;
+
+  std::list<CCampaign> m_Campaigns;
+  int m_CampaignId = 1;
+  int m_FileNumber = 1;
+  bool m_Loaded = false;
+  std::wstring m_UserFolder;
+};
+
+}  // namespace q5::le

@@ -1,0 +1,261 @@
+// The campaign registry: new file paths and the index "misc.xml", which files are listed (and in
+// which order), adding and finding campaigns, a user folder, removing campaigns (only campaign
+// archives of a campaign folder go to the trash) and copies that outlive their original.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "framework/base/TextConv.h"
+#include "framework/core/Log.h"
+#include "game/data/Campaign.h"
+#include "game/data/CampaignRegistry.h"
+#include "tests/data/CampaignSupport.h"
+#include "tests/support/LogCapture.h"
+
+namespace q5 {
+namespace {
+
+using le::CCampaign;
+using le::CCampaigns;
+using test::ArchiveBytes;
+using test::ReadBytes;
+using test::WriteBytes;
+
+using CampaignRegistry = test::GameFolderTest;
+
+// A campaign archive with the given id and one level per script.
+std::string CampaignBytes(const std::string& id, const std::vector<std::string>& scripts,
+                          const std::string& guid = std::string()) {
+  std::string header = "<?xml version=\"1.0\"?>\n<campaign id=\"" + id + "\" guid=\"" + (guid.empty() ? id : guid) + "\">";
+  test::ArchiveEntries entries;
+  for (std::size_t i = 0; i < scripts.size(); ++i) {
+    const std::wstring file = std::to_wstring(i + 1);
+    header += "<level id=\"" + scripts[i] + "\" file=\"" + wz::misc::WideToAnsi(file) + "\"/>";
+    entries.emplace_back(file, test::LevelDocument(scripts[i]));
+  }
+  entries.emplace_back(L"header", header + "</campaign>\n");
+  return ArchiveBytes(entries);
+}
+
+std::vector<std::wstring> ListedIds(CCampaigns& campaigns) {
+  std::vector<std::wstring> ids;
+  for (unsigned i = 0; i < campaigns.EnumCampaigns(); ++i) ids.push_back(campaigns.GetCampaign(i)->GetId());
+  return ids;
+}
+
+TEST_F(CampaignRegistry, NewFilePathsAndTheIndexFile) {
+  CCampaigns campaigns;
+  campaigns.Load();
+  EXPECT_EQ(campaigns.MakeFilePath(), L"properties/campaigns/000001.zcp");
+  EXPECT_EQ(campaigns.GetFileNumberCounter(), 2);
+
+  CCampaigns second;
+  WriteBytes("properties/campaigns/000001.zcp", "taken");
+  second.Load();
+  EXPECT_EQ(second.MakeFilePath(), L"properties/campaigns/000002.zcp");
+  EXPECT_EQ(second.GetFileNumberCounter(), 3);
+  ASSERT_TRUE(second.SaveInfo());
+  EXPECT_EQ(ReadBytes("properties/campaigns/misc.xml"),
+            "<?xml version=\"1.0\"?>\r\n<CampaignsInfo ucampaignid=\"1\" uidfilename=\"3\">\r\n</CampaignsInfo>\r\n");
+
+  // The counters come back from the index; numbers that do not read leave them.
+  CCampaigns third;
+  third.Load();
+  EXPECT_EQ(third.GetFileNumberCounter(), 3);
+  EXPECT_EQ(third.NextCampaignId(), 1);
+  EXPECT_EQ(third.GetCampaignIdCounter(), 2);
+  WriteBytes("properties/campaigns/misc.xml",
+             "<?xml version=\"1.0\"?>\n<CampaignsInfo ucampaignid=\"7\" uidfilename=\"lots\"/>\n");
+  wz::test::LogCapture log;
+  CCampaigns fourth;
+  fourth.Load();
+  EXPECT_EQ(fourth.GetCampaignIdCounter(), 7);
+  EXPECT_EQ(fourth.GetFileNumberCounter(), 1);
+  EXPECT_TRUE(log.Contains(L"lua", wz::core::LogWarning,
+                           L"misc.xml: \"uidfilename\" is not a positive number (\"lots\") and is ignored"));
+}
+
+TEST_F(CampaignRegistry, OnlyCampaignArchivesAreListedSortedByNameAndOnce) {
+  WriteBytes("properties/campaigns/b.zcp", CampaignBytes("b", {"b1"}));
+  WriteBytes("properties/campaigns/a.zcp", CampaignBytes("a", {"a1", "a2"}));
+  WriteBytes("properties/campaigns/c.zcp", "no archive at all");
+  WriteBytes("properties/campaigns/d.zcp", ArchiveBytes({{L"1", test::LevelDocument("x")}}));
+  WriteBytes("properties/campaigns/e.xml", CampaignBytes("e", {}));
+  std::filesystem::create_directories("properties/campaigns/f.zcp");
+  wz::test::LogCapture log;
+  CCampaigns campaigns;
+  campaigns.Load();
+  EXPECT_TRUE(campaigns.IsLoaded());
+  EXPECT_EQ(ListedIds(campaigns), (std::vector<std::wstring>{L"a", L"b"}));
+  EXPECT_TRUE(log.Contains(L"lua", wz::core::LogError, L"Header is not present in campaign file!"));
+  ASSERT_EQ(campaigns.GetCampaign(0)->EnumLevels(), 2u);
+  EXPECT_EQ(campaigns.GetCampaign(0)->GetFilePath(), L"properties/campaigns/a.zcp");
+  EXPECT_FALSE(campaigns.GetCampaign(0)->GetLevel(1)->IsLoaded());
+  EXPECT_EQ(campaigns.GetCampaign(0)->GetLevel(1)->GetContent().script, "a2");
+  EXPECT_EQ(campaigns.GetCampaign(2), nullptr);
+  EXPECT_EQ(campaigns.GetCampaignByGUID(L"b"), campaigns.GetCampaign(1));
+  EXPECT_EQ(campaigns.GetCampaignByGUID(L"none"), nullptr);
+
+  // A second load changes nothing.
+  WriteBytes("properties/campaigns/0.zcp", CampaignBytes("0", {"z"}));
+  CCampaign* first = campaigns.GetCampaign(0);
+  campaigns.Load();
+  EXPECT_EQ(ListedIds(campaigns), (std::vector<std::wstring>{L"a", L"b"}));
+  EXPECT_EQ(campaigns.GetCampaign(0), first);
+  // Cleared, the registry is new again.
+  campaigns.Clear();
+  EXPECT_EQ(campaigns.EnumCampaigns(), 0u);
+  campaigns.Load();
+  EXPECT_EQ(ListedIds(campaigns), (std::vector<std::wstring>{L"0", L"a", L"b"}));
+}
+
+TEST_F(CampaignRegistry, AddingCampaigns) {
+  CCampaigns campaigns;
+  campaigns.Load();
+  CCampaign a;
+  a.SetId(L"a");
+  campaigns.AddCampaign(a, false);
+  CCampaign* listed = campaigns.GetCampaign(0);
+  ASSERT_NE(listed, nullptr);
+  EXPECT_NE(listed, &a);
+  EXPECT_EQ(listed->GetFilePath(), L"properties/campaigns/000001.zcp");
+  EXPECT_FALSE(std::filesystem::exists("properties/campaigns/000001.zcp"));
+  // The listed object itself is not added again; the caller's object again is a second copy.
+  campaigns.AddCampaign(*listed, false);
+  EXPECT_EQ(campaigns.EnumCampaigns(), 1u);
+  campaigns.AddCampaign(a, true);
+  ASSERT_EQ(campaigns.EnumCampaigns(), 2u);
+  EXPECT_EQ(campaigns.GetCampaign(0), listed) << "a handed-out pointer moved";
+  EXPECT_EQ(campaigns.GetCampaign(1)->GetFilePath(), L"properties/campaigns/000002.zcp");
+  EXPECT_TRUE(std::filesystem::exists("properties/campaigns/000002.zcp"));
+  // Two campaigns with one GUID: both listed, the first found.
+  EXPECT_EQ(campaigns.GetCampaign(1)->GetGUIDStr(), a.GetGUIDStr());
+  EXPECT_EQ(campaigns.GetCampaignByGUID(a.GetGUIDStr()), listed);
+  EXPECT_EQ(campaigns.IndexOf(campaigns.GetCampaign(1)), 1);
+  EXPECT_EQ(campaigns.IndexOf(&a), -1);
+  ASSERT_TRUE(campaigns.SaveInfo());
+  EXPECT_NE(ReadBytes("properties/campaigns/misc.xml").find("uidfilename=\"3\""), std::string::npos);
+}
+
+TEST_F(CampaignRegistry, WithAUserFolderNewFilesGoThereAndTheIndexStays) {
+  const std::string folder = (user.Path() / "q5" / "en" / "properties" / "campaigns").string();
+  WriteBytes("properties/campaigns/000001.zcp", CampaignBytes("program", {"p"}));
+  CCampaigns campaigns;
+  campaigns.SetFolder(wz::misc::AnsiToWide(folder));
+  EXPECT_TRUE(std::filesystem::is_directory(folder));
+  WriteBytes(folder + "/000005.zcp", CampaignBytes("user", {"u"}));
+  campaigns.Load();
+  EXPECT_EQ(ListedIds(campaigns), (std::vector<std::wstring>{L"program", L"user"}));
+  CCampaign fresh;
+  campaigns.AddCampaign(fresh, true);
+  EXPECT_EQ(campaigns.GetCampaign(2)->GetFilePath(), wz::misc::AnsiToWide(folder + "/000001.zcp"));
+  EXPECT_TRUE(std::filesystem::exists(folder + "/000001.zcp"));
+  ASSERT_TRUE(campaigns.SaveInfo());
+  EXPECT_TRUE(std::filesystem::exists("properties/campaigns/misc.xml"));
+  EXPECT_FALSE(std::filesystem::exists(folder + "/misc.xml"));
+}
+
+TEST_F(CampaignRegistry, RemovingTrashesOnlyCampaignArchivesOfACampaignFolder) {
+  const std::string userFolder = (user.Path() / "campaigns").string();
+  struct Case {
+    const char* what;
+    std::string file;  // written, then named as the campaign's path
+    bool trashed;
+  } cases[] = {
+      {"program folder archive", "properties/campaigns/000001.zcp", true},
+      {"user folder archive", userFolder + "/000002.zcp", true},
+      {"the program folder reached through \"..\"", "properties/../properties/campaigns/000003.zcp", true},
+      {"not a campaign file", "properties/campaigns/notes.txt", false},
+      {"outside the campaign folders", "properties/keep.zcp", false},
+      {"the game's own file", "game.xml", false},
+  };
+  for (const Case& c : cases) {
+    WriteBytes(c.file, "bytes");
+    CCampaigns campaigns;
+    campaigns.SetFolder(wz::misc::AnsiToWide(userFolder));
+    CCampaign campaign;
+    campaign.SetFilePath(wz::misc::AnsiToWide(c.file));
+    campaigns.AddCampaign(campaign, false);
+    campaigns.AddCampaign(CCampaign(), false);
+    wz::test::LogCapture log;
+    campaigns.RemoveCampaign(campaign);
+    EXPECT_EQ(campaigns.EnumCampaigns(), 1u) << c.what;
+    EXPECT_EQ(campaigns.GetCampaignByGUID(campaign.GetGUIDStr()), nullptr) << c.what;
+    EXPECT_EQ(std::filesystem::exists(c.file), !c.trashed) << c.what;
+    EXPECT_EQ(log.ContainsText(L"stays on disk"), !c.trashed) << c.what;
+    if (c.trashed) {
+      const std::string name = std::filesystem::path(c.file).filename().string();
+      EXPECT_TRUE(std::filesystem::exists(user.Path() / "Trash" / "files" / name)) << c.what;
+    }
+  }
+  // By GUID: the first of two.
+  CCampaigns campaigns;
+  CCampaign a;
+  campaigns.AddCampaign(a, false);
+  campaigns.AddCampaign(a, false);
+  campaigns.GetCampaign(1)->SetId(L"second");
+  campaigns.RemoveCampaign(a.GetGUIDStr());
+  ASSERT_EQ(campaigns.EnumCampaigns(), 1u);
+  EXPECT_EQ(campaigns.GetCampaign(0)->GetId(), L"second");
+  campaigns.RemoveCampaign(L"unknown");
+  EXPECT_EQ(campaigns.EnumCampaigns(), 1u);
+}
+
+TEST_F(CampaignRegistry, ACampaignCopiedInLoadsItsLevelsAfterTheOriginalIsGone) {
+  WriteBytes("properties/campaigns/elsewhere.zcp", CampaignBytes("copied", {"one", "two"}));
+  CCampaigns campaigns;
+  {
+    auto original = std::make_unique<CCampaign>();
+    ASSERT_TRUE(original->Load(L"properties/campaigns/elsewhere.zcp", false));
+    campaigns.AddCampaign(*original, false);
+  }
+  CCampaign* copy = campaigns.GetCampaign(0);
+  ASSERT_NE(copy, nullptr);
+  ASSERT_EQ(copy->EnumLevels(), 2u);
+  EXPECT_EQ(copy->GetLevel(0)->GetCampaign(), copy);
+  EXPECT_EQ(copy->GetLevel(1)->GetContent().script, "two");
+  campaigns.ClearCache();
+  EXPECT_FALSE(copy->GetLevel(1)->IsLoaded());
+  EXPECT_EQ(copy->GetLevel(0)->GetContent().script, "one");
+}
+
+TEST_F(CampaignRegistry, SaveWritesTheIndexAndOnlyModifiedEditableCampaigns) {
+  WriteBytes("properties/campaigns/000001.zcp", CampaignBytes("one", {"a"}));
+  WriteBytes("properties/campaigns/000002.zcp", CampaignBytes("two", {"b"}));
+  CCampaigns campaigns;
+  campaigns.Load();
+  ASSERT_EQ(campaigns.EnumCampaigns(), 2u);
+  const std::string untouched = ReadBytes("properties/campaigns/000001.zcp");
+  campaigns.GetCampaign(1)->SetId(L"renamed");
+  campaigns.GetCampaign(1)->SetModified();
+  campaigns.Save();
+  EXPECT_TRUE(std::filesystem::exists("properties/campaigns/misc.xml"));
+  EXPECT_EQ(ReadBytes("properties/campaigns/000001.zcp"), untouched);
+  CCampaign reread;
+  ASSERT_TRUE(reread.Load(L"properties/campaigns/000002.zcp", false));
+  EXPECT_EQ(reread.GetId(), L"renamed");
+  EXPECT_EQ(reread.GetLevel(0)->GetContent().script, "b");
+}
+
+TEST_F(CampaignRegistry, AnIndexThatCannotBeWrittenIsLogged) {
+  std::filesystem::remove_all("properties/campaigns");
+  wz::test::LogCapture log;
+  CCampaigns campaigns;
+  EXPECT_FALSE(campaigns.SaveInfo());
+  EXPECT_TRUE(log.Contains(L"lua", wz::core::LogError, L"Cannot open file properties/campaigns/misc.xml"));
+  EXPECT_FALSE(std::filesystem::exists("properties/campaigns/misc.xml"));
+
+  // A campaign folder that leads out of the game folder is not written into.
+  wz::test::TempFolder elsewhere;
+  std::filesystem::create_directory_symlink(elsewhere.Path(), "properties/campaigns");
+  EXPECT_FALSE(campaigns.SaveInfo());
+  EXPECT_TRUE(log.ContainsText(L"lies outside the game and user data folders"));
+  EXPECT_TRUE(std::filesystem::is_empty(elsewhere.Path()));
+}
+
+}  // namespace
+}  // namespace q5
