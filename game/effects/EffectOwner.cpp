@@ -31,16 +31,16 @@ const char* CEffectOwner::GetTypeKey() const { return GetEffectOwnerTypeKey(); }
 
 void CEffectOwner::Render(wz::graphics::CRenderer* renderer) {
   StateScope state(renderer);
-  for (const CEffectPtrT& effect : m_Effects) effect->PreDraw1(renderer);
+  WalkEffects(&CEffect::PreDraw1, renderer);
   Draw(renderer);
-  for (const CEffectPtrT& effect : m_Effects) effect->PostDraw1(renderer);
+  WalkEffects(&CEffect::PostDraw1, renderer);
 }
 
 void CEffectOwner::RenderShadow(wz::graphics::CRenderer* renderer) {
   StateScope state(renderer);
-  for (const CEffectPtrT& effect : m_Effects) effect->PreDraw0(renderer);
+  WalkEffects(&CEffect::PreDraw0, renderer);
   DrawShadow(renderer);
-  for (const CEffectPtrT& effect : m_Effects) effect->PostDraw0(renderer);
+  WalkEffects(&CEffect::PostDraw0, renderer);
 }
 
 bool CEffectOwner::Insert(const CEffectPtrT& effect, EffectList::iterator at) {
@@ -116,9 +116,6 @@ CEffect* CEffectOwner::FindEffect(const std::wstring& name) const {
   return nullptr;
 }
 
-void CEffectOwner::NotifyEffects() {
-  for (const CEffectPtrT& effect : m_Effects) effect->OnOwnerEvent();
-}
 
 // Makes a walk the innermost of its owner for its lifetime, however UpdateAll is left.
 class CEffectOwner::WalkScope {
@@ -135,6 +132,30 @@ class CEffectOwner::WalkScope {
   CEffectOwner& m_Owner;
   Walk& m_Walk;
 };
+
+void CEffectOwner::NotifyEffects() {
+  Walk walk;
+  walk.position = m_Effects.begin();
+  const WalkScope scope(*this, walk);
+  while (walk.position != m_Effects.end()) {
+    const CEffectPtrT effect = *walk.position;  // alive while its hook runs
+    walk.moved = false;
+    effect->OnOwnerEvent();
+    if (!walk.moved) ++walk.position;
+  }
+}
+
+void CEffectOwner::WalkEffects(void (CEffect::*hook)(wz::graphics::CRenderer*), wz::graphics::CRenderer* renderer) {
+  Walk walk;
+  walk.position = m_Effects.begin();
+  const WalkScope scope(*this, walk);
+  while (walk.position != m_Effects.end()) {
+    const CEffectPtrT effect = *walk.position;
+    walk.moved = false;
+    (effect.get()->*hook)(renderer);
+    if (!walk.moved) ++walk.position;
+  }
+}
 
 void CEffectOwner::UpdateAll() {
   Update();
