@@ -175,7 +175,10 @@ TEST_F(Occurrence, TheBallWaitsThenFadesInCountingTimeBeforeItIsAttached) {
   auto ballPixels = [&] {
     const auto pixels = scene.Frame([&] { ball->Render(scene.renderer.get()); });
     int coloured = 0;
-    for (std::uint32_t p : pixels) coloured += p != 0u && p != 0xFFFFFFu && ((p & 0xFFu) < 0x80u || (p >> 16) < 0x80u);
+    for (std::uint32_t p : pixels) {
+      const std::uint32_t r = p >> 16, g = (p >> 8) & 0xFFu, b = p & 0xFFu;
+      coloured += !(r == g && g == b);  // the particles are white or grey over black
+    }
     return coloured;
   };
   for (const auto& s : steps) {
