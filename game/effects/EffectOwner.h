@@ -69,8 +69,10 @@ class CEffectOwner : public CRenderable, public wz::misc::CRefCountedObj {
   };
   class WalkScope;
 
-  // Calls the hook on each effect in list order, kept valid against removals made by the hooks.
-  void WalkEffects(void (CEffect::*hook)(wz::graphics::CRenderer*), wz::graphics::CRenderer* renderer);
+  // Calls `call` on each effect in list order, the walk kept valid against removals the calls make
+  // (defined beside its users in EffectOwner.cpp).
+  template <class Call>
+  void WalkEffects(Call call);
   bool Insert(const CEffectPtrT& effect, EffectList::iterator at);
   EffectList::iterator Erase(EffectList::iterator at);
 

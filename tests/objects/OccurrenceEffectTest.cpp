@@ -188,7 +188,9 @@ TEST_F(Occurrence, TheBallWaitsThenFadesInCountingTimeBeforeItIsAttached) {
     EXPECT_EQ(appear->GetStage(), s.stage) << "at " << clock;
     EXPECT_NEAR(appear->GetAlpha(), s.alpha, 0.01f) << "at " << clock;
     EXPECT_EQ(appear->IsFinished(), s.finished) << "at " << clock;
-    if (s.alpha == 0.0f) EXPECT_EQ(ballPixels(), 0) << "invisible at " << clock;
+    if (s.alpha == 0.0f) {
+      EXPECT_EQ(ballPixels(), 0) << "invisible at " << clock;
+    }
     // The shadow pass fades too.
     scene.renderer->PushState();
     appear->PreDraw0(scene.renderer.get());
