@@ -20,6 +20,35 @@ class StateScope {
 
 }  // namespace
 
+// Makes a walk the innermost of its owner for its lifetime, however UpdateAll is left.
+class CEffectOwner::WalkScope {
+ public:
+  WalkScope(CEffectOwner& owner, Walk& walk) : m_Owner(owner), m_Walk(walk) {
+    m_Walk.outer = m_Owner.m_Walk;
+    m_Owner.m_Walk = &m_Walk;
+  }
+  ~WalkScope() { m_Owner.m_Walk = m_Walk.outer; }
+  WalkScope(const WalkScope&) = delete;
+  WalkScope& operator=(const WalkScope&) = delete;
+
+ private:
+  CEffectOwner& m_Owner;
+  Walk& m_Walk;
+};
+
+template <class Call>
+void CEffectOwner::WalkEffects(Call call) {
+  Walk walk;
+  walk.position = m_Effects.begin();
+  const WalkScope scope(*this, walk);
+  while (walk.position != m_Effects.end()) {
+    const CEffectPtrT effect = *walk.position;  // alive while its hook runs
+    walk.moved = false;
+    call(*effect);
+    if (!walk.moved) ++walk.position;
+  }
+}
+
 const char* GetEffectOwnerTypeKey() {
   static const std::string* const key = new std::string("effect_owner");
   return key->c_str();
@@ -31,16 +60,16 @@ const char* CEffectOwner::GetTypeKey() const { return GetEffectOwnerTypeKey(); }
 
 void CEffectOwner::Render(wz::graphics::CRenderer* renderer) {
   StateScope state(renderer);
-  for (const CEffectPtrT& effect : m_Effects) effect->PreDraw1(renderer);
+  WalkEffects([renderer](CEffect& effect) { effect.PreDraw1(renderer); });
   Draw(renderer);
-  for (const CEffectPtrT& effect : m_Effects) effect->PostDraw1(renderer);
+  WalkEffects([renderer](CEffect& effect) { effect.PostDraw1(renderer); });
 }
 
 void CEffectOwner::RenderShadow(wz::graphics::CRenderer* renderer) {
   StateScope state(renderer);
-  for (const CEffectPtrT& effect : m_Effects) effect->PreDraw0(renderer);
+  WalkEffects([renderer](CEffect& effect) { effect.PreDraw0(renderer); });
   DrawShadow(renderer);
-  for (const CEffectPtrT& effect : m_Effects) effect->PostDraw0(renderer);
+  WalkEffects([renderer](CEffect& effect) { effect.PostDraw0(renderer); });
 }
 
 bool CEffectOwner::Insert(const CEffectPtrT& effect, EffectList::iterator at) {
@@ -117,24 +146,8 @@ CEffect* CEffectOwner::FindEffect(const std::wstring& name) const {
 }
 
 void CEffectOwner::NotifyEffects() {
-  for (const CEffectPtrT& effect : m_Effects) effect->OnOwnerEvent();
+  WalkEffects([](CEffect& effect) { effect.OnOwnerEvent(); });
 }
-
-// Makes a walk the innermost of its owner for its lifetime, however UpdateAll is left.
-class CEffectOwner::WalkScope {
- public:
-  WalkScope(CEffectOwner& owner, Walk& walk) : m_Owner(owner), m_Walk(walk) {
-    m_Walk.outer = m_Owner.m_Walk;
-    m_Owner.m_Walk = &m_Walk;
-  }
-  ~WalkScope() { m_Owner.m_Walk = m_Walk.outer; }
-  WalkScope(const WalkScope&) = delete;
-  WalkScope& operator=(const WalkScope&) = delete;
-
- private:
-  CEffectOwner& m_Owner;
-  Walk& m_Walk;
-};
 
 void CEffectOwner::UpdateAll() {
   Update();

@@ -50,7 +50,8 @@ class CEffectOwner : public CRenderable, public wz::misc::CRefCountedObj {
   // The first effect of that name; null for an empty name or none.
   CEffect* FindEffect(const std::wstring& name) const;
   EffectList GetEffects() const { return m_Effects; }
-  // OnOwnerEvent on every effect in list order.
+  // OnOwnerEvent on every effect in list order. Like the drawing passes, it walks as UpdateAll
+  // does: a hook may remove any effect of this owner, itself included.
   void NotifyEffects();
   // Update, then each effect: finished ones are detached and dropped, the others updated.
   // Effects appended meanwhile are reached in the same walk; an effect's Update may remove any
@@ -68,6 +69,10 @@ class CEffectOwner : public CRenderable, public wz::misc::CRefCountedObj {
   };
   class WalkScope;
 
+  // Calls `call` on each effect in list order, the walk kept valid against removals the calls make
+  // (defined beside its users in EffectOwner.cpp).
+  template <class Call>
+  void WalkEffects(Call call);
   bool Insert(const CEffectPtrT& effect, EffectList::iterator at);
   EffectList::iterator Erase(EffectList::iterator at);
 

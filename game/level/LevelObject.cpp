@@ -45,6 +45,8 @@ const char* GetLevelObjectTypeKey() {
 
 CLevelObject::CLevelObject(CLevel* level) : m_Level(level) {}
 
+CLevelObject::~CLevelObject() { RemoveAllEffects(); }
+
 const char* CLevelObject::GetTypeKey() const { return GetLevelObjectTypeKey(); }
 
 namespace {

@@ -35,6 +35,9 @@ const char* GetLevelObjectTypeKey();
 class CLevelObject : public CEffectOwner {
  public:
   explicit CLevelObject(CLevel* level);
+  // Detaches the effects while the level link and the layer are still there. Every kind does the
+  // same first thing in its own destructor, so an effect's OnDetach meets its owner whole.
+  ~CLevelObject() override;
 
   const char* GetTypeKey() const override;
   // Called by the level when it sweeps a dead object out.

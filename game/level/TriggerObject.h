@@ -15,7 +15,7 @@ class CTriggerObject : public CLevelObject {
  public:
   // No level yet; the body (owned by this object) is a trigger on enter and stay; layer 250.
   CTriggerObject();
-  ~CTriggerObject() override = default;
+  ~CTriggerObject() override { RemoveAllEffects(); }
 
   const char* GetTypeKey() const override;
   virtual void OnBoardEnter(CLevelObject* /*board*/) {}

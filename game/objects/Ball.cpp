@@ -106,6 +106,8 @@ CBall::CBall(CLevel* level)
 }
 
 CBall::~CBall() {
+  // Effects leave first, while the whole object is there to hand things over to its level.
+  RemoveAllEffects();
   if (GetLevel() && m_Light) m_Light->SetDead(true);
 }
 

@@ -25,6 +25,8 @@
 #include "game/data/BrickTemplateRegistry.h"
 #include "game/effects/EffectsFactory.h"
 #include "game/objects/Board.h"
+#include "game/objects/BrickDataEffect.h"
+#include "game/effects/PhasingEffectData.h"
 #include "game/objects/ParticleEffect.h"
 #include "game/objects/LevelServices.h"
 #include "script/Lua.h"
@@ -109,6 +111,8 @@ CBrick::CBrick(CLevel* level) : CLevelObject(level), CAnimatedObject(GetObjectAn
 }
 
 CBrick::~CBrick() {
+  // Effects leave first, while the whole object is there to hand things over to its level.
+  RemoveAllEffects();
   // A strategy someone else still holds must not reach the brick any more.
   if (m_Feedback) m_Feedback->DetachBrick();
   Registry().erase(this);
@@ -282,12 +286,46 @@ bool CBrick::InitFromTemplate(const le::Brick& record) {
   m_Score = record.Score;
   SetHp(record.Hp);
   m_Color = record.Color;
+  AddDecorations(record);
   if (const auto data = m_Template->GetDestroyEffect())
     SetDestructionEffect(CEffectsFactory::Instance().CreateAndLoadEffect(data->GetId()));
   LoadCommon(record);
   AddBonusMarker();
   ChooseFeedbackStrategy();
   return true;
+}
+
+void CBrick::AddDecorations(const le::Brick& record) {
+  for (const CBaseEffectDataPtrT& data : record.effects) {
+    if (!data) continue;
+    const std::wstring& type = data->GetType();
+    CEffectPtrT effect;
+    if (type == L"gem_brick_effect")
+      effect = new CGemBrickEffect(data, std::wstring());
+    else if (type == L"phasing_effect")
+      effect = new CBrickPhasingEffect(data, std::wstring());
+    else
+      effect = new CBrickDataEffect(data, std::wstring());
+    AddEffect(effect);
+  }
+}
+
+namespace {
+const wchar_t kScriptPhasing[] = L"brick_phasing_effect_from_script";
+}  // namespace
+
+void CBrick::AddPhasing(int alpha, float period, float alphaChangeTime, float timeOffset) {
+  RemovePhasing();
+  boost::intrusive_ptr<CPhasingEffectData> data(new CPhasingEffectData(std::wstring(), std::wstring()));
+  data->SetPeriod(period);
+  data->SetAlphaChangeTime(alphaChangeTime);
+  data->SetTimeOffset(timeOffset);
+  data->SetAlpha(alpha);
+  AddEffect(CEffectPtrT(new CBrickPhasingEffect(data, kScriptPhasing)));
+}
+
+void CBrick::RemovePhasing() {
+  if (CEffect* phasing = FindEffect(kScriptPhasing)) RemoveEffect(phasing);
 }
 
 void CBrick::SetFeedbackStrategy(const std::shared_ptr<CBrickFeedbackStrategy>& strategy) {

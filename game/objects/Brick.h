@@ -227,6 +227,12 @@ class CBrick : public CLevelObject, public CAnimatedObject {
   bool IsApplyingForce() const;
   void StopApplyingForce();
 
+  // Scripts' phasing: replaces the brick's effect "brick_phasing_effect_from_script" by a phasing
+  // effect of these values, stored as given; RemovePhasing drops it (nothing when there is none).
+  // Removing it leaves FlagIgnoreBalls as it stands.
+  void AddPhasing(int alpha, float period, float alphaChangeTime, float timeOffset);
+  void RemovePhasing();
+
   CPhysicsBody& GetBody() { return m_Body; }
   const CPhysicsBody& GetBody() const { return m_Body; }
 
@@ -249,6 +255,9 @@ class CBrick : public CLevelObject, public CAnimatedObject {
   // scale; `m` becomes the image-to-level transform without the feedback.
   void ApplyDrawTransform(wz::graphics::CRenderer* renderer, bool shadow, wz::misc::Matrix<float>& m);
   void ChooseFeedbackStrategy();
+  // The record's effect data in list order: gem data make gem effects, phasing data phasing
+  // effects, any other a plain data effect; all unnamed.
+  void AddDecorations(const le::Brick& record);
 
   CPhysicsBody m_Body;
   std::wstring m_Id;

@@ -86,6 +86,8 @@ CGem::CGem(const std::wstring& textureId, float size) : m_Clock(NewGameTimer()),
 }
 
 CGem::~CGem() {
+  // Effects leave first, while the whole object is there to hand things over to its level.
+  RemoveAllEffects();
   if (GetLevel() && m_Light) m_Light->SetDead(true);
 }
 

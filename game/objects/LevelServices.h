@@ -23,6 +23,7 @@ class CLevel;
 class CPlayer;
 class CPath;
 class CBonus;
+class CGem;
 class CBoard;
 class CLevelObject;
 class CEffect;
@@ -38,6 +39,8 @@ class ILevelServices {
   // The first path whose name, else whose decimal id, is `id`; null for none.
   virtual CPath* FindPath(const std::string& id) = 0;
   virtual void AddBonus(const boost::intrusive_ptr<CBonus>& bonus) = 0;
+  // A gem thrown into the level (a gem brick's); a level that keeps no gems lets it go.
+  virtual void AddGem(const boost::intrusive_ptr<CGem>& /*gem*/) {}
   // Bonus id -> chance (percent), from which a "random_bonus" draws its id.
   virtual const std::map<std::wstring, float>& GetRandomBonusTable() const = 0;
   // The level's own Lua state, where brick hooks are defined; null before the level starts.

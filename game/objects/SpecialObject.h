@@ -17,6 +17,7 @@ class CSpecialObject : public CTriggerObject, public CAnimatedObject {
  public:
   // Layer 150.
   CSpecialObject();
+  ~CSpecialObject() override;
 
   // Moves the body.
   void SetPos(float x, float y) { GetBody().SetPosition(x, y, true); }

@@ -234,6 +234,9 @@ void CLevel::Reset() {
   m_RandomBonus.clear();
   m_BrickBonus.clear();
   RemoveAllEffects();
+  // The objects and effects released above may have handed their particles over meanwhile.
+  m_ParticleSystems.clear();
+  m_DrawList.clear();
   m_CompleteRequested = false;
   m_BoardShadowOnly = false;
   m_BallShrinkStartScale = 1.0f;

@@ -183,7 +183,7 @@ class CLevel : public CEffectOwner, public ILevelServices {
 
   void AddBrick(const CBrickPtrT& brick);
   void AddBonus(const CBonusPtrT& bonus) override;
-  void AddGem(const CGemPtrT& gem);
+  void AddGem(const CGemPtrT& gem) override;
   void AddLight(const CLevelObjectPtrT& light) override;
   void AddTriggerObject(const CTriggerObjectPtrT& object);
   // A free particle system: its endless flags are cleared, and the level draws it at its layer

@@ -9,6 +9,9 @@ namespace q5 {
 
 CLevelImage::CLevelImage() : CLevelObject(nullptr), CAnimatedObject(nullptr) {}
 
+// Effects leave first, while the whole object is there to hand things over to its level.
+CLevelImage::~CLevelImage() { RemoveAllEffects(); }
+
 void CLevelImage::Init(const le::Image& record) {
   m_Image.SetTexture(record.imageId, true);
   SetPos(record.Pos.X, record.Pos.Y);

@@ -22,6 +22,7 @@ class CLevelImage : public CLevelObject, public CAnimatedObject {
  public:
   // No level, no texture, angle 0; the animation on a fresh timer under the root timer.
   CLevelImage();
+  ~CLevelImage() override;
 
   // Texture, position, size, angle and colour from the record, then its animation and its path
   // (looked up in the level, which must be set).

@@ -165,6 +165,8 @@ void RegisterLevelScriptInterface(sbind::CHost& host) {
                     .Def("SetDestructionEffect", &SetBrickDestructionEffect)
                     .Def("Connect", &ConnectBrick)
                     .Def("ConnectFixed", &ConnectBrickFixed)
+                    .Def("AddPhasing", &CBrick::AddPhasing)
+                    .Def("RemovePhasing", &CBrick::RemovePhasing)
                     .Def("MoveTo", &MoveBrickTo)
                     .Def("MoveByDelta", &MoveBrickByDelta)
                     .Def("Rotate", &RotateBrickTurning)

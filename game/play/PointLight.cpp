@@ -23,6 +23,9 @@ wz::core::CTimer* AnimationTimer() {
 
 CPointLight::CPointLight() : CLevelObject(nullptr), CAnimatedObject(AnimationTimer()) { SetLayer(400); }
 
+// Effects leave first, while the whole object is there to hand things over to its level.
+CPointLight::~CPointLight() { RemoveAllEffects(); }
+
 void CPointLight::InitFromRecord(const le::Light& record) {
   SetColor(record.Color);
   m_Position = record.Pos;

@@ -22,6 +22,7 @@ class CPointLight : public CLevelObject, public CAnimatedObject, public CLight {
  public:
   // No level yet; the animation runs on the "animation_timer" timer.
   CPointLight();
+  ~CPointLight() override;
 
   // Colour, position, radii and id from the record; its key states and its path (looked up by name
   // in the level, which must be set) to the animated part.

@@ -12,6 +12,8 @@
 #include "framework/gui/WidgetFactory.h"
 #include "game/data/LevelData.h"
 #include "game/level/PhysicsManager.h"
+#include "game/objects/BallOccurrenceEffect.h"
+#include "game/objects/BrickOccurrenceEffects.h"
 #include "game/play/LevelWidget.h"
 #include "platform/os/File.h"
 
@@ -78,6 +80,7 @@ bool CLevelDemo::Open(float screenWidth, float screenHeight, const std::string& 
         {L"background_timer", L"game"},
         {L"feedback_timer", L"game"},
         {L"brick_feedback_timer", L"feedback_timer"},
+        {L"occurrence_timer", L"game"},
     };
     for (const auto& row : kTree)
       if (!time->GetTimer(row[0])) time->AttachTimer(row[0], row[1] ? time->GetTimer(row[1]) : nullptr);
@@ -104,6 +107,15 @@ bool CLevelDemo::Open(float screenWidth, float screenHeight, const std::string& 
     m_Level->AddBall(ball);
   }
   return true;
+}
+
+void CLevelDemo::FadeIn(float brickTime, float delayBase, float delayPerPixel) {
+  if (!m_Level) return;
+  for (const CBrickPtrT& brick : m_Level->GetBricks()) {
+    const wz::misc::Vector<float> p = brick->GetPos();
+    brick->AddEffect(new CBrickOccurrenceEffect(delayBase + (p.X + p.Y) * delayPerPixel, brickTime));
+  }
+  if (!m_Level->GetBalls().empty()) m_Level->GetBalls().front()->AddEffect(new CBallOccurrenceEffect());
 }
 
 void CLevelDemo::Step() {

@@ -43,6 +43,11 @@ class CLevelDemo {
   CLevel* GetLevel() const { return m_Level.get(); }
   // One frame: the physics step and fetch, then the level's update.
   void Step();
+  // The level's appearance, until the level start does it: every brick fades in over
+  // `brickTime` ms after a delay of `delayBase` ms plus `delayPerPixel` ms per pixel of its
+  // x + y (the top left first), and the first ball appears as the ball constants' "creation"
+  // says. All on "occurrence_timer".
+  void FadeIn(float brickTime, float delayBase, float delayPerPixel);
 
  private:
   CPlayer m_Player;

@@ -25,12 +25,15 @@ void CLevelDemoApplication::LoadResources() {
   WaitWhilePaused();
 }
 
-bool CLevelDemoApplication::OpenLevelDemo(const std::string& levelPath) {
+bool CLevelDemoApplication::OpenLevelDemo(const std::string& levelPath, bool fadeIn) {
   if (!CLevelDemo::LoadProperties(*this)) return false;
   Load();
   auto demo = std::make_unique<CLevelDemo>();
   const wz::misc::Vector<int> screen = GetRenderer()->GetSourceResolution();
   if (!demo->Open(static_cast<float>(screen.X), static_cast<float>(screen.Y), levelPath)) return false;
+  // After a second and a half, brick after brick from the top left over about two seconds; each
+  // takes two seconds: slow enough to be seen on a loaded machine.
+  if (fadeIn) demo->FadeIn(2000.0f, 1500.0f, 1.5f);
   m_Demo = std::move(demo);
   SetMainWindow(m_Demo->GetWindow());
   return true;

@@ -28,8 +28,9 @@ class CLevelDemoApplication : public wz::core::CApplication {
 
   // The level file `levelPath` of the game folder. The level needs its pictures before it opens,
   // so the resources are loaded here, before the loop; false when the folder has no demo
-  // properties or the level did not open.
-  bool OpenLevelDemo(const std::string& levelPath = CLevelDemo::kLevelFile);
+  // properties or the level did not open. With `fadeIn` the bricks and the ball appear one by
+  // one (CLevelDemo::FadeIn).
+  bool OpenLevelDemo(const std::string& levelPath = CLevelDemo::kLevelFile, bool fadeIn = false);
   // The window and the level go before the application's services.
   void CloseLevelDemo();
   CLevelDemo* GetLevelDemo() const { return m_Demo.get(); }

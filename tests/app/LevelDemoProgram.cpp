@@ -3,8 +3,14 @@
 // "levels/demo.xml" runs over the start-up frame with its ball (tests/app/LevelDemo.h). Each frame
 // steps the physics by 20 ms and updates the level. Runs in the game folder; the windowed level
 // and ball checks drive it.
+//
+//   level_demo_program [--fade-in] [--level <level file of the game folder>]
+//
+// "--fade-in" makes the bricks and the ball appear one by one, as a level start does.
 #include <cstdio>
+#include <cstring>
 #include <memory>
+#include <string>
 
 #include "framework/app/StandaloneApplication.h"
 #include "framework/graphics/Renderer.h"
@@ -17,7 +23,19 @@ constexpr unsigned kHeight = 768;
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+  bool fadeIn = false;
+  std::string level = q5::CLevelDemo::kLevelFile;
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--fade-in") == 0) {
+      fadeIn = true;
+    } else if (std::strcmp(argv[i], "--level") == 0 && i + 1 < argc) {
+      level = argv[++i];
+    } else {
+      std::fprintf(stderr, "usage: %s [--fade-in] [--level <level file>]\n", argv[0]);
+      return 2;
+    }
+  }
   int exitCode = 0;
   {
     wz::core::CStandaloneApplication host(false, true);
@@ -30,7 +48,7 @@ int main() {
     } else {
       application->GetRenderer()->SetSourceResolution(kWidth, kHeight);
       application->ChangeScreenMode(false, true, kWidth, kHeight);
-      if (!application->GetSystemIntegration()->GetWindowHandle() || !application->OpenLevelDemo()) {
+      if (!application->GetSystemIntegration()->GetWindowHandle() || !application->OpenLevelDemo(level, fadeIn)) {
         std::fprintf(stderr, "level_demo_program: no screen, or the demo level did not open\n");
         exitCode = 1;
       } else {

@@ -20,6 +20,7 @@
 #include "game/level/PhysicsManager.h"
 #include "game/objects/Ball.h"
 #include "game/objects/BallEffect.h"
+#include "game/objects/Gem.h"
 #include "game/objects/Brick.h"
 #include "game/objects/LevelServices.h"
 #include "game/objects/PhysicsReport.h"
@@ -42,6 +43,7 @@ class StandInLevel : public CEffectOwner, public ILevelServices {
   CPlayer& GetPlayer() const override { return m_Player; }
   CPath* FindPath(const std::string&) override { return nullptr; }
   void AddBonus(const boost::intrusive_ptr<CBonus>&) override {}
+  void AddGem(const CGemPtrT& gem) override { gems.push_back(gem); }
   const std::map<std::wstring, float>& GetRandomBonusTable() const override { return m_Table; }
   wz::lua::CLua* GetLua() const override { return nullptr; }
   wz::lua::CLua* GetScriptRunnerHost() const override { return nullptr; }
@@ -54,6 +56,7 @@ class StandInLevel : public CEffectOwner, public ILevelServices {
   wz::misc::Rect<float> rect{0.0f, 0.0f, 1024.0f, 768.0f};
   std::vector<CLevelObjectPtrT> lights;
   std::vector<CCompositeParticleSystemPtrT> systems;
+  std::vector<CGemPtrT> gems;
   int limits = 0;
 
  private:
