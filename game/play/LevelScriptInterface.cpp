@@ -24,6 +24,16 @@ bool CreateLevelBonus(CLevel* level, const char* id, float x, float y, float fal
   level->AddBonus(bonus);
   return true;
 }
+// The first brick of the level with that id, as a counted pointer the script owns, so that a
+// script keeping it across a Wait still holds the brick after the level has let it go (a raw
+// pointer would dangle); an empty pointer, whose "get" is nil and whose methods are refused with a
+// report, when no brick has the id.
+CBrickPtrT FindLevelBrick(CLevel* level, const char* id) {
+  const std::wstring wide = wz::misc::AnsiToWide(std::string(id ? id : ""));
+  for (const CBrickPtrT& brick : level->GetBricks())
+    if (brick->GetId() == wide) return brick;
+  return CBrickPtrT();
+}
 // The raw pointer the level's own reference keeps alive; nil when there is no board.
 CBoard* GetLevelBoard(CLevel* level) { return level->GetBoard(); }
 
@@ -117,6 +127,7 @@ void RegisterLevelScriptInterface(sbind::CHost& host) {
                        .Def("SetComplete", &CLevel::SetComplete)
                        .Def("IsComplete", &CLevel::IsComplete)
                        .Def("EnumBricks", &CLevel::EnumBricks)
+                       .Def("GetBrickTest", &FindLevelBrick)
                        .Def("EnumBalls", &CLevel::EnumBalls)
                        .Def("EnumBonuses", &CLevel::EnumBonuses)
                        .Def("GetMinBricksForWarp", &CLevel::GetMinBricksForWarp)

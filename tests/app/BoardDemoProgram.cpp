@@ -20,7 +20,8 @@
 // falling capsule or gem, shows the information panel's label above the level (at (112, 16),
 // 800 x 60), and prints every frame "catch <score> <gems> <capsule x> <capsule y> <capsule vx>
 // <capsule vy>" (the lowest capsule in flight, -1 -1 0 0 for none) and, once for each caught
-// capsule, "caught <x> <y>" (level coordinates).
+// capsule, "caught <x> <y>" (level coordinates); "--report-bricks" prints every frame "bricks"
+// followed by "<id> <x> <y> <angle in radians>" for each live brick.
 //
 // Runs in the game folder: cd data && ../build/release/tests/app/board_demo_program
 #include <fcntl.h>
@@ -61,6 +62,7 @@ class CBoardDemoProgram : public q5::test::CBoardDemoApplication {
   std::vector<TimedEffect> effects;
   std::string levelPath = "levels/demo.xml";
   float gemPeriod = 0.0f;  // the catch demo's; 0: off
+  bool reportBricks = false;
 
   bool Start() {
     if (!Open(levelPath)) return false;
@@ -102,6 +104,19 @@ class CBoardDemoProgram : public q5::test::CBoardDemoApplication {
     Report();
     ReportIcons();
     if (gemPeriod > 0.0f) ReportCatches();
+    if (reportBricks) ReportBricks();
+  }
+
+  void ReportBricks() {
+    std::string line = "bricks";
+    char buffer[96];
+    for (const q5::CBrickPtrT& brick : GetLevel()->GetBricks()) {
+      if (brick->IsDead()) continue;
+      std::snprintf(buffer, sizeof buffer, " %.1f %.1f %.4f", brick->GetPos().X, brick->GetPos().Y, brick->GetAngle());
+      line += " " + wz::misc::WideToAnsi(brick->GetId()) + buffer;
+    }
+    std::printf("%s\n", line.c_str());
+    std::fflush(stdout);
   }
 
   // The information panel's label, above the level.
@@ -275,6 +290,7 @@ int main(int argc, char** argv) {
   std::vector<TimedEffect> effects;
   std::string levelPath = "levels/demo.xml";
   float gemPeriod = 0.0f;
+  bool reportBricks = false;
   for (int i = 1; i < argc;) {
     const std::string option = argv[i];
     if (option == "--effect" && i + 3 < argc) {
@@ -287,6 +303,9 @@ int main(int argc, char** argv) {
     } else if (option == "--level" && i + 1 < argc) {
       levelPath = argv[i + 1];
       i += 2;
+    } else if (option == "--report-bricks") {
+      reportBricks = true;
+      ++i;
     } else if (option == "--catch-demo" && i + 1 < argc) {
       gemPeriod = static_cast<float>(std::atof(argv[i + 1]));
       i += 2;
@@ -302,6 +321,7 @@ int main(int argc, char** argv) {
     application->effects = effects;
     application->levelPath = levelPath;
     application->gemPeriod = gemPeriod;
+    application->reportBricks = reportBricks;
     application->SetSystemIntegration(&host);
     if (!application->Init()) {
       std::fprintf(stderr, "board_demo_program: the application did not start\n");
