@@ -48,12 +48,16 @@ class CCampaign {
   // Names the board template of every level of the campaign.
   const std::wstring& GetBoardTemplateId() const { return m_BoardTemplateId; }
   void SetBoardTemplateId(const std::wstring& id) { m_BoardTemplateId = id; }
+  // Names the brick template of the bricks that bonus-brick balls drop.
+  const std::wstring& GetBonusBrickTemplate() const { return m_BonusBrickTemplate; }
+  void SetBonusBrickTemplate(const std::wstring& name) { m_BonusBrickTemplate = name; }
 
  private:
   std::wstring m_FilePath;
   std::shared_ptr<wz::misc::CSimpleArchiveFSReader> m_Archive;
   std::list<CLevelData> m_Levels;
   std::wstring m_BoardTemplateId = kDefaultBoardTemplateId;
+  std::wstring m_BonusBrickTemplate = L"bonus01_ancient_bricks_common_circ_nm412_412";
 };
 
 }  // namespace q5::le
