@@ -83,6 +83,8 @@ class BallKinds : public BallScene {
     level.AddBall(ball);
     return ball;
   }
+
+ public:
   // An effect of the registered type loaded from the attributes (XML text), not yet attached.
   static CEffectPtrT Loaded(const wchar_t* type, const std::string& attributes) {
     wz::core::CSettings description;
@@ -96,6 +98,8 @@ class BallKinds : public BallScene {
   static boost::intrusive_ptr<Kind> As(const CEffectPtrT& effect) {
     return boost::intrusive_ptr<Kind>(dynamic_cast<Kind*>(effect.get()));
   }
+
+ protected:
   // One 20 ms frame of the clocks and the ball's update, without a physics step: the ball stays
   // where it is put.
   void Step(const CBallPtrT& ball, double ms = 20.0) {
