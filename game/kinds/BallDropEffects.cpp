@@ -144,7 +144,9 @@ void CBonusBrickBallEffect::Drop(CBall& ball, const Vector<float>& position) {
   if (!brick->InitFromTemplate(record)) return;
   const Vector<float> offset = DropOffset(brick->GetShape(), brick->GetSize(), ball.GetDiameter(), ball.GetDirection());
   PlaySound(m_Sound, position);
-  brick->SetPos(position.X + offset.X, position.Y + offset.Y);
+  // Placed, not moved: a static brick moved there would sweep across the level from where it was
+  // built during the next physics step.
+  brick->GetBody().SetPosition(position.X + offset.X, position.Y + offset.Y, false);
   level->AddBrick(brick);
 }
 

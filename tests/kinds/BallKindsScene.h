@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 
@@ -66,6 +68,9 @@ class BallKinds : public BallScene {
   // the player's campaign naming the bonus brick template.
   CLevel& RealLevel(const std::string& brickBonus = std::string(),
                     const std::wstring& bonusBrickTemplate = L"bonus_slab") {
+    // The level's host loads the helpers: none needed here.
+    std::filesystem::create_directories("scripts");
+    std::ofstream("scripts/helpers.lua") << "-- no helpers\n";
     m_Campaign.SetBonusBrickTemplate(bonusBrickTemplate);
     m_Player.SetCampaign(&m_Campaign);
     m_Level = std::make_unique<CLevel>(m_Player, false);
