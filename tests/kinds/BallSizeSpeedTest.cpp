@@ -81,19 +81,20 @@ TEST_F(SizeSpeed, TwoGrowsInARowTakeAMediumBallToGiant) {
   EXPECT_FLOAT_EQ(ball->GetMass(), 4.0f);
 }
 
-// A ramp of no length reaches its end state at its first update instead of dividing 0 by 0.
+// A ramp of no length reaches its end state at its first update instead of dividing 0 by 0 (its
+// first update comes before any time has passed, as in the frame it was taken in).
 TEST_F(SizeSpeed, ARampWithoutTimeEndsAtItsTargetAtOnce) {
   const CBallPtrT ball = MakeBall();
   const auto grow = Size(true, 0);
   ASSERT_TRUE(ball->AddEffect(grow));
-  Step(ball);
+  ball->UpdateAll();
   EXPECT_TRUE(grow->IsFinished());
   EXPECT_FLOAT_EQ(ball->GetDiameter(), 70.0f);
   EXPECT_FLOAT_EQ(ball->GetMass(), 3.0f);
 
   const auto speed = Speed("speed_up", 30.0f, 0);
   ASSERT_TRUE(ball->AddBallEffect(speed));
-  Step(ball);
+  ball->UpdateAll();
   EXPECT_TRUE(speed->IsFinished());
   EXPECT_FLOAT_EQ(ball->GetSpeed(), 330.0f);
 }
