@@ -1,5 +1,7 @@
 #include "game/kinds/BallDropEffects.h"
 
+#include <algorithm>
+
 #include "framework/core/Timer.h"
 #include "game/data/BrickTemplateRegistry.h"
 #include "game/data/Campaign.h"
@@ -142,11 +144,20 @@ void CBonusBrickBallEffect::Drop(CBall& ball, const Vector<float>& position) {
   CBrickPtrT brick(new CBrick(level));
   // A failed build is logged by the brick and leaves nothing in the level.
   if (!brick->InitFromTemplate(record)) return;
-  const Vector<float> offset = DropOffset(brick->GetShape(), brick->GetSize(), ball.GetDiameter(), ball.GetDirection());
+  const Vector<float> size = brick->GetSize();
+  const Vector<float> offset = DropOffset(brick->GetShape(), size, ball.GetDiameter(), ball.GetDirection());
   PlaySound(m_Sound, position);
+  // Kept inside the playfield: behind a ball running along a wall the place lies beyond it, where
+  // no ball could reach the brick and the level could never be won.
+  const wz::misc::Rect<float>& rect = level->GetRect();
+  const auto inside = [](float value, float from, float length, float half) {
+    return length > 2.0f * half ? std::clamp(value, from + half, from + length - half) : from + length / 2.0f;
+  };
+  const float x = inside(position.X + offset.X, rect.X, rect.Width, size.X / 2.0f);
+  const float y = inside(position.Y + offset.Y, rect.Y, rect.Height, size.Y / 2.0f);
   // Placed, not moved: a static brick moved there would sweep across the level from where it was
   // built during the next physics step.
-  brick->GetBody().SetPosition(position.X + offset.X, position.Y + offset.Y, false);
+  brick->GetBody().SetPosition(x, y, false);
   level->AddBrick(brick);
 }
 

@@ -71,7 +71,20 @@ class Report {
       if (line.rfind("frame ", 0) == 0) {
         ++frames;
         std::istringstream in(line.substr(6));
-        in >> ballX >> ballY >> boardX >> half;
+        float x = -1.0f, y = -1.0f, width = 0.0f;
+        int ballCount = 0, brickCount = 0;
+        if (in >> x >> y >> boardX >> half >> width >> ballCount >> brickCount) {
+          // The ball's step since the last frame, for the autopilot's aim.
+          if (x >= 0.0f && ballX >= 0.0f) {
+            stepX = x - ballX;
+            stepY = y - ballY;
+          }
+          ballX = x;
+          ballY = y;
+          if (recording && x >= 0.0f) path.push_back({x, y});
+          brickRise = brickCount > bricks && bricks >= 0;
+          bricks = brickCount;
+        }
       }
       if (line.rfind("balls ", 0) == 0) {
         std::istringstream in(line.substr(6));
@@ -79,6 +92,13 @@ class Report {
         if (in >> b.diameter >> b.speed >> b.bonuses >> b.bonusX >> b.bonusY >> b.brickX >> b.brickY) {
           // Bonuses leave when caught or lost: each rise of the count is a drop.
           if (b.bonuses > balls.bonuses) drops += b.bonuses - balls.bonuses;
+          if (firstDiameter < 0.0f) firstDiameter = b.diameter;
+          // A brick that joined the level in this frame is the last one.
+          if (brickRise) {
+            droppedX = b.brickX;
+            droppedY = b.brickY;
+            ++brickDrops;
+          }
           balls = b;
         }
       }
@@ -91,7 +111,16 @@ class Report {
   bool lost = false;
   long frames = 0;
   int drops = 0;
+  int bricks = -1;
+  bool brickRise = false;
+  int brickDrops = 0;
+  float droppedX = -1.0f, droppedY = -1.0f;
+  float firstDiameter = -1.0f;
   float ballX = -1.0f, ballY = -1.0f, boardX = 0.0f, half = 0.0f;
+  float stepX = 0.0f, stepY = 0.0f;
+  // The ball's places, frame by frame, while recording.
+  bool recording = false;
+  std::vector<std::pair<float, float>> path;
   Balls balls;
   std::vector<std::string> effects;
 
@@ -108,12 +137,22 @@ void MoveTo(Display* display, Window window, int x, int y) {
   XFlush(display);
 }
 
-// The mouse x in the level that puts the board's centre under the ball (the board maps the mouse
-// as board x = half + (800 - 2 half) * mouse x / 800).
+// Where a falling ball meets the board's top (y 540), folded back off the side walls; where the
+// ball is while it rises.
+float Landing(const Report& r) {
+  if (r.stepY < 0.5f || r.ballY > 540.0f) return r.ballX;
+  float x = r.ballX + r.stepX * (540.0f - r.ballY) / r.stepY;
+  const float w = static_cast<float>(kLevelWidth);
+  for (int i = 0; i < 4 && (x < 0.0f || x > w); ++i) x = x < 0.0f ? -x : 2.0f * w - x;
+  return std::clamp(x, 0.0f, w);
+}
+
+// The mouse x in the level that puts the board's centre where the ball lands (the board maps the
+// mouse as board x = half + (800 - 2 half) * mouse x / 800).
 int MouseUnder(const Report& r) {
   const float span = static_cast<float>(kLevelWidth) - 2.0f * r.half;
   if (span <= 0.0f) return kLevelWidth / 2;
-  const float mouse = (r.ballX - r.half) * static_cast<float>(kLevelWidth) / span;
+  const float mouse = (Landing(r) - r.half) * static_cast<float>(kLevelWidth) / span;
   return static_cast<int>(std::lround(std::clamp(mouse, 0.0f, static_cast<float>(kLevelWidth))));
 }
 
@@ -165,7 +204,9 @@ int main(int argc, char** argv) {
     return 2;
   }
 
-  // Every 4 s of level time, the next effect on the ball.
+  // Every 4 s of level time from 1 s on, the next effect on the ball: the effect i comes with the
+  // program's frame line FrameOf(i) (one line per 20 ms step).
+  const auto FrameOf = [](int i) { return static_cast<long>((1000 + 4000 * i) / 20 + 1); };
   const char* const kEffects[] = {"demo_ball_grow", "demo_ball_speed_up", "demo_ball_crazy", "demo_ball_bonus_drop",
                                   "demo_ball_bonus_brick"};
   std::vector<std::string> words = {program};
@@ -215,7 +256,7 @@ int main(int argc, char** argv) {
     // Grown: a larger diameter, and the ball covers more of the screen.
     playUntil(120.0, [&] { return report.Applied("demo_ball_grow") && report.balls.diameter > 0.0f; });
     Check(report.Applied("demo_ball_grow"), "the grow effect is on the ball");
-    const float diameter = report.balls.diameter;
+    const float diameter = report.firstDiameter;
     playFrames(60);
     Screenshot grown;
     shoot("-grown", grown);
@@ -231,26 +272,37 @@ int main(int argc, char** argv) {
     playUntil(120.0, [&] { return report.Applied("demo_ball_speed_up"); });
     const float speed = report.balls.speed;
     playFrames(90);
-    Check(report.Applied("demo_ball_speed_up") && report.balls.speed > speed + 60.0f,
+    // +80, or up to the demo's "normal" maximum of 380.
+    Check(report.Applied("demo_ball_speed_up") && report.balls.speed >= std::min(speed + 75.0f, 375.0f),
           "the speed-up raised the speed (" + std::to_string(speed) + " -> " + std::to_string(report.balls.speed) + ")");
 
     // Crazy: its path in white.
     playUntil(120.0, [&] { return report.Applied("demo_ball_crazy"); });
     Screenshot sane;
     shoot("-sane", sane);
+    report.recording = true;
     playFrames(100);
+    report.recording = false;
     Screenshot crazy;
     shoot("-crazy", crazy);
-    const int whiteBefore = Count(sane, IsWhite);
-    const int whiteCrazy = Count(crazy, IsWhite);
-    Check(report.Applied("demo_ball_crazy") && whiteCrazy > whiteBefore + 150,
-          "the crazy ball's path shows in white (" + std::to_string(whiteBefore) + " -> " +
-              std::to_string(whiteCrazy) + " pixels)");
+    // The places the ball went through since, each with white next to it (the line drawn through
+    // the recorded places), against the same places before the effect.
+    int along = 0, alongBefore = 0;
+    for (const auto& p : report.path) {
+      along += CountAround(crazy, IsWhite, p.first, p.second, 5) > 0;
+      alongBefore += CountAround(sane, IsWhite, p.first, p.second, 5) > 0;
+    }
+    const int places = static_cast<int>(report.path.size());
+    Check(report.Applied("demo_ball_crazy") && places >= 90 && along - alongBefore > places / 2,
+          "the crazy ball's path shows in white (" + std::to_string(alongBefore) + " -> " + std::to_string(along) +
+              " of " + std::to_string(places) + " places)");
 
-    // Bonuses: three capsules, the first where the program says.
-    playUntil(120.0, [&] { return report.Applied("demo_ball_bonus_drop"); });
+    // Bonuses: three capsules, the first where the program says. The first drop comes in the frame
+    // the effect is applied: the screen is taken just before.
+    playUntil(120.0, [&] { return report.frames >= FrameOf(3) - 10; });
     Screenshot plain;
     shoot("-plain", plain);
+    playUntil(120.0, [&] { return report.Applied("demo_ball_bonus_drop"); });
     playUntil(60.0, [&] { return report.balls.bonuses >= 2; });
     playFrames(3);
     Screenshot bonuses;
@@ -265,19 +317,32 @@ int main(int argc, char** argv) {
     playFrames(80);
     Check(report.drops == 3, "the ball dropped three bonuses (" + std::to_string(report.drops) + ")");
 
-    // A brick behind the ball.
-    playUntil(120.0, [&] { return report.Applied("demo_ball_bonus_brick"); });
-    const float lastBrickX = report.balls.brickX, lastBrickY = report.balls.brickY;
-    playUntil(30.0, [&] { return report.balls.brickX != lastBrickX || report.balls.brickY != lastBrickY; });
-    playFrames(30);
+    // A brick behind the ball: its orange picture, or, where it lies under a picture of a higher
+    // layer (the level's bricks), its debug outline.
+    playUntil(120.0, [&] { return report.frames >= FrameOf(4) - 10; });
+    Screenshot unbricked;
+    shoot("-unbricked", unbricked);
+    // The screen right after a drop; a brick the ball broke at once is passed over for the next.
+    playUntil(120.0, [&] { return report.Applied("demo_ball_bonus_brick") && report.brickDrops > 0; });
     Screenshot brick;
-    shoot("-brick", brick);
-    const Balls made = report.balls;
+    for (int drop = 1; drop <= 2; ++drop) {
+      playUntil(30.0, [&] { return report.brickDrops >= drop; });
+      const int standing = report.bricks;
+      playFrames(1);
+      shoot("-brick", brick);
+      if (report.bricks >= standing) break;
+    }
+    Balls made;
+    made.brickX = report.droppedX;
+    made.brickY = report.droppedY;
     const int orange = CountAround(brick, IsOrange, made.brickX, made.brickY, 40);
-    const int orangeBefore = CountAround(plain, IsOrange, made.brickX, made.brickY, 40);
-    Check(made.brickX != lastBrickX && orange > orangeBefore + 200,
+    const int orangeBefore = CountAround(unbricked, IsOrange, made.brickX, made.brickY, 40);
+    const int outline = CountAround(brick, IsWhite, made.brickX, made.brickY, 40);
+    const int outlineBefore = CountAround(unbricked, IsWhite, made.brickX, made.brickY, 40);
+    Check(report.brickDrops > 0 && (orange > orangeBefore + 150 || outline > outlineBefore + 30),
           "the new brick shows behind the ball (" + std::to_string(orangeBefore) + " -> " + std::to_string(orange) +
-              " orange pixels at " + std::to_string(made.brickX) + ", " + std::to_string(made.brickY) + ")");
+              " orange, " + std::to_string(outlineBefore) + " -> " + std::to_string(outline) + " outline pixels at " +
+              std::to_string(made.brickX) + ", " + std::to_string(made.brickY) + ")");
     Check(!report.lost, "the ball stayed in play");
     SendClose(display, window);
   }

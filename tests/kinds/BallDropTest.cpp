@@ -166,6 +166,36 @@ TEST_F(BallDrops, ABonusBrickLandsBehindTheBallAndCarriesTheLevelsChances) {
   }
 }
 
+// Behind a ball running along a wall, the place lies beyond the wall: the brick stays inside the
+// playfield (1024 x 768), where a ball can still reach it.
+TEST_F(BallDrops, ABonusBrickStaysInsideThePlayfield) {
+  struct Case {
+    const char* what;
+    Vector<float> ball;
+    Vector<float> direction;
+    Vector<float> expected;
+  };
+  const Case cases[] = {
+      {"moving down along the top", {400.0f, 12.0f}, {0.0f, 1.0f}, {400.0f, 13.0f}},
+      {"moving up along the bottom", {400.0f, 760.0f}, {0.0f, -1.0f}, {400.0f, 755.0f}},
+      {"moving right along the left wall", {12.0f, 300.0f}, {1.0f, 0.0f}, {25.0f, 300.0f}},
+      {"moving left along the right wall", {1010.0f, 300.0f}, {-1.0f, 0.0f}, {999.0f, 300.0f}},
+      {"in the open", {400.0f, 300.0f}, {0.0f, 1.0f}, {400.0f, 258.6f}},
+  };
+  for (const Case& c : cases) {
+    CLevel& level = RealLevel();
+    const CBallPtrT ball = BallIn(level);
+    ball->SetSize(0, true);
+    ball->SetPos(c.ball.X, c.ball.Y);
+    ball->SetDirection(c.direction.X, c.direction.Y);
+    ASSERT_TRUE(ball->AddBallEffect(BonusBrick(1, 1000))) << c.what;
+    Step(ball);
+    ASSERT_EQ(level.EnumBricks(), 1) << c.what;
+    EXPECT_NEAR(level.GetBricks().front()->GetPos().X, c.expected.X, 0.05f) << c.what;
+    EXPECT_NEAR(level.GetBricks().front()->GetPos().Y, c.expected.Y, 0.05f) << c.what;
+  }
+}
+
 TEST_F(BallDrops, TheDropOffsetFollowsTheShape) {
   struct Case {
     int shape;
