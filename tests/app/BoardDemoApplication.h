@@ -135,7 +135,8 @@ class CBoardDemoApplication : public wz::core::CApplication {
     q5::le::CLevelData record;
     if (!ReadLevelWithoutFloor(levelPath, text) || !record.LoadContent(text.data(), text.size())) return false;
     record.SetName(L"Demo");
-    // A campaign of its own, so that bricks dropped by balls find the bonus brick template.
+    // A campaign of its own whose bonus bricks, dropped by balls, are the demo circle bricks.
+    m_Campaign.SetBonusBrickTemplate(L"demo_circle");
     m_Player.SetCampaign(&m_Campaign);
     m_Level = std::make_unique<q5::CLevel>(m_Player, false);
     std::unique_ptr<wz::gui::CWidget> made(wz::gui::GetWidgetFactory().CreateObject(L"q5_level_widget"));
