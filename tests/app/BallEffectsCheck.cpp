@@ -8,11 +8,12 @@
 //   q5_ball_effects_check <board_demo_program> <game folder> <screenshot file (.ppm)>
 //
 // It checks what the program reports (a bigger diameter, a higher speed, three bonuses, a new
-// brick behind the ball) and what the screen shows: the grown ball covers more pixels, the crazy
-// ball's path is drawn in white, capsules fall where the program says the first bonus is, and the
-// new brick's orange shows where the program says the brick is. The screenshots are saved as the
-// given file (before the first effect) and beside it with "-grown", "-crazy", "-bonuses" and
-// "-brick".
+// brick behind the ball) and what the screen shows: the grown ball covers more pixels, white lies
+// along the places the crazy ball went through, a capsule shows where the program says the first
+// bonus is, and the new brick's orange picture (or, under a picture of a higher layer, its debug
+// outline) shows where the program says the brick is, each against a screenshot taken before the
+// effect. The screenshots are saved as the given file (before the first effect) and beside it with
+// "-grown", "-sane" and "-crazy", "-plain" and "-bonuses", "-unbricked" and "-brick".
 
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
