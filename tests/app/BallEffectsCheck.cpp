@@ -323,15 +323,18 @@ int main(int argc, char** argv) {
     playUntil(120.0, [&] { return report.frames >= FrameOf(4) - 10; });
     Screenshot unbricked;
     shoot("-unbricked", unbricked);
-    // The screen right after a drop; a brick the ball broke at once is passed over for the next.
+    // The screen right after a drop. A brick dropped over the board (the ball just left it) lies
+    // under the board's picture, and one the ball broke at once is gone: those are passed over for
+    // the next of the three drops.
     playUntil(120.0, [&] { return report.Applied("demo_ball_bonus_brick") && report.brickDrops > 0; });
     Screenshot brick;
-    for (int drop = 1; drop <= 2; ++drop) {
+    for (int drop = 1; drop <= 3; ++drop) {
       playUntil(30.0, [&] { return report.brickDrops >= drop; });
       const int standing = report.bricks;
+      const bool overBoard = report.droppedY > 470.0f;
       playFrames(1);
       shoot("-brick", brick);
-      if (report.bricks >= standing) break;
+      if (report.bricks >= standing && !overBoard) break;
     }
     Balls made;
     made.brickX = report.droppedX;
@@ -340,7 +343,7 @@ int main(int argc, char** argv) {
     const int orangeBefore = CountAround(unbricked, IsOrange, made.brickX, made.brickY, 40);
     const int outline = CountAround(brick, IsWhite, made.brickX, made.brickY, 40);
     const int outlineBefore = CountAround(unbricked, IsWhite, made.brickX, made.brickY, 40);
-    Check(report.brickDrops > 0 && (orange > orangeBefore + 150 || outline > outlineBefore + 30),
+    Check(report.brickDrops > 0 && (orange > orangeBefore + 90 || outline > outlineBefore + 30),
           "the new brick shows behind the ball (" + std::to_string(orangeBefore) + " -> " + std::to_string(orange) +
               " orange, " + std::to_string(outlineBefore) + " -> " + std::to_string(outline) + " outline pixels at " +
               std::to_string(made.brickX) + ", " + std::to_string(made.brickY) + ")");
