@@ -1,10 +1,13 @@
 // One update frame of a level with 20 balls among 200 static bricks, the balls made from a ball
 // template with a two-system trail (one world, one static system) and carrying two ball effects
-// each, beside the same frame with bare balls (the same template without a trail, no effects).
-//   BM_Frame/full, BM_Frame/bare     the frame: physics step and fetch, then the level's Update
-//   BM_Balls/full, BM_Balls/bare     the balls' own part of it: UpdateAll of the 20 balls
+// each, beside the same frame with bare balls (the same template without a trail, no effects) and
+// with the game's own ball effect kinds ("kinds": the trail and, on each ball, a crazy, an angry,
+// a speed-change and a bonus-drop effect made through the effects factory).
+//   BM_Frame/full, BM_Frame/bare,    the frame: physics step and fetch, then the level's Update
+//   BM_Frame/kinds
+//   BM_Balls/full, /bare, /kinds     the balls' own part of it: UpdateAll of the 20 balls
 //                                    (acceleration, spin, light, trail, effects)
-//   BM_BallsDraw/full, /bare         the 20 balls drawn (trail, then picture) on the software
+//   BM_BallsDraw/full, /bare, /kinds the 20 balls drawn (trail, then picture) on the software
 //                                    device at 1024x768, reported apart from the update
 // The balls' share of the frame is BM_Balls/full; the trail and effects cost BM_Frame/full minus
 // BM_Frame/bare. Before timing, both kinds of scene are run for 50 frames and must keep all 20
@@ -23,6 +26,7 @@
 #include "framework/core/Settings.h"
 #include "framework/core/Timer.h"
 #include "game/level/PhysicsManager.h"
+#include "game/effects/EffectsFactory.h"
 #include "game/objects/BallEffect.h"
 #include "game/objects/PhysicsReport.h"
 #include "game/play/Level.h"
@@ -40,7 +44,7 @@ const char* const kProperties[] = {
     "<ball><sizes tiny=\"10\" small=\"13\" medium=\"16\" big=\"20\" giant=\"24\"/>"
     "<mass tiny=\"1\" small=\"1\" medium=\"1\" big=\"1\" giant=\"1\"/></ball>"
     "<difficulty_levels><ball_acceleration normal=\"10\"/><ball_max_speed normal=\"400\"/>"
-    "<ball_min_speed normal=\"200\"/></difficulty_levels></Constants>",
+    "<ball_min_speed normal=\"200\"/><red_bonuses_koef normal=\"1\"/></difficulty_levels></Constants>",
     "<Particles>"
     "<particle id=\"trail\" tex_id=\"spark\" emission=\"60\" life_time_min=\"300\" life_time_max=\"400\""
     " max_life_particles=\"40\" size=\"0.5 0.4 0.2 0 0\" start_color=\"#200 255 220 160\""
@@ -50,7 +54,15 @@ const char* const kProperties[] = {
     " end_color=\"#0 255 255 255\" flags=\"2560\"/>"
     "</Particles>",
     "<Effects><composite_particle id=\"bench_trail\"><particle id=\"trail\"/>"
-    "<particle id=\"glow\" static_draw=\"true\"/></composite_particle></Effects>",
+    "<particle id=\"glow\" static_draw=\"true\"/></composite_particle>"
+    "<effect id=\"bench_crazy\" type=\"crazy_ball_effect\" name=\"crazy\" time=\"100000000\"/>"
+    "<effect id=\"bench_angry\" type=\"angry_ball_effect\" name=\"angry\" time=\"100000000\""
+    " min_change_direction_time=\"200\" max_change_direction_time=\"400\" change_direction_spread=\"0.5\""
+    " effect_active_height=\"300\"/>"
+    "<effect id=\"bench_speed\" type=\"ball_change_speed_effect\" name=\"speed\" time=\"100000000\""
+    " delta_speed=\"100\"/>"
+    "<effect id=\"bench_drop\" type=\"bonus_drop_ball_effect\" name=\"drop\" bonus_id=\"none\""
+    " num_bonus_in_ball=\"0\" time_interval=\"100000000\"/></Effects>",
     "<Templates>"
     "<ball_template id=\"full\" image=\"ball\" vel=\"0 -300\" light_inner_circle=\"10\" light_outer_circle=\"60\""
     " light_color=\"#255 255 240 200\" trail_effect=\"bench_trail\"/>"
@@ -70,9 +82,13 @@ class CountingEffect : public q5::CBallEffect {
   static inline long touches = 0;
 };
 
+enum Kind : int { Bare = 0, Full = 1, Kinds = 2 };
+const char* const kLabels[] = {"bare", "full", "kinds"};
+
 class Scene : public wz::bench::GameScene {
  public:
-  explicit Scene(bool full) {
+  explicit Scene(int kind) {
+    const bool full = kind != Bare;
     ok = EnterTempFolder();
     for (const char* properties : kProperties)
       ok = ok && settings.LoadXmlString(std::string("<?xml version=\"1.0\"?>\n") + properties);
@@ -104,7 +120,13 @@ class Scene : public wz::bench::GameScene {
       ball->LoadTemplate(element);
       ball->SetPos(60.0f + 45.0f * i, 500.0f + 7.0f * (i % 5));
       ball->SetDirection(1.0f + 0.1f * i, -1.0f);
-      if (full) {
+      if (kind == Kinds) {
+        for (const wchar_t* id : {L"bench_crazy", L"bench_angry", L"bench_speed", L"bench_drop"}) {
+          const q5::CEffectPtrT effect = q5::CEffectsFactory::Instance().CreateAndLoadEffect(id);
+          auto* ballEffect = dynamic_cast<q5::CBallEffect*>(effect.get());
+          ok = ok && ballEffect && ball->AddBallEffect(q5::CBallEffectPtrT(ballEffect));
+        }
+      } else if (full) {
         for (const wchar_t* name : {L"first", L"second"}) {
           q5::CBallEffectPtrT effect(new CountingEffect(name));
           effect->SetRemainingTime(1e9f);
@@ -143,11 +165,12 @@ class Scene : public wz::bench::GameScene {
   std::vector<q5::CBallPtrT> balls;
 };
 
-// Both scenes keep their 20 balls in play for 50 frames and the full one's balls touch bricks.
+// The scenes keep their 20 balls in play for 50 frames and the full one's balls touch bricks; the
+// kinds' balls keep their four effects.
 bool Check() {
-  int counts[2] = {0, 0};
-  for (int full = 0; full < 2; ++full) {
-    Scene scene(full == 1);
+  int counts[3] = {0, 0, 0};
+  for (int full = 0; full < 3; ++full) {
+    Scene scene(full);
     if (!scene.ok) return false;
     CountingEffect::touches = 0;
     for (int i = 0; i < 50; ++i) scene.Step();
@@ -156,38 +179,44 @@ bool Check() {
       std::fprintf(stderr, "the full balls touched no brick\n");
       return false;
     }
-    if (full == 1 && scene.balls.front()->GetParticleSystem().GetParticleCount() == 0) {
-      std::fprintf(stderr, "the full balls have no trail\n");
+    if (full != Bare && scene.balls.front()->GetParticleSystem().GetParticleCount() == 0) {
+      std::fprintf(stderr, "the %s balls have no trail\n", kLabels[full]);
       return false;
     }
+    if (full == Kinds)
+      for (const q5::CBallPtrT& ball : scene.balls)
+        if (ball->GetBallEffects().size() != 4u) {
+          std::fprintf(stderr, "a ball lost its effect kinds\n");
+          return false;
+        }
   }
-  if (counts[0] != 20 || counts[1] != 20) {
-    std::fprintf(stderr, "balls in play: bare %d, full %d (want 20)\n", counts[0], counts[1]);
+  if (counts[0] != 20 || counts[1] != 20 || counts[2] != 20) {
+    std::fprintf(stderr, "balls in play: bare %d, full %d, kinds %d (want 20)\n", counts[0], counts[1], counts[2]);
     return false;
   }
   return true;
 }
 
 void BM_Frame(benchmark::State& state) {
-  Scene scene(state.range(0) == 1);
+  Scene scene(static_cast<int>(state.range(0)));
   for (auto _ : state) scene.Step();
-  state.SetLabel(state.range(0) == 1 ? "full" : "bare");
+  state.SetLabel(kLabels[state.range(0)]);
 }
-BENCHMARK(BM_Frame)->Arg(1)->Arg(0)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Frame)->Arg(1)->Arg(0)->Arg(2)->Unit(benchmark::kMicrosecond);
 
 void BM_Balls(benchmark::State& state) {
-  Scene scene(state.range(0) == 1);
+  Scene scene(static_cast<int>(state.range(0)));
   for (auto _ : state) scene.UpdateBalls();
-  state.SetLabel(state.range(0) == 1 ? "full" : "bare");
+  state.SetLabel(kLabels[state.range(0)]);
 }
-BENCHMARK(BM_Balls)->Arg(1)->Arg(0)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Balls)->Arg(1)->Arg(0)->Arg(2)->Unit(benchmark::kMicrosecond);
 
 void BM_BallsDraw(benchmark::State& state) {
-  Scene scene(state.range(0) == 1);
+  Scene scene(static_cast<int>(state.range(0)));
   for (auto _ : state) scene.DrawBalls();
-  state.SetLabel(state.range(0) == 1 ? "full" : "bare");
+  state.SetLabel(kLabels[state.range(0)]);
 }
-BENCHMARK(BM_BallsDraw)->Arg(1)->Arg(0)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_BallsDraw)->Arg(1)->Arg(0)->Arg(2)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

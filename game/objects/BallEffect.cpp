@@ -1,8 +1,12 @@
 #include "game/objects/BallEffect.h"
 
+#include <typeinfo>
+
 #include "framework/core/AppHelpers.h"
 #include "framework/core/Timer.h"
 #include "framework/core/TimeManager.h"
+#include "game/data/Difficulty.h"
+#include "game/objects/Ball.h"
 
 namespace q5 {
 
@@ -26,6 +30,32 @@ void CBallEffect::CopySettingsFrom(const CBallEffect& other) {
   CTimerEffect::CopySettingsFrom(other);
   wz::core::CTimer* countdown = GetTimer().Get();
   if (countdown && group.Get()) countdown->SetParent(group.Get());
+}
+
+CBall* CBallEffect::GetBall() const { return dynamic_cast<CBall*>(GetOwner()); }
+
+CBallEffect* CBallEffect::FindRunningSameKind() const {
+  const CEffectOwner* owner = GetOwner();
+  if (!owner || GetName().empty()) return nullptr;
+  for (const CEffectPtrT& listed : owner->GetEffects()) {
+    CEffect* effect = listed.get();
+    if (effect == this || effect->IsFinished() || effect->GetName() != GetName()) continue;
+    if (typeid(*effect) != typeid(*this)) continue;
+    return static_cast<CBallEffect*>(effect);
+  }
+  return nullptr;
+}
+
+bool CBallEffect::MergeIntoSameKind() {
+  CBallEffect* older = FindRunningSameKind();
+  if (!older) return false;
+  older->SetRemainingTime(older->GetRemainingTime() + GetRemainingTime());
+  SetFinished(true);
+  return true;
+}
+
+void CBallEffect::ApplyDurationFactor(const std::wstring& constant) {
+  SetRemainingTime(GetRemainingTime() * GetDifficultyConstant(constant));
 }
 
 }  // namespace q5

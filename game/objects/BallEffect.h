@@ -16,6 +16,7 @@
 
 namespace q5 {
 
+class CBall;
 class CBrick;
 class CBallEffect;
 using CBallEffectPtrT = boost::intrusive_ptr<CBallEffect>;
@@ -46,6 +47,19 @@ class CBallEffect : private detail::BallEffectTimer, public CTimerEffect {
   void CopySettingsFrom(const CBallEffect& other);
   // This effect's timer under "bonus_main_timer" (null without a time manager).
   wz::core::CTimer* GetGroupTimer() { return group.Get(); }
+
+  // The owner when it is a ball; null otherwise.
+  CBall* GetBall() const;
+  // The owner's first effect of this effect's name and of exactly this effect's kind that has not
+  // finished; null for none, for an empty name or without an owner. An effect of another kind that
+  // carries the same name is not taken for this one.
+  CBallEffect* FindRunningSameKind() const;
+  // Prolongation limited to the same kind: that effect gets this one's remaining time added and
+  // this one finishes. False (nothing changes) when there is none.
+  bool MergeIntoSameKind();
+  // Remaining time x the difficulty constant of that name (0 when absent: the effect then ends at
+  // its first update). Called by kinds after their whole Load.
+  void ApplyDurationFactor(const std::wstring& constant);
 };
 
 }  // namespace q5

@@ -5,7 +5,7 @@
 // a board from the template "demo_board" and a ball from "demo_ball" started on the board's top
 // towards the upper right. Each frame the physics steps 20 ms and the level updates; the mouse
 // moves the board through the level widget. ApplyEffect puts an effect of the "Effects" settings
-// on the board or the level; the demo kind "demo_countdown_effect" shows a counting-down icon in
+// on the board or the level, ApplyBallEffect on the first ball; the demo kind "demo_countdown_effect" shows a counting-down icon in
 // the level's bonus-icon column. Used by board_demo_program and by the tests of the shipped levels.
 //
 // Main thread only; the working folder is the game folder.
@@ -22,6 +22,7 @@
 #include "framework/gui/WidgetFactory.h"
 #include "framework/gui/Window.h"
 #include "framework/core/Timer.h"
+#include "game/data/Campaign.h"
 #include "game/data/LevelData.h"
 #include "game/effects/EffectsFactory.h"
 #include "game/objects/BoardEffect.h"
@@ -134,6 +135,9 @@ class CBoardDemoApplication : public wz::core::CApplication {
     q5::le::CLevelData record;
     if (!ReadLevelWithoutFloor(levelPath, text) || !record.LoadContent(text.data(), text.size())) return false;
     record.SetName(L"Demo");
+    // A campaign of its own whose bonus bricks, dropped by balls, are the demo circle bricks.
+    m_Campaign.SetBonusBrickTemplate(L"demo_circle");
+    m_Player.SetCampaign(&m_Campaign);
     m_Level = std::make_unique<q5::CLevel>(m_Player, false);
     std::unique_ptr<wz::gui::CWidget> made(wz::gui::GetWidgetFactory().CreateObject(L"q5_level_widget"));
     m_Widget = dynamic_cast<q5::CLevelWidget*>(made.get());
@@ -202,6 +206,18 @@ class CBoardDemoApplication : public wz::core::CApplication {
     return m_Board->AddEffect(effect);
   }
 
+  // The effect of that "Effects" id on the first ball in play (a ball effect through
+  // AddBallEffect, so it hears the ball's contacts and is cloned with it). False when there is no
+  // ball, or the effect is not made or refused.
+  bool ApplyBallEffect(const std::wstring& id) {
+    q5::CEffectPtrT effect = q5::CEffectsFactory::Instance().CreateAndLoadEffect(id);
+    if (!effect || !m_Level || m_Level->GetBalls().empty()) return false;
+    q5::CBall& ball = *m_Level->GetBalls().front();
+    if (auto* ballEffect = dynamic_cast<q5::CBallEffect*>(effect.get()))
+      return ball.AddBallEffect(q5::CBallEffectPtrT(ballEffect));
+    return ball.AddEffect(effect);
+  }
+
   q5::CLevel* GetLevel() const { return m_Level.get(); }
   wz::gui::CWindow* GetWindow() const { return m_Window.get(); }
   q5::CPlayer& GetPlayer() { return m_Player; }
@@ -215,6 +231,7 @@ class CBoardDemoApplication : public wz::core::CApplication {
   virtual void AfterStep() {}
 
  private:
+  q5::le::CCampaign m_Campaign;
   q5::CPlayer m_Player;
   std::unique_ptr<q5::CLevel> m_Level;
   wz::gui::CWindowPtrT m_Window;

@@ -6,14 +6,17 @@
 //   be destroyed, -1 -1 for none), then "lose" once the last ball has left the level;
 // - out, whenever the level's bonus-icon column changes: "icons <count> <text of the lowest icon>"
 //   ("-" for none or no text);
+// - out, every frame once an effect went to a ball: "balls <diameter> <speed> <bonuses> <bonus x>
+//   <bonus y> <brick x> <brick y>" (the first ball's diameter and speed, -1 without a ball; the
+//   first bonus's place, -1 -1 for none; the last brick's place);
 // - out, every frame once the line "kinds" came in: "view <x offset> <y offset> <explosions>
 //   <systems> <particles>" (the level's view translation, its explosion effects, its free particle
 //   systems and their live particles), "balls <count> <x> <y> ..." (the balls in play) and "mines
 //   <count> <x> <y> ..." (the mines in the level);
 // - in: a line "giant" makes the board grow to its largest size (SetSizeState 4); a line
-//   "effect <id> board|level" applies that "Effects" id at once; a line "balls <n>" adds copies
+//   "effect <id> board|level|ball" applies that "Effects" id at once (ball: the first ball); a line "balls <n>" adds copies
 //   of the first ball, each heading elsewhere, until n balls are in play.
-// "ready" is printed once the level runs. Arguments "--effect <id> board|level <ms>" (repeatable)
+// "ready" is printed once the level runs. Arguments "--effect <id> board|level|ball <ms>" (repeatable)
 // apply an effect once the level has run that many milliseconds; "--level <path>" plays that level
 // file instead of "levels/demo.xml"; "--catch-demo <ms>" throws a gem ("img_demo_gem", 30 wide)
 // from the top of the level every <ms>, moves the board (through the mouse path) under the lowest
@@ -52,7 +55,7 @@ namespace {
 // An effect the command line asks for, at a level time in milliseconds.
 struct TimedEffect {
   std::string id;
-  bool onBoard = true;
+  std::string target;
   float at = 0.0f;
   bool done = false;
 };
@@ -79,7 +82,7 @@ class CBoardDemoProgram : public q5::test::CBoardDemoApplication {
     for (TimedEffect& effect : effects)
       if (!effect.done && m_Time >= effect.at) {
         effect.done = true;
-        Apply(effect.id, effect.onBoard);
+        Apply(effect.id, effect.target);
       }
     if (gemPeriod > 0.0f) {
       if (m_Time >= m_NextGem) {
@@ -182,8 +185,10 @@ class CBoardDemoProgram : public q5::test::CBoardDemoApplication {
     std::fflush(stdout);
   }
 
-  void Apply(const std::string& id, bool onBoard) {
-    const bool applied = ApplyEffect(wz::misc::AnsiToWide(id), onBoard);
+  void Apply(const std::string& id, const std::string& target) {
+    m_BallReport = m_BallReport || target == "ball";
+    const bool applied = target == "ball" ? ApplyBallEffect(wz::misc::AnsiToWide(id))
+                                          : ApplyEffect(wz::misc::AnsiToWide(id), target != "level");
     std::printf("effect %s %s\n", id.c_str(), applied ? "applied" : "refused");
     std::fflush(stdout);
   }
@@ -210,7 +215,7 @@ class CBoardDemoProgram : public q5::test::CBoardDemoApplication {
       if (line == "kinds") m_ReportKinds = true;
       std::istringstream words(line);
       std::string command, id, target;
-      if (words >> command >> id >> target && command == "effect") Apply(id, target != "level");
+      if (words >> command >> id >> target && command == "effect") Apply(id, target);
       m_Input.erase(0, end + 1);
     }
   }
@@ -266,6 +271,14 @@ class CBoardDemoProgram : public q5::test::CBoardDemoApplication {
     std::printf("frame %.1f %.1f %.1f %.1f %.1f %d %d %d %.1f %.1f\n", x, y, board.GetPos().X,
                 board.GetSize().X / 2.0f + board.GetSideMargin(), board.GetSize().X, level.EnumBalls(),
                 level.EnumBricks(), GetBounces(), target.X, target.Y);
+    if (m_BallReport) {
+      const q5::CBall* ball = level.GetBalls().empty() ? nullptr : level.GetBalls().front().get();
+      wz::misc::Vector<float> bonus(-1.0f, -1.0f), brick(-1.0f, -1.0f);
+      if (!level.GetBonuses().empty()) bonus = level.GetBonuses().front()->GetPos();
+      if (!level.GetBricks().empty()) brick = level.GetBricks().back()->GetPos();
+      std::printf("balls %.1f %.1f %d %.1f %.1f %.1f %.1f\n", ball ? ball->GetDiameter() : -1.0f,
+                  ball ? ball->GetSpeed() : -1.0f, level.EnumBonuses(), bonus.X, bonus.Y, brick.X, brick.Y);
+    }
     if (m_HadBall && level.GetBalls().empty() && !m_LoseReported) {
       m_LoseReported = true;
       std::printf("lose\n");
@@ -281,6 +294,7 @@ class CBoardDemoProgram : public q5::test::CBoardDemoApplication {
   int m_Gems = 0;
   bool m_HadBall = false;
   bool m_LoseReported = false;
+  bool m_BallReport = false;
 };
 
 }  // namespace
@@ -296,7 +310,7 @@ int main(int argc, char** argv) {
     if (option == "--effect" && i + 3 < argc) {
       TimedEffect effect;
       effect.id = argv[i + 1];
-      effect.onBoard = std::string(argv[i + 2]) != "level";
+      effect.target = argv[i + 2];
       effect.at = static_cast<float>(std::atof(argv[i + 3]));
       effects.push_back(effect);
       i += 4;
