@@ -549,8 +549,8 @@ struct QuadSpan {
   std::uint32_t colour;
 };
 
-// The span of the six vertices at `v` (the renderer's layout, one colour, unscaled or scaled by a
-// whole factor, not mirrored), or false when they are anything else.
+// The span of the six vertices at `v` (the renderer's layout, one colour, at any scale, not
+// mirrored), or false when they are anything else.
 bool AsSpan(const ScreenVertex* v, int texWidth, int texHeight, QuadSpan& out) {
   if (!IsUprightQuad(v)) return false;
   const ScreenVertex& tl = v[0];
@@ -584,9 +584,15 @@ bool AsSpan(const ScreenVertex* v, int texWidth, int texHeight, QuadSpan& out) {
   RasterTexels(tl.v, bl.v, texHeight, out.t, out.b);
   if (!(0 <= out.l && out.l < out.r && out.r <= texWidth && 0 <= out.t && out.t < out.b && out.b <= texHeight))
     return false;
-  // Unscaled or scaled by a whole factor.
-  if ((out.x1 - out.x0) % (out.r - out.l) != 0 || (out.y1 - out.y0) % (out.b - out.t) != 0) return false;
   return true;
+}
+
+// The texel the rasteriser samples for pixel `i` of `pixels` across a corner-to-corner texel range
+// [first, last): its edge functions, in half pixels, put the pixel's centre at (2i + 1) / (2 pixels)
+// of the way, and the interpolated texel is truncated. Both triangles of the quad give the same
+// exact fraction, hence the same texel.
+inline int SpanTexel(int first, int last, int i, int pixels) {
+  return first + static_cast<int>(static_cast<std::int64_t>(last - first) * (2 * i + 1) / (2 * pixels));
 }
 
 // The rasteriser's arithmetic for one pixel: texel channels times the colour's (alpha too), the
@@ -678,10 +684,9 @@ template <bool kAdditive, bool kTargetAlpha, bool kTinted>
 void DrawSpanRows(const QuadSpan& q, const std::uint32_t* texels, int texPitch, std::uint32_t* target,
                   int targetPitch, int x0, int y0, int x1, int y1, const std::uint32_t* columns,
                   std::uint32_t* gathered) {
-  const int yScale = (q.y1 - q.y0) / (q.b - q.t);
   const int n = x1 - x0;
   for (int y = y0; y < y1; ++y) {
-    const std::uint32_t* row = texels + static_cast<std::ptrdiff_t>(q.t + (y - q.y0) / yScale) * texPitch;
+    const std::uint32_t* row = texels + static_cast<std::ptrdiff_t>(SpanTexel(q.t, q.b, y - q.y0, q.y1 - q.y0)) * texPitch;
     std::uint32_t* out = target + static_cast<std::ptrdiff_t>(y) * targetPitch + x0;
     if (columns) {
       for (int i = 0; i < n; ++i) gathered[i] = row[columns[i]];
@@ -702,15 +707,14 @@ void DrawSpan(const QuadSpan& q, const std::uint32_t* texels, int texPitch, bool
   const int x1 = std::min(q.x1, clipX1);
   const int y1 = std::min(q.y1, clipY1);
   if (x0 >= x1 || y0 >= y1) return;
-  const int xScale = (q.x1 - q.x0) / (q.r - q.l);
   // A quad scaled across takes its row's texels into a row of its own width first.
   const std::uint32_t* columns = nullptr;
   std::uint32_t* gathered = nullptr;
-  if (xScale != 1) {
+  if (q.x1 - q.x0 != q.r - q.l) {
     const std::size_t n = static_cast<std::size_t>(x1 - x0);
     scratch.resize(2 * n);
     for (int x = x0; x < x1; ++x)
-      scratch[static_cast<std::size_t>(x - x0)] = static_cast<std::uint32_t>(q.l + (x - q.x0) / xScale);
+      scratch[static_cast<std::size_t>(x - x0)] = static_cast<std::uint32_t>(SpanTexel(q.l, q.r, x - q.x0, q.x1 - q.x0));
     columns = scratch.data();
     gathered = scratch.data() + n;
   }

@@ -217,9 +217,9 @@ class CDevice {
   // drawn as copies, and opaque untextured rectangles (two one-coloured triangles split along a
   // diagonal, on whole pixels, normal blending) as fills, where those give the same pixels as
   // triangles, and opaque lines in normal blending are drawn without blending. On the software
-  // renderer, the other upright textured quads (any colour and blending, any position, one texel
-  // to one pixel or to a whole number of pixels) are drawn straight into a 32-bit target with the
-  // rasteriser's own arithmetic: spans. Off draws every triangle as geometry and every line
+  // renderer, the other upright textured quads (any colour and blending, any position, any
+  // scale, not mirrored) are drawn straight into a 32-bit target with the rasteriser's own
+  // arithmetic and texel choice: spans. Off draws every triangle as geometry and every line
   // blended. On by default.
   void SetQuadCopies(bool on) { m_CopyQuads = on; }
   // Quads drawn as copies or fills since the device was made.

@@ -172,15 +172,45 @@ const SpanCase kCases[] = {
     {"one texel", kTranslucent, Blend::Normal, 0xFFFFFFFFu, 60.6f, 3.3f, 4, 4, 1, 1, 1, 1, true},
     {"twice the size", kTranslucent, Blend::Normal, 0xA0FFC080u, 10.2f, 6.7f, 0, 0, kSide, kSide, 2, 2, true},
     {"three times across, once down", kBinary, Blend::Additive, 0xFFFFFFFFu, 1.5f, 40.5f, 2, 3, 20, 11, 3, 1, true},
-    {"one and a half times (triangles)", kTranslucent, Blend::Normal, 0xFFFFFFFFu, 10.5f, 6.5f, 0, 0, kSide, kSide,
-     1.5f, 1.5f, false},
+    {"one and a half times", kTranslucent, Blend::Normal, 0xFFFFFFFFu, 10.5f, 6.5f, 0, 0, kSide, kSide, 1.5f, 1.5f,
+     true},
     {"past the left and top edges, whole pixels", kTranslucent, Blend::Normal, 0xFFFFFFFFu, -10.5f, -7.5f, 0, 0,
      kSide, kSide, 1, 1, true},
-    {"past the left edge, fractional (truncated towards zero: triangles)", kTranslucent, Blend::Normal, 0xC0FFFFFFu,
-     -10.3f, 7.5f, 0, 0, kSide, kSide, 1, 1, false},
+    {"past the left edge, fractional (truncated towards zero: 23 pixels for 24 texels)", kTranslucent, Blend::Normal,
+     0xC0FFFFFFu, -10.3f, 7.5f, 0, 0, kSide, kSide, 1, 1, true},
     {"past the right and bottom edges", kTranslucent, Blend::Additive, 0xFF40FF40u, 80.2f, 60.7f, 0, 0, kSide, kSide,
      1, 1, true},
     {"wholly outside", kTranslucent, Blend::Normal, 0xFFFFFFFFu, 120.5f, 10.5f, 0, 0, kSide, kSide, 1, 1, true},
+    // Scales that are no whole number: each pixel takes the texel under its centre as the
+    // rasteriser's truncated interpolation gives it.
+    {"shrunk to 0.83, white", kTranslucent, Blend::Normal, 0xFFFFFFFFu, 10.5f, 6.5f, 0, 0, kSide, kSide, 0.83f, 0.83f,
+     true},
+    {"shrunk to 0.7, colour and alpha, fractional", kTranslucent, Blend::Normal, 0x9040C0F0u, 20.35f, 11.8f, 0, 0,
+     kSide, kSide, 0.7f, 0.7f, true},
+    {"shrunk to 0.55, opaque, colour", kOpaque, Blend::Normal, 0xFFC08040u, 3.1f, 30.9f, 0, 0, kSide, kSide, 0.55f,
+     0.55f, true},
+    {"shrunk to a quarter, binary alpha", kBinary, Blend::Normal, 0xFFFFFFFFu, 40.6f, 20.2f, 0, 0, kSide, kSide, 0.25f,
+     0.25f, true},
+    {"one pixel for 24 texels", kTranslucent, Blend::Normal, 0xFFFFFFFFu, 44.5f, 20.5f, 0, 0, kSide, kSide,
+     1.0f / kSide, 1.0f / kSide, true},
+    {"grown to 1.37, additive white", kTranslucent, Blend::Additive, 0xFFFFFFFFu, 12.9f, 12.1f, 0, 0, kSide, kSide,
+     1.37f, 1.37f, true},
+    {"grown to 2.6 across, shrunk to 0.9 down, additive colour", kTranslucent, Blend::Additive, 0xA0F08020u, 2.2f,
+     40.7f, 0, 0, kSide, kSide, 2.6f, 0.9f, true},
+    {"a shadow at 0.86: black at alpha 120", kTranslucent, Blend::Normal, 0x78000000u, 41.9f, 33.45f, 0, 0, kSide,
+     kSide, 0.86f, 0.86f, true},
+    {"part inside, shrunk to 0.65", kTranslucent, Blend::Normal, 0xD0FF8080u, 15.5f, 9.25f, 5, 7, 17, 13, 0.65f, 0.65f,
+     true},
+    {"part at the far edges, grown to 1.8", kBinary, Blend::Additive, 0xC0FFFFFFu, 60.6f, 3.3f, 12, 10, 12, 14, 1.8f,
+     1.8f, true},
+    {"shrunk, past the left and top edges", kTranslucent, Blend::Normal, 0xE0FFFFFFu, -7.3f, -5.6f, 0, 0, kSide, kSide,
+     0.78f, 0.78f, true},
+    {"grown, past the right and bottom edges", kTranslucent, Blend::Additive, 0xFF40FF40u, 77.2f, 58.7f, 0, 0, kSide,
+     kSide, 1.45f, 1.45f, true},
+    {"shrunk, past the right edge, colour", kOpaque, Blend::Normal, 0x80FF00FFu, 85.4f, 30.3f, 0, 0, kSide, kSide,
+     0.61f, 0.61f, true},
+    {"shrunk, past the bottom edge, additive", kTranslucent, Blend::Additive, 0xFFFFFFFFu, 30.8f, 62.6f, 0, 0, kSide,
+     kSide, 0.93f, 0.93f, true},
 };
 
 void RunCases(CTarget* target, const char* what) {
@@ -277,6 +307,47 @@ TEST(QuadSpan, RandomBatchesAreTheRasterisersFrames) {
   }
   // Most quads were spans: the comparison was not between two rasterised frames.
   EXPECT_GT(total, 60u * 12u / 2u);
+}
+
+// Seeded random quads of any size in pixels, on and off the edges, in one batch: the whole batch
+// drawn with spans is the rasteriser's frame.
+TEST(QuadSpan, RandomScalesAreTheRasterisersFrames) {
+  auto target = CTarget::CreateOffscreen(kWidth, kHeight);
+  ASSERT_TRUE(target);
+  Device d(target.get());
+  ASSERT_TRUE(d.device);
+  std::mt19937 random(62);
+  auto pick = [&random](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
+  auto fraction = [&random]() { return static_cast<float>(random() % 1000u) / 1000.0f; };
+  std::uint64_t total = 0;
+  for (int batch = 0; batch < 60; ++batch) {
+    SCOPED_TRACE("batch " + std::to_string(batch));
+    const Texels kind = static_cast<Texels>(pick(3));
+    const Blend blend = pick(2) ? Blend::Additive : Blend::Normal;
+    std::vector<ScreenVertex> vertices;
+    for (int q = 0; q < 12; ++q) {
+      const int l = pick(kSide), t = pick(kSide);
+      const int w = 1 + pick(kSide - l), h = 1 + pick(kSide - t);
+      // From a fifth of the texels' size to three times it.
+      const float pw = static_cast<float>(w) * (0.2f + 2.8f * fraction());
+      const float ph = static_cast<float>(h) * (0.2f + 2.8f * fraction());
+      const float x = static_cast<float>(pick(kWidth + 20) - 10) + fraction();
+      const float y = static_cast<float>(pick(kHeight + 20) - 10) + fraction();
+      const std::uint32_t colour = pick(3) == 0 ? 0xFFFFFFFFu : static_cast<std::uint32_t>(random());
+      const float s = static_cast<float>(kSide);
+      const auto quad = Device::Quad(x, y, pw, ph, colour, static_cast<float>(l) / s, static_cast<float>(t) / s,
+                                     static_cast<float>(l + w) / s, static_cast<float>(t + h) / s);
+      vertices.insert(vertices.end(), quad.begin(), quad.end());
+    }
+    std::uint64_t spans = 0, none = 0;
+    const auto a = d.Frame(d.textures[kind].get(), blend, vertices, true, spans);
+    const auto b = d.Frame(d.textures[kind].get(), blend, vertices, false, none);
+    total += spans;
+    std::string first;
+    EXPECT_EQ(0, Differing(a, b, first)) << first;
+  }
+  // Nearly every quad was a span (a few land on whole pixels as copies).
+  EXPECT_GT(total, 60u * 12u * 9u / 10u);
 }
 
 }  // namespace
