@@ -1,5 +1,5 @@
 // The windowed check of scripted brick motion and hinges: runs board_demo_program on an X display
-// (Xvfb in CI) in the game folder with the level "levels/motion_demo.xml" and its brick report,
+// (Xvfb in CI) in the game folder with the level "levels/checks/motion_demo.xml" and its brick report,
 // and reads the screen. The level's script hinges the yellow bricks "hinge_left" and
 // "hinge_right", turns the green "turner" about its centre (90 degrees every 2 s), moves the red
 // "mover" between x 150 and 650 (2 s each way) and breaks "hinge_right" after about 12 s.
@@ -159,7 +159,7 @@ int main(int argc, char** argv) {
   if (!display) return 2;
   ChildProgram child;
   const char* levelOption = "--level";
-  const char* level = "levels/motion_demo.xml";
+  const char* level = "levels/checks/motion_demo.xml";
   const char* reportOption = "--report-bricks";
   if (!child.Start(program,
                    {const_cast<char*>(program.c_str()), const_cast<char*>(levelOption), const_cast<char*>(level),

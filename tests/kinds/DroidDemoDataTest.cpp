@@ -17,11 +17,11 @@
 namespace q5::test {
 namespace {
 
-class DroidDemoData : public KindsScene {
+class DroidDemoData : public DroidKindsScene {
  protected:
   bool UsesTestData() const override { return false; }
   void SetUp() override {
-    KindsScene::SetUp();
+    DroidKindsScene::SetUp();
     ASSERT_EQ(chdir(WZ_DATA_DIR), 0);
     for (const wchar_t* file : {L"properties/Templates.xml", L"properties/effects.xml", L"properties/particle.xml",
                                 L"properties/bonuses.xml", L"properties/guitemplates.xml"})

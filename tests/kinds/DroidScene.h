@@ -22,7 +22,7 @@
 
 namespace q5::test {
 
-class KindsScene : public BoardScene {
+class DroidKindsScene : public BoardScene {
  protected:
   void SetUp() override {
     BoardScene::SetUp();

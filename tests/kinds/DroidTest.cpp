@@ -16,7 +16,7 @@ namespace {
 using wz::misc::Vector;
 using DroidEffectPtrT = boost::intrusive_ptr<CDroidEffect>;
 
-class Droid : public KindsScene {
+class Droid : public DroidKindsScene {
  protected:
   // A droid effect of that definition on the board; null when the board refused it.
   DroidEffectPtrT Attach(const std::string& attributes = "time=\"10000\"", const char* name = "droid") {

@@ -21,10 +21,10 @@ constexpr float kPi = 3.14159265f;
 float Angle(const Vector<float>& v) { return std::atan2(v.Y, v.X); }
 
 // The board stands at (512, 700), 150 x 40: walls at 437 and 587, its top at 680.
-class ForceField : public KindsScene {
+class ForceField : public DroidKindsScene {
  protected:
   void SetUp() override {
-    KindsScene::SetUp();
+    DroidKindsScene::SetUp();
     ASSERT_TRUE(rig.MakeSound(L"field_hit"));
   }
   FieldPtrT Attach(const std::string& attributes = "time=\"10000\" border_width=\"50\" ball_rotation_speed=\"2\"",
