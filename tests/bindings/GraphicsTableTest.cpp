@@ -175,6 +175,8 @@ std::vector<BindingGroup> GraphicsRows() {
            {"return CH(wz.graphics.Color(128, 1, 2, 3))", "1,2,3,128"},
            {"return CH(wz.graphics.Color(0x80FF0000))", "255,0,0,128"},
            {"return CH(wz.graphics.Color(-1))", "255,255,255,255"},
+           // A number stands for a colour wherever one is expected.
+           {"local i = wz.graphics.CImage('pic') i.SetColor(0xFF0000FF) return CH(i.GetColor())", "0,0,255,255"},
            {"return CH(wz.graphics.Color(true))", "0,0,1,0"},
            {"return CH(wz.graphics.Color(wz.graphics.Color(1, 2, 3)))", "1,2,3,255"},
            {"return wz.graphics.Color('red')", "nil", "Can't match constructor"},
@@ -504,6 +506,80 @@ TEST_F(GraphicsTable, EveryBoundNameGivesItsResult) {
 TEST_F(GraphicsTable, TheDisplayRebuiltDrawsAgain) { ExpectRows(DisplayRows()); }
 
 TEST_F(GraphicsTable, TexturesRemovedUnderTheirUsersAreNoLongerShown) { ExpectRows(RemovalRows()); }
+
+// Every method of every class, and every function, given a wrong type, nil, a const object,
+// another class, an image whose texture is gone and a freed colour in each position: refused or
+// harmless, and the next line runs.
+TEST_F(GraphicsTable, HostileArgumentsNeverBreakTheHost) {
+  ASSERT_TRUE(Run("GONEIMG = wz.graphics.CImage('spare') RES.RemoveTexture('spare') "
+                  "DEADC = wz.graphics.Color() getmetatable(DEADC).__gc(DEADC) "
+                  "DEADT = wz.graphics.CTexture() getmetatable(DEADT).__gc(DEADT) collectgarbage() collectgarbage()"));
+  TakeReports();
+  const std::vector<std::string> hostile = {"'text'", "nil", "true", "T.ConstRenderer()", "RES.GetTexture('pic')",
+                                            "wz.misc.FloatVector(1, 2)", "GONEIMG", "DEADC", "DEADT"};
+  const struct {
+    const char* path;
+    const char* make;
+  } classes[] = {
+      {"wz.graphics.CFont", "RES.GetFont('f')"},
+      {"wz.graphics.CSurface", "RES.LoadSurface('pic.png', false, false)"},
+      {"wz.graphics.CTexture", "wz.graphics.CTexture()"},
+      {"wz.graphics.CAnimatedTexture", "wz.graphics.CAnimatedTexture()"},
+      {"wz.graphics.CImage", "wz.graphics.CImage('pic')"},
+      {"wz.graphics.CImage", "GONEIMG"},
+      {"wz.graphics.CRenderer.ResolutionsT", "LIST(2)"},
+      {"wz.graphics.CRenderer.ResolutionsT.iterator", "LIST(2).begin()"},
+      {"wz.graphics.CRenderer.ResolutionsT.const_reverse_iterator", "T.ConstModes().rbegin()"},
+  };
+  for (const auto& c : classes) {
+    EXPECT_GT(SweepHostileArguments(c.path, c.make, hostile), 0) << c.path;
+    ASSERT_TRUE(Run("collectgarbage() collectgarbage()"));
+  }
+  // The renderer's drawing and state calls, on the live renderer inside a scene.
+  ASSERT_TRUE(Run("assert(R.BeginScene())"));
+  for (const char* method : {"RenderLine", "RenderFilledPoly4", "RenderString", "RenderTexture", "RenderTextureBox",
+                             "SetColor", "SetBlendMode", "ApplyMatrix", "SetClipPoly", "GetAvailableResolutions",
+                             "CreateSurface", "CreateSurfaceCopy"}) {
+    for (const std::string& value : hostile) {
+      for (int arity = 1; arity <= 4; ++arity) {
+        for (int position = 0; position < arity; ++position) {
+          std::string args;
+          for (int i = 0; i < arity; ++i) args += (i ? ", " : "") + (i == position ? value : std::string("0"));
+          const std::string code = std::string("R.") + method + "(" + args + ")";
+          SCOPED_TRACE(code);
+          Run(code);
+          TakeReports();
+          EXPECT_EQ(Eval("return 1 + 1"), "2");
+        }
+      }
+    }
+  }
+  ASSERT_TRUE(Run("assert(R.EndScene())"));
+  // The colour's operators.
+  for (const std::string& value : hostile) {
+    for (const std::string code : {"return wz.graphics.Color() * " + value, "return wz.graphics.Color() == " + value}) {
+      SCOPED_TRACE(code);
+      Run(code);
+      TakeReports();
+      EXPECT_EQ(Eval("return 1 + 1"), "2");
+    }
+  }
+  for (const char* function : {"wz.graphics.RenderRect", "wz.graphics.LoadParticles", "wz.graphics.GetLog"}) {
+    for (const std::string& value : hostile) {
+      for (int arity = 1; arity <= 3; ++arity) {
+        for (int position = 0; position < arity; ++position) {
+          std::string args;
+          for (int i = 0; i < arity; ++i) args += (i ? ", " : "") + (i == position ? value : std::string("0"));
+          const std::string code = std::string(function) + "(" + args + ")";
+          SCOPED_TRACE(code);
+          Run(code);
+          TakeReports();
+          EXPECT_EQ(Eval("return 1 + 1"), "2");
+        }
+      }
+    }
+  }
+}
 
 // The particle system forgets a removed texture as the image does.
 TEST_F(GraphicsTable, ParticleSystemForgetsARemovedTexture) {
