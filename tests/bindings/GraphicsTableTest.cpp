@@ -152,8 +152,7 @@ std::vector<BindingGroup> GraphicsRows() {
       {"wz.graphics",
        {
            {"return wz.graphics.GetLog() ~= nil and wz.graphics.GetLog().LogString(10, 'g')", "true"},
-           // The one "lua" channel of every table.
-           {"local a = wz.graphics.GetLog() a.LogString(10, 'one') return T_(std.wstring('x')).length()", "1"},
+           {"return wz.graphics.GetLog(1)", "nil", "GetLog"},
            {"SCENE(function() wz.graphics.RenderRect(R, wz.misc.FloatRect(10, 20, 30, 40), 0xFFFFFFFF) end) "
             "return PX(10, 40) .. PX(25, 20) .. PX(40, 30) .. PX(25, 60) .. PX(25, 40) .. PX(45, 40)",
             "FFFFFFFFFFFFFFFFFFFFFFFF000000000000"},
@@ -579,6 +578,14 @@ TEST_F(GraphicsTable, HostileArgumentsNeverBreakTheHost) {
       }
     }
   }
+}
+
+// GetLog is the "lua" channel, the one wz.core and wz.lua give.
+TEST_F(GraphicsTable, GetLogIsTheLuaChannel) {
+  ASSERT_TRUE(Run("wz.graphics.GetLog().LogString(20, 'from graphics') wz.lua.GetLog().LogString(20, 'from lua')"));
+  EXPECT_TRUE(log.Contains(L"lua", 20, L"from graphics"));
+  EXPECT_TRUE(log.Contains(L"lua", 20, L"from lua"));
+  EXPECT_FALSE(log.Contains(L"core", 20, L"from graphics"));
 }
 
 // The particle system forgets a removed texture as the image does.
