@@ -1,6 +1,7 @@
 #include "bindings/framework/FrameworkBindings.h"
 
 #include "bindings/framework/CoreBindings.h"
+#include "bindings/framework/GraphicsBindings.h"
 #include "bindings/framework/LuaHostBindings.h"
 #include "bindings/framework/MiscBindings.h"
 
@@ -13,6 +14,7 @@ void RegisterFrameworkBindings(sbind::CHost& host) { RegisterFrameworkBindings(h
 // their places.
 void RegisterFrameworkBindings(sbind::CHost& host, bool withLuaHosts) {
   RegisterCoreBindings(host);
+  RegisterGraphicsBindings(host);
   RegisterMiscBindings(host);
   if (withLuaHosts) RegisterLuaHostBindings(host);
 }

@@ -2,11 +2,40 @@
 // A sequence of textures (frames) with delays in milliseconds, shown in a play order that loops
 // or plays once. A still image is one frame.
 
+#include <memory>
 #include <vector>
 
 #include "framework/graphics/Texture.h"
 
 namespace wz::graphics {
+
+class CAnimatedTexture;
+
+// What a TextureRef watches: one per texture object. A copy or an assignment of a texture keeps
+// its own, so references follow the object, not its contents.
+class TextureLife {
+ public:
+  TextureLife() = default;
+  TextureLife(const TextureLife&) : TextureLife() {}
+  TextureLife& operator=(const TextureLife&) { return *this; }
+  std::weak_ptr<const char> Watch() const { return m_Alive; }
+
+ private:
+  std::shared_ptr<const char> m_Alive = std::make_shared<const char>(0);
+};
+
+// A texture that the holder does not own: reads as null once the texture object is destroyed
+// (removed from the resource manager, say), so it never dangles.
+class TextureRef {
+ public:
+  TextureRef() = default;
+  TextureRef(const CAnimatedTexture* texture);  // NOLINT: stands for the pointer
+  const CAnimatedTexture* get() const { return m_Texture && !m_Life.expired() ? m_Texture : nullptr; }
+
+ private:
+  const CAnimatedTexture* m_Texture = nullptr;
+  std::weak_ptr<const char> m_Life;
+};
 
 class CAnimatedTexture {
  public:
@@ -29,6 +58,7 @@ class CAnimatedTexture {
     m_Height = height;
   }
   float GetAnimTime() const { return m_TotalTime; }
+  void SetAnimTime(float time) { m_TotalTime = time; }
   bool IsPlayOnce() const { return m_PlayOnce; }
   void SetPlayOnce(bool once) { m_PlayOnce = once; }
 
@@ -53,6 +83,12 @@ class CAnimatedTexture {
   bool m_PlayOnce = false;
   int m_Width = 0;
   int m_Height = 0;
+  TextureLife m_Life;
+
+  friend class TextureRef;
 };
+
+inline TextureRef::TextureRef(const CAnimatedTexture* texture)
+    : m_Texture(texture), m_Life(texture ? texture->m_Life.Watch() : std::weak_ptr<const char>()) {}
 
 }  // namespace wz::graphics

@@ -71,7 +71,7 @@ void CImage::Init() {
   } else {
     DropTimer();
   }
-  if (m_Texture) {
+  if (m_Texture.get()) {
     m_Matrix = wz::misc::MatrixIdentity();
     m_Scale = 1.0f;
     m_Color = Color();
@@ -95,20 +95,20 @@ void CImage::SetTexture(const CAnimatedTexture* texture, bool reset) {
 }
 
 wz::misc::Vector<int> CImage::GetTextureSize() const {
-  if (!m_Texture) return wz::misc::Vector<int>(0, 0);
-  return wz::misc::Vector<int>(m_Texture->GetWidth(), m_Texture->GetHeight());
+  if (!m_Texture.get()) return wz::misc::Vector<int>(0, 0);
+  return wz::misc::Vector<int>(m_Texture.get()->GetWidth(), m_Texture.get()->GetHeight());
 }
 
 const CTexture* CImage::GetShownTexture() const {
-  if (!m_Texture) return nullptr;
-  return m_Texture->GetTexture(m_Timer ? m_Timer->GetTime() : 0.0f);
+  if (!m_Texture.get()) return nullptr;
+  return m_Texture.get()->GetTexture(m_Timer ? m_Timer->GetTime() : 0.0f);
 }
 
 void CImage::SetRect(const wz::misc::Rect<float>& rect) {
   m_Rect = rect;
-  if (!m_Texture) return;
-  if (m_Rect.Width == 0.0f) m_Rect.Width = static_cast<float>(m_Texture->GetWidth());
-  if (m_Rect.Height == 0.0f) m_Rect.Height = static_cast<float>(m_Texture->GetHeight());
+  if (!m_Texture.get()) return;
+  if (m_Rect.Width == 0.0f) m_Rect.Width = static_cast<float>(m_Texture.get()->GetWidth());
+  if (m_Rect.Height == 0.0f) m_Rect.Height = static_cast<float>(m_Texture.get()->GetHeight());
 }
 
 void CImage::SetSourceRect(const wz::misc::Rect<int>& rect) {
@@ -117,9 +117,9 @@ void CImage::SetSourceRect(const wz::misc::Rect<int>& rect) {
     return;
   }
   m_SourceRect = rect;
-  if ((rect.Width == -1 || rect.Height == -1) && m_Texture) {
-    m_SourceRect.Width = m_Texture->GetWidth();
-    m_SourceRect.Height = m_Texture->GetHeight();
+  if ((rect.Width == -1 || rect.Height == -1) && m_Texture.get()) {
+    m_SourceRect.Width = m_Texture.get()->GetWidth();
+    m_SourceRect.Height = m_Texture.get()->GetHeight();
     if (const CTexture* shown = GetShownTexture()) m_SourceRect = m_SourceRect.GetIntersection(shown->GetRect());
   }
 }
@@ -135,7 +135,7 @@ void CImage::SetAnimationK(float k) {
 float CImage::GetAnimationK() const { return m_Timer ? m_Timer->GetK() : 1.0f; }
 
 void CImage::SetFrame(unsigned n) {
-  if (m_Texture) SetTime(m_Texture->GetFrameTime(n));
+  if (m_Texture.get()) SetTime(m_Texture.get()->GetFrameTime(n));
 }
 
 void CImage::SetTime(float time) {
@@ -182,7 +182,7 @@ void CImage::DrawTransformed(CRenderer* renderer, const wz::misc::Rect<float>& r
 
 bool CImage::Load(const wz::core::CSettingsGroup& settings) {
   SetTexture(settings.GetValue(L"image_id"), true);
-  if (!m_Texture) return false;
+  if (!m_Texture.get()) return false;
   SetRect(wz::misc::Rect<float>(settings.GetFloatValue(L"x"), settings.GetFloatValue(L"y"),
                                 settings.GetFloatValue(L"width"), settings.GetFloatValue(L"height")));
   if (settings.IsValue(L"src_rect")) {
@@ -196,8 +196,8 @@ bool CImage::Load(const wz::core::CSettingsGroup& settings) {
   if (settings.IsValue(L"center_x") && settings.IsValue(L"center_y")) {
     float cx = settings.GetFloatValue(L"center_x");
     float cy = settings.GetFloatValue(L"center_y");
-    if (cx == 1000000.0f) cx = static_cast<float>(m_Texture->GetWidth()) / 2.0f;
-    if (cy == 1000000.0f) cy = static_cast<float>(m_Texture->GetHeight()) / 2.0f;
+    if (cx == 1000000.0f) cx = static_cast<float>(m_Texture.get()->GetWidth()) / 2.0f;
+    if (cy == 1000000.0f) cy = static_cast<float>(m_Texture.get()->GetHeight()) / 2.0f;
     if (angle != 0.0f && (cx != 0.0f || cy != 0.0f))
       m_Matrix = wz::misc::MatrixRotation(angle, cx, cy);
   }

@@ -45,7 +45,7 @@ class CImage {
 
   void SetTexture(const std::wstring& id, bool reset);
   void SetTexture(const CAnimatedTexture* texture, bool reset);
-  const CAnimatedTexture* GetTexture() const { return m_Texture; }
+  const CAnimatedTexture* GetTexture() const { return m_Texture.get(); }
   wz::misc::Vector<int> GetTextureSize() const;
   // The frame shown now: the texture at the timer's time (time 0 without a timer).
   const CTexture* GetShownTexture() const;
@@ -73,8 +73,8 @@ class CImage {
   void SetFlags(int flags) { m_Flags = flags; }
   int GetFlags() const { return m_Flags; }
 
-  bool IsAnimated() const { return m_Texture && m_Texture->IsAnimated(); }
-  unsigned GetFrameCount() const { return m_Texture ? static_cast<unsigned>(m_Texture->GetFrames().size()) : 0u; }
+  bool IsAnimated() const { return GetTexture() && GetTexture()->IsAnimated(); }
+  unsigned GetFrameCount() const { return GetTexture() ? static_cast<unsigned>(GetTexture()->GetFrames().size()) : 0u; }
   void PauseAnimation(bool pause);
   void SetAnimationK(float k);
   float GetAnimationK() const;
@@ -93,7 +93,7 @@ class CImage {
   void CreateTimer();
 
   wz::core::CTimer* m_Timer = nullptr;
-  const CAnimatedTexture* m_Texture = nullptr;
+  TextureRef m_Texture;  // null once the texture is destroyed
   wz::misc::Rect<float> m_Rect;
   wz::misc::Rect<int> m_SourceRect;
   wz::misc::Matrix<float> m_Matrix = wz::misc::Matrix<float>(1, 0, 0, 0, 1, 0, 0, 0, 1);

@@ -403,7 +403,7 @@ void CParticleSystem::EmitParticles(float dt) {
     }
   }
 
-  const float animTime = m_Texture ? m_Texture->GetAnimTime() : 0.0f;
+  const float animTime = GetTexture() ? GetTexture()->GetAnimTime() : 0.0f;
   float phase = 0.0f;
   if (animTime > 0.001f) phase = animTime - std::fmod(m_Timer ? m_Timer->GetTime() : 0.0f, animTime);
 
@@ -507,8 +507,8 @@ void CParticleSystem::Draw(CRenderer* renderer) const {
     const Color color(channel(p.Color[0]), channel(p.Color[1]), channel(p.Color[2]), channel(p.Color[3]));
     renderer->PushState();
     renderer->ApplyMatrix(transform);
-    if (m_Texture) {
-      if (const CTexture* frame = m_Texture->GetTexture(time + p.AnimOffset))
+    if (const CAnimatedTexture* texture = GetTexture()) {
+      if (const CTexture* frame = texture->GetTexture(time + p.AnimOffset))
         renderer->RenderTexture(frame, destination, wz::misc::Rect<int>(), color);
     }
     renderer->PopState();

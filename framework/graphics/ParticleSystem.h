@@ -14,6 +14,7 @@
 #include "framework/core/Rect.h"
 #include "framework/core/SettingsGroup.h"
 #include "framework/core/Vector.h"
+#include "framework/graphics/AnimatedTexture.h"
 
 namespace wz::core {
 class CSettings;
@@ -144,7 +145,7 @@ class CParticleSystem {
   // Takes the texture of that id from the resource manager, and the rectangle of its first frame's
   // first tile as the particles' base size. False (nothing changed) for an unknown id.
   bool SetTexture(const std::wstring& id);
-  const CAnimatedTexture* GetTexture() const { return m_Texture; }
+  const CAnimatedTexture* GetTexture() const { return m_Texture.get(); }
   const std::wstring& GetTextureId() const { return m_TextureId; }
 
   // Timer time and system age to 0, burst pending again, every particle removed.
@@ -220,7 +221,7 @@ class CParticleSystem {
   int m_LiveCount = 0;
   wz::core::CTimer* m_Timer = nullptr;
   std::vector<Particle> m_Pool;
-  const CAnimatedTexture* m_Texture = nullptr;  // not owned
+  TextureRef m_Texture;  // not owned; null once the texture is destroyed
   std::wstring m_TextureId;
   wz::misc::Rect<int> m_SourceRect;
   Parameters m_P;

@@ -9,7 +9,9 @@
 // vertices are mapped through the current transform, the scale and the offset into window pixels,
 // clipped against the current clip polygon and appended to the vertex batch.
 
+#include <array>
 #include <cstdint>
+#include <list>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -34,13 +36,14 @@ class IRenderHost;
 
 class CRenderer {
  public:
+  // A display mode. It has no ordering and no equality: the list binder's remove and merge treat
+  // no two modes as equal or ordered.
   struct Resolution {
     std::uint32_t Width = 0;
     std::uint32_t Height = 0;
     bool Bpp32 = false;
-    bool operator==(const Resolution& o) const { return Width == o.Width && Height == o.Height && Bpp32 == o.Bpp32; }
   };
-  using ResolutionsT = std::vector<Resolution>;
+  using ResolutionsT = std::list<Resolution>;
   enum BlendMode : int { BlendNormal = CRenderStates::BlendNormal, BlendAdditive = CRenderStates::BlendAdditive };
 
   // Opens the display and lists its modes; nothing else is built until InitWindow.
@@ -67,7 +70,10 @@ class CRenderer {
   unsigned GetHeight() const { return static_cast<unsigned>(m_WindowHeight); }
   bool IsFullscreen() const { return m_Fullscreen; }
   bool Is32BPP() const { return m_Bpp32; }
-  ResolutionsT GetAvailableResolutions() const { return m_Resolutions; }
+  // Replaces `out` with the display modes (nothing to do when it is the renderer's own list).
+  void GetAvailableResolutions(ResolutionsT& out) const {
+    if (&out != &m_Resolutions) out = m_Resolutions;
+  }
   // The display-mode filter: true (and the record) for a mode the application may pick.
   static bool AcceptMode(const wz::video::DisplayMode& mode, Resolution& out);
 
@@ -182,6 +188,12 @@ class CRenderer {
   ClipPolygon m_Triangle;
   std::shared_ptr<CTextRender> m_TextRender;  // made at first use
 };
+
+// The outline of a rectangle as the four lines RenderRect draws, in order: from each corner
+// (top-left, top-right, bottom-right, bottom-left) to the corner before it.
+std::array<std::array<wz::misc::Vector<float>, 2>, 4> RectOutline(const wz::misc::Rect<float>& rect);
+// Draws the outline; nothing is filled. A null renderer draws nothing.
+void RenderRect(CRenderer* renderer, const wz::misc::Rect<float>& rect, const Color& color);
 
 // A circle drawn as n lines (at least 3), the angle step being 2π / n, so the last line ends
 // where the first began.

@@ -21,4 +21,16 @@ void DrawBezier(CRenderer* renderer, const wz::misc::Vector<float>& start, const
   }
 }
 
+std::array<std::array<wz::misc::Vector<float>, 2>, 4> RectOutline(const wz::misc::Rect<float>& rect) {
+  using V = wz::misc::Vector<float>;
+  const V c[4] = {V(rect.X, rect.Y), V(rect.X + rect.Width, rect.Y), V(rect.X + rect.Width, rect.Y + rect.Height),
+                  V(rect.X, rect.Y + rect.Height)};
+  return {{{c[0], c[3]}, {c[1], c[0]}, {c[2], c[1]}, {c[3], c[2]}}};
+}
+
+void RenderRect(CRenderer* renderer, const wz::misc::Rect<float>& rect, const Color& color) {
+  if (!renderer) return;
+  for (const auto& line : RectOutline(rect)) renderer->RenderLine(line[0], line[1], color);
+}
+
 }  // namespace wz::graphics

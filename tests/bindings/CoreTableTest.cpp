@@ -47,13 +47,6 @@ class CoreTable : public BindingRig {
     // The program's host: named "main", the tables registered after the application exists.
     lua = std::make_unique<wz::lua::CLua>(L"main", false);
     wz::bindings::RegisterFrameworkBindings(*lua);
-    // The graphics classes come with their own table; stand-ins let the by-object overloads
-    // of the resource manager be matched.
-    auto* graphics = sbind::CreateNamespace("T");
-    graphics->AddClass(sbind::Class<wz::graphics::CAnimatedTexture>("CAnimatedTexture"))
-        ->AddClass(sbind::Class<wz::graphics::CFont>("CFont"))
-        ->AddClass(sbind::Class<wz::graphics::CSurface>("CSurface"));
-    lua->Register(graphics);
     ASSERT_TRUE(Run("TM = wz.core.g_Application.GetTimeManager() S = wz.core.CSettings() "
                     "assert(S.LoadXml('fixture.xml')) RES = wz.core.g_Application.GetResourceManager() "
                     "DEAD = TM.AttachTimer('', nil) DEAD.Destroy() "
@@ -146,7 +139,7 @@ std::vector<BindingGroup> CoreRows() {
            {"return RES.RestoreLostSurfaces()", "nil"},
            {"return RES.CollectUnusedResources()", "nil"},
            {"return RES.RemoveTexture(5)", "nil", "RemoveTexture"},
-           // Their classes come with the graphics table.
+           // Their results are shown with the graphics table.
            {"return RES.LoadSurface ~= nil and RES.GetSurfacePath ~= nil", "true"},
            {"return RES.CreateSurfaceCopy ~= nil and RES.CreateTextureCopy ~= nil", "true"},
        }},

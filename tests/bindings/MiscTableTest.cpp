@@ -57,18 +57,9 @@ class MiscTable : public BindingRig {
                                           << "<strings><string id=\"5\">World</string></strings>\n";
     std::filesystem::create_directory(folder.Path() / "sub");
     BindingRig::SetUp();
-    // The colour class comes with the graphics table; a stand-in lets the chooser be called.
     lua->Register(sbind::CreateNamespace("T")
                       ->AddFunction(sbind::NewFunctionClass("ConstLocation", &ConstLocation))
                       ->AddFunction(sbind::NewFunctionClass("ConstFiles", &ConstFiles)));
-    if (!lua->FindClassByType(sbind::impl::TypeOf<Color>())) {
-      lua->Register(sbind::CreateNamespace("T")->AddClass(sbind::Class<Color>("Color")
-                                                              .Ctor<int, int, int, int>()
-                                                              .Member("r", &Color::r)
-                                                              .Member("g", &Color::g)
-                                                              .Member("b", &Color::b)
-                                                              .Member("a", &Color::a)));
-    }
     ASSERT_TRUE(Run(
         "function V(v) return v.X .. ',' .. v.Y end "
         "function R(r) return r.X .. ',' .. r.Y .. ',' .. r.Width .. ',' .. r.Height end "
@@ -181,7 +172,10 @@ std::vector<BindingGroup> FunctionRows() {
             "true"},
            {"return wz.misc.GetCurrentDirectory(1)", "nil", "GetCurrentDirectory"},
            // No window to show it over: the colour comes back as it was.
-           {"local c = wz.misc.ShowColorDialog(T.Color(1, 2, 3, 4)) return c.r .. c.g .. c.b .. c.a", "1234"},
+           {"local c = wz.misc.ShowColorDialog(wz.graphics.Color(4, 1, 2, 3)) return c.Red .. c.Green .. c.Blue .. c.Alpha",
+            "1234"},
+           // A number is a packed colour.
+           {"local c = wz.misc.ShowColorDialog(0x04010203) return c.Red .. c.Green .. c.Blue .. c.Alpha", "1234"},
            {"return wz.misc.ShowColorDialog('red')", "nil", "ShowColorDialog"},
            {"return wz.misc.GetProxySettings(5)", "nil", "GetProxySettings"},
            {"return wz.misc.MessageBox('text', 'caption', 0)", "nil"},
@@ -765,8 +759,8 @@ class ColorChooser : public MiscTable {
     MiscTable::TearDown();
   }
   std::string Choose() {
-    return Eval("local c = wz.misc.ShowColorDialog(T.Color(10, 20, 30, 77)) return c.r .. ',' .. c.g .. ',' .. c.b .. "
-                "',' .. c.a");
+    return Eval("local c = wz.misc.ShowColorDialog(wz.graphics.Color(77, 10, 20, 30)) return c.Red .. ',' .. c.Green .. "
+                "',' .. c.Blue .. ',' .. c.Alpha");
   }
   DrivingHost host;
 };
