@@ -233,6 +233,7 @@ std::wstring CProfileManager::GetFilePath() const { return wz::misc::AppendPath(
 void CProfileManager::Load() {
   // A fresh tree for every read: the root of an earlier file must never answer for this one.
   m_Document = std::make_unique<wz::core::CSettings>();
+  m_Loaded = true;
   const std::wstring path = GetFilePath();
   if (wz::misc::CheckExistPath(path) && m_Document->LoadXml(path)) {
     if (const CSettingsGroup* root = m_Document->GetChildRef(L"Profiles")) {

@@ -129,6 +129,8 @@ class CProfileManager {
   // Reads the file: its profiles (appended), the current one, and the hints that exist. A
   // missing or damaged file gives no profiles.
   void Load();
+  // Whether Load ran: a manager that never read the file must not write it over.
+  bool IsLoaded() const { return m_Loaded; }
   // Writes the file in one piece: on any failure it is logged and the old file stays.
   bool Save() const;
   // The whole file as Save writes it (CR LF line ends).
@@ -174,6 +176,7 @@ class CProfileManager {
   CProfile* m_Current = nullptr;
   std::set<std::wstring> m_Actions;
   std::wstring m_Folder;
+  bool m_Loaded = false;
 };
 
 }  // namespace q5
