@@ -404,6 +404,16 @@ TEST_F(ProfileFiles, PointersHandedOutOutliveLaterAdditions) {
   EXPECT_EQ(first->GetName(), L"first");
 }
 
+TEST_F(ProfileFiles, SetFolderCreatesTheFolderAndPlacesTheFile) {
+  CProfileManager manager;
+  const std::filesystem::path base = folder.Path() / "a" / "b";
+  manager.SetFolder(base.wstring());
+  EXPECT_TRUE(std::filesystem::is_directory(base));
+  std::filesystem::create_directories(base / "saves");
+  ASSERT_TRUE(manager.Save());
+  EXPECT_TRUE(std::filesystem::is_regular_file(base / "saves" / "saves.xml"));
+}
+
 TEST_F(ProfileFiles, AFailedSaveKeepsTheOldFileAndTheProfiles) {
   wz::test::LogCapture log;
   // No "saves" folder: nothing can be opened.
