@@ -29,6 +29,7 @@
 #include "game/data/BrickTemplateRegistry.h"
 #include "game/data/CampaignRegistry.h"
 #include "game/data/GameOptions.h"
+#include "game/data/Profile.h"
 #include "game/play/Level.h"
 #include "platform/os/FileSystem.h"
 #include "platform/window/Messages.h"
@@ -190,10 +191,15 @@ void CQ5App::LoadPlayerData() {
   if (!wz::misc::CheckExistPath(saves)) wz::os::CreateFolders(wz::misc::WideToAnsi(saves));
   wz::misc::SetNamedFullAccess(L"properties\\campaigns", true);
   wz::misc::SetNamedFullAccess(L"saves", true);
-  // The profiles load here once they exist.
   options.SetTarget(this);
   m_OptionsTarget = true;
   options.Load();
+  // The profiles after the options: the current profile switches the options to its set. A fresh
+  // read each start, so an application made again in the same process holds no profile twice.
+  CProfileManager& profiles = CProfileManager::Instance();
+  profiles.SetFolder(base);
+  profiles.Clear();
+  profiles.Load();
 }
 
 void CQ5App::SetSoundGroupVolume(const std::wstring& group, float volume) {

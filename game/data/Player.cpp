@@ -18,9 +18,34 @@ int CPlayer::SetGems(int gems, bool award) {
       if (after > before) lives = after - before;
     }
   }
+  if (lives > 0 && m_Owner) {
+    m_Owner->ShowInfoText(GetGemLifeMessage());
+    m_Owner->StartGemToLifeEffect(lives);
+  } else {
+    m_Lives += lives;
+  }
   m_Gems = gems;
-  m_Lives += lives;
+  RefreshHud();
   return lives;
+}
+
+void CPlayer::SetLevelIndex(int index) {
+  m_LevelIndex = index;
+  RefreshHud();
+}
+
+void CPlayer::SetLives(int lives) {
+  m_Lives = lives;
+  RefreshHud();
+}
+
+void CPlayer::SetScore(int score) {
+  m_Score = score;
+  RefreshHud();
+}
+
+void CPlayer::RefreshHud() const {
+  if (m_Owner) m_Owner->UpdateHud();
 }
 
 std::wstring GetGemLifeMessage() {

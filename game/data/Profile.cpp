@@ -1,27 +1,331 @@
 #include "game/data/Profile.h"
 
-#include "framework/core/AppHelpers.h"
+#include <cstdlib>
+
+#include "framework/base/TextConv.h"
+#include "framework/core/CheckedReaders.h"
+#include "framework/core/Log.h"
+#include "framework/core/OsUtils.h"
+#include "framework/core/Settings.h"
 #include "framework/core/SettingsGroup.h"
+#include "framework/core/XmlWriter.h"
+#include "game/data/Campaign.h"
+#include "game/data/GameOptions.h"
+#include "game/data/Player.h"
+#include "platform/os/AtomicFileWriter.h"
+#include "platform/os/Clock.h"
+#include "platform/os/FileSystem.h"
 
 namespace q5 {
 
+namespace {
+
+using wz::core::CSettingsGroup;
+
+constexpr const wchar_t* kFileName = L"saves\\saves.xml";
+
+// An integer attribute into `out` when present and readable; other texts are logged and leave
+// `out` as it was.
+void ReadInt(const CSettingsGroup& element, const wchar_t* name, int& out) {
+  if (!element.IsValue(name)) return;
+  int value = 0;
+  if (!wz::core::TryReadInt(element, name, value)) {
+    wz::core::LogPrintW(wz::core::GetScriptLog(), wz::core::LogWarning,
+                        L"Profiles: \"%s\" of \"%s\" is not a number: \"%s\"", name, element.GetId().c_str(),
+                        element.GetValue(name).c_str());
+    return;
+  }
+  out = value;
+}
+
+float ReadRating(const CSettingsGroup& element) {
+  float rating = 0.0f;
+  if (element.IsValue(L"rating") && !wz::core::TryReadFiniteFloat(element, L"rating", rating)) {
+    wz::core::LogPrintW(wz::core::GetScriptLog(), wz::core::LogWarning,
+                        L"Profiles: \"rating\" of \"%s\" is not a number: \"%s\"", element.GetId().c_str(),
+                        element.GetValue(L"rating").c_str());
+    rating = 0.0f;
+  }
+  return rating;
+}
+
+// Writes into a growing memory buffer through the framework's attribute writers for C streams.
+class CMemoryText {
+ public:
+  CMemoryText() : m_File(open_memstream(&m_Buffer, &m_Size)) {}
+  ~CMemoryText() {
+    if (m_File) std::fclose(m_File);
+    std::free(m_Buffer);
+  }
+  CMemoryText(const CMemoryText&) = delete;
+  CMemoryText& operator=(const CMemoryText&) = delete;
+
+  std::FILE* File() const { return m_File; }
+  // Everything written, each line feed as carriage return and line feed (a text-mode file).
+  std::string Take() {
+    std::string out;
+    if (!m_File || std::fflush(m_File) != 0 || std::ferror(m_File)) return out;
+    out.reserve(m_Size + m_Size / 16);
+    for (std::size_t i = 0; i < m_Size; ++i) {
+      if (m_Buffer[i] == '\n') out.push_back('\r');
+      out.push_back(m_Buffer[i]);
+    }
+    return out;
+  }
+
+ private:
+  char* m_Buffer = nullptr;
+  std::size_t m_Size = 0;
+  std::FILE* m_File;
+};
+
+}  // namespace
+
+// CampaignInfo --------------------------------------------------------------------------------
+
+const DifficultyLevelInfo* CampaignInfo::GetDifficultyLevel(unsigned int index) const {
+  return index < m_Levels.size() ? &m_Levels[index] : nullptr;
+}
+
+DifficultyLevelInfo* CampaignInfo::GetDifficultyLevel(const std::wstring& id) {
+  for (DifficultyLevelInfo& level : m_Levels)
+    if (level.Id == id) return &level;
+  return nullptr;
+}
+
+DifficultyLevelInfo* CampaignInfo::AddDifficultyLevel(const DifficultyLevelInfo& level) {
+  m_Levels.push_back(level);
+  return &m_Levels.back();
+}
+
+void CampaignInfo::LoadDifficultyLevels(const CSettingsGroup& campaign) {
+  m_Levels.clear();
+  const CSettingsGroup* levels = campaign.GetChildRef(L"difficulty_levels");
+  if (!levels) return;
+  for (const wz::core::SettingsGroupPtrT& child : levels->GetChildren()) {
+    if (child->GetId() != L"difficulty_level") continue;
+    DifficultyLevelInfo& level = *AddDifficultyLevel(DifficultyLevelInfo(child->GetValue(L"id")));
+    ReadInt(*child, L"gems_colected", level.GemsColected);
+    ReadInt(*child, L"lifes_count", level.LifesCount);
+    ReadInt(*child, L"points_numer", level.PointNumber);
+    ReadInt(*child, L"levels_fineshed", level.TotalLevelsFinished);
+    ReadInt(*child, L"current_game_last_level", level.CurrentLevel);
+    if (child->IsValue(L"lastgd")) level.LastGD = wz::core::StringToTime(child->GetValue(L"lastgd"));
+  }
+}
+
+// CProfile ------------------------------------------------------------------------------------
+
+CProfile::CProfile(const std::wstring& name) : m_Name(name), m_Guid(wz::misc::CreateGuidString()) {}
+
+const CampaignInfo* CProfile::GetCampaign(unsigned int index) const {
+  return index < m_Campaigns.size() ? &m_Campaigns[index] : nullptr;
+}
+
+CampaignInfo* CProfile::GetCampaign(const std::wstring& id) {
+  for (CampaignInfo& campaign : m_Campaigns)
+    if (campaign.Id == id) return &campaign;
+  return nullptr;
+}
+
+CampaignInfo* CProfile::GetCampaignByGUID(const std::wstring& guid) {
+  for (CampaignInfo& campaign : m_Campaigns)
+    if (campaign.GUIDStr == guid) return &campaign;
+  return nullptr;
+}
+
+CampaignInfo* CProfile::AddCampaign(const CampaignInfo& campaign) {
+  m_Campaigns.push_back(campaign);
+  return &m_Campaigns.back();
+}
+
+void CProfile::Load(const CSettingsGroup& element) {
+  const std::wstring& guid = element.GetValue(L"guid");
+  if (!guid.empty()) m_Guid = guid;
+  m_Campaigns.clear();
+  if (const CSettingsGroup* last = element.GetChildRef(L"last_game_info")) {
+    m_LastCampaignId = last->GetValue(L"camapign_id");
+    m_LastDifficultyId = last->GetValue(L"dif_level_id");
+    m_LastCampaignGuid = last->GetValue(L"camapign_GUID");
+  } else {
+    m_LastCampaignId.clear();
+    m_LastDifficultyId.clear();
+  }
+  if (const CSettingsGroup* campaigns = element.GetChildRef(L"campaigns")) {
+    for (const wz::core::SettingsGroupPtrT& child : campaigns->GetChildren()) {
+      if (child->GetId() != L"campaign") continue;
+      CampaignInfo& campaign =
+          *AddCampaign(CampaignInfo(child->GetValue(L"name"), ReadRating(*child), child->GetValue(L"guid")));
+      campaign.LoadDifficultyLevels(*child);
+    }
+  }
+  if (const CSettingsGroup* help = element.GetChildRef(L"bubble_help")) {
+    if (help->IsValue(L"show")) m_Show = help->GetValue(L"show") == L"true";
+    if (const CSettingsGroup* actions = help->GetChildRef(L"actions")) {
+      for (const wz::core::SettingsGroupPtrT& child : actions->GetChildren())
+        if (child->GetId() == L"action") AddAction(child->GetValue(L"name"));
+    }
+  }
+}
+
+void CProfile::Write(std::FILE* f) const {
+  using wz::misc::WriteXmlAttrBool;
+  using wz::misc::WriteXmlAttrFloat;
+  using wz::misc::WriteXmlAttrInt;
+  using wz::misc::WriteXmlAttrString;
+  std::fputs("<profile", f);
+  WriteXmlAttrString(f, L"name", m_Name);
+  WriteXmlAttrString(f, L"guid", m_Guid);
+  std::fputs(">\n<last_game_info", f);
+  WriteXmlAttrString(f, L"camapign_id", m_LastCampaignId);
+  WriteXmlAttrString(f, L"dif_level_id", m_LastDifficultyId);
+  WriteXmlAttrString(f, L"camapign_GUID", m_LastCampaignGuid);
+  std::fputs("/>\n<campaigns>\n", f);
+  for (const CampaignInfo& campaign : m_Campaigns) {
+    std::fputs("<campaign", f);
+    WriteXmlAttrString(f, L"name", campaign.Id);
+    WriteXmlAttrFloat(f, L"rating", campaign.Rating);
+    WriteXmlAttrString(f, L"guid", campaign.GUIDStr);
+    std::fputs(">\n<difficulty_levels>\n", f);
+    for (unsigned int i = 0; i < campaign.EnumDifficultyLevels(); ++i) {
+      const DifficultyLevelInfo& level = *campaign.GetDifficultyLevel(i);
+      std::fputs("<difficulty_level", f);
+      WriteXmlAttrString(f, L"id", level.Id);
+      WriteXmlAttrInt(f, L"levels_fineshed", level.TotalLevelsFinished);
+      WriteXmlAttrInt(f, L"current_game_last_level", level.CurrentLevel);
+      WriteXmlAttrInt(f, L"gems_colected", level.GemsColected);
+      WriteXmlAttrInt(f, L"lifes_count", level.LifesCount);
+      WriteXmlAttrInt(f, L"points_numer", level.PointNumber);
+      WriteXmlAttrString(f, L"lastgd", wz::core::TimeToString(level.LastGD));
+      std::fputs("/>\n", f);
+    }
+    std::fputs("</difficulty_levels>\n</campaign>\n", f);
+  }
+  std::fputs("</campaigns>\n<bubble_help ", f);
+  WriteXmlAttrBool(f, L"show", m_Show);
+  std::fputs(" >\n<actions>\n", f);
+  for (const std::wstring& action : m_Actions) {
+    std::fputs("<action", f);
+    WriteXmlAttrString(f, L"name", action);
+    std::fputs("/>\n", f);
+  }
+  std::fputs("</actions>\n</bubble_help>\n</profile>\n", f);
+}
+
+// CProfileManager -----------------------------------------------------------------------------
+
 CProfileManager& CProfileManager::Instance() {
-  static CProfileManager manager;
-  return manager;
+  static CProfileManager* manager = new CProfileManager();
+  return *manager;
+}
+
+CProfileManager::CProfileManager() : m_Document(std::make_unique<wz::core::CSettings>()) {}
+
+CProfileManager::~CProfileManager() = default;
+
+void CProfileManager::SetFolder(const std::wstring& folder) {
+  m_Folder = folder;
+  if (!folder.empty() && !wz::misc::CheckExistPath(folder)) wz::os::CreateFolders(wz::misc::WideToAnsi(folder));
+}
+
+std::wstring CProfileManager::GetFilePath() const { return wz::misc::AppendPath(m_Folder, kFileName); }
+
+void CProfileManager::Load() {
+  // A fresh tree for every read: the root of an earlier file must never answer for this one.
+  m_Document = std::make_unique<wz::core::CSettings>();
+  m_Loaded = true;
+  const std::wstring path = GetFilePath();
+  if (wz::misc::CheckExistPath(path) && m_Document->LoadXml(path)) {
+    if (const CSettingsGroup* root = m_Document->GetChildRef(L"Profiles")) {
+      for (const wz::core::SettingsGroupPtrT& child : root->GetChildren()) {
+        if (child->GetId() != L"profile") continue;
+        CreateProfile(child->GetValue(L"name"), false)->Load(*child);
+      }
+      SetCurrentProfile(root->GetValue(L"current_profile_name"));
+    }
+  }
+  LoadBubbleHelpActions();
+}
+
+std::string CProfileManager::WriteText() const {
+  CMemoryText text;
+  std::FILE* f = text.File();
+  if (!f) return std::string();
+  std::fputs("<?xml version=\"1.0\" encoding=\"UTF-8\" ?>\n<Profiles", f);
+  wz::misc::WriteXmlAttrString(f, L"current_profile_name", m_Current ? m_Current->GetName() : std::wstring());
+  wz::misc::WriteXmlAttrString(f, L"current_profile_guid", m_Current ? m_Current->GetGUID() : std::wstring());
+  std::fputs(">\n", f);
+  for (const CProfile& profile : m_Profiles) profile.Write(f);
+  std::fputs("</Profiles>\n", f);
+  return text.Take();
+}
+
+bool CProfileManager::Save() const {
+  const std::wstring path = GetFilePath();
+  const std::string text = WriteText();
+  wz::os::CAtomicFileWriter writer;
+  if (text.empty() || !writer.Open(wz::misc::WideToAnsi(path))) {
+    wz::core::LogPrintW(wz::core::GetScriptLog(), wz::core::LogError, L"Cannot open file %s", path.c_str());
+    return false;
+  }
+  writer.Write(text.data(), text.size());
+  if (!writer.Commit()) {
+    wz::core::LogPrintW(wz::core::GetScriptLog(), wz::core::LogError, L"Cannot write file %s", path.c_str());
+    return false;
+  }
+  wz::misc::SetNamedFullAccess(path, false);
+  return true;
+}
+
+CProfile* CProfileManager::Select(CProfile* profile) {
+  m_Current = profile;
+  CGameOptions::Instance().SetProfile(profile->GetGUID());
+  return profile;
 }
 
 CProfile* CProfileManager::CreateProfile(const std::wstring& name, bool select) {
   m_Profiles.emplace_back(name);
-  if (select) m_Current = &m_Profiles.back();
-  return &m_Profiles.back();
+  CProfile* profile = &m_Profiles.back();
+  if (select) Select(profile);
+  return profile;
+}
+
+void CProfileManager::DeleteProfile(const std::wstring& name) {
+  for (auto it = m_Profiles.begin(); it != m_Profiles.end(); ++it) {
+    if (it->GetName() != name) continue;
+    if (m_Current && m_Current->GetName() == name) m_Current = nullptr;
+    // A current profile of another name is a different element, so it stays valid.
+    m_Profiles.erase(it);
+    return;
+  }
+}
+
+const CProfile* CProfileManager::GetProfile(unsigned int index) const {
+  if (index >= m_Profiles.size()) return nullptr;
+  auto it = m_Profiles.begin();
+  std::advance(it, index);
+  return &*it;
+}
+
+const CProfile* CProfileManager::GetProfile(const std::wstring& name) const {
+  for (const CProfile& profile : m_Profiles)
+    if (profile.GetName() == name) return &profile;
+  return nullptr;
 }
 
 void CProfileManager::SetCurrentProfile(const std::wstring& name) {
   for (CProfile& profile : m_Profiles) {
     if (profile.GetName() != name) continue;
-    m_Current = &profile;
+    Select(&profile);
     return;
   }
+}
+
+void CProfileManager::SetCurrentProfile(unsigned int index) {
+  if (index >= m_Profiles.size()) return;
+  auto it = m_Profiles.begin();
+  std::advance(it, index);
+  Select(&*it);
 }
 
 void CProfileManager::Clear() {
@@ -31,13 +335,38 @@ void CProfileManager::Clear() {
 
 void CProfileManager::LoadBubbleHelpActions() {
   m_Actions.clear();
-  const wz::core::CSettingsGroup& actions = wz::core::GetConstants().GetChild(L"bubble_help").GetChild(L"actions");
+  const CSettingsGroup& actions = wz::core::GetConstants().GetChild(L"bubble_help").GetChild(L"actions");
   for (const auto& child : actions.GetChildren()) m_Actions.insert(child->GetValue(L"name"));
 }
 
+bool CProfileManager::CanShowBubbleHelp(const std::wstring& name) const {
+  return m_Current && m_Current->IsShow() && IsBubbleHelpAction(name) && !m_Current->HasAction(name);
+}
+
 bool CProfileManager::TakeBubbleHelp(const std::wstring& name) {
-  if (!m_Current || !m_Current->IsShow() || !IsBubbleHelpAction(name) || m_Current->HasAction(name)) return false;
+  if (!CanShowBubbleHelp(name)) return false;
   m_Current->AddAction(name);
+  return true;
+}
+
+bool CProfileManager::RecordProgress(const CPlayer& player, const le::CCampaign* campaign,
+                                     const std::wstring& difficulty, bool clearLastPlayed) {
+  if (!m_Current || !campaign) return false;
+  CProfile& profile = *m_Current;
+  profile.SetLastPlayedDifficultyLevelId(clearLastPlayed ? std::wstring() : difficulty);
+  profile.SetLastPlayedCampaignId(clearLastPlayed ? std::wstring() : campaign->GetId());
+  profile.SetLastPlayedCampaignGUID(clearLastPlayed ? std::wstring() : campaign->GetGUIDStr());
+  CampaignInfo* info = profile.GetCampaign(campaign->GetId());
+  if (!info) info = profile.AddCampaign(CampaignInfo(campaign->GetId(), -1.0f, campaign->GetGUIDStr()));
+  DifficultyLevelInfo* level = info->GetDifficultyLevel(difficulty);
+  if (!level) level = info->AddDifficultyLevel(DifficultyLevelInfo(difficulty));
+  level->LifesCount = player.GetLives();
+  level->PointNumber = player.GetScore();
+  level->CurrentLevel = player.GetLevelIndex();
+  level->GemsColected = player.GetGems();
+  if (level->TotalLevelsFinished < level->CurrentLevel) level->TotalLevelsFinished = level->CurrentLevel;
+  level->LastGD = wz::os::GetLocalTime();
+  Save();
   return true;
 }
 

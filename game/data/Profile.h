@@ -1,29 +1,115 @@
 #pragma once
-// Player profiles as far as the bubble help needs them: each profile's name, whether its bubble
-// help is on, and the hints it has already seen; the manager holds the profiles, the current one,
-// and the hints that exist (the "name" of every child of Constants > "bubble_help" > "actions").
-// One manager for the run, made on first use.
+// Player profiles and their progress, kept in "saves\saves.xml": each profile's name and GUID,
+// what was played last, the progress in every campaign at every difficulty, and which bubble-help
+// hints it has already seen. The manager holds the profiles, the current one and the hints that
+// exist (the "name" of every child of Constants > "bubble_help" > "actions"). One manager for the
+// run, made on first use and never destroyed; tests make their own.
+//
+// Pointers handed out (profiles, campaign records, difficulty records) stay valid while their
+// owner lives: the lists never move their elements when they grow.
 //
 // Main thread only.
 
+#include <cstdio>
+#include <deque>
 #include <list>
+#include <memory>
 #include <set>
 #include <string>
 
+#include "framework/core/AppHelpers.h"
+
+namespace wz::core {
+class CSettings;
+class CSettingsGroup;
+}  // namespace wz::core
+
 namespace q5 {
+
+class CPlayer;
+
+namespace le {
+class CCampaign;
+}
+
+// Progress at one difficulty. LastGD stays all zero until a game is recorded (or the file gives
+// no "lastgd").
+struct DifficultyLevelInfo {
+  explicit DifficultyLevelInfo(const std::wstring& id = std::wstring()) : Id(id) {}
+
+  std::wstring Id;               // "Easy", "Normal", "Hard" or "Expert"
+  int TotalLevelsFinished = 0;   // highest level index reached
+  int GemsColected = 0;
+  int LifesCount = 0;
+  int PointNumber = 0;
+  int CurrentLevel = 0;          // level index of the game in progress
+  wz::core::SystemTime LastGD;   // time of the last recorded game
+};
+
+// Progress in one campaign. The game makes a new one with rating -1.
+struct CampaignInfo {
+  CampaignInfo(const std::wstring& id, float rating, const std::wstring& guid)
+      : Rating(rating), Id(id), GUIDStr(guid) {}
+
+  float Rating;
+  std::wstring Id;       // the campaign's id text
+  std::wstring GUIDStr;  // the campaign's guid
+
+  unsigned int EnumDifficultyLevels() const { return static_cast<unsigned int>(m_Levels.size()); }
+  const DifficultyLevelInfo* GetDifficultyLevel(unsigned int index) const;
+  // The first with that Id, or null.
+  DifficultyLevelInfo* GetDifficultyLevel(const std::wstring& id);
+  // Appends a copy; returns the stored one.
+  DifficultyLevelInfo* AddDifficultyLevel(const DifficultyLevelInfo& level);
+  // Replaces the list by the "difficulty_level" children of the element's "difficulty_levels".
+  void LoadDifficultyLevels(const wz::core::CSettingsGroup& campaign);
+
+ private:
+  std::deque<DifficultyLevelInfo> m_Levels;
+};
 
 class CProfile {
  public:
-  explicit CProfile(const std::wstring& name) : m_Name(name) {}
+  // A profile for scripts that name nothing: no GUID, bubble help on.
+  CProfile() = default;
+  // A new profile: a new GUID, bubble help on.
+  explicit CProfile(const std::wstring& name);
 
   const std::wstring& GetName() const { return m_Name; }
+  void SetName(const std::wstring& name) { m_Name = name; }
+  const std::wstring& GetGUID() const { return m_Guid; }
+
+  unsigned int EnumCampaigns() const { return static_cast<unsigned int>(m_Campaigns.size()); }
+  const CampaignInfo* GetCampaign(unsigned int index) const;
+  CampaignInfo* GetCampaign(const std::wstring& id);  // the first with that Id
+  CampaignInfo* GetCampaignByGUID(const std::wstring& guid);
+  // Appends a copy; returns the stored one.
+  CampaignInfo* AddCampaign(const CampaignInfo& campaign);
+
+  const std::wstring& GetLastPlayedCampaignId() const { return m_LastCampaignId; }
+  const std::wstring& GetLastPlayedDifficultyLevelId() const { return m_LastDifficultyId; }
+  const std::wstring& GetLastPlayedCampaignGUID() const { return m_LastCampaignGuid; }
+  void SetLastPlayedCampaignId(const std::wstring& id) { m_LastCampaignId = id; }
+  void SetLastPlayedDifficultyLevelId(const std::wstring& id) { m_LastDifficultyId = id; }
+  void SetLastPlayedCampaignGUID(const std::wstring& guid) { m_LastCampaignGuid = guid; }
+
   bool IsShow() const { return m_Show; }
   void SetShow(bool show) { m_Show = show; }
   bool HasAction(const std::wstring& name) const { return m_Actions.count(name) != 0; }
   void AddAction(const std::wstring& name) { m_Actions.insert(name); }
 
+  // Reads a "profile" element; numbers that do not read are logged and count as absent.
+  void Load(const wz::core::CSettingsGroup& element);
+  // Writes the "profile" element, line feeds as "\n".
+  void Write(std::FILE* file) const;
+
  private:
+  std::deque<CampaignInfo> m_Campaigns;
   std::wstring m_Name;
+  std::wstring m_LastCampaignId;
+  std::wstring m_LastDifficultyId;
+  std::wstring m_LastCampaignGuid;
+  std::wstring m_Guid;
   std::set<std::wstring> m_Actions;
   bool m_Show = true;
 };
@@ -32,29 +118,65 @@ class CProfileManager {
  public:
   static CProfileManager& Instance();
 
-  // Appends a profile (bubble help on); with select it becomes current.
+  CProfileManager();
+  ~CProfileManager();
+  CProfileManager(const CProfileManager&) = delete;
+  CProfileManager& operator=(const CProfileManager&) = delete;
+
+  // The base folder of "saves\saves.xml" (empty: the working folder); made when missing.
+  void SetFolder(const std::wstring& folder);
+  std::wstring GetFilePath() const;
+  // Reads the file: its profiles (appended), the current one, and the hints that exist. A
+  // missing or damaged file gives no profiles.
+  void Load();
+  // Whether Load ran: a manager that never read the file must not write it over.
+  bool IsLoaded() const { return m_Loaded; }
+  // Writes the file in one piece: on any failure it is logged and the old file stays.
+  bool Save() const;
+  // The whole file as Save writes it (CR LF line ends).
+  std::string WriteText() const;
+
+  // Appends a profile (new GUID, bubble help on); with select it becomes current.
   CProfile* CreateProfile(const std::wstring& name, bool select);
-  // The first profile of that name becomes current; nothing changes when there is none.
-  void SetCurrentProfile(const std::wstring& name);
+  // Removes the first profile of that name; when the current profile bears that name, none is
+  // current any more.
+  void DeleteProfile(const std::wstring& name);
+  const CProfile* GetProfile(unsigned int index) const;
+  const CProfile* GetProfile(const std::wstring& name) const;
   CProfile* GetCurrentProfile() const { return m_Current; }
+  // The first profile of that name (or at that index) becomes current and the options switch to
+  // its set; nothing changes when there is none.
+  void SetCurrentProfile(const std::wstring& name);
+  void SetCurrentProfile(unsigned int index);
+  unsigned int EnumProfiles() const { return static_cast<unsigned int>(m_Profiles.size()); }
   // Removes every profile; no profile is current.
   void Clear();
 
   // Reads the hints that exist from the constants.
   void LoadBubbleHelpActions();
   bool IsBubbleHelpAction(const std::wstring& name) const { return m_Actions.count(name) != 0; }
-
-  // The bubble-help rule: true when the hint is to be shown (a current profile with its bubble
-  // help on, the hint one that exists and not yet seen); the profile then records it, so each
-  // hint is offered once per profile.
+  // Whether the hint is to be shown: a current profile with its bubble help on, a hint that
+  // exists and that this profile has not seen.
+  bool CanShowBubbleHelp(const std::wstring& name) const;
+  // CanShowBubbleHelp; when true the profile records the hint, so each is offered once.
   bool TakeBubbleHelp(const std::wstring& name);
 
- private:
-  CProfileManager() = default;
+  // Records the player's state into the current profile and saves: the last-played values (all
+  // empty with clearLastPlayed), the campaign's record (found by id or made with rating -1), its
+  // record for the difficulty (found by name or made), lives, score, level, gems, the highest
+  // level reached and the time. False, recording nothing, without a current profile or campaign.
+  bool RecordProgress(const CPlayer& player, const le::CCampaign* campaign, const std::wstring& difficulty,
+                      bool clearLastPlayed);
 
+ private:
+  CProfile* Select(CProfile* profile);
+
+  std::unique_ptr<wz::core::CSettings> m_Document;
   std::list<CProfile> m_Profiles;
   CProfile* m_Current = nullptr;
   std::set<std::wstring> m_Actions;
+  std::wstring m_Folder;
+  bool m_Loaded = false;
 };
 
 }  // namespace q5

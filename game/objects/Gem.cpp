@@ -163,8 +163,8 @@ void CGem::OnBoardEnter(CLevelObject* /*board*/) {
     const std::wstring& forCatch = constants.GetChild(L"score").GetValue(L"for_catch");
     CInfoPanel::ShowText(constants.GetChild(L"information_effect").GetValue(L"text"), forCatch);
     CPlayer& player = services->GetPlayer();
-    // Until the game window flies gems into lives, the lives bought are added at once.
-    if (player.SetGems(player.GetGems() + 1, true) > 0) CInfoPanel::Show(GetGemLifeMessage());
+    // A player without a window adds the lives bought at once; the message is shown here then.
+    if (player.SetGems(player.GetGems() + 1, true) > 0 && !player.GetOwner()) CInfoPanel::Show(GetGemLifeMessage());
     CPositionalSound::Instance().PlayAt(constants.GetChild(L"sounds").GetValue(L"sound_on_catch"), GetPos());
     if (const wz::core::SettingsGroupPtrT& burst = CatchBurst()) {
       CCompositeParticleSystemPtrT system(new CCompositeParticleSystem());
