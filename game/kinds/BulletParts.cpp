@@ -42,9 +42,10 @@ void HandOffParticles(const CBullet& bullet, const CCompositeParticleSystem& sys
 }
 
 bool BulletPicture::LoadOnce(const wz::core::CSettingsGroup& settings) {
-  if (rect.Width >= 0.01f) return false;
+  if (!NeedsLoad()) return false;
   image.SetTexture(settings.GetValue(L"image_id"), true);
   rect = image.GetRect();
+  hadTexture = image.GetTexture() != nullptr;
   return true;
 }
 

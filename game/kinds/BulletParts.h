@@ -35,13 +35,17 @@ void LoadBulletParticles(CCompositeParticleSystem& system, const std::wstring& e
 void HandOffParticles(const CBullet& bullet, const CCompositeParticleSystem& system);
 
 // A picture shared by every bullet of one kind, with the rectangle copied when it was loaded.
+// The image's texture reads as null once the resource manager that held it has gone (with the
+// renderer); the next bullet of the kind then loads the picture again.
 struct BulletPicture {
   wz::graphics::CImage image;
   wz::misc::Rect<float> rect;
+  bool hadTexture = false;
 
   // Loads the texture "image_id" of the settings when no picture is loaded yet (width below
-  // 0.01); true when it loaded now.
+  // 0.01) or its texture has gone; true when it loaded now.
   bool LoadOnce(const wz::core::CSettingsGroup& settings);
+  bool NeedsLoad() const { return rect.Width < 0.01f || (hadTexture && !image.GetTexture()); }
   // Centred on the position, not turned.
   void DrawCentred(wz::graphics::CRenderer* renderer, const wz::misc::Vector<float>& position) const;
   // Centred on the position, turned with `orientation` about its centre.

@@ -34,6 +34,10 @@ CLaserBullet::~CLaserBullet() {
 
 int CLaserBullet::GetCount() { return LiveCount(); }
 
+wz::misc::Vector<float> CLaserBullet::GetPictureSize() {
+  return wz::misc::Vector<float>(Picture().rect.Width, Picture().rect.Height);
+}
+
 void CLaserBullet::Draw(wz::graphics::CRenderer* renderer) {
   DrawBulletDebugBox(renderer, *this);
   Picture().DrawTurned(renderer, GetPos(), GetBody().GetOrientation());

@@ -22,6 +22,8 @@ class CLaserBullet : public CBullet {
 
   // Laser bullets in existence.
   static int GetCount();
+  // The class-wide picture's drawn size.
+  static wz::misc::Vector<float> GetPictureSize();
   const CCompositeParticleSystem& GetTrail() const { return m_Trail; }
 
  private:

@@ -47,7 +47,7 @@ CRocket::CRocket(const Vector<float>& size, const wz::core::CSettingsGroup* expl
   GetBody().SetShape(1, size);
   const wz::core::CSettingsGroup& settings = BulletSettings(L"rocket_bullet");
   BulletPicture& picture = Picture();
-  if (picture.rect.Width < 0.01f) {
+  if (picture.NeedsLoad()) {
     Vector<float> offset;
     const std::wstring text = settings.GetValue(L"flame_offset");
     if (std::swscanf(text.c_str(), L"%f %f", &offset.X, &offset.Y) != 2 || !std::isfinite(offset.X) ||
