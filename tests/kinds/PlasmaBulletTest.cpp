@@ -1,0 +1,216 @@
+// The plasma tree on a running level: what a hit does to the brick, how the claims steer the
+// children to the nearest free bricks, and what stops the splitting.
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "framework/core/Timer.h"
+#include "game/kinds/PlasmaBullet.h"
+#include "game/objects/BrickOccurrenceEffects.h"
+#include "tests/kinds/BulletScene.h"
+
+namespace q5::test {
+namespace {
+
+class PlasmaTree : public BulletKindsScene {
+ protected:
+  // A paused tree timer at `time`, counting down once resumed.
+  CPlasmaBullet::TreeTimerPtrT TreeTimer(float time = 1000.0f) {
+    wz::core::CTimer* timer = rig.GetTimeManager().AttachTimer(L"", nullptr);
+    timer->SetTime(time);
+    timer->SetK(-1.0f);
+    timer->Pause(true);
+    return std::make_shared<wz::core::CTimerWrapper>(timer);
+  }
+  // A first bullet of a tree from `source`, flying at 100 along (1, 0).
+  boost::intrusive_ptr<CPlasmaBullet> Root(CBrick* source, int depth, const CPlasmaBullet::TreeTimerPtrT& timer,
+                                           int children = 2) {
+    return Launch(new CPlasmaBullet(depth, source, Vector<float>(4.0f, 4.0f),
+                                    std::make_shared<CPlasmaBullet::ClaimList>(), timer, children, CBrickPtrT(),
+                                    L"set", L"brick_boom"),
+                  source ? source->GetPos() : Vector<float>(100.0f, 100.0f), Vector<float>(100.0f, 0.0f));
+  }
+  // The plasma bullets of the level other than `except`.
+  std::vector<CPlasmaBullet*> Children(const CPlasmaBullet* except) const {
+    std::vector<CPlasmaBullet*> found;
+    for (const CTriggerObjectPtrT& object : level->GetTriggerObjects())
+      if (auto* plasma = dynamic_cast<CPlasmaBullet*>(object.get()))
+        if (plasma != except) found.push_back(plasma);
+    return found;
+  }
+  static int Claim(const CPlasmaBullet::ClaimList& claims, const CBrick* brick) {
+    int total = 0;
+    for (const auto& entry : claims)
+      if (entry.first == brick) total += entry.second;
+    return total;
+  }
+  // Small bricks, so neighbours 5 apart do not overlap.
+  CBrickPtrT Small(float x, float y, int flags = 0) { return MakeBrick(Vector<float>(x, y), Vector<float>(2, 2), flags); }
+};
+
+TEST_F(PlasmaTree, ChildrenGoToTheNearestUnclaimedBricksInLevelOrderAtTheTreeSpeed) {
+  CBrickPtrT source = Small(100, 300);
+  CBrickPtrT hit = Small(500, 300);
+  CBrickPtrT tenRight = Small(510, 300);
+  CBrickPtrT tenDown = Small(500, 310);
+  CBrickPtrT five = Small(495, 300);
+  CBrickPtrT claimed = Small(500, 298);
+  boost::intrusive_ptr<CPlasmaBullet> root = Root(source.get(), 3, TreeTimer());
+  root->GetClaims()->emplace_back(claimed.get(), 1);
+  root->OnBrickEnter(source.get());
+  EXPECT_FALSE(root->HasHit()) << "its own source brick is never hit";
+  root->OnBrickEnter(hit.get());
+  root->UpdateAll();
+  EXPECT_TRUE(root->IsDead());
+  const std::vector<CPlasmaBullet*> children = Children(root.get());
+  ASSERT_EQ(children.size(), 2u);
+  EXPECT_EQ(children[0]->GetTargetBrick().get(), five.get());
+  EXPECT_EQ(children[1]->GetTargetBrick().get(), tenRight.get());
+  for (CPlasmaBullet* child : children) {
+    EXPECT_EQ(child->GetDepth(), 2);
+    EXPECT_EQ(child->GetSourceBrick(), hit.get());
+    EXPECT_TRUE(Near(child->GetPos(), hit->GetPos()));
+    EXPECT_EQ(child->GetClaims(), root->GetClaims());
+    EXPECT_EQ(child->GetTreeTimer(), root->GetTreeTimer());
+  }
+  EXPECT_TRUE(Near(children[0]->GetVelocity(), Vector<float>(-100.0f, 0.0f))) << Text(children[0]->GetVelocity());
+  EXPECT_TRUE(Near(children[1]->GetVelocity(), Vector<float>(100.0f, 0.0f))) << Text(children[1]->GetVelocity());
+  const CPlasmaBullet::ClaimList& claims = *root->GetClaims();
+  EXPECT_EQ(Claim(claims, hit.get()), 1);
+  EXPECT_EQ(Claim(claims, five.get()), 1);
+  EXPECT_EQ(Claim(claims, tenRight.get()), 1);
+  EXPECT_EQ(Claim(claims, tenDown.get()), 0);
+  EXPECT_FALSE(root->GetTreeTimer()->Get()->IsPaused()) << "the hit resumes the tree timer";
+  EXPECT_EQ(hit->GetHp(), 2);
+  // A child reaching its target hands the claim on: target -1, the brick it hit +1.
+  CPlasmaBullet* toFive = children[0];
+  toFive->OnBrickEnter(five.get());
+  toFive->UpdateAll();
+  EXPECT_EQ(Claim(claims, five.get()), 1);
+}
+
+TEST_F(PlasmaTree, MakeNoChildrenAtDepthZeroOrWhenTheTreeTimeIsUp) {
+  struct Case {
+    const char* what;
+    int depth;
+    float time;
+    std::size_t children;
+  };
+  const Case cases[] = {
+      {"depth 0", 0, 1000.0f, 0u},
+      {"tree time 0.001", 3, 0.001f, 0u},
+      {"tree time above 0.001", 3, 0.002f, 2u},
+      {"negative depth splits while time is left", -1, 1000.0f, 2u},
+  };
+  for (const Case& c : cases) {
+    level->Reset();
+    level->SetRect(0.0f, 0.0f, 1024.0f, 768.0f);
+    CBrickPtrT hit = Small(500, 300);
+    Small(520, 300);
+    Small(540, 300);
+    boost::intrusive_ptr<CPlasmaBullet> root = Root(nullptr, c.depth, TreeTimer(c.time));
+    root->OnBrickEnter(hit.get());
+    root->UpdateAll();
+    EXPECT_EQ(Children(root.get()).size(), c.children) << c.what;
+  }
+}
+
+TEST_F(PlasmaTree, AnImmortalHitDoesNoDamageYetResumesTheTimerClaimsAndSplits) {
+  CBrickPtrT hit = Small(500, 300, CBrick::FlagImmortal);
+  Small(520, 300);
+  boost::intrusive_ptr<CPlasmaBullet> root = Root(nullptr, 2, TreeTimer());
+  root->OnBrickEnter(hit.get());
+  root->UpdateAll();
+  EXPECT_EQ(hit->GetHp(), 3);
+  EXPECT_TRUE(hit->GetEffects().empty());
+  EXPECT_FALSE(root->GetTreeTimer()->Get()->IsPaused());
+  EXPECT_EQ(Claim(*root->GetClaims(), hit.get()), 1);
+  EXPECT_EQ(Children(root.get()).size(), 1u);
+}
+
+TEST_F(PlasmaTree, ADestroyingHitGivesTheExplosionElseTheHitSystem) {
+  CBrickPtrT last = Small(500, 300);
+  last->SetHp(1);
+  CBrickPtrT tough = Small(600, 300);
+  for (CBrick* brick : {last.get(), tough.get()}) {
+    boost::intrusive_ptr<CPlasmaBullet> bullet = Root(nullptr, 0, TreeTimer());
+    bullet->OnBrickEnter(brick);
+    bullet->UpdateAll();
+  }
+  EXPECT_EQ(last->GetHp(), 0);
+  ASSERT_NE(last->GetDestructionEffect(), nullptr);
+  EXPECT_EQ(tough->GetHp(), 2);
+  EXPECT_EQ(tough->GetDestructionEffect(), nullptr);
+  int systems = 0;
+  for (const CEffectPtrT& effect : tough->GetEffects()) systems += dynamic_cast<CBrickParticleSystem*>(effect.get()) ? 1 : 0;
+  EXPECT_EQ(systems, 1);
+}
+
+TEST_F(PlasmaTree, IgnoresDeadBricksBricksThatIgnoreBallsAndASecondTouch) {
+  CBrickPtrT dead = Small(300, 300);
+  dead->SetDead(true);
+  CBrickPtrT ghost = Small(400, 300, CBrick::FlagIgnoreBalls);
+  CBrickPtrT first = Small(500, 300);
+  CBrickPtrT second = Small(600, 300);
+  boost::intrusive_ptr<CPlasmaBullet> bullet = Root(nullptr, 0, TreeTimer());
+  bullet->OnBrickEnter(dead.get());
+  bullet->OnBrickEnter(ghost.get());
+  EXPECT_FALSE(bullet->HasHit());
+  bullet->OnBrickEnter(first.get());
+  bullet->OnBrickEnter(second.get());
+  bullet->UpdateAll();
+  EXPECT_EQ(first->GetHp(), 2);
+  EXPECT_EQ(second->GetHp(), 3);
+}
+
+TEST_F(PlasmaTree, DepthNGivesAtMostNPlusOneGenerations) {
+  // A row of bricks 20 apart: each bullet is made to hit its target.
+  for (int i = 0; i < 12; ++i) Small(100.0f + 20.0f * static_cast<float>(i), 300);
+  const int depth = 2;
+  boost::intrusive_ptr<CPlasmaBullet> root = Root(nullptr, depth, TreeTimer());
+  root->OnBrickEnter(level->GetBricks().front().get());
+  std::vector<boost::intrusive_ptr<CPlasmaBullet>> generation{root};
+  int generations = 0;
+  while (!generation.empty()) {
+    ++generations;
+    for (const auto& bullet : generation) {
+      if (!bullet->HasHit() && bullet->GetTargetBrick()) bullet->OnBrickEnter(bullet->GetTargetBrick().get());
+      bullet->UpdateAll();
+    }
+    std::vector<boost::intrusive_ptr<CPlasmaBullet>> next;
+    for (const CTriggerObjectPtrT& object : level->GetTriggerObjects())
+      if (auto* plasma = dynamic_cast<CPlasmaBullet*>(object.get()))
+        if (!plasma->IsDead()) next.emplace_back(plasma);
+    level->SweepDeadObjects();
+    generation = next;
+    ASSERT_LE(generations, 10);
+  }
+  EXPECT_EQ(generations, depth + 1);
+}
+
+TEST_F(PlasmaTree, ABulletThatTouchesNothingStillLeavesThePlayfield) {
+  boost::intrusive_ptr<CPlasmaBullet> bullet = Root(nullptr, 2, TreeTimer());
+  bullet->SetPos(1044.0f, 300.0f);
+  bullet->UpdateAll();
+  EXPECT_FALSE(bullet->IsDead());
+  bullet->SetPos(1100.0f, 300.0f);
+  bullet->UpdateAll();
+  EXPECT_TRUE(bullet->IsDead());
+}
+
+TEST_F(PlasmaTree, HandsAPausedCopyOfItsParticlesToTheLevelWhenSwept) {
+  boost::intrusive_ptr<CPlasmaBullet> bullet = Root(nullptr, 2, TreeTimer());
+  bullet->SetDead(true);
+  level->UpdateAll();
+  ASSERT_EQ(SystemsAt(250), 1);
+  const CCompositeParticleSystemPtrT& copy = level->GetParticleSystems().back();
+  EXPECT_TRUE(copy->IsEmissionPaused());
+  ASSERT_EQ(copy->GetSystemCount(), 2);
+  EXPECT_FALSE(copy->IsSystemVisible(1));
+}
+
+}  // namespace
+}  // namespace q5::test
