@@ -3,6 +3,10 @@
 
 #include <unistd.h>
 
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
 #include "framework/core/Settings.h"
 #include "tests/kinds/SpecialObjectsScene.h"
 #include "tests/support/TestPaths.h"
@@ -49,4 +53,35 @@ TEST_F(SpecialDemoData71, TheDemoTemplatesMakeTheirKindsWithPicturesAndGlows) {
 }
 
 }  // namespace
+}  // namespace q5::test
+
+namespace q5::test {
+
+TEST_F(SpecialKinds71, TheDemoLevelPlacesTheDemoTransformerAndGenerator) {
+  std::filesystem::create_directories("scripts");
+  std::ofstream("scripts/helpers.lua") << "-- no helpers\n";
+  const std::filesystem::path here = std::filesystem::current_path();
+  ASSERT_EQ(chdir(WZ_DATA_DIR), 0);
+  wz::core::CSettingsGroup& root = wz::core::GetAppSettings();
+  for (const wchar_t* group : {L"SpecialObjects", L"Effects", L"Particles"})
+    while (wz::core::CSettingsGroup* test = root.GetChildRef(group)) root.RemoveChild(test);
+  for (const wchar_t* file : {L"properties/effects.xml", L"properties/particle.xml", L"properties/special_objects.xml"})
+    ASSERT_TRUE(scene.rig.GetSettings().LoadXml(file));
+  std::ifstream in("levels/demo.xml", std::ios::binary);
+  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  ASSERT_EQ(chdir(here.c_str()), 0);
+  le::CLevelData record;
+  ASSERT_TRUE(record.LoadContent(text.data(), text.size()));
+  m_Player.SetCampaign(&m_Campaign);
+  m_Level = std::make_unique<CLevel>(m_Player, false);
+  m_Level->SetRect(0.0f, 0.0f, 800.0f, 600.0f);
+  CLevelObjectMakers makers(*m_Level);
+  m_Level->Init(record, makers);
+  CBallTransformer* transformer = Special<CBallTransformer>(*m_Level);
+  CBallGenerator* generator = Special<CBallGenerator>(*m_Level);
+  ASSERT_NE(transformer, nullptr);
+  ASSERT_NE(generator, nullptr);
+  EXPECT_NE(generator->GetPath(), nullptr) << "the generator rides path 1";
+}
+
 }  // namespace q5::test
