@@ -538,10 +538,11 @@ void CLevel::Update() {
   if (GetLevelDrawSwitches().backgroundType == 2) m_Background.Update();
   for (const CBrickPtrT& brick : m_Bricks) brick->UpdateWithAnimation();
   for (const CBrickPtrT& brick : m_DyingBricks) brick->UpdateWithAnimation();
-  for (const CBallPtrT& ball : m_Balls) ball->UpdateAll();
+  // Snapshots: a ball's or a special object's update may take balls out of play or put them back.
+  for (const CBallPtrT& ball : BallList(m_Balls)) ball->UpdateAll();
   for (const CGemPtrT& gem : m_Gems) gem->UpdateAll();
   for (const CTriggerObjectPtrT& object : m_TriggerObjects) object->UpdateAll();
-  for (const CSpecialObjectPtrT& object : m_SpecialObjects) object->UpdateWithAnimation();
+  for (const CSpecialObjectPtrT& object : std::list<CSpecialObjectPtrT>(m_SpecialObjects)) object->UpdateWithAnimation();
   for (CObjectGroup& group : m_Groups) group.Update();
   for (const CLevelObjectPtrT& light : m_Lights) light->UpdateAll();
   for (const CLevelObjectPtrT& image : m_Images) image->UpdateAll();

@@ -9,7 +9,15 @@ CLevelObjectPtrT CLevelObjectMakers::MakeLight(const le::Light& record) {
   return light;
 }
 
-CSpecialObjectPtrT CLevelObjectMakers::MakeSpecialObject(const le::CSpecialObject& /*record*/) { return nullptr; }
+// Made and loaded from its template; placed once it knows its level (the path lookup needs it).
+// A record whose template or kind is unknown gives no object (logged by the factory).
+CSpecialObjectPtrT CLevelObjectMakers::MakeSpecialObject(const le::CSpecialObject& record) {
+  CSpecialObjectPtrT object = CSpecialObjectsFactory::Instance().CreateFromRecord(record);
+  if (!object) return nullptr;
+  object->SetLevel(&m_Level);
+  if (!object->ApplyParams(record)) return nullptr;
+  return object;
+}
 
 CLevelObjectPtrT CLevelObjectMakers::MakeImage(const le::Image& record) {
   CLevelImagePtrT image(new CLevelImage());

@@ -51,11 +51,11 @@ CLevelDemo::~CLevelDemo() {
 bool CLevelDemo::LoadProperties(wz::core::CApplication& application) {
   wz::core::CSettings& settings = application.GetSettings();
   // The bricks' pictures (for the brick templates), the demo ball's pictures, sounds, constants,
-  // particles, effects and template, and the backgrounds; the level runs without them (no template
+  // particles, effects and template, the backgrounds and the special objects; the level runs without them (no template
   // bricks, no ball, no background).
   for (const wchar_t* file : {L"properties/resources.xml", L"properties/ball_resources.xml", L"properties/constants.xml",
                               L"properties/particle.xml", L"properties/effects.xml", L"properties/Templates.xml",
-                              L"properties/backgrounds.xml"})
+                              L"properties/backgrounds.xml", L"properties/special_objects.xml"})
     settings.LoadXml(file);
   return settings.LoadXml(L"properties/level_resources.xml");
 }
