@@ -149,13 +149,15 @@ void CStartLevelBoardEffect::Launch() {
   PlaceBall();
   const Vector<float> position = ball->GetPos();
   ball->SetPos(position.X, position.Y - 1.0f);
+  // The speed first: a ball at rest keeps no direction, and a speed given to it afterwards would
+  // send it sideways.
+  const float speed = GetDifficultyConstant(L"ball_start_speed");
+  ball->SetSpeed(std::isfinite(speed) && speed > 0.0f ? speed : 0.0f);
   if (const CBoard* board = Board()) {
     const Vector<float> contact(position.X, position.Y - 1.0f + ball->GetDiameter() / 2.0f);
     const Vector<float> direction = board->GetBounceDirection(contact, board->GetPos());
     if (std::isfinite(direction.X) && std::isfinite(direction.Y)) ball->SetDirection(direction.X, direction.Y);
   }
-  const float speed = GetDifficultyConstant(L"ball_start_speed");
-  ball->SetSpeed(std::isfinite(speed) && speed > 0.0f ? speed : 0.0f);
   ball->RaiseFlag(CBall::BallFlagNoParticles);
   m_Ball.reset();
 }
