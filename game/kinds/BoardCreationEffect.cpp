@@ -194,7 +194,7 @@ void CBoardCreationEffect::Update() {
       if (!(time > kStartDelay)) return;
       m_State = 1;
       ResetTime(m_Timer);
-      if (CLevel* level = Level()) level->SetBoard(m_Board);
+      TakeBoard();
       if (m_Board) m_Board->SetPos(m_FinalPosition.X, m_FinalPosition.Y + kStartOffsetY);
       return;
     case 1: {
@@ -219,11 +219,18 @@ void CBoardCreationEffect::Update() {
 }
 
 void CBoardCreationEffect::OnDetach() {
-  if (m_State == 0)
-    if (CLevel* level = Level()) level->SetBoard(m_Board);
+  if (m_State == 0) TakeBoard();
   if (m_State != 3) GiveHolder(false, 0.0f);
   if (m_Board) m_Board->SetPos(m_FinalPosition.X, m_FinalPosition.Y);
   m_State = 3;
+}
+
+void CBoardCreationEffect::TakeBoard() {
+  CLevel* level = Level();
+  if (!level) return;
+  level->SetBoard(m_Board);
+  // A level that already has a board keeps it; ours would only stand in the physics scene.
+  if (level->GetBoard() != m_Board.get()) m_Board.reset();
 }
 
 void CBoardCreationEffect::GiveHolder(bool appearance, float delay) {

@@ -98,6 +98,9 @@ class CBoardCreationEffect : public CEffect {
 
  private:
   CLevel* Level() const;
+  // The level takes the board; when it keeps a board of its own, this effect drops its board and
+  // leaves the level's alone.
+  void TakeBoard();
   void GiveHolder(bool appearance, float delay);
 
   int m_State = 0;

@@ -108,6 +108,22 @@ TEST_F(LevelStartScene, TheBoardSlidesUpIntoPlaceThenHoldsTheFirstBall) {
   EXPECT_EQ(level->GetBoard()->GetBoardEffects().size(), 1u);
 }
 
+TEST_F(LevelStartScene, ALevelWithABoardKeepsItAndItsPlace) {
+  board = MakeBoard(StandardBoard());
+  level->SetBoard(board);
+  board->SetPos(300.0f, 650.0f);
+  boost::intrusive_ptr<CBoardCreationEffect> effect(new CBoardCreationEffect(L"board_creatiion_effect"));
+  ASSERT_TRUE(level->AddEffect(effect));
+  for (int i = 0; i < 60 && !effect->IsFinished(); ++i) {
+    Tick(20.0);
+    effect->Update();
+  }
+  EXPECT_EQ(effect->GetBoard(), nullptr) << "its own board is dropped";
+  level->RemoveEffect(effect.get());
+  EXPECT_EQ(level->GetBoard(), board.get());
+  EXPECT_EQ(board->GetPos(), Vector<float>(300.0f, 650.0f));
+}
+
 TEST_F(LevelStartScene, APressDuringTheStartPutsTheBoardInPlaceWithAPlainHolder) {
   struct Case {
     const char* what;
