@@ -138,6 +138,7 @@ void CCampaign::CopyFrom(const CCampaign& other) {
   m_Thumbnails = other.m_Thumbnails;
   m_BonusBrickTemplate = other.m_BonusBrickTemplate;
   m_BoardTemplateId = other.m_BoardTemplateId;
+  m_BallTemplateId = other.m_BallTemplateId;
   m_Modified = other.m_Modified;
   for (const CLevelData& level : other.m_Levels) AddLevel(level);
 }

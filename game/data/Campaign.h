@@ -38,6 +38,7 @@ class CCampaign {
     FlagCanNotBeDelete = 4,
   };
   static constexpr const wchar_t* kDefaultBoardTemplateId = L"standard";
+  static constexpr const wchar_t* kDefaultBallTemplateId = L"standard";
   static constexpr const wchar_t* kDefaultBonusBrickTemplate = L"bonus01_ancient_bricks_common_circ_nm412_412";
   static constexpr const wchar_t* kHeaderEntry = L"header";
 
@@ -92,6 +93,9 @@ class CCampaign {
   // Names the board template of every level of the campaign (kept in memory only).
   const std::wstring& GetBoardTemplateId() const { return m_BoardTemplateId; }
   void SetBoardTemplateId(const std::wstring& id) { m_BoardTemplateId = id; }
+  // The "ball_template" the level start makes the first ball from.
+  const std::wstring& GetBallTemplateId() const { return m_BallTemplateId; }
+  void SetBallTemplateId(const std::wstring& id) { m_BallTemplateId = id; }
   bool IsModified() const { return m_Modified; }
   void SetModified() { m_Modified = true; }
   // The level number counter (the editor's new level ids), then counts it on.
@@ -139,6 +143,7 @@ class CCampaign {
   std::vector<wz::graphics::CAnimatedTexture> m_Thumbnails;
   std::wstring m_BonusBrickTemplate = kDefaultBonusBrickTemplate;
   std::wstring m_BoardTemplateId = kDefaultBoardTemplateId;
+  std::wstring m_BallTemplateId = kDefaultBallTemplateId;
   bool m_Modified = false;
 };
 

@@ -39,6 +39,7 @@ class CEffectsFactory {
   // Adds the creator under the type name unless the name is registered already (the first
   // creator stays). A null creator is not registered.
   void Register(const std::wstring& typeName, Creator creator);
+  bool IsRegistered(const std::wstring& typeName) const { return m_Creators.count(typeName) != 0; }
   // A new effect of the registered kind with that name; null (logged on "lua") when the type
   // name is not registered.
   CEffectPtrT CreateByType(const std::wstring& typeName, const std::wstring& effectName) const;

@@ -55,6 +55,9 @@ class CBrickOccurrenceEffect : public CEffect {
   // 0 waiting, 1 fading in.
   int GetState() const { return m_State; }
   float GetAlpha() const { return m_Alpha; }
+  // The wait before the fade-in starts, in ms of the effect's clock.
+  void SetDelay(float delay) { m_Delay = delay; }
+  float GetDelay() const { return m_Delay; }
 
  private:
   void SetWhite(wz::graphics::CRenderer* renderer) const;
@@ -65,6 +68,8 @@ class CBrickOccurrenceEffect : public CEffect {
   float m_Time;
   float m_Alpha = 0.0f;
 };
+
+using CBrickOccurrenceEffectPtrT = boost::intrusive_ptr<CBrickOccurrenceEffect>;
 
 // The alpha of a fade-in `elapsed` milliseconds into `time`: 0..255, and 255 for a time that is
 // not positive or values that are no numbers (nothing to divide by).

@@ -11,6 +11,7 @@
 #include "framework/core/StringTable.h"
 #include "framework/core/TimeManager.h"
 #include "framework/core/Timer.h"
+#include "game/effects/EffectsFactory.h"
 #include "game/level/AnimationXml.h"
 #include "game/level/LevelLighting.h"
 #include "game/level/PhysicsManager.h"
@@ -121,6 +122,15 @@ class CFirstUpdateEffect : public CEffect {
   explicit CFirstUpdateEffect(const wchar_t* name) : CEffect(name) {}
   void Update() override { SetFinished(true); }
 };
+
+// The kind registered under the name (the level start's kinds live above this library), or a
+// stand-in that ends at its first update when the program has no such kind.
+CEffectPtrT CreationEffect(const wchar_t* name) {
+  if (CEffectsFactory::Instance().IsRegistered(name)) {
+    if (CEffectPtrT effect = CEffectsFactory::Instance().CreateByType(name, name)) return effect;
+  }
+  return CEffectPtrT(new CFirstUpdateEffect(name));
+}
 
 void ReadDelay(const wz::core::CSettingsGroup& group, const wchar_t* name, float& out) {
   if (group.IsValue(name)) out = q5::ReadFloatAttribute(group, name);
@@ -289,8 +299,10 @@ void CLevel::Init(const le::CLevelData& record, ILevelObjectMakers& makers) {
     sbind::CallLuaFunction(*m_Lua, "CreateScript", "level_init");
   }
   m_Name = record.GetName();
-  AddEffect(CEffectPtrT(new CFirstUpdateEffect(kBrickCreationEffect)));
-  AddEffect(CEffectPtrT(new CFirstUpdateEffect(kBoardCreationEffect)));
+  m_BuildTemplateId = content.changeEffect;
+  m_BuildTemplateRandom = content.changeEffectRandom;
+  AddEffect(CreationEffect(kBrickCreationEffect));
+  AddEffect(CreationEffect(kBoardCreationEffect));
   m_BrickBonus = content.brickBonus;
   m_RandomBonus = content.randomBonus;
   m_Stage = LevelStageStartNewLevel;
@@ -626,7 +638,12 @@ void CLevel::CreateBallOnBoard() {
     m_Board->SetLevel(this);
   else
     wz::core::GetScriptLog()->LogString(30, L"Cannot load board template \"" + templateId + L"\"!");
-  m_Board->AddBoardEffect(CBoardEffectPtrT(new CBoardEffect(kStartLevelBoardEffect)));
+  CBoardEffectPtrT holder;
+  if (CEffectsFactory::Instance().IsRegistered(kStartLevelBoardEffect))
+    holder = boost::dynamic_pointer_cast<CBoardEffect>(
+        CEffectsFactory::Instance().CreateByType(kStartLevelBoardEffect, kStartLevelBoardEffect));
+  if (!holder) holder = new CBoardEffect(kStartLevelBoardEffect);
+  m_Board->AddBoardEffect(holder);
 }
 
 void CLevel::CheckLifeLoss() {

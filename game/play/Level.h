@@ -164,6 +164,10 @@ class CLevel : public CEffectOwner, public ILevelServices {
   const std::map<std::wstring, float>& GetRandomBonusTable() const override { return m_RandomBonus; }
   int GetMinBricksForWarp() const { return m_MinBricksForWarp; }
   const std::wstring& GetName() const { return m_Name; }
+  // The record's "change_effect" and "change_effect_random": the "level_build_template" the
+  // objects appear by at the start.
+  const std::wstring& GetBuildTemplateId() const { return m_BuildTemplateId; }
+  bool IsBuildTemplateRandom() const { return m_BuildTemplateRandom; }
   // The level script's state; null before the first Init and after Reset.
   wz::lua::CLua* GetLua() const override { return m_Lua.get(); }
   // The level script runner's host, on which brick hooks start.
@@ -280,6 +284,8 @@ class CLevel : public CEffectOwner, public ILevelServices {
   float m_BallShrinkStartScale = 1.0f;
   wz::core::CTimer* m_StageTimer = nullptr;
   std::wstring m_Name;
+  std::wstring m_BuildTemplateId;
+  bool m_BuildTemplateRandom = false;
   std::wstring m_Title;
   wz::misc::Rect<float> m_Rect;
   wz::misc::Vector<float> m_BonusListOffset;

@@ -98,6 +98,11 @@ bool CLevelDemo::Open(float screenWidth, float screenHeight, const std::string& 
   m_Widget->SetSize(kLevelWidth, kLevelHeight);
   CLevelObjectMakers makers(*m_Level);
   m_Level->Init(record, makers);
+  // The demo plays without a board: the level start's effects end at once and the board they
+  // bring goes with them.
+  for (const wchar_t* name : {L"brick_creatiion_effect", L"board_creatiion_effect"})
+    if (CEffect* effect = m_Level->FindEffect(name)) m_Level->RemoveEffect(effect);
+  m_Level->RemoveBoard();
   // The ball, launched by its template's velocity.
   const wz::core::CSettingsGroup* ballTemplate =
       wz::core::GetTemplates().GetChildByAttributeRef(L"ball_template", L"id", L"demo_ball");

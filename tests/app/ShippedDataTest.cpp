@@ -284,9 +284,12 @@ TEST_F(ShippedData, EverySoundIsHeard) {
     if (entry.is_directory()) continue;  // "campaigns" holds the campaign archives
     wz::core::CSettings file;
     ASSERT_TRUE(file.LoadXml(entry.path().wstring()));
-    std::function<void(const CSettingsGroup&)> play = [&](const CSettingsGroup& element) {
-      for (const wz::core::SettingsGroupPtrT& child : element.GetChildren()) play(*child);
+    std::function<void(const CSettingsGroup&, const CSettingsGroup*)> play = [&](const CSettingsGroup& element,
+                                                                               const CSettingsGroup* parent) {
+      for (const wz::core::SettingsGroupPtrT& child : element.GetChildren()) play(*child, &element);
       if (element.GetId() != L"sound") return;
+      // Constants > "sound" is the group naming the sounds of game events, not a sound.
+      if (parent && parent->GetId() == L"Constants") return;
       const std::string id = wz::misc::WideToAnsi(element.GetValue(L"id"));
       ++sounds;
       ASSERT_TRUE(resources.LoadSound(element)) << id;
@@ -302,7 +305,7 @@ TEST_F(ShippedData, EverySoundIsHeard) {
       }
       EXPECT_GT(loudest, 0.01f) << "the sound \"" << id << "\" is silent";
     };
-    play(file);
+    play(file, nullptr);
   }
   EXPECT_GE(sounds, 5);
 }
