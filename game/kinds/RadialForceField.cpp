@@ -79,14 +79,15 @@ void CRadialForceField::ApplyToBricks(const CBall& ball, const std::list<CBrickP
   const float inner = m_InnerRadius + r;
   const float outer = m_OuterRadius + r;
   for (const CBrickPtrT& brick : bricks) {
-    const wz::misc::Vector<float> d = centre - brick->GetPos();
+    const wz::misc::Vector<float> position = brick->GetPos();
+    const wz::misc::Vector<float> d = centre - position;
     const float dist = std::sqrt(d.X * d.X + d.Y * d.Y);
     if (!(dist >= inner && dist <= outer && dist >= 1.0f)) continue;
     const float f = ForceAt(dist, r) * scale / dist;
     const wz::misc::Vector<float> force(d.X * f, d.Y * f);
     // Extreme descriptions can overflow; no body gets a non-finite force.
     if (!std::isfinite(force.X) || !std::isfinite(force.Y)) continue;
-    brick->AddForceAtPos(force, brick->GetPos());
+    brick->AddForceAtPos(force, position);
   }
 }
 
