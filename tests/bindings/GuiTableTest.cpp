@@ -19,7 +19,9 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <fstream>
+#include <set>
 #include <memory>
 #include <string>
 #include <vector>
@@ -80,6 +82,10 @@ bool MouseDown(CWindow* window, int x, int y) { return window->OnMouseDown(wz::m
 bool IsDragging(const CWindow* window) { return window->IsDragging(); }
 bool KeyDown(CWindow* window, int key) { return window->OnKeyDown(key, 0, 0, false); }
 const CWidget* ConstWidget(const CWidget* widget) { return widget; }
+bool Same(const CBaseWidget* a, const CBaseWidget* b) { return a && a == b; }
+int FirstChildCount(const CBaseWidget* widget) {
+  return widget->GetWidgets().empty() ? -1 : widget->GetWidgets().front()->GetRefCount();
+}
 
 class GuiTable : public BindingRig {
  protected:
@@ -90,6 +96,7 @@ class GuiTable : public BindingRig {
     ASSERT_NE(getcwd(buffer, sizeof(buffer)), nullptr);
     m_OldFolder = buffer;
     ASSERT_EQ(chdir(folder.Path().c_str()), 0);
+    std::ofstream(folder / "loaded.xml") << "<?xml version=\"1.0\"?>\n<w id=\"loaded\" x=\"4\" y=\"5\"/>\n";
     std::ofstream(folder / "game.xml") << "<?xml version=\"1.0\"?>\n<settings product=\"Game\" log=\"false\"/>\n";
     app = std::make_unique<wz::core::CApplication>();
     app->SetSystemIntegration(&system);
@@ -112,12 +119,14 @@ class GuiTable : public BindingRig {
                       ->AddFunction(sbind::NewFunctionClass("MouseDown", &MouseDown))
                       ->AddFunction(sbind::NewFunctionClass("IsDragging", &IsDragging))
                       ->AddFunction(sbind::NewFunctionClass("KeyDown", &KeyDown))
-                      ->AddFunction(sbind::NewFunctionClass("ConstWidget", &ConstWidget)));
+                      ->AddFunction(sbind::NewFunctionClass("ConstWidget", &ConstWidget))
+                      ->AddFunction(sbind::NewFunctionClass("FirstChildCount", &FirstChildCount))
+                      ->AddFunction(sbind::NewFunctionClass("Same", &Same)));
     ASSERT_TRUE(Run(
         "G = wz.gui W = wz.gui.CWidget "
         "function V(v) return v.X .. ',' .. v.Y end "
         "function INS(i) return i.Left .. ',' .. i.Right .. ',' .. i.Top .. ',' .. i.Bottom end "
-        "function IDS(it) local t = {} while not it.IsEnd() do t[#t + 1] = it.Get().GetId() it.Next() end "
+        "function IDS(it) local t = {} while not it.IsEnd() do t[#t + 1] = it.Get().GetId().c_str() it.Next() end "
         "return table.concat(t, ' ') end "
         "function TREE() local p = W('p', 0, 0) local a = W('a', 0, 0) local b = W('b', 0, 0) "
         "local g = W('g', 0, 0) p.AddWidget(a) p.AddWidget(b) a.AddWidget(g) return p end "
@@ -131,6 +140,17 @@ class GuiTable : public BindingRig {
     ASSERT_EQ(chdir(m_OldFolder.c_str()), 0);
   }
 
+ public:
+  std::vector<std::string> Methods(const std::string& path) { return MethodNames(path); }
+  std::set<std::string> Bound(const std::string& root) {
+    std::set<std::string> names;
+    for (const std::string& name : BoundNames(root.c_str())) {
+      if (name.compare(0, root.size() + 1, root + ".") == 0) names.insert(name);
+    }
+    return names;
+  }
+
+ protected:
   LogCapture log;  // before anything logs
   TempFolder folder;
   TempFolder data;
@@ -193,11 +213,254 @@ std::vector<BindingGroup> GuiRows() {
             "12 6 31 23 59 58 999"},
            {"return wz.gui.Time(1)", "nil", "Can't match constructor"},
        }},
+      {"wz.gui.CBaseWidget",
+       {
+           {"return wz.gui.CBaseWidget.WidgetIteratorT ~= nil and wz.gui.CBaseWidget.ConstWidgetIteratorT ~= nil",
+            "true"},
+           {"return wz.gui.CBaseWidget()", "nil", "attempt to call"},
+           {"local c = wz.gui.CBaseWidget return c.FlagHidden .. c.FlagDisabled .. c.FlagClipDraw .. c.FlagDead .. "
+            "c.FlagDrawFloatRect",
+            "124816"},
+           {"local c = wz.gui.CBaseWidget return c.LeftButton .. c.RightButton .. c.MiddleButton .. c.ShiftPressed .. "
+            "c.ControlPressed .. c.AltPressed",
+            "012124"},
+           {"local w = W('w', 0, 0) w.UpdateLayout() w.UpdateLayoutOffsets() return V(w.GetSize())", "0,0"},
+           {"local w = W('w', 0, 0) w.SetOffset(3, 4) return V(w.GetOffset())", "3,4"},
+           // A const reference result is a view of the field: it shows later changes.
+           {"local w = W('w', 0, 0) local s = w.GetSize() w.SetSize(10, 20) return V(s)", "10,20"},
+           {"local w = W('w', 0, 0) local p = w.GetPreferredSize() p.X = 5 return V(w.GetPreferredSize())", "0,0"},
+           {"local w = W('w', 0, 0) O = function() return V(w.GetSize()) end w:SetSize(1, 2)", "0,0",
+            "Can't match"},
+           {"local w = W('w', 0, 0) O = function() return V(w.GetSize()) end __const(w).SetSize(1, 2)", "0,0",
+            "wz.gui.CBaseWidget.SetSize const"},
+           {"local w = W('w', 0, 0) w.SetInsets(wz.gui.FloatInsets(1, 2, 3, 4)) return INS(w.GetInsets())", "1,3,2,4"},
+           {"local w = W('w', 0, 0) O = function() return INS(w.GetInsets()) end w.SetInsets(wz.gui.IntInsets())",
+            "0,0,0,0", "Can't match"},
+           {"local w = W('w', 0, 0) local r = w.GetRotation() w.SetRotation(wz.misc.FloatMatrix(2, 0, 0, 0, 3, 0, 7, 8, 1)) "
+            "return r.Elem(0, 0) .. ' ' .. r.Elem(2, 1)",
+            "2 8"},
+           {"local w = W('w', 0, 0) w.SetSize(4, 2) w.SetOffset(1, 1) local p = w.GetPoly() "
+            "return V(p.Point(0)) .. ' ' .. V(p.Point(2))",
+            "1,1 5,3"},
+           {"local w = W('w', 0, 0) w.SetColor(wz.graphics.Color(1, 2, 3)) local c = w.GetColor() "
+            "return c.Red .. c.Green .. c.Blue",
+            "123"},
+           {"local w = W('w', 0, 0) O = function() return w.GetColor().Red end w.GetColor().Red = 7", "255",
+            "const"},
+           {"local p = TREE() p.SetChildFocused(p.GetWidget('a').get()) p.SetChildFocused(nil) return 1", "1"},
+           // The child's count is the tree's reference and the script's value.
+           {"local p = W('p', 0, 0) local c = W('c', 0, 0) local mark = T.Holders() p.AddWidget(c) "
+            "return (T.Holders() - mark) .. ' ' .. T.RefCount(c) .. ' ' .. IDS(p.GetWidgets())",
+            "0 2 c"},
+           {"local p = W('p', 0, 0) local c = W('c', 0, 0) p.AddWidget(c) c = nil GC() return T.FirstChildCount(p)", "1"},
+           {"local p = W('p', 0, 0) O = function() return IDS(p.GetWidgets()) end p.AddWidget(wz.gui.CBaseWindow('x'))",
+            "", "Can't match"},
+           {"local p = TREE() local a = p.GetWidget('a').get() "
+            "return tostring(p.RemoveWidget(a)) .. ' ' .. IDS(p.GetWidgets()) .. ' / ' .. "
+            "(T.Update(p) or '') .. IDS(p.GetWidgets())",
+            "true b a / b"},
+           {"local p = TREE() local b = p.GetWidget('b') return tostring(p.RemoveWidget(b)) .. ' ' .. "
+            "tostring(p.RemoveWidget(W('z', 0, 0))) .. ' ' .. tostring(p.RemoveWidget(nil))",
+            "true false false"},
+           {"local p = TREE() p.RemoveAllWidgets() return '[' .. IDS(p.GetWidgets()) .. ']'", "[]"},
+           {"local p = TREE() return tostring(p.GetWidget('g').get()) .. ' ' .. p.GetWidget('g', true).GetId().c_str() .. ' ' "
+            ".. tostring(p.GetWidget('g', false).get())",
+            "nil g nil"},
+           {"local p = TREE() local n = p.GetWidget('none') return __get_typeex(n) .. ' ' .. tostring(n.get())",
+            "wz.gui.CWidgetPtrT owned nil"},
+           {"local p = __const(TREE()) return __get_typeex(p.GetWidget('a')) .. ' / ' .. "
+            "__get_typeex(p.GetWidget('g', true))",
+            "wz.gui.CWidgetPtrT owned / wz.gui.CWidgetPtrT const owned"},
+           {"local p = TREE() return __get_typeex(p.GetWidgets()) .. ' / ' .. __get_typeex(__const(p).GetWidgets())",
+            "wz.gui.CBaseWidget.WidgetIteratorT owned / wz.gui.CBaseWidget.ConstWidgetIteratorT owned"},
+           {"local w = W('w', 0, 0) w.RemoveAllEffects() return w.GetId().c_str()", "w"},
+           {"local w = W('w', 0, 0) return __get_typeex(w.GetId()) .. ' ' .. w.GetId().c_str()", "std.wstring const w"},
+           {"local w = T.Probe('h') w.AddFlags(wz.gui.CBaseWidget.FlagHidden) local once = w.GetFlags() .. ' ' .. "
+            "T.HiddenCalls(w) w.AddFlags(wz.gui.CBaseWidget.FlagHidden) return once .. ' ' .. T.HiddenCalls(w)",
+            "1 1 1"},
+           {"local w = T.Probe('h') w.SetFlags(6) w.RemFlags(2) return w.GetFlags() .. ' ' .. T.HiddenCalls(w)",
+            "4 0"},
+           {"local w = W('w', 0, 0) w.SetOffset(10, 20) return V(w.AdaptPos(wz.misc.IntVector(15, 30)))", "5,10"},
+           {"local p = TREE() p.OnChildAction('x', p.GetWidget('a').get()) return IDS(p.GetWidgets())", "b a"},
+           {"local s = wz.core.CSettings() assert(s.LoadXml('loaded.xml')) "
+            "local w = W('w', 0, 0) w.Load(s.GetChild('w', false), s) return w.GetId().c_str() .. ' ' .. V(w.GetOffset())",
+            "loaded 4,5"},
+       }},
+      {"wz.gui.CBaseWidget.WidgetIteratorT",
+       {
+           {"local p = W('p', 0, 0) for _, id in ipairs({'x', 'y', 'z'}) do p.AddWidget(W(id, 0, 0)) end "
+            "local it = p.GetWidgets() local t = {} for i = 1, 3 do t[i] = it.Get().GetId().c_str() it.Next() end "
+            "return table.concat(t, ' ') .. ' ' .. tostring(it.IsEnd())",
+            "z y x true"},
+           {"local p = TREE() local it = p.GetWidgets() local c = it.Get() c.SetSize(3, 4) "
+            "return __get_typeex(c) .. ' ' .. V(p.GetWidget('b').GetSize())",
+            "wz.gui.CWidgetPtrT owned 3,4"},
+           {"local it = W('p', 0, 0).GetWidgets() return it.Get()", "nil", "at the end"},
+           {"local it = W('p', 0, 0).GetWidgets() it.Next() return 1", "nil", "at the end"},
+           // The iterator keeps the widget whose children it walks.
+           {"local it = TREE().GetWidgets() GC() return IDS(it)", "b a"},
+       }},
+      {"wz.gui.CBaseWidget.ConstWidgetIteratorT",
+       {
+           {"local it = __const(TREE()).GetWidgets() local t = {} while not it.IsEnd() do t[#t + 1] = "
+            "__get_typeex(it.Get()) it.Next() end return table.concat(t, ' / ')",
+            "wz.gui.CWidgetPtrT const owned / wz.gui.CWidgetPtrT const owned"},
+           {"local it = __const(TREE()).GetWidgets() O = function() return it.Get().GetId().c_str() end "
+            "it.Get().swap(wz.gui.CWidgetPtrT(nil))",
+            "b", "wz.gui.CWidgetPtrT.swap const"},
+           {"local it = __const(W('p', 0, 0)).GetWidgets() it.Next()", "nil", "at the end"},
+       }},
+      {"wz.gui.CBaseWidgetPtrT",
+       {
+           {"local w = W('w', 0, 0) local p = wz.gui.CBaseWidgetPtrT(w) return p.get().GetId().c_str() .. ' ' .. "
+            "T.RefCount(w)",
+            "w 2"},
+           {"local p = wz.gui.CBaseWidgetPtrT(nil) return tostring(p.get())", "nil"},
+           {"local a = wz.gui.CBaseWidgetPtrT(W('a', 0, 0)) local b = wz.gui.CBaseWidgetPtrT(W('b', 0, 0)) a.swap(b) "
+            "return a.GetId().c_str() .. b.GetId().c_str()",
+            "ba"},
+           {"local p = wz.gui.CBaseWidgetPtrT(nil) return p.GetId()", "nil", "null object"},
+       }},
+      {"wz.gui.CWidget",
+       {
+           {"local w = W('w', 0, 0) return w.GetAnchors() .. ' ' .. tostring(w.IsFocused())", "5 false"},
+           {"return wz.gui.CWidget('c', 0, 0).GetId().c_str()", "c"},
+           {"return W('a', 1)", "nil",
+            "Can't match constructor to create wz.gui.CWidget, candidates are:\nCWidget(const std.wstring&, "
+            "unsigned, int)\nParameters are:\n* string\n* number\nCaused by: no one can be used."},
+           {"local c = wz.gui.CWidget return c.BroadcastOnChar .. c.BroadcastOnKeyDown .. c.BroadcastOnKeyUp .. "
+            "c.BroadcastOnMouseMove .. c.BroadcastOnMouseDrag .. c.BroadcastOnMouseDown .. c.BroadcastOnMouseUp .. "
+            "c.BroadcastOnDoubleClick .. c.BroadcastOnMouseWheel",
+            "1248163264128256"},
+           {"local c = wz.gui.CWidget return c.AnchorLeft .. c.AnchorRight .. c.AnchorTop .. c.AnchorBottom .. ' ' .. "
+            "c.LayerTop .. ' ' .. c.LayerAlwaysOnTop",
+            "1248 0 -1"},
+           {"local w = W('w', 3, 9) w.SetAnchors(10) return w.GetAnchors() .. ' ' .. w.GetLayer() .. ' ' .. "
+            "w.GetBroadcastMask()",
+            "10 3 9"},
+           {"local w = W('w', 0, 1) w.AddWidget(W('c', 0, 32)) return w.GetChildrenBroadcastMask()", "33"},
+           {"local w = W('w', 0, -1) return w.GetBroadcastMask()", "-1"},
+           {"local w = W('w', 0, 0) w.SetLayer(wz.gui.CWidget.LayerAlwaysOnTop) return w.GetLayer()", "4294967295"},
+           {"local p = W('p', 0, 0) local a = W('a', 1, 0) local b = W('b', 2, 0) p.AddWidget(a) p.AddWidget(b) "
+            "a.SetLayer(5) T.Update(p) return IDS(p.GetWidgets())",
+            "a b"},
+           {"local w = T.ConstWidget(W('w', 0, 0)) return w.GetAnchors() .. tostring(w.IsFocused())", "5false"},
+           {"local w = T.ConstWidget(W('w', 0, 0)) O = function() return w.GetLayer() end w.SetLayer(3)", "0",
+            "const"},
+       }},
+      {"wz.gui.CWidgetPtrT",
+       {
+           {"local w = W('w', 0, 0) local p = wz.gui.CWidgetPtrT(w) w = nil GC() return p.get().GetId().c_str() .. ' ' .. "
+            "T.RefCount(p.get())",
+            "w 1"},
+           {"local p = wz.gui.CWidgetPtrT(nil) local q = wz.gui.CWidgetPtrT(W('q', 0, 0)) p.swap(q) "
+            "return p.GetId().c_str() .. ' ' .. tostring(q.get())",
+            "q nil"},
+           {"return wz.gui.CWidgetPtrT(wz.gui.CBaseWindow('x'))", "nil", "Can't match constructor"},
+           {"return wz.gui.CWidgetPtrT('x')", "nil", "Can't match constructor"},
+       }},
+      {"wz.gui.CBaseWindow",
+       {
+           {"local w = wz.gui.CBaseWindow('m') wz.core.g_Application.SetMainWindow(w) T.AppUpdate() "
+            "return w.DoModal(T.EndingWindow(7)) .. ' ' .. tostring(w.GetChildWindow().get())",
+            "7 nil"},
+           {"local w = wz.gui.CBaseWindow('m') return w.DoModal(nil)", "0"},
+           {"local w = wz.gui.CBaseWindow('m') local a = wz.gui.CBaseWindow('a') local b = wz.gui.CBaseWindow('b') "
+            "w.AddChildWindow(a) local first = w.GetChildWindow().GetId().c_str() w.AddChildWindow(b) "
+            "return first .. ' ' .. w.GetChildWindow().GetId().c_str() .. ' ' .. b.GetParentWindow().GetId().c_str()",
+            "a b m"},
+           {"local w = wz.gui.CBaseWindow('m') w.AddChildWindow(wz.gui.CBaseWindow('a')) w.AddChildWindow(nil) "
+            "return w.GetChildWindow().GetId().c_str()",
+            "a"},
+           {"local w = wz.gui.CBaseWindow('m') w.AddChildWindow(wz.gui.CBaseWindow('a')) w.RemoveChildWindow() "
+            "w.RemoveChildWindow() return tostring(w.GetChildWindow().get())",
+            "nil"},
+           {"local w = wz.gui.CBaseWindow('m') local c = w.GetChildWindow() return __get_typeex(c) .. ' ' .. "
+            "tostring(c.get()) .. ' ' .. __get_typeex(__const(w).GetChildWindow())",
+            "wz.gui.CBaseWindowPtrT owned nil wz.gui.CBaseWindowPtrT const owned"},
+           {"local w = wz.gui.CBaseWindow('m') w.SetOffset(5, 6) local c = wz.gui.CBaseWindow('c') c.SetOffset(1, 2) "
+            "w.AddChildWindow(c) return V(c.GetAbsPos(true)) .. ' ' .. V(c.GetAbsPos(false))",
+            "6,8 0,0"},
+           {"return tostring(wz.gui.CBaseWindow('m').GetParentWindow())", "nil"},
+           {"local w = wz.gui.CBaseWindow('m') w.EndModal(3) return w.GetId().c_str()", "m"},
+       }},
+      {"wz.gui.CBaseWindowPtrT",
+       {
+           // No window is made for the call: the pointer would keep a temporary.
+           {"return wz.gui.CBaseWindowPtrT(std.wstring('x'))", "nil", "Can't match constructor"},
+           {"local a = wz.gui.CBaseWindowPtrT(wz.gui.CBaseWindow('a')) local b = wz.gui.CBaseWindowPtrT(nil) a.swap(b) "
+            "return tostring(a.get()) .. ' ' .. b.get().GetId().c_str()",
+            "nil a"},
+           {"local p = wz.gui.CBaseWindowPtrT(wz.gui.CWindow(wz.graphics.CImage(''), 'k')) GC() "
+            "return p.GetId().c_str() .. ' ' .. T.RefCount(p.get())",
+            "k 1"},
+       }},
+      {"wz.gui.CWindow",
+       {
+           {"local w = wz.gui.CWindow() return '[' .. w.GetId().c_str() .. '] ' .. tostring(w.IsCanDrag())", "[] true"},
+           {"local w = wz.gui.CWindow() w.SetCanDrag(false) return w.IsCanDrag()", "false"},
+           {"local w = wz.gui.CWindow(wz.graphics.CImage(''), 'bg') return w.GetId().c_str()", "bg"},
+           {"local w = wz.gui.CWindow() return tostring(w.SuperOnChar('a', 0, 0, false)) .. "
+            "tostring(w.SuperOnKeyDown(13, 0, 0, false)) .. tostring(w.SuperOnKeyUp(13, 0, 0, false))",
+            "falsefalsefalse"},
+           {"local w = wz.gui.CWindow() w.SetSize(50, 50) local p = wz.misc.IntVector(5, 5) "
+            "return tostring(w.SuperOnMouseMove(p, 0, false)) .. tostring(w.SuperOnMouseDown(p, 0, 0, false)) .. "
+            "tostring(w.SuperOnMouseUp(p, 0, 0, false)) .. tostring(w.SuperOnDoubleClick(p, 0, false)) .. "
+            "tostring(w.SuperOnMouseWheel(p, 1, 0, false)) .. tostring(T.IsDragging(w))",
+            "falsefalsefalsefalsefalsefalse"},
+           {"local w = wz.gui.CWindow() local c = W('c', 0, 0) w.AddWidget(c) w.SuperOnChildAction('x', c) "
+            "return IDS(w.GetWidgets())",
+            "c"},
+           {"local w = wz.gui.CWindow() O = function() return w.IsCanDrag() end __const(w).SetCanDrag(false)", "true",
+            "const"},
+           {"local w = wz.gui.CWindow() wz.core.g_Application.SetMainWindow(w) T.AppUpdate() "
+            "return T.Same(wz.core.g_Application.GetMainWindow().get(), w) and "
+            "T.Same(wz.core.g_Application.GetTopWindow().get(), w)",
+            "true"},
+       }},
+      {"wz.gui.CWindowPtrT",
+       {
+           {"local p = wz.gui.CWindowPtrT(wz.gui.CWindow()) return p.IsCanDrag()", "true"},
+           {"local a = wz.gui.CWindowPtrT(wz.gui.CWindow()) local b = wz.gui.CWindowPtrT(nil) b.swap(a) "
+            "return tostring(a.get()) .. ' ' .. tostring(b.get().IsCanDrag())",
+            "nil true"},
+           {"return wz.gui.CWindowPtrT(wz.gui.CBaseWindow('b'))", "nil", "Can't match constructor"},
+       }},
   };
 }
 
+// The names a class or pointer class reaches through its base or pointee: each method is a
+// function on an object of it (the expression `make`), each constant the base's own value.
+BindingGroup ReachedNames(GuiTable& rig, const std::string& path, const std::string& source, const std::string& make) {
+  BindingGroup group{path, {}};
+  const std::vector<std::string> methods = rig.Methods(source);
+  for (const std::string& name : rig.Bound(source)) {
+    const std::string member = name.substr(source.size() + 1);
+    if (member.find('.') != std::string::npos || member == "()") continue;
+    const bool method = std::find(methods.begin(), methods.end(), member) != methods.end();
+    const std::string object = "local o = " + make + " ";
+    if (method) {
+      group.rows.push_back({object + "return type(o." + member + ")", "function"});
+    } else {
+      group.rows.push_back({object + "return o." + member + " == " + source + "." + member, "true"});
+    }
+  }
+  return group;
+}
+
 TEST_F(GuiTable, EveryBoundNameGivesItsResult) {
-  const std::vector<BindingGroup> all = GuiRows();
+  std::vector<BindingGroup> all = GuiRows();
+  const std::string widget = "W('w', 0, 0)";
+  const std::string baseWindow = "wz.gui.CBaseWindow('w')";
+  const std::string window = "wz.gui.CWindow()";
+  all.push_back(ReachedNames(*this, "wz.gui.CWidget", "wz.gui.CBaseWidget", widget));
+  all.push_back(ReachedNames(*this, "wz.gui.CBaseWindow", "wz.gui.CBaseWidget", baseWindow));
+  all.push_back(ReachedNames(*this, "wz.gui.CWindow", "wz.gui.CBaseWindow", window));
+  all.push_back(ReachedNames(*this, "wz.gui.CBaseWidgetPtrT", "wz.gui.CBaseWidget", "wz.gui.CBaseWidgetPtrT(" + widget + ")"));
+  all.push_back(ReachedNames(*this, "wz.gui.CWidgetPtrT", "wz.gui.CWidget", "wz.gui.CWidgetPtrT(" + widget + ")"));
+  all.push_back(ReachedNames(*this, "wz.gui.CBaseWindowPtrT", "wz.gui.CBaseWindow",
+                             "wz.gui.CBaseWindowPtrT(" + baseWindow + ")"));
+  all.push_back(ReachedNames(*this, "wz.gui.CWindowPtrT", "wz.gui.CWindow", "wz.gui.CWindowPtrT(" + window + ")"));
   ExpectRows(all);
   ExpectEveryNameCovered("wz.gui", all);
 }
