@@ -74,7 +74,7 @@ boost::intrusive_ptr<CWindow> HookedWindow(const std::string& table) {
   if (!table.empty()) xml += " lua_overload_table=\"" + table + "\"";
   xml += "/>";
   if (!element.LoadXmlString(xml)) return nullptr;
-  window->Load(element, element);
+  window->Load(element.GetChild(L"window"), element);
   window->SetSize(100, 100);
   return window;
 }
@@ -82,6 +82,9 @@ bool MouseDown(CWindow* window, int x, int y) { return window->OnMouseDown(wz::m
 bool IsDragging(const CWindow* window) { return window->IsDragging(); }
 bool KeyDown(CWindow* window, int key) { return window->OnKeyDown(key, 0, 0, false); }
 const CWidget* ConstWidget(const CWidget* widget) { return widget; }
+// Runs the window's key-down handling while the call holds `held` (a temporary when the script
+// passed a plain widget).
+bool KeyDownHolding(CWindow* window, const CWidgetPtrT& held) { return held && window->OnKeyDown(13, 0, 0, false); }
 bool Same(const CBaseWidget* a, const CBaseWidget* b) { return a && a == b; }
 int FirstChildCount(const CBaseWidget* widget) {
   return widget->GetWidgets().empty() ? -1 : widget->GetWidgets().front()->GetRefCount();
@@ -121,7 +124,8 @@ class GuiTable : public BindingRig {
                       ->AddFunction(sbind::NewFunctionClass("KeyDown", &KeyDown))
                       ->AddFunction(sbind::NewFunctionClass("ConstWidget", &ConstWidget))
                       ->AddFunction(sbind::NewFunctionClass("FirstChildCount", &FirstChildCount))
-                      ->AddFunction(sbind::NewFunctionClass("Same", &Same)));
+                      ->AddFunction(sbind::NewFunctionClass("Same", &Same))
+                      ->AddFunction(sbind::NewFunctionClass("KeyDownHolding", &KeyDownHolding)));
     ASSERT_TRUE(Run(
         "G = wz.gui W = wz.gui.CWidget "
         "function V(v) return v.X .. ',' .. v.Y end "
@@ -446,6 +450,97 @@ BindingGroup ReachedNames(GuiTable& rig, const std::string& path, const std::str
     }
   }
   return group;
+}
+
+TEST_F(GuiTable, LuaHooksReachTheWindowsOwnHandling) {
+  ASSERT_TRUE(Run("SUPER = {} function SUPER.OnMouseDown(w, pos, button, flags, broadcast) "
+                  "CALLS = (CALLS or 0) + 1 return w.SuperOnMouseDown(pos, button, flags, broadcast) end "
+                  "function SUPER.OnKeyDown(w, key, flags, data, broadcast) "
+                  "return w.SuperOnKeyDown(key, flags, data, broadcast) end "
+                  "NESTED = {} function NESTED.OnKeyDown(w, key, flags, data, broadcast) local before = T.Holders() "
+                  "W('p', 0, 0).AddWidget(W('q', 0, 0)) INNER = (before - MARK) .. ' ' .. (T.Holders() - MARK) "
+                  "return true end"));
+  ExpectRows({
+      {"hooks",
+       {
+           // A hook that returns the Super handling behaves like no hook: the press starts a drag.
+           {"local plain = T.HookedWindow('') local hooked = T.HookedWindow('SUPER') CALLS = 0 "
+            "return tostring(T.MouseDown(plain, 5, 5)) .. tostring(T.IsDragging(plain)) .. ' ' .. "
+            "tostring(T.MouseDown(hooked, 5, 5)) .. tostring(T.IsDragging(hooked)) .. ' ' .. CALLS",
+            "truetrue truetrue 1"},
+           {"local plain = T.HookedWindow('') local hooked = T.HookedWindow('SUPER') "
+            "return tostring(T.MouseDown(plain, 500, 5)) .. ' ' .. tostring(T.MouseDown(hooked, 500, 5))",
+            "false false"},
+           {"local plain = T.HookedWindow('') local hooked = T.HookedWindow('SUPER') "
+            "return tostring(T.KeyDown(plain, 13)) .. ' ' .. tostring(T.KeyDown(hooked, 13))",
+            "false false"},
+           // The nested call's temporary is gone when it returns; the outer call's when the outer
+           // call returns.
+           {"local w = T.HookedWindow('NESTED') MARK = T.Holders() local handled = T.KeyDownHolding(w, W('t', 0, 0)) "
+            "return tostring(handled) .. ' ' .. INNER .. ' ' .. (T.Holders() - MARK)",
+            "true 1 1 0"},
+       }},
+  });
+}
+
+// A level's host has its own, complete table.
+TEST_F(GuiTable, EveryHostHasItsOwnTable) {
+  wz::lua::CLua level(L"gui_table_level", false);
+  wz::bindings::RegisterFrameworkBindings(level);
+  ASSERT_TRUE(Run("wz.gui.JustifyLeft = 9 wz.gui.CWidget.AnchorLeft = 9"));
+  ASSERT_TRUE(level.Run(std::string(
+      "assert(wz.gui.JustifyLeft == -1 and wz.gui.CWidget.AnchorLeft == 1 and wz.gui.CWidget.LayerAlwaysOnTop == -1) "
+      "local w = wz.gui.CWidget('w', 0, 0) w.SetLayer(-1) assert(w.GetLayer() == 4294967295) "
+      "assert(wz.gui.CBaseWidget.WidgetIteratorT ~= nil)")));
+  EXPECT_EQ(Eval("return wz.gui.JustifyLeft"), "9");
+  EXPECT_TRUE(TakeReports().empty());
+}
+
+// Every method with wrong types, nil, a const object, another class and objects whose C++ side
+// is gone or empty in each position: each call is refused or harmless and the host goes on.
+TEST_F(GuiTable, HostileArgumentsNeverBreakTheHost) {
+  ASSERT_TRUE(Run("SWEPT = W('swept', 0, 0) local p = W('p', 0, 0) p.AddWidget(SWEPT) p.RemoveWidget(SWEPT) T.Update(p) "
+                  "CLOSED = wz.gui.CBaseWindow('closed') local m = wz.gui.CBaseWindow('m') m.AddChildWindow(CLOSED) "
+                  "m.RemoveChildWindow()"));
+  // Wrong type, nil, a const object, an object whose widget was swept: in every position of every
+  // widget method; a null pointer value in every position of every window method (a real window
+  // given to DoModal would run a modal loop nobody ends).
+  const std::vector<std::string> hostile = {"nil", "'x'", "__const(W('c', 0, 0))", "SWEPT"};
+  const std::vector<std::string> windows = {"nil", "wz.gui.CBaseWindowPtrT(nil)", "SWEPT"};
+  EXPECT_GT(SweepHostileArguments("wz.gui.CWidget", "W('w', 0, 0)", hostile), 0);
+  EXPECT_GT(SweepHostileArguments("wz.gui.CWindow", "wz.gui.CWindow()", windows), 0);
+  EXPECT_GT(SweepHostileArguments("wz.gui.CBaseWidget.WidgetIteratorT", "TREE().GetWidgets()", hostile), 0);
+  EXPECT_GT(SweepHostileArguments("wz.gui.CBaseWidget.ConstWidgetIteratorT", "__const(TREE()).GetWidgets()", hostile),
+            0);
+  EXPECT_GT(SweepHostileArguments("wz.gui.CWidgetPtrT", "wz.gui.CWidgetPtrT(nil)", {"nil"}), 0);
+  // Records and properties.
+  for (const std::string& value : hostile) {
+    for (const char* write : {"wz.gui.FloatInsets().Left = %", "wz.gui.IntInsets().Bottom = %", "wz.gui.Time().wYear = %",
+                              "wz.gui.Time().wMilliseconds = %"}) {
+      std::string code = write;
+      code.replace(code.find('%'), 1, value);
+      SCOPED_TRACE(code);
+      Run(code);
+      TakeReports();
+      EXPECT_EQ(Eval("return 1 + 1"), "2");
+    }
+  }
+  for (const std::string& value : hostile) {
+    for (const char* ctor : {"wz.gui.CWidget(%, 0, 0)", "wz.gui.CWidget('w', %, 0)", "wz.gui.CBaseWindow(%)",
+                             "wz.gui.CWindow(%, 'w')", "wz.gui.FloatInsets(%, 0, 0, 0)", "wz.gui.IntInsets(0, 0, 0, %)",
+                             "wz.gui.CWidgetPtrT(%)", "wz.gui.CWindowPtrT(%)"}) {
+      std::string code = ctor;
+      code.replace(code.find('%'), 1, value);
+      SCOPED_TRACE(code);
+      Run("local o = " + code);
+      TakeReports();
+      EXPECT_EQ(Eval("return 1 + 1"), "2");
+    }
+  }
+  // A closed window still answers.
+  EXPECT_EQ(Eval("return CLOSED.GetId().c_str() .. tostring(CLOSED.GetParentWindow())"), "closednil");
+  Run("SWEPT = nil CLOSED = nil GC()");
+  EXPECT_EQ(Eval("return 1 + 1"), "2");
 }
 
 TEST_F(GuiTable, EveryBoundNameGivesItsResult) {
