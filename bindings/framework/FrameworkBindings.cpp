@@ -2,6 +2,7 @@
 
 #include "bindings/framework/CoreBindings.h"
 #include "bindings/framework/GraphicsBindings.h"
+#include "bindings/framework/GuiBindings.h"
 #include "bindings/framework/LuaHostBindings.h"
 #include "bindings/framework/MiscBindings.h"
 
@@ -17,6 +18,7 @@ void RegisterFrameworkBindings(sbind::CHost& host, bool withLuaHosts) {
   RegisterGraphicsBindings(host);
   RegisterMiscBindings(host);
   if (withLuaHosts) RegisterLuaHostBindings(host);
+  RegisterGuiBindings(host);
 }
 
 }  // namespace wz::bindings

@@ -5,6 +5,7 @@
 //
 //   auto* ns = sbind::CreateNamespace("lua");
 //   ns->AddClass(sbind::Class<CThing>("CThing").Ctor<int>().Derives<CBase>().Enum("Flag", 1));
+//   ns->AddClass(sbind::Class<Margins>("Margins").FactoryCtor<&MarginsFromLuaOrder>());
 //   ns->AddFunction(sbind::NewFunctionClass("Make", &Make));
 //   host.Register(sbind::CreateNamespace("wz")->Merge(ns));
 //
@@ -613,6 +614,27 @@ void* CreateObject(CHost& host, lua_State* L, int first, bool& ok) {
   return object;
 }
 
+// Creates a T through a factory function F(A...) returning a T (copied to the heap) or a T*
+// (a new heap object the engine takes over; null refuses the construction).
+template <class T, auto kFactory, class R, class... A, std::size_t... I>
+T* CreateByFactory([[maybe_unused]] CHost& host, [[maybe_unused]] lua_State* L, [[maybe_unused]] int first,
+                   std::index_sequence<I...>) {
+  std::tuple<typename Param<A>::Holder...> held;
+  if (!(Param<A>::Extract(host, L, first + static_cast<int>(I), std::get<I>(held)) && ...)) return nullptr;
+  if constexpr (std::is_pointer_v<R>) {
+    return kFactory(Param<A>::Get(std::get<I>(held))...);
+  } else {
+    return new T(kFactory(Param<A>::Get(std::get<I>(held))...));
+  }
+}
+
+template <class T, auto kFactory, class R, class... A>
+void* CreateObjectByFactory(CHost& host, lua_State* L, int first, bool& ok) {
+  T* object = CreateByFactory<T, kFactory, R, A...>(host, L, first, std::index_sequence_for<A...>{});
+  ok = object != nullptr;
+  return object;
+}
+
 template <class Derived, class Base>
 void* UpCastPointer(void* object) {
   return static_cast<Base*>(static_cast<Derived*>(object));
@@ -992,6 +1014,17 @@ class CustomClass : public GenericClass {
     return AddCtor<A...>(policy, true);
   }
 
+  // A constructor made by a factory function: R(A...) with R the class itself (the value is
+  // copied to the heap) or a pointer to it (a new heap object, or null to refuse). The Lua
+  // arguments are matched and named by A..., so the Lua order and types may differ from the C++
+  // constructor's (a record whose members are stored in another order, a parameter named int where
+  // C++ takes unsigned); an explicit one never serves implicit construction.
+  template <auto kFactory>
+  CustomClass& FactoryCtor(bool isExplicit = false, const GenericMethodPolicy& policy = GenericMethodPolicy()) {
+    AddFactory<kFactory>(kFactory, isExplicit, policy);
+    return *this;
+  }
+
   // A C++ base class: up-casts, and checked down-casts for polymorphic bases.
   template <class Base>
   CustomClass& Derives() {
@@ -1058,6 +1091,15 @@ class CustomClass : public GenericClass {
   }
 
  private:
+  template <auto kFactory, class R, class... A>
+  void AddFactory(R (*)(A...), bool isExplicit, const GenericMethodPolicy& policy) {
+    static_assert(std::is_same_v<std::remove_cv_t<R>, T> || std::is_same_v<R, T*>,
+                  "the factory makes the class's own type");
+    AddConstructor(new GenericConstructor(TypeOf<T>(), &ArgList<A...>::Match, &ArgList<A...>::Signature,
+                                          &CreateObjectByFactory<T, kFactory, R, A...>, policy, isExplicit,
+                                          static_cast<int>(sizeof...(A))));
+  }
+
   template <class... A>
   CustomClass& AddCtor(const GenericMethodPolicy& policy, bool isExplicit) {
     AddConstructor(new GenericConstructor(TypeOf<T>(), &ArgList<A...>::Match, &ArgList<A...>::Signature,
@@ -1077,6 +1119,13 @@ impl::CustomClass<T>& Class(const char* name) {
   return *new impl::CustomClass<T>(name);
 }
 
+// A constructor made by a factory function (CustomClass::FactoryCtor), for declarations that
+// are built in steps.
+template <auto kFactory, class T>
+impl::CustomClass<T>& FactoryCtor(impl::CustomClass<T>& cls, bool isExplicit = false) {
+  return cls.template FactoryCtor<kFactory>(isExplicit);
+}
+
 // A bound free function; functions with one full name are overloads of one Lua function.
 template <class R, class... A>
 impl::GenericFunction* NewFunctionClass(const char* name, R (*fn)(A...),
@@ -1084,10 +1133,10 @@ impl::GenericFunction* NewFunctionClass(const char* name, R (*fn)(A...),
   return new impl::FunctionClass<R, A...>(name, fn, policy);
 }
 
-// The smart-pointer class "…PtrT" of a reference-counted X: made from a raw X* (nil gives an
-// empty pointer), reaches X's methods through an up-cast link, and has "get" (the raw pointer,
-// not owned by Lua) and "swap". A copy owned by Lua holds one reference, released when it is
-// collected.
+// The smart-pointer class "…PtrT" of a reference-counted X: made from an X object a script
+// holds (nil gives an empty pointer; no X is made implicitly for it), reaches X's methods through
+// an up-cast link, and has "get" (the raw pointer, not owned by Lua) and "swap". A copy owned by
+// Lua holds one reference, released when it is collected.
 namespace impl {
 template <class X>
 X* PointerTarget(boost::intrusive_ptr<X>* pointer) {
@@ -1101,13 +1150,19 @@ template <class X>
 void PointerSwap(boost::intrusive_ptr<X>* pointer, boost::intrusive_ptr<X>& other) {
   pointer->swap(other);
 }
+// The pointer's object is one a script holds (or nil), never a temporary made for the call by
+// implicit construction: that one would die with the call while the pointer kept it.
+template <class X>
+boost::intrusive_ptr<X> PointerFrom(KeptPointer<X> object) {
+  return boost::intrusive_ptr<X>(object.pointer);
+}
 }  // namespace impl
 
 template <class X>
 impl::CustomClass<boost::intrusive_ptr<X>>& PtrClass(const char* name) {
   using Pointer = boost::intrusive_ptr<X>;
   return Class<Pointer>(name)
-      .template Ctor<X*>()
+      .template FactoryCtor<&impl::PointerFrom<X>>()
       .template ConvertsTo<X, &impl::PointerTarget<X>>()
       .Def("get", &impl::PointerGet<X>)
       .Def("swap", &impl::PointerSwap<X>);

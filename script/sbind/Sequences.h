@@ -12,9 +12,8 @@
 // Every position and range is checked before it is used: an iterator of another container, one
 // whose element is gone, the end position where an element is needed, a reversed range and an
 // element of an empty container are refused with a Lua error, and the container is unchanged.
-// Also here: two binding helpers the standard types need, a constructor made by a factory
-// function (FactoryCtor) and an operator bound to a free function of both operands
-// (FreeOperator).
+// Also here: an operator bound to a free function of both operands (FreeOperator), which the
+// standard types need.
 
 #include "script/sbind/Iterators.h"
 
@@ -30,29 +29,6 @@
 namespace sbind {
 
 namespace impl {
-
-// Creates a T from the Lua arguments through a factory function F(A...) -> T.
-template <class T, auto kFactory, class... A, std::size_t... I>
-T* CreateByFactory(CHost& host, lua_State* L, int first, std::index_sequence<I...>) {
-  std::tuple<typename Param<A>::Holder...> held;
-  if (!(Param<A>::Extract(host, L, first + static_cast<int>(I), std::get<I>(held)) && ...)) return nullptr;
-  return new T(kFactory(Param<A>::Get(std::get<I>(held))...));
-}
-
-template <class T, auto kFactory, class... A>
-void* CreateObjectByFactory(CHost& host, lua_State* L, int first, bool& ok) {
-  T* object = CreateByFactory<T, kFactory, A...>(host, L, first, std::index_sequence_for<A...>{});
-  ok = object != nullptr;
-  return object;
-}
-
-template <class T, auto kFactory, class R, class... A>
-void AddFactoryCtor(GenericClass& cls, R (*)(A...), bool isExplicit) {
-  static_assert(std::is_same_v<std::remove_cv_t<R>, T>, "the factory makes the class's own type");
-  cls.AddConstructor(new GenericConstructor(TypeOf<T>(), &ArgList<A...>::Match, &ArgList<A...>::Signature,
-                                            &CreateObjectByFactory<T, kFactory, A...>, GenericMethodPolicy(),
-                                            isExplicit, static_cast<int>(sizeof...(A))));
-}
 
 // An operator bound to a free function R(Left, Right): both operands are read from the stack in
 // Lua's order, so either may be the object (a text on the left of "..", for example).
@@ -289,8 +265,8 @@ template <class S>
 void AddCountMembers(CustomClass<S>& cls) {
   using Q = Sequence<S>;
   using P = Positions<S>;
-  AddFactoryCtor<S, &Q::MakeCount>(cls, &Q::MakeCount, false);
-  AddFactoryCtor<S, &Q::MakeFill>(cls, &Q::MakeFill, false);
+  cls.template FactoryCtor<&Q::MakeCount>();
+  cls.template FactoryCtor<&Q::MakeFill>();
   cls.Def("assign", &Q::AssignCopies)
       .Def("assign", &Q::template AssignRange<typename P::Iterator>)
       .Def("assign", &Q::template AssignRange<typename P::ConstIterator>)
@@ -347,14 +323,6 @@ impl::CustomClass<S>& AddDequeMembers(impl::CustomClass<S>& cls) {
 template <class S>
 Namespace* SequenceClasses(impl::CustomClass<S>& cls) {
   return CreateNamespace("")->AddClass(cls)->Merge(IteratorClasses<S>(cls.GetShortName().c_str()));
-}
-
-// A constructor made by a factory function F(A...) -> T; explicit ones never serve implicit
-// construction.
-template <auto kFactory, class T>
-impl::CustomClass<T>& FactoryCtor(impl::CustomClass<T>& cls, bool isExplicit = false) {
-  impl::AddFactoryCtor<T, kFactory>(cls, kFactory, isExplicit);
-  return cls;
 }
 
 // An operator bound to a free function of its two operands (either may be the object).
