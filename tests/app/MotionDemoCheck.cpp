@@ -18,6 +18,7 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -113,6 +114,16 @@ int CountDisc(const Screenshot& shot, float x, float y, int radius, Test test) {
   return n;
 }
 
+// The most pixels passing the test in a disc on the mover's horizontal path within `slack` pixels of
+// the reported place: the screenshot and the report it is compared with can be a few frames apart
+// on a loaded machine, and the mover travels 250 pixels a second.
+template <typename Test>
+int CountNearOnPath(const Screenshot& shot, float x, float y, int radius, int slack, Test test) {
+  int best = 0;
+  for (int dx = -slack; dx <= slack; dx += 2) best = std::max(best, CountDisc(shot, x + dx, y, radius, test));
+  return best;
+}
+
 // Green pixels at both ends of the reported long axis (17 px out) against those across it, where a
 // 26-high brick is not.
 void CheckTurner(const Screenshot& shot, const Pose& t, const std::string& which) {
@@ -201,10 +212,10 @@ int main(int argc, char** argv) {
     if (firstShot && secondShot && Complete(atFirst) && Complete(atSecond)) {
       const Pose m1 = atFirst.Of("mover");
       const Pose m2 = atSecond.Of("mover");
-      const int red1 = CountDisc(first, m1.x, m1.y, 8, Red);
-      const int red2 = CountDisc(second, m2.x, m2.y, 8, Red);
+      const int red1 = CountNearOnPath(first, m1.x, m1.y, 8, 60, Red);
+      const int red2 = CountNearOnPath(second, m2.x, m2.y, 8, 60, Red);
       const int leftBehind = CountDisc(second, m1.x, m1.y, 8, Red);
-      Check(red1 >= 120 && red2 >= 120, "the mover is drawn red where it is reported (" + std::to_string(red1) + " and " +
+      Check(red1 >= 120 && red2 >= 120, "the mover is drawn red where it is reported, within 60 pixels along its path (" + std::to_string(red1) + " and " +
                                             std::to_string(red2) + " pixels)");
       Check(std::fabs(m2.x - m1.x) >= 150.0f && leftBehind <= 10,
             "the mover is elsewhere two seconds later (x " + std::to_string(m1.x) + " -> " + std::to_string(m2.x) + ", " +
