@@ -6,6 +6,7 @@
 #include <X11/Xlib.h>
 #include <signal.h>
 #include <sys/wait.h>
+#include <poll.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -33,6 +34,33 @@ inline Display* OpenCheckDisplay() {
   XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
   return display;
 }
+
+// A child program's standard output read in whole lines, never blocking longer than asked.
+class LineReader {
+ public:
+  explicit LineReader(int fd) : m_Fd(fd) {}
+  // The lines completed since the last call, waiting at most `waitMs` for the first bytes.
+  std::vector<std::string> Read(int waitMs = 0) {
+    pollfd p{m_Fd, POLLIN, 0};
+    while (poll(&p, 1, waitMs) > 0) {
+      char buffer[8192];
+      const ssize_t n = read(m_Fd, buffer, sizeof buffer);
+      if (n <= 0) break;
+      m_Text.append(buffer, static_cast<std::size_t>(n));
+      waitMs = 0;
+    }
+    std::vector<std::string> lines;
+    for (std::size_t end = m_Text.find('\n'); end != std::string::npos; end = m_Text.find('\n')) {
+      lines.push_back(m_Text.substr(0, end));
+      m_Text.erase(0, end + 1);
+    }
+    return lines;
+  }
+
+ private:
+  int m_Fd;
+  std::string m_Text;
+};
 
 class ChildProgram {
  public:

@@ -61,19 +61,9 @@ std::vector<Point> ReadPoints(const std::string& line) {
 // The program's lines: "ready", "effect", and per frame "view", "balls", "mines", "frame".
 class Report {
  public:
-  explicit Report(int fd) : m_Fd(fd) {}
+  explicit Report(int fd) : m_Lines(fd) {}
   void Read(int waitMs = 0) {
-    pollfd p{m_Fd, POLLIN, 0};
-    while (poll(&p, 1, waitMs) > 0) {
-      char buffer[8192];
-      const ssize_t n = read(m_Fd, buffer, sizeof buffer);
-      if (n <= 0) break;
-      m_Text.append(buffer, static_cast<std::size_t>(n));
-      waitMs = 0;
-    }
-    for (std::size_t end = m_Text.find('\n'); end != std::string::npos; end = m_Text.find('\n')) {
-      const std::string line = m_Text.substr(0, end);
-      m_Text.erase(0, end + 1);
+    for (const std::string& line : m_Lines.Read(waitMs)) {
       if (line == "ready") ready = true;
       if (line.rfind("effect ", 0) == 0) effect = line;
       if (line.rfind("view ", 0) == 0) {
@@ -116,8 +106,7 @@ class Report {
   int bricksBeforeBlast = -1;
 
  private:
-  int m_Fd;
-  std::string m_Text;
+  wz::test::x11::LineReader m_Lines;
   bool blastFrame = false;
 };
 

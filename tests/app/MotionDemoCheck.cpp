@@ -46,19 +46,9 @@ struct Pose {
 // The program's "ready" and "bricks" lines: the latest pose of every live brick.
 class Report {
  public:
-  explicit Report(int fd) : m_Fd(fd) {}
+  explicit Report(int fd) : m_Lines(fd) {}
   void Read(int waitMs = 0) {
-    pollfd p{m_Fd, POLLIN, 0};
-    while (poll(&p, 1, waitMs) > 0) {
-      char buffer[8192];
-      const ssize_t n = read(m_Fd, buffer, sizeof buffer);
-      if (n <= 0) break;
-      m_Text.append(buffer, static_cast<std::size_t>(n));
-      waitMs = 0;
-    }
-    for (std::size_t end = m_Text.find('\n'); end != std::string::npos; end = m_Text.find('\n')) {
-      const std::string line = m_Text.substr(0, end);
-      m_Text.erase(0, end + 1);
+    for (const std::string& line : m_Lines.Read(waitMs)) {
       std::istringstream words(line);
       std::string word;
       words >> word;
@@ -81,11 +71,9 @@ class Report {
   std::map<std::string, Pose> bricks;
 
  private:
-  int m_Fd;
-  std::string m_Text;
+  wz::test::x11::LineReader m_Lines;
 };
 
-int Luma(const Rgb& p) { return (p.r * 3 + p.g * 6 + p.b) / 10; }
 bool Inside(const Screenshot& shot, int x, int y) { return x >= 0 && y >= 0 && x < shot.width && y < shot.height; }
 
 // The demo pictures: red (200, 50, 45), green (60, 170, 70), the hinge's pin (40, 40, 50) in a
