@@ -116,7 +116,10 @@ class CBoardDemoApplication : public wz::core::CApplication {
     q5::GetBrickTemplateRegistry().LoadSettingsFiles();
   }
 
-  bool Open(const std::string& levelPath = "levels/demo.xml") {
+  // With `levelStart`, the level starts as in the game: its start effects bring the board and the
+  // first ball (the campaign's "standard" templates) and build the level; otherwise they are
+  // removed and the demo board and ball are set at once.
+  bool Open(const std::string& levelPath = "levels/demo.xml", bool levelStart = false) {
     Load();
     wz::core::CTimeManager* time = wz::core::GetTimeManager();
     static const wchar_t* const kTree[][2] = {
@@ -151,6 +154,13 @@ class CBoardDemoApplication : public wz::core::CApplication {
     m_Widget->SetSize(kLevelWidth, kLevelHeight);
     q5::CLevelObjectMakers makers(*m_Level);
     m_Level->Init(record, makers);
+    if (levelStart) {
+      SetMainWindow(m_Window.get());
+      return true;
+    }
+    for (const wchar_t* name : {L"brick_creatiion_effect", L"board_creatiion_effect"})
+      if (q5::CEffect* effect = m_Level->FindEffect(name)) m_Level->RemoveEffect(effect);
+    m_Level->RemoveBoard();
 
     const wz::core::CSettingsGroup& templates = wz::core::GetTemplates();
     m_Board = new q5::CBoard(nullptr);
@@ -221,7 +231,8 @@ class CBoardDemoApplication : public wz::core::CApplication {
   q5::CLevel* GetLevel() const { return m_Level.get(); }
   wz::gui::CWindow* GetWindow() const { return m_Window.get(); }
   q5::CPlayer& GetPlayer() { return m_Player; }
-  q5::CBoard* GetBoard() const { return m_Board.get(); }
+  // The demo board, or in a level start the level's own (null before it comes).
+  q5::CBoard* GetBoard() const { return m_Board ? m_Board.get() : m_Level ? m_Level->GetBoard() : nullptr; }
   int GetBounces() const { return m_Counter ? m_Counter->bounces : 0; }
 
  protected:

@@ -24,7 +24,11 @@
 // 800 x 60), and prints every frame "catch <score> <gems> <capsule x> <capsule y> <capsule vx>
 // <capsule vy>" (the lowest capsule in flight, -1 -1 0 0 for none) and, once for each caught
 // capsule, "caught <x> <y>" (level coordinates); "--report-bricks" prints every frame "bricks"
-// followed by "<id> <x> <y> <angle in radians>" for each live brick.
+// followed by "<id> <x> <y> <angle in radians>" for each live brick; "--level-start" starts the
+// level as the game does (its start effects bring the board and the held ball and build the level;
+// no harness ball) and prints every frame "start <ms on the game timer> <stage> <board x> <board y>
+// <ball x> <ball y> <ball speed>" (-1 for what is not there yet); the frame line's board values are
+// -1 before the board comes.
 //
 // Runs in the game folder: cd data && ../build/release/tests/app/board_demo_program
 #include <fcntl.h>
@@ -66,9 +70,10 @@ class CBoardDemoProgram : public q5::test::CBoardDemoApplication {
   std::string levelPath = "levels/demo.xml";
   float gemPeriod = 0.0f;  // the catch demo's; 0: off
   bool reportBricks = false;
+  bool levelStart = false;
 
   bool Start() {
-    if (!Open(levelPath)) return false;
+    if (!Open(levelPath, levelStart)) return false;
     if (gemPeriod > 0.0f) ShowInfoPanel();
     fcntl(0, F_SETFL, fcntl(0, F_GETFL) | O_NONBLOCK);
     std::printf("ready\n");
@@ -108,6 +113,18 @@ class CBoardDemoProgram : public q5::test::CBoardDemoApplication {
     ReportIcons();
     if (gemPeriod > 0.0f) ReportCatches();
     if (reportBricks) ReportBricks();
+    if (levelStart) ReportStart();
+  }
+
+  void ReportStart() {
+    q5::CLevel& level = *GetLevel();
+    const wz::core::CTimer* game = wz::core::GetTimeManager()->GetTimer(L"game");
+    const q5::CBoard* board = GetBoard();
+    const q5::CBall* ball = level.GetBalls().empty() ? nullptr : level.GetBalls().front().get();
+    std::printf("start %.0f %d %.1f %.1f %.1f %.1f %.1f\n", game ? game->GetTime() : -1.0f, level.GetCurrentStage(),
+                board ? board->GetPos().X : -1.0f, board ? board->GetPos().Y : -1.0f, ball ? ball->GetPos().X : -1.0f,
+                ball ? ball->GetPos().Y : -1.0f, ball ? ball->GetSpeed() : -1.0f);
+    std::fflush(stdout);
   }
 
   void ReportBricks() {
@@ -147,6 +164,7 @@ class CBoardDemoProgram : public q5::test::CBoardDemoApplication {
   // path (the mouse x that puts the board's centre there).
   void FollowFalling() {
     q5::CLevel& level = *GetLevel();
+    if (!GetBoard()) return;
     const q5::CBoard& board = *GetBoard();
     float bestY = -1.0f;
     float bestX = -1.0f;
@@ -255,7 +273,7 @@ class CBoardDemoProgram : public q5::test::CBoardDemoApplication {
 
   void Report() {
     q5::CLevel& level = *GetLevel();
-    const q5::CBoard& board = *GetBoard();
+    const q5::CBoard* board = GetBoard();
     float x = -1.0f, y = -1.0f;
     if (!level.GetBalls().empty()) {
       x = level.GetBalls().front()->GetPos().X;
@@ -268,8 +286,9 @@ class CBoardDemoProgram : public q5::test::CBoardDemoApplication {
         target = brick->GetPos();
         break;
       }
-    std::printf("frame %.1f %.1f %.1f %.1f %.1f %d %d %d %.1f %.1f\n", x, y, board.GetPos().X,
-                board.GetSize().X / 2.0f + board.GetSideMargin(), board.GetSize().X, level.EnumBalls(),
+    std::printf("frame %.1f %.1f %.1f %.1f %.1f %d %d %d %.1f %.1f\n", x, y, board ? board->GetPos().X : -1.0f,
+                board ? board->GetSize().X / 2.0f + board->GetSideMargin() : -1.0f,
+                board ? board->GetSize().X : -1.0f, level.EnumBalls(),
                 level.EnumBricks(), GetBounces(), target.X, target.Y);
     if (m_BallReport) {
       const q5::CBall* ball = level.GetBalls().empty() ? nullptr : level.GetBalls().front().get();
@@ -305,6 +324,7 @@ int main(int argc, char** argv) {
   std::string levelPath = "levels/demo.xml";
   float gemPeriod = 0.0f;
   bool reportBricks = false;
+  bool levelStart = false;
   for (int i = 1; i < argc;) {
     const std::string option = argv[i];
     if (option == "--effect" && i + 3 < argc) {
@@ -317,6 +337,9 @@ int main(int argc, char** argv) {
     } else if (option == "--level" && i + 1 < argc) {
       levelPath = argv[i + 1];
       i += 2;
+    } else if (option == "--level-start") {
+      levelStart = true;
+      ++i;
     } else if (option == "--report-bricks") {
       reportBricks = true;
       ++i;
@@ -336,6 +359,7 @@ int main(int argc, char** argv) {
     application->levelPath = levelPath;
     application->gemPeriod = gemPeriod;
     application->reportBricks = reportBricks;
+    application->levelStart = levelStart;
     application->SetSystemIntegration(&host);
     if (!application->Init()) {
       std::fprintf(stderr, "board_demo_program: the application did not start\n");
