@@ -94,6 +94,10 @@ class CBoardDemoApplication : public wz::core::CApplication {
   static constexpr float kLevelHeight = 600.0f;
   static constexpr float kStepMs = 20.0f;
 
+  // On the process clock, or on `clock` (a frame clock keeps the timers in step with the physics).
+  explicit CBoardDemoApplication(wz::core::CTimeManager::ClockSource clock = {})
+      : wz::core::CApplication(std::move(clock)) {}
+
   // The pictures of the bricks, level, ball and board, the constants, particles, effects and
   // templates.
   bool Init() override {

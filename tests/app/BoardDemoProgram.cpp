@@ -28,7 +28,8 @@
 // level as the game does (its start effects bring the board and the held ball and build the level;
 // no harness ball) and prints every frame "start <ms on the game timer> <stage> <board x> <board y>
 // <ball x> <ball y> <ball speed>" (-1 for what is not there yet); the frame line's board values are
-// -1 before the board comes.
+// -1 before the board comes. With it the game's timers run on a frame clock, 20 ms a frame like the
+// physics, so a loaded machine slows the start down instead of skipping through it.
 //
 // Runs in the game folder: cd data && ../build/release/tests/app/board_demo_program
 #include <fcntl.h>
@@ -64,8 +65,12 @@ struct TimedEffect {
   bool done = false;
 };
 
+// The frame clock of "--level-start": milliseconds, advanced by each frame's step.
+double g_FrameClockMs = 0.0;
+
 class CBoardDemoProgram : public q5::test::CBoardDemoApplication {
  public:
+  using q5::test::CBoardDemoApplication::CBoardDemoApplication;
   std::vector<TimedEffect> effects;
   std::string levelPath = "levels/demo.xml";
   float gemPeriod = 0.0f;  // the catch demo's; 0: off
@@ -97,6 +102,7 @@ class CBoardDemoProgram : public q5::test::CBoardDemoApplication {
       FollowFalling();
     }
     m_Time += kStepMs;
+    g_FrameClockMs += kStepMs;
   }
   // A capsule is caught in the fetch and applied (and swept out) by the level's update.
   void AfterFetch() override {
@@ -354,7 +360,8 @@ int main(int argc, char** argv) {
   {
     wz::core::CStandaloneApplication host(false, true);
     host.SetFramePeriod(20.0);
-    auto application = std::make_unique<Program>();
+    auto application = levelStart ? std::make_unique<Program>([] { return g_FrameClockMs; })
+                                  : std::make_unique<Program>();
     application->effects = effects;
     application->levelPath = levelPath;
     application->gemPeriod = gemPeriod;
