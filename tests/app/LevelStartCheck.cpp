@@ -261,12 +261,13 @@ int main(int argc, char** argv) {
       Check(nearBuilt > 40.0 && nearEarly > 0.25 * nearBuilt,
             "at 300 ms the nearest brick (" + nearest->id + ") shows (brightness " + Text(nearEarly) + " of " +
                 Text(nearBuilt) + ")");
-      // At 2.5 s each brick that stands still looks as it does once the level is built.
+      // At 2.5 s each brick that stands still is as bright as once the level is built (a brick
+      // still fading in is darker; bonus bricks sparkle, so the pictures are not compared).
       std::string unbuilt;
       for (const BrickPlace& brick : bricksBuilt)
         for (const BrickPlace& later : report.bricks)
           if (later.id == brick.id && later.x == brick.x && later.y == brick.y &&
-              Difference(built, resting, brick.x, brick.y, 12, 6) > 12.0)
+              Brightness(built, brick.x, brick.y, 12, 6) < 0.85 * Brightness(resting, brick.x, brick.y, 12, 6))
             unbuilt += " " + brick.id;
       Check(unbuilt.empty(), "at 2.5 s every brick is there (still appearing:" + unbuilt + ")");
       // The board's place at 2.5 s was empty at 300 ms.
