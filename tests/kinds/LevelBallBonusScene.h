@@ -2,7 +2,7 @@
 // The ball split, barrier, gravitation ball and balloons on a running level with the real physics
 // engine: the rail/air scene (real level, bricks, clocks) plus the split visual
 // "BallSplitEffect", the barrier's line and burst particles "barrier_line" and "barrier_burst",
-// the balls' cloud "ball_cloud", a "bounce" sound and a settable ball limit. Frames advance the
+// the balls' cloud "ball_cloud" (white "puff" particles), a "bounce" sound and a settable ball limit. Frames advance the
 // clocks by hand; the balls' updates and the level's effects run without a physics step, so
 // every ball stays where it is put.
 
@@ -26,7 +26,12 @@ class LevelBallBonusScene : public RailAirKinds {
            "<effect id=\"BallSplitEffect\"><particle id=\"streak\"/></effect>"
            "<effect id=\"barrier_line\"><particle id=\"streak\"/></effect>"
            "<effect id=\"barrier_burst\"><particle id=\"flame\"/></effect>"
-           "<effect id=\"ball_cloud\"><particle id=\"flame\" static_draw=\"true\"/></effect>");
+           "<effect id=\"ball_cloud\"><particle id=\"puff\" static_draw=\"true\"/></effect>");
+    const std::string white =
+        " start_color=\"#255 255 255 255\" mid_color=\"#255 255 255 255\" end_color=\"#255 255 255 255\"";
+    AddXml(*wz::core::GetAppSettings().GetChildRef(L"Particles"),
+           "<particle id=\"puff\" tex_id=\"dot\" emission=\"100\" life_time_min=\"400\" life_time_max=\"400\""
+           " max_life_particles=\"100\" flags=\"2048\" size=\"4 4 4 0 0\"" + white + "/>");
     MakeSound("bounce");
   }
   void TearDown() override {
