@@ -17,15 +17,6 @@ namespace {
 
 class GravitationBall : public LevelBallBonusScene {
  protected:
-  void SetUp() override {
-    LevelBallBonusScene::SetUp();
-    if (HasFatalFailure()) return;
-    // On "hard": green 1.5, red 2.
-    wz::core::CSettingsGroup* levels =
-        wz::core::GetAppSettings().GetChildRef(L"Constants")->GetChildRef(L"difficulty_levels");
-    while (wz::core::CSettingsGroup* old = levels->GetChildRef(L"green_bonuses_koef")) levels->RemoveChild(old);
-    AddXml(*levels, "<green_bonuses_koef hard=\"1.5\" expert=\"1\"/>");
-  }
   // A field of radii 0 to 100 around the ball's rim, force 50, a pulse every 100 ms.
   static boost::intrusive_ptr<CGravitationBallEffect> Make(const char* name = "gravitation_ball_effect",
                                                            const std::string& extra = "") {

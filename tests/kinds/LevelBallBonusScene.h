@@ -2,7 +2,7 @@
 // The ball split, barrier, gravitation ball and balloons on a running level with the real physics
 // engine: the rail/air scene (real level, bricks, clocks) plus the split visual
 // "BallSplitEffect", the barrier's line and burst particles "barrier_line" and "barrier_burst",
-// the balls' cloud "ball_cloud" (white "puff" particles), a "bounce" sound and a settable ball limit. Frames advance the
+// the balls' cloud "ball_cloud" (white "puff" particles), a "bounce" sound and a settable ball limit, and a green factor of 1.5 on "hard". Frames advance the
 // clocks by hand; the balls' updates and the level's effects run without a physics step, so
 // every ball stays where it is put.
 
@@ -33,6 +33,11 @@ class LevelBallBonusScene : public RailAirKinds {
            "<particle id=\"puff\" tex_id=\"dot\" emission=\"100\" life_time_min=\"400\" life_time_max=\"400\""
            " max_life_particles=\"100\" flags=\"2048\" size=\"4 4 4 0 0\"" + white + "/>");
     MakeSound("bounce");
+    // On "hard": green 1.5 (red stays 2).
+    wz::core::CSettingsGroup* levels =
+        wz::core::GetAppSettings().GetChildRef(L"Constants")->GetChildRef(L"difficulty_levels");
+    while (wz::core::CSettingsGroup* old = levels->GetChildRef(L"green_bonuses_koef")) levels->RemoveChild(old);
+    AddXml(*levels, "<green_bonuses_koef hard=\"1.5\" expert=\"1\"/>");
   }
   void TearDown() override {
     CBallSplitEffect::ForgetCachedSettings();
