@@ -123,6 +123,13 @@ void MoveTo(Display* display, Window window, int x, int y) {
   XFlush(display);
 }
 
+// Waits while reading the program's lines, so that it never stalls on a full pipe and the last
+// places read are those of the frame on the screen.
+void Pump(Report& report, int ms) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+  while (std::chrono::steady_clock::now() < end) report.Read(10);
+}
+
 std::string Text(float v) { return std::to_string(static_cast<int>(std::lround(v))); }
 std::string Text(const Point& p) { return "(" + Text(p.x) + ", " + Text(p.y) + ")"; }
 
@@ -212,8 +219,11 @@ int main(int argc, char** argv) {
       }
       return turned;
     });
-    Check(turned && deepest > kBarrierY - 15.0f && deepest < kBoardTop - 5.0f,
-          "the ball turns back up at the barrier (deepest " + Text(deepest) + ")");
+    // The barrier turns the ball once its lower edge (radius 11) passes the line; the board would
+    // turn it only at 540 - 11.
+    Check(turned && deepest > kBarrierY - 15.0f && deepest < kBarrierY + 10.0f,
+          "the ball turns back up at the barrier, short of the board's top at " + Text(kBoardTop) + " (deepest " +
+              Text(deepest) + ")");
 
     // The split, while the ball is on its way up.
     WaitFor(10.0, [&] {
@@ -229,8 +239,7 @@ int main(int argc, char** argv) {
     });
     Check(report.balls.size() == 3, "three balls after the split (" + std::to_string(report.balls.size()) + ")");
     const std::vector<Point> spot = report.balls;
-    std::this_thread::sleep_for(std::chrono::milliseconds(250));
-    report.Read();
+    Pump(report, 250);
     Screenshot split;
     const std::string secondPath = Beside(screenshotPath, "-2");
     Check(TakeScreenshot(display, window, split) && SavePpm(split, secondPath),
@@ -262,8 +271,7 @@ int main(int argc, char** argv) {
     Check(bricksBefore.size() == 36, "36 bricks before the pull (" + std::to_string(bricksBefore.size()) + ")");
     report.ballHistory.clear();
     Check(send("effect gravitation_ball level\n"), "the program takes the gravitation ball");
-    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
-    report.Read();
+    Pump(report, 1500);
     const std::vector<Point> pullBalls = report.balls;
     Screenshot pull;
     const std::string thirdPath = Beside(screenshotPath, "-3");
@@ -290,12 +298,17 @@ int main(int argc, char** argv) {
           "bricks near the balls moved towards them (" + std::to_string(towards) + " of " + std::to_string(moved) +
               " moved bricks)");
     int clouds = 0;
-    // Around the balls not near the board (the board's top is cyan too); none before the pull.
+    // Around the balls not near the board (the board's top is cyan too), between their places
+    // read before and after the screenshot; none before the pull.
     int near = 0, cyanBefore = 0;
-    for (const Point& ball : pullBalls) {
-      if (ball.y > 480.0f) continue;
+    for (std::size_t i = 0; i < pullBalls.size(); ++i) {
+      const Point& a = pullBalls[i];
+      const Point& b = i < report.balls.size() ? report.balls[i] : a;
+      if (std::fmax(a.y, b.y) > 480.0f) continue;
       ++near;
-      clouds += CountAround(pull, ball, 30, Cyan) >= 15 ? 1 : 0;
+      const int x0 = static_cast<int>(std::fmin(a.x, b.x)) - 24, x1 = static_cast<int>(std::fmax(a.x, b.x)) + 24;
+      const int y0 = static_cast<int>(std::fmin(a.y, b.y)) - 24, y1 = static_cast<int>(std::fmax(a.y, b.y)) + 24;
+      clouds += CountIn(pull, x0, y0, x1, y1, Cyan) >= 15 ? 1 : 0;
     }
     for (const Point& ball : spot) cyanBefore += CountAround(split, ball, 30, Cyan);
     Check(near > 0 && clouds * 2 >= near && cyanBefore < 10,
@@ -305,8 +318,7 @@ int main(int argc, char** argv) {
     // The balloons: from now on the first ball's track bends upwards.
     Check(send("effect balloons level\n"), "the program takes the balloons");
     report.first.clear();
-    std::this_thread::sleep_for(std::chrono::milliseconds(2000));
-    report.Read();
+    Pump(report, 2000);
     const std::vector<Point> floatBalls = report.balls;
     Screenshot balloons;
     const std::string fourthPath = Beside(screenshotPath, "-4");
