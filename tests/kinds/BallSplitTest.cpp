@@ -92,7 +92,8 @@ TEST_F(BallSplit, TheNewBallsStayWithinTheLimit) {
       {"negative count", "10", 1, -4, 1, false},
       {"at the limit", "3", 3, 2, 3, false},
       {"two under the limit", "5", 3, 3, 5, true},
-      {"no limit in the data", "0", 1, 3, 1, false},
+      {"a limit of 0 in the data", "0", 1, 3, 1, false},
+      {"no limit in the data", nullptr, 1, 3, 1, false},
       {"negative limit (the level takes no ball)", "-2", 1, 3, 0, false},
       {"huge count", "12", 1, 2000000000, 12, true},
   };

@@ -148,7 +148,8 @@ TEST_F(GravitationBall, TheCloudIsDrawnAtEveryBallAndNothingWithoutIt) {
     BallAt(level, 300.0f, 100.0f, 0.0f, -1.0f);
     const auto effect = cloud ? Make()
                               : As<CGravitationBallEffect>(Loaded(L"gravitation_ball_effect",
-                                                                  "name=\"gravitation_ball_effect\" time=\"1000\""));
+                                                                  "name=\"gravitation_ball_effect\" time=\"1000\""
+                                                                  " min_effect_radius=\"0\" max_effect_radius=\"100\""));
     ASSERT_TRUE(level.AddEffect(effect));
     EXPECT_EQ(effect->HasCloud(), cloud);
     const auto pixels = scene.Frame([&] { effect->PostDraw1(scene.renderer.get()); });

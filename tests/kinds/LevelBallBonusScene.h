@@ -44,11 +44,12 @@ class LevelBallBonusScene : public RailAirKinds {
     RailAirKinds::TearDown();
   }
 
-  // Constants > "ball" > "max_balls" "value" (replacing an earlier one); the split reads it anew.
+  // Constants > "ball" > "max_balls" "value" (replacing an earlier one; null: none); the split
+  // reads it anew.
   static void SetBallLimit(const char* value) {
     wz::core::CSettingsGroup* ball = wz::core::GetAppSettings().GetChildRef(L"Constants")->GetChildRef(L"ball");
     while (wz::core::CSettingsGroup* old = ball->GetChildRef(L"max_balls")) ball->RemoveChild(old);
-    AddXml(*ball, std::string("<max_balls value=\"") + value + "\"/>");
+    if (value) AddXml(*ball, std::string("<max_balls value=\"") + value + "\"/>");
     CBallSplitEffect::ForgetCachedSettings();
   }
   // A new running level in place of the earlier one, which is reset first.
