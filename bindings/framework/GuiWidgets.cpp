@@ -5,6 +5,7 @@
 #include "framework/core/RefCountedObj.h"
 #include "framework/core/SettingsGroup.h"
 #include "framework/gui/BaseWidget.h"
+#include "framework/gui/Effect.h"
 #include "framework/gui/Widget.h"
 #include "script/sbind/Declare.h"
 
@@ -136,6 +137,7 @@ sbind::impl::GenericClass& DeclareBaseWidget() {
       .Def("GetWidget", &FindConstChild)
       .Def("GetWidgets", &GetWidgets)
       .Def("GetWidgets", &GetConstWidgets)
+      .Def("AddEffect", &CBaseWidget::AddEffect)
       .Def("RemoveAllEffects", &CBaseWidget::RemoveAllEffects)
       .Def("GetId", &CBaseWidget::GetId)
       .Def("GetFlags", &GetFlags)
