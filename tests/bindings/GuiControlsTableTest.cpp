@@ -692,11 +692,29 @@ TEST_F(GuiControlsTable, RandomOwnershipStatementsKeepCounts) {
   for (int i = 0; i < 2000; ++i) {
     const std::string& statement = statements[random() % statements.size()];
     SCOPED_TRACE(statement);
-    ASSERT_TRUE(Run(statement));
+    // The only refusal: a widget added below itself.
+    if (!Run(statement)) {
+      for (const std::string& report : TakeReports()) EXPECT_NE(report.find("below itself"), std::string::npos) << report;
+    }
   }
-  EXPECT_TRUE(TakeReports().empty());
+  for (const std::string& report : TakeReports()) EXPECT_NE(report.find("below itself"), std::string::npos) << report;
   ASSERT_TRUE(Run("WS = nil ES = nil ROOT = nil GC()"));
   EXPECT_EQ(Eval("return 1 + 1"), "2");
+}
+
+// A widget added below itself (or below one of its children) is refused: the tree stays a tree.
+TEST_F(GuiControlsTable, AWidgetIsNeverAddedBelowItself) {
+  EXPECT_EQ(Eval("local a = W('a', 0, 0) local b = W('b', 0, 0) a.AddWidget(b) O = function() "
+                 "T.Update(a) local it = b.GetWidgets() return tostring(it.IsEnd()) end b.AddWidget(a)"),
+            "true");
+  std::vector<std::string> reports = TakeReports();
+  ASSERT_EQ(reports.size(), 1u);
+  EXPECT_NE(reports[0].find("below itself"), std::string::npos) << reports[0];
+  EXPECT_EQ(Eval("local a = W('a', 0, 0) O = function() T.Update(a) return tostring(a.GetWidgets().IsEnd()) end "
+                 "a.AddWidget(a)"),
+            "true");
+  reports = TakeReports();
+  ASSERT_EQ(reports.size(), 1u);
 }
 
 // A level host has its own wz.gui and wz.sound; the cursor is one object for every host.
