@@ -266,6 +266,12 @@ std::vector<BindingGroup> EffectAndCursorRows() {
            {"local w = W('w', 0, 0) local e = wz.gui.CPositionChangeEffect(wz.misc.FloatVector(100, 0), 1000, 0, T.Timer()) "
             "w.AddEffect(e) T.Advance(250) T.Update(w) return V(w.GetOffset()) .. ' ' .. tostring(e.IsDead())",
             "25,0 false"},
+           // A second InitWidget starts the move anew from its own time.
+           {"local a = W('a', 0, 0) local b = W('b', 0, 0) "
+            "local e = wz.gui.CPositionChangeEffect(wz.misc.FloatVector(100, 0), 100, 0, T.Timer()) "
+            "T.Advance(500) e.InitWidget(a) T.Advance(500) e.InitWidget(b) T.Advance(50) e.UpdateWidget(b) "
+            "return V(b.GetOffset()) .. ' ' .. tostring(e.IsDead())",
+            "50,0 false"},
            // Through the base's name the kind's own update runs.
            {"local w = W('w', 0, 0) local e = wz.gui.CPositionChangeEffect(wz.misc.FloatVector(5, 6), 0, 0, nil) "
             "e.InitWidget(w) wz.gui.CEffect.UpdateWidget(e, w) return V(w.GetOffset())",
@@ -292,6 +298,11 @@ std::vector<BindingGroup> EffectAndCursorRows() {
             "T.Advance(500) T.Update(w) local half = C(w.GetColor()) T.Advance(500) T.Update(w) "
             "return half .. ' ' .. C(w.GetColor()) .. ' ' .. tostring(e.IsDead())",
             "127,127,127,127 0,0,0,0 true"},
+           {"local a = W('a', 0, 0) local b = W('b', 0, 0) b.SetColor(wz.graphics.Color(200, 200, 200, 200)) "
+            "local e = wz.gui.CColorChangeEffect(wz.graphics.Color(0, 0, 0, 0), 100, 0, T.Timer()) "
+            "T.Advance(500) e.InitWidget(a) T.Advance(500) e.InitWidget(b) T.Advance(50) e.UpdateWidget(b) "
+            "return C(b.GetColor())",
+            "100,100,100,100"},
            // Before the delay has passed nothing changes.
            {"local w = W('w', 0, 0) w.SetColor(wz.graphics.Color(10, 10, 10, 10)) "
             "local e = wz.gui.CColorChangeEffect(wz.graphics.Color(0, 0, 0, 0), 100, 300, T.Timer()) w.AddEffect(e) "
