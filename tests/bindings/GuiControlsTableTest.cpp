@@ -30,6 +30,10 @@
 #include "tests/core/TempFolder.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/TestPaths.h"
+#include "tests/graphics/TestFonts.h"
+#include "tests/graphics/TestImages.h"
+#include "framework/graphics/Renderer.h"
+#include "framework/graphics/ResourceManager.h"
 
 #include <unistd.h>
 
@@ -726,6 +730,87 @@ TEST_F(GuiControlsTable, AWidgetIsNeverAddedBelowItself) {
             "true");
   reports = TakeReports();
   ASSERT_EQ(reports.size(), 1u);
+}
+
+// The pixels of the last frame DrawWindow drew, as 0xRRGGBB.
+std::vector<std::uint32_t> g_ControlPixels;
+int g_ControlPixelsWidth = 0;
+bool DrawWindow(CBaseWidget* window) {
+  wz::graphics::CRenderer* renderer = wz::core::GetApplication()->GetRenderer();
+  if (!renderer->BeginScene()) return false;
+  window->Draw(*renderer);
+  if (!renderer->EndScene()) return false;
+  int height = 0;
+  return renderer->GrabBackBuffer(g_ControlPixels, g_ControlPixelsWidth, height, wz::misc::Rect<int>());
+}
+unsigned ControlPixel(int x, int y) {
+  return g_ControlPixels.at(static_cast<std::size_t>(y) * static_cast<std::size_t>(g_ControlPixelsWidth) + x) &
+         0xFFFFFFu;
+}
+const wz::graphics::CFont* ResourceFont() { return wz::core::GetApplication()->GetResourceManager()->GetFont(L"f"); }
+
+// A script builds a window holding every control, each with pictures of its own colour, and the
+// window draws them on the offscreen device where the script placed them.
+TEST_F(GuiControlsTable, AWindowOfEveryControlDraws) {
+  const std::vector<std::pair<const char*, std::uint32_t>> colours = {
+      {"red", 0xFFFF0000u},    {"green", 0xFF00FF00u}, {"blue", 0xFF0000FFu}, {"yellow", 0xFFFFFF00u},
+      {"magenta", 0xFFFF00FFu}, {"cyan", 0xFF00FFFFu},  {"gray", 0xFF808080u}, {"white", 0xFFFFFFFFu}};
+  std::string images;
+  for (const auto& colour : colours) {
+    WritePng(folder / (std::string(colour.first) + ".png"), 8, 8, std::vector<std::uint32_t>(64, colour.second));
+    images += std::string("<image id=\"") + colour.first + "\" file=\"" + colour.first + ".png\"/>";
+  }
+  WritePng(folder / "glyphs.png", 300, 12, std::vector<std::uint32_t>(300 * 12, 0xFFFFFFFFu));
+  std::ofstream(folder / "font.xml") << XmlDecl(LayoutFontXml());
+  app->GetRenderer()->SetSourceResolution(320, 240);
+  wz::core::CSettings resources;
+  ASSERT_TRUE(resources.LoadXmlString("<?xml version=\"1.0\"?>\n<resources>" + images +
+                                      "<image id=\"glyphs\" file=\"glyphs.png\"/>"
+                                      "<font id=\"f\" file=\"font.xml\" image=\"glyphs\"/></resources>"));
+  app->GetResourceManager()->LoadResources(resources);
+  ASSERT_NE(ResourceFont(), nullptr);
+  lua->Register(sbind::CreateNamespace("D")
+                    ->AddFunction(sbind::NewFunctionClass("Draw", &DrawWindow))
+                    ->AddFunction(sbind::NewFunctionClass("Pixel", &ControlPixel))
+                    ->AddFunction(sbind::NewFunctionClass("Font", &ResourceFont)));
+  ASSERT_TRUE(Run(
+      "local I = wz.graphics.CImage local F = D.Font() "
+      "WIN = wz.gui.CWindow() WIN.SetSize(320, 240) "
+      "local function place(w, x, y, width, height) w.SetOffset(x, y) w.SetSize(width, height) WIN.AddWidget(w) "
+      "return w end "
+      "place(wz.gui.CImageWidget('red', 'image', 0, 0), 0, 0, 30, 30) "
+      "place(wz.gui.CButtonWidget(I('green'), nil, 'button', 0, 0), 40, 0, 30, 30) "
+      "place(wz.gui.CCheckboxWidget(I('blue'), I('blue'), F, '', 'check', 0, 0), 80, 0, 30, 30) "
+      "place(wz.gui.CEditWidget(I('yellow'), I('yellow'), '', F, wz.gui.FloatInsets(), 'edit', 0, 0), 120, 0, 30, 30) "
+      "place(wz.gui.CListWidget(I('magenta'), nil, F, 'list', 0, 0), 160, 0, 30, 30) "
+      "place(wz.gui.CScrollWidget(I('cyan'), I('cyan'), I('cyan'), I('cyan'), true, 'scroll', 0, 0), 200, 0, 30, 60) "
+      "place(wz.gui.CSliderWidget(I('gray'), I('gray'), 'slider', 0, 0), 240, 0, 60, 30) "
+      "local p = wz.gui.CProgressBarWidget('progress', 0, 0) p.SetImages(I('white'), I('white')) p.SetValue(1) "
+      "place(p, 0, 100, 60, 30) "
+      "local l = place(wz.gui.CLabelWidget(F, 'AAAAAAAAAA', 'label', 0, 0), 80, 100, 100, 30) "
+      "l.SetJustifications(wz.gui.JustifyLeft, wz.gui.JustifyTop) "
+      "place(wz.gui.CComboBoxWidget('combo', 0, 0), 0, 160, 30, 30) "
+      "place(wz.gui.CTableWidget('table', 0, 0), 40, 160, 30, 30) "
+      "place(wz.gui.CTabWidget('tab', 0, 0), 80, 160, 30, 30) "
+      "place(wz.gui.CRadioButtonGroupWidget('', '', F, 'radio', 0, 0), 120, 160, 30, 30) "
+      "T.Update(WIN) assert(D.Draw(WIN)) "
+      "function PX(x, y) return string.format('%06X', D.Pixel(x, y)) end"));
+  EXPECT_TRUE(TakeReports().empty());
+  // Each control's own colour inside its place (the check box's box, the slider's track and the
+  // scroll bar's track at their pictures' own 8 pixels); the background between them stays black.
+  const std::vector<std::pair<std::string, std::string>> expected = {
+      {"PX(15, 15)", "FF0000"},  {"PX(55, 15)", "00FF00"},  {"PX(83, 3)", "0000FF"}, {"PX(135, 15)", "FFFF00"},
+      {"PX(175, 15)", "FF00FF"}, {"PX(204, 30)", "00FFFF"}, {"PX(270, 3)", "808080"}, {"PX(30, 115)", "FFFFFF"},
+      {"PX(35, 15)", "000000"},  {"PX(310, 200)", "000000"}};
+  for (const auto& check : expected) EXPECT_EQ(Eval("return " + check.first), check.second) << check.first;
+  // The label's white glyphs start at its left edge.
+  EXPECT_EQ(Eval("local n = 0 for x = 80, 180 do for y = 100, 130 do if D.Pixel(x, y) == 0xFFFFFF then n = n + 1 end "
+                 "end end return tostring(n > 20)"),
+            "true");
+  // The four controls without pictures are in the tree.
+  EXPECT_EQ(Eval("local t = {} for _, id in ipairs({'combo', 'table', 'tab', 'radio'}) do "
+                 "t[#t + 1] = WIN.GetWidget(id).GetId().c_str() end return table.concat(t, ' ')"),
+            "combo table tab radio");
 }
 
 // A level host has its own wz.gui and wz.sound; the cursor is one object for every host.
