@@ -813,6 +813,36 @@ TEST_F(GuiControlsTable, AWindowOfEveryControlDraws) {
             "combo table tab radio");
 }
 
+// A widget one host made, handed to another host's effect: the effect only reads and sets the
+// widget it is given and keeps nothing of it, so the widget outlives its host's end unharmed.
+wz::gui::CWidgetPtrT g_HandedWidget;
+void HandWidget(const wz::gui::CWidgetPtrT& widget) { g_HandedWidget = widget; }
+wz::gui::CWidgetPtrT HandedWidget() { return g_HandedWidget; }
+
+TEST_F(GuiControlsTable, EffectsTakeAWidgetOfAnotherHost) {
+  auto level = std::make_unique<wz::lua::CLua>(L"controls_other", false);
+  wz::bindings::RegisterFrameworkBindings(*level);
+  auto hand = [](sbind::CHost& host) {
+    host.Register(sbind::CreateNamespace("H")
+                      ->AddFunction(sbind::NewFunctionClass("Give", &HandWidget))
+                      ->AddFunction(sbind::NewFunctionClass("Take", &HandedWidget)));
+  };
+  hand(*level);
+  hand(*lua);
+  ASSERT_TRUE(level->Run(std::string("H.Give(wz.gui.CWidget('theirs', 0, 0))")));
+  EXPECT_EQ(Eval("local w = H.Take() local e = wz.gui.CPositionChangeEffect(wz.misc.FloatVector(9, 8), 0, 0, nil) "
+                 "e.InitWidget(w) e.UpdateWidget(w) local c = wz.gui.CColorChangeEffect(wz.graphics.Color(1, 2, 3, 4), "
+                 "0, 0, nil) c.InitWidget(w) c.UpdateWidget(w) return V(w.GetOffset()) .. ' ' .. C(w.GetColor())"),
+            "9,8 2,3,4,1");
+  level.reset();
+  ASSERT_TRUE(Run("GC()"));
+  EXPECT_EQ(Eval("local w = H.Take() local e = wz.gui.CPositionChangeEffect(wz.misc.FloatVector(1, 1), 0, 0, nil) "
+                 "e.InitWidget(w) e.UpdateWidget(w) return w.GetId().c_str() .. ' ' .. V(w.GetOffset())"),
+            "theirs 1,1");
+  EXPECT_TRUE(TakeReports().empty());
+  g_HandedWidget.reset();
+}
+
 // A level host has its own wz.gui and wz.sound; the cursor is one object for every host.
 TEST_F(GuiControlsTable, EveryHostSeesTheSameCursor) {
   wz::lua::CLua level(L"controls_level", false);
