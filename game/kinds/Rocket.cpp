@@ -42,7 +42,7 @@ wz::core::CTimer* NewRocketTimer() {
 
 }  // namespace
 
-CRocket::CRocket(const Vector<float>& size, const wz::core::CSettingsGroup* explosion, int soundHandle)
+CRocket::CRocket(const Vector<float>& size, const wz::core::SettingsGroupPtrT& explosion, int soundHandle)
     : m_Timer(NewRocketTimer()), m_SoundHandle(soundHandle), m_Explosion(explosion) {
   GetBody().SetShape(1, size);
   const wz::core::CSettingsGroup& settings = BulletSettings(L"rocket_bullet");
@@ -73,11 +73,14 @@ void CRocket::Update() {
   const Vector<float> v = GetVelocity();
   const float speed = std::sqrt(v.X * v.X + v.Y * v.Y);
   const float gained = m_Acceleration * dt / 1000.0f + speed;
+  // A speed that would overflow (a huge acceleration) is not taken: the flight goes on as it was.
   // A rocket at rest has no direction: it speeds up straight up the screen.
-  if (speed < kRestSpeed)
-    SetVelocity(0.0f, -gained);
-  else
-    SetVelocity(v.X * gained / speed, v.Y * gained / speed);
+  if (std::isfinite(gained)) {
+    if (speed < kRestSpeed)
+      SetVelocity(0.0f, -gained);
+    else
+      SetVelocity(v.X * (gained / speed), v.Y * (gained / speed));
+  }
   CBullet::Update();
   m_Flame.SetPosition(GetPos() + FlameOffset());
   m_Flame.Update();
