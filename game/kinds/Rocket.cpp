@@ -73,14 +73,11 @@ void CRocket::Update() {
   const Vector<float> v = GetVelocity();
   const float speed = std::sqrt(v.X * v.X + v.Y * v.Y);
   const float gained = m_Acceleration * dt / 1000.0f + speed;
-  // A speed that would overflow (a huge acceleration) is not taken: the flight goes on as it was.
   // A rocket at rest has no direction: it speeds up straight up the screen.
-  if (std::isfinite(gained)) {
-    if (speed < kRestSpeed)
-      SetVelocity(0.0f, -gained);
-    else
-      SetVelocity(v.X * (gained / speed), v.Y * (gained / speed));
-  }
+  if (speed < kRestSpeed)
+    SetVelocity(0.0f, -gained);
+  else
+    SetVelocity(v.X * gained / speed, v.Y * gained / speed);
   CBullet::Update();
   m_Flame.SetPosition(GetPos() + FlameOffset());
   m_Flame.Update();
