@@ -125,11 +125,12 @@ void CLaserGunEffect::Fire() {
   const CBoard* board = GetBoard();
   CLevel* level = GetBoardLevel();
   if (!board || !level) return;
-  const Rect<float>& field = level->GetRect();
   const Vector<float> p = board->GetPos();
   const Vector<float> s = board->GetSize();
   const float half = s.X / 2.0f;
-  const Rect<float> beam(p.X - half + m_ShotOffsets.X, field.Y + m_ShotOffsets.Y, s.X, p.Y - s.Y / 2.0f);
+  // From the level's top to the board's top, in the level's own coordinates: the level's rectangle
+  // says where the level sits in its window, which its objects do not see.
+  const Rect<float> beam(p.X - half + m_ShotOffsets.X, m_ShotOffsets.Y, s.X, p.Y - s.Y / 2.0f);
   level->AddEffect(CEffectPtrT(new CLaserGunShotEffect(beam, m_ShotImageId, m_ShotShowTime, L"laser_gun_shot_effect")));
   // A brick's destruction may touch the level's lists: walk a copy.
   const CLevel::BrickList bricks = level->GetBricks();

@@ -106,6 +106,16 @@ TEST_F(LaserGun, AShotLeavesAFadingBeamOverTheColumn) {
   }
 }
 
+TEST_F(LaserGun, TheBeamRunsFromTheLevelsTopToTheBoardWhereverTheLevelSitsInItsWindow) {
+  level->SetRect(112.0f, 84.0f, 1024.0f, 768.0f);
+  MountAndShoot(L"w_laser");
+  const auto shots = LevelEffects<CShot>();
+  ASSERT_EQ(shots.size(), 1u);
+  EXPECT_FLOAT_EQ(shots[0]->GetBeam().Y, 3.0f) << "the level's own top plus the offset";
+  EXPECT_FLOAT_EQ(shots[0]->GetBeam().Y - 3.0f + shots[0]->GetBeam().Height,
+                  board->GetPos().Y - board->GetSize().Y / 2.0f) << "down to the board's top";
+}
+
 TEST_F(LaserGun, TheWideGlowFollowsTheReload) {
   const auto gun = MountAndShoot(L"w_laser");
   EXPECT_EQ(gun->GetWideGlowAlpha(), 0) << "right after a shot";
