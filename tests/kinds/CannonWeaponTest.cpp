@@ -184,7 +184,7 @@ TEST_F(CannonWeapon, TheMarginKeepsTheBoardOffTheWallsWhileMounted) {
   EXPECT_FLOAT_EQ(board->GetPos().X, 50.0f) << "the wall again";
 }
 
-TEST_F(CannonWeapon, TheMuzzlesRestartAtEachShotAtTheBarrels) {
+TEST_F(CannonWeapon, TheMuzzlesStandAtTheBarrelsLessTheirOffset) {
   const auto cannon = MountAndShoot(L"w_cannon");
   const Vector<float> p = board->GetPos();
   const Vector<float> s = board->GetSize();
