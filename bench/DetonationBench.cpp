@@ -43,7 +43,7 @@ const char* const kConstants =
     "</difficulty_levels></Constants>";
 const char* const kParticles =
     "<?xml version=\"1.0\"?>\n<Particles><particle id=\"glow\" tex_id=\"dot\" emission=\"40\" life_time_min=\"400\" life_time_max=\"400\""
-    " max_life_particles=\"16\" start_speed_min=\"10\" start_speed_max=\"30\" spread=\"6.28\" size=\"3 3 3 0 0\""
+    " max_life_particles=\"16\" flags=\"2048\" start_speed_min=\"10\" start_speed_max=\"30\" spread=\"6.28\" size=\"3 3 3 0 0\""
     " start_color=\"#200 255 80 60\" mid_color=\"#150 255 60 40\" end_color=\"#0 200 40 30\"/></Particles>";
 const char* const kEffects =
     "<?xml version=\"1.0\"?>\n<Effects><effect id=\"bomb_glow\"><particle id=\"glow\"/></effect></Effects>";
@@ -64,7 +64,7 @@ class Scene : public wz::bench::GameScene {
     const std::uint32_t colours[] = {0xFFFF2010u, 0xFFFF8020u, 0xFFFFE080u, 0xFFFFFFFFu};
     for (int y = 0; y < 16; ++y)
       for (int x = 0; x < 64; ++x) strip[static_cast<std::size_t>(y * 64 + x)] = colours[x / 16];
-    wz::test::WritePng(*temp / "strip.png", 64, 16, strip);
+    wz::test::WritePng("strip.png", 64, 16, strip);  // in the temporary folder, the current one
     wz::core::CSettings list;
     list.LoadXmlString("<?xml version=\"1.0\"?>\n<resources><image id=\"marker\" file=\"strip.png\" cols=\"4\""
                        " frame_delay=\"150\"/></resources>");
@@ -109,8 +109,8 @@ class Scene : public wz::bench::GameScene {
     CPhysicsManager::Instance().ReleaseScene();
   }
 
-  void RunMarkers() {
-    bomb->Update();
+  void RunMarkers(bool update = true) {
+    if (update) bomb->Update();
     renderer->BeginScene();
     for (Marked& marked : markers) {
       marked.marker->Update();
@@ -119,9 +119,9 @@ class Scene : public wz::bench::GameScene {
     renderer->EndScene();
   }
 
-  void RunDirect() {
+  void RunDirect(bool update = true) {
     q5::CCompositeParticleSystem& particles = *bomb->GetBombParticles();
-    particles.Update();
+    if (update) particles.Update();
     const wz::graphics::CAnimatedTexture& strip = *bomb->GetBlinkTexture();
     const float t = std::fabs(bomb->GetBlinkTime());
     const float w = static_cast<float>(strip.GetWidth()) / 2.0f;
@@ -138,12 +138,13 @@ class Scene : public wz::bench::GameScene {
     renderer->EndScene();
   }
 
-  // Both ways draw the same picture of the same moment (nothing advances between them).
+  // Both ways draw the same picture of the same moment (the particles updated once, before both).
   bool SamePicture() {
     if (!ok) return false;
-    RunMarkers();
+    bomb->Update();
+    RunMarkers(false);
     const std::vector<std::uint32_t> markersShot = Pixels();
-    RunDirect();
+    RunDirect(false);
     const std::vector<std::uint32_t> directShot = Pixels();
     std::size_t lit = 0, differ = 0;
     for (std::size_t i = 0; i < markersShot.size(); ++i) {
