@@ -228,6 +228,7 @@ void CLevel::Reset() {
   m_Transform = wz::misc::MatrixIdentity();
   m_Board.reset();
   m_Bricks.clear();
+  ForgetBrickPositions();
   m_DyingBricks.clear();
   m_Balls.clear();
   m_InvisibleBalls.clear();
@@ -346,6 +347,19 @@ void CLevel::InsertByLayer(CRenderable* object) {
 
 void CLevel::RemoveFromDrawList(const CRenderable* object) { m_DrawList.remove(const_cast<CRenderable*>(object)); }
 
+const std::vector<CLevel::BrickPosition>& CLevel::GetBrickPositions() const {
+  // Bricks only join the list's end between sweeps, so a list of another length means new ones.
+  const std::uint64_t step = CPhysicsManager::Instance().GetStepCount();
+  if (m_BrickPositionsRead && step == m_BrickPositionsStep && m_BrickPositions.size() == m_Bricks.size())
+    return m_BrickPositions;
+  m_BrickPositions.clear();
+  m_BrickPositions.reserve(m_Bricks.size());
+  for (const CBrickPtrT& brick : m_Bricks) m_BrickPositions.push_back({brick.get(), brick->GetPos()});
+  m_BrickPositionsStep = step;
+  m_BrickPositionsRead = true;
+  return m_BrickPositions;
+}
+
 void CLevel::AddBrick(const CBrickPtrT& brick) {
   brick->SetLevel(this);
   InsertByLayer(brick.get());
@@ -424,6 +438,7 @@ void CLevel::SweepPlain(List& list) {
 }
 
 void CLevel::SweepDeadObjects() {
+  ForgetBrickPositions();
   for (auto it = m_Bricks.begin(); it != m_Bricks.end();) {
     const CBrickPtrT brick = *it;
     if (!brick->IsDead()) {
@@ -546,6 +561,7 @@ void CLevel::StepStage() {
 }
 
 void CLevel::Update() {
+  ForgetBrickPositions();
   StepStage();
   if (GetLevelDrawSwitches().backgroundType == 2) m_Background.Update();
   for (const CBrickPtrT& brick : m_Bricks) brick->UpdateWithAnimation();

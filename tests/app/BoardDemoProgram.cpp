@@ -12,7 +12,8 @@
 // - out, every frame once the line "kinds" came in: "view <x offset> <y offset> <explosions>
 //   <systems> <particles>" (the level's view translation, its explosion effects, its free particle
 //   systems and their live particles), "balls <count> <x> <y> ..." (the balls in play) and "mines
-//   <count> <x> <y> ..." (the mines in the level);
+//   <count> <x> <y> ..." (the mines in the level), "markers <count> <x> <y> ..." (the bricks with
+//   a bomb marker);
 // - in: a line "giant" makes the board grow to its largest size (SetSizeState 4); a line
 //   "effect <id> board|level|ball" applies that "Effects" id at once (ball: the first ball); a line "balls <n>" adds copies
 //   of the first ball, each heading elsewhere, until n balls are in play.
@@ -51,6 +52,7 @@
 #include "framework/gui/LabelWidget.h"
 #include "game/objects/Gem.h"
 #include "game/ui/InfoPanel.h"
+#include "game/kinds/DetonationEffects.h"
 #include "game/kinds/ExplosionEffect.h"
 #include "game/kinds/MineEffect.h"
 #include "tests/app/BoardDemoApplication.h"
@@ -275,6 +277,17 @@ class CBoardDemoProgram : public q5::test::CBoardDemoApplication {
     std::printf("balls %d", level.EnumBalls());
     for (const q5::CBallPtrT& ball : level.GetBalls()) std::printf(" %.1f %.1f", ball->GetPos().X, ball->GetPos().Y);
     std::printf("\nmines %d%s\n", mineCount, mines.c_str());
+    // The bricks that carry a bomb marker.
+    std::string marked;
+    int markerCount = 0;
+    for (const q5::CBrickPtrT& brick : level.GetBricks()) {
+      if (!brick->FindEffect(q5::CBrickDetonateEffect::kName)) continue;
+      ++markerCount;
+      char at[64];
+      std::snprintf(at, sizeof at, " %.1f %.1f", brick->GetPos().X, brick->GetPos().Y);
+      marked += at;
+    }
+    std::printf("markers %d%s\n", markerCount, marked.c_str());
   }
 
   void Report() {
