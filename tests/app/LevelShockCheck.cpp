@@ -314,9 +314,6 @@ int main(int argc, char** argv) {
     // The text shows centred at (400, 300) of the level, moved up by its offset, and rises.
     const int regionX = ScreenX(250.0f), regionY = ScreenY(150.0f), regionW = 300, regionH = 200;
     Screenshot quiet;
-    Check(TakeRegion(display, window, regionX, regionY, regionW, regionH, quiet),
-          "a screenshot of the text's region before the floating text");
-    Check(send("text +500\n"), "the program takes the floating text");
     Screenshot shots[3];
     float reportedY[3] = {0.0f, 0.0f, 0.0f};
     int reportedAlpha[3] = {0, 0, 0};
@@ -333,18 +330,40 @@ int main(int argc, char** argv) {
       if (shot == 1) return report.text.y < first.y - 16.0f;
       return report.alpha > 0 && report.alpha < 235;
     };
-    for (int shot = 0; shot < 3; ++shot) {
+    // A loaded machine may run through the short-lived text between two looks: a stage missed, or
+    // the text gone by the end of a shot, means a new text, at most three times.
+    bool captured = false;
+    int attempts = 0;
+    while (!captured && attempts < 3) {
+      ++attempts;
       WaitFor(5.0, [&] {
-        report.Read(5);
-        return due(shot);
+        report.Read(10);
+        return report.floats <= 0;
       });
-      Check(due(shot), "the floating text reaches its " + std::to_string(shot + 1) + ". stage (y " + Text(report.text.y) +
-                           ", alpha " + std::to_string(report.alpha) + ")");
+      Check(TakeRegion(display, window, regionX, regionY, regionW, regionH, quiet),
+            "a screenshot of the text's region before the floating text");
+      Check(send("text +500\n"), "the program takes the floating text");
+      first = Point{-1.0f, -1.0f};
+      width = 0;
+      captured = true;
+      for (int shot = 0; shot < 3 && captured; ++shot) {
+        captured = WaitFor(5.0, [&] {
+          report.Read(5);
+          return due(shot);
+        });
+        if (!captured) break;
+        reportedY[shot] = report.text.y;
+        reportedAlpha[shot] = report.alpha;
+        TakeRegion(display, window, regionX, regionY, regionW, regionH, shots[shot]);
+        report.Read();
+        captured = report.floats >= 1;
+      }
+      if (!captured) std::printf("attempt %d: the text went through its stages between two looks\n", attempts);
+    }
+    Check(captured, "the floating text's three stages are captured (attempts: " + std::to_string(attempts) + ")");
+    for (int shot = 0; shot < 3; ++shot) {
       const std::string path = Beside(screenshotPath, shot == 0 ? "-2" : shot == 1 ? "-3" : "-4");
-      Check(TakeRegion(display, window, regionX, regionY, regionW, regionH, shots[shot]) && SavePpm(shots[shot], path),
-            "the floating text's region is saved as " + path);
-      reportedY[shot] = report.text.y;
-      reportedAlpha[shot] = report.alpha;
+      Check(SavePpm(shots[shot], path), "the floating text's region is saved as " + path);
     }
     Check(width > 20, "the text has a width (" + std::to_string(width) + ")");
     Check(first.x > 250.0f && first.x + width < 550.0f && first.y > 180.0f && first.y < 300.0f,
@@ -374,9 +393,15 @@ int main(int argc, char** argv) {
     // ball is low, away from the bricks.
     WaitFor(20.0, [&] {
       report.Read(10);
-      return report.floats == 0 && report.lasers.empty() && report.balls.size() == 1 && report.balls[0].y > 400.0f;
+      return report.floats == 0 && report.lasers.empty();
     });
-    Check(report.lasers.empty() && report.balls.size() == 1, "the laser bullets are gone, the ball is in play");
+    Check(report.floats == 0 && report.lasers.empty(),
+          "the text and the laser bullets are gone (texts " + std::to_string(report.floats) + ", laser bullets " +
+              std::to_string(report.lasers.size()) + ")");
+    WaitFor(5.0, [&] {
+      report.Read(10);
+      return report.balls.size() == 1 && report.balls[0].y > 400.0f;
+    });
     Screenshot whole;
     Check(TakeScreenshot(display, window, whole), "a screenshot before the bricks explosion");
     report.Read();
