@@ -363,7 +363,7 @@ int main(int argc, char** argv) {
     Check(captured, "the floating text's three stages are captured (attempts: " + std::to_string(attempts) + ")");
     for (int shot = 0; shot < 3; ++shot) {
       const std::string path = Beside(screenshotPath, shot == 0 ? "-2" : shot == 1 ? "-3" : "-4");
-      Check(SavePpm(shots[shot], path), "the floating text's region is saved as " + path);
+      Check(!shots[shot].rgb.empty() && SavePpm(shots[shot], path), "the floating text's region is saved as " + path);
     }
     Check(width > 20, "the text has a width (" + std::to_string(width) + ")");
     Check(first.x > 250.0f && first.x + width < 550.0f && first.y > 180.0f && first.y < 300.0f,
