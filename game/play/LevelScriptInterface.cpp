@@ -24,13 +24,29 @@ namespace {
 
 LevelExplosionKind g_ExplosionKind;
 
-void AddBallToLevel(CLevel* level, CBallPtrT ball) { level->AddBall(ball); }
-void AddBonusToLevel(CLevel* level, CBonusPtrT bonus) { level->AddBonus(bonus); }
-void AddBrickToLevel(CLevel* level, CBrickPtrT brick) { level->AddBrick(brick); }
+// A script may pass nil (an empty pointer) for the object: the level's lists hold real objects
+// only, so it is refused with a report and nothing is added.
+bool Given(const void* object, const char* call) {
+  if (!object) CLevelScriptRunner::Instance().Error(std::string(call) + ": no object given, nothing added.");
+  return object != nullptr;
+}
+void AddBallToLevel(CLevel* level, CBallPtrT ball) {
+  if (Given(ball.get(), "AddBall")) level->AddBall(ball);
+}
+void AddBonusToLevel(CLevel* level, CBonusPtrT bonus) {
+  if (Given(bonus.get(), "AddBonus")) level->AddBonus(bonus);
+}
+void AddBrickToLevel(CLevel* level, CBrickPtrT brick) {
+  if (Given(brick.get(), "AddBrick")) level->AddBrick(brick);
+}
 // No script module declares gems or point lights, so scripts cannot make these arguments; the
 // rows exist so that a call is refused by the engine rather than missing.
-void AddGemToLevel(CLevel* level, CGemPtrT gem) { level->AddGem(gem); }
-void AddLightToLevel(CLevel* level, CPointLightPtrT light) { level->AddLight(light); }
+void AddGemToLevel(CLevel* level, CGemPtrT gem) {
+  if (Given(gem.get(), "AddGem")) level->AddGem(gem);
+}
+void AddLightToLevel(CLevel* level, CPointLightPtrT light) {
+  if (Given(light.get(), "AddLight")) level->AddLight(light);
+}
 // The game window is a class of the game screens, above the level: a level host has no class for
 // it, so it gives nil; the main host declares the window and its own row.
 CGameWindow* GetNoGameWindow(CLevel*) { return nullptr; }

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "bindings/framework/FrameworkBindings.h"
+#include "framework/base/TextConv.h"
 #include "game/data/LevelRecords.h"
 #include "game/level/PhysicsManager.h"
 #include "game/objects/PhysicsReport.h"
@@ -43,6 +44,12 @@ class ModuleMakers : public ILevelObjectMakers {
   void AddToGroup(const le::ObjectGroup&, CLevelObject*) override {}
 };
 
+class ModuleStagedLevel : public CLevel {
+ public:
+  using CLevel::CLevel;
+  void SetStage(int stage) { m_Stage = stage; }
+};
+
 le::Brick BrickRecord(const wchar_t* id, float x, int hp, int flags) {
   le::Brick r;
   r.Id = id;
@@ -67,7 +74,7 @@ class LevelModuleRig : public wz::test::BindingRig {
     ASSERT_TRUE(game.GetSettings().LoadXmlString(
         "<?xml version=\"1.0\"?>\n<Bonuses><bonus id=\"fast_ball\" bonus_name=\"Fast\"/></Bonuses>"));
     scripts = std::make_unique<ScriptFolder>();
-    level = std::make_unique<CLevel>(player, false);
+    level = std::make_unique<ModuleStagedLevel>(player, false);
     level->SetRect(0.0f, 0.0f, 800.0f, 600.0f);
     Start(*level);
   }
@@ -182,7 +189,7 @@ class LevelModuleRig : public wz::test::BindingRig {
   CPlayer player;
   ModuleMakers makers;
   std::unique_ptr<ScriptFolder> scripts;
-  std::unique_ptr<CLevel> level;
+  std::unique_ptr<ModuleStagedLevel> level;
   CBall* ball = nullptr;
   CBoard* board = nullptr;
   CBrickPtrT spare;
@@ -342,6 +349,81 @@ TEST_F(LevelModuleRig, EveryBoundNameAnswersOnTheLevelsObjects) {
 }
 
 TEST_F(LevelModuleRig, EveryRegisteredNameHasARow) { ExpectEveryModuleNameCovered(ModuleRows()); }
+
+
+// Results the script owns release exactly their own reference; casts never own; a bonus made by
+// the script and handed over outlives both of its script values; nil for a counted pointer passes
+// a null pointer, which the level refuses to add.
+TEST_F(LevelModuleRig, OwnedResultsCastsAndHandedOverObjects) {
+  ASSERT_TRUE(Run("c = g_Ball.Clone() g_Level.AddBall(c)"));
+  ASSERT_EQ(level->EnumBalls(), 2);
+  CBall* clone = level->GetBalls().back().get();
+  EXPECT_NE(clone, ball);
+  EXPECT_EQ(clone->GetRefCount(), 2) << "the level's and the script's";
+  ASSERT_TRUE(Run("c = nil collectgarbage() collectgarbage()"));
+  EXPECT_EQ(clone->GetRefCount(), 1);
+
+  EXPECT_EQ(Eval("return __cast(__cast(A, 'CLevelObject'), 'CBrick').GetId()"), "a");
+  EXPECT_EQ(Eval("return __cast(__cast(g_Ball, 'CLevelObject'), 'CBrick')"), "nil");
+  // The cast of a bonus the script owns does not own it; the bonus lives while either value does.
+  ASSERT_TRUE(Run("local b = CBonus('fast_ball', wz.misc.FloatVector(5, 6), 10, false) "
+                  "seen = __cast(b, 'CLevelObject') b = nil collectgarbage() collectgarbage()"));
+  EXPECT_EQ(Eval("return seen.IsDead()"), "false");
+  ASSERT_TRUE(Run("seen = nil collectgarbage() collectgarbage()"));
+
+  ASSERT_TRUE(Run("local b = CBonus('fast_ball', wz.misc.FloatVector(5, 6), 10, false) "
+                  "local p = CBonusPtrT(b) g_Level.AddBonus(p) p = nil b = nil collectgarbage() collectgarbage()"));
+  ASSERT_EQ(level->GetBonuses().size(), 1u);
+  EXPECT_EQ(level->GetBonuses().front()->GetRefCount(), 1);
+  EXPECT_EQ(level->GetBonuses().front()->GetLevel(), level.get());
+
+  TakeReports();
+  wz::test::LogCapture log;
+  for (const char* add : {"AddBall", "AddBonus", "AddBrick"}) {
+    SCOPED_TRACE(add);
+    EXPECT_EQ(Eval(std::string("return g_Level.") + add + "(nil)"), "nil");
+    EXPECT_EQ(lua->GetImplicitHolderCount(), 0u);
+    EXPECT_TRUE(log.Contains(L"lua", 30, wz::misc::AnsiToWide(add) + L": no object given, nothing added."));
+  }
+  EXPECT_TRUE(TakeReports().empty());
+  EXPECT_EQ(level->EnumBalls(), 2);
+  EXPECT_EQ(level->EnumBonuses(), 1);
+  EXPECT_EQ(level->EnumBricks(), 3);
+  for (const CBrickPtrT& brick : level->GetBricks()) EXPECT_NE(brick, nullptr);
+}
+
+// The stage as a script reads it, also in the stages without a name.
+TEST_F(LevelModuleRig, TheStageReadsBackInEveryStage) {
+  for (int stage : {1, 2, 3, 4, 5, 6, 7}) {
+    level->SetStage(stage);
+    EXPECT_EQ(Eval("return g_Level.GetCurrentStage()"), std::to_string(stage));
+  }
+  EXPECT_EQ(Eval("return type(g_Level) .. ' ' .. tostring(q5) .. ' ' .. type(wz.core)"), "userdata nil table");
+  EXPECT_EQ(Eval("return CBrick.ShapeCircle .. CBrick.PhysicalStatic .. CBrick.AnimLoop .. CLevel.LevelStageLevelFinished"),
+            "3417");
+  EXPECT_EQ(Eval("return tostring(CBrickPtrT.FlagImmortal) .. tostring(LevelStageGameplay)"), "nilnil");
+}
+
+// "Error" in a game goes to standard error and the "lua" log without a box; in the editor's play
+// test the box shows too. The script goes on either way.
+TEST_F(LevelModuleRig, ErrorReportsThroughTheRunner) {
+  wz::test::LogCapture log;
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(Eval("Error('x') return 'went on'"), "went on");
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "x\n");
+  EXPECT_TRUE(log.Contains(L"lua", 30, L"x"));
+  EXPECT_TRUE(wz::window::TakeRecordedMessageBoxes().empty());
+
+  CLevel playTest(player, true);
+  Start(playTest);
+  EXPECT_EQ(Eval("Error('in the editor') return 'went on'"), "went on");
+  const auto boxes = wz::window::TakeRecordedMessageBoxes();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].title, L"Lua Error!");
+  EXPECT_EQ(boxes[0].text, L"in the editor");
+  lua.release();
+}
+
 
 }  // namespace
 }  // namespace q5::test
