@@ -1178,7 +1178,7 @@ impl::CustomClass<boost::intrusive_ptr<X>>& PtrClass(const char* name) {
       .template FactoryCtor<&impl::PointerFrom<X>>()
       .template ConvertsTo<X, &impl::PointerTarget<X>>()
       .Def("get", &impl::PointerGet<X>)
-      .Def("swap", &impl::PointerSwap<X>);
+      .Def("swap", &impl::PointerSwap<X>, impl::ReseatPolicy({0, 1}));
 }
 
 using impl::AdoptPolicy;

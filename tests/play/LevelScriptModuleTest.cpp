@@ -10,6 +10,7 @@
 #include <memory>
 #include <random>
 #include <set>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -424,6 +425,146 @@ TEST_F(LevelModuleRig, ErrorReportsThroughTheRunner) {
   lua.release();
 }
 
+
+// What a script keeps in its globals: a brick of the level, a clone of a ball, a bonus it made and
+// one it handed to the level, casts and raw views of them.
+const char kKeep[] =
+    "kept_brick = g_Level.GetBrickTest('a') kept_raw = kept_brick.get() kept_ball = g_Ball.Clone() "
+    "g_Level.AddBall(kept_ball) kept_bonus = CBonus('fast_ball', wz.misc.FloatVector(5, 6), 10, false) "
+    "kept_given = CBonusPtrT(CBonus('fast_ball', wz.misc.FloatVector(7, 8), 10, false)) g_Level.AddBonus(kept_given) "
+    "kept_cast = __cast(kept_raw, 'CLevelObject') kept_board = g_Level.GetBoard() kept_player = g_Level.GetPlayer() "
+    "kept_raw.SetPath('Path 3') kept_raw.ConnectFixed(g_Level.GetBrickTest('b').get()) "
+    "kept_raw.AddPhasing(100, 1000, 200, 0) kept_raw.MoveTo(150, 60, 1000) "
+    "kept_other = g_Level.GetBrickTest('c') kept_other.Connect(kept_raw) kept_other.SetPath('Path 3') "
+    "kept_other.PlayAnimation() kept_other.Rotate(0, 0, 90, 1000)";
+
+// The level restarts and then goes, with the objects still in the old and the new host's globals.
+TEST_F(LevelModuleRig, KeptObjectsSurviveARestartAndTheLevelsEnd) {
+  ASSERT_TRUE(Run(kKeep));
+  level->UpdateAll();
+  Start(*level);
+  ASSERT_TRUE(Run(kKeep));
+  level->UpdateAll();
+  EXPECT_EQ(Eval("return kept_cast.IsDead()"), "false");
+  lua.release();
+  level.reset();
+}
+
+// The level goes at once with the objects in its host's globals.
+TEST_F(LevelModuleRig, KeptObjectsSurviveTheLevelsEnd) {
+  ASSERT_TRUE(Run(kKeep));
+  ASSERT_TRUE(Run("kept_raw.SetDead(true) kept_given.SetDead(true) kept_ball.SetDead(true)"));
+  level->SweepDeadObjects();
+  level->UpdateAll();
+  EXPECT_EQ(level->EnumBricks(), 2);
+  lua.release();
+  level.reset();
+}
+
+// Each method of each class with wrong types, nil, a const object, objects of other classes and a
+// swept brick in every position: refused or done, and the host runs the next line.
+TEST_F(LevelModuleRig, HostileArgumentsAreRefusedAndTheNextLineRuns) {
+  ASSERT_TRUE(Run("swept = g_Level.GetBrickTest('c') swept.SetDead(true)"));
+  level->SweepDeadObjects();
+  ASSERT_TRUE(Run("collected = CBonusPtrT(CBonus('fast_ball', wz.misc.FloatVector(5, 6), 10, false)) "
+                  "g_Level.AddBonus(collected) collected.SetDead(true)"));
+  level->SweepDeadObjects();
+  const std::vector<std::string> hostile = {
+      "nil", "'text'", "{}", "true", "-1e30", "0/0", "__const(g_Level.GetBrickTest('a').get())", "g_Level",
+      "g_Level.GetPlayer()", "swept", "swept.get()", "collected", "wz.misc.FloatVector(1, 2)"};
+  int calls = 0;
+  for (const auto& target : std::vector<std::pair<std::string, std::string>>{
+           {"CBrick", "g_Level.GetBrickTest('b').get()"},
+           {"CBrick", "swept.get()"},
+           {"CBrickPtrT", "swept"},
+           {"CBall", "g_Ball"},
+           {"CBoard", "g_Level.GetBoard()"},
+           {"CBonus", "collected.get()"},
+           {"CBonusPtrT", "collected"},
+           {"CLevel", "g_Level"},
+           {"CPlayer", "g_Level.GetPlayer()"}}) {
+    SCOPED_TRACE(target.second);
+    calls += SweepHostileArguments(target.first, target.second, hostile);
+    EXPECT_EQ(lua->GetImplicitHolderCount(), 0u);
+  }
+  EXPECT_GT(calls, 1000);
+  level->UpdateAll();
+}
+
+// Random level-script statements over bricks, balls, bonuses and the level: objects made, cast,
+// handed over, killed and swept between statements, references dropped and collected.
+TEST_F(LevelModuleRig, RandomStatementsKeepEveryObjectSound) {
+  const std::vector<std::string> statements = {
+      "K[#K + 1] = g_Level.GetBrickTest(IDS[math.random(#IDS)])",
+      "K[#K + 1] = g_Level.GetBrickTest(IDS[math.random(#IDS)]).get()",
+      "K[#K + 1] = CBonus('fast_ball', wz.misc.FloatVector(math.random(700), 50), 10, false)",
+      "K[#K + 1] = CBonusPtrT(CBonus('fast_ball', wz.misc.FloatVector(math.random(700), 50), 10, true))",
+      "K[#K + 1] = CBonusPtrT(Pick())",
+      "K[#K + 1] = CBrickPtrT(Pick())",
+      "K[#K + 1] = CBallPtrT(Pick())",
+      "K[#K + 1] = g_Ball.Clone()",
+      "K[#K + 1] = __cast(Pick(), 'CLevelObject')",
+      "K[#K + 1] = __cast(Pick(), 'CBrick')",
+      "K[#K + 1] = __cast(Pick(), 'CBall')",
+      "K[#K + 1] = Pick().get()",
+      "K[#K + 1] = Pick().GetLevel()",
+      "K[#K + 1] = __const(Pick())",
+      "g_Level.AddBall(Pick())",
+      "g_Level.AddBonus(Pick())",
+      "g_Level.AddBrick(Pick())",
+      "g_Level.CreateBonus('fast_ball', math.random(700), 40, 10)",
+      "Pick().SetDead(true)",
+      "Pick().IsDead()",
+      "Pick().SetHp(0)",
+      "Pick().GetId()",
+      "Pick().Connect(Pick())",
+      "Pick().SetPos(math.random(700), 100)",
+      "Pick().SetDirection(1, 1)",
+      "local a = Pick() local b = Pick() a.swap(b)",
+      "K[math.random(#K + 1)] = nil",
+      "collectgarbage()",
+      "g_Level.EnumBricks() g_Level.EnumNeedToWinBricks() g_Level.EnumBalls() g_Level.EnumBonuses()",
+  };
+  ASSERT_TRUE(Run("math.randomseed(80) K = {} IDS = {'a', 'b', 'c', 'nope'} "
+                  "function Pick() if #K == 0 then return nil end return K[math.random(#K)] end"));
+  std::mt19937 random(80);
+  int failed = 0;
+  for (int i = 0; i < 2000; ++i) {
+    const std::string& statement = statements[random() % statements.size()];
+    if (!lua->Run(statement)) ++failed;
+    TakeReports();
+    if (i % 25 == 0) level->UpdateAll();
+    if (i % 40 == 0) level->SweepDeadObjects();
+    ASSERT_EQ(lua->GetImplicitHolderCount(), 0u) << statement;
+    ASSERT_EQ(Eval("return 1 + 1"), "2") << statement;
+  }
+  EXPECT_LT(failed, 2000);
+  // The level goes while the script still holds what it kept.
+  lua.release();
+  level.reset();
+}
+
+
+// A raw view or a cast taken from a smart pointer ends when the pointer is swapped: the view saw
+// the old object, which the other pointer may release at any time after.
+TEST_F(LevelModuleRig, ViewsOfASwappedPointerEnd) {
+  ASSERT_TRUE(Run("p = CBonusPtrT(CBonus('fast_ball', wz.misc.FloatVector(5, 6), 10, false)) "
+                  "q = CBonusPtrT(CBonus('fast_ball', wz.misc.FloatVector(7, 8), 10, false)) "
+                  "from_p = p.get() cast_p = __cast(p, 'CLevelObject') from_q = q.get() kept = CBonusPtrT(nil) "
+                  "p.swap(kept) q.swap(kept) kept = nil q = nil collectgarbage() collectgarbage()"));
+  TakeReports();
+  for (const char* view : {"from_p", "cast_p", "from_q"}) {
+    SCOPED_TRACE(view);
+    EXPECT_EQ(Eval(std::string("return ") + view + ".IsDead()"), "nil");
+    const auto reports = TakeReports();
+    ASSERT_FALSE(reports.empty());
+    EXPECT_NE(reports[0].find("null object"), std::string::npos) << reports[0];
+  }
+  // A view taken after the swap sees what the pointer holds now.
+  EXPECT_EQ(Eval("local r = CBonusPtrT(CBonus('fast_ball', wz.misc.FloatVector(1, 2), 10, false)) p.swap(r) "
+                 "return p.get().IsDead()"), "false");
+  EXPECT_TRUE(TakeReports().empty());
+}
 
 }  // namespace
 }  // namespace q5::test
