@@ -57,17 +57,17 @@ bool CreateLevelBonus(CLevel* level, const char* id, float x, float y, float fal
   level->AddBonus(bonus);
   return true;
 }
-// An explosion loaded from the "effect" entry of "Effects" with that id (the shared empty group
-// when there is none), put at (x, y) and added to the level; false when it does not load or no
-// explosion kind is linked in.
+// An explosion loaded from the "effect" entry of "Effects" with that id, put at (x, y) and added
+// to the level; false when no entry has the id (an explosion of empty settings would blast
+// nothing), when it does not load, or when no explosion kind is linked in.
 bool AddLevelExplosion(CLevel* level, const char* id, float x, float y) {
   if (!g_ExplosionKind.make || !g_ExplosionKind.place) return false;
-  CEffectPtrT effect = g_ExplosionKind.make();
-  if (!effect) return false;
   const std::wstring wide = wz::misc::AnsiToWide(std::string(id ? id : ""));
   const wz::core::CSettingsGroup* effects = wz::core::GetAppSettings().GetChildRef(L"Effects");
   const wz::core::CSettingsGroup* entry = effects ? effects->GetChildByAttributeRef(L"effect", L"id", wide) : nullptr;
-  if (!effect->Load(entry ? *entry : wz::core::CSettingsGroup::GetEmptyGroup())) return false;
+  if (!entry) return false;
+  CEffectPtrT effect = g_ExplosionKind.make();
+  if (!effect || !effect->Load(*entry)) return false;
   g_ExplosionKind.place(*effect, x, y);
   level->AddEffect(effect);
   return true;
