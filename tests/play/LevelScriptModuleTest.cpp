@@ -139,6 +139,7 @@ class LevelModuleRig : public wz::test::BindingRig {
           EXPECT_TRUE(TakeReports().empty());
         }
         EXPECT_EQ(value, row.expected);
+        EXPECT_EQ(lua->GetImplicitHolderCount(), 0u) << "the temporaries of the row's calls are gone";
       }
     }
   }
