@@ -279,8 +279,8 @@ void CLevel::Init(const le::CLevelData& record, ILevelObjectMakers& makers) {
   // Level and brick scripts come with the campaign: none may hold the game in a loop.
   lua->SetInstructionBudget(kLevelScriptInstructionBudget, "Level \"" + wz::misc::WideToAnsi(record.GetName()) + "\"");
   if (g_LevelHostSetup) g_LevelHostSetup(*lua);
-  RegisterLevelScriptInterface(*lua);
-  RegisterLevelGlobal(*lua, this);
+  lua->Register(RegisterLevelScriptInterface());
+  lua->Register(RegisterLevelGlobal(this));
   m_Lua = std::move(lua);
   m_Lua->LoadScript(L"scripts\\helpers.lua");
   CLevelScriptRunner::Instance().Attach(m_Lua.get());
