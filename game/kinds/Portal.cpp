@@ -105,7 +105,8 @@ void CExitPortal::Update() {
     held.ball->UpdateAll();
     held.ball->SetPos(position.X, position.Y);
     const float diff = now - held.releaseTime;
-    if (diff < 0.0f && -diff < m_OpenDelay) {
+    // Fully open from the release time on; the release's frame below keeps it open.
+    if (diff <= 0.0f && -diff < m_OpenDelay) {
       const float s = (m_OpenDelay + diff) / m_OpenDelay * (m_OpenScale - m_CloseScale) + m_CloseScale;
       if (s > m_CurrentScale) m_CurrentScale = s;
     }
@@ -123,6 +124,7 @@ void CExitPortal::Update() {
     if (level) level->ShowBall(held.ball);
     CPositionalSound::Instance().PlayAt(m_Sound, ball.GetPos());
     m_CloseCountdown = m_CloseDelay + m_StayOpenDelay;
+    m_CurrentScale = m_OpenScale;
   }
   m_ParticleSystem->Update();
 }
