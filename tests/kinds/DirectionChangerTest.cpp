@@ -208,10 +208,13 @@ TEST_F(Changer72, ResettingTheLevelWhileABallCarriesABurstIsClean) {
   CLevel& level = LevelWith("<special_object tepmlate=\"sp72_changer\" id=\"c\" pos=\"300 300\" size=\"60 60\"/>");
   CBallDirectionChanger* changer = Special<CBallDirectionChanger>(level);
   ASSERT_NE(changer, nullptr);
-  const CBallPtrT ball = BallAt(level, 300.0f, 300.0f);
-  changer->OnBallEnter(ball.get());
-  LevelFrame(level);
-  ASSERT_NE(Burst(*ball), nullptr);
+  {
+    // Only the level holds the ball when it is reset.
+    const CBallPtrT ball = BallAt(level, 300.0f, 300.0f);
+    changer->OnBallEnter(ball.get());
+    LevelFrame(level);
+    ASSERT_NE(Burst(*ball), nullptr);
+  }
   level.Reset();
   EXPECT_TRUE(level.GetDrawList().size() <= 1u) << "at most the board the start effect hands over";
 }
