@@ -263,3 +263,40 @@ TEST_F(Hole72, EqualDistancesGiveAFinitePullAndUnreadableNumbersKeepTheDefaults)
 }
 
 }  // namespace q5::test
+
+namespace q5::test {
+
+// Drawn without a level (no lit pass, no shadow): a picture red on its left half and blue on its
+// right is mirrored by a counter-clockwise hole.
+TEST_F(Hole72, TheCounterClockwisePictureIsMirrored) {
+  std::vector<std::uint32_t> texels(16 * 16);
+  for (int y = 0; y < 16; ++y)
+    for (int x = 0; x < 16; ++x) texels[static_cast<std::size_t>(y * 16 + x)] = x < 8 ? 0xFFFF0000u : 0xFF0000FFu;
+  wz::test::WritePng(scene.folder / "sp72_halves.png", 16, 16, texels);
+  wz::core::CSettings resources;
+  ASSERT_TRUE(resources.LoadXmlString(
+      "<?xml version=\"1.0\"?>\n<resources><image id=\"sp72_halves\" file=\"sp72_halves.png\"/></resources>"));
+  scene.manager->LoadResources(resources);
+  AddXml(*wz::core::GetAppSettings().GetChildRef(L"SpecialObjects"),
+         "<special_object id=\"sp72_hole_halves\" type=\"black_hole_special_object\" image_id=\"sp72_halves\"/>");
+  for (const bool clockwise : {true, false}) {
+    const CSpecialObjectPtrT made = CSpecialObjectsFactory::Instance().CreateById(L"sp72_hole_halves");
+    auto* hole = dynamic_cast<CBlackHole*>(made.get());
+    ASSERT_NE(hole, nullptr);
+    le::CSpecialObject record;
+    record.Pos = wz::misc::Vector<float>(200.0f, 100.0f);
+    auto* parameters = new le::CBlackHoleParam();
+    parameters->clockwise = clockwise;
+    record.parameters = parameters;
+    hole->ApplyParams(record);
+    ASSERT_EQ(hole->IsCounterClockwise(), !clockwise);
+    const std::vector<std::uint32_t> pixels = scene.Frame([&] { hole->Draw(scene.renderer.get()); });
+    // The picture is 40 wide at rest: 180 to 220.
+    const std::uint32_t left = ParticleScene::At(pixels, 190, 100);
+    const std::uint32_t right = ParticleScene::At(pixels, 210, 100);
+    EXPECT_EQ(left, clockwise ? 0xFF0000u : 0x0000FFu) << (clockwise ? "clockwise" : "counter-clockwise");
+    EXPECT_EQ(right, clockwise ? 0x0000FFu : 0xFF0000u) << (clockwise ? "clockwise" : "counter-clockwise");
+  }
+}
+
+}  // namespace q5::test

@@ -220,3 +220,36 @@ TEST_F(Changer72, ResettingTheLevelWhileABallCarriesABurstIsClean) {
 }
 
 }  // namespace q5::test
+
+namespace q5::test {
+
+// The shadow pass draws the glow too: lit pixels around the changer from each pass alone (the
+// template has no picture).
+TEST_F(Changer72, TheGlowIsDrawnInTheShadowPassAndTheMainPass) {
+  wz::core::CSettingsGroup& root = wz::core::GetAppSettings();
+  AddXml(*root.GetChildRef(L"Particles"),
+         "<particle id=\"sp72_white\" tex_id=\"dot\" emission=\"100\" life_time_min=\"1000\" life_time_max=\"1000\""
+         " max_life_particles=\"200\" flags=\"2048\" size=\"4 4 4 0 0\" start_color=\"#255 255 255 255\""
+         " mid_color=\"#255 255 255 255\" end_color=\"#255 255 255 255\"/>");
+  AddXml(*root.GetChildRef(L"Effects"), "<effect id=\"sp72_white_glow\"><particle id=\"sp72_white\"/></effect>");
+  AddXml(*root.GetChildRef(L"SpecialObjects"),
+         "<special_object id=\"sp72_changer_white\" type=\"direction_changer_special_object\""
+         " base_particle_system=\"sp72_white_glow\"/>");
+  const CSpecialObjectPtrT made = CSpecialObjectsFactory::Instance().CreateById(L"sp72_changer_white");
+  auto* changer = dynamic_cast<CBallDirectionChanger*>(made.get());
+  ASSERT_NE(changer, nullptr);
+  changer->SetPos(200.0f, 100.0f);
+  changer->SetSize(60.0f, 20.0f);
+  changer->Update();
+  changer->GetParticleSystem().SetEmission(1000.0f);
+  changer->GetParticleSystem().Advance(200.0f, 20.0f);
+  ASSERT_GT(changer->GetParticleSystem().GetParticleCount(), 10);
+  const auto shadow = ParticleScene::Lit(scene.Frame([&] { changer->DrawShadow(scene.renderer.get()); }));
+  const auto main = ParticleScene::Lit(scene.Frame([&] { changer->Draw(scene.renderer.get()); }));
+  EXPECT_GT(shadow.count, 10);
+  EXPECT_GT(main.count, 10);
+  EXPECT_NEAR(shadow.x, 200.0, 40.0);
+  EXPECT_NEAR(shadow.y, 100.0, 30.0);
+}
+
+}  // namespace q5::test
