@@ -239,6 +239,9 @@ void CLevel::Reset() {
   m_Gems.clear();
   m_Images.clear();
   m_Paths.clear();
+  // Objects released above may have handed particles over (a ball's effects leave trails): the
+  // draw list must not keep them once they go.
+  m_DrawList.clear();
   m_ParticleSystems.clear();
   m_BrickUnions.clear();
   m_BonusIconsPanel.Clear();
