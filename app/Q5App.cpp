@@ -29,7 +29,10 @@
 #include "game/data/BrickTemplateRegistry.h"
 #include "game/data/CampaignRegistry.h"
 #include "game/data/GameOptions.h"
+#include "game/data/MusicPlayer.h"
 #include "game/data/Profile.h"
+#include "game/data/RecordTable.h"
+#include "game/data/Statistics.h"
 #include "game/play/Level.h"
 #include "platform/os/FileSystem.h"
 #include "platform/window/Messages.h"
@@ -200,6 +203,9 @@ void CQ5App::LoadPlayerData() {
   profiles.SetFolder(base);
   profiles.Clear();
   profiles.Load();
+  // The records are read again from the save folder: the ones the last exit saved there.
+  CRecordTable::Instance().SetFolder(base);
+  if (m_Mode == ModeGame && m_PlayTest) CStatistics::Instance().Load();
 }
 
 void CQ5App::SetSoundGroupVolume(const std::wstring& group, float volume) {
@@ -296,6 +302,8 @@ void CQ5App::Update() {
   CheckReload();
   StepPhysics(m_PhysicsTimer ? m_PhysicsTimer->GetFrameDelta() : 0.0f);
   m_RootWidget.Update();
+  // The music goes on by itself while no game window steps it.
+  if (m_Mode == ModeGame) CMusicPlayer::Instance().Update();
   CApplication::Update();
   m_Triangles = wz::graphics::CVertexBatch::GetTrianglesDrawn();
   m_Batches = wz::graphics::CVertexBatch::GetDrawCalls();
@@ -448,7 +456,15 @@ void CQ5App::PerformShutdown() {
     return;
   }
   m_GameShutDown = true;
-  // The play-test statistics are saved here once the player data exist.
+  // The scripts write the play-test statistics while the "main" host still runs; a level still
+  // in progress ended with the program.
+  if (m_Mode == ModeGame && m_PlayTest) {
+    CStatistics& statistics = CStatistics::Instance();
+    CStatistics::Record* current = statistics.GetCurrentRecord();
+    if (current && current->StopReason == CStatistics::Unknown) current->StopReason = CStatistics::AbortByCloseButton;
+    statistics.Save();
+    statistics.Clear();
+  }
   CApplication::PerformShutdown();
   m_RootWidget.RemoveAllWidgets();
   m_Lua.reset();

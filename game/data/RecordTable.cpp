@@ -108,6 +108,7 @@ RecordInfo CRecordTable::MakePlaceholder() {
 
 void CRecordTable::SetFolder(const std::wstring& folder) {
   m_Folder = folder;
+  m_FolderSet = true;
   if (!folder.empty() && !wz::misc::CheckExistPath(folder)) wz::os::CreateFolders(wz::misc::WideToAnsi(folder));
   // Construction read the working folder's file; the tables Save writes are this folder's.
   m_Tables.clear();

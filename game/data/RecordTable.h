@@ -56,6 +56,8 @@ class CRecordTable {
   // again, into empty tables: the tables in memory are then the ones Save last wrote there.
   void SetFolder(const std::wstring& folder);
   const std::wstring& GetFolder() const { return m_Folder; }
+  // Whether start-up set the folder: tables never placed must not be written over the file.
+  bool IsFolderSet() const { return m_FolderSet; }
   std::wstring GetFilePath() const;
 
   // Adds a result to "Local": the 1-based place, or -1 when it does not enter the list.
@@ -91,6 +93,7 @@ class CRecordTable {
   std::map<std::wstring, int> m_Capacities;
   std::vector<std::wstring> m_DifficultyNames;
   std::wstring m_Folder;
+  bool m_FolderSet = false;
 };
 
 }  // namespace q5
