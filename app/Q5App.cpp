@@ -114,7 +114,11 @@ CQ5App::~CQ5App() {
   // The loading thread runs this class's LoadResources, and the windows, the level and their
   // effects hold timers of the game's tree: all of them go before this part of the object does,
   // and before the time manager of the base.
-  if (!IsShutDown()) CApplication::PerformShutdown();
+  if (!IsShutDown()) {
+    // The music player outlives the audio manager: its handle must not name a sound of the next.
+    CMusicPlayer::Instance().StopWithoutSlide();
+    CApplication::PerformShutdown();
+  }
   // The campaigns outlive the application, but their thumbnails hold surfaces of its resource
   // manager: the cached thumbnails and levels go with it (both are read again on use).
   le::CCampaigns::Instance().ClearCache();
@@ -465,6 +469,7 @@ void CQ5App::PerformShutdown() {
     statistics.Save();
     statistics.Clear();
   }
+  CMusicPlayer::Instance().StopWithoutSlide();
   CApplication::PerformShutdown();
   m_RootWidget.RemoveAllWidgets();
   m_Lua.reset();

@@ -176,7 +176,15 @@ TEST_F(RecordsStatsApp, TheApplicationStepsTheMusic) {
   EXPECT_NE(music.GetHandle(), handle);
   EXPECT_TRUE(app->GetAudioManager()->IsPlaying(music.GetHandle()));
   EXPECT_EQ(music.GetHistory().back(), L"music\\g\\t.ogg");
-  music.StopWithoutSlide();
+  // The application's end stops the music: the next application's sounds are not the player's.
+  app.reset();
+  EXPECT_EQ(music.GetHandle(), 0u);
+  Start("");
+  app->Update();
+  EXPECT_NE(music.GetHandle(), 0u);
+  EXPECT_TRUE(app->GetAudioManager()->IsPlaying(music.GetHandle()));
+  app->PerformShutdown();
+  EXPECT_EQ(music.GetHandle(), 0u);
 }
 
 }  // namespace
