@@ -98,8 +98,8 @@ int main(int argc, char** argv) {
   }
 
   // The player data are saved here: the campaign index first (the campaigns are then released),
-  // then the profiles, the record tables, the options last. The
-  // follow-up page: only the address of the shortcut, never a program from the game folder.
+  // then the profiles, the record tables, the options last. The follow-up page: only the address
+  // of the shortcut, never a program from the game folder.
   q5::le::CCampaigns& campaigns = q5::le::CCampaigns::Instance();
   // Counters never read from the index are not the index's: a run that listed no campaigns (the
   // background editor) leaves it as it is rather than resetting it.
