@@ -25,6 +25,7 @@
 #include "game/play/BallPointLight.h"
 #include "game/data/Campaign.h"
 #include "game/data/GameOptions.h"
+#include "game/data/MusicPlayer.h"
 #include "game/level/LevelLighting.h"
 #include "game/data/ObjectMerge.h"
 #include "game/play/LevelWidget.h"
@@ -490,6 +491,8 @@ void CLevel::StepStage() {
       const wz::misc::CStringTable& strings = wz::misc::CStringTable::Instance();
       m_Title = ComposeLevelTitle(strings.FormatByStringsID(L"$168"), m_Player.GetLevelIndex() + 1,
                                   strings.FormatByStringsID(m_Name));
+      // The music of the background's setting; a level without a background keeps what plays.
+      if (!m_Background.GetSetting().empty()) CMusicPlayer::Instance().Play(m_Background.GetSetting());
       m_Stage = LevelStagePreCreation;
       break;
     }
