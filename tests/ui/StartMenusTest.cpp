@@ -29,7 +29,7 @@ local function note(text) calls[#calls + 1] = text end
 win = {
   OnChar = function(w, c, f, d, b) return c == '#' end,
   OnKeyDown = function(w, k, f, d, b) note('keydown:' .. k) return handled[k] == true end,
-  OnChildAction = function(w, action, sender) note('action:' .. action.c_str() .. ':[' .. sender.Id() .. ']') end,
+  OnChildAction = function(w, action, sender) note('action:' .. action.c_str() .. ':[' .. sender.GetId().c_str() .. ']') end,
 }
 function on_timeout(d) note('timeout:' .. __get_type(d)) end
 )";
