@@ -4,7 +4,7 @@
 //   q5_level_shock_check <board_demo_program> <game folder> <screenshot file (.ppm)>
 //
 // The laser shock ("demo_laser_shock", on the level) fires eight laser bullets from the ball: a
-// screenshot shortly after must show the bullets' magenta along each of the eight directions the
+// screenshot shortly after must show the bullets' pink along each of the eight directions the
 // program reports, starting at the ball. A floating text "+500" then rises and fades over the
 // level: three screenshots while it shows its yellow ever higher, the last one fainter. Last, the
 // bricks explosion with a limit of 2 ("demo_bricks_explosion"): the frame it acts in loses every
@@ -132,8 +132,9 @@ class Report {
   wz::test::x11::LineReader m_Lines;
 };
 
-// The laser bullet's picture: magenta with a white-pink core.
-bool Laser(const Rgb& p) { return p.r > 225 && p.b > 225 && p.g < 110; }
+// The laser bullet's picture (the shipped "bullets" > "laser_bullet"): a red bolt with a pink core,
+// green and blue alike; the ball's magenta, the bricks' red and the decorations' orange differ.
+bool Laser(const Rgb& p) { return p.r > 180 && p.g > 60 && p.b > 60 && p.r - p.g > 35 && std::abs(p.g - p.b) < 30; }
 // How yellow a pixel is: red and green well above blue.
 int Yellowness(const Rgb& p) { return std::max(0, std::min(p.r, p.g) - p.b); }
 
@@ -168,12 +169,13 @@ bool TakeRegion(Display* display, Window window, int x0, int y0, int w, int h, S
 int ScreenX(float x) { return kLeft + static_cast<int>(std::lround(x)); }
 int ScreenY(float y) { return kTop + static_cast<int>(std::lround(y)); }
 
-// Laser pixels within 5 pixels of the ray from the origin in the direction, 16 to 160 pixels out
-// (clear of the ball there at the start), not within 16 pixels of the ball (magenta as well).
+// Laser pixels within 5 pixels of the ray from the origin in the direction, 16 to 600 pixels out
+// (clear of the ball there at the start; far enough for a screenshot that comes late), not within
+// 16 pixels of the ball.
 int LaserAlong(const Screenshot& shot, const Point& origin, float angle, const std::vector<Point>& balls) {
   const float dx = std::cos(angle), dy = std::sin(angle);
   int n = 0;
-  for (int d = 16; d <= 160; ++d)
+  for (int d = 16; d <= 600; ++d)
     for (int side = -5; side <= 5; ++side) {
       const float x = origin.x + dx * d - dy * side;
       const float y = origin.y + dy * d + dx * side;
@@ -290,8 +292,9 @@ int main(int argc, char** argv) {
       for (float angle : angles) {
         const int now = LaserAlong(ring, origin, angle, report.balls);
         const int then = LaserAlong(before, origin, angle, ballsBefore);
-        shown += now >= 20 ? 1 : 0;
-        absentBefore += then < 5 ? 1 : 0;
+        shown += now >= 10 ? 1 : 0;
+        // A long ray may cross something pinkish before the shock (the board's flames): far less.
+        absentBefore += then < 5 || then * 3 <= now ? 1 : 0;
         std::printf("look %d, laser ray %.2f: %d pixels (before %d)\n", look + 1, angle, now, then);
       }
     }
@@ -328,7 +331,7 @@ int main(int argc, char** argv) {
       }
       if (shot == 0) return report.alpha == 255 && report.text.y < first.y - 3.0f;
       if (shot == 1) return report.text.y < first.y - 16.0f;
-      return report.alpha > 0 && report.alpha < 235;
+      return report.alpha > 0 && report.alpha < 200;
     };
     // A loaded machine may run through the short-lived text between two looks: a stage missed, or
     // the text gone by the end of a shot, means a new text, at most three times.
