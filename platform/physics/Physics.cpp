@@ -83,20 +83,36 @@ bool BoundPlace(Vec2& p, const char* operation) {
   return true;
 }
 
-// A vector no longer than the limit (its direction kept); false (refused) when not a number.
-bool BoundLength(Vec2& v, float limit, const char* operation) {
-  if (!Finite(v)) {
-    Warn("%s: (%g, %g) refused", operation, static_cast<double>(v.x), static_cast<double>(v.y));
-    return false;
-  }
+// The vector shortened to the limit, its direction kept, with the warning. Out of line: a caller
+// whose vector is within the limit keeps it in registers. (Were its address taken, an optimised
+// build could convert it with a four-lane vector operation whose unused lanes are read from stale
+// stack memory; a denormal or a signalling NaN there made every call a slow microcode assist.)
+[[gnu::noinline, gnu::cold]] Vec2 Shorten(Vec2 v, float limit, const char* operation) {
   const double length = std::hypot(static_cast<double>(v.x), static_cast<double>(v.y));
-  if (length <= limit) return true;
   const double k = limit / length;
   const Vec2 bounded{static_cast<float>(v.x * k), static_cast<float>(v.y * k)};
   Warn("%s: (%g, %g) longer than %g, taken as (%g, %g)", operation, static_cast<double>(v.x),
        static_cast<double>(v.y), static_cast<double>(limit), static_cast<double>(bounded.x),
        static_cast<double>(bounded.y));
-  v = bounded;
+  return bounded;
+}
+
+[[gnu::noinline, gnu::cold]] void RefuseVector(Vec2 v, const char* operation) {
+  Warn("%s: (%g, %g) refused", operation, static_cast<double>(v.x), static_cast<double>(v.y));
+}
+
+// A vector no longer than the limit (its direction kept); false (refused) when not a number.
+// The squares of floats are exact in double, so the test needs no root.
+bool BoundLength(Vec2& v, float limit, const char* operation) {
+  if (!Finite(v)) {
+    RefuseVector(v, operation);
+    return false;
+  }
+  const double x = v.x;
+  const double y = v.y;
+  const double bound = limit;
+  if (x * x + y * y <= bound * bound) return true;
+  v = Shorten(v, limit, operation);
   return true;
 }
 
