@@ -115,16 +115,16 @@ std::vector<Found> Balls(const Screenshot& shot, int least) {
 
 double Distance(double x, double y, Spot s) { return std::hypot(x - s.x, y - s.y); }
 
-// The eighths of the ring between `inner` and `outer` around `centre` holding at least `least`
-// pink pixels: a single ball fills one or two, copies flying in from all sides more.
+// The twelfths of the ring between `inner` and `outer` around `centre` holding at least `least`
+// pink pixels: a single ball spans at most three, copies flying in from all sides more.
 int PinkSectors(const Screenshot& shot, Spot centre, int outer, int inner, int least) {
-  int counts[8] = {};
+  int counts[12] = {};
   for (int y = centre.y - outer; y < centre.y + outer; ++y)
     for (int x = centre.x - outer; x < centre.x + outer; ++x) {
       const double d = std::hypot(x - centre.x, y - centre.y);
       if (d > outer || d <= inner || !IsBall(Level(shot, x, y))) continue;
       const double a = std::atan2(y - centre.y, x - centre.x) + M_PI;
-      ++counts[std::min(7, static_cast<int>(a / (M_PI / 4.0)))];
+      ++counts[std::min(11, static_cast<int>(a / (M_PI / 6.0)))];
     }
   return static_cast<int>(std::count_if(std::begin(counts), std::end(counts), [&](int c) { return c >= least; }));
 }
@@ -134,7 +134,7 @@ struct Frame {
   std::vector<Found> balls;
   int ready, sleep;  // the transformer's glows
   int blue, orange;  // the generator's pictures
-  int copies;        // eighths around the generator's centre with pink in them
+  int copies;        // twelfths around the generator's centre with pink in them
 };
 
 Frame Measure(const Screenshot& shot, double t) {
@@ -145,7 +145,7 @@ Frame Measure(const Screenshot& shot, double t) {
   f.sleep = Find(shot, IsSleepGlow, kTransformer, 55, 22).count;
   f.blue = Find(shot, IsBlue, kGenerator, 22).count;
   f.orange = Find(shot, IsOrange, kGenerator, 22).count;
-  f.copies = PinkSectors(shot, kGenerator, 60, 22, 15);
+  f.copies = PinkSectors(shot, kGenerator, 60, 22, 10);
   return f;
 }
 
@@ -208,7 +208,7 @@ int main(int argc, char** argv) {
     // The frames looked at: the transformer before the ball reached it (its brightest ready glow),
     // while it sleeps after the pass (its brightest sleep glow: the ready glow's particles have
     // died, the reload is not over), the generator creating (most copies, once the ball that came
-    // in has gone on: the most eighths with copies), and the first frame with two balls after the
+    // in has gone on: the most twelfths with copies), and the first frame with two balls after the
     // create picture went.
     int pass = -1, before = -1, after = -1, create = -1, created = -1, copies = -1, two = -1;
     for (int k = 0; k < n && pass < 0; ++k)
@@ -219,10 +219,9 @@ int main(int argc, char** argv) {
     for (int k = std::max(pass, 0); pass >= 0 && k < n; ++k) {
       const double since = frames[k].t - frames[pass].t;
       if (since > 0.8 && since < 1.6 && (after < 0 || frames[k].sleep > frames[after].sleep)) after = k;
-      if (frames[k].orange > 80) {
-        if (create < 0) create = k;
-        if (created < 0 || created == k - 1) created = k;
-      }
+      // The create picture first shows plainly; the ball's copies hide part of it afterwards.
+      if (create < 0 && frames[k].orange > 80) create = k;
+      if (create >= 0 && frames[k].orange > 20 && (created < 0 || created == k - 1)) created = k;
     }
     for (int k = std::max(create, 0); create >= 0 && k <= created; ++k)
       if (copies < 0 || frames[k].copies > frames[copies].copies) copies = k;
@@ -255,9 +254,9 @@ int main(int argc, char** argv) {
         Check(created + 1 < n && gone < 2.5,
               "and goes after the clone time (gone " + std::to_string(gone) + " s after it showed)");
       }
-      Check(copies >= 0 && frames[copies].copies >= 3,
+      Check(copies >= 0 && frames[copies].copies >= 4,
             "the ball's copies fly in around the generator's centre while it creates (pink in " +
-                std::to_string(copies >= 0 ? frames[copies].copies : 0) + " of 8 directions)");
+                std::to_string(copies >= 0 ? frames[copies].copies : 0) + " of 12 directions)");
       Check(two >= 0 && frames[two].t - frames[created].t < 2.0,
             "two balls are in play once the create picture went" +
                 (two >= 0 ? " (" + std::to_string(frames[two].t - frames[created].t) + " s later)" : std::string()));
