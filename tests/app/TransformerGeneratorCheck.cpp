@@ -223,8 +223,10 @@ int main(int argc, char** argv) {
       if (create < 0 && frames[k].orange > 80) create = k;
       if (create >= 0 && frames[k].orange > 20 && (created < 0 || created == k - 1)) created = k;
     }
+    // Only while the create picture plainly shows: once the clone is out, it and the ball that came
+    // in could fill as many twelfths as a few copies do.
     for (int k = std::max(create, 0); create >= 0 && k <= created; ++k)
-      if (copies < 0 || frames[k].copies > frames[copies].copies) copies = k;
+      if (frames[k].orange > 80 && (copies < 0 || frames[k].copies > frames[copies].copies)) copies = k;
     for (int k = created + 1; created >= 0 && k < n && two < 0; ++k)
       if (frames[k].balls.size() >= 2) two = k;
 
