@@ -3,7 +3,9 @@
 
 #include <unistd.h>
 
+#include <cmath>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <iterator>
 
@@ -50,6 +52,69 @@ TEST_F(SpecialDemoData71, TheDemoTemplatesMakeTheirKindsWithPicturesAndGlows) {
   ASSERT_NE(generator, nullptr);
   for (int state = 0; state < 3; ++state) EXPECT_NE(generator->GetStateImage(state).GetTexture(), nullptr) << state;
   for (int i = 0; i < 4; ++i) EXPECT_GT(generator->GetSystem(i).GetSystemCount(), 0) << i;
+}
+
+// The regeneration glow is one burst when the object is ready again: nothing while it rests (its
+// start is used up at loading), a burst after a restart, and nothing once the burst's particles died.
+TEST_F(SpecialDemoData71, TheDemoRegenerationGlowIsOneBurstPerRestart) {
+  const CSpecialObjectPtrT transformerMade = CSpecialObjectsFactory::Instance().CreateById(L"demo_transformer");
+  const CSpecialObjectPtrT generatorMade = CSpecialObjectsFactory::Instance().CreateById(L"demo_generator");
+  auto* transformer = dynamic_cast<CBallTransformer*>(transformerMade.get());
+  auto* generator = dynamic_cast<CBallGenerator*>(generatorMade.get());
+  ASSERT_NE(transformer, nullptr);
+  ASSERT_NE(generator, nullptr);
+  const struct {
+    const char* name;
+    CCompositeParticleSystem& system;
+  } cases[] = {{"transformer", transformer->GetRegenerationSystem()}, {"generator", generator->GetSystem(3)}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    c.system.Advance(3000.0f, 20.0f);
+    EXPECT_EQ(c.system.GetParticleCount(), 0) << "no glow while resting";
+    c.system.RestartAll();
+    c.system.Advance(100.0f, 20.0f);
+    EXPECT_GT(c.system.GetParticleCount(), 10) << "a burst after the restart";
+    c.system.Advance(1000.0f, 20.0f);
+    EXPECT_EQ(c.system.GetParticleCount(), 0) << "over once its particles died";
+  }
+}
+
+// The glows start in the colours that tell the states apart: green while ready, grey while
+// sleeping, orange while creating, white for the regeneration burst; all of them well visible.
+TEST_F(SpecialDemoData71, TheDemoGlowsStartInTheirStatesColours) {
+  const CSpecialObjectPtrT transformerMade = CSpecialObjectsFactory::Instance().CreateById(L"demo_transformer");
+  const CSpecialObjectPtrT generatorMade = CSpecialObjectsFactory::Instance().CreateById(L"demo_generator");
+  auto* transformer = dynamic_cast<CBallTransformer*>(transformerMade.get());
+  auto* generator = dynamic_cast<CBallGenerator*>(generatorMade.get());
+  ASSERT_NE(transformer, nullptr);
+  ASSERT_NE(generator, nullptr);
+  using ColorF = wz::graphics::CParticleSystem::ColorF;
+  const auto green = [](const ColorF& c) { return c.g > c.r + 100.0f && c.g > c.b + 100.0f; };
+  const auto grey = [](const ColorF& c) {
+    return std::abs(c.r - c.g) < 15.0f && c.b >= c.r && c.b - c.r < 30.0f && c.r > 100.0f;
+  };
+  const auto orange = [](const ColorF& c) { return c.r > c.g + 30.0f && c.g > c.b + 60.0f; };
+  const auto white = [](const ColorF& c) { return c.r >= 200.0f && c.g >= 200.0f && c.b >= 200.0f; };
+  const struct {
+    const char* name;
+    CCompositeParticleSystem& system;
+    std::function<bool(const ColorF&)> hue;
+  } cases[] = {
+      {"transformer ready", transformer->GetReadySystem(), green},
+      {"transformer sleep", transformer->GetSleepSystem(), grey},
+      {"transformer regeneration", transformer->GetRegenerationSystem(), white},
+      {"generator ready", generator->GetSystem(0), green},
+      {"generator create", generator->GetSystem(1), orange},
+      {"generator sleep", generator->GetSystem(2), grey},
+      {"generator regeneration", generator->GetSystem(3), white},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_GT(c.system.GetSystemCount(), 0);
+    const ColorF& start = c.system.GetSystem(0).GetParameters().StartColor;
+    EXPECT_TRUE(c.hue(start)) << start.r << " " << start.g << " " << start.b;
+    EXPECT_GT(start.a, 150.0f);
+  }
 }
 
 }  // namespace
