@@ -97,6 +97,12 @@ class GameWindowScene : public ::testing::Test {
   void MakeWindow(bool editor) { window = new CGameWindow(editor); }
 
   wz::core::CTimer* GameTimer() { return rig->GetTimeManager().GetTimer(L"game"); }
+  // Sounds started so far on the fake module.
+  int Plays() const {
+    int plays = 0;
+    for (const auto& entry : rig->fake->channels) plays += entry.second.starts;
+    return plays;
+  }
 
   std::unique_ptr<GameRig> rig;
   std::unique_ptr<wz::lua::CLua> lua;
