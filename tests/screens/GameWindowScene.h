@@ -54,8 +54,9 @@ class GameWindowScene : public ::testing::Test {
   }
 
   // The rig with these Constants children and this window layout (children of the
-  // "q5_game_window"), then the game's timers and the host "main".
-  void Start(const std::string& constants, const std::string& layout, const std::string& settings = "") {
+  // "q5_game_window") and these attributes of "settings", then the game's timers and the host
+  // "main".
+  void Start(const std::string& constants, const std::string& layout, const std::string& settingsAttributes = "") {
     wz::gui::RegisterStandardWidgets();
     rig = std::make_unique<GameRig>();
     wz::core::CSettings& root = rig->GetSettings();
@@ -65,7 +66,7 @@ class GameWindowScene : public ::testing::Test {
     ASSERT_TRUE(root.LoadXmlString("<?xml version=\"1.0\"?>\n<GUI><group><q5_game_window id=\"game\">" + layout +
                                    "</q5_game_window></group></GUI>"));
     ASSERT_TRUE(root.LoadXmlString("<?xml version=\"1.0\"?>\n<GUITemplates/>"));
-    ASSERT_TRUE(root.LoadXmlString("<?xml version=\"1.0\"?>\n<settings>" + settings + "</settings>"));
+    ASSERT_TRUE(root.LoadXmlString("<?xml version=\"1.0\"?>\n<settings " + settingsAttributes + "/>"));
     wz::core::CTimeManager& time = rig->GetTimeManager();
     static const wchar_t* const kTree[][2] = {
         {L"game", nullptr},
