@@ -29,7 +29,10 @@
 #include "game/data/BrickTemplateRegistry.h"
 #include "game/data/CampaignRegistry.h"
 #include "game/data/GameOptions.h"
+#include "game/data/MusicPlayer.h"
 #include "game/data/Profile.h"
+#include "game/data/RecordTable.h"
+#include "game/data/Statistics.h"
 #include "game/play/Level.h"
 #include "game/screens/GameWindow.h"
 #include "platform/os/FileSystem.h"
@@ -112,7 +115,11 @@ CQ5App::~CQ5App() {
   // The loading thread runs this class's LoadResources, and the windows, the level and their
   // effects hold timers of the game's tree: all of them go before this part of the object does,
   // and before the time manager of the base.
-  if (!IsShutDown()) CApplication::PerformShutdown();
+  if (!IsShutDown()) {
+    // The music player outlives the audio manager: its handle must not name a sound of the next.
+    CMusicPlayer::Instance().StopWithoutSlide();
+    CApplication::PerformShutdown();
+  }
   // The campaigns outlive the application, but their thumbnails hold surfaces of its resource
   // manager: the cached thumbnails and levels go with it (both are read again on use).
   le::CCampaigns::Instance().ClearCache();
@@ -201,6 +208,9 @@ void CQ5App::LoadPlayerData() {
   profiles.SetFolder(base);
   profiles.Clear();
   profiles.Load();
+  // The records are read again from the save folder: the ones the last exit saved there.
+  CRecordTable::Instance().SetFolder(base);
+  if (m_Mode == ModeGame && m_PlayTest) CStatistics::Instance().Load();
 }
 
 void CQ5App::SetSoundGroupVolume(const std::wstring& group, float volume) {
@@ -297,6 +307,8 @@ void CQ5App::Update() {
   CheckReload();
   StepPhysics(m_PhysicsTimer ? m_PhysicsTimer->GetFrameDelta() : 0.0f);
   m_RootWidget.Update();
+  // The music goes on by itself while no game window steps it.
+  if (m_Mode == ModeGame) CMusicPlayer::Instance().Update();
   CApplication::Update();
   m_Triangles = wz::graphics::CVertexBatch::GetTrianglesDrawn();
   m_Batches = wz::graphics::CVertexBatch::GetDrawCalls();
@@ -471,7 +483,16 @@ void CQ5App::PerformShutdown() {
     return;
   }
   m_GameShutDown = true;
-  // The play-test statistics are saved here once the player data exist.
+  // The scripts write the play-test statistics while the "main" host still runs; a level still
+  // in progress ended with the program.
+  if (m_Mode == ModeGame && m_PlayTest) {
+    CStatistics& statistics = CStatistics::Instance();
+    CStatistics::Record* current = statistics.GetCurrentRecord();
+    if (current && current->StopReason == CStatistics::Unknown) current->StopReason = CStatistics::AbortByCloseButton;
+    statistics.Save();
+    statistics.Clear();
+  }
+  CMusicPlayer::Instance().StopWithoutSlide();
   CApplication::PerformShutdown();
   m_RootWidget.RemoveAllWidgets();
   m_Lua.reset();

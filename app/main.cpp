@@ -18,6 +18,7 @@
 #include "game/data/CampaignRegistry.h"
 #include "game/data/GameOptions.h"
 #include "game/data/Profile.h"
+#include "game/data/RecordTable.h"
 #include "game/ui/LoadWindow.h"
 #include "framework/app/StandaloneApplication.h"
 #include "framework/base/TextConv.h"
@@ -97,8 +98,8 @@ int main(int argc, char** argv) {
   }
 
   // The player data are saved here: the campaign index first (the campaigns are then released),
-  // then the profiles, the options last (the record tables go between them once they exist). The
-  // follow-up page: only the address of the shortcut, never a program from the game folder.
+  // then the profiles, the record tables, the options last. The follow-up page: only the address
+  // of the shortcut, never a program from the game folder.
   q5::le::CCampaigns& campaigns = q5::le::CCampaigns::Instance();
   // Counters never read from the index are not the index's: a run that listed no campaigns (the
   // background editor) leaves it as it is rather than resetting it.
@@ -107,6 +108,9 @@ int main(int argc, char** argv) {
   // Profiles never read (a start that failed before) are not the file's: it stays as it is.
   q5::CProfileManager& profiles = q5::CProfileManager::Instance();
   if (profiles.IsLoaded()) profiles.Save();
+  // Tables never placed in their folder (a start that failed before) leave the file as it is.
+  q5::CRecordTable& records = q5::CRecordTable::Instance();
+  if (records.IsFolderSet()) records.Save();
   q5::CGameOptions::Instance().Save();
   if (wz::os::PathExists("play.url") && !wz::os::IsFolder("play.url")) q5::OpenPlayUrl("play.url");
   return exitCode;

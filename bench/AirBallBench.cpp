@@ -5,9 +5,12 @@
 // distance tests and gives the same forces to the same bodies.
 //   BM_AirBallFrame/fields    the 20 fields' Tick and ApplyToBricks on the level's bricks
 //   BM_AirBallFrame/arrays    the same tests and forces over the arrays
+// The fields read the bricks' places once per frame from the level (CLevel::GetBrickPositions),
+// as the air balls of a running level share them.
 // Before timing, both must leave the same velocities on every body after one physics step (from
 // the same start; the balls sit in the gaps between bricks, so no contact disturbs the step), or
-// the run stops. They agree within 0.5 % (differences of about 0.1 % remain, not explained yet).
+// the run stops. From exactly the same places they agree to the bit; the check allows float
+// rounding (1e-5 of the velocity).
 //
 // Repeat them interleaved on a loaded machine:
 //   build/release/bench/air_ball_bench --benchmark_repetitions=5 --benchmark_enable_random_interleaving=true
@@ -16,6 +19,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <random>
@@ -94,9 +98,11 @@ class Scene : public wz::bench::GameScene {
     CPhysicsManager::Instance().ReleaseScene();
   }
 
+  // A frame as the level runs it: the bricks' places read once, then every field on them.
   void RunFields() {
+    level->ForgetBrickPositions();
     for (std::size_t i = 0; i < balls.size(); ++i) {
-      if (fields[i].Tick(kFrame)) fields[i].ApplyToBricks(*balls[i], level->GetBricks());
+      if (fields[i].Tick(kFrame)) fields[i].ApplyToBricks(*balls[i], level->GetBrickPositions());
     }
   }
 
@@ -118,6 +124,8 @@ class Scene : public wz::bench::GameScene {
 
   void ResetBricks() {
     for (Plain& plain : plains) {
+      // SetPosition ignores moves under 0.1 pixel: step aside first so the place is exact.
+      plain.body->SetPosition(plain.position.X + 1.0f, plain.position.Y, false);
       plain.body->SetPosition(plain.position.X, plain.position.Y, false);
       plain.body->SetVelocity(0.0f, 0.0f);
       plain.body->SetAngularVelocity(0.0f);
@@ -146,9 +154,15 @@ class Scene : public wz::bench::GameScene {
     const std::vector<Vector<float>> arrays = StepAndRead();
     ResetBricks();
     int moved = 0;
+    float worst = 0.0f;
+    for (std::size_t i = 0; i < plains.size(); ++i) {
+      const float size = std::sqrt(arrays[i].ModSqr());
+      if (size > 0.0f) worst = std::max(worst, std::sqrt((project[i] - arrays[i]).ModSqr()) / size);
+    }
+    std::printf("largest relative difference %g\n", worst);
     for (std::size_t i = 0; i < plains.size(); ++i) {
       const Vector<float> a = project[i], b = arrays[i];
-      const float tolerance = 1e-3f + 0.005f * std::sqrt(b.ModSqr());
+      const float tolerance = 1e-6f + 1e-5f * std::sqrt(b.ModSqr());
       if (std::fabs(a.X - b.X) > tolerance || std::fabs(a.Y - b.Y) > tolerance) {
         std::printf("brick %zu: (%g, %g) against (%g, %g)\n", i, a.X, a.Y, b.X, b.Y);
         return false;

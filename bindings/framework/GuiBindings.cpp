@@ -61,8 +61,8 @@ sbind::impl::GenericClass& DeclareTime() {
       .Property("wMilliseconds", &TimeField<&SystemTime::milliseconds>, &SetTimeField<&SystemTime::milliseconds>);
 }
 
-// The entries of the table in their declaration order; the effects, cursor, controls, network
-// clients, tree, time line, tool bar and Lua widget join at their places.
+// The entries of the table in their declaration order; the network clients, tree, time line, tool
+// bar and Lua widget join at their places.
 void RegisterGuiBindings(sbind::CHost& host) {
   auto* gui = sbind::CreateNamespace("gui");
   gui->AddFunction(sbind::NewFunctionClass("GetLog", &ScriptLog))
@@ -74,6 +74,14 @@ void RegisterGuiBindings(sbind::CHost& host) {
       ->AddConstant(sbind::NewConstant("JustifyBottom", 1))
       ->AddClass(DeclareFloatInsets())
       ->AddClass(DeclareIntInsets())
+      ->AddClass(DeclareCursor())
+      ->Merge(DeclareCursorScope())
+      ->AddClass(DeclareEffect())
+      ->AddClass(DeclareEffectPtr())
+      ->AddClass(DeclarePositionChangeEffect())
+      ->AddClass(DeclarePositionChangeEffectPtr())
+      ->AddClass(DeclareColorChangeEffect())
+      ->AddClass(DeclareColorChangeEffectPtr())
       ->AddClass(DeclareBaseWidget())
       ->AddClass(DeclareBaseWidgetPtr())
       ->AddClass(DeclareWidget())
@@ -83,6 +91,33 @@ void RegisterGuiBindings(sbind::CHost& host) {
       ->AddClass(DeclareBaseWindowPtr())
       ->AddClass(DeclareWindow())
       ->AddClass(DeclareWindowPtr())
+      ->AddClass(DeclareImageWidget())
+      ->AddClass(DeclareImageWidgetPtr())
+      ->AddClass(DeclareLabelWidget())
+      ->AddClass(DeclareLabelWidgetPtr())
+      ->AddClass(DeclareButtonWidget())
+      ->AddClass(DeclareButtonWidgetPtr())
+      ->AddClass(DeclareCheckboxWidget())
+      ->AddClass(DeclareCheckboxWidgetPtr())
+      ->AddClass(DeclareComboBoxWidget())
+      ->AddClass(DeclareComboBoxWidgetPtr())
+      ->AddClass(DeclareEditWidget())
+      ->AddClass(DeclareEditWidgetPtr())
+      ->AddClass(DeclareListWidget())
+      ->AddClass(DeclareListWidgetPtr())
+      ->AddClass(DeclareScrollWidget())
+      ->AddClass(DeclareScrollWidgetPtr())
+      ->AddClass(DeclareSliderWidget())
+      ->AddClass(DeclareSliderWidgetPtr())
+      ->AddClass(DeclareTableWidget())
+      ->AddClass(DeclareTableWidgetPtr())
+      ->AddClass(DeclareTabWidget())
+      ->AddClass(DeclareTabWidgetPtr())
+      ->AddClass(DeclareRadioButtonGroupWidget())
+      ->AddClass(DeclareRadioButtonGroupWidgetPtr())
+      // The network clients join here.
+      ->AddClass(DeclareProgressBarWidget())
+      ->AddClass(DeclareProgressBarWidgetPtr())
       ->AddClass(DeclareTime());
   host.Register(sbind::CreateNamespace("wz")->Merge(gui));
 }

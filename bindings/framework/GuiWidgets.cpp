@@ -5,6 +5,7 @@
 #include "framework/core/RefCountedObj.h"
 #include "framework/core/SettingsGroup.h"
 #include "framework/gui/BaseWidget.h"
+#include "framework/gui/Effect.h"
 #include "framework/gui/Widget.h"
 #include "script/sbind/Declare.h"
 
@@ -72,6 +73,17 @@ CWidget* MakeWidget(const std::wstring& id, unsigned layer, int broadcastMask) {
   return new CWidget(id, layer, static_cast<unsigned>(broadcastMask));
 }
 
+// A widget never goes below itself: a cycle in the tree would make every walk over it (update,
+// sweep, draw) recurse without end. Refused with a report.
+void AddChildWidget(CBaseWidget* widget, const CWidgetPtrT& child) {
+  for (const CBaseWidget* at = widget; at;) {
+    if (at == child.get()) throw std::invalid_argument("AddWidget: a widget can't be added below itself");
+    const auto* inner = dynamic_cast<const CWidget*>(at);
+    at = inner ? inner->GetParent() : nullptr;
+  }
+  widget->AddWidget(child);
+}
+
 bool RemoveWidgetByPointer(CBaseWidget* widget, CWidgetPtrT child) { return widget->RemoveWidget(child.get()); }
 
 // GetWidget with the search flag: a pointer owned by Lua, holding null when nothing matched.
@@ -126,7 +138,7 @@ sbind::impl::GenericClass& DeclareBaseWidget() {
       .Def("SetColor", &CBaseWidget::SetColor)
       .Def("GetColor", &CBaseWidget::GetColor)
       .Def("SetChildFocused", &CBaseWidget::SetChildFocused)
-      .Def("AddWidget", &CBaseWidget::AddWidget)
+      .Def("AddWidget", &AddChildWidget)
       .Def("RemoveWidget", &CBaseWidget::RemoveWidget)
       .Def("RemoveWidget", &RemoveWidgetByPointer)
       .Def("RemoveAllWidgets", &CBaseWidget::RemoveAllWidgets)
@@ -136,6 +148,7 @@ sbind::impl::GenericClass& DeclareBaseWidget() {
       .Def("GetWidget", &FindConstChild)
       .Def("GetWidgets", &GetWidgets)
       .Def("GetWidgets", &GetConstWidgets)
+      .Def("AddEffect", &CBaseWidget::AddEffect)
       .Def("RemoveAllEffects", &CBaseWidget::RemoveAllEffects)
       .Def("GetId", &CBaseWidget::GetId)
       .Def("GetFlags", &GetFlags)

@@ -17,7 +17,8 @@ class CColorChangeEffect : public CEffect {
  private:
   wz::graphics::Color m_Target;
   wz::graphics::Color m_Start;
-  float m_StartTime;
+  float m_Delay;
+  float m_StartTime = 0.0f;
   float m_Duration;
   CEffectClock m_Clock;
 };

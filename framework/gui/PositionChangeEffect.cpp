@@ -6,10 +6,11 @@ namespace wz::gui {
 
 CPositionChangeEffect::CPositionChangeEffect(const wz::misc::Vector<float>& target, float duration, float delay,
                                              wz::core::CTimer* parentTimer)
-    : m_Target(target), m_StartTime(delay), m_Duration(duration), m_Clock(parentTimer) {}
+    : m_Target(target), m_Delay(delay), m_StartTime(delay), m_Duration(duration), m_Clock(parentTimer) {}
 
 void CPositionChangeEffect::InitWidget(CBaseWidget& widget) {
-  m_StartTime += m_Clock.GetTime();
+  // Each call starts the change anew from now: a second InitWidget does not add the time again.
+  m_StartTime = m_Clock.GetTime() + m_Delay;
   m_Start = widget.GetOffset();
 }
 

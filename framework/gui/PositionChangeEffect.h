@@ -19,7 +19,8 @@ class CPositionChangeEffect : public CEffect {
  private:
   wz::misc::Vector<float> m_Target;
   wz::misc::Vector<float> m_Start;
-  float m_StartTime;
+  float m_Delay;
+  float m_StartTime = 0.0f;
   float m_Duration;
   CEffectClock m_Clock;
 };

@@ -81,7 +81,7 @@ void CGravitationBallEffect::Update() {
     return;
   }
   if (m_Icon) m_Icon->SetValue(GetRemainingTime() / 1000.0f);
-  for (const CBallPtrT& ball : level->GetBalls()) m_Field.ApplyToBricks(*ball, level->GetBricks());
+  for (const CBallPtrT& ball : level->GetBalls()) m_Field.ApplyToBricks(*ball, level->GetBrickPositions());
   m_Cloud->Update();
 }
 

@@ -1,5 +1,6 @@
 #include "game/kinds/RadialForceField.h"
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <string>
@@ -69,7 +70,7 @@ float CRadialForceField::ForceAt(float distance, float r) const {
   return m_InnerForce + (m_OuterForce - m_InnerForce) * (distance - m_InnerRadius - r) / span;
 }
 
-void CRadialForceField::ApplyToBricks(const CBall& ball, const std::list<CBrickPtrT>& bricks) const {
+void CRadialForceField::ApplyToBricks(const CBall& ball, const std::vector<CLevel::BrickPosition>& bricks) const {
   if (m_PendingPeriods == 0) return;
   const float span = std::fabs(m_OuterRadius - m_InnerRadius);
   if (!(span >= 0.0001f)) return;
@@ -78,16 +79,21 @@ void CRadialForceField::ApplyToBricks(const CBall& ball, const std::list<CBrickP
   const float scale = MassScale(ball) * static_cast<float>(m_PendingPeriods);
   const float inner = m_InnerRadius + r;
   const float outer = m_OuterRadius + r;
-  for (const CBrickPtrT& brick : bricks) {
-    const wz::misc::Vector<float> position = brick->GetPos();
-    const wz::misc::Vector<float> d = centre - position;
-    const float dist = std::sqrt(d.X * d.X + d.Y * d.Y);
+  // Inner and outer squared bound the ring before any root is taken.
+  const float innerSq = std::max(inner, 1.0f) * std::max(inner, 1.0f);
+  const float outerSq = outer * outer;
+  for (const CLevel::BrickPosition& brick : bricks) {
+    const float dx = centre.X - brick.position.X;
+    const float dy = centre.Y - brick.position.Y;
+    const float distSq = dx * dx + dy * dy;
+    if (!(distSq >= innerSq && distSq <= outerSq)) continue;
+    const float dist = std::sqrt(distSq);
     if (!(dist >= inner && dist <= outer && dist >= 1.0f)) continue;
     const float f = ForceAt(dist, r) * scale / dist;
-    const wz::misc::Vector<float> force(d.X * f, d.Y * f);
+    const wz::misc::Vector<float> force(dx * f, dy * f);
     // Extreme descriptions can overflow; no body gets a non-finite force.
     if (!std::isfinite(force.X) || !std::isfinite(force.Y)) continue;
-    brick->AddForceAtPos(force, position);
+    brick.brick->GetBody().AddForceAtPos(force, brick.position);
   }
 }
 

@@ -9,10 +9,10 @@
 // A value type; main thread only.
 
 #include <cstdint>
-#include <list>
+#include <vector>
 
 #include "framework/core/SettingsGroup.h"
-#include "game/objects/Brick.h"
+#include "game/play/Level.h"
 
 namespace wz::core {
 class CTimer;
@@ -38,8 +38,9 @@ class CRadialForceField {
   // true when at least one has passed.
   bool Tick(const wz::core::CTimer& timer);
   bool Tick(float frameDelta);
-  // The force of the pending periods on every brick in the ring around the ball.
-  void ApplyToBricks(const CBall& ball, const std::list<CBrickPtrT>& bricks) const;
+  // The force of the pending periods on every brick in the ring around the ball, from the
+  // positions the level read once for the frame (CLevel::GetBrickPositions).
+  void ApplyToBricks(const CBall& ball, const std::vector<CLevel::BrickPosition>& bricks) const;
   // The two radii in white around the owner (without the ball's radius).
   void DebugDraw(wz::graphics::CRenderer* renderer, const CLevelObject& owner) const;
 

@@ -137,7 +137,7 @@ void CAirBallEffect::Update() {
   const wz::core::CTimer* timer = GetTimer().Get();
   CBall* ball = GetBall();
   if (!timer || !ball || !m_Field.Tick(*timer)) return;
-  if (CLevel* level = ball->GetLevel()) m_Field.ApplyToBricks(*ball, level->GetBricks());
+  if (CLevel* level = ball->GetLevel()) m_Field.ApplyToBricks(*ball, level->GetBrickPositions());
 }
 
 void CAirBallEffect::PostDraw1(wz::graphics::CRenderer* renderer) {

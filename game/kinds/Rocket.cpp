@@ -42,7 +42,7 @@ wz::core::CTimer* NewRocketTimer() {
 
 }  // namespace
 
-CRocket::CRocket(const Vector<float>& size, const wz::core::CSettingsGroup* explosion, int soundHandle)
+CRocket::CRocket(const Vector<float>& size, const wz::core::SettingsGroupPtrT& explosion, int soundHandle)
     : m_Timer(NewRocketTimer()), m_SoundHandle(soundHandle), m_Explosion(explosion) {
   GetBody().SetShape(1, size);
   const wz::core::CSettingsGroup& settings = BulletSettings(L"rocket_bullet");

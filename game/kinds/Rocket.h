@@ -13,9 +13,10 @@ namespace q5 {
 
 class CRocket : public CBullet {
  public:
-  // A box body of that size; `explosion` (not owned, may be null) is what a hit sets off;
-  // `soundHandle` is the sound that plays for this rocket.
-  CRocket(const wz::misc::Vector<float>& size, const wz::core::CSettingsGroup* explosion, int soundHandle);
+  // A box body of that size; `explosion` (may be null) is the element a hit sets off, held so
+  // that it outlives a reload of the effects file; `soundHandle` is the sound that plays for this
+  // rocket.
+  CRocket(const wz::misc::Vector<float>& size, const wz::core::SettingsGroupPtrT& explosion, int soundHandle);
   ~CRocket() override;
 
   void Draw(wz::graphics::CRenderer* renderer) override;
@@ -27,6 +28,8 @@ class CRocket : public CBullet {
   // Level units per second squared.
   void SetAcceleration(float acceleration) { m_Acceleration = acceleration; }
   float GetAcceleration() const { return m_Acceleration; }
+  const wz::core::SettingsGroupPtrT& GetExplosion() const { return m_Explosion; }
+  int GetSoundHandle() const { return m_SoundHandle; }
   wz::core::CTimer* GetTimer() { return m_Timer.Get(); }
   const CCompositeParticleSystem& GetFlame() const { return m_Flame; }
 
@@ -35,7 +38,7 @@ class CRocket : public CBullet {
   float m_Acceleration = 0.0f;
   CCompositeParticleSystem m_Flame;
   int m_SoundHandle;
-  const wz::core::CSettingsGroup* m_Explosion;
+  wz::core::SettingsGroupPtrT m_Explosion;
 };
 
 }  // namespace q5

@@ -111,11 +111,13 @@ void CPhysicsManager::MoveWalls(float x, float y, float width, float height) {
 void CPhysicsManager::Simulate(float dt) {
   if (!m_World) return;
   m_Simulating = true;
+  ++m_StepCount;
   m_LastSubSteps = m_World->Step(static_cast<double>(dt) / 1000.0);
 }
 
 void CPhysicsManager::FetchResults() {
   if (!m_World) return;
+  ++m_StepCount;
   // The report may release bodies (even the scene): every event looks its actors up again.
   const std::vector<wz::physics::ContactEvent> contacts = m_World->TakeContacts();
   const std::vector<wz::physics::TriggerEvent> triggers = m_World->TakeTriggers();

@@ -12,6 +12,7 @@
 // Main thread only. Between Simulate and FetchResults a step is open (IsSimulating); the report
 // runs inside FetchResults and may change, move and release bodies.
 
+#include <cstdint>
 #include <deque>
 #include <map>
 #include <memory>
@@ -67,6 +68,8 @@ class CPhysicsManager {
   void AddDeferredCall(std::unique_ptr<IDeferredCall> call);
   // The sub-steps the last Simulate ran.
   int GetLastSubSteps() const { return m_LastSubSteps; }
+  // How many steps have been closed; tells readers of body positions when theirs went stale.
+  std::uint64_t GetStepCount() const { return m_StepCount; }
 
   // Body side (CPhysicsBody): registration and the actor, null without a scene.
   wz::physics::CActor* CreateActor(CPhysicsBody* body);
@@ -113,5 +116,6 @@ class CPhysicsManager {
   q5::physics::IPhysicsReport* m_Report = nullptr;
   bool m_Simulating = false;
   int m_LastSubSteps = 0;
+  std::uint64_t m_StepCount = 0;
   int m_DebugRender = -1;  // -1 not read yet
 };

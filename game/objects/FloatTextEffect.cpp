@@ -10,8 +10,9 @@
 #include "framework/graphics/Font.h"
 #include "framework/graphics/Renderer.h"
 #include "framework/graphics/ResourceManager.h"
+#include "game/effects/EffectDataXml.h"
 #include "game/effects/EffectOwner.h"
-#include "game/level/AnimationXml.h"
+#include "game/effects/EffectReaders.h"
 #include "game/objects/LevelServices.h"
 
 using wz::misc::Vector;
@@ -33,11 +34,12 @@ bool CFloatTextEffect::Load(const wz::core::CSettingsGroup& element) {
   if (!CTimerEffect::Load(element)) return false;
   wz::core::CResourceManager* resources = wz::core::GetResourceManager();
   m_Font = resources ? resources->GetFont(element.GetValue(L"font")) : nullptr;
-  if (element.IsValue(L"speed")) m_Speed = ReadFloatAttribute(element, L"speed");
-  if (element.IsValue(L"show_time")) m_ShowTime = ReadFloatAttribute(element, L"show_time");
-  if (element.IsValue(L"hide_time")) m_HideTime = ReadFloatAttribute(element, L"hide_time");
-  if (element.IsValue(L"offset")) m_Offset = ReadVectorAttribute(element, L"offset");
-  if (element.IsValue(L"end_alpha")) m_EndAlpha = ReadIntAttribute(element, L"end_alpha");
+  // A value that does not read as a finite number leaves the field as it was.
+  ReadFloatAttribute(element, L"speed", m_Speed);
+  ReadFloatAttribute(element, L"show_time", m_ShowTime);
+  ReadFloatAttribute(element, L"hide_time", m_HideTime);
+  if (element.IsValue(L"offset")) m_Offset = ReadEffectVector(element, L"offset");
+  ReadIntAttribute(element, L"end_alpha", m_EndAlpha);
   m_TotalTime = GetRemainingTime();
   return m_Font != nullptr;
 }
@@ -54,7 +56,10 @@ void CFloatTextEffect::SetText(const std::wstring& text, const Vector<float>& po
   m_Color = colour;
   m_Color.a = 0;
   const float w = m_Font ? static_cast<float>(m_Font->GetStringWidth(m_Text.GetResolved())) : 0.0f;
-  m_Position = Vector<float>(position.X - w / 2.0f + m_Offset.X, position.Y + m_Offset.Y);
+  const Vector<float> placed(position.X - w / 2.0f + m_Offset.X, position.Y + m_Offset.Y);
+  // Far-off offsets can overflow: such a text stays where it was asked for.
+  m_Position = Vector<float>(std::isfinite(placed.X) ? placed.X : position.X,
+                             std::isfinite(placed.Y) ? placed.Y : position.Y);
   // A text wider than the level has its bounds the other way round: it ends between them.
   const float low = std::min(0.0f, levelWidth - w);
   const float high = std::max(0.0f, levelWidth - w);
@@ -65,11 +70,16 @@ void CFloatTextEffect::Update() {
   CTimerEffect::Update();
   const wz::core::CTimer* timer = GetTimer().Get();
   const float delta = timer ? timer->GetFrameDelta() : 0.0f;
-  m_Position.Y += std::fabs(delta) * m_Speed / 1000.0f;
+  // A speed so large that the text leaves the float range stops it where it is.
+  const float y = m_Position.Y + std::fabs(delta) * m_Speed / 1000.0f;
+  if (std::isfinite(y)) m_Position.Y = y;
   const float t = GetRemainingTime();
   float alpha = 255.0f;
+  // Without a fade-out time (none given, or not above 0) the text stays opaque to its end. The
+  // end alpha is taken as a float: any whole number read from the element is subtracted safely.
   if (m_HideTime > 0.0f && t < m_HideTime) {
-    alpha = t / m_HideTime * static_cast<float>(255 - m_EndAlpha) + static_cast<float>(m_EndAlpha);
+    const float end = static_cast<float>(m_EndAlpha);
+    alpha = t / m_HideTime * (255.0f - end) + end;
   } else if (m_ShowTime > m_TotalTime - t) {
     alpha = (m_TotalTime - t) * 255.0f / m_ShowTime;
   }

@@ -25,6 +25,7 @@
 #include "game/play/BallPointLight.h"
 #include "game/data/Campaign.h"
 #include "game/data/GameOptions.h"
+#include "game/data/MusicPlayer.h"
 #include "game/level/LevelLighting.h"
 #include "game/data/ObjectMerge.h"
 #include "game/play/LevelWidget.h"
@@ -229,6 +230,7 @@ void CLevel::Reset() {
   m_Transform = wz::misc::MatrixIdentity();
   m_Board.reset();
   m_Bricks.clear();
+  ForgetBrickPositions();
   m_DyingBricks.clear();
   m_Balls.clear();
   m_InvisibleBalls.clear();
@@ -239,6 +241,9 @@ void CLevel::Reset() {
   m_Gems.clear();
   m_Images.clear();
   m_Paths.clear();
+  // Objects released above may have handed particles over (a ball's effects leave trails): the
+  // draw list must not keep them once they go.
+  m_DrawList.clear();
   m_ParticleSystems.clear();
   m_BrickUnions.clear();
   m_BonusIconsPanel.Clear();
@@ -279,8 +284,8 @@ void CLevel::Init(const le::CLevelData& record, ILevelObjectMakers& makers) {
   // Level and brick scripts come with the campaign: none may hold the game in a loop.
   lua->SetInstructionBudget(kLevelScriptInstructionBudget, "Level \"" + wz::misc::WideToAnsi(record.GetName()) + "\"");
   if (g_LevelHostSetup) g_LevelHostSetup(*lua);
-  RegisterLevelScriptInterface(*lua);
-  RegisterLevelGlobal(*lua, this);
+  lua->Register(RegisterLevelScriptInterface());
+  lua->Register(RegisterLevelGlobal(this));
   m_Lua = std::move(lua);
   m_Lua->LoadScript(L"scripts\\helpers.lua");
   CLevelScriptRunner::Instance().Attach(m_Lua.get());
@@ -353,6 +358,19 @@ void CLevel::InsertByLayer(CRenderable* object) {
 }
 
 void CLevel::RemoveFromDrawList(const CRenderable* object) { m_DrawList.remove(const_cast<CRenderable*>(object)); }
+
+const std::vector<CLevel::BrickPosition>& CLevel::GetBrickPositions() const {
+  // Bricks only join the list's end between sweeps, so a list of another length means new ones.
+  const std::uint64_t step = CPhysicsManager::Instance().GetStepCount();
+  if (m_BrickPositionsRead && step == m_BrickPositionsStep && m_BrickPositions.size() == m_Bricks.size())
+    return m_BrickPositions;
+  m_BrickPositions.clear();
+  m_BrickPositions.reserve(m_Bricks.size());
+  for (const CBrickPtrT& brick : m_Bricks) m_BrickPositions.push_back({brick.get(), brick->GetPos()});
+  m_BrickPositionsStep = step;
+  m_BrickPositionsRead = true;
+  return m_BrickPositions;
+}
 
 void CLevel::AddBrick(const CBrickPtrT& brick) {
   brick->SetLevel(this);
@@ -432,6 +450,7 @@ void CLevel::SweepPlain(List& list) {
 }
 
 void CLevel::SweepDeadObjects() {
+  ForgetBrickPositions();
   for (auto it = m_Bricks.begin(); it != m_Bricks.end();) {
     const CBrickPtrT brick = *it;
     if (!brick->IsDead()) {
@@ -480,10 +499,10 @@ void CLevel::StepStage() {
       const wz::misc::CStringTable& strings = wz::misc::CStringTable::Instance();
       m_Title = ComposeLevelTitle(strings.FormatByStringsID(L"$168"), m_Player.GetLevelIndex() + 1,
                                   strings.FormatByStringsID(m_Name));
-      if (m_StartText) {
-        m_StartText->SetText(m_Title);
-        m_StartText->Show();
-      }
+      if (m_StartText) m_StartText->SetText(m_Title);
+      // The music of the background's setting; a level without a background keeps what plays.
+      if (!m_Background.GetSetting().empty()) CMusicPlayer::Instance().Play(m_Background.GetSetting());
+      if (m_StartText) m_StartText->Show();
       m_Stage = LevelStagePreCreation;
       break;
     }
@@ -592,6 +611,7 @@ void CLevel::HideCaptions() {
 }
 
 void CLevel::Update() {
+  ForgetBrickPositions();
   StepStage();
   for (CShowText* caption : {m_StartText.get(), m_FinishText.get(), m_CampaignText.get()})
     if (caption && caption->GetState() != CShowText::StateHidden) caption->Update();

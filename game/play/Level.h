@@ -9,10 +9,12 @@
 //
 // Main thread only, outside the physics step.
 
+#include <cstdint>
 #include <list>
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "game/data/LevelData.h"
 #include "game/data/Player.h"
@@ -253,6 +255,17 @@ class CLevel : public CEffectOwner, public ILevelServices {
   const BrickList* GetBrickUnion(const std::string& name) const;
 
   const BrickList& GetBricks() const { return m_Bricks; }
+  // A brick in play and where its body stood when the positions were read.
+  struct BrickPosition {
+    CBrick* brick;
+    wz::misc::Vector<float> position;
+  };
+  // The positions of the bricks in play, read from the physics world once and shared by every
+  // reader until the next physics step, level update, sweep or change of the brick list (the
+  // ball fields scan every brick for every ball).
+  const std::vector<BrickPosition>& GetBrickPositions() const;
+  // The next GetBrickPositions reads the physics world again.
+  void ForgetBrickPositions() { m_BrickPositionsRead = false; }
   const BrickList& GetDyingBricks() const { return m_DyingBricks; }
   const BallList& GetBalls() const { return m_Balls; }
   const BallList& GetInvisibleBalls() const { return m_InvisibleBalls; }
@@ -324,6 +337,9 @@ class CLevel : public CEffectOwner, public ILevelServices {
   int m_MinBricksForWarp = 3;
   std::unique_ptr<wz::lua::CLua> m_Lua;
   BrickList m_Bricks;
+  mutable std::vector<BrickPosition> m_BrickPositions;
+  mutable std::uint64_t m_BrickPositionsStep = 0;
+  mutable bool m_BrickPositionsRead = false;
   BrickList m_DyingBricks;
   BallList m_Balls;
   BallList m_InvisibleBalls;

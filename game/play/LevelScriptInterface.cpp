@@ -6,22 +6,70 @@
 #include "framework/core/AppHelpers.h"
 #include "framework/core/TimeManager.h"
 #include "framework/core/Timer.h"
+#include "framework/core/Settings.h"
+#include "framework/core/SettingsGroup.h"
+#include "game/level/AnimatedObject.h"
+#include "game/level/Path.h"
+#include "game/objects/Gem.h"
 #include "game/play/Level.h"
 #include "game/play/LevelScriptRunner.h"
+#include "game/play/PointLight.h"
 #include "script/sbind/Declare.h"
 
 namespace q5 {
 
+class CGameWindow;
+
 namespace {
 
-void AddBallToLevel(CLevel* level, CBallPtrT ball) { level->AddBall(ball); }
-void AddBonusToLevel(CLevel* level, CBonusPtrT bonus) { level->AddBonus(bonus); }
-void AddBrickToLevel(CLevel* level, CBrickPtrT brick) { level->AddBrick(brick); }
+LevelExplosionKind g_ExplosionKind;
+
+// A script may pass nil (an empty pointer) for the object: the level's lists hold real objects
+// only, so it is refused with a report and nothing is added.
+bool Given(const void* object, const char* call) {
+  if (!object) CLevelScriptRunner::Instance().Error(std::string(call) + ": no object given, nothing added.");
+  return object != nullptr;
+}
+void AddBallToLevel(CLevel* level, CBallPtrT ball) {
+  if (Given(ball.get(), "AddBall")) level->AddBall(ball);
+}
+void AddBonusToLevel(CLevel* level, CBonusPtrT bonus) {
+  if (Given(bonus.get(), "AddBonus")) level->AddBonus(bonus);
+}
+void AddBrickToLevel(CLevel* level, CBrickPtrT brick) {
+  if (Given(brick.get(), "AddBrick")) level->AddBrick(brick);
+}
+// No script module declares gems or point lights, so scripts cannot make these arguments; the
+// rows exist so that a call is refused by the engine rather than missing.
+void AddGemToLevel(CLevel* level, CGemPtrT gem) {
+  if (Given(gem.get(), "AddGem")) level->AddGem(gem);
+}
+void AddLightToLevel(CLevel* level, CPointLightPtrT light) {
+  if (Given(light.get(), "AddLight")) level->AddLight(light);
+}
+// The game window is a class of the game screens, above the level: a level host has no class for
+// it, so it gives nil; the main host declares the window and its own row.
+CGameWindow* GetNoGameWindow(CLevel*) { return nullptr; }
 // A thrown bonus of that id at (x, y); false, and nothing added, for an id the settings lack.
 bool CreateLevelBonus(CLevel* level, const char* id, float x, float y, float fallSpeed) {
   CBonusPtrT bonus(new CBonus(level, wz::misc::AnsiToWide(std::string(id ? id : "")), wz::misc::Vector<float>(x, y), fallSpeed, true));
   if (bonus->IsDead()) return false;
   level->AddBonus(bonus);
+  return true;
+}
+// An explosion loaded from the "effect" entry of "Effects" with that id, put at (x, y) and added
+// to the level; false when no entry has the id (an explosion of empty settings would blast
+// nothing), when it does not load, or when no explosion kind is linked in.
+bool AddLevelExplosion(CLevel* level, const char* id, float x, float y) {
+  if (!g_ExplosionKind.make || !g_ExplosionKind.place) return false;
+  const std::wstring wide = wz::misc::AnsiToWide(std::string(id ? id : ""));
+  const wz::core::CSettingsGroup* effects = wz::core::GetAppSettings().GetChildRef(L"Effects");
+  const wz::core::CSettingsGroup* entry = effects ? effects->GetChildByAttributeRef(L"effect", L"id", wide) : nullptr;
+  if (!entry) return false;
+  CEffectPtrT effect = g_ExplosionKind.make();
+  if (!effect || !effect->Load(*entry)) return false;
+  g_ExplosionKind.place(*effect, x, y);
+  level->AddEffect(effect);
   return true;
 }
 // The first brick of the level with that id, as a counted pointer the script owns, so that a
@@ -35,16 +83,23 @@ CBrickPtrT FindLevelBrick(CLevel* level, const char* id) {
   return CBrickPtrT();
 }
 // The raw pointer the level's own reference keeps alive; nil when there is no board.
+CPlayer& GetLevelPlayer(CLevel* level) { return level->GetPlayer(); }
 CBoard* GetLevelBoard(CLevel* level) { return level->GetBoard(); }
+CBoard* GetConstLevelBoard(const CLevel* level) { return level->GetBoard(); }
+unsigned EnumNeedToWinBricks(const CLevel* level) {
+  unsigned count = 0;
+  for (const CBrickPtrT& brick : level->GetBricks())
+    if (!brick->ReadFlag(CBrick::FlagNotNeedToWin)) ++count;
+  return count;
+}
+
+CLevel* GetObjectLevel(CLevelObject* object) { return object->GetLevel(); }
+const CLevel* GetConstObjectLevel(const CLevelObject* object) { return object->GetLevel(); }
 
 // The brick operations written for scripts.
 
-// The id as narrow text, in one buffer every call shares (the engine copies it at once).
-const char* GetBrickId(CBrick* brick) {
-  static auto* buffer = new std::string();
-  *buffer = wz::misc::WideToAnsi(brick->GetId());
-  return buffer->c_str();
-}
+// The id as narrow text, made for this call alone.
+sbind::Text GetBrickId(CBrick* brick) { return sbind::Text{wz::misc::WideToAnsi(brick->GetId())}; }
 int GetBrickShape(const CBrick* brick) { return brick->GetShape(); }
 void SetBrickSize(CBrick* brick, float width, float height) {
   brick->SetSize(wz::misc::Vector<float>(width, height));
@@ -60,14 +115,17 @@ bool ReadBrickFlag(const CBrick* brick, int bits) { return brick->ReadFlag(bits)
 void ClearBrickFlag(CBrick* brick, int bits) { brick->ClearFlag(bits); }
 void SetBrickPhysicalState(CBrick* brick, int state) { brick->SetPhysicalState(state); }
 int GetBrickPhysicalState(const CBrick* brick) { return brick->GetPhysicalState(); }
-wz::misc::Vector<float> GetBrickRestrainDirection(const CBrick* brick) { return brick->GetRestrainDirection(); }
-// The level's path of that name for the brick's animation; false when the level has none.
+// The level's first path of that name for the brick's animation; false when the level has none.
 bool SetBrickPath(CBrick* brick, const char* name) {
-  ILevelServices* services = ILevelServices::Of(brick->GetLevel());
-  CPath* path = services && name ? services->FindPath(name) : nullptr;
-  if (!path) return false;
-  brick->SetPath(path);
-  return true;
+  CLevel* level = brick->GetLevel();
+  if (!level || !name) return false;
+  const std::wstring wide = wz::misc::AnsiToWide(std::string(name));
+  for (const CPath& path : level->GetPaths()) {
+    if (path.GetName() != wide) continue;
+    brick->SetPath(const_cast<CPath*>(&path));
+    return true;
+  }
+  return false;
 }
 void SetBrickDestructionEffect(CBrick* brick, boost::intrusive_ptr<CEffect> effect) {
   brick->SetDestructionEffect(effect);
@@ -105,8 +163,17 @@ bool ApplyForceOverTimeToBrick(CBrick* brick, float fx, float fy, int step, floa
   return Reported(brick->ApplyForceOverTime(fx, fy, step, time, &refusal), refusal);
 }
 
+void SetObjectAnimationBehavior(CAnimatedObject* object, int behavior) { object->SetAnimationBehavior(behavior); }
+int GetObjectAnimationBehavior(const CAnimatedObject* object) { return object->GetAnimationBehavior(); }
+
 // The ball's velocity as a new vector the script owns.
 wz::misc::Vector<float> GetBallVel(const CBall* ball) { return ball->GetVel(); }
+
+// A bonus a script builds; it belongs to the script until handed to the level in a CBonusPtrT.
+CBonus* MakeScriptBonus(const std::wstring& id, const wz::misc::Vector<float>& position, float fallSpeed,
+                        bool randomStart) {
+  return new CBonus(nullptr, id, position, fallSpeed, randomStart);
+}
 
 // The time of the timer "script_timer" in milliseconds; 0 when there is none.
 float GetElapsedTime() {
@@ -116,38 +183,58 @@ float GetElapsedTime() {
 }
 
 // A script error reported through the level script runner; the script goes on.
-void ReportScriptError(const char* text) { CLevelScriptRunner::Instance().Error(text ? text : ""); }
+void ReportScriptError(const std::string& text) { CLevelScriptRunner::Instance().Error(text); }
 
 }  // namespace
 
-void RegisterLevelScriptInterface(sbind::CHost& host) {
+void SetLevelExplosionKind(const LevelExplosionKind& kind) { g_ExplosionKind = kind; }
+
+sbind::Namespace* RegisterLevelScriptInterface() {
   auto* global = sbind::CreateNamespace("");
-  global->AddClass(sbind::Class<CLevel>("CLevel")
-                       .Def("GetCurrentStage", &CLevel::GetCurrentStage)
-                       .Def("SetComplete", &CLevel::SetComplete)
-                       .Def("IsComplete", &CLevel::IsComplete)
-                       .Def("EnumBricks", &CLevel::EnumBricks)
-                       .Def("GetBrickTest", &FindLevelBrick)
-                       .Def("EnumBalls", &CLevel::EnumBalls)
-                       .Def("EnumBonuses", &CLevel::EnumBonuses)
-                       .Def("GetMinBricksForWarp", &CLevel::GetMinBricksForWarp)
-                       .Def("GetPlayer", &CLevel::GetPlayer)
-                       .Def("GetBoard", &GetLevelBoard)
-                       .Def("AddBall", &AddBallToLevel)
-                       .Def("AddBonus", &AddBonusToLevel)
-                       .Def("AddBrick", &AddBrickToLevel)
-                       .Def("CreateBonus", &CreateLevelBonus));
   global->AddClass(sbind::Class<CPlayer>("CPlayer")
                        .Def("GetLives", &CPlayer::GetLives)
                        .Def("SetLives", &CPlayer::SetLives));
-  global->AddClass(sbind::Class<CEffectOwner>("CEffectOwner"));
+  global->AddClass(sbind::Class<CEffectOwner>("CEffectOwner")
+                       .Def("AddEffect", static_cast<bool (CEffectOwner::*)(const CEffectPtrT&, const std::wstring&)>(
+                                             &CEffectOwner::AddEffect))
+                       .Def("AddEffect", static_cast<bool (CEffectOwner::*)(const CEffectPtrT&)>(&CEffectOwner::AddEffect)));
   global->AddClass(sbind::Class<CLevelObject>("CLevelObject")
                        .Derives<CEffectOwner>()
-                       .Def("GetLevel", &CLevelObject::GetLevel)
+                       .Def("GetLevel", &GetObjectLevel)
+                       .Def("GetLevel", &GetConstObjectLevel)
                        .Def("SetDead", &CLevelObject::SetDead)
                        .Def("IsDead", &CLevelObject::IsDead));
+  global->AddClass(sbind::Class<CBoard>("CBoard")
+                       .Derives<CLevelObject>()
+                       .Def("AddBoardEffect", &CBoard::AddBoardEffect)
+                       .Def("SetAlpha", &CBoard::SetAlpha)
+                       .Def("SetIgnorePhysObjects", &CBoard::SetIgnorePhysObjects));
+  global->AddClass(sbind::PtrClass<CBoard>("CBoardPtrT"));
+  global->AddClass(sbind::Class<CBall>("CBall")
+                       .Derives<CLevelObject>()
+                       .Def("Clone", &CBall::Clone)
+                       .Def("GetVel", &GetBallVel)
+                       .Def("SetDirection", &CBall::SetDirection)
+                       .Def("AddBallEffect", &CBall::AddBallEffect)
+                       .Def("GetSpeed", &CBall::GetSpeed));
+  global->AddClass(sbind::PtrClass<CBall>("CBallPtrT"));
+  global->AddClass(sbind::Class<CAnimatedObject>("CAnimatedObject")
+                       .Enum("AnimOne", CAnimatedObject::AnimOne)
+                       .Enum("AnimLoop", CAnimatedObject::AnimLoop)
+                       .Enum("AnimPingPong", CAnimatedObject::AnimPingPong)
+                       .Enum("AnimInverse", CAnimatedObject::AnimInverse)
+                       .Def("PlayAnimation", &CAnimatedObject::PlayAnimation)
+                       .Def("PauseAnimation", &CAnimatedObject::PauseAnimation)
+                       .Def("StopAnimation", &CAnimatedObject::StopAnimation)
+                       .Def("SetAnimationBehavior", &SetObjectAnimationBehavior)
+                       .Def("GetAnimationBehavior", &GetObjectAnimationBehavior)
+                       .Def("IsSnap", &CAnimatedObject::IsSnap)
+                       .Def("SetSnap", &CAnimatedObject::SetSnap));
   auto& brick = sbind::Class<CBrick>("CBrick")
                     .Derives<CLevelObject>()
+                    .Derives<CAnimatedObject>()
+                    .Def("Connect", &ConnectBrick)
+                    .Def("ConnectFixed", &ConnectBrickFixed)
                     .Def("GetId", &GetBrickId)
                     .Def("GetShape", &GetBrickShape)
                     .Def("SetHp", &CBrick::SetHp)
@@ -171,24 +258,22 @@ void RegisterLevelScriptInterface(sbind::CHost& host) {
                     .Def("SetPhysicalState", &SetBrickPhysicalState)
                     .Def("GetPhysicalState", &GetBrickPhysicalState)
                     .Def("SetRestrainDirection", &CBrick::SetRestrainDirection)
-                    .Def("GetRestrainDirection", &GetBrickRestrainDirection)
+                    .Def("GetRestrainDirection", &CBrick::GetRestrainDirection)
                     .Def("SetPath", &SetBrickPath)
-                    .Def("SetDestructionEffect", &SetBrickDestructionEffect)
-                    .Def("Connect", &ConnectBrick)
-                    .Def("ConnectFixed", &ConnectBrickFixed)
                     .Def("AddPhasing", &CBrick::AddPhasing)
                     .Def("RemovePhasing", &CBrick::RemovePhasing)
                     .Def("MoveTo", &MoveBrickTo)
                     .Def("MoveByDelta", &MoveBrickByDelta)
-                    .Def("Rotate", &RotateBrickTurning)
-                    .Def("Rotate", &RotateBrick)
-                    .Def("ApplyForceOverTime", &ApplyForceOverTimeToBrick)
                     .Def("IsMoving", &CBrick::IsMoving)
                     .Def("StopMoving", &CBrick::StopMoving)
+                    .Def("Rotate", &RotateBrickTurning)
+                    .Def("Rotate", &RotateBrick)
                     .Def("IsRotating", &CBrick::IsRotating)
                     .Def("StopRotating", &CBrick::StopRotating)
+                    .Def("ApplyForceOverTime", &ApplyForceOverTimeToBrick)
                     .Def("IsApplyingForce", &CBrick::IsApplyingForce)
-                    .Def("StopApplyingForce", &CBrick::StopApplyingForce);
+                    .Def("StopApplyingForce", &CBrick::StopApplyingForce)
+                    .Def("SetDestructionEffect", &SetBrickDestructionEffect);
   const struct {
     const char* name;
     int value;
@@ -210,49 +295,52 @@ void RegisterLevelScriptInterface(sbind::CHost& host) {
   };
   for (const auto& constant : brickConstants) brick.Enum(constant.name, constant.value);
   global->AddClass(brick);
-  global->AddClass(sbind::Class<CBall>("CBall")
+  global->AddClass(sbind::PtrClass<CBrick>("CBrickPtrT"));
+  global->AddClass(sbind::Class<CBonus>("CBonus")
                        .Derives<CLevelObject>()
-                       .Def("Clone", &CBall::Clone)
-                       .Def("GetVel", &GetBallVel)
-                       .Def("SetDirection", &CBall::SetDirection)
-                       .Def("AddBallEffect", &CBall::AddBallEffect)
-                       .Def("GetSpeed", &CBall::GetSpeed));
-  global->AddClass(sbind::Class<CBoard>("CBoard")
-                       .Derives<CLevelObject>()
-                       .Def("AddBoardEffect", &CBoard::AddBoardEffect)
-                       .Def("SetAlpha", &CBoard::SetAlpha)
-                       .Def("SetIgnorePhysObjects", &CBoard::SetIgnorePhysObjects));
+                       .FactoryCtor<&MakeScriptBonus>());
+  global->AddClass(sbind::PtrClass<CBonus>("CBonusPtrT"));
+  global->AddClass(sbind::Class<CLevel>("CLevel")
+                       .Derives<CEffectOwner>()
+                       .Enum("LevelStageStartNewLevel", LevelStageStartNewLevel)
+                       .Enum("LevelStagePreCreation", LevelStagePreCreation)
+                       .Enum("LevelStageGameplay", LevelStageGameplay)
+                       .Enum("LevelStageStopBalls", LevelStageStopBalls)
+                       .Enum("LevelStageLevelFinished", LevelStageLevelFinished)
+                       .Def("GetRect", &CLevel::GetRect)
+                       .Def("EnumBalls", &CLevel::EnumBalls)
+                       .Def("EnumBonuses", &CLevel::EnumBonuses)
+                       .Def("EnumBricks", &CLevel::EnumBricks)
+                       .Def("EnumNeedToWinBricks", &EnumNeedToWinBricks)
+                       .Def("AddBall", &AddBallToLevel)
+                       .Def("GetGameWindow", &GetNoGameWindow)
+                       .Def("GetCurrentStage", &CLevel::GetCurrentStage)
+                       .Def("AddBonus", &AddBonusToLevel)
+                       .Def("AddGem", &AddGemToLevel)
+                       .Def("AddBrick", &AddBrickToLevel)
+                       .Def("AddLight", &AddLightToLevel)
+                       .Def("GetMinBricksForWarp", &CLevel::GetMinBricksForWarp)
+                       .Def("GetBoard", &GetLevelBoard)
+                       .Def("GetBoard", &GetConstLevelBoard)
+                       .Def("GetPlayer", &GetLevelPlayer)
+                       .Def("SetComplete", &CLevel::SetComplete)
+                       .Def("IsComplete", &CLevel::IsComplete)
+                       .Def("AddExplosion", &AddLevelExplosion)
+                       .Def("CreateBonus", &CreateLevelBonus)
+                       .Def("GetBrickTest", &FindLevelBrick));
+  // The effect classes that board and brick effects are handed to the level's objects in.
   global->AddClass(sbind::Class<CEffect>("CEffect"));
   global->AddClass(sbind::Class<CBoardEffect>("CBoardEffect").Derives<CEffect>());
   global->AddClass(sbind::PtrClass<CBoardEffect>("CBoardEffectPtrT"));
-  global->AddClass(sbind::Class<CBonus>("CBonus").Derives<CLevelObject>());
-  global->AddClass(sbind::PtrClass<CBrick>("CBrickPtrT"));
-  global->AddClass(sbind::PtrClass<CBall>("CBallPtrT"));
-  global->AddClass(sbind::PtrClass<CBoard>("CBoardPtrT"));
-  global->AddClass(sbind::PtrClass<CBonus>("CBonusPtrT"));
   global->AddFunction(sbind::NewFunctionClass("GetElapsedTime", &GetElapsedTime));
   global->AddFunction(sbind::NewFunctionClass("Error", &ReportScriptError));
-  const struct {
-    const char* name;
-    int value;
-  } stages[] = {
-      {"LevelStageStartNewLevel", LevelStageStartNewLevel},
-      {"LevelStagePreCreation", LevelStagePreCreation},
-      {"LevelStageGameplay", LevelStageGameplay},
-      {"LevelStageStopBalls", LevelStageStopBalls},
-      {"LevelStageLevelFinishedText", LevelStageLevelFinishedText},
-      {"LevelStageCampaignFinishedText", LevelStageCampaignFinishedText},
-      {"LevelStageFadeOut", LevelStageFadeOut},
-      {"LevelStageLevelFinished", LevelStageLevelFinished},
-  };
-  for (const auto& stage : stages) global->AddConstant(sbind::NewConstant(stage.name, stage.value));
-  host.Register(global);
+  return global;
 }
 
-void RegisterLevelGlobal(sbind::CHost& host, CLevel* level) {
+sbind::Namespace* RegisterLevelGlobal(CLevel* level) {
   auto* global = sbind::CreateNamespace("");
   global->AddConstant(sbind::NewConstant("g_Level", level));
-  host.Register(global);
+  return global;
 }
 
 }  // namespace q5

@@ -1,20 +1,33 @@
 #pragma once
-// The classes and constants of the level's scripts, registered into each new level state.
+// The classes and functions of the level's scripts, as one unnamed namespace: a level host
+// registers it at its top level (classes and functions become globals), the main host merges it
+// into its game table.
 //
 // Main thread only.
 
+#include <boost/intrusive_ptr.hpp>
+
 namespace sbind {
-class CHost;
+class Namespace;
 }
 
 namespace q5 {
 
+class CEffect;
 class CLevel;
 
-// Class "CLevel" with its script calls, the classes of the objects they hand over, the functions
-// "GetElapsedTime" and "Error", and the "LevelStage..." constants.
-void RegisterLevelScriptInterface(sbind::CHost& host);
-// The global "g_Level" holding the level (by pointer; Lua never owns it).
-void RegisterLevelGlobal(sbind::CHost& host, CLevel* level);
+// The level's explosion kind lies above the level: the library that holds it hands over how to
+// make one (empty name, unattached) and how to put it at a point of the level.
+struct LevelExplosionKind {
+  boost::intrusive_ptr<CEffect> (*make)() = nullptr;
+  void (*place)(CEffect& effect, float x, float y) = nullptr;
+};
+void SetLevelExplosionKind(const LevelExplosionKind& kind);
+
+// A new namespace with the classes "CPlayer" … "CLevel" and the functions "GetElapsedTime" and
+// "Error"; the caller registers or merges it (it is consumed there).
+sbind::Namespace* RegisterLevelScriptInterface();
+// A new unnamed namespace with the constant "g_Level": the level, by pointer (Lua never owns it).
+sbind::Namespace* RegisterLevelGlobal(CLevel* level);
 
 }  // namespace q5

@@ -434,6 +434,19 @@ struct Result<const char*> {
   }
 };
 
+// A narrow text a function builds for each call (sbind::Text): pushed as a Lua string, so that
+// no call's text lives in storage that another call rewrites.
+struct Text {
+  std::string text;
+};
+template <>
+struct Result<Text> {
+  static int Push(CHost&, lua_State* L, const Text& value, const AliasSource* = nullptr) {
+    lua_pushlstring(L, value.text.data(), value.text.size());
+    return 1;
+  }
+};
+
 template <>
 struct Result<const wchar_t*> {
   static int Push(CHost&, lua_State* L, const wchar_t* value, const AliasSource* = nullptr) {
@@ -1165,10 +1178,11 @@ impl::CustomClass<boost::intrusive_ptr<X>>& PtrClass(const char* name) {
       .template FactoryCtor<&impl::PointerFrom<X>>()
       .template ConvertsTo<X, &impl::PointerTarget<X>>()
       .Def("get", &impl::PointerGet<X>)
-      .Def("swap", &impl::PointerSwap<X>);
+      .Def("swap", &impl::PointerSwap<X>, impl::ReseatPolicy({0, 1}));
 }
 
 using impl::AdoptPolicy;
+using impl::Text;
 using impl::ConstSelfTypeTag;
 using impl::SelfTypeTag;
 // Operator ids for CustomClass::Operator, Op and OpRight.

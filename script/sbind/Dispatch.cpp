@@ -434,7 +434,9 @@ CustomLuaVariable* GenericClass::CreateUserData(CHost& host, lua_State* L, void*
                               alias ? source->record : nullptr,
                               CustomLuaVariable::kTag,
                               static_cast<std::uint8_t>(owned ? 1 : 0),
-                              static_cast<std::uint8_t>(isConst ? 1 : 0)};
+                              static_cast<std::uint8_t>(isConst ? 1 : 0),
+                              0,
+                              alias ? source->record->epoch : 0};
   SetMetatable(host, L);
   if (alias) {
     lua_createtable(L, 0, 1);

@@ -91,9 +91,31 @@ class ReleaseHolder : public ImplicitCreatedHolder {
   void* m_Object;
 };
 
+class ReseatStep : public GenericMethodPolicy::Step {
+ public:
+  explicit ReseatStep(std::int32_t index) : m_Index(index) {}
+  void BeforeCall(CHost&, lua_State* L, CustomLuaVariable* object, bool, int first) const override {
+    CustomLuaVariable* record = nullptr;
+    if (m_Index == 0) {
+      record = object;
+    } else if (m_Index > 0 && first + m_Index - 1 <= lua_gettop(L)) {
+      record = ToBoundObject(L, first + m_Index - 1);
+    }
+    if (record) ++record->epoch;
+  }
+  int AfterCall(CHost&, lua_State*, CustomLuaVariable*, bool, int results) const override { return results; }
+
+ private:
+  std::int32_t m_Index;
+};
+
 }  // namespace
 
 AdoptPolicy::AdoptPolicy(std::int32_t index) { m_Steps.push_back(std::make_shared<AdoptStep>(index)); }
+
+ReseatPolicy::ReseatPolicy(std::initializer_list<std::int32_t> indices) {
+  for (std::int32_t index : indices) m_Steps.push_back(std::make_shared<ReseatStep>(index));
+}
 
 void TakeOwnership(CustomLuaVariable* record) {
   if (record->owned) return;

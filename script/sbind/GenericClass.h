@@ -8,6 +8,7 @@
 #include <array>
 #include <cstdint>
 #include <exception>
+#include <initializer_list>
 #include <map>
 #include <memory>
 #include <string>
@@ -34,11 +35,15 @@ struct CustomLuaVariable {
   std::uint32_t tag;          // kTag
   std::uint8_t owned;         // 1: deleted when the userdata is collected
   std::uint8_t isConst;       // 1: read-only in Lua
+  // Raised when the record comes to hold another object in place (a smart pointer swapped):
+  // aliases made before then saw the old object and end.
+  std::uint32_t epoch = 0;
+  std::uint32_t sourceEpoch = 0;  // the source's epoch when this alias was made
 
-  // The object, or null when it or any source it lives in has been ended.
+  // The object, or null when it or any source it lives in has been ended or has changed since.
   void* Live() const {
-    for (const CustomLuaVariable* s = source; s; s = s->source) {
-      if (!s->object) return nullptr;
+    for (const CustomLuaVariable* alias = this; alias->source; alias = alias->source) {
+      if (!alias->source->object || alias->source->epoch != alias->sourceEpoch) return nullptr;
     }
     return object;
   }
@@ -88,6 +93,13 @@ class GenericMethodPolicy {
 class AdoptPolicy : public GenericMethodPolicy {
  public:
   explicit AdoptPolicy(std::int32_t index);
+};
+
+// The method replaces, in place, what the object (index 0) or the Lua argument `index` (k > 0, as
+// for AdoptPolicy) holds: the aliases made from those records end, as they view the old content.
+class ReseatPolicy : public GenericMethodPolicy {
+ public:
+  explicit ReseatPolicy(std::initializer_list<std::int32_t> indices);
 };
 
 // Owner of one temporary made by implicit construction.

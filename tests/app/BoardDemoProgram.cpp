@@ -12,10 +12,15 @@
 // - out, every frame once the line "kinds" came in: "view <x offset> <y offset> <explosions>
 //   <systems> <particles>" (the level's view translation, its explosion effects, its free particle
 //   systems and their live particles), "balls <count> <x> <y> ..." (the balls in play) and "mines
-//   <count> <x> <y> ..." (the mines in the level);
+//   <count> <x> <y> ..." (the mines in the level), "markers <count> <x> <y> ..." (the bricks with
+//   a bomb marker);
 // - in: a line "giant" makes the board grow to its largest size (SetSizeState 4); a line
 //   "effect <id> board|level|ball" applies that "Effects" id at once (ball: the first ball); a line "balls <n>" adds copies
-//   of the first ball, each heading elsewhere, until n balls are in play.
+//   of the first ball, each heading elsewhere, until n balls are in play; a line "text <words>"
+//   shows the words as a floating text ("float_text_effect", yellow) centred at (400, 300), and
+//   from then on every frame prints "float <count> <x> <y> <alpha> <width>" (the level's first
+//   floating text: its left edge, top, alpha and drawn width; -1 -1 -1 -1 once none is left);
+// - out, with "kinds" also "lasers <count> <x> <y> ..." (the laser bullets in the level).
 // "ready" is printed once the level runs. Arguments "--effect <id> board|level|ball <ms>" (repeatable)
 // apply an effect once the level has run that many milliseconds; "--level <path>" plays that level
 // file instead of "levels/demo.xml"; "--catch-demo <ms>" throws a gem ("img_demo_gem", 30 wide)
@@ -51,7 +56,11 @@
 #include "framework/gui/LabelWidget.h"
 #include "game/objects/Gem.h"
 #include "game/ui/InfoPanel.h"
+#include "game/kinds/DetonationEffects.h"
+#include "framework/graphics/Font.h"
 #include "game/kinds/ExplosionEffect.h"
+#include "game/kinds/LaserBullet.h"
+#include "game/objects/FloatTextEffect.h"
 #include "game/kinds/MineEffect.h"
 #include "tests/app/BoardDemoApplication.h"
 
@@ -120,6 +129,7 @@ class CBoardDemoProgram : public q5::test::CBoardDemoApplication {
     if (gemPeriod > 0.0f) ReportCatches();
     if (reportBricks) ReportBricks();
     if (levelStart) ReportStart();
+    if (m_TextReport) ReportText();
   }
 
   void ReportStart() {
@@ -131,6 +141,28 @@ class CBoardDemoProgram : public q5::test::CBoardDemoApplication {
                 board ? board->GetPos().X : -1.0f, board ? board->GetPos().Y : -1.0f, ball ? ball->GetPos().X : -1.0f,
                 ball ? ball->GetPos().Y : -1.0f, ball ? ball->GetSpeed() : -1.0f);
     std::fflush(stdout);
+  }
+
+  void ShowText(const std::string& words) {
+    m_TextReport = true;
+    q5::ShowFloatText(*GetLevel(), wz::misc::AnsiToWide(words), wz::misc::Vector<float>(400.0f, 300.0f),
+                      wz::graphics::Color(255, 255, 0, 255));
+  }
+
+  void ReportText() {
+    int count = 0;
+    const q5::CFloatTextEffect* first = nullptr;
+    for (const q5::CEffectPtrT& effect : GetLevel()->GetEffects())
+      if (auto* text = dynamic_cast<const q5::CFloatTextEffect*>(effect.get()); text && !text->IsFinished()) {
+        ++count;
+        if (!first) first = text;
+      }
+    if (first) {
+      std::printf("float %d %.1f %.1f %d %d\n", count, first->GetPosition().X, first->GetPosition().Y,
+                  first->GetColor().a, static_cast<int>(first->GetFont()->GetStringWidth(first->GetText())));
+    } else {
+      std::printf("float 0 -1 -1 -1 -1\n");
+    }
   }
 
   void ReportBricks() {
@@ -237,6 +269,7 @@ class CBoardDemoProgram : public q5::test::CBoardDemoApplication {
       if (line == "giant" && GetBoard()) GetBoard()->SetSizeState(4, false);
       if (line.rfind("balls ", 0) == 0) AddBalls(std::atoi(line.c_str() + 6));
       if (line == "kinds") m_ReportKinds = true;
+      if (line.rfind("text ", 0) == 0) ShowText(line.substr(5));
       std::istringstream words(line);
       std::string command, id, target;
       if (words >> command >> id >> target && command == "effect") Apply(id, target);
@@ -275,6 +308,27 @@ class CBoardDemoProgram : public q5::test::CBoardDemoApplication {
     std::printf("balls %d", level.EnumBalls());
     for (const q5::CBallPtrT& ball : level.GetBalls()) std::printf(" %.1f %.1f", ball->GetPos().X, ball->GetPos().Y);
     std::printf("\nmines %d%s\n", mineCount, mines.c_str());
+    // The bricks that carry a bomb marker.
+    std::string marked;
+    int markerCount = 0;
+    for (const q5::CBrickPtrT& brick : level.GetBricks()) {
+      if (!brick->FindEffect(q5::CBrickDetonateEffect::kName)) continue;
+      ++markerCount;
+      char at[64];
+      std::snprintf(at, sizeof at, " %.1f %.1f", brick->GetPos().X, brick->GetPos().Y);
+      marked += at;
+    }
+    std::printf("markers %d%s\n", markerCount, marked.c_str());
+    int lasers = 0;
+    std::string places;
+    for (const q5::CTriggerObjectPtrT& object : level.GetTriggerObjects())
+      if (!object->IsDead() && dynamic_cast<const q5::CLaserBullet*>(object.get())) {
+        ++lasers;
+        char at[64];
+        std::snprintf(at, sizeof at, " %.1f %.1f", object->GetPos().X, object->GetPos().Y);
+        places += at;
+      }
+    std::printf("lasers %d%s\n", lasers, places.c_str());
   }
 
   void Report() {
@@ -320,6 +374,7 @@ class CBoardDemoProgram : public q5::test::CBoardDemoApplication {
   bool m_HadBall = false;
   bool m_LoseReported = false;
   bool m_BallReport = false;
+  bool m_TextReport = false;
 };
 
 }  // namespace

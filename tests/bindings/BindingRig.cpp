@@ -3,6 +3,7 @@
 #include "bindings/framework/FrameworkBindings.h"
 #include "script/sbind/GenericClass.h"
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <map>
@@ -204,10 +205,15 @@ std::set<std::string> BindingRig::BoundNames(const char* root) {
   return names;
 }
 
-void BindingRig::ExpectEveryNameCovered(const char* root, const std::vector<BindingGroup>& groups) {
+void BindingRig::ExpectEveryNameCovered(const char* root, const std::vector<BindingGroup>& groups,
+                                        const std::set<std::string>& elsewhere) {
   const std::set<std::string> names = BoundNames(root);
   EXPECT_FALSE(names.empty()) << root;
   for (const std::string& full : names) {
+    const bool skipped = std::any_of(elsewhere.begin(), elsewhere.end(), [&full](const std::string& path) {
+      return full.compare(0, path.size() + 1, path + ".") == 0;
+    });
+    if (skipped) continue;
     const std::size_t dot = full.rfind('.');
     const bool global = dot == std::string::npos;
     const std::string path = global ? std::string() : full.substr(0, dot);

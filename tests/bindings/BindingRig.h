@@ -55,7 +55,9 @@ class BindingRig : public ::testing::Test {
   // Fails for each name registered under `root` that no row of its group names. The root is a
   // dotted path from the globals ("std", "wz.misc"), or a global function ("_T"), whose group
   // path is empty.
-  void ExpectEveryNameCovered(const char* root, const std::vector<BindingGroup>& groups);
+  // Names under the paths of `elsewhere` (and their nested paths) are left to another test.
+  void ExpectEveryNameCovered(const char* root, const std::vector<BindingGroup>& groups,
+                              const std::set<std::string>& elsewhere = {});
   // Calls every method of the class at `path` on a fresh object (the expression `make`) with one
   // to four arguments, each position in turn taking each of the `hostile` expressions (the other
   // arguments 0): no call may crash or leave the host unable to run the next line. Returns the

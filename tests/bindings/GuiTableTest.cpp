@@ -4,6 +4,7 @@
 // every position, and objects destroyed under the values that refer to them.
 
 #include "tests/bindings/BindingRig.h"
+#include "tests/bindings/GuiTableParts.h"
 
 #include "bindings/framework/FrameworkBindings.h"
 #include "framework/app/Application.h"
@@ -277,7 +278,13 @@ std::vector<BindingGroup> GuiRows() {
             "wz.gui.CWidgetPtrT owned / wz.gui.CWidgetPtrT const owned"},
            {"local p = TREE() return __get_typeex(p.GetWidgets()) .. ' / ' .. __get_typeex(__const(p).GetWidgets())",
             "wz.gui.CBaseWidget.WidgetIteratorT owned / wz.gui.CBaseWidget.ConstWidgetIteratorT owned"},
-           {"local w = W('w', 0, 0) w.RemoveAllEffects() return w.GetId().c_str()", "w"},
+           // AddEffect starts the effect at once; RemoveAllEffects drops it before it acts.
+           {"local w = W('w', 0, 0) w.AddEffect(wz.gui.CPositionChangeEffect(wz.misc.FloatVector(7, 8), 0, 0, nil)) "
+            "T.Update(w) return V(w.GetOffset())",
+            "7,8"},
+           {"local w = W('w', 0, 0) w.AddEffect(wz.gui.CPositionChangeEffect(wz.misc.FloatVector(7, 8), 0, 0, nil)) "
+            "w.RemoveAllEffects() T.Update(w) return V(w.GetOffset())",
+            "0,0"},
            {"local w = W('w', 0, 0) return __get_typeex(w.GetId()) .. ' ' .. w.GetId().c_str()", "std.wstring const w"},
            {"local w = T.Probe('h') w.AddFlags(wz.gui.CBaseWidget.FlagHidden) local once = w.GetFlags() .. ' ' .. "
             "T.HiddenCalls(w) w.AddFlags(wz.gui.CBaseWidget.FlagHidden) return once .. ' ' .. T.HiddenCalls(w)",
@@ -557,7 +564,9 @@ TEST_F(GuiTable, EveryBoundNameGivesItsResult) {
                              "wz.gui.CBaseWindowPtrT(" + baseWindow + ")"));
   all.push_back(ReachedNames(*this, "wz.gui.CWindowPtrT", "wz.gui.CWindow", "wz.gui.CWindowPtrT(" + window + ")"));
   ExpectRows(all);
-  ExpectEveryNameCovered("wz.gui", all);
+  // The effects, the cursor and the controls have their own test.
+  const std::set<std::string> partTwo(std::begin(kGuiPartTwoPaths), std::end(kGuiPartTwoPaths));
+  ExpectEveryNameCovered("wz.gui", all, partTwo);
 }
 
 }  // namespace

@@ -55,23 +55,18 @@ ui = { win = {
   OnMouseDown = function(w, p, btn, f, b) note('down:' .. pos(p) .. ':' .. btn .. ':' .. tostring(b)) return answer end,
   OnMouseUp = function(w, p, btn, f, b) note('up:' .. pos(p)) return answer end,
   OnDoubleClick = function(w, p, f, b) note('double:' .. pos(p)) return w.SuperOnDoubleClick(p, f, b) end,
-  OnChildAction = function(w, action, sender) note('action:' .. action.c_str() .. ':' .. sender.Id()) end,
+  OnChildAction = function(w, action, sender) note('action:' .. action.c_str() .. ':' .. sender.GetId().c_str()) end,
   DoDraw = function(w, r) note('draw:' .. __get_type(r)) end,
   DoUpdate = function(w) note('update:' .. __get_type(w)) end,
 } }
-function on_action(w, action, sender) note('script:' .. __get_type(w) .. ':' .. action.c_str() .. ':' .. sender.Id()) end
+function on_action(w, action, sender) note('script:' .. __get_type(w) .. ':' .. action.c_str() .. ':' .. sender.GetId().c_str()) end
 )";
 
 class CWindowTest : public wz::test::LuaHookTest {
  protected:
   void SetUp() override {
     LuaHookTest::SetUp();
-    OpenLua(L"window_test", [](sbind::Namespace& t) {
-      t.AddClass(sbind::Class<CWindow>("CWindow")
-                     .Def("SuperOnDoubleClick", &CWindow::SuperOnDoubleClick)
-                     .Def("IsDragging", &CWindow::IsDragging));
-      t.AddClass(sbind::Class<wz::graphics::CRenderer>("CRenderer"));
-    }, kHooks);
+    OpenLua(L"window_test", [](sbind::Namespace&) {}, kHooks);
     host.renderer = renderer.get();
     static const bool registered = wz::gui::GetWindowEffectFactory().Register(
         L"test_counting_effect", [] { return static_cast<wz::gui::CEffect*>(new CountingEffect()); });
@@ -108,7 +103,7 @@ TEST_F(CWindowTest, WithActiveHooksInputGoesToLuaOnly) {
   EXPECT_FALSE(window->OnKeyUp(66, 0, 0, false));
   EXPECT_FALSE(window->OnMouseMove(Vector<int>(3, 4), 0, false));
   EXPECT_FALSE(window->OnMouseUp(Vector<int>(5, 6), 1, 0, false));
-  EXPECT_EQ(Calls(), (std::vector<std::string>{"char:T.CWindow:q:1:7:false", "keydown:65:true", "keyup:66",
+  EXPECT_EQ(Calls(), (std::vector<std::string>{"char:wz.gui.CWindow:q:1:7:false", "keydown:65:true", "keyup:66",
                                                "move:3,4:false", "up:5,6"}));
   EXPECT_TRUE(journal.empty()) << "the children see nothing";
 
@@ -131,7 +126,8 @@ TEST_F(CWindowTest, WithActiveHooksInputGoesToLuaOnly) {
   window->OnChildAction(L"pressed", child.get());
   window->Update();
   Frame([&] { window->Draw(*renderer); });
-  EXPECT_EQ(Calls(), (std::vector<std::string>{"action:pressed:child", "update:T.CWindow", "draw:T.CRenderer"}));
+  EXPECT_EQ(Calls(),
+            (std::vector<std::string>{"action:pressed:child", "update:wz.gui.CWindow", "draw:wz.graphics.CRenderer"}));
   EXPECT_TRUE(g_Boxes.empty());
 }
 
@@ -140,7 +136,7 @@ TEST_F(CWindowTest, TheActionScriptGetsWindowActionAndSender) {
   ProbePtr child(new Probe(L"ok_button"));
   window->AddWidget(child);
   child->OnChildAction(L"pressed", child.get());
-  EXPECT_EQ(Calls(), (std::vector<std::string>{"script:T.CWindow:pressed:ok_button"}));
+  EXPECT_EQ(Calls(), (std::vector<std::string>{"script:wz.gui.CWindow:pressed:ok_button"}));
 
   // Without hooks the base window routes input to the children.
   std::vector<std::wstring> journal;

@@ -1,8 +1,9 @@
 #pragma once
 // A drawing test with a named Lua host, for the widgets whose hooks call Lua. The host's error
-// boxes are captured instead of shown. It has the table std (std.wstring among it) and, in the
-// namespace T, the int Vector (X, Y) and CWidget (Id), with the test's own classes added; the
-// test's script makes the hooks append texts to its global table `calls`, which Calls() reads.
+// boxes are captured instead of shown. It has the framework's tables as the program registers
+// them (std, wz.core, wz.graphics, wz.misc, wz.lua, wz.gui, wz.sound) and, in the namespace T,
+// the test's own classes for what those tables do not declare; the test's script makes the hooks
+// append texts to its global table `calls`, which Calls() reads.
 
 #include <gtest/gtest.h>
 
@@ -11,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "bindings/framework/StdBindings.h"
+#include "bindings/framework/FrameworkBindings.h"
 #include "framework/gui/Widget.h"
 #include "script/Lua.h"
 #include "script/sbind/Sbind.h"
@@ -29,19 +30,15 @@ class LuaHookTest : public GuiDrawTest {
  protected:
   using GuiDrawTest::GuiDrawTest;
 
-  // Opens the host under `name` with the classes above and those `bind` adds to T, and runs the
-  // script.
+  // Opens the host under `name` with the framework's tables and the classes `bind` adds to T, and
+  // runs the script.
   void OpenLua(const wchar_t* name, const std::function<void(sbind::Namespace&)>& bind, const char* script) {
     CapturedLuaBoxes().clear();
     m_DefaultBox = wz::lua::CLua::GetErrorBox();
     wz::lua::CLua::SetErrorBox(&CaptureBox);
     lua = std::make_unique<wz::lua::CLua>(name, false);
-    wz::bindings::RegisterStdBindings(*lua);
+    wz::bindings::RegisterFrameworkBindings(*lua);
     auto* t = sbind::CreateNamespace("T");
-    t->AddClass(sbind::Class<wz::misc::Vector<int>>("Vector")
-                    .Member("X", &wz::misc::Vector<int>::X)
-                    .Member("Y", &wz::misc::Vector<int>::Y));
-    t->AddClass(sbind::Class<wz::gui::CWidget>("CWidget").Def("Id", &WidgetId));
     bind(*t);
     lua->Register(t);
     ASSERT_TRUE(lua->Run(std::string(script)));
@@ -74,7 +71,6 @@ class LuaHookTest : public GuiDrawTest {
 
  private:
   static void CaptureBox(const char*, const char* text) { CapturedLuaBoxes().push_back(text); }
-  static const wchar_t* WidgetId(wz::gui::CWidget* widget) { return widget->GetId().c_str(); }
 
   wz::lua::CLua::ErrorBoxFn m_DefaultBox = nullptr;
 };

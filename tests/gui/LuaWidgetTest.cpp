@@ -47,7 +47,7 @@ ui = { w = {
   OnMouseUp = function(w, p, btn, f, b) note('up:' .. pos(p) .. ':' .. btn) return answer end,
   OnDoubleClick = function(w, p, f, b) note('double:' .. pos(p)) return answer end,
   OnMouseWheel = function(w, p, d, f, b) note('wheel:' .. pos(p) .. ':' .. d) return answer end,
-  OnChildAction = function(w, action, sender) note('action:' .. action.c_str() .. ':' .. sender.Id()) return answer end,
+  OnChildAction = function(w, action, sender) note('action:' .. action.c_str() .. ':' .. sender.GetId().c_str()) return answer end,
   DoDraw = function(w, r) note('draw:' .. __get_type(r)) return answer end,
   DoUpdate = function(w) note('update') return answer end,
   Load = function(w, e, t) note('load:' .. __get_type(e) .. ':' .. __get_type(t)) end,
@@ -78,8 +78,6 @@ class LuaWidgetTest : public wz::test::LuaHookTest {
       t.AddClass(sbind::Class<CLuaWidget>("CLuaWidget").Derives<CWidget>());
       t.AddClass(sbind::Class<CTreeWidget>("CTreeWidget"));
       t.AddClass(sbind::Class<CTreeWidget::CNode>("CNode").Def("Text", &NodeText));
-      t.AddClass(sbind::Class<wz::graphics::CRenderer>("CRenderer"));
-      t.AddClass(sbind::Class<wz::core::CSettingsGroup>("CSettingsGroup"));
     }, kScript);
     host.renderer = renderer.get();
   }
@@ -122,7 +120,7 @@ TEST_F(LuaWidgetTest, EveryHookGetsTheWidgetAndItsArguments) {
   }
   widget->Update();
   Frame([&] { widget->Draw(*renderer); });
-  EXPECT_EQ(Calls(), (std::vector<std::string>{"update", "draw:T.CRenderer"}));
+  EXPECT_EQ(Calls(), (std::vector<std::string>{"update", "draw:wz.graphics.CRenderer"}));
   EXPECT_TRUE(g_Boxes.empty());
 }
 
@@ -166,7 +164,7 @@ TEST_F(LuaWidgetTest, DrawingHandledInLuaSuppressesChildrenAndEffects) {
   Answer(true);
   Frame([&] { widget->Draw(*renderer); });
   EXPECT_EQ(At(50, 50), 0u);
-  EXPECT_EQ(Calls(), (std::vector<std::string>{"draw:T.CRenderer", "draw:T.CRenderer"}));
+  EXPECT_EQ(Calls(), (std::vector<std::string>{"draw:wz.graphics.CRenderer", "draw:wz.graphics.CRenderer"}));
 }
 
 TEST_F(LuaWidgetTest, AnInstanceTableTakesOverTheCalls) {
@@ -242,7 +240,7 @@ TEST_F(LuaWidgetTest, LoadingSetsHostAndTableAndCallsLoad) {
   EXPECT_EQ(widget->GetId(), L"from_xml");
   EXPECT_EQ(widget->GetLua(), lua.get());
   EXPECT_EQ(widget->GetOverloadTable(), "ui.w");
-  EXPECT_EQ(Calls(), (std::vector<std::string>{"load:T.CSettingsGroup:T.CSettingsGroup"}));
+  EXPECT_EQ(Calls(), (std::vector<std::string>{"load:wz.core.CSettingsGroup:wz.core.CSettingsGroup"}));
   // Loading again with an unknown host drops the host.
   widget->Load(*root.GetChildren()[1], root.GetChild(L"t"));
   EXPECT_EQ(widget->GetLua(), nullptr);

@@ -172,7 +172,7 @@ TEST_F(Bullets, RocketHitsTheFirstBrickThatDoesNotIgnoreBalls) {
     const unsigned handle = rig.audio->Play(L"work");
     ASSERT_TRUE(rig.audio->IsPlaying(handle));
     boost::intrusive_ptr<CRocket> rocket =
-        Launch(new CRocket(Vector<float>(4.0f, 8.0f), c.explosion ? &Element(L"blast") : nullptr,
+        Launch(new CRocket(Vector<float>(4.0f, 8.0f), c.explosion ? Element(L"blast").GetSharedFromParent() : nullptr,
                            static_cast<int>(handle)),
                Vector<float>(500.0f, 300.0f), Vector<float>(0.0f, -10.0f));
     Frames(1);

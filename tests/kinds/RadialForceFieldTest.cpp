@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include "framework/core/Settings.h"
 #include "game/kinds/RadialForceField.h"
@@ -22,7 +23,39 @@ CRadialForceField Field(const std::string& attributes) {
   return field;
 }
 
+// One brick where it stands now.
+std::vector<CLevel::BrickPosition> Only(const CBrickPtrT& brick) { return {{brick.get(), brick->GetPos()}}; }
+
 using RadialField = RailAirKinds;
+
+// The fields of a frame share one reading of the bricks' places; it is read again once the
+// bricks may have moved (a physics step, a level update) or the list changed.
+TEST_F(RadialField, BrickPositionsAreReadOnceAndAgainAfterAStepAnUpdateOrANewBrick) {
+  CLevel& level = RealLevel();
+  const CBrickPtrT first = LevelBrick(level, Vector<float>(300.0f, 300.0f));
+  const std::vector<CLevel::BrickPosition>* read = &level.GetBrickPositions();
+  ASSERT_EQ(read->size(), 1u);
+  EXPECT_EQ((*read)[0].brick, first.get());
+  // Moved without a step: the frame's reading stands.
+  first->GetBody().SetPosition(320.0f, 300.0f, false);
+  EXPECT_FLOAT_EQ(level.GetBrickPositions()[0].position.X, 300.0f);
+  Physics();
+  EXPECT_NEAR(level.GetBrickPositions()[0].position.X, 320.0f, 0.5f) << "read again after a step";
+  first->GetBody().SetPosition(340.0f, 300.0f, false);
+  level.Update();
+  EXPECT_NEAR(level.GetBrickPositions()[0].position.X, 340.0f, 0.5f) << "read again after an update";
+  const CBrickPtrT second = LevelBrick(level, Vector<float>(400.0f, 300.0f));
+  read = &level.GetBrickPositions();
+  ASSERT_EQ(read->size(), 2u) << "a new brick joins the reading";
+  EXPECT_EQ((*read)[1].brick, second.get());
+  EXPECT_FLOAT_EQ((*read)[1].position.X, 400.0f);
+  // A dead brick leaves the list at the sweep, and the reading with it.
+  first->SetDead(true);
+  level.SweepDeadObjects();
+  read = &level.GetBrickPositions();
+  ASSERT_EQ(read->size(), 1u);
+  EXPECT_EQ((*read)[0].brick, second.get());
+}
 
 TEST_F(RadialField, KeysReadWithAShortPeriodRaisedAndDamagedNumbersKeptAsAbsent) {
   const struct Case {
@@ -83,7 +116,7 @@ TEST_F(RadialField, BricksInTheRingGetTheForceOfTheirDistanceTowardTheBall) {
   const CBrickPtrT beyond = LevelBrick(level, Vector<float>(500.0f, 246.0f));
   const CBrickPtrT within = LevelBrick(level, Vector<float>(500.0f, 430.0f));
   ASSERT_TRUE(field.Tick(20.0f));
-  field.ApplyToBricks(*ball, level.GetBricks());
+  field.ApplyToBricks(*ball, level.GetBrickPositions());
   Physics();
   const float unit = Length(inner->GetBody().GetVelocity()) / 100.0f;
   ASSERT_GT(unit, 0.0f);
@@ -103,7 +136,7 @@ TEST_F(RadialField, BricksInTheRingGetTheForceOfTheirDistanceTowardTheBall) {
       " apply_force_period=\"10\"");
   const CBrickPtrT pushed = LevelBrick(level, Vector<float>(600.0f, 400.0f));
   ASSERT_TRUE(pushing.Tick(35.0f));
-  pushing.ApplyToBricks(*ball, std::list<CBrickPtrT>{pushed});
+  pushing.ApplyToBricks(*ball, Only(pushed));
   Physics();
   EXPECT_GT(pushed->GetBody().GetVelocity().X, 0.0f);
   EXPECT_NEAR(Length(pushed->GetBody().GetVelocity()) / unit, 300.0f, 1.0f);
@@ -117,7 +150,7 @@ TEST_F(RadialField, EqualRadiiMoveNothingAndTheBallsMassScalesTheForce) {
                                  " max_radius_force=\"100\"");
   const CBrickPtrT onEdge = LevelBrick(level, Vector<float>(575.0f, 400.0f));
   ASSERT_TRUE(flat.Tick(5.0f));
-  flat.ApplyToBricks(*ball, level.GetBricks());
+  flat.ApplyToBricks(*ball, level.GetBrickPositions());
   Physics();
   EXPECT_FLOAT_EQ(Length(onEdge->GetBody().GetVelocity()), 0.0f);
 
@@ -137,9 +170,9 @@ TEST_F(RadialField, EqualRadiiMoveNothingAndTheBallsMassScalesTheForce) {
   const CBrickPtrT a = LevelBrick(level, Vector<float>(500.0f, 250.0f));
   const CBrickPtrT b = LevelBrick(level, Vector<float>(500.0f, 550.0f));
   ball->SetMass(CBall::GetSizeMass(2));
-  pull.ApplyToBricks(*ball, std::list<CBrickPtrT>{a});
+  pull.ApplyToBricks(*ball, Only(a));
   ball->SetMass(CBall::GetSizeMass(4));
-  pull.ApplyToBricks(*ball, std::list<CBrickPtrT>{b});
+  pull.ApplyToBricks(*ball, Only(b));
   Physics();
   EXPECT_NEAR(Length(b->GetBody().GetVelocity()) / Length(a->GetBody().GetVelocity()), 1.5f, 1e-3f);
 }
@@ -161,7 +194,7 @@ TEST_F(RadialField, DamagedDescriptionsNeverGiveABodyANonFiniteForce) {
   for (const char* attributes : cases) {
     CRadialForceField field = Field(attributes);
     field.Tick(1000.0f);
-    field.ApplyToBricks(*ball, level.GetBricks());
+    field.ApplyToBricks(*ball, level.GetBrickPositions());
     Physics();
     EXPECT_TRUE(Finite(near->GetBody().GetVelocity())) << attributes;
     EXPECT_TRUE(Finite(far->GetBody().GetVelocity())) << attributes;

@@ -2,8 +2,11 @@
 // its rise and fades, and that only the level takes it.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
+#include <map>
 
+#include "framework/core/Timer.h"
 #include "game/effects/EffectOwner.h"
 #include "game/objects/FloatTextEffect.h"
 #include "tests/graphics/TestFonts.h"
@@ -102,6 +105,121 @@ TEST_F(FloatText, RisesFadesInAndOut) {
   rig.Advance(100.0);
   effect->Update();
   EXPECT_TRUE(effect->IsFinished());
+}
+
+TEST_F(FloatText, OnTheWideLevelATenLetterTextStaysInside) {
+  // "A" * 10 is 100 wide on a 1024-wide level; on a 90-wide level it cannot fit.
+  const struct {
+    float x, width, low, high;
+  } cases[] = {
+      {1000.0f, 1024.0f, 924.0f, 924.0f}, {20.0f, 1024.0f, 0.0f, 0.0f},   {512.0f, 1024.0f, 462.0f, 462.0f},
+      {1100.0f, 1024.0f, 924.0f, 924.0f}, {1000.0f, 90.0f, -10.0f, 0.0f}, {-500.0f, 90.0f, -10.0f, 0.0f},
+  };
+  for (const auto& c : cases) {
+    auto effect = Attached("time=\"500\"");
+    effect->SetText(L"AAAAAAAAAA", Vector<float>(c.x, 50.0f), wz::graphics::Color(), c.width);
+    EXPECT_GE(effect->GetPosition().X, c.low) << c.x << " in " << c.width;
+    EXPECT_LE(effect->GetPosition().X, c.high) << c.x << " in " << c.width;
+  }
+}
+
+TEST_F(FloatText, BothFadesFrameByFrame) {
+  // 1000 ms, fading in over 200 and out over 300 down to 50, rising 10 a second.
+  const char* const attributes = "time=\"1000\" show_time=\"200\" hide_time=\"300\" end_alpha=\"50\" speed=\"-10\"";
+  const struct {
+    int frame;  // ms
+    std::map<int, int> alphas;  // at ms -> alpha
+  } runs[] = {
+      {20, {{100, 127}, {500, 255}, {840, 159}, {1000, 50}}},
+      {10, {{100, 127}, {500, 255}, {850, 152}, {990, 56}, {1000, 50}}},
+  };
+  for (const auto& run : runs) {
+    auto effect = Attached(attributes);
+    effect->SetText(L"AB", Vector<float>(400.0f, 100.0f), wz::graphics::Color(), 800.0f);
+    rig.Advance(0.0);
+    effect->Update();
+    EXPECT_EQ(effect->GetColor().a, 0) << "at the start";
+    float y = effect->GetPosition().Y;
+    for (int ms = run.frame; ms <= 1000; ms += run.frame) {
+      rig.Advance(run.frame);
+      effect->Update();
+      EXPECT_NEAR(effect->GetPosition().Y, y - 0.01f * static_cast<float>(run.frame), 1e-3f) << ms;
+      y = effect->GetPosition().Y;
+      const auto expected = run.alphas.find(ms);
+      if (expected != run.alphas.end()) EXPECT_EQ(effect->GetColor().a, expected->second) << ms;
+      EXPECT_EQ(effect->IsFinished(), ms == 1000) << ms;
+    }
+    EXPECT_NEAR(y, 100.0f - 10.0f, 1e-2f);
+  }
+}
+
+TEST_F(FloatText, WithoutAFadeInOrAFadeOutTheTextIsOpaque) {
+  // Neither "hide_time" nor "end_alpha": opaque to the end, nothing divided by a missing time.
+  const struct {
+    const char* attributes;
+  } cases[] = {{"time=\"1000\""}, {"time=\"1000\" show_time=\"0\""}, {"time=\"1000\" end_alpha=\"50\""},
+               {"time=\"1000\" show_time=\"0\" hide_time=\"0\" end_alpha=\"50\""}};
+  for (const auto& c : cases) {
+    auto effect = Attached(c.attributes);
+    effect->SetText(L"AB", Vector<float>(400.0f, 100.0f), wz::graphics::Color(), 800.0f);
+    for (int ms = 20; ms <= 1000; ms += 20) {
+      rig.Advance(20.0);
+      effect->Update();
+      ASSERT_EQ(effect->GetColor().a, 255) << c.attributes << " at " << ms;
+    }
+    EXPECT_TRUE(effect->IsFinished());
+  }
+}
+
+TEST_F(FloatText, APausedVisualTimerFreezesIt) {
+  auto effect = Attached("time=\"1000\" show_time=\"200\"");
+  effect->SetText(L"AB", Vector<float>(400.0f, 100.0f), wz::graphics::Color(), 800.0f);
+  rig.Advance(100.0);
+  effect->Update();
+  const Vector<float> at = effect->GetPosition();
+  const int alpha = effect->GetColor().a;
+  wz::core::CTimer* visual = rig.GetTimeManager().GetTimer(L"visual_effects_timer");
+  ASSERT_NE(visual, nullptr);
+  visual->Pause(true);
+  for (int i = 0; i < 100; ++i) {
+    rig.Advance(20.0);
+    effect->Update();
+  }
+  EXPECT_EQ(effect->GetPosition(), at);
+  EXPECT_EQ(effect->GetColor().a, alpha);
+  EXPECT_FALSE(effect->IsFinished());
+  visual->Pause(false);
+  rig.Advance(20.0);
+  effect->Update();
+  EXPECT_LT(effect->GetPosition().Y, at.Y);
+  EXPECT_GT(effect->GetColor().a, alpha);
+}
+
+TEST_F(FloatText, DamagedDefinitionsStayFinite) {
+  boost::intrusive_ptr<CFloatTextEffect> empty(new CFloatTextEffect());
+  EXPECT_FALSE(empty->Load(Element("<effect id=\"float_text_effect\" font=\"\" time=\"500\"/>")));
+  const char* const damaged[] = {
+      "time=\"1000\" hide_time=\"300\" end_alpha=\"-2147483648\"",
+      "time=\"1000\" show_time=\"nan\" hide_time=\"inf\" end_alpha=\"2147483647\"",
+      "time=\"1000\" show_time=\"-5\" hide_time=\"-5\" end_alpha=\"-2147483648\"",
+      "time=\"1000\" speed=\"nan\"",
+      "time=\"1000\" speed=\"3e38\" offset=\"3e38 3e38\"",
+      "time=\"1000\" speed=\"-3e38\" offset=\"nan inf\"",
+      "time=\"1000\" show_time=\"1e-30\" hide_time=\"1e-30\"",
+      "time=\"nan\" speed=\"fast\" show_time=\"soon\"",
+  };
+  for (const char* attributes : damaged) {
+    auto effect = Attached(attributes);
+    effect->SetText(L"AB", Vector<float>(400.0f, 100.0f), wz::graphics::Color(), 800.0f);
+    for (int i = 0; i < 60; ++i) {
+      rig.Advance(20.0);
+      effect->Update();
+      ASSERT_TRUE(std::isfinite(effect->GetPosition().X) && std::isfinite(effect->GetPosition().Y))
+          << attributes << " frame " << i;
+      ASSERT_GE(effect->GetColor().a, 0);
+      ASSERT_LE(effect->GetColor().a, 255);
+    }
+  }
 }
 
 }  // namespace

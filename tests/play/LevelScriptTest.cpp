@@ -56,8 +56,8 @@ TEST_F(LevelScript, TheLevelIsInTheStateBeforeTheHelpersRun) {
   level.Init(*Record(""), makers);
   ASSERT_NE(level.GetLua(), nullptr);
   EXPECT_TRUE(Holds(level, "saw_level"));
-  EXPECT_TRUE(Holds(level, "saw_stage == LevelStageStartNewLevel"));
-  EXPECT_TRUE(Holds(level, "LevelStageLevelFinished == 7"));
+  EXPECT_TRUE(Holds(level, "saw_stage == CLevel.LevelStageStartNewLevel"));
+  EXPECT_TRUE(Holds(level, "CLevel.LevelStageLevelFinished == 7 and LevelStageLevelFinished == nil"));
   EXPECT_EQ(CLevelScriptRunner::Instance().GetHost(), level.GetLua());
   EXPECT_TRUE(CLevelScriptRunner::Instance().IsSilent());
 }
@@ -149,6 +149,8 @@ TEST_F(LevelScript, WithoutManageThreadsEachUpdateReportsAndPlayGoesOn) {
 TEST_F(LevelScript, ScriptsReportErrorsAndReadTheScriptTimer) {
   ScriptFolder scripts;
   wz::test::LogCapture log;
+  // "Error" takes a std.string, as level hosts in the program have the framework's tables.
+  SetLevelHostSetup(&wz::bindings::RegisterFrameworkBindings);
   {
     CLevel game(player, false);
     game.Init(*Record(""), makers);
@@ -170,6 +172,7 @@ TEST_F(LevelScript, ScriptsReportErrorsAndReadTheScriptTimer) {
   EXPECT_TRUE(log.Contains(L"lua", 30, L"in a game"));
   EXPECT_TRUE(log.Contains(L"lua", 30, L"in a play test"));
   timer->Destroy();
+  SetLevelHostSetup(nullptr);
 }
 
 TEST_F(LevelScript, TheRunnerShowsErrorsOnlyWhenNotSilent) {

@@ -1,0 +1,44 @@
+#pragma once
+// The classes of "wz.gui" whose names GuiControlsTableTest covers (effects, the cursor, the
+// standard controls and their pointer classes); GuiTableTest covers the rest of the table.
+
+namespace wz::test {
+
+inline const char* const kGuiPartTwoPaths[] = {
+    "wz.gui.CCursor",
+    "wz.gui.g_Cursor",
+    "wz.gui.CEffect",
+    "wz.gui.CEffectPtrT",
+    "wz.gui.CPositionChangeEffect",
+    "wz.gui.CPositionChangeEffectPtrT",
+    "wz.gui.CColorChangeEffect",
+    "wz.gui.CColorChangeEffectPtrT",
+    "wz.gui.CImageWidget",
+    "wz.gui.CImageWidgetPtrT",
+    "wz.gui.CLabelWidget",
+    "wz.gui.CLabelWidgetPtrT",
+    "wz.gui.CButtonWidget",
+    "wz.gui.CButtonWidgetPtrT",
+    "wz.gui.CCheckboxWidget",
+    "wz.gui.CCheckboxWidgetPtrT",
+    "wz.gui.CComboBoxWidget",
+    "wz.gui.CComboBoxWidgetPtrT",
+    "wz.gui.CEditWidget",
+    "wz.gui.CEditWidgetPtrT",
+    "wz.gui.CListWidget",
+    "wz.gui.CListWidgetPtrT",
+    "wz.gui.CScrollWidget",
+    "wz.gui.CScrollWidgetPtrT",
+    "wz.gui.CSliderWidget",
+    "wz.gui.CSliderWidgetPtrT",
+    "wz.gui.CTableWidget",
+    "wz.gui.CTableWidgetPtrT",
+    "wz.gui.CTabWidget",
+    "wz.gui.CTabWidgetPtrT",
+    "wz.gui.CRadioButtonGroupWidget",
+    "wz.gui.CRadioButtonGroupWidgetPtrT",
+    "wz.gui.CProgressBarWidget",
+    "wz.gui.CProgressBarWidgetPtrT",
+};
+
+}  // namespace wz::test

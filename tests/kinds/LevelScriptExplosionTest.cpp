@@ -1,0 +1,65 @@
+// A level script's explosion: made from the "Effects" entry it names, placed where the script
+// says and run by the level; an id no entry has adds nothing.
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "game/kinds/ExplosionEffect.h"
+#include "game/play/LevelScriptInterface.h"
+#include "script/Lua.h"
+#include "script/sbind/Host.h"
+#include "tests/kinds/ExplosionScene.h"
+
+namespace q5::test {
+namespace {
+
+class LevelScriptExplosion : public ExplosionScene {
+ protected:
+  void SetUp() override {
+    ExplosionScene::SetUp();
+    LoadEffects(
+        "<effect id=\"sparks\"><particle id=\"spark\"/></effect>"
+        "<effect id=\"blast\" explosion_radius=\"50\" affect_radius=\"150\" max_affect_impulse=\"100\""
+        " min_affect_impulse=\"20\" sound=\"boom\" particle_effect=\"sparks\"/>");
+    lua = std::make_unique<wz::lua::CLua>(std::wstring(), false);
+    lua->Register(RegisterLevelScriptInterface());
+    lua->Register(RegisterLevelGlobal(level.get()));
+  }
+  void TearDown() override {
+    lua.reset();
+    ExplosionScene::TearDown();
+  }
+  std::string Eval(const std::string& expression) {
+    lua->Run("answer = tostring(" + expression + ")");
+    lua_State* L = lua->GetLuaState();
+    lua_getglobal(L, "answer");
+    const std::string text = lua_isstring(L, -1) ? lua_tostring(L, -1) : "<none>";
+    lua_pop(L, 1);
+    return text;
+  }
+  std::unique_ptr<wz::lua::CLua> lua;
+};
+
+TEST_F(LevelScriptExplosion, AKnownIdExplodesAtThePointAndAnUnknownOneAddsNothing) {
+  const CBrickPtrT near = MakeBrick(Vector<float>(330.0f, 220.0f));
+  const CBrickPtrT far = MakeBrick(Vector<float>(700.0f, 500.0f));
+  EXPECT_EQ(Eval("g_Level.AddExplosion('no_such_effect', 300, 200)"), "false");
+  EXPECT_TRUE(level->GetEffects().empty());
+
+  EXPECT_EQ(Eval("g_Level.AddExplosion('blast', 300, 200)"), "true");
+  ASSERT_EQ(level->GetEffects().size(), 1u);
+  auto* explosion = dynamic_cast<CExplosionEffect*>(level->GetEffects().front().get());
+  ASSERT_NE(explosion, nullptr);
+  EXPECT_EQ(explosion->GetPos(), Vector<float>(300.0f, 200.0f));
+  EXPECT_EQ(explosion->GetName(), L"");
+  EXPECT_EQ(Plays(), 1) << "its sound at attach";
+  // The blast kills the brick within its radius of (300, 200) and leaves the far one.
+  level->UpdateAll();
+  EXPECT_TRUE(near->IsDead() || near->GetHp() <= 0);
+  EXPECT_FALSE(far->IsDead());
+}
+
+}  // namespace
+}  // namespace q5::test
