@@ -17,7 +17,9 @@
 #include "game/data/CampaignRegistry.h"
 #include "game/data/Difficulty.h"
 #include "game/data/GameOptions.h"
+#include "game/data/MusicPlayer.h"
 #include "game/data/Profile.h"
+#include "game/data/Statistics.h"
 #include "game/level/AnimationXml.h"
 #include "game/level/PositionalSound.h"
 #include "game/play/BackgroundWidget.h"
@@ -100,8 +102,9 @@ CGameWindow::~CGameWindow() {
 
 void CGameWindow::SetLevelGlobal(CLevel* level) {
   if (!m_Lua) return;
-  // The level's classes on "main", so that game.g_Level is a level there.
-  if (level && !m_Lua->FindClassByType(sbind::impl::TypeOf<CLevel>())) RegisterLevelScriptInterface(*m_Lua);
+  // The level's classes in the table "game" of "main", once, so that game.g_Level is a level there.
+  if (level && !m_Lua->FindClassByType(sbind::impl::TypeOf<CLevel>()))
+    m_Lua->Register(sbind::CreateNamespace("game")->Merge(RegisterLevelScriptInterface()));
   auto* game = sbind::CreateNamespace("game");
   game->AddConstant(sbind::NewConstant("g_Level", level));
   m_Lua->Register(game);
@@ -227,6 +230,8 @@ bool CGameWindow::InitGame(const std::wstring& campaignGuid, int levelIndex, int
   m_Player.SetScore(score);
   m_Player.SetGems(gems, false);
   m_EndOfGame = false;
+  if (IGameApplication* application = GetGameApplication(); application && application->IsPlayTest())
+    CStatistics::Instance().AddRecord(&m_Player);
   SaveProgress(false);
   PauseGame(false);
   if (m_EditorMode) {
@@ -440,6 +445,7 @@ void CGameWindow::PlayFinalEffect() {
   m_FinalEffectBackground->Stop();
   m_FinalEffectBackground->Reset();
   m_FinalEffectBackground->Play();
+  CMusicPlayer::Instance().LevelEnd(m_MusicReturnTime);
   CPositionalSound::Instance().Play(m_FinalSoundName);
 }
 

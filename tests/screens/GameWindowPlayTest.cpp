@@ -8,6 +8,8 @@
 #include "framework/core/StringTable.h"
 #include "framework/graphics/Renderer.h"
 #include "game/data/GameOptions.h"
+#include "game/data/Statistics.h"
+#include "game/ui/GameApplication.h"
 #include "tests/graphics/OffscreenHost.h"
 #include "tests/screens/GameWindowScene.h"
 #include "tests/support/LogCapture.h"
@@ -107,6 +109,35 @@ TEST_F(GameWindowPlay, InitGameSetsLivesScoreAndGemsAndStartsTheFade) {
   ASSERT_GE(ordered->heard.size(), expected.size());
   EXPECT_EQ(ordered->heard.substr(ordered->heard.size() - expected.size()), expected);
   CInfoPanel::SetWindow(nullptr);
+}
+
+// A game application that only says whether it runs a play test.
+class PlayTestApplication : public IGameApplication {
+ public:
+  explicit PlayTestApplication(bool playTest) : m_PlayTest(playTest) {}
+  void RunMainScript() override {}
+  bool IsPlayTest() const override { return m_PlayTest; }
+  std::wstring GetGameFolder() const override { return std::wstring(); }
+  int GetMode() const override { return ModeGame; }
+  int GetLoadState() const override { return 3; }
+  void StartLoadThread() override {}
+
+ private:
+  bool m_PlayTest;
+};
+
+TEST_F(GameWindowPlay, APlayTestGameStartsAStatisticsRecord) {
+  StartGame();
+  MakeWindow(false);
+  for (bool playTest : {false, true}) {
+    PlayTestApplication application(playTest);
+    SetGameApplication(&application);
+    CStatistics::Instance().Clear();
+    window->InitGame(kSceneCampaignGuid, 1, 0, 0, 3);
+    EXPECT_EQ(CStatistics::Instance().GetRecordList().size(), playTest ? 1u : 0u);
+    SetGameApplication(nullptr);
+  }
+  CStatistics::Instance().Clear();
 }
 
 TEST_F(GameWindowPlay, DrawsTheFadeOverTheGameAndAnOpenChildWindowOverTheFade) {
