@@ -241,6 +241,38 @@ TEST_F(GameWindowPlay, PauseIsCountedOnTheGameTimer) {
   EXPECT_EQ(GameTimer()->GetPauseCount(), 0);
 }
 
+// Records the clips the window asks for.
+class ClipLog : public ICursorClip {
+ public:
+  bool IsCursorClipped() const override { return clipped; }
+  void SetCursorClip(bool on, int x, int y, int width, int height) override {
+    clipped = on;
+    calls.push_back(std::to_string(on) + " " + std::to_string(x) + "," + std::to_string(y) + " " +
+                    std::to_string(width) + "x" + std::to_string(height));
+  }
+  bool clipped = false;
+  std::vector<std::string> calls;
+};
+
+TEST_F(GameWindowPlay, PlayingClipsThePointerToTheLevelAndPausingReleasesIt) {
+  Start("", FullHudLayout() +
+                "<q5_level_widget id=\"q5_level_widget\" abs_pos=\"true\" x=\"112\" y=\"120\" width=\"800\""
+                " height=\"600\"/>");
+  AddCampaign(1);
+  ClipLog clip;
+  SetGameCursorClip(&clip);
+  MakeWindow(false);
+  window->InitGame(kSceneCampaignGuid, 0, 0, 0, 3);  // resumes: the pointer is clipped
+  window->PauseGame(false);                          // already clipped: no new call
+  window->PauseGame(true);
+  const std::vector<std::string> expected = {"1 112,120 800x600", "0 112,120 800x600"};
+  EXPECT_EQ(clip.calls, expected);
+  CInfoPanel::SetWindow(nullptr);
+  window.reset();  // released already: nothing more
+  EXPECT_EQ(clip.calls.size(), 2u);
+  SetGameCursorClip(nullptr);
+}
+
 class GameWindowProgress : public GameWindowPlay {
  protected:
   void SetUp() override {
