@@ -767,6 +767,7 @@ TEST_F(Q5App, LosingTheFocusOpensTheMenuOfTheGameOnTop) {
   ASSERT_TRUE(Settle());
   q5::CGameWindowPtrT game(new q5::CGameWindow(false));
   app->SetMainWindow(game.get());
+  Frame(20.0);  // the holder takes the new main window at the next frame
   app->OnActivate(true);
   EXPECT_FALSE(game->IsStartMenuRequested());
   app->OnActivate(false);
@@ -774,6 +775,7 @@ TEST_F(Q5App, LosingTheFocusOpensTheMenuOfTheGameOnTop) {
 
   q5::CGameWindowPtrT covered(new q5::CGameWindow(false));
   app->SetMainWindow(covered.get());
+  Frame(20.0);
   covered->AddChildWindow(new wz::gui::CWindow());
   app->OnActivate(false);
   EXPECT_FALSE(covered->IsStartMenuRequested());
