@@ -34,6 +34,7 @@
 #include "game/data/RecordTable.h"
 #include "game/data/Statistics.h"
 #include "game/play/Level.h"
+#include "game/screens/GameWindow.h"
 #include "platform/os/FileSystem.h"
 #include "platform/window/Messages.h"
 #include "script/Lua.h"
@@ -440,8 +441,30 @@ void CQ5App::TakeScreenshot() {
     wz::core::LogPrintW(GetLog(), wz::core::LogWarning, L"Screenshot: %s could not be written", name.c_str());
 }
 
-void CQ5App::OnActivate(bool /*active*/) {
-  // Deactivation opens the game menu of a game window at the top once the game window exists.
+namespace {
+
+// The game window clips the pointer to its level through the running application.
+class CAppCursorClip : public ICursorClip {
+ public:
+  bool IsCursorClipped() const override {
+    const wz::core::CApplication* application = wz::core::GetApplication();
+    return application && application->IsCursorClipped();
+  }
+  void SetCursorClip(bool on, int x, int y, int width, int height) override {
+    if (wz::core::CApplication* application = wz::core::GetApplication())
+      application->SetCursorClip(on, wz::window::Rectangle{x, y, width, height});
+  }
+};
+
+CAppCursorClip g_AppCursorClip;
+[[maybe_unused]] const bool g_CursorClipSet = (SetGameCursorClip(&g_AppCursorClip), true);
+
+}  // namespace
+
+void CQ5App::OnActivate(bool active) {
+  // Losing the focus in the middle of a game opens its menu; a dialog on top keeps its own.
+  if (active) return;
+  if (auto* game = dynamic_cast<CGameWindow*>(GetTopWindow())) game->ShowOptionsOnNextUpdate();
 }
 
 void CQ5App::RunMainScript() {

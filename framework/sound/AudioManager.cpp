@@ -551,6 +551,13 @@ float CAudioManager::GetLength(unsigned handle) {
   return ReadSound(handle, 0.0f, [](const CSound& s) { return s.m_Type->m_Length; });
 }
 
+float CAudioManager::GetSoundLength(const std::wstring& name) {
+  std::lock_guard<std::recursive_mutex> guard(m_Lock);
+  auto found = m_Types.find(name);
+  if (found == m_Types.end() || !found->second || found->second->m_Length < 0.0f) return 0.0f;
+  return found->second->m_Length;
+}
+
 float CAudioManager::GetPosition(unsigned handle) {
   std::lock_guard<std::recursive_mutex> guard(m_Lock);
   CSound* sound = FindSound(handle);

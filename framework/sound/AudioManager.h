@@ -181,6 +181,8 @@ class CAudioManager {
   float GetBalance(unsigned handle);
   float GetSpeed(unsigned handle);
   float GetLength(unsigned handle);    // the type's length, ms
+  // The length of the sound type of that name, ms; 0 for a name that is no sound type.
+  float GetSoundLength(const std::wstring& name);
   float GetPosition(unsigned handle);  // the channel's position, ms
 
   // Volumes.

@@ -162,6 +162,7 @@ void CGem::OnBoardEnter(CLevelObject* /*board*/) {
     const wz::core::CSettingsGroup& constants = GemConstants();
     const std::wstring& forCatch = constants.GetChild(L"score").GetValue(L"for_catch");
     CInfoPanel::ShowText(constants.GetChild(L"information_effect").GetValue(L"text"), forCatch);
+    services->RestartGemCatchEffects();
     CPlayer& player = services->GetPlayer();
     // A player without a window adds the lives bought at once; the message is shown here then.
     if (player.SetGems(player.GetGems() + 1, true) > 0 && !player.GetOwner()) CInfoPanel::Show(GetGemLifeMessage());

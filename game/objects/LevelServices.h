@@ -63,6 +63,8 @@ class ILevelServices {
   // play test; a bonus caught late applies only in the editor.
   virtual int GetCurrentStage() const { return 0; }
   virtual bool IsEditorMode() const { return false; }
+  // The board caught a gem: the window's gem counter bursts, when the level is shown in one.
+  virtual void RestartGemCatchEffects() {}
   // The level's column of bonus icons; null when it has none.
   virtual CBonusIconsPanel* GetBonusIconsPanel() { return nullptr; }
 

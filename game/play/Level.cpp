@@ -30,6 +30,7 @@
 #include "game/data/ObjectMerge.h"
 #include "game/play/LevelWidget.h"
 #include "game/ui/InfoPanel.h"
+#include "framework/gui/LabelWidget.h"
 
 namespace q5 {
 
@@ -316,6 +317,13 @@ void CLevel::Init(const le::CLevelData& record, ILevelObjectMakers& makers) {
   m_MaxSpeedReached = false;
   m_BallsDissolved = false;
   m_MinBricksForWarp = content.minBricksForWarp;
+  if (m_GameWindow) {
+    const le::CCampaign* campaign = m_Player.GetCampaign();
+    const bool last = campaign && m_Player.GetLevelIndex() + 1 == static_cast<int>(campaign->EnumLevels());
+    m_GameWindow->PrepareFinalEffect(record.GetBackground(), last);
+    m_GameWindow->StopFinalEffect();
+  }
+  HideCaptions();
 
   bool random = false;
   bool brickBall = false;
@@ -491,8 +499,10 @@ void CLevel::StepStage() {
       const wz::misc::CStringTable& strings = wz::misc::CStringTable::Instance();
       m_Title = ComposeLevelTitle(strings.FormatByStringsID(L"$168"), m_Player.GetLevelIndex() + 1,
                                   strings.FormatByStringsID(m_Name));
+      if (m_StartText) m_StartText->SetText(m_Title);
       // The music of the background's setting; a level without a background keeps what plays.
       if (!m_Background.GetSetting().empty()) CMusicPlayer::Instance().Play(m_Background.GetSetting());
+      if (m_StartText) m_StartText->Show();
       m_Stage = LevelStagePreCreation;
       break;
     }
@@ -542,9 +552,15 @@ void CLevel::StepStage() {
         m_Stage = LevelStageLevelFinishedText;
         ResetStageTime();
         if (m_Board) m_Board->OnLevelFinished();
+        if (m_GameWindow) m_GameWindow->PlayFinalEffect();
         const le::CCampaign* campaign = m_Player.GetCampaign();
-        if (campaign && m_Player.GetLevelIndex() == static_cast<int>(campaign->EnumLevels()) - 1)
+        if (campaign && m_Player.GetLevelIndex() == static_cast<int>(campaign->EnumLevels()) - 1) {
           m_Stage = LevelStageCampaignFinishedText;
+          if (m_CampaignText) m_CampaignText->Show();
+        } else if (m_FinishText) {
+          m_FinishText->Show();
+        }
+        if (m_StartText) m_StartText->Hide();
       }
       break;
     }
@@ -552,23 +568,53 @@ void CLevel::StepStage() {
     case LevelStageCampaignFinishedText: {
       const float delay = m_Stage == LevelStageLevelFinishedText ? m_FinalEffectDelay : m_FinalCampaignEffectDelay;
       if (StageTime() > delay || m_SkipRequested) {
+        const bool campaignFinished = m_Stage == LevelStageCampaignFinishedText;
         m_Stage = LevelStageFadeOut;
         ResetStageTime();
+        if (m_GameWindow) {
+          m_GameWindow->StartFadeOut();
+          if (!campaignFinished) {
+            const int after = q5::ReadIntAttribute(
+                wz::core::GetConstants().GetChild(L"level").GetChild(L"difficulty_dialog"), L"after_level_number");
+            if (m_Player.GetLevelIndex() == after - 1) m_GameWindow->ShowDifficultyDialogIfRequested();
+          }
+        }
       }
       break;
     }
     case LevelStageFadeOut:
       // Without a game window no fade runs: it counts as finished.
-      m_Stage = LevelStageLevelFinished;
+      if (!m_GameWindow || m_GameWindow->GetFadeState() == 0) m_Stage = LevelStageLevelFinished;
       break;
     default:
       break;
   }
 }
 
+void CLevel::CreateCaptions(wz::gui::CLabelWidget* start, wz::gui::CLabelWidget* finish,
+                            wz::gui::CLabelWidget* campaign) {
+  const wz::core::CSettingsGroup& level = wz::core::GetConstants().GetChild(L"level");
+  const auto make = [&level](wz::gui::CLabelWidget* label, const wchar_t* delays) {
+    CShowTextPtrT caption(new CShowText(label));
+    if (const wz::core::CSettingsGroup* group = level.GetChildRef(delays)) caption->Load(*group);
+    caption->Hide();
+    return caption;
+  };
+  m_StartText = make(start, L"start_level_text_delay");
+  m_FinishText = make(finish, L"finish_level_text_delay");
+  m_CampaignText = make(campaign, L"finish_camp_text_delay");
+}
+
+void CLevel::HideCaptions() {
+  for (CShowText* caption : {m_StartText.get(), m_FinishText.get(), m_CampaignText.get()})
+    if (caption) caption->Hide();
+}
+
 void CLevel::Update() {
   ForgetBrickPositions();
   StepStage();
+  for (CShowText* caption : {m_StartText.get(), m_FinishText.get(), m_CampaignText.get()})
+    if (caption && caption->GetState() != CShowText::StateHidden) caption->Update();
   if (GetLevelDrawSwitches().backgroundType == 2) m_Background.Update();
   for (const CBrickPtrT& brick : m_Bricks) brick->UpdateWithAnimation();
   for (const CBrickPtrT& brick : m_DyingBricks) brick->UpdateWithAnimation();
@@ -593,6 +639,7 @@ void CLevel::OnMouseDown(const wz::misc::Vector<int>& position, int button) {
   if (m_Stage == LevelStageStartNewLevel || m_Stage == LevelStagePreCreation) {
     for (const wchar_t* name : {kBrickCreationEffect, kBoardCreationEffect})
       if (CEffect* effect = FindEffect(name)) effect->SetFinished(true);
+    if (m_StartText && m_StartText->GetState() < CShowText::StateShown) m_StartText->ShowNow();
   }
   m_SkipRequested = true;
   if (m_Stage <= LevelStageStopBalls && button == 0 && m_Board) m_Board->OnMouseDown(position);

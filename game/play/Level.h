@@ -31,6 +31,8 @@
 #include "game/objects/LevelServices.h"
 #include "game/objects/SpecialObject.h"
 #include "game/play/Background.h"
+#include "game/play/GameWindowServices.h"
+#include "game/play/ShowText.h"
 #include "game/play/ObjectGroup.h"
 #include "game/ui/BonusIconsPanel.h"
 
@@ -39,6 +41,9 @@ class CTimer;
 }
 namespace wz::lua {
 class CLua;
+}
+namespace wz::gui {
+class CLabelWidget;
 }
 namespace sbind {
 class CHost;
@@ -119,6 +124,21 @@ class CLevel : public CEffectOwner, public ILevelServices {
   void SetName(const std::wstring& name) { m_Name = name; }
   // The title the first update composed.
   const std::wstring& GetTitle() const { return m_Title; }
+
+  // The window that shows the level (fades, difficulty dialog, end-of-level scene); null: none.
+  void SetGameWindow(IGameWindowServices* window) { m_GameWindow = window; }
+  IGameWindowServices* GetGameWindow() const { return m_GameWindow; }
+  // The three captions on the window's labels (each may be null): the title, the finished level
+  // and the finished campaign, with the delays of Constants > "level" > "start_level_text_delay",
+  // "finish_level_text_delay" and "finish_camp_text_delay"; each starts hidden.
+  void CreateCaptions(wz::gui::CLabelWidget* start, wz::gui::CLabelWidget* finish, wz::gui::CLabelWidget* campaign);
+  CShowText* GetStartCaption() const { return m_StartText.get(); }
+  CShowText* GetFinishCaption() const { return m_FinishText.get(); }
+  CShowText* GetCampaignCaption() const { return m_CampaignText.get(); }
+  // The gem counter's bursts of the window, when there is one.
+  void RestartGemCatchEffects() override {
+    if (m_GameWindow) m_GameWindow->RestartGemCatchEffects();
+  }
 
   CPlayer& GetPlayer() const override { return m_Player; }
 
@@ -283,8 +303,14 @@ class CLevel : public CEffectOwner, public ILevelServices {
   template <class List>
   void SweepPlain(List& list);
 
+  void HideCaptions();
+
   CPlayer& m_Player;
   bool m_EditorPlayTest;
+  IGameWindowServices* m_GameWindow = nullptr;
+  CShowTextPtrT m_StartText;
+  CShowTextPtrT m_FinishText;
+  CShowTextPtrT m_CampaignText;
   bool m_MaxBallsReached = false;
   bool m_MaxSpeedReached = false;
   bool m_FinishEffectEnabled = false;

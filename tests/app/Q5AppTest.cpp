@@ -18,6 +18,8 @@
 
 #include "app/PlayUrl.h"
 #include "app/Q5App.h"
+#include "game/screens/GameWindow.h"
+#include "game/ui/InfoPanel.h"
 #include "game/ui/LoadWindow.h"
 #include "framework/base/TextConv.h"
 #include "framework/app/StandaloneApplication.h"
@@ -757,3 +759,26 @@ TEST_F(Q5App, TheBackgroundEditorLoadsNoCampaigns) {
 }
 
 }  // namespace
+
+// Losing the focus during a game asks the game window on top for its menu; a dialog on top of
+// the game keeps the focus change to itself.
+TEST_F(Q5App, LosingTheFocusOpensTheMenuOfTheGameOnTop) {
+  Start();
+  ASSERT_TRUE(Settle());
+  q5::CGameWindowPtrT game(new q5::CGameWindow(false));
+  app->SetMainWindow(game.get());
+  Frame(20.0);  // the holder takes the new main window at the next frame
+  app->OnActivate(true);
+  EXPECT_FALSE(game->IsStartMenuRequested());
+  app->OnActivate(false);
+  EXPECT_TRUE(game->IsStartMenuRequested());
+
+  q5::CGameWindowPtrT covered(new q5::CGameWindow(false));
+  app->SetMainWindow(covered.get());
+  Frame(20.0);
+  covered->AddChildWindow(new wz::gui::CWindow());
+  app->OnActivate(false);
+  EXPECT_FALSE(covered->IsStartMenuRequested());
+  q5::CInfoPanel::SetWindow(nullptr);
+  app->SetMainWindow(nullptr);
+}
