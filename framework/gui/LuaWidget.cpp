@@ -33,6 +33,8 @@ std::string CallForText(wz::lua::CLua& host, const std::string& name) {
 }  // namespace
 
 CLuaWidget::CLuaWidget(const std::wstring& id) : CWidget(id, 0, 0) {}
+CLuaWidget::CLuaWidget(const std::wstring& id, unsigned layer, unsigned broadcastMask)
+    : CWidget(id, layer, broadcastMask) {}
 
 CLuaWidget::~CLuaWidget() = default;
 

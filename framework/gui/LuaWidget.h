@@ -26,6 +26,7 @@ typedef boost::intrusive_ptr<CLuaWidget> CLuaWidgetPtrT;
 class CLuaWidget : public CWidget {
  public:
   explicit CLuaWidget(const std::wstring& id);
+  CLuaWidget(const std::wstring& id, unsigned layer, unsigned broadcastMask);
   ~CLuaWidget() override;
 
   void OnChildAction(const std::wstring& action, CWidget* sender) override;

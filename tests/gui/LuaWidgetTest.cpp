@@ -31,8 +31,6 @@ using wz::test::ProbePtr;
 // The error boxes the fixture's host showed.
 std::vector<std::string>& g_Boxes = wz::test::CapturedLuaBoxes();
 
-const wchar_t* NodeText(CTreeWidget::CNode* node) { return node->GetText().c_str(); }
-
 const char kScript[] = R"(
 calls = {}
 answer = false
@@ -65,7 +63,7 @@ partial = {
 }
 numbers = { __CreateInstance = function() return 42 end }
 function tree_events(tree, event, node, other)
-  note('tree:' .. event .. ':' .. node.Text() .. ':' .. (other and other.Text() or 'nil'))
+  note('tree:' .. event .. ':' .. node.GetText().c_str() .. ':' .. (other and other.GetText().c_str() or 'nil'))
   return event ~= 6
 end
 )";
@@ -74,11 +72,7 @@ class LuaWidgetTest : public wz::test::LuaHookTest {
  protected:
   void SetUp() override {
     LuaHookTest::SetUp();
-    OpenLua(L"lua_widget_test", [](sbind::Namespace& t) {
-      t.AddClass(sbind::Class<CLuaWidget>("CLuaWidget").Derives<CWidget>());
-      t.AddClass(sbind::Class<CTreeWidget>("CTreeWidget"));
-      t.AddClass(sbind::Class<CTreeWidget::CNode>("CNode").Def("Text", &NodeText));
-    }, kScript);
+    OpenLua(L"lua_widget_test", [](sbind::Namespace&) {}, kScript);
     host.renderer = renderer.get();
   }
   void Answer(bool yes) { lua->Run(std::string(yes ? "answer = true" : "answer = false")); }
@@ -114,7 +108,7 @@ TEST_F(LuaWidgetTest, EveryHookGetsTheWidgetAndItsArguments) {
     widget->OnMouseUp(Vector<int>(7, 8), 2, 0, false);
     widget->OnDoubleClick(Vector<int>(9, 10), 0, false);
     widget->OnMouseWheel(Vector<int>(11, 12), -120, 0, false);
-    EXPECT_EQ(Calls(), (std::vector<std::string>{"char:113:1:7:false", "keydown:T.CLuaWidget:65:true", "keyup:66",
+    EXPECT_EQ(Calls(), (std::vector<std::string>{"char:113:1:7:false", "keydown:wz.gui.CLuaWidget:65:true", "keyup:66",
                                                  "move:3,4:true", "down:5,6:1:2", "up:7,8:2", "double:9,10",
                                                  "wheel:11,12:-120"}));
   }
