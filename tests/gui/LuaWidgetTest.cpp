@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -281,6 +282,27 @@ TEST_F(LuaWidgetTest, TheTreeAsksALuaFunction) {
   EXPECT_NE(node, nullptr);
   EXPECT_FALSE(tree.MoveNode(node, node, nullptr)) << "asked first, then refused (no group)";
   EXPECT_EQ(Calls(), (std::vector<std::string>{"tree:0:first:nil", "tree:3:first:first"}));
+  EXPECT_TRUE(g_Boxes.empty());
+}
+
+// A widget whose host is destroyed (a level's, at the next level) falls back to the plain widget
+// and calls nothing.
+TEST_F(LuaWidgetTest, AWidgetOfADestroyedHostIsPlain) {
+  auto level = std::make_unique<wz::lua::CLua>(L"lua_widget_level", false);
+  wz::bindings::RegisterFrameworkBindings(*level);
+  ASSERT_TRUE(level->Run(std::string("lw = { __CreateInstance = function() return '' end, "
+                                     "OnKeyDown = function() return true end }")));
+  CLuaWidgetPtrT widget(new CLuaWidget(L"lw", 2, 0));
+  widget->SetLua(L"lua_widget_level");
+  widget->SetOverloadTable("lw");
+  EXPECT_EQ(widget->GetLua(), level.get());
+  EXPECT_EQ(widget->GetLayer(), 2u);
+  EXPECT_TRUE(widget->OnKeyDown(65, 0, 0, false));
+  level.reset();
+  EXPECT_EQ(widget->GetLua(), nullptr);
+  EXPECT_FALSE(widget->OnKeyDown(65, 0, 0, false));
+  widget->SetOverloadTable("lw");
+  EXPECT_EQ(widget->GetOverloadTable(), "lw");
   EXPECT_TRUE(g_Boxes.empty());
 }
 
