@@ -83,6 +83,7 @@ CLua::CLua(const std::wstring& id, bool watchFiles) : sbind::CHost(NewState()), 
 }
 
 CLua::~CLua() {
+  m_Alive.reset();
   LiveHosts().erase(this);
   // Only this host's own entry: another host made with the same id stays findable.
   if (!m_Id.empty()) {

@@ -32,6 +32,9 @@ class CLua : public sbind::CHost, private boost::noncopyable {
   // gives false until another host is made there.
   static bool IsLive(const CLua* host);
   const std::wstring& GetId() const { return m_Id; }
+  // Expires when the host is destroyed: what keeps the host for later calls (an event handler)
+  // holds this weakly and calls nothing once it has expired.
+  std::weak_ptr<const void> GetLivenessToken() const { return m_Alive; }
 
   // Loads and runs a script file; reports failures. A watching host watches the file even when
   // it failed to load, so that fixing it on disk reloads it.
@@ -81,6 +84,7 @@ class CLua : public sbind::CHost, private boost::noncopyable {
   std::string m_BudgetOwner;
   // Nesting of calls into Lua on the main thread: a call made from inside a run shares its budget.
   int m_CallDepth = 0;
+  std::shared_ptr<const void> m_Alive = std::make_shared<int>(0);
 };
 
 }  // namespace wz::lua

@@ -61,8 +61,8 @@ sbind::impl::GenericClass& DeclareTime() {
       .Property("wMilliseconds", &TimeField<&SystemTime::milliseconds>, &SetTimeField<&SystemTime::milliseconds>);
 }
 
-// The entries of the table in their declaration order; the network clients, tree, time line, tool
-// bar and Lua widget join at their places.
+// The entries of the table in their declaration order; the transformation and time-line widgets
+// join at their place.
 void RegisterGuiBindings(sbind::CHost& host) {
   auto* gui = sbind::CreateNamespace("gui");
   gui->AddFunction(sbind::NewFunctionClass("GetLog", &ScriptLog))
@@ -115,9 +115,22 @@ void RegisterGuiBindings(sbind::CHost& host) {
       ->AddClass(DeclareTabWidgetPtr())
       ->AddClass(DeclareRadioButtonGroupWidget())
       ->AddClass(DeclareRadioButtonGroupWidgetPtr())
-      // The network clients join here.
+      ->AddClass(DeclareBaseHTTPClient())
+      ->AddClass(DeclareSocketHTTPClient())
+      ->AddClass(DeclareSocketHTTPClientPtr())
+      ->AddClass(DeclareWinHTTPClient())
+      ->AddClass(DeclareWinHTTPClientPtr())
+      ->AddFunction(DeclareCreateHTTPClient())
+      ->AddClass(DeclareSMTPClient())
+      ->AddClass(DeclareSMTPClientPtr())
       ->AddClass(DeclareProgressBarWidget())
       ->AddClass(DeclareProgressBarWidgetPtr())
+      ->AddClass(DeclareTreeWidget())
+      ->AddClass(DeclareTreeWidgetPtr())
+      ->Merge(DeclareTreeWidgetScope())
+      // The transformation and time-line widgets join here.
+      ->AddClass(DeclareToolbarWidget())
+      ->AddClass(DeclareLuaWidget())
       ->AddClass(DeclareTime());
   host.Register(sbind::CreateNamespace("wz")->Merge(gui));
 }

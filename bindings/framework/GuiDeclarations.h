@@ -6,6 +6,7 @@ namespace sbind {
 class Namespace;
 namespace impl {
 class GenericClass;
+class GenericFunction;
 }
 }  // namespace sbind
 
@@ -67,5 +68,24 @@ sbind::impl::GenericClass& DeclareRadioButtonGroupWidget();
 sbind::impl::GenericClass& DeclareRadioButtonGroupWidgetPtr();
 sbind::impl::GenericClass& DeclareProgressBarWidget();
 sbind::impl::GenericClass& DeclareProgressBarWidgetPtr();
+
+// The network clients.
+sbind::impl::GenericClass& DeclareBaseHTTPClient();
+sbind::impl::GenericClass& DeclareSocketHTTPClient();
+sbind::impl::GenericClass& DeclareSocketHTTPClientPtr();
+sbind::impl::GenericClass& DeclareWinHTTPClient();
+sbind::impl::GenericClass& DeclareWinHTTPClientPtr();
+sbind::impl::GenericFunction* DeclareCreateHTTPClient();
+sbind::impl::GenericClass& DeclareSMTPClient();
+sbind::impl::GenericClass& DeclareSMTPClientPtr();
+
+// The tree widget; the scope "CTreeWidget": CNode, CNodeRefT, SelectedNodesT and its iterators.
+sbind::impl::GenericClass& DeclareTreeWidget();
+sbind::impl::GenericClass& DeclareTreeWidgetPtr();
+sbind::Namespace* DeclareTreeWidgetScope();
+
+// The tool bar and the Lua widget.
+sbind::impl::GenericClass& DeclareToolbarWidget();
+sbind::impl::GenericClass& DeclareLuaWidget();
 
 }  // namespace wz::bindings

@@ -33,6 +33,8 @@ std::string CallForText(wz::lua::CLua& host, const std::string& name) {
 }  // namespace
 
 CLuaWidget::CLuaWidget(const std::wstring& id) : CWidget(id, 0, 0) {}
+CLuaWidget::CLuaWidget(const std::wstring& id, unsigned layer, unsigned broadcastMask)
+    : CWidget(id, layer, broadcastMask) {}
 
 CLuaWidget::~CLuaWidget() = default;
 
@@ -41,11 +43,14 @@ bool CLuaWidget::Offer(const char* suffix, A... args) {
   return CallLuaHook<bool>(*m_Lua, this, m_Table, suffix, args...);
 }
 
-void CLuaWidget::SetLua(const std::wstring& hostId) { m_Lua = wz::lua::CLua::GetLua(hostId); }
+void CLuaWidget::SetLua(const std::wstring& hostId) {
+  m_Lua = wz::lua::CLua::GetLua(hostId);
+  m_LuaAlive = m_Lua ? m_Lua->GetLivenessToken() : std::weak_ptr<const void>();
+}
 
 void CLuaWidget::SetOverloadTable(const std::string& table) {
   m_Table = table;
-  if (!m_Lua || m_Table.empty()) return;
+  if (!Active()) return;
   const std::string instance = CallForText(*m_Lua, m_Table + ".__CreateInstance");
   if (!instance.empty()) m_Table = instance;
 }

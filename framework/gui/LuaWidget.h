@@ -10,6 +10,7 @@
 //
 // Threads: main thread only.
 
+#include <memory>
 #include <string>
 
 #include "framework/gui/Widget.h"
@@ -26,6 +27,7 @@ typedef boost::intrusive_ptr<CLuaWidget> CLuaWidgetPtrT;
 class CLuaWidget : public CWidget {
  public:
   explicit CLuaWidget(const std::wstring& id);
+  CLuaWidget(const std::wstring& id, unsigned layer, unsigned broadcastMask);
   ~CLuaWidget() override;
 
   void OnChildAction(const std::wstring& action, CWidget* sender) override;
@@ -45,20 +47,22 @@ class CLuaWidget : public CWidget {
   void DoDraw(wz::graphics::CRenderer& renderer) override;
   void DoUpdate() override;
 
-  // The host registered under the id; none when no host has it.
+  // The host registered under the id; none when no host has it. A host destroyed later (a
+  // level's) counts as none from then on.
   void SetLua(const std::wstring& hostId);
-  wz::lua::CLua* GetLua() const { return m_Lua; }
+  wz::lua::CLua* GetLua() const { return m_LuaAlive.expired() ? nullptr : m_Lua; }
   // Stores the name; with a host, ".__CreateInstance" may replace it by an instance's name.
   void SetOverloadTable(const std::string& table);
   const std::string& GetOverloadTable() const { return m_Table; }
 
  private:
-  bool Active() const { return m_Lua && !m_Table.empty(); }
+  bool Active() const { return GetLua() && !m_Table.empty(); }
   // The table's function `suffix` with the widget first and the arguments; its boolean answer.
   template <class... A>
   bool Offer(const char* suffix, A... args);
 
   wz::lua::CLua* m_Lua = nullptr;
+  std::weak_ptr<const void> m_LuaAlive;  // the host's liveness token
   std::string m_Table;
 };
 

@@ -1,6 +1,8 @@
 #include "framework/gui/TreeWidget.h"
 
 #include <algorithm>
+#include <memory>
+#include <unordered_set>
 
 #include "framework/core/Log.h"
 #include "framework/core/SettingsGroup.h"
@@ -62,10 +64,23 @@ bool IsShownGroup(const CNode* node) {
 
 // ---- nodes --------------------------------------------------------------------------------------
 
+namespace {
+// The nodes that exist (main thread only).
+std::unordered_set<const CTreeWidget::CNode*>& LiveNodes() {
+  static std::unordered_set<const CTreeWidget::CNode*> nodes;
+  return nodes;
+}
+}  // namespace
+
 CNode::CNode(const CImage& icon, const std::wstring& text, void* userData, int userType)
-    : m_Icon(icon), m_Text(text), m_UserData(userData), m_UserType(userType) {}
+    : m_Icon(icon), m_Text(text), m_UserData(userData), m_UserType(userType) {
+  LiveNodes().insert(this);
+}
+
+bool CNode::IsLive(const CNode* node) { return node && LiveNodes().count(node) != 0; }
 
 CNode::~CNode() {
+  LiveNodes().erase(this);
   // Long sibling chains and deep subtrees would otherwise be released by one recursive call per
   // node. Nodes nobody else holds are taken apart here one at a time.
   std::vector<CNodePtrT> pending;
@@ -109,7 +124,9 @@ CTreeWidget::~CTreeWidget() = default;
 
 CTreeWidget::EventHandlerT CTreeWidget::LuaEventHandler(wz::lua::CLua& host, const std::string& function) {
   wz::lua::CLua* lua = &host;
-  return [lua, function](CTreeWidget* tree, int event, CNode* node, CNode* other) {
+  std::weak_ptr<const void> alive = host.GetLivenessToken();
+  return [lua, alive, function](CTreeWidget* tree, int event, CNode* node, CNode* other) {
+    if (alive.expired()) return false;
     return sbind::CallLuaFunction<bool>(*lua, function.c_str(), tree, event, node, other);
   };
 }

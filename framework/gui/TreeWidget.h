@@ -17,6 +17,7 @@
 // Threads: main thread only.
 
 #include <array>
+#include <deque>
 #include <functional>
 #include <string>
 #include <vector>
@@ -50,6 +51,9 @@ class CTreeWidget : public CWidget {
     CNode(const wz::graphics::CImage& icon, const std::wstring& text, void* userData, int userType);
     // Drops the subtree and the following siblings without deep recursion.
     ~CNode() override;
+    // True while `node` points at a node that exists; a deleted node's address gives false until
+    // another node is made there. Scripts keep plain node pointers and are checked with it.
+    static bool IsLive(const CNode* node);
 
     const wz::graphics::CImage& GetIcon() const { return m_Icon; }
     void SetText(const std::wstring& text);
@@ -101,13 +105,16 @@ class CTreeWidget : public CWidget {
   // (tree, event, node, other node) -> the answer the event asks for.
   typedef std::function<bool(CTreeWidget*, int, CNode*, CNode*)> EventHandlerT;
   typedef std::vector<CNode*> NodesT;
+  // The list of selected nodes that scripts fill and walk.
+  typedef std::deque<CNode*> SelectedNodesT;
 
   // Empty id, layer 0; releases are seen as broadcasts, so a release anywhere ends a drag.
   CTreeWidget();
   ~CTreeWidget() override;
 
   // A handler that calls the Lua function of that dotted name on the host with (tree, event,
-  // node, other node) and answers with its boolean result.
+  // node, other node) and answers with its boolean result. Once the host is destroyed it calls
+  // nothing, reports nothing and answers false.
   static EventHandlerT LuaEventHandler(wz::lua::CLua& host, const std::string& function);
 
   void SetSize(float width, float height) override;

@@ -1,6 +1,8 @@
 #pragma once
 // The classes of "wz.gui" whose names GuiControlsTableTest covers (effects, the cursor, the
-// standard controls and their pointer classes); GuiTableTest covers the rest of the table.
+// standard controls and their pointer classes) and those GuiClientsTreeTableTest covers (the
+// network clients, the tree, the tool bar and the Lua widget); GuiTableTest covers the rest of the
+// table.
 
 namespace wz::test {
 
@@ -39,6 +41,13 @@ inline const char* const kGuiPartTwoPaths[] = {
     "wz.gui.CRadioButtonGroupWidgetPtrT",
     "wz.gui.CProgressBarWidget",
     "wz.gui.CProgressBarWidgetPtrT",
+};
+
+inline const char* const kGuiPartThreePaths[] = {
+    "wz.gui.CBaseHTTPClient",  "wz.gui.CSocketHTTPClient", "wz.gui.CSocketHTTPClientPtrT",
+    "wz.gui.CWinHTTPClient",   "wz.gui.CWinHTTPClientPtrT",
+    "wz.gui.CSMTPClient",      "wz.gui.CSMTPClientPtrT",   "wz.gui.CTreeWidget",
+    "wz.gui.CTreeWidgetPtrT",  "wz.gui.CToolbarWidget",    "wz.gui.CLuaWidget",
 };
 
 }  // namespace wz::test

@@ -175,6 +175,8 @@ std::vector<BindingGroup> GuiRows() {
            {"return wz.gui.GetLog(1)", "nil", "GetLog"},
            {"return wz.gui.JustifyLeft .. wz.gui.JustifyCenterH .. wz.gui.JustifyRight", "-101"},
            {"return wz.gui.JustifyTop .. wz.gui.JustifyCenterV .. wz.gui.JustifyBottom", "-101"},
+           // The made client belongs to its value until something holds it.
+           {"return __get_typeex(wz.gui.CreateHTTPClient('c', false))", "wz.gui.CBaseHTTPClient owned"},
        }},
       {"wz.gui.FloatInsets",
        {
@@ -564,9 +566,11 @@ TEST_F(GuiTable, EveryBoundNameGivesItsResult) {
                              "wz.gui.CBaseWindowPtrT(" + baseWindow + ")"));
   all.push_back(ReachedNames(*this, "wz.gui.CWindowPtrT", "wz.gui.CWindow", "wz.gui.CWindowPtrT(" + window + ")"));
   ExpectRows(all);
-  // The effects, the cursor and the controls have their own test.
-  const std::set<std::string> partTwo(std::begin(kGuiPartTwoPaths), std::end(kGuiPartTwoPaths));
-  ExpectEveryNameCovered("wz.gui", all, partTwo);
+  // The effects, the cursor, the controls, the clients, the tree and the Lua widget have their own
+  // tests.
+  std::set<std::string> elsewhere(std::begin(kGuiPartTwoPaths), std::end(kGuiPartTwoPaths));
+  elsewhere.insert(std::begin(kGuiPartThreePaths), std::end(kGuiPartThreePaths));
+  ExpectEveryNameCovered("wz.gui", all, elsewhere);
 }
 
 }  // namespace

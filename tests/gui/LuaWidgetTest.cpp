@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -30,8 +31,6 @@ using wz::test::ProbePtr;
 
 // The error boxes the fixture's host showed.
 std::vector<std::string>& g_Boxes = wz::test::CapturedLuaBoxes();
-
-const wchar_t* NodeText(CTreeWidget::CNode* node) { return node->GetText().c_str(); }
 
 const char kScript[] = R"(
 calls = {}
@@ -65,7 +64,7 @@ partial = {
 }
 numbers = { __CreateInstance = function() return 42 end }
 function tree_events(tree, event, node, other)
-  note('tree:' .. event .. ':' .. node.Text() .. ':' .. (other and other.Text() or 'nil'))
+  note('tree:' .. event .. ':' .. node.GetText().c_str() .. ':' .. (other and other.GetText().c_str() or 'nil'))
   return event ~= 6
 end
 )";
@@ -74,11 +73,7 @@ class LuaWidgetTest : public wz::test::LuaHookTest {
  protected:
   void SetUp() override {
     LuaHookTest::SetUp();
-    OpenLua(L"lua_widget_test", [](sbind::Namespace& t) {
-      t.AddClass(sbind::Class<CLuaWidget>("CLuaWidget").Derives<CWidget>());
-      t.AddClass(sbind::Class<CTreeWidget>("CTreeWidget"));
-      t.AddClass(sbind::Class<CTreeWidget::CNode>("CNode").Def("Text", &NodeText));
-    }, kScript);
+    OpenLua(L"lua_widget_test", [](sbind::Namespace&) {}, kScript);
     host.renderer = renderer.get();
   }
   void Answer(bool yes) { lua->Run(std::string(yes ? "answer = true" : "answer = false")); }
@@ -114,7 +109,7 @@ TEST_F(LuaWidgetTest, EveryHookGetsTheWidgetAndItsArguments) {
     widget->OnMouseUp(Vector<int>(7, 8), 2, 0, false);
     widget->OnDoubleClick(Vector<int>(9, 10), 0, false);
     widget->OnMouseWheel(Vector<int>(11, 12), -120, 0, false);
-    EXPECT_EQ(Calls(), (std::vector<std::string>{"char:113:1:7:false", "keydown:T.CLuaWidget:65:true", "keyup:66",
+    EXPECT_EQ(Calls(), (std::vector<std::string>{"char:113:1:7:false", "keydown:wz.gui.CLuaWidget:65:true", "keyup:66",
                                                  "move:3,4:true", "down:5,6:1:2", "up:7,8:2", "double:9,10",
                                                  "wheel:11,12:-120"}));
   }
@@ -287,6 +282,27 @@ TEST_F(LuaWidgetTest, TheTreeAsksALuaFunction) {
   EXPECT_NE(node, nullptr);
   EXPECT_FALSE(tree.MoveNode(node, node, nullptr)) << "asked first, then refused (no group)";
   EXPECT_EQ(Calls(), (std::vector<std::string>{"tree:0:first:nil", "tree:3:first:first"}));
+  EXPECT_TRUE(g_Boxes.empty());
+}
+
+// A widget whose host is destroyed (a level's, at the next level) falls back to the plain widget
+// and calls nothing.
+TEST_F(LuaWidgetTest, AWidgetOfADestroyedHostIsPlain) {
+  auto level = std::make_unique<wz::lua::CLua>(L"lua_widget_level", false);
+  wz::bindings::RegisterFrameworkBindings(*level);
+  ASSERT_TRUE(level->Run(std::string("lw = { __CreateInstance = function() return '' end, "
+                                     "OnKeyDown = function() return true end }")));
+  CLuaWidgetPtrT widget(new CLuaWidget(L"lw", 2, 0));
+  widget->SetLua(L"lua_widget_level");
+  widget->SetOverloadTable("lw");
+  EXPECT_EQ(widget->GetLua(), level.get());
+  EXPECT_EQ(widget->GetLayer(), 2u);
+  EXPECT_TRUE(widget->OnKeyDown(65, 0, 0, false));
+  level.reset();
+  EXPECT_EQ(widget->GetLua(), nullptr);
+  EXPECT_FALSE(widget->OnKeyDown(65, 0, 0, false));
+  widget->SetOverloadTable("lw");
+  EXPECT_EQ(widget->GetOverloadTable(), "lw");
   EXPECT_TRUE(g_Boxes.empty());
 }
 
