@@ -32,7 +32,9 @@ class LightningStrike : public BoltKindsScene {
         Element("<effect type=\"lighting_effect\" name=\"lighting\" " + attributes + "/>"));
     auto* strike = dynamic_cast<CLightingEffect*>(made.get());
     EXPECT_NE(strike, nullptr);
-    if (strike) EXPECT_TRUE(level->AddEffect(made));
+    if (strike) {
+      EXPECT_TRUE(level->AddEffect(made));
+    }
     return strike;
   }
   // Level frames of 10 ms until the strike's clock reaches `t`.
@@ -147,7 +149,9 @@ TEST_F(LightningBolt, StripsFillTheLengthWithFactorsWithinTheRange) {
       ASSERT_FLOAT_EQ(bolt->GetImageRect().Width, 100.0f);
       for (int r = 0; r < 2; ++r) {
         const CLightingDraw::StripRow& row = bolt->GetRow(r);
-        if (c.strips) EXPECT_EQ(row.size(), c.strips);
+        if (c.strips) {
+          EXPECT_EQ(row.size(), c.strips);
+        }
         float sum = 0.0f;
         for (std::size_t i = 0; i < row.size(); ++i) {
           const auto& strip = row[i];
@@ -223,6 +227,27 @@ TEST_F(LightningStrike, BoltsLiveHalfASecondOnTheBonusClockWhichTheStrikeDoesNot
   EXPECT_TRUE(LevelEffects<CLightingDrawEffect>().empty()) << "dropped by the level";
   EXPECT_EQ(level->GetParticleSystems().size(), before + 3) << "its particles handed to the level";
   for (const auto& system : level->GetParticleSystems()) EXPECT_EQ(system->GetLayer(), 1000);
+}
+
+TEST_F(LightningStrike, DamagedDefinitionsEndAndStayFinite) {
+  AddStillBall(300.0f, 400.0f);
+  const CBrickPtrT brick = MakeBrick(Vector<float>(600.0f, 400.0f));
+  const char* const cases[] = {
+      "direction_flags=\"nan\" time=\"nan\" distruct_delay=\"nan\"",
+      "direction_flags=\"1e30\" time=\"-5\" distruct_delay=\"-100\"",
+      "direction_flags=\"-1\" time=\"100\" distruct_delay=\"inf\" distruct_radius=\"nan\"",
+  };
+  for (const char* c : cases) {
+    SCOPED_TRACE(c);
+    const auto strike = Strike(c);
+    ASSERT_TRUE(strike);
+    EXPECT_FLOAT_EQ(strike->GetRadius(), 25.0f);
+    for (const Line& line : strike->GetLines())
+      EXPECT_TRUE(std::isfinite(line.fromX) && std::isfinite(line.toX) && std::isfinite(line.toY));
+    for (int i = 0; i < 40 && !LevelEffects<CLightingEffect>().empty(); ++i) LevelFrame(10.0);
+    EXPECT_TRUE(LevelEffects<CLightingEffect>().empty()) << "ended";
+    level->RemoveAllEffects();
+  }
 }
 
 }  // namespace
