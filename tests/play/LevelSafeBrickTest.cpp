@@ -8,6 +8,8 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <new>
+#include <utility>
 #include <set>
 #include <string>
 #include <vector>
@@ -422,6 +424,78 @@ TEST_F(SafeBrickLevelRig, CursorsWalkTheLevelsLists) {
   ExpectLines({{"kc = g_Level.GetBricks() kc.Next() return kc.Get().GetId()", "c", {}, ""}});
   Sweep(L"c");
   ExpectLines({{"return kc.Get().GetId() .. g_Level.EnumBricks()", "c3", {}, ""}});
+}
+
+}  // namespace
+}  // namespace q5::test
+
+namespace q5::test {
+namespace {
+
+// A brick made at the address of a destroyed one is another brick: the old handle stays invalid.
+TEST_F(SafeBrickLevelRig, ABrickAtAFreedAddressIsNotTheOldOne) {
+  alignas(CBrick) unsigned char storage[sizeof(CBrick)];
+  auto* first = new (storage) CBrick(level.get());
+  const CSafeBrick old(first, level.get());
+  ASSERT_TRUE(old.IsExists());
+  first->~CBrick();
+  auto* second = new (storage) CBrick(level.get());
+  ASSERT_EQ(static_cast<void*>(second), static_cast<void*>(first));
+  const CSafeBrick fresh(second, level.get());
+  EXPECT_TRUE(fresh.IsExists());
+  EXPECT_FALSE(old.IsExists());
+  EXPECT_FALSE(old == fresh);
+  TakeRunnerReports();
+  EXPECT_EQ(old.Get(), CLevel::GetDummyBrick());
+  EXPECT_EQ(TakeRunnerReports(), std::vector<std::string>{kInvalid});
+  second->~CBrick();
+}
+
+// Every member of the handle classes and of the list with wrong types, nil, const objects, other
+// classes, a destroyed brick's handle, an iterator at its end and positions of a refilled list:
+// refused or done, and the next line runs.
+TEST_F(SafeBrickLevelRig, HostileArgumentsToHandlesListsAndPositions) {
+  ASSERT_TRUE(Run("dead = g_Level.GetBrick('c') ended = g_Level.GetAllBricks() + 9 "
+                  "stale = g_Level.PrivateGetBrickUnion('u1').begin() g_Level.PrivateGetBrickUnion('u2') "
+                  "other_end = SafeBrickVectorT(1)._end() const_handle = g_Level.GetBrick('a') __const(const_handle)"));
+  Sweep(L"c");
+  const std::vector<std::string> hostile = {"nil",   "'text'", "dead",     "const_handle",
+                                            "ended", "stale",  "other_end"};
+  int calls = 0;
+  for (const auto& target : std::vector<std::pair<std::string, std::string>>{
+           {"SafeBrickVectorT", "SafeBrickVectorT(2, g_Level.GetBrick('a'))"},
+           {"SafeBrickVectorT.iterator", "stale"},
+           {"CSafeBrickIterator", "ended"},
+       }) {
+    for (const std::string& method : MethodNames(target.first)) {
+      if (target.first == "CSafeBrickIterator" && method != "Next" && method != "IsEnd") continue;
+      for (int arity = 1; arity <= 3; ++arity) {
+        for (int position = 0; position < arity; ++position) {
+          for (const std::string& value : hostile) {
+            std::string args;
+            for (int i = 0; i < arity; ++i) args += (i ? ", " : "") + (i == position ? value : std::string("0"));
+            const std::string code = "local o = " + target.second + " o." + method + "(" + args + ")";
+            SCOPED_TRACE(code);
+            Run(code);
+            ++calls;
+            TakeReports();
+            TakeRunnerReports();
+            ASSERT_EQ(Eval("return 1 + 1"), "2");
+          }
+        }
+      }
+    }
+  }
+  EXPECT_GT(calls, 1000);
+  // The handle's own member and the operator, on a dead handle and an ended iterator.
+  for (const std::string& value : hostile) {
+    SCOPED_TRACE(value);
+    Run("local x = dead.IsExists(" + value + ") local y = ended + " + value + " local z = dead.GetHp(" + value + ")");
+    TakeReports();
+    EXPECT_EQ(Eval("return 1 + 1"), "2");
+  }
+  EXPECT_EQ(level->EnumBricks(), 3);
+  EXPECT_EQ(lua->GetImplicitHolderCount(), 0u);
 }
 
 }  // namespace
