@@ -17,6 +17,7 @@
 #include "game/data/LevelRecords.h"
 #include "game/play/PointLight.h"
 #include "game/play/SafeBrick.h"
+#include "script/Lua.h"
 #include "script/sbind/Declare.h"
 #include "script/sbind/Sequences.h"
 
@@ -445,6 +446,20 @@ sbind::Namespace* RegisterLevelScriptInterface() {
   global->AddFunction(sbind::NewFunctionClass("GetElapsedTime", &GetElapsedTime));
   global->AddFunction(sbind::NewFunctionClass("Error", &ReportScriptError));
   return global;
+}
+
+void RemoveLevelHostWriters(wz::lua::CLua& lua) {
+  lua.Run(std::string(
+              "local wz = rawget(_G, 'wz')\n"
+              "if type(wz) == 'table' then\n"
+              "  rawset(wz, 'lua', nil)\n"
+              "  local misc = rawget(wz, 'misc')\n"
+              "  if type(misc) == 'table' then\n"
+              "    for _, name in ipairs({'WriteFile', 'ShDeleteFile', 'Compress', 'Uncompress', 'SetCurrentDirectory',\n"
+              "                           'SetNamedFullAccess'}) do rawset(misc, name, nil) end\n"
+              "  end\n"
+              "end\n"),
+          "=level host");
 }
 
 sbind::Namespace* RegisterLevelGlobal(CLevel* level) {

@@ -500,3 +500,61 @@ TEST_F(SafeBrickLevelRig, HostileArgumentsToHandlesListsAndPositions) {
 
 }  // namespace
 }  // namespace q5::test
+
+namespace q5::test {
+namespace {
+
+const char* const kRemovedFromLevelHosts[] = {
+    "io", "lfs", "debug", "package.loadlib", "os.execute", "os.remove", "os.rename", "os.exit", "os.getenv",
+    "os.tmpname", "wz.lua", "wz.misc.WriteFile", "wz.misc.ShDeleteFile", "wz.misc.Compress", "wz.misc.Uncompress",
+    "wz.misc.SetCurrentDirectory", "wz.misc.SetNamedFullAccess"};
+
+std::string Lookup(const char* name) { return std::string("return tostring(") + name + " ~= nil)"; }
+
+// A level's host opens no file, process or host access; "main" keeps everything.
+TEST_F(SafeBrickLevelRig, LevelHostsAreASandbox) {
+  for (const char* name : kRemovedFromLevelHosts) EXPECT_EQ(Eval(Lookup(name)), "false") << name;
+  EXPECT_EQ(Eval("return type(os.time()) .. type(os.clock()) .. type(os.date('%Y')) .. type(os.difftime(2, 1))"),
+            "numbernumberstringnumber");
+  EXPECT_EQ(Eval("return type(wz.misc) .. type(string.format) .. type(coroutine.create) .. type(table.insert)"),
+            "tablefunctionfunctionfunction");
+
+  std::filesystem::create_directories("scripts/sub");
+  std::ofstream("scripts/ok.lua") << "ran_ok = (ran_ok or 0) + 1 return 'ok'";
+  std::ofstream("scripts/sub/mod.lua") << "return {name = ...}";
+  std::ofstream("outside.lua") << "escaped = true";
+  std::filesystem::create_symlink(std::filesystem::absolute("outside.lua"), "scripts/out.lua");
+  std::filesystem::create_directory_symlink(std::filesystem::current_path(), "scripts/up");
+  EXPECT_EQ(Eval("return dofile('scripts/ok.lua')"), "ok");
+  EXPECT_EQ(Eval("return dofile('scripts\\\\ok.lua') .. ran_ok"), "ok2");
+  EXPECT_EQ(Eval("local f = loadfile('scripts/ok.lua') return f() .. ran_ok"), "ok3");
+  EXPECT_EQ(Eval("local m = require('sub.mod') return m.name .. tostring(require('sub.mod') == m)"), "sub.modtrue");
+  TakeReports();
+  for (const char* refused :
+       {"require('lfs')", "require('io')", "require('../outside')", "package.loadlib('liblua.so', 'luaopen_x')",
+        "dofile('../outside.lua')", "dofile('scripts/../outside.lua')", "dofile('/etc/passwd')",
+"dofile('scripts/out.lua')", "dofile('scripts/up/outside.lua')",
+        "loadfile('/etc/passwd')", "dofile('scripts/missing.lua')", "dofile('scripts')", "dofile()"}) {
+    SCOPED_TRACE(refused);
+    EXPECT_FALSE(Run(std::string(refused)));
+    EXPECT_EQ(TakeReports().size(), 1u) << "one Lua error";
+    EXPECT_EQ(Eval("return 1 + 1"), "2");
+  }
+  EXPECT_EQ(Eval("return tostring(escaped)"), "nil");
+  EXPECT_EQ(Eval("return pcall(dofile, '/etc/passwd')"), "false");
+
+  // The main host, set up as the program does, keeps every library and table.
+  wz::lua::CLua main(L"", false);
+  wz::bindings::RegisterFrameworkBindings(main);
+  for (const char* name : kRemovedFromLevelHosts) {
+    const std::string code = std::string("__row = tostring(") + name + " ~= nil)";
+    ASSERT_TRUE(main.Run(code)) << name;
+    lua_State* L = main.GetLuaState();
+    lua_getglobal(L, "__row");
+    EXPECT_STREQ(lua_tostring(L, -1), "true") << name;
+    lua_pop(L, 1);
+  }
+}
+
+}  // namespace
+}  // namespace q5::test
