@@ -191,6 +191,12 @@ void CLua::OpenSandboxLibraries() {
     lua_getfield(m_State, -2, kept);
     lua_setfield(m_State, -2, kept);
   }
+  // The loaded-module list still holds the whole library: it gets the reduced one too.
+  lua_getglobal(m_State, "package");
+  lua_getfield(m_State, -1, "loaded");
+  lua_pushvalue(m_State, -3);
+  lua_setfield(m_State, -2, "os");
+  lua_pop(m_State, 2);
   lua_setglobal(m_State, "os");
   lua_pop(m_State, 1);
   // No C modules, no search paths: only the preloaded modules and the sandboxed require.

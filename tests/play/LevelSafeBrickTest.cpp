@@ -514,6 +514,9 @@ std::string Lookup(const char* name) { return std::string("return tostring(") + 
 // A level's host opens no file, process or host access; "main" keeps everything.
 TEST_F(SafeBrickLevelRig, LevelHostsAreASandbox) {
   for (const char* name : kRemovedFromLevelHosts) EXPECT_EQ(Eval(Lookup(name)), "false") << name;
+  EXPECT_EQ(Eval("return tostring(require('os').execute) .. tostring(package.loaded.os == os) .. "
+                 "tostring(package.loaded.io) .. tostring(package.loaded.debug)"),
+            "niltruenilnil");
   EXPECT_EQ(Eval("return type(os.time()) .. type(os.clock()) .. type(os.date('%Y')) .. type(os.difftime(2, 1))"),
             "numbernumberstringnumber");
   EXPECT_EQ(Eval("return type(wz.misc) .. type(string.format) .. type(coroutine.create) .. type(table.insert)"),
