@@ -10,7 +10,9 @@
 
 #include <lfs.h>
 
+#include <cctype>
 #include <cstdarg>
+#include <filesystem>
 #include <cstdio>
 #include <map>
 #include <new>
@@ -72,14 +74,148 @@ std::string RunFunctionName(lua_State* L) {
 
 }  // namespace
 
-CLua::CLua(const std::wstring& id, bool watchFiles) : sbind::CHost(NewState()), m_Id(id) {
+CLua::CLua(const std::wstring& id, bool watchFiles, Libraries libraries)
+    : sbind::CHost(NewState()), m_Id(id), m_Libraries(libraries) {
   if (watchFiles) m_Watcher = std::make_shared<wz::misc::CFileWatcher>(true, kWatchPeriodMs);
   m_State = GetLuaState();
-  luaL_openlibs(m_State);
-  lua_pushcfunction(m_State, &luaopen_lfs);
-  lua_call(m_State, 0, 0);
+  if (libraries == Libraries::Sandbox) {
+    OpenSandboxLibraries();
+  } else {
+    luaL_openlibs(m_State);
+    lua_pushcfunction(m_State, &luaopen_lfs);
+    lua_call(m_State, 0, 0);
+  }
   if (!m_Id.empty()) Registry().emplace(m_Id, this);
   LiveHosts().insert(this);
+}
+
+namespace {
+
+// The file a sandboxed script names, as a path that exists inside the folder "scripts" of the
+// current folder once every link is followed; empty when it lies elsewhere or does not exist.
+std::string ScriptFileInside(const std::string& given) {
+  if (given.empty()) return std::string();
+  const std::filesystem::path path(wz::os::NativePath(given));
+  if (path.is_absolute() || path.has_root_name() || path.has_root_directory()) return std::string();
+  for (const auto& part : path)
+    if (part == "..") return std::string();
+  std::error_code error;
+  const std::filesystem::path root = std::filesystem::canonical(std::filesystem::current_path(error) / "scripts", error);
+  if (error) return std::string();
+  const std::filesystem::path full = std::filesystem::canonical(std::filesystem::current_path(error) / path, error);
+  if (error || !std::filesystem::is_regular_file(full, error)) return std::string();
+  auto inside = full.begin();
+  for (const auto& part : root) {
+    if (inside == full.end() || *inside != part) return std::string();
+    ++inside;
+  }
+  return inside == full.end() ? std::string() : full.string();
+}
+
+// Loads the named file when it lies inside "scripts"; raises a Lua error otherwise.
+void LoadSandboxedFile(lua_State* L, const char* caller, const std::string& given) {
+  const std::string file = ScriptFileInside(given);
+  if (file.empty()) luaL_error(L, "%s: \"%s\" is not a script file inside the folder \"scripts\"", caller, given.c_str());
+  if (luaL_loadfile(L, file.c_str()) != 0) lua_error(L);
+}
+
+int SandboxedDofile(lua_State* L) {
+  const std::string given = luaL_checkstring(L, 1);
+  lua_settop(L, 1);
+  LoadSandboxedFile(L, "dofile", given);
+  lua_call(L, 0, LUA_MULTRET);
+  return lua_gettop(L) - 1;
+}
+
+int SandboxedLoadfile(lua_State* L) {
+  LoadSandboxedFile(L, "loadfile", luaL_checkstring(L, 1));
+  return 1;
+}
+
+// require(name): package.loaded first, then "scripts/<name, dots as folders>.lua".
+int SandboxedRequire(lua_State* L) {
+  const std::string name = luaL_checkstring(L, 1);
+  lua_settop(L, 1);
+  lua_getglobal(L, "package");
+  if (lua_istable(L, -1)) {
+    lua_getfield(L, -1, "loaded");
+    if (lua_istable(L, -1)) {
+      lua_getfield(L, -1, name.c_str());
+      if (lua_toboolean(L, -1)) return 1;
+      lua_pop(L, 1);
+    }
+  }
+  lua_settop(L, 1);
+  std::string path = "scripts/";
+  for (char c : name) {
+    if (!std::isalnum(static_cast<unsigned char>(c)) && c != '_' && c != '.')
+      luaL_error(L, "require: module name \"%s\" is not a plain name", name.c_str());
+    path += c == '.' ? '/' : c;
+  }
+  path += ".lua";
+  LoadSandboxedFile(L, "require", path);
+  lua_pushvalue(L, 1);
+  lua_call(L, 1, 1);  // stack: name, result
+  if (lua_isnil(L, -1)) {
+    lua_pop(L, 1);
+    lua_pushboolean(L, 1);
+  }
+  lua_getglobal(L, "package");
+  if (lua_istable(L, -1)) {
+    lua_getfield(L, -1, "loaded");
+    if (lua_istable(L, -1)) {
+      lua_pushvalue(L, -3);
+      lua_setfield(L, -2, name.c_str());
+    }
+    lua_pop(L, 1);
+  }
+  lua_pop(L, 1);
+  return 1;
+}
+
+}  // namespace
+
+void CLua::OpenSandboxLibraries() {
+  static const luaL_Reg kLibraries[] = {{"", luaopen_base},           {LUA_LOADLIBNAME, luaopen_package},
+                                        {LUA_TABLIBNAME, luaopen_table}, {LUA_STRLIBNAME, luaopen_string},
+                                        {LUA_MATHLIBNAME, luaopen_math}, {LUA_OSLIBNAME, luaopen_os}};
+  for (const luaL_Reg& library : kLibraries) {
+    lua_pushcfunction(m_State, library.func);
+    lua_pushstring(m_State, library.name);
+    lua_call(m_State, 1, 0);
+  }
+  // Of "os" only the clock and the calendar.
+  lua_getglobal(m_State, "os");
+  lua_newtable(m_State);
+  for (const char* kept : {"time", "clock", "date", "difftime"}) {
+    lua_getfield(m_State, -2, kept);
+    lua_setfield(m_State, -2, kept);
+  }
+  // The loaded-module list still holds the whole library: it gets the reduced one too.
+  lua_getglobal(m_State, "package");
+  lua_getfield(m_State, -1, "loaded");
+  lua_pushvalue(m_State, -3);
+  lua_setfield(m_State, -2, "os");
+  lua_pop(m_State, 2);
+  lua_setglobal(m_State, "os");
+  lua_pop(m_State, 1);
+  // No C modules, no search paths: only the preloaded modules and the sandboxed require.
+  lua_getglobal(m_State, "package");
+  lua_pushnil(m_State);
+  lua_setfield(m_State, -2, "loadlib");
+  lua_pushliteral(m_State, "");
+  lua_setfield(m_State, -2, "cpath");
+  lua_pushliteral(m_State, "");
+  lua_setfield(m_State, -2, "path");
+  lua_getfield(m_State, -1, "loaders");
+  lua_newtable(m_State);
+  lua_rawgeti(m_State, -2, 1);  // the preload searcher
+  lua_rawseti(m_State, -2, 1);
+  lua_setfield(m_State, -3, "loaders");
+  lua_pop(m_State, 2);
+  lua_register(m_State, "dofile", &SandboxedDofile);
+  lua_register(m_State, "loadfile", &SandboxedLoadfile);
+  lua_register(m_State, "require", &SandboxedRequire);
 }
 
 CLua::~CLua() {

@@ -21,9 +21,17 @@ namespace wz::lua {
 
 class CLua : public sbind::CHost, private boost::noncopyable {
  public:
+  // The libraries a host opens. Full: every standard library and "lfs". Sandbox, for scripts
+  // that come from outside (a level's): no "io", "debug" or "lfs", no loading of C modules, of
+  // "os" only time, clock, date and difftime, and dofile, loadfile and require reach only Lua
+  // files inside the folder "scripts" of the current folder (no "..", absolute paths or links
+  // leading out).
+  enum class Libraries { Full, Sandbox };
+
   // A host named `id` (an empty id is not registered); with `watchFiles` the scripts it loads
   // are watched and reloaded by CheckFileChanges.
-  CLua(const std::wstring& id, bool watchFiles);
+  CLua(const std::wstring& id, bool watchFiles, Libraries libraries = Libraries::Full);
+  Libraries GetLibraries() const { return m_Libraries; }
   ~CLua() override;
 
   // The host registered under the id, or null. Of two hosts with one id the first is found.
@@ -77,8 +85,11 @@ class CLua : public sbind::CHost, private boost::noncopyable {
   static void BudgetHook(lua_State* L, lua_Debug* event);
   static int BudgetedResume(lua_State* L);
 
+  void OpenSandboxLibraries();
+
   lua_State* m_State = nullptr;
   std::wstring m_Id;
+  Libraries m_Libraries = Libraries::Full;
   std::shared_ptr<wz::misc::CFileWatcher> m_Watcher;
   int m_Budget = 0;
   std::string m_BudgetOwner;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 #include <set>
 
 #include "framework/base/TextConv.h"
@@ -38,10 +39,13 @@ namespace {
 
 // Never destroyed, like the other process-wide registries: a brick still held when static
 // objects are destroyed at exit unregisters from a live set.
-std::set<const CBrick*>& Registry() {
-  static auto* registry = new std::set<const CBrick*>();
+// Each brick carries the serial it was registered with, so that a brick made later at a freed
+// address is never taken for the one that lived there.
+std::map<const CBrick*, std::uint64_t>& Registry() {
+  static auto* registry = new std::map<const CBrick*, std::uint64_t>();
   return *registry;
 }
+std::uint64_t g_LastBrickSerial = 0;
 
 int g_HookCounter = 0;
 
@@ -106,7 +110,7 @@ std::shared_ptr<CBrickHpStrategy> MakeHardSideStrategy(int hits) {
 CBrick::CBrick(CLevel* level) : CLevelObject(level), CAnimatedObject(GetObjectAnimationTimer()), m_Body(this) {
   m_Body.SetBox(50.0f, 26.0f);
   m_Body.SetGroup(kBrickGroup);
-  Registry().insert(this);
+  Registry()[this] = ++g_LastBrickSerial;
   SetLayer(100);
 }
 
@@ -634,6 +638,12 @@ void CBrick::ResetHookCounter() { g_HookCounter = 0; }
 int CBrick::GetHookCounter() { return g_HookCounter; }
 
 bool CBrick::IsBrickExists(const CBrick* brick) { return brick && Registry().count(brick) != 0; }
+
+std::uint64_t CBrick::GetBrickSerial(const CBrick* brick) {
+  if (!brick) return 0;
+  const auto found = Registry().find(brick);
+  return found == Registry().end() ? 0 : found->second;
+}
 
 void CBrick::ClearBrickRegistry() { Registry().clear(); }
 

@@ -12,6 +12,7 @@
 //
 // Main thread only.
 
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <string>
@@ -241,6 +242,9 @@ class CBrick : public CLevelObject, public CAnimatedObject {
   static int GetHookCounter();
   // Whether the brick is one of the bricks in existence.
   static bool IsBrickExists(const CBrick* brick);
+  // The serial the brick got when it was made (never 0, never given twice in a process); 0 when
+  // it is not in existence.
+  static std::uint64_t GetBrickSerial(const CBrick* brick);
   // Forgets every brick; bricks alive now no longer count as existing.
   static void ClearBrickRegistry();
 

@@ -280,10 +280,13 @@ void CLevel::Init(const le::CLevelData& record, ILevelObjectMakers& makers) {
   }
   CBrick::ResetHookCounter();
   // The old state goes only after the new one exists, as the runner switches over.
-  std::unique_ptr<wz::lua::CLua> lua = std::make_unique<wz::lua::CLua>(std::wstring(), false);
+  // Level scripts come inside shared campaigns: their host is a sandbox.
+  std::unique_ptr<wz::lua::CLua> lua =
+      std::make_unique<wz::lua::CLua>(std::wstring(), false, wz::lua::CLua::Libraries::Sandbox);
   // Level and brick scripts come with the campaign: none may hold the game in a loop.
   lua->SetInstructionBudget(kLevelScriptInstructionBudget, "Level \"" + wz::misc::WideToAnsi(record.GetName()) + "\"");
   if (g_LevelHostSetup) g_LevelHostSetup(*lua);
+  RemoveLevelHostWriters(*lua);
   lua->Register(RegisterLevelScriptInterface());
   lua->Register(RegisterLevelGlobal(this));
   m_Lua = std::move(lua);

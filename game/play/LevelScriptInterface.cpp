@@ -13,8 +13,13 @@
 #include "game/objects/Gem.h"
 #include "game/play/Level.h"
 #include "game/play/LevelScriptRunner.h"
+#include "game/data/BrickTemplateRegistry.h"
+#include "game/data/LevelRecords.h"
 #include "game/play/PointLight.h"
+#include "game/play/SafeBrick.h"
+#include "script/Lua.h"
 #include "script/sbind/Declare.h"
+#include "script/sbind/Sequences.h"
 
 namespace q5 {
 
@@ -82,6 +87,85 @@ CBrickPtrT FindLevelBrick(CLevel* level, const char* id) {
     if (brick->GetId() == wide) return brick;
   return CBrickPtrT();
 }
+// Brick handles and the lookups that give them.
+CBrick* SafeBrickTarget(CSafeBrick* handle) { return handle->Get(); }
+bool IsSafeBrickExists(const CSafeBrick* handle) { return handle->IsExists(); }
+CBrick* SafeBrickIteratorTarget(CSafeBrickIterator* it) { return it->Get(); }
+bool IsSafeBrickIteratorEnd(const CSafeBrickIterator* it) { return it->IsEnd(); }
+void NextSafeBrick(CSafeBrickIterator* it) { it->Next(); }
+CSafeBrickIterator AdvanceSafeBrickIterator(const CSafeBrickIterator* it, int steps) { return it->Advanced(steps); }
+
+CBrick* FindLevelBrickById(const CLevel* level, const char* id) {
+  const std::wstring wide = wz::misc::AnsiToWide(std::string(id ? id : ""));
+  for (const CBrickPtrT& brick : level->GetBricks())
+    if (brick->GetId() == wide) return brick.get();
+  return nullptr;
+}
+bool IsLevelBrickExists(const CLevel*, const CBrick* brick) { return CBrick::IsBrickExists(brick); }
+bool IsLevelBrickIdExists(const CLevel* level, const char* id) { return FindLevelBrickById(level, id) != nullptr; }
+CSafeBrick GetLevelBrick(CLevel* level, const char* id) { return CSafeBrick(FindLevelBrickById(level, id), level); }
+// A new brick of that template at (x, y) added to the level; a handle on no brick (reported) when
+// the id is taken, the template unknown or the brick does not initialise.
+CSafeBrick CreateLevelBrick(CLevel* level, const char* id, const char* templateId, float x, float y) {
+  const std::string name(id ? id : "");
+  if (FindLevelBrickById(level, name.c_str())) return CSafeBrick(nullptr, level);
+  CBrickTemplatePtrT found =
+      GetBrickTemplateRegistry().FindBrickTemplate(wz::misc::AnsiToWide(std::string(templateId ? templateId : "")));
+  if (!found) return CSafeBrick(nullptr, level);
+  le::Brick record;
+  record.Template = found;
+  record.Id = wz::misc::AnsiToWide(name);
+  record.Pos = wz::misc::Vector<float>(x, y);
+  record.Size = found->GetShapeSize();  // the record's default size is none
+  CBrickPtrT brick(new CBrick(nullptr));
+  brick->SetLevel(level);
+  if (!brick->InitFromTemplate(record)) return CSafeBrick(nullptr, level);
+  level->AddBrick(brick);
+  return CSafeBrick(brick.get(), level);
+}
+CSafeBrickIterator GetAllLevelBricks(CLevel* level) { return CSafeBrickIterator(level); }
+SafeBrickList& GetLevelBrickUnion(CLevel* level, const char* name) {
+  return FillBrickUnion(level, std::string(name ? name : ""));
+}
+
+// The level's cursors: non-const for a level, const for a const one.
+using BallCursor = CLevelCursor<CBall>;
+using ConstBallCursor = CLevelConstCursor<CBall>;
+using BrickCursor = CLevelCursor<CBrick>;
+using ConstBrickCursor = CLevelConstCursor<CBrick>;
+BallCursor GetLevelBalls(CLevel* level) { return BallCursor(level->GetBalls()); }
+ConstBallCursor GetConstLevelBalls(const CLevel* level) { return ConstBallCursor(level->GetBalls()); }
+BallCursor GetLevelInvisibleBalls(CLevel* level) { return BallCursor(level->GetInvisibleBalls()); }
+ConstBallCursor GetConstLevelInvisibleBalls(const CLevel* level) { return ConstBallCursor(level->GetInvisibleBalls()); }
+BrickCursor GetLevelBricks(CLevel* level) { return BrickCursor(level->GetBricks()); }
+ConstBrickCursor GetConstLevelBricks(const CLevel* level) { return ConstBrickCursor(level->GetBricks()); }
+
+template <class T>
+sbind::impl::CustomClass<CLevelCursor<T>>& CursorClass() {
+  using Cursor = CLevelCursor<T>;
+  using Pointer = typename Cursor::Pointer;
+  return sbind::Class<Cursor>("")
+      .Def("Get", static_cast<const Pointer* (Cursor::*)() const>(&Cursor::Get))
+      .Def("Get", static_cast<Pointer* (Cursor::*)()>(&Cursor::Get))
+      .Def("Next", &Cursor::Next)
+      .Def("IsEnd", &Cursor::IsEnd);
+}
+template <class T>
+const typename CLevelCursor<T>::Pointer* GetConstCursorObject(const CLevelConstCursor<T>* cursor) {
+  return cursor->Get();
+}
+template <class T>
+void NextConstCursor(CLevelConstCursor<T>* cursor) { cursor->Next(); }
+template <class T>
+bool IsConstCursorEnd(const CLevelConstCursor<T>* cursor) { return cursor->IsEnd(); }
+template <class T>
+sbind::impl::CustomClass<CLevelConstCursor<T>>& ConstCursorClass() {
+  return sbind::Class<CLevelConstCursor<T>>("")
+      .Def("Get", &GetConstCursorObject<T>)
+      .Def("Next", &NextConstCursor<T>)
+      .Def("IsEnd", &IsConstCursorEnd<T>);
+}
+
 // The raw pointer the level's own reference keeps alive; nil when there is no board.
 CPlayer& GetLevelPlayer(CLevel* level) { return level->GetPlayer(); }
 CBoard* GetLevelBoard(CLevel* level) { return level->GetBoard(); }
@@ -191,6 +275,9 @@ void SetLevelExplosionKind(const LevelExplosionKind& kind) { g_ExplosionKind = k
 
 sbind::Namespace* RegisterLevelScriptInterface() {
   auto* global = sbind::CreateNamespace("");
+  // The list of brick handles with its four position classes in its class table, first.
+  global->Merge(sbind::SequenceClasses<SafeBrickList>(
+      sbind::AddListMembers(sbind::DeclareSTLContainer<SafeBrickList>("SafeBrickVectorT"))));
   global->AddClass(sbind::Class<CPlayer>("CPlayer")
                        .Def("GetLives", &CPlayer::GetLives)
                        .Def("SetLives", &CPlayer::SetLives));
@@ -295,11 +382,19 @@ sbind::Namespace* RegisterLevelScriptInterface() {
   };
   for (const auto& constant : brickConstants) brick.Enum(constant.name, constant.value);
   global->AddClass(brick);
+  global->AddClass(sbind::Class<CSafeBrick>("CSafeBrick")
+                       .ConvertsTo<CBrick, &SafeBrickTarget>()
+                       .Def("IsExists", &IsSafeBrickExists));
   global->AddClass(sbind::PtrClass<CBrick>("CBrickPtrT"));
   global->AddClass(sbind::Class<CBonus>("CBonus")
                        .Derives<CLevelObject>()
                        .FactoryCtor<&MakeScriptBonus>());
   global->AddClass(sbind::PtrClass<CBonus>("CBonusPtrT"));
+  global->AddClass(sbind::Class<CSafeBrickIterator>("CSafeBrickIterator")
+                       .ConvertsTo<CBrick, &SafeBrickIteratorTarget>()
+                       .Def("Next", &NextSafeBrick)
+                       .Def("IsEnd", &IsSafeBrickIteratorEnd)
+                       .Operator(sbind::kOpAdd, &AdvanceSafeBrickIterator));
   global->AddClass(sbind::Class<CLevel>("CLevel")
                        .Derives<CEffectOwner>()
                        .Enum("LevelStageStartNewLevel", LevelStageStartNewLevel)
@@ -322,12 +417,28 @@ sbind::Namespace* RegisterLevelScriptInterface() {
                        .Def("GetMinBricksForWarp", &CLevel::GetMinBricksForWarp)
                        .Def("GetBoard", &GetLevelBoard)
                        .Def("GetBoard", &GetConstLevelBoard)
+                       .Def("GetBalls", &GetLevelBalls)
+                       .Def("GetBalls", &GetConstLevelBalls)
+                       .Def("GetInvisibleBalls", &GetLevelInvisibleBalls)
+                       .Def("GetInvisibleBalls", &GetConstLevelInvisibleBalls)
+                       .Def("GetBricks", &GetLevelBricks)
+                       .Def("GetBricks", &GetConstLevelBricks)
                        .Def("GetPlayer", &GetLevelPlayer)
                        .Def("SetComplete", &CLevel::SetComplete)
                        .Def("IsComplete", &CLevel::IsComplete)
                        .Def("AddExplosion", &AddLevelExplosion)
                        .Def("CreateBonus", &CreateLevelBonus)
-                       .Def("GetBrickTest", &FindLevelBrick));
+                       .Def("IsBrickExists", &IsLevelBrickExists)
+                       .Def("IsBrickExists", &IsLevelBrickIdExists)
+                       .Def("GetBrick", &GetLevelBrick)
+                       .Def("GetBrickTest", &FindLevelBrick)
+                       .Def("CreateBrick", &CreateLevelBrick)
+                       .Def("GetAllBricks", &GetAllLevelBricks)
+                       .Def("PrivateGetBrickUnion", &GetLevelBrickUnion));
+  global->AddClass(CursorClass<CBall>());
+  global->AddClass(ConstCursorClass<CBall>());
+  global->AddClass(CursorClass<CBrick>());
+  global->AddClass(ConstCursorClass<CBrick>());
   // The effect classes that board and brick effects are handed to the level's objects in.
   global->AddClass(sbind::Class<CEffect>("CEffect"));
   global->AddClass(sbind::Class<CBoardEffect>("CBoardEffect").Derives<CEffect>());
@@ -335,6 +446,20 @@ sbind::Namespace* RegisterLevelScriptInterface() {
   global->AddFunction(sbind::NewFunctionClass("GetElapsedTime", &GetElapsedTime));
   global->AddFunction(sbind::NewFunctionClass("Error", &ReportScriptError));
   return global;
+}
+
+void RemoveLevelHostWriters(wz::lua::CLua& lua) {
+  lua.Run(std::string(
+              "local wz = rawget(_G, 'wz')\n"
+              "if type(wz) == 'table' then\n"
+              "  rawset(wz, 'lua', nil)\n"
+              "  local misc = rawget(wz, 'misc')\n"
+              "  if type(misc) == 'table' then\n"
+              "    for _, name in ipairs({'WriteFile', 'ShDeleteFile', 'Compress', 'Uncompress', 'SetCurrentDirectory',\n"
+              "                           'SetNamedFullAccess'}) do rawset(misc, name, nil) end\n"
+              "  end\n"
+              "end\n"),
+          "=level host");
 }
 
 sbind::Namespace* RegisterLevelGlobal(CLevel* level) {

@@ -10,6 +10,9 @@
 namespace sbind {
 class Namespace;
 }
+namespace wz::lua {
+class CLua;
+}
 
 namespace q5 {
 
@@ -29,5 +32,8 @@ void SetLevelExplosionKind(const LevelExplosionKind& kind);
 sbind::Namespace* RegisterLevelScriptInterface();
 // A new unnamed namespace with the constant "g_Level": the level, by pointer (Lua never owns it).
 sbind::Namespace* RegisterLevelGlobal(CLevel* level);
+// Takes out of a level host's framework tables what reaches beyond the game's scripts: the table
+// "wz.lua" (the other hosts) and the file writers and deleters of "wz.misc".
+void RemoveLevelHostWriters(wz::lua::CLua& lua);
 
 }  // namespace q5

@@ -70,7 +70,8 @@ TEST_F(LevelScriptBudget, AScriptThatNeverWaitsIsStoppedOnceAndTheLevelGoesOn) {
       {"the first update never returns", "Wait(0) while true do end", "", "level_init", 1},
       {"the sweep never returns", "", "while true do end", "brick_script0_destroy", 1},
       {"the loop catches its stop", "while true do pcall(function() while true do end end) end", "", "level_init", 1},
-      {"the loop removes the hook", "if debug.sethook then debug.sethook() end while true do end", "", "level_init", 1},
+      // Level hosts have no "debug" at all; the case stays for a host that would have it.
+      {"the loop removes the hook", "if debug and debug.sethook then debug.sethook() end while true do end", "", "level_init", 1},
       {"the text leaves its function", "end while true do end local function f()", "", "level_init", 1},
       // Each pass of the replaced function is a run of its own, stopped in turn.
       {"the threads' pass is replaced", "function ManageThreads() while true do end end", "", "level_init", 3},

@@ -317,6 +317,12 @@ const std::vector<BindingGroup>& ModuleRows() {
         {"return tostring(g_Level.CreateBonus('fast_ball', 100, 50, 80)) .. ' ' .. "
          "tostring(g_Level.CreateBonus('no_such_bonus', 1, 2, 3))", "true false"},
         {"return tostring(g_Level.GetBrickTest('nope').get()) .. ' ' .. g_Level.GetBrickTest('b').GetHp()", "nil 1"},
+        {"local c = g_Level.GetBricks() c.Next() local d = g_Level.GetBalls() return c.Get().GetId() .. d.Get().GetSpeed() "
+         ".. tostring(g_Level.GetInvisibleBalls().IsEnd())", "b200true"},
+        {"return tostring(g_Level.IsBrickExists('c')) .. tostring(g_Level.IsBrickExists(C)) .. g_Level.GetBrick('c').GetHp()",
+         "truetrue2"},
+        {"return g_Level.CreateBrick('new', 'no_such_template', 1, 2).IsExists()", "false"},
+        {"local it = g_Level.GetAllBricks() return it.GetId() .. g_Level.PrivateGetBrickUnion('none').size()", "c0"},
         {"return g_Level.AddEffect(nil)", "nil", kNoClass}}},
       {"CBoardEffectPtrT",
        {{"local p = CBoardEffectPtrT(nil) local q = CBoardEffectPtrT(nil) p.swap(q) return p.get()", "nil"}}},
