@@ -1,4 +1,5 @@
 #include "game/data/RecordTable.h"
+#include "game/data/MemoryText.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -52,35 +53,6 @@ int ReadLocalCapacity() {
   return std::clamp(size, kMinLocal, kMaxLocal);
 }
 
-// A memory stream for the framework's attribute writers; Take turns every line feed into
-// carriage return and line feed, as a text-mode file has them.
-class CRecordText {
- public:
-  CRecordText() : m_File(open_memstream(&m_Buffer, &m_Size)) {}
-  ~CRecordText() {
-    if (m_File) std::fclose(m_File);
-    std::free(m_Buffer);
-  }
-  CRecordText(const CRecordText&) = delete;
-  CRecordText& operator=(const CRecordText&) = delete;
-
-  std::FILE* File() const { return m_File; }
-  std::string Take() {
-    std::string out;
-    if (!m_File || std::fflush(m_File) != 0 || std::ferror(m_File)) return out;
-    out.reserve(m_Size + m_Size / 16);
-    for (std::size_t i = 0; i < m_Size; ++i) {
-      if (m_Buffer[i] == '\n') out.push_back('\r');
-      out.push_back(m_Buffer[i]);
-    }
-    return out;
-  }
-
- private:
-  char* m_Buffer = nullptr;
-  std::size_t m_Size = 0;
-  std::FILE* m_File;
-};
 
 }  // namespace
 
@@ -230,7 +202,7 @@ void CRecordTable::Load() {
 }
 
 std::string CRecordTable::WriteText() const {
-  CRecordText text;
+  CMemoryText text;
   std::FILE* f = text.File();
   if (!f) return std::string();
   std::fputs("<?xml version=\"1.0\" encoding=\"UTF-8\" ?>\n<Records>\n<RecordTables>\n", f);
