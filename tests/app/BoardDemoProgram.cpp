@@ -20,7 +20,8 @@
 //   shows the words as a floating text ("float_text_effect", yellow) centred at (400, 300), and
 //   from then on every frame prints "float <count> <x> <y> <alpha> <width>" (the level's first
 //   floating text: its left edge, top, alpha and drawn width; -1 -1 -1 -1 once none is left);
-// - out, with "kinds" also "lasers <count> <x> <y> ..." (the laser bullets in the level).
+// - out, with "kinds" also "lasers <count> <x> <y> ..." (the laser bullets in the level) and
+//   "plasmas <count> <x> <y> ..." (the plasma bullets in the level).
 // "ready" is printed once the level runs. Arguments "--effect <id> board|level|ball <ms>" (repeatable)
 // apply an effect once the level has run that many milliseconds; "--level <path>" plays that level
 // file instead of "levels/demo.xml"; "--catch-demo <ms>" throws a gem ("img_demo_gem", 30 wide)
@@ -60,6 +61,7 @@
 #include "framework/graphics/Font.h"
 #include "game/kinds/ExplosionEffect.h"
 #include "game/kinds/LaserBullet.h"
+#include "game/kinds/PlasmaBullet.h"
 #include "game/objects/FloatTextEffect.h"
 #include "game/kinds/MineEffect.h"
 #include "tests/app/BoardDemoApplication.h"
@@ -329,6 +331,16 @@ class CBoardDemoProgram : public q5::test::CBoardDemoApplication {
         places += at;
       }
     std::printf("lasers %d%s\n", lasers, places.c_str());
+    int plasmas = 0;
+    places.clear();
+    for (const q5::CTriggerObjectPtrT& object : level.GetTriggerObjects())
+      if (!object->IsDead() && dynamic_cast<const q5::CPlasmaBullet*>(object.get())) {
+        ++plasmas;
+        char at[64];
+        std::snprintf(at, sizeof at, " %.1f %.1f", object->GetPos().X, object->GetPos().Y);
+        places += at;
+      }
+    std::printf("plasmas %d%s\n", plasmas, places.c_str());
   }
 
   void Report() {
