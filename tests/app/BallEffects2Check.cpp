@@ -107,6 +107,7 @@ class Report {
   int balls = 0;
   float stepX = 0.0f, stepY = 0.0f;
   std::map<std::string, Point> bricks;
+  std::map<std::string, Point> origin;  // the first frame's
   std::vector<std::string> effects;
   std::string icons;
   std::vector<int> seconds;  // the icon's readings, each change once
@@ -146,6 +147,7 @@ class Report {
       bricks[id] = Point{std::strtof(tokens[i - 2].c_str(), nullptr), std::strtof(tokens[i - 1].c_str(), nullptr)};
       start = i + 1;
     }
+    if (origin.empty()) origin = bricks;
   }
 
   LineReader m_Lines;
@@ -178,8 +180,11 @@ int MouseUnder(const Report& r) {
 
 // The demo ball's magenta (its stripe is pale pink).
 bool IsBall(const Rgb& p) { return p.r > 120 && p.g < 100 && p.b > 90 && p.r > p.b; }
-// The flame picture and trail: yellow to orange, bright.
-bool IsFlame(const Rgb& p) { return p.r > 235 && p.g > 110 && p.b < 140 && p.g < p.r; }
+// The flame picture and trail: bright orange (redder than the yellow bricks, whose green is 0.86
+// of their red), or the hot pale yellow of the core.
+bool IsFlame(const Rgb& p) {
+  return (p.r > 235 && p.b < 120 && p.g >= 60 && p.g * 4 < p.r * 3) || (p.r > 245 && p.g > 220 && p.b > 140 && p.b < 235);
+}
 
 // Pixels the test accepts in a box of the level (level coordinates), clipped to the level.
 int CountIn(const Screenshot& shot, const std::function<bool(const Rgb&)>& test, int x0, int y0, int x1, int y1) {
@@ -293,6 +298,10 @@ class Run {
 };
 
 void CheckFireBall(Display* display, const std::string& program, const std::string& folder, const std::string& shots) {
+  // A ball's centre, sampled once a frame, is this near a brick it hit: the demo bricks' half
+  // diagonal (28 px for 50 x 26), the ball's radius, a frame's travel and a margin. The top row's
+  // bricks stand 60 apart.
+  constexpr float kNearPath = 56.0f;
   Run run(display, program, folder, shots, {"--report-bricks"});
   Report& report = run.report();
   Check(run.window != 0 && report.ready, "the fire ball's run shows its window and starts the demo level");
@@ -308,12 +317,8 @@ void CheckFireBall(Display* display, const std::string& program, const std::stri
   Screenshot plain;
   Point a, b;
   run.Shoot("-plain", plain, &a, &b);
-  const std::map<std::string, Point> shown = report.bricks;
   const int magentaBefore = CountBetween(plain, IsBall, a, b, 20);
-  const int flameBefore = CountBetween(plain, IsFlame, a, b, 20);
-  Check(magentaBefore > 80 && flameBefore < 40,
-        "before the bonus the ball is magenta (" + std::to_string(magentaBefore) + " magenta, " +
-            std::to_string(flameBefore) + " flame pixels)");
+  Check(magentaBefore > 80, "before the bonus the ball is magenta (" + std::to_string(magentaBefore) + " pixels)");
 
   // Eight balls, then the bonus, which sets them all on fire.
   Check(run.Send("balls 8\n"), "the balls command reaches the program");
@@ -329,11 +334,15 @@ void CheckFireBall(Display* display, const std::string& program, const std::stri
   run.PlayUntil(120.0, [&] { return report.path.size() >= 25 && ballHigh(); });
   Screenshot fire;
   run.Shoot("", fire, &a, &b);
+  // Against the same box of the first screenshot, which holds what else is orange there (the
+  // round brick, the flower).
   const int magentaFire = CountBetween(fire, IsBall, a, b, 20);
   const int flameFire = CountBetween(fire, IsFlame, a, b, 20);
-  Check(flameFire > 150 && magentaFire < magentaBefore / 4,
-        "the burning ball shows flames instead (" + std::to_string(flameFire) + " flame, " +
-            std::to_string(magentaFire) + " magenta pixels)");
+  const int flameThereBefore = CountBetween(plain, IsFlame, a, b, 20);
+  Check(flameFire > flameThereBefore + 150 && magentaFire < magentaBefore / 4,
+        "the burning ball shows flames instead (" + std::to_string(flameThereBefore) + " -> " +
+            std::to_string(flameFire) + " flame pixels where it is, " + std::to_string(magentaFire) +
+            " magenta pixels)");
 
   // The icon and its countdown.
   run.PlayUntil(60.0, [&] { return !report.seconds.empty(); });
@@ -365,23 +374,26 @@ void CheckFireBall(Display* display, const std::string& program, const std::stri
         "the icon counted the seconds down one by one (" + readings + ")");
   Check(report.icons.rfind("icons 0", 0) == 0, "the icon left with the effect (" + report.icons + ")");
 
-  // The bricks that went while the balls burned, each near their paths. Those that stood still
-  // from the first screenshot on are looked for on the screen (loose bricks move about).
-  std::vector<Point> gone, goneStill;
-  int nearPath = 0;
+  // The bricks that went while the balls burned, each near their paths. Only those still at
+  // their places of the first frame count: a brick set loose moves about, may fall out, and
+  // fades out as it falls.
+  std::vector<Point> goneStill;
+  int gone = 0, nearPath = 0;
   std::string distances;
-  for (const auto& [id, place] : standing)
-    if (!report.bricks.count(id)) {
-      gone.push_back(place);
-      const auto before = shown.find(id);
-      if (before != shown.end() && Distance(before->second, place) < 1.0f) goneStill.push_back(place);
-      const float d = ToPath(place, report.allBalls);
-      nearPath += d < 45.0f ? 1 : 0;
-      distances += " " + std::to_string(static_cast<int>(d));
-    }
-  Check(gone.size() >= 3 && nearPath == static_cast<int>(gone.size()),
+  for (const auto& [id, place] : standing) {
+    if (report.bricks.count(id)) continue;
+    ++gone;
+    const auto first = report.origin.find(id);
+    if (first == report.origin.end() || Distance(first->second, place) >= 1.0f) continue;
+    goneStill.push_back(place);
+    const float d = ToPath(place, report.allBalls);
+    nearPath += d < kNearPath ? 1 : 0;
+    distances += " " + std::to_string(static_cast<int>(d));
+  }
+  Check(goneStill.size() >= 3 && nearPath == static_cast<int>(goneStill.size()),
         "the bricks that went stood on the burning balls' paths (" + std::to_string(nearPath) + " of " +
-            std::to_string(gone.size()) + " within 45 px:" + distances + ")");
+            std::to_string(goneStill.size()) + " within " + std::to_string(static_cast<int>(kNearPath)) +
+            " px:" + distances + "; " + std::to_string(gone) + " gone in all)");
 
   // Once the fire and smoke are over, the screen has changed where those bricks stood, and the
   // ball is magenta again.
@@ -399,7 +411,7 @@ void CheckFireBall(Display* display, const std::string& program, const std::stri
                std::to_string(static_cast<int>(place.y));
   }
   Check(goneStill.size() >= 3 && cleared == static_cast<int>(goneStill.size()),
-        "the screen changed where the still ones stood (" + std::to_string(cleared) + " of " +
+        "the screen changed where they stood (" + std::to_string(cleared) + " of " +
             std::to_string(goneStill.size()) + ":" + changes + ")");
   const int magentaAfter = CountBetween(burnt, IsBall, a, b, 20);
   Check(magentaAfter > 80, "after the fire the ball is magenta again (" + std::to_string(magentaAfter) + " pixels)");
@@ -426,16 +438,22 @@ void CheckAirBall(Display* display, const std::string& program, const std::strin
   run.Shoot("-pulled", pulled);
   const std::vector<Point>& path = report.path;
 
+  // Pulled bricks also knock into each other, so not every one ends nearer; most do, and on the
+  // whole they come a good deal nearer.
   int moved = 0, nearer = 0;
+  float closer = 0.0f;
   for (const auto& [id, place] : before) {
     const auto now = report.bricks.find(id);
     if (now == report.bricks.end() || Distance(place, now->second) < 5.0f) continue;
     ++moved;
-    nearer += ToPath(now->second, path) < ToPath(place, path) ? 1 : 0;
+    const float gained = ToPath(place, path) - ToPath(now->second, path);
+    nearer += gained > 0.0f ? 1 : 0;
+    closer += gained;
   }
-  Check(before.size() >= 20 && moved >= 4 && nearer * 10 >= moved * 8,
+  Check(before.size() >= 20 && moved >= 4 && nearer * 3 >= moved * 2 && closer >= 10.0f * static_cast<float>(moved),
         "the loose bricks that moved came nearer the air ball's path (" + std::to_string(nearer) + " of " +
-            std::to_string(moved) + " moved, " + std::to_string(before.size()) + " bricks)");
+            std::to_string(moved) + " moved, " + std::to_string(static_cast<int>(closer)) + " px nearer in all, " +
+            std::to_string(before.size()) + " bricks)");
 
   // On the screen: what differs from the background along the path, before and after.
   const Rgb background = loose.At(kLeft + 5, kTop + 5);
