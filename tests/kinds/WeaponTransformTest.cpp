@@ -277,3 +277,34 @@ TEST_F(WeaponTransformScene, TheStripsAreDrawnAtTheBoardsMiddleAndEndsOnTheEffec
 
 }  // namespace
 }  // namespace q5::test
+
+namespace q5::test {
+namespace {
+
+TEST_F(WeaponTransformScene, ADamagedElementStillRunsItsCourseAndDrawsNothingAmiss) {
+  LoadEffects(
+      "<effect id=\"damaged\" type=\"weapon_transform_effect\" name=\"weapon_transform_effect\""
+      " side_transformation=\"gone\" central_transformation_offset=\"nan nan\""
+      " side_transformation_offset=\"inf 1\"/>");
+  const struct {
+    const wchar_t* weapon;
+  } cases[] = {{L""}, {L"cannon_effect"}};
+  for (const auto& c : cases) {
+    for (const CEffectPtrT& effect : board->GetEffects()) board->RemoveEffect(effect.get());
+    const auto transform = Make<CWeaponTransformEffect>(L"damaged");
+    ASSERT_TRUE(transform);
+    transform->SetWeaponEffectId(c.weapon);
+    ASSERT_TRUE(board->AddBoardEffect(transform));
+    EXPECT_FLOAT_EQ(transform->GetDuration(), CWeaponTransformEffect::kDefaultDuration);
+    for (int t = 0; t <= 8000; t += 500) {
+      Tick(500.0);
+      const std::vector<std::uint32_t> pixels = Frame([&] { transform->PostDraw1(renderer.get()); });
+      EXPECT_EQ(At(pixels, static_cast<int>(board->GetPos().X), static_cast<int>(board->GetPos().Y)), 0u);
+    }
+    EXPECT_TRUE(transform->IsFinished());
+    EXPECT_EQ(board->FindEffect(L"cannon_effect") != nullptr, std::wstring(c.weapon) == L"cannon_effect");
+  }
+}
+
+}  // namespace
+}  // namespace q5::test
