@@ -119,14 +119,6 @@ class Report {
   wz::test::x11::LineReader m_Lines;
 };
 
-void MoveTo(Display* display, Window window, int x, int y) {
-  int rx = 0, ry = 0;
-  Window child = 0;
-  XTranslateCoordinates(display, window, DefaultRootWindow(display), x, y, &rx, &ry, &child);
-  XTestFakeMotionEvent(display, -1, rx, ry, CurrentTime);
-  XFlush(display);
-}
-
 // Where a falling ball meets the board's top (y 540), folded back off the side walls; where the
 // ball is while it rises.
 float Landing(const Report& r) {
@@ -176,9 +168,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: %s <board demo program> <game folder> <screenshot.ppm>\n", argv[0]);
     return 2;
   }
-  char* resolved = realpath(argv[1], nullptr);
-  const std::string program = resolved ? resolved : argv[1];
-  std::free(resolved);
+  const std::string program = AbsoluteProgram(argv[1]);
   const std::string screenshotPath = argv[3];
   const fs::path folder = fs::path(screenshotPath).replace_extension("") += "-game";
   if (!CopyGameFolder(argv[2], folder, DebugRenderOn)) {
@@ -188,11 +178,7 @@ int main(int argc, char** argv) {
 
   Display* display = OpenCheckDisplay();
   if (!display) return 2;
-  int eventBase = 0, errorBase = 0, major = 0, minor = 0;
-  if (!XTestQueryExtension(display, &eventBase, &errorBase, &major, &minor)) {
-    std::fprintf(stderr, "the X server has no test extension\n");
-    return 2;
-  }
+  if (!HasTestExtension(display)) return 2;
 
   // Every 4 s of level time from 1 s on, the next effect on the ball: the effect i comes with the
   // program's frame line FrameOf(i) (one line per 20 ms step).
@@ -223,7 +209,7 @@ int main(int argc, char** argv) {
         report.Read(10);
         if (report.ballX >= 0.0f) {
           const int mouse = MouseUnder(report);
-          if (mouse != lastMouse) MoveTo(display, window, kLeft + mouse, kTop + 500);
+          if (mouse != lastMouse) FakePointerMove(display, window, kLeft + mouse, kTop + 500);
           lastMouse = mouse;
         }
         return done() || child.Ended() || report.lost;

@@ -91,15 +91,6 @@ class Report {
   std::string m_Text;
 };
 
-// A point of the client area, in root coordinates.
-void MoveTo(Display* display, Window window, int x, int y) {
-  int rx = 0, ry = 0;
-  Window child = 0;
-  XTranslateCoordinates(display, window, DefaultRootWindow(display), x, y, &rx, &ry, &child);
-  XTestFakeMotionEvent(display, -1, rx, ry, CurrentTime);
-  XFlush(display);
-}
-
 // Where the board's centre goes so that the ball, meeting the board's top at (x, 540), leaves
 // towards the brick: the bounce rule turns the place of the hit into an angle between 30 and 150
 // degrees ("min_angle" 30 of the demo constants); without a brick, straight under the ball.
@@ -160,19 +151,13 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: %s <board demo program> <game folder> <screenshot.ppm>\n", argv[0]);
     return 2;
   }
-  char* resolved = realpath(argv[1], nullptr);
-  const std::string program = resolved ? resolved : argv[1];
-  std::free(resolved);
+  const std::string program = AbsoluteProgram(argv[1]);
   const std::string folder = argv[2];
   const std::string screenshotPath = argv[3];
 
   Display* display = OpenCheckDisplay();
   if (!display) return 2;
-  int eventBase = 0, errorBase = 0, major = 0, minor = 0;
-  if (!XTestQueryExtension(display, &eventBase, &errorBase, &major, &minor)) {
-    std::fprintf(stderr, "the X server has no test extension\n");
-    return 2;
-  }
+  if (!HasTestExtension(display)) return 2;
 
   ChildProgram child;
   if (!child.Start(program, {const_cast<char*>(program.c_str())}, folder, true)) return 2;
@@ -200,7 +185,7 @@ int main(int argc, char** argv) {
       const Frame& f = report.last;
       if (f.ballX < 0.0f) continue;
       const int mouse = MouseFor(BoardFor(f), f);
-      if (mouse != lastMouse) MoveTo(display, window, kLeft + mouse, kTop + 500);
+      if (mouse != lastMouse) FakePointerMove(display, window, kLeft + mouse, kTop + 500);
       lastMouse = mouse;
     }
     report.Read(50);
@@ -213,7 +198,7 @@ int main(int argc, char** argv) {
 
     // The board at rest where the mouse put it: its band centred at the reported x, and, once the
     // motion has died down, both flames burning.
-    MoveTo(display, window, kLeft + 300, kTop + 500);
+    FakePointerMove(display, window, kLeft + 300, kTop + 500);
     std::this_thread::sleep_for(std::chrono::milliseconds(1500));
     report.Read(50);
     report.Read(50);
@@ -250,7 +235,7 @@ int main(int argc, char** argv) {
     // The pointer rests in the corner away from the ball: the ball is lost.
     report.Read(0);
     const bool ballLeft = report.last.ballX >= 0.0f && report.last.ballX < kLevelWidth / 2.0f;
-    MoveTo(display, window, ballLeft ? kLeft + static_cast<int>(kLevelWidth) - 1 : kLeft, kTop + 599);
+    FakePointerMove(display, window, ballLeft ? kLeft + static_cast<int>(kLevelWidth) - 1 : kLeft, kTop + 599);
     WaitFor(30.0, [&] {
       report.Read(50);
       return report.lost || child.Ended();
