@@ -53,19 +53,9 @@ struct Frame {
 // The program's report: every "frame" line, "ready", the last "effect" line.
 class Report {
  public:
-  explicit Report(int fd) : m_Fd(fd) {}
+  explicit Report(int fd) : m_Lines(fd) {}
   void Read(int waitMs = 0) {
-    pollfd p{m_Fd, POLLIN, 0};
-    while (poll(&p, 1, waitMs) > 0) {
-      char buffer[4096];
-      const ssize_t n = read(m_Fd, buffer, sizeof buffer);
-      if (n <= 0) break;
-      m_Text.append(buffer, static_cast<std::size_t>(n));
-      waitMs = 0;
-    }
-    for (std::size_t end = m_Text.find('\n'); end != std::string::npos; end = m_Text.find('\n')) {
-      const std::string line = m_Text.substr(0, end);
-      m_Text.erase(0, end + 1);
+    for (const std::string& line : m_Lines.Read(waitMs)) {
       if (line == "ready") ready = true;
       if (line.rfind("effect ", 0) == 0) effect = line;
       if (line.rfind("frame ", 0) != 0) continue;
@@ -80,16 +70,13 @@ class Report {
   std::vector<Frame> frames;
 
  private:
-  int m_Fd;
-  std::string m_Text;
+  LineReader m_Lines;
   Frame m_None;
 };
 
 // The mouse x in the level that puts the board's centre at x (the board's mouse mapping inverted).
 int MouseFor(float x, const Frame& f) {
-  const float span = kLevelWidth - 2.0f * f.half;
-  if (span <= 0.0f) return static_cast<int>(kLevelWidth / 2.0f);
-  return static_cast<int>(std::lround(std::clamp((x - f.half) * kLevelWidth / span, 0.0f, kLevelWidth)));
+  return MouseForBoardCentre(x, f.half, kLevelWidth);
 }
 
 // How the reported track turns over the frames from `from`: between steps three frames long, the
@@ -203,10 +190,7 @@ int main(int argc, char** argv) {
   };
 
   Report report(child.output);
-  const Window window = WaitForWindow(display, kTitle, child, 60.0, [&] {
-    report.Read();
-    return report.ready;
-  });
+  const Window window = WaitForReadyWindow(display, kTitle, child, report, 60.0);
   Check(window != 0 && report.ready, "the program shows its window and starts the level");
   auto apply = [&](const std::string& id) {
     report.effect.clear();

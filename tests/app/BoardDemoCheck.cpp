@@ -54,19 +54,9 @@ struct Frame {
 // The program's report: the last "frame" line, "ready" and "lose" seen so far.
 class Report {
  public:
-  explicit Report(int fd) : m_Fd(fd) {}
+  explicit Report(int fd) : m_Lines(fd) {}
   void Read(int waitMs = 0) {
-    pollfd p{m_Fd, POLLIN, 0};
-    while (poll(&p, 1, waitMs) > 0) {
-      char buffer[4096];
-      const ssize_t n = read(m_Fd, buffer, sizeof buffer);
-      if (n <= 0) break;
-      m_Text.append(buffer, static_cast<std::size_t>(n));
-      waitMs = 0;
-    }
-    for (std::size_t end = m_Text.find('\n'); end != std::string::npos; end = m_Text.find('\n')) {
-      const std::string line = m_Text.substr(0, end);
-      m_Text.erase(0, end + 1);
+    for (const std::string& line : m_Lines.Read(waitMs)) {
       if (line == "ready") ready = true;
       if (line == "lose") lost = true;
       if (line.rfind("frame ", 0) != 0) continue;
@@ -87,8 +77,7 @@ class Report {
   Frame last;
 
  private:
-  int m_Fd;
-  std::string m_Text;
+  LineReader m_Lines;
 };
 
 // Where the board's centre goes so that the ball, meeting the board's top at (x, 540), leaves
@@ -105,10 +94,7 @@ float BoardFor(const Frame& f) {
 
 // The mouse x in the level that puts the board's centre at x.
 int MouseFor(float x, const Frame& f) {
-  const float span = kLevelWidth - 2.0f * f.half;
-  if (span <= 0.0f) return static_cast<int>(kLevelWidth / 2.0f);
-  const float mouse = (x - f.half) * kLevelWidth / span;
-  return static_cast<int>(std::lround(std::clamp(mouse, 0.0f, kLevelWidth)));
+  return MouseForBoardCentre(x, f.half, kLevelWidth);
 }
 
 bool IsBand(const Rgb& p) { return p.g > 150 && p.b > 170 && p.r < 120; }
@@ -164,10 +150,7 @@ int main(int argc, char** argv) {
   auto send = [&](const char* line) { return write(child.input, line, std::char_traits<char>::length(line)) > 0; };
 
   Report report(child.output);
-  const Window window = WaitForWindow(display, kTitle, child, 60.0, [&] {
-    report.Read();
-    return report.ready;
-  });
+  const Window window = WaitForReadyWindow(display, kTitle, child, report, 60.0);
   Check(window != 0 && report.ready, "the program shows its window and starts the level");
   if (window) {
     WaitFor(10.0, [&] {

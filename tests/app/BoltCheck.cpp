@@ -86,10 +86,7 @@ int main(int argc, char** argv) {
     Check(report.effect == "effect " + id + " applied", id + " is applied (" + report.effect + ")");
   };
 
-  const Window window = WaitForWindow(display, kTitle, child, 60.0, [&] {
-    report.Read();
-    return report.ready;
-  });
+  const Window window = WaitForReadyWindow(display, kTitle, child, report, 60.0);
   Check(window != 0 && report.ready, "the program shows its window and starts the level");
   if (window) {
     auto save = [&](Screenshot& shot, const std::string& path, const std::string& what) {

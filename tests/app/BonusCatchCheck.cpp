@@ -157,10 +157,7 @@ int main(int argc, char** argv) {
     return 2;
 
   Report report(child.output);
-  const Window window = WaitForWindow(display, kTitle, child, 60.0, [&] {
-    report.Read();
-    return report.ready;
-  });
+  const Window window = WaitForReadyWindow(display, kTitle, child, report, 60.0);
   Check(window != 0 && report.ready, "the program shows its window and starts the bonus level");
   if (window) {
     WaitFor(10.0, [&] {

@@ -10,6 +10,8 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -86,6 +88,25 @@ int CountNewPixels(const Screenshot& now, const Screenshot& before, int x0, int 
   for (int y = y0; y < y1; ++y)
     for (int x = x0; x < x1; ++x) n += test(now.At(x, y)) && !test(before.At(x, y)) ? 1 : 0;
   return n;
+}
+
+// The board demo's board follows the mouse as board x = half + (w - 2 half) * mouse x / w (level
+// coordinates, w the level's width, half the board's half width): the mouse x, within [0, w],
+// that puts the board's centre at x.
+inline int MouseForBoardCentre(float x, float half, float levelWidth) {
+  const float span = levelWidth - 2.0f * half;
+  if (span <= 0.0f) return static_cast<int>(levelWidth / 2.0f);
+  return static_cast<int>(std::lround(std::clamp((x - half) * levelWidth / span, 0.0f, levelWidth)));
+}
+
+// Where a falling ball at (x, y), moving (stepX, stepY) a frame, meets the board's top (y 540),
+// folded back off the side walls of the level; the ball's x while it rises or is below that line.
+inline float BallLandingX(float x, float y, float stepX, float stepY, float levelWidth) {
+  if (stepY < 0.5f || y > 540.0f) return x;
+  float landing = x + stepX * (540.0f - y) / stepY;
+  for (int i = 0; i < 4 && (landing < 0.0f || landing > levelWidth); ++i)
+    landing = landing < 0.0f ? -landing : 2.0f * levelWidth - landing;
+  return std::clamp(landing, 0.0f, levelWidth);
 }
 
 // A brick of the board demo program's "bricks" line: its centre (level coordinates) and its id.
@@ -227,6 +248,17 @@ inline Window WaitForWindow(Display* display, const std::string& title, ChildPro
   return window;
 }
 
+// WaitForWindow that also waits for the program's report (a class with Read() and `ready`) to
+// have said "ready".
+template <class ReportT>
+Window WaitForReadyWindow(Display* display, const std::string& title, ChildProgram& program, ReportT& report,
+                          double seconds) {
+  return WaitForWindow(display, title, program, seconds, [&] {
+    report.Read();
+    return report.ready;
+  });
+}
+
 // Waits up to 60 s for the end after the close and checks for a clean exit.
 inline void CheckCleanExit(ChildProgram& program, const std::function<void()>& each = nullptr) {
   const bool exited = program.AwaitEnd(60.0, each);
@@ -267,6 +299,19 @@ inline bool CopyGameFolder(const std::filesystem::path& data, const std::filesys
   if (!edit(xml)) return false;
   std::ofstream(folder / "game.xml", std::ios::binary) << xml;
   return true;
+}
+
+// The folder of a check's game copy: beside its screenshot, "<screenshot without extension>-game".
+inline std::filesystem::path GameFolderBeside(const std::string& screenshotPath) {
+  return std::filesystem::path(screenshotPath).replace_extension("") += "-game";
+}
+
+// CopyGameFolder with `edit` (none: "game.xml" unchanged); said on stderr when it fails.
+inline bool PrepareGameFolder(const std::filesystem::path& data, const std::filesystem::path& folder,
+                              const std::function<bool(std::string&)>& edit = nullptr) {
+  if (CopyGameFolder(data, folder, edit ? edit : [](std::string&) { return true; })) return true;
+  std::fprintf(stderr, "cannot prepare the game folder %s\n", folder.c_str());
+  return false;
 }
 
 // Turns "debug_render" on in a "game.xml" text; false when the switch is not there.

@@ -175,10 +175,7 @@ Window Launch(Display* display, ChildProgram& child, Report*& report, const std:
   for (std::string& a : arguments) argv.push_back(a.data());
   if (!child.Start(program, argv, folder, true)) return 0;
   report = new Report(child.output);
-  return WaitForWindow(display, kTitle, child, 60.0, [&] {
-    report->Read();
-    return report->ready;
-  });
+  return WaitForReadyWindow(display, kTitle, child, *report, 60.0);
 }
 
 void CheckDroid(Display* display, const std::string& program, const std::string& folder, const std::string& shotPath) {

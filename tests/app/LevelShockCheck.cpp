@@ -242,10 +242,7 @@ int main(int argc, char** argv) {
   auto send = [&](const std::string& line) { return write(child.input, line.data(), line.size()) > 0; };
 
   Report report(child.output);
-  const Window window = WaitForWindow(display, kTitle, child, 60.0, [&] {
-    report.Read();
-    return report.ready;
-  });
+  const Window window = WaitForReadyWindow(display, kTitle, child, report, 60.0);
   Check(window != 0 && report.ready, "the program shows its window and starts the level");
   if (window) {
     Check(send("kinds\n"), "the program takes the report command");

@@ -174,10 +174,7 @@ int main(int argc, char** argv) {
     return 2;
 
   Report report(child.output);
-  const Window window = WaitForWindow(display, kTitle, child, 60.0, [&] {
-    report.Read();
-    return report.ready;
-  });
+  const Window window = WaitForReadyWindow(display, kTitle, child, report, 60.0);
   Check(window != 0 && report.ready, "the program shows its window and starts the level");
   if (window) {
     // 300 ms into the start. A window not yet drawn (one colour all over) is looked at again.

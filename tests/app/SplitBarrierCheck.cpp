@@ -151,10 +151,7 @@ int main(int argc, char** argv) {
   auto send = [&](const std::string& line) { return write(child.input, line.data(), line.size()) > 0; };
 
   Report report(child.output);
-  const Window window = WaitForWindow(display, kTitle, child, 60.0, [&] {
-    report.Read();
-    return report.ready;
-  });
+  const Window window = WaitForReadyWindow(display, kTitle, child, report, 60.0);
   Check(window != 0 && report.ready, "the program shows its window and starts the level");
   if (window) {
     // The pointer rests at the level's left end (the board follows it once the level plays): the
