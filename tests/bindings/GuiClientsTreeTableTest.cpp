@@ -217,16 +217,6 @@ class GuiClientsTreeTable : public BindingRig {
     return g_ClientsTreeRig->toolbar.get();
   }
 
- public:
-  std::vector<std::string> Methods(const std::string& path) { return MethodNames(path); }
-  std::set<std::string> Bound(const std::string& root) {
-    std::set<std::string> names;
-    for (const std::string& name : BoundNames(root.c_str())) {
-      if (name.compare(0, root.size() + 1, root + ".") == 0) names.insert(name);
-    }
-    return names;
-  }
-
  protected:
   LogCapture log;  // before anything logs
   TempFolder folder;
@@ -581,26 +571,6 @@ std::vector<BindingGroup> WidgetRows() {
   };
 }
 
-// The names a class or pointer class reaches through its base or pointee: each method is a
-// function on an object of it (the expression `make`), each constant the base's own value.
-BindingGroup ReachedFrom(GuiClientsTreeTable& rig, const std::string& path, const std::string& source,
-                         const std::string& make) {
-  BindingGroup group{path, {}};
-  const std::vector<std::string> methods = rig.Methods(source);
-  for (const std::string& name : rig.Bound(source)) {
-    const std::string member = name.substr(source.size() + 1);
-    if (member.find('.') != std::string::npos || member == "()") continue;
-    const bool method = std::find(methods.begin(), methods.end(), member) != methods.end();
-    const std::string object = "local o = " + make + " ";
-    if (method) {
-      group.rows.push_back({object + "return type(o." + member + ")", "function"});
-    } else {
-      group.rows.push_back({object + "return o." + member + " == " + source + "." + member, "true"});
-    }
-  }
-  return group;
-}
-
 std::vector<BindingGroup> AllRows() {
   std::vector<BindingGroup> all = ClientRows();
   for (auto* part : {&TreeRows, &ListRows, &WidgetRows}) {
@@ -630,7 +600,7 @@ TEST_F(GuiClientsTreeTable, EveryBoundNameGivesItsResult) {
       {"wz.gui.CToolbarWidget", w, "T.Toolbar()"},
       {"wz.gui.CLuaWidget", w, "wz.gui.CLuaWidget('l', 0, 0)"},
   };
-  for (const auto& r : reached) all.push_back(ReachedFrom(*this, r.path, r.source, r.make));
+  for (const auto& r : reached) all.push_back(ReachedNames(r.path, r.source, r.make));
   ExpectRows(all);
   for (const char* path : kGuiPartThreePaths) ExpectEveryNameCovered(path, all);
   ExpectEveryNameCovered("wz.gui.CTreeWidget", all);

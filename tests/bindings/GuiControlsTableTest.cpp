@@ -174,16 +174,6 @@ class GuiControlsTable : public BindingRig {
   static int ListNotified() { return g_ControlsRig->m_List ? g_ControlsRig->m_List->notified : -1; }
   static const wz::gui::CButtonWidget* ConstButton(const wz::gui::CButtonWidget* button) { return button; }
 
- public:
-  std::vector<std::string> Methods(const std::string& path) { return MethodNames(path); }
-  std::set<std::string> Bound(const std::string& root) {
-    std::set<std::string> names;
-    for (const std::string& name : BoundNames(root.c_str())) {
-      if (name.compare(0, root.size() + 1, root + ".") == 0) names.insert(name);
-    }
-    return names;
-  }
-
  protected:
   LogCapture log;  // before anything logs
   TempFolder folder;
@@ -558,34 +548,14 @@ std::vector<BindingGroup> SoundRows() {
   };
 }
 
-// The names a class or pointer class reaches through its base or pointee: each method is a
-// function on an object of it (the expression `make`), each constant the base's own value.
-BindingGroup ReachedThrough(GuiControlsTable& rig, const std::string& path, const std::string& source,
-                            const std::string& make) {
-  BindingGroup group{path, {}};
-  const std::vector<std::string> methods = rig.Methods(source);
-  for (const std::string& name : rig.Bound(source)) {
-    const std::string member = name.substr(source.size() + 1);
-    if (member.find('.') != std::string::npos || member == "()") continue;
-    const bool method = std::find(methods.begin(), methods.end(), member) != methods.end();
-    const std::string object = "local o = " + make + " ";
-    if (method) {
-      group.rows.push_back({object + "return type(o." + member + ")", "function"});
-    } else {
-      group.rows.push_back({object + "return o." + member + " == " + source + "." + member, "true"});
-    }
-  }
-  return group;
-}
-
 TEST_F(GuiControlsTable, EveryBoundNameGivesItsResult) {
   std::vector<BindingGroup> all = EffectAndCursorRows();
   for (BindingGroup& group : ControlRows()) all.push_back(group);
   for (BindingGroup& group : SoundRows()) all.push_back(group);
   for (const GuiControlClass& control : ControlClasses()) {
     const std::string path = std::string("wz.gui.") + control.name;
-    all.push_back(ReachedThrough(*this, path, "wz.gui.CWidget", control.make));
-    all.push_back(ReachedThrough(*this, path + "PtrT", path, std::string("wz.gui.") + control.name + "PtrT(" +
+    all.push_back(ReachedNames(path, "wz.gui.CWidget", control.make));
+    all.push_back(ReachedNames(path + "PtrT", path, std::string("wz.gui.") + control.name + "PtrT(" +
                                                                  control.make + ")"));
     const std::string ptr = path + "PtrT";
     all.push_back({ptr,
@@ -593,15 +563,15 @@ TEST_F(GuiControlsTable, EveryBoundNameGivesItsResult) {
                          "(nil) q.swap(p) return tostring(p.get()) .. ' ' .. T.RefCount(q.get())",
                      "nil 2"}}});
   }
-  all.push_back(ReachedThrough(*this, "wz.gui.CPositionChangeEffect", "wz.gui.CEffect",
+  all.push_back(ReachedNames("wz.gui.CPositionChangeEffect", "wz.gui.CEffect",
                                "wz.gui.CPositionChangeEffect(wz.misc.FloatVector(0, 0), 0, 0, nil)"));
-  all.push_back(ReachedThrough(*this, "wz.gui.CColorChangeEffect", "wz.gui.CEffect",
+  all.push_back(ReachedNames("wz.gui.CColorChangeEffect", "wz.gui.CEffect",
                                "wz.gui.CColorChangeEffect(wz.graphics.Color(0, 0, 0), 0, 0, nil)"));
-  all.push_back(ReachedThrough(*this, "wz.gui.CEffectPtrT", "wz.gui.CEffect", "wz.gui.CEffectPtrT(wz.gui.CEffect())"));
-  all.push_back(ReachedThrough(*this, "wz.gui.CPositionChangeEffectPtrT", "wz.gui.CPositionChangeEffect",
+  all.push_back(ReachedNames("wz.gui.CEffectPtrT", "wz.gui.CEffect", "wz.gui.CEffectPtrT(wz.gui.CEffect())"));
+  all.push_back(ReachedNames("wz.gui.CPositionChangeEffectPtrT", "wz.gui.CPositionChangeEffect",
                                "wz.gui.CPositionChangeEffectPtrT(wz.gui.CPositionChangeEffect(wz.misc.FloatVector(0, "
                                "0), 0, 0, nil))"));
-  all.push_back(ReachedThrough(*this, "wz.gui.CColorChangeEffectPtrT", "wz.gui.CColorChangeEffect",
+  all.push_back(ReachedNames("wz.gui.CColorChangeEffectPtrT", "wz.gui.CColorChangeEffect",
                                "wz.gui.CColorChangeEffectPtrT(wz.gui.CColorChangeEffect(wz.graphics.Color(0, 0, 0), "
                                "0, 0, nil))"));
   ExpectRows(all);
@@ -646,7 +616,7 @@ TEST_F(GuiControlsTable, HostileArgumentsNeverBreakTheHost) {
   // A control value through a pointer value holding null is refused.
   for (const GuiControlClass& control : ControlClasses()) {
     const std::string ptr = std::string("wz.gui.") + control.name + "PtrT(nil)";
-    for (const std::string& method : Methods(std::string("wz.gui.") + control.name)) {
+    for (const std::string& method : MethodNames(std::string("wz.gui.") + control.name)) {
       SCOPED_TRACE(ptr + "." + method);
       Run("local p = " + ptr + " p." + method + "()");
       const std::vector<std::string> reports = TakeReports();

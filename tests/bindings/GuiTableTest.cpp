@@ -145,16 +145,6 @@ class GuiTable : public BindingRig {
     ASSERT_EQ(chdir(m_OldFolder.c_str()), 0);
   }
 
- public:
-  std::vector<std::string> Methods(const std::string& path) { return MethodNames(path); }
-  std::set<std::string> Bound(const std::string& root) {
-    std::set<std::string> names;
-    for (const std::string& name : BoundNames(root.c_str())) {
-      if (name.compare(0, root.size() + 1, root + ".") == 0) names.insert(name);
-    }
-    return names;
-  }
-
  protected:
   LogCapture log;  // before anything logs
   TempFolder folder;
@@ -442,25 +432,6 @@ std::vector<BindingGroup> GuiRows() {
   };
 }
 
-// The names a class or pointer class reaches through its base or pointee: each method is a
-// function on an object of it (the expression `make`), each constant the base's own value.
-BindingGroup ReachedNames(GuiTable& rig, const std::string& path, const std::string& source, const std::string& make) {
-  BindingGroup group{path, {}};
-  const std::vector<std::string> methods = rig.Methods(source);
-  for (const std::string& name : rig.Bound(source)) {
-    const std::string member = name.substr(source.size() + 1);
-    if (member.find('.') != std::string::npos || member == "()") continue;
-    const bool method = std::find(methods.begin(), methods.end(), member) != methods.end();
-    const std::string object = "local o = " + make + " ";
-    if (method) {
-      group.rows.push_back({object + "return type(o." + member + ")", "function"});
-    } else {
-      group.rows.push_back({object + "return o." + member + " == " + source + "." + member, "true"});
-    }
-  }
-  return group;
-}
-
 TEST_F(GuiTable, LuaHooksReachTheWindowsOwnHandling) {
   ASSERT_TRUE(Run("SUPER = {} function SUPER.OnMouseDown(w, pos, button, flags, broadcast) "
                   "CALLS = (CALLS or 0) + 1 return w.SuperOnMouseDown(pos, button, flags, broadcast) end "
@@ -557,14 +528,14 @@ TEST_F(GuiTable, EveryBoundNameGivesItsResult) {
   const std::string widget = "W('w', 0, 0)";
   const std::string baseWindow = "wz.gui.CBaseWindow('w')";
   const std::string window = "wz.gui.CWindow()";
-  all.push_back(ReachedNames(*this, "wz.gui.CWidget", "wz.gui.CBaseWidget", widget));
-  all.push_back(ReachedNames(*this, "wz.gui.CBaseWindow", "wz.gui.CBaseWidget", baseWindow));
-  all.push_back(ReachedNames(*this, "wz.gui.CWindow", "wz.gui.CBaseWindow", window));
-  all.push_back(ReachedNames(*this, "wz.gui.CBaseWidgetPtrT", "wz.gui.CBaseWidget", "wz.gui.CBaseWidgetPtrT(" + widget + ")"));
-  all.push_back(ReachedNames(*this, "wz.gui.CWidgetPtrT", "wz.gui.CWidget", "wz.gui.CWidgetPtrT(" + widget + ")"));
-  all.push_back(ReachedNames(*this, "wz.gui.CBaseWindowPtrT", "wz.gui.CBaseWindow",
+  all.push_back(ReachedNames("wz.gui.CWidget", "wz.gui.CBaseWidget", widget));
+  all.push_back(ReachedNames("wz.gui.CBaseWindow", "wz.gui.CBaseWidget", baseWindow));
+  all.push_back(ReachedNames("wz.gui.CWindow", "wz.gui.CBaseWindow", window));
+  all.push_back(ReachedNames("wz.gui.CBaseWidgetPtrT", "wz.gui.CBaseWidget", "wz.gui.CBaseWidgetPtrT(" + widget + ")"));
+  all.push_back(ReachedNames("wz.gui.CWidgetPtrT", "wz.gui.CWidget", "wz.gui.CWidgetPtrT(" + widget + ")"));
+  all.push_back(ReachedNames("wz.gui.CBaseWindowPtrT", "wz.gui.CBaseWindow",
                              "wz.gui.CBaseWindowPtrT(" + baseWindow + ")"));
-  all.push_back(ReachedNames(*this, "wz.gui.CWindowPtrT", "wz.gui.CWindow", "wz.gui.CWindowPtrT(" + window + ")"));
+  all.push_back(ReachedNames("wz.gui.CWindowPtrT", "wz.gui.CWindow", "wz.gui.CWindowPtrT(" + window + ")"));
   ExpectRows(all);
   // The effects, the cursor, the controls, the clients, the tree and the Lua widget have their own
   // tests.
