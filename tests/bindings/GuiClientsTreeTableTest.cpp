@@ -6,7 +6,7 @@
 // a collected list under its iterator, a client collected mid-transfer, a host destroyed behind a
 // tree's handler). The clients talk to servers on the loopback interface.
 
-#include "tests/bindings/BindingRig.h"
+#include "tests/bindings/AppBindingRig.h"
 #include "tests/bindings/GuiTableParts.h"
 
 #include "bindings/framework/FrameworkBindings.h"
@@ -100,19 +100,12 @@ class GuiClientsMailServer {
   LoopbackServer m_Server;  // last: its threads stop before the members they use go
 };
 
-class GuiClientsTreeTable : public BindingRig {
+class GuiClientsTreeTable : public AppBindingRig {
  protected:
   void SetUp() override {
-    setenv("SDL_VIDEODRIVER", "offscreen", 0);
-    setenv("SDL_AUDIODRIVER", "dummy", 0);
-    char buffer[4096];
-    ASSERT_NE(getcwd(buffer, sizeof(buffer)), nullptr);
-    m_OldFolder = buffer;
-    ASSERT_EQ(chdir(folder.Path().c_str()), 0);
+    ASSERT_TRUE(EnterTestFolder());
     std::ofstream(folder / "game.xml") << "<?xml version=\"1.0\"?>\n<settings product=\"Game\" log=\"false\"/>\n";
-    app = std::make_unique<wz::core::CApplication>();
-    app->SetSystemIntegration(&system);
-    ASSERT_TRUE(app->Init());
+    ASSERT_TRUE(StartApplication());
     ASSERT_TRUE(app->ChangeScreenMode(false, true, 320, 240));
     m_Threads = CountThreads();
     // ".../ok" answers, ".../slow" answers after 300 ms, anything else is missing.
@@ -175,8 +168,7 @@ class GuiClientsTreeTable : public BindingRig {
     toolbar.reset();
     http.reset();
     mail.reset();
-    app.reset();
-    ASSERT_EQ(chdir(m_OldFolder.c_str()), 0);
+    ASSERT_TRUE(LeaveTestFolder());
     EXPECT_EQ(CountThreads(), m_Threads) << "every client's thread has ended";
   }
 
@@ -218,21 +210,12 @@ class GuiClientsTreeTable : public BindingRig {
   }
 
  protected:
-  LogCapture log;  // before anything logs
-  TempFolder folder;
-  TempFolder data;
-  ScopedEnv dataHome{"XDG_DATA_HOME", data.Path().c_str()};
-  wz::core::CStandaloneApplication system{false, true};
-  std::unique_ptr<wz::core::CApplication> app;
   // Made after the thread count is taken and ended before it is checked again.
   std::unique_ptr<HttpTestServer> http;
   std::unique_ptr<GuiClientsMailServer> mail;
   boost::intrusive_ptr<CTreeWidget> held;
   boost::intrusive_ptr<wz::gui::CToolbarWidget> toolbar;
   int m_Threads = 0;
-
- private:
-  std::string m_OldFolder;
 };
 
 // The rows of the clients. R() is the number of requests the HTTP server has had; each row that

@@ -5,7 +5,7 @@
 // make, add, remove and collect widgets and effects. Effects and sounds run on a clock the test
 // sets by hand; sounds play on the fake sound module.
 
-#include "tests/bindings/BindingRig.h"
+#include "tests/bindings/AppBindingRig.h"
 #include "tests/bindings/GuiTableParts.h"
 
 #include "bindings/framework/FrameworkBindings.h"
@@ -73,21 +73,14 @@ class GuiControlsListProbe : public wz::gui::CListWidget {
   int notified = 0;
 };
 
-class GuiControlsTable : public BindingRig {
+class GuiControlsTable : public AppBindingRig {
  protected:
   void SetUp() override {
-    setenv("SDL_VIDEODRIVER", "offscreen", 0);
-    setenv("SDL_AUDIODRIVER", "dummy", 0);
-    char buffer[4096];
-    ASSERT_NE(getcwd(buffer, sizeof(buffer)), nullptr);
-    m_OldFolder = buffer;
-    ASSERT_EQ(chdir(folder.Path().c_str()), 0);
+    ASSERT_TRUE(EnterTestFolder());
     std::ofstream(folder / "game.xml") << "<?xml version=\"1.0\"?>\n<settings product=\"Game\" log=\"false\"/>\n";
     WriteFakeSound(folder / "sound.fake");
     std::ofstream(folder / "row.xml") << "<?xml version=\"1.0\"?>\n<r/>\n";  // a row without cells
-    app = std::make_unique<wz::core::CApplication>();
-    app->SetSystemIntegration(&system);
-    ASSERT_TRUE(app->Init());
+    ASSERT_TRUE(StartApplication());
     ASSERT_TRUE(app->ChangeScreenMode(false, true, 320, 240));
     // Effects and sounds on a hand-set clock; sounds on the fake module.
     effectsTimer = time.AttachTimer(L"effects", nullptr);
@@ -129,8 +122,7 @@ class GuiControlsTable : public BindingRig {
     BindingRig::TearDown();
     g_ControlsRig = nullptr;
     audio.reset();
-    app.reset();
-    ASSERT_EQ(chdir(m_OldFolder.c_str()), 0);
+    ASSERT_TRUE(LeaveTestFolder());
   }
 
   static void WriteFakeSound(const std::string& path) {
@@ -175,12 +167,6 @@ class GuiControlsTable : public BindingRig {
   static const wz::gui::CButtonWidget* ConstButton(const wz::gui::CButtonWidget* button) { return button; }
 
  protected:
-  LogCapture log;  // before anything logs
-  TempFolder folder;
-  TempFolder data;
-  ScopedEnv dataHome{"XDG_DATA_HOME", data.Path().c_str()};
-  wz::core::CStandaloneApplication system{false, true};
-  std::unique_ptr<wz::core::CApplication> app;
   wz::graphics::CFont font;  // no glyphs: lines are kept, their text has no width
   double m_Clock = 0.0;
   wz::core::CTimeManager time{[this] { return m_Clock; }};
@@ -189,8 +175,6 @@ class GuiControlsTable : public BindingRig {
   boost::intrusive_ptr<GuiControlsSliderProbe> m_Slider;
   boost::intrusive_ptr<GuiControlsListProbe> m_List;
 
- private:
-  std::string m_OldFolder;
 };
 
 // Constructors that make a control of each class (an empty image for every image, no font).

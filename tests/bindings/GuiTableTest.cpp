@@ -3,7 +3,7 @@
 // name with its result or the C++ state it leaves, the engine's refusals, hostile arguments in
 // every position, and objects destroyed under the values that refer to them.
 
-#include "tests/bindings/BindingRig.h"
+#include "tests/bindings/AppBindingRig.h"
 #include "tests/bindings/GuiTableParts.h"
 
 #include "bindings/framework/FrameworkBindings.h"
@@ -91,20 +91,13 @@ int FirstChildCount(const CBaseWidget* widget) {
   return widget->GetWidgets().empty() ? -1 : widget->GetWidgets().front()->GetRefCount();
 }
 
-class GuiTable : public BindingRig {
+class GuiTable : public AppBindingRig {
  protected:
   void SetUp() override {
-    setenv("SDL_VIDEODRIVER", "offscreen", 0);
-    setenv("SDL_AUDIODRIVER", "dummy", 0);
-    char buffer[4096];
-    ASSERT_NE(getcwd(buffer, sizeof(buffer)), nullptr);
-    m_OldFolder = buffer;
-    ASSERT_EQ(chdir(folder.Path().c_str()), 0);
+    ASSERT_TRUE(EnterTestFolder());
     std::ofstream(folder / "loaded.xml") << "<?xml version=\"1.0\"?>\n<w id=\"loaded\" x=\"4\" y=\"5\"/>\n";
     std::ofstream(folder / "game.xml") << "<?xml version=\"1.0\"?>\n<settings product=\"Game\" log=\"false\"/>\n";
-    app = std::make_unique<wz::core::CApplication>();
-    app->SetSystemIntegration(&system);
-    ASSERT_TRUE(app->Init());
+    ASSERT_TRUE(StartApplication());
     ASSERT_TRUE(app->ChangeScreenMode(false, true, 320, 240));
     BindingRig::SetUp();
     // The program's host: named "main", the tables registered after the application exists.
@@ -141,20 +134,11 @@ class GuiTable : public BindingRig {
   void TearDown() override {
     BindingRig::TearDown();
     g_GuiTableHost = nullptr;
-    app.reset();
-    ASSERT_EQ(chdir(m_OldFolder.c_str()), 0);
+    ASSERT_TRUE(LeaveTestFolder());
   }
 
  protected:
-  LogCapture log;  // before anything logs
-  TempFolder folder;
-  TempFolder data;
-  ScopedEnv dataHome{"XDG_DATA_HOME", data.Path().c_str()};
-  wz::core::CStandaloneApplication system{false, true};
-  std::unique_ptr<wz::core::CApplication> app;
 
- private:
-  std::string m_OldFolder;
 };
 
 std::vector<BindingGroup> GuiRows() {
