@@ -10,6 +10,7 @@
 
 #include "bindings/framework/FrameworkBindings.h"
 #include "bindings/game/GameBindings.h"
+#include "bindings/game/LevelEditorBindings.h"
 #include "framework/base/TextConv.h"
 #include "framework/core/AppHelpers.h"
 #include "framework/core/Format.h"
@@ -146,7 +147,9 @@ void CQ5App::BuildTimerTree() {
 bool CQ5App::Init() {
   m_Tick->Start();
   BuildTimerTree();
-  // The editors' script tables ("q5.bge", or "q5.be" and "q5.le") register here once they exist.
+  // The editors' script tables: "q5.bge" alone in the background editor; else "q5.be" (its place
+  // here, once it exists), then "q5.le".
+  if (m_Mode != ModeBackgroundEditor && m_Lua) bindings::RegisterLevelEditorScriptInterface(*m_Lua);
   if (!CApplication::Init()) return false;
 
   const wz::core::CSettingsGroup& settings = GetSettings().GetChild(L"settings");

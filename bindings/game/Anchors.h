@@ -7,7 +7,10 @@
 // once, so a later use is refused with the engine's null-object report and never reads freed
 // memory. The bindings end the anchors in the operations that remove elements.
 //
-// A result type Anchored<T> makes a bound call push its pointer this way (nil for null).
+// A result type Anchored<T> makes a bound call push its pointer this way (nil for null). With a
+// key, the anchor is the key's rather than the object's, and it belongs to the value the call was
+// made on: it keeps that value alive and ends with it (a campaign's thumbnails, which the campaign
+// drops and reloads as a whole, are anchored under one key of the campaign).
 //
 // Main thread only.
 
@@ -20,12 +23,16 @@ namespace q5::bindings {
 template <class T>
 struct Anchored {
   T* object = nullptr;
+  const void* key = nullptr;  // null: the object's own anchor
 };
 
-// Pushes the object (by pointer, never owned by Lua) as an alias of its anchor in this state.
-int PushAnchored(sbind::CHost& host, lua_State* L, void* object, sbind::impl::TypeId type, bool isConst);
-// Ends the values of the object in every state: their uses are refused from now on.
-void EndAnchors(const void* object);
+// Pushes the object (by pointer, never owned by Lua) as an alias of the anchor of `key` (the
+// object itself when null) in this state. A keyed anchor made now becomes an alias of `owner`.
+int PushAnchored(sbind::CHost& host, lua_State* L, void* object, sbind::impl::TypeId type, bool isConst,
+                 const void* key = nullptr, const sbind::impl::AliasSource* owner = nullptr);
+// Ends the values anchored under the key (an object's address) in every state: their uses are
+// refused from now on.
+void EndAnchors(const void* key);
 // The number of live anchors (for tests).
 int CountAnchors();
 
@@ -39,10 +46,10 @@ namespace q5::bindings {
 template <class T>
 struct AnchoredResult {
   static int Push(sbind::CHost& host, lua_State* L, const Anchored<T>& value,
-                  const sbind::impl::AliasSource* = nullptr) {
+                  const sbind::impl::AliasSource* source = nullptr) {
     using Plain = std::remove_const_t<T>;
     return PushAnchored(host, L, const_cast<Plain*>(value.object), sbind::impl::TypeOf<Plain>(),
-                        std::is_const_v<T>);
+                        std::is_const_v<T>, value.key, value.key ? source : nullptr);
   }
 };
 

@@ -28,7 +28,20 @@ void RegisterGameScriptInterface(wz::lua::CLua& lua, sbind::impl::GenericClass* 
       ->Merge(DeclareDifficultyScope())
       ->Merge(DeclareGameOptionsInstanceScope())
       ->Merge(DeclareRecordTableScope())
-      ->Merge(RegisterLevelScriptInterface());
+      ->Merge(DeclareEffectsFactoryScope())
+      ->Merge(RegisterLevelScriptInterface())
+      // The level module declares CEffect, CBoardEffect and CBoardEffectPtrT for its own hosts; the
+      // game's fuller classes come after them, so that they are the ones registered for their types.
+      ->AddClass(DeclareEffect())
+      ->AddClass(DeclareEffectPtr())
+      ->AddClass(DeclareBallEffect())
+      ->AddClass(DeclareBallEffectPtr())
+      ->AddClass(DeclareBoardEffect())
+      ->AddClass(DeclareBoardEffectPtr())
+      ->AddClass(DeclareEffectsFactory())
+      ->AddClass(DeclareBrickTemplate())
+      ->AddClass(DeclareBaseEffectData())
+      ->AddClass(DeclareBaseEffectDataPtr());
   if (application) q5->AddClass(application);
   q5->AddClass(DeclareStatistics())
       ->Merge(DeclareStatisticsScope())

@@ -30,6 +30,20 @@ sbind::impl::GenericClass& DeclareRecordInfo();
 sbind::impl::GenericClass& DeclareRecordIterator();
 sbind::impl::GenericClass& DeclareConstRecordIterator();
 sbind::impl::GenericClass& DeclareRecordTable();
+// The game effects with their pointer classes, the effects factory and its scope
+// "g_EffectsFactory".
+sbind::impl::GenericClass& DeclareEffect();
+sbind::impl::GenericClass& DeclareEffectPtr();
+sbind::impl::GenericClass& DeclareBallEffect();
+sbind::impl::GenericClass& DeclareBallEffectPtr();
+sbind::impl::GenericClass& DeclareBoardEffect();
+sbind::impl::GenericClass& DeclareBoardEffectPtr();
+sbind::impl::GenericClass& DeclareEffectsFactory();
+sbind::Namespace* DeclareEffectsFactoryScope();
+// The brick templates, and the class of their destruction effect data with its pointer class.
+sbind::impl::GenericClass& DeclareBrickTemplate();
+sbind::impl::GenericClass& DeclareBaseEffectData();
+sbind::impl::GenericClass& DeclareBaseEffectDataPtr();
 // The statistics and the scope "CStatistics" (Record, IterRecordsT).
 sbind::impl::GenericClass& DeclareStatistics();
 sbind::Namespace* DeclareStatisticsScope();

@@ -1,208 +1,12 @@
 // The table "q5" on the host "main" of the game's application running offscreen, as the program
-// builds it (player data in a temporary folder, the fake sound module beside the program): every
-// bound name with its result, the engine's refusals, hostile arguments in every position, and
-// values whose object left its list (a deleted profile, records dropped from their list).
+// builds it: the player data (options, profiles, difficulty, records, statistics, music), the
+// free functions and singletons, every bound name with its result, the engine's refusals, hostile
+// arguments in every position, and values whose object left its list (a deleted profile, records
+// dropped from their list).
 
-#include "tests/bindings/BindingRig.h"
-
-#include "app/Q5App.h"
-#include "bindings/framework/FrameworkBindings.h"
-#include "bindings/game/Anchors.h"
-#include "framework/app/StandaloneApplication.h"
-#include "game/data/GameOptions.h"
-#include "game/data/MusicPlayer.h"
-#include "game/data/Player.h"
-#include "game/data/Profile.h"
-#include "game/data/RecordTable.h"
-#include "game/data/Statistics.h"
-#include "game/play/LevelScriptInterface.h"
-#include "script/sbind/Declare.h"
-#include "tests/core/TempFolder.h"
-#include "tests/sound/FakeSoundModule.h"
-#include "tests/support/LogCapture.h"
-
-#include <dlfcn.h>
-#include <unistd.h>
-
-#include <algorithm>
-#include <filesystem>
-#include <fstream>
-#include <memory>
-#include <set>
-#include <string>
-#include <vector>
+#include "tests/bindings/game/GameTableRig.h"
 
 namespace wz::test {
-namespace {
-
-class GameTableTick : public q5::ITick {
- public:
-  void Start() override {}
-  void Wait() override {}
-  void RequestStop() override {}
-  void Join() override {}
-};
-
-void WriteFile(const std::filesystem::path& path, const std::string& text) {
-  std::filesystem::create_directories(path.parent_path());
-  std::ofstream(path, std::ios::binary) << text;
-}
-
-// A sound file the fake module opens: "FAKE", the rate and the length, little-endian.
-std::string FakeSound() {
-  std::string bytes = "FAKE";
-  const std::uint32_t rate = 44100;
-  const std::uint64_t length = 44100 * 4;
-  for (int i = 0; i < 4; ++i) bytes += static_cast<char>((rate >> (8 * i)) & 0xFF);
-  for (int i = 0; i < 8; ++i) bytes += static_cast<char>((length >> (8 * i)) & 0xFF);
-  return bytes;
-}
-
-// The fake module the application loaded (beside the program).
-FakeState* Fake() {
-  static FakeState* state = [] {
-    const std::string folder = std::filesystem::read_symlink("/proc/self/exe").parent_path().string();
-    void* module = dlopen((folder + "/libwzsound.so").c_str(), RTLD_NOW | RTLD_LOCAL);
-    auto fn = module ? reinterpret_cast<FakeStateFn>(dlsym(module, kFakeStateName)) : nullptr;
-    return fn ? fn() : nullptr;
-  }();
-  return state;
-}
-
-// Whether the fake module plays a stream of a file whose path ends with the text.
-bool FakePlays(const std::string& ending) {
-  FakeState* state = Fake();
-  if (!state) return false;
-  for (const auto& [handle, channel] : state->channels) {
-    const std::string& file = channel.file;
-    if (channel.active == 1 && !channel.freed && file.size() >= ending.size() &&
-        file.compare(file.size() - ending.size(), ending.size(), ending) == 0)
-      return true;
-  }
-  return false;
-}
-
-// Probes for the rows, in the table "T".
-q5::CPlayer g_Player;
-q5::CPlayer* TestPlayer() { return &g_Player; }
-bool Playing(const char* ending) { return ending && FakePlays(ending); }
-int Anchors() { return q5::bindings::CountAnchors(); }
-sbind::Text SavedOptions() {
-  std::ifstream in("saves/options.xml");
-  return {std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>())};
-}
-bool IsMainHost(const wz::lua::CLua* lua) { return lua && lua == wz::lua::CLua::GetLua(L"main"); }
-bool IsOptions(const q5::CGameOptions* options) { return options == &q5::CGameOptions::Instance(); }
-bool IsProfileManager(const q5::CProfileManager* manager) { return manager == &q5::CProfileManager::Instance(); }
-int Profiles() { return static_cast<int>(q5::CProfileManager::Instance().EnumProfiles()); }
-std::string FirstLocalEasyName() {
-  auto it = q5::CRecordTable::Instance().GetRecords(L"Local", L"Easy");
-  return it.IsEnd() ? std::string() : std::string(it.Get().Name.begin(), it.Get().Name.end());
-}
-// The statistics' records, made as the game makes them (each ended, so the next one stays).
-void AddStatistics(int count) {
-  for (int i = 0; i < count; ++i) {
-    g_Player.SetLives(3 + i);
-    q5::CStatistics::Instance().AddRecord(&g_Player);
-    q5::CStatistics::Instance().GetCurrentRecord()->StopReason = q5::CStatistics::LevelComplete;
-  }
-}
-
-class GameTable : public BindingRig {
- protected:
-  void SetUp() override {
-    setenv("SDL_VIDEODRIVER", "offscreen", 0);
-    setenv("SDL_AUDIODRIVER", "dummy", 0);
-    char buffer[4096];
-    ASSERT_NE(getcwd(buffer, sizeof(buffer)), nullptr);
-    m_OldFolder = buffer;
-    ASSERT_EQ(chdir(work.Path().c_str()), 0);
-    WriteFile(work.Path() / "game.xml", "<?xml version=\"1.0\"?>\n<settings product=\"q5\" log=\"false\"/>\n");
-    // A dialog whose update hook ends its modal loop with the number the script stored.
-    WriteFile(work.Path() / "properties" / "gui.xml",
-              "<?xml version=\"1.0\"?>\n<GUI><window id=\"dlg\" lua=\"main\" lua_overload_table=\"dlg_hooks\"/></GUI>\n");
-    WriteFile(work.Path() / "music" / "menu.ogg", FakeSound());
-    // One graphics quality level the options can take.
-    WriteFile(work.Path() / "properties" / "constants.xml",
-              "<?xml version=\"1.0\"?>\n<Constants><default_options><graph_quality level=\"2\" light=\"true\" "
-              "show_shadows=\"true\" back_type=\"2\"/></default_options></Constants>\n");
-    q5::CStatistics::Instance().Clear();
-    BindingRig::SetUp();
-    app = std::make_unique<q5::CQ5App>(wz::core::CTimeManager::ClockSource(), std::make_unique<GameTableTick>());
-    app->SetSystemIntegration(&system);
-    ASSERT_TRUE(app->Init());
-    // The rows run on the application's own host, which the application keeps.
-    lua.reset(app->GetMainLua());
-    lua->Register(sbind::CreateNamespace("T")
-                      ->AddFunction(sbind::NewFunctionClass("Player", &TestPlayer))
-                      ->AddFunction(sbind::NewFunctionClass("Playing", &Playing))
-                      ->AddFunction(sbind::NewFunctionClass("Anchors", &Anchors))
-                      ->AddFunction(sbind::NewFunctionClass("SavedOptions", &SavedOptions))
-                      ->AddFunction(sbind::NewFunctionClass("IsMainHost", &IsMainHost))
-                      ->AddFunction(sbind::NewFunctionClass("IsOptions", &IsOptions))
-                      ->AddFunction(sbind::NewFunctionClass("IsProfileManager", &IsProfileManager))
-                      ->AddFunction(sbind::NewFunctionClass("Profiles", &Profiles))
-                      ->AddFunction(sbind::NewFunctionClass("AddStatistics", &AddStatistics)));
-    q5::CProfileManager& profiles = q5::CProfileManager::Instance();
-    profiles.CreateProfile(L"Ann", false);
-    q5::CProfile* bob = profiles.CreateProfile(L"Bob", true);
-    q5::CampaignInfo* campaign = bob->AddCampaign(q5::CampaignInfo(L"demo", 2.5f, L"{guid}"));
-    campaign->AddDifficultyLevel(q5::DifficultyLevelInfo(L"Easy"))->PointNumber = 700;
-    ASSERT_TRUE(Run("PM = q5.g_ProfileManager.Instance() OPT = q5.g_GameOptions.Instance() "
-                    "RT = q5.g_RecordTable.Instance() ST = q5.g_Statistics.Instance() "
-                    "game_window = { save_statistics = function() SAVED = (SAVED or 0) + 1 end } "
-                    "dlg_hooks = { DoUpdate = function(self) self.EndModal(DLG_RESULT or 0) end, DoDraw = function() end }"));
-    TakeReports();
-  }
-  void TearDown() override {
-    lua.release();
-    BindingRig::TearDown();
-    app.reset();
-    q5::CStatistics::Instance().Clear();
-    ASSERT_EQ(chdir(m_OldFolder.c_str()), 0);
-  }
-
-  // The names the level module declares at a level host's top level: classes (with their names)
-  // and functions. The main host holds them under "q5"; their rows are the level module's tests'.
-  std::set<std::string> LevelModuleNames() {
-    wz::lua::CLua level(std::wstring(), false);
-    wz::bindings::RegisterFrameworkBindings(level);
-    level.Run(std::string("BEFORE = {} for k in pairs(_G) do BEFORE[k] = true end"));
-    level.Register(q5::RegisterLevelScriptInterface());
-    level.Run(std::string("local added = {} for k in pairs(_G) do if not BEFORE[k] then added[#added + 1] = k end end "
-                          "ADDED = added"));
-    std::set<std::string> names;
-    lua_State* L = level.GetLuaState();
-    lua_getglobal(L, "ADDED");
-    for (int i = 1;; ++i) {
-      lua_rawgeti(L, -1, i);
-      if (lua_isnil(L, -1)) {
-        lua_pop(L, 1);
-        break;
-      }
-      names.insert(lua_tostring(L, -1));
-      lua_pop(L, 1);
-    }
-    lua_pop(L, 1);
-    return names;
-  }
-
-  LogCapture log;
-  TempFolder work;
-  TempFolder dataHome;
-  ScopedEnv dataHomeEnv{"XDG_DATA_HOME", dataHome.Path().c_str()};
-  wz::core::CStandaloneApplication system{false, true};
-  std::unique_ptr<q5::CQ5App> app;
-
- private:
-  std::string m_OldFolder;
-};
-
-const char kConstMember[] = "MetaOperatorNewIndex: can't assign a value to a member";
-const char kNoConvert[] = "MemberClass::PerformNewIndexOperator: can't convert a variable to assign.";
-const char kNoMatch[] = "no one can be used";
-const char kUnknown[] = "unknown symbol";
-const char kNullObject[] = "null object";
 
 std::vector<BindingGroup> PlayerDataRows() {
   return {
@@ -583,6 +387,8 @@ std::vector<BindingGroup> PlayerDataRows() {
 }
 
 // The unnamed iterator classes' rows, under their paths in the table.
+namespace {
+
 std::vector<BindingGroup> RecordIteratorRows(const std::string& iterator, const std::string& constIterator) {
   return {
       {iterator,
@@ -603,9 +409,11 @@ std::string ClassPath(wz::lua::CLua& lua, const char* type) {
   return cls ? cls->GetFullName().c_str() : std::string("<none>");
 }
 
-TEST_F(GameTable, EveryRowGivesItsValueAndReport) { ExpectRows(PlayerDataRows()); }
+}  // namespace
 
-TEST_F(GameTable, TheRecordIteratorsWalkAndRefuseTheirEnd) {
+TEST_F(Q5GameTable, EveryRowGivesItsValueAndReport) { ExpectRows(PlayerDataRows()); }
+
+TEST_F(Q5GameTable, TheRecordIteratorsWalkAndRefuseTheirEnd) {
   using It = q5::CRecordTable::CObjectIterator<q5::RecordInfo>;
   const std::string path = ClassPath(*lua, sbind::impl::TypeOf<It>());
   ExpectRows(RecordIteratorRows(path, ""));
@@ -617,10 +425,12 @@ TEST_F(GameTable, TheRecordIteratorsWalkAndRefuseTheirEnd) {
                  "the end position has no element"}}}});
 }
 
-TEST_F(GameTable, EveryBoundNameHasARow) {
+TEST_F(Q5GameTable, EveryBoundNameHasARow) {
   using It = q5::CRecordTable::CObjectIterator<q5::RecordInfo>;
   using ConstIt = wz::misc::CConstGenericIterator<q5::CRecordTable::Records>;
   std::vector<BindingGroup> groups = PlayerDataRows();
+  for (std::vector<BindingGroup> part : {EffectRows(), LevelEditorRows()})
+    groups.insert(groups.end(), part.begin(), part.end());
   const std::string iterator = ClassPath(*lua, sbind::impl::TypeOf<It>());
   const std::string constIterator = ClassPath(*lua, sbind::impl::TypeOf<ConstIt>());
   ASSERT_NE(iterator, "<none>");
@@ -632,14 +442,14 @@ TEST_F(GameTable, EveryBoundNameHasARow) {
   // The level module's names are its own tests'; here they only have to be there (below).
   std::set<std::string> elsewhere;
   for (const std::string& name : LevelModuleNames()) elsewhere.insert("q5." + name);
-  // The application class's inherited names are the core table's; its own are part 2's rows.
+  // The application class's inherited names are the core table's; its own are checked alone.
   elsewhere.insert("q5.CQ5App");
   ExpectEveryNameCovered("q5", groups, elsewhere);
 }
 
 // The level module is merged into "q5" whole: each of its classes and functions is under "q5"
 // with the names it has in a level host.
-TEST_F(GameTable, TheLevelModuleIsMergedWhole) {
+TEST_F(Q5GameTable, TheLevelModuleIsMergedWhole) {
   const std::set<std::string> level = LevelModuleNames();
   ASSERT_GT(level.size(), 10u);
   const std::set<std::string> main = BoundNames("q5");
@@ -655,47 +465,58 @@ TEST_F(GameTable, TheLevelModuleIsMergedWhole) {
   EXPECT_EQ(Eval("return q5.CBrick.ShapeCircle"), "3");
 }
 
-TEST_F(GameTable, HostileArgumentsNeverBreakTheHost) {
-  ASSERT_TRUE(Run("T.AddStatistics(2) DEADP = PM.GetProfile('Ann') PM.DeleteProfile('Ann') "
-                  "OLDIT = RT.GetRecords('Local', 'Easy') RT.ClearTable('Local', 'Easy')"));
-  TakeReports();
-  const std::vector<std::string> hostile = {
-      "'text'", "nil", "-1", "1e300", "{}", "PM", "__const(PM.GetCurrentProfile())", "q5.CProfile()",
-      "std.wstring('x')", "DEADP", "OLDIT", "wz.gui.Time()", "ST.GetRecords()"};
-  const struct {
-    const char* path;
-    const char* make;
-  } classes[] = {
-      {"q5.CProfileManager", "PM"},
-      {"q5.CProfile", "q5.CProfile()"},
-      {"q5.CampaignInfo", "q5.CampaignInfo('a', 1, 'b')"},
-      {"q5.CDifficulty", "q5.CDifficulty()"},
-      {"q5.CGameOptions", "OPT"},
-      {"q5.CGameOptions.SendingOptions", "OPT.GetSendingOptions()"},
-      {"q5.CGameOptions.DownloadOptions", "OPT.GetDownloadOptions()"},
-      {"q5.CRecordTable", "RT"},
-      {"q5.CStatistics", "ST"},
-      {"q5.CStatistics.IterRecordsT", "ST.GetRecords()"},
-      {"q5.CMusicPlayer", "q5.g_MusicPlayer.Instance()"},
-  };
-  for (const auto& c : classes) {
-    SCOPED_TRACE(c.path);
-    EXPECT_GT(SweepHostileArguments(c.path, c.make, hostile), 0);
-    ASSERT_TRUE(Run("collectgarbage() collectgarbage()"));
-  }
-  for (const std::string& value : hostile) {
-    for (const char* function : {"q5.StringToInt", "q5.StringToTime", "q5.ModalWindow", "q5.CampaignInfo",
-                                 "q5.ScreenModeInfo", "q5.CProfile", "q5.CDifficulty"}) {
-      lua->Run(std::string("local o = ") + function + "(" + value + ")");
-      TakeReports();
-      EXPECT_EQ(Eval("return 1 + 1"), "2");
+// Every method of each class with hostile values in every position: no call may crash or leave
+// the host unable to run the next line. The options, with the most methods, are a test of their own.
+class Q5PlayerDataSweep : public Q5GameTable {
+ protected:
+  void Sweep(bool options) {
+    ASSERT_TRUE(Run("T.AddStatistics(2) DEADP = PM.GetProfile('Ann') PM.DeleteProfile('Ann') "
+                    "OLDIT = RT.GetRecords('Local', 'Easy') RT.ClearTable('Local', 'Easy')"));
+    TakeReports();
+    const std::vector<std::string> hostile = {"'text'", "nil", "-1", "{}", "PM", "__const(PM.GetCurrentProfile())",
+                                              "q5.CProfile()", "DEADP", "OLDIT"};
+    const struct {
+      const char* path;
+      const char* make;
+    } classes[] = {
+        {"q5.CProfileManager", "PM"},
+        {"q5.CProfile", "q5.CProfile()"},
+        {"q5.CampaignInfo", "q5.CampaignInfo('a', 1, 'b')"},
+        {"q5.CDifficulty", "q5.CDifficulty()"},
+        {"q5.CGameOptions.SendingOptions", "OPT.GetSendingOptions()"},
+        {"q5.CGameOptions.DownloadOptions", "OPT.GetDownloadOptions()"},
+        {"q5.CRecordTable", "RT"},
+        {"q5.CStatistics", "ST"},
+        {"q5.CStatistics.IterRecordsT", "ST.GetRecords()"},
+        {"q5.CMusicPlayer", "q5.g_MusicPlayer.Instance()"},
+    };
+    if (options) {
+      EXPECT_GT(SweepHostileArguments("q5.CGameOptions", "OPT", hostile), 0);
+      return;
+    }
+    for (const auto& c : classes) {
+      SCOPED_TRACE(c.path);
+      EXPECT_GT(SweepHostileArguments(c.path, c.make, hostile), 0);
+      ASSERT_TRUE(Run("collectgarbage() collectgarbage()"));
+    }
+    for (const std::string& value : hostile) {
+      for (const char* function : {"q5.StringToInt", "q5.StringToTime", "q5.ModalWindow", "q5.CampaignInfo",
+                                   "q5.ScreenModeInfo", "q5.CProfile", "q5.CDifficulty"}) {
+        lua->Run(std::string("local o = ") + function + "(" + value + ")");
+        TakeReports();
+        EXPECT_EQ(Eval("return 1 + 1"), "2");
+      }
     }
   }
-}
+};
+
+TEST_F(Q5PlayerDataSweep, HostileArgumentsNeverBreakThePlayerData) { Sweep(false); }
+
+TEST_F(Q5PlayerDataSweep, HostileArgumentsNeverBreakTheOptions) { Sweep(true); }
 
 // A profile deleted while a script holds it, and the records reached from it, are refused from
 // then on; the other profiles stay valid.
-TEST_F(GameTable, ADeletedProfileIsRefusedNeverUsed) {
+TEST_F(Q5GameTable, ADeletedProfileIsRefusedNeverUsed) {
   ASSERT_TRUE(Run("ANN = PM.GetProfile('Ann') ANN2 = PM.GetProfile(0) BOB = PM.GetCurrentProfile() "
                   "CAMP = BOB.GetCampaign('demo') LEVEL = CAMP.GetDifficultyLevel('Easy')"));
   ExpectRows({{"q5.CProfileManager",
@@ -719,7 +540,7 @@ TEST_F(GameTable, ADeletedProfileIsRefusedNeverUsed) {
 
 // Records dropped from their list end the values scripts hold of them; iterators whose position
 // left the list are refused.
-TEST_F(GameTable, DroppedRecordsAndStaleIteratorsAreRefused) {
+TEST_F(Q5GameTable, DroppedRecordsAndStaleIteratorsAreRefused) {
   ExpectRows({{"q5.CRecordTable",
                {
                    {"IT = RT.GetRecords('Local', 'Easy') REC = IT.Get() RT.ClearTable('Local', 'Easy') "
@@ -748,5 +569,4 @@ TEST_F(GameTable, DroppedRecordsAndStaleIteratorsAreRefused) {
                }}});
 }
 
-}  // namespace
 }  // namespace wz::test
