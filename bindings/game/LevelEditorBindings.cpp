@@ -1,11 +1,11 @@
 #include "bindings/game/LevelEditorBindings.h"
 
 #include "bindings/game/Anchors.h"
+#include "framework/graphics/AnimatedTexture.h"
 #include "game/data/BrickTemplate.h"
 #include "game/data/Campaign.h"
 #include "game/data/CampaignRegistry.h"
 #include "game/data/LevelRecords.h"
-#include "framework/graphics/AnimatedTexture.h"
 
 Q5_ANCHORED_RESULT(q5::le::CCampaign);
 Q5_ANCHORED_RESULT(wz::graphics::CAnimatedTexture);

@@ -1,4 +1,4 @@
-// The table "q5", part 2, on the game's "main" host: the game effects and their pointer classes
+// The table "q5" on the game's "main" host: the game effects and their pointer classes
 // (with the reference counts they hold), the effects factory, the brick templates with their
 // destruction effect data, and the application's class.
 
