@@ -307,11 +307,17 @@ void CQ5App::Update() {
   CheckReload();
   StepPhysics(m_PhysicsTimer ? m_PhysicsTimer->GetFrameDelta() : 0.0f);
   m_RootWidget.Update();
-  // The music goes on by itself while no game window steps it.
-  if (m_Mode == ModeGame) CMusicPlayer::Instance().Update();
+  // The music goes on by itself while no game window steps it in its own frame.
+  if (m_Mode == ModeGame && !HasGameWindow()) CMusicPlayer::Instance().Update();
   CApplication::Update();
   m_Triangles = wz::graphics::CVertexBatch::GetTrianglesDrawn();
   m_Batches = wz::graphics::CVertexBatch::GetDrawCalls();
+}
+
+bool CQ5App::HasGameWindow() const {
+  for (wz::gui::CBaseWindow* window = GetMainWindow(); window; window = window->GetChildWindow())
+    if (dynamic_cast<CGameWindow*>(window)) return true;
+  return false;
 }
 
 void CQ5App::StepPhysics(float milliseconds) {

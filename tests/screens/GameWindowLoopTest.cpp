@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "game/data/MusicPlayer.h"
 #include "game/data/RecordTable.h"
 #include "game/data/Statistics.h"
 #include "game/ui/GameApplication.h"
@@ -270,6 +271,36 @@ TEST_F(GameWindowLoop, GameUpdateRunsOncePerGameSecondAndNeverWhilePaused) {
   ASSERT_LT(first, calls.size());
   EXPECT_GE(calls[first].second, 1000.0f);
   EXPECT_LT(calls[first].second, 1100.0f);
+}
+
+// --- the music -----------------------------------------------------------------------------------
+
+TEST_F(GameWindowLoop, TheFrameKeepsTheLevelMusicPlaying) {
+  wz::test::TempFolder work;
+  LoopWorkingFolder inside(work.Path());
+  std::filesystem::create_directories(work.Path() / "music" / "demo");
+  {
+    // A fake sound file of the test module: "FAKE", the rate, the length in bytes.
+    std::ofstream track(work / "music/demo/a.ogg", std::ios::binary);
+    const unsigned char bytes[16] = {'F', 'A', 'K', 'E', 0x22, 0x56, 0, 0, 0x10, 0x0B, 0x05, 0, 0, 0, 0, 0};
+    track.write(reinterpret_cast<const char*>(bytes), sizeof bytes);
+  }
+  constants = "<music group_name=\"music\"><setting id=\"demo\"><folder folder_name=\"demo\"/></setting></music>";
+  Begin(2);
+  CMusicPlayer& music = CMusicPlayer::Instance();
+  music.Play(L"demo");
+  const unsigned first = music.GetHandle();
+  ASSERT_NE(first, 0u);
+  Frame();
+  EXPECT_EQ(music.GetHandle(), first);
+  // Stopped from outside: the next frame starts the group again.
+  rig->audio->Stop(first, 0.0f);
+  rig->audio->Update();
+  Frame();
+  EXPECT_NE(music.GetHandle(), first);
+  EXPECT_NE(music.GetHandle(), 0u);
+  EXPECT_EQ(music.GetHistory().back(), L"music\\demo\\a.ogg");
+  music.StopWithoutSlide();
 }
 
 // --- losing ----------------------------------------------------------------------------------------
