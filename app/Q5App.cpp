@@ -37,6 +37,7 @@
 #include "game/screens/GameWindow.h"
 #include "platform/os/FileSystem.h"
 #include "platform/window/Messages.h"
+#include "platform/window/Window.h"
 #include "script/Lua.h"
 #include "script/sbind/CallLua.h"
 
@@ -460,6 +461,14 @@ class CAppCursorClip : public ICursorClip {
     if (wz::core::CApplication* application = wz::core::GetApplication())
       application->SetCursorClip(on, wz::window::Rectangle{x, y, width, height});
   }
+  bool GetCursorPos(int& x, int& y) const override {
+    wz::window::Point point;
+    if (!wz::window::GetCursorScreenPos(point)) return false;
+    x = point.x;
+    y = point.y;
+    return true;
+  }
+  void SetCursorPos(int x, int y) override { wz::window::SetCursorScreenPos(wz::window::Point{x, y}); }
 };
 
 CAppCursorClip g_AppCursorClip;

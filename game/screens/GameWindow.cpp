@@ -294,6 +294,11 @@ void CGameWindow::UpdateCursorCapture(bool paused) {
   const Vector<float>& size = m_LevelWidget->GetSize();
   g_CursorClip->SetCursorClip(capture, static_cast<int>(at.X), static_cast<int>(at.Y), static_cast<int>(size.X),
                               static_cast<int>(size.Y));
+  if (capture) {
+    m_HaveSavedCursor = g_CursorClip->GetCursorPos(m_SavedCursorX, m_SavedCursorY);
+  } else if (m_HaveSavedCursor) {
+    g_CursorClip->SetCursorPos(m_SavedCursorX, m_SavedCursorY);
+  }
 }
 
 const wchar_t* CGameWindow::DifficultyText(int level) {

@@ -45,12 +45,15 @@ class CBackgroundWidget;
 class CLevelWidget;
 
 // What the window's cursor capture asks of the application: whether the pointer is clipped now,
-// and clipping it to a rectangle of the screen or releasing it. None set: the window never
-// clips the pointer.
+// clipping it to a rectangle of the screen or releasing it, and the pointer's screen position
+// (kept at a capture, put back at the release). None set: the window never clips the pointer.
 class ICursorClip {
  public:
   virtual bool IsCursorClipped() const = 0;
   virtual void SetCursorClip(bool on, int x, int y, int width, int height) = 0;
+  // False when the position cannot be read.
+  virtual bool GetCursorPos(int& /*x*/, int& /*y*/) const { return false; }
+  virtual void SetCursorPos(int /*x*/, int /*y*/) {}
 
  protected:
   ~ICursorClip() = default;
@@ -217,6 +220,10 @@ class CGameWindow : public wz::gui::CWindow,
   wz::lua::CLua* LuaHost() const;
 
   int m_FadeState = FadeDark;
+  // Where the pointer was when the window last clipped it; restored when it lets it go.
+  int m_SavedCursorX = 0;
+  int m_SavedCursorY = 0;
+  bool m_HaveSavedCursor = false;
   float m_FadeAlpha = 255.0f;
   float m_FadeTime = 5000.0f;
   wz::core::CTimer* m_FadeClock = nullptr;
