@@ -10,12 +10,14 @@
 #include <vector>
 
 #include "framework/core/Random.h"
+#include "framework/graphics/Renderer.h"
 #include "framework/gui/Cursor.h"
 #include "framework/gui/GuiHost.h"
 #include "game/objects/Bonus.h"
 #include "game/objects/Gem.h"
 #include "game/play/BackgroundWidget.h"
 #include "game/ui/MainMenu.h"
+#include "tests/graphics/OffscreenHost.h"
 #include "tests/screens/GameWindowScene.h"
 
 namespace q5::test {
@@ -29,7 +31,9 @@ class KeysGuiHost : public wz::gui::IGuiHost {
   void RunNestedLoop() override {}
   void LeaveLoop() override { ++left; }
   wz::gui::CBaseWindow* GetMainWindow() const override { return main; }
+  wz::graphics::CRenderer* GetRenderer() const override { return renderer; }
   int left = 0;
+  wz::graphics::CRenderer* renderer = nullptr;
   wz::gui::CBaseWindow* main = nullptr;
 };
 
@@ -299,6 +303,33 @@ TEST_F(GameWindowKeys, TestKeysToggleTheDebugFlagsPauseFlyAndDropAGem) {
   EXPECT_NEAR(gem.GetVelocity().X, speed * std::cos(angle), 0.05f);
   EXPECT_NEAR(gem.GetVelocity().Y, speed * std::sin(angle), 0.05f);
   EXPECT_EQ(Log(), "");
+}
+
+TEST_F(GameWindowKeys, SpaceInAPlayTestStoresTheLevelsThumbnail) {
+  wz::test::OffscreenHost screen(1024, 768);
+  wz::graphics::CRenderer renderer(&screen);
+  ASSERT_TRUE(renderer.InitWindow(false, true, 1024, 768));
+  renderer.SetSourceResolution(1024, 768);
+  host.renderer = &renderer;
+  for (bool editor : {false, true}) {
+    SCOPED_TRACE(editor);
+    Begin(editor, "", "", "", "<level_thumbnail rect=\"100 100 256 256\"/>");
+    ASSERT_TRUE(renderer.BeginScene());
+    renderer.RenderFilledPoly4(wz::misc::Poly4FromRect(wz::misc::Rect<float>(0, 0, 1024, 768)),
+                               wz::graphics::Color(255, 0, 0, 255));
+    ASSERT_TRUE(renderer.EndScene());
+    Key(32);
+    const std::uint32_t* thumbnail =
+        le::CCampaigns::Instance().GetCampaignByGUID(kSceneCampaignGuid)->GetLevel(0)->GetThumbnailPixels();
+    if (editor) {
+      ASSERT_NE(thumbnail, nullptr);
+      EXPECT_EQ(thumbnail[64 * 128 + 64] & 0xFFFFFFu, 0xFF0000u);
+    } else {
+      EXPECT_EQ(thumbnail, nullptr);
+    }
+    TearDown();
+  }
+  host.renderer = nullptr;
 }
 
 // --- the mouse --------------------------------------------------------------------------------------

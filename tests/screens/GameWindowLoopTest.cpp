@@ -12,6 +12,7 @@
 #include "game/data/MusicPlayer.h"
 #include "game/data/RecordTable.h"
 #include "game/data/Statistics.h"
+#include "game/ui/BubbleHelpWindow.h"
 #include "game/ui/GameApplication.h"
 #include "tests/screens/GameWindowScene.h"
 #include "tests/support/LogCapture.h"
@@ -301,6 +302,50 @@ TEST_F(GameWindowLoop, TheFrameKeepsTheLevelMusicPlaying) {
   EXPECT_NE(music.GetHandle(), 0u);
   EXPECT_EQ(music.GetHistory().back(), L"music\\demo\\a.ogg");
   music.StopWithoutSlide();
+}
+
+// --- the gem hint ---------------------------------------------------------------------------------
+
+TEST_F(GameWindowLoop, TheFirstLifeBoughtWithGemsShowsItsHintOnceTheSoundEnds) {
+  constants = "<bubble_help><actions><action name=\"gem_to_live\"/></actions></bubble_help>"
+              "<live><sounds life_for_gems=\"gemlife\"/></live>";
+  layout = "<label_widget id=\"lives_label\" abs_pos=\"true\" x=\"100\" y=\"100\" width=\"60\" height=\"40\"/>";
+  Begin(2);
+  ASSERT_TRUE(rig->MakeSound(L"gemlife"));
+  wz::core::SettingsGroupPtrT hint(new wz::core::CSettingsGroup(L"window"));
+  hint->AddAttribute(L"id", L"q5_gem_to_live_info_window");
+  rig->GetSettings().GetChildRef(L"GUI")->AddChild(hint);
+  wz::test::TempFolder folder;
+  CProfileManager& profiles = CProfileManager::Instance();
+  profiles.SetFolder(folder.Wide(""));
+  profiles.LoadBubbleHelpActions();
+  CProfile* profile = profiles.CreateProfile(L"Ann", true);
+  ASSERT_NE(profile, nullptr);
+  ASSERT_TRUE(profile->IsShow());
+
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    window->StartGemToLifeEffect(0);
+    Frame();
+    EXPECT_EQ(window->GetChildWindow(), nullptr);  // not while the sound plays
+    // The sound ends.
+    for (auto& entry : rig->fake->channels) entry.second.active = 0;
+    rig->audio->Update();  // it stops
+    rig->audio->Update();  // and goes
+    Frame();
+    auto* bubble = dynamic_cast<CBubbleHelpWindow*>(window->GetChildWindow());
+    if (round == 0) {
+      ASSERT_NE(bubble, nullptr);
+      EXPECT_EQ(bubble->GetTarget().X, 130.0f);
+      EXPECT_EQ(bubble->GetTarget().Y, 120.0f);
+      EXPECT_EQ(bubble->GetTargetSize().X, 60.0f);
+      EXPECT_EQ(bubble->GetTargetSize().Y, 40.0f);
+      EXPECT_TRUE(profile->HasAction(L"gem_to_live"));
+      window->RemoveChildWindow();
+    } else {
+      EXPECT_EQ(bubble, nullptr);  // shown once per profile
+    }
+  }
 }
 
 // --- losing ----------------------------------------------------------------------------------------
