@@ -10,17 +10,17 @@
 //   BM_LevelWidgetFrame  the harness: a plain window whose only child is the level widget; per
 //                        frame the physics step and fetch, the level's update, the window's update
 //                        and drawing
-// The window's own share of a frame is the difference ("window_share_ms" in the game frame's
-// counters is measured against the harness frame timed just before). Before timing, both scenes
-// run the same frames and the level widget's rectangle is compared pixel by pixel: the same
-// picture there.
+// Argument 1: that level; argument 0: the same scenes with the level empty, where the difference
+// (the window's own share, which does not grow with the level) stands out of the noise of the
+// level's work. Before timing, both scenes run
+// the same frames and the level widget's rectangle is compared pixel by pixel: the same picture
+// there, the level drawn and the balls flying.
 //
 // Run: scripts/build Release game_window_frame_bench && build/release/bench/game_window_frame_bench
 // Noisy on a shared machine: add --benchmark_repetitions=5 --benchmark_enable_random_interleaving=true.
 
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
@@ -32,6 +32,7 @@
 #include "framework/gui/WidgetFactory.h"
 #include "game/data/Campaign.h"
 #include "game/data/CampaignRegistry.h"
+#include "game/objects/Ball.h"
 #include "game/objects/PhysicsReport.h"
 #include "game/play/LevelObjectMakers.h"
 #include "game/play/LevelWidget.h"
@@ -80,6 +81,7 @@ class FramePictured : public Base {
   explicit FramePictured(const wchar_t* texture) : Base(nullptr), m_Image(texture) { m_Image.Init(); }
   void Draw(wz::graphics::CRenderer* renderer) override {
     Place();
+    m_Image.Draw(renderer);
     this->DrawImage(renderer, m_Image, wz::misc::MatrixIdentity(), 1.0f, nullptr, nullptr);
   }
   void DrawShadow(wz::graphics::CRenderer* renderer) override {
@@ -147,7 +149,8 @@ const wz::bench::TimerRow kTimers[] = {
 
 class FrameScene : public wz::bench::GameScene {
  public:
-  explicit FrameScene(bool game) {
+  // `busy`: the 200 bricks and 20 balls; otherwise the level holds one brick without a picture.
+  FrameScene(bool game, bool busy) {
     ok = EnterTempFolder();
     std::filesystem::create_directory("scripts");
     std::filesystem::copy_file(WZ_HELPERS_LUA, "scripts/helpers.lua");
@@ -186,27 +189,36 @@ class FrameScene : public wz::bench::GameScene {
       ok = window->InitGame(kGuid, 0, 0, 0, 3) && ok;
       level = &window->GetLevel();
     } else {
+      // The widget first, as the game window binds it when it loads: the level takes its place.
       ownLevel = std::make_unique<q5::CLevel>(player, false);
       level = ownLevel.get();
-      q5::CLevelObjectMakers makers(*level);
-      level->Init(*q5::le::CCampaigns::Instance().GetCampaignByGUID(kGuid)->GetLevel(0), makers);
       harness = new wz::gui::CWindow();
       harness->SetSize(static_cast<float>(kWidth), static_cast<float>(kHeight));
       boost::intrusive_ptr<q5::CLevelWidget> widget(new q5::CLevelWidget());
       harness->AddWidget(widget.get());
+      widget->SetLevel(level);
       widget->SetOffset(112.0f, 120.0f);
       widget->SetSize(800.0f, 600.0f);
-      widget->SetLevel(level);
+      q5::CLevelObjectMakers makers(*level);
+      level->Init(*q5::le::CCampaigns::Instance().GetCampaignByGUID(kGuid)->GetLevel(0), makers);
     }
-    // Ten rows of twenty bricks in the upper part of the level, twenty balls below them.
-    for (int row = 0; row < 10; ++row)
+    // Ten rows of twenty bricks in the upper part of the level, twenty balls below them, inside the
+    // walls of the level's rectangle (the widget's).
+    for (int row = 0; row < (busy ? 10 : 0); ++row)
       for (int column = 0; column < 20; ++column) {
         boost::intrusive_ptr<FramePictured<q5::CBrick>> brick(new FramePictured<q5::CBrick>(L"brick"));
         brick->GetBody().SetBox(static_cast<float>(kBrickWidth), static_cast<float>(kBrickHeight));
         wz::bench::MakeStaticBrick(*brick, 132.25f + 38.0f * column, 150.25f + 24.0f * row);
         level->AddBrick(brick);
       }
-    for (int i = 0; i < 20; ++i) {
+    if (!busy) {
+      // One brick without a picture keeps the empty level from being won.
+      boost::intrusive_ptr<q5::CBrick> brick(new q5::CBrick(nullptr));
+      brick->GetBody().SetBox(4.0f, 4.0f);
+      wz::bench::MakeStaticBrick(*brick, 120.0f, 130.0f);
+      level->AddBrick(brick);
+    }
+    for (int i = 0; i < (busy ? 20 : 0); ++i) {
       boost::intrusive_ptr<FramePictured<q5::CBall>> ball(new FramePictured<q5::CBall>(L"ball"));
       wz::bench::LaunchBall(*ball, 150.0f + 36.0f * i, 560.0f + 5.0f * (i % 4), 1.0f + 0.1f * (i % 7));
       level->AddBall(ball);
@@ -227,6 +239,10 @@ class FrameScene : public wz::bench::GameScene {
     lua.reset();
   }
 
+  // The first ball's place, to see the balls fly.
+  wz::misc::Vector<float> FirstBall() const {
+    return level->GetBalls().empty() ? wz::misc::Vector<float>() : level->GetBalls().front()->GetPos();
+  }
   void Frame() {
     Tick(kTickMs);
     StepPhysics(kTickMs);
@@ -260,62 +276,53 @@ class FrameScene : public wz::bench::GameScene {
   wz::gui::CWindowPtrT harness;
 };
 
-// The harness frame's mean time in ms, measured by the benchmark run before the game frame.
-double g_HarnessFrameMs = 0.0;
-
 void BM_LevelWidgetFrame(benchmark::State& state) {
-  FrameScene scene(false);
+  FrameScene scene(false, state.range(0) != 0);
   if (!scene.ok) return state.SkipWithError("the harness scene did not build");
   for (int i = 0; i < 50; ++i) scene.Frame();
-  const auto start = std::chrono::steady_clock::now();
-  std::int64_t frames = 0;
-  for (auto _ : state) {
-    scene.Frame();
-    ++frames;
-  }
-  const std::chrono::duration<double, std::milli> spent = std::chrono::steady_clock::now() - start;
-  if (frames > 0) g_HarnessFrameMs = spent.count() / static_cast<double>(frames);
+  for (auto _ : state) scene.Frame();
 }
-BENCHMARK(BM_LevelWidgetFrame)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_LevelWidgetFrame)->Arg(1)->Arg(0)->Unit(benchmark::kMicrosecond);
 
 void BM_GameWindowFrame(benchmark::State& state) {
-  FrameScene scene(true);
+  FrameScene scene(true, state.range(0) != 0);
   if (!scene.ok) return state.SkipWithError("the game window scene did not build");
   for (int i = 0; i < 50; ++i) scene.Frame();
   if (scene.window->GetFadeState() != q5::CGameWindow::FadeClear || scene.window->GetBeginState() != 3)
     return state.SkipWithError("the game window did not reach play");
-  const auto start = std::chrono::steady_clock::now();
-  std::int64_t frames = 0;
-  for (auto _ : state) {
-    scene.Frame();
-    ++frames;
-  }
-  const std::chrono::duration<double, std::milli> spent = std::chrono::steady_clock::now() - start;
-  if (frames > 0 && g_HarnessFrameMs > 0.0)
-    state.counters["window_share_ms"] = spent.count() / static_cast<double>(frames) - g_HarnessFrameMs;
+  for (auto _ : state) scene.Frame();
 }
-BENCHMARK(BM_GameWindowFrame)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_GameWindowFrame)->Arg(1)->Arg(0)->Unit(benchmark::kMicrosecond);
 
 // Both scenes draw the same level after the same frames.
 bool SameLevelPicture() {
   std::vector<std::uint32_t> game;
   std::vector<std::uint32_t> harness;
   {
-    FrameScene scene(true);
+    FrameScene scene(true, true);
     if (!scene.ok) return false;
+    const wz::misc::Vector<float> start = scene.FirstBall();
     for (int i = 0; i < 30; ++i) scene.Frame();
     game = scene.LevelPixels();
+    if (!(scene.FirstBall().Y < start.Y)) std::fprintf(stderr, "game_window_frame_bench: the balls do not fly\n");
+    if (!(scene.FirstBall().Y < start.Y)) return false;
   }
   {
-    FrameScene scene(false);
+    FrameScene scene(false, true);
     if (!scene.ok) return false;
     for (int i = 0; i < 30; ++i) scene.Frame();
     harness = scene.LevelPixels();
   }
   std::size_t differing = 0;
-  for (std::size_t i = 0; i < game.size() && i < harness.size(); ++i) differing += game[i] != harness[i];
+  std::size_t lit = 0;
+  for (std::size_t i = 0; i < game.size() && i < harness.size(); ++i) {
+    differing += game[i] != harness[i];
+    lit += (game[i] & 0xFFFFFFu) != 0;
+  }
+  // The bricks alone cover about 136,000 of the level's 480,000 pixels.
+  if (lit < 100000) std::fprintf(stderr, "game_window_frame_bench: the level is not drawn (%zu pixels lit)\n", lit);
   if (differing != 0) std::fprintf(stderr, "game_window_frame_bench: %zu pixels of the level differ\n", differing);
-  return !game.empty() && game.size() == harness.size() && differing == 0;
+  return !game.empty() && game.size() == harness.size() && differing == 0 && lit >= 100000;
 }
 
 }  // namespace
