@@ -193,6 +193,19 @@ TEST_F(GameWindowLoop, PanelsWaitAtTheirStartSlideInAndPlayTheirSoundOnce) {
   }
 }
 
+TEST_F(GameWindowLoop, ARequestedMenuOpensOnTheNextFrameOnce) {
+  Begin(2);
+  Frame();
+  window->ShowOptionsOnNextUpdate();
+  EXPECT_EQ(Log(), "");
+  Frame();
+  Frame();
+  EXPECT_EQ(Log(), "menu;");
+  EXPECT_FALSE(window->IsStartMenuRequested());
+  EXPECT_TRUE(window->IsPaused());
+  EXPECT_EQ(GameTimer()->GetPauseCount(), 1);
+}
+
 // --- the fade --------------------------------------------------------------------------------------
 
 TEST_F(GameWindowLoop, FadesInAndOutOverTheFadeTime) {
@@ -272,6 +285,13 @@ TEST_F(GameWindowLoop, GameUpdateRunsOncePerGameSecondAndNeverWhilePaused) {
   ASSERT_LT(first, calls.size());
   EXPECT_GE(calls[first].second, 1000.0f);
   EXPECT_LT(calls[first].second, 1100.0f);
+}
+
+TEST_F(GameWindowLoop, AFrameRunFromGameUpdateDoesNotCallItAgain) {
+  Begin(2);
+  ASSERT_TRUE(lua->Run("nest['update'] = true"));
+  for (int i = 0; i < 25; ++i) Frame(100.0);
+  EXPECT_EQ(Log(), "update;update;");
 }
 
 // --- the music -----------------------------------------------------------------------------------
