@@ -9,6 +9,8 @@
 #include <boost/lexical_cast.hpp>
 
 #include "bindings/framework/FrameworkBindings.h"
+#include "bindings/game/GameBindings.h"
+#include "bindings/game/LevelEditorBindings.h"
 #include "framework/base/TextConv.h"
 #include "framework/core/AppHelpers.h"
 #include "framework/core/Format.h"
@@ -104,11 +106,11 @@ CQ5App::CQ5App(wz::core::CTimeManager::ClockSource clock, std::unique_ptr<ITick>
       m_FileWatcher(false, 1000),
       m_RootWidget(L"app_widget", 0, 0),
       m_Tick(tick ? std::move(tick) : std::make_unique<CThreadTick>()) {
-  // The framework's tables first, on "main" and on every level host; the rest of the game's
-  // table "q5" registers here once it exists.
+  // The framework's tables first, on "main" and on every level host; then the game's table "q5",
+  // which takes in the application's class.
   wz::bindings::RegisterFrameworkBindings(*m_Lua);
   SetLevelHostSetup(&wz::bindings::RegisterFrameworkBindings);
-  RegisterQ5AppClass(*m_Lua);
+  bindings::RegisterGameScriptInterface(*m_Lua, &DeclareQ5AppClass());
   SetGameApplication(this);
 }
 
@@ -146,7 +148,9 @@ void CQ5App::BuildTimerTree() {
 bool CQ5App::Init() {
   m_Tick->Start();
   BuildTimerTree();
-  // The editors' script tables ("q5.bge", or "q5.be" and "q5.le") register here once they exist.
+  // The editors' script tables: "q5.bge" alone in the background editor; else "q5.be" (its place
+  // here, once it exists), then "q5.le".
+  if (m_Mode != ModeBackgroundEditor && m_Lua) bindings::RegisterLevelEditorScriptInterface(*m_Lua);
   if (!CApplication::Init()) return false;
 
   const wz::core::CSettingsGroup& settings = GetSettings().GetChild(L"settings");

@@ -24,8 +24,8 @@
 namespace wz::lua {
 class CLua;
 }
-namespace sbind {
-class CHost;
+namespace sbind::impl {
+class GenericClass;
 }
 namespace wz::graphics {
 class CFont;
@@ -34,8 +34,9 @@ class CFont;
 namespace q5 {
 
 class CQ5App;
-// Declares the class "CQ5App" (restart and play-test flags, game folder) in the table "q5".
-void RegisterQ5AppClass(sbind::CHost& host);
+// The declaration of the script class "CQ5App" (restart and play-test flags, game folder), for
+// the table "q5".
+sbind::impl::GenericClass& DeclareQ5AppClass();
 
 class CQ5App : public wz::core::CApplication, public IGameApplication, public IOptionsTarget {
  public:

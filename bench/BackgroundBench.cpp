@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/BenchSupport.h"
 #include "framework/core/ApplicationServices.h"
 #include "framework/core/Settings.h"
 #include "framework/core/SettingsGroup.h"
@@ -37,19 +38,7 @@ constexpr int kImagesPerPath = 10;
 constexpr int kParticleObjects = 5;
 constexpr float kFrame = 16.0f;
 
-// The settings root and the time manager the scene reaches through the application's services,
-// on a hand-set clock.
-class Services : public wz::core::IApplicationServices {
- public:
-  Services() { wz::core::SetApplicationServices(this); }
-  ~Services() { wz::core::SetApplicationServices(nullptr); }
-  wz::core::CSettings& GetSettings() override { return settings; }
-  wz::core::CTimeManager& GetTimeManager() override { return time; }
-
-  double clock = 0.0;
-  wz::core::CSettings settings;
-  wz::core::CTimeManager time{[this] { return clock; }};
-};
+using Services = wz::bench::ClockServices;
 
 // Five wavy paths across the screen; ten pictures on each, spread along it and looping over it in
 // eight seconds; five fountains of sparks along the bottom.
@@ -188,23 +177,12 @@ const std::string& Mismatch() {
     long baselineLive = 0;
     for (const auto& system : scene.systems) baselineLive += system->IsStopped();
     if (scene.Live() != baselineLive) return std::string("the particle counts differ");
-    std::size_t lit = 0, differ = 0;
-    for (std::size_t i = 0; i < project.size(); ++i) {
-      lit += (project[i] & 0xFFFFFFu) != 0;
-      differ += project[i] != baseline[i];
-    }
-    if (lit == 0) return std::string("nothing was drawn");
-    if (differ != 0) return std::to_string(differ) + " pixels differ";
-    return std::string();
+    return wz::bench::FrameMismatch(project, baseline);
   }();
   return why;
 }
 
-bool Usable(benchmark::State& state) {
-  if (Mismatch().empty()) return true;
-  state.SkipWithError(Mismatch().c_str());
-  return false;
-}
+bool Usable(benchmark::State& state) { return wz::bench::RunsOrSkips(state, Mismatch()); }
 
 void BM_BackgroundUpdateAndDraw(benchmark::State& state) {
   if (!Usable(state)) return;
@@ -231,9 +209,5 @@ BENCHMARK(BM_ImagesAndSystemsDrawnDirectly)->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char** argv) {
   setenv("SDL_VIDEODRIVER", "dummy", 0);
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
+  return wz::bench::RunBenchmarksStrictly(argc, argv);
 }

@@ -30,6 +30,7 @@
 #include "game/objects/BallEffect.h"
 #include "game/objects/PhysicsReport.h"
 #include "game/play/Level.h"
+#include "bench/BenchSupport.h"
 #include "bench/GameBenchSupport.h"
 
 namespace {
@@ -220,14 +221,4 @@ BENCHMARK(BM_BallsDraw)->Arg(1)->Arg(0)->Arg(2)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  if (!Check()) {
-    std::fprintf(stderr, "ball_frame_bench: the scenes do not run as described\n");
-    return 1;
-  }
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}
+int main(int argc, char** argv) { return wz::bench::RunCheckedScenes(Check(), "ball_frame_bench", argc, argv); }

@@ -25,6 +25,7 @@
 #include "game/objects/Brick.h"
 #include "game/objects/BrickFeedback.h"
 #include "game/objects/PhysicsReport.h"
+#include "bench/BenchSupport.h"
 #include "bench/GameBenchSupport.h"
 
 namespace {
@@ -156,14 +157,4 @@ BENCHMARK(BM_BrickFrame)->Arg(1)->Arg(0)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  if (!Check()) {
-    std::fprintf(stderr, "brick_feedback_bench: the scenes do not run as described\n");
-    return 1;
-  }
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}
+int main(int argc, char** argv) { return wz::bench::RunCheckedScenes(Check(), "brick_feedback_bench", argc, argv); }

@@ -21,12 +21,10 @@
 #include "framework/graphics/Image.h"
 #include "framework/graphics/Renderer.h"
 #include "framework/graphics/ResourceManager.h"
+#include "bench/SceneBenchSupport.h"
 #include "game/data/BrickTemplate.h"
 #include "game/objects/BrickTemplateRenderer.h"
 #include "game/play/BrickTemplateRendererWidget.h"
-#include "tests/core/TempFolder.h"
-#include "tests/graphics/OffscreenHost.h"
-#include "tests/graphics/TestImages.h"
 
 namespace {
 
@@ -39,54 +37,19 @@ constexpr float kCellH = 48.0f;
 const char* const kPictures[] = {"red", "green", "blue", "gold"};
 const std::uint32_t kColours[] = {0xFFC03030u, 0xFF30C040u, 0xFF3050D0u, 0xFFE0B020u};
 
-class Host : public wz::test::OffscreenHost, public wz::core::IApplicationServices {
+// The scene: a temporary folder with the pictures, the timers and the offscreen device.
+class Host : public wz::bench::OffscreenScene {
  public:
-  Host() : OffscreenHost(kWidth, kHeight), time([this] { return clock; }) {
-    char* cwd = getcwd(nullptr, 0);
-    m_OldFolder = cwd ? cwd : ".";
-    free(cwd);
-    ok = chdir(folder.Path().c_str()) == 0;
-    wz::core::SetApplicationServices(this);
-    time.AttachTimer(L"visual_effects_timer", time.AttachTimer(L"game", nullptr));
-    renderer = std::make_unique<wz::graphics::CRenderer>(this);
-    ok = ok && renderer->InitWindow(false, true, kWidth, kHeight);
-    renderer->SetSourceResolution(kWidth, kHeight);
-    resources = std::make_unique<wz::core::CResourceManager>(renderer.get(), nullptr);
+  Host() {
+    ok = EnterTempFolder();
+    AttachTimers({{L"game", nullptr}, {L"visual_effects_timer", L"game"}});
+    ok = OpenDevice(kWidth, kHeight) && ok;
     for (int i = 0; i < 4; ++i) AddTexture(kPictures[i], 40, 20, kColours[i]);
   }
-  ~Host() {
-    resources.reset();
-    renderer.reset();
-    wz::core::SetApplicationServices(nullptr);
-    if (chdir(m_OldFolder.c_str()) != 0) m_OldFolder.clear();
-  }
-  bool RestoreSurface(wz::graphics::CSurface& surface) override { return resources && resources->RestoreSurface(surface); }
-  wz::core::CSettings& GetSettings() override { return settings; }
-  wz::core::CTimeManager& GetTimeManager() override { return time; }
-
-  void AddTexture(const std::string& id, int w, int h, std::uint32_t argb) {
-    wz::test::WritePng(folder / (id + ".png"), w, h, std::vector<std::uint32_t>(static_cast<std::size_t>(w) * h, argb));
-    wz::core::CSettings entry;
-    entry.LoadXmlString("<?xml version=\"1.0\"?>\n<r><image id=\"" + id + "\" file=\"" + id + ".png\"/></r>");
-    resources->LoadResources(entry);
-  }
-  std::vector<std::uint32_t> Pixels() {
-    std::vector<std::uint32_t> pixels;
-    int w = 0, h = 0;
-    renderer->GrabBackBuffer(pixels, w, h, wz::misc::Rect<int>());
-    return pixels;
-  }
+  using OffscreenScene::renderer;
+  using OffscreenScene::settings;
 
   bool ok = false;
-  double clock = 0.0;
-  wz::test::TempFolder folder;
-  wz::core::CSettings settings;
-  wz::core::CTimeManager time;
-  std::unique_ptr<wz::graphics::CRenderer> renderer;
-  std::unique_ptr<wz::core::CResourceManager> resources;
-
- private:
-  std::string m_OldFolder;
 };
 
 // The template of cell i: its picture, size and angle.

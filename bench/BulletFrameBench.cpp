@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/BenchSupport.h"
 #include "bench/GameBenchSupport.h"
 #include "framework/core/Matrix.h"
 #include "framework/core/Settings.h"
@@ -236,14 +237,4 @@ BENCHMARK(BM_Frame)->Arg(1)->Arg(0)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  if (!Check()) {
-    std::fprintf(stderr, "bullet_frame_bench: the scenes do not run as described\n");
-    return 1;
-  }
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}
+int main(int argc, char** argv) { return wz::bench::RunCheckedScenes(Check(), "bullet_frame_bench", argc, argv); }

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/BenchSupport.h"
 #include "framework/core/ApplicationServices.h"
 #include "framework/core/Matrix.h"
 #include "framework/core/Settings.h"
@@ -31,19 +32,7 @@ using wz::graphics::CParticleSystem;
 constexpr int kComposites = 10;
 constexpr float kFrame = 16.0f;
 
-// The settings root and the time manager the composites reach through the application's
-// services, on a hand-set clock.
-class Services : public wz::core::IApplicationServices {
- public:
-  Services() { wz::core::SetApplicationServices(this); }
-  ~Services() { wz::core::SetApplicationServices(nullptr); }
-  wz::core::CSettings& GetSettings() override { return settings; }
-  wz::core::CTimeManager& GetTimeManager() override { return time; }
-
-  double clock = 0.0;
-  wz::core::CSettings settings;
-  wz::core::CTimeManager time{[this] { return clock; }};
-};
+using Services = wz::bench::ClockServices;
 
 std::string Definition(const char* id, const char* colour) {
   return std::string("<particle id=\"") + id +
@@ -153,23 +142,12 @@ const std::string& Mismatch() {
     long baselineLive = 0;
     for (const auto& system : scene.systems) baselineLive += system->IsStopped();
     if (scene.Live() != baselineLive) return std::string("the particle counts differ");
-    std::size_t lit = 0, differ = 0;
-    for (std::size_t i = 0; i < project.size(); ++i) {
-      lit += (project[i] & 0xFFFFFFu) != 0;
-      differ += project[i] != baseline[i];
-    }
-    if (lit == 0) return std::string("nothing was drawn");
-    if (differ != 0) return std::to_string(differ) + " pixels differ";
-    return std::string();
+    return wz::bench::FrameMismatch(project, baseline);
   }();
   return why;
 }
 
-bool Usable(benchmark::State& state) {
-  if (Mismatch().empty()) return true;
-  state.SkipWithError(Mismatch().c_str());
-  return false;
-}
+bool Usable(benchmark::State& state) { return wz::bench::RunsOrSkips(state, Mismatch()); }
 
 void BM_CompositesUpdateAndRender(benchmark::State& state) {
   if (!Usable(state)) return;
@@ -193,9 +171,5 @@ BENCHMARK(BM_SystemsUpdateAndDrawDirectly)->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char** argv) {
   setenv("SDL_VIDEODRIVER", "dummy", 0);
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
+  return wz::bench::RunBenchmarksStrictly(argc, argv);
 }

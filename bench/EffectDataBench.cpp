@@ -22,11 +22,9 @@
 #include "framework/graphics/Image.h"
 #include "framework/graphics/Renderer.h"
 #include "framework/graphics/ResourceManager.h"
+#include "bench/SceneBenchSupport.h"
 #include "game/effects/BaseEffectData.h"
 #include "game/effects/BaseEffectRenderer.h"
-#include "tests/core/TempFolder.h"
-#include "tests/graphics/OffscreenHost.h"
-#include "tests/graphics/TestImages.h"
 
 namespace {
 
@@ -42,61 +40,24 @@ constexpr int kAlpha = 60;
 constexpr int kFloatPeriod = 1500;
 constexpr float kAmplitude = 3.0f;
 
-class Host : public wz::test::OffscreenHost, public wz::core::IApplicationServices {
+// The scene: a temporary folder with the pictures, the timers and the offscreen device.
+class Host : public wz::bench::OffscreenScene {
  public:
-  Host() : OffscreenHost(kWidth, kHeight), time([this] { return clock; }) {
-    char* cwd = getcwd(nullptr, 0);
-    m_OldFolder = cwd ? cwd : ".";
-    free(cwd);
-    ok = chdir(folder.Path().c_str()) == 0;
-    wz::core::SetApplicationServices(this);
-    wz::core::CTimer* game = time.AttachTimer(L"game", nullptr);
-    time.AttachTimer(L"bonus_main_timer", time.AttachTimer(L"gameplay_timer", game));
-    time.AttachTimer(L"visual_effects_timer", game);
-    renderer = std::make_unique<wz::graphics::CRenderer>(this);
-    ok = ok && renderer->InitWindow(false, true, kWidth, kHeight);
-    renderer->SetSourceResolution(kWidth, kHeight);
-    resources = std::make_unique<wz::core::CResourceManager>(renderer.get(), nullptr);
+  Host() {
+    ok = EnterTempFolder();
+    AttachTimers({{L"game", nullptr},
+                  {L"gameplay_timer", L"game"},
+                  {L"bonus_main_timer", L"gameplay_timer"},
+                  {L"visual_effects_timer", L"game"}});
+    ok = OpenDevice(kWidth, kHeight) && ok;
     AddTexture("brick", 40, 20, 0xFF3080C0u);
     AddTexture("gem", 12, 12, 0xFFFFD020u);
   }
-  ~Host() {
-    resources.reset();
-    renderer.reset();
-    wz::core::SetApplicationServices(nullptr);
-    if (chdir(m_OldFolder.c_str()) != 0) m_OldFolder.clear();
-  }
-  bool RestoreSurface(wz::graphics::CSurface& surface) override { return resources && resources->RestoreSurface(surface); }
-  wz::core::CSettings& GetSettings() override { return settings; }
-  wz::core::CTimeManager& GetTimeManager() override { return time; }
-
-  void AddTexture(const std::string& id, int w, int h, std::uint32_t argb) {
-    wz::test::WritePng(folder / (id + ".png"), w, h, std::vector<std::uint32_t>(static_cast<std::size_t>(w) * h, argb));
-    wz::core::CSettings entry;
-    entry.LoadXmlString("<?xml version=\"1.0\"?>\n<r><image id=\"" + id + "\" file=\"" + id + ".png\"/></r>");
-    resources->LoadResources(entry);
-  }
-  std::vector<std::uint32_t> Pixels() {
-    std::vector<std::uint32_t> pixels;
-    int w = 0, h = 0;
-    renderer->GrabBackBuffer(pixels, w, h, wz::misc::Rect<int>());
-    return pixels;
-  }
-  void Advance() {
-    clock += kFrameMs;
-    time.Update();
-  }
+  void Advance() { Tick(kFrameMs); }
+  using OffscreenScene::renderer;
+  using OffscreenScene::settings;
 
   bool ok = false;
-  double clock = 0.0;
-  wz::test::TempFolder folder;
-  wz::core::CSettings settings;
-  wz::core::CTimeManager time;
-  std::unique_ptr<wz::graphics::CRenderer> renderer;
-  std::unique_ptr<wz::core::CResourceManager> resources;
-
- private:
-  std::string m_OldFolder;
 };
 
 wz::misc::Vector<float> BrickPosition(int i) {

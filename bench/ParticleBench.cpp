@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/BenchSupport.h"
 #include "framework/core/Settings.h"
 #include "framework/core/TimeManager.h"
 #include "framework/graphics/ParticleSystem.h"
@@ -197,9 +198,5 @@ BENCHMARK(BM_ParticlesDrawSdlGeometry)->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char** argv) {
   setenv("SDL_VIDEODRIVER", "dummy", 0);
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
+  return wz::bench::RunBenchmarksStrictly(argc, argv);
 }

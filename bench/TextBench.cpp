@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/BenchSupport.h"
 #include "framework/core/Settings.h"
 #include "framework/graphics/Font.h"
 #include "framework/graphics/RenderHost.h"
@@ -305,11 +306,7 @@ const std::string& Mismatch() {
   return why;
 }
 
-bool Checked(benchmark::State& state) {
-  if (Mismatch().empty()) return true;
-  state.SkipWithError(Mismatch().c_str());
-  return false;
-}
+bool Checked(benchmark::State& state) { return wz::bench::RunsOrSkips(state, Mismatch()); }
 
 // The layout alone: the walk of a hit test at the end of the text.
 void BM_TextLayoutOnly(benchmark::State& state) {
@@ -363,9 +360,5 @@ BENCHMARK(BM_TextGreedyWrapOnly)->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char** argv) {
   setenv("SDL_VIDEODRIVER", "dummy", 0);
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
+  return wz::bench::RunBenchmarksStrictly(argc, argv);
 }

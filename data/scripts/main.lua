@@ -2,3 +2,7 @@
 -- developer keys on). The game's screens start from here once they exist.
 print("main.lua: started")
 io.stdout:flush()
+
+-- The menu's music: the track of the group "menu", played at once and repeated (running the
+-- script again leaves a track that already plays alone).
+q5.g_MusicPlayer.Instance().PlayWithoutSlide('music/menu/theme.ogg')

@@ -1,4 +1,5 @@
 #include "game/data/GameOptions.h"
+#include "game/data/MemoryText.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -11,7 +12,6 @@
 #include "framework/core/Settings.h"
 #include "framework/core/SettingsGroup.h"
 #include "framework/core/XmlWriter.h"
-#include "platform/os/AtomicFileWriter.h"
 #include "platform/os/FileSystem.h"
 
 namespace q5 {
@@ -111,40 +111,6 @@ bool ParseCrc(const std::wstring& text, std::uint32_t& crc) {
   crc = static_cast<std::uint32_t>(value);
   return true;
 }
-
-// Writes into a growing memory buffer through the framework's attribute writers for C streams.
-class CMemoryText {
- public:
-  CMemoryText() : m_File(open_memstream(&m_Buffer, &m_Size)) {}
-  ~CMemoryText() {
-    if (m_File) std::fclose(m_File);
-    std::free(m_Buffer);
-  }
-  CMemoryText(const CMemoryText&) = delete;
-  CMemoryText& operator=(const CMemoryText&) = delete;
-
-  std::FILE* File() const { return m_File; }
-  void Line(const char* text) const {
-    if (m_File) std::fputs(text, m_File);
-  }
-  // Everything written, each line feed as carriage return and line feed (a text-mode file).
-  std::string Take() {
-    std::string out;
-    if (!m_File) return out;
-    std::fflush(m_File);
-    out.reserve(m_Size + m_Size / 16);
-    for (std::size_t i = 0; i < m_Size; ++i) {
-      if (m_Buffer[i] == '\n') out.push_back('\r');
-      out.push_back(m_Buffer[i]);
-    }
-    return out;
-  }
-
- private:
-  char* m_Buffer = nullptr;
-  std::size_t m_Size = 0;
-  std::FILE* m_File;
-};
 
 }  // namespace
 
@@ -311,28 +277,29 @@ std::string CGameOptions::WriteText() const {
   using wz::misc::WriteXmlAttrString;
   CMemoryText text;
   std::FILE* f = text.File();
+  if (!f) return std::string();
   const auto intOption = [&](const wchar_t* id, int value) {
-    text.Line("<option");
+    std::fputs("<option", f);
     WriteXmlAttrString(f, L"id", id);
     WriteXmlAttrInt(f, L"value", value);
-    text.Line("/>\n");
+    std::fputs("/>\n", f);
   };
   const auto boolOption = [&](const wchar_t* id, bool value) {
-    text.Line("<option");
+    std::fputs("<option", f);
     WriteXmlAttrString(f, L"id", id);
     WriteXmlAttrBool(f, L"value", value);
-    text.Line("/>\n");
+    std::fputs("/>\n", f);
   };
   const auto floatOption = [&](const wchar_t* id, float value) {
-    text.Line("<option");
+    std::fputs("<option", f);
     WriteXmlAttrString(f, L"id", id);
     WriteXmlAttrFloat(f, L"value", value);
-    text.Line("/>\n");
+    std::fputs("/>\n", f);
   };
 
-  text.Line("<?xml version=\"1.0\" encoding=\"UTF-8\" ?>\n");
-  text.Line("<Options>\n");
-  text.Line("<Common_Options>\n");
+  std::fputs("<?xml version=\"1.0\" encoding=\"UTF-8\" ?>\n", f);
+  std::fputs("<Options>\n", f);
+  std::fputs("<Common_Options>\n", f);
   intOption(L"screen_width", m_Common.screenWidth);
   intOption(L"screen_height", m_Common.screenHeight);
   boolOption(L"bpp32", m_Common.bpp32);
@@ -342,24 +309,24 @@ std::string CGameOptions::WriteText() const {
   boolOption(L"full_screen", m_Common.fullScreen);
   boolOption(L"custom_cursor", m_Common.customCursor);
   intOption(L"graph_quality", m_Common.graphQuality);
-  text.Line("</Common_Options>\n");
+  std::fputs("</Common_Options>\n", f);
 
-  text.Line("<Profiles_Options>\n");
+  std::fputs("<Profiles_Options>\n", f);
   for (const auto& [guid, profile] : m_Profiles) {
-    text.Line("<profile_options");
+    std::fputs("<profile_options", f);
     WriteXmlAttrString(f, L"guid", guid);
-    text.Line(">\n");
+    std::fputs(">\n", f);
     floatOption(L"sound_volume", profile.soundVolume);
     floatOption(L"music_volume", profile.musicVolume);
     floatOption(L"transparensy_hud", profile.transparencyHud);
     boolOption(L"show_hint", profile.showHint);
     boolOption(L"use_ie_settings", profile.useIeSettings);
     boolOption(L"dif_dialog_showed", profile.difDialogShowed);
-    text.Line("</profile_options>\n");
+    std::fputs("</profile_options>\n", f);
   }
-  text.Line("</Profiles_Options>\n");
+  std::fputs("</Profiles_Options>\n", f);
 
-  text.Line("<update_options ");
+  std::fputs("<update_options ", f);
   WriteXmlAttrBool(f, L"available_new_version", m_Update.AvailableNewVersion);
   WriteXmlAttrString(f, L"last_attempt_result",
                      m_Update.LastAttemptResult == GameUpdateOptions::Allowed  ? L"allowed"
@@ -368,42 +335,30 @@ std::string CGameOptions::WriteText() const {
   WriteXmlAttrBool(f, L"last_version_critical_changes", m_Update.VersionInfo.CriticalChanges);
   WriteXmlAttrString(f, L"last_version_number", wz::core::IntVectorToString(m_Update.VersionInfo.Version));
   WriteXmlAttrString(f, L"last_attempt_time", wz::core::TimeToString(m_Update.LastAttemptTime));
-  text.Line("/>\n");
+  std::fputs("/>\n", f);
 
-  text.Line("<sending_options>\n");
+  std::fputs("<sending_options>\n", f);
   for (std::uint32_t crc : m_Sending.Crcs) {
-    text.Line("<sended_campaign ");
+    std::fputs("<sended_campaign ", f);
     WriteXmlAttrInt(f, L"crc", static_cast<unsigned int>(crc));
-    text.Line("/>\n");
+    std::fputs("/>\n", f);
   }
-  text.Line("</sending_options>\n");
+  std::fputs("</sending_options>\n", f);
 
-  text.Line("<download_options>\n");
+  std::fputs("<download_options>\n", f);
   for (const CampaignDownloadOptions::ViewedCampaign& campaign : m_Download.Campaigns) {
-    text.Line("<viewed_campaign ");
+    std::fputs("<viewed_campaign ", f);
     WriteXmlAttrString(f, L"guid", campaign.GUIDStr);
     WriteXmlAttrString(f, L"view_time", wz::core::TimeToString(campaign.ViewTime));
-    text.Line("/>\n");
+    std::fputs("/>\n", f);
   }
-  text.Line("</download_options>\n");
-  text.Line("</Options>\n");
+  std::fputs("</download_options>\n", f);
+  std::fputs("</Options>\n", f);
   return text.Take();
 }
 
 bool CGameOptions::Save() {
-  const std::wstring path = GetFilePath();
-  const std::string text = WriteText();
-  wz::os::CAtomicFileWriter writer;
-  if (text.empty() || !writer.Open(wz::misc::WideToAnsi(path))) {
-    wz::core::LogPrintW(wz::core::GetScriptLog(), wz::core::LogError, L"Cannot open file %s", path.c_str());
-    return false;
-  }
-  writer.Write(text.data(), text.size());
-  if (!writer.Commit()) {
-    wz::core::LogPrintW(wz::core::GetScriptLog(), wz::core::LogError, L"Cannot write file %s", path.c_str());
-    return false;
-  }
-  wz::misc::SetNamedFullAccess(path, false);
+  if (!SaveTextFile(GetFilePath(), WriteText())) return false;
   m_SavedProfile = m_Profile;
   m_SavedCommon = m_Common;
   return true;

@@ -1,7 +1,7 @@
 #pragma once
 // A growing memory buffer behind a C stream, for the framework's attribute writers; Take returns
 // everything written with each line feed as carriage return and line feed, as a text-mode file
-// has them (empty when the stream failed).
+// has them (empty when the stream failed). SaveTextFile puts such a text in place of a file.
 
 #include <cstdio>
 #include <cstdlib>
@@ -36,5 +36,11 @@ class CMemoryText {
   std::size_t m_Size = 0;
   std::FILE* m_File;
 };
+
+// Replaces the file at `path` by `text` through a temporary file renamed over it when whole. An
+// empty text (a memory stream that failed), a file that cannot be opened or a write that fails
+// keeps the old file, logs the reason to the script log and answers false; on success the file
+// is left writable for every user.
+bool SaveTextFile(const std::wstring& path, const std::string& text);
 
 }  // namespace q5

@@ -13,7 +13,6 @@
 #include "game/data/Campaign.h"
 #include "game/data/GameOptions.h"
 #include "game/data/Player.h"
-#include "platform/os/AtomicFileWriter.h"
 #include "platform/os/Clock.h"
 #include "platform/os/FileSystem.h"
 
@@ -233,20 +232,7 @@ std::string CProfileManager::WriteText() const {
 }
 
 bool CProfileManager::Save() const {
-  const std::wstring path = GetFilePath();
-  const std::string text = WriteText();
-  wz::os::CAtomicFileWriter writer;
-  if (text.empty() || !writer.Open(wz::misc::WideToAnsi(path))) {
-    wz::core::LogPrintW(wz::core::GetScriptLog(), wz::core::LogError, L"Cannot open file %s", path.c_str());
-    return false;
-  }
-  writer.Write(text.data(), text.size());
-  if (!writer.Commit()) {
-    wz::core::LogPrintW(wz::core::GetScriptLog(), wz::core::LogError, L"Cannot write file %s", path.c_str());
-    return false;
-  }
-  wz::misc::SetNamedFullAccess(path, false);
-  return true;
+  return SaveTextFile(GetFilePath(), WriteText());
 }
 
 CProfile* CProfileManager::Select(CProfile* profile) {

@@ -15,7 +15,6 @@
 #include "framework/core/StringTable.h"
 #include "framework/core/XmlWriter.h"
 #include "game/data/Profile.h"
-#include "platform/os/AtomicFileWriter.h"
 #include "platform/os/FileSystem.h"
 
 namespace q5 {
@@ -233,20 +232,7 @@ std::string CRecordTable::WriteText() const {
 }
 
 bool CRecordTable::Save() const {
-  const std::wstring path = GetFilePath();
-  const std::string text = WriteText();
-  wz::os::CAtomicFileWriter writer;
-  if (text.empty() || !writer.Open(wz::misc::WideToAnsi(path))) {
-    wz::core::LogPrintW(wz::core::GetScriptLog(), wz::core::LogError, L"Cannot open file %s", path.c_str());
-    return false;
-  }
-  writer.Write(text.data(), text.size());
-  if (!writer.Commit()) {
-    wz::core::LogPrintW(wz::core::GetScriptLog(), wz::core::LogError, L"Cannot write file %s", path.c_str());
-    return false;
-  }
-  wz::misc::SetNamedFullAccess(path, false);
-  return true;
+  return SaveTextFile(GetFilePath(), WriteText());
 }
 
 }  // namespace q5

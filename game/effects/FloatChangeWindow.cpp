@@ -2,24 +2,16 @@
 
 #include <algorithm>
 
-#include "framework/gui/FormHelpers.h"
-#include "game/effects/ChangeWindowSupport.h"
-
 namespace q5 {
 
-namespace {
-constexpr int kEnter = 13;
-}  // namespace
-
 CFloatChangeWindow::CFloatChangeWindow(const boost::intrusive_ptr<CFloatEffectData>& data)
-    : m_Data(data), m_Backup(data ? new CFloatEffectData(*data) : nullptr) {}
+    : CEffectDataChangeWindow(data) {}
 
 CFloatChangeWindow::~CFloatChangeWindow() = default;
 
 void CFloatChangeWindow::Load(const wz::core::CSettingsGroup& element, const wz::core::CSettingsGroup& templates) {
   wz::gui::CWindow::Load(element, templates);
-  m_Ok = wz::gui::FindWidget<wz::gui::CButtonWidget>(this, L"float_ok_button", false);
-  m_Cancel = wz::gui::FindWidget<wz::gui::CButtonWidget>(this, L"float_cancel_button", false);
+  FindButtons(L"float_ok_button", L"float_cancel_button");
   m_Period = wz::gui::FindWidget<wz::gui::CEditWidget>(this, L"float_period_edit", false);
   m_Amplitude = wz::gui::FindWidget<wz::gui::CEditWidget>(this, L"float_amplitude_edit", false);
   m_Clockwise = wz::gui::FindWidget<wz::gui::CCheckboxWidget>(this, L"float_clockwise_checkbox", false);
@@ -35,20 +27,14 @@ void CFloatChangeWindow::Refresh() {
 }
 
 void CFloatChangeWindow::AcceptPeriod() {
-  if (!m_Data || !m_Period) return;
-  int value = m_Data->GetPeriod();
-  const wz::gui::EditNumber read = wz::gui::ReadIntFromEdit(value, m_Period.get());
-  if (read == wz::gui::EditNumber::Changed) m_Data->SetPeriod(std::max(1, value));
-  // Also after a refused number, so that the edit shows what the data hold.
-  if (read != wz::gui::EditNumber::Unchanged) Refresh();
+  AcceptNumber(
+      m_Period, [this] { return m_Data->GetPeriod(); }, [this](int value) { m_Data->SetPeriod(std::max(1, value)); });
 }
 
 void CFloatChangeWindow::AcceptAmplitude() {
-  if (!m_Data || !m_Amplitude) return;
-  float value = m_Data->GetAmplitude();
-  const wz::gui::EditNumber read = wz::gui::ReadFloatFromEdit(value, m_Amplitude.get());
-  if (read == wz::gui::EditNumber::Changed) m_Data->SetAmplitude(std::max(0.0f, value));
-  if (read != wz::gui::EditNumber::Unchanged) Refresh();
+  AcceptNumber(
+      m_Amplitude, [this] { return m_Data->GetAmplitude(); },
+      [this](float value) { m_Data->SetAmplitude(std::max(0.0f, value)); });
 }
 
 void CFloatChangeWindow::AcceptClockwise() {
@@ -57,14 +43,8 @@ void CFloatChangeWindow::AcceptClockwise() {
   Refresh();
 }
 
-void CFloatChangeWindow::OnChildAction(const std::wstring& action, wz::gui::CWidget* sender) {
-  if (!sender) return;
-  if (action == L"pressed") {
-    if (sender == m_Ok.get())
-      OnOk();
-    else if (sender == m_Cancel.get())
-      OnCancel();
-  } else if (action == L"lost_focus") {
+void CFloatChangeWindow::OnEditAction(const std::wstring& action, wz::gui::CWidget* sender) {
+  if (action == L"lost_focus") {
     if (sender == m_Period.get())
       AcceptPeriod();
     else if (sender == m_Amplitude.get())
@@ -74,26 +54,15 @@ void CFloatChangeWindow::OnChildAction(const std::wstring& action, wz::gui::CWid
   }
 }
 
-bool CFloatChangeWindow::OnKeyDown(int key, int keyFlags, int keyData, bool broadcast) {
-  if (key == kEnter) {
-    if (HasFocus(m_Period)) AcceptPeriod();
-    if (HasFocus(m_Amplitude)) AcceptAmplitude();
-  }
-  return wz::gui::CWindow::OnKeyDown(key, keyFlags, keyData, broadcast);
+void CFloatChangeWindow::AcceptFocusedEdits() {
+  if (HasFocus(m_Period)) AcceptPeriod();
+  if (HasFocus(m_Amplitude)) AcceptAmplitude();
 }
 
-void CFloatChangeWindow::OnOk() {
-  SetChildFocused(nullptr);
-  EndModal(1);
-}
-
-void CFloatChangeWindow::OnCancel() {
-  if (m_Data && m_Backup) {
-    m_Data->SetPeriod(m_Backup->GetPeriod());
-    m_Data->SetAmplitude(m_Backup->GetAmplitude());
-    m_Data->SetClockwise(m_Backup->GetClockwise());
-  }
-  EndModal(0);
+void CFloatChangeWindow::Restore(const CFloatEffectData& backup) {
+  m_Data->SetPeriod(backup.GetPeriod());
+  m_Data->SetAmplitude(backup.GetAmplitude());
+  m_Data->SetClockwise(backup.GetClockwise());
 }
 
 }  // namespace q5

@@ -15,11 +15,7 @@ CFloatEffectData::CFloatEffectData(const std::wstring& id, const std::wstring& t
 
 CBaseEffectDataPtrT CFloatEffectData::Clone() const { return new CFloatEffectData(*this); }
 
-wz::gui::CWindowPtrT CFloatEffectData::CreateEditWindow() {
-  boost::intrusive_ptr<CFloatChangeWindow> window(new CFloatChangeWindow(this));
-  LoadChangeWindow(*window, L"float_change_window");
-  return window;
-}
+wz::gui::CWindowPtrT CFloatEffectData::CreateEditWindow() { return MakeChangeWindow<CFloatChangeWindow>(this, L"float_change_window"); }
 
 void CFloatEffectData::Load(const wz::core::CSettingsGroup& element) {
   ReadIntAttribute(element, L"period", m_Period);

@@ -2,22 +2,19 @@
 
 #include <algorithm>
 
-#include "framework/gui/FormHelpers.h"
-#include "game/effects/ChangeWindowSupport.h"
 #include "game/effects/EffectRendererHelpers.h"
 
 namespace q5 {
 
 namespace {
 
-constexpr int kEnter = 13;
 const wchar_t* const kEditIds[] = {L"alpha_edit", L"red_edit", L"green_edit", L"blue_edit"};
 const wchar_t* const kSliderIds[] = {L"alpha_slider", L"red_slider", L"green_slider", L"blue_slider"};
 
 }  // namespace
 
 CLightEffectChangeWindow::CLightEffectChangeWindow(const boost::intrusive_ptr<CLightEffectData>& data)
-    : m_Data(data), m_Backup(data ? new CLightEffectData(*data) : nullptr) {}
+    : CEffectDataChangeWindow(data) {}
 
 CLightEffectChangeWindow::~CLightEffectChangeWindow() = default;
 
@@ -37,8 +34,7 @@ int& CLightEffectChangeWindow::Channel(wz::graphics::Color& color, int index) {
 void CLightEffectChangeWindow::Load(const wz::core::CSettingsGroup& element,
                                     const wz::core::CSettingsGroup& templates) {
   wz::gui::CWindow::Load(element, templates);
-  m_Ok = wz::gui::FindWidget<wz::gui::CButtonWidget>(this, L"ok", false);
-  m_Cancel = wz::gui::FindWidget<wz::gui::CButtonWidget>(this, L"cancel", false);
+  FindButtons(L"ok", L"cancel");
   m_BigRadius = wz::gui::FindWidget<wz::gui::CEditWidget>(this, L"big_radius", false);
   m_SmallRadius = wz::gui::FindWidget<wz::gui::CEditWidget>(this, L"small_radius", false);
   for (int i = 0; i < kChannels; ++i) m_Edits[i] = wz::gui::FindWidget<wz::gui::CEditWidget>(this, kEditIds[i], false);
@@ -59,16 +55,17 @@ void CLightEffectChangeWindow::Refresh() {
 }
 
 void CLightEffectChangeWindow::AcceptChannelEdit(int index) {
-  if (!m_Data || !m_Edits[index]) return;
-  wz::graphics::Color color = m_Data->GetColor();
-  int value = Channel(color, index);
-  const wz::gui::EditNumber read = wz::gui::ReadIntFromEdit(value, m_Edits[index].get());
-  if (read == wz::gui::EditNumber::Changed) {
-    Channel(color, index) = std::clamp(value, 0, 255);
-    m_Data->SetColor(color);
-  }
-  // Also after a refused number, so that the edit shows what the data hold.
-  if (read != wz::gui::EditNumber::Unchanged) Refresh();
+  AcceptNumber(
+      m_Edits[index],
+      [this, index] {
+        wz::graphics::Color color = m_Data->GetColor();
+        return Channel(color, index);
+      },
+      [this, index](int value) {
+        wz::graphics::Color color = m_Data->GetColor();
+        Channel(color, index) = std::clamp(value, 0, 255);
+        m_Data->SetColor(color);
+      });
 }
 
 void CLightEffectChangeWindow::AcceptSlider(int index) {
@@ -82,32 +79,22 @@ void CLightEffectChangeWindow::AcceptSlider(int index) {
 }
 
 void CLightEffectChangeWindow::AcceptBigRadius() {
-  if (!m_Data || !m_BigRadius) return;
-  float value = m_Data->GetBigRadius();
-  const wz::gui::EditNumber read = wz::gui::ReadFloatFromEdit(value, m_BigRadius.get());
-  if (read == wz::gui::EditNumber::Changed) m_Data->SetBigRadius(std::max(value, m_Data->GetSmallRadius()));
-  if (read != wz::gui::EditNumber::Unchanged) Refresh();
+  AcceptNumber(
+      m_BigRadius, [this] { return m_Data->GetBigRadius(); },
+      [this](float value) { m_Data->SetBigRadius(std::max(value, m_Data->GetSmallRadius())); });
 }
 
 void CLightEffectChangeWindow::AcceptSmallRadius() {
-  if (!m_Data || !m_SmallRadius) return;
-  float value = m_Data->GetSmallRadius();
-  const wz::gui::EditNumber read = wz::gui::ReadFloatFromEdit(value, m_SmallRadius.get());
-  if (read == wz::gui::EditNumber::Changed) {
-    const float big = m_Data->GetBigRadius();
-    m_Data->SetSmallRadius(std::clamp(value, std::min(0.0f, big), std::max(0.0f, big)));
-  }
-  if (read != wz::gui::EditNumber::Unchanged) Refresh();
+  AcceptNumber(
+      m_SmallRadius, [this] { return m_Data->GetSmallRadius(); },
+      [this](float value) {
+        const float big = m_Data->GetBigRadius();
+        m_Data->SetSmallRadius(std::clamp(value, std::min(0.0f, big), std::max(0.0f, big)));
+      });
 }
 
-void CLightEffectChangeWindow::OnChildAction(const std::wstring& action, wz::gui::CWidget* sender) {
-  if (!sender) return;
-  if (action == L"pressed") {
-    if (sender == m_Ok.get())
-      OnOk();
-    else if (sender == m_Cancel.get())
-      OnCancel();
-  } else if (action == L"value_changed") {
+void CLightEffectChangeWindow::OnEditAction(const std::wstring& action, wz::gui::CWidget* sender) {
+  if (action == L"value_changed") {
     for (int i = 0; i < kChannels; ++i)
       if (sender == m_Sliders[i].get()) return AcceptSlider(i);
   } else if (action == L"lost_focus") {
@@ -120,26 +107,15 @@ void CLightEffectChangeWindow::OnChildAction(const std::wstring& action, wz::gui
   }
 }
 
-bool CLightEffectChangeWindow::OnKeyDown(int key, int keyFlags, int keyData, bool broadcast) {
-  if (key == kEnter) {
-    for (int i = 0; i < kChannels; ++i)
-      if (HasFocus(m_Edits[i])) AcceptChannelEdit(i);
-  }
-  return wz::gui::CWindow::OnKeyDown(key, keyFlags, keyData, broadcast);
+void CLightEffectChangeWindow::AcceptFocusedEdits() {
+  for (int i = 0; i < kChannels; ++i)
+    if (HasFocus(m_Edits[i])) AcceptChannelEdit(i);
 }
 
-void CLightEffectChangeWindow::OnOk() {
-  SetChildFocused(nullptr);
-  EndModal(1);
-}
-
-void CLightEffectChangeWindow::OnCancel() {
-  if (m_Data && m_Backup) {
-    m_Data->SetColor(m_Backup->GetColor());
-    m_Data->SetBigRadius(m_Backup->GetBigRadius());
-    m_Data->SetSmallRadius(m_Backup->GetSmallRadius());
-  }
-  EndModal(0);
+void CLightEffectChangeWindow::Restore(const CLightEffectData& backup) {
+  m_Data->SetColor(backup.GetColor());
+  m_Data->SetBigRadius(backup.GetBigRadius());
+  m_Data->SetSmallRadius(backup.GetSmallRadius());
 }
 
 }  // namespace q5

@@ -8,49 +8,38 @@
 //
 // Main thread only.
 
-#include "framework/gui/ButtonWidget.h"
 #include "framework/gui/EditWidget.h"
 #include "framework/gui/SliderWidget.h"
-#include "framework/gui/Window.h"
+#include "game/effects/ChangeWindowSupport.h"
 #include "game/effects/LightEffectData.h"
 
 namespace q5 {
 
-class CLightEffectChangeWindow : public wz::gui::CWindow {
+class CLightEffectChangeWindow : public CEffectDataChangeWindow<CLightEffectData> {
  public:
   explicit CLightEffectChangeWindow(const boost::intrusive_ptr<CLightEffectData>& data);
   ~CLightEffectChangeWindow() override;
 
-  // Accepts the sliders' "value_changed" and the edits' "lost_focus"; OK and Cancel. Nothing
-  // else is handled or passed on.
-  void OnChildAction(const std::wstring& action, wz::gui::CWidget* sender) override;
-  // Enter accepts a focused colour edit first (not the radii); then the window's own keys.
-  bool OnKeyDown(int key, int keyFlags, int keyData, bool broadcast) override;
   // The window's layout, then its widgets among its direct children, then Refresh.
   void Load(const wz::core::CSettingsGroup& element, const wz::core::CSettingsGroup& templates) override;
-
-  void Refresh();
-  // Accepts a focused edit, then ends the modal run with 1.
-  void OnOk();
-  // Restores the data, then ends the modal run with 0.
-  void OnCancel();
-
-  const boost::intrusive_ptr<CLightEffectData>& GetData() const { return m_Data; }
+  void Refresh() override;
 
  private:
   // The colour channels in the order alpha, red, green, blue.
   static constexpr int kChannels = 4;
   static int& Channel(wz::graphics::Color& color, int index);
 
+  // Accepts the sliders' "value_changed" and the edits' "lost_focus"; nothing else.
+  void OnEditAction(const std::wstring& action, wz::gui::CWidget* sender) override;
+  // Enter accepts a focused colour edit (not the radii).
+  void AcceptFocusedEdits() override;
+  void Restore(const CLightEffectData& backup) override;
+
   void AcceptChannelEdit(int index);
   void AcceptSlider(int index);
   void AcceptBigRadius();
   void AcceptSmallRadius();
 
-  boost::intrusive_ptr<CLightEffectData> m_Data;
-  boost::intrusive_ptr<CLightEffectData> m_Backup;
-  wz::gui::CButtonWidgetPtrT m_Ok;
-  wz::gui::CButtonWidgetPtrT m_Cancel;
   wz::gui::CEditWidgetPtrT m_BigRadius;
   wz::gui::CEditWidgetPtrT m_SmallRadius;
   wz::gui::CEditWidgetPtrT m_Edits[kChannels];

@@ -14,11 +14,7 @@ CLightEffectData::CLightEffectData(const std::wstring& id, const std::wstring& t
 
 CBaseEffectDataPtrT CLightEffectData::Clone() const { return new CLightEffectData(*this); }
 
-wz::gui::CWindowPtrT CLightEffectData::CreateEditWindow() {
-  boost::intrusive_ptr<CLightEffectChangeWindow> window(new CLightEffectChangeWindow(this));
-  LoadChangeWindow(*window, L"light_effect_change_window");
-  return window;
-}
+wz::gui::CWindowPtrT CLightEffectData::CreateEditWindow() { return MakeChangeWindow<CLightEffectChangeWindow>(this, L"light_effect_change_window"); }
 
 void CLightEffectData::Load(const wz::core::CSettingsGroup& element) {
   ReadFloatAttribute(element, L"big_radius", m_BigRadius);

@@ -8,45 +8,34 @@
 //
 // Main thread only.
 
-#include "framework/gui/ButtonWidget.h"
 #include "framework/gui/EditWidget.h"
-#include "framework/gui/Window.h"
+#include "game/effects/ChangeWindowSupport.h"
 #include "game/effects/PhasingEffectData.h"
 
 namespace q5 {
 
-class CPhasingChangeWindow : public wz::gui::CWindow {
+class CPhasingChangeWindow : public CEffectDataChangeWindow<CPhasingEffectData> {
  public:
   explicit CPhasingChangeWindow(const boost::intrusive_ptr<CPhasingEffectData>& data);
   ~CPhasingChangeWindow() override;
 
-  // Accepts the edits' "lost_focus"; OK and Cancel. Nothing else is handled or passed on.
-  void OnChildAction(const std::wstring& action, wz::gui::CWidget* sender) override;
-  // Enter accepts the focused edit first; then the window's own key handling.
-  bool OnKeyDown(int key, int keyFlags, int keyData, bool broadcast) override;
   // The window's layout, then its widgets among its direct children, then Refresh.
   void Load(const wz::core::CSettingsGroup& element, const wz::core::CSettingsGroup& templates) override;
-
-  void Refresh();
-  // Accepts a focused edit, then ends the modal run with 1.
-  void OnOk();
-  // Restores the data, then ends the modal run with 0.
-  void OnCancel();
-
-  const boost::intrusive_ptr<CPhasingEffectData>& GetData() const { return m_Data; }
+  void Refresh() override;
 
  private:
+  // Accepts the edits' "lost_focus"; nothing else.
+  void OnEditAction(const std::wstring& action, wz::gui::CWidget* sender) override;
+  void AcceptFocusedEdits() override;
+  void Restore(const CPhasingEffectData& backup) override;
+
   // The edit's number into one parameter through its getter and setter.
-  void AcceptFloat(const wz::gui::CEditWidgetPtrT& edit, float (CPhasingEffectData::*get)() const,
-                   void (CPhasingEffectData::*set)(float));
-  void AcceptAlpha();
+  template <class ValueT>
+  void AcceptParameter(const wz::gui::CEditWidgetPtrT& edit, ValueT (CPhasingEffectData::*get)() const,
+                       void (CPhasingEffectData::*set)(ValueT));
   // Accepts the edit that sent the action or holds the focus.
   void Accept(const wz::gui::CWidget* edit);
 
-  boost::intrusive_ptr<CPhasingEffectData> m_Data;
-  boost::intrusive_ptr<CPhasingEffectData> m_Backup;
-  wz::gui::CButtonWidgetPtrT m_Ok;
-  wz::gui::CButtonWidgetPtrT m_Cancel;
   wz::gui::CEditWidgetPtrT m_TimeOffset;
   wz::gui::CEditWidgetPtrT m_Period;
   wz::gui::CEditWidgetPtrT m_Alpha;

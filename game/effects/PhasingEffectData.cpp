@@ -18,11 +18,7 @@ CPhasingEffectData::CPhasingEffectData(const std::wstring& id, const std::wstrin
 
 CBaseEffectDataPtrT CPhasingEffectData::Clone() const { return new CPhasingEffectData(*this); }
 
-wz::gui::CWindowPtrT CPhasingEffectData::CreateEditWindow() {
-  boost::intrusive_ptr<CPhasingChangeWindow> window(new CPhasingChangeWindow(this));
-  LoadChangeWindow(*window, L"phasing_change_window");
-  return window;
-}
+wz::gui::CWindowPtrT CPhasingEffectData::CreateEditWindow() { return MakeChangeWindow<CPhasingChangeWindow>(this, L"phasing_change_window"); }
 
 void CPhasingEffectData::Load(const wz::core::CSettingsGroup& element) {
   ReadFloatAttribute(element, L"phasing_period", m_Period);

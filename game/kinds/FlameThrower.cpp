@@ -135,6 +135,48 @@ bool CFlameThrowerEffect::Burns(const Vector<float>& q) const {
   return false;
 }
 
+void CFlameThrowerEffect::BurnBricks(CLevel& level) {
+  const wz::graphics::CParticleSystem* damage = GetDamageSystem();
+  const int live = damage ? damage->IsStopped() : 0;
+  if (live <= 0) return;
+  const wz::misc::Rect<float>& r = damage->GetBoundingBox();
+  const float left = r.X - kBurnRadius;
+  const float right = r.X + r.Width + kBurnRadius;
+  const float top = r.Y - kBurnRadius;
+  const float bottom = r.Y + r.Height + kBurnRadius;
+  const float limit = kBurnRadius * kBurnRadius;
+  m_BurnX.clear();
+  m_BurnY.clear();
+  // A brick at 0 hit points is only marked dead (the level sweeps it later): the walk goes over
+  // the level's own list.
+  for (const CBrickPtrT& brick : level.GetBricks()) {
+    if (!brick || brick->HasFlag(CBrick::FlagIgnoreBalls | CBrick::FlagImmortal)) continue;
+    const Vector<float> q = brick->GetPos();
+    if (!(q.X > left && q.X < right && q.Y > top && q.Y < bottom)) continue;
+    // The particles are large records; their coordinates alone, in two packed rows, keep the
+    // distance tests of every brick in the box within a few cache lines.
+    if (m_BurnX.empty()) {
+      const wz::graphics::Particle* particles = damage->GetParticles();
+      m_BurnX.resize(static_cast<std::size_t>(live));
+      m_BurnY.resize(static_cast<std::size_t>(live));
+      for (int i = 0; i < live; ++i) {
+        m_BurnX[static_cast<std::size_t>(i)] = particles[i].Position.X;
+        m_BurnY[static_cast<std::size_t>(i)] = particles[i].Position.Y;
+      }
+    }
+    const float* xs = m_BurnX.data();
+    const float* ys = m_BurnY.data();
+    for (int i = 0; i < live; ++i) {
+      const float dx = xs[i] - q.X;
+      const float dy = ys[i] - q.Y;
+      if (dx * dx + dy * dy < limit) {
+        brick->SetHp(0);
+        break;
+      }
+    }
+  }
+}
+
 void CFlameThrowerEffect::Update() {
   ShowIconOnce();
   const CBoard* board = GetBoard();
@@ -153,14 +195,7 @@ void CFlameThrowerEffect::Update() {
       CSoundChannel::Stop(m_FireChannel);
     else
       CPositionalSound::Instance().MoveChannel(m_FireChannel, Vector<float>(r.X + r.Width / 2.0f, r.Y + r.Height / 2.0f));
-    if (CLevel* level = GetBoardLevel()) {
-      // A brick's death may touch the level's lists: walk a copy.
-      const CLevel::BrickList bricks = level->GetBricks();
-      for (const CBrickPtrT& brick : bricks) {
-        if (!brick || brick->HasFlag(CBrick::FlagIgnoreBalls) || brick->HasFlag(CBrick::FlagImmortal)) continue;
-        if (Burns(brick->GetPos())) brick->SetHp(0);
-      }
-    }
+    if (CLevel* level = GetBoardLevel()) BurnBricks(*level);
     timer->SetTime(0.0f);
   }
   if (GetAmmo() == 0) {

@@ -10,6 +10,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "framework/core/TimerWrapper.h"
 #include "framework/core/Vector.h"
@@ -46,6 +47,9 @@ class CFlameThrowerEffect : public CWeaponEffect {
   // Whether a brick at q lies within 30 of a live particle of the damage system (the prefilter
   // on the system's box first).
   bool Burns(const wz::misc::Vector<float>& q) const;
+  // One burn: the level's bricks that balls may hit (neither ignoring balls nor immortal) and
+  // that lie within 30 of a live particle of the damage system get 0 hit points.
+  void BurnBricks(CLevel& level);
 
   float GetStartSpeed() const { return m_StartSpeed; }
   float GetMinStartSpeed() const { return m_MinStartSpeed; }
@@ -80,6 +84,10 @@ class CFlameThrowerEffect : public CWeaponEffect {
   CCompositeParticleSystem m_PreGun;
   std::unique_ptr<CSoundChannel> m_FireChannel;
   std::wstring m_FireSound;
+  // Scratch of a burn: the live damage particles' coordinates packed in two rows, filled once a
+  // brick passes the box test.
+  std::vector<float> m_BurnX;
+  std::vector<float> m_BurnY;
 };
 
 }  // namespace q5

@@ -53,19 +53,9 @@ struct Frame {
 // The program's report: every "frame" line, "ready", the last "effect" line.
 class Report {
  public:
-  explicit Report(int fd) : m_Fd(fd) {}
+  explicit Report(int fd) : m_Lines(fd) {}
   void Read(int waitMs = 0) {
-    pollfd p{m_Fd, POLLIN, 0};
-    while (poll(&p, 1, waitMs) > 0) {
-      char buffer[4096];
-      const ssize_t n = read(m_Fd, buffer, sizeof buffer);
-      if (n <= 0) break;
-      m_Text.append(buffer, static_cast<std::size_t>(n));
-      waitMs = 0;
-    }
-    for (std::size_t end = m_Text.find('\n'); end != std::string::npos; end = m_Text.find('\n')) {
-      const std::string line = m_Text.substr(0, end);
-      m_Text.erase(0, end + 1);
+    for (const std::string& line : m_Lines.Read(waitMs)) {
       if (line == "ready") ready = true;
       if (line.rfind("effect ", 0) == 0) effect = line;
       if (line.rfind("frame ", 0) != 0) continue;
@@ -80,30 +70,13 @@ class Report {
   std::vector<Frame> frames;
 
  private:
-  int m_Fd;
-  std::string m_Text;
+  LineReader m_Lines;
   Frame m_None;
 };
 
-// A point of the client area, in root coordinates.
-void MoveTo(Display* display, Window window, int x, int y) {
-  int rx = 0, ry = 0;
-  Window child = 0;
-  XTranslateCoordinates(display, window, DefaultRootWindow(display), x, y, &rx, &ry, &child);
-  XTestFakeMotionEvent(display, -1, rx, ry, CurrentTime);
-  XFlush(display);
-}
-
-void Button(Display* display, bool down) {
-  XTestFakeButtonEvent(display, 1, down ? True : False, CurrentTime);
-  XFlush(display);
-}
-
 // The mouse x in the level that puts the board's centre at x (the board's mouse mapping inverted).
 int MouseFor(float x, const Frame& f) {
-  const float span = kLevelWidth - 2.0f * f.half;
-  if (span <= 0.0f) return static_cast<int>(kLevelWidth / 2.0f);
-  return static_cast<int>(std::lround(std::clamp((x - f.half) * kLevelWidth / span, 0.0f, kLevelWidth)));
+  return MouseForBoardCentre(x, f.half, kLevelWidth);
 }
 
 // How the reported track turns over the frames from `from`: between steps three frames long, the
@@ -199,19 +172,13 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: %s <board demo program> <game folder> <screenshot.ppm>\n", argv[0]);
     return 2;
   }
-  char* resolved = realpath(argv[1], nullptr);
-  const std::string program = resolved ? resolved : argv[1];
-  std::free(resolved);
+  const std::string program = AbsoluteProgram(argv[1]);
   const std::string folder = argv[2];
   const std::string screenshotPath = argv[3];
 
   Display* display = OpenCheckDisplay();
   if (!display) return 2;
-  int eventBase = 0, errorBase = 0, major = 0, minor = 0;
-  if (!XTestQueryExtension(display, &eventBase, &errorBase, &major, &minor)) {
-    std::fprintf(stderr, "the X server has no test extension\n");
-    return 2;
-  }
+  if (!HasTestExtension(display)) return 2;
   ChildProgram child;
   if (!child.Start(program, {const_cast<char*>(program.c_str())}, folder, true)) return 2;
   auto send = [&](const std::string& line) { return write(child.input, line.data(), line.size()) > 0; };
@@ -223,10 +190,7 @@ int main(int argc, char** argv) {
   };
 
   Report report(child.output);
-  const Window window = WaitForWindow(display, kTitle, child, 60.0, [&] {
-    report.Read();
-    return report.ready;
-  });
+  const Window window = WaitForReadyWindow(display, kTitle, child, report, 60.0);
   Check(window != 0 && report.ready, "the program shows its window and starts the level");
   auto apply = [&](const std::string& id) {
     report.effect.clear();
@@ -246,7 +210,7 @@ int main(int argc, char** argv) {
       if (done()) return true;
       if (f.ballX >= 0.0f) {
         const int mouse = MouseFor(f.ballX, f);
-        if (mouse != lastMouse) MoveTo(display, window, kLeft + mouse, kTop + 500);
+        if (mouse != lastMouse) FakePointerMove(display, window, kLeft + mouse, kTop + 500);
         lastMouse = mouse;
       }
       return false;
@@ -311,7 +275,7 @@ int main(int argc, char** argv) {
                                                ", " + std::to_string(clawRight) + " pixels)");
     // It rides with the board.
     const int mouse = MouseFor(atRest.boardX + (atRest.boardX < 400.0f ? 200.0f : -200.0f), atRest);
-    MoveTo(display, window, kLeft + mouse, kTop + 500);
+    FakePointerMove(display, window, kLeft + mouse, kTop + 500);
     std::this_thread::sleep_for(std::chrono::milliseconds(600));
     report.Read(20);
     const Frame moved = report.Last();
@@ -326,9 +290,9 @@ int main(int argc, char** argv) {
               std::to_string(moved.boardX) + ", ball pixels " + std::to_string(rodeShown) + " at its new place, " +
               std::to_string(leftBehind) + " at the old one)");
     // A click sends it off.
-    Button(display, true);
+    FakeLeftButton(display, true);
     std::this_thread::sleep_for(std::chrono::milliseconds(60));
-    Button(display, false);
+    FakeLeftButton(display, false);
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
     report.Read(20);
     Screenshot released;
@@ -347,12 +311,12 @@ int main(int argc, char** argv) {
           }),
           "the ball flies high in the level");
     const std::size_t pullFrom = report.frames.size();
-    Button(display, true);
+    FakeLeftButton(display, true);
     std::this_thread::sleep_for(std::chrono::milliseconds(700));
     Screenshot pulling;
     shoot(pulling, window, "the magnet pulling");
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    Button(display, false);
+    FakeLeftButton(display, false);
     report.Read(20);
     const Turns pulled = TrackTurns(
         report.frames, pullFrom, [](const Frame& f, float& x, float& y) { x = f.boardX; y = kBoardTop + 20.0f; },
@@ -374,7 +338,7 @@ int main(int argc, char** argv) {
       return f.ballY > 0.0f && f.ballY < 400.0f && report.Last().ballY < report.frames[report.frames.size() - 2].ballY;
     });
     apply("aim_ball");
-    MoveTo(display, window, kLeft + 400, kTop + 220);
+    FakePointerMove(display, window, kLeft + 400, kTop + 220);
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     Screenshot aimed;
     shoot(aimed, window, "the aim at (400, 220)");
@@ -382,7 +346,7 @@ int main(int argc, char** argv) {
     Check(ringHere > 60, "the ring shows centred on the pointer (" + std::to_string(ringHere) + " pixels)");
     report.Read(20);
     const std::size_t aimFrom = report.frames.size();
-    MoveTo(display, window, kLeft + 250, kTop + 250);
+    FakePointerMove(display, window, kLeft + 250, kTop + 250);
     std::this_thread::sleep_for(std::chrono::milliseconds(800));
     Screenshot followed;
     shoot(followed, window, "the aim at (250, 250)");

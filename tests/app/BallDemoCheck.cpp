@@ -100,11 +100,6 @@ void MoveTo(Display* display, Window window, double x, double y) {
   XFlush(display);
 }
 
-void Button(Display* display, bool down) {
-  XTestFakeButtonEvent(display, 1, down ? True : False, CurrentTime);
-  XFlush(display);
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -163,7 +158,7 @@ int main(int argc, char** argv) {
       at.x = p2.x + (p2.x - p1.x) / dt * ahead;
       at.y = p2.y + (p2.y - p1.y) / dt * ahead;
       MoveTo(display, window, at.x, at.y);
-      Button(display, true);
+      FakeLeftButton(display, true);
       // A held ball is placed at each move and drifts between them: small moves keep it under the
       // pointer while it is looked at.
       auto holdAt = [&](const Spot& point, Screenshot& shot) {
@@ -192,7 +187,7 @@ int main(int argc, char** argv) {
       };
       Screenshot caught;
       if (!holdAt(at, caught)) {
-        Button(display, false);
+        FakeLeftButton(display, false);
         continue;
       }
       // 200 pixels towards the middle of the level, in 20 steps.
@@ -205,7 +200,7 @@ int main(int argc, char** argv) {
       drop.x = at.x + dx * 20;
       drop.y = at.y + dy * 20;
       held = holdAt(drop, heldShot);
-      if (!held) Button(display, false);
+      if (!held) FakeLeftButton(display, false);
     }
     Check(SavePpm(heldShot, Beside(screenshotPath, "-held")), "the held screenshot is saved");
     Check(held, "a press on the ball and a 200-pixel drag hold it at the drop point (" +
@@ -219,7 +214,7 @@ int main(int argc, char** argv) {
                        ? 1
                        : 0;
     Check(magenta > 0, "the drop point shows the ball's colour while it is held");
-    Button(display, false);
+    FakeLeftButton(display, false);
 
     // Ten seconds of flight, then up to twenty more until the ball has broken a brick: where it
     // goes after the release depends on the frame the pointer lets go in.

@@ -54,19 +54,9 @@ struct Frame {
 // The program's report: the last "frame" line, "ready" and "lose" seen so far.
 class Report {
  public:
-  explicit Report(int fd) : m_Fd(fd) {}
+  explicit Report(int fd) : m_Lines(fd) {}
   void Read(int waitMs = 0) {
-    pollfd p{m_Fd, POLLIN, 0};
-    while (poll(&p, 1, waitMs) > 0) {
-      char buffer[4096];
-      const ssize_t n = read(m_Fd, buffer, sizeof buffer);
-      if (n <= 0) break;
-      m_Text.append(buffer, static_cast<std::size_t>(n));
-      waitMs = 0;
-    }
-    for (std::size_t end = m_Text.find('\n'); end != std::string::npos; end = m_Text.find('\n')) {
-      const std::string line = m_Text.substr(0, end);
-      m_Text.erase(0, end + 1);
+    for (const std::string& line : m_Lines.Read(waitMs)) {
       if (line == "ready") ready = true;
       if (line == "lose") lost = true;
       if (line.rfind("frame ", 0) != 0) continue;
@@ -87,18 +77,8 @@ class Report {
   Frame last;
 
  private:
-  int m_Fd;
-  std::string m_Text;
+  LineReader m_Lines;
 };
-
-// A point of the client area, in root coordinates.
-void MoveTo(Display* display, Window window, int x, int y) {
-  int rx = 0, ry = 0;
-  Window child = 0;
-  XTranslateCoordinates(display, window, DefaultRootWindow(display), x, y, &rx, &ry, &child);
-  XTestFakeMotionEvent(display, -1, rx, ry, CurrentTime);
-  XFlush(display);
-}
 
 // Where the board's centre goes so that the ball, meeting the board's top at (x, 540), leaves
 // towards the brick: the bounce rule turns the place of the hit into an angle between 30 and 150
@@ -114,10 +94,7 @@ float BoardFor(const Frame& f) {
 
 // The mouse x in the level that puts the board's centre at x.
 int MouseFor(float x, const Frame& f) {
-  const float span = kLevelWidth - 2.0f * f.half;
-  if (span <= 0.0f) return static_cast<int>(kLevelWidth / 2.0f);
-  const float mouse = (x - f.half) * kLevelWidth / span;
-  return static_cast<int>(std::lround(std::clamp(mouse, 0.0f, kLevelWidth)));
+  return MouseForBoardCentre(x, f.half, kLevelWidth);
 }
 
 bool IsBand(const Rgb& p) { return p.g > 150 && p.b > 170 && p.r < 120; }
@@ -160,29 +137,20 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: %s <board demo program> <game folder> <screenshot.ppm>\n", argv[0]);
     return 2;
   }
-  char* resolved = realpath(argv[1], nullptr);
-  const std::string program = resolved ? resolved : argv[1];
-  std::free(resolved);
+  const std::string program = AbsoluteProgram(argv[1]);
   const std::string folder = argv[2];
   const std::string screenshotPath = argv[3];
 
   Display* display = OpenCheckDisplay();
   if (!display) return 2;
-  int eventBase = 0, errorBase = 0, major = 0, minor = 0;
-  if (!XTestQueryExtension(display, &eventBase, &errorBase, &major, &minor)) {
-    std::fprintf(stderr, "the X server has no test extension\n");
-    return 2;
-  }
+  if (!HasTestExtension(display)) return 2;
 
   ChildProgram child;
   if (!child.Start(program, {const_cast<char*>(program.c_str())}, folder, true)) return 2;
   auto send = [&](const char* line) { return write(child.input, line, std::char_traits<char>::length(line)) > 0; };
 
   Report report(child.output);
-  const Window window = WaitForWindow(display, kTitle, child, 60.0, [&] {
-    report.Read();
-    return report.ready;
-  });
+  const Window window = WaitForReadyWindow(display, kTitle, child, report, 60.0);
   Check(window != 0 && report.ready, "the program shows its window and starts the level");
   if (window) {
     WaitFor(10.0, [&] {
@@ -200,7 +168,7 @@ int main(int argc, char** argv) {
       const Frame& f = report.last;
       if (f.ballX < 0.0f) continue;
       const int mouse = MouseFor(BoardFor(f), f);
-      if (mouse != lastMouse) MoveTo(display, window, kLeft + mouse, kTop + 500);
+      if (mouse != lastMouse) FakePointerMove(display, window, kLeft + mouse, kTop + 500);
       lastMouse = mouse;
     }
     report.Read(50);
@@ -213,7 +181,7 @@ int main(int argc, char** argv) {
 
     // The board at rest where the mouse put it: its band centred at the reported x, and, once the
     // motion has died down, both flames burning.
-    MoveTo(display, window, kLeft + 300, kTop + 500);
+    FakePointerMove(display, window, kLeft + 300, kTop + 500);
     std::this_thread::sleep_for(std::chrono::milliseconds(1500));
     report.Read(50);
     report.Read(50);
@@ -250,7 +218,7 @@ int main(int argc, char** argv) {
     // The pointer rests in the corner away from the ball: the ball is lost.
     report.Read(0);
     const bool ballLeft = report.last.ballX >= 0.0f && report.last.ballX < kLevelWidth / 2.0f;
-    MoveTo(display, window, ballLeft ? kLeft + static_cast<int>(kLevelWidth) - 1 : kLeft, kTop + 599);
+    FakePointerMove(display, window, ballLeft ? kLeft + static_cast<int>(kLevelWidth) - 1 : kLeft, kTop + 599);
     WaitFor(30.0, [&] {
       report.Read(50);
       return report.lost || child.Ended();

@@ -20,7 +20,12 @@
 //   shows the words as a floating text ("float_text_effect", yellow) centred at (400, 300), and
 //   from then on every frame prints "float <count> <x> <y> <alpha> <width>" (the level's first
 //   floating text: its left edge, top, alpha and drawn width; -1 -1 -1 -1 once none is left);
-// - out, with "kinds" also "lasers <count> <x> <y> ..." (the laser bullets in the level).
+// - out, with "kinds" also "lasers <count> <x> <y> ..." (the laser bullets in the level) and
+//   "plasmas <count> <x> <y> ..." (the plasma bullets in the level);
+// - in: a line "transform <id> <weapon id>" puts the weapon transformation of that "Effects" id,
+//   for that weapon id, on the board (answered like "effect"); a line "bonus <id> <x> <y> <vy>"
+//   drops a capsule of that bonus id falling at vy, and from then on every frame prints "capsule
+//   <x> <y>" (the last one dropped; -1 -1 once it is caught or gone).
 // "ready" is printed once the level runs. Arguments "--effect <id> board|level|ball <ms>" (repeatable)
 // apply an effect once the level has run that many milliseconds; "--level <path>" plays that level
 // file instead of "levels/demo.xml"; "--catch-demo <ms>" throws a gem ("img_demo_gem", 30 wide)
@@ -60,8 +65,10 @@
 #include "framework/graphics/Font.h"
 #include "game/kinds/ExplosionEffect.h"
 #include "game/kinds/LaserBullet.h"
+#include "game/kinds/PlasmaBullet.h"
 #include "game/objects/FloatTextEffect.h"
 #include "game/kinds/MineEffect.h"
+#include "game/kinds/WeaponTransformEffect.h"
 #include "tests/app/BoardDemoApplication.h"
 
 namespace {
@@ -130,6 +137,33 @@ class CBoardDemoProgram : public q5::test::CBoardDemoApplication {
     if (reportBricks) ReportBricks();
     if (levelStart) ReportStart();
     if (m_TextReport) ReportText();
+    if (m_Capsule) ReportCapsule();
+  }
+
+  void Transform(const std::string& id, const std::string& weapon) {
+    q5::CEffectPtrT made = q5::CEffectsFactory::Instance().CreateAndLoadEffect(wz::misc::AnsiToWide(id));
+    auto* transform = dynamic_cast<q5::CWeaponTransformEffect*>(made.get());
+    if (transform) transform->SetWeaponEffectId(wz::misc::AnsiToWide(weapon));
+    const bool applied = transform && GetBoard() && GetBoard()->AddBoardEffect(q5::CBoardEffectPtrT(transform));
+    std::printf("effect %s %s\n", id.c_str(), applied ? "applied" : "refused");
+    std::fflush(stdout);
+  }
+
+  void DropCapsule(const std::string& line) {
+    std::istringstream words(line);
+    std::string command, id;
+    float x = 0.0f, y = 0.0f, vy = 0.0f;
+    if (!(words >> command >> id >> x >> y >> vy)) return;
+    m_Capsule = new q5::CBonus(GetLevel(), wz::misc::AnsiToWide(id), wz::misc::Vector<float>(x, y), vy);
+    GetLevel()->AddBonus(m_Capsule);
+  }
+
+  void ReportCapsule() {
+    if (m_Capsule->IsCaught() || m_Capsule->IsDead())
+      std::printf("capsule -1 -1\n");
+    else
+      std::printf("capsule %.1f %.1f\n", m_Capsule->GetPos().X, m_Capsule->GetPos().Y);
+    std::fflush(stdout);
   }
 
   void ReportStart() {
@@ -273,6 +307,8 @@ class CBoardDemoProgram : public q5::test::CBoardDemoApplication {
       std::istringstream words(line);
       std::string command, id, target;
       if (words >> command >> id >> target && command == "effect") Apply(id, target);
+      if (command == "transform") Transform(id, target);
+      if (command == "bonus") DropCapsule(line);
       m_Input.erase(0, end + 1);
     }
   }
@@ -329,6 +365,16 @@ class CBoardDemoProgram : public q5::test::CBoardDemoApplication {
         places += at;
       }
     std::printf("lasers %d%s\n", lasers, places.c_str());
+    int plasmas = 0;
+    places.clear();
+    for (const q5::CTriggerObjectPtrT& object : level.GetTriggerObjects())
+      if (!object->IsDead() && dynamic_cast<const q5::CPlasmaBullet*>(object.get())) {
+        ++plasmas;
+        char at[64];
+        std::snprintf(at, sizeof at, " %.1f %.1f", object->GetPos().X, object->GetPos().Y);
+        places += at;
+      }
+    std::printf("plasmas %d%s\n", plasmas, places.c_str());
   }
 
   void Report() {
@@ -375,6 +421,7 @@ class CBoardDemoProgram : public q5::test::CBoardDemoApplication {
   bool m_LoseReported = false;
   bool m_BallReport = false;
   bool m_TextReport = false;
+  q5::CBonusPtrT m_Capsule;
 };
 
 }  // namespace

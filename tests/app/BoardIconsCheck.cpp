@@ -37,19 +37,9 @@ constexpr int kSlotH = 32;
 // The program's "ready" and "icons" lines.
 class Report {
  public:
-  explicit Report(int fd) : m_Fd(fd) {}
+  explicit Report(int fd) : m_Lines(fd) {}
   void Read(int waitMs = 0) {
-    pollfd p{m_Fd, POLLIN, 0};
-    while (poll(&p, 1, waitMs) > 0) {
-      char buffer[4096];
-      const ssize_t n = read(m_Fd, buffer, sizeof buffer);
-      if (n <= 0) break;
-      m_Text.append(buffer, static_cast<std::size_t>(n));
-      waitMs = 0;
-    }
-    for (std::size_t end = m_Text.find('\n'); end != std::string::npos; end = m_Text.find('\n')) {
-      const std::string line = m_Text.substr(0, end);
-      m_Text.erase(0, end + 1);
+    for (const std::string& line : m_Lines.Read(waitMs)) {
       if (line == "ready") ready = true;
       if (line.rfind("effect ", 0) == 0) effect = line;
       if (line.rfind("icons ", 0) == 0) icons = line;
@@ -60,8 +50,7 @@ class Report {
   std::string icons;
 
  private:
-  int m_Fd;
-  std::string m_Text;
+  LineReader m_Lines;
 };
 
 // Pixels of the plate's light frame (200, 205, 215) and of the text colour (250, 245, 200) in the
@@ -85,9 +74,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: %s <board demo program> <game folder> <screenshot.ppm>\n", argv[0]);
     return 2;
   }
-  char* resolved = realpath(argv[1], nullptr);
-  const std::string program = resolved ? resolved : argv[1];
-  std::free(resolved);
+  const std::string program = AbsoluteProgram(argv[1]);
   const std::string folder = argv[2];
   const std::string screenshotPath = argv[3];
 
@@ -98,10 +85,7 @@ int main(int argc, char** argv) {
   auto send = [&](const char* line) { return write(child.input, line, std::char_traits<char>::length(line)) > 0; };
 
   Report report(child.output);
-  const Window window = WaitForWindow(display, kTitle, child, 60.0, [&] {
-    report.Read();
-    return report.ready;
-  });
+  const Window window = WaitForReadyWindow(display, kTitle, child, report, 60.0);
   Check(window != 0 && report.ready, "the program shows its window and starts the level");
   if (window) {
     std::this_thread::sleep_for(std::chrono::milliseconds(500));

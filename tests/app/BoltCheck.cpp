@@ -38,71 +38,9 @@ constexpr int kTop = 84;
 // The board's rest line (the demo constants) and the level's top, level coordinates.
 constexpr int kBoardY = 560;
 
-struct Point {
-  float x = 0.0f, y = 0.0f;
-  std::string id;  // a brick's
-};
-
-// "%.1f" and "%.4f" numbers of the bricks line; brick ids may hold spaces and digits.
-bool HasDecimals(const std::string& word, std::size_t decimals) {
-  const std::size_t dot = word.find('.');
-  return dot != std::string::npos && dot > 0 && word.size() - dot - 1 == decimals &&
-         word.find_first_not_of("-0123456789.") == std::string::npos;
-}
-
-std::vector<Point> ReadBricks(const std::string& line) {
-  std::istringstream words(line);
-  std::vector<std::string> w;
-  for (std::string word; words >> word;) w.push_back(word);
-  std::vector<Point> bricks;
-  std::size_t start = 1;  // after "bricks"
-  for (std::size_t i = start + 3; i < w.size(); ++i) {
-    if (!HasDecimals(w[i], 4) || !HasDecimals(w[i - 1], 1) || !HasDecimals(w[i - 2], 1) || i - 2 <= start) continue;
-    Point brick{std::strtof(w[i - 2].c_str(), nullptr), std::strtof(w[i - 1].c_str(), nullptr), std::string()};
-    for (std::size_t k = start; k < i - 2; ++k) brick.id += (k > start ? " " : "") + w[k];
-    bricks.push_back(brick);
-    start = i + 1;
-    i = start + 2;
-  }
-  return bricks;
-}
-
-// The program's lines: "ready", "effect", and per frame "frame" and "bricks".
-class Report {
- public:
-  explicit Report(int fd) : m_Lines(fd) {}
-  void Read(int waitMs = 0) {
-    for (const std::string& line : m_Lines.Read(waitMs)) {
-      if (line == "ready") ready = true;
-      if (line.rfind("effect ", 0) == 0) effect = line;
-      if (line.rfind("bricks", 0) == 0) {
-        std::vector<Point> now = ReadBricks(line);
-        for (const Point& b : bricks) {
-          bool kept = false;
-          for (const Point& n : now) kept = kept || n.id == b.id;
-          if (!kept) vanished.push_back(b);
-        }
-        bricks = now;
-        ++brickLines;
-      }
-      if (line.rfind("frame ", 0) == 0) {
-        std::istringstream words(line.substr(6));
-        float skip = 0.0f;
-        words >> skip >> skip >> boardX >> half >> boardWidth;
-      }
-    }
-  }
-  bool ready = false;
-  std::string effect;
-  std::vector<Point> bricks;
-  // Bricks gone from one frame to the next, at the place they last had.
-  std::vector<Point> vanished;
-  int brickLines = 0;
-  float boardX = -1.0f, half = 0.0f, boardWidth = 0.0f;
-
- private:
-  wz::test::x11::LineReader m_Lines;
-};
+// A brick of the "bricks" lines; the program's lines: "ready", "effect", "frame", "bricks".
+using Point = ReportedBrick;
+using Report = BoardBrickReport;
 
 // The bolt strip: white core, light blue glow.
 bool Bolt(const Rgb& p) { return p.b > 230 && p.g > 170 && p.r > 110 && p.b >= p.r; }
@@ -112,27 +50,7 @@ bool Flame(const Rgb& p) { return p.r > 190 && p.g > 60 && p.b < 150 && p.r - p.
 // Pixels of the rectangle (level coordinates) that pass the test in `now` and not in `before`.
 template <class Test>
 int NewIn(const Screenshot& now, const Screenshot& before, int x0, int y0, int x1, int y1, Test test) {
-  int n = 0;
-  for (int y = y0; y < y1; ++y)
-    for (int x = x0; x < x1; ++x) {
-      const Rgb p = now.At(kLeft + x, kTop + y), q = before.At(kLeft + x, kTop + y);
-      n += test(p) && !test(q) ? 1 : 0;
-    }
-  return n;
-}
-
-// A point of the client area, in root coordinates.
-void MoveTo(Display* display, Window window, int x, int y) {
-  int rx = 0, ry = 0;
-  Window child = 0;
-  XTranslateCoordinates(display, window, DefaultRootWindow(display), x, y, &rx, &ry, &child);
-  XTestFakeMotionEvent(display, -1, rx, ry, CurrentTime);
-  XFlush(display);
-}
-
-void Button(Display* display, bool down) {
-  XTestFakeButtonEvent(display, 1, down ? True : False, CurrentTime);
-  XFlush(display);
+  return CountNewPixels(now, before, kLeft + x0, kTop + y0, kLeft + x1, kTop + y1, test);
 }
 
 std::string Text(float v) { return std::to_string(static_cast<int>(std::lround(v))); }
@@ -144,17 +62,13 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: %s <board demo program> <game folder> <screenshot.ppm>\n", argv[0]);
     return 2;
   }
-  char* resolved = realpath(argv[1], nullptr);
-  const std::string program = resolved ? resolved : argv[1];
-  std::free(resolved);
+  const std::string program = AbsoluteProgram(argv[1]);
   const std::string folder = argv[2];
   const std::string screenshotPath = argv[3];
 
   Display* display = OpenCheckDisplay();
   if (!display) return 2;
-  int eventBase = 0, errorBase = 0, major = 0, minor = 0;
-  if (!XTestQueryExtension(display, &eventBase, &errorBase, &major, &minor)) {
-    std::fprintf(stderr, "the X server has no test extension\n");
+  if (!HasTestExtension(display)) {
     XCloseDisplay(display);
     return 2;
   }
@@ -172,16 +86,13 @@ int main(int argc, char** argv) {
     Check(report.effect == "effect " + id + " applied", id + " is applied (" + report.effect + ")");
   };
 
-  const Window window = WaitForWindow(display, kTitle, child, 60.0, [&] {
-    report.Read();
-    return report.ready;
-  });
+  const Window window = WaitForReadyWindow(display, kTitle, child, report, 60.0);
   Check(window != 0 && report.ready, "the program shows its window and starts the level");
   if (window) {
     auto save = [&](Screenshot& shot, const std::string& path, const std::string& what) {
       Check(TakeScreenshot(display, window, shot) && SavePpm(shot, path), what + " is saved as " + path);
     };
-    MoveTo(display, window, kLeft + 430, kTop + 500);
+    FakePointerMove(display, window, kLeft + 430, kTop + 500);
     WaitFor(10.0, [&] {
       report.Read(50);
       return report.brickLines > 2 && report.boardX > 0.0f;
@@ -194,7 +105,7 @@ int main(int argc, char** argv) {
     Screenshot cold;
     Check(TakeScreenshot(display, window, cold), "a screenshot of the mounted flame thrower");
     const float fx = report.boardX;
-    Button(display, true);
+    FakeLeftButton(display, true);
     std::this_thread::sleep_for(std::chrono::milliseconds(2500));
     Screenshot burning;
     save(burning, screenshotPath, "the flames' screenshot");
@@ -203,22 +114,22 @@ int main(int argc, char** argv) {
     Check(flames >= 300, "flames above the board (" + std::to_string(flames) + " pixels, board at " + Text(fx) + ")");
     Check(aside < flames / 10, "no flames far beside the board (" + std::to_string(aside) + " pixels)");
     std::this_thread::sleep_for(std::chrono::milliseconds(1500));
-    Button(display, false);
+    FakeLeftButton(display, false);
     report.Read(50);
     std::this_thread::sleep_for(std::chrono::milliseconds(1200));  // the last flames die
     // --- the chain lightning gun ---
-    MoveTo(display, window, kLeft + 300, kTop + 500);
+    FakePointerMove(display, window, kLeft + 300, kTop + 500);
     apply("demo_chain_lighting_gun", "board");
     std::this_thread::sleep_for(std::chrono::milliseconds(600));
     report.Read();
     Screenshot armed;
     Check(TakeScreenshot(display, window, armed), "a screenshot of the mounted chain gun");
     const std::size_t beforeChain = report.vanished.size();
-    Button(display, true);
+    FakeLeftButton(display, true);
     std::this_thread::sleep_for(std::chrono::milliseconds(350));
     Screenshot chain;
     save(chain, Beside(screenshotPath, "-3"), "the chain's screenshot");
-    Button(display, false);
+    FakeLeftButton(display, false);
     const int chainBolts = NewIn(chain, armed, 0, 0, 800, kBoardY, Bolt);
     Check(chainBolts >= 150, "chain bolts in the level (" + std::to_string(chainBolts) + " pixels)");
     std::this_thread::sleep_for(std::chrono::milliseconds(1500));

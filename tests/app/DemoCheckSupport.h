@@ -4,13 +4,17 @@
 // print the summary line. The X side (find, screenshot, close) is in tests/support/XWindowCheck.h.
 
 #include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <poll.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -33,6 +37,107 @@ inline Display* OpenCheckDisplay() {
   }
   XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
   return display;
+}
+
+// Whether the display has the X test extension (for faked pointer input); said on stderr when not.
+inline bool HasTestExtension(Display* display) {
+  int eventBase = 0, errorBase = 0, major = 0, minor = 0;
+  if (XTestQueryExtension(display, &eventBase, &errorBase, &major, &minor)) return true;
+  std::fprintf(stderr, "the X server has no test extension\n");
+  return false;
+}
+
+// Moves the pointer to a point of the window's client area (the X test extension).
+inline void FakePointerMove(Display* display, Window window, int x, int y) {
+  int rx = 0, ry = 0;
+  Window child = 0;
+  XTranslateCoordinates(display, window, DefaultRootWindow(display), x, y, &rx, &ry, &child);
+  XTestFakeMotionEvent(display, -1, rx, ry, CurrentTime);
+  XFlush(display);
+}
+
+// Presses or releases the left button (the X test extension).
+inline void FakeLeftButton(Display* display, bool down) {
+  XTestFakeButtonEvent(display, 1, down ? True : False, CurrentTime);
+  XFlush(display);
+}
+
+// The program path of a check's command line made absolute (the child runs in another folder);
+// the path as given when it does not resolve.
+inline std::string AbsoluteProgram(const char* path) {
+  char* resolved = realpath(path, nullptr);
+  const std::string program = resolved ? resolved : path;
+  std::free(resolved);
+  return program;
+}
+
+// Pixels of the rectangle [x0, x1) x [y0, y1) (window coordinates) that pass the test.
+template <class Test>
+int CountPixels(const Screenshot& shot, int x0, int y0, int x1, int y1, const Test& test) {
+  int n = 0;
+  for (int y = y0; y < y1; ++y)
+    for (int x = x0; x < x1; ++x) n += test(shot.At(x, y)) ? 1 : 0;
+  return n;
+}
+
+// Pixels of the rectangle [x0, x1) x [y0, y1) (window coordinates) that pass the test in `now`
+// and not in `before`.
+template <class Test>
+int CountNewPixels(const Screenshot& now, const Screenshot& before, int x0, int y0, int x1, int y1, const Test& test) {
+  int n = 0;
+  for (int y = y0; y < y1; ++y)
+    for (int x = x0; x < x1; ++x) n += test(now.At(x, y)) && !test(before.At(x, y)) ? 1 : 0;
+  return n;
+}
+
+// The board demo's board follows the mouse as board x = half + (w - 2 half) * mouse x / w (level
+// coordinates, w the level's width, half the board's half width): the mouse x, within [0, w],
+// that puts the board's centre at x.
+inline int MouseForBoardCentre(float x, float half, float levelWidth) {
+  const float span = levelWidth - 2.0f * half;
+  if (span <= 0.0f) return static_cast<int>(levelWidth / 2.0f);
+  return static_cast<int>(std::lround(std::clamp((x - half) * levelWidth / span, 0.0f, levelWidth)));
+}
+
+// Where a falling ball at (x, y), moving (stepX, stepY) a frame, meets the board's top (y 540),
+// folded back off the side walls of the level; the ball's x while it rises or is below that line.
+inline float BallLandingX(float x, float y, float stepX, float stepY, float levelWidth) {
+  if (stepY < 0.5f || y > 540.0f) return x;
+  float landing = x + stepX * (540.0f - y) / stepY;
+  for (int i = 0; i < 4 && (landing < 0.0f || landing > levelWidth); ++i)
+    landing = landing < 0.0f ? -landing : 2.0f * levelWidth - landing;
+  return std::clamp(landing, 0.0f, levelWidth);
+}
+
+// A brick of the board demo program's "bricks" line: its centre (level coordinates) and its id.
+struct ReportedBrick {
+  float x = 0.0f, y = 0.0f;
+  std::string id;
+};
+
+// Whether the word is a number printed with exactly `decimals` decimals ("%.1f", "%.4f").
+inline bool IsFixedDecimal(const std::string& word, std::size_t decimals) {
+  const std::size_t dot = word.find('.');
+  return dot != std::string::npos && dot > 0 && word.size() - dot - 1 == decimals &&
+         word.find_first_not_of("-0123456789.") == std::string::npos;
+}
+
+// The bricks of a line "bricks <id> <x %.1f> <y %.1f> <%.4f> ..."; ids may hold spaces and digits.
+inline std::vector<ReportedBrick> ReadBrickLine(const std::string& line) {
+  std::istringstream words(line);
+  std::vector<std::string> w;
+  for (std::string word; words >> word;) w.push_back(word);
+  std::vector<ReportedBrick> bricks;
+  std::size_t start = 1;  // after "bricks"
+  for (std::size_t i = start + 3; i < w.size(); ++i) {
+    if (!IsFixedDecimal(w[i], 4) || !IsFixedDecimal(w[i - 1], 1) || !IsFixedDecimal(w[i - 2], 1) || i - 2 <= start) continue;
+    ReportedBrick brick{std::strtof(w[i - 2].c_str(), nullptr), std::strtof(w[i - 1].c_str(), nullptr), std::string()};
+    for (std::size_t k = start; k < i - 2; ++k) brick.id += (k > start ? " " : "") + w[k];
+    bricks.push_back(brick);
+    start = i + 1;
+    i = start + 2;
+  }
+  return bricks;
 }
 
 // A child program's standard output read in whole lines, never blocking longer than asked.
@@ -143,6 +248,17 @@ inline Window WaitForWindow(Display* display, const std::string& title, ChildPro
   return window;
 }
 
+// WaitForWindow that also waits for the program's report (a class with Read() and `ready`) to
+// have said "ready".
+template <class ReportT>
+Window WaitForReadyWindow(Display* display, const std::string& title, ChildProgram& program, ReportT& report,
+                          double seconds) {
+  return WaitForWindow(display, title, program, seconds, [&] {
+    report.Read();
+    return report.ready;
+  });
+}
+
 // Waits up to 60 s for the end after the close and checks for a clean exit.
 inline void CheckCleanExit(ChildProgram& program, const std::function<void()>& each = nullptr) {
   const bool exited = program.AwaitEnd(60.0, each);
@@ -185,6 +301,19 @@ inline bool CopyGameFolder(const std::filesystem::path& data, const std::filesys
   return true;
 }
 
+// The folder of a check's game copy: beside its screenshot, "<screenshot without extension>-game".
+inline std::filesystem::path GameFolderBeside(const std::string& screenshotPath) {
+  return std::filesystem::path(screenshotPath).replace_extension("") += "-game";
+}
+
+// CopyGameFolder with `edit` (none: "game.xml" unchanged); said on stderr when it fails.
+inline bool PrepareGameFolder(const std::filesystem::path& data, const std::filesystem::path& folder,
+                              const std::function<bool(std::string&)>& edit = nullptr) {
+  if (CopyGameFolder(data, folder, edit ? edit : [](std::string&) { return true; })) return true;
+  std::fprintf(stderr, "cannot prepare the game folder %s\n", folder.c_str());
+  return false;
+}
+
 // Turns "debug_render" on in a "game.xml" text; false when the switch is not there.
 inline bool DebugRenderOn(std::string& xml) {
   const std::string off = "debug_render=\"false\"";
@@ -193,5 +322,43 @@ inline bool DebugRenderOn(std::string& xml) {
   xml.replace(at, off.size(), "debug_render=\"true\"");
   return true;
 }
+
+// The board demo program's lines with --report-bricks: "ready", "effect", and per frame "frame"
+// (the board's place and size) and "bricks".
+class BoardBrickReport {
+ public:
+  explicit BoardBrickReport(int fd) : m_Lines(fd) {}
+  void Read(int waitMs = 0) {
+    for (const std::string& line : m_Lines.Read(waitMs)) {
+      if (line == "ready") ready = true;
+      if (line.rfind("effect ", 0) == 0) effect = line;
+      if (line.rfind("bricks", 0) == 0) {
+        std::vector<ReportedBrick> now = ReadBrickLine(line);
+        for (const ReportedBrick& b : bricks) {
+          bool kept = false;
+          for (const ReportedBrick& n : now) kept = kept || n.id == b.id;
+          if (!kept) vanished.push_back(b);
+        }
+        bricks = now;
+        ++brickLines;
+      }
+      if (line.rfind("frame ", 0) == 0) {
+        std::istringstream words(line.substr(6));
+        float skip = 0.0f;
+        words >> skip >> skip >> boardX >> half >> boardWidth;
+      }
+    }
+  }
+  bool ready = false;
+  std::string effect;
+  std::vector<ReportedBrick> bricks;
+  // Bricks gone from one frame to the next, at the place they last had.
+  std::vector<ReportedBrick> vanished;
+  int brickLines = 0;
+  float boardX = -1.0f, half = 0.0f, boardWidth = 0.0f;
+
+ private:
+  LineReader m_Lines;
+};
 
 }  // namespace wz::test::x11

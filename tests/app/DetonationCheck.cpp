@@ -125,29 +125,14 @@ class Report {
   LineReader m_Lines;
 };
 
-void MoveTo(Display* display, Window window, int x, int y) {
-  int rx = 0, ry = 0;
-  Window child = 0;
-  XTranslateCoordinates(display, window, DefaultRootWindow(display), x, y, &rx, &ry, &child);
-  XTestFakeMotionEvent(display, -1, rx, ry, CurrentTime);
-  XFlush(display);
-}
-
 // Where a falling ball meets the board's top (y 540), folded back off the side walls.
 float Landing(const Report& r) {
-  if (r.stepY < 0.5f || r.ballY > 540.0f) return r.ballX;
-  float x = r.ballX + r.stepX * (540.0f - r.ballY) / r.stepY;
-  const float w = static_cast<float>(kLevelWidth);
-  for (int i = 0; i < 4 && (x < 0.0f || x > w); ++i) x = x < 0.0f ? -x : 2.0f * w - x;
-  return std::clamp(x, 0.0f, w);
+  return BallLandingX(r.ballX, r.ballY, r.stepX, r.stepY, static_cast<float>(kLevelWidth));
 }
 
 // The mouse x that puts the board's centre where the ball lands.
 int MouseUnder(const Report& r) {
-  const float span = static_cast<float>(kLevelWidth) - 2.0f * r.half;
-  if (span <= 0.0f) return kLevelWidth / 2;
-  const float mouse = (Landing(r) - r.half) * static_cast<float>(kLevelWidth) / span;
-  return static_cast<int>(std::lround(std::clamp(mouse, 0.0f, static_cast<float>(kLevelWidth))));
+  return MouseForBoardCentre(Landing(r), r.half, static_cast<float>(kLevelWidth));
 }
 
 // The strip's ring: red, orange, pale yellow, white (the frames in turn).
@@ -179,22 +164,13 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: %s <board demo program> <game folder> <screenshot.ppm>\n", argv[0]);
     return 2;
   }
-  char* resolved = realpath(argv[1], nullptr);
-  const std::string program = resolved ? resolved : argv[1];
-  std::free(resolved);
+  const std::string program = AbsoluteProgram(argv[1]);
   const std::string screenshotPath = argv[3];
-  const fs::path folder = fs::path(screenshotPath).replace_extension("") += "-game";
-  if (!CopyGameFolder(argv[2], folder, [](std::string&) { return true; })) {
-    std::fprintf(stderr, "cannot prepare the game folder %s\n", folder.c_str());
-    return 2;
-  }
+  const fs::path folder = GameFolderBeside(screenshotPath);
+  if (!PrepareGameFolder(argv[2], folder)) return 2;
   Display* display = OpenCheckDisplay();
   if (!display) return 2;
-  int eventBase = 0, errorBase = 0, major = 0, minor = 0;
-  if (!XTestQueryExtension(display, &eventBase, &errorBase, &major, &minor)) {
-    std::fprintf(stderr, "the X server has no test extension\n");
-    return 2;
-  }
+  if (!HasTestExtension(display)) return 2;
 
   std::vector<std::string> words = {program, "--effect", "detonate_ball_effect", "level",
                                     std::to_string(static_cast<int>(kEffectAt)), "--report-bricks"};
@@ -203,10 +179,7 @@ int main(int argc, char** argv) {
   ChildProgram child;
   if (!child.Start(program, arguments, folder.string(), true)) return 2;
   Report report(child.output);
-  const Window window = WaitForWindow(display, kTitle, child, 60.0, [&] {
-    report.Read();
-    return report.ready;
-  });
+  const Window window = WaitForReadyWindow(display, kTitle, child, report, 60.0);
   Check(window != 0 && report.ready, "the program shows its window and starts the level");
   if (window) {
     // Three balls before the bonus, so that it equips them all; the kinds report names the markers.
@@ -219,7 +192,7 @@ int main(int argc, char** argv) {
         report.Read(10);
         if (report.ballX >= 0.0f) {
           const int mouse = MouseUnder(report);
-          if (mouse != lastMouse) MoveTo(display, window, kLeft + mouse, kTop + 500);
+          if (mouse != lastMouse) FakePointerMove(display, window, kLeft + mouse, kTop + 500);
           lastMouse = mouse;
         }
         return done() || child.Ended();

@@ -168,15 +168,6 @@ double Brightness(const Screenshot& shot, int x0, int x1, int y0, int y1) {
   return n > 0 ? static_cast<double>(sum) / static_cast<double>(n) : 0.0;
 }
 
-// A point of the window, in root coordinates, for the pointer.
-void MovePointer(Display* display, Window window, int x, int y) {
-  int rx = 0, ry = 0;
-  Window child = 0;
-  XTranslateCoordinates(display, window, DefaultRootWindow(display), x, y, &rx, &ry, &child);
-  XTestFakeMotionEvent(display, -1, rx, ry, CurrentTime);
-  XFlush(display);
-}
-
 // Starts the program with `arguments` and waits for its window and "ready"; 0 when it did not come.
 Window Launch(Display* display, ChildProgram& child, Report*& report, const std::string& program,
               const std::string& folder, std::vector<std::string>& arguments) {
@@ -184,10 +175,7 @@ Window Launch(Display* display, ChildProgram& child, Report*& report, const std:
   for (std::string& a : arguments) argv.push_back(a.data());
   if (!child.Start(program, argv, folder, true)) return 0;
   report = new Report(child.output);
-  return WaitForWindow(display, kTitle, child, 60.0, [&] {
-    report->Read();
-    return report->ready;
-  });
+  return WaitForReadyWindow(display, kTitle, child, *report, 60.0);
 }
 
 void CheckDroid(Display* display, const std::string& program, const std::string& folder, const std::string& shotPath) {
@@ -202,7 +190,7 @@ void CheckDroid(Display* display, const std::string& program, const std::string&
   int step = 0;
   WaitFor(10.0, [&] {
     // X reports a motion only when the pointer's place changes.
-    MovePointer(display, window, kLevelX + 2 + (++step % 2) * 4, kLevelY + 300);
+    FakePointerMove(display, window, kLevelX + 2 + (++step % 2) * 4, kLevelY + 300);
     report->Read(100);
     return !report->frames.empty() && report->frames.back().boardX < 100.0f;
   });
@@ -373,9 +361,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: %s <board demo program> <game folder> <screenshot.ppm>\n", argv[0]);
     return 2;
   }
-  char* resolved = realpath(argv[1], nullptr);
-  const std::string program = resolved ? resolved : argv[1];
-  std::free(resolved);
+  const std::string program = AbsoluteProgram(argv[1]);
   const std::string folder = argv[2];
   const std::string screenshotPath = argv[3];
 

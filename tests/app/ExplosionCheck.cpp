@@ -143,15 +143,6 @@ int Differing(const Screenshot& a, const Screenshot& b, const Point& at, int hal
 
 float Distance(const Point& a, const Point& b) { return std::hypot(a.x - b.x, a.y - b.y); }
 
-// A point of the client area, in root coordinates.
-void MoveTo(Display* display, Window window, int x, int y) {
-  int rx = 0, ry = 0;
-  Window child = 0;
-  XTranslateCoordinates(display, window, DefaultRootWindow(display), x, y, &rx, &ry, &child);
-  XTestFakeMotionEvent(display, -1, rx, ry, CurrentTime);
-  XFlush(display);
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -159,17 +150,13 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: %s <board demo program> <game folder> <screenshot.ppm>\n", argv[0]);
     return 2;
   }
-  char* resolved = realpath(argv[1], nullptr);
-  const std::string program = resolved ? resolved : argv[1];
-  std::free(resolved);
+  const std::string program = AbsoluteProgram(argv[1]);
   const std::string folder = argv[2];
   const std::string screenshotPath = argv[3];
 
   Display* display = OpenCheckDisplay();
   if (!display) return 2;
-  int eventBase = 0, errorBase = 0, major = 0, minor = 0;
-  if (!XTestQueryExtension(display, &eventBase, &errorBase, &major, &minor)) {
-    std::fprintf(stderr, "the X server has no test extension\n");
+  if (!HasTestExtension(display)) {
     XCloseDisplay(display);
     return 2;
   }
@@ -178,14 +165,11 @@ int main(int argc, char** argv) {
   auto send = [&](const std::string& line) { return write(child.input, line.data(), line.size()) > 0; };
 
   Report report(child.output);
-  const Window window = WaitForWindow(display, kTitle, child, 60.0, [&] {
-    report.Read();
-    return report.ready;
-  });
+  const Window window = WaitForReadyWindow(display, kTitle, child, report, 60.0);
   Check(window != 0 && report.ready, "the program shows its window and starts the level");
   if (window) {
     // Three balls; the pointer rests over the level so that the board stays put.
-    MoveTo(display, window, kLeft + 400, kTop + 560);
+    FakePointerMove(display, window, kLeft + 400, kTop + 560);
     Check(send("kinds\nballs 3\n"), "the program takes the report and balls commands");
     WaitFor(10.0, [&] {
       report.Read(50);

@@ -89,11 +89,8 @@ int main(int argc, char** argv) {
   }
   const std::string program = argv[1];
   const std::string screenshotPath = argv[3];
-  const fs::path folder = fs::path(screenshotPath).replace_extension("") += "-game";
-  if (!CopyGameFolder(argv[2], folder, DebugRenderOn)) {
-    std::fprintf(stderr, "cannot prepare the game folder %s\n", folder.c_str());
-    return 2;
-  }
+  const fs::path folder = GameFolderBeside(screenshotPath);
+  if (!PrepareGameFolder(argv[2], folder, DebugRenderOn)) return 2;
 
   Display* display = OpenCheckDisplay();
   if (!display) return 2;

@@ -142,17 +142,11 @@ std::string Text(double value) {
 }
 
 void Click(Display* display, Window window, int x, int y) {
-  int rx = 0, ry = 0;
-  Window child = 0;
-  XTranslateCoordinates(display, window, DefaultRootWindow(display), x, y, &rx, &ry, &child);
-  XTestFakeMotionEvent(display, -1, rx, ry, CurrentTime);
-  XFlush(display);
+  FakePointerMove(display, window, x, y);
   usleep(100 * 1000);
-  XTestFakeButtonEvent(display, 1, True, CurrentTime);
-  XFlush(display);
+  FakeLeftButton(display, true);
   usleep(60 * 1000);
-  XTestFakeButtonEvent(display, 1, False, CurrentTime);
-  XFlush(display);
+  FakeLeftButton(display, false);
 }
 
 }  // namespace
@@ -162,9 +156,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: %s <board demo program> <game folder> <screenshot.ppm>\n", argv[0]);
     return 2;
   }
-  char* resolved = realpath(argv[1], nullptr);
-  const std::string program = resolved ? resolved : argv[1];
-  std::free(resolved);
+  const std::string program = AbsoluteProgram(argv[1]);
   const std::string folder = argv[2];
   const std::string screenshotPath = argv[3];
 
@@ -182,10 +174,7 @@ int main(int argc, char** argv) {
     return 2;
 
   Report report(child.output);
-  const Window window = WaitForWindow(display, kTitle, child, 60.0, [&] {
-    report.Read();
-    return report.ready;
-  });
+  const Window window = WaitForReadyWindow(display, kTitle, child, report, 60.0);
   Check(window != 0 && report.ready, "the program shows its window and starts the level");
   if (window) {
     // 300 ms into the start. A window not yet drawn (one colour all over) is looked at again.

@@ -114,15 +114,6 @@ int CountAround(const Screenshot& shot, const Point& at, int half, Test test) {
   return CountIn(shot, cx - half, cy - half, cx + half, cy + half, test);
 }
 
-// A point of the client area, in root coordinates.
-void MoveTo(Display* display, Window window, int x, int y) {
-  int rx = 0, ry = 0;
-  Window child = 0;
-  XTranslateCoordinates(display, window, DefaultRootWindow(display), x, y, &rx, &ry, &child);
-  XTestFakeMotionEvent(display, -1, rx, ry, CurrentTime);
-  XFlush(display);
-}
-
 // Waits while reading the program's lines, so that it never stalls on a full pipe and the last
 // places read are those of the frame on the screen.
 void Pump(Report& report, int ms) {
@@ -140,17 +131,13 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: %s <board demo program> <game folder> <screenshot.ppm>\n", argv[0]);
     return 2;
   }
-  char* resolved = realpath(argv[1], nullptr);
-  const std::string program = resolved ? resolved : argv[1];
-  std::free(resolved);
+  const std::string program = AbsoluteProgram(argv[1]);
   const std::string folder = argv[2];
   const std::string screenshotPath = argv[3];
 
   Display* display = OpenCheckDisplay();
   if (!display) return 2;
-  int eventBase = 0, errorBase = 0, major = 0, minor = 0;
-  if (!XTestQueryExtension(display, &eventBase, &errorBase, &major, &minor)) {
-    std::fprintf(stderr, "the X server has no test extension\n");
+  if (!HasTestExtension(display)) {
     XCloseDisplay(display);
     return 2;
   }
@@ -164,10 +151,7 @@ int main(int argc, char** argv) {
   auto send = [&](const std::string& line) { return write(child.input, line.data(), line.size()) > 0; };
 
   Report report(child.output);
-  const Window window = WaitForWindow(display, kTitle, child, 60.0, [&] {
-    report.Read();
-    return report.ready;
-  });
+  const Window window = WaitForReadyWindow(display, kTitle, child, report, 60.0);
   Check(window != 0 && report.ready, "the program shows its window and starts the level");
   if (window) {
     // The pointer rests at the level's left end (the board follows it once the level plays): the
@@ -175,7 +159,7 @@ int main(int argc, char** argv) {
     Check(send("kinds\n"), "the program takes the report command");
     for (int i = 0; i < 3; ++i) {
       std::this_thread::sleep_for(std::chrono::milliseconds(300));
-      MoveTo(display, window, kLeft + 5 + i, kTop + 560);
+      FakePointerMove(display, window, kLeft + 5 + i, kTop + 560);
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     report.Read();

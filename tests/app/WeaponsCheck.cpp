@@ -39,71 +39,9 @@ constexpr int kTop = 84;
 // The board's rest line (the demo constants) and the level's top, level coordinates.
 constexpr int kBoardY = 560;
 
-struct Point {
-  float x = 0.0f, y = 0.0f;
-  std::string id;  // a brick's
-};
-
-// "%.1f" and "%.4f" numbers of the bricks line; brick ids may hold spaces and digits.
-bool HasDecimals(const std::string& word, std::size_t decimals) {
-  const std::size_t dot = word.find('.');
-  return dot != std::string::npos && dot > 0 && word.size() - dot - 1 == decimals &&
-         word.find_first_not_of("-0123456789.") == std::string::npos;
-}
-
-std::vector<Point> ReadBricks(const std::string& line) {
-  std::istringstream words(line);
-  std::vector<std::string> w;
-  for (std::string word; words >> word;) w.push_back(word);
-  std::vector<Point> bricks;
-  std::size_t start = 1;  // after "bricks"
-  for (std::size_t i = start + 3; i < w.size(); ++i) {
-    if (!HasDecimals(w[i], 4) || !HasDecimals(w[i - 1], 1) || !HasDecimals(w[i - 2], 1) || i - 2 <= start) continue;
-    Point brick{std::strtof(w[i - 2].c_str(), nullptr), std::strtof(w[i - 1].c_str(), nullptr), std::string()};
-    for (std::size_t k = start; k < i - 2; ++k) brick.id += (k > start ? " " : "") + w[k];
-    bricks.push_back(brick);
-    start = i + 1;
-    i = start + 2;
-  }
-  return bricks;
-}
-
-// The program's lines: "ready", "effect", and per frame "frame" and "bricks".
-class Report {
- public:
-  explicit Report(int fd) : m_Lines(fd) {}
-  void Read(int waitMs = 0) {
-    for (const std::string& line : m_Lines.Read(waitMs)) {
-      if (line == "ready") ready = true;
-      if (line.rfind("effect ", 0) == 0) effect = line;
-      if (line.rfind("bricks", 0) == 0) {
-        std::vector<Point> now = ReadBricks(line);
-        for (const Point& b : bricks) {
-          bool kept = false;
-          for (const Point& n : now) kept = kept || n.id == b.id;
-          if (!kept) vanished.push_back(b);
-        }
-        bricks = now;
-        ++brickLines;
-      }
-      if (line.rfind("frame ", 0) == 0) {
-        std::istringstream words(line.substr(6));
-        float skip = 0.0f;
-        words >> skip >> skip >> boardX >> half >> boardWidth;
-      }
-    }
-  }
-  bool ready = false;
-  std::string effect;
-  std::vector<Point> bricks;
-  // Bricks gone from one frame to the next, at the place they last had.
-  std::vector<Point> vanished;
-  int brickLines = 0;
-  float boardX = -1.0f, half = 0.0f, boardWidth = 0.0f;
-
- private:
-  wz::test::x11::LineReader m_Lines;
-};
+// A brick of the "bricks" lines; the program's lines: "ready", "effect", "frame", "bricks".
+using Point = ReportedBrick;
+using Report = BoardBrickReport;
 
 // The barrel's steel: grey with a touch of blue.
 bool Steel(const Rgb& p) { return p.r >= 120 && p.r <= 235 && std::abs(p.r - p.g) <= 12 && p.b >= p.r && p.b - p.r <= 30; }
@@ -119,13 +57,7 @@ bool Beam(const Rgb& p) { return p.r > 200 && p.g > 90 && p.b > 80; }
 // Pixels of the rectangle (level coordinates) that pass the test in `now` and not in `before`.
 template <class Test>
 int NewIn(const Screenshot& now, const Screenshot& before, int x0, int y0, int x1, int y1, Test test) {
-  int n = 0;
-  for (int y = y0; y < y1; ++y)
-    for (int x = x0; x < x1; ++x) {
-      const Rgb p = now.At(kLeft + x, kTop + y), q = before.At(kLeft + x, kTop + y);
-      n += test(p) && !test(q) ? 1 : 0;
-    }
-  return n;
+  return CountNewPixels(now, before, kLeft + x0, kTop + y0, kLeft + x1, kTop + y1, test);
 }
 
 int CountIn(const std::vector<Point>& bricks, float x0, float x1) {
@@ -141,20 +73,6 @@ bool Contains(const std::vector<Point>& bricks, const Point& p) {
   return false;
 }
 
-// A point of the client area, in root coordinates.
-void MoveTo(Display* display, Window window, int x, int y) {
-  int rx = 0, ry = 0;
-  Window child = 0;
-  XTranslateCoordinates(display, window, DefaultRootWindow(display), x, y, &rx, &ry, &child);
-  XTestFakeMotionEvent(display, -1, rx, ry, CurrentTime);
-  XFlush(display);
-}
-
-void Button(Display* display, bool down) {
-  XTestFakeButtonEvent(display, 1, down ? True : False, CurrentTime);
-  XFlush(display);
-}
-
 std::string Text(float v) { return std::to_string(static_cast<int>(std::lround(v))); }
 
 }  // namespace
@@ -164,17 +82,13 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: %s <board demo program> <game folder> <screenshot.ppm>\n", argv[0]);
     return 2;
   }
-  char* resolved = realpath(argv[1], nullptr);
-  const std::string program = resolved ? resolved : argv[1];
-  std::free(resolved);
+  const std::string program = AbsoluteProgram(argv[1]);
   const std::string folder = argv[2];
   const std::string screenshotPath = argv[3];
 
   Display* display = OpenCheckDisplay();
   if (!display) return 2;
-  int eventBase = 0, errorBase = 0, major = 0, minor = 0;
-  if (!XTestQueryExtension(display, &eventBase, &errorBase, &major, &minor)) {
-    std::fprintf(stderr, "the X server has no test extension\n");
+  if (!HasTestExtension(display)) {
     XCloseDisplay(display);
     return 2;
   }
@@ -195,17 +109,14 @@ int main(int argc, char** argv) {
     report.Read();
   };
 
-  const Window window = WaitForWindow(display, kTitle, child, 60.0, [&] {
-    report.Read();
-    return report.ready;
-  });
+  const Window window = WaitForReadyWindow(display, kTitle, child, report, 60.0);
   Check(window != 0 && report.ready, "the program shows its window and starts the level");
   if (window) {
     auto save = [&](Screenshot& shot, const std::string& path, const std::string& what) {
       Check(TakeScreenshot(display, window, shot) && SavePpm(shot, path), what + " is saved as " + path);
     };
     // The board stands under the brick at x 430 of the top row.
-    MoveTo(display, window, kLeft + 430, kTop + 500);
+    FakePointerMove(display, window, kLeft + 430, kTop + 500);
     WaitFor(10.0, [&] {
       report.Read(50);
       return report.brickLines > 2 && report.boardX > 0.0f;
@@ -221,9 +132,9 @@ int main(int argc, char** argv) {
     const int bx = static_cast<int>(report.boardX);
     const int aboveBefore = CountIn(report.bricks, bx - 40.0f, bx + 40.0f);
     Check(aboveBefore > 0, "bricks over the board (" + std::to_string(aboveBefore) + ", board at " + Text(bx) + ")");
-    Button(display, true);
+    FakeLeftButton(display, true);
     std::this_thread::sleep_for(std::chrono::milliseconds(250));
-    Button(display, false);
+    FakeLeftButton(display, false);
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     report.Read();
     Screenshot flying;
@@ -256,7 +167,7 @@ int main(int argc, char** argv) {
     Check(TakeScreenshot(display, window, bare), "a screenshot before the cannon");
     mount("demo_cannon");
     const std::vector<Point> bricksBeforeCannon = report.bricks;
-    Button(display, true);
+    FakeLeftButton(display, true);
     std::this_thread::sleep_for(std::chrono::milliseconds(450));
     report.Read();
     Screenshot firing;
@@ -274,7 +185,7 @@ int main(int argc, char** argv) {
     Check(shotsLeft >= 20 && shotsRight >= 20, "bullets above both barrels (" + std::to_string(shotsLeft) + ", " +
                                                  std::to_string(shotsRight) + " pixels)");
     std::this_thread::sleep_for(std::chrono::milliseconds(3000));
-    Button(display, false);
+    FakeLeftButton(display, false);
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     report.Read(50);
     Screenshot later;
@@ -286,7 +197,7 @@ int main(int argc, char** argv) {
 
     // --- the laser gun ---
     // The board moves under the left part of the level, where the other weapons left bricks.
-    MoveTo(display, window, kLeft + 230, kTop + 500);
+    FakePointerMove(display, window, kLeft + 230, kTop + 500);
     mount("demo_laser_gun");
     std::this_thread::sleep_for(std::chrono::milliseconds(600));  // the rocket's fire is gone
     report.Read();
@@ -299,11 +210,11 @@ int main(int argc, char** argv) {
           "bricks over the board (" + std::to_string(CountIn(bricksBeforeShot, lx - lhalf, lx + lhalf)) + ", board at " +
               Text(lx) + ")");
     // Mounted and reloaded: the first frame with the button down shoots.
-    Button(display, true);
+    FakeLeftButton(display, true);
     std::this_thread::sleep_for(std::chrono::milliseconds(150));
     Screenshot beam;
     save(beam, Beside(screenshotPath, "-5"), "the laser's screenshot");
-    Button(display, false);
+    FakeLeftButton(display, false);
     report.Read(50);
     const int inside = NewIn(beam, armed, static_cast<int>(lx - lhalf) + 4, 120, static_cast<int>(lx + lhalf) - 4, 500, Beam);
     const int besideLeft = NewIn(beam, armed, static_cast<int>(lx - lhalf) - 80, 120, static_cast<int>(lx - lhalf) - 20, 500, Beam);

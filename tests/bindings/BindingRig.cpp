@@ -205,6 +205,25 @@ std::set<std::string> BindingRig::BoundNames(const char* root) {
   return names;
 }
 
+BindingGroup BindingRig::ReachedNames(const std::string& path, const std::string& source, const std::string& make) {
+  BindingGroup group{path, {}};
+  const std::vector<std::string> methods = MethodNames(source);
+  for (const std::string& name : BoundNames(source.c_str())) {
+    // Only the source's own direct names ("source.x"), not its nested paths or constructors.
+    if (name.compare(0, source.size() + 1, source + ".") != 0) continue;
+    const std::string member = name.substr(source.size() + 1);
+    if (member.find('.') != std::string::npos || member == "()") continue;
+    const bool method = std::find(methods.begin(), methods.end(), member) != methods.end();
+    const std::string object = "local o = " + make + " ";
+    if (method) {
+      group.rows.push_back({object + "return type(o." + member + ")", "function"});
+    } else {
+      group.rows.push_back({object + "return o." + member + " == " + source + "." + member, "true"});
+    }
+  }
+  return group;
+}
+
 void BindingRig::ExpectEveryNameCovered(const char* root, const std::vector<BindingGroup>& groups,
                                         const std::set<std::string>& elsewhere) {
   const std::set<std::string> names = BoundNames(root);

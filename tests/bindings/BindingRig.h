@@ -68,6 +68,10 @@ class BindingRig : public ::testing::Test {
   // The names registered under a root, as "path.name" ("path.()" for constructors, operators by
   // their metamethod names); a global function's name alone.
   std::set<std::string> BoundNames(const char* root);
+  // The rows of the names the class or pointer class at `path` reaches through its base or
+  // pointee at `source`: each method of the source is a function on an object of `path` (the
+  // expression `make`), each other direct name the source's own value.
+  BindingGroup ReachedNames(const std::string& path, const std::string& source, const std::string& make);
 
   std::unique_ptr<wz::lua::CLua> lua;
 

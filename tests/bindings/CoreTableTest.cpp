@@ -2,7 +2,7 @@
 // program sets them up: every bound name with its result, the refusals of the engine and of the
 // ownership guards, hostile arguments in every position, and what the log receives.
 
-#include "tests/bindings/BindingRig.h"
+#include "tests/bindings/AppBindingRig.h"
 
 #include "bindings/framework/FrameworkBindings.h"
 #include "framework/app/Application.h"
@@ -26,23 +26,16 @@
 namespace wz::test {
 namespace {
 
-class CoreTable : public BindingRig {
+class CoreTable : public AppBindingRig {
  protected:
   void SetUp() override {
-    setenv("SDL_VIDEODRIVER", "offscreen", 0);
-    setenv("SDL_AUDIODRIVER", "dummy", 0);
-    char buffer[4096];
-    ASSERT_NE(getcwd(buffer, sizeof(buffer)), nullptr);
-    m_OldFolder = buffer;
-    ASSERT_EQ(chdir(folder.Path().c_str()), 0);
+    ASSERT_TRUE(EnterTestFolder());
     std::ofstream(folder / "game.xml") << "<?xml version=\"1.0\"?>\n"
                                        << "<settings company=\"Acme\" product=\"Game\" version=\"105\" log=\"false\"/>\n";
     std::ofstream(folder / "fixture.xml")
         << "<?xml version=\"1.0\"?>\n<root><item name=\"one\" v=\"1\"/><item name=\"two\"/><other/></root>\n";
     std::ofstream(folder / "a.lua") << "loaded = (loaded or 0) + 1\n";
-    app = std::make_unique<wz::core::CApplication>();
-    app->SetSystemIntegration(&system);
-    ASSERT_TRUE(app->Init());
+    ASSERT_TRUE(StartApplication());
     BindingRig::SetUp();
     // The program's host: named "main", the tables registered after the application exists.
     lua = std::make_unique<wz::lua::CLua>(L"main", false);
@@ -56,19 +49,10 @@ class CoreTable : public BindingRig {
   }
   void TearDown() override {
     BindingRig::TearDown();
-    app.reset();
-    ASSERT_EQ(chdir(m_OldFolder.c_str()), 0);
+    ASSERT_TRUE(LeaveTestFolder());
   }
 
-  LogCapture log;  // before anything logs
-  TempFolder folder;
-  TempFolder data;
-  ScopedEnv dataHome{"XDG_DATA_HOME", data.Path().c_str()};
-  wz::core::CStandaloneApplication system{false, true};
-  std::unique_ptr<wz::core::CApplication> app;
 
- private:
-  std::string m_OldFolder;
 };
 
 std::vector<BindingGroup> CoreRows() {

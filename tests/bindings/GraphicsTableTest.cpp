@@ -4,7 +4,7 @@
 // hostile arguments in every position, and textures removed under the images, fonts and particle
 // systems that show them.
 
-#include "tests/bindings/BindingRig.h"
+#include "tests/bindings/AppBindingRig.h"
 
 #include "bindings/framework/FrameworkBindings.h"
 #include "framework/app/Application.h"
@@ -75,15 +75,10 @@ std::vector<std::uint32_t> BoxPixels() {
   return pixels;
 }
 
-class GraphicsTable : public BindingRig {
+class GraphicsTable : public AppBindingRig {
  protected:
   void SetUp() override {
-    setenv("SDL_VIDEODRIVER", "offscreen", 0);
-    setenv("SDL_AUDIODRIVER", "dummy", 0);
-    char buffer[4096];
-    ASSERT_NE(getcwd(buffer, sizeof(buffer)), nullptr);
-    m_OldFolder = buffer;
-    ASSERT_EQ(chdir(folder.Path().c_str()), 0);
+    ASSERT_TRUE(EnterTestFolder());
     std::ofstream(folder / "game.xml") << "<?xml version=\"1.0\"?>\n<settings product=\"Game\" log=\"false\"/>\n";
     // An 8 x 8 picture, red above green; the glyphs all white.
     std::vector<std::uint32_t> pic(64, 0xFFFF0000u);
@@ -92,9 +87,7 @@ class GraphicsTable : public BindingRig {
     WritePng(folder / "box.png", 9, 9, BoxPixels());
     WritePng(folder / "glyphs.png", 300, 12, std::vector<std::uint32_t>(300 * 12, 0xFFFFFFFFu));
     std::ofstream(folder / "font.xml") << XmlDecl(LayoutFontXml());
-    app = std::make_unique<wz::core::CApplication>();
-    app->SetSystemIntegration(&system);
-    ASSERT_TRUE(app->Init());
+    ASSERT_TRUE(StartApplication());
     ASSERT_TRUE(app->ChangeScreenMode(false, true, kWidth, kHeight));
     app->GetRenderer()->SetSourceResolution(kWidth, kHeight);
     wz::core::CSettings resources;
@@ -132,19 +125,10 @@ class GraphicsTable : public BindingRig {
   }
   void TearDown() override {
     BindingRig::TearDown();
-    app.reset();
-    ASSERT_EQ(chdir(m_OldFolder.c_str()), 0);
+    ASSERT_TRUE(LeaveTestFolder());
   }
 
-  LogCapture log;  // before anything logs
-  TempFolder folder;
-  TempFolder data;
-  ScopedEnv dataHome{"XDG_DATA_HOME", data.Path().c_str()};
-  wz::core::CStandaloneApplication system{false, true};
-  std::unique_ptr<wz::core::CApplication> app;
 
- private:
-  std::string m_OldFolder;
 };
 
 std::vector<BindingGroup> GraphicsRows() {

@@ -6,7 +6,7 @@
 // a collected list under its iterator, a client collected mid-transfer, a host destroyed behind a
 // tree's handler). The clients talk to servers on the loopback interface.
 
-#include "tests/bindings/BindingRig.h"
+#include "tests/bindings/AppBindingRig.h"
 #include "tests/bindings/GuiTableParts.h"
 
 #include "bindings/framework/FrameworkBindings.h"
@@ -100,19 +100,12 @@ class GuiClientsMailServer {
   LoopbackServer m_Server;  // last: its threads stop before the members they use go
 };
 
-class GuiClientsTreeTable : public BindingRig {
+class GuiClientsTreeTable : public AppBindingRig {
  protected:
   void SetUp() override {
-    setenv("SDL_VIDEODRIVER", "offscreen", 0);
-    setenv("SDL_AUDIODRIVER", "dummy", 0);
-    char buffer[4096];
-    ASSERT_NE(getcwd(buffer, sizeof(buffer)), nullptr);
-    m_OldFolder = buffer;
-    ASSERT_EQ(chdir(folder.Path().c_str()), 0);
+    ASSERT_TRUE(EnterTestFolder());
     std::ofstream(folder / "game.xml") << "<?xml version=\"1.0\"?>\n<settings product=\"Game\" log=\"false\"/>\n";
-    app = std::make_unique<wz::core::CApplication>();
-    app->SetSystemIntegration(&system);
-    ASSERT_TRUE(app->Init());
+    ASSERT_TRUE(StartApplication());
     ASSERT_TRUE(app->ChangeScreenMode(false, true, 320, 240));
     m_Threads = CountThreads();
     // ".../ok" answers, ".../slow" answers after 300 ms, anything else is missing.
@@ -175,8 +168,7 @@ class GuiClientsTreeTable : public BindingRig {
     toolbar.reset();
     http.reset();
     mail.reset();
-    app.reset();
-    ASSERT_EQ(chdir(m_OldFolder.c_str()), 0);
+    ASSERT_TRUE(LeaveTestFolder());
     EXPECT_EQ(CountThreads(), m_Threads) << "every client's thread has ended";
   }
 
@@ -217,32 +209,13 @@ class GuiClientsTreeTable : public BindingRig {
     return g_ClientsTreeRig->toolbar.get();
   }
 
- public:
-  std::vector<std::string> Methods(const std::string& path) { return MethodNames(path); }
-  std::set<std::string> Bound(const std::string& root) {
-    std::set<std::string> names;
-    for (const std::string& name : BoundNames(root.c_str())) {
-      if (name.compare(0, root.size() + 1, root + ".") == 0) names.insert(name);
-    }
-    return names;
-  }
-
  protected:
-  LogCapture log;  // before anything logs
-  TempFolder folder;
-  TempFolder data;
-  ScopedEnv dataHome{"XDG_DATA_HOME", data.Path().c_str()};
-  wz::core::CStandaloneApplication system{false, true};
-  std::unique_ptr<wz::core::CApplication> app;
   // Made after the thread count is taken and ended before it is checked again.
   std::unique_ptr<HttpTestServer> http;
   std::unique_ptr<GuiClientsMailServer> mail;
   boost::intrusive_ptr<CTreeWidget> held;
   boost::intrusive_ptr<wz::gui::CToolbarWidget> toolbar;
   int m_Threads = 0;
-
- private:
-  std::string m_OldFolder;
 };
 
 // The rows of the clients. R() is the number of requests the HTTP server has had; each row that
@@ -581,26 +554,6 @@ std::vector<BindingGroup> WidgetRows() {
   };
 }
 
-// The names a class or pointer class reaches through its base or pointee: each method is a
-// function on an object of it (the expression `make`), each constant the base's own value.
-BindingGroup ReachedFrom(GuiClientsTreeTable& rig, const std::string& path, const std::string& source,
-                         const std::string& make) {
-  BindingGroup group{path, {}};
-  const std::vector<std::string> methods = rig.Methods(source);
-  for (const std::string& name : rig.Bound(source)) {
-    const std::string member = name.substr(source.size() + 1);
-    if (member.find('.') != std::string::npos || member == "()") continue;
-    const bool method = std::find(methods.begin(), methods.end(), member) != methods.end();
-    const std::string object = "local o = " + make + " ";
-    if (method) {
-      group.rows.push_back({object + "return type(o." + member + ")", "function"});
-    } else {
-      group.rows.push_back({object + "return o." + member + " == " + source + "." + member, "true"});
-    }
-  }
-  return group;
-}
-
 std::vector<BindingGroup> AllRows() {
   std::vector<BindingGroup> all = ClientRows();
   for (auto* part : {&TreeRows, &ListRows, &WidgetRows}) {
@@ -630,7 +583,7 @@ TEST_F(GuiClientsTreeTable, EveryBoundNameGivesItsResult) {
       {"wz.gui.CToolbarWidget", w, "T.Toolbar()"},
       {"wz.gui.CLuaWidget", w, "wz.gui.CLuaWidget('l', 0, 0)"},
   };
-  for (const auto& r : reached) all.push_back(ReachedFrom(*this, r.path, r.source, r.make));
+  for (const auto& r : reached) all.push_back(ReachedNames(r.path, r.source, r.make));
   ExpectRows(all);
   for (const char* path : kGuiPartThreePaths) ExpectEveryNameCovered(path, all);
   ExpectEveryNameCovered("wz.gui.CTreeWidget", all);

@@ -5,7 +5,7 @@
 // make, add, remove and collect widgets and effects. Effects and sounds run on a clock the test
 // sets by hand; sounds play on the fake sound module.
 
-#include "tests/bindings/BindingRig.h"
+#include "tests/bindings/AppBindingRig.h"
 #include "tests/bindings/GuiTableParts.h"
 
 #include "bindings/framework/FrameworkBindings.h"
@@ -73,21 +73,14 @@ class GuiControlsListProbe : public wz::gui::CListWidget {
   int notified = 0;
 };
 
-class GuiControlsTable : public BindingRig {
+class GuiControlsTable : public AppBindingRig {
  protected:
   void SetUp() override {
-    setenv("SDL_VIDEODRIVER", "offscreen", 0);
-    setenv("SDL_AUDIODRIVER", "dummy", 0);
-    char buffer[4096];
-    ASSERT_NE(getcwd(buffer, sizeof(buffer)), nullptr);
-    m_OldFolder = buffer;
-    ASSERT_EQ(chdir(folder.Path().c_str()), 0);
+    ASSERT_TRUE(EnterTestFolder());
     std::ofstream(folder / "game.xml") << "<?xml version=\"1.0\"?>\n<settings product=\"Game\" log=\"false\"/>\n";
     WriteFakeSound(folder / "sound.fake");
     std::ofstream(folder / "row.xml") << "<?xml version=\"1.0\"?>\n<r/>\n";  // a row without cells
-    app = std::make_unique<wz::core::CApplication>();
-    app->SetSystemIntegration(&system);
-    ASSERT_TRUE(app->Init());
+    ASSERT_TRUE(StartApplication());
     ASSERT_TRUE(app->ChangeScreenMode(false, true, 320, 240));
     // Effects and sounds on a hand-set clock; sounds on the fake module.
     effectsTimer = time.AttachTimer(L"effects", nullptr);
@@ -129,8 +122,7 @@ class GuiControlsTable : public BindingRig {
     BindingRig::TearDown();
     g_ControlsRig = nullptr;
     audio.reset();
-    app.reset();
-    ASSERT_EQ(chdir(m_OldFolder.c_str()), 0);
+    ASSERT_TRUE(LeaveTestFolder());
   }
 
   static void WriteFakeSound(const std::string& path) {
@@ -174,23 +166,7 @@ class GuiControlsTable : public BindingRig {
   static int ListNotified() { return g_ControlsRig->m_List ? g_ControlsRig->m_List->notified : -1; }
   static const wz::gui::CButtonWidget* ConstButton(const wz::gui::CButtonWidget* button) { return button; }
 
- public:
-  std::vector<std::string> Methods(const std::string& path) { return MethodNames(path); }
-  std::set<std::string> Bound(const std::string& root) {
-    std::set<std::string> names;
-    for (const std::string& name : BoundNames(root.c_str())) {
-      if (name.compare(0, root.size() + 1, root + ".") == 0) names.insert(name);
-    }
-    return names;
-  }
-
  protected:
-  LogCapture log;  // before anything logs
-  TempFolder folder;
-  TempFolder data;
-  ScopedEnv dataHome{"XDG_DATA_HOME", data.Path().c_str()};
-  wz::core::CStandaloneApplication system{false, true};
-  std::unique_ptr<wz::core::CApplication> app;
   wz::graphics::CFont font;  // no glyphs: lines are kept, their text has no width
   double m_Clock = 0.0;
   wz::core::CTimeManager time{[this] { return m_Clock; }};
@@ -199,8 +175,6 @@ class GuiControlsTable : public BindingRig {
   boost::intrusive_ptr<GuiControlsSliderProbe> m_Slider;
   boost::intrusive_ptr<GuiControlsListProbe> m_List;
 
- private:
-  std::string m_OldFolder;
 };
 
 // Constructors that make a control of each class (an empty image for every image, no font).
@@ -558,34 +532,14 @@ std::vector<BindingGroup> SoundRows() {
   };
 }
 
-// The names a class or pointer class reaches through its base or pointee: each method is a
-// function on an object of it (the expression `make`), each constant the base's own value.
-BindingGroup ReachedThrough(GuiControlsTable& rig, const std::string& path, const std::string& source,
-                            const std::string& make) {
-  BindingGroup group{path, {}};
-  const std::vector<std::string> methods = rig.Methods(source);
-  for (const std::string& name : rig.Bound(source)) {
-    const std::string member = name.substr(source.size() + 1);
-    if (member.find('.') != std::string::npos || member == "()") continue;
-    const bool method = std::find(methods.begin(), methods.end(), member) != methods.end();
-    const std::string object = "local o = " + make + " ";
-    if (method) {
-      group.rows.push_back({object + "return type(o." + member + ")", "function"});
-    } else {
-      group.rows.push_back({object + "return o." + member + " == " + source + "." + member, "true"});
-    }
-  }
-  return group;
-}
-
 TEST_F(GuiControlsTable, EveryBoundNameGivesItsResult) {
   std::vector<BindingGroup> all = EffectAndCursorRows();
   for (BindingGroup& group : ControlRows()) all.push_back(group);
   for (BindingGroup& group : SoundRows()) all.push_back(group);
   for (const GuiControlClass& control : ControlClasses()) {
     const std::string path = std::string("wz.gui.") + control.name;
-    all.push_back(ReachedThrough(*this, path, "wz.gui.CWidget", control.make));
-    all.push_back(ReachedThrough(*this, path + "PtrT", path, std::string("wz.gui.") + control.name + "PtrT(" +
+    all.push_back(ReachedNames(path, "wz.gui.CWidget", control.make));
+    all.push_back(ReachedNames(path + "PtrT", path, std::string("wz.gui.") + control.name + "PtrT(" +
                                                                  control.make + ")"));
     const std::string ptr = path + "PtrT";
     all.push_back({ptr,
@@ -593,15 +547,15 @@ TEST_F(GuiControlsTable, EveryBoundNameGivesItsResult) {
                          "(nil) q.swap(p) return tostring(p.get()) .. ' ' .. T.RefCount(q.get())",
                      "nil 2"}}});
   }
-  all.push_back(ReachedThrough(*this, "wz.gui.CPositionChangeEffect", "wz.gui.CEffect",
+  all.push_back(ReachedNames("wz.gui.CPositionChangeEffect", "wz.gui.CEffect",
                                "wz.gui.CPositionChangeEffect(wz.misc.FloatVector(0, 0), 0, 0, nil)"));
-  all.push_back(ReachedThrough(*this, "wz.gui.CColorChangeEffect", "wz.gui.CEffect",
+  all.push_back(ReachedNames("wz.gui.CColorChangeEffect", "wz.gui.CEffect",
                                "wz.gui.CColorChangeEffect(wz.graphics.Color(0, 0, 0), 0, 0, nil)"));
-  all.push_back(ReachedThrough(*this, "wz.gui.CEffectPtrT", "wz.gui.CEffect", "wz.gui.CEffectPtrT(wz.gui.CEffect())"));
-  all.push_back(ReachedThrough(*this, "wz.gui.CPositionChangeEffectPtrT", "wz.gui.CPositionChangeEffect",
+  all.push_back(ReachedNames("wz.gui.CEffectPtrT", "wz.gui.CEffect", "wz.gui.CEffectPtrT(wz.gui.CEffect())"));
+  all.push_back(ReachedNames("wz.gui.CPositionChangeEffectPtrT", "wz.gui.CPositionChangeEffect",
                                "wz.gui.CPositionChangeEffectPtrT(wz.gui.CPositionChangeEffect(wz.misc.FloatVector(0, "
                                "0), 0, 0, nil))"));
-  all.push_back(ReachedThrough(*this, "wz.gui.CColorChangeEffectPtrT", "wz.gui.CColorChangeEffect",
+  all.push_back(ReachedNames("wz.gui.CColorChangeEffectPtrT", "wz.gui.CColorChangeEffect",
                                "wz.gui.CColorChangeEffectPtrT(wz.gui.CColorChangeEffect(wz.graphics.Color(0, 0, 0), "
                                "0, 0, nil))"));
   ExpectRows(all);
@@ -646,7 +600,7 @@ TEST_F(GuiControlsTable, HostileArgumentsNeverBreakTheHost) {
   // A control value through a pointer value holding null is refused.
   for (const GuiControlClass& control : ControlClasses()) {
     const std::string ptr = std::string("wz.gui.") + control.name + "PtrT(nil)";
-    for (const std::string& method : Methods(std::string("wz.gui.") + control.name)) {
+    for (const std::string& method : MethodNames(std::string("wz.gui.") + control.name)) {
       SCOPED_TRACE(ptr + "." + method);
       Run("local p = " + ptr + " p." + method + "()");
       const std::vector<std::string> reports = TakeReports();

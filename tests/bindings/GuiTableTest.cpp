@@ -3,7 +3,7 @@
 // name with its result or the C++ state it leaves, the engine's refusals, hostile arguments in
 // every position, and objects destroyed under the values that refer to them.
 
-#include "tests/bindings/BindingRig.h"
+#include "tests/bindings/AppBindingRig.h"
 #include "tests/bindings/GuiTableParts.h"
 
 #include "bindings/framework/FrameworkBindings.h"
@@ -91,20 +91,13 @@ int FirstChildCount(const CBaseWidget* widget) {
   return widget->GetWidgets().empty() ? -1 : widget->GetWidgets().front()->GetRefCount();
 }
 
-class GuiTable : public BindingRig {
+class GuiTable : public AppBindingRig {
  protected:
   void SetUp() override {
-    setenv("SDL_VIDEODRIVER", "offscreen", 0);
-    setenv("SDL_AUDIODRIVER", "dummy", 0);
-    char buffer[4096];
-    ASSERT_NE(getcwd(buffer, sizeof(buffer)), nullptr);
-    m_OldFolder = buffer;
-    ASSERT_EQ(chdir(folder.Path().c_str()), 0);
+    ASSERT_TRUE(EnterTestFolder());
     std::ofstream(folder / "loaded.xml") << "<?xml version=\"1.0\"?>\n<w id=\"loaded\" x=\"4\" y=\"5\"/>\n";
     std::ofstream(folder / "game.xml") << "<?xml version=\"1.0\"?>\n<settings product=\"Game\" log=\"false\"/>\n";
-    app = std::make_unique<wz::core::CApplication>();
-    app->SetSystemIntegration(&system);
-    ASSERT_TRUE(app->Init());
+    ASSERT_TRUE(StartApplication());
     ASSERT_TRUE(app->ChangeScreenMode(false, true, 320, 240));
     BindingRig::SetUp();
     // The program's host: named "main", the tables registered after the application exists.
@@ -141,30 +134,11 @@ class GuiTable : public BindingRig {
   void TearDown() override {
     BindingRig::TearDown();
     g_GuiTableHost = nullptr;
-    app.reset();
-    ASSERT_EQ(chdir(m_OldFolder.c_str()), 0);
-  }
-
- public:
-  std::vector<std::string> Methods(const std::string& path) { return MethodNames(path); }
-  std::set<std::string> Bound(const std::string& root) {
-    std::set<std::string> names;
-    for (const std::string& name : BoundNames(root.c_str())) {
-      if (name.compare(0, root.size() + 1, root + ".") == 0) names.insert(name);
-    }
-    return names;
+    ASSERT_TRUE(LeaveTestFolder());
   }
 
  protected:
-  LogCapture log;  // before anything logs
-  TempFolder folder;
-  TempFolder data;
-  ScopedEnv dataHome{"XDG_DATA_HOME", data.Path().c_str()};
-  wz::core::CStandaloneApplication system{false, true};
-  std::unique_ptr<wz::core::CApplication> app;
 
- private:
-  std::string m_OldFolder;
 };
 
 std::vector<BindingGroup> GuiRows() {
@@ -442,25 +416,6 @@ std::vector<BindingGroup> GuiRows() {
   };
 }
 
-// The names a class or pointer class reaches through its base or pointee: each method is a
-// function on an object of it (the expression `make`), each constant the base's own value.
-BindingGroup ReachedNames(GuiTable& rig, const std::string& path, const std::string& source, const std::string& make) {
-  BindingGroup group{path, {}};
-  const std::vector<std::string> methods = rig.Methods(source);
-  for (const std::string& name : rig.Bound(source)) {
-    const std::string member = name.substr(source.size() + 1);
-    if (member.find('.') != std::string::npos || member == "()") continue;
-    const bool method = std::find(methods.begin(), methods.end(), member) != methods.end();
-    const std::string object = "local o = " + make + " ";
-    if (method) {
-      group.rows.push_back({object + "return type(o." + member + ")", "function"});
-    } else {
-      group.rows.push_back({object + "return o." + member + " == " + source + "." + member, "true"});
-    }
-  }
-  return group;
-}
-
 TEST_F(GuiTable, LuaHooksReachTheWindowsOwnHandling) {
   ASSERT_TRUE(Run("SUPER = {} function SUPER.OnMouseDown(w, pos, button, flags, broadcast) "
                   "CALLS = (CALLS or 0) + 1 return w.SuperOnMouseDown(pos, button, flags, broadcast) end "
@@ -557,14 +512,14 @@ TEST_F(GuiTable, EveryBoundNameGivesItsResult) {
   const std::string widget = "W('w', 0, 0)";
   const std::string baseWindow = "wz.gui.CBaseWindow('w')";
   const std::string window = "wz.gui.CWindow()";
-  all.push_back(ReachedNames(*this, "wz.gui.CWidget", "wz.gui.CBaseWidget", widget));
-  all.push_back(ReachedNames(*this, "wz.gui.CBaseWindow", "wz.gui.CBaseWidget", baseWindow));
-  all.push_back(ReachedNames(*this, "wz.gui.CWindow", "wz.gui.CBaseWindow", window));
-  all.push_back(ReachedNames(*this, "wz.gui.CBaseWidgetPtrT", "wz.gui.CBaseWidget", "wz.gui.CBaseWidgetPtrT(" + widget + ")"));
-  all.push_back(ReachedNames(*this, "wz.gui.CWidgetPtrT", "wz.gui.CWidget", "wz.gui.CWidgetPtrT(" + widget + ")"));
-  all.push_back(ReachedNames(*this, "wz.gui.CBaseWindowPtrT", "wz.gui.CBaseWindow",
+  all.push_back(ReachedNames("wz.gui.CWidget", "wz.gui.CBaseWidget", widget));
+  all.push_back(ReachedNames("wz.gui.CBaseWindow", "wz.gui.CBaseWidget", baseWindow));
+  all.push_back(ReachedNames("wz.gui.CWindow", "wz.gui.CBaseWindow", window));
+  all.push_back(ReachedNames("wz.gui.CBaseWidgetPtrT", "wz.gui.CBaseWidget", "wz.gui.CBaseWidgetPtrT(" + widget + ")"));
+  all.push_back(ReachedNames("wz.gui.CWidgetPtrT", "wz.gui.CWidget", "wz.gui.CWidgetPtrT(" + widget + ")"));
+  all.push_back(ReachedNames("wz.gui.CBaseWindowPtrT", "wz.gui.CBaseWindow",
                              "wz.gui.CBaseWindowPtrT(" + baseWindow + ")"));
-  all.push_back(ReachedNames(*this, "wz.gui.CWindowPtrT", "wz.gui.CWindow", "wz.gui.CWindowPtrT(" + window + ")"));
+  all.push_back(ReachedNames("wz.gui.CWindowPtrT", "wz.gui.CWindow", "wz.gui.CWindowPtrT(" + window + ")"));
   ExpectRows(all);
   // The effects, the cursor, the controls, the clients, the tree and the Lua widget have their own
   // tests.

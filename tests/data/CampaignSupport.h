@@ -53,8 +53,9 @@ inline std::string ArchiveBytes(const ArchiveEntries& entries) {
     directory.append(2, '\0');
     uLongf packedSize = compressBound(static_cast<uLong>(bytes.size()));
     std::string packed(packedSize, '\0');
-    compress2(reinterpret_cast<Bytef*>(&packed[0]), &packedSize, reinterpret_cast<const Bytef*>(bytes.data()),
-              static_cast<uLong>(bytes.size()), 1);
+    EXPECT_EQ(compress2(reinterpret_cast<Bytef*>(&packed[0]), &packedSize,
+                        reinterpret_cast<const Bytef*>(bytes.data()), static_cast<uLong>(bytes.size()), 1),
+              Z_OK);
     packed.resize(packedSize);
     u32(directory, static_cast<std::uint32_t>(data.size()));
     u32(directory, static_cast<std::uint32_t>(bytes.size()));

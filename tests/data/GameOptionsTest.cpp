@@ -22,6 +22,7 @@
 #include "framework/core/SettingsGroup.h"
 #include "game/data/GameOptions.h"
 #include "tests/core/TempFolder.h"
+#include "tests/data/DamagedText.h"
 #include "tests/effects/EffectRig.h"
 #include "tests/support/CommaLocale.h"
 #include "tests/support/LogCapture.h"
@@ -672,18 +673,7 @@ TEST_F(GameOptions, DamagedFilesNeverCrashHangOrOverRead) {
   std::mt19937 random(54);
   const char kBytes[] = "<>/=\"& -0123456789.xe\r\n\x00\xff\xc3";
   for (int round = 0; round < 2000; ++round) {
-    std::string damaged = good;
-    const int edits = 1 + static_cast<int>(random() % 8);
-    for (int e = 0; e < edits; ++e) {
-      const std::size_t at = random() % damaged.size();
-      switch (random() % 3) {
-        case 0: damaged[at] = kBytes[random() % (sizeof(kBytes) - 1)]; break;
-        case 1: damaged.erase(at, 1 + random() % 4); break;
-        default: damaged.insert(at, 1, kBytes[random() % (sizeof(kBytes) - 1)]); break;
-      }
-      if (damaged.empty()) damaged = "<";
-    }
-    WriteAll(FilePath(), damaged);
+    WriteAll(FilePath(), DamageText(good, random, std::string(kBytes, sizeof(kBytes) - 1)));
     options->Load();
     ExpectSane(*options, "damage round " + std::to_string(round));
     if (::testing::Test::HasFailure()) return;

@@ -31,6 +31,7 @@
 #include "game/data/Campaign.h"
 #include "game/data/LevelData.h"
 #include "tests/core/TempFolder.h"
+#include "tests/data/CampaignSupport.h"
 #include "tests/effects/EffectDataSupport.h"
 #include "tests/effects/EffectRig.h"
 #include "tests/graphics/TestImages.h"
@@ -58,50 +59,15 @@ char* CopyBytes(const std::string& bytes) {
 // Writes a simple archive of the entries, in the given order. Written here rather than through
 // CSimpleArchiveFS so that thousands of damaged archives cost no synced file writes.
 void WriteArchive(const std::string& path, const std::vector<std::pair<std::wstring, std::string>>& entries) {
-  std::string directory;
-  std::string data;
-  auto u32 = [](std::string& out, std::uint32_t v) {
-    for (int i = 0; i < 4; ++i) out.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
-  };
-  for (const auto& [name, bytes] : entries) {
-    for (wchar_t c : name) {
-      directory.push_back(static_cast<char>(c & 0xFF));
-      directory.push_back(static_cast<char>((c >> 8) & 0xFF));
-    }
-    directory.append(2, '\0');
-    uLongf packedSize = compressBound(static_cast<uLong>(bytes.size()));
-    std::string packed(packedSize, '\0');
-    EXPECT_EQ(compress2(reinterpret_cast<Bytef*>(&packed[0]), &packedSize,
-                        reinterpret_cast<const Bytef*>(bytes.data()), static_cast<uLong>(bytes.size()), 1),
-              Z_OK);
-    packed.resize(packedSize);
-    u32(directory, static_cast<std::uint32_t>(data.size()));
-    u32(directory, static_cast<std::uint32_t>(bytes.size()));
-    u32(directory, static_cast<std::uint32_t>(packed.size()));
-    data += packed;
-  }
-  std::string file;
-  u32(file, wz::misc::CSimpleArchiveFSReader::kMagic);
-  u32(file, static_cast<std::uint32_t>(directory.size()));
-  u32(file, static_cast<std::uint32_t>(entries.size()));
   // A new file each time: truncating one makes the file system flush it at close.
   std::remove(path.c_str());
-  std::ofstream(path, std::ios::binary) << file << directory << data;
+  std::ofstream(path, std::ios::binary) << test::ArchiveBytes(entries);
 }
 
 // The entries of an archive set, read back through a file.
 std::map<std::wstring, std::string> Entries(const wz::misc::CSimpleArchiveFS& archive, const std::string& path) {
-  std::map<std::wstring, std::string> entries;
   EXPECT_TRUE(archive.WriteSimpleArchive(wz::misc::AnsiToWide(path)));
-  wz::misc::CSimpleArchiveFSReader reader;
-  if (!reader.Open(wz::misc::AnsiToWide(path))) return entries;
-  for (unsigned i = 0; i < reader.GetCount(); ++i) {
-    char* bytes = nullptr;
-    unsigned size = 0;
-    if (reader.ReadEntry(i, bytes, size)) entries[reader.GetName(i)] = std::string(bytes, size);
-    delete[] bytes;
-  }
-  return entries;
+  return test::ReadArchive(path);
 }
 
 // One campaign file holding the entries, and a level whose header names entry "1".

@@ -21,6 +21,7 @@
 #include "game/data/Player.h"
 #include "game/data/Profile.h"
 #include "tests/core/TempFolder.h"
+#include "tests/data/DamagedText.h"
 #include "tests/effects/EffectRig.h"
 #include "tests/support/LogCapture.h"
 
@@ -480,18 +481,7 @@ TEST_F(ProfileFiles, DamagedFilesNeverCrashHangOrOverRead) {
   std::mt19937 random(55);
   const char kBytes[] = "<>/=\"& -0123456789.xe\r\n\x00\xff\xc3";
   for (int round = 0; round < 2000; ++round) {
-    std::string damaged = good;
-    const int edits = 1 + static_cast<int>(random() % 8);
-    for (int e = 0; e < edits; ++e) {
-      const std::size_t at = random() % damaged.size();
-      switch (random() % 3) {
-        case 0: damaged[at] = kBytes[random() % (sizeof(kBytes) - 1)]; break;
-        case 1: damaged.erase(at, 1 + random() % 4); break;
-        default: damaged.insert(at, 1, kBytes[random() % (sizeof(kBytes) - 1)]); break;
-      }
-      if (damaged.empty()) damaged = "<";
-    }
-    WriteAll(FilePath(), damaged);
+    WriteAll(FilePath(), DamageText(good, random, std::string(kBytes, sizeof(kBytes) - 1)));
     check("damage round " + std::to_string(round));
     if (::testing::Test::HasFailure()) return;
   }

@@ -14,6 +14,7 @@
 #include "game/data/Profile.h"
 #include "game/data/RecordTable.h"
 #include "tests/core/TempFolder.h"
+#include "tests/data/DamagedText.h"
 #include "tests/effects/EffectRig.h"
 #include "tests/support/LogCapture.h"
 
@@ -344,18 +345,7 @@ TEST_F(RecordTableFiles, DamagedFilesNeverCrashHangOrOverRead) {
   std::mt19937 random(56);
   const char kBytes[] = "<>/=\"& -0123456789.xe\r\n\x00\xff\xfe\xef\xbb\xbf\xc3";
   for (int round = 0; round < 2000; ++round) {
-    std::string damaged = good;
-    const int edits = 1 + static_cast<int>(random() % 8);
-    for (int e = 0; e < edits; ++e) {
-      const std::size_t at = random() % damaged.size();
-      switch (random() % 3) {
-        case 0: damaged[at] = kBytes[random() % (sizeof(kBytes) - 1)]; break;
-        case 1: damaged.erase(at, 1 + random() % 4); break;
-        default: damaged.insert(at, 1, kBytes[random() % (sizeof(kBytes) - 1)]); break;
-      }
-      if (damaged.empty()) damaged = "<";
-    }
-    WriteAll(FilePath(), damaged);
+    WriteAll(FilePath(), DamageText(good, random, std::string(kBytes, sizeof(kBytes) - 1)));
     check("damage round " + std::to_string(round));
     if (::testing::Test::HasFailure()) return;
   }

@@ -18,6 +18,7 @@
 #include "game/data/Statistics.h"
 #include "script/Lua.h"
 #include "tests/core/TempFolder.h"
+#include "tests/data/DamagedText.h"
 #include "tests/effects/EffectRig.h"
 #include "tests/support/LogCapture.h"
 
@@ -255,18 +256,8 @@ TEST_F(StatisticsFiles, DamagedFilesNeverCrashHangOrOverRead) {
   }
   std::mt19937 random(5656);
   const char kBytes[] = "<>/=\"& -0123456789.xe\r\n\x00\xff\xfe\xef\xbb\xbf\xc3";
-  const auto damage = [&](std::string text) {
-    const int edits = 1 + static_cast<int>(random() % 8);
-    for (int e = 0; e < edits; ++e) {
-      const std::size_t at = random() % text.size();
-      switch (random() % 3) {
-        case 0: text[at] = kBytes[random() % (sizeof(kBytes) - 1)]; break;
-        case 1: text.erase(at, 1 + random() % 4); break;
-        default: text.insert(at, 1, kBytes[random() % (sizeof(kBytes) - 1)]); break;
-      }
-      if (text.empty()) text = "<";
-    }
-    return text;
+  const auto damage = [&](const std::string& text) {
+    return DamageText(text, random, std::string(kBytes, sizeof(kBytes) - 1));
   };
   for (int round = 0; round < 2000; ++round) {
     WriteAll(StatisticsFile(), damage(good));

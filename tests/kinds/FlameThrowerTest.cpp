@@ -4,8 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include "framework/graphics/ParticleSystem.h"
 #include "game/kinds/FlameThrower.h"
@@ -108,6 +110,55 @@ TEST_F(FlameThrowerScene, TheFlamesBurnOnlyBricksThatBallsMayHit) {
   Release();
   for (int frame = 0; frame < 30; ++frame) Tick(20.0);
   EXPECT_FALSE(flame->HoldsFireSound()) << "stopped once no flame is out";
+}
+
+TEST_F(FlameThrowerScene, OneBurnKillsExactlyTheBricksWithin30OfAnyDamageParticle) {
+  const auto flame = Mount(L"b_flame_plenty");
+  Press();
+  for (int frame = 0; frame < 12; ++frame) Tick(20.0);
+  const wz::graphics::CParticleSystem* damage = flame->GetDamageSystem();
+  ASSERT_NE(damage, nullptr);
+  const int live = damage->IsStopped();
+  ASSERT_GT(live, 5);
+  const wz::graphics::Particle* particles = damage->GetParticles();
+  float left = particles[0].Position.X, right = left, top = particles[0].Position.Y, bottom = top;
+  for (int i = 1; i < live; ++i) {
+    left = std::min(left, particles[i].Position.X);
+    right = std::max(right, particles[i].Position.X);
+    top = std::min(top, particles[i].Position.Y);
+    bottom = std::max(bottom, particles[i].Position.Y);
+  }
+  // A grid over the particles' box and 60 beyond it; one brick in 5 immortal, one in 7 ignoring
+  // balls. A brick burns when some particle lies within 30 of it, whichever particle it is.
+  struct Placed {
+    CBrickPtrT brick;
+    bool burns;
+  };
+  std::vector<Placed> placed;
+  constexpr int kSteps = 16;
+  for (int row = 0; row < kSteps; ++row)
+    for (int column = 0; column < kSteps; ++column) {
+      const Vector<float> at(left - 60.0f + (right - left + 120.0f) * column / (kSteps - 1),
+                             top - 60.0f + (bottom - top + 120.0f) * row / (kSteps - 1));
+      const int index = row * kSteps + column;
+      const int flags = index % 5 == 0 ? CBrick::FlagImmortal : (index % 7 == 0 ? CBrick::FlagIgnoreBalls : 0);
+      bool near = false;
+      for (int i = 0; i < live && !near; ++i) {
+        const Vector<float> d = particles[i].Position - at;
+        near = d.X * d.X + d.Y * d.Y < 900.0f;
+      }
+      placed.push_back({MakeBrick(at, flags), near && flags == 0});
+    }
+  flame->BurnBricks(*level);
+  int burnt = 0, kept = 0;
+  for (const Placed& p : placed) {
+    SCOPED_TRACE(testing::Message() << p.brick->GetPos().X << ", " << p.brick->GetPos().Y);
+    EXPECT_EQ(p.brick->GetHp() == 0, p.burns);
+    EXPECT_EQ(p.brick->IsDead(), p.burns);
+    (p.burns ? burnt : kept) += 1;
+  }
+  EXPECT_GT(burnt, 10);
+  EXPECT_GT(kept, 10);
 }
 
 TEST_F(FlameThrowerScene, WithoutADamageSystemNothingBurnsAndTheSoundRunsToTheLevelsEnd) {

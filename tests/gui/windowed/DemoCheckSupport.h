@@ -6,8 +6,12 @@
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
 
+#include <poll.h>
+#include <unistd.h>
+
 #include <chrono>
 #include <map>
+#include <sstream>
 #include <string>
 #include <thread>
 
@@ -19,6 +23,25 @@ struct Box {
 };
 // The rectangles by the ids the program prints them under.
 using Boxes = std::map<std::string, Box>;
+
+// Reads "<id> x y w h" lines from the program's output until "ready" (or 60 s ran out).
+inline bool ReadLayout(int fd, Boxes& boxes) {
+  std::string text;
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (std::chrono::steady_clock::now() < end && text.find("ready\n") == std::string::npos) {
+    pollfd p{fd, POLLIN, 0};
+    if (poll(&p, 1, 100) <= 0) continue;
+    char buffer[256];
+    const ssize_t n = read(fd, buffer, sizeof buffer);
+    if (n <= 0) break;
+    text.append(buffer, static_cast<std::size_t>(n));
+  }
+  std::istringstream lines(text);
+  std::string id;
+  Box box;
+  while (lines >> id && id != "ready" && lines >> box.x >> box.y >> box.w >> box.h) boxes[id] = box;
+  return text.find("ready\n") != std::string::npos;
+}
 
 inline void Pause(int milliseconds) { std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds)); }
 

@@ -38,6 +38,7 @@
 #include "tests/gui/windowed/EditChecks.h"
 #include "tests/gui/windowed/ListChecks.h"
 #include "tests/gui/windowed/TreeChecks.h"
+#include "tests/app/DemoCheckSupport.h"
 #include "tests/support/XWindowCheck.h"
 
 namespace {
@@ -45,25 +46,6 @@ namespace {
 using namespace wz::test::x11;
 
 constexpr const char* kTitle = "q5";
-
-// Reads "<id> x y w h" lines from the program until "ready" (or the time runs out).
-bool ReadLayout(int fd, Boxes& boxes) {
-  std::string text;
-  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-  while (std::chrono::steady_clock::now() < end && text.find("ready\n") == std::string::npos) {
-    pollfd p{fd, POLLIN, 0};
-    if (poll(&p, 1, 100) <= 0) continue;
-    char buffer[256];
-    const ssize_t n = read(fd, buffer, sizeof buffer);
-    if (n <= 0) break;
-    text.append(buffer, static_cast<std::size_t>(n));
-  }
-  std::istringstream lines(text);
-  std::string id;
-  Box box;
-  while (lines >> id && id != "ready" && lines >> box.x >> box.y >> box.w >> box.h) boxes[id] = box;
-  return text.find("ready\n") != std::string::npos;
-}
 
 }  // namespace
 
@@ -73,52 +55,23 @@ int main(int argc, char** argv) {
     return 2;
   }
   // The program is started from the game folder: a relative path is made absolute first.
-  char* resolved = realpath(argv[1], nullptr);
-  const std::string program = resolved ? resolved : argv[1];
-  std::free(resolved);
+  const std::string program = AbsoluteProgram(argv[1]);
   const std::string folder = argv[2];
   const std::string screenshotPath = argv[3];
 
-  Display* display = XOpenDisplay(nullptr);
-  if (!display) {
-    std::fprintf(stderr, "no X display\n");
-    return 2;
-  }
-  XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
-  int eventBase = 0, errorBase = 0, major = 0, minor = 0;
-  if (!XTestQueryExtension(display, &eventBase, &errorBase, &major, &minor)) {
-    std::fprintf(stderr, "the X server has no test extension\n");
-    return 2;
-  }
+  Display* display = OpenCheckDisplay();
+  if (!display) return 2;
+  if (!HasTestExtension(display)) return 2;
 
-  int pipeFds[2];
-  if (pipe(pipeFds) != 0) return 2;
-  pid_t child = fork();
-  if (child < 0) return 2;
-  if (child == 0) {
-    close(pipeFds[0]);
-    dup2(pipeFds[1], STDOUT_FILENO);
-    if (chdir(folder.c_str()) != 0) _exit(126);
-    setenv("SDL_VIDEODRIVER", "x11", 1);
-    setenv("WZ_RECORD_MESSAGE_BOXES", "1", 1);
-    execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
-    _exit(127);
-  }
-  close(pipeFds[1]);
-
-  int status = 0;
-  bool ended = false;
-  auto childEnded = [&] {
-    if (!ended && waitpid(child, &status, WNOHANG) == child) ended = true;
-    return ended;
-  };
+  ChildProgram child;
+  if (!child.Start(program, {const_cast<char*>(program.c_str())}, folder, true)) return 2;
 
   Boxes boxes;
-  Check(ReadLayout(pipeFds[0], boxes), "the program lays the window \"gui_demo\" out");
+  Check(ReadLayout(child.output, boxes), "the program lays the window \"gui_demo\" out");
   Window window = 0;
   WaitFor(60.0, [&] {
     window = FindWindow(display, DefaultRootWindow(display), kTitle);
-    return window != 0 || childEnded();
+    return window != 0 || child.Ended();
   });
   Check(window != 0, "the program shows a window titled \"q5\"");
 
@@ -248,19 +201,16 @@ int main(int argc, char** argv) {
     Check(oldPlace.r == 0 && oldPlace.g == 0 && oldPlace.b == 0, "the window's old top right corner is black");
     const Rgb ballMoved = moved.At(picture.x + 40 - 100, picture.y + 40 + 50);
     Check(ballMoved.r > 200 && ballMoved.b < 150, "the picture moved with the window");
-    Check(!childEnded(), "the program runs its loop until the window is closed");
+    Check(!child.Ended(), "the program runs its loop until the window is closed");
     SendClose(display, window);
   }
 
-  const bool exited = WaitFor(60.0, childEnded);
-  if (!exited) {
-    kill(child, SIGKILL);
-    waitpid(child, &status, 0);
-  }
+  const bool exited = child.AwaitEnd(60.0);
+  const int status = child.ExitStatus();
   Check(exited, "the program ends after the close");
   Check(exited && WIFEXITED(status) && WEXITSTATUS(status) == 0,
         "the program's exit code is 0 (status " + std::to_string(status) + ")");
-  close(pipeFds[0]);
+  close(child.output);
   XCloseDisplay(display);
   std::printf("%s\n", Failures() == 0 ? "all checks passed" : "some checks failed");
   return Failures() == 0 ? 0 : 1;

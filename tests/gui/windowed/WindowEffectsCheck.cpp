@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "tests/gui/windowed/DemoCheckSupport.h"
+#include "tests/app/DemoCheckSupport.h"
 #include "tests/support/XWindowCheck.h"
 
 namespace {
@@ -140,41 +141,18 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: %s <demo program> <game folder> <screenshot prefix>\n", argv[0]);
     return 2;
   }
-  char* resolved = realpath(argv[1], nullptr);
-  const std::string program = resolved ? resolved : argv[1];
-  std::free(resolved);
+  const std::string program = AbsoluteProgram(argv[1]);
   const std::string folder = argv[2];
   const std::string prefix = argv[3];
 
-  Display* display = XOpenDisplay(nullptr);
-  if (!display) {
-    std::fprintf(stderr, "no X display\n");
-    return 2;
-  }
-  XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
+  Display* display = OpenCheckDisplay();
+  if (!display) return 2;
 
-  int pipeFds[2];
-  if (pipe(pipeFds) != 0) return 2;
-  pid_t child = fork();
-  if (child < 0) return 2;
-  if (child == 0) {
-    close(pipeFds[0]);
-    dup2(pipeFds[1], STDOUT_FILENO);
-    if (chdir(folder.c_str()) != 0) _exit(126);
-    setenv("SDL_VIDEODRIVER", "x11", 1);
-    setenv("WZ_RECORD_MESSAGE_BOXES", "1", 1);
-    execl(program.c_str(), program.c_str(), "effects", static_cast<char*>(nullptr));
-    _exit(127);
-  }
-  close(pipeFds[1]);
-  int status = 0;
-  bool ended = false;
-  auto childEnded = [&] {
-    if (!ended && waitpid(child, &status, WNOHANG) == child) ended = true;
-    return ended;
-  };
+  char argument[] = "effects";
+  ChildProgram child;
+  if (!child.Start(program, {const_cast<char*>(program.c_str()), argument}, folder, true)) return 2;
 
-  Lines lines(pipeFds[0]);
+  Lines lines(child.output);
   Check(lines.WaitFor("ready", 60.0), "the program lays the demo window out");
   Boxes boxes;
   {
@@ -186,7 +164,7 @@ int main(int argc, char** argv) {
   Window window = 0;
   WaitFor(60.0, [&] {
     window = FindWindow(display, DefaultRootWindow(display), kTitle);
-    return window != 0 || childEnded();
+    return window != 0 || child.Ended();
   });
   Check(window != 0, "the program shows a window titled \"q5\"");
 
@@ -289,21 +267,18 @@ int main(int argc, char** argv) {
           "the whole screen is the bare backdrop again");
     SavePpm(shot, prefix + ".closed.ppm");
     Check(lines.WaitFor("done", 30.0), "the program went through its steps");
-    Check(!childEnded(), "the program runs its loop until the window is closed");
+    Check(!child.Ended(), "the program runs its loop until the window is closed");
     SendClose(display, window);
   } else {
     Check(false, "the program reports the demo window and its panel label");
   }
 
-  const bool exited = WaitFor(60.0, childEnded);
-  if (!exited) {
-    kill(child, SIGKILL);
-    waitpid(child, &status, 0);
-  }
+  const bool exited = child.AwaitEnd(60.0);
+  const int status = child.ExitStatus();
   Check(exited, "the program ends after the close");
   Check(exited && WIFEXITED(status) && WEXITSTATUS(status) == 0,
         "the program's exit code is 0 (status " + std::to_string(status) + ")");
-  close(pipeFds[0]);
+  close(child.output);
   XCloseDisplay(display);
   std::printf("%s\n", Failures() == 0 ? "all checks passed" : "some checks failed");
   return Failures() == 0 ? 0 : 1;

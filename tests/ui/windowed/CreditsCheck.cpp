@@ -21,6 +21,7 @@
 #include <string>
 #include <thread>
 
+#include "tests/app/DemoCheckSupport.h"
 #include "tests/support/XWindowCheck.h"
 
 namespace {
@@ -98,44 +99,20 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: %s <credits program> <game folder> <screenshot prefix>\n", argv[0]);
     return 2;
   }
-  char* resolved = realpath(argv[1], nullptr);
-  const std::string program = resolved ? resolved : argv[1];
-  std::free(resolved);
+  const std::string program = AbsoluteProgram(argv[1]);
   const std::string folder = argv[2];
   const std::string prefix = argv[3];
 
-  Display* display = XOpenDisplay(nullptr);
-  if (!display) {
-    std::fprintf(stderr, "no X display\n");
-    return 2;
-  }
-  XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
+  Display* display = OpenCheckDisplay();
+  if (!display) return 2;
 
-  int pipeFds[2];
-  if (pipe(pipeFds) != 0) return 2;
-  const pid_t child = fork();
-  if (child < 0) return 2;
-  if (child == 0) {
-    close(pipeFds[0]);
-    dup2(pipeFds[1], STDOUT_FILENO);
-    if (chdir(folder.c_str()) != 0) _exit(126);
-    setenv("SDL_VIDEODRIVER", "x11", 1);
-    setenv("WZ_RECORD_MESSAGE_BOXES", "1", 1);
-    execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
-    _exit(127);
-  }
-  close(pipeFds[1]);
-  int status = 0;
-  bool ended = false;
-  auto childEnded = [&] {
-    if (!ended && waitpid(child, &status, WNOHANG) == child) ended = true;
-    return ended;
-  };
+  ChildProgram child;
+  if (!child.Start(program, {const_cast<char*>(program.c_str())}, folder, true)) return 2;
 
   std::string text;
   WaitFor(60.0, [&] {
     char buffer[256];
-    const ssize_t n = read(pipeFds[0], buffer, sizeof buffer);
+    const ssize_t n = read(child.output, buffer, sizeof buffer);
     if (n > 0) text.append(buffer, static_cast<std::size_t>(n));
     return text.find("ready\n") != std::string::npos || n <= 0;
   });
@@ -155,7 +132,7 @@ int main(int argc, char** argv) {
   Window window = 0;
   WaitFor(60.0, [&] {
     window = FindWindow(display, DefaultRootWindow(display), "q5");
-    return window != 0 || childEnded();
+    return window != 0 || child.Ended();
   });
   Check(window != 0, "the program shows a window titled \"q5\"");
 
@@ -208,12 +185,10 @@ int main(int argc, char** argv) {
   }
 
   if (window) SendClose(display, window);
-  WaitFor(30.0, childEnded);
-  if (!childEnded()) {
-    kill(child, SIGKILL);
-    waitpid(child, &status, 0);
+  if (!child.AwaitEnd(30.0)) {
     Check(false, "the program ends after its window is closed");
   } else {
+    const int status = child.ExitStatus();
     Check(WIFEXITED(status) && WEXITSTATUS(status) == 0, "the program ends with exit code 0");
   }
   XCloseDisplay(display);

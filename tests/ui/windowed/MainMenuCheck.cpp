@@ -33,14 +33,6 @@ bool LogoIs(const Screenshot& shot, const unsigned char (&face)[3]) {
   return true;
 }
 
-void PointerTo(Display* display, Window window, int x, int y) {
-  int rx = 0, ry = 0;
-  Window child = 0;
-  XTranslateCoordinates(display, window, DefaultRootWindow(display), x, y, &rx, &ry, &child);
-  XTestFakeMotionEvent(display, -1, rx, ry, CurrentTime);
-  XFlush(display);
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -56,14 +48,14 @@ int main(int argc, char** argv) {
   Check(window != 0, "the program shows a window titled \"q5\"");
   if (window) {
     Screenshot shot;
-    PointerTo(display, window, 10, 10);
+    FakePointerMove(display, window, 10, 10);
     WaitFor(30.0, [&] { return TakeScreenshot(display, window, shot) && LogoIs(shot, kNormal); });
     Check(LogoIs(shot, kNormal), "the menu shows the normal logo");
-    PointerTo(display, window, kLogoX + kLogoW / 2, kLogoY + kLogoH / 2);
+    FakePointerMove(display, window, kLogoX + kLogoW / 2, kLogoY + kLogoH / 2);
     WaitFor(10.0, [&] { return TakeScreenshot(display, window, shot) && LogoIs(shot, kLit); });
     Check(LogoIs(shot, kLit), "the pointer over the normal logo brings up the lit logo's pixels");
     SavePpm(shot, argv[3]);
-    PointerTo(display, window, kLogoX - 40, kLogoY + kLogoH + 40);
+    FakePointerMove(display, window, kLogoX - 40, kLogoY + kLogoH + 40);
     WaitFor(10.0, [&] { return TakeScreenshot(display, window, shot) && LogoIs(shot, kNormal); });
     Check(LogoIs(shot, kNormal), "leaving it restores the normal logo");
     SendClose(display, window);

@@ -1,0 +1,105 @@
+// The game's main script at start-up, in the real application offscreen on a copy of the shipped
+// "scripts/main.lua": it starts the menu's music through the table q5, and the sound module (the
+// fake one, beside this program under the real module's name) plays the group's track.
+
+#include <gtest/gtest.h>
+#include <dlfcn.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+
+#include "app/Q5App.h"
+#include "framework/app/StandaloneApplication.h"
+#include "game/data/MusicPlayer.h"
+#include "tests/core/TempFolder.h"
+#include "tests/sound/FakeSoundModule.h"
+#include "tests/support/TestPaths.h"
+
+namespace {
+
+class MainScriptTick : public q5::ITick {
+ public:
+  void Start() override {}
+  void Wait() override {}
+  void RequestStop() override {}
+  void Join() override {}
+};
+
+void WriteBytes(const std::filesystem::path& path, const std::string& bytes) {
+  std::filesystem::create_directories(path.parent_path());
+  std::ofstream(path, std::ios::binary) << bytes;
+}
+
+// A second of sound in the fake module's format: "FAKE", the rate and the length, little-endian.
+std::string FakeTrack() {
+  std::string bytes = "FAKE";
+  const std::uint32_t rate = 44100;
+  const std::uint64_t length = rate * 4;
+  for (int i = 0; i < 4; ++i) bytes += static_cast<char>((rate >> (8 * i)) & 0xFF);
+  for (int i = 0; i < 8; ++i) bytes += static_cast<char>((length >> (8 * i)) & 0xFF);
+  return bytes;
+}
+
+// The state of the module the application loaded: the same file, so the same module.
+wz::test::FakeState* FakeModule() {
+  const std::string folder = std::filesystem::read_symlink("/proc/self/exe").parent_path().string();
+  void* module = dlopen((folder + "/libwzsound.so").c_str(), RTLD_NOW | RTLD_LOCAL);
+  auto state = module ? reinterpret_cast<wz::test::FakeStateFn>(dlsym(module, wz::test::kFakeStateName)) : nullptr;
+  return state ? state() : nullptr;
+}
+
+// The streams of files whose path ends with the text that play.
+int PlayingStreams(const std::string& ending) {
+  int count = 0;
+  if (wz::test::FakeState* state = FakeModule()) {
+    for (const auto& [handle, channel] : state->channels) {
+      const std::string& file = channel.file;
+      if (channel.active == 1 && !channel.freed && file.size() >= ending.size() &&
+          file.compare(file.size() - ending.size(), ending.size(), ending) == 0)
+        ++count;
+    }
+  }
+  return count;
+}
+
+TEST(MainScriptMusic, StartUpPlaysTheMenuGroupThroughTheGameTable) {
+  setenv("SDL_VIDEODRIVER", "offscreen", 0);
+  setenv("SDL_AUDIODRIVER", "dummy", 0);
+  wz::test::TempFolder work;
+  wz::test::TempFolder dataHome;
+  wz::test::ScopedEnv dataHomeEnv{"XDG_DATA_HOME", dataHome.Path().c_str()};
+  const std::filesystem::path data = WZ_GAME_DATA;
+  std::filesystem::create_directories(work.Path() / "scripts");
+  std::filesystem::copy_file(data / "scripts" / "main.lua", work.Path() / "scripts" / "main.lua");
+  // The shipped group holds this track; the fake module plays the fake one in its place.
+  ASSERT_TRUE(std::filesystem::exists(data / "music" / "menu" / "theme.ogg"));
+  WriteBytes(work.Path() / "music" / "menu" / "theme.ogg", FakeTrack());
+  WriteBytes(work.Path() / "game.xml", "<?xml version=\"1.0\"?>\n<settings product=\"q5\" log=\"false\"/>\n");
+  char buffer[4096];
+  ASSERT_NE(getcwd(buffer, sizeof(buffer)), nullptr);
+  const std::string oldFolder = buffer;
+  ASSERT_EQ(chdir(work.Path().c_str()), 0);
+  {
+    wz::core::CStandaloneApplication host{false, true};
+    auto app = std::make_unique<q5::CQ5App>(wz::core::CTimeManager::ClockSource(), std::make_unique<MainScriptTick>());
+    app->SetSystemIntegration(&host);
+    ASSERT_TRUE(app->Init());
+    ASSERT_NE(FakeModule(), nullptr);
+    EXPECT_EQ(PlayingStreams("music/menu/theme.ogg"), 0);
+    app->RunMainScript();
+    EXPECT_EQ(PlayingStreams("music/menu/theme.ogg"), 1);
+    ASSERT_FALSE(q5::CMusicPlayer::Instance().GetHistory().empty());
+    EXPECT_EQ(q5::CMusicPlayer::Instance().GetHistory().back(), L"music/menu/theme.ogg");
+    // Run again (Ctrl+Alt+R), the script leaves the playing track alone.
+    app->RunMainScript();
+    EXPECT_EQ(PlayingStreams("music/menu/theme.ogg"), 1);
+    app->PerformShutdown();
+    EXPECT_EQ(PlayingStreams("music/menu/theme.ogg"), 0);
+  }
+  ASSERT_EQ(chdir(oldFolder.c_str()), 0);
+}
+
+}  // namespace

@@ -1,0 +1,306 @@
+// The windowed check of the plasma ball: runs board_demo_program on an X display (Xvfb in CI) in
+// the game folder, gives the ball "demo_plasma_ball" (from "properties/effects.xml") after 1 s of
+// level time, and keeps the board under the ball through the X test extension.
+//
+//   q5_plasma_ball_check <board demo program> <game folder> <screenshot file (.ppm)>
+//
+// Before the effect, a screenshot of the bricks. The program reports the plasma bullets in flight
+// every frame ("plasmas"); each time it reports some, a screenshot is taken at once (the sparks of
+// a bullet live about 0.2 s, as long as a hop between bricks), until one shows the plasma's blue
+// sparks around a reported bullet away from the ball and near the bricks. Later, the bricks the
+// trees and the ball destroyed are gone from the program's report and their places show no brick
+// any more. The screenshots are saved as the given file (before), with "-plasma" and "-after"
+// beside it.
+
+#include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tests/app/DemoCheckSupport.h"
+
+namespace {
+
+using namespace wz::test::x11;
+
+constexpr const char* kTitle = "q5";
+constexpr int kLeft = 112;  // the level's origin on the screen
+constexpr int kTop = 84;
+constexpr int kLevelWidth = 800;
+constexpr int kLevelHeight = 600;
+// The bricks' part of the level, above the decoration.
+constexpr int kPlasmaBottom = 360;
+
+struct Brick {
+  std::string id;
+  float x = 0.0f, y = 0.0f;
+};
+
+// "%.1f" and "%.4f" numbers of the bricks line; brick ids may hold spaces and digits.
+bool HasDecimals(const std::string& word, std::size_t decimals) {
+  const std::size_t dot = word.find('.');
+  return dot != std::string::npos && dot > 0 && word.size() - dot - 1 == decimals &&
+         word.find_first_not_of("-0123456789.") == std::string::npos;
+}
+
+std::vector<Brick> ReadBricks(const std::string& line) {
+  std::istringstream words(line);
+  std::vector<std::string> w;
+  for (std::string word; words >> word;) w.push_back(word);
+  std::vector<Brick> bricks;
+  std::size_t start = 1;  // after "bricks"
+  for (std::size_t i = start + 3; i < w.size(); ++i) {
+    if (!HasDecimals(w[i], 4) || !HasDecimals(w[i - 1], 1) || !HasDecimals(w[i - 2], 1) || i - 2 <= start) continue;
+    Brick brick{std::string(), std::strtof(w[i - 2].c_str(), nullptr), std::strtof(w[i - 1].c_str(), nullptr)};
+    for (std::size_t k = start; k < i - 2; ++k) brick.id += (k > start ? " " : "") + w[k];
+    bricks.push_back(brick);
+    start = i + 1;
+    i = start + 2;
+  }
+  return bricks;
+}
+
+// The program's lines: "ready", "effect", "lose", and per frame "frame", "bricks" and "plasmas".
+class PlasmaReport {
+ public:
+  explicit PlasmaReport(int fd) : m_Lines(fd) {}
+  void Read(int waitMs = 0) {
+    for (const std::string& line : m_Lines.Read(waitMs)) {
+      if (line == "ready") ready = true;
+      if (line == "lose") lost = true;
+      if (line.rfind("effect ", 0) == 0) effect = line;
+      if (line.rfind("bricks", 0) == 0) {
+        std::vector<Brick> now = ReadBricks(line);
+        for (const Brick& b : bricks) {
+          bool kept = false;
+          for (const Brick& n : now) kept = kept || n.id == b.id;
+          if (!kept) vanished.push_back(b);
+        }
+        bricks = now;
+      }
+      if (line.rfind("plasmas ", 0) == 0) {
+        std::istringstream in(line.substr(8));
+        int count = 0;
+        plasmas.clear();
+        in >> count;
+        for (float x = 0.0f, y = 0.0f; in >> x >> y;) plasmas.push_back({x, y});
+        ++plasmaLines;
+      }
+      if (line.rfind("frame ", 0) == 0) {
+        ++frames;
+        std::istringstream in(line.substr(6));
+        float x = -1.0f, y = -1.0f, width = 0.0f;
+        if (in >> x >> y >> boardX >> half >> width) {
+          if (x >= 0.0f && ballX >= 0.0f) {
+            stepX = x - ballX;
+            stepY = y - ballY;
+          }
+          ballX = x;
+          ballY = y;
+        }
+      }
+    }
+  }
+  bool ready = false;
+  bool lost = false;
+  long frames = 0;
+  std::string effect;
+  std::vector<Brick> bricks;
+  // The plasma bullets of the last frame, level coordinates.
+  std::vector<std::pair<float, float>> plasmas;
+  long plasmaLines = 0;
+  // Bricks gone from one frame to the next, at the place they last had.
+  std::vector<Brick> vanished;
+  float ballX = -1.0f, ballY = -1.0f, boardX = 0.0f, half = 0.0f;
+  float stepX = 0.0f, stepY = 0.0f;
+
+ private:
+  wz::test::x11::LineReader m_Lines;
+};
+
+void MoveTo(Display* display, Window window, int x, int y) {
+  int rx = 0, ry = 0;
+  Window child = 0;
+  XTranslateCoordinates(display, window, DefaultRootWindow(display), x, y, &rx, &ry, &child);
+  XTestFakeMotionEvent(display, -1, rx, ry, CurrentTime);
+  XFlush(display);
+}
+
+// Where a falling ball meets the board's top (y 540), folded back off the side walls; where the
+// ball is while it rises.
+float Landing(const PlasmaReport& r) {
+  if (r.stepY < 0.5f || r.ballY > 540.0f) return r.ballX;
+  float x = r.ballX + r.stepX * (540.0f - r.ballY) / r.stepY;
+  const float w = static_cast<float>(kLevelWidth);
+  for (int i = 0; i < 4 && (x < 0.0f || x > w); ++i) x = x < 0.0f ? -x : 2.0f * w - x;
+  return std::clamp(x, 0.0f, w);
+}
+
+// The mouse x that puts the board's centre where the ball lands.
+int MouseUnder(const PlasmaReport& r) {
+  const float span = static_cast<float>(kLevelWidth) - 2.0f * r.half;
+  if (span <= 0.0f) return kLevelWidth / 2;
+  const float mouse = (Landing(r) - r.half) * static_cast<float>(kLevelWidth) / span;
+  return static_cast<int>(std::lround(std::clamp(mouse, 0.0f, static_cast<float>(kLevelWidth))));
+}
+
+// The plasma sparks: light blue fading to deep blue, their blue far above their red and their
+// green not far below it. The ball's violet light and trail (red well above green) fail.
+bool IsPlasma(const Rgb& p) { return p.b > 140 && p.b > p.r + 80 && p.g + 25 > p.r; }
+
+// Pixels within `radius` of a level point that turned plasma since `before`.
+int PlasmaAround(const Screenshot& now, const Screenshot& before, float cx, float cy, int radius) {
+  int n = 0;
+  for (int y = static_cast<int>(cy) - radius; y <= static_cast<int>(cy) + radius; ++y)
+    for (int x = static_cast<int>(cx) - radius; x <= static_cast<int>(cx) + radius; ++x) {
+      if (x < 0 || y < 0 || x >= kLevelWidth || y >= kLevelHeight) continue;
+      if (std::hypot(x - cx, y - cy) > static_cast<float>(radius)) continue;
+      n += IsPlasma(now.At(kLeft + x, kTop + y)) && !IsPlasma(before.At(kLeft + x, kTop + y));
+    }
+  return n;
+}
+
+// Pixels of a box around a level point that differ clearly between two screenshots.
+int Changed(const Screenshot& a, const Screenshot& b, float cx, float cy, int halfW, int halfH) {
+  int n = 0;
+  for (int y = static_cast<int>(cy) - halfH; y <= static_cast<int>(cy) + halfH; ++y)
+    for (int x = static_cast<int>(cx) - halfW; x <= static_cast<int>(cx) + halfW; ++x) {
+      if (x < 0 || y < 0 || x >= kLevelWidth || y >= kLevelHeight) continue;
+      const Rgb p = a.At(kLeft + x, kTop + y), q = b.At(kLeft + x, kTop + y);
+      n += std::abs(p.r - q.r) + std::abs(p.g - q.g) + std::abs(p.b - q.b) > 60 ? 1 : 0;
+    }
+  return n;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 4) {
+    std::fprintf(stderr, "usage: %s <board demo program> <game folder> <screenshot.ppm>\n", argv[0]);
+    return 2;
+  }
+  char* resolved = realpath(argv[1], nullptr);
+  const std::string program = resolved ? resolved : argv[1];
+  std::free(resolved);
+  const std::string folder = argv[2];
+  const std::string screenshotPath = argv[3];
+
+  Display* display = OpenCheckDisplay();
+  if (!display) return 2;
+  int eventBase = 0, errorBase = 0, major = 0, minor = 0;
+  if (!XTestQueryExtension(display, &eventBase, &errorBase, &major, &minor)) {
+    std::fprintf(stderr, "the X server has no test extension\n");
+    XCloseDisplay(display);
+    return 2;
+  }
+  std::vector<std::string> words = {program, "--report-bricks", "--effect", "demo_plasma_ball", "ball", "1000"};
+  std::vector<char*> arguments;
+  for (std::string& word : words) arguments.push_back(word.data());
+  ChildProgram child;
+  if (!child.Start(program, arguments, folder, true)) return 2;
+  PlasmaReport report(child.output);
+  const Window window = WaitForWindow(display, kTitle, child, 60.0, [&] {
+    report.Read();
+    return report.ready;
+  });
+  Check(window != 0 && report.ready, "the program shows its window and starts the level");
+  const std::string kinds = "kinds\n";
+  Check(write(child.input, kinds.data(), kinds.size()) > 0, "the program takes the request for the bullets' report");
+  if (window) {
+    int lastMouse = -1;
+    // Plays on (the board under the ball) until the condition holds or the time runs out.
+    const auto playUntil = [&](double seconds, const std::function<bool()>& done) {
+      return WaitFor(seconds, [&] {
+        report.Read(10);
+        if (report.ballX >= 0.0f) {
+          const int mouse = MouseUnder(report);
+          if (mouse != lastMouse) MoveTo(display, window, kLeft + mouse, kTop + 500);
+          lastMouse = mouse;
+        }
+        return done() || child.Ended() || report.lost;
+      });
+    };
+    const auto save = [&](Screenshot& shot, const std::string& path) {
+      Check(TakeScreenshot(display, window, shot) && SavePpm(shot, path), "a screenshot saved as " + path);
+    };
+
+    // Before: the bricks as the level starts, no plasma.
+    playUntil(60.0, [&] { return report.frames >= 20 && !report.bricks.empty(); });
+    Screenshot before;
+    save(before, screenshotPath);
+    const std::vector<Brick> startBricks = report.bricks;
+    const std::size_t vanishedBefore = report.vanished.size();
+
+    playUntil(60.0, [&] { return report.effect.rfind("effect demo_plasma_ball", 0) == 0; });
+    Check(report.effect == "effect demo_plasma_ball applied", "the plasma ball is on (" + report.effect + ")");
+
+    // Plasma between bricks: whenever bullets are in flight, a screenshot at once; the sparks
+    // around a bullet reported just before or just after it, away from the ball (its light is
+    // violet) and within reach of a brick of the level's start.
+    Screenshot plasma;
+    int bestSparks = 0;
+    float bestX = -1.0f, bestY = -1.0f, bestNear = 0.0f;
+    long shots = 0;
+    const auto nearestBrick = [&](float x, float y) {
+      float nearest = 1e9f;
+      for (const Brick& b : startBricks) nearest = std::min(nearest, std::hypot(x - b.x, y - b.y));
+      return nearest;
+    };
+    playUntil(60.0, [&] {
+      if (report.plasmas.empty()) return false;
+      std::vector<std::pair<float, float>> places = report.plasmas;
+      const float ballX = report.ballX, ballY = report.ballY;
+      Screenshot shot;
+      if (!TakeScreenshot(display, window, shot)) return false;
+      ++shots;
+      report.Read();
+      places.insert(places.end(), report.plasmas.begin(), report.plasmas.end());
+      for (const auto& [x, y] : places) {
+        if (std::hypot(x - ballX, y - ballY) < 60.0f || std::hypot(x - report.ballX, y - report.ballY) < 60.0f) continue;
+        const int sparks = PlasmaAround(shot, before, x, y, 24);
+        if (sparks <= bestSparks) continue;
+        bestSparks = sparks;
+        bestX = x;
+        bestY = y;
+        bestNear = nearestBrick(x, y);
+        plasma = shot;
+      }
+      return bestSparks >= 30 && bestNear < 60.0f;
+    });
+    Check(report.plasmaLines > 0, "the program reports the plasma bullets");
+    Check(SavePpm(plasma, Beside(screenshotPath, "-plasma")), "the plasma screenshot saved");
+    Check(bestSparks >= 30, "plasma sparks around a bullet in flight (" + std::to_string(bestSparks) + " pixels at " +
+                                std::to_string(static_cast<int>(bestX)) + ", " + std::to_string(static_cast<int>(bestY)) +
+                                "; " + std::to_string(shots) + " screenshots)");
+    Check(bestNear < 60.0f, "the bullet between bricks (" + std::to_string(static_cast<int>(bestNear)) +
+                                " from the nearest brick of the start)");
+
+    // Bricks gone: more than the ball alone breaks, and where they stood the screen changed.
+    playUntil(60.0, [&] { return report.vanished.size() >= vanishedBefore + 6; });
+    playUntil(2.0, [] { return false; });
+    Screenshot after;
+    save(after, Beside(screenshotPath, "-after"));
+    const std::size_t gone = report.vanished.size() - vanishedBefore;
+    Check(gone >= 6, "bricks destroyed under the plasma (" + std::to_string(gone) + ")");
+    int cleared = 0;
+    for (std::size_t i = vanishedBefore; i < report.vanished.size(); ++i) {
+      const Brick& b = report.vanished[i];
+      cleared += Changed(after, before, b.x, b.y, 10, 5) >= 40 ? 1 : 0;
+    }
+    Check(cleared * 10 >= static_cast<int>(gone) * 7,
+          "the places of the bricks gone changed on the screen (" + std::to_string(cleared) + " of " +
+              std::to_string(gone) + ")");
+    SendClose(display, window);
+  }
+  CheckCleanExit(child, [&] { report.Read(0); });
+  XCloseDisplay(display);
+  return Finish();
+}
