@@ -39,6 +39,7 @@
 #include "game/screens/GameWindow.h"
 #include "platform/os/FileSystem.h"
 #include "platform/window/Messages.h"
+#include "platform/window/Window.h"
 #include "script/Lua.h"
 #include "script/sbind/CallLua.h"
 
@@ -311,11 +312,17 @@ void CQ5App::Update() {
   CheckReload();
   StepPhysics(m_PhysicsTimer ? m_PhysicsTimer->GetFrameDelta() : 0.0f);
   m_RootWidget.Update();
-  // The music goes on by itself while no game window steps it.
-  if (m_Mode == ModeGame) CMusicPlayer::Instance().Update();
+  // The music goes on by itself while no game window steps it in its own frame.
+  if (m_Mode == ModeGame && !HasGameWindow()) CMusicPlayer::Instance().Update();
   CApplication::Update();
   m_Triangles = wz::graphics::CVertexBatch::GetTrianglesDrawn();
   m_Batches = wz::graphics::CVertexBatch::GetDrawCalls();
+}
+
+bool CQ5App::HasGameWindow() const {
+  for (wz::gui::CBaseWindow* window = GetMainWindow(); window; window = window->GetChildWindow())
+    if (dynamic_cast<CGameWindow*>(window)) return true;
+  return false;
 }
 
 void CQ5App::StepPhysics(float milliseconds) {
@@ -458,6 +465,14 @@ class CAppCursorClip : public ICursorClip {
     if (wz::core::CApplication* application = wz::core::GetApplication())
       application->SetCursorClip(on, wz::window::Rectangle{x, y, width, height});
   }
+  bool GetCursorPos(int& x, int& y) const override {
+    wz::window::Point point;
+    if (!wz::window::GetCursorScreenPos(point)) return false;
+    x = point.x;
+    y = point.y;
+    return true;
+  }
+  void SetCursorPos(int x, int y) override { wz::window::SetCursorScreenPos(wz::window::Point{x, y}); }
 };
 
 CAppCursorClip g_AppCursorClip;

@@ -108,6 +108,8 @@ class CQ5App : public wz::core::CApplication, public IGameApplication, public IO
   virtual void ClosePhysics();
 
  private:
+  // A game window in the window chain from the main window down: it steps the music itself.
+  bool HasGameWindow() const;
   void BuildTimerTree();
   void LoadPropertyFiles();
   void LoadPlayerData();
