@@ -65,8 +65,12 @@ wz::core::CSettingsGroup* FindRootGroup(wz::core::CSettings& settings, const wch
 
 }  // namespace
 
-const CQ5App::PropertyFile CQ5App::kPropertyFiles[14] = {
+const CQ5App::PropertyFile CQ5App::kPropertyFiles[17] = {
     {L"properties/resources.xml", false},
+    // The demo data keep the level's, the balls' and the board's pictures in files of their own.
+    {L"properties/level_resources.xml", false},
+    {L"properties/ball_resources.xml", false},
+    {L"properties/board_resources.xml", false},
     {L"properties/fonts.xml", false},
     {L"properties/guitemplates.xml", true},
     {L"properties/gui.xml", true},

@@ -56,16 +56,6 @@ class CGameWindowDemoApp : public q5::CQ5App {
     }
   }
 
-  // The application's property files leave out the demo's level, ball and board pictures, which
-  // the demo data keep in files of their own: they are added here, before the load reads them.
-  bool Init() override {
-    if (!q5::CQ5App::Init()) return false;
-    for (const wchar_t* file :
-         {L"properties/level_resources.xml", L"properties/ball_resources.xml", L"properties/board_resources.xml"})
-      if (!GetSettings().LoadXml(file)) std::fprintf(stderr, "game_window_demo_program: cannot load %ls\n", file);
-    return true;
-  }
-
   void RunMainScript() override {
     q5::CQ5App::RunMainScript();
     StartGame();
