@@ -505,6 +505,8 @@ void CQ5App::PerformShutdown() {
     CApplication::PerformShutdown();
     return;
   }
+  // A script may be waiting below in a modal window's loop: its host goes once it has returned.
+  if (DeferShutdownWhileNested()) return;
   m_GameShutDown = true;
   // The scripts write the play-test statistics while the "main" host still runs; a level still
   // in progress ended with the program.

@@ -69,7 +69,23 @@ CApplication::~CApplication() {
 }
 
 void CApplication::RunNestedLoop() {
-  if (m_SystemIntegration) m_SystemIntegration->RunNested();
+  if (!m_SystemIntegration) return;
+  struct Depth {
+    int& loops;
+    explicit Depth(int& n) : loops(n) { ++loops; }
+    ~Depth() { --loops; }
+  } depth(m_NestedLoops);
+  m_SystemIntegration->RunNested();
+}
+
+bool CApplication::DeferShutdownWhileNested() {
+  if (m_ShutDown || m_NestedLoops == 0) return false;
+  if (!m_ShutdownDeferred)
+    LogPrintW(GetLog(), LogInfo, L"Shutdown put off until the modal loops have returned");
+  m_ShutdownDeferred = true;
+  m_ShutdownRequested = true;
+  if (m_SystemIntegration) m_SystemIntegration->RequestQuit();
+  return true;
 }
 
 void CApplication::LeaveLoop() {
@@ -192,6 +208,8 @@ void CApplication::JoinLoadThread() {
 
 void CApplication::Run() {
   if (m_SystemIntegration) m_SystemIntegration->Run();
+  // A shutdown put off in a modal loop ends this loop too, maybe before another update pass.
+  if (m_ShutdownDeferred && !m_ShutDown && m_NestedLoops == 0) PerformShutdown();
 }
 
 bool CApplication::RunOnMainThread(const std::function<void()>& task) {
@@ -387,6 +405,7 @@ std::intptr_t CApplication::HandleWindowMessage(wz::window::WindowHandle window,
 
 void CApplication::PerformShutdown() {
   if (m_ShutDown) return;
+  if (DeferShutdownWhileNested()) return;
   {
     // Under the task lock, so that a thread handing work to this one sees the shutdown.
     std::lock_guard<std::mutex> lock(m_TaskLock);

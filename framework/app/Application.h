@@ -71,7 +71,8 @@ class CApplication : public wz::graphics::IRenderHost, public IApplicationServic
   // the host. False when the host cannot start (nothing is created then).
   virtual bool Init();
   // Runs at most once, whatever asks for it: stops the loading thread, releases the windows,
-  // ends the message loop and destroys the main window.
+  // ends the message loop and destroys the main window. Asked inside a modal window's nested
+  // loop, it is put off (DeferShutdownWhileNested).
   virtual void PerformShutdown();
   // Every message of the window layer arrives here through the host's loop.
   virtual std::intptr_t HandleWindowMessage(wz::window::WindowHandle window, unsigned message, std::uintptr_t w,
@@ -139,6 +140,8 @@ class CApplication : public wz::graphics::IRenderHost, public IApplicationServic
   // The window host's nested loop for modal windows.
   void RunNestedLoop() override;
   void LeaveLoop() override;
+  // True while a modal window's nested loop runs.
+  bool IsInNestedLoop() const { return m_NestedLoops > 0; }
 
   void SetMainWindow(wz::gui::CBaseWindow* window) { m_WindowHolder.SetMainWindow(window); }
   wz::gui::CBaseWindow* GetMainWindow() const override { return m_WindowHolder.GetMainWindow(); }
@@ -167,6 +170,11 @@ class CApplication : public wz::graphics::IRenderHost, public IApplicationServic
   static std::wstring ComposeWindowTitle(const std::wstring& product, int version, const std::wstring& fullVersion);
 
  protected:
+  // Inside a nested loop whoever opened the modal window (a script, say) is still below on the
+  // stack: the shutdown must not pull the windows or a script host from under it. Then every
+  // loop is asked to end and the shutdown stays requested; it runs at the end of the outer
+  // update pass, or when Run returns. True when the shutdown was put off.
+  bool DeferShutdownWhileNested();
   // Walks a group of resource entries depth first, handing each to `load`; waits while the load
   // state is 2 and stops at 4, reading the state afresh at every entry. False when stopped.
   bool WalkResources(const CSettingsGroup& group, const std::function<void(const CSettingsGroup&)>& load);
@@ -210,6 +218,8 @@ class CApplication : public wz::graphics::IRenderHost, public IApplicationServic
   bool m_CursorClip = false;
   bool m_ShutDown = false;
   bool m_ShutdownRequested = false;
+  bool m_ShutdownDeferred = false;
+  int m_NestedLoops = 0;
   std::wstring m_AppDataFolder;
   CWindowHolder m_WindowHolder;
   CTimeManager m_TimeManager;

@@ -12,7 +12,9 @@ namespace wz::gui {
 
 // Loads `window` from the first element "window" (depth first in "GUI") whose "id" is `id`, with
 // "GUITemplates" as templates (from the shared empty group when there is none), lays it out,
-// centres it in `parent` and shows it modally there; returns the modal result.
+// centres it in `parent` and shows it modally there; returns the modal result. When the host has
+// a main window, a parent outside its window tree (which alone the loop updates) is refused with
+// a log line and 0.
 int LoadCenteredWindow(const CBaseWindowPtrT& window, const std::wstring& id, CBaseWindow* parent);
 // The same for a new CWindow.
 int ModalWindow(const std::wstring& id, CBaseWindow* parent);

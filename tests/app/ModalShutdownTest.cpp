@@ -1,0 +1,228 @@
+// The real application's modal loops against the end of the program and against a parent window
+// out of the window tree: a script that opens a modal window is still on the stack while the
+// nested loop runs, so a session end, a close or a script's Shutdown inside it ends the loops
+// first and shuts down once the script has returned; and a modal window over a parent the loop
+// never updates is refused at once.
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <sstream>
+#include <string>
+
+#include "app/Q5App.h"
+#include "framework/app/StandaloneApplication.h"
+#include "framework/gui/BaseWindow.h"
+#include "framework/gui/Window.h"
+#include "script/Lua.h"
+#include "tests/core/TempFolder.h"
+#include "tests/support/LogCapture.h"
+
+namespace {
+
+// Each wait of the loop's pace is a pass of some loop; the test acts there.
+class ModalShutdownTick : public q5::ITick {
+ public:
+  void Start() override {}
+  void Wait() override {
+    if (onWait) onWait();
+  }
+  void RequestStop() override {}
+  void Join() override {}
+  std::function<void()> onWait;
+};
+
+// The main window: its first update runs the test's script, as a widget's hook would.
+class ModalShutdownMainWindow : public wz::gui::CBaseWindow {
+ public:
+  ModalShutdownMainWindow() : CBaseWindow(L"modal_shutdown_main") { SetSize(800, 600); }
+  void DoUpdate() override {
+    CBaseWindow::DoUpdate();
+    if (m_Ran || !onFirstUpdate) return;
+    m_Ran = true;
+    onFirstUpdate();
+  }
+  std::function<void()> onFirstUpdate;
+
+ private:
+  bool m_Ran = false;
+};
+
+std::string ReadText(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+class ModalShutdownApp : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    setenv("SDL_VIDEODRIVER", "offscreen", 0);
+    setenv("SDL_AUDIODRIVER", "dummy", 0);
+    char buffer[4096];
+    ASSERT_NE(getcwd(buffer, sizeof(buffer)), nullptr);
+    m_OldFolder = buffer;
+    ASSERT_EQ(chdir(folder.Path().c_str()), 0);
+    std::ofstream("game.xml") << "<?xml version=\"1.0\"?>\n<settings product=\"q5\" log=\"false\"/>\n";
+    auto owned = std::make_unique<ModalShutdownTick>();
+    tick = owned.get();
+    app = std::make_unique<q5::CQ5App>(wz::core::CTimeManager::ClockSource(), std::move(owned));
+    // A host of its own: a quit ends its loops for good.
+    host = std::make_unique<wz::core::CStandaloneApplication>(false, true);
+    app->SetSystemIntegration(host.get());
+    ASSERT_TRUE(app->Init());
+    main = new ModalShutdownMainWindow();
+    app->SetMainWindow(main.get());
+  }
+  void TearDown() override {
+    app.reset();
+    host.reset();
+    main.reset();
+    ASSERT_EQ(chdir(m_OldFolder.c_str()), 0);
+  }
+
+  // Runs `script` on the "main" host from the main window's first update inside the host's loop.
+  void RunFromTheLoop(const std::string& script) {
+    main->onFirstUpdate = [this, script] {
+      ranScript = app->GetMainLua() && app->GetMainLua()->Run(script);
+      // Right after the script returned: its host must still be there.
+      hostAfterScript = app->GetMainLua() != nullptr;
+      shutDownUnderScript = app->IsShutDown();
+    };
+    app->Run();
+  }
+
+  wz::test::TempFolder folder;
+  wz::test::TempFolder dataHome;
+  wz::test::ScopedEnv dataHomeEnv{"XDG_DATA_HOME", dataHome.Path().c_str()};
+  std::unique_ptr<wz::core::CStandaloneApplication> host;
+  ModalShutdownTick* tick = nullptr;
+  std::unique_ptr<q5::CQ5App> app;
+  boost::intrusive_ptr<ModalShutdownMainWindow> main;
+  bool ranScript = false;
+  bool hostAfterScript = false;
+  bool shutDownUnderScript = true;
+
+ private:
+  std::string m_OldFolder;
+};
+
+// How the end comes while the innermost modal loop runs.
+enum class Ending { SessionEnd, Hangup, Interrupt, ScriptShutdown };
+
+TEST_F(ModalShutdownApp, TheEndInsideAScriptsModalLoopWaitsUntilTheScriptHasReturned) {
+  struct Case {
+    const char* name;
+    Ending ending;
+    int depth;  // modal windows open, one over the other
+  } const cases[] = {
+      {"SIGTERM in a modal window", Ending::SessionEnd, 1},
+      {"SIGHUP in a modal window over a modal window", Ending::Hangup, 2},
+      {"SIGINT (closes the window) in a modal window", Ending::Interrupt, 1},
+      {"a hook's Shutdown in a modal window over a modal window", Ending::ScriptShutdown, 2},
+  };
+  const Case* chosen = nullptr;
+  for (const Case& c : cases) {
+    // Every case on an application of its own: the first case's is the fixture's.
+    if (chosen) {
+      TearDown();
+      ranScript = hostAfterScript = false;
+      shutDownUnderScript = true;
+      SetUp();
+    }
+    chosen = &c;
+    SCOPED_TRACE(c.name);
+    int passes = 0;
+    bool ended = false;
+    bool inner = false;
+    tick->onWait = [&] {
+      // A guard: a loop that does not end is stopped, and the case fails.
+      if (++passes > 500) {
+        ADD_FAILURE() << "the loops did not end";
+        host->RequestQuit();
+        return;
+      }
+      wz::gui::CBaseWindow* top = app->GetTopWindow();
+      if (!app->IsInNestedLoop() || !top || top == main.get()) return;
+      if (c.depth == 2 && !inner) {
+        inner = true;
+        app->GetMainLua()->Run(
+            "local r = q5.ModalWindow('dlg', wz.core.g_Application.GetTopWindow()) "
+            "local f = io.open('modal.txt', 'a') f:write('inner ' .. r .. '\\n') f:close()");
+        return;
+      }
+      if (ended) return;
+      ended = true;
+      switch (c.ending) {
+        case Ending::SessionEnd: std::raise(SIGTERM); break;
+        case Ending::Hangup: std::raise(SIGHUP); break;
+        case Ending::Interrupt: std::raise(SIGINT); break;
+        case Ending::ScriptShutdown: app->GetMainLua()->Run("wz.core.g_Application.Shutdown()"); break;
+      }
+    };
+    RunFromTheLoop(
+        "local r = q5.ModalWindow('dlg', wz.core.g_Application.GetMainWindow()) "
+        "local f = io.open('modal.txt', 'a') f:write('outer ' .. r .. '\\n') f:close()");
+    EXPECT_TRUE(ended);
+    EXPECT_TRUE(ranScript) << "the script ran to its end";
+    EXPECT_TRUE(hostAfterScript);
+    EXPECT_FALSE(shutDownUnderScript);
+    EXPECT_EQ(ReadText("modal.txt"), c.depth == 2 ? "inner 0\nouter 0\n" : "outer 0\n");
+    // The shutdown came after the script, in the same run of the host's loop.
+    EXPECT_TRUE(app->IsShutDown());
+    EXPECT_EQ(app->GetMainLua(), nullptr);
+    EXPECT_FALSE(app->IsInNestedLoop());
+    std::filesystem::remove("modal.txt");
+  }
+}
+
+TEST_F(ModalShutdownApp, AModalWindowOverAParentOutOfTheWindowTreeIsRefusedAtOnce) {
+  wz::test::LogCapture log;
+  struct Case {
+    const char* name;
+    const char* parent;  // a Lua expression
+    const char* written;
+    int nestedPasses;
+    bool refused;
+  } const cases[] = {
+      {"the main window", "wz.core.g_Application.GetMainWindow()", "6\n", 1, false},
+      {"a new window", "wz.gui.CWindow()", "0\n", 0, true},
+  };
+  const Case* chosen = nullptr;
+  for (const Case& c : cases) {
+    if (chosen) {
+      TearDown();
+      SetUp();
+    }
+    chosen = &c;
+    SCOPED_TRACE(c.name);
+    log.Clear();
+    int nestedPasses = 0;
+    tick->onWait = [&] {
+      if (!app->IsInNestedLoop()) return;
+      // The guard: a modal loop nobody can end is left after a while (and the count shows it).
+      if (++nestedPasses >= 100) {
+        app->LeaveLoop();
+        return;
+      }
+      wz::gui::CBaseWindow* top = app->GetTopWindow();
+      if (top && top != main.get()) top->EndModal(6);
+    };
+    RunFromTheLoop(std::string("local r = q5.ModalWindow('dlg', ") + c.parent +
+                   ") local f = io.open('modal.txt', 'w') f:write(r .. '\\n') f:close() "
+                   "wz.core.g_Application.Shutdown()");
+    EXPECT_TRUE(ranScript);
+    EXPECT_EQ(ReadText("modal.txt"), c.written);
+    EXPECT_EQ(nestedPasses, c.nestedPasses);
+    EXPECT_EQ(log.ContainsText(L"is not in the application's window tree"), c.refused);
+    EXPECT_TRUE(app->IsShutDown());
+  }
+}
+
+}  // namespace
