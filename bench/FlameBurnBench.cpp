@@ -148,6 +148,8 @@ class Scene : public wz::bench::GameScene {
       plain.mayBurn.push_back(!brick->HasFlag(q5::CBrick::FlagImmortal | q5::CBrick::FlagIgnoreBalls));
       plain.brick.push_back(brick.get());
     }
+    // The bricks moved within one physics step: the level's reading of their places is stale.
+    level->ForgetBrickPositions();
   }
   ~Scene() override {
     flame.reset();
@@ -158,6 +160,12 @@ class Scene : public wz::bench::GameScene {
   }
 
   void RunFlame() { flame->BurnBricks(*level); }
+  // The same with the level's reading of the bricks' places dropped first, as after a physics step
+  // when no ball field has read them yet this frame.
+  void RunFlameReadingPlaces() {
+    level->ForgetBrickPositions();
+    flame->BurnBricks(*level);
+  }
 
   void RunArrays() {
     const float limit = kRadius * kRadius;
@@ -245,25 +253,27 @@ Scene* SceneFor(bool among) {
 }
 
 void RunBurn(benchmark::State& state, bool among) {
-  const bool project = state.range(0) == 0;
+  const int64_t mode = state.range(0);
   Scene* scene = SceneFor(among);
   if (!scene->ok) {
     state.SkipWithError("the scene did not build, or the flame and the arrays disagree");
     return;
   }
   for (auto _ : state) {
-    if (project)
+    if (mode == 0)
       scene->RunFlame();
+    else if (mode == 2)
+      scene->RunFlameReadingPlaces();
     else
       scene->RunArrays();
     benchmark::ClobberMemory();
   }
-  state.SetLabel(project ? "flame" : "arrays");
+  state.SetLabel(mode == 0 ? "flame" : mode == 2 ? "flame, places read afresh" : "arrays");
 }
 void BM_Among(benchmark::State& state) { RunBurn(state, true); }
 void BM_Spread(benchmark::State& state) { RunBurn(state, false); }
-BENCHMARK(BM_Among)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_Spread)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Among)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Spread)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

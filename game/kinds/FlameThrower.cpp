@@ -147,11 +147,12 @@ void CFlameThrowerEffect::BurnBricks(CLevel& level) {
   const float limit = kBurnRadius * kBurnRadius;
   m_BurnX.clear();
   m_BurnY.clear();
-  // A brick at 0 hit points is only marked dead (the level sweeps it later): the walk goes over
-  // the level's own list.
-  for (const CBrickPtrT& brick : level.GetBricks()) {
+  // The bricks' places as the level read them this frame (shared with the ball fields); a brick at
+  // 0 hit points is only marked dead and the level sweeps it later, so the reading stays valid.
+  for (const CLevel::BrickPosition& place : level.GetBrickPositions()) {
+    CBrick* brick = place.brick;
     if (!brick || brick->HasFlag(CBrick::FlagIgnoreBalls | CBrick::FlagImmortal)) continue;
-    const Vector<float> q = brick->GetPos();
+    const Vector<float>& q = place.position;
     if (!(q.X > left && q.X < right && q.Y > top && q.Y < bottom)) continue;
     // The particles are large records; their coordinates alone, in two packed rows, keep the
     // distance tests of every brick in the box within a few cache lines.
