@@ -291,7 +291,9 @@ bool CBrick::InitFromTemplate(const le::Brick& record) {
   SetHp(record.Hp);
   m_Color = record.Color;
   AddDecorations(record);
-  if (const auto data = m_Template->GetDestroyEffect())
+  // Every template has destruction data, an empty one when it names no effect: that one makes
+  // nothing (asking the factory for "" would log an error for every such brick).
+  if (const auto data = m_Template->GetDestroyEffect(); data && !data->GetId().empty())
     SetDestructionEffect(CEffectsFactory::Instance().CreateAndLoadEffect(data->GetId()));
   LoadCommon(record);
   AddBonusMarker();

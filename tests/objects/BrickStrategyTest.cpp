@@ -22,6 +22,7 @@
 #include "game/objects/Board.h"
 #include "game/objects/ParticleEffect.h"
 #include "tests/objects/BallScene.h"
+#include "tests/support/LogCapture.h"
 
 namespace q5::test {
 namespace {
@@ -495,6 +496,15 @@ TEST_F(BrickStrategy, TheDestructionEffectIsReplacedAndRunsOnDestruction) {
   EXPECT_EQ(brick->GetEffects().front().get(), second.get());
   brick->OnDestroyed();
   EXPECT_EQ(journal, (Journal{"second.destroyed"}));
+}
+
+// A template that names no destruction effect gives a brick without one, and nothing is reported.
+TEST_F(BrickStrategy, ATemplateWithoutDestructionEffectBuildsQuietly) {
+  wz::test::LogCapture log;
+  const CBrickPtrT brick = Make(L"plain", 2);
+  EXPECT_EQ(brick->GetDestructionEffect(), nullptr);
+  EXPECT_TRUE(brick->GetEffects().empty());
+  EXPECT_FALSE(log.ContainsText(L"Cannot find effect"));
 }
 
 TEST_F(BrickStrategy, AnglesStatesAndFlagsAsScriptsSetThem) {
