@@ -449,3 +449,44 @@ INSTANTIATE_TEST_SUITE_P(EverySpecialObject, DemoGameSpecial,
                          ::testing::ValuesIn(SpecialObjectIds()), CaseName);
 
 } // namespace
+
+namespace {
+
+// The width and height of a PNG file from its header; (0, 0) when it is not one.
+std::pair<unsigned, unsigned> PngSize(const fs::path& path) {
+  const std::string bytes = ReadFile(path);
+  if (bytes.size() < 24 || bytes.compare(1, 3, "PNG") != 0) return {0, 0};
+  const auto be32 = [&](std::size_t at) {
+    unsigned value = 0;
+    for (std::size_t i = 0; i < 4; ++i) value = value << 8 | static_cast<unsigned char>(bytes[at + i]);
+    return value;
+  };
+  return {be32(16), be32(20)};
+}
+
+// Bricks draw their pictures scaled by (width / 50, height / 26) for a box and by width / 50 both
+// ways for the other shapes: every picture of a shipped brick template is made 50 wide, and 26 high
+// for a box, or a 30 x 30 circle brick shows a smaller picture in its top-left corner.
+TEST(DemoGameData, EveryBrickPictureIsMadeForTheBricksDrawingScale) {
+  const std::string resources = ReadFile(kGameData / "properties/resources.xml");
+  const std::string settings = ReadFile(kGameData / "properties/settings.xml");
+  const std::regex templateLine("<brick_template id=\"([^\"]+)\" shape=\"([0-9])\"[^]*?</brick_template>");
+  const std::regex imageLine("image_id=\"([^\"]+)\"");
+  int pictures = 0;
+  for (std::sregex_iterator t(settings.begin(), settings.end(), templateLine), end; t != end; ++t) {
+    const std::string brick = (*t)[0];
+    const bool box = (*t)[2] == "0";
+    for (std::sregex_iterator i(brick.begin(), brick.end(), imageLine); i != end; ++i) {
+      std::smatch file;
+      const std::regex fileLine("<image id=\"" + (*i)[1].str() + "\" file=\"([^\"]+)\"");
+      ASSERT_TRUE(std::regex_search(resources, file, fileLine)) << (*i)[1];
+      const std::pair<unsigned, unsigned> size = PngSize(kGameData / file[1].str());
+      EXPECT_EQ(size.first, 50u) << (*t)[1] << ": " << file[1];
+      if (box) EXPECT_EQ(size.second, 26u) << (*t)[1] << ": " << file[1];
+      ++pictures;
+    }
+  }
+  EXPECT_GE(pictures, 12);
+}
+
+}  // namespace
