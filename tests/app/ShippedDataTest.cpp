@@ -177,6 +177,8 @@ const struct {
     {L"collision_ball_brick_2", Kind::Sound},
     {L"collision_ball_brick_3", Kind::Sound},
     {L"collision_ball_side", Kind::Sound},
+    {L"collision_ball_board", Kind::Sound},
+    {L"life_for_gems", Kind::Sound},
     {L"collision_brick_side", Kind::Sound},
     {L"collision_brick_brick", Kind::Sound},
 };
