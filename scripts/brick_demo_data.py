@@ -43,15 +43,16 @@ def triangle():
 
 
 def circle():
-    """30 x 30: a shaded ball of orange, transparent around it."""
+    """50 x 50 (brick pictures are drawn scaled by the brick's width / 50): a shaded ball of
+    orange, transparent around it."""
     def pixel(x, y):
-        dx, dy = x + 0.5 - 15, y + 0.5 - 15
+        dx, dy = x + 0.5 - 25, y + 0.5 - 25
         d = math.hypot(dx, dy)
-        if d > 15:
+        if d > 25:
             return (0, 0, 0, 0)
-        light = 1.2 - 0.5 * d / 15 - 0.2 * (dx + dy) / 30
+        light = 1.2 - 0.5 * d / 25 - 0.2 * (dx + dy) / 50
         return (_clamp(240 * light), _clamp(150 * light), _clamp(40 * light), 255)
-    return 30, 30, pixel
+    return 50, 50, pixel
 
 
 def metal():

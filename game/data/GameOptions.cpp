@@ -191,6 +191,8 @@ std::wstring CGameOptions::GetFilePath() const { return wz::misc::AppendPath(m_F
 void CGameOptions::Load() {
   // A fresh tree for every read: the root of an earlier file must never answer for this one.
   m_Settings = std::make_unique<wz::core::CSettings>();
+  // No file yet (the first run): the defaults stand, and nothing failed to be reported.
+  if (!wz::misc::CheckExistPath(GetFilePath())) return;
   if (!m_Settings->LoadXml(GetFilePath())) return;
   const CSettingsGroup* root = m_Settings->GetChildRef(L"Options");
   if (!root) return;

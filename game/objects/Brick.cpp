@@ -291,7 +291,11 @@ bool CBrick::InitFromTemplate(const le::Brick& record) {
   SetHp(record.Hp);
   m_Color = record.Color;
   AddDecorations(record);
-  if (const auto data = m_Template->GetDestroyEffect())
+  // Every template has destruction data: an empty one when it names no effect, and a gem
+  // template's gem decoration (already added above) when it names only that. Neither is a game
+  // effect; asking the factory for them would log an error for every such brick.
+  if (const auto data = m_Template->GetDestroyEffect();
+      data && !data->GetId().empty() && data->GetType() != L"gem_brick_effect")
     SetDestructionEffect(CEffectsFactory::Instance().CreateAndLoadEffect(data->GetId()));
   LoadCommon(record);
   AddBonusMarker();

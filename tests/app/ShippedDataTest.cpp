@@ -177,6 +177,8 @@ const struct {
     {L"collision_ball_brick_2", Kind::Sound},
     {L"collision_ball_brick_3", Kind::Sound},
     {L"collision_ball_side", Kind::Sound},
+    {L"collision_ball_board", Kind::Sound},
+    {L"life_for_gems", Kind::Sound},
     {L"collision_brick_side", Kind::Sound},
     {L"collision_brick_brick", Kind::Sound},
 };
@@ -336,11 +338,11 @@ TEST_F(ShippedData, TheDemoCampaignHoldsTheDemoLevels) {
     EXPECT_FALSE(campaign.GetLevel(static_cast<int>(i))->GetContent().layers.empty()) << levels[i].file;
   }
 
-  // The game folder is a copy of data/.
+  // The game folder is a copy of data/: the demo campaign and the demo game.
   q5::le::CCampaigns campaigns;
   campaigns.Load();
-  ASSERT_EQ(campaigns.EnumCampaigns(), 1u);
-  EXPECT_EQ(campaigns.MakeFilePath(), L"properties/campaigns/000002.zcp");
+  ASSERT_EQ(campaigns.EnumCampaigns(), 2u);
+  EXPECT_EQ(campaigns.MakeFilePath(), L"properties/campaigns/000003.zcp");
   // The index written back is the shipped one.
   std::ifstream shipped(kData / "properties/campaigns/misc.xml", std::ios::binary);
   std::stringstream before;

@@ -578,6 +578,25 @@ TEST_F(GameOptions, LoadAfterSetFolderReadsTheFolderNotTheWorkingFolder) {
   EXPECT_EQ(options.GetSendingOptions().Crcs, (std::vector<std::uint32_t>{2u}));
 }
 
+// The first run has no options file: the defaults stand and nothing is reported; a file that is
+// there but does not parse is still reported.
+TEST_F(GameOptions, AMissingFileIsTheFirstRunAndADamagedOneIsReported) {
+  {
+    wz::test::LogCapture log;
+    auto options = Make(false);
+    options->Load();
+    EXPECT_FLOAT_EQ(options->GetCurrentProfileOptions().musicVolume, 0.6f);
+    for (const wz::test::CapturedRecord& r : log.Records())
+      EXPECT_LE(r.level, 10) << wz::misc::WideToAnsi(r.text);
+  }
+  wz::test::LogCapture log;
+  auto options = Make(false);
+  std::filesystem::create_directories(folder.Path() / "saves");
+  std::ofstream(folder.Path() / "saves" / "options.xml") << "<Options";
+  options->Load();
+  EXPECT_TRUE(log.ContainsText(L"options.xml"));
+}
+
 TEST_F(GameOptions, SetFolderCreatesTheFolder) {
   CGameOptions options;
   options.SetFolder((folder.Path() / "a" / "b").wstring());

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "framework/base/TextConv.h"
 #include "framework/core/AppHelpers.h"
 #include "framework/core/Random.h"
 #include "framework/core/Timer.h"
@@ -22,6 +23,7 @@
 #include "game/objects/Board.h"
 #include "game/objects/ParticleEffect.h"
 #include "tests/objects/BallScene.h"
+#include "tests/support/LogCapture.h"
 
 namespace q5::test {
 namespace {
@@ -92,7 +94,8 @@ class BrickStrategy : public BallScene {
         "<effect id=\"RectangleBonusParticle\" type=\"particle_effect\" pre_draw=\"true\"/>"
         "<effect id=\"TriangleBonusParticle\" type=\"particle_effect\" relative=\"true\"/>"
         "<effect id=\"CircleBonusParticle\" type=\"particle_effect\" pre_draw=\"true\" relative=\"true\"/>"
-        "<effect id=\"boom\" type=\"particle_effect\"/>");
+        "<effect id=\"boom\" type=\"particle_effect\"/>"
+        "<effect id=\"shine\" type=\"gem_brick_effect\"/>");
     const std::string images =
         "<image hp=\"1\" image_id=\"cracked\" color=\"-1\"/><image hp=\"2\" image_id=\"full\" color=\"-1\"/>";
     std::ofstream("strategy_bricks.xml")
@@ -114,6 +117,7 @@ class BrickStrategy : public BallScene {
            "<brick_template id=\"spin\" shape=\"0\" size=\"50 26\" max_hp=\"2\" feed_back=\"spin\"/>"
            "<brick_template id=\"unknown\" shape=\"0\" size=\"50 26\" max_hp=\"2\" feed_back=\"nothing\"/>"
            "<brick_template id=\"boom\" shape=\"0\" size=\"50 26\" max_hp=\"1\" destruction_effect=\"boom\"/>"
+           "<brick_template id=\"gem\" shape=\"0\" size=\"50 26\" max_hp=\"1\" gem_effect=\"shine\"/>"
            "</BrickTemplates></setting></Q5Settings>";
     CBrickTemplateRegistry& registry = GetBrickTemplateRegistry();
     registry.GetSettings().clear();
@@ -495,6 +499,19 @@ TEST_F(BrickStrategy, TheDestructionEffectIsReplacedAndRunsOnDestruction) {
   EXPECT_EQ(brick->GetEffects().front().get(), second.get());
   brick->OnDestroyed();
   EXPECT_EQ(journal, (Journal{"second.destroyed"}));
+}
+
+// A template that names no destruction effect gives a brick without one, and nothing is reported:
+// a plain one, and a gem brick's, whose destruction data is its gem decoration.
+TEST_F(BrickStrategy, ATemplateWithoutDestructionEffectBuildsQuietly) {
+  for (const wchar_t* templateId : {L"plain", L"gem"}) {
+    SCOPED_TRACE(wz::misc::WideToAnsi(templateId));
+    wz::test::LogCapture log;
+    const CBrickPtrT brick = Make(templateId, 1);
+    EXPECT_EQ(brick->GetDestructionEffect(), nullptr);
+    EXPECT_TRUE(brick->GetEffects().empty());
+    EXPECT_FALSE(log.ContainsText(L"Cannot find effect"));
+  }
 }
 
 TEST_F(BrickStrategy, AnglesStatesAndFlagsAsScriptsSetThem) {

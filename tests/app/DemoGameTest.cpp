@@ -1,0 +1,492 @@
+// The demo game as shipped (data/, campaign "properties/campaigns/000002.zcp"):
+// every bonus id of the "Bonuses" table is dropped in a level of that campaign
+// that places it, caught by the board, and what it does (the effect of its id,
+// or the one naming it as its bonus, or its Lua function) runs to its end with
+// nothing logged above level 10. The table of cases is read from the data, so
+// an id added to "properties/bonuses.xml" is tested without touching this file.
+// Each weapon has a bonus of its own id; each special object the levels place
+// is met by a ball.
+//
+// The program runs headless on a copy of the game folder (SDL's offscreen video
+// driver), with the board steered under the falling bonus or the lowest ball
+// and the button held down for a quarter of every half second (weapons fire,
+// magnets pull, caught balls leave).
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "framework/app/StandaloneApplication.h"
+#include "framework/base/TextConv.h"
+#include "framework/core/AppHelpers.h"
+#include "framework/core/SettingsGroup.h"
+#include "framework/graphics/Renderer.h"
+#include "game/data/Campaign.h"
+#include "game/effects/EffectsFactory.h"
+#include "game/kinds/WeaponEffect.h"
+#include "game/objects/Bonus.h"
+#include "game/objects/SpecialObject.h"
+#include "script/Lua.h"
+#include "tests/app/BoardDemoApplication.h"
+#include "tests/core/TempFolder.h"
+#include "tests/support/LogCapture.h"
+#include "tests/support/TestPaths.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const fs::path kGameData = fs::path(WZ_GAME_DATA);
+const char *const kCampaign = "properties/campaigns/000002.zcp";
+constexpr unsigned kScreenWidth = 1024;
+constexpr unsigned kScreenHeight = 768;
+// One minute of play at 20 ms a frame: the longest demo bonus lasts 30 s.
+constexpr int kMaxFrames = 3000;
+
+std::string ReadFile(const fs::path &path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// The ids of the "Bonuses" table, in file order.
+std::vector<std::string> BonusIds() {
+  std::vector<std::string> ids;
+  const std::string text = ReadFile(kGameData / "properties/bonuses.xml");
+  const std::regex bonus("<bonus id=\"([^\"]+)\"");
+  for (std::sregex_iterator it(text.begin(), text.end(), bonus), end; it != end;
+       ++it)
+    ids.push_back((*it)[1]);
+  return ids;
+}
+
+// The special object templates, in file order.
+std::vector<std::string> SpecialObjectIds() {
+  std::vector<std::string> ids;
+  const std::string text =
+      ReadFile(kGameData / "properties/special_objects.xml");
+  const std::regex object("<special_object id=\"([^\"]+)\"");
+  for (std::sregex_iterator it(text.begin(), text.end(), object), end;
+       it != end; ++it)
+    ids.push_back((*it)[1]);
+  return ids;
+}
+
+// Test names take letters, digits and underscores only.
+std::string CaseName(const ::testing::TestParamInfo<std::string> &info) {
+  std::string name = info.param;
+  for (char &c : name)
+    if (!std::isalnum(static_cast<unsigned char>(c)))
+      c = '_';
+  return name;
+}
+
+// The demo harness on the shipped data, with a "main" Lua host holding the
+// bonus functions.
+class DemoGamePlay : public ::testing::Test {
+protected:
+  void SetUp() override {
+    setenv("SDL_VIDEODRIVER", "offscreen", 0);
+    setenv("SDL_AUDIODRIVER", "dummy", 0);
+    fs::copy(kGameData, game.Path(), fs::copy_options::recursive);
+    m_OldFolder = fs::current_path();
+    fs::current_path(game.Path());
+  }
+  void TearDown() override {
+    if (app)
+      app->Close();
+    app.reset();
+    host.reset();
+    mainLua.reset();
+    fs::current_path(m_OldFolder);
+  }
+
+  // The first level of the shipped demo game whose text contains `needle`,
+  // opened in the harness; its text in `levelText`.
+  void OpenLevelWith(const std::string &needle) {
+    q5::le::CCampaign campaign;
+    ASSERT_TRUE(campaign.Load(wz::misc::AnsiToWide(kCampaign), false));
+    std::string found;
+    for (unsigned i = 0; i < campaign.EnumLevels() && found.empty(); ++i) {
+      std::vector<char> entry;
+      ASSERT_TRUE(campaign.ReadEntry(
+          campaign.GetLevel(static_cast<int>(i))->GetFile(), entry));
+      const std::string text(entry.begin(), entry.end());
+      if (text.find(needle) != std::string::npos)
+        found = text;
+    }
+    ASSERT_FALSE(found.empty()) << "no level of the demo game has " << needle;
+    std::ofstream("levels/demo_game_case.xml", std::ios::binary) << found;
+    levelText = found;
+
+    mainLua = std::make_unique<wz::lua::CLua>(L"main", false);
+    mainLua->LoadScript(L"scripts/bonuses.lua");
+    host = std::make_unique<wz::core::CStandaloneApplication>(false, true);
+    // The game's timers on a frame clock, 20 ms a frame like the physics.
+    app = std::make_unique<q5::test::CBoardDemoApplication>(
+        [this] { return clockMs; });
+    app->SetSystemIntegration(host.get());
+    ASSERT_TRUE(app->Init());
+    // The harness reads no special objects; the game does.
+    ASSERT_TRUE(app->GetSettings().LoadXml(L"properties/special_objects.xml"));
+    app->GetRenderer()->SetSourceResolution(kScreenWidth, kScreenHeight);
+    app->ChangeScreenMode(false, true, kScreenWidth, kScreenHeight);
+    ASSERT_TRUE(app->Open("levels/demo_game_case.xml"));
+  }
+
+  // A fresh demo ball on the board when none is left in play.
+  void KeepABall() {
+    q5::CLevel &level = *app->GetLevel();
+    if (!level.GetBalls().empty())
+      return;
+    const wz::core::CSettingsGroup *ballTemplate =
+        wz::core::GetTemplates().GetChildByAttributeRef(L"ball_template", L"id",
+                                                        L"demo_ball");
+    ASSERT_NE(ballTemplate, nullptr);
+    q5::CBallPtrT ball(new q5::CBall(&level));
+    ball->LoadTemplate(*ballTemplate);
+    const q5::CBoard &board = *app->GetBoard();
+    ball->SetPos(board.GetPos().X, board.GetPos().Y - board.GetSize().Y / 2.0f -
+                                       ball->GetDiameter() / 2.0f - 1.0f);
+    ball->SetDirection(0.35f, -1.0f);
+    level.AddBall(ball);
+  }
+
+  // One frame: the board steered under the lowest falling bonus, else under the
+  // lowest ball.
+  void Frame(int frame) {
+    KeepABall();
+    q5::CLevel &level = *app->GetLevel();
+    const q5::CBoard &board = *app->GetBoard();
+    float bestY = -1.0f;
+    float bestX = board.GetPos().X;
+    for (const q5::CBonusPtrT &bonus : level.GetBonuses())
+      if (!bonus->IsDead() && !bonus->IsCaught() && bonus->GetPos().Y > bestY) {
+        bestY = bonus->GetPos().Y;
+        bestX = bonus->GetPos().X;
+      }
+    if (bestY < 0.0f)
+      for (const q5::CBallPtrT &ball : level.GetBalls())
+        if (ball->GetPos().Y > bestY) {
+          bestY = ball->GetPos().Y;
+          bestX = ball->GetPos().X;
+        }
+    const float width = q5::test::CBoardDemoApplication::kLevelWidth;
+    const float half = board.GetSize().X / 2.0f + board.GetSideMargin();
+    const float span = width - 2.0f * half;
+    if (span > 0.0f) {
+      const int mouseX =
+          static_cast<int>(std::lround((bestX - half) * width / span));
+      level.OnMouseMove(wz::misc::Vector<int>(mouseX, 500));
+    }
+    // The button held down for the first quarter second of every half second.
+    const wz::misc::Vector<int> at(static_cast<int>(board.GetPos().X),
+                                   static_cast<int>(board.GetPos().Y));
+    if (frame % 25 == 0)
+      level.OnMouseDown(at, 0);
+    if (frame % 25 == 12)
+      level.OnMouseUp(at, 0);
+    clockMs += q5::test::CBoardDemoApplication::kStepMs;
+    app->Update();
+  }
+
+  static std::string LoudRecords(wz::test::LogCapture &log) {
+    std::string loud;
+    for (const wz::test::CapturedRecord &r : log.Records())
+      if (r.level > 10)
+        loud += std::to_string(r.level) + " " +
+                wz::misc::WideToAnsi(r.channel) + ": " +
+                wz::misc::WideToAnsi(r.text) + "\n";
+    return loud;
+  }
+
+  wz::test::TempFolder game;
+  wz::test::TempFolder user;
+  wz::test::ScopedEnv dataHome{"XDG_DATA_HOME", user.Path().c_str()};
+  std::string levelText;
+  double clockMs = 0.0;
+  std::unique_ptr<wz::lua::CLua> mainLua;
+  std::unique_ptr<wz::core::CStandaloneApplication> host;
+  std::unique_ptr<q5::test::CBoardDemoApplication> app;
+
+private:
+  fs::path m_OldFolder;
+};
+
+// The "effect" of "Effects" that a caught bonus of that id sets going: the one
+// of the same id; for a bonus without a Lua function, else the first that shows
+// it as its icon; null for none.
+const wz::core::CSettingsGroup *EffectOfBonus(const std::wstring &id,
+                                              bool scripted) {
+  const wz::core::CSettingsGroup *effects =
+      wz::core::GetAppSettings().GetChildRef(L"Effects");
+  if (!effects)
+    return nullptr;
+  if (const wz::core::CSettingsGroup *same =
+          effects->GetChildByAttributeRef(L"effect", L"id", id))
+    return same;
+  return scripted ? nullptr
+                  : effects->GetChildByAttributeRef(L"effect", L"bonus_id", id);
+}
+
+// Board effect kinds that never end by themselves, and the kind that ends each
+// by coming to the board.
+const std::pair<const wchar_t *, const wchar_t *> kEndedOnlyBy[] = {
+    {L"ball_catcher_effect", L"balls_magnet_effect"}};
+
+class DemoGameBonus : public DemoGamePlay,
+                      public ::testing::WithParamInterface<std::string> {};
+
+TEST_P(DemoGameBonus, IsPlacedCaughtAndRunsToItsEnd) {
+  const std::string id = GetParam();
+  const std::wstring wide = wz::misc::AnsiToWide(id);
+  wz::test::LogCapture log;
+  ASSERT_NO_FATAL_FAILURE(OpenLevelWith("<bonus id=\"" + id + "\""));
+  q5::CLevel &level = *app->GetLevel();
+  const wz::core::CSettingsGroup *record = q5::FindBonusEntry(wide);
+  ASSERT_NE(record, nullptr);
+
+  // Dropped straight over the board and caught.
+  const q5::CBoard &board = *app->GetBoard();
+  q5::CBonusPtrT bonus(new q5::CBonus(
+      &level, wide,
+      wz::misc::Vector<float>(board.GetPos().X, board.GetPos().Y - 150.0f),
+      100.0f));
+  level.AddBonus(bonus);
+  int frame = 0;
+  while (!bonus->IsCaught() && frame < 500)
+    Frame(frame++);
+  ASSERT_TRUE(bonus->IsCaught()) << "the board never caught the bonus";
+  Frame(frame++); // the caught bonus applies itself at its next update
+
+  // What the bonus does: its effect, or its Lua function.
+  const std::wstring script = record->GetValue(L"script");
+  const wz::core::CSettingsGroup *entry = EffectOfBonus(wide, !script.empty());
+  ASSERT_TRUE(entry || !script.empty())
+      << "the bonus neither names a function nor has an effect";
+  if (!script.empty()) {
+    EXPECT_TRUE(mainLua->Run(
+        "if demo_bonuses_applied[#demo_bonuses_applied] ~= '" + id +
+        "' then error('the bonus function did not run') end"));
+  }
+  if (entry) {
+    const std::wstring effectId = entry->GetValue(L"id");
+    q5::CEffectPtrT effect =
+        q5::CEffectsFactory::Instance().CreateAndLoadEffect(effectId);
+    ASSERT_NE(effect, nullptr) << wz::misc::WideToAnsi(effectId);
+    bool attached = false;
+    if (auto *boardEffect = dynamic_cast<q5::CBoardEffect *>(effect.get())) {
+      attached =
+          app->GetBoard()->AddBoardEffect(q5::CBoardEffectPtrT(boardEffect));
+    } else if (auto *ballEffect =
+                   dynamic_cast<q5::CBallEffect *>(effect.get())) {
+      ASSERT_FALSE(level.GetBalls().empty());
+      attached = level.GetBalls().front()->AddBallEffect(
+          q5::CBallEffectPtrT(ballEffect));
+    } else {
+      attached = level.AddEffect(effect);
+    }
+    ASSERT_TRUE(attached) << wz::misc::WideToAnsi(effectId) << " was refused";
+    // Its end, or the level's: a weapon may clear the last bricks, and a won
+    // level takes the board and its effects with it.
+    const int start = frame;
+    const auto won = [&] {
+      return level.GetCurrentStage() >= q5::LevelStageLevelFinishedText;
+    };
+    while (!effect->IsFinished() && !won() && frame - start < kMaxFrames)
+      Frame(frame++);
+    if (!won()) {
+      if (!effect->IsFinished()) {
+        // A kind that never ends by itself ends when the kind that excludes it
+        // comes to the board.
+        for (const auto &[kind, excluder] : kEndedOnlyBy)
+          if (entry->GetValue(L"type") == kind) {
+            const wz::core::CSettingsGroup *other =
+                wz::core::GetAppSettings()
+                    .GetChild(L"Effects")
+                    .GetChildByAttributeRef(L"effect", L"type", excluder);
+            ASSERT_NE(other, nullptr) << wz::misc::WideToAnsi(excluder);
+            ASSERT_TRUE(app->ApplyEffect(other->GetValue(L"id"), true));
+            Frame(frame++);
+          }
+      }
+      EXPECT_TRUE(effect->IsFinished())
+          << wz::misc::WideToAnsi(effectId) << " still runs after "
+          << (frame - start) * 20 / 1000 << " s";
+    }
+  }
+  for (int i = 0; i < 10; ++i)
+    Frame(frame++); // the finished effect leaves its owner
+  EXPECT_EQ(LoudRecords(log), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryBonusOfTheTable, DemoGameBonus,
+                         ::testing::ValuesIn(BonusIds()), CaseName);
+
+// Every weapon of "Effects" can be caught: a bonus of its id exists (so the
+// case above runs it).
+TEST_F(DemoGamePlay, EveryWeaponHasABonusOfItsId) {
+  ASSERT_NO_FATAL_FAILURE(OpenLevelWith("<level"));
+  const wz::core::CSettingsGroup *effects =
+      wz::core::GetAppSettings().GetChildRef(L"Effects");
+  ASSERT_NE(effects, nullptr);
+  int weapons = 0;
+  for (const wz::core::SettingsGroupPtrT &child : effects->GetChildren()) {
+    const wz::core::CSettingsGroup &element = *child;
+    if (element.GetId() != L"effect" || !element.IsValue(L"type"))
+      continue;
+    const std::wstring id = element.GetValue(L"id");
+    q5::CEffectPtrT effect =
+        q5::CEffectsFactory::Instance().CreateAndLoadEffect(id);
+    if (!dynamic_cast<q5::CWeaponEffect *>(effect.get()))
+      continue;
+    ++weapons;
+    EXPECT_NE(q5::FindBonusEntry(id), nullptr)
+        << wz::misc::WideToAnsi(id) << " has no bonus";
+  }
+  EXPECT_GE(weapons, 5);
+}
+
+class DemoGameSpecial : public DemoGamePlay,
+                        public ::testing::WithParamInterface<std::string> {};
+
+// A ball sent straight up through the special object of that template (an exit
+// portal: through the entrance that leads to it), in the level of the demo game
+// that places it: within half a minute of play the object acts on the ball near
+// it (turns, speeds or slows it, gives it an effect, moves it away at once, or
+// adds balls), and nothing is logged above level 10.
+TEST_P(DemoGameSpecial, IsPlacedAndActsOnABall) {
+  const std::string id = GetParam();
+  wz::test::LogCapture log;
+  ASSERT_NO_FATAL_FAILURE(OpenLevelWith("tepmlate=\"" + id + "\""));
+  q5::CLevel &level = *app->GetLevel();
+  // The level's id of the object of that template, and of the entrance that
+  // leads to it.
+  std::smatch placed;
+  ASSERT_TRUE(std::regex_search(
+      levelText, placed,
+      std::regex("<special_object id=\"([^\"]+)\" tepmlate=\"" + id + "\"")));
+  const std::string objectId = placed[1].str();
+  std::string targetId = objectId;
+  std::smatch entrance;
+  if (std::regex_search(
+          levelText, entrance,
+          std::regex("<special_object id=\"([^\"]+)\"[^>]*exit_portal=\"" +
+                     objectId + "\"")))
+    targetId = entrance[1].str();
+  const auto find = [&](const std::string &wanted) -> q5::CSpecialObject * {
+    for (const q5::CSpecialObjectPtrT &special : level.GetSpecialObjects())
+      if (special->GetId() == wz::misc::AnsiToWide(wanted))
+        return special.get();
+    return nullptr;
+  };
+  q5::CSpecialObject *object = find(objectId);
+  q5::CSpecialObject *target = find(targetId);
+  ASSERT_NE(object, nullptr) << "the level did not build it";
+  ASSERT_NE(target, nullptr);
+  ASSERT_EQ(level.GetBalls().size(), 1u);
+  q5::CBallPtrT ball = level.GetBalls().front();
+  const wz::misc::Vector<float> at = target->GetPos();
+  ball->SetPos(at.X, at.Y + 60.0f);
+  ball->SetDirection(0.0f, -1.0f);
+
+  // Near the object (or, for an exit, arriving at it) the ball changes its way.
+  const auto near = [&](const wz::misc::Vector<float> &p,
+                        const wz::misc::Vector<float> &centre) {
+    return std::hypot(p.X - centre.X, p.Y - centre.Y) < 100.0f;
+  };
+  bool acted = false;
+  wz::misc::Vector<float> lastPos = ball->GetPos();
+  wz::misc::Vector<float> lastDir = ball->GetDirection();
+  float lastSpeed = ball->GetSpeed();
+  std::size_t lastEffects = ball->GetBallEffects().size();
+  for (int frame = 0; frame < 1500; ++frame) {
+    Frame(frame);
+    if (acted)
+      continue;
+    if (level.GetBalls().size() > 1)
+      acted = true; // a generator's clone
+    if (std::find(level.GetBalls().begin(), level.GetBalls().end(), ball) ==
+        level.GetBalls().end())
+      continue;
+    const wz::misc::Vector<float> p = ball->GetPos();
+    const wz::misc::Vector<float> d = ball->GetDirection();
+    const float speed = ball->GetSpeed();
+    const std::size_t effects = ball->GetBallEffects().size();
+    if (targetId != objectId) {
+      if (near(p, object->GetPos()) &&
+          std::hypot(p.X - lastPos.X, p.Y - lastPos.Y) > 30.0f)
+        acted = true;
+    } else if (near(p, object->GetPos()) || near(lastPos, object->GetPos())) {
+      const float turn = std::fabs(d.X * lastDir.Y - d.Y * lastDir.X);
+      if (turn > 0.02f ||
+          std::fabs(speed - lastSpeed) > 0.02f * std::max(lastSpeed, 1.0f) ||
+          effects > lastEffects ||
+          std::hypot(p.X - lastPos.X, p.Y - lastPos.Y) > 30.0f)
+        acted = true;
+    }
+    lastPos = p;
+    lastDir = d;
+    lastSpeed = speed;
+    lastEffects = effects;
+  }
+  EXPECT_TRUE(acted) << "the ball went by " << id << " unchanged";
+  EXPECT_EQ(LoudRecords(log), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(EverySpecialObject, DemoGameSpecial,
+                         ::testing::ValuesIn(SpecialObjectIds()), CaseName);
+
+} // namespace
+
+namespace {
+
+// The width and height of a PNG file from its header; (0, 0) when it is not one.
+std::pair<unsigned, unsigned> PngSize(const fs::path& path) {
+  const std::string bytes = ReadFile(path);
+  if (bytes.size() < 24 || bytes.compare(1, 3, "PNG") != 0) return {0, 0};
+  const auto be32 = [&](std::size_t at) {
+    unsigned value = 0;
+    for (std::size_t i = 0; i < 4; ++i) value = value << 8 | static_cast<unsigned char>(bytes[at + i]);
+    return value;
+  };
+  return {be32(16), be32(20)};
+}
+
+// Bricks draw their pictures scaled by (width / 50, height / 26) for a box and by width / 50 both
+// ways for the other shapes: every picture of a shipped brick template is made 50 wide, and 26 high
+// for a box, or a 30 x 30 circle brick shows a smaller picture in its top-left corner.
+TEST(DemoGameData, EveryBrickPictureIsMadeForTheBricksDrawingScale) {
+  const std::string resources = ReadFile(kGameData / "properties/resources.xml");
+  const std::string settings = ReadFile(kGameData / "properties/settings.xml");
+  const std::regex templateLine("<brick_template id=\"([^\"]+)\" shape=\"([0-9])\"[^]*?</brick_template>");
+  const std::regex imageLine("image_id=\"([^\"]+)\"");
+  int pictures = 0;
+  for (std::sregex_iterator t(settings.begin(), settings.end(), templateLine), end; t != end; ++t) {
+    const std::string brick = (*t)[0];
+    const bool box = (*t)[2] == "0";
+    for (std::sregex_iterator i(brick.begin(), brick.end(), imageLine); i != end; ++i) {
+      std::smatch file;
+      const std::regex fileLine("<image id=\"" + (*i)[1].str() + "\" file=\"([^\"]+)\"");
+      ASSERT_TRUE(std::regex_search(resources, file, fileLine)) << (*i)[1];
+      const std::pair<unsigned, unsigned> size = PngSize(kGameData / file[1].str());
+      EXPECT_EQ(size.first, 50u) << (*t)[1] << ": " << file[1];
+      if (box) EXPECT_EQ(size.second, 26u) << (*t)[1] << ": " << file[1];
+      ++pictures;
+    }
+  }
+  EXPECT_GE(pictures, 12);
+}
+
+}  // namespace
