@@ -8,6 +8,8 @@ game_window = game_window or {}
 
 local app = wz.core.g_Application
 
+-- The profile that the first start makes.
+local DEFAULT_PROFILE = 'Player'
 -- Lives at the start of a new game.
 local START_LIVES = 3
 -- The difficulty buttons in the order of the difficulty levels (0 = easy).
@@ -187,8 +189,13 @@ end
 local actions = {}
 
 actions.menu_main = {
+  -- The first start makes a profile of the default name, so a game starts at once.
   start = function()
-    if profiles().GetCurrentProfile() then menus.show_campaigns() else menus.show_profiles() end
+    if not profiles().GetCurrentProfile() then
+      profiles().CreateProfile(DEFAULT_PROFILE, true)
+      profiles().Save()
+    end
+    menus.show_campaigns()
   end,
   continue = function()
     local guid, level, score, gems, lives = menus.saved_game()

@@ -132,8 +132,6 @@ TEST_F(MenuScriptRun, EveryMenuScreenOpensFromTheMainMenuAndGoesBack) {
   } screens[] = {
       {"profiles", "menu_profiles"}, {"options", "menu_options"}, {"records", "menu_records"},
       {"credits", "menu_credits"},
-      // Without a profile, start asks for one first.
-      {"start", "menu_profiles"},
   };
   for (const auto& row : screens) {
     Press(row.button);
@@ -147,6 +145,13 @@ TEST_F(MenuScriptRun, EveryMenuScreenOpensFromTheMainMenuAndGoesBack) {
                   "RECORD_FIRST = W('record_list', wz.gui.CListWidget).GetLine(0).c_str()"));
   EXPECT_GE(std::stoi(Lua("RECORD_LINES")), 4);
   EXPECT_EQ(Lua("RECORD_FIRST"), "Easy");
+  Press("back");
+  // The first start makes the default profile and lists the campaigns.
+  ASSERT_EQ(q5::CProfileManager::Instance().GetCurrentProfile(), nullptr);
+  Press("start");
+  EXPECT_EQ(TopId(), "menu_campaigns");
+  ASSERT_NE(q5::CProfileManager::Instance().GetCurrentProfile(), nullptr);
+  EXPECT_EQ(q5::CProfileManager::Instance().GetCurrentProfile()->GetName(), L"Player");
   Press("back");
   // Exit ends the program's loop.
   Press("exit");
