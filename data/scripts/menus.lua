@@ -170,7 +170,8 @@ function menus.start_campaign(index)
   local campaigns = q5.le.g_Campaigns.Instance()
   if index < 0 or index >= campaigns.EnumCampaigns() then return end
   local guid = text(campaigns.GetCampaign(index).GetGUIDStr())
-  menus.start_game(guid, 0, 0, 0, START_LIVES)
+  -- A new game may ask once for the difficulty, after the level the constants name.
+  if menus.start_game(guid, 0, 0, 0, START_LIVES) then game.SetShowDifDialog(true) end
 end
 
 -- The current profile's saved place: campaign GUID, level, score, gems and lives; nil when none.
@@ -202,7 +203,7 @@ actions.menu_main = {
     if guid then
       menus.start_game(guid, level, score, gems, lives)
     else
-      menus.show_campaigns()
+      actions.menu_main.start()
     end
   end,
   profiles = function() menus.show_profiles() end,
@@ -263,7 +264,7 @@ local function leave_options(window)
   options().UpdateLocalSettings()
   options().Save()
   if game then
-    window.GetParentWindow().RemoveChildWindow()
+    game.RemoveChildWindow()
     shown.menu_options = nil
     show_over_game(game, 'menu_pause')
   else
