@@ -22,7 +22,7 @@ local HUD_SCALE = 255
 -- Every shown window stays referenced here while it is shown, under its element's id.
 local shown = {}
 -- The running game window, nil in the menus.
-local game = nil
+local running = nil
 
 local function text(value)
   if value == nil then return '' end
@@ -66,7 +66,7 @@ local function show_screen(id, class)
   local window = build(id, class)
   if window then
     app.SetMainWindow(window)
-    game = nil
+    running = nil
     report('screen ' .. id)
   end
   return window
@@ -154,12 +154,15 @@ end
 -- Starts the campaign of that GUID at a level with the player's values; false when it cannot.
 function menus.start_game(guid, level, score, gems, lives)
   local window = q5.CGameWindow()
+  -- The game window made the table "game"; it calls game.update once a second of play, where
+  -- the demo has nothing to do.
+  if game then game.update = game.update or function() end end
   if not window.InitGame(guid, level, score, gems, lives) then
     report('the game did not start')
     return false
   end
   app.SetMainWindow(window)
-  game = window
+  running = window
   shown = {}
   report(string.format('game %s level %d', guid, level))
   return true
@@ -171,7 +174,7 @@ function menus.start_campaign(index)
   if index < 0 or index >= campaigns.EnumCampaigns() then return end
   local guid = text(campaigns.GetCampaign(index).GetGUIDStr())
   -- A new game may ask once for the difficulty, after the level the constants name.
-  if menus.start_game(guid, 0, 0, 0, START_LIVES) then game.SetShowDifDialog(true) end
+  if menus.start_game(guid, 0, 0, 0, START_LIVES) then running.SetShowDifDialog(true) end
 end
 
 -- The current profile's saved place: campaign GUID, level, score, gems and lives; nil when none.
@@ -263,10 +266,10 @@ local function leave_options(window)
   -- The current profile's set goes into its record, which Save writes.
   options().UpdateLocalSettings()
   options().Save()
-  if game then
-    game.RemoveChildWindow()
+  if running then
+    running.RemoveChildWindow()
     shown.menu_options = nil
-    show_over_game(game, 'menu_pause')
+    show_over_game(running, 'menu_pause')
   else
     menus.show_main()
   end
@@ -291,16 +294,16 @@ actions.menu_campaigns = {
 -- Leaves the window shown over the game and lets the game go on.
 local function resume(window)
   shown[text(window.GetId())] = nil
-  game.RemoveChildWindow()
-  game.PauseGame(false)
+  running.RemoveChildWindow()
+  running.PauseGame(false)
 end
 
 actions.menu_pause = {
   resume = resume,
   options = function()
-    game.RemoveChildWindow()
+    running.RemoveChildWindow()
     shown.menu_pause = nil
-    local over = show_over_game(game, 'menu_options')
+    local over = show_over_game(running, 'menu_options')
     if over then menus.fill_options(over) end
   end,
   menu = function() menus.show_main() end,
@@ -330,12 +333,12 @@ end
 
 -- Esc or a lost focus in the game: the game is paused; the pause menu comes over it.
 function game_window.start_game_menu_script(window)
-  if game then show_over_game(window, 'menu_pause') end
+  if running then show_over_game(window, 'menu_pause') end
 end
 
 -- The level asks which difficulty to play at; the game is paused until one is chosen.
 function game_window.start_dificulty_menu_script(window)
-  if game then show_over_game(window, 'menu_difficulty') end
+  if running then show_over_game(window, 'menu_difficulty') end
 end
 
 function game_window.win_game_script(window, name, gems, score)
