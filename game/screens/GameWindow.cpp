@@ -101,7 +101,8 @@ CGameWindow::~CGameWindow() {
 }
 
 void CGameWindow::SetLevelGlobal(CLevel* level) {
-  if (!m_Lua) return;
+  // A window the script host owns may end while that host closes: the host is then no more.
+  if (!m_Lua || !wz::lua::CLua::IsLive(m_Lua)) return;
   // The level's classes in the table "game" of "main", once, so that game.g_Level is a level there.
   if (level && !m_Lua->FindClassByType(sbind::impl::TypeOf<CLevel>()))
     m_Lua->Register(sbind::CreateNamespace("game")->Merge(RegisterLevelScriptInterface()));
