@@ -157,7 +157,9 @@ function menus.start_game(guid, level, score, gems, lives)
   -- The game window made the table "game"; it calls game.update once a second of play, where
   -- the demo has nothing to do.
   if game then game.update = game.update or function() end end
-  if not window.InitGame(guid, level, score, gems, lives) then
+  -- InitGame gives nothing back; a game that started holds the campaign.
+  window.InitGame(guid, level, score, gems, lives)
+  if text(window.GetCampaignGUID()) ~= guid then
     report('the game did not start')
     return false
   end

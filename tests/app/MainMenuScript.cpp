@@ -247,6 +247,8 @@ TEST_F(MenuScriptRun, TheCampaignListStartsTheDemoCampaignOnItsFirstLevel) {
   EXPECT_EQ(game->GetCampaignGUID(), campaigns.GetCampaign(0)->GetGUIDStr());
   EXPECT_EQ(game->GetLevelIndex(), 0);
   for (int i = 0; i < 5; ++i) Frame();
+  // The level of the game window holds the first level's bricks.
+  EXPECT_GT(std::stoi(Lua("game.g_Level.EnumBricks()")), 0);
   // Esc's menu over the paused game; resume takes it away.
   ASSERT_TRUE(app->GetMainLua()->Run("game_window.start_game_menu_script(wz.core.g_Application.GetMainWindow().get())"));
   EXPECT_EQ(TopId(), "menu_pause");
