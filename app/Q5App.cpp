@@ -40,6 +40,7 @@
 #include "game/ui/InfoPanel.h"
 #include "platform/os/FileSystem.h"
 #include "platform/window/Messages.h"
+#include "platform/window/Window.h"
 #include "script/Lua.h"
 #include "script/sbind/CallLua.h"
 
@@ -65,8 +66,12 @@ wz::core::CSettingsGroup* FindRootGroup(wz::core::CSettings& settings, const wch
 
 }  // namespace
 
-const CQ5App::PropertyFile CQ5App::kPropertyFiles[14] = {
+const CQ5App::PropertyFile CQ5App::kPropertyFiles[17] = {
     {L"properties/resources.xml", false},
+    // The demo data keep the level's, the balls' and the board's pictures in files of their own.
+    {L"properties/level_resources.xml", false},
+    {L"properties/ball_resources.xml", false},
+    {L"properties/board_resources.xml", false},
     {L"properties/fonts.xml", false},
     {L"properties/guitemplates.xml", true},
     {L"properties/gui.xml", true},
@@ -315,11 +320,17 @@ void CQ5App::Update() {
   CheckReload();
   StepPhysics(m_PhysicsTimer ? m_PhysicsTimer->GetFrameDelta() : 0.0f);
   m_RootWidget.Update();
-  // The music goes on by itself while no game window steps it.
-  if (m_Mode == ModeGame) CMusicPlayer::Instance().Update();
+  // The music goes on by itself while no game window steps it in its own frame.
+  if (m_Mode == ModeGame && !HasGameWindow()) CMusicPlayer::Instance().Update();
   CApplication::Update();
   m_Triangles = wz::graphics::CVertexBatch::GetTrianglesDrawn();
   m_Batches = wz::graphics::CVertexBatch::GetDrawCalls();
+}
+
+bool CQ5App::HasGameWindow() const {
+  for (wz::gui::CBaseWindow* window = GetMainWindow(); window; window = window->GetChildWindow())
+    if (dynamic_cast<CGameWindow*>(window)) return true;
+  return false;
 }
 
 void CQ5App::StepPhysics(float milliseconds) {
@@ -462,6 +473,14 @@ class CAppCursorClip : public ICursorClip {
     if (wz::core::CApplication* application = wz::core::GetApplication())
       application->SetCursorClip(on, wz::window::Rectangle{x, y, width, height});
   }
+  bool GetCursorPos(int& x, int& y) const override {
+    wz::window::Point point;
+    if (!wz::window::GetCursorScreenPos(point)) return false;
+    x = point.x;
+    y = point.y;
+    return true;
+  }
+  void SetCursorPos(int x, int y) override { wz::window::SetCursorScreenPos(wz::window::Point{x, y}); }
 };
 
 CAppCursorClip g_AppCursorClip;

@@ -46,7 +46,7 @@ class CQ5App : public wz::core::CApplication, public IGameApplication, public IO
     const wchar_t* path;
     bool watched;
   };
-  static const PropertyFile kPropertyFiles[14];
+  static const PropertyFile kPropertyFiles[17];
   // The game's timers in creation order, each with its parent ("" is the root timer).
   struct TimerRow {
     const wchar_t* name;
@@ -108,6 +108,8 @@ class CQ5App : public wz::core::CApplication, public IGameApplication, public IO
   virtual void ClosePhysics();
 
  private:
+  // A game window in the window chain from the main window down: it steps the music itself.
+  bool HasGameWindow() const;
   void BuildTimerTree();
   void LoadPropertyFiles();
   void LoadPlayerData();

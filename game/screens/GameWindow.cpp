@@ -42,6 +42,8 @@ using wz::misc::Vector;
 ICursorClip* g_CursorClip = nullptr;
 // "ingame_mouse" of "settings" > "gameplay", read by the first window made; -1 until then.
 int g_InGameMouseMode = -1;
+// "enable_right_click_pause" of "settings", read at the first right click that asks; -1 until then.
+int g_RightClickPause = -1;
 
 constexpr int kNoCursorCapture = 2;
 
@@ -68,6 +70,22 @@ Vector<float> Centre(const wz::gui::CWidget* widget) {
 
 void SetGameCursorClip(ICursorClip* clip) { g_CursorClip = clip; }
 
+int CGameWindow::InGameMouseMode() { return g_InGameMouseMode; }
+
+bool CGameWindow::RightClickPauseEnabled() {
+  if (g_RightClickPause == -1)
+    g_RightClickPause =
+        wz::core::GetAppSettings().GetChild(L"settings").GetValue(L"enable_right_click_pause") == L"true" ? 1 : 0;
+  return g_RightClickPause == 1;
+}
+
+void CGameWindow::ForgetProcessSettings() {
+  g_InGameMouseMode = -1;
+  g_RightClickPause = -1;
+}
+
+wz::lua::CLua* CGameWindow::LuaHost() const { return wz::lua::CLua::IsLive(m_Lua) ? m_Lua : nullptr; }
+
 CGameWindow::CGameWindow(bool editorMode) : m_Player(this), m_Level(m_Player, editorMode), m_EditorMode(editorMode) {
   m_FadeClock = NewGameClock();
   m_Lua = wz::lua::CLua::GetLua(L"main");
@@ -80,6 +98,7 @@ CGameWindow::CGameWindow(bool editorMode) : m_Player(this), m_Level(m_Player, ed
     g_InGameMouseMode = gameplay.IsValue(L"ingame_mouse") ? ReadIntAttribute(gameplay, L"ingame_mouse") : 0;
   }
   SetLevelGlobal(&m_Level);
+  FillCheatKeys();
   const wz::core::CSettingsGroup* element = wz::core::GetGuiSettings().GetChildRef(L"q5_game_window", true);
   if (!element)
     wz::core::LogPrintW(wz::core::GetGuiLog(), wz::core::LogError,
@@ -101,8 +120,7 @@ CGameWindow::~CGameWindow() {
 }
 
 void CGameWindow::SetLevelGlobal(CLevel* level) {
-  // A window the script host owns may end while that host closes: the host is then no more.
-  if (!m_Lua || !wz::lua::CLua::IsLive(m_Lua)) return;
+  if (!LuaHost()) return;
   // The level's classes in the table "game" of "main", once, so that game.g_Level is a level there.
   if (level && !m_Lua->FindClassByType(sbind::impl::TypeOf<CLevel>()))
     m_Lua->Register(sbind::CreateNamespace("game")->Merge(RegisterLevelScriptInterface()));
@@ -276,6 +294,11 @@ void CGameWindow::UpdateCursorCapture(bool paused) {
   const Vector<float>& size = m_LevelWidget->GetSize();
   g_CursorClip->SetCursorClip(capture, static_cast<int>(at.X), static_cast<int>(at.Y), static_cast<int>(size.X),
                               static_cast<int>(size.Y));
+  if (capture) {
+    m_HaveSavedCursor = g_CursorClip->GetCursorPos(m_SavedCursorX, m_SavedCursorY);
+  } else if (m_HaveSavedCursor) {
+    g_CursorClip->SetCursorPos(m_SavedCursorX, m_SavedCursorY);
+  }
 }
 
 const wchar_t* CGameWindow::DifficultyText(int level) {
@@ -382,7 +405,7 @@ void CGameWindow::ShowDifficultyDialogIfRequested() {
   if (!m_DifficultyDialogRequested || options.GetDifDialogShowed()) return;
   m_DifficultyDialogRequested = false;
   PauseGame(true);
-  if (m_Lua) sbind::CallLuaFunction(*m_Lua, "game_window.start_dificulty_menu_script", this);
+  if (wz::lua::CLua* lua = LuaHost()) sbind::CallLuaFunction(*lua, "game_window.start_dificulty_menu_script", this);
   options.SetDifDialogShowed(true);
   options.Save();
 }

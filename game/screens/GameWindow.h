@@ -14,6 +14,8 @@
 //
 // Main thread only.
 
+#include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -43,12 +45,15 @@ class CBackgroundWidget;
 class CLevelWidget;
 
 // What the window's cursor capture asks of the application: whether the pointer is clipped now,
-// and clipping it to a rectangle of the screen or releasing it. None set: the window never
-// clips the pointer.
+// clipping it to a rectangle of the screen or releasing it, and the pointer's screen position
+// (kept at a capture, put back at the release). None set: the window never clips the pointer.
 class ICursorClip {
  public:
   virtual bool IsCursorClipped() const = 0;
   virtual void SetCursorClip(bool on, int x, int y, int width, int height) = 0;
+  // False when the position cannot be read.
+  virtual bool GetCursorPos(int& /*x*/, int& /*y*/) const { return false; }
+  virtual void SetCursorPos(int /*x*/, int /*y*/) {}
 
  protected:
   ~ICursorClip() = default;
@@ -88,6 +93,21 @@ class CGameWindow : public wz::gui::CWindow,
   void Load(const wz::core::CSettingsGroup& element, const wz::core::CSettingsGroup& templates) override;
   // The children, then the fade rectangle over them unless clear, then an open child window.
   void DoDraw(wz::graphics::CRenderer& renderer) override;
+  // One frame of play (GameWindowPlay.cpp): the requested menu, the panels' slide, the fade, the
+  // gem's flight, the level, the music, life loss, "game.update" once a second, the statistics,
+  // the level's end (next level, campaign won) and the game's loss, the gem hint, then the
+  // children. A script may run a nested frame from any Lua call here: the end-of-game latch keeps
+  // the level's end and the loss from being handled twice.
+  void DoUpdate() override;
+
+  // Keys and mouse (GameWindowInput.cpp): an open child window gets Enter and Esc as actions;
+  // Esc and a right click pause and open the game menu; with the gameplay setting "cheats" the
+  // keys of the cheat map apply their bonus and the function keys run test actions; with the
+  // main menu's cheat switch alone the keys of the map drop their bonus.
+  bool OnKeyDown(int key, int keyFlags, int keyData, bool broadcast) override;
+  bool OnMouseDown(const wz::misc::Vector<int>& pos, int button, int keyFlags, bool broadcast) override;
+  bool OnMouseUp(const wz::misc::Vector<int>& pos, int button, int keyFlags, bool broadcast) override;
+  bool OnMouseMove(const wz::misc::Vector<int>& pos, int keyFlags, bool broadcast) override;
 
   // Starts a campaign at a level. False, logged, and nothing changed for a GUID that names no
   // campaign or an index outside it.
@@ -101,6 +121,10 @@ class CGameWindow : public wz::gui::CWindow,
   bool IsStartMenuRequested() const { return m_StartMenuRequested; }
   void EnableRightClickPause(bool enable) { m_RightClickPauseAllowed = enable; }
   bool IsRightClickPauseAllowed() const { return m_RightClickPauseAllowed; }
+
+  // Debug flags of the level that keys toggle: F4 its overlay, F2 the bonus drops.
+  static constexpr int kDebugOverlay = 1;
+  static constexpr int kDebugNoBonusDrops = 2;
 
   // Counted pause of the timer "game" and the audio group "sound"; then the cursor capture.
   void PauseGame(bool pause) override;
@@ -141,6 +165,11 @@ class CGameWindow : public wz::gui::CWindow,
   const wz::misc::Vector<float>& GetGemImageCentre() const { return m_GemImageCentre; }
   const wz::misc::Vector<float>& GetBallImageCentre() const { return m_BallImageCentre; }
   const std::vector<InfoPanelSlide>& GetInfoPanels() const { return m_InfoPanels; }
+  int GetBeginState() const { return m_BeginState; }
+  int GetLastWholeSecond() const { return m_LastWholeSecond; }
+  bool IsFinalEffectPreview() const { return m_FinalEffectPreview; }
+  // Virtual-key code -> the bonus its key drops (and applies with "cheats").
+  const std::map<std::uint16_t, std::wstring>& GetCheatKeys() const { return m_CheatKeys; }
   bool IsEndOfGameLatched() const { return m_EndOfGame; }
   const std::wstring& GetFinalSoundName() const { return m_FinalSoundName; }
   float GetMusicReturnTime() const { return m_MusicReturnTime; }
@@ -154,6 +183,11 @@ class CGameWindow : public wz::gui::CWindow,
   // The play time as the HUD shows it: hours (three digits), minutes and seconds.
   static std::wstring FormatPlayTime(float milliseconds);
 
+  // The in-game mouse mode (-1 until the first window read it) and the right-click pause switch,
+  // both read once per process; this makes the next use read them again (tests).
+  static int InGameMouseMode();
+  static void ForgetProcessSettings();
+
   // Registers the class "CGameWindow" in "q5" with the window's Lua operations, once per host.
   static void RegisterScriptClass(sbind::CHost& host);
 
@@ -163,8 +197,33 @@ class CGameWindow : public wz::gui::CWindow,
   void StartFlight(int lives);
   void SetLevelGlobal(CLevel* level);
   void BurstIfPresent(CParticleWidget* widget);
+  // The steps of a frame (GameWindowPlay.cpp).
+  void StepBegin();
+  void StepFade();
+  void StepOncePerSecond();
+  void WriteStatistics();
+  // True when the frame must end here (the editor's play test closed).
+  bool StepLevelComplete();
+  void StepGameLost();
+  void StepGemHint();
+  void StartNextLevel(int index);
+  void PlaceInfoPanels(bool atStart);
+  // Input (GameWindowInput.cpp).
+  void FillCheatKeys();
+  bool OnCheatKey(int key);
+  void DropBonus(int key);
+  void DropTestGem();
+  void ToggleFinalEffectPreview();
+  void StoreThumbnail();
+  static bool RightClickPauseEnabled();
+  // The host "main" while it lives; null otherwise.
+  wz::lua::CLua* LuaHost() const;
 
   int m_FadeState = FadeDark;
+  // Where the pointer was when the window last clipped it; restored when it lets it go.
+  int m_SavedCursorX = 0;
+  int m_SavedCursorY = 0;
+  bool m_HaveSavedCursor = false;
   float m_FadeAlpha = 255.0f;
   float m_FadeTime = 5000.0f;
   wz::core::CTimer* m_FadeClock = nullptr;
@@ -210,6 +269,7 @@ class CGameWindow : public wz::gui::CWindow,
   bool m_Paused = false;
   bool m_RightClickPauseAllowed = true;
   bool m_FinalEffectPreview = false;
+  std::map<std::uint16_t, std::wstring> m_CheatKeys;
   wz::misc::Vector<float> m_FlightPosition;
   wz::misc::Vector<float> m_FlightDirection{1.0f, 0.0f};
   bool m_Flying = false;

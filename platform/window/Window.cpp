@@ -252,6 +252,17 @@ bool ClipCursor(WindowHandle window, const Rectangle* clientRect) {
   return SDL_SetWindowMouseRect(window->sdl, &rect) == 0 || Fail();
 }
 
+bool GetCursorScreenPos(Point& point) {
+  if (!SDL_WasInit(SDL_INIT_VIDEO)) return false;
+  SDL_GetGlobalMouseState(&point.x, &point.y);
+  return true;
+}
+
+bool SetCursorScreenPos(Point point) {
+  if (!SDL_WasInit(SDL_INIT_VIDEO)) return false;
+  return SDL_WarpMouseGlobal(point.x, point.y) == 0 || Fail();
+}
+
 bool GetCursorClip(WindowHandle window, Rectangle& clientRect) {
   if (!Valid(window)) return false;
   const SDL_Rect* rect = SDL_GetWindowMouseRect(window->sdl);

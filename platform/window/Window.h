@@ -94,6 +94,10 @@ bool SetMouseCapture(WindowHandle window, bool capture);
 bool ClipCursor(WindowHandle window, const Rectangle* clientRect);
 // The clip in force, in client pixels; false when there is none.
 bool GetCursorClip(WindowHandle window, Rectangle& clientRect);
+// The pointer's position on the screen; false when the video system is down.
+bool GetCursorScreenPos(Point& point);
+// Moves the pointer to a screen position; false when the backend cannot move it.
+bool SetCursorScreenPos(Point point);
 
 enum class SystemCursor {
   Arrow,

@@ -9,10 +9,14 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <regex>
 #include <string>
+#include <vector>
+#include <iterator>
 
 #include "app/Q5App.h"
 #include "framework/app/StandaloneApplication.h"
+#include "framework/base/TextConv.h"
 #include "game/data/MusicPlayer.h"
 #include "tests/core/TempFolder.h"
 #include "tests/sound/FakeSoundModule.h"
@@ -99,6 +103,46 @@ TEST(MainScriptMusic, StartUpPlaysTheMenuGroupThroughTheGameTable) {
     EXPECT_EQ(PlayingStreams("music/menu/theme.ogg"), 1);
     app->PerformShutdown();
     EXPECT_EQ(PlayingStreams("music/menu/theme.ogg"), 0);
+  }
+  ASSERT_EQ(chdir(oldFolder.c_str()), 0);
+}
+
+
+// The game's own start-up finds every picture group the shipped data declare, wherever the demo
+// keeps them: a group missing here is a level, ball or board drawn without its pictures.
+TEST(GameStartUp, LoadsEveryShippedPictureGroup) {
+  setenv("SDL_VIDEODRIVER", "offscreen", 0);
+  setenv("SDL_AUDIODRIVER", "dummy", 0);
+  wz::test::TempFolder work;
+  wz::test::TempFolder dataHome;
+  wz::test::ScopedEnv dataHomeEnv{"XDG_DATA_HOME", dataHome.Path().c_str()};
+  const std::filesystem::path data = WZ_GAME_DATA;
+  std::filesystem::copy(data / "properties", work.Path() / "properties", std::filesystem::copy_options::recursive);
+  WriteBytes(work.Path() / "game.xml", "<?xml version=\"1.0\"?>\n<settings product=\"q5\" log=\"false\"/>\n");
+  // Every group id of every shipped resource file.
+  std::vector<std::string> groups;
+  const std::regex groupId("<group id=\"([^\"]+)\"");
+  for (const auto& entry : std::filesystem::directory_iterator(data / "properties")) {
+    const std::string name = entry.path().filename().string();
+    if (name.size() < 13 || name.compare(name.size() - 13, 13, "resources.xml") != 0) continue;
+    std::ifstream in(entry.path());
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    for (std::sregex_iterator it(text.begin(), text.end(), groupId), end; it != end; ++it) groups.push_back((*it)[1]);
+  }
+  ASSERT_GT(groups.size(), 3u);
+  char buffer[4096];
+  ASSERT_NE(getcwd(buffer, sizeof(buffer)), nullptr);
+  const std::string oldFolder = buffer;
+  ASSERT_EQ(chdir(work.Path().c_str()), 0);
+  {
+    wz::core::CStandaloneApplication host{false, true};
+    auto app = std::make_unique<q5::CQ5App>(wz::core::CTimeManager::ClockSource(), std::make_unique<MainScriptTick>());
+    app->SetSystemIntegration(&host);
+    ASSERT_TRUE(app->Init());
+    for (const std::string& group : groups)
+      EXPECT_NE(app->GetSettings().GetChildByAttributeRef(L"group", L"id", wz::misc::AnsiToWide(group), true), nullptr)
+          << group;
+    app->PerformShutdown();
   }
   ASSERT_EQ(chdir(oldFolder.c_str()), 0);
 }

@@ -53,7 +53,8 @@ class GameWindowScene : public ::testing::Test {
     rig.reset();
   }
 
-  // The rig with these Constants children and this window layout (children of the
+  // The rig with these Constants children (a "sound" child of the test's own replaces the default
+  // one, whose "balance_deflection" is 0.5) and this window layout (children of the
   // "q5_game_window") and these attributes of "settings", then the game's timers and the host
   // "main".
   void Start(const std::string& constants, const std::string& layout, const std::string& settingsAttributes = "") {
@@ -62,7 +63,8 @@ class GameWindowScene : public ::testing::Test {
     wz::core::CSettings& root = rig->GetSettings();
     if (wz::core::CSettingsGroup* old = root.GetChildRef(L"Constants")) root.RemoveChild(old);
     ASSERT_TRUE(root.LoadXmlString(std::string("<?xml version=\"1.0\"?>\n<Constants>") +
-                                   "<sound balance_deflection=\"0.5\"/>" + constants + "</Constants>"));
+                                   (constants.find("<sound ") == std::string::npos ? "<sound balance_deflection=\"0.5\"/>" : "") +
+                                   constants + "</Constants>"));
     ASSERT_TRUE(root.LoadXmlString("<?xml version=\"1.0\"?>\n<GUI><group><q5_game_window id=\"game\">" + layout +
                                    "</q5_game_window></group></GUI>"));
     ASSERT_TRUE(root.LoadXmlString("<?xml version=\"1.0\"?>\n<GUITemplates/>"));
