@@ -39,7 +39,12 @@ class MenuScriptRun : public ::testing::Test {
   void SetUp() override {
     setenv("SDL_VIDEODRIVER", "offscreen", 0);
     setenv("SDL_AUDIODRIVER", "dummy", 0);
-    std::filesystem::copy(WZ_GAME_DATA, work.Path(), std::filesystem::copy_options::recursive);
+    // The shipped game folder without the player's data that runs in it may have left.
+    for (const auto& entry : std::filesystem::directory_iterator(WZ_GAME_DATA)) {
+      const std::string name = entry.path().filename().string();
+      if (name == "saves" || name.rfind("q5_std", 0) == 0) continue;
+      std::filesystem::copy(entry.path(), work.Path() / name, std::filesystem::copy_options::recursive);
+    }
     // The program's own settings without the log files.
     std::ofstream(work.Path() / "game.xml") << "<?xml version=\"1.0\"?>\n<settings product=\"q5\" log=\"false\"/>\n";
     char buffer[4096];

@@ -108,6 +108,10 @@ int main(int argc, char** argv) {
   const std::string program = AbsoluteProgram(argv[1]);
   const std::filesystem::path folder = std::filesystem::path(argv[3]).replace_extension("").string() + "_game";
   if (!PrepareGameFolder(argv[2], folder)) return 2;
+  // The player's data of this run only: a "saves" folder left in the game folder by other runs
+  // would be linked and written through.
+  std::filesystem::remove(folder / "saves");
+  std::filesystem::create_directory(folder / "saves");
   Display* display = OpenCheckDisplay();
   if (!display || !HasTestExtension(display)) return 2;
 
