@@ -66,13 +66,15 @@ bool ShowsMainMenu(const Screenshot& shot) {
   return Drawn(shot, 200, 200, 360, 500, 300, 350) < 200;
 }
 
-// The game: the level drawn over most of its area and the HUD's white text above it.
+// The game, faded in: the first level's bricks, board and objects drawn over its area (more
+// than a row of twelve 50 x 26 bricks' worth of lit pixels; the fade starts from black) and the
+// HUD's white text above it.
 bool ShowsLevelAndHud(const Screenshot& shot) {
   if (shot.rgb.empty()) return false;
-  const int black = CountPixels(shot, kLevelX, kLevelY, kLevelX + kLevelW, kLevelY + kLevelH,
-                                [](const Rgb& p) { return p.r + p.g + p.b < 30; });
+  const int lit = CountPixels(shot, kLevelX, kLevelY, kLevelX + kLevelW, kLevelY + kLevelH,
+                              [](const Rgb& p) { return p.r + p.g + p.b > 240; });
   const int hud = CountPixels(shot, kLevelX, 8, kLevelX + kLevelW, 32, Bright);
-  return black < kLevelW * kLevelH / 2 && hud > 100;
+  return lit > 12 * 50 * 26 && hud > 100;
 }
 
 // Waits for a line of the program that holds the text; false when none came in time.
@@ -159,6 +161,8 @@ int main(int argc, char** argv) {
       return TakeScreenshot(display, window, pause) &&
              CountPixels(pause, kColumnX, ButtonTop(2), kColumnX + kButtonW, ButtonTop(2) + kButtonH, Bright) > 20;
     });
+    Check(CountPixels(pause, kColumnX, ButtonTop(2), kColumnX + kButtonW, ButtonTop(2) + kButtonH, Bright) > 20,
+          "the pause menu shows its Main menu button");
     SavePpm(pause, Beside(argv[3], "_pause"));
     ClickButton(display, window, 2);
     Check(AwaitLine(lines, "menus: screen menu_main", 20.0), "the pause menu's Main menu button goes back");
