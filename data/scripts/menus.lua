@@ -355,6 +355,22 @@ function game_window.lose_game_script(window)
   if over then set_label(over, 'result', 'No lives left') end
 end
 
+-- Cheat keys (with "cheats" on) of the running game: a life more, and the level won at once.
+bonus = bonus or {}
+
+function bonus.extra_life()
+  local level = game and game.g_Level
+  if level then
+    local player = level.GetPlayer()
+    player.SetLives(player.GetLives() + 1)
+  end
+end
+
+function bonus.warp_level()
+  local level = game and game.g_Level
+  if level then level.SetComplete() end
+end
+
 -- Play tests: the rating of a finished level is not asked; the level goes on.
 function game_window.level_rating(window) end
 

@@ -254,6 +254,13 @@ TEST_F(MenuScriptRun, TheCampaignListStartsTheDemoCampaignOnItsFirstLevel) {
   for (int i = 0; i < 5; ++i) Frame();
   // The level of the game window holds the first level's bricks.
   EXPECT_GT(std::stoi(Lua("game.g_Level.EnumBricks()")), 0);
+  // The cheat keys' functions: a life more; the level complete at once.
+  const int lives = game->GetPlayer().GetLives();
+  ASSERT_TRUE(app->GetMainLua()->Run("bonus.extra_life()"));
+  EXPECT_EQ(game->GetPlayer().GetLives(), lives + 1);
+  EXPECT_FALSE(game->GetLevel().IsCompleteRequested());
+  ASSERT_TRUE(app->GetMainLua()->Run("bonus.warp_level()"));
+  EXPECT_TRUE(game->GetLevel().IsCompleteRequested());
   // Esc's menu over the paused game; resume takes it away.
   ASSERT_TRUE(app->GetMainLua()->Run("game_window.start_game_menu_script(wz.core.g_Application.GetMainWindow().get())"));
   EXPECT_EQ(TopId(), "menu_pause");
