@@ -37,6 +37,7 @@
 #include "game/data/Statistics.h"
 #include "game/play/Level.h"
 #include "game/screens/GameWindow.h"
+#include "game/ui/InfoPanel.h"
 #include "platform/os/FileSystem.h"
 #include "platform/window/Messages.h"
 #include "platform/window/Window.h"
@@ -132,6 +133,9 @@ CQ5App::~CQ5App() {
   le::CCampaigns::Instance().ClearCache();
   m_RootWidget.RemoveAllWidgets();
   m_Lua.reset();
+  // The information panel holds the last game window (one a script made, too): it goes now, with
+  // its timers, rather than after the time manager or in the next application.
+  CInfoPanel::SetWindow(nullptr);
   m_Tick->RequestStop();
   m_Tick->Join();
   if (m_OptionsTarget && CGameOptions::Instance().GetTarget() == this) CGameOptions::Instance().SetTarget(nullptr);
@@ -521,6 +525,9 @@ void CQ5App::PerformShutdown() {
   CApplication::PerformShutdown();
   m_RootWidget.RemoveAllWidgets();
   m_Lua.reset();
+  // The information panel holds the last game window (one a script made, too): it goes now, with
+  // its timers, rather than after the time manager or in the next application.
+  CInfoPanel::SetWindow(nullptr);
   m_Tick->RequestStop();
   ClosePhysics();
   m_Tick->Join();

@@ -1,9 +1,10 @@
-// The game effects of "q5": CEffect, CBallEffect and CBoardEffect with their pointer classes, the
-// effects factory CEffectsFactory and its scope "g_EffectsFactory".
+// The game effects of "q5": CEffect, CBallEffect, CBoardEffect and CWeaponTransformEffect with
+// their pointer classes, the effects factory CEffectsFactory and its scope "g_EffectsFactory".
 #include "bindings/game/GameDeclarations.h"
 #include "bindings/game/PointerClass.h"
 #include "game/effects/Effect.h"
 #include "game/effects/EffectsFactory.h"
+#include "game/kinds/WeaponTransformEffect.h"
 #include "game/objects/BallEffect.h"
 #include "game/objects/BoardEffect.h"
 
@@ -23,6 +24,14 @@ sbind::impl::GenericClass& DeclareBallEffect() { return sbind::Class<CBallEffect
 sbind::impl::GenericClass& DeclareBallEffectPtr() { return PointerClass<CBallEffect>("CBallEffectPtrT"); }
 sbind::impl::GenericClass& DeclareBoardEffect() { return sbind::Class<CBoardEffect>("CBoardEffect").Derives<CEffect>(); }
 sbind::impl::GenericClass& DeclareBoardEffectPtr() { return PointerClass<CBoardEffect>("CBoardEffectPtrT"); }
+sbind::impl::GenericClass& DeclareWeaponTransformEffect() {
+  return sbind::Class<CWeaponTransformEffect>("CWeaponTransformEffect")
+      .Derives<CBoardEffect>()
+      .Def("SetWeaponEffectId", &CWeaponTransformEffect::SetWeaponEffectId);
+}
+sbind::impl::GenericClass& DeclareWeaponTransformEffectPtr() {
+  return PointerClass<CWeaponTransformEffect>("CWeaponTransformEffectPtrT");
+}
 
 sbind::impl::GenericClass& DeclareEffectsFactory() {
   return sbind::Class<CEffectsFactory>("CEffectsFactory")

@@ -12,7 +12,9 @@ namespace q5::bindings {
 // falls. An enclosing class comes before its nested classes, whose tables it receives.
 void RegisterGameScriptInterface(wz::lua::CLua& lua, sbind::impl::GenericClass* application) {
   auto* q5 = sbind::CreateNamespace("q5");
-  q5->AddClass(DeclareDifficultyLevelInfo())
+  q5->AddClass(DeclareMainMenu())
+      ->AddClass(DeclareGameWindow())
+      ->AddClass(DeclareDifficultyLevelInfo())
       ->AddClass(DeclareCampaignInfo())
       ->AddClass(DeclareProfile())
       ->AddClass(DeclareProfileManager())
@@ -24,12 +26,13 @@ void RegisterGameScriptInterface(wz::lua::CLua& lua, sbind::impl::GenericClass* 
       ->AddClass(DeclareRecordIterator())
       ->AddClass(DeclareConstRecordIterator())
       ->AddClass(DeclareRecordTable())
+      ->AddFunction(DeclareConvertToGameWindow())
       ->Merge(DeclareProfileManagerScope())
       ->Merge(DeclareDifficultyScope())
       ->Merge(DeclareGameOptionsInstanceScope())
       ->Merge(DeclareRecordTableScope())
       ->Merge(DeclareEffectsFactoryScope())
-      ->Merge(RegisterLevelScriptInterface())
+      ->Merge(RegisterLevelScriptInterface(&LevelGameWindow))
       // The level module declares CEffect, CBoardEffect and CBoardEffectPtrT for its own hosts; the
       // game's fuller classes come after them, so that they are the ones registered for their types.
       ->AddClass(DeclareEffect())
@@ -38,6 +41,8 @@ void RegisterGameScriptInterface(wz::lua::CLua& lua, sbind::impl::GenericClass* 
       ->AddClass(DeclareBallEffectPtr())
       ->AddClass(DeclareBoardEffect())
       ->AddClass(DeclareBoardEffectPtr())
+      ->AddClass(DeclareWeaponTransformEffect())
+      ->AddClass(DeclareWeaponTransformEffectPtr())
       ->AddClass(DeclareEffectsFactory())
       ->AddClass(DeclareBrickTemplate())
       ->AddClass(DeclareBaseEffectData())

@@ -10,7 +10,19 @@ class GenericFunction;
 }  // namespace impl
 }  // namespace sbind
 
+namespace q5 {
+class CGameWindow;
+class CLevel;
+}  // namespace q5
+
 namespace q5::bindings {
+
+// The game's windows.
+sbind::impl::GenericClass& DeclareMainMenu();
+sbind::impl::GenericClass& DeclareGameWindow();
+// The running level's game window, nil when the level runs in none (the level class's
+// "GetGameWindow" on the main host).
+CGameWindow* LevelGameWindow(CLevel* level);
 
 // Profiles and their progress records.
 sbind::impl::GenericClass& DeclareDifficultyLevelInfo();
@@ -38,6 +50,8 @@ sbind::impl::GenericClass& DeclareBallEffect();
 sbind::impl::GenericClass& DeclareBallEffectPtr();
 sbind::impl::GenericClass& DeclareBoardEffect();
 sbind::impl::GenericClass& DeclareBoardEffectPtr();
+sbind::impl::GenericClass& DeclareWeaponTransformEffect();
+sbind::impl::GenericClass& DeclareWeaponTransformEffectPtr();
 sbind::impl::GenericClass& DeclareEffectsFactory();
 sbind::Namespace* DeclareEffectsFactoryScope();
 // The brick templates, and the class of their destruction effect data with its pointer class.
@@ -59,6 +73,7 @@ sbind::Namespace* DeclareStatisticsInstanceScope();
 sbind::Namespace* DeclareMusicPlayerScope();
 
 // The free functions, in the table's order.
+sbind::impl::GenericFunction* DeclareConvertToGameWindow();
 sbind::impl::GenericFunction* DeclareStringToTime();
 sbind::impl::GenericFunction* DeclareStringToIntVector();
 sbind::impl::GenericFunction* DeclareStringToFloatVector();

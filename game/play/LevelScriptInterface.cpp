@@ -273,7 +273,7 @@ void ReportScriptError(const std::string& text) { CLevelScriptRunner::Instance()
 
 void SetLevelExplosionKind(const LevelExplosionKind& kind) { g_ExplosionKind = kind; }
 
-sbind::Namespace* RegisterLevelScriptInterface() {
+sbind::Namespace* RegisterLevelScriptInterface(LevelGameWindowFn gameWindow) {
   auto* global = sbind::CreateNamespace("");
   // The list of brick handles with its four position classes in its class table, first.
   global->Merge(sbind::SequenceClasses<SafeBrickList>(
@@ -408,7 +408,8 @@ sbind::Namespace* RegisterLevelScriptInterface() {
                        .Def("EnumBricks", &CLevel::EnumBricks)
                        .Def("EnumNeedToWinBricks", &EnumNeedToWinBricks)
                        .Def("AddBall", &AddBallToLevel)
-                       .Def("GetGameWindow", &GetNoGameWindow)
+                       .Def("GetGameWindow", gameWindow ? gameWindow : &GetNoGameWindow,
+                            gameWindow ? sbind::AdoptPolicy(-1) : sbind::impl::GenericMethodPolicy())
                        .Def("GetCurrentStage", &CLevel::GetCurrentStage)
                        .Def("AddBonus", &AddBonusToLevel)
                        .Def("AddGem", &AddGemToLevel)

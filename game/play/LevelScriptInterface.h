@@ -17,6 +17,7 @@ class CLua;
 namespace q5 {
 
 class CEffect;
+class CGameWindow;
 class CLevel;
 
 // The level's explosion kind lies above the level: the library that holds it hands over how to
@@ -28,8 +29,12 @@ struct LevelExplosionKind {
 void SetLevelExplosionKind(const LevelExplosionKind& kind);
 
 // A new namespace with the classes "CPlayer" … "CLevel" and the functions "GetElapsedTime" and
-// "Error"; the caller registers or merges it (it is consumed there).
-sbind::Namespace* RegisterLevelScriptInterface();
+// "Error"; the caller registers or merges it (it is consumed there). The level's
+// "GetGameWindow" gives nil, unless the game window's library, which lies above the level, hands
+// in how to find it (the game's main host): then the script's value holds a counted reference of
+// the window, so it stays valid while the script keeps it.
+using LevelGameWindowFn = CGameWindow* (*)(CLevel*);
+sbind::Namespace* RegisterLevelScriptInterface(LevelGameWindowFn gameWindow = nullptr);
 // A new unnamed namespace with the constant "g_Level": the level, by pointer (Lua never owns it).
 sbind::Namespace* RegisterLevelGlobal(CLevel* level);
 // Takes out of a level host's framework tables what reaches beyond the game's scripts: the table

@@ -77,7 +77,8 @@ TEST(MainScriptMusic, StartUpPlaysTheMenuGroupThroughTheGameTable) {
   wz::test::ScopedEnv dataHomeEnv{"XDG_DATA_HOME", dataHome.Path().c_str()};
   const std::filesystem::path data = WZ_GAME_DATA;
   std::filesystem::create_directories(work.Path() / "scripts");
-  std::filesystem::copy_file(data / "scripts" / "main.lua", work.Path() / "scripts" / "main.lua");
+  for (const char* script : {"main.lua", "menus.lua"})
+    std::filesystem::copy_file(data / "scripts" / script, work.Path() / "scripts" / script);
   // The shipped group holds this track; the fake module plays the fake one in its place.
   ASSERT_TRUE(std::filesystem::exists(data / "music" / "menu" / "theme.ogg"));
   WriteBytes(work.Path() / "music" / "menu" / "theme.ogg", FakeTrack());

@@ -155,6 +155,13 @@ inline q5::CBrickTemplate CircleTemplate() {
 }
 inline bool Exists(const char* path) { return path && std::filesystem::exists(path); }
 
+// A class of the table with the bases whose names it reaches.
+struct InheritedClass {
+  std::string path;
+  std::string make;  // an expression giving an object of the class
+  std::vector<std::string> bases;
+};
+
 class Q5GameTable : public BindingRig {
  protected:
   void SetUp() override {
@@ -178,6 +185,7 @@ class Q5GameTable : public BindingRig {
               "<?xml version=\"1.0\"?>\n<Effects><effect id=\"speed\" type=\"ball_change_speed_effect\" name=\"speed\" "
               "time=\"800\" delta_speed=\"50\"/><effect id=\"aim\" type=\"aim_ball_effect\" name=\"aim\" time=\"1000\"/>"
               "<effect id=\"call\" type=\"lua_call_effect\" name=\"call\" lua=\"main\" bonus_script=\"noop\"/>"
+              "<effect id=\"transform\" type=\"weapon_transform_effect\" name=\"transform\"/>"
               "</Effects>\n");
     std::filesystem::create_directories(work.Path() / "properties" / "campaigns");
     q5::CStatistics::Instance().Clear();
@@ -251,6 +259,15 @@ class Q5GameTable : public BindingRig {
     return names;
   }
 
+  // Rows naming what each class reaches through its bases (each base's own rows are its table's
+  // tests'), one group per class and base.
+  std::vector<BindingGroup> InheritedRows(const std::vector<InheritedClass>& classes) {
+    std::vector<BindingGroup> groups;
+    for (const InheritedClass& c : classes)
+      for (const std::string& base : c.bases) groups.push_back(ReachedNames(c.path, base, c.make));
+    return groups;
+  }
+
   LogCapture log;
   TempFolder work;
   TempFolder dataHome;
@@ -272,5 +289,8 @@ inline constexpr char kNullObject[] = "null object";
 std::vector<BindingGroup> PlayerDataRows();
 std::vector<BindingGroup> EffectRows();
 std::vector<BindingGroup> LevelEditorRows();
+std::vector<BindingGroup> WindowRows();
+// The classes of the game's windows, widgets and GUI effects with their wz.gui bases.
+std::vector<InheritedClass> WindowInheritance();
 
 }  // namespace wz::test

@@ -429,7 +429,7 @@ TEST_F(Q5GameTable, EveryBoundNameHasARow) {
   using It = q5::CRecordTable::CObjectIterator<q5::RecordInfo>;
   using ConstIt = wz::misc::CConstGenericIterator<q5::CRecordTable::Records>;
   std::vector<BindingGroup> groups = PlayerDataRows();
-  for (std::vector<BindingGroup> part : {EffectRows(), LevelEditorRows()})
+  for (std::vector<BindingGroup> part : {EffectRows(), LevelEditorRows(), WindowRows()})
     groups.insert(groups.end(), part.begin(), part.end());
   const std::string iterator = ClassPath(*lua, sbind::impl::TypeOf<It>());
   const std::string constIterator = ClassPath(*lua, sbind::impl::TypeOf<ConstIt>());
@@ -439,6 +439,7 @@ TEST_F(Q5GameTable, EveryBoundNameHasARow) {
   // The const iterator is handed out by no operation: its rows name its methods on the one a
   // script can reach, whose names it shares.
   for (const BindingRow& row : groups[groups.size() - 2].rows) groups.back().rows.push_back(row);
+  for (BindingGroup& group : InheritedRows(WindowInheritance())) groups.push_back(group);
   // The level module's names are its own tests'; here they only have to be there (below).
   std::set<std::string> elsewhere;
   for (const std::string& name : LevelModuleNames()) elsewhere.insert("q5." + name);

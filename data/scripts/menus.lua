@@ -1,0 +1,398 @@
+-- The game's screens: main menu, profiles, options, records, campaign list, credits, and the
+-- windows the game window asks for by name (pause menu, difficulty dialog, win and lose windows).
+-- Their layouts are the "window" elements "menu_*" of the GUI settings; every action of their
+-- children comes to menus.on_action.
+
+menus = {}
+game_window = game_window or {}
+
+local app = wz.core.g_Application
+
+-- The profile that the first start makes.
+local DEFAULT_PROFILE = 'Player'
+-- Lives at the start of a new game.
+local START_LIVES = 3
+-- The difficulty buttons in the order of the difficulty levels (0 = easy).
+local DIFFICULTIES = {'easy', 'normal', 'hard', 'expert'}
+local DIFFICULTY_NAMES = {'Easy', 'Normal', 'Hard', 'Expert'}
+-- The sliders run from 0 to 1; the volumes from 0 to 100, the HUD's opacity from 0 to 255.
+local VOLUME_SCALE = 100
+local HUD_SCALE = 255
+
+-- Every shown window stays referenced here while it is shown, under its element's id.
+local shown = {}
+-- The running game window, nil in the menus.
+local running = nil
+
+local function text(value)
+  if value == nil then return '' end
+  if type(value) == 'string' or type(value) == 'number' then return tostring(value) end
+  return value.c_str()
+end
+
+local function report(message)
+  print('menus: ' .. message)
+  io.stdout:flush()
+end
+
+-- A window built from the GUI element of that id; nil (with a report) when there is none.
+local function build(id, class)
+  local settings = app.GetSettings()
+  local element = settings.GetChildRef('GUI', false)
+  element = element and element.GetChildByAttributeRef('window', 'id', id, false)
+  if not element then
+    report('no window "' .. id .. '" in the GUI settings')
+    return nil
+  end
+  local window = (class or wz.gui.CWindow)()
+  window.Load(element, settings.GetChild('GUITemplates', false))
+  shown[id] = window
+  return window
+end
+
+-- The child of a window as the class it is, nil when missing.
+local function child(window, id, class)
+  local widget = window.GetWidget(id, true).get()
+  return widget and __cast(widget, class)
+end
+
+local function set_label(window, id, value)
+  local label = child(window, id, wz.gui.CLabelWidget)
+  if label then label.SetText(value) end
+end
+
+-- Makes the window of that id the whole screen; the former screen goes at the next frame.
+local function show_screen(id, class)
+  local window = build(id, class)
+  if window then
+    app.SetMainWindow(window)
+    running = nil
+    report('screen ' .. id)
+  end
+  return window
+end
+
+-- Shows the window of that id over the game window (which the game has paused).
+local function show_over_game(window, id)
+  local over = build(id)
+  if over then
+    window.AddChildWindow(over)
+    report('over the game ' .. id)
+  end
+  return over
+end
+
+local function profiles() return q5.g_ProfileManager.Instance() end
+local function options() return q5.g_GameOptions.Instance() end
+
+-- Screens ---------------------------------------------------------------------------------------
+
+function menus.show_main()
+  local window = show_screen('menu_main', q5.CMainMenu)
+  if not window then return end
+  local profile = profiles().GetCurrentProfile()
+  set_label(window, 'profile_label', profile and ('Player: ' .. text(profile.GetName())) or 'No profile yet')
+end
+
+function menus.show_profiles()
+  local window = show_screen('menu_profiles')
+  if not window then return end
+  local list = child(window, 'profile_list', wz.gui.CListWidget)
+  local manager = profiles()
+  local current = manager.GetCurrentProfile()
+  for i = 0, manager.EnumProfiles() - 1 do
+    local name = text(manager.GetProfile(i).GetName())
+    list.AddLine(name)
+    if current and name == text(current.GetName()) then list.SelectLine(i, false) end
+  end
+end
+
+function menus.show_options()
+  local window = show_screen('menu_options')
+  if window then menus.fill_options(window) end
+end
+
+function menus.fill_options(window)
+  local o = options()
+  child(window, 'full_screen', wz.gui.CCheckboxWidget).Check(o.GetFullScreenMode(), false)
+  child(window, 'sound_volume', wz.gui.CSliderWidget).SetValue(o.GetSoundVolume() / VOLUME_SCALE, false)
+  child(window, 'music_volume', wz.gui.CSliderWidget).SetValue(o.GetMusicVolume() / VOLUME_SCALE, false)
+  child(window, 'hud_transparency', wz.gui.CSliderWidget).SetValue(o.GetTransparencyHUD() / HUD_SCALE, false)
+end
+
+function menus.show_records()
+  local window = show_screen('menu_records')
+  if not window then return end
+  local list = child(window, 'record_list', wz.gui.CListWidget)
+  local table = q5.g_RecordTable.Instance()
+  for _, difficulty in ipairs(DIFFICULTY_NAMES) do
+    list.AddLine(difficulty)
+    local it = table.GetRecords('Local', difficulty)
+    local place = 1
+    while not it.IsEnd() do
+      local record = it.Get()
+      list.AddLine(string.format('  %d. %s  %d points  %d gems', place, text(record.Name), record.Score, record.Gems))
+      place = place + 1
+      it.Next()
+    end
+  end
+end
+
+function menus.show_campaigns()
+  local window = show_screen('menu_campaigns')
+  if not window then return end
+  local list = child(window, 'campaign_list', wz.gui.CListWidget)
+  local campaigns = q5.le.g_Campaigns.Instance()
+  for i = 0, campaigns.EnumCampaigns() - 1 do
+    local campaign = campaigns.GetCampaign(i)
+    list.AddLine(string.format('%s (%d levels)', text(campaign.GetId()), campaign.EnumLevels()))
+  end
+end
+
+-- Games -----------------------------------------------------------------------------------------
+
+-- Starts the campaign of that GUID at a level with the player's values; false when it cannot.
+function menus.start_game(guid, level, score, gems, lives)
+  local window = q5.CGameWindow()
+  -- The game window made the table "game"; it calls game.update once a second of play, where
+  -- the demo has nothing to do.
+  if game then game.update = game.update or function() end end
+  -- InitGame gives nothing back; a game that started holds the campaign.
+  window.InitGame(guid, level, score, gems, lives)
+  if text(window.GetCampaignGUID()) ~= guid then
+    report('the game did not start')
+    return false
+  end
+  app.SetMainWindow(window)
+  running = window
+  shown = {}
+  report(string.format('game %s level %d', guid, level))
+  return true
+end
+
+-- A new game on the campaign at that place of the campaign list.
+function menus.start_campaign(index)
+  local campaigns = q5.le.g_Campaigns.Instance()
+  if index < 0 or index >= campaigns.EnumCampaigns() then return end
+  local guid = text(campaigns.GetCampaign(index).GetGUIDStr())
+  -- A new game may ask once for the difficulty, after the level the constants name.
+  if menus.start_game(guid, 0, 0, 0, START_LIVES) then running.SetShowDifDialog(true) end
+end
+
+-- The current profile's saved place: campaign GUID, level, score, gems and lives; nil when none.
+function menus.saved_game()
+  local profile = profiles().GetCurrentProfile()
+  if not profile then return nil end
+  local guid = text(profile.GetLastPlayedCampaignGUID())
+  local campaign = guid ~= '' and profile.GetCampaignByGUID(guid)
+  local difficulty = campaign and campaign.GetDifficultyLevel(text(profile.GetLastPlayedDifficultyLevelId()))
+  if not difficulty then return nil end
+  return guid, difficulty.CurrentLevel, difficulty.PointNumber, difficulty.GemsColected, difficulty.LifesCount
+end
+
+-- Actions ---------------------------------------------------------------------------------------
+
+local actions = {}
+
+actions.menu_main = {
+  -- The first start makes a profile of the default name, so a game starts at once.
+  start = function()
+    if not profiles().GetCurrentProfile() then
+      profiles().CreateProfile(DEFAULT_PROFILE, true)
+      profiles().Save()
+    end
+    menus.show_campaigns()
+  end,
+  continue = function()
+    local guid, level, score, gems, lives = menus.saved_game()
+    if guid then
+      menus.start_game(guid, level, score, gems, lives)
+    else
+      actions.menu_main.start()
+    end
+  end,
+  profiles = function() menus.show_profiles() end,
+  options = function() menus.show_options() end,
+  records = function() menus.show_records() end,
+  credits = function() show_screen('menu_credits') end,
+  exit = function() app.Shutdown() end,
+}
+
+actions.menu_profiles = {
+  new = function(window)
+    local name = text(child(window, 'profile_name', wz.gui.CEditWidget).GetText())
+    if name == '' or profiles().GetProfile(name) then return end
+    profiles().CreateProfile(name, true)
+    profiles().Save()
+    menus.show_profiles()
+  end,
+  select = function(window)
+    local line = child(window, 'profile_list', wz.gui.CListWidget).GetSelectedLine()
+    if line < 0 then return end
+    profiles().SetCurrentProfile(line)
+    profiles().Save()
+    menus.show_main()
+  end,
+  delete = function(window)
+    local list = child(window, 'profile_list', wz.gui.CListWidget)
+    local line = list.GetSelectedLine()
+    if line < 0 then return end
+    profiles().DeleteProfile(text(list.GetLine(line)))
+    profiles().Save()
+    menus.show_profiles()
+  end,
+  back = function() menus.show_main() end,
+}
+
+-- The options take effect at once and are written when the screen is left.
+local function option_changed(window, sender)
+  local o = options()
+  local id = text(sender.GetId())
+  if id == 'full_screen' then
+    o.SetFullScreenMode(__cast(sender, wz.gui.CCheckboxWidget).IsChecked())
+    o.ApplyOptionsChanges()
+    menus.fill_options(window)
+  elseif id == 'sound_volume' then
+    o.SetSoundVolume(__cast(sender, wz.gui.CSliderWidget).GetValue() * VOLUME_SCALE)
+    o.ApplyOptionsChanges()
+  elseif id == 'music_volume' then
+    o.SetMusicVolume(__cast(sender, wz.gui.CSliderWidget).GetValue() * VOLUME_SCALE)
+    o.ApplyMusicChanges()
+  elseif id == 'hud_transparency' then
+    o.SetTransparencyHUD(__cast(sender, wz.gui.CSliderWidget).GetValue() * HUD_SCALE)
+    o.ApplyOptionsChanges()
+  end
+end
+
+local function leave_options(window)
+  -- The current profile's set goes into its record, which Save writes.
+  options().UpdateLocalSettings()
+  options().Save()
+  if running then
+    running.RemoveChildWindow()
+    shown.menu_options = nil
+    show_over_game(running, 'menu_pause')
+  else
+    menus.show_main()
+  end
+end
+
+actions.menu_options = {
+  check_changed = option_changed,
+  value_changed = option_changed,
+  back = leave_options,
+}
+
+actions.menu_records = {back = function() menus.show_main() end}
+actions.menu_credits = {back = function() menus.show_main() end}
+
+actions.menu_campaigns = {
+  line_selected = function(window, sender)
+    menus.start_campaign(__cast(sender, wz.gui.CListWidget).GetSelectedLine())
+  end,
+  back = function() menus.show_main() end,
+}
+
+-- Leaves the window shown over the game and lets the game go on.
+local function resume(window)
+  shown[text(window.GetId())] = nil
+  running.RemoveChildWindow()
+  running.PauseGame(false)
+end
+
+actions.menu_pause = {
+  resume = resume,
+  options = function()
+    running.RemoveChildWindow()
+    shown.menu_pause = nil
+    local over = show_over_game(running, 'menu_options')
+    if over then menus.fill_options(over) end
+  end,
+  menu = function() menus.show_main() end,
+}
+
+actions.menu_difficulty = {}
+for level, id in ipairs(DIFFICULTIES) do
+  actions.menu_difficulty[id] = function(window)
+    q5.g_Difficulty.Instance().SetDifficultyLevel(level - 1)
+    resume(window)
+  end
+end
+
+actions.menu_win = {menu = function() menus.show_main() end}
+actions.menu_lose = {menu = function() menus.show_main() end}
+
+-- Every child action of the menu windows: a pressed button by its id, other actions by name.
+function menus.on_action(window, action, sender)
+  local table = actions[text(window.GetId())]
+  if not table or not sender then return end
+  local name = text(action)
+  local handler = name == 'pressed' and table[text(sender.GetId())] or table[name]
+  if handler then handler(window, sender) end
+end
+
+-- The game window's hooks -----------------------------------------------------------------------
+
+-- Esc or a lost focus in the game: the game is paused; the pause menu comes over it.
+function game_window.start_game_menu_script(window)
+  if running then show_over_game(window, 'menu_pause') end
+end
+
+-- The level asks which difficulty to play at; the game is paused until one is chosen.
+function game_window.start_dificulty_menu_script(window)
+  if running then show_over_game(window, 'menu_difficulty') end
+end
+
+function game_window.win_game_script(window, name, gems, score)
+  local over = show_over_game(window, 'menu_win')
+  if over then
+    set_label(over, 'result', string.format('%s won the campaign: %d points, %d gems', text(name), score, gems))
+  end
+end
+
+function game_window.lose_game_script(window)
+  local over = show_over_game(window, 'menu_lose')
+  if over then set_label(over, 'result', 'No lives left') end
+end
+
+-- Cheat keys (with "cheats" on) of the running game: a life more, and the level won at once.
+bonus = bonus or {}
+
+function bonus.extra_life()
+  local level = game and game.g_Level
+  if level then
+    local player = level.GetPlayer()
+    player.SetLives(player.GetLives() + 1)
+  end
+end
+
+function bonus.warp_level()
+  local level = game and game.g_Level
+  if level then level.SetComplete() end
+end
+
+-- Play tests: the rating of a finished level is not asked; the level goes on.
+function game_window.level_rating(window) end
+
+-- Play tests: the records stay in "stat.txt" until someone sends them.
+function game_window.need_send_statistics(window)
+  report(string.format('%d statistics records wait to be sent', q5.g_Statistics.Instance().GetCountNoSendedRecords()))
+end
+
+-- The statistics of the play test, a line per record appended to "stat.txt".
+function game_window.save_statistics()
+  local file = io.open('stat.txt', 'a')
+  if not file then
+    report('stat.txt cannot be written')
+    return
+  end
+  local it = q5.g_Statistics.Instance().GetRecords()
+  while not it.IsEnd() do
+    local r = it.Get()
+    file:write(string.format('%s;%s;%s;%s;%d;%d;%d;%d;%d;%d;%d;%d;%d;%d\n', text(r.PlayerName), text(r.PlayerGUID),
+                             text(r.Difficulty), text(r.CampaignName), r.LevelNumber, r.LevelTime, r.LivesStart,
+                             r.LivesEnd, r.ScoresStart, r.ScoresEnd, r.GemsStart, r.GemsEnd, r.StopReason, r.Rating))
+    it.Next()
+  end
+  file:close()
+end
