@@ -292,5 +292,6 @@ std::vector<BindingGroup> LevelEditorRows();
 std::vector<BindingGroup> WindowRows();
 // The classes of the game's windows, widgets and GUI effects with their wz.gui bases.
 std::vector<InheritedClass> WindowInheritance();
+std::vector<InheritedClass> WindowPointerInheritance();
 
 }  // namespace wz::test

@@ -37,11 +37,13 @@ int WidgetRefs(const wz::gui::CBaseWidget* widget) { return widget ? widget->Get
 
 }  // namespace
 
+std::vector<BindingGroup> EmptyPointerRows();
+
 std::vector<BindingGroup> WindowRows() {
   const std::string game = "local w = q5.CGameWindow() ";
   const std::string transform = "local p = q5.g_EffectsFactory.Instance().CreateAndLoadEffect('transform') "
                                 "local t = __cast(p.get(), q5.CWeaponTransformEffect) ";
-  return {
+  std::vector<BindingGroup> rows = {
       {"q5.CGameWindow",
        {
            {game + "return __get_typeex(w)", "q5.CGameWindow owned"},
@@ -134,15 +136,223 @@ std::vector<BindingGroup> WindowRows() {
            {"return q5.CWeaponTransformEffectPtrT(q5.g_EffectsFactory.Instance().CreateAndLoadEffect('speed').get())",
             "nil", kNoMatch},
        }},
+      {"q5.CResolutionApplyDialog",
+       {
+           {"return __get_typeex(q5.CResolutionApplyDialog('on_tick', 100))", "q5.CResolutionApplyDialog owned"},
+           {"return __get_typeex(q5.CResolutionApplyDialog('', 100))", "q5.CResolutionApplyDialog owned"},
+           {"return q5.CResolutionApplyDialog({}, 100)", "nil", kNoMatch},
+       }},
+      {"q5.CLoadWindow", {{"return __get_typeex(q5.CLoadWindow())", "q5.CLoadWindow owned"}}},
+      {"q5.COnKeyDownWindow", {{"return __get_typeex(q5.COnKeyDownWindow())", "q5.COnKeyDownWindow owned"}}},
+      {"q5.CFixedTableWidget",
+       {
+           {"local t = q5.CFixedTableWidget return t.FlagCellEnabled .. t.FlagCellVisible .. t.FlagCellShowHint .. "
+            "t.ModeNoSelect .. t.ModeClickSelect .. t.ModeOverSelect",
+            "124123"},
+           {"local t = q5.CFixedTableWidget() local s = t.GetSizeInCells() local c = t.GetSelectedCell() "
+            "return s.X .. ' ' .. s.Y .. ' ' .. c.X .. ' ' .. c.Y",
+            "0 0 -1 -1"},
+           {"local t = q5.CFixedTableWidget() t.SetSelectMode(q5.CFixedTableWidget.ModeOverSelect) "
+            "return t.GetSelectMode()",
+            "3"},
+           // Cells outside the table: ignored by the setters, nil from GetCell.
+           {"local t = q5.CFixedTableWidget() t.AddRow() t.SetFlagToCell(0, 0, 1, true) t.SetFlagsToCell(0, 0, 3) "
+            "t.SetHintToCell(0, 0, 'h') t.SetSelectedCell(5, 5, true) local c = t.GetSelectedCell() "
+            "return tostring(t.GetCell(0, 0)) .. ' ' .. c.X .. ' ' .. c.Y",
+            "nil -1 -1"},
+           {"local t = q5.CFixedTableWidget() local cs = t.GetCellSize() t.SetVisibleSizeInCells(2, 3) "
+            "local size = t.GetSize() return tostring(size.X == 3 * cs.X and size.Y == 2 * cs.Y)",
+            "true"},
+           {"return q5.CFixedTableWidget().GetCell('a', 0)", "nil", kNoMatch},
+       }},
+      {"q5.CFixedSliderWidget",
+       {
+           // A value beyond the maximum reads the maximum; below the minimum the minimum.
+           {"local s = q5.CFixedSliderWidget(wz.graphics.CImage(''), wz.graphics.CImage(''), wz.graphics.CImage(''), "
+            "'s', 0, 0) s.SetValue(99, false) local high = s.GetValue() s.SetValue(-5, true) "
+            "return high .. ' ' .. s.GetValue()",
+            "1 0"},
+           {"return q5.CFixedSliderWidget(1, 2, 3, 's', 0, 0)", "nil", kNoMatch},
+       }},
+      {"q5.CBranch",
+       {
+           {"return q5.CBranch('x')", "nil", kNoMatch},
+       }},
+      {"q5.CBranchPtrT",
+       {
+           {"return q5.CBranchPtrT(nil).get()", "nil"},
+           {"local p = q5.CBranchPtrT(nil) p.swap(q5.CBranchPtrT(nil)) return p.get()", "nil"},
+           {"return q5.CBranchPtrT(nil).GetId()", "nil", kNullObject},
+           {"return q5.CBranchPtrT(q5.CThreadWidget('t'))", "nil", kNoMatch},
+       }},
+      {"q5.CBrickTemplateRendererWidget",
+       {{"return __get_typeex(q5.CBrickTemplateRendererWidget())", "q5.CBrickTemplateRendererWidget owned"}}},
+      {"q5.CBackground",
+       {
+           {"local b = q5.CBackground() b.Load(nil) b.Play() b.Pause() b.Stop() return __get_typeex(b)",
+            "q5.CBackground owned"},
+           {"return q5.CBackground().Load('x')", "nil", kNoMatch},
+       }},
+      {"q5.CBackgroundWidget",
+       {
+           {"local w = q5.CBackgroundWidget() w.Play() local first = w.Stop() return tostring(first) .. ' ' .. tostring(w.Stop())",
+            "true false"},
+           {"local w = q5.CBackgroundWidget() w.Stop() w.Play() return w.Stop()", "true"},
+           // An id no "background" element has: the old id stays.
+           {"local w = q5.CBackgroundWidget() w.SetBackgroundId('nowhere') w.Reset() w.Pause() "
+            "return '[' .. w.GetBackgroundId().c_str() .. ']'",
+            "[]"},
+           {"local w = q5.CBackgroundWidget() w.Load(wz.core.CSettingsGroup('e'), wz.core.CSettingsGroup('t')) "
+            "return '[' .. __const(w).GetBackgroundId().c_str() .. ']'",
+            "[]"},
+           {"return __const(q5.CBackgroundWidget()).Stop()", "nil", kNoMatch},
+       }},
+      {"q5.CBackgroundWidgetPtrT",
+       {
+           {"local w = q5.CBackgroundWidget() local p = q5.CBackgroundWidgetPtrT(w) "
+            "p.Play() return TW.Refs(p.get()) .. ' ' .. tostring(p.Stop())",
+            "2 true"},
+           {"return q5.CBackgroundWidgetPtrT(nil).Stop()", "nil", kNullObject},
+       }},
+      {"q5.CColorChangeEffect",
+       {{"return __get_typeex(q5.CColorChangeEffect(wz.graphics.Color(1, 2, 3, 4), 100, 0))",
+         "q5.CColorChangeEffect owned"},
+        {"return q5.CColorChangeEffect('x', 100, 0)", "nil", kNoMatch}}},
+      {"q5.CColorChangeEffectPtrT",
+       {{"local e = q5.CColorChangeEffect(wz.graphics.Color(1, 2, 3, 4), 100, 0) "
+         "return __get_typeex(q5.CColorChangeEffectPtrT(e).get())",
+         "q5.CColorChangeEffect"},
+        {"return q5.CColorChangeEffectPtrT(nil).IsDead()", "nil", kNullObject}}},
+      {"q5.CPositionChangeEffect",
+       {{"return __get_typeex(q5.CPositionChangeEffect(wz.misc.FloatVector(1, 2), 100, 0))",
+         "q5.CPositionChangeEffect owned"}}},
+      {"q5.CPositionChangeEffectPtrT",
+       {{"local e = q5.CPositionChangeEffect(wz.misc.FloatVector(1, 2), 100, 0) "
+         "return __get_typeex(q5.CPositionChangeEffectPtrT(e).get())",
+         "q5.CPositionChangeEffect"},
+        {"return q5.CPositionChangeEffectPtrT(nil).SetDead()", "nil", kNullObject}}},
+      {"q5.CRemoveWidgetEffect",
+       {{"return __get_typeex(q5.CRemoveWidgetEffect(10))", "q5.CRemoveWidgetEffect owned"},
+        {"return q5.CRemoveWidgetEffect('x')", "nil", kNoMatch}}},
+      {"q5.CRemoveWidgetEffectPtrT",
+       {
+           {"local e = q5.CRemoveWidgetEffect(10) return __get_typeex(q5.CRemoveWidgetEffectPtrT(e).get())",
+            "q5.CRemoveWidgetEffect"},
+           // No effect is made for the pointer from a number: it would die with the call.
+           {"return q5.CRemoveWidgetEffectPtrT(1.5)", "nil", kNoMatch},
+       }},
+      {"q5.CLoadWindowPtrT",
+       {{"return __get_typeex(q5.CLoadWindowPtrT(q5.CLoadWindow()).get())", "q5.CLoadWindow"},
+        {"return q5.CLoadWindowPtrT(nil).GetId()", "nil", kNullObject}}},
+      {"q5.CThreadWidget", {{"return __get_typeex(q5.CThreadWidget('t'))", "q5.CThreadWidget owned"},
+                            {"return q5.CThreadWidget({})", "nil", kNoMatch}}},
+      {"q5.CThreadWidgetPtrT",
+       {
+           {"return q5.CThreadWidgetPtrT(q5.CThreadWidget('t')).GetId().c_str()", "t"},
+           // No widget is made for the pointer from a text: it would die with the call.
+           {"return q5.CThreadWidgetPtrT(std.wstring('x'))", "nil", kNoMatch},
+           {"return q5.CThreadWidgetPtrT(nil).GetId()", "nil", kNullObject},
+       }},
+      {"q5.CTextSlideWidget",
+       {{"local w = q5.CTextSlideWidget() w.Detect('', 'nofont') return __get_typeex(w)", "q5.CTextSlideWidget owned"},
+        {"return q5.CTextSlideWidget().Detect({}, 'f')", "nil", kNoMatch}}},
+      {"q5.CTextSlideWidgetPtrT",
+       {{"return __get_typeex(q5.CTextSlideWidgetPtrT(q5.CTextSlideWidget()).get())", "q5.CTextSlideWidget"},
+        {"return q5.CTextSlideWidgetPtrT(nil).Detect('', '')", "nil", kNullObject}}},
+      {"q5.COnKeyDownWindowPtrT",
+       {{"return __get_typeex(q5.COnKeyDownWindowPtrT(q5.COnKeyDownWindow()).get())", "q5.COnKeyDownWindow"},
+        {"return q5.COnKeyDownWindowPtrT(nil).GetId()", "nil", kNullObject}}},
+      {"q5.CFileChecker",
+       {
+           {"local c = q5.CFileChecker return c.StateChecking .. ' ' .. c.StateCheckingEnded", "0 1"},
+           // A checker without changes: its walk is at its end, and refuses Get and Next there.
+           {"local c = q5.CFileChecker('fc') local it = c.GetChangedFiles() "
+            "return tostring(it.IsEnd()) .. ' ' .. c.EnumChangedFiles() .. ' ' .. c.GetState() .. ' ' .. "
+            "c.GetProgress()",
+            "true 0 0 0"},
+           {"local c = q5.CFileChecker('fc') c.Pause(true) c.Abort() return c.GetState()", "0"},
+           {"return q5.CFileChecker('fc').Run({})", "nil", kNoMatch},
+       }},
+      {"q5.CFileChecker.FileInfo",
+       {
+           {"local f = q5.CFileChecker.FileInfo() return '[' .. f.Location.c_str() .. f.Name.c_str() .. ']' .. "
+            "f.Size .. tostring(f.Zip)",
+            "[]0false"},
+           {"local f = q5.CFileChecker.FileInfo() f.Location = 'a' f.Name = 'b' f.Size = 7 f.Zip = true "
+            "return f.Location.c_str() .. f.Name.c_str() .. f.Size .. tostring(f.Zip)",
+            "ab7true"},
+           {"local f = q5.CFileChecker.FileInfo() f.Size = 'x' return f.Size", "0", kNoConvert},
+       }},
+      {"q5.CFileChecker.IterFileInfsT",
+       {
+           {"return q5.CFileChecker('fc').GetChangedFiles().Get()", "nil", "the end position has no element"},
+           {"return q5.CFileChecker('fc').GetChangedFiles().Next()", "nil", "the end position has no element"},
+           {"return q5.CFileChecker('fc').GetChangedFiles().IsEnd()", "true"},
+           {"return q5.CFileChecker.IterFileInfsT()", "nil", "attempt to call"},
+       }},
   };
+  for (BindingGroup& group : EmptyPointerRows()) rows.push_back(group);
+  return rows;
+}
+
+// get and swap of every pointer class of the windows, widgets and window effects: an empty pointer
+// swapped with another stays empty.
+std::vector<BindingGroup> EmptyPointerRows() {
+  std::vector<BindingGroup> groups;
+  for (const char* name : {"q5.CBranchPtrT", "q5.CBackgroundWidgetPtrT", "q5.CColorChangeEffectPtrT",
+                           "q5.CPositionChangeEffectPtrT", "q5.CRemoveWidgetEffectPtrT", "q5.CLoadWindowPtrT",
+                           "q5.CThreadWidgetPtrT", "q5.CTextSlideWidgetPtrT", "q5.COnKeyDownWindowPtrT",
+                           "q5.CWeaponTransformEffectPtrT"}) {
+    const std::string pointer = name;
+    groups.push_back({pointer,
+                      {{"local p = " + pointer + "(nil) p.swap(" + pointer + "(nil)) return tostring(p.get()) .. ' ' .. "
+                        "__get_typeex(p)",
+                        "nil " + pointer + " owned"},
+                       {"return " + pointer + "(nil).swap(3)", "nil", kNoMatch}}});
+  }
+  return groups;
 }
 
 std::vector<InheritedClass> WindowInheritance() {
   const std::vector<std::string> window = {"wz.gui.CWindow", "wz.gui.CBaseWindow", "wz.gui.CBaseWidget"};
+  const std::vector<std::string> widget = {"wz.gui.CWidget", "wz.gui.CBaseWidget"};
+  const std::vector<std::string> effect = {"wz.gui.CEffect"};
   return {
+      {"q5.CResolutionApplyDialog", "q5.CResolutionApplyDialog('', 100)", window},
       {"q5.CMainMenu", "q5.CMainMenu()", window},
       {"q5.CGameWindow", "q5.CGameWindow()", window},
+      {"q5.CFixedTableWidget", "q5.CFixedTableWidget()", widget},
+      {"q5.CFixedSliderWidget",
+       "q5.CFixedSliderWidget(wz.graphics.CImage(''), wz.graphics.CImage(''), wz.graphics.CImage(''), 's', 0, 0)", widget},
+      {"q5.CBranch", "q5.CThreadWidget('b')", widget},
+      {"q5.CBrickTemplateRendererWidget", "q5.CBrickTemplateRendererWidget()", widget},
+      {"q5.CFileChecker", "q5.CFileChecker('fc')", widget},
+      {"q5.CBackgroundWidget", "q5.CBackgroundWidget()", widget},
+      {"q5.CColorChangeEffect", "q5.CColorChangeEffect(wz.graphics.Color(1, 2, 3, 4), 100, 0)", effect},
+      {"q5.CPositionChangeEffect", "q5.CPositionChangeEffect(wz.misc.FloatVector(1, 2), 100, 0)", effect},
+      {"q5.CRemoveWidgetEffect", "q5.CRemoveWidgetEffect(10)", effect},
+      {"q5.CLoadWindow", "q5.CLoadWindow()", window},
+      {"q5.CThreadWidget", "q5.CThreadWidget('t')", widget},
+      {"q5.CTextSlideWidget", "q5.CTextSlideWidget()", widget},
+      {"q5.COnKeyDownWindow", "q5.COnKeyDownWindow()", window},
   };
+}
+
+// The pointer classes reach what their pointee's class reaches.
+std::vector<InheritedClass> WindowPointerInheritance() {
+  std::vector<InheritedClass> pointers;
+  for (const InheritedClass& c : WindowInheritance()) {
+    const std::string pointer = c.path + "PtrT";
+    for (const char* name : {"q5.CBranch", "q5.CBackgroundWidget", "q5.CColorChangeEffect", "q5.CPositionChangeEffect",
+                             "q5.CRemoveWidgetEffect", "q5.CLoadWindow", "q5.CThreadWidget", "q5.CTextSlideWidget",
+                             "q5.COnKeyDownWindow"}) {
+      if (c.path != name) continue;
+      std::vector<std::string> bases = {c.path};
+      bases.insert(bases.end(), c.bases.begin(), c.bases.end());
+      pointers.push_back({pointer, pointer + "(" + c.make + ")", bases});
+    }
+  }
+  return pointers;
 }
 
 class Q5WindowTable : public Q5GameTable {
