@@ -6,7 +6,11 @@
 
 #include "game/kinds/WeaponTransformEffect.h"
 #include "game/screens/GameWindow.h"
+#include "game/ui/FileChecker.h"
 #include "game/ui/InfoPanel.h"
+
+#include <chrono>
+#include <thread>
 
 namespace wz::test {
 
@@ -410,6 +414,96 @@ TEST_F(Q5WindowTable, TheLevelGivesItsGameWindow) {
   ASSERT_TRUE(Run("KEPT = nil collectgarbage() collectgarbage()"));
   EXPECT_EQ(Eval("return game.g_Level"), "nil");
   EXPECT_TRUE(TakeReports().empty());
+}
+
+}  // namespace wz::test
+
+namespace wz::test {
+
+namespace {
+
+// Waits (up to 10 s) for the checker's worker to end its check.
+bool WaitChecker(const q5::CFileChecker* checker) {
+  for (int i = 0; i < 1000 && checker->GetState() == q5::CFileChecker::StateChecking; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  return checker->GetState() != q5::CFileChecker::StateChecking;
+}
+
+}  // namespace
+
+// Two files whose checksums differ from the list: the walk yields both records, then refuses its
+// end; once the checker ran again (its list changed) an old walk is refused, never read.
+TEST_F(Q5WindowTable, TheChangedFilesAreWalkedAndAStaleWalkRefused) {
+  WriteFile(work.Path() / "one.txt", "abc");
+  WriteFile(work.Path() / "two.txt", "abcd");
+  WriteFile(work.Path() / "list.xml",
+            "<?xml version=\"1.0\"?>\n<files><file location=\"here\" name=\"one.txt\" crc=\"1\" size=\"3\" zip=\"true\"/>"
+            "<file location=\"there\" name=\"two.txt\" crc=\"2\" size=\"4\" zip=\"false\"/></files>");
+  WriteFile(work.Path() / "empty.xml", "<?xml version=\"1.0\"?>\n<files/>");
+  lua->Register(sbind::CreateNamespace("TW")->AddFunction(sbind::NewFunctionClass("WaitChecker", &WaitChecker)));
+  ASSERT_TRUE(Run("C = q5.CFileChecker('fc') C.Run('list.xml') assert(TW.WaitChecker(C))"));
+  EXPECT_EQ(Eval("local it = C.GetChangedFiles() local out = C.EnumChangedFiles() .. ':' while not it.IsEnd() do "
+                 "local f = it.Get() out = out .. ' ' .. f.Location.c_str() .. '/' .. f.Name.c_str() .. '/' .. f.Size .. "
+                 "'/' .. tostring(f.Zip) it.Next() end return out"),
+            "2: here/one.txt/3/true there/two.txt/4/false");
+  EXPECT_TRUE(TakeReports().empty());
+  ASSERT_TRUE(Run("IT = C.GetChangedFiles() FIRST = IT.Get() C.Run('empty.xml') assert(TW.WaitChecker(C))"));
+  ExpectRows({{"q5.CFileChecker.IterFileInfsT",
+               {{"return IT.Get()", "nil", "the checker's list has changed"},
+                {"return IT.Next()", "nil", "the checker's list has changed"},
+                {"return IT.IsEnd()", "false"},
+                // A record read before stays the walk's own.
+                {"return FIRST.Name.c_str()", "one.txt"},
+                {"return C.GetChangedFiles().IsEnd()", "true"}}}});
+}
+
+// Every method of the widgets and the walk with hostile values in every position: wrong types,
+// nil, a const object, another class, a swept widget, a pointer holding null, a stale walk.
+TEST_F(Q5WindowTable, HostileArgumentsNeverBreakTheWidgets) {
+  WriteFile(work.Path() / "one.txt", "abc");
+  WriteFile(work.Path() / "list.xml",
+            "<?xml version=\"1.0\"?>\n<files><file location=\"l\" name=\"one.txt\" crc=\"1\" size=\"3\"/></files>");
+  lua->Register(sbind::CreateNamespace("TW")->AddFunction(sbind::NewFunctionClass("WaitChecker", &WaitChecker)));
+  ASSERT_TRUE(Run("SWEPT = q5.CBackgroundWidget() local p = wz.gui.CWidget('p', 0, 0) p.AddWidget(SWEPT) "
+                  "p.RemoveWidget(SWEPT) CHECK = q5.CFileChecker('c') CHECK.Run('list.xml') TW.WaitChecker(CHECK) "
+                  "STALE = CHECK.GetChangedFiles() CHECK.Run('nothing.xml') TW.WaitChecker(CHECK)"));
+  TakeReports();
+  const std::vector<std::string> hostile = {"'text'", "nil", "{}", "__const(q5.CFixedTableWidget())", "SWEPT",
+                                            "q5.CThreadWidgetPtrT(nil)", "STALE", "q5.CBackground()"};
+  const struct {
+    const char* path;
+    const char* make;
+  } classes[] = {
+      {"q5.CFixedTableWidget", "q5.CFixedTableWidget()"},
+      {"q5.CFixedSliderWidget", "q5.CFixedSliderWidget(wz.graphics.CImage(''), wz.graphics.CImage(''), "
+                                "wz.graphics.CImage(''), 's', 0, 0)"},
+      {"q5.CBackgroundWidget", "q5.CBackgroundWidget()"},
+      {"q5.CBackgroundWidget", "SWEPT"},
+      {"q5.CBackground", "q5.CBackground()"},
+      {"q5.CFileChecker", "q5.CFileChecker('fc')"},
+      {"q5.CFileChecker.IterFileInfsT", "STALE"},
+      {"q5.CTextSlideWidget", "q5.CTextSlideWidget()"},
+      {"q5.CBackgroundWidgetPtrT", "q5.CBackgroundWidgetPtrT(nil)"},
+      {"q5.CThreadWidgetPtrT", "q5.CThreadWidgetPtrT(nil)"},
+  };
+  for (const auto& c : classes) {
+    SCOPED_TRACE(c.path);
+    EXPECT_GT(SweepHostileArguments(c.path, c.make, hostile), 0);
+    ASSERT_TRUE(Run("collectgarbage() collectgarbage()"));
+  }
+  for (const std::string& value : hostile) {
+    for (const char* constructor :
+         {"q5.CBranchPtrT", "q5.CBackgroundWidgetPtrT", "q5.CColorChangeEffectPtrT", "q5.CPositionChangeEffectPtrT",
+          "q5.CRemoveWidgetEffectPtrT", "q5.CLoadWindowPtrT", "q5.CThreadWidgetPtrT", "q5.CTextSlideWidgetPtrT",
+          "q5.COnKeyDownWindowPtrT", "q5.CWeaponTransformEffectPtrT", "q5.ConvertToGameWindow", "q5.CFileChecker",
+          "q5.CThreadWidget", "q5.CRemoveWidgetEffect", "q5.CResolutionApplyDialog"}) {
+      lua->Run(std::string("local o = ") + constructor + "(" + value + ")");
+      TakeReports();
+      EXPECT_EQ(Eval("return 1 + 1"), "2");
+    }
+  }
+  Run("SWEPT = nil CHECK = nil STALE = nil collectgarbage()");
+  EXPECT_EQ(Eval("return 1 + 1"), "2");
 }
 
 }  // namespace wz::test
