@@ -4,7 +4,10 @@
 
 #include "tests/bindings/game/GameTableRig.h"
 
+#include "framework/core/Settings.h"
+#include "framework/core/SettingsGroup.h"
 #include "game/kinds/WeaponTransformEffect.h"
+#include "game/ui/FixedTableWidget.h"
 #include "game/screens/GameWindow.h"
 #include "game/ui/FileChecker.h"
 #include "game/ui/InfoPanel.h"
@@ -504,6 +507,68 @@ TEST_F(Q5WindowTable, HostileArgumentsNeverBreakTheWidgets) {
   }
   Run("SWEPT = nil CHECK = nil STALE = nil collectgarbage()");
   EXPECT_EQ(Eval("return 1 + 1"), "2");
+}
+
+namespace {
+
+// An owner that counts the "cell_selected" reports of its children.
+class CellSelectionCounter : public wz::gui::CWidget {
+ public:
+  CellSelectionCounter() : CWidget(L"counter", 0, 0) {}
+  void OnChildAction(const std::wstring& action, wz::gui::CWidget*) override {
+    if (action == L"cell_selected") ++count;
+  }
+  int count = 0;
+};
+
+boost::intrusive_ptr<CellSelectionCounter>& Counter() {
+  static boost::intrusive_ptr<CellSelectionCounter> counter;
+  return counter;
+}
+// Gives the table `columns` columns (its layout element) and the counter as its owner.
+void LayOutTable(q5::CFixedTableWidget* table, int columns) {
+  wz::core::CSettings tree;
+  tree.LoadXmlString("<?xml version=\"1.0\"?>\n<E size_in_imagebox_x=\"" + std::to_string(columns) + "\"/>");
+  table->Load(tree.GetChild(L"E"), wz::core::CSettingsGroup::GetEmptyGroup());
+  Counter()->AddWidget(wz::gui::CWidgetPtrT(table));
+}
+int Selections() { return Counter()->count; }
+int CellFlags(const q5::CFixedTableWidget* table, int row, int column) { return table->GetFlagsOfCell(row, column); }
+
+}  // namespace
+
+// A table of two columns and one row under an owner that counts its selections.
+TEST_F(Q5WindowTable, TheFixedTableGivesItsCellsAndReportsSelections) {
+  Counter().reset(new CellSelectionCounter());
+  lua->Register(sbind::CreateNamespace("TW")
+                    ->AddFunction(sbind::NewFunctionClass("LayOutTable", &LayOutTable))
+                    ->AddFunction(sbind::NewFunctionClass("Selections", &Selections))
+                    ->AddFunction(sbind::NewFunctionClass("Flags", &CellFlags)));
+  ASSERT_TRUE(Run("TABLE = q5.CFixedTableWidget() TW.LayOutTable(TABLE, 2) TABLE.AddRow()"));
+  ExpectRows({{"q5.CFixedTableWidget",
+               {
+                   {"local s = TABLE.GetSizeInCells() return s.X .. ' ' .. s.Y", "2 1"},
+                   // A non-const table gives a cell the script may change (a const one only the
+                   // const overload's view, the last row).
+                   {"local c = TABLE.GetCell(0, 1) c.SetColor(wz.graphics.Color(1, 2, 3, 4)) return __get_typeex(c)",
+                    "wz.gui.CWidget"},
+                   {"return tostring(TABLE.GetCell(1, 0)) .. ' ' .. tostring(TABLE.GetCell(0, 2))", "nil nil"},
+                   // Raising a raised flag, or clearing a clear one, changes nothing.
+                   {"TABLE.SetFlagsToCell(0, 0, 1) TABLE.SetFlagToCell(0, 0, 1, true) local a = TW.Flags(TABLE, 0, 0) "
+                    "TABLE.SetFlagToCell(0, 0, 4, false) local b = TW.Flags(TABLE, 0, 0) "
+                    "TABLE.SetFlagToCell(0, 0, 2, true) return a .. ' ' .. b .. ' ' .. TW.Flags(TABLE, 0, 0)",
+                    "1 1 3"},
+                   // Selecting the selected cell reports nothing; with force it reports again.
+                   {"local before = TW.Selections() TABLE.SetSelectedCell(0, 1, false) local one = TW.Selections() "
+                    "TABLE.SetSelectedCell(0, 1, false) local same = TW.Selections() TABLE.SetSelectedCell(0, 1, true) "
+                    "local c = TABLE.GetSelectedCell() return (one - before) .. ' ' .. (same - one) .. ' ' .. "
+                    "(TW.Selections() - same) .. ' ' .. c.X .. ' ' .. c.Y",
+                    "1 0 1 1 0"},
+                   // Last: __const marks the table's own value read-only.
+                   {"return __const(TABLE).GetCell(0, 1).SetColor(wz.graphics.Color(1, 2, 3, 4))", "nil", kNoMatch},
+               }}});
+  Run("TABLE = nil collectgarbage() collectgarbage()");
+  Counter().reset();
 }
 
 }  // namespace wz::test
