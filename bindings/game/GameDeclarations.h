@@ -17,9 +17,35 @@ class CLevel;
 
 namespace q5::bindings {
 
-// The game's windows.
+// The game's windows, widgets and window effects, with their pointer classes.
+sbind::impl::GenericClass& DeclareResolutionApplyDialog();
 sbind::impl::GenericClass& DeclareMainMenu();
 sbind::impl::GenericClass& DeclareGameWindow();
+sbind::impl::GenericClass& DeclareFixedTableWidget();
+sbind::impl::GenericClass& DeclareFixedSliderWidget();
+sbind::impl::GenericClass& DeclareBranch();
+sbind::impl::GenericClass& DeclareBranchPtr();
+sbind::impl::GenericClass& DeclareBrickTemplateRendererWidget();
+sbind::impl::GenericClass& DeclareBackground();
+sbind::impl::GenericClass& DeclareBackgroundWidget();
+sbind::impl::GenericClass& DeclareBackgroundWidgetPtr();
+sbind::impl::GenericClass& DeclareColorChangeEffect();
+sbind::impl::GenericClass& DeclareColorChangeEffectPtr();
+sbind::impl::GenericClass& DeclarePositionChangeEffect();
+sbind::impl::GenericClass& DeclarePositionChangeEffectPtr();
+sbind::impl::GenericClass& DeclareRemoveWidgetEffect();
+sbind::impl::GenericClass& DeclareRemoveWidgetEffectPtr();
+sbind::impl::GenericClass& DeclareLoadWindow();
+sbind::impl::GenericClass& DeclareLoadWindowPtr();
+sbind::impl::GenericClass& DeclareThreadWidget();
+sbind::impl::GenericClass& DeclareThreadWidgetPtr();
+sbind::impl::GenericClass& DeclareTextSlideWidget();
+sbind::impl::GenericClass& DeclareTextSlideWidgetPtr();
+sbind::impl::GenericClass& DeclareOnKeyDownWindow();
+sbind::impl::GenericClass& DeclareOnKeyDownWindowPtr();
+// The file checker and the scope "CFileChecker" (FileInfo, IterFileInfsT).
+sbind::impl::GenericClass& DeclareFileChecker();
+sbind::Namespace* DeclareFileCheckerScope();
 // The running level's game window, nil when the level runs in none (the level class's
 // "GetGameWindow" on the main host).
 CGameWindow* LevelGameWindow(CLevel* level);

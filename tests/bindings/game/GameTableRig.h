@@ -34,6 +34,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <set>
 #include <string>
@@ -261,10 +262,23 @@ class Q5GameTable : public BindingRig {
 
   // Rows naming what each class reaches through its bases (each base's own rows are its table's
   // tests'), one group per class and base.
+  // Each base's names are read once (a walk of the whole table) and its rows copied for each class.
   std::vector<BindingGroup> InheritedRows(const std::vector<InheritedClass>& classes) {
+    static const std::string kMake = "__MAKE__";
+    std::map<std::string, BindingGroup> byBase;
     std::vector<BindingGroup> groups;
-    for (const InheritedClass& c : classes)
-      for (const std::string& base : c.bases) groups.push_back(ReachedNames(c.path, base, c.make));
+    for (const InheritedClass& c : classes) {
+      for (const std::string& base : c.bases) {
+        auto found = byBase.find(base);
+        if (found == byBase.end()) found = byBase.emplace(base, ReachedNames(base, base, kMake)).first;
+        BindingGroup group{c.path, found->second.rows};
+        for (BindingRow& row : group.rows) {
+          for (std::size_t at = row.code.find(kMake); at != std::string::npos; at = row.code.find(kMake, at))
+            row.code.replace(at, kMake.size(), c.make);
+        }
+        groups.push_back(group);
+      }
+    }
     return groups;
   }
 
@@ -292,5 +306,6 @@ std::vector<BindingGroup> LevelEditorRows();
 std::vector<BindingGroup> WindowRows();
 // The classes of the game's windows, widgets and GUI effects with their wz.gui bases.
 std::vector<InheritedClass> WindowInheritance();
+std::vector<InheritedClass> WindowPointerInheritance();
 
 }  // namespace wz::test

@@ -440,6 +440,7 @@ TEST_F(Q5GameTable, EveryBoundNameHasARow) {
   // script can reach, whose names it shares.
   for (const BindingRow& row : groups[groups.size() - 2].rows) groups.back().rows.push_back(row);
   for (BindingGroup& group : InheritedRows(WindowInheritance())) groups.push_back(group);
+  for (BindingGroup& group : InheritedRows(WindowPointerInheritance())) groups.push_back(group);
   // The level module's names are its own tests'; here they only have to be there (below).
   std::set<std::string> elsewhere;
   for (const std::string& name : LevelModuleNames()) elsewhere.insert("q5." + name);

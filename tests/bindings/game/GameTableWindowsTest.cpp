@@ -4,9 +4,16 @@
 
 #include "tests/bindings/game/GameTableRig.h"
 
+#include "framework/core/Settings.h"
+#include "framework/core/SettingsGroup.h"
 #include "game/kinds/WeaponTransformEffect.h"
+#include "game/ui/FixedTableWidget.h"
 #include "game/screens/GameWindow.h"
+#include "game/ui/FileChecker.h"
 #include "game/ui/InfoPanel.h"
+
+#include <chrono>
+#include <thread>
 
 namespace wz::test {
 
@@ -37,11 +44,13 @@ int WidgetRefs(const wz::gui::CBaseWidget* widget) { return widget ? widget->Get
 
 }  // namespace
 
+std::vector<BindingGroup> EmptyPointerRows();
+
 std::vector<BindingGroup> WindowRows() {
   const std::string game = "local w = q5.CGameWindow() ";
   const std::string transform = "local p = q5.g_EffectsFactory.Instance().CreateAndLoadEffect('transform') "
                                 "local t = __cast(p.get(), q5.CWeaponTransformEffect) ";
-  return {
+  std::vector<BindingGroup> rows = {
       {"q5.CGameWindow",
        {
            {game + "return __get_typeex(w)", "q5.CGameWindow owned"},
@@ -134,15 +143,223 @@ std::vector<BindingGroup> WindowRows() {
            {"return q5.CWeaponTransformEffectPtrT(q5.g_EffectsFactory.Instance().CreateAndLoadEffect('speed').get())",
             "nil", kNoMatch},
        }},
+      {"q5.CResolutionApplyDialog",
+       {
+           {"return __get_typeex(q5.CResolutionApplyDialog('on_tick', 100))", "q5.CResolutionApplyDialog owned"},
+           {"return __get_typeex(q5.CResolutionApplyDialog('', 100))", "q5.CResolutionApplyDialog owned"},
+           {"return q5.CResolutionApplyDialog({}, 100)", "nil", kNoMatch},
+       }},
+      {"q5.CLoadWindow", {{"return __get_typeex(q5.CLoadWindow())", "q5.CLoadWindow owned"}}},
+      {"q5.COnKeyDownWindow", {{"return __get_typeex(q5.COnKeyDownWindow())", "q5.COnKeyDownWindow owned"}}},
+      {"q5.CFixedTableWidget",
+       {
+           {"local t = q5.CFixedTableWidget return t.FlagCellEnabled .. t.FlagCellVisible .. t.FlagCellShowHint .. "
+            "t.ModeNoSelect .. t.ModeClickSelect .. t.ModeOverSelect",
+            "124123"},
+           {"local t = q5.CFixedTableWidget() local s = t.GetSizeInCells() local c = t.GetSelectedCell() "
+            "return s.X .. ' ' .. s.Y .. ' ' .. c.X .. ' ' .. c.Y",
+            "0 0 -1 -1"},
+           {"local t = q5.CFixedTableWidget() t.SetSelectMode(q5.CFixedTableWidget.ModeOverSelect) "
+            "return t.GetSelectMode()",
+            "3"},
+           // Cells outside the table: ignored by the setters, nil from GetCell.
+           {"local t = q5.CFixedTableWidget() t.AddRow() t.SetFlagToCell(0, 0, 1, true) t.SetFlagsToCell(0, 0, 3) "
+            "t.SetHintToCell(0, 0, 'h') t.SetSelectedCell(5, 5, true) local c = t.GetSelectedCell() "
+            "return tostring(t.GetCell(0, 0)) .. ' ' .. c.X .. ' ' .. c.Y",
+            "nil -1 -1"},
+           {"local t = q5.CFixedTableWidget() local cs = t.GetCellSize() t.SetVisibleSizeInCells(2, 3) "
+            "local size = t.GetSize() return tostring(size.X == 3 * cs.X and size.Y == 2 * cs.Y)",
+            "true"},
+           {"return q5.CFixedTableWidget().GetCell('a', 0)", "nil", kNoMatch},
+       }},
+      {"q5.CFixedSliderWidget",
+       {
+           // A value beyond the maximum reads the maximum; below the minimum the minimum.
+           {"local s = q5.CFixedSliderWidget(wz.graphics.CImage(''), wz.graphics.CImage(''), wz.graphics.CImage(''), "
+            "'s', 0, 0) s.SetValue(99, false) local high = s.GetValue() s.SetValue(-5, true) "
+            "return high .. ' ' .. s.GetValue()",
+            "1 0"},
+           {"return q5.CFixedSliderWidget(1, 2, 3, 's', 0, 0)", "nil", kNoMatch},
+       }},
+      {"q5.CBranch",
+       {
+           {"return q5.CBranch('x')", "nil", kNoMatch},
+       }},
+      {"q5.CBranchPtrT",
+       {
+           {"return q5.CBranchPtrT(nil).get()", "nil"},
+           {"local p = q5.CBranchPtrT(nil) p.swap(q5.CBranchPtrT(nil)) return p.get()", "nil"},
+           {"return q5.CBranchPtrT(nil).GetId()", "nil", kNullObject},
+           {"return q5.CBranchPtrT(q5.CThreadWidget('t'))", "nil", kNoMatch},
+       }},
+      {"q5.CBrickTemplateRendererWidget",
+       {{"return __get_typeex(q5.CBrickTemplateRendererWidget())", "q5.CBrickTemplateRendererWidget owned"}}},
+      {"q5.CBackground",
+       {
+           {"local b = q5.CBackground() b.Load(nil) b.Play() b.Pause() b.Stop() return __get_typeex(b)",
+            "q5.CBackground owned"},
+           {"return q5.CBackground().Load('x')", "nil", kNoMatch},
+       }},
+      {"q5.CBackgroundWidget",
+       {
+           {"local w = q5.CBackgroundWidget() w.Play() local first = w.Stop() return tostring(first) .. ' ' .. tostring(w.Stop())",
+            "true false"},
+           {"local w = q5.CBackgroundWidget() w.Stop() w.Play() return w.Stop()", "true"},
+           // An id no "background" element has: the old id stays.
+           {"local w = q5.CBackgroundWidget() w.SetBackgroundId('nowhere') w.Reset() w.Pause() "
+            "return '[' .. w.GetBackgroundId().c_str() .. ']'",
+            "[]"},
+           {"local w = q5.CBackgroundWidget() w.Load(wz.core.CSettingsGroup('e'), wz.core.CSettingsGroup('t')) "
+            "return '[' .. __const(w).GetBackgroundId().c_str() .. ']'",
+            "[]"},
+           {"return __const(q5.CBackgroundWidget()).Stop()", "nil", kNoMatch},
+       }},
+      {"q5.CBackgroundWidgetPtrT",
+       {
+           {"local w = q5.CBackgroundWidget() local p = q5.CBackgroundWidgetPtrT(w) "
+            "p.Play() return TW.Refs(p.get()) .. ' ' .. tostring(p.Stop())",
+            "2 true"},
+           {"return q5.CBackgroundWidgetPtrT(nil).Stop()", "nil", kNullObject},
+       }},
+      {"q5.CColorChangeEffect",
+       {{"return __get_typeex(q5.CColorChangeEffect(wz.graphics.Color(1, 2, 3, 4), 100, 0))",
+         "q5.CColorChangeEffect owned"},
+        {"return q5.CColorChangeEffect('x', 100, 0)", "nil", kNoMatch}}},
+      {"q5.CColorChangeEffectPtrT",
+       {{"local e = q5.CColorChangeEffect(wz.graphics.Color(1, 2, 3, 4), 100, 0) "
+         "return __get_typeex(q5.CColorChangeEffectPtrT(e).get())",
+         "q5.CColorChangeEffect"},
+        {"return q5.CColorChangeEffectPtrT(nil).IsDead()", "nil", kNullObject}}},
+      {"q5.CPositionChangeEffect",
+       {{"return __get_typeex(q5.CPositionChangeEffect(wz.misc.FloatVector(1, 2), 100, 0))",
+         "q5.CPositionChangeEffect owned"}}},
+      {"q5.CPositionChangeEffectPtrT",
+       {{"local e = q5.CPositionChangeEffect(wz.misc.FloatVector(1, 2), 100, 0) "
+         "return __get_typeex(q5.CPositionChangeEffectPtrT(e).get())",
+         "q5.CPositionChangeEffect"},
+        {"return q5.CPositionChangeEffectPtrT(nil).SetDead()", "nil", kNullObject}}},
+      {"q5.CRemoveWidgetEffect",
+       {{"return __get_typeex(q5.CRemoveWidgetEffect(10))", "q5.CRemoveWidgetEffect owned"},
+        {"return q5.CRemoveWidgetEffect('x')", "nil", kNoMatch}}},
+      {"q5.CRemoveWidgetEffectPtrT",
+       {
+           {"local e = q5.CRemoveWidgetEffect(10) return __get_typeex(q5.CRemoveWidgetEffectPtrT(e).get())",
+            "q5.CRemoveWidgetEffect"},
+           // No effect is made for the pointer from a number: it would die with the call.
+           {"return q5.CRemoveWidgetEffectPtrT(1.5)", "nil", kNoMatch},
+       }},
+      {"q5.CLoadWindowPtrT",
+       {{"return __get_typeex(q5.CLoadWindowPtrT(q5.CLoadWindow()).get())", "q5.CLoadWindow"},
+        {"return q5.CLoadWindowPtrT(nil).GetId()", "nil", kNullObject}}},
+      {"q5.CThreadWidget", {{"return __get_typeex(q5.CThreadWidget('t'))", "q5.CThreadWidget owned"},
+                            {"return q5.CThreadWidget({})", "nil", kNoMatch}}},
+      {"q5.CThreadWidgetPtrT",
+       {
+           {"return q5.CThreadWidgetPtrT(q5.CThreadWidget('t')).GetId().c_str()", "t"},
+           // No widget is made for the pointer from a text: it would die with the call.
+           {"return q5.CThreadWidgetPtrT(std.wstring('x'))", "nil", kNoMatch},
+           {"return q5.CThreadWidgetPtrT(nil).GetId()", "nil", kNullObject},
+       }},
+      {"q5.CTextSlideWidget",
+       {{"local w = q5.CTextSlideWidget() w.Detect('', 'nofont') return __get_typeex(w)", "q5.CTextSlideWidget owned"},
+        {"return q5.CTextSlideWidget().Detect({}, 'f')", "nil", kNoMatch}}},
+      {"q5.CTextSlideWidgetPtrT",
+       {{"return __get_typeex(q5.CTextSlideWidgetPtrT(q5.CTextSlideWidget()).get())", "q5.CTextSlideWidget"},
+        {"return q5.CTextSlideWidgetPtrT(nil).Detect('', '')", "nil", kNullObject}}},
+      {"q5.COnKeyDownWindowPtrT",
+       {{"return __get_typeex(q5.COnKeyDownWindowPtrT(q5.COnKeyDownWindow()).get())", "q5.COnKeyDownWindow"},
+        {"return q5.COnKeyDownWindowPtrT(nil).GetId()", "nil", kNullObject}}},
+      {"q5.CFileChecker",
+       {
+           {"local c = q5.CFileChecker return c.StateChecking .. ' ' .. c.StateCheckingEnded", "0 1"},
+           // A checker without changes: its walk is at its end, and refuses Get and Next there.
+           {"local c = q5.CFileChecker('fc') local it = c.GetChangedFiles() "
+            "return tostring(it.IsEnd()) .. ' ' .. c.EnumChangedFiles() .. ' ' .. c.GetState() .. ' ' .. "
+            "c.GetProgress()",
+            "true 0 0 0"},
+           {"local c = q5.CFileChecker('fc') c.Pause(true) c.Abort() return c.GetState()", "0"},
+           {"return q5.CFileChecker('fc').Run({})", "nil", kNoMatch},
+       }},
+      {"q5.CFileChecker.FileInfo",
+       {
+           {"local f = q5.CFileChecker.FileInfo() return '[' .. f.Location.c_str() .. f.Name.c_str() .. ']' .. "
+            "f.Size .. tostring(f.Zip)",
+            "[]0false"},
+           {"local f = q5.CFileChecker.FileInfo() f.Location = 'a' f.Name = 'b' f.Size = 7 f.Zip = true "
+            "return f.Location.c_str() .. f.Name.c_str() .. f.Size .. tostring(f.Zip)",
+            "ab7true"},
+           {"local f = q5.CFileChecker.FileInfo() f.Size = 'x' return f.Size", "0", kNoConvert},
+       }},
+      {"q5.CFileChecker.IterFileInfsT",
+       {
+           {"return q5.CFileChecker('fc').GetChangedFiles().Get()", "nil", "the end position has no element"},
+           {"return q5.CFileChecker('fc').GetChangedFiles().Next()", "nil", "the end position has no element"},
+           {"return q5.CFileChecker('fc').GetChangedFiles().IsEnd()", "true"},
+           {"return q5.CFileChecker.IterFileInfsT()", "nil", "attempt to call"},
+       }},
   };
+  for (BindingGroup& group : EmptyPointerRows()) rows.push_back(group);
+  return rows;
+}
+
+// get and swap of every pointer class of the windows, widgets and window effects: an empty pointer
+// swapped with another stays empty.
+std::vector<BindingGroup> EmptyPointerRows() {
+  std::vector<BindingGroup> groups;
+  for (const char* name : {"q5.CBranchPtrT", "q5.CBackgroundWidgetPtrT", "q5.CColorChangeEffectPtrT",
+                           "q5.CPositionChangeEffectPtrT", "q5.CRemoveWidgetEffectPtrT", "q5.CLoadWindowPtrT",
+                           "q5.CThreadWidgetPtrT", "q5.CTextSlideWidgetPtrT", "q5.COnKeyDownWindowPtrT",
+                           "q5.CWeaponTransformEffectPtrT"}) {
+    const std::string pointer = name;
+    groups.push_back({pointer,
+                      {{"local p = " + pointer + "(nil) p.swap(" + pointer + "(nil)) return tostring(p.get()) .. ' ' .. "
+                        "__get_typeex(p)",
+                        "nil " + pointer + " owned"},
+                       {"return " + pointer + "(nil).swap(3)", "nil", kNoMatch}}});
+  }
+  return groups;
 }
 
 std::vector<InheritedClass> WindowInheritance() {
   const std::vector<std::string> window = {"wz.gui.CWindow", "wz.gui.CBaseWindow", "wz.gui.CBaseWidget"};
+  const std::vector<std::string> widget = {"wz.gui.CWidget", "wz.gui.CBaseWidget"};
+  const std::vector<std::string> effect = {"wz.gui.CEffect"};
   return {
+      {"q5.CResolutionApplyDialog", "q5.CResolutionApplyDialog('', 100)", window},
       {"q5.CMainMenu", "q5.CMainMenu()", window},
       {"q5.CGameWindow", "q5.CGameWindow()", window},
+      {"q5.CFixedTableWidget", "q5.CFixedTableWidget()", widget},
+      {"q5.CFixedSliderWidget",
+       "q5.CFixedSliderWidget(wz.graphics.CImage(''), wz.graphics.CImage(''), wz.graphics.CImage(''), 's', 0, 0)", widget},
+      {"q5.CBranch", "q5.CThreadWidget('b')", widget},
+      {"q5.CBrickTemplateRendererWidget", "q5.CBrickTemplateRendererWidget()", widget},
+      {"q5.CFileChecker", "q5.CFileChecker('fc')", widget},
+      {"q5.CBackgroundWidget", "q5.CBackgroundWidget()", widget},
+      {"q5.CColorChangeEffect", "q5.CColorChangeEffect(wz.graphics.Color(1, 2, 3, 4), 100, 0)", effect},
+      {"q5.CPositionChangeEffect", "q5.CPositionChangeEffect(wz.misc.FloatVector(1, 2), 100, 0)", effect},
+      {"q5.CRemoveWidgetEffect", "q5.CRemoveWidgetEffect(10)", effect},
+      {"q5.CLoadWindow", "q5.CLoadWindow()", window},
+      {"q5.CThreadWidget", "q5.CThreadWidget('t')", widget},
+      {"q5.CTextSlideWidget", "q5.CTextSlideWidget()", widget},
+      {"q5.COnKeyDownWindow", "q5.COnKeyDownWindow()", window},
   };
+}
+
+// The pointer classes reach what their pointee's class reaches.
+std::vector<InheritedClass> WindowPointerInheritance() {
+  std::vector<InheritedClass> pointers;
+  for (const InheritedClass& c : WindowInheritance()) {
+    const std::string pointer = c.path + "PtrT";
+    for (const char* name : {"q5.CBranch", "q5.CBackgroundWidget", "q5.CColorChangeEffect", "q5.CPositionChangeEffect",
+                             "q5.CRemoveWidgetEffect", "q5.CLoadWindow", "q5.CThreadWidget", "q5.CTextSlideWidget",
+                             "q5.COnKeyDownWindow"}) {
+      if (c.path != name) continue;
+      std::vector<std::string> bases = {c.path};
+      bases.insert(bases.end(), c.bases.begin(), c.bases.end());
+      pointers.push_back({pointer, pointer + "(" + c.make + ")", bases});
+    }
+  }
+  return pointers;
 }
 
 class Q5WindowTable : public Q5GameTable {
@@ -200,6 +417,158 @@ TEST_F(Q5WindowTable, TheLevelGivesItsGameWindow) {
   ASSERT_TRUE(Run("KEPT = nil collectgarbage() collectgarbage()"));
   EXPECT_EQ(Eval("return game.g_Level"), "nil");
   EXPECT_TRUE(TakeReports().empty());
+}
+
+}  // namespace wz::test
+
+namespace wz::test {
+
+namespace {
+
+// Waits (up to 10 s) for the checker's worker to end its check.
+bool WaitChecker(const q5::CFileChecker* checker) {
+  for (int i = 0; i < 1000 && checker->GetState() == q5::CFileChecker::StateChecking; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  return checker->GetState() != q5::CFileChecker::StateChecking;
+}
+
+}  // namespace
+
+// Two files whose checksums differ from the list: the walk yields both records, then refuses its
+// end; once the checker ran again (its list changed) an old walk is refused, never read.
+TEST_F(Q5WindowTable, TheChangedFilesAreWalkedAndAStaleWalkRefused) {
+  WriteFile(work.Path() / "one.txt", "abc");
+  WriteFile(work.Path() / "two.txt", "abcd");
+  WriteFile(work.Path() / "list.xml",
+            "<?xml version=\"1.0\"?>\n<files><file location=\"here\" name=\"one.txt\" crc=\"1\" size=\"3\" zip=\"true\"/>"
+            "<file location=\"there\" name=\"two.txt\" crc=\"2\" size=\"4\" zip=\"false\"/></files>");
+  WriteFile(work.Path() / "empty.xml", "<?xml version=\"1.0\"?>\n<files/>");
+  lua->Register(sbind::CreateNamespace("TW")->AddFunction(sbind::NewFunctionClass("WaitChecker", &WaitChecker)));
+  ASSERT_TRUE(Run("C = q5.CFileChecker('fc') C.Run('list.xml') assert(TW.WaitChecker(C))"));
+  EXPECT_EQ(Eval("local it = C.GetChangedFiles() local out = C.EnumChangedFiles() .. ':' while not it.IsEnd() do "
+                 "local f = it.Get() out = out .. ' ' .. f.Location.c_str() .. '/' .. f.Name.c_str() .. '/' .. f.Size .. "
+                 "'/' .. tostring(f.Zip) it.Next() end return out"),
+            "2: here/one.txt/3/true there/two.txt/4/false");
+  EXPECT_TRUE(TakeReports().empty());
+  ASSERT_TRUE(Run("IT = C.GetChangedFiles() FIRST = IT.Get() C.Run('empty.xml') assert(TW.WaitChecker(C))"));
+  ExpectRows({{"q5.CFileChecker.IterFileInfsT",
+               {{"return IT.Get()", "nil", "the checker's list has changed"},
+                {"return IT.Next()", "nil", "the checker's list has changed"},
+                {"return IT.IsEnd()", "false"},
+                // A record read before stays the walk's own.
+                {"return FIRST.Name.c_str()", "one.txt"},
+                {"return C.GetChangedFiles().IsEnd()", "true"}}}});
+}
+
+// Every method of the widgets and the walk with hostile values in every position: wrong types,
+// nil, a const object, another class, a swept widget, a pointer holding null, a stale walk.
+TEST_F(Q5WindowTable, HostileArgumentsNeverBreakTheWidgets) {
+  WriteFile(work.Path() / "one.txt", "abc");
+  WriteFile(work.Path() / "list.xml",
+            "<?xml version=\"1.0\"?>\n<files><file location=\"l\" name=\"one.txt\" crc=\"1\" size=\"3\"/></files>");
+  lua->Register(sbind::CreateNamespace("TW")->AddFunction(sbind::NewFunctionClass("WaitChecker", &WaitChecker)));
+  ASSERT_TRUE(Run("SWEPT = q5.CBackgroundWidget() local p = wz.gui.CWidget('p', 0, 0) p.AddWidget(SWEPT) "
+                  "p.RemoveWidget(SWEPT) CHECK = q5.CFileChecker('c') CHECK.Run('list.xml') TW.WaitChecker(CHECK) "
+                  "STALE = CHECK.GetChangedFiles() CHECK.Run('nothing.xml') TW.WaitChecker(CHECK)"));
+  TakeReports();
+  const std::vector<std::string> hostile = {"'text'", "nil", "{}", "__const(q5.CFixedTableWidget())", "SWEPT",
+                                            "q5.CThreadWidgetPtrT(nil)", "STALE", "q5.CBackground()"};
+  const struct {
+    const char* path;
+    const char* make;
+  } classes[] = {
+      {"q5.CFixedTableWidget", "q5.CFixedTableWidget()"},
+      {"q5.CFixedSliderWidget", "q5.CFixedSliderWidget(wz.graphics.CImage(''), wz.graphics.CImage(''), "
+                                "wz.graphics.CImage(''), 's', 0, 0)"},
+      {"q5.CBackgroundWidget", "q5.CBackgroundWidget()"},
+      {"q5.CBackgroundWidget", "SWEPT"},
+      {"q5.CBackground", "q5.CBackground()"},
+      {"q5.CFileChecker", "q5.CFileChecker('fc')"},
+      {"q5.CFileChecker.IterFileInfsT", "STALE"},
+      {"q5.CTextSlideWidget", "q5.CTextSlideWidget()"},
+      {"q5.CBackgroundWidgetPtrT", "q5.CBackgroundWidgetPtrT(nil)"},
+      {"q5.CThreadWidgetPtrT", "q5.CThreadWidgetPtrT(nil)"},
+  };
+  for (const auto& c : classes) {
+    SCOPED_TRACE(c.path);
+    EXPECT_GT(SweepHostileArguments(c.path, c.make, hostile), 0);
+    ASSERT_TRUE(Run("collectgarbage() collectgarbage()"));
+  }
+  for (const std::string& value : hostile) {
+    for (const char* constructor :
+         {"q5.CBranchPtrT", "q5.CBackgroundWidgetPtrT", "q5.CColorChangeEffectPtrT", "q5.CPositionChangeEffectPtrT",
+          "q5.CRemoveWidgetEffectPtrT", "q5.CLoadWindowPtrT", "q5.CThreadWidgetPtrT", "q5.CTextSlideWidgetPtrT",
+          "q5.COnKeyDownWindowPtrT", "q5.CWeaponTransformEffectPtrT", "q5.ConvertToGameWindow", "q5.CFileChecker",
+          "q5.CThreadWidget", "q5.CRemoveWidgetEffect", "q5.CResolutionApplyDialog"}) {
+      lua->Run(std::string("local o = ") + constructor + "(" + value + ")");
+      TakeReports();
+      EXPECT_EQ(Eval("return 1 + 1"), "2");
+    }
+  }
+  Run("SWEPT = nil CHECK = nil STALE = nil collectgarbage()");
+  EXPECT_EQ(Eval("return 1 + 1"), "2");
+}
+
+namespace {
+
+// An owner that counts the "cell_selected" reports of its children.
+class CellSelectionCounter : public wz::gui::CWidget {
+ public:
+  CellSelectionCounter() : CWidget(L"counter", 0, 0) {}
+  void OnChildAction(const std::wstring& action, wz::gui::CWidget*) override {
+    if (action == L"cell_selected") ++count;
+  }
+  int count = 0;
+};
+
+boost::intrusive_ptr<CellSelectionCounter>& Counter() {
+  static boost::intrusive_ptr<CellSelectionCounter> counter;
+  return counter;
+}
+// Gives the table `columns` columns (its layout element) and the counter as its owner.
+void LayOutTable(q5::CFixedTableWidget* table, int columns) {
+  wz::core::CSettings tree;
+  tree.LoadXmlString("<?xml version=\"1.0\"?>\n<E size_in_imagebox_x=\"" + std::to_string(columns) + "\"/>");
+  table->Load(tree.GetChild(L"E"), wz::core::CSettingsGroup::GetEmptyGroup());
+  Counter()->AddWidget(wz::gui::CWidgetPtrT(table));
+}
+int Selections() { return Counter()->count; }
+int CellFlags(const q5::CFixedTableWidget* table, int row, int column) { return table->GetFlagsOfCell(row, column); }
+
+}  // namespace
+
+// A table of two columns and one row under an owner that counts its selections.
+TEST_F(Q5WindowTable, TheFixedTableGivesItsCellsAndReportsSelections) {
+  Counter().reset(new CellSelectionCounter());
+  lua->Register(sbind::CreateNamespace("TW")
+                    ->AddFunction(sbind::NewFunctionClass("LayOutTable", &LayOutTable))
+                    ->AddFunction(sbind::NewFunctionClass("Selections", &Selections))
+                    ->AddFunction(sbind::NewFunctionClass("Flags", &CellFlags)));
+  ASSERT_TRUE(Run("TABLE = q5.CFixedTableWidget() TW.LayOutTable(TABLE, 2) TABLE.AddRow()"));
+  ExpectRows({{"q5.CFixedTableWidget",
+               {
+                   {"local s = TABLE.GetSizeInCells() return s.X .. ' ' .. s.Y", "2 1"},
+                   // A non-const table gives a cell the script may change (a const one only the
+                   // const overload's view, the last row).
+                   {"local c = TABLE.GetCell(0, 1) c.SetColor(wz.graphics.Color(1, 2, 3, 4)) return __get_typeex(c)",
+                    "wz.gui.CWidget"},
+                   {"return tostring(TABLE.GetCell(1, 0)) .. ' ' .. tostring(TABLE.GetCell(0, 2))", "nil nil"},
+                   // Raising a raised flag, or clearing a clear one, changes nothing.
+                   {"TABLE.SetFlagsToCell(0, 0, 1) TABLE.SetFlagToCell(0, 0, 1, true) local a = TW.Flags(TABLE, 0, 0) "
+                    "TABLE.SetFlagToCell(0, 0, 4, false) local b = TW.Flags(TABLE, 0, 0) "
+                    "TABLE.SetFlagToCell(0, 0, 2, true) return a .. ' ' .. b .. ' ' .. TW.Flags(TABLE, 0, 0)",
+                    "1 1 3"},
+                   // Selecting the selected cell reports nothing; with force it reports again.
+                   {"local before = TW.Selections() TABLE.SetSelectedCell(0, 1, false) local one = TW.Selections() "
+                    "TABLE.SetSelectedCell(0, 1, false) local same = TW.Selections() TABLE.SetSelectedCell(0, 1, true) "
+                    "local c = TABLE.GetSelectedCell() return (one - before) .. ' ' .. (same - one) .. ' ' .. "
+                    "(TW.Selections() - same) .. ' ' .. c.X .. ' ' .. c.Y",
+                    "1 0 1 1 0"},
+                   // Last: __const marks the table's own value read-only.
+                   {"return __const(TABLE).GetCell(0, 1).SetColor(wz.graphics.Color(1, 2, 3, 4))", "nil", kNoMatch},
+               }}});
+  Run("TABLE = nil collectgarbage() collectgarbage()");
+  Counter().reset();
 }
 
 }  // namespace wz::test
