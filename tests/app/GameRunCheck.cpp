@@ -1,7 +1,7 @@
 // The windowed run of the game with the frame-rate overlay and the developer keys: the real
 // program on a copy of the game folder whose "game.xml" turns "show_fps", "cheats" and "log" on.
 // Once the load window has run main.lua (its line in "q5_stdout.txt") and gone, the window must
-// show the cleared back buffer with the overlay's three white numbers at its left edge; F11,
+// show the scripted main menu with the overlay's three white numbers at its left edge; F11,
 // pressed through the X test extension, must write "screenshot1.jpg", which decodes to the X
 // server's picture of the window within JPEG tolerance; the window manager's close must end the
 // program with exit code 0, the game's shutdown line following main.lua's in "q5_stdout.txt".
@@ -41,22 +41,25 @@ const unsigned char* Pixel(const Screenshot& shot, int x, int y) {
   return &shot.rgb[(static_cast<std::size_t>(y) * shot.width + x) * 3];
 }
 
-// The cleared back buffer (black outside the overlay's corner) with white pixels in each of the
-// overlay's three lines (20-pixel font, 2-pixel gap) at the left edge.
-bool ShowsClearedScreenAndOverlay(const Screenshot& shot) {
+// The scripted main menu drawn over the screen (a good share of it not black) with white pixels in
+// each of the overlay's three lines (20-pixel font, 2-pixel gap) in its corner at the left edge.
+bool ShowsMenuAndOverlay(const Screenshot& shot) {
   if (shot.rgb.empty()) return false;
   const int w = shot.width;
   const int h = shot.height;
-  int lines[4] = {0, 0, 0, 0};
+  int lines[3] = {0, 0, 0};
+  long long drawn = 0;
   for (int y = 0; y < h; ++y)
     for (int x = 0; x < w; ++x) {
       const unsigned char* p = Pixel(shot, x, y);
       const bool corner = x < 128 && y < 66;
-      if (!corner && (p[0] != 0 || p[1] != 0 || p[2] != 0)) return false;
-      if (p[0] != 255 || p[1] != 255 || p[2] != 255) continue;
-      ++lines[y / 22 < 3 ? y / 22 : 3];
+      if (!corner) {
+        if (p[0] > 16 || p[1] > 16 || p[2] > 16) ++drawn;
+        continue;
+      }
+      if (p[0] == 255 && p[1] == 255 && p[2] == 255 && y / 22 < 3) ++lines[y / 22];
     }
-  return lines[0] > 0 && lines[1] > 0 && lines[2] > 0;
+  return lines[0] > 0 && lines[1] > 0 && lines[2] > 0 && drawn * 20 > static_cast<long long>(w) * h;
 }
 
 std::string ReadText(const std::filesystem::path& path) {
@@ -92,10 +95,10 @@ int main(int argc, char** argv) {
     // constants' loading time) are over, and goes.
     WaitFor(60.0, [&] { return ReadText(folder / "q5_stdout.txt").find("main.lua: started") != std::string::npos; });
     Screenshot shot;
-    WaitFor(20.0, [&] { return TakeScreenshot(display, window, shot) && ShowsClearedScreenAndOverlay(shot); });
+    WaitFor(20.0, [&] { return TakeScreenshot(display, window, shot) && ShowsMenuAndOverlay(shot); });
     Check(shot.width == 1024 && shot.height == 768, "the window is 1024x768");
-    Check(ShowsClearedScreenAndOverlay(shot),
-          "after the load the window shows the cleared screen and the overlay's three numbers");
+    Check(ShowsMenuAndOverlay(shot),
+          "after the load the window shows the main menu and the overlay's three numbers");
     SavePpm(shot, argv[3]);
 
     // F11 through the X test extension, with the window focused.
