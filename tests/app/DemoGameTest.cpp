@@ -26,6 +26,8 @@
 #include <utility>
 #include <vector>
 
+#include "bindings/framework/FrameworkBindings.h"
+#include "bindings/game/GameBindings.h"
 #include "framework/app/StandaloneApplication.h"
 #include "framework/base/TextConv.h"
 #include "framework/core/AppHelpers.h"
@@ -106,9 +108,11 @@ protected:
   void TearDown() override {
     if (app)
       app->Close();
+    // The script's effects hold the game's timers: "main" goes before the application's clocks,
+    // as in the game.
+    mainLua.reset();
     app.reset();
     host.reset();
-    mainLua.reset();
     fs::current_path(m_OldFolder);
   }
 
@@ -130,7 +134,11 @@ protected:
     std::ofstream("levels/demo_game_case.xml", std::ios::binary) << found;
     levelText = found;
 
+    // "main" with the script tables the game gives it: the bonus functions make their effects
+    // through q5.g_EffectsFactory.
     mainLua = std::make_unique<wz::lua::CLua>(L"main", false);
+    wz::bindings::RegisterFrameworkBindings(*mainLua);
+    q5::bindings::RegisterGameScriptInterface(*mainLua);
     mainLua->LoadScript(L"scripts/bonuses.lua");
     host = std::make_unique<wz::core::CStandaloneApplication>(false, true);
     // The game's timers on a frame clock, 20 ms a frame like the physics.
