@@ -47,6 +47,17 @@ inline bool HasTestExtension(Display* display) {
   return false;
 }
 
+// OpenCheckDisplay that also wants the X test extension (for faked input); null, said on stderr,
+// when either is missing.
+inline Display* OpenInputDisplay() {
+  Display* display = OpenCheckDisplay();
+  if (display && !HasTestExtension(display)) {
+    XCloseDisplay(display);
+    return nullptr;
+  }
+  return display;
+}
+
 // Moves the pointer to a point of the window's client area (the X test extension).
 inline void FakePointerMove(Display* display, Window window, int x, int y) {
   int rx = 0, ry = 0;
@@ -69,6 +80,24 @@ inline std::string AbsoluteProgram(const char* path) {
   const std::string program = resolved ? resolved : path;
   std::free(resolved);
   return program;
+}
+
+// A check's command line: "<check> <program> <game folder> <screenshot file (.ppm)>".
+struct CheckCommandLine {
+  std::string program;  // made absolute (AbsoluteProgram)
+  std::string folder;
+  std::string screenshotPath;
+};
+
+// Reads the command line; false, with the usage on stderr (the program named `programWhat`), when
+// it does not hold the three arguments.
+inline bool ReadCheckCommandLine(int argc, char** argv, const char* programWhat, CheckCommandLine& line) {
+  if (argc != 4) {
+    std::fprintf(stderr, "usage: %s <%s> <game folder> <screenshot.ppm>\n", argv[0], programWhat);
+    return false;
+  }
+  line = CheckCommandLine{AbsoluteProgram(argv[1]), argv[2], argv[3]};
+  return true;
 }
 
 // Pixels of the rectangle [x0, x1) x [y0, y1) (window coordinates) that pass the test.
@@ -108,6 +137,32 @@ inline float BallLandingX(float x, float y, float stepX, float stepY, float leve
     landing = landing < 0.0f ? -landing : 2.0f * levelWidth - landing;
   return std::clamp(landing, 0.0f, levelWidth);
 }
+
+// Keeps the board demo program's board under its first ball: the pointer (at level y 500) goes to
+// where the falling ball meets the board, and moves only when that place changes. `left`, `top`:
+// the level's origin in the window.
+class BoardAutopilot {
+ public:
+  BoardAutopilot(Display* display, Window window, int left, int top, float levelWidth)
+      : m_Display(display), m_Window(window), m_Left(left), m_Top(top), m_LevelWidth(levelWidth) {}
+  // A report with the first ball's place and step (`ballX` below 0 without a ball) and the board's
+  // half width (`half`); does nothing without a ball.
+  template <class ReportT>
+  void Follow(const ReportT& report) {
+    if (report.ballX < 0.0f) return;
+    const float landing = BallLandingX(report.ballX, report.ballY, report.stepX, report.stepY, m_LevelWidth);
+    const int mouse = MouseForBoardCentre(landing, report.half, m_LevelWidth);
+    if (mouse != m_LastMouse) FakePointerMove(m_Display, m_Window, m_Left + mouse, m_Top + 500);
+    m_LastMouse = mouse;
+  }
+
+ private:
+  Display* m_Display;
+  Window m_Window;
+  int m_Left, m_Top;
+  float m_LevelWidth;
+  int m_LastMouse = -1;
+};
 
 // A brick of the board demo program's "bricks" line: its centre (level coordinates) and its id.
 struct ReportedBrick {
@@ -202,6 +257,15 @@ class ChildProgram {
       output = fromChild[0];
     }
     return true;
+  }
+
+  // Start with `path` as argv[0], followed by `options`.
+  bool StartWithOptions(const std::string& path, std::vector<std::string> options, const std::string& folder,
+                        bool piped = false) {
+    options.insert(options.begin(), path);
+    std::vector<char*> arguments;
+    for (std::string& word : options) arguments.push_back(word.data());
+    return Start(path, arguments, folder, piped);
   }
 
   // Whether the program has ended; does not block.
@@ -329,24 +393,26 @@ class BoardBrickReport {
  public:
   explicit BoardBrickReport(int fd) : m_Lines(fd) {}
   void Read(int waitMs = 0) {
-    for (const std::string& line : m_Lines.Read(waitMs)) {
-      if (line == "ready") ready = true;
-      if (line.rfind("effect ", 0) == 0) effect = line;
-      if (line.rfind("bricks", 0) == 0) {
-        std::vector<ReportedBrick> now = ReadBrickLine(line);
-        for (const ReportedBrick& b : bricks) {
-          bool kept = false;
-          for (const ReportedBrick& n : now) kept = kept || n.id == b.id;
-          if (!kept) vanished.push_back(b);
-        }
-        bricks = now;
-        ++brickLines;
+    for (const std::string& line : m_Lines.Read(waitMs)) Take(line);
+  }
+  // One line of the report (a report that reads more lines takes each here too).
+  void Take(const std::string& line) {
+    if (line == "ready") ready = true;
+    if (line.rfind("effect ", 0) == 0) effect = line;
+    if (line.rfind("bricks", 0) == 0) {
+      std::vector<ReportedBrick> now = ReadBrickLine(line);
+      for (const ReportedBrick& b : bricks) {
+        bool kept = false;
+        for (const ReportedBrick& n : now) kept = kept || n.id == b.id;
+        if (!kept) vanished.push_back(b);
       }
-      if (line.rfind("frame ", 0) == 0) {
-        std::istringstream words(line.substr(6));
-        float skip = 0.0f;
-        words >> skip >> skip >> boardX >> half >> boardWidth;
-      }
+      bricks = now;
+      ++brickLines;
+    }
+    if (line.rfind("frame ", 0) == 0) {
+      std::istringstream words(line.substr(6));
+      float skip = 0.0f;
+      words >> skip >> skip >> boardX >> half >> boardWidth;
     }
   }
   bool ready = false;
@@ -356,6 +422,9 @@ class BoardBrickReport {
   std::vector<ReportedBrick> vanished;
   int brickLines = 0;
   float boardX = -1.0f, half = 0.0f, boardWidth = 0.0f;
+
+ protected:
+  LineReader& Lines() { return m_Lines; }
 
  private:
   LineReader m_Lines;

@@ -12,15 +12,10 @@
 // reach over the board and none far beside it; on the screen, the places of the bricks gone
 // changed from their red and the far bricks still drawn as before.
 
-#include <X11/Xlib.h>
-#include <X11/extensions/XTest.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cmath>
-#include <cstdio>
-#include <cstdlib>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -44,71 +39,9 @@ constexpr int kBandBottom = 401;
 constexpr float kReach = 120.0f;
 constexpr float kFarBeside = 200.0f;
 
-struct Brick {
-  std::string id;
-  float x = 0.0f, y = 0.0f;
-};
-
-// "%.1f" and "%.4f" numbers of the bricks line; brick ids may hold spaces and digits.
-bool HasDecimals(const std::string& word, std::size_t decimals) {
-  const std::size_t dot = word.find('.');
-  return dot != std::string::npos && dot > 0 && word.size() - dot - 1 == decimals &&
-         word.find_first_not_of("-0123456789.") == std::string::npos;
-}
-
-std::vector<Brick> ReadBricks(const std::string& line) {
-  std::istringstream words(line);
-  std::vector<std::string> w;
-  for (std::string word; words >> word;) w.push_back(word);
-  std::vector<Brick> bricks;
-  std::size_t start = 1;  // after "bricks"
-  for (std::size_t i = start + 3; i < w.size(); ++i) {
-    if (!HasDecimals(w[i], 4) || !HasDecimals(w[i - 1], 1) || !HasDecimals(w[i - 2], 1) || i - 2 <= start) continue;
-    Brick brick{std::string(), std::strtof(w[i - 2].c_str(), nullptr), std::strtof(w[i - 1].c_str(), nullptr)};
-    for (std::size_t k = start; k < i - 2; ++k) brick.id += (k > start ? " " : "") + w[k];
-    bricks.push_back(brick);
-    start = i + 1;
-    i = start + 2;
-  }
-  return bricks;
-}
-
-// The program's lines: "ready", "effect", and per frame "frame" and "bricks".
-class FlameReport {
- public:
-  explicit FlameReport(int fd) : m_Lines(fd) {}
-  void Read(int waitMs = 0) {
-    for (const std::string& line : m_Lines.Read(waitMs)) {
-      if (line == "ready") ready = true;
-      if (line.rfind("effect ", 0) == 0) effect = line;
-      if (line.rfind("bricks", 0) == 0) {
-        std::vector<Brick> now = ReadBricks(line);
-        for (const Brick& b : bricks) {
-          bool kept = false;
-          for (const Brick& n : now) kept = kept || n.id == b.id;
-          if (!kept) vanished.push_back(b);
-        }
-        bricks = now;
-        ++brickLines;
-      }
-      if (line.rfind("frame ", 0) == 0) {
-        std::istringstream words(line.substr(6));
-        float skip = 0.0f;
-        words >> skip >> skip >> boardX;
-      }
-    }
-  }
-  bool ready = false;
-  std::string effect;
-  std::vector<Brick> bricks;
-  // Bricks gone from one frame to the next, at the place they last had.
-  std::vector<Brick> vanished;
-  int brickLines = 0;
-  float boardX = -1.0f;
-
- private:
-  wz::test::x11::LineReader m_Lines;
-};
+// A brick of the "bricks" lines; the program's lines: "ready", "effect", "frame", "bricks".
+using Brick = ReportedBrick;
+using FlameReport = BoardBrickReport;
 
 // The flames: bright yellow to orange.
 bool Flame(const Rgb& p) { return p.r > 190 && p.g > 60 && p.b < 150 && p.r - p.b > 80; }
@@ -121,68 +54,34 @@ bool RedBrick(const Rgb& p) { return p.r > 120 && p.r > p.g + 60 && p.r > p.b + 
 // Pixels of the rectangle (level coordinates) that pass the test in `now` and not in `before`.
 template <class Test>
 int NewIn(const Screenshot& now, const Screenshot& before, int x0, int y0, int x1, int y1, Test test) {
-  int n = 0;
-  for (int y = y0; y < y1; ++y)
-    for (int x = x0; x < x1; ++x) n += test(now.At(kLeft + x, kTop + y)) && !test(before.At(kLeft + x, kTop + y));
-  return n;
+  return CountNewPixels(now, before, kLeft + x0, kTop + y0, kLeft + x1, kTop + y1, test);
 }
 
 // Red brick pixels in the middle of a brick's place (40 x 14 of its 50 x 22).
 int RedAt(const Screenshot& shot, const Brick& b) {
-  int n = 0;
-  for (int y = static_cast<int>(b.y) - 7; y < static_cast<int>(b.y) + 7; ++y)
-    for (int x = static_cast<int>(b.x) - 20; x < static_cast<int>(b.x) + 20; ++x) n += RedBrick(shot.At(kLeft + x, kTop + y));
-  return n;
+  const int x = kLeft + static_cast<int>(b.x), y = kTop + static_cast<int>(b.y);
+  return CountPixels(shot, x - 20, y - 7, x + 20, y + 7, RedBrick);
 }
 constexpr int kRedArea = 40 * 14;
-
-void MoveTo(Display* display, Window window, int x, int y) {
-  int rx = 0, ry = 0;
-  Window child = 0;
-  XTranslateCoordinates(display, window, DefaultRootWindow(display), x, y, &rx, &ry, &child);
-  XTestFakeMotionEvent(display, -1, rx, ry, CurrentTime);
-  XFlush(display);
-}
-
-void Button(Display* display, bool down) {
-  XTestFakeButtonEvent(display, 1, down ? True : False, CurrentTime);
-  XFlush(display);
-}
 
 void Sleep(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 4) {
-    std::fprintf(stderr, "usage: %s <board demo program> <game folder> <screenshot.ppm>\n", argv[0]);
-    return 2;
-  }
-  char* resolved = realpath(argv[1], nullptr);
-  const std::string program = resolved ? resolved : argv[1];
-  std::free(resolved);
-  const std::string folder = argv[2];
-  const std::string screenshotPath = argv[3];
+  CheckCommandLine line;
+  if (!ReadCheckCommandLine(argc, argv, "board demo program", line)) return 2;
+  const std::string& screenshotPath = line.screenshotPath;
 
-  Display* display = OpenCheckDisplay();
+  Display* display = OpenInputDisplay();
   if (!display) return 2;
-  int eventBase = 0, errorBase = 0, major = 0, minor = 0;
-  if (!XTestQueryExtension(display, &eventBase, &errorBase, &major, &minor)) {
-    std::fprintf(stderr, "the X server has no test extension\n");
-    XCloseDisplay(display);
-    return 2;
-  }
-  std::vector<std::string> words = {program, "--report-bricks", "--level", "levels/checks/flame_demo.xml"};
-  std::vector<char*> arguments;
-  for (std::string& word : words) arguments.push_back(word.data());
   ChildProgram child;
-  if (!child.Start(program, arguments, folder, true)) return 2;
+  if (!child.StartWithOptions(line.program, {"--report-bricks", "--level", "levels/checks/flame_demo.xml"}, line.folder,
+                              true))
+    return 2;
   auto send = [&](const std::string& line) { return write(child.input, line.data(), line.size()) > 0; };
   FlameReport report(child.output);
-  const Window window = WaitForWindow(display, kTitle, child, 60.0, [&] {
-    report.Read();
-    return report.ready;
-  });
+  const Window window = WaitForReadyWindow(display, kTitle, child, report, 60.0);
   Check(window != 0 && report.ready, "the program shows its window and starts the level");
   if (window) {
     auto save = [&](Screenshot& shot, const std::string& path, const std::string& what) {
@@ -192,9 +91,9 @@ int main(int argc, char** argv) {
     // The pointer goes to and fro, so that the window sees it move, until the board follows.
     int step = 0;
     WaitFor(15.0, [&] {
-      MoveTo(display, window, kLeft + (step++ % 2 ? 400 : 380), kTop + 500);
+      FakePointerMove(display, window, kLeft + (step++ % 2 ? 400 : 380), kTop + 500);
       report.Read(100);
-      MoveTo(display, window, kLeft + 400, kTop + 500);
+      FakePointerMove(display, window, kLeft + 400, kTop + 500);
       report.Read(100);
       return report.brickLines > 5 && std::fabs(report.boardX - 400.0f) < 3.0f;
     });
@@ -220,7 +119,7 @@ int main(int argc, char** argv) {
 
     // Fire held: the jet grows until it reaches the band and burns into it; the screenshot
     // just after the first brick went.
-    Button(display, true);
+    FakeLeftButton(display, true);
     WaitFor(5.0, [&] {
       report.Read(20);
       return report.vanished.size() > goneBefore;
@@ -237,7 +136,7 @@ int main(int argc, char** argv) {
     Check(inBand >= 100, "flames up in the band (" + std::to_string(inBand) + " pixels)");
     Check(aside * 10 < jet, "no flames far beside the board (" + std::to_string(aside) + " pixels)");
     Sleep(2500);  // the jet burns on
-    Button(display, false);
+    FakeLeftButton(display, false);
     Sleep(1500);  // the last flames die
     report.Read(50);
     Screenshot after;

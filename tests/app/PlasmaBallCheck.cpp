@@ -12,13 +12,10 @@
 // any more. The screenshots are saved as the given file (before), with "-plasma" and "-after"
 // beside it.
 
-#include <X11/Xlib.h>
-#include <X11/extensions/XTest.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <sstream>
@@ -39,53 +36,16 @@ constexpr int kLevelHeight = 600;
 // The bricks' part of the level, above the decoration.
 constexpr int kPlasmaBottom = 360;
 
-struct Brick {
-  std::string id;
-  float x = 0.0f, y = 0.0f;
-};
+using Brick = ReportedBrick;
 
-// "%.1f" and "%.4f" numbers of the bricks line; brick ids may hold spaces and digits.
-bool HasDecimals(const std::string& word, std::size_t decimals) {
-  const std::size_t dot = word.find('.');
-  return dot != std::string::npos && dot > 0 && word.size() - dot - 1 == decimals &&
-         word.find_first_not_of("-0123456789.") == std::string::npos;
-}
-
-std::vector<Brick> ReadBricks(const std::string& line) {
-  std::istringstream words(line);
-  std::vector<std::string> w;
-  for (std::string word; words >> word;) w.push_back(word);
-  std::vector<Brick> bricks;
-  std::size_t start = 1;  // after "bricks"
-  for (std::size_t i = start + 3; i < w.size(); ++i) {
-    if (!HasDecimals(w[i], 4) || !HasDecimals(w[i - 1], 1) || !HasDecimals(w[i - 2], 1) || i - 2 <= start) continue;
-    Brick brick{std::string(), std::strtof(w[i - 2].c_str(), nullptr), std::strtof(w[i - 1].c_str(), nullptr)};
-    for (std::size_t k = start; k < i - 2; ++k) brick.id += (k > start ? " " : "") + w[k];
-    bricks.push_back(brick);
-    start = i + 1;
-    i = start + 2;
-  }
-  return bricks;
-}
-
-// The program's lines: "ready", "effect", "lose", and per frame "frame", "bricks" and "plasmas".
-class PlasmaReport {
+// The program's lines: those of BoardBrickReport, "lose", "plasmas" and the first ball of "frame".
+class PlasmaReport : public BoardBrickReport {
  public:
-  explicit PlasmaReport(int fd) : m_Lines(fd) {}
+  using BoardBrickReport::BoardBrickReport;
   void Read(int waitMs = 0) {
-    for (const std::string& line : m_Lines.Read(waitMs)) {
-      if (line == "ready") ready = true;
+    for (const std::string& line : Lines().Read(waitMs)) {
+      Take(line);
       if (line == "lose") lost = true;
-      if (line.rfind("effect ", 0) == 0) effect = line;
-      if (line.rfind("bricks", 0) == 0) {
-        std::vector<Brick> now = ReadBricks(line);
-        for (const Brick& b : bricks) {
-          bool kept = false;
-          for (const Brick& n : now) kept = kept || n.id == b.id;
-          if (!kept) vanished.push_back(b);
-        }
-        bricks = now;
-      }
       if (line.rfind("plasmas ", 0) == 0) {
         std::istringstream in(line.substr(8));
         int count = 0;
@@ -97,8 +57,8 @@ class PlasmaReport {
       if (line.rfind("frame ", 0) == 0) {
         ++frames;
         std::istringstream in(line.substr(6));
-        float x = -1.0f, y = -1.0f, width = 0.0f;
-        if (in >> x >> y >> boardX >> half >> width) {
+        float x = -1.0f, y = -1.0f, board = 0.0f;
+        if (in >> x >> y >> board >> board >> board) {  // the board's x, half width and width
           if (x >= 0.0f && ballX >= 0.0f) {
             stepX = x - ballX;
             stepY = y - ballY;
@@ -109,48 +69,14 @@ class PlasmaReport {
       }
     }
   }
-  bool ready = false;
   bool lost = false;
   long frames = 0;
-  std::string effect;
-  std::vector<Brick> bricks;
   // The plasma bullets of the last frame, level coordinates.
   std::vector<std::pair<float, float>> plasmas;
   long plasmaLines = 0;
-  // Bricks gone from one frame to the next, at the place they last had.
-  std::vector<Brick> vanished;
-  float ballX = -1.0f, ballY = -1.0f, boardX = 0.0f, half = 0.0f;
+  float ballX = -1.0f, ballY = -1.0f;
   float stepX = 0.0f, stepY = 0.0f;
-
- private:
-  wz::test::x11::LineReader m_Lines;
 };
-
-void MoveTo(Display* display, Window window, int x, int y) {
-  int rx = 0, ry = 0;
-  Window child = 0;
-  XTranslateCoordinates(display, window, DefaultRootWindow(display), x, y, &rx, &ry, &child);
-  XTestFakeMotionEvent(display, -1, rx, ry, CurrentTime);
-  XFlush(display);
-}
-
-// Where a falling ball meets the board's top (y 540), folded back off the side walls; where the
-// ball is while it rises.
-float Landing(const PlasmaReport& r) {
-  if (r.stepY < 0.5f || r.ballY > 540.0f) return r.ballX;
-  float x = r.ballX + r.stepX * (540.0f - r.ballY) / r.stepY;
-  const float w = static_cast<float>(kLevelWidth);
-  for (int i = 0; i < 4 && (x < 0.0f || x > w); ++i) x = x < 0.0f ? -x : 2.0f * w - x;
-  return std::clamp(x, 0.0f, w);
-}
-
-// The mouse x that puts the board's centre where the ball lands.
-int MouseUnder(const PlasmaReport& r) {
-  const float span = static_cast<float>(kLevelWidth) - 2.0f * r.half;
-  if (span <= 0.0f) return kLevelWidth / 2;
-  const float mouse = (Landing(r) - r.half) * static_cast<float>(kLevelWidth) / span;
-  return static_cast<int>(std::lround(std::clamp(mouse, 0.0f, static_cast<float>(kLevelWidth))));
-}
 
 // The plasma sparks: light blue fading to deep blue, their blue far above their red and their
 // green not far below it. The ball's violet light and trail (red well above green) fail.
@@ -183,48 +109,28 @@ int Changed(const Screenshot& a, const Screenshot& b, float cx, float cy, int ha
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 4) {
-    std::fprintf(stderr, "usage: %s <board demo program> <game folder> <screenshot.ppm>\n", argv[0]);
-    return 2;
-  }
-  char* resolved = realpath(argv[1], nullptr);
-  const std::string program = resolved ? resolved : argv[1];
-  std::free(resolved);
-  const std::string folder = argv[2];
-  const std::string screenshotPath = argv[3];
+  CheckCommandLine line;
+  if (!ReadCheckCommandLine(argc, argv, "board demo program", line)) return 2;
+  const std::string& screenshotPath = line.screenshotPath;
 
-  Display* display = OpenCheckDisplay();
+  Display* display = OpenInputDisplay();
   if (!display) return 2;
-  int eventBase = 0, errorBase = 0, major = 0, minor = 0;
-  if (!XTestQueryExtension(display, &eventBase, &errorBase, &major, &minor)) {
-    std::fprintf(stderr, "the X server has no test extension\n");
-    XCloseDisplay(display);
-    return 2;
-  }
-  std::vector<std::string> words = {program, "--report-bricks", "--effect", "demo_plasma_ball", "ball", "1000"};
-  std::vector<char*> arguments;
-  for (std::string& word : words) arguments.push_back(word.data());
   ChildProgram child;
-  if (!child.Start(program, arguments, folder, true)) return 2;
+  if (!child.StartWithOptions(line.program, {"--report-bricks", "--effect", "demo_plasma_ball", "ball", "1000"},
+                              line.folder, true))
+    return 2;
   PlasmaReport report(child.output);
-  const Window window = WaitForWindow(display, kTitle, child, 60.0, [&] {
-    report.Read();
-    return report.ready;
-  });
+  const Window window = WaitForReadyWindow(display, kTitle, child, report, 60.0);
   Check(window != 0 && report.ready, "the program shows its window and starts the level");
   const std::string kinds = "kinds\n";
   Check(write(child.input, kinds.data(), kinds.size()) > 0, "the program takes the request for the bullets' report");
   if (window) {
-    int lastMouse = -1;
+    BoardAutopilot autopilot(display, window, kLeft, kTop, static_cast<float>(kLevelWidth));
     // Plays on (the board under the ball) until the condition holds or the time runs out.
     const auto playUntil = [&](double seconds, const std::function<bool()>& done) {
       return WaitFor(seconds, [&] {
         report.Read(10);
-        if (report.ballX >= 0.0f) {
-          const int mouse = MouseUnder(report);
-          if (mouse != lastMouse) MoveTo(display, window, kLeft + mouse, kTop + 500);
-          lastMouse = mouse;
-        }
+        autopilot.Follow(report);
         return done() || child.Ended() || report.lost;
       });
     };
