@@ -20,13 +20,10 @@
 // the fire), "-icon" and "-icon-later" (two readings of the countdown), "-burnt" (after the fire),
 // "-loose" (before the air ball) and "-pulled" (after it).
 
-#include <X11/Xlib.h>
-#include <X11/extensions/XTest.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -84,7 +81,7 @@ class Report {
         in >> count;
         while (in >> p.x >> p.y) allBalls.push_back(p);
       }
-      if (line.rfind("bricks", 0) == 0) ReadBricks(line.substr(6));
+      if (line.rfind("bricks", 0) == 0) ReadBricks(line);
       if (line.rfind("icons ", 0) == 0) {
         icons = line;
         std::istringstream in(line.substr(6));
@@ -130,53 +127,14 @@ class Report {
     ballY = y;
     if (recording && x >= 0.0f) path.push_back(Point{x, y});
   }
-  // "<id> <x> <y> <angle>" each; ids hold spaces, so each brick ends at its angle (four decimals)
-  // with its place in the two words before it and its id in the words before those.
-  void ReadBricks(const std::string& rest) {
-    std::istringstream in(rest);
-    std::vector<std::string> tokens;
-    std::string word;
-    while (in >> word) tokens.push_back(word);
+  void ReadBricks(const std::string& line) {
     bricks.clear();
-    std::size_t start = 0;
-    for (std::size_t i = 3; i < tokens.size(); ++i) {
-      const std::size_t dot = tokens[i].find('.');
-      if (dot == std::string::npos || tokens[i].size() - dot != 5 || i - 2 <= start) continue;
-      std::string id;
-      for (std::size_t k = start; k + 2 < i; ++k) id += (id.empty() ? "" : " ") + tokens[k];
-      bricks[id] = Point{std::strtof(tokens[i - 2].c_str(), nullptr), std::strtof(tokens[i - 1].c_str(), nullptr)};
-      start = i + 1;
-    }
+    for (const ReportedBrick& brick : ReadBrickLine(line)) bricks[brick.id] = Point{brick.x, brick.y};
     if (origin.empty()) origin = bricks;
   }
 
   LineReader m_Lines;
 };
-
-void MoveTo(Display* display, Window window, int x, int y) {
-  int rx = 0, ry = 0;
-  Window child = 0;
-  XTranslateCoordinates(display, window, DefaultRootWindow(display), x, y, &rx, &ry, &child);
-  XTestFakeMotionEvent(display, -1, rx, ry, CurrentTime);
-  XFlush(display);
-}
-
-// Where a falling ball meets the board's top (y 540), folded back off the side walls.
-float Landing(const Report& r) {
-  if (r.stepY < 0.5f || r.ballY > 540.0f) return r.ballX;
-  float x = r.ballX + r.stepX * (540.0f - r.ballY) / r.stepY;
-  const float w = static_cast<float>(kLevelWidth);
-  for (int i = 0; i < 4 && (x < 0.0f || x > w); ++i) x = x < 0.0f ? -x : 2.0f * w - x;
-  return std::clamp(x, 0.0f, w);
-}
-
-// The mouse x that puts the board's centre where the ball lands.
-int MouseUnder(const Report& r) {
-  const float span = static_cast<float>(kLevelWidth) - 2.0f * r.half;
-  if (span <= 0.0f) return kLevelWidth / 2;
-  const float mouse = (Landing(r) - r.half) * static_cast<float>(kLevelWidth) / span;
-  return static_cast<int>(std::lround(std::clamp(mouse, 0.0f, static_cast<float>(kLevelWidth))));
-}
 
 // The demo ball's magenta (its stripe is pale pink).
 bool IsBall(const Rgb& p) { return p.r > 120 && p.g < 100 && p.b > 90 && p.r > p.b; }
@@ -238,17 +196,10 @@ class Run {
   Run(Display* display, const std::string& program, const std::string& folder, const std::string& screenshotPath,
       const std::vector<std::string>& options)
       : m_Display(display), m_ScreenshotPath(screenshotPath), m_Report(-1) {
-    std::vector<std::string> words = {program};
-    words.insert(words.end(), options.begin(), options.end());
-    m_Words = words;
-    std::vector<char*> arguments;
-    for (std::string& word : m_Words) arguments.push_back(word.data());
-    if (!m_Child.Start(program, arguments, folder, true)) return;
+    if (!m_Child.StartWithOptions(program, options, folder, true)) return;
     m_Report = Report(m_Child.output);
-    window = WaitForWindow(display, kTitle, m_Child, 60.0, [&] {
-      m_Report.Read();
-      return m_Report.ready;
-    });
+    window = WaitForReadyWindow(display, kTitle, m_Child, m_Report, 60.0);
+    m_Autopilot = BoardAutopilot(display, window, kLeft, kTop, static_cast<float>(kLevelWidth));
   }
   Report& report() { return m_Report; }
 
@@ -256,11 +207,7 @@ class Run {
   bool PlayUntil(double seconds, const std::function<bool()>& done) {
     return WaitFor(seconds, [&] {
       m_Report.Read(10);
-      if (m_Report.ballX >= 0.0f) {
-        const int mouse = MouseUnder(m_Report);
-        if (mouse != m_LastMouse) MoveTo(m_Display, window, kLeft + mouse, kTop + 500);
-        m_LastMouse = mouse;
-      }
+      m_Autopilot.Follow(m_Report);
       return done() || m_Child.Ended();
     });
   }
@@ -291,10 +238,9 @@ class Run {
  private:
   Display* m_Display;
   std::string m_ScreenshotPath;
-  std::vector<std::string> m_Words;
   ChildProgram m_Child;
   Report m_Report;
-  int m_LastMouse = -1;
+  BoardAutopilot m_Autopilot{nullptr, 0, kLeft, kTop, static_cast<float>(kLevelWidth)};
 };
 
 void CheckFireBall(Display* display, const std::string& program, const std::string& folder, const std::string& shots) {
@@ -477,29 +423,15 @@ void CheckAirBall(Display* display, const std::string& program, const std::strin
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 4) {
-    std::fprintf(stderr, "usage: %s <board demo program> <game folder> <screenshot.ppm>\n", argv[0]);
-    return 2;
-  }
-  char* resolved = realpath(argv[1], nullptr);
-  const std::string program = resolved ? resolved : argv[1];
-  std::free(resolved);
-  const std::string screenshotPath = argv[3];
-  Display* display = OpenCheckDisplay();
-  if (!display) return 2;
-  int eventBase = 0, errorBase = 0, major = 0, minor = 0;
-  if (!XTestQueryExtension(display, &eventBase, &errorBase, &major, &minor)) {
-    std::fprintf(stderr, "the X server has no test extension\n");
-    XCloseDisplay(display);
-    return 2;
-  }
+  CheckCommandLine line;
+  if (!ReadCheckCommandLine(argc, argv, "board demo program", line)) return 2;
   // A copy of the game folder, so that nothing the program writes lands in the shipped one.
-  const fs::path folder = fs::path(screenshotPath).replace_extension("") += "-game";
-  if (!CopyGameFolder(argv[2], folder, [](std::string&) { return true; })) {
-    std::fprintf(stderr, "cannot prepare the game folder %s\n", folder.c_str());
-    XCloseDisplay(display);
-    return 2;
-  }
+  const fs::path folder = GameFolderBeside(line.screenshotPath);
+  if (!PrepareGameFolder(line.folder, folder)) return 2;
+  Display* display = OpenInputDisplay();
+  if (!display) return 2;
+  const std::string& program = line.program;
+  const std::string& screenshotPath = line.screenshotPath;
   CheckFireBall(display, program, folder.string(), screenshotPath);
   CheckAirBall(display, program, folder.string(), screenshotPath);
   XCloseDisplay(display);
