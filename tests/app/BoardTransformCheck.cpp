@@ -12,17 +12,13 @@
 // ball falls through it. The screenshots are saved as the given file and beside it with "-2" ..
 // "-6".
 
-#include <X11/Xlib.h>
-#include <X11/extensions/XTest.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <cmath>
-#include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <sstream>
 #include <string>
-#include <thread>
 
 #include "tests/app/DemoCheckSupport.h"
 
@@ -83,26 +79,15 @@ bool Glow(const Rgb& p) { return p.b > 150 && p.g > p.b * 3 / 4 && p.r + 25 < p.
 // The barrel's steel: grey with a touch of blue.
 bool Steel(const Rgb& p) { return p.r >= 120 && p.r <= 235 && std::abs(p.r - p.g) <= 12 && p.b >= p.r && p.b - p.r <= 30; }
 
-int Difference(const Rgb& a, const Rgb& b) { return std::abs(a.r - b.r) + std::abs(a.g - b.g) + std::abs(a.b - b.b); }
-
 // Pixels of the rectangle (level coordinates) that pass the test in `now` and not in `before`.
 template <class Test>
 int NewIn(const Screenshot& now, const Screenshot& before, int x0, int y0, int x1, int y1, Test test) {
-  int n = 0;
-  for (int y = y0; y < y1; ++y)
-    for (int x = x0; x < x1; ++x) {
-      const Rgb p = now.At(kLeft + x, kTop + y), q = before.At(kLeft + x, kTop + y);
-      n += test(p) && !test(q) ? 1 : 0;
-    }
-  return n;
+  return CountNewPixels(now, before, kLeft + x0, kTop + y0, kLeft + x1, kTop + y1, test);
 }
 
-// Pixels of the rectangle that differ clearly between the two screenshots.
+// Pixels of the rectangle (level coordinates) that differ clearly between the two screenshots.
 int Changed(const Screenshot& a, const Screenshot& b, int x0, int y0, int x1, int y1) {
-  int n = 0;
-  for (int y = y0; y < y1; ++y)
-    for (int x = x0; x < x1; ++x) n += Difference(a.At(kLeft + x, kTop + y), b.At(kLeft + x, kTop + y)) > 60 ? 1 : 0;
-  return n;
+  return CountChangedPixels(a, b, kLeft + x0, kTop + y0, kLeft + x1, kTop + y1);
 }
 
 // The mean colour difference over the rectangle.
@@ -110,16 +95,8 @@ double MeanDifference(const Screenshot& a, const Screenshot& b, int x0, int y0, 
   double sum = 0.0;
   int n = 0;
   for (int y = y0; y < y1; ++y)
-    for (int x = x0; x < x1; ++x, ++n) sum += Difference(a.At(kLeft + x, kTop + y), b.At(kLeft + x, kTop + y));
+    for (int x = x0; x < x1; ++x, ++n) sum += ColourDistance(a.At(kLeft + x, kTop + y), b.At(kLeft + x, kTop + y));
   return n ? sum / n : 0.0;
-}
-
-void MoveTo(Display* display, Window window, int x, int y) {
-  int rx = 0, ry = 0;
-  Window child = 0;
-  XTranslateCoordinates(display, window, DefaultRootWindow(display), x, y, &rx, &ry, &child);
-  XTestFakeMotionEvent(display, -1, rx, ry, CurrentTime);
-  XFlush(display);
 }
 
 std::string Text(double v) { return std::to_string(static_cast<int>(std::lround(v))); }
@@ -127,33 +104,18 @@ std::string Text(double v) { return std::to_string(static_cast<int>(std::lround(
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 4) {
-    std::fprintf(stderr, "usage: %s <board demo program> <game folder> <screenshot.ppm>\n", argv[0]);
-    return 2;
-  }
-  char* resolved = realpath(argv[1], nullptr);
-  const std::string program = resolved ? resolved : argv[1];
-  std::free(resolved);
-  const std::string folder = argv[2];
-  const std::string screenshotPath = argv[3];
+  CheckCommandLine line;
+  if (!ReadCheckCommandLine(argc, argv, "board demo program", line)) return 2;
+  const std::string& screenshotPath = line.screenshotPath;
 
-  Display* display = OpenCheckDisplay();
+  Display* display = OpenInputDisplay();
   if (!display) return 2;
-  int eventBase = 0, errorBase = 0, major = 0, minor = 0;
-  if (!XTestQueryExtension(display, &eventBase, &errorBase, &major, &minor)) {
-    std::fprintf(stderr, "the X server has no test extension\n");
-    XCloseDisplay(display);
-    return 2;
-  }
   ChildProgram child;
-  if (!child.Start(program, {const_cast<char*>(program.c_str())}, folder, true)) return 2;
+  if (!child.StartWithOptions(line.program, {}, line.folder, true)) return 2;
   auto send = [&](const std::string& line) { return write(child.input, line.data(), line.size()) > 0; };
   Report report(child.output);
 
-  const Window window = WaitForWindow(display, kTitle, child, 60.0, [&] {
-    report.Read();
-    return report.ready;
-  });
+  const Window window = WaitForReadyWindow(display, kTitle, child, report, 60.0);
   Check(window != 0 && report.ready, "the program shows its window and starts the level");
   if (window) {
     auto save = [&](Screenshot& shot, const std::string& path, const std::string& what) {
@@ -163,7 +125,7 @@ int main(int argc, char** argv) {
     auto boardTo = [&](float x) {
       const float span = kLevelWidth - 2.0f * report.half;
       const float mouse = span > 0.0f ? (x - report.half) * kLevelWidth / span : x;
-      MoveTo(display, window, kLeft + static_cast<int>(std::lround(mouse)), kTop + 500);
+      FakePointerMove(display, window, kLeft + static_cast<int>(std::lround(mouse)), kTop + 500);
     };
     // Keeps the board under the first ball for that long (or until `done`).
     auto follow = [&](double seconds, const std::function<bool()>& done) {

@@ -119,6 +119,20 @@ int CountNewPixels(const Screenshot& now, const Screenshot& before, int x0, int 
   return n;
 }
 
+// The sum of the channels' differences of two colours.
+inline int ColourDistance(const Rgb& a, const Rgb& b) {
+  return std::abs(a.r - b.r) + std::abs(a.g - b.g) + std::abs(a.b - b.b);
+}
+
+// Pixels of the rectangle [x0, x1) x [y0, y1) (window coordinates) that differ clearly (a colour
+// distance above 60) between the two screenshots.
+inline int CountChangedPixels(const Screenshot& a, const Screenshot& b, int x0, int y0, int x1, int y1) {
+  int n = 0;
+  for (int y = y0; y < y1; ++y)
+    for (int x = x0; x < x1; ++x) n += ColourDistance(a.At(x, y), b.At(x, y)) > 60 ? 1 : 0;
+  return n;
+}
+
 // The board demo's board follows the mouse as board x = half + (w - 2 half) * mouse x / w (level
 // coordinates, w the level's width, half the board's half width): the mouse x, within [0, w],
 // that puts the board's centre at x.
