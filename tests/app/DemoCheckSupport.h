@@ -73,6 +73,16 @@ inline void FakeLeftButton(Display* display, bool down) {
   XFlush(display);
 }
 
+// A left click at a point of the window's client area: the pointer goes there, 100 ms later the
+// button is pressed, and released 60 ms after that.
+inline void FakeLeftClick(Display* display, Window window, int x, int y) {
+  FakePointerMove(display, window, x, y);
+  usleep(100 * 1000);
+  FakeLeftButton(display, true);
+  usleep(60 * 1000);
+  FakeLeftButton(display, false);
+}
+
 // The program path of a check's command line made absolute (the child runs in another folder);
 // the path as given when it does not resolve.
 inline std::string AbsoluteProgram(const char* path) {
@@ -392,13 +402,17 @@ inline bool PrepareGameFolder(const std::filesystem::path& data, const std::file
   return false;
 }
 
+// Replaces the first `from` in the text by `to`; false when there is none.
+inline bool ReplaceFirst(std::string& text, const std::string& from, const std::string& to) {
+  const std::size_t at = text.find(from);
+  if (at == std::string::npos) return false;
+  text.replace(at, from.size(), to);
+  return true;
+}
+
 // Turns "debug_render" on in a "game.xml" text; false when the switch is not there.
 inline bool DebugRenderOn(std::string& xml) {
-  const std::string off = "debug_render=\"false\"";
-  const std::size_t at = xml.find(off);
-  if (at == std::string::npos) return false;
-  xml.replace(at, off.size(), "debug_render=\"true\"");
-  return true;
+  return ReplaceFirst(xml, "debug_render=\"false\"", "debug_render=\"true\"");
 }
 
 // The board demo program's lines with --report-bricks: "ready", "effect", and per frame "frame"

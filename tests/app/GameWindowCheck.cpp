@@ -14,8 +14,6 @@
 //     is lost and the loss script writes its line.
 //
 //   q5_game_window_check <game_window_demo_program> <game folder> <screenshot file (.ppm)>
-#include <X11/Xlib.h>
-#include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 #include <unistd.h>
 
@@ -90,24 +88,6 @@ class GameLink {
   LineReader m_Reader;
 };
 
-void MoveTo(Display* display, Window window, int x, int y) {
-  int rx = 0, ry = 0;
-  Window child = 0;
-  XTranslateCoordinates(display, window, DefaultRootWindow(display), x, y, &rx, &ry, &child);
-  XTestFakeMotionEvent(display, -1, rx, ry, CurrentTime);
-  XFlush(display);
-  usleep(100 * 1000);
-}
-
-void Click(Display* display, Window window, int x, int y) {
-  MoveTo(display, window, x, y);
-  XTestFakeButtonEvent(display, 1, True, CurrentTime);
-  XFlush(display);
-  usleep(60 * 1000);
-  XTestFakeButtonEvent(display, 1, False, CurrentTime);
-  XFlush(display);
-}
-
 void Press(Display* display, Window window, KeySym key) {
   XRaiseWindow(display, window);
   XSetInputFocus(display, window, RevertToParent, CurrentTime);
@@ -122,13 +102,7 @@ void Press(Display* display, Window window, KeySym key) {
 
 // Pixels of the rectangle that are not black.
 int LitIn(const Screenshot& shot, int x0, int y0, int w, int h) {
-  int n = 0;
-  for (int y = y0; y < y0 + h; ++y)
-    for (int x = x0; x < x0 + w; ++x) {
-      const Rgb p = shot.At(x, y);
-      n += (p.r + p.g + p.b) > 60 ? 1 : 0;
-    }
-  return n;
+  return CountPixels(shot, x0, y0, x0 + w, y0 + h, [](const Rgb& p) { return p.r + p.g + p.b > 60; });
 }
 
 // Pixels of the rectangle whose colour differs by more than 40 in a channel.
@@ -143,18 +117,11 @@ int DifferingIn(const Screenshot& a, const Screenshot& b, int x0, int y0, int w,
   return n;
 }
 
-bool Replace(std::string& xml, const std::string& from, const std::string& to) {
-  const std::size_t at = xml.find(from);
-  if (at == std::string::npos) return false;
-  xml.replace(at, from.size(), to);
-  return true;
-}
-
 // Cheats and the end-of-level effect on; the frame-rate overlay off (it would cover the HUD's
 // corner).
 bool TurnOn(std::string& xml) {
-  if (!Replace(xml, "cheats=\"false\"", "cheats=\"true\"")) return false;
-  Replace(xml, "show_fps=\"true\"", "show_fps=\"false\"");
+  if (!ReplaceFirst(xml, "cheats=\"false\"", "cheats=\"true\"")) return false;
+  ReplaceFirst(xml, "show_fps=\"true\"", "show_fps=\"false\"");
   const std::size_t settings = xml.find("<settings ");
   if (settings == std::string::npos) return false;
   xml.insert(settings + 10, "enable_finish_level_effect=\"true\" ");
@@ -164,28 +131,18 @@ bool TurnOn(std::string& xml) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 4) {
-    std::fprintf(stderr, "usage: %s <game_window_demo_program> <game folder> <screenshot.ppm>\n", argv[0]);
-    return 2;
-  }
-  char* resolved = realpath(argv[1], nullptr);
-  const std::string program = resolved ? resolved : argv[1];
-  std::free(resolved);
-  const std::string shotPath = argv[3];
+  CheckCommandLine line;
+  if (!ReadCheckCommandLine(argc, argv, "game_window_demo_program", line)) return 2;
+  const std::string& shotPath = line.screenshotPath;
   const std::filesystem::path folder = std::filesystem::path(shotPath).replace_extension("").string() + "_game";
-  const bool copied = CopyGameFolder(argv[2], folder, TurnOn);
+  const bool copied = CopyGameFolder(line.folder, folder, TurnOn);
   Check(copied, "a copy of the game folder with cheats and the end-of-level effect on");
   if (!copied) return Finish();
-  Display* display = OpenCheckDisplay();
+  Display* display = OpenInputDisplay();
   if (!display) return 2;
-  int eventBase = 0, errorBase = 0, major = 0, minor = 0;
-  if (!XTestQueryExtension(display, &eventBase, &errorBase, &major, &minor)) {
-    std::fprintf(stderr, "the X server has no XTEST extension\n");
-    return 2;
-  }
 
   ChildProgram child;
-  if (!child.Start(program, {const_cast<char*>(program.c_str())}, folder.string(), true)) return 2;
+  if (!child.StartWithOptions(line.program, {}, folder.string(), true)) return 2;
   GameLink link(child);
   const Window window = WaitForWindow(display, kTitle, child, 60.0);
   Check(window != 0, "the program shows a window titled \"q5\"");
@@ -213,7 +170,7 @@ int main(int argc, char** argv) {
 
     // A click launches the ball held on the board.
     const GameState held = link.Ask();
-    Click(display, window, 512, 420);
+    FakeLeftClick(display, window, 512, 420);
     usleep(1000 * 1000);
     const GameState flying = link.Ask();
     Check(held.ballY > 0 && flying.ballY > 0 && flying.ballY < held.ballY - 20,
@@ -229,7 +186,7 @@ int main(int argc, char** argv) {
     Screenshot scene;
     TakeScreenshot(display, window, scene);
     SavePpm(scene, Beside(shotPath, "_final"));
-    Click(display, window, 512, 420);
+    FakeLeftClick(display, window, 512, 420);
     state = link.AwaitState(30.0, [](const GameState& s) { return s.level == 1; });
     Check(state.level == 1 && (state.fade == 1 || state.fade == 2), "the second level starts with a new fade (fade " +
                                                                          std::to_string(state.fade) + ")");
@@ -255,7 +212,7 @@ int main(int argc, char** argv) {
     // The last life, the pointer resting in a corner: the ball is lost and the game with it.
     link.Send("lives 0");
     const bool lost = WaitFor(120.0, [&] {
-      Click(display, window, 120, 712);
+      FakeLeftClick(display, window, 120, 712);
       for (int i = 0; i < 10; ++i) {
         link.Pump(200);
         if (link.Saw("game_window.lose_game_script: the game is lost")) return true;
