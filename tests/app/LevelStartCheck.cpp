@@ -65,24 +65,10 @@ class Report {
           starts.push_back(s);
         }
       }
-      if (head == "bricks") ReadBricks(words);
-    }
-  }
-  // "<id> <x> <y> <angle>" for each brick, where an id may hold spaces and numbers without a point
-  // ("brick 1") and the place and angle always have one.
-  void ReadBricks(std::istringstream& words) {
-    bricks.clear();
-    std::vector<std::string> tokens;
-    for (std::string token; words >> token;) tokens.push_back(token);
-    std::string id;
-    for (std::size_t i = 0; i < tokens.size(); ++i) {
-      if (tokens[i].find('.') == std::string::npos || i + 2 >= tokens.size() || id.empty()) {
-        id += (id.empty() ? "" : " ") + tokens[i];
-        continue;
+      if (head == "bricks") {
+        bricks.clear();
+        for (const ReportedBrick& brick : ReadBrickLine(line)) bricks.push_back(BrickPlace{brick.id, brick.x, brick.y});
       }
-      bricks.push_back(BrickPlace{id, std::strtof(tokens[i].c_str(), nullptr), std::strtof(tokens[i + 1].c_str(), nullptr)});
-      id.clear();
-      i += 2;
     }
   }
 
@@ -141,37 +127,17 @@ std::string Text(double value) {
   return buffer;
 }
 
-void Click(Display* display, Window window, int x, int y) {
-  FakePointerMove(display, window, x, y);
-  usleep(100 * 1000);
-  FakeLeftButton(display, true);
-  usleep(60 * 1000);
-  FakeLeftButton(display, false);
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 4) {
-    std::fprintf(stderr, "usage: %s <board demo program> <game folder> <screenshot.ppm>\n", argv[0]);
-    return 2;
-  }
-  const std::string program = AbsoluteProgram(argv[1]);
-  const std::string folder = argv[2];
-  const std::string screenshotPath = argv[3];
+  CheckCommandLine line;
+  if (!ReadCheckCommandLine(argc, argv, "board demo program", line)) return 2;
+  const std::string& screenshotPath = line.screenshotPath;
 
-  Display* display = OpenCheckDisplay();
+  Display* display = OpenInputDisplay();
   if (!display) return 2;
-  int eventBase = 0, errorBase = 0, major = 0, minor = 0;
-  if (!XTestQueryExtension(display, &eventBase, &errorBase, &major, &minor)) {
-    std::fprintf(stderr, "the X server has no XTEST extension\n");
-    return 2;
-  }
   ChildProgram child;
-  const char* options[] = {"--level-start", "--report-bricks"};
-  if (!child.Start(program, {const_cast<char*>(program.c_str()), const_cast<char*>(options[0]), const_cast<char*>(options[1])},
-                   folder, true))
-    return 2;
+  if (!child.StartWithOptions(line.program, {"--level-start", "--report-bricks"}, line.folder, true)) return 2;
 
   Report report(child.output);
   const Window window = WaitForReadyWindow(display, kTitle, child, report, 60.0);
@@ -265,7 +231,7 @@ int main(int argc, char** argv) {
     }
 
     // A click on the level launches the ball upwards.
-    Click(display, window, kLeft + static_cast<int>(held.boardX), kTop + 200);
+    FakeLeftClick(display, window, kLeft + static_cast<int>(held.boardX), kTop + 200);
     const bool launched = WaitFor(10.0, [&] {
       report.Read(20);
       return report.start.ballSpeed > 0.0f && report.start.ballY >= 0.0f && report.start.ballY < held.ballY - 20.0f;
