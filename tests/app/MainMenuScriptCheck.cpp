@@ -6,8 +6,6 @@
 // been built; the screenshots are looked at for what each screen draws.
 //
 //   q5_main_menu_script_check <q5 program> <game folder> <screenshot file (.ppm)>
-#include <X11/Xlib.h>
-#include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 
 #include <cstdio>
@@ -45,9 +43,7 @@ bool Bright(const Rgb& p) { return p.r > 200 && p.g > 200 && p.b > 200; }
 // Pixels of the rectangle unlike the colour at (sx, sy): what was drawn there over the window.
 int Drawn(const Screenshot& shot, int x0, int y0, int x1, int y1, int sx, int sy) {
   const Rgb back = shot.At(sx, sy);
-  return CountPixels(shot, x0, y0, x1, y1, [&](const Rgb& p) {
-    return std::abs(p.r - back.r) + std::abs(p.g - back.g) + std::abs(p.b - back.b) > 30;
-  });
+  return CountPixels(shot, x0, y0, x1, y1, [&](const Rgb& p) { return ColourDistance(p, back) > 30; });
 }
 
 // The main menu at rest (the window's opening effect over): each of the seven buttons drawn from
@@ -103,22 +99,19 @@ void ClickButton(Display* display, Window window, int index) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 4) {
-    std::fprintf(stderr, "usage: %s <q5 program> <game folder> <screenshot.ppm>\n", argv[0]);
-    return 2;
-  }
-  const std::string program = AbsoluteProgram(argv[1]);
+  CheckCommandLine line;
+  if (!ReadCheckCommandLine(argc, argv, "q5 program", line)) return 2;
   const std::filesystem::path folder = std::filesystem::path(argv[3]).replace_extension("").string() + "_game";
-  if (!PrepareGameFolder(argv[2], folder)) return 2;
+  if (!PrepareGameFolder(line.folder, folder)) return 2;
   // The player's data of this run only: a "saves" folder left in the game folder by other runs
   // would be linked and written through.
   std::filesystem::remove(folder / "saves");
   std::filesystem::create_directory(folder / "saves");
-  Display* display = OpenCheckDisplay();
-  if (!display || !HasTestExtension(display)) return 2;
+  Display* display = OpenInputDisplay();
+  if (!display) return 2;
 
   ChildProgram child;
-  if (!child.Start(program, {argv[1]}, folder.string(), true)) return 2;
+  if (!child.Start(line.program, {argv[1]}, folder.string(), true)) return 2;
   LineReader lines(child.output);
   const Window window = WaitForWindow(display, kTitle, child, 60.0);
   Check(window != 0, "the program shows a window titled \"q5\"");
