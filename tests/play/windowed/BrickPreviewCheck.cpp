@@ -126,27 +126,16 @@ double SameShare(const Screenshot& s, const Box& a, const Box& b) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 4) {
-    std::fprintf(stderr, "usage: %s <preview program> <game folder> <screenshot.ppm>\n", argv[0]);
-    return 2;
-  }
-  char* resolved = realpath(argv[1], nullptr);
-  const std::string program = resolved ? resolved : argv[1];
-  std::free(resolved);
-  const std::string folder = argv[2];
-  const std::string screenshotPath = argv[3];
+  CheckCommandLine commandLine;
+  if (!ReadCheckCommandLine(argc, argv, "preview program", commandLine)) return 2;
+  const std::string& screenshotPath = commandLine.screenshotPath;
 
-  Display* display = OpenCheckDisplay();
+  Display* display = OpenInputDisplay();
   if (!display) return 2;
-  int eventBase = 0, errorBase = 0, major = 0, minor = 0;
-  if (!XTestQueryExtension(display, &eventBase, &errorBase, &major, &minor)) {
-    std::fprintf(stderr, "the X server has no test extension\n");
-    return 2;
-  }
 
   // The program's standard output carries its widget boxes and what it did.
   ChildProgram child;
-  if (!child.Start(program, {const_cast<char*>(program.c_str())}, folder, true)) return 2;
+  if (!child.StartWithOptions(commandLine.program, {}, commandLine.folder, true)) return 2;
 
   Output out(child.output);
   Check(!out.WaitLine("ready", 60.0).empty(), "the program lays the window \"brick_preview_window\" out");
