@@ -423,15 +423,13 @@ void CheckAirBall(Display* display, const std::string& program, const std::strin
 }  // namespace
 
 int main(int argc, char** argv) {
-  CheckCommandLine line;
-  if (!ReadCheckCommandLine(argc, argv, "board demo program", line)) return 2;
+  std::string program, data, screenshotPath;
+  if (!ReadCheckCommandLine(argc, argv, "board demo program", program, data, screenshotPath)) return 2;
   // A copy of the game folder, so that nothing the program writes lands in the shipped one.
-  const fs::path folder = GameFolderBeside(line.screenshotPath);
-  if (!PrepareGameFolder(line.folder, folder)) return 2;
+  const fs::path folder = GameFolderBeside(screenshotPath);
+  if (!PrepareGameFolder(data, folder)) return 2;
   Display* display = OpenInputDisplay();
   if (!display) return 2;
-  const std::string& program = line.program;
-  const std::string& screenshotPath = line.screenshotPath;
   CheckFireBall(display, program, folder.string(), screenshotPath);
   CheckAirBall(display, program, folder.string(), screenshotPath);
   XCloseDisplay(display);

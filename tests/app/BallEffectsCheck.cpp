@@ -119,18 +119,6 @@ class Report {
   wz::test::x11::LineReader m_Lines;
 };
 
-// Where a falling ball meets the board's top (y 540), folded back off the side walls; where the
-// ball is while it rises.
-float Landing(const Report& r) {
-  return BallLandingX(r.ballX, r.ballY, r.stepX, r.stepY, static_cast<float>(kLevelWidth));
-}
-
-// The mouse x in the level that puts the board's centre where the ball lands (the board maps the
-// mouse as board x = half + (800 - 2 half) * mouse x / 800).
-int MouseUnder(const Report& r) {
-  return MouseForBoardCentre(Landing(r), r.half, static_cast<float>(kLevelWidth));
-}
-
 // The ball's magenta (its stripe is pale pink).
 bool IsBall(const Rgb& p) { return p.r > 120 && p.g < 100 && p.b > 90 && p.r > p.b; }
 // The capsule's dark blue back and its lighter ring.
@@ -157,18 +145,13 @@ int CountAround(const Screenshot& shot, const std::function<bool(const Rgb&)>& t
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 4) {
-    std::fprintf(stderr, "usage: %s <board demo program> <game folder> <screenshot.ppm>\n", argv[0]);
-    return 2;
-  }
-  const std::string program = AbsoluteProgram(argv[1]);
-  const std::string screenshotPath = argv[3];
+  std::string program, data, screenshotPath;
+  if (!ReadCheckCommandLine(argc, argv, "board demo program", program, data, screenshotPath)) return 2;
   const fs::path folder = GameFolderBeside(screenshotPath);
-  if (!PrepareGameFolder(argv[2], folder, DebugRenderOn)) return 2;
+  if (!PrepareGameFolder(data, folder, DebugRenderOn)) return 2;
 
-  Display* display = OpenCheckDisplay();
+  Display* display = OpenInputDisplay();
   if (!display) return 2;
-  if (!HasTestExtension(display)) return 2;
 
   // Every 4 s of level time from 1 s on, the next effect on the ball: the effect i comes with the
   // program's frame line FrameOf(i) (one line per 20 ms step).
@@ -189,16 +172,12 @@ int main(int argc, char** argv) {
   const Window window = WaitForReadyWindow(display, kTitle, child, report, 60.0);
   Check(window != 0 && report.ready, "the program shows its window and starts the level");
   if (window) {
-    int lastMouse = -1;
+    BoardAutopilot autopilot(display, window, kLeft, kTop, static_cast<float>(kLevelWidth));
     // Plays on (the board under the ball) until the condition holds or the level time runs out.
     const auto playUntil = [&](double seconds, const std::function<bool()>& done) {
       return WaitFor(seconds, [&] {
         report.Read(10);
-        if (report.ballX >= 0.0f) {
-          const int mouse = MouseUnder(report);
-          if (mouse != lastMouse) FakePointerMove(display, window, kLeft + mouse, kTop + 500);
-          lastMouse = mouse;
-        }
+        autopilot.Follow(report);
         return done() || child.Ended() || report.lost;
       });
     };

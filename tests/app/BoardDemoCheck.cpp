@@ -133,17 +133,11 @@ int FlamePixels(const Screenshot& shot, int x0, int x1) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 4) {
-    std::fprintf(stderr, "usage: %s <board demo program> <game folder> <screenshot.ppm>\n", argv[0]);
-    return 2;
-  }
-  const std::string program = AbsoluteProgram(argv[1]);
-  const std::string folder = argv[2];
-  const std::string screenshotPath = argv[3];
+  std::string program, folder, screenshotPath;
+  if (!ReadCheckCommandLine(argc, argv, "board demo program", program, folder, screenshotPath)) return 2;
 
-  Display* display = OpenCheckDisplay();
+  Display* display = OpenInputDisplay();
   if (!display) return 2;
-  if (!HasTestExtension(display)) return 2;
 
   ChildProgram child;
   if (!child.Start(program, {const_cast<char*>(program.c_str())}, folder, true)) return 2;

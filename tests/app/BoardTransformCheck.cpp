@@ -104,14 +104,13 @@ std::string Text(double v) { return std::to_string(static_cast<int>(std::lround(
 }  // namespace
 
 int main(int argc, char** argv) {
-  CheckCommandLine line;
-  if (!ReadCheckCommandLine(argc, argv, "board demo program", line)) return 2;
-  const std::string& screenshotPath = line.screenshotPath;
+  std::string program, folder, screenshotPath;
+  if (!ReadCheckCommandLine(argc, argv, "board demo program", program, folder, screenshotPath)) return 2;
 
   Display* display = OpenInputDisplay();
   if (!display) return 2;
   ChildProgram child;
-  if (!child.StartWithOptions(line.program, {}, line.folder, true)) return 2;
+  if (!child.StartWithOptions(program, {}, folder, true)) return 2;
   auto send = [&](const std::string& line) { return write(child.input, line.data(), line.size()) > 0; };
   Report report(child.output);
 

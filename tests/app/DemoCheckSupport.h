@@ -92,21 +92,18 @@ inline std::string AbsoluteProgram(const char* path) {
   return program;
 }
 
-// A check's command line: "<check> <program> <game folder> <screenshot file (.ppm)>".
-struct CheckCommandLine {
-  std::string program;  // made absolute (AbsoluteProgram)
-  std::string folder;
-  std::string screenshotPath;
-};
-
-// Reads the command line; false, with the usage on stderr (the program named `programWhat`), when
+// Reads a check's command line, "<check> <program> <game folder> <screenshot file (.ppm)>", the
+// program made absolute; false, with the usage on stderr (the program named `programWhat`), when
 // it does not hold the three arguments.
-inline bool ReadCheckCommandLine(int argc, char** argv, const char* programWhat, CheckCommandLine& line) {
+inline bool ReadCheckCommandLine(int argc, char** argv, const char* programWhat, std::string& program,
+                                 std::string& folder, std::string& screenshotPath) {
   if (argc != 4) {
     std::fprintf(stderr, "usage: %s <%s> <game folder> <screenshot.ppm>\n", argv[0], programWhat);
     return false;
   }
-  line = CheckCommandLine{AbsoluteProgram(argv[1]), argv[2], argv[3]};
+  program = AbsoluteProgram(argv[1]);
+  folder = argv[2];
+  screenshotPath = argv[3];
   return true;
 }
 

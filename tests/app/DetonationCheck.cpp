@@ -125,16 +125,6 @@ class Report {
   LineReader m_Lines;
 };
 
-// Where a falling ball meets the board's top (y 540), folded back off the side walls.
-float Landing(const Report& r) {
-  return BallLandingX(r.ballX, r.ballY, r.stepX, r.stepY, static_cast<float>(kLevelWidth));
-}
-
-// The mouse x that puts the board's centre where the ball lands.
-int MouseUnder(const Report& r) {
-  return MouseForBoardCentre(Landing(r), r.half, static_cast<float>(kLevelWidth));
-}
-
 // The strip's ring: red, orange, pale yellow, white (the frames in turn).
 bool IsRing(const Rgb& p) { return p.r > 230 && (p.b < 150 || (p.g > 230 && p.b > 230)); }
 
@@ -160,17 +150,12 @@ int ChangedAt(const Screenshot& a, const Screenshot& b, const Place& at) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 4) {
-    std::fprintf(stderr, "usage: %s <board demo program> <game folder> <screenshot.ppm>\n", argv[0]);
-    return 2;
-  }
-  const std::string program = AbsoluteProgram(argv[1]);
-  const std::string screenshotPath = argv[3];
+  std::string program, data, screenshotPath;
+  if (!ReadCheckCommandLine(argc, argv, "board demo program", program, data, screenshotPath)) return 2;
   const fs::path folder = GameFolderBeside(screenshotPath);
-  if (!PrepareGameFolder(argv[2], folder)) return 2;
-  Display* display = OpenCheckDisplay();
+  if (!PrepareGameFolder(data, folder)) return 2;
+  Display* display = OpenInputDisplay();
   if (!display) return 2;
-  if (!HasTestExtension(display)) return 2;
 
   std::vector<std::string> words = {program, "--effect", "detonate_ball_effect", "level",
                                     std::to_string(static_cast<int>(kEffectAt)), "--report-bricks"};
@@ -186,15 +171,11 @@ int main(int argc, char** argv) {
     const std::string commands = "kinds\nballs 3\n";
     Check(write(child.input, commands.data(), commands.size()) == static_cast<ssize_t>(commands.size()),
           "the commands reach the program");
-    int lastMouse = -1;
+    BoardAutopilot autopilot(display, window, kLeft, kTop, static_cast<float>(kLevelWidth));
     const auto playUntil = [&](double seconds, const std::function<bool()>& done) {
       return WaitFor(seconds, [&] {
         report.Read(10);
-        if (report.ballX >= 0.0f) {
-          const int mouse = MouseUnder(report);
-          if (mouse != lastMouse) FakePointerMove(display, window, kLeft + mouse, kTop + 500);
-          lastMouse = mouse;
-        }
+        autopilot.Follow(report);
         return done() || child.Ended();
       });
     };

@@ -146,20 +146,11 @@ float Distance(const Point& a, const Point& b) { return std::hypot(a.x - b.x, a.
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 4) {
-    std::fprintf(stderr, "usage: %s <board demo program> <game folder> <screenshot.ppm>\n", argv[0]);
-    return 2;
-  }
-  const std::string program = AbsoluteProgram(argv[1]);
-  const std::string folder = argv[2];
-  const std::string screenshotPath = argv[3];
+  std::string program, folder, screenshotPath;
+  if (!ReadCheckCommandLine(argc, argv, "board demo program", program, folder, screenshotPath)) return 2;
 
-  Display* display = OpenCheckDisplay();
+  Display* display = OpenInputDisplay();
   if (!display) return 2;
-  if (!HasTestExtension(display)) {
-    XCloseDisplay(display);
-    return 2;
-  }
   ChildProgram child;
   if (!child.Start(program, {const_cast<char*>(program.c_str())}, folder, true)) return 2;
   auto send = [&](const std::string& line) { return write(child.input, line.data(), line.size()) > 0; };

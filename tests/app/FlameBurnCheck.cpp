@@ -69,14 +69,13 @@ void Sleep(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms));
 }  // namespace
 
 int main(int argc, char** argv) {
-  CheckCommandLine line;
-  if (!ReadCheckCommandLine(argc, argv, "board demo program", line)) return 2;
-  const std::string& screenshotPath = line.screenshotPath;
+  std::string program, folder, screenshotPath;
+  if (!ReadCheckCommandLine(argc, argv, "board demo program", program, folder, screenshotPath)) return 2;
 
   Display* display = OpenInputDisplay();
   if (!display) return 2;
   ChildProgram child;
-  if (!child.StartWithOptions(line.program, {"--report-bricks", "--level", "levels/checks/flame_demo.xml"}, line.folder,
+  if (!child.StartWithOptions(program, {"--report-bricks", "--level", "levels/checks/flame_demo.xml"}, folder,
                               true))
     return 2;
   auto send = [&](const std::string& line) { return write(child.input, line.data(), line.size()) > 0; };

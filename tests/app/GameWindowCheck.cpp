@@ -131,18 +131,17 @@ bool TurnOn(std::string& xml) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  CheckCommandLine line;
-  if (!ReadCheckCommandLine(argc, argv, "game_window_demo_program", line)) return 2;
-  const std::string& shotPath = line.screenshotPath;
+  std::string program, data, shotPath;
+  if (!ReadCheckCommandLine(argc, argv, "game_window_demo_program", program, data, shotPath)) return 2;
   const std::filesystem::path folder = std::filesystem::path(shotPath).replace_extension("").string() + "_game";
-  const bool copied = CopyGameFolder(line.folder, folder, TurnOn);
+  const bool copied = CopyGameFolder(data, folder, TurnOn);
   Check(copied, "a copy of the game folder with cheats and the end-of-level effect on");
   if (!copied) return Finish();
   Display* display = OpenInputDisplay();
   if (!display) return 2;
 
   ChildProgram child;
-  if (!child.StartWithOptions(line.program, {}, folder.string(), true)) return 2;
+  if (!child.StartWithOptions(program, {}, folder.string(), true)) return 2;
   GameLink link(child);
   const Window window = WaitForWindow(display, kTitle, child, 60.0);
   Check(window != 0, "the program shows a window titled \"q5\"");

@@ -130,14 +130,13 @@ std::string Text(double value) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  CheckCommandLine line;
-  if (!ReadCheckCommandLine(argc, argv, "board demo program", line)) return 2;
-  const std::string& screenshotPath = line.screenshotPath;
+  std::string program, folder, screenshotPath;
+  if (!ReadCheckCommandLine(argc, argv, "board demo program", program, folder, screenshotPath)) return 2;
 
   Display* display = OpenInputDisplay();
   if (!display) return 2;
   ChildProgram child;
-  if (!child.StartWithOptions(line.program, {"--level-start", "--report-bricks"}, line.folder, true)) return 2;
+  if (!child.StartWithOptions(program, {"--level-start", "--report-bricks"}, folder, true)) return 2;
 
   Report report(child.output);
   const Window window = WaitForReadyWindow(display, kTitle, child, report, 60.0);

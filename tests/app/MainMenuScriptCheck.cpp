@@ -99,10 +99,10 @@ void ClickButton(Display* display, Window window, int index) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  CheckCommandLine line;
-  if (!ReadCheckCommandLine(argc, argv, "q5 program", line)) return 2;
+  std::string program, data, screenshotPath;
+  if (!ReadCheckCommandLine(argc, argv, "q5 program", program, data, screenshotPath)) return 2;
   const std::filesystem::path folder = std::filesystem::path(argv[3]).replace_extension("").string() + "_game";
-  if (!PrepareGameFolder(line.folder, folder)) return 2;
+  if (!PrepareGameFolder(data, folder)) return 2;
   // The player's data of this run only: a "saves" folder left in the game folder by other runs
   // would be linked and written through.
   std::filesystem::remove(folder / "saves");
@@ -111,7 +111,7 @@ int main(int argc, char** argv) {
   if (!display) return 2;
 
   ChildProgram child;
-  if (!child.Start(line.program, {argv[1]}, folder.string(), true)) return 2;
+  if (!child.Start(program, {argv[1]}, folder.string(), true)) return 2;
   LineReader lines(child.output);
   const Window window = WaitForWindow(display, kTitle, child, 60.0);
   Check(window != 0, "the program shows a window titled \"q5\"");

@@ -109,15 +109,14 @@ int Changed(const Screenshot& a, const Screenshot& b, float cx, float cy, int ha
 }  // namespace
 
 int main(int argc, char** argv) {
-  CheckCommandLine line;
-  if (!ReadCheckCommandLine(argc, argv, "board demo program", line)) return 2;
-  const std::string& screenshotPath = line.screenshotPath;
+  std::string program, folder, screenshotPath;
+  if (!ReadCheckCommandLine(argc, argv, "board demo program", program, folder, screenshotPath)) return 2;
 
   Display* display = OpenInputDisplay();
   if (!display) return 2;
   ChildProgram child;
-  if (!child.StartWithOptions(line.program, {"--report-bricks", "--effect", "demo_plasma_ball", "ball", "1000"},
-                              line.folder, true))
+  if (!child.StartWithOptions(program, {"--report-bricks", "--effect", "demo_plasma_ball", "ball", "1000"},
+                              folder, true))
     return 2;
   PlasmaReport report(child.output);
   const Window window = WaitForReadyWindow(display, kTitle, child, report, 60.0);

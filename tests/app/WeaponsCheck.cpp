@@ -78,20 +78,11 @@ std::string Text(float v) { return std::to_string(static_cast<int>(std::lround(v
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 4) {
-    std::fprintf(stderr, "usage: %s <board demo program> <game folder> <screenshot.ppm>\n", argv[0]);
-    return 2;
-  }
-  const std::string program = AbsoluteProgram(argv[1]);
-  const std::string folder = argv[2];
-  const std::string screenshotPath = argv[3];
+  std::string program, folder, screenshotPath;
+  if (!ReadCheckCommandLine(argc, argv, "board demo program", program, folder, screenshotPath)) return 2;
 
-  Display* display = OpenCheckDisplay();
+  Display* display = OpenInputDisplay();
   if (!display) return 2;
-  if (!HasTestExtension(display)) {
-    XCloseDisplay(display);
-    return 2;
-  }
   ChildProgram child;
   char reportBricks[] = "--report-bricks";
   if (!child.Start(program, {const_cast<char*>(program.c_str()), reportBricks}, folder, true)) return 2;

@@ -126,16 +126,15 @@ double SameShare(const Screenshot& s, const Box& a, const Box& b) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  CheckCommandLine commandLine;
-  if (!ReadCheckCommandLine(argc, argv, "preview program", commandLine)) return 2;
-  const std::string& screenshotPath = commandLine.screenshotPath;
+  std::string program, folder, screenshotPath;
+  if (!ReadCheckCommandLine(argc, argv, "preview program", program, folder, screenshotPath)) return 2;
 
   Display* display = OpenInputDisplay();
   if (!display) return 2;
 
   // The program's standard output carries its widget boxes and what it did.
   ChildProgram child;
-  if (!child.StartWithOptions(commandLine.program, {}, commandLine.folder, true)) return 2;
+  if (!child.StartWithOptions(program, {}, folder, true)) return 2;
 
   Output out(child.output);
   Check(!out.WaitLine("ready", 60.0).empty(), "the program lays the window \"brick_preview_window\" out");
