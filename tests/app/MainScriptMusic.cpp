@@ -11,7 +11,6 @@
 #include <regex>
 #include <string>
 #include <vector>
-#include <iterator>
 
 #include "framework/base/TextConv.h"
 #include "game/data/MusicPlayer.h"
@@ -100,8 +99,7 @@ TEST(GameStartUp, LoadsEveryShippedPictureGroup) {
   for (const auto& entry : std::filesystem::directory_iterator(data / "properties")) {
     const std::string name = entry.path().filename().string();
     if (name.size() < 13 || name.compare(name.size() - 13, 13, "resources.xml") != 0) continue;
-    std::ifstream in(entry.path());
-    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::string text = wz::test::ReadAll(entry.path());
     for (std::sregex_iterator it(text.begin(), text.end(), groupId), end; it != end; ++it) groups.push_back((*it)[1]);
   }
   ASSERT_GT(groups.size(), 3u);

@@ -8,10 +8,8 @@
 
 #include <csignal>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <memory>
-#include <sstream>
 #include <string>
 
 #include "framework/gui/BaseWindow.h"
@@ -49,13 +47,6 @@ class ModalShutdownMainWindow : public wz::gui::CBaseWindow {
  private:
   bool m_Ran = false;
 };
-
-std::string ReadText(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
 
 class ModalShutdownApp : public ::testing::Test {
  protected:
@@ -157,7 +148,7 @@ TEST_F(ModalShutdownApp, TheEndInsideAScriptsModalLoopWaitsUntilTheScriptHasRetu
     EXPECT_TRUE(ranScript) << "the script ran to its end";
     EXPECT_TRUE(hostAfterScript);
     EXPECT_FALSE(shutDownUnderScript);
-    EXPECT_EQ(ReadText("modal.txt"), c.depth == 2 ? "inner 0\nouter 0\n" : "outer 0\n");
+    EXPECT_EQ(wz::test::ReadAll("modal.txt"), c.depth == 2 ? "inner 0\nouter 0\n" : "outer 0\n");
     // The shutdown came after the script, in the same run of the host's loop.
     EXPECT_TRUE(app->IsShutDown());
     EXPECT_EQ(app->GetMainLua(), nullptr);
@@ -202,7 +193,7 @@ TEST_F(ModalShutdownApp, AModalWindowOverAParentOutOfTheWindowTreeIsRefusedAtOnc
                    ") local f = io.open('modal.txt', 'w') f:write(r .. '\\n') f:close() "
                    "wz.core.g_Application.Shutdown()");
     EXPECT_TRUE(ranScript);
-    EXPECT_EQ(ReadText("modal.txt"), c.written);
+    EXPECT_EQ(wz::test::ReadAll("modal.txt"), c.written);
     EXPECT_EQ(nestedPasses, c.nestedPasses);
     EXPECT_EQ(log.ContainsText(L"is not in the application's window tree"), c.refused);
     EXPECT_TRUE(app->IsShutDown());
