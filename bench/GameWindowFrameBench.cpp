@@ -134,19 +134,6 @@ const char kConstants[] =
     "<widget id=\"panel_right_top\"/><widget id=\"panel_right_bottom\"/></panel>"
     "</info_panels_creation></Constants>";
 
-// The game's timers under "game", as the application builds them.
-const wz::bench::TimerRow kTimers[] = {
-    {L"game", nullptr},
-    {L"gameplay_timer", L"game"},
-    {L"bonus_main_timer", L"gameplay_timer"},
-    {L"level_object_animation_timer", L"gameplay_timer"},
-    {L"visual_effects_timer", L"game"},
-    {L"background_timer", L"game"},
-    {L"feedback_timer", L"game"},
-    {L"brick_feedback_timer", L"feedback_timer"},
-    {L"occurrence_timer", L"game"},
-};
-
 class FrameScene : public wz::bench::GameScene {
  public:
   // `busy`: the 200 bricks and 20 balls; otherwise the level holds one brick without a picture.
@@ -157,8 +144,18 @@ class FrameScene : public wz::bench::GameScene {
     // The demo font and its picture, from the data folder.
     std::filesystem::create_directory_symlink(std::filesystem::path(WZ_DATA_DIR) / "fonts", "fonts");
     std::filesystem::create_directory_symlink(std::filesystem::path(WZ_DATA_DIR) / "images", "images");
-    for (const wz::bench::TimerRow& row : kTimers)
-      time.AttachTimer(row.name, row.parent ? time.GetTimer(row.parent) : nullptr);
+    // The game's timers under "game", as the application builds them.
+    AttachTimers({
+        {L"game", nullptr},
+        {L"gameplay_timer", L"game"},
+        {L"bonus_main_timer", L"gameplay_timer"},
+        {L"level_object_animation_timer", L"gameplay_timer"},
+        {L"visual_effects_timer", L"game"},
+        {L"background_timer", L"game"},
+        {L"feedback_timer", L"game"},
+        {L"brick_feedback_timer", L"feedback_timer"},
+        {L"occurrence_timer", L"game"},
+    });
     ok = settings.LoadXmlString(kConstants) && ok;
     ok = settings.LoadXmlString(GameLayout()) && ok;
     ok = settings.LoadXmlString("<?xml version=\"1.0\"?>\n<GUITemplates/>") && ok;
@@ -304,8 +301,10 @@ bool SameLevelPicture() {
     const wz::misc::Vector<float> start = scene.FirstBall();
     for (int i = 0; i < 30; ++i) scene.Frame();
     game = scene.LevelPixels();
-    if (!(scene.FirstBall().Y < start.Y)) std::fprintf(stderr, "game_window_frame_bench: the balls do not fly\n");
-    if (!(scene.FirstBall().Y < start.Y)) return false;
+    if (!(scene.FirstBall().Y < start.Y)) {
+      std::fprintf(stderr, "game_window_frame_bench: the balls do not fly\n");
+      return false;
+    }
   }
   {
     FrameScene scene(false, true);
@@ -313,12 +312,9 @@ bool SameLevelPicture() {
     for (int i = 0; i < 30; ++i) scene.Frame();
     harness = scene.LevelPixels();
   }
-  std::size_t differing = 0;
+  const std::size_t differing = wz::bench::DifferingPixels(game, harness);
   std::size_t lit = 0;
-  for (std::size_t i = 0; i < game.size() && i < harness.size(); ++i) {
-    differing += game[i] != harness[i];
-    lit += (game[i] & 0xFFFFFFu) != 0;
-  }
+  for (std::size_t i = 0; i < game.size() && i < harness.size(); ++i) lit += (game[i] & 0xFFFFFFu) != 0;
   // The bricks alone cover about 136,000 of the level's 480,000 pixels.
   if (lit < 100000) std::fprintf(stderr, "game_window_frame_bench: the level is not drawn (%zu pixels lit)\n", lit);
   if (differing != 0) std::fprintf(stderr, "game_window_frame_bench: %zu pixels of the level differ\n", differing);
