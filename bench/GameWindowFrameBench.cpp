@@ -74,29 +74,7 @@ std::vector<std::uint32_t> BallTexels() {
   return texels;
 }
 
-// A brick or ball drawing its picture where its body is, lit and shadowed by the level's passes.
-template <class Base>
-class FramePictured : public Base {
- public:
-  explicit FramePictured(const wchar_t* texture) : Base(nullptr), m_Image(texture) { m_Image.Init(); }
-  void Draw(wz::graphics::CRenderer* renderer) override {
-    Place();
-    m_Image.Draw(renderer);
-    this->DrawImage(renderer, m_Image, wz::misc::MatrixIdentity(), 1.0f, nullptr, nullptr);
-  }
-  void DrawShadow(wz::graphics::CRenderer* renderer) override {
-    Place();
-    this->DrawImageShadow(renderer, m_Image, wz::misc::MatrixIdentity());
-  }
-
- private:
-  void Place() {
-    wz::misc::Matrix<float> m;
-    this->GetBody().GetTransform(m);
-    m_Image.SetTransformationMatrix(m);
-  }
-  wz::graphics::CImage m_Image;
-};
+using wz::bench::Pictured;
 
 const char kLevelRecord[] =
     "<?xml version=\"1.0\"?><level>"
@@ -203,7 +181,7 @@ class FrameScene : public wz::bench::GameScene {
     // walls of the level's rectangle (the widget's).
     for (int row = 0; row < (busy ? 10 : 0); ++row)
       for (int column = 0; column < 20; ++column) {
-        boost::intrusive_ptr<FramePictured<q5::CBrick>> brick(new FramePictured<q5::CBrick>(L"brick"));
+        boost::intrusive_ptr<Pictured<q5::CBrick>> brick(new Pictured<q5::CBrick>(L"brick"));
         brick->GetBody().SetBox(static_cast<float>(kBrickWidth), static_cast<float>(kBrickHeight));
         wz::bench::MakeStaticBrick(*brick, 132.25f + 38.0f * column, 150.25f + 24.0f * row);
         level->AddBrick(brick);
@@ -216,7 +194,7 @@ class FrameScene : public wz::bench::GameScene {
       level->AddBrick(brick);
     }
     for (int i = 0; i < (busy ? 20 : 0); ++i) {
-      boost::intrusive_ptr<FramePictured<q5::CBall>> ball(new FramePictured<q5::CBall>(L"ball"));
+      boost::intrusive_ptr<Pictured<q5::CBall>> ball(new Pictured<q5::CBall>(L"ball"));
       wz::bench::LaunchBall(*ball, 150.0f + 36.0f * i, 560.0f + 5.0f * (i % 4), 1.0f + 0.1f * (i % 7));
       level->AddBall(ball);
     }
