@@ -9,11 +9,13 @@
 
 #include <cmath>
 #include <cstdint>
+#include <filesystem>
 #include <initializer_list>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "framework/core/AppHelpers.h"
 #include "framework/core/Settings.h"
 #include "game/data/LevelRecords.h"
 #include "game/effects/EffectsFactory.h"
@@ -22,6 +24,7 @@
 #include "game/play/Level.h"
 #include "tests/graphics/TestImages.h"
 #include "tests/objects/BoardScene.h"
+#include "tests/support/TestPaths.h"
 
 namespace q5::test {
 
@@ -71,6 +74,16 @@ class WeaponKindsScene : public BoardScene {
     std::uint32_t argb;
     int frames;
   };
+  // The top group of the game folder's "properties/<file>" as a group of its own; empty when the
+  // file does not load.
+  static wz::core::SettingsGroupPtrT ShippedRoot(const std::string& file) {
+    wz::core::CSettings loaded;
+    const std::filesystem::path path = std::filesystem::path(WZ_DATA_DIR) / "properties" / file;
+    if (!loaded.LoadXml(wz::core::MakeAbsolutePath(path.wstring()))) return nullptr;
+    wz::core::SettingsGroupPtrT root(new wz::core::CSettingsGroup());
+    loaded.GetFirstChild().CopyTo(*root);
+    return root;
+  }
   // Writes each picture into the scene's folder and loads them all as image resources.
   void LoadPictures(std::initializer_list<Picture> pictures) {
     std::string resources = "<resources>";
