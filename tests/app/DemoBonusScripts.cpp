@@ -10,18 +10,10 @@
 
 #include "script/Lua.h"
 #include "tests/support/GameAppFolder.h"
+#include "tests/support/LuaValue.h"
 #include "tests/support/TestPaths.h"
 
 namespace {
-
-std::string Global(wz::lua::CLua& lua, const std::string& expression) {
-  if (!lua.Run("DEMO_BONUS_RESULT = tostring(" + expression + ")")) return "<error>";
-  lua_State* L = lua.GetLuaState();
-  lua_getglobal(L, "DEMO_BONUS_RESULT");
-  std::string value = lua_isstring(L, -1) ? lua_tostring(L, -1) : "<none>";
-  lua_pop(L, 1);
-  return value;
-}
 
 TEST(DemoBonusScripts, EachBonusMakesItsEffectThroughTheFactory) {
   wz::test::GameAppFolder work;
@@ -38,18 +30,18 @@ TEST(DemoBonusScripts, EachBonusMakesItsEffectThroughTheFactory) {
     ASSERT_TRUE(app->Init());
     wz::lua::CLua& lua = *app->GetMainLua();
     lua.LoadScript(L"scripts/bonuses.lua");
-    ASSERT_EQ(Global(lua, "type(demo_apply_bonus)"), "function");
+    ASSERT_EQ(wz::test::LuaValue(lua, "type(demo_apply_bonus)"), "function");
     ASSERT_TRUE(lua.Run(std::string("for _, id in ipairs({'demo_fast', 'demo_slow', 'demo_wide', 'extra_points'}) do "
                                     "demo_apply_bonus(id) end")));
-    EXPECT_EQ(Global(lua, "#demo_bonuses_applied"), "4");
+    EXPECT_EQ(wz::test::LuaValue(lua, "#demo_bonuses_applied"), "4");
     // The fast and slow bonuses bring ball effects, the points bonus its effect; the wide one none.
-    EXPECT_EQ(Global(lua, "__get_typeex(demo_bonus_effects.demo_fast)"), "q5.CEffectPtrT owned");
-    EXPECT_EQ(Global(lua, "__get_typeex(__cast(demo_bonus_effects.demo_fast.get(), q5.CBallEffect))"),
+    EXPECT_EQ(wz::test::LuaValue(lua, "__get_typeex(demo_bonus_effects.demo_fast)"), "q5.CEffectPtrT owned");
+    EXPECT_EQ(wz::test::LuaValue(lua, "__get_typeex(__cast(demo_bonus_effects.demo_fast.get(), q5.CBallEffect))"),
               "q5.CBallEffect");
-    EXPECT_EQ(Global(lua, "__get_typeex(__cast(demo_bonus_effects.demo_slow.get(), q5.CBallEffect))"),
+    EXPECT_EQ(wz::test::LuaValue(lua, "__get_typeex(__cast(demo_bonus_effects.demo_slow.get(), q5.CBallEffect))"),
               "q5.CBallEffect");
-    EXPECT_EQ(Global(lua, "demo_bonus_effects.extra_points.get() ~= nil"), "true");
-    EXPECT_EQ(Global(lua, "demo_bonus_effects.demo_wide"), "nil");
+    EXPECT_EQ(wz::test::LuaValue(lua, "demo_bonus_effects.extra_points.get() ~= nil"), "true");
+    EXPECT_EQ(wz::test::LuaValue(lua, "demo_bonus_effects.demo_wide"), "nil");
     app->PerformShutdown();
   }
 }

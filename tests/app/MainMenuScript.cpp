@@ -17,6 +17,7 @@
 #include "game/screens/GameWindow.h"
 #include "script/Lua.h"
 #include "tests/support/GameAppFolder.h"
+#include "tests/support/LuaValue.h"
 #include "tests/support/TestPaths.h"
 
 namespace {
@@ -63,15 +64,7 @@ class MenuScriptRun : public ::testing::Test {
   }
 
   // The value of a Lua expression on the "main" host as text; "<error>" when it fails.
-  std::string Lua(const std::string& expression) {
-    wz::lua::CLua& lua = *app->GetMainLua();
-    if (!lua.Run("MENU_TEST_RESULT = tostring(" + expression + ")")) return "<error>";
-    lua_State* L = lua.GetLuaState();
-    lua_getglobal(L, "MENU_TEST_RESULT");
-    std::string value = lua_isstring(L, -1) ? lua_tostring(L, -1) : "<none>";
-    lua_pop(L, 1);
-    return value;
-  }
+  std::string Lua(const std::string& expression) { return wz::test::LuaValue(*app->GetMainLua(), expression); }
 
   // Runs a Lua chunk after the helpers that reach the top window's widgets.
   bool Run(const std::string& chunk) {
