@@ -4,15 +4,20 @@
 // positions side by side; the particles' box) gathered before timing, making the same box
 // prefilter and the same distance tests (< 30) and killing the same bricks.
 //   BM_Among/0 (flame)     the burn on the level; the bricks stand among the flames (a 25 x 20
-//                          grid over the jet: most pass the box test and meet the distance loop)
+//                          grid over the jet: most pass the box test and meet the distance loop);
+//                          the level's reading of the bricks' places is kept from the last call
 //   BM_Among/1 (arrays)    the same checks over the arrays
+//   BM_Among/2 (flame, places read afresh)  the burn with that reading dropped before each call,
+//                          as after a physics step when no ball field has read the places yet
 //   BM_Spread/0 (flame)    the burn on the level; the bricks spread over the whole level (most
 //                          fail the box test, so the walk over the level's list is what costs)
 //   BM_Spread/1 (arrays)   the same checks over the arrays
+//   BM_Spread/2 (flame, places read afresh)  as BM_Among/2
 // The jet is a real one: a flame thrower on a board, the trigger held for 2 s of 20 ms frames
 // until its damage system holds 300 live particles, then no more frames (the particles stay put).
 // One brick in 7 is immortal and one in 11 ignores balls: neither burns. Before timing, both
-// must kill the same bricks from the same start (some, not all), or the run stops. Killed
+// must kill the same bricks from the same start (some, not all), or the run stops; that check's
+// flame call reads the places afresh (the layout has just dropped the reading). Killed
 // bricks stay dead over the iterations in both.
 //
 // Run: scripts/build Release -j3 flame_burn_bench && build/release/bench/flame_burn_bench

@@ -4,15 +4,11 @@
 // reload check, the physics step and fetch, the root widget, the counters, the debug and overlay
 // switches). Both frames are read back and compared before timing.
 //
-// Runs in a folder of its own (a temporary one with a "game.xml"); repeat with
-// --benchmark_repetitions=5 for the spread.
+// Runs in a folder of its own (a temporary one with a "game.xml", the player's data in another);
+// repeat with --benchmark_repetitions=5 for the spread.
 #include <benchmark/benchmark.h>
-#include <unistd.h>
 
 #include <cstdio>
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -21,19 +17,12 @@
 #include "app/StartupFrame.h"
 #include "framework/app/StandaloneApplication.h"
 #include "framework/graphics/Renderer.h"
+#include "tests/support/GameAppFolder.h"
 
 namespace {
 
 constexpr unsigned kWidth = 1024;
 constexpr unsigned kHeight = 768;
-
-class NoWaitTick : public q5::ITick {
- public:
-  void Start() override {}
-  void Wait() override {}
-  void RequestStop() override {}
-  void Join() override {}
-};
 
 // The framework application with the same start-up frame and screen.
 class BaseApp : public wz::core::CApplication {
@@ -85,7 +74,7 @@ class GameApp : public q5::CQ5App {
 };
 
 std::unique_ptr<wz::core::CApplication> MakeGame() {
-  auto game = std::make_unique<GameApp>(wz::core::CTimeManager::ClockSource(), std::make_unique<NoWaitTick>());
+  auto game = std::make_unique<GameApp>(wz::core::CTimeManager::ClockSource(), std::make_unique<wz::test::NoWaitTick>());
   return game;
 }
 
@@ -127,12 +116,8 @@ bool SamePicture() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  setenv("SDL_VIDEODRIVER", "offscreen", 0);
-  setenv("SDL_AUDIODRIVER", "dummy", 0);
-  const std::filesystem::path folder = std::filesystem::temp_directory_path() / ("game_app_bench_" + std::to_string(getpid()));
-  std::filesystem::create_directories(folder);
-  std::ofstream(folder / "game.xml") << "<?xml version=\"1.0\"?>\n<settings product=\"q5\" log=\"false\"/>\n";
-  if (chdir(folder.c_str()) != 0) return 1;
+  wz::test::GameAppFolder folder;
+  folder.WriteSettings();
   const bool same = SamePicture();
   if (!same) std::fprintf(stderr, "game_app_frame_bench: the two frames differ\n");
   int result = 1;
@@ -142,8 +127,5 @@ int main(int argc, char** argv) {
     benchmark::Shutdown();
     result = 0;
   }
-  std::error_code error;
-  std::filesystem::current_path("/", error);
-  std::filesystem::remove_all(folder, error);
   return result;
 }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "bench/SceneBenchSupport.h"
+#include "framework/graphics/Image.h"
 #include "game/level/PhysicsManager.h"
 #include "game/play/Level.h"
 
@@ -47,6 +48,35 @@ inline void LaunchBall(q5::CBall& ball, float x, float y, float dirX) {
   ball.SetSpeed(300.0f);
   ball.SetDirection(dirX, -1.0f);
 }
+
+// The picture of a brick or ball: placed by the body's transform, drawn, then lit and shadowed
+// through the level objects' passes.
+template <class Base>
+class Pictured : public Base {
+ public:
+  explicit Pictured(const wchar_t* texture) : Base(nullptr), m_Image(texture) { m_Image.Init(); }
+  void Draw(wz::graphics::CRenderer* renderer) override {
+    Place();
+    m_Image.Draw(renderer);
+    this->DrawImage(renderer, m_Image, wz::misc::MatrixIdentity(), 1.0f, nullptr, nullptr);
+  }
+  void DrawShadow(wz::graphics::CRenderer* renderer) override {
+    Place();
+    this->DrawImageShadow(renderer, m_Image, wz::misc::MatrixIdentity());
+  }
+  const wz::graphics::CImage& Image() {
+    Place();
+    return m_Image;
+  }
+
+ private:
+  void Place() {
+    wz::misc::Matrix<float> m;
+    this->GetBody().GetTransform(m);
+    m_Image.SetTransformationMatrix(m);
+  }
+  wz::graphics::CImage m_Image;
+};
 
 // Pixels that differ between two frames over the length they share.
 inline std::size_t DifferingPixels(const std::vector<std::uint32_t>& a, const std::vector<std::uint32_t>& b) {

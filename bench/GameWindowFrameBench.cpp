@@ -74,29 +74,7 @@ std::vector<std::uint32_t> BallTexels() {
   return texels;
 }
 
-// A brick or ball drawing its picture where its body is, lit and shadowed by the level's passes.
-template <class Base>
-class FramePictured : public Base {
- public:
-  explicit FramePictured(const wchar_t* texture) : Base(nullptr), m_Image(texture) { m_Image.Init(); }
-  void Draw(wz::graphics::CRenderer* renderer) override {
-    Place();
-    m_Image.Draw(renderer);
-    this->DrawImage(renderer, m_Image, wz::misc::MatrixIdentity(), 1.0f, nullptr, nullptr);
-  }
-  void DrawShadow(wz::graphics::CRenderer* renderer) override {
-    Place();
-    this->DrawImageShadow(renderer, m_Image, wz::misc::MatrixIdentity());
-  }
-
- private:
-  void Place() {
-    wz::misc::Matrix<float> m;
-    this->GetBody().GetTransform(m);
-    m_Image.SetTransformationMatrix(m);
-  }
-  wz::graphics::CImage m_Image;
-};
+using wz::bench::Pictured;
 
 const char kLevelRecord[] =
     "<?xml version=\"1.0\"?><level>"
@@ -134,19 +112,6 @@ const char kConstants[] =
     "<widget id=\"panel_right_top\"/><widget id=\"panel_right_bottom\"/></panel>"
     "</info_panels_creation></Constants>";
 
-// The game's timers under "game", as the application builds them.
-const wz::bench::TimerRow kTimers[] = {
-    {L"game", nullptr},
-    {L"gameplay_timer", L"game"},
-    {L"bonus_main_timer", L"gameplay_timer"},
-    {L"level_object_animation_timer", L"gameplay_timer"},
-    {L"visual_effects_timer", L"game"},
-    {L"background_timer", L"game"},
-    {L"feedback_timer", L"game"},
-    {L"brick_feedback_timer", L"feedback_timer"},
-    {L"occurrence_timer", L"game"},
-};
-
 class FrameScene : public wz::bench::GameScene {
  public:
   // `busy`: the 200 bricks and 20 balls; otherwise the level holds one brick without a picture.
@@ -157,8 +122,18 @@ class FrameScene : public wz::bench::GameScene {
     // The demo font and its picture, from the data folder.
     std::filesystem::create_directory_symlink(std::filesystem::path(WZ_DATA_DIR) / "fonts", "fonts");
     std::filesystem::create_directory_symlink(std::filesystem::path(WZ_DATA_DIR) / "images", "images");
-    for (const wz::bench::TimerRow& row : kTimers)
-      time.AttachTimer(row.name, row.parent ? time.GetTimer(row.parent) : nullptr);
+    // The game's timers under "game", as the application builds them.
+    AttachTimers({
+        {L"game", nullptr},
+        {L"gameplay_timer", L"game"},
+        {L"bonus_main_timer", L"gameplay_timer"},
+        {L"level_object_animation_timer", L"gameplay_timer"},
+        {L"visual_effects_timer", L"game"},
+        {L"background_timer", L"game"},
+        {L"feedback_timer", L"game"},
+        {L"brick_feedback_timer", L"feedback_timer"},
+        {L"occurrence_timer", L"game"},
+    });
     ok = settings.LoadXmlString(kConstants) && ok;
     ok = settings.LoadXmlString(GameLayout()) && ok;
     ok = settings.LoadXmlString("<?xml version=\"1.0\"?>\n<GUITemplates/>") && ok;
@@ -206,7 +181,7 @@ class FrameScene : public wz::bench::GameScene {
     // walls of the level's rectangle (the widget's).
     for (int row = 0; row < (busy ? 10 : 0); ++row)
       for (int column = 0; column < 20; ++column) {
-        boost::intrusive_ptr<FramePictured<q5::CBrick>> brick(new FramePictured<q5::CBrick>(L"brick"));
+        boost::intrusive_ptr<Pictured<q5::CBrick>> brick(new Pictured<q5::CBrick>(L"brick"));
         brick->GetBody().SetBox(static_cast<float>(kBrickWidth), static_cast<float>(kBrickHeight));
         wz::bench::MakeStaticBrick(*brick, 132.25f + 38.0f * column, 150.25f + 24.0f * row);
         level->AddBrick(brick);
@@ -219,7 +194,7 @@ class FrameScene : public wz::bench::GameScene {
       level->AddBrick(brick);
     }
     for (int i = 0; i < (busy ? 20 : 0); ++i) {
-      boost::intrusive_ptr<FramePictured<q5::CBall>> ball(new FramePictured<q5::CBall>(L"ball"));
+      boost::intrusive_ptr<Pictured<q5::CBall>> ball(new Pictured<q5::CBall>(L"ball"));
       wz::bench::LaunchBall(*ball, 150.0f + 36.0f * i, 560.0f + 5.0f * (i % 4), 1.0f + 0.1f * (i % 7));
       level->AddBall(ball);
     }
@@ -304,8 +279,10 @@ bool SameLevelPicture() {
     const wz::misc::Vector<float> start = scene.FirstBall();
     for (int i = 0; i < 30; ++i) scene.Frame();
     game = scene.LevelPixels();
-    if (!(scene.FirstBall().Y < start.Y)) std::fprintf(stderr, "game_window_frame_bench: the balls do not fly\n");
-    if (!(scene.FirstBall().Y < start.Y)) return false;
+    if (!(scene.FirstBall().Y < start.Y)) {
+      std::fprintf(stderr, "game_window_frame_bench: the balls do not fly\n");
+      return false;
+    }
   }
   {
     FrameScene scene(false, true);
@@ -313,12 +290,9 @@ bool SameLevelPicture() {
     for (int i = 0; i < 30; ++i) scene.Frame();
     harness = scene.LevelPixels();
   }
-  std::size_t differing = 0;
+  const std::size_t differing = wz::bench::DifferingPixels(game, harness);
   std::size_t lit = 0;
-  for (std::size_t i = 0; i < game.size() && i < harness.size(); ++i) {
-    differing += game[i] != harness[i];
-    lit += (game[i] & 0xFFFFFFu) != 0;
-  }
+  for (std::size_t i = 0; i < game.size() && i < harness.size(); ++i) lit += (game[i] & 0xFFFFFFu) != 0;
   // The bricks alone cover about 136,000 of the level's 480,000 pixels.
   if (lit < 100000) std::fprintf(stderr, "game_window_frame_bench: the level is not drawn (%zu pixels lit)\n", lit);
   if (differing != 0) std::fprintf(stderr, "game_window_frame_bench: %zu pixels of the level differ\n", differing);

@@ -98,34 +98,7 @@ std::vector<std::uint32_t> BallTexels() {
   return texels;
 }
 
-// The picture of a brick or ball: placed by the body's transform, drawn, then lit and shadowed
-// through the level objects' passes.
-template <class Base>
-class Pictured : public Base {
- public:
-  explicit Pictured(const wchar_t* texture) : Base(nullptr), m_Image(texture) { m_Image.Init(); }
-  void Draw(wz::graphics::CRenderer* renderer) override {
-    Place();
-    m_Image.Draw(renderer);
-    this->DrawImage(renderer, m_Image, wz::misc::MatrixIdentity(), 1.0f, nullptr, nullptr);
-  }
-  void DrawShadow(wz::graphics::CRenderer* renderer) override {
-    Place();
-    this->DrawImageShadow(renderer, m_Image, wz::misc::MatrixIdentity());
-  }
-  const wz::graphics::CImage& Image() {
-    Place();
-    return m_Image;
-  }
-
- private:
-  void Place() {
-    wz::misc::Matrix<float> m;
-    this->GetBody().GetTransform(m);
-    m_Image.SetTransformationMatrix(m);
-  }
-  wz::graphics::CImage m_Image;
-};
+using wz::bench::Pictured;
 
 // An object of the level that draws one particle system.
 class Emitter : public q5::CTriggerObject {

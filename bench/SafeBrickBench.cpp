@@ -74,7 +74,6 @@ class Scene : public wz::bench::GameScene {
   }
 
   bool ok = false;
-  q5::CPlayer player;
   std::unique_ptr<q5::CLevel> level;
 };
 

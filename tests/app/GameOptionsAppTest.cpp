@@ -4,7 +4,6 @@
 // target when it goes.
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -12,27 +11,18 @@
 #include <string>
 
 #include "app/Q5App.h"
-#include "framework/app/StandaloneApplication.h"
 #include "framework/graphics/ParticleSystem.h"
 #include "framework/graphics/Renderer.h"
 #include "framework/sound/AudioManager.h"
 #include "game/data/GameOptions.h"
-#include "tests/core/TempFolder.h"
+#include "tests/support/GameAppFolder.h"
 
 namespace {
-
-class ImmediateTick : public q5::ITick {
- public:
-  void Start() override {}
-  void Wait() override {}
-  void RequestStop() override {}
-  void Join() override {}
-};
 
 // An application whose display cannot show 800 x 600.
 class NoSvgaApp : public q5::CQ5App {
  public:
-  NoSvgaApp() : CQ5App(wz::core::CTimeManager::ClockSource(), std::make_unique<ImmediateTick>()) {}
+  NoSvgaApp() : CQ5App(wz::core::CTimeManager::ClockSource(), std::make_unique<wz::test::NoWaitTick>()) {}
   bool CanChangeScreenMode(bool, bool, unsigned width, unsigned height) override {
     return !(width == 800 && height == 600);
   }
@@ -65,38 +55,26 @@ constexpr const char* kOptions =
 class GameOptionsApp : public ::testing::Test {
  protected:
   void SetUp() override {
-    setenv("SDL_VIDEODRIVER", "offscreen", 0);
-    setenv("SDL_AUDIODRIVER", "dummy", 0);
-    char buffer[4096];
-    ASSERT_NE(getcwd(buffer, sizeof(buffer)), nullptr);
-    m_OldFolder = buffer;
-    ASSERT_EQ(chdir(work.Path().c_str()), 0);
     Write(work.Path() / "properties" / "constants.xml", kConstants);
   }
   void TearDown() override {
     app.reset();
     wz::graphics::CParticleSystem::SetParticleEmissionK(1.0f);
-    ASSERT_EQ(chdir(m_OldFolder.c_str()), 0);
   }
 
   void Start(bool noSvga = false) {
     if (noSvga) {
       app = std::make_unique<NoSvgaApp>();
+      app->SetSystemIntegration(&host);
     } else {
-      app = std::make_unique<q5::CQ5App>(wz::core::CTimeManager::ClockSource(), std::make_unique<ImmediateTick>());
+      app = wz::test::MakeGameApp(host);
     }
-    app->SetSystemIntegration(&host);
     ASSERT_TRUE(app->Init());
   }
 
-  wz::test::TempFolder work;
-  wz::test::TempFolder dataHome;
-  wz::test::ScopedEnv dataHomeEnv{"XDG_DATA_HOME", dataHome.Path().c_str()};
+  wz::test::GameAppFolder work;
   wz::core::CStandaloneApplication host{false, true};
   std::unique_ptr<q5::CQ5App> app;
-
- private:
-  std::string m_OldFolder;
 };
 
 TEST_F(GameOptionsApp, StartUpAppliesTheOptionsOfTheChosenSaveFolder) {
@@ -114,7 +92,7 @@ TEST_F(GameOptionsApp, StartUpAppliesTheOptionsOfTheChosenSaveFolder) {
           std::string("<?xml version=\"1.0\"?>\n<settings product=\"q5\" log=\"false\"") + c.settings + "/>\n");
     std::filesystem::remove_all(work.Path() / "saves");
     const std::filesystem::path saves =
-        c.appData ? dataHome.Path() / "tests" / "q5" / "xx" / "saves" : work.Path() / "saves";
+        c.appData ? work.DataHome() / "tests" / "q5" / "xx" / "saves" : work.Path() / "saves";
     Write(saves / "options.xml", kOptions);
     Start();
     q5::CGameOptions& options = q5::CGameOptions::Instance();

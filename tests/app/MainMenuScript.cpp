@@ -3,16 +3,12 @@
 // way a click goes, from the button through the window to the script.
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
 #include <memory>
 #include <string>
 
-#include "app/Q5App.h"
-#include "framework/app/StandaloneApplication.h"
 #include "framework/base/TextConv.h"
 #include "framework/gui/BaseWindow.h"
 #include "game/data/GameOptions.h"
@@ -20,25 +16,16 @@
 #include "game/data/CampaignRegistry.h"
 #include "game/screens/GameWindow.h"
 #include "script/Lua.h"
-#include "tests/core/TempFolder.h"
+#include "tests/support/GameAppFolder.h"
+#include "tests/support/LuaValue.h"
 #include "tests/support/TestPaths.h"
 
 namespace {
-
-class MenuScriptTick : public q5::ITick {
- public:
-  void Start() override {}
-  void Wait() override {}
-  void RequestStop() override {}
-  void Join() override {}
-};
 
 // The copied game folder and the player's data folder, with the program started on them.
 class MenuScriptRun : public ::testing::Test {
  protected:
   void SetUp() override {
-    setenv("SDL_VIDEODRIVER", "offscreen", 0);
-    setenv("SDL_AUDIODRIVER", "dummy", 0);
     // The shipped game folder without the player's data that runs in it may have left.
     for (const auto& entry : std::filesystem::directory_iterator(WZ_GAME_DATA)) {
       const std::string name = entry.path().filename().string();
@@ -46,22 +33,14 @@ class MenuScriptRun : public ::testing::Test {
       std::filesystem::copy(entry.path(), work.Path() / name, std::filesystem::copy_options::recursive);
     }
     // The program's own settings without the log files.
-    std::ofstream(work.Path() / "game.xml") << "<?xml version=\"1.0\"?>\n<settings product=\"q5\" log=\"false\"/>\n";
-    char buffer[4096];
-    ASSERT_NE(getcwd(buffer, sizeof(buffer)), nullptr);
-    oldFolder = buffer;
-    ASSERT_EQ(chdir(work.Path().c_str()), 0);
+    work.WriteSettings();
   }
 
-  void TearDown() override {
-    Stop();
-    ASSERT_EQ(chdir(oldFolder.c_str()), 0);
-  }
+  void TearDown() override { Stop(); }
 
   // The program as the entry point runs it: loaded, then the main script.
   void Start() {
-    app = std::make_unique<q5::CQ5App>(wz::core::CTimeManager::ClockSource(), std::make_unique<MenuScriptTick>());
-    app->SetSystemIntegration(&host);
+    app = wz::test::MakeGameApp(host);
     ASSERT_TRUE(app->Init());
     app->Load();
     ASSERT_EQ(app->GetLoadState(), wz::core::CApplication::LoadLoaded);
@@ -85,15 +64,7 @@ class MenuScriptRun : public ::testing::Test {
   }
 
   // The value of a Lua expression on the "main" host as text; "<error>" when it fails.
-  std::string Lua(const std::string& expression) {
-    wz::lua::CLua& lua = *app->GetMainLua();
-    if (!lua.Run("MENU_TEST_RESULT = tostring(" + expression + ")")) return "<error>";
-    lua_State* L = lua.GetLuaState();
-    lua_getglobal(L, "MENU_TEST_RESULT");
-    std::string value = lua_isstring(L, -1) ? lua_tostring(L, -1) : "<none>";
-    lua_pop(L, 1);
-    return value;
-  }
+  std::string Lua(const std::string& expression) { return wz::test::LuaValue(*app->GetMainLua(), expression); }
 
   // Runs a Lua chunk after the helpers that reach the top window's widgets.
   bool Run(const std::string& chunk) {
@@ -119,12 +90,9 @@ class MenuScriptRun : public ::testing::Test {
                "', true).get(), wz.gui.CLabelWidget).GetText().c_str()");
   }
 
-  wz::test::TempFolder work;
-  wz::test::TempFolder dataHome;
-  wz::test::ScopedEnv dataHomeEnv{"XDG_DATA_HOME", dataHome.Path().c_str()};
+  wz::test::GameAppFolder work;
   wz::core::CStandaloneApplication host{false, true};
   std::unique_ptr<q5::CQ5App> app;
-  std::string oldFolder;
 };
 
 TEST_F(MenuScriptRun, EveryMenuScreenOpensFromTheMainMenuAndGoesBack) {

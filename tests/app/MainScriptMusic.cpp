@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 #include <dlfcn.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -12,25 +11,14 @@
 #include <regex>
 #include <string>
 #include <vector>
-#include <iterator>
 
-#include "app/Q5App.h"
-#include "framework/app/StandaloneApplication.h"
 #include "framework/base/TextConv.h"
 #include "game/data/MusicPlayer.h"
-#include "tests/core/TempFolder.h"
 #include "tests/sound/FakeSoundModule.h"
+#include "tests/support/GameAppFolder.h"
 #include "tests/support/TestPaths.h"
 
 namespace {
-
-class MainScriptTick : public q5::ITick {
- public:
-  void Start() override {}
-  void Wait() override {}
-  void RequestStop() override {}
-  void Join() override {}
-};
 
 void WriteBytes(const std::filesystem::path& path, const std::string& bytes) {
   std::filesystem::create_directories(path.parent_path());
@@ -70,11 +58,7 @@ int PlayingStreams(const std::string& ending) {
 }
 
 TEST(MainScriptMusic, StartUpPlaysTheMenuGroupThroughTheGameTable) {
-  setenv("SDL_VIDEODRIVER", "offscreen", 0);
-  setenv("SDL_AUDIODRIVER", "dummy", 0);
-  wz::test::TempFolder work;
-  wz::test::TempFolder dataHome;
-  wz::test::ScopedEnv dataHomeEnv{"XDG_DATA_HOME", dataHome.Path().c_str()};
+  wz::test::GameAppFolder work;
   const std::filesystem::path data = WZ_GAME_DATA;
   std::filesystem::create_directories(work.Path() / "scripts");
   for (const char* script : {"main.lua", "menus.lua"})
@@ -82,15 +66,10 @@ TEST(MainScriptMusic, StartUpPlaysTheMenuGroupThroughTheGameTable) {
   // The shipped group holds this track; the fake module plays the fake one in its place.
   ASSERT_TRUE(std::filesystem::exists(data / "music" / "menu" / "theme.ogg"));
   WriteBytes(work.Path() / "music" / "menu" / "theme.ogg", FakeTrack());
-  WriteBytes(work.Path() / "game.xml", "<?xml version=\"1.0\"?>\n<settings product=\"q5\" log=\"false\"/>\n");
-  char buffer[4096];
-  ASSERT_NE(getcwd(buffer, sizeof(buffer)), nullptr);
-  const std::string oldFolder = buffer;
-  ASSERT_EQ(chdir(work.Path().c_str()), 0);
+  work.WriteSettings();
   {
     wz::core::CStandaloneApplication host{false, true};
-    auto app = std::make_unique<q5::CQ5App>(wz::core::CTimeManager::ClockSource(), std::make_unique<MainScriptTick>());
-    app->SetSystemIntegration(&host);
+    auto app = wz::test::MakeGameApp(host);
     ASSERT_TRUE(app->Init());
     ASSERT_NE(FakeModule(), nullptr);
     EXPECT_EQ(PlayingStreams("music/menu/theme.ogg"), 0);
@@ -104,47 +83,35 @@ TEST(MainScriptMusic, StartUpPlaysTheMenuGroupThroughTheGameTable) {
     app->PerformShutdown();
     EXPECT_EQ(PlayingStreams("music/menu/theme.ogg"), 0);
   }
-  ASSERT_EQ(chdir(oldFolder.c_str()), 0);
 }
 
 
 // The game's own start-up finds every picture group the shipped data declare, wherever the demo
 // keeps them: a group missing here is a level, ball or board drawn without its pictures.
 TEST(GameStartUp, LoadsEveryShippedPictureGroup) {
-  setenv("SDL_VIDEODRIVER", "offscreen", 0);
-  setenv("SDL_AUDIODRIVER", "dummy", 0);
-  wz::test::TempFolder work;
-  wz::test::TempFolder dataHome;
-  wz::test::ScopedEnv dataHomeEnv{"XDG_DATA_HOME", dataHome.Path().c_str()};
+  wz::test::GameAppFolder work;
   const std::filesystem::path data = WZ_GAME_DATA;
   std::filesystem::copy(data / "properties", work.Path() / "properties", std::filesystem::copy_options::recursive);
-  WriteBytes(work.Path() / "game.xml", "<?xml version=\"1.0\"?>\n<settings product=\"q5\" log=\"false\"/>\n");
+  work.WriteSettings();
   // Every group id of every shipped resource file.
   std::vector<std::string> groups;
   const std::regex groupId("<group id=\"([^\"]+)\"");
   for (const auto& entry : std::filesystem::directory_iterator(data / "properties")) {
     const std::string name = entry.path().filename().string();
     if (name.size() < 13 || name.compare(name.size() - 13, 13, "resources.xml") != 0) continue;
-    std::ifstream in(entry.path());
-    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::string text = wz::test::ReadAll(entry.path());
     for (std::sregex_iterator it(text.begin(), text.end(), groupId), end; it != end; ++it) groups.push_back((*it)[1]);
   }
   ASSERT_GT(groups.size(), 3u);
-  char buffer[4096];
-  ASSERT_NE(getcwd(buffer, sizeof(buffer)), nullptr);
-  const std::string oldFolder = buffer;
-  ASSERT_EQ(chdir(work.Path().c_str()), 0);
   {
     wz::core::CStandaloneApplication host{false, true};
-    auto app = std::make_unique<q5::CQ5App>(wz::core::CTimeManager::ClockSource(), std::make_unique<MainScriptTick>());
-    app->SetSystemIntegration(&host);
+    auto app = wz::test::MakeGameApp(host);
     ASSERT_TRUE(app->Init());
     for (const std::string& group : groups)
       EXPECT_NE(app->GetSettings().GetChildByAttributeRef(L"group", L"id", wz::misc::AnsiToWide(group), true), nullptr)
           << group;
     app->PerformShutdown();
   }
-  ASSERT_EQ(chdir(oldFolder.c_str()), 0);
 }
 
 }  // namespace

@@ -5,22 +5,17 @@
 // never updates is refused at once.
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <csignal>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <memory>
-#include <sstream>
 #include <string>
 
-#include "app/Q5App.h"
-#include "framework/app/StandaloneApplication.h"
 #include "framework/gui/BaseWindow.h"
 #include "framework/gui/Window.h"
 #include "script/Lua.h"
-#include "tests/core/TempFolder.h"
+#include "tests/support/GameAppFolder.h"
 #include "tests/support/LogCapture.h"
 
 namespace {
@@ -53,29 +48,15 @@ class ModalShutdownMainWindow : public wz::gui::CBaseWindow {
   bool m_Ran = false;
 };
 
-std::string ReadText(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
 class ModalShutdownApp : public ::testing::Test {
  protected:
   void SetUp() override {
-    setenv("SDL_VIDEODRIVER", "offscreen", 0);
-    setenv("SDL_AUDIODRIVER", "dummy", 0);
-    char buffer[4096];
-    ASSERT_NE(getcwd(buffer, sizeof(buffer)), nullptr);
-    m_OldFolder = buffer;
-    ASSERT_EQ(chdir(folder.Path().c_str()), 0);
-    std::ofstream("game.xml") << "<?xml version=\"1.0\"?>\n<settings product=\"q5\" log=\"false\"/>\n";
+    folder.WriteSettings();
     auto owned = std::make_unique<ModalShutdownTick>();
     tick = owned.get();
-    app = std::make_unique<q5::CQ5App>(wz::core::CTimeManager::ClockSource(), std::move(owned));
     // A host of its own: a quit ends its loops for good.
     host = std::make_unique<wz::core::CStandaloneApplication>(false, true);
-    app->SetSystemIntegration(host.get());
+    app = wz::test::MakeGameApp(*host, std::move(owned));
     ASSERT_TRUE(app->Init());
     main = new ModalShutdownMainWindow();
     app->SetMainWindow(main.get());
@@ -84,7 +65,6 @@ class ModalShutdownApp : public ::testing::Test {
     app.reset();
     host.reset();
     main.reset();
-    ASSERT_EQ(chdir(m_OldFolder.c_str()), 0);
   }
 
   // Runs `script` on the "main" host from the main window's first update inside the host's loop.
@@ -98,9 +78,7 @@ class ModalShutdownApp : public ::testing::Test {
     app->Run();
   }
 
-  wz::test::TempFolder folder;
-  wz::test::TempFolder dataHome;
-  wz::test::ScopedEnv dataHomeEnv{"XDG_DATA_HOME", dataHome.Path().c_str()};
+  wz::test::GameAppFolder folder;
   std::unique_ptr<wz::core::CStandaloneApplication> host;
   ModalShutdownTick* tick = nullptr;
   std::unique_ptr<q5::CQ5App> app;
@@ -108,9 +86,6 @@ class ModalShutdownApp : public ::testing::Test {
   bool ranScript = false;
   bool hostAfterScript = false;
   bool shutDownUnderScript = true;
-
- private:
-  std::string m_OldFolder;
 };
 
 // How the end comes while the innermost modal loop runs.
@@ -173,7 +148,7 @@ TEST_F(ModalShutdownApp, TheEndInsideAScriptsModalLoopWaitsUntilTheScriptHasRetu
     EXPECT_TRUE(ranScript) << "the script ran to its end";
     EXPECT_TRUE(hostAfterScript);
     EXPECT_FALSE(shutDownUnderScript);
-    EXPECT_EQ(ReadText("modal.txt"), c.depth == 2 ? "inner 0\nouter 0\n" : "outer 0\n");
+    EXPECT_EQ(wz::test::ReadAll("modal.txt"), c.depth == 2 ? "inner 0\nouter 0\n" : "outer 0\n");
     // The shutdown came after the script, in the same run of the host's loop.
     EXPECT_TRUE(app->IsShutDown());
     EXPECT_EQ(app->GetMainLua(), nullptr);
@@ -218,7 +193,7 @@ TEST_F(ModalShutdownApp, AModalWindowOverAParentOutOfTheWindowTreeIsRefusedAtOnc
                    ") local f = io.open('modal.txt', 'w') f:write(r .. '\\n') f:close() "
                    "wz.core.g_Application.Shutdown()");
     EXPECT_TRUE(ranScript);
-    EXPECT_EQ(ReadText("modal.txt"), c.written);
+    EXPECT_EQ(wz::test::ReadAll("modal.txt"), c.written);
     EXPECT_EQ(nestedPasses, c.nestedPasses);
     EXPECT_EQ(log.ContainsText(L"is not in the application's window tree"), c.refused);
     EXPECT_TRUE(app->IsShutDown());

@@ -4,7 +4,6 @@
 // closing, has the scripts save the statistics and clears them; the application steps the music.
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -12,25 +11,15 @@
 #include <string>
 #include <vector>
 
-#include "app/Q5App.h"
-#include "framework/app/StandaloneApplication.h"
 #include "framework/sound/AudioManager.h"
 #include "game/data/MusicPlayer.h"
 #include "game/data/RecordTable.h"
 #include "game/data/Statistics.h"
 #include "script/Lua.h"
-#include "tests/core/TempFolder.h"
+#include "tests/support/GameAppFolder.h"
 #include "tests/support/TestPaths.h"
 
 namespace {
-
-class RecordsStatsTick : public q5::ITick {
- public:
-  void Start() override {}
-  void Wait() override {}
-  void RequestStop() override {}
-  void Join() override {}
-};
 
 void Write(const std::filesystem::path& path, const std::string& text) {
   std::filesystem::create_directories(path.parent_path());
@@ -63,26 +52,17 @@ int SaveStatisticsProbe(lua_State*) {
 class RecordsStatsApp : public ::testing::Test {
  protected:
   void SetUp() override {
-    setenv("SDL_VIDEODRIVER", "offscreen", 0);
-    setenv("SDL_AUDIODRIVER", "dummy", 0);
-    char buffer[4096];
-    ASSERT_NE(getcwd(buffer, sizeof(buffer)), nullptr);
-    m_OldFolder = buffer;
-    ASSERT_EQ(chdir(work.Path().c_str()), 0);
     q5::CStatistics::Instance().Clear();
     g_SavedReasons.clear();
   }
   void TearDown() override {
     app.reset();
     q5::CStatistics::Instance().Clear();
-    ASSERT_EQ(chdir(m_OldFolder.c_str()), 0);
   }
 
   void Start(const std::string& settings) {
-    Write(work.Path() / "game.xml",
-          "<?xml version=\"1.0\"?>\n<settings product=\"q5\" log=\"false\"" + settings + "/>\n");
-    app = std::make_unique<q5::CQ5App>(wz::core::CTimeManager::ClockSource(), std::make_unique<RecordsStatsTick>());
-    app->SetSystemIntegration(&host);
+    work.WriteSettings(settings);
+    app = wz::test::MakeGameApp(host);
     ASSERT_TRUE(app->Init());
   }
   // The scripts' "game_window.save_statistics", reporting to g_SavedReasons.
@@ -94,20 +74,15 @@ class RecordsStatsApp : public ::testing::Test {
     lua_setglobal(L, "game_window");
   }
 
-  wz::test::TempFolder work;
-  wz::test::TempFolder dataHome;
-  wz::test::ScopedEnv dataHomeEnv{"XDG_DATA_HOME", dataHome.Path().c_str()};
+  wz::test::GameAppFolder work;
   wz::core::CStandaloneApplication host{false, true};
   std::unique_ptr<q5::CQ5App> app;
-
- private:
-  std::string m_OldFolder;
 };
 
 TEST_F(RecordsStatsApp, StartUpReadsTheRecordsOfTheChosenSaveFolderAndTheyLastARestart) {
   // The working folder's file differs from the application-data folder's: the chosen one wins.
   Write(work.Path() / "saves" / "records.xml", Records("working"));
-  const std::filesystem::path appData = dataHome.Path() / "tests" / "q5" / "xx" / "saves" / "records.xml";
+  const std::filesystem::path appData = work.DataHome() / "tests" / "q5" / "xx" / "saves" / "records.xml";
   Write(appData, Records("chosen"));
   const std::string appDataSettings =
       " company=\"tests\" use_app_data_folder=\"false\" save_to_app_data_folder=\"true\" lang=\"xx\"";

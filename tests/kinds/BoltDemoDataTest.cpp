@@ -19,14 +19,9 @@ class BoltDemoData : public WeaponKindsScene {
  protected:
   void SetUp() override {
     WeaponKindsScene::SetUp();
-    const std::string folder = std::string(WZ_DATA_DIR) + "/properties/";
     for (const char* file : {"effects.xml", "particle.xml", "board_resources.xml", "constants.xml"}) {
-      wz::core::CSettings loaded;
-      ASSERT_TRUE(loaded.LoadXml(wz::core::MakeAbsolutePath(std::wstring(folder.begin(), folder.end()) +
-                                                            std::wstring(file, file + std::string(file).size()))))
-          << file;
-      m_Roots.emplace_back(new wz::core::CSettingsGroup());
-      loaded.GetFirstChild().CopyTo(*m_Roots.back());
+      m_Roots.push_back(ShippedRoot(file));
+      ASSERT_TRUE(m_Roots.back()) << file;
     }
   }
   const wz::core::CSettingsGroup& Root(const std::wstring& id) const {

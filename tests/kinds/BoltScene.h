@@ -15,20 +15,11 @@ class BoltKindsScene : public WeaponKindsScene {
  protected:
   void SetUp() override {
     WeaponKindsScene::SetUp();
-    std::string resources = "<resources>";
-    auto add = [&](const std::string& id, int w, int h, std::uint32_t argb, int frames) {
-      wz::test::WritePng(id + ".png", w * frames, h,
-                         std::vector<std::uint32_t>(static_cast<std::size_t>(w) * frames * h, argb));
-      resources += "<image id=\"" + id + "\" file=\"" + id + ".png\"";
-      if (frames > 1) resources += " cols=\"" + std::to_string(frames) + "\" frame_delay=\"100\"";
-      resources += "/>";
-    };
-    add("game_bonuses_lighting", 100, 12, 0xFFC0E0FFu, 4);
-    add("b_chain_gun", 16, 10, 0xFF8080FFu, 1);
-    add("b_flamer", 20, 12, 0xFFFF8000u, 1);
-    wz::core::CSettings list;
-    ASSERT_TRUE(list.LoadXmlString("<?xml version=\"1.0\"?>\n" + resources + "</resources>"));
-    Resources().LoadResources(list);
+    ASSERT_NO_FATAL_FAILURE(LoadPictures({
+        {"game_bonuses_lighting", 100, 12, 0xFFC0E0FFu, 4},
+        {"b_chain_gun", 16, 10, 0xFF8080FFu, 1},
+        {"b_flamer", 20, 12, 0xFFFF8000u, 1},
+    }));
     ASSERT_TRUE(rig.MakeSound(L"zap"));
     ASSERT_TRUE(rig.MakeSound(L"fire", -1));
     ASSERT_TRUE(rig.MakeSound(L"probe"));

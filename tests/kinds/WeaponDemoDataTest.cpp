@@ -24,14 +24,9 @@ class WeaponDemoData : public WeaponKindsScene {
  protected:
   void SetUp() override {
     WeaponKindsScene::SetUp();
-    const std::string folder = std::string(WZ_DATA_DIR) + "/properties/";
     for (const char* file : {"effects.xml", "particle.xml", "board_resources.xml", "constants.xml"}) {
-      wz::core::CSettings loaded;
-      ASSERT_TRUE(loaded.LoadXml(wz::core::MakeAbsolutePath(std::wstring(folder.begin(), folder.end()) +
-                                                            std::wstring(file, file + std::string(file).size()))))
-          << file;
-      wz::core::SettingsGroupPtrT root(new wz::core::CSettingsGroup());
-      loaded.GetFirstChild().CopyTo(*root);
+      const wz::core::SettingsGroupPtrT root = ShippedRoot(file);
+      ASSERT_TRUE(root) << file;
       if (root->GetId() == L"Constants") {
         // Only the shipped bullets and collision sounds join the tests' constants.
         for (const wchar_t* name : {L"bullets", L"collisions"}) {

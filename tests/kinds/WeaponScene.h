@@ -9,10 +9,13 @@
 
 #include <cmath>
 #include <cstdint>
+#include <filesystem>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "framework/core/AppHelpers.h"
 #include "framework/core/Settings.h"
 #include "game/data/LevelRecords.h"
 #include "game/effects/EffectsFactory.h"
@@ -21,6 +24,7 @@
 #include "game/play/Level.h"
 #include "tests/graphics/TestImages.h"
 #include "tests/objects/BoardScene.h"
+#include "tests/support/TestPaths.h"
 
 namespace q5::test {
 
@@ -36,24 +40,15 @@ class WeaponKindsScene : public BoardScene {
  protected:
   void SetUp() override {
     BoardScene::SetUp();
-    std::string resources = "<resources>";
-    auto add = [&](const std::string& id, int w, int h, std::uint32_t argb, int frames) {
-      wz::test::WritePng(id + ".png", w * frames, h,
-                         std::vector<std::uint32_t>(static_cast<std::size_t>(w) * frames * h, argb));
-      resources += "<image id=\"" + id + "\" file=\"" + id + ".png\"";
-      if (frames > 1) resources += " cols=\"" + std::to_string(frames) + "\" frame_delay=\"100\"";
-      resources += "/>";
-    };
-    add("w_cannon", 10, 20, 0xFFFF0000u, 4);
-    add("w_emitter", 8, 12, 0xFF00FF00u, 3);
-    add("w_glow", 20, 10, 0xFF0000FFu, 1);
-    add("w_narrow", 10, 4, 0xFF00FFFFu, 1);
-    add("w_beam", 4, 4, 0xFFFFFFFFu, 1);
-    add("w_launcher", 12, 16, 0xFFFFFF00u, 1);
-    add("w_rocket", 6, 10, 0xFFFF00FFu, 1);
-    wz::core::CSettings list;
-    ASSERT_TRUE(list.LoadXmlString("<?xml version=\"1.0\"?>\n" + resources + "</resources>"));
-    Resources().LoadResources(list);
+    ASSERT_NO_FATAL_FAILURE(LoadPictures({
+        {"w_cannon", 10, 20, 0xFFFF0000u, 4},
+        {"w_emitter", 8, 12, 0xFF00FF00u, 3},
+        {"w_glow", 20, 10, 0xFF0000FFu, 1},
+        {"w_narrow", 10, 4, 0xFF00FFFFu, 1},
+        {"w_beam", 4, 4, 0xFFFFFFFFu, 1},
+        {"w_launcher", 12, 16, 0xFFFFFF00u, 1},
+        {"w_rocket", 6, 10, 0xFFFF00FFu, 1},
+    }));
     ASSERT_TRUE(rig.MakeSound(L"shot"));
     ASSERT_TRUE(rig.MakeSound(L"boom"));
     LoadEffects("<effect id=\"w_muzzle\"><particle id=\"flame_p\"/></effect>"
@@ -70,6 +65,39 @@ class WeaponKindsScene : public BoardScene {
     board = nullptr;
     level.reset();
     BoardScene::TearDown();
+  }
+
+  // A picture of one colour: `frames` frames of w x h side by side (100 ms each).
+  struct Picture {
+    const char* id;
+    int w, h;
+    std::uint32_t argb;
+    int frames;
+  };
+  // The top group of the game folder's "properties/<file>" as a group of its own; empty when the
+  // file does not load.
+  static wz::core::SettingsGroupPtrT ShippedRoot(const std::string& file) {
+    wz::core::CSettings loaded;
+    const std::filesystem::path path = std::filesystem::path(WZ_DATA_DIR) / "properties" / file;
+    if (!loaded.LoadXml(wz::core::MakeAbsolutePath(path.wstring()))) return nullptr;
+    wz::core::SettingsGroupPtrT root(new wz::core::CSettingsGroup());
+    loaded.GetFirstChild().CopyTo(*root);
+    return root;
+  }
+  // Writes each picture into the scene's folder and loads them all as image resources.
+  void LoadPictures(std::initializer_list<Picture> pictures) {
+    std::string resources = "<resources>";
+    for (const Picture& p : pictures) {
+      const std::string id = p.id;
+      wz::test::WritePng(id + ".png", p.w * p.frames, p.h,
+                         std::vector<std::uint32_t>(static_cast<std::size_t>(p.w) * p.frames * p.h, p.argb));
+      resources += "<image id=\"" + id + "\" file=\"" + id + ".png\"";
+      if (p.frames > 1) resources += " cols=\"" + std::to_string(p.frames) + "\" frame_delay=\"100\"";
+      resources += "/>";
+    }
+    wz::core::CSettings list;
+    ASSERT_TRUE(list.LoadXmlString("<?xml version=\"1.0\"?>\n" + resources + "</resources>"));
+    Resources().LoadResources(list);
   }
 
   // The demo template without side pieces: the body is exactly the middle's width.

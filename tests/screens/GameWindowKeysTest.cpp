@@ -96,15 +96,6 @@ class GameWindowKeys : public GameWindowScene {
     ASSERT_TRUE(lua->Run(kKeysScripts));
     ASSERT_TRUE(window->InitGame(kSceneCampaignGuid, 0, 0, 0, 3));
   }
-  std::string Log() {
-    lua_State* L = lua->GetLuaState();
-    lua_getglobal(L, "log");
-    const char* text = lua_tostring(L, -1);
-    std::string log = text ? text : "";
-    lua_pop(L, 1);
-    return log;
-  }
-  void ClearLog() { ASSERT_TRUE(lua->Run("log = ''")); }
   bool Key(int key) { return window->OnKeyDown(key, 0, 0, false); }
   std::size_t Bonuses() { return window->GetLevel().GetBonuses().size(); }
 
@@ -410,14 +401,8 @@ TEST_F(GameWindowKeys, MouseModeZeroHidesTheCursorOverTheGame) {
 }
 
 // Records the clips the window asks for and plays the pointer.
-class KeysClipLog : public ICursorClip {
+class KeysClipLog : public ClipLog {
  public:
-  bool IsCursorClipped() const override { return clipped; }
-  void SetCursorClip(bool on, int x, int y, int width, int height) override {
-    clipped = on;
-    calls.push_back(std::to_string(on) + " " + std::to_string(x) + "," + std::to_string(y) + " " +
-                    std::to_string(width) + "x" + std::to_string(height));
-  }
   bool GetCursorPos(int& x, int& y) const override {
     x = pointerX;
     y = pointerY;
@@ -428,10 +413,8 @@ class KeysClipLog : public ICursorClip {
     pointerY = y;
     calls.push_back("pointer " + std::to_string(x) + "," + std::to_string(y));
   }
-  bool clipped = false;
   int pointerX = 0;
   int pointerY = 0;
-  std::vector<std::string> calls;
 };
 
 TEST_F(GameWindowKeys, TheCaptureClipsToTheLevelAndPutsThePointerBack) {

@@ -20,21 +20,6 @@
 namespace q5::test {
 namespace {
 
-// A game application that only says whether it runs a play test.
-class LoopTestApplication : public IGameApplication {
- public:
-  explicit LoopTestApplication(bool playTest) : m_PlayTest(playTest) {}
-  void RunMainScript() override {}
-  bool IsPlayTest() const override { return m_PlayTest; }
-  std::wstring GetGameFolder() const override { return std::wstring(); }
-  int GetMode() const override { return ModeGame; }
-  int GetLoadState() const override { return 3; }
-  void StartLoadThread() override {}
-
- private:
-  bool m_PlayTest;
-};
-
 // Runs the working folder elsewhere for the length of a test.
 class LoopWorkingFolder {
  public:
@@ -111,15 +96,6 @@ class GameWindowLoop : public GameWindowScene {
     window->DoUpdate();
   }
 
-  std::string Log() {
-    lua_State* L = lua->GetLuaState();
-    lua_getglobal(L, "log");
-    const char* text = lua_tostring(L, -1);
-    std::string log = text ? text : "";
-    lua_pop(L, 1);
-    return log;
-  }
-  void ClearLog() { ASSERT_TRUE(lua->Run("log = ''")); }
 
   wz::gui::CWidget* Widget(const wchar_t* id) { return window->GetWidget(id, false); }
 };
@@ -374,7 +350,7 @@ class GameWindowLoopEnd : public GameWindowLoop {
  protected:
   void SetUp() override { CProfileManager::Instance().SetFolder(folder.Wide("")); }
   void PlayTest(bool on) {
-    application = std::make_unique<LoopTestApplication>(on);
+    application = std::make_unique<SceneGameApplication>(on);
     SetGameApplication(application.get());
   }
   const DifficultyLevelInfo* Normal() {
@@ -387,7 +363,7 @@ class GameWindowLoopEnd : public GameWindowLoop {
     application.reset();
   }
   wz::test::TempFolder folder;
-  std::unique_ptr<LoopTestApplication> application;
+  std::unique_ptr<SceneGameApplication> application;
 };
 
 TEST_F(GameWindowLoopEnd, LivesBelowZeroLoseTheGameOnce) {

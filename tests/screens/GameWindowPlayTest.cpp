@@ -111,26 +111,11 @@ TEST_F(GameWindowPlay, InitGameSetsLivesScoreAndGemsAndStartsTheFade) {
   CInfoPanel::SetWindow(nullptr);
 }
 
-// A game application that only says whether it runs a play test.
-class PlayTestApplication : public IGameApplication {
- public:
-  explicit PlayTestApplication(bool playTest) : m_PlayTest(playTest) {}
-  void RunMainScript() override {}
-  bool IsPlayTest() const override { return m_PlayTest; }
-  std::wstring GetGameFolder() const override { return std::wstring(); }
-  int GetMode() const override { return ModeGame; }
-  int GetLoadState() const override { return 3; }
-  void StartLoadThread() override {}
-
- private:
-  bool m_PlayTest;
-};
-
 TEST_F(GameWindowPlay, APlayTestGameStartsAStatisticsRecord) {
   StartGame();
   MakeWindow(false);
   for (bool playTest : {false, true}) {
-    PlayTestApplication application(playTest);
+    SceneGameApplication application(playTest);
     SetGameApplication(&application);
     CStatistics::Instance().Clear();
     window->InitGame(kSceneCampaignGuid, 1, 0, 0, 3);
@@ -240,19 +225,6 @@ TEST_F(GameWindowPlay, PauseIsCountedOnTheGameTimer) {
   window->PauseGame(false);
   EXPECT_EQ(GameTimer()->GetPauseCount(), 0);
 }
-
-// Records the clips the window asks for.
-class ClipLog : public ICursorClip {
- public:
-  bool IsCursorClipped() const override { return clipped; }
-  void SetCursorClip(bool on, int x, int y, int width, int height) override {
-    clipped = on;
-    calls.push_back(std::to_string(on) + " " + std::to_string(x) + "," + std::to_string(y) + " " +
-                    std::to_string(width) + "x" + std::to_string(height));
-  }
-  bool clipped = false;
-  std::vector<std::string> calls;
-};
 
 TEST_F(GameWindowPlay, PlayingClipsThePointerToTheLevelAndPausingReleasesIt) {
   Start("", FullHudLayout() +

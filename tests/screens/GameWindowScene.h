@@ -1,11 +1,14 @@
 #pragma once
 // A game window on the game rig: the constants and the window layout each test gives, the game's
-// timer tree, the Lua host "main", and a registered campaign of a few empty levels.
+// timer tree, the Lua host "main", and a registered campaign of a few empty levels; beside it a
+// game application that only answers whether it runs a play test, and a recorder of the pointer's
+// clips.
 
 #include <gtest/gtest.h>
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "framework/core/SettingsGroup.h"
 #include "framework/core/TimeManager.h"
@@ -18,6 +21,7 @@
 #include "game/level/PhysicsManager.h"
 #include "game/objects/PhysicsReport.h"
 #include "game/screens/GameWindow.h"
+#include "game/ui/GameApplication.h"
 #include "game/ui/InfoPanel.h"
 #include "script/Lua.h"
 #include "tests/core/TempFolder.h"
@@ -107,9 +111,48 @@ class GameWindowScene : public ::testing::Test {
     return plays;
   }
 
+  // The global `log` of "main", where the tests' scripts write a line each.
+  std::string Log() {
+    lua_State* L = lua->GetLuaState();
+    lua_getglobal(L, "log");
+    const char* text = lua_tostring(L, -1);
+    std::string log = text ? text : "";
+    lua_pop(L, 1);
+    return log;
+  }
+  void ClearLog() { ASSERT_TRUE(lua->Run("log = ''")); }
+
   std::unique_ptr<GameRig> rig;
   std::unique_ptr<wz::lua::CLua> lua;
   CGameWindowPtrT window;
+};
+
+// A game application that only says whether it runs a play test.
+class SceneGameApplication : public IGameApplication {
+ public:
+  explicit SceneGameApplication(bool playTest) : m_PlayTest(playTest) {}
+  void RunMainScript() override {}
+  bool IsPlayTest() const override { return m_PlayTest; }
+  std::wstring GetGameFolder() const override { return std::wstring(); }
+  int GetMode() const override { return ModeGame; }
+  int GetLoadState() const override { return 3; }
+  void StartLoadThread() override {}
+
+ private:
+  bool m_PlayTest;
+};
+
+// Records the clips the window asks for.
+class ClipLog : public ICursorClip {
+ public:
+  bool IsCursorClipped() const override { return clipped; }
+  void SetCursorClip(bool on, int x, int y, int width, int height) override {
+    clipped = on;
+    calls.push_back(std::to_string(on) + " " + std::to_string(x) + "," + std::to_string(y) + " " +
+                    std::to_string(width) + "x" + std::to_string(height));
+  }
+  bool clipped = false;
+  std::vector<std::string> calls;
 };
 
 inline std::wstring LabelText(CGameWindow& window, const wchar_t* id) {

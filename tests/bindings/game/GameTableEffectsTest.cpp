@@ -177,10 +177,8 @@ TEST_F(Q5GameTable, EveryNameOfTheApplicationClassHasARow) {
 TEST_F(Q5GameTable, IsPlayTestFollowsTheSetting) {
   lua.release();
   app.reset();
-  WriteFile(work.Path() / "game.xml",
-            "<?xml version=\"1.0\"?>\n<settings product=\"q5\" log=\"false\" play_test=\"true\"/>\n");
-  app = std::make_unique<q5::CQ5App>(wz::core::CTimeManager::ClockSource(), std::make_unique<Q5GameTableTick>());
-  app->SetSystemIntegration(&system);
+  work.WriteSettings(" play_test=\"true\"");
+  app = MakeGameApp(system);
   ASSERT_TRUE(app->Init());
   lua.reset(app->GetMainLua());
   EXPECT_EQ(Eval("return __cast(wz.core.g_Application, q5.CQ5App).IsPlayTest()"), "true");

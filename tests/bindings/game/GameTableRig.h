@@ -7,10 +7,8 @@
 
 #include "tests/bindings/BindingRig.h"
 
-#include "app/Q5App.h"
 #include "bindings/framework/FrameworkBindings.h"
 #include "bindings/game/Anchors.h"
-#include "framework/app/StandaloneApplication.h"
 #include "game/data/BrickTemplate.h"
 #include "game/data/CampaignRegistry.h"
 #include "game/data/GameOptions.h"
@@ -24,12 +22,11 @@
 #include "game/effects/EffectOwner.h"
 #include "game/play/LevelScriptInterface.h"
 #include "script/sbind/Declare.h"
-#include "tests/core/TempFolder.h"
 #include "tests/sound/FakeSoundModule.h"
+#include "tests/support/GameAppFolder.h"
 #include "tests/support/LogCapture.h"
 
 #include <dlfcn.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -41,14 +38,6 @@
 #include <vector>
 
 namespace wz::test {
-
-class Q5GameTableTick : public q5::ITick {
- public:
-  void Start() override {}
-  void Wait() override {}
-  void RequestStop() override {}
-  void Join() override {}
-};
 
 inline void WriteFile(const std::filesystem::path& path, const std::string& text) {
   std::filesystem::create_directories(path.parent_path());
@@ -166,13 +155,7 @@ struct InheritedClass {
 class Q5GameTable : public BindingRig {
  protected:
   void SetUp() override {
-    setenv("SDL_VIDEODRIVER", "offscreen", 0);
-    setenv("SDL_AUDIODRIVER", "dummy", 0);
-    char buffer[4096];
-    ASSERT_NE(getcwd(buffer, sizeof(buffer)), nullptr);
-    m_OldFolder = buffer;
-    ASSERT_EQ(chdir(work.Path().c_str()), 0);
-    WriteFile(work.Path() / "game.xml", "<?xml version=\"1.0\"?>\n<settings product=\"q5\" log=\"false\"/>\n");
+    work.WriteSettings();
     // A dialog whose update hook ends its modal loop with the number the script stored.
     WriteFile(work.Path() / "properties" / "gui.xml",
               "<?xml version=\"1.0\"?>\n<GUI><window id=\"dlg\" lua=\"main\" lua_overload_table=\"dlg_hooks\"/></GUI>\n");
@@ -192,8 +175,7 @@ class Q5GameTable : public BindingRig {
     q5::CStatistics::Instance().Clear();
     q5::le::CCampaigns::Instance().Clear();
     BindingRig::SetUp();
-    app = std::make_unique<q5::CQ5App>(wz::core::CTimeManager::ClockSource(), std::make_unique<Q5GameTableTick>());
-    app->SetSystemIntegration(&system);
+    app = MakeGameApp(system);
     ASSERT_TRUE(app->Init());
     // The rows run on the application's own host, which the application keeps.
     lua.reset(app->GetMainLua());
@@ -232,7 +214,6 @@ class Q5GameTable : public BindingRig {
     app.reset();
     q5::CStatistics::Instance().Clear();
     q5::le::CCampaigns::Instance().Clear();
-    ASSERT_EQ(chdir(m_OldFolder.c_str()), 0);
   }
 
   // The names the level module declares at a level host's top level: classes (with their names)
@@ -283,14 +264,9 @@ class Q5GameTable : public BindingRig {
   }
 
   LogCapture log;
-  TempFolder work;
-  TempFolder dataHome;
-  ScopedEnv dataHomeEnv{"XDG_DATA_HOME", dataHome.Path().c_str()};
+  GameAppFolder work;
   wz::core::CStandaloneApplication system{false, true};
   std::unique_ptr<q5::CQ5App> app;
-
- private:
-  std::string m_OldFolder;
 };
 
 inline constexpr char kConstMember[] = "MetaOperatorNewIndex: can't assign a value to a member";

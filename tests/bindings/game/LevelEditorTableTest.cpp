@@ -220,9 +220,8 @@ TEST_F(Q5LevelEditorTable, TheBackgroundEditorHasNoLevelEditorTable) {
   EXPECT_EQ(Eval("return type(q5.le)"), "table");
   lua.release();
   app.reset();
-  app = std::make_unique<q5::CQ5App>(wz::core::CTimeManager::ClockSource(), std::make_unique<Q5GameTableTick>());
+  app = MakeGameApp(system);
   app->SetMode(q5::IGameApplication::ModeBackgroundEditor);
-  app->SetSystemIntegration(&system);
   ASSERT_TRUE(app->Init());
   lua.reset(app->GetMainLua());
   EXPECT_EQ(Eval("return type(q5.le)"), "nil");
