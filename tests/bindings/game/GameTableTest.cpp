@@ -571,4 +571,40 @@ TEST_F(Q5GameTable, DroppedRecordsAndStaleIteratorsAreRefused) {
                }}});
 }
 
+// A hundred times the demo's counts, walked the way the menus walk them: 200 profiles, 10,000
+// statistics records, a campaign list of 300.
+TEST_F(Q5GameTable, AHundredTimesTheDemosCountsAreWalked) {
+  ExpectRows({{"q5.CProfileManager",
+               {
+                   {"for i = 1, 200 do PM.CreateProfile('P' .. i, false) end local names = 0 "
+                    "for i = 0, PM.EnumProfiles() - 1 do if PM.GetProfile(i).GetName().c_str() ~= '' then "
+                    "names = names + 1 end end return PM.EnumProfiles() .. ' ' .. names",
+                    "202 202"},
+                   {"local held = PM.GetProfile('P100') for i = 1, 200 do PM.DeleteProfile('P' .. i) end "
+                    "return PM.EnumProfiles()",
+                    "2"},
+               }},
+              {"q5.CStatistics",
+               {
+                   {"T.AddStatistics(10000) local n, lives = 0, 0 local it = ST.GetRecords() "
+                    "while not it.IsEnd() do n = n + 1 lives = lives + it.Get().LivesStart it.Next() end "
+                    "return n .. ' ' .. lives",
+                    "10000 50025000"},
+                   // Adding through the script checks the whole list for dropped records once.
+                   {"local first = ST.GetRecords().Get() for i = 1, 20 do ST.AddRecord(T.Player()) end "
+                    "local n = 0 local it = ST.GetRecords() while not it.IsEnd() do n = n + 1 it.Next() end "
+                    "return n .. ' ' .. first.LivesStart",
+                    "10001 3"},
+               }},
+              {"q5.le.CCampaigns",
+               {
+                   {"local s = q5.le.g_Campaigns.Instance() for i = 1, 300 do local c = q5.le.CCampaign() "
+                    "c.SetId('C' .. i) c.SetGUIDStr('{' .. i .. '}') s.AddCampaign(c, false) end "
+                    "local found = 0 for i = 0, s.EnumCampaigns() - 1 do local c = s.GetCampaign(i) "
+                    "if s.GetCampaignByGUID(c.GetGUIDStr()) and c.EnumLevels() == 0 then found = found + 1 end end "
+                    "return s.EnumCampaigns() .. ' ' .. found",
+                    "300 300"},
+               }}});
+}
+
 }  // namespace wz::test
