@@ -571,6 +571,56 @@ TEST_F(Q5GameTable, DroppedRecordsAndStaleIteratorsAreRefused) {
                }}});
 }
 
+// Finite but huge numbers and NaN, as text and as numbers, through the q5 functions and the
+// options: every result is defined (the texts' integers keep their low 32 bits as the C library's
+// do), and a NaN volume reaches the sound as silence rather than as an undefined conversion.
+TEST_F(Q5GameTable, HugeNumbersAndNaNGiveDefinedResults) {
+  ExpectRows({{"q5",
+               {
+                   {"return q5.StringToInt('2147483647')", "2147483647"},
+                   {"return q5.StringToInt('2147483648')", "-2147483648"},
+                   {"return q5.StringToInt('-2147483648')", "-2147483648"},
+                   {"return q5.StringToInt('-2147483649')", "2147483647"},
+                   {"return q5.StringToInt('1e38')", "1"},
+                   {"return q5.StringToInt('99999999999999999999999999')", "-1"},
+                   {"return q5.StringToInt(tostring(0/0))", "0"},
+                   {"return q5.StringToInt(string.format('%.0f', 2^31))", "-2147483648"},
+                   {"local v = q5.StringToIntVector('2147483648 -2147483649') return v.X .. ' ' .. v.Y",
+                    "-2147483648 2147483647"},
+                   {"local v = q5.StringToIntVector('1e38 7') return v.X .. ' ' .. v.Y", "1 0"},
+                   {"return q5.StringToFloat('1e38') == 1e38", "false"},
+                   {"return math.abs(q5.StringToFloat('1e38') / 1e38 - 1) < 1e-6", "true"},
+                   {"local x = q5.StringToFloat('nan') return x ~= x", "true"},
+                   {"local v = q5.StringToFloatVector('-1e38 1e38') return v.X < -9e37 and v.Y > 9e37", "true"},
+                   {"local t = q5.StringToTime('2147483648 1e38 -2147483649 99999999999 0 0') "
+                    "return t.wYear .. ' ' .. t.wMonth .. ' ' .. t.wDay .. ' ' .. t.wHour .. ' ' .. t.wMinute",
+                    "-2147483648 1 0 0 0"},
+               }},
+              {"q5.CGameOptions",
+               {
+                   {"OPT.SetSoundVolume(1e38) return OPT.GetSoundVolume() > 9e37", "true"},
+                   {"OPT.SetMusicVolume(-2^31) return OPT.GetMusicVolume()", "-2147483648"},
+                   {"OPT.SetTransparencyHUD(0/0) local v = OPT.GetTransparencyHUD() return v ~= v", "true"},
+                   // The options hold what they were given; the sound takes it within its range.
+                   {"q5.g_MusicPlayer.Instance().PlayWithoutSlide('music/menu.ogg') OPT.SetMusicVolume(0/0) "
+                    "OPT.SetSoundVolume(1e38) OPT.ApplyMusicChanges() "
+                    "local a = wz.core.g_Application.GetAudioManager() "
+                    "return a.GetGroupVolume('music') .. ' ' .. a.GetGroupVolume('sound')",
+                    "0 100"},
+                   {"OPT.SetMusicVolume(-1e38) OPT.SetSoundVolume(2^31) OPT.ApplyMusicChanges() "
+                    "local a = wz.core.g_Application.GetAudioManager() "
+                    "return a.GetGroupVolume('music') .. ' ' .. a.GetGroupVolume('sound')",
+                    "0 100"},
+               }},
+              {"q5.CDifficulty",
+               {
+                   {"local d = q5.CDifficulty() d.SetDifficultyLevel(2^31) return d.GetDifficultyLevel()",
+                    "-2147483648"},
+                   {"local d = q5.CDifficulty() d.SetDifficultyLevel(1e38) return d.GetDifficultyLevel()", "0"},
+                   {"local d = q5.CDifficulty() d.SetDifficultyLevel(0/0) return d.GetDifficultyLevel()", "0"},
+               }}});
+}
+
 // A hundred times the demo's counts, walked the way the menus walk them: 200 profiles, 10,000
 // statistics records, a campaign list of 300.
 TEST_F(Q5GameTable, AHundredTimesTheDemosCountsAreWalked) {
