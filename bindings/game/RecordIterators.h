@@ -10,6 +10,8 @@
 
 #include <stdexcept>
 #include <type_traits>
+#include <unordered_set>
+#include <vector>
 
 namespace q5::bindings {
 
@@ -46,10 +48,10 @@ sbind::impl::CustomClass<It>& RecordIteratorClass(const char* name) {
 // Ends the values of the records that are in `before` but no longer in the list.
 template <class List>
 void EndDropped(const std::vector<const void*>& before, const List& list) {
+  std::unordered_set<const void*> kept;
+  for (const auto& element : list) kept.insert(&element);
   for (const void* record : before) {
-    bool kept = false;
-    for (const auto& element : list) kept = kept || &element == record;
-    if (!kept) EndAnchors(record);
+    if (kept.count(record) == 0) EndAnchors(record);
   }
 }
 

@@ -152,8 +152,24 @@ void CBaseWindow::RemoveChildWindow() {
   if (child->m_ParentWindow == this) child->m_ParentWindow = nullptr;
 }
 
+bool CBaseWindow::IsInMainWindowTree() const {
+  IGuiHost* host = GetGuiHost();
+  const CBaseWindow* main = host ? host->GetMainWindow() : nullptr;
+  if (!main) return true;
+  for (const CBaseWindow* w = this; w; w = w->GetParentWindow())
+    if (w == main) return true;
+  return false;
+}
+
 int CBaseWindow::DoModal(const CBaseWindowPtrT& window) {
   if (!window) return 0;
+  if (!IsInMainWindowTree()) {
+    wz::core::LogPrintW(wz::core::GetGuiLog(), wz::core::LogError,
+                        L"CBaseWindow::DoModal: window \"%s\" is not in the application's window tree; window \"%s\" "
+                        L"not shown modally",
+                        GetId().c_str(), window->GetId().c_str());
+    return 0;
+  }
   CBaseWindowPtrT self(this);
   CBaseWindowPtrT held = window;
   AddChildWindow(held);

@@ -52,8 +52,12 @@ class CBaseWindow : public CBaseWidget {
   virtual bool Hide() { return true; }
 
   // Opens the window as the child window and runs the message loop until it calls EndModal;
-  // then removes it and returns its modal result.
+  // then removes it and returns its modal result. Refused (a log line, 0) over a window outside
+  // the window tree, whose modal loop nothing would end.
   int DoModal(const CBaseWindowPtrT& window);
+  // True when the window is in the chain the application's loop updates and feeds (from the main
+  // window down), or when the host names no main window (its loop is taken as it is).
+  bool IsInMainWindowTree() const;
   // Stores the result and ends the innermost running message loop.
   void EndModal(int result);
   int GetModalResult() const { return m_ModalResult; }

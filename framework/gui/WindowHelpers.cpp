@@ -18,23 +18,12 @@ const wz::core::CSettingsGroup* FindWindowElement(const wz::core::CSettingsGroup
   return nullptr;
 }
 
-// The application's loop updates and feeds only the chain of windows from the main window down:
-// a modal window over any other parent would never be ended. A host without a main window names
-// no tree; its loop is taken as it is.
-bool IsInWindowTree(const CBaseWindow* window) {
-  IGuiHost* host = GetGuiHost();
-  const CBaseWindow* main = host ? host->GetMainWindow() : nullptr;
-  if (!main) return true;
-  for (const CBaseWindow* w = window; w; w = w->GetParentWindow())
-    if (w == main) return true;
-  return false;
-}
-
 }  // namespace
 
 int LoadCenteredWindow(const CBaseWindowPtrT& window, const std::wstring& id, CBaseWindow* parent) {
   if (!window || !parent) return 0;
-  if (!IsInWindowTree(parent)) {
+  // Refused before the window loads (DoModal would refuse it after).
+  if (!parent->IsInMainWindowTree()) {
     wz::core::LogPrintW(wz::core::GetGuiLog(), wz::core::LogError,
                         L"LoadCenteredWindow: the parent of window \"%s\" is not in the application's window tree; "
                         L"not shown",

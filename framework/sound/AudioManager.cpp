@@ -16,6 +16,9 @@ namespace {
 constexpr std::uint32_t kOutputFrequency = 44100;
 // Sound files held in memory larger than this are refused.
 constexpr std::uint64_t kMaxSoundFileBytes = std::uint64_t(256) << 20;
+// A volume within 0..100; NaN (a script's 0/0) fails both comparisons of std::clamp and counts
+// as 0, as on the slider.
+float ClampVolume(float volume) { return volume > 0.0f ? std::min(volume, 100.0f) : 0.0f; }
 // Sounds whose decoded data is at most this large (about 47 s of mono at 44.1 kHz) are decoded
 // once per type; longer ones are streamed by each play.
 constexpr std::uint64_t kMaxSharedSampleBytes = std::uint64_t(8) << 20;
@@ -569,7 +572,7 @@ float CAudioManager::GetPosition(unsigned handle) {
 
 void CAudioManager::SetGlobalVolume(float volume) {
   std::lock_guard<std::recursive_mutex> guard(m_Lock);
-  m_GlobalVolume = std::clamp(volume, 0.0f, 100.0f);
+  m_GlobalVolume = ClampVolume(volume);
   for (auto& entry : m_Sounds)
     if (!entry.second->m_Done) ApplyAttributes(*entry.second);
 }
@@ -581,7 +584,7 @@ float CAudioManager::GetGlobalVolume() {
 
 void CAudioManager::SetGroupVolume(const std::wstring& group, float volume) {
   std::lock_guard<std::recursive_mutex> guard(m_Lock);
-  m_GroupVolumes[group] = std::clamp(volume, 0.0f, 100.0f);
+  m_GroupVolumes[group] = ClampVolume(volume);
   for (auto& entry : m_Sounds)
     if (!entry.second->m_Done) ApplyAttributes(*entry.second);
 }

@@ -1,5 +1,7 @@
 #include "game/screens/GameWindow.h"
 
+#include <algorithm>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cwchar>
@@ -390,7 +392,9 @@ void CGameWindow::BurstIfPresent(CParticleWidget* widget) {
 }
 
 void CGameWindow::AddLivesToPlayer(int lives) {
-  m_Player.SetLives(m_Player.GetLives() + lives);
+  // A script may add any int: the sum stays within the int range.
+  const long long sum = static_cast<long long>(m_Player.GetLives()) + lives;
+  m_Player.SetLives(static_cast<int>(std::clamp<long long>(sum, INT_MIN, INT_MAX)));
   BurstIfPresent(m_AddLivePre);
   BurstIfPresent(m_AddLivePost);
 }

@@ -200,4 +200,22 @@ TEST_F(ModalShutdownApp, AModalWindowOverAParentOutOfTheWindowTreeIsRefusedAtOnc
   }
 }
 
+// A script's DoModal over a window out of the tree, which no loop updates, is refused at once as
+// well: only the guard could end its loop.
+TEST_F(ModalShutdownApp, DoModalOverAWindowOutOfTheWindowTreeIsRefusedAtOnce) {
+  wz::test::LogCapture log;
+  int nestedPasses = 0;
+  tick->onWait = [&] {
+    if (app->IsInNestedLoop() && ++nestedPasses >= 100) app->LeaveLoop();
+  };
+  RunFromTheLoop(
+      "local parent, child = wz.gui.CWindow(), wz.gui.CWindow() local r = parent.DoModal(child) "
+      "local f = io.open('modal.txt', 'w') f:write(r .. '\\n') f:close() wz.core.g_Application.Shutdown()");
+  EXPECT_TRUE(ranScript);
+  EXPECT_EQ(ReadText("modal.txt"), "0\n");
+  EXPECT_EQ(nestedPasses, 0);
+  EXPECT_TRUE(log.ContainsText(L"is not in the application's window tree"));
+  EXPECT_TRUE(app->IsShutDown());
+}
+
 }  // namespace

@@ -571,4 +571,90 @@ TEST_F(Q5GameTable, DroppedRecordsAndStaleIteratorsAreRefused) {
                }}});
 }
 
+// Finite but huge numbers and NaN, as text and as numbers, through the q5 functions and the
+// options: every result is defined (the texts' integers keep their low 32 bits as the C library's
+// do), and a NaN volume reaches the sound as silence rather than as an undefined conversion.
+TEST_F(Q5GameTable, HugeNumbersAndNaNGiveDefinedResults) {
+  ExpectRows({{"q5",
+               {
+                   {"return q5.StringToInt('2147483647')", "2147483647"},
+                   {"return q5.StringToInt('2147483648')", "-2147483648"},
+                   {"return q5.StringToInt('-2147483648')", "-2147483648"},
+                   {"return q5.StringToInt('-2147483649')", "2147483647"},
+                   {"return q5.StringToInt('1e38')", "1"},
+                   {"return q5.StringToInt('99999999999999999999999999')", "-1"},
+                   {"return q5.StringToInt(tostring(0/0))", "0"},
+                   {"return q5.StringToInt(string.format('%.0f', 2^31))", "-2147483648"},
+                   {"local v = q5.StringToIntVector('2147483648 -2147483649') return v.X .. ' ' .. v.Y",
+                    "-2147483648 2147483647"},
+                   {"local v = q5.StringToIntVector('1e38 7') return v.X .. ' ' .. v.Y", "1 0"},
+                   {"return q5.StringToFloat('1e38') == 1e38", "false"},
+                   {"return math.abs(q5.StringToFloat('1e38') / 1e38 - 1) < 1e-6", "true"},
+                   {"local x = q5.StringToFloat('nan') return x ~= x", "true"},
+                   {"local v = q5.StringToFloatVector('-1e38 1e38') return v.X < -9e37 and v.Y > 9e37", "true"},
+                   {"local t = q5.StringToTime('2147483648 1e38 -2147483649 99999999999 0 0') "
+                    "return t.wYear .. ' ' .. t.wMonth .. ' ' .. t.wDay .. ' ' .. t.wHour .. ' ' .. t.wMinute",
+                    "-2147483648 1 0 0 0"},
+               }},
+              {"q5.CGameOptions",
+               {
+                   {"OPT.SetSoundVolume(1e38) return OPT.GetSoundVolume() > 9e37", "true"},
+                   {"OPT.SetMusicVolume(-2^31) return OPT.GetMusicVolume()", "-2147483648"},
+                   {"OPT.SetTransparencyHUD(0/0) local v = OPT.GetTransparencyHUD() return v ~= v", "true"},
+                   // The options hold what they were given; the sound takes it within its range.
+                   {"q5.g_MusicPlayer.Instance().PlayWithoutSlide('music/menu.ogg') OPT.SetMusicVolume(0/0) "
+                    "OPT.SetSoundVolume(1e38) OPT.ApplyMusicChanges() "
+                    "local a = wz.core.g_Application.GetAudioManager() "
+                    "return a.GetGroupVolume('music') .. ' ' .. a.GetGroupVolume('sound')",
+                    "0 100"},
+                   {"OPT.SetMusicVolume(-1e38) OPT.SetSoundVolume(2^31) OPT.ApplyMusicChanges() "
+                    "local a = wz.core.g_Application.GetAudioManager() "
+                    "return a.GetGroupVolume('music') .. ' ' .. a.GetGroupVolume('sound')",
+                    "0 100"},
+               }},
+              {"q5.CDifficulty",
+               {
+                   {"local d = q5.CDifficulty() d.SetDifficultyLevel(2^31) return d.GetDifficultyLevel()",
+                    "-2147483648"},
+                   {"local d = q5.CDifficulty() d.SetDifficultyLevel(1e38) return d.GetDifficultyLevel()", "0"},
+                   {"local d = q5.CDifficulty() d.SetDifficultyLevel(0/0) return d.GetDifficultyLevel()", "0"},
+               }}});
+}
+
+// A hundred times the demo's counts, walked the way the menus walk them: 200 profiles, 10,000
+// statistics records, a campaign list of 300.
+TEST_F(Q5GameTable, AHundredTimesTheDemosCountsAreWalked) {
+  ExpectRows({{"q5.CProfileManager",
+               {
+                   {"for i = 1, 200 do PM.CreateProfile('P' .. i, false) end local names = 0 "
+                    "for i = 0, PM.EnumProfiles() - 1 do if PM.GetProfile(i).GetName().c_str() ~= '' then "
+                    "names = names + 1 end end return PM.EnumProfiles() .. ' ' .. names",
+                    "202 202"},
+                   {"local held = PM.GetProfile('P100') for i = 1, 200 do PM.DeleteProfile('P' .. i) end "
+                    "return PM.EnumProfiles()",
+                    "2"},
+               }},
+              {"q5.CStatistics",
+               {
+                   {"T.AddStatistics(10000) local n, lives = 0, 0 local it = ST.GetRecords() "
+                    "while not it.IsEnd() do n = n + 1 lives = lives + it.Get().LivesStart it.Next() end "
+                    "return n .. ' ' .. lives",
+                    "10000 50025000"},
+                   // Adding through the script checks the whole list for dropped records once.
+                   {"local first = ST.GetRecords().Get() for i = 1, 20 do ST.AddRecord(T.Player()) end "
+                    "local n = 0 local it = ST.GetRecords() while not it.IsEnd() do n = n + 1 it.Next() end "
+                    "return n .. ' ' .. first.LivesStart",
+                    "10001 3"},
+               }},
+              {"q5.le.CCampaigns",
+               {
+                   {"local s = q5.le.g_Campaigns.Instance() for i = 1, 300 do local c = q5.le.CCampaign() "
+                    "c.SetId('C' .. i) c.SetGUIDStr('{' .. i .. '}') s.AddCampaign(c, false) end "
+                    "local found = 0 for i = 0, s.EnumCampaigns() - 1 do local c = s.GetCampaign(i) "
+                    "if s.GetCampaignByGUID(c.GetGUIDStr()) and c.EnumLevels() == 0 then found = found + 1 end end "
+                    "return s.EnumCampaigns() .. ' ' .. found",
+                    "300 300"},
+               }}});
+}
+
 }  // namespace wz::test

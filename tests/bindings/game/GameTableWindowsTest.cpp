@@ -390,6 +390,30 @@ class Q5WindowTable : public Q5GameTable {
 
 TEST_F(Q5WindowTable, EveryRowGivesItsValueAndReport) { ExpectRows(WindowRows()); }
 
+// Huge start values and lives: the engine hands 2^31 over as its low 32 bits and 1e38 as 0; a
+// level index outside the campaign is refused, and lives added past the int range stay at its end.
+TEST_F(Q5WindowTable, HugeStartValuesAndLivesStayDefined) {
+  const std::string game = "TW.AddCampaign() local w = q5.CGameWindow() ";
+  ExpectRows({{"q5.CGameWindow",
+               {
+                   {game + "w.InitGame(TW.Guid(), 2^31, 0, 0, 3) w.InitGame(TW.Guid(), -2^31, 0, 0, 3) "
+                           "return w.GetCampaignId().c_str() .. '|' .. w.GetLevelIndex()",
+                    "|0"},
+                   {game + "w.InitGame(TW.Guid(), 1e38, 2^31 - 1, 2^31 - 1, 2^31 - 1) "
+                           "return w.GetLevelIndex() .. ' ' .. TW.Score(w) .. ' ' .. TW.Lives(w)",
+                    "0 2147483647 2147483647"},
+                   {game + "w.InitGame(TW.Guid(), 2, 0/0, 0/0, 2^31) return TW.Score(w) .. ' ' .. TW.Lives(w)",
+                    "0 -2147483648"},
+                   {game + "w.AddLivesToPlayer(2^31 - 1) w.AddLivesToPlayer(2^31 - 1) return TW.Lives(w)",
+                    "2147483647"},
+                   {game + "w.AddLivesToPlayer(-2^31) w.AddLivesToPlayer(-2^31) return TW.Lives(w)",
+                    "-2147483648"},
+                   {game + "w.InitGame(TW.Guid(), 0, 0, 0, 5) w.AddLivesToPlayer(1e38) w.AddLivesToPlayer(0/0) "
+                           "return TW.Lives(w)",
+                    "5"},
+               }}});
+}
+
 // What the windows reach through their wz.gui bases.
 TEST_F(Q5WindowTable, TheBasesAreReached) { ExpectRows(InheritedRows(WindowInheritance())); }
 
