@@ -1,12 +1,12 @@
 #include "game/screens/GameWindow.h"
 
 #include <cstdio>
-#include <cstdlib>
 #include <cwchar>
 
 #include "framework/core/AppHelpers.h"
 #include "framework/core/Log.h"
 #include "framework/core/Poly.h"
+#include "framework/core/Random.h"
 #include "framework/core/Settings.h"
 #include "framework/core/SettingsGroup.h"
 #include "framework/core/TimeManager.h"
@@ -438,7 +438,7 @@ void CGameWindow::PrepareFinalEffect(const std::wstring& backgroundId, bool last
       const int n = static_cast<int>(ids.size());
       if (n > 0) {
         const auto draw = [n] {
-          const int index = static_cast<int>(static_cast<float>(std::rand()) / 32767.0f * static_cast<float>(n));
+          const int index = static_cast<int>(static_cast<float>(wz::misc::Rand()) / 32767.0f * static_cast<float>(n));
           return index >= n ? n - 1 : index;
         };
         int index = 0;
