@@ -148,8 +148,18 @@ void CGameWindow::Load(const wz::core::CSettingsGroup& element, const wz::core::
   const wz::core::CSettingsGroup& lighting = level.GetChild(L"lighting_delay");
   if (lighting.IsValue(L"go_to_light_delay")) m_FadeTime = ReadFloatAttribute(lighting, L"go_to_light_delay");
   const wz::core::CSettingsGroup& infoPanel = level.GetChild(L"info_panel");
-  if (infoPanel.IsValue(L"live_to_gem_effect_speed"))
-    m_FlightSpeed = ReadFloatAttribute(infoPanel, L"live_to_gem_effect_speed");
+  if (infoPanel.IsValue(L"live_to_gem_effect_speed")) {
+    // A gem flying at 0 or downwards never reaches the lives counter, and the lives bought with it
+    // would never come: such a speed is refused.
+    const float speed = ReadFloatAttribute(infoPanel, L"live_to_gem_effect_speed");
+    if (speed > 0.0f)
+      m_FlightSpeed = speed;
+    else
+      wz::core::LogPrintW(wz::core::GetGuiLog(), wz::core::LogWarning,
+                          L"Game window: \"live_to_gem_effect_speed\" (\"%ls\") is not a speed above 0; the gem flies "
+                          L"at %g pixels a second",
+                          infoPanel.GetValue(L"live_to_gem_effect_speed").c_str(), static_cast<double>(m_FlightSpeed));
+  }
   for (const wz::core::SettingsGroupPtrT& panel : constants.GetChild(L"info_panels_creation").GetChildren()) {
     if (panel->GetId() != L"panel") continue;
     InfoPanelSlide slide;
