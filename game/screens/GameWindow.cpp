@@ -1,6 +1,5 @@
 #include "game/screens/GameWindow.h"
 
-#include <cstdio>
 #include <cwchar>
 
 #include "framework/core/AppHelpers.h"
@@ -165,9 +164,7 @@ void CGameWindow::Load(const wz::core::CSettingsGroup& element, const wz::core::
     InfoPanelSlide slide;
     slide.beforeMoveDelay = ReadFloatAttribute(*panel, L"before_move_delay");
     slide.moveTime = ReadFloatAttribute(*panel, L"move_time");
-    float x = 0.0f, y = 0.0f;
-    if (std::swscanf(panel->GetValue(L"start_offset_vector").c_str(), L"%f %f", &x, &y) == 2)
-      slide.startOffset = Vector<float>(x, y);
+    slide.startOffset = ReadVectorAttribute(*panel, L"start_offset_vector");
     for (const wz::core::SettingsGroupPtrT& item : panel->GetChildren()) {
       if (item->GetId() != L"widget") continue;
       if (wz::gui::CWidget* widget = GetWidget(item->GetValue(L"id"), false))

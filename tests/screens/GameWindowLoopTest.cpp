@@ -642,6 +642,8 @@ TEST_F(GameWindowLoop, ExtremeConstantsAreReadOrRefusedAndTheFramesRun) {
     const float read = present && accepted ? v.number : 0.0f;
     EXPECT_EQ(panel.beforeMoveDelay, read);
     EXPECT_EQ(panel.moveTime, read);
+    EXPECT_EQ(panel.startOffset.X, read);
+    EXPECT_EQ(panel.startOffset.Y, read);
     if (present && !accepted && *v.text) EXPECT_TRUE(log.ContainsText(L"live_to_gem_effect_speed"));
     const int lives = window->GetPlayer().GetLives();
     window->StartGemToLifeEffect(1);
