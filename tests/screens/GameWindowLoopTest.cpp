@@ -535,6 +535,13 @@ TEST_F(GameWindowLoopEnd, APlayTestRatesTheLevelAndOffersTheStatisticsEveryPerio
       {"", 20, "rating;send;", 20},
       {"max_count_no_sended_records=\"0\"", 40, "rating;send;", 20},  // 0 would divide by zero
       {"max_count_no_sended_records=\"7\"", 14, "rating;send;", 7},
+      // Refused or below 1: the default.
+      {"max_count_no_sended_records=\"2147483648\"", 40, "rating;send;", 20},
+      {"max_count_no_sended_records=\"-2147483648\"", 40, "rating;send;", 20},
+      {"max_count_no_sended_records=\"1e38\"", 40, "rating;send;", 20},
+      {"max_count_no_sended_records=\"nan\"", 40, "rating;send;", 20},
+      {"max_count_no_sended_records=\"\"", 40, "rating;send;", 20},
+      {"max_count_no_sended_records=\"2147483647\"", 40, "rating;", 2147483647},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.settings) + " " + std::to_string(c.unsent));
