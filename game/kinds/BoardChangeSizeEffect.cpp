@@ -5,6 +5,7 @@
 #include "framework/core/TimeManager.h"
 #include "game/effects/EffectDataXml.h"
 #include "game/effects/EffectsFactory.h"
+#include "game/kinds/BonusClock.h"
 #include "game/objects/Board.h"
 
 namespace q5 {
@@ -12,11 +13,6 @@ namespace q5 {
 namespace {
 
 const CEffectKindRegistrar<CBoardChangeSizeEffect> g_Registrar(L"board_change_size_effect");
-
-wz::core::CTimer* BonusTimer() {
-  const wz::core::CTimeManager* time = wz::core::GetTimeManager();
-  return time ? time->GetTimer(L"bonus_main_timer") : nullptr;
-}
 
 }  // namespace
 

@@ -9,6 +9,7 @@
 #include "framework/graphics/Renderer.h"
 #include "game/effects/EffectDataXml.h"
 #include "game/effects/EffectsFactory.h"
+#include "game/kinds/BonusClock.h"
 #include "game/objects/Ball.h"
 #include "game/objects/Board.h"
 #include "game/objects/Bonus.h"
@@ -23,11 +24,6 @@ using wz::misc::Vector;
 const CEffectKindRegistrar<CBonusMagnetEffect> g_Registrar(L"bonus_magnet_effect");
 
 constexpr float kCrossHalf = 25.0f;
-
-wz::core::CTimer* BonusTimer() {
-  const wz::core::CTimeManager* time = wz::core::GetTimeManager();
-  return time ? time->GetTimer(L"bonus_main_timer") : nullptr;
-}
 
 }  // namespace
 
@@ -50,15 +46,8 @@ bool ComputeBonusPull(const Vector<float>& bonus, const Vector<float>& board, co
   return true;
 }
 
-CBonusMagnetEffect::CBonusMagnetEffect(const std::wstring& /*name*/) : CBoardEffect(std::wstring()) {
-  if (wz::core::CTimer* parent = BonusTimer()) {
-    m_Clock = parent->AttachTimer(std::wstring());
-    if (wz::core::CTimer* clock = m_Clock.Get()) {
-      clock->SetTime(0.0f);
-      clock->Pause(true);
-    }
-  }
-}
+CBonusMagnetEffect::CBonusMagnetEffect(const std::wstring& /*name*/)
+    : CBoardEffect(std::wstring()), m_Clock(NewPausedBonusChild()) {}
 
 CBonusMagnetEffect::~CBonusMagnetEffect() = default;
 

@@ -12,6 +12,7 @@
 #include "framework/graphics/Renderer.h"
 #include "game/effects/EffectDataXml.h"
 #include "game/effects/EffectsFactory.h"
+#include "game/kinds/BonusClock.h"
 #include "game/level/PositionalSound.h"
 #include "game/objects/Board.h"
 #include "game/objects/Brick.h"
@@ -24,18 +25,6 @@ namespace q5 {
 namespace {
 
 const CEffectKindRegistrar<CFlameThrowerEffect> registrar(L"flame_thrower_effect");
-
-wz::core::CTimer* BonusTimer() {
-  wz::core::CTimeManager* time = wz::core::GetTimeManager();
-  return time ? time->GetTimer(L"bonus_main_timer") : nullptr;
-}
-
-wz::core::CTimer* NewPausedBonusChild() {
-  wz::core::CTimer* parent = BonusTimer();
-  wz::core::CTimer* timer = parent ? parent->AttachTimer(std::wstring()) : nullptr;
-  if (timer) timer->Pause(true);
-  return timer;
-}
 
 // A speed read from the element; one that is not a finite number keeps the default.
 void ReadFinite(const wz::core::CSettingsGroup& group, const wchar_t* key, float& out) {

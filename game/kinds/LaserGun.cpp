@@ -11,6 +11,7 @@
 #include "framework/graphics/Renderer.h"
 #include "game/effects/EffectDataXml.h"
 #include "game/effects/EffectsFactory.h"
+#include "game/kinds/BonusClock.h"
 #include "game/objects/Board.h"
 #include "game/objects/Brick.h"
 #include "game/play/Level.h"
@@ -21,18 +22,6 @@ using wz::misc::Vector;
 namespace q5 {
 
 namespace {
-
-wz::core::CTimer* BonusTimer() {
-  wz::core::CTimeManager* time = wz::core::GetTimeManager();
-  return time ? time->GetTimer(L"bonus_main_timer") : nullptr;
-}
-
-wz::core::CTimer* NewPausedBonusChild() {
-  wz::core::CTimer* parent = BonusTimer();
-  wz::core::CTimer* timer = parent ? parent->AttachTimer(std::wstring()) : nullptr;
-  if (timer) timer->Pause(true);
-  return timer;
-}
 
 // A fraction of 255 as an alpha within 0..255.
 int AlphaOf(float fraction) {

@@ -10,6 +10,7 @@
 #include "framework/graphics/ResourceManager.h"
 #include "game/effects/EffectDataXml.h"
 #include "game/effects/EffectsFactory.h"
+#include "game/kinds/BonusClock.h"
 #include "game/kinds/ExplosionEffect.h"
 #include "game/level/PositionalSound.h"
 #include "game/level/SoundChannel.h"
@@ -18,18 +19,6 @@
 namespace q5 {
 
 namespace {
-
-wz::core::CTimer* BonusTimer() {
-  wz::core::CTimeManager* time = wz::core::GetTimeManager();
-  return time ? time->GetTimer(L"bonus_main_timer") : nullptr;
-}
-
-wz::core::CTimer* NewPausedBonusChild() {
-  wz::core::CTimer* parent = BonusTimer();
-  wz::core::CTimer* timer = parent ? parent->AttachTimer(std::wstring()) : nullptr;
-  if (timer) timer->Pause(true);
-  return timer;
-}
 
 void DrawCross(wz::graphics::CRenderer* renderer, const wz::misc::Vector<float>& at, std::uint32_t argb) {
   const wz::graphics::Color colour = wz::graphics::Color::FromPacked(argb);

@@ -2,13 +2,12 @@
 
 #include <algorithm>
 #include <climits>
-#include <cstdio>
-#include <cstdlib>
 #include <cwchar>
 
 #include "framework/core/AppHelpers.h"
 #include "framework/core/Log.h"
 #include "framework/core/Poly.h"
+#include "framework/core/Random.h"
 #include "framework/core/Settings.h"
 #include "framework/core/SettingsGroup.h"
 #include "framework/core/TimeManager.h"
@@ -150,16 +149,24 @@ void CGameWindow::Load(const wz::core::CSettingsGroup& element, const wz::core::
   const wz::core::CSettingsGroup& lighting = level.GetChild(L"lighting_delay");
   if (lighting.IsValue(L"go_to_light_delay")) m_FadeTime = ReadFloatAttribute(lighting, L"go_to_light_delay");
   const wz::core::CSettingsGroup& infoPanel = level.GetChild(L"info_panel");
-  if (infoPanel.IsValue(L"live_to_gem_effect_speed"))
-    m_FlightSpeed = ReadFloatAttribute(infoPanel, L"live_to_gem_effect_speed");
+  if (infoPanel.IsValue(L"live_to_gem_effect_speed")) {
+    // A gem flying at 0 or downwards never reaches the lives counter, and the lives bought with it
+    // would never come: such a speed is refused.
+    const float speed = ReadFloatAttribute(infoPanel, L"live_to_gem_effect_speed");
+    if (speed > 0.0f)
+      m_FlightSpeed = speed;
+    else
+      wz::core::LogPrintW(wz::core::GetGuiLog(), wz::core::LogWarning,
+                          L"Game window: \"live_to_gem_effect_speed\" (\"%ls\") is not a speed above 0; the gem flies "
+                          L"at %g pixels a second",
+                          infoPanel.GetValue(L"live_to_gem_effect_speed").c_str(), static_cast<double>(m_FlightSpeed));
+  }
   for (const wz::core::SettingsGroupPtrT& panel : constants.GetChild(L"info_panels_creation").GetChildren()) {
     if (panel->GetId() != L"panel") continue;
     InfoPanelSlide slide;
     slide.beforeMoveDelay = ReadFloatAttribute(*panel, L"before_move_delay");
     slide.moveTime = ReadFloatAttribute(*panel, L"move_time");
-    float x = 0.0f, y = 0.0f;
-    if (std::swscanf(panel->GetValue(L"start_offset_vector").c_str(), L"%f %f", &x, &y) == 2)
-      slide.startOffset = Vector<float>(x, y);
+    slide.startOffset = ReadVectorAttribute(*panel, L"start_offset_vector");
     for (const wz::core::SettingsGroupPtrT& item : panel->GetChildren()) {
       if (item->GetId() != L"widget") continue;
       if (wz::gui::CWidget* widget = GetWidget(item->GetValue(L"id"), false))
@@ -442,7 +449,7 @@ void CGameWindow::PrepareFinalEffect(const std::wstring& backgroundId, bool last
       const int n = static_cast<int>(ids.size());
       if (n > 0) {
         const auto draw = [n] {
-          const int index = static_cast<int>(static_cast<float>(std::rand()) / 32767.0f * static_cast<float>(n));
+          const int index = static_cast<int>(static_cast<float>(wz::misc::Rand()) / 32767.0f * static_cast<float>(n));
           return index >= n ? n - 1 : index;
         };
         int index = 0;

@@ -78,6 +78,11 @@ TEST_F(BoardChangeSizeScene, ATimeAboveZeroIsNeededToLoad) {
                         {"time=\"0\"", false, true},
                         {"time=\"-5\"", false, true},
                         {"time=\"nan\"", false, true},
+                        {"time=\"inf\"", false, true},
+                        {"time=\"\"", false, true},
+                        {"time=\"-1e38\"", false, true},
+                        {"time=\"1e38\"", true, true},
+                        {"time=\"2147483648\" grow=\"false\"", true, false},
                         {"time=\"1\"", true, true},
                         {"time=\"1\" grow=\"false\"", true, false}};
   for (const Case& c : cases) {

@@ -217,3 +217,52 @@ TEST_F(BonusMagnetScene, DamagedElementsNeverPullWithANonFiniteImpulse) {
 
 }  // namespace
 }  // namespace q5::test
+
+namespace q5::test {
+namespace {
+
+// A hundred times the demo's records: 100 listed kinds in 50 exclusion groups of two, 100 falling
+// bonuses of them and 100 effects running; every bonus whose group is free or whose own effect
+// runs is pulled, the others wait, and a few hundred frames stay finite.
+TEST_F(BonusMagnetScene, AHundredRecordsInFiftyGroupsPullAHundredBonuses) {
+  constexpr int kKinds = 100;
+  std::string entries, listed, groups;
+  for (int i = 0; i < kKinds; ++i) {
+    const std::string id = "K" + std::to_string(i);
+    entries += "<bonus id=\"" + id + "\"/>";
+    listed += "<b bonus_id=\"" + id + "\"/>";
+    if (i % 2 == 0)
+      groups += "<exclusion_group><b bonus_id=\"" + id + "\"/><b bonus_id=\"K" + std::to_string(i + 1) +
+                "\"/></exclusion_group>";
+  }
+  AddXml(*rig.GetSettings().GetChildRef(L"Bonuses"), entries);
+  const auto magnet = Magnet(("<effect type=\"bonus_magnet_effect\" name=\"m\"><effective_bonuses>" + listed +
+                              "</effective_bonuses>" + groups + "</effect>")
+                                 .c_str());
+  ASSERT_TRUE(magnet);
+  ASSERT_EQ(magnet->GetEffectiveBonuses().size(), static_cast<std::size_t>(kKinds));
+  ASSERT_EQ(magnet->GetGroups().size(), static_cast<std::size_t>(kKinds / 2));
+  ASSERT_TRUE(board->AddBoardEffect(magnet));
+  std::vector<CBonusPtrT> bonuses;
+  for (int i = 0; i < kKinds; ++i)
+    bonuses.push_back(AddBonus((L"K" + std::to_wstring(i)).c_str(), 100.0f + static_cast<float>(i), 100.0f));
+  // The first kind of every group runs its effect: the second kind of that group waits.
+  std::vector<CEffectPtrT> running;
+  for (int i = 0; i < kKinds; i += 2) {
+    running.emplace_back(new CEffect(L"K" + std::to_wstring(i) + L"_effect"));
+    ASSERT_TRUE(level->AddEffect(running.back()));
+  }
+  BoardFrame(20.0);
+  for (int i = 0; i < kKinds; ++i) EXPECT_EQ(magnet->Pulls(*bonuses[static_cast<std::size_t>(i)]), i % 2 == 0) << i;
+  for (int frame = 0; frame < 300; ++frame) {
+    BoardFrame(20.0);
+    if (frame % 10 == 0) PlayFrame();
+  }
+  for (const CBonusPtrT& bonus : bonuses) {
+    EXPECT_TRUE(std::isfinite(bonus->GetVelocity().X));
+    EXPECT_TRUE(std::isfinite(bonus->GetPos().X));
+  }
+}
+
+}  // namespace
+}  // namespace q5::test

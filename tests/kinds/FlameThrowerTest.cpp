@@ -218,3 +218,32 @@ TEST_F(FlameThrowerScene, DamagedDefinitionsStayFinite) {
 
 }  // namespace
 }  // namespace q5::test
+
+namespace q5::test {
+namespace {
+
+// Twenty thousand bricks, a hundred times a demo level, packed 4 apart around the jet while it
+// fires for two seconds: the burns keep within the jet's reach, and bricks far off never burn.
+TEST_F(FlameThrowerScene, TwentyThousandBricksUnderTheFlame) {
+  const auto flame = Mount(L"b_flame_plenty");
+  std::vector<CBrickPtrT> bricks;
+  bricks.reserve(20000);
+  const Vector<float> jet = board->GetPos() + Vector<float>(0.0f, -40.0f);
+  for (int row = 0; row < 100; ++row)
+    for (int column = 0; column < 200; ++column)
+      bricks.push_back(MakeBrick(Vector<float>(jet.X - 400.0f + 4.0f * static_cast<float>(column),
+                                               jet.Y - 380.0f + 4.0f * static_cast<float>(row))));
+  const CBrickPtrT far = MakeBrick(Vector<float>(jet.X + 3000.0f, jet.Y - 3000.0f));
+  Press();
+  for (int frame = 0; frame < 100; ++frame) Tick(20.0);
+  int burnt = 0;
+  for (const CBrickPtrT& brick : bricks)
+    if (brick->GetHp() == 0) ++burnt;
+  EXPECT_GT(burnt, 0);
+  EXPECT_LT(burnt, 20000);
+  EXPECT_EQ(far->GetHp(), 3);
+  EXPECT_TRUE(Finite(flame->GetJet().GetPosition()));
+}
+
+}  // namespace
+}  // namespace q5::test

@@ -131,7 +131,13 @@ TEST_F(LifeLossScene, TheFaintAlphaComesFromTheElement) {
   const Case cases[] = {{"name=\"a\"", 100.0f},
                         {"name=\"b\" dead_board_alpha=\"60\"", 60.0f},
                         {"name=\"c\" dead_board_alpha=\"nan\"", 100.0f},
-                        {"name=\"d\" dead_board_alpha=\"400\"", 255.0f}};
+                        {"name=\"d\" dead_board_alpha=\"400\"", 255.0f},
+                        {"name=\"e\" dead_board_alpha=\"1e38\"", 255.0f},
+                        {"name=\"f\" dead_board_alpha=\"-1e38\"", 0.0f},
+                        {"name=\"g\" dead_board_alpha=\"2147483648\"", 255.0f},
+                        {"name=\"h\" dead_board_alpha=\"inf\"", 100.0f},
+                        {"name=\"i\" dead_board_alpha=\"-inf\"", 100.0f},
+                        {"name=\"j\" dead_board_alpha=\"\"", 0.0f}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.attributes);
     for (const CEffectPtrT& effect : board->GetEffects()) board->RemoveEffect(effect.get());

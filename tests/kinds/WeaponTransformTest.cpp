@@ -308,3 +308,32 @@ TEST_F(WeaponTransformScene, ADamagedElementStillRunsItsCourseAndDrawsNothingAmi
 
 }  // namespace
 }  // namespace q5::test
+
+namespace q5::test {
+namespace {
+
+// A hundred times the demo's weapons in one transformation: a hundred caught before half time all
+// wait in its list, arrive together at half time and add up on the one mounted cannon.
+TEST_F(WeaponTransformScene, AHundredWeaponsCaughtBeforeHalfTimeArriveTogether) {
+  constexpr int kCaught = 100;
+  const auto first = Transform(L"cannon_effect");
+  ASSERT_TRUE(board->AddBoardEffect(first));
+  Run(100);
+  for (int i = 1; i < kCaught; ++i) {
+    const auto next = Transform(L"cannon_effect");
+    EXPECT_FALSE(board->AddBoardEffect(next)) << i;
+    EXPECT_TRUE(next->IsFinished()) << i;
+  }
+  EXPECT_EQ(first->GetPendingIds().size(), static_cast<std::size_t>(kCaught));
+  Run(500);
+  ASSERT_TRUE(first->IsApplied());
+  auto* cannon = Mounted<CCannonEffect>(L"cannon_effect");
+  ASSERT_NE(cannon, nullptr);
+  EXPECT_EQ(cannon->GetAmmo(), 5 * kCaught);
+  Run(500);
+  EXPECT_TRUE(first->IsFinished());
+  EXPECT_EQ(Mounted<CCannonEffect>(L"cannon_effect"), cannon);
+}
+
+}  // namespace
+}  // namespace q5::test

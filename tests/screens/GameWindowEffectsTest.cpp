@@ -3,8 +3,10 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
+#include <map>
+#include <string>
 
+#include "framework/core/Random.h"
 #include "framework/gui/LabelWidget.h"
 #include "game/data/GameOptions.h"
 #include "game/play/BackgroundWidget.h"
@@ -195,12 +197,32 @@ TEST_F(GameWindowFinal, OneEffectIsAlwaysChosenAndTwoAlternateOnOneBackground) {
     window->PrepareFinalEffect(L"demo", false);
     EXPECT_EQ(Scene(), L"sea");
   }
-  std::srand(82);
+  wz::misc::SRand(82);
   std::wstring last;
   for (int i = 0; i < 12; ++i) {
     window->PrepareFinalEffect(L"twin", false);
     EXPECT_NE(Scene(), last) << i;
     last = Scene();
+  }
+}
+
+// The draw is the framework's 0..32767 generator: every scene of a background comes about as
+// often as the others, never the one just shown twice in a row.
+TEST_F(GameWindowFinal, ThreeEffectsOnOneBackgroundComeEquallyOften) {
+  StartFinal("<setting id=\"trio\"><effect id=\"sea\"/><effect id=\"sky\"/><effect id=\"end\"/></setting>");
+  wz::misc::SRand(5);
+  std::map<std::wstring, int> shown;
+  std::wstring last;
+  const int draws = 300;
+  for (int i = 0; i < draws; ++i) {
+    window->PrepareFinalEffect(L"trio", false);
+    ASSERT_NE(Scene(), last) << i;
+    last = Scene();
+    ++shown[last];
+  }
+  for (const wchar_t* scene : {L"sea", L"sky", L"end"}) {
+    EXPECT_GT(shown[scene], draws / 3 - 40) << scene;
+    EXPECT_LT(shown[scene], draws / 3 + 40) << scene;
   }
 }
 

@@ -4,16 +4,19 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
 
+#include "framework/graphics/Renderer.h"
 #include "game/data/MusicPlayer.h"
 #include "game/data/RecordTable.h"
 #include "game/data/Statistics.h"
 #include "game/ui/BubbleHelpWindow.h"
 #include "game/ui/GameApplication.h"
+#include "tests/graphics/OffscreenHost.h"
 #include "tests/screens/GameWindowScene.h"
 #include "tests/support/LogCapture.h"
 
@@ -508,6 +511,13 @@ TEST_F(GameWindowLoopEnd, APlayTestRatesTheLevelAndOffersTheStatisticsEveryPerio
       {"", 20, "rating;send;", 20},
       {"max_count_no_sended_records=\"0\"", 40, "rating;send;", 20},  // 0 would divide by zero
       {"max_count_no_sended_records=\"7\"", 14, "rating;send;", 7},
+      // Refused or below 1: the default.
+      {"max_count_no_sended_records=\"2147483648\"", 40, "rating;send;", 20},
+      {"max_count_no_sended_records=\"-2147483648\"", 40, "rating;send;", 20},
+      {"max_count_no_sended_records=\"1e38\"", 40, "rating;send;", 20},
+      {"max_count_no_sended_records=\"nan\"", 40, "rating;send;", 20},
+      {"max_count_no_sended_records=\"\"", 40, "rating;send;", 20},
+      {"max_count_no_sended_records=\"2147483647\"", 40, "rating;", 2147483647},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.settings) + " " + std::to_string(c.unsent));
@@ -562,6 +572,77 @@ TEST_F(GameWindowLoopEnd, TheStatisticsFollowThePlayer) {
   EXPECT_EQ(record->LivesEnd, 2u);
   EXPECT_EQ(record->ScoresEnd, 55u);
   EXPECT_EQ(record->GemsEnd, 6u);
+}
+
+}  // namespace
+}  // namespace q5::test
+
+namespace q5::test {
+namespace {
+
+// --- the window's constants at their extremes -------------------------------------------------------
+
+// Every number the window reads from the constants at 1e38, -1e38, 2^31, NaN, infinity, empty and
+// absent: each is read or refused (logged, a default or 0 in its place), and three hundred frames
+// with a gem's flight and the panels' slide run and draw with every place finite.
+TEST_F(GameWindowLoop, ExtremeConstantsAreReadOrRefusedAndTheFramesRun) {
+  const float kAbsent = -7.0f;  // the case's value is not written at all
+  const struct {
+    const char* text;
+    float number;  // what a reader that accepts it takes; NaN when it must be refused
+  } values[] = {
+      {"1e38", 1e38f},       {"-1e38", -1e38f},           {"2147483648", 2147483648.0f},
+      {"nan", std::nanf("")}, {"inf", std::nanf("")},      {"-inf", std::nanf("")},
+      {"", std::nanf("")},   {nullptr, kAbsent},
+  };
+  wz::test::OffscreenHost screen(1024, 768);
+  wz::graphics::CRenderer renderer(&screen);
+  ASSERT_TRUE(renderer.InitWindow(false, true, 1024, 768));
+  renderer.SetSourceResolution(1024, 768);
+  for (const auto& v : values) {
+    const std::string text = v.text ? v.text : "(absent)";
+    SCOPED_TRACE(text);
+    const auto attribute = [&v](const char* name) {
+      return v.text ? std::string(" ") + name + "=\"" + v.text + "\"" : std::string();
+    };
+    const auto vector = [&v](const char* name) {
+      return v.text ? std::string(" ") + name + "=\"" + v.text + " " + v.text + "\"" : std::string();
+    };
+    levelConstants = "<lighting_delay" + attribute("go_to_light_delay") + "/><info_panel" +
+                     attribute("live_to_gem_effect_speed") + "/>";
+    constants = "<info_panels_creation><panel" + attribute("before_move_delay") + attribute("move_time") +
+                vector("start_offset_vector") + "><widget id=\"score_value\"/></panel></info_panels_creation>";
+    wz::test::LogCapture log;
+    Begin(2);
+    const bool accepted = !std::isnan(v.number);
+    const bool present = v.number != kAbsent;
+    // The fade time: the number, 0 when refused, 5000 when absent.
+    EXPECT_EQ(window->GetFadeTime(), !present ? 5000.0f : accepted ? v.number : 0.0f);
+    // The flight speed: a positive number, else the default 40 (a speed of 0 or below never arrives).
+    EXPECT_EQ(window->GetFlightSpeed(), present && accepted && v.number > 0.0f ? v.number : 40.0f);
+    ASSERT_EQ(window->GetInfoPanels().size(), 1u);
+    const CGameWindow::InfoPanelSlide& panel = window->GetInfoPanels()[0];
+    const float read = present && accepted ? v.number : 0.0f;
+    EXPECT_EQ(panel.beforeMoveDelay, read);
+    EXPECT_EQ(panel.moveTime, read);
+    EXPECT_EQ(panel.startOffset.X, read);
+    EXPECT_EQ(panel.startOffset.Y, read);
+    if (present && !accepted && *v.text) EXPECT_TRUE(log.ContainsText(L"live_to_gem_effect_speed"));
+    const int lives = window->GetPlayer().GetLives();
+    window->StartGemToLifeEffect(1);
+    for (int i = 0; i < 300; ++i) {
+      Frame();
+      ASSERT_TRUE(renderer.BeginScene());
+      window->Draw(renderer);
+      ASSERT_TRUE(renderer.EndScene());
+      const wz::misc::Vector<float>& at = Widget(L"score_value")->GetOffset();
+      ASSERT_TRUE(std::isfinite(at.X) && std::isfinite(at.Y)) << "frame " << i;
+      ASSERT_TRUE(std::isfinite(window->GetFadeAlpha())) << "frame " << i;
+    }
+    // At the default 40 pixels a second the gem climbs the 210 pixels in 5.25 s; faster at once.
+    EXPECT_EQ(window->GetPlayer().GetLives(), lives + 1);
+    TearDown();
+  }
 }
 
 }  // namespace
