@@ -37,6 +37,7 @@
 #include "game/effects/EffectsFactory.h"
 #include "game/kinds/WeaponEffect.h"
 #include "game/objects/Bonus.h"
+#include "game/objects/Brick.h"
 #include "game/objects/SpecialObject.h"
 #include "script/Lua.h"
 #include "tests/app/BoardDemoApplication.h"
@@ -373,13 +374,10 @@ class DemoGameSpecial : public DemoGamePlay,
 // portal: through the entrance that leads to it), in the level of the demo game
 // that places it: within half a minute of play the object acts on the ball near
 // it (turns, speeds or slows it, gives it an effect, moves it away at once, or
-// adds balls), and nothing is logged above level 10.
+// adds balls) or, woken by it, on the bricks around it (pulls one towards
+// itself), and nothing is logged above level 10.
 TEST_P(DemoGameSpecial, IsPlacedAndActsOnABall) {
   const std::string id = GetParam();
-  // The black hole's case loses the ball within its first frames in about one run in three, far
-  // from the hole; skipped until that is understood (the hole's own tests stay in kinds_tests).
-  if (id == "black_hole_special_object")
-    GTEST_SKIP() << "the ball is lost early in some runs";
   wz::test::LogCapture log;
   ASSERT_NO_FATAL_FAILURE(OpenLevelWith("tepmlate=\"" + id + "\""));
   q5::CLevel &level = *app->GetLevel();
@@ -414,10 +412,18 @@ TEST_P(DemoGameSpecial, IsPlacedAndActsOnABall) {
   ball->SetDirection(0.0f, -1.0f);
 
   // Near the object (or, for an exit, arriving at it) the ball changes its way.
+  const auto distance = [](const wz::misc::Vector<float> &a,
+                           const wz::misc::Vector<float> &b) {
+    return std::hypot(a.X - b.X, a.Y - b.Y);
+  };
   const auto near = [&](const wz::misc::Vector<float> &p,
                         const wz::misc::Vector<float> &centre) {
-    return std::hypot(p.X - centre.X, p.Y - centre.Y) < 100.0f;
+    return distance(p, centre) < 100.0f;
   };
+  // How far each brick starts from the object.
+  std::vector<std::pair<q5::CBrickPtrT, float>> bricks;
+  for (const q5::CBrickPtrT &brick : level.GetBricks())
+    bricks.emplace_back(brick, distance(brick->GetPos(), object->GetPos()));
   bool acted = false;
   wz::misc::Vector<float> lastPos = ball->GetPos();
   wz::misc::Vector<float> lastDir = ball->GetDirection();
@@ -429,9 +435,13 @@ TEST_P(DemoGameSpecial, IsPlacedAndActsOnABall) {
       continue;
     if (level.GetBalls().size() > 1)
       acted = true; // a generator's clone
+    for (const auto &[brick, start] : bricks)
+      if (!brick->IsDead() &&
+          distance(brick->GetPos(), object->GetPos()) < start - 30.0f)
+        acted = true; // pulled in by a black hole
     if (std::find(level.GetBalls().begin(), level.GetBalls().end(), ball) ==
         level.GetBalls().end()) {
-      // Taken in by the object (a black hole, an entrance) from where it last was near it.
+      // Taken in by the object (an entrance) from where it last was near it.
       if (near(lastPos, object->GetPos()))
         acted = true;
       continue;
