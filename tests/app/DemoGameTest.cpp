@@ -135,20 +135,9 @@ protected:
 
   // A fresh demo ball on the board when none is left in play.
   void KeepABall() {
-    q5::CLevel &level = *app->GetLevel();
-    if (!level.GetBalls().empty())
-      return;
-    const wz::core::CSettingsGroup *ballTemplate =
-        wz::core::GetTemplates().GetChildByAttributeRef(L"ball_template", L"id",
-                                                        L"demo_ball");
-    ASSERT_NE(ballTemplate, nullptr);
-    q5::CBallPtrT ball(new q5::CBall(&level));
-    ball->LoadTemplate(*ballTemplate);
-    const q5::CBoard &board = *app->GetBoard();
-    ball->SetPos(board.GetPos().X, board.GetPos().Y - board.GetSize().Y / 2.0f -
-                                       ball->GetDiameter() / 2.0f - 1.0f);
-    ball->SetDirection(0.35f, -1.0f);
-    level.AddBall(ball);
+    if (app->GetLevel()->GetBalls().empty()) {
+      ASSERT_TRUE(app->AddDemoBall());
+    }
   }
 
   // One frame: the board steered under the lowest falling bonus, else under the
