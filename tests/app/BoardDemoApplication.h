@@ -172,15 +172,23 @@ class CBoardDemoApplication : public wz::core::CApplication {
     m_Level->SetBoard(m_Board);
     m_Counter = new CBounceCounter();
     m_Board->AddBoardEffect(m_Counter);
-    const wz::core::CSettingsGroup* ballTemplate = templates.GetChildByAttributeRef(L"ball_template", L"id", L"demo_ball");
-    if (!ballTemplate) return false;
+    if (!AddDemoBall()) return false;
+    SetMainWindow(m_Window.get());
+    return true;
+  }
+
+  // A ball from "demo_ball" on the demo board's top, going up and to the right. False without the
+  // template or the demo board.
+  bool AddDemoBall() {
+    const wz::core::CSettingsGroup* ballTemplate =
+        wz::core::GetTemplates().GetChildByAttributeRef(L"ball_template", L"id", L"demo_ball");
+    if (!ballTemplate || !m_Board || !m_Level) return false;
     q5::CBallPtrT ball(new q5::CBall(m_Level.get()));
     ball->LoadTemplate(*ballTemplate);
     const float top = m_Board->GetPos().Y - m_Board->GetSize().Y / 2.0f;
     ball->SetPos(m_Board->GetPos().X, top - ball->GetDiameter() / 2.0f - 1.0f);
     ball->SetDirection(0.35f, -1.0f);
     m_Level->AddBall(ball);
-    SetMainWindow(m_Window.get());
     return true;
   }
 

@@ -18,10 +18,8 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
-#include <fstream>
 #include <memory>
 #include <regex>
-#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -32,11 +30,13 @@
 #include "framework/base/TextConv.h"
 #include "framework/core/AppHelpers.h"
 #include "framework/core/SettingsGroup.h"
+#include "framework/graphics/ImageCodecs.h"
 #include "framework/graphics/Renderer.h"
 #include "game/data/Campaign.h"
 #include "game/effects/EffectsFactory.h"
 #include "game/kinds/WeaponEffect.h"
 #include "game/objects/Bonus.h"
+#include "game/objects/Brick.h"
 #include "game/objects/SpecialObject.h"
 #include "script/Lua.h"
 #include "tests/app/BoardDemoApplication.h"
@@ -50,37 +50,16 @@ namespace fs = std::filesystem;
 
 const fs::path kGameData = fs::path(WZ_GAME_DATA);
 const char *const kCampaign = "properties/campaigns/000002.zcp";
-constexpr unsigned kScreenWidth = 1024;
-constexpr unsigned kScreenHeight = 768;
 // One minute of play at 20 ms a frame: the longest demo bonus lasts 30 s.
 constexpr int kMaxFrames = 3000;
 
-std::string ReadFile(const fs::path &path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-// The ids of the "Bonuses" table, in file order.
-std::vector<std::string> BonusIds() {
+// The ids of the `element`s of a property file of the game, in file order.
+std::vector<std::string> IdsOf(const char *file, const std::string &element) {
   std::vector<std::string> ids;
-  const std::string text = ReadFile(kGameData / "properties/bonuses.xml");
-  const std::regex bonus("<bonus id=\"([^\"]+)\"");
-  for (std::sregex_iterator it(text.begin(), text.end(), bonus), end; it != end;
+  const std::string text = wz::test::ReadAll(kGameData / file);
+  const std::regex tag("<" + element + " id=\"([^\"]+)\"");
+  for (std::sregex_iterator it(text.begin(), text.end(), tag), end; it != end;
        ++it)
-    ids.push_back((*it)[1]);
-  return ids;
-}
-
-// The special object templates, in file order.
-std::vector<std::string> SpecialObjectIds() {
-  std::vector<std::string> ids;
-  const std::string text =
-      ReadFile(kGameData / "properties/special_objects.xml");
-  const std::regex object("<special_object id=\"([^\"]+)\"");
-  for (std::sregex_iterator it(text.begin(), text.end(), object), end;
-       it != end; ++it)
     ids.push_back((*it)[1]);
   return ids;
 }
@@ -131,7 +110,7 @@ protected:
         found = text;
     }
     ASSERT_FALSE(found.empty()) << "no level of the demo game has " << needle;
-    std::ofstream("levels/demo_game_case.xml", std::ios::binary) << found;
+    wz::test::WriteAll("levels/demo_game_case.xml", found);
     levelText = found;
 
     // "main" with the script tables the game gives it: the bonus functions make their effects
@@ -148,27 +127,17 @@ protected:
     ASSERT_TRUE(app->Init());
     // The harness reads no special objects; the game does.
     ASSERT_TRUE(app->GetSettings().LoadXml(L"properties/special_objects.xml"));
-    app->GetRenderer()->SetSourceResolution(kScreenWidth, kScreenHeight);
-    app->ChangeScreenMode(false, true, kScreenWidth, kScreenHeight);
+    using Harness = q5::test::CBoardDemoApplication;
+    app->GetRenderer()->SetSourceResolution(Harness::kWidth, Harness::kHeight);
+    app->ChangeScreenMode(false, true, Harness::kWidth, Harness::kHeight);
     ASSERT_TRUE(app->Open("levels/demo_game_case.xml"));
   }
 
   // A fresh demo ball on the board when none is left in play.
   void KeepABall() {
-    q5::CLevel &level = *app->GetLevel();
-    if (!level.GetBalls().empty())
-      return;
-    const wz::core::CSettingsGroup *ballTemplate =
-        wz::core::GetTemplates().GetChildByAttributeRef(L"ball_template", L"id",
-                                                        L"demo_ball");
-    ASSERT_NE(ballTemplate, nullptr);
-    q5::CBallPtrT ball(new q5::CBall(&level));
-    ball->LoadTemplate(*ballTemplate);
-    const q5::CBoard &board = *app->GetBoard();
-    ball->SetPos(board.GetPos().X, board.GetPos().Y - board.GetSize().Y / 2.0f -
-                                       ball->GetDiameter() / 2.0f - 1.0f);
-    ball->SetDirection(0.35f, -1.0f);
-    level.AddBall(ball);
+    if (app->GetLevel()->GetBalls().empty()) {
+      ASSERT_TRUE(app->AddDemoBall());
+    }
   }
 
   // One frame: the board steered under the lowest falling bonus, else under the
@@ -340,7 +309,7 @@ TEST_P(DemoGameBonus, IsPlacedCaughtAndRunsToItsEnd) {
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryBonusOfTheTable, DemoGameBonus,
-                         ::testing::ValuesIn(BonusIds()), CaseName);
+                         ::testing::ValuesIn(IdsOf("properties/bonuses.xml", "bonus")), CaseName);
 
 // Every weapon of "Effects" can be caught: a bonus of its id exists (so the
 // case above runs it).
@@ -373,13 +342,10 @@ class DemoGameSpecial : public DemoGamePlay,
 // portal: through the entrance that leads to it), in the level of the demo game
 // that places it: within half a minute of play the object acts on the ball near
 // it (turns, speeds or slows it, gives it an effect, moves it away at once, or
-// adds balls), and nothing is logged above level 10.
+// adds balls) or, woken by it, on the bricks around it (pulls one towards
+// itself), and nothing is logged above level 10.
 TEST_P(DemoGameSpecial, IsPlacedAndActsOnABall) {
   const std::string id = GetParam();
-  // The black hole's case loses the ball within its first frames in about one run in three, far
-  // from the hole; skipped until that is understood (the hole's own tests stay in kinds_tests).
-  if (id == "black_hole_special_object")
-    GTEST_SKIP() << "the ball is lost early in some runs";
   wz::test::LogCapture log;
   ASSERT_NO_FATAL_FAILURE(OpenLevelWith("tepmlate=\"" + id + "\""));
   q5::CLevel &level = *app->GetLevel();
@@ -414,10 +380,18 @@ TEST_P(DemoGameSpecial, IsPlacedAndActsOnABall) {
   ball->SetDirection(0.0f, -1.0f);
 
   // Near the object (or, for an exit, arriving at it) the ball changes its way.
+  const auto distance = [](const wz::misc::Vector<float> &a,
+                           const wz::misc::Vector<float> &b) {
+    return std::hypot(a.X - b.X, a.Y - b.Y);
+  };
   const auto near = [&](const wz::misc::Vector<float> &p,
                         const wz::misc::Vector<float> &centre) {
-    return std::hypot(p.X - centre.X, p.Y - centre.Y) < 100.0f;
+    return distance(p, centre) < 100.0f;
   };
+  // How far each brick starts from the object.
+  std::vector<std::pair<q5::CBrickPtrT, float>> bricks;
+  for (const q5::CBrickPtrT &brick : level.GetBricks())
+    bricks.emplace_back(brick, distance(brick->GetPos(), object->GetPos()));
   bool acted = false;
   wz::misc::Vector<float> lastPos = ball->GetPos();
   wz::misc::Vector<float> lastDir = ball->GetDirection();
@@ -429,9 +403,13 @@ TEST_P(DemoGameSpecial, IsPlacedAndActsOnABall) {
       continue;
     if (level.GetBalls().size() > 1)
       acted = true; // a generator's clone
+    for (const auto &[brick, start] : bricks)
+      if (!brick->IsDead() &&
+          distance(brick->GetPos(), object->GetPos()) < start - 30.0f)
+        acted = true; // pulled in by a black hole
     if (std::find(level.GetBalls().begin(), level.GetBalls().end(), ball) ==
         level.GetBalls().end()) {
-      // Taken in by the object (a black hole, an entrance) from where it last was near it.
+      // Taken in by the object (an entrance) from where it last was near it.
       if (near(lastPos, object->GetPos()))
         acted = true;
       continue;
@@ -462,30 +440,16 @@ TEST_P(DemoGameSpecial, IsPlacedAndActsOnABall) {
 }
 
 INSTANTIATE_TEST_SUITE_P(EverySpecialObject, DemoGameSpecial,
-                         ::testing::ValuesIn(SpecialObjectIds()), CaseName);
+                         ::testing::ValuesIn(IdsOf("properties/special_objects.xml",
+                                                "special_object")), CaseName);
 
-} // namespace
-
-namespace {
-
-// The width and height of a PNG file from its header; (0, 0) when it is not one.
-std::pair<unsigned, unsigned> PngSize(const fs::path& path) {
-  const std::string bytes = ReadFile(path);
-  if (bytes.size() < 24 || bytes.compare(1, 3, "PNG") != 0) return {0, 0};
-  const auto be32 = [&](std::size_t at) {
-    unsigned value = 0;
-    for (std::size_t i = 0; i < 4; ++i) value = value << 8 | static_cast<unsigned char>(bytes[at + i]);
-    return value;
-  };
-  return {be32(16), be32(20)};
-}
 
 // Bricks draw their pictures scaled by (width / 50, height / 26) for a box and by width / 50 both
 // ways for the other shapes: every picture of a shipped brick template is made 50 wide, and 26 high
 // for a box, or a 30 x 30 circle brick shows a smaller picture in its top-left corner.
 TEST(DemoGameData, EveryBrickPictureIsMadeForTheBricksDrawingScale) {
-  const std::string resources = ReadFile(kGameData / "properties/resources.xml");
-  const std::string settings = ReadFile(kGameData / "properties/settings.xml");
+  const std::string resources = wz::test::ReadAll(kGameData / "properties/resources.xml");
+  const std::string settings = wz::test::ReadAll(kGameData / "properties/settings.xml");
   const std::regex templateLine("<brick_template id=\"([^\"]+)\" shape=\"([0-9])\"[^]*?</brick_template>");
   const std::regex imageLine("image_id=\"([^\"]+)\"");
   int pictures = 0;
@@ -496,9 +460,13 @@ TEST(DemoGameData, EveryBrickPictureIsMadeForTheBricksDrawingScale) {
       std::smatch file;
       const std::regex fileLine("<image id=\"" + (*i)[1].str() + "\" file=\"([^\"]+)\"");
       ASSERT_TRUE(std::regex_search(resources, file, fileLine)) << (*i)[1];
-      const std::pair<unsigned, unsigned> size = PngSize(kGameData / file[1].str());
-      EXPECT_EQ(size.first, 50u) << (*t)[1] << ": " << file[1];
-      if (box) EXPECT_EQ(size.second, 26u) << (*t)[1] << ": " << file[1];
+      int width = 0;
+      int height = 0;
+      wz::graphics::GetImageFileSize((kGameData / file[1].str()).wstring(), width, height);
+      EXPECT_EQ(width, 50) << (*t)[1] << ": " << file[1];
+      if (box) {
+        EXPECT_EQ(height, 26) << (*t)[1] << ": " << file[1];
+      }
       ++pictures;
     }
   }
