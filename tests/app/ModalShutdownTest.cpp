@@ -212,7 +212,7 @@ TEST_F(ModalShutdownApp, DoModalOverAWindowOutOfTheWindowTreeIsRefusedAtOnce) {
       "local parent, child = wz.gui.CWindow(), wz.gui.CWindow() local r = parent.DoModal(child) "
       "local f = io.open('modal.txt', 'w') f:write(r .. '\\n') f:close() wz.core.g_Application.Shutdown()");
   EXPECT_TRUE(ranScript);
-  EXPECT_EQ(ReadText("modal.txt"), "0\n");
+  EXPECT_EQ(wz::test::ReadAll("modal.txt"), "0\n");
   EXPECT_EQ(nestedPasses, 0);
   EXPECT_TRUE(log.ContainsText(L"is not in the application's window tree"));
   EXPECT_TRUE(app->IsShutDown());
