@@ -373,7 +373,9 @@ inline bool CopyGameFolder(const std::filesystem::path& data, const std::filesys
   if (!fs::create_directories(folder, error)) return false;
   for (const fs::directory_entry& entry : fs::directory_iterator(data, error)) {
     const fs::path name = entry.path().filename();
-    if (name == "game.xml" || name.string().rfind("q5_std", 0) == 0) continue;
+    // The player's saves stay out: a check must neither read another run's profiles nor write
+    // into the folder it copies.
+    if (name == "game.xml" || name == "saves" || name.string().rfind("q5_std", 0) == 0) continue;
     fs::create_symlink(fs::absolute(entry.path()), folder / name, error);
     if (error) return false;
   }
