@@ -165,7 +165,7 @@ int main(int argc, char** argv) {
     usleep(2200 * 1000);
     Screenshot later;
     TakeScreenshot(display, window, later);
-    Check(DifferingIn(hud, later, 640, 10, 120, 20) > 0, "the play time runs");
+    Check(DifferingIn(hud, later, 704, 10, 112, 20) > 0, "the play time runs");
 
     // A click launches the ball held on the board.
     const GameState held = link.Ask();
