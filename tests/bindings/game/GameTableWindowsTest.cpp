@@ -6,13 +6,22 @@
 
 #include "framework/core/Settings.h"
 #include "framework/core/SettingsGroup.h"
+#include "framework/gui/Effect.h"
+#include "framework/gui/Window.h"
+#include "game/effects/Effect.h"
 #include "game/kinds/WeaponTransformEffect.h"
+#include "game/objects/BoardEffect.h"
+#include "game/play/BackgroundWidget.h"
+#include "game/ui/LoadWindow.h"
+#include "game/ui/RemoveWidgetEffect.h"
 #include "game/ui/FixedTableWidget.h"
 #include "game/screens/GameWindow.h"
 #include "game/ui/FileChecker.h"
 #include "game/ui/InfoPanel.h"
 
+#include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <thread>
 
 namespace wz::test {
@@ -593,6 +602,206 @@ TEST_F(Q5WindowTable, TheFixedTableGivesItsCellsAndReportsSelections) {
                }}});
   Run("TABLE = nil collectgarbage() collectgarbage()");
   Counter().reset();
+}
+
+}  // namespace wz::test
+
+namespace wz::test {
+
+namespace {
+
+// The reference count and the address of a game object a pointer class holds, through the base
+// each kind has in common (a widget or window, a window effect, a game effect).
+int CountOf(const wz::gui::CBaseWidget* object) { return object ? object->GetRefCount() : -1; }
+int CountOf(const wz::gui::CEffect* object) { return object ? object->GetRefCount() : -1; }
+int CountOf(const q5::CEffect* object) { return object ? object->GetRefCount() : -1; }
+sbind::Text AddressOf(const void* object) { return {std::to_string(reinterpret_cast<std::uintptr_t>(object))}; }
+sbind::Text WidgetAddress(const wz::gui::CBaseWidget* object) { return AddressOf(object); }
+sbind::Text WindowEffectAddress(const wz::gui::CEffect* object) { return AddressOf(object); }
+sbind::Text GameEffectAddress(const q5::CEffect* object) { return AddressOf(object); }
+// The temporaries of implicit construction on the main host's stack.
+int Holders() { return static_cast<int>(wz::lua::CLua::GetLua(L"main")->GetImplicitHolderCount()); }
+
+// Each pointer class of the windows, widgets and effects with an expression making a new pointee.
+struct PointerKind {
+  const char* pointer;
+  const char* make;
+};
+const PointerKind kPointerKinds[] = {
+    {"q5.CBackgroundWidgetPtrT", "q5.CBackgroundWidget()"},
+    {"q5.CColorChangeEffectPtrT", "q5.CColorChangeEffect(wz.graphics.Color(1, 2, 3, 4), 100, 0)"},
+    {"q5.CPositionChangeEffectPtrT", "q5.CPositionChangeEffect(wz.misc.FloatVector(1, 2), 100, 0)"},
+    {"q5.CRemoveWidgetEffectPtrT", "q5.CRemoveWidgetEffect(10)"},
+    {"q5.CLoadWindowPtrT", "q5.CLoadWindow()"},
+    {"q5.CThreadWidgetPtrT", "q5.CThreadWidget('t')"},
+    {"q5.CTextSlideWidgetPtrT", "q5.CTextSlideWidget()"},
+    {"q5.COnKeyDownWindowPtrT", "q5.COnKeyDownWindow()"},
+    {"q5.CBranchPtrT", "q5.CBranch('nowhere', 'none.xml', 'b')"},
+    // The factory's pointer keeps the effect; the cast's value is the script's view of it.
+    {"q5.CWeaponTransformEffectPtrT",
+     "__cast(KEEP(q5.g_EffectsFactory.Instance().CreateAndLoadEffect('transform')).get(), q5.CWeaponTransformEffect)"},
+    {"q5.CBallEffectPtrT",
+     "__cast(KEEP(q5.g_EffectsFactory.Instance().CreateAndLoadEffect('speed')).get(), q5.CBallEffect)"},
+    {"q5.CBoardEffectPtrT",
+     "__cast(KEEP(q5.g_EffectsFactory.Instance().CreateAndLoadEffect('aim')).get(), q5.CBoardEffect)"},
+};
+
+}  // namespace
+
+// swap with an object of the pointee's class: a temporary pointer to it is made for the call
+// (it takes a reference), swapped, and released when the call ends, so the holder stack is back
+// at its size and the former pointee has one reference less; the new one has one more (the
+// pointer's), while the script's value keeps its own.
+TEST_F(Q5WindowTable, SwapWithAnObjectLeavesTheHolderStackAndCostsTheFormerPointeeOneReference) {
+  lua->Register(sbind::CreateNamespace("TW")
+                    ->AddFunction(sbind::NewFunctionClass("Count", static_cast<int (*)(const wz::gui::CBaseWidget*)>(&CountOf)))
+                    ->AddFunction(sbind::NewFunctionClass("Count", static_cast<int (*)(const wz::gui::CEffect*)>(&CountOf)))
+                    ->AddFunction(sbind::NewFunctionClass("Count", static_cast<int (*)(const q5::CEffect*)>(&CountOf)))
+                    ->AddFunction(sbind::NewFunctionClass("Address", &WidgetAddress))
+                    ->AddFunction(sbind::NewFunctionClass("Address", &WindowEffectAddress))
+                    ->AddFunction(sbind::NewFunctionClass("Address", &GameEffectAddress))
+                    ->AddFunction(sbind::NewFunctionClass("Holders", &Holders)));
+  ASSERT_TRUE(Run("KEPT = {} function KEEP(p) KEPT[#KEPT + 1] = p return p end"));
+  std::vector<BindingGroup> groups;
+  for (const PointerKind& kind : kPointerKinds) {
+    const std::string make = kind.make;
+    groups.push_back(
+        {kind.pointer,
+         {{"local a, b = " + make + ", " + make + " local p = " + kind.pointer +
+               "(a) local h, ra, rb = TW.Holders(), TW.Count(a), TW.Count(b) p.swap(b) "
+               "return h .. ' ' .. TW.Holders() .. ' ' .. ra .. '>' .. TW.Count(a) .. ' ' .. rb .. '>' .. "
+               "TW.Count(b) .. ' ' .. tostring(TW.Address(p.get()) == TW.Address(b))",
+           "0 0 2>1 1>2 true"}}});
+  }
+  ExpectRows(groups);
+  Run("KEPT = nil collectgarbage() collectgarbage()");
+}
+
+
+namespace {
+
+// Overload sets whose choice shows what a pointer value costs where its pointee is expected.
+template <class X>
+sbind::Text TakesPointer(X*) {
+  return {"X*"};
+}
+template <class X>
+sbind::Text TakesReference(X&) {
+  return {"X&"};
+}
+template <class X>
+sbind::Text TakesOwnPointer(const boost::intrusive_ptr<X>&) {
+  return {"own"};
+}
+template <class Base>
+sbind::Text TakesBasePointer(const boost::intrusive_ptr<Base>&) {
+  return {"base"};
+}
+template <class Base>
+sbind::Text TakesBaseObject(Base*) {
+  return {"base*"};
+}
+
+// Under TW.<prefix>...: X* or X& against the pointer class of X (cost 1 for a pointer value),
+// against the pointer class of a base (cost 3: made from the value for the call), and X* against
+// a base taken by pointer (cost 2 as well: a tie).
+template <class X, class Base>
+sbind::Namespace* CostProbes(const char* name) {
+  auto* ns = sbind::CreateNamespace(name);
+  ns->AddFunction(sbind::NewFunctionClass("PointerOrOwn", &TakesPointer<X>))
+      ->AddFunction(sbind::NewFunctionClass("PointerOrOwn", &TakesOwnPointer<X>))
+      ->AddFunction(sbind::NewFunctionClass("PointerOrBase", &TakesPointer<X>))
+      ->AddFunction(sbind::NewFunctionClass("PointerOrBase", &TakesBasePointer<Base>))
+      ->AddFunction(sbind::NewFunctionClass("ReferenceOrOwn", &TakesReference<X>))
+      ->AddFunction(sbind::NewFunctionClass("ReferenceOrOwn", &TakesOwnPointer<X>))
+      ->AddFunction(sbind::NewFunctionClass("ReferenceOrBase", &TakesReference<X>))
+      ->AddFunction(sbind::NewFunctionClass("ReferenceOrBase", &TakesBasePointer<Base>))
+      ->AddFunction(sbind::NewFunctionClass("PointerOrBaseObject", &TakesPointer<X>))
+      ->AddFunction(sbind::NewFunctionClass("PointerOrBaseObject", &TakesBaseObject<Base>));
+  return ns;
+}
+
+// The engine's own cost of each value of the script (the globals named) for the parameter forms
+// X* and X&: "-" for no match.
+template <class X>
+sbind::Text CostsOf(const char* names) {
+  wz::lua::CLua* host = wz::lua::CLua::GetLua(L"main");
+  lua_State* L = host->GetLuaState();
+  std::string out;
+  for (const char* form : {"X*", "X&"}) {
+    out += out.empty() ? "" : " | ";
+    out += form;
+    std::string list = names;
+    for (std::size_t from = 0; from < list.size();) {
+      const std::size_t space = std::min(list.find(' ', from), list.size());
+      lua_getglobal(L, list.substr(from, space - from).c_str());
+      const int at = lua_gettop(L);
+      const int cost = form[1] == '*' ? sbind::impl::Param<X*>::Match(*host, L, at, true)
+                                      : sbind::impl::Param<X&>::Match(*host, L, at, true);
+      lua_pop(L, 1);
+      out += ' ';
+      out += cost >= sbind::impl::kNoMatch ? std::string("-") : std::to_string(cost);
+      from = space + 1;
+    }
+  }
+  return {out};
+}
+
+}  // namespace
+
+// A pointer value where its pointee is expected, by X* or X&, costs 2, as an object of a derived
+// class does: it loses to the pointer class itself (1), wins over a pointer class made from it for
+// the call (3) and ties with a base taken by pointer (2).
+TEST_F(Q5WindowTable, APointerValueWhereItsPointeeIsExpectedCostsTwo) {
+  lua->Register(sbind::CreateNamespace("TW")
+                    ->Merge(CostProbes<q5::CBackgroundWidget, wz::gui::CWidget>("Widget"))
+                    ->Merge(CostProbes<q5::CLoadWindow, wz::gui::CWindow>("Window"))
+                    ->Merge(CostProbes<q5::CRemoveWidgetEffect, wz::gui::CEffect>("WindowEffect"))
+                    ->Merge(CostProbes<q5::CWeaponTransformEffect, q5::CBoardEffect>("GameEffect"))
+                    ->AddFunction(sbind::NewFunctionClass("WidgetCosts", &CostsOf<q5::CBackgroundWidget>))
+                    ->AddFunction(sbind::NewFunctionClass("WindowCosts", &CostsOf<q5::CLoadWindow>))
+                    ->AddFunction(sbind::NewFunctionClass("WindowEffectCosts", &CostsOf<q5::CRemoveWidgetEffect>))
+                    ->AddFunction(sbind::NewFunctionClass("GameEffectCosts", &CostsOf<q5::CWeaponTransformEffect>)));
+  const struct {
+    const char* probes;
+    const char* pointer;
+    const char* make;
+    const char* costs;
+  } kinds[] = {
+      {"TW.Widget", "q5.CBackgroundWidgetPtrT", "q5.CBackgroundWidget()", "X* 1 2 2 2 - - | X& 1 2 2 - - -"},
+      {"TW.Window", "q5.CLoadWindowPtrT", "q5.CLoadWindow()", "X* 1 2 2 2 - - | X& 1 2 2 - - -"},
+      // The effect is made from a number for the call (its one-number constructor).
+      {"TW.WindowEffect", "q5.CRemoveWidgetEffectPtrT", "q5.CRemoveWidgetEffect(10)",
+       "X* 1 2 2 2 - 3 | X& 1 2 2 - - 3"},
+      {"TW.GameEffect", "q5.CWeaponTransformEffectPtrT",
+       "__cast(KEEP(q5.g_EffectsFactory.Instance().CreateAndLoadEffect('transform')).get(), q5.CWeaponTransformEffect)",
+       "X* 1 2 2 2 - - | X& 1 2 2 - - -"},
+  };
+  ASSERT_TRUE(Run("KEPT = {} function KEEP(p) KEPT[#KEPT + 1] = p return p end"));
+  std::vector<BindingGroup> groups;
+  for (const auto& kind : kinds) {
+    const std::string probes = kind.probes;
+    const std::string values = std::string("OBJ = ") + kind.make + " PTR = " + kind.pointer + "(OBJ) EMPTY = " +
+                               kind.pointer + "(nil) CONST = __const(" + kind.pointer + "(OBJ)) NUM = 1.5 ";
+    groups.push_back(
+        {probes,
+         {
+             {values + "return " + probes + ".PointerOrOwn(PTR) .. ' ' .. " + probes + ".PointerOrOwn(OBJ)", "own X*"},
+             {values + "return " + probes + ".PointerOrBase(PTR) .. ' ' .. " + probes + ".PointerOrBase(EMPTY)",
+              "X* X*"},
+             {values + "return " + probes + ".ReferenceOrOwn(PTR)", "own"},
+             {values + "return " + probes + ".ReferenceOrBase(PTR) .. ' ' .. " + probes + ".ReferenceOrBase(OBJ)",
+              "X& X&"},
+             {values + "return " + probes + ".PointerOrBaseObject(PTR)", "nil", "ambiguity"},
+             // The empty pointer passes null to X*; X& has no object to refer to.
+             {values + "return " + probes + ".ReferenceOrBase(EMPTY)", "nil", "null object"},
+             // The engine's costs of the object, the pointer value, the empty one, nil, a const
+             // pointer value and a number.
+             {values + "return " + probes + "Costs('OBJ PTR EMPTY nil CONST NUM')", kind.costs},
+         }});
+  }
+  ExpectRows(groups);
+  Run("KEPT = nil OBJ = nil PTR = nil EMPTY = nil CONST = nil collectgarbage() collectgarbage()");
 }
 
 }  // namespace wz::test
