@@ -14,6 +14,7 @@
 #include "game/play/BackgroundWidget.h"
 #include "game/ui/LoadWindow.h"
 #include "game/ui/RemoveWidgetEffect.h"
+#include "game/ui/ResolutionApplyDialog.h"
 #include "game/ui/FixedTableWidget.h"
 #include "game/screens/GameWindow.h"
 #include "game/ui/FileChecker.h"
@@ -22,6 +23,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
+#include <cstring>
 #include <thread>
 
 namespace wz::test {
@@ -802,6 +804,81 @@ TEST_F(Q5WindowTable, APointerValueWhereItsPointeeIsExpectedCostsTwo) {
   }
   ExpectRows(groups);
   Run("KEPT = nil OBJ = nil PTR = nil EMPTY = nil CONST = nil collectgarbage() collectgarbage()");
+}
+
+}  // namespace wz::test
+
+namespace wz::test {
+
+// The application on a clock the test moves by hand.
+class Q5ClockedWindowTable : public Q5WindowTable {
+ protected:
+  void SetUp() override {
+    current = this;
+    clock = [this] { return now; };
+    Q5WindowTable::SetUp();
+    if (HasFatalFailure()) return;
+    lua->Register(sbind::CreateNamespace("TW")
+                      ->AddFunction(sbind::NewFunctionClass("Frame", &Frame))
+                      ->AddFunction(sbind::NewFunctionClass("HostDialog", &HostDialog)));
+  }
+  void TearDown() override {
+    Q5WindowTable::TearDown();
+    current = nullptr;
+  }
+  // One frame of the application `ms` after the last.
+  static void Frame(float ms) {
+    current->now += ms;
+    current->app->Update();
+  }
+  // Gives the dialog the main host as its Lua host, as its layout element would.
+  static void HostDialog(q5::CResolutionApplyDialog* dialog) {
+    wz::core::CSettings tree;
+    tree.LoadXmlString("<?xml version=\"1.0\"?>\n<window id=\"resolution\" lua=\"main\"/>");
+    dialog->Load(tree.GetChild(L"window"), wz::core::CSettingsGroup::GetEmptyGroup());
+  }
+
+  double now = 1000.0;
+  static Q5ClockedWindowTable* current;
+};
+Q5ClockedWindowTable* Q5ClockedWindowTable::current = nullptr;
+
+// A dialog in the application's window tree, its frames run by the application: the named
+// function gets the dialog each time the count of its timer passes the period (which restarts
+// the count); with no name nothing is called.
+TEST_F(Q5ClockedWindowTable, TheResolutionDialogCallsItsFunctionEachTimeItsCountPassesThePeriod) {
+  ASSERT_TRUE(Run("MAIN = wz.gui.CWindow() wz.core.g_Application.SetMainWindow(MAIN) TW.Frame(20) "
+                  "function on_tick(d) TICKS[#TICKS + 1] = __get_typeex(d) .. ' ' .. tostring(TW.Same(d, D)) end"));
+  const struct {
+    const char* name;
+    int period;
+    int frameMs;
+    int frames;
+    const char* calls;  // the frames (from 1) at which the function ran
+  } cases[] = {
+      {"on_tick", 100, 20, 30, "6 12 18 24 30"},
+      {"on_tick", 100, 30, 30, "4 8 12 16 20 24 28"},
+      {"on_tick", 50, 20, 12, "3 6 9 12"},
+      // Exactly the period is not past it.
+      {"on_tick", 100, 50, 6, "3 6"},
+      {"", 100, 20, 30, ""},
+  };
+  std::vector<BindingRow> rows;
+  for (const auto& c : cases) {
+    const std::string frames = std::to_string(c.frames);
+    rows.push_back({std::string("TICKS = {} D = q5.CResolutionApplyDialog('") + c.name + "', " +
+                        std::to_string(c.period) + ") TW.HostDialog(D) MAIN.AddChildWindow(D) local at = {} "
+                        "for f = 1, " + frames + " do TW.Frame(" + std::to_string(c.frameMs) +
+                        ") if #TICKS > #at then at[#at + 1] = f end end MAIN.RemoveChildWindow() "
+                        "local all = true for _, t in ipairs(TICKS) do all = all and t == TICKS[1] end "
+                        "return table.concat(at, ' ') .. ' | ' .. #TICKS .. ' ' .. tostring(TICKS[1]) .. ' ' .. "
+                        "tostring(all)",
+                    std::string(c.calls) + " | " +
+                        std::to_string(*c.calls ? std::count(c.calls, c.calls + std::strlen(c.calls), ' ') + 1 : 0) + " " +
+                        (*c.name ? "q5.CResolutionApplyDialog true" : "nil") + " true"});
+  }
+  ExpectRows({{"q5.CResolutionApplyDialog", rows}});
+  Run("D = nil MAIN = nil wz.core.g_Application.SetMainWindow(nil) collectgarbage() collectgarbage()");
 }
 
 }  // namespace wz::test
