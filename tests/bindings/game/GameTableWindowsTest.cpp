@@ -882,3 +882,121 @@ TEST_F(Q5ClockedWindowTable, TheResolutionDialogCallsItsFunctionEachTimeItsCount
 }
 
 }  // namespace wz::test
+
+namespace wz::test {
+
+// Every method of the game's windows (their wz.gui bases' included) with hostile values in every
+// position: wrong types, nil, a const window, a window of another class, a closed window, a game
+// window whose game was closed, a pointer holding null. The application has a main window, and
+// the windows swept are outside its tree, so a DoModal among them is refused at once.
+class Q5WindowSweep : public Q5WindowTable {
+ protected:
+  struct Swept {
+    const char* path;
+    const char* make;
+  };
+  void SetUp() override {
+    Q5WindowTable::SetUp();
+    if (HasFatalFailure()) return;
+    ASSERT_TRUE(Run("MAIN = wz.gui.CWindow() wz.core.g_Application.SetMainWindow(MAIN) "
+                    "CLOSED = q5.CLoadWindow() MAIN.AddChildWindow(CLOSED) MAIN.RemoveChildWindow() "
+                    "TW.AddCampaign() ENDED = q5.CGameWindow() ENDED.InitGame(TW.Guid(), 0, 0, 0, 3) "
+                    "MAIN.AddChildWindow(ENDED) MAIN.RemoveChildWindow() OTHER = q5.CMainMenu() "
+                    "SWEPT = q5.CBackgroundWidget() local p = wz.gui.CWidget('p', 0, 0) p.AddWidget(SWEPT) "
+                    "p.RemoveWidget(SWEPT)"));
+    // The main window takes its place in the application's next frame.
+    app->Update();
+    ASSERT_EQ(Eval("return TW.Same(wz.core.g_Application.GetMainWindow(), MAIN)"), "true");
+    TakeReports();
+  }
+  void TearDown() override {
+    if (lua) {
+      // The closed windows still answer.
+      EXPECT_EQ(Eval("return '[' .. CLOSED.GetId().c_str() .. '] ' .. ENDED.GetLevelIndex()"), "[] 0");
+      Run("MAIN = nil CLOSED = nil ENDED = nil OTHER = nil SWEPT = nil wz.core.g_Application.SetMainWindow(nil) "
+          "collectgarbage() collectgarbage()");
+      EXPECT_EQ(Eval("return 1 + 1"), "2");
+    }
+    Q5WindowTable::TearDown();
+  }
+  void Sweep(const std::vector<Swept>& classes) {
+    for (const Swept& c : classes) {
+      SCOPED_TRACE(std::string(c.path) + " " + c.make);
+      EXPECT_GT(SweepHostileArguments(c.path, c.make, kHostile), 0);
+      ASSERT_TRUE(Run("collectgarbage() collectgarbage()"));
+      // No sweep left a window in the application's tree.
+      EXPECT_EQ(Eval("return tostring(MAIN.GetChildWindow().get())"), "nil");
+    }
+  }
+  const std::vector<std::string> kHostile = {"'text'", "nil", "{}", "__const(OTHER)", "OTHER", "CLOSED", "ENDED",
+                                             "q5.CLoadWindowPtrT(nil)", "SWEPT"};
+};
+
+TEST_F(Q5WindowSweep, HostileArgumentsNeverBreakTheGameWindow) {
+  Sweep({{"q5.CGameWindow", "q5.CGameWindow()"}, {"q5.CGameWindow", "ENDED"}});
+}
+
+TEST_F(Q5WindowSweep, HostileArgumentsNeverBreakTheOtherWindows) {
+  Sweep({
+      {"q5.CMainMenu", "q5.CMainMenu()"},
+      {"q5.CResolutionApplyDialog", "q5.CResolutionApplyDialog('on_tick', 100)"},
+      {"q5.CLoadWindow", "q5.CLoadWindow()"},
+      {"q5.CLoadWindow", "CLOSED"},
+      {"q5.COnKeyDownWindow", "q5.COnKeyDownWindow()"},
+      {"q5.CLoadWindowPtrT", "q5.CLoadWindowPtrT(nil)"},
+      {"q5.CLoadWindowPtrT", "q5.CLoadWindowPtrT(q5.CLoadWindow())"},
+      {"q5.COnKeyDownWindowPtrT", "q5.COnKeyDownWindowPtrT(nil)"},
+  });
+  for (const std::string& value : kHostile) {
+    for (const char* constructor : {"q5.CGameWindow", "q5.CMainMenu", "q5.CLoadWindow", "q5.COnKeyDownWindow",
+                                    "q5.CLoadWindowPtrT", "q5.COnKeyDownWindowPtrT", "q5.ConvertToGameWindow"}) {
+      lua->Run(std::string("local o = ") + constructor + "(" + value + ")");
+      TakeReports();
+      EXPECT_EQ(Eval("return 1 + 1"), "2");
+    }
+    for (const char* dialog : {"q5.CResolutionApplyDialog(%, 100)", "q5.CResolutionApplyDialog('f', %)"}) {
+      std::string code = dialog;
+      code.replace(code.find('%'), 1, value);
+      lua->Run("local o = " + code);
+      TakeReports();
+      EXPECT_EQ(Eval("return 1 + 1"), "2");
+    }
+  }
+}
+
+}  // namespace wz::test
+
+namespace wz::test {
+
+// A window given as its own child window, or one that would close a loop in a chain of child
+// windows, is refused (a loop would update and draw for ever and keep its windows alive after
+// the application); a modal call over the window itself returns at once.
+TEST_F(Q5WindowTable, AWindowIsNeverItsOwnChildWindow) {
+  static q5::CQ5App* application = nullptr;
+  application = app.get();
+  lua->Register(sbind::CreateNamespace("TW")->AddFunction(
+      sbind::NewFunctionClass("Frame", +[] { application->Update(); })));
+  ASSERT_TRUE(Run("MAIN = q5.CMainMenu() wz.core.g_Application.SetMainWindow(MAIN)"));
+  app->Update();
+  ExpectRows({{"q5.CLoadWindow",
+               {
+                   {"local w = q5.CLoadWindow() w.AddChildWindow(w) return tostring(w.GetChildWindow().get())", "nil"},
+                   {"local a, b, c = q5.CLoadWindow(), q5.COnKeyDownWindow(), q5.CGameWindow() a.AddChildWindow(b) "
+                    "b.AddChildWindow(c) c.AddChildWindow(a) return tostring(c.GetChildWindow().get()) .. ' ' .. "
+                    "tostring(TW.Same(a.GetChildWindow().get(), b))",
+                    "nil true"},
+                   // Still a child window of another window.
+                   {"local a, b = q5.CLoadWindow(), q5.COnKeyDownWindow() a.AddChildWindow(b) b.AddChildWindow(q5.CMainMenu()) "
+                    "return tostring(TW.Same(a.GetChildWindow().get(), b)) .. ' ' .. tostring(b.GetChildWindow().get() ~= nil)",
+                    "true true"},
+               }},
+              {"q5.CMainMenu",
+               {
+                   // The main window over itself, then a frame of the application.
+                   {"local r = MAIN.DoModal(MAIN) TW.Frame() return r .. ' ' .. tostring(MAIN.GetChildWindow().get())",
+                    "0 nil"},
+               }}});
+  Run("MAIN = nil wz.core.g_Application.SetMainWindow(nil) collectgarbage() collectgarbage()");
+}
+
+}  // namespace wz::test
