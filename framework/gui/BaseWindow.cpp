@@ -137,6 +137,15 @@ void CBaseWindow::DoUpdate() {
 
 void CBaseWindow::AddChildWindow(const CBaseWindowPtrT& window) {
   if (!window) return;
+  // This window in the new child's chain (the window itself included) would close a loop: endless
+  // update and drawing, and windows that hold one another for ever.
+  for (const CBaseWindow* w = window.get(); w; w = w->m_ChildWindow.get()) {
+    if (w != this) continue;
+    wz::core::LogPrintW(wz::core::GetGuiLog(), wz::core::LogError,
+                        L"CBaseWindow::AddChildWindow: window \"%s\" would be its own child window; not added",
+                        GetId().c_str());
+    return;
+  }
   if (m_ChildWindow && m_ChildWindow != window && m_ChildWindow->m_ParentWindow == this)
     m_ChildWindow->m_ParentWindow = nullptr;
   m_ChildWindow = window;
@@ -173,6 +182,8 @@ int CBaseWindow::DoModal(const CBaseWindowPtrT& window) {
   CBaseWindowPtrT self(this);
   CBaseWindowPtrT held = window;
   AddChildWindow(held);
+  // Refused as a child window (this window itself, or one above it): no loop nobody could end.
+  if (m_ChildWindow != held) return 0;
   if (IGuiHost* host = GetGuiHost()) {
     host->RunNestedLoop();
   } else {

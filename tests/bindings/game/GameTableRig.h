@@ -175,7 +175,12 @@ class Q5GameTable : public BindingRig {
     q5::CStatistics::Instance().Clear();
     q5::le::CCampaigns::Instance().Clear();
     BindingRig::SetUp();
-    app = MakeGameApp(system);
+    if (clock) {
+      app = std::make_unique<q5::CQ5App>(clock, std::make_unique<NoWaitTick>());
+      app->SetSystemIntegration(&system);
+    } else {
+      app = MakeGameApp(system);
+    }
     ASSERT_TRUE(app->Init());
     // The rows run on the application's own host, which the application keeps.
     lua.reset(app->GetMainLua());
@@ -263,6 +268,9 @@ class Q5GameTable : public BindingRig {
     return groups;
   }
 
+  // The application's clock in milliseconds; empty: the process clock. A fixture that drives
+  // time by hand sets it before this SetUp.
+  wz::core::CTimeManager::ClockSource clock;
   LogCapture log;
   GameAppFolder work;
   wz::core::CStandaloneApplication system{false, true};

@@ -6,13 +6,24 @@
 
 #include "framework/core/Settings.h"
 #include "framework/core/SettingsGroup.h"
+#include "framework/gui/Effect.h"
+#include "framework/gui/Window.h"
+#include "game/effects/Effect.h"
 #include "game/kinds/WeaponTransformEffect.h"
+#include "game/objects/BoardEffect.h"
+#include "game/play/BackgroundWidget.h"
+#include "game/ui/LoadWindow.h"
+#include "game/ui/RemoveWidgetEffect.h"
+#include "game/ui/ResolutionApplyDialog.h"
 #include "game/ui/FixedTableWidget.h"
 #include "game/screens/GameWindow.h"
 #include "game/ui/FileChecker.h"
 #include "game/ui/InfoPanel.h"
 
+#include <algorithm>
 #include <chrono>
+#include <cstdint>
+#include <cstring>
 #include <thread>
 
 namespace wz::test {
@@ -593,6 +604,399 @@ TEST_F(Q5WindowTable, TheFixedTableGivesItsCellsAndReportsSelections) {
                }}});
   Run("TABLE = nil collectgarbage() collectgarbage()");
   Counter().reset();
+}
+
+}  // namespace wz::test
+
+namespace wz::test {
+
+namespace {
+
+// The reference count and the address of a game object a pointer class holds, through the base
+// each kind has in common (a widget or window, a window effect, a game effect).
+int CountOf(const wz::gui::CBaseWidget* object) { return object ? object->GetRefCount() : -1; }
+int CountOf(const wz::gui::CEffect* object) { return object ? object->GetRefCount() : -1; }
+int CountOf(const q5::CEffect* object) { return object ? object->GetRefCount() : -1; }
+sbind::Text AddressOf(const void* object) { return {std::to_string(reinterpret_cast<std::uintptr_t>(object))}; }
+sbind::Text WidgetAddress(const wz::gui::CBaseWidget* object) { return AddressOf(object); }
+sbind::Text WindowEffectAddress(const wz::gui::CEffect* object) { return AddressOf(object); }
+sbind::Text GameEffectAddress(const q5::CEffect* object) { return AddressOf(object); }
+// The temporaries of implicit construction on the main host's stack.
+int Holders() { return static_cast<int>(wz::lua::CLua::GetLua(L"main")->GetImplicitHolderCount()); }
+
+// Each pointer class of the windows, widgets and effects with an expression making a new pointee.
+struct PointerKind {
+  const char* pointer;
+  const char* make;
+};
+const PointerKind kPointerKinds[] = {
+    {"q5.CBackgroundWidgetPtrT", "q5.CBackgroundWidget()"},
+    {"q5.CColorChangeEffectPtrT", "q5.CColorChangeEffect(wz.graphics.Color(1, 2, 3, 4), 100, 0)"},
+    {"q5.CPositionChangeEffectPtrT", "q5.CPositionChangeEffect(wz.misc.FloatVector(1, 2), 100, 0)"},
+    {"q5.CRemoveWidgetEffectPtrT", "q5.CRemoveWidgetEffect(10)"},
+    {"q5.CLoadWindowPtrT", "q5.CLoadWindow()"},
+    {"q5.CThreadWidgetPtrT", "q5.CThreadWidget('t')"},
+    {"q5.CTextSlideWidgetPtrT", "q5.CTextSlideWidget()"},
+    {"q5.COnKeyDownWindowPtrT", "q5.COnKeyDownWindow()"},
+    {"q5.CBranchPtrT", "q5.CBranch('nowhere', 'none.xml', 'b')"},
+    // The factory's pointer keeps the effect; the cast's value is the script's view of it.
+    {"q5.CWeaponTransformEffectPtrT",
+     "__cast(KEEP(q5.g_EffectsFactory.Instance().CreateAndLoadEffect('transform')).get(), q5.CWeaponTransformEffect)"},
+    {"q5.CBallEffectPtrT",
+     "__cast(KEEP(q5.g_EffectsFactory.Instance().CreateAndLoadEffect('speed')).get(), q5.CBallEffect)"},
+    {"q5.CBoardEffectPtrT",
+     "__cast(KEEP(q5.g_EffectsFactory.Instance().CreateAndLoadEffect('aim')).get(), q5.CBoardEffect)"},
+};
+
+}  // namespace
+
+// swap with an object of the pointee's class: a temporary pointer to it is made for the call
+// (it takes a reference), swapped, and released when the call ends, so the holder stack is back
+// at its size and the former pointee has one reference less; the new one has one more (the
+// pointer's), while the script's value keeps its own.
+TEST_F(Q5WindowTable, SwapWithAnObjectLeavesTheHolderStackAndCostsTheFormerPointeeOneReference) {
+  lua->Register(sbind::CreateNamespace("TW")
+                    ->AddFunction(sbind::NewFunctionClass("Count", static_cast<int (*)(const wz::gui::CBaseWidget*)>(&CountOf)))
+                    ->AddFunction(sbind::NewFunctionClass("Count", static_cast<int (*)(const wz::gui::CEffect*)>(&CountOf)))
+                    ->AddFunction(sbind::NewFunctionClass("Count", static_cast<int (*)(const q5::CEffect*)>(&CountOf)))
+                    ->AddFunction(sbind::NewFunctionClass("Address", &WidgetAddress))
+                    ->AddFunction(sbind::NewFunctionClass("Address", &WindowEffectAddress))
+                    ->AddFunction(sbind::NewFunctionClass("Address", &GameEffectAddress))
+                    ->AddFunction(sbind::NewFunctionClass("Holders", &Holders)));
+  ASSERT_TRUE(Run("KEPT = {} function KEEP(p) KEPT[#KEPT + 1] = p return p end"));
+  std::vector<BindingGroup> groups;
+  for (const PointerKind& kind : kPointerKinds) {
+    const std::string make = kind.make;
+    groups.push_back(
+        {kind.pointer,
+         {{"local a, b = " + make + ", " + make + " local p = " + kind.pointer +
+               "(a) local h, ra, rb = TW.Holders(), TW.Count(a), TW.Count(b) p.swap(b) "
+               "return h .. ' ' .. TW.Holders() .. ' ' .. ra .. '>' .. TW.Count(a) .. ' ' .. rb .. '>' .. "
+               "TW.Count(b) .. ' ' .. tostring(TW.Address(p.get()) == TW.Address(b))",
+           "0 0 2>1 1>2 true"}}});
+  }
+  ExpectRows(groups);
+  Run("KEPT = nil collectgarbage() collectgarbage()");
+}
+
+
+namespace {
+
+// Overload sets whose choice shows what a pointer value costs where its pointee is expected.
+template <class X>
+sbind::Text TakesPointer(X*) {
+  return {"X*"};
+}
+template <class X>
+sbind::Text TakesReference(X&) {
+  return {"X&"};
+}
+template <class X>
+sbind::Text TakesOwnPointer(const boost::intrusive_ptr<X>&) {
+  return {"own"};
+}
+template <class Base>
+sbind::Text TakesBasePointer(const boost::intrusive_ptr<Base>&) {
+  return {"base"};
+}
+template <class Base>
+sbind::Text TakesBaseObject(Base*) {
+  return {"base*"};
+}
+
+// Under TW.<prefix>...: X* or X& against the pointer class of X (cost 1 for a pointer value),
+// against the pointer class of a base (cost 3: made from the value for the call), and X* against
+// a base taken by pointer (cost 2 as well: a tie).
+template <class X, class Base>
+sbind::Namespace* CostProbes(const char* name) {
+  auto* ns = sbind::CreateNamespace(name);
+  ns->AddFunction(sbind::NewFunctionClass("PointerOrOwn", &TakesPointer<X>))
+      ->AddFunction(sbind::NewFunctionClass("PointerOrOwn", &TakesOwnPointer<X>))
+      ->AddFunction(sbind::NewFunctionClass("PointerOrBase", &TakesPointer<X>))
+      ->AddFunction(sbind::NewFunctionClass("PointerOrBase", &TakesBasePointer<Base>))
+      ->AddFunction(sbind::NewFunctionClass("ReferenceOrOwn", &TakesReference<X>))
+      ->AddFunction(sbind::NewFunctionClass("ReferenceOrOwn", &TakesOwnPointer<X>))
+      ->AddFunction(sbind::NewFunctionClass("ReferenceOrBase", &TakesReference<X>))
+      ->AddFunction(sbind::NewFunctionClass("ReferenceOrBase", &TakesBasePointer<Base>))
+      ->AddFunction(sbind::NewFunctionClass("PointerOrBaseObject", &TakesPointer<X>))
+      ->AddFunction(sbind::NewFunctionClass("PointerOrBaseObject", &TakesBaseObject<Base>));
+  return ns;
+}
+
+// The engine's own cost of each value of the script (the globals named) for the parameter forms
+// X* and X&: "-" for no match.
+template <class X>
+sbind::Text CostsOf(const char* names) {
+  wz::lua::CLua* host = wz::lua::CLua::GetLua(L"main");
+  lua_State* L = host->GetLuaState();
+  std::string out;
+  for (const char* form : {"X*", "X&"}) {
+    out += out.empty() ? "" : " | ";
+    out += form;
+    std::string list = names;
+    for (std::size_t from = 0; from < list.size();) {
+      const std::size_t space = std::min(list.find(' ', from), list.size());
+      lua_getglobal(L, list.substr(from, space - from).c_str());
+      const int at = lua_gettop(L);
+      const int cost = form[1] == '*' ? sbind::impl::Param<X*>::Match(*host, L, at, true)
+                                      : sbind::impl::Param<X&>::Match(*host, L, at, true);
+      lua_pop(L, 1);
+      out += ' ';
+      out += cost >= sbind::impl::kNoMatch ? std::string("-") : std::to_string(cost);
+      from = space + 1;
+    }
+  }
+  return {out};
+}
+
+}  // namespace
+
+// A pointer value where its pointee is expected, by X* or X&, costs 2, as an object of a derived
+// class does: it loses to the pointer class itself (1), wins over a pointer class made from it for
+// the call (3) and ties with a base taken by pointer (2).
+TEST_F(Q5WindowTable, APointerValueWhereItsPointeeIsExpectedCostsTwo) {
+  lua->Register(sbind::CreateNamespace("TW")
+                    ->Merge(CostProbes<q5::CBackgroundWidget, wz::gui::CWidget>("Widget"))
+                    ->Merge(CostProbes<q5::CLoadWindow, wz::gui::CWindow>("Window"))
+                    ->Merge(CostProbes<q5::CRemoveWidgetEffect, wz::gui::CEffect>("WindowEffect"))
+                    ->Merge(CostProbes<q5::CWeaponTransformEffect, q5::CBoardEffect>("GameEffect"))
+                    ->AddFunction(sbind::NewFunctionClass("WidgetCosts", &CostsOf<q5::CBackgroundWidget>))
+                    ->AddFunction(sbind::NewFunctionClass("WindowCosts", &CostsOf<q5::CLoadWindow>))
+                    ->AddFunction(sbind::NewFunctionClass("WindowEffectCosts", &CostsOf<q5::CRemoveWidgetEffect>))
+                    ->AddFunction(sbind::NewFunctionClass("GameEffectCosts", &CostsOf<q5::CWeaponTransformEffect>)));
+  const struct {
+    const char* probes;
+    const char* pointer;
+    const char* make;
+    const char* costs;
+  } kinds[] = {
+      {"TW.Widget", "q5.CBackgroundWidgetPtrT", "q5.CBackgroundWidget()", "X* 1 2 2 2 - - | X& 1 2 2 - - -"},
+      {"TW.Window", "q5.CLoadWindowPtrT", "q5.CLoadWindow()", "X* 1 2 2 2 - - | X& 1 2 2 - - -"},
+      // The effect is made from a number for the call (its one-number constructor).
+      {"TW.WindowEffect", "q5.CRemoveWidgetEffectPtrT", "q5.CRemoveWidgetEffect(10)",
+       "X* 1 2 2 2 - 3 | X& 1 2 2 - - 3"},
+      {"TW.GameEffect", "q5.CWeaponTransformEffectPtrT",
+       "__cast(KEEP(q5.g_EffectsFactory.Instance().CreateAndLoadEffect('transform')).get(), q5.CWeaponTransformEffect)",
+       "X* 1 2 2 2 - - | X& 1 2 2 - - -"},
+  };
+  ASSERT_TRUE(Run("KEPT = {} function KEEP(p) KEPT[#KEPT + 1] = p return p end"));
+  std::vector<BindingGroup> groups;
+  for (const auto& kind : kinds) {
+    const std::string probes = kind.probes;
+    const std::string values = std::string("OBJ = ") + kind.make + " PTR = " + kind.pointer + "(OBJ) EMPTY = " +
+                               kind.pointer + "(nil) CONST = __const(" + kind.pointer + "(OBJ)) NUM = 1.5 ";
+    groups.push_back(
+        {probes,
+         {
+             {values + "return " + probes + ".PointerOrOwn(PTR) .. ' ' .. " + probes + ".PointerOrOwn(OBJ)", "own X*"},
+             {values + "return " + probes + ".PointerOrBase(PTR) .. ' ' .. " + probes + ".PointerOrBase(EMPTY)",
+              "X* X*"},
+             {values + "return " + probes + ".ReferenceOrOwn(PTR)", "own"},
+             {values + "return " + probes + ".ReferenceOrBase(PTR) .. ' ' .. " + probes + ".ReferenceOrBase(OBJ)",
+              "X& X&"},
+             {values + "return " + probes + ".PointerOrBaseObject(PTR)", "nil", "ambiguity"},
+             // The empty pointer passes null to X*; X& has no object to refer to.
+             {values + "return " + probes + ".ReferenceOrBase(EMPTY)", "nil", "null object"},
+             // The engine's costs of the object, the pointer value, the empty one, nil, a const
+             // pointer value and a number.
+             {values + "return " + probes + "Costs('OBJ PTR EMPTY nil CONST NUM')", kind.costs},
+         }});
+  }
+  ExpectRows(groups);
+  Run("KEPT = nil OBJ = nil PTR = nil EMPTY = nil CONST = nil collectgarbage() collectgarbage()");
+}
+
+}  // namespace wz::test
+
+namespace wz::test {
+
+// The application on a clock the test moves by hand.
+class Q5ClockedWindowTable : public Q5WindowTable {
+ protected:
+  void SetUp() override {
+    current = this;
+    clock = [this] { return now; };
+    Q5WindowTable::SetUp();
+    if (HasFatalFailure()) return;
+    lua->Register(sbind::CreateNamespace("TW")
+                      ->AddFunction(sbind::NewFunctionClass("Frame", &Frame))
+                      ->AddFunction(sbind::NewFunctionClass("HostDialog", &HostDialog)));
+  }
+  void TearDown() override {
+    Q5WindowTable::TearDown();
+    current = nullptr;
+  }
+  // One frame of the application `ms` after the last.
+  static void Frame(float ms) {
+    current->now += ms;
+    current->app->Update();
+  }
+  // Gives the dialog the main host as its Lua host, as its layout element would.
+  static void HostDialog(q5::CResolutionApplyDialog* dialog) {
+    wz::core::CSettings tree;
+    tree.LoadXmlString("<?xml version=\"1.0\"?>\n<window id=\"resolution\" lua=\"main\"/>");
+    dialog->Load(tree.GetChild(L"window"), wz::core::CSettingsGroup::GetEmptyGroup());
+  }
+
+  double now = 1000.0;
+  static Q5ClockedWindowTable* current;
+};
+Q5ClockedWindowTable* Q5ClockedWindowTable::current = nullptr;
+
+// A dialog in the application's window tree, its frames run by the application: the named
+// function gets the dialog each time the count of its timer passes the period (which restarts
+// the count); with no name nothing is called.
+TEST_F(Q5ClockedWindowTable, TheResolutionDialogCallsItsFunctionEachTimeItsCountPassesThePeriod) {
+  ASSERT_TRUE(Run("MAIN = wz.gui.CWindow() wz.core.g_Application.SetMainWindow(MAIN) TW.Frame(20) "
+                  "function on_tick(d) TICKS[#TICKS + 1] = __get_typeex(d) .. ' ' .. tostring(TW.Same(d, D)) end"));
+  const struct {
+    const char* name;
+    int period;
+    int frameMs;
+    int frames;
+    const char* calls;  // the frames (from 1) at which the function ran
+  } cases[] = {
+      {"on_tick", 100, 20, 30, "6 12 18 24 30"},
+      {"on_tick", 100, 30, 30, "4 8 12 16 20 24 28"},
+      {"on_tick", 50, 20, 12, "3 6 9 12"},
+      // Exactly the period is not past it.
+      {"on_tick", 100, 50, 6, "3 6"},
+      {"", 100, 20, 30, ""},
+  };
+  std::vector<BindingRow> rows;
+  for (const auto& c : cases) {
+    const std::string frames = std::to_string(c.frames);
+    rows.push_back({std::string("TICKS = {} D = q5.CResolutionApplyDialog('") + c.name + "', " +
+                        std::to_string(c.period) + ") TW.HostDialog(D) MAIN.AddChildWindow(D) local at = {} "
+                        "for f = 1, " + frames + " do TW.Frame(" + std::to_string(c.frameMs) +
+                        ") if #TICKS > #at then at[#at + 1] = f end end MAIN.RemoveChildWindow() "
+                        "local all = true for _, t in ipairs(TICKS) do all = all and t == TICKS[1] end "
+                        "return table.concat(at, ' ') .. ' | ' .. #TICKS .. ' ' .. tostring(TICKS[1]) .. ' ' .. "
+                        "tostring(all)",
+                    std::string(c.calls) + " | " +
+                        std::to_string(*c.calls ? std::count(c.calls, c.calls + std::strlen(c.calls), ' ') + 1 : 0) + " " +
+                        (*c.name ? "q5.CResolutionApplyDialog true" : "nil") + " true"});
+  }
+  ExpectRows({{"q5.CResolutionApplyDialog", rows}});
+  Run("D = nil MAIN = nil wz.core.g_Application.SetMainWindow(nil) collectgarbage() collectgarbage()");
+}
+
+}  // namespace wz::test
+
+namespace wz::test {
+
+// Every method of the game's windows (their wz.gui bases' included) with hostile values in every
+// position: wrong types, nil, a const window, a window of another class, a closed window, a game
+// window whose game was closed, a pointer holding null. The application has a main window, and
+// the windows swept are outside its tree, so a DoModal among them is refused at once.
+class Q5WindowSweep : public Q5WindowTable {
+ protected:
+  struct Swept {
+    const char* path;
+    const char* make;
+  };
+  void SetUp() override {
+    Q5WindowTable::SetUp();
+    if (HasFatalFailure()) return;
+    ASSERT_TRUE(Run("MAIN = wz.gui.CWindow() wz.core.g_Application.SetMainWindow(MAIN) "
+                    "CLOSED = q5.CLoadWindow() MAIN.AddChildWindow(CLOSED) MAIN.RemoveChildWindow() "
+                    "TW.AddCampaign() ENDED = q5.CGameWindow() ENDED.InitGame(TW.Guid(), 0, 0, 0, 3) "
+                    "MAIN.AddChildWindow(ENDED) MAIN.RemoveChildWindow() OTHER = q5.CMainMenu() "
+                    "SWEPT = q5.CBackgroundWidget() local p = wz.gui.CWidget('p', 0, 0) p.AddWidget(SWEPT) "
+                    "p.RemoveWidget(SWEPT)"));
+    // The main window takes its place in the application's next frame.
+    app->Update();
+    ASSERT_EQ(Eval("return TW.Same(wz.core.g_Application.GetMainWindow(), MAIN)"), "true");
+    TakeReports();
+  }
+  void TearDown() override {
+    if (lua) {
+      // The closed windows still answer.
+      EXPECT_EQ(Eval("return '[' .. CLOSED.GetId().c_str() .. '] ' .. ENDED.GetLevelIndex()"), "[] 0");
+      Run("MAIN = nil CLOSED = nil ENDED = nil OTHER = nil SWEPT = nil wz.core.g_Application.SetMainWindow(nil) "
+          "collectgarbage() collectgarbage()");
+      EXPECT_EQ(Eval("return 1 + 1"), "2");
+    }
+    Q5WindowTable::TearDown();
+  }
+  void Sweep(const std::vector<Swept>& classes) {
+    for (const Swept& c : classes) {
+      SCOPED_TRACE(std::string(c.path) + " " + c.make);
+      EXPECT_GT(SweepHostileArguments(c.path, c.make, kHostile), 0);
+      ASSERT_TRUE(Run("collectgarbage() collectgarbage()"));
+      // No sweep left a window in the application's tree.
+      EXPECT_EQ(Eval("return tostring(MAIN.GetChildWindow().get())"), "nil");
+    }
+  }
+  const std::vector<std::string> kHostile = {"'text'", "nil", "{}", "__const(OTHER)", "OTHER", "CLOSED", "ENDED",
+                                             "q5.CLoadWindowPtrT(nil)", "SWEPT"};
+};
+
+TEST_F(Q5WindowSweep, HostileArgumentsNeverBreakTheGameWindow) {
+  Sweep({{"q5.CGameWindow", "q5.CGameWindow()"}, {"q5.CGameWindow", "ENDED"}});
+}
+
+TEST_F(Q5WindowSweep, HostileArgumentsNeverBreakTheOtherWindows) {
+  Sweep({
+      {"q5.CMainMenu", "q5.CMainMenu()"},
+      {"q5.CResolutionApplyDialog", "q5.CResolutionApplyDialog('on_tick', 100)"},
+      {"q5.CLoadWindow", "q5.CLoadWindow()"},
+      {"q5.CLoadWindow", "CLOSED"},
+      {"q5.COnKeyDownWindow", "q5.COnKeyDownWindow()"},
+      {"q5.CLoadWindowPtrT", "q5.CLoadWindowPtrT(nil)"},
+      {"q5.CLoadWindowPtrT", "q5.CLoadWindowPtrT(q5.CLoadWindow())"},
+      {"q5.COnKeyDownWindowPtrT", "q5.COnKeyDownWindowPtrT(nil)"},
+  });
+  for (const std::string& value : kHostile) {
+    for (const char* constructor : {"q5.CGameWindow", "q5.CMainMenu", "q5.CLoadWindow", "q5.COnKeyDownWindow",
+                                    "q5.CLoadWindowPtrT", "q5.COnKeyDownWindowPtrT", "q5.ConvertToGameWindow"}) {
+      lua->Run(std::string("local o = ") + constructor + "(" + value + ")");
+      TakeReports();
+      EXPECT_EQ(Eval("return 1 + 1"), "2");
+    }
+    for (const char* dialog : {"q5.CResolutionApplyDialog(%, 100)", "q5.CResolutionApplyDialog('f', %)"}) {
+      std::string code = dialog;
+      code.replace(code.find('%'), 1, value);
+      lua->Run("local o = " + code);
+      TakeReports();
+      EXPECT_EQ(Eval("return 1 + 1"), "2");
+    }
+  }
+}
+
+}  // namespace wz::test
+
+namespace wz::test {
+
+// A window given as its own child window, or one that would close a loop in a chain of child
+// windows, is refused (a loop would update and draw for ever and keep its windows alive after
+// the application); a modal call over the window itself returns at once.
+TEST_F(Q5WindowTable, AWindowIsNeverItsOwnChildWindow) {
+  static q5::CQ5App* application = nullptr;
+  application = app.get();
+  lua->Register(sbind::CreateNamespace("TW")->AddFunction(
+      sbind::NewFunctionClass("Frame", +[] { application->Update(); })));
+  ASSERT_TRUE(Run("MAIN = q5.CMainMenu() wz.core.g_Application.SetMainWindow(MAIN)"));
+  app->Update();
+  ExpectRows({{"q5.CLoadWindow",
+               {
+                   {"local w = q5.CLoadWindow() w.AddChildWindow(w) return tostring(w.GetChildWindow().get())", "nil"},
+                   {"local a, b, c = q5.CLoadWindow(), q5.COnKeyDownWindow(), q5.CGameWindow() a.AddChildWindow(b) "
+                    "b.AddChildWindow(c) c.AddChildWindow(a) return tostring(c.GetChildWindow().get()) .. ' ' .. "
+                    "tostring(TW.Same(a.GetChildWindow().get(), b))",
+                    "nil true"},
+                   // Still a child window of another window.
+                   {"local a, b = q5.CLoadWindow(), q5.COnKeyDownWindow() a.AddChildWindow(b) b.AddChildWindow(q5.CMainMenu()) "
+                    "return tostring(TW.Same(a.GetChildWindow().get(), b)) .. ' ' .. tostring(b.GetChildWindow().get() ~= nil)",
+                    "true true"},
+               }},
+              {"q5.CMainMenu",
+               {
+                   // The main window over itself, then a frame of the application.
+                   {"local r = MAIN.DoModal(MAIN) TW.Frame() return r .. ' ' .. tostring(MAIN.GetChildWindow().get())",
+                    "0 nil"},
+               }}});
+  Run("MAIN = nil wz.core.g_Application.SetMainWindow(nil) collectgarbage() collectgarbage()");
 }
 
 }  // namespace wz::test
