@@ -11,15 +11,16 @@
 // replaced; a finished level, or one played for the level time limit, gives way to the next.
 //
 // Each minute of wall time it prints "minute <n> elapsed <s> level <index>/<levels> bricks <left>
-// balls <in play> rss <kB> frame mean <ms> max <ms> gap max <ms> loud <count>" (frame: from the
-// start of a frame's pass to the end of its drawing, the presenting left out; gap: between two
-// frames' starts; loud: log records above level 10), and at the end "summary
-// PASS|FAIL ..." (PASS: every minute's RSS within 5 % of the first minute's, nothing logged above
-// level 10). Exit code 0 for PASS, 1 for FAIL, 2 when the game cannot start.
+// balls <in play> rss <kB> frame mean <ms> max <ms> cpu max <ms> gap max <ms> loud <count>" (frame:
+// from the start of a frame's pass to the end of its drawing, the presenting left out; cpu: the
+// main thread's CPU time in that span; gap: between two frames' starts; loud: log records above
+// level 10), and at the end "summary PASS|FAIL ..." (PASS: every minute's RSS within 5 % of the
+// first minute's, nothing logged above level 10). Exit code 0 for PASS, 1 for FAIL, 2 when the game cannot start.
 //
 // Arguments: --minutes <n> (default 60), --seconds <n> (instead of minutes), --level-minutes <n>
 // (default 2), --seed <n> (default 87), --campaign <path>.
 // Runs in the game folder: cd data && ../build/release/tests/app/soak_demo_program
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -52,6 +53,14 @@ using SteadyClock = std::chrono::steady_clock;
 
 double MsSince(SteadyClock::time_point from, SteadyClock::time_point to) {
   return std::chrono::duration<double, std::milli>(to - from).count();
+}
+
+// The CPU time of the calling thread in milliseconds: a frame that took long on the wall clock but
+// not here waited for the processor (another program on the same CPU), not for the game.
+double ThreadCpuMs() {
+  timespec now{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  return static_cast<double>(now.tv_sec) * 1000.0 + static_cast<double>(now.tv_nsec) / 1.0e6;
 }
 
 // Resident set size in kB (the second field of /proc/self/statm, in pages); 0 when unreadable.
@@ -178,6 +187,7 @@ class CSoakProgram : public q5::test::CBoardDemoApplication {
   // A frame starts here, after the loop's wait: the window's events, the update, the drawing.
   void WaitForFrame() override {
     m_FrameStart = SteadyClock::now();
+    m_FrameCpuStart = ThreadCpuMs();
     if (m_Frames > 0) m_MinuteGapMax = std::max(m_MinuteGapMax, MsSince(m_LastFrameStart, m_FrameStart));
     m_LastFrameStart = m_FrameStart;
     if (m_Frames == 0) m_RunStart = m_FrameStart;
@@ -286,6 +296,7 @@ class CSoakProgram : public q5::test::CBoardDemoApplication {
     const double frameMs = MsSince(m_FrameStart, end);
     m_MinuteFrameSum += frameMs;
     m_MinuteFrameMax = std::max(m_MinuteFrameMax, frameMs);
+    m_MinuteCpuMax = std::max(m_MinuteCpuMax, ThreadCpuMs() - m_FrameCpuStart);
     ++m_MinuteFrames;
     const double elapsed = MsSince(m_RunStart, end) / 1000.0;
     const bool over = elapsed >= m_Options.seconds;
@@ -326,13 +337,15 @@ class CSoakProgram : public q5::test::CBoardDemoApplication {
     const double mean = m_MinuteFrames > 0 ? m_MinuteFrameSum / m_MinuteFrames : 0.0;
     m_RunFrameMax = std::max(m_RunFrameMax, m_MinuteFrameMax);
     m_RunGapMax = std::max(m_RunGapMax, m_MinuteGapMax);
+    m_RunCpuMax = std::max(m_RunCpuMax, m_MinuteCpuMax);
     std::printf("minute %d elapsed %.0f s level %zu/%zu bricks %zu balls %zu rss %ld kB frame mean %.2f ms max %.2f ms "
-                "gap max %.1f ms loud %d\n",
-                m_Minute, elapsed, m_LevelIndex + 1, m_Levels.size(), LiveBricks(),
-                GetLevel()->GetBalls().size(), rss, mean, m_MinuteFrameMax, m_MinuteGapMax, loud);
+                "cpu max %.2f ms gap max %.1f ms loud %d\n",
+                m_Minute, elapsed, m_LevelIndex + 1, m_Levels.size(), LiveBricks(), GetLevel()->GetBalls().size(), rss,
+                mean, m_MinuteFrameMax, m_MinuteCpuMax, m_MinuteGapMax, loud);
     std::fflush(stdout);
     m_MinuteFrameSum = 0.0;
     m_MinuteFrameMax = 0.0;
+    m_MinuteCpuMax = 0.0;
     m_MinuteGapMax = 0.0;
     m_MinuteFrames = 0;
   }
@@ -343,10 +356,10 @@ class CSoakProgram : public q5::test::CBoardDemoApplication {
         m_FirstRss > 0 ? 100.0 * static_cast<double>(m_LastRss - m_FirstRss) / static_cast<double>(m_FirstRss) : 0.0;
     std::printf("summary %s elapsed %.0f s frames %ld levels opened %d finished %d bonuses dropped %d caught %d "
                 "balls relaunched %d rss first %ld kB last %ld kB (%+.1f %%) max %ld kB loud %d frame max %.2f ms "
-                "gap max %.1f ms\n",
+                "cpu max %.2f ms gap max %.1f ms\n",
                 m_Passed ? "PASS" : "FAIL", elapsed, m_Frames, m_LevelsOpened, m_LevelsFinished, m_BonusesDropped,
                 m_BonusesCaught, m_BallsRelaunched, m_FirstRss, m_LastRss, change, m_RssMax, m_Loud, m_RunFrameMax,
-                m_RunGapMax);
+                m_RunCpuMax, m_RunGapMax);
     std::fflush(stdout);
   }
 
@@ -370,6 +383,9 @@ class CSoakProgram : public q5::test::CBoardDemoApplication {
   SteadyClock::time_point m_RunStart;
   SteadyClock::time_point m_FrameStart;
   SteadyClock::time_point m_LastFrameStart;
+  double m_FrameCpuStart = 0.0;
+  double m_MinuteCpuMax = 0.0;
+  double m_RunCpuMax = 0.0;
   long m_Frames = 0;
   int m_Minute = 0;
   double m_MinuteFrameSum = 0.0;
