@@ -17,8 +17,9 @@
 // level 10), and at the end "summary PASS|FAIL ..." (PASS: every minute's RSS within 5 % of the
 // first minute's, nothing logged above level 10). Exit code 0 for PASS, 1 for FAIL, 2 when the game cannot start.
 //
-// Arguments: --minutes <n> (default 60), --seconds <n> (instead of minutes), --level-minutes <n>
-// (default 2), --seed <n> (default 87), --campaign <path>.
+// Arguments: --minutes <n> (default 60), --seconds <n> (instead of minutes), --play-seconds <n>
+// (the run also ends after that much play on the game's frame clock, whatever the machine's load),
+// --level-minutes <n> (default 2, of play), --seed <n> (default 87), --campaign <path>.
 // Runs in the game folder: cd data && ../build/release/tests/app/soak_demo_program
 #include <time.h>
 #include <unistd.h>
@@ -77,6 +78,7 @@ long ResidentKb() {
 
 struct Options {
   double seconds = 3600.0;
+  double playSeconds = 0.0;  // 0: the run ends on the wall clock only
   double levelSeconds = 120.0;
   unsigned seed = 87;
   std::string campaign = "properties/campaigns/000002.zcp";
@@ -299,7 +301,8 @@ class CSoakProgram : public q5::test::CBoardDemoApplication {
     m_MinuteCpuMax = std::max(m_MinuteCpuMax, ThreadCpuMs() - m_FrameCpuStart);
     ++m_MinuteFrames;
     const double elapsed = MsSince(m_RunStart, end) / 1000.0;
-    const bool over = elapsed >= m_Options.seconds;
+    const bool over = elapsed >= m_Options.seconds ||
+                      (m_Options.playSeconds > 0.0 && g_FrameClockMs >= m_Options.playSeconds * 1000.0);
     if (elapsed >= 60.0 * (m_Minute + 1) || over) ReportMinute(elapsed);
     if (over && !m_Failed) {
       Summarise(elapsed);
@@ -424,6 +427,8 @@ bool ReadOptions(int argc, char** argv, Options& options) {
       options.seconds = value * 60.0;
     } else if (option == "--seconds") {
       options.seconds = value;
+    } else if (option == "--play-seconds") {
+      options.playSeconds = value;
     } else if (option == "--level-minutes") {
       options.levelSeconds = value * 60.0;
     } else if (option == "--seed") {
@@ -441,8 +446,8 @@ int main(int argc, char** argv) {
   Options options;
   if (!ReadOptions(argc, argv, options)) {
     std::fprintf(stderr,
-                 "usage: soak_demo_program [--minutes n | --seconds n] [--level-minutes n] [--seed n] "
-                 "[--campaign path]\n");
+                 "usage: soak_demo_program [--minutes n | --seconds n] [--play-seconds n] [--level-minutes n] "
+                 "[--seed n] [--campaign path]\n");
     return 2;
   }
   setenv("SDL_VIDEODRIVER", "offscreen", 0);

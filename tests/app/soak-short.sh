@@ -1,12 +1,13 @@
 #!/bin/sh
-# Fifteen seconds of the soak program on the game folder, levels given 6 s each: it must end with
-# exit code 0 and a "summary PASS" line after at least one minute line, having opened the next
-# level and caught the bonus dropped at 10 s.
+# Fifteen seconds of play of the soak program on the game folder (counted on the game's frame clock,
+# so a loaded machine only makes it take longer), levels given 6 s each: it must end with exit code
+# 0 and a "summary PASS" line after at least one minute line, having opened the next level and
+# caught the bonus dropped at 10 s.
 # Arguments: the program, the game folder.
 set -u
 program=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")
 out=$(mktemp)
-(cd "$2" && timeout 120 "$program" --seconds 15 --level-minutes 0.1) > "$out"
+(cd "$2" && timeout 120 "$program" --play-seconds 15 --level-minutes 0.1) > "$out"
 code=$?
 cat "$out"
 status=0
