@@ -122,9 +122,13 @@ class CBoardDemoApplication : public wz::core::CApplication {
 
   // With `levelStart`, the level starts as in the game: its start effects bring the board and the
   // first ball (the campaign's "standard" templates) and build the level; otherwise they are
-  // removed and the demo board and ball are set at once.
+  // removed and the demo board and ball are set at once. The resources are loaded by the first
+  // Open; a later one (after Close) reuses them.
   bool Open(const std::string& levelPath = "levels/demo.xml", bool levelStart = false) {
-    Load();
+    if (!m_ResourcesLoaded) {
+      Load();
+      m_ResourcesLoaded = true;
+    }
     wz::core::CTimeManager* time = wz::core::GetTimeManager();
     static const wchar_t* const kTree[][2] = {
         {L"game", nullptr},
@@ -261,6 +265,7 @@ class CBoardDemoApplication : public wz::core::CApplication {
   q5::CLevelWidget* m_Widget = nullptr;
   q5::CBoardPtrT m_Board;
   boost::intrusive_ptr<CBounceCounter> m_Counter;
+  bool m_ResourcesLoaded = false;
 };
 
 }  // namespace q5::test
