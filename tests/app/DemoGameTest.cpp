@@ -20,6 +20,7 @@
 #include <filesystem>
 #include <memory>
 #include <regex>
+#include <map>
 #include <string>
 #include <utility>
 #include <vector>
@@ -311,14 +312,16 @@ TEST_P(DemoGameBonus, IsPlacedCaughtAndRunsToItsEnd) {
 INSTANTIATE_TEST_SUITE_P(EveryBonusOfTheTable, DemoGameBonus,
                          ::testing::ValuesIn(IdsOf("properties/bonuses.xml", "bonus")), CaseName);
 
-// Every weapon of "Effects" can be caught: a bonus of its id exists (so the
-// case above runs it).
+// Every weapon of "Effects" can be caught: for each weapon name on the board, a
+// definition of that name has a bonus of its id (so the case above runs it). A
+// definition may be a copy of another under the name as its id (what a weapon
+// transformation names).
 TEST_F(DemoGamePlay, EveryWeaponHasABonusOfItsId) {
   ASSERT_NO_FATAL_FAILURE(OpenLevelWith("<level"));
   const wz::core::CSettingsGroup *effects =
       wz::core::GetAppSettings().GetChildRef(L"Effects");
   ASSERT_NE(effects, nullptr);
-  int weapons = 0;
+  std::map<std::wstring, bool> caughtByName;
   for (const wz::core::SettingsGroupPtrT &child : effects->GetChildren()) {
     const wz::core::CSettingsGroup &element = *child;
     if (element.GetId() != L"effect" || !element.IsValue(L"type"))
@@ -328,11 +331,13 @@ TEST_F(DemoGamePlay, EveryWeaponHasABonusOfItsId) {
         q5::CEffectsFactory::Instance().CreateAndLoadEffect(id);
     if (!dynamic_cast<q5::CWeaponEffect *>(effect.get()))
       continue;
-    ++weapons;
-    EXPECT_NE(q5::FindBonusEntry(id), nullptr)
-        << wz::misc::WideToAnsi(id) << " has no bonus";
+    bool &caught = caughtByName[element.GetValue(L"name")];
+    caught = caught || q5::FindBonusEntry(id) != nullptr;
   }
-  EXPECT_GE(weapons, 5);
+  for (const auto &[name, caught] : caughtByName)
+    EXPECT_TRUE(caught) << wz::misc::WideToAnsi(name) << " has no bonus";
+  const std::size_t weapons = caughtByName.size();
+  EXPECT_GE(weapons, 5u);
 }
 
 class DemoGameSpecial : public DemoGamePlay,
