@@ -24,6 +24,7 @@
 #include "framework/core/TimeManager.h"
 #include "framework/graphics/ResourceManager.h"
 #include "framework/sound/AudioManager.h"
+#include "game/data/Campaign.h"
 #include "tests/support/TestPaths.h"
 
 namespace {
@@ -176,6 +177,22 @@ TEST_F(ShippedSounds, EveryGameEventNamesASound) {
                           Narrow(attribute) + "\": no defined sound");
   }
   if (settings == 0) missing.push_back("Constants > final_effects: no setting");
+  // Every level of the shipped campaigns stands on a background with final sounds: for any other
+  // the level, and the campaign on its last level, end in silence.
+  for (const fs::directory_entry& entry : fs::directory_iterator(kData / "properties/campaigns")) {
+    if (entry.path().extension() != ".zcp") continue;
+    q5::le::CCampaign campaign;
+    if (!campaign.Load(entry.path().wstring(), false)) {
+      missing.push_back(entry.path().filename().string() + ": does not load");
+      continue;
+    }
+    for (unsigned i = 0; i < campaign.EnumLevels(); ++i) {
+      const std::wstring& background = campaign.GetLevel(static_cast<int>(i))->GetBackground();
+      if (!finals.GetChildByAttributeRef(L"setting", L"id", background))
+        missing.push_back(entry.path().filename().string() + " level " + std::to_string(i + 1) + ": background \"" +
+                          Narrow(background) + "\" has no final_effects setting");
+    }
+  }
   EXPECT_TRUE(missing.empty()) << "game events without their sound:" << Join(missing);
 }
 
