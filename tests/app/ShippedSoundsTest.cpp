@@ -346,6 +346,18 @@ TEST_F(ShippedSounds, EveryNamedSoundIsDefinedAndDecodes) {
   EXPECT_TRUE(faults.empty()) << "sounds the data names that cannot play:" << Join(faults);
 }
 
+// The options' sound volume and the game's pause act on the audio group "sound": a shipped sound
+// in any other group would keep its loudness at any volume setting and play on through the pause.
+TEST_F(ShippedSounds, EverySoundIsInTheGroupTheVolumeAndThePauseActOn) {
+  std::vector<std::string> faults;
+  for (const auto& definition : m_Definitions)
+    if (definition.second->GetValue(L"group_template") != L"sound")
+      faults.push_back("\"" + Narrow(definition.first) + "\" in the group \"" +
+                       Narrow(definition.second->GetValue(L"group_template")) + "\"");
+  EXPECT_GT(m_Definitions.size(), 30u);
+  EXPECT_TRUE(faults.empty()) << "sounds outside the group \"sound\":" << Join(faults);
+}
+
 // The event sounds are short: only the campaign's final sound may last longer.
 TEST_F(ShippedSounds, EventSoundsAreShort) {
   wz::core::CTimeManager time([] { return 0.0; });
