@@ -230,14 +230,15 @@ TEST_F(ShippedSounds, EveryBonusWeaponSpecialObjectAndMenuNamesASound) {
 
   const std::set<std::wstring> weaponTypes = {L"cannon_effect", L"rockets_effect", L"laser_gun_effect",
                                               L"chain_lighting_gun_effect", L"flame_thrower_effect"};
-  int weapons = 0;
+  // Each kind once at least (a weapon transformation's copy of a weapon shares its kind).
+  std::set<std::wstring> weaponKinds;
   for (const CSettingsGroup* effect : ChildrenNamed(File("properties/effects.xml"), L"effect")) {
     if (!weaponTypes.count(effect->GetValue(L"type"))) continue;
-    ++weapons;
+    weaponKinds.insert(effect->GetValue(L"type"));
     // The flame thrower's shot is its held fire sound.
     need(*effect, effect->GetValue(L"type") == L"flame_thrower_effect" ? L"fire_sound" : L"sound", "weapon (shot)");
   }
-  EXPECT_EQ(weapons, 5);
+  EXPECT_EQ(weaponKinds, weaponTypes);
 
   int specials = 0;
   for (const CSettingsGroup* special : ChildrenNamed(File("properties/special_objects.xml"), L"special_object")) {
