@@ -11,11 +11,16 @@
 
 #include "framework/base/TextConv.h"
 #include "framework/gui/BaseWindow.h"
+#include "framework/gui/ButtonWidget.h"
+#include "framework/gui/LabelWidget.h"
+#include "game/data/Difficulty.h"
 #include "game/data/GameOptions.h"
 #include "game/data/Profile.h"
 #include "game/data/CampaignRegistry.h"
 #include "game/screens/GameWindow.h"
+#include "game/ui/BubbleHelpWindow.h"
 #include "script/Lua.h"
+#include "script/sbind/CallLua.h"
 #include "tests/support/GameAppFolder.h"
 #include "tests/support/LuaValue.h"
 #include "tests/support/TestPaths.h"
@@ -237,6 +242,59 @@ TEST_F(MenuScriptRun, TheCampaignListStartsTheDemoCampaignOnItsFirstLevel) {
   ASSERT_TRUE(app->GetMainLua()->Run("game_window.start_game_menu_script(wz.core.g_Application.GetMainWindow().get())"));
   Press("menu");
   EXPECT_EQ(TopId(), "menu_main");
+}
+
+// The hint beside a bonus seen for the first time: the game's bubble window, filled by the script
+// from its layout, shows the bonus's name from the "Bonuses" table (its id for a bonus without a
+// name) and closes on its OK button.
+TEST_F(MenuScriptRun, TheBonusHintShowsTheBonusNameAndClosesOnOk) {
+  Start();
+  const struct {
+    const char* id;
+    const char* shown;
+  } cases[] = {{"demo_fast", "Fast ball"}, {"demo_countdown", "demo_countdown"}};
+  for (const auto& row : cases) {
+    wz::gui::CWindowPtrT bubble(new q5::CBubbleHelpWindow(400.0f, 300.0f, 30.0f, 30.0f));
+    wz::gui::CWindow* filled =
+        sbind::CallLuaFunction<wz::gui::CWindow*>(*app->GetMainLua(), "help_window.fill_bonus_info_window", bubble.get(), row.id);
+    ASSERT_EQ(filled, bubble.get()) << row.id;
+    auto* name = dynamic_cast<wz::gui::CLabelWidget*>(bubble->GetWidget(L"bonus_name", true));
+    ASSERT_NE(name, nullptr) << row.id;
+    EXPECT_EQ(wz::misc::WideToAnsi(name->GetText()), row.shown);
+    auto* bubbleWindow = static_cast<q5::CBubbleHelpWindow*>(bubble.get());
+    // Loaded as a bubble: its arrow is made and it stands beside the object.
+    EXPECT_NE(bubbleWindow->GetArrow(), nullptr) << row.id;
+    auto* ok = dynamic_cast<wz::gui::CButtonWidget*>(bubble->GetWidget(L"ok_button", true));
+    ASSERT_NE(ok, nullptr) << row.id;
+    EXPECT_EQ(bubble->GetFlags() & wz::gui::CWidget::FlagDead, 0u);
+    ok->OnButtonPressed();
+    EXPECT_NE(bubble->GetFlags() & wz::gui::CWidget::FlagDead, 0u) << row.id;
+  }
+}
+
+// The shipped game settings play the end of a level; after the first level of a new game the
+// difficulty is asked, and the choice is the game's difficulty.
+TEST_F(MenuScriptRun, TheDifficultyIsAskedAfterTheFirstLevelOfANewGame) {
+  std::filesystem::copy_file(std::filesystem::path(WZ_GAME_DATA) / "game.xml", work.Path() / "game.xml",
+                             std::filesystem::copy_options::overwrite_existing);
+  Start();
+  Press("start");
+  ASSERT_EQ(TopId(), "menu_campaigns");
+  ASSERT_TRUE(Run("W('campaign_list', wz.gui.CListWidget).SelectLine(0, true)"));
+  Frame();
+  auto* game = dynamic_cast<q5::CGameWindow*>(app->GetMainWindow());
+  ASSERT_NE(game, nullptr);
+  for (int i = 0; i < 5; ++i) Frame();
+  ASSERT_TRUE(app->GetMainLua()->Run("bonus.warp_level()"));
+  // The level ends: its balls stop, its final scene plays, then the fade-out begins.
+  for (int i = 0; i < 1500 && TopId() != "menu_difficulty"; ++i) Frame();
+  ASSERT_EQ(TopId(), "menu_difficulty");
+  Press("hard");
+  EXPECT_EQ(TopId(), "game_window");
+  EXPECT_EQ(q5::CDifficulty::Instance().GetDifficultyLevel(), 2);
+  // The game goes on to the second level.
+  for (int i = 0; i < 1500 && game->GetLevelIndex() != 1; ++i) Frame();
+  EXPECT_EQ(game->GetLevelIndex(), 1);
 }
 
 }  // namespace
