@@ -5,6 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <functional>
+#include <thread>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -19,9 +22,11 @@
 #include "game/data/CampaignRegistry.h"
 #include "game/screens/GameWindow.h"
 #include "game/ui/BubbleHelpWindow.h"
+#include "game/ui/InfoPanel.h"
 #include "script/Lua.h"
 #include "script/sbind/CallLua.h"
 #include "tests/support/GameAppFolder.h"
+#include "tests/support/LogCapture.h"
 #include "tests/support/LuaValue.h"
 #include "tests/support/TestPaths.h"
 
@@ -286,15 +291,41 @@ TEST_F(MenuScriptRun, TheDifficultyIsAskedAfterTheFirstLevelOfANewGame) {
   ASSERT_NE(game, nullptr);
   for (int i = 0; i < 5; ++i) Frame();
   ASSERT_TRUE(app->GetMainLua()->Run("bonus.warp_level()"));
-  // The level ends: its balls stop, its final scene plays, then the fade-out begins.
-  for (int i = 0; i < 1500 && TopId() != "menu_difficulty"; ++i) Frame();
+  // The level ends: its balls stop, its final scene plays, then the fade-out begins (on the
+  // application's clock: frames until a minute has passed).
+  const auto frameUntil = [&](const std::function<bool()>& done) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!done() && std::chrono::steady_clock::now() < end) {
+      Frame();
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+  };
+  frameUntil([&] { return TopId() == "menu_difficulty"; });
   ASSERT_EQ(TopId(), "menu_difficulty");
   Press("hard");
   EXPECT_EQ(TopId(), "game_window");
   EXPECT_EQ(q5::CDifficulty::Instance().GetDifficultyLevel(), 2);
   // The game goes on to the second level.
-  for (int i = 0; i < 1500 && game->GetLevelIndex() != 1; ++i) Frame();
+  frameUntil([&] { return game->GetLevelIndex() == 1; });
   EXPECT_EQ(game->GetLevelIndex(), 1);
+}
+
+// The shipped game starts without a missing property file, and its game window has the
+// information panel's line: a message shows there instead of being reported as a missing widget.
+TEST_F(MenuScriptRun, TheGameWindowShowsTheInformationLine) {
+  wz::test::LogCapture log;
+  Start();
+  EXPECT_FALSE(log.ContainsText(L"LoadXml failed"));
+  Press("start");
+  ASSERT_TRUE(Run("W('campaign_list', wz.gui.CListWidget).SelectLine(0, true)"));
+  Frame();
+  auto* game = dynamic_cast<q5::CGameWindow*>(app->GetMainWindow());
+  ASSERT_NE(game, nullptr);
+  q5::CInfoPanel::Show(L"Fast ball");
+  auto* line = dynamic_cast<wz::gui::CLabelWidget*>(game->GetWidget(L"information_value", true));
+  ASSERT_NE(line, nullptr);
+  EXPECT_EQ(line->GetText(), L"Fast ball");
+  EXPECT_FALSE(log.ContainsText(L"Cannot found widget"));
 }
 
 }  // namespace
