@@ -600,9 +600,11 @@ int main(int argc, char** argv) {
     run.AwaitMenu(20.0, "_options_again", [](const Screenshot& s) { return ShowsTitle(s); });
     run.Click(kSliderX + kSliderW / 4, kSoundSliderY + 12);
     run.Click(kSliderX + kSliderW / 2, kHudSliderY + 12);
-    usleep(500 * 1000);
-    optionsSet = run.Shot();
-    SaveShot(optionsSet, Beside(shotPath, "_options_set"));
+    // The sliders follow at the program's next frames.
+    optionsSet = run.AwaitMenu(20.0, "_options_set", [&](const Screenshot& s) {
+      return SameTitle(optionsBefore, s) && Changed(optionsBefore, s, kSliderX, kSoundSliderY, kSliderW, 24) > 20 &&
+             Changed(optionsBefore, s, kSliderX, kHudSliderY, kSliderW, 24) > 20;
+    });
     Check(SameTitle(optionsBefore, optionsSet) &&
               Changed(optionsBefore, optionsSet, kSliderX, kSoundSliderY, kSliderW, 24) > 20 &&
               Changed(optionsBefore, optionsSet, kSliderX, kHudSliderY, kSliderW, 24) > 20,
