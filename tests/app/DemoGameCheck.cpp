@@ -407,10 +407,15 @@ bool LevelCaptionChanged(const Screenshot& a, const Screenshot& b) {
 bool Teal(const Rgb& p) { return p.g > 140 && p.b > 110 && p.r < 110; }
 int OrbPixels(const Screenshot& s) { return CountPixels(s, kLevelX + 600, kLevelY + 150, kLevelX + 800, kLevelY + 320, Teal); }
 
+// The caption that comes with the campaign's final effect ("finish_campaign_label": white text
+// across the level's middle at y 400, where the demo levels draw no white).
+int CaptionPixels(const Screenshot& s) { return CountPixels(s, kLevelX + 200, 396, kLevelX + 600, 420, Bright); }
+
 // The final effect: the demo background's scene played again over the level, so that more orbs
-// than the level's own two ride the orbit (an orb is about 400 pixels).
+// than the level's own two ride the orbit (an orb is about 400 pixels), with the campaign's caption.
 bool FinalEffectShows(const Screenshot& before, const Screenshot& now) {
-  return ShowsLevelAndHud(now) && OrbPixels(now) > OrbPixels(before) + 300;
+  return ShowsLevelAndHud(now) &&
+         (OrbPixels(now) > OrbPixels(before) + 300 || (CaptionPixels(now) > 40 && CaptionPixels(before) < 10));
 }
 
 // The demo ball's magenta.
