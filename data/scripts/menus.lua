@@ -396,3 +396,26 @@ function game_window.save_statistics()
   end
   file:close()
 end
+
+-- The bonus hint -------------------------------------------------------------------------------
+
+help_window = help_window or {}
+
+-- The game asks for the hint beside a bonus seen for the first time: the bubble window it made is
+-- loaded from the layout "menu_bonus_help" and shows the bonus's name from the "Bonuses" table
+-- (its id when it has none). Nil, and nothing shown, without the layout.
+function help_window.fill_bonus_info_window(window, id)
+  local settings = app.GetSettings()
+  local gui = settings.GetChildRef('GUI', false)
+  local element = gui and gui.GetChildByAttributeRef('window', 'id', 'menu_bonus_help', false)
+  if not element then
+    report('no window "menu_bonus_help" in the GUI settings')
+    return nil
+  end
+  window.Load(element, settings.GetChild('GUITemplates', false))
+  local bonuses = settings.GetChildRef('Bonuses', false)
+  local bonus = bonuses and bonuses.GetChildByAttributeRef('bonus', 'id', id, false)
+  local name = bonus and bonus.IsValue('bonus_name') and text(bonus.GetValue('bonus_name')) or id
+  set_label(window, 'bonus_name', name)
+  return window
+end

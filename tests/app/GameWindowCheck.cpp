@@ -122,6 +122,10 @@ int DifferingIn(const Screenshot& a, const Screenshot& b, int x0, int y0, int w,
 bool TurnOn(std::string& xml) {
   if (!ReplaceFirst(xml, "cheats=\"false\"", "cheats=\"true\"")) return false;
   ReplaceFirst(xml, "show_fps=\"true\"", "show_fps=\"false\"");
+  // The shipped file may already switch it (on or off); an attribute given twice is malformed.
+  if (xml.find("enable_finish_level_effect=") != std::string::npos)
+    return ReplaceFirst(xml, "enable_finish_level_effect=\"false\"", "enable_finish_level_effect=\"true\"") ||
+           xml.find("enable_finish_level_effect=\"true\"") != std::string::npos;
   const std::size_t settings = xml.find("<settings ");
   if (settings == std::string::npos) return false;
   xml.insert(settings + 10, "enable_finish_level_effect=\"true\" ");

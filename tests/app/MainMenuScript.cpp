@@ -5,18 +5,28 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <functional>
+#include <thread>
 #include <filesystem>
 #include <memory>
 #include <string>
 
 #include "framework/base/TextConv.h"
 #include "framework/gui/BaseWindow.h"
+#include "framework/gui/ButtonWidget.h"
+#include "framework/gui/LabelWidget.h"
+#include "game/data/Difficulty.h"
 #include "game/data/GameOptions.h"
 #include "game/data/Profile.h"
 #include "game/data/CampaignRegistry.h"
 #include "game/screens/GameWindow.h"
+#include "game/ui/BubbleHelpWindow.h"
+#include "game/ui/InfoPanel.h"
 #include "script/Lua.h"
+#include "script/sbind/CallLua.h"
 #include "tests/support/GameAppFolder.h"
+#include "tests/support/LogCapture.h"
 #include "tests/support/LuaValue.h"
 #include "tests/support/TestPaths.h"
 
@@ -237,6 +247,85 @@ TEST_F(MenuScriptRun, TheCampaignListStartsTheDemoCampaignOnItsFirstLevel) {
   ASSERT_TRUE(app->GetMainLua()->Run("game_window.start_game_menu_script(wz.core.g_Application.GetMainWindow().get())"));
   Press("menu");
   EXPECT_EQ(TopId(), "menu_main");
+}
+
+// The hint beside a bonus seen for the first time: the game's bubble window, filled by the script
+// from its layout, shows the bonus's name from the "Bonuses" table (its id for a bonus without a
+// name) and closes on its OK button.
+TEST_F(MenuScriptRun, TheBonusHintShowsTheBonusNameAndClosesOnOk) {
+  Start();
+  const struct {
+    const char* id;
+    const char* shown;
+  } cases[] = {{"demo_fast", "Fast ball"}, {"demo_countdown", "demo_countdown"}};
+  for (const auto& row : cases) {
+    wz::gui::CWindowPtrT bubble(new q5::CBubbleHelpWindow(400.0f, 300.0f, 30.0f, 30.0f));
+    wz::gui::CWindow* filled =
+        sbind::CallLuaFunction<wz::gui::CWindow*>(*app->GetMainLua(), "help_window.fill_bonus_info_window", bubble.get(), row.id);
+    ASSERT_EQ(filled, bubble.get()) << row.id;
+    auto* name = dynamic_cast<wz::gui::CLabelWidget*>(bubble->GetWidget(L"bonus_name", true));
+    ASSERT_NE(name, nullptr) << row.id;
+    EXPECT_EQ(wz::misc::WideToAnsi(name->GetText()), row.shown);
+    auto* bubbleWindow = static_cast<q5::CBubbleHelpWindow*>(bubble.get());
+    // Loaded as a bubble: its arrow is made and it stands beside the object.
+    EXPECT_NE(bubbleWindow->GetArrow(), nullptr) << row.id;
+    auto* ok = dynamic_cast<wz::gui::CButtonWidget*>(bubble->GetWidget(L"ok_button", true));
+    ASSERT_NE(ok, nullptr) << row.id;
+    EXPECT_EQ(bubble->GetFlags() & wz::gui::CWidget::FlagDead, 0u);
+    ok->OnButtonPressed();
+    EXPECT_NE(bubble->GetFlags() & wz::gui::CWidget::FlagDead, 0u) << row.id;
+  }
+}
+
+// The shipped game settings play the end of a level; after the first level of a new game the
+// difficulty is asked, and the choice is the game's difficulty.
+TEST_F(MenuScriptRun, TheDifficultyIsAskedAfterTheFirstLevelOfANewGame) {
+  std::filesystem::copy_file(std::filesystem::path(WZ_GAME_DATA) / "game.xml", work.Path() / "game.xml",
+                             std::filesystem::copy_options::overwrite_existing);
+  Start();
+  Press("start");
+  ASSERT_EQ(TopId(), "menu_campaigns");
+  ASSERT_TRUE(Run("W('campaign_list', wz.gui.CListWidget).SelectLine(0, true)"));
+  Frame();
+  auto* game = dynamic_cast<q5::CGameWindow*>(app->GetMainWindow());
+  ASSERT_NE(game, nullptr);
+  for (int i = 0; i < 5; ++i) Frame();
+  ASSERT_TRUE(app->GetMainLua()->Run("bonus.warp_level()"));
+  // The level ends: its balls stop, its final scene plays, then the fade-out begins (on the
+  // application's clock: frames until a minute has passed).
+  const auto frameUntil = [&](const std::function<bool()>& done) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!done() && std::chrono::steady_clock::now() < end) {
+      Frame();
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+  };
+  frameUntil([&] { return TopId() == "menu_difficulty"; });
+  ASSERT_EQ(TopId(), "menu_difficulty");
+  Press("hard");
+  EXPECT_EQ(TopId(), "game_window");
+  EXPECT_EQ(q5::CDifficulty::Instance().GetDifficultyLevel(), 2);
+  // The game goes on to the second level.
+  frameUntil([&] { return game->GetLevelIndex() == 1; });
+  EXPECT_EQ(game->GetLevelIndex(), 1);
+}
+
+// The shipped game starts without a missing property file, and its game window has the
+// information panel's line: a message shows there instead of being reported as a missing widget.
+TEST_F(MenuScriptRun, TheGameWindowShowsTheInformationLine) {
+  wz::test::LogCapture log;
+  Start();
+  EXPECT_FALSE(log.ContainsText(L"LoadXml failed"));
+  Press("start");
+  ASSERT_TRUE(Run("W('campaign_list', wz.gui.CListWidget).SelectLine(0, true)"));
+  Frame();
+  auto* game = dynamic_cast<q5::CGameWindow*>(app->GetMainWindow());
+  ASSERT_NE(game, nullptr);
+  q5::CInfoPanel::Show(L"Fast ball");
+  auto* line = dynamic_cast<wz::gui::CLabelWidget*>(game->GetWidget(L"information_value", true));
+  ASSERT_NE(line, nullptr);
+  EXPECT_EQ(line->GetText(), L"Fast ball");
+  EXPECT_FALSE(log.ContainsText(L"Cannot found widget"));
 }
 
 }  // namespace
