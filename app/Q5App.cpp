@@ -278,9 +278,9 @@ void CQ5App::Preload() {
   if (!resources) return;
   if (wz::core::CSettingsGroup* group = FindRootGroup(GetSettings(), L"Resources")) {
     if (wz::core::CSettingsGroup* load = group->GetChildByAttributeRef(L"group", L"id", L"load", true))
-      resources->LoadResources(*load);
+      PreloadResources(*load);
   }
-  if (wz::core::CSettingsGroup* fonts = FindRootGroup(GetSettings(), L"Fonts")) resources->LoadResources(*fonts);
+  if (wz::core::CSettingsGroup* fonts = FindRootGroup(GetSettings(), L"Fonts")) PreloadResources(*fonts);
 }
 
 bool CQ5App::WaitLoadStep() { return WaitWhilePaused(); }

@@ -187,12 +187,33 @@ void CApplication::LoadResources() {
   // Each entry of the "Resources" groups, then of the "Fonts" groups, goes to the resource
   // manager; a shutdown stops the walk.
   if (!m_ResourceManager) return;
-  const auto load = [this](const CSettingsGroup& entry) { m_ResourceManager->LoadEntry(entry); };
+  const auto load = [this](const CSettingsGroup& entry) {
+    if (!m_Preloaded.count(&entry)) m_ResourceManager->LoadEntry(entry);
+  };
   for (const wchar_t* name : {L"Resources", L"Fonts"}) {
     for (const SettingsGroupPtrT& group : m_Settings.GetChildren()) {
       if (group->GetId() == name && !WalkResources(*group, load)) return;
     }
   }
+  m_Preloaded.clear();
+}
+
+void CApplication::PreloadResources(const CSettingsGroup& group) {
+  if (!m_ResourceManager) return;
+  m_ResourceManager->LoadResources(group);
+  // Only what the preload did load is passed over: a font whose image comes later in the walk
+  // failed here and is loaded by the walk.
+  const std::function<void(const CSettingsGroup&)> mark = [&](const CSettingsGroup& parent) {
+    for (const SettingsGroupPtrT& child : parent.GetChildren()) {
+      mark(*child);
+      const std::wstring& id = child->GetValue(L"id");
+      if (id.empty()) continue;
+      if ((child->GetId() == L"image" && m_ResourceManager->GetTexture(id)) ||
+          (child->GetId() == L"font" && m_ResourceManager->GetFont(id)))
+        m_Preloaded.insert(child.get());
+    }
+  };
+  mark(group);
 }
 
 void CApplication::StartLoadThread() {

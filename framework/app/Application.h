@@ -22,6 +22,7 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <unordered_set>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -180,6 +181,9 @@ class CApplication : public wz::graphics::IRenderHost, public IApplicationServic
   bool WalkResources(const CSettingsGroup& group, const std::function<void(const CSettingsGroup&)>& load);
   // Waits while the load state is 2; false once it is 4.
   bool WaitWhilePaused();
+  // Loads a group of entries on the main thread before the loading thread starts; the loading
+  // thread's walk then passes over these very entries instead of reporting each as loaded twice.
+  void PreloadResources(const CSettingsGroup& group);
 
  private:
   void RecomputeActivity();
@@ -229,6 +233,8 @@ class CApplication : public wz::graphics::IRenderHost, public IApplicationServic
   bool m_Bits32 = false;
   bool m_FullScreen = false;
   std::thread m_LoadThread;
+  // The entries PreloadResources loaded, until the loading walk has passed them.
+  std::unordered_set<const CSettingsGroup*> m_Preloaded;
   std::unique_ptr<wz::video::CTarget> m_VideoTarget;
   wz::window::WindowHandle m_VideoTargetWindow = nullptr;
   // Created by Init in this order and deleted in the reverse one (audio, renderer, resources),

@@ -217,13 +217,6 @@ bool CopyGame(const fs::path& data, const fs::path& folder) {
   return fs::create_directory(folder / "saves", error);
 }
 
-// "Texture "<id>" already loaded." or "Font "<id>" already loaded.".
-bool IsReloadWarning(const std::wstring& text) {
-  const std::wstring end = L"\" already loaded.";
-  const bool texture = text.rfind(L"Texture \"", 0) == 0, font = text.rfind(L"Font \"", 0) == 0;
-  return (texture || font) && text.size() > end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
-}
-
 // The records the program logs above level 10, collected by a logging service of this process
 // whose socket the program finds through XDG_RUNTIME_DIR.
 class LoudLog {
@@ -234,13 +227,6 @@ class LoudLog {
           const std::string line = std::to_string(r.level) + " " + wz::misc::WideToAnsi(r.channel) + ": " +
                                    wz::misc::WideToAnsi(r.text) + "\n";
           std::lock_guard<std::mutex> lock(m_Lock);
-          // The start-up's preload of the groups "load" and "Fonts" is loaded again by the loading
-          // thread, which warns of every entry it finds loaded (a known fault of the start-up, not
-          // of the game played here): those warnings alone are let through, and counted.
-          if (r.level == 20 && IsReloadWarning(r.text)) {
-            ++m_ReloadWarnings;
-            return;
-          }
           m_Loud += line;
         }) {}
   ~LoudLog() {
@@ -265,15 +251,9 @@ class LoudLog {
     return m_Loud;
   }
 
-  int ReloadWarnings() {
-    std::lock_guard<std::mutex> lock(m_Lock);
-    return m_ReloadWarnings;
-  }
-
  private:
   std::mutex m_Lock;
   std::string m_Loud;
-  int m_ReloadWarnings = 0;
   fs::path m_Folder;
   wz::logsvc::CLogService m_Service;
 };
@@ -664,7 +644,6 @@ int main(int argc, char** argv) {
   // The service reads what the program wrote before it ended.
   usleep(1000 * 1000);
   const std::string loud = log.Loud();
-  std::printf("start-up reload warnings let through: %d\n", log.ReloadWarnings());
   Check(loud.empty(), "nothing is logged above level 10" + (loud.empty() ? std::string() : ":\n" + loud));
   return Finish();
 }

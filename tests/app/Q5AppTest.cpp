@@ -36,6 +36,7 @@
 #include "script/Lua.h"
 #include "script/sbind/CallLua.h"
 #include "tests/core/TempFolder.h"
+#include "tests/support/LogCapture.h"
 #include "tests/support/TestPaths.h"
 
 namespace {
@@ -441,6 +442,32 @@ TEST_F(Q5App, DebugFrameMarksTheGameScreensEdges) {
     }
     app.reset();
   }
+}
+
+// The start-up loads the group "load" and the fonts before the loading thread walks every group
+// again: those entries are passed over quietly, while an id the data really gives twice is still
+// reported.
+TEST_F(Q5App, PreloadedEntriesAreNotReportedAsLoadedTwice) {
+  const std::string game = WZ_GAME_DATA;
+  std::filesystem::create_directories("fonts");
+  std::filesystem::create_directories("images/gui");
+  std::filesystem::copy_file(game + "/fonts/demo_font.xml", "fonts/demo_font.xml");
+  std::filesystem::copy_file(game + "/images/gui/demo_font.png", "images/gui/demo_font.png");
+  WriteFile("properties/resources.xml",
+            "<?xml version=\"1.0\"?>\n<Resources><group id=\"load\"><image id=\"font_image\" "
+            "file=\"images/gui/demo_font.png\"/></group><group id=\"later\"><image id=\"twice\" "
+            "file=\"images/gui/demo_font.png\"/><image id=\"twice\" file=\"images/gui/demo_font.png\"/>"
+            "</group></Resources>\n");
+  WriteFile("properties/fonts.xml", "<?xml version=\"1.0\"?>\n<Fonts><font id=\"regular_font\" "
+                                    "file=\"fonts/demo_font.xml\" image=\"font_image\"/></Fonts>\n");
+  wz::test::LogCapture log;
+  Start();
+  ASSERT_TRUE(Settle());
+  EXPECT_NE(app->GetResourceManager()->GetFont(L"regular_font"), nullptr);
+  EXPECT_NE(app->GetResourceManager()->GetTexture(L"twice"), nullptr);
+  EXPECT_FALSE(log.ContainsText(L"Texture \"font_image\" already loaded."));
+  EXPECT_FALSE(log.ContainsText(L"Font \"regular_font\" already loaded."));
+  EXPECT_TRUE(log.ContainsText(L"Texture \"twice\" already loaded."));
 }
 
 TEST_F(Q5App, OverlayShowsThreeNumbersWithTheRegularFont) {
