@@ -393,6 +393,16 @@ inline std::filesystem::path GameFolderBeside(const std::string& screenshotPath)
   return std::filesystem::path(screenshotPath).replace_extension("") += "-game";
 }
 
+// An edit of "game.xml" for the level harness: it plays a level without a game window, so the
+// end-of-level stages (balls stopped, then the game window's scene) would freeze a level that
+// counts as finished from its start; without them the level plays on.
+inline bool LevelEndStagesOff(std::string& xml) {
+  const std::string on = " enable_finish_level_effect=\"true\"";
+  const std::size_t at = xml.find(on);
+  if (at != std::string::npos) xml.erase(at, on.size());
+  return true;
+}
+
 // CopyGameFolder with `edit` (none: "game.xml" unchanged); said on stderr when it fails.
 inline bool PrepareGameFolder(const std::filesystem::path& data, const std::filesystem::path& folder,
                               const std::function<bool(std::string&)>& edit = nullptr) {

@@ -173,7 +173,7 @@ int main(int argc, char** argv) {
   const std::string program = argv[1];
   const std::string screenshotPath = argv[3];
   const fs::path folder = GameFolderBeside(screenshotPath);
-  if (!PrepareGameFolder(argv[2], folder)) return 2;
+  if (!PrepareGameFolder(argv[2], folder, LevelEndStagesOff)) return 2;
 
   Display* display = OpenCheckDisplay();
   if (!display) return 2;
