@@ -193,6 +193,15 @@ class Q5App : public ::testing::Test {
     while (win::PeekMessage(message)) app->HandleWindowMessage(message.window, message.id, message.w, message.l);
   }
 
+  // The demo's bitmap font (its description and picture) copied into the test's game folder.
+  static void CopyDemoFont() {
+    const std::string game = WZ_GAME_DATA;
+    std::filesystem::create_directories("fonts");
+    std::filesystem::create_directories("images/gui");
+    std::filesystem::copy_file(game + "/fonts/demo_font.xml", "fonts/demo_font.xml");
+    std::filesystem::copy_file(game + "/images/gui/demo_font.png", "images/gui/demo_font.png");
+  }
+
   std::vector<std::wstring> RootIds() {
     std::vector<std::wstring> ids;
     for (const auto& child : app->GetSettings().GetChildren()) ids.push_back(child->GetId());
@@ -448,11 +457,7 @@ TEST_F(Q5App, DebugFrameMarksTheGameScreensEdges) {
 // again: those entries are passed over quietly, while an id the data really gives twice is still
 // reported.
 TEST_F(Q5App, PreloadedEntriesAreNotReportedAsLoadedTwice) {
-  const std::string game = WZ_GAME_DATA;
-  std::filesystem::create_directories("fonts");
-  std::filesystem::create_directories("images/gui");
-  std::filesystem::copy_file(game + "/fonts/demo_font.xml", "fonts/demo_font.xml");
-  std::filesystem::copy_file(game + "/images/gui/demo_font.png", "images/gui/demo_font.png");
+  CopyDemoFont();
   WriteFile("properties/resources.xml",
             "<?xml version=\"1.0\"?>\n<Resources><group id=\"load\"><image id=\"font_image\" "
             "file=\"images/gui/demo_font.png\"/></group><group id=\"later\"><image id=\"twice\" "
@@ -471,11 +476,7 @@ TEST_F(Q5App, PreloadedEntriesAreNotReportedAsLoadedTwice) {
 }
 
 TEST_F(Q5App, OverlayShowsThreeNumbersWithTheRegularFont) {
-  const std::string game = WZ_GAME_DATA;
-  std::filesystem::create_directories("fonts");
-  std::filesystem::create_directories("images/gui");
-  std::filesystem::copy_file(game + "/fonts/demo_font.xml", "fonts/demo_font.xml");
-  std::filesystem::copy_file(game + "/images/gui/demo_font.png", "images/gui/demo_font.png");
+  CopyDemoFont();
   WriteFile("properties/resources.xml",
             "<?xml version=\"1.0\"?>\n<Resources><group id=\"load\"><image id=\"font_image\" "
             "file=\"images/gui/demo_font.png\"/></group></Resources>\n");
@@ -607,11 +608,7 @@ TEST_F(Q5AppLoad, PropertyReloadBesideTheLoad) {
   // The loading thread parses the font's properties while the main thread parses settings of its
   // own and a watched property file changes; the reload waits for the load's end, then replaces
   // its group.
-  const std::string game = WZ_GAME_DATA;
-  std::filesystem::create_directories("fonts");
-  std::filesystem::create_directories("images/gui");
-  std::filesystem::copy_file(game + "/fonts/demo_font.xml", "fonts/demo_font.xml");
-  std::filesystem::copy_file(game + "/images/gui/demo_font.png", "images/gui/demo_font.png");
+  CopyDemoFont();
   WriteFile("properties/resources.xml",
             "<?xml version=\"1.0\"?>\n<Resources><image id=\"font_image\" file=\"images/gui/demo_font.png\"/>"
             "</Resources>\n");
