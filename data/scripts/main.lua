@@ -7,6 +7,9 @@ io.stdout:flush()
 -- script again leaves a track that already plays alone).
 q5.g_MusicPlayer.Instance().PlayWithoutSlide('music/menu/theme.ogg')
 
+-- The functions the caught bonuses call ("script" of each bonus in the "Bonuses" table).
+dofile('scripts/bonuses.lua')
+
 -- The screens live beside this script; the main menu comes first.
 dofile('scripts/menus.lua')
 menus.show_main()

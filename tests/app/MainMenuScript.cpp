@@ -16,6 +16,7 @@
 #include "framework/gui/BaseWindow.h"
 #include "framework/gui/ButtonWidget.h"
 #include "framework/gui/LabelWidget.h"
+#include "framework/core/Settings.h"
 #include "game/data/Difficulty.h"
 #include "game/data/GameOptions.h"
 #include "game/data/Profile.h"
@@ -252,6 +253,23 @@ TEST_F(MenuScriptRun, TheCampaignListStartsTheDemoCampaignOnItsFirstLevel) {
 // The hint beside a bonus seen for the first time: the game's bubble window, filled by the script
 // from its layout, shows the bonus's name from the "Bonuses" table (its id for a bonus without a
 // name) and closes on its OK button.
+// A caught bonus calls the function its "script" names on "main": every one the shipped table
+// names exists once the main script ran (a missing one is a Lua error box in play).
+TEST_F(MenuScriptRun, EveryShippedBonusFunctionExistsAfterTheMainScript) {
+  Start();
+  const wz::core::CSettingsGroup* bonuses = app->GetSettings().GetChildRef(L"Bonuses", false);
+  ASSERT_NE(bonuses, nullptr);
+  int named = 0;
+  for (const auto& bonus : bonuses->GetChildren()) {
+    if (!bonus->IsValue(L"script") || bonus->GetValue(L"script").empty()) continue;
+    const std::string function = wz::misc::WideToAnsi(bonus->GetValue(L"script"));
+    EXPECT_EQ(Lua("type(" + function + ")"), "function")
+        << wz::misc::WideToAnsi(bonus->GetValue(L"id")) << " names " << function;
+    ++named;
+  }
+  EXPECT_GT(named, 0);
+}
+
 TEST_F(MenuScriptRun, TheBonusHintShowsTheBonusNameAndClosesOnOk) {
   Start();
   const struct {
