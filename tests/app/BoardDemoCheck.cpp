@@ -49,6 +49,8 @@ struct Frame {
   float ballX = -1.0f, ballY = -1.0f, boardX = 0.0f, half = 0.0f, width = 0.0f;
   int balls = 0, bricks = 0, bounces = 0;
   float brickX = -1.0f, brickY = -1.0f;
+  double ms = 0.0;  // the level's time
+  float stepX = 0.0f, stepY = 0.0f;  // the ball's step since the frame before
 };
 
 // The program's report: the last "frame" line, "ready" and "lose" seen so far.
@@ -63,7 +65,11 @@ class Report {
       std::istringstream in(line.substr(6));
       Frame f;
       if (in >> f.ballX >> f.ballY >> f.boardX >> f.half >> f.width >> f.balls >> f.bricks >> f.bounces >> f.brickX >>
-          f.brickY) {
+          f.brickY >> f.ms) {
+        if (f.ballX >= 0.0f && last.ballX >= 0.0f) {
+          f.stepX = f.ballX - last.ballX;
+          f.stepY = f.ballY - last.ballY;
+        }
         last = f;
         if (!seenFrame) first = f;
         seenFrame = true;
@@ -80,16 +86,18 @@ class Report {
   LineReader m_Lines;
 };
 
-// Where the board's centre goes so that the ball, meeting the board's top at (x, 540), leaves
-// towards the brick: the bounce rule turns the place of the hit into an angle between 30 and 150
-// degrees ("min_angle" 30 of the demo constants); without a brick, straight under the ball.
+// Where the board's centre goes so that the ball, meeting the board's top at (x, 540) where its
+// path comes down, leaves towards the brick: the bounce rule turns the place of the hit into an
+// angle between 30 and 150 degrees ("min_angle" 30 of the demo constants); without a brick,
+// straight under that place.
 float BoardFor(const Frame& f) {
-  if (f.brickX < 0.0f) return f.ballX;
+  const float x = BallLandingX(f.ballX, f.ballY, f.stepX, f.stepY, kLevelWidth);
+  if (f.brickX < 0.0f) return x;
   const float pi = 3.14159265f;
-  float angle = std::atan2(540.0f - f.brickY, f.brickX - f.ballX) * 180.0f / pi;
+  float angle = std::atan2(540.0f - f.brickY, f.brickX - x) * 180.0f / pi;
   angle = std::clamp(angle, 60.0f, 120.0f);
   const float t = (angle - 30.0f) / 120.0f;
-  return f.ballX - (0.5f - t) * f.width;
+  return x - (0.5f - t) * f.width;
 }
 
 // The mouse x in the level that puts the board's centre at x.
@@ -154,20 +162,25 @@ int main(int argc, char** argv) {
     Check(report.seenFrame && report.first.balls == 1 && report.first.ballY < 560.0f,
           "the ball starts on the board");
 
-    // 20 seconds of play: the board under the ball, turned towards a brick.
-    const auto start = std::chrono::steady_clock::now();
+    // At least 20 seconds of the level's time (which a slow machine stretches) of play, and on
+    // until the ball came back from the board three times (at most a minute): the board where the
+    // ball comes down, turned towards a brick.
+    auto now = [&] { return report.last.ms; };
+    auto pause = [&](double ms) { WaitProgramTime(ms, now, [&] { report.Read(20); }); };
     int lastMouse = -1;
-    while (std::chrono::steady_clock::now() - start < std::chrono::seconds(20) && !child.Ended()) {
+    auto steer = [&] {
       report.Read(20);
       const Frame& f = report.last;
-      if (f.ballX < 0.0f) continue;
+      if (f.ballX < 0.0f) return;
       const int mouse = MouseFor(BoardFor(f), f);
       if (mouse != lastMouse) FakePointerMove(display, window, kLeft + mouse, kTop + 500);
       lastMouse = mouse;
-    }
+    };
+    WaitProgramTime(20000.0, now, steer, [&] { return child.Ended(); });
+    WaitProgramTime(40000.0, now, steer, [&] { return child.Ended() || report.last.bounces >= 3; });
     report.Read(50);
     const Frame played = report.last;
-    Check(played.balls == 1 && played.ballX >= 0.0f, "after 20 s the ball is still in play");
+    Check(played.balls == 1 && played.ballX >= 0.0f, "after 20 s and three returns the ball is still in play");
     Check(played.bounces >= 3, "the ball came back from the board 3 times or more (" +
                                    std::to_string(played.bounces) + ")");
     Check(played.bricks < report.first.bricks, "bricks are gone (" + std::to_string(report.first.bricks) + " -> " +
@@ -176,7 +189,7 @@ int main(int argc, char** argv) {
     // The board at rest where the mouse put it: its band centred at the reported x, and, once the
     // motion has died down, both flames burning.
     FakePointerMove(display, window, kLeft + 300, kTop + 500);
-    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    pause(1500.0);
     report.Read(50);
     report.Read(50);
     Screenshot first;
@@ -199,7 +212,7 @@ int main(int argc, char** argv) {
 
     // The largest size: a wider board in the next screenshot.
     Check(send("giant\n"), "the program takes the size command");
-    std::this_thread::sleep_for(std::chrono::milliseconds(1200));
+    pause(1200.0);
     Screenshot second;
     const std::string secondPath = Beside(screenshotPath, "-2");
     Check(TakeScreenshot(display, window, second) && SavePpm(second, secondPath),
@@ -213,10 +226,7 @@ int main(int argc, char** argv) {
     report.Read(0);
     const bool ballLeft = report.last.ballX >= 0.0f && report.last.ballX < kLevelWidth / 2.0f;
     FakePointerMove(display, window, ballLeft ? kLeft + static_cast<int>(kLevelWidth) - 1 : kLeft, kTop + 599);
-    WaitFor(30.0, [&] {
-      report.Read(50);
-      return report.lost || child.Ended();
-    });
+    WaitProgramTime(30000.0, now, [&] { report.Read(50); }, [&] { return report.lost || child.Ended(); });
     Check(report.lost, "with the board in the corner the ball is lost (\"lose\")");
     Screenshot third;
     const std::string thirdPath = Beside(screenshotPath, "-3");

@@ -1,9 +1,11 @@
 // The demo level played with the demo board (tests/app/BoardDemoApplication.h), talking to a
 // check over its standard streams:
 // - out, every frame: "frame <ball x> <ball y> <board x> <half> <board width> <balls> <bricks>
-//   <bounces> <brick x> <brick y>" (ball -1 -1 once no ball is in play; half is what the mouse
-//   maps with: half the body's width plus the side margin; the brick is the first one that can
-//   be destroyed, -1 -1 for none), then "lose" once the last ball has left the level;
+//   <bounces> <brick x> <brick y> <ms>" (ball -1 -1 once no ball is in play; half is what the
+//   mouse maps with: half the body's width plus the side margin; the brick is the first one that
+//   can be destroyed, -1 -1 for none; ms is the level's time, fixed steps that a slow machine
+//   stretches, so checks wait on it rather than on the wall clock), then "lose" once the last
+//   ball has left the level;
 // - out, whenever the level's bonus-icon column changes: "icons <count> <text of the lowest icon>"
 //   ("-" for none or no text);
 // - out, every frame once an effect went to a ball: "balls <diameter> <speed> <bonuses> <bonus x>
@@ -392,10 +394,10 @@ class CBoardDemoProgram : public q5::test::CBoardDemoApplication {
         target = brick->GetPos();
         break;
       }
-    std::printf("frame %.1f %.1f %.1f %.1f %.1f %d %d %d %.1f %.1f\n", x, y, board ? board->GetPos().X : -1.0f,
+    std::printf("frame %.1f %.1f %.1f %.1f %.1f %d %d %d %.1f %.1f %.0f\n", x, y, board ? board->GetPos().X : -1.0f,
                 board ? board->GetSize().X / 2.0f + board->GetSideMargin() : -1.0f,
                 board ? board->GetSize().X : -1.0f, level.EnumBalls(),
-                level.EnumBricks(), GetBounces(), target.X, target.Y);
+                level.EnumBricks(), GetBounces(), target.X, target.Y, m_Time);
     if (m_BallReport) {
       const q5::CBall* ball = level.GetBalls().empty() ? nullptr : level.GetBalls().front().get();
       wz::misc::Vector<float> bonus(-1.0f, -1.0f), brick(-1.0f, -1.0f);

@@ -45,7 +45,15 @@ class Report {
       if (line.rfind("capsule ", 0) == 0) std::istringstream(line.substr(8)) >> capsuleX >> capsuleY;
       if (line.rfind("frame ", 0) == 0) {
         std::istringstream words(line.substr(6));
-        words >> ballX >> ballY >> boardX >> half >> boardWidth >> balls;
+        float x = -1.0f, y = -1.0f, skip = 0.0f;
+        words >> x >> y >> boardX >> half >> boardWidth >> balls >> skip >> skip >> skip >> skip >> ms;
+        // The ball's step since the last frame, for the autopilot's aim.
+        if (x >= 0.0f && ballX >= 0.0f) {
+          stepX = x - ballX;
+          stepY = y - ballY;
+        }
+        ballX = x;
+        ballY = y;
         ++frames;
         // A ball under the board's middle line within its span: it went through the board (a
         // bounce turns it above the board's top).
@@ -62,6 +70,9 @@ class Report {
   bool ready = false;
   std::string effect;
   float ballX = -1.0f, ballY = -1.0f;
+  float stepX = 0.0f, stepY = 0.0f;
+  // The level's time (ms) at the last frame line.
+  double ms = 0.0;
   float boardX = -1.0f, half = 0.0f, boardWidth = 0.0f;
   int balls = 0;
   int frames = 0;
@@ -126,21 +137,18 @@ int main(int argc, char** argv) {
       const float mouse = span > 0.0f ? (x - report.half) * kLevelWidth / span : x;
       FakePointerMove(display, window, kLeft + static_cast<int>(std::lround(mouse)), kTop + 500);
     };
-    // Keeps the board under the first ball for that long (or until `done`).
+    // The spans below are the level's seconds, which a slow machine stretches.
+    auto now = [&] { return report.ms; };
+    // Keeps the board where the first ball comes down for that long (or until `done`).
+    BoardAutopilot autopilot(display, window, kLeft, kTop, kLevelWidth);
     auto follow = [&](double seconds, const std::function<bool()>& done) {
-      return WaitFor(seconds, [&] {
+      return WaitProgramTime(seconds * 1000.0, now, [&] {
         report.Read(15);
-        if (report.ballX >= 0.0f) boardTo(report.ballX);
-        return done && done();
-      });
+        autopilot.Follow(report);
+      }, done);
     };
     // Reads the program's lines for that long.
-    auto pause = [&](double seconds) {
-      WaitFor(seconds, [&] {
-        report.Read(15);
-        return false;
-      });
-    };
+    auto pause = [&](double seconds) { WaitProgramTime(seconds * 1000.0, now, [&] { report.Read(15); }); };
     // Sends the command and waits for its answer; the board follows the ball meanwhile unless it
     // is parked.
     auto apply = [&](const std::string& command, const std::string& id, bool parked = false) {
@@ -148,10 +156,7 @@ int main(int argc, char** argv) {
       Check(send(command + "\n"), "the program takes " + command);
       auto answered = [&] { return report.effect.rfind("effect " + id, 0) == 0; };
       if (parked)
-        WaitFor(5.0, [&] {
-          report.Read(15);
-          return answered();
-        });
+        WaitProgramTime(5000.0, now, [&] { report.Read(15); }, answered);
       else
         follow(5.0, answered);
       Check(report.effect == "effect " + id + " applied", id + " is on the board (" + report.effect + ")");

@@ -159,6 +159,20 @@ inline float BallLandingX(float x, float y, float stepX, float stepY, float leve
   return std::clamp(landing, 0.0f, levelWidth);
 }
 
+// Waits until the program's own clock has run `ms` past its reading at the call, or `done` holds,
+// calling `step` (which reads the program's lines) before every look. The board demo steps its
+// level by fixed 20 ms, so on a slow machine its time runs behind the wall clock; the wall-clock
+// allowance is ten times the span plus 20 s. True when the time passed or `done` held.
+inline bool WaitProgramTime(double ms, const std::function<double()>& now, const std::function<void()>& step,
+                            const std::function<bool()>& done = nullptr) {
+  if (step) step();
+  const double start = now();
+  return WaitFor(ms / 100.0 + 20.0, [&] {
+    if (step) step();
+    return (done && done()) || now() >= start + ms;
+  });
+}
+
 // Keeps the board demo program's board under its first ball: the pointer (at level y 500) goes to
 // where the falling ball meets the board, and moves only when that place changes. `left`, `top`:
 // the level's origin in the window.

@@ -119,6 +119,7 @@ inline bool TakeScreenshot(Display* display, Window window, Screenshot& shot) {
 }
 
 inline bool SavePpm(const Screenshot& shot, const std::string& path) {
+  if (shot.rgb.empty()) return false;  // no screenshot was taken
   std::unique_ptr<FILE, int (*)(FILE*)> file(std::fopen(path.c_str(), "wb"), std::fclose);
   if (!file) return false;
   std::fprintf(file.get(), "P6\n%d %d\n255\n", shot.width, shot.height);
