@@ -178,9 +178,12 @@ int main(int argc, char** argv) {
   Check(window != 0, "the program shows a window titled \"q5\"");
   if (window) {
     auto now = [&] { return report.ms; };
-    auto pause = [&](double ms) { WaitProgramTime(ms, now, [&] { report.Read(20); }); };
+    // False when the program's time stood still for the whole wall-clock allowance.
+    auto pause = [&](double ms) { return WaitProgramTime(ms, now, [&] { report.Read(20); }); };
     // A second of the level's time: the ball has left its start and drawn its trail.
     pause(1000.0);
+    Check(report.ms >= 1000.0, "the program reports its frames, a second of the level's time so far (" +
+                                   std::to_string(static_cast<int>(report.ms)) + " ms)");
     Screenshot first;
     WaitFor(30.0, [&] {
       report.Read(0);
@@ -201,7 +204,9 @@ int main(int argc, char** argv) {
     Spot drop;
     Screenshot heldShot;
     for (int attempt = 0; attempt < 20 && !held; ++attempt) {
-      if (!report.AwaitFrames(display, 1) || report.ballX < 0.0f) continue;
+      // A program that stopped reporting its frames is not waited for again.
+      if (!report.AwaitFrames(display, 1)) break;
+      if (report.ballX < 0.0f) continue;
       Spot at;
       at.x = report.ballX + report.stepX * 0.5f;
       at.y = report.ballY + report.stepY * 0.5f;
@@ -267,13 +272,14 @@ int main(int argc, char** argv) {
 
     // Ten seconds of the level's flight, then up to twenty more until the ball has broken a
     // brick: where it goes after the release depends on the frame the pointer lets go in.
-    pause(10000.0);
+    bool running = pause(10000.0);
     Screenshot after;
     bool shot = TakeScreenshot(display, window, after);
-    for (int i = 0; i < 40 && shot && BricksLeft(after) >= bricksBefore; ++i) {
-      pause(500.0);
+    for (int i = 0; i < 40 && running && shot && BricksLeft(after) >= bricksBefore; ++i) {
+      running = pause(500.0);
       shot = TakeScreenshot(display, window, after);
     }
+    Check(running, "the level's time runs on after the release (" + std::to_string(static_cast<int>(report.ms)) + " ms)");
     Check(shot, "a screenshot is taken ten seconds or more after the release");
     Check(SavePpm(after, Beside(screenshotPath, "-after")), "and saved");
     const Spot ballAfter = Find(after, IsBall);
