@@ -3,7 +3,8 @@
 // puts on the ball, every 4 s of level time, the next of the demo effects "demo_ball_grow",
 // "demo_ball_speed_up", "demo_ball_crazy", "demo_ball_bonus_drop" and "demo_ball_bonus_brick"
 // (from "properties/effects.xml"). An autopilot keeps the board under the ball through the X test
-// extension.
+// extension. The program runs its timers on its frame clock ("--frame-clock"), so that the
+// effects' times pass with the ball's flight however slow the frames are.
 //
 //   q5_ball_effects_check <board_demo_program> <game folder> <screenshot file (.ppm)>
 //
@@ -158,7 +159,7 @@ int main(int argc, char** argv) {
   const auto FrameOf = [](int i) { return static_cast<long>((1000 + 4000 * i) / 20 + 1); };
   const char* const kEffects[] = {"demo_ball_grow", "demo_ball_speed_up", "demo_ball_crazy", "demo_ball_bonus_drop",
                                   "demo_ball_bonus_brick"};
-  std::vector<std::string> words = {program};
+  std::vector<std::string> words = {program, "--frame-clock"};
   for (int i = 0; i < 5; ++i)
     for (const std::string& word : {std::string("--effect"), std::string(kEffects[i]), std::string("ball"),
                                     std::to_string(1000 + 4000 * i)})

@@ -41,7 +41,9 @@
 // no harness ball) and prints every frame "start <ms on the game timer> <stage> <board x> <board y>
 // <ball x> <ball y> <ball speed>" (-1 for what is not there yet); the frame line's board values are
 // -1 before the board comes. With it the game's timers run on a frame clock, 20 ms a frame like the
-// physics, so a loaded machine slows the start down instead of skipping through it.
+// physics, so a loaded machine slows the start down instead of skipping through it; "--frame-clock"
+// puts them on that clock without the level start (effects, icons and blinking then keep step with
+// the balls however slow the frames are).
 //
 // Runs in the game folder: cd data && ../build/release/tests/app/board_demo_program
 #include <fcntl.h>
@@ -435,6 +437,7 @@ int main(int argc, char** argv) {
   float gemPeriod = 0.0f;
   bool reportBricks = false;
   bool levelStart = false;
+  bool frameClock = false;
   for (int i = 1; i < argc;) {
     const std::string option = argv[i];
     if (option == "--effect" && i + 3 < argc) {
@@ -450,6 +453,9 @@ int main(int argc, char** argv) {
     } else if (option == "--level-start") {
       levelStart = true;
       ++i;
+    } else if (option == "--frame-clock") {
+      frameClock = true;
+      ++i;
     } else if (option == "--report-bricks") {
       reportBricks = true;
       ++i;
@@ -464,8 +470,8 @@ int main(int argc, char** argv) {
   {
     wz::core::CStandaloneApplication host(false, true);
     host.SetFramePeriod(20.0);
-    auto application = levelStart ? std::make_unique<Program>([] { return g_FrameClockMs; })
-                                  : std::make_unique<Program>();
+    auto application = levelStart || frameClock ? std::make_unique<Program>([] { return g_FrameClockMs; })
+                                                : std::make_unique<Program>();
     application->effects = effects;
     application->levelPath = levelPath;
     application->gemPeriod = gemPeriod;
