@@ -24,6 +24,11 @@
 //   floating text: its left edge, top, alpha and drawn width; -1 -1 -1 -1 once none is left);
 // - out, with "kinds" also "lasers <count> <x> <y> ..." (the laser bullets in the level) and
 //   "plasmas <count> <x> <y> ..." (the plasma bullets in the level);
+// - in: a line "hold" stops the level after the frame it is read in (no more steps, effects or
+//   frame lines; the window keeps drawing that frame) and, once that frame has been drawn, prints
+//   "held <ms>" (the level's time): a check takes its screenshot of exactly the last reported
+//   frame however slow it is (with "--frame-clock" the game's timers stand still too); a line
+//   "go" steps on;
 // - in: a line "transform <id> <weapon id>" puts the weapon transformation of that "Effects" id,
 //   for that weapon id, on the board (answered like "effect"); a line "bonus <id> <x> <y> <vy>"
 //   drops a capsule of that bonus id falling at vy, and from then on every frame prints "capsule
@@ -133,6 +138,21 @@ class CBoardDemoProgram : public q5::test::CBoardDemoApplication {
         std::fflush(stdout);
       }
   }
+  // Held, only the commands are read: the level, its effects and the frame clock stand still.
+  // "held" comes with the second held update, after the last stepped frame was drawn.
+  void Update() override {
+    if (!m_Held) {
+      CBoardDemoApplication::Update();
+      return;
+    }
+    wz::core::CApplication::Update();
+    ReadCommands();
+    if (m_Held && ++m_HeldUpdates == 2) {
+      std::printf("held %.0f\n", m_Time);
+      std::fflush(stdout);
+    }
+  }
+
   void AfterStep() override {
     if (m_ReportKinds) ReportKinds();
     Report();
@@ -305,6 +325,11 @@ class CBoardDemoProgram : public q5::test::CBoardDemoApplication {
     for (std::size_t end = m_Input.find('\n'); end != std::string::npos; end = m_Input.find('\n')) {
       const std::string line = m_Input.substr(0, end);
       if (line == "giant" && GetBoard()) GetBoard()->SetSizeState(4, false);
+      if (line == "hold" && !m_Held) {
+        m_Held = true;
+        m_HeldUpdates = 0;
+      }
+      if (line == "go") m_Held = false;
       if (line.rfind("balls ", 0) == 0) AddBalls(std::atoi(line.c_str() + 6));
       if (line == "kinds") m_ReportKinds = true;
       if (line.rfind("text ", 0) == 0) ShowText(line.substr(5));
@@ -416,6 +441,8 @@ class CBoardDemoProgram : public q5::test::CBoardDemoApplication {
   }
 
   std::string m_Input;
+  bool m_Held = false;
+  int m_HeldUpdates = 0;
   bool m_ReportKinds = false;
   std::string m_IconsLine;
   float m_Time = 0.0f;
