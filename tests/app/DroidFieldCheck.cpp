@@ -8,10 +8,10 @@
 // The droid ("droid", 20 s): the pointer puts the board at the level's left end once and is left
 // still, so a ball coming down elsewhere would be lost. The frame lines must show the ball,
 // falling beside the board, turned back up at the board's height (the droid caught it); a
-// screenshot at that catch shows the droid's paddle under the ball, fainter than the board, and 20
-// frames later the ball has risen; in the droid's seconds 3 and 2 before its end its rows, sampled
-// from the screen, show two clearly different strengths (the blinking); the ball is not lost while
-// the droid runs.
+// screenshot at that catch (the program held still while it is taken) shows the droid's paddle
+// under the ball, fainter than the board, and 20 frames later the ball has risen; in the droid's
+// seconds 3 and 2 before its end its rows, sampled from the screen, show two clearly different
+// strengths (the blinking); the ball is not lost while the droid runs.
 // The force field ("force_field", 12 s) on the board in the middle: a screenshot shows light wall
 // pictures in the columns just inside the board's two ends from the level's top down to the
 // board, and the level's own picture between them; while the field runs the ball never leaves the
@@ -66,6 +66,7 @@ class Report {
   void Read(int waitMs = 0) {
     for (const std::string& line : m_Lines.Read(waitMs)) {
       if (line == "ready") ready = true;
+      if (line.rfind("held ", 0) == 0) held = true;
       if (line == "lose") {
         lost = true;
         lostWhileRunning = Running();
@@ -86,6 +87,7 @@ class Report {
   }
   bool ready = false;
   bool lost = false;
+  bool held = false;  // the program stands still on its last reported frame
   // The ball was lost while the effect surely ran.
   bool lostWhileRunning = false;
   bool Running() const { return icons > 0 && iconText != ":1"; }
@@ -251,16 +253,28 @@ void CheckDroid(Display* display, const std::string& program, const std::string&
       if (++catches > 1) continue;
       at = c;
       caughtFrame = seen;
+      // The screen of the last frame read since the catch, the program held still meanwhile (on
+      // a slow machine the screenshot takes many frames' time): the droid under the ball there.
+      report->held = false;
+      const bool sent = send("hold\n");
+      WaitFor(60.0, [&] {
+        report->Read(10);
+        return !sent || report->held || child.Ended();
+      });
+      Check(report->held, "the program holds still for the catch's screenshot");
+      const Frame shown = report->frames.back();
       Screenshot shot;
       Check(TakeScreenshot(display, window, shot) && SavePpm(shot, shotPath),
             "the catch's screenshot is saved as " + shotPath);
-      const int x = static_cast<int>(at.ballX);
-      const Band droid = DroidBand(shot, before, at, at.half + 30.0f, x - 90, x + 90);
-      Check(droid.columns > 90, "the droid's paddle shows under the caught ball (" + std::to_string(droid.columns) +
-                                    " columns about x " + std::to_string(x) + ")");
+      Check(send("go\n"), "the program takes the go command");
+      const int x = static_cast<int>(shown.ballX);
+      const Band droid = DroidBand(shot, before, shown, shown.half + 30.0f, x - 90, x + 90);
+      Check(shown.balls > 0 && droid.columns > 90, "the droid's paddle shows under the caught ball (" +
+                                                       std::to_string(droid.columns) + " columns about x " +
+                                                       std::to_string(x) + ")");
       // Translucent: its pixels much darker than the board's own, both over the black ground.
       const double droidLight = Brightness(shot, x - 40, x + 40, kDroidTop + 6, kDroidBottom - 6);
-      const int bx = static_cast<int>(at.boardX);
+      const int bx = static_cast<int>(shown.boardX);
       const double boardLight = Brightness(shot, bx - 40, bx + 40, kDroidTop + 3, kDroidBottom - 9);
       Check(droidLight < 0.8 * boardLight, "the droid is faint beside the board (brightness " +
                                                std::to_string(droidLight) + " against the board's " +
