@@ -1,6 +1,10 @@
 // The windowed check of brick decorations and appearance: runs the demo level program on an X
 // display (Xvfb in CI) with "--fade-in" on the level "levels/decor_demo.xml" of the game folder,
-// watches it for twelve seconds and closes the window as a window manager does.
+// watches it for twelve seconds of the level's time and closes the window as a window manager does.
+// The program runs with "--frame-clock": its timers and its physics both step 20 ms a frame, and
+// it holds its level at the marks this check sends ("run <ms>", answered by "held <ms>"): a
+// screenshot every 260 ms of the level's time, each showing the level at a known time, however
+// slowly a loaded machine runs the program or takes the screenshots.
 //
 //   q5_decor_demo_check <level demo program> <game folder> <screenshot file (.ppm)>
 //
@@ -17,11 +21,13 @@
 // brick faded ("-phased"), one with the gem in flight ("-gem") and the last ("-end").
 
 #include <X11/Xlib.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -37,6 +43,8 @@ constexpr const char* kTitle = "q5";
 constexpr int kLeft = 112;  // the level's origin on the screen
 constexpr int kTop = 84;
 constexpr double kWatchSeconds = 12.0;
+// The level's time between two screenshots (frames of 20 ms; no divisor of the phasing's cycle).
+constexpr double kShotStepMs = 260.0;
 
 Rgb Level(const Screenshot& shot, int x, int y) { return shot.At(kLeft + x, kTop + y); }
 
@@ -118,7 +126,7 @@ int Orbs(const Screenshot& shot) {
 }
 
 struct Frame {
-  double t;  // seconds since the window showed
+  double t;  // the level's seconds since it showed
   std::vector<Sample> wall;
   Sample phasing;
   bool firstGemShown;
@@ -143,12 +151,36 @@ int main(int argc, char** argv) {
   if (!display) return 2;
 
   ChildProgram child;
-  char fadeIn[] = "--fade-in";
-  char levelOption[] = "--level";
-  char levelFile[] = "levels/decor_demo.xml";
-  if (!child.Start(program, {const_cast<char*>(program.c_str()), fadeIn, levelOption, levelFile}, folder.string()))
+  if (!child.StartWithOptions(program, {"--fade-in", "--frame-clock", "--level", "levels/decor_demo.xml"},
+                              folder.string(), true))
     return 2;
-  const Window window = WaitForWindow(display, kTitle, child, 60.0);
+  // The level's time (ms) of the last "held" line.
+  LineReader lines(child.output);
+  double heldMs = -1.0;
+  auto readLines = [&](int waitMs) {
+    for (const std::string& line : lines.Read(waitMs))
+      if (line.rfind("held ", 0) == 0) heldMs = std::strtod(line.c_str() + 5, nullptr);
+  };
+  // Lets the level run to the mark.
+  auto run = [&](double mark) {
+    const std::string line = "run " + std::to_string(std::lround(mark)) + "\n";
+    return write(child.input, line.data(), line.size()) > 0;
+  };
+  // Lets the level run to the mark and waits (30 s at most) until it holds there, or where it is
+  // when it is past the mark; false when it did not.
+  auto holdAt = [&](double mark) {
+    if (!run(mark)) return false;
+    return WaitFor(30.0, [&] {
+      readLines(20);
+      return heldMs >= mark || child.Ended();
+    }) && heldMs >= mark;
+  };
+  // The level holds before its first step until the window and the level's pictures show.
+  run(0.0);
+  const Window window = WaitForWindow(display, kTitle, child, 60.0, [&] {
+    readLines(0);
+    return true;
+  });
   Check(window != 0, "the program shows a window titled \"q5\"");
   if (window) {
     const std::vector<Spot> wall = Wall();
@@ -159,14 +191,23 @@ int main(int argc, char** argv) {
     const Screenshot* partial = nullptr;
     const Screenshot* phased = nullptr;
     bool haveGem = false;
+    // The level opens after its resources are loaded: wait for its background's orbs (a frame at
+    // a time while the level holds), then watch for twelve of the level's seconds. The wall-clock
+    // allowance is fifteen times that plus 20 s.
+    double mark = 0.0;
+    WaitFor(60.0, [&] {
+      const bool shown = holdAt(mark) && TakeScreenshot(display, window, shot) && Orbs(shot) > 50;
+      if (!shown) mark = std::max(mark, heldMs) + 20.0;
+      return shown || child.Ended();
+    });
+    const double opened = std::max(heldMs, 0.0);
     const auto start = std::chrono::steady_clock::now();
-    auto seconds = [&] { return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(); };
-    // The level opens after its resources are loaded: wait for its background's orbs, then watch.
-    WaitFor(60.0, [&] { return TakeScreenshot(display, window, shot) && Orbs(shot) > 50; });
-    const double opened = seconds();
-    while (seconds() - opened < kWatchSeconds && TakeScreenshot(display, window, shot)) {
+    auto elapsed = [&] { return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(); };
+    for (mark = opened; mark - opened < kWatchSeconds * 1000.0 && elapsed() < kWatchSeconds * 15.0 + 20.0;
+         mark += kShotStepMs) {
+      if (!holdAt(mark) || !TakeScreenshot(display, window, shot)) break;
       Frame f;
-      f.t = seconds() - opened;
+      f.t = (heldMs - opened) / 1000.0;
       for (const Spot& s : wall) f.wall.push_back(Take(shot, s));
       f.phasing = Take(shot, kPhasing);
       f.firstGemShown = IsGem(Level(shot, kFirstGem.x, kFirstGem.y));
@@ -277,7 +318,7 @@ int main(int argc, char** argv) {
     Check(!child.Ended(), "the program runs its loop until the window is closed");
     SendClose(display, window);
   }
-  CheckCleanExit(child);
+  CheckCleanExit(child, [&] { readLines(0); });
   XCloseDisplay(display);
   return Finish();
 }

@@ -8,14 +8,19 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "framework/app/Application.h"
+#include "framework/core/TimeManager.h"
 #include "tests/app/LevelDemo.h"
 
 namespace q5 {
 
 class CLevelDemoApplication : public wz::core::CApplication {
  public:
+  // On the process clock, or on `clock` (a frame clock keeps the timers in step with the physics).
+  explicit CLevelDemoApplication(wz::core::CTimeManager::ClockSource clock = {})
+      : wz::core::CApplication(std::move(clock)) {}
   // The loading thread runs LoadResources of this class: it is stopped and joined before this
   // part of the object goes.
   ~CLevelDemoApplication() override;
