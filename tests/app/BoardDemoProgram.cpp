@@ -18,7 +18,9 @@
 //   a bomb marker);
 // - in: a line "giant" makes the board grow to its largest size (SetSizeState 4); a line
 //   "effect <id> board|level|ball" applies that "Effects" id at once (ball: the first ball); a line "balls <n>" adds copies
-//   of the first ball, each heading elsewhere, until n balls are in play; a line "text <words>"
+//   of the first ball, each heading elsewhere, until n balls are in play; a line "serve" puts a new
+//   demo ball on the demo board when none is in play (a check whose board stood still may have
+//   lost its ball); a line "text <words>"
 //   shows the words as a floating text ("float_text_effect", yellow) centred at (400, 300), and
 //   from then on every frame prints "float <count> <x> <y> <alpha> <width>" (the level's first
 //   floating text: its left edge, top, alpha and drawn width; -1 -1 -1 -1 once none is left);
@@ -331,6 +333,7 @@ class CBoardDemoProgram : public q5::test::CBoardDemoApplication {
       }
       if (line == "go") m_Held = false;
       if (line.rfind("balls ", 0) == 0) AddBalls(std::atoi(line.c_str() + 6));
+      if (line == "serve" && GetLevel()->EnumBalls() == 0) AddDemoBall();
       if (line == "kinds") m_ReportKinds = true;
       if (line.rfind("text ", 0) == 0) ShowText(line.substr(5));
       std::istringstream words(line);

@@ -10,19 +10,21 @@
 // chain passes go. The strike "demo_lighting_both" with two balls in play: bolt strips show from
 // the balls to a side and to the top, and within 400 ms bricks are gone. The screenshots are saved
 // as the given file (the flames) and beside it with "-2" (the strike) and "-3" (the chain).
+// The program runs on its frame clock ("--frame-clock"): its effects and its physics step 20 ms a
+// frame, and every pause here is of that time (the frame line's ms), which a loaded machine
+// stretches. The chain's and the strike's screenshots are taken while the program holds its level
+// ("hold", answered by "held <ms>"; "go" steps on): the strike's bolts live 500 ms.
 
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
 #include <poll.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "tests/app/DemoCheckSupport.h"
@@ -40,7 +42,30 @@ constexpr int kBoardY = 560;
 
 // A brick of the "bricks" lines; the program's lines: "ready", "effect", "frame", "bricks".
 using Point = ReportedBrick;
-using Report = BoardBrickReport;
+
+// The lines of BoardBrickReport, of the frame line also the first ball's place, the balls in play
+// and the level's time (ms, its last number), and the time of the last "held" line.
+class Report : public BoardBrickReport {
+ public:
+  using BoardBrickReport::BoardBrickReport;
+  void Read(int waitMs = 0) {
+    for (const std::string& line : Lines().Read(waitMs)) {
+      Take(line);
+      if (line.rfind("frame ", 0) == 0) {
+        std::istringstream words(line.substr(6));
+        float skip = 0.0f;
+        words >> ballX >> ballY >> skip >> skip >> skip >> balls;
+        const std::size_t last = line.find_last_of(' ');
+        ms = std::strtod(line.c_str() + last + 1, nullptr);
+      }
+      if (line.rfind("held ", 0) == 0) held = std::strtod(line.c_str() + 5, nullptr);
+    }
+  }
+  float ballX = -1.0f, ballY = -1.0f;
+  int balls = 0;
+  double ms = 0.0;
+  double held = -1.0;
+};
 
 // The bolt strip: white core, light blue glow.
 bool Bolt(const Rgb& p) { return p.b > 230 && p.g > 170 && p.r > 110 && p.b >= p.r; }
@@ -64,16 +89,27 @@ int main(int argc, char** argv) {
   Display* display = OpenInputDisplay();
   if (!display) return 2;
   ChildProgram child;
-  char reportBricks[] = "--report-bricks";
-  if (!child.Start(program, {const_cast<char*>(program.c_str()), reportBricks}, folder, true)) return 2;
+  if (!child.StartWithOptions(program, {"--report-bricks", "--frame-clock"}, folder, true)) return 2;
   auto send = [&](const std::string& line) { return write(child.input, line.data(), line.size()) > 0; };
   Report report(child.output);
+  // Pauses of the level's time, reading the program's lines.
+  auto now = [&] { return report.ms; };
+  auto read = [&] { report.Read(20); };
+  auto pause = [&](double ms) { WaitProgramTime(ms, now, read); };
+  // Holds the level after the frame in which the program reads this, until `go`; false when it
+  // did not say "held" within 30 s.
+  auto hold = [&] {
+    report.held = -1.0;
+    if (!send("hold\n")) return false;
+    return WaitFor(30.0, [&] {
+      read();
+      return report.held >= 0.0 || child.Ended();
+    }) && report.held >= 0.0;
+  };
+  auto go = [&] { return send("go\n"); };
   auto apply = [&](const std::string& id, const std::string& target) {
     Check(send("effect " + id + " " + target + "\n"), "the program takes " + id);
-    WaitFor(5.0, [&] {
-      report.Read(20);
-      return report.effect.rfind("effect " + id, 0) == 0;
-    });
+    WaitProgramTime(5000.0, now, read, [&] { return report.effect.rfind("effect " + id, 0) == 0; });
     Check(report.effect == "effect " + id + " applied", id + " is applied (" + report.effect + ")");
   };
 
@@ -84,65 +120,99 @@ int main(int argc, char** argv) {
       Check(TakeScreenshot(display, window, shot) && SavePpm(shot, path), what + " is saved as " + path);
     };
     FakePointerMove(display, window, kLeft + 430, kTop + 500);
-    WaitFor(10.0, [&] {
-      report.Read(50);
-      return report.brickLines > 2 && report.boardX > 0.0f;
-    });
+    WaitProgramTime(10000.0, now, [&] { report.Read(50); },
+                    [&] { return report.brickLines > 2 && report.boardX > 0.0f; });
 
     // --- the flame thrower ---
     apply("demo_flame_thrower", "board");
-    std::this_thread::sleep_for(std::chrono::milliseconds(600));
-    report.Read();
+    pause(600.0);
     Screenshot cold;
     Check(TakeScreenshot(display, window, cold), "a screenshot of the mounted flame thrower");
     const float fx = report.boardX;
     FakeLeftButton(display, true);
-    std::this_thread::sleep_for(std::chrono::milliseconds(2500));
+    pause(2500.0);
     Screenshot burning;
     save(burning, screenshotPath, "the flames' screenshot");
     const int flames = NewIn(burning, cold, static_cast<int>(fx) - 60, kBoardY - 350, static_cast<int>(fx) + 60, kBoardY, Flame);
     const int aside = NewIn(burning, cold, static_cast<int>(fx) + 200, kBoardY - 350, static_cast<int>(fx) + 320, kBoardY, Flame);
     Check(flames >= 300, "flames above the board (" + std::to_string(flames) + " pixels, board at " + Text(fx) + ")");
     Check(aside < flames / 10, "no flames far beside the board (" + std::to_string(aside) + " pixels)");
-    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    pause(1500.0);
     FakeLeftButton(display, false);
-    report.Read(50);
-    std::this_thread::sleep_for(std::chrono::milliseconds(1200));  // the last flames die
+    pause(1200.0);  // the last flames die
     // --- the chain lightning gun ---
-    FakePointerMove(display, window, kLeft + 300, kTop + 500);
+    // The board goes under the column that holds the most bricks within the chain's reach: the
+    // ball has been breaking bricks meanwhile, where depends on when the program saw each move.
+    float column = 300.0f;
+    int most = -1;
+    for (float x = 100.0f; x <= 700.0f; x += 10.0f) {
+      int n = 0;
+      for (const Point& b : report.bricks) n += std::fabs(b.x - x) < 50.0f && b.y < 400.0f ? 1 : 0;
+      if (n > most) {
+        most = n;
+        column = x;
+      }
+    }
+    FakePointerMove(display, window, kLeft + MouseForBoardCentre(column, report.half, 800.0f), kTop + 500);
     apply("demo_chain_lighting_gun", "board");
-    std::this_thread::sleep_for(std::chrono::milliseconds(600));
-    report.Read();
+    pause(600.0);
     Screenshot armed;
     Check(TakeScreenshot(display, window, armed), "a screenshot of the mounted chain gun");
     const std::size_t beforeChain = report.vanished.size();
     FakeLeftButton(display, true);
-    std::this_thread::sleep_for(std::chrono::milliseconds(350));
+    pause(350.0);
+    Check(hold(), "the level holds for the chain's screenshot");
     Screenshot chain;
     save(chain, Beside(screenshotPath, "-3"), "the chain's screenshot");
+    go();
     FakeLeftButton(display, false);
     const int chainBolts = NewIn(chain, armed, 0, 0, 800, kBoardY, Bolt);
     Check(chainBolts >= 150, "chain bolts in the level (" + std::to_string(chainBolts) + " pixels)");
-    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
-    report.Read(50);
+    pause(1500.0);
     Check(report.vanished.size() >= beforeChain + 2,
           "bricks the chain passed are gone (" + std::to_string(report.vanished.size() - beforeChain) + ")");
 
     // --- the lightning strike ---
+    // The board stood still for the flames and the chain, and the ball may have left the level
+    // meanwhile (when, depends on how late the program saw each move): a new one is served.
+    if (report.balls == 0) {
+      Check(send("serve\n"), "the program takes a new ball");
+      WaitProgramTime(5000.0, now, read, [&] { return report.balls > 0; });
+    }
+    Check(report.balls > 0, "a ball is in play before the strike");
     Check(send("balls 2\n"), "the program takes more balls");
-    std::this_thread::sleep_for(std::chrono::milliseconds(400));
-    report.Read();
+    pause(400.0);
+    // The strike when bricks lie on the first ball's bolts (up, and across towards the farther
+    // side), two at least as one may be immortal: the level held about every 40 ms of its time
+    // until then (150 times at most), and struck while it holds.
+    auto bricksOnBolts = [&] {
+      const float x = report.ballX, y = report.ballY;
+      const float end = std::fabs(x - 800.0f) > std::fabs(x) ? 800.0f : 0.0f;
+      int n = 0;
+      for (const Point& b : report.bricks) {
+        const bool up = std::fabs(b.x - x) < 20.0f && b.y < y - 20.0f;
+        const bool across = std::fabs(b.y - y) < 15.0f && (b.x - x) * (end - x) > 0.0f;
+        n += up || across ? 1 : 0;
+      }
+      return n;
+    };
+    for (int i = 0; i < 150 && hold() && (report.ballX < 0.0f || bricksOnBolts() < 2); ++i) {
+      go();
+      pause(40.0);
+    }
     Screenshot calm;
     Check(TakeScreenshot(display, window, calm), "a screenshot before the strike");
     const std::size_t vanishedBefore = report.vanished.size();
     apply("demo_lighting_both", "level");
-    std::this_thread::sleep_for(std::chrono::milliseconds(60));
+    go();
+    pause(40.0);
+    Check(hold(), "the level holds for the strike's screenshot");
     Screenshot strike;
     save(strike, Beside(screenshotPath, "-2"), "the strike's screenshot");
+    go();
     const int bolts = NewIn(strike, calm, 0, 0, 800, kBoardY, Bolt);
     Check(bolts >= 600, "bolt strips in the level (" + std::to_string(bolts) + " pixels)");
-    std::this_thread::sleep_for(std::chrono::milliseconds(400));
-    report.Read(50);
+    pause(400.0);
     Check(report.vanished.size() > vanishedBefore,
           "bricks on the bolts are gone (" + std::to_string(report.vanished.size() - vanishedBefore) + ")");
 
