@@ -8,6 +8,7 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "framework/app/Application.h"
 #include "tests/app/LevelDemo.h"
@@ -16,6 +17,10 @@ namespace q5 {
 
 class CLevelDemoApplication : public wz::core::CApplication {
  public:
+  // On the process clock, or on `clock` (a frame clock makes the level's timers keep step with
+  // its physics).
+  explicit CLevelDemoApplication(wz::core::CTimeManager::ClockSource clock = {})
+      : wz::core::CApplication(std::move(clock)) {}
   // The loading thread runs LoadResources of this class: it is stopped and joined before this
   // part of the object goes.
   ~CLevelDemoApplication() override;
