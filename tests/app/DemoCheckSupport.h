@@ -504,13 +504,13 @@ class LevelDemoClock {
     return write(m_Input, command.data(), command.size()) == static_cast<ssize_t>(command.size());
   }
   // Waits at most `seconds` of wall time for the program to say that it stands at `at` or later
-  // and has drawn that frame.
-  bool AwaitHeld(double at, double seconds) {
+  // and has drawn that frame; false at once when `ended` says the program is gone.
+  bool AwaitHeld(double at, double seconds, const std::function<bool()>& ended) {
     const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
     do {
       Read(20);
       if (held >= at) return true;
-    } while (std::chrono::steady_clock::now() < end);
+    } while (std::chrono::steady_clock::now() < end && !ended());
     return false;
   }
   // The level's time (ms) of the last frame read; 0 before the first.
@@ -528,19 +528,20 @@ class LevelDemoClock {
 // there and a screenshot passes `open` (at most 60 s of wall time), that screenshot and one at
 // every `stepMs` of level time after it, for `spanMs`, go to `each` with their time in seconds
 // since the first; the program runs on to the next step while `each` looks at a screenshot. A slow
-// machine only stretches the watch: the wall allowance for the steps is ten times the span plus
-// 20 s. The number of screenshots looked at; `last` is the last one.
-inline int WatchLevelDemo(Display* display, Window window, LevelDemoClock& clock, double firstMs, double stepMs,
-                          double spanMs, const std::function<bool(const Screenshot&)>& open,
+// machine only stretches the watch; it ends early when the program ends or takes over 30 s of
+// wall time for a step (it stalled). The number of screenshots looked at; `last` is the last one.
+inline int WatchLevelDemo(Display* display, Window window, ChildProgram& program, LevelDemoClock& clock,
+                          double firstMs, double stepMs, double spanMs,
+                          const std::function<bool(const Screenshot&)>& open,
                           const std::function<void(const Screenshot&, double)>& each, Screenshot& last) {
-  if (!clock.AwaitHeld(firstMs, 60.0)) return 0;
+  const auto ended = [&] { return program.Ended(); };
+  if (!clock.AwaitHeld(firstMs, 60.0, ended)) return 0;
   const double first = clock.held;
-  if (!WaitFor(60.0, [&] {
-        clock.Read();
-        return TakeScreenshot(display, window, last) && open(last);
-      }))
-    return 0;
-  const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(spanMs / 100.0 + 20.0);
+  const bool shown = WaitFor(60.0, [&] {
+    clock.Read();
+    return program.Ended() || (TakeScreenshot(display, window, last) && open(last));
+  });
+  if (!shown || program.Ended()) return 0;
   int count = 0;
   for (double at = first;;) {
     const double next = at + stepMs;
@@ -548,8 +549,7 @@ inline int WatchLevelDemo(Display* display, Window window, LevelDemoClock& clock
     const bool asked = more && clock.Hold(next);
     each(last, (at - first) / 1000.0);
     ++count;
-    const double left = std::chrono::duration<double>(end - std::chrono::steady_clock::now()).count();
-    if (!asked || left <= 0.0 || !clock.AwaitHeld(next, left) || !TakeScreenshot(display, window, last)) break;
+    if (!asked || !clock.AwaitHeld(next, 30.0, ended) || !TakeScreenshot(display, window, last)) break;
     at = clock.held;
   }
   return count;

@@ -133,7 +133,7 @@ int main(int argc, char** argv) {
     // A screenshot every 0.1 s of the level's time from the one where the exit's picture shows
     // (the level is open; the ball reaches the entrance at once).
     WatchLevelDemo(
-        display, window, clock, kFirstMs, 100.0, kWatchSeconds * 1000.0,
+        display, window, child, clock, kFirstMs, 100.0, kWatchSeconds * 1000.0,
         [&](const Screenshot& s) { return Find(s, IsExit, kExit, 25).count > 100; },
         [&](const Screenshot& s, double t) {
           if (frames.empty()) first = s;

@@ -200,7 +200,7 @@ int main(int argc, char** argv) {
     // A screenshot every 0.1 s of the level's time from the one where the transformer's ring
     // shows (the level is open).
     WatchLevelDemo(
-        display, window, clock, kFirstMs, 100.0, kWatchSeconds * 1000.0,
+        display, window, child, clock, kFirstMs, 100.0, kWatchSeconds * 1000.0,
         [&](const Screenshot& s) { return Find(s, IsReadyGlow, kTransformer, 22).count > 100; },
         [&](const Screenshot& s, double t) {
           frames.push_back(Measure(s, t));
