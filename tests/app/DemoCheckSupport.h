@@ -482,19 +482,15 @@ class BoardBrickReport {
   LineReader m_Lines;
 };
 
-// The level demo program's clock under "--frame-clock": the "time <ms>" and "held <ms>" lines of
-// its standard output (the check must keep reading them, or the full pipe stops the program), and
-// its "hold <ms>" command.
+// The level demo program's clock under "--frame-clock": its "hold <ms>" command and the "held
+// <ms>" lines of its standard output.
 class LevelDemoClock {
  public:
   LevelDemoClock(int input, int output) : m_Input(input), m_Lines(output) {}
-  // Reads the lines that came (waiting at most `waitMs` for the first bytes); the time after them.
-  double Read(int waitMs = 0) {
-    for (const std::string& line : m_Lines.Read(waitMs)) {
-      if (line.rfind("time ", 0) == 0) ms = std::strtod(line.c_str() + 5, nullptr);
-      if (line.rfind("held ", 0) == 0) ms = held = std::strtod(line.c_str() + 5, nullptr);
-    }
-    return ms;
+  // Reads the lines that came, waiting at most `waitMs` for the first bytes.
+  void Read(int waitMs = 0) {
+    for (const std::string& line : m_Lines.Read(waitMs))
+      if (line.rfind("held ", 0) == 0) held = std::strtod(line.c_str() + 5, nullptr);
   }
   // Asks the program to run on to the level's time `at` (ms) and to stand still there; false when
   // the command could not be sent.
@@ -513,9 +509,8 @@ class LevelDemoClock {
     } while (std::chrono::steady_clock::now() < end && !ended());
     return false;
   }
-  // The level's time (ms) of the last frame read; 0 before the first.
-  double ms = 0.0;
-  // The time the program last said it holds at; below 0 since the last Hold until it says so.
+  // The level's time (ms) the program last said it holds at; below 0 since the last Hold until it
+  // says so.
   double held = -1.0;
 
  private:
@@ -537,10 +532,8 @@ inline int WatchLevelDemo(Display* display, Window window, ChildProgram& program
   const auto ended = [&] { return program.Ended(); };
   if (!clock.AwaitHeld(firstMs, 60.0, ended)) return 0;
   const double first = clock.held;
-  const bool shown = WaitFor(60.0, [&] {
-    clock.Read();
-    return program.Ended() || (TakeScreenshot(display, window, last) && open(last));
-  });
+  const bool shown =
+      WaitFor(60.0, [&] { return program.Ended() || (TakeScreenshot(display, window, last) && open(last)); });
   if (!shown || program.Ended()) return 0;
   int count = 0;
   for (double at = first;;) {

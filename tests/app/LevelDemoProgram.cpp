@@ -8,13 +8,11 @@
 //
 // "--fade-in" makes the bricks and the ball appear one by one, as a level start does.
 // "--frame-clock" runs every timer on the frames' clock, 20 ms a frame as the physics, instead of
-// the process clock, and prints "time <ms>" on the standard output after each frame: on a slow
-// machine the level's effects then keep step with its balls, and a check waits on that time
-// rather than on the wall clock. With it, a line "hold <ms>" on the standard input lets the level
-// run on until its time is ms and then stand still (clock, timers, physics; the window is still
-// drawn and answers) until the next "hold"; "held <ms>" on the standard output says that the
-// frame of that time has been drawn, so a check can take its screenshot at chosen times however
-// slow the machine is.
+// the process clock: on a slow machine the level's effects then keep step with its balls. With it,
+// a line "hold <ms>" on the standard input lets the level run on until its time is ms and then
+// stand still (clock, timers, physics; the window is still drawn and answers) until the next
+// "hold"; "held <ms>" on the standard output says that the frame of that time has been drawn, so
+// a check takes its screenshots at chosen times of the level however slow the machine is.
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -37,7 +35,7 @@ constexpr unsigned kHeight = 768;
 double g_FrameClockMs = 0.0;
 
 // The level demo on the frames' clock: each frame that does not hold first advances the clock by
-// the physics step, then updates the timers and the level, and reports the time.
+// the physics step, then updates the timers and the level.
 class CFrameClockLevelDemo : public q5::CLevelDemoApplication {
  public:
   CFrameClockLevelDemo() : q5::CLevelDemoApplication([] { return g_FrameClockMs; }) {
@@ -59,8 +57,6 @@ class CFrameClockLevelDemo : public q5::CLevelDemoApplication {
     }
     g_FrameClockMs += q5::CLevelDemo::kStepMs;
     q5::CLevelDemoApplication::Update();
-    std::printf("time %.0f\n", g_FrameClockMs);
-    std::fflush(stdout);
   }
 
  private:

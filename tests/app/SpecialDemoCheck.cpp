@@ -116,10 +116,7 @@ int main(int argc, char** argv) {
   // The watch starts at 0.06 s of the level's time (three frames in), before the ball reaches
   // anything.
   clock.Hold(kFirstMs);
-  const Window window = WaitForWindow(display, kTitle, child, 60.0, [&] {
-    clock.Read();
-    return true;
-  });
+  const Window window = WaitForWindow(display, kTitle, child, 60.0);
   Check(window != 0, "the program shows a window titled \"q5\"");
   if (window) {
     std::vector<Frame> frames;
@@ -193,7 +190,7 @@ int main(int argc, char** argv) {
     Check(!child.Ended(), "the program runs its loop until the window is closed");
     SendClose(display, window);
   }
-  CheckCleanExit(child, [&] { clock.Read(); });
+  CheckCleanExit(child);
   XCloseDisplay(display);
   return Finish();
 }
