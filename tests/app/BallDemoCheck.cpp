@@ -7,9 +7,14 @@
 //   q5_ball_demo_check <q5 program> <game folder> <screenshot file (.ppm)>
 //
 // It checks that the ball and its trail fly, that the held ball shows at the drop point, and that
-// ten seconds or more after the release the ball and its trail are elsewhere, fewer breakable
-// bricks are left and the immortal floor is whole. The held screenshot is saved with "-held" before the
-// extension, the last one with "-after".
+// ten seconds or more of the level's time after the release the ball and its trail are elsewhere,
+// fewer breakable bricks are left and the immortal floor is whole. The held screenshot is saved
+// with "-held" before the extension, the last one with "-after".
+//
+// The program runs with "--report": its "frame" lines give the level's time, which steps by fixed
+// 20 ms a frame and so runs behind the wall clock on a slow machine, and the ball's place. The
+// check aims at the reported ball, and takes each screenshot once the program has drawn a frame
+// that followed the input sent before it.
 
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
@@ -90,6 +95,49 @@ bool MakeFolder(const fs::path& data, const fs::path& folder) {
   });
 }
 
+// The program's "frame <ms> <ball x> <ball y>" lines: the last one, and the ball's step since the
+// frame before.
+class Report {
+ public:
+  explicit Report(int fd) : m_Lines(fd) {}
+  void Read(int waitMs = 0) {
+    for (const std::string& line : m_Lines.Read(waitMs)) {
+      double time = 0.0;
+      float x = -1.0f, y = -1.0f;
+      if (std::sscanf(line.c_str(), "frame %lf %f %f", &time, &x, &y) != 3) continue;
+      if (x >= 0.0f && ballX >= 0.0f) {
+        stepX = x - ballX;
+        stepY = y - ballY;
+      }
+      ms = time;
+      ballX = x;
+      ballY = y;
+      ++frames;
+    }
+  }
+  // Waits (at most `seconds`) until the program has run `count` frames that began after every
+  // request sent on `display` so far had reached it: the first line after the sync may come from a
+  // frame that read its input before, the next ones cannot. After one such frame the input has
+  // been handled and reported; after two a frame drawn after it is on the screen.
+  bool AwaitFrames(Display* display, int count, double seconds = 30.0) {
+    XSync(display, False);
+    Read(0);
+    const long start = frames;
+    return WaitFor(seconds, [&] {
+      Read(20);
+      return frames >= start + count + 1;
+    });
+  }
+
+  double ms = 0.0;
+  float ballX = -1.0f, ballY = -1.0f;
+  float stepX = 0.0f, stepY = 0.0f;
+  long frames = 0;
+
+ private:
+  LineReader m_Lines;
+};
+
 // The pointer to a level point, in root coordinates.
 void MoveTo(Display* display, Window window, double x, double y) {
   int rx = 0, ry = 0;
@@ -124,12 +172,23 @@ int main(int argc, char** argv) {
   }
 
   ChildProgram child;
-  if (!child.Start(program, {const_cast<char*>(program.c_str())}, folder.string())) return 2;
+  if (!child.StartWithOptions(program, {"--report"}, folder.string(), true)) return 2;
+  Report report(child.output);
   const Window window = WaitForWindow(display, kTitle, child, 60.0);
   Check(window != 0, "the program shows a window titled \"q5\"");
   if (window) {
+    auto now = [&] { return report.ms; };
+    // False when the program's time stood still for the whole wall-clock allowance.
+    auto pause = [&](double ms) { return WaitProgramTime(ms, now, [&] { report.Read(20); }); };
+    // A second of the level's time: the ball has left its start and drawn its trail.
+    pause(1000.0);
+    Check(report.ms >= 1000.0, "the program reports its frames, a second of the level's time so far (" +
+                                   std::to_string(static_cast<int>(report.ms)) + " ms)");
     Screenshot first;
-    WaitFor(30.0, [&] { return TakeScreenshot(display, window, first) && Find(first, IsBall).count > 40; });
+    WaitFor(30.0, [&] {
+      report.Read(0);
+      return TakeScreenshot(display, window, first) && Find(first, IsBall).count > 40;
+    });
     Check(SavePpm(first, screenshotPath), "the first screenshot is saved as " + screenshotPath);
     const Spot ball = Find(first, IsBall);
     Check(ball.count > 40, "the ball shows (" + std::to_string(ball.count) + " pixels)");
@@ -138,25 +197,19 @@ int main(int argc, char** argv) {
     Check(bricksBefore == 14, "fourteen breakable bricks at the start (" + std::to_string(bricksBefore) + ")");
     Check(FloorWhole(first), "the floor shows");
 
-    // Press on the ball where two screenshots in a row say it is about to be; a ball that flew on
-    // before the press is not caught, so the press is tried again.
+    // Press on the ball where the program's last frame put it, half a step on: the press is read
+    // by the next frame or the one after. A ball that flew on before the press is not caught, so
+    // the press is tried again.
     bool held = false;
     Spot drop;
     Screenshot heldShot;
     for (int attempt = 0; attempt < 20 && !held; ++attempt) {
-      Screenshot a, b;
-      const auto t1 = std::chrono::steady_clock::now();
-      if (!TakeScreenshot(display, window, a)) continue;
-      const Spot p1 = Find(a, IsBall);
-      const auto t2 = std::chrono::steady_clock::now();
-      if (!TakeScreenshot(display, window, b)) continue;
-      const Spot p2 = Find(b, IsBall);
-      if (p1.count < 40 || p2.count < 40) continue;
-      const double dt = std::chrono::duration<double, std::milli>(t2 - t1).count();
-      const double ahead = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t2).count() + 20.0;
+      // A program that stopped reporting its frames is not waited for again.
+      if (!report.AwaitFrames(display, 1)) break;
+      if (report.ballX < 0.0f) continue;
       Spot at;
-      at.x = p2.x + (p2.x - p1.x) / dt * ahead;
-      at.y = p2.y + (p2.y - p1.y) / dt * ahead;
+      at.x = report.ballX + report.stepX * 0.5f;
+      at.y = report.ballY + report.stepY * 0.5f;
       MoveTo(display, window, at.x, at.y);
       FakeLeftButton(display, true);
       // A held ball is placed at each move and drifts between them: small moves keep it under the
@@ -179,7 +232,8 @@ int main(int argc, char** argv) {
           XCloseDisplay(own);
         });
         std::this_thread::sleep_for(std::chrono::milliseconds(150));
-        const bool taken = TakeScreenshot(display, window, shot);
+        const bool frames = report.AwaitFrames(display, 3);
+        const bool taken = frames && TakeScreenshot(display, window, shot);
         wiggle = false;
         mover.join();
         const Spot now = Find(shot, IsBall);
@@ -216,15 +270,16 @@ int main(int argc, char** argv) {
     Check(magenta > 0, "the drop point shows the ball's colour while it is held");
     FakeLeftButton(display, false);
 
-    // Ten seconds of flight, then up to twenty more until the ball has broken a brick: where it
-    // goes after the release depends on the frame the pointer lets go in.
-    std::this_thread::sleep_for(std::chrono::seconds(10));
+    // Ten seconds of the level's flight, then up to twenty more until the ball has broken a
+    // brick: where it goes after the release depends on the frame the pointer lets go in.
+    bool running = pause(10000.0);
     Screenshot after;
     bool shot = TakeScreenshot(display, window, after);
-    for (int i = 0; i < 40 && shot && BricksLeft(after) >= bricksBefore; ++i) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    for (int i = 0; i < 40 && running && shot && BricksLeft(after) >= bricksBefore; ++i) {
+      running = pause(500.0);
       shot = TakeScreenshot(display, window, after);
     }
+    Check(running, "the level's time runs on after the release (" + std::to_string(static_cast<int>(report.ms)) + " ms)");
     Check(shot, "a screenshot is taken ten seconds or more after the release");
     Check(SavePpm(after, Beside(screenshotPath, "-after")), "and saved");
     const Spot ballAfter = Find(after, IsBall);
@@ -239,7 +294,7 @@ int main(int argc, char** argv) {
     Check(!child.Ended(), "the program runs its loop until the window is closed");
     SendClose(display, window);
   }
-  CheckCleanExit(child);
+  CheckCleanExit(child, [&] { report.Read(0); });
   XCloseDisplay(display);
   return Finish();
 }

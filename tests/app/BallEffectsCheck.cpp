@@ -3,7 +3,8 @@
 // puts on the ball, every 4 s of level time, the next of the demo effects "demo_ball_grow",
 // "demo_ball_speed_up", "demo_ball_crazy", "demo_ball_bonus_drop" and "demo_ball_bonus_brick"
 // (from "properties/effects.xml"). An autopilot keeps the board under the ball through the X test
-// extension.
+// extension. The program runs its timers on its frame clock ("--frame-clock"), so that the
+// effects' times pass with the ball's flight however slow the frames are.
 //
 //   q5_ball_effects_check <board_demo_program> <game folder> <screenshot file (.ppm)>
 //
@@ -58,6 +59,7 @@ class Report {
     for (const std::string& line : m_Lines.Read(waitMs)) {
       if (line == "ready") ready = true;
       if (line == "lose") lost = true;
+      if (line.rfind("held ", 0) == 0) held = true;
       if (line.rfind("effect ", 0) == 0) effects.push_back(line);
       if (line.rfind("frame ", 0) == 0) {
         ++frames;
@@ -100,6 +102,7 @@ class Report {
   }
   bool ready = false;
   bool lost = false;
+  bool held = false;  // the program stands still on its last reported frame
   long frames = 0;
   int drops = 0;
   int bricks = -1;
@@ -158,7 +161,7 @@ int main(int argc, char** argv) {
   const auto FrameOf = [](int i) { return static_cast<long>((1000 + 4000 * i) / 20 + 1); };
   const char* const kEffects[] = {"demo_ball_grow", "demo_ball_speed_up", "demo_ball_crazy", "demo_ball_bonus_drop",
                                   "demo_ball_bonus_brick"};
-  std::vector<std::string> words = {program};
+  std::vector<std::string> words = {program, "--frame-clock"};
   for (int i = 0; i < 5; ++i)
     for (const std::string& word : {std::string("--effect"), std::string(kEffects[i]), std::string("ball"),
                                     std::to_string(1000 + 4000 * i)})
@@ -185,9 +188,23 @@ int main(int argc, char** argv) {
       const long until = report.frames + frames;
       playUntil(120.0, [&] { return report.frames >= until; });
     };
+    // The screen of the last reported frame: the program holds its level still while the
+    // screenshot is taken (on a slow machine that takes many frames' time, in which the ball
+    // would run on without the autopilot and away from what the report says).
+    const auto send = [&](const char* line) {
+      return write(child.input, line, std::char_traits<char>::length(line)) > 0;
+    };
     const auto shoot = [&](const char* suffix, Screenshot& shot) {
       const std::string path = suffix[0] ? Beside(screenshotPath, suffix) : screenshotPath;
+      report.held = false;
+      const bool sent = send("hold\n");
+      WaitFor(60.0, [&] {
+        report.Read(10);
+        return !sent || report.held || child.Ended();
+      });
+      Check(report.held, std::string("the program holds still for the screenshot ") + path);
       Check(TakeScreenshot(display, window, shot) && SavePpm(shot, path), std::string("a screenshot saved as ") + path);
+      Check(send("go\n"), "the program takes the go command");
     };
 
     // Before: the ball at its own size.

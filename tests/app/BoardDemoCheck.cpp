@@ -148,7 +148,9 @@ int main(int argc, char** argv) {
   if (!display) return 2;
 
   ChildProgram child;
-  if (!child.Start(program, {const_cast<char*>(program.c_str())}, folder, true)) return 2;
+  // The game's timers on the program's frame clock, so the board's effects keep step with the
+  // level's time the check waits on.
+  if (!child.StartWithOptions(program, {"--frame-clock"}, folder, true)) return 2;
   auto send = [&](const char* line) { return write(child.input, line, std::char_traits<char>::length(line)) > 0; };
 
   Report report(child.output);

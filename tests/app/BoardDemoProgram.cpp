@@ -24,6 +24,11 @@
 //   floating text: its left edge, top, alpha and drawn width; -1 -1 -1 -1 once none is left);
 // - out, with "kinds" also "lasers <count> <x> <y> ..." (the laser bullets in the level) and
 //   "plasmas <count> <x> <y> ..." (the plasma bullets in the level);
+// - in: a line "hold" stops the level after the frame it is read in (no more steps, effects or
+//   frame lines; the window keeps drawing that frame) and, once that frame has been drawn, prints
+//   "held <ms>" (the level's time): a check takes its screenshot of exactly the last reported
+//   frame however slow it is (with "--frame-clock" the game's timers stand still too); a line
+//   "go" steps on;
 // - in: a line "transform <id> <weapon id>" puts the weapon transformation of that "Effects" id,
 //   for that weapon id, on the board (answered like "effect"); a line "bonus <id> <x> <y> <vy>"
 //   drops a capsule of that bonus id falling at vy, and from then on every frame prints "capsule
@@ -41,7 +46,9 @@
 // no harness ball) and prints every frame "start <ms on the game timer> <stage> <board x> <board y>
 // <ball x> <ball y> <ball speed>" (-1 for what is not there yet); the frame line's board values are
 // -1 before the board comes. With it the game's timers run on a frame clock, 20 ms a frame like the
-// physics, so a loaded machine slows the start down instead of skipping through it.
+// physics, so a loaded machine slows the start down instead of skipping through it; "--frame-clock"
+// puts them on that clock without the level start (effects, icons and blinking then keep step with
+// the balls however slow the frames are).
 //
 // Runs in the game folder: cd data && ../build/release/tests/app/board_demo_program
 #include <fcntl.h>
@@ -131,6 +138,21 @@ class CBoardDemoProgram : public q5::test::CBoardDemoApplication {
         std::fflush(stdout);
       }
   }
+  // Held, only the commands are read: the level, its effects and the frame clock stand still.
+  // "held" comes with the second held update, after the last stepped frame was drawn.
+  void Update() override {
+    if (!m_Held) {
+      CBoardDemoApplication::Update();
+      return;
+    }
+    wz::core::CApplication::Update();
+    ReadCommands();
+    if (m_Held && ++m_HeldUpdates == 2) {
+      std::printf("held %.0f\n", m_Time);
+      std::fflush(stdout);
+    }
+  }
+
   void AfterStep() override {
     if (m_ReportKinds) ReportKinds();
     Report();
@@ -303,6 +325,11 @@ class CBoardDemoProgram : public q5::test::CBoardDemoApplication {
     for (std::size_t end = m_Input.find('\n'); end != std::string::npos; end = m_Input.find('\n')) {
       const std::string line = m_Input.substr(0, end);
       if (line == "giant" && GetBoard()) GetBoard()->SetSizeState(4, false);
+      if (line == "hold" && !m_Held) {
+        m_Held = true;
+        m_HeldUpdates = 0;
+      }
+      if (line == "go") m_Held = false;
       if (line.rfind("balls ", 0) == 0) AddBalls(std::atoi(line.c_str() + 6));
       if (line == "kinds") m_ReportKinds = true;
       if (line.rfind("text ", 0) == 0) ShowText(line.substr(5));
@@ -414,6 +441,8 @@ class CBoardDemoProgram : public q5::test::CBoardDemoApplication {
   }
 
   std::string m_Input;
+  bool m_Held = false;
+  int m_HeldUpdates = 0;
   bool m_ReportKinds = false;
   std::string m_IconsLine;
   float m_Time = 0.0f;
@@ -435,6 +464,7 @@ int main(int argc, char** argv) {
   float gemPeriod = 0.0f;
   bool reportBricks = false;
   bool levelStart = false;
+  bool frameClock = false;
   for (int i = 1; i < argc;) {
     const std::string option = argv[i];
     if (option == "--effect" && i + 3 < argc) {
@@ -450,6 +480,9 @@ int main(int argc, char** argv) {
     } else if (option == "--level-start") {
       levelStart = true;
       ++i;
+    } else if (option == "--frame-clock") {
+      frameClock = true;
+      ++i;
     } else if (option == "--report-bricks") {
       reportBricks = true;
       ++i;
@@ -464,8 +497,8 @@ int main(int argc, char** argv) {
   {
     wz::core::CStandaloneApplication host(false, true);
     host.SetFramePeriod(20.0);
-    auto application = levelStart ? std::make_unique<Program>([] { return g_FrameClockMs; })
-                                  : std::make_unique<Program>();
+    auto application = levelStart || frameClock ? std::make_unique<Program>([] { return g_FrameClockMs; })
+                                                : std::make_unique<Program>();
     application->effects = effects;
     application->levelPath = levelPath;
     application->gemPeriod = gemPeriod;

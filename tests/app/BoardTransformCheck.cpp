@@ -121,7 +121,9 @@ int main(int argc, char** argv) {
   Display* display = OpenInputDisplay();
   if (!display) return 2;
   ChildProgram child;
-  if (!child.StartWithOptions(program, {}, folder, true)) return 2;
+  // The game's timers on the program's frame clock, so the effects keep step with the balls and
+  // with the level's time the check waits on.
+  if (!child.StartWithOptions(program, {"--frame-clock"}, folder, true)) return 2;
   auto send = [&](const std::string& line) { return write(child.input, line.data(), line.size()) > 0; };
   Report report(child.output);
 

@@ -8,16 +8,20 @@
 // The droid ("droid", 20 s): the pointer puts the board at the level's left end once and is left
 // still, so a ball coming down elsewhere would be lost. The frame lines must show the ball,
 // falling beside the board, turned back up at the board's height (the droid caught it); a
-// screenshot at that catch shows the droid's paddle under the ball, fainter than the board, and 20
-// frames later the ball has risen; in the droid's seconds 3 and 2 before its end its rows, sampled
-// from the screen, show two clearly different strengths (the blinking); the ball is not lost while
-// the droid runs.
+// screenshot at that catch (the program held still while it is taken) shows the droid's paddle
+// under the ball, fainter than the board, and 20 frames later the ball has risen; in the droid's
+// seconds 3 and 2 before its end its rows, sampled from the screen, show two clearly different
+// strengths (the blinking); the ball is not lost while the droid runs.
 // The force field ("force_field", 12 s) on the board in the middle: a screenshot shows light wall
 // pictures in the columns just inside the board's two ends from the level's top down to the
 // board, and the level's own picture between them; while the field runs the ball never leaves the
 // column above the board and is not lost.
 // Screenshots: the given file (the catch), beside it "-later", "-blink" and "-blink-faded" (the
 // droid's rows only), "-field" and "-reference". The level lies at (112, 84) on the screen.
+// The program runs its timers on its frame clock ("--frame-clock", 20 ms a frame like the balls):
+// on a slow machine the effects' seconds, the blinking and the flight of the ball stretch alike,
+// and waits count the program's frames, with a wall-clock allowance of ten times their span plus
+// 20 s.
 
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
@@ -29,8 +33,8 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "tests/app/DemoCheckSupport.h"
@@ -62,6 +66,7 @@ class Report {
   void Read(int waitMs = 0) {
     for (const std::string& line : m_Lines.Read(waitMs)) {
       if (line == "ready") ready = true;
+      if (line.rfind("held ", 0) == 0) held = true;
       if (line == "lose") {
         lost = true;
         lostWhileRunning = Running();
@@ -82,6 +87,7 @@ class Report {
   }
   bool ready = false;
   bool lost = false;
+  bool held = false;  // the program stands still on its last reported frame
   // The ball was lost while the effect surely ran.
   bool lostWhileRunning = false;
   bool Running() const { return icons > 0 && iconText != ":1"; }
@@ -168,6 +174,26 @@ double Brightness(const Screenshot& shot, int x0, int x1, int y0, int y1) {
   return n > 0 ? static_cast<double>(sum) / static_cast<double>(n) : 0.0;
 }
 
+// The program's arguments that put its timers on the frame clock.
+std::vector<std::string> FrameClock() { return {"--frame-clock"}; }
+
+// The wall-clock allowance for `ms` of the program's time: ten times the span plus 20 s.
+double Allowance(double ms) { return ms / 100.0 + 20.0; }
+std::chrono::steady_clock::time_point Deadline(double ms) {
+  return std::chrono::steady_clock::now() +
+         std::chrono::duration_cast<std::chrono::steady_clock::duration>(std::chrono::duration<double>(Allowance(ms)));
+}
+
+// Reads the program's lines until it reported `frames` more frames (20 ms of its time each) or
+// `done` holds, within the wall-clock allowance. True when they came or `done` held.
+bool WaitFrames(Report& report, std::size_t frames, const std::function<bool()>& done = nullptr) {
+  const std::size_t until = report.frames.size() + frames;
+  return WaitFor(Allowance(20.0 * static_cast<double>(frames)), [&] {
+    report.Read(20);
+    return report.frames.size() >= until || (done && done());
+  });
+}
+
 // Starts the program with `arguments` and waits for its window and "ready"; 0 when it did not come.
 Window Launch(Display* display, ChildProgram& child, Report*& report, const std::string& program,
               const std::string& folder, std::vector<std::string>& arguments) {
@@ -181,35 +207,32 @@ Window Launch(Display* display, ChildProgram& child, Report*& report, const std:
 void CheckDroid(Display* display, const std::string& program, const std::string& folder, const std::string& shotPath) {
   ChildProgram child;
   Report* report = nullptr;
-  std::vector<std::string> none;
-  const Window window = Launch(display, child, report, program, folder, none);
+  std::vector<std::string> arguments = FrameClock();
+  const Window window = Launch(display, child, report, program, folder, arguments);
   Check(window != 0 && report && report->ready, "the program shows its window and starts the level (droid)");
   if (!window || !report) return;
   auto send = [&](const char* line) { return write(child.input, line, std::char_traits<char>::length(line)) > 0; };
   // The board goes to the level's left end and stays there; the ball flies off from the middle.
   int step = 0;
-  WaitFor(10.0, [&] {
+  WaitFor(30.0, [&] {
     // X reports a motion only when the pointer's place changes.
     FakePointerMove(display, window, kLevelX + 2 + (++step % 2) * 4, kLevelY + 300);
     report->Read(100);
     return !report->frames.empty() && report->frames.back().boardX < 100.0f;
   });
   Check(!report->frames.empty() && report->frames.back().boardX < 100.0f, "the board stands at the left end");
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  WaitFrames(*report, 15);  // the board drawn where it stands
   Screenshot before;
   Check(TakeScreenshot(display, window, before), "a screenshot before the droid");
   Check(send("effect droid board\n"), "the program takes the effect command");
-  WaitFor(10.0, [&] {
-    report->Read(20);
-    return !report->effect.empty() && report->icons > 0;
-  });
+  WaitFrames(*report, 50, [&] { return !report->effect.empty() && report->icons > 0; });
   Check(report->effect == "effect droid applied" && report->icons == 1,
         "the droid is on the board with its icon (" + report->effect + ")");
 
   // While the droid's icon counts its time down: catches (the ball came down to the board's
   // height beside the board and rises again), and in its seconds 3 and 2 before the end the
   // droid's strength on screenshots.
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+  const auto deadline = Deadline(30000.0);  // the droid's 20 s and its icon's fading
   int catches = 0;
   Frame at;
   std::size_t caughtFrame = 0;
@@ -230,16 +253,28 @@ void CheckDroid(Display* display, const std::string& program, const std::string&
       if (++catches > 1) continue;
       at = c;
       caughtFrame = seen;
+      // The screen of the last frame read since the catch, the program held still meanwhile (on
+      // a slow machine the screenshot takes many frames' time): the droid under the ball there.
+      report->held = false;
+      const bool sent = send("hold\n");
+      WaitFor(60.0, [&] {
+        report->Read(10);
+        return !sent || report->held || child.Ended();
+      });
+      Check(report->held, "the program holds still for the catch's screenshot");
+      const Frame shown = report->frames.back();
       Screenshot shot;
       Check(TakeScreenshot(display, window, shot) && SavePpm(shot, shotPath),
             "the catch's screenshot is saved as " + shotPath);
-      const int x = static_cast<int>(at.ballX);
-      const Band droid = DroidBand(shot, before, at, at.half + 30.0f, x - 90, x + 90);
-      Check(droid.columns > 90, "the droid's paddle shows under the caught ball (" + std::to_string(droid.columns) +
-                                    " columns about x " + std::to_string(x) + ")");
+      Check(send("go\n"), "the program takes the go command");
+      const int x = static_cast<int>(shown.ballX);
+      const Band droid = DroidBand(shot, before, shown, shown.half + 30.0f, x - 90, x + 90);
+      Check(shown.balls > 0 && droid.columns > 90, "the droid's paddle shows under the caught ball (" +
+                                                       std::to_string(droid.columns) + " columns about x " +
+                                                       std::to_string(x) + ")");
       // Translucent: its pixels much darker than the board's own, both over the black ground.
       const double droidLight = Brightness(shot, x - 40, x + 40, kDroidTop + 6, kDroidBottom - 6);
-      const int bx = static_cast<int>(at.boardX);
+      const int bx = static_cast<int>(shown.boardX);
       const double boardLight = Brightness(shot, bx - 40, bx + 40, kDroidTop + 3, kDroidBottom - 9);
       Check(droidLight < 0.8 * boardLight, "the droid is faint beside the board (brightness " +
                                                std::to_string(droidLight) + " against the board's " +
@@ -287,23 +322,17 @@ void CheckField(Display* display, const std::string& program, const std::string&
                 const Screenshot& reference) {
   ChildProgram child;
   Report* report = nullptr;
-  std::vector<std::string> none;
-  const Window window = Launch(display, child, report, program, folder, none);
+  std::vector<std::string> arguments = FrameClock();
+  const Window window = Launch(display, child, report, program, folder, arguments);
   Check(window != 0 && report && report->ready, "the program shows its window and starts the level (field)");
   if (!window || !report) return;
   auto send = [&](const char* line) { return write(child.input, line, std::char_traits<char>::length(line)) > 0; };
   Check(send("effect force_field board\n"), "the program takes the effect command");
-  WaitFor(10.0, [&] {
-    report->Read(20);
-    return !report->effect.empty() && report->icons > 0;
-  });
+  WaitFrames(*report, 50, [&] { return !report->effect.empty() && report->icons > 0; });
   Check(report->effect == "effect force_field applied" && report->icons == 1,
         "the force field is on the board with its icon (" + report->effect + ")");
   const std::size_t first = report->frames.size();
-  WaitFor(10.0, [&] {
-    report->Read(20);
-    return report->frames.size() > first + 60;
-  });
+  WaitFrames(*report, 61);
   Screenshot field;
   const std::string fieldPath = Beside(shotPath, "-field");
   Check(TakeScreenshot(display, window, field) && SavePpm(field, fieldPath),
@@ -330,7 +359,7 @@ void CheckField(Display* display, const std::string& program, const std::string&
     Check(middle < 15, "between the walls the picture is the level's own (" + std::to_string(middle) + "%)");
   }
   // While the field runs, whenever above the board, the ball stays between the walls.
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  const auto deadline = Deadline(20000.0);  // the field's 12 s and its icon's fading
   bool inside = true;
   std::size_t checked = first, counted = 0;
   std::string where;
@@ -367,15 +396,12 @@ int main(int argc, char** argv) {
   {
     ChildProgram child;
     Report* report = nullptr;
-    std::vector<std::string> none;
-    const Window window = Launch(display, child, report, program, folder, none);
+    std::vector<std::string> arguments = FrameClock();
+    const Window window = Launch(display, child, report, program, folder, arguments);
     Check(window != 0, "the program shows its window (reference)");
     if (window) {
       // Some frames in, so that the level is on the screen.
-      WaitFor(10.0, [&] {
-        report->Read(20);
-        return report->frames.size() > 30;
-      });
+      WaitFrames(*report, 31);
       const std::string referencePath = Beside(screenshotPath, "-reference");
       Check(TakeScreenshot(display, window, reference) && SavePpm(reference, referencePath),
             "a reference screenshot is saved as " + referencePath);

@@ -127,6 +127,7 @@ void CLevelDemo::Step() {
   CPhysicsManager& physics = CPhysicsManager::Instance();
   physics.Simulate(kStepMs);
   physics.FetchResults();
+  m_Time += kStepMs;
   // The level's own effects too: its creation effects end its opening stages.
   m_Level->UpdateAll();
 }

@@ -45,6 +45,8 @@ class CLevelDemo {
   CLevel* GetLevel() const { return m_Level.get(); }
   // One frame: the physics step and fetch, then the level's update.
   void Step();
+  // The level's own time (ms): the sum of its fixed steps, which a slow machine stretches.
+  double GetTime() const { return m_Time; }
   // The level's appearance, until the level start does it: every brick fades in over
   // `brickTime` ms after a delay of `delayBase` ms plus `delayPerPixel` ms per pixel of its
   // x + y (the top left first), and the first ball appears as the ball constants' "creation"
@@ -56,6 +58,7 @@ class CLevelDemo {
   std::unique_ptr<CLevel> m_Level;
   wz::gui::CWindowPtrT m_Window;
   CLevelWidget* m_Widget = nullptr;
+  double m_Time = 0.0;
 };
 
 }  // namespace q5
