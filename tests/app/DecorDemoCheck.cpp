@@ -2,7 +2,7 @@
 // display (Xvfb in CI) with "--fade-in" on the level "levels/decor_demo.xml" of the game folder,
 // watches it for twelve seconds of the level's time and closes the window as a window manager does.
 // The program runs with "--frame-clock": its timers and its physics both step 20 ms a frame, and
-// it holds its level at the marks this check sends ("run <ms>", answered by "held <ms>"): a
+// it holds its level at the marks this check sends ("hold <ms>", answered by "held <ms>"): a
 // screenshot every 260 ms of the level's time, each showing the level at a known time, however
 // slowly a loaded machine runs the program or takes the screenshots.
 //
@@ -163,7 +163,7 @@ int main(int argc, char** argv) {
   };
   // Lets the level run to the mark.
   auto run = [&](double mark) {
-    const std::string line = "run " + std::to_string(std::lround(mark)) + "\n";
+    const std::string line = "hold " + std::to_string(std::lround(mark)) + "\n";
     return write(child.input, line.data(), line.size()) > 0;
   };
   // Lets the level run to the mark and waits (30 s at most) until it holds there, or where it is

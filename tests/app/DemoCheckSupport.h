@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -480,5 +481,71 @@ class BoardBrickReport {
  private:
   LineReader m_Lines;
 };
+
+// The level demo program's clock under "--frame-clock": its "hold <ms>" command and the "held
+// <ms>" lines of its standard output.
+class LevelDemoClock {
+ public:
+  LevelDemoClock(int input, int output) : m_Input(input), m_Lines(output) {}
+  // Reads the lines that came, waiting at most `waitMs` for the first bytes.
+  void Read(int waitMs = 0) {
+    for (const std::string& line : m_Lines.Read(waitMs))
+      if (line.rfind("held ", 0) == 0) held = std::strtod(line.c_str() + 5, nullptr);
+  }
+  // Asks the program to run on to the level's time `at` (ms) and to stand still there; false when
+  // the command could not be sent.
+  bool Hold(double at) {
+    held = -1.0;
+    const std::string command = "hold " + std::to_string(std::llround(at)) + "\n";
+    return write(m_Input, command.data(), command.size()) == static_cast<ssize_t>(command.size());
+  }
+  // Waits at most `seconds` of wall time for the program to say that it stands at `at` or later
+  // and has drawn that frame; false at once when `ended` says the program is gone.
+  bool AwaitHeld(double at, double seconds, const std::function<bool()>& ended) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    do {
+      Read(20);
+      if (held >= at) return true;
+    } while (std::chrono::steady_clock::now() < end && !ended());
+    return false;
+  }
+  // The level's time (ms) the program last said it holds at; below 0 since the last Hold until it
+  // says so.
+  double held = -1.0;
+
+ private:
+  int m_Input;
+  LineReader m_Lines;
+};
+
+// Watches the level demo program (started with "--frame-clock", asked to hold at `firstMs` of
+// its level time before its first frame) screenshot by screenshot on its own clock: once it holds
+// there and a screenshot passes `open` (at most 60 s of wall time), that screenshot and one at
+// every `stepMs` of level time after it, for `spanMs`, go to `each` with their time in seconds
+// since the first; the program runs on to the next step while `each` looks at a screenshot. A slow
+// machine only stretches the watch; it ends early when the program ends or takes over 30 s of
+// wall time for a step (it stalled). The number of screenshots looked at; `last` is the last one.
+inline int WatchLevelDemo(Display* display, Window window, ChildProgram& program, LevelDemoClock& clock,
+                          double firstMs, double stepMs, double spanMs,
+                          const std::function<bool(const Screenshot&)>& open,
+                          const std::function<void(const Screenshot&, double)>& each, Screenshot& last) {
+  const auto ended = [&] { return program.Ended(); };
+  if (!clock.AwaitHeld(firstMs, 60.0, ended)) return 0;
+  const double first = clock.held;
+  const bool shown =
+      WaitFor(60.0, [&] { return program.Ended() || (TakeScreenshot(display, window, last) && open(last)); });
+  if (!shown || program.Ended()) return 0;
+  int count = 0;
+  for (double at = first;;) {
+    const double next = at + stepMs;
+    const bool more = next - first < spanMs;
+    const bool asked = more && clock.Hold(next);
+    each(last, (at - first) / 1000.0);
+    ++count;
+    if (!asked || !clock.AwaitHeld(next, 30.0, ended) || !TakeScreenshot(display, window, last)) break;
+    at = clock.held;
+  }
+  return count;
+}
 
 }  // namespace wz::test::x11

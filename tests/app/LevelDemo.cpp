@@ -23,7 +23,6 @@ namespace {
 
 constexpr float kLevelWidth = 800.0f;
 constexpr float kLevelHeight = 600.0f;
-constexpr float kStepMs = 20.0f;
 constexpr std::uint64_t kMaxLevelFile = 16u << 20;
 
 // The whole file; false for a missing, unreadable or oversized one.

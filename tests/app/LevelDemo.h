@@ -27,6 +27,8 @@ class CLevelWidget;
 class CLevelDemo {
  public:
   static constexpr const char* kLevelFile = "levels/demo.xml";
+  // The physics step of a frame, in milliseconds.
+  static constexpr float kStepMs = 20.0f;
 
   CLevelDemo();
   ~CLevelDemo();

@@ -11,14 +11,14 @@
 #include <utility>
 
 #include "framework/app/Application.h"
-#include "framework/core/TimeManager.h"
 #include "tests/app/LevelDemo.h"
 
 namespace q5 {
 
 class CLevelDemoApplication : public wz::core::CApplication {
  public:
-  // On the process clock, or on `clock` (a frame clock keeps the timers in step with the physics).
+  // On the process clock, or on `clock` (a frame clock makes the level's timers keep step with
+  // its physics).
   explicit CLevelDemoApplication(wz::core::CTimeManager::ClockSource clock = {})
       : wz::core::CApplication(std::move(clock)) {}
   // The loading thread runs LoadResources of this class: it is stopped and joined before this

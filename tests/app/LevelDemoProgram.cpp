@@ -10,13 +10,12 @@
 // prints a line on the standard output every frame, after the level's update: "frame <ms> <ball
 // x> <ball y>" (ms: the level's own time, its fixed steps; the first ball's level position, -1 -1
 // without a ball), so a check can wait on the program's frames rather than on the wall clock.
-// "--frame-clock" runs the game's timers on a frame clock, 20 ms a frame like the physics, so that
-// the fading bricks and the ball keep in step on a loaded machine; with it a line "run <ms>" on the
-// standard input lets the level step on until its time reaches that mark, then it holds (no step,
-// no frame line; its picture stays, drawn every frame) and prints "held <ms>", its time, once the
-// frame of that time has been drawn; a "run" line with a mark it has passed is answered by "held"
-// at once. A check takes its screenshots at the held times, however slow the machine. Without
-// "run" lines the level runs freely.
+// "--frame-clock" runs every timer on the frames' clock, 20 ms a frame as the physics, instead of
+// the process clock: on a slow machine the level's effects then keep step with its balls. With it,
+// a line "hold <ms>" on the standard input lets the level run on until its time is ms and then
+// stand still (clock, timers, physics; the window is still drawn and answers) until the next
+// "hold"; "held <ms>" on the standard output says that the frame of that time has been drawn, so
+// a check takes its screenshots at chosen times of the level however slow the machine is.
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -36,13 +35,13 @@ namespace {
 
 constexpr unsigned kWidth = 1024;
 constexpr unsigned kHeight = 768;
-constexpr double kStepMs = 20.0;
 
-// The frame clock of "--frame-clock": milliseconds, advanced before each frame's update.
+// The frames' clock of "--frame-clock", in milliseconds.
 double g_FrameClockMs = 0.0;
 
-// The demo application that, when asked, reports each frame on the standard output, runs its
-// timers on the frame clock and holds its level at the marks it is given.
+// The demo application that, when asked, reports each frame on the standard output, and, on the
+// frames' clock, holds where the standard input says: each frame that does not hold first
+// advances the clock by the physics step, then updates the timers and the level.
 class CReportingLevelDemoApplication : public q5::CLevelDemoApplication {
  public:
   CReportingLevelDemoApplication(bool report, bool frameClock)
@@ -50,12 +49,25 @@ class CReportingLevelDemoApplication : public q5::CLevelDemoApplication {
                                              : wz::core::CTimeManager::ClockSource()),
         m_Report(report),
         m_FrameClock(frameClock) {
-    if (frameClock) fcntl(0, F_SETFL, fcntl(0, F_GETFL) | O_NONBLOCK);
+    if (m_FrameClock) fcntl(0, F_SETFL, fcntl(0, F_GETFL) | O_NONBLOCK);
   }
 
   void Update() override {
-    if (m_FrameClock && Hold()) return;
-    if (m_FrameClock) g_FrameClockMs += kStepMs;
+    if (m_FrameClock) {
+      ReadCommands();
+      if (m_HoldAt >= 0.0 && g_FrameClockMs >= m_HoldAt) {
+        // The frame before drew the level at this time: said once per hold.
+        if (!m_Held) {
+          std::printf("held %.0f\n", g_FrameClockMs);
+          std::fflush(stdout);
+          m_Held = true;
+        }
+        // The window and the sound go on; no time passes and the level is not stepped.
+        wz::core::CApplication::Update();
+        return;
+      }
+      g_FrameClockMs += q5::CLevelDemo::kStepMs;
+    }
     q5::CLevelDemoApplication::Update();
     const q5::CLevelDemo* demo = GetLevelDemo();
     if (!m_Report || !demo || !demo->GetLevel()) return;
@@ -67,56 +79,25 @@ class CReportingLevelDemoApplication : public q5::CLevelDemoApplication {
   }
 
  private:
-  // With the "run" lines read: true while the level holds at its mark (the frame clock's time),
-  // after the application's own update with the clock standing.
-  bool Hold() {
-    const bool told = ReadCommands();
-    if (!(m_Mark >= 0.0 && g_FrameClockMs >= m_Mark)) {
-      m_Held = false;
-      m_Drawn = true;
-      return false;
-    }
-    wz::core::CApplication::Update();
-    m_Owed = m_Owed || told || !m_Held;
-    m_Held = true;
-    // Said once the held frame has been drawn: by an earlier pass.
-    if (m_Owed && m_Drawn) {
-      std::printf("held %.0f\n", g_FrameClockMs);
-      std::fflush(stdout);
-      m_Owed = false;
-    }
-    m_Drawn = true;
-    return true;
-  }
-
-  // Takes the "run <ms>" lines that came in; true when there was one.
-  bool ReadCommands() {
-    char buffer[64];
-    const ssize_t n = read(0, buffer, sizeof buffer);
-    if (n > 0) m_Input.append(buffer, static_cast<std::size_t>(n));
-    bool told = false;
+  void ReadCommands() {
+    char buffer[256];
+    for (ssize_t n; (n = read(0, buffer, sizeof buffer)) > 0;) m_Input.append(buffer, static_cast<std::size_t>(n));
+    if (m_Input.size() > 4096) m_Input.clear();  // no line that long is ours
     for (std::size_t end = m_Input.find('\n'); end != std::string::npos; end = m_Input.find('\n')) {
       const std::string line = m_Input.substr(0, end);
       m_Input.erase(0, end + 1);
-      if (line.rfind("run ", 0) != 0) continue;
-      char* after = nullptr;
-      const double mark = std::strtod(line.c_str() + 4, &after);
-      if (after == line.c_str() + 4 || !(mark >= 0.0)) continue;
-      m_Mark = mark;
-      told = true;
+      if (line.rfind("hold ", 0) == 0) {
+        m_HoldAt = std::strtod(line.c_str() + 5, nullptr);
+        m_Held = false;
+      }
     }
-    // A line that never ends is not kept growing.
-    if (m_Input.size() > 256) m_Input.clear();
-    return told;
   }
 
   bool m_Report;
   bool m_FrameClock;
   std::string m_Input;
-  double m_Mark = -1.0;  // none: the level runs freely
+  double m_HoldAt = -1.0;  // below 0: no hold
   bool m_Held = false;
-  bool m_Owed = false;   // a "held" line is due
-  bool m_Drawn = false;  // a pass has run (and drawn its frame)
 };
 
 }  // namespace

@@ -1,14 +1,16 @@
 // The windowed check of the portals, the direction changer and the black hole: runs the demo level
 // program on an X display (Xvfb in CI) on the level "levels/checks/special_demo.xml" of the game
-// folder, watches it for ten seconds and closes the window as a window manager does.
+// folder, on its frames' clock, watches ten seconds of the level's time in screenshots 0.1 s of it
+// apart (the program stands still for each, so a slow machine only stretches the watch; every
+// time below is the level's) and closes the window as a window manager does.
 //
 //   q5_special_demo_check <level demo program> <game folder> <screenshot file (.ppm)>
 //
 // The demo ball goes into the entrance portal, comes out of the exit portal, crosses the direction
 // changer and is sent into the black hole among loose bricks. It checks that the ball is seen at
 // the entrance and then, within 2.5 seconds, next to the exit (the level does not draw it while
-// the exit holds it); that the changer's glow is brighter
-// just after the ball crossed it than before; that the hole's picture covers more while it is
+// the exit holds it); that the changer's glow is brighter just after the ball crossed it than
+// before; that the hole's picture covers more while it is
 // active than at the start; that the loose bricks around it moved away from their places; and that
 // the program ends with exit code 0.
 // Screenshots: the ball at the exit (the given file), the changer just after the pass ("-changer")
@@ -17,7 +19,6 @@
 #include <X11/Xlib.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -32,6 +33,7 @@ using namespace wz::test::x11;
 namespace fs = std::filesystem;
 
 constexpr const char* kTitle = "q5";
+constexpr double kFirstMs = 60.0;  // the level's time of the first screenshot
 constexpr int kLeft = 112;  // the level's origin on the screen
 constexpr int kTop = 84;
 constexpr double kWatchSeconds = 10.0;
@@ -107,58 +109,61 @@ int main(int argc, char** argv) {
   if (!display) return 2;
 
   ChildProgram child;
-  char levelOption[] = "--level";
-  char levelFile[] = "levels/checks/special_demo.xml";
-  if (!child.Start(program, {const_cast<char*>(program.c_str()), levelOption, levelFile}, folder.string())) return 2;
+  if (!child.StartWithOptions(program, {"--frame-clock", "--level", "levels/checks/special_demo.xml"}, folder.string(),
+                              true))
+    return 2;
+  LevelDemoClock clock(child.input, child.output);
+  // The watch starts at 0.06 s of the level's time (three frames in), before the ball reaches
+  // anything.
+  clock.Hold(kFirstMs);
   const Window window = WaitForWindow(display, kTitle, child, 60.0);
   Check(window != 0, "the program shows a window titled \"q5\"");
   if (window) {
     std::vector<Frame> frames;
     Screenshot shot, first, atExit, afterPass, active;
     bool haveExit = false, havePass = false, haveActive = false;
-    const auto start = std::chrono::steady_clock::now();
-    auto seconds = [&] { return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(); };
-    // The level is open once the exit's picture shows.
-    WaitFor(60.0, [&] { return TakeScreenshot(display, window, first) && Find(first, IsExit, kExit, 25).count > 100; });
-    const double opened = seconds();
     // Frame indices of the ball at the entrance and then at the exit; the brightest glow in the
     // two seconds after that, and the largest hole.
     std::size_t in = 0, out = 0;
     bool seenIn = false, seenOut = false;
     int brightest = 0, largest = 0;
-    // The first screenshot is the first frame watched: the ball reaches the entrance at once.
-    shot = first;
-    for (bool taken = true; taken && seconds() - opened < kWatchSeconds;
-         taken = TakeScreenshot(display, window, shot)) {
-      Frame f;
-      f.t = seconds() - opened;
-      f.ball = Find(shot, IsBall, {400, 300}, 500);
-      f.glow = Find(shot, IsGlow, kChanger, 120).count;
-      f.hole = Find(shot, IsHole, kHole, 55).count;
-      f.bricksInPlace = 0;
-      for (const Spot& s : kLoose) f.bricksInPlace += IsYellow(Level(shot, s.x, s.y)) ? 1 : 0;
-      const std::size_t k = frames.size();
-      frames.push_back(f);
-      if (f.ball.count >= 20 && !seenIn && Distance(f.ball.x, f.ball.y, kEntrance) < 80) {
-        seenIn = true;
-        in = k;
-      } else if (f.ball.count >= 100 && seenIn && !seenOut && Distance(f.ball.x, f.ball.y, kExit) < 100) {
-        seenOut = true;
-        out = k;
-        atExit = shot;
-        haveExit = true;
-      }
-      if (seenOut && f.t < frames[out].t + 2.0 && f.glow > brightest) {
-        brightest = f.glow;
-        afterPass = shot;
-        havePass = true;
-      }
-      if (f.hole > largest) {
-        largest = f.hole;
-        active = shot;
-        haveActive = true;
-      }
-    }
+    // A screenshot every 0.1 s of the level's time from the one where the exit's picture shows
+    // (the level is open; the ball reaches the entrance at once).
+    WatchLevelDemo(
+        display, window, child, clock, kFirstMs, 100.0, kWatchSeconds * 1000.0,
+        [&](const Screenshot& s) { return Find(s, IsExit, kExit, 25).count > 100; },
+        [&](const Screenshot& s, double t) {
+          if (frames.empty()) first = s;
+          Frame f;
+          f.t = t;
+          f.ball = Find(s, IsBall, {400, 300}, 500);
+          f.glow = Find(s, IsGlow, kChanger, 120).count;
+          f.hole = Find(s, IsHole, kHole, 55).count;
+          f.bricksInPlace = 0;
+          for (const Spot& p : kLoose) f.bricksInPlace += IsYellow(Level(s, p.x, p.y)) ? 1 : 0;
+          const std::size_t k = frames.size();
+          frames.push_back(f);
+          if (f.ball.count >= 20 && !seenIn && Distance(f.ball.x, f.ball.y, kEntrance) < 80) {
+            seenIn = true;
+            in = k;
+          } else if (f.ball.count >= 100 && seenIn && !seenOut && Distance(f.ball.x, f.ball.y, kExit) < 100) {
+            seenOut = true;
+            out = k;
+            atExit = s;
+            haveExit = true;
+          }
+          if (seenOut && f.t < frames[out].t + 2.0 && f.glow > brightest) {
+            brightest = f.glow;
+            afterPass = s;
+            havePass = true;
+          }
+          if (f.hole > largest) {
+            largest = f.hole;
+            active = s;
+            haveActive = true;
+          }
+        },
+        shot);
     Check(frames.size() > 20, "screenshots through the watch (" + std::to_string(frames.size()) + ")");
     if (frames.size() > 20) {
       const Frame& rest = frames.front();

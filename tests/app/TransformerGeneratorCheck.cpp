@@ -1,6 +1,8 @@
 // The windowed check of the ball transformer and the ball generator: runs the demo level program on
 // an X display (Xvfb in CI) on the level "levels/checks/transformer_demo.xml" of the game folder,
-// watches it for nine seconds and closes the window as a window manager does.
+// on its frames' clock, watches nine seconds of the level's time in screenshots 0.1 s of it apart
+// (the program stands still for each, so a slow machine only stretches the watch; every time
+// below is the level's) and closes the window as a window manager does.
 //
 //   q5_transformer_generator_check <level demo program> <game folder> <screenshot file (.ppm)>
 //
@@ -15,7 +17,6 @@
 #include <X11/Xlib.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -30,6 +31,7 @@ using namespace wz::test::x11;
 namespace fs = std::filesystem;
 
 constexpr const char* kTitle = "q5";
+constexpr double kFirstMs = 60.0;  // the level's time of the first screenshot
 constexpr int kLeft = 112;  // the level's origin on the screen
 constexpr int kTop = 84;
 constexpr int kLevelWidth = 800;
@@ -179,27 +181,29 @@ int main(int argc, char** argv) {
   if (!display) return 2;
 
   ChildProgram child;
-  char levelOption[] = "--level";
-  char levelFile[] = "levels/checks/transformer_demo.xml";
-  if (!child.Start(program, {const_cast<char*>(program.c_str()), levelOption, levelFile}, folder.string())) return 2;
+  if (!child.StartWithOptions(program, {"--frame-clock", "--level", "levels/checks/transformer_demo.xml"},
+                              folder.string(), true))
+    return 2;
+  LevelDemoClock clock(child.input, child.output);
+  // The watch starts at 0.06 s of the level's time (three frames in), before the ball reaches
+  // anything.
+  clock.Hold(kFirstMs);
   const Window window = WaitForWindow(display, kTitle, child, 60.0);
   Check(window != 0, "the program shows a window titled \"q5\"");
   if (window) {
     std::vector<Frame> frames;
     std::vector<Screenshot> shots;
     Screenshot shot;
-    const auto start = std::chrono::steady_clock::now();
-    auto seconds = [&] { return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(); };
-    // The level is open once the transformer's ring shows.
-    WaitFor(60.0, [&] {
-      return TakeScreenshot(display, window, shot) && Find(shot, IsReadyGlow, kTransformer, 22).count > 100;
-    });
-    const double opened = seconds();
-    for (bool taken = true; taken && seconds() - opened < kWatchSeconds;
-         taken = TakeScreenshot(display, window, shot)) {
-      frames.push_back(Measure(shot, seconds() - opened));
-      shots.push_back(shot);
-    }
+    // A screenshot every 0.1 s of the level's time from the one where the transformer's ring
+    // shows (the level is open).
+    WatchLevelDemo(
+        display, window, child, clock, kFirstMs, 100.0, kWatchSeconds * 1000.0,
+        [&](const Screenshot& s) { return Find(s, IsReadyGlow, kTransformer, 22).count > 100; },
+        [&](const Screenshot& s, double t) {
+          frames.push_back(Measure(s, t));
+          shots.push_back(s);
+        },
+        shot);
     const int n = static_cast<int>(frames.size());
     Check(n > 12, "screenshots through the watch (" + std::to_string(n) + ")");
     // The frames looked at: the transformer before the ball reached it (its brightest ready glow),

@@ -105,13 +105,28 @@ inline bool TakeScreenshot(Display* display, Window window, Screenshot& shot) {
     while (mask && !(mask & 1)) mask >>= 1, ++s;
     return s;
   };
+  const int red = shift(image->red_mask), green = shift(image->green_mask), blue = shift(image->blue_mask);
+  // 32-bit pixels (the usual 24-bit depth) are read from the image's bytes: through Xlib, a pixel
+  // at a time, a screenshot took about a quarter longer, which a loaded machine feels.
+  const bool direct = image->bits_per_pixel == 32 && image->data;
   for (int y = 0; y < shot.height; ++y) {
+    const unsigned char* row =
+        direct ? reinterpret_cast<const unsigned char*>(image->data) + static_cast<std::size_t>(y) * image->bytes_per_line
+               : nullptr;
     for (int x = 0; x < shot.width; ++x) {
-      const unsigned long pixel = XGetPixel(image, x, y);
+      unsigned long pixel = 0;
+      if (direct) {
+        const unsigned char* p = row + static_cast<std::size_t>(x) * 4;
+        pixel = image->byte_order == LSBFirst
+                    ? p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<unsigned long>(p[3]) << 24)
+                    : p[3] | (p[2] << 8) | (p[1] << 16) | (static_cast<unsigned long>(p[0]) << 24);
+      } else {
+        pixel = XGetPixel(image, x, y);
+      }
       unsigned char* out = &shot.rgb[(static_cast<std::size_t>(y) * shot.width + x) * 3];
-      out[0] = static_cast<unsigned char>((pixel & image->red_mask) >> shift(image->red_mask));
-      out[1] = static_cast<unsigned char>((pixel & image->green_mask) >> shift(image->green_mask));
-      out[2] = static_cast<unsigned char>((pixel & image->blue_mask) >> shift(image->blue_mask));
+      out[0] = static_cast<unsigned char>((pixel & image->red_mask) >> red);
+      out[1] = static_cast<unsigned char>((pixel & image->green_mask) >> green);
+      out[2] = static_cast<unsigned char>((pixel & image->blue_mask) >> blue);
     }
   }
   XDestroyImage(image);
