@@ -525,8 +525,14 @@ int main(int argc, char** argv) {
     Check(run.Await("menus: over the game menu_pause", 20.0), "Esc brings the pause menu");
     const Screenshot pause = run.AwaitMenu(20.0, "_pause", [](const Screenshot& s) { return ShowsButtonColumn(s, 0, 3); });
     Check(ShowsButtonColumn(pause, 0, 3), "the pause menu shows its three buttons");
-    run.ClickButton(2);
-    Check(run.Await("menus: screen menu_main", 20.0), "the pause menu's Main menu button goes back");
+    // The pause gives the pointer back by a warp the program sends on its own time: a click that
+    // the warp overtook misses, and is made again.
+    bool back = false;
+    for (int attempt = 0; attempt < 4 && !back; ++attempt) {
+      run.ClickButton(2);
+      back = run.Await("menus: screen menu_main", 5.0);
+    }
+    Check(back, "the pause menu's Main menu button goes back");
     run.AwaitMenu(20.0, "_back", ShowsMainMenu);
 
     // Continue: the saved place, the second level.
