@@ -156,9 +156,12 @@ class LogCapture {
  public:
   LogCapture() {
     auto& hub = detail::CaptureHub::Instance();
-    hub.Attach(&m_Records);
     // Connects the process's client; one that found no service earlier is connected now.
     hub.ConnectClient();
+    // Records logged before this capture (by an earlier test of the same process) may still be
+    // on their way to the service: they are let through first, so they never land here.
+    if (IsActive()) hub.Sync();
+    hub.Attach(&m_Records);
   }
   ~LogCapture() { detail::CaptureHub::Instance().Detach(&m_Records); }
   LogCapture(const LogCapture&) = delete;
