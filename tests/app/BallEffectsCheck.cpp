@@ -191,20 +191,11 @@ int main(int argc, char** argv) {
     // The screen of the last reported frame: the program holds its level still while the
     // screenshot is taken (on a slow machine that takes many frames' time, in which the ball
     // would run on without the autopilot and away from what the report says).
-    const auto send = [&](const char* line) {
-      return write(child.input, line, std::char_traits<char>::length(line)) > 0;
-    };
     const auto shoot = [&](const char* suffix, Screenshot& shot) {
       const std::string path = suffix[0] ? Beside(screenshotPath, suffix) : screenshotPath;
-      report.held = false;
-      const bool sent = send("hold\n");
-      WaitFor(60.0, [&] {
-        report.Read(10);
-        return !sent || report.held || child.Ended();
-      });
-      Check(report.held, std::string("the program holds still for the screenshot ") + path);
+      Check(HoldBoardDemo(child, report, 60.0), std::string("the program holds still for the screenshot ") + path);
       Check(TakeScreenshot(display, window, shot) && SavePpm(shot, path), std::string("a screenshot saved as ") + path);
-      Check(send("go\n"), "the program takes the go command");
+      Check(ResumeBoardDemo(child), "the program takes the go command");
     };
 
     // Before: the ball at its own size.

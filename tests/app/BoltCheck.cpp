@@ -44,7 +44,7 @@ constexpr int kBoardY = 560;
 using Point = ReportedBrick;
 
 // The lines of BoardBrickReport, of the frame line also the first ball's place, the balls in play
-// and the level's time (ms, its last number), and the time of the last "held" line.
+// and the level's time (ms, its last number), and whether a "held" line came.
 class Report : public BoardBrickReport {
  public:
   using BoardBrickReport::BoardBrickReport;
@@ -58,13 +58,13 @@ class Report : public BoardBrickReport {
         const std::size_t last = line.find_last_of(' ');
         ms = std::strtod(line.c_str() + last + 1, nullptr);
       }
-      if (line.rfind("held ", 0) == 0) held = std::strtod(line.c_str() + 5, nullptr);
+      if (line.rfind("held ", 0) == 0) held = true;
     }
   }
   float ballX = -1.0f, ballY = -1.0f;
   int balls = 0;
   double ms = 0.0;
-  double held = -1.0;
+  bool held = false;  // the program stands still on its last reported frame
 };
 
 // The bolt strip: white core, light blue glow.
@@ -98,15 +98,8 @@ int main(int argc, char** argv) {
   auto pause = [&](double ms) { WaitProgramTime(ms, now, read); };
   // Holds the level after the frame in which the program reads this, until `go`; false when it
   // did not say "held" within 30 s.
-  auto hold = [&] {
-    report.held = -1.0;
-    if (!send("hold\n")) return false;
-    return WaitFor(30.0, [&] {
-      read();
-      return report.held >= 0.0 || child.Ended();
-    }) && report.held >= 0.0;
-  };
-  auto go = [&] { return send("go\n"); };
+  auto hold = [&] { return HoldBoardDemo(child, report, 30.0); };
+  auto go = [&] { return ResumeBoardDemo(child); };
   auto apply = [&](const std::string& id, const std::string& target) {
     Check(send("effect " + id + " " + target + "\n"), "the program takes " + id);
     WaitProgramTime(5000.0, now, read, [&] { return report.effect.rfind("effect " + id, 0) == 0; });

@@ -154,31 +154,16 @@ int main(int argc, char** argv) {
   if (!child.StartWithOptions(program, {"--fade-in", "--frame-clock", "--level", "levels/decor_demo.xml"},
                               folder.string(), true))
     return 2;
-  // The level's time (ms) of the last "held" line.
-  LineReader lines(child.output);
-  double heldMs = -1.0;
-  auto readLines = [&](int waitMs) {
-    for (const std::string& line : lines.Read(waitMs))
-      if (line.rfind("held ", 0) == 0) heldMs = std::strtod(line.c_str() + 5, nullptr);
-  };
-  // Lets the level run to the mark.
-  auto run = [&](double mark) {
-    const std::string line = "hold " + std::to_string(std::lround(mark)) + "\n";
-    return write(child.input, line.data(), line.size()) > 0;
-  };
+  // The program's "hold"/"held" lines: the level stands still at the times this check asks for.
+  LevelDemoClock clock(child.input, child.output);
+  const auto ended = [&] { return child.Ended(); };
   // Lets the level run to the mark and waits (30 s at most) until it holds there, or where it is
   // when it is past the mark; false when it did not.
-  auto holdAt = [&](double mark) {
-    if (!run(mark)) return false;
-    return WaitFor(30.0, [&] {
-      readLines(20);
-      return heldMs >= mark || child.Ended();
-    }) && heldMs >= mark;
-  };
+  auto holdAt = [&](double mark) { return clock.Hold(mark) && clock.AwaitHeld(mark, 30.0, ended); };
   // The level holds before its first step until the window and the level's pictures show.
-  run(0.0);
+  clock.Hold(0.0);
   const Window window = WaitForWindow(display, kTitle, child, 60.0, [&] {
-    readLines(0);
+    clock.Read(0);
     return true;
   });
   Check(window != 0, "the program shows a window titled \"q5\"");
@@ -197,17 +182,17 @@ int main(int argc, char** argv) {
     double mark = 0.0;
     WaitFor(60.0, [&] {
       const bool shown = holdAt(mark) && TakeScreenshot(display, window, shot) && Orbs(shot) > 50;
-      if (!shown) mark = std::max(mark, heldMs) + 20.0;
+      if (!shown) mark = std::max(mark, clock.held) + 20.0;
       return shown || child.Ended();
     });
-    const double opened = std::max(heldMs, 0.0);
+    const double opened = std::max(clock.held, 0.0);
     const auto start = std::chrono::steady_clock::now();
     auto elapsed = [&] { return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(); };
     for (mark = opened; mark - opened < kWatchSeconds * 1000.0 && elapsed() < kWatchSeconds * 15.0 + 20.0;
          mark += kShotStepMs) {
       if (!holdAt(mark) || !TakeScreenshot(display, window, shot)) break;
       Frame f;
-      f.t = (heldMs - opened) / 1000.0;
+      f.t = (clock.held - opened) / 1000.0;
       for (const Spot& s : wall) f.wall.push_back(Take(shot, s));
       f.phasing = Take(shot, kPhasing);
       f.firstGemShown = IsGem(Level(shot, kFirstGem.x, kFirstGem.y));
@@ -318,7 +303,7 @@ int main(int argc, char** argv) {
     Check(!child.Ended(), "the program runs its loop until the window is closed");
     SendClose(display, window);
   }
-  CheckCleanExit(child, [&] { readLines(0); });
+  CheckCleanExit(child, [&] { clock.Read(0); });
   XCloseDisplay(display);
   return Finish();
 }

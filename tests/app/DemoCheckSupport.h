@@ -11,7 +11,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -160,15 +159,19 @@ inline float BallLandingX(float x, float y, float stepX, float stepY, float leve
   return std::clamp(landing, 0.0f, levelWidth);
 }
 
+// The wall-clock allowance for `ms` of a demo program's own time: ten times the span plus 20 s.
+// The demo programs step their level by fixed 20 ms, so on a slow machine their time runs behind
+// the wall clock.
+inline double ProgramTimeAllowance(double ms) { return ms / 100.0 + 20.0; }
+
 // Waits until the program's own clock has run `ms` past its reading at the call, or `done` holds,
-// calling `step` (which reads the program's lines) before every look. The board demo steps its
-// level by fixed 20 ms, so on a slow machine its time runs behind the wall clock; the wall-clock
-// allowance is ten times the span plus 20 s. True when the time passed or `done` held.
+// calling `step` (which reads the program's lines) before every look, within
+// ProgramTimeAllowance(ms). True when the time passed or `done` held.
 inline bool WaitProgramTime(double ms, const std::function<double()>& now, const std::function<void()>& step,
                             const std::function<bool()>& done = nullptr) {
   if (step) step();
   const double start = now();
-  return WaitFor(ms / 100.0 + 20.0, [&] {
+  return WaitFor(ProgramTimeAllowance(ms), [&] {
     if (step) step();
     return (done && done()) || now() >= start + ms;
   });
@@ -334,6 +337,25 @@ class ChildProgram {
   int m_Status = 0;
   bool m_Ended = false;
 };
+
+// Writes the line to the program's standard input; false when it could not.
+inline bool SendLine(ChildProgram& program, const std::string& line) {
+  return write(program.input, line.data(), line.size()) == static_cast<ssize_t>(line.size());
+}
+
+// Asks the board demo program to hold its level after the frame in which it reads the line, and
+// waits at most `seconds` for its "held" (a report whose Read() sets `held` on that line); false
+// when it did not say so. ResumeBoardDemo lets the level step on.
+template <class ReportT>
+bool HoldBoardDemo(ChildProgram& program, ReportT& report, double seconds) {
+  report.held = false;
+  if (!SendLine(program, "hold\n")) return false;
+  return WaitFor(seconds, [&] {
+    report.Read(10);
+    return report.held || program.Ended();
+  }) && report.held;
+}
+inline bool ResumeBoardDemo(ChildProgram& program) { return SendLine(program, "go\n"); }
 
 // Waits at most `seconds` for a viewable window with the title while the program runs; with
 // `ready`, also for that condition (looked at before each search). 0 when none showed.
@@ -502,12 +524,10 @@ class LevelDemoClock {
   // Waits at most `seconds` of wall time for the program to say that it stands at `at` or later
   // and has drawn that frame; false at once when `ended` says the program is gone.
   bool AwaitHeld(double at, double seconds, const std::function<bool()>& ended) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-    do {
+    return WaitFor(seconds, [&] {
       Read(20);
-      if (held >= at) return true;
-    } while (std::chrono::steady_clock::now() < end && !ended());
-    return false;
+      return held >= at || ended();
+    }) && held >= at;
   }
   // The level's time (ms) the program last said it holds at; below 0 since the last Hold until it
   // says so.

@@ -177,18 +177,17 @@ double Brightness(const Screenshot& shot, int x0, int x1, int y0, int y1) {
 // The program's arguments that put its timers on the frame clock.
 std::vector<std::string> FrameClock() { return {"--frame-clock"}; }
 
-// The wall-clock allowance for `ms` of the program's time: ten times the span plus 20 s.
-double Allowance(double ms) { return ms / 100.0 + 20.0; }
+// The wall-clock deadline for `ms` of the program's time.
 std::chrono::steady_clock::time_point Deadline(double ms) {
-  return std::chrono::steady_clock::now() +
-         std::chrono::duration_cast<std::chrono::steady_clock::duration>(std::chrono::duration<double>(Allowance(ms)));
+  return std::chrono::steady_clock::now() + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                                                std::chrono::duration<double>(ProgramTimeAllowance(ms)));
 }
 
 // Reads the program's lines until it reported `frames` more frames (20 ms of its time each) or
 // `done` holds, within the wall-clock allowance. True when they came or `done` held.
 bool WaitFrames(Report& report, std::size_t frames, const std::function<bool()>& done = nullptr) {
   const std::size_t until = report.frames.size() + frames;
-  return WaitFor(Allowance(20.0 * static_cast<double>(frames)), [&] {
+  return WaitFor(ProgramTimeAllowance(20.0 * static_cast<double>(frames)), [&] {
     report.Read(20);
     return report.frames.size() >= until || (done && done());
   });
@@ -255,18 +254,12 @@ void CheckDroid(Display* display, const std::string& program, const std::string&
       caughtFrame = seen;
       // The screen of the last frame read since the catch, the program held still meanwhile (on
       // a slow machine the screenshot takes many frames' time): the droid under the ball there.
-      report->held = false;
-      const bool sent = send("hold\n");
-      WaitFor(60.0, [&] {
-        report->Read(10);
-        return !sent || report->held || child.Ended();
-      });
-      Check(report->held, "the program holds still for the catch's screenshot");
+      Check(HoldBoardDemo(child, *report, 60.0), "the program holds still for the catch's screenshot");
       const Frame shown = report->frames.back();
       Screenshot shot;
       Check(TakeScreenshot(display, window, shot) && SavePpm(shot, shotPath),
             "the catch's screenshot is saved as " + shotPath);
-      Check(send("go\n"), "the program takes the go command");
+      Check(ResumeBoardDemo(child), "the program takes the go command");
       const int x = static_cast<int>(shown.ballX);
       const Band droid = DroidBand(shot, before, shown, shown.half + 30.0f, x - 90, x + 90);
       Check(shown.balls > 0 && droid.columns > 90, "the droid's paddle shows under the caught ball (" +
