@@ -1,9 +1,47 @@
 #!/bin/sh
 # Runs the windowed check on the X display, or on a private Xvfb server when there is none.
 # Arguments: the check program and its arguments.
+#
+# The private server picks a free display number itself (-displayfd) and says which once it accepts
+# clients, so any number of checks can start side by side without two of them taking one display.
+# Only clients holding this run's cookie may connect to it.
 set -eu
-if [ -z "${DISPLAY:-}" ]; then
-  # A white root: a window that draws nothing shows white there, never the blank black frame.
-  exec xvfb-run -a -s "-screen 0 1280x1024x24 -wr -nolisten tcp" "$@"
+if [ -n "${DISPLAY:-}" ]; then
+  exec "$@"
 fi
-exec "$@"
+dir="$(mktemp -d "${TMPDIR:-/tmp}/windowed.XXXXXX")"
+server=""
+cleanup() {
+  if [ -n "$server" ]; then
+    kill "$server" 2> /dev/null || true
+    wait "$server" 2> /dev/null || true
+  fi
+  rm -rf "$dir"
+}
+trap cleanup EXIT
+trap 'exit 143' HUP INT TERM
+cookie="$(od -An -N16 -tx1 /dev/urandom | tr -d ' \n')"
+# The server takes every cookie of its authority file, whatever display the entry names.
+: > "$dir/server"
+: > "$dir/client"
+xauth -q -f "$dir/server" add :0 MIT-MAGIC-COOKIE-1 "$cookie"
+mkfifo "$dir/display"
+# A white root: a window that draws nothing shows white there, never the blank black frame.
+Xvfb -displayfd 3 -auth "$dir/server" -screen 0 1280x1024x24 -wr -nolisten tcp \
+  3> "$dir/display" > "$dir/server.log" 2>&1 &
+server=$!
+number=""
+read -r number < "$dir/display" || true
+case "$number" in
+  '' | *[!0-9]*)
+    echo "run-windowed: Xvfb did not start:" >&2
+    cat "$dir/server.log" >&2
+    exit 1
+    ;;
+esac
+export DISPLAY=":$number"
+export XAUTHORITY="$dir/client"
+xauth -q -f "$XAUTHORITY" add "$DISPLAY" MIT-MAGIC-COOKIE-1 "$cookie"
+status=0
+"$@" || status=$?
+exit "$status"

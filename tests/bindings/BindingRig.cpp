@@ -4,10 +4,10 @@
 #include "script/sbind/GenericClass.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstring>
 #include <functional>
 #include <map>
-#include <regex>
 
 namespace wz::test {
 
@@ -29,10 +29,29 @@ const std::map<std::string, std::vector<std::string>> kOperatorSpellings = {
     {"__le", {"<=", ">="}}, {"__tostring", {"tostring("}}, {"__concat", {".."}}, {"__call", {"("}},
 };
 
+bool IsWordChar(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; }
+
+// Whether `code` holds `name` as a whole word whose preceding character passes `before` (a plain
+// search: this runs for every bound name against every row of its group).
+template <typename Before>
+bool HoldsWord(const std::string& code, const std::string& name, Before before) {
+  if (name.empty()) return false;
+  for (std::size_t at = code.find(name); at != std::string::npos; at = code.find(name, at + 1)) {
+    const std::size_t end = at + name.size();
+    if (end < code.size() && IsWordChar(code[end])) continue;
+    if (before(at)) return true;
+  }
+  return false;
+}
+
 // `global`: the name is a field of the globals table, written without a table before it.
 bool Names(const std::string& code, const std::string& name, bool global = false) {
   if (name == "()") return false;
-  if (global) return std::regex_search(code, std::regex("(^|[^.\\w])" + name + "\\b"));
+  if (global) {
+    return HoldsWord(code, name, [&code](std::size_t at) {
+      return at == 0 || (code[at - 1] != '.' && !IsWordChar(code[at - 1]));
+    });
+  }
   const auto spelled = kOperatorSpellings.find(name);
   if (spelled != kOperatorSpellings.end()) {
     for (const std::string& text : spelled->second) {
@@ -40,7 +59,7 @@ bool Names(const std::string& code, const std::string& name, bool global = false
     }
     return false;
   }
-  return std::regex_search(code, std::regex("\\." + name + "\\b"));
+  return HoldsWord(code, name, [&code](std::size_t at) { return at > 0 && code[at - 1] == '.'; });
 }
 
 }  // namespace
@@ -242,8 +261,12 @@ void BindingRig::ExpectEveryNameCovered(const char* root, const std::vector<Bind
       if (path != group.path) continue;
       for (const BindingRow& row : group.rows) {
         const std::string& code = row.code;
-        if (name == "()" ? code.find(path + "(") != std::string::npos : Names(code, name, global)) covered = true;
+        if (name == "()" ? code.find(path + "(") != std::string::npos : Names(code, name, global)) {
+          covered = true;
+          break;
+        }
       }
+      if (covered) break;
     }
     if (!covered) ADD_FAILURE() << "no row names " << full;
   }

@@ -358,6 +358,13 @@ TEST_F(StdTable, EveryBoundNameHasARow) {
                             [](const BindingRow& row) { return row.code.find("atan2") != std::string::npos; }),
              rows.end());
   EXPECT_NONFATAL_FAILURE(ExpectEveryNameCovered("std", partial), "no row names std.atan2");
+  // A name covers only itself as a whole word: "std.atan2(" does not name std.atan.
+  std::vector<BindingGroup> longer = AllRows();
+  auto& kept = longer.front().rows;
+  kept.erase(std::remove_if(kept.begin(), kept.end(),
+                            [](const BindingRow& row) { return row.code.find("atan(") != std::string::npos; }),
+             kept.end());
+  EXPECT_NONFATAL_FAILURE(ExpectEveryNameCovered("std", longer), "no row names std.atan");
 }
 
 // Every method of the string classes and their iterators, with a wrong type, nil, a const object,
