@@ -43,8 +43,8 @@ constexpr int kBoardY = 560;
 // A brick of the "bricks" lines; the program's lines: "ready", "effect", "frame", "bricks".
 using Point = ReportedBrick;
 
-// The lines of BoardBrickReport, of the frame line also the first ball's place, the balls in play
-// and the level's time (ms, its last number), and whether a "held" line came.
+// The lines of BoardBrickReport, of the frame line also the first ball's place and the balls in
+// play.
 class Report : public BoardBrickReport {
  public:
   using BoardBrickReport::BoardBrickReport;
@@ -55,16 +55,11 @@ class Report : public BoardBrickReport {
         std::istringstream words(line.substr(6));
         float skip = 0.0f;
         words >> ballX >> ballY >> skip >> skip >> skip >> balls;
-        const std::size_t last = line.find_last_of(' ');
-        ms = std::strtod(line.c_str() + last + 1, nullptr);
       }
-      if (line.rfind("held ", 0) == 0) held = true;
     }
   }
   float ballX = -1.0f, ballY = -1.0f;
   int balls = 0;
-  double ms = 0.0;
-  bool held = false;  // the program stands still on its last reported frame
 };
 
 // The bolt strip: white core, light blue glow.

@@ -461,8 +461,9 @@ inline bool DebugRenderOn(std::string& xml) {
   return ReplaceFirst(xml, "debug_render=\"false\"", "debug_render=\"true\"");
 }
 
-// The board demo program's lines with --report-bricks: "ready", "effect", and per frame "frame"
-// (the board's place and size) and "bricks".
+// The board demo program's lines with --report-bricks: "ready", "effect", per frame "frame" (the
+// board's place and size, and the level's time in ms as its last number) and "bricks", and "held"
+// once the program stands still after a "hold".
 class BoardBrickReport {
  public:
   explicit BoardBrickReport(int fd) : m_Lines(fd) {}
@@ -487,7 +488,9 @@ class BoardBrickReport {
       std::istringstream words(line.substr(6));
       float skip = 0.0f;
       words >> skip >> skip >> boardX >> half >> boardWidth;
+      ms = std::strtod(line.c_str() + line.find_last_of(' ') + 1, nullptr);
     }
+    if (line.rfind("held ", 0) == 0) held = true;
   }
   bool ready = false;
   std::string effect;
@@ -496,6 +499,8 @@ class BoardBrickReport {
   std::vector<ReportedBrick> vanished;
   int brickLines = 0;
   float boardX = -1.0f, half = 0.0f, boardWidth = 0.0f;
+  double ms = 0.0;    // the level's time at the last frame
+  bool held = false;  // the program stands still on its last reported frame
 
  protected:
   LineReader& Lines() { return m_Lines; }

@@ -11,13 +11,15 @@
 // the band; several bricks gone from the program's report, every one of them within the jet's
 // reach over the board and none far beside it; on the screen, the places of the bricks gone
 // changed from their red and the far bricks still drawn as before.
+// The program runs on its frame clock ("--frame-clock"): every pause here is of the level's time
+// (the frame line's ms), which a loaded machine stretches, and the last screenshot is taken while
+// the program holds its level ("hold", answered by "held <ms>" once that frame is on the screen),
+// so that it shows the frame whose bricks the report names.
 
 #include <unistd.h>
 
-#include <chrono>
 #include <cmath>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "tests/app/DemoCheckSupport.h"
@@ -64,8 +66,6 @@ int RedAt(const Screenshot& shot, const Brick& b) {
 }
 constexpr int kRedArea = 40 * 14;
 
-void Sleep(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -75,11 +75,15 @@ int main(int argc, char** argv) {
   Display* display = OpenInputDisplay();
   if (!display) return 2;
   ChildProgram child;
-  if (!child.StartWithOptions(program, {"--report-bricks", "--level", "levels/checks/flame_demo.xml"}, folder,
-                              true))
+  if (!child.StartWithOptions(program, {"--report-bricks", "--frame-clock", "--level", "levels/checks/flame_demo.xml"},
+                              folder, true))
     return 2;
   auto send = [&](const std::string& line) { return write(child.input, line.data(), line.size()) > 0; };
   FlameReport report(child.output);
+  // Pauses of the level's time, reading the program's lines.
+  auto now = [&] { return report.ms; };
+  auto read = [&] { report.Read(20); };
+  auto pause = [&](double ms) { WaitProgramTime(ms, now, read); };
   const Window window = WaitForReadyWindow(display, kTitle, child, report, 60.0);
   Check(window != 0 && report.ready, "the program shows its window and starts the level");
   if (window) {
@@ -100,12 +104,9 @@ int main(int argc, char** argv) {
     Check(std::fabs(report.boardX - 400.0f) < 3.0f, "the board in the middle (x " + std::to_string(report.boardX) + ")");
 
     Check(send("effect demo_flame_thrower board\n"), "the program takes the flame thrower");
-    WaitFor(5.0, [&] {
-      report.Read(20);
-      return report.effect.rfind("effect demo_flame_thrower", 0) == 0;
-    });
+    WaitProgramTime(5000.0, now, read, [&] { return report.effect.rfind("effect demo_flame_thrower", 0) == 0; });
     Check(report.effect == "effect demo_flame_thrower applied", "the flame thrower is mounted (" + report.effect + ")");
-    Sleep(600);  // it fades in
+    pause(600.0);  // it fades in
     report.Read();
     Screenshot before;
     save(before, screenshotPath, "the band before the flames");
@@ -119,11 +120,8 @@ int main(int argc, char** argv) {
     // Fire held: the jet grows until it reaches the band and burns into it; the screenshot
     // just after the first brick went.
     FakeLeftButton(display, true);
-    WaitFor(5.0, [&] {
-      report.Read(20);
-      return report.vanished.size() > goneBefore;
-    });
-    Sleep(150);
+    WaitProgramTime(5000.0, now, read, [&] { return report.vanished.size() > goneBefore; });
+    pause(150.0);
     Screenshot flames;
     save(flames, Beside(screenshotPath, "-flames"), "the burning");
     report.Read();
@@ -134,12 +132,13 @@ int main(int argc, char** argv) {
     Check(jet >= 300, "flames above the board (" + std::to_string(jet) + " pixels)");
     Check(inBand >= 100, "flames up in the band (" + std::to_string(inBand) + " pixels)");
     Check(aside * 10 < jet, "no flames far beside the board (" + std::to_string(aside) + " pixels)");
-    Sleep(2500);  // the jet burns on
+    pause(2500.0);  // the jet burns on
     FakeLeftButton(display, false);
-    Sleep(1500);  // the last flames die
-    report.Read(50);
+    pause(1500.0);  // the last flames die
+    Check(HoldBoardDemo(child, report, 30.0), "the program holds its level");
     Screenshot after;
     save(after, Beside(screenshotPath, "-after"), "the band after the flames");
+    ResumeBoardDemo(child);
 
     const std::vector<Brick> gone(report.vanished.begin() + static_cast<long>(goneBefore), report.vanished.end());
     int nearJet = 0, cleared = 0;
