@@ -12,6 +12,7 @@
 #include <X11/keysym.h>
 
 #include <cctype>
+#include <chrono>
 
 #include "tests/gui/windowed/DemoCheckSupport.h"
 #include "tests/support/XWindowCheck.h"
@@ -101,13 +102,17 @@ void CheckEdits(Display* display, Window window, const Boxes& boxes, const std::
   TypeText(display, "Hello, world");
   Screenshot typed;
   int typedRight = -1;
-  // Until the whole text is drawn: the same right end on two screenshots in a row (a slow frame
-  // may show the keys typed so far).
-  WaitFor(10.0, [&] {
+  // Until the whole text is drawn: the same right end on every screenshot for a second (a slow
+  // frame may show the keys typed so far, and on a loaded machine two screenshots can come
+  // between two frames).
+  auto steadySince = std::chrono::steady_clock::now();
+  WaitFor(15.0, [&] {
     if (!TakeScreenshot(display, window, typed)) return false;
     const int before = typedRight;
     typedRight = RightmostWhite(typed, lx, ly, lw, lh);
-    return typedRight > lx + 60 && typedRight == before;
+    const auto now = std::chrono::steady_clock::now();
+    if (typedRight != before) steadySince = now;
+    return typedRight > lx + 60 && now - steadySince >= std::chrono::seconds(1);
   });
   Check(typedRight > lx + 60, "\"Hello, world\" typed as key events is drawn in the edit");
   const int textWidth = typedRight - lx;
