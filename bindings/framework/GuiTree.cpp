@@ -40,8 +40,6 @@ N* LiveNode(N* node) {
   if (!CNode::IsLive(node)) throw std::invalid_argument("wz.gui.CTreeWidget.CNode: the node has been deleted");
   return node;
 }
-// A node or null; a deleted node is refused.
-CNode* LiveOrNull(CNode* node) { return node ? LiveNode(node) : nullptr; }
 
 // A node that must be in `tree` (null passes): a deleted node or one outside the tree is refused.
 CNode* OwnNode(const CTreeWidget* tree, CNode* node) {

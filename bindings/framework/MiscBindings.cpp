@@ -82,7 +82,6 @@ wz::graphics::Color ShowColorDialog(const wz::graphics::Color& color) { return w
 
 void RegisterMiscBindings(sbind::CHost& host) {
   using wz::misc::Vector;
-  using FV = Vector<float>;
   using FM = wz::misc::Matrix<float>;
 
   RegisterStdBindings(host);

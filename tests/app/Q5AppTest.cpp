@@ -370,7 +370,7 @@ TEST_F(Q5App, DeveloperKeys) {
     std::filesystem::remove("runs.txt");
     std::filesystem::remove("screenshot1.jpg");
     Start(c.mode);
-    if (c.mode == CQ5App::ModeGame) ASSERT_TRUE(Settle());
+    if (c.mode == CQ5App::ModeGame) { ASSERT_TRUE(Settle()); }
     // The script's functions exist in every case, so that only the key decides.
     app->GetMainLua()->LoadScript(L"scripts/main.lua");
     Frame(20.0);
@@ -434,7 +434,7 @@ TEST_F(Q5App, DebugFrameMarksTheGameScreensEdges) {
     SCOPED_TRACE(c.name);
     WriteGameXml(std::string("debug_render=\"") + (c.debug ? "true" : "false") + "\"");
     Start(c.mode);
-    if (c.mode == CQ5App::ModeGame) ASSERT_TRUE(Settle());
+    if (c.mode == CQ5App::ModeGame) { ASSERT_TRUE(Settle()); }
     Frame(20.0);
     std::vector<std::uint32_t> pixels;
     int width = 0;

@@ -540,7 +540,7 @@ TEST_F(GraphicsTable, HostileArgumentsNeverBreakTheHost) {
   ASSERT_TRUE(Run("assert(R.EndScene())"));
   // The colour's operators.
   for (const std::string& value : hostile) {
-    for (const std::string code : {"return wz.graphics.Color() * " + value, "return wz.graphics.Color() == " + value}) {
+    for (const std::string& code : {"return wz.graphics.Color() * " + value, "return wz.graphics.Color() == " + value}) {
       SCOPED_TRACE(code);
       Run(code);
       TakeReports();

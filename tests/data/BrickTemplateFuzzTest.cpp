@@ -170,7 +170,7 @@ TEST_F(BrickTemplateFuzz, EveryTruncationKeepsTheTemplatesBeforeTheCut) {
     if (rig.GetSettings().EnumChildren(L"Q5Settings") == 0) continue;
     ++parsed;
     for (const auto& [id, end] : file.ends) {
-      if (end <= cut) EXPECT_NE(registry.FindBrickTemplate(id), nullptr) << "cut " << cut;
+      if (end <= cut) { EXPECT_NE(registry.FindBrickTemplate(id), nullptr) << "cut " << cut; }
     }
     if (cut % 16 == 0) UseEverything(registry);
   }

@@ -11,6 +11,7 @@
 #include <memory>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "framework/base/TextConv.h"
@@ -161,7 +162,7 @@ TEST_F(ProfileFiles, ReadingAnElementFillsEveryField) {
   // Without "last_game_info" the campaign id and difficulty go; the guid stays.
   EXPECT_EQ(profile.GetLastPlayedCampaignGUID(), L"kept");
   ASSERT_EQ(profile.EnumCampaigns(), 2u);
-  const CampaignInfo& campaign = *profile.GetCampaign(0u);
+  const CampaignInfo& campaign = *std::as_const(profile).GetCampaign(0u);
   EXPECT_EQ(campaign.Id, L"c");
   EXPECT_FLOAT_EQ(campaign.Rating, 2.5f);
   EXPECT_EQ(campaign.GUIDStr, L"g");
@@ -180,8 +181,8 @@ TEST_F(ProfileFiles, ReadingAnElementFillsEveryField) {
   EXPECT_EQ(wz::core::TimeToString(easy.LastGD), L"0 0 0 0 0 0");
   EXPECT_EQ(easy.LastGD.dayOfWeek, 0);
   EXPECT_EQ(easy.LastGD.milliseconds, 0);
-  EXPECT_EQ(profile.GetCampaign(L"c"), profile.GetCampaign(0u));
-  EXPECT_EQ(profile.GetCampaignByGUID(L"g"), profile.GetCampaign(0u));
+  EXPECT_EQ(profile.GetCampaign(L"c"), std::as_const(profile).GetCampaign(0u));
+  EXPECT_EQ(profile.GetCampaignByGUID(L"g"), std::as_const(profile).GetCampaign(0u));
   EXPECT_EQ(profile.GetCampaign(L"x"), nullptr);
   EXPECT_EQ(profile.GetCampaign(2u), nullptr);
 }
@@ -195,8 +196,8 @@ TEST_F(ProfileFiles, AValueThatIsNoNumberReadsAsAbsentAndTheRestIsRead) {
               "lifes_count=\"99999999999\"/>"
               "</difficulty_levels></campaign></campaigns></profile>");
   ASSERT_EQ(profile.EnumCampaigns(), 1u);
-  EXPECT_FLOAT_EQ(profile.GetCampaign(0u)->Rating, 0.0f);
-  const DifficultyLevelInfo& level = *profile.GetCampaign(0u)->GetDifficultyLevel(0u);
+  EXPECT_FLOAT_EQ(std::as_const(profile).GetCampaign(0u)->Rating, 0.0f);
+  const DifficultyLevelInfo& level = *std::as_const(profile).GetCampaign(0u)->GetDifficultyLevel(0u);
   EXPECT_EQ(level.TotalLevelsFinished, 0);
   EXPECT_EQ(level.LifesCount, 0);
   EXPECT_EQ(level.CurrentLevel, 3);
@@ -234,7 +235,7 @@ TEST_F(ProfileFiles, TheProgressRecordKeepsTheHighestLevelAndClearsTheLastPlayed
   game.Set(3, 4, 250, 7);
   ASSERT_TRUE(manager->RecordProgress(game.player, &game.campaign, L"Normal", false));
   ASSERT_EQ(profile->EnumCampaigns(), 1u);
-  const CampaignInfo& info = *profile->GetCampaign(0u);
+  const CampaignInfo& info = *std::as_const(*profile).GetCampaign(0u);
   EXPECT_FLOAT_EQ(info.Rating, -1.0f);
   EXPECT_EQ(info.Id, L"demo");
   EXPECT_EQ(info.GUIDStr, L"c1");
@@ -255,7 +256,7 @@ TEST_F(ProfileFiles, TheProgressRecordKeepsTheHighestLevelAndClearsTheLastPlayed
 
   // Another difficulty gets its own record; the clearing flag empties the last-played values.
   ASSERT_TRUE(manager->RecordProgress(game.player, &game.campaign, L"Hard", true));
-  EXPECT_EQ(profile->GetCampaign(0u)->EnumDifficultyLevels(), 2u);
+  EXPECT_EQ(std::as_const(*profile).GetCampaign(0u)->EnumDifficultyLevels(), 2u);
   EXPECT_EQ(profile->GetLastPlayedCampaignId(), L"");
   EXPECT_EQ(profile->GetLastPlayedCampaignGUID(), L"");
   EXPECT_EQ(profile->GetLastPlayedDifficultyLevelId(), L"");

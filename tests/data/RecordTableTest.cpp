@@ -333,7 +333,7 @@ TEST_F(RecordTableFiles, DamagedFilesNeverCrashHangOrOverRead) {
       ASSERT_EQ(Rows(*table, L"Local", difficulty).size(), 10u) << what;
     ASSERT_EQ(Rows(*table, L"Global", L"Easy").size(), 100u) << what;
     // Writing is the same for every table read: a sample of them is written.
-    if (++checks % 64 == 0) EXPECT_FALSE(table->WriteText().empty()) << what;
+    if (++checks % 64 == 0) { EXPECT_FALSE(table->WriteText().empty()) << what; }
   };
   for (std::size_t n = 0; n <= good.size(); ++n) {
     WriteAll(FilePath(), good.substr(0, n));

@@ -65,9 +65,9 @@ TEST_F(BallDrops, ThreeBonusesAtTheFirstUpdateAndOneAndTwoSecondsLaterThenFinish
   for (int frame = 1; frame <= 160; ++frame) {
     Step(ball);
     const auto at = expected.find(frame);
-    if (at != expected.end()) EXPECT_EQ(level.EnumBonuses(), at->second) << "frame " << frame;
-    if (frame == 101) EXPECT_TRUE(drop->IsFinished());
-    if (frame == 100) EXPECT_FALSE(drop->IsFinished());
+    if (at != expected.end()) { EXPECT_EQ(level.EnumBonuses(), at->second) << "frame " << frame; }
+    if (frame == 101) { EXPECT_TRUE(drop->IsFinished()); }
+    if (frame == 100) { EXPECT_FALSE(drop->IsFinished()); }
   }
   EXPECT_FALSE(Listed(*ball, drop.get()));
   EXPECT_EQ(Played("brick_1"), 3);

@@ -113,7 +113,7 @@ TEST_F(SizeSpeed, ASpeedEffectRampsToItsClampedTargetAndAppliesTheLimitsAtTheTop
     const float now = ball->GetSpeed();
     EXPECT_GE(now, last) << "frame " << frame;
     EXPECT_EQ(level.limits > 0, now > 349.9f) << "frame " << frame << " speed " << now;
-    if (frame == 25) EXPECT_NEAR(now, 325.0f, 0.01f);
+    if (frame == 25) { EXPECT_NEAR(now, 325.0f, 0.01f); }
     last = now;
   }
   EXPECT_FLOAT_EQ(ball->GetSpeed(), 350.0f);

@@ -269,7 +269,7 @@ TEST_F(Steering, AnOlderEffectOfTheSameNameButAnotherKindIsLeftAlone) {
       EXPECT_FALSE(second->IsFinished()) << what;
       EXPECT_FALSE(first->IsFinished()) << what;
       EXPECT_FLOAT_EQ(As<CBallEffect>(first)->GetRemainingTime(), time) << what;
-      if (auto drop = As<CDroppingBallEffect>(first)) EXPECT_EQ(drop->GetCount(), 2) << what;
+      if (auto drop = As<CDroppingBallEffect>(first)) { EXPECT_EQ(drop->GetCount(), 2) << what; }
     }
   }
 }

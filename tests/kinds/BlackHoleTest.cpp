@@ -67,7 +67,7 @@ TEST_F(Hole72, WithTheDefaultsThePowerRisesHoldsAndFallsOverTwentySecondsThenItR
     ASSERT_EQ(hole->GetState(), CBlackHole::StateActive) << c.ms;
     EXPECT_NEAR(hole->GetPower(), c.power, 0.005f) << c.ms;
     EXPECT_NEAR(hole->GetSize(), 40.0f + 50.0f * c.power, 0.25f) << c.ms;
-    if (c.ms <= 15000.0f) EXPECT_FLOAT_EQ(audio->GetVolume(active), fullVolume) << "not faded before " << c.ms;
+    if (c.ms <= 15000.0f) { EXPECT_FLOAT_EQ(audio->GetVolume(active), fullVolume) << "not faded before " << c.ms; }
     if (c.ms == 17500.0f) {
       EXPECT_LT(audio->GetVolume(active), fullVolume * 0.6f) << "faded from 15000 ms";
       EXPECT_GT(audio->GetVolume(active), fullVolume * 0.4f);

@@ -73,8 +73,8 @@ TEST_F(BoltDemoData, TheDemoKindsNameWhatTheDataDefine) {
     SCOPED_TRACE(std::string(c.id, c.id + std::wcslen(c.id)));
     const wz::core::CSettingsGroup& element = Effect(c.id);
     EXPECT_EQ(element.GetValue(L"type"), c.type);
-    if (c.image) EXPECT_TRUE(Defined(L"image", element.GetValue(c.image)));
-    if (c.sound) EXPECT_TRUE(Defined(L"sound", element.GetValue(c.sound)));
+    if (c.image) { EXPECT_TRUE(Defined(L"image", element.GetValue(c.image))); }
+    if (c.sound) { EXPECT_TRUE(Defined(L"sound", element.GetValue(c.sound))); }
   }
   EXPECT_EQ(Effect(L"demo_lighting_both").GetValue(L"direction_flags"), L"3");
   // The jet's damage system is one of its particles.

@@ -252,7 +252,7 @@ TEST_F(ChainLightningScene, DamagedDefinitionsStayFinite) {
     Frames(30, 20.0);
     for (const auto& point : chain->GetPoints()) {
       EXPECT_TRUE(std::isfinite(point.position.X) && std::isfinite(point.position.Y));
-      if (point.bolt) EXPECT_TRUE(std::isfinite(point.bolt->GetAngle()));
+      if (point.bolt) { EXPECT_TRUE(std::isfinite(point.bolt->GetAngle())); }
     }
     chain->PostDraw1(renderer.get());
     level->RemoveAllEffects();

@@ -50,7 +50,7 @@ TEST_F(Changer72, BallsLeaveAlongTheAngleWithinHalfTheSpread) {
       EXPECT_LE(std::fabs(off), c.halfWidth) << c.templateId;
       widest = std::max(widest, std::fabs(off));
     }
-    if (c.mustVary) EXPECT_GT(widest, 0.05f) << c.templateId;
+    if (c.mustVary) { EXPECT_GT(widest, 0.05f) << c.templateId; }
   }
 }
 

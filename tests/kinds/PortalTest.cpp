@@ -94,7 +94,7 @@ TEST_F(Portal72, TheEntranceIsReadyAgainWhenItsTimerReachesTheReloadTime) {
   for (int i = 0; i < 3 && entrance->GetState() != CEntrancePortal::StateReady; ++i) {
     const float before = entrance->GetEntranceTimer()->GetTime();
     LevelFrame(level);
-    if (entrance->GetState() == CEntrancePortal::StateReady) EXPECT_GE(before + 20.0f, 1000.0f - 0.01f);
+    if (entrance->GetState() == CEntrancePortal::StateReady) { EXPECT_GE(before + 20.0f, 1000.0f - 0.01f); }
   }
   EXPECT_EQ(entrance->GetState(), CEntrancePortal::StateReady);
 }
@@ -268,8 +268,8 @@ TEST_F(Portal72, TheExitOpensBeforeAReleaseStaysOpenAndClosesAfter) {
     const float left = release - exit->GetExitTimer()->GetTime();
     if (exit->GetQueue().empty()) break;
     lastHeld = exit->GetCurrentScale();
-    if (left >= 700.0f) EXPECT_FLOAT_EQ(exit->GetCurrentScale(), 0.5f) << left;
-    if (std::fabs(left - 340.0f) < 1.0f) EXPECT_NEAR(exit->GetCurrentScale(), 1.0f, 0.02f);
+    if (left >= 700.0f) { EXPECT_FLOAT_EQ(exit->GetCurrentScale(), 0.5f) << left; }
+    if (std::fabs(left - 340.0f) < 1.0f) { EXPECT_NEAR(exit->GetCurrentScale(), 1.0f, 0.02f); }
   }
   EXPECT_FLOAT_EQ(lastHeld, 1.5f) << "fully open at the release time";
   EXPECT_FLOAT_EQ(exit->GetCurrentScale(), 1.5f) << "the release's frame";

@@ -146,7 +146,7 @@ TEST_F(FloatText, BothFadesFrameByFrame) {
       EXPECT_NEAR(effect->GetPosition().Y, y - 0.01f * static_cast<float>(run.frame), 1e-3f) << ms;
       y = effect->GetPosition().Y;
       const auto expected = run.alphas.find(ms);
-      if (expected != run.alphas.end()) EXPECT_EQ(effect->GetColor().a, expected->second) << ms;
+      if (expected != run.alphas.end()) { EXPECT_EQ(effect->GetColor().a, expected->second) << ms; }
       EXPECT_EQ(effect->IsFinished(), ms == 1000) << ms;
     }
     EXPECT_NEAR(y, 100.0f - 10.0f, 1e-2f);

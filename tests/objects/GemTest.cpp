@@ -115,7 +115,7 @@ TEST_F(Gem, CatchesBuyLivesAtTheDifficultysRate) {
     for (int i = 0; i < c.catches; ++i) Throw(level, 0.0f)->OnBoardEnter(nullptr);
     EXPECT_EQ(level.player.GetLives(), 3 + c.lives) << c.from << " + " << c.catches;
     EXPECT_EQ(level.player.GetGems(), c.from + c.catches);
-    if (c.lives) EXPECT_EQ(label->GetText(), L"A life for 10 gems");
+    if (c.lives) { EXPECT_EQ(label->GetText(), L"A life for 10 gems"); }
   }
   // Without a rate no life is bought.
   SetConstant("<difficulty_levels/>");

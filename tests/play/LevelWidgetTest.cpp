@@ -214,7 +214,7 @@ TEST_F(LevelWidget, NoGrabOutlivesItsLevelOrItsObject) {
     ASSERT_TRUE(Down(100, 100, CBaseWidget::LeftButton));
     const int before = light->GetRefCount();
     c.end(*this, *light);
-    if (c.releasedAtOnce) EXPECT_LT(light->GetRefCount(), before) << c.name;
+    if (c.releasedAtOnce) { EXPECT_LT(light->GetRefCount(), before) << c.name; }
     Move(150, 150);
     EXPECT_EQ(light->GetPos().X, 100.0f) << c.name;
     Up(150, 150, CBaseWidget::LeftButton);

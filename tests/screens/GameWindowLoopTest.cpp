@@ -627,7 +627,7 @@ TEST_F(GameWindowLoop, ExtremeConstantsAreReadOrRefusedAndTheFramesRun) {
     EXPECT_EQ(panel.moveTime, read);
     EXPECT_EQ(panel.startOffset.X, read);
     EXPECT_EQ(panel.startOffset.Y, read);
-    if (present && !accepted && *v.text) EXPECT_TRUE(log.ContainsText(L"live_to_gem_effect_speed"));
+    if (present && !accepted && *v.text) { EXPECT_TRUE(log.ContainsText(L"live_to_gem_effect_speed")); }
     const int lives = window->GetPlayer().GetLives();
     window->StartGemToLifeEffect(1);
     for (int i = 0; i < 300; ++i) {
