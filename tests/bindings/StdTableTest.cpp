@@ -351,19 +351,20 @@ TEST_F(StdTable, EveryBoundNameHasARow) {
   }
   EXPECT_EQ(names.count("std.string.iterator.()"), 0u);  // iterators have no constructors
   ExpectEveryNameCovered("std", AllRows());
+  // The rows of the first group without those whose code holds `text`.
+  auto without = [](const std::string& text) {
+    std::vector<BindingGroup> groups = AllRows();
+    auto& rows = groups.front().rows;
+    rows.erase(std::remove_if(rows.begin(), rows.end(),
+                              [&text](const BindingRow& row) { return row.code.find(text) != std::string::npos; }),
+               rows.end());
+    return groups;
+  };
   // A name without a row fails.
-  std::vector<BindingGroup> partial = AllRows();
-  auto& rows = partial.front().rows;
-  rows.erase(std::remove_if(rows.begin(), rows.end(),
-                            [](const BindingRow& row) { return row.code.find("atan2") != std::string::npos; }),
-             rows.end());
+  const std::vector<BindingGroup> partial = without("atan2");
   EXPECT_NONFATAL_FAILURE(ExpectEveryNameCovered("std", partial), "no row names std.atan2");
   // A name covers only itself as a whole word: "std.atan2(" does not name std.atan.
-  std::vector<BindingGroup> longer = AllRows();
-  auto& kept = longer.front().rows;
-  kept.erase(std::remove_if(kept.begin(), kept.end(),
-                            [](const BindingRow& row) { return row.code.find("atan(") != std::string::npos; }),
-             kept.end());
+  const std::vector<BindingGroup> longer = without("atan(");
   EXPECT_NONFATAL_FAILURE(ExpectEveryNameCovered("std", longer), "no row names std.atan");
 }
 
