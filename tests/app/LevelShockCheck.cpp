@@ -78,7 +78,7 @@ std::map<std::string, Point> ReadBricks(const std::string& line) {
   return bricks;
 }
 
-// The program's lines: "ready", "effect", "balls", "lasers", "float" and "bricks".
+// The program's lines: "ready", "effect", "balls", "lasers", "float", "bricks" and "held".
 class Report {
  public:
   explicit Report(int fd) : m_Lines(fd) {}
@@ -88,6 +88,7 @@ class Report {
       std::string head;
       words >> head;
       if (line == "ready") ready = true;
+      if (head == "held") held = true;
       if (head == "effect") {
         effect = line;
         if (line == "effect demo_bricks_explosion applied") {
@@ -118,6 +119,7 @@ class Report {
     }
   }
   bool ready = false;
+  bool held = false;  // the program stands still on its last reported frame
   std::string effect;
   std::vector<Point> balls, lasers, firstRing;
   int floats = -1;
@@ -248,10 +250,12 @@ int main(int argc, char** argv) {
              report.balls[0].x > 200.0f && report.balls[0].x < 600.0f;
     });
     Check(report.balls.size() == 1, "one ball is in play (" + std::to_string(report.balls.size()) + ")");
+    // Held for each screenshot, so that the ball is where the report of that frame puts it.
     Screenshot before;
-    Check(TakeScreenshot(display, window, before), "a screenshot before the laser shock");
-    report.Read();
+    Check(HoldBoardDemo(child, report, 30.0) && TakeScreenshot(display, window, before),
+          "a screenshot before the laser shock");
     const std::vector<Point> ballsBefore = report.balls;
+    ResumeBoardDemo(child);
     Check(send("effect demo_laser_shock level\n"), "the program takes the laser shock");
     WaitFor(5.0, [&] {
       report.Read(10);
@@ -268,19 +272,20 @@ int main(int argc, char** argv) {
     // The eight directions, spaced evenly: from the first ring's places.
     std::vector<float> angles;
     for (const Point& p : report.firstRing) angles.push_back(std::atan2(p.y - origin.y, p.x - origin.x));
-    // A loaded machine may show the frame late: a few looks while the bullets are still near.
+    // A few looks while the bullets are still near, each of a held frame.
     Screenshot ring;
     int shown = 0;
     int absentBefore = 0;
     for (int look = 0; look < 6 && shown < 8; ++look) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(look == 0 ? 120 : 60));
-      const bool taken = TakeScreenshot(display, window, ring);
+      if (look > 0) std::this_thread::sleep_for(std::chrono::milliseconds(60));
+      const bool taken = HoldBoardDemo(child, report, 30.0) && TakeScreenshot(display, window, ring);
+      const std::vector<Point> ballsNow = report.balls;
+      ResumeBoardDemo(child);
       if (look == 0) Check(taken, "a screenshot of the laser shock");
-      report.Read();
       shown = 0;
       absentBefore = 0;
       for (float angle : angles) {
-        const int now = LaserAlong(ring, origin, angle, report.balls);
+        const int now = LaserAlong(ring, origin, angle, ballsNow);
         const int then = LaserAlong(before, origin, angle, ballsBefore);
         shown += now >= 10 ? 1 : 0;
         // A long ray may cross something pinkish before the shock (the board's flames): far less.

@@ -6,8 +6,10 @@
 //
 //   q5_motion_demo_check <board_demo_program> <game folder> <screenshot file (.ppm)>
 //
-// 1. Two screenshots two seconds apart (the second beside the first with "-2"): the mover drawn
-//    red at each reported place, the two places far apart and the first one empty of red in the
+// The program runs on its frame clock ("--frame-clock") and holds its level for every screenshot,
+// so each picture is of exactly the last reported frame however loaded the machine is.
+// 1. Two screenshots two seconds of the level's time apart (the second beside the first with
+//    "-2"): the mover drawn red at each reported place, the two places far apart and the first one empty of red in the
 //    second picture; the turner drawn green along its reported long axis and not across it, its
 //    two angles apart; the hinge sign (a dark pin in a light steel ring) at the anchor, the left
 //    brick's right edge midpoint turned with it.
@@ -19,14 +21,12 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
 #include <sstream>
 #include <string>
-#include <thread>
 
 #include "tests/app/DemoCheckSupport.h"
 
@@ -43,7 +43,8 @@ struct Pose {
   float x = 0.0f, y = 0.0f, angle = 0.0f;
 };
 
-// The program's "ready" and "bricks" lines: the latest pose of every live brick.
+// The program's "ready", "frame" (the level's time in ms as its last number), "bricks" and "held"
+// lines: the latest pose of every live brick.
 class Report {
  public:
   explicit Report(int fd) : m_Lines(fd) {}
@@ -53,6 +54,8 @@ class Report {
       std::string word;
       words >> word;
       if (word == "ready") ready = true;
+      if (word == "held") held = true;
+      if (word == "frame") ms = std::strtod(line.c_str() + line.find_last_of(' ') + 1, nullptr);
       if (word != "bricks") continue;
       bricks.clear();
       std::string id;
@@ -67,6 +70,8 @@ class Report {
     return it == bricks.end() ? Pose() : it->second;
   }
   bool ready = false;
+  bool held = false;  // the program stands still on its last reported frame
+  double ms = 0.0;    // the level's time at the last frame
   int frames = 0;
   std::map<std::string, Pose> bricks;
 
@@ -103,8 +108,7 @@ int CountDisc(const Screenshot& shot, float x, float y, int radius, Test test) {
 }
 
 // The most pixels passing the test in a disc on the mover's horizontal path within `slack` pixels of
-// the reported place: the screenshot and the report it is compared with can be a few frames apart
-// on a loaded machine, and the mover travels 250 pixels a second.
+// the reported place (the mover travels 250 pixels a second).
 template <typename Test>
 int CountNearOnPath(const Screenshot& shot, float x, float y, int radius, int slack, Test test) {
   int best = 0;
@@ -150,17 +154,20 @@ int main(int argc, char** argv) {
   Display* display = OpenCheckDisplay();
   if (!display) return 2;
   ChildProgram child;
-  const char* levelOption = "--level";
-  const char* level = "levels/checks/motion_demo.xml";
-  const char* reportOption = "--report-bricks";
-  if (!child.Start(program,
-                   {const_cast<char*>(program.c_str()), const_cast<char*>(levelOption), const_cast<char*>(level),
-                    const_cast<char*>(reportOption)},
-                   folder, true))
+  if (!child.StartWithOptions(program, {"--frame-clock", "--level", "levels/checks/motion_demo.xml", "--report-bricks"},
+                              folder, true))
     return 2;
 
   Report report(child.output);
   const Window window = WaitForReadyWindow(display, kTitle, child, report, 60.0);
+  // A screenshot of the held level and the report of that frame; the level then steps on.
+  auto heldShot = [&](Screenshot& shot, Report& at) {
+    const bool held = HoldBoardDemo(child, report, 30.0);
+    const bool taken = held && TakeScreenshot(display, window, shot);
+    at = report;
+    ResumeBoardDemo(child);
+    return taken;
+  };
   Check(window != 0 && report.ready, "the program shows its window and starts the motion level");
   if (window) {
     WaitFor(10.0, [&] {
@@ -170,22 +177,20 @@ int main(int argc, char** argv) {
     Check(Complete(report), "the report names the mover, the turner and both hinged bricks");
 
     // 1. The mover on its way right, near its left end, then two seconds later.
-    WaitFor(10.0, [&] {
+    // One way takes 2 s of the level's time.
+    WaitFor(ProgramTimeAllowance(4000.0), [&] {
       report.Read(10);
       const Pose m = report.Of("mover");
       return m.x > 160.0f && m.x < 260.0f;
     });
     Screenshot first, second;
-    report.Read(0);
-    const bool firstShot = TakeScreenshot(display, window, first);
-    const Report atFirst = report;
-    std::this_thread::sleep_for(std::chrono::milliseconds(2000));
-    report.Read(0);
-    const bool secondShot = TakeScreenshot(display, window, second);
-    const Report atSecond = report;
+    Report atFirst(-1), atSecond(-1);
+    const bool firstShot = heldShot(first, atFirst);
+    WaitProgramTime(2000.0, [&] { return report.ms; }, [&] { report.Read(20); });
+    const bool secondShot = heldShot(second, atSecond);
     Check(firstShot && SavePpm(first, screenshotPath), "a first screenshot, saved as " + screenshotPath);
     const std::string secondPath = Beside(screenshotPath, "-2");
-    Check(secondShot && SavePpm(second, secondPath), "a second one two seconds later, saved as " + secondPath);
+    Check(secondShot && SavePpm(second, secondPath), "a second one two seconds of the level later, saved as " + secondPath);
     Check(Complete(atFirst) && Complete(atSecond), "every brick is reported at both screenshots");
     if (firstShot && secondShot && Complete(atFirst) && Complete(atSecond)) {
       const Pose m1 = atFirst.Of("mover");
@@ -225,19 +230,20 @@ int main(int argc, char** argv) {
     }
 
     // 2. The partner broken: the sign is gone.
-    WaitFor(20.0, [&] {
+    // The script breaks it about 12 s into the level.
+    WaitFor(ProgramTimeAllowance(14000.0), [&] {
       report.Read(20);
       return report.Has("hinge_left") && !report.Has("hinge_right");
     });
     Check(report.Has("hinge_left") && !report.Has("hinge_right"), "the script breaks the hinge's partner");
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    report.Read(0);
+    WaitProgramTime(300.0, [&] { return report.ms; }, [&] { report.Read(20); });
     Screenshot third;
-    const bool thirdShot = TakeScreenshot(display, window, third);
+    Report atThird(-1);
+    const bool thirdShot = heldShot(third, atThird);
     const std::string thirdPath = Beside(screenshotPath, "-3");
     Check(thirdShot && SavePpm(third, thirdPath), "a screenshot after the break, saved as " + thirdPath);
     if (thirdShot) {
-      const Pose anchor = Anchor(report.Of("hinge_left"));
+      const Pose anchor = Anchor(atThird.Of("hinge_left"));
       const int pin = PinPixels(third, anchor);
       const int steel = SteelPixels(third, anchor);
       Check(pin == 0 && steel <= 5, "no hinge sign at the anchor (" + std::to_string(anchor.x) + ", " +
