@@ -19,6 +19,7 @@
 #include <functional>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "tests/app/DemoCheckSupport.h"
 
@@ -35,6 +36,10 @@ constexpr float kLevelWidth = 800.0f;
 constexpr int kBoardY = 560;
 
 // The program's lines: "ready", "effect", "capsule" and per frame "frame".
+struct Place {
+  float x = 0.0f, y = 0.0f;
+};
+
 class Report {
  public:
   explicit Report(int fd) : m_Lines(fd) {}
@@ -43,6 +48,15 @@ class Report {
       if (line == "ready") ready = true;
       if (line.rfind("effect ", 0) == 0) effect = line;
       if (line.rfind("capsule ", 0) == 0) std::istringstream(line.substr(8)) >> capsuleX >> capsuleY;
+      if (line.rfind("held ", 0) == 0) held = true;
+      // With "kinds": "balls <count> <x> <y> ..." for every ball in play.
+      if (line.rfind("balls ", 0) == 0) {
+        std::istringstream words(line.substr(6));
+        int count = 0;
+        words >> count;
+        ballPlaces.clear();
+        for (Place p; words >> p.x >> p.y;) ballPlaces.push_back(p);
+      }
       if (line.rfind("frame ", 0) == 0) {
         std::istringstream words(line.substr(6));
         float x = -1.0f, y = -1.0f, skip = 0.0f;
@@ -80,6 +94,8 @@ class Report {
   // The last place a ball was seen in, and the board's x then.
   float lastX = -1.0f, lastY = -1.0f, lastBoardX = -1.0f;
   float capsuleX = -1.0f, capsuleY = -1.0f;
+  std::vector<Place> ballPlaces;  // every ball, once "kinds" was sent
+  bool held = false;              // the program stands still on its last reported frame
 
  private:
   LineReader m_Lines;
@@ -99,6 +115,19 @@ int NewIn(const Screenshot& now, const Screenshot& before, int x0, int y0, int x
 // Pixels of the rectangle (level coordinates) that differ clearly between the two screenshots.
 int Changed(const Screenshot& a, const Screenshot& b, int x0, int y0, int x1, int y1) {
   return CountChangedPixels(a, b, kLeft + x0, kTop + y0, kLeft + x1, kTop + y1);
+}
+
+// The same, leaving out the pixels within 16 of a ball in either picture (level coordinates).
+int ChangedBesideBalls(const Screenshot& a, const Screenshot& b, int x0, int y0, int x1, int y1,
+                       const std::vector<Place>& balls) {
+  int n = 0;
+  for (int y = y0; y < y1; ++y)
+    for (int x = x0; x < x1; ++x) {
+      bool nearBall = false;
+      for (const Place& ball : balls) nearBall = nearBall || std::hypot(ball.x - x, ball.y - y) < 16.0f;
+      if (!nearBall) n += ColourDistance(a.At(kLeft + x, kTop + y), b.At(kLeft + x, kTop + y)) > 60 ? 1 : 0;
+    }
+  return n;
 }
 
 // The mean colour difference over the rectangle.
@@ -235,24 +264,31 @@ int main(int argc, char** argv) {
     constexpr float kDropX = 150.0f;
     boardTo(kParked);
     apply("effect bonus_magnet board", "bonus_magnet", true);
+    // Every ball's place from here on: the balls in play fly through the boxes compared below,
+    // so their places in both (held) pictures are left out.
+    send("kinds\n");
     pause(0.3);
     Screenshot empty;
-    Check(TakeScreenshot(display, window, empty), "a screenshot before the capsule");
+    Check(HoldBoardDemo(child, report, 30.0) && TakeScreenshot(display, window, empty), "a screenshot before the capsule");
+    std::vector<Place> balls = report.ballPlaces;
+    ResumeBoardDemo(child);
     Check(send("bonus demo_fast " + Text(kDropX) + " 60 80\n"), "the program drops a capsule");
     pause(1.2);
-    report.Read();
+    Check(HoldBoardDemo(child, report, 30.0), "the program holds its level for the pulled capsule");
     const float cx = report.capsuleX, cy = report.capsuleY;
     Screenshot pulled;
     save(pulled, Beside(screenshotPath, "-4"), "the pulled capsule's screenshot");
+    balls.insert(balls.end(), report.ballPlaces.begin(), report.ballPlaces.end());
+    ResumeBoardDemo(child);
     Check(cy > 60.0f && cx > kDropX + 40.0f && cx < kParked + 100.0f,
           "the capsule moved towards the board (" + Text(cx) + ", " + Text(cy) + "; dropped at " + Text(kDropX) +
               ", board at " + Text(report.boardX) + ")");
     if (cy > 0.0f) {
-      // The capsule moves a few pixels a frame: a box around the place reported last.
-      const int atCapsule = Changed(pulled, empty, static_cast<int>(cx) - 30, static_cast<int>(cy) - 30,
-                                    static_cast<int>(cx) + 30, static_cast<int>(cy) + 30);
-      const int atStraightFall = Changed(pulled, empty, static_cast<int>(kDropX) - 30, static_cast<int>(cy) - 30,
-                                         static_cast<int>(kDropX) + 30, static_cast<int>(cy) + 30);
+      // A box around the capsule's reported place (the picture is of that very frame).
+      const int atCapsule = ChangedBesideBalls(pulled, empty, static_cast<int>(cx) - 30, static_cast<int>(cy) - 30,
+                                               static_cast<int>(cx) + 30, static_cast<int>(cy) + 30, balls);
+      const int atStraightFall = ChangedBesideBalls(pulled, empty, static_cast<int>(kDropX) - 30, static_cast<int>(cy) - 30,
+                                                    static_cast<int>(kDropX) + 30, static_cast<int>(cy) + 30, balls);
       Check(atCapsule >= 40, "the capsule is drawn where it is (" + Text(atCapsule) + " pixels)");
       Check(atStraightFall < atCapsule / 4,
             "and not where a straight fall would put it (" + Text(atStraightFall) + " pixels)");
