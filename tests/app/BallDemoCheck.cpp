@@ -232,6 +232,12 @@ int main(int argc, char** argv) {
           XCloseDisplay(own);
         });
         std::this_thread::sleep_for(std::chrono::milliseconds(150));
+        // A loaded program reads the moves some frames late: at most 2 s for its report to put
+        // the ball at the point (a ball that was not caught never comes).
+        WaitFor(2.0, [&] {
+          report.Read(20);
+          return report.ballX >= 0.0f && std::hypot(report.ballX - point.x, report.ballY - point.y) < 12.0;
+        });
         const bool frames = report.AwaitFrames(display, 3);
         const bool taken = frames && TakeScreenshot(display, window, shot);
         wiggle = false;
