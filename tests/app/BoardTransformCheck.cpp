@@ -35,11 +35,12 @@ constexpr float kLevelWidth = 800.0f;
 // The board's rest line (the demo constants), level coordinates.
 constexpr int kBoardY = 560;
 
-// The program's lines: "ready", "effect", "capsule" and per frame "frame".
 struct Place {
   float x = 0.0f, y = 0.0f;
 };
 
+// The program's lines: "ready", "effect", "capsule", "held", per frame "frame" and, with
+// "kinds", "balls".
 class Report {
  public:
   explicit Report(int fd) : m_Lines(fd) {}
@@ -269,17 +270,16 @@ int main(int argc, char** argv) {
     send("kinds\n");
     pause(0.3);
     Screenshot empty;
-    Check(HoldBoardDemo(child, report, 30.0) && TakeScreenshot(display, window, empty), "a screenshot before the capsule");
+    Check(TakeHeldScreenshot(display, window, child, report, empty), "a screenshot before the capsule");
     std::vector<Place> balls = report.ballPlaces;
-    ResumeBoardDemo(child);
     Check(send("bonus demo_fast " + Text(kDropX) + " 60 80\n"), "the program drops a capsule");
     pause(1.2);
-    Check(HoldBoardDemo(child, report, 30.0), "the program holds its level for the pulled capsule");
-    const float cx = report.capsuleX, cy = report.capsuleY;
     Screenshot pulled;
-    save(pulled, Beside(screenshotPath, "-4"), "the pulled capsule's screenshot");
+    Check(TakeHeldScreenshot(display, window, child, report, pulled), "the pulled capsule's screenshot");
+    const std::string pulledPath = Beside(screenshotPath, "-4");
+    Check(SavePpm(pulled, pulledPath), "the pulled capsule's screenshot is saved as " + pulledPath);
+    const float cx = report.capsuleX, cy = report.capsuleY;
     balls.insert(balls.end(), report.ballPlaces.begin(), report.ballPlaces.end());
-    ResumeBoardDemo(child);
     Check(cy > 60.0f && cx > kDropX + 40.0f && cx < kParked + 100.0f,
           "the capsule moved towards the board (" + Text(cx) + ", " + Text(cy) + "; dropped at " + Text(kDropX) +
               ", board at " + Text(report.boardX) + ")");

@@ -357,6 +357,17 @@ bool HoldBoardDemo(ChildProgram& program, ReportT& report, double seconds) {
 }
 inline bool ResumeBoardDemo(ChildProgram& program) { return SendLine(program, "go\n"); }
 
+// A screenshot of exactly the board demo's last reported frame: holds the level, takes the
+// screenshot and lets the level step on. The report keeps that frame's values until it is read
+// again. False when the program did not hold or the screenshot failed.
+template <class ReportT>
+bool TakeHeldScreenshot(Display* display, Window window, ChildProgram& program, ReportT& report, Screenshot& shot,
+                        double seconds = 30.0) {
+  const bool taken = HoldBoardDemo(program, report, seconds) && TakeScreenshot(display, window, shot);
+  ResumeBoardDemo(program);
+  return taken;
+}
+
 // Waits at most `seconds` for a viewable window with the title while the program runs; with
 // `ready`, also for that condition (looked at before each search). 0 when none showed.
 inline Window WaitForWindow(Display* display, const std::string& title, ChildProgram& program, double seconds,

@@ -252,10 +252,8 @@ int main(int argc, char** argv) {
     Check(report.balls.size() == 1, "one ball is in play (" + std::to_string(report.balls.size()) + ")");
     // Held for each screenshot, so that the ball is where the report of that frame puts it.
     Screenshot before;
-    Check(HoldBoardDemo(child, report, 30.0) && TakeScreenshot(display, window, before),
-          "a screenshot before the laser shock");
+    Check(TakeHeldScreenshot(display, window, child, report, before), "a screenshot before the laser shock");
     const std::vector<Point> ballsBefore = report.balls;
-    ResumeBoardDemo(child);
     Check(send("effect demo_laser_shock level\n"), "the program takes the laser shock");
     WaitFor(5.0, [&] {
       report.Read(10);
@@ -278,9 +276,8 @@ int main(int argc, char** argv) {
     int absentBefore = 0;
     for (int look = 0; look < 6 && shown < 8; ++look) {
       if (look > 0) std::this_thread::sleep_for(std::chrono::milliseconds(60));
-      const bool taken = HoldBoardDemo(child, report, 30.0) && TakeScreenshot(display, window, ring);
+      const bool taken = TakeHeldScreenshot(display, window, child, report, ring);
       const std::vector<Point> ballsNow = report.balls;
-      ResumeBoardDemo(child);
       if (look == 0) Check(taken, "a screenshot of the laser shock");
       shown = 0;
       absentBefore = 0;

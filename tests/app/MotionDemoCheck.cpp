@@ -9,8 +9,8 @@
 // The program runs on its frame clock ("--frame-clock") and holds its level for every screenshot,
 // so each picture is of exactly the last reported frame however loaded the machine is.
 // 1. Two screenshots two seconds of the level's time apart (the second beside the first with
-//    "-2"): the mover drawn red at each reported place, the two places far apart and the first one empty of red in the
-//    second picture; the turner drawn green along its reported long axis and not across it, its
+//    "-2"): the mover drawn red at each reported place, the two places far apart and the first
+//    one empty of red in the second picture; the turner drawn green along its reported long axis and not across it, its
 //    two angles apart; the hinge sign (a dark pin in a light steel ring) at the anchor, the left
 //    brick's right edge midpoint turned with it.
 // 2. Once "hinge_right" has left the report, a third screenshot ("-3"): no pin at the anchor.
@@ -160,12 +160,10 @@ int main(int argc, char** argv) {
 
   Report report(child.output);
   const Window window = WaitForReadyWindow(display, kTitle, child, report, 60.0);
-  // A screenshot of the held level and the report of that frame; the level then steps on.
+  // A screenshot of the held level and the report of that frame.
   auto heldShot = [&](Screenshot& shot, Report& at) {
-    const bool held = HoldBoardDemo(child, report, 30.0);
-    const bool taken = held && TakeScreenshot(display, window, shot);
+    const bool taken = TakeHeldScreenshot(display, window, child, report, shot);
     at = report;
-    ResumeBoardDemo(child);
     return taken;
   };
   Check(window != 0 && report.ready, "the program shows its window and starts the motion level");
