@@ -16,7 +16,7 @@ namespace q5 {
 
 namespace {
 
-const CEffectKindRegistrar<CFloatObjectEffect> g_Registrar(L"float_object_effect");
+const CEffectKindRegistrar<CFloatObjectEffect> g_FloatObjectEffectRegistrar(L"float_object_effect");
 
 const wz::core::BadNumberReport& Report() {
   static const wz::core::BadNumberReport report{wz::core::GetScriptLog(),

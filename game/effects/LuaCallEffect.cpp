@@ -10,7 +10,7 @@ namespace q5 {
 
 namespace {
 
-const CEffectKindRegistrar<CLuaCallEffect> g_Registrar(L"lua_call_effect");
+const CEffectKindRegistrar<CLuaCallEffect> g_LuaCallEffectRegistrar(L"lua_call_effect");
 
 }  // namespace
 

@@ -11,6 +11,7 @@
 #include "framework/graphics/Renderer.h"
 #include "game/data/Difficulty.h"
 #include "game/effects/EffectsFactory.h"
+#include "game/kinds/BonusClock.h"
 #include "game/level/AnimationXml.h"
 #include "game/objects/Ball.h"
 #include "game/objects/Board.h"
@@ -22,15 +23,10 @@ namespace {
 
 using wz::misc::Vector;
 
-const q5::CEffectKindRegistrar<CAimBallEffect> g_Registrar(L"aim_ball_effect");
+const q5::CEffectKindRegistrar<CAimBallEffect> g_AimBallEffectRegistrar(L"aim_ball_effect");
 
 constexpr float kAimY = 380.0f;
 constexpr float kCrossHalf = 25.0f;
-
-wz::core::CTimer* BonusTimer() {
-  const wz::core::CTimeManager* time = wz::core::GetTimeManager();
-  return time ? time->GetTimer(L"bonus_main_timer") : nullptr;
-}
 
 void DrawCross(wz::graphics::CRenderer* renderer, const Vector<float>& at, float half,
                const wz::graphics::Color& colour) {

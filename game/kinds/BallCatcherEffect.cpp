@@ -24,7 +24,7 @@ using wz::misc::MatrixScale;
 using wz::misc::MatrixTranslation;
 using wz::misc::Vector;
 
-const q5::CEffectKindRegistrar<CBallCatcherEffect> g_Registrar(L"ball_catcher_effect");
+const q5::CEffectKindRegistrar<CBallCatcherEffect> g_BallCatcherEffectRegistrar(L"ball_catcher_effect");
 
 const wchar_t* const kExcluded[] = {L"balls_magnet_effect"};
 

@@ -18,7 +18,7 @@ namespace q5 {
 
 namespace {
 
-const CSpecialObjectKindRegistrar<CBallGenerator> g_Registrar(L"ball_generator_special_object");
+const CSpecialObjectKindRegistrar<CBallGenerator> g_BallGeneratorRegistrar(L"ball_generator_special_object");
 
 enum SystemIndex : int { SystemReady = 0, SystemCreate = 1, SystemSleep = 2, SystemRegeneration = 3 };
 

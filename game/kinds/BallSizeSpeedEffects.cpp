@@ -4,11 +4,12 @@
 #include <cmath>
 
 #include "framework/core/AppHelpers.h"
-#include "framework/core/Timer.h"
 #include "framework/core/TimeManager.h"
+#include "framework/core/Timer.h"
 #include "game/data/Difficulty.h"
 #include "game/effects/EffectReaders.h"
 #include "game/effects/EffectsFactory.h"
+#include "game/kinds/BonusClock.h"
 #include "game/objects/Ball.h"
 #include "game/objects/LevelServices.h"
 
@@ -18,11 +19,6 @@ namespace {
 
 const CEffectKindRegistrar<CBallChangeSizeEffect> g_SizeRegistrar(L"ball_change_size_effect");
 const CEffectKindRegistrar<CBallChangeSpeedEffect> g_SpeedRegistrar(L"ball_change_speed_effect");
-
-wz::core::CTimer* BonusTimer() {
-  wz::core::CTimeManager* time = wz::core::GetTimeManager();
-  return time ? time->GetTimer(L"bonus_main_timer") : nullptr;
-}
 
 // The share of the ramp still to go, 0 to 1. A ramp without length is over: its end state
 // applies at once.

@@ -20,7 +20,7 @@ namespace q5 {
 
 namespace {
 
-const CEffectKindRegistrar<CLevelBallSplitEffect> g_Registrar(L"ball_split_effect");
+const CEffectKindRegistrar<CLevelBallSplitEffect> g_LevelBallSplitEffectRegistrar(L"ball_split_effect");
 
 const wchar_t* const kBallEffectName = L"ball_split_effect";
 

@@ -13,7 +13,7 @@ namespace q5 {
 
 namespace {
 
-const CSpecialObjectKindRegistrar<CBallTransformer> g_Registrar(L"ball_transformer_special_object");
+const CSpecialObjectKindRegistrar<CBallTransformer> g_BallTransformerRegistrar(L"ball_transformer_special_object");
 
 }  // namespace
 

@@ -10,6 +10,7 @@
 #include "game/data/Difficulty.h"
 #include "game/effects/EffectReaders.h"
 #include "game/effects/EffectsFactory.h"
+#include "game/kinds/BonusClock.h"
 #include "game/objects/Ball.h"
 #include "game/play/Level.h"
 #include "game/ui/BonusIconsPanel.h"
@@ -20,12 +21,7 @@ namespace {
 
 using wz::misc::Vector;
 
-const CEffectKindRegistrar<CBalloonsEffect> g_Registrar(L"balloons_effect");
-
-wz::core::CTimer* BonusTimer() {
-  wz::core::CTimeManager* time = wz::core::GetTimeManager();
-  return time ? time->GetTimer(L"bonus_main_timer") : nullptr;
-}
+const CEffectKindRegistrar<CBalloonsEffect> g_BalloonsEffectRegistrar(L"balloons_effect");
 
 constexpr int kMediumSize = 2;
 

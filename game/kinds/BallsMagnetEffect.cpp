@@ -10,6 +10,7 @@
 #include "framework/graphics/Renderer.h"
 #include "game/effects/EffectsFactory.h"
 #include "game/kinds/AimBallEffect.h"
+#include "game/kinds/BonusClock.h"
 #include "game/level/AnimationXml.h"
 #include "game/level/PositionalSound.h"
 #include "game/level/SoundChannel.h"
@@ -25,14 +26,9 @@ using wz::misc::MatrixScale;
 using wz::misc::MatrixTranslation;
 using wz::misc::Vector;
 
-const q5::CEffectKindRegistrar<CBallsMagnetEffect> g_Registrar(L"balls_magnet_effect");
+const q5::CEffectKindRegistrar<CBallsMagnetEffect> g_BallsMagnetEffectRegistrar(L"balls_magnet_effect");
 
 const wchar_t* const kExcluded[] = {L"ball_catcher_effect"};
-
-wz::core::CTimer* BonusTimer() {
-  const wz::core::CTimeManager* time = wz::core::GetTimeManager();
-  return time ? time->GetTimer(L"bonus_main_timer") : nullptr;
-}
 
 void ReadIfPresent(const wz::core::CSettingsGroup& element, const wchar_t* name, float& out) {
   if (element.IsValue(name)) out = ReadFloatAttribute(element, name);

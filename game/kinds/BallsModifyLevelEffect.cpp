@@ -14,7 +14,7 @@ namespace q5 {
 
 namespace {
 
-const CEffectKindRegistrar<CBallsModifyLevelEffect> g_Registrar(L"ball_modify_effect");
+const CEffectKindRegistrar<CBallsModifyLevelEffect> g_BallsModifyLevelEffectRegistrar(L"ball_modify_effect");
 
 wz::core::CTimer* NewPausedTimer() {
   wz::core::CTimeManager* time = wz::core::GetTimeManager();

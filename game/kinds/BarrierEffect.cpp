@@ -11,6 +11,7 @@
 #include "framework/graphics/Renderer.h"
 #include "game/effects/EffectReaders.h"
 #include "game/effects/EffectsFactory.h"
+#include "game/kinds/BonusClock.h"
 #include "game/level/PositionalSound.h"
 #include "game/objects/Ball.h"
 #include "game/play/Level.h"
@@ -22,12 +23,7 @@ namespace {
 
 using wz::misc::Vector;
 
-const CEffectKindRegistrar<CBarrierEffect> g_Registrar(L"barrier_effect");
-
-wz::core::CTimer* BonusTimer() {
-  wz::core::CTimeManager* time = wz::core::GetTimeManager();
-  return time ? time->GetTimer(L"bonus_main_timer") : nullptr;
-}
+const CEffectKindRegistrar<CBarrierEffect> g_BarrierEffectRegistrar(L"barrier_effect");
 
 const wz::core::CSettingsGroup* FindEffectElement(const std::wstring& id) {
   return wz::core::GetEffectsSettings().GetChildByAttributeRef(L"effect", L"id", id);

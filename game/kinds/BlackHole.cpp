@@ -18,7 +18,7 @@ namespace q5 {
 
 namespace {
 
-const CSpecialObjectKindRegistrar<CBlackHole> g_Registrar(L"black_hole_special_object");
+const CSpecialObjectKindRegistrar<CBlackHole> g_BlackHoleRegistrar(L"black_hole_special_object");
 
 }  // namespace
 

@@ -12,7 +12,7 @@ namespace q5 {
 
 namespace {
 
-const CEffectKindRegistrar<CBoardChangeSizeEffect> g_Registrar(L"board_change_size_effect");
+const CEffectKindRegistrar<CBoardChangeSizeEffect> g_BoardChangeSizeEffectRegistrar(L"board_change_size_effect");
 
 }  // namespace
 

@@ -21,7 +21,7 @@ namespace {
 
 using wz::misc::Vector;
 
-const CEffectKindRegistrar<CBonusMagnetEffect> g_Registrar(L"bonus_magnet_effect");
+const CEffectKindRegistrar<CBonusMagnetEffect> g_BonusMagnetEffectRegistrar(L"bonus_magnet_effect");
 
 constexpr float kCrossHalf = 25.0f;
 

@@ -19,7 +19,7 @@ namespace {
 
 using wz::misc::Vector;
 
-const CEffectKindRegistrar<CBricksCreationEffect> g_Registrar(L"brick_creatiion_effect");
+const CEffectKindRegistrar<CBricksCreationEffect> g_BricksCreationEffectRegistrar(L"brick_creatiion_effect");
 
 constexpr double kSweepReach = 3000.0;
 const wchar_t kTemplateElement[] = L"level_build_template";

@@ -10,6 +10,7 @@
 #include "framework/graphics/Renderer.h"
 #include "game/effects/EffectDataXml.h"
 #include "game/effects/EffectsFactory.h"
+#include "game/kinds/BonusClock.h"
 #include "game/kinds/CannonBullet.h"
 #include "game/objects/Board.h"
 #include "game/play/Level.h"
@@ -23,17 +24,12 @@ namespace {
 // Straight up, as the weapons have always aimed.
 constexpr float kShotAngle = 1.57075f;
 
-wz::core::CTimer* BonusTimer() {
-  wz::core::CTimeManager* time = wz::core::GetTimeManager();
-  return time ? time->GetTimer(L"bonus_main_timer") : nullptr;
-}
-
 wz::core::CTimer* NewRunningBonusChild() {
   wz::core::CTimer* parent = BonusTimer();
   return parent ? parent->AttachTimer(std::wstring()) : nullptr;
 }
 
-const CEffectKindRegistrar<CCannonEffect> registrar(L"cannon_effect");
+const CEffectKindRegistrar<CCannonEffect> g_CannonEffectRegistrar(L"cannon_effect");
 
 }  // namespace
 

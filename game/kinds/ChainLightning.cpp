@@ -19,7 +19,7 @@ namespace q5 {
 
 namespace {
 
-const CEffectKindRegistrar<CChainLightingGunEffect> registrar(L"chain_lighting_gun_effect");
+const CEffectKindRegistrar<CChainLightingGunEffect> g_ChainLightingGunEffectRegistrar(L"chain_lighting_gun_effect");
 
 wz::core::CTimer* NewPausedBonusChild() {
   wz::core::CTimeManager* time = wz::core::GetTimeManager();

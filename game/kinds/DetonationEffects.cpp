@@ -12,6 +12,7 @@
 #include "game/data/Difficulty.h"
 #include "game/effects/EffectDataXml.h"
 #include "game/effects/EffectsFactory.h"
+#include "game/kinds/BonusClock.h"
 #include "game/level/PositionalSound.h"
 #include "game/objects/Ball.h"
 #include "game/objects/Brick.h"
@@ -22,12 +23,7 @@ namespace q5 {
 
 namespace {
 
-const CEffectKindRegistrar<CLevelDetonateEffect> g_Registrar(L"detonate_ball_effect");
-
-wz::core::CTimer* BonusTimer() {
-  wz::core::CTimeManager* time = wz::core::GetTimeManager();
-  return time ? time->GetTimer(L"bonus_main_timer") : nullptr;
-}
+const CEffectKindRegistrar<CLevelDetonateEffect> g_LevelDetonateEffectRegistrar(L"detonate_ball_effect");
 
 // Paused until the effect is attached: a loaded effect waiting to be attached loses no time.
 wz::core::CTimer* NewPausedTimer() {

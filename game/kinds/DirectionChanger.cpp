@@ -19,7 +19,7 @@ namespace q5 {
 
 namespace {
 
-const CSpecialObjectKindRegistrar<CBallDirectionChanger> g_Registrar(L"direction_changer_special_object");
+const CSpecialObjectKindRegistrar<CBallDirectionChanger> g_BallDirectionChangerRegistrar(L"direction_changer_special_object");
 
 const wchar_t kBurstName[] = L"ball_incres_speed_effect";
 // Degrees to radians as the level files were written with it (3.1415 / 180).

@@ -22,7 +22,7 @@ namespace {
 
 using wz::misc::Vector;
 
-const CEffectKindRegistrar<CDroidEffect> g_Registrar(L"droid_effect");
+const CEffectKindRegistrar<CDroidEffect> g_DroidEffectRegistrar(L"droid_effect");
 
 float Random01() { return static_cast<float>(wz::misc::Rand()) / static_cast<float>(wz::misc::kRandMax); }
 

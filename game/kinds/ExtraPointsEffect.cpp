@@ -12,7 +12,7 @@ namespace q5 {
 
 namespace {
 
-const CEffectKindRegistrar<CExtraPointsEffect> registrar(L"extra_effect");
+const CEffectKindRegistrar<CExtraPointsEffect> g_ExtraPointsEffectRegistrar(L"extra_effect");
 
 // a + b kept within the int range.
 int SaturatedSum(int a, int b) {

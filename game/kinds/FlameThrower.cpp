@@ -24,7 +24,7 @@ namespace q5 {
 
 namespace {
 
-const CEffectKindRegistrar<CFlameThrowerEffect> registrar(L"flame_thrower_effect");
+const CEffectKindRegistrar<CFlameThrowerEffect> g_FlameThrowerEffectRegistrar(L"flame_thrower_effect");
 
 // A speed read from the element; one that is not a finite number keeps the default.
 void ReadFinite(const wz::core::CSettingsGroup& group, const wchar_t* key, float& out) {

@@ -13,6 +13,7 @@
 #include "game/data/Difficulty.h"
 #include "game/effects/EffectReaders.h"
 #include "game/effects/EffectsFactory.h"
+#include "game/kinds/BonusClock.h"
 #include "game/level/PositionalSound.h"
 #include "game/objects/Board.h"
 #include "game/play/Level.h"
@@ -23,12 +24,7 @@ namespace {
 
 using wz::misc::Vector;
 
-const CEffectKindRegistrar<CForceFieldlEffect> g_Registrar(L"force_field_effect");
-
-wz::core::CTimer* BonusTimer() {
-  wz::core::CTimeManager* time = wz::core::GetTimeManager();
-  return time ? time->GetTimer(L"bonus_main_timer") : nullptr;
-}
+const CEffectKindRegistrar<CForceFieldlEffect> g_ForceFieldlEffectRegistrar(L"force_field_effect");
 
 // Up to four numbers separated by blanks; a missing or unreadable one (or one that is not finite)
 // stays 0, the latter logged.

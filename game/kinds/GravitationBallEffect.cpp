@@ -9,6 +9,7 @@
 #include "framework/graphics/Renderer.h"
 #include "game/data/Difficulty.h"
 #include "game/effects/EffectsFactory.h"
+#include "game/kinds/BonusClock.h"
 #include "game/objects/Ball.h"
 #include "game/play/Level.h"
 #include "game/ui/BonusIconsPanel.h"
@@ -17,12 +18,7 @@ namespace q5 {
 
 namespace {
 
-const CEffectKindRegistrar<CGravitationBallEffect> g_Registrar(L"gravitation_ball_effect");
-
-wz::core::CTimer* BonusTimer() {
-  wz::core::CTimeManager* time = wz::core::GetTimeManager();
-  return time ? time->GetTimer(L"bonus_main_timer") : nullptr;
-}
+const CEffectKindRegistrar<CGravitationBallEffect> g_GravitationBallEffectRegistrar(L"gravitation_ball_effect");
 
 }  // namespace
 

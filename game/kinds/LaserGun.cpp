@@ -32,7 +32,7 @@ int AlphaOf(float fraction) {
 
 bool HasArea(const Rect<float>& rect) { return rect.Width != 0.0f && rect.Height != 0.0f; }
 
-const CEffectKindRegistrar<CLaserGunEffect> registrar(L"laser_gun_effect");
+const CEffectKindRegistrar<CLaserGunEffect> g_LaserGunEffectRegistrar(L"laser_gun_effect");
 
 }  // namespace
 

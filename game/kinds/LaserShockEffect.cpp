@@ -14,7 +14,7 @@ namespace q5 {
 
 namespace {
 
-const CEffectKindRegistrar<CLaserShockEffect> registrar(L"laser_shock_effect");
+const CEffectKindRegistrar<CLaserShockEffect> g_LaserShockEffectRegistrar(L"laser_shock_effect");
 
 }  // namespace
 

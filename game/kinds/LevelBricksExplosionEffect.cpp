@@ -13,7 +13,7 @@ namespace q5 {
 
 namespace {
 
-const CEffectKindRegistrar<CLevelBricksExplosionEffect> registrar(L"level_bricks_explosion_effect");
+const CEffectKindRegistrar<CLevelBricksExplosionEffect> g_LevelBricksExplosionEffectRegistrar(L"level_bricks_explosion_effect");
 
 }  // namespace
 

@@ -8,7 +8,7 @@ namespace q5 {
 
 namespace {
 
-const CEffectKindRegistrar<CLifeLossEffect> g_Registrar(L"life_loss_effect");
+const CEffectKindRegistrar<CLifeLossEffect> g_LifeLossEffectRegistrar(L"life_loss_effect");
 
 }  // namespace
 

@@ -22,7 +22,7 @@ namespace q5 {
 
 namespace {
 
-const CEffectKindRegistrar<CLightingEffect> registrar(L"lighting_effect");
+const CEffectKindRegistrar<CLightingEffect> g_LightingEffectRegistrar(L"lighting_effect");
 
 // Read from Constants > "lighting" while the width is below 0.1.
 float g_EmitterWidth = 0.0f;

@@ -26,7 +26,7 @@ void DrawCross(wz::graphics::CRenderer* renderer, const wz::misc::Vector<float>&
   renderer->RenderLine(at + wz::misc::Vector<float>(-25, 25), at + wz::misc::Vector<float>(25, -25), colour);
 }
 
-const CEffectKindRegistrar<CMineSetterEffect> registrar(L"mine_effect");
+const CEffectKindRegistrar<CMineSetterEffect> g_MineSetterEffectRegistrar(L"mine_effect");
 
 }  // namespace
 

@@ -6,6 +6,7 @@
 #include "game/effects/EffectDataXml.h"
 #include "game/effects/EffectReaders.h"
 #include "game/effects/EffectsFactory.h"
+#include "game/kinds/BonusClock.h"
 #include "game/kinds/ExplosionEffect.h"
 #include "game/kinds/ShakeLevelEffect.h"
 #include "game/level/PositionalSound.h"
@@ -15,12 +16,7 @@ namespace q5 {
 
 namespace {
 
-wz::core::CTimer* BonusTimer() {
-  wz::core::CTimeManager* time = wz::core::GetTimeManager();
-  return time ? time->GetTimer(L"bonus_main_timer") : nullptr;
-}
-
-const CEffectKindRegistrar<CNukeEffect> registrar(L"nuke_effect");
+const CEffectKindRegistrar<CNukeEffect> g_NukeEffectRegistrar(L"nuke_effect");
 
 }  // namespace
 

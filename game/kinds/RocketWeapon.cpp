@@ -9,6 +9,7 @@
 #include "framework/graphics/Renderer.h"
 #include "game/effects/EffectDataXml.h"
 #include "game/effects/EffectsFactory.h"
+#include "game/kinds/BonusClock.h"
 #include "game/kinds/ExplosionEffect.h"
 #include "game/kinds/Rocket.h"
 #include "game/objects/Board.h"
@@ -22,15 +23,10 @@ namespace {
 
 constexpr float kShotAngle = 1.57075f;
 
-wz::core::CTimer* BonusTimer() {
-  wz::core::CTimeManager* time = wz::core::GetTimeManager();
-  return time ? time->GetTimer(L"bonus_main_timer") : nullptr;
-}
-
 // Half a width, cut toward zero to a whole number.
 float HalfWhole(float width) { return std::trunc(width / 2.0f); }
 
-const CEffectKindRegistrar<CRocketsEffect> registrar(L"rockets_effect");
+const CEffectKindRegistrar<CRocketsEffect> g_RocketsEffectRegistrar(L"rockets_effect");
 
 }  // namespace
 

@@ -23,7 +23,7 @@ using wz::misc::MatrixScale;
 using wz::misc::MatrixTranslation;
 using wz::misc::Vector;
 
-const CEffectKindRegistrar<CWeaponTransformEffect> g_Registrar(L"weapon_transform_effect");
+const CEffectKindRegistrar<CWeaponTransformEffect> g_WeaponTransformEffectRegistrar(L"weapon_transform_effect");
 
 wz::core::CTimer* NewPausedAnimationChild() {
   const wz::core::CTimeManager* time = wz::core::GetTimeManager();

@@ -15,7 +15,7 @@ namespace q5 {
 
 namespace {
 
-const CEffectKindRegistrar<CParticleEffect> g_Registrar(L"particle_effect");
+const CEffectKindRegistrar<CParticleEffect> g_ParticleEffectRegistrar(L"particle_effect");
 
 }  // namespace
 
