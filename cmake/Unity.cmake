@@ -1,6 +1,9 @@
-# Test programs compiled in groups: each group of a program's sources is one generated source that
-# includes them, so GoogleTest, the standard library and the project headers are parsed, and their
-# inline and template code instantiated and instrumented, once per group instead of once per file.
+# Sources compiled in groups: each group of a target's sources is one generated source that includes
+# them, so the standard library, GoogleTest and the project headers are parsed, and their inline and
+# template code instantiated, optimised and instrumented, once per group instead of once per file.
+# The test programs are grouped in every build; the libraries and programs only in the Debug (test)
+# build, so the Release build still compiles every source alone (and so checks that each includes
+# what it uses).
 #
 # Sources of one group share one translation unit, so what each declares at file scope (in an
 # anonymous namespace or static) must not meet a declaration of the same name from another. The
@@ -8,18 +11,20 @@
 # the reading misses and that clashes is a compile error (a second definition), never a silent merge.
 # The reading takes the names of functions, types, aliases, variables and macros declared in column 0.
 # A source with a file-scope using-directive or macro changes how the sources after it read, so a
-# group holds at most one such source, and holds it last.
+# group holds at most one such source, and holds it last. A source with compile options, definitions
+# or include folders of its own is compiled alone.
 #
 # Opt a source out with the source property SKIP_UNITY_BUILD_INCLUSION (it is then compiled alone).
 
 option(WZ_TEST_UNITY "Compile the test programs' sources in groups" ON)
-set(WZ_TEST_UNITY_SIZE 8 CACHE STRING "Most sources in one group of a test program")
+option(WZ_LIBRARY_UNITY "Compile the libraries' and programs' sources in groups (Debug build)" ON)
+set(WZ_UNITY_SIZE 8 CACHE STRING "Most sources in one group")
 
 # The names <source> declares in column 0, in <out_names>, and the names it shares with other sources,
 # in <out_aliases>: its type aliases and what the test headers it includes declare (shared_<name> in
 # the caller's scope holds what each one stands for: the aliased type, or the header). <out_last> is
 # TRUE when the source has a file-scope using-directive or macro.
-function(_wz_test_unity_names source out_names out_aliases out_last)
+function(_wz_unity_names source out_names out_aliases out_last)
   set(names)
   set(aliases)
   set(last FALSE)
@@ -27,6 +32,7 @@ function(_wz_test_unity_names source out_names out_aliases out_last)
   set(typeish "[A-Za-z_][A-Za-z0-9_:<>, *&]*[ *&]")
   set(queue "${source}")
   set(seen "${source}")
+  get_filename_component(source_folder "${source}" DIRECTORY)
   while(queue)
     list(POP_FRONT queue file)
     set(header FALSE)
@@ -40,13 +46,18 @@ function(_wz_test_unity_names source out_names out_aliases out_last)
       set(name "")
       set(shared "")
       if(line MATCHES "^# *include +\"([^\"]+)\"")
-        # The test folders' own headers (a library header declares in its own namespace).
+        # The test folders' headers and those beside the source (which may declare a name that
+        # another source of the folder keeps to itself); a header of another library declares in
+        # that library's namespace.
         set(spelled "${CMAKE_MATCH_1}")
         set(included "")
         if(EXISTS "${folder}/${spelled}")
           set(included "${folder}/${spelled}")
-        elseif(spelled MATCHES "^tests/" AND EXISTS "${CMAKE_SOURCE_DIR}/${spelled}")
-          set(included "${CMAKE_SOURCE_DIR}/${spelled}")
+        elseif(EXISTS "${CMAKE_SOURCE_DIR}/${spelled}")
+          get_filename_component(spelled_folder "${CMAKE_SOURCE_DIR}/${spelled}" DIRECTORY)
+          if(spelled MATCHES "^tests/" OR spelled_folder STREQUAL source_folder)
+            set(included "${CMAKE_SOURCE_DIR}/${spelled}")
+          endif()
         endif()
         if(included)
           cmake_path(NORMAL_PATH included)
@@ -66,6 +77,8 @@ function(_wz_test_unity_names source out_names out_aliases out_last)
         endif()
       elseif(line MATCHES "^(namespace|template|TEST|TEST_F|TEST_P|TYPED_TEST|INSTANTIATE_|return|extern \")")
         # Not a declaration of a name of its own (a template's declaration follows on its next line).
+      elseif(line MATCHES "^(class|struct|union) +${id} *;")
+        # A forward declaration names a type declared elsewhere; only its definition is a name.
       elseif(line MATCHES "^(class|struct|union|enum +class|enum +struct|enum) +(${id})")
         set(name "${CMAKE_MATCH_2}")
       elseif(line MATCHES "^using +(${id}) *= *([^;]*)")
@@ -98,11 +111,8 @@ function(_wz_test_unity_names source out_names out_aliases out_last)
   set(${out_last} ${last} PARENT_SCOPE)
 endfunction()
 
-# Groups the sources of the test program <target> (at most WZ_TEST_UNITY_SIZE each).
-function(wz_test_unity target)
-  if(NOT WZ_TEST_UNITY)
-    return()
-  endif()
+# Groups the sources of <target> (at most WZ_UNITY_SIZE each).
+function(wz_unity target)
   get_target_property(sources ${target} SOURCES)
   get_target_property(source_dir ${target} SOURCE_DIR)
   get_target_property(binary_dir ${target} BINARY_DIR)
@@ -115,6 +125,12 @@ function(wz_test_unity target)
     endif()
     cmake_path(NORMAL_PATH path)
     get_property(skip SOURCE "${source}" TARGET_DIRECTORY ${target} PROPERTY SKIP_UNITY_BUILD_INCLUSION)
+    foreach(property COMPILE_OPTIONS COMPILE_DEFINITIONS COMPILE_FLAGS INCLUDE_DIRECTORIES)
+      get_property(own SOURCE "${source}" TARGET_DIRECTORY ${target} PROPERTY ${property})
+      if(own)
+        set(skip TRUE)
+      endif()
+    endforeach()
     cmake_path(IS_PREFIX CMAKE_SOURCE_DIR "${path}" NORMALIZE in_tree)
     cmake_path(IS_PREFIX CMAKE_BINARY_DIR "${path}" NORMALIZE generated)
     if(skip OR NOT in_tree OR generated OR NOT path MATCHES "\\.cpp$")
@@ -133,7 +149,7 @@ function(wz_test_unity target)
   # as a shared name (an alias, or from a header), _wz_alias_<name>_<group> what it stands for there.
   set(groups 0)
   foreach(path IN LISTS candidates)
-    _wz_test_unity_names("${path}" names aliases last)
+    _wz_unity_names("${path}" names aliases last)
     if(last)
       list(APPEND names _wz_file_scope_)
     endif()
@@ -153,7 +169,7 @@ function(wz_test_unity target)
     set(index 0)
     while(index LESS groups)
       list(LENGTH _wz_group_${index} size)
-      if(size LESS WZ_TEST_UNITY_SIZE AND NOT index IN_LIST taken)
+      if(size LESS WZ_UNITY_SIZE AND NOT index IN_LIST taken)
         set(chosen ${index})
         break()
       endif()
@@ -192,7 +208,7 @@ function(wz_test_unity target)
     if(size EQUAL 1)
       list(APPEND kept ${members})
     else()
-      set(body "// Generated by CMake (cmake/TestUnity.cmake): one compiler run for these sources of ${target}.\n")
+      set(body "// Generated by CMake (cmake/Unity.cmake): one compiler run for these sources of ${target}.\n")
       foreach(member IN LISTS members)
         # Included by its path from the repository root, like every header, so that the text is
         # the same in every checkout and the compiler cache serves another clone.
@@ -202,8 +218,9 @@ function(wz_test_unity target)
       set(unity "${binary_dir}/${target}_unity/group${index}.cpp")
       file(CONFIGURE OUTPUT "${unity}" CONTENT "${body}" @ONLY)
       list(APPEND unity_sources "${unity}")
-      # The compiler takes an included source for a header and would warn about every test of a
-      # fixture in an anonymous namespace, which is right in a source of its own.
+      # The compiler takes an included source for a header and would warn about every class with a
+      # member of a type from an anonymous namespace (a test's fixture), which is right in a source
+      # of its own.
       set_source_files_properties("${unity}" TARGET_DIRECTORY ${target} PROPERTIES
                                   COMPILE_OPTIONS -Wno-subobject-linkage)
     endif()
@@ -214,18 +231,30 @@ function(wz_test_unity target)
   set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${candidates})
 endfunction()
 
-# Groups every GoogleTest program defined in <folder> and the folders below it.
-function(wz_test_unity_folder folder)
+# Groups the targets defined in <folder> and the folders below it: with TESTS every GoogleTest
+# program, otherwise every library and program.
+function(wz_unity_folder folder)
+  cmake_parse_arguments(PARSE_ARGV 1 arg "TESTS" "" "")
+  if(arg_TESTS AND NOT WZ_TEST_UNITY)
+    return()
+  endif()
+  if(NOT arg_TESTS AND (NOT WZ_LIBRARY_UNITY OR NOT CMAKE_BUILD_TYPE STREQUAL "Debug"))
+    return()
+  endif()
   get_property(targets DIRECTORY ${folder} PROPERTY BUILDSYSTEM_TARGETS)
   foreach(target IN LISTS targets)
     get_target_property(type ${target} TYPE)
-    get_target_property(libs ${target} LINK_LIBRARIES)
-    if(type STREQUAL "EXECUTABLE" AND ("GTest::gtest" IN_LIST libs OR "GTest::gtest_main" IN_LIST libs))
-      wz_test_unity(${target})
+    if(arg_TESTS)
+      get_target_property(libs ${target} LINK_LIBRARIES)
+      if(type STREQUAL "EXECUTABLE" AND ("GTest::gtest" IN_LIST libs OR "GTest::gtest_main" IN_LIST libs))
+        wz_unity(${target})
+      endif()
+    elseif(type MATCHES "^(EXECUTABLE|STATIC_LIBRARY|SHARED_LIBRARY|MODULE_LIBRARY|OBJECT_LIBRARY)$")
+      wz_unity(${target})
     endif()
   endforeach()
   get_property(folders DIRECTORY ${folder} PROPERTY SUBDIRECTORIES)
   foreach(sub IN LISTS folders)
-    wz_test_unity_folder(${sub})
+    wz_unity_folder(${sub} ${ARGN})
   endforeach()
 endfunction()
