@@ -10,6 +10,7 @@
 #include "framework/graphics/Renderer.h"
 #include "game/effects/EffectDataXml.h"
 #include "game/effects/EffectsFactory.h"
+#include "game/kinds/BonusClock.h"
 #include "game/level/PositionalSound.h"
 #include "game/play/Level.h"
 
@@ -20,14 +21,6 @@ namespace q5 {
 namespace {
 
 const CEffectKindRegistrar<CChainLightingGunEffect> g_ChainLightingGunEffectRegistrar(L"chain_lighting_gun_effect");
-
-wz::core::CTimer* NewPausedBonusChild() {
-  wz::core::CTimeManager* time = wz::core::GetTimeManager();
-  wz::core::CTimer* parent = time ? time->GetTimer(L"bonus_main_timer") : nullptr;
-  wz::core::CTimer* timer = parent ? parent->AttachTimer(std::wstring()) : nullptr;
-  if (timer) timer->Pause(true);
-  return timer;
-}
 
 bool Finite(const Vector<float>& v) { return std::isfinite(v.X) && std::isfinite(v.Y); }
 

@@ -357,15 +357,21 @@ bool HoldBoardDemo(ChildProgram& program, ReportT& report, double seconds) {
 }
 inline bool ResumeBoardDemo(ChildProgram& program) { return SendLine(program, "go\n"); }
 
-// A screenshot of exactly the board demo's last reported frame: holds the level, takes the
-// screenshot and lets the level step on. The report keeps that frame's values until it is read
-// again. False when the program did not hold or the screenshot failed.
+// Runs `take` (a screenshot, say) while the board demo holds its level on its last reported frame,
+// then lets the level step on. The report keeps that frame's values until it is read again. False
+// when the program did not hold or `take` returned false.
+template <class ReportT, class Take>
+bool WhileBoardDemoHeld(ChildProgram& program, ReportT& report, Take take, double seconds = 30.0) {
+  const bool taken = HoldBoardDemo(program, report, seconds) && take();
+  ResumeBoardDemo(program);
+  return taken;
+}
+
+// A screenshot of exactly the board demo's last reported frame (WhileBoardDemoHeld).
 template <class ReportT>
 bool TakeHeldScreenshot(Display* display, Window window, ChildProgram& program, ReportT& report, Screenshot& shot,
                         double seconds = 30.0) {
-  const bool taken = HoldBoardDemo(program, report, seconds) && TakeScreenshot(display, window, shot);
-  ResumeBoardDemo(program);
-  return taken;
+  return WhileBoardDemoHeld(program, report, [&] { return TakeScreenshot(display, window, shot); }, seconds);
 }
 
 // Waits at most `seconds` for a viewable window with the title while the program runs; with

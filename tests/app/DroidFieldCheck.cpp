@@ -289,10 +289,8 @@ void CheckDroid(Display* display, const std::string& program, const std::string&
       // Each sample is a held frame, a few frames after the last: the droid's strength on screen
       // is that of the reported frame however slowly this check runs beside the program.
       Screenshot shot;
-      const bool held = HoldBoardDemo(child, *report, 30.0);
-      const bool taken = held && TakeDroidRows(display, window, shot);
+      const bool taken = WhileBoardDemoHeld(child, *report, [&] { return TakeDroidRows(display, window, shot); });
       const Frame shown = report->frames.back();
-      ResumeBoardDemo(child);
       WaitFrames(*report, 3);
       if (!taken) continue;
       const Band band = DroidBand(shot, before, shown, shown.half + 40.0f);

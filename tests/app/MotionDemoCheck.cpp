@@ -10,9 +10,9 @@
 // so each picture is of exactly the last reported frame however loaded the machine is.
 // 1. Two screenshots two seconds of the level's time apart (the second beside the first with
 //    "-2"): the mover drawn red at each reported place, the two places far apart and the first
-//    one empty of red in the second picture; the turner drawn green along its reported long axis and not across it, its
-//    two angles apart; the hinge sign (a dark pin in a light steel ring) at the anchor, the left
-//    brick's right edge midpoint turned with it.
+//    one empty of red in the second picture; the turner drawn green along its reported long axis
+//    and not across it, its two angles apart; the hinge sign (a dark pin in a light steel ring)
+//    at the anchor, the left brick's right edge midpoint turned with it.
 // 2. Once "hinge_right" has left the report, a third screenshot ("-3"): no pin at the anchor.
 // The level sits at (112, 84), 800 x 600.
 
