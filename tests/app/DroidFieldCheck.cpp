@@ -286,14 +286,9 @@ void CheckDroid(Display* display, const std::string& program, const std::string&
                 std::to_string(now.ballY) + ")");
     }
     if ((report->iconText == ":3" || report->iconText == ":2") && !report->frames.empty()) {
-      // Each sample is a held frame, a few frames after the last: the droid's strength on screen
-      // is that of the reported frame however slowly this check runs beside the program.
       Screenshot shot;
-      const bool taken = WhileBoardDemoHeld(child, *report, [&] { return TakeDroidRows(display, window, shot); });
-      const Frame shown = report->frames.back();
-      WaitFrames(*report, 3);
-      if (!taken) continue;
-      const Band band = DroidBand(shot, before, shown, shown.half + 40.0f);
+      if (!TakeDroidRows(display, window, shot)) continue;
+      const Band band = DroidBand(shot, before, report->frames.back(), report->frames.back().half + 40.0f);
       if (band.columns < 100) continue;  // the droid by the board
       if (strong.columns == 0 || band.strength > strong.strength) strong = band, strongShot = shot;
       if (weak.columns == 0 || band.strength < weak.strength) weak = band, weakShot = shot;
