@@ -391,6 +391,10 @@ int OrbPixels(const Screenshot& s) { return CountPixels(s, kLevelX + 600, kLevel
 // across the level's middle at y 400, where the demo levels draw no white).
 int CaptionPixels(const Screenshot& s) { return CountPixels(s, kLevelX + 200, 396, kLevelX + 600, 420, Bright); }
 
+// A finished level's caption ("finish_level_label", same place) shows about 630 white pixels; the
+// demo levels' own white there (the fifth level's turning bar) stays below 200.
+bool ShowsLevelCaption(const Screenshot& s) { return CaptionPixels(s) > 400; }
+
 // The final effect: the demo background's scene played again over the level, so that more orbs
 // than the level's own two ride the orbit (an orb is about 400 pixels), with the campaign's caption.
 bool FinalEffectShows(const Screenshot& before, const Screenshot& now) {
@@ -543,13 +547,20 @@ int main(int argc, char** argv) {
     Check(ShowsLevelAndHud(resumed) && !LevelCaptionChanged(level2, resumed) && LevelCaptionChanged(level1, resumed),
           "Continue resumes at the second level");
 
-    // F5 through the rest: each level gives way to the next (its number in the HUD); the last
-    // one's final effect plays over the level.
+    // F5 through the rest: each level shows its caption and gives way to the next (its number in
+    // the HUD); the last one's final effect plays over the level. A click on the finished level
+    // skips the rest of its final effect (the first level and the last wait it out).
     Screenshot before = resumed;
     for (int level = 3; level <= kLevels; ++level) {
       // The level has begun (its panels slid in) before it is ended.
       usleep(2500 * 1000);
       run.Key(XK_F5);
+      const std::string ended = "level " + std::to_string(level - 1);
+      const Screenshot finished = run.AwaitShot(30.0, ("_finished" + std::to_string(level - 1)).c_str(),
+                                                ShowsLevelCaption);
+      Check(ShowsLevelCaption(finished), ended + " shows its caption when it is finished (" +
+                                             std::to_string(CaptionPixels(finished)) + " caption pixels)");
+      run.Click(kLevelX + 400, kLevelY + 380);
       const Screenshot next = run.AwaitShot(60.0, ("_level" + std::to_string(level)).c_str(), [&](const Screenshot& s) {
         return ShowsLevelAndHud(s) && LevelCaptionChanged(before, s);
       });
@@ -577,10 +588,15 @@ int main(int argc, char** argv) {
     // The records: the won game under the profile's name, beneath the first difficulty's heading.
     run.ClickButton(kRecords);
     Check(run.Await("menus: screen menu_records", 20.0), "Records opens the records");
-    const Screenshot records = run.AwaitMenu(20.0, "_records", [](const Screenshot& s) { return ShowsTitle(s); });
-    Check(ContainsMask(records, name, kRecordListX, kRecordListY + kLineStep, kRecordListX + kRecordListW,
-                       kRecordListY + 2 * kLineStep + 4),
-          "the records list the won game under the profile's name");
+    // The list may still be on its way to its place (its first line drawn between pixel rows) when
+    // the title shows: the screenshots go on until the name stands on the first line.
+    const auto namedFirst = [&](const Screenshot& s) {
+      return ContainsMask(s, name, kRecordListX, kRecordListY + kLineStep, kRecordListX + kRecordListW,
+                          kRecordListY + 2 * kLineStep + 4);
+    };
+    const Screenshot records =
+        run.AwaitMenu(20.0, "_records", [&](const Screenshot& s) { return ShowsTitle(s) && namedFirst(s); });
+    Check(namedFirst(records), "the records list the won game under the profile's name");
     run.Click(kColumnX + kButtonW / 2, kRecordsBackY + kButtonH / 2);
     Check(run.Await("menus: screen menu_main", 20.0), "the records' Back goes to the main menu");
     run.AwaitMenu(20.0, "_after_records", ShowsMainMenu);
