@@ -90,8 +90,9 @@ function(_wz_unity_names source out_names out_aliases out_last)
       elseif(line MATCHES "^${typeish}(${id}) *(=|\\[|{|;)")
         set(name "${CMAKE_MATCH_1}")
       endif()
-      if(header AND NOT name STREQUAL "")
-        # Declared once however many sources of a group include the header.
+      if(header AND NOT name STREQUAL "" AND shared STREQUAL "")
+        # Declared once however many sources of a group include the header. (A type alias stays
+        # what it stands for: two headers may alias one type under one name.)
         set(shared "header ${header_path}")
       endif()
       if(NOT shared STREQUAL "")
