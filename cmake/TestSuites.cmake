@@ -10,9 +10,16 @@
 #   times it. A case named by ALONE needs a process of its own (it reads state that the cases before
 #   it would have set): it is the CTest test <suite>.<case>, and its suite's test leaves it out.
 #
+# Each suite runs through tests/support/run-on-cpu.sh and asks CTest for one slot of the resource
+# "cpus" (RESOURCE_GROUPS cpus:1): scripts/test gives CTest a resource file with one slot per
+# processor it may use, so every suite running has a processor of its own. Without a resource file
+# CTest ignores the request and the suites run unpinned.
+#
 # Run one case alone with the program itself: <program> --gtest_filter=<suite>.<case>.
 
 set(_WZ_TEST_SUITES_SCRIPT ${CMAKE_CURRENT_LIST_DIR}/TestSuitesAdd.cmake)
+set(_WZ_TEST_LAUNCHER ${CMAKE_CURRENT_LIST_DIR}/../tests/support/run-on-cpu.sh)
+cmake_path(NORMAL_PATH _WZ_TEST_LAUNCHER)
 
 function(wz_test_suites target)
   cmake_parse_arguments(PARSE_ARGV 1 arg "" "DISCOVERY_TIMEOUT" "ALONE;PROPERTIES")
@@ -47,6 +54,7 @@ function(wz_test_suites target)
             -D "TEST_SETTINGS_FILE=${settings_file}"
             -D "TEST_DISCOVERY_TIMEOUT=${arg_DISCOVERY_TIMEOUT}"
             -D "CTEST_FILE=${base}.cmake"
+            -D "TEST_LAUNCHER=${_WZ_TEST_LAUNCHER}"
             -P "${_WZ_TEST_SUITES_SCRIPT}"
     VERBATIM)
   # Read by CTest; until the program is built, a test that fails says so.

@@ -1,6 +1,7 @@
 # Run after a test program's link (cmake/TestSuites.cmake): writes CTEST_FILE, one CTest test per
 # GoogleTest suite of TEST_EXECUTABLE. Arguments (-D): TEST_EXECUTABLE, TEST_WORKING_DIR,
-# TEST_SETTINGS_FILE (sets case_timeout, alone and properties), TEST_DISCOVERY_TIMEOUT, CTEST_FILE.
+# TEST_SETTINGS_FILE (sets case_timeout, alone and properties), TEST_DISCOVERY_TIMEOUT, CTEST_FILE,
+# TEST_LAUNCHER (runs each suite on the processor CTest gives it: resource "cpus", one slot).
 cmake_minimum_required(VERSION 3.25)
 
 include("${TEST_SETTINGS_FILE}")
@@ -62,8 +63,9 @@ function(add_suite_test name filter count)
     set(timeout_property "")
   endif()
   string(APPEND script
-    "add_test([==[${name}]==] [==[${TEST_EXECUTABLE}]==] [==[--gtest_filter=${filter}]==])\n"
+    "add_test([==[${name}]==] [==[${TEST_LAUNCHER}]==] [==[${TEST_EXECUTABLE}]==] [==[--gtest_filter=${filter}]==])\n"
     "set_tests_properties([==[${name}]==] PROPERTIES WORKING_DIRECTORY [==[${TEST_WORKING_DIR}]==]\n"
+    "  RESOURCE_GROUPS cpus:1\n"
     "  FAIL_REGULAR_EXPRESSION [==[\\] 0 tests from 0 test suites ran]==]${timeout_property}${properties})\n")
   set(script "${script}" PARENT_SCOPE)
 endfunction()
