@@ -397,9 +397,10 @@ int main(int argc, char** argv) {
       report.Read(10);
       return report.balls.size() == 1 && report.balls[0].y > 400.0f;
     });
+    // Held frames, here and after the explosion: the report then gives the balls and bricks of
+    // exactly the frame on the screen, however late a loaded machine shows it.
     Screenshot whole;
-    Check(TakeScreenshot(display, window, whole), "a screenshot before the bricks explosion");
-    report.Read();
+    Check(TakeHeldScreenshot(display, window, child, report, whole), "a screenshot before the bricks explosion");
     Check(send("effect demo_bricks_explosion level\n"), "the program takes the bricks explosion");
     WaitFor(5.0, [&] {
       report.Read(10);
@@ -434,9 +435,8 @@ int main(int argc, char** argv) {
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     Screenshot after;
     const std::string lastPath = Beside(screenshotPath, "-5");
-    Check(TakeScreenshot(display, window, after) && SavePpm(after, lastPath),
+    Check(TakeHeldScreenshot(display, window, child, report, after) && SavePpm(after, lastPath),
           "the bricks explosion's screenshot is saved as " + lastPath);
-    report.Read();
     int changed = 0, same = 0;
     for (const Point& p : gone) changed += Differing(after, whole, p) > 200 ? 1 : 0;
     // A kept brick far from the ball, whose flight may cross it.
