@@ -188,6 +188,27 @@ int LaserAlong(const Screenshot& shot, const Point& origin, float angle, const s
   return n;
 }
 
+// Whether the program reports a bullet on the ray from the origin in the direction that lies on a
+// ball's way from the origin to where the ball is now: the ball's trail is drawn over that bullet
+// (the bullet fired the way the ball flies follows it), so no laser pixels show there.
+bool BulletUnderTrail(const std::vector<Point>& lasers, const Point& origin, float angle,
+                      const std::vector<Point>& balls) {
+  for (const Point& p : lasers) {
+    const float dx = p.x - origin.x, dy = p.y - origin.y;
+    const float along = dx * std::cos(angle) + dy * std::sin(angle);
+    const float aside = std::fabs(-dx * std::sin(angle) + dy * std::cos(angle));
+    if (along < 16.0f || aside > 6.0f) continue;
+    for (const Point& ball : balls) {
+      const float bx = ball.x - origin.x, by = ball.y - origin.y;
+      const float length = std::hypot(bx, by);
+      if (length < along) continue;
+      // The bullet's distance from the line of the ball's way.
+      if (std::fabs(dx * by - dy * bx) / length < 12.0f) return true;
+    }
+  }
+  return false;
+}
+
 // The text's yellow in the box of the text's width around the level point (top-left given),
 // against the screenshot before: the sum of the yellowness gained and its weighted mean row.
 struct Glow {
@@ -278,13 +299,16 @@ int main(int argc, char** argv) {
       if (look > 0) std::this_thread::sleep_for(std::chrono::milliseconds(60));
       const bool taken = TakeHeldScreenshot(display, window, child, report, ring);
       const std::vector<Point> ballsNow = report.balls;
+      const std::vector<Point> lasersNow = report.lasers;
       if (look == 0) Check(taken, "a screenshot of the laser shock");
       shown = 0;
       absentBefore = 0;
       for (float angle : angles) {
         const int now = LaserAlong(ring, origin, angle, ballsNow);
         const int then = LaserAlong(before, origin, angle, ballsBefore);
-        shown += now >= 10 ? 1 : 0;
+        const bool covered = now < 10 && BulletUnderTrail(lasersNow, origin, angle, ballsNow);
+        if (covered) std::printf("look %d, laser ray %.2f: its bullet flies under the ball's trail\n", look + 1, angle);
+        shown += now >= 10 || covered ? 1 : 0;
         // A long ray may cross something pinkish before the shock (the board's flames): far less.
         absentBefore += then < 5 || then * 3 <= now ? 1 : 0;
         std::printf("look %d, laser ray %.2f: %d pixels (before %d)\n", look + 1, angle, now, then);
