@@ -11,7 +11,9 @@
 // screenshot at that catch (the program held still while it is taken) shows the droid's paddle
 // under the ball, fainter than the board, and 20 frames later the ball has risen; in the droid's
 // seconds 3 and 2 before its end its rows, sampled from the screen, show two clearly different
-// strengths (the blinking); the ball is not lost while the droid runs.
+// strengths (the blinking); the ball is not lost while the droid runs. The ball's flight decides
+// whether a run shows all that (a catch clear of the board, the droid clear of the board while it
+// blinks): a run that does not is played again, three runs at most.
 // The force field ("force_field", 12 s) on the board in the middle: a screenshot shows light wall
 // pictures in the columns just inside the board's two ends from the level's top down to the
 // board, and the level's own picture between them; while the field runs the ball never leaves the
@@ -203,13 +205,33 @@ Window Launch(Display* display, ChildProgram& child, Report*& report, const std:
   return WaitForReadyWindow(display, kTitle, child, *report, 60.0);
 }
 
-void CheckDroid(Display* display, const std::string& program, const std::string& folder, const std::string& shotPath) {
+// What one run of the droid showed. The ball's flight decides whether a run can show the droid's
+// work: a run is usable when the ball fell beside the board and was caught clear of it, and the
+// droid stood clear of the board in enough of the blink samples (or when the ball was lost).
+struct DroidRun {
+  int catches = 0;
+  bool caughtClear = false;  // a catch far enough from the board for the droid's band
+  int paddleColumns = 0, paddleX = 0;
+  bool paddleShown = false;
+  double droidLight = 0.0, boardLight = 0.0;
+  bool laterTaken = false;
+  float caughtY = 0.0f, laterY = 0.0f;
+  bool laterBall = false;
+  int clearSamples = 0;
+  Band strong, weak;
+  bool lost = false;
+  bool Usable() const { return lost || (caughtClear && laterTaken && clearSamples >= 20); }
+};
+
+DroidRun RunDroid(Display* display, const std::string& program, const std::string& folder,
+                  const std::string& shotPath) {
+  DroidRun run;
   ChildProgram child;
   Report* report = nullptr;
   std::vector<std::string> arguments = FrameClock();
   const Window window = Launch(display, child, report, program, folder, arguments);
   Check(window != 0 && report && report->ready, "the program shows its window and starts the level (droid)");
-  if (!window || !report) return;
+  if (!window || !report) return run;
   auto send = [&](const char* line) { return write(child.input, line, std::char_traits<char>::length(line)) > 0; };
   // The board goes to the level's left end and stays there; the ball flies off from the middle.
   int step = 0;
@@ -232,12 +254,9 @@ void CheckDroid(Display* display, const std::string& program, const std::string&
   // height beside the board and rises again), and in its seconds 3 and 2 before the end the
   // droid's strength on screenshots.
   const auto deadline = Deadline(30000.0);  // the droid's 20 s and its icon's fading
-  int catches = 0;
   Frame at;
   std::size_t caughtFrame = 0;
-  bool laterTaken = false;
   std::size_t seen = report->frames.size();
-  Band strong, weak;
   Screenshot strongShot, weakShot;
   while (report->icons > 0 && std::chrono::steady_clock::now() < deadline) {
     report->Read(5);
@@ -249,7 +268,14 @@ void CheckDroid(Display* display, const std::string& program, const std::string&
       const bool down = b.ballY > a.ballY && b.ballY > kBoardTop - 30.0f;
       const bool beside = std::fabs(b.ballX - b.boardX) > b.half + 20.0f;
       if (!(down && beside && c.ballY < b.ballY && c.balls > 0 && c.running)) continue;
-      if (++catches > 1) continue;
+      ++run.catches;
+      // The droid's band is read 90 pixels either side of the ball, clear of the board: a catch
+      // nearer the board or the level's side than that shows only part of the droid, and the
+      // next one is awaited.
+      const bool clear = std::fabs(c.ballX - c.boardX) >= c.half + 30.0f + 90.0f && c.ballX >= 90.0f &&
+                         c.ballX <= 800.0f - 90.0f;
+      if (run.caughtClear || !clear) continue;
+      run.caughtClear = true;
       at = c;
       caughtFrame = seen;
       // The screen of the last frame read since the catch, the program held still meanwhile (on
@@ -262,53 +288,77 @@ void CheckDroid(Display* display, const std::string& program, const std::string&
       Check(ResumeBoardDemo(child), "the program takes the go command");
       const int x = static_cast<int>(shown.ballX);
       const Band droid = DroidBand(shot, before, shown, shown.half + 30.0f, x - 90, x + 90);
-      Check(shown.balls > 0 && droid.columns > 90, "the droid's paddle shows under the caught ball (" +
-                                                       std::to_string(droid.columns) + " columns about x " +
-                                                       std::to_string(x) + ")");
+      run.paddleColumns = droid.columns;
+      run.paddleX = x;
+      run.paddleShown = shown.balls > 0;
       // Translucent: its pixels much darker than the board's own, both over the black ground.
-      const double droidLight = Brightness(shot, x - 40, x + 40, kDroidTop + 6, kDroidBottom - 6);
+      run.droidLight = Brightness(shot, x - 40, x + 40, kDroidTop + 6, kDroidBottom - 6);
       const int bx = static_cast<int>(shown.boardX);
-      const double boardLight = Brightness(shot, bx - 40, bx + 40, kDroidTop + 3, kDroidBottom - 9);
-      Check(droidLight < 0.8 * boardLight, "the droid is faint beside the board (brightness " +
-                                               std::to_string(droidLight) + " against the board's " +
-                                               std::to_string(boardLight) + ")");
+      run.boardLight = Brightness(shot, bx - 40, bx + 40, kDroidTop + 3, kDroidBottom - 9);
     }
     // 20 frames (400 ms of flight) after the catch.
-    if (catches > 0 && !laterTaken && report->frames.size() >= caughtFrame + 20) {
-      laterTaken = true;
+    if (run.caughtClear && !run.laterTaken && report->frames.size() >= caughtFrame + 20) {
+      run.laterTaken = true;
       Screenshot later;
       const std::string laterPath = Beside(shotPath, "-later");
       Check(TakeScreenshot(display, window, later) && SavePpm(later, laterPath),
             "the later screenshot is saved as " + laterPath);
       const Frame& now = report->frames[caughtFrame + 19];
-      Check(now.balls > 0 && now.ballY < at.ballY - 60.0f,
-            "400 ms after the catch the ball has risen (y " + std::to_string(at.ballY) + " -> " +
-                std::to_string(now.ballY) + ")");
+      run.caughtY = at.ballY;
+      run.laterY = now.ballY;
+      run.laterBall = now.balls > 0;
     }
     if ((report->iconText == ":3" || report->iconText == ":2") && !report->frames.empty()) {
       Screenshot shot;
       if (!TakeDroidRows(display, window, shot)) continue;
       const Band band = DroidBand(shot, before, report->frames.back(), report->frames.back().half + 40.0f);
       if (band.columns < 100) continue;  // the droid by the board
-      if (strong.columns == 0 || band.strength > strong.strength) strong = band, strongShot = shot;
-      if (weak.columns == 0 || band.strength < weak.strength) weak = band, weakShot = shot;
+      ++run.clearSamples;
+      if (run.strong.columns == 0 || band.strength > run.strong.strength) run.strong = band, strongShot = shot;
+      if (run.weak.columns == 0 || band.strength < run.weak.strength) run.weak = band, weakShot = shot;
     }
   }
   Check(report->icons == 0, "the droid ends and its icon leaves the column");
-  Check(catches > 0, "the ball falling beside the board is sent back up at the board's height (" +
-                         std::to_string(catches) + " catches)");
-  Check(weak.columns > 0 && strong.strength > 1.6 * weak.strength,
-        "the droid blinks in its last seconds (strength " + std::to_string(weak.strength) + " .. " +
-            std::to_string(strong.strength) + ")");
-  if (strong.columns > 0) {
+  if (run.strong.columns > 0) {
     const std::string blinkPath = Beside(shotPath, "-blink");
     Check(SavePpm(strongShot, blinkPath) && SavePpm(weakShot, Beside(shotPath, "-blink-faded")),
           "the blink's screenshots are saved as " + blinkPath + " and -blink-faded");
   }
-  Check(!report->lostWhileRunning, "the ball was never lost while the droid ran");
+  run.lost = report->lostWhileRunning;
   SendClose(display, window);
   CheckCleanExit(child, [&] { report->Read(0); });
   delete report;
+  return run;
+}
+
+void CheckDroid(Display* display, const std::string& program, const std::string& folder, const std::string& shotPath) {
+  // At most three runs, until one whose ball made the droid's work visible.
+  DroidRun run;
+  for (int attempt = 1; attempt <= 3; ++attempt) {
+    run = RunDroid(display, program, folder, shotPath);
+    std::printf("droid run %d: %d catches (%s clear of the board), %d blink samples clear of the board%s\n",
+                attempt, run.catches, run.caughtClear ? "one" : "none", run.clearSamples,
+                run.lost ? ", the ball lost" : "");
+    if (run.Usable()) break;
+  }
+  Check(run.catches > 0, "the ball falling beside the board is sent back up at the board's height (" +
+                             std::to_string(run.catches) + " catches)");
+  Check(run.caughtClear, "the ball was caught clear of the board");
+  if (run.caughtClear) {
+    Check(run.paddleShown && run.paddleColumns > 90, "the droid's paddle shows under the caught ball (" +
+                                                         std::to_string(run.paddleColumns) + " columns about x " +
+                                                         std::to_string(run.paddleX) + ")");
+    Check(run.droidLight < 0.8 * run.boardLight, "the droid is faint beside the board (brightness " +
+                                                      std::to_string(run.droidLight) + " against the board's " +
+                                                      std::to_string(run.boardLight) + ")");
+    Check(run.laterTaken && run.laterBall && run.laterY < run.caughtY - 60.0f,
+          "400 ms after the catch the ball has risen (y " + std::to_string(run.caughtY) + " -> " +
+              std::to_string(run.laterY) + ")");
+  }
+  Check(run.weak.columns > 0 && run.strong.strength > 1.6 * run.weak.strength,
+        "the droid blinks in its last seconds (strength " + std::to_string(run.weak.strength) + " .. " +
+            std::to_string(run.strong.strength) + ", " + std::to_string(run.clearSamples) + " samples)");
+  Check(!run.lost, "the ball was never lost while the droid ran");
 }
 
 void CheckField(Display* display, const std::string& program, const std::string& folder, const std::string& shotPath,
