@@ -173,8 +173,10 @@ int ScreenY(float y) { return kTop + static_cast<int>(std::lround(y)); }
 
 // Laser pixels within 5 pixels of the ray from the origin in the direction, 16 to 600 pixels out
 // (clear of the ball there at the start; far enough for a screenshot that comes late), not within
-// 16 pixels of the ball.
-int LaserAlong(const Screenshot& shot, const Point& origin, float angle, const std::vector<Point>& balls) {
+// 16 pixels of the ball; with `before`, only those that were not laser-coloured there (a long ray
+// may cross something pinkish that stood there before the shock: the board's flames, a decor).
+int LaserAlong(const Screenshot& shot, const Point& origin, float angle, const std::vector<Point>& balls,
+               const Screenshot* before = nullptr) {
   const float dx = std::cos(angle), dy = std::sin(angle);
   int n = 0;
   for (int d = 16; d <= 600; ++d)
@@ -183,7 +185,8 @@ int LaserAlong(const Screenshot& shot, const Point& origin, float angle, const s
       const float y = origin.y + dy * d + dx * side;
       bool nearBall = false;
       for (const Point& ball : balls) nearBall = nearBall || std::hypot(ball.x - x, ball.y - y) < 16.0f;
-      n += !nearBall && Laser(shot.At(ScreenX(x), ScreenY(y))) ? 1 : 0;
+      const int sx = ScreenX(x), sy = ScreenY(y);
+      n += !nearBall && Laser(shot.At(sx, sy)) && !(before && Laser(before->At(sx, sy))) ? 1 : 0;
     }
   return n;
 }
@@ -191,19 +194,25 @@ int LaserAlong(const Screenshot& shot, const Point& origin, float angle, const s
 // Whether the program reports a bullet on the ray from the origin in the direction that lies on a
 // ball's way from the origin to where the ball is now: the ball's trail is drawn over that bullet
 // (the bullet fired the way the ball flies follows it), so no laser pixels show there.
+// The distance out of that bullet in `out`.
 bool BulletUnderTrail(const std::vector<Point>& lasers, const Point& origin, float angle,
-                      const std::vector<Point>& balls) {
+                      const std::vector<Point>& balls, float& out) {
   for (const Point& p : lasers) {
     const float dx = p.x - origin.x, dy = p.y - origin.y;
     const float along = dx * std::cos(angle) + dy * std::sin(angle);
     const float aside = std::fabs(-dx * std::sin(angle) + dy * std::cos(angle));
-    if (along < 16.0f || aside > 6.0f) continue;
+    // From 20 pixels out: nearer the origin a neighbouring ray's bullet lies close to the ball's
+    // way too.
+    if (along < 20.0f || aside > 6.0f) continue;
     for (const Point& ball : balls) {
       const float bx = ball.x - origin.x, by = ball.y - origin.y;
       const float length = std::hypot(bx, by);
       if (length < along) continue;
       // The bullet's distance from the line of the ball's way.
-      if (std::fabs(dx * by - dy * bx) / length < 12.0f) return true;
+      if (std::fabs(dx * by - dy * bx) / length < 12.0f) {
+        out = along;
+        return true;
+      }
     }
   }
   return false;
@@ -294,7 +303,6 @@ int main(int argc, char** argv) {
     // A few looks while the bullets are still near, each of a held frame.
     Screenshot ring;
     int shown = 0;
-    int absentBefore = 0;
     for (int look = 0; look < 6 && shown < 8; ++look) {
       if (look > 0) std::this_thread::sleep_for(std::chrono::milliseconds(60));
       const bool taken = TakeHeldScreenshot(display, window, child, report, ring);
@@ -302,20 +310,21 @@ int main(int argc, char** argv) {
       const std::vector<Point> lasersNow = report.lasers;
       if (look == 0) Check(taken, "a screenshot of the laser shock");
       shown = 0;
-      absentBefore = 0;
       for (float angle : angles) {
-        const int now = LaserAlong(ring, origin, angle, ballsNow);
+        // Laser pixels that were not there before the shock.
+        const int now = LaserAlong(ring, origin, angle, ballsNow, &before);
         const int then = LaserAlong(before, origin, angle, ballsBefore);
-        const bool covered = now < 10 && BulletUnderTrail(lasersNow, origin, angle, ballsNow);
-        if (covered) std::printf("look %d, laser ray %.2f: its bullet flies under the ball's trail\n", look + 1, angle);
+        float out = 0.0f;
+        const bool covered = now < 10 && BulletUnderTrail(lasersNow, origin, angle, ballsNow, out);
+        if (covered)
+          std::printf("look %d, laser ray %.2f: its bullet flies under the ball's trail, %.0f pixels out\n", look + 1,
+                      angle, out);
         shown += now >= 10 || covered ? 1 : 0;
-        // A long ray may cross something pinkish before the shock (the board's flames): far less.
-        absentBefore += then < 5 || then * 3 <= now ? 1 : 0;
-        std::printf("look %d, laser ray %.2f: %d pixels (before %d)\n", look + 1, angle, now, then);
+        std::printf("look %d, laser ray %.2f: %d new pixels (before the shock %d)\n", look + 1, angle, now, then);
       }
     }
     Check(SavePpm(ring, screenshotPath), "the laser shock's screenshot is saved as " + screenshotPath);
-    Check(shown == 8 && absentBefore == 8, "laser bullets leave the ball at (" + Text(origin.x) + ", " + Text(origin.y) +
+    Check(shown == 8, "laser bullets leave the ball at (" + Text(origin.x) + ", " + Text(origin.y) +
                                                ") along " + std::to_string(shown) + " of the 8 directions");
     int spaced = 0;
     for (std::size_t i = 0; i < angles.size(); ++i) {
