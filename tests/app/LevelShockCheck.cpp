@@ -300,6 +300,9 @@ int main(int argc, char** argv) {
     // The eight directions, spaced evenly: from the first ring's places.
     std::vector<float> angles;
     for (const Point& p : report.firstRing) angles.push_back(std::atan2(p.y - origin.y, p.x - origin.x));
+    // What lay on each ray before the shock (printed beside each look's count).
+    std::vector<int> beforeShock;
+    for (float angle : angles) beforeShock.push_back(LaserAlong(before, origin, angle, ballsBefore));
     // A few looks while the bullets are still near, each of a held frame.
     Screenshot ring;
     int shown = 0;
@@ -310,22 +313,23 @@ int main(int argc, char** argv) {
       const std::vector<Point> lasersNow = report.lasers;
       if (look == 0) Check(taken, "a screenshot of the laser shock");
       shown = 0;
-      for (float angle : angles) {
+      for (std::size_t i = 0; i < angles.size(); ++i) {
+        const float angle = angles[i];
         // Laser pixels that were not there before the shock.
         const int now = LaserAlong(ring, origin, angle, ballsNow, &before);
-        const int then = LaserAlong(before, origin, angle, ballsBefore);
         float out = 0.0f;
         const bool covered = now < 10 && BulletUnderTrail(lasersNow, origin, angle, ballsNow, out);
         if (covered)
           std::printf("look %d, laser ray %.2f: its bullet flies under the ball's trail, %.0f pixels out\n", look + 1,
                       angle, out);
         shown += now >= 10 || covered ? 1 : 0;
-        std::printf("look %d, laser ray %.2f: %d new pixels (before the shock %d)\n", look + 1, angle, now, then);
+        std::printf("look %d, laser ray %.2f: %d new pixels (before the shock %d)\n", look + 1, angle, now,
+                    beforeShock[i]);
       }
     }
     Check(SavePpm(ring, screenshotPath), "the laser shock's screenshot is saved as " + screenshotPath);
-    Check(shown == 8, "laser bullets leave the ball at (" + Text(origin.x) + ", " + Text(origin.y) +
-                                               ") along " + std::to_string(shown) + " of the 8 directions");
+    Check(shown == 8, "laser bullets leave the ball at (" + Text(origin.x) + ", " + Text(origin.y) + ") along " +
+                          std::to_string(shown) + " of the 8 directions");
     int spaced = 0;
     for (std::size_t i = 0; i < angles.size(); ++i) {
       // On screen the ring runs clockwise: each step is a turn of 0.785 one way round.
