@@ -123,6 +123,16 @@ double SameShare(const Screenshot& s, const Box& a, const Box& b) {
   return static_cast<double>(same) / (w * h);
 }
 
+// The share of the rectangle's pixels that are equal in two screenshots.
+double SameShareIn(const Screenshot& a, const Screenshot& b, const Box& area) {
+  if (area.w <= 0 || area.h <= 0) return 0.0;
+  int same = 0;
+  for (int y = area.y; y < area.y + area.h; ++y)
+    for (int x = area.x; x < area.x + area.w; ++x)
+      if (!Differs(a.At(x, y), b.At(x, y), 0)) ++same;
+  return static_cast<double>(same) / (area.w * area.h);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -146,8 +156,27 @@ int main(int argc, char** argv) {
     XSetInputFocus(display, window, RevertToParent, CurrentTime);
     XRaiseWindow(display, window);
     XFlush(display);
-    Pause(500);
     const Box line = boxes["line_demo_phasing"], preview = boxes["preview"];
+    // The window opens with its show effect (it grows and fades in, on the program's clock, which
+    // runs slower on a loaded machine): the preview is read once the window stands where it was
+    // laid out, its border at the printed box's sides and two screenshots 150 ms apart alike.
+    if (boxes.count("window")) {
+      const Box frame = boxes["window"];
+      Screenshot earlier, now;
+      const bool stands = WaitFor(20.0, [&] {
+        if (!TakeScreenshot(display, window, now)) return false;
+        const Rgb left = now.At(frame.x, frame.y + frame.h / 2);
+        const Rgb right = now.At(frame.x + frame.w - 1, frame.y + frame.h / 2);
+        const bool edges = left.r + left.g + left.b > 60 && right.r + right.g + right.b > 60;
+        const bool alike = earlier.width == now.width && earlier.height == now.height &&
+                           SameShareIn(now, earlier, frame) == 1.0;
+        earlier = now;
+        if (!(edges && alike)) Pause(150);
+        return edges && alike;
+      });
+      Check(stands, "the window stands at its laid-out place after its show effect");
+    }
+    Pause(200);
 
     // The phasing template, chosen in the list.
     ClickAt(display, window, line.x + line.w / 2, line.y + line.h / 2);
