@@ -184,10 +184,15 @@ int main(int argc, char** argv) {
       }
       return n;
     };
+    // The board stands still meanwhile, so every ball may leave the level: a new one is served.
     for (int i = 0; i < 150 && hold() && (report.ballX < 0.0f || bricksOnBolts() < 2); ++i) {
       go();
+      if (report.balls == 0) send("serve\n");
       pause(40.0);
     }
+    Check(report.balls > 0 && report.ballX >= 0.0f && bricksOnBolts() >= 2,
+          "bricks lie on the first ball's bolts at the strike (" + std::to_string(report.balls) + " balls, " +
+              std::to_string(bricksOnBolts()) + " bricks)");
     Screenshot calm;
     Check(TakeScreenshot(display, window, calm), "a screenshot before the strike");
     const std::size_t vanishedBefore = report.vanished.size();
