@@ -254,9 +254,22 @@ int main(int argc, char** argv) {
     const int steelRight = NewIn(armed, plain, cannonRight - 16, top - 24, cannonRight, top + 8, Steel);
     Check(steelLeft >= 30 && steelRight >= 30,
           "the cannon's barrels at the board's corners (" + Text(steelLeft) + ", " + Text(steelRight) + " pixels)");
-    const int glowLeft = NewIn(armed, plain, static_cast<int>(tx) - 32, kBoardY - 40, static_cast<int>(tx) + 32,
-                               kBoardY + 10, Glow);
-    Check(glowLeft < middle / 4, "the transformation is over (" + Text(glowLeft) + " light pixels)");
+    // The transformation's light is gone for good; a ball bouncing off the board there dips the
+    // board's lit top below where it stood in the screenshot before, for a few frames: a later
+    // screenshot (five at most, 0.3 s apart) is taken while the light seems to be there.
+    auto glowAt = [&](const Screenshot& shot) {
+      return NewIn(shot, plain, static_cast<int>(tx) - 32, kBoardY - 40, static_cast<int>(tx) + 32, kBoardY + 10, Glow);
+    };
+    int glowLeft = glowAt(armed);
+    std::string glowSeen = Text(glowLeft);
+    for (int i = 0; i < 5 && glowLeft >= middle / 4; ++i) {
+      pause(0.3);
+      Screenshot later;
+      if (!TakeScreenshot(display, window, later)) break;
+      glowLeft = glowAt(later);
+      glowSeen += ", " + Text(glowLeft);
+    }
+    Check(glowLeft < middle / 4, "the transformation is over (" + glowSeen + " light pixels)");
     send("balls 3\n");
     follow(1.0, nullptr);
 
