@@ -112,25 +112,15 @@ Box DifferentFrom(const Screenshot& s, const Box& area, const Rgb& background) {
   return x1 < 0 ? Box() : Box{x0, y0, x1 - x0 + 1, y1 - y0 + 1};
 }
 
-// The share of equal pixels of two equally sized rectangles.
-double SameShare(const Screenshot& s, const Box& a, const Box& b) {
+// The share of equal pixels of two equally sized rectangles, of one screenshot or of two.
+double SameShare(const Screenshot& s, const Box& a, const Screenshot& t, const Box& b) {
   const int w = std::min(a.w, b.w), h = std::min(a.h, b.h);
   if (w <= 0 || h <= 0) return 0.0;
   int same = 0;
   for (int y = 0; y < h; ++y)
     for (int x = 0; x < w; ++x)
-      if (!Differs(s.At(a.x + x, a.y + y), s.At(b.x + x, b.y + y), 0)) ++same;
+      if (!Differs(s.At(a.x + x, a.y + y), t.At(b.x + x, b.y + y), 0)) ++same;
   return static_cast<double>(same) / (w * h);
-}
-
-// The share of the rectangle's pixels that are equal in two screenshots.
-double SameShareIn(const Screenshot& a, const Screenshot& b, const Box& area) {
-  if (area.w <= 0 || area.h <= 0) return 0.0;
-  int same = 0;
-  for (int y = area.y; y < area.y + area.h; ++y)
-    for (int x = area.x; x < area.x + area.w; ++x)
-      if (!Differs(a.At(x, y), b.At(x, y), 0)) ++same;
-  return static_cast<double>(same) / (area.w * area.h);
 }
 
 }  // namespace
@@ -169,7 +159,7 @@ int main(int argc, char** argv) {
         const Rgb right = now.At(frame.x + frame.w - 1, frame.y + frame.h / 2);
         const bool edges = left.r + left.g + left.b > 60 && right.r + right.g + right.b > 60;
         const bool alike = earlier.width == now.width && earlier.height == now.height &&
-                           SameShareIn(now, earlier, frame) == 1.0;
+                           SameShare(now, frame, earlier, frame) == 1.0;
         earlier = now;
         if (!(edges && alike)) Pause(150);
         return edges && alike;
@@ -230,13 +220,19 @@ int main(int argc, char** argv) {
       Key(display, XK_a, true);
       for (KeySym k : {XK_3, XK_0, XK_0}) Key(display, k);
       Screenshot typed;
-      WaitFor(2.0, [&] { return TakeScreenshot(display, window, typed) && SameShare(typed, red, alpha) < 0.99; });
+      WaitFor(2.0, [&] {
+        return TakeScreenshot(display, window, typed) && SameShare(typed, red, typed, alpha) < 0.99;
+      });
       Key(display, XK_Return);
       Screenshot accepted;
-      WaitFor(5.0, [&] { return TakeScreenshot(display, window, accepted) && SameShare(accepted, red, alpha) > 0.999; });
+      WaitFor(5.0, [&] {
+        return TakeScreenshot(display, window, accepted) && SameShare(accepted, red, accepted, alpha) > 0.999;
+      });
       SavePpm(accepted, screenshotPath + ".light.ppm");
-      Check(SameShare(typed, red, alpha) < 0.99, "while typed, \"red_edit\" shows another text than \"alpha_edit\"");
-      Check(SameShare(accepted, red, alpha) > 0.999, "after Enter \"red_edit\" shows 255, as \"alpha_edit\" does");
+      Check(SameShare(typed, red, typed, alpha) < 0.99,
+            "while typed, \"red_edit\" shows another text than \"alpha_edit\"");
+      Check(SameShare(accepted, red, accepted, alpha) > 0.999,
+            "after Enter \"red_edit\" shows 255, as \"alpha_edit\" does");
 
       ClickAt(display, window, cancel.x + cancel.w / 2, cancel.y + cancel.h / 2);
       const std::string after = out.WaitLine("after", 10.0);
