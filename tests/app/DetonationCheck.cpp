@@ -94,6 +94,12 @@ class Report {
           bricksBeforeBlast = bricks;
           markersBeforeBlast = markers;
         }
+        // And those two frames after the blast: the check may read many frames at once on a loaded
+        // machine, and the balls go on breaking bricks after that frame.
+        if (blastFrame >= 0 && frames >= blastFrame + 2 && !afterBlastRead) {
+          bricksAfterBlast = bricks;
+          afterBlastRead = true;
+        }
       }
       if (line.rfind("markers ", 0) == 0) {
         std::istringstream in(line.substr(8));
@@ -118,7 +124,8 @@ class Report {
   std::vector<Place> bricks;
   std::vector<Place> markers;  // this frame's
   std::vector<std::string> iconTexts;
-  std::vector<Place> bricksBeforeBlast, markersBeforeBlast;
+  std::vector<Place> bricksBeforeBlast, markersBeforeBlast, bricksAfterBlast;
+  bool afterBlastRead = false;
   long blastFrame = -1;  // the first frame without markers after some
 
  private:
@@ -227,10 +234,10 @@ int main(int argc, char** argv) {
     Check(report.blastFrame >= 0, "the markers went at the end of the bomb time (frame " +
                                       std::to_string(report.blastFrame) + ")");
     const long blast = report.blastFrame;
-    playUntil(30.0, [&] { return report.frames >= blast + 2; });
+    playUntil(30.0, [&] { return report.afterBlastRead; });
     const std::vector<Place> before = report.bricksBeforeBlast;
     const std::vector<Place> marked = report.markersBeforeBlast;
-    const std::vector<Place> standing = report.bricks;
+    const std::vector<Place> standing = report.bricksAfterBlast;
     int gone = 0;
     for (const Place& m : marked)
       gone += std::none_of(standing.begin(), standing.end(), [&](const Place& b) { return Near(b, m); });
