@@ -20,7 +20,7 @@ int PerPrimitive(CVertexBatch::Type t) { return t == CVertexBatch::Type::LineLis
 std::uint64_t CVertexBatch::GetTrianglesDrawn() { return g_Triangles.load(); }
 std::uint64_t CVertexBatch::GetDrawCalls() { return g_DrawCalls.load(); }
 
-CVertexBatch::CVertexBatch() : m_Buffer(kCapacity) {}
+CVertexBatch::CVertexBatch() : m_Buffer(new wz::video::ScreenVertex[kCapacity]) {}
 
 void CVertexBatch::Attach(wz::video::CDevice* device) {
   m_Device = device;
@@ -82,15 +82,13 @@ void CVertexBatch::AddVertices(Type type, const wz::video::ScreenVertex* vertice
   while (kCapacity - m_Count < count) {
     int take = (kCapacity - m_Count) / per * per;
     if (take < per) take = 0;
-    std::memcpy(&m_Buffer[static_cast<std::size_t>(m_Count)], vertices,
-                static_cast<std::size_t>(take) * sizeof(wz::video::ScreenVertex));
+    std::memcpy(m_Buffer.get() + m_Count, vertices, static_cast<std::size_t>(take) * sizeof(wz::video::ScreenVertex));
     m_Count += take;
     vertices += take;
     count -= take;
     Flush();
   }
-  std::memcpy(&m_Buffer[static_cast<std::size_t>(m_Count)], vertices,
-              static_cast<std::size_t>(count) * sizeof(wz::video::ScreenVertex));
+  std::memcpy(m_Buffer.get() + m_Count, vertices, static_cast<std::size_t>(count) * sizeof(wz::video::ScreenVertex));
   m_Count += count;
   m_Dirty = false;
 }
@@ -105,7 +103,7 @@ void CVertexBatch::Flush() {
     const wz::video::Result r =
         m_Device->DrawPrimitive(m_Type == Type::LineList ? wz::video::Primitive::LineList
                                                          : wz::video::Primitive::TriangleList,
-                                m_Buffer.data(), m_Count);
+                                m_Buffer.get(), m_Count);
     CRenderer::LogDxFailure(r, L"DrawPrimitiveUP", 30);
   }
   m_Count = 0;

@@ -4,7 +4,7 @@
 // the frame; device state is sent only when it differs from what was sent last.
 
 #include <cstdint>
-#include <vector>
+#include <memory>
 
 #include "platform/video/Video.h"
 
@@ -56,7 +56,8 @@ class CVertexBatch {
   bool m_AppliedAdditive = false;
   Type m_Type = Type::None;
   int m_Count = 0;
-  std::vector<wz::video::ScreenVertex> m_Buffer;
+  // Left uninitialised: only the first m_Count vertices are ever read.
+  std::unique_ptr<wz::video::ScreenVertex[]> m_Buffer;
 };
 
 }  // namespace wz::graphics
