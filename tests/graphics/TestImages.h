@@ -55,6 +55,21 @@ inline void WritePng(const std::string& path, int w, int h, const std::vector<st
   std::ofstream(path, std::ios::binary) << file;
 }
 
+// One frame of `renderer` drawn by `draw`; the RGB of every pixel of its back buffer. The test
+// sources are built without optimisation, so the pixels are masked in a plain loop over the data
+// (a range loop calls the vector's iterator functions for every pixel).
+inline std::vector<std::uint32_t> DrawnFrame(wz::graphics::CRenderer& renderer, const std::function<void()>& draw) {
+  std::vector<std::uint32_t> pixels;
+  int w = 0, h = 0;
+  renderer.BeginScene();
+  draw();
+  renderer.EndScene();
+  renderer.GrabBackBuffer(pixels, w, h, wz::misc::Rect<int>());
+  std::uint32_t* p = pixels.data();
+  for (std::size_t i = 0, n = pixels.size(); i < n; ++i) p[i] &= 0xFFFFFFu;
+  return pixels;
+}
+
 // An offscreen renderer (128 x 96 unless given) whose surfaces the resource manager restores,
 // working in a temporary folder (the current folder while it lives).
 class ResourceScene : public wz::graphics::IRenderHost {
@@ -90,16 +105,7 @@ class ResourceScene : public wz::graphics::IRenderHost {
     manager->LoadResources(resources);
   }
   // One frame drawn by `draw` on black; the RGB of every pixel.
-  std::vector<std::uint32_t> Frame(const std::function<void()>& draw) {
-    std::vector<std::uint32_t> pixels;
-    int w = 0, h = 0;
-    renderer->BeginScene();
-    draw();
-    renderer->EndScene();
-    renderer->GrabBackBuffer(pixels, w, h, wz::misc::Rect<int>());
-    for (auto& p : pixels) p &= 0xFFFFFFu;
-    return pixels;
-  }
+  std::vector<std::uint32_t> Frame(const std::function<void()>& draw) { return DrawnFrame(*renderer, draw); }
   // A pixel of a frame of the default 128-wide scene.
   static std::uint32_t At(const std::vector<std::uint32_t>& pixels, int x, int y) {
     return pixels.at(static_cast<std::size_t>(y) * 128 + x);

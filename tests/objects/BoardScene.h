@@ -209,16 +209,7 @@ class BoardScene : public ObjectScene, public wz::graphics::IRenderHost {
     board.UpdateAll();
   }
   // One frame drawn by `draw`; the RGB of every pixel.
-  std::vector<std::uint32_t> Frame(const std::function<void()>& draw) {
-    std::vector<std::uint32_t> pixels;
-    int w = 0, h = 0;
-    renderer->BeginScene();
-    draw();
-    renderer->EndScene();
-    renderer->GrabBackBuffer(pixels, w, h, wz::misc::Rect<int>());
-    for (auto& p : pixels) p &= 0xFFFFFFu;
-    return pixels;
-  }
+  std::vector<std::uint32_t> Frame(const std::function<void()>& draw) { return wz::test::DrawnFrame(*renderer, draw); }
   static std::uint32_t At(const std::vector<std::uint32_t>& pixels, int x, int y) {
     return pixels.at(static_cast<std::size_t>(y) * kWidth + x);
   }
