@@ -243,7 +243,14 @@ int main(int argc, char** argv) {
         wiggle = false;
         mover.join();
         const Spot now = Find(shot, IsBall);
-        return taken && now.count > 40 && std::hypot(now.x - point.x, now.y - point.y) < 12.0;
+        const bool there = taken && now.count > 40 && std::hypot(now.x - point.x, now.y - point.y) < 12.0;
+        // Why a hold failed, for the log: where the program put the ball and where it showed.
+        if (!there)
+          std::fprintf(stderr,
+                       "no hold at (%.0f, %.0f): reported ball (%.0f, %.0f), frames %s, %d ball pixels at (%.0f, %.0f)\n",
+                       point.x, point.y, report.ballX, report.ballY, frames ? "drawn" : "not drawn", now.count, now.x,
+                       now.y);
+        return there;
       };
       Screenshot caught;
       if (!holdAt(at, caught)) {
@@ -278,20 +285,32 @@ int main(int argc, char** argv) {
 
     // Ten seconds of the level's flight, then up to twenty more until the ball has broken a
     // brick: where it goes after the release depends on the frame the pointer lets go in.
-    bool running = pause(10000.0);
+    // The farthest the reported ball went from the drop point meanwhile: a ball flying about the
+    // level for that long may well be back near the point when the last screenshot is taken.
+    double farthest = 0.0;
+    auto fly = [&](double ms) {
+      return WaitProgramTime(ms, now, [&] {
+        report.Read(20);
+        if (report.ballX >= 0.0f)
+          farthest = std::max(farthest, std::hypot(report.ballX - drop.x, report.ballY - drop.y));
+      });
+    };
+    bool running = fly(10000.0);
     Screenshot after;
     bool shot = TakeScreenshot(display, window, after);
     for (int i = 0; i < 40 && running && shot && BricksLeft(after) >= bricksBefore; ++i) {
-      running = pause(500.0);
+      running = fly(500.0);
       shot = TakeScreenshot(display, window, after);
     }
     Check(running, "the level's time runs on after the release (" + std::to_string(static_cast<int>(report.ms)) + " ms)");
     Check(shot, "a screenshot is taken ten seconds or more after the release");
     Check(SavePpm(after, Beside(screenshotPath, "-after")), "and saved");
     const Spot ballAfter = Find(after, IsBall);
-    Check(ballAfter.count > 40 && std::hypot(ballAfter.x - drop.x, ballAfter.y - drop.y) > 40.0,
-          "the released ball flew on: it shows elsewhere (" + std::to_string(static_cast<int>(ballAfter.x)) + ", " +
-              std::to_string(static_cast<int>(ballAfter.y)) + ")");
+    const bool away = std::hypot(ballAfter.x - drop.x, ballAfter.y - drop.y) > 40.0 || farthest > 40.0;
+    Check(ballAfter.count > 40 && away, "the released ball flew on: it shows (" +
+                                            std::to_string(static_cast<int>(ballAfter.x)) + ", " +
+                                            std::to_string(static_cast<int>(ballAfter.y)) + ") and went " +
+                                            std::to_string(static_cast<int>(farthest)) + " pixels from the drop point");
     Check(Find(after, IsTrail).count > 20, "with its trail");
     const int bricksAfter = BricksLeft(after);
     Check(bricksAfter < bricksBefore, "it broke bricks: " + std::to_string(bricksAfter) + " of " +
