@@ -19,6 +19,7 @@
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -41,6 +42,8 @@ constexpr int kLeft = 112;  // the level's origin on the screen
 constexpr int kTop = 84;
 constexpr int kLevelWidth = 800;
 constexpr int kLevelHeight = 600;
+// How far from a point a ball held there is looked for (the ball is about 17 pixels across).
+constexpr int kNear = 24;
 
 // The ball's magenta (its stripe is pale pink) and the trail's violet.
 bool IsBall(const Rgb& p) { return p.r > 120 && p.g < 100 && p.b > 90 && p.r > p.b; }
@@ -51,13 +54,15 @@ struct Spot {
   int count = 0;
 };
 
-// The mean level position of the pixels the test accepts, inside the level.
+// The mean level position of the pixels the test accepts, inside the level (or inside its part
+// <left, top, right, bottom>).
 template <class Test>
-Spot Find(const Screenshot& shot, Test test) {
+Spot Find(const Screenshot& shot, Test test, int left = 0, int top = 0, int right = kLevelWidth,
+          int bottom = kLevelHeight) {
   Spot s;
   double sx = 0.0, sy = 0.0;
-  for (int y = 0; y < kLevelHeight; ++y)
-    for (int x = 0; x < kLevelWidth; ++x)
+  for (int y = std::max(top, 0); y < std::min(bottom, kLevelHeight); ++y)
+    for (int x = std::max(left, 0); x < std::min(right, kLevelWidth); ++x)
       if (test(shot.At(kLeft + x, kTop + y))) {
         sx += x;
         sy += y;
@@ -242,7 +247,11 @@ int main(int argc, char** argv) {
         const bool taken = frames && TakeScreenshot(display, window, shot);
         wiggle = false;
         mover.join();
-        const Spot now = Find(shot, IsBall);
+        // Only the ball pixels about the point: the level's generator adds copies of the ball that
+        // fly elsewhere meanwhile.
+        const int px = static_cast<int>(std::lround(point.x));
+        const int py = static_cast<int>(std::lround(point.y));
+        const Spot now = Find(shot, IsBall, px - kNear, py - kNear, px + kNear + 1, py + kNear + 1);
         const bool there = taken && now.count > 40 && std::hypot(now.x - point.x, now.y - point.y) < 12.0;
         // Why a hold failed, for the log: where the program put the ball and where it showed.
         if (!there)
