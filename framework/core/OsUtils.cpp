@@ -6,6 +6,7 @@
 #include <climits>
 #include <cstdio>
 #include <new>
+#include <utility>
 #include <vector>
 
 #include "framework/base/TextConv.h"
@@ -25,6 +26,47 @@ constexpr std::size_t kCopyChunk = 32768;
 bool IsSeparator(wchar_t c) { return c == L'\\' || c == L'/'; }
 
 std::string ToNative(const std::wstring& path) { return WideToAnsi(path); }
+
+// A component of a path and the separators written before it.
+struct PathComponent {
+  std::wstring separators;
+  std::wstring name;
+};
+
+// The path with its "." components dropped and each ".." taking away the component before it, on
+// the text alone. The separators of the components that stay are kept as written. A ".." with
+// nothing before it stays in a relative path and goes in an absolute one (the root is its own
+// parent); a path that resolves to nothing is ".".
+std::wstring ResolveDotComponents(const std::wstring& path) {
+  std::size_t at = 0;
+  while (at < path.size() && IsSeparator(path[at])) ++at;
+  const std::wstring root = path.substr(0, at);
+  std::vector<PathComponent> kept;
+  std::wstring separators;  // those before the component read next; at the end, the trailing ones
+  while (at < path.size()) {
+    std::size_t end = at;
+    while (end < path.size() && !IsSeparator(path[end])) ++end;
+    std::wstring name = path.substr(at, end - at);
+    if (name == L"..") {
+      if (!kept.empty() && kept.back().name != L"..") {
+        kept.pop_back();
+      } else if (root.empty()) {
+        kept.push_back({separators, std::move(name)});
+      }
+    } else if (name != L".") {
+      kept.push_back({separators, std::move(name)});
+    }
+    at = end;
+    while (at < path.size() && IsSeparator(path[at])) ++at;
+    separators = path.substr(end, at - end);
+  }
+  if (kept.empty()) return root.empty() && !path.empty() ? std::wstring(L".") : root;
+  // The first component that stays follows the root directly, without the separators that parted
+  // it from a dropped one.
+  std::wstring resolved = root + kept.front().name;
+  for (std::size_t i = 1; i < kept.size(); ++i) resolved += kept[i].separators + kept[i].name;
+  return resolved + separators;
+}
 
 // Appends to or atomically replaces the file with the bytes.
 bool WriteBytes(const std::wstring& path, const char* data, std::size_t size, bool append) {
@@ -104,13 +146,13 @@ bool ShDeleteFile(const std::wstring& path) {
 }
 
 std::wstring AppendPath(const std::wstring& first, const std::wstring& second) {
-  if (first.empty()) return second;
-  if (second.empty()) return first;
+  if (first.empty()) return ResolveDotComponents(second);
+  if (second.empty()) return ResolveDotComponents(first);
   std::size_t end = first.size();
   while (end > 0 && IsSeparator(first[end - 1])) --end;
   std::size_t start = 0;
   while (start < second.size() && IsSeparator(second[start])) ++start;
-  return first.substr(0, end) + L'/' + second.substr(start);
+  return ResolveDotComponents(first.substr(0, end) + L'/' + second.substr(start));
 }
 
 bool CheckExistPath(const std::wstring& path) { return wz::os::PathExists(ToNative(path)); }

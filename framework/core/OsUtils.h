@@ -43,6 +43,9 @@ bool ShDeleteFile(const std::wstring& path);
 
 // Joins two path parts with exactly one separator between them: separators at the end of the
 // first part and at the start of the second are not doubled. An empty part yields the other.
+// The result's "." and ".." components are resolved on the text ("a/x" + "../b" gives "a/b"):
+// a leading ".." that has nothing to take away stays, an absolute path stays absolute, and the
+// separators that stay are those written.
 std::wstring AppendPath(const std::wstring& first, const std::wstring& second);
 
 // True when a file or folder exists at the path.

@@ -64,6 +64,35 @@ TEST(OsUtils, AppendPathJoinsWithOneSeparator) {
   for (const auto& c : cases) EXPECT_EQ(AppendPath(c.first, c.second), c.joined) << c.first << " + " << c.second;
 }
 
+TEST(OsUtils, AppendPathResolvesDotComponents) {
+  struct Case {
+    const wchar_t* first;
+    const wchar_t* second;
+    const wchar_t* joined;
+  } cases[] = {
+      {L"a/x", L"../b", L"a/b"},
+      {L"a/.", L"b", L"a/b"},
+      {L"a", L"./b/./c", L"a/b/c"},
+      {L"./a", L"b", L"a/b"},
+      {L"a/x/y", L"../../b", L"a/b"},
+      {L"a\\x", L"..\\b", L"a\\b"},  // the separators that stay are those written
+      {L"a\\x\\y", L"..", L"a\\x"},
+      {L"a/x", L"..", L"a"},
+      {L"a", L"..", L"."},
+      {L"x/..", L"b", L"b"},  // no separator is left in front: the result stays relative
+      {L"..", L"b", L"../b"},
+      {L"a", L"../../b", L"../b"},
+      {L"../a", L"../../b", L"../../b"},
+      {L"/a", L"../../b", L"/b"},
+      {L"/", L"..", L"/"},
+      {L"\\a\\.", L"b", L"\\a/b"},
+      {L"a/./x/", L"", L"a/x/"},
+      {L"", L"../a/../b", L"../b"},
+      {L"a..b", L".x/...", L"a..b/.x/..."},  // dots inside names are no components
+  };
+  for (const auto& c : cases) EXPECT_EQ(AppendPath(c.first, c.second), c.joined) << c.first << " + " << c.second;
+}
+
 TEST(OsUtils, WriteFileTextFormsGiveExactBytes) {
   TempFolder dir;
   struct Case {
