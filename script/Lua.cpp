@@ -6,12 +6,18 @@
 #include "framework/core/Log.h"
 #include "platform/os/FileSystem.h"
 #include "platform/window/Window.h"
+#include "script/BoundedPattern.h"
 #include "script/sbind/CallLua.h"
 
 #include <lfs.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstdarg>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iterator>
 #include <filesystem>
 #include <cstdio>
 #include <map>
@@ -43,9 +49,71 @@ void ShowErrorBox(const char* caption, const char* text) {
 
 CLua::ErrorBoxFn g_ErrorBox = &ShowErrorBox;
 
+}  // namespace
+
+// The allocator's own record of a state: what it holds, its cap, and the budget of its scripts.
+// It lives as long as the state (the allocator runs until lua_close ends).
+struct CLua::Limits {
+  CLua* host = nullptr;
+  std::size_t used = 0;
+  std::size_t cap = 0;  // 0: none
+  // Nesting of the program's calls into Lua; the cap and the allocation charge hold only inside
+  // one, so that the program's own pushes between runs never fail.
+  int runs = 0;
+  bool overCap = false;
+  bool capReported = false;
+  // Instructions left in this budget period; slices are paid before they run.
+  long long remaining = 0;
+  bool stopReported = false;
+};
+
+namespace {
+
+// A slice of instructions paid ahead at each count hook: small enough that a thread's unused
+// slice is little, large enough that the hook costs next to nothing.
+constexpr int kSlice = 1000;
+// The end of every budget stop's text, by which the report finds it.
+constexpr const char* kStopText = " instructions without waiting";
+// Lua's text for a failed allocation.
+constexpr const char* kOutOfMemoryText = "not enough memory";
+// Allocated bytes per instruction charged: copying this much costs about one instruction.
+constexpr std::size_t kBytesPerStep = 64;
+
+void* LimitedAlloc(void* ud, void* ptr, std::size_t osize, std::size_t nsize) {
+  auto* limits = static_cast<CLua::Limits*>(ud);
+  if (nsize == 0) {
+    std::free(ptr);
+    limits->used -= osize;
+    return nullptr;
+  }
+  // Lua requires that a block never fails to shrink.
+  if (nsize > osize && limits->runs > 0) {
+    if (limits->cap && limits->used - osize + nsize > limits->cap) {
+      limits->overCap = true;
+      return nullptr;
+    }
+    if (limits->host && limits->host->GetInstructionBudget() > 0) {
+      if (limits->remaining < 0) return nullptr;  // the run stops at its next count hook
+      limits->remaining -= static_cast<long long>((nsize - osize) / kBytesPerStep);
+    }
+  }
+  void* block = std::realloc(ptr, nsize);
+  if (!block) return nsize <= osize ? ptr : nullptr;
+  limits->used = limits->used - osize + nsize;
+  return block;
+}
+
+int Panic(lua_State* L) {
+  std::fprintf(stderr, "PANIC: unprotected error in call to Lua API (%s)\n", lua_tostring(L, -1));
+  return 0;
+}
+
 lua_State* NewState() {
-  lua_State* L = luaL_newstate();
+  auto limits = std::make_unique<CLua::Limits>();
+  lua_State* L = lua_newstate(&LimitedAlloc, limits.get());
   if (!L) throw std::bad_alloc();
+  limits.release();  // taken over by the host, which reads it back from the state
+  lua_atpanic(L, &Panic);
   return L;
 }
 
@@ -76,8 +144,12 @@ std::string RunFunctionName(lua_State* L) {
 
 CLua::CLua(const std::wstring& id, bool watchFiles, Libraries libraries)
     : sbind::CHost(NewState()), m_Id(id), m_Libraries(libraries) {
-  if (watchFiles) m_Watcher = std::make_shared<wz::misc::CFileWatcher>(true, kWatchPeriodMs);
   m_State = GetLuaState();
+  void* limits = nullptr;
+  lua_getallocf(m_State, &limits);
+  m_Limits.reset(static_cast<Limits*>(limits));
+  m_Limits->host = this;
+  if (watchFiles) m_Watcher = std::make_shared<wz::misc::CFileWatcher>(true, kWatchPeriodMs);
   if (libraries == Libraries::Sandbox) {
     OpenSandboxLibraries();
   } else {
@@ -113,10 +185,97 @@ std::string ScriptFileInside(const std::string& given) {
 }
 
 // Loads the named file when it lies inside "scripts"; raises a Lua error otherwise.
+// Loads a chunk of Lua text; a precompiled (binary) chunk is refused: the 5.1 loader does not
+// verify bytecode well enough to run it from outside.
+int LoadTextChunk(lua_State* L, const char* data, std::size_t size, const char* name) {
+  if (size > 0 && data[0] == LUA_SIGNATURE[0]) {
+    lua_pushfstring(L, "%s: binary chunks are not loaded here", name);
+    return LUA_ERRSYNTAX;
+  }
+  return luaL_loadbuffer(L, data, size, name);
+}
+
+// The largest script file a sandbox reads.
+constexpr std::streamoff kMaxScriptFile = std::streamoff(16) << 20;
+
 void LoadSandboxedFile(lua_State* L, const char* caller, const std::string& given) {
   const std::string file = ScriptFileInside(given);
   if (file.empty()) luaL_error(L, "%s: \"%s\" is not a script file inside the folder \"scripts\"", caller, given.c_str());
-  if (luaL_loadfile(L, file.c_str()) != 0) lua_error(L);
+  std::ifstream in(file, std::ios::binary);
+  in.seekg(0, std::ios::end);
+  const std::streamoff size = in.tellg();
+  if (!in || size > kMaxScriptFile) luaL_error(L, "%s: \"%s\" cannot be read", caller, given.c_str());
+  in.seekg(0);
+  std::string text(static_cast<std::size_t>(size), '\0');
+  if (!in.read(text.data(), size)) luaL_error(L, "%s: \"%s\" cannot be read", caller, given.c_str());
+  // A first line starting with '#' is skipped, as the standard loader does.
+  std::size_t start = 0;
+  if (!text.empty() && text[0] == '#') {
+    start = text.find('\n');
+    if (start == std::string::npos) start = text.size();
+  }
+  const std::string name = "@" + given;
+  if (LoadTextChunk(L, text.data() + start, text.size() - start, name.c_str()) != 0) lua_error(L);
+}
+
+// loadstring(text [, name]): text chunks only.
+int SandboxedLoadstring(lua_State* L) {
+  std::size_t size = 0;
+  const char* text = luaL_checklstring(L, 1, &size);
+  const char* name = luaL_optstring(L, 2, text);
+  if (LoadTextChunk(L, text, size, name) == 0) return 1;
+  lua_pushnil(L);
+  lua_insert(L, -2);
+  return 2;
+}
+
+// load(function [, name]): the pieces are gathered first, then loaded as text.
+int SandboxedLoad(lua_State* L) {
+  luaL_checktype(L, 1, LUA_TFUNCTION);
+  const char* name = luaL_optstring(L, 2, "=(load)");
+  lua_settop(L, 2);
+  luaL_Buffer buffer;
+  luaL_buffinit(L, &buffer);
+  for (;;) {
+    lua_pushvalue(L, 1);
+    lua_call(L, 0, 1);
+    if (lua_isnil(L, -1)) {
+      lua_pop(L, 1);
+      break;
+    }
+    if (!lua_isstring(L, -1)) luaL_error(L, "reader function must return a string");
+    if (lua_objlen(L, -1) == 0) {
+      lua_pop(L, 1);
+      break;
+    }
+    luaL_addvalue(&buffer);
+  }
+  luaL_pushresult(&buffer);
+  std::size_t size = 0;
+  const char* text = lua_tolstring(L, -1, &size);
+  if (LoadTextChunk(L, text, size, name) == 0) return 1;
+  lua_pushnil(L);
+  lua_insert(L, -2);
+  return 2;
+}
+
+// collectgarbage: collecting and counting only; a script may not stop or tune the collector.
+int SandboxedCollectgarbage(lua_State* L) {
+  const char* option = luaL_optstring(L, 1, "collect");
+  if (std::strcmp(option, "count") == 0) {
+    lua_pushnumber(L, lua_gc(L, LUA_GCCOUNT, 0) + lua_gc(L, LUA_GCCOUNTB, 0) / 1024.0);
+    return 1;
+  }
+  if (std::strcmp(option, "collect") == 0) {
+    lua_gc(L, LUA_GCCOLLECT, 0);
+    lua_pushinteger(L, 0);
+    return 1;
+  }
+  if (std::strcmp(option, "step") == 0) {
+    lua_pushboolean(L, lua_gc(L, LUA_GCSTEP, 0));
+    return 1;
+  }
+  return luaL_error(L, "collectgarbage: option \"%s\" is not allowed here", option);
 }
 
 int SandboxedDofile(lua_State* L) {
@@ -175,48 +334,99 @@ int SandboxedRequire(lua_State* L) {
 
 }  // namespace
 
+const std::vector<std::string>& CLua::SandboxAllowList() {
+  static const std::vector<std::string> kAllowed = {
+      // The base library, with loading of text chunks only and a collector scripts cannot stop.
+      "_G", "_VERSION", "assert", "error", "ipairs", "next", "pairs", "pcall", "xpcall", "print", "select", "type",
+      "tonumber", "tostring", "unpack", "rawequal", "rawget", "rawset", "getmetatable", "setmetatable",
+      "collectgarbage", "dofile", "loadfile", "load", "loadstring", "require",
+      // The engine's checked casts and type names (no raw cast, no host pointer).
+      "__get_type", "__get_typeex", "__get_rtti_type", "__cast", "__const",
+      "string", "string.byte", "string.char", "string.find", "string.format", "string.gmatch", "string.gsub",
+      "string.len", "string.lower", "string.match", "string.rep", "string.reverse", "string.sub", "string.upper",
+      "table", "table.concat", "table.insert", "table.maxn", "table.remove", "table.sort", "table.getn",
+      "math", "math.abs", "math.acos", "math.asin", "math.atan", "math.atan2", "math.ceil", "math.cos", "math.cosh",
+      "math.deg", "math.exp", "math.floor", "math.fmod", "math.frexp", "math.huge", "math.ldexp", "math.log",
+      "math.log10", "math.max", "math.min", "math.mod", "math.modf", "math.pi", "math.pow", "math.rad",
+      "math.random", "math.randomseed", "math.sin", "math.sinh", "math.sqrt", "math.tan", "math.tanh",
+      "coroutine", "coroutine.create", "coroutine.resume", "coroutine.running", "coroutine.status",
+      "coroutine.wrap", "coroutine.yield",
+      "os", "os.time", "os.clock", "os.date", "os.difftime",
+      // Only the modules already loaded; require fills it.
+      "package", "package.loaded",
+  };
+  return kAllowed;
+}
+
+namespace {
+
+// Removes from the table at the top every key that `allowed` does not hold as prefix + key; a
+// table kept this way is pruned in turn.
+void KeepAllowed(lua_State* L, const std::string& prefix, const std::set<std::string>& allowed) {
+  std::vector<std::string> tables;
+  lua_pushnil(L);
+  while (lua_next(L, -2) != 0) {
+    const bool named = lua_type(L, -2) == LUA_TSTRING;
+    const std::string key = named ? lua_tostring(L, -2) : std::string();
+    if (!named || !allowed.count(prefix + key)) {
+      // Clearing a field during the walk is allowed.
+      lua_pop(L, 1);
+      lua_pushvalue(L, -1);
+      lua_pushnil(L);
+      lua_rawset(L, -4);
+      continue;
+    }
+    if (lua_istable(L, -1) && prefix.empty() && key != "_G") tables.push_back(key);
+    lua_pop(L, 1);
+  }
+  for (const std::string& key : tables) {
+    lua_getfield(L, -1, key.c_str());
+    KeepAllowed(L, key + ".", allowed);
+    lua_pop(L, 1);
+  }
+}
+
+}  // namespace
+
 void CLua::OpenSandboxLibraries() {
-  static const luaL_Reg kLibraries[] = {{"", luaopen_base},           {LUA_LOADLIBNAME, luaopen_package},
-                                        {LUA_TABLIBNAME, luaopen_table}, {LUA_STRLIBNAME, luaopen_string},
-                                        {LUA_MATHLIBNAME, luaopen_math}, {LUA_OSLIBNAME, luaopen_os}};
-  for (const luaL_Reg& library : kLibraries) {
-    lua_pushcfunction(m_State, library.func);
-    lua_pushstring(m_State, library.name);
-    lua_call(m_State, 1, 0);
-  }
-  // Of "os" only the clock and the calendar.
-  lua_getglobal(m_State, "os");
-  lua_newtable(m_State);
-  for (const char* kept : {"time", "clock", "date", "difftime"}) {
-    lua_getfield(m_State, -2, kept);
-    lua_setfield(m_State, -2, kept);
-  }
-  // The loaded-module list still holds the whole library: it gets the reduced one too.
-  lua_getglobal(m_State, "package");
-  lua_getfield(m_State, -1, "loaded");
-  lua_pushvalue(m_State, -3);
-  lua_setfield(m_State, -2, "os");
-  lua_pop(m_State, 2);
-  lua_setglobal(m_State, "os");
-  lua_pop(m_State, 1);
-  // No C modules, no search paths: only the preloaded modules and the sandboxed require.
-  lua_getglobal(m_State, "package");
-  lua_pushnil(m_State);
-  lua_setfield(m_State, -2, "loadlib");
-  lua_pushliteral(m_State, "");
-  lua_setfield(m_State, -2, "cpath");
-  lua_pushliteral(m_State, "");
-  lua_setfield(m_State, -2, "path");
-  lua_getfield(m_State, -1, "loaders");
-  lua_newtable(m_State);
-  lua_rawgeti(m_State, -2, 1);  // the preload searcher
-  lua_rawseti(m_State, -2, 1);
-  lua_setfield(m_State, -3, "loaders");
-  lua_pop(m_State, 2);
+  luaL_openlibs(m_State);
+  // The base library's loaders and the collector, in their sandboxed forms.
   lua_register(m_State, "dofile", &SandboxedDofile);
   lua_register(m_State, "loadfile", &SandboxedLoadfile);
   lua_register(m_State, "require", &SandboxedRequire);
+  lua_register(m_State, "loadstring", &SandboxedLoadstring);
+  lua_register(m_State, "load", &SandboxedLoad);
+  lua_register(m_State, "collectgarbage", &SandboxedCollectgarbage);
+  // "package.loaded" is the only module list: what is not kept below is taken out of it too.
+  lua_getglobal(m_State, "package");
+  lua_getfield(m_State, -1, "loaded");
+  lua_newtable(m_State);
+  for (const char* module : {"_G", "string", "table", "math", "coroutine", "os"}) {
+    lua_getfield(m_State, -2, module);
+    lua_setfield(m_State, -2, module);
+  }
+  lua_setfield(m_State, -3, "loaded");
+  lua_pop(m_State, 2);
+  const std::vector<std::string>& list = SandboxAllowList();
+  const std::set<std::string> allowed(list.begin(), list.end());
+  lua_pushvalue(m_State, LUA_GLOBALSINDEX);
+  KeepAllowed(m_State, std::string(), allowed);
+  lua_pop(m_State, 1);
+  // Strings' shared metatable indexes the pruned table; scripts never reach the original.
+  lua_pushliteral(m_State, "");
+  lua_getmetatable(m_State, -1);
+  lua_getglobal(m_State, "string");
+  lua_setfield(m_State, -2, "__index");
+  lua_pushboolean(m_State, 0);
+  lua_setfield(m_State, -2, "__metatable");
+  lua_pop(m_State, 2);
+  // The engine keeps the metatables of bound objects to itself, and every name the sandbox does
+  // not hold stays out of what scripts register later through the host.
+  SetSandboxed(true);
+  m_Limits->cap = kSandboxMemoryLimit;
 }
+
+std::size_t CLua::GetMemoryUsed() const { return m_Limits->used; }
 
 CLua::~CLua() {
   m_Alive.reset();
@@ -244,8 +454,24 @@ CLua::ErrorBoxFn CLua::GetErrorBox() { return g_ErrorBox; }
 void CLua::Error(const char* format, ...) {
   va_list args;
   va_start(args, format);
-  const std::string text = wz::misc::VFormatA(format, args);
+  std::string text = wz::misc::VFormatA(format, args);
   va_end(args);
+  Limits& limits = *m_Limits;
+  const bool outOfMemory = text.find(kOutOfMemoryText) != std::string::npos;
+  if (outOfMemory && limits.overCap) {
+    // One report for the state: a script that keeps hitting its cap would report every frame.
+    limits.overCap = false;
+    if (limits.capReported) return;
+    limits.capReported = true;
+    text = (m_BudgetOwner.empty() ? std::string("Script") : m_BudgetOwner) + ": script memory over its limit of " +
+           std::to_string(limits.cap) + " bytes (" + text + ")";
+  } else if (m_Budget > 0 && (text.find(kStopText) != std::string::npos || (outOfMemory && limits.remaining < 0))) {
+    // A budget stop is reported once per period; later runs of the period are refused silently.
+    if (limits.stopReported) return;
+    limits.stopReported = true;
+    if (text.find(kStopText) == std::string::npos)
+      text = m_BudgetOwner + ": script stopped: over its budget of " + std::to_string(m_Budget) + kStopText;
+  }
   std::fprintf(stderr, "%s\n", text.c_str());
   std::fflush(stderr);
   wz::core::GetLog()->LogString(wz::core::LogError, text);
@@ -275,6 +501,8 @@ void CLua::LoadScript(const std::wstring& path) {
 
 bool CLua::Run(const std::string& code) {
   const int top = lua_gettop(m_State);
+  if (m_Libraries == Libraries::Sandbox)
+    return CallChunk(LoadTextChunk(m_State, code.c_str(), std::strlen(code.c_str()), code.c_str()), top);
   return CallChunk(luaL_loadstring(m_State, code.c_str()), top);
 }
 
@@ -283,13 +511,17 @@ bool CLua::Run(const std::wstring& code) { return Run(wz::misc::WideToAnsi(code)
 bool CLua::Run(const std::string& code, const std::string& chunkName) {
   const int top = lua_gettop(m_State);
   const std::string name = "=" + chunkName;
+  if (m_Libraries == Libraries::Sandbox)
+    return CallChunk(LoadTextChunk(m_State, code.data(), code.size(), name.c_str()), top);
   return CallChunk(luaL_loadbuffer(m_State, code.data(), code.size(), name.c_str()), top);
 }
 
-void CLua::SetInstructionBudget(int instructions, const std::string& owner) {
+void CLua::SetInstructionBudget(int instructions, const std::string& owner, bool perFrame) {
   const bool first = m_Budget == 0;
   m_Budget = instructions > 0 ? instructions : 0;
+  m_BudgetPerFrame = perFrame;
   m_BudgetOwner = owner;
+  StartBudgetPeriod();
   lua_pushlightuserdata(m_State, const_cast<char*>(&kBudgetedHostKey));
   if (m_Budget > 0) {
     lua_pushlightuserdata(m_State, this);
@@ -298,10 +530,13 @@ void CLua::SetInstructionBudget(int instructions, const std::string& owner) {
   }
   lua_rawset(m_State, LUA_REGISTRYINDEX);
   if (!first || m_Budget == 0) return;
-  // Every resume starts with the whole budget: coroutine.resume wraps the library's own, and
-  // coroutine.wrap resumes through it.
+  // Threads are counted from their creation, on the one budget: coroutine.create and resume
+  // wrap the library's own, and coroutine.wrap resumes through them.
   lua_getglobal(m_State, "coroutine");
   if (lua_istable(m_State, -1)) {
+    lua_getfield(m_State, -1, "create");
+    lua_pushcclosure(m_State, &CLua::BudgetedCreate, 1);
+    lua_setfield(m_State, -2, "create");
     lua_getfield(m_State, -1, "resume");
     lua_pushcclosure(m_State, &CLua::BudgetedResume, 1);
     lua_setfield(m_State, -2, "resume");
@@ -325,40 +560,181 @@ void CLua::SetInstructionBudget(int instructions, const std::string& owner) {
   // A finalizer runs with hooks off, at collections the program cannot foresee.
   lua_pushnil(m_State);
   lua_setglobal(m_State, "newproxy");
+  InstallChargedLibraryFunctions();
+}
+
+void CLua::StartBudgetPeriod() {
+  m_Limits->remaining = m_Budget;
+  m_Limits->stopReported = false;
 }
 
 int CLua::ProtectedCall(int arguments, int results) {
-  if (m_Budget == 0) return lua_pcall(m_State, arguments, results, 0);
-  // The budget is counted on the thread that runs: here the main one; coroutines get theirs
-  // when resumed.
-  if (m_CallDepth == 0) lua_sethook(m_State, &CLua::BudgetHook, LUA_MASKCOUNT, m_Budget);
+  Limits& limits = *m_Limits;
+  if (m_Budget == 0) {
+    ++limits.runs;
+    const int status = lua_pcall(m_State, arguments, results, 0);
+    --limits.runs;
+    return status;
+  }
+  if (m_CallDepth == 0) {
+    if (!m_BudgetPerFrame) StartBudgetPeriod();
+    if (limits.remaining < kSlice) {
+      // The period's budget is spent: the call is refused as if stopped at its first instruction.
+      lua_pop(m_State, arguments + 1);
+      const std::string text = m_BudgetOwner + ": script stopped: over its budget of " + std::to_string(m_Budget) + kStopText;
+      lua_pushlstring(m_State, text.data(), text.size());
+      return LUA_ERRRUN;
+    }
+    limits.remaining -= kSlice;
+    lua_sethook(m_State, &CLua::BudgetHook, LUA_MASKCOUNT, kSlice);
+  }
   ++m_CallDepth;
+  ++limits.runs;
   const int status = lua_pcall(m_State, arguments, results, 0);
+  --limits.runs;
   if (--m_CallDepth == 0) lua_sethook(m_State, nullptr, 0, 0);
   return status;
+}
+
+void CLua::StopRun(lua_State* L) {
+  const CLua* host = BudgetedHost(L);
+  // From now on every instruction of this thread fails: a protected call inside the script that
+  // catches the stop returns into the next instruction, which stops again.
+  lua_sethook(L, &CLua::BudgetHook, LUA_MASKCOUNT, 1);
+  const std::string text = (host ? host->m_BudgetOwner : std::string("Script")) + ": script \"" + RunFunctionName(L) +
+                           "\" stopped: over its budget of " + std::to_string(host ? host->m_Budget : 0) + kStopText;
+  lua_pushlstring(L, text.data(), text.size());
+  lua_error(L);
+  std::abort();  // lua_error does not return
+}
+
+void CLua::ChargeSteps(lua_State* L, long steps) {
+  const CLua* host = BudgetedHost(L);
+  if (!host || host->m_Budget == 0) return;
+  Limits& limits = *host->m_Limits;
+  limits.remaining -= steps;
+  if (limits.remaining < 0) StopRun(L);
+}
+
+void CLua::StartCounting(lua_State* thread, lua_State* payer) {
+  const CLua* host = BudgetedHost(payer);
+  if (!host) return;
+  Limits& limits = *host->m_Limits;
+  if (limits.remaining < kSlice) StopRun(payer);
+  limits.remaining -= kSlice;
+  lua_sethook(thread, &CLua::BudgetHook, LUA_MASKCOUNT, kSlice);
 }
 
 void CLua::BudgetHook(lua_State* L, lua_Debug* event) {
   if (event->event != LUA_HOOKCOUNT) return;
   const CLua* host = BudgetedHost(L);
   if (!host) return;
-  // From now on every instruction of this thread fails: a protected call inside the script that
-  // catches the stop returns into the next instruction, which stops again.
-  lua_sethook(L, &CLua::BudgetHook, LUA_MASKCOUNT, 1);
-  const std::string text = host->m_BudgetOwner + ": script \"" + RunFunctionName(L) + "\" stopped: over its budget of " +
-                           std::to_string(host->m_Budget) + " instructions without waiting";
-  lua_pushlstring(L, text.data(), text.size());
-  lua_error(L);
+  Limits& limits = *host->m_Limits;
+  // The slice that just ran was paid ahead; the next one is paid now, or the run stops.
+  if (lua_gethookcount(L) == kSlice && limits.remaining >= kSlice) {
+    limits.remaining -= kSlice;
+    return;
+  }
+  StopRun(L);
+}
+
+int CLua::BudgetedCreate(lua_State* L) {
+  lua_pushvalue(L, lua_upvalueindex(1));
+  lua_insert(L, 1);
+  lua_call(L, lua_gettop(L) - 1, 1);
+  if (lua_State* thread = lua_tothread(L, -1)) StartCounting(thread, L);
+  return 1;
 }
 
 int CLua::BudgetedResume(lua_State* L) {
-  const CLua* host = BudgetedHost(L);
   lua_State* thread = lua_tothread(L, 1);
-  if (host && thread) lua_sethook(thread, &CLua::BudgetHook, LUA_MASKCOUNT, host->m_Budget);
+  if (thread && lua_gethook(thread) != &CLua::BudgetHook) StartCounting(thread, L);
+  if (const CLua* host = BudgetedHost(L)) {
+    if (host->m_Limits->remaining < 0) StopRun(L);
+  }
   lua_pushvalue(L, lua_upvalueindex(1));
   lua_insert(L, 1);
   lua_call(L, lua_gettop(L) - 1, LUA_MULTRET);
   return lua_gettop(L);
+}
+
+namespace {
+
+// The size of a library call's work: the bytes of its text arguments and, for the table
+// functions, the length of the table; the budget is charged for it before the call.
+long long ArgumentWork(lua_State* L) {
+  long long work = 0;
+  const int top = lua_gettop(L);
+  for (int i = 1; i <= top; ++i) {
+    if (lua_type(L, i) == LUA_TSTRING || lua_type(L, i) == LUA_TTABLE)
+      work += static_cast<long long>(lua_objlen(L, i));
+  }
+  return work;
+}
+
+int ChargedCall(lua_State* L) {
+  const long long divisor = lua_tointeger(L, lua_upvalueindex(2));
+  long long work = ArgumentWork(L);
+  // string.rep: the result's size, known before it is built.
+  if (lua_toboolean(L, lua_upvalueindex(3)) && lua_type(L, 1) == LUA_TSTRING) {
+    const double count = lua_tonumber(L, 2);
+    const double size = count > 0 ? static_cast<double>(lua_objlen(L, 1) + 1) * count : 0.0;
+    if (size > static_cast<double>(CLua::kSandboxMemoryLimit)) return luaL_error(L, "string.rep: result too large");
+    work += static_cast<long long>(size);
+  }
+  if (divisor < 0) {
+    // Sorting: about n log n comparisons.
+    long long levels = 1;
+    while ((1LL << levels) < work) ++levels;
+    work *= levels;
+  } else {
+    work /= divisor;
+  }
+  if (work > 0) CLua::ChargeSteps(L, static_cast<long>(std::min<long long>(work, 1LL << 40)));
+  lua_pushvalue(L, lua_upvalueindex(1));
+  lua_insert(L, 1);
+  lua_call(L, lua_gettop(L) - 1, LUA_MULTRET);
+  return lua_gettop(L);
+}
+
+}  // namespace
+
+void CLua::InstallChargedLibraryFunctions() {
+  // Table functions walk or move up to the table's length per call (sorting n log n); text
+  // functions copy or scan their arguments (16 bytes about one instruction).
+  struct Charged {
+    const char* table;
+    const char* name;
+    int divisor;
+  };
+  static const Charged kCharged[] = {
+      {"table", "insert", 1},  {"table", "remove", 1},   {"table", "sort", -1},   {"table", "concat", 1},
+      {"table", "maxn", 1},    {"string", "rep", 16},    {"string", "byte", 16},  {"string", "char", 16},
+      {"string", "format", 16}, {"string", "lower", 16}, {"string", "upper", 16}, {"string", "reverse", 16},
+      {"string", "sub", 16},   {"_G", "unpack", 1},      {"_G", "tonumber", 16},
+  };
+  for (const Charged& charged : kCharged) {
+    if (std::strcmp(charged.table, "_G") == 0) {
+      lua_pushvalue(m_State, LUA_GLOBALSINDEX);
+    } else {
+      lua_getglobal(m_State, charged.table);
+    }
+    if (lua_istable(m_State, -1)) {
+      lua_getfield(m_State, -1, charged.name);
+      if (lua_isfunction(m_State, -1)) {
+        lua_pushinteger(m_State, charged.divisor);
+        lua_pushboolean(m_State, std::strcmp(charged.name, "rep") == 0);
+        lua_pushcclosure(m_State, &ChargedCall, 3);
+        lua_setfield(m_State, -2, charged.name);
+      } else {
+        lua_pop(m_State, 1);
+      }
+    }
+    lua_pop(m_State, 1);
+  }
+  lua_getglobal(m_State, "string");
+  if (lua_istable(m_State, -1)) InstallBoundedPatterns(m_State, &CLua::ChargeSteps);
+  lua_pop(m_State, 1);
 }
 
 void CLua::CheckFileChanges() {

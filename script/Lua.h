@@ -3,15 +3,19 @@
 // LuaFileSystem ("lfs"), the binding host over it, a name under which other code finds it,
 // script loading from files and text, reloading of changed script files, and the one place
 // where script errors are shown: standard error, the "lua" log channel and the "Lua Error!"
-// message box. A host that runs scripts from outside (a level's) gives each run an instruction
-// budget, so that a script that never waits cannot freeze the program.
+// message box. A host that runs scripts from outside (a level's) is a sandbox: it opens only an
+// allow-list of the standard libraries, caps its memory, and runs its scripts on an instruction
+// budget shared by all of their threads, so that a script that never waits cannot freeze the
+// program.
 
 #include "script/sbind/Host.h"
 
 #include <boost/noncopyable.hpp>
 
+#include <cstddef>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace wz::misc {
 class CFileWatcher;
@@ -22,11 +26,21 @@ namespace wz::lua {
 class CLua : public sbind::CHost, private boost::noncopyable {
  public:
   // The libraries a host opens. Full: every standard library and "lfs". Sandbox, for scripts
-  // that come from outside (a level's): no "io", "debug" or "lfs", no loading of C modules, of
-  // "os" only time, clock, date and difftime, and dofile, loadfile and require reach only Lua
-  // files inside the folder "scripts" of the current folder (no "..", absolute paths or links
-  // leading out).
+  // that come from outside (a level's): only the names of SandboxAllowList() (no "io", "debug",
+  // "lfs", C modules or binary chunks; dofile, loadfile and require reach only Lua text files
+  // inside the folder "scripts" of the current folder, with no "..", absolute paths or links
+  // leading out), none of the engine's raw casts, and memory capped at kSandboxMemoryLimit.
   enum class Libraries { Full, Sandbox };
+
+  // What a sandbox keeps of the standard libraries and the engine's globals, one entry per name
+  // ("string.find"; a table's own entry, "string", keeps the table for the names listed in it).
+  static const std::vector<std::string>& SandboxAllowList();
+  // The memory a sandboxed state may hold; past it an allocation fails as a Lua memory error.
+  static constexpr std::size_t kSandboxMemoryLimit = std::size_t(64) << 20;
+  // The bytes the state holds now.
+  std::size_t GetMemoryUsed() const;
+  // The allocator's record of the state (its memory, cap and budget left); inside Lua.cpp only.
+  struct Limits;
 
   // A host named `id` (an empty id is not registered); with `watchFiles` the scripts it loads
   // are watched and reloaded by CheckFileChanges.
@@ -61,15 +75,23 @@ class CLua : public sbind::CHost, private boost::noncopyable {
   // Reports the error value at the top of the stack and pops it.
   virtual void ReportStackTopError();
 
-  // Limits every run of a script: each call of the program into Lua (chunks, functions called
-  // by name) and each resume of a coroutine may execute at most `instructions` Lua instructions
-  // (0: no limit). A run over it is stopped by a Lua error whose text names `owner` and the
-  // function the run began with; the run's caller reports it like any script error, and a
-  // protected call inside the script cannot catch it and go on. Set once, before scripts run.
-  // Such a host's scripts cannot change hooks or make userdata finalizers (debug.sethook and
-  // newproxy are removed), which would escape the limit.
-  void SetInstructionBudget(int instructions, const std::string& owner);
+  // Limits the scripts' work: each budget period may execute at most `instructions` Lua
+  // instructions (0: no limit), counted over every thread and nested coroutine of the state
+  // together; pattern matching, the string and table functions and memory allocation count
+  // their work against it too. By default each call of the program into Lua is a period of its
+  // own; with `perFrame` a period lasts from one StartBudgetPeriod to the next, however many
+  // calls it holds. A run over it is stopped by a Lua error whose text names `owner` and the
+  // function the run began with; the run's caller reports it like any script error (once per
+  // period: later stops of the same period are refused silently), and a protected call inside
+  // the script cannot catch it and go on. Set once, before scripts run. Such a host's scripts
+  // cannot change hooks or make userdata finalizers, which would escape the limit.
+  void SetInstructionBudget(int instructions, const std::string& owner, bool perFrame = false);
   int GetInstructionBudget() const { return m_Budget; }
+  // Gives a per-frame budget its whole amount again.
+  void StartBudgetPeriod();
+  // Takes `steps` of work done in C (matching, copying) off the budget of the state L belongs to;
+  // raises the stop when the budget is spent. Nothing for a host without a budget.
+  static void ChargeSteps(lua_State* L, long steps);
   int ProtectedCall(int arguments, int results) override;
 
   // The "Lua Error!" message box (caption, text; modal, returns when closed). By default the
@@ -83,15 +105,23 @@ class CLua : public sbind::CHost, private boost::noncopyable {
   // Results are dropped, so repeated runs never grow the stack.
   bool CallChunk(int loadStatus, int top);
   static void BudgetHook(lua_State* L, lua_Debug* event);
+  static int BudgetedCreate(lua_State* L);
   static int BudgetedResume(lua_State* L);
+  [[noreturn]] static void StopRun(lua_State* L);
+  // Counts a thread's instructions on the budget from now on, paying its first slice.
+  static void StartCounting(lua_State* thread, lua_State* payer);
+  // Wraps each listed library function so that it first pays for the size of its work.
+  void InstallChargedLibraryFunctions();
 
   void OpenSandboxLibraries();
 
   lua_State* m_State = nullptr;
   std::wstring m_Id;
   Libraries m_Libraries = Libraries::Full;
+  std::unique_ptr<Limits> m_Limits;
   std::shared_ptr<wz::misc::CFileWatcher> m_Watcher;
   int m_Budget = 0;
+  bool m_BudgetPerFrame = false;
   std::string m_BudgetOwner;
   // Nesting of calls into Lua on the main thread: a call made from inside a run shares its budget.
   int m_CallDepth = 0;

@@ -284,9 +284,13 @@ void CLevel::Init(const le::CLevelData& record, ILevelObjectMakers& makers) {
   std::unique_ptr<wz::lua::CLua> lua =
       std::make_unique<wz::lua::CLua>(std::wstring(), false, wz::lua::CLua::Libraries::Sandbox);
   // Level and brick scripts come with the campaign: none may hold the game in a loop.
-  lua->SetInstructionBudget(kLevelScriptInstructionBudget, "Level \"" + wz::misc::WideToAnsi(record.GetName()) + "\"");
+  // One budget for each frame, shared by every script thread and hook of the level.
+  lua->SetInstructionBudget(kLevelScriptInstructionBudget, "Level \"" + wz::misc::WideToAnsi(record.GetName()) + "\"",
+                            true);
+  // Of the framework's tables, only what computes.
+  lua->SetRegisterFilter(&IsLevelFrameworkName);
   if (g_LevelHostSetup) g_LevelHostSetup(*lua);
-  RemoveLevelHostWriters(*lua);
+  lua->SetRegisterFilter(nullptr);
   lua->Register(RegisterLevelScriptInterface());
   lua->Register(RegisterLevelGlobal(this));
   m_Lua = std::move(lua);
@@ -614,6 +618,8 @@ void CLevel::HideCaptions() {
 }
 
 void CLevel::Update() {
+  // The scripts' budget is one per frame: every hook and thread of the frame shares it.
+  if (m_Lua) m_Lua->StartBudgetPeriod();
   ForgetBrickPositions();
   StepStage();
   for (CShowText* caption : {m_StartText.get(), m_FinishText.get(), m_CampaignText.get()})

@@ -449,18 +449,35 @@ sbind::Namespace* RegisterLevelScriptInterface(LevelGameWindowFn gameWindow) {
   return global;
 }
 
-void RemoveLevelHostWriters(wz::lua::CLua& lua) {
-  lua.Run(std::string(
-              "local wz = rawget(_G, 'wz')\n"
-              "if type(wz) == 'table' then\n"
-              "  rawset(wz, 'lua', nil)\n"
-              "  local misc = rawget(wz, 'misc')\n"
-              "  if type(misc) == 'table' then\n"
-              "    for _, name in ipairs({'WriteFile', 'ShDeleteFile', 'Compress', 'Uncompress', 'SetCurrentDirectory',\n"
-              "                           'SetNamedFullAccess'}) do rawset(misc, name, nil) end\n"
-              "  end\n"
-              "end\n"),
-          "=level host");
+namespace {
+
+// Level scripts come inside shared campaigns. An entry ending in ".*" keeps everything below it.
+const char* const kLevelFrameworkAllowList[] = {
+    "std.*",  // std.string, std.wstring and the C maths
+    "_T", "T_",  // text conversion
+    "wz.misc.FloatVector", "wz.misc.IntVector", "wz.misc.FloatRect", "wz.misc.IntRect", "wz.misc.Poly4",
+    "wz.misc.FloatMatrix", "wz.misc.Location", "wz.misc.BoolFloatPair",
+    "wz.misc.CalculateFloatVectorModule", "wz.misc.Poly4FromRect", "wz.misc.Poly4FromPoints",
+    "wz.misc.MatrixIdentity", "wz.misc.MatrixRotation", "wz.misc.MatrixTranslation", "wz.misc.MatrixScale",
+    "wz.misc.MatrixInvert", "wz.misc.GetOrthogonalPos", "wz.misc.GetLinesIntersect", "wz.misc.GetBezierPos",
+    "wz.misc.GetAngle", "wz.misc.StringCompare", "wz.misc.BitwiseOr", "wz.misc.BitwiseAnd", "wz.misc.BitwiseXor",
+    "wz.misc.AppendPath",  // text only: it names no file
+    "wz.graphics.Color",
+};
+
+}  // namespace
+
+bool IsLevelFrameworkName(const char* fullName) {
+  const std::string name = fullName ? fullName : "";
+  for (const char* entry : kLevelFrameworkAllowList) {
+    const std::string allowed = entry;
+    if (allowed.size() > 2 && allowed.compare(allowed.size() - 2, 2, ".*") == 0) {
+      if (name.compare(0, allowed.size() - 1, allowed, 0, allowed.size() - 1) == 0) return true;
+    } else if (name == allowed) {
+      return true;
+    }
+  }
+  return false;
 }
 
 sbind::Namespace* RegisterLevelGlobal(CLevel* level) {

@@ -37,8 +37,11 @@ using LevelGameWindowFn = CGameWindow* (*)(CLevel*);
 sbind::Namespace* RegisterLevelScriptInterface(LevelGameWindowFn gameWindow = nullptr);
 // A new unnamed namespace with the constant "g_Level": the level, by pointer (Lua never owns it).
 sbind::Namespace* RegisterLevelGlobal(CLevel* level);
-// Takes out of a level host's framework tables what reaches beyond the game's scripts: the table
-// "wz.lua" (the other hosts) and the file writers and deleters of "wz.misc".
-void RemoveLevelHostWriters(wz::lua::CLua& lua);
+// What a level host keeps of the framework's tables (kLevelFrameworkAllowList in the source):
+// classes and functions that only compute (vectors, rectangles, matrices, colours, geometry, std
+// strings and maths); nothing that opens, writes, lists or probes files, talks to the network,
+// reaches the application, its windows, settings or other hosts. The level host registers the
+// framework's tables through this filter.
+bool IsLevelFrameworkName(const char* fullName);
 
 }  // namespace q5

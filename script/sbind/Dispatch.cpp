@@ -513,6 +513,12 @@ void GenericClass::PushMetatable(CHost& host, lua_State* L) {
   // published for scripts that read it, so replacing it cannot break bound objects.
   lua_pushvalue(L, -1);
   m_MetatableRef = luaL_ref(L, LUA_REGISTRYINDEX);
+  if (host.IsSandboxed()) {
+    lua_pushliteral(L, "__metatable");
+    lua_pushboolean(L, 0);
+    lua_rawset(L, -3);
+    return;
+  }
   const char* storage = kOperatorNames[kOperatorCount];
   lua_pushstring(L, storage);
   lua_rawget(L, LUA_GLOBALSINDEX);

@@ -227,6 +227,16 @@ CHost::CHost(lua_State* L) : m_L(L) {
 
 int CHost::ProtectedCall(int arguments, int results) { return lua_pcall(m_L, arguments, results, 0); }
 
+void CHost::SetSandboxed(bool sandboxed) {
+  m_Sandboxed = sandboxed;
+  if (!sandboxed) return;
+  for (const char* name : {"__cast_unsafe", "___SBIND_HOST_PTR"}) {
+    lua_pushstring(m_L, name);
+    lua_pushnil(m_L);
+    lua_rawset(m_L, LUA_GLOBALSINDEX);
+  }
+}
+
 CHost::~CHost() {
   PopImplicitHolders(0);
   while (!m_KeptHolders.empty()) {
@@ -299,12 +309,31 @@ struct CHost::RegisterJob {
 
 void CHost::Register(Namespace* ns) {
   RegisterJob job{this, {}, {}, {}};
+  const auto allowed = [this](const impl::DeclaratedClass& entity) {
+    return !m_Filter || m_Filter(entity.GetFullName().c_str());
+  };
   for (GenericClass* cls : ns->m_Classes) {
+    if (!allowed(*cls)) {
+      delete cls;
+      continue;
+    }
     m_OwnedClasses.emplace_back(cls);
     job.classes.push_back(cls);
   }
-  for (GenericFunction* fn : ns->m_Functions) job.functions.emplace_back(fn);
-  for (impl::GenericConstant* constant : ns->m_Constants) job.constants.emplace_back(constant);
+  for (GenericFunction* fn : ns->m_Functions) {
+    if (allowed(*fn)) {
+      job.functions.emplace_back(fn);
+    } else {
+      delete fn;
+    }
+  }
+  for (impl::GenericConstant* constant : ns->m_Constants) {
+    if (allowed(*constant)) {
+      job.constants.emplace_back(constant);
+    } else {
+      delete constant;
+    }
+  }
   ns->m_Classes.clear();
   ns->m_Functions.clear();
   ns->m_Constants.clear();

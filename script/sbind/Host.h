@@ -152,6 +152,18 @@ class CHost {
 
   lua_State* GetLuaState() const { return m_L; }
 
+  // A sandboxed host, for scripts from outside: it takes the raw cast "__cast_unsafe" and the
+  // host pointer "___SBIND_HOST_PTR" out of the globals, publishes no table of the bound
+  // classes' metatables and hides those metatables from scripts ("__metatable"), so that no
+  // script replaces a finalizer or reaches an object through the wrong class.
+  void SetSandboxed(bool sandboxed);
+  bool IsSandboxed() const { return m_Sandboxed; }
+  // While set, Register takes only the classes, functions and constants whose full dotted name
+  // the filter accepts; the others are deleted unregistered (a class left out is unknown to the
+  // host: values of it are neither made nor taken). Null takes everything.
+  using NameFilter = bool (*)(const char* fullName);
+  void SetRegisterFilter(NameFilter filter) { m_Filter = filter; }
+
   // Publishes the namespace's classes, functions and constants into nested Lua tables named
   // by their dotted full names, takes over the classes and functions and deletes the rest.
   void Register(Namespace* ns);
@@ -205,6 +217,8 @@ class CHost {
   std::vector<impl::ImplicitCreatedHolder*> m_Holders;
   std::vector<impl::ImplicitCreatedHolder*> m_KeptHolders;
   lua_State* m_L;
+  bool m_Sandboxed = false;
+  NameFilter m_Filter = nullptr;
   lua_State* m_Active = nullptr;  // the thread running the current engine call
   std::vector<std::unique_ptr<impl::GenericClass>> m_OwnedClasses;
 };

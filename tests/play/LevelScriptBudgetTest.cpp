@@ -89,37 +89,51 @@ TEST_F(LevelScriptBudget, AScriptThatNeverWaitsIsStoppedOnceAndTheLevelGoesOn) {
     EXPECT_NE(text.find("Level \"Budget\""), std::string::npos) << text;
     EXPECT_NE(text.find(std::string("\"") + c.stopped + "\""), std::string::npos) << text;
     EXPECT_NE(text.find(std::to_string(kLevelScriptInstructionBudget)), std::string::npos) << text;
-    // The level still runs scripts.
+    // The level still runs scripts in the next frame's budget.
+    level.GetLua()->StartBudgetPeriod();
     ASSERT_TRUE(level.GetLua()->Run("after = 1"));
     EXPECT_TRUE(level.GetLua()->Run("assert(after == 1)"));
     EXPECT_EQ(level.GetCurrentStage(), LevelStageGameplay);
   }
 }
 
-TEST_F(LevelScriptBudget, EachRunHasTheWholeBudget) {
-  ScriptFolder scripts;
-  CLevel level(player, false);
-  // Each pass uses about two thirds of the budget; together they use twice it.
+// The budget is one per frame: a start's and each frame's runs, hooks and threads share it.
+TEST_F(LevelScriptBudget, RunsOfOneFrameShareItsBudget) {
   const int loops = kLevelScriptInstructionBudget / 3;
   const std::string pass = "for i = 1, " + std::to_string(loops) + " do n = i end ";
-  level.Init(*Record(pass + "Wait(0) " + pass + "Wait(0) " + pass + "done = true", pass), makers);
-  for (CBrickPtrT brick : level.GetBricks()) brick->SetDead(true);
-  for (int frame = 0; frame < 3; ++frame) level.UpdateAll();
-  EXPECT_TRUE(level.GetLua()->Run("assert(done)"));
-  EXPECT_TRUE(wz::window::TakeRecordedMessageBoxes().empty());
-}
-
-TEST_F(LevelScriptBudget, EachResumeOfAWrappedThreadHasTheWholeBudget) {
-  ScriptFolder scripts;
-  CLevel level(player, false);
-  const int loops = kLevelScriptInstructionBudget / 3;
-  level.Init(*Record("local step = coroutine.wrap(function() while true do for i = 1, " + std::to_string(loops) +
-                         " do n = i end coroutine.yield(n) end end) "
-                         "for k = 1, 3 do last = step() end",
-                     ""),
-             makers);
-  EXPECT_TRUE(level.GetLua()->Run("assert(last == " + std::to_string(loops) + ")"));
-  EXPECT_TRUE(wz::window::TakeRecordedMessageBoxes().empty());
+  struct Case {
+    const char* name;
+    std::string script;
+    std::string destroy;
+    bool stopped;
+    bool done;
+  } const cases[] = {
+      {"a pass in each of three frames", pass + "Wait(0) " + pass + "Wait(0) " + pass + "done = true", "", false, true},
+      // The thread runs first, then the sweep calls the hook, which is stopped.
+      {"the hook and the thread in one frame", "Wait(0) " + pass + "done = true", pass, true, true},
+      // Each resume takes a third of the budget.
+      {"four resumes of a wrapped thread at the start",
+       "local step = coroutine.wrap(function() while true do for i = 1, " + std::to_string(loops / 2) +
+           " do n = i end coroutine.yield(n) end end) for k = 1, 4 do last = step() end done = true",
+       "", true, false},
+      {"two resumes of a wrapped thread at the start",
+       "local step = coroutine.wrap(function() while true do for i = 1, " + std::to_string(loops / 2) +
+           " do n = i end coroutine.yield(n) end end) for k = 1, 2 do last = step() end done = true",
+       "", false, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScriptFolder scripts;
+    CLevel level(player, false);
+    level.Init(*Record(c.script, c.destroy), makers);
+    for (CBrickPtrT brick : level.GetBricks()) brick->SetDead(true);
+    for (int frame = 0; frame < 3; ++frame) level.UpdateAll();
+    const auto boxes = wz::window::TakeRecordedMessageBoxes();
+    EXPECT_EQ(boxes.size(), c.stopped ? 1u : 0u);
+    level.GetLua()->StartBudgetPeriod();
+    EXPECT_EQ(level.GetLua()->Run("assert(done)"), c.done);
+    wz::window::TakeRecordedMessageBoxes();
+  }
 }
 
 TEST(LuaBudget, TheMainHostKeepsNoBudget) {

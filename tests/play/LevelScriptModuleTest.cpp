@@ -118,6 +118,9 @@ class LevelModuleRig : public wz::test::BindingRig {
     globals->AddConstant(sbind::NewConstant("g_Ball", ball));
     globals->AddConstant(sbind::NewConstant("g_Spare", spare.get()));
     target.GetLua()->Register(globals);
+    // The rig's lines are not frames: each is a budget period of its own, so that thousands of
+    // lines never add up to one frame's budget.
+    target.GetLua()->SetInstructionBudget(kLevelScriptInstructionBudget, "Level \"\"", false);
     lua.reset(target.GetLua());
     ASSERT_TRUE(Run("A = g_Level.GetBrickTest('a').get() C = g_Level.GetBrickTest('c').get()"));
   }
@@ -406,7 +409,7 @@ TEST_F(LevelModuleRig, TheStageReadsBackInEveryStage) {
     level->SetStage(stage);
     EXPECT_EQ(Eval("return g_Level.GetCurrentStage()"), std::to_string(stage));
   }
-  EXPECT_EQ(Eval("return type(g_Level) .. ' ' .. tostring(q5) .. ' ' .. type(wz.core)"), "userdata nil table");
+  EXPECT_EQ(Eval("return type(g_Level) .. ' ' .. tostring(q5) .. ' ' .. type(wz.core)"), "userdata nil nil");
   EXPECT_EQ(Eval("return CBrick.ShapeCircle .. CBrick.PhysicalStatic .. CBrick.AnimLoop .. CLevel.LevelStageLevelFinished"),
             "3417");
   EXPECT_EQ(Eval("return tostring(CBrickPtrT.FlagImmortal) .. tostring(LevelStageGameplay)"), "nilnil");
