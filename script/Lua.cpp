@@ -70,8 +70,11 @@ struct CLua::Limits {
 namespace {
 
 // A slice of instructions paid ahead at each count hook: small enough that a thread's unused
-// slice is little, large enough that the hook costs next to nothing.
+// slice is little, large enough that the hook costs next to nothing. A call or a thread starts
+// with a smaller one, so that thousands of short calls (a level's brick hooks defined at its
+// start) do not pay for work they never do.
 constexpr int kSlice = 1000;
+constexpr int kFirstSlice = 64;
 // The end of every budget stop's text, by which the report finds it.
 constexpr const char* kStopText = " instructions without waiting";
 // Lua's text for a failed allocation.
@@ -578,15 +581,15 @@ int CLua::ProtectedCall(int arguments, int results) {
   }
   if (m_CallDepth == 0) {
     if (!m_BudgetPerFrame) StartBudgetPeriod();
-    if (limits.remaining < kSlice) {
+    if (limits.remaining < kFirstSlice) {
       // The period's budget is spent: the call is refused as if stopped at its first instruction.
       lua_pop(m_State, arguments + 1);
       const std::string text = m_BudgetOwner + ": script stopped: over its budget of " + std::to_string(m_Budget) + kStopText;
       lua_pushlstring(m_State, text.data(), text.size());
       return LUA_ERRRUN;
     }
-    limits.remaining -= kSlice;
-    lua_sethook(m_State, &CLua::BudgetHook, LUA_MASKCOUNT, kSlice);
+    limits.remaining -= kFirstSlice;
+    lua_sethook(m_State, &CLua::BudgetHook, LUA_MASKCOUNT, kFirstSlice);
   }
   ++m_CallDepth;
   ++limits.runs;
@@ -620,9 +623,9 @@ void CLua::StartCounting(lua_State* thread, lua_State* payer) {
   const CLua* host = BudgetedHost(payer);
   if (!host) return;
   Limits& limits = *host->m_Limits;
-  if (limits.remaining < kSlice) StopRun(payer);
-  limits.remaining -= kSlice;
-  lua_sethook(thread, &CLua::BudgetHook, LUA_MASKCOUNT, kSlice);
+  if (limits.remaining < kFirstSlice) StopRun(payer);
+  limits.remaining -= kFirstSlice;
+  lua_sethook(thread, &CLua::BudgetHook, LUA_MASKCOUNT, kFirstSlice);
 }
 
 void CLua::BudgetHook(lua_State* L, lua_Debug* event) {
@@ -630,9 +633,12 @@ void CLua::BudgetHook(lua_State* L, lua_Debug* event) {
   const CLua* host = BudgetedHost(L);
   if (!host) return;
   Limits& limits = *host->m_Limits;
-  // The slice that just ran was paid ahead; the next one is paid now, or the run stops.
-  if (lua_gethookcount(L) == kSlice && limits.remaining >= kSlice) {
+  // The slice that just ran was paid ahead; the next one is paid now, or the run stops. A count
+  // of 1 marks a stopped thread.
+  const int count = lua_gethookcount(L);
+  if ((count == kSlice || count == kFirstSlice) && limits.remaining >= kSlice) {
     limits.remaining -= kSlice;
+    if (count != kSlice) lua_sethook(L, &CLua::BudgetHook, LUA_MASKCOUNT, kSlice);
     return;
   }
   StopRun(L);

@@ -268,6 +268,29 @@ TEST_F(LevelSandbox, EachFrameHasTheWholeBudget) {
   EXPECT_TRUE(Reports().empty());
 }
 
+// A level with a hundred times the hooks of a demo level: defining them at the start and running
+// them all in one frame fits in the budget.
+TEST_F(LevelSandbox, ThousandsOfShortHooksFitInAFrame) {
+  const int bricks = 2000;
+  auto record = std::make_unique<le::CLevelData>();
+  std::string xml = "<?xml version=\"1.0\"?><level script=\"\"><layer>";
+  for (int i = 0; i < bricks; ++i)
+    xml += "<brick id=\"b" + std::to_string(i) + "\" pos=\"" + std::to_string(10 + (i % 40) * 19) + " " +
+           std::to_string(10 + (i / 40) * 11) + "\" size=\"18 10\" ps=\"4\" hp=\"1\" script2=\"hooks = (hooks or 0) + 1\"/>";
+  xml += "</layer></level>";
+  ASSERT_TRUE(record->LoadContent(xml.data(), xml.size()));
+  record->SetName(L"Sandbox");
+  level = std::make_unique<CLevel>(player, false);
+  SetLevelHostSetup(&wz::bindings::RegisterFrameworkBindings);
+  level->Init(*record, makers);
+  SetLevelHostSetup(nullptr);
+  ASSERT_EQ(level->EnumBricks(), bricks);
+  for (CBrickPtrT brick : level->GetBricks()) brick->SetDead(true);
+  level->UpdateAll();
+  EXPECT_TRUE(Reports().empty());
+  EXPECT_EQ(Eval("hooks"), std::to_string(bricks));
+}
+
 // Memory kept across frames grows until the cap: the allocation fails as a Lua error, reported
 // once, the level goes on, and the state never holds more than its cap.
 TEST_F(LevelSandbox, MemoryIsCapped) {
