@@ -1126,7 +1126,9 @@ class CustomClass : public GenericClass {
 
 namespace sbind {
 
-// Starts the declaration of a bound class; the namespace it is added to takes it over.
+// Starts the declaration of a bound class; the namespace it is added to takes it over. A class
+// declared with an empty name is known by type only: its values cross calls, but scripts see no
+// name of it (no class table, no entry among the published metatables).
 template <class T>
 impl::CustomClass<T>& Class(const char* name) {
   return *new impl::CustomClass<T>(name);

@@ -529,7 +529,7 @@ void GenericClass::PushMetatable(CHost& host, lua_State* L) {
     lua_pushvalue(L, -2);
     lua_rawset(L, LUA_GLOBALSINDEX);
   }
-  if (lua_istable(L, -1)) {
+  if (lua_istable(L, -1) && !m_ShortName.empty()) {  // a class without a name has none for scripts
     lua_pushlstring(L, m_FullName.c_str(), m_FullName.size());
     lua_pushvalue(L, -3);
     lua_rawset(L, -3);

@@ -158,10 +158,9 @@ GenericConstructor::GenericConstructor(TypeId type, MatchFn match, SignatureFn s
 
 GenericClass::GenericClass(const char* name, TypeId type, ObjectFn drop, ObjectFn retain)
     : DeclaratedClass(name), m_Type(type), m_Drop(drop), m_Retain(retain) {
-  if (m_ShortName.empty()) {
-    m_ShortName = ReadableTypeName(type);
-    m_FullName = m_ShortName;
-  }
+  // A class declared without a name keeps its empty short name, so that no host gives it a Lua
+  // name (it is known by type only); its readable type name serves in reports.
+  if (m_ShortName.empty()) m_FullName = ReadableTypeName(type);
 }
 
 GenericClass::~GenericClass() = default;

@@ -3,8 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdarg>
+#include <functional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -566,6 +568,83 @@ TEST_F(SbindClassTest, UpCastOnlyLinksConvertButNeverCastDown) {
   EXPECT_EQ(LastError(), "ParameterMatcher::ExtractParam: panic - null object for 'sbind::impl::CustomClass<(anonymous namespace)::Base>'.");
   Run("t.basePtr(empty)");
   EXPECT_EQ(g_Called, "Base* null");
+}
+
+// Classes declared without a name: a record made and taken by value, and a class derived from a
+// named one, reached by pointer.
+struct Token {
+  int value = 0;
+};
+Token MakeToken(int value) { return Token{value}; }
+int TokenValue(const Token& token) { return token.value; }
+int TokenTwice(const Token* token) { return token->value * 2; }
+struct Special : Base {
+  Special() { value = 8; }
+};
+Special* GetSpecial() {
+  static Special special;
+  return &special;
+}
+
+// The string keys of every table reachable from the globals (metatables too), each table once.
+std::vector<std::string> ReachableKeys(lua_State* L) {
+  std::vector<std::string> keys;
+  std::vector<const void*> seen;
+  std::function<void()> walk = [&]() {  // the table at the top
+    const void* table = lua_topointer(L, -1);
+    if (std::find(seen.begin(), seen.end(), table) != seen.end()) return;
+    seen.push_back(table);
+    if (lua_getmetatable(L, -1)) {
+      if (lua_istable(L, -1)) walk();
+      lua_pop(L, 1);
+    }
+    lua_pushnil(L);
+    while (lua_next(L, -2)) {
+      if (lua_type(L, -2) == LUA_TSTRING) keys.push_back(lua_tostring(L, -2));
+      if (lua_istable(L, -1)) walk();
+      lua_pop(L, 1);
+    }
+  };
+  lua_pushvalue(L, LUA_GLOBALSINDEX);
+  walk();
+  lua_pop(L, 1);
+  return keys;
+}
+
+TEST_F(SbindClassTest, ClassesWithoutANameGetNoLuaNameButTheirValuesWork) {
+  auto* u = CreateNamespace("u");
+  u->AddClass(sbind::Class<Token>("").Def("Twice", &TokenTwice));
+  u->AddFunction(NewFunctionClass("make", &MakeToken));
+  u->AddFunction(NewFunctionClass("value", &TokenValue));
+  host->Register(u);
+  auto* top = CreateNamespace("");
+  top->AddClass(sbind::Class<Special>("").Derives<Base>());
+  top->AddFunction(NewFunctionClass("special", &GetSpecial));
+  host->Register(top);
+  const auto expectNoTypeNames = [this](const char* when) {
+    for (const std::string& key : ReachableKeys(L)) {
+      EXPECT_EQ(key.find("CustomClass"), std::string::npos) << when << ": " << key;
+      EXPECT_EQ(key.find("sbind::"), std::string::npos) << when << ": " << key;
+    }
+  };
+  expectNoTypeNames("registered");
+  struct Case {
+    const char* expression;
+    const char* expected;
+  } const cases[] = {
+      {"u.value(u.make(7))", "7"},
+      {"u.make(4).Twice()", "8"},
+      {"type(u.make(1))", "userdata"},
+      {"type(special())", "userdata"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(Global(c.expression), c.expected) << c.expression;
+    EXPECT_EQ(LastError(), "") << c.expression;
+  }
+  // The unnamed derived class is matched as its named base.
+  EXPECT_EQ(Run("t.byRef(special())"), "");
+  EXPECT_EQ(g_Called, "Base& 8");
+  expectNoTypeNames("used");
 }
 
 // The base host raises its reports as Lua errors.
