@@ -77,15 +77,15 @@ bool AddLevelExplosion(CLevel* level, const char* id, float x, float y) {
   level->AddEffect(effect);
   return true;
 }
-// The first brick of the level with that id, as a counted pointer the script owns, so that a
-// script keeping it across a Wait still holds the brick after the level has let it go (a raw
-// pointer would dangle); an empty pointer, whose "get" is nil and whose methods are refused with a
-// report, when no brick has the id.
-CBrickPtrT FindLevelBrick(CLevel* level, const char* id) {
+// The first brick of the level with that id, as a new counted pointer handed to the script (bound
+// with AdoptPolicy(-1)), so that a script keeping it across a Wait still holds the brick after the
+// level has let it go (a raw pointer would dangle); null, which the script gets as nil, when no
+// brick has the id.
+CBrickPtrT* FindLevelBrick(CLevel* level, const char* id) {
   const std::wstring wide = wz::misc::AnsiToWide(std::string(id ? id : ""));
   for (const CBrickPtrT& brick : level->GetBricks())
-    if (brick->GetId() == wide) return brick;
-  return CBrickPtrT();
+    if (brick->GetId() == wide) return new CBrickPtrT(brick);
+  return nullptr;
 }
 // Brick handles and the lookups that give them.
 CBrick* SafeBrickTarget(CSafeBrick* handle) { return handle->Get(); }
@@ -432,7 +432,7 @@ sbind::Namespace* RegisterLevelScriptInterface(LevelGameWindowFn gameWindow) {
                        .Def("IsBrickExists", &IsLevelBrickExists)
                        .Def("IsBrickExists", &IsLevelBrickIdExists)
                        .Def("GetBrick", &GetLevelBrick)
-                       .Def("GetBrickTest", &FindLevelBrick)
+                       .Def("GetBrickTest", &FindLevelBrick, sbind::AdoptPolicy(-1))
                        .Def("CreateBrick", &CreateLevelBrick)
                        .Def("GetAllBricks", &GetAllLevelBricks)
                        .Def("PrivateGetBrickUnion", &GetLevelBrickUnion));

@@ -150,7 +150,7 @@ TEST_F(LevelBrickMotionScript, ScriptsFindBricksByIdAndKeepThem) {
       "l = g_Level.GetBrickTest('left'); r = g_Level.GetBrickTest('right')\n"
       "s = g_Level.GetBrickTest('static'); none = g_Level.GetBrickTest('nothing')\n"
       "assert(l.GetId() == 'left' and r.GetId() == 'right' and s.GetId() == 'static')\n"
-      "assert(none.get() == nil and g_Level.GetBrickTest(nil).get() == nil)\n"
+      "assert(none == nil and g_Level.GetBrickTest(nil) == nil)\n"
       "hinged = l.Connect(r); moved = s.MoveTo(200, 100, 500)\n"
       "assert(hinged and moved)"));
   EXPECT_EQ(CPhysicsManager::Instance().GetWorld()->GetJointCount(), before + 1);
@@ -161,8 +161,8 @@ TEST_F(LevelBrickMotionScript, ScriptsFindBricksByIdAndKeepThem) {
   for (const CBrickPtrT& brick : level.GetBricks()) EXPECT_NE(brick.get(), bricks[2]);
   ASSERT_TRUE(level.GetLua()->Run("assert(r.GetId() == 'right' and r.IsDead())"));
   EXPECT_EQ(Reports(), L"");
-  // The empty pointer of an unknown id refuses its methods with a report.
-  level.GetLua()->Run("none.GetHp()");
+  // An empty pointer refuses its methods with a report.
+  level.GetLua()->Run("CBrickPtrT(nil).GetHp()");
   EXPECT_NE(Reports().find(L"null object"), std::wstring::npos);
 }
 

@@ -301,7 +301,7 @@ TEST_F(SafeBrickLevelRig, LookupsAndCreationGiveHandles) {
       {"n = g_Level.GetBrick('none') return n.IsExists()", "false", {kInvalid}, ""},
       {"return n.GetHp()", PlaceholderHp(), {kInvalid}, ""},
       {"return n.GetHp()", PlaceholderHp(), {kInvalid}, ""},
-      {"return g_Level.GetBrickTest('none').get()", "nil", {}, ""},
+      {"return g_Level.GetBrickTest('none')", "nil", {}, ""},
       {"return tostring(g_Level.IsBrickExists('b')) .. tostring(g_Level.IsBrickExists('none'))", "truefalse", {}, ""},
       {"return tostring(g_Level.IsBrickExists(g_Level.GetBrickTest('b').get())) .. tostring(g_Level.IsBrickExists(nil))",
        "truefalse", {}, ""},

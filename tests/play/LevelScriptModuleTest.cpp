@@ -319,7 +319,7 @@ const std::vector<BindingGroup>& ModuleRows() {
         {"return g_Level.AddExplosion('no_such_effect', 1, 2)", "false"},
         {"return tostring(g_Level.CreateBonus('fast_ball', 100, 50, 80)) .. ' ' .. "
          "tostring(g_Level.CreateBonus('no_such_bonus', 1, 2, 3))", "true false"},
-        {"return tostring(g_Level.GetBrickTest('nope').get()) .. ' ' .. g_Level.GetBrickTest('b').GetHp()", "nil 1"},
+        {"return tostring(g_Level.GetBrickTest('nope')) .. ' ' .. g_Level.GetBrickTest('b').GetHp()", "nil 1"},
         {"local c = g_Level.GetBricks() c.Next() local d = g_Level.GetBalls() return c.Get().GetId() .. d.Get().GetSpeed() "
          ".. tostring(g_Level.GetInvisibleBalls().IsEnd())", "b200true"},
         {"return tostring(g_Level.IsBrickExists('c')) .. tostring(g_Level.IsBrickExists(C)) .. g_Level.GetBrick('c').GetHp()",
