@@ -4,7 +4,7 @@
 // "empty", "size", "swap", "erase" and "insert" by position and range), then those of a list or
 // of a double-ended queue, and the assembly that puts the four iterator classes into the
 // container's class table. Elements cross by reference (pointer elements as the pointer, nil for
-// null); counts and positions are unsigned int.
+// null); positions are unsigned int, counts Lua numbers checked as below.
 //
 //   ns->Merge(sbind::SequenceClasses<ResolutionsT>(
 //       sbind::AddListMembers(sbind::DeclareSTLContainer<ResolutionsT>("ResolutionsT"))));
@@ -12,13 +12,20 @@
 // Every position and range is checked before it is used: an iterator of another container, one
 // whose element is gone, the end position where an element is needed, a reversed range and an
 // element of an empty container are refused with a Lua error, and the container is unchanged.
+// Scripts come from shared campaign archives, so every count is checked as well: one that is
+// negative, not whole or above kMaxScriptCount, and an insert that would grow the container past
+// that many elements, are refused with a Lua error naming the member before anything is made.
+// A number never converts implicitly into a container (the count constructor is explicit), so a
+// member taking a container never builds one from a count.
 // Also here: an operator bound to a free function of both operands (FreeOperator), which the
 // standard types need.
 
 #include "script/sbind/Iterators.h"
 
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <iterator>
 #include <stdexcept>
 #include <tuple>
@@ -50,6 +57,36 @@ class FreeOperatorClass : public GenericMethod {
 };
 
 [[noreturn]] inline void RefuseRange(const char* text) { throw std::out_of_range(text); }
+
+// The most elements a script may ask a sequence member for, and the most an insert may grow a
+// sequence to. A level holds hundreds of bricks, and the framework's lists (display modes, changed
+// files, selected tree nodes) at most thousands of entries; a million is far above any real use,
+// yet tens of megabytes at worst for a handle, a pointer or a small record, where a count of 2^32
+// would be hundreds of gigabytes.
+inline constexpr std::size_t kMaxScriptCount = std::size_t{1} << 20;
+
+// A script's count as a size. The count arrives as the Lua number itself: an unsigned parameter
+// would already have made -1 into 4294967295 and 2.5 into 2.
+inline std::size_t CheckedCount(const char* member, double n) {
+  if (!(n >= 0 && n <= static_cast<double>(kMaxScriptCount) && std::trunc(n) == n)) {
+    char text[128];
+    std::snprintf(text, sizeof text, "sequence %s: the count %.14g is not a whole number from 0 to %zu", member, n,
+                  kMaxScriptCount);
+    throw std::length_error(text);
+  }
+  return static_cast<std::size_t>(n);
+}
+
+// Refuses an insert of `added` elements into a sequence of `size`; without it, inserting a
+// sequence into itself would double it with each call.
+inline void CheckGrowth(const char* member, std::size_t size, std::size_t added) {
+  if (added > kMaxScriptCount || size > kMaxScriptCount - added) {
+    char text[128];
+    std::snprintf(text, sizeof text, "sequence %s: %zu elements and %zu more are above the limit of %zu", member, size,
+                  added, kMaxScriptCount);
+    throw std::length_error(text);
+  }
+}
 
 // The held position of a holder, which must belong to `container`.
 template <class H, class C>
@@ -131,8 +168,8 @@ struct Sequence {
 
   static constexpr unsigned kMaxSize = 4294967295u;
 
-  static S MakeCount(unsigned n) { return S(n); }
-  static S MakeFill(unsigned n, Arg value) { return S(n, value); }
+  static S MakeCount(double n) { return S(CheckedCount("constructor", n)); }
+  static S MakeFill(double n, Arg value) { return S(CheckedCount("constructor", n), value); }
 
   static Iterator Erase(S* self, const Iterator& pos) {
     const auto at = CheckedPosition(self, pos);
@@ -155,12 +192,15 @@ struct Sequence {
   static void InsertRange(S* self, const Iterator& pos, const H& first, const H& last) {
     const auto at = CheckedPosition(self, pos);
     const std::vector<T> elements = CollectRange(first, last);
+    CheckGrowth("insert", self->size(), elements.size());
     self->insert(at, elements.begin(), elements.end());
   }
-  static void InsertCopies(S* self, const Iterator& pos, unsigned n, Arg value) {
+  static void InsertCopies(S* self, const Iterator& pos, double n, Arg value) {
     const auto at = CheckedPosition(self, pos);
+    const std::size_t count = CheckedCount("insert", n);
+    CheckGrowth("insert", self->size(), count);
     const T copy = value;  // the value may be an element of this container
-    self->insert(at, static_cast<std::size_t>(n), copy);
+    self->insert(at, count, copy);
   }
   static Iterator InsertOne(S* self, const Iterator& pos, Arg value) {
     const auto at = CheckedPosition(self, pos);
@@ -172,9 +212,10 @@ struct Sequence {
     const std::vector<T> elements = CollectRange(first, last);
     self->assign(elements.begin(), elements.end());
   }
-  static void AssignCopies(S* self, unsigned n, Arg value) {
+  static void AssignCopies(S* self, double n, Arg value) {
+    const std::size_t count = CheckedCount("assign", n);
     const T copy = value;
-    self->assign(static_cast<std::size_t>(n), copy);
+    self->assign(count, copy);
   }
 
   static Ref Back(S* self) {
@@ -213,10 +254,11 @@ struct Sequence {
   }
   static void PushBack(S* self, Arg value) { self->push_back(value); }
   static void PushFront(S* self, Arg value) { self->push_front(value); }
-  static void Resize(S* self, unsigned n) { self->resize(n); }
-  static void ResizeFill(S* self, unsigned n, Arg value) {
+  static void Resize(S* self, double n) { self->resize(CheckedCount("resize", n)); }
+  static void ResizeFill(S* self, double n, Arg value) {
+    const std::size_t count = CheckedCount("resize", n);
     const T copy = value;
-    self->resize(n, copy);
+    self->resize(count, copy);
   }
 
   // List operations with the element comparison.
@@ -260,12 +302,14 @@ impl::CustomClass<S>& DeclareSTLContainer(const char* name) {
 }
 
 namespace impl {
-// Constructors (n) and (n, value), and the assign overloads, shared by lists and queues.
+// Constructors (n) and (n, value), and the assign overloads, shared by lists and queues. The
+// constructor (n) is explicit: implicit construction would make a container from any number a
+// script passes where one is expected (a count of 2^31 for "swap").
 template <class S>
 void AddCountMembers(CustomClass<S>& cls) {
   using Q = Sequence<S>;
   using P = Positions<S>;
-  cls.template FactoryCtor<&Q::MakeCount>();
+  cls.template FactoryCtor<&Q::MakeCount>(true);
   cls.template FactoryCtor<&Q::MakeFill>();
   cls.Def("assign", &Q::AssignCopies)
       .Def("assign", &Q::template AssignRange<typename P::Iterator>)

@@ -208,8 +208,8 @@ std::vector<BindingGroup> GraphicsRows() {
            {"local l = G.CRenderer.ResolutionsT(2) R.GetAvailableResolutions(l) local n = l.size() "
             "T.ConstRenderer().GetAvailableResolutions(l) return n == l.size() and n ~= 2",
             "true"},
-           // A number builds a temporary list.
-           {"return R.GetAvailableResolutions(3)", "nil"},
+           // A number is no list: none is made from it for the call.
+           {"return R.GetAvailableResolutions(3)", "nil", "GetAvailableResolutions"},
            {"return R.GetAvailableResolutions(wz.graphics.CRenderer.Resolution)", "nil", "GetAvailableResolutions"},
            {"local s = RES.GetSurface(RES.GetSurfacePath(RES.LoadSurface('pic.png', false, false))) "
             "return tostring(R.CreateSurface(s, false)) .. tostring(s.IsValid())",

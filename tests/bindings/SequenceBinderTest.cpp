@@ -10,6 +10,8 @@
 
 #include <gtest/gtest-spi.h>
 
+#include <sys/resource.h>
+
 #include <deque>
 #include <list>
 #include <string>
@@ -108,7 +110,9 @@ std::vector<BindingGroup> Rows() {
       {"T",
        {
            {"return T.widths(T.list(1)) .. T.widths(T.list(1, 2)) .. T.widths(T.list(1, 2, 3))", "11,21,2,3"},
-           {"return T.list_size(3)", "3"},
+           {"return T.list_size(T.ResList(3))", "3"},
+           // A number is no list: the count constructor is explicit.
+           {"return T.list_size(3)", "nil", "Can't match function to call T.list_size"},
            {"return T.widths(T.const_list()) .. T.ids(T.const_deque())", "7,87,nil"},
            {"T.reset_items() local it = T.items() return tostring(it.IsEnd()) .. tostring(T.no_items().IsEnd())", "falsetrue"},
            {"T.reset_items() local it = T.const_items() it.Next() T.pop_item() return it.Get().Width", "2"},
@@ -353,6 +357,93 @@ TEST_F(SequenceBinder, HostileArgumentsNeverBreakTheHost) {
   EXPECT_GT(calls, 2000);
   EXPECT_EQ(Widths(g_ConstList), std::string("7,8"));
   EXPECT_EQ(g_ConstDeque.size(), 2u);
+}
+
+// Peak resident memory of the process, in kB.
+long PeakResidentKb() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return usage.ru_maxrss;
+}
+
+// A script's count: on a list `l` (1,2) and a queue `d` (two nils), one call each.
+struct CountCase {
+  enum Outcome { kDone, kError, kReport };
+  const char* call;
+  Outcome outcome;      // done; refused with a Lua error (pcall false); refused with the host's report
+  const char* refusal;  // a part of the error or of the report
+  const char* after;    // T.widths(l) .. '/' .. d.size() once the call is done or refused
+};
+
+// Counts that are negative, not whole, not a number or beyond the limit are refused with an
+// error naming the member before anything is made, and so is an insert that would grow a
+// container past the limit; a number where a container is expected makes no container, and the
+// host reports the call it cannot match. Each refused call leaves both containers as they were;
+// the limit itself and small counts still work. Had any of these made its elements, the process
+// would hold gigabytes.
+TEST_F(SequenceBinder, CountsFromScriptsAreBounded) {
+  using C = CountCase;
+  const std::vector<CountCase> cases = {
+      {"l.resize(-1)", C::kError, "sequence resize: the count -1 ", "1,2/2"},
+      {"l.resize(2^31)", C::kError, "sequence resize: the count 2147483648 ", "1,2/2"},
+      {"l.resize(1e38)", C::kError, "sequence resize: the count 1e+38 ", "1,2/2"},
+      {"l.resize(0/0)", C::kError, "sequence resize: the count ", "1,2/2"},
+      {"l.resize(2.5)", C::kError, "sequence resize: the count 2.5 ", "1,2/2"},
+      {"l.resize(2^20 + 1)", C::kError, "sequence resize: the count 1048577 ", "1,2/2"},
+      {"l.resize(-1, T.Res(1, 0, false))", C::kError, "sequence resize", "1,2/2"},
+      {"d.resize(2^31, nil)", C::kError, "sequence resize", "1,2/2"},
+      {"d.resize(1/0, nil)", C::kError, "sequence resize: the count inf ", "1,2/2"},
+      {"l.insert(l.begin(), 2^31, T.Res(1, 0, false))", C::kError, "sequence insert", "1,2/2"},
+      {"d.insert(d.begin(), -1, nil)", C::kError, "sequence insert", "1,2/2"},
+      {"l.assign(2^31, T.Res(1, 0, false))", C::kError, "sequence assign", "1,2/2"},
+      {"d.assign(0/0, nil)", C::kError, "sequence assign", "1,2/2"},
+      {"l = T.ResList(2^31)", C::kError, "sequence constructor", "1,2/2"},
+      {"l = T.ResList(-1, T.Res(1, 0, false))", C::kError, "sequence constructor", "1,2/2"},
+      {"d = T.NodeDeque(1e38)", C::kError, "sequence constructor", "1,2/2"},
+      {"d = T.NodeDeque(2.5, nil)", C::kError, "sequence constructor", "1,2/2"},
+      // No container is made from a number for a parameter that takes one.
+      {"l.swap(2^31)", C::kReport, "Can't match method to call 'T.ResList.swap'", "1,2/2"},
+      {"l.swap(5)", C::kReport, "Can't match method to call 'T.ResList.swap'", "1,2/2"},
+      {"d.swap(2^31)", C::kReport, "Can't match method to call 'T.NodeDeque.swap'", "1,2/2"},
+      // Growth past the limit, which inserting a container into itself would double each call.
+      {"d.resize(2^20, nil) d.insert(d._end(), d.begin(), d._end())", C::kError, "sequence insert", "1,2/1048576"},
+      {"d.resize(2^20, nil) d.insert(d._end(), 1, nil)", C::kError, "sequence insert", "1,2/1048576"},
+      {"d.resize(2^20 - 1, nil) d.insert(d.begin(), d.begin(), d.begin() + 2)", C::kError, "sequence insert",
+       "1,2/1048575"},
+      // What real scripts do.
+      {"d.resize(2^20, nil)", C::kDone, "", "1,2/1048576"},
+      {"d.resize(2^20 - 2, nil) d.insert(d.begin(), d.begin(), d.begin() + 2)", C::kDone, "", "1,2/1048576"},
+      {"l.resize(5)", C::kDone, "", "1,2,0,0,0/2"},
+      {"l.resize(3.0, T.Res(4, 0, false))", C::kDone, "", "1,2,4/2"},
+      {"l.insert(l.begin(), 0, T.Res(1, 0, false))", C::kDone, "", "1,2/2"},
+      {"local m = T.list(7) l.swap(m)", C::kDone, "", "7/2"},
+      {"l = T.ResList(3)", C::kDone, "", "0,0,0/2"},
+      {"d = T.NodeDeque(4, nil)", C::kDone, "", "1,2/4"},
+  };
+  const long before = PeakResidentKb();
+  for (const CountCase& c : cases) {
+    SCOPED_TRACE(c.call);
+    TakeReports();
+    const std::string result =
+        Eval(std::string("local l, d = T.list(1, 2), T.NodeDeque(2) local ok, e = pcall(function() ") + c.call +
+             " end) return tostring(ok) .. '|' .. T.widths(l) .. '/' .. d.size() .. '|' .. tostring(e)");
+    const std::vector<std::string> reports = TakeReports();
+    EXPECT_EQ(result.substr(0, result.find('|', result.find('|') + 1)),
+              std::string(c.outcome == C::kError ? "false|" : "true|") + c.after);
+    if (c.outcome == C::kError) {
+      EXPECT_NE(result.find(c.refusal), std::string::npos) << result;
+    }
+    if (c.outcome == C::kReport) {
+      EXPECT_EQ(reports.size(), 1u);
+      for (const std::string& report : reports) EXPECT_NE(report.find(c.refusal), std::string::npos) << report;
+    } else {
+      EXPECT_TRUE(reports.empty());
+    }
+    EXPECT_EQ(lua->GetImplicitHolderCount(), 0u);
+  }
+  // Two queues of the limit's pointers at most; the smallest refused count alone would be
+  // gigabytes.
+  EXPECT_LT(PeakResidentKb() - before, 128 * 1024);
 }
 
 TEST_F(SequenceBinder, EveryBoundNameHasARow) {

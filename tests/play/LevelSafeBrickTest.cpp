@@ -402,6 +402,31 @@ TEST_F(SafeBrickLevelRig, ListsOfHandlesReportAndRefuseBadPositions) {
   });
 }
 
+// A list of handles from a level script: a count beyond the limit is refused with an error naming
+// the member, and a number where a list is expected with the host's report of the call; nothing
+// is made (each refused line would otherwise build billions of handles). Small counts and real
+// lists still work.
+TEST_F(SafeBrickLevelRig, HandleListCountsAreBounded) {
+  // A line that makes the call on a list of three handles: pcall's result, the list's size after
+  // it and whether the error names `name`.
+  const auto line = [](const char* call, const char* name) {
+    return std::string("local l = SafeBrickVectorT(3) local ok, e = pcall(function() ") + call +
+           " end) return tostring(ok) .. l.size() .. tostring(tostring(e):find([[" + name + "]], 1, true) ~= nil)";
+  };
+  ExpectLines({
+      {line("l.resize(-1)", "sequence resize"), "false3true", {}, ""},
+      {line("l.resize(2^31, g_Level.GetBrick('a'))", "sequence resize"), "false3true", {}, ""},
+      {"local l = SafeBrickVectorT(3) l.swap(2^31) return l.size()", "3", {},
+       "Can't match method to call 'SafeBrickVectorT.swap'"},
+      {line("l = SafeBrickVectorT(2^31)", "sequence constructor"), "false3true", {}, ""},
+      {line("l.insert(l.begin(), 2^31, g_Level.GetBrick('a'))", "sequence insert"), "false3true", {}, ""},
+      {"local l = SafeBrickVectorT(3) l.resize(5) return l.size()", "5", {}, ""},
+      {"local a, b = SafeBrickVectorT(1, g_Level.GetBrick('a')), SafeBrickVectorT(2, g_Level.GetBrick('d')) a.swap(b) "
+       "return a.size() .. a.front().GetId() .. b.size() .. b.front().GetId()",
+       "2d1a", {}, ""},
+  });
+}
+
 // The level's cursors give working counted pointers, and refuse "Get" at the end.
 TEST_F(SafeBrickLevelRig, CursorsWalkTheLevelsLists) {
   ExpectLines({
