@@ -23,6 +23,7 @@
 #include <map>
 #include <new>
 #include <set>
+#include <stdexcept>
 
 namespace wz::lua {
 
@@ -56,6 +57,8 @@ CLua::ErrorBoxFn g_ErrorBox = &ShowErrorBox;
 struct CLua::Limits {
   CLua* host = nullptr;
   std::size_t used = 0;
+  // What the scripts' bound objects hold outside the state; the cap is on both together.
+  std::size_t foreign = 0;
   std::size_t cap = 0;  // 0: none
   // Nesting of the program's calls into Lua; the cap and the allocation charge hold only inside
   // one, so that the program's own pushes between runs never fail.
@@ -91,7 +94,7 @@ void* LimitedAlloc(void* ud, void* ptr, std::size_t osize, std::size_t nsize) {
   }
   // Lua requires that a block never fails to shrink.
   if (nsize > osize && limits->runs > 0) {
-    if (limits->cap && limits->used - osize + nsize > limits->cap) {
+    if (limits->cap && limits->used - osize + nsize + limits->foreign > limits->cap) {
       limits->overCap = true;
       return nullptr;
     }
@@ -430,6 +433,33 @@ void CLua::OpenSandboxLibraries() {
 }
 
 std::size_t CLua::GetMemoryUsed() const { return m_Limits->used; }
+std::size_t CLua::GetForeignMemoryUsed() const { return m_Limits->foreign; }
+
+void CLua::AccountForeignMemory(const void* object, std::size_t bytes) {
+  Limits& limits = *m_Limits;
+  std::size_t& held = m_Foreign[object];
+  const std::size_t total = limits.foreign - held + bytes;
+  const std::size_t grown = bytes > held ? bytes - held : 0;
+  if (limits.cap && grown > 0 && limits.used + total > limits.cap) {
+    // The object has already grown (the call that grew it had its own bound); from now on its
+    // growth is refused and it is counted as it is.
+    limits.foreign = total;
+    held = bytes;
+    limits.overCap = true;
+    throw std::length_error(kOutOfMemoryText);
+  }
+  limits.foreign = total;
+  held = bytes;
+  // Filling the object costs about as much as filling memory of the state.
+  if (m_Budget > 0) limits.remaining -= static_cast<long long>(grown / kBytesPerStep);
+}
+
+void CLua::ForgetForeignMemory(const void* object) {
+  auto found = m_Foreign.find(object);
+  if (found == m_Foreign.end()) return;
+  m_Limits->foreign -= found->second;
+  m_Foreign.erase(found);
+}
 
 CLua::~CLua() {
   m_Alive.reset();

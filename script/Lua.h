@@ -15,6 +15,7 @@
 #include <cstddef>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace wz::misc {
@@ -37,8 +38,12 @@ class CLua : public sbind::CHost, private boost::noncopyable {
   static const std::vector<std::string>& SandboxAllowList();
   // The memory a sandboxed state may hold; past it an allocation fails as a Lua memory error.
   static constexpr std::size_t kSandboxMemoryLimit = std::size_t(64) << 20;
-  // The bytes the state holds now.
+  // The bytes the state holds now, and those its scripts' objects hold outside it (counted
+  // against the same cap).
   std::size_t GetMemoryUsed() const;
+  std::size_t GetForeignMemoryUsed() const;
+  void AccountForeignMemory(const void* object, std::size_t bytes) override;
+  void ForgetForeignMemory(const void* object) override;
   // The allocator's record of the state (its memory, cap and budget left); inside Lua.cpp only.
   struct Limits;
 
@@ -119,6 +124,7 @@ class CLua : public sbind::CHost, private boost::noncopyable {
   std::wstring m_Id;
   Libraries m_Libraries = Libraries::Full;
   std::unique_ptr<Limits> m_Limits;
+  std::unordered_map<const void*, std::size_t> m_Foreign;
   std::shared_ptr<wz::misc::CFileWatcher> m_Watcher;
   int m_Budget = 0;
   bool m_BudgetPerFrame = false;

@@ -5,12 +5,14 @@
 // reads past it); positions and counts cross as unsigned int, the not-found position 4294967295;
 // iterator positions and ranges are checked against the string (script/sbind/Sequences.h).
 // The standard range and length errors ("basic_string") reach the script as Lua errors, raised
-// before the string changes.
+// before the string changes. Scripts come from shared campaigns too: no member makes a string of
+// more than kMaxScriptText characters (a count of 2^32 - 1 from -1 would be gigabytes).
 
 #include "script/sbind/Sequences.h"
 
 #include <algorithm>
 #include <cstddef>
+#include <stdexcept>
 #include <string>
 
 namespace wz::bindings {
@@ -35,30 +37,51 @@ struct StringAdapters {
   static unsigned ToPosition(std::size_t position) {
     return position == S::npos ? kNoPosition : static_cast<unsigned>(position);
   }
+  // The longest string a member makes: far above any text of the game, far below what would
+  // exhaust memory.
+  static constexpr std::size_t kMaxScriptText = std::size_t(1) << 24;
+  // Refuses a result of `size` + `added` characters above the limit, before anything changes.
+  static std::size_t Room(std::size_t size, std::size_t added) {
+    if (added > kMaxScriptText || size > kMaxScriptText - added)
+      throw std::length_error("string: a result of more than " + std::to_string(kMaxScriptText) + " characters");
+    return added;
+  }
 
   // Constructors.
   static S FromText(const C* text) { return S(Text(text)); }
-  static S FromTextCount(const C* text, unsigned n) { return S(Text(text), Cut(text, n)); }
+  static S FromTextCount(const C* text, unsigned n) { return S(Text(text), Room(0, Cut(text, n))); }
   static S FromStringPos(const S& str, unsigned pos) { return S(str, pos); }
   static S FromStringPosCount(const S& str, unsigned pos, unsigned n) { return S(str, pos, n); }
-  static S FromFill(unsigned n, C c) { return S(n, c); }
+  static S FromFill(unsigned n, C c) { return S(Room(0, n), c); }
 
   // append and assign.
-  static S& AppendText(S* s, const C* text) { return s->append(Text(text)); }
-  static S& AppendTextCount(S* s, const C* text, unsigned n) { return s->append(Text(text), Cut(text, n)); }
-  static S& AppendSub(S* s, const S& str, unsigned pos, unsigned n) { return s->append(str, pos, n); }
-  static S& AppendString(S* s, const S& str) { return s->append(str); }
-  static S& AppendFill(S* s, unsigned n, C c) { return s->append(n, c); }
+  static S& AppendText(S* s, const C* text) {
+    Room(s->size(), Traits::length(Text(text)));
+    return s->append(Text(text));
+  }
+  static S& AppendTextCount(S* s, const C* text, unsigned n) {
+    return s->append(Text(text), Room(s->size(), Cut(text, n)));
+  }
+  static S& AppendSub(S* s, const S& str, unsigned pos, unsigned n) {
+    if (pos <= str.size()) Room(s->size(), std::min<std::size_t>(n, str.size() - pos));
+    return s->append(str, pos, n);
+  }
+  static S& AppendString(S* s, const S& str) {
+    Room(s->size(), str.size());
+    return s->append(str);
+  }
+  static S& AppendFill(S* s, unsigned n, C c) { return s->append(Room(s->size(), n), c); }
   template <class H>
   static void AppendRange(S* s, const H& first, const H& last) {
     const auto chars = sbind::impl::CollectRange(first, last);
+    Room(s->size(), chars.size());
     s->append(chars.begin(), chars.end());
   }
   static S& AssignText(S* s, const C* text) { return s->assign(Text(text)); }
   static S& AssignTextCount(S* s, const C* text, unsigned n) { return s->assign(Text(text), Cut(text, n)); }
   static S& AssignSub(S* s, const S& str, unsigned pos, unsigned n) { return s->assign(str, pos, n); }
   static S& AssignString(S* s, const S& str) { return s->assign(str); }
-  static S& AssignFill(S* s, unsigned n, C c) { return s->assign(n, c); }
+  static S& AssignFill(S* s, unsigned n, C c) { return s->assign(Room(0, n), c); }
   template <class H>
   static void AssignRange(S* s, const H& first, const H& last) {
     const auto chars = sbind::impl::CollectRange(first, last);
@@ -110,46 +133,71 @@ struct StringAdapters {
   }
   static unsigned RFindChar(const S* s, C c, unsigned pos) { return ToPosition(s->rfind(c, pos)); }
 
-  static S& InsertText(S* s, unsigned pos, const C* text) { return s->insert(pos, Text(text)); }
-  static S& InsertTextCount(S* s, unsigned pos, const C* text, unsigned n) {
-    return s->insert(pos, Text(text), Cut(text, n));
+  static S& InsertText(S* s, unsigned pos, const C* text) {
+    Room(s->size(), Traits::length(Text(text)));
+    return s->insert(pos, Text(text));
   }
-  static S& InsertString(S* s, unsigned pos, const S& str) { return s->insert(pos, str); }
+  static S& InsertTextCount(S* s, unsigned pos, const C* text, unsigned n) {
+    return s->insert(pos, Text(text), Room(s->size(), Cut(text, n)));
+  }
+  static S& InsertString(S* s, unsigned pos, const S& str) {
+    Room(s->size(), str.size());
+    return s->insert(pos, str);
+  }
   static S& InsertSub(S* s, unsigned pos, const S& str, unsigned subpos, unsigned n) {
+    if (subpos <= str.size()) Room(s->size(), std::min<std::size_t>(n, str.size() - subpos));
     return s->insert(pos, str, subpos, n);
   }
   static S& InsertFill(S* s, unsigned pos, unsigned n, C c) {
-    return s->insert(static_cast<std::size_t>(pos), static_cast<std::size_t>(n), c);
+    return s->insert(static_cast<std::size_t>(pos), Room(s->size(), n), c);
   }
   static void InsertFillAt(S* s, const Iterator& p, unsigned n, const C& c) {
     const auto at = sbind::impl::CheckedPosition(s, p);
-    s->insert(at, static_cast<std::size_t>(n), c);
+    s->insert(at, Room(s->size(), n), c);
   }
   static Iterator InsertCharAt(S* s, const Iterator& p, const C& c) {
     const auto at = sbind::impl::CheckedPosition(s, p);
     return Iterator(s, s->insert(at, c));
   }
 
-  static void PushBack(S* s, C c) { s->push_back(c); }
-  static S& ReplaceText(S* s, unsigned pos, unsigned len, const C* text) { return s->replace(pos, len, Text(text)); }
-  static S& ReplaceString(S* s, unsigned pos, unsigned len, const S& str) { return s->replace(pos, len, str); }
+  static void PushBack(S* s, C c) {
+    Room(s->size(), 1);
+    s->push_back(c);
+  }
+  static S& ReplaceText(S* s, unsigned pos, unsigned len, const C* text) {
+    Room(s->size(), Traits::length(Text(text)));
+    return s->replace(pos, len, Text(text));
+  }
+  static S& ReplaceString(S* s, unsigned pos, unsigned len, const S& str) {
+    Room(s->size(), str.size());
+    return s->replace(pos, len, str);
+  }
   static S& ReplaceTextCount(S* s, unsigned pos, unsigned len, const C* text, unsigned n) {
-    return s->replace(pos, len, Text(text), Cut(text, n));
+    return s->replace(pos, len, Text(text), Room(s->size(), Cut(text, n)));
   }
   static S& ReplaceFill(S* s, unsigned pos, unsigned len, unsigned n, C c) {
-    return s->replace(static_cast<std::size_t>(pos), static_cast<std::size_t>(len), static_cast<std::size_t>(n), c);
+    return s->replace(static_cast<std::size_t>(pos), static_cast<std::size_t>(len), Room(s->size(), n), c);
   }
-  static void Reserve(S* s, unsigned n) { s->reserve(n); }
-  static void Resize(S* s, unsigned n, C c) { s->resize(n, c); }
+  static void Reserve(S* s, unsigned n) { s->reserve(Room(0, n)); }
+  static void Resize(S* s, unsigned n, C c) { s->resize(Room(0, n), c); }
   static S Substr(S* s, unsigned pos, unsigned len) { return s->substr(pos, len); }
 
   // Operators: a string object, or a text, on either side.
-  static S Add(const S& a, const S& b) { return a + b; }
+  static S Add(const S& a, const S& b) {
+    Room(a.size(), b.size());
+    return a + b;
+  }
   static bool Equal(const S& a, const S& b) { return a == b; }
   static bool EqualText(const S& a, const C* b) { return a == Text(b); }
   static bool TextEqual(const C* a, const S& b) { return Text(a) == b; }
-  static S ConcatText(const S& a, const C* b) { return a + Text(b); }
-  static S TextConcat(const C* a, const S& b) { return Text(a) + b; }
+  static S ConcatText(const S& a, const C* b) {
+    Room(a.size(), Traits::length(Text(b)));
+    return a + Text(b);
+  }
+  static S TextConcat(const C* a, const S& b) {
+    Room(b.size(), Traits::length(Text(a)));
+    return Text(a) + b;
+  }
 };
 
 }  // namespace wz::bindings

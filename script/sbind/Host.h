@@ -164,6 +164,14 @@ class CHost {
   using NameFilter = bool (*)(const char* fullName);
   void SetRegisterFilter(NameFilter filter) { m_Filter = filter; }
 
+  // Memory that objects owned by a sandboxed host's scripts hold outside the Lua state (the text
+  // of a std string, the elements of a container). The engine gives each such object's size when
+  // it is made and after each call that may change it, and forgets the object when Lua collects
+  // it. A host that caps its scripts' memory throws std::length_error when the total goes over,
+  // which the engine raises as a Lua error. The base counts nothing.
+  virtual void AccountForeignMemory(const void* /*object*/, std::size_t /*bytes*/) {}
+  virtual void ForgetForeignMemory(const void* /*object*/) {}
+
   // Publishes the namespace's classes, functions and constants into nested Lua tables named
   // by their dotted full names, takes over the classes and functions and deletes the rest.
   void Register(Namespace* ns);
