@@ -435,7 +435,10 @@ void RegisterCoreBindings(sbind::CHost& host) {
                         .Def("CollectUnusedResources", &CResourceManager::CollectUnusedResources);
 
   using LookupRef = const CSettingsGroup& (CSettingsGroup::*)(const std::wstring&, bool) const;
+  // A group leaves its tree (RemoveChild, its parent destroyed, its last pointer collected) while
+  // scripts still hold it: their values of it are watched.
   auto& group = sbind::Class<CSettingsGroup>("CSettingsGroup")
+                    .Liveness<&CSettingsGroup::GetLivenessToken>()
                     .Ctor<const std::wstring&>()
                     .Def("GetId", &CSettingsGroup::GetId)
                     .Def("AddChild", &AddChild, AddChildPolicy())
@@ -466,6 +469,7 @@ void RegisterCoreBindings(sbind::CHost& host) {
   pointer.Def("get", &PointerGet);
 
   auto& root = sbind::Class<CSettings>("CSettings")
+                   .Liveness<&CSettingsGroup::GetLivenessToken>()
                    .ConvertsTo<CSettingsGroup, &RootAsGroup>()
                    .Ctor<>()
                    .Def("LoadXml", &CSettings::LoadXml);

@@ -1,5 +1,6 @@
 #include "bindings/game/Anchors.h"
 
+#include <new>
 #include <unordered_map>
 
 namespace q5::bindings {
@@ -66,9 +67,8 @@ CustomLuaVariable* PushAnchor(lua_State* L, const void* key, const sbind::impl::
   lua_pop(L, 1);
   const bool aliased = owner && owner->record && (owner->record->owned || owner->record->source);
   if (aliased) lua_pushvalue(L, owner->index);
-  record = static_cast<CustomLuaVariable*>(lua_newuserdata(L, sizeof(CustomLuaVariable)));
-  *record = CustomLuaVariable{const_cast<void*>(key), nullptr, aliased ? owner->record : nullptr,
-                              CustomLuaVariable::kTag, 1, 0};
+  record = new (lua_newuserdata(L, sizeof(CustomLuaVariable))) CustomLuaVariable{
+      const_cast<void*>(key), nullptr, aliased ? owner->record : nullptr, CustomLuaVariable::kTag, 1, 0};
   if (aliased) {
     record->sourceEpoch = owner->record->epoch;
     lua_createtable(L, 1, 0);

@@ -300,6 +300,11 @@ CSettingsGroup::~CSettingsGroup() {
     if (child && child->m_Parent == this) child->m_Parent = nullptr;
 }
 
+std::weak_ptr<const void> CSettingsGroup::GetLivenessToken() const {
+  if (!m_Alive) m_Alive = std::make_shared<int>(0);
+  return m_Alive;
+}
+
 const CSettingsGroup& CSettingsGroup::GetEmptyGroup() {
   static const CSettingsGroup* empty = new CSettingsGroup();
   return *empty;

@@ -1,7 +1,8 @@
 #pragma once
 // One element of the settings tree: its name, its attributes (in file order, duplicates kept)
 // and its child elements, some of them indexed under a key. The plain lookups never fail: they
-// return the shared empty group or the empty text; the "Ref" lookups return null.
+// return the shared empty group or the empty text; the "Ref" lookups return null. A group hands
+// out a liveness token for holders that may outlive it (a script's value of it).
 
 #include "framework/core/SettingsString.h"
 #include "framework/core/Rect.h"
@@ -9,6 +10,7 @@
 
 #include <boost/shared_ptr.hpp>
 
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -75,6 +77,9 @@ class CSettingsGroup {
   const CSettingsGroup& GetNextSibling() const;
   // The shared pointer that holds this group in its parent (empty when it has no parent).
   SettingsGroupPtrT GetSharedFromParent() const;
+  // Expires when the group is destroyed. Made on the first call, so that the many groups no one
+  // watches cost no allocation; the first call is not thread-safe (the scripts' thread makes it).
+  std::weak_ptr<const void> GetLivenessToken() const;
 
   // Attributes.
   void AddAttribute(const std::wstring& name, const std::wstring& value);
@@ -120,6 +125,7 @@ class CSettingsGroup {
   // Where this group last was in its parent's children; checked before use, so removals
   // only cost a search, never a wrong answer.
   mutable std::size_t m_IndexHint = 0;
+  mutable std::shared_ptr<const void> m_Alive;  // see GetLivenessToken
 };
 
 // Text conversions the readers use, also available on their own.

@@ -286,6 +286,8 @@ class CLevel : public CEffectOwner, public ILevelServices {
   int EnumBricks() const { return static_cast<int>(m_Bricks.size()); }
   int EnumBalls() const { return static_cast<int>(m_Balls.size()); }
   int EnumBonuses() const { return static_cast<int>(m_Bonuses.size()); }
+  // Expires when the level is destroyed: the scripts of the main host may keep the level.
+  std::weak_ptr<const void> GetLivenessToken() const { return m_Alive; }
 
  protected:
   int m_Stage = 0;
@@ -358,6 +360,8 @@ class CLevel : public CEffectOwner, public ILevelServices {
   wz::misc::Matrix<float> m_Transform = wz::misc::MatrixIdentity();
   int m_DebugFlags = 0;
   CBackground m_Background;
+  // Last, so that it expires before any other member is destroyed.
+  std::shared_ptr<const void> m_Alive = std::make_shared<int>(0);
 };
 
 }  // namespace q5

@@ -396,6 +396,7 @@ sbind::Namespace* RegisterLevelScriptInterface(LevelGameWindowFn gameWindow) {
                        .Def("IsEnd", &IsSafeBrickIteratorEnd)
                        .Operator(sbind::kOpAdd, &AdvanceSafeBrickIterator));
   global->AddClass(sbind::Class<CLevel>("CLevel")
+                       .Liveness<&CLevel::GetLivenessToken>()
                        .Derives<CEffectOwner>()
                        .Enum("LevelStageStartNewLevel", LevelStageStartNewLevel)
                        .Enum("LevelStagePreCreation", LevelStagePreCreation)

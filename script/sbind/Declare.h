@@ -19,6 +19,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <string>
 #include <tuple>
 #include <type_traits>
@@ -663,6 +665,11 @@ void* ConvertPointer(void* object) {
   return kConvert(static_cast<From*>(object));
 }
 
+template <class T, auto kToken>
+std::weak_ptr<const void> LivenessOf(const void* object) {
+  return std::invoke(kToken, static_cast<const T*>(object));
+}
+
 // ---------------------------------------------------------------------------------------------
 // Signatures of bound callables: member functions (const or not, noexcept or not) and free
 // functions.
@@ -1052,6 +1059,16 @@ class CustomClass : public GenericClass {
   template <class Target, Target* (*kConvert)(T*)>
   CustomClass& ConvertsTo() {
     AddBase(new ClassUpCastConvertAdapter(TypeOf<Target>(), &ConvertPointer<T, Target, kConvert>));
+    return *this;
+  }
+
+  // Objects the program may destroy while a script holds them: `kToken` (a const member function
+  // of T, or a function taking const T*) gives an object's liveness token, a weak pointer that
+  // expires when the object is destroyed. From then on every use of the script's values of the
+  // object, and of what was reached through them, is a Lua error (see CustomLuaVariable).
+  template <auto kToken>
+  CustomClass& Liveness() {
+    SetLiveness(&LivenessOf<T, kToken>);
     return *this;
   }
 

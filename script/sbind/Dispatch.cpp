@@ -3,6 +3,7 @@
 #include "script/sbind/Convert.h"
 #include "script/sbind/GenericClass.h"
 
+#include <new>
 #include <set>
 
 namespace sbind::impl {
@@ -20,15 +21,25 @@ const char kSourceKey = 0;
 constexpr int kMaxBaseDepth = 64;
 
 // "__gc" of every class metatable: ends the object when the userdata owns it. A userdata that
-// is owned but has no object yet (a by-value push that failed half-way) is passed over.
+// is owned but has no object yet (a by-value push that failed half-way) is passed over. Lua frees
+// the userdata without running the record's destructor, so its liveness token is released here
+// (a watched record is refused from then on).
 int CollectBoundObject(lua_State* L) {
   CustomLuaVariable* record = ToBoundObject(L, 1);
-  if (record && record->owned && record->object) {
+  if (!record) return 0;
+  record->liveness.reset();
+  if (record->owned && record->object) {
     void* object = record->object;
     record->object = nullptr;
     record->cls->DestroyObject(object);
   }
   return 0;
+}
+
+// A use of an object the program has destroyed is a Lua error whatever the host's reports do,
+// so that the script stops there (or its pcall sees it) rather than going on with nil.
+void RefuseDestroyed(lua_State* L, const CustomLuaVariable& record, const char* name) {
+  if (record.Destroyed()) luaL_error(L, "%s.%s: the object was destroyed", record.cls->GetFullName().c_str(), name);
 }
 
 // A method closure. Upvalues: the object's userdata (kept alive by the closure, so the record it
@@ -49,6 +60,7 @@ int MethodProxy(lua_State* L) {
     void* live = record->Live();
     void* object = live ? entry->UpCast(live) : nullptr;
     if (!object) {
+      RefuseDestroyed(L, *record, entry->name.c_str());
       host.Error("GenericClass::LuaMethodCallProxieFunction: panic - null object for %s.%s.\n",
                  record->cls->GetFullName().c_str(), entry->name.c_str());
       return 0;
@@ -109,6 +121,7 @@ int ReadEntry(CHost& host, lua_State* L, CustomLuaVariable* record, const Lookup
       void* live = record->Live();
       void* object = live ? entry->UpCast(live) : nullptr;
       if (!object) {
+        RefuseDestroyed(L, *record, entry->name.c_str());
         host.Error("MetaOperatorIndex: panic - null object for %s.\n", entry->name.c_str());
         return 0;
       }
@@ -182,6 +195,7 @@ int MetaNewIndex(lua_State* L) {
     void* live = record->Live();
     void* object = live ? entry->UpCast(live) : nullptr;
     if (!object) {
+      RefuseDestroyed(L, *record, entry->name.c_str());
       host.Error("MetaOperatorNewIndex: panic - null object for %s.\n", entry->name.c_str());
       return 0;
     }
@@ -210,6 +224,7 @@ int OperatorProxy(lua_State* L) {
     const MethodList* overloads = record->cls->GetOperator(id);
     void* object = record->Live();
     if (!object) {
+      RefuseDestroyed(L, *record, kOperatorNames[id]);
       host.Error("GenericClass::LuaOperatorCallProxieFunction: panic - null object for operator %s of class %s.\n",
                  kOperatorNames[id], record->cls->GetFullName().c_str());
       return 0;
@@ -428,15 +443,19 @@ CustomLuaVariable* GenericClass::CreateUserData(CHost& host, lua_State* L, void*
   // Only a source Lua owns, or one that lives in such an object, needs keeping alive.
   const bool alias = source && source->record && (source->record->owned || source->record->source);
   if (alias) lua_pushvalue(L, source->index);
-  auto* record = static_cast<CustomLuaVariable*>(lua_newuserdata(L, sizeof(CustomLuaVariable)));
-  *record = CustomLuaVariable{nullptr,
-                              this,
-                              alias ? source->record : nullptr,
-                              CustomLuaVariable::kTag,
-                              static_cast<std::uint8_t>(owned ? 1 : 0),
-                              static_cast<std::uint8_t>(isConst ? 1 : 0),
-                              0,
-                              alias ? source->record->epoch : 0};
+  auto* record = new (lua_newuserdata(L, sizeof(CustomLuaVariable))) CustomLuaVariable{
+      nullptr,
+      this,
+      alias ? source->record : nullptr,
+      CustomLuaVariable::kTag,
+      static_cast<std::uint8_t>(owned ? 1 : 0),
+      static_cast<std::uint8_t>(isConst ? 1 : 0),
+      0,
+      alias ? source->record->epoch : 0};
+  if (source && source->record && source->record->watched) {
+    record->watched = 1;
+    record->liveness = source->record->liveness;
+  }
   SetMetatable(host, L);
   if (alias) {
     lua_createtable(L, 0, 1);

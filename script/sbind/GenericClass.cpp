@@ -305,6 +305,10 @@ void* GenericClass::ConstructObjectFrom(CHost& host, lua_State* L, int index) co
 
 void GenericClass::AttachObject(CustomLuaVariable* record, void* object) {
   record->object = object;
+  if (object && record->cls->m_Liveness) {
+    record->liveness = record->cls->m_Liveness(object);
+    record->watched = 1;
+  }
   if (object && record->owned) record->cls->RetainObject(object);
 }
 

@@ -27,6 +27,12 @@ namespace sbind::impl {
 // record it was reached through, and its environment table holds that record's userdata, so the
 // source is never collected while the alias lives. A source ended by a script calling "__gc"
 // by hand ends its aliases with it (Live gives null).
+//
+// An object of a class that declares liveness tokens (CustomClass::Liveness), which the program
+// may destroy while a script holds it, is watched: its token expires when the object is
+// destroyed, and so does everything reached through it (a cast, a member, a by-reference
+// result), which takes its token over unless its own class watches it itself. A watched record
+// whose token has expired is Destroyed, and every use of it is refused.
 struct CustomLuaVariable {
   static constexpr std::uint32_t kTag = 0x5B1D0B1Eu;
   void* object;               // the object, as a pointer to the class's own type
@@ -39,13 +45,27 @@ struct CustomLuaVariable {
   // aliases made before then saw the old object and end.
   std::uint32_t epoch = 0;
   std::uint32_t sourceEpoch = 0;  // the source's epoch when this alias was made
+  std::uint8_t watched = 0;        // 1: `liveness` tells whether the object still exists
+  // Released when the userdata is collected (or "__gc" is called by hand, which ends the record).
+  std::weak_ptr<const void> liveness{};
 
-  // The object, or null when it or any source it lives in has been ended or has changed since.
+  // The object, or null when it or any source it lives in has been ended, destroyed or has
+  // changed since.
   void* Live() const {
+    if (watched && liveness.expired()) return nullptr;
     for (const CustomLuaVariable* alias = this; alias->source; alias = alias->source) {
-      if (!alias->source->object || alias->source->epoch != alias->sourceEpoch) return nullptr;
+      const CustomLuaVariable* source = alias->source;
+      if (!source->object || source->epoch != alias->sourceEpoch || (source->watched && source->liveness.expired()))
+        return nullptr;
     }
     return object;
+  }
+  // Whether the program has destroyed the object or an object it was reached through.
+  bool Destroyed() const {
+    for (const CustomLuaVariable* record = this; record; record = record->source) {
+      if (record->watched && record->liveness.expired()) return true;
+    }
+    return false;
   }
 };
 
@@ -326,6 +346,10 @@ class GenericClass : public DeclaratedClass {
   }
   bool IsCounted() const { return m_Retain != nullptr; }
 
+  // Gives the liveness token of an object of the class (see CustomLuaVariable).
+  using LivenessFn = std::weak_ptr<const void> (*)(const void* object);
+  void SetLiveness(LivenessFn liveness) { m_Liveness = liveness; }
+
   void AddConstructor(GenericConstructor* constructor);
   // A link for a base type that already has one is dropped.
   void AddBase(ClassConvertAdapter* link);
@@ -356,10 +380,12 @@ class GenericClass : public DeclaratedClass {
 
   // Pushes a new userdata {object, this class, owned, const} with the class metatable. An owned
   // counted object gets Lua's reference. The object may be filled in later (AttachObject). With a
-  // source that Lua owns (or that is an alias itself) the new userdata becomes its alias.
+  // source that Lua owns (or that is an alias itself) the new userdata becomes its alias; with a
+  // watched source it takes the source's liveness token over.
   CustomLuaVariable* CreateUserData(CHost& host, lua_State* L, void* object = nullptr, bool owned = true,
                                     bool isConst = false, const AliasSource* source = nullptr);
-  // Stores the object of a userdata made without one; an owned counted object gets Lua's reference.
+  // Stores the object of a userdata made without one; an owned counted object gets Lua's
+  // reference, the object of a class that watches its objects its liveness token.
   static void AttachObject(CustomLuaVariable* record, void* object);
   // Gives the userdata at the top the class metatable.
   int SetMetatable(CHost& host, lua_State* L);
@@ -392,6 +418,7 @@ class GenericClass : public DeclaratedClass {
   TypeId m_Type;
   ObjectFn m_Drop;
   ObjectFn m_Retain;
+  LivenessFn m_Liveness = nullptr;
   std::vector<std::unique_ptr<ClassConvertAdapter>> m_Bases;
   std::map<SmallString, MethodList> m_Methods;
   std::vector<std::unique_ptr<GenericConstructor>> m_Constructors;

@@ -182,6 +182,47 @@ std::vector<BindingGroup> CoreRows() {
             "O = function() return a.EnumChildren('') end wz.core.CSettingsGroup('b').AddChild(c, '')",
             "1", "already owned"},
            {"wz.core.CSettingsGroup('b').AddChild(wz.core.g_Application.GetSettings(), '')", "nil", "already owned"},
+           // A group destroyed while a script holds it is refused, however the script reached it.
+           {"local g = wz.core.CSettingsGroup('g') g.AddChild(wz.core.CSettingsGroup('b'), '') "
+            "local c = g.GetFirstChildRef() g.RemoveChild(c) return c.GetId()",
+            "nil", "wz.core.CSettingsGroup.GetId: the object was destroyed"},
+           {"local g = wz.core.CSettingsGroup('g') g.AddChild(wz.core.CSettingsGroup('b'), '') "
+            "local c = g.GetFirstChildRef() g.RemoveChild(c) local ok, e = pcall(function() return c.GetId() end) "
+            "return tostring(ok) .. ' ' .. "
+            "tostring(e:find('CSettingsGroup.GetId: the object was destroyed', 1, true) ~= nil)",
+            "false true"},
+           {"local g = wz.core.CSettingsGroup('g') g.AddChild(wz.core.CSettingsGroup('b'), '') "
+            "local c = g.GetChildRef('b', false) g.RemoveChild(c) return c.EnumChildren('')",
+            "nil", "the object was destroyed"},
+           {"local g = wz.core.CSettingsGroup('g') g.AddChild(wz.core.CSettingsGroup('b'), '') "
+            "local c = g.GetChild('b', false) g.RemoveChild(c) return c.EnumAttributes()",
+            "nil", "the object was destroyed"},
+           {"local g = wz.core.CSettingsGroup('g') g.AddChild(wz.core.CSettingsGroup('b'), 'k') "
+            "local c = g.GetNamedChildRef('k', false) g.RemoveChild(c) return c.IsValue('v')",
+            "nil", "the object was destroyed"},
+           {"local g = wz.core.CSettingsGroup('g') g.AddChild(wz.core.CSettingsGroup('a'), '') "
+            "g.AddChild(wz.core.CSettingsGroup('b'), '') local c = g.GetFirstChildRef().GetNextSiblingRef() "
+            "g.RemoveChild(c) return c.GetValue('v')",
+            "nil", "the object was destroyed"},
+           {"local r = wz.core.CSettings() r.LoadXml('fixture.xml') "
+            "local c = r.GetChildByAttributeRef('item', 'name', 'one', true) r.RemoveChild(r.GetFirstChildRef()) "
+            "return c.GetAttribute(0)",
+            "nil", "the object was destroyed"},
+           {"local g = wz.core.CSettingsGroup('g') local c = wz.core.CSettingsGroup('c') g.AddChild(c, '') "
+            "g.RemoveChild(c) return c.GetId()",
+            "nil", "the object was destroyed"},
+           {"local g = wz.core.CSettingsGroup('g') local p = wz.core.SettingsGroupPtrT(g) p = nil collectgarbage() "
+            "return g.GetId()",
+            "nil", "the object was destroyed"},
+           // A group that still exists is not: a sibling removed, a removed group another pointer holds.
+           {"local g = wz.core.CSettingsGroup('g') g.AddChild(wz.core.CSettingsGroup('a'), '') "
+            "g.AddChild(wz.core.CSettingsGroup('b'), '') local a = g.GetFirstChildRef() "
+            "g.RemoveChild(g.GetChild('b', false)) return a.GetId() == std.wstring('a')",
+            "true"},
+           {"local g = wz.core.CSettingsGroup('g') local c = wz.core.CSettingsGroup('c') "
+            "local p = wz.core.SettingsGroupPtrT(c) g.AddChild(p, '') g.RemoveChild(c) "
+            "return c.GetId() == std.wstring('c')",
+            "true"},
        }},
       {"wz.core.SettingsGroupPtrT",
        {
@@ -209,6 +250,9 @@ std::vector<BindingGroup> CoreRows() {
             "return t.EnumChildren('x') + r.EnumChildren('') + r.EnumAttributes()",
             "1"},
            {"return wz.core.CSettings().LoadXml(5)", "nil", "LoadXml"},
+           {"local r = wz.core.CSettings() local p = wz.core.SettingsGroupPtrT(r) p = nil collectgarbage() "
+            "return r.EnumChildren('')",
+            "nil", "wz.core.CSettings.EnumChildren: the object was destroyed"},
            // The group's methods on a root.
            {"return S.GetFirstChild().GetId().length() + S.GetChildRef('root', false).EnumAttributes()", "4"},
            {"return S.GetFirstChildRef().GetNextSibling().GetId().length() + (S.GetNextSiblingRef() and 1 or 0)", "0"},

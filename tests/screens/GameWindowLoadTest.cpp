@@ -46,6 +46,41 @@ TEST_F(GameWindowLoad, TheScriptsReachTheRunningLevelAndNotAGoneOne) {
   EXPECT_FALSE(sbind::CallLuaFunction<bool>(*lua, "level_is_set"));
 }
 
+TEST_F(GameWindowLoad, WhatAScriptKeptOfTheLevelIsAScriptErrorOnceTheWindowIsGone) {
+  Start("", FullHudLayout());
+  MakeWindow(false);
+  // What a script of "main" keeps (as data/scripts/menus.lua keeps game.g_Level) and its use.
+  const struct {
+    const char* keep;
+    const char* use;
+    const char* error;
+  } cases[] = {
+      {"kept_level = game.g_Level", "kept_level.GetCurrentStage()",
+       "game.CLevel.GetCurrentStage: the object was destroyed"},
+      {"kept_method = game.g_Level.GetCurrentStage", "kept_method()",
+       "game.CLevel.GetCurrentStage: the object was destroyed"},
+      {"kept_player = game.g_Level.GetPlayer()", "kept_player.GetLives()",
+       "game.CPlayer.GetLives: the object was destroyed"},
+  };
+  auto use = [this](const std::string& code) {
+    ClearLog();
+    EXPECT_TRUE(lua->Run("local ok, v = pcall(function() return " + code + " end) "
+                         "log = tostring(ok) .. ':' .. tostring(v)"));
+    return Log();
+  };
+  for (const auto& c : cases) {
+    ASSERT_TRUE(lua->Run(c.keep));
+    EXPECT_EQ(use(c.use).rfind("true:", 0), 0u) << c.use;
+  }
+  CInfoPanel::SetWindow(nullptr);
+  window.reset();
+  for (const auto& c : cases) {
+    const std::string result = use(c.use);
+    EXPECT_EQ(result.rfind("false:", 0), 0u) << c.use << ": " << result;
+    EXPECT_NE(result.find(c.error), std::string::npos) << c.use << ": " << result;
+  }
+}
+
 TEST_F(GameWindowLoad, AWidgetOfAnotherKindOrBelowADirectChildCountsAsMissing) {
   wz::test::LogCapture log;
   // "score_value" nested in a box, "lives_value" an image: both missing.
