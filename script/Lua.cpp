@@ -438,8 +438,15 @@ std::size_t CLua::GetForeignMemoryUsed() const { return m_Limits->foreign; }
 void CLua::AccountForeignMemory(const void* object, std::size_t bytes) {
   Limits& limits = *m_Limits;
   std::size_t& held = m_Foreign[object];
-  const std::size_t total = limits.foreign - held + bytes;
   const std::size_t grown = bytes > held ? bytes - held : 0;
+  if (grown > 0) {
+    // Lua's collector sees only the state's own memory: it is pressed for what the objects hold,
+    // and made to collect everything before a growth is refused, so that dropped objects go
+    // first. Collecting forgets other objects only; this one is on the stack of the call.
+    lua_gc(m_State, LUA_GCSTEP, static_cast<int>(std::min<std::size_t>(grown >> 10, 1 << 20)));
+    if (limits.cap && limits.used + limits.foreign - held + bytes > limits.cap) lua_gc(m_State, LUA_GCCOLLECT, 0);
+  }
+  const std::size_t total = limits.foreign - held + bytes;
   if (limits.cap && grown > 0 && limits.used + total > limits.cap) {
     // The object has already grown (the call that grew it had its own bound); from now on its
     // growth is refused and it is counted as it is.

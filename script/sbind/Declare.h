@@ -484,6 +484,7 @@ struct Result<T, std::enable_if_t<std::is_class_v<T>>> {
     if (!record) return 0;
     record->isConst = std::is_const_v<T> ? 1 : 0;
     GenericClass::AttachObject(record, new Value(std::forward<V>(value)));
+    record->cls->AccountForeign(host, record);
     return 1;
   }
 };

@@ -31,6 +31,9 @@ int CollectBoundObject(lua_State* L) {
   if (record->owned && record->object) {
     void* object = record->object;
     record->object = nullptr;
+    if (record->cls->HasForeignSize()) {
+      if (CHost* host = GetHostFromLua(L)) host->ForgetForeignMemory(object);
+    }
     record->cls->DestroyObject(object);
   }
   return 0;
@@ -65,15 +68,24 @@ int MethodProxy(lua_State* L) {
                  record->cls->GetFullName().c_str(), entry->name.c_str());
       return 0;
     }
+    // A sandboxed host counts what the call made its object and its object arguments hold.
+    const int arguments = lua_gettop(L);
+    const auto account = [&](int results) {
+      if (host.IsSandboxed()) {
+        record->cls->AccountForeign(host, record);
+        GenericClass::AccountForeignArguments(host, L, 1, arguments);
+      }
+      return results;
+    };
     // One overload over one-pass parameters runs without the separate scoring; when the
     // arguments do not match, the full choice reports it.
     if (entry->single && (entry->single->IsConst() || !record->isConst)) {
       const AliasSource source{record, lua_upvalueindex(1)};
       const int results = entry->single->FastCall(host, L, object, 1, &source);
-      if (results >= 0) return results;
+      if (results >= 0) return account(results);
     }
-    return GenericClass::MethodCallDispatcher(host, L, record, lua_upvalueindex(1), object, *entry->owner,
-                                              entry->name.c_str(), *entry->methods);
+    return account(GenericClass::MethodCallDispatcher(host, L, record, lua_upvalueindex(1), object, *entry->owner,
+                                                      entry->name.c_str(), *entry->methods));
   });
 }
 
@@ -472,6 +484,7 @@ CustomLuaVariable* GenericClass::CreateUserData(CHost& host, lua_State* L, void*
   }
   // Attached last: an owned counted object takes its reference only once "__gc" can release it.
   AttachObject(record, object);
+  AccountForeign(host, record);
   return record;
 }
 

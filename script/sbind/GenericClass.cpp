@@ -303,6 +303,19 @@ void* GenericClass::ConstructObjectFrom(CHost& host, lua_State* L, int index) co
   return ok ? object : nullptr;
 }
 
+void GenericClass::AccountForeign(CHost& host, const CustomLuaVariable* record) const {
+  if (!m_ForeignSize || !record->owned || !record->object || !host.IsSandboxed()) return;
+  host.AccountForeignMemory(record->object, m_ForeignSize(record->object));
+}
+
+void GenericClass::AccountForeignArguments(CHost& host, lua_State* L, int first, int last) {
+  if (!host.IsSandboxed()) return;
+  for (int index = first; index <= last; ++index) {
+    if (lua_type(L, index) != LUA_TUSERDATA) continue;
+    if (const CustomLuaVariable* record = ToBoundObject(L, index)) record->cls->AccountForeign(host, record);
+  }
+}
+
 void GenericClass::AttachObject(CustomLuaVariable* record, void* object) {
   record->object = object;
   if (object && record->cls->m_Liveness) {
@@ -367,6 +380,7 @@ int GenericClass::ConstructorCallDispatcher(CHost& host, lua_State* L, GenericCl
   if (policy && !aroundCall) policy->AfterCall(host, L, nullptr, false, 1);
   if (!ok) return 0;
   AttachObject(record, object);
+  target->AccountForeign(host, record);
   lua_settop(L, argumentsTop + 1);
   return aroundCall ? policy->AfterCall(host, L, nullptr, false, 1) : 1;
 }

@@ -350,6 +350,19 @@ class GenericClass : public DeclaratedClass {
   using LivenessFn = std::weak_ptr<const void> (*)(const void* object);
   void SetLiveness(LivenessFn liveness) { m_Liveness = liveness; }
 
+  // The memory an object of the class holds outside itself (a container's elements, a string's
+  // text), for hosts that count their scripts' memory (CHost::AccountForeignMemory). Classes
+  // without it count nothing.
+  using ForeignSizeFn = std::size_t (*)(const void* object);
+  void SetForeignSize(ForeignSizeFn size) { m_ForeignSize = size; }
+  bool HasForeignSize() const { return m_ForeignSize != nullptr; }
+  // Tells a sandboxed host the size of the record's object, when the class has one and Lua owns
+  // the object; may throw std::length_error (the host's cap).
+  void AccountForeign(CHost& host, const CustomLuaVariable* record) const;
+  // The same for the record itself and every bound object among the values from index `first`
+  // to `last`: the objects a call may have grown.
+  static void AccountForeignArguments(CHost& host, lua_State* L, int first, int last);
+
   void AddConstructor(GenericConstructor* constructor);
   // A link for a base type that already has one is dropped.
   void AddBase(ClassConvertAdapter* link);
@@ -419,6 +432,7 @@ class GenericClass : public DeclaratedClass {
   ObjectFn m_Drop;
   ObjectFn m_Retain;
   LivenessFn m_Liveness = nullptr;
+  ForeignSizeFn m_ForeignSize = nullptr;
   std::vector<std::unique_ptr<ClassConvertAdapter>> m_Bases;
   std::map<SmallString, MethodList> m_Methods;
   std::vector<std::unique_ptr<GenericConstructor>> m_Constructors;

@@ -28,6 +28,7 @@
 #include <cstdio>
 #include <iterator>
 #include <stdexcept>
+#include <string>
 #include <tuple>
 #include <type_traits>
 #include <utility>
@@ -272,12 +273,36 @@ struct Sequence {
 
 }  // namespace impl
 
+namespace impl {
+
+template <class T>
+struct IsText : std::false_type {};
+template <class C, class Tr, class A>
+struct IsText<std::basic_string<C, Tr, A>> : std::true_type {};
+
+// The memory a container holds outside itself: its elements (with a link or two each for node
+// containers) and, for elements that are texts, their characters.
+template <class S>
+std::size_t ForeignBytes(const void* object) {
+  const S& container = *static_cast<const S*>(object);
+  using T = typename S::value_type;
+  if constexpr (IsText<S>::value) return container.capacity() * sizeof(T);
+  std::size_t bytes = container.size() * (sizeof(T) + sizeof(void*));
+  if constexpr (IsText<T>::value) {
+    for (const T& text : container) bytes += text.capacity() * sizeof(typename T::value_type);
+  }
+  return bytes;
+}
+
+}  // namespace impl
+
 // The members every bound sequence shares, in the order scripts see them listed.
 template <class S>
 impl::CustomClass<S>& DeclareSTLContainer(const char* name) {
   using Q = impl::Sequence<S>;
   using P = Positions<S>;
   auto& cls = Class<S>(name);
+  cls.SetForeignSize(&impl::ForeignBytes<S>);
   cls.template Ctor<>()
       .template ExplicitCtor<const S&>()
       .Def("begin", &P::Begin)

@@ -142,6 +142,7 @@ TEST_F(LevelSandbox, ALevelStateHoldsOnlyItsAllowList) {
   } works[] = {
       {"wz.misc.FloatVector(3, 4).X + wz.misc.CalculateFloatVectorModule(wz.misc.FloatVector(3, 4))", "8"},
       {"wz.graphics.Color(1, 2, 3, 4) ~= nil", "true"},
+      {"std.floor(2.5) + std.sqrt(16)", "6"},
       {"std.string('abc').length()", "3"},
       {"string.format('%d-%s', 7, ('x'):rep(3))", "7-xxx"},
       {"select(2, string.find('key = value', '(%w+)%s*=%s*(%w+)'))", "11"},
@@ -323,6 +324,57 @@ TEST_F(LevelSandbox, MemoryIsCapped) {
   }
 }
 
+// Texts and lists that the scripts' objects hold outside the state count against the same cap:
+// kept across frames, however they are made, they are refused once it is reached; collected, they
+// count no more.
+TEST_F(LevelSandbox, ObjectsOutsideTheStateCountAgainstItsCap) {
+  const struct {
+    const char* name;
+    const char* script;
+  } cases[] = {
+      {"handle lists made with a count", "keep[#keep + 1] = SafeBrickVectorT(2^20)"},
+      {"handle lists filled through a swap",
+       "local full = SafeBrickVectorT(2^20) local empty = SafeBrickVectorT() full.swap(empty) "
+       "keep[#keep + 1] = empty keep[#keep + 1] = full"},
+      {"texts doubled", "local s = std.string('x') for i = 1, 23 do s.append(s) end keep[#keep + 1] = s"},
+      {"copies of one text",
+       "if not base then base = std.string('x') for i = 1, 23 do base.append(base) end end "
+       "keep[#keep + 1] = std.string(base)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Start(std::string("keep = {} while true do ") + c.script + " Wait(0) end");
+    std::size_t most = 0;
+    for (int frame = 0; frame < 30; ++frame) {
+      level->UpdateAll();
+      most = std::max(most, Host().GetMemoryUsed() + Host().GetForeignMemoryUsed());
+    }
+    // One object may pass the cap before its growth is refused.
+    EXPECT_LE(most, wz::lua::CLua::kSandboxMemoryLimit + (std::size_t(64) << 20));
+    const std::vector<std::string> reports = Reports();
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_NE(reports[0].find("memory over its limit"), std::string::npos) << reports[0];
+    // What the script kept is dropped without a script: the state is full.
+    lua_State* L = Host().GetLuaState();
+    for (const char* name : {"keep", "base"}) {
+      lua_pushnil(L);
+      lua_setglobal(L, name);
+    }
+    lua_gc(L, LUA_GCCOLLECT, 0);
+    EXPECT_LT(Host().GetForeignMemoryUsed(), std::size_t(1) << 20);
+    EXPECT_EQ(Eval("#string.rep('z', 1000)"), "1000");
+    level.reset();
+  }
+  Start("");
+  // Counts a string cannot hold are refused before anything is made.
+  for (const char* refused : {"std.string('x').resize(-1, 'z')", "std.string('x').append(2^31, 'z')",
+                              "std.string(2^25, 'z')", "std.string('x').reserve(-1)"}) {
+    EXPECT_NE(Eval(refused).find("error: "), std::string::npos) << refused;
+    EXPECT_LT(Host().GetForeignMemoryUsed(), std::size_t(1) << 20) << refused;
+  }
+  EXPECT_EQ(Eval("std.string(3, 'z').length()"), "3");
+}
+
 // The bounded matcher gives Lua's own results: the same calls on a full host and a level host.
 TEST_F(LevelSandbox, PatternsMatchAsLuaDoes) {
   Start("");
@@ -437,7 +489,7 @@ TEST_F(LevelSandbox, HostileCallSequencesFuzz) {
       "table.insert(%, %)", "table.concat(%, %)", "table.sort(%)", "unpack(%)", "tostring(%)", "tonumber(%)",
       "select(%, %)", "math.floor(%)", "coroutine.resume(%)", "coroutine.wrap(%)", "setmetatable(%, %)",
       "getmetatable(%)", "rawget(%, %)", "pcall(%)", "error(%)", "loadstring(%)", "wz.misc.FloatVector(%, %)",
-      "wz.misc.AppendPath(%, %)", "std.string(%)", "CreateScript(%)", "Wait(%)", "__cast(%, %)", "__const(%)",
+      "wz.misc.AppendPath(%, %)", "std.string(%)", "std.floor(%)", "CreateScript(%)", "Wait(%)", "__cast(%, %)", "__const(%)",
   };
   std::mt19937 random(102);
   const double start = CpuSeconds();
