@@ -12,18 +12,10 @@
 #include "script/Lua.h"
 #include "tests/objects/ObjectScene.h"
 #include "tests/play/ScriptFolder.h"
+#include "tests/play/ScriptLevelRecord.h"
 
 namespace q5::test {
 namespace {
-
-class NoMakers : public ILevelObjectMakers {
- public:
-  CLevelObjectPtrT MakeLight(const le::Light&) override { return nullptr; }
-  CSpecialObjectPtrT MakeSpecialObject(const le::CSpecialObject&) override { return nullptr; }
-  CLevelObjectPtrT MakeImage(const le::Image&) override { return nullptr; }
-  void OnGroup(const le::ObjectGroup&) override {}
-  void AddToGroup(const le::ObjectGroup&, CLevelObject*) override {}
-};
 
 class LevelBrickLookup : public ObjectScene {
  protected:
@@ -42,7 +34,7 @@ class LevelBrickLookup : public ObjectScene {
     return record;
   }
   CPlayer player;
-  NoMakers makers;
+  NoObjectMakers makers;
 };
 
 TEST_F(LevelBrickLookup, AnUnknownIdGivesNilAndAKnownOneTheBrick) {

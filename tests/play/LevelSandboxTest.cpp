@@ -23,31 +23,10 @@
 #include "script/Lua.h"
 #include "tests/objects/ObjectScene.h"
 #include "tests/play/ScriptFolder.h"
+#include "tests/play/ScriptLevelRecord.h"
 
 namespace q5::test {
 namespace {
-
-class NoMakers : public ILevelObjectMakers {
- public:
-  CLevelObjectPtrT MakeLight(const le::Light&) override { return nullptr; }
-  CSpecialObjectPtrT MakeSpecialObject(const le::CSpecialObject&) override { return nullptr; }
-  CLevelObjectPtrT MakeImage(const le::Image&) override { return nullptr; }
-  void OnGroup(const le::ObjectGroup&) override {}
-  void AddToGroup(const le::ObjectGroup&, CLevelObject*) override {}
-};
-
-std::string Escaped(const std::string& text) {
-  std::string out;
-  for (char c : text) {
-    if (c == '"') out += "&quot;";
-    else if (c == '<') out += "&lt;";
-    else if (c == '>') out += "&gt;";
-    else if (c == '&') out += "&amp;";
-    else if (c == '\n') out += "&#10;";
-    else out += c;
-  }
-  return out;
-}
 
 double CpuSeconds() { return static_cast<double>(std::clock()) / CLOCKS_PER_SEC; }
 
@@ -69,8 +48,8 @@ class LevelSandbox : public ObjectScene {
   }
   void Start(const std::string& script, const std::string& destroy = std::string()) {
     auto record = std::make_unique<le::CLevelData>();
-    std::string xml = "<?xml version=\"1.0\"?><level script=\"" + Escaped(script) + "\"><layer>";
-    xml += "<brick id=\"b\" pos=\"100 100\" size=\"50 20\" ps=\"4\" hp=\"1\" script2=\"" + Escaped(destroy) + "\"/>";
+    std::string xml = "<?xml version=\"1.0\"?><level script=\"" + XmlAttributeText(script) + "\"><layer>";
+    xml += "<brick id=\"b\" pos=\"100 100\" size=\"50 20\" ps=\"4\" hp=\"1\" script2=\"" + XmlAttributeText(destroy) + "\"/>";
     xml += "</layer></level>";
     ASSERT_TRUE(record->LoadContent(xml.data(), xml.size()));
     record->SetName(L"Sandbox");
@@ -103,7 +82,7 @@ class LevelSandbox : public ObjectScene {
   }
 
   CPlayer player;
-  NoMakers makers;
+  NoObjectMakers makers;
   std::unique_ptr<ScriptFolder> scripts;
   std::unique_ptr<CLevel> level;
 };
@@ -246,7 +225,7 @@ TEST_F(LevelSandbox, OneBudgetPerFrameStopsEveryRunaway) {
     for (CBrickPtrT brick : level->GetBricks()) brick->SetDead(true);
     for (int frame = 0; frame < 3; ++frame) level->UpdateAll();
     const double used = CpuSeconds() - start;
-    EXPECT_LT(used, 3.0) << "a start and three frames";
+    EXPECT_LT(used, 1.0) << "a start and three frames";
     const std::vector<std::string> reports = Reports();
     ASSERT_FALSE(reports.empty());
     EXPECT_NE(reports[0].find("Level \"Sandbox\""), std::string::npos) << reports[0];

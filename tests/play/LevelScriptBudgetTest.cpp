@@ -11,30 +11,10 @@
 #include "script/Lua.h"
 #include "tests/objects/ObjectScene.h"
 #include "tests/play/ScriptFolder.h"
+#include "tests/play/ScriptLevelRecord.h"
 
 namespace q5::test {
 namespace {
-
-class NoMakers : public ILevelObjectMakers {
- public:
-  CLevelObjectPtrT MakeLight(const le::Light&) override { return nullptr; }
-  CSpecialObjectPtrT MakeSpecialObject(const le::CSpecialObject&) override { return nullptr; }
-  CLevelObjectPtrT MakeImage(const le::Image&) override { return nullptr; }
-  void OnGroup(const le::ObjectGroup&) override {}
-  void AddToGroup(const le::ObjectGroup&, CLevelObject*) override {}
-};
-
-std::string Escaped(const std::string& text) {
-  std::string out;
-  for (char c : text) {
-    if (c == '"') out += "&quot;";
-    else if (c == '<') out += "&lt;";
-    else if (c == '>') out += "&gt;";
-    else if (c == '&') out += "&amp;";
-    else out += c;
-  }
-  return out;
-}
 
 class LevelScriptBudget : public ObjectScene {
  protected:
@@ -46,16 +26,16 @@ class LevelScriptBudget : public ObjectScene {
   // A level named "Budget" with the level script and one brick with the destroy script.
   std::unique_ptr<le::CLevelData> Record(const std::string& script, const std::string& destroy) {
     auto record = std::make_unique<le::CLevelData>();
-    std::string xml = "<?xml version=\"1.0\"?><level script=\"" + Escaped(script) + "\"><layer>";
+    std::string xml = "<?xml version=\"1.0\"?><level script=\"" + XmlAttributeText(script) + "\"><layer>";
     if (!destroy.empty())
-      xml += "<brick id=\"b\" pos=\"100 100\" size=\"50 20\" ps=\"4\" hp=\"1\" script2=\"" + Escaped(destroy) + "\"/>";
+      xml += "<brick id=\"b\" pos=\"100 100\" size=\"50 20\" ps=\"4\" hp=\"1\" script2=\"" + XmlAttributeText(destroy) + "\"/>";
     xml += "</layer></level>";
     EXPECT_TRUE(record->LoadContent(xml.data(), xml.size()));
     record->SetName(L"Budget");
     return record;
   }
   CPlayer player;
-  NoMakers makers;
+  NoObjectMakers makers;
 };
 
 TEST_F(LevelScriptBudget, AScriptThatNeverWaitsIsStoppedOnceAndTheLevelGoesOn) {
