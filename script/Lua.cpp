@@ -754,7 +754,8 @@ void CLua::InstallChargedLibraryFunctions() {
       {"table", "insert", 1},  {"table", "remove", 1},   {"table", "sort", -1},   {"table", "concat", 1},
       {"table", "maxn", 1},    {"string", "rep", 16},    {"string", "byte", 16},  {"string", "char", 16},
       {"string", "format", 16}, {"string", "lower", 16}, {"string", "upper", 16}, {"string", "reverse", 16},
-      {"string", "sub", 16},   {"_G", "unpack", 1},      {"_G", "tonumber", 16},
+      {"string", "sub", 16},   {"_G", "unpack", 1},      {"_G", "tonumber", 16},  {"_G", "print", 16},
+      {"_G", "loadstring", 16}, {"os", "date", 16},
   };
   for (const Charged& charged : kCharged) {
     if (std::strcmp(charged.table, "_G") == 0) {

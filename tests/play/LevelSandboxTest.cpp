@@ -214,6 +214,9 @@ TEST_F(LevelSandbox, OneBudgetPerFrameStopsEveryRunaway) {
       {"long texts joined in a loop",
        "local s = string.rep('x', 8000000) while true do local t = s .. 'y' end", ""},
       {"upper case of a long text", "local s = string.rep('x', 8000000) while true do s:upper() end", ""},
+      {"a long text compiled again and again",
+       "local s = 'return ' .. string.rep('1 + ', 400000) .. '1' while true do loadstring(s) end", ""},
+      {"a long date format", "local f = string.rep('%Y', 2000000) while true do os.date(f) end", ""},
       {"a destroy hook and the level's thread in one frame",
        "Wait(0) for i = 1, 700000 do end", "for i = 1, 700000 do end"},
   };
