@@ -5,11 +5,14 @@
 
 #include <boost/make_shared.hpp>
 
+#include <cstdint>
 #include <cstring>
+#include <exception>
+#include <string>
 #include <string_view>
 
 #include "platform/os/FileSystem.h"
-#include "platform/os/MappedFile.h"
+#include "platform/os/File.h"
 
 namespace wz::core {
 
@@ -364,11 +367,23 @@ CSettings::~CSettings() = default;
 bool CSettings::LoadXml(const std::wstring& fileName) {
   const std::wstring path = MakeAbsolutePath(fileName);
   LogPrintW(GetCoreLog(), 0, L"CSettings::LoadXml loading %s", fileName.c_str());
+  // The file is read into memory rather than mapped: another program may cut it short while it
+  // loads, which a mapping reports as SIGBUS and a read as a short count.
   bool ok = false;
   {
-    wz::os::CMappedFile file;
-    if (file.Open(wz::misc::WideToAnsi(path)) && file.GetData())
-      ok = ParseXmlBuffer(reinterpret_cast<const char*>(file.GetData()), file.GetSize());
+    wz::os::CFile file;
+    std::uint64_t size = 0;
+    if (file.OpenRead(wz::misc::WideToAnsi(path)) && file.GetSize(size) && size > 0 && size <= SIZE_MAX) {
+      std::string bytes;
+      try {
+        bytes.resize(static_cast<std::size_t>(size));
+      } catch (const std::exception&) {
+        bytes.clear();
+      }
+      bool error = false;
+      if (!bytes.empty() && file.ReadFully(bytes.data(), bytes.size(), &error) == bytes.size() && !error)
+        ok = ParseXmlBuffer(bytes.data(), bytes.size());
+    }
   }
   if (!ok) LogPrintW(GetCoreLog(), 30, L"CSettings::LoadXml failed on file %s", fileName.c_str());
   return ok;

@@ -4,10 +4,15 @@
 
 #include <gtest/gtest.h>
 
+#include <poll.h>
+#include <sys/inotify.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <random>
+#include <thread>
 
 using wz::core::CSettings;
 using wz::core::CSettingsGroup;
@@ -305,4 +310,34 @@ TEST_F(SettingsFileTest, LoadXmlLogsLoadingAndFailure) {
   EXPECT_TRUE(log.Contains(L"core", 0, L"CSettings::LoadXml loading " + bad));
   EXPECT_TRUE(log.Contains(L"core", 30, L"CSettings::LoadXml failed on file " + bad));
   EXPECT_EQ(root.EnumChildren(), 1);
+}
+
+TEST_F(SettingsFileTest, AFileCutShortWhileItLoadsIsAReadError) {
+  // A second thread truncates the file as soon as the loader opens it, so the cut lands while
+  // the loader reads its 32 MB: a failure and a log line, never a signal.
+  std::string big = Decl("<Big v=\"");
+  big.append(32u << 20, 'x');
+  big += "\"/>";
+  const auto path = Write("big.xml", big);
+  const std::wstring wide = wz::misc::AnsiToWide(path.string());
+  for (const std::uintmax_t cutTo : {std::uintmax_t{0}, std::uintmax_t{4096}, std::uintmax_t{big.size() / 2}}) {
+    SCOPED_TRACE("cut to " + std::to_string(cutTo));
+    Write("big.xml", big);
+    const int watch = ::inotify_init1(IN_CLOEXEC);
+    ASSERT_GE(watch, 0);
+    ASSERT_GE(::inotify_add_watch(watch, path.c_str(), IN_OPEN), 0);
+    std::thread cutter([&] {
+      pollfd wait{watch, POLLIN, 0};
+      if (::poll(&wait, 1, 10000) == 1) std::filesystem::resize_file(path, cutTo);
+    });
+    wz::test::LogCapture log;
+    CSettings root;
+    const bool ok = root.LoadXml(wide);
+    cutter.join();
+    ::close(watch);
+    EXPECT_EQ(std::filesystem::file_size(path), cutTo);
+    EXPECT_FALSE(ok);
+    EXPECT_EQ(root.EnumChildren(), 0);
+    EXPECT_TRUE(log.Contains(L"core", 30, L"CSettings::LoadXml failed on file " + wide));
+  }
 }
