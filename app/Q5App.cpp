@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <thread>
 #include <vector>
 
@@ -38,6 +39,7 @@
 #include "game/play/Level.h"
 #include "game/screens/GameWindow.h"
 #include "game/ui/InfoPanel.h"
+#include "platform/os/AtomicFileWriter.h"
 #include "platform/os/FileSystem.h"
 #include "platform/window/Messages.h"
 #include "platform/window/Window.h"
@@ -55,6 +57,9 @@ constexpr unsigned kEditorHeight = 868;
 constexpr float kReloadPeriodMs = 1000.0f;
 constexpr float kOverlayPeriodMs = 1000.0f;
 constexpr auto kLoadPoll = std::chrono::milliseconds(50);
+
+// Temporaries older than this were left by saves of an earlier run that was killed part-way.
+const std::filesystem::file_time_type kProcessStart = std::filesystem::file_time_type::clock::now();
 
 constexpr unsigned kKeyR = 0x52;
 constexpr unsigned kKeyU = 0x55;
@@ -196,6 +201,20 @@ std::wstring CQ5App::ChooseSaveFolder() {
   return wz::misc::AppendPath(GetAppDataFolder(), lang);
 }
 
+void CQ5App::RemoveStaleTemporaries(const std::wstring& saveFolder) {
+  std::vector<std::wstring> folders = {L"saves", L"properties", L"properties/campaigns"};
+  if (!saveFolder.empty()) {
+    folders.push_back(wz::misc::AppendPath(saveFolder, L"saves"));
+    folders.push_back(wz::misc::AppendPath(saveFolder, L"properties/campaigns"));
+  }
+  int removed = 0;
+  for (const std::wstring& folder : folders)
+    removed += wz::os::RemoveStaleTemporaries(wz::misc::WideToAnsi(folder), kProcessStart);
+  if (removed > 0)
+    wz::core::LogPrintW(GetLog(), wz::core::LogInfo, L"Removed %i temporary files left by interrupted saves",
+                        removed);
+}
+
 void CQ5App::LoadPlayerData() {
   // Granting access to every user is a no-op on this platform: the folders keep the user's own
   // permissions.
@@ -212,6 +231,7 @@ void CQ5App::LoadPlayerData() {
   if (!wz::misc::CheckExistPath(saves)) wz::os::CreateFolders(wz::misc::WideToAnsi(saves));
   wz::misc::SetNamedFullAccess(L"properties\\campaigns", true);
   wz::misc::SetNamedFullAccess(L"saves", true);
+  RemoveStaleTemporaries(base);
   options.SetTarget(this);
   m_OptionsTarget = true;
   options.Load();

@@ -113,6 +113,9 @@ class CQ5App : public wz::core::CApplication, public IGameApplication, public IO
   void BuildTimerTree();
   void LoadPropertyFiles();
   void LoadPlayerData();
+  // Removes the temporary files that saves of a run killed part-way left in the folders the game
+  // saves into (the game folder's and `saveFolder`'s when it is set); logs once when any were.
+  void RemoveStaleTemporaries(const std::wstring& saveFolder);
   void OpenScreen();
   void Preload();
   void CheckReload();

@@ -6,12 +6,52 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <system_error>
 
 #include "platform/os/FileSystem.h"
 #include "platform/os/PosixIo.h"
 #include "platform/os/System.h"
 
 namespace wz::os {
+
+namespace {
+
+constexpr char kTemporaryMark[] = ".tmp";
+constexpr std::size_t kTemporaryDigits = 12;
+
+// "<name>.tmp" and twelve lower-case hexadecimal digits, with a name of at least one character.
+bool IsTemporaryName(const std::string& name) {
+  const std::size_t markLength = sizeof kTemporaryMark - 1;
+  if (name.size() < 1 + markLength + kTemporaryDigits) return false;
+  const std::size_t digits = name.size() - kTemporaryDigits;
+  if (name.compare(digits - markLength, markLength, kTemporaryMark) != 0) return false;
+  for (std::size_t i = digits; i < name.size(); ++i) {
+    const char c = name[i];
+    if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+int RemoveStaleTemporaries(const std::string& folder, std::filesystem::file_time_type olderThan) {
+  namespace fs = std::filesystem;
+  int removed = 0;
+  std::error_code error;
+  fs::directory_iterator entries(NativePath(folder), error);
+  if (error) return 0;
+  for (const fs::directory_iterator end; entries != end; entries.increment(error)) {
+    if (error) break;
+    const fs::path& path = entries->path();
+    if (!IsTemporaryName(path.filename().string())) continue;
+    std::error_code fileError;
+    if (!fs::is_regular_file(entries->symlink_status(fileError)) || fileError) continue;
+    const fs::file_time_type written = fs::last_write_time(path, fileError);
+    if (fileError || written >= olderThan) continue;
+    if (fs::remove(path, fileError) && !fileError) ++removed;
+  }
+  return removed;
+}
 
 CAtomicFileWriter::~CAtomicFileWriter() { Discard(); }
 

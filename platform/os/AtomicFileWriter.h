@@ -4,6 +4,7 @@
 // write leaves the old file untouched, so a crash never leaves a half-written file behind.
 
 #include <cstddef>
+#include <filesystem>
 #include <string>
 
 namespace wz::os {
@@ -37,5 +38,11 @@ class CAtomicFileWriter {
   std::string m_Target;     // native form
   std::string m_Temporary;  // native form
 };
+
+// Removes the temporary files that writers killed part-way left in `folder` (not in its
+// subfolders): regular files named "<name>.tmp" and twelve lower-case hexadecimal digits, as Open
+// makes them, last modified before `olderThan` (a writer running since then may still own a newer
+// one). The count removed; a missing folder has none.
+int RemoveStaleTemporaries(const std::string& folder, std::filesystem::file_time_type olderThan);
 
 }  // namespace wz::os

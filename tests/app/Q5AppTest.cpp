@@ -742,6 +742,44 @@ TEST_F(Q5App, TheStartListsTheDemoCampaign) {
   q5::le::CCampaigns::Instance().Clear();
 }
 
+// Temporaries that saves of a killed run left in the folders the game saves into go at the start,
+// reported once; a newer one (a save running now) and other files stay.
+TEST_F(Q5App, TheStartRemovesTemporariesThatKilledSavesLeft) {
+  const std::filesystem::path user = data.Path() / "tests" / "q5" / "xx";
+  struct Case {
+    std::filesystem::path path;
+    bool old;
+    bool removed;
+  } cases[] = {
+      {"saves/saves.xml.tmp0123456789ab", true, true},
+      {"saves/options.xml.tmpabcdef012345", true, true},
+      {"properties/Templates.xml.tmp0123456789ab", true, true},
+      {"properties/campaigns/campaigns.xml.tmp0123456789ab", true, true},
+      {user / "saves/records.xml.tmp0123456789ab", true, true},
+      {user / "properties/campaigns/000002.zcp.tmp0123456789ab", true, true},
+      {"saves/saves.xml.tmpfedcba987654", false, false},
+      {"saves/saves.xml.tmp123", true, false},
+      {"properties/a.tmp", true, false},
+      {"images/b.png.tmp0123456789ab", true, false},
+  };
+  const auto now = std::filesystem::file_time_type::clock::now();
+  for (const Case& c : cases) {
+    WriteFile(c.path.string(), "x");
+    std::filesystem::last_write_time(c.path, c.old ? now - std::chrono::hours(1) : now + std::chrono::hours(1));
+  }
+  WriteGameXml("company=\"tests\" use_app_data_folder=\"false\" save_to_app_data_folder=\"true\" lang=\"xx\"");
+  wz::test::LogCapture log;
+  Start();
+  for (const Case& c : cases) EXPECT_EQ(std::filesystem::exists(c.path), !c.removed) << c.path;
+  int reports = 0;
+  for (const wz::test::CapturedRecord& record : log.Records())
+    if (record.text.find(L"temporary files left by interrupted saves") != std::wstring::npos) ++reports;
+  EXPECT_EQ(reports, 1);
+  EXPECT_TRUE(log.ContainsText(L"Removed 6 temporary files left by interrupted saves"));
+  app.reset();
+  q5::le::CCampaigns::Instance().Clear();
+}
+
 // Thumbnails read through the application's resource manager are dropped with the application;
 // the campaigns themselves are released later, at the program's exit.
 TEST_F(Q5App, CampaignThumbnailsGoWithTheApplication) {

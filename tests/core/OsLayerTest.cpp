@@ -2,6 +2,7 @@
 // the user's data folder and the tick arithmetic.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 
 #include "platform/os/AtomicFileWriter.h"
@@ -142,6 +143,66 @@ TEST(OsLayer, AtomicWriterReplacesOnlyOnCommit) {
   EXPECT_EQ(ReadAll(dir / "save"), "new");
   EXPECT_EQ(std::distance(fs::directory_iterator(dir.Path()), fs::directory_iterator()), 1);
   EXPECT_FALSE(writer.Open(dir / "no/such/folder/file"));
+}
+
+TEST(OsLayer, StaleTemporariesOlderThanTheStartAreRemoved) {
+  struct Case {
+    const char* name;
+    bool old;      // last written an hour before the start
+    bool removed;
+  };
+  const Case cases[] = {
+      {"saves.xml.tmp0123456789ab", true, true},
+      {"options.xml.tmpffffffffffff", true, true},
+      {"a.tmp000000000000", true, true},
+      {"saves.xml.tmp0123456789ab.tmp0123456789ab", true, true},
+      {"saves.xml.tmp0123456789ac", false, false},  // a writer running now may own it
+      {"saves.xml", true, false},
+      {"a.tmp", true, false},
+      {"x.tmp123", true, false},
+      {".tmp0123456789ab", true, false},              // no name before the mark
+      {"x.tmp0123456789abc", true, false},            // thirteen digits
+      {"x.tmp0123456789a", true, false},              // eleven digits
+      {"x.tmp0123456789AB", true, false},             // the writer's digits are lower case
+      {"x.tmp0123456789ag", true, false},
+      {"x.tmq0123456789ab", true, false},
+      {"x.tmp0123456789ab.xml", true, false},
+  };
+  TempFolder dir;
+  const fs::file_time_type start = fs::file_time_type::clock::now();
+  for (const Case& c : cases) {
+    WriteAll(dir / c.name, "x");
+    fs::last_write_time(dir.Path() / c.name, c.old ? start - std::chrono::hours(1) : start + std::chrono::seconds(1));
+  }
+  // A folder with a temporary's name, and a temporary in a subfolder, are not touched.
+  fs::create_directory(dir.Path() / "dir.tmp0123456789ab");
+  fs::create_directory(dir.Path() / "sub");
+  WriteAll(dir / "sub/saves.xml.tmp0123456789ab", "x");
+  fs::last_write_time(dir.Path() / "sub/saves.xml.tmp0123456789ab", start - std::chrono::hours(1));
+
+  int expected = 0;
+  for (const Case& c : cases) expected += c.removed ? 1 : 0;
+  EXPECT_EQ(RemoveStaleTemporaries(dir.Path().string(), start), expected);
+  for (const Case& c : cases) EXPECT_EQ(fs::exists(dir.Path() / c.name), !c.removed) << c.name;
+  EXPECT_TRUE(fs::is_directory(dir.Path() / "dir.tmp0123456789ab"));
+  EXPECT_TRUE(fs::exists(dir.Path() / "sub/saves.xml.tmp0123456789ab"));
+  EXPECT_EQ(RemoveStaleTemporaries(dir.Path().string(), start), 0);
+  EXPECT_EQ(RemoveStaleTemporaries((dir.Path() / "missing").string(), start), 0);
+
+  // What a writer abandoned by a killed program leaves is what the removal finds.
+  {
+    CAtomicFileWriter writer;
+    ASSERT_TRUE(writer.Open(dir / "saves.xml"));
+    for (const auto& entry : fs::directory_iterator(dir.Path())) {
+      const std::string name = entry.path().filename().string();
+      if (name.rfind("saves.xml.tmp", 0) != 0 || name == "saves.xml.tmp0123456789ac") continue;
+      fs::last_write_time(entry.path(), start - std::chrono::hours(1));
+    }
+    EXPECT_EQ(RemoveStaleTemporaries(dir.Path().string(), start), 1);
+    EXPECT_TRUE(writer.Write("new", 3));
+    EXPECT_FALSE(writer.Commit());
+  }
+  EXPECT_TRUE(fs::exists(dir.Path() / "saves.xml"));
 }
 
 TEST(OsLayer, TicksWrapAround) {
