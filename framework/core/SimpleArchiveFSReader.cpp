@@ -120,6 +120,10 @@ const wchar_t* CSimpleArchiveFSReader::GetName(unsigned int index) const {
   return index < m_Entries.size() ? m_Entries[index].name.c_str() : nullptr;
 }
 
+std::uint32_t CSimpleArchiveFSReader::GetSize(unsigned int index) const {
+  return index < m_Entries.size() ? m_Entries[index].size : 0;
+}
+
 const CSimpleArchiveFSReader::Entry* CSimpleArchiveFSReader::Find(const std::wstring& name) const {
   const std::u16string key = WideToUtf16(name);
   for (const Entry& entry : m_Entries)
@@ -129,15 +133,17 @@ const CSimpleArchiveFSReader::Entry* CSimpleArchiveFSReader::Find(const std::wst
 
 bool CSimpleArchiveFSReader::Contains(const std::wstring& name) const { return Find(name) != nullptr; }
 
-bool CSimpleArchiveFSReader::ReadFile(const std::wstring& name, char*& data, unsigned int& size) const {
+bool CSimpleArchiveFSReader::ReadFile(const std::wstring& name, char*& data, unsigned int& size,
+                                      std::uint32_t maxSize) const {
   data = nullptr;
   size = 0;
   const Entry* entry = Find(name);
   if (!entry) return false;
-  return ReadEntry(static_cast<unsigned int>(entry - m_Entries.data()), data, size);
+  return ReadEntry(static_cast<unsigned int>(entry - m_Entries.data()), data, size, maxSize);
 }
 
-bool CSimpleArchiveFSReader::ReadEntry(unsigned int index, char*& data, unsigned int& size) const {
+bool CSimpleArchiveFSReader::ReadEntry(unsigned int index, char*& data, unsigned int& size,
+                                       std::uint32_t maxSize) const {
   data = nullptr;
   size = 0;
   if (index >= m_Entries.size()) return false;
@@ -145,6 +151,13 @@ bool CSimpleArchiveFSReader::ReadEntry(unsigned int index, char*& data, unsigned
   const std::uint64_t dataAreaSize = m_Size - m_DataArea;
   if (static_cast<std::uint64_t>(entry.offset) + entry.compressedSize > dataAreaSize) {
     Refuse(L"entry lies outside the archive", entry.name);
+    return false;
+  }
+  if (entry.size > maxSize) {
+    Refuse((L"entry states " + std::to_wstring(entry.size) + L" bytes, more than the " + std::to_wstring(maxSize) +
+            L" allowed")
+               .c_str(),
+           entry.name);
     return false;
   }
   if (entry.size > static_cast<std::uint64_t>(entry.compressedSize) * kMaxInflateRatio + kInflateSlack) {
@@ -156,6 +169,8 @@ bool CSimpleArchiveFSReader::ReadEntry(unsigned int index, char*& data, unsigned
     Refuse(L"no memory for the entry", entry.name);
     return false;
   }
+  // uncompress never writes past the buffer: a stream that runs on past the stated size stops at
+  // it (so at most the cap is ever inflated) and is refused as damaged below.
   uLongf produced = entry.size;
   int result = uncompress(reinterpret_cast<Bytef*>(buffer), &produced, m_Data + m_DataArea + entry.offset,
                           entry.compressedSize);

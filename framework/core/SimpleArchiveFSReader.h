@@ -7,7 +7,9 @@
 //
 // Archives come from outside (campaign files that players exchange): every size and offset is
 // checked against the file before it is used, and a damaged archive or entry is refused with a
-// line on the "core" log channel.
+// line on the "core" log channel. A reader may cap an entry's size: an entry stating more is
+// refused before anything is allocated or inflated, and one whose stream runs past its stated
+// size stops there and is refused as damaged.
 
 #include <cstddef>
 #include <cstdint>
@@ -22,6 +24,8 @@ class CSimpleArchiveFSReader {
  public:
   static constexpr std::uint32_t kMagic = 0x0789940D;
   static constexpr std::size_t kHeaderSize = 12;
+  // The size cap of a read that sets none: any size a directory can state.
+  static constexpr std::uint32_t kUncapped = 0xFFFFFFFFu;
 
   CSimpleArchiveFSReader() = default;
   ~CSimpleArchiveFSReader() { Close(); }
@@ -41,12 +45,16 @@ class CSimpleArchiveFSReader {
   const wchar_t* GetName(unsigned int index) const;
   // True when an entry has exactly this name (case-sensitive).
   bool Contains(const std::wstring& name) const;
+  // The uncompressed size the directory states for entry `index` (0 when the index is not below
+  // the count), known before anything is inflated: the size a successful read returns.
+  std::uint32_t GetSize(unsigned int index) const;
   // Inflates the first entry of exactly this name into a new array of its uncompressed size,
-  // which the caller frees with delete[]. False (outputs cleared) when there is no such entry or
-  // it is damaged.
-  bool ReadFile(const std::wstring& name, char*& data, unsigned int& size) const;
+  // which the caller frees with delete[]. False (outputs cleared) when there is no such entry, it
+  // is damaged or it states more than `maxSize` bytes.
+  bool ReadFile(const std::wstring& name, char*& data, unsigned int& size,
+                std::uint32_t maxSize = kUncapped) const;
   // The same for the entry at `index` in directory order.
-  bool ReadEntry(unsigned int index, char*& data, unsigned int& size) const;
+  bool ReadEntry(unsigned int index, char*& data, unsigned int& size, std::uint32_t maxSize = kUncapped) const;
 
  private:
   struct Entry {

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <iterator>
 #include <set>
+#include <string_view>
 #include <utility>
 
 #include "framework/base/TextConv.h"
@@ -143,12 +144,31 @@ void CCampaign::CopyFrom(const CCampaign& other) {
   for (const CLevelData& level : other.m_Levels) AddLevel(level);
 }
 
+std::uint32_t CCampaign::MaxEntrySize(const std::wstring& name) {
+  constexpr std::wstring_view thumbnail = L"_thumbnail";
+  if (name == kHeaderEntry) return kMaxHeaderSize;
+  if (name.size() >= thumbnail.size() && std::wstring_view(name).substr(name.size() - thumbnail.size()) == thumbnail)
+    return kMaxThumbnailSize;
+  return kMaxLevelSize;
+}
+
 bool CCampaign::Load(const std::wstring& path, bool loadContents) {
   m_Archive->Close();
   if (!m_Archive->Open(path)) return false;
+  // The directory states every size: an oversized entry refuses the campaign before anything
+  // is inflated, not only when its level is played.
+  for (unsigned int i = 0; i < m_Archive->GetCount(); ++i) {
+    const std::uint32_t cap = MaxEntrySize(m_Archive->GetName(i));
+    if (m_Archive->GetSize(i) <= cap) continue;
+    wz::core::LogPrintW(wz::core::GetScriptLog(), wz::core::LogError,
+                        L"Campaign file \"%s\" is not read: entry \"%s\" states %u bytes, more than the %u allowed!",
+                        path.c_str(), m_Archive->GetName(i), m_Archive->GetSize(i), cap);
+    m_Archive->Close();
+    return false;
+  }
   char* data = nullptr;
   unsigned int size = 0;
-  const bool haveHeader = m_Archive->ReadFile(kHeaderEntry, data, size);
+  const bool haveHeader = m_Archive->ReadFile(kHeaderEntry, data, size, kMaxHeaderSize);
   m_Archive->Close();
   if (!haveHeader) {
     wz::core::LogPrintW(wz::core::GetScriptLog(), wz::core::LogError, L"Header is not present in campaign file!");
@@ -230,7 +250,7 @@ bool CCampaign::WriteArchive() {
     for (const std::wstring& name : {level.GetFile(), level.GetThumbnailEntryName()}) {
       char* data = nullptr;
       unsigned int size = 0;
-      if (old.ReadFile(name, data, size)) archive.Set(name, data, size, true);
+      if (old.ReadFile(name, data, size, MaxEntrySize(name))) archive.Set(name, data, size, true);
     }
   }
   old.Close();
@@ -289,7 +309,7 @@ bool CCampaign::ReadEntry(const std::wstring& name, std::vector<char>& bytes, bo
   }
   char* data = nullptr;
   unsigned int size = 0;
-  const bool read = m_Archive->ReadFile(name, data, size);
+  const bool read = m_Archive->ReadFile(name, data, size, MaxEntrySize(name));
   if (read)
     bytes.assign(data, data + size);
   else if (unreadable)

@@ -11,6 +11,7 @@
 // thread may call (its header parse runs on the main thread).
 
 #include <climits>
+#include <cstdint>
 #include <list>
 #include <memory>
 #include <string>
@@ -41,6 +42,14 @@ class CCampaign {
   static constexpr const wchar_t* kDefaultBallTemplateId = L"standard";
   static constexpr const wchar_t* kDefaultBonusBrickTemplate = L"bonus01_ancient_bricks_common_circ_nm412_412";
   static constexpr const wchar_t* kHeaderEntry = L"header";
+  // The most an entry of a campaign archive may hold. Archives come from other players: an entry
+  // stating more is refused before it is inflated, and a campaign holding one is not listed.
+  static constexpr std::uint32_t kMaxHeaderSize = 1u << 20;
+  static constexpr std::uint32_t kMaxLevelSize = 16u << 20;
+  static constexpr std::uint32_t kMaxThumbnailSize = 4u << 20;
+  // The cap of the entry of this name: the header's, a thumbnail's ("<entry>_thumbnail") or,
+  // for any other name, a level's.
+  static std::uint32_t MaxEntrySize(const std::wstring& name);
 
   // A new campaign: flags 3, average rating -1, a new GUID, the local time as its last update.
   CCampaign();
@@ -52,8 +61,8 @@ class CCampaign {
 
   // Reads the header of the archive at `path` and appends its levels (a second Load appends
   // again); with `loadContents` each level's content is read at once, otherwise on first use.
-  // False when the file is missing or no archive (nothing logged) or has no "header" entry
-  // (logged).
+  // False when the file is missing or no archive (nothing logged), has no "header" entry
+  // (logged) or states an entry larger than its cap (MaxEntrySize; logged, nothing inflated).
   bool Load(const std::wstring& path, bool loadContents);
   // Reads the header attributes of the root element "campaign"; numbers that do not read are
   // taken as absent (logged).
@@ -68,8 +77,9 @@ class CCampaign {
 
   // Reads one entry of the archive at the file path; when the archive was not open, it is opened
   // for this read and closed again. False (the bytes cleared) when the file or the entry cannot
-  // be read; `unreadable`, when given, then tells an archive that does not open or an entry that
-  // is there but damaged (true) from an entry the archive does not hold (false).
+  // be read (an entry stating more than its cap counts as damaged); `unreadable`, when given,
+  // then tells an archive that does not open or an entry that is there but damaged (true) from
+  // an entry the archive does not hold (false).
   bool ReadEntry(const std::wstring& name, std::vector<char>& bytes, bool* unreadable = nullptr) const;
 
   const std::wstring& GetFilePath() const { return m_FilePath; }

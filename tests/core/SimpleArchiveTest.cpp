@@ -2,7 +2,9 @@
 #include <zlib.h>
 
 #include <cstring>
+#include <ctime>
 #include <filesystem>
+#include <map>
 #include <random>
 
 #include "framework/core/SimpleArchiveFS.h"
@@ -305,6 +307,77 @@ TEST(SimpleArchive, FailedWriteKeepsTheOldArchive) {
   fs::create_directory(dir.Path() / "folder.zcp");
   EXPECT_FALSE(archive.WriteSimpleArchive(dir.Wide("folder.zcp")));
   EXPECT_EQ(std::distance(fs::directory_iterator(dir.Path()), fs::directory_iterator()), 2);
+}
+
+// A capped read costs at most the cap, however far the stream would inflate: an entry stating
+// more is refused before anything is inflated, and a stream running past its stated size stops
+// at that size. The streams are spaces, deflated about a thousand to one like a real bomb.
+TEST(SimpleArchive, ACappedReadNeverInflatesPastTheCap) {
+  constexpr std::uint32_t kMiB = 1u << 20;
+  std::map<std::uint32_t, std::string> streams;  // by inflated size, each deflated once
+  auto stream = [&streams](std::uint32_t inflated) -> const std::string& {
+    std::string& packed = streams[inflated];
+    if (packed.empty()) {
+      const std::string spaces(inflated, ' ');
+      uLongf length = compressBound(inflated);
+      packed.resize(length);
+      EXPECT_EQ(compress2(reinterpret_cast<Bytef*>(packed.data()), &length,
+                          reinterpret_cast<const Bytef*>(spaces.data()), inflated, 9),
+                Z_OK);
+      packed.resize(length);
+    }
+    return packed;
+  };
+  struct Case {
+    const char* what;
+    std::uint32_t inflated;  // what the stream holds
+    std::uint32_t stated;    // what the directory says
+    std::uint32_t cap;
+    const wchar_t* refusal;  // null: read whole
+  } cases[] = {
+      {"a bomb stating its size", 64 * kMiB, 64 * kMiB, kMiB, L"entry states 67108864 bytes, more than the 1048576 allowed"},
+      {"one byte over the cap", kMiB + 1, kMiB + 1, kMiB, L"entry states 1048577 bytes, more than the 1048576 allowed"},
+      {"a bomb stating 4 GiB", 64 * kMiB, 0xFFFFFFFFu, 16 * kMiB,
+       L"entry states 4294967295 bytes, more than the 16777216 allowed"},
+      {"a bomb stating less than it holds", 64 * kMiB, 1000, kMiB, L"damaged compressed data"},
+      {"a bomb stating the cap", 64 * kMiB, kMiB, kMiB, L"damaged compressed data"},
+      {"exactly the cap", kMiB, kMiB, kMiB, nullptr},
+      {"under the cap", 1000, 1000, kMiB, nullptr},
+  };
+  wz::test::LogCapture log;
+  for (const Case& c : cases) {
+    const std::string& packed = stream(c.inflated);
+    std::string bytes(28, '\0');
+    PutU32(bytes, 0, CSimpleArchiveFSReader::kMagic);
+    PutU32(bytes, 4, 16);
+    PutU32(bytes, 8, 1);
+    bytes[12] = 'e';
+    PutU32(bytes, 20, c.stated);
+    PutU32(bytes, 24, static_cast<std::uint32_t>(packed.size()));
+    bytes += packed;
+
+    log.Clear();
+    CSimpleArchiveFSReader reader;
+    ASSERT_TRUE(reader.OpenMemory(bytes.data(), bytes.size())) << c.what;
+    EXPECT_EQ(reader.GetSize(0), c.stated) << c.what;
+    EXPECT_EQ(reader.GetSize(1), 0u) << c.what;
+    char* data = nullptr;
+    unsigned size = 0;
+    const std::clock_t start = std::clock();
+    const bool read = reader.ReadEntry(0, data, size, c.cap);
+    const double seconds = static_cast<double>(std::clock() - start) / CLOCKS_PER_SEC;
+    EXPECT_EQ(read, c.refusal == nullptr) << c.what;
+    EXPECT_EQ(size, c.refusal ? 0u : c.inflated) << c.what;
+    delete[] data;
+    EXPECT_LT(seconds, 0.2) << c.what;
+    if (c.refusal) {
+      EXPECT_TRUE(log.Contains(L"core", 20, L"Simple archive \"(memory)\": entry \"e\" refused: " + std::wstring(c.refusal)))
+          << c.what;
+    }
+    // The same entry by name, under the same cap.
+    EXPECT_EQ(reader.ReadFile(L"e", data, size, c.cap), c.refusal == nullptr) << c.what;
+    delete[] data;
+  }
 }
 
 // Random damage to a valid archive: every open and read must end in a clean refusal or in

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <ctime>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -11,6 +13,7 @@
 
 #include "framework/base/TextConv.h"
 #include "framework/core/Log.h"
+#include "framework/core/SimpleArchiveFSReader.h"
 #include "game/data/Campaign.h"
 #include "game/data/CampaignRegistry.h"
 #include "tests/data/CampaignSupport.h"
@@ -111,6 +114,81 @@ TEST_F(CampaignRegistry, OnlyCampaignArchivesAreListedSortedByNameAndOnce) {
   EXPECT_EQ(campaigns.EnumCampaigns(), 0u);
   campaigns.Load();
   EXPECT_EQ(ListedIds(campaigns), (std::vector<std::wstring>{L"0", L"a", L"b"}));
+}
+
+// A campaign header of exactly `size` bytes: the element's content padded with spaces.
+std::string HeaderOfSize(const std::string& id, std::size_t size) {
+  const std::string open = "<?xml version=\"1.0\"?>\n<campaign id=\"" + id + "\" guid=\"" + id + "\">";
+  const std::string close = "</campaign>";
+  return open + std::string(size - open.size() - close.size(), ' ') + close;
+}
+
+// The archive bytes with the size its directory states for the first entry set to `size`.
+std::string StatingFirstEntrySize(std::string bytes, std::size_t nameLength, std::uint32_t size) {
+  const std::size_t at = wz::misc::CSimpleArchiveFSReader::kHeaderSize + 2 * (nameLength + 1) + 4;
+  for (int i = 0; i < 4; ++i) bytes[at + i] = static_cast<char>((size >> (8 * i)) & 0xFF);
+  return bytes;
+}
+
+// A shared campaign file is not trusted: an entry stating more than its cap keeps the campaign
+// off the list before anything is inflated, so a small file cannot cost seconds and gigabytes at
+// start. The entries are spaces, deflated about a thousand to one like a real bomb.
+TEST_F(CampaignRegistry, ACampaignWithAnEntryPastItsCapIsNotListedAndCostsNothing) {
+  constexpr std::uint32_t kMiB = 1u << 20;
+  const std::string level = test::LevelDocument("b1");
+  const std::string header = "<?xml version=\"1.0\"?>\n<campaign id=\"b\" guid=\"b\"><level id=\"b1\" file=\"1\"/></campaign>";
+  const std::string bomb = test::ArchiveBytes({{L"header", HeaderOfSize("b", 64 * kMiB)}});
+  const std::wstring notRead = L"Campaign file \"properties/campaigns/b.zcp\" is not read: ";
+  struct Case {
+    const char* what;
+    std::string bytes;
+    bool listed;
+    std::wstring logged;         // on the script channel
+    std::wstring archiveLogged;  // on the core channel, when not empty
+  } cases[] = {
+      {"a header inflating to 64 MiB", bomb, false,
+       notRead + L"entry \"header\" states 67108864 bytes, more than the 1048576 allowed!", L""},
+      {"a header one byte past its cap", test::ArchiveBytes({{L"header", HeaderOfSize("b", CCampaign::kMaxHeaderSize + 1)}}),
+       false, notRead + L"entry \"header\" states 1048577 bytes, more than the 1048576 allowed!", L""},
+      {"a level past its cap",
+       test::ArchiveBytes({{L"1", level + std::string(CCampaign::kMaxLevelSize + 1 - level.size(), ' ')},
+                           {L"header", header}}),
+       false, notRead + L"entry \"1\" states 16777217 bytes, more than the 16777216 allowed!", L""},
+      {"a thumbnail past its cap",
+       test::ArchiveBytes({{L"1", level},
+                           {L"1_thumbnail", std::string(CCampaign::kMaxThumbnailSize + 1, '\x7F')},
+                           {L"header", header}}),
+       false, notRead + L"entry \"1_thumbnail\" states 4194305 bytes, more than the 4194304 allowed!", L""},
+      {"a level stating 4 GiB", StatingFirstEntrySize(test::ArchiveBytes({{L"1", level}, {L"header", header}}), 1, 0xFFFFFFFFu),
+       false, notRead + L"entry \"1\" states 4294967295 bytes, more than the 16777216 allowed!", L""},
+      {"a header stating less than it inflates to", StatingFirstEntrySize(bomb, 6, 1000), false,
+       L"Header is not present in campaign file!",
+       L"Simple archive \"properties/campaigns/b.zcp\": entry \"header\" refused: damaged compressed data"},
+      {"a header at its cap", test::ArchiveBytes({{L"header", HeaderOfSize("b", CCampaign::kMaxHeaderSize)}}), true, L"", L""},
+      {"a level and a thumbnail at their caps",
+       test::ArchiveBytes({{L"1", level + std::string(CCampaign::kMaxLevelSize - level.size(), ' ')},
+                           {L"1_thumbnail", std::string(CCampaign::kMaxThumbnailSize, '\x7F')},
+                           {L"header", header}}),
+       true, L"", L""},
+  };
+  WriteBytes("properties/campaigns/a.zcp", CampaignBytes("a", {"a1"}));
+  wz::test::LogCapture log;
+  for (const Case& c : cases) {
+    WriteBytes("properties/campaigns/b.zcp", c.bytes);
+    log.Clear();
+    CCampaigns campaigns;
+    const std::clock_t start = std::clock();
+    campaigns.Load();
+    const double seconds = static_cast<double>(std::clock() - start) / CLOCKS_PER_SEC;
+    EXPECT_EQ(ListedIds(campaigns), c.listed ? (std::vector<std::wstring>{L"a", L"b"}) : std::vector<std::wstring>{L"a"})
+        << c.what;
+    if (c.listed) continue;
+    EXPECT_LT(seconds, 0.2) << c.what;
+    EXPECT_TRUE(log.Contains(L"lua", wz::core::LogError, c.logged)) << c.what;
+    if (!c.archiveLogged.empty()) {
+      EXPECT_TRUE(log.Contains(L"core", wz::core::LogWarning, c.archiveLogged)) << c.what;
+    }
+  }
 }
 
 TEST_F(CampaignRegistry, AddingCampaigns) {

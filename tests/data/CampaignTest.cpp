@@ -283,6 +283,55 @@ TEST_F(Campaign, LoadRefusesWhatIsNoCampaignAndAppendsOnASecondLoad) {
   EXPECT_EQ(campaign.GetLevel(3)->GetContent().script, "b");
 }
 
+// An entry read after the listing is capped too, since the file may have changed in between;
+// the cap follows from the entry's name, and nothing past it is inflated.
+TEST_F(Campaign, AnEntryReadLaterIsRefusedPastItsCap) {
+  struct Case {
+    const wchar_t* name;
+    std::uint32_t size;
+    bool read;
+  } cases[] = {
+      {L"header", CCampaign::kMaxHeaderSize, true},
+      {L"header", CCampaign::kMaxHeaderSize + 1, false},
+      {L"7", CCampaign::kMaxLevelSize, true},
+      {L"7", CCampaign::kMaxLevelSize + 1, false},
+      {L"7_thumbnail", CCampaign::kMaxThumbnailSize, true},
+      {L"7_thumbnail", CCampaign::kMaxThumbnailSize + 1, false},
+      {L"_thumbnail", CCampaign::kMaxThumbnailSize + 1, false},
+      {L"thumbnail", CCampaign::kMaxThumbnailSize + 1, true},  // no suffix: a level's cap
+      {L"header_thumbnail", CCampaign::kMaxHeaderSize + 1, true},
+  };
+  wz::test::LogCapture log;
+  for (const Case& c : cases) {
+    const std::wstring what = std::wstring(c.name) + L" of " + std::to_wstring(c.size) + L" bytes";
+    WriteBytes(kNarrowPath, ArchiveBytes({{c.name, std::string(c.size, ' ')}}));
+    CCampaign campaign;
+    campaign.SetFilePath(kPath);
+    log.Clear();
+    std::vector<char> bytes;
+    bool unreadable = false;
+    EXPECT_EQ(campaign.ReadEntry(c.name, bytes, &unreadable), c.read) << what;
+    EXPECT_EQ(bytes.size(), c.read ? c.size : 0u) << what;
+    EXPECT_EQ(unreadable, !c.read) << what;
+    EXPECT_EQ(log.ContainsText(L"Simple archive \"" + kPath + L"\": entry \"" + c.name + L"\" refused: entry states " +
+                               std::to_wstring(c.size) + L" bytes"),
+              !c.read)
+        << what;
+  }
+
+  // A listed level whose entry grew past its cap is damaged, not inflated.
+  const std::string header = "<?xml version=\"1.0\"?>\n<campaign><level file=\"1\"/></campaign>\n";
+  WriteBytes(kNarrowPath, ArchiveBytes({{L"header", header}, {L"1", test::LevelDocument("a")}}));
+  CCampaign campaign;
+  ASSERT_TRUE(campaign.Load(kPath, false));
+  WriteBytes(kNarrowPath, ArchiveBytes({{L"header", header}, {L"1", std::string(CCampaign::kMaxLevelSize + 1, ' ')}}));
+  log.Clear();
+  EXPECT_EQ(campaign.GetLevel(0)->GetContent().script, "");
+  EXPECT_FALSE(campaign.GetLevel(0)->IsLoaded());
+  EXPECT_TRUE(log.Contains(L"lua", wz::core::LogError,
+                           L"Level file \"1\" of campaign file \"" + kPath + L"\" is damaged and is not read!"));
+}
+
 TEST_F(Campaign, LevelListOperations) {
   CCampaign campaign;
   CLevelData* a = &AddNewLevel(campaign, "a");
