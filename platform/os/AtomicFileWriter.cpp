@@ -32,6 +32,27 @@ bool IsTemporaryName(const std::string& name) {
   return true;
 }
 
+// The file a write of `target` replaces: at the end of its chain of symbolic links, so that a
+// link stays a link and its target gets the new content. A relative link is read from the
+// link's folder; a dangling link names the file to create. Empty for a chain that does not end.
+std::string ResolveLinks(std::string target) {
+  for (int hop = 0; hop < 40; ++hop) {
+    struct stat st;
+    if (::lstat(target.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return target;
+    std::string link(static_cast<std::size_t>(st.st_size > 0 ? st.st_size : 255) + 1, '\0');
+    const ssize_t length = ::readlink(target.c_str(), link.data(), link.size());
+    if (length <= 0 || static_cast<std::size_t>(length) >= link.size()) return std::string();
+    link.resize(static_cast<std::size_t>(length));
+    if (link.front() == '/') {
+      target = link;
+    } else {
+      const std::size_t slash = target.rfind('/');
+      target = (slash == std::string::npos ? std::string() : target.substr(0, slash + 1)) + link;
+    }
+  }
+  return std::string();
+}
+
 }  // namespace
 
 int RemoveStaleTemporaries(const std::string& folder, std::filesystem::file_time_type olderThan) {
@@ -57,7 +78,7 @@ CAtomicFileWriter::~CAtomicFileWriter() { Discard(); }
 
 bool CAtomicFileWriter::Open(const std::string& path) {
   Discard();
-  m_Target = NativePath(path);
+  m_Target = ResolveLinks(NativePath(path));
   if (m_Target.empty() || m_Target.back() == '/') return false;
   // Keep the permissions of the file being replaced.
   mode_t mode = 0666;

@@ -17,7 +17,8 @@ class CAtomicFileWriter {
   CAtomicFileWriter& operator=(const CAtomicFileWriter&) = delete;
 
   // Creates the temporary file for the target `path` (UTF-8, "\" or "/"); the target's folder
-  // must exist.
+  // must exist. A target that is a symbolic link (or a chain of them) is written through: the
+  // temporary goes beside the file at the end of the chain and replaces it, and the links stay.
   bool Open(const std::string& path);
   bool IsOpen() const { return m_Descriptor >= 0; }
   // Appends bytes to the new content; after a failed write, Commit fails.

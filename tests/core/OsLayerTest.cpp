@@ -4,6 +4,9 @@
 
 #include <chrono>
 #include <filesystem>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/os/AtomicFileWriter.h"
 #include "platform/os/Clock.h"
@@ -203,6 +206,54 @@ TEST(OsLayer, StaleTemporariesOlderThanTheStartAreRemoved) {
     EXPECT_FALSE(writer.Commit());
   }
   EXPECT_TRUE(fs::exists(dir.Path() / "saves.xml"));
+}
+
+TEST(OsLayer, AtomicWriterWritesThroughSymbolicLinks) {
+  struct Case {
+    const char* what;
+    std::vector<std::pair<std::string, std::string>> links;  // link (in the save folder) -> what it names
+    std::string target;                                       // the file that gets the content
+  };
+  const Case cases[] = {
+      {"relative", {{"saves.xml", "../elsewhere/real.xml"}}, "elsewhere/real.xml"},
+      {"absolute", {{"saves.xml", "@/elsewhere/real.xml"}}, "elsewhere/real.xml"},
+      {"chain", {{"saves.xml", "middle.xml"}, {"middle.xml", "../elsewhere/real.xml"}}, "elsewhere/real.xml"},
+      {"dangling", {{"saves.xml", "../elsewhere/new.xml"}}, "elsewhere/new.xml"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempFolder dir;
+    fs::create_directory(dir.Path() / "saves");
+    fs::create_directory(dir.Path() / "elsewhere");
+    WriteAll(dir / "elsewhere/real.xml", "old");
+    for (const auto& [link, named] : c.links) {
+      const std::string to = named[0] == '@' ? dir.Path().string() + named.substr(1) : named;
+      fs::create_symlink(to, dir.Path() / "saves" / link);
+    }
+    CAtomicFileWriter writer;
+    ASSERT_TRUE(writer.Open(dir / "saves/saves.xml"));
+    EXPECT_TRUE(writer.Write("new", 3));
+    EXPECT_TRUE(writer.Commit());
+    for (const auto& link : c.links) EXPECT_TRUE(fs::is_symlink(dir.Path() / "saves" / link.first)) << link.first;
+    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(dir.Path() / c.target)));
+    EXPECT_EQ(ReadAll(dir / c.target), "new");
+    EXPECT_EQ(ReadAll(dir / "saves/saves.xml"), "new");
+    std::size_t files = 0;
+    for (const auto& entry : fs::recursive_directory_iterator(dir.Path())) {
+      EXPECT_EQ(entry.path().filename().string().find(".tmp"), std::string::npos) << entry.path();
+      ++files;
+    }
+    // The folders, the links and the files of "elsewhere".
+    EXPECT_EQ(files, 2 + c.links.size() + (c.target == "elsewhere/real.xml" ? 1 : 2));
+  }
+  // A loop of links names no file to write.
+  TempFolder dir;
+  fs::create_symlink("b", dir.Path() / "a");
+  fs::create_symlink("a", dir.Path() / "b");
+  CAtomicFileWriter writer;
+  EXPECT_FALSE(writer.Open(dir / "a"));
+  EXPECT_TRUE(fs::is_symlink(dir.Path() / "a"));
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir.Path()), fs::directory_iterator()), 2);
 }
 
 TEST(OsLayer, TicksWrapAround) {
