@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <string_view>
 
 #include "framework/base/TextConv.h"
 #include "framework/core/Format.h"
@@ -169,8 +170,51 @@ bool CXmlWriter::CopyToBuffer(char*& buffer, std::size_t& size) const {
 
 // CXmlElement --------------------------------------------------------------------------------
 
+namespace {
+
+// XML 1.0's NameStartChar and NameChar.
+bool IsNameStartChar(char32_t c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' || c == ':' || (c >= 0xC0 && c <= 0xD6) ||
+         (c >= 0xD8 && c <= 0xF6) || (c >= 0xF8 && c <= 0x2FF) || (c >= 0x370 && c <= 0x37D) ||
+         (c >= 0x37F && c <= 0x1FFF) || (c >= 0x200C && c <= 0x200D) || (c >= 0x2070 && c <= 0x218F) ||
+         (c >= 0x2C00 && c <= 0x2FEF) || (c >= 0x3001 && c <= 0xD7FF) || (c >= 0xF900 && c <= 0xFDCF) ||
+         (c >= 0xFDF0 && c <= 0xFFFD) || (c >= 0x10000 && c <= 0xEFFFF);
+}
+
+bool IsNameChar(char32_t c) {
+  return IsNameStartChar(c) || (c >= '0' && c <= '9') || c == '-' || c == '.' || c == 0xB7 ||
+         (c >= 0x300 && c <= 0x36F) || (c >= 0x203F && c <= 0x2040);
+}
+
+// Whether the UTF-8 bytes form one XML name; bytes that are not UTF-8 never do.
+bool IsXmlName(std::string_view name) {
+  if (name.empty()) return false;
+  for (std::size_t i = 0; i < name.size();) {
+    char32_t c = 0;
+    const std::size_t length = DecodeUtf8(name.data() + i, name.size() - i, c);
+    if (length == 0 || !(i == 0 ? IsNameStartChar(c) : IsNameChar(c))) return false;
+    i += length;
+  }
+  return true;
+}
+
+// Checks a name about to be written; logs the refusal of one that is not an XML name.
+bool AcceptName(std::string_view name, const wchar_t* what) {
+  if (IsXmlName(name)) return true;
+  wz::core::LogPrintW(wz::core::GetMiscLog(), wz::core::LogError, L"Not an XML name, %s not written (\"%s\")", what,
+                      AnsiToWide(name.data(), name.size()).c_str());
+  return false;
+}
+
+}  // namespace
+
 CXmlElement::CXmlElement(CXmlWriter* writer, const char* name)
     : m_Name(name ? name : ""), m_Writer(writer), m_WriterLife(writer->GetLifeToken()) {
+  if (!AcceptName(m_Name, L"element")) {
+    m_LeftOut = true;
+    m_Closed = true;
+    return;
+  }
   m_Writer->Write("<");
   m_Writer->Write(m_Name.c_str());
   m_Writer->Write(" ");
@@ -179,6 +223,12 @@ CXmlElement::CXmlElement(CXmlWriter* writer, const char* name)
 CXmlElement::CXmlElement(CXmlElement* parent, const char* name)
     : m_Name(name ? name : ""), m_Writer(parent->m_Writer), m_WriterLife(parent->m_WriterLife) {
   if (!HasWriter()) {
+    m_Closed = true;
+    return;
+  }
+  // The children of an element left out go with it, unlogged.
+  if (parent->m_LeftOut || !AcceptName(m_Name, L"element")) {
+    m_LeftOut = true;
     m_Closed = true;
     return;
   }
@@ -206,8 +256,10 @@ void CXmlElement::Flush() {
 }
 
 void CXmlElement::WriteAttr(const char* name, const std::string& text) {
-  if (!HasWriter()) return;
-  m_Writer->Write(name ? name : "");
+  if (!HasWriter() || m_LeftOut) return;
+  const std::string_view checked = name ? name : "";
+  if (!AcceptName(checked, L"attribute")) return;
+  m_Writer->Write(checked.data(), static_cast<std::ptrdiff_t>(checked.size()));
   m_Writer->Write("=\"");
   m_Writer->Write(text.data(), static_cast<std::ptrdiff_t>(text.size()));
   m_Writer->Write("\" ");
@@ -233,7 +285,9 @@ namespace {
 
 void PutAttr(std::FILE* file, const std::wstring& name, const std::string& value) {
   if (!file) return;
-  const std::string text = FormatA(" %s=\"%s\" ", ToNarrow(name, kCodePageAnsi).c_str(), value.c_str());
+  const std::string narrowName = ToNarrow(name, kCodePageAnsi);
+  if (!AcceptName(narrowName, L"attribute")) return;
+  const std::string text = FormatA(" %s=\"%s\" ", narrowName.c_str(), value.c_str());
   std::fwrite(text.data(), 1, text.size(), file);
 }
 

@@ -9,6 +9,12 @@
 //   <root a="1" >
 //   <child />
 //   </root>
+//
+// Names often come from data (ids, profile keys), so every element and attribute name is checked
+// against XML's name rule: a letter, "_" or ":" first, then letters, digits, ".", "-", "_", ":";
+// outside ASCII the characters XML allows, as valid UTF-8. A name that breaks it is refused with
+// an error on the "misc" channel (Not an XML name, element not written ("<name>"), or attribute)
+// and left out with all that belongs to it, so the file still parses.
 
 #include <cstddef>
 #include <cstdio>
@@ -97,12 +103,16 @@ class CXmlElement {
   // A child: closes the parent's start tag when it is still open (">" and a line feed), then
   // writes "<" name " ".
   CXmlElement(CXmlElement* parent, const char* name);
+  // An element whose name is not an XML name, or whose parent was left out, writes nothing at
+  // all: no tags, no attributes, no children.
+
   // Flushes.
   ~CXmlElement();
   CXmlElement(const CXmlElement&) = delete;
   CXmlElement& operator=(const CXmlElement&) = delete;
 
-  // name="value" followed by a blank, into the open start tag.
+  // name="value" followed by a blank, into the open start tag; nothing when the name is not an
+  // XML name.
   void Attr(const char* name, const char* value);         // narrow text, unchanged, not escaped
   void Attr(const char* name, const std::string& value);  // the same
   void Attr(const char* name, const wchar_t* value);      // UTF-8, escaped
@@ -129,6 +139,7 @@ class CXmlElement {
   void WriteAttr(const char* name, const std::string& text);
 
   std::string m_Name;
+  bool m_LeftOut = false;
   bool m_HasChildren = false;
   bool m_Closed = false;
   CXmlWriter* m_Writer;
@@ -136,7 +147,8 @@ class CXmlElement {
 };
 
 // Attribute writers for an open C stream: " name=\"value\" ". The name is converted to the ANSI
-// code page; the caller checks the stream's error state.
+// code page; one that is not an XML name writes nothing. The caller checks the stream's error
+// state.
 void WriteXmlAttrFloat(std::FILE* file, const std::wstring& name, float value);
 void WriteXmlAttrString(std::FILE* file, const std::wstring& name, const std::wstring& value);
 void WriteXmlAttrText(std::FILE* file, const std::wstring& name, const wchar_t* value);

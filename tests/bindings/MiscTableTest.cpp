@@ -526,6 +526,16 @@ std::vector<BindingGroup> ObjectRows() {
             "wz.misc.CXmlElement(e, 'c').Flush() collectgarbage() collectgarbage() e.Flush() w.SaveToFile('e3.xml') "
             "local f = io.open('e3.xml', 'rb') local s = f:read('*a') f:close() return s",
             "<nnname >\r\n<c />\r\n</nnname>\r\n"},
+           // Names that are not XML names are left out, with what belongs to them.
+           {"local w = wz.misc.CXmlWriter(false) local e = wz.misc.CXmlElement(w, 'r') "
+            "for _, n in ipairs({'', '1a', 'a b', 'a\\\"b', '<', 'a>', 'a&b', 'a/b', 'a=b', 'ok'}) do "
+            "e.Attr(n, 'v') local c = wz.misc.CXmlElement(e, n) c.Attr('k', 'v') wz.misc.CXmlElement(c, 'in').Flush() "
+            "c.Flush() end e.Flush() w.SaveToFile('e4.xml') local f = io.open('e4.xml', 'rb') local s = f:read('*a') "
+            "f:close() return s",
+            "<r ok=\"v\" >\r\n<ok k=\"v\" >\r\n<in />\r\n</ok>\r\n</r>\r\n"},
+           {"local w = wz.misc.CXmlWriter(false) local e = wz.misc.CXmlElement(w, 'two words') e.Attr('k', 'v') "
+            "wz.misc.CXmlElement(e, 'c').Flush() e.Flush() w.SaveToFile('e5.xml') return HEX('e5.xml')",
+            ""},
            // The writer is never a temporary made from a boolean.
            {"return wz.misc.CXmlElement(true, 'x')", "nil", "Can't match constructor"},
            {"return wz.misc.CXmlElement(nil, 'x')", "nil", "Can't match constructor"},
@@ -699,6 +709,15 @@ TEST_F(MiscTable, SaveToFileThatCannotOpenIsLogged) {
   ASSERT_TRUE(log.IsActive());
   EXPECT_EQ(Eval("local w = wz.misc.CXmlWriter() return w.SaveToFile('nofolder/x.xml')"), "nil");
   EXPECT_TRUE(log.Contains(L"misc", 20, L"Cannot open file to save (\"nofolder/x.xml\")"));
+  EXPECT_TRUE(TakeReports().empty());
+}
+
+TEST_F(MiscTable, NamesThatAreNotXmlNamesAreLogged) {
+  ASSERT_TRUE(log.IsActive());
+  ASSERT_TRUE(Run("local w = wz.misc.CXmlWriter(false) local e = wz.misc.CXmlElement(w, 'r') e.Attr('a b', 'v') "
+                  "wz.misc.CXmlElement(e, '<x>').Flush() e.Flush()"));
+  EXPECT_TRUE(log.Contains(L"misc", 30, L"Not an XML name, attribute not written (\"a b\")"));
+  EXPECT_TRUE(log.Contains(L"misc", 30, L"Not an XML name, element not written (\"<x>\")"));
   EXPECT_TRUE(TakeReports().empty());
 }
 

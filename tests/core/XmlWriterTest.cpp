@@ -10,6 +10,9 @@
 #include <string>
 #include <vector>
 
+#include <tinyxml.h>
+
+#include "framework/base/TextConv.h"
 #include "framework/core/Settings.h"
 #include "tests/support/CommaLocale.h"
 #include "tests/support/LogCapture.h"
@@ -256,4 +259,115 @@ TEST(XmlWriter, SavedFileReadsBackThroughTheSettingsLoader) {
   EXPECT_EQ(screen.GetValue(L"area"), L"1.500 2 300 200.250");
   EXPECT_EQ(screen.GetIntValue(L"colour"), -65536);
   EXPECT_NE(root.GetChildRef(L"empty"), nullptr);
+}
+
+// Names come from data (ids, profile keys): one that is not an XML name is refused with a log
+// line, and its element (attributes and children with it) or its attribute is left out, so the
+// file still parses and holds exactly the valid parts.
+TEST(XmlWriter, NamesThatAreNotXmlNamesAreLeftOut) {
+  struct NameCase {
+    const char* name;
+    bool valid;
+  } cases[] = {
+      {"plain", true},
+      {"_under", true},
+      {"ns:key", true},
+      {"a1.b-c_d", true},
+      {"Z", true},
+      {"\xC3\xA9t\xC3\xA9", true},       // a non-ASCII letter first
+      {"x\xE4\xB8\xAD\xC2\xB7", true},   // a CJK letter, then a middle dot
+      {"", false},
+      {"1st", false},
+      {"-dash", false},
+      {".dot", false},
+      {"two words", false},
+      {"say\"hi", false},
+      {"a<b", false},
+      {"a>b", false},
+      {"a&b", false},
+      {"a/b", false},
+      {"a=b", false},
+      {"tab\there", false},
+      {"it's", false},
+      {"a\xC3\x97" "b", false},  // U+00D7, a sign, is no name character
+      {"\xFF" "bad", false},     // not UTF-8
+  };
+
+  wz::test::LogCapture log;
+  ASSERT_TRUE(log.IsActive());
+  CXmlWriter w(true);
+  {
+    CXmlElement root(&w, "root");
+    {
+      CXmlElement attrs(&root, "attrs");
+      for (const auto& c : cases) attrs.Attr(c.name, 1);
+    }
+    for (const auto& c : cases) {
+      CXmlElement element(&root, c.name);
+      element.Attr("k", L"v");
+      CXmlElement inner(&element, "inner");
+      inner.Attr("of", std::wstring(wz::misc::AnsiToWide(c.name)));
+    }
+  }
+  std::vector<std::string> validNames;
+  for (const auto& c : cases)
+    if (c.valid) validNames.push_back(c.name);
+
+  TiXmlDocument doc;
+  doc.Parse(Contents(w).c_str(), nullptr, TIXML_ENCODING_UTF8);
+  ASSERT_FALSE(doc.Error()) << doc.ErrorDesc() << "\n" << Contents(w);
+  const TiXmlElement* root = doc.RootElement();
+  ASSERT_NE(root, nullptr);
+  const TiXmlElement* attrs = root->FirstChildElement();
+  ASSERT_NE(attrs, nullptr);
+  EXPECT_STREQ(attrs->Value(), "attrs");
+  std::vector<std::string> attrNames;
+  for (const TiXmlAttribute* a = attrs->FirstAttribute(); a; a = a->Next()) attrNames.push_back(a->Name());
+  EXPECT_EQ(attrNames, validNames);
+  std::vector<std::string> elementNames;
+  for (const TiXmlElement* e = attrs->NextSiblingElement(); e; e = e->NextSiblingElement()) {
+    elementNames.push_back(e->Value());
+    EXPECT_STREQ(e->Attribute("k"), "v") << e->Value();
+    const TiXmlElement* inner = e->FirstChildElement("inner");
+    ASSERT_NE(inner, nullptr) << e->Value();
+    EXPECT_STREQ(inner->Attribute("of"), e->Value());
+  }
+  EXPECT_EQ(elementNames, validNames);
+
+  for (const auto& c : cases) {
+    const std::wstring name = wz::misc::AnsiToWide(c.name);
+    EXPECT_EQ(log.Contains(L"misc", 30, L"Not an XML name, element not written (\"" + name + L"\")"), !c.valid)
+        << c.name;
+    EXPECT_EQ(log.Contains(L"misc", 30, L"Not an XML name, attribute not written (\"" + name + L"\")"), !c.valid)
+        << c.name;
+  }
+}
+
+// The attribute writers for a C stream refuse the same names.
+TEST(XmlWriter, StreamAttributeWritersLeaveOutNamesThatAreNotXmlNames) {
+  struct NameCase {
+    const wchar_t* name;
+    const char* written;
+  } cases[] = {
+      {L"id", " id=\"7\" "},         {L"ns:k.e-y", " ns:k.e-y=\"7\" "},
+      {L"\u00E9", " \xC3\xA9=\"7\" "}, {L"", ""},
+      {L"9", ""},                    {L"a b", ""},
+      {L"a\"b", ""},                 {L"<", ""},
+      {L">", ""},                    {L"&", ""},
+      {L"/", ""},
+  };
+  TempDir dir;
+  wz::test::LogCapture log;
+  ASSERT_TRUE(log.IsActive());
+  for (const auto& c : cases) {
+    const fs::path file = dir.Path() / "attr.txt";
+    std::FILE* f = std::fopen(file.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    WriteXmlAttrInt(f, c.name, 7);
+    ASSERT_EQ(std::fclose(f), 0);
+    EXPECT_EQ(ReadFile(file), c.written) << wz::misc::WideToAnsi(c.name);
+    EXPECT_EQ(log.Contains(L"misc", 30, std::wstring(L"Not an XML name, attribute not written (\"") + c.name + L"\")"),
+              *c.written == '\0')
+        << wz::misc::WideToAnsi(c.name);
+  }
 }
