@@ -4,6 +4,7 @@
 #include "framework/core/FileWatcher.h"
 #include "framework/core/Format.h"
 #include "framework/core/Log.h"
+#include "platform/os/File.h"
 #include "platform/os/FileSystem.h"
 #include "platform/window/Window.h"
 #include "script/BoundedPattern.h"
@@ -15,9 +16,8 @@
 #include <cctype>
 #include <cstdarg>
 #include <cstdlib>
+#include <cstdint>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <filesystem>
 #include <cstdio>
 #include <map>
@@ -80,6 +80,11 @@ constexpr int kSlice = 1000;
 constexpr int kFirstSlice = 64;
 // The end of every budget stop's text, by which the report finds it.
 constexpr const char* kStopText = " instructions without waiting";
+// The report of a run stopped by its budget; `script` names the function it began with, if known.
+std::string StopText(const std::string& owner, int budget, const std::string& script) {
+  return (owner.empty() ? std::string("Script") : owner) + ": script " + (script.empty() ? "" : "\"" + script + "\" ") +
+         "stopped: over its budget of " + std::to_string(budget) + kStopText;
+}
 // Lua's text for a failed allocation.
 constexpr const char* kOutOfMemoryText = "not enough memory";
 // Allocated bytes per instruction charged: copying this much costs about one instruction.
@@ -190,7 +195,6 @@ std::string ScriptFileInside(const std::string& given) {
   return inside == full.end() ? std::string() : full.string();
 }
 
-// Loads the named file when it lies inside "scripts"; raises a Lua error otherwise.
 // Loads a chunk of Lua text; a precompiled (binary) chunk is refused: the 5.1 loader does not
 // verify bytecode well enough to run it from outside.
 int LoadTextChunk(lua_State* L, const char* data, std::size_t size, const char* name) {
@@ -202,18 +206,14 @@ int LoadTextChunk(lua_State* L, const char* data, std::size_t size, const char* 
 }
 
 // The largest script file a sandbox reads.
-constexpr std::streamoff kMaxScriptFile = std::streamoff(16) << 20;
+constexpr std::uint64_t kMaxScriptFile = std::uint64_t(16) << 20;
 
+// Loads the named file when it lies inside "scripts"; raises a Lua error otherwise.
 void LoadSandboxedFile(lua_State* L, const char* caller, const std::string& given) {
   const std::string file = ScriptFileInside(given);
   if (file.empty()) luaL_error(L, "%s: \"%s\" is not a script file inside the folder \"scripts\"", caller, given.c_str());
-  std::ifstream in(file, std::ios::binary);
-  in.seekg(0, std::ios::end);
-  const std::streamoff size = in.tellg();
-  if (!in || size > kMaxScriptFile) luaL_error(L, "%s: \"%s\" cannot be read", caller, given.c_str());
-  in.seekg(0);
-  std::string text(static_cast<std::size_t>(size), '\0');
-  if (!in.read(text.data(), size)) luaL_error(L, "%s: \"%s\" cannot be read", caller, given.c_str());
+  std::string text;
+  if (!wz::os::ReadWholeFile(file, text, kMaxScriptFile)) luaL_error(L, "%s: \"%s\" cannot be read", caller, given.c_str());
   // A first line starting with '#' is skipped, as the standard loader does.
   std::size_t start = 0;
   if (!text.empty() && text[0] == '#') {
@@ -509,8 +509,7 @@ void CLua::Error(const char* format, ...) {
     // A budget stop is reported once per period; later runs of the period are refused silently.
     if (limits.stopReported) return;
     limits.stopReported = true;
-    if (text.find(kStopText) == std::string::npos)
-      text = m_BudgetOwner + ": script stopped: over its budget of " + std::to_string(m_Budget) + kStopText;
+    if (text.find(kStopText) == std::string::npos) text = StopText(m_BudgetOwner, m_Budget, std::string());
   }
   std::fprintf(stderr, "%s\n", text.c_str());
   std::fflush(stderr);
@@ -621,7 +620,7 @@ int CLua::ProtectedCall(int arguments, int results) {
     if (limits.remaining < kFirstSlice) {
       // The period's budget is spent: the call is refused as if stopped at its first instruction.
       lua_pop(m_State, arguments + 1);
-      const std::string text = m_BudgetOwner + ": script stopped: over its budget of " + std::to_string(m_Budget) + kStopText;
+      const std::string text = StopText(m_BudgetOwner, m_Budget, std::string());
       lua_pushlstring(m_State, text.data(), text.size());
       return LUA_ERRRUN;
     }
@@ -641,8 +640,8 @@ void CLua::StopRun(lua_State* L) {
   // From now on every instruction of this thread fails: a protected call inside the script that
   // catches the stop returns into the next instruction, which stops again.
   lua_sethook(L, &CLua::BudgetHook, LUA_MASKCOUNT, 1);
-  const std::string text = (host ? host->m_BudgetOwner : std::string("Script")) + ": script \"" + RunFunctionName(L) +
-                           "\" stopped: over its budget of " + std::to_string(host ? host->m_Budget : 0) + kStopText;
+  const std::string text =
+      StopText(host ? host->m_BudgetOwner : std::string(), host ? host->m_Budget : 0, RunFunctionName(L));
   lua_pushlstring(L, text.data(), text.size());
   lua_error(L);
   std::abort();  // lua_error does not return

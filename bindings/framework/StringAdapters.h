@@ -12,7 +12,6 @@
 
 #include <algorithm>
 #include <cstddef>
-#include <stdexcept>
 #include <string>
 
 namespace wz::bindings {
@@ -42,8 +41,7 @@ struct StringAdapters {
   static constexpr std::size_t kMaxScriptText = std::size_t(1) << 24;
   // Refuses a result of `size` + `added` characters above the limit, before anything changes.
   static std::size_t Room(std::size_t size, std::size_t added) {
-    if (added > kMaxScriptText || size > kMaxScriptText - added)
-      throw std::length_error("string: a result of more than " + std::to_string(kMaxScriptText) + " characters");
+    sbind::impl::CheckGrowth("string", size, added, kMaxScriptText);
     return added;
   }
 

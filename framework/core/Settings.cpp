@@ -5,9 +5,7 @@
 
 #include <boost/make_shared.hpp>
 
-#include <cstdint>
 #include <cstring>
-#include <exception>
 #include <string>
 #include <string_view>
 
@@ -371,19 +369,9 @@ bool CSettings::LoadXml(const std::wstring& fileName) {
   // loads, which a mapping reports as SIGBUS and a read as a short count.
   bool ok = false;
   {
-    wz::os::CFile file;
-    std::uint64_t size = 0;
-    if (file.OpenRead(wz::misc::WideToAnsi(path)) && file.GetSize(size) && size > 0 && size <= SIZE_MAX) {
-      std::string bytes;
-      try {
-        bytes.resize(static_cast<std::size_t>(size));
-      } catch (const std::exception&) {
-        bytes.clear();
-      }
-      bool error = false;
-      if (!bytes.empty() && file.ReadFully(bytes.data(), bytes.size(), &error) == bytes.size() && !error)
-        ok = ParseXmlBuffer(bytes.data(), bytes.size());
-    }
+    std::string bytes;
+    if (wz::os::ReadWholeFile(wz::misc::WideToAnsi(path), bytes) && !bytes.empty())
+      ok = ParseXmlBuffer(bytes.data(), bytes.size());
   }
   if (!ok) LogPrintW(GetCoreLog(), 30, L"CSettings::LoadXml failed on file %s", fileName.c_str());
   return ok;

@@ -85,12 +85,14 @@ bool CAtomicFileWriter::Open(const std::string& path) {
   struct stat st;
   bool keepMode = ::stat(m_Target.c_str(), &st) == 0 && S_ISREG(st.st_mode);
   for (int attempt = 0; attempt < 100; ++attempt) {
-    unsigned char random[6];
+    unsigned char random[kTemporaryDigits / 2];
     if (!FillRandomBytes(random, sizeof random)) return false;
-    char suffix[32];
-    std::snprintf(suffix, sizeof suffix, ".tmp%02x%02x%02x%02x%02x%02x", random[0], random[1], random[2],
-                  random[3], random[4], random[5]);
-    m_Temporary = m_Target + suffix;
+    m_Temporary = m_Target + kTemporaryMark;
+    for (unsigned char byte : random) {
+      char digits[3];
+      std::snprintf(digits, sizeof digits, "%02x", byte);
+      m_Temporary += digits;
+    }
     m_Descriptor = ::open(m_Temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
     if (m_Descriptor >= 0) break;
     if (errno != EEXIST && errno != EINTR) break;

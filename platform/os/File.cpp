@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <exception>
 
 #include "platform/os/FileSystem.h"
 #include "platform/os/PosixIo.h"
@@ -97,6 +98,23 @@ namespace wz::os {
 
 void CloseDescriptor(int descriptor) {
   if (descriptor >= 0) ::close(descriptor);
+}
+
+bool ReadWholeFile(const std::string& path, std::string& bytes, std::uint64_t maxSize) {
+  bytes.clear();
+  CFile file;
+  std::uint64_t size = 0;
+  if (!file.OpenRead(path) || !file.GetSize(size) || size > maxSize || size > SIZE_MAX) return false;
+  try {
+    bytes.resize(static_cast<std::size_t>(size));
+  } catch (const std::exception&) {
+    bytes.clear();
+    return false;
+  }
+  bool error = false;
+  if (file.ReadFully(bytes.data(), bytes.size(), &error) == bytes.size() && !error) return true;
+  bytes.clear();
+  return false;
 }
 
 }  // namespace wz::os

@@ -42,6 +42,10 @@ class CFile {
 
 namespace wz::os {
 
+// Reads a whole file into `bytes` (replacing what it held): false when the file cannot be opened,
+// is larger than `maxSize`, does not fit in memory, or reads short (cut while it was read).
+bool ReadWholeFile(const std::string& path, std::string& bytes, std::uint64_t maxSize = UINT64_MAX);
+
 // Closes a descriptor obtained from DuplicateDescriptor that was not handed over after all.
 void CloseDescriptor(int descriptor);
 

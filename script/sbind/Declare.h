@@ -483,8 +483,7 @@ struct Result<T, std::enable_if_t<std::is_class_v<T>>> {
         BeginPushByValue(host, L, TypeOf<Value>(), RefersToSource<Value>::value ? source : nullptr);
     if (!record) return 0;
     record->isConst = std::is_const_v<T> ? 1 : 0;
-    GenericClass::AttachObject(record, new Value(std::forward<V>(value)));
-    record->cls->AccountForeign(host, record);
+    GenericClass::AttachObject(host, record, new Value(std::forward<V>(value)));
     return 1;
   }
 };

@@ -483,8 +483,7 @@ CustomLuaVariable* GenericClass::CreateUserData(CHost& host, lua_State* L, void*
     lua_setfenv(L, -2);
   }
   // Attached last: an owned counted object takes its reference only once "__gc" can release it.
-  AttachObject(record, object);
-  AccountForeign(host, record);
+  AttachObject(host, record, object);
   return record;
 }
 

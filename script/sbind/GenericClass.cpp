@@ -316,13 +316,14 @@ void GenericClass::AccountForeignArguments(CHost& host, lua_State* L, int first,
   }
 }
 
-void GenericClass::AttachObject(CustomLuaVariable* record, void* object) {
+void GenericClass::AttachObject(CHost& host, CustomLuaVariable* record, void* object) {
   record->object = object;
   if (object && record->cls->m_Liveness) {
     record->liveness = record->cls->m_Liveness(object);
     record->watched = 1;
   }
   if (object && record->owned) record->cls->RetainObject(object);
+  record->cls->AccountForeign(host, record);
 }
 
 int GenericClass::SetMetatable(CHost& host, lua_State* L) {
@@ -379,8 +380,7 @@ int GenericClass::ConstructorCallDispatcher(CHost& host, lua_State* L, GenericCl
   void* object = constructor->create(host, L, 1, ok);
   if (policy && !aroundCall) policy->AfterCall(host, L, nullptr, false, 1);
   if (!ok) return 0;
-  AttachObject(record, object);
-  target->AccountForeign(host, record);
+  AttachObject(host, record, object);
   lua_settop(L, argumentsTop + 1);
   return aroundCall ? policy->AfterCall(host, L, nullptr, false, 1) : 1;
 }

@@ -398,8 +398,9 @@ class GenericClass : public DeclaratedClass {
   CustomLuaVariable* CreateUserData(CHost& host, lua_State* L, void* object = nullptr, bool owned = true,
                                     bool isConst = false, const AliasSource* source = nullptr);
   // Stores the object of a userdata made without one; an owned counted object gets Lua's
-  // reference, the object of a class that watches its objects its liveness token.
-  static void AttachObject(CustomLuaVariable* record, void* object);
+  // reference, the object of a class that watches its objects its liveness token, and a sandboxed
+  // host is told what an owned object holds outside the state (AccountForeign).
+  static void AttachObject(CHost& host, CustomLuaVariable* record, void* object);
   // Gives the userdata at the top the class metatable.
   int SetMetatable(CHost& host, lua_State* L);
   // Pushes the class's table of names for reading (name -> entry) or for writing (properties).

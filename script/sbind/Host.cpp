@@ -321,18 +321,12 @@ void CHost::Register(Namespace* ns) {
     job.classes.push_back(cls);
   }
   for (GenericFunction* fn : ns->m_Functions) {
-    if (allowed(*fn)) {
-      job.functions.emplace_back(fn);
-    } else {
-      delete fn;
-    }
+    std::unique_ptr<GenericFunction> owned(fn);
+    if (allowed(*fn)) job.functions.push_back(std::move(owned));
   }
   for (impl::GenericConstant* constant : ns->m_Constants) {
-    if (allowed(*constant)) {
-      job.constants.emplace_back(constant);
-    } else {
-      delete constant;
-    }
+    std::unique_ptr<impl::GenericConstant> owned(constant);
+    if (allowed(*constant)) job.constants.push_back(std::move(owned));
   }
   ns->m_Classes.clear();
   ns->m_Functions.clear();

@@ -80,11 +80,12 @@ inline std::size_t CheckedCount(const char* member, double n) {
 
 // Refuses an insert of `added` elements into a sequence of `size`; without it, inserting a
 // sequence into itself would double it with each call.
-inline void CheckGrowth(const char* member, std::size_t size, std::size_t added) {
-  if (added > kMaxScriptCount || size > kMaxScriptCount - added) {
+inline void CheckGrowth(const char* member, std::size_t size, std::size_t added,
+                        std::size_t limit = kMaxScriptCount) {
+  if (added > limit || size > limit - added) {
     char text[128];
     std::snprintf(text, sizeof text, "sequence %s: %zu elements and %zu more are above the limit of %zu", member, size,
-                  added, kMaxScriptCount);
+                  added, limit);
     throw std::length_error(text);
   }
 }
