@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <limits>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "framework/base/ByteOrder.h"
@@ -24,6 +25,18 @@ void CSimpleArchiveFS::Set(const wchar_t* name, char* data, unsigned int size, b
   entry.data = data;
   entry.size = size;
   entry.owned = owned;
+  entry.isStored = false;
+  std::vector<char>().swap(entry.stored);
+}
+
+void CSimpleArchiveFS::SetStored(const std::wstring& name, std::vector<char> stored, std::uint32_t size) {
+  Entry& entry = m_Entries[WideToUtf16(std::wstring(name.c_str()))];
+  if (entry.owned) delete[] entry.data;
+  entry.data = nullptr;
+  entry.size = size;
+  entry.owned = false;
+  entry.isStored = true;
+  entry.stored = std::move(stored);
 }
 
 void CSimpleArchiveFS::Clear() {
@@ -60,18 +73,30 @@ bool CSimpleArchiveFS::WriteSimpleArchive(const std::wstring& fileName) const {
   wz::base::AppendU32LE(head, static_cast<std::uint32_t>(directorySize));
   wz::base::AppendU32LE(head, static_cast<std::uint32_t>(m_Entries.size()));
 
+  // Each entry's bytes in the data area: its own stored bytes, or a stream compressed here.
   std::vector<std::vector<unsigned char>> compressed;
+  std::vector<std::pair<const void*, std::size_t>> blocks;
   compressed.reserve(m_Entries.size());
+  blocks.reserve(m_Entries.size());
   std::uint64_t offset = 0;
   for (const auto& item : m_Entries) {
     const Entry& entry = item.second;
-    if (entry.size > 0 && !entry.data) return false;
-    uLongf length = compressBound(entry.size);
-    std::vector<unsigned char> buffer(length);
-    // compress2 needs a valid source pointer even for an empty entry.
-    const Bytef* source = entry.data ? reinterpret_cast<const Bytef*>(entry.data) : buffer.data();
-    if (compress2(buffer.data(), &length, source, entry.size, 9) != Z_OK) return false;
-    buffer.resize(length);
+    std::uint64_t length = 0;
+    if (entry.isStored) {
+      length = entry.stored.size();
+      blocks.emplace_back(entry.stored.data(), entry.stored.size());
+    } else {
+      if (entry.size > 0 && !entry.data) return false;
+      uLongf packed = compressBound(entry.size);
+      std::vector<unsigned char> buffer(packed);
+      // compress2 needs a valid source pointer even for an empty entry.
+      const Bytef* source = entry.data ? reinterpret_cast<const Bytef*>(entry.data) : buffer.data();
+      if (compress2(buffer.data(), &packed, source, entry.size, 9) != Z_OK) return false;
+      buffer.resize(packed);
+      length = packed;
+      compressed.push_back(std::move(buffer));
+      blocks.emplace_back(compressed.back().data(), compressed.back().size());
+    }
     if (offset + length > kLimit) return false;
     for (char16_t unit : item.first) {
       head.push_back(static_cast<char>(unit & 0xFF));
@@ -82,13 +107,12 @@ bool CSimpleArchiveFS::WriteSimpleArchive(const std::wstring& fileName) const {
     wz::base::AppendU32LE(head, entry.size);
     wz::base::AppendU32LE(head, static_cast<std::uint32_t>(length));
     offset += length;
-    compressed.push_back(std::move(buffer));
   }
 
   wz::os::CAtomicFileWriter writer;
   if (!writer.Open(WideToAnsi(fileName))) return false;
   writer.Write(head.data(), head.size());
-  for (const auto& buffer : compressed) writer.Write(buffer.data(), buffer.size());
+  for (const auto& [bytes, size] : blocks) writer.Write(bytes, size);
   return writer.Commit();
 }
 

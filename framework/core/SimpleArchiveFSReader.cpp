@@ -133,6 +133,13 @@ const CSimpleArchiveFSReader::Entry* CSimpleArchiveFSReader::Find(const std::wst
 
 bool CSimpleArchiveFSReader::Contains(const std::wstring& name) const { return Find(name) != nullptr; }
 
+bool CSimpleArchiveFSReader::InsideArchive(const Entry& entry) const {
+  const std::uint64_t dataAreaSize = m_Size - m_DataArea;
+  if (static_cast<std::uint64_t>(entry.offset) + entry.compressedSize <= dataAreaSize) return true;
+  Refuse(L"entry lies outside the archive", entry.name);
+  return false;
+}
+
 bool CSimpleArchiveFSReader::ReadFile(const std::wstring& name, char*& data, unsigned int& size,
                                       std::uint32_t maxSize) const {
   data = nullptr;
@@ -148,11 +155,7 @@ bool CSimpleArchiveFSReader::ReadEntry(unsigned int index, char*& data, unsigned
   size = 0;
   if (index >= m_Entries.size()) return false;
   const Entry& entry = m_Entries[index];
-  const std::uint64_t dataAreaSize = m_Size - m_DataArea;
-  if (static_cast<std::uint64_t>(entry.offset) + entry.compressedSize > dataAreaSize) {
-    Refuse(L"entry lies outside the archive", entry.name);
-    return false;
-  }
+  if (!InsideArchive(entry)) return false;
   if (entry.size > maxSize) {
     Refuse((L"entry states " + std::to_wstring(entry.size) + L" bytes, more than the " + std::to_wstring(maxSize) +
             L" allowed")
@@ -181,6 +184,18 @@ bool CSimpleArchiveFSReader::ReadEntry(unsigned int index, char*& data, unsigned
   }
   data = buffer;
   size = entry.size;
+  return true;
+}
+
+bool CSimpleArchiveFSReader::ReadStored(const std::wstring& name, std::vector<char>& stored,
+                                        std::uint32_t& size) const {
+  stored.clear();
+  size = 0;
+  const Entry* entry = Find(name);
+  if (!entry || !InsideArchive(*entry)) return false;
+  const unsigned char* begin = m_Data + m_DataArea + entry->offset;
+  stored.assign(begin, begin + entry->compressedSize);
+  size = entry->size;
   return true;
 }
 

@@ -3,7 +3,8 @@
 // entry count N, all little-endian 32-bit), the directory of N entries (UTF-16LE name with a
 // zero terminator, then data offset, uncompressed size and compressed size), and the data area
 // at 12 + D holding one zlib stream per entry. Opening reads the directory only; entries are
-// inflated on request from a read-only mapping of the file.
+// inflated on request from a read-only mapping of the file, or handed out as stored (their
+// stream not inflated) for copying into a new archive unchanged.
 //
 // Archives come from outside (campaign files that players exchange): every size and offset is
 // checked against the file before it is used, and a damaged archive or entry is refused with a
@@ -55,6 +56,11 @@ class CSimpleArchiveFSReader {
                 std::uint32_t maxSize = kUncapped) const;
   // The same for the entry at `index` in directory order.
   bool ReadEntry(unsigned int index, char*& data, unsigned int& size, std::uint32_t maxSize = kUncapped) const;
+  // The stored bytes (the zlib stream, not inflated nor checked) and the stated uncompressed size
+  // of the first entry of exactly this name, so that a writer can carry it over byte for byte,
+  // also when it does not inflate. False (outputs cleared) when there is no such entry or its
+  // bytes lie outside the archive (refused).
+  bool ReadStored(const std::wstring& name, std::vector<char>& stored, std::uint32_t& size) const;
 
  private:
   struct Entry {
@@ -69,6 +75,8 @@ class CSimpleArchiveFSReader {
   // Logs why the archive or one of its entries is refused.
   void Refuse(const wchar_t* reason, const std::wstring& entry = std::wstring()) const;
   const Entry* Find(const std::wstring& name) const;
+  // True when the entry's stored bytes lie inside the data area; refused (logged) otherwise.
+  bool InsideArchive(const Entry& entry) const;
 
   std::wstring m_Source;  // the file name, for log lines
   wz::os::CMappedFile m_File;

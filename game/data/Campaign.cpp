@@ -242,15 +242,29 @@ bool CCampaign::WriteArchive() {
     named.insert(&level);
   }
 
+  // The stored entries of the other levels are carried over as stored, not inflated and compressed
+  // again: an entry that cannot be read is kept exactly, never lost at this save and then saved as
+  // an empty level at the next. What the levels hold in memory replaces them below.
   wz::misc::CSimpleArchiveFS archive;
   wz::misc::CSimpleArchiveFSReader old;
-  const bool haveOld = old.Open(m_FilePath);
+  if (!old.Open(m_FilePath)) {
+    // Without its old archive an existing file would lose every entry not in memory.
+    const bool keepsEntries = std::any_of(m_Levels.begin(), m_Levels.end(), [&named](const CLevelData& level) {
+      return !named.count(&level) && (!level.IsLoaded() || !level.GetThumbnailPixels());
+    });
+    if (keepsEntries && wz::os::PathExists(wz::misc::WideToAnsi(m_FilePath))) {
+      wz::core::LogPrintW(wz::core::GetScriptLog(), wz::core::LogError,
+                          L"Campaign file \"%s\" cannot be reopened to keep its levels; it is not written!",
+                          m_FilePath.c_str());
+      return false;
+    }
+  }
   for (CLevelData& level : m_Levels) {
-    if (!haveOld || named.count(&level)) continue;  // a new level has nothing stored
+    if (!old.IsOpen() || named.count(&level)) continue;  // a new level has nothing stored
     for (const std::wstring& name : {level.GetFile(), level.GetThumbnailEntryName()}) {
-      char* data = nullptr;
-      unsigned int size = 0;
-      if (old.ReadFile(name, data, size, MaxEntrySize(name))) archive.Set(name, data, size, true);
+      std::vector<char> stored;
+      std::uint32_t size = 0;
+      if (old.ReadStored(name, stored, size)) archive.SetStored(name, std::move(stored), size);
     }
   }
   old.Close();

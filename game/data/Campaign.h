@@ -69,10 +69,11 @@ class CCampaign {
   void LoadHeader(const wz::core::CSettingsGroup& root);
   // Writes the archive when forced, or when the campaign is editable and modified: levels
   // without an entry name get the next one; stored entries of the other levels are carried
-  // over, levels whose content or thumbnail is in memory write theirs. The file is replaced
-  // atomically. A path outside the game and user data folders is refused, and a failed write
-  // keeps the old file and the modified mark (both logged). False when a write was due and did
-  // not happen.
+  // over byte for byte (also ones that do not inflate), levels whose content or thumbnail is in
+  // memory write theirs. The file is replaced atomically. A path outside the game and user data
+  // folders is refused, so is an existing file that no longer opens as an archive while levels
+  // need their stored entries from it, and a failed write keeps the old file and the modified
+  // mark (all logged). False when a write was due and did not happen.
   bool Save(bool force);
 
   // Reads one entry of the archive at the file path; when the archive was not open, it is opened

@@ -7,6 +7,7 @@
 #include <map>
 #include <random>
 
+#include "framework/base/TextConv.h"
 #include "framework/core/SimpleArchiveFS.h"
 #include "framework/core/SimpleArchiveFSReader.h"
 #include "tests/core/TempFolder.h"
@@ -201,6 +202,25 @@ TEST(SimpleArchive, RefusesDamagedEntries) {
     EXPECT_EQ(ReadEntry(reader, L"b"), "<missing>") << c.what;
     EXPECT_TRUE(log.ContainsText(L"Simple archive \"(memory)\": entry \"b\" refused: ")) << c.what;
 
+    // The stored bytes are handed out, unchecked, as long as they lie inside the file.
+    const std::size_t dataArea = 12 + U32At(bytes, 4);
+    const std::uint64_t offset = U32At(bytes, recordB);
+    const std::uint64_t compressedSize = U32At(bytes, recordB + 8);
+    const bool inside = dataArea + offset + compressedSize <= bytes.size();
+    log.Clear();
+    std::vector<char> stored(3, 'x');
+    std::uint32_t size = 7;
+    EXPECT_EQ(reader.ReadStored(L"b", stored, size), inside) << c.what;
+    if (inside) {
+      EXPECT_EQ(std::string(stored.begin(), stored.end()), bytes.substr(dataArea + offset, compressedSize)) << c.what;
+      EXPECT_EQ(size, U32At(bytes, recordB + 4)) << c.what;
+    } else {
+      EXPECT_TRUE(stored.empty()) << c.what;
+      EXPECT_EQ(size, 0u) << c.what;
+      EXPECT_TRUE(log.Contains(L"core", 20, L"Simple archive \"(memory)\": entry \"b\" refused: entry lies outside the archive"))
+          << c.what;
+    }
+
     // Loading skips the damaged entry and keeps the good one.
     WriteAll(dir / "damaged.zcp", bytes);
     CSimpleArchiveFS set;
@@ -209,6 +229,66 @@ TEST(SimpleArchive, RefusesDamagedEntries) {
     ASSERT_TRUE(reader.Open(dir.Wide("kept.zcp")));
     EXPECT_EQ(reader.GetCount(), 1u) << c.what;
     EXPECT_EQ(ReadEntry(reader, L"a"), "first entry");
+  }
+}
+
+// Stored entries travel unchanged: read as stored and set as stored, an archive is written again
+// byte for byte, an entry that does not inflate included; a later Set replaces a stored entry and
+// a later SetStored replaces data.
+TEST(SimpleArchive, StoredEntriesAreWrittenAsTheyAre) {
+  TempFolder dir;
+  std::vector<std::pair<std::wstring, std::string>> entries = {
+      {L"a", "first entry"}, {L"b", std::string(5000, 'b')}, {L"c", "third"}, {L"empty", ""}};
+  std::string original = MakeArchive(dir, entries);
+  // b's adler32, the last four bytes of its stream, is damaged: its text inflates, its check fails.
+  const std::size_t dataArea = 12 + U32At(original, 4);
+  const std::size_t recordB = 12 + 16 + 4;
+  const std::size_t checkAt = dataArea + U32At(original, recordB) + U32At(original, recordB + 8) - 4;
+  for (std::size_t i = checkAt; i < checkAt + 4; ++i) original[i] = static_cast<char>(original[i] ^ 0x5A);
+  WriteAll(dir / "damaged.zcp", original);
+
+  CSimpleArchiveFSReader reader;
+  ASSERT_TRUE(reader.Open(dir.Wide("damaged.zcp")));
+  wz::test::LogCapture log;
+  EXPECT_EQ(ReadEntry(reader, L"b"), "<missing>");
+  std::map<std::wstring, std::pair<std::vector<char>, std::uint32_t>> stored;
+  CSimpleArchiveFS copy;
+  for (unsigned i = 0; i < reader.GetCount(); ++i) {
+    const std::wstring name = reader.GetName(i);
+    auto& [bytes, size] = stored[name];
+    ASSERT_TRUE(reader.ReadStored(name, bytes, size)) << WideToAnsi(name);
+    EXPECT_EQ(size, reader.GetSize(i)) << WideToAnsi(name);
+    copy.SetStored(name, bytes, size);
+  }
+  std::vector<char> none(1, 'x');
+  std::uint32_t noneSize = 1;
+  EXPECT_FALSE(reader.ReadStored(L"missing", none, noneSize));
+  EXPECT_TRUE(none.empty());
+  EXPECT_EQ(noneSize, 0u);
+  reader.Close();
+  ASSERT_TRUE(copy.WriteSimpleArchive(dir.Wide("copy.zcp")));
+  EXPECT_EQ(ReadAll(dir / "copy.zcp"), original);
+
+  // Replacing in both directions, beside new data and stored bytes under a new name.
+  copy.Set(L"c", new char[3]{'n', 'e', 'w'}, 3, true);
+  copy.Set(L"a", new char[3]{'o', 'l', 'd'}, 3, true);
+  copy.SetStored(L"a", stored[L"a"].first, stored[L"a"].second);  // frees the owned data
+  copy.SetStored(std::wstring(L"moved\0tail", 10), stored[L"b"].first, stored[L"b"].second);
+  ASSERT_TRUE(copy.WriteSimpleArchive(dir.Wide("mixed.zcp")));
+  ASSERT_TRUE(reader.Open(dir.Wide("mixed.zcp")));
+  std::vector<std::wstring> order;
+  for (unsigned i = 0; i < reader.GetCount(); ++i) order.push_back(reader.GetName(i));
+  EXPECT_EQ(order, (std::vector<std::wstring>{L"a", L"b", L"c", L"empty", L"moved"}));
+  EXPECT_EQ(ReadEntry(reader, L"a"), "first entry");
+  EXPECT_EQ(ReadEntry(reader, L"c"), "new");
+  EXPECT_EQ(ReadEntry(reader, L"empty"), "");
+  for (const wchar_t* name : {L"b", L"moved"}) {
+    EXPECT_EQ(ReadEntry(reader, name), "<missing>") << WideToAnsi(name);
+    std::vector<char> bytes;
+    std::uint32_t size = 0;
+    ASSERT_TRUE(reader.ReadStored(name, bytes, size)) << WideToAnsi(name);
+    EXPECT_EQ(bytes, stored[L"b"].first) << WideToAnsi(name);
+    EXPECT_EQ(size, 5000u) << WideToAnsi(name);
   }
 }
 
@@ -407,7 +487,26 @@ TEST(SimpleArchive, SurvivesRandomCorruptionAndTruncation) {
         EXPECT_EQ(data, nullptr);
         EXPECT_EQ(size, 0u);
       }
-      if (const wchar_t* name = reader.GetName(i)) reader.Contains(name);
+      if (const wchar_t* name = reader.GetName(i)) {
+        reader.Contains(name);
+        // Stored bytes are bounded by the file alone: whatever inflates is also handed out stored.
+        std::vector<char> stored(1, 'x');
+        std::uint32_t stated = 1;
+        if (reader.ReadStored(name, stored, stated)) {
+          volatile char sink = stored.empty() ? 0 : stored.back();
+          (void)sink;
+        } else {
+          EXPECT_TRUE(stored.empty());
+          EXPECT_EQ(stated, 0u);
+        }
+        char* first = nullptr;
+        unsigned firstSize = 0;
+        if (reader.ReadFile(name, first, firstSize)) {
+          EXPECT_FALSE(stored.empty());
+          EXPECT_EQ(stated, firstSize);
+        }
+        delete[] first;
+      }
     }
   };
 
@@ -432,4 +531,9 @@ TEST(SimpleArchive, SurvivesRandomCorruptionAndTruncation) {
   ASSERT_TRUE(reader.Open(dir.Wide("cut.zcp")));
   EXPECT_EQ(ReadEntry(reader, L""), "nameless");
   EXPECT_EQ(ReadEntry(reader, L"header"), "<missing>");  // the last entry lost its tail
+  std::vector<char> stored;
+  std::uint32_t stated = 0;
+  EXPECT_TRUE(reader.ReadStored(L"", stored, stated));
+  EXPECT_EQ(stated, 8u);
+  EXPECT_FALSE(reader.ReadStored(L"header", stored, stated));
 }
