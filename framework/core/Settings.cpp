@@ -113,7 +113,7 @@ int ScanXml(const char* data, std::size_t size, CXmlScanHandler& handler, XmlDec
   while (p < end) {
     // a. The next tag; text between tags is skipped.
     const char* lt = static_cast<const char*>(std::memchr(p, '<', static_cast<std::size_t>(end - p)));
-    if (!lt) return 1;
+    if (!lt) break;
     p = lt + 1;
     if (p >= end) return 0;  // ends inside a tag
 
@@ -174,14 +174,14 @@ int ScanXml(const char* data, std::size_t size, CXmlScanHandler& handler, XmlDec
     // f. End of the start tag.
     if (*p == '/') {
       if (p + 1 >= end) return 0;
-      if (p[1] != '>') return 1;  // a stray "/" ends the scan with what was read
+      if (p[1] != '>') return kXmlScanStopped;  // a stray "/" ends the scan with what was read
       p += 2;
     } else {
       ++depth;
       ++p;
     }
   }
-  return 1;
+  return depth == 0 ? kXmlScanComplete : kXmlScanUnclosed;
 }
 
 namespace {
@@ -303,10 +303,13 @@ class CSettingsBuilder final : public CXmlScanHandler {
 
 }  // namespace
 
-bool ParseXmlBuffer(CSettingsGroup& target, const char* data, std::size_t size, XmlDeclaration declaration) {
+bool ParseXmlBuffer(CSettingsGroup& target, const char* data, std::size_t size, XmlDeclaration declaration,
+                    int* scan) {
   const std::size_t before = target.GetChildren().size();
   CSettingsBuilder builder(target);
-  if (ScanXml(data, size, builder, declaration) == 1) {
+  const int scanned = ScanXml(data, size, builder, declaration);
+  if (scan) *scan = scanned;
+  if (scanned != kXmlScanFailed) {
     builder.Flush();
     return true;
   }
@@ -368,12 +371,18 @@ bool CSettings::LoadXml(const std::wstring& fileName) {
   // The file is read into memory rather than mapped: another program may cut it short while it
   // loads, which a mapping reports as SIGBUS and a read as a short count.
   bool ok = false;
+  int scan = kXmlScanFailed;
   {
     std::string bytes;
     if (wz::os::ReadWholeFile(wz::misc::WideToAnsi(path), bytes) && !bytes.empty())
-      ok = ParseXmlBuffer(bytes.data(), bytes.size());
+      ok = wz::core::ParseXmlBuffer(*this, bytes.data(), bytes.size(), XmlDeclaration::Required, &scan);
   }
-  if (!ok) LogPrintW(GetCoreLog(), 30, L"CSettings::LoadXml failed on file %s", fileName.c_str());
+  if (!ok) {
+    LogPrintW(GetCoreLog(), 30, L"CSettings::LoadXml failed on file %s", fileName.c_str());
+  } else if (scan == kXmlScanStopped) {
+    LogPrintW(GetCoreLog(), LogWarning, L"CSettings::LoadXml: file %s stops at a stray \"/\" inside a tag; the rest is not read",
+              fileName.c_str());
+  }
   return ok;
 }
 

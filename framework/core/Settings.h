@@ -34,9 +34,20 @@ constexpr int kXmlMaxDepth = 64;
 // an element and values are UTF-8.
 enum class XmlDeclaration { Required, Optional };
 
-// Scans the bytes; 1 on success, 0 on failure (no ">" at all, a declaration without "xml" or
-// longer than kXmlMaxDeclaration, data that ends inside a tag, comment or value, an end tag with
-// nothing open, nesting deeper than kXmlMaxDepth, or a handler that refused).
+// What ScanXml returns.
+constexpr int kXmlScanFailed = 0;
+constexpr int kXmlScanComplete = 1;
+// A "/" inside a start tag that does not close it ends the scan: what came before was delivered,
+// the rest of the data was not read.
+constexpr int kXmlScanStopped = 2;
+// The data ended with elements still open (a file cut short between two tags, or one that never
+// closes its root): everything was delivered.
+constexpr int kXmlScanUnclosed = 3;
+
+// Scans the bytes: kXmlScanComplete, kXmlScanStopped, kXmlScanUnclosed, or kXmlScanFailed (no
+// ">" at all, a declaration without "xml" or longer than kXmlMaxDeclaration, data that ends inside
+// a tag, comment or value, an end tag with nothing open, nesting deeper than kXmlMaxDepth, or a
+// handler that refused).
 int ScanXml(const char* data, std::size_t size, CXmlScanHandler& handler,
             XmlDeclaration declaration = XmlDeclaration::Required);
 
@@ -46,7 +57,7 @@ class CSettings : public CSettingsGroup {
   ~CSettings() override;
 
   // Loads one file. On failure logs "CSettings::LoadXml failed on file %s" and leaves this group
-  // as it was.
+  // as it was. A scan that stopped early keeps what was read and is logged.
   bool LoadXml(const std::wstring& fileName);
   // The same parse over bytes held in memory.
   bool LoadXmlString(const std::string& xml);
@@ -54,9 +65,11 @@ class CSettings : public CSettingsGroup {
 };
 
 // Parses XML bytes into `target` (each top-level element becomes a child). On failure every
-// child the parse added is removed again, so the target is unchanged.
+// child the parse added is removed again, so the target is unchanged. A scan that stopped early
+// or ended with elements open keeps what was read and succeeds; `scan`, when given, receives the
+// scanner's result, so that callers keeping a file can refuse to save over what was not read.
 bool ParseXmlBuffer(CSettingsGroup& target, const char* data, std::size_t size,
-                    XmlDeclaration declaration = XmlDeclaration::Required);
+                    XmlDeclaration declaration = XmlDeclaration::Required, int* scan = nullptr);
 
 // Every entry matching the mask (e.g. "properties\\particles\\*.xml"), as the mask's folder
 // followed by the entry's name, in a stable (sorted) order.

@@ -110,6 +110,7 @@ void CBrickTemplateRegistry::LoadSettingsFile(const std::wstring& path, const st
   // save replaces it.
   wz::core::CSettings parsed;
   bool read = false;
+  int scan = wz::core::kXmlScanFailed;
   bool hasContent = false;
   {
     wz::os::CMappedFile file;
@@ -118,7 +119,7 @@ void CBrickTemplateRegistry::LoadSettingsFile(const std::wstring& path, const st
       hasContent = file.GetSize() > 0;
       // The files need no XML declaration.
       read = file.GetData() && wz::core::ParseXmlBuffer(parsed, reinterpret_cast<const char*>(file.GetData()),
-                                                        file.GetSize(), wz::core::XmlDeclaration::Optional);
+                                                        file.GetSize(), wz::core::XmlDeclaration::Optional, &scan);
     } else {
       hasContent = wz::os::PathExists(native);
     }
@@ -131,6 +132,12 @@ void CBrickTemplateRegistry::LoadSettingsFile(const std::wstring& path, const st
     wz::core::LogPrintW(wz::core::GetLog(), wz::core::LogError,
                         L"Brick templates: \"%s\" cannot be read as \"%s\"; it will not be saved over", path.c_str(),
                         rootName.c_str());
+  } else if (fileRoot && scan == wz::core::kXmlScanStopped) {
+    // What is read stays usable; the rest of the file was never read.
+    m_UnreadFiles.insert(path);
+    wz::core::LogPrintW(wz::core::GetLog(), wz::core::LogError,
+                        L"Brick templates: \"%s\" stops at a stray \"/\" inside a tag; it will not be saved over",
+                        path.c_str());
   } else if (passedOver) {
     // What is read stays usable; a save would lose the rest.
     m_UnreadFiles.insert(path);

@@ -13,9 +13,12 @@
 #include <fstream>
 #include <random>
 #include <thread>
+#include <vector>
 
 using wz::core::CSettings;
 using wz::core::CSettingsGroup;
+using wz::core::ParseXmlBuffer;
+using wz::core::XmlDeclaration;
 
 namespace {
 
@@ -135,12 +138,49 @@ TEST(SettingsXml, NamedObjectEdges) {
 TEST(SettingsXml, IrregularitiesAfterTheDeclarationKeepWhatWasRead) {
   CSettings s;
   // Mismatched end tags, processing instructions and a stray "/" are scanned through.
-  EXPECT_TRUE(s.LoadXmlString(Decl("<a><b></c><d/></a><?pi x=\"1\"?><e / f=\"1\"><g/>")));
+  const std::string xml = Decl("<a><b></c><d/></a><?pi x=\"1\"?><e / f=\"1\"><g/>");
+  int scan = wz::core::kXmlScanFailed;
+  EXPECT_TRUE(ParseXmlBuffer(s, xml.data(), xml.size(), XmlDeclaration::Required, &scan));
+  EXPECT_EQ(scan, wz::core::kXmlScanStopped);  // the stop is told apart from a complete scan
   EXPECT_EQ(s.GetChild(L"a").EnumChildren(), 2);
   EXPECT_EQ(s.GetChild(L"pi").GetValue(L"x"), L"1");
   // The processing instruction is scanned as a start tag that stays open, so "e" is inside it.
   EXPECT_EQ(s.GetChild(L"pi").GetFirstChild().GetId(), L"e");
   EXPECT_EQ(s.GetChildRef(L"g", true), nullptr);  // the scan stopped at the stray "/"
+}
+
+TEST(SettingsXml, TheScanTellsHowFarItRead) {
+  const struct {
+    std::string xml;
+    int scan;
+    int elements;  // read, at every depth
+  } cases[] = {
+      {Decl("<a><b/></a>"), wz::core::kXmlScanComplete, 2},
+      {Decl("<a><b/></a>\n<!-- end -->\n"), wz::core::kXmlScanComplete, 2},
+      {Decl("<a><b/><c/>"), wz::core::kXmlScanUnclosed, 3},  // cut short between two tags
+      {Decl("<a><b/></a><c>"), wz::core::kXmlScanUnclosed, 3},
+      {Decl("<a><b / x=\"1\"/><c/></a>"), wz::core::kXmlScanStopped, 2},
+      {Decl("<a><b x=\"1\""), wz::core::kXmlScanFailed, 0},
+  };
+  for (const auto& c : cases) {
+    CSettings s;
+    int scan = -1;
+    EXPECT_EQ(ParseXmlBuffer(s, c.xml.data(), c.xml.size(), XmlDeclaration::Required, &scan),
+              c.scan != wz::core::kXmlScanFailed)
+        << c.xml;
+    EXPECT_EQ(scan, c.scan) << c.xml;
+    int elements = 0;
+    std::vector<const CSettingsGroup*> open{&s};
+    while (!open.empty()) {
+      const CSettingsGroup* group = open.back();
+      open.pop_back();
+      for (const auto& child : group->GetChildren()) {
+        ++elements;
+        open.push_back(child.get());
+      }
+    }
+    EXPECT_EQ(elements, c.elements) << c.xml;
+  }
 }
 
 TEST(SettingsXml, FailuresLeaveTheTargetUnchanged) {

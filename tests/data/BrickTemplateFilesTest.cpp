@@ -166,6 +166,7 @@ TEST_F(BrickTemplateFiles, AFileWithElementsTheReadingPassesOverIsNeverSavedOver
     const char* element;  // the first element passed over, and where it stands (none: not parsed)
     const char* parent;
     int templates;  // still read
+    bool stopped = false;  // the scan stopped at a stray "/"
   } const cases[] = {
       {"the demo file with its root closed at once", flipped, nullptr, nullptr, 0},
       {"the same without the root's end tag", flippedOpen, "setting", "(top level)", 0},
@@ -187,6 +188,11 @@ TEST_F(BrickTemplateFiles, AFileWithElementsTheReadingPassesOverIsNeverSavedOver
        head + "<Q5Settings><setting id=\"A\"><BrickTemplates><brick_template id=\"a1\"><image hp=\"1\">"
               "<image hp=\"2\"/></image></brick_template></BrickTemplates></setting></Q5Settings>",
        "image", "image", 1},
+      {"a stray \"/\" inside a template's tag",
+       head + "<Q5Settings><setting id=\"A\"><BrickTemplates><brick_template id=\"a1\"/>"
+              "<brick_template id=\"a2\" / hp=\"1\"/><brick_template id=\"a3\"/></BrickTemplates></setting>"
+              "</Q5Settings>",
+       nullptr, nullptr, 2, true},
   };
   for (const Case& c : cases) {
     WriteFile("properties/settings.xml", c.text);
@@ -196,7 +202,9 @@ TEST_F(BrickTemplateFiles, AFileWithElementsTheReadingPassesOverIsNeverSavedOver
     for (const CBrickTemplateSetting& s : registry.GetSettings()) templates += static_cast<int>(s.templates.size());
     EXPECT_EQ(templates, c.templates) << c.name;
     const std::wstring message =
-        c.element ? L"Brick templates: \"properties/settings.xml\" holds an element \"" +
+        c.stopped ? L"Brick templates: \"properties/settings.xml\" stops at a stray \"/\" inside a tag; it will not be "
+                    L"saved over"
+        : c.element ? L"Brick templates: \"properties/settings.xml\" holds an element \"" +
                         wz::misc::AnsiToWide(c.element) + L"\" in \"" + wz::misc::AnsiToWide(c.parent) +
                         L"\" that cannot be read; it will not be saved over"
                   : L"Brick templates: \"properties/settings.xml\" cannot be read as \"Q5Settings\"; it will not be "
