@@ -171,7 +171,7 @@ CGameOptions::CGameOptions() : m_Settings(std::make_unique<wz::core::CSettings>(
   m_Common.TakeDefaults(defaults);
   m_SavedProfile.TakeDefaults(defaults);
   m_SavedCommon.TakeDefaults(defaults);
-  Load();
+  LoadFile(false);
 }
 
 CGameOptions::~CGameOptions() = default;
@@ -188,20 +188,23 @@ void CGameOptions::SetFolder(const std::wstring& folder) {
 
 std::wstring CGameOptions::GetFilePath() const { return wz::misc::AppendPath(m_Folder, kFileName); }
 
-void CGameOptions::Load() {
+void CGameOptions::Load() { LoadFile(true); }
+
+void CGameOptions::LoadFile(bool keepAside) {
   // A fresh tree for every read: the root of an earlier file must never answer for this one.
   m_Settings = std::make_unique<wz::core::CSettings>();
   // No file yet (the first run): the defaults stand, and nothing failed to be reported.
-  if (!wz::misc::CheckExistPath(GetFilePath())) return;
-  if (!m_Settings->LoadXml(GetFilePath())) return;
-  const CSettingsGroup* root = m_Settings->GetChildRef(L"Options");
-  if (!root) return;
-  ReadProfiles(root->GetChild(L"Profiles_Options"));
-  if (const CSettingsGroup* common = root->GetChildRef(L"Common_Options")) ReadCommon(*common);
-  if (const CSettingsGroup* update = root->GetChildRef(L"update_options")) ReadUpdate(*update);
-  if (const CSettingsGroup* sending = root->GetChildRef(L"sending_options")) ReadSending(*sending);
-  if (const CSettingsGroup* download = root->GetChildRef(L"download_options")) ReadDownload(*download);
-  m_SavedCommon = m_Common;
+  const CSettingsGroup* root =
+      m_File.Read(GetFilePath(), *m_Settings, L"Options") ? m_Settings->GetChildRef(L"Options") : nullptr;
+  if (root) {
+    ReadProfiles(root->GetChild(L"Profiles_Options"));
+    if (const CSettingsGroup* common = root->GetChildRef(L"Common_Options")) ReadCommon(*common);
+    if (const CSettingsGroup* update = root->GetChildRef(L"update_options")) ReadUpdate(*update);
+    if (const CSettingsGroup* sending = root->GetChildRef(L"sending_options")) ReadSending(*sending);
+    if (const CSettingsGroup* download = root->GetChildRef(L"download_options")) ReadDownload(*download);
+    m_SavedCommon = m_Common;
+  }
+  m_File.Settle(*m_Settings, WriteText(), keepAside);
 }
 
 void CGameOptions::ReadProfiles(const CSettingsGroup& profiles) {
@@ -360,7 +363,7 @@ std::string CGameOptions::WriteText() const {
 }
 
 bool CGameOptions::Save() {
-  if (!SaveTextFile(GetFilePath(), WriteText())) return false;
+  if (!m_File.Save(GetFilePath(), WriteText())) return false;
   m_SavedProfile = m_Profile;
   m_SavedCommon = m_Common;
   return true;

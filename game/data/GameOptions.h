@@ -19,6 +19,7 @@
 #include "framework/core/AppHelpers.h"
 #include "framework/core/Vector.h"
 #include "game/data/OptionsTarget.h"
+#include "game/data/PlayerFile.h"
 
 namespace wz::core {
 class CSettings;
@@ -134,9 +135,11 @@ class CGameOptions {
   void SetFolder(const std::wstring& folder);
   const std::wstring& GetFolder() const { return m_Folder; }
   std::wstring GetFilePath() const;
-  // Reads the file; a missing or damaged file leaves every option as it was.
+  // Reads the file; a missing file leaves every option as it was, a damaged one takes what could
+  // be read of it and is moved aside (CPlayerFile).
   void Load();
-  // Writes the file atomically; false (old file and saved copies kept) when it cannot be written.
+  // Writes the file atomically; false (old file and saved copies kept) when it cannot be written,
+  // or when the file did not read whole and could not be moved aside. An unchanged file is left.
   bool Save();
 
   // Makes the set of that profile current (a new set with the defaults when there is none).
@@ -199,6 +202,9 @@ class CGameOptions {
 
  private:
   void HandGraphicsSwitches();
+  // Load; without `keepAside` a damaged file is only kept from saves (the construction's reading
+  // of the working folder, which the application reads again once it chose the folder).
+  void LoadFile(bool keepAside);
   void ReadProfiles(const wz::core::CSettingsGroup& profiles);
   void ReadCommon(const wz::core::CSettingsGroup& common);
   void ReadUpdate(const wz::core::CSettingsGroup& update);
@@ -208,6 +214,7 @@ class CGameOptions {
 
   std::map<std::wstring, ProfileOptions> m_Profiles;
   std::unique_ptr<wz::core::CSettings> m_Settings;
+  CPlayerFile m_File{L"Options"};
   ProfileOptions m_Profile;
   CommonOptions m_Common;
   GameUpdateOptions m_Update;

@@ -205,8 +205,7 @@ void CProfileManager::Load() {
   // A fresh tree for every read: the root of an earlier file must never answer for this one.
   m_Document = std::make_unique<wz::core::CSettings>();
   m_Loaded = true;
-  const std::wstring path = GetFilePath();
-  if (wz::misc::CheckExistPath(path) && m_Document->LoadXml(path)) {
+  if (m_File.Read(GetFilePath(), *m_Document, L"Profiles")) {
     if (const CSettingsGroup* root = m_Document->GetChildRef(L"Profiles")) {
       for (const wz::core::SettingsGroupPtrT& child : root->GetChildren()) {
         if (child->GetId() != L"profile") continue;
@@ -216,6 +215,8 @@ void CProfileManager::Load() {
     }
   }
   LoadBubbleHelpActions();
+  // Whatever of the file the profiles did not take makes it damaged: it is kept aside.
+  m_File.Settle(*m_Document, WriteText(), true);
 }
 
 std::string CProfileManager::WriteText() const {
@@ -231,9 +232,7 @@ std::string CProfileManager::WriteText() const {
   return text.Take();
 }
 
-bool CProfileManager::Save() const {
-  return SaveTextFile(GetFilePath(), WriteText());
-}
+bool CProfileManager::Save() const { return m_File.Save(GetFilePath(), WriteText()); }
 
 CProfile* CProfileManager::Select(CProfile* profile) {
   m_Current = profile;

@@ -18,6 +18,7 @@
 #include <string>
 
 #include "framework/core/AppHelpers.h"
+#include "game/data/PlayerFile.h"
 
 namespace wz::core {
 class CSettings;
@@ -127,11 +128,13 @@ class CProfileManager {
   void SetFolder(const std::wstring& folder);
   std::wstring GetFilePath() const;
   // Reads the file: its profiles (appended), the current one, and the hints that exist. A
-  // missing or damaged file gives no profiles.
+  // missing file gives no profiles; a damaged one what could be read of it, and it is moved aside
+  // (CPlayerFile).
   void Load();
   // Whether Load ran: a manager that never read the file must not write it over.
   bool IsLoaded() const { return m_Loaded; }
-  // Writes the file in one piece: on any failure it is logged and the old file stays.
+  // Writes the file in one piece: on any failure it is logged and the old file stays. A file that
+  // did not read whole and could not be moved aside is not saved over; an unchanged one is left.
   bool Save() const;
   // The whole file as Save writes it (CR LF line ends).
   std::string WriteText() const;
@@ -172,6 +175,7 @@ class CProfileManager {
   CProfile* Select(CProfile* profile);
 
   std::unique_ptr<wz::core::CSettings> m_Document;
+  mutable CPlayerFile m_File{L"Profiles"};
   std::list<CProfile> m_Profiles;
   CProfile* m_Current = nullptr;
   std::set<std::wstring> m_Actions;

@@ -66,7 +66,7 @@ CRecordTable::CRecordTable()
   m_Capacities[L"Global"] = kFixedCapacity;
   m_Capacities[kLocal] = ReadLocalCapacity();
   m_Capacities[L"Daily"] = kFixedCapacity;
-  Load();
+  LoadFile(false);
 }
 
 CRecordTable::~CRecordTable() = default;
@@ -176,12 +176,16 @@ void CRecordTable::ReadList(const CSettingsGroup& level, RecordList& list, int c
   FillWithPlaceholders(list, capacity);
 }
 
-void CRecordTable::Load() {
+void CRecordTable::Load() { LoadFile(true); }
+
+void CRecordTable::LoadFile(bool keepAside) {
   // A fresh tree for every read: the root of an earlier file must never answer for this one.
   m_Document = std::make_unique<wz::core::CSettings>();
-  const std::wstring path = GetFilePath();
+  // Tables already held are written instead of the file's: only a reading into none can tell
+  // whether the file was taken whole.
+  const bool fresh = m_Tables.empty();
   const CSettingsGroup* tables = nullptr;
-  if (wz::misc::CheckExistPath(path)) m_Document->LoadXml(path);
+  m_File.Read(GetFilePath(), *m_Document, L"Records");
   if (const CSettingsGroup* root = m_Document->GetChildRef(L"Records")) tables = root->GetChildRef(L"RecordTables");
   for (const auto& [name, capacity] : m_Capacities) {
     if (m_Tables.count(name) != 0) continue;
@@ -198,6 +202,7 @@ void CRecordTable::Load() {
         FillWithPlaceholders(list, capacity);
     }
   }
+  m_File.Settle(*m_Document, fresh ? WriteText() : std::string(), keepAside);
 }
 
 std::string CRecordTable::WriteText() const {
@@ -231,8 +236,6 @@ std::string CRecordTable::WriteText() const {
   return text.Take();
 }
 
-bool CRecordTable::Save() const {
-  return SaveTextFile(GetFilePath(), WriteText());
-}
+bool CRecordTable::Save() const { return m_File.Save(GetFilePath(), WriteText()); }
 
 }  // namespace q5

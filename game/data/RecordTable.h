@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "framework/core/GenericIterator.h"
+#include "game/data/PlayerFile.h"
 
 namespace wz::core {
 class CSettings;
@@ -72,9 +73,12 @@ class CRecordTable {
   // The number of records of each list of the table; 0 for a table that does not exist.
   int GetCapacity(const std::wstring& table) const;
 
-  // Reads the file into the tables not yet held (a missing or damaged file gives placeholders).
+  // Reads the file into the tables not yet held (a missing file gives placeholders; a damaged one
+  // what could be read of it, and it is moved aside: CPlayerFile).
   void Load();
   // Writes the file in one piece; when it cannot be written the old file stays. False on failure.
+  // A file that did not read whole and could not be moved aside is not saved over; an unchanged
+  // one is left as it is.
   bool Save() const;
   // The whole file as Save writes it (CR LF line ends).
   std::string WriteText() const;
@@ -87,9 +91,13 @@ class CRecordTable {
   RecordList* FindList(const std::wstring& table, const std::wstring& difficulty);
   void FillWithPlaceholders(RecordList& list, int capacity) const;
   void ReadList(const wz::core::CSettingsGroup& level, RecordList& list, int capacity) const;
+  // Load; without `keepAside` a damaged file is only kept from saves (the construction's reading
+  // of the working folder, which SetFolder reads again).
+  void LoadFile(bool keepAside);
 
   std::map<std::wstring, Difficulties> m_Tables;
   std::unique_ptr<wz::core::CSettings> m_Document;
+  mutable CPlayerFile m_File{L"Records"};
   std::map<std::wstring, int> m_Capacities;
   std::vector<std::wstring> m_DifficultyNames;
   std::wstring m_Folder;

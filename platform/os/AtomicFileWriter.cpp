@@ -4,9 +4,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <system_error>
+#include <utility>
+#include <vector>
 
 #include "platform/os/FileSystem.h"
 #include "platform/os/PosixIo.h"
@@ -72,6 +75,56 @@ int RemoveStaleTemporaries(const std::string& folder, std::filesystem::file_time
     if (fs::remove(path, fileError) && !fileError) ++removed;
   }
   return removed;
+}
+
+bool KeepAside(const std::string& path, const std::string& mark, int keep, std::string& keptAs) {
+  namespace fs = std::filesystem;
+  keptAs.clear();
+  const std::string target = ResolveLinks(NativePath(path));
+  if (target.empty()) return false;
+  const fs::path file(target);
+  const std::string prefix = file.filename().string() + mark;
+  fs::path folder = file.parent_path();
+  if (folder.empty()) folder = ".";
+  // The numbers already taken.
+  std::vector<std::pair<unsigned long long, fs::path>> copies;
+  std::error_code error;
+  fs::directory_iterator entries(folder, error);
+  if (error) return false;
+  for (const fs::directory_iterator end; entries != end; entries.increment(error)) {
+    if (error) return false;
+    const std::string name = entries->path().filename().string();
+    if (name.size() <= prefix.size() || name.compare(0, prefix.size(), prefix) != 0 || name.size() - prefix.size() > 9)
+      continue;
+    unsigned long long number = 0;
+    bool digits = true;
+    for (std::size_t i = prefix.size(); i < name.size() && digits; ++i) {
+      digits = name[i] >= '0' && name[i] <= '9';
+      number = number * 10 + static_cast<unsigned>(name[i] - '0');
+    }
+    if (digits) copies.emplace_back(number, entries->path());
+  }
+  std::sort(copies.begin(), copies.end());
+  unsigned long long next = copies.empty() ? 1 : copies.back().first + 1;
+  for (int attempt = 0; attempt < 100; ++attempt, ++next) {
+    const std::string candidate = (file.parent_path() / (prefix + std::to_string(next))).string();
+    // Never replace a copy: one that appeared since the folder was listed takes the next number.
+    if (::renameat2(AT_FDCWD, target.c_str(), AT_FDCWD, candidate.c_str(), RENAME_NOREPLACE) == 0) {
+      keptAs = candidate;
+      break;
+    }
+    if (errno == EEXIST) continue;
+    if (errno != EINVAL && errno != ENOSYS) return false;
+    // A file system without the no-replace rename: look first.
+    if (::access(candidate.c_str(), F_OK) == 0) continue;
+    if (::rename(target.c_str(), candidate.c_str()) != 0) return false;
+    keptAs = candidate;
+    break;
+  }
+  if (keptAs.empty()) return false;
+  const std::size_t kept = static_cast<std::size_t>(std::max(keep, 1)) - 1;  // the new copy is one
+  for (std::size_t i = 0; copies.size() - i > kept; ++i) fs::remove(copies[i].second, error);
+  return true;
 }
 
 CAtomicFileWriter::~CAtomicFileWriter() { Discard(); }

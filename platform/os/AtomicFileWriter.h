@@ -46,4 +46,11 @@ class CAtomicFileWriter {
 // one). The count removed; a missing folder has none.
 int RemoveStaleTemporaries(const std::string& folder, std::filesystem::file_time_type olderThan);
 
+// Moves the file at `path` aside to "<name><mark>N" beside it, N one above the highest number of
+// that form already there; nothing is ever replaced. A link is followed to its last target, which
+// is the file moved, so the link keeps naming the file the next write makes. Of the copies so
+// named only the `keep` highest-numbered stay; older ones are removed. The new path (native
+// form) in `keptAs`; false, with nothing moved, when the file cannot be moved.
+bool KeepAside(const std::string& path, const std::string& mark, int keep, std::string& keptAs);
+
 }  // namespace wz::os

@@ -1,0 +1,242 @@
+#include "game/data/PlayerFile.h"
+
+#include <cstdint>
+#include <cstring>
+#include <filesystem>
+#include <vector>
+
+#include "framework/base/TextConv.h"
+#include "framework/core/Log.h"
+#include "framework/core/Settings.h"
+#include "framework/core/SettingsGroup.h"
+#include "game/data/MemoryText.h"
+#include "platform/os/AtomicFileWriter.h"
+#include "platform/os/File.h"
+#include "platform/os/FileSystem.h"
+
+namespace q5 {
+
+namespace {
+
+using wz::core::CSettingsGroup;
+
+// Player files are a few kilobytes; anything near this is damage, not progress.
+constexpr std::uint64_t kMaxFileSize = 64u << 20;
+
+bool Covers(const CSettingsGroup& written, const CSettingsGroup& read);
+
+// Every child of `read` against its own child of `written`: the one at the same place first (the
+// usual case, a file the game wrote), else any one not taken yet.
+bool ChildrenCovered(const CSettingsGroup& written, const CSettingsGroup& read, const CSettingsGroup** missing) {
+  const std::vector<wz::core::SettingsGroupPtrT>& have = written.GetChildren();
+  std::vector<bool> taken(have.size(), false);
+  std::size_t cursor = 0;
+  for (const wz::core::SettingsGroupPtrT& child : read.GetChildren()) {
+    bool found = false;
+    if (cursor < have.size() && !taken[cursor] && Covers(*have[cursor], *child)) {
+      taken[cursor++] = true;
+      found = true;
+    } else {
+      for (std::size_t i = 0; i < have.size() && !found; ++i) {
+        if (taken[i] || !Covers(*have[i], *child)) continue;
+        taken[i] = true;
+        cursor = i + 1;
+        found = true;
+      }
+    }
+    if (!found) {
+      if (missing) *missing = child.get();
+      return false;
+    }
+  }
+  return true;
+}
+
+bool Covers(const CSettingsGroup& written, const CSettingsGroup& read) {
+  if (written.GetId() != read.GetId()) return false;
+  for (const CSettingsGroup::Attribute& attribute : read.GetAttributes()) {
+    const CSettingsGroup::Attribute* have = written.FindAttribute(attribute.name.Get());
+    if (!have || have->value.Get() != attribute.value.Get()) return false;
+  }
+  return ChildrenCovered(written, read, nullptr);
+}
+
+// The same elements with the same attributes, values and children, all in the same order: what
+// the scanner delivers of the two texts is the same.
+bool SameTree(const CSettingsGroup& a, const CSettingsGroup& b) {
+  if (a.GetId() != b.GetId() || a.GetAttributes().size() != b.GetAttributes().size() ||
+      a.GetChildren().size() != b.GetChildren().size())
+    return false;
+  for (std::size_t i = 0; i < a.GetAttributes().size(); ++i) {
+    const CSettingsGroup::Attribute& x = a.GetAttributes()[i];
+    const CSettingsGroup::Attribute& y = b.GetAttributes()[i];
+    if (x.name.Get() != y.name.Get() || x.value.Get() != y.value.Get()) return false;
+  }
+  for (std::size_t i = 0; i < a.GetChildren().size(); ++i)
+    if (!SameTree(*a.GetChildren()[i], *b.GetChildren()[i])) return false;
+  return true;
+}
+
+// "Records > RecordTables > RecordTable id="Daily"": where an element stands, for log lines.
+std::wstring Describe(const CSettingsGroup& element, const CSettingsGroup& top) {
+  std::wstring text = element.GetId();
+  if (!element.GetAttributes().empty()) {
+    const CSettingsGroup::Attribute& first = element.GetAttributes().front();
+    text += L" " + first.name.Get() + L"=\"" + first.value.Get() + L"\"";
+  }
+  for (const CSettingsGroup* parent = element.GetParent(); parent && parent != &top; parent = parent->GetParent())
+    text = parent->GetId() + L" > " + text;
+  return text;
+}
+
+}  // namespace
+
+bool SettingsCover(const CSettingsGroup& written, const CSettingsGroup& read, std::wstring& where) {
+  where.clear();
+  // Descend to the first element without a counterpart, so the log names it rather than the root.
+  const CSettingsGroup* w = &written;
+  const CSettingsGroup* r = &read;
+  for (;;) {
+    const CSettingsGroup* missing = nullptr;
+    if (ChildrenCovered(*w, *r, &missing)) return true;
+    // The element of that name at the same place, when its attributes match, is where to look on.
+    const CSettingsGroup* next = nullptr;
+    for (const wz::core::SettingsGroupPtrT& candidate : w->GetChildren()) {
+      if (candidate->GetId() != missing->GetId()) continue;
+      bool attributes = true;
+      for (const CSettingsGroup::Attribute& attribute : missing->GetAttributes()) {
+        const CSettingsGroup::Attribute* have = candidate->FindAttribute(attribute.name.Get());
+        attributes = attributes && have && have->value.Get() == attribute.value.Get();
+      }
+      if (attributes && !ChildrenCovered(*candidate, *missing, nullptr)) {
+        next = candidate.get();
+        break;
+      }
+    }
+    if (!next) {
+      where = Describe(*missing, read);
+      return false;
+    }
+    w = next;
+    r = missing;
+  }
+}
+
+void CPlayerFile::Damaged(const std::wstring& reason) {
+  if (m_Damage.empty()) m_Damage = reason;
+}
+
+bool CPlayerFile::Read(const std::wstring& path, wz::core::CSettings& document, const wchar_t* rootName) {
+  m_Path = path;
+  m_Damage.clear();
+  m_KeptAs.clear();
+  m_Held.clear();
+  m_Same = false;
+  m_Exists = false;
+  m_Unreadable = false;
+  m_KeptFromSaves = false;
+  m_Refusal = false;
+
+  const std::string native = wz::misc::WideToAnsi(path);
+  if (!wz::os::PathExists(native)) return false;  // the first run: nothing to keep
+  m_Exists = true;
+  std::string bytes;
+  if (wz::os::IsFolder(native) || !wz::os::ReadWholeFile(native, bytes, kMaxFileSize)) {
+    std::error_code error;
+    const std::uintmax_t size = std::filesystem::file_size(wz::os::NativePath(native), error);
+    if (!error && size > kMaxFileSize) {
+      Damaged(L"it is larger than " + std::to_wstring(kMaxFileSize >> 20) + L" MB");
+      return false;
+    }
+    m_Unreadable = true;
+    return false;
+  }
+  if (bytes.empty()) {
+    Damaged(L"it is empty");
+    return false;
+  }
+  const auto starts = [&](const char* mark, std::size_t length) {
+    return bytes.size() >= length && std::memcmp(bytes.data(), mark, length) == 0;
+  };
+  if (starts("\xFF\xFE", 2) || starts("\xFE\xFF", 2)) {
+    Damaged(L"it is UTF-16 text, not UTF-8");
+    return false;
+  }
+  if (std::memchr(bytes.data(), '\0', bytes.size())) {
+    Damaged(L"it holds NUL bytes");
+    return false;
+  }
+  int scan = wz::core::kXmlScanFailed;
+  if (!wz::core::ParseXmlBuffer(document, bytes.data(), bytes.size(), wz::core::XmlDeclaration::Required, &scan)) {
+    Damaged(L"it is not well-formed XML");
+    return false;
+  }
+  if (scan == wz::core::kXmlScanStopped) Damaged(L"it stops at a stray \"/\" inside a tag");
+  if (scan == wz::core::kXmlScanUnclosed) Damaged(L"it ends with elements still open");
+  if (!document.GetChildRef(rootName)) Damaged(std::wstring(L"it has no \"") + rootName + L"\" element");
+  return true;
+}
+
+void CPlayerFile::Settle(const wz::core::CSettings& document, const std::string& written, bool keepAside) {
+  if (!m_Exists) return;
+  if (m_Unreadable) {
+    m_KeptFromSaves = true;
+    wz::core::LogPrintW(wz::core::GetLog(), wz::core::LogError, L"%s: \"%s\" cannot be read; it will not be saved over",
+                        m_What, m_Path.c_str());
+    return;
+  }
+  if (m_Damage.empty() && !written.empty()) {
+    wz::core::CSettings back;
+    std::wstring where;
+    if (wz::core::ParseXmlBuffer(back, written.data(), written.size())) {
+      if (!SettingsCover(back, document, where)) Damaged(L"the game does not take " + where);
+      m_Same = SameTree(back, document);
+    }
+  }
+  if (m_Damage.empty()) {
+    m_Held = written;
+    return;
+  }
+  m_Same = false;
+  if (!keepAside) {
+    m_KeptFromSaves = true;
+    return;
+  }
+  std::string kept;
+  if (wz::os::KeepAside(wz::misc::WideToAnsi(m_Path), kDamagedMark, kKeptCopies, kept)) {
+    m_KeptAs = wz::misc::AnsiToWide(kept);
+    wz::core::LogPrintW(wz::core::GetLog(), wz::core::LogError,
+                        L"%s: \"%s\" does not read whole (%s); it is kept as \"%s\" and the game goes on with what "
+                        L"it could read",
+                        m_What, m_Path.c_str(), m_Damage.c_str(), m_KeptAs.c_str());
+  } else {
+    m_KeptFromSaves = true;
+    wz::core::LogPrintW(wz::core::GetLog(), wz::core::LogError,
+                        L"%s: \"%s\" does not read whole (%s) and cannot be moved aside; it will not be saved over",
+                        m_What, m_Path.c_str(), m_Damage.c_str());
+  }
+}
+
+bool CPlayerFile::Save(const std::wstring& path, const std::string& text) {
+  if (path == m_Path) {
+    if (m_KeptFromSaves) {
+      if (!m_Refusal)
+        wz::core::LogPrintW(wz::core::GetLog(), wz::core::LogError,
+                            L"%s: \"%s\" did not read whole and is not saved over", m_What, m_Path.c_str());
+      m_Refusal = true;
+      return false;
+    }
+    // Nothing changed since the file was read, and it holds just what this text does: writing
+    // would change at most its spacing.
+    if (m_Same && text == m_Held && wz::os::PathExists(wz::misc::WideToAnsi(path))) return true;
+  }
+  if (!SaveTextFile(path, text)) return false;
+  if (path == m_Path) {
+    m_Held = text;
+    m_Same = true;
+    m_Exists = true;
+  }
+  return true;
+}
+
+}  // namespace q5

@@ -1,0 +1,75 @@
+#pragma once
+// The guard of a file the game keeps for the player ("saves\saves.xml", "saves\records.xml",
+// "saves\options.xml"): what the player made is never saved over unless it was read whole.
+//
+// A file reads whole when its bytes are text (no NUL bytes, not UTF-16), parse completely with
+// every element closed, hold the expected root, and everything in them (every element, attribute
+// and value, as text) is in what the owner writes back after taking the file in. A file that exists but does not read whole is
+// damaged: it is moved aside to "<name>.damaged-N" beside it (the few newest such copies are
+// kept), the reason is logged, and the owner goes on with what it could read; the next save writes
+// a fresh file. A file that cannot be read at all, or not moved aside, is never saved over.
+//
+// The owner's reading goes: Read (the document to take values from), the owner takes them, then
+// Settle with the text the owner would write now. Saves go through Save.
+
+#include <string>
+
+namespace wz::core {
+class CSettings;
+class CSettingsGroup;
+}  // namespace wz::core
+
+namespace q5 {
+
+class CPlayerFile {
+ public:
+  // How many damaged copies of one file stay beside it.
+  static constexpr int kKeptCopies = 3;
+  static constexpr const char* kDamagedMark = ".damaged-";
+
+  // `what` names the file's content in log lines ("Profiles").
+  explicit CPlayerFile(const wchar_t* what) : m_What(what) {}
+
+  // Reads the file at `path` into `document` (emptied first). False when there is nothing to take
+  // (no file, a file that cannot be read or parsed); a file whose scan stopped early gives true
+  // with the part before the stop.
+  bool Read(const std::wstring& path, wz::core::CSettings& document, const wchar_t* rootName);
+  // After the owner took what it could from the document Read filled: `written` is the text the
+  // owner would write now. A file whose content is not all in it is damaged. With `keepAside` a
+  // damaged file is moved aside (or, when that fails, kept from any save); without, it is only
+  // kept from saves, for a reading that a later one replaces.
+  void Settle(const wz::core::CSettings& document, const std::string& written, bool keepAside);
+  // Writes `text` to `path` in one piece. The file read last is never replaced while it is kept
+  // from saves (false, logged); while nothing changed since it was read and it holds what the text
+  // does (spacing aside), it is not written again (true), so it stays byte for byte what it was.
+  bool Save(const std::wstring& path, const std::string& text);
+
+  // The reason the last reading found the file damaged; empty when it read whole or was missing.
+  const std::wstring& GetDamage() const { return m_Damage; }
+  // Where the damaged file went (empty when it was not moved).
+  const std::wstring& GetKeptAs() const { return m_KeptAs; }
+  // Whether saves leave the file read last alone.
+  bool IsKeptFromSaves() const { return m_KeptFromSaves; }
+
+ private:
+  void Damaged(const std::wstring& reason);
+
+  const wchar_t* m_What;
+  std::wstring m_Path;
+  std::wstring m_Damage;
+  std::wstring m_KeptAs;
+  std::string m_Held;  // the text the file holds as a save would write it; empty when unknown
+  bool m_Same = false;  // the file holds the elements of m_Held, all in order (spacing aside)
+  bool m_Exists = false;
+  bool m_Unreadable = false;
+  bool m_KeptFromSaves = false;
+  bool m_Refusal = false;  // the refusal to save was logged
+};
+
+// Whether `written` holds every element of `read` (the top-level elements, then their attributes
+// with the same values as text, and their children, in any order): false names the first element
+// of `read` without a counterpart in `where`.
+bool SettingsCover(const wz::core::CSettingsGroup& written, const wz::core::CSettingsGroup& read,
+                   std::wstring& where);
+
+}  // namespace q5
