@@ -87,6 +87,8 @@ void DecodeValue(const char* value, std::size_t length, std::string& out) {
   }
 }
 
+bool IsSpacing(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
 }  // namespace
 
 int ScanXml(const char* data, std::size_t size, CXmlScanHandler& handler, XmlDeclaration rule) {
@@ -110,9 +112,11 @@ int ScanXml(const char* data, std::size_t size, CXmlScanHandler& handler, XmlDec
 
   std::string decoded;
   int depth = 0;
+  bool text = false;
   while (p < end) {
-    // a. The next tag; text between tags is skipped.
+    // a. The next tag; text between tags is skipped (noted when it is more than spacing).
     const char* lt = static_cast<const char*>(std::memchr(p, '<', static_cast<std::size_t>(end - p)));
+    for (const char* q = p; !text && q < (lt ? lt : end); ++q) text = !IsSpacing(*q);
     if (!lt) break;
     p = lt + 1;
     if (p >= end) return 0;  // ends inside a tag
@@ -181,7 +185,8 @@ int ScanXml(const char* data, std::size_t size, CXmlScanHandler& handler, XmlDec
       ++p;
     }
   }
-  return depth == 0 ? kXmlScanComplete : kXmlScanUnclosed;
+  if (depth != 0) return kXmlScanUnclosed;
+  return text ? kXmlScanText : kXmlScanComplete;
 }
 
 namespace {

@@ -43,8 +43,12 @@ constexpr int kXmlScanStopped = 2;
 // The data ended with elements still open (a file cut short between two tags, or one that never
 // closes its root): everything was delivered.
 constexpr int kXmlScanUnclosed = 3;
+// Everything was delivered, and some text between the tags was more than spacing (text the
+// scanner passes over).
+constexpr int kXmlScanText = 4;
 
-// Scans the bytes: kXmlScanComplete, kXmlScanStopped, kXmlScanUnclosed, or kXmlScanFailed (no
+// Scans the bytes: kXmlScanComplete, kXmlScanText, kXmlScanStopped, kXmlScanUnclosed (the first
+// of these two that applies, over text), or kXmlScanFailed (no
 // ">" at all, a declaration without "xml" or longer than kXmlMaxDeclaration, data that ends inside
 // a tag, comment or value, an end tag with nothing open, nesting deeper than kXmlMaxDepth, or a
 // handler that refused).

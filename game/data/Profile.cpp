@@ -211,7 +211,9 @@ void CProfileManager::Load() {
         if (child->GetId() != L"profile") continue;
         CreateProfile(child->GetValue(L"name"), false)->Load(*child);
       }
-      SetCurrentProfile(root->GetValue(L"current_profile_name"));
+      // An empty name is no current profile, also when a profile lost its name.
+      const std::wstring& current = root->GetValue(L"current_profile_name");
+      if (!current.empty()) SetCurrentProfile(current);
     }
   }
   LoadBubbleHelpActions();

@@ -161,6 +161,10 @@ TEST(SettingsXml, TheScanTellsHowFarItRead) {
       {Decl("<a><b/></a><c>"), wz::core::kXmlScanUnclosed, 3},
       {Decl("<a><b / x=\"1\"/><c/></a>"), wz::core::kXmlScanStopped, 2},
       {Decl("<a><b x=\"1\""), wz::core::kXmlScanFailed, 0},
+      {Decl("<a>\r\n\t<b/> </a>\n"), wz::core::kXmlScanComplete, 2},
+      {Decl("<a>text<b/></a>"), wz::core::kXmlScanText, 2},
+      {Decl("<a><b/></a>x"), wz::core::kXmlScanText, 2},  // a tag that lost its "<" is text too
+      {Decl("<a>text<b/>"), wz::core::kXmlScanUnclosed, 2},
   };
   for (const auto& c : cases) {
     CSettings s;
