@@ -132,10 +132,12 @@ void CLightingDraw::BuildStrips() {
     while (pos < length) {
       const float rest = length - pos;
       // A rest of at most the longest strip, or one no candidate can split leaving a shortest
-      // strip behind (a factor of 0 would never move on), ends the row as its last strip.
+      // strip behind (a factor of 0 would never move on), ends the row as its last strip. So
+      // does the rest once the row holds kMaxStrips: far beyond any bolt in play, the float
+      // position would stop moving and the row would grow for ever.
       float factor = rest / w;
       bool last = true;
-      if (!(w * m_MaxFactor > rest)) {
+      if (!(w * m_MaxFactor > rest) && row.size() + 1 < kMaxStrips) {
         for (int attempt = 0; attempt < 100; ++attempt) {
           const float f = m_MinFactor + Random01() * (m_MaxFactor - m_MinFactor);
           if (w * m_MinFactor < length - (w * f + pos)) {

@@ -9,6 +9,7 @@
 // pausing that group freezes them; the strike's own clock hangs under the root timer. Main
 // thread only.
 
+#include <cstddef>
 #include <string>
 #include <utility>
 #include <vector>
@@ -48,8 +49,13 @@ class CLightingDraw : public wz::misc::CRefCountedObj {
   // free particle systems at that layer, where they run out. Nothing without a level.
   void ReleaseParticles(CLevel* level, int layer);
 
+  // Most strips in a row: at the shortest factor over 5,700 image widths, with the game's
+  // 100-wide strip twice the longest bolt between positions in play (within 100,000 of 0).
+  static constexpr std::size_t kMaxStrips = 8192;
+
   // Lays both rows out again for the current ends (random factors in 0.7 .. 1.4 image widths; a
-  // rest too short to split ends the row as its last strip).
+  // rest too short to split ends the row as its last strip, and so does the rest once a row
+  // holds kMaxStrips).
   void BuildStrips();
 
   const StripRow& GetRow(int index) const { return m_Rows[index == 0 ? 0 : 1]; }

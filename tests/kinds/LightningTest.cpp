@@ -4,12 +4,15 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <string>
 
 #include "framework/core/Random.h"
 #include "framework/core/TimeManager.h"
 #include "framework/core/Timer.h"
+#include "framework/graphics/AnimatedTexture.h"
+#include "framework/graphics/Image.h"
 #include "game/kinds/Lightning.h"
 #include "game/objects/Ball.h"
 #include "tests/kinds/BoltScene.h"
@@ -169,6 +172,74 @@ TEST_F(LightningBolt, StripsFillTheLengthWithFactorsWithinTheRange) {
   boost::intrusive_ptr<CLightingDraw> short_(new CLightingDraw(0.0f, 0.0f, 0.0f, 120.0f));
   ASSERT_EQ(short_->GetRow(0).size(), 1u);
   EXPECT_FLOAT_EQ(short_->GetRow(0)[0].second, 1.2f);
+}
+
+// The strip layout as it was first written, the float position advanced strip by strip without
+// a bound: what a bolt of a length in play must still draw.
+CLightingDraw::StripRow FirstLayout(float length, float w, float total) {
+  CLightingDraw::StripRow row;
+  const auto random01 = [] { return static_cast<float>(wz::misc::Rand()) / static_cast<float>(wz::misc::kRandMax); };
+  float pos = 0.0f;
+  while (pos < length) {
+    const float rest = length - pos;
+    float factor = rest / w;
+    bool last = true;
+    if (!(w * 1.4f > rest)) {
+      for (int attempt = 0; attempt < 100; ++attempt) {
+        const float f = 0.7f + random01() * (1.4f - 0.7f);
+        if (w * 0.7f < length - (w * f + pos)) {
+          factor = f;
+          last = false;
+          break;
+        }
+      }
+    }
+    row.emplace_back(random01() * total, factor);
+    if (last) break;
+    pos += factor * w;
+  }
+  return row;
+}
+
+TEST_F(LightningBolt, AnyLengthLaysABoundedRowAndBoltsInPlayKeepTheirStrips) {
+  const float lengths[] = {1e3f, 1e4f, 1e5f, 282843.0f, 1e6f, 1e7f, 1e8f, 1e9f, 1e10f};
+  for (const float length : lengths) {
+    SCOPED_TRACE(testing::Message() << "length " << length);
+    wz::misc::SRand(5u);
+    const auto start = std::chrono::steady_clock::now();
+    boost::intrusive_ptr<CLightingDraw> bolt(new CLightingDraw(0.0f, 300.0f, length, 300.0f));
+    const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    // A hang guard only, far above the few milliseconds a bounded layout takes.
+    EXPECT_LT(ms, 2000.0);
+    const float w = bolt->GetImageRect().Width;
+    ASSERT_FLOAT_EQ(w, 100.0f);
+    for (int r = 0; r < 2; ++r) {
+      const CLightingDraw::StripRow& row = bolt->GetRow(r);
+      ASSERT_LE(row.size(), CLightingDraw::kMaxStrips);
+      ASSERT_FALSE(row.empty());
+      double sum = 0.0;
+      for (const auto& strip : row) sum += strip.second;
+      // The rows still reach the far end: the last strip takes whatever is left.
+      EXPECT_NEAR(sum * w / length, 1.0, 1e-3);
+    }
+    bolt->Draw(renderer.get());
+    if (length > 3e5f) continue;
+    // Bolts in play: the very same strips as the unbounded layout from the same seed.
+    wz::misc::SRand(5u);
+    wz::graphics::CImage image;
+    image.SetTexture(L"game_bonuses_lighting", true);
+    ASSERT_NE(image.GetTexture(), nullptr);
+    const float total = image.GetTexture()->GetAnimTime();
+    for (int r = 0; r < 2; ++r) {
+      const CLightingDraw::StripRow expected = FirstLayout(length, w, total);
+      const CLightingDraw::StripRow& row = bolt->GetRow(r);
+      ASSERT_EQ(row.size(), expected.size()) << "row " << r;
+      for (std::size_t i = 0; i < row.size(); ++i) {
+        ASSERT_EQ(row[i].first, expected[i].first) << "row " << r << " strip " << i;
+        ASSERT_EQ(row[i].second, expected[i].second) << "row " << r << " strip " << i;
+      }
+    }
+  }
 }
 
 TEST_F(LightningBolt, AngleAndOrientationFollowTheDirection) {
