@@ -180,6 +180,18 @@ void CImage::DrawTransformed(CRenderer* renderer, const wz::misc::Rect<float>& r
   renderer->PopState();
 }
 
+bool CImage::BuildVertices(CRenderer* renderer, std::vector<CVertexBatch::Run>& runs) const {
+  if (m_Flags & FlagBoxImage) return false;
+  if (!renderer) return true;
+  // Drawing with the batch capturing keeps one path for both: the same decision, pieces and clip.
+  CVertexBatch& batch = renderer->GetBatch();
+  std::vector<CVertexBatch::Run>* const previous = batch.GetCapture();
+  batch.SetCapture(&runs);
+  Draw(renderer);
+  batch.SetCapture(previous);
+  return true;
+}
+
 bool CImage::Load(const wz::core::CSettingsGroup& settings) {
   SetTexture(settings.GetValue(L"image_id"), true);
   if (!m_Texture.get()) return false;

@@ -4,12 +4,14 @@
 // root timer (so pausing a game timer group does not stop it).
 
 #include <string>
+#include <vector>
 
 #include "framework/base/Color.h"
 #include "framework/core/Matrix.h"
 #include "framework/core/Rect.h"
 #include "framework/core/Vector.h"
 #include "framework/graphics/AnimatedTexture.h"
+#include "framework/graphics/VertexBatch.h"
 
 namespace wz::core {
 class CSettingsGroup;
@@ -56,6 +58,11 @@ class CImage {
     DrawTransformed(renderer, m_Rect, matrix);
   }
   void DrawTransformed(CRenderer* renderer, const wz::misc::Rect<float>& rect, const wz::misc::Matrix<float>& matrix) const;
+  // What Draw would add to the renderer's batch, appended to `runs` instead: vertices in window
+  // pixels under the renderer's current transform, colour and clip, with the device texture and
+  // blend of each run, for the caller to give to the batch later (valid until the device is
+  // rebuilt). False, with nothing appended, for a box image, which the caller draws with Draw.
+  bool BuildVertices(CRenderer* renderer, std::vector<CVertexBatch::Run>& runs) const;
 
   // A width or height of 0 becomes the texture's.
   void SetRect(const wz::misc::Rect<float>& rect);

@@ -73,6 +73,10 @@ void CVertexBatch::SetAdditive(bool additive) {
 
 void CVertexBatch::AddVertices(Type type, const wz::video::ScreenVertex* vertices, int count) {
   if (count <= 0 || !vertices || type == Type::None) return;
+  if (m_Capture) {
+    Capture(type, vertices, count);
+    return;
+  }
   if ((m_Dirty && (m_Current != m_Applied || m_Additive != m_AppliedAdditive)) || type != m_Type) {
     Flush();
     Apply(false);
@@ -91,6 +95,14 @@ void CVertexBatch::AddVertices(Type type, const wz::video::ScreenVertex* vertice
   std::memcpy(m_Buffer.get() + m_Count, vertices, static_cast<std::size_t>(count) * sizeof(wz::video::ScreenVertex));
   m_Count += count;
   m_Dirty = false;
+}
+
+void CVertexBatch::Capture(Type type, const wz::video::ScreenVertex* vertices, int count) {
+  std::vector<Run>& runs = *m_Capture;
+  if (runs.empty() || runs.back().texture != m_Current.texture || runs.back().additive != m_Additive ||
+      runs.back().type != type)
+    runs.push_back(Run{m_Current.texture, m_Additive, type, {}});
+  runs.back().vertices.insert(runs.back().vertices.end(), vertices, vertices + count);
 }
 
 void CVertexBatch::Flush() {

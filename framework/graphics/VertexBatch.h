@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "platform/video/Video.h"
 
@@ -15,6 +16,13 @@ class CVertexBatch {
   // 0x1FFFE0 bytes of 32-byte vertices.
   static constexpr int kCapacity = 65535;
   enum class Type { None, LineList, TriangleList };
+  // Vertices handed to AddVertices, with the texture, blend and primitive type current then.
+  struct Run {
+    wz::video::CDeviceSurface* texture = nullptr;
+    bool additive = false;
+    Type type = Type::None;
+    std::vector<wz::video::ScreenVertex> vertices;
+  };
 
   CVertexBatch();
 
@@ -33,6 +41,11 @@ class CVertexBatch {
   void SetAdditive(bool additive);
   void AddVertices(Type type, const wz::video::ScreenVertex* vertices, int count);
   void Flush();
+  // While a capture is set, AddVertices appends to it instead of the buffer (joining the last run
+  // when texture, blend and type match) and nothing reaches the device. Null ends the capture; the
+  // texture and blend set during it stay current, and the next AddVertices sends what differs.
+  void SetCapture(std::vector<Run>* capture) { m_Capture = capture; }
+  std::vector<Run>* GetCapture() const { return m_Capture; }
 
   int GetCount() const { return m_Count; }
   // Triangles drawn and draw calls made with triangle lists since the last Reset (process-wide).
@@ -46,6 +59,7 @@ class CVertexBatch {
     bool operator!=(const Stage& o) const { return !(*this == o); }
   };
   void Apply(bool forced);
+  void Capture(Type type, const wz::video::ScreenVertex* vertices, int count);
 
   wz::video::CDevice* m_Device = nullptr;
   wz::video::DeviceCaps m_Caps;
@@ -58,6 +72,7 @@ class CVertexBatch {
   int m_Count = 0;
   // Left uninitialised: only the first m_Count vertices are ever read.
   std::unique_ptr<wz::video::ScreenVertex[]> m_Buffer;
+  std::vector<Run>* m_Capture = nullptr;
 };
 
 }  // namespace wz::graphics
