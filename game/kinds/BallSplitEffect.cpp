@@ -1,7 +1,6 @@
 #include "game/kinds/BallSplitEffect.h"
 
 #include <algorithm>
-#include <climits>
 #include <cmath>
 #include <cstdint>
 #include <vector>
@@ -48,11 +47,6 @@ void FindVisualIfUnknown() {
   const wz::core::CSettingsGroup* found =
       wz::core::GetEffectsSettings().GetChildByAttributeRef(L"effect", L"id", L"BallSplitEffect");
   if (found) visual = found->GetSharedFromParent();
-}
-
-// Counts stay within int whatever the data says.
-int Saturate(std::int64_t value) {
-  return static_cast<int>(std::clamp<std::int64_t>(value, INT_MIN, INT_MAX));
 }
 
 }  // namespace
@@ -112,13 +106,15 @@ bool CBallSplitEffect::OnAttach() {
   if (!ball || !ball->GetLevel()) return false;
   m_Ball = ball;
   m_Level = ball->GetLevel();
+  // Only a pending split takes the count: one that split this frame leaves at the ball's next
+  // update, and the count given to it would leave with it.
   for (const CEffectPtrT& listed : ball->GetEffects()) {
-    if (listed.get() == this || listed->GetName() != kBallEffectName) continue;
+    if (listed.get() == this || listed->IsFinished() || listed->GetName() != kBallEffectName) continue;
     auto* pending = dynamic_cast<CBallSplitEffect*>(listed.get());
     if (!pending) continue;
     const std::int64_t p = pending->m_Count;
     const std::int64_t c = m_Count;
-    pending->m_Count = Saturate(m_Multiply ? (p + 1) * (c + 1) : p + c);
+    pending->m_Count = SaturateToInt(m_Multiply ? (p + 1) * (c + 1) : p + c);
     SetFinished(true);
     return true;
   }

@@ -7,9 +7,10 @@
 // held one), and finishes at once.
 //
 // CBallSplitEffect, an effect on one ball named "ball_split_effect": splits that pile up on a ball
-// merge into the pending one ((p + 1) x (c + 1) when multiplying, p + c otherwise); at the first
-// update with the ball in play (not held out of play, not held still on the board) the ball is
-// cloned into its new balls, turned by i x 360 / (n + 1) degrees from its direction, within the
+// merge into the pending one, never into one that has split already ((p + 1) x (c + 1) when
+// multiplying, p + c otherwise, saturated at the int range); at the first update with the ball in
+// play (not held out of play, not held still on the board) the ball is cloned into its new balls,
+// turned by i x 360 / (n + 1) degrees from its direction, within the
 // Constants > "ball" > "max_balls" "value" limit, with the "BallSplitEffect" visual at its place.
 // "new_direction_step_angle" is carried but does not change the spread.
 //

@@ -1,5 +1,6 @@
-// The ball split: the hand-out to one ball or to all, merging, the split at the first update in
-// play, the spread of the new balls, the ball limit, the visual and its cached description.
+// The ball split: the hand-out to one ball or to all, merging (never into a spent split), the
+// split at the first update in play, the spread of the new balls, the ball limit, the visual and
+// its cached description.
 
 #include <gtest/gtest.h>
 
@@ -140,6 +141,36 @@ TEST_F(BallSplit, SplitsOnOneBallAddUpAndSplitsOnEveryBallMultiply) {
   EXPECT_EQ(Pending(one)->GetCount(), 9);
   LevelFrame(second);
   EXPECT_EQ(second.GetBalls().size(), 10u);
+}
+
+// A split that has happened stays listed on its ball until the ball's next update; a split given
+// in between goes to the balls as they are, and none of it is lost to the spent one.
+TEST_F(BallSplit, ASplitInTheFrameAfterASplitSplitsAgain) {
+  struct Case {
+    const char* name;
+    bool firstAll;
+    bool secondAll;
+    std::size_t after;
+  };
+  const Case cases[] = {
+      {"one ball, then one ball", false, false, 5},
+      {"every ball, then every ball", true, true, 9},
+      {"one ball, then every ball", false, true, 9},
+      {"every ball, then one ball", true, false, 5},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetBallLimit("40");
+    CLevel& level = FreshLevel();
+    const CBallPtrT ball = BallAt(level, 300.0f, 300.0f, 0.0f, -1.0f);
+    ASSERT_TRUE(level.AddEffect(LevelSplit(2, c.firstAll)));
+    LevelFrame(level);
+    ASSERT_EQ(level.GetBalls().size(), 3u);
+    ASSERT_TRUE(level.AddEffect(LevelSplit(2, c.secondAll)));
+    for (int frame = 0; frame < 3; ++frame) LevelFrame(level);
+    EXPECT_EQ(level.GetBalls().size(), c.after);
+    EXPECT_EQ(Pending(ball), nullptr);
+  }
 }
 
 TEST_F(BallSplit, EveryBallSplitsInPlayAndHeldOutOfPlayWhenItComesBack) {
