@@ -181,9 +181,10 @@ void CPhysicsReport::OnBoardBall(CBoard* board, CPhysicsBody* boardBody, CBall* 
   // The ball's body and its trigger copy may both be inside the board: one bounce per fetch.
   if (!m_Bounced.insert(std::make_pair(board, ball)).second) return;
   if (m_Bounced.size() == 1) CPhysicsManager::Instance().AddDeferredCall(std::make_unique<ForgetBounces>(&m_Bounced));
+  // The bounce comes first, so that a board effect's hook (the catcher's hold) has the last word.
   const Vector<float> direction = board->GetBounceDirection(ballPosition, board->GetPos());
-  board->OnBallCollision(ball);
   ball->SetDirection(direction.X, direction.Y);
+  board->OnBallCollision(ball);
   if ((status & TriggerStay) == 0) {
     ball->SpawnSparks(Vector<float>(ballPosition.X, boardPosition.Y - height / 2.0f), Vector<float>(0.0f, -1.0f));
   }

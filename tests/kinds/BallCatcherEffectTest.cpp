@@ -202,6 +202,30 @@ TEST_F(BallCatcher, ASecondCatcherAddsItsSlotsOrRevivesOneEndedThisFrame) {
   }
 }
 
+// The physics report bounces a ball that reaches the board and calls the board's hooks: the
+// catcher's hold (straight down, (0, 1)) is what the ball keeps, not the bounce.
+TEST_F(BallCatcher, TheCatchersDirectionStandsOverTheBoardsBounce) {
+  const CatcherPtr catcher = Attach();
+  const CBallPtrT ball = AddBall(430.0f, 680.0f, 0.3f, 1.0f, 314.0f);
+  ball->GetBody().SetVelocity(0.0f, 300.0f);
+  Report().OnTrigger(&board->GetBody(), &ball->GetBody(), q5::physics::TriggerEnter);
+  EndFetch();
+  ASSERT_EQ(catcher->GetCaughtBalls().size(), 1u);
+  EXPECT_NEAR(ball->GetDirection().X, 0.0f, 1e-6f);
+  EXPECT_NEAR(ball->GetDirection().Y, 1.0f, 1e-6f);
+
+  // Without a free slot the next ball is bounced up as the board sends it.
+  const CBallPtrT second = AddBall(380.0f, 680.0f, 0.3f, 1.0f, 314.0f);
+  second->GetBody().SetVelocity(0.0f, 300.0f);
+  Report().OnTrigger(&board->GetBody(), &second->GetBody(), q5::physics::TriggerEnter);
+  EndFetch();
+  EXPECT_EQ(catcher->GetCaughtBalls().size(), 1u);
+  const Vector<float> bounce = board->GetBounceDirection(Vector<float>(380.0f, 680.0f), board->GetPos());
+  EXPECT_NEAR(second->GetDirection().X, bounce.X, 1e-4f);
+  EXPECT_NEAR(second->GetDirection().Y, bounce.Y, 1e-4f);
+  EXPECT_LT(second->GetDirection().Y, 0.0f);
+}
+
 TEST_F(BallCatcher, ThePicturesSitAtTheBoardsEnds) {
   const CatcherPtr catcher = Attach();
   const auto pixels = Frame([&] { catcher->PostDraw1(renderer.get()); });
