@@ -125,9 +125,10 @@ const struct {
     {nullptr, L"sleep_mode_system_id"},
 };
 
-// Effect ids the game looks up by itself for particles that follow an object.
+// Effect ids the game looks up by itself for particles that follow an object: the gem's trail,
+// the bolt's ends and path, and the trail of a ball the direction changer speeds up.
 const wchar_t* const kContinuousEffectIds[] = {L"GemTrail", L"lighting_start_effect", L"lighting_end_effect",
-                                               L"lighting_path_effect"};
+                                               L"lighting_path_effect", L"DirectionChangerBallTrail"};
 
 bool UnderGroup(const CSettingsGroup& element, const wchar_t* name) {
   for (const CSettingsGroup* group = element.GetParent(); group; group = group->GetParent())
@@ -148,6 +149,21 @@ const CSettingsGroup* FindEffectElement(const std::wstring& id) {
     if ((child->GetId() == L"effect" || child->GetId() == L"composite_particle") && child->GetValue(L"id") == id)
       return child.get();
   return nullptr;
+}
+
+// No data names these ids, so nothing else notices when one is missing: its particles are simply
+// never shown.
+TEST_F(ShippedParticles, EveryEffectTheGameLooksUpByItselfIsShipped) {
+  for (const wchar_t* effectId : kContinuousEffectIds) {
+    const CSettingsGroup* effect = FindEffectElement(effectId);
+    ASSERT_NE(effect, nullptr) << "no effect \"" << Narrow(effectId) << "\" in the shipped effects";
+    int systems = 0;
+    for (const wz::core::SettingsGroupPtrT& member : effect->GetChildren())
+      if (member->GetId() == L"particle" &&
+          wz::core::GetParticlesSettings().GetChildByAttributeRef(L"particle", L"id", member->GetValue(L"id")))
+        ++systems;
+    EXPECT_GT(systems, 0) << "the effect \"" << Narrow(effectId) << "\" shows no shipped particle system";
+  }
 }
 
 TEST_F(ShippedParticles, TrailsFlamesAndGlowsRunWhileTheirOwnerLivesAndDieOutWhenReleased) {

@@ -16,6 +16,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "framework/base/TextConv.h"
@@ -120,29 +121,30 @@ std::vector<const CSettingsGroup*> ChildrenNamed(const CSettingsGroup& group, co
 
 // ---- The events the game plays a sound for, read as the game reads them.
 
+// The game events whose sound Constants names: the path to the element, the attribute, the event.
+const struct {
+  std::vector<const wchar_t*> path;
+  const wchar_t* attribute;
+  const char* event;
+} kEvents[] = {
+    {{L"collisions", L"sounds"}, L"collision_ball_brick_1", "ball hits a brick of 1 hit point"},
+    {{L"collisions", L"sounds"}, L"collision_ball_brick_2", "ball hits a brick of 2 hit points"},
+    {{L"collisions", L"sounds"}, L"collision_ball_brick_3", "ball hits a brick of 3 or more hit points"},
+    {{L"collisions", L"sounds"}, L"collision_ball_side", "ball hits a wall"},
+    {{L"collisions", L"sounds"}, L"collision_ball_board", "ball hits the board"},
+    {{L"collisions", L"sounds"}, L"bullet_hit", "a bullet hits"},
+    {{L"ball", L"sounds"}, L"lose", "ball lost"},
+    {{L"live", L"sounds"}, L"lose", "life lost"},
+    {{L"live", L"sounds"}, L"life_for_gems", "gems turned into a life"},
+    {{L"campaign", L"sounds"}, L"lose", "game lost"},
+    {{L"gems", L"sounds"}, L"sound_on_catch", "gem caught"},
+    {{L"sound", L"ball_appear"}, L"sound_name", "ball appears"},
+    {{L"sound", L"info_panel_start_move"}, L"sound_name", "HUD panel slides in"},
+    {{L"level", L"sounds"}, L"start_effect", "level build starts"},
+};
+
 TEST_F(ShippedSounds, EveryGameEventNamesASound) {
   const CSettingsGroup& constants = File("properties/constants.xml");
-  // Constants path, attribute, event.
-  const struct {
-    std::vector<const wchar_t*> path;
-    const wchar_t* attribute;
-    const char* event;
-  } kEvents[] = {
-      {{L"collisions", L"sounds"}, L"collision_ball_brick_1", "ball hits a brick of 1 hit point"},
-      {{L"collisions", L"sounds"}, L"collision_ball_brick_2", "ball hits a brick of 2 hit points"},
-      {{L"collisions", L"sounds"}, L"collision_ball_brick_3", "ball hits a brick of 3 or more hit points"},
-      {{L"collisions", L"sounds"}, L"collision_ball_side", "ball hits a wall"},
-      {{L"collisions", L"sounds"}, L"collision_ball_board", "ball hits the board"},
-      {{L"collisions", L"sounds"}, L"bullet_hit", "a bullet hits"},
-      {{L"ball", L"sounds"}, L"lose", "ball lost"},
-      {{L"live", L"sounds"}, L"lose", "life lost"},
-      {{L"live", L"sounds"}, L"life_for_gems", "gems turned into a life"},
-      {{L"campaign", L"sounds"}, L"lose", "game lost"},
-      {{L"gems", L"sounds"}, L"sound_on_catch", "gem caught"},
-      {{L"sound", L"ball_appear"}, L"sound_name", "ball appears"},
-      {{L"sound", L"info_panel_start_move"}, L"sound_name", "HUD panel slides in"},
-      {{L"level", L"sounds"}, L"start_effect", "level build starts"},
-  };
   std::vector<std::string> missing;
   for (const auto& event : kEvents) {
     std::string where = "Constants";
@@ -194,6 +196,39 @@ TEST_F(ShippedSounds, EveryGameEventNamesASound) {
     }
   }
   EXPECT_TRUE(missing.empty()) << "game events without their sound:" << Join(missing);
+}
+
+// Each game event is told by a sound of its own: no event borrows another's sound, the board
+// effects' and the mine setter's included.
+TEST_F(ShippedSounds, EveryGameEventHasASoundOfItsOwn) {
+  const CSettingsGroup& constants = File("properties/constants.xml");
+  std::vector<std::pair<std::string, std::wstring>> events;
+  for (const auto& event : kEvents) {
+    const CSettingsGroup* group = &constants;
+    for (const wchar_t* step : event.path) group = &group->GetChild(step);
+    events.emplace_back(event.event, group->GetValue(event.attribute));
+  }
+  const CSettingsGroup* appear = constants.GetChildRef(L"text_appear", true);
+  events.emplace_back("level caption appears", appear ? appear->GetValue(L"text_appear") : std::wstring());
+  for (const CSettingsGroup* setting : ChildrenNamed(constants.GetChild(L"final_effects"), L"setting")) {
+    const std::string background = Narrow(setting->GetValue(L"id"));
+    events.emplace_back("level won on \"" + background + "\"", setting->GetValue(L"level_final_sound_name"));
+    events.emplace_back("campaign won on \"" + background + "\"", setting->GetValue(L"campaign_final_sound_name"));
+  }
+  const CSettingsGroup& effects = File("properties/effects.xml");
+  events.emplace_back("ball caught by the catcher",
+                      effects.GetChildByAttribute(L"effect", L"type", L"ball_catcher_effect").GetValue(L"sound"));
+  events.emplace_back("mine set", effects.GetChildByAttribute(L"effect", L"id", L"demo_mines").GetValue(L"set_mine_sound"));
+
+  std::map<std::wstring, std::string> owner;
+  std::vector<std::string> shared;
+  for (const auto& [event, id] : events) {
+    if (id.empty()) continue;  // named by EveryGameEventNamesASound
+    const auto [first, added] = owner.emplace(id, event);
+    if (!added) shared.push_back(event + " and " + first->second + ": \"" + Narrow(id) + "\"");
+  }
+  EXPECT_GE(owner.size(), 18u);
+  EXPECT_TRUE(shared.empty()) << "game events sharing a sound:" << Join(shared);
 }
 
 TEST_F(ShippedSounds, BrickHitsDifferByHitPoints) {
