@@ -4,10 +4,10 @@
 // claimed, while the tree's depth and shared timer allow. Its particle system is its picture.
 // Main thread only.
 
-#include <list>
+#include <cstddef>
 #include <memory>
 #include <string>
-#include <utility>
+#include <unordered_map>
 
 #include "framework/core/TimerWrapper.h"
 #include "framework/core/Vector.h"
@@ -17,10 +17,44 @@
 
 namespace q5 {
 
+// The claims of one plasma tree: how many of its bullets have hit or fly to each brick. A brick
+// holds one entry per bullet sent to it (plus one when it is hit before any was); a hit adds one
+// to the brick's first entry and takes one from every entry of the bullet's live target, and the
+// brick is claimed while any entry is above 0. Each brick keeps only its first entry and the
+// largest of the others, which answer that alike, in a hash map: a split tests each brick of the
+// level in constant time, and bricks gone from the level are dropped.
+class CPlasmaClaims {
+ public:
+  // A bullet sent to the brick: a new entry of 1.
+  void Add(const CBrick* brick);
+  // A hit on `hit` by a bullet sent to `target` (null when it has none or it is dead).
+  void OnHit(const CBrick* hit, const CBrick* target);
+  bool IsClaimed(const CBrick* brick) const;
+  // The brick's largest entry; 0 without entries.
+  int GetClaim(const CBrick* brick) const;
+  // Bricks with entries.
+  std::size_t GetSize() const { return m_Bricks.size(); }
+
+  // A pass over the level's bricks: Visit tells whether one is claimed and keeps its entries;
+  // DropUnvisited then forgets the bricks the pass did not meet, which have left the level.
+  bool Visit(const CBrick* brick);
+  void DropUnvisited();
+
+ private:
+  struct Entries {
+    int first = 1;
+    int othersMax = 0;
+    bool others = false;
+    unsigned pass = 0;
+    bool Claimed() const { return first > 0 || (others && othersMax > 0); }
+  };
+  std::unordered_map<const CBrick*, Entries> m_Bricks;
+  unsigned m_Pass = 0;
+};
+
 class CPlasmaBullet : public CBullet {
  public:
-  // How many bullets of a tree have hit or fly to each brick.
-  using ClaimList = std::list<std::pair<CBrick*, int>>;
+  using ClaimList = CPlasmaClaims;
   using ClaimListPtrT = std::shared_ptr<ClaimList>;
   using TreeTimerPtrT = std::shared_ptr<wz::core::CTimerWrapper>;
 

@@ -71,7 +71,7 @@ TEST_F(PlasmaBall, FiresFromTheStruckBrickTowardTheNearestOtherAtTheBulletSpeed)
   EXPECT_EQ(bullet.GetDepth(), 4);
   EXPECT_FALSE(bullet.GetTargetBrick());
   EXPECT_TRUE(Near(bullet.GetBody().GetSize(), Vector<float>(6.0f, 7.0f)));
-  EXPECT_TRUE(bullet.GetClaims()->empty());
+  EXPECT_TRUE(bullet.GetClaims()->GetSize() == 0u);
   const wz::core::CTimer* tree = bullet.GetTreeTimer()->Get();
   ASSERT_NE(tree, nullptr);
   EXPECT_TRUE(tree->IsPaused());

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -41,12 +42,7 @@ class PlasmaTree : public BulletKindsScene {
         if (plasma != except) found.push_back(plasma);
     return found;
   }
-  static int Claim(const CPlasmaBullet::ClaimList& claims, const CBrick* brick) {
-    int total = 0;
-    for (const auto& entry : claims)
-      if (entry.first == brick) total += entry.second;
-    return total;
-  }
+  static int Claim(const CPlasmaBullet::ClaimList& claims, const CBrick* brick) { return claims.GetClaim(brick); }
   // Small bricks, so neighbours 5 apart do not overlap.
   CBrickPtrT Small(float x, float y, int flags = 0) { return MakeBrick(Vector<float>(x, y), Vector<float>(2, 2), flags); }
 };
@@ -59,7 +55,7 @@ TEST_F(PlasmaTree, ChildrenGoToTheNearestUnclaimedBricksInLevelOrderAtTheTreeSpe
   CBrickPtrT five = Small(495, 300);
   CBrickPtrT claimed = Small(500, 298);
   boost::intrusive_ptr<CPlasmaBullet> root = Root(source.get(), 3, TreeTimer());
-  root->GetClaims()->emplace_back(claimed.get(), 1);
+  root->GetClaims()->Add(claimed.get());
   root->OnBrickEnter(source.get());
   EXPECT_FALSE(root->HasHit()) << "its own source brick is never hit";
   root->OnBrickEnter(hit.get());
@@ -189,6 +185,90 @@ TEST_F(PlasmaTree, DepthNGivesAtMostNPlusOneGenerations) {
     ASSERT_LE(generations, 10);
   }
   EXPECT_EQ(generations, depth + 1);
+}
+
+// A tree of depth -1 (three children a hit) over the level's bricks, driven generation by
+// generation without the physics: every bullet in flight touches its target, except every
+// third, which touches the first other live brick instead (so claims go back as well as
+// forth), and a bullet whose target died touches that first live brick too. Each generation
+// takes 20 ms of the tree timer and ends with the level's sweep. Returns the events in order:
+// "h<i>" a brick touched, "t<i>" a child's target, "g" a generation's end (i: the brick's place
+// in `bricks`).
+std::string RunSplittingTree(CLevel& level, GameRig& rig, const std::vector<CBrickPtrT>& bricks,
+                             const CPlasmaBullet::TreeTimerPtrT& timer, int generationsAtMost, int* generations) {
+  const auto index = [&bricks](const CBrick* brick) {
+    for (std::size_t i = 0; i < bricks.size(); ++i)
+      if (bricks[i].get() == brick) return static_cast<int>(i);
+    return -1;
+  };
+  const auto firstLive = [&level](const CBrick* except) -> CBrick* {
+    for (const CBrickPtrT& brick : level.GetBricks())
+      if (!brick->IsDead() && brick.get() != except) return brick.get();
+    return nullptr;
+  };
+  std::string events;
+  int touches = 0;
+  *generations = 0;
+  for (;;) {
+    std::vector<boost::intrusive_ptr<CPlasmaBullet>> flying;
+    for (const CTriggerObjectPtrT& object : level.GetTriggerObjects())
+      if (auto* plasma = dynamic_cast<CPlasmaBullet*>(object.get()))
+        if (!plasma->IsDead() && !plasma->HasHit()) flying.emplace_back(plasma);
+    if (flying.empty() || *generations >= generationsAtMost) break;
+    ++*generations;
+    std::vector<const CPlasmaBullet*> before;
+    for (const auto& bullet : flying) before.push_back(bullet.get());
+    for (const auto& bullet : flying) {
+      const CBrickPtrT& target = bullet->GetTargetBrick();
+      CBrick* touched = target && !target->IsDead() && touches++ % 3 != 2
+                            ? target.get()
+                            : firstLive(target ? target.get() : bullet->GetSourceBrick());
+      if (touched == bullet->GetSourceBrick()) touched = firstLive(touched);
+      if (!touched) continue;
+      events += "h" + std::to_string(index(touched)) + " ";
+      bullet->OnBrickEnter(touched);
+      bullet->UpdateAll();
+    }
+    for (const CTriggerObjectPtrT& object : level.GetTriggerObjects())
+      if (auto* plasma = dynamic_cast<CPlasmaBullet*>(object.get()))
+        if (!plasma->IsDead() && std::find(before.begin(), before.end(), plasma) == before.end())
+          events += "t" + std::to_string(index(plasma->GetTargetBrick().get())) + " ";
+    events += "g ";
+    // Bullets that had nothing left to touch stay in flight: the tree is over.
+    if (!timer->Get() || timer->Get()->GetTime() <= 0.001f) break;
+    rig.Advance(20.0);
+    level.SweepDeadObjects();
+  }
+  return events;
+}
+
+TEST_F(PlasmaTree, ANegativeDepthTreeHitsAndTargetsTheSameBricksInTheSameOrder) {
+  std::vector<CBrickPtrT> bricks;
+  for (int i = 0; i < 12; ++i)
+    bricks.push_back(Small(300.0f + 20.0f * static_cast<float>(i % 4), 200.0f + 15.0f * static_cast<float>(i / 4),
+                           i == 5 ? CBrick::FlagImmortal : 0));
+  const CPlasmaBullet::TreeTimerPtrT timer = TreeTimer(200.0f);
+  boost::intrusive_ptr<CPlasmaBullet> root = Root(nullptr, -1, timer, 3);
+  int generations = 0;
+  const std::string events = RunSplittingTree(*level, rig, bricks, timer, 100, &generations);
+  EXPECT_EQ(events,
+            "h0 t4 t1 t5 g h4 h1 h1 t8 t9 t6 t2 t10 t3 t5 t7 t11 g h8 h9 h0 h2 h10 h0 h5 h7 h2 t6 t3 t5 t11 g h6 h3 h1 "
+            "h11 t6 t5 t3 g h6 h2 h3 t11 t6 t5 g h11 h3 h5 t3 t6 t11 g h4 h6 h4 t5 t11 g h5 h11 t5 g h7 t5 g h5 g ");
+  EXPECT_EQ(generations, 10);
+}
+
+TEST_F(PlasmaTree, ANegativeDepthTreeOverFifteenHundredBricksEnds) {
+  std::vector<CBrickPtrT> bricks;
+  for (int i = 0; i < 1500; ++i)
+    bricks.push_back(Small(20.0f + 20.0f * static_cast<float>(i % 50), 20.0f + 20.0f * static_cast<float>(i / 50)));
+  const CPlasmaBullet::TreeTimerPtrT timer = TreeTimer(3000.0f);
+  boost::intrusive_ptr<CPlasmaBullet> root = Root(nullptr, -1, timer, 3);
+  int generations = 0;
+  const std::string events = RunSplittingTree(*level, rig, bricks, timer, 200, &generations);
+  EXPECT_GT(generations, 10);
+  EXPECT_LT(level->GetBricks().size(), 1500u) << "the tree destroyed bricks";
+  // One record a brick, and none for the bricks swept before the last split.
+  EXPECT_LE(root->GetClaims()->GetSize(), 1500u);
 }
 
 TEST_F(PlasmaTree, ABulletThatTouchesNothingStillLeavesThePlayfield) {
