@@ -59,7 +59,7 @@ CTimerEffect* CTimerEffect::MergeIntoExisting() {
     if (listed.get() == this || listed->IsFinished() || listed->GetName() != GetName()) continue;
     auto* older = dynamic_cast<CTimerEffect*>(listed.get());
     if (!older) continue;
-    older->SetRemainingTime(older->GetRemainingTime() + GetRemainingTime());
+    older->SetRemainingTime(SaturatingAdd(older->GetRemainingTime(), GetRemainingTime()));
     SetFinished(true);
     return older;
   }

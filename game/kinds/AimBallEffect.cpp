@@ -10,6 +10,7 @@
 #include "framework/core/Timer.h"
 #include "framework/graphics/Renderer.h"
 #include "game/data/Difficulty.h"
+#include "game/effects/EffectReaders.h"
 #include "game/effects/EffectsFactory.h"
 #include "game/kinds/BonusClock.h"
 #include "game/level/AnimationXml.h"
@@ -106,7 +107,8 @@ bool CAimBallEffect::Load(const wz::core::CSettingsGroup& element) {
 float CAimBallEffect::GetRemainingTime() const { return m_Countdown.Get() ? m_Countdown.Get()->GetTime() : 0.0f; }
 
 void CAimBallEffect::AddTime(float milliseconds) {
-  if (wz::core::CTimer* countdown = m_Countdown.Get()) countdown->SetTime(countdown->GetTime() + milliseconds);
+  if (wz::core::CTimer* countdown = m_Countdown.Get())
+    countdown->SetTime(SaturatingAdd(countdown->GetTime(), milliseconds));
 }
 
 bool CAimBallEffect::OnAttach() {

@@ -38,7 +38,7 @@ bool CDroppingBallEffect::OnAttach() {
   if (!CBallEffect::OnAttach()) return false;
   if (!GetBall()) return false;
   if (auto* running = static_cast<CDroppingBallEffect*>(FindRunningSameKind())) {
-    running->m_Count += m_Count;
+    running->m_Count = SaturatingAdd(running->m_Count, m_Count);
     SetFinished(true);
     return false;
   }

@@ -8,6 +8,7 @@
 #include "framework/core/TimeManager.h"
 #include "framework/core/Timer.h"
 #include "framework/graphics/Renderer.h"
+#include "game/effects/EffectReaders.h"
 #include "game/effects/EffectsFactory.h"
 #include "game/kinds/AimBallEffect.h"
 #include "game/kinds/BonusClock.h"
@@ -88,7 +89,7 @@ bool CBallsMagnetEffect::OnAttach() {
       other->SetFinished(false);
       other->m_Charge = m_Charge;
     } else {
-      other->m_Charge += m_Charge;
+      other->m_Charge = SaturatingAdd(other->m_Charge, m_Charge);
     }
     SetFinished(true);
     return false;

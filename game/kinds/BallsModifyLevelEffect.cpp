@@ -3,6 +3,7 @@
 #include "framework/core/AppHelpers.h"
 #include "framework/core/TimeManager.h"
 #include "framework/core/Timer.h"
+#include "game/effects/EffectReaders.h"
 #include "game/effects/EffectsFactory.h"
 #include "game/effects/TimerEffect.h"
 #include "game/objects/Ball.h"
@@ -51,7 +52,7 @@ float CBallsModifyLevelEffect::GetRemainingTime() const {
 }
 
 void CBallsModifyLevelEffect::AddRemainingTime(float ms) {
-  if (wz::core::CTimer* timer = m_Timer.Get()) timer->SetTime(timer->GetTime() + ms);
+  if (wz::core::CTimer* timer = m_Timer.Get()) timer->SetTime(SaturatingAdd(timer->GetTime(), ms));
 }
 
 void CBallsModifyLevelEffect::FinishOtherLevelEffects() { FinishEffectsByName(kLevelNames, kLevelNameCount); }

@@ -11,6 +11,7 @@
 #include "framework/graphics/ResourceManager.h"
 #include "game/data/Difficulty.h"
 #include "game/effects/EffectDataXml.h"
+#include "game/effects/EffectReaders.h"
 #include "game/effects/EffectsFactory.h"
 #include "game/kinds/BonusClock.h"
 #include "game/level/PositionalSound.h"
@@ -108,7 +109,7 @@ bool CLevelDetonateEffect::Load(const wz::core::CSettingsGroup& group) {
   if (!std::isfinite(time)) time = 0.0f;
   if (wz::core::CTimer* main = m_Main.Get()) {
     main->SetK(-1.0f);
-    main->SetTime(time + m_AfterTime);
+    main->SetTime(SaturatingAdd(time, m_AfterTime));
   }
   if (wz::core::CTimer* bomb = m_Bomb.Get()) {
     bomb->SetK(-1.0f);
@@ -163,9 +164,9 @@ bool CLevelDetonateEffect::OnAttach() {
     const float remaining = std::max(running->GetBombTime(), 0.0f);
     float bomb = GetBombTime();
     // The running one's balls still detonate: its remaining bomb time is added.
-    if (running->GetMainTime() > running->m_AfterTime) bomb += remaining;
+    if (running->GetMainTime() > running->m_AfterTime) bomb = SaturatingAdd(bomb, remaining);
     SetTimeOf(running->m_Bomb, bomb);
-    SetTimeOf(running->m_Main, bomb + m_AfterTime);
+    SetTimeOf(running->m_Main, SaturatingAdd(bomb, m_AfterTime));
     if (!running->m_Icon) {
       running->m_Icon = m_Icon;
       if (m_Icon) level->GetBonusIconsPanel()->ShowIcon(m_Icon);

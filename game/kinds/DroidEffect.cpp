@@ -61,6 +61,8 @@ bool CDroidEffect::Load(const wz::core::CSettingsGroup& group) {
   return CBoardEffect::Load(group);
 }
 
+void CDroidEffect::AddLifetime(float ms) { m_Time = SaturatingAdd(m_Time, ms); }
+
 CBoard* CDroidEffect::GetBoard() const { return dynamic_cast<CBoard*>(GetOwner()); }
 
 float CDroidEffect::GetElapsed() const { return m_Timer.Get() ? m_Timer.Get()->GetTime() : 0.0f; }

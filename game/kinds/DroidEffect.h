@@ -42,7 +42,8 @@ class CDroidEffect : public CBoardEffect, public CBoardParticleSystems {
   // Time since attach and the lifetime (both ms).
   float GetElapsed() const;
   float GetLifetime() const { return m_Time; }
-  void AddLifetime(float ms) { m_Time += ms; }
+  // Saturated at the largest float, so that two huge lifetimes do not make an endless one.
+  void AddLifetime(float ms);
   const CDroidPtrT& GetDroid() const { return m_Droid; }
   const CBallPtrT& GetTrackedBall() const { return m_TrackedBall; }
   float GetNextRepointTime() const { return m_NextRepointTime; }

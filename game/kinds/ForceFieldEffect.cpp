@@ -63,7 +63,7 @@ CBoard* CForceFieldlEffect::GetBoard() const { return dynamic_cast<CBoard*>(GetO
 float CForceFieldlEffect::GetRemainingTime() const { return m_Timer.Get() ? m_Timer.Get()->GetTime() : 0.0f; }
 
 void CForceFieldlEffect::AddRemainingTime(float ms) {
-  if (wz::core::CTimer* timer = m_Timer.Get()) timer->SetTime(timer->GetTime() + ms);
+  if (wz::core::CTimer* timer = m_Timer.Get()) timer->SetTime(SaturatingAdd(timer->GetTime(), ms));
 }
 
 bool CForceFieldlEffect::Load(const wz::core::CSettingsGroup& group) {

@@ -9,6 +9,7 @@
 #include "framework/graphics/Renderer.h"
 #include "framework/graphics/ResourceManager.h"
 #include "game/effects/EffectDataXml.h"
+#include "game/effects/EffectReaders.h"
 #include "game/effects/EffectsFactory.h"
 #include "game/kinds/BonusClock.h"
 #include "game/kinds/ExplosionEffect.h"
@@ -159,7 +160,7 @@ bool CMineSetterEffect::OnAttach() {
       if (listed.get() == this || listed->IsFinished() || listed->GetName() != GetName()) continue;
       auto* running = dynamic_cast<CMineSetterEffect*>(listed.get());
       if (!running) continue;
-      running->m_Ammo += m_Ammo;
+      running->m_Ammo = SaturatingAdd(running->m_Ammo, m_Ammo);
       SetFinished(true);
       return false;
     }
