@@ -112,21 +112,36 @@ int ScanXml(const char* data, std::size_t size, CXmlScanHandler& handler, XmlDec
 
   std::string decoded;
   int depth = 0;
-  bool text = false;
+  // Whether the scan passed over anything well-formed XML does not allow: text between the tags,
+  // stray bytes inside a tag, an end tag that does not close the element open at its depth.
+  bool irregular = false;
+  const auto onlySpacing = [](const char* from, const char* to) {
+    for (; from < to; ++from)
+      if (!IsSpacing(*from)) return false;
+    return true;
+  };
+  std::string_view openNames[kXmlMaxDepth];  // the names of the open elements
   while (p < end) {
-    // a. The next tag; text between tags is skipped (noted when it is more than spacing).
+    // a. The next tag; text between tags is skipped.
     const char* lt = static_cast<const char*>(std::memchr(p, '<', static_cast<std::size_t>(end - p)));
-    for (const char* q = p; !text && q < (lt ? lt : end); ++q) text = !IsSpacing(*q);
+    if (!irregular) irregular = !onlySpacing(p, lt ? lt : end);
     if (!lt) break;
     p = lt + 1;
-    if (p >= end) return 0;  // ends inside a tag
+    if (p >= end) return kXmlScanFailed;  // ends inside a tag
 
     // b. End tag.
     if (*p == '/') {
-      if (depth == 0) return 0;  // nothing is open
+      if (depth == 0) return kXmlScanFailed;  // nothing is open
       --depth;
       const char* gt = static_cast<const char*>(std::memchr(p, '>', static_cast<std::size_t>(end - p)));
-      if (!gt) return 0;
+      if (!gt) return kXmlScanFailed;
+      if (!irregular) {
+        const char* name = p + 1;
+        const char* nameEnd = name;
+        while (nameEnd < gt && IsNameChar(static_cast<unsigned char>(*nameEnd))) ++nameEnd;
+        irregular = std::string_view(name, static_cast<std::size_t>(nameEnd - name)) != openNames[depth] ||
+                    !onlySpacing(nameEnd, gt);
+      }
       p = gt + 1;
       continue;
     }
@@ -135,35 +150,46 @@ int ScanXml(const char* data, std::size_t size, CXmlScanHandler& handler, XmlDec
     if (end - p >= 3 && p[0] == '!' && p[1] == '-' && p[2] == '-') {
       std::string_view rest(p + 3, static_cast<std::size_t>(end - p - 3));
       std::size_t stop = rest.find("-->");
-      if (stop == std::string_view::npos) return 0;
+      if (stop == std::string_view::npos) return kXmlScanFailed;
       p = rest.data() + stop + 3;
       continue;
     }
 
     // d. Start tag (any other markup is scanned the same way).
-    while (p < end && *p == ' ') ++p;
     while (p < end && !IsNameChar(static_cast<unsigned char>(*p))) ++p;
+    if (p != lt + 1) irregular = true;  // a name must follow "<" at once
     const char* name = p;
     while (p < end && IsNameChar(static_cast<unsigned char>(*p))) ++p;
-    if (p >= end) return 0;
-    if (depth >= kXmlMaxDepth) return 0;
-    if (!handler.OnXmlElement(name, static_cast<std::size_t>(p - name), depth)) return 0;
+    const std::string_view elementName(name, static_cast<std::size_t>(p - name));
+    if (p >= end) return kXmlScanFailed;
+    if (depth >= kXmlMaxDepth) return kXmlScanFailed;
+    if (!handler.OnXmlElement(name, static_cast<std::size_t>(p - name), depth)) return kXmlScanFailed;
 
-    // e. Attributes.
+    // e. Attributes: spacing, a name, "=" (spacing around it), a quoted value.
     for (;;) {
+      const char* gap = p;
       while (p < end && !IsNameChar(static_cast<unsigned char>(*p)) && *p != '/' && *p != '>') ++p;
-      if (p >= end) return 0;
+      if (p >= end) return kXmlScanFailed;
+      if (!irregular) irregular = !onlySpacing(gap, p);
       if (*p == '/' || *p == '>') break;
+      if (p == gap) irregular = true;  // a name straight after a name or a value
       const char* attrName = p;
       while (p < end && IsNameChar(static_cast<unsigned char>(*p))) ++p;
       std::size_t attrNameLength = static_cast<std::size_t>(p - attrName);
+      const char* equals = p;
       while (p < end && *p != '"' && *p != '\'') ++p;
-      if (p >= end) return 0;
+      if (p >= end) return kXmlScanFailed;
+      if (!irregular) {
+        const char* q = equals;
+        while (q < p && IsSpacing(*q)) ++q;
+        irregular = q == p || *q != '=' || !onlySpacing(q + 1, p);
+      }
       const char quote = *p++;
       const char* value = p;
       const char* valueEnd = static_cast<const char*>(std::memchr(p, quote, static_cast<std::size_t>(end - p)));
-      if (!valueEnd) return 0;
+      if (!valueEnd) return kXmlScanFailed;
       std::size_t valueLength = static_cast<std::size_t>(valueEnd - value);
+      if (!irregular && std::memchr(value, '<', valueLength)) irregular = true;  // "<" is never a value's
       p = valueEnd + 1;
       bool ok;
       if (std::memchr(value, '&', valueLength)) {
@@ -172,21 +198,22 @@ int ScanXml(const char* data, std::size_t size, CXmlScanHandler& handler, XmlDec
       } else {
         ok = handler.OnXmlAttribute(depth, attrName, attrNameLength, value, valueLength, utf8);
       }
-      if (!ok) return 0;
+      if (!ok) return kXmlScanFailed;
     }
 
     // f. End of the start tag.
     if (*p == '/') {
-      if (p + 1 >= end) return 0;
+      if (p + 1 >= end) return kXmlScanFailed;
       if (p[1] != '>') return kXmlScanStopped;  // a stray "/" ends the scan with what was read
       p += 2;
     } else {
+      openNames[depth] = elementName;
       ++depth;
       ++p;
     }
   }
   if (depth != 0) return kXmlScanUnclosed;
-  return text ? kXmlScanText : kXmlScanComplete;
+  return irregular ? kXmlScanIrregular : kXmlScanComplete;
 }
 
 namespace {

@@ -43,12 +43,13 @@ constexpr int kXmlScanStopped = 2;
 // The data ended with elements still open (a file cut short between two tags, or one that never
 // closes its root): everything was delivered.
 constexpr int kXmlScanUnclosed = 3;
-// Everything was delivered, and some text between the tags was more than spacing (text the
-// scanner passes over).
-constexpr int kXmlScanText = 4;
+// Everything was delivered, but the scan passed over what well-formed XML does not allow: text
+// between the tags, stray bytes inside a tag (around "=", between attributes, before a name), a
+// "<" inside a value, or an end tag that does not name the element it closes.
+constexpr int kXmlScanIrregular = 4;
 
-// Scans the bytes: kXmlScanComplete, kXmlScanText, kXmlScanStopped, kXmlScanUnclosed (the first
-// of these two that applies, over text), or kXmlScanFailed (no
+// Scans the bytes: kXmlScanComplete, kXmlScanIrregular, kXmlScanStopped, kXmlScanUnclosed (either
+// of these two over an irregularity), or kXmlScanFailed (no
 // ">" at all, a declaration without "xml" or longer than kXmlMaxDeclaration, data that ends inside
 // a tag, comment or value, an end tag with nothing open, nesting deeper than kXmlMaxDepth, or a
 // handler that refused).

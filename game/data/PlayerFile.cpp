@@ -173,8 +173,9 @@ bool CPlayerFile::Read(const std::wstring& path, wz::core::CSettings& document, 
   }
   if (scan == wz::core::kXmlScanStopped) Damaged(L"it stops at a stray \"/\" inside a tag");
   if (scan == wz::core::kXmlScanUnclosed) Damaged(L"it ends with elements still open");
-  // The game writes no text between tags: such text is a tag that lost its "<", or stray bytes.
-  if (scan == wz::core::kXmlScanText) Damaged(L"it holds text between its tags");
+  // The game writes well-formed XML: anything the scanner had to pass over is damage (a tag that
+  // lost its "<", an attribute that lost its "=", an end tag that swallowed the next tag).
+  if (scan == wz::core::kXmlScanIrregular) Damaged(L"it is not well-formed XML where the reader passed over it");
   if (!document.GetChildRef(rootName)) Damaged(std::wstring(L"it has no \"") + rootName + L"\" element");
   return true;
 }
@@ -191,12 +192,8 @@ void CPlayerFile::Settle(const wz::core::CSettings& document, const std::string&
     wz::core::CSettings back;
     std::wstring where;
     if (wz::core::ParseXmlBuffer(back, written.data(), written.size())) {
-      // Both ways: what the file holds that the game would not write back is lost at the next
-      // save, and what the game writes that the file lacks was most likely lost from it.
-      if (!SettingsCover(back, document, where))
-        Damaged(L"the game does not take " + where);
-      else if (!SettingsCover(document, back, where))
-        Damaged(L"it lacks " + where);
+      // What the file holds that the game would not write back would be lost at the next save.
+      if (!SettingsCover(back, document, where)) Damaged(L"the game does not take " + where);
       m_Same = SameTree(back, document);
     }
   }

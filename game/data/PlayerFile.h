@@ -2,10 +2,10 @@
 // The guard of a file the game keeps for the player ("saves\saves.xml", "saves\records.xml",
 // "saves\options.xml"): what the player made is never saved over unless it was read whole.
 //
-// A file reads whole when its bytes are text (no NUL bytes, not UTF-16), parse completely with
-// every element closed and no text between the tags, hold the expected root, and hold just what
-// the owner writes back after taking the file in: the same elements with the same attributes and
-// values (as text), in any order. A file that exists but does not read whole is
+// A file reads whole when its bytes are text (no NUL bytes, not UTF-16), parse as well-formed XML
+// with every element closed, hold the expected root, and everything in them (every element,
+// attribute and value, as text) is in what the owner writes back after taking the file in. A file
+// that exists but does not read whole is
 // damaged: it is moved aside to "<name>.damaged-N" beside it (the few newest such copies are
 // kept), the reason is logged, and the owner goes on with what it could read; the next save writes
 // a fresh file. A file that cannot be read at all, or not moved aside, is never saved over.

@@ -162,9 +162,20 @@ TEST(SettingsXml, TheScanTellsHowFarItRead) {
       {Decl("<a><b / x=\"1\"/><c/></a>"), wz::core::kXmlScanStopped, 2},
       {Decl("<a><b x=\"1\""), wz::core::kXmlScanFailed, 0},
       {Decl("<a>\r\n\t<b/> </a>\n"), wz::core::kXmlScanComplete, 2},
-      {Decl("<a>text<b/></a>"), wz::core::kXmlScanText, 2},
-      {Decl("<a><b/></a>x"), wz::core::kXmlScanText, 2},  // a tag that lost its "<" is text too
+      {Decl("<a>text<b/></a>"), wz::core::kXmlScanIrregular, 2},
+      {Decl("<a><b/></a>x"), wz::core::kXmlScanIrregular, 2},  // a tag that lost its "<" is text too
       {Decl("<a>text<b/>"), wz::core::kXmlScanUnclosed, 2},
+      {Decl("<a x = \"1\"\ty='2'/>"), wz::core::kXmlScanComplete, 1},
+      {Decl("<a x=y=\"1\"/>"), wz::core::kXmlScanIrregular, 1},   // an "=" too many
+      {Decl("<a x \"1\"/>"), wz::core::kXmlScanIrregular, 1},     // no "="
+      {Decl("<a x y=\"1\"/>"), wz::core::kXmlScanIrregular, 1},   // a name without its value
+      {Decl("<a x=\"1\"y=\"2\"/>"), wz::core::kXmlScanIrregular, 1},  // no spacing between attributes
+      {Decl("<a x=\"1\" ;/>"), wz::core::kXmlScanIrregular, 1},
+      {Decl("<a x=\"<b/>\"/>"), wz::core::kXmlScanIrregular, 1},
+      {Decl("< a/>"), wz::core::kXmlScanIrregular, 1},
+      {Decl("<a><b></c></a>"), wz::core::kXmlScanIrregular, 2},  // an end tag naming another element
+      {Decl("<a><b></b-\n<c/></a>"), wz::core::kXmlScanIrregular, 2},  // an end tag swallowing a tag
+      {Decl("<a><b></b ></a >"), wz::core::kXmlScanComplete, 2},
   };
   for (const auto& c : cases) {
     CSettings s;
