@@ -6,6 +6,7 @@
 #include "framework/core/Timer.h"
 #include "framework/core/TimeManager.h"
 #include "game/data/Difficulty.h"
+#include "game/effects/EffectReaders.h"
 #include "game/objects/Ball.h"
 
 namespace q5 {
@@ -49,7 +50,8 @@ CBallEffect* CBallEffect::FindRunningSameKind() const {
 bool CBallEffect::MergeIntoSameKind() {
   CBallEffect* older = FindRunningSameKind();
   if (!older) return false;
-  older->SetRemainingTime(older->GetRemainingTime() + GetRemainingTime());
+  // Two huge times must not sum to infinity: such a state would never run out.
+  older->SetRemainingTime(SaturatingAdd(older->GetRemainingTime(), GetRemainingTime()));
   SetFinished(true);
   return true;
 }
