@@ -26,6 +26,9 @@ std::wstring& HitSystemId() {
 
 float Length(const Vector<float>& v) { return std::sqrt(v.X * v.X + v.Y * v.Y); }
 
+// Up to this many children a split keeps the nearest bricks in a short sorted list; more sort all.
+constexpr std::size_t kFewChildren = 8;
+
 }  // namespace
 
 void CPlasmaClaims::Add(const CBrick* brick) {
@@ -146,41 +149,54 @@ void CPlasmaBullet::Split(CBrick& hit) {
   CLevel* level = GetLevel();
   if (!level) return;
   const Vector<float> origin = hit.GetPos();
+  // The level's positions, read once a physics step and shared, in the level's order.
+  const std::vector<CLevel::BrickPosition>& places = level->GetBrickPositions();
+  // More records than bricks in play means some belong to bricks swept from the level: drop
+  // them, so the records stay within the level's size.
+  if (m_Claims->GetSize() > places.size()) {
+    for (const CLevel::BrickPosition& place : places) m_Claims->Visit(place.brick);
+    m_Claims->Visit(&hit);
+    m_Claims->DropUnvisited();
+  }
+  // The nearest free bricks first; equal distances keep the level's order (a stable sort by
+  // distance); a distance that is not a number goes last.
+  const auto nearer = [](float a, float b) { return !std::isnan(a) && (std::isnan(b) || a < b); };
   struct Candidate {
     CBrick* brick;
+    Vector<float> position;
     float distance;
-    std::size_t order;
   };
+  const std::size_t wanted = static_cast<std::size_t>(std::max(m_ChildCount, 0));
+  if (wanted == 0) return;
   std::vector<Candidate> candidates;
-  candidates.reserve(level->GetBricks().size());
-  std::size_t order = 0;
-  for (const CBrickPtrT& brick : level->GetBricks()) {
-    // Every brick of the level is visited, so the claims of bricks gone from it are dropped.
-    const bool claimed = m_Claims->Visit(brick.get());
-    if (brick.get() == &hit || claimed) continue;
-    candidates.push_back(Candidate{brick.get(), Length(brick->GetPos() - origin), order++});
+  if (wanted <= kFewChildren) {
+    // The few nearest, kept in order while walking the level once; only a brick near enough to
+    // join them has its claims looked up.
+    candidates.reserve(wanted + 1);
+    for (const CLevel::BrickPosition& place : places) {
+      if (place.brick == &hit) continue;
+      const float distance = Length(place.position - origin);
+      if (candidates.size() == wanted && !nearer(distance, candidates.back().distance)) continue;
+      if (m_Claims->IsClaimed(place.brick)) continue;
+      const auto at = std::upper_bound(candidates.begin(), candidates.end(), distance,
+                                       [&nearer](float d, const Candidate& c) { return nearer(d, c.distance); });
+      candidates.insert(at, Candidate{place.brick, place.position, distance});
+      if (candidates.size() > wanted) candidates.pop_back();
+    }
+  } else {
+    for (const CLevel::BrickPosition& place : places)
+      if (place.brick != &hit && !m_Claims->IsClaimed(place.brick))
+        candidates.push_back(Candidate{place.brick, place.position, Length(place.position - origin)});
+    std::stable_sort(candidates.begin(), candidates.end(),
+                     [&nearer](const Candidate& a, const Candidate& b) { return nearer(a.distance, b.distance); });
+    if (candidates.size() > wanted) candidates.resize(wanted);
   }
-  m_Claims->Visit(&hit);
-  m_Claims->DropUnvisited();
-  // Only the nearest child-count bricks are wanted: a partial sort on (distance, level order)
-  // picks what a stable sort by distance would put first. A distance that is not a number goes
-  // last, so the order stays a strict one.
-  const std::size_t wanted = std::min(candidates.size(), static_cast<std::size_t>(std::max(m_ChildCount, 0)));
-  std::partial_sort(candidates.begin(), candidates.begin() + static_cast<std::ptrdiff_t>(wanted), candidates.end(),
-                    [](const Candidate& a, const Candidate& b) {
-                      const bool aNan = std::isnan(a.distance);
-                      const bool bNan = std::isnan(b.distance);
-                      if (aNan != bNan) return bNan;
-                      if (!aNan && a.distance != b.distance) return a.distance < b.distance;
-                      return a.order < b.order;
-                    });
   const float speed = Length(GetVelocity());
   int made = 0;
-  for (std::size_t i = 0; i < wanted; ++i) {
-    const Candidate& candidate = candidates[i];
+  for (const Candidate& candidate : candidates) {
     Vector<float> direction;
     if (candidate.distance > 0.001f) {
-      const Vector<float> offset = candidate.brick->GetPos() - origin;
+      const Vector<float> offset = candidate.position - origin;
       direction = Vector<float>(offset.X / candidate.distance, offset.Y / candidate.distance);
     }
     boost::intrusive_ptr<CPlasmaBullet> child(new CPlasmaBullet(m_Depth - 1, &hit, m_Size, m_Claims, m_TreeTimer,

@@ -21,8 +21,9 @@ namespace q5 {
 // holds one entry per bullet sent to it (plus one when it is hit before any was); a hit adds one
 // to the brick's first entry and takes one from every entry of the bullet's live target, and the
 // brick is claimed while any entry is above 0. Each brick keeps only its first entry and the
-// largest of the others, which answer that alike, in a hash map: a split tests each brick of the
-// level in constant time, and bricks gone from the level are dropped.
+// largest of the others, which answer that alike, in a hash map: a brick is tested in constant
+// time, and a split drops the bricks gone from the level once they make the records outnumber
+// the level's bricks.
 class CPlasmaClaims {
  public:
   // A bullet sent to the brick: a new entry of 1.
@@ -35,8 +36,8 @@ class CPlasmaClaims {
   // Bricks with entries.
   std::size_t GetSize() const { return m_Bricks.size(); }
 
-  // A pass over the level's bricks: Visit tells whether one is claimed and keeps its entries;
-  // DropUnvisited then forgets the bricks the pass did not meet, which have left the level.
+  // A pass over the level's bricks: Visit keeps a brick's entries and tells whether it is
+  // claimed; DropUnvisited then forgets the bricks the pass did not meet, which left the level.
   bool Visit(const CBrick* brick);
   void DropUnvisited();
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -185,6 +186,59 @@ TEST_F(PlasmaTree, DepthNGivesAtMostNPlusOneGenerations) {
     ASSERT_LE(generations, 10);
   }
   EXPECT_EQ(generations, depth + 1);
+}
+
+TEST_F(PlasmaTree, ClaimsAnswerAsTheListOfEntriesTheyStandFor) {
+  // The plain model: one entry per claim in order; a hit raises the hit brick's first entry (or
+  // appends one after the pass) and lowers every entry of the live target; claimed while any
+  // entry is above 0. Random operations on six bricks, compared after each one.
+  std::vector<CBrickPtrT> bricks;
+  for (int i = 0; i < 6; ++i) bricks.push_back(Small(100.0f + 10.0f * static_cast<float>(i), 100.0f));
+  std::vector<std::pair<const CBrick*, int>> model;
+  CPlasmaBullet::ClaimList claims;
+  std::uint32_t seed = 12345u;
+  const auto next = [&seed](int n) {
+    seed = seed * 1664525u + 1013904223u;
+    return static_cast<int>((seed >> 8) % static_cast<std::uint32_t>(n));
+  };
+  for (int step = 0; step < 20000; ++step) {
+    const CBrick* a = bricks[static_cast<std::size_t>(next(6))].get();
+    const CBrick* b = next(4) == 0 ? nullptr : bricks[static_cast<std::size_t>(next(6))].get();
+    const int op = next(10);
+    if (op < 4) {
+      claims.Add(a);
+      model.emplace_back(a, 1);
+    } else if (op < 9) {
+      claims.OnHit(a, b);
+      bool found = false;
+      for (auto& entry : model) {
+        if (!found && entry.first == a) {
+          ++entry.second;
+          found = true;
+        }
+        if (b && entry.first == b) --entry.second;
+      }
+      if (!found) model.emplace_back(a, 1);
+    } else {
+      // A split's pass over a level that has lost one brick.
+      for (const CBrickPtrT& brick : bricks)
+        if (brick.get() != a) claims.Visit(brick.get());
+      claims.DropUnvisited();
+      model.erase(std::remove_if(model.begin(), model.end(), [a](const auto& entry) { return entry.first == a; }),
+                  model.end());
+    }
+    for (const CBrickPtrT& brick : bricks) {
+      int largest = 0;
+      bool any = false;
+      for (const auto& entry : model)
+        if (entry.first == brick.get()) {
+          largest = any ? std::max(largest, entry.second) : entry.second;
+          any = true;
+        }
+      ASSERT_EQ(claims.IsClaimed(brick.get()), any && largest > 0) << "step " << step;
+      ASSERT_EQ(claims.GetClaim(brick.get()), largest) << "step " << step;
+    }
+  }
 }
 
 // A tree of depth -1 (three children a hit) over the level's bricks, driven generation by
