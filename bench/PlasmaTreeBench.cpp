@@ -5,7 +5,8 @@
 //   BM_PlasmaTree/baseline   the same tree written plainly on the same level: a bullet whose claims
 //                            are a std::unordered_map of each brick's entries (a std::vector), which
 //                            walks the level's shared brick positions and picks the nearest free
-//                            bricks by std::partial_sort; it loads and steps the same particles
+//                            bricks by std::partial_sort; it loads, steps and hands off the same
+//                            particles
 // One iteration is the whole tree; worst_frame_ms is the slowest frame of all iterations and
 // worst_update_ms the slowest level Update (where the bullets hit and split; the rest of a frame is
 // the physics step, the same for both). Before timing, both must hit the same bricks, frame by
@@ -73,6 +74,8 @@ class PlainPlasma : public q5::CBullet {
     GetBody().SetShape(1, Vector<float>(4.0f, 4.0f));
     q5::LoadBulletParticles(m_Particles, q5::BulletSettings(L"plasma_bullet").GetValue(L"dinamic_particle_system"));
   }
+
+  void OnRemove() override { q5::HandOffParticles(*this, m_Particles); }
 
   void OnBrickEnter(q5::CLevelObject* object) override {
     if (!object || object->IsDead() || m_Hit || object == m_Source) return;
