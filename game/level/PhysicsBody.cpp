@@ -304,6 +304,9 @@ void CPhysicsBody::ApplyFlag(int bit, bool on) {
     case FlagNoCollision:
       World().SetCollisionDisabled(m_Actor, on);
       break;
+    case FlagPassesPeers:
+      World().SetPassesPeers(m_Actor, on);
+      break;
     default:
       break;
   }

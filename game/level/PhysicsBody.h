@@ -32,6 +32,7 @@ class CPhysicsBody {
     FlagNoResponse = 4,        // touches found and reported, not answered
     FlagTrigger = 8,
     FlagNoCollision = 16,
+    FlagPassesPeers = 32,      // no touches with other bodies that raise it
   };
   enum PhysicalState : int {
     PhysicalDynamic = 0,

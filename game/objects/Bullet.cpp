@@ -16,7 +16,7 @@ constexpr float kMargin = 20.0f;
 
 }  // namespace
 
-CBullet::CBullet() { GetBody().RaiseFlag(CPhysicsBody::FlagUndamped); }
+CBullet::CBullet() { GetBody().RaiseFlag(CPhysicsBody::FlagUndamped | CPhysicsBody::FlagPassesPeers); }
 
 bool CBullet::IsOutside() const {
   ILevelServices* services = ILevelServices::Of(GetLevel());

@@ -2,7 +2,9 @@
 // The base of every projectile that crosses the playfield and hits bricks (laser bullets,
 // rockets, cannon bullets, plasma bullets): a trigger object whose undamped body keeps the
 // velocity it is given and is turned to point along it, and which dies once it is more than 20
-// level units outside the playfield. The kinds add their picture and what a hit does.
+// level units outside the playfield. Bullets pass through one another untouched: a touch between
+// two trigger objects does nothing, and a split's children start in one place, so the engine is
+// told never to pair them. The kinds add their picture and what a hit does.
 //
 // Makers construct a bullet, place it (SetPos), launch it (SetVelocity) and hand it to the level
 // (CLevel::AddTriggerObject); the level updates, draws and sweeps it. OnBrickEnter runs inside the
@@ -17,7 +19,7 @@ namespace q5 {
 
 class CBullet : public CTriggerObject {
  public:
-  // The trigger body with the no-damping flag raised.
+  // The trigger body with the no-damping and pass-peers flags raised.
   CBullet();
   ~CBullet() override = default;
 

@@ -174,6 +174,7 @@ class CActor {
   bool sensor = false;
   bool noResponse = false;
   bool noCollision = false;
+  bool passesPeers = false;
   bool bullet = false;
   bool moving = false;  // a kinematic move is pending
   bool repaired = false;  // its state was put back once (reported once)
@@ -277,6 +278,7 @@ struct CWorld::Impl : public b2ContactListener, public b2ContactFilter {
     CActor* b = ActorOf(fb);
     if (!a || !b) return false;
     if (a->noCollision || b->noCollision) return false;
+    if (a->passesPeers && b->passesPeers) return false;
     return (Flags(a, b) & PairIgnore) == 0;
   }
 
@@ -760,6 +762,12 @@ void CWorld::SetResponseDisabled(CActor* actor, bool on) { actor->noResponse = o
 void CWorld::SetCollisionDisabled(CActor* actor, bool on) {
   if (actor->noCollision == on) return;
   actor->noCollision = on;
+  m_Impl->Refilter(actor);
+}
+
+void CWorld::SetPassesPeers(CActor* actor, bool on) {
+  if (actor->passesPeers == on) return;
+  actor->passesPeers = on;
   m_Impl->Refilter(actor);
 }
 

@@ -135,6 +135,9 @@ class CWorld {
   void SetResponseDisabled(CActor* actor, bool on);
   // No touches with anything.
   void SetCollisionDisabled(CActor* actor, bool on);
+  // No touches with the other actors that pass their peers (bullets through one another): the
+  // engine never pairs them, so many such actors in one place cost no contacts.
+  void SetPassesPeers(CActor* actor, bool on);
   // Continuous collision against moving actors and sweeps through sensors.
   void SetBullet(CActor* actor, bool on);
   void SetFixedRotation(CActor* actor, bool on);

@@ -206,6 +206,27 @@ TEST_F(Bodies, ResponseDisabledStillReportsAndCollisionDisabledDoesNot) {
   }
 }
 
+TEST_F(Bodies, BodiesThatPassPeersCrossEachOtherButStillEnterTriggers) {
+  struct Case {
+    const char* name;
+    bool zonePasses;
+    int enters;
+  } cases[] = {{"the ball alone passes peers", false, 1}, {"both pass peers", true, 0}};
+  for (const Case& c : cases) {
+    report.Clear();
+    CPhysicsBody* zone = Brick(400.0f, 300.0f, 0, 40.0f, 200.0f);
+    zone->RaiseFlag(CPhysicsBody::FlagTrigger);
+    if (c.zonePasses) zone->RaiseFlag(CPhysicsBody::FlagPassesPeers);
+    CPhysicsBody* ball = Ball(300.0f, 300.0f, 600.0f, 0.0f);
+    ball->RaiseFlag(CPhysicsBody::FlagPassesPeers);
+    Frames(20);
+    EXPECT_GT(ball->GetPosition().X, 450.0f) << c.name;
+    EXPECT_EQ(report.CountTriggers(zone, ball, 1), c.enters) << c.name;
+    Release(zone);
+    Release(ball);
+  }
+}
+
 TEST_F(Bodies, FlagsAreBitsAndRaisingTwiceIsNothing) {
   CPhysicsBody* body = Add();
   body->RaiseFlag(CPhysicsBody::FlagTrigger | 64);

@@ -142,6 +142,49 @@ TEST(PhysicsLayer, CollisionDisabledAndResponseDisabled) {
   }
 }
 
+TEST(PhysicsLayer, ActorsThatPassPeersNeverTouchEachOtherOnly) {
+  struct Case {
+    const char* name;
+    bool aPasses;
+    bool bPasses;
+    bool sensor;  // b is a sensor
+    bool touch;
+  } cases[] = {
+      {"neither passes: they bounce", false, false, false, true},
+      {"one passes: they bounce", true, false, false, true},
+      {"both pass: they cross", true, true, false, false},
+      {"both pass, b a sensor: no enter", true, true, true, false},
+      {"only the sensor passes: it notices a", false, true, true, true},
+  };
+  for (const Case& c : cases) {
+    Collision s;
+    s.world.SetPassesPeers(s.a, c.aPasses);
+    s.world.SetPassesPeers(s.b, c.bPasses);
+    s.world.SetSensor(s.b, c.sensor);
+    s.Run(10);
+    const bool bounced = s.world.GetVelocity(s.a).x < 0.0f;
+    EXPECT_EQ(bounced, c.touch && !c.sensor) << c.name;
+    int enters = 0;
+    for (const TriggerEvent& e : s.world.TakeTriggers()) enters += e.status == wz::physics::TriggerEnter ? 1 : 0;
+    EXPECT_EQ(enters, c.touch && c.sensor ? 1 : 0) << c.name;
+    if (c.aPasses && c.bPasses) {
+      EXPECT_EQ(s.world.GetContactCount(), 0u) << c.name << ": no pair is made";
+    }
+  }
+  // Raised while two actors already touch, the pair goes at the next step.
+  Collision s;
+  s.world.SetSensor(s.b, true);
+  s.world.SetVelocity(s.a, Vec2{});
+  s.world.SetVelocity(s.b, Vec2{});
+  s.world.SetPosition(s.b, Vec2{105.0f, 100.0f});
+  s.Run(1);
+  EXPECT_EQ(s.world.GetContactCount(), 1u);
+  s.world.SetPassesPeers(s.a, true);
+  s.world.SetPassesPeers(s.b, true);
+  s.Run(1);
+  EXPECT_EQ(s.world.GetContactCount(), 0u);
+}
+
 TEST(PhysicsLayer, DestroyedActorIsNotFoundAndErasesItsPairs) {
   Collision s;
   s.world.SetPairFlags(s.a, s.b, wz::physics::PairIgnore);
