@@ -1,6 +1,7 @@
 #include "game/play/Level.h"
 
 #include <algorithm>
+#include <iterator>
 
 #include "framework/base/TextConv.h"
 #include "framework/core/AppHelpers.h"
@@ -210,7 +211,7 @@ CLevel::~CLevel() {
   CBrick::ClearBrickRegistry();
   UnregisterServices(this);
   // Nothing may keep pointing at objects the lists are about to release.
-  m_DrawList.clear();
+  ClearDrawList();
 }
 
 CBrick* CLevel::GetDummyBrick() { return g_DummyBrick.get(); }
@@ -225,7 +226,7 @@ void CLevel::SetRect(float x, float y, float width, float height) {
 
 void CLevel::Reset() {
   DropLevelWidgetGrabs();
-  m_DrawList.clear();
+  ClearDrawList();
   m_Groups.clear();
   m_Transform = wz::misc::MatrixIdentity();
   m_Board.reset();
@@ -243,7 +244,7 @@ void CLevel::Reset() {
   m_Paths.clear();
   // Objects released above may have handed particles over (a ball's effects leave trails): the
   // draw list must not keep them once they go.
-  m_DrawList.clear();
+  ClearDrawList();
   m_ParticleSystems.clear();
   m_BrickUnions.clear();
   m_BonusIconsPanel.Clear();
@@ -252,7 +253,7 @@ void CLevel::Reset() {
   RemoveAllEffects();
   // The objects and effects released above may have handed their particles over meanwhile.
   m_ParticleSystems.clear();
-  m_DrawList.clear();
+  ClearDrawList();
   m_CompleteRequested = false;
   m_BoardShadowOnly = false;
   m_BallShrinkStartScale = 1.0f;
@@ -359,12 +360,37 @@ void CLevel::LoadPaths(const le::CLevelContent& content) {
 
 void CLevel::InsertByLayer(CRenderable* object) {
   const std::int32_t layer = object->GetLayer();
-  auto at = std::find_if(m_DrawList.begin(), m_DrawList.end(),
-                         [layer](const CRenderable* other) { return other->GetLayer() >= layer; });
-  m_DrawList.insert(at, object);
+  // The first entry of this layer or, without one, of the next greater layer.
+  const auto front = m_LayerFronts.lower_bound(layer);
+  const auto place = m_DrawList.insert(front == m_LayerFronts.end() ? m_DrawList.end() : front->second, object);
+  m_LayerFronts.insert_or_assign(layer, place);
+  m_DrawEntries.emplace(object, DrawEntry{place, layer});
 }
 
-void CLevel::RemoveFromDrawList(const CRenderable* object) { m_DrawList.remove(const_cast<CRenderable*>(object)); }
+void CLevel::RemoveFromDrawList(const CRenderable* object) {
+  const auto [first, last] = m_DrawEntries.equal_range(object);
+  for (auto entry = first; entry != last; ++entry) {
+    const DrawList::iterator place = entry->second.place;
+    const auto front = m_LayerFronts.find(entry->second.layer);
+    if (front != m_LayerFronts.end() && front->second == place) {
+      // The layer's next entry becomes its first, unless the next belongs to another layer.
+      const auto next = std::next(place);
+      const auto greater = std::next(front);
+      if (next == m_DrawList.end() || (greater != m_LayerFronts.end() && greater->second == next))
+        m_LayerFronts.erase(front);
+      else
+        front->second = next;
+    }
+    m_DrawList.erase(place);
+  }
+  m_DrawEntries.erase(first, last);
+}
+
+void CLevel::ClearDrawList() {
+  m_DrawList.clear();
+  m_DrawEntries.clear();
+  m_LayerFronts.clear();
+}
 
 const std::vector<CLevel::BrickPosition>& CLevel::GetBrickPositions() const {
   // Bricks only join the list's end between sweeps, so a list of another length means new ones.

@@ -1,8 +1,9 @@
 #pragma once
 // The running level: owns every object placed in the playfield through typed lists of intrusive
-// pointers, keeps a draw list of plain pointers ordered by layer, builds its objects from the
-// layer records of a level file and sweeps out the objects that died. Objects are never deleted
-// where their death is noticed; they are marked dead and leave here.
+// pointers, keeps a draw list of plain pointers ordered by layer (indexed, so that adding and
+// removing an object never walks it), builds its objects from the layer records of a level file
+// and sweeps out the objects that died. Objects are never deleted where their death is noticed;
+// they are marked dead and leave here.
 //
 // Every operation that takes an object out of a typed list (or replaces the board) takes it out
 // of the draw list first, so the draw list never holds an object nothing owns.
@@ -14,6 +15,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "game/data/LevelData.h"
@@ -203,8 +205,10 @@ class CLevel : public CEffectOwner, public ILevelServices {
   void LoadPaths(const le::CLevelContent& content);
 
   // Into the draw list before the first object whose layer is equal or greater (newest first
-  // among equals), or at the end.
+  // among equals), or at the end. The layer is read once, here: an object keeps its place until
+  // it is removed. Logarithmic in the number of layers.
   void InsertByLayer(CRenderable* object);
+  // Every entry of the object; constant time for each.
   void RemoveFromDrawList(const CRenderable* object);
 
   void AddBrick(const CBrickPtrT& brick);
@@ -294,6 +298,8 @@ class CLevel : public CEffectOwner, public ILevelServices {
 
  private:
   void DestroyBrick(const CBrickPtrT& brick);
+  // Empties the draw list and its index.
+  void ClearDrawList();
   void StepStage();
   // Updates every free particle system and drops those that have finished.
   void UpdateParticleSystems();
@@ -356,6 +362,14 @@ class CLevel : public CEffectOwner, public ILevelServices {
   CBoardPtrT m_Board;
   std::map<std::string, BrickList> m_BrickUnions;
   DrawList m_DrawList;
+  // Each drawn object's entries with the layer each was placed by, and the first entry of each
+  // layer present: the draw list runs through the layers in order, newest first within one.
+  struct DrawEntry {
+    DrawList::iterator place;
+    std::int32_t layer;
+  };
+  std::unordered_multimap<const CRenderable*, DrawEntry> m_DrawEntries;
+  std::map<std::int32_t, DrawList::iterator> m_LayerFronts;
   std::list<CObjectGroup> m_Groups;
   wz::misc::Matrix<float> m_Transform = wz::misc::MatrixIdentity();
   int m_DebugFlags = 0;
