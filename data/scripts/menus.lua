@@ -403,7 +403,7 @@ help_window = help_window or {}
 
 -- The game asks for the hint beside a bonus seen for the first time: the bubble window it made is
 -- loaded from the layout "menu_bonus_help" and shows the bonus's name from the "Bonuses" table
--- (its id when it has none). Nil, and nothing shown, without the layout.
+-- (its id when it has none), and the hint is reported. Nil, and nothing shown, without the layout.
 function help_window.fill_bonus_info_window(window, id)
   local settings = app.GetSettings()
   local gui = settings.GetChildRef('GUI', false)
@@ -417,5 +417,6 @@ function help_window.fill_bonus_info_window(window, id)
   local bonus = bonuses and bonuses.GetChildByAttributeRef('bonus', 'id', id, false)
   local name = bonus and bonus.IsValue('bonus_name') and text(bonus.GetValue('bonus_name')) or id
   set_label(window, 'bonus_name', name)
+  report('hint ' .. text(id))
   return window
 end

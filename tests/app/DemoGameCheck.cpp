@@ -11,8 +11,12 @@
 // effect plays over the level; the win window; the main menu; the records list the won game under
 // the profile's name; the sound volume and HUD transparency set in the options; Exit.
 // Second run on the same folder: the options screen shows the values set before; a new game on
-// the demo campaign with the pointer parked in a corner loses every life and the lose window
-// shows; back to the main menu; Exit.
+// the demo campaign with the pointer parked in a corner loses every life (the hint of the first
+// bonus whose capsule falls, when the ball breaks a brick holding one, shows a bubble window with
+// its OK button over the paused game, which Enter closes), and the lose window shows; back to the
+// main menu; Exit.
+// Each bonus hint pauses the game until it is closed: the hints the shipped menus report ("menus:
+// hint ...") are closed with Enter before a key is sent to the game, and while a result is awaited.
 // Both runs end with exit code 0 (a sanitizer report would end them otherwise), and nothing is
 // logged above level 10 (an in-process logging service takes the program's records).
 //
@@ -40,6 +44,8 @@ namespace fs = std::filesystem;
 using namespace wz::test::x11;
 
 constexpr const char* kTitle = "q5";
+// The line the shipped menus print when they fill a bonus hint.
+constexpr const char* kHintLine = "menus: hint ";
 // The menus' centred column of buttons: 240 x 32, the first at y 200, one every 44 pixels.
 constexpr int kColumnX = 392;
 constexpr int kButtonW = 240;
@@ -290,7 +296,54 @@ class Run {
     for (const std::string& line : m_Lines->Read(waitMs)) {
       std::printf("  program: %s\n", line.c_str());
       m_All.push_back(line);
+      if (line.rfind(kHintLine, 0) == 0) ++m_Hints;
     }
+  }
+
+  // Bonus hints the program has shown so far.
+  int Hints() {
+    Pump();
+    return m_Hints;
+  }
+
+  // Closes the hints shown since the last call with Enter (the bubble is added just after the line,
+  // in the same frame); the number closed.
+  int CloseHints() {
+    Pump();
+    const int open = m_Hints - m_Closed;
+    for (; m_Closed < m_Hints; ++m_Closed) {
+      usleep(300 * 1000);
+      Key(XK_Return);
+    }
+    return open;
+  }
+
+  // A key to the game that a hint opened just before would take: when a hint shows before the
+  // condition holds on a screenshot, it is closed and the key sent again (at most `attempts` times,
+  // `seconds` each). A key sent again after all only repeats F5 on a level that is already ending.
+  template <class C>
+  Screenshot KeyUntil(KeySym key, int attempts, double seconds, const char* suffix, C condition) {
+    Screenshot shot;
+    for (int attempt = 0; attempt < attempts; ++attempt) {
+      CloseHints();
+      Key(key);
+      bool hinted = false;
+      shot = AwaitShot(seconds, suffix, [&](const Screenshot& s) {
+        // The last attempt only closes the hints and waits.
+        hinted = CloseHints() > 0 && attempt + 1 < attempts;
+        return hinted || condition(s);
+      });
+      if (!hinted) break;
+    }
+    return shot;
+  }
+
+  // Await that closes the hints shown meanwhile.
+  bool AwaitClosingHints(const std::string& text, double seconds) {
+    return WaitFor(seconds, [&] {
+      CloseHints();
+      return Await(text, 0.2);
+    });
   }
 
   // The line of the program, after the last one awaited, that begins with the text; "" if none.
@@ -372,6 +425,8 @@ class Run {
   std::unique_ptr<LineReader> m_Lines;
   std::vector<std::string> m_All;
   std::size_t m_Next = 0;
+  int m_Hints = 0;
+  int m_Closed = 0;
 };
 
 // The HUD's "Level n" caption's text differs between the two screenshots (its white pixels).
@@ -404,6 +459,21 @@ bool FinalEffectShows(const Screenshot& before, const Screenshot& now) {
 
 // The demo ball's magenta.
 bool Magenta(const Rgb& p) { return p.r > 140 && p.b > 100 && p.g < 110; }
+
+// The demo window's navy face and the demo button's blue, as the bonus hint's bubble draws them.
+bool WindowFace(const Rgb& p) { return ColourDistance(p, Rgb{24, 32, 74}) < 30; }
+bool ButtonBlue(const Rgb& p) { return p.b > 180 && p.r < 90 && p.g > 90 && p.g < 160; }
+int FacePixels(const Screenshot& s) {
+  return CountPixels(s, kLevelX, kLevelY, kLevelX + kLevelW, kLevelY + kLevelH, WindowFace);
+}
+int ButtonPixels(const Screenshot& s) {
+  return CountPixels(s, kLevelX, kLevelY, kLevelX + kLevelW, kLevelY + kLevelH, ButtonBlue);
+}
+// The hint's bubble (260 x 120, its OK button 100 x 32) over the level, beyond what the level
+// showed before.
+bool ShowsHint(const Screenshot& s, const Screenshot& before) {
+  return FacePixels(s) > FacePixels(before) + 260 * 120 / 2 && ButtonPixels(s) > ButtonPixels(before) + 100 * 32 / 4;
+}
 
 }  // namespace
 
@@ -509,8 +579,9 @@ int main(int argc, char** argv) {
           "a click launches the ball from the board (" + std::to_string(flying) + " ball pixels above it)");
 
     // F5 ends the level; the difficulty dialog comes over the game.
-    run.Key(XK_F5);
-    Check(run.Await("menus: over the game menu_difficulty", 60.0), "after the first level the difficulty is asked");
+    run.KeyUntil(XK_F5, 4, 5.0, "_finished1", ShowsLevelCaption);
+    Check(run.AwaitClosingHints("menus: over the game menu_difficulty", 60.0),
+          "after the first level the difficulty is asked");
     const Screenshot difficulty = run.AwaitMenu(20.0, "_difficulty", [](const Screenshot& s) {
       return ShowsButtonColumn(s, 0, 4);
     });
@@ -525,6 +596,7 @@ int main(int argc, char** argv) {
 
     // Esc: the pause menu; its Main menu button.
     usleep(1500 * 1000);
+    run.CloseHints();
     run.Key(XK_Escape);
     Check(run.Await("menus: over the game menu_pause", 20.0), "Esc brings the pause menu");
     const Screenshot pause = run.AwaitMenu(20.0, "_pause", [](const Screenshot& s) { return ShowsButtonColumn(s, 0, 3); });
@@ -554,10 +626,9 @@ int main(int argc, char** argv) {
     for (int level = 3; level <= kLevels; ++level) {
       // The level has begun (its panels slid in) before it is ended.
       usleep(2500 * 1000);
-      run.Key(XK_F5);
       const std::string ended = "level " + std::to_string(level - 1);
-      const Screenshot finished = run.AwaitShot(30.0, ("_finished" + std::to_string(level - 1)).c_str(),
-                                                ShowsLevelCaption);
+      const Screenshot finished =
+          run.KeyUntil(XK_F5, 4, 30.0, ("_finished" + std::to_string(level - 1)).c_str(), ShowsLevelCaption);
       Check(ShowsLevelCaption(finished), ended + " shows its caption when it is finished (" +
                                              std::to_string(CaptionPixels(finished)) + " caption pixels)");
       run.Click(kLevelX + 400, kLevelY + 380);
@@ -568,16 +639,16 @@ int main(int argc, char** argv) {
       before = next;
     }
     usleep(2500 * 1000);
+    run.CloseHints();
     const Screenshot last = run.Shot();
     SaveShot(last, Beside(shotPath, "_last"));
-    run.Key(XK_F5);
-    const Screenshot final = run.AwaitShot(30.0, "_final", [&](const Screenshot& s) {
+    const Screenshot final = run.KeyUntil(XK_F5, 4, 30.0, "_final", [&](const Screenshot& s) {
       return FinalEffectShows(last, s);
     });
     Check(FinalEffectShows(last, final), "the last level's final effect shows");
 
     // The win window.
-    Check(run.Await("menus: over the game menu_win", 60.0), "the campaign is won");
+    Check(run.AwaitClosingHints("menus: over the game menu_win", 60.0), "the campaign is won");
     const Screenshot win = run.AwaitMenu(20.0, "_win", [](const Screenshot& s) { return ShowsButtonColumn(s, 2, 1); });
     Check(ShowsButtonColumn(win, 2, 1) && ShowsTitle(win) && ContainsMask(win, name, 0, 196, 1024, 224),
           "the win window shows the profile's result and its button");
@@ -648,11 +719,28 @@ int main(int argc, char** argv) {
     run.AwaitMenu(20.0, "_campaigns2", [](const Screenshot& s) { return ShowsTitle(s); });
     run.Click(kCampaignListX + 100, kCampaignListY + kLineStep + 12);
     Check(run.Await("menus: game", 30.0), "the second game starts");
-    run.AwaitShot(40.0, "_second_game", ShowsLevelAndHud);
+    const Screenshot second = run.AwaitShot(40.0, "_second_game", ShowsLevelAndHud);
+    // Launched there the ball flies up the first column, whose top brick holds one of the first
+    // level's bonuses: when the ball breaks it (the bricks it breaks vary from run to run), the
+    // capsule, as it starts to fall, shows its hint, which must show its window and close on Enter.
+    Screenshot hint;
     const bool lost = WaitFor(400.0, [&] {
+      if (hint.rgb.empty() && run.Hints() > 0) {
+        hint = run.AwaitShot(20.0, "_hint", [&](const Screenshot& s) { return ShowsHint(s, second); });
+        Check(ShowsHint(hint, second), "the hint shows its window and OK button over the paused game (" +
+                                           std::to_string(FacePixels(hint)) + " window and " +
+                                           std::to_string(ButtonPixels(hint)) + " button pixels)");
+        run.CloseHints();
+        const Screenshot closed = run.AwaitShot(20.0, "_hint_closed", [&](const Screenshot& s) {
+          return !ShowsHint(s, second) || run.Hints() > 1;
+        });
+        Check(!ShowsHint(closed, second) || run.Hints() > 1, "Enter closes the hint");
+      }
+      run.CloseHints();
       run.Click(kLevelX + 8, kLevelY + kLevelH - 8);
       return run.Await("menus: over the game menu_lose", 2.0);
     });
+    if (hint.rgb.empty()) std::printf("note: no bonus hint showed in the second game\n");
     Check(lost, "with the pointer in a corner every life is lost");
     const Screenshot lose = run.AwaitMenu(20.0, "_lose", [](const Screenshot& s) { return ShowsButtonColumn(s, 2, 1); });
     Check(ShowsButtonColumn(lose, 2, 1) && ShowsTitle(lose) && CountPixels(lose, 312, 196, 712, 224, Bright) > 20,

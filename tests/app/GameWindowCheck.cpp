@@ -8,6 +8,8 @@
 //   - F5 ends the level: its end-of-level scene plays (the program says so: the demo's scene is the
 //     level's own background, drawn over it at the same places), a click skips it, and the second
 //     level starts with a new fade;
+//   - in the second level (the bonus demo level) the first falling capsule of each of its four
+//     bonuses opens that bonus's hint, which Enter closes;
 //   - F7 flies a gem into the lives; once its sound has ended the hint window opens beside
 //     "lives_label" and pauses the game; Enter closes it and the game goes on;
 //   - with the last life given and the pointer resting in the level's lower-left corner, the ball
@@ -21,6 +23,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tests/app/DemoCheckSupport.h"
@@ -36,6 +39,11 @@ struct GameState {
   int level = -1, fade = -1, begin = -1, lives = 0, paused = 0, bubble = 0, stage = -1;
   int ballX = -1, ballY = -1, boardX = -1, boardY = -1, scene = 0;
 };
+
+void Press(Display* display, Window window, KeySym key);
+
+// The bonus demo level's script throws its four bonuses in turn.
+constexpr int kDemoBonuses = 4;
 
 // The program's lines, and its state asked for on its standard input.
 class GameLink {
@@ -76,12 +84,21 @@ class GameLink {
     GameState state;
     WaitFor(seconds, [&] {
       state = Ask();
+      // A bonus hint pauses the game until Enter closes it.
+      if (hintKeys.first && state.valid && state.bubble == 1) {
+        Press(hintKeys.first, hintKeys.second, XK_Return);
+        ++hintsClosed;
+        return false;
+      }
       return state.valid && condition(state);
     });
     return state;
   }
 
   std::vector<std::string> lines;
+  // While set, AwaitState closes the hints that open (counted in hintsClosed).
+  std::pair<Display*, Window> hintKeys{nullptr, 0};
+  int hintsClosed = 0;
 
  private:
   ChildProgram& m_Child;
@@ -190,11 +207,18 @@ int main(int argc, char** argv) {
     TakeScreenshot(display, window, scene);
     SavePpm(scene, Beside(shotPath, "_final"));
     FakeLeftClick(display, window, 512, 420);
+    link.hintKeys = {display, window};
     state = link.AwaitState(30.0, [](const GameState& s) { return s.level == 1; });
     Check(state.level == 1 && (state.fade == 1 || state.fade == 2), "the second level starts with a new fade (fade " +
                                                                          std::to_string(state.fade) + ")");
     state = link.AwaitState(30.0, [](const GameState& s) { return s.fade == 3 && s.begin == 3; });
     Check(state.level == 1 && state.fade == 3, "the second level fades in");
+    // Each of the level's bonuses shows its hint the first time its capsule falls; once all have,
+    // no other hint comes before the gem's.
+    state = link.AwaitState(60.0, [&](const GameState&) { return link.hintsClosed >= kDemoBonuses; });
+    Check(link.hintsClosed == kDemoBonuses, "the capsule of each of the level's bonuses shows its hint once, and "
+                                            "Enter closes it (" + std::to_string(link.hintsClosed) + " hints)");
+    link.hintKeys = {nullptr, 0};
     Screenshot second;
     TakeScreenshot(display, window, second);
     SavePpm(second, Beside(shotPath, "_second"));

@@ -7,8 +7,10 @@
 #include <cmath>
 #include <string>
 
+#include "framework/base/TextConv.h"
 #include "framework/core/AppHelpers.h"
 #include "game/effects/EffectOwner.h"
+#include "game/data/Profile.h"
 #include "game/objects/Bonus.h"
 #include "game/objects/FloatTextEffect.h"
 #include "game/objects/Gem.h"
@@ -29,7 +31,7 @@ class BonusDemoData : public BoardScene {
       ASSERT_TRUE(rig.GetSettings().LoadXml(file)) << file;
     wz::core::CSettings constants;
     ASSERT_TRUE(constants.LoadXml(L"properties/constants.xml"));
-    for (const wchar_t* name : {L"bonus", L"gems"}) {
+    for (const wchar_t* name : {L"bonus", L"gems", L"bubble_help"}) {
       if (const wz::core::CSettingsGroup* old = Constants().GetChildRef(name)) Constants().RemoveChild(old);
       wz::core::SettingsGroupPtrT copy(new wz::core::CSettingsGroup());
       constants.GetChild(L"Constants").GetChild(name).CopyTo(*copy);
@@ -41,6 +43,20 @@ class BonusDemoData : public BoardScene {
       ASSERT_TRUE(resources.LoadXml(file)) << file;
       Resources().LoadResources(resources);
     }
+    CProfileManager::Instance().Clear();
+    CProfileManager::Instance().LoadBubbleHelpActions();
+  }
+  void TearDown() override {
+    CProfileManager::Instance().Clear();
+    BoardScene::TearDown();
+  }
+
+  // A demo capsule of the id, thrown and then falling for one frame: when its hint may be shown.
+  void FallOnce(RectServices& level, const std::wstring& id) {
+    CBonusPtrT bonus(new CBonus(level.Level(), id, Vector<float>(400.0f, 100.0f), 0.0f, true));
+    bonus->SetVelocity(0.0f, 100.0f);
+    rig.Advance(20.0);
+    bonus->Update();
   }
 };
 
@@ -61,6 +77,29 @@ TEST_F(BonusDemoData, TheDemoBonusesHaveTheirCapsuleTrailAndLight) {
     }
     EXPECT_GT(bonus->GetTrail().GetParticleCount(), 0) << "the trail emits";
   }
+}
+
+// The first falling capsule of each bonus of the table offers its hint, once per profile: the
+// profile records it, and a second capsule of the same bonus finds it taken.
+TEST_F(BonusDemoData, TheFirstCapsuleOfEachDemoBonusShowsItsHintOncePerProfile) {
+  RectServices level(800.0f, 600.0f);
+  CProfile* first = CProfileManager::Instance().CreateProfile(L"first", true);
+  int bonuses = 0;
+  for (const wz::core::SettingsGroupPtrT& entry : rig.GetSettings().GetChild(L"Bonuses").GetChildren()) {
+    if (entry->GetId() != L"bonus") continue;
+    ++bonuses;
+    const std::wstring& id = entry->GetValue(L"id");
+    const std::string name = wz::misc::WideToAnsi(id);
+    ASSERT_TRUE(CProfileManager::Instance().CanShowBubbleHelp(id)) << "no hint for the bonus \"" << name << "\"";
+    FallOnce(level, id);
+    EXPECT_TRUE(first->HasAction(id)) << name;
+    EXPECT_FALSE(CProfileManager::Instance().CanShowBubbleHelp(id)) << name << ": once per profile";
+  }
+  EXPECT_GE(bonuses, 10);
+  // Another profile sees each hint again.
+  CProfile* second = CProfileManager::Instance().CreateProfile(L"second", true);
+  FallOnce(level, L"demo_fast");
+  EXPECT_TRUE(second->HasAction(L"demo_fast"));
 }
 
 TEST_F(BonusDemoData, TheDemoGemAndTheFloatingTextLoad) {
