@@ -1,20 +1,25 @@
-// What the program's start screen draws, drawn the plain way with SDL alone (and libpng for the
+// What the program's main menu shows, drawn the plain way with SDL alone (and libpng for the
 // pictures), at the program's pace of one frame every 20 ms: a 1024x768 window, its renderer chosen
-// as the program chooses it (accelerated where there is one, software otherwise), and every frame
-// the virtual screen (cleared, filled, outlined, crossed and circled) with the demo level over it,
-// 800x600 in the middle: the same pictures of the game folder at the level's places, each with its
-// shadow (a copy modulated to black at alpha 120, offset along the level's light), the panel, the
-// stone, the twelve bricks and the floor, the star moving and turning, the ball flying with its
-// animation, a trail of particles and a glow about it (one geometry call each). frame_cpu.sh runs it beside the program
-// and compares the CPU time the two take. Runs until the window is closed or for the seconds given.
+// as the program chooses it (accelerated where there is one, software otherwise). The screen is the
+// game folder's "menu_main" window: the window picture (48x48, 16-pixel corners) boxed over the
+// whole window, two centred labels and seven buttons (the first of the button picture's four
+// frames boxed to 240x32, its caption centred) in the demo font. The window picture never changes,
+// so it is composed once into a screen-sized texture and drawn with one plain copy; each text is
+// composed once into a text image from the font's glyphs and drawn with one blended copy; the
+// buttons' frames are boxed every frame, as they change under the mouse. frame_cpu.sh runs it beside
+// the program and compares the CPU time the two take. Runs until the window is closed or for the
+// seconds given; with --dump it draws one frame, writes it as a BMP file and ends (the check that
+// it shows the program's picture).
 //
-// Usage: bare_frame <game folder> [seconds]
+// Usage: bare_frame <game folder> [seconds | --dump <file.bmp>] [profile text]
 #include <SDL.h>
 #include <png.h>
 
-#include <cmath>
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -22,13 +27,6 @@ namespace {
 
 constexpr int kWidth = 1024;
 constexpr int kHeight = 768;
-// The level's 800x600 in the middle of the virtual screen.
-constexpr float kLevelX = (kWidth - 800) / 2.0f;
-constexpr float kLevelY = (kHeight - 600) / 2.0f;
-// The demo level's directional light: 6 pixels along (0.6, 0.8), alpha 120.
-constexpr float kShadowX = 6.0f * 0.6f;
-constexpr float kShadowY = 6.0f * 0.8f;
-constexpr Uint8 kShadowAlpha = 120;
 
 struct Picture {
   SDL_Texture* texture = nullptr;
@@ -61,47 +59,117 @@ Picture Load(SDL_Renderer* r, const std::string& folder, const char* file) {
   return p;
 }
 
-// A picture placed in the level: its centre, size and turn (degrees), and the part of its texture.
-struct Placed {
-  const Picture* picture;
-  float x, y, w, h;
-  double angle;
-  SDL_Rect source;
-};
-
-void Draw(SDL_Renderer* r, const Placed& p, float dx, float dy) {
-  const SDL_FRect at{kLevelX + p.x - p.w / 2.0f + dx, kLevelY + p.y - p.h / 2.0f + dy, p.w, p.h};
-  const SDL_Rect* source = p.source.w > 0 ? &p.source : nullptr;
-  if (p.angle == 0.0)
-    SDL_RenderCopyF(r, p.picture->texture, source, &at);
-  else
-    SDL_RenderCopyExF(r, p.picture->texture, source, &at, p.angle, nullptr, SDL_FLIP_NONE);
+// A picture boxed over `at` from its part `source`: corners of a third of the part as they are,
+// middles repeated whole, the last middle cut to what is left.
+void Box(SDL_Renderer* r, SDL_Texture* t, SDL_Rect source, SDL_Rect at) {
+  const int cw = source.w / 3, ch = source.h / 3, mw = source.w - 2 * cw, mh = source.h - 2 * ch;
+  const auto row = [&](int srcY, int srcH, int y) {
+    SDL_Rect s{source.x, srcY, cw, srcH}, d{at.x, y, cw, srcH};
+    SDL_RenderCopy(r, t, &s, &d);
+    int x = at.x + cw;
+    for (; x + mw <= at.x + at.w - cw; x += mw) {
+      s = {source.x + cw, srcY, mw, srcH};
+      d = {x, y, mw, srcH};
+      SDL_RenderCopy(r, t, &s, &d);
+    }
+    if (const int rest = at.x + at.w - cw - x; rest > 0) {
+      s = {source.x + cw, srcY, rest, srcH};
+      d = {x, y, rest, srcH};
+      SDL_RenderCopy(r, t, &s, &d);
+      x += rest;
+    }
+    s = {source.x + cw + mw, srcY, cw, srcH};
+    d = {x, y, cw, srcH};
+    SDL_RenderCopy(r, t, &s, &d);
+  };
+  row(source.y, ch, at.y);
+  int y = at.y + ch;
+  for (; y + mh <= at.y + at.h - ch; y += mh) row(source.y + ch, mh, y);
+  if (const int rest = at.y + at.h - ch - y; rest > 0) {
+    row(source.y + ch, rest, y);
+    y += rest;
+  }
+  row(source.y + ch + mh, ch, y);
 }
 
-// One particle of the ball's trail: where it was emitted and when (seconds).
-struct Spark {
-  float x, y, born, life;
+// The demo font: each character's rectangle in the font picture and its advance.
+struct Font {
+  SDL_Rect glyph[256] = {};
+  int advance[256] = {};
+  int lineHeight = 0;  // a glyph's height
+  int lineStep = 0;    // a line's height with the gap below it, which middle justification centres
 };
 
-// An upright square of half-side `half` about (x, y) for one geometry call.
-void AddQuad(std::vector<SDL_Vertex>& vertices, std::vector<int>& indices, float x, float y, float half, SDL_Color c) {
-  const int base = static_cast<int>(vertices.size());
-  vertices.push_back({{x - half, y - half}, c, {0, 0}});
-  vertices.push_back({{x + half, y - half}, c, {1, 0}});
-  vertices.push_back({{x - half, y + half}, c, {0, 1}});
-  vertices.push_back({{x + half, y + half}, c, {1, 1}});
-  for (int k : {0, 1, 2, 2, 1, 3}) indices.push_back(base + k);
+// Reads the "Char" and "Font" lines of the font file (one element a line, as the game folder has it).
+bool ReadFont(const std::string& path, Font& font) {
+  std::ifstream in(path);
+  std::string line;
+  int pixHeight = 0, lineGap = 0, gap = 0, space = 0;
+  while (std::getline(in, line)) {
+    int code, x0, y0, x1, y1, width;
+    if (const char* c = std::strstr(line.c_str(), "<Char ");
+        c && std::sscanf(c, "<Char Code=\"%d\" Rect=\"%d %d %d %d\" Width=\"%d\"", &code, &x0, &y0, &x1, &y1, &width) == 6 &&
+        code >= 0 && code < 256) {
+      font.glyph[code] = {x0, y0, x1 - x0, y1 - y0 + 1};  // the bottom row is inside
+      font.advance[code] = width;
+    } else if (const char* f = std::strstr(line.c_str(), "<Font ")) {
+      if (const char* p = std::strstr(f, "PixHeight=\"")) pixHeight = std::atoi(p + 11);
+      if (const char* p = std::strstr(f, "SymbolGap=\"")) gap = std::atoi(p + 11);
+      if (const char* p = std::strstr(f, " Space=\"")) space = std::atoi(p + 8);
+      if (const char* p = std::strstr(f, "LineGap=\"")) lineGap = std::atoi(p + 9);
+    }
+  }
+  for (int& a : font.advance) a += a ? gap : 0;
+  // A space only moves the pen, by the font's own space width.
+  font.glyph[' '] = {};
+  font.advance[' '] = space + gap;
+  font.lineHeight = pixHeight;
+  font.lineStep = pixHeight + lineGap;
+  return font.lineHeight > 0;
+}
+
+// A text composed once into an image of its own, and where it shows.
+struct TextImage {
+  SDL_Texture* texture = nullptr;
+  SDL_Rect at{};
+};
+
+// `text` on one line, centred across `box` and in the middle of it (never above its top).
+TextImage MakeText(SDL_Renderer* r, const Font& font, SDL_Texture* glyphs, const std::string& text, SDL_Rect box) {
+  int width = 0;
+  for (unsigned char c : text) width += font.advance[c];
+  TextImage image;
+  image.at = {box.x + (box.w - width) / 2, box.y + std::max(0, (box.h - font.lineStep) / 2), width, font.lineHeight};
+  image.texture = SDL_CreateTexture(r, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, width, font.lineHeight);
+  SDL_SetRenderTarget(r, image.texture);
+  SDL_SetRenderDrawColor(r, 0, 0, 0, 0);
+  SDL_RenderClear(r);
+  SDL_SetTextureBlendMode(glyphs, SDL_BLENDMODE_NONE);
+  int x = 0;
+  for (unsigned char c : text) {
+    const SDL_Rect& g = font.glyph[c];
+    const SDL_Rect d{x, 0, g.w, g.h};
+    if (g.w > 0 && g.h > 0) SDL_RenderCopy(r, glyphs, &g, &d);
+    x += font.advance[c];
+  }
+  SDL_SetTextureBlendMode(glyphs, SDL_BLENDMODE_BLEND);
+  SDL_SetRenderTarget(r, nullptr);
+  SDL_SetTextureBlendMode(image.texture, SDL_BLENDMODE_BLEND);
+  return image;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
   if (argc < 2) {
-    std::fprintf(stderr, "usage: bare_frame <game folder> [seconds]\n");
+    std::fprintf(stderr, "usage: bare_frame <game folder> [seconds | --dump <file.bmp>] [profile text]\n");
     return 2;
   }
   const std::string folder = argv[1];
-  const double seconds = argc > 2 ? std::atof(argv[2]) : 0.0;
+  const bool dump = argc > 3 && std::strcmp(argv[2], "--dump") == 0;
+  const double seconds = argc > 2 && !dump ? std::atof(argv[2]) : 0.0;
+  const int textArgument = dump ? 4 : 3;
+  const std::string profile = argc > textArgument ? argv[textArgument] : "No profile yet";
   // As in the program: a window's own pixel buffer stays a plain buffer (this only matters to the
   // software renderer, which draws into it).
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
@@ -111,8 +179,9 @@ int main(int argc, char** argv) {
   }
   SDL_Window* window =
       SDL_CreateWindow("bare_frame", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, kWidth, kHeight, 0);
-  SDL_Renderer* r = window ? SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED) : nullptr;
-  if (window && !r) r = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
+  SDL_Renderer* r =
+      window ? SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_TARGETTEXTURE) : nullptr;
+  if (window && !r) r = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE | SDL_RENDERER_TARGETTEXTURE);
   if (!r) {
     std::fprintf(stderr, "bare_frame: %s\n", SDL_GetError());
     return 1;
@@ -121,30 +190,34 @@ int main(int argc, char** argv) {
   if (SDL_GetRendererInfo(r, &info) == 0) std::printf("bare_frame: renderer %s\n", info.name);
   std::fflush(stdout);
 
-  const Picture panel = Load(r, folder, "images/level/demo_panel.png");
-  const Picture stone = Load(r, folder, "images/level/demo_stone.png");
-  const Picture star = Load(r, folder, "images/level/demo_star.png");
-  const Picture ball = Load(r, folder, "images/level/demo_ball.png");
-  const Picture spark = Load(r, folder, "images/level/demo_spark.png");
-  const Picture green = Load(r, folder, "images/bricks/demo_green.png");
-  const Picture yellow = Load(r, folder, "images/bricks/demo_yellow.png");
-  const Picture metal = Load(r, folder, "images/bricks/demo_metal.png");
-  for (const Picture* p : {&panel, &stone, &star, &ball, &spark, &green, &yellow, &metal})
-    if (!p->texture) return 1;
-  SDL_SetTextureBlendMode(spark.texture, SDL_BLENDMODE_BLEND);
+  const Picture frame = Load(r, folder, "images/gui/demo_window.png");
+  const Picture button = Load(r, folder, "images/gui/demo_button.png");
+  const Picture glyphs = Load(r, folder, "images/gui/demo_font.png");
+  Font font;
+  if (!frame.texture || !button.texture || !glyphs.texture || !ReadFont(folder + "/fonts/demo_font.xml", font)) {
+    std::fprintf(stderr, "bare_frame: the menu's pictures or font did not load\n");
+    return 1;
+  }
 
-  // The still pictures in layer order: the panel, the stone, the bricks and the floor.
-  std::vector<Placed> still;
-  still.push_back({&panel, 420, 470, 300, 160, 0.0, {}});
-  still.push_back({&stone, 250, 420, 160, 100, 0.0, {}});
-  for (int i = 0; i < 12; ++i) still.push_back({i % 2 ? &yellow : &green, 70.0f + 60.0f * i, 50, 50, 26, 0.0, {}});
-  still.push_back({&metal, 400, 590, 800, 20, 0.0, {}});
+  // The window picture boxed once over the whole screen.
+  SDL_Texture* back = SDL_CreateTexture(r, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, kWidth, kHeight);
+  SDL_SetRenderTarget(r, back);
+  SDL_SetRenderDrawColor(r, 0, 0, 0, 255);
+  SDL_RenderClear(r);
+  Box(r, frame.texture, {0, 0, frame.width, frame.height}, {0, 0, kWidth, kHeight});
+  SDL_SetRenderTarget(r, nullptr);
+  SDL_SetTextureBlendMode(back, SDL_BLENDMODE_NONE);
 
-  std::vector<Spark> trail;
-  std::vector<SDL_Vertex> vertices;
-  std::vector<int> indices;
-  float ballX = 650.0f, ballY = 540.0f, velocityX = 78.0f, velocityY = -260.0f;
-  constexpr float kBall = 32.0f;  // a frame of the ball's four
+  std::vector<TextImage> texts;
+  texts.push_back(MakeText(r, font, glyphs.texture, "q5", {0, 80, kWidth, 20}));
+  texts.push_back(MakeText(r, font, glyphs.texture, profile, {0, 120, kWidth, 20}));
+  std::vector<SDL_Rect> buttons;
+  const char* captions[] = {"Start", "Continue", "Profiles", "Options", "Records", "Credits", "Exit"};
+  for (int i = 0; i < 7; ++i) {
+    buttons.push_back({392, 200 + 44 * i, 240, 32});
+    texts.push_back(MakeText(r, font, glyphs.texture, captions[i], buttons.back()));
+  }
+  const SDL_Rect normal{0, 0, button.width / 4, button.height};
 
   const Uint64 frequency = SDL_GetPerformanceFrequency();
   const Uint64 start = SDL_GetPerformanceCounter();
@@ -152,99 +225,33 @@ int main(int argc, char** argv) {
   Uint64 next = start;
   bool running = true;
   while (running) {
-    next += period;
-    const Uint64 now = SDL_GetPerformanceCounter();
-    if (next < now) next = now;
-    SDL_Delay(static_cast<Uint32>((next - now) * 1000 / frequency));
+    if (!dump) {
+      next += period;
+      const Uint64 now = SDL_GetPerformanceCounter();
+      if (next < now) next = now;
+      SDL_Delay(static_cast<Uint32>((next - now) * 1000 / frequency));
+    }
     SDL_Event e;
     while (SDL_PollEvent(&e))
       if (e.type == SDL_QUIT) running = false;
-    const float t = static_cast<float>(static_cast<double>(SDL_GetPerformanceCounter() - start) / frequency);
+    const double t = static_cast<double>(SDL_GetPerformanceCounter() - start) / frequency;
     if (seconds > 0.0 && t >= seconds) break;
 
-    // The ball flies 20 ms a frame inside the level and leaves a spark every frame or two.
-    ballX += velocityX * 0.02f;
-    ballY += velocityY * 0.02f;
-    if (ballX < kBall / 2 || ballX > 800 - kBall / 2) velocityX = -velocityX;
-    if (ballY < kBall / 2 || ballY > 580 - kBall / 2) velocityY = -velocityY;
-    for (int k = 0; k < 2; ++k)
-      trail.push_back({ballX, ballY, t, 0.35f + 0.05f * static_cast<float>(trail.size() % 3)});
-    std::size_t alive = 0;
-    for (const Spark& s : trail)
-      if (t - s.born < s.life && alive < 60) trail[alive++] = s;
-    trail.resize(alive);
-    // The star moves from (300, 400) to (600, 400) and back in 3 s, turning by up to 72 degrees.
-    const float phase = std::fmod(t, 6.0f) / 3.0f;
-    const float along = phase < 1.0f ? phase : 2.0f - phase;
-    const Placed starNow{&star, 300.0f + 300.0f * along, 400, 96, 96, 72.0 * along, {}};
-    const int frame = static_cast<int>(t / 0.06f) % 4;
-    const Placed ballNow{&ball, ballX, ballY, kBall, kBall, 0.0, {frame * 32, 0, 32, 32}};
-
-    SDL_SetRenderDrawColor(r, 0, 0, 0, 255);
-    SDL_RenderClear(r);
-    SDL_SetRenderDrawColor(r, 16, 32, 64, 255);
-    SDL_RenderFillRect(r, nullptr);
-    SDL_SetRenderDrawColor(r, 200, 200, 200, 255);
-    const SDL_FPoint box[] = {{0.5f, 0.5f}, {kWidth - 0.5f, 0.5f}, {kWidth - 0.5f, kHeight - 0.5f},
-                              {0.5f, kHeight - 0.5f}, {0.5f, 0.5f}};
-    SDL_RenderDrawLinesF(r, box, 5);
-    SDL_RenderDrawLineF(r, 0.5f, 0.5f, kWidth - 0.5f, kHeight - 0.5f);
-    SDL_RenderDrawLineF(r, kWidth - 0.5f, 0.5f, 0.5f, kHeight - 0.5f);
-    SDL_FPoint circle[65];
-    for (int i = 0; i <= 64; ++i) {
-      const float a = 6.283f * static_cast<float>(i) / 64.0f;
-      circle[i] = {kWidth / 2.0f + kHeight / 3.0f * std::cos(a), kHeight / 2.0f + kHeight / 3.0f * std::sin(a)};
+    SDL_RenderCopy(r, back, nullptr, nullptr);
+    for (const SDL_Rect& b : buttons) Box(r, button.texture, normal, b);
+    for (const TextImage& text : texts) SDL_RenderCopy(r, text.texture, nullptr, &text.at);
+    if (dump) {
+      SDL_Surface* shot = SDL_CreateRGBSurfaceWithFormat(0, kWidth, kHeight, 32, SDL_PIXELFORMAT_ARGB8888);
+      const bool read = shot && SDL_RenderReadPixels(r, nullptr, SDL_PIXELFORMAT_ARGB8888, shot->pixels, shot->pitch) == 0;
+      const bool saved = read && SDL_SaveBMP(shot, argv[3]) == 0;
+      if (shot) SDL_FreeSurface(shot);
+      if (!saved) std::fprintf(stderr, "bare_frame: %s\n", SDL_GetError());
+      return saved ? 0 : 1;
     }
-    SDL_RenderDrawLinesF(r, circle, 65);
-
-    // Shadows first, then the pictures, as the level draws them.
-    for (const Picture* p : {&panel, &stone, &star, &ball, &green, &yellow, &metal}) {
-      SDL_SetTextureColorMod(p->texture, 0, 0, 0);
-      SDL_SetTextureAlphaMod(p->texture, kShadowAlpha);
-    }
-    for (const Placed& p : still) Draw(r, p, kShadowX, kShadowY);
-    Draw(r, starNow, kShadowX, kShadowY);
-    Draw(r, ballNow, kShadowX, kShadowY);
-    for (const Picture* p : {&panel, &stone, &star, &ball, &green, &yellow, &metal}) {
-      SDL_SetTextureColorMod(p->texture, 255, 255, 255);
-      SDL_SetTextureAlphaMod(p->texture, 255);
-    }
-    for (const Placed& p : still) Draw(r, p, 0.0f, 0.0f);
-    Draw(r, starNow, 0.0f, 0.0f);
-
-    // The trail: sparks shrinking and fading with age, in one geometry call, under the ball.
-    vertices.clear();
-    indices.clear();
-    for (const Spark& s : trail) {
-      const float age = (t - s.born) / s.life;
-      const float half = 8.0f * (1.6f - 1.2f * age) / 2.0f;
-      const SDL_Color c{static_cast<Uint8>(200 - 200 * age), static_cast<Uint8>(200 - 80 * age),
-                        static_cast<Uint8>(160 - 80 * age), static_cast<Uint8>(255 - 55 * age)};
-      const float x = kLevelX + s.x, y = kLevelY + s.y;
-      AddQuad(vertices, indices, x, y, half, c);
-    }
-    if (!vertices.empty())
-      SDL_RenderGeometry(r, spark.texture, vertices.data(), static_cast<int>(vertices.size()), indices.data(),
-                         static_cast<int>(indices.size()));
-    // The glow: a dozen large sparks about the ball, added.
-    vertices.clear();
-    indices.clear();
-    for (int i = 0; i < 12; ++i) {
-      const float half = 14.0f + static_cast<float>(i % 3);
-      const float x = kLevelX + ballX + static_cast<float>(i % 4) - 1.5f;
-      const float y = kLevelY + ballY + static_cast<float>(i / 4) - 1.0f;
-      const SDL_Color c{90, 230, 120, 220};
-      AddQuad(vertices, indices, x, y, half, c);
-    }
-    SDL_SetTextureBlendMode(spark.texture, SDL_BLENDMODE_ADD);
-    SDL_RenderGeometry(r, spark.texture, vertices.data(), static_cast<int>(vertices.size()), indices.data(),
-                       static_cast<int>(indices.size()));
-    SDL_SetTextureBlendMode(spark.texture, SDL_BLENDMODE_BLEND);
-    Draw(r, ballNow, 0.0f, 0.0f);
     SDL_RenderPresent(r);
   }
-  for (const Picture* p : {&panel, &stone, &star, &ball, &spark, &green, &yellow, &metal})
-    SDL_DestroyTexture(p->texture);
+  for (const TextImage& text : texts) SDL_DestroyTexture(text.texture);
+  for (SDL_Texture* t : {back, frame.texture, button.texture, glyphs.texture}) SDL_DestroyTexture(t);
   SDL_DestroyRenderer(r);
   SDL_DestroyWindow(window);
   SDL_Quit();

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# The cost of a frame in CPU: runs the program (its start screen, the demo level, one frame every
-# 20 ms) and the bare SDL program bare_frame (the same pictures drawn straight on its window with
-# SDL alone, at the same pace) side by side, each on its own private X server, and compares the CPU
+# The cost of a frame in CPU: runs the program (the main menu it shows from start, one frame every
+# 20 ms) and the bare SDL program bare_frame (the same menu picture drawn straight on its window with
+# SDL alone, at the same pace; `bare_frame <data> --dump f.bmp` writes its frame, which is pixel for
+# pixel the program's window) side by side, each on its own private X server, and compares the CPU
 # time each process takes over the same stretch of time, read from /proc/<pid>/stat (user +
 # system, all threads). Each server picks a free display number itself and reports it
 # (-displayfd), so servers started together never race for one.
@@ -110,6 +111,6 @@ ratio() {
 program_cpu="$(result program)"
 bare_cpu="$(result bare)"
 bare_software_cpu="$(result bare-software)"
-echo "program (q5, start screen):               ${program_cpu} % of a core"
+echo "program (q5, main menu):                  ${program_cpu} % of a core"
 echo "bare SDL (bare_frame, renderer it picks): ${bare_cpu} % of a core  ratio $(ratio "$program_cpu" "$bare_cpu")"
 echo "bare SDL on SDL's software renderer:      ${bare_software_cpu} % of a core  ratio $(ratio "$program_cpu" "$bare_software_cpu")"
