@@ -1,11 +1,14 @@
-// Composite particle systems against the same particle systems driven directly: 10 composites of
-// three systems each (two world systems and one static one, about 5,000 live particles in all),
-// updated and drawn once per frame, beside the same 30 CParticleSystems updated on timers of
-// their own and drawn straight (the static ones under a translation, as the composite draws
-// them). Before anything is timed, one frame of each from the same state and the same random
-// numbers must give the same pixels.
+// Composite particle systems against a plain SDL2 program: 10 composites of three systems each
+// (two world systems and one static one, about 5,000 live particles in all), updated and drawn
+// once per frame, beside the same 30 CParticleSystems stepped on timers of their own (the
+// simulation itself, which no outside library offers) and every live particle drawn with SDL's
+// software renderer as a turned, colour-modulated quad of the spark picture, all 30 systems' quads
+// in one additive geometry call, the static systems' quads moved by the composite's position.
+// Before anything is timed, one frame of each from the same state and the same random numbers
+// must give the same particle counts and the same pixels.
 //
 // Noisy on a shared machine: repeat with --benchmark_repetitions=5 --benchmark_enable_random_interleaving=true.
+#include <SDL.h>
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 
@@ -15,6 +18,7 @@
 #include <vector>
 
 #include "bench/BenchSupport.h"
+#include "bench/SdlBaseline.h"
 #include "framework/core/ApplicationServices.h"
 #include "framework/core/Matrix.h"
 #include "framework/core/Settings.h"
@@ -31,6 +35,10 @@ using wz::graphics::CParticleSystem;
 
 constexpr int kComposites = 10;
 constexpr float kFrame = 16.0f;
+constexpr int kWidth = 128;  // the frame of wz::test::ResourceScene
+constexpr int kHeight = 96;
+constexpr int kSpark = 8;  // the particle picture's side
+constexpr std::uint32_t kSparkTexel = 0xC0FFFFFFu;
 
 using Services = wz::bench::ClockServices;
 
@@ -45,7 +53,7 @@ std::string Definition(const char* id, const char* colour) {
 struct Scene {
   Scene() {
     if (!resources.ok) return;
-    resources.AddTexture("spark", 8, 8, 0xC0FFFFFFu);
+    resources.AddTexture("spark", kSpark, kSpark, kSparkTexel);
     services.settings.LoadXmlString("<?xml version=\"1.0\"?>\n<Particles>" + Definition("a", "#255 255 200 100") +
                                     Definition("b", "#255 100 200 255") + Definition("c", "#255 200 255 100") +
                                     "</Particles>");
@@ -71,6 +79,12 @@ struct Scene {
         positions.push_back(composite->IsStaticSystem(k) ? composite->GetPosition() : wz::misc::Vector<float>());
         isStatic.push_back(composite->IsStaticSystem(k));
       }
+    if (!sdl) return;
+    spark = SDL_CreateTexture(sdl, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, kSpark, kSpark);
+    if (!spark) return;
+    const std::vector<std::uint32_t> texels(kSpark * kSpark, kSparkTexel);
+    SDL_UpdateTexture(spark, nullptr, texels.data(), kSpark * 4);
+    SDL_SetTextureBlendMode(spark, SDL_BLENDMODE_ADD);
   }
   bool Ready() const { return resources.ok && !composites.empty(); }
 
@@ -82,24 +96,38 @@ struct Scene {
     for (auto& composite : composites) composite->Render(resources.renderer.get());
     resources.renderer->EndScene();
   }
+  // The systems stepped on their own timers, every quad drawn with SDL in one geometry call.
   void BaselineFrame() {
     baselineClock += kFrame;
     baselineTime.Update();
     for (auto& system : systems) system->Update();
-    wz::graphics::CRenderer* renderer = resources.renderer.get();
-    renderer->BeginScene();
+    SDL_SetRenderDrawColor(sdl, 0, 0, 0, 255);
+    SDL_RenderClear(sdl);
+    vertices.clear();
+    indices.clear();
     for (std::size_t i = 0; i < systems.size(); ++i) {
-      if (!isStatic[i]) {
-        systems[i]->Draw(renderer);
-        continue;
+      const std::size_t first = vertices.size();
+      wz::bench::AppendParticleQuads(*systems[i], static_cast<float>(kSpark), vertices, indices);
+      if (!isStatic[i]) continue;
+      for (std::size_t v = first; v < vertices.size(); ++v) {
+        vertices[v].position.x += positions[i].X;
+        vertices[v].position.y += positions[i].Y;
       }
-      renderer->PushState();
-      renderer->ApplyMatrix(wz::misc::MatrixTranslation(positions[i].X, positions[i].Y));
-      systems[i]->Draw(renderer);
-      renderer->PopState();
     }
-    renderer->EndScene();
+    SDL_RenderGeometry(sdl, spark, vertices.data(), static_cast<int>(vertices.size()), indices.data(),
+                       static_cast<int>(indices.size()));
+    SDL_RenderFlush(sdl);
   }
+  std::vector<std::uint32_t> BaselinePixels() const { return wz::bench::SurfacePixels(target, kWidth, kHeight); }
+  bool SdlReady() const { return spark != nullptr; }
+  ~Scene() {
+    if (spark) SDL_DestroyTexture(spark);
+    if (sdl) SDL_DestroyRenderer(sdl);
+    if (target) SDL_FreeSurface(target);
+  }
+  Scene(const Scene&) = delete;
+  Scene& operator=(const Scene&) = delete;
+
   std::vector<std::uint32_t> Pixels() {
     std::vector<std::uint32_t> pixels;
     int w = 0, h = 0;
@@ -120,6 +148,12 @@ struct Scene {
   std::vector<std::unique_ptr<CParticleSystem>> systems;
   std::vector<wz::misc::Vector<float>> positions;
   std::vector<bool> isStatic;
+  // The baseline's software renderer on a surface of the frame's size.
+  SDL_Surface* target = SDL_CreateRGBSurfaceWithFormat(0, kWidth, kHeight, 32, SDL_PIXELFORMAT_ARGB8888);
+  SDL_Renderer* sdl = target ? SDL_CreateSoftwareRenderer(target) : nullptr;
+  SDL_Texture* spark = nullptr;
+  std::vector<SDL_Vertex> vertices;
+  std::vector<int> indices;
 };
 
 Scene& TheScene() {
@@ -132,13 +166,13 @@ Scene& TheScene() {
 const std::string& Mismatch() {
   static const std::string why = [] {
     Scene& scene = TheScene();
-    if (!scene.Ready()) return std::string("no offscreen device");
+    if (!scene.Ready() || !scene.SdlReady()) return std::string("no offscreen device");
     const wz::graphics::CParticleRandom random = CParticleSystem::GetRandom();
     scene.ProjectFrame();
     const std::vector<std::uint32_t> project = scene.Pixels();
     CParticleSystem::GetRandom() = random;
     scene.BaselineFrame();
-    const std::vector<std::uint32_t> baseline = scene.Pixels();
+    const std::vector<std::uint32_t> baseline = scene.BaselinePixels();
     long baselineLive = 0;
     for (const auto& system : scene.systems) baselineLive += system->IsStopped();
     if (scene.Live() != baselineLive) return std::string("the particle counts differ");
@@ -157,7 +191,7 @@ void BM_CompositesUpdateAndRender(benchmark::State& state) {
 }
 BENCHMARK(BM_CompositesUpdateAndRender)->Unit(benchmark::kMicrosecond);
 
-void BM_SystemsUpdateAndDrawDirectly(benchmark::State& state) {
+void BM_SystemsStepSdlDraw(benchmark::State& state) {
   if (!Usable(state)) return;
   Scene& scene = TheScene();
   for (auto _ : state) scene.BaselineFrame();
@@ -165,7 +199,7 @@ void BM_SystemsUpdateAndDrawDirectly(benchmark::State& state) {
   for (const auto& system : scene.systems) live += system->IsStopped();
   state.counters["live"] = static_cast<double>(live);
 }
-BENCHMARK(BM_SystemsUpdateAndDrawDirectly)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SystemsStepSdlDraw)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
