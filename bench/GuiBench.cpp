@@ -1,8 +1,11 @@
 // The widget tree's own cost per frame: a 1,000-widget tree loaded from a layout ten box levels
 // deep (each level a panel widget holding small filled rectangles and the next level) is updated
-// and drawn on the 1024x768 software device, against the same rectangles, in the same colours and
-// at the same screen positions, drawn straight through CRenderer. Both frames are read back and
-// compared before timing. A second pair times UpdateLayout of the 500- and the 1,000-widget tree.
+// and drawn on the 1024x768 software device, against a plain SDL2 program filling the same
+// rectangles, in the same colours and at the same screen positions (one SDL_RenderFillRect each on a
+// software renderer over a 1024x768 surface). Both frames are read back and compared before timing.
+// UpdateLayout of the 500- and the 1,000-widget tree is timed alone: no outside library lays out
+// widgets. Noisy: repeat with --benchmark_repetitions=5 --benchmark_enable_random_interleaving=true.
+#include <SDL.h>
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -11,6 +14,7 @@
 #include <vector>
 
 #include "bench/GuiBenchSupport.h"
+#include "bench/SdlBaseline.h"
 #include "framework/gui/WidgetFactory.h"
 
 namespace {
@@ -101,26 +105,56 @@ struct Device : wz::bench::OffscreenDevice {
 
 void DrawTree(Device& d, Tree& tree) { d.DrawFrame(*tree.root); }
 
-void DrawStraight(Device& d, const std::vector<std::pair<wz::misc::Poly<4>, wz::graphics::Color>>& rects) {
-  d.renderer.BeginScene();
-  for (const auto& r : rects) d.renderer.RenderFilledPoly4(r.first, r.second);
-  d.renderer.EndScene();
-}
+// The baseline: SDL's software renderer on a surface of the device's size, one fill per rectangle.
+struct SdlFrame {
+  SDL_Surface* target = SDL_CreateRGBSurfaceWithFormat(0, kWidth, kHeight, 32, SDL_PIXELFORMAT_ARGB8888);
+  SDL_Renderer* r = target ? SDL_CreateSoftwareRenderer(target) : nullptr;
+  std::vector<std::pair<SDL_Rect, SDL_Color>> rects;
+
+  explicit SdlFrame(Tree& tree) {
+    std::vector<std::pair<wz::misc::Poly<4>, wz::graphics::Color>> leaves;
+    tree.Collect(*tree.root, leaves);
+    for (const auto& [poly, c] : leaves) {
+      const wz::misc::Rect<float> box = poly.GetBoundingRect();
+      rects.push_back({SDL_Rect{static_cast<int>(box.X), static_cast<int>(box.Y), static_cast<int>(box.Width),
+                                static_cast<int>(box.Height)},
+                       SDL_Color{static_cast<Uint8>(c.r), static_cast<Uint8>(c.g), static_cast<Uint8>(c.b),
+                                 static_cast<Uint8>(c.a)}});
+    }
+  }
+  ~SdlFrame() {
+    if (r) SDL_DestroyRenderer(r);
+    if (target) SDL_FreeSurface(target);
+  }
+  void Draw() {
+    SDL_SetRenderDrawColor(r, 0, 0, 0, 255);
+    SDL_RenderClear(r);
+    for (const auto& [rect, c] : rects) {
+      SDL_SetRenderDrawColor(r, c.r, c.g, c.b, c.a);
+      SDL_RenderFillRect(r, &rect);
+    }
+    SDL_RenderFlush(r);
+  }
+  std::vector<std::uint32_t> Pixels() const { return wz::bench::SurfacePixels(target, kWidth, kHeight); }
+};
 
 // Checks once that both forms draw the same pixels; a mismatch stops the benchmark.
 bool SameFrames() {
   static const bool same = [] {
     Device d;
     Tree tree(100);
-    std::vector<std::pair<wz::misc::Poly<4>, wz::graphics::Color>> rects;
-    tree.Collect(*tree.root, rects);
+    SdlFrame sdl(tree);
     DrawTree(d, tree);
     const auto a = d.Grab();
-    DrawStraight(d, rects);
-    const auto b = d.Grab();
-    std::printf("tree: %d widgets, %zu rectangles; frames %s\n", tree.Count(*tree.root), rects.size(),
-                a == b ? "identical" : "DIFFER");
-    return a == b && !a.empty();
+    sdl.Draw();
+    const auto b = sdl.Pixels();
+    std::size_t differ = 0;
+    for (std::size_t i = 0; i < a.size() && i < b.size(); ++i) differ += (a[i] & 0xFFFFFFu) != (b[i] & 0xFFFFFFu);
+    const bool same = a.size() == b.size() && differ == 0 && wz::bench::LitPixels(a) > 0;
+    std::printf("tree: %d widgets, %zu rectangles, %zu pixels lit; frames %s (%zu pixels differ)\n",
+                tree.Count(*tree.root), sdl.rects.size(), wz::bench::LitPixels(a), same ? "identical" : "DIFFER",
+                differ);
+    return same;
   }();
   return same;
 }
@@ -133,15 +167,13 @@ void BM_WidgetTreeFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_WidgetTreeFrame)->Unit(benchmark::kMicrosecond);
 
-void BM_SameRectanglesStraight(benchmark::State& state) {
+void BM_SameRectanglesSdl(benchmark::State& state) {
   if (!SameFrames()) return state.SkipWithError("the two forms draw different frames");
-  Device d;
   Tree tree(100);
-  std::vector<std::pair<wz::misc::Poly<4>, wz::graphics::Color>> rects;
-  tree.Collect(*tree.root, rects);
-  for (auto _ : state) DrawStraight(d, rects);
+  SdlFrame sdl(tree);
+  for (auto _ : state) sdl.Draw();
 }
-BENCHMARK(BM_SameRectanglesStraight)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SameRectanglesSdl)->Unit(benchmark::kMicrosecond);
 
 void BM_UpdateLayout(benchmark::State& state) {
   Tree tree(static_cast<int>(state.range(0)) / kLevels);
