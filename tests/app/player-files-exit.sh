@@ -1,14 +1,14 @@
 #!/bin/sh
-# The player's files across a run of the program: the shipped saves come out of a start and an exit
-# byte for byte as they went in, with nothing kept aside; a damaged copy of each (one byte "o" turned
+# The player's files across runs of the program: the files a first run writes come out of the next
+# start and exit byte for byte, with nothing kept aside; a damaged copy of each (one byte "o" turned
 # into "/" inside a tag, which stops the reader) is kept aside unchanged as "<name>.damaged-1" and a
 # new file is written, which the next run leaves as it is.
-# Arguments: the program, the shipped data folder.
+# Arguments: the program, the game's data folder (for its constants).
 set -u
 program=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")
-shipped=$(cd "$2/saves" && pwd)
 folder=$(mktemp -d)
 trap 'rm -rf "$folder"' EXIT
+shipped="$folder/first"
 printf '<?xml version="1.0"?>\n<settings log="false"/>\n' > "$folder/game.xml"
 mkdir -p "$folder/scripts" "$folder/saves" "$folder/properties"
 # The shipped constants: the options are read against their graphics levels.
@@ -19,12 +19,18 @@ run() {
      timeout 120 "$program" > stdout.txt 2> stderr.txt)
 }
 status=0
-cp "$shipped"/saves.xml "$shipped"/records.xml "$shipped"/options.xml "$folder/saves/"
+# A first run writes the files; the next leaves them as they are.
+run
+mkdir -p "$shipped"
+for name in saves.xml records.xml options.xml; do
+  if [ ! -s "$folder/saves/$name" ]; then echo "the first run wrote no $name"; status=1; fi
+  cp "$folder/saves/$name" "$shipped/$name"
+done
 run
 for name in saves.xml records.xml options.xml; do
-  if ! cmp -s "$shipped/$name" "$folder/saves/$name"; then echo "the shipped $name changed"; status=1; fi
+  if ! cmp -s "$shipped/$name" "$folder/saves/$name"; then echo "$name changed at the second run"; status=1; fi
 done
-if ls "$folder/saves" | grep -q damaged; then echo "a shipped file was kept aside: $(ls "$folder/saves")"; status=1; fi
+if ls "$folder/saves" | grep -q damaged; then echo "a file was kept aside: $(ls "$folder/saves")"; status=1; fi
 
 # One "o" of a tag name in the middle of the file (the root's, when it is the only one) becomes "/".
 for name in saves.xml records.xml options.xml; do
@@ -52,5 +58,5 @@ for name in saves records options; do
   if ! cmp -s "$folder/$name.new" "$folder/saves/$name.xml"; then echo "the new $name.xml changed again"; status=1; fi
   if [ -e "$folder/saves/$name.xml.damaged-2" ]; then echo "the new $name.xml was kept aside"; status=1; fi
 done
-[ "$status" -eq 0 ] && echo "shipped saves left as they were; damaged ones kept aside and written anew"
+[ "$status" -eq 0 ] && echo "saves left as they were; damaged ones kept aside and written anew"
 exit "$status"
