@@ -1,8 +1,11 @@
 // One frame of 200 labels and 50 buttons (normal frame cut from the demo button picture, caption
-// label) drawn through the widgets, against the same texts and frames drawn straight through the
-// renderer's text drawing and CImage, at the same places in the same colours, on the 1024x768
-// software device. The demo font and button picture come from the data folder. Both frames are
-// read back and compared before timing.
+// label) drawn through the widgets on the 1024x768 software device, against a plain SDL2 program
+// drawing the same frames and texts at the same places on a software renderer over a 1024x768
+// surface: the button picture read by libpng and boxed with copies, each text composed once from the
+// font's glyphs into a text image drawn with one copy (the way SDL programs draw still texts). The
+// demo font and button picture come from the data folder. Both frames are read back and compared
+// before timing. Noisy: repeat with --benchmark_repetitions=5 --benchmark_enable_random_interleaving=true.
+#include <SDL.h>
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -11,6 +14,8 @@
 #include <vector>
 
 #include "bench/GuiBenchSupport.h"
+#include "bench/SdlBaseline.h"
+#include "bench/SdlPictures.h"
 #include "framework/graphics/TextRender.h"
 #include "framework/gui/ButtonWidget.h"
 #include "framework/gui/LabelWidget.h"
@@ -27,25 +32,16 @@ constexpr int kHeight = 768;
 constexpr int kLabels = 200;
 constexpr int kButtons = 50;
 
-// The device, the demo resources and both forms of the same screen.
+// The device, the demo resources and the widgets.
 struct Scene : wz::bench::DemoDataDevice {
   const wz::graphics::CFont* font = nullptr;
   boost::intrusive_ptr<wz::bench::RootWidget> root = new wz::bench::RootWidget;
-
-  struct Text {
-    std::wstring text;
-    Rect<int> rect;
-    int flags;
-  };
-  std::vector<Text> texts;
-  std::vector<CImage> frames;
 
   Scene() : DemoDataDevice(kWidth, kHeight) {
     if (!LoadDemoData(WZ_DATA_DIR, {L"properties/resources.xml", L"properties/fonts.xml"})) return;
     font = resources->GetFont(L"demo_font");
     const CImage picture(L"gui_demo_button");
     root->SetSize(kWidth, kHeight);
-    const int justification = wz::graphics::TextFlagCenter | wz::graphics::TextFlagMiddle;
     for (int i = 0; i < kLabels; ++i) {
       const int x = (i % 5) * 200 + 4, y = (i / 5) * 14;
       const std::wstring text = L"Label number " + std::to_wstring(i);
@@ -53,7 +49,6 @@ struct Scene : wz::bench::DemoDataDevice {
       label->SetOffset(static_cast<float>(x), static_cast<float>(y));
       label->SetSize(196, 20);
       root->AddWidget(label);
-      texts.push_back(Text{text, Rect<int>(x, y, 196, 20), 0});
     }
     for (int i = 0; i < kButtons; ++i) {
       const int x = (i % 10) * 102 + 4, y = 590 + (i / 10) * 34;
@@ -67,31 +62,66 @@ struct Scene : wz::bench::DemoDataDevice {
       button->SetOffset(static_cast<float>(x), static_cast<float>(y));
       button->SetSize(98, 32);
       root->AddWidget(button);
-      CImage frame(picture);
-      const int frameWidth = picture.GetTextureSize().X / 4;
-      frame.SetSourceRect(Rect<int>(0, 0, frameWidth, picture.GetTextureSize().Y));
-      frame.SetFlags(CImage::FlagBoxImage | CImage::FlagIntDest);
-      frame.SetRect(Rect<float>(static_cast<float>(x), static_cast<float>(y), 98, 32));
-      frames.push_back(frame);
-      texts.push_back(Text{text, Rect<int>(x, y, 98, 32), justification});
     }
   }
 
   void DrawWidgets() { DrawFrame(*root); }
-  void DrawStraight() {
-    const Color white(255, 255, 255, 255), none(0, 0, 0, 0);
-    renderer.BeginScene();
-    for (const CImage& frame : frames) frame.Draw(&renderer);
-    for (const Text& t : texts)
-      renderer.RenderText(font, t.text.c_str(), t.rect, t.flags, static_cast<int>(t.text.size()), white, none, none,
-                          none, -1, -1);
-    renderer.EndScene();
+};
+
+// The baseline: the same frames and texts drawn straight with SDL.
+struct SdlFrame {
+  SDL_Surface* target = SDL_CreateRGBSurfaceWithFormat(0, kWidth, kHeight, 32, SDL_PIXELFORMAT_ARGB8888);
+  SDL_Renderer* r = target ? SDL_CreateSoftwareRenderer(target) : nullptr;
+  SDL_Texture* button = nullptr;
+  SDL_Texture* glyphs = nullptr;
+  SDL_Rect normal{};
+  std::vector<SDL_Rect> frames;
+  std::vector<wz::bench::TextImage> texts;
+  bool ready = false;
+
+  explicit SdlFrame(const std::string& folder) {
+    int w = 0, h = 0;
+    wz::bench::BitmapFont font;
+    if (!r || !font.Read(folder + "/fonts/demo_font.xml")) return;
+    button = wz::bench::LoadPngTexture(r, folder + "/images/gui/demo_button.png", &w, &h);
+    glyphs = wz::bench::LoadPngTexture(r, folder + "/images/gui/demo_font.png");
+    if (!button || !glyphs) return;
+    normal = {0, 0, w / 4, h};
+    for (int i = 0; i < kLabels; ++i)
+      texts.push_back(wz::bench::MakeTextImage(r, font, glyphs, "Label number " + std::to_string(i),
+                                               {(i % 5) * 200 + 4, (i / 5) * 14, 196, 20}, false));
+    for (int i = 0; i < kButtons; ++i) {
+      frames.push_back({(i % 10) * 102 + 4, 590 + (i / 10) * 34, 98, 32});
+      texts.push_back(wz::bench::MakeTextImage(r, font, glyphs, "Button " + std::to_string(i), frames.back(), true));
+    }
+    ready = true;
   }
+  ~SdlFrame() {
+    for (const auto& t : texts) SDL_DestroyTexture(t.texture);
+    for (SDL_Texture* t : {button, glyphs})
+      if (t) SDL_DestroyTexture(t);
+    if (r) SDL_DestroyRenderer(r);
+    if (target) SDL_FreeSurface(target);
+  }
+  // Every frame, then every text.
+  void Draw() {
+    SDL_SetRenderDrawColor(r, 0, 0, 0, 255);
+    SDL_RenderClear(r);
+    for (const SDL_Rect& f : frames) wz::bench::DrawBox(r, button, normal, f);
+    for (const auto& t : texts) SDL_RenderCopy(r, t.texture, nullptr, &t.at);
+    SDL_RenderFlush(r);
+  }
+  std::vector<std::uint32_t> Pixels() const { return wz::bench::SurfacePixels(target, kWidth, kHeight); }
 };
 
 Scene& TheScene() {
   static Scene scene;
   return scene;
+}
+
+SdlFrame& TheSdlFrame() {
+  static SdlFrame frame(WZ_DATA_DIR);
+  return frame;
 }
 
 // Checks once that both forms draw the same pixels; a mismatch stops the benchmark.
@@ -102,10 +132,17 @@ bool SameFrames() {
       std::printf("the demo font did not load from %s\n", WZ_DATA_DIR);
       return false;
     }
+    SdlFrame& sdl = TheSdlFrame();
+    if (!sdl.ready) {
+      std::printf("the baseline's pictures did not load from %s\n", WZ_DATA_DIR);
+      return false;
+    }
     s.DrawWidgets();
-    const auto a = s.Grab();
-    s.DrawStraight();
-    const auto b = s.Grab();
+    auto a = s.Grab();
+    sdl.Draw();
+    auto b = sdl.Pixels();
+    for (auto* pixels : {&a, &b})
+      for (std::uint32_t& p : *pixels) p &= 0xFFFFFFu;
     const std::size_t lit = wz::bench::LitPixels(a);
     std::size_t differ = 0, first = 0;
     for (std::size_t i = 0; i < a.size() && i < b.size(); ++i)
@@ -126,11 +163,11 @@ void BM_LabelsAndButtonsThroughWidgets(benchmark::State& state) {
 }
 BENCHMARK(BM_LabelsAndButtonsThroughWidgets)->Unit(benchmark::kMicrosecond);
 
-void BM_SameTextsAndFramesStraight(benchmark::State& state) {
+void BM_SameTextsAndFramesSdl(benchmark::State& state) {
   if (!SameFrames()) return state.SkipWithError("the two forms draw different frames");
-  for (auto _ : state) TheScene().DrawStraight();
+  for (auto _ : state) TheSdlFrame().Draw();
 }
-BENCHMARK(BM_SameTextsAndFramesStraight)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SameTextsAndFramesSdl)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
