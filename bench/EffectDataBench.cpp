@@ -1,17 +1,22 @@
 // Bricks decorated by effect data: 200 bricks on a 640 x 480 frame, each with a phasing, a float
 // and a gem image renderer made from XML by the factory, stepped and drawn around the brick's own
-// picture as a brick's data effects do, against the same frame written straight: per brick a few
-// floats for the phase and the float circle, and the two pictures drawn with CRenderer and CImage.
-// Both must leave the same pixels after the same frames before anything is timed.
+// picture as a brick's data effects do, against a plain SDL2 program drawing the same frame: per
+// brick a few floats for the phase and the float circle, and the two pictures drawn as alpha-
+// modulated copies on SDL's software renderer (two geometry calls for all bricks and all gems
+// are several times slower there). Before anything is timed, both must leave the same
+// pictures after the same frames: SDL's copy blitter blends with a rounding of its own, so a colour
+// channel may differ by up to 2 levels; the target's alpha is not part of the picture.
 //
 //   scripts/build Release effect_data_bench
 //   build/release/bench/effect_data_bench --benchmark_repetitions=10 --benchmark_enable_random_interleaving=true
+#include <SDL.h>
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -23,6 +28,7 @@
 #include "framework/graphics/Renderer.h"
 #include "framework/graphics/ResourceManager.h"
 #include "bench/SceneBenchSupport.h"
+#include "bench/SdlBaseline.h"
 #include "game/effects/BaseEffectData.h"
 #include "game/effects/BaseEffectRenderer.h"
 
@@ -39,6 +45,8 @@ constexpr float kChange = 200.0f;
 constexpr int kAlpha = 60;
 constexpr int kFloatPeriod = 1500;
 constexpr float kAmplitude = 3.0f;
+constexpr std::uint32_t kBrickTexel = 0xFF3080C0u;
+constexpr std::uint32_t kGemTexel = 0xFFFFD020u;
 
 // The scene: a temporary folder with the pictures, the timers and the offscreen device.
 class Host : public wz::bench::OffscreenScene {
@@ -50,8 +58,8 @@ class Host : public wz::bench::OffscreenScene {
                   {L"bonus_main_timer", L"gameplay_timer"},
                   {L"visual_effects_timer", L"game"}});
     ok = OpenDevice(kWidth, kHeight) && ok;
-    AddTexture("brick", 40, 20, 0xFF3080C0u);
-    AddTexture("gem", 12, 12, 0xFFFFD020u);
+    AddTexture("brick", 40, 20, kBrickTexel);
+    AddTexture("gem", 12, 12, kGemTexel);
   }
   void Advance() { Tick(kFrameMs); }
   using OffscreenScene::renderer;
@@ -131,12 +139,34 @@ struct ProjectBricks {
   q5::EffectLightListT lights;
 };
 
-// The same frame written straight: per brick a phase clock, a flag and an alpha, a float clock,
-// and the two pictures drawn with the renderer's transform and colour.
-struct StraightBricks {
-  explicit StraightBricks(Host& host) : host(host), brick(L"brick"), gem(L"gem") {
+// The same frame as a plain SDL2 program: per brick a phase clock, a flag and an alpha, a float
+// clock, and the two pictures copied with the alpha as their alpha modulation.
+struct SdlBricks {
+  SdlBricks() {
     for (int i = 0; i < kColumns * kRows; ++i) bricks.push_back(Brick{BrickPosition(i)});
+    if (!renderer) return;
+    brick = Texture(40, 20, kBrickTexel);
+    gem = Texture(12, 12, kGemTexel);
   }
+  ~SdlBricks() {
+    for (SDL_Texture* t : {brick, gem})
+      if (t) SDL_DestroyTexture(t);
+    if (renderer) SDL_DestroyRenderer(renderer);
+    if (target) SDL_FreeSurface(target);
+  }
+  SdlBricks(const SdlBricks&) = delete;
+  SdlBricks& operator=(const SdlBricks&) = delete;
+
+  SDL_Texture* Texture(int w, int h, std::uint32_t texel) {
+    SDL_Texture* t = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, w, h);
+    if (!t) return nullptr;
+    const std::vector<std::uint32_t> texels(static_cast<std::size_t>(w) * h, texel);
+    SDL_UpdateTexture(t, nullptr, texels.data(), w * 4);
+    SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
+    return t;
+  }
+  bool Ready() const { return brick && gem; }
+
   void Update() {
     for (Brick& b : bricks) {
       b.phaseTime += kFrameMs;
@@ -156,24 +186,21 @@ struct StraightBricks {
     }
   }
   void Draw() {
-    wz::graphics::CRenderer* r = host.renderer.get();
-    for (Brick& b : bricks) {
+    SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
+    SDL_RenderClear(renderer);
+    for (const Brick& b : bricks) {
       const long long d = static_cast<long long>(b.floatTime) % kFloatPeriod;
       const float angle = (static_cast<float>(d) / static_cast<float>(kFloatPeriod)) * 3.1415f * 2.0f;
-      r->PushState();
-      r->ApplyMatrix(wz::misc::MatrixTranslation(kAmplitude * std::cos(angle), kAmplitude * std::sin(angle)));
-      wz::graphics::Color color = r->GetColor();
-      color.Modulate(wz::graphics::Color(255, 255, 255, b.alpha));
-      r->SetColor(color);
-      r->PushState();
-      r->ApplyMatrix(wz::misc::MatrixTranslation(b.position.X - 20.0f, b.position.Y - 10.0f));
-      brick.Draw(r);
-      r->PopState();
-      r->ApplyMatrix(wz::misc::MatrixTranslation(b.position.X - 6.0f, b.position.Y - 6.0f));
-      gem.Draw(r);
-      r->PopState();
+      const float x = b.position.X + kAmplitude * std::cos(angle), y = b.position.Y + kAmplitude * std::sin(angle);
+      const SDL_FRect brickRect{x - 20.0f, y - 10.0f, 40.0f, 20.0f}, gemRect{x - 6.0f, y - 6.0f, 12.0f, 12.0f};
+      SDL_SetTextureAlphaMod(brick, static_cast<Uint8>(b.alpha));
+      SDL_RenderCopyF(renderer, brick, nullptr, &brickRect);
+      SDL_SetTextureAlphaMod(gem, static_cast<Uint8>(b.alpha));
+      SDL_RenderCopyF(renderer, gem, nullptr, &gemRect);
     }
+    SDL_RenderFlush(renderer);
   }
+  std::vector<std::uint32_t> Pixels() const { return wz::bench::SurfacePixels(target, kWidth, kHeight); }
 
   struct Brick {
     wz::misc::Vector<float> position;
@@ -182,11 +209,36 @@ struct StraightBricks {
     bool phased = false;
     int alpha = 255;
   };
-  Host& host;
-  wz::graphics::CImage brick;
-  wz::graphics::CImage gem;
+  SDL_Surface* target = SDL_CreateRGBSurfaceWithFormat(0, kWidth, kHeight, 32, SDL_PIXELFORMAT_ARGB8888);
+  SDL_Renderer* renderer = target ? SDL_CreateSoftwareRenderer(target) : nullptr;
+  SDL_Texture* brick = nullptr;
+  SDL_Texture* gem = nullptr;
   std::vector<Brick> bricks;
 };
+
+void SdlFrame(SdlBricks& bricks, bool draw) {
+  bricks.Update();
+  if (draw) bricks.Draw();
+}
+
+// Why two frames are not the same picture beyond the copy blitter's rounding; empty when they are.
+std::string Compare(const std::vector<std::uint32_t>& a, const std::vector<std::uint32_t>& b) {
+  if (a.size() != b.size()) return "frames of different sizes";
+  std::size_t beyond = 0, lit = 0;
+  int worst = 0;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    lit += (a[i] & 0xFFFFFFu) != 0;
+    int d = 0;
+    for (int shift = 0; shift < 24; shift += 8)
+      d = std::max(d, std::abs(static_cast<int>((a[i] >> shift) & 0xFF) - static_cast<int>((b[i] >> shift) & 0xFF)));
+    worst = std::max(worst, d);
+    beyond += d > 2;
+  }
+  if (lit == 0) return "the project drew nothing";
+  if (beyond > 0)
+    return std::to_string(beyond) + " pixels differ by more than 2 levels (worst " + std::to_string(worst) + ")";
+  return std::string();
+}
 
 template <class Bricks>
 void Frame(Host& host, Bricks& bricks, bool draw) {
@@ -197,27 +249,29 @@ void Frame(Host& host, Bricks& bricks, bool draw) {
   host.renderer->EndScene();
 }
 
-// Both sides from the start over 150 frames (two and a half phase periods): the same pixels after
-// every tenth frame. The project's timers advance with the host's clock.
-bool SameFrames() {
+// Both sides from the start over 150 frames (two and a half phase periods): the same pictures
+// after every tenth frame. The project's timers advance with the host's clock.
+std::string Mismatch() {
   Host host;
-  if (!host.ok) return false;
+  if (!host.ok) return "no offscreen device";
   ProjectBricks project(host);
-  StraightBricks straight(host);
+  SdlBricks sdl;
+  if (!sdl.Ready()) return "no SDL software renderer";
   for (int frame = 1; frame <= 150; ++frame) {
     host.Advance();
     Frame(host, project, true);
-    const std::vector<std::uint32_t> mine = host.Pixels();
-    Frame(host, straight, true);
-    if (frame % 10 == 0 && host.Pixels() != mine) return false;
+    SdlFrame(sdl, true);
+    if (frame % 10 != 0) continue;
+    const std::string why = Compare(host.Pixels(), sdl.Pixels());
+    if (!why.empty()) return "frame " + std::to_string(frame) + ": " + why;
   }
-  return true;
+  return std::string();
 }
 
 bool Check(benchmark::State& state) {
-  static const bool same = SameFrames();
-  if (!same) state.SkipWithError("the project and the straight frame differ");
-  return same;
+  static const std::string why = Mismatch();
+  if (!why.empty()) state.SkipWithError(why.c_str());
+  return why.empty();
 }
 
 void BM_ProjectUpdateAndDraw(benchmark::State& state) {
@@ -231,16 +285,12 @@ void BM_ProjectUpdateAndDraw(benchmark::State& state) {
 }
 BENCHMARK(BM_ProjectUpdateAndDraw)->Unit(benchmark::kMicrosecond);
 
-void BM_StraightUpdateAndDraw(benchmark::State& state) {
+void BM_SdlUpdateAndDraw(benchmark::State& state) {
   if (!Check(state)) return;
-  Host host;
-  StraightBricks bricks(host);
-  for (auto _ : state) {
-    host.Advance();
-    Frame(host, bricks, true);
-  }
+  SdlBricks bricks;
+  for (auto _ : state) SdlFrame(bricks, true);
 }
-BENCHMARK(BM_StraightUpdateAndDraw)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SdlUpdateAndDraw)->Unit(benchmark::kMicrosecond);
 
 void BM_ProjectUpdateOnly(benchmark::State& state) {
   if (!Check(state)) return;
@@ -253,16 +303,12 @@ void BM_ProjectUpdateOnly(benchmark::State& state) {
 }
 BENCHMARK(BM_ProjectUpdateOnly)->Unit(benchmark::kMicrosecond);
 
-void BM_StraightUpdateOnly(benchmark::State& state) {
+void BM_PlainUpdateOnly(benchmark::State& state) {
   if (!Check(state)) return;
-  Host host;
-  StraightBricks bricks(host);
-  for (auto _ : state) {
-    host.Advance();
-    Frame(host, bricks, false);
-  }
+  SdlBricks bricks;
+  for (auto _ : state) SdlFrame(bricks, false);
 }
-BENCHMARK(BM_StraightUpdateOnly)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PlainUpdateOnly)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
