@@ -1,10 +1,12 @@
 // A fixed table of 20 x 50 image cells (40 x 40, the demo table's cell picture behind each, the
 // demo tree icon in each) showing 8 rows, on the 1024x768 software device: one mouse move over it
-// and its drawing, against the same pictures drawn straight through CImage at the same places (the
-// back of every shown cell, the selection picture, the icons). Both frames are read back and
-// compared before timing; the table should cost at most about 1.5 times the straight frame.
+// and its drawing, against a plain SDL2 program drawing the same pictures at the same places on a
+// software renderer over a 1024x768 surface (the pictures read by libpng; the cell back and the
+// selection picture boxed once into 40x40 pictures of their own, then one copy per picture). Both frames are read back and
+// compared before timing; the table should cost at most 1.5 times the SDL frame.
 //
-//   fixed_table_bench [--benchmark_repetitions=5]
+//   fixed_table_bench [--benchmark_repetitions=5 --benchmark_enable_random_interleaving=true]
+#include <SDL.h>
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -13,14 +15,14 @@
 #include <vector>
 
 #include "bench/GuiBenchSupport.h"
+#include "bench/SdlBaseline.h"
+#include "bench/SdlPictures.h"
 #include "framework/gui/ImageWidget.h"
 #include "game/ui/FixedTableWidget.h"
 #include "tests/support/TestPaths.h"
 
 namespace {
 
-using wz::graphics::CImage;
-using wz::misc::Rect;
 using wz::misc::Vector;
 
 constexpr int kWidth = 1024;
@@ -34,7 +36,6 @@ constexpr float kLeft = 100.0f, kTop = 200.0f;
 struct Scene : wz::bench::DemoDataDevice {
   boost::intrusive_ptr<wz::bench::RootWidget> root = new wz::bench::RootWidget;
   q5::CFixedTableWidgetPtrT table = new q5::CFixedTableWidget;
-  std::vector<CImage> straight;
   bool ok = false;
 
   Scene() : DemoDataDevice(kWidth, kHeight) {
@@ -59,23 +60,6 @@ struct Scene : wz::bench::DemoDataDevice {
     table->OnMouseMove(Vector<int>(3 * 40 + 5, 2 * 40 + 5), 0, false);
     root->Update();
 
-    const CImage back(L"gui_demo_table_cell"), selected(L"gui_demo_table_selected"), icon(L"gui_demo_tree_icon");
-    for (int r = 0; r < kShownRows; ++r)
-      for (int c = 0; c < kColumns; ++c) {
-        const float x = kLeft + static_cast<float>(c) * kCell, y = kTop + static_cast<float>(r) * kCell;
-        for (const CImage* picture : {&back, &selected, &icon}) {
-          if (picture == &selected && !(r == 2 && c == 3)) continue;
-          CImage image(*picture);
-          if (picture != &icon) {
-            image.SetFlags(CImage::FlagBoxImage | CImage::FlagIntDest);
-            image.SetRect(Rect<float>(x, y, kCell, kCell));
-          } else {
-            const Vector<int> size = image.GetTextureSize();
-            image.SetRect(Rect<float>(x, y, static_cast<float>(size.X), static_cast<float>(size.Y)));
-          }
-          straight.push_back(image);
-        }
-      }
     ok = true;
   }
 
@@ -85,11 +69,57 @@ struct Scene : wz::bench::DemoDataDevice {
     root->Draw(renderer);
     renderer.EndScene();
   }
-  void DrawStraight() {
-    renderer.BeginScene();
-    for (const CImage& image : straight) image.Draw(&renderer);
-    renderer.EndScene();
+};
+
+// The baseline: the shown cells drawn straight with SDL.
+struct SdlFrame {
+  SDL_Surface* target = SDL_CreateRGBSurfaceWithFormat(0, kWidth, kHeight, 32, SDL_PIXELFORMAT_ARGB8888);
+  SDL_Renderer* r = target ? SDL_CreateSoftwareRenderer(target) : nullptr;
+  SDL_Texture* back = nullptr;      // the cell's back boxed to the cell
+  SDL_Texture* selected = nullptr;  // the selection picture boxed to the cell
+  SDL_Texture* icon = nullptr;
+  SDL_Rect backPart{}, selectedPart{};
+  int iconWidth = 0, iconHeight = 0;
+  bool ready = false;
+
+  explicit SdlFrame(const std::string& folder) {
+    if (!r) return;
+    back = wz::bench::LoadPngTexture(r, folder + "/images/gui/demo_table_cell.png", &backPart.w, &backPart.h);
+    selected =
+        wz::bench::LoadPngTexture(r, folder + "/images/gui/demo_table_selected.png", &selectedPart.w, &selectedPart.h);
+    icon = wz::bench::LoadPngTexture(r, folder + "/images/gui/demo_tree_icon.png", &iconWidth, &iconHeight);
+    SDL_Texture* backBox = back ? wz::bench::MakeBoxImage(r, back, backPart, static_cast<int>(kCell),
+                                                        static_cast<int>(kCell)) : nullptr;
+    SDL_Texture* selectedBox = selected ? wz::bench::MakeBoxImage(r, selected, selectedPart, static_cast<int>(kCell),
+                                                                static_cast<int>(kCell)) : nullptr;
+    for (SDL_Texture* t : {back, selected})
+      if (t) SDL_DestroyTexture(t);
+    back = backBox;
+    selected = selectedBox;
+    ready = back && selected && icon;
   }
+  ~SdlFrame() {
+    for (SDL_Texture* t : {back, selected, icon})
+      if (t) SDL_DestroyTexture(t);
+    if (r) SDL_DestroyRenderer(r);
+    if (target) SDL_FreeSurface(target);
+  }
+  // Each shown cell: its back, the selection on the cell under the pointer, its icon.
+  void Draw() {
+    SDL_SetRenderDrawColor(r, 0, 0, 0, 255);
+    SDL_RenderClear(r);
+    const int cell = static_cast<int>(kCell);
+    for (int row = 0; row < kShownRows; ++row)
+      for (int c = 0; c < kColumns; ++c) {
+        const SDL_Rect at{static_cast<int>(kLeft) + c * cell, static_cast<int>(kTop) + row * cell, cell, cell};
+        SDL_RenderCopy(r, back, nullptr, &at);
+        if (row == 2 && c == 3) SDL_RenderCopy(r, selected, nullptr, &at);
+        const SDL_Rect natural{at.x, at.y, iconWidth, iconHeight};
+        SDL_RenderCopy(r, icon, nullptr, &natural);
+      }
+    SDL_RenderFlush(r);
+  }
+  std::vector<std::uint32_t> Pixels() const { return wz::bench::SurfacePixels(target, kWidth, kHeight); }
 };
 
 Scene& TheScene() {
@@ -97,19 +127,25 @@ Scene& TheScene() {
   return scene;
 }
 
+SdlFrame& TheSdlFrame() {
+  static SdlFrame frame(WZ_DATA_DIR);
+  return frame;
+}
+
 bool SameFrames() {
   static const bool same = [] {
     Scene& s = TheScene();
-    if (!s.ok) {
+    SdlFrame& sdl = TheSdlFrame();
+    if (!s.ok || !sdl.ready) {
       std::fprintf(stderr, "fixed_table_bench: the demo data did not load\n");
       return false;
     }
     s.DrawTable();
     const auto a = s.Grab();
-    s.DrawStraight();
-    const auto b = s.Grab();
+    sdl.Draw();
+    const auto b = sdl.Pixels();
     std::size_t differ = 0;
-    for (std::size_t i = 0; i < a.size() && i < b.size(); ++i) differ += a[i] != b[i] ? 1 : 0;
+    for (std::size_t i = 0; i < a.size() && i < b.size(); ++i) differ += (a[i] & 0xFFFFFFu) != (b[i] & 0xFFFFFFu);
     if (a.size() != b.size() || differ != 0 || wz::bench::LitPixels(a) == 0) {
       std::fprintf(stderr, "fixed_table_bench: %zu pixels differ, %zu lit\n", differ, wz::bench::LitPixels(a));
       return false;
@@ -125,11 +161,11 @@ void BM_FixedTableMoveAndDraw(benchmark::State& state) {
 }
 BENCHMARK(BM_FixedTableMoveAndDraw)->Unit(benchmark::kMicrosecond);
 
-void BM_SamePicturesStraight(benchmark::State& state) {
+void BM_SamePicturesSdl(benchmark::State& state) {
   if (!SameFrames()) return state.SkipWithError("the two forms draw different frames");
-  for (auto _ : state) TheScene().DrawStraight();
+  for (auto _ : state) TheSdlFrame().Draw();
 }
-BENCHMARK(BM_SamePicturesStraight)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SamePicturesSdl)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

@@ -1,7 +1,8 @@
 #pragma once
 // What the plain SDL2 baselines of the widget benchmarks draw with: the game folder's PNG pictures
 // read by libpng into SDL textures, a picture boxed over a rectangle (corners as they are, middles
-// repeated whole, the last cut to fit: the frame the widgets' box pictures make), and the demo
+// repeated whole, the last cut to fit: the frame the widgets' box pictures make) or boxed once into
+// a picture of its own where one size is drawn many times, and the demo
 // font read from its file, its texts composed once into text images that are drawn with one copy.
 
 #include <SDL.h>
@@ -68,6 +69,25 @@ inline void DrawBox(SDL_Renderer* r, SDL_Texture* t, SDL_Rect source, SDL_Rect a
     y += rest;
   }
   row(source.y + ch + mh, ch, y);
+}
+
+// The part `source` of a picture boxed once into a picture of its own of `width` x `height`, for a
+// box of one size drawn many times with one copy each.
+inline SDL_Texture* MakeBoxImage(SDL_Renderer* r, SDL_Texture* t, SDL_Rect source, int width, int height) {
+  SDL_Texture* image = SDL_CreateTexture(r, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, width, height);
+  if (!image) return nullptr;
+  SDL_Texture* previous = SDL_GetRenderTarget(r);
+  SDL_SetRenderTarget(r, image);
+  SDL_SetRenderDrawColor(r, 0, 0, 0, 0);
+  SDL_RenderClear(r);
+  SDL_BlendMode blend = SDL_BLENDMODE_BLEND;
+  SDL_GetTextureBlendMode(t, &blend);
+  SDL_SetTextureBlendMode(t, SDL_BLENDMODE_NONE);
+  DrawBox(r, t, source, {0, 0, width, height});
+  SDL_SetTextureBlendMode(t, blend);
+  SDL_SetRenderTarget(r, previous);
+  SDL_SetTextureBlendMode(image, SDL_BLENDMODE_BLEND);
+  return image;
 }
 
 // A bitmap font of one-byte characters: each glyph's rectangle in the font picture, its advance.
