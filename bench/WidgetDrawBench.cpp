@@ -1,8 +1,9 @@
 // One frame of 200 labels and 50 buttons (normal frame cut from the demo button picture, caption
 // label) drawn through the widgets on the 1024x768 software device, against a plain SDL2 program
 // drawing the same frames and texts at the same places on a software renderer over a 1024x768
-// surface: the button picture read by libpng and boxed with copies, each text composed once from the
-// font's glyphs into a text image drawn with one copy (the way SDL programs draw still texts). The
+// surface: the button picture read by libpng and its normal frame boxed once into a 98x32 picture,
+// each text composed once from the font's glyphs into a text image, each drawn with one copy (the
+// way SDL programs draw still pictures and texts). The
 // demo font and button picture come from the data folder. Both frames are read back and compared
 // before timing. Noisy: repeat with --benchmark_repetitions=5 --benchmark_enable_random_interleaving=true.
 #include <SDL.h>
@@ -72,9 +73,8 @@ struct Scene : wz::bench::DemoDataDevice {
 struct SdlFrame {
   SDL_Surface* target = SDL_CreateRGBSurfaceWithFormat(0, kWidth, kHeight, 32, SDL_PIXELFORMAT_ARGB8888);
   SDL_Renderer* r = target ? SDL_CreateSoftwareRenderer(target) : nullptr;
-  SDL_Texture* button = nullptr;
+  SDL_Texture* button = nullptr;  // the button's normal frame boxed to its size
   SDL_Texture* glyphs = nullptr;
-  SDL_Rect normal{};
   std::vector<SDL_Rect> frames;
   std::vector<wz::bench::TextImage> texts;
   bool ready = false;
@@ -86,7 +86,10 @@ struct SdlFrame {
     button = wz::bench::LoadPngTexture(r, folder + "/images/gui/demo_button.png", &w, &h);
     glyphs = wz::bench::LoadPngTexture(r, folder + "/images/gui/demo_font.png");
     if (!button || !glyphs) return;
-    normal = {0, 0, w / 4, h};
+    SDL_Texture* picture = button;
+    button = wz::bench::MakeBoxImage(r, picture, {0, 0, w / 4, h}, 98, 32);
+    SDL_DestroyTexture(picture);
+    if (!button) return;
     for (int i = 0; i < kLabels; ++i)
       texts.push_back(wz::bench::MakeTextImage(r, font, glyphs, "Label number " + std::to_string(i),
                                                {(i % 5) * 200 + 4, (i / 5) * 14, 196, 20}, false));
@@ -107,7 +110,7 @@ struct SdlFrame {
   void Draw() {
     SDL_SetRenderDrawColor(r, 0, 0, 0, 255);
     SDL_RenderClear(r);
-    for (const SDL_Rect& f : frames) wz::bench::DrawBox(r, button, normal, f);
+    for (const SDL_Rect& f : frames) SDL_RenderCopy(r, button, nullptr, &f);
     for (const auto& t : texts) SDL_RenderCopy(r, t.texture, nullptr, &t.at);
     SDL_RenderFlush(r);
   }
