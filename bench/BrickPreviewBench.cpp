@@ -1,15 +1,19 @@
 // A template table of the editors: 100 brick-template preview widgets, 64 x 48 cells of a 10 x 10
 // grid on a 640 x 480 frame, each showing its own template (four pictures, angles in steps of 15
-// degrees, sizes from 40 x 20 to 58 x 29), updated and drawn through the widget tree, against the
-// same pictures drawn with the same transforms straight through CImage. Both must leave the same
-// pixels before anything is timed.
+// degrees, sizes from 40 x 20 to 58 x 29), updated and drawn through the widget tree, against a
+// plain SDL2 program drawing the same pictures on a software renderer over a 640x480 surface: each
+// picture one SDL_RenderGeometry quad of its four corners, placed by the same scale, turn and
+// translation, computed once. Both must leave the same pixels before anything is timed.
 //
 //   scripts/build Release brick_preview_bench
 //   build/release/bench/brick_preview_bench --benchmark_repetitions=10 --benchmark_enable_random_interleaving=true
+#include <SDL.h>
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
+#include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
@@ -22,6 +26,7 @@
 #include "framework/graphics/Renderer.h"
 #include "framework/graphics/ResourceManager.h"
 #include "bench/SceneBenchSupport.h"
+#include "bench/SdlBaseline.h"
 #include "game/data/BrickTemplate.h"
 #include "game/objects/BrickTemplateRenderer.h"
 #include "game/play/BrickTemplateRendererWidget.h"
@@ -88,58 +93,79 @@ struct ProjectTable {
   wz::gui::CWidgetPtrT table;
 };
 
-// The same pictures, each drawn with its cell's translation and its template's transform.
-struct StraightTable {
-  explicit StraightTable(Host& host) : host(host) {
+// The baseline: each picture a textured quad of SDL's, its corners placed as the template places
+// them (scaled to the template's size, turned about its centre, the centre at the cell's centre).
+struct SdlTable {
+  SDL_Surface* target = SDL_CreateRGBSurfaceWithFormat(0, kWidth, kHeight, 32, SDL_PIXELFORMAT_ARGB8888);
+  SDL_Renderer* r = target ? SDL_CreateSoftwareRenderer(target) : nullptr;
+  SDL_Texture* pictures[4] = {};
+  struct Quad {
+    SDL_Texture* texture;
+    SDL_Vertex corners[4];
+  };
+  std::vector<Quad> quads;
+  bool ready = false;
+
+  SdlTable() {
+    if (!r) return;
+    for (int k = 0; k < 4; ++k) {
+      pictures[k] = SDL_CreateTexture(r, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, 40, 20);
+      if (!pictures[k]) return;
+      const std::vector<std::uint32_t> texels(40 * 20, kColours[k]);
+      SDL_UpdateTexture(pictures[k], nullptr, texels.data(), 40 * 4);
+      SDL_SetTextureBlendMode(pictures[k], SDL_BLENDMODE_BLEND);
+    }
     for (int i = 0; i < kColumns * kRows; ++i) {
       q5::CBrickTemplatePtrT t = MakeTemplate(i);
       const wz::misc::Vector<float>& size = t->GetShapeSize();
       const wz::misc::Vector<float> at = CellOffset(i);
-      // Scaled to the template's size, turned about its centre, the centre at the cell's centre.
-      const wz::misc::Matrix<float> place =
-          wz::misc::MatrixScale(size.X / 40.0f, size.Y / 20.0f)
-              .Multiply(wz::misc::MatrixTranslation(-size.X / 2.0f, -size.Y / 2.0f))
-              .Multiply(wz::misc::MatrixRotation(t->GetAngle()))
-              .Multiply(wz::misc::MatrixTranslation(kCellW / 2.0f, kCellH / 2.0f));
-      cells.push_back(Cell{wz::graphics::CImage(wz::misc::AnsiToWide(kPictures[i % 4])), place,
-                           wz::misc::MatrixTranslation(at.X, at.Y)});
+      const float c = std::cos(t->GetAngle()), s = std::sin(t->GetAngle());
+      Quad q{pictures[i % 4], {}};
+      const float corners[4][2] = {{0, 0}, {1, 0}, {0, 1}, {1, 1}};
+      for (int k = 0; k < 4; ++k) {
+        const float x = corners[k][0] * size.X - size.X / 2.0f, y = corners[k][1] * size.Y - size.Y / 2.0f;
+        q.corners[k] = {{x * c - y * s + kCellW / 2.0f + at.X, x * s + y * c + kCellH / 2.0f + at.Y},
+                        {255, 255, 255, 255},
+                        {corners[k][0], corners[k][1]}};
+      }
+      quads.push_back(q);
     }
+    ready = true;
+  }
+  ~SdlTable() {
+    for (SDL_Texture* t : pictures)
+      if (t) SDL_DestroyTexture(t);
+    if (r) SDL_DestroyRenderer(r);
+    if (target) SDL_FreeSurface(target);
   }
   void Frame() {
-    wz::graphics::CRenderer* r = host.renderer.get();
-    r->BeginScene();
-    for (const Cell& c : cells) {
-      r->PushState();
-      r->ApplyMatrix(c.cell);
-      r->ApplyMatrix(c.place);
-      c.image.Draw(r);
-      r->PopState();
-    }
-    r->EndScene();
+    static const int kIndices[6] = {0, 1, 2, 2, 1, 3};
+    SDL_SetRenderDrawColor(r, 0, 0, 0, 255);
+    SDL_RenderClear(r);
+    for (const Quad& q : quads) SDL_RenderGeometry(r, q.texture, q.corners, 4, kIndices, 6);
+    SDL_RenderFlush(r);
   }
-  struct Cell {
-    wz::graphics::CImage image;
-    wz::misc::Matrix<float> place;
-    wz::misc::Matrix<float> cell;
-  };
-  Host& host;
-  std::vector<Cell> cells;
+  std::vector<std::uint32_t> Pixels() const { return wz::bench::SurfacePixels(target, kWidth, kHeight); }
 };
 
 bool SameFrames() {
   Host host;
   if (!host.ok) return false;
   ProjectTable project(host);
-  StraightTable straight(host);
+  SdlTable sdl;
+  if (!sdl.ready) return false;
   project.Frame();
   const std::vector<std::uint32_t> mine = host.Pixels();
-  straight.Frame();
-  const std::vector<std::uint32_t> theirs = host.Pixels();
-  std::size_t lit = 0;
-  for (std::uint32_t p : mine)
-    if ((p & 0xFFFFFFu) != 0) ++lit;
+  sdl.Frame();
+  const std::vector<std::uint32_t> theirs = sdl.Pixels();
+  std::size_t lit = 0, differ = 0;
+  for (std::size_t i = 0; i < mine.size(); ++i) {
+    lit += (mine[i] & 0xFFFFFFu) != 0;
+    differ += i >= theirs.size() || (mine[i] & 0xFFFFFFu) != (theirs[i] & 0xFFFFFFu);
+  }
+  std::printf("%zu pixels lit, %zu differ\n", lit, differ);
   // Each of the 100 pictures covers at least its 40 x 20 texels.
-  return mine == theirs && lit >= 100u * 40u * 20u;
+  return mine.size() == theirs.size() && differ == 0 && lit >= 100u * 40u * 20u;
 }
 
 bool Check(benchmark::State& state) {
@@ -156,13 +182,12 @@ void BM_PreviewWidgetsUpdateAndDraw(benchmark::State& state) {
 }
 BENCHMARK(BM_PreviewWidgetsUpdateAndDraw)->Unit(benchmark::kMicrosecond);
 
-void BM_StraightImages(benchmark::State& state) {
+void BM_SamePicturesSdl(benchmark::State& state) {
   if (!Check(state)) return;
-  Host host;
-  StraightTable table(host);
+  SdlTable table;
   for (auto _ : state) table.Frame();
 }
-BENCHMARK(BM_StraightImages)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SamePicturesSdl)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
