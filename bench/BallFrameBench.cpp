@@ -9,16 +9,31 @@
 //                                    (acceleration, spin, light, trail, effects)
 //   BM_BallsDraw/full, /bare, /kinds the 20 balls drawn (trail, then picture) on the software
 //                                    device at 1024x768, reported apart from the update
+//   BM_SdlBallsDraw/full, /bare      the same still balls drawn by a plain SDL2 program on its own
+//                                    software renderer: the pictures' places read once, per ball
+//                                    its trail's particles as quads in one additive geometry call
+//                                    (the static system's moved by the trail's position), then its
+//                                    picture as a turned quad in a geometry call of its own (a
+//                                    turned copy, SDL_RenderCopyExF, covers other edge pixels)
 // The balls' share of the frame is BM_Balls/full; the trail and effects cost BM_Frame/full minus
 // BM_Frame/bare. Before timing, both kinds of scene are run for 50 frames and must keep all 20
-// balls in play, touching bricks, with identical ball counts.
+// balls in play, touching bricks, with identical ball counts; and the still balls drawn by the
+// software device and by the SDL2 program must be the same picture: a colour channel may differ
+// by up to 2 levels of blending rounding, and a quad's edge, float arithmetic of another order,
+// may cover a few pixels (at most kEdgePixels) differently; the target's alpha is not part of the
+// picture.
 //
 // Run: scripts/build Release ball_frame_bench && build/release/bench/ball_frame_bench
 // Noisy on a shared machine: add --benchmark_repetitions=5 --benchmark_enable_random_interleaving=true.
 
+#include <SDL.h>
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -32,12 +47,17 @@
 #include "game/play/Level.h"
 #include "bench/BenchSupport.h"
 #include "bench/GameBenchSupport.h"
+#include "bench/SdlBaseline.h"
 
 namespace {
 
 constexpr int kWidth = 1024;
 constexpr int kHeight = 768;
 constexpr float kTickMs = 20.0f;
+constexpr int kBallSide = 16;
+constexpr std::uint32_t kBallTexel = 0xFFE0E0F0u;
+constexpr int kSpark = 8;
+constexpr std::uint32_t kSparkTexel = 0xC0FFFFFFu;
 
 // The property groups, each loaded as its own file.
 const char* const kProperties[] = {
@@ -100,8 +120,8 @@ class Scene : public wz::bench::GameScene {
         {L"visual_effects_timer", L"game"},
     });
     ok = OpenDevice(kWidth, kHeight) && ok;
-    AddTexture("ball", 16, 16, 0xFFE0E0F0u);
-    AddTexture("spark", 8, 8, 0xC0FFFFFFu);
+    AddTexture("ball", kBallSide, kBallSide, kBallTexel);
+    AddTexture("spark", kSpark, kSpark, kSparkTexel);
 
     CPhysicsManager::Instance().CreateScene(&q5::physics::CPhysicsReport::Instance());
     level = std::make_unique<q5::CLevel>(player, false);
@@ -166,6 +186,130 @@ class Scene : public wz::bench::GameScene {
   std::vector<q5::CBallPtrT> balls;
 };
 
+// The still balls of a scene drawn by a plain SDL2 program on a software renderer of its own.
+class SdlBalls {
+ public:
+  explicit SdlBalls(Scene& scene) {
+    if (!renderer) return;
+    ball = Texture(kBallSide, kBallTexel, SDL_BLENDMODE_BLEND);
+    spark = Texture(kSpark, kSparkTexel, SDL_BLENDMODE_ADD);
+    // Each ball's picture place, read once: the corners of its texture through the ball's picture
+    // matrix, a turned quad.
+    for (const q5::CBallPtrT& b : scene.balls) {
+      Placed p;
+      const float d = b->GetDiameter();
+      wz::misc::Matrix<float> world;
+      b->GetBody().GetTransform(world);
+      const wz::misc::Matrix<float> m = wz::misc::MatrixScale(d / kBallSide, d / kBallSide) *
+                                        wz::misc::MatrixTranslation(-d / 2.0f, -d / 2.0f) * b->GetImageOrientation() *
+                                        wz::misc::MatrixTranslation(d / 2.0f, d / 2.0f) * world;
+      const float corners[4][2] = {{0, 0}, {kBallSide, 0}, {0, kBallSide}, {kBallSide, kBallSide}};
+      for (int k = 0; k < 4; ++k) {
+        const wz::misc::Vector<float> at = wz::misc::Vector<float>(corners[k][0], corners[k][1]) * m;
+        p.quad[k] = SDL_Vertex{{at.X, at.Y}, {255, 255, 255, 255}, {corners[k][0] / kBallSide, corners[k][1] / kBallSide}};
+      }
+      p.trail = &b->GetParticleSystem();
+      places.push_back(p);
+    }
+  }
+  ~SdlBalls() {
+    for (SDL_Texture* t : {ball, spark})
+      if (t) SDL_DestroyTexture(t);
+    if (renderer) SDL_DestroyRenderer(renderer);
+    if (target) SDL_FreeSurface(target);
+  }
+  SdlBalls(const SdlBalls&) = delete;
+  SdlBalls& operator=(const SdlBalls&) = delete;
+
+  bool Ready() const { return ball && spark; }
+  void Draw() {
+    SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
+    SDL_RenderClear(renderer);
+    for (const Placed& p : places) {
+      vertices.clear();
+      indices.clear();
+      const q5::CCompositeParticleSystem& trail = *p.trail;
+      for (int k = 0; k < trail.GetSystemCount(); ++k) {
+        const std::size_t first = vertices.size();
+        wz::bench::AppendParticleQuads(trail.GetSystem(k), static_cast<float>(kSpark), vertices, indices);
+        if (!trail.IsStaticSystem(k)) continue;
+        for (std::size_t v = first; v < vertices.size(); ++v) {
+          vertices[v].position.x += trail.GetPosition().X;
+          vertices[v].position.y += trail.GetPosition().Y;
+        }
+      }
+      if (!indices.empty())
+        SDL_RenderGeometry(renderer, spark, vertices.data(), static_cast<int>(vertices.size()), indices.data(),
+                           static_cast<int>(indices.size()));
+      static const int kQuad[6] = {0, 1, 2, 2, 1, 3};
+      SDL_RenderGeometry(renderer, ball, p.quad, 4, kQuad, 6);
+    }
+    SDL_RenderFlush(renderer);
+  }
+  std::vector<std::uint32_t> Pixels() const { return wz::bench::SurfacePixels(target, kWidth, kHeight); }
+
+ private:
+  struct Placed {
+    SDL_Vertex quad[4];
+    const q5::CCompositeParticleSystem* trail = nullptr;
+  };
+  SDL_Texture* Texture(int side, std::uint32_t texel, SDL_BlendMode blend) {
+    SDL_Texture* t = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, side, side);
+    if (!t) return nullptr;
+    const std::vector<std::uint32_t> texels(static_cast<std::size_t>(side) * side, texel);
+    SDL_UpdateTexture(t, nullptr, texels.data(), side * 4);
+    SDL_SetTextureBlendMode(t, blend);
+    return t;
+  }
+
+  SDL_Surface* target = SDL_CreateRGBSurfaceWithFormat(0, kWidth, kHeight, 32, SDL_PIXELFORMAT_ARGB8888);
+  SDL_Renderer* renderer = target ? SDL_CreateSoftwareRenderer(target) : nullptr;
+  SDL_Texture* ball = nullptr;
+  SDL_Texture* spark = nullptr;
+  std::vector<Placed> places;
+  std::vector<SDL_Vertex> vertices;
+  std::vector<int> indices;
+};
+
+constexpr std::size_t kEdgePixels = 16;
+
+// What differs between the two pictures beyond the copy blitter's rounding and a few edges; empty
+// when nothing does.
+std::string Compare(const std::vector<std::uint32_t>& a, const std::vector<std::uint32_t>& b) {
+  if (a.size() != b.size()) return "frames of different sizes";
+  std::size_t beyond = 0, lit = 0;
+  int worst = 0;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    lit += (a[i] & 0xFFFFFFu) != 0;
+    int d = 0;
+    for (int shift = 0; shift < 24; shift += 8)
+      d = std::max(d, std::abs(static_cast<int>((a[i] >> shift) & 0xFF) - static_cast<int>((b[i] >> shift) & 0xFF)));
+    worst = std::max(worst, d);
+    beyond += d > 2;
+  }
+  if (lit == 0) return "the balls drew nothing";
+  if (beyond > kEdgePixels)
+    return std::to_string(beyond) + " pixels differ by more than 2 levels (worst " + std::to_string(worst) + ")";
+  return std::string();
+}
+
+// The still balls of the full and the bare scene drawn both ways give the same picture.
+bool SameBallPictures() {
+  for (int kind : {Bare, Full}) {
+    Scene scene(kind);
+    SdlBalls sdl(scene);
+    if (!scene.ok || !sdl.Ready()) return false;
+    scene.DrawBalls();
+    sdl.Draw();
+    const std::string why = Compare(scene.Pixels(), sdl.Pixels());
+    if (!why.empty()) {
+      std::fprintf(stderr, "the %s balls drawn with SDL: %s\n", kLabels[kind], why.c_str());
+      return false;
+    }
+  }
+  return true;
+}
+
 // The scenes keep their 20 balls in play for 50 frames and the full one's balls touch bricks; the
 // kinds' balls keep their four effects.
 bool Check() {
@@ -219,6 +363,14 @@ void BM_BallsDraw(benchmark::State& state) {
 }
 BENCHMARK(BM_BallsDraw)->Arg(1)->Arg(0)->Arg(2)->Unit(benchmark::kMicrosecond);
 
+void BM_SdlBallsDraw(benchmark::State& state) {
+  Scene scene(static_cast<int>(state.range(0)));
+  SdlBalls sdl(scene);
+  for (auto _ : state) sdl.Draw();
+  state.SetLabel(kLabels[state.range(0)]);
+}
+BENCHMARK(BM_SdlBallsDraw)->Arg(1)->Arg(0)->Unit(benchmark::kMicrosecond);
+
 }  // namespace
 
-int main(int argc, char** argv) { return wz::bench::RunCheckedScenes(Check(), "ball_frame_bench", argc, argv); }
+int main(int argc, char** argv) { return wz::bench::RunCheckedScenes(Check() && SameBallPictures(), "ball_frame_bench", argc, argv); }
