@@ -152,6 +152,7 @@ bool CRenderer::InitDDraw(bool keep) {
 void CRenderer::ReleaseDDraw(bool keep) {
   { std::lock_guard<std::recursive_mutex> wait(m_DeviceLock); }
   m_Batch.Detach();
+  m_BoxCache.Clear();
   if (!keep && m_Owner) m_Owner->InvalidateSurfaces();
   m_Device.reset();
   m_BackBuffer.reset();
@@ -224,6 +225,7 @@ bool CRenderer::BeginScene() {
 
 bool CRenderer::EndScene() {
   m_Batch.FlushAndUnbind();
+  m_BoxCache.EndFrame();
   bool ok = false;
   if (m_Device) {
     m_Device->EndScene();
@@ -643,6 +645,7 @@ void CRenderer::RenderTextureBox(const CTexture* texture, const Rect<float>& des
   const float rh = (spanY - static_cast<float>(m)) * static_cast<float>(mh);
   const int sx = source.X;
   const int sy = source.Y;
+  if (RenderComposedBox(texture, destination, Rect<int>(sx, sy, a, b), color, n, m, rw, rh)) return;
 
   // Only the pieces that can show are drawn, so the cost follows the visible part, not the
   // box's size. A box in full view draws every piece, placed exactly as one drawn whole.
@@ -699,6 +702,87 @@ void CRenderer::RenderTextureBox(const CTexture* texture, const Rect<float>& des
     y += rh;
   }
   row(sy + ch + mh, ch, y, static_cast<float>(ch));
+}
+
+bool CRenderer::RenderComposedBox(const CTexture* texture, const Rect<float>& destination, const Rect<int>& source,
+                                  const Color& color, double across, double down, float restX, float restY) {
+  if (!m_Display || m_Batch.GetCapture()) return false;
+  const auto& tiles = texture->GetTiles();
+  if (tiles.size() != 1 || !tiles[0].surface) return false;
+  const TextureTile& tile = tiles[0];
+  if (tile.offsetX != 0 || tile.offsetY != 0 || source.X < 0 || source.Y < 0 ||
+      source.X + source.Width > tile.width || source.Y + source.Height > tile.height)
+    return false;
+  // Only a move by whole pixels keeps every piece a copy at the same texels.
+  const Matrix<float> toWindow = GetWindowTransform(m_States.GetMatrix());
+  const auto whole = [](float v) { return v == std::floor(v) && std::fabs(v) < static_cast<float>(1 << 22); };
+  if (toWindow.m[0] != 1.0f || toWindow.m[1] != 0.0f || toWindow.m[3] != 0.0f || toWindow.m[4] != 1.0f ||
+      !whole(toWindow.m[6]) || !whole(toWindow.m[7]))
+    return false;
+  if (!whole(destination.X) || !whole(destination.Y) || !whole(destination.Width) || !whole(destination.Height) ||
+      !whole(destination.X + toWindow.m[6] + destination.Width) ||
+      !whole(destination.Y + toWindow.m[7] + destination.Height))
+    return false;
+  const int width = static_cast<int>(destination.Width);
+  const int height = static_cast<int>(destination.Height);
+  if (static_cast<double>(width) * height > static_cast<double>(CBoxCache::kMaxBoxPixels)) return false;
+  const std::uint32_t c = ModulatedColor(color);
+  if (!c) return true;
+
+  // The piece-by-piece path places its pieces by adding whole numbers below 2^22 from a whole
+  // origin, exact in floats, and cuts the last piece of a run to the remainder, which is a whole
+  // number too or narrower than a pixel (and then left out): every piece is a copy, texel for texel.
+  if (!(restX < 1.0f || restX == std::floor(restX)) || !(restY < 1.0f || restY == std::floor(restY))) return false;
+  wz::video::CDeviceSurface* surface = tile.surface->GetDeviceSurface();
+  if (!surface) return false;
+  const Rect<int> inSurface(tile.x + source.X, tile.y + source.Y, source.Width, source.Height);
+  bool compose = false;
+  wz::video::CDeviceSurface* composed = m_BoxCache.Find(*surface, inSurface, width, height, compose);
+  if (compose) {
+    // The pieces as the piece-by-piece path lays them out, relative to the box.
+    const int cw = source.Width / 3;
+    const int ch = source.Height / 3;
+    const int mw = source.Width - 2 * cw;
+    const int mh = source.Height - 2 * ch;
+    const int rw = restX >= 1.0f ? static_cast<int>(restX) : 0;
+    const int rh = restY >= 1.0f ? static_cast<int>(restY) : 0;
+    const long long columns = static_cast<long long>(across);
+    const long long rows = static_cast<long long>(down);
+    m_BoxPieces.clear();
+    const auto piece = [&](int x, int y, int srcX, int srcY, int w, int h) {
+      if (w > 0 && h > 0) m_BoxPieces.push_back(CBoxCache::Piece{inSurface.X + srcX, inSurface.Y + srcY, w, h, x, y});
+    };
+    const auto row = [&](int srcY, int srcH, int y) {
+      piece(0, y, 0, srcY, cw, srcH);
+      int x = cw;
+      for (long long i = 0; i < columns; ++i, x += mw) piece(x, y, cw, srcY, mw, srcH);
+      piece(x, y, cw, srcY, rw, srcH);
+      piece(x + rw, y, cw + mw, srcY, cw, srcH);
+    };
+    row(0, ch, 0);
+    int y = ch;
+    for (long long j = 0; j < rows; ++j, y += mh) row(ch, mh, y);
+    row(ch, rh, y);
+    row(ch + mh, ch, y + rh);
+    composed = m_BoxCache.Compose(*m_Display, *surface, m_BoxPieces);
+  }
+  if (!composed) return false;
+
+  ScreenVertex quad[6];
+  AppendQuad(quad, destination.X, destination.Y, destination.X + destination.Width,
+             destination.Y + destination.Height, 0.0f, 0.0f, 1.0f, 1.0f, c);
+  std::vector<ScreenVertex>& out = m_TileVertices.empty() ? m_TileVertices.emplace_back() : m_TileVertices[0];
+  out.clear();
+  for (const ScreenVertex& v : quad) {
+    ScreenVertex w = v;
+    w.x = v.x + toWindow.m[6] - 0.5f;
+    w.y = v.y + toWindow.m[7] - 0.5f;
+    out.push_back(w);
+  }
+  // A clip that cuts the box cuts each piece its own way: the pieces are drawn then.
+  if (!m_ClipDisabled && m_States.HasClip() && !AllInside(m_States.GetClip(), out)) return false;
+  Submit(CVertexBatch::Type::TriangleList, composed, out);
+  return true;
 }
 
 void RenderCircle(CRenderer* renderer, float centreX, float centreY, float radius, int n, const Color& color) {

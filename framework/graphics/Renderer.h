@@ -22,6 +22,7 @@
 #include "framework/core/Poly.h"
 #include "framework/core/Rect.h"
 #include "framework/core/Vector.h"
+#include "framework/graphics/BoxCache.h"
 #include "framework/graphics/RenderStates.h"
 #include "framework/graphics/VertexBatch.h"
 #include "platform/video/Video.h"
@@ -116,7 +117,10 @@ class CRenderer {
   void RenderTexturePoly(const CTexture* texture, const wz::misc::Vector<float>& p0, const wz::misc::Vector<float>& p1,
                          const wz::misc::Vector<float>& p2, const wz::misc::Vector<float>& p3, const Color& color);
   // A nine-part box: the corners at their size, the edges and the centre repeated at their
-  // size, the last piece of each run cut. Only the pieces that can show are drawn.
+  // size, the last piece of each run cut. Only the pieces that can show are drawn. A box whose
+  // pieces all land 1:1 on whole pixels, under a transform that only moves by whole pixels, is
+  // composed once into a texture of its own (see CBoxCache) and drawn as one copy: the same
+  // pixels, since the pieces do not overlap and each would have been copied texel for texel.
   void RenderTextureBox(const CTexture* texture, const wz::misc::Rect<float>& destination,
                         const wz::misc::Rect<int>& source, const Color& color);
   // Text (RendererText.cpp). RenderString lays the text out from the point: alignment 0 centres
@@ -161,6 +165,11 @@ class CRenderer {
   void ComputeLetterbox();
   // The colour modulated by the current colour, packed; 0 when it draws nothing (alpha 0).
   std::uint32_t ModulatedColor(const Color& color) const;
+  // The box drawn as one copy of its composed texture; false when it cannot be (the caller draws
+  // the pieces).
+  bool RenderComposedBox(const CTexture* texture, const wz::misc::Rect<float>& destination,
+                         const wz::misc::Rect<int>& source, const Color& color, double across, double down,
+                         float restX, float restY);
   void Submit(CVertexBatch::Type type, wz::video::CDeviceSurface* texture, const std::vector<wz::video::ScreenVertex>& v);
   bool IsShutDown() const;
 
@@ -187,6 +196,8 @@ class CRenderer {
   std::vector<std::vector<wz::video::ScreenVertex>> m_TileVertices;
   ClipPolygon m_Triangle;
   std::shared_ptr<CTextRender> m_TextRender;  // made at first use
+  CBoxCache m_BoxCache;
+  std::vector<CBoxCache::Piece> m_BoxPieces;
 };
 
 // The outline of a rectangle as the four lines RenderRect draws, in order: from each corner
