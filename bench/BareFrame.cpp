@@ -15,6 +15,8 @@
 #include <SDL.h>
 #include <png.h>
 
+#include "bench/SdlPictures.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -25,138 +27,14 @@
 
 namespace {
 
+using wz::bench::BitmapFont;
+using wz::bench::DrawBox;
+using wz::bench::LoadPngTexture;
+using wz::bench::MakeTextImage;
+using wz::bench::TextImage;
+
 constexpr int kWidth = 1024;
 constexpr int kHeight = 768;
-
-struct Picture {
-  SDL_Texture* texture = nullptr;
-  int width = 0;
-  int height = 0;
-};
-
-// A PNG of the game folder as a blended texture; an empty picture when it cannot be read.
-Picture Load(SDL_Renderer* r, const std::string& folder, const char* file) {
-  Picture p;
-  png_image image{};
-  image.version = PNG_IMAGE_VERSION;
-  const std::string path = folder + "/" + file;
-  if (!png_image_begin_read_from_file(&image, path.c_str())) {
-    std::fprintf(stderr, "bare_frame: cannot read %s\n", path.c_str());
-    return p;
-  }
-  image.format = PNG_FORMAT_BGRA;  // 0xAARRGGBB in memory on a little-endian machine
-  std::vector<Uint32> pixels(static_cast<std::size_t>(image.width) * image.height);
-  if (!png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr)) {
-    std::fprintf(stderr, "bare_frame: cannot decode %s\n", path.c_str());
-    return p;
-  }
-  p.width = static_cast<int>(image.width);
-  p.height = static_cast<int>(image.height);
-  p.texture = SDL_CreateTexture(r, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, p.width, p.height);
-  if (!p.texture) return p;
-  SDL_UpdateTexture(p.texture, nullptr, pixels.data(), p.width * 4);
-  SDL_SetTextureBlendMode(p.texture, SDL_BLENDMODE_BLEND);
-  return p;
-}
-
-// A picture boxed over `at` from its part `source`: corners of a third of the part as they are,
-// middles repeated whole, the last middle cut to what is left.
-void Box(SDL_Renderer* r, SDL_Texture* t, SDL_Rect source, SDL_Rect at) {
-  const int cw = source.w / 3, ch = source.h / 3, mw = source.w - 2 * cw, mh = source.h - 2 * ch;
-  const auto row = [&](int srcY, int srcH, int y) {
-    SDL_Rect s{source.x, srcY, cw, srcH}, d{at.x, y, cw, srcH};
-    SDL_RenderCopy(r, t, &s, &d);
-    int x = at.x + cw;
-    for (; x + mw <= at.x + at.w - cw; x += mw) {
-      s = {source.x + cw, srcY, mw, srcH};
-      d = {x, y, mw, srcH};
-      SDL_RenderCopy(r, t, &s, &d);
-    }
-    if (const int rest = at.x + at.w - cw - x; rest > 0) {
-      s = {source.x + cw, srcY, rest, srcH};
-      d = {x, y, rest, srcH};
-      SDL_RenderCopy(r, t, &s, &d);
-      x += rest;
-    }
-    s = {source.x + cw + mw, srcY, cw, srcH};
-    d = {x, y, cw, srcH};
-    SDL_RenderCopy(r, t, &s, &d);
-  };
-  row(source.y, ch, at.y);
-  int y = at.y + ch;
-  for (; y + mh <= at.y + at.h - ch; y += mh) row(source.y + ch, mh, y);
-  if (const int rest = at.y + at.h - ch - y; rest > 0) {
-    row(source.y + ch, rest, y);
-    y += rest;
-  }
-  row(source.y + ch + mh, ch, y);
-}
-
-// The demo font: each character's rectangle in the font picture and its advance.
-struct Font {
-  SDL_Rect glyph[256] = {};
-  int advance[256] = {};
-  int lineHeight = 0;  // a glyph's height
-  int lineStep = 0;    // a line's height with the gap below it, which middle justification centres
-};
-
-// Reads the "Char" and "Font" lines of the font file (one element a line, as the game folder has it).
-bool ReadFont(const std::string& path, Font& font) {
-  std::ifstream in(path);
-  std::string line;
-  int pixHeight = 0, lineGap = 0, gap = 0, space = 0;
-  while (std::getline(in, line)) {
-    int code, x0, y0, x1, y1, width;
-    if (const char* c = std::strstr(line.c_str(), "<Char ");
-        c && std::sscanf(c, "<Char Code=\"%d\" Rect=\"%d %d %d %d\" Width=\"%d\"", &code, &x0, &y0, &x1, &y1, &width) == 6 &&
-        code >= 0 && code < 256) {
-      font.glyph[code] = {x0, y0, x1 - x0, y1 - y0 + 1};  // the bottom row is inside
-      font.advance[code] = width;
-    } else if (const char* f = std::strstr(line.c_str(), "<Font ")) {
-      if (const char* p = std::strstr(f, "PixHeight=\"")) pixHeight = std::atoi(p + 11);
-      if (const char* p = std::strstr(f, "SymbolGap=\"")) gap = std::atoi(p + 11);
-      if (const char* p = std::strstr(f, " Space=\"")) space = std::atoi(p + 8);
-      if (const char* p = std::strstr(f, "LineGap=\"")) lineGap = std::atoi(p + 9);
-    }
-  }
-  for (int& a : font.advance) a += a ? gap : 0;
-  // A space only moves the pen, by the font's own space width.
-  font.glyph[' '] = {};
-  font.advance[' '] = space + gap;
-  font.lineHeight = pixHeight;
-  font.lineStep = pixHeight + lineGap;
-  return font.lineHeight > 0;
-}
-
-// A text composed once into an image of its own, and where it shows.
-struct TextImage {
-  SDL_Texture* texture = nullptr;
-  SDL_Rect at{};
-};
-
-// `text` on one line, centred across `box` and in the middle of it (never above its top).
-TextImage MakeText(SDL_Renderer* r, const Font& font, SDL_Texture* glyphs, const std::string& text, SDL_Rect box) {
-  int width = 0;
-  for (unsigned char c : text) width += font.advance[c];
-  TextImage image;
-  image.at = {box.x + (box.w - width) / 2, box.y + std::max(0, (box.h - font.lineStep) / 2), width, font.lineHeight};
-  image.texture = SDL_CreateTexture(r, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, width, font.lineHeight);
-  SDL_SetRenderTarget(r, image.texture);
-  SDL_SetRenderDrawColor(r, 0, 0, 0, 0);
-  SDL_RenderClear(r);
-  SDL_SetTextureBlendMode(glyphs, SDL_BLENDMODE_NONE);
-  int x = 0;
-  for (unsigned char c : text) {
-    const SDL_Rect& g = font.glyph[c];
-    const SDL_Rect d{x, 0, g.w, g.h};
-    if (g.w > 0 && g.h > 0) SDL_RenderCopy(r, glyphs, &g, &d);
-    x += font.advance[c];
-  }
-  SDL_SetTextureBlendMode(glyphs, SDL_BLENDMODE_BLEND);
-  SDL_SetRenderTarget(r, nullptr);
-  SDL_SetTextureBlendMode(image.texture, SDL_BLENDMODE_BLEND);
-  return image;
-}
 
 }  // namespace
 
@@ -190,11 +68,12 @@ int main(int argc, char** argv) {
   if (SDL_GetRendererInfo(r, &info) == 0) std::printf("bare_frame: renderer %s\n", info.name);
   std::fflush(stdout);
 
-  const Picture frame = Load(r, folder, "images/gui/demo_window.png");
-  const Picture button = Load(r, folder, "images/gui/demo_button.png");
-  const Picture glyphs = Load(r, folder, "images/gui/demo_font.png");
-  Font font;
-  if (!frame.texture || !button.texture || !glyphs.texture || !ReadFont(folder + "/fonts/demo_font.xml", font)) {
+  int frameWidth = 0, frameHeight = 0, buttonWidth = 0, buttonHeight = 0;
+  SDL_Texture* frame = LoadPngTexture(r, folder + "/images/gui/demo_window.png", &frameWidth, &frameHeight);
+  SDL_Texture* button = LoadPngTexture(r, folder + "/images/gui/demo_button.png", &buttonWidth, &buttonHeight);
+  SDL_Texture* glyphs = LoadPngTexture(r, folder + "/images/gui/demo_font.png");
+  BitmapFont font;
+  if (!frame || !button || !glyphs || !font.Read(folder + "/fonts/demo_font.xml")) {
     std::fprintf(stderr, "bare_frame: the menu's pictures or font did not load\n");
     return 1;
   }
@@ -204,20 +83,20 @@ int main(int argc, char** argv) {
   SDL_SetRenderTarget(r, back);
   SDL_SetRenderDrawColor(r, 0, 0, 0, 255);
   SDL_RenderClear(r);
-  Box(r, frame.texture, {0, 0, frame.width, frame.height}, {0, 0, kWidth, kHeight});
+  DrawBox(r, frame, {0, 0, frameWidth, frameHeight}, {0, 0, kWidth, kHeight});
   SDL_SetRenderTarget(r, nullptr);
   SDL_SetTextureBlendMode(back, SDL_BLENDMODE_NONE);
 
   std::vector<TextImage> texts;
-  texts.push_back(MakeText(r, font, glyphs.texture, "q5", {0, 80, kWidth, 20}));
-  texts.push_back(MakeText(r, font, glyphs.texture, profile, {0, 120, kWidth, 20}));
+  texts.push_back(MakeTextImage(r, font, glyphs, "q5", {0, 80, kWidth, 20}, true));
+  texts.push_back(MakeTextImage(r, font, glyphs, profile, {0, 120, kWidth, 20}, true));
   std::vector<SDL_Rect> buttons;
   const char* captions[] = {"Start", "Continue", "Profiles", "Options", "Records", "Credits", "Exit"};
   for (int i = 0; i < 7; ++i) {
     buttons.push_back({392, 200 + 44 * i, 240, 32});
-    texts.push_back(MakeText(r, font, glyphs.texture, captions[i], buttons.back()));
+    texts.push_back(MakeTextImage(r, font, glyphs, captions[i], buttons.back(), true));
   }
-  const SDL_Rect normal{0, 0, button.width / 4, button.height};
+  const SDL_Rect normal{0, 0, buttonWidth / 4, buttonHeight};
 
   const Uint64 frequency = SDL_GetPerformanceFrequency();
   const Uint64 start = SDL_GetPerformanceCounter();
@@ -238,7 +117,7 @@ int main(int argc, char** argv) {
     if (seconds > 0.0 && t >= seconds) break;
 
     SDL_RenderCopy(r, back, nullptr, nullptr);
-    for (const SDL_Rect& b : buttons) Box(r, button.texture, normal, b);
+    for (const SDL_Rect& b : buttons) DrawBox(r, button, normal, b);
     for (const TextImage& text : texts) SDL_RenderCopy(r, text.texture, nullptr, &text.at);
     if (dump) {
       SDL_Surface* shot = SDL_CreateRGBSurfaceWithFormat(0, kWidth, kHeight, 32, SDL_PIXELFORMAT_ARGB8888);
@@ -251,7 +130,7 @@ int main(int argc, char** argv) {
     SDL_RenderPresent(r);
   }
   for (const TextImage& text : texts) SDL_DestroyTexture(text.texture);
-  for (SDL_Texture* t : {back, frame.texture, button.texture, glyphs.texture}) SDL_DestroyTexture(t);
+  for (SDL_Texture* t : {back, frame, button, glyphs}) SDL_DestroyTexture(t);
   SDL_DestroyRenderer(r);
   SDL_DestroyWindow(window);
   SDL_Quit();
