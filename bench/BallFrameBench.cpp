@@ -273,26 +273,6 @@ class SdlBalls {
 
 constexpr std::size_t kEdgePixels = 16;
 
-// What differs between the two pictures beyond the copy blitter's rounding and a few edges; empty
-// when nothing does.
-std::string Compare(const std::vector<std::uint32_t>& a, const std::vector<std::uint32_t>& b) {
-  if (a.size() != b.size()) return "frames of different sizes";
-  std::size_t beyond = 0, lit = 0;
-  int worst = 0;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    lit += (a[i] & 0xFFFFFFu) != 0;
-    int d = 0;
-    for (int shift = 0; shift < 24; shift += 8)
-      d = std::max(d, std::abs(static_cast<int>((a[i] >> shift) & 0xFF) - static_cast<int>((b[i] >> shift) & 0xFF)));
-    worst = std::max(worst, d);
-    beyond += d > 2;
-  }
-  if (lit == 0) return "the balls drew nothing";
-  if (beyond > kEdgePixels)
-    return std::to_string(beyond) + " pixels differ by more than 2 levels (worst " + std::to_string(worst) + ")";
-  return std::string();
-}
-
 // The still balls of the full and the bare scene drawn both ways give the same picture.
 bool SameBallPictures() {
   for (int kind : {Bare, Full}) {
@@ -301,7 +281,7 @@ bool SameBallPictures() {
     if (!scene.ok || !sdl.Ready()) return false;
     scene.DrawBalls();
     sdl.Draw();
-    const std::string why = Compare(scene.Pixels(), sdl.Pixels());
+    const std::string why = wz::bench::CompareFrames(scene.Pixels(), sdl.Pixels(), kEdgePixels, "the balls");
     if (!why.empty()) {
       std::fprintf(stderr, "the %s balls drawn with SDL: %s\n", kLabels[kind], why.c_str());
       return false;

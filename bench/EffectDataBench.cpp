@@ -221,25 +221,6 @@ void SdlFrame(SdlBricks& bricks, bool draw) {
   if (draw) bricks.Draw();
 }
 
-// Why two frames are not the same picture beyond the copy blitter's rounding; empty when they are.
-std::string Compare(const std::vector<std::uint32_t>& a, const std::vector<std::uint32_t>& b) {
-  if (a.size() != b.size()) return "frames of different sizes";
-  std::size_t beyond = 0, lit = 0;
-  int worst = 0;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    lit += (a[i] & 0xFFFFFFu) != 0;
-    int d = 0;
-    for (int shift = 0; shift < 24; shift += 8)
-      d = std::max(d, std::abs(static_cast<int>((a[i] >> shift) & 0xFF) - static_cast<int>((b[i] >> shift) & 0xFF)));
-    worst = std::max(worst, d);
-    beyond += d > 2;
-  }
-  if (lit == 0) return "the project drew nothing";
-  if (beyond > 0)
-    return std::to_string(beyond) + " pixels differ by more than 2 levels (worst " + std::to_string(worst) + ")";
-  return std::string();
-}
-
 template <class Bricks>
 void Frame(Host& host, Bricks& bricks, bool draw) {
   bricks.Update();
@@ -262,7 +243,7 @@ std::string Mismatch() {
     Frame(host, project, true);
     SdlFrame(sdl, true);
     if (frame % 10 != 0) continue;
-    const std::string why = Compare(host.Pixels(), sdl.Pixels());
+    const std::string why = wz::bench::CompareFrames(host.Pixels(), sdl.Pixels(), 0, "the project");
     if (!why.empty()) return "frame " + std::to_string(frame) + ": " + why;
   }
   return std::string();

@@ -300,27 +300,6 @@ struct SdlFrame {
 
 constexpr std::size_t kEdgePixels = 16;
 
-// What differs between the level's frame and the plain program's beyond the copy blitter's
-// rounding and a few particle edges; empty when nothing does.
-std::string Compare(const std::vector<std::uint32_t>& a, const std::vector<std::uint32_t>& b) {
-  if (a.size() != b.size()) return "frames of different sizes";
-  std::size_t beyond = 0, lit = 0;
-  int worst = 0;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    lit += (a[i] & 0xFFFFFFu) != 0;
-    int d = 0;
-    for (int shift = 0; shift < 24; shift += 8)
-      d = std::max(d, std::abs(static_cast<int>((a[i] >> shift) & 0xFF) - static_cast<int>((b[i] >> shift) & 0xFF)));
-    worst = std::max(worst, d);
-    beyond += d > 2;
-  }
-  if (lit == 0) return "the level drew nothing";
-  if (beyond > kEdgePixels)
-    return "the frames differ by more than 2 levels in " + std::to_string(beyond) + " pixels (worst " +
-           std::to_string(worst) + ")";
-  return std::string();
-}
-
 // One scene per size, built, compared and kept for the process's life.
 struct Sized {
   Scene* scene = nullptr;
@@ -345,7 +324,7 @@ Sized& TheScene(int bricks, int balls) {
   }
   made.scene->LevelDraw();
   made.sdl->Frame();
-  made.why = Compare(made.scene->Pixels(), made.sdl->Pixels());
+  made.why = wz::bench::CompareFrames(made.scene->Pixels(), made.sdl->Pixels(), kEdgePixels, "the level");
   if (!made.why.empty()) std::fprintf(stderr, "%d bricks, %d balls: %s\n", bricks, balls, made.why.c_str());
   return made;
 }

@@ -5,12 +5,38 @@
 #include <SDL.h>
 
 #include <cmath>
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
+#include <cstdlib>
+#include <string>
 #include <vector>
 
 #include "framework/graphics/ParticleSystem.h"
 
 namespace wz::bench {
+
+// Why two frames are not the same picture beyond the copy blitter's rounding (2 levels a channel)
+// and `edgePixels` pixels more; empty when they are. `drawer` names what drew nothing, if nothing
+// was drawn.
+inline std::string CompareFrames(const std::vector<std::uint32_t>& a, const std::vector<std::uint32_t>& b,
+                                 std::size_t edgePixels, const char* drawer) {
+  if (a.size() != b.size()) return "frames of different sizes";
+  std::size_t beyond = 0, lit = 0;
+  int worst = 0;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    lit += (a[i] & 0xFFFFFFu) != 0;
+    int d = 0;
+    for (int shift = 0; shift < 24; shift += 8)
+      d = std::max(d, std::abs(static_cast<int>((a[i] >> shift) & 0xFF) - static_cast<int>((b[i] >> shift) & 0xFF)));
+    worst = std::max(worst, d);
+    beyond += d > 2;
+  }
+  if (lit == 0) return std::string(drawer) + " drew nothing";
+  if (beyond > edgePixels)
+    return std::to_string(beyond) + " pixels differ by more than 2 levels (worst " + std::to_string(worst) + ")";
+  return std::string();
+}
 
 // The target's pixels, row by row without the pitch's padding.
 inline std::vector<std::uint32_t> SurfacePixels(const SDL_Surface* target, int width, int height) {
