@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <exception>
 
 #include "platform/os/FileSystem.h"
@@ -60,6 +61,24 @@ std::size_t CFile::ReadFully(void* buffer, std::size_t size, bool* error) {
   std::size_t done = 0;
   while (done < size) {
     const long long got = Read(bytes + done, size - done);
+    if (got < 0 && error) *error = true;
+    if (got <= 0) break;
+    done += static_cast<std::size_t>(got);
+  }
+  return done;
+}
+
+std::size_t CFile::ReadFullyAt(std::uint64_t offset, void* buffer, std::size_t size, bool* error) {
+  if (error) *error = false;
+  auto* bytes = static_cast<unsigned char*>(buffer);
+  std::size_t done = 0;
+  while (done < size) {
+    if (m_Descriptor < 0 || offset + done > static_cast<std::uint64_t>(INT64_MAX)) {
+      if (error) *error = true;
+      break;
+    }
+    const ssize_t got = ::pread(m_Descriptor, bytes + done, size - done, static_cast<off_t>(offset + done));
+    if (got < 0 && errno == EINTR) continue;
     if (got < 0 && error) *error = true;
     if (got <= 0) break;
     done += static_cast<std::size_t>(got);

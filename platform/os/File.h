@@ -25,6 +25,8 @@ class CFile {
   // Reads until `size` bytes are in or the file ends: the count read. A read error also ends
   // the reading and, when `error` is given, sets it.
   std::size_t ReadFully(void* buffer, std::size_t size, bool* error = nullptr);
+  // The same from `offset` on, without moving the file position (pread): the count read.
+  std::size_t ReadFullyAt(std::uint64_t offset, void* buffer, std::size_t size, bool* error = nullptr);
   // Writes all `size` bytes; false when any of them cannot be written.
   bool Write(const void* data, std::size_t size);
   bool GetSize(std::uint64_t& size) const;
