@@ -2,6 +2,8 @@
 
 #include <zlib.h>
 
+#include <algorithm>
+#include <memory>
 #include <new>
 
 #include "framework/base/ByteOrder.h"
@@ -17,16 +19,52 @@ namespace {
 // anything is allocated.
 constexpr std::uint64_t kMaxInflateRatio = 1040;
 constexpr std::uint64_t kInflateSlack = 1024;
+// What opening a file reads first: the header and the directory of a usual archive.
+constexpr std::size_t kFirstRead = 4096;
 
 }  // namespace
 
 bool CSimpleArchiveFSReader::Open(const std::wstring& fileName) {
   Close();
   m_Source = fileName;
-  if (!m_File.Open(WideToAnsi(fileName))) return false;
-  m_Data = m_File.GetData();
-  m_Size = m_File.GetSize();
-  if (!Parse()) {
+  std::uint64_t size = 0;
+  if (!m_File.OpenRead(WideToAnsi(fileName)) || !m_File.GetSize(size)) {
+    Close();
+    return false;
+  }
+  m_Size = size;
+  // One read takes the header and, in the usual case, the whole directory behind it.
+  unsigned char first[kFirstRead];
+  const std::size_t wanted = static_cast<std::size_t>(std::min<std::uint64_t>(size, kFirstRead));
+  bool error = false;
+  if (m_File.ReadFullyAt(0, first, wanted, &error) != wanted || error) {
+    Refuse(L"the file reads short");
+    Close();
+    return false;
+  }
+  std::uint32_t directorySize = 0, count = 0;
+  if (!ParseHeader(first, directorySize, count)) {
+    Close();
+    return false;
+  }
+  bool parsed = false;
+  if (kHeaderSize + static_cast<std::size_t>(directorySize) <= wanted) {
+    parsed = ParseDirectory(first + kHeaderSize, directorySize, count);
+  } else {
+    std::unique_ptr<unsigned char[]> directory(new (std::nothrow) unsigned char[directorySize]);
+    const std::size_t have = wanted - kHeaderSize;
+    if (!directory) {
+      Refuse(L"no memory for the directory");
+    } else {
+      std::copy(first + kHeaderSize, first + wanted, directory.get());
+      const std::size_t rest = directorySize - have;
+      if (m_File.ReadFullyAt(wanted, directory.get() + have, rest, &error) != rest || error)
+        Refuse(L"the file reads short");
+      else
+        parsed = ParseDirectory(directory.get(), directorySize, count);
+    }
+  }
+  if (!parsed) {
     Close();
     return false;
   }
@@ -39,9 +77,10 @@ bool CSimpleArchiveFSReader::OpenMemory(const void* bytes, std::size_t size) {
   m_Source = L"(memory)";
   const auto* begin = static_cast<const unsigned char*>(bytes);
   m_Memory.assign(begin, begin + size);
-  m_Data = m_Memory.data();
   m_Size = m_Memory.size();
-  if (!Parse()) {
+  std::uint32_t directorySize = 0, count = 0;
+  if (!ParseHeader(m_Memory.data(), directorySize, count) ||
+      !ParseDirectory(m_Memory.data() + kHeaderSize, directorySize, count)) {
     Close();
     return false;
   }
@@ -51,20 +90,20 @@ bool CSimpleArchiveFSReader::OpenMemory(const void* bytes, std::size_t size) {
 void CSimpleArchiveFSReader::Close() {
   m_File.Close();
   std::vector<unsigned char>().swap(m_Memory);
-  m_Data = nullptr;
   m_Size = 0;
   m_DataArea = 0;
   m_Entries.clear();
   m_Open = false;
 }
 
-bool CSimpleArchiveFSReader::Parse() {
-  if (m_Size < kHeaderSize || wz::base::ReadU32LE(m_Data) != kMagic) {
+bool CSimpleArchiveFSReader::ParseHeader(const unsigned char* header, std::uint32_t& directorySize,
+                                         std::uint32_t& count) {
+  if (m_Size < kHeaderSize || wz::base::ReadU32LE(header) != kMagic) {
     Refuse(L"not a simple archive");
     return false;
   }
-  const std::uint32_t directorySize = wz::base::ReadU32LE(m_Data + 4);
-  const std::uint32_t count = wz::base::ReadU32LE(m_Data + 8);
+  directorySize = wz::base::ReadU32LE(header + 4);
+  count = wz::base::ReadU32LE(header + 8);
   if (directorySize > m_Size - kHeaderSize) {
     Refuse(L"directory larger than the file");
     return false;
@@ -74,10 +113,15 @@ bool CSimpleArchiveFSReader::Parse() {
     Refuse(L"entry count does not fit the directory");
     return false;
   }
-  const std::size_t end = kHeaderSize + directorySize;
+  return true;
+}
+
+bool CSimpleArchiveFSReader::ParseDirectory(const unsigned char* directory, std::uint32_t directorySize,
+                                            std::uint32_t count) {
+  const std::size_t end = directorySize;
   std::vector<Entry> entries;
   entries.reserve(count);
-  std::size_t pos = kHeaderSize;
+  std::size_t pos = 0;
   for (std::uint32_t i = 0; i < count; ++i) {
     Entry entry;
     for (;;) {
@@ -85,7 +129,7 @@ bool CSimpleArchiveFSReader::Parse() {
         Refuse(L"entry name not terminated inside the directory");
         return false;
       }
-      char16_t unit = static_cast<char16_t>(m_Data[pos] | (m_Data[pos + 1] << 8));
+      char16_t unit = static_cast<char16_t>(directory[pos] | (directory[pos + 1] << 8));
       pos += 2;
       if (unit == 0) break;
       entry.key.push_back(unit);
@@ -94,17 +138,31 @@ bool CSimpleArchiveFSReader::Parse() {
       Refuse(L"entry record cut off by the end of the directory");
       return false;
     }
-    entry.offset = wz::base::ReadU32LE(m_Data + pos);
-    entry.size = wz::base::ReadU32LE(m_Data + pos + 4);
-    entry.compressedSize = wz::base::ReadU32LE(m_Data + pos + 8);
+    entry.offset = wz::base::ReadU32LE(directory + pos);
+    entry.size = wz::base::ReadU32LE(directory + pos + 4);
+    entry.compressedSize = wz::base::ReadU32LE(directory + pos + 8);
     pos += 12;
     entry.name = Utf16ToWide(entry.key);
     entries.push_back(std::move(entry));
   }
   m_Entries = std::move(entries);
-  m_DataArea = end;
+  m_DataArea = kHeaderSize + static_cast<std::uint64_t>(directorySize);
   m_Open = true;
   return true;
+}
+
+bool CSimpleArchiveFSReader::ReadStoredBytes(const Entry& entry, unsigned char* out) const {
+  if (!m_File.IsOpen()) {
+    const unsigned char* begin = m_Memory.data() + m_DataArea + entry.offset;
+    std::copy(begin, begin + entry.compressedSize, out);
+    return true;
+  }
+  bool error = false;
+  if (m_File.ReadFullyAt(m_DataArea + entry.offset, out, entry.compressedSize, &error) == entry.compressedSize &&
+      !error)
+    return true;
+  Refuse(L"the file reads short", entry.name);
+  return false;
 }
 
 void CSimpleArchiveFSReader::Refuse(const wchar_t* reason, const std::wstring& entry) const {
@@ -172,11 +230,29 @@ bool CSimpleArchiveFSReader::ReadEntry(unsigned int index, char*& data, unsigned
     Refuse(L"no memory for the entry", entry.name);
     return false;
   }
+  // The stored bytes: in place for an archive in memory, read from the file otherwise (no more
+  // than the file holds, as InsideArchive checked).
+  const unsigned char* stored = nullptr;
+  std::unique_ptr<unsigned char[]> read;
+  if (!m_File.IsOpen()) {
+    stored = m_Memory.data() + m_DataArea + entry.offset;
+  } else {
+    read.reset(new (std::nothrow) unsigned char[entry.compressedSize ? entry.compressedSize : 1]);
+    if (!read) {
+      delete[] buffer;
+      Refuse(L"no memory for the entry", entry.name);
+      return false;
+    }
+    if (!ReadStoredBytes(entry, read.get())) {
+      delete[] buffer;
+      return false;
+    }
+    stored = read.get();
+  }
   // uncompress never writes past the buffer: a stream that runs on past the stated size stops at
   // it (so at most the cap is ever inflated) and is refused as damaged below.
   uLongf produced = entry.size;
-  int result = uncompress(reinterpret_cast<Bytef*>(buffer), &produced, m_Data + m_DataArea + entry.offset,
-                          entry.compressedSize);
+  int result = uncompress(reinterpret_cast<Bytef*>(buffer), &produced, stored, entry.compressedSize);
   if (result != Z_OK || produced != entry.size) {
     delete[] buffer;
     Refuse(L"damaged compressed data", entry.name);
@@ -193,8 +269,16 @@ bool CSimpleArchiveFSReader::ReadStored(const std::wstring& name, std::vector<ch
   size = 0;
   const Entry* entry = Find(name);
   if (!entry || !InsideArchive(*entry)) return false;
-  const unsigned char* begin = m_Data + m_DataArea + entry->offset;
-  stored.assign(begin, begin + entry->compressedSize);
+  try {
+    stored.resize(entry->compressedSize);
+  } catch (const std::bad_alloc&) {
+    Refuse(L"no memory for the entry", entry->name);
+    return false;
+  }
+  if (!ReadStoredBytes(*entry, reinterpret_cast<unsigned char*>(stored.data()))) {
+    stored.clear();
+    return false;
+  }
   size = entry->size;
   return true;
 }

@@ -2,12 +2,15 @@
 // Reader of the simple archive format: a 12-byte header (magic 0x0789940D, directory size D,
 // entry count N, all little-endian 32-bit), the directory of N entries (UTF-16LE name with a
 // zero terminator, then data offset, uncompressed size and compressed size), and the data area
-// at 12 + D holding one zlib stream per entry. Opening reads the directory only; entries are
-// inflated on request from a read-only mapping of the file, or handed out as stored (their
-// stream not inflated) for copying into a new archive unchanged.
+// at 12 + D holding one zlib stream per entry. Opening a file reads its header and directory only,
+// with plain reads, and keeps the file open; an entry's stored bytes are read on request at their
+// offset and inflated, or handed out as stored (their stream not inflated) for copying into a new
+// archive unchanged. Nothing else of the file is ever read, so opening and reading one entry of a
+// large archive costs that entry, not the archive.
 //
 // Archives come from outside (campaign files that players exchange): every size and offset is
-// checked against the file before it is used, and a damaged archive or entry is refused with a
+// checked against the file's size before it is used (and a file cut shorter while open reads
+// short and is refused, never read past), and a damaged archive or entry is refused with a
 // line on the "core" log channel. A reader may cap an entry's size: an entry stating more is
 // refused before anything is allocated or inflated, and one whose stream runs past its stated
 // size stops there and is refused as damaged.
@@ -17,7 +20,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/os/MappedFile.h"
+#include "platform/os/File.h"
 
 namespace wz::misc {
 
@@ -37,7 +40,7 @@ class CSimpleArchiveFSReader {
   bool Open(const std::wstring& fileName);
   // Opens an archive held in memory (the bytes are copied).
   bool OpenMemory(const void* bytes, std::size_t size);
-  // Releases the mapping and the directory; safe to call repeatedly.
+  // Closes the file and releases the directory; safe to call repeatedly.
   void Close();
   bool IsOpen() const { return m_Open; }
 
@@ -71,7 +74,13 @@ class CSimpleArchiveFSReader {
     std::uint32_t compressedSize = 0;
   };
 
-  bool Parse();
+  // Checks the 12-byte header against the archive's size: the directory's size and entry count.
+  bool ParseHeader(const unsigned char* header, std::uint32_t& directorySize, std::uint32_t& count);
+  // Reads the `count` entries of the directory's `directorySize` bytes.
+  bool ParseDirectory(const unsigned char* directory, std::uint32_t directorySize, std::uint32_t count);
+  // The stored bytes of an entry checked to lie inside the archive: `size` bytes at `offset` in the
+  // data area, copied into `out`; false (refused) when the file reads short.
+  bool ReadStoredBytes(const Entry& entry, unsigned char* out) const;
   // Logs why the archive or one of its entries is refused.
   void Refuse(const wchar_t* reason, const std::wstring& entry = std::wstring()) const;
   const Entry* Find(const std::wstring& name) const;
@@ -79,11 +88,10 @@ class CSimpleArchiveFSReader {
   bool InsideArchive(const Entry& entry) const;
 
   std::wstring m_Source;  // the file name, for log lines
-  wz::os::CMappedFile m_File;
+  mutable wz::os::CFile m_File;        // an archive opened from a file
   std::vector<unsigned char> m_Memory;  // the bytes of an archive opened from memory
-  const unsigned char* m_Data = nullptr;
-  std::size_t m_Size = 0;
-  std::size_t m_DataArea = 0;  // 12 + D
+  std::uint64_t m_Size = 0;             // the archive's size when it was opened
+  std::uint64_t m_DataArea = 0;  // 12 + D
   std::vector<Entry> m_Entries;
   bool m_Open = false;
 };

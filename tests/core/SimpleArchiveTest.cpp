@@ -460,8 +460,74 @@ TEST(SimpleArchive, ACappedReadNeverInflatesPastTheCap) {
   }
 }
 
-// Random damage to a valid archive: every open and read must end in a clean refusal or in
-// entries of exactly the stated size, never in an over-read (the sanitizers watch).
+namespace {
+
+// What a reader makes of an archive: per entry its name, size, inflated bytes (or a refusal) and
+// stored bytes (or a refusal); one line each, so that the file and memory readings compare whole.
+std::vector<std::string> Exercise(CSimpleArchiveFSReader& reader) {
+  std::vector<std::string> seen;
+  for (unsigned i = 0; i < reader.GetCount() + 1; ++i) {
+    char* data = nullptr;
+    unsigned size = 0;
+    std::string line;
+    if (reader.ReadEntry(i, data, size)) {
+      if (size > 0) {
+        EXPECT_NE(data, nullptr);
+      }
+      volatile char sink = size ? data[size - 1] : 0;
+      (void)sink;
+      line = "inflated " + std::string(data ? data : "", size);
+      delete[] data;
+    } else {
+      EXPECT_EQ(data, nullptr);
+      EXPECT_EQ(size, 0u);
+      line = "refused";
+    }
+    if (const wchar_t* name = reader.GetName(i)) {
+      line += " name " + WideToAnsi(name) + " size " + std::to_string(reader.GetSize(i));
+      reader.Contains(name);
+      // Stored bytes are bounded by the file alone: whatever inflates is also handed out stored.
+      std::vector<char> stored(1, 'x');
+      std::uint32_t stated = 1;
+      if (reader.ReadStored(name, stored, stated)) {
+        volatile char sink = stored.empty() ? 0 : stored.back();
+        (void)sink;
+        line += " stored " + std::string(stored.begin(), stored.end());
+      } else {
+        EXPECT_TRUE(stored.empty());
+        EXPECT_EQ(stated, 0u);
+        line += " not stored";
+      }
+      char* first = nullptr;
+      unsigned firstSize = 0;
+      if (reader.ReadFile(name, first, firstSize)) {
+        EXPECT_FALSE(stored.empty());
+        EXPECT_EQ(stated, firstSize);
+      }
+      delete[] first;
+    }
+    seen.push_back(std::move(line));
+  }
+  return seen;
+}
+
+// The same bytes read from memory and from a file: the same refusal or the same entries.
+void ExerciseBoth(const TempFolder& dir, const std::string& bytes, const std::string& what) {
+  CSimpleArchiveFSReader memory, file;
+  const bool inMemory = memory.OpenMemory(bytes.data(), bytes.size());
+  WriteAll(dir / "fuzz.zcp", bytes);
+  const bool onDisk = file.Open(dir.Wide("fuzz.zcp"));
+  ASSERT_EQ(inMemory, onDisk) << what;
+  if (!inMemory) return;
+  ASSERT_EQ(memory.GetCount(), file.GetCount()) << what;
+  EXPECT_EQ(Exercise(memory), Exercise(file)) << what;
+}
+
+}  // namespace
+
+// Random damage to a valid archive, read from memory and from a file: every open and read must end
+// in a clean refusal or in entries of exactly the stated size, never in an over-read (the
+// sanitizers watch), and both readings must agree.
 TEST(SimpleArchive, SurvivesRandomCorruptionAndTruncation) {
   TempFolder dir;
   std::string text;
@@ -470,47 +536,8 @@ TEST(SimpleArchive, SurvivesRandomCorruptionAndTruncation) {
       {L"header", text.substr(0, 500)}, {L"1", text}, {L"1_thumbnail", std::string(4000, '\x7F')}, {L"", "nameless"}};
   const std::string good = MakeArchive(dir, entries);
 
-  auto exercise = [](const std::string& bytes) {
-    CSimpleArchiveFSReader reader;
-    if (!reader.OpenMemory(bytes.data(), bytes.size())) return;
-    for (unsigned i = 0; i < reader.GetCount() + 1; ++i) {
-      char* data = nullptr;
-      unsigned size = 0;
-      if (reader.ReadEntry(i, data, size)) {
-        if (size > 0) {
-          EXPECT_NE(data, nullptr);
-        }
-        volatile char sink = size ? data[size - 1] : 0;
-        (void)sink;
-        delete[] data;
-      } else {
-        EXPECT_EQ(data, nullptr);
-        EXPECT_EQ(size, 0u);
-      }
-      if (const wchar_t* name = reader.GetName(i)) {
-        reader.Contains(name);
-        // Stored bytes are bounded by the file alone: whatever inflates is also handed out stored.
-        std::vector<char> stored(1, 'x');
-        std::uint32_t stated = 1;
-        if (reader.ReadStored(name, stored, stated)) {
-          volatile char sink = stored.empty() ? 0 : stored.back();
-          (void)sink;
-        } else {
-          EXPECT_TRUE(stored.empty());
-          EXPECT_EQ(stated, 0u);
-        }
-        char* first = nullptr;
-        unsigned firstSize = 0;
-        if (reader.ReadFile(name, first, firstSize)) {
-          EXPECT_FALSE(stored.empty());
-          EXPECT_EQ(stated, firstSize);
-        }
-        delete[] first;
-      }
-    }
-  };
-
-  for (std::size_t cut = 0; cut < good.size(); cut += (cut < 200 ? 1 : 97)) exercise(good.substr(0, cut));
+  for (std::size_t cut = 0; cut < good.size(); cut += (cut < 200 ? 1 : 97))
+    ExerciseBoth(dir, good.substr(0, cut), "cut at " + std::to_string(cut));
 
   std::mt19937 random(20240611);
   for (int round = 0; round < 3000; ++round) {
@@ -522,7 +549,7 @@ TEST(SimpleArchive, SurvivesRandomCorruptionAndTruncation) {
       bytes[random() % limit] = static_cast<char>(random());
     }
     if (random() % 4 == 0) bytes.resize(random() % bytes.size());
-    exercise(bytes);
+    ExerciseBoth(dir, bytes, "round " + std::to_string(round));
   }
 
   // File-based reading of a truncated archive goes through the same checks.
@@ -536,4 +563,57 @@ TEST(SimpleArchive, SurvivesRandomCorruptionAndTruncation) {
   EXPECT_TRUE(reader.ReadStored(L"", stored, stated));
   EXPECT_EQ(stated, 8u);
   EXPECT_FALSE(reader.ReadStored(L"header", stored, stated));
+}
+
+// A directory larger than the file reader's first read (300 entries of long names, about 40 KB):
+// read whole in a second read, and every cut and damage of it is refused or read alike from
+// memory and from the file.
+TEST(SimpleArchive, ADirectoryBeyondTheFirstReadReadsAlikeFromFileAndMemory) {
+  TempFolder dir;
+  std::vector<std::pair<std::wstring, std::string>> entries;
+  for (int i = 0; i < 300; ++i)
+    entries.emplace_back(L"entry with a rather long name number " + std::to_wstring(i), "text " + std::to_string(i));
+  const std::string good = MakeArchive(dir, entries);
+  const std::size_t dataArea = 12 + U32At(good, 4);
+  ASSERT_GT(dataArea, 16384u);
+
+  CSimpleArchiveFSReader reader;
+  ASSERT_TRUE(reader.Open(dir.Wide("made.zcp")));
+  ASSERT_EQ(reader.GetCount(), 300u);
+  EXPECT_EQ(ReadEntry(reader, L"entry with a rather long name number 299"), "text 299");
+  EXPECT_EQ(ReadEntry(reader, L"entry with a rather long name number 0"), "text 0");
+
+  for (std::size_t cut : {std::size_t{4095}, std::size_t{4096}, std::size_t{4097}, dataArea - 1, dataArea,
+                          dataArea + 1, good.size() - 1})
+    ExerciseBoth(dir, good.substr(0, cut), "cut at " + std::to_string(cut));
+  std::mt19937 random(77);
+  for (int round = 0; round < 40; ++round) {
+    std::string bytes = good;
+    for (int f = 0; f < 4; ++f) bytes[random() % dataArea] = static_cast<char>(random());
+    ExerciseBoth(dir, bytes, "round " + std::to_string(round));
+  }
+}
+
+// A file cut shorter while a reader holds it open: entries beyond the new end read short and are
+// refused, never read past the file; those still inside read as before.
+TEST(SimpleArchive, AFileCutWhileOpenIsRefusedNotOverRead) {
+  TempFolder dir;
+  std::vector<std::pair<std::wstring, std::string>> entries = {{L"a", std::string(3000, 'a')},
+                                                               {L"b", "second entry"}};
+  const std::string good = MakeArchive(dir, entries);
+  CSimpleArchiveFSReader reader;
+  ASSERT_TRUE(reader.Open(dir.Wide("made.zcp")));
+  fs::resize_file(dir / "made.zcp", good.size() - 5);
+  wz::test::LogCapture log;
+  EXPECT_EQ(ReadEntry(reader, L"a"), std::string(3000, 'a'));
+  EXPECT_EQ(ReadEntry(reader, L"b"), "<missing>");
+  EXPECT_TRUE(log.Contains(L"core", 20, L"Simple archive \"" + dir.Wide("made.zcp") +
+                                            L"\": entry \"b\" refused: the file reads short"));
+  std::vector<char> stored(2, 'x');
+  std::uint32_t stated = 9;
+  EXPECT_FALSE(reader.ReadStored(L"b", stored, stated));
+  EXPECT_TRUE(stored.empty());
+  EXPECT_EQ(stated, 0u);
+  fs::resize_file(dir / "made.zcp", 0);
+  EXPECT_EQ(ReadEntry(reader, L"a"), "<missing>");
 }
