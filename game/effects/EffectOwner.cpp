@@ -1,5 +1,8 @@
 #include "game/effects/EffectOwner.h"
 
+#include <iterator>
+#include <utility>
+
 #include "framework/graphics/Renderer.h"
 
 namespace q5 {
@@ -20,32 +23,33 @@ class StateScope {
 
 }  // namespace
 
-// Makes a walk the innermost of its owner for its lifetime, however UpdateAll is left.
-class CEffectOwner::WalkScope {
+// One pass over the owner, however it is left: while it runs, removals only empty their slots
+// (swept when the outermost pass ends) and the owner is held, unless nothing counts it at all (an
+// owner on the stack or a member, which a count dropping back to 0 would delete).
+class CEffectOwner::PassScope {
  public:
-  WalkScope(CEffectOwner& owner, Walk& walk) : m_Owner(owner), m_Walk(walk) {
-    m_Walk.outer = m_Owner.m_Walk;
-    m_Owner.m_Walk = &m_Walk;
+  explicit PassScope(CEffectOwner& owner) : m_Owner(owner), m_Holds(owner.GetRefCount() > 0) {
+    if (m_Holds) m_Owner.AddRef();
+    ++m_Owner.m_Passes;
   }
-  ~WalkScope() { m_Owner.m_Walk = m_Walk.outer; }
-  WalkScope(const WalkScope&) = delete;
-  WalkScope& operator=(const WalkScope&) = delete;
+  ~PassScope() {
+    if (--m_Owner.m_Passes == 0 && m_Owner.m_HasEmptySlots) m_Owner.Sweep();
+    if (m_Holds) m_Owner.Release();  // may delete the owner: last
+  }
+  PassScope(const PassScope&) = delete;
+  PassScope& operator=(const PassScope&) = delete;
 
  private:
   CEffectOwner& m_Owner;
-  Walk& m_Walk;
+  const bool m_Holds;
 };
 
+// Slots stay linked during a pass, so the iterator stays valid across any hook; effects linked in
+// after it are reached, emptied slots are stepped over.
 template <class Call>
 void CEffectOwner::WalkEffects(Call call) {
-  Walk walk;
-  walk.position = m_Effects.begin();
-  const WalkScope scope(*this, walk);
-  while (walk.position != m_Effects.end()) {
-    const CEffectPtrT effect = *walk.position;  // alive while its hook runs
-    walk.moved = false;
-    call(*effect);
-    if (!walk.moved) ++walk.position;
+  for (auto it = m_Effects.begin(); it != m_Effects.end(); ++it) {
+    if (CEffect* effect = it->get()) call(*effect);
   }
 }
 
@@ -59,6 +63,7 @@ CEffectOwner::~CEffectOwner() { RemoveAllEffects(); }
 const char* CEffectOwner::GetTypeKey() const { return GetEffectOwnerTypeKey(); }
 
 void CEffectOwner::Render(wz::graphics::CRenderer* renderer) {
+  const PassScope pass(*this);
   StateScope state(renderer);
   WalkEffects([renderer](CEffect& effect) { effect.PreDraw1(renderer); });
   Draw(renderer);
@@ -66,13 +71,20 @@ void CEffectOwner::Render(wz::graphics::CRenderer* renderer) {
 }
 
 void CEffectOwner::RenderShadow(wz::graphics::CRenderer* renderer) {
+  const PassScope pass(*this);
   StateScope state(renderer);
   WalkEffects([renderer](CEffect& effect) { effect.PreDraw0(renderer); });
   DrawShadow(renderer);
   WalkEffects([renderer](CEffect& effect) { effect.PostDraw0(renderer); });
 }
 
+// An effect placed before a slot goes before the empty slots just ahead of it: a walk standing on
+// an emptied slot counts as standing on the next effect listed, and so does not reach an effect
+// added before that one, as if the emptied slot were gone.
 bool CEffectOwner::Insert(const CEffectPtrT& effect, EffectList::iterator at) {
+  if (m_HasEmptySlots) {
+    while (at != m_Effects.begin() && !*std::prev(at)) --at;
+  }
   m_Effects.insert(at, effect);
   return true;
 }
@@ -90,7 +102,7 @@ bool CEffectOwner::AddEffectFront(const CEffectPtrT& effect) {
 bool CEffectOwner::AddEffect(const CEffectPtrT& effect, const std::wstring& name) {
   if (!effect || !effect->Attach(this)) return false;
   auto at = m_Effects.begin();
-  while (at != m_Effects.end() && (*at)->GetName() != name) ++at;
+  while (at != m_Effects.end() && (!*at || (*at)->GetName() != name)) ++at;
   return Insert(effect, at);
 }
 
@@ -98,31 +110,38 @@ bool CEffectOwner::AddEffectByOrder(const CEffectPtrT& effect) {
   if (!effect || !effect->Attach(this)) return false;
   const std::int32_t order = effect->GetOrder();
   auto at = m_Effects.begin();
-  while (at != m_Effects.end() && (*at)->GetOrder() < order) ++at;
+  while (at != m_Effects.end() && (!*at || (*at)->GetOrder() < order)) ++at;
   return Insert(effect, at);
 }
 
-CEffectOwner::EffectList::iterator CEffectOwner::Erase(EffectList::iterator at) {
-  const auto next = m_Effects.erase(at);
-  // A walk standing on the erased element goes on with the one that followed.
-  for (Walk* walk = m_Walk; walk; walk = walk->outer) {
-    if (walk->position == at) {
-      walk->position = next;
-      walk->moved = true;
-    }
+void CEffectOwner::Drop(EffectList::iterator at) {
+  if (m_Passes == 0) {
+    m_Effects.erase(at);
+    return;
   }
-  return next;
+  m_Removed.push_back(std::move(*at));
+  *at = nullptr;
+  m_HasEmptySlots = true;
+}
+
+void CEffectOwner::Sweep() {
+  m_HasEmptySlots = false;
+  m_Effects.remove(nullptr);
+  // Let go last: an effect's destructor sees the list whole.
+  std::vector<CEffectPtrT> removed;
+  removed.swap(m_Removed);
 }
 
 bool CEffectOwner::RemoveEffect(CEffect* effect) {
+  if (!effect) return false;
   for (auto it = m_Effects.begin(); it != m_Effects.end(); ++it) {
     if (it->get() != effect) continue;
     const CEffectPtrT held = *it;
     held->Detach();
-    // OnDetach may have changed the list: find the element again.
+    // OnDetach may have changed the list: find the effect again.
     for (auto again = m_Effects.begin(); again != m_Effects.end(); ++again) {
       if (again->get() == effect) {
-        Erase(again);
+        Drop(again);
         break;
       }
     }
@@ -132,39 +151,48 @@ bool CEffectOwner::RemoveEffect(CEffect* effect) {
 }
 
 void CEffectOwner::RemoveAllEffects() {
-  const EffectList effects = m_Effects;
-  for (const CEffectPtrT& effect : effects) effect->Detach();
-  for (auto it = m_Effects.begin(); it != m_Effects.end();) it = Erase(it);
+  for (const CEffectPtrT& effect : GetEffects()) effect->Detach();
+  for (auto it = m_Effects.begin(); it != m_Effects.end();) {
+    const auto next = std::next(it);
+    if (*it) Drop(it);
+    it = next;
+  }
 }
 
 CEffect* CEffectOwner::FindEffect(const std::wstring& name) const {
   if (name.empty()) return nullptr;
   for (const CEffectPtrT& effect : m_Effects) {
-    if (effect->GetName() == name) return effect.get();
+    if (effect && effect->GetName() == name) return effect.get();
   }
   return nullptr;
 }
 
+CEffectOwner::EffectList CEffectOwner::GetEffects() const {
+  EffectList effects;
+  for (const CEffectPtrT& effect : m_Effects) {
+    if (effect) effects.push_back(effect);
+  }
+  return effects;
+}
+
 void CEffectOwner::NotifyEffects() {
+  const PassScope pass(*this);
   WalkEffects([](CEffect& effect) { effect.OnOwnerEvent(); });
 }
 
 void CEffectOwner::UpdateAll() {
+  const PassScope pass(*this);
   Update();
-  Walk walk;
-  walk.position = m_Effects.begin();
-  const WalkScope scope(*this, walk);
-  while (walk.position != m_Effects.end()) {
-    const CEffectPtrT effect = *walk.position;  // alive while its hooks run
-    walk.moved = false;
-    if (effect->IsFinished()) {
-      effect->Detach();
-      // Unless OnDetach removed it, the walk still stands on it.
-      if (!walk.moved) Erase(walk.position);
+  for (auto it = m_Effects.begin(); it != m_Effects.end(); ++it) {
+    CEffect* const effect = it->get();
+    if (!effect) continue;
+    if (!effect->IsFinished()) {
+      effect->Update();
       continue;
     }
-    effect->Update();
-    if (!walk.moved) ++walk.position;
+    effect->Detach();
+    // Unless OnDetach removed it, its slot still holds it.
+    if (it->get() == effect) Drop(it);
   }
 }
 

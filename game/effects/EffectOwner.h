@@ -4,10 +4,16 @@
 // the finished ones; in each drawing pass the effects draw before and after the owner's own
 // drawing. The list holds one reference to each effect; list order is update and drawing order.
 //
+// A pass (UpdateAll, NotifyEffects, RenderShadow, Render) keeps a counted owner alive until it ends;
+// its walks stay valid whatever the hooks do to the list: an effect removed during a pass leaves an
+// empty slot in place, holding the effect until the outermost pass ends and sweeps the slots, so
+// walks step over removals at no cost per hook and no effect dies while its hook runs.
+//
 // Main thread only (physics reports, which may add effects or finish them, run on it too).
 
 #include <list>
 #include <string>
+#include <vector>
 
 #include "framework/core/RefCountedObj.h"
 #include "game/effects/Effect.h"
@@ -49,35 +55,34 @@ class CEffectOwner : public CRenderable, public wz::misc::CRefCountedObj {
   void RemoveAllEffects();
   // The first effect of that name; null for an empty name or none.
   CEffect* FindEffect(const std::wstring& name) const;
-  EffectList GetEffects() const { return m_Effects; }
+  EffectList GetEffects() const;
   // OnOwnerEvent on every effect in list order. Like the drawing passes, it walks as UpdateAll
   // does: a hook may remove any effect of this owner, itself included.
   void NotifyEffects();
   // Update, then each effect: finished ones are detached and dropped, the others updated.
   // Effects appended meanwhile are reached in the same walk; an effect's Update may remove any
-  // effect of this owner, itself included (it stays alive until its Update returns).
+  // effect of this owner, itself included (it stays alive until the pass ends).
   void UpdateAll();
 
  private:
-  // Where an UpdateAll in progress stands; an erase of that element moves it on. UpdateAll
-  // called again from inside a walk (an effect updating its owner) starts an inner walk, and
-  // every walk of the chain is kept valid.
-  struct Walk {
-    EffectList::iterator position;
-    bool moved = false;
-    Walk* outer = nullptr;
-  };
-  class WalkScope;
+  class PassScope;
 
-  // Calls `call` on each effect in list order, the walk kept valid against removals the calls make
-  // (defined beside its users in EffectOwner.cpp).
+  // Calls `call` on each listed effect in list order (defined beside its users in
+  // EffectOwner.cpp). Only inside a PassScope: no slot is unlinked while it walks.
   template <class Call>
   void WalkEffects(Call call);
   bool Insert(const CEffectPtrT& effect, EffectList::iterator at);
-  EffectList::iterator Erase(EffectList::iterator at);
+  // Removes the effect in `at`: unlinked at once outside a pass, emptied during one.
+  void Drop(EffectList::iterator at);
+  // Unlinks the emptied slots and lets go of their effects (no pass running).
+  void Sweep();
 
+  // Empty slots (null) only while a pass runs.
   EffectList m_Effects;
-  Walk* m_Walk = nullptr;
+  // The effects removed during the running passes, held until the outermost one ends.
+  std::vector<CEffectPtrT> m_Removed;
+  int m_Passes = 0;  // passes running on this owner, nested ones included
+  bool m_HasEmptySlots = false;
 };
 
 using CEffectOwnerPtrT = boost::intrusive_ptr<CEffectOwner>;
