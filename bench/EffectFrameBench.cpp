@@ -2,10 +2,12 @@
 // every owner's UpdateAll, then the shadow pass and the main pass on every owner, through
 // q5::CEffectOwner's effect lists. The baseline holds the same owners and effects in plain
 // vectors of raw pointers and calls the same virtual hooks in the same order, with the same
-// renderer state push and pop around each owner's pass. Both sides must add up the same hook
-// sums before anything is timed.
+// renderer state push and pop around each owner's pass. It reaches the owners through the base
+// class, as the effect owner's passes do: through the bench's own class the compiler, seeing every
+// class derived from it, would call and inline the owner's hooks directly. Both sides must add up
+// the same hook sums before anything is timed.
 //
-// Noisy on a shared machine: repeat with --benchmark_repetitions=10
+// Noisy on a shared machine: repeat with --benchmark_repetitions=5
 // --benchmark_enable_random_interleaving=true and compare medians.
 #include <benchmark/benchmark.h>
 
@@ -70,7 +72,7 @@ struct ProjectLevel {
 
 // The baseline: the same objects in plain vectors of raw pointers.
 struct PlainOwner {
-  BenchOwner* owner;
+  q5::CEffectOwner* owner;
   std::vector<q5::CEffect*> effects;
 };
 
@@ -115,7 +117,7 @@ struct PlainLevel {
   std::uint64_t Sum() const {
     std::uint64_t total = 0;
     for (const PlainOwner& plain : owners) {
-      total += plain.owner->sum;
+      total += static_cast<const BenchOwner*>(plain.owner)->sum;
       for (const q5::CEffect* e : plain.effects) total += static_cast<const BenchEffect*>(e)->sum;
     }
     return total;
