@@ -1,26 +1,38 @@
-// An animated background against the same pictures and particle systems drawn straight: a scene of
-// 50 pictures riding five paths (snapped, looping) and 5 particle-system objects, updated and drawn
-// once per frame on the software device, beside the same 50 pictures drawn through CImage at the
-// places the scene's frame put them and the same 5 CParticleSystems updated on timers of their own
-// and drawn straight. Before anything is timed, one frame of each from the same state and the same
-// random numbers must give the same pixels.
+// An animated background against a plain SDL2 program: a scene of 50 pictures riding five paths
+// (snapped, looping) and 5 particle-system objects, updated and drawn once per frame on the
+// software device, beside a plain SDL2 program on a software renderer of its own: the same 5
+// CParticleSystems stepped on timers of their own (the simulation, which no outside library
+// offers), the 50 pictures as copies of one texture (SDL_RenderCopyF) at the places the scene's
+// frame put them, and every live particle as a colour-modulated quad of the spark picture, all
+// five systems' quads in one geometry call. Before anything is timed, one frame of each from the
+// same state and the same random numbers must give the same particle counts and the same picture:
+// a channel within 2 levels of blending rounding, beyond that at most a row and a column per
+// picture and per live particle (SDL's copies of a picture at a fractional place round it to whole
+// pixels and blend overlapping pictures with their own rounding; the device covers quads as its
+// rasteriser does and blends with its own). Each particle's quad is split from its top-left
+// corner: SDL's software renderer takes two triangles split the other way that make an upright
+// rectangle for a scaled, modulated copy, a stretch into a surface of its own and a blend per
+// particle, which costs about 2.5 times the rasterised triangles. Goal: at most 1.2x.
 //
 // Noisy on a shared machine: repeat with --benchmark_repetitions=5 --benchmark_enable_random_interleaving=true.
+#include <SDL.h>
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 
+#include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "bench/BenchSupport.h"
+#include "bench/SdlBaseline.h"
 #include "framework/core/ApplicationServices.h"
 #include "framework/core/Settings.h"
 #include "framework/core/SettingsGroup.h"
 #include "framework/core/TimeManager.h"
 #include "framework/core/Timer.h"
-#include "framework/graphics/Image.h"
 #include "framework/graphics/ParticleSystem.h"
 #include "game/play/Background.h"
 #include "tests/graphics/TestImages.h"
@@ -37,6 +49,10 @@ constexpr int kPaths = 5;
 constexpr int kImagesPerPath = 10;
 constexpr int kParticleObjects = 5;
 constexpr float kFrame = 16.0f;
+constexpr int kTile = 32;
+constexpr std::uint32_t kTileTexel = 0xE0C08040u;
+constexpr int kSpark = 8;
+constexpr std::uint32_t kSparkTexel = 0xC0FFFFFFu;
 
 using Services = wz::bench::ClockServices;
 
@@ -80,8 +96,8 @@ const char kSparks[] =
 struct Scene {
   Scene() {
     if (!resources.ok) return;
-    resources.AddTexture("tile", 32, 32, 0xE0C08040u);
-    resources.AddTexture("spark", 8, 8, 0xC0FFFFFFu);
+    resources.AddTexture("tile", kTile, kTile, kTileTexel);
+    resources.AddTexture("spark", kSpark, kSpark, kSparkTexel);
     services.settings.LoadXmlString(kSparks);
     services.settings.LoadXmlString(BackgroundXml());
     background = std::make_unique<CBackground>(nullptr);
@@ -94,13 +110,24 @@ struct Scene {
         systems.push_back(std::make_unique<CParticleSystem>(particles->GetSystem()));
         systems.back()->SetTimer(timer);
       } else {
-        images.emplace_back(L"tile");
+        places.push_back(SDL_FRect{});
       }
     }
+    if (!sdl) return;
+    tile = Texture(kTile, kTileTexel);
+    spark = Texture(kSpark, kSparkTexel);
   }
+  ~Scene() {
+    for (SDL_Texture* t : {tile, spark})
+      if (t) SDL_DestroyTexture(t);
+    if (sdl) SDL_DestroyRenderer(sdl);
+    if (target) SDL_FreeSurface(target);
+  }
+  Scene(const Scene&) = delete;
+  Scene& operator=(const Scene&) = delete;
   bool Ready() const {
-    return resources.ok && background && images.size() == kPaths * kImagesPerPath &&
-           systems.size() == static_cast<std::size_t>(kParticleObjects);
+    return resources.ok && background && places.size() == kPaths * kImagesPerPath &&
+           systems.size() == static_cast<std::size_t>(kParticleObjects) && tile && spark;
   }
 
   void ProjectUpdate() {
@@ -118,19 +145,39 @@ struct Scene {
     std::size_t i = 0;
     for (const q5::CBackgroundObjectPtrT& object : background->GetObjects()) {
       if (dynamic_cast<CBackgroundParticleSystemObject*>(object.get())) continue;
-      images[i++].SetRect(wz::misc::Rect<float>(object->GetOffset().X, object->GetOffset().Y, object->GetSize().X,
-                                                object->GetSize().Y));
+      places[i++] = SDL_FRect{object->GetOffset().X, object->GetOffset().Y, object->GetSize().X, object->GetSize().Y};
     }
   }
+  // The systems stepped on their own timers; the pictures as copies, then every particle's quad in
+  // one geometry call.
   void BaselineFrame() {
     baselineClock += kFrame;
     baselineTime.Update();
     for (auto& system : systems) system->Update();
-    wz::graphics::CRenderer* renderer = resources.renderer.get();
-    renderer->BeginScene();
-    for (const wz::graphics::CImage& image : images) image.Draw(renderer);
-    for (const auto& system : systems) system->Draw(renderer);
-    renderer->EndScene();
+    SDL_SetRenderDrawColor(sdl, 0, 0, 0, 255);
+    SDL_RenderClear(sdl);
+    for (const SDL_FRect& at : places) SDL_RenderCopyF(sdl, tile, nullptr, &at);
+    vertices.clear();
+    indices.clear();
+    for (const auto& system : systems)
+      wz::bench::AppendParticleQuads(*system, static_cast<float>(kSpark), vertices, indices, true);
+    if (!indices.empty())
+      SDL_RenderGeometry(sdl, spark, vertices.data(), static_cast<int>(vertices.size()), indices.data(),
+                         static_cast<int>(indices.size()));
+    SDL_RenderFlush(sdl);
+  }
+  std::vector<std::uint32_t> BaselinePixels() const { return wz::bench::SurfacePixels(target, kWidth, kHeight); }
+  // A row and a column per picture and per live particle (see the top of the file).
+  std::size_t EdgePixels() const {
+    double edges = 0;
+    for (const SDL_FRect& at : places) edges += std::ceil(at.w) + std::ceil(at.h) + 1;
+    for (const auto& system : systems)
+      for (int i = 0; i < system->IsStopped(); ++i) {
+        const wz::graphics::Particle& p = system->GetParticles()[i];
+        if (p.Size >= 0.0f && std::isfinite(p.Size))
+          edges += std::ceil(kSpark * std::fabs(p.ScaleX) * p.Size) + std::ceil(kSpark * std::fabs(p.ScaleY) * p.Size) + 1;
+      }
+    return static_cast<std::size_t>(edges);
   }
   std::vector<std::uint32_t> Pixels() {
     std::vector<std::uint32_t> pixels;
@@ -151,8 +198,25 @@ struct Scene {
   std::unique_ptr<CBackground> background;
   double baselineClock = 0.0;
   wz::core::CTimeManager baselineTime{[this] { return baselineClock; }};
-  std::vector<wz::graphics::CImage> images;
+  std::vector<SDL_FRect> places;
   std::vector<std::unique_ptr<CParticleSystem>> systems;
+  // The baseline's software renderer on a surface of the frame's size.
+  SDL_Surface* target = SDL_CreateRGBSurfaceWithFormat(0, kWidth, kHeight, 32, SDL_PIXELFORMAT_ARGB8888);
+  SDL_Renderer* sdl = target ? SDL_CreateSoftwareRenderer(target) : nullptr;
+  SDL_Texture* tile = nullptr;
+  SDL_Texture* spark = nullptr;
+  std::vector<SDL_Vertex> vertices;
+  std::vector<int> indices;
+
+ private:
+  SDL_Texture* Texture(int side, std::uint32_t texel) {
+    SDL_Texture* t = SDL_CreateTexture(sdl, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, side, side);
+    if (!t) return nullptr;
+    const std::vector<std::uint32_t> texels(static_cast<std::size_t>(side) * side, texel);
+    SDL_UpdateTexture(t, nullptr, texels.data(), side * 4);
+    SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
+    return t;
+  }
 };
 
 Scene& TheScene() {
@@ -173,11 +237,14 @@ const std::string& Mismatch() {
     scene.PlaceImages();
     CParticleSystem::GetRandom() = random;
     scene.BaselineFrame();
-    const std::vector<std::uint32_t> baseline = scene.Pixels();
+    const std::vector<std::uint32_t> baseline = scene.BaselinePixels();
     long baselineLive = 0;
     for (const auto& system : scene.systems) baselineLive += system->IsStopped();
     if (scene.Live() != baselineLive) return std::string("the particle counts differ");
-    return wz::bench::FrameMismatch(project, baseline);
+    const std::size_t allowed = scene.EdgePixels();
+    std::printf("%ld live particles: %zu pixels may differ at the pictures' and particles' edges\n", baselineLive,
+                allowed);
+    return wz::bench::CompareFrames(project, baseline, allowed, "the background");
   }();
   return why;
 }
@@ -195,7 +262,7 @@ void BM_BackgroundUpdateAndDraw(benchmark::State& state) {
 }
 BENCHMARK(BM_BackgroundUpdateAndDraw)->Unit(benchmark::kMicrosecond);
 
-void BM_ImagesAndSystemsDrawnDirectly(benchmark::State& state) {
+void BM_SystemsStepSdlDraw(benchmark::State& state) {
   if (!Usable(state)) return;
   Scene& scene = TheScene();
   for (auto _ : state) scene.BaselineFrame();
@@ -203,7 +270,7 @@ void BM_ImagesAndSystemsDrawnDirectly(benchmark::State& state) {
   for (const auto& system : scene.systems) live += system->IsStopped();
   state.counters["live"] = static_cast<double>(live);
 }
-BENCHMARK(BM_ImagesAndSystemsDrawnDirectly)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SystemsStepSdlDraw)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

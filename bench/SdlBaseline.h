@@ -54,9 +54,15 @@ inline Uint8 ParticleChannel(float v) {
 }
 
 // The live particles of `system` as turned, scaled quads of a `spark`-pixel picture, appended to
-// one vertex and index list; particles with a negative or non-finite size are not drawn.
+// one vertex and index list; particles with a negative or non-finite size are not drawn. Each quad
+// is two triangles split from its top-right corner (top-left, top-right, bottom-left), (bottom-left,
+// top-right, bottom-right), or with `splitFromTopLeft` from its top-left corner (top-left,
+// top-right, bottom-right), (top-left, bottom-right, bottom-left): SDL's software renderer takes
+// the first form of an upright quad for a scaled copy (a stretch into a surface of its own, then a
+// blend, per quad), the second it rasterises as two triangles.
 inline void AppendParticleQuads(const wz::graphics::CParticleSystem& system, float spark,
-                                std::vector<SDL_Vertex>& vertices, std::vector<int>& indices) {
+                                std::vector<SDL_Vertex>& vertices, std::vector<int>& indices,
+                                bool splitFromTopLeft = false) {
   const wz::graphics::Particle* particles = system.GetParticles();
   for (int i = system.IsStopped() - 1; i >= 0; --i) {
     const wz::graphics::Particle& p = particles[i];
@@ -69,7 +75,10 @@ inline void AppendParticleQuads(const wz::graphics::CParticleSystem& system, flo
     const float corners[4][4] = {{-hw, -hh, 0, 0}, {hw, -hh, 1, 0}, {-hw, hh, 0, 1}, {hw, hh, 1, 1}};
     for (const auto& k : corners)
       vertices.push_back({{p.Position.X + k[0] * c - k[1] * s, p.Position.Y + k[0] * s + k[1] * c}, colour, {k[2], k[3]}});
-    for (int k : {0, 1, 2, 2, 1, 3}) indices.push_back(base + k);
+    if (splitFromTopLeft)
+      for (int k : {0, 1, 3, 0, 3, 2}) indices.push_back(base + k);
+    else
+      for (int k : {0, 1, 2, 2, 1, 3}) indices.push_back(base + k);
   }
 }
 
