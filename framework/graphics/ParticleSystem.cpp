@@ -12,6 +12,8 @@
 #include "framework/graphics/AnimatedTexture.h"
 #include "framework/graphics/Renderer.h"
 #include "framework/graphics/ResourceManager.h"
+#include "framework/graphics/Surface.h"
+#include "framework/graphics/Texture.h"
 
 namespace wz::graphics {
 
@@ -486,42 +488,171 @@ void CParticleSystem::EmitParticles(float dt) {
   }
 }
 
-void CParticleSystem::Draw(CRenderer* renderer) const {
+void CParticleSystem::DrawEach(CRenderer* renderer) const {
   if (!renderer) return;
   renderer->PushState();
   renderer->SetBlendMode((m_P.Flags & FlagAdditive) ? CRenderer::BlendAdditive : CRenderer::BlendNormal);
   const float time = m_Timer ? m_Timer->GetTime() : 0.0f;
+  for (int i = m_LiveCount - 1; i >= 0; --i) DrawParticle(renderer, m_Pool[i], time);
+  DrawEmitter(renderer);
+  renderer->PopState();
+}
+
+void CParticleSystem::DrawParticle(CRenderer* renderer, const Particle& p, float time) const {
+  if (!(p.Size >= 0.0f) || !std::isfinite(p.Size)) return;
+  const float width = static_cast<float>(m_SourceRect.Width) * p.ScaleX * p.Size;
+  const float height = static_cast<float>(m_SourceRect.Height) * p.ScaleY * p.Size;
+  const wz::misc::Rect<float> destination(p.Position.X - width / 2.0f, p.Position.Y - height / 2.0f, width, height);
+  // The particle's rotation about its position.
+  const wz::misc::Matrix<float> transform = wz::misc::MatrixTranslation(-p.Position.X, -p.Position.Y)
+                                                .Multiply(p.Rotation)
+                                                .Multiply(wz::misc::MatrixTranslation(p.Position.X, p.Position.Y));
+  renderer->PushState();
+  renderer->ApplyMatrix(transform);
+  if (const CAnimatedTexture* texture = GetTexture()) {
+    if (const CTexture* frame = texture->GetTexture(time + p.AnimOffset))
+      renderer->RenderTexture(frame, destination, wz::misc::Rect<int>(), ParticleColor(p));
+  }
+  renderer->PopState();
+}
+
+void CParticleSystem::DrawEmitter(CRenderer* renderer) const {
+  if (!(m_P.Flags & FlagDrawEmitter)) return;
+  const float w = m_P.EmitterSize.X / 2.0f, h = m_P.EmitterSize.Y / 2.0f;
+  const wz::misc::Matrix<float> rotation = wz::misc::MatrixRotation(-m_P.EmitterAngle);
+  const Vector<float> corners[4] = {Vector<float>(-w, -h) * rotation + m_P.Position,
+                                    Vector<float>(w, -h) * rotation + m_P.Position,
+                                    Vector<float>(w, h) * rotation + m_P.Position,
+                                    Vector<float>(-w, h) * rotation + m_P.Position};
+  for (int k = 0; k < 4; ++k) renderer->RenderLine(corners[k], corners[(k + 1) % 4], Color());
+}
+
+Color CParticleSystem::ParticleColor(const Particle& p) {
+  auto channel = [](float v) { return v > 0.0f ? (v < 255.0f ? static_cast<int>(v) : 255) : 0; };
+  return Color(channel(p.Color[0]), channel(p.Color[1]), channel(p.Color[2]), channel(p.Color[3]));
+}
+
+namespace {
+
+bool Finite(const wz::misc::Matrix<float>& m) {
+  for (float v : m.m)
+    if (!std::isfinite(v)) return false;
+  return true;
+}
+
+bool IsIdentity(const wz::misc::Matrix<float>& m) {
+  return m.m[0] == 1.0f && m.m[1] == 0.0f && m.m[2] == 0.0f && m.m[3] == 0.0f && m.m[4] == 1.0f && m.m[5] == 0.0f &&
+         m.m[6] == 0.0f && m.m[7] == 0.0f && m.m[8] == 1.0f;
+}
+
+// The colour modulated by the renderer's current colour and packed, as the renderer's own drawing
+// does; 0 for a colour that draws nothing (alpha 0).
+std::uint32_t Modulated(const Color& color, const Color& top) {
+  auto channel = [](int a, int b) {
+    const int v = static_cast<int>(static_cast<long long>(a) * b / 255);
+    return static_cast<std::uint32_t>(v < 0 ? 0 : (v > 255 ? 255 : v));
+  };
+  const std::uint32_t packed = channel(color.a, top.a) << 24 | channel(color.r, top.r) << 16 |
+                               channel(color.g, top.g) << 8 | channel(color.b, top.b);
+  return packed < 0x1000000u ? 0u : packed;
+}
+
+// Vertices of the particles of one system on their way to the renderer's batch (main thread only).
+std::vector<wz::video::ScreenVertex> g_Run;
+
+}  // namespace
+
+void CParticleSystem::Draw(CRenderer* renderer) const {
+  if (!renderer) return;
+  // Under a clip each particle's quad is cut on its own: drawn one at a time.
+  const bool clipped = !renderer->IsClipDisabled() && renderer->GetStates().HasClip();
+  if (clipped || !Finite(renderer->GetMatrix())) {
+    DrawEach(renderer);
+    return;
+  }
+  renderer->PushState();
+  const bool additive = (m_P.Flags & FlagAdditive) != 0;
+  renderer->SetBlendMode(additive ? CRenderer::BlendAdditive : CRenderer::BlendNormal);
+  const float time = m_Timer ? m_Timer->GetTime() : 0.0f;
   const float baseWidth = static_cast<float>(m_SourceRect.Width);
   const float baseHeight = static_cast<float>(m_SourceRect.Height);
-  auto channel = [](float v) { return v > 0.0f ? (v < 255.0f ? static_cast<int>(v) : 255) : 0; };
-  for (int i = m_LiveCount - 1; i >= 0; --i) {
+  const Color top = renderer->GetColor();
+  const wz::misc::Matrix<float> toWindow = renderer->GetWindowTransform(renderer->GetMatrix());
+  CVertexBatch& batch = renderer->GetBatch();
+  wz::video::CDeviceSurface* runSurface = nullptr;
+  g_Run.clear();
+  auto flush = [&] {
+    if (g_Run.empty()) return;
+    batch.SetAdditive(additive);
+    batch.SetTexture(runSurface);
+    batch.AddVertices(CVertexBatch::Type::TriangleList, g_Run.data(), static_cast<int>(g_Run.size()));
+    g_Run.clear();
+  };
+  const CAnimatedTexture* texture = GetTexture();
+  for (int i = m_LiveCount - 1; i >= 0 && texture; --i) {
     const Particle& p = m_Pool[i];
     if (!(p.Size >= 0.0f) || !std::isfinite(p.Size)) continue;
+    const CTexture* frame = texture->GetTexture(time + p.AnimOffset);
+    if (!frame) continue;
+    const auto& tiles = frame->GetTiles();
+    const bool still = IsIdentity(p.Rotation) && std::isfinite(p.Position.X) && std::isfinite(p.Position.Y);
+    if (tiles.size() != 1) {
+      // A frame of several tiles: the renderer places each.
+      flush();
+      DrawParticle(renderer, p, time);
+      continue;
+    }
+    // The quad RenderTexture makes of the frame's one tile, and the transform it goes through:
+    // the particle's rotation about its position before the current one. Unturned, the rotation
+    // is exactly the identity and leaves the current transform as it is.
+    const std::uint32_t c = Modulated(ParticleColor(p), top);
+    if (!c) continue;
+    const TextureTile& t = tiles.front();
+    const int sourceWidth = frame->GetWidth();
+    const int sourceHeight = frame->GetHeight();
+    if (sourceWidth == 0 || sourceHeight == 0 || !t.surface || t.surface->GetWidth() <= 0 ||
+        t.surface->GetHeight() <= 0)
+      continue;
+    wz::video::CDeviceSurface* surface = t.surface->GetDeviceSurface();
+    if (!surface) continue;
     const float width = baseWidth * p.ScaleX * p.Size;
     const float height = baseHeight * p.ScaleY * p.Size;
-    const wz::misc::Rect<float> destination(p.Position.X - width / 2.0f, p.Position.Y - height / 2.0f, width, height);
-    // The particle's rotation about its position.
-    const wz::misc::Matrix<float> transform = wz::misc::MatrixTranslation(-p.Position.X, -p.Position.Y)
-                                                  .Multiply(p.Rotation)
-                                                  .Multiply(wz::misc::MatrixTranslation(p.Position.X, p.Position.Y));
-    const Color color(channel(p.Color[0]), channel(p.Color[1]), channel(p.Color[2]), channel(p.Color[3]));
-    renderer->PushState();
-    renderer->ApplyMatrix(transform);
-    if (const CAnimatedTexture* texture = GetTexture()) {
-      if (const CTexture* frame = texture->GetTexture(time + p.AnimOffset))
-        renderer->RenderTexture(frame, destination, wz::misc::Rect<int>(), color);
+    const float left = p.Position.X - width / 2.0f;
+    const float topEdge = p.Position.Y - height / 2.0f;
+    const float kx = width / static_cast<float>(sourceWidth);
+    const float ky = height / static_cast<float>(sourceHeight);
+    const float x0 = kx * static_cast<float>(t.offsetX) + left;
+    const float y0 = ky * static_cast<float>(t.offsetY) + topEdge;
+    const float x1 = x0 + kx * static_cast<float>(t.width);
+    const float y1 = y0 + ky * static_cast<float>(t.height);
+    const float sw = static_cast<float>(t.surface->GetWidth());
+    const float sh = static_cast<float>(t.surface->GetHeight());
+    const float l = static_cast<float>(t.x) / sw, tp = static_cast<float>(t.y) / sh;
+    const float r = static_cast<float>(t.x + t.width) / sw, b = static_cast<float>(t.y + t.height) / sh;
+    wz::misc::Matrix<float> m = toWindow;
+    if (!still) {
+      const wz::misc::Matrix<float> transform = wz::misc::MatrixTranslation(-p.Position.X, -p.Position.Y)
+                                                    .Multiply(p.Rotation)
+                                                    .Multiply(wz::misc::MatrixTranslation(p.Position.X, p.Position.Y));
+      m = renderer->GetWindowTransform(transform.Multiply(renderer->GetMatrix()));
     }
-    renderer->PopState();
+    if (surface != runSurface) {
+      flush();
+      runSurface = surface;
+    }
+    // Two triangles (top-left, top-right, bottom-left) and (bottom-left, top-right, bottom-right),
+    // mapped into window pixels as the renderer maps them.
+    const float corners[6][4] = {{x0, y0, l, tp}, {x1, y0, r, tp}, {x0, y1, l, b},
+                                 {x0, y1, l, b},  {x1, y0, r, tp}, {x1, y1, r, b}};
+    for (const auto& k : corners) {
+      const float x = k[0], y = k[1];
+      g_Run.push_back(wz::video::ScreenVertex{x * m.m[0] + y * m.m[3] + m.m[6] - 0.5f,
+                                              x * m.m[1] + y * m.m[4] + m.m[7] - 0.5f, 0.0f, 1.0f, c, 0u, k[2],
+                                              k[3]});
+    }
   }
-  if (m_P.Flags & FlagDrawEmitter) {
-    const float w = m_P.EmitterSize.X / 2.0f, h = m_P.EmitterSize.Y / 2.0f;
-    const wz::misc::Matrix<float> rotation = wz::misc::MatrixRotation(-m_P.EmitterAngle);
-    const Vector<float> corners[4] = {Vector<float>(-w, -h) * rotation + m_P.Position,
-                                      Vector<float>(w, -h) * rotation + m_P.Position,
-                                      Vector<float>(w, h) * rotation + m_P.Position,
-                                      Vector<float>(-w, h) * rotation + m_P.Position};
-    for (int k = 0; k < 4; ++k) renderer->RenderLine(corners[k], corners[(k + 1) % 4], Color());
-  }
+  flush();
+  DrawEmitter(renderer);
   renderer->PopState();
 }
 

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "framework/base/Color.h"
 #include "framework/core/Matrix.h"
 #include "framework/core/Rect.h"
 #include "framework/core/SettingsGroup.h"
@@ -158,8 +159,12 @@ class CParticleSystem {
   // Runs the system ahead by `total` milliseconds in steps of `step` (a pre-warm).
   void Advance(float total, float step);
   // Each live particle as the texture frame of its time, rotated and tinted, last to first; with
-  // FlagDrawEmitter also the emitter rectangle. The renderer's state is the same afterwards.
+  // FlagDrawEmitter also the emitter rectangle. The renderer's state is the same afterwards. The
+  // quads go to the renderer's batch in runs of one texture, placed with the renderer's own
+  // arithmetic, so the pixels are those of DrawEach; under a clip it is DrawEach.
   void Draw(CRenderer* renderer) const;
+  // The same, each particle drawn through the renderer's state stack on its own.
+  void DrawEach(CRenderer* renderer) const;
 
   void MoveTo(const wz::misc::Vector<float>& point);
   void MoveTo(float x, float y) { MoveTo(wz::misc::Vector<float>(x, y)); }
@@ -213,6 +218,9 @@ class CParticleSystem {
   static void ClearLastStatistics();
 
  private:
+  void DrawParticle(CRenderer* renderer, const Particle& p, float time) const;
+  void DrawEmitter(CRenderer* renderer) const;
+  static Color ParticleColor(const Particle& p);
   void UpdateParticles(float dt);
   void EmitParticles(float dt);
   void GrowPool(int size);
