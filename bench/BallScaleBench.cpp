@@ -238,7 +238,7 @@ class SdlBalls {
       auto* sparks = dynamic_cast<q5::CParticleEffect*>(effect.get());
       if (!sparks || sparks->IsPreDraw()) return;
       const wz::misc::Vector<float>& at = sparks->GetParticleSystem().GetPosition();
-      turned.push_back(Turned{&sparks->GetParticleSystem(), wz::misc::MatrixTranslation(-at.X, -at.Y) *
+      turned.push_back(Turned{effect, &sparks->GetParticleSystem(), wz::misc::MatrixTranslation(-at.X, -at.Y) *
                                                                  sparks->GetOrientation() *
                                                                  wz::misc::MatrixTranslation(at.X + kFieldX, at.Y + kFieldY)});
     }
@@ -298,6 +298,7 @@ class SdlBalls {
     const q5::CCompositeParticleSystem* trail = nullptr;
   };
   struct Turned {
+    q5::CEffectPtrT effect;  // kept: the level drops a finished one
     const q5::CCompositeParticleSystem* sparks;
     wz::misc::Matrix<float> transform;
   };
