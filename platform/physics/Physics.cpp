@@ -485,9 +485,13 @@ struct CWorld::Impl : public b2ContactListener, public b2ContactFilter {
 
   // After a sub-step: an actor whose state is no longer finite goes back to its last finite
   // place, at rest.
+  // A kinematic actor left at rest then sleeps: the engine makes an island of every awake body
+  // that is not static and times each island it solves, which for thousands of still bricks costs
+  // more than the rest of the step.
   void Repair() {
     for (b2Body* body = world.GetBodyList(); body; body = body->GetNext()) {
-      if (body->GetType() == b2_staticBody) continue;
+      // A sleeping body did not move.
+      if (body->GetType() == b2_staticBody || !body->IsAwake()) continue;
       CActor* actor = ActorOf(body);
       if (!actor) continue;
       const b2Vec2 p = body->GetPosition();
@@ -498,6 +502,8 @@ struct CWorld::Impl : public b2ContactListener, public b2ContactFilter {
           std::isfinite(w)) {
         actor->safePosition = p;
         actor->safeAngle = a;
+        if (body->GetType() == b2_kinematicBody && !actor->moving && v.x == 0.0f && v.y == 0.0f && w == 0.0f)
+          body->SetAwake(false);
         continue;
       }
       body->SetTransform(actor->safePosition, actor->safeAngle);
@@ -744,6 +750,8 @@ void CWorld::SetKinematic(CActor* actor, bool on) {
 }
 
 bool CWorld::IsKinematic(const CActor* actor) const { return actor->body->GetType() == b2_kinematicBody; }
+
+bool CWorld::IsAwake(const CActor* actor) const { return actor->body->IsAwake(); }
 
 void CWorld::SetSensor(CActor* actor, bool on) {
   if (actor->sensor != on) {

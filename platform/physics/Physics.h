@@ -129,6 +129,10 @@ class CWorld {
   // velocities are zeroed when it is raised and the mass is applied again when it is cleared.
   void SetKinematic(CActor* actor, bool on);
   bool IsKinematic(const CActor* actor) const;
+  // Whether the engine steps the actor. A kinematic actor at rest (no velocity, no move pending)
+  // goes to sleep after a sub-step and costs the steps nothing; a touch by a moving actor, a
+  // velocity, a move or becoming dynamic wakes it. Other actors never sleep.
+  bool IsAwake(const CActor* actor) const;
   // The shape (and every later one) notices touches instead of colliding.
   void SetSensor(CActor* actor, bool on);
   // Touches are found and reported but not answered.
