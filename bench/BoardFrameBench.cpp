@@ -8,17 +8,37 @@
 // level (so the flames keep changing), the physics steps 20 ms and the level updates.
 //   BM_Frame/flames, BM_Frame/bare     the update frame: mouse, physics step and fetch, Update
 //   BM_Draw/flames, BM_Draw/bare       the level's drawing of a frame (reported apart)
-//   BM_BoardDraw/flames, /bare         the board's own drawing (pieces and particles) alone
+//   BM_BoardDraw/flames, /bare         the board's own drawing (pieces and particles) alone: the same
+//                                      still frame every time (warm: a device that keeps a repeated
+//                                      frame draws nothing)
+//   BM_BoardDrawCold/flames, /bare     the same with the board's alpha 255 and 254 in turn, so that
+//                                      every frame differs from the last and is drawn (cold)
+//   BM_SdlBoardDraw/flames, /bare      the same still board drawn by a plain SDL2 program on its own
+//                                      software renderer, alpha 255 and 254 in turn: the board's PNG
+//                                      pictures as textures, the six pieces as alpha-modulated copies
+//                                      (the middle's last animation frame cut from its four-frame
+//                                      strip), each flame's left and right particles in one geometry
+//                                      call of its picture (additive flame, blended smoke), then the
+//                                      glow's in one more, each particle two triangles split from
+//                                      its top-left corner (rasterised; split the other way SDL
+//                                      stretches each upright one into a copy of its own)
+// The pair is BM_BoardDrawCold against BM_SdlBoardDraw; goal: at most 1.2x.
 // Before timing, both scenes run the same 50 frames and must agree, frame by frame, on the board's
 // place and size and the number of balls in play (the balls' own paths differ in the last digits:
 // the particles draw from the same random generator as the bounces' deviation), and the flames
-// must show particles while the bare board has none.
+// must show particles while the bare board has none; and the still board of each scene, drawn by
+// the software device and by the SDL2 program, must be the same picture: a channel within 2 levels
+// of blending rounding, beyond that at most kEdgePixels pixels, plus two rows and two columns per
+// live particle (the particles' quads at fractional places, whose edge pixels the device's quads
+// and SDL's triangles cover with rasterisers of their own), at both alphas.
 //
 // Run: scripts/build Release board_frame_bench && build/release/bench/board_frame_bench
 // Noisy on a shared machine: add --benchmark_repetitions=5 --benchmark_enable_random_interleaving=true.
 
+#include <SDL.h>
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
@@ -33,6 +53,9 @@
 #include "game/play/Level.h"
 #include "game/play/LevelObjectMakers.h"
 #include "bench/GameBenchSupport.h"
+#include "bench/SdlBaseline.h"
+#include "bench/SdlPictures.h"
+#include "framework/base/TextConv.h"
 #include "tests/support/TestPaths.h"
 
 namespace {
@@ -190,6 +213,182 @@ Record Run(bool flames, int frames) {
   return record;
 }
 
+// The still board of a scene drawn by a plain SDL2 program on a software renderer of its own:
+// what it knows of the board (place, dip, middle width and size) read once, the pictures its PNG
+// files.
+class SdlBoard {
+ public:
+  explicit SdlBoard(Scene& scene) {
+    if (!renderer) return;
+    q5::CBoard& b = *scene.board;
+    // A still board between size changes shows its middle's last frame.
+    if (b.GetTransitionTime() > 0.0001f) return;
+    const std::string folder = std::string(WZ_DATA_DIR) + "/images/board/";
+    const std::string size = wz::misc::WideToUtf8(q5::CBoard::GetSizeName(b.GetCurrentState()));
+    int stripWidth = 0, stripHeight = 0, topWidth = 0, topHeight = 0, sideWidth = 0, sideHeight = 0;
+    mid = wz::bench::LoadPngTexture(renderer, folder + "mid_" + size + ".png", &stripWidth, &stripHeight);
+    midTop = wz::bench::LoadPngTexture(renderer, folder + "mid_top_" + size + ".png", &topWidth, &topHeight);
+    left = wz::bench::LoadPngTexture(renderer, folder + "left.png", &sideWidth, &sideHeight);
+    leftTop = wz::bench::LoadPngTexture(renderer, folder + "left_top.png");
+    right = wz::bench::LoadPngTexture(renderer, folder + "right.png");
+    rightTop = wz::bench::LoadPngTexture(renderer, folder + "right_top.png");
+    flame = wz::bench::LoadPngTexture(renderer, folder + "flame.png");
+    smoke = wz::bench::LoadPngTexture(renderer, folder + "smoke.png");
+    glow = wz::bench::LoadPngTexture(renderer, folder + "glow.png");
+    if (!mid || !midTop || !left || !leftTop || !right || !rightTop || !flame || !smoke || !glow) return;
+    SDL_SetTextureBlendMode(flame, SDL_BLENDMODE_ADD);
+    SDL_SetTextureBlendMode(glow, SDL_BLENDMODE_ADD);
+
+    // The pieces: the middle's frames side by side in its strip, the sides' tops above them, the
+    // lower pieces dipped.
+    const int frameWidth = stripWidth / kMiddleFrames;
+    const float x = b.GetPos().X, top = b.GetPos().Y - kBoardHeight / 2.0f, low = top - b.GetDip() + topHeight;
+    const float middleX = x - frameWidth / 2.0f;
+    const float leftX = x - b.GetCurrentWidth() / 2.0f - b.GetLeftSideWidth(), rightX = x + b.GetCurrentWidth() / 2.0f;
+    const SDL_Rect lastFrame{frameWidth * (kMiddleFrames - 1), 0, frameWidth, stripHeight};
+    const SDL_Rect lastTopFrame{frameWidth * (kMiddleFrames - 1), 0, frameWidth, topHeight};
+    const float sw = static_cast<float>(sideWidth);
+    pieces = {{mid, lastFrame, {middleX, low, float(frameWidth), float(stripHeight)}},
+              {midTop, lastTopFrame, {middleX, top, float(frameWidth), float(topHeight)}},
+              {left, {0, 0, sideWidth, sideHeight}, {leftX, low, sw, float(sideHeight)}},
+              {leftTop, {0, 0, sideWidth, topHeight}, {leftX, top, sw, float(topHeight)}},
+              {right, {0, 0, sideWidth, sideHeight}, {rightX, low, sw, float(sideHeight)}},
+              {rightTop, {0, 0, sideWidth, topHeight}, {rightX, top, sw, float(topHeight)}}};
+    // The particle systems in drawing order: per flame its left and right systems, then the glow.
+    const std::vector<q5::CBoardParticleSystems::Flame>& flames = b.GetFlames();
+    for (std::size_t i = 0; i < flames.size(); ++i)
+      batches.push_back({i == 0 ? flame : smoke, kFlameSide, {flames[i].left.get(), flames[i].right.get()}});
+    batches.push_back({glow, kGlowSide, {&b.GetCentralSystem()}});
+  }
+  ~SdlBoard() {
+    for (SDL_Texture* t : {mid, midTop, left, leftTop, right, rightTop, flame, smoke, glow})
+      if (t) SDL_DestroyTexture(t);
+    if (renderer) SDL_DestroyRenderer(renderer);
+    if (target) SDL_FreeSurface(target);
+  }
+  SdlBoard(const SdlBoard&) = delete;
+  SdlBoard& operator=(const SdlBoard&) = delete;
+
+  bool Ready() const { return !pieces.empty(); }
+  // The board at `alpha`, as the board's own alpha modulates its pieces and particles.
+  void Draw(int alpha = 255) {
+    SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
+    SDL_RenderClear(renderer);
+    for (const Piece& p : pieces) {
+      SDL_SetTextureAlphaMod(p.texture, static_cast<Uint8>(alpha));
+      SDL_RenderCopyF(renderer, p.texture, &p.source, &p.at);
+    }
+    for (const Batch& batch : batches) {
+      vertices.clear();
+      indices.clear();
+      for (const q5::CCompositeParticleSystem* composite : batch.systems)
+        for (int k = 0; k < composite->GetSystemCount(); ++k) {
+          const std::size_t first = vertices.size();
+          wz::bench::AppendParticleQuads(composite->GetSystem(k), batch.side, vertices, indices, true);
+          if (alpha != 255)
+            for (std::size_t v = first; v < vertices.size(); ++v)
+              vertices[v].color.a = static_cast<Uint8>(vertices[v].color.a * alpha / 255);
+          if (!composite->IsStaticSystem(k)) continue;
+          for (std::size_t v = first; v < vertices.size(); ++v) {
+            vertices[v].position.x += composite->GetPosition().X;
+            vertices[v].position.y += composite->GetPosition().Y;
+          }
+        }
+      if (!indices.empty())
+        SDL_RenderGeometry(renderer, batch.texture, vertices.data(), static_cast<int>(vertices.size()),
+                           indices.data(), static_cast<int>(indices.size()));
+    }
+    SDL_RenderFlush(renderer);
+  }
+  std::vector<std::uint32_t> Pixels() const { return wz::bench::SurfacePixels(target, kWidth, kHeight); }
+  // SDL's software renderer draws two triangles that make an upright rectangle as a copy of whole
+  // pixels, the device as the rasteriser covers them: an upright particle may come out a column
+  // and a row wider or narrower, its texels shifted by one from there. The pixels that may
+  // differ: two columns and two rows per particle.
+  std::size_t ParticleEdgePixels() const {
+    double edges = 0;
+    for (const Batch& batch : batches)
+      for (const q5::CCompositeParticleSystem* composite : batch.systems)
+        for (int k = 0; k < composite->GetSystemCount(); ++k) {
+          const wz::graphics::CParticleSystem& system = composite->GetSystem(k);
+          for (int i = 0; i < system.IsStopped(); ++i) {
+            const wz::graphics::Particle& p = system.GetParticles()[i];
+            if (p.Size >= 0.0f && std::isfinite(p.Size))
+              edges += 2 * (std::ceil(batch.side * std::fabs(p.ScaleX) * p.Size) +
+                            std::ceil(batch.side * std::fabs(p.ScaleY) * p.Size) + 1);
+          }
+        }
+    return static_cast<std::size_t>(edges);
+  }
+
+ private:
+  static constexpr int kMiddleFrames = 4;  // the middle pictures' animation: four frames in a row
+  static constexpr float kBoardHeight = 40.0f;
+  static constexpr float kFlameSide = 16.0f;  // the flame and smoke pictures' side
+  static constexpr float kGlowSide = 8.0f;
+  struct Piece {
+    SDL_Texture* texture;
+    SDL_Rect source;
+    SDL_FRect at;
+  };
+  struct Batch {
+    SDL_Texture* texture;
+    float side;
+    std::vector<const q5::CCompositeParticleSystem*> systems;
+  };
+
+  SDL_Surface* target = SDL_CreateRGBSurfaceWithFormat(0, kWidth, kHeight, 32, SDL_PIXELFORMAT_ARGB8888);
+  SDL_Renderer* renderer = target ? SDL_CreateSoftwareRenderer(target) : nullptr;
+  SDL_Texture *mid = nullptr, *midTop = nullptr, *left = nullptr, *leftTop = nullptr, *right = nullptr,
+              *rightTop = nullptr, *flame = nullptr, *smoke = nullptr, *glow = nullptr;
+  std::vector<Piece> pieces;
+  std::vector<Batch> batches;
+  std::vector<SDL_Vertex> vertices;
+  std::vector<int> indices;
+};
+
+constexpr std::size_t kEdgePixels = 16;
+// The board's alpha, and the one the cold drawing alternates with it: a frame that differs from
+// the last, which the device cannot take for the one it still shows.
+constexpr int kAlpha = 255;
+constexpr int kOtherAlpha = 254;
+
+Scene* Prepared(bool flames) {
+  Current().reset();
+  Current() = std::make_unique<Scene>(flames);
+  for (int i = 0; i < 20; ++i) Current()->Step();
+  return Current().get();
+}
+
+// The still board of each scene drawn both ways gives the same picture.
+bool SameBoardPictures() {
+  for (bool flames : {true, false}) {
+    Scene& scene = *Prepared(flames);
+    SdlBoard sdl(scene);
+    if (!scene.ok || !sdl.Ready()) {
+      std::fprintf(stderr, "the SDL board did not build\n");
+      return false;
+    }
+    for (int alpha : {kAlpha, kOtherAlpha}) {
+      scene.board->SetAlpha(static_cast<float>(alpha));
+      scene.BoardDraw();
+      sdl.Draw(alpha);
+      const std::size_t allowed = kEdgePixels + sdl.ParticleEdgePixels();
+      const std::vector<std::uint32_t> project = scene.Pixels(), plain = sdl.Pixels();
+      const std::string exact = wz::bench::CompareFrames(project, plain, 0, "the board");
+      std::printf("%s board at alpha %d: %s (at most %zu allowed)\n", flames ? "flaming" : "bare", alpha,
+                  exact.empty() ? "the same to 2 levels" : exact.c_str(), allowed);
+      const std::string why = wz::bench::CompareFrames(project, plain, allowed, "the board");
+      if (!why.empty()) {
+        std::fprintf(stderr, "the %s board drawn with SDL: %s\n", flames ? "flaming" : "bare", why.c_str());
+        return false;
+      }
+    }
+    scene.board->SetAlpha(static_cast<float>(kAlpha));
+  }
+  return true;
+}
+
 bool Checked() {
   static const bool checked = [] {
     const Record flames = Run(true, 50);
@@ -208,7 +407,9 @@ bool Checked() {
       std::fprintf(stderr, "particles: %d with flames, %d bare\n", flames.particles, bare.particles);
       return false;
     }
-    return true;
+    const bool same = SameBoardPictures();
+    Current().reset();
+    return same;
   }();
   return checked;
 }
@@ -218,10 +419,7 @@ Scene* Prepare(benchmark::State& state, bool flames) {
     state.SkipWithError("the scenes did not build or differ");
     return nullptr;
   }
-  Current().reset();
-  Current() = std::make_unique<Scene>(flames);
-  for (int i = 0; i < 20; ++i) Current()->Step();
-  return Current().get();
+  return Prepared(flames);
 }
 
 void BM_Frame(benchmark::State& state) {
@@ -246,10 +444,34 @@ void BM_BoardDraw(benchmark::State& state) {
   Current().reset();
 }
 
+// The board drawn at alpha 255 and 254 in turn: every frame differs from the last.
+void BM_BoardDrawCold(benchmark::State& state) {
+  Scene* scene = Prepare(state, state.range(0) != 0);
+  if (!scene) return;
+  int frame = 0;
+  for (auto _ : state) {
+    scene->board->SetAlpha(static_cast<float>(++frame % 2 ? kOtherAlpha : kAlpha));
+    scene->BoardDraw();
+  }
+  Current().reset();
+}
+
+void BM_SdlBoardDraw(benchmark::State& state) {
+  Scene* scene = Prepare(state, state.range(0) != 0);
+  if (!scene) return;
+  SdlBoard sdl(*scene);
+  if (!sdl.Ready()) return state.SkipWithError("the SDL board did not build");
+  int frame = 0;
+  for (auto _ : state) sdl.Draw(++frame % 2 ? kOtherAlpha : kAlpha);
+  Current().reset();
+}
+
 }  // namespace
 
 BENCHMARK(BM_Frame)->ArgName("flames")->Arg(1)->Arg(0)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Draw)->ArgName("flames")->Arg(1)->Arg(0)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_BoardDraw)->ArgName("flames")->Arg(1)->Arg(0)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_BoardDrawCold)->ArgName("flames")->Arg(1)->Arg(0)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SdlBoardDraw)->ArgName("flames")->Arg(1)->Arg(0)->Unit(benchmark::kMicrosecond);
 
 BENCHMARK_MAIN();
