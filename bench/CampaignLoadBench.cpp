@@ -10,8 +10,8 @@
 // in the same order.
 //
 // Warm only: the same files every iteration (the page cache holds them), as a game start reads
-// them once. Repeat with --benchmark_repetitions=10 --benchmark_enable_random_interleaving=true on
-// a busy machine.
+// them once. Goal: the registry at most 1.5x the plain program. Repeat with
+// --benchmark_repetitions=5 --benchmark_enable_random_interleaving=true on a busy machine.
 #include <benchmark/benchmark.h>
 #include <glob.h>
 #include <tinyxml.h>
