@@ -56,6 +56,8 @@ class CEffectOwner : public CRenderable, public wz::misc::CRefCountedObj {
   // The first effect of that name; null for an empty name or none.
   CEffect* FindEffect(const std::wstring& name) const;
   EffectList GetEffects() const;
+  // Whether any effect is listed (during a pass, an emptied slot counts until the pass ends).
+  bool HasEffects() const { return !m_Effects.empty(); }
   // OnOwnerEvent on every effect in list order. Like the drawing passes, it walks as UpdateAll
   // does: a hook may remove any effect of this owner, itself included.
   void NotifyEffects();
