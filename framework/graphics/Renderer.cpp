@@ -275,6 +275,8 @@ bool CRenderer::GrabBackBuffer(std::vector<std::uint32_t>& pixels, int& width, i
   return true;
 }
 
+void CRenderer::FlushBatch() { m_Batch.Flush(); }
+
 bool CRenderer::LogDxFailure(wz::video::Result result, const wchar_t* step, int level) {
   if (!wz::video::Failed(result)) return false;
   wz::core::LogPrintW(wz::core::GetGraphicsLog(), level, L"%s failed, result: %s", step,

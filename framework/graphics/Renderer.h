@@ -85,6 +85,8 @@ class CRenderer {
   // Copies a region of the virtual screen (the whole window for an empty region) from the back
   // buffer as 0xAARRGGBB rows, top row first.
   bool GrabBackBuffer(std::vector<std::uint32_t>& pixels, int& width, int& height, const wz::misc::Rect<int>& region);
+  // Sends what is batched to the device, so that the back buffer read mid-frame holds it.
+  void FlushBatch();
 
   void SetClipDisabled(bool disabled) { m_ClipDisabled = disabled; }
   bool IsClipDisabled() const { return m_ClipDisabled; }
