@@ -167,6 +167,13 @@ CEffect* CEffectOwner::FindEffect(const std::wstring& name) const {
   return nullptr;
 }
 
+bool CEffectOwner::AnyListed() const {
+  for (const CEffectPtrT& effect : m_Effects) {
+    if (effect) return true;
+  }
+  return false;
+}
+
 CEffectOwner::EffectList CEffectOwner::GetEffects() const {
   EffectList effects;
   for (const CEffectPtrT& effect : m_Effects) {

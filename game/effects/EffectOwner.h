@@ -56,8 +56,8 @@ class CEffectOwner : public CRenderable, public wz::misc::CRefCountedObj {
   // The first effect of that name; null for an empty name or none.
   CEffect* FindEffect(const std::wstring& name) const;
   EffectList GetEffects() const;
-  // Whether any effect is listed (during a pass, an emptied slot counts until the pass ends).
-  bool HasEffects() const { return !m_Effects.empty(); }
+  // Whether any effect is listed, without copying the list.
+  bool HasEffects() const { return m_HasEmptySlots ? AnyListed() : !m_Effects.empty(); }
   // OnOwnerEvent on every effect in list order. Like the drawing passes, it walks as UpdateAll
   // does: a hook may remove any effect of this owner, itself included.
   void NotifyEffects();
@@ -78,6 +78,7 @@ class CEffectOwner : public CRenderable, public wz::misc::CRefCountedObj {
   void Drop(EffectList::iterator at);
   // Unlinks the emptied slots and lets go of their effects (no pass running).
   void Sweep();
+  bool AnyListed() const;
 
   // Empty slots (null) only while a pass runs.
   EffectList m_Effects;

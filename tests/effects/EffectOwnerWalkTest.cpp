@@ -261,6 +261,29 @@ TEST_F(EffectOwnerWalk, TheOwnersOwnDrawingMayRemoveEffectsBetweenTheWalks) {
   }
 }
 
+TEST_F(EffectOwnerWalk, HasEffectsLooksPastTheSlotsEmptiedDuringAPass) {
+  for (Pass pass : kPasses) {
+    SCOPED_TRACE(PassName(pass));
+    std::map<std::string, ActingEffect*> byName;
+    auto owner = MakeOwner(&byName);
+    std::vector<bool> seen;
+    byName["b"]->act = [&] {
+      owner->RemoveEffect(byName["a"]);
+      seen.push_back(owner->HasEffects());
+      owner->RemoveAllEffects();
+      seen.push_back(owner->HasEffects());
+      owner->AddEffect(Make("x"));
+      seen.push_back(owner->HasEffects());
+      owner->RemoveEffect(owner->FindEffect(L"x"));
+      seen.push_back(owner->HasEffects());
+    };
+    EXPECT_TRUE(owner->HasEffects());
+    RunPass(*owner, pass, &renderer);
+    EXPECT_EQ(seen, std::vector<bool>({true, false, true, false}));
+    EXPECT_FALSE(owner->HasEffects());
+  }
+}
+
 TEST_F(EffectOwnerWalk, AnOwnerNothingCountsIsNeitherHeldNorDeletedByItsPasses) {
   JournalOwner owner(&journal);
   auto a = Make("a");
