@@ -304,7 +304,9 @@ void CParticleSystem::Advance(float total, float step) {
 
 void CParticleSystem::MoveTo(const Vector<float>& point) {
   const Vector<float> d = point - m_P.Position;
-  for (int i = 0; i < m_LiveCount; ++i) m_Pool[i].Origin += d;
+  // A system that stays (a static one, moved to (0, 0) every frame) leaves its particles alone.
+  if (d.X != 0.0f || d.Y != 0.0f)
+    for (int i = 0; i < m_LiveCount; ++i) m_Pool[i].Origin += d;
   float offset = 0.0f;
   if ((m_P.Flags & FlagFollowMovement) && (std::fabs(d.X) > 0.0001f || std::fabs(d.Y) > 0.0001f)) {
     Vector<float> v = FastNormalize(d);
@@ -588,47 +590,68 @@ void CParticleSystem::Draw(CRenderer* renderer) const {
     batch.AddVertices(CVertexBatch::Type::TriangleList, g_Run.data(), static_cast<int>(g_Run.size()));
     g_Run.clear();
   };
+  // What RenderTexture takes from a frame of one tile, worked out again only when the frame changes.
+  struct Placing {
+    const CTexture* frame = nullptr;
+    const TextureTile* tile = nullptr;  // null: the frame draws nothing
+    bool tiled = false;                 // several tiles: the renderer places each
+    wz::video::CDeviceSurface* surface = nullptr;
+    float sourceWidth = 0.0f, sourceHeight = 0.0f;
+    float l = 0.0f, t = 0.0f, r = 0.0f, b = 0.0f;
+  } placing;
+  const auto place = [&placing](const CTexture* frame) {
+    placing = Placing();
+    placing.frame = frame;
+    const auto& tiles = frame->GetTiles();
+    if (tiles.size() != 1) {
+      placing.tiled = true;
+      return;
+    }
+    const TextureTile& t = tiles.front();
+    if (frame->GetWidth() == 0 || frame->GetHeight() == 0 || !t.surface || t.surface->GetWidth() <= 0 ||
+        t.surface->GetHeight() <= 0)
+      return;
+    placing.surface = t.surface->GetDeviceSurface();
+    if (!placing.surface) return;
+    placing.tile = &t;
+    placing.sourceWidth = static_cast<float>(frame->GetWidth());
+    placing.sourceHeight = static_cast<float>(frame->GetHeight());
+    const float sw = static_cast<float>(t.surface->GetWidth());
+    const float sh = static_cast<float>(t.surface->GetHeight());
+    placing.l = static_cast<float>(t.x) / sw;
+    placing.t = static_cast<float>(t.y) / sh;
+    placing.r = static_cast<float>(t.x + t.width) / sw;
+    placing.b = static_cast<float>(t.y + t.height) / sh;
+  };
   const CAnimatedTexture* texture = GetTexture();
   for (int i = m_LiveCount - 1; i >= 0 && texture; --i) {
     const Particle& p = m_Pool[i];
     if (!(p.Size >= 0.0f) || !std::isfinite(p.Size)) continue;
     const CTexture* frame = texture->GetTexture(time + p.AnimOffset);
     if (!frame) continue;
-    const auto& tiles = frame->GetTiles();
-    const bool still = IsIdentity(p.Rotation) && std::isfinite(p.Position.X) && std::isfinite(p.Position.Y);
-    if (tiles.size() != 1) {
-      // A frame of several tiles: the renderer places each.
+    if (frame != placing.frame) place(frame);
+    if (placing.tiled) {
       flush();
       DrawParticle(renderer, p, time);
       continue;
     }
+    const std::uint32_t c = Modulated(ParticleColor(p), top);
+    if (!c || !placing.tile) continue;
     // The quad RenderTexture makes of the frame's one tile, and the transform it goes through:
     // the particle's rotation about its position before the current one. Unturned, the rotation
     // is exactly the identity and leaves the current transform as it is.
-    const std::uint32_t c = Modulated(ParticleColor(p), top);
-    if (!c) continue;
-    const TextureTile& t = tiles.front();
-    const int sourceWidth = frame->GetWidth();
-    const int sourceHeight = frame->GetHeight();
-    if (sourceWidth == 0 || sourceHeight == 0 || !t.surface || t.surface->GetWidth() <= 0 ||
-        t.surface->GetHeight() <= 0)
-      continue;
-    wz::video::CDeviceSurface* surface = t.surface->GetDeviceSurface();
-    if (!surface) continue;
+    const TextureTile& t = *placing.tile;
     const float width = baseWidth * p.ScaleX * p.Size;
     const float height = baseHeight * p.ScaleY * p.Size;
     const float left = p.Position.X - width / 2.0f;
-    const float topEdge = p.Position.Y - height / 2.0f;
-    const float kx = width / static_cast<float>(sourceWidth);
-    const float ky = height / static_cast<float>(sourceHeight);
+    const float upper = p.Position.Y - height / 2.0f;
+    const float kx = width / placing.sourceWidth;
+    const float ky = height / placing.sourceHeight;
     const float x0 = kx * static_cast<float>(t.offsetX) + left;
-    const float y0 = ky * static_cast<float>(t.offsetY) + topEdge;
+    const float y0 = ky * static_cast<float>(t.offsetY) + upper;
     const float x1 = x0 + kx * static_cast<float>(t.width);
     const float y1 = y0 + ky * static_cast<float>(t.height);
-    const float sw = static_cast<float>(t.surface->GetWidth());
-    const float sh = static_cast<float>(t.surface->GetHeight());
-    const float l = static_cast<float>(t.x) / sw, tp = static_cast<float>(t.y) / sh;
-    const float r = static_cast<float>(t.x + t.width) / sw, b = static_cast<float>(t.y + t.height) / sh;
+    const bool still = IsIdentity(p.Rotation) && std::isfinite(p.Position.X) && std::isfinite(p.Position.Y);
     wz::misc::Matrix<float> m = toWindow;
     if (!still) {
       const wz::misc::Matrix<float> transform = wz::misc::MatrixTranslation(-p.Position.X, -p.Position.Y)
@@ -636,20 +659,28 @@ void CParticleSystem::Draw(CRenderer* renderer) const {
                                                     .Multiply(wz::misc::MatrixTranslation(p.Position.X, p.Position.Y));
       m = renderer->GetWindowTransform(transform.Multiply(renderer->GetMatrix()));
     }
-    if (surface != runSurface) {
+    if (placing.surface != runSurface) {
       flush();
-      runSurface = surface;
+      runSurface = placing.surface;
     }
     // Two triangles (top-left, top-right, bottom-left) and (bottom-left, top-right, bottom-right),
     // mapped into window pixels as the renderer maps them.
-    const float corners[6][4] = {{x0, y0, l, tp}, {x1, y0, r, tp}, {x0, y1, l, b},
-                                 {x0, y1, l, b},  {x1, y0, r, tp}, {x1, y1, r, b}};
-    for (const auto& k : corners) {
-      const float x = k[0], y = k[1];
-      g_Run.push_back(wz::video::ScreenVertex{x * m.m[0] + y * m.m[3] + m.m[6] - 0.5f,
-                                              x * m.m[1] + y * m.m[4] + m.m[7] - 0.5f, 0.0f, 1.0f, c, 0u, k[2],
-                                              k[3]});
-    }
+    const auto at = [&m, c](float x, float y, float u, float v) {
+      return wz::video::ScreenVertex{x * m.m[0] + y * m.m[3] + m.m[6] - 0.5f, x * m.m[1] + y * m.m[4] + m.m[7] - 0.5f,
+                                     0.0f, 1.0f, c, 0u, u, v};
+    };
+    const wz::video::ScreenVertex tl = at(x0, y0, placing.l, placing.t);
+    const wz::video::ScreenVertex tr = at(x1, y0, placing.r, placing.t);
+    const wz::video::ScreenVertex bl = at(x0, y1, placing.l, placing.b);
+    const std::size_t n = g_Run.size();
+    g_Run.resize(n + 6);
+    wz::video::ScreenVertex* out = g_Run.data() + n;
+    out[0] = tl;
+    out[1] = tr;
+    out[2] = bl;
+    out[3] = bl;
+    out[4] = tr;
+    out[5] = at(x1, y1, placing.r, placing.b);
   }
   flush();
   DrawEmitter(renderer);
