@@ -29,8 +29,9 @@
 // must show particles while the bare board has none; and the still board of each scene, drawn by
 // the software device and by the SDL2 program, must be the same picture: a channel within 2 levels
 // of blending rounding, beyond that at most kEdgePixels pixels, plus two rows and two columns per
-// live particle (the particles' quads at fractional places, whose edge pixels the device's quads
-// and SDL's triangles cover with rasterisers of their own), at both alphas.
+// live particle, at both alphas: SDL's rasteriser takes a textured triangle's far texel row and
+// column one in (the device places its texels so that it does not), so a particle's picture may
+// shift by a texel from there.
 //
 // Run: scripts/build Release board_frame_bench && build/release/bench/board_frame_bench
 // Noisy on a shared machine: add --benchmark_repetitions=5 --benchmark_enable_random_interleaving=true.
@@ -38,7 +39,6 @@
 #include <SDL.h>
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
@@ -301,10 +301,8 @@ class SdlBoard {
     SDL_RenderFlush(renderer);
   }
   std::vector<std::uint32_t> Pixels() const { return wz::bench::SurfacePixels(target, kWidth, kHeight); }
-  // SDL's software renderer draws two triangles that make an upright rectangle as a copy of whole
-  // pixels, the device as the rasteriser covers them: an upright particle may come out a column
-  // and a row wider or narrower, its texels shifted by one from there. The pixels that may
-  // differ: two columns and two rows per particle.
+  // The pixels that may differ from the device's particles: two columns and two rows per particle
+  // (see the top of the file).
   std::size_t ParticleEdgePixels() const {
     double edges = 0;
     for (const Batch& batch : batches)
