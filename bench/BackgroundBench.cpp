@@ -8,8 +8,8 @@
 // same state and the same random numbers must give the same particle counts and the same picture:
 // a channel within 2 levels of blending rounding, beyond that at most a row and a column per
 // picture and per live particle (SDL's copies of a picture at a fractional place round it to whole
-// pixels and blend overlapping pictures with their own rounding; the device covers quads as its
-// rasteriser does and blends with its own). Each particle's quad is split from its top-left
+// pixels; SDL blends overlapping pictures and particles with its own rounding, which adds up where
+// many overlap; the device covers quads as its rasteriser does and blends with its own). Each particle's quad is split from its top-left
 // corner: SDL's software renderer takes two triangles split the other way that make an upright
 // rectangle for a scaled, modulated copy, a stretch into a surface of its own and a blend per
 // particle, which costs about 2.5 times the rasterised triangles. Goal: at most 1.2x.
