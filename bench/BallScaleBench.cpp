@@ -15,7 +15,8 @@
 //                  UpdateAll, DrawBackground and Render (counter "tick_share": the frame's part of
 //                  the game's 20 ms tick)
 //   BM_Step/N      the frame without drawing
-//   BM_Draw/N      the drawing alone, of a new frame each time (the step between is not timed)
+//   BM_Draw/N      the drawing alone, of a new frame each time (the step between is not timed);
+//                  counters: the balls' live trail particles and the pixels their quads cover
 //   BM_SdlDraw/N   the same still frame drawn by a plain SDL2 program on its own software renderer:
 //                  the balls read once in drawing order; per ball its trail's particles as quads in
 //                  one geometry call (the spark picture in normal blending), its glow's in one more
@@ -184,6 +185,22 @@ class Scene : public wz::bench::GameScene {
     return out;
   }
   int InPlay() const { return level->EnumBalls(); }
+  // The balls' live trail particles and the pixels their quads cover, summed over the quads.
+  void Particles(double& count, double& pixels) const {
+    count = pixels = 0.0;
+    for (q5::CBall* ball : Balls()) {
+      const q5::CCompositeParticleSystem& trail = ball->GetParticleSystem();
+      for (int k = 0; k < trail.GetSystemCount(); ++k) {
+        const wz::graphics::CParticleSystem& system = trail.GetSystem(k);
+        const double side = system.GetTexture() ? system.GetTexture()->GetWidth() : 0.0;
+        for (int i = 0; i < system.IsStopped(); ++i) {
+          const wz::graphics::Particle& p = system.GetParticles()[i];
+          count += 1.0;
+          pixels += side * side * p.ScaleX * p.ScaleY * p.Size * p.Size;
+        }
+      }
+    }
+  }
   bool Playing() const { return level->GetCurrentStage() == q5::LevelStageGameplay; }
   // The level's own effects, drawn after its objects: the balls' sparks where they touched a wall.
   q5::CEffectOwner::EffectList Effects() const { return level->GetEffects(); }
@@ -444,6 +461,10 @@ void BM_Draw(benchmark::State& state) {
     state.ResumeTiming();
     sized->scene->Draw();
   }
+  double particles = 0.0, pixels = 0.0;
+  sized->scene->Particles(particles, pixels);
+  state.counters["particles"] = particles;
+  state.counters["particle_px"] = pixels;
 }
 
 void BM_SdlDraw(benchmark::State& state) {
