@@ -391,6 +391,11 @@ int CPhysicsBody::GetOutline(Vector<float> (&corners)[4]) const {
   return 0;
 }
 
+bool CPhysicsBody::IsAsleep() const {
+  CWorld* world = CPhysicsManager::Instance().GetWorld();
+  return m_Actor && world && !world->IsAwake(m_Actor);
+}
+
 bool CPhysicsBody::HitTest(const Vector<float>& point, float radius) const {
   const Vector<float> position = GetPosition();
   if (m_Kind == KindSphere) {

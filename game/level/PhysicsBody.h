@@ -83,6 +83,9 @@ class CPhysicsBody {
   void ClearFlag(int bit);
   bool HasFlag(int mask) const { return (m_Flags & mask) != 0; }
   bool IsStatic() const { return HasFlag(FlagStatic); }
+  // Whether the engine leaves the body out of its steps: a static body at rest sleeps until a
+  // touch, a velocity or a move wakes it. False without a body in the engine.
+  bool IsAsleep() const;
 
   void SetGroup(int group);
   int GetGroup() const { return m_Group; }

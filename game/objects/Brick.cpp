@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <map>
 #include <set>
 
@@ -477,6 +478,47 @@ void CBrick::DrawShadow(wz::graphics::CRenderer* renderer) {
   colour.Modulate(m_Color);
   renderer->SetColor(colour);
   DrawImageShadow(renderer, m_Image, m);
+}
+
+bool CBrick::GetShadowKey(ShadowKey& out) const {
+  if (!m_Body.IsStatic() || HasEffects() || (m_Feedback && m_Feedback->IsActive()) || m_Image.IsAnimated())
+    return false;
+  // Padding and all: keys compare byte for byte.
+  std::memset(&out, 0, sizeof out);
+  wz::misc::Matrix<float> pose;
+  m_Body.GetTransform(pose);
+  std::memcpy(out.pose, pose.m, sizeof out.pose);
+  const wz::misc::Vector<float> scale = m_Body.GetDrawScale();
+  out.scale[0] = scale.X;
+  out.scale[1] = scale.Y;
+  out.texture = m_Image.GetShownTexture();
+  const wz::misc::Rect<float>& rect = m_Image.GetRect();
+  const float r[4] = {rect.X, rect.Y, rect.Width, rect.Height};
+  std::memcpy(out.rect, r, sizeof out.rect);
+  const wz::misc::Rect<int>& source = m_Image.GetSourceRect();
+  const int s[4] = {source.X, source.Y, source.Width, source.Height};
+  std::memcpy(out.source, s, sizeof out.source);
+  std::memcpy(out.imageMatrix, m_Image.GetTransformationMatrix().m, sizeof out.imageMatrix);
+  const wz::graphics::Color& c = m_Image.GetColor();
+  const int ic[4] = {c.r, c.g, c.b, c.a};
+  std::memcpy(out.imageColour, ic, sizeof out.imageColour);
+  out.imageScale = m_Image.GetScale();
+  out.imageFlags = m_Image.GetFlags();
+  const int bc[4] = {m_Color.r, m_Color.g, m_Color.b, m_Color.a};
+  std::memcpy(out.colour, bc, sizeof out.colour);
+  return true;
+}
+
+bool CBrick::IsShadowStill() {
+  ShadowKey key;
+  if (!GetShadowKey(key)) {
+    m_HasLastShadowKey = false;
+    return false;
+  }
+  const bool still = m_HasLastShadowKey && std::memcmp(&key, &m_LastShadowKey, sizeof key) == 0;
+  m_LastShadowKey = key;
+  m_HasLastShadowKey = true;
+  return still;
 }
 
 void CBrick::ApplyFlagRule(int mask, bool raised) {

@@ -112,6 +112,29 @@ class CBrick : public CLevelObject, public CAnimatedObject {
   // The image's shadow through the level's light, placed as Draw places the image.
   void DrawShadow(wz::graphics::CRenderer* renderer) override;
 
+  // What the brick's shadow is drawn from, word for word: the body's pose and the picture's scale
+  // to it, the picture (texture shown, rectangles, transform, colour, scale, flags) and the tint.
+  // Under the same light and renderer state, equal keys draw the same shadow.
+  struct ShadowKey {
+    float pose[9];
+    float scale[2];
+    const void* texture;
+    float rect[4];
+    int source[4];
+    float imageMatrix[9];
+    int imageColour[4];
+    float imageScale;
+    int imageFlags;
+    int colour[4];
+  };
+  // The key, when the shadow can be kept from one frame to the next: a static body, no effects
+  // (their shadow hooks draw around it), no hit feedback running, a picture that is not animated.
+  // False otherwise.
+  bool GetShadowKey(ShadowKey& out) const;
+  // Whether the shadow can be kept and its key is the one of the last call: the brick's shadow
+  // stood still since. False at the first call.
+  bool IsShadowStill();
+
   // Raising bit 32 makes the body ignore balls, raising 16 makes it ignore bricks (group 7);
   // clearing undoes them. Nothing when a bit is already set (raise) or none is (clear).
   void SetFlag(int mask);
@@ -280,6 +303,9 @@ class CBrick : public CLevelObject, public CAnimatedObject {
   boost::intrusive_ptr<CEffect> m_DestructionEffect;
   CBrickTemplateConstPtrT m_Template;
   wz::graphics::CImage m_Image;
+  // The shadow key of the last IsShadowStill, when it could be kept.
+  ShadowKey m_LastShadowKey{};
+  bool m_HasLastShadowKey = false;
 };
 
 using CBrickPtrT = boost::intrusive_ptr<CBrick>;

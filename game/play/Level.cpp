@@ -263,6 +263,7 @@ void CLevel::Reset() {
   g_DummyBrick.reset();
   CPhysicsManager::Instance().CreateScene(&physics::CPhysicsReport::Instance());
   m_Background.Load(nullptr);
+  m_StillShadows.Clear();
 }
 
 void CLevel::Init(const le::CLevelData& record, ILevelObjectMakers& makers) {

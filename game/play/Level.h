@@ -35,6 +35,7 @@
 #include "game/play/Background.h"
 #include "game/play/GameWindowServices.h"
 #include "game/play/ShowText.h"
+#include "game/play/StillShadows.h"
 #include "game/play/ObjectGroup.h"
 #include "game/ui/BonusIconsPanel.h"
 
@@ -287,6 +288,7 @@ class CLevel : public CEffectOwner, public ILevelServices {
   CBonusIconsPanel* GetBonusIconsPanel() override { return &m_BonusIconsPanel; }
   const wz::misc::Vector<float>& GetBonusListOffset() const { return m_BonusListOffset; }
   const DrawList& GetDrawList() const { return m_DrawList; }
+  const CStillShadows& GetStillShadows() const { return m_StillShadows; }
   int EnumBricks() const { return static_cast<int>(m_Bricks.size()); }
   int EnumBalls() const { return static_cast<int>(m_Balls.size()); }
   int EnumBonuses() const { return static_cast<int>(m_Bonuses.size()); }
@@ -374,6 +376,8 @@ class CLevel : public CEffectOwner, public ILevelServices {
   wz::misc::Matrix<float> m_Transform = wz::misc::MatrixIdentity();
   int m_DebugFlags = 0;
   CBackground m_Background;
+  // The shadow pass, with the shadows of still bricks kept between frames.
+  CStillShadows m_StillShadows;
   // Last, so that it expires before any other member is destroyed.
   std::shared_ptr<const void> m_Alive = std::make_shared<int>(0);
 };

@@ -59,7 +59,7 @@ void CLevel::Render(wz::graphics::CRenderer* renderer) {
 void CLevel::Draw(wz::graphics::CRenderer* renderer) {
   if (GetLevelDrawSwitches().showShadows) {
     if (!m_BoardShadowOnly) {
-      for (CRenderable* object : m_DrawList) object->RenderShadow(renderer);
+      m_StillShadows.Draw(renderer, m_DrawList, m_DirectionalLight);
     } else if (m_Board) {
       m_Board->RenderShadow(renderer);
     }
