@@ -382,6 +382,12 @@ class SdlBalls {
 // One scene per size, built, checked and kept for the process's life (the physics manager is one
 // for the process: a size's scene is built when its first benchmark runs, the previous one goes).
 struct Sized {
+  // The plain program first: it holds effects whose timers live in the scene's time manager.
+  void Release() {
+    sdl.reset();
+    scene.reset();
+    why.clear();
+  }
   std::unique_ptr<Scene> scene;
   std::unique_ptr<SdlBalls> sdl;
   std::string why;
@@ -411,7 +417,7 @@ Sized& TheScene(int balls) {
   static int current = -1;
   Sized& sized = Current();
   if (current == balls) return sized;
-  sized = Sized();
+  sized.Release();
   current = balls;
   sized.scene = std::make_unique<Scene>(balls);
   sized.why = Check(sized, balls);
@@ -483,6 +489,6 @@ BENCHMARK(BM_SdlDraw)->Arg(1)->Arg(100)->Arg(1000)->ArgName("balls")->Unit(bench
 int main(int argc, char** argv) {
   const int result = wz::bench::RunBenchmarksStrictly(argc, argv);
   // The scene goes before the process's singletons it uses.
-  Current() = Sized();
+  Current().Release();
   return result;
 }
