@@ -12,6 +12,7 @@
 #include <cstring>
 #include <mutex>
 #include <new>
+#include <thread>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -111,6 +112,12 @@ struct DisplayShared {
   // draws into.
   SDL_Surface* memory = nullptr;
   SDL_Window* window = nullptr;
+  // The device drawing on the bound target, and the thread it draws on: surfaces tell it before
+  // they change (see CDevice::OnSurfaceChange).
+  CDevice* device = nullptr;
+  std::atomic<std::thread::id> drawThread{};
+  // Raised by every window event: what the window shows may have been lost or resized.
+  std::atomic<std::uint64_t> targetEpoch{0};
 
   // Destroys the released textures; rendering thread only.
   void Bury() {
@@ -188,8 +195,25 @@ struct CDeviceSurface::Backend {
   bool translucent = false;
 };
 
+namespace {
+
+std::atomic<std::uint64_t> g_SurfaceSerial{0};
+
+// The device of the display, when the calling thread is the one it draws on.
+CDevice* DrawingDevice(DisplayShared& shared) {
+  if (shared.drawThread.load(std::memory_order_relaxed) != std::this_thread::get_id()) return nullptr;
+  std::lock_guard<std::mutex> g(shared.lock);
+  return shared.device;
+}
+
+}  // namespace
+
 CDeviceSurface::CDeviceSurface(std::shared_ptr<DisplayShared> shared, int width, int height, int mipLevels)
-    : m_Shared(std::move(shared)), m_Width(width), m_Height(height), m_Backend(std::make_unique<Backend>()) {
+    : m_Shared(std::move(shared)),
+      m_Width(width),
+      m_Height(height),
+      m_Backend(std::make_unique<Backend>()),
+      m_Serial(++g_SurfaceSerial) {
   m_Levels.resize(static_cast<std::size_t>(mipLevels) + 1);
   for (int i = 0; i <= mipLevels; ++i) {
     Level& l = m_Levels[static_cast<std::size_t>(i)];
@@ -200,6 +224,7 @@ CDeviceSurface::CDeviceSurface(std::shared_ptr<DisplayShared> shared, int width,
 }
 
 CDeviceSurface::~CDeviceSurface() {
+  if (CDevice* device = DrawingDevice(*m_Shared)) device->OnSurfaceChange(this);
   if (!m_Backend->texture) return;
   std::lock_guard<std::mutex> g(m_Shared->lock);
   // A texture of a renderer that is gone went with it.
@@ -215,9 +240,13 @@ Result CDeviceSurface::Lock(int level, LockMode mode, LockedRect& out) {
   }
   if (level < 0) return Fail(kErrInvalidParams, "negative mip level");
   if (level >= static_cast<int>(m_Levels.size())) return kErrNotFound;
+  if (level == 0 && mode == LockMode::WriteOnly) {
+    if (CDevice* device = DrawingDevice(*m_Shared)) device->OnSurfaceChange(this);
+  }
   std::lock_guard<std::mutex> g(m_Backend->lock);
   Level& l = m_Levels[static_cast<std::size_t>(level)];
   if (l.locked) return Fail(kErrGeneric, "surface level is already locked");
+  if (level == 0 && mode == LockMode::WriteOnly) ++m_Version;
   l.locked = true;
   l.lockMode = mode;
   out.bits = l.pixels.data();
@@ -268,7 +297,10 @@ CDevice::CDevice(std::shared_ptr<DisplayShared> shared, CBackBuffer* backBuffer)
   }
 }
 
-CDevice::~CDevice() = default;
+CDevice::~CDevice() {
+  std::lock_guard<std::mutex> g(m_Shared->lock);
+  if (m_Shared->device == this) m_Shared->device = nullptr;
+}
 
 namespace {
 
@@ -299,11 +331,23 @@ Result CDevice::EndScene() { return Finish(); }
 Result CDevice::Finish() {
   SDL_Renderer* r = CurrentRenderer(*m_Shared);
   if (!r) return Fail(kErrNotBound, "");
+  const Result waiting = Resolve(true);
+  if (Failed(waiting)) return waiting;
   if (SDL_RenderFlush(r) != 0) return FailSdl(kErrGeneric);
   return kOk;
 }
 
 Result CDevice::Clear(std::uint32_t argb) {
+  if (m_Reuse) {
+    FrameCall call;
+    call.clear = true;
+    call.argb = argb;
+    if (RecordCall(call, nullptr)) return kOk;
+  }
+  return ClearNow(argb);
+}
+
+Result CDevice::ClearNow(std::uint32_t argb) {
   SDL_Renderer* r = CurrentRenderer(*m_Shared);
   if (!r) return Fail(kErrNotBound, "");
   if (!SelectBackBuffer(r, *m_BackBuffer)) return FailSdl(kErrGeneric);
@@ -758,10 +802,197 @@ bool SpanTargetOf(SDL_Renderer* renderer, DisplayShared& shared, int width, int 
 
 }  // namespace
 
+// ---- frames drawn once -----------------------------------------------------------------------
+
+void CDevice::SetFrameReuse(bool on) {
+  Resolve(false);
+  // Switched on inside a frame, it takes effect from the next one.
+  const bool fresh = m_Calls.empty() && (m_Recording || !m_Reuse);
+  m_Reuse = on;
+  m_Recording = on && fresh;
+  m_LastValid = false;
+  m_Calls.clear();
+  m_Vertices.clear();
+  m_Pending = 0;
+  m_LastCalls.clear();
+  m_LastVertices.clear();
+}
+
+std::uint64_t CDevice::TargetStamp() const {
+  std::uint64_t generation = 0;
+  {
+    std::lock_guard<std::mutex> g(m_Shared->lock);
+    generation = m_Shared->generation;
+  }
+  const std::uint64_t epoch = m_Shared->targetEpoch.load();
+  const std::uint64_t reset = m_Shared->reset ? 1u : 0u;
+  return (generation << 40) ^ (epoch << 1) ^ reset;
+}
+
+bool CDeviceSurface::IsOpaque() const {
+  std::lock_guard<std::mutex> g(m_Backend->lock);
+  const Level& top = m_Levels[0];
+  if (top.locked && top.lockMode == LockMode::WriteOnly) return false;
+  const std::uint64_t version = m_Version.load(std::memory_order_relaxed);
+  if (m_OpaqueKnown && m_OpaqueVersion == version) return m_Opaque;
+  m_Opaque = std::all_of(top.pixels.begin(), top.pixels.end(), [](std::uint32_t p) { return (p >> 24) == 0xFFu; });
+  m_OpaqueVersion = version;
+  m_OpaqueKnown = true;
+  return m_Opaque;
+}
+
+bool CDevice::CoversTarget(const FrameCall& call, const ScreenVertex* v) const {
+  if (call.clear) return true;
+  if (call.type != Primitive::TriangleList || call.count != 6 || call.blend != Blend::Normal) return false;
+  if ((v[0].diffuse >> 24) != 0xFFu || !IsUprightQuad(v)) return false;
+  if (call.texture && !call.texture->IsOpaque()) return false;
+  // Every pixel centre of the back buffer inside the quad: the quad overwrites them all.
+  const float x0 = std::min(v[0].x, v[1].x), x1 = std::max(v[0].x, v[1].x);
+  const float y0 = std::min(v[0].y, v[2].y), y1 = std::max(v[0].y, v[2].y);
+  return x0 <= -0.5f && y0 <= -0.5f && x1 >= static_cast<float>(m_BackBuffer->GetWidth()) - 0.5f &&
+         y1 >= static_cast<float>(m_BackBuffer->GetHeight()) - 0.5f;
+}
+
+bool CDevice::SameCall(const FrameCall& a, const ScreenVertex* va, const FrameCall& b, const ScreenVertex* vb) const {
+  if (a.clear != b.clear || a.count != b.count) return false;
+  if (a.clear) return a.argb == b.argb;
+  return a.type == b.type && a.serial == b.serial && a.version == b.version && a.blend == b.blend &&
+         a.linear == b.linear && a.copyQuads == b.copyQuads &&
+         (a.count == 0 || std::memcmp(va, vb, static_cast<std::size_t>(a.count) * sizeof(ScreenVertex)) == 0);
+}
+
+namespace {
+
+// The last call of a frame that covers the whole back buffer; calls.size() when none does.
+template <class Call>
+std::size_t LastCover(const std::vector<Call>& calls, std::size_t from) {
+  for (std::size_t i = calls.size(); i > from; --i)
+    if (calls[i - 1].cover) return i - 1;
+  return calls.size();
+}
+
+}  // namespace
+
+bool CDevice::SameAsLastFrame() const {
+  if (!m_LastValid || m_Pending != 0 || TargetStamp() != m_LastStamp) return false;
+  const std::size_t a = LastCover(m_Calls, 0);
+  const std::size_t b = LastCover(m_LastCalls, 0);
+  if (a == m_Calls.size() || b == m_LastCalls.size() || m_Calls.size() - a != m_LastCalls.size() - b) return false;
+  for (std::size_t i = a, j = b; i < m_Calls.size(); ++i, ++j) {
+    if (!SameCall(m_Calls[i], m_Vertices.data() + m_Calls[i].first, m_LastCalls[j],
+                  m_LastVertices.data() + m_LastCalls[j].first))
+      return false;
+  }
+  return true;
+}
+
+bool CDevice::RecordCall(FrameCall call, const ScreenVertex* vertices) {
+  m_Shared->drawThread.store(std::this_thread::get_id(), std::memory_order_relaxed);
+  if (!m_Recording) return false;
+  if (call.count < 0 || (call.count > 0 && !vertices) ||
+      m_Vertices.size() + static_cast<std::size_t>(std::max(call.count, 0)) > kMaxReusedVertices) {
+    // Not a frame to keep: what waits goes out, and the rest of the frame is drawn as it comes.
+    Resolve(false);
+    m_Recording = false;
+    return false;
+  }
+  call.first = m_Vertices.size();
+  if (call.count > 0) m_Vertices.insert(m_Vertices.end(), vertices, vertices + call.count);
+  call.cover = CoversTarget(call, m_Vertices.data() + call.first);
+  m_Calls.push_back(call);
+  return true;
+}
+
+Result CDevice::Resolve(bool mayReuse) {
+  if (m_Pending >= m_Calls.size()) return kOk;
+  if (mayReuse && SameAsLastFrame()) {
+    // The back buffer holds this frame already.
+    m_Pending = m_Calls.size();
+    m_FrameReused = true;
+    return kOk;
+  }
+  // What a later call covers whole never shows.
+  const std::size_t cover = LastCover(m_Calls, m_Pending);
+  std::size_t i = cover < m_Calls.size() ? cover : m_Pending;
+  m_Pending = m_Calls.size();
+  m_FrameReused = false;
+  CDeviceSurface* texture = m_Texture;
+  const Blend blend = m_Blend;
+  const bool linear = m_Linear;
+  const bool copyQuads = m_CopyQuads;
+  Result result = kOk;
+  for (; i < m_Calls.size() && !Failed(result); ++i) {
+    const FrameCall& call = m_Calls[i];
+    if (call.clear) {
+      result = ClearNow(call.argb);
+      continue;
+    }
+    m_Texture = call.texture;
+    m_Blend = call.blend;
+    m_Linear = call.linear;
+    m_CopyQuads = call.copyQuads;
+    result = DrawNow(call.type, m_Vertices.data() + call.first, call.count);
+  }
+  m_Texture = texture;
+  m_Blend = blend;
+  m_Linear = linear;
+  m_CopyQuads = copyQuads;
+  return result;
+}
+
+void CDevice::OnSurfaceChange(const CDeviceSurface* surface) {
+  for (std::size_t i = m_Pending; i < m_Calls.size(); ++i) {
+    if (m_Calls[i].texture == surface) {
+      Resolve(true);
+      return;
+    }
+  }
+}
+
+void CDevice::EndFrameRecord() {
+  if (m_FrameReused) ++m_ReusedFrames;
+  const bool keep = m_Reuse && m_Recording && LastCover(m_Calls, 0) < m_Calls.size();
+  if (m_FrameReused) {
+    // The last frame stays what the back buffer holds.
+  } else if (keep) {
+    m_LastCalls.swap(m_Calls);
+    m_LastVertices.swap(m_Vertices);
+    m_LastValid = true;
+    m_LastStamp = TargetStamp();
+  } else {
+    m_LastValid = false;
+    m_LastCalls.clear();
+    m_LastVertices.clear();
+  }
+  m_Calls.clear();
+  m_Vertices.clear();
+  m_Pending = 0;
+  m_Recording = m_Reuse;
+  m_FrameReused = false;
+}
+
 Result CDevice::DrawPrimitive(Primitive type, const ScreenVertex* vertices, int count) {
   SDL_Renderer* r = CurrentRenderer(*m_Shared);
   if (!r) return Fail(kErrNotBound, "");
   if (count < 0 || (count > 0 && !vertices)) return Fail(kErrInvalidParams, "vertex array");
+  if (m_Reuse) {
+    FrameCall call;
+    call.type = type;
+    call.texture = m_Texture;
+    call.serial = m_Texture ? m_Texture->GetSerial() : 0;
+    call.version = m_Texture ? m_Texture->GetVersion() : 0;
+    call.blend = m_Blend;
+    call.linear = m_Linear;
+    call.copyQuads = m_CopyQuads;
+    call.count = count;
+    if (RecordCall(call, vertices)) return kOk;
+  }
+  return DrawNow(type, vertices, count);
+}
+
+Result CDevice::DrawNow(Primitive type, const ScreenVertex* vertices, int count) {
+  SDL_Renderer* r = CurrentRenderer(*m_Shared);
+  if (!r) return Fail(kErrNotBound, "");
   if (type == Primitive::LineList) {
     count -= count % 2;
     if (count == 0) return kOk;
@@ -952,11 +1183,22 @@ bool CDevice::DrawTriangles(void* renderer, void* texture, const ScreenVertex* v
 
 Result CDevice::Present() {
   SDL_Renderer* r = CurrentRenderer(*m_Shared);
-  if (!r) return Fail(kErrNotBound, "");
+  if (!r) {
+    SetFrameReuse(m_Reuse);
+    return Fail(kErrNotBound, "");
+  }
+  if (Failed(Resolve(true))) {
+    SetFrameReuse(m_Reuse);
+    return FailSdl(kErrGeneric);
+  }
+  const bool unchanged = m_FrameReused;
+  EndFrameRecord();
   SDL_Texture* bb = m_BackBuffer->GetBackend().texture;
   if (!bb) {
     if (!m_BackBuffer->GetBackend().window) return SDL_RenderFlush(r) == 0 ? kOk : FailSdl(kErrGeneric);
-    SDL_RenderPresent(r);
+    // The window shows the frame the back buffer holds; a window event in between (exposed,
+    // resized, restored) would have made this frame drawn anew.
+    if (!unchanged) SDL_RenderPresent(r);
     return kOk;
   }
   if (SDL_SetRenderTarget(r, nullptr) != 0) return FailSdl(kErrGeneric);
@@ -972,6 +1214,8 @@ Result CDevice::Present() {
 Result CDevice::ReadBack(int x, int y, int width, int height, std::uint32_t* pixels, int pitch) {
   SDL_Renderer* r = CurrentRenderer(*m_Shared);
   if (!r) return Fail(kErrNotBound, "");
+  const Result waiting = Resolve(true);
+  if (Failed(waiting)) return waiting;
   if (!pixels || width <= 0 || height <= 0 || x < 0 || y < 0 || x > m_BackBuffer->GetWidth() - width ||
       y > m_BackBuffer->GetHeight() - height || pitch < width * 4)
     return Fail(kErrInvalidParams, "read-back rectangle");
@@ -1004,8 +1248,9 @@ bool RasterisesInSoftware(SDL_Renderer* renderer) {
 }
 
 int SDLCALL WatchResets(void* userdata, SDL_Event* event) {
-  if (event->type == SDL_RENDER_DEVICE_RESET || event->type == SDL_RENDER_TARGETS_RESET)
-    static_cast<DisplayShared*>(userdata)->reset = true;
+  auto* shared = static_cast<DisplayShared*>(userdata);
+  if (event->type == SDL_RENDER_DEVICE_RESET || event->type == SDL_RENDER_TARGETS_RESET) shared->reset = true;
+  if (event->type == SDL_WINDOWEVENT) ++shared->targetEpoch;
   return 0;
 }
 
@@ -1190,6 +1435,8 @@ Result CDisplay::CreateDevice(CBackBuffer& backBuffer, std::unique_ptr<CDevice>&
   out.reset();
   if (!CurrentRenderer(*m_Shared)) return Fail(kErrNotBound, "");
   out.reset(new CDevice(m_Shared, &backBuffer));
+  std::lock_guard<std::mutex> g(m_Shared->lock);
+  m_Shared->device = out.get();
   return kOk;
 }
 

@@ -17,6 +17,8 @@
 //
 // Nothing of the backend (SDL) appears in this header.
 
+#include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -140,6 +142,13 @@ class CDeviceSurface {
   struct Backend;
   Backend& GetBackend() { return *m_Backend; }
 
+  // Different for every surface made in the process, never reused.
+  std::uint64_t GetSerial() const { return m_Serial; }
+  // Raised whenever the top level is locked for writing.
+  std::uint64_t GetVersion() const { return m_Version.load(std::memory_order_relaxed); }
+  // Every texel of the top level has alpha 255 (false while it is locked for writing).
+  bool IsOpaque() const;
+
  private:
   friend class CDisplay;
   friend class CDevice;
@@ -157,6 +166,11 @@ class CDeviceSurface {
   int m_Height;
   std::vector<Level> m_Levels;
   std::unique_ptr<Backend> m_Backend;
+  std::uint64_t m_Serial;
+  std::atomic<std::uint64_t> m_Version{0};
+  mutable bool m_OpaqueKnown = false;
+  mutable bool m_Opaque = false;
+  mutable std::uint64_t m_OpaqueVersion = 0;
 };
 
 // The render target of a device: the memory surface itself, or a texture of the window's size that
@@ -226,10 +240,54 @@ class CDevice {
   std::uint64_t GetQuadCopyCount() const { return m_CopyCount; }
   // Quads drawn as spans since the device was made.
   std::uint64_t GetQuadSpanCount() const { return m_SpanCount; }
+  // A still frame is drawn once. The draws of a frame wait until it is shown (or read back, or a
+  // texture they read is written or destroyed); then what a later draw covers whole (a clear, an
+  // opaque quad over the whole back buffer) is left out, and when what remains is the same as the
+  // last frame's (the same vertices, states and textures, none written since) and the back buffer
+  // still holds that frame, nothing is drawn, and a window drawn by the software renderer, which
+  // still shows that frame, is not sent it again. Frames of more than
+  // kMaxReusedVertices vertices are drawn as they come. On by default.
+  static constexpr std::size_t kMaxReusedVertices = std::size_t{1} << 16;
+  void SetFrameReuse(bool on);
+  // Frames presented without drawing since the device was made.
+  std::uint64_t GetReusedFrameCount() const { return m_ReusedFrames; }
+  // Called by a surface of this device's display before it is written or destroyed on the
+  // drawing thread: draws held back that read it go out first.
+  void OnSurfaceChange(const CDeviceSurface* surface);
 
  private:
   friend class CDisplay;
   CDevice(std::shared_ptr<DisplayShared> shared, CBackBuffer* backBuffer);
+  // One call of a frame as it was made: a clear or a primitive list with the states it drew with.
+  struct FrameCall {
+    bool clear = false;
+    bool cover = false;  // overwrites every pixel of the back buffer
+    std::uint32_t argb = 0;
+    Primitive type = Primitive::TriangleList;
+    CDeviceSurface* texture = nullptr;  // followed only while the call waits
+    std::uint64_t serial = 0;
+    std::uint64_t version = 0;
+    Blend blend = Blend::Normal;
+    bool linear = true;
+    bool copyQuads = true;
+    std::size_t first = 0;  // first vertex in the frame's vertex store
+    int count = 0;
+  };
+  // Takes a call into this frame's record; true when it waits there, false when the caller draws
+  // it now (the frame is not recorded).
+  bool RecordCall(FrameCall call, const ScreenVertex* vertices);
+  bool CoversTarget(const FrameCall& call, const ScreenVertex* vertices) const;
+  bool SameCall(const FrameCall& a, const ScreenVertex* va, const FrameCall& b, const ScreenVertex* vb) const;
+  // Whether the whole frame so far waits and, past the last call that covers the back buffer, is
+  // the same as the last frame, which the back buffer still holds.
+  bool SameAsLastFrame() const;
+  // Draws the waiting calls, or none when `mayReuse` and the back buffer already holds the frame.
+  Result Resolve(bool mayReuse);
+  // What the back buffer can be relied on to still hold between frames.
+  std::uint64_t TargetStamp() const;
+  void EndFrameRecord();
+  Result ClearNow(std::uint32_t argb);
+  Result DrawNow(Primitive type, const ScreenVertex* vertices, int count);
   // The surface's backend texture (created and refreshed as needed); false when it cannot be had.
   bool BindTexture(CDeviceSurface* surface, void*& out);
   // Sends triangles to the backend as geometry.
@@ -250,6 +308,18 @@ class CDevice {
   std::vector<float> m_Uv;
   std::vector<std::uint32_t> m_Padded;
   std::vector<std::uint32_t> m_SpanScratch;
+
+  bool m_Reuse = true;
+  std::vector<FrameCall> m_Calls;  // this frame's calls, while they are recorded
+  std::vector<ScreenVertex> m_Vertices;
+  std::size_t m_Pending = 0;             // the first call not drawn yet
+  std::vector<FrameCall> m_LastCalls;  // the last frame's, when the back buffer holds it
+  std::vector<ScreenVertex> m_LastVertices;
+  bool m_Recording = true;    // this frame's calls are being recorded
+  bool m_FrameReused = false;  // this frame is the last one, which the back buffer holds
+  bool m_LastValid = false;   // m_LastCalls is what the back buffer holds
+  std::uint64_t m_LastStamp = 0;
+  std::uint64_t m_ReusedFrames = 0;
 };
 
 // The adapter: display modes, the binding to a presentation target, full-screen modes, texture
