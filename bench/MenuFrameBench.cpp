@@ -1,0 +1,325 @@
+// The game's still menu screens against a plain SDL2 program drawing the same picture.
+//
+// The game: the real application (`CQ5App`, the tick injected) on the shipped game folder and a
+// fresh player folder, on a 1024x768 offscreen window with the software device; one frame is the
+// application's update and render, as the program runs it 50 times a second. Two screens: the
+// main menu the program opens on, and the difficulty dialog over a paused game (a new game of the
+// first campaign; the level asks for the difficulty).
+//   BM_MainMenu, BM_DifficultyDialog            the still screen as the program draws it
+//   BM_MainMenuDrawn, BM_DifficultyDialogDrawn  the same with the device's frame reuse off: every
+//                                               frame drawn in full (what a screen that changes
+//                                               costs, e.g. while a button fades)
+//   BM_SdlMainMenu, BM_SdlDifficultyDialog      a plain SDL2 program on SDL's software renderer
+//                                               drawing the same picture the way a competent SDL
+//                                               programmer would: the window picture, which never
+//                                               changes, boxed once into a screen-sized texture and
+//                                               drawn with one unblended copy; the button frames
+//                                               boxed every frame (they change under the mouse);
+//                                               each text composed once into a text image from the
+//                                               font's glyphs, one copy each; and presented
+// Before timing, each screen of the game is read back and compared with the plain program's
+// frame: they must be the same pixel for pixel (the colour channels; the target's alpha is not part
+// of the picture).
+//
+// Run: scripts/build Release menu_frame_bench && build/release/bench/menu_frame_bench
+// Noisy on a shared machine: add --benchmark_repetitions=5 --benchmark_enable_random_interleaving=true.
+
+#include <SDL.h>
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "app/Q5App.h"
+#include "bench/SdlPictures.h"
+#include "framework/app/StandaloneApplication.h"
+#include "framework/graphics/Renderer.h"
+#include "framework/gui/BaseWindow.h"
+#include "game/data/GameOptions.h"
+#include "game/screens/GameWindow.h"
+#include "platform/video/Video.h"
+#include "script/Lua.h"
+#include "tests/support/GameAppFolder.h"
+#include "tests/support/TestPaths.h"
+
+namespace {
+
+constexpr int kWidth = 1024;
+constexpr int kHeight = 768;
+
+// ---- the game -----------------------------------------------------------------------------------
+
+struct Game {
+  wz::core::CStandaloneApplication host{false, true};
+  std::unique_ptr<q5::CQ5App> app;
+
+  // As the program starts, without the load window's branding: everything loaded, then the main
+  // script, which opens the main menu.
+  bool Start() {
+    app = wz::test::MakeGameApp(host);
+    if (!app->Init() || !host.GetWindowHandle()) return false;
+    app->Load();
+    app->RunMainScript();
+    return true;
+  }
+  void Frame() {
+    app->WaitForFrame();
+    app->UpdateFrame();
+    app->RenderFrame();
+  }
+  // Frames at the program's pace until `done` holds, at most `seconds` long.
+  template <class Done>
+  bool RunUntil(Done done, double seconds) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    while (std::chrono::steady_clock::now() < end) {
+      Frame();
+      if (done()) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return false;
+  }
+  std::wstring MainId() const {
+    wz::gui::CBaseWindow* w = app->GetMainWindow();
+    return w ? w->GetId() : std::wstring();
+  }
+  std::wstring OverId() const {
+    wz::gui::CBaseWindow* w = app->GetMainWindow();
+    wz::gui::CBaseWindow* over = w ? w->GetChildWindow() : nullptr;
+    return over ? over->GetId() : std::wstring();
+  }
+  wz::video::CDevice* Device() const { return app->GetRenderer()->GetBatch().GetDevice(); }
+  std::vector<std::uint32_t> Pixels() {
+    std::vector<std::uint32_t> pixels;
+    int w = 0, h = 0;
+    app->GetRenderer()->GrabBackBuffer(pixels, w, h, wz::misc::Rect<int>());
+    return w == kWidth && h == kHeight ? pixels : std::vector<std::uint32_t>();
+  }
+};
+
+Game* g_Game = nullptr;
+
+// ---- the plain program --------------------------------------------------------------------------
+
+struct Screen {
+  std::vector<std::pair<std::string, SDL_Rect>> labels;   // centred texts
+  std::vector<std::pair<std::string, SDL_Rect>> buttons;  // captions centred on the button frame
+};
+
+Screen MainMenu() {
+  Screen s;
+  s.labels = {{"q5", {0, 80, kWidth, 20}}, {"No profile yet", {0, 120, kWidth, 20}}};
+  const char* captions[] = {"Start", "Continue", "Profiles", "Options", "Records", "Credits", "Exit"};
+  for (int i = 0; i < 7; ++i) s.buttons.push_back({captions[i], {392, 200 + 44 * i, 240, 32}});
+  return s;
+}
+
+Screen DifficultyDialog() {
+  Screen s;
+  s.labels = {{"Difficulty", {0, 80, kWidth, 20}}};
+  const char* captions[] = {"Easy", "Normal", "Hard", "Expert"};
+  for (int i = 0; i < 4; ++i) s.buttons.push_back({captions[i], {392, 200 + 44 * i, 240, 32}});
+  return s;
+}
+
+class Plain {
+ public:
+  bool Open(const Screen& screen) {
+    const std::string folder = WZ_DATA_DIR;
+    m_Target = SDL_CreateRGBSurfaceWithFormat(0, kWidth, kHeight, 32, SDL_PIXELFORMAT_ARGB8888);
+    m_R = m_Target ? SDL_CreateSoftwareRenderer(m_Target) : nullptr;
+    if (!m_R) return false;
+    int frameWidth = 0, frameHeight = 0, buttonWidth = 0, buttonHeight = 0;
+    m_Frame = wz::bench::LoadPngTexture(m_R, folder + "/images/gui/demo_window.png", &frameWidth, &frameHeight);
+    m_Button = wz::bench::LoadPngTexture(m_R, folder + "/images/gui/demo_button.png", &buttonWidth, &buttonHeight);
+    m_Glyphs = wz::bench::LoadPngTexture(m_R, folder + "/images/gui/demo_font.png");
+    wz::bench::BitmapFont font;
+    if (!m_Frame || !m_Button || !m_Glyphs || !font.Read(folder + "/fonts/demo_font.xml")) return false;
+    m_Back = SDL_CreateTexture(m_R, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, kWidth, kHeight);
+    SDL_SetRenderTarget(m_R, m_Back);
+    SDL_SetRenderDrawColor(m_R, 0, 0, 0, 255);
+    SDL_RenderClear(m_R);
+    wz::bench::DrawBox(m_R, m_Frame, {0, 0, frameWidth, frameHeight}, {0, 0, kWidth, kHeight});
+    SDL_SetRenderTarget(m_R, nullptr);
+    SDL_SetTextureBlendMode(m_Back, SDL_BLENDMODE_NONE);
+    for (const auto& [text, at] : screen.labels)
+      m_Texts.push_back(wz::bench::MakeTextImage(m_R, font, m_Glyphs, text, at, true));
+    for (const auto& [text, at] : screen.buttons) {
+      m_Buttons.push_back(at);
+      m_Texts.push_back(wz::bench::MakeTextImage(m_R, font, m_Glyphs, text, at, true));
+    }
+    m_Normal = {0, 0, buttonWidth / 4, buttonHeight};
+    return true;
+  }
+  ~Plain() {
+    for (const auto& t : m_Texts) SDL_DestroyTexture(t.texture);
+    for (SDL_Texture* t : {m_Back, m_Frame, m_Button, m_Glyphs})
+      if (t) SDL_DestroyTexture(t);
+    if (m_R) SDL_DestroyRenderer(m_R);
+    if (m_Target) SDL_FreeSurface(m_Target);
+  }
+  void Frame() {
+    SDL_RenderCopy(m_R, m_Back, nullptr, nullptr);
+    for (const SDL_Rect& b : m_Buttons) wz::bench::DrawBox(m_R, m_Button, m_Normal, b);
+    for (const auto& text : m_Texts) SDL_RenderCopy(m_R, text.texture, nullptr, &text.at);
+    SDL_RenderPresent(m_R);
+  }
+  std::vector<std::uint32_t> Pixels() {
+    std::vector<std::uint32_t> pixels(static_cast<std::size_t>(kWidth) * kHeight);
+    SDL_RenderReadPixels(m_R, nullptr, SDL_PIXELFORMAT_ARGB8888, pixels.data(), kWidth * 4);
+    return pixels;
+  }
+
+ private:
+  SDL_Surface* m_Target = nullptr;
+  SDL_Renderer* m_R = nullptr;
+  SDL_Texture* m_Frame = nullptr;
+  SDL_Texture* m_Button = nullptr;
+  SDL_Texture* m_Glyphs = nullptr;
+  SDL_Texture* m_Back = nullptr;
+  std::vector<wz::bench::TextImage> m_Texts;
+  std::vector<SDL_Rect> m_Buttons;
+  SDL_Rect m_Normal{};
+};
+
+// Pixels that differ in a colour channel.
+std::size_t Differing(const std::vector<std::uint32_t>& a, const std::vector<std::uint32_t>& b) {
+  if (a.size() != b.size() || a.empty()) return static_cast<std::size_t>(-1);
+  std::size_t n = 0;
+  for (std::size_t i = 0; i < a.size(); ++i) n += ((a[i] ^ b[i]) & 0xFFFFFFu) != 0;
+  return n;
+}
+
+// ---- the benchmarks -----------------------------------------------------------------------------
+
+enum class Shown { kMainMenu, kDifficultyDialog };
+Shown g_Shown = Shown::kMainMenu;
+
+// Brings the game to the screen: the main menu through the menus' own call; the dialog by
+// starting a new game of the first campaign and asking the game window for it the way the level
+// does when the level the constants name ends (the game pauses and the menus show the dialog over
+// it; the player's "shown once" flag is cleared first, so that every visit shows it). Then the
+// window's opening zoom and the shade's fade settle.
+bool Show(Shown screen) {
+  Game& game = *g_Game;
+  if (screen == g_Shown) return true;
+  if (screen == Shown::kMainMenu) {
+    if (!game.app->GetMainLua()->Run("menus.show_main()") ||
+        !game.RunUntil([&] { return game.MainId() == L"menu_main"; }, 30.0))
+      return false;
+  } else {
+    q5::CGameWindow* window = nullptr;
+    const auto started = [&] {
+      window = dynamic_cast<q5::CGameWindow*>(game.app->GetMainWindow());
+      return window != nullptr;
+    };
+    if (!game.app->GetMainLua()->Run("menus.start_campaign(0)") || !game.RunUntil(started, 30.0)) return false;
+    game.RunUntil([] { return false; }, 1.0);
+    q5::CGameOptions::Instance().SetDifDialogShowed(false);
+    window->SetShowDifDialog(true);
+    window->ShowDifficultyDialogIfRequested();
+    if (!game.RunUntil([&] { return game.OverId() == L"menu_difficulty"; }, 30.0)) return false;
+  }
+  game.RunUntil([] { return false; }, 2.0);
+  g_Shown = screen;
+  return true;
+}
+
+void RunGame(benchmark::State& state, Shown screen, bool reuse) {
+  if (!Show(screen)) return state.SkipWithError("the screen did not show");
+  Game& game = *g_Game;
+  game.Device()->SetFrameReuse(reuse);
+  for (int i = 0; i < 3; ++i) game.Frame();
+  const std::uint64_t reused = game.Device()->GetReusedFrameCount();
+  for (auto _ : state) game.Frame();
+  state.counters["reused"] = benchmark::Counter(
+      static_cast<double>(game.Device()->GetReusedFrameCount() - reused) / static_cast<double>(state.iterations()));
+  game.Device()->SetFrameReuse(true);
+}
+
+void RunPlain(benchmark::State& state, const Screen& screen) {
+  Plain plain;
+  if (!plain.Open(screen)) return state.SkipWithError("the plain program's pictures did not load");
+  for (auto _ : state) plain.Frame();
+}
+
+void BM_MainMenu(benchmark::State& state) { RunGame(state, Shown::kMainMenu, true); }
+void BM_MainMenuDrawn(benchmark::State& state) { RunGame(state, Shown::kMainMenu, false); }
+void BM_SdlMainMenu(benchmark::State& state) { RunPlain(state, MainMenu()); }
+void BM_DifficultyDialog(benchmark::State& state) { RunGame(state, Shown::kDifficultyDialog, true); }
+void BM_DifficultyDialogDrawn(benchmark::State& state) { RunGame(state, Shown::kDifficultyDialog, false); }
+void BM_SdlDifficultyDialog(benchmark::State& state) { RunPlain(state, DifficultyDialog()); }
+
+BENCHMARK(BM_MainMenu)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_MainMenuDrawn)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SdlMainMenu)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_DifficultyDialog)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_DifficultyDialogDrawn)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SdlDifficultyDialog)->Unit(benchmark::kMicrosecond);
+
+// Each screen as the game draws it (reused and drawn) against the plain program's frame.
+bool SamePicture(Shown screen, const Screen& plainScreen, const char* name) {
+  Game& game = *g_Game;
+  if (!Show(screen)) {
+    std::fprintf(stderr, "menu_frame_bench: the %s did not show\n", name);
+    return false;
+  }
+  Plain plain;
+  if (!plain.Open(plainScreen)) return false;
+  plain.Frame();
+  const std::vector<std::uint32_t> want = plain.Pixels();
+  bool same = true;
+  for (bool reuse : {false, true}) {
+    game.Device()->SetFrameReuse(reuse);
+    for (int i = 0; i < 3; ++i) game.Frame();
+    const std::size_t differ = Differing(game.Pixels(), want);
+    if (differ != 0) {
+      std::fprintf(stderr, "menu_frame_bench: %s (frame reuse %s): %zu pixels differ from the plain program's\n",
+                   name, reuse ? "on" : "off", differ);
+      same = false;
+    }
+  }
+  return same;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  setenv("SDL_VIDEODRIVER", "offscreen", 0);
+  setenv("SDL_AUDIODRIVER", "dummy", 0);
+  const std::filesystem::path home =
+      std::filesystem::temp_directory_path() / ("menu_frame_bench-" + std::to_string(getpid()));
+  std::filesystem::create_directories(home);
+  setenv("XDG_DATA_HOME", home.c_str(), 1);
+  std::filesystem::current_path(WZ_DATA_DIR);
+  int result = 1;
+  {
+    Game game;
+    g_Game = &game;
+    const bool started = game.Start() && game.RunUntil([&] { return game.MainId() == L"menu_main"; }, 30.0);
+    if (!started)
+      std::fprintf(stderr, "menu_frame_bench: the game did not open on its main menu (it shows \"%ls\")\n",
+                   game.MainId().c_str());
+    if (started) game.RunUntil([] { return false; }, 2.0);
+    // The menu, the dialog and the menu again (the way back the interleaved runs take).
+    const bool same = started && SamePicture(Shown::kMainMenu, MainMenu(), "main menu") &&
+                      SamePicture(Shown::kDifficultyDialog, DifficultyDialog(), "difficulty dialog") &&
+                      SamePicture(Shown::kMainMenu, MainMenu(), "main menu after the dialog");
+    if (same) {
+      benchmark::Initialize(&argc, argv);
+      benchmark::RunSpecifiedBenchmarks();
+      benchmark::Shutdown();
+      result = 0;
+    }
+    g_Game = nullptr;
+  }
+  std::error_code error;
+  std::filesystem::remove_all(home, error);
+  return result;
+}
