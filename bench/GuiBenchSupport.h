@@ -16,6 +16,7 @@
 #include "framework/core/Settings.h"
 #include "framework/core/SettingsGroup.h"
 #include "framework/graphics/Renderer.h"
+#include "platform/video/Video.h"
 #include "framework/graphics/ResourceManager.h"
 #include "framework/gui/Widget.h"
 #include "tests/graphics/OffscreenHost.h"
@@ -36,6 +37,8 @@ struct OffscreenDevice {
   OffscreenDevice(int width, int height) : host(width, height) {
     renderer.InitWindow(false, true, width, height);
     renderer.SetSourceResolution(width, height);
+    // The benchmarks time drawing: a frame the same as the last is drawn again.
+    if (wz::video::CDevice* device = renderer.GetBatch().GetDevice()) device->SetFrameReuse(false);
   }
   // One frame of the widget tree: updated, then drawn.
   void DrawFrame(wz::gui::CWidget& root) {

@@ -95,6 +95,8 @@ struct RendererScene {
   explicit RendererScene(bool whiteSprites = false) : sprites(whiteSprites) {
     if (!renderer.InitWindow(false, true, kWidth, kHeight)) return;
     renderer.SetSourceResolution(kWidth, kHeight);
+    // Timed drawing: a frame the same as the last is drawn again.
+    renderer.GetBatch().GetDevice()->SetFrameReuse(false);
     if (!renderer.CreateSurface(surface, false)) return;
     surface.CreateBuffer();
     const TexelFunction texel = sprites ? SpriteTexel : Texel;

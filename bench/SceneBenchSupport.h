@@ -17,6 +17,7 @@
 #include "framework/core/Settings.h"
 #include "framework/core/TimeManager.h"
 #include "framework/graphics/Renderer.h"
+#include "platform/video/Video.h"
 #include "framework/graphics/ResourceManager.h"
 #include "tests/core/TempFolder.h"
 #include "tests/graphics/OffscreenHost.h"
@@ -83,6 +84,8 @@ class OffscreenScene : public wz::core::IApplicationServices {
     renderer = std::make_unique<wz::graphics::CRenderer>(host.get());
     const bool opened = renderer->InitWindow(false, true, width, height);
     renderer->SetSourceResolution(width, height);
+    // The benchmarks time drawing: a frame the same as the last is drawn again.
+    if (wz::video::CDevice* device = renderer->GetBatch().GetDevice()) device->SetFrameReuse(false);
     resources = std::make_unique<wz::core::CResourceManager>(renderer.get(), nullptr);
     return opened;
   }

@@ -15,6 +15,7 @@
 #include "framework/graphics/Font.h"
 #include "framework/graphics/RenderHost.h"
 #include "framework/graphics/Renderer.h"
+#include "platform/video/Video.h"
 #include "framework/graphics/Surface.h"
 #include "framework/graphics/TextRender.h"
 #include "framework/graphics/Texture.h"
@@ -40,6 +41,8 @@ struct Scene {
     renderer = std::make_unique<CRenderer>(&host);
     if (!renderer->InitWindow(false, true, 800, 600)) return;
     renderer->SetSourceResolution(800, 600);
+    // Timed drawing: a frame the same as the last is drawn again.
+    renderer->GetBatch().GetDevice()->SetFrameReuse(false);
     surface = std::make_unique<CSurface>(128, 72, CSurface::PF_A8R8G8B8);
     if (!renderer->CreateSurface(*surface, false)) return;
     surface->CreateBuffer();
