@@ -10,9 +10,9 @@
 //                        static boxes, two 0.01 s steps) and the plain SDL2 frame below
 //   BM_Draw/project      DrawBackground and Render alone, of a frame whose balls moved (the step
 //                        untimed): warm, no brick changed since the last frame
-//   BM_Draw/cold         the same after one brick changed its picture (its hit points one below,
-//                        and back the next time), so that what is kept of the still bricks' drawing
-//                        is made again
+//   BM_Draw/cold         the same when nothing of the still bricks' drawing is kept from the frame
+//                        before (an untimed frame drew every shadow as it is): all of it is made
+//                        again
 //   BM_Draw/baseline     a plain SDL2 program on its own software renderer drawing the same frame:
 //                        every picture a copy to whole pixels (the orbs, the ball, the bricks), the
 //                        still bricks' shadows composed once into a target texture that each frame
@@ -52,6 +52,7 @@
 #include "game/level/PhysicsManager.h"
 #include "game/play/Level.h"
 #include "game/play/LevelObjectMakers.h"
+#include "game/play/StillShadows.h"
 #include "tests/support/TestPaths.h"
 
 namespace {
@@ -209,12 +210,6 @@ class Scene : public wz::bench::GameScene {
     level->Update();
   }
   void Draw() { DrawLevel(*level); }
-  // One brick's picture changes (its hit points one below, or back): the still bricks' caches
-  // are stale.
-  void ChangeOnePicture() {
-    q5::CBrick* brick = bricks[bricks.size() / 2];
-    brick->SetHp(brick->GetHp() == brick->GetMaxHp() ? brick->GetMaxHp() - 1 : brick->GetMaxHp());
-  }
 
   q5::CLevel& Level() { return *level; }
   // Where the picture lands in window pixels (its quad's corners, the rasteriser's centres on
@@ -591,6 +586,7 @@ void BM_DrawProject(benchmark::State& state) {
     state.ResumeTiming();
     sized->scene->Draw();
   }
+  state.counters["kept"] = static_cast<double>(sized->scene->Level().GetStillShadows().GetKeptCount());
 }
 
 void BM_DrawCold(benchmark::State& state) {
@@ -599,10 +595,15 @@ void BM_DrawCold(benchmark::State& state) {
   for (auto _ : state) {
     state.PauseTiming();
     sized->scene->Step();
-    sized->scene->ChangeOnePicture();
+    // A frame that keeps nothing: what was kept is dropped, and the next frame keeps all again.
+    q5::CStillShadows::SetKeeping(false);
+    sized->scene->Draw();
+    q5::CStillShadows::SetKeeping(true);
+    sized->scene->Step();
     state.ResumeTiming();
     sized->scene->Draw();
   }
+  state.counters["kept"] = static_cast<double>(sized->scene->Level().GetStillShadows().GetKeptCount());
 }
 
 void BM_DrawBaseline(benchmark::State& state) {

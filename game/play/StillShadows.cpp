@@ -33,8 +33,10 @@ struct ScreenSpace {
   wz::graphics::CRenderer* renderer;
 };
 
-// The whole pixels the brick's shadow may touch under the transform `view`, a pixel more on every
-// side; false when they are not finite numbers.
+// The whole pixels the brick's shadow may touch under the transform `view`; false when its corners
+// are not finite numbers. An upright picture covers the pixels whose centres lie at or after its
+// left and top edges and before its right and bottom ones; an edge within rounding of a pixel's
+// centre counts that pixel too. A turned one may touch any pixel its corners' box reaches.
 bool ShadowBounds(const CBrick& brick, const CDirectionalLight& light, const Matrix<float>& view, Rect<int>& out) {
   Matrix<float> pose;
   brick.GetBody().GetTransform(pose);
@@ -59,8 +61,20 @@ bool ShadowBounds(const CBrick& brick, const CDirectionalLight& light, const Mat
     x1 = k ? std::max(x1, p.X) : p.X;
     y1 = k ? std::max(y1, p.Y) : p.Y;
   }
-  const int l = static_cast<int>(std::floor(x0)) - 1, t = static_cast<int>(std::floor(y0)) - 1;
-  out = Rect<int>(l, t, static_cast<int>(std::ceil(x1)) + 2 - l, static_cast<int>(std::ceil(y1)) + 2 - t);
+  int l, t, rr, b;
+  if (full.m[1] == 0.0f && full.m[3] == 0.0f) {
+    constexpr float kRounding = 1.0f / 64.0f;
+    l = static_cast<int>(std::floor(x0 + 0.5f - kRounding));
+    t = static_cast<int>(std::floor(y0 + 0.5f - kRounding));
+    rr = static_cast<int>(std::floor(x1 + 0.5f + kRounding));
+    b = static_cast<int>(std::floor(y1 + 0.5f + kRounding));
+  } else {
+    l = static_cast<int>(std::floor(x0)) - 1;
+    t = static_cast<int>(std::floor(y0)) - 1;
+    rr = static_cast<int>(std::ceil(x1)) + 1;
+    b = static_cast<int>(std::ceil(y1)) + 1;
+  }
+  out = Rect<int>(l, t, rr - l, b - t);
   return true;
 }
 
