@@ -34,9 +34,10 @@ struct ScreenSpace {
 };
 
 // The whole pixels the brick's shadow may touch under the transform `view`; false when its corners
-// are not finite numbers. An upright picture covers the pixels whose centres lie at or after its
-// left and top edges and before its right and bottom ones; an edge within rounding of a pixel's
-// centre counts that pixel too. A turned one may touch any pixel its corners' box reaches.
+// are not finite numbers. The renderer puts pixel centres on whole coordinates, so an upright
+// picture covers the pixels from its left and top edges' whole part up to its right and bottom
+// edges' (not included); an edge within rounding of a whole number counts the pixel on either
+// side. A turned one may touch any pixel its corners' box reaches.
 bool ShadowBounds(const CBrick& brick, const CDirectionalLight& light, const Matrix<float>& view, Rect<int>& out) {
   Matrix<float> pose;
   brick.GetBody().GetTransform(pose);
@@ -64,10 +65,10 @@ bool ShadowBounds(const CBrick& brick, const CDirectionalLight& light, const Mat
   int l, t, rr, b;
   if (full.m[1] == 0.0f && full.m[3] == 0.0f) {
     constexpr float kRounding = 1.0f / 64.0f;
-    l = static_cast<int>(std::floor(x0 + 0.5f - kRounding));
-    t = static_cast<int>(std::floor(y0 + 0.5f - kRounding));
-    rr = static_cast<int>(std::floor(x1 + 0.5f + kRounding));
-    b = static_cast<int>(std::floor(y1 + 0.5f + kRounding));
+    l = static_cast<int>(std::floor(x0 - kRounding));
+    t = static_cast<int>(std::floor(y0 - kRounding));
+    rr = static_cast<int>(std::floor(x1 + kRounding));
+    b = static_cast<int>(std::floor(y1 + kRounding));
   } else {
     l = static_cast<int>(std::floor(x0)) - 1;
     t = static_cast<int>(std::floor(y0)) - 1;
