@@ -18,7 +18,8 @@
 //                        still bricks' shadows composed once into a target texture that each frame
 //                        copies, the ball's shadow a copy modulated to black
 // Before timing, the still frame drawn both ways is compared pixel by pixel (within the copy
-// blitter's 2 levels, see SdlBaseline.h; the pictures' places are read once from the renderer),
+// blitter's 2 levels and a few ball edge pixels, see SdlBaseline.h; the pictures' places are read
+// once from the renderer),
 // and the two worlds' balls must leave the bricks at their first bounce at the same frame (give or
 // take one) and place.
 //
@@ -476,8 +477,9 @@ struct PlainWorld {
   }
 };
 
-// No particles are drawn: every pixel within the blitter's rounding.
-constexpr std::size_t kEdgePixels = 0;
+// No particles are drawn; a few pixels of the balls' translucent edges, which the copy blitter
+// rounds otherwise than the project's blending (by 3 levels at worst), may differ more.
+constexpr std::size_t kEdgePixels = 16;
 
 struct Sized {
   std::unique_ptr<Scene> scene;
