@@ -29,9 +29,9 @@
 //                  quads' colours).
 // Before timing, the still frame of each size drawn both ways is compared: a colour channel may
 // differ by up to 2 levels of blending rounding, and a quad's edge, float arithmetic of another
-// order, may cover a few pixels differently (at most kEdgePixels plus one per 20 balls); the
-// target's alpha is not part of the picture. Every ball must be in play and trailing, and stay in
-// play while timed.
+// order, may cover a few pixels differently (at most kEdgePixels plus one per 100 live particles:
+// a particle's corner within rounding of a pixel centre); the target's alpha is not part of the
+// picture. Every ball must be in play and trailing, and stay in play while timed.
 //
 // Run: scripts/build Release ball_scale_bench && build/release/bench/ball_scale_bench
 // Noisy on a shared machine: add --benchmark_repetitions=5 --benchmark_enable_random_interleaving=true.
@@ -404,8 +404,10 @@ std::string Check(Sized& made, int balls) {
   if (!made.sdl->Ready()) return "the plain SDL program did not start";
   made.scene->Draw();
   made.sdl->Draw();
+  double particles = 0.0, pixels = 0.0;
+  made.scene->Particles(particles, pixels);
   return wz::bench::CompareFrames(made.scene->Pixels(), made.sdl->Pixels(),
-                                  kEdgePixels + static_cast<std::size_t>(balls) / 20, "the balls");
+                                  kEdgePixels + static_cast<std::size_t>(particles) / 100, "the balls");
 }
 
 Sized& Current() {
