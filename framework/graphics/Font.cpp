@@ -1,6 +1,10 @@
 #include "framework/graphics/Font.h"
 
+#include <algorithm>
+#include <atomic>
 #include <cwctype>
+#include <iterator>
+#include <utility>
 #include <vector>
 
 #include "framework/core/Log.h"
@@ -67,7 +71,69 @@ void LogFont(const std::wstring& font, const wchar_t* format, const std::wstring
 
 }  // namespace
 
-CFont::CFont(const std::wstring& name) : m_Name(name) {}
+CFont::CFont(const std::wstring& name) : m_Name(name) { GlyphsChanged(); }
+
+CFont::CFont(const CFont& other)
+    : m_Name(other.m_Name),
+      m_Glyphs(other.m_Glyphs),
+      m_PixHeight(other.m_PixHeight),
+      m_SpaceWidth(other.m_SpaceWidth),
+      m_LineSpacing(other.m_LineSpacing),
+      m_SymbolGap(other.m_SymbolGap),
+      m_Baseline(other.m_Baseline),
+      m_Color(other.m_Color),
+      m_Texture(other.m_Texture) {
+  std::copy(std::begin(other.m_Padding), std::end(other.m_Padding), std::begin(m_Padding));
+  GlyphsChanged();
+}
+
+CFont::CFont(CFont&& other) noexcept
+    : m_Name(std::move(other.m_Name)),
+      m_Glyphs(std::move(other.m_Glyphs)),
+      m_PixHeight(other.m_PixHeight),
+      m_SpaceWidth(other.m_SpaceWidth),
+      m_LineSpacing(other.m_LineSpacing),
+      m_SymbolGap(other.m_SymbolGap),
+      m_Baseline(other.m_Baseline),
+      m_Color(other.m_Color),
+      m_Texture(other.m_Texture) {
+  std::copy(std::begin(other.m_Padding), std::end(other.m_Padding), std::begin(m_Padding));
+  GlyphsChanged();
+  other.GlyphsChanged();
+}
+
+CFont& CFont::operator=(const CFont& other) {
+  if (this != &other) *this = CFont(other);
+  return *this;
+}
+
+CFont& CFont::operator=(CFont&& other) noexcept {
+  if (this == &other) return *this;
+  m_Name = std::move(other.m_Name);
+  m_Glyphs = std::move(other.m_Glyphs);
+  m_PixHeight = other.m_PixHeight;
+  m_SpaceWidth = other.m_SpaceWidth;
+  m_LineSpacing = other.m_LineSpacing;
+  m_SymbolGap = other.m_SymbolGap;
+  m_Baseline = other.m_Baseline;
+  std::copy(std::begin(other.m_Padding), std::end(other.m_Padding), std::begin(m_Padding));
+  m_Color = other.m_Color;
+  m_Texture = other.m_Texture;
+  GlyphsChanged();
+  other.GlyphsChanged();
+  return *this;
+}
+
+void CFont::GlyphsChanged() {
+  static std::atomic<unsigned long long> generations{0};
+  m_GlyphGeneration = ++generations;
+  m_Direct.fill(nullptr);
+  m_HasKerning = false;
+  for (const auto& [code, glyph] : m_Glyphs) {
+    if (static_cast<unsigned long>(code) < kDirectGlyphs) m_Direct[static_cast<std::size_t>(code)] = &glyph;
+    if (!glyph.Kerning.empty()) m_HasKerning = true;
+  }
+}
 
 bool CFont::LoadProperties(const CSettingsGroup& tree) {
   const CSettingsGroup* data = tree.GetChildRef(L"data");
@@ -154,6 +220,7 @@ bool CFont::LoadProperties(const CSettingsGroup& tree) {
   m_Baseline = m_PixHeight - baseline;
   m_SymbolGap = symbolGap;
   m_LineSpacing = lineGap;
+  GlyphsChanged();
   return true;
 }
 
@@ -179,6 +246,7 @@ bool CFont::BuildGlyphs(const CTexture* frame) {
     if (!holder) {
       wz::core::LogPrintW(wz::core::GetGraphicsLog(), wz::core::LogError, L"Character '%c' do not found in font '%s'",
                           static_cast<wint_t>(code), m_Name.c_str());
+      GlyphsChanged();
       return false;
     }
     const int x = r.X + holder->x - holder->offsetX;
@@ -202,6 +270,7 @@ bool CFont::BuildGlyphs(const CTexture* frame) {
   Glyph newline;
   newline.Surface = tiles.front().surface;
   m_Glyphs[L'\n'] = newline;
+  GlyphsChanged();
   return true;
 }
 
@@ -217,7 +286,7 @@ unsigned CFont::GetStringWidth(const std::wstring& text) const {
   return width > 0.0f ? static_cast<unsigned>(width) : 0u;
 }
 
-const Glyph* CFont::GetGlyph(wchar_t c) const {
+const Glyph* CFont::FindGlyph(wchar_t c) const {
   const auto it = m_Glyphs.find(c);
   return it == m_Glyphs.end() ? nullptr : &it->second;
 }

@@ -4,6 +4,7 @@
 // properties file (LoadProperties) and then resolves the glyphs against the font image
 // (BuildGlyphs); the text layout draws with the glyph records.
 
+#include <array>
 #include <map>
 #include <string>
 
@@ -53,6 +54,11 @@ class CFont {
   static constexpr int kMaxMetric = 1 << 16;
 
   explicit CFont(const std::wstring& name = std::wstring());
+  // Copies and moves rebuild the direct glyph table for the glyphs they hold.
+  CFont(const CFont& other);
+  CFont(CFont&& other) noexcept;
+  CFont& operator=(const CFont& other);
+  CFont& operator=(CFont&& other) noexcept;
 
   // Fills the glyphs and metrics from a font properties file loaded into a settings tree: the tree's
   // "data" element with its "Font" element (kerning pairs, padding, space, pixel height, baseline,
@@ -75,9 +81,18 @@ class CFont {
   // a glyph add nothing; a newline adds nothing and does not restart the count.
   unsigned GetStringWidth(const std::wstring& text) const;
 
-  // The glyph of a character, or null.
-  const Glyph* GetGlyph(wchar_t c) const;
+  // The glyph of a character, or null. The first kDirectGlyphs code points come from a table,
+  // the rest from the glyph map.
+  const Glyph* GetGlyph(wchar_t c) const {
+    if (static_cast<unsigned long>(c) < kDirectGlyphs) return m_Direct[static_cast<std::size_t>(c)];
+    return FindGlyph(c);
+  }
   const GlyphsT& GetGlyphs() const { return m_Glyphs; }
+  // Whether any glyph has a kerning entry (layouts skip the kerning look-up when none has).
+  bool HasKerning() const { return m_HasKerning; }
+  // Changes whenever the glyphs or metrics may have changed (loading, building, copying), unique
+  // across all fonts: a layout kept for a font checks it before reusing its measurements.
+  unsigned long long GetGlyphGeneration() const { return m_GlyphGeneration; }
 
   const std::wstring& GetName() const { return m_Name; }
   void SetName(const std::wstring& name) { m_Name = name; }
@@ -95,8 +110,17 @@ class CFont {
   void SetTexture(const CAnimatedTexture* texture) { m_Texture = texture; }
 
  private:
+  static constexpr std::size_t kDirectGlyphs = 256;
+
+  const Glyph* FindGlyph(wchar_t c) const;
+  // Refills the direct table and the kerning flag from the map and takes a new generation.
+  void GlyphsChanged();
+
   std::wstring m_Name;
   GlyphsT m_Glyphs;
+  std::array<const Glyph*, kDirectGlyphs> m_Direct{};
+  bool m_HasKerning = false;
+  unsigned long long m_GlyphGeneration = 0;
   int m_PixHeight = 0;
   int m_SpaceWidth = 0;
   int m_LineSpacing = 0;

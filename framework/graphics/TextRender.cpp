@@ -47,6 +47,52 @@ const Glyph& EmptyGlyph() {
 
 }  // namespace
 
+TextLineBreak MeasureTextLine(const CFont& font, const wchar_t* text, int length, int start, bool wrap,
+                              int wrapWidth) {
+  const int gap = font.GetSymbolGap();
+  TextLineBreak line;
+  long long width = 0;
+  wchar_t previous = 0;
+  for (int p = start; p < length; ++p) {
+    const wchar_t c = text[p];
+    if (c == L'\n') {
+      line.Width = width;
+      line.End = line.Next = line.ScanEnd = p + 1;
+      line.AtNewline = true;
+      return line;
+    }
+    const Glyph* glyph = font.GetGlyph(c);
+    if (!glyph) continue;
+    width += KerningAfter(font, *glyph, previous) + glyph->Width + gap;
+    previous = c;
+    if (wrap && width >= wrapWidth) {
+      // Break at the last white space or punctuation of the line (its first character excluded);
+      // without one, after the character that overflowed.
+      int q = p;
+      while (q > start && !IsBreakChar(text[q])) --q;
+      if (q == start) q = p;
+      line.End = std::iswspace(text[q]) ? q : q + 1;
+      line.Next = q + 1;
+      line.ScanEnd = p + 1;
+      // The advance of the characters kept on the line.
+      long long kept = 0;
+      wchar_t before = 0;
+      for (int k = start; k < line.End; ++k) {
+        const Glyph* g = font.GetGlyph(text[k]);
+        if (!g) continue;
+        kept += KerningAfter(font, *g, before) + g->Width + gap;
+        before = text[k];
+      }
+      line.Width = kept;
+      line.AtBreak = true;
+      return line;
+    }
+  }
+  line.Width = width;
+  line.End = line.Next = line.ScanEnd = length;
+  return line;
+}
+
 // ---- argument check and the walk -----------------------------------------------------------------
 
 bool CTextRender::Prepare(const CFont* font, const wchar_t* text, const Rect<int>& rect, int flags, int length) {
@@ -92,55 +138,15 @@ bool CTextRender::Prepare(const CFont* font, const wchar_t* text, const Rect<int
   return true;
 }
 
-int CTextRender::MeasureRange(int start, int end) const {
-  const CFont& font = *m_Context.Font;
-  long long width = 0;
-  wchar_t previous = 0;
-  for (int p = start; p < end; ++p) {
-    const wchar_t c = m_Context.Text[p];
-    const Glyph* glyph = font.GetGlyph(c);
-    if (!glyph) continue;
-    width += glyph->GetKerning(previous) + glyph->Width + font.GetSymbolGap();
-    previous = c;
-  }
-  return ClampInt(width);
-}
-
 CTextRender::Line CTextRender::MeasureLine(int start) const {
-  const CFont& font = *m_Context.Font;
-  const wchar_t* text = m_Context.Text;
-  const int length = m_Context.Length;
-  const bool wrap = (m_Context.Flags & TextFlagWordWrap) != 0;
+  const TextLineBreak b = MeasureTextLine(*m_Context.Font, m_Context.Text, m_Context.Length, start,
+                                          (m_Context.Flags & TextFlagWordWrap) != 0, m_Context.Rect->Width);
   Line line;
-  long long width = 0;
-  wchar_t previous = 0;
-  for (int p = start; p < length; ++p) {
-    const wchar_t c = text[p];
-    if (c == L'\n') {
-      line.Width = ClampInt(width);
-      line.End = line.Next = p + 1;
-      line.AtNewline = true;
-      return line;
-    }
-    const Glyph* glyph = font.GetGlyph(c);
-    if (!glyph) continue;
-    width += glyph->GetKerning(previous) + glyph->Width + font.GetSymbolGap();
-    previous = c;
-    if (wrap && width >= m_Context.Rect->Width) {
-      // Break at the last white space or punctuation of the line (its first character excluded);
-      // without one, after the character that overflowed.
-      int q = p;
-      while (q > start && !IsBreakChar(text[q])) --q;
-      if (q == start) q = p;
-      line.End = std::iswspace(text[q]) ? q : q + 1;
-      line.Next = q + 1;
-      line.Width = MeasureRange(start, line.End);
-      line.AtBreak = true;
-      return line;
-    }
-  }
-  line.Width = ClampInt(width);
-  line.End = line.Next = length;
+  line.Width = ClampInt(b.Width);
+  line.End = b.End;
+  line.Next = b.Next;
+  line.AtNewline = b.AtNewline;
+  line.AtBreak = b.AtBreak;
   return line;
 }
 
@@ -196,7 +202,7 @@ void CTextRender::Walk() {
         } else {
           ch.GlyphRecord = font.GetGlyph(ch.Char);
           if (!ch.GlyphRecord) continue;
-          x += ch.GlyphRecord->GetKerning(previous);
+          x += KerningAfter(font, *ch.GlyphRecord, previous);
           ch.X = ClampInt(x);
           x += ch.GlyphRecord->Width + font.GetSymbolGap();
           previous = ch.Char;

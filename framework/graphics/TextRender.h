@@ -56,6 +56,27 @@ class ITextCanvas {
   virtual void DrawGlyphQuads(CSurface* surface, const GlyphVertex* vertices, int count, bool additive) = 0;
 };
 
+// One line of a text as the layout breaks it: from its start up to a line feed (included), the
+// text's end, or with word wrap where the line reaches the wrap width (at the last white space or
+// punctuation, else after the character that reached it).
+struct TextLineBreak {
+  long long Width = 0;  // the advance of [start, End), not yet clamped to int
+  int End = 0;          // one past the last character walked (a closing newline included)
+  int Next = 0;         // where the next line starts
+  int ScanEnd = 0;      // one past the last character the measurement read
+  bool AtNewline = false;
+  bool AtBreak = false;
+};
+
+// Measures the line that starts at `start` in the first `length` characters of `text`.
+TextLineBreak MeasureTextLine(const CFont& font, const wchar_t* text, int length, int start, bool wrap,
+                              int wrapWidth);
+
+// The kerning of `glyph` after `previous`; skips the look-up for fonts without kerning.
+inline int KerningAfter(const CFont& font, const Glyph& glyph, wchar_t previous) {
+  return font.HasKerning() ? glyph.GetKerning(previous) : 0;
+}
+
 class CTextRender {
  public:
   // Everything one call walks with; reused by every call.
@@ -189,7 +210,6 @@ class CTextRender {
   // Validates and normalises the arguments into the context; false when they are refused.
   bool Prepare(const CFont* font, const wchar_t* text, const wz::misc::Rect<int>& rect, int flags, int length);
   Line MeasureLine(int start) const;
-  int MeasureRange(int start, int end) const;
   void Walk();
 
   WalkContext m_Context;
