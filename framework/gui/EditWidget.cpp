@@ -142,6 +142,7 @@ CEditWidget::CEditWidget(const CImage& backImage, const CImage& caretImage, cons
       m_BackImage(new CImageWidget(backImage, std::wstring(), 0, 0)),
       m_CaretImage(new CImageWidget(caretImage, std::wstring(), 0, 0)) {
   m_Insets = insets;
+  m_Nuls = static_cast<std::size_t>(std::count(m_Text.begin(), m_Text.end(), L'\0'));
   Vector<float> size = m_BackImage->GetSize();
   if (m_Font) {
     size.X = std::max(size.X, static_cast<float>(m_Font->GetStringWidth(m_Text)) + insets.Left + insets.Right);
@@ -161,18 +162,67 @@ CEditWidget::~CEditWidget() = default;
 
 // ---- text model ---------------------------------------------------------------------------------
 
-std::wstring& CEditWidget::EditText() {
+void CEditWidget::ReplaceText(int pos, int removed, const wchar_t* inserted, int count) {
   ++m_TextGeneration;
-  return m_Text;
+  if (m_HistoryPos >= 1) {
+    // Widen the difference to the current state over the replaced range; what the widening takes
+    // in lies outside the old difference, so the state holds it as the text does.
+    if (m_PendingSame) {
+      m_PendingSame = false;
+      m_PendingAt = pos;
+      m_PendingLength = 0;
+      m_PendingBefore.clear();
+    }
+    const int start = std::min(m_PendingAt, pos);
+    const int oldEnd = m_PendingAt + m_PendingLength;
+    const int end = std::max(oldEnd, pos + removed);
+    if (start < m_PendingAt)
+      m_PendingBefore.insert(0, m_Text, static_cast<std::size_t>(start), static_cast<std::size_t>(m_PendingAt - start));
+    if (end > oldEnd)
+      m_PendingBefore.append(m_Text, static_cast<std::size_t>(oldEnd), static_cast<std::size_t>(end - oldEnd));
+    m_PendingAt = start;
+    m_PendingLength = end - start - removed + count;
+  }
+  const auto gone = m_Text.begin() + pos;
+  m_Nuls -= static_cast<std::size_t>(std::count(gone, gone + removed, L'\0'));
+  m_Nuls += static_cast<std::size_t>(std::count(inserted, inserted + count, L'\0'));
+  if (m_Nuls == 0 && m_Layout.IsFor(m_Font, false, 0)) {
+    m_Layout.Replace(m_Text, pos, removed, inserted, count);
+  } else {
+    m_Text.replace(static_cast<std::size_t>(pos), static_cast<std::size_t>(removed), inserted,
+                   static_cast<std::size_t>(count));
+    m_Layout.Invalidate();
+  }
+}
+
+void CEditWidget::AssignText(const std::wstring& text, std::size_t length) {
+  const std::size_t old = m_Text.size();
+  const std::size_t shorter = std::min(old, length);
+  std::size_t head = 0;
+  while (head < shorter && m_Text[head] == text[head]) ++head;
+  if (head == old && head == length) return;
+  std::size_t tail = 0;
+  while (tail < shorter - head && m_Text[old - 1 - tail] == text[length - 1 - tail]) ++tail;
+  ReplaceText(static_cast<int>(head), static_cast<int>(old - head - tail), text.data() + head,
+              static_cast<int>(length - head - tail));
+}
+
+bool CEditWidget::UseLayout() {
+  if (!m_Font || m_Nuls != 0) return false;
+  if (!m_Layout.IsFor(m_Font, false, 0)) m_Layout.Reset(m_Font, m_Text, false, 0);
+  return true;
 }
 
 void CEditWidget::SetText(const std::wstring& text) {
-  std::wstring cut = text;
-  if (m_MaxChars != 0 && cut.size() > m_MaxChars) cut.resize(m_MaxChars);
-  if (cut != m_Text) EditText().swap(cut);
+  if (&text == &m_Text) {
+    if (m_MaxChars != 0 && m_Text.size() > m_MaxChars)
+      ReplaceText(static_cast<int>(m_MaxChars), static_cast<int>(m_Text.size() - m_MaxChars), L"", 0);
+  } else {
+    AssignText(text, m_MaxChars != 0 ? std::min<std::size_t>(text.size(), m_MaxChars) : text.size());
+  }
   // A text set from outside may be shorter than the selection.
   ClampSelection();
-  PushHistory(m_Text);
+  PushHistory();
   SetCaretPos(m_Caret);
   UpdateScrollBars();
   // The bars' ranges only now include the new text: the caret's character is brought into view
@@ -180,15 +230,83 @@ void CEditWidget::SetText(const std::wstring& text) {
   ScrollToChar(m_Caret);
 }
 
-void CEditWidget::PushHistory(const std::wstring& text) {
-  if (!m_History.empty() && m_HistoryPos >= 1 && m_History[m_HistoryPos - 1] == text) return;
-  if (m_History.size() > kHistoryLimit) {
-    m_History.pop_front();
+void CEditWidget::PushHistory() {
+  if (m_HistoryPos >= 1 &&
+      (m_PendingSame ||
+       (m_PendingBefore.size() == static_cast<std::size_t>(m_PendingLength) &&
+        m_Text.compare(static_cast<std::size_t>(m_PendingAt), m_PendingBefore.size(), m_PendingBefore) == 0))) {
+    m_PendingSame = true;
+    return;
+  }
+  if (m_HistorySize > kHistoryLimit) {
+    if (!m_Steps.empty()) m_Steps.pop_front();
+    --m_HistorySize;
     if (m_HistoryPos > 0) --m_HistoryPos;
   }
-  m_History.erase(m_History.begin() + static_cast<std::ptrdiff_t>(m_HistoryPos), m_History.end());
-  m_History.push_back(text);
-  m_HistoryPos = m_History.size();
+  // The states after the current one go; the new state follows the current one.
+  m_Steps.resize(m_HistoryPos >= 1 ? m_HistoryPos - 1 : 0);
+  m_HistorySize = m_HistoryPos;
+  if (m_HistoryPos >= 1) {
+    HistoryStep step;
+    std::size_t at = static_cast<std::size_t>(m_PendingAt);
+    std::size_t before = m_PendingBefore.size(), after = static_cast<std::size_t>(m_PendingLength);
+    std::size_t head = 0;
+    while (head < before && head < after && m_PendingBefore[head] == m_Text[at + head]) ++head;
+    std::size_t tail = 0;
+    while (tail < before - head && tail < after - head &&
+           m_PendingBefore[before - 1 - tail] == m_Text[at + after - 1 - tail])
+      ++tail;
+    step.at = static_cast<int>(at + head);
+    step.before = m_PendingBefore.substr(head, before - head - tail);
+    step.after = m_Text.substr(at + head, after - head - tail);
+    m_Steps.push_back(std::move(step));
+  }
+  ++m_HistorySize;
+  m_HistoryPos = m_HistorySize;
+  m_PendingSame = true;
+}
+
+std::wstring CEditWidget::HistoryText(std::size_t index) const {
+  std::wstring text = m_Text;
+  if (m_HistoryPos == 0) return text;
+  if (!m_PendingSame)
+    text.replace(static_cast<std::size_t>(m_PendingAt), static_cast<std::size_t>(m_PendingLength), m_PendingBefore);
+  for (std::size_t k = m_HistoryPos - 1; k > index; --k) {
+    const HistoryStep& step = m_Steps[k - 1];
+    text.replace(static_cast<std::size_t>(step.at), step.after.size(), step.before);
+  }
+  for (std::size_t k = m_HistoryPos - 1; k < index; ++k) {
+    const HistoryStep& step = m_Steps[k];
+    text.replace(static_cast<std::size_t>(step.at), step.before.size(), step.after);
+  }
+  return text;
+}
+
+void CEditWidget::RebaseHistory(std::wstring text) {
+  // The whole text differs from the new current state until the text is set to it.
+  m_PendingSame = false;
+  m_PendingAt = 0;
+  m_PendingLength = Length();
+  m_PendingBefore = std::move(text);
+}
+
+const std::deque<std::wstring>& CEditWidget::GetHistory() const {
+  m_HistoryTexts.clear();
+  if (m_HistoryPos == 0) return m_HistoryTexts;
+  std::wstring text = HistoryText(m_HistoryPos - 1);
+  m_HistoryTexts.push_back(text);
+  for (std::size_t k = m_HistoryPos - 1; k > 0; --k) {
+    const HistoryStep& step = m_Steps[k - 1];
+    text.replace(static_cast<std::size_t>(step.at), step.after.size(), step.before);
+    m_HistoryTexts.push_front(text);
+  }
+  text = m_HistoryTexts.back();
+  for (std::size_t k = m_HistoryPos - 1; k + 1 < m_HistorySize; ++k) {
+    const HistoryStep& step = m_Steps[k];
+    text.replace(static_cast<std::size_t>(step.at), step.before.size(), step.after);
+    m_HistoryTexts.push_back(text);
+  }
+  return m_HistoryTexts;
 }
 
 void CEditWidget::ClampSelection() {
@@ -229,7 +347,8 @@ void CEditWidget::SetMultiLine(bool multiLine) {
 }
 
 void CEditWidget::OnTextChanged() {
-  if (CBaseWidget* owner = GetParent()) owner->OnChildAction(L"text_changed", this);
+  static const std::wstring textChanged = L"text_changed";
+  if (CBaseWidget* owner = GetParent()) owner->OnChildAction(textChanged, this);
 }
 
 int CEditWidget::Anchor() const { return m_Caret == m_SelEnd ? m_SelStart : m_SelEnd; }
@@ -247,7 +366,7 @@ void CEditWidget::MoveCaret(int to, bool extend) {
 void CEditWidget::EraseSelection() {
   ClampSelection();
   const int start = m_SelStart, end = m_SelEnd;
-  EditText().erase(static_cast<std::size_t>(start), static_cast<std::size_t>(end - start));
+  ReplaceText(start, end - start, L"", 0);
   m_SelStart = m_SelEnd = start;
   SetCaretPos(start);
 }
@@ -256,7 +375,7 @@ bool CEditWidget::OnChar(wchar_t ch, int /*keyFlags*/, int /*keyData*/, bool /*b
   if (!(CharClasses::Instance().IsGraph(ch) || ch == L' ' || ch == L'\n')) return false;
   if (HasSelection()) EraseSelection();
   if (m_MaxChars != 0 && m_Text.size() >= m_MaxChars) return false;
-  EditText().insert(static_cast<std::size_t>(m_Caret), 1, ch);
+  ReplaceText(m_Caret, 0, &ch, 1);
   SelectText(m_Caret + 1, m_Caret + 1);
   SetText(m_Text);
   SetCaretPos(m_Caret);
@@ -280,7 +399,7 @@ bool CEditWidget::OnKeyDown(int key, int keyFlags, int /*keyData*/, bool /*broad
         int from = m_Caret - 1;
         if (control)
           while (from > 0 && !classes.EndsWord(m_Text[static_cast<std::size_t>(from)])) --from;
-        EditText().erase(static_cast<std::size_t>(from), static_cast<std::size_t>(m_Caret - from));
+        ReplaceText(from, m_Caret - from, L"", 0);
         m_SelStart = m_SelEnd = from;
         SetCaretPos(from);
         SetText(m_Text);
@@ -297,7 +416,7 @@ bool CEditWidget::OnKeyDown(int key, int keyFlags, int /*keyData*/, bool /*broad
         int to = m_Caret + 1;
         if (control)
           while (to < Length() && !classes.EndsWord(m_Text[static_cast<std::size_t>(to)])) ++to;
-        EditText().erase(static_cast<std::size_t>(m_Caret), static_cast<std::size_t>(to - m_Caret));
+        ReplaceText(m_Caret, to - m_Caret, L"", 0);
         m_SelStart = m_SelEnd = m_Caret;
         SetText(m_Text);
       }
@@ -323,12 +442,12 @@ bool CEditWidget::OnKeyDown(int key, int keyFlags, int /*keyData*/, bool /*broad
       if (!ClipboardGet(pasted)) return true;
       if (!HasSelection()) {
         if (m_MaxChars == 0 || m_Text.size() < m_MaxChars)
-          EditText().insert(static_cast<std::size_t>(std::min(m_Caret, Length())), pasted);
+          ReplaceText(std::min(m_Caret, Length()), 0, pasted.data(), static_cast<int>(pasted.size()));
       } else {
         ClampSelection();
         const int start = m_SelStart, end = m_SelEnd;
         m_Caret = start;
-        EditText().replace(static_cast<std::size_t>(start), static_cast<std::size_t>(end - start), pasted);
+        ReplaceText(start, end - start, pasted.data(), static_cast<int>(pasted.size()));
       }
       m_SelStart = m_SelEnd = m_Caret;
       SetText(m_Text);
@@ -342,7 +461,7 @@ bool CEditWidget::OnKeyDown(int key, int keyFlags, int /*keyData*/, bool /*broad
         EraseSelection();
       } else {
         ClipboardSet(m_Text);
-        EditText().clear();
+        ReplaceText(0, Length(), L"", 0);
         m_SelStart = m_SelEnd = 0;
         SetCaretPos(0);
       }
@@ -356,15 +475,17 @@ bool CEditWidget::OnKeyDown(int key, int keyFlags, int /*keyData*/, bool /*broad
       return true;
     case KeyZ:
       if (CanUndo()) {
+        const std::wstring undone = HistoryText(m_HistoryPos - 2);
         --m_HistoryPos;
-        const std::wstring undone = m_History[m_HistoryPos - 1];
+        RebaseHistory(undone);
         SetText(undone);
       }
       return true;
     case KeyY:
       if (CanRedo()) {
+        const std::wstring redone = HistoryText(m_HistoryPos);
         ++m_HistoryPos;
-        const std::wstring redone = m_History[m_HistoryPos - 1];
+        RebaseHistory(redone);
         SetText(redone);
       }
       return true;
@@ -426,7 +547,9 @@ bool CEditWidget::CharCell(const Rect<int>& rect, int index, bool extraLineFeed,
   const Rect<int> origin(0, 0, rect.Width, rect.Height);
   Rect<int> cell;
   bool found;
-  if (extraLineFeed) {
+  if (UseLayout()) {
+    found = m_Layout.GetCharRect(m_Text, origin, flags, index, extraLineFeed, cell);
+  } else if (extraLineFeed) {
     const std::wstring measured = m_Text + L'\n';
     found = MeasuringLayout().GetCharRect(m_Font, measured.c_str(), origin, flags, 0, index, cell);
   } else {
@@ -521,7 +644,10 @@ void CEditWidget::UpdateScrollBars() {
   OnTextChanged();
   if (!m_HorzScroll && !m_VertScroll) return;
   Vector<int> extent;
-  if (m_Font) MeasuringLayout().GetTextSize(m_Font, m_Text.c_str(), GetTextRect(), GetTextFlags(), 0, extent);
+  if (UseLayout())
+    m_Layout.GetTextSize(extent);
+  else if (m_Font)
+    MeasuringLayout().GetTextSize(m_Font, m_Text.c_str(), GetTextRect(), GetTextFlags(), 0, extent);
   const Rect<int> R = GetTextRect();
   if (m_HorzScroll) {
     const float value = m_HorzScroll->GetValue();
@@ -620,7 +746,10 @@ void CEditWidget::Load(const wz::core::CSettingsGroup& element, const wz::core::
 
   wz::core::CResourceManager* resources = wz::core::GetResourceManager();
   m_Font = resources ? resources->GetFont(look.GetValue(L"font")) : nullptr;
-  if (element.IsValue(L"text")) EditText() = element.GetValue(L"text");
+  if (element.IsValue(L"text")) {
+    const std::wstring& text = element.GetValue(L"text");
+    AssignText(text, text.size());
+  }
   if (element.IsValue(L"max_chars")) m_MaxChars = static_cast<unsigned>(ReadIntAttribute(element, L"max_chars"));
   if (element.IsValue(L"multiline")) m_MultiLine = element.GetBoolValue(L"multiline");
   m_JustifyV = m_MultiLine ? gfx::TextFlagTop : gfx::TextFlagMiddle;

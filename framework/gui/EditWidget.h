@@ -7,6 +7,10 @@
 // bars along the bottom and right edges scroll the text. Every change of the text goes through
 // SetText, which sends "text_changed" to the owner.
 //
+// The edit keeps its text's line layout between changes and updates only the lines a change
+// reaches, so the caret's place and the bars' ranges after a typed character cost what the edited
+// line costs; the undo history keeps the differences between its states, not copies.
+//
 // The edit asks for mouse moves and releases as broadcasts, so a drag selection goes on and ends
 // outside it. Character classes (what may be typed, where words end) come from the user's locale
 // when it is a UTF-8 one, else from C.UTF-8.
@@ -19,6 +23,7 @@
 #include <string>
 
 #include "framework/core/Rect.h"
+#include "framework/graphics/TextRenderLayout.h"
 #include "framework/gui/ImageWidget.h"
 #include "framework/gui/ScrollWidget.h"
 
@@ -121,11 +126,12 @@ class CEditWidget : public CWidget {
   const CImageWidgetPtrT& GetCaretImage() const { return m_CaretImage; }
   const CScrollWidgetPtrT& GetHorzScroll() const { return m_HorzScroll; }
   const CScrollWidgetPtrT& GetVertScroll() const { return m_VertScroll; }
-  // The history: its texts, oldest first, and the number up to the current one.
-  const std::deque<std::wstring>& GetHistory() const { return m_History; }
+  // The history: its texts, oldest first (built from the kept differences on each call), and the
+  // number up to the current one.
+  const std::deque<std::wstring>& GetHistory() const;
   std::size_t GetHistoryPos() const { return m_HistoryPos; }
-  bool CanUndo() const { return !m_History.empty() && m_HistoryPos >= 2; }
-  bool CanRedo() const { return !m_History.empty() && m_HistoryPos < m_History.size(); }
+  bool CanUndo() const { return m_HistorySize != 0 && m_HistoryPos >= 2; }
+  bool CanRedo() const { return m_HistorySize != 0 && m_HistoryPos < m_HistorySize; }
 
  private:
   // A laid-out character cell relative to the text rectangle's origin, remembered for the text
@@ -138,12 +144,30 @@ class CEditWidget : public CWidget {
     wz::misc::Rect<int> cell;
   };
 
+  // One step of the history: the later state is the earlier one with `before` at `at` replaced
+  // by `after`.
+  struct HistoryStep {
+    int at = 0;
+    std::wstring before;
+    std::wstring after;
+  };
+
   // The cell of the character at the index laid out in `rect`; with `extraLineFeed` a line feed
   // is laid out after the text. False when the layout has no such cell.
   bool CharCell(const wz::misc::Rect<int>& rect, int index, bool extraLineFeed, wz::misc::Rect<int>& out);
-  // The text for in-place edits (the measured cells no longer hold).
-  std::wstring& EditText();
-  void PushHistory(const std::wstring& text);
+  // Every change of the text: `removed` characters at `pos` replaced by `count` characters at
+  // `inserted` (not inside the text), the kept layout and the history's difference updated.
+  void ReplaceText(int pos, int removed, const wchar_t* inserted, int count);
+  // The text becomes the first `length` characters of `text` (changing only what differs).
+  void AssignText(const std::wstring& text, std::size_t length);
+  // Whether the kept layout can answer (a font, no NUL in the text); lays the text out if needed.
+  bool UseLayout();
+  // Adds the text as the newest state unless the current state holds it already.
+  void PushHistory();
+  // The history's state at `index`.
+  std::wstring HistoryText(std::size_t index) const;
+  // The current state is now `text` (after an undo or redo moved the position).
+  void RebaseHistory(std::wstring text);
   // Selection end the caret is not on (the caret itself with no selection).
   int Anchor() const;
   // After a caret move: the selection spans the anchor and the caret with Shift, else it
@@ -171,8 +195,20 @@ class CEditWidget : public CWidget {
   std::array<wz::graphics::Color, 3> m_Colors;
   int m_JustifyH;
   int m_JustifyV;
-  std::deque<std::wstring> m_History;
+  // States: m_Steps[k] leads from state k to state k + 1; the current state (m_HistoryPos - 1)
+  // differs from the text only in m_PendingLength characters at m_PendingAt, which are
+  // m_PendingBefore in that state (nothing differs while m_PendingSame).
+  std::deque<HistoryStep> m_Steps;
+  std::size_t m_HistorySize = 0;
   std::size_t m_HistoryPos = 0;
+  bool m_PendingSame = true;
+  int m_PendingAt = 0;
+  int m_PendingLength = 0;
+  std::wstring m_PendingBefore;
+  mutable std::deque<std::wstring> m_HistoryTexts;
+  // The text's lines, kept while the text holds no NUL (the layout stops at one).
+  wz::graphics::CTextRenderLayout m_Layout;
+  std::size_t m_Nuls = 0;
   CImageWidgetPtrT m_BackImage;
   CImageWidgetPtrT m_CaretImage;
   CScrollWidgetPtrT m_HorzScroll;
