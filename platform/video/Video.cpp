@@ -193,6 +193,8 @@ struct CDeviceSurface::Backend {
   SDL_ScaleMode scale = SDL_ScaleModeNearest;
   // Some texel of the uploaded top level has an alpha other than 0 and 255.
   bool translucent = false;
+  // Every texel of the uploaded top level has alpha 255.
+  bool opaque = false;
 };
 
 namespace {
@@ -388,6 +390,7 @@ bool CDevice::BindTexture(CDeviceSurface* surface, void*& result) {
       const std::uint32_t a = p >> 24;
       return a != 0 && a != 255;
     });
+    be.opaque = std::all_of(top.pixels.begin(), top.pixels.end(), [](std::uint32_t p) { return (p >> 24) == 255u; });
     if (pad) {
       const int w = top.width;
       const int h = top.height;
@@ -900,6 +903,12 @@ bool CDevice::RecordCall(FrameCall call, const ScreenVertex* vertices) {
   if (call.count > 0) m_Vertices.insert(m_Vertices.end(), vertices, vertices + call.count);
   call.cover = CoversTarget(call, m_Vertices.data() + call.first);
   m_Calls.push_back(call);
+  // Waiting pays only where the back buffer may hold the frame already: after a frame that was
+  // kept. The first frame after any other is drawn as it comes (and kept for the next).
+  if (!m_LastValid && m_Pending + 1 == m_Calls.size()) {
+    m_Pending = m_Calls.size();
+    return false;
+  }
   return true;
 }
 
@@ -1043,6 +1052,7 @@ Result CDevice::DrawNow(Primitive type, const ScreenVertex* vertices, int count)
   // texels (the blitter of that one case rounds differently).
   const bool copies = software && tex && m_CopyQuads;
   bool whiteDiffers = false;
+  bool plainCopies = false;
   // The other upright quads are drawn as spans straight into the target, from the surface's own
   // pixels: those are held under the surface's lock meanwhile (so that no other thread starts
   // writing them), and only while they are what the backend's texture holds.
@@ -1055,6 +1065,9 @@ Result CDevice::DrawNow(Primitive type, const ScreenVertex* vertices, int count)
     CDeviceSurface::Backend& be = m_Texture->GetBackend();
     texels = std::unique_lock<std::mutex>(be.lock);
     whiteDiffers = m_Blend == Blend::Normal && be.translucent;
+    // An opaque texture in normal blending over a target without alpha overwrites what it covers:
+    // copied without blending, the same pixels for less.
+    plainCopies = m_Blend == Blend::Normal && be.opaque && spanTarget && !target.alpha;
     const CDeviceSurface::Level& top = m_Texture->m_Levels[0];
     spans = spanTarget && !be.dirty && !(top.locked && top.lockMode == LockMode::WriteOnly);
     if (!spans) texels.unlock();
@@ -1067,6 +1080,7 @@ Result CDevice::DrawNow(Primitive type, const ScreenVertex* vertices, int count)
   const int texWidth = m_Texture ? m_Texture->GetWidth() : 0;
   const int texHeight = m_Texture ? m_Texture->GetHeight() : 0;
   bool modulated = false;
+  bool unblended = false;
   bool filled = false;
   int pending = 0;  // first triangle vertex not yet sent
   for (int i = 0; i < count; i += 3) {
@@ -1079,6 +1093,10 @@ Result CDevice::DrawNow(Primitive type, const ScreenVertex* vertices, int count)
     const bool fill = !copy && !spanned && fills && AsFill(vertices + i, dst);
     if (!copy && !spanned && !fill) continue;
     if (pending < i) {
+      if (unblended) {
+        SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_BLEND);
+        unblended = false;
+      }
       if (modulated) {
         SDL_SetTextureColorMod(tex, 255, 255, 255);
         SDL_SetTextureAlphaMod(tex, 255);
@@ -1108,6 +1126,11 @@ Result CDevice::DrawNow(Primitive type, const ScreenVertex* vertices, int count)
     }
     queued = true;
     if (copy) {
+      const bool plain = plainCopies && (c >> 24) == 0xFFu;
+      if (plain != unblended) {
+        SDL_SetTextureBlendMode(tex, plain ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
+        unblended = plain;
+      }
       SDL_SetTextureColorMod(tex, static_cast<Uint8>(c >> 16), static_cast<Uint8>(c >> 8), static_cast<Uint8>(c));
       SDL_SetTextureAlphaMod(tex, static_cast<Uint8>(c >> 24));
       modulated = true;
@@ -1123,6 +1146,7 @@ Result CDevice::DrawNow(Primitive type, const ScreenVertex* vertices, int count)
     pending = i + 3;
   }
   if (filled) SDL_SetRenderDrawBlendMode(r, drawBlend);
+  if (unblended) SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_BLEND);
   if (modulated) {
     SDL_SetTextureColorMod(tex, 255, 255, 255);
     SDL_SetTextureAlphaMod(tex, 255);

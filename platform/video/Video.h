@@ -240,8 +240,9 @@ class CDevice {
   std::uint64_t GetQuadCopyCount() const { return m_CopyCount; }
   // Quads drawn as spans since the device was made.
   std::uint64_t GetQuadSpanCount() const { return m_SpanCount; }
-  // A still frame is drawn once. The draws of a frame wait until it is shown (or read back, or a
-  // texture they read is written or destroyed); then what a later draw covers whole (a clear, an
+  // A still frame is drawn once. After a frame that was kept (one that began with a clear or an
+  // opaque quad over the whole back buffer), the draws of a frame wait until it is shown (or read
+  // back, or a texture they read is written or destroyed); then what a later draw covers whole (a clear, an
   // opaque quad over the whole back buffer) is left out, and when what remains is the same as the
   // last frame's (the same vertices, states and textures, none written since) and the back buffer
   // still holds that frame, nothing is drawn, and a window drawn by the software renderer, which
