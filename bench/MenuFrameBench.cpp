@@ -6,9 +6,10 @@
 // main menu the program opens on, and the difficulty dialog over a paused game (a new game of the
 // first campaign; the level asks for the difficulty).
 //   BM_MainMenu, BM_DifficultyDialog            the still screen as the program draws it
-//   BM_MainMenuDrawn, BM_DifficultyDialogDrawn  the same with the device's frame reuse off: every
-//                                               frame drawn in full (what a screen that changes
-//                                               costs, e.g. while a button fades)
+//   BM_MainMenuDrawn, BM_DifficultyDialogDrawn  the same drawn every frame, as when something on
+//                                               it changes (a window event before each frame tells
+//                                               the device the window may have lost its picture):
+//                                               what the window covers is still left out
 //   BM_SdlMainMenu, BM_SdlDifficultyDialog      a plain SDL2 program on SDL's software renderer
 //                                               drawing the same picture the way a competent SDL
 //                                               programmer would: the window picture, which never
@@ -231,16 +232,24 @@ bool Show(Shown screen) {
   return true;
 }
 
-void RunGame(benchmark::State& state, Shown screen, bool reuse) {
+void ExposeWindow() {
+  SDL_Event e{};
+  e.type = SDL_WINDOWEVENT;
+  e.window.event = SDL_WINDOWEVENT_EXPOSED;
+  SDL_PushEvent(&e);
+}
+
+void RunGame(benchmark::State& state, Shown screen, bool drawn) {
   if (!Show(screen)) return state.SkipWithError("the screen did not show");
   Game& game = *g_Game;
-  game.Device()->SetFrameReuse(reuse);
   for (int i = 0; i < 3; ++i) game.Frame();
   const std::uint64_t reused = game.Device()->GetReusedFrameCount();
-  for (auto _ : state) game.Frame();
+  for (auto _ : state) {
+    if (drawn) ExposeWindow();
+    game.Frame();
+  }
   state.counters["reused"] = benchmark::Counter(
       static_cast<double>(game.Device()->GetReusedFrameCount() - reused) / static_cast<double>(state.iterations()));
-  game.Device()->SetFrameReuse(true);
 }
 
 void RunPlain(benchmark::State& state, const Screen& screen) {
@@ -249,11 +258,11 @@ void RunPlain(benchmark::State& state, const Screen& screen) {
   for (auto _ : state) plain.Frame();
 }
 
-void BM_MainMenu(benchmark::State& state) { RunGame(state, Shown::kMainMenu, true); }
-void BM_MainMenuDrawn(benchmark::State& state) { RunGame(state, Shown::kMainMenu, false); }
+void BM_MainMenu(benchmark::State& state) { RunGame(state, Shown::kMainMenu, false); }
+void BM_MainMenuDrawn(benchmark::State& state) { RunGame(state, Shown::kMainMenu, true); }
 void BM_SdlMainMenu(benchmark::State& state) { RunPlain(state, MainMenu()); }
-void BM_DifficultyDialog(benchmark::State& state) { RunGame(state, Shown::kDifficultyDialog, true); }
-void BM_DifficultyDialogDrawn(benchmark::State& state) { RunGame(state, Shown::kDifficultyDialog, false); }
+void BM_DifficultyDialog(benchmark::State& state) { RunGame(state, Shown::kDifficultyDialog, false); }
+void BM_DifficultyDialogDrawn(benchmark::State& state) { RunGame(state, Shown::kDifficultyDialog, true); }
 void BM_SdlDifficultyDialog(benchmark::State& state) { RunPlain(state, DifficultyDialog()); }
 
 BENCHMARK(BM_MainMenu)->Unit(benchmark::kMicrosecond);
@@ -274,14 +283,20 @@ bool SamePicture(Shown screen, const Screen& plainScreen, const char* name) {
   if (!plain.Open(plainScreen)) return false;
   plain.Frame();
   const std::vector<std::uint32_t> want = plain.Pixels();
+  // Drawn every frame with nothing left out, drawn with what the window covers left out, and
+  // reused.
   bool same = true;
-  for (bool reuse : {false, true}) {
-    game.Device()->SetFrameReuse(reuse);
-    for (int i = 0; i < 3; ++i) game.Frame();
+  for (int way = 0; way < 3; ++way) {
+    game.Device()->SetFrameReuse(way != 0);
+    for (int i = 0; i < 3; ++i) {
+      if (way == 1) ExposeWindow();
+      game.Frame();
+    }
     const std::size_t differ = Differing(game.Pixels(), want);
     if (differ != 0) {
-      std::fprintf(stderr, "menu_frame_bench: %s (frame reuse %s): %zu pixels differ from the plain program's\n",
-                   name, reuse ? "on" : "off", differ);
+      const char* ways[] = {"drawn whole", "drawn", "reused"};
+      std::fprintf(stderr, "menu_frame_bench: %s (%s): %zu pixels differ from the plain program's\n", name,
+                   ways[way], differ);
       same = false;
     }
   }
