@@ -40,6 +40,7 @@ void CTextRenderLayout::Reset(const CFont* font, const std::wstring& text, bool 
   m_Lines.clear();
   m_Widest = LLONG_MIN;
   m_WidestKnown = true;
+  for (Cursor& cursor : m_Cursors) cursor.Line = -1;
   if (!font) return;
   const int length = static_cast<int>(text.size());
   for (int s = 0; s < length;) {
@@ -139,6 +140,7 @@ void CTextRenderLayout::Replace(std::wstring& text, int pos, int removed, const 
       line.Break.End += delta;
       line.Break.Next += delta;
       line.Break.ScanEnd += delta;
+      AdjustCursors(index, pos, delta, index + 1, INT_MAX);
       if (delta != 0) {
         for (auto it = m_Lines.begin() + index + 1; it != m_Lines.end(); ++it) {
           it->Start += delta;
@@ -197,6 +199,8 @@ void CTextRenderLayout::Replace(std::wstring& text, int pos, int removed, const 
     }
   }
   const int end = joined ? old : count;
+  // Lines before `first` keep their places; the line `first` keeps its start.
+  AdjustCursors(first, pos, delta, INT_MAX, first + 1);
   for (int i = first; i < end && m_WidestKnown; ++i)
     if (m_Lines[static_cast<std::size_t>(i)].Break.Width >= m_Widest) m_WidestKnown = false;
   for (int i = end; i < count; ++i) {
@@ -215,26 +219,60 @@ void CTextRenderLayout::Replace(std::wstring& text, int pos, int removed, const 
   for (const LineRecord& line : fresh) NoteWidth(line.Break.Width);
 }
 
+void CTextRenderLayout::AdjustCursors(int line, int pos, int delta, int shiftFrom, int dropFrom) {
+  for (Cursor& cursor : m_Cursors) {
+    if (cursor.Line < 0) continue;
+    if (cursor.Line >= dropFrom || (cursor.Line == line && cursor.Index > pos)) {
+      cursor.Line = -1;
+    } else if (cursor.Line >= shiftFrom) {
+      cursor.Index += delta;
+    }
+  }
+}
+
 long long CTextRenderLayout::OffsetInLine(const std::wstring& text, int line, int index) const {
   const LineRecord& record = m_Lines[static_cast<std::size_t>(line)];
   const CFont& font = *m_Font;
   const wchar_t* chars = text.data();
   long long x = 0;
   wchar_t previous = 0;
+  int from = record.Start;
+  Cursor* base = nullptr;
+  for (Cursor& cursor : m_Cursors) {
+    if (cursor.Line == line && cursor.Index <= index && cursor.Index >= from) {
+      from = cursor.Index;
+      base = &cursor;
+    }
+  }
+  if (base) {
+    x = base->X;
+    previous = base->Previous;
+  }
   if (!font.HasKerning()) {
     const long long gap = font.GetSymbolGap();
-    for (int p = record.Start; p < index; ++p) {
-      if (const Glyph* glyph = font.GetGlyph(chars[p])) x += glyph->Width + gap;
+    for (int p = from; p < index; ++p) {
+      if (const Glyph* glyph = font.GetGlyph(chars[p])) {
+        x += glyph->Width + gap;
+        previous = chars[p];
+      }
     }
-    return x;
+  } else {
+    for (int p = from; p < index; ++p) {
+      const Glyph* glyph = font.GetGlyph(chars[p]);
+      if (!glyph) continue;
+      x += Advance(glyph, previous);
+      previous = chars[p];
+    }
   }
-  for (int p = record.Start; p < index; ++p) {
-    const Glyph* glyph = font.GetGlyph(chars[p]);
-    if (!glyph) continue;
-    x += Advance(glyph, previous);
-    previous = chars[p];
+  if (!base || base->Index != index) {
+    Cursor& slot = m_Cursors[m_NextCursor];
+    m_NextCursor = (m_NextCursor + 1) % 2;
+    slot.Line = line;
+    slot.Index = index;
+    slot.X = x;
+    slot.Previous = previous;
   }
-  if (index < record.Break.End && chars[index] != L'\n') {
+  if (font.HasKerning() && index < record.Break.End && chars[index] != L'\n') {
     if (const Glyph* glyph = font.GetGlyph(chars[index])) x += glyph->GetKerning(previous);
   }
   return x;

@@ -59,8 +59,13 @@ class CTextRenderLayout {
   // Advance of one glyph after `previous` (0 without glyph).
   long long Advance(const Glyph* glyph, wchar_t previous) const;
   // The in-line offset of the character at `index` of line `line` (kerning after the character
-  // before it included when it has a glyph).
+  // before it included when it has a glyph). Starts from the nearest remembered offset before the
+  // index on that line, and remembers this one.
   long long OffsetInLine(const std::wstring& text, int line, int index) const;
+  // After a change at `pos`: remembered offsets behind it on the same line are dropped, those on
+  // later lines (from `shiftFrom`) move by `delta`, and with `dropFrom` those on lines from there on
+  // are dropped.
+  void AdjustCursors(int line, int pos, int delta, int shiftFrom, int dropFrom);
   // The advance of a run walked after `previous`; `last` gets its last glyph character (else
   // `previous`).
   long long RunAdvance(const wchar_t* run, int count, wchar_t previous, wchar_t& last) const;
@@ -71,6 +76,15 @@ class CTextRenderLayout {
   // The lines CTextRender counts for vertical alignment.
   long long AlignmentLineCount(bool extraLineFeed) const;
 
+  // A remembered in-line offset: the advance of [line start, Index) and the last glyph character
+  // before Index (the next kerning's key).
+  struct Cursor {
+    int Line = -1;
+    int Index = 0;
+    long long X = 0;
+    wchar_t Previous = 0;
+  };
+
   const CFont* m_Font = nullptr;
   unsigned long long m_Generation = 0;
   bool m_Wrap = false;
@@ -79,6 +93,9 @@ class CTextRenderLayout {
   // The widest line's raw advance; recomputed on demand after the widest line narrowed.
   mutable long long m_Widest = 0;
   mutable bool m_WidestKnown = true;
+  // Typing asks for the cells beside the caret again and again: two remembered offsets.
+  mutable Cursor m_Cursors[2];
+  mutable int m_NextCursor = 0;
 };
 
 }  // namespace wz::graphics
