@@ -195,10 +195,17 @@ Vector<float> CPhysicsBody::GetOriginOffset() const {
 }
 
 void CPhysicsBody::GetTransform(wz::misc::Matrix<float>& out) const {
+  // Translation(-offset) x rotation x translation(position), without the two full products
+  // (every frame for every brick drawn): the same operations on the elements that are not 0 or 1,
+  // in the same order, so the same bits.
   const Vector<float> offset = GetOriginOffset();
   const Vector<float> position = GetPosition();
-  out = wz::misc::MatrixTranslation(-offset.X, -offset.Y) * GetOrientation() *
-        wz::misc::MatrixTranslation(position.X, position.Y);
+  const float angle = GetAngle();
+  const float c = std::cos(angle);
+  const float s = std::sin(angle);
+  const float x = -offset.X * c + -offset.Y * -s;
+  const float y = -offset.X * s + -offset.Y * c;
+  out = wz::misc::Matrix<float>(c, s, 0.0f, -s, c, 0.0f, x + position.X, y + position.Y, 1.0f);
 }
 
 Vector<float> CPhysicsBody::GetPosition() const {
