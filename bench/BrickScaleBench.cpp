@@ -13,6 +13,9 @@
 //   BM_Draw/cold         the same when nothing of the still bricks' drawing is kept from the frame
 //                        before (an untimed frame drew every shadow as it is): all of it is made
 //                        again
+//   BM_Draw/hit          a brick changes its picture (as when hit), then the two frames drawn until
+//                        it is kept again (in one iteration): its run is drawn shadow by shadow
+//                        while it changes and composed again once it is still
 //   BM_Draw/baseline     a plain SDL2 program on its own software renderer drawing the same frame:
 //                        every picture a copy to whole pixels (the orbs, the ball, the bricks), the
 //                        still bricks' shadows composed once into a target texture that each frame
@@ -213,6 +216,11 @@ class Scene : public wz::bench::GameScene {
   void Draw() { DrawLevel(*level); }
 
   q5::CLevel& Level() { return *level; }
+  // Brick i shows its picture of one hit point less (or again its full one), as when it is hit.
+  void ChangePicture(std::size_t i) {
+    q5::CBrick* brick = bricks[i];
+    brick->SetHp(brick->GetHp() == brick->GetMaxHp() ? std::max(1, brick->GetMaxHp() - 1) : brick->GetMaxHp());
+  }
   // Where the picture lands in window pixels (its quad's corners, the rasteriser's centres on
   // whole coordinates) under the transforms, applied in turn, as the renderer places it.
   bool Placed(const wz::graphics::CImage& image, std::initializer_list<wz::misc::Matrix<float>> transforms,
@@ -608,6 +616,25 @@ void BM_DrawCold(benchmark::State& state) {
   state.counters["kept"] = static_cast<double>(sized->scene->Level().GetStillShadows().GetKeptCount());
 }
 
+void BM_DrawHit(benchmark::State& state) {
+  Sized* sized = Usable(state);
+  if (!sized) return;
+  std::size_t next = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    sized->scene->Step();
+    next = (next + 997) % sized->scene->bricks.size();
+    sized->scene->ChangePicture(next);
+    state.ResumeTiming();
+    sized->scene->Draw();
+    state.PauseTiming();
+    sized->scene->Step();
+    state.ResumeTiming();
+    sized->scene->Draw();
+  }
+  state.counters["kept"] = static_cast<double>(sized->scene->Level().GetStillShadows().GetKeptCount());
+}
+
 void BM_DrawBaseline(benchmark::State& state) {
   Sized* sized = Usable(state);
   if (!sized) return;
@@ -624,6 +651,7 @@ BENCHMARK(BM_FrameProject)->Name("BM_Frame/project")->Apply(Sizes);
 BENCHMARK(BM_FrameBaseline)->Name("BM_Frame/baseline")->Apply(Sizes);
 BENCHMARK(BM_DrawProject)->Name("BM_Draw/project")->Apply(Sizes);
 BENCHMARK(BM_DrawCold)->Name("BM_Draw/cold")->Apply(Sizes);
+BENCHMARK(BM_DrawHit)->Name("BM_Draw/hit")->Apply(Sizes);
 BENCHMARK(BM_DrawBaseline)->Name("BM_Draw/baseline")->Apply(Sizes);
 
 BENCHMARK_MAIN();

@@ -152,13 +152,37 @@ void CStillShadows::Draw(wz::graphics::CRenderer* renderer, const std::list<CRen
                m_Runs.end());
 }
 
+namespace {
+
+// Whether a run ends at the object: about one object in kChunk, chosen by the object itself, so
+// that the runs' ends stay where they are when objects before them come or go.
+bool EndsRun(const CRenderable* object) {
+  const std::uint64_t h = static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(object) >> 4) *
+                          0x9E3779B97F4A7C15ull;
+  return (h >> 40) % CStillShadows::kChunk == 0;
+}
+
+}  // namespace
+
 void CStillShadows::DrawSegment(wz::graphics::CRenderer* renderer, const CDirectionalLight& light) {
-  if (m_Segment.empty()) return;
+  std::size_t first = 0;
+  for (std::size_t i = 0; i < m_Segment.size(); ++i)
+    if (i + 1 == m_Segment.size() || EndsRun(m_Segment[i])) {
+      DrawRun(renderer, light, first, i + 1);
+      first = i + 1;
+    }
+  m_Segment.clear();
+}
+
+void CStillShadows::DrawRun(wz::graphics::CRenderer* renderer, const CDirectionalLight& light, std::size_t first,
+                            std::size_t end) {
+  m_Objects.assign(m_Segment.begin() + static_cast<std::ptrdiff_t>(first),
+                   m_Segment.begin() + static_cast<std::ptrdiff_t>(end));
   Run* run = nullptr;
-  if (m_OneToOne && m_Segment.size() >= kMinRun) {
-    run = Find(m_Segment);
+  if (m_OneToOne && m_Objects.size() >= kMinRun) {
+    run = Find(m_Objects);
     if (!run) {
-      m_Runs.push_back(Compose(renderer, m_Segment, light));
+      m_Runs.push_back(Compose(renderer, m_Objects, light));
       run = m_Runs.back().get();
       ++m_Composed;
     }
@@ -166,11 +190,10 @@ void CStillShadows::DrawSegment(wz::graphics::CRenderer* renderer, const CDirect
   }
   if (run && run->usable) {
     DrawLayers(renderer, *run);
-    m_KeptLast += m_Segment.size();
+    m_KeptLast += m_Objects.size();
   } else {
-    for (CRenderable* object : m_Segment) object->RenderShadow(renderer);
+    for (CRenderable* object : m_Objects) object->RenderShadow(renderer);
   }
-  m_Segment.clear();
 }
 
 CStillShadows::Run* CStillShadows::Find(const std::vector<CRenderable*>& objects) {

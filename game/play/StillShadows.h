@@ -2,7 +2,8 @@
 // The level's shadow pass, with the shadows of bricks that stand still kept between frames.
 //
 // The pass draws every object's shadow in draw-list order. A run of at least kMinRun consecutive
-// bricks whose shadows stood still since the last frame (CBrick::IsShadowStill) is drawn from
+// bricks whose shadows stood still since the last frame (CBrick::IsShadowStill), cut at about one
+// brick in kChunk, is drawn from
 // layers composed once: black pictures whose alpha is what each shadow takes away from the pixels
 // under it. A shadow blends a pixel d into (255 - a) x d / 255 (the device's arithmetic, a its
 // alpha), and so does a black texel of alpha a: a layer in which no two shadows of the run overlap
@@ -41,6 +42,9 @@ class CDirectionalLight;
 class CStillShadows {
  public:
   static constexpr std::size_t kMinRun = 16;
+  // Runs end at about one still brick in kChunk (chosen by the brick, not by its place in the
+  // list), so that a brick that changes makes only its own run be composed again.
+  static constexpr std::size_t kChunk = 256;
 
   CStillShadows();
   ~CStillShadows();
@@ -83,7 +87,9 @@ class CStillShadows {
     int shadowAlpha;
   };
 
+  // The still bricks gathered, cut into runs.
   void DrawSegment(wz::graphics::CRenderer* renderer, const CDirectionalLight& light);
+  void DrawRun(wz::graphics::CRenderer* renderer, const CDirectionalLight& light, std::size_t first, std::size_t end);
   Run* Find(const std::vector<CRenderable*>& objects);
   std::unique_ptr<Run> Compose(wz::graphics::CRenderer* renderer, const std::vector<CRenderable*>& objects,
                                const CDirectionalLight& light);
@@ -93,6 +99,7 @@ class CStillShadows {
   // The pixels put back after the last composing.
   Layer m_Restore;
   std::vector<CRenderable*> m_Segment;
+  std::vector<CRenderable*> m_Objects;
   FrameKey m_Key{};
   bool m_HasKey = false;
   bool m_OneToOne = false;

@@ -200,6 +200,31 @@ TEST_F(StillShadows, AnotherWindowSizeDrawsEveryShadowAsItIs) {
   ExpectSameAsDrawnEachTime("one to one again", 48);
 }
 
+TEST_F(StillShadows, AChangedBrickComposesOnlyItsOwnRunAgain) {
+  MakeLevel(kLight);
+  // 1,200 more bricks of 5 x 3 in rows of 40 below the others: several runs.
+  for (int i = 0; i < 1200; ++i)
+    AddBrick(8.25f + 6.0f * static_cast<float>(i % 40), 95.25f + 3.0f * static_cast<float>(i / 40))
+        ->SetSize(wz::misc::Vector<float>(5.0f, 2.0f));
+  Draw(true);
+  ExpectSameAsDrawnEachTime("many runs", 1200);
+  const std::uint64_t runs = level->GetStillShadows().GetComposeCount();
+  EXPECT_GT(runs, 2u) << "cut into runs";
+  // A hit brick: its run is drawn shadow by shadow in the frame it changes (the pieces around it
+  // composed), then composed again once still; the other runs stay kept.
+  BrickNumber(600)->SetHp(1);
+  const std::uint64_t before = level->GetStillShadows().GetComposeCount();
+  const std::vector<std::uint32_t> changed = Draw(true);
+  const std::vector<std::uint32_t> kept = Draw(true);
+  const std::uint64_t composed = level->GetStillShadows().GetComposeCount() - before;
+  EXPECT_GE(composed, 1u);
+  EXPECT_LE(composed, 3u);
+  EXPECT_GE(level->GetStillShadows().GetKeptCount(), 1200u);
+  const std::vector<std::uint32_t> plain = Draw(false);
+  EXPECT_EQ(Differing(plain, changed), 0u);
+  EXPECT_EQ(Differing(plain, kept), 0u);
+}
+
 TEST_F(StillShadows, StillBricksSleepInTheEngineAndBallsStillHitThem) {
   MakeLevel(kLight);
   CPhysicsManager::Instance().Simulate(20.0f);
