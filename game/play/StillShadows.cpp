@@ -275,8 +275,20 @@ std::unique_ptr<CStillShadows::Run> CStillShadows::Compose(wz::graphics::CRender
   whole.Point(1) = Vector<float>(static_cast<float>(rx1), static_cast<float>(ry0));
   whole.Point(2) = Vector<float>(static_cast<float>(rx1), static_cast<float>(ry1));
   whole.Point(3) = Vector<float>(static_cast<float>(rx0), static_cast<float>(ry1));
-  for (int g = 0; g < groups && black; ++g) {
+  // Where the white lands: a clip (the level's widget may clip its drawing) keeps it, and the
+  // shadows, from the rest, which no shadow darkens.
+  std::vector<std::uint8_t> reached(area, 0);
+  {
     {
+      ScreenSpace screen(renderer);
+      renderer->RenderFilledPoly4(whole, kWhite);
+    }
+    renderer->FlushBatch();
+    if (!renderer->GrabBackBuffer(seen, gw, gh, region) || gw != w || gh != h) black = false;
+    for (std::size_t p = 0; black && p < area; ++p) reached[p] = (seen[p] & 0xFFFFFFu) == 0xFFFFFFu;
+  }
+  for (int g = 0; g < groups && black; ++g) {
+    if (g > 0) {
       ScreenSpace screen(renderer);
       renderer->RenderFilledPoly4(whole, kWhite);
     }
@@ -290,6 +302,10 @@ std::unique_ptr<CStillShadows::Run> CStillShadows::Compose(wz::graphics::CRender
     std::vector<std::uint8_t>& a = alphas[static_cast<std::size_t>(g)];
     a.resize(area);
     for (std::size_t p = 0; p < area; ++p) {
+      if (!reached[p]) {
+        a[p] = 0;
+        continue;
+      }
       const std::uint32_t px = seen[p];
       const std::uint32_t b = px & 0xFF;
       // A shadow takes the same from every channel of white; anything else is not a shadow.

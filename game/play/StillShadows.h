@@ -12,7 +12,7 @@
 //
 // A run is composed on the back buffer by the device itself: each group of shadows that do not
 // overlap is drawn over white, read back (255 - what is left is its alpha), and the pixels that
-// were there are put back. A run whose bricks change (move, change picture, colour or size, gain
+// were there are put back; pixels a clip keeps the white from are pixels no shadow reaches either. A run whose bricks change (move, change picture, colour or size, gain
 // an effect or die) is a different run: it is drawn shadow by shadow while it changes and composed
 // again once still. Every kept run is dropped when the renderer's transform, colour or size, or the
 // light's direction, distance or alpha change, and runs a frame does not use are dropped. Without a

@@ -99,8 +99,11 @@ class StillShadows : public DrawScene {
   std::vector<std::uint32_t> Draw(bool keeping) {
     CStillShadows::SetKeeping(keeping);
     Frame([&] {
+      renderer->PushState();
+      if (clip.Width > 0.0f) renderer->SetClipPoly(wz::misc::Poly4FromRect(clip));
       level->DrawBackground(renderer.get());
       level->Render(renderer.get());
+      renderer->PopState();
     }, wz::graphics::Color(40, 90, 200));
     return pixels;
   }
@@ -125,6 +128,8 @@ class StillShadows : public DrawScene {
 
   CPlayer player;
   std::unique_ptr<CLevel> level;
+  // A clip around the level's drawing, as a widget that clips its drawing sets; none when empty.
+  wz::misc::Rect<float> clip;
 };
 
 const char kLight[] = "<dir_light color=\"-1\" dir_x=\"0.6\" dir_y=\"0.8\" shadow_dist=\"6\" shadow_alpha=\"120\"/>";
@@ -184,6 +189,13 @@ TEST_F(StillShadows, OverlappingShadowsOfAnIntegralOffsetAndAnOpaqueShadowKeepTh
   MakeLevel("<dir_light color=\"-1\" dir_x=\"0.6\" dir_y=\"0.8\" shadow_dist=\"5\" shadow_alpha=\"255\"/>");
   Draw(true);
   ExpectSameAsDrawnEachTime("opaque, whole pixels", 48);
+}
+
+TEST_F(StillShadows, ShadowsUnderAClipAreKeptAsTheyAreDrawn) {
+  MakeLevel(kLight);
+  clip = wz::misc::Rect<float>(30.0f, 25.0f, 150.0f, 60.0f);
+  Draw(true);
+  ExpectSameAsDrawnEachTime("clipped", 48);
 }
 
 TEST_F(StillShadows, AnotherWindowSizeDrawsEveryShadowAsItIs) {
