@@ -38,6 +38,8 @@ void CTextRenderLayout::Reset(const CFont* font, const std::wstring& text, bool 
   m_Wrap = wrap;
   m_WrapWidth = wrapWidth;
   m_Lines.clear();
+  m_ShiftFrom = 0;
+  m_ShiftDelta = 0;
   m_Widest = LLONG_MIN;
   m_WidestKnown = true;
   for (Cursor& cursor : m_Cursors) cursor.Line = -1;
@@ -55,9 +57,24 @@ void CTextRenderLayout::Reset(const CFont* font, const std::wstring& text, bool 
 
 int CTextRenderLayout::LineOf(int index) const {
   if (m_Lines.empty()) return -1;
-  const auto after = std::upper_bound(m_Lines.begin(), m_Lines.end(), index,
-                                      [](int i, const LineRecord& line) { return i < line.Start; });
+  const int shiftFrom = m_ShiftFrom, shift = m_ShiftDelta;
+  const LineRecord* first = m_Lines.data();
+  const auto after = std::upper_bound(m_Lines.begin(), m_Lines.end(), index, [&](int i, const LineRecord& line) {
+    return i < line.Start + (&line - first >= shiftFrom ? shift : 0);
+  });
   return after == m_Lines.begin() ? 0 : static_cast<int>(after - m_Lines.begin()) - 1;
+}
+
+void CTextRenderLayout::Settle() const {
+  if (m_ShiftDelta == 0) return;
+  for (auto it = m_Lines.begin() + std::min<std::size_t>(static_cast<std::size_t>(m_ShiftFrom), m_Lines.size());
+       it != m_Lines.end(); ++it) {
+    it->Start += m_ShiftDelta;
+    it->Break.End += m_ShiftDelta;
+    it->Break.Next += m_ShiftDelta;
+    it->Break.ScanEnd += m_ShiftDelta;
+  }
+  m_ShiftDelta = 0;
 }
 
 long long CTextRenderLayout::Advance(const Glyph* glyph, wchar_t previous) const {
@@ -102,6 +119,9 @@ void CTextRenderLayout::Replace(std::wstring& text, int pos, int removed, const 
     const bool feeds = std::find(gone, gone + removed, L'\n') != gone + removed ||
                        std::find(inserted, inserted + insertedLength, L'\n') != inserted + insertedLength;
     const int index = LineOf(pos);
+    // The records behind the line may wait for a shift from an edit of this same line; any other
+    // waiting shift is applied first.
+    if (m_ShiftDelta != 0 && m_ShiftFrom != index + 1) Settle();
     LineRecord& line = m_Lines[static_cast<std::size_t>(index)];
     // Inside one line: before its line feed, or anywhere on a last line without one that keeps
     // a character.
@@ -141,17 +161,12 @@ void CTextRenderLayout::Replace(std::wstring& text, int pos, int removed, const 
       line.Break.Next += delta;
       line.Break.ScanEnd += delta;
       AdjustCursors(index, pos, delta, index + 1, INT_MAX);
-      if (delta != 0) {
-        for (auto it = m_Lines.begin() + index + 1; it != m_Lines.end(); ++it) {
-          it->Start += delta;
-          it->Break.End += delta;
-          it->Break.Next += delta;
-          it->Break.ScanEnd += delta;
-        }
-      }
+      m_ShiftFrom = index + 1;
+      m_ShiftDelta += delta;
       return;
     }
   }
+  Settle();
   // The first line whose measurement read the changed place (lines before it keep their breaks;
   // a line that ended at the text's end depends on where the text ends).
   const auto reaches = [pos](const LineRecord& line) {
@@ -231,7 +246,7 @@ void CTextRenderLayout::AdjustCursors(int line, int pos, int delta, int shiftFro
 }
 
 long long CTextRenderLayout::OffsetInLine(const std::wstring& text, int line, int index) const {
-  const LineRecord& record = m_Lines[static_cast<std::size_t>(line)];
+  const LineRecord record = Line(line);
   const CFont& font = *m_Font;
   const wchar_t* chars = text.data();
   long long x = 0;
@@ -304,7 +319,7 @@ bool CTextRenderLayout::GetCharRect(const std::wstring& text, const Rect<int>& r
   if (!extra) {
     const int home = LineOf(index);
     for (int l = home; l < count && at < 0; ++l) {
-      const LineRecord& record = m_Lines[static_cast<std::size_t>(l)];
+      const LineRecord record = Line(l);
       for (int j = l == home ? index : record.Start; j < record.Break.End; ++j) {
         if (IsWalked(font, text[static_cast<std::size_t>(j)])) {
           at = j;
@@ -317,7 +332,7 @@ bool CTextRenderLayout::GetCharRect(const std::wstring& text, const Rect<int>& r
       extra = true;
     } else if (at < 0) {
       for (int l = home; l >= 0 && at < 0; --l) {
-        const LineRecord& record = m_Lines[static_cast<std::size_t>(l)];
+        const LineRecord record = Line(l);
         for (int j = std::min(record.Break.End, index) - 1; j >= record.Start; --j) {
           if (IsWalked(font, text[static_cast<std::size_t>(j)])) {
             at = j;

@@ -42,7 +42,10 @@ class CTextRenderLayout {
   // text changes.
   void Replace(std::wstring& text, int pos, int removed, const wchar_t* inserted, int insertedLength);
 
-  const std::vector<LineRecord>& GetLines() const { return m_Lines; }
+  const std::vector<LineRecord>& GetLines() const {
+    Settle();
+    return m_Lines;
+  }
   // The line that holds the character at `index` (the last line for the text's end), -1 for none.
   int LineOf(int index) const;
 
@@ -69,8 +72,19 @@ class CTextRenderLayout {
   // The advance of a run walked after `previous`; `last` gets its last glyph character (else
   // `previous`).
   long long RunAdvance(const wchar_t* run, int count, wchar_t previous, wchar_t& last) const;
-  // Line feeds and lines that change: measure again from the first line the change reaches.
-  void Relayout(const std::wstring& text, int pos, int removed, int inserted);
+  // The line with the places it has now (the records from m_ShiftFrom on lag by m_ShiftDelta).
+  LineRecord Line(int index) const {
+    LineRecord line = m_Lines[static_cast<std::size_t>(index)];
+    if (index >= m_ShiftFrom) {
+      line.Start += m_ShiftDelta;
+      line.Break.End += m_ShiftDelta;
+      line.Break.Next += m_ShiftDelta;
+      line.Break.ScanEnd += m_ShiftDelta;
+    }
+    return line;
+  }
+  // Moves the lagging records by the shift they wait for.
+  void Settle() const;
   void NoteWidth(long long width);
   long long Widest() const;
   // The lines CTextRender counts for vertical alignment.
@@ -89,7 +103,11 @@ class CTextRenderLayout {
   unsigned long long m_Generation = 0;
   bool m_Wrap = false;
   int m_WrapWidth = 0;
-  std::vector<LineRecord> m_Lines;
+  // Typing into one line moves every line behind it: the move is kept as one shift of the records
+  // from m_ShiftFrom on and applied when an edit elsewhere needs the records themselves.
+  mutable std::vector<LineRecord> m_Lines;
+  mutable int m_ShiftFrom = 0;
+  mutable int m_ShiftDelta = 0;
   // The widest line's raw advance; recomputed on demand after the widest line narrowed.
   mutable long long m_Widest = 0;
   mutable bool m_WidestKnown = true;

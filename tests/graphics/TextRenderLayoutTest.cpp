@@ -80,7 +80,11 @@ class LayoutModel {
     int removed = 0;
     std::wstring inserted;
     switch (Below(6)) {
-      case 0:  // typing one character
+      case 0:  // typing one character, often where the last one went
+        if (Below(3) != 0) pos = std::min(m_LastTyped, length);
+        inserted.assign(1, kAlphabet[Below(sizeof(kAlphabet) / sizeof(kAlphabet[0]))]);
+        m_LastTyped = pos + 1;
+        break;
       case 1: inserted.assign(1, kAlphabet[Below(sizeof(kAlphabet) / sizeof(kAlphabet[0]))]); break;
       case 2:  // backspace or delete
         removed = pos < length ? 1 : 0;
@@ -109,20 +113,9 @@ class LayoutModel {
     m_Layout.Reset(&m_Font, m_Text, wrap, width);
   }
 
-  // Why the kept layout and the walk differ, or empty.
-  std::string Difference(bool allCells) {
-    CTextRenderLayout fresh;
-    fresh.Reset(&m_Font, m_Text, m_Wrap, m_Width);
-    const auto& kept = m_Layout.GetLines();
-    const auto& want = fresh.GetLines();
-    if (kept.size() != want.size()) return "line counts " + std::to_string(kept.size()) + " / " + std::to_string(want.size());
-    for (std::size_t i = 0; i < kept.size(); ++i) {
-      const auto &a = kept[i], &b = want[i];
-      if (a.Start != b.Start || a.Break.Width != b.Break.Width || a.Break.End != b.Break.End ||
-          a.Break.Next != b.Break.Next || a.Break.ScanEnd != b.Break.ScanEnd || a.Break.AtNewline != b.Break.AtNewline ||
-          a.Break.AtBreak != b.Break.AtBreak)
-        return "line " + std::to_string(i) + " differs";
-    }
+  // Why the kept layout and the walk differ, or empty. Cells first: reading the lines settles
+  // the shift typing leaves waiting.
+  std::string Difference(bool allCells, bool lines) {
     const int wrapFlag = m_Wrap ? TextFlagWordWrap : 0;
     const int aligns[] = {0,
                           TextFlagCenter,
@@ -163,6 +156,19 @@ class LayoutModel {
       if (a != b) return "sizes " + std::to_string(a.X) + "," + std::to_string(a.Y) + " / " + std::to_string(b.X) +
                          "," + std::to_string(b.Y);
     }
+    if (!lines) return std::string();
+    CTextRenderLayout fresh;
+    fresh.Reset(&m_Font, m_Text, m_Wrap, m_Width);
+    const auto& kept = m_Layout.GetLines();
+    const auto& want = fresh.GetLines();
+    if (kept.size() != want.size()) return "line counts " + std::to_string(kept.size()) + " / " + std::to_string(want.size());
+    for (std::size_t i = 0; i < kept.size(); ++i) {
+      const auto &a = kept[i], &b = want[i];
+      if (a.Start != b.Start || a.Break.Width != b.Break.Width || a.Break.End != b.Break.End ||
+          a.Break.Next != b.Break.Next || a.Break.ScanEnd != b.Break.ScanEnd || a.Break.AtNewline != b.Break.AtNewline ||
+          a.Break.AtBreak != b.Break.AtBreak)
+        return "line " + std::to_string(i) + " differs";
+    }
     return std::string();
   }
 
@@ -175,6 +181,7 @@ class LayoutModel {
   CTextRender m_Walk;
   bool m_Wrap = false;
   int m_Width = 100;
+  int m_LastTyped = 0;
 };
 
 struct FontCase {
@@ -200,7 +207,7 @@ TEST(TextRenderLayout, RandomEditsMatchTheFullLayout) {
           model.Reset(wrap, model.Below(160) - 5);
         }
         model.Edit();
-        const std::string why = model.Difference(step % 100 == 0);
+        const std::string why = model.Difference(step % 100 == 0, step % 3 == 0);
         ASSERT_TRUE(why.empty()) << f.name << ", seed " << seed << ", step " << step << ": " << why;
       }
     }
