@@ -57,12 +57,18 @@ void CTextRenderLayout::Reset(const CFont* font, const std::wstring& text, bool 
 
 int CTextRenderLayout::LineOf(int index) const {
   if (m_Lines.empty()) return -1;
+  // Typing asks for the same line again and again.
+  const int count = static_cast<int>(m_Lines.size());
+  if (m_LastLine < count && Line(m_LastLine).Start <= index &&
+      (m_LastLine + 1 == count || index < Line(m_LastLine + 1).Start))
+    return m_LastLine;
   const int shiftFrom = m_ShiftFrom, shift = m_ShiftDelta;
   const LineRecord* first = m_Lines.data();
   const auto after = std::upper_bound(m_Lines.begin(), m_Lines.end(), index, [&](int i, const LineRecord& line) {
     return i < line.Start + (&line - first >= shiftFrom ? shift : 0);
   });
-  return after == m_Lines.begin() ? 0 : static_cast<int>(after - m_Lines.begin()) - 1;
+  m_LastLine = after == m_Lines.begin() ? 0 : static_cast<int>(after - m_Lines.begin()) - 1;
+  return m_LastLine;
 }
 
 void CTextRenderLayout::Settle() const {

@@ -114,6 +114,7 @@ class CTextRenderLayout {
   // Typing asks for the cells beside the caret again and again: two remembered offsets.
   mutable Cursor m_Cursors[2];
   mutable int m_NextCursor = 0;
+  mutable int m_LastLine = 0;
 };
 
 }  // namespace wz::graphics
