@@ -524,7 +524,13 @@ Rect<int> CEditWidget::GetTextRect() const {
   const float vbw = m_VertScroll ? m_VertScroll->GetSize().X : 0.0f;
   const float hbh = m_HorzScroll ? m_HorzScroll->GetSize().Y : 0.0f;
   // Garbled insets or sizes stay far from the int range the layout adds positions in.
-  const auto bounded = [](float v) { return std::clamp(Trunc(v), -kMaxTextCoordinate, kMaxTextCoordinate); };
+  // Truncated toward zero and clamped; NaN counts as 0 (as Trunc has it).
+  const auto bounded = [](float v) {
+    constexpr float limit = static_cast<float>(kMaxTextCoordinate);
+    if (v >= limit) return kMaxTextCoordinate;
+    if (v <= -limit) return -kMaxTextCoordinate;
+    return v == v ? static_cast<int>(v) : 0;
+  };
   return Rect<int>(bounded(m_Insets.Left - hs - m_HorzOffset), bounded(m_Insets.Top - vs),
                    bounded(m_Size.X - m_Insets.Right - m_Insets.Left - vbw),
                    bounded(m_Size.Y - m_Insets.Bottom - m_Insets.Top - hbh));
