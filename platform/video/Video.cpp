@@ -1065,9 +1065,9 @@ Result CDevice::DrawNow(Primitive type, const ScreenVertex* vertices, int count)
     CDeviceSurface::Backend& be = m_Texture->GetBackend();
     texels = std::unique_lock<std::mutex>(be.lock);
     whiteDiffers = m_Blend == Blend::Normal && be.translucent;
-    // An opaque texture in normal blending over a target without alpha overwrites what it covers:
-    // copied without blending, the same pixels for less.
-    plainCopies = m_Blend == Blend::Normal && be.opaque && spanTarget && !target.alpha;
+    // An opaque texture in normal blending overwrites what it covers (the target's alpha becomes
+    // 255 either way): copied without blending, the same pixels for less.
+    plainCopies = m_Blend == Blend::Normal && be.opaque && spanTarget;
     const CDeviceSurface::Level& top = m_Texture->m_Levels[0];
     spans = spanTarget && !be.dirty && !(top.locked && top.lockMode == LockMode::WriteOnly);
     if (!spans) texels.unlock();
