@@ -77,12 +77,19 @@ void CTimer::Update(float parentDelta) {
 }
 
 void CTimer::LinkChild(CTimer* child) {
-  m_Children.insert(child);
+  child->m_ChildIndex = m_Children.size();
+  m_Children.push_back(child);
   if (!child->m_Name.empty()) m_NamedChildren[child->m_Name] = child;
 }
 
 void CTimer::UnlinkChild(CTimer* child) {
-  m_Children.erase(child);
+  const std::size_t i = child->m_ChildIndex;
+  if (i < m_Children.size() && m_Children[i] == child) {
+    CTimer* last = m_Children.back();
+    m_Children[i] = last;
+    last->m_ChildIndex = i;
+    m_Children.pop_back();
+  }
   auto named = m_NamedChildren.find(child->m_Name);
   if (named != m_NamedChildren.end() && named->second == child) m_NamedChildren.erase(named);
 }

@@ -4,9 +4,10 @@
 // on to its children, so pausing or slowing a timer does the same to everything below it.
 // Timers belong to their CTimeManager, which creates and deletes them.
 
+#include <cstddef>
 #include <map>
-#include <set>
 #include <string>
+#include <vector>
 
 namespace wz::core {
 
@@ -63,7 +64,10 @@ class CTimer {
   CTimeManager& m_Manager;
   std::wstring m_Name;
   std::map<std::wstring, CTimer*> m_NamedChildren;
-  std::set<CTimer*> m_Children;
+  // In no particular order: a child leaves by taking the last one's place, so that a frame's walk
+  // over thousands of timers is a walk over an array.
+  std::vector<CTimer*> m_Children;
+  std::size_t m_ChildIndex = 0;  // this timer's place in its parent's m_Children
   int m_PauseCount = 0;
   float m_TotalTime = 0.0f;
   float m_FrameDelta = 0.0f;

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "framework/core/TimeManager.h"
 #include "framework/core/TimerWrapper.h"
@@ -289,4 +291,54 @@ TEST(TimeManager, ProcessClockCountsFromItsStart) {
   EXPECT_LE(first, second);
   manager.Update();
   EXPECT_NE(manager.AttachTimer(L"main", nullptr), nullptr);
+}
+
+// Children are kept in an array that a leaving child's place is filled from the end of: after any
+// mix of attaching, removing and moving, every timer in the tree gets each frame's delta exactly
+// once (its total is the sum of the frames it lived through under an unpaused root) and no removed
+// timer is reached.
+TEST(TimeManager, ManyChildrenComingAndGoingEachGetEveryFrameOnce) {
+  ManualClock clock;
+  CTimeManager manager(clock.Source());
+  CTimer* roots[2] = {manager.AttachTimer(L"a", nullptr), manager.AttachTimer(L"b", nullptr)};
+  struct Live {
+    CTimer* timer;
+    float expected;
+  };
+  std::vector<Live> live;
+  std::uint32_t seed = 12345;
+  auto next = [&seed](std::uint32_t n) {
+    seed = seed * 1664525u + 1013904223u;
+    return (seed >> 8) % n;
+  };
+  for (int step = 0; step < 3000; ++step) {
+    const std::uint32_t op = next(10);
+    if (op < 5 || live.empty()) {
+      // A new child of a root or of a live timer (whose subtree then grows).
+      CTimer* parent = live.empty() || next(2) == 0 ? roots[next(2)] : live[next(static_cast<std::uint32_t>(live.size()))].timer;
+      live.push_back({parent->AttachTimer(L""), 0.0f});
+    } else if (op < 8) {
+      // Removing a leaf: a timer with children would take them along.
+      const std::size_t i = next(static_cast<std::uint32_t>(live.size()));
+      bool leaf = true;
+      for (const Live& other : live) leaf = leaf && other.timer->GetParent() != live[i].timer;
+      if (!leaf) continue;
+      live[i].timer->Destroy();
+      live[i] = live.back();
+      live.pop_back();
+    } else {
+      // Moving a leaf under the other root.
+      const std::size_t i = next(static_cast<std::uint32_t>(live.size()));
+      bool leaf = true;
+      for (const Live& other : live) leaf = leaf && other.timer->GetParent() != live[i].timer;
+      if (leaf) live[i].timer->SetParent(roots[next(2)]);
+    }
+    if (step % 7 == 0) {
+      clock.Advance(1.0);
+      manager.Update();
+      for (Live& l : live) l.expected += 1.0f;
+    }
+  }
+  ASSERT_GT(live.size(), 100u);
+  for (const Live& l : live) EXPECT_FLOAT_EQ(l.timer->GetTime(), l.expected);
 }
