@@ -547,18 +547,6 @@ bool IsIdentity(const wz::misc::Matrix<float>& m) {
          m.m[6] == 0.0f && m.m[7] == 0.0f && m.m[8] == 1.0f;
 }
 
-// The colour modulated by the renderer's current colour and packed, as the renderer's own drawing
-// does; 0 for a colour that draws nothing (alpha 0).
-std::uint32_t Modulated(const Color& color, const Color& top) {
-  auto channel = [](int a, int b) {
-    const int v = static_cast<int>(static_cast<long long>(a) * b / 255);
-    return static_cast<std::uint32_t>(v < 0 ? 0 : (v > 255 ? 255 : v));
-  };
-  const std::uint32_t packed = channel(color.a, top.a) << 24 | channel(color.r, top.r) << 16 |
-                               channel(color.g, top.g) << 8 | channel(color.b, top.b);
-  return packed < 0x1000000u ? 0u : packed;
-}
-
 // Vertices of the particles of one system on their way to the renderer's batch (main thread only).
 std::vector<wz::video::ScreenVertex> g_Run;
 
@@ -578,7 +566,6 @@ void CParticleSystem::Draw(CRenderer* renderer) const {
   const float time = m_Timer ? m_Timer->GetTime() : 0.0f;
   const float baseWidth = static_cast<float>(m_SourceRect.Width);
   const float baseHeight = static_cast<float>(m_SourceRect.Height);
-  const Color top = renderer->GetColor();
   const wz::misc::Matrix<float> toWindow = renderer->GetWindowTransform(renderer->GetMatrix());
   CVertexBatch& batch = renderer->GetBatch();
   wz::video::CDeviceSurface* runSurface = nullptr;
@@ -635,7 +622,7 @@ void CParticleSystem::Draw(CRenderer* renderer) const {
       DrawParticle(renderer, p, time);
       continue;
     }
-    const std::uint32_t c = Modulated(ParticleColor(p), top);
+    const std::uint32_t c = renderer->ModulatedColor(ParticleColor(p));
     if (!c || !placing.tile) continue;
     // The quad RenderTexture makes of the frame's one tile, and the transform it goes through:
     // the particle's rotation about its position before the current one. Unturned, the rotation

@@ -150,6 +150,8 @@ class CRenderer {
 
   // `m` followed by the source-to-window mapping (scale, then offset).
   wz::misc::Matrix<float> GetWindowTransform(const wz::misc::Matrix<float>& m) const;
+  // The colour modulated by the current colour, packed; 0 when it draws nothing (alpha 0).
+  std::uint32_t ModulatedColor(const Color& color) const;
   // Maps `count` vertices in drawing coordinates into window pixels and clips the triangles
   // against the current clip polygon; `out` receives the result.
   void TransformAndClip(const wz::video::ScreenVertex* in, int count, std::vector<wz::video::ScreenVertex>& out);
@@ -165,8 +167,6 @@ class CRenderer {
  private:
   bool CheckDevice();
   void ComputeLetterbox();
-  // The colour modulated by the current colour, packed; 0 when it draws nothing (alpha 0).
-  std::uint32_t ModulatedColor(const Color& color) const;
   // The box drawn as one copy of its composed texture; false when it cannot be (the caller draws
   // the pieces).
   bool RenderComposedBox(const CTexture* texture, const wz::misc::Rect<float>& destination,
