@@ -193,8 +193,6 @@ struct CDeviceSurface::Backend {
   SDL_ScaleMode scale = SDL_ScaleModeNearest;
   // Some texel of the uploaded top level has an alpha other than 0 and 255.
   bool translucent = false;
-  // Every texel of the uploaded top level has alpha 255.
-  bool opaque = false;
 };
 
 namespace {
@@ -390,7 +388,6 @@ bool CDevice::BindTexture(CDeviceSurface* surface, void*& result) {
       const std::uint32_t a = p >> 24;
       return a != 0 && a != 255;
     });
-    be.opaque = std::all_of(top.pixels.begin(), top.pixels.end(), [](std::uint32_t p) { return (p >> 24) == 255u; });
     if (pad) {
       const int w = top.width;
       const int h = top.height;
@@ -834,6 +831,10 @@ std::uint64_t CDevice::TargetStamp() const {
 
 bool CDeviceSurface::IsOpaque() const {
   std::lock_guard<std::mutex> g(m_Backend->lock);
+  return OpaqueLocked();
+}
+
+bool CDeviceSurface::OpaqueLocked() const {
   const Level& top = m_Levels[0];
   if (top.locked && top.lockMode == LockMode::WriteOnly) return false;
   const std::uint64_t version = m_Version.load(std::memory_order_relaxed);
@@ -1067,7 +1068,7 @@ Result CDevice::DrawNow(Primitive type, const ScreenVertex* vertices, int count)
     whiteDiffers = m_Blend == Blend::Normal && be.translucent;
     // An opaque texture in normal blending overwrites what it covers (the target's alpha becomes
     // 255 either way): copied without blending, the same pixels for less.
-    plainCopies = m_Blend == Blend::Normal && be.opaque && spanTarget;
+    plainCopies = m_Blend == Blend::Normal && spanTarget && m_Texture->OpaqueLocked();
     const CDeviceSurface::Level& top = m_Texture->m_Levels[0];
     spans = spanTarget && !be.dirty && !(top.locked && top.lockMode == LockMode::WriteOnly);
     if (!spans) texels.unlock();

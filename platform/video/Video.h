@@ -153,6 +153,8 @@ class CDeviceSurface {
   friend class CDisplay;
   friend class CDevice;
   CDeviceSurface(std::shared_ptr<DisplayShared> shared, int width, int height, int mipLevels);
+  // IsOpaque with the backend's lock held; worked out once per write version.
+  bool OpaqueLocked() const;
 
   struct Level {
     int width = 0;
