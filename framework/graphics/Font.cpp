@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cwctype>
 #include <iterator>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -73,44 +74,24 @@ void LogFont(const std::wstring& font, const wchar_t* format, const std::wstring
 
 CFont::CFont(const std::wstring& name) : m_Name(name) { GlyphsChanged(); }
 
-CFont::CFont(const CFont& other)
-    : m_Name(other.m_Name),
-      m_Glyphs(other.m_Glyphs),
-      m_PixHeight(other.m_PixHeight),
-      m_SpaceWidth(other.m_SpaceWidth),
-      m_LineSpacing(other.m_LineSpacing),
-      m_SymbolGap(other.m_SymbolGap),
-      m_Baseline(other.m_Baseline),
-      m_Color(other.m_Color),
-      m_Texture(other.m_Texture) {
-  std::copy(std::begin(other.m_Padding), std::end(other.m_Padding), std::begin(m_Padding));
-  GlyphsChanged();
-}
+CFont::CFont(const CFont& other) { Assign(other); }
 
-CFont::CFont(CFont&& other) noexcept
-    : m_Name(std::move(other.m_Name)),
-      m_Glyphs(std::move(other.m_Glyphs)),
-      m_PixHeight(other.m_PixHeight),
-      m_SpaceWidth(other.m_SpaceWidth),
-      m_LineSpacing(other.m_LineSpacing),
-      m_SymbolGap(other.m_SymbolGap),
-      m_Baseline(other.m_Baseline),
-      m_Color(other.m_Color),
-      m_Texture(other.m_Texture) {
-  std::copy(std::begin(other.m_Padding), std::end(other.m_Padding), std::begin(m_Padding));
-  GlyphsChanged();
-  other.GlyphsChanged();
-}
+CFont::CFont(CFont&& other) noexcept { Assign(std::move(other)); }
 
 CFont& CFont::operator=(const CFont& other) {
-  if (this != &other) *this = CFont(other);
+  if (this != &other) Assign(other);
   return *this;
 }
 
 CFont& CFont::operator=(CFont&& other) noexcept {
-  if (this == &other) return *this;
-  m_Name = std::move(other.m_Name);
-  m_Glyphs = std::move(other.m_Glyphs);
+  if (this != &other) Assign(std::move(other));
+  return *this;
+}
+
+template <class Other>
+void CFont::Assign(Other&& other) {
+  m_Name = std::forward<Other>(other).m_Name;
+  m_Glyphs = std::forward<Other>(other).m_Glyphs;
   m_PixHeight = other.m_PixHeight;
   m_SpaceWidth = other.m_SpaceWidth;
   m_LineSpacing = other.m_LineSpacing;
@@ -119,9 +100,9 @@ CFont& CFont::operator=(CFont&& other) noexcept {
   std::copy(std::begin(other.m_Padding), std::end(other.m_Padding), std::begin(m_Padding));
   m_Color = other.m_Color;
   m_Texture = other.m_Texture;
+  // The direct table points into the map: both fonts index their own glyphs again.
   GlyphsChanged();
-  other.GlyphsChanged();
-  return *this;
+  if constexpr (!std::is_lvalue_reference_v<Other>) other.GlyphsChanged();
 }
 
 void CFont::GlyphsChanged() {

@@ -115,6 +115,9 @@ class CFont {
   const Glyph* FindGlyph(wchar_t c) const;
   // Refills the direct table and the kerning flag from the map and takes a new generation.
   void GlyphsChanged();
+  // Copies or moves every member from `other`, then indexes the glyphs again.
+  template <class Other>
+  void Assign(Other&& other);
 
   std::wstring m_Name;
   GlyphsT m_Glyphs;
