@@ -102,16 +102,7 @@ class Scene : public wz::bench::GameScene {
   }
 
   explicit Scene(int balls) : count(balls) {
-    AttachTimers({
-        {L"main", nullptr},
-        {L"game", L"main"},
-        {L"gameplay_timer", L"game"},
-        {L"bonus_main_timer", L"gameplay_timer"},
-        {L"level_object_animation_timer", L"gameplay_timer"},
-        {L"animation_timer", L"level_object_animation_timer"},
-        {L"script_timer", L"level_object_animation_timer"},
-        {L"visual_effects_timer", L"game"},
-    });
+    AttachGameTimers();
     time.Update();
     ok = true;
     Need(EnterFolder(WZ_DATA_DIR), "entering the game folder");

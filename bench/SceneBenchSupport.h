@@ -75,6 +75,24 @@ class OffscreenScene : public wz::core::IApplicationServices {
   void AttachTimers(std::initializer_list<TimerRow> tree) {
     for (const TimerRow& row : tree) time.AttachTimer(row.name, row.parent ? time.GetTimer(row.parent) : nullptr);
   }
+  // The game's timer tree, as the game's application makes it.
+  void AttachGameTimers() {
+    AttachTimers({
+        {L"main", nullptr},
+        {L"game", L"main"},
+        {L"physics", L"game"},
+        {L"background_timer", L"game"},
+        {L"gameplay_timer", L"game"},
+        {L"feedback_timer", L"game"},
+        {L"brick_feedback_timer", L"feedback_timer"},
+        {L"bonus_main_timer", L"gameplay_timer"},
+        {L"level_object_animation_timer", L"gameplay_timer"},
+        {L"animation_timer", L"level_object_animation_timer"},
+        {L"script_timer", L"level_object_animation_timer"},
+        {L"occurrence_timer", L"game"},
+        {L"visual_effects_timer", L"game"},
+    });
+  }
 
   // Registers the services, then opens the software device at width x height (its source
   // resolution the same) and a resource manager on it. False when the device does not open.
