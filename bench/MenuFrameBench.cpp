@@ -14,9 +14,9 @@
 //                                               drawing the same picture the way a competent SDL
 //                                               programmer would: the window picture, which never
 //                                               changes, boxed once into a screen-sized texture and
-//                                               drawn with one unblended copy; the button frames
-//                                               boxed every frame (they change under the mouse);
-//                                               each text composed once into a text image from the
+//                                               drawn with one unblended copy; the buttons' frame
+//                                               (all of one size) boxed once into a picture and
+//                                               copied for each button; each text composed once into a text image from the
 //                                               font's glyphs, one copy each; and presented
 // Before timing, each screen of the game is read back and compared with the plain program's
 // frame: they must be the same pixel for pixel (the colour channels; the target's alpha is not part
@@ -155,19 +155,19 @@ class Plain {
       m_Buttons.push_back(at);
       m_Texts.push_back(wz::bench::MakeTextImage(m_R, font, m_Glyphs, text, at, true));
     }
-    m_Normal = {0, 0, buttonWidth / 4, buttonHeight};
-    return true;
+    m_ButtonBox = wz::bench::MakeBoxImage(m_R, m_Button, {0, 0, buttonWidth / 4, buttonHeight}, 240, 32);
+    return m_ButtonBox != nullptr;
   }
   ~Plain() {
     for (const auto& t : m_Texts) SDL_DestroyTexture(t.texture);
-    for (SDL_Texture* t : {m_Back, m_Frame, m_Button, m_Glyphs})
+    for (SDL_Texture* t : {m_Back, m_ButtonBox, m_Frame, m_Button, m_Glyphs})
       if (t) SDL_DestroyTexture(t);
     if (m_R) SDL_DestroyRenderer(m_R);
     if (m_Target) SDL_FreeSurface(m_Target);
   }
   void Frame() {
     SDL_RenderCopy(m_R, m_Back, nullptr, nullptr);
-    for (const SDL_Rect& b : m_Buttons) wz::bench::DrawBox(m_R, m_Button, m_Normal, b);
+    for (const SDL_Rect& b : m_Buttons) SDL_RenderCopy(m_R, m_ButtonBox, nullptr, &b);
     for (const auto& text : m_Texts) SDL_RenderCopy(m_R, text.texture, nullptr, &text.at);
     SDL_RenderPresent(m_R);
   }
@@ -184,9 +184,9 @@ class Plain {
   SDL_Texture* m_Button = nullptr;
   SDL_Texture* m_Glyphs = nullptr;
   SDL_Texture* m_Back = nullptr;
+  SDL_Texture* m_ButtonBox = nullptr;
   std::vector<wz::bench::TextImage> m_Texts;
   std::vector<SDL_Rect> m_Buttons;
-  SDL_Rect m_Normal{};
 };
 
 // Pixels that differ in a colour channel.
