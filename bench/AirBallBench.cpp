@@ -27,7 +27,7 @@
 
 #include "bench/GameBenchSupport.h"
 #include "game/data/LevelRecords.h"
-#include "game/kinds/RadialForceField.h"
+#include "game/kinds/level/RadialForceField.h"
 #include "game/objects/Ball.h"
 #include "game/play/Level.h"
 

@@ -26,7 +26,7 @@
 #include "framework/core/Settings.h"
 #include "framework/graphics/Image.h"
 #include "game/effects/EffectDataXml.h"
-#include "game/kinds/LaserBullet.h"
+#include "game/kinds/weapons/LaserBullet.h"
 #include "game/level/PhysicsManager.h"
 #include "game/level/TriggerObject.h"
 #include "game/objects/PhysicsReport.h"

@@ -26,7 +26,7 @@
 #include "framework/graphics/AnimatedTexture.h"
 #include "game/data/Difficulty.h"
 #include "game/data/LevelRecords.h"
-#include "game/kinds/DetonationEffects.h"
+#include "game/kinds/level/DetonationEffects.h"
 #include "game/play/Level.h"
 
 namespace {

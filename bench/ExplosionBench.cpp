@@ -22,7 +22,7 @@
 
 #include "bench/GameBenchSupport.h"
 #include "game/data/LevelRecords.h"
-#include "game/kinds/ExplosionEffect.h"
+#include "game/kinds/level/ExplosionEffect.h"
 #include "game/objects/BrickOutline.h"
 
 namespace {

@@ -34,7 +34,7 @@
 #include "framework/graphics/ParticleSystem.h"
 #include "game/data/LevelRecords.h"
 #include "game/effects/EffectsFactory.h"
-#include "game/kinds/FlameThrower.h"
+#include "game/kinds/weapons/FlameThrower.h"
 #include "game/objects/Board.h"
 #include "game/objects/Brick.h"
 

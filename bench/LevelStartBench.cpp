@@ -16,7 +16,7 @@
 
 #include "bench/GameBenchSupport.h"
 #include "game/data/LevelRecords.h"
-#include "game/kinds/BricksCreationEffect.h"
+#include "game/kinds/level/BricksCreationEffect.h"
 
 namespace {
 

@@ -16,8 +16,8 @@
 #include "bench/GameBenchSupport.h"
 #include "framework/core/Timer.h"
 #include "game/data/LevelRecords.h"
-#include "game/kinds/BlackHole.h"
-#include "game/kinds/DirectionChanger.h"
+#include "game/kinds/special/BlackHole.h"
+#include "game/kinds/special/DirectionChanger.h"
 #include "game/objects/Ball.h"
 #include "game/play/Level.h"
 

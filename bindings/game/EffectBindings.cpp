@@ -4,7 +4,7 @@
 #include "bindings/game/PointerClass.h"
 #include "game/effects/Effect.h"
 #include "game/effects/EffectsFactory.h"
-#include "game/kinds/WeaponTransformEffect.h"
+#include "game/kinds/board/WeaponTransformEffect.h"
 #include "game/objects/BallEffect.h"
 #include "game/objects/BoardEffect.h"
 

@@ -35,7 +35,7 @@
 #include "framework/graphics/Renderer.h"
 #include "game/data/Campaign.h"
 #include "game/effects/EffectsFactory.h"
-#include "game/kinds/WeaponEffect.h"
+#include "game/kinds/weapons/WeaponEffect.h"
 #include "game/objects/Bonus.h"
 #include "game/objects/Brick.h"
 #include "game/objects/SpecialObject.h"

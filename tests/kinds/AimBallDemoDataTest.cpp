@@ -11,9 +11,9 @@
 #include "framework/core/AppHelpers.h"
 #include "framework/core/Settings.h"
 #include "game/effects/EffectsFactory.h"
-#include "game/kinds/AimBallEffect.h"
-#include "game/kinds/BallCatcherEffect.h"
-#include "game/kinds/BallsMagnetEffect.h"
+#include "game/kinds/board/AimBallEffect.h"
+#include "game/kinds/board/BallCatcherEffect.h"
+#include "game/kinds/board/BallsMagnetEffect.h"
 #include "tests/objects/BoardScene.h"
 #include "tests/support/TestPaths.h"
 

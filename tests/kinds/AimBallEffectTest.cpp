@@ -7,9 +7,9 @@
 #include <cmath>
 #include <string>
 
-#include "game/kinds/AimBallEffect.h"
-#include "game/kinds/BallCatcherEffect.h"
-#include "game/kinds/BallsMagnetEffect.h"
+#include "game/kinds/board/AimBallEffect.h"
+#include "game/kinds/board/BallCatcherEffect.h"
+#include "game/kinds/board/BallsMagnetEffect.h"
 #include "tests/kinds/AimBallScene.h"
 #include "tests/support/LogCapture.h"
 

@@ -7,8 +7,8 @@
 #include <climits>
 #include <string>
 
-#include "game/kinds/BallCatcherEffect.h"
-#include "game/kinds/BallsMagnetEffect.h"
+#include "game/kinds/board/BallCatcherEffect.h"
+#include "game/kinds/board/BallsMagnetEffect.h"
 #include "tests/kinds/AimBallScene.h"
 
 namespace q5::test {

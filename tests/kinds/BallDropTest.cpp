@@ -7,7 +7,7 @@
 #include <map>
 
 #include "game/data/BrickTemplateRegistry.h"
-#include "game/kinds/BallDropEffects.h"
+#include "game/kinds/ball/BallDropEffects.h"
 #include "tests/kinds/BallKindsScene.h"
 #include "tests/support/LogCapture.h"
 

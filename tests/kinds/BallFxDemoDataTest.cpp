@@ -8,8 +8,8 @@
 
 #include "framework/core/Settings.h"
 #include "game/effects/EffectsFactory.h"
-#include "game/kinds/BallsModifyLevelEffect.h"
-#include "game/kinds/RailExplosiveAirBallEffects.h"
+#include "game/kinds/ball/BallsModifyLevelEffect.h"
+#include "game/kinds/ball/RailExplosiveAirBallEffects.h"
 #include "tests/kinds/ExplosionScene.h"
 #include "tests/support/TestPaths.h"
 

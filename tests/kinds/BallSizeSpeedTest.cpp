@@ -5,7 +5,7 @@
 
 #include <cmath>
 
-#include "game/kinds/BallSizeSpeedEffects.h"
+#include "game/kinds/ball/BallSizeSpeedEffects.h"
 #include "tests/kinds/BallKindsScene.h"
 
 namespace q5::test {

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "game/kinds/BallSplitEffect.h"
+#include "game/kinds/level/BallSplitEffect.h"
 #include "tests/kinds/LevelBallBonusScene.h"
 
 namespace q5::test {

@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "game/kinds/BallStateEffect.h"
+#include "game/kinds/ball/BallStateEffect.h"
 #include "tests/kinds/BallKindsScene.h"
 
 namespace q5::test {

@@ -6,10 +6,10 @@
 
 #include <cmath>
 
-#include "game/kinds/BallDropEffects.h"
-#include "game/kinds/BallSizeSpeedEffects.h"
-#include "game/kinds/BallStateEffect.h"
-#include "game/kinds/CrazyAngryBallEffects.h"
+#include "game/kinds/ball/BallDropEffects.h"
+#include "game/kinds/ball/BallSizeSpeedEffects.h"
+#include "game/kinds/ball/BallStateEffect.h"
+#include "game/kinds/ball/CrazyAngryBallEffects.h"
 #include "tests/kinds/BallKindsScene.h"
 
 namespace q5::test {

@@ -5,7 +5,7 @@
 
 #include "framework/core/TimeManager.h"
 #include "framework/core/Timer.h"
-#include "game/kinds/BallSizeSpeedEffects.h"
+#include "game/kinds/ball/BallSizeSpeedEffects.h"
 #include "tests/kinds/SpecialObjectsScene.h"
 #include "tests/support/LogCapture.h"
 

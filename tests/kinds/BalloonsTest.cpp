@@ -6,7 +6,7 @@
 #include <cmath>
 #include <string>
 
-#include "game/kinds/BalloonsEffect.h"
+#include "game/kinds/level/BalloonsEffect.h"
 #include "game/objects/Board.h"
 #include "tests/kinds/LevelBallBonusScene.h"
 

@@ -6,8 +6,8 @@
 
 #include <string>
 
-#include "game/kinds/BallsModifyLevelEffect.h"
-#include "game/kinds/RailExplosiveAirBallEffects.h"
+#include "game/kinds/ball/BallsModifyLevelEffect.h"
+#include "game/kinds/ball/RailExplosiveAirBallEffects.h"
 #include "game/ui/BonusIconsPanel.h"
 #include "tests/kinds/RailAirScene.h"
 #include "tests/support/LogCapture.h"

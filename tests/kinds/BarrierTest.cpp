@@ -6,7 +6,7 @@
 #include <cmath>
 #include <string>
 
-#include "game/kinds/BarrierEffect.h"
+#include "game/kinds/level/BarrierEffect.h"
 #include "game/ui/BonusIconsPanel.h"
 #include "tests/kinds/LevelBallBonusScene.h"
 

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "game/kinds/BoardChangeSizeEffect.h"
+#include "game/kinds/board/BoardChangeSizeEffect.h"
 #include "tests/kinds/AimBallScene.h"
 
 namespace q5::test {

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "game/kinds/BonusMagnetEffect.h"
+#include "game/kinds/board/BonusMagnetEffect.h"
 #include "game/objects/Bonus.h"
 #include "tests/kinds/AimBallScene.h"
 

@@ -9,8 +9,8 @@
 #include "framework/core/Settings.h"
 #include "framework/graphics/ResourceManager.h"
 #include "game/data/LevelRecords.h"
-#include "game/kinds/CannonBullet.h"
-#include "game/kinds/LaserBullet.h"
+#include "game/kinds/weapons/CannonBullet.h"
+#include "game/kinds/weapons/LaserBullet.h"
 #include "tests/graphics/TestImages.h"
 #include "tests/objects/BoardScene.h"
 

@@ -8,10 +8,10 @@
 #include <string>
 
 #include "framework/core/Timer.h"
-#include "game/kinds/CannonBullet.h"
-#include "game/kinds/ExplosionEffect.h"
-#include "game/kinds/LaserBullet.h"
-#include "game/kinds/Rocket.h"
+#include "game/kinds/weapons/CannonBullet.h"
+#include "game/kinds/level/ExplosionEffect.h"
+#include "game/kinds/weapons/LaserBullet.h"
+#include "game/kinds/weapons/Rocket.h"
 #include "tests/kinds/BulletScene.h"
 
 namespace q5::test {

@@ -6,8 +6,8 @@
 #include <cmath>
 #include <string>
 
-#include "game/kinds/CannonBullet.h"
-#include "game/kinds/CannonWeapon.h"
+#include "game/kinds/weapons/CannonBullet.h"
+#include "game/kinds/weapons/CannonWeapon.h"
 #include "tests/kinds/WeaponScene.h"
 
 namespace q5::test {

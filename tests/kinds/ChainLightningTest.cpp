@@ -11,7 +11,7 @@
 
 #include "framework/core/AppHelpers.h"
 #include "framework/core/Random.h"
-#include "game/kinds/ChainLightning.h"
+#include "game/kinds/weapons/ChainLightning.h"
 #include "tests/kinds/BoltScene.h"
 
 namespace q5::test {

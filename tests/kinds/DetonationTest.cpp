@@ -8,7 +8,7 @@
 #include <fstream>
 #include <string>
 
-#include "game/kinds/DetonationEffects.h"
+#include "game/kinds/level/DetonationEffects.h"
 #include "game/objects/BrickFeedback.h"
 #include "game/ui/BonusIconsPanel.h"
 #include "tests/kinds/RailAirScene.h"

@@ -9,8 +9,8 @@
 #include <string>
 
 #include "framework/core/AppHelpers.h"
-#include "game/kinds/DroidEffect.h"
-#include "game/kinds/ForceFieldEffect.h"
+#include "game/kinds/board/DroidEffect.h"
+#include "game/kinds/board/ForceFieldEffect.h"
 #include "tests/kinds/DroidScene.h"
 #include "tests/support/TestPaths.h"
 

@@ -7,7 +7,7 @@
 #include <cmath>
 #include <string>
 
-#include "game/kinds/DroidEffect.h"
+#include "game/kinds/board/DroidEffect.h"
 #include "tests/kinds/DroidScene.h"
 
 namespace q5::test {

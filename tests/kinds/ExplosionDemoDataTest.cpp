@@ -8,9 +8,9 @@
 
 #include "framework/core/Settings.h"
 #include "game/effects/EffectsFactory.h"
-#include "game/kinds/ExplosionEffect.h"
-#include "game/kinds/MineEffect.h"
-#include "game/kinds/NukeEffect.h"
+#include "game/kinds/level/ExplosionEffect.h"
+#include "game/kinds/level/MineEffect.h"
+#include "game/kinds/level/NukeEffect.h"
 #include "tests/kinds/ExplosionScene.h"
 #include "tests/support/TestPaths.h"
 

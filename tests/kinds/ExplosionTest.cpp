@@ -10,9 +10,9 @@
 
 #include "framework/core/Random.h"
 #include "game/effects/EffectsFactory.h"
-#include "game/kinds/BrickDestructionEffect.h"
-#include "game/kinds/ExplosionEffect.h"
-#include "game/kinds/LevelParticleEffect.h"
+#include "game/kinds/level/BrickDestructionEffect.h"
+#include "game/kinds/level/ExplosionEffect.h"
+#include "game/kinds/level/LevelParticleEffect.h"
 #include "tests/kinds/ExplosionScene.h"
 
 namespace q5::test {

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "framework/graphics/ParticleSystem.h"
-#include "game/kinds/FlameThrower.h"
+#include "game/kinds/weapons/FlameThrower.h"
 #include "tests/kinds/BoltScene.h"
 
 namespace q5::test {

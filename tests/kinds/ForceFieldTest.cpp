@@ -7,7 +7,7 @@
 #include <cmath>
 #include <string>
 
-#include "game/kinds/ForceFieldEffect.h"
+#include "game/kinds/board/ForceFieldEffect.h"
 #include "tests/kinds/DroidScene.h"
 
 namespace q5::test {

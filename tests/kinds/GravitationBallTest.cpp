@@ -7,7 +7,7 @@
 #include <cmath>
 #include <string>
 
-#include "game/kinds/GravitationBallEffect.h"
+#include "game/kinds/level/GravitationBallEffect.h"
 #include "game/objects/Board.h"
 #include "game/ui/BonusIconsPanel.h"
 #include "tests/kinds/LevelBallBonusScene.h"

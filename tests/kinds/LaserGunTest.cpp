@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "game/kinds/LaserGun.h"
+#include "game/kinds/weapons/LaserGun.h"
 #include "tests/kinds/WeaponScene.h"
 
 namespace q5::test {

@@ -13,8 +13,8 @@
 #include "framework/base/TextConv.h"
 #include "framework/core/Random.h"
 #include "game/effects/EffectsFactory.h"
-#include "game/kinds/LaserBullet.h"
-#include "game/kinds/LaserShockEffect.h"
+#include "game/kinds/weapons/LaserBullet.h"
+#include "game/kinds/level/LaserShockEffect.h"
 #include "tests/kinds/BulletScene.h"
 
 namespace q5::test {

@@ -11,7 +11,7 @@
 #include <cmath>
 #include <string>
 
-#include "game/kinds/BallSplitEffect.h"
+#include "game/kinds/level/BallSplitEffect.h"
 #include "tests/kinds/RailAirScene.h"
 
 namespace q5::test {

@@ -10,8 +10,8 @@
 #include "framework/base/TextConv.h"
 #include "game/data/BrickTemplate.h"
 #include "game/effects/EffectsFactory.h"
-#include "game/kinds/ExtraPointsEffect.h"
-#include "game/kinds/LevelBricksExplosionEffect.h"
+#include "game/kinds/level/ExtraPointsEffect.h"
+#include "game/kinds/level/LevelBricksExplosionEffect.h"
 #include "game/level/PhysicsBody.h"
 #include "tests/kinds/ExplosionScene.h"
 

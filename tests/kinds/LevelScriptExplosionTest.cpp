@@ -6,7 +6,7 @@
 #include <memory>
 #include <string>
 
-#include "game/kinds/ExplosionEffect.h"
+#include "game/kinds/level/ExplosionEffect.h"
 #include "game/play/LevelScriptInterface.h"
 #include "script/Lua.h"
 #include "script/sbind/Host.h"

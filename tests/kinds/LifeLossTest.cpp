@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "game/kinds/LifeLossEffect.h"
+#include "game/kinds/board/LifeLossEffect.h"
 #include "game/objects/Bonus.h"
 #include "tests/kinds/AimBallScene.h"
 

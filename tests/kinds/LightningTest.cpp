@@ -13,7 +13,7 @@
 #include "framework/core/Timer.h"
 #include "framework/graphics/AnimatedTexture.h"
 #include "framework/graphics/Image.h"
-#include "game/kinds/Lightning.h"
+#include "game/kinds/weapons/Lightning.h"
 #include "game/objects/Ball.h"
 #include "tests/kinds/BoltScene.h"
 

@@ -12,8 +12,8 @@
 #include "framework/core/Random.h"
 #include "framework/core/Settings.h"
 #include "game/effects/EffectsFactory.h"
-#include "game/kinds/ExplosionEffect.h"
-#include "game/kinds/MineEffect.h"
+#include "game/kinds/level/ExplosionEffect.h"
+#include "game/kinds/level/MineEffect.h"
 #include "game/play/Level.h"
 #include "tests/objects/BoardScene.h"
 

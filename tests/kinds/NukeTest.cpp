@@ -10,9 +10,9 @@
 #include "framework/core/Matrix.h"
 #include "framework/core/Random.h"
 #include "game/effects/EffectsFactory.h"
-#include "game/kinds/ExplosionEffect.h"
-#include "game/kinds/NukeEffect.h"
-#include "game/kinds/ShakeLevelEffect.h"
+#include "game/kinds/level/ExplosionEffect.h"
+#include "game/kinds/level/NukeEffect.h"
+#include "game/kinds/level/ShakeLevelEffect.h"
 #include "tests/kinds/ExplosionScene.h"
 
 namespace q5::test {

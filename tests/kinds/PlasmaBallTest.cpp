@@ -7,8 +7,8 @@
 #include <string>
 
 #include "framework/core/Timer.h"
-#include "game/kinds/PlasmaBallEffect.h"
-#include "game/kinds/PlasmaBullet.h"
+#include "game/kinds/ball/PlasmaBallEffect.h"
+#include "game/kinds/weapons/PlasmaBullet.h"
 #include "tests/kinds/BulletScene.h"
 
 namespace q5::test {

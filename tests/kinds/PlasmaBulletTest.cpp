@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "framework/core/Timer.h"
-#include "game/kinds/PlasmaBullet.h"
+#include "game/kinds/weapons/PlasmaBullet.h"
 #include "game/objects/BrickOccurrenceEffects.h"
 #include "tests/kinds/BulletScene.h"
 

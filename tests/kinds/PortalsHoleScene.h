@@ -7,10 +7,10 @@
 
 #include <string>
 
-#include "game/kinds/BallSizeSpeedEffects.h"
-#include "game/kinds/BlackHole.h"
-#include "game/kinds/DirectionChanger.h"
-#include "game/kinds/Portal.h"
+#include "game/kinds/ball/BallSizeSpeedEffects.h"
+#include "game/kinds/special/BlackHole.h"
+#include "game/kinds/special/DirectionChanger.h"
+#include "game/kinds/special/Portal.h"
 #include "tests/kinds/SpecialObjectsScene.h"
 
 namespace q5::test {

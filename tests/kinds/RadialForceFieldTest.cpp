@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "framework/core/Settings.h"
-#include "game/kinds/RadialForceField.h"
+#include "game/kinds/level/RadialForceField.h"
 #include "tests/kinds/RailAirScene.h"
 #include "tests/support/LogCapture.h"
 

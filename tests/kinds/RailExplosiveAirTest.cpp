@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "game/kinds/RailExplosiveAirBallEffects.h"
+#include "game/kinds/ball/RailExplosiveAirBallEffects.h"
 #include "game/objects/BrickFeedback.h"
 #include "game/objects/CompositeParticleSystem.h"
 #include "tests/kinds/RailAirScene.h"

@@ -7,9 +7,9 @@
 #include <cmath>
 #include <string>
 
-#include "game/kinds/ExplosionEffect.h"
-#include "game/kinds/Rocket.h"
-#include "game/kinds/RocketWeapon.h"
+#include "game/kinds/level/ExplosionEffect.h"
+#include "game/kinds/weapons/Rocket.h"
+#include "game/kinds/weapons/RocketWeapon.h"
 #include "tests/kinds/WeaponScene.h"
 
 namespace q5::test {

@@ -7,9 +7,9 @@
 
 #include "framework/core/Settings.h"
 #include "game/effects/EffectsFactory.h"
-#include "game/kinds/ExtraPointsEffect.h"
-#include "game/kinds/LaserShockEffect.h"
-#include "game/kinds/LevelBricksExplosionEffect.h"
+#include "game/kinds/level/ExtraPointsEffect.h"
+#include "game/kinds/level/LaserShockEffect.h"
+#include "game/kinds/level/LevelBricksExplosionEffect.h"
 #include "tests/kinds/ExplosionScene.h"
 #include "tests/support/TestPaths.h"
 

@@ -6,8 +6,8 @@
 
 #include <string>
 
-#include "game/kinds/BallGenerator.h"
-#include "game/kinds/BallTransformer.h"
+#include "game/kinds/special/BallGenerator.h"
+#include "game/kinds/special/BallTransformer.h"
 #include "game/play/LevelObjectMakers.h"
 #include "tests/kinds/BallKindsScene.h"
 

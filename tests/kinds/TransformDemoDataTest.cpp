@@ -12,10 +12,10 @@
 #include <string>
 
 #include "framework/core/Settings.h"
-#include "game/kinds/BoardChangeSizeEffect.h"
-#include "game/kinds/BonusMagnetEffect.h"
-#include "game/kinds/LifeLossEffect.h"
-#include "game/kinds/WeaponTransformEffect.h"
+#include "game/kinds/board/BoardChangeSizeEffect.h"
+#include "game/kinds/board/BonusMagnetEffect.h"
+#include "game/kinds/board/LifeLossEffect.h"
+#include "game/kinds/board/WeaponTransformEffect.h"
 #include "tests/kinds/WeaponScene.h"
 #include "tests/support/TestPaths.h"
 

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "game/kinds/CannonWeapon.h"
-#include "game/kinds/LaserGun.h"
+#include "game/kinds/weapons/CannonWeapon.h"
+#include "game/kinds/weapons/LaserGun.h"
 #include "tests/kinds/WeaponScene.h"
 #include "tests/support/LogCapture.h"
 

@@ -8,12 +8,12 @@
 
 #include "framework/core/AppHelpers.h"
 #include "framework/core/Settings.h"
-#include "game/kinds/CannonBullet.h"
-#include "game/kinds/CannonWeapon.h"
-#include "game/kinds/ExplosionEffect.h"
-#include "game/kinds/LaserGun.h"
-#include "game/kinds/Rocket.h"
-#include "game/kinds/RocketWeapon.h"
+#include "game/kinds/weapons/CannonBullet.h"
+#include "game/kinds/weapons/CannonWeapon.h"
+#include "game/kinds/level/ExplosionEffect.h"
+#include "game/kinds/weapons/LaserGun.h"
+#include "game/kinds/weapons/Rocket.h"
+#include "game/kinds/weapons/RocketWeapon.h"
 #include "tests/kinds/WeaponScene.h"
 #include "tests/support/TestPaths.h"
 

@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "game/kinds/CannonWeapon.h"
-#include "game/kinds/LaserGun.h"
-#include "game/kinds/RocketWeapon.h"
+#include "game/kinds/weapons/CannonWeapon.h"
+#include "game/kinds/weapons/LaserGun.h"
+#include "game/kinds/weapons/RocketWeapon.h"
 #include "game/objects/Bullet.h"
 #include "tests/kinds/WeaponScene.h"
 

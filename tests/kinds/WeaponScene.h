@@ -19,7 +19,7 @@
 #include "framework/core/Settings.h"
 #include "game/data/LevelRecords.h"
 #include "game/effects/EffectsFactory.h"
-#include "game/kinds/WeaponEffect.h"
+#include "game/kinds/weapons/WeaponEffect.h"
 #include "game/objects/Brick.h"
 #include "game/play/Level.h"
 #include "tests/graphics/TestImages.h"

@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "framework/core/TimeManager.h"
-#include "game/kinds/CannonWeapon.h"
-#include "game/kinds/LaserGun.h"
-#include "game/kinds/WeaponTransformEffect.h"
+#include "game/kinds/weapons/CannonWeapon.h"
+#include "game/kinds/weapons/LaserGun.h"
+#include "game/kinds/board/WeaponTransformEffect.h"
 #include "tests/graphics/TestImages.h"
 #include "tests/kinds/WeaponScene.h"
 

@@ -9,7 +9,7 @@
 #include "framework/gui/Effect.h"
 #include "framework/gui/Window.h"
 #include "game/effects/Effect.h"
-#include "game/kinds/WeaponTransformEffect.h"
+#include "game/kinds/board/WeaponTransformEffect.h"
 #include "game/objects/BoardEffect.h"
 #include "game/play/BackgroundWidget.h"
 #include "game/ui/LoadWindow.h"

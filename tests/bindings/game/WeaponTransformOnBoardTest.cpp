@@ -8,7 +8,7 @@
 #include "bindings/framework/FrameworkBindings.h"
 #include "bindings/game/GameBindings.h"
 #include "framework/core/TimeManager.h"
-#include "game/kinds/RocketWeapon.h"
+#include "game/kinds/weapons/RocketWeapon.h"
 #include "script/Lua.h"
 #include "script/sbind/Declare.h"
 

@@ -1,0 +1,44 @@
+#include "game/kinds/level/ExtraPointsEffect.h"
+
+#include <climits>
+
+#include "framework/core/SettingsGroup.h"
+#include "game/data/Player.h"
+#include "game/effects/EffectDataXml.h"
+#include "game/effects/EffectsFactory.h"
+#include "game/play/Level.h"
+
+namespace q5 {
+
+namespace {
+
+const CEffectKindRegistrar<CExtraPointsEffect> g_ExtraPointsEffectRegistrar(L"extra_effect");
+
+// a + b kept within the int range.
+int SaturatedSum(int a, int b) {
+  const long long sum = static_cast<long long>(a) + static_cast<long long>(b);
+  if (sum > INT_MAX) return INT_MAX;
+  if (sum < INT_MIN) return INT_MIN;
+  return static_cast<int>(sum);
+}
+
+}  // namespace
+
+CExtraPointsEffect::CExtraPointsEffect(const std::wstring& name) : CEffect(name) {}
+
+bool CExtraPointsEffect::Load(const wz::core::CSettingsGroup& group) {
+  ReadIntAttribute(group, L"extra_points", m_ExtraPoints);
+  return CEffect::Load(group);
+}
+
+bool CExtraPointsEffect::OnAttach() {
+  SetFinished(true);
+  auto* level = dynamic_cast<CLevel*>(GetOwner());
+  if (level && m_ExtraPoints != 0) {
+    CPlayer& player = level->GetPlayer();
+    player.SetScore(SaturatedSum(player.GetScore(), m_ExtraPoints));
+  }
+  return true;
+}
+
+}  // namespace q5

@@ -1,0 +1,66 @@
+#pragma once
+// The cannon, "cannon_effect": two barrels on the board's upper corners. Each shot fires two
+// cannon bullets almost straight up, one from each side, restarts a muzzle particle system at
+// each barrel and plays the barrels' recoil (down, then back). While it is mounted the board
+// keeps an extra distance from the side walls. Main thread only.
+
+#include "framework/core/TimerWrapper.h"
+#include "framework/core/Vector.h"
+#include "framework/graphics/Image.h"
+#include "game/kinds/weapons/WeaponEffect.h"
+#include "game/objects/CompositeParticleSystem.h"
+
+namespace q5 {
+
+class CCannonEffect : public CWeaponEffect {
+ public:
+  explicit CCannonEffect(const std::wstring& name);
+  ~CCannonEffect() override;
+
+  // The cannon image and its animation length (0 without the texture), offsets, margin, bullet
+  // speed (required: without it the cannon refuses to mount), size and damage, recoil times, the
+  // muzzle systems from their "Effects" element run 2000 ms ahead; then the weapon keys.
+  bool Load(const wz::core::CSettingsGroup& group) override;
+  // The barrels at the recoil's frame, then the muzzle systems; nothing once finished.
+  void PostDraw1(wz::graphics::CRenderer* renderer) override;
+  // Recoil, the weapon step (which may fire), the muzzle systems at the barrels.
+  void Update() override;
+  // The weapon's mounting; on success the board takes the margin and is clamped again at once.
+  bool OnAttach() override;
+  // The board's margin goes back to 0.
+  void OnDetach() override;
+  void Fire() override;
+
+  int GetRecoilState() const { return m_RecoilState; }
+  float GetRecoil() const { return m_Recoil; }
+  float GetAnimationLength() const { return m_AnimationLength; }
+  float GetBulletSpeed() const { return m_BulletSpeed; }
+  int GetHitDamage() const { return m_HitDamage; }
+  float GetWallMargin() const { return m_WallMargin; }
+  const wz::graphics::CImage& GetImage() const { return m_Image; }
+  const CCompositeParticleSystem& GetLeftMuzzle() const { return m_LeftMuzzle; }
+  const CCompositeParticleSystem& GetRightMuzzle() const { return m_RightMuzzle; }
+
+ private:
+  // The recoil over `elapsed` ms; a phase whose time is not above 0 completes at once.
+  void StepRecoil(float elapsed);
+
+  float m_BulletSpeed = 0.0f;
+  wz::misc::Vector<float> m_BulletSize;
+  int m_HitDamage = 1;
+  wz::core::CTimerWrapper m_RecoilTimer;
+  wz::graphics::CImage m_Image;
+  float m_AnimationLength = 0.0f;
+  wz::misc::Vector<float> m_ImageOffset;
+  float m_WallMargin = 0.0f;
+  int m_RecoilState = 0;
+  float m_GoDownTime = 0.0f;
+  float m_GoUpTime = 0.0f;
+  float m_Recoil = 0.0f;
+  wz::misc::Vector<float> m_StartOffset;
+  CCompositeParticleSystem m_LeftMuzzle;
+  CCompositeParticleSystem m_RightMuzzle;
+  wz::misc::Vector<float> m_ParticleOffset;
+};
+
+}  // namespace q5
