@@ -334,7 +334,7 @@ TEST_F(ShippedData, TheDemoCampaignHoldsTheDemoLevels) {
     std::stringstream level;
     level << in.rdbuf();
     EXPECT_EQ(std::string(entry.begin(), entry.end()), level.str())
-        << "the demo campaign is older than " << levels[i].file << ": run scripts/make-campaign-demo-data";
+        << "the demo campaign is older than " << levels[i].file << ": run scripts/demo-data/campaign";
     EXPECT_FALSE(campaign.GetLevel(static_cast<int>(i))->GetContent().layers.empty()) << levels[i].file;
   }
 

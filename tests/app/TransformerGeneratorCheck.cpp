@@ -43,7 +43,7 @@ Rgb Level(const Screenshot& shot, int x, int y) { return shot.At(kLeft + x, kTop
 struct Spot {
   int x, y;
 };
-// Places of the check level (written by make-special-demo-data).
+// Places of the check level (written by scripts/demo-data/special).
 constexpr Spot kTransformer{722, 300};
 constexpr Spot kGenerator{773, 130};
 

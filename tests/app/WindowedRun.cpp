@@ -52,7 +52,7 @@ bool Is(const Screenshot& shot, int x, int y, int r, int g, int b) {
   return p[0] == r && p[1] == g && p[2] == b;
 }
 
-// The colours of the demo data (scripts/make-gui-demo-data): the splash's face and rim, the load
+// The colours of the demo data (scripts/demo-data/gui): the splash's face and rim, the load
 // window's background, the group's two logos.
 constexpr int kSplashFace[3] = {230, 150, 40};
 constexpr int kSplashRim[3] = {60, 30, 10};

@@ -18,7 +18,7 @@ namespace {
 using namespace wz::test::x11;
 
 constexpr const char* kTitle = "q5";
-// The faces of the two logo pictures (scripts/make-gui-demo-data).
+// The faces of the two logo pictures (scripts/demo-data/gui).
 constexpr unsigned char kNormal[3] = {90, 90, 110};
 constexpr unsigned char kLit[3] = {250, 210, 60};
 constexpr int kLogoX = 448, kLogoY = 120, kLogoW = 128, kLogoH = 64;

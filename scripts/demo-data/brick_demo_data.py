@@ -1,0 +1,233 @@
+"""The demo brick templates: their pictures (drawn here), the resource group that names them, the
+settings file "properties/settings.xml" with the setting "Demo", and the effect and particle
+definitions the templates name (the explosion of "demo_explosive", the gem of "demo_gem"). Used by
+scripts/demo-data/brick (pictures, settings file, definitions) and scripts/demo-data/gui
+(the resource group inside "properties/resources.xml")."""
+import math
+
+
+def _clamp(v):
+    return max(0, min(255, int(v)))
+
+
+def _shade(base, x, y, w, h):
+    """A bevelled face: lighter towards the top left, darker towards the bottom right."""
+    edge = min(x, y, w - 1 - x, h - 1 - y)
+    light = 1.0 + 0.25 * (1.0 - y / max(1, h - 1)) - 0.15 * (x / max(1, w - 1))
+    if edge < 2:
+        light *= 1.35 if (x < 2 or y < 2) else 0.6
+    return tuple(_clamp(c * light) for c in base) + (255,)
+
+
+def rectangle(base, cracks):
+    """50 x 26; `cracks` dark diagonal cracks mark the hits a brick has taken."""
+    def pixel(x, y):
+        r, g, b, a = _shade(base, x, y, 50, 26)
+        for k in range(cracks):
+            cx = 12 + 13 * k
+            if abs((x - cx) - (y - 13) * 0.6) < 0.8 and 4 < y < 22:
+                return (_clamp(r * 0.35), _clamp(g * 0.35), _clamp(b * 0.35), 255)
+        return (r, g, b, a)
+    return 50, 26, pixel
+
+
+def triangle():
+    """50 x 44: an equilateral triangle standing on its base, transparent around it."""
+    w, h = 50, 44
+    def pixel(x, y):
+        half = (y + 0.5) / h * (w / 2.0)
+        if abs(x + 0.5 - w / 2.0) > half:
+            return (0, 0, 0, 0)
+        return _shade((90, 140, 230), x, y, w, h)[:3] + (255,)
+    return w, h, pixel
+
+
+def circle():
+    """50 x 50 (brick pictures are drawn scaled by the brick's width / 50): a shaded ball of
+    orange, transparent around it."""
+    def pixel(x, y):
+        dx, dy = x + 0.5 - 25, y + 0.5 - 25
+        d = math.hypot(dx, dy)
+        if d > 25:
+            return (0, 0, 0, 0)
+        light = 1.2 - 0.5 * d / 25 - 0.2 * (dx + dy) / 50
+        return (_clamp(240 * light), _clamp(150 * light), _clamp(40 * light), 255)
+    return 50, 50, pixel
+
+
+def metal():
+    """50 x 26: grey metal with four rivets (the immortal brick)."""
+    def pixel(x, y):
+        for rx, ry in ((5, 5), (44, 5), (5, 20), (44, 20)):
+            if math.hypot(x - rx, y - ry) < 2.2:
+                return (230, 230, 235, 255)
+        stripe = 10 if (x + y) % 6 < 3 else 0
+        return _shade((120 + stripe, 125 + stripe, 135 + stripe), x, y, 50, 26)
+    return 50, 26, pixel
+
+
+def explosive():
+    """50 x 26: dark red with a yellow warning band."""
+    def pixel(x, y):
+        if 10 <= y <= 15 and (x // 5) % 2 == 0:
+            return (250, 220, 40, 255)
+        return _shade((150, 30, 25), x, y, 50, 26)
+    return 50, 26, pixel
+
+
+def gem_brick():
+    """50 x 26: violet glass."""
+    def pixel(x, y):
+        glint = 60 if abs((x - 10) - y) < 2 else 0
+        r, g, b, a = _shade((120, 60, 170), x, y, 50, 26)
+        return (_clamp(r + glint), _clamp(g + glint), _clamp(b + glint), a)
+    return 50, 26, pixel
+
+
+def gem_shine():
+    """18 x 18: a pale cyan cut gem with a white glint, transparent around it; drawn over the gem
+    brick."""
+    def pixel(x, y):
+        dx, dy = abs(x + 0.5 - 9), abs(y + 0.5 - 9)
+        coverage = max(0.0, min(1.0, 8.5 - (dx + dy)))
+        if coverage <= 0.0:
+            return (0, 0, 0, 0)
+        if abs(x - 6) + abs(y - 6) < 2.5:
+            return (250, 250, 250, 255 * coverage)
+        facet = 1.0 if (x < 9) == (y < 9) else 0.75
+        return (_clamp(110 * facet), _clamp(225 * facet), _clamp(240 * facet), 255 * coverage)
+    return 18, 18, pixel
+
+
+# (texture id, file under data/, picture)
+def hinge():
+    """12 x 12: the sign of a hinge between two bricks, a steel ring round a dark pin."""
+    def pixel(x, y):
+        d = math.hypot(x + 0.5 - 6, y + 0.5 - 6)
+        if d > 6:
+            return (0, 0, 0, 0)
+        if d < 2.2:
+            return (40, 40, 50, 255)
+        light = 1.1 - 0.4 * d / 6
+        return (_clamp(200 * light), _clamp(205 * light), _clamp(215 * light), 255)
+    return 12, 12, pixel
+
+
+IMAGES = [
+    ('brick_demo_green', 'images/bricks/demo_green.png', rectangle((60, 170, 70), 0)),
+    ('brick_demo_yellow', 'images/bricks/demo_yellow.png', rectangle((220, 190, 50), 0)),
+    ('brick_demo_yellow_hit', 'images/bricks/demo_yellow_hit.png', rectangle((220, 190, 50), 1)),
+    ('brick_demo_red', 'images/bricks/demo_red.png', rectangle((200, 50, 45), 0)),
+    ('brick_demo_red_hit', 'images/bricks/demo_red_hit.png', rectangle((200, 50, 45), 1)),
+    ('brick_demo_red_hit2', 'images/bricks/demo_red_hit2.png', rectangle((200, 50, 45), 2)),
+    ('brick_demo_triangle', 'images/bricks/demo_triangle.png', triangle()),
+    ('brick_demo_circle', 'images/bricks/demo_circle.png', circle()),
+    ('brick_demo_metal', 'images/bricks/demo_metal.png', metal()),
+    ('brick_demo_explosive', 'images/bricks/demo_explosive.png', explosive()),
+    ('brick_demo_gem', 'images/bricks/demo_gem.png', gem_brick()),
+    ('brick_demo_gem_shine', 'images/bricks/demo_gem_shine.png', gem_shine()),
+    ('brick_demo_hinge', 'images/bricks/demo_hinge.png', hinge()),
+]
+
+RESOURCES_GROUP = '  <group id="bricks">\n' + ''.join(
+    '    <image id="%s" file="%s"/>\n' % (texture, path) for texture, path, _ in IMAGES) + '  </group>\n'
+
+
+def _template(attrs, images, effects=''):
+    text = '<brick_template ' + ''.join('%s="%s" ' % kv for kv in attrs) + '>\n'
+    for hp, texture in images:
+        text += '<image hp="%d" image_id="%s" rect="0 0 0 0" color="-1" />\n' % (hp, texture)
+    return text + effects + '</brick_template>\n'
+
+
+# The template the brick-template preview shows with the three editable kinds of effect data: it
+# fades to alpha 60 and back (1 s a half-cycle, 400 ms of fading), floats on a small circle and
+# carries a light.
+PHASING_EFFECTS = (
+    '<effect id="demo_phase" type="phasing_effect" phasing_period="1000" phasing_alpha="60" '
+    'phasing_alpha_change_time="400" phasing_time_offset="0" />\n'
+    '<effect id="demo_light" type="light_effect" big_radius="80" small_radius="10" color="#255 200 220 255" />\n'
+    '<effect id="demo_float" type="float_effect" period="1500" amplitude="2" clockwise="true" />\n')
+
+
+def _attrs(tid, shape=0, size='50 26', max_hp=1, score=10, flag=0, destruction='', gem=None, hard_side=20,
+           feed_back='', invulnerable=''):
+    attrs = [('id', tid), ('shape', shape), ('size', size), ('max_hp', max_hp), ('mass', 1), ('angle', 0),
+             ('score', score), ('flag', flag), ('light_k', 1), ('physical_state', 4), ('move_restraint', '0 0'),
+             ('hp_from_hard_side', hard_side), ('feed_back', feed_back), ('destruction_effect', destruction),
+             ('sound', ''), ('invulnerable_sound', invulnerable)]
+    if gem:
+        attrs.append(('gem_effect', gem))
+    return attrs
+
+
+SETTINGS = ('<?xml version="1.0" encoding="UTF-8"?>\n<Q5Settings >\n<setting id="Demo" >\n<BrickTemplates >\n' +
+            _template(_attrs('demo_circle', shape=2, size='30 30', score=15), [(1, 'brick_demo_circle')]) +
+            _template(_attrs('demo_explosive', destruction='brick_explosion', score=30),
+                      [(1, 'brick_demo_explosive')]) +
+            _template(_attrs('demo_gem', gem='brick_gem_predraw_effect', score=20), [(1, 'brick_demo_gem')]) +
+            # Hit on its lower half three times it breaks, whatever its hit points; the ball rings on it.
+            _template(_attrs('demo_hard_side', max_hp=3, score=40, flag=2, hard_side=3,
+                             invulnerable='demo_ball_side'),
+                      [(1, 'brick_demo_red_hit2'), (2, 'brick_demo_red_hit'), (3, 'brick_demo_metal')]) +
+            _template(_attrs('demo_immortal', flag=4 | 1, score=0), [(1, 'brick_demo_metal')]) +
+            _template(_attrs('demo_rect1'), [(1, 'brick_demo_green')]) +
+            _template(_attrs('demo_rect2', max_hp=2, score=20),
+                      [(1, 'brick_demo_yellow_hit'), (2, 'brick_demo_yellow')]) +
+            _template(_attrs('demo_rect3', max_hp=3, score=30),
+                      [(1, 'brick_demo_red_hit2'), (2, 'brick_demo_red_hit'), (3, 'brick_demo_red')]) +
+            _template(_attrs('demo_shake', max_hp=2, score=20, feed_back='demo_shake'),
+                      [(1, 'brick_demo_red_hit'), (2, 'brick_demo_red')]) +
+            _template(_attrs('demo_size', max_hp=2, score=20, feed_back='demo_grow'),
+                      [(1, 'brick_demo_yellow_hit'), (2, 'brick_demo_yellow')]) +
+            _template(_attrs('demo_triangle', shape=1, size='50 43.301', score=15), [(1, 'brick_demo_triangle')]) +
+            _template(_attrs('demo_phasing', score=10), [(1, 'brick_demo_green')], PHASING_EFFECTS) +
+            '</BrickTemplates>\n</setting>\n</Q5Settings>\n')
+
+# The definitions the templates name, in "properties/effects.xml": the game effect a destroyed
+# "demo_explosive" runs (a burst of sparks; its destruction data shows the same sparks) and the gem
+# picture drawn over "demo_gem".
+EFFECTS = (
+    '  <effect id="brick_explosion" type="particle_effect" particle_effect="brick_explosion_sparks">\n'
+    '    <particle id="brick_explosion_sparks"/>\n'
+    '  </effect>\n'
+    '  <effect id="brick_explosion_sparks" type="particle_effect">\n'
+    '    <particle id="brick_explosion_sparks"/>\n'
+    '  </effect>\n'
+    '  <effect id="brick_gem_predraw_effect" type="gem_brick_effect" texture="brick_demo_gem_shine" pre_draw="true"/>\n'
+    # The markers of bricks that may drop a bonus, by the brick's shape: golden glitter over it.
+    + ''.join('  <effect id="%s" type="particle_effect" relative="true">\n'
+              '    <particle id="brick_bonus_marker"/>\n'
+              '  </effect>\n' % marker
+              for marker in ('RectangleBonusParticle', 'TriangleBonusParticle', 'CircleBonusParticle',
+                             'DefaultBonusParticle')))
+
+# Their particle system, in "properties/particle.xml": one burst of orange sparks.
+PARTICLES = (
+    '  <particle id="brick_explosion_sparks" tex_id="img_demo_spark" emission="24" start_speed_min="80"\n'
+    '            start_speed_max="220" spread="6.28" life_time_min="250" life_time_max="500"\n'
+    '            max_life_particles="24" size="1.2 0.8 0.2 0 0" start_color="#255 255 200 80"\n'
+    '            end_color="#0 230 90 20" flags="4096"/>\n'
+    '  <particle id="brick_bonus_marker" tex_id="img_demo_spark" emission="12" start_speed_min="5"\n'
+    '            start_speed_max="15" spread="6.28" life_time_min="500" life_time_max="800"\n'
+    '            max_life_particles="10" size="0.8 0.6 0.2 0 0" start_color="#255 255 230 90"\n'
+    '            end_color="#0 255 200 40" flags="2560"/>\n')
+
+# The feedback templates the demo bricks name, in "properties/Templates.xml": a brick that grows by
+# a quarter and slowly shrinks back, and one that shakes.
+FEEDBACK_TEMPLATES = (
+    '  <feed_back_templates>\n'
+    '    <feed_back_template id="demo_grow" type="resize" awaking_time="200" sleeping_time="800"'
+    ' resize_x="0.25" resize_y="0.25"/>\n'
+    '    <feed_back_template id="demo_shake" type="random_shake" shake_time="300" new_pos_time="40"'
+    ' random_offset_interval="8 6" random_min_limit="2 2"/>\n'
+    '  </feed_back_templates>\n')
+
+# The brick constants, in "properties/constants.xml": how long a killed movable brick stays shown,
+# and the speed no movable brick exceeds.
+BRICK_CONSTANTS = (
+    '  <feed_back_bricks>\n'
+    '    <phisycal_bricks pre_dead_delay="300"/>\n'
+    '  </feed_back_bricks>\n'
+    '  <max_brick_velocity max_vel="600"/>\n'
+    '  <brick_connection image="brick_demo_hinge"/>\n')
