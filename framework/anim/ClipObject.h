@@ -1,0 +1,111 @@
+#pragma once
+// The base of every object a clip is made of (path, image, particle system, nested clip): the
+// key-state machinery of CAnimatedObject with an id, the link to a path object of the same clip
+// the object can be snapped to, free user flags, a visibility switch, and the virtual interface
+// through which the clip draws and updates its objects and applies key states. Each kind gives the
+// bodies of its look (position, outline, angle, colour, flips, blending, drawing, type, clone).
+//
+// Applying a state blends two key states (positions, outline corners and angle linearly, colour
+// channels truncated and limited to 0..255, flip flags switched at k >= 0.999, the path
+// coefficient the shorter way round a closed path or straight along an open one) and sets, in
+// this order, position (on the path at the state's coefficient when snapped), outline, angle,
+// colour and flip flags. Snapping to a path or changing the path recomputes every key state's
+// coefficient from its position; neither moves the object at once.
+//
+// The clip owns its objects; the path reference points into the clip's own path objects. Scripts
+// get plain references. Main thread only.
+
+#include <memory>
+#include <string>
+
+#include "framework/anim/AnimatedObject.h"
+#include "framework/anim/ClipObjectState.h"
+#include "framework/base/Color.h"
+#include "framework/core/Location.h"
+#include "framework/core/Poly.h"
+#include "framework/core/Vector.h"
+
+namespace wz::graphics {
+class CRenderer;
+}  // namespace wz::graphics
+
+namespace wz::misc::anim {
+
+class CPathObject;
+
+class CClipObject : public CAnimatedObject<CClipObjectState> {
+ public:
+  enum FlipFlags : int { FlipHorizontal = 1, FlipVertical = 2 };
+
+  // Finds a path object of the clip by its id while an object is loaded.
+  class LoadPathHelper {
+   public:
+    virtual ~LoadPathHelper() = default;
+    virtual CPathObject* GetPath(const std::string& id) = 0;
+  };
+
+  CClipObject() = default;
+  ~CClipObject() override = default;
+
+  void InterpolateState(float k, CClipObjectState& state) override;
+  void ApplyState(const CClipObjectState& state) override;
+
+  virtual void Draw(wz::graphics::CRenderer& renderer) = 0;
+  virtual void Update() {}
+  virtual void SetId(const std::string& id) { m_Id = id; }
+  virtual std::string GetResourceId() const { return std::string(); }
+  virtual Vector<float> GetPos() const = 0;
+  virtual void SetPoly(const Poly<4>& poly) = 0;
+  virtual Poly<4> GetPoly() const = 0;
+  virtual void ResetPoly() = 0;
+  virtual void SetAngle(float angle) = 0;
+  virtual float GetAngle() const = 0;
+  virtual void SetColor(const wz::graphics::Color& color) = 0;
+  virtual wz::graphics::Color GetColor() const = 0;
+  virtual void SetAdditiveBlend(bool additive) = 0;
+  virtual bool IsAdditiveBlend() const = 0;
+  virtual int GetFlipFlags() const = 0;
+  virtual void SetFlipFlags(int flags) = 0;
+  virtual void AddFlipFlags(int flags);
+  virtual void RemFlipFlags(int flags);
+  virtual void SnapToPath(bool snap);
+  virtual void SetPath(CPathObject* path);
+  // GetPos, GetPoly and GetAngle as one location.
+  virtual Location GetLocation() const;
+  // Inside the outline turned by the angle and placed at the position.
+  virtual bool IsContains(const Vector<float>& point) const;
+  virtual void Reload() {}
+  // Loading and saving (Load, Save, SaveAttributes) join this interface with the clip files.
+  virtual std::string GetType() const = 0;
+  // A new object of the same kind with equal fields and key states, on the same timer and path.
+  virtual std::unique_ptr<CClipObject> Clone() const = 0;
+  // The kind's raw position setter: no projection onto the path.
+  virtual void SetObjectPos(const Vector<float>& pos) = 0;
+
+  const std::string& GetId() const { return m_Id; }
+  // On the path's nearest point when snapped to a path, else at pos.
+  void SetPos(const Vector<float>& pos);
+  bool IsSnapToPath() const { return m_Snap; }
+  CPathObject* GetPath() const { return m_Path; }
+  void SetUserFlags(int flags) { m_UserFlags = flags; }
+  int GetUserFlags() const { return m_UserFlags; }
+  void SetVisible(bool visible) { m_Visible = visible; }
+  bool IsVisible() const { return m_Visible; }
+  // The present look as a key state; Coef is the place on the path when snapped, else 0.
+  CClipObjectState GetState() const;
+
+ protected:
+  CClipObject(const CClipObject& other) = default;
+
+ private:
+  bool FollowsPath() const { return m_Snap && m_Path; }
+  void UpdateKeyCoefs();
+
+  std::string m_Id;
+  bool m_Snap = false;
+  CPathObject* m_Path = nullptr;
+  int m_UserFlags = 0;
+  bool m_Visible = true;
+};
+
+}  // namespace wz::misc::anim
