@@ -5,7 +5,11 @@
 // exit code 0. The program's lines ("menus: screen ...", "menus: game ...") say when a screen has
 // been built; the screenshots are looked at for what each screen draws.
 //
-//   q5_main_menu_script_check <q5 program> <game folder> <screenshot file (.ppm)>
+//   q5_main_menu_script_check <q5 program> <game folder> <screenshot file (.ppm)> [--main-menu-only]
+//
+// With --main-menu-only the check ends at the main menu: it closes the window the way a window
+// manager does and expects exit code 0. The program may then be a command that builds and starts
+// the game in a game folder of its own (scripts/run), so its window gets a longer wait.
 #include <X11/keysym.h>
 
 #include <cstdio>
@@ -96,9 +100,63 @@ void ClickButton(Display* display, Window window, int index) {
   Click(display, window, kColumnX + kButtonW / 2, ButtonTop(index) + kButtonH / 2);
 }
 
+// From the main menu: Start, the campaign list's first line, the level with its HUD, Esc's pause
+// menu, its Main menu button, and Exit.
+void TourTheMenus(Display* display, Window window, LineReader& lines, const char* screenshotPath) {
+  ClickButton(display, window, 0);
+  Check(AwaitLine(lines, "menus: screen menu_campaigns", 20.0), "Start lists the campaigns");
+  Screenshot list;
+  WaitFor(5.0, [&] {
+    return TakeScreenshot(display, window, list) &&
+           CountPixels(list, kListX, kListY, kListX + kListW, kListY + 24, Bright) > 20;
+  });
+  Check(CountPixels(list, kListX, kListY, kListX + kListW, kListY + 24, Bright) > 20,
+        "the campaign list shows its first line");
+  SavePpm(list, Beside(screenshotPath, "_campaigns"));
+
+  Click(display, window, kListX + kListW / 2, kListY + 12);
+  Check(AwaitLine(lines, "menus: game", 30.0), "a click on the list's first line starts the campaign");
+  Screenshot level;
+  // The level fades in from black.
+  WaitFor(30.0, [&] { return TakeScreenshot(display, window, level) && ShowsLevelAndHud(level); });
+  Check(ShowsLevelAndHud(level), "the first level shows with the HUD above it");
+  SavePpm(level, Beside(screenshotPath, "_level"));
+
+  XSetInputFocus(display, window, RevertToParent, CurrentTime);
+  const KeyCode escape = XKeysymToKeycode(display, XK_Escape);
+  XTestFakeKeyEvent(display, escape, True, 0);
+  XTestFakeKeyEvent(display, escape, False, 0);
+  XSync(display, False);
+  Check(AwaitLine(lines, "menus: over the game menu_pause", 20.0), "Esc brings the pause menu");
+  Screenshot pause;
+  WaitFor(5.0, [&] {
+    return TakeScreenshot(display, window, pause) &&
+           CountPixels(pause, kColumnX, ButtonTop(2), kColumnX + kButtonW, ButtonTop(2) + kButtonH, Bright) > 20;
+  });
+  Check(CountPixels(pause, kColumnX, ButtonTop(2), kColumnX + kButtonW, ButtonTop(2) + kButtonH, Bright) > 20,
+        "the pause menu shows its Main menu button");
+  SavePpm(pause, Beside(screenshotPath, "_pause"));
+  // The pause gives the pointer back where it was when the game took it, by a warp the program
+  // sends on its own time: on a slow frame that warp can land between this check's move and its
+  // click, which then misses. A player clicks again; so does the check, a few times.
+  bool back = false;
+  for (int attempt = 0; attempt < 4 && !back; ++attempt) {
+    ClickButton(display, window, 2);
+    back = AwaitLine(lines, "menus: screen menu_main", 5.0);
+  }
+  Check(back, "the pause menu's Main menu button goes back");
+  Screenshot again;
+  WaitFor(20.0, [&] { return TakeScreenshot(display, window, again) && ShowsMainMenu(again); });
+  Check(ShowsMainMenu(again), "the main menu shows again");
+
+  ClickButton(display, window, 6);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  const bool mainMenuOnly = argc == 5 && std::string(argv[4]) == "--main-menu-only";
+  if (mainMenuOnly) --argc;
   std::string program, data, screenshotPath;
   if (!ReadCheckCommandLine(argc, argv, "q5 program", program, data, screenshotPath)) return 2;
   const std::filesystem::path folder = std::filesystem::path(argv[3]).replace_extension("").string() + "_game";
@@ -113,7 +171,7 @@ int main(int argc, char** argv) {
   ChildProgram child;
   if (!child.Start(program, {argv[1]}, folder.string(), true)) return 2;
   LineReader lines(child.output);
-  const Window window = WaitForWindow(display, kTitle, child, 60.0);
+  const Window window = WaitForWindow(display, kTitle, child, mainMenuOnly ? 900.0 : 60.0);
   Check(window != 0, "the program shows a window titled \"q5\"");
   if (window) {
     XRaiseWindow(display, window);
@@ -123,54 +181,10 @@ int main(int argc, char** argv) {
     WaitFor(20.0, [&] { return TakeScreenshot(display, window, menu) && ShowsMainMenu(menu); });
     Check(ShowsMainMenu(menu), "the main menu shows its seven buttons");
     SavePpm(menu, argv[3]);
-
-    ClickButton(display, window, 0);
-    Check(AwaitLine(lines, "menus: screen menu_campaigns", 20.0), "Start lists the campaigns");
-    Screenshot list;
-    WaitFor(5.0, [&] {
-      return TakeScreenshot(display, window, list) &&
-             CountPixels(list, kListX, kListY, kListX + kListW, kListY + 24, Bright) > 20;
-    });
-    Check(CountPixels(list, kListX, kListY, kListX + kListW, kListY + 24, Bright) > 20,
-          "the campaign list shows its first line");
-    SavePpm(list, Beside(argv[3], "_campaigns"));
-
-    Click(display, window, kListX + kListW / 2, kListY + 12);
-    Check(AwaitLine(lines, "menus: game", 30.0), "a click on the list's first line starts the campaign");
-    Screenshot level;
-    // The level fades in from black.
-    WaitFor(30.0, [&] { return TakeScreenshot(display, window, level) && ShowsLevelAndHud(level); });
-    Check(ShowsLevelAndHud(level), "the first level shows with the HUD above it");
-    SavePpm(level, Beside(argv[3], "_level"));
-
-    XSetInputFocus(display, window, RevertToParent, CurrentTime);
-    const KeyCode escape = XKeysymToKeycode(display, XK_Escape);
-    XTestFakeKeyEvent(display, escape, True, 0);
-    XTestFakeKeyEvent(display, escape, False, 0);
-    XSync(display, False);
-    Check(AwaitLine(lines, "menus: over the game menu_pause", 20.0), "Esc brings the pause menu");
-    Screenshot pause;
-    WaitFor(5.0, [&] {
-      return TakeScreenshot(display, window, pause) &&
-             CountPixels(pause, kColumnX, ButtonTop(2), kColumnX + kButtonW, ButtonTop(2) + kButtonH, Bright) > 20;
-    });
-    Check(CountPixels(pause, kColumnX, ButtonTop(2), kColumnX + kButtonW, ButtonTop(2) + kButtonH, Bright) > 20,
-          "the pause menu shows its Main menu button");
-    SavePpm(pause, Beside(argv[3], "_pause"));
-    // The pause gives the pointer back where it was when the game took it, by a warp the program
-    // sends on its own time: on a slow frame that warp can land between this check's move and its
-    // click, which then misses. A player clicks again; so does the check, a few times.
-    bool back = false;
-    for (int attempt = 0; attempt < 4 && !back; ++attempt) {
-      ClickButton(display, window, 2);
-      back = AwaitLine(lines, "menus: screen menu_main", 5.0);
-    }
-    Check(back, "the pause menu's Main menu button goes back");
-    Screenshot again;
-    WaitFor(20.0, [&] { return TakeScreenshot(display, window, again) && ShowsMainMenu(again); });
-    Check(ShowsMainMenu(again), "the main menu shows again");
-
-    ClickButton(display, window, 6);
+    if (mainMenuOnly)
+      SendClose(display, window);
+    else
+      TourTheMenus(display, window, lines, argv[3]);
   }
   CheckCleanExit(child, [&] { lines.Read(0); });
   XCloseDisplay(display);
