@@ -44,6 +44,15 @@ void CPath::Segment::Calculate(const Location& frame, unsigned frameVersion) {
   }
   Length = sum + Distance(previous, p3);
   m_AbsVersion = frameVersion;
+  BoxSamples();
+}
+
+void CPath::Segment::BoxSamples() const {
+  m_AbsLow = m_AbsHigh = m_AbsSamples[0];
+  for (const Vector<float>& p : m_AbsSamples) {
+    m_AbsLow = Vector<float>(std::fmin(m_AbsLow.X, p.X), std::fmin(m_AbsLow.Y, p.Y));
+    m_AbsHigh = Vector<float>(std::fmax(m_AbsHigh.X, p.X), std::fmax(m_AbsHigh.Y, p.Y));
+  }
 }
 
 CPath::CPath() { m_Location.Contour = Poly4FromRect(Rect<float>(0.0f, 0.0f, 1.0f, 1.0f)); }
@@ -226,10 +235,29 @@ float CPath::GetCoefByPos(const Vector<float>& pos, Vector<float>& offset) const
   float best = CalculateFloatVectorModule(offset);
   float along = 0.0f;  // length from the first point to the best candidate
   float sum = 0.0f;
+  const Point* previousEnd = nullptr;
+  Vector<float> previousEndPos;
   for (const Segment& segment : m_Segments) {
     const Vector<float>* samples = AbsSamples(segment);
-    Vector<float> c0 = ToAbs(segment.Start->Pos);
+    // A segment usually starts where the one before ended.
+    Vector<float> c0 = segment.Start == previousEnd ? previousEndPos : ToAbs(segment.Start->Pos);
     const Vector<float> end = ToAbs(segment.End->Pos);
+    previousEnd = segment.End;
+    previousEndPos = end;
+    // No chord of a segment whose box (samples and ends) lies farther than the best distance can
+    // be nearer. The margin covers the rounding of the chords' perpendicular feet, so that a
+    // skipped segment never held a candidate the full walk would have taken.
+    const float dx = std::fmax(std::fmax(std::fmin(std::fmin(segment.m_AbsLow.X, c0.X), end.X) - pos.X,
+                                         pos.X - std::fmax(std::fmax(segment.m_AbsHigh.X, c0.X), end.X)),
+                               0.0f);
+    const float dy = std::fmax(std::fmax(std::fmin(std::fmin(segment.m_AbsLow.Y, c0.Y), end.Y) - pos.Y,
+                                         pos.Y - std::fmax(std::fmax(segment.m_AbsHigh.Y, c0.Y), end.Y)),
+                               0.0f);
+    const float margin = 0.5f + 0.01f * best + 1e-5f * (std::fabs(pos.X) + std::fabs(pos.Y));
+    if (std::sqrt(dx * dx + dy * dy) > best + margin) {
+      sum += segment.Length;
+      continue;
+    }
     for (int s = 0; s < kChords; ++s) {
       const Vector<float> c1 = s == kChords - 1 ? end : samples[s];
       const Vector<float> foot = GetSegmentClosestPoint(c0, c1, pos);
@@ -348,6 +376,7 @@ const Vector<float>* CPath::AbsSamples(const Segment& segment) const {
   if (segment.m_AbsVersion != m_FrameVersion) {
     for (int i = 0; i < Segment::kSamples; ++i) segment.m_AbsSamples[i] = ToAbs(segment.Samples[i]);
     segment.m_AbsVersion = m_FrameVersion;
+    segment.BoxSamples();
   }
   return segment.m_AbsSamples;
 }

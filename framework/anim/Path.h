@@ -9,7 +9,8 @@
 // first point again on a closed path). Each segment caches 15 samples at t = 1/16 .. 15/16 and the
 // chord lengths up to them, measured when it was calculated; both directions of the mapping walk
 // these chords, and only GetPosByCoef's final position evaluates the curve. The samples' absolute
-// places are kept beside them and recomputed only after the frame changes.
+// places and the box around them are kept beside them and recomputed only after the frame
+// changes; GetCoefByPos passes over the segments whose box lies out of reach of its best answer.
 //
 // Degenerate input gives finite answers: a point with a coordinate that is not a finite number, or
 // an absolute one beyond +-1e9 (where a float keeps no pixel), is refused; a path or a segment of length 0 (or one too long for a float) maps every coefficient
@@ -50,8 +51,12 @@ class CPath {
     friend class CPath;
     // Samples and Lengths from the four points carried to absolute coordinates through `frame`.
     void Calculate(const Location& frame, unsigned frameVersion);
-    // The samples in absolute coordinates, as of frame version m_AbsVersion.
+    // The samples in absolute coordinates, as of frame version m_AbsVersion, and the box
+    // around them.
+    void BoxSamples() const;
     mutable Vector<float> m_AbsSamples[kSamples];
+    mutable Vector<float> m_AbsLow;
+    mutable Vector<float> m_AbsHigh;
     mutable unsigned m_AbsVersion = 0;
   };
 

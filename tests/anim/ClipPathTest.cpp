@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "framework/anim/Path.h"
+#include "framework/core/Geometry.h"
 #include "tests/anim/AnimTestSupport.h"
 #include "tests/graphics/RenderFixture.h"
 
@@ -218,6 +219,58 @@ TEST(ClipPath, CoefficientsRoundTripAlongACurvedPath) {
     EXPECT_NEAR(back, c, 3e-3f) << "coef " << c;
     // The chords cut the curve's bends by up to about half a pixel here.
     EXPECT_LT(wz::misc::CalculateFloatVectorModule(offset), 0.75f) << "coef " << c;
+  }
+}
+
+// A plain walk over every chord of every segment, the curves evaluated at the 16 parameters as
+// they were when the segments were calculated: the path skips segments whose box lies beyond the
+// best distance so far, and must answer exactly the same.
+float WalkEveryChord(const CPath& path, const V& pos, V& offset) {
+  offset = AbsPointAt(path, 0) - pos;
+  float best = wz::misc::CalculateFloatVectorModule(offset);
+  float along = 0.0f;
+  float sum = 0.0f;
+  for (auto it = path.GetSegments(); !it.IsEnd(); it.Next()) {
+    const CPath::Segment& segment = it.Get();
+    const V p0 = path.ToAbs(segment.Start->Pos), p1 = path.ToAbs(segment.Start->ControlPoints[0]);
+    const V p2 = path.ToAbs(segment.End->ControlPoints[1]), p3 = path.ToAbs(segment.End->Pos);
+    std::vector<V> ends{p0};
+    for (int q = 1; q < 16; ++q) ends.push_back(wz::misc::GetBezierPos(p0, p3, p1, p2, q / 16.0f));
+    ends.push_back(p3);
+    for (int s = 0; s < 16; ++s) {
+      const V foot = wz::misc::GetSegmentClosestPoint(ends[s], ends[s + 1], pos);
+      const float distance = wz::misc::CalculateFloatVectorModule(foot - pos);
+      if (distance < best) {
+        best = distance;
+        offset = foot - pos;
+        along = sum + (s > 0 ? segment.Lengths[s - 1] : 0.0f) + wz::misc::CalculateFloatVectorModule(foot - ends[s]);
+      }
+    }
+    sum += segment.Length;
+  }
+  return along / sum;
+}
+
+TEST(ClipPath, CoefByPosMatchesAWalkOverEveryChord) {
+  std::mt19937 random(7);
+  std::uniform_real_distribution<float> across(-100.0f, 1300.0f);
+  for (bool closed : {false, true}) {
+    CPath path;
+    path.SetClosed(closed);
+    for (int i = 0; i <= 40; ++i) {
+      const float x = 25.0f * static_cast<float>(i);
+      const float y = 400.0f + 200.0f * std::sin(0.5f * static_cast<float>(i));
+      path.AddAbsPoint(V(x, y), V(x + 10.0f, y - 60.0f), V(x - 10.0f, y + 50.0f));
+    }
+    for (int q = 0; q < 500; ++q) {
+      const V pos(across(random), across(random));
+      V offset, walked;
+      const float coef = path.GetCoefByPos(pos, offset);
+      const std::string where = std::string(closed ? "closed" : "open") + " at " + std::to_string(pos.X) + ", " +
+                                std::to_string(pos.Y);
+      EXPECT_EQ(coef, WalkEveryChord(path, pos, walked)) << where;
+      EXPECT_EQ(offset, walked) << where;
+    }
   }
 }
 
