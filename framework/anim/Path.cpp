@@ -43,16 +43,20 @@ void CPath::Segment::Calculate(const Location& frame, unsigned frameVersion) {
     previous = b;
   }
   Length = sum + Distance(previous, p3);
+  m_AbsStart = p0;
+  m_AbsEnd = p3;
   m_AbsVersion = frameVersion;
   BoxSamples();
 }
 
 void CPath::Segment::BoxSamples() const {
-  m_AbsLow = m_AbsHigh = m_AbsSamples[0];
-  for (const Vector<float>& p : m_AbsSamples) {
+  m_AbsLow = m_AbsHigh = m_AbsStart;
+  auto take = [this](const Vector<float>& p) {
     m_AbsLow = Vector<float>(std::fmin(m_AbsLow.X, p.X), std::fmin(m_AbsLow.Y, p.Y));
     m_AbsHigh = Vector<float>(std::fmax(m_AbsHigh.X, p.X), std::fmax(m_AbsHigh.Y, p.Y));
-  }
+  };
+  take(m_AbsEnd);
+  for (const Vector<float>& p : m_AbsSamples) take(p);
 }
 
 CPath::CPath() { m_Location.Contour = Poly4FromRect(Rect<float>(0.0f, 0.0f, 1.0f, 1.0f)); }
@@ -233,33 +237,43 @@ float CPath::GetCoefByPos(const Vector<float>& pos, Vector<float>& offset) const
   }
   offset = ToAbs(m_Points.front().Pos) - pos;
   float best = CalculateFloatVectorModule(offset);
+
+  // The nearest chord of the segment whose box comes nearest bounds the answer from above; a
+  // segment whose box lies beyond that bound holds no candidate the walk below would take. The
+  // margin covers the rounding of the chords' perpendicular feet, so that the answer stays the one
+  // of a walk over every chord.
+  float bound = best;
+  const Segment* closest = nullptr;
+  float closestBox = 0.0f;
+  for (const Segment& segment : m_Segments) {
+    const float box = BoxDistance(segment, pos);
+    if (!closest || box < closestBox) {
+      closest = &segment;
+      closestBox = box;
+    }
+  }
+  if (closest) {
+    const Vector<float>* samples = AbsSamples(*closest);
+    Vector<float> c0 = closest->m_AbsStart;
+    for (int s = 0; s < kChords; ++s) {
+      const Vector<float> c1 = s == kChords - 1 ? closest->m_AbsEnd : samples[s];
+      bound = std::fmin(bound, Distance(GetSegmentClosestPoint(c0, c1, pos), pos));
+      c0 = c1;
+    }
+  }
+  const float reach = bound + 0.5f + 0.01f * bound + 1e-5f * (std::fabs(pos.X) + std::fabs(pos.Y));
+
   float along = 0.0f;  // length from the first point to the best candidate
   float sum = 0.0f;
-  const Point* previousEnd = nullptr;
-  Vector<float> previousEndPos;
   for (const Segment& segment : m_Segments) {
-    const Vector<float>* samples = AbsSamples(segment);
-    // A segment usually starts where the one before ended.
-    Vector<float> c0 = segment.Start == previousEnd ? previousEndPos : ToAbs(segment.Start->Pos);
-    const Vector<float> end = ToAbs(segment.End->Pos);
-    previousEnd = segment.End;
-    previousEndPos = end;
-    // No chord of a segment whose box (samples and ends) lies farther than the best distance can
-    // be nearer. The margin covers the rounding of the chords' perpendicular feet, so that a
-    // skipped segment never held a candidate the full walk would have taken.
-    const float dx = std::fmax(std::fmax(std::fmin(std::fmin(segment.m_AbsLow.X, c0.X), end.X) - pos.X,
-                                         pos.X - std::fmax(std::fmax(segment.m_AbsHigh.X, c0.X), end.X)),
-                               0.0f);
-    const float dy = std::fmax(std::fmax(std::fmin(std::fmin(segment.m_AbsLow.Y, c0.Y), end.Y) - pos.Y,
-                                         pos.Y - std::fmax(std::fmax(segment.m_AbsHigh.Y, c0.Y), end.Y)),
-                               0.0f);
-    const float margin = 0.5f + 0.01f * best + 1e-5f * (std::fabs(pos.X) + std::fabs(pos.Y));
-    if (std::sqrt(dx * dx + dy * dy) > best + margin) {
+    if (BoxDistance(segment, pos) > reach) {
       sum += segment.Length;
       continue;
     }
+    const Vector<float>* samples = AbsSamples(segment);
+    Vector<float> c0 = segment.m_AbsStart;
     for (int s = 0; s < kChords; ++s) {
-      const Vector<float> c1 = s == kChords - 1 ? end : samples[s];
+      const Vector<float> c1 = s == kChords - 1 ? segment.m_AbsEnd : samples[s];
       const Vector<float> foot = GetSegmentClosestPoint(c0, c1, pos);
       const float distance = Distance(foot, pos);
       if (distance < best) {
@@ -275,6 +289,13 @@ float CPath::GetCoefByPos(const Vector<float>& pos, Vector<float>& offset) const
   if (total == 0.0f) return 0.0f;
   const float coef = along / total;
   return std::isfinite(coef) ? coef : 0.0f;
+}
+
+float CPath::BoxDistance(const Segment& segment, const Vector<float>& pos) const {
+  AbsSamples(segment);
+  const float dx = std::fmax(std::fmax(segment.m_AbsLow.X - pos.X, pos.X - segment.m_AbsHigh.X), 0.0f);
+  const float dy = std::fmax(std::fmax(segment.m_AbsLow.Y - pos.Y, pos.Y - segment.m_AbsHigh.Y), 0.0f);
+  return std::sqrt(dx * dx + dy * dy);
 }
 
 CPath::Segment* CPath::GetSegmentByCoef(float coef) {
@@ -375,6 +396,8 @@ void CPath::Draw(wz::graphics::CRenderer& renderer, const wz::graphics::Color& c
 const Vector<float>* CPath::AbsSamples(const Segment& segment) const {
   if (segment.m_AbsVersion != m_FrameVersion) {
     for (int i = 0; i < Segment::kSamples; ++i) segment.m_AbsSamples[i] = ToAbs(segment.Samples[i]);
+    segment.m_AbsStart = ToAbs(segment.Start->Pos);
+    segment.m_AbsEnd = ToAbs(segment.End->Pos);
     segment.m_AbsVersion = m_FrameVersion;
     segment.BoxSamples();
   }

@@ -8,9 +8,11 @@
 // A coefficient is a fraction of the curve's length: 0 at the first point, 1 at the end (at the
 // first point again on a closed path). Each segment caches 15 samples at t = 1/16 .. 15/16 and the
 // chord lengths up to them, measured when it was calculated; both directions of the mapping walk
-// these chords, and only GetPosByCoef's final position evaluates the curve. The samples' absolute
-// places and the box around them are kept beside them and recomputed only after the frame
-// changes; GetCoefByPos passes over the segments whose box lies out of reach of its best answer.
+// these chords, and only GetPosByCoef's final position evaluates the curve. The absolute places of
+// the samples and the segment's ends, and the box around them, are kept beside them and recomputed
+// only after the frame changes; GetCoefByPos walks only the segments whose box lies within reach
+// of its answer. So a point changed in place (not through SetPoint) counts for GetCoefByPos once
+// its segments are calculated again.
 //
 // Degenerate input gives finite answers: a point with a coordinate that is not a finite number, or
 // an absolute one beyond +-1e9 (where a float keeps no pixel), is refused; a path or a segment of length 0 (or one too long for a float) maps every coefficient
@@ -51,10 +53,12 @@ class CPath {
     friend class CPath;
     // Samples and Lengths from the four points carried to absolute coordinates through `frame`.
     void Calculate(const Location& frame, unsigned frameVersion);
-    // The samples in absolute coordinates, as of frame version m_AbsVersion, and the box
-    // around them.
+    // The samples and the ends in absolute coordinates, as of frame version m_AbsVersion, and
+    // the box around them.
     void BoxSamples() const;
     mutable Vector<float> m_AbsSamples[kSamples];
+    mutable Vector<float> m_AbsStart;
+    mutable Vector<float> m_AbsEnd;
     mutable Vector<float> m_AbsLow;
     mutable Vector<float> m_AbsHigh;
     mutable unsigned m_AbsVersion = 0;
@@ -130,6 +134,8 @@ class CPath {
   bool ToUsableLocal(const Point& given, bool local, Point& out) const;
   // The segment's samples in absolute coordinates of the present frame.
   const Vector<float>* AbsSamples(const Segment& segment) const;
+  // From pos to the box around the segment's samples and ends.
+  float BoxDistance(const Segment& segment, const Vector<float>& pos) const;
   Vector<float> SegmentPos(const Segment& segment, float t) const;
   Segment& AppendSegment(Point* start, Point* end);
   // After a point was appended: the closing segment goes, the new point's segment (and a new
