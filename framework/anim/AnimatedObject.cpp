@@ -6,21 +6,12 @@
 
 #include "framework/anim/ClipObjectState.h"
 #include "framework/core/AppHelpers.h"
-#include "framework/core/TimeManager.h"
 #include "framework/core/Timer.h"
 #include "framework/core/Vector.h"
 
 namespace wz::misc::anim {
 
 namespace {
-
-// The timer goes with the last object that shares it.
-std::shared_ptr<wz::core::CTimer> AttachOwnTimer() {
-  wz::core::CTimeManager* manager = wz::core::GetTimeManager();
-  wz::core::CTimer* timer = manager ? manager->AttachTimer(std::wstring(), nullptr) : nullptr;
-  if (!timer) return nullptr;
-  return std::shared_ptr<wz::core::CTimer>(timer, [](wz::core::CTimer* t) { t->Destroy(); });
-}
 
 // Clip times are computed in 64 bits (P + 1 and 2 P overflow an int for the largest key times)
 // and then kept within the int range.
@@ -33,7 +24,7 @@ int SaturateToInt(std::int64_t v) {
 }  // namespace
 
 template <class StateT>
-CAnimatedObject<StateT>::CAnimatedObject() : m_Timer(AttachOwnTimer()) {
+CAnimatedObject<StateT>::CAnimatedObject() {
   Stop();
 }
 

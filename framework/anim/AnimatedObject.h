@@ -9,18 +9,15 @@
 // key state at or before 0 makes the clip time 0 for every type. Refusals are reported only by
 // results (InsertKeyState of a taken time, DeleteKeyState of a foreign entry); nothing is logged.
 //
-// The timer is shared by copies (a clone runs on its source's timer) and destroyed with the last
-// of them, so every object must go before the time manager does. Main thread only. The only
-// instantiation is CAnimatedObject<CClipObjectState> (AnimatedObject.cpp).
+// A copy runs on a timer of its own, started at the original's time with its pause count, so
+// destroying a copy never stops the original. Every object must go before the time manager does.
+// Main thread only. The only instantiation is CAnimatedObject<CClipObjectState>
+// (AnimatedObject.cpp).
 
 #include <list>
-#include <memory>
 
+#include "framework/anim/OwnTimer.h"
 #include "framework/core/GenericIterator.h"
-
-namespace wz::core {
-class CTimer;
-}  // namespace wz::core
 
 namespace wz::misc::anim {
 
@@ -43,7 +40,7 @@ class CAnimatedObject {
   // Attaches the timer to the running application's time manager (none without one: the timer's
   // time then reads 0) and stops it.
   CAnimatedObject();
-  // Key states, type, direction and current state copied; the timer shared.
+  // Key states, type, direction and current state copied; the timer copied (see above).
   CAnimatedObject(const CAnimatedObject& other);
   CAnimatedObject& operator=(const CAnimatedObject&) = delete;
   virtual ~CAnimatedObject();
@@ -105,7 +102,7 @@ class CAnimatedObject {
   const KeyState* m_Prev = nullptr;
   const KeyState* m_Next = nullptr;
   StateT m_Current;
-  std::shared_ptr<wz::core::CTimer> m_Timer;
+  COwnTimer m_Timer;
 };
 
 }  // namespace wz::misc::anim

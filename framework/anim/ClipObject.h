@@ -13,7 +13,8 @@
 // coefficient from its position; neither moves the object at once.
 //
 // The clip owns its objects; the path reference points into the clip's own path objects. Scripts
-// get plain references. Main thread only.
+// get plain references, which a reload of the clip destroys: each object hands out a liveness token
+// (ClipObjectRef) so that a holder can tell. Main thread only.
 
 #include <memory>
 #include <string>
@@ -25,13 +26,33 @@
 #include "framework/core/Poly.h"
 #include "framework/core/Vector.h"
 
+namespace wz::core {
+class CSettingsGroup;
+}  // namespace wz::core
+
 namespace wz::graphics {
 class CRenderer;
 }  // namespace wz::graphics
 
+namespace wz::misc {
+class CXmlElement;
+}  // namespace wz::misc
+
 namespace wz::misc::anim {
 
 class CPathObject;
+
+// One per object: a copy keeps its own, so references follow the object, not its contents.
+class ObjectLife {
+ public:
+  ObjectLife() = default;
+  ObjectLife(const ObjectLife&) : ObjectLife() {}
+  ObjectLife& operator=(const ObjectLife&) { return *this; }
+  std::weak_ptr<const char> Watch() const { return m_Alive; }
+
+ private:
+  std::shared_ptr<const char> m_Alive = std::make_shared<const char>(0);
+};
 
 class CClipObject : public CAnimatedObject<CClipObjectState> {
  public:
@@ -75,12 +96,20 @@ class CClipObject : public CAnimatedObject<CClipObjectState> {
   // Inside the outline turned by the angle and placed at the position.
   virtual bool IsContains(const Vector<float>& point) const;
   virtual void Reload() {}
-  // Loading and saving (Load, Save, SaveAttributes) join this interface with the clip files.
+  // Reads an object element of a clip file (ClipFile.cpp: the attributes common to every kind,
+  // then the key states); `paths` finds the path named by "path" (none without a finder).
+  virtual void Load(const wz::core::CSettingsGroup& element, LoadPathHelper* paths);
+  // Writes the object as a child of `parent`, named by GetType: SaveAttributes, the key states,
+  // then what the kind adds.
+  virtual void Save(wz::misc::CXmlElement& parent) const;
   virtual std::string GetType() const = 0;
-  // A new object of the same kind with equal fields and key states, on the same timer and path.
+  // A new object of the same kind with equal fields and key states on a timer of its own (at the
+  // same time), following the same path.
   virtual std::unique_ptr<CClipObject> Clone() const = 0;
   // The kind's raw position setter: no projection onto the path.
   virtual void SetObjectPos(const Vector<float>& pos) = 0;
+  // The attributes common to every kind; kinds add theirs.
+  virtual void SaveAttributes(wz::misc::CXmlElement& element) const;
 
   const std::string& GetId() const { return m_Id; }
   // On the path's nearest point when snapped to a path, else at pos.
@@ -93,11 +122,18 @@ class CClipObject : public CAnimatedObject<CClipObjectState> {
   bool IsVisible() const { return m_Visible; }
   // The present look as a key state; Coef is the place on the path when snapped, else 0.
   CClipObjectState GetState() const;
+  // Expires when this object is destroyed; a copy has its own.
+  std::weak_ptr<const char> GetLifeToken() const { return m_Life.Watch(); }
 
  protected:
   CClipObject(const CClipObject& other) = default;
+  // What Save writes after the key states.
+  virtual void SaveContent(wz::misc::CXmlElement& element) const;
 
  private:
+  // A copied clip points its objects' paths at its own copies of them (no recomputation).
+  friend class CClip;
+
   bool FollowsPath() const { return m_Snap && m_Path; }
   void UpdateKeyCoefs();
 
@@ -106,6 +142,22 @@ class CClipObject : public CAnimatedObject<CClipObjectState> {
   CPathObject* m_Path = nullptr;
   int m_UserFlags = 0;
   bool m_Visible = true;
+  ObjectLife m_Life;
+};
+
+// A clip object the holder does not own (a script's reference): reads as null once the object is
+// destroyed, by its clip's reload among others, so it never dangles.
+template <class T>
+class ClipObjectRef {
+ public:
+  ClipObjectRef() = default;
+  ClipObjectRef(T* object)  // NOLINT: stands for the pointer
+      : m_Object(object), m_Life(object ? object->GetLifeToken() : std::weak_ptr<const char>()) {}
+  T* get() const { return m_Object && !m_Life.expired() ? m_Object : nullptr; }
+
+ private:
+  T* m_Object = nullptr;
+  std::weak_ptr<const char> m_Life;
 };
 
 }  // namespace wz::misc::anim

@@ -273,6 +273,18 @@ int ScanIntFields(const std::wstring& text, int* out, int count) {
   return read;
 }
 
+int ParseFloatFields(const std::wstring& text, float* out, int count) {
+  const wchar_t* p = text.data();
+  const wchar_t* end = p + text.size();
+  int read = 0;
+  for (; read < count; ++read) {
+    float value = 0.0f;
+    if (!ScanFloat(p, end, value)) break;
+    out[read] = value;
+  }
+  return read;
+}
+
 float ParseLeadingFloat(const std::wstring& text) {
   float value = 0.0f;
   const wchar_t* p = text.data();

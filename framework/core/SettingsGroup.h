@@ -136,6 +136,9 @@ bool IsTrueString(const std::wstring& text);
 wz::misc::Vector<float> ParseFloatVector(const std::wstring& text);
 wz::misc::Vector<int> ParseIntVector(const std::wstring& text);
 Float5 ParseFloat5(const std::wstring& text);
+// Up to `count` floats separated by blanks, the "%f %f ..." way: stops at the first field that
+// does not scan and leaves it and the rest unchanged. Returns how many were read.
+int ParseFloatFields(const std::wstring& text, float* out, int count);
 // The C runtime's atoi on narrow or wide text: leading blanks, an optional sign, then decimal
 // digits up to the first other character (none give 0); values beyond the int range saturate.
 template <class Char>

@@ -1,6 +1,6 @@
 // The clip object base: flip flags through the kind's slots, snapping to a path (key coefficients
 // recomputed, positions projected), the present state as a key state, the turned outline's inside
-// test, and clones on their source's timer and path.
+// test, clones on timers of their own following their source's path, and the liveness token.
 
 #include <gtest/gtest.h>
 
@@ -160,27 +160,52 @@ TEST_F(ClipObject, IsContainsFollowsTheTurnedOutline) {
   EXPECT_FLOAT_EQ(location.Angle, static_cast<float>(M_PI / 2));
 }
 
-TEST_F(ClipObject, CloneRunsOnTheSameTimerAndPathWithItsOwnKeyStates) {
+TEST_F(ClipObject, CloneRunsOnATimerOfItsOwnFromTheSameTimeOnTheSamePath) {
   AddKeyAt(0, V(0, 0));
   AddKeyAt(1000, V(100, 0));
   object.SetPath(&horizontal);
   object.SetId("source");
+  object.Play();
+  services.At(200);
   std::unique_ptr<CClipObject> clone = object.Clone();
   EXPECT_EQ(clone->GetPath(), &horizontal);
   EXPECT_EQ(clone->GetId(), "source");
   EXPECT_EQ(clone->EnumKeyStates(), 2u);
   EXPECT_NE(clone->FindKeyState(0), object.FindKeyState(0));
-  clone->Play();
-  services.At(250);
-  EXPECT_EQ(object.GetTime(), 250) << "the source runs on the clone's timer";
+  EXPECT_EQ(clone->GetTime(), 200) << "the clone starts at the source's time";
+  clone->Pause();
+  services.At(450);
+  EXPECT_EQ(object.GetTime(), 450) << "pausing the clone leaves the source running";
+  EXPECT_EQ(clone->GetTime(), 200);
   clone->DeleteKeyState(clone->FindKeyState(0), false);
   EXPECT_EQ(object.EnumKeyStates(), 2u);
-  // Going, the clone clears its key states, which stops the shared timer; the timer stays.
+  // Going, the clone clears its key states and stops its own timer only.
   clone.reset();
-  EXPECT_EQ(object.GetTime(), 0);
-  object.Play();
-  services.At(300);
-  EXPECT_EQ(object.GetTime(), 50) << "the timer outlives the clone";
+  services.At(500);
+  EXPECT_EQ(object.GetTime(), 500) << "the source outlives its clone, running";
+
+  // A clone of a paused object is paused too, by the same count.
+  object.Pause();
+  std::unique_ptr<CClipObject> pausedClone = object.Clone();
+  services.At(600);
+  EXPECT_EQ(pausedClone->GetTime(), 500);
+  pausedClone->Play();
+  services.At(650);
+  EXPECT_EQ(pausedClone->GetTime(), 550);
+  EXPECT_EQ(object.GetTime(), 500);
+}
+
+TEST_F(ClipObject, ReferenceExpiresWithItsObjectNotWithACopy) {
+  auto owned = std::make_unique<wz::test::TestObject>();
+  wz::misc::anim::ClipObjectRef<CClipObject> ref(owned.get());
+  wz::misc::anim::ClipObjectRef<CClipObject> none;
+  std::unique_ptr<CClipObject> copy = owned->Clone();
+  wz::misc::anim::ClipObjectRef<CClipObject> copyRef(copy.get());
+  EXPECT_EQ(ref.get(), owned.get());
+  EXPECT_EQ(none.get(), nullptr);
+  owned.reset();
+  EXPECT_EQ(ref.get(), nullptr) << "the object is gone";
+  EXPECT_EQ(copyRef.get(), copy.get()) << "the copy has its own token";
 }
 
 }  // namespace

@@ -1,0 +1,123 @@
+#include "framework/anim/ClipLibrary.h"
+
+#include <utility>
+#include <vector>
+
+#include "framework/anim/Clip.h"
+#include "framework/base/TextConv.h"
+#include "framework/core/Settings.h"
+
+namespace wz::misc::anim {
+
+namespace {
+
+const wchar_t kClipsMask[] = L"clips\\*.xml";
+const wchar_t kGroupsFile[] = L"clips\\groups.xml";
+
+// The file name without its folder and its last four characters.
+std::wstring ClipFileName(const std::wstring& path) {
+  const std::size_t slash = path.find_last_of(L"/\\");
+  std::wstring name = slash == std::wstring::npos ? path : path.substr(slash + 1);
+  name.resize(name.size() >= 4 ? name.size() - 4 : 0);
+  return name;
+}
+
+wz::core::SettingsGroupPtrT CopyOf(const wz::core::CSettingsGroup& element) {
+  wz::core::SettingsGroupPtrT copy(new wz::core::CSettingsGroup());
+  element.CopyTo(*copy);
+  return copy;
+}
+
+using ClipMap = std::map<std::wstring, wz::core::SettingsGroupPtrT>;
+
+// The grouping file's "group" and "Clip" elements below `source`, into `target`.
+void WalkGroups(const wz::core::CSettingsGroup& source, wz::core::CSettingsGroup& target, const ClipMap& clips) {
+  for (const wz::core::SettingsGroupPtrT& child : source.GetChildren()) {
+    if (child->GetId() == L"group") {
+      wz::core::SettingsGroupPtrT group(new wz::core::CSettingsGroup(L"group"));
+      for (const wz::core::CSettingsGroup::Attribute& attribute : child->GetAttributes())
+        group->AddAttribute(attribute.name.Get(), attribute.value.Get());
+      target.AddChild(group);
+      WalkGroups(*child, *group, clips);
+    } else if (child->GetId() == L"Clip") {
+      const auto clip = clips.find(child->GetValue(L"guid"));
+      if (clip != clips.end()) target.AddChild(CopyOf(*clip->second));
+    }
+  }
+}
+
+}  // namespace
+
+CClipLibrary& CClipLibrary::Instance() {
+  static CClipLibrary* library = new CClipLibrary();
+  return *library;
+}
+
+CClipLibrary::CClipLibrary() : m_Info(new wz::core::CSettingsGroup()), m_Watcher(false, 1000) {}
+
+const wz::core::CSettingsGroup& CClipLibrary::GetClipsInfo() {
+  if (!m_Loaded) LoadClips();
+  return *m_Info;
+}
+
+const wz::core::CSettingsGroup& CClipLibrary::FindClipInfo(const std::string& name) {
+  return GetClipsInfo().GetChildByAttribute(L"Clip", L"id", wz::misc::AnsiToWide(name), true);
+}
+
+void CClipLibrary::LoadClips() {
+  m_Loaded = true;
+  if (const wz::core::CSettingsGroup* old = m_Info->GetChildRef(L"Clips")) m_Info->RemoveChild(old);
+  wz::core::SettingsGroupPtrT clips(new wz::core::CSettingsGroup(L"Clips"));
+
+  ClipMap files;
+  for (const std::wstring& path : wz::core::FindFilesByMask(kClipsMask)) {
+    wz::core::CSettings file;
+    file.LoadXml(path);
+    const wz::core::CSettingsGroup* root = file.GetFirstChildRef();
+    if (!root || root->GetId() != L"Clip") continue;
+    files[ClipFileName(path)] = CopyOf(*root);
+    m_Watcher.WatchFile(wz::core::MakeAbsolutePath(path), false);
+  }
+
+  wz::core::CSettings groups;
+  groups.LoadXml(kGroupsFile);
+  const wz::core::CSettingsGroup* root = groups.GetFirstChildRef();
+  if (root) WalkGroups(*root, *clips, files);
+  for (const auto& [name, element] : files) {
+    if (!root || !root->GetChildByAttributeRef(L"Clip", L"guid", name, true)) clips->AddChild(CopyOf(*element));
+  }
+
+  m_Watcher.WatchFile(wz::core::MakeAbsolutePath(kGroupsFile), false);
+  m_Info->AddChild(clips);
+}
+
+void CClipLibrary::ReloadClips() {
+  m_Watcher.ResetChanges();
+  LoadClips();
+  // Reloading a clip destroys the clips nested in it and makes new ones, so the walk goes over
+  // the clips alive before it and skips those gone since.
+  std::vector<std::pair<const CClip*, std::uint64_t>> live;
+  live.reserve(m_Registry.size());
+  for (const auto& [clip, entry] : m_Registry) live.emplace_back(clip, entry.serial);
+  for (const auto& [clip, serial] : live) {
+    const auto entry = m_Registry.find(clip);
+    if (entry == m_Registry.end() || entry->second.serial != serial) continue;
+    const std::string name = entry->second.name;
+    const_cast<CClip*>(clip)->Load(FindClipInfo(name), false);
+  }
+}
+
+void CClipLibrary::CheckFiles() {
+  if (m_Watching && m_Watcher.IsFilesChanged()) ReloadClips();
+}
+
+void CClipLibrary::AddClip(CClip* clip) { m_Registry[clip] = Entry{std::string(), m_NextSerial++}; }
+
+void CClipLibrary::SetClipId(CClip* clip, const std::string& name) {
+  const auto entry = m_Registry.find(clip);
+  if (entry != m_Registry.end()) entry->second.name = name;
+}
+
+void CClipLibrary::RemoveClip(CClip* clip) { m_Registry.erase(clip); }
+
+}  // namespace wz::misc::anim

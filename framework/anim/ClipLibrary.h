@@ -1,0 +1,59 @@
+#pragma once
+// The one store of clip elements: every "clips/*.xml" file whose root is "Clip" (in name order),
+// arranged as "clips/groups.xml" groups them under one "Clips" group of its information, the
+// clips that file lists nowhere after them at the top level. Clips are found by their "id". The
+// files read are watched (polled at most once a second, by the clips' own updates); when one
+// changes, the store is read again and every live clip reloads from it, keeping its placement.
+//
+// Created on first use and never destroyed, so that clips living to the end of the process can
+// still leave it. Files that are missing or do not read are what the settings loader makes of
+// them; the store goes on with the rest. Main thread only.
+
+#include <cstdint>
+#include <map>
+#include <string>
+
+#include "framework/core/FileWatcher.h"
+#include "framework/core/SettingsGroup.h"
+
+namespace wz::misc::anim {
+
+class CClip;
+
+class CClipLibrary {
+ public:
+  static CClipLibrary& Instance();
+
+  // Loads the clips on first use; the group holding "Clips".
+  const wz::core::CSettingsGroup& GetClipsInfo();
+  // The first "Clip" entry with that "id" anywhere in the information; the shared empty group
+  // when there is none.
+  const wz::core::CSettingsGroup& FindClipInfo(const std::string& name);
+  void LoadClips();
+  // The files read again, then every live clip loaded again by its name (placement kept).
+  void ReloadClips();
+  // ReloadClips when a watched file changed (the watcher polls at most once per second).
+  void CheckFiles();
+
+  // Clips enter with an empty name, take the id of the element they load, and leave when they go.
+  void AddClip(CClip* clip);
+  void SetClipId(CClip* clip, const std::string& name);
+  void RemoveClip(CClip* clip);
+
+ private:
+  CClipLibrary();
+
+  struct Entry {
+    std::string name;
+    std::uint64_t serial = 0;  // tells a clip from a later one at the same address
+  };
+
+  std::map<const CClip*, Entry> m_Registry;
+  std::uint64_t m_NextSerial = 1;
+  wz::core::SettingsGroupPtrT m_Info;
+  bool m_Loaded = false;
+  wz::misc::CFileWatcher m_Watcher;
+  bool m_Watching = true;
+};
+
+}  // namespace wz::misc::anim
