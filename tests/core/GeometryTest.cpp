@@ -450,6 +450,18 @@ TEST(GeometryPoly, OperatorsAndEquality) {
   EXPECT_EQ(Poly4(), wz::misc::Poly4FromPoints(FV(0, 0), FV(0, 0), FV(0, 0), FV(0, 0)));
 }
 
+TEST(GeometryPoly, DegenerateAndWrappingOperands) {
+  // Four corners on one point bound that point.
+  const Poly4 point = wz::misc::Poly4FromPoints(FV(3, -2), FV(3, -2), FV(3, -2), FV(3, -2));
+  EXPECT_EQ(point.GetBoundingRect(), FR(3, -2, 0, 0));
+  // A difference that is not a number never exceeds the tolerance.
+  Poly4 odd = wz::misc::Poly4FromRect(FR(0, 0, 1, 1));
+  odd.Point(2).X = std::nanf("");
+  EXPECT_TRUE(odd == wz::misc::Poly4FromRect(FR(0, 0, 1, 1)));
+  EXPECT_EQ(IV(65536, 0).ModSqr(), 0);
+  EXPECT_EQ(IV(32768, 32768).ModSqr(), kIntMin);
+}
+
 struct PolyIntersectCase {
   const char* name;
   Poly4 a, b;
@@ -471,6 +483,10 @@ TEST(GeometryPoly, IsIntersects) {
       {"diamond over a square's edge",
        Poly4FromRect(FR(0, 0, 10, 10)),
        wz::misc::Poly4FromPoints(FV(11, 3), FV(13, 5), FV(11, 7), FV(7, 5)), true},
+      // Corners on the other's outline are outside and coinciding edges do not cross.
+      {"equal", Poly4FromRect(FR(0, 0, 10, 10)), Poly4FromRect(FR(0, 0, 10, 10)), false},
+      {"equal, other winding", Poly4FromRect(FR(0, 0, 10, 10)),
+       wz::misc::Poly4FromPoints(FV(0, 10), FV(10, 10), FV(10, 0), FV(0, 0)), false},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(c.a.IsIntersects(c.b), c.expected) << c.name;
