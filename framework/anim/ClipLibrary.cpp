@@ -1,5 +1,6 @@
 #include "framework/anim/ClipLibrary.h"
 
+#include <set>
 #include <utility>
 #include <vector>
 
@@ -30,18 +31,22 @@ wz::core::SettingsGroupPtrT CopyOf(const wz::core::CSettingsGroup& element) {
 
 using ClipMap = std::map<std::wstring, wz::core::SettingsGroupPtrT>;
 
-// The grouping file's "group" and "Clip" elements below `source`, into `target`.
-void WalkGroups(const wz::core::CSettingsGroup& source, wz::core::CSettingsGroup& target, const ClipMap& clips) {
+// The grouping file's "group" and "Clip" elements below `source`, into `target`; the names of the
+// clips placed go into `placed`.
+void WalkGroups(const wz::core::CSettingsGroup& source, wz::core::CSettingsGroup& target, const ClipMap& clips,
+                std::set<std::wstring>& placed) {
   for (const wz::core::SettingsGroupPtrT& child : source.GetChildren()) {
     if (child->GetId() == L"group") {
       wz::core::SettingsGroupPtrT group(new wz::core::CSettingsGroup(L"group"));
       for (const wz::core::CSettingsGroup::Attribute& attribute : child->GetAttributes())
         group->AddAttribute(attribute.name.Get(), attribute.value.Get());
       target.AddChild(group);
-      WalkGroups(*child, *group, clips);
+      WalkGroups(*child, *group, clips, placed);
     } else if (child->GetId() == L"Clip") {
       const auto clip = clips.find(child->GetValue(L"guid"));
-      if (clip != clips.end()) target.AddChild(CopyOf(*clip->second));
+      if (clip == clips.end()) continue;
+      target.AddChild(CopyOf(*clip->second));
+      placed.insert(clip->first);
     }
   }
 }
@@ -82,9 +87,12 @@ void CClipLibrary::LoadClips() {
   wz::core::CSettings groups;
   groups.LoadXml(kGroupsFile);
   const wz::core::CSettingsGroup* root = groups.GetFirstChildRef();
-  if (root) WalkGroups(*root, *clips, files);
+  // A clip the walk did not place (also one named only inside an element the walk passes over)
+  // is listed at the top level, so that no clip file is lost to the grouping file.
+  std::set<std::wstring> placed;
+  if (root) WalkGroups(*root, *clips, files, placed);
   for (const auto& [name, element] : files) {
-    if (!root || !root->GetChildByAttributeRef(L"Clip", L"guid", name, true)) clips->AddChild(CopyOf(*element));
+    if (!placed.count(name)) clips->AddChild(CopyOf(*element));
   }
 
   m_Watcher.WatchFile(wz::core::MakeAbsolutePath(kGroupsFile), false);

@@ -1,7 +1,8 @@
 #pragma once
 // The one store of clip elements: every "clips/*.xml" file whose root is "Clip" (in name order),
 // arranged as "clips/groups.xml" groups them under one "Clips" group of its information, the
-// clips that file lists nowhere after them at the top level. Clips are found by their "id". The
+// clips that file does not place (in its "group" elements or at its top) after them at the top
+// level. Clips are found by their "id". The
 // files read are watched (polled at most once a second, by the clips' own updates); when one
 // changes, the store is read again and every live clip reloads from it, keeping its placement.
 //

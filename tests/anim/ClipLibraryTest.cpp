@@ -67,8 +67,8 @@ TEST_F(ClipLibrary, GroupsFirstThenClipsListedNowhereInNameOrder) {
       {"listed twice, an unknown guid and other elements",
        "<Groups><Clip guid=\"b\"/><group id=\"g\"><Clip guid=\"b\"/><Clip guid=\"zzz\"/><note/></group></Groups>",
        "Clip:menu group:g(Clip:menu) Clip:intro Clip:title"},
-      {"a clip named inside an element that is passed over",
-       "<Groups><other><Clip guid=\"a\"/></other></Groups>", "Clip:menu Clip:title"},
+      {"a clip named only inside an element that is passed over is still listed",
+       "<Groups><other><Clip guid=\"a\"/></other></Groups>", "Clip:intro Clip:menu Clip:title"},
       {"no grouping file", nullptr, "Clip:intro Clip:menu Clip:title"},
   };
   scene.WriteClip("a", "<Clip id=\"intro\" w=\"10\" h=\"10\"/>");
