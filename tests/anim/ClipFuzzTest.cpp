@@ -171,6 +171,10 @@ TEST_F(ClipFuzz, NumbersThatAreNotFiniteOrFarOutOfRange) {
       if (HasFatalFailure()) return;
     }
   }
+  // A particle outline far beyond the emitter scales the amount of particles as far as the pool goes.
+  Exercise("<?xml version=\"1.0\"?>\n<Clip w=\"50\" h=\"50\"><particle p_id=\"sparks\" "
+           "py=\"-1e38 -1e38 1e38 -1e38 1e38 1e38 -1e38 1e38\"/></Clip>",
+           "huge particle outline");
   // Outlines beyond the float range: a huge particle outline saturates rather than overflowing.
   CClip clip;
   wz::core::CSettings file;

@@ -207,4 +207,22 @@ TEST_F(Clip, CopyRunsOnItsOwnTimersAndFollowsItsOwnPaths) {
   EXPECT_EQ(First(clip).GetTime(), 600) << "the original runs on after its copy is gone";
 }
 
+TEST_F(Clip, ReloadObjectsFetchesTexturesAgainAlsoInNestedClips) {
+  scene.WriteClip("late", "<Clip id=\"late\" w=\"20\" h=\"20\"><image i_id=\"late\" p=\"10 10\" "
+                          "py=\"-10 -10 10 -10 10 10 -10 10\" c=\"-1\"/></Clip>");
+  CClip::ReloadClips();
+  LoadText(clip,
+           "<Clip id=\"c\" w=\"40\" h=\"40\"><image i_id=\"late\" p=\"10 10\" py=\"-10 -10 10 -10 10 10 -10 10\" "
+           "c=\"-1\"/><clip clip_id=\"late\" p=\"30 30\" py=\"-10 -10 10 -10 10 10 -10 10\" c=\"-1\"/></Clip>");
+  clip.SetPos(V(64, 48));
+  const auto before = Draw(clip);
+  EXPECT_EQ(scene.At(before, 54, 38), 0u) << "no texture yet";
+  scene.AddTexture("late", 20, 20, [](int, int) { return 0xFF0000FFu; });
+  EXPECT_EQ(scene.At(Draw(clip), 54, 38), 0u) << "the objects keep what they fetched";
+  clip.ReloadObjects();
+  const auto after = Draw(clip);
+  EXPECT_EQ(scene.At(after, 54, 38), kBlue);
+  EXPECT_EQ(scene.At(after, 74, 58), kBlue) << "the nested clip's image too";
+}
+
 }  // namespace
