@@ -261,19 +261,27 @@ TEST_F(TransformationTest, RotationFollowsThePointerAndSnapsWithShift) {
     const FV press(155, 105);  // beyond corner 2: the rotate point, not the resize point
     ASSERT_TRUE(w->OnMouseDown(IV(press), CBaseWidget::LeftButton, keys, false));
     ASSERT_EQ(w->GetDragType(), TW::DragRotatePoint);
-    // The pointer walks round the pivot in small steps.
+    // The pointer walks round the pivot in small steps; with Shift, the key goes down after the
+    // first ten steps, so the snapping counts from the angle reached there.
     float swept = 0.0f;
+    float base = 0.0f;
+    float sweptBase = 0.0f;
     for (int i = 1; i <= 40; ++i) {
+      const int held = i > 10 ? keys : 0;
       const float target = 0.03f * static_cast<float>(i);
       const IV at = Pixel(Turn(press, target, pivot));
-      w->OnMouseMove(at, keys, true);
+      w->OnMouseMove(at, held, true);
       swept = std::atan2(static_cast<float>(at.Y) - pivot.Y, static_cast<float>(at.X) - pivot.X) -
               std::atan2(press.Y - pivot.Y, press.X - pivot.X);
       const Location& l = w->GetLocation();
-      if (keys & kShift) {
-        const float steps = l.Angle / step;
+      if (i == 10) {
+        base = l.Angle;
+        sweptBase = swept;
+      }
+      if (held & kShift) {
+        const float steps = (l.Angle - base) / step;
         EXPECT_NEAR(steps, std::round(steps), 1e-4f) << i;
-        EXPECT_LT(std::fabs(l.Angle - swept), step + 0.05f) << i;
+        EXPECT_LT(std::fabs((l.Angle - base) - (swept - sweptBase)), step + 0.05f) << i;
       } else {
         EXPECT_NEAR(l.Angle, swept, 0.05f) << i;
       }
@@ -285,6 +293,20 @@ TEST_F(TransformationTest, RotationFollowsThePointerAndSnapsWithShift) {
     EXPECT_EQ(w->GetCursorIndex(), 2);
     EXPECT_EQ(wz::gui::CCursor::Instance().GetCursor(), wz::gui::CCursor::kStateNone);
   }
+}
+
+TEST_F(TransformationTest, ATurnedLocationKeepsAxisAlignedHitRectangles) {
+  CTransformationWidgetPtrT w = Make();
+  Location l = w->GetLocation();
+  l.Angle = 1.5707964f;
+  w->SetLocation(l);
+  // Corner 0 (-50, -30) from Pos (100, 70), a quarter turn: (130, 20).
+  ExpectNear(HandleAt(*w, 0), FV(130, 20), 1e-3f, "resize point 0");
+  const wz::misc::Poly<4> hit = w->GetResizePoint(0)->GetPoly();
+  ExpectNear(hit.Point(0), FV(127, 17), 1e-3f, "hit rectangle, first point");
+  ExpectNear(hit.Point(2), FV(133, 23), 1e-3f, "hit rectangle, third point");
+  EXPECT_TRUE(w->OnMouseDown(IV(128, 22), CBaseWidget::LeftButton, 0, false));
+  EXPECT_EQ(w->GetDragType(), TW::DragResizePoint);
 }
 
 TEST_F(TransformationTest, RotationWithThePointerOnThePivotDoesNothing) {
