@@ -67,7 +67,7 @@ bool PushLuaFunction(CHost& host, const char* name) {
   }
   if (lua_isnil(L, -1)) {
     lua_settop(L, top);
-    host.Error("CallLuaFunction: error - can't find function %s.", name);
+    if (host.FirstMissingFunction(name)) host.Error("CallLuaFunction: error - can't find function %s.", name);
     return false;
   }
   return true;

@@ -13,6 +13,7 @@
 #include <cstddef>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -189,6 +190,10 @@ class CHost {
   // destroyed: the program holds a pointer to them that no scope can see.
   void KeepImplicitHolders(std::size_t count);
 
+  // True the first time a missing function of that name is reported by this host: a call made
+  // every frame or key press reports its missing function once per run, not once per call.
+  bool FirstMissingFunction(const char* name) { return m_MissingFunctions.insert(name ? name : "").second; }
+
   // Formats a printf-style text without a size limit.
   static std::string FormatV(const char* format, va_list args);
 
@@ -224,6 +229,7 @@ class CHost {
   std::map<impl::SmallString, FunctionEntry> m_Functions;
   std::vector<impl::ImplicitCreatedHolder*> m_Holders;
   std::vector<impl::ImplicitCreatedHolder*> m_KeptHolders;
+  std::set<std::string> m_MissingFunctions;
   lua_State* m_L;
   bool m_Sandboxed = false;
   NameFilter m_Filter = nullptr;

@@ -157,12 +157,12 @@ TEST_F(CWindowTest, TheActionScriptGetsWindowActionAndSender) {
   EXPECT_TRUE(Calls().empty());
 }
 
-TEST_F(CWindowTest, AMissingHookIsReportedEachTimeAndCallsNothing) {
+TEST_F(CWindowTest, AMissingHookIsReportedOnceAndCallsNothing) {
   lua->Run(std::string("ui.win.OnMouseWheel = nil"));
   CWindowPtrT window = LoadWindow("<window lua=\"window_test\" lua_overload_table=\"ui.win\"/>");
   for (int turn = 0; turn < 2; ++turn) EXPECT_FALSE(window->OnMouseWheel(Vector<int>(1, 1), 120, 0, false));
   EXPECT_EQ(g_Boxes,
-            (std::vector<std::string>(2, "CallLuaFunction: error - can't find function ui.win.OnMouseWheel.")));
+            (std::vector<std::string>(1, "CallLuaFunction: error - can't find function ui.win.OnMouseWheel.")));
   EXPECT_TRUE(Calls().empty());
   // A hook that fails or answers something else counts as false.
   lua->Run(std::string("ui.win.OnKeyDown = function() error('broken') end ui.win.OnKeyUp = function() return {} end"));

@@ -216,11 +216,11 @@ TEST_F(LuaWidgetTest, MissingFailingAndNonBooleanHooksAreReportedAndFallBack) {
       EXPECT_FALSE(handled) << c.what;
     }
   }
-  // Reported at every event that would have called it.
+  // A missing hook is reported once: the later events that would have called it report nothing.
   g_Boxes.clear();
   widget->OnMouseDown(Vector<int>(5, 5), 0, 0, false);
   widget->OnMouseDown(Vector<int>(5, 5), 0, 0, false);
-  EXPECT_EQ(g_Boxes.size(), 2u);
+  EXPECT_EQ(g_Boxes.size(), 0u);
   lua_pop(L, 1);
 }
 

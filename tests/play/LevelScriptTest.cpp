@@ -131,7 +131,7 @@ TEST_F(LevelScript, ASecondInitMakesAFreshState) {
   EXPECT_EQ(CLevelScriptRunner::Instance().GetHost(), nullptr);
 }
 
-TEST_F(LevelScript, WithoutManageThreadsEachUpdateReportsAndPlayGoesOn) {
+TEST_F(LevelScript, WithoutManageThreadsTheFirstUpdateReportsAndPlayGoesOn) {
   ScriptFolder scripts("function CreateScript(name) end\n");
   wz::test::LogCapture log;
   CLevel level(player, false);
@@ -143,7 +143,7 @@ TEST_F(LevelScript, WithoutManageThreadsEachUpdateReportsAndPlayGoesOn) {
   int reports = 0;
   for (const auto& record : log.Records())
     if (record.text == L"CallLuaFunction: error - can't find function ManageThreads.") ++reports;
-  EXPECT_EQ(reports, 3);
+  EXPECT_EQ(reports, 1);
 }
 
 TEST_F(LevelScript, ScriptsReportErrorsAndReadTheScriptTimer) {

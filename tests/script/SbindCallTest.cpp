@@ -227,6 +227,14 @@ TEST_F(SbindCallTest, CallLuaFunctionReportsFailuresAndCallsNothingAfterThem) {
     EXPECT_EQ(lua_gettop(L), 0) << c.report;
   }
 
+  // A missing function is reported once per name: the same names again report nothing, a new
+  // one is reported.
+  host->errors.clear();
+  for (const char* name : {"nope.f", "number_global.f", "nope.f"}) CallLuaFunction(*host, name, 1);
+  EXPECT_TRUE(host->errors.empty()) << host->errors[0];
+  CallLuaFunction(*host, "nope.g");
+  EXPECT_EQ(host->errors, (std::vector<std::string>{"CallLuaFunction: error - can't find function nope.g."}));
+
   // nil converts to an empty pointer through the pointer class's constructor.
   host->errors.clear();
   EXPECT_FALSE(CallLuaFunction<BrickPtr>(*host, "help_window.nothing"));

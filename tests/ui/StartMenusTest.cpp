@@ -235,15 +235,15 @@ TEST_F(DialogTest, TheFunctionGetsTheDialogAtEachTimeOut) {
   EXPECT_TRUE(wz::test::CapturedLuaBoxes().empty());
 }
 
-TEST_F(DialogTest, AnEmptyNameCallsNothingAndAMissingFunctionIsReportedAtEachTimeOut) {
+TEST_F(DialogTest, AnEmptyNameCallsNothingAndAMissingFunctionIsReportedOnce) {
   auto quiet = Dialog(L"", 3000);
   EXPECT_TRUE(Frames(*quiet, 400).empty());
   EXPECT_TRUE(wz::test::CapturedLuaBoxes().empty());
 
   auto missing = Dialog(L"nowhere.to_be_found", 3000);
-  Frames(*missing, 302);
+  Frames(*missing, 302);  // two time-outs
   const std::vector<std::string> boxes = wz::test::CapturedLuaBoxes();
-  ASSERT_EQ(boxes.size(), 2u);
+  ASSERT_EQ(boxes.size(), 1u);
   for (const std::string& box : boxes)
     EXPECT_NE(box.find("CallLuaFunction: error - can't find function nowhere.to_be_found."), std::string::npos) << box;
 }
