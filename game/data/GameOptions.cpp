@@ -392,6 +392,16 @@ ProfileOptions* CGameOptions::AddProfileOptions(const std::wstring& guid) {
   return &entry->second;
 }
 
+void CGameOptions::RemoveProfileOptions(const std::wstring& guid) { m_Profiles.erase(guid); }
+
+void CGameOptions::SetDifDialogShowed(bool showed) {
+  m_Profile.difDialogShowed = showed;
+  m_SavedProfile.difDialogShowed = showed;
+  if (m_Profile.guid.empty()) return;
+  auto found = m_Profiles.find(m_Profile.guid);
+  if (found != m_Profiles.end()) found->second.difDialogShowed = showed;
+}
+
 void CGameOptions::UpdateLocalSettings() {
   if (m_Profile.guid.empty()) return;
   auto found = m_Profiles.find(m_Profile.guid);

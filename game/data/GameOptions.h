@@ -148,8 +148,12 @@ class CGameOptions {
   ProfileOptions* AddProfileOptions(const std::wstring& guid);
   // The current set back into the map (only when its GUID is there).
   void UpdateLocalSettings();
+  // The set of that GUID leaves the map (its profile was deleted); the current set stays.
+  void RemoveProfileOptions(const std::wstring& guid);
   bool GetDifDialogShowed() const { return m_Profile.difDialogShowed; }
-  void SetDifDialogShowed(bool showed) { m_Profile.difDialogShowed = showed; }
+  // The difficulty dialog is shown once per profile: the flag goes into the current set, its saved
+  // copy and its map entry at once, so the next Save keeps it without the script's pending changes.
+  void SetDifDialogShowed(bool showed);
 
   // Back to the copies taken at the last load, save or profile switch, then applied.
   void RestoreOptions();

@@ -253,8 +253,13 @@ void CProfileManager::DeleteProfile(const std::wstring& name) {
   for (auto it = m_Profiles.begin(); it != m_Profiles.end(); ++it) {
     if (it->GetName() != name) continue;
     if (m_Current && m_Current->GetName() == name) m_Current = nullptr;
+    // Its options go with it, unless another profile shares its GUID.
+    const std::wstring guid = it->GetGUID();
     // A current profile of another name is a different element, so it stays valid.
     m_Profiles.erase(it);
+    bool shared = false;
+    for (const CProfile& other : m_Profiles) shared = shared || other.GetGUID() == guid;
+    if (!shared) CGameOptions::Instance().RemoveProfileOptions(guid);
     return;
   }
 }

@@ -141,8 +141,8 @@ class CProfileManager {
 
   // Appends a profile (new GUID, bubble help on); with select it becomes current.
   CProfile* CreateProfile(const std::wstring& name, bool select);
-  // Removes the first profile of that name; when the current profile bears that name, none is
-  // current any more.
+  // Removes the first profile of that name and its options; when the current profile bears that
+  // name, none is current any more.
   void DeleteProfile(const std::wstring& name);
   const CProfile* GetProfile(unsigned int index) const;
   const CProfile* GetProfile(const std::wstring& name) const;

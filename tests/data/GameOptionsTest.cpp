@@ -371,6 +371,26 @@ TEST_F(GameOptions, ProfileSetsReachTheFileOnlyThroughTheMap) {
   ExpectSameProfile(same.GetSavedProfileOptions(), same.GetProfileOptions().at(L""), "saved copy");
 }
 
+TEST_F(GameOptions, TheDifficultyDialogFlagIsSavedAloneAndSurvivesARestart) {
+  auto options = Make();
+  options->SetProfile(L"p1");
+  ASSERT_FALSE(options->GetDifDialogShowed());
+  options->SetSoundVolume(0.25f);  // a script's change not kept (no UpdateLocalSettings)
+  options->SetDifDialogShowed(true);
+  ASSERT_TRUE(options->Save());
+  // A restore (the options screen's Cancel) keeps the flag.
+  options->RestoreOptions();
+  EXPECT_TRUE(options->GetDifDialogShowed());
+  auto reloaded = Make();
+  reloaded->Load();
+  reloaded->SetProfile(L"p1");
+  EXPECT_TRUE(reloaded->GetDifDialogShowed());
+  EXPECT_FLOAT_EQ(reloaded->GetSoundVolume(), 0.8f);
+  // Another profile's set keeps its own flag.
+  reloaded->SetProfile(L"p2");
+  EXPECT_FALSE(reloaded->GetDifDialogShowed());
+}
+
 TEST_F(GameOptions, TwoElementsOfOneProfileMergeTheLaterWinning) {
   WriteOptions(
       "<Profiles_Options>"

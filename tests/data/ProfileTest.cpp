@@ -109,6 +109,20 @@ TEST_F(ProfileFiles, DeletingAProfileOfTheCurrentNameLeavesNoneCurrent) {
   }
 }
 
+TEST_F(ProfileFiles, DeletingAProfileTakesItsOptionsAlong) {
+  auto manager = Make();
+  CGameOptions& options = CGameOptions::Instance();
+  const std::wstring kept = manager->CreateProfile(L"a", true)->GetGUID();
+  const std::wstring gone = manager->CreateProfile(L"b", true)->GetGUID();
+  ASSERT_EQ(options.GetProfileOptions().count(gone), 1u);
+  manager->DeleteProfile(L"b");
+  EXPECT_EQ(options.GetProfileOptions().count(gone), 0u) << "the deleted profile's options";
+  EXPECT_EQ(options.GetProfileOptions().count(kept), 1u) << "the other profile's options";
+  // A name that names no profile takes nothing.
+  manager->DeleteProfile(L"nobody");
+  EXPECT_EQ(options.GetProfileOptions().count(kept), 1u);
+}
+
 TEST_F(ProfileFiles, CreatingWithSelectMakesTheNewProfileCurrentAndSwitchesTheOptions) {
   auto manager = Make();
   manager->CreateProfile(L"a", true);
