@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <chrono>
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <filesystem>
 #include <thread>
@@ -49,6 +52,17 @@
 namespace q5 {
 
 namespace {
+
+// A file made and removed again in the folder: the one sure test, also for a user whom the
+// permissions do not stop (root) on a read-only file system, and for a "folder" that is a file.
+bool CanCreateFileIn(const std::string& folder) {
+  const std::string probe = folder + "/.q5_write_probe_" + std::to_string(getpid());
+  const int fd = open(probe.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0600);
+  if (fd < 0) return false;
+  close(fd);
+  unlink(probe.c_str());
+  return true;
+}
 
 constexpr unsigned kGameWidth = 1024;
 constexpr unsigned kGameHeight = 768;
@@ -232,6 +246,7 @@ void CQ5App::LoadPlayerData() {
   wz::misc::SetNamedFullAccess(L"properties\\campaigns", true);
   wz::misc::SetNamedFullAccess(L"saves", true);
   RemoveStaleTemporaries(base);
+  m_CanSave = CanCreateFileIn(wz::os::NativePath(wz::misc::WideToAnsi(saves)));
   options.SetTarget(this);
   m_OptionsTarget = true;
   options.Load();

@@ -74,6 +74,9 @@ class CQ5App : public wz::core::CApplication, public IGameApplication, public IO
   void SetGameFolder(const std::wstring& folder) { m_GameFolder = folder; }
   void SetNeedRestart(bool restart) { m_NeedRestart = restart; }
   bool IsNeedRestart() const { return m_NeedRestart; }
+  // Whether a file could be made in the saves folder at start-up: false for a game folder that
+  // cannot be written (a read-only copy), where the game plays on and nothing is saved.
+  bool CanSave() const { return m_CanSave; }
 
   // IGameApplication.
   void RunMainScript() override;
@@ -134,6 +137,7 @@ class CQ5App : public wz::core::CApplication, public IGameApplication, public IO
   bool m_NeedRestart = false;
   bool m_PlayTest = false;
   std::wstring m_GameFolder;
+  bool m_CanSave = true;
 
   std::unique_ptr<ITick> m_Tick;
   bool m_HaveReloadCheck = false;

@@ -2,15 +2,21 @@
 // window host, picks the game or the background editor from the command line, runs the
 // application until it quits, destroys it, and then opens the optional follow-up page.
 //
-// The working folder is the game folder (data/). The argument "bge" selects the background
-// editor; anything else starts the game. The exit code is 1 when a script asked for a restart.
+// The program runs in the game folder (data/, the folder that holds "game.xml"): the working
+// folder when it is one, else the first one found from the program's own place upwards (the
+// folder itself or its "data": build/<type>/app/q5 finds the project's data/). Without one it
+// says so in one line on standard error and exits with code 2, writing nothing. The argument
+// "bge" selects the background editor; anything else starts the game. The exit code is 1 when a
+// script asked for a restart.
 
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <string>
+#include <system_error>
 
 #include "app/GameStartSettings.h"
 #include "app/PlayUrl.h"
@@ -29,6 +35,28 @@
 
 namespace {
 
+namespace fs = std::filesystem;
+
+bool IsGameFolder(const fs::path& folder) {
+  std::error_code error;
+  return fs::is_regular_file(folder / "game.xml", error);
+}
+
+// The game folder to run in, empty when there is none.
+fs::path FindGameFolder() {
+  std::error_code error;
+  const fs::path current = fs::current_path(error);
+  if (!error && IsGameFolder(current)) return current;
+  const fs::path program = fs::read_symlink("/proc/self/exe", error);
+  if (error) return fs::path();
+  for (fs::path folder = program.parent_path(); !folder.empty(); folder = folder.parent_path()) {
+    if (IsGameFolder(folder)) return folder;
+    if (IsGameFolder(folder / "data")) return folder / "data";
+    if (folder == folder.root_path()) break;
+  }
+  return fs::path();
+}
+
 // The game folder: the absolute working folder (the program runs inside it).
 std::wstring ReadGameFolder() {
   char buffer[4096];
@@ -45,6 +73,15 @@ void ReportStartFailure(const wchar_t* text) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  const fs::path gameFolder = FindGameFolder();
+  std::error_code folderError;
+  if (!gameFolder.empty()) fs::current_path(gameFolder, folderError);
+  if (gameFolder.empty() || folderError) {
+    std::fprintf(stderr,
+                 "q5: no game folder: run q5 in the folder that holds game.xml (the project's data/, "
+                 "or a data/ beside the program's folders)\n");
+    return 2;
+  }
   // Before anything logs: the log names the product.
   const bool redirect = q5::ApplyGameStartSettings().redirectStreams;
   if (redirect) {

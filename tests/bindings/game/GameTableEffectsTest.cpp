@@ -133,7 +133,7 @@ std::vector<BindingGroup> EffectRows() {
   };
 }
 
-// The application's class: its own four methods (what it inherits is the core table's).
+// The application's class: its own five methods (what it inherits is the core table's).
 std::vector<BindingGroup> ApplicationRows() {
   const std::string app = "local app = __cast(wz.core.g_Application, q5.CQ5App) ";
   return {{"q5.CQ5App",
@@ -142,6 +142,7 @@ std::vector<BindingGroup> ApplicationRows() {
                       "return tostring(on) .. ' ' .. tostring(app.IsNeedRestart())",
                 "true false"},
                {app + "return app.IsPlayTest()", "false"},
+               {app + "return app.CanSave()", "true"},
                {app + "return __get_typeex(app.GetGameFolder())", "std.wstring owned"},
                {app + "return app.GetLog() ~= nil", "true"},
                {app + "return app.SetNeedRestart('x')", "nil", kNoMatch},
@@ -163,7 +164,7 @@ TEST_F(Q5GameTable, EveryNameOfTheApplicationClassHasARow) {
   std::set<std::string> own;
   for (const std::string& name : BoundNames("q5.CQ5App"))
     if (!inherited.count(name)) own.insert(name);
-  EXPECT_EQ(own.size(), 4u);
+  EXPECT_EQ(own.size(), 5u);
   const std::vector<BindingGroup> rows = ApplicationRows();
   for (const std::string& name : own) {
     const std::string method = name.substr(name.rfind('.') + 1);
