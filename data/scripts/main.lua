@@ -9,6 +9,8 @@ q5.g_MusicPlayer.Instance().PlayWithoutSlide('music/menu/theme.ogg')
 
 -- The functions the caught bonuses call ("script" of each bonus in the "Bonuses" table).
 dofile('scripts/bonuses.lua')
+-- The functions of the cheat keys (with the gameplay setting "cheats" on).
+dofile('scripts/cheats.lua')
 
 -- The screens live beside this script; the main menu comes first.
 dofile('scripts/menus.lua')

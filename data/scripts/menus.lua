@@ -1,7 +1,7 @@
 -- The game's screens: main menu, profiles, options, records, campaign list, credits, and the
 -- windows the game window asks for by name (pause menu, difficulty dialog, win and lose windows).
 -- Their layouts are the "window" elements "menu_*" of the GUI settings; every action of their
--- children comes to menus.on_action.
+-- children comes to menus.on_action, and Escape leaves a screen as its Back button does.
 
 menus = {}
 game_window = game_window or {}
@@ -18,6 +18,19 @@ local DIFFICULTY_NAMES = {'Easy', 'Normal', 'Hard', 'Expert'}
 -- The sliders run from 0 to 1; the volumes from 0 to 100, the HUD's opacity from 0 to 255.
 local VOLUME_SCALE = 100
 local HUD_SCALE = 255
+-- The credits: the text the slide widget lays out (its markup: <A R G B> a colour, {scale} a font
+-- scale, {{n} n pixels of space), in the font of the menus, sliding over the area below the title.
+local CREDITS_FONT = 'demo_font'
+local CREDITS_AREA = {x = 0, y = 130, width = 1024, height = 360}
+local CREDITS_TEXT = '{{' .. CREDITS_AREA.height .. '}<255 255 240 120>{1.5}q5\n{1}<255 255 255 255>\n'
+  .. 'A ball-and-paddle demo game\n\n<255 255 240 120>Code\n<255 255 255 255>the q5 team\n\n'
+  .. '<255 255 240 120>Pictures, sounds and music\n<255 255 255 255>made by the generators of the project\n\n'
+  .. '<255 255 240 120>Thanks for playing\n'
+-- What the main menu says beside a Continue that cannot be used, and when the game folder takes
+-- no saves (once a run).
+local NO_SAVED_GAME = 'No saved game'
+local GAME_OVER = 'Game over: no lives left'
+local CANNOT_SAVE = 'This game folder cannot be written: nothing will be saved'
 
 -- Every shown window stays referenced here while it is shown, under its element's id.
 local shown = {}
@@ -35,7 +48,11 @@ local function report(message)
   io.stdout:flush()
 end
 
--- A window built from the GUI element of that id; nil (with a report) when there is none.
+-- Whether the saves folder's note was shown in this run.
+local told_cannot_save = false
+
+-- A window built from the GUI element of that id; nil (with a report) when there is none. Its
+-- Escape reaches menus.on_action as the action "key_down_escape".
 local function build(id, class)
   local settings = app.GetSettings()
   local element = settings.GetChildRef('GUI', false)
@@ -44,7 +61,7 @@ local function build(id, class)
     report('no window "' .. id .. '" in the GUI settings')
     return nil
   end
-  local window = (class or wz.gui.CWindow)()
+  local window = (class or q5.COnKeyDownWindow)()
   window.Load(element, settings.GetChild('GUITemplates', false))
   shown[id] = window
   return window
@@ -92,6 +109,18 @@ function menus.show_main()
   if not window then return end
   local profile = profiles().GetCurrentProfile()
   set_label(window, 'profile_label', profile and ('Player: ' .. text(profile.GetName())) or 'No profile yet')
+  -- Continue only for a saved game that can go on; the reason beside it otherwise.
+  local guid, _, _, _, lives = menus.saved_game()
+  local playable = guid ~= nil and lives >= 0
+  local continue = child(window, 'continue', wz.gui.CWidget)
+  if continue and not playable then continue.AddFlags(wz.gui.CBaseWidget.FlagDisabled) end
+  set_label(window, 'continue_note', playable and '' or (guid and GAME_OVER or NO_SAVED_GAME))
+  local game = __cast(app, q5.CQ5App)
+  if game and not game.CanSave() and not told_cannot_save then
+    told_cannot_save = true
+    set_label(window, 'information_value', CANNOT_SAVE)
+    report('cannot save')
+  end
 end
 
 function menus.show_profiles()
@@ -138,6 +167,18 @@ function menus.show_records()
   end
 end
 
+function menus.show_credits()
+  local window = show_screen('menu_credits')
+  if not window then return end
+  local slide = q5.CTextSlideWidget()
+  slide.SetOffset(CREDITS_AREA.x, CREDITS_AREA.y)
+  slide.SetSize(CREDITS_AREA.width, CREDITS_AREA.height)
+  -- Only the lines inside the area show: none runs over the title or the Back button.
+  slide.AddFlags(wz.gui.CBaseWidget.FlagClipDraw)
+  window.AddWidget(slide)
+  slide.Detect(CREDITS_TEXT, CREDITS_FONT)
+end
+
 function menus.show_campaigns()
   local window = show_screen('menu_campaigns')
   if not window then return end
@@ -180,6 +221,7 @@ function menus.start_campaign(index)
 end
 
 -- The current profile's saved place: campaign GUID, level, score, gems and lives; nil when none.
+-- Lives below 0 mark a lost game, which cannot go on.
 function menus.saved_game()
   local profile = profiles().GetCurrentProfile()
   if not profile then return nil end
@@ -205,16 +247,12 @@ actions.menu_main = {
   end,
   continue = function()
     local guid, level, score, gems, lives = menus.saved_game()
-    if guid then
-      menus.start_game(guid, level, score, gems, lives)
-    else
-      actions.menu_main.start()
-    end
+    if guid and lives >= 0 then menus.start_game(guid, level, score, gems, lives) end
   end,
   profiles = function() menus.show_profiles() end,
   options = function() menus.show_options() end,
   records = function() menus.show_records() end,
-  credits = function() show_screen('menu_credits') end,
+  credits = function() menus.show_credits() end,
   exit = function() app.Shutdown() end,
 }
 
@@ -238,7 +276,10 @@ actions.menu_profiles = {
     local line = list.GetSelectedLine()
     if line < 0 then return end
     profiles().DeleteProfile(text(list.GetLine(line)))
+    -- Another profile takes the place of a deleted current one.
+    if not profiles().GetCurrentProfile() and profiles().EnumProfiles() > 0 then profiles().SetCurrentProfile(0) end
     profiles().Save()
+    options().Save()
     menus.show_profiles()
   end,
   back = function() menus.show_main() end,
@@ -325,8 +366,14 @@ actions.menu_lose = {menu = function() menus.show_main() end}
 -- Every child action of the menu windows: a pressed button by its id, other actions by name.
 function menus.on_action(window, action, sender)
   local table = actions[text(window.GetId())]
-  if not table or not sender then return end
+  if not table then return end
   local name = text(action)
+  -- Escape leaves a screen as its Back button does (windows over the game get it without a sender).
+  if name == 'key_down_escape' then
+    if table.back then table.back(window, sender) end
+    return
+  end
+  if not sender then return end
   local handler = name == 'pressed' and table[text(sender.GetId())] or table[name]
   if handler then handler(window, sender) end
 end
@@ -355,7 +402,8 @@ function game_window.lose_game_script(window)
   if over then set_label(over, 'result', 'No lives left') end
 end
 
--- Cheat keys (with "cheats" on) of the running game: a life more, and the level won at once.
+-- Cheat keys (with "cheats" on) of the running game: a life more, and the level won at once
+-- (the bonus effects of the other keys are in scripts/cheats.lua).
 bonus = bonus or {}
 
 function bonus.extra_life()

@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "framework/base/TextConv.h"
 #include "framework/gui/BaseWindow.h"
@@ -21,8 +22,10 @@
 #include "game/data/GameOptions.h"
 #include "game/data/Profile.h"
 #include "game/data/CampaignRegistry.h"
+#include "game/play/Level.h"
 #include "game/screens/GameWindow.h"
 #include "game/ui/BubbleHelpWindow.h"
+#include "game/ui/CreditsTextSlideWidget.h"
 #include "game/ui/InfoPanel.h"
 #include "script/Lua.h"
 #include "script/sbind/CallLua.h"
@@ -344,6 +347,289 @@ TEST_F(MenuScriptRun, TheGameWindowShowsTheInformationLine) {
   ASSERT_NE(line, nullptr);
   EXPECT_EQ(line->GetText(), L"Fast ball");
   EXPECT_FALSE(log.ContainsText(L"Cannot found widget"));
+}
+
+
+// Player steps on the shipped menus: Continue after a lost game, Escape in the menu screens, the
+// credits, deleting the current profile, a folder that takes no saves, and the cheat keys.
+
+std::vector<std::string> g_LuaErrorBoxes;
+void RecordLuaErrorBox(const char*, const char* text) { g_LuaErrorBoxes.push_back(text); }
+
+class MenuPlayerSteps : public MenuScriptRun {
+ protected:
+  void SetUp() override {
+    MenuScriptRun::SetUp();
+    g_LuaErrorBoxes.clear();
+    wz::lua::CLua::SetErrorBox(&RecordLuaErrorBox);
+  }
+  void TearDown() override {
+    MenuScriptRun::TearDown();
+    wz::lua::CLua::SetErrorBox(nullptr);
+  }
+
+  // The shipped "game.xml" with the gameplay setting "cheats" as given.
+  void ShippedSettings(bool cheats) {
+    std::string xml = wz::test::ReadAll(std::filesystem::path(WZ_GAME_DATA) / "game.xml");
+    const std::string off = "cheats=\"false\"";
+    const std::size_t at = xml.find(off);
+    ASSERT_NE(at, std::string::npos);
+    if (cheats) xml.replace(at, off.size(), "cheats=\"true\"");
+    wz::test::WriteAll(work.Path() / "game.xml", xml);
+  }
+
+  // Frames (with the clocks running) until the condition holds or a minute has passed.
+  void FrameUntil(const std::function<bool()>& done) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!done() && std::chrono::steady_clock::now() < end) {
+      Frame();
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+  }
+
+  // A profile of that name made through the profiles screen; back in the main menu.
+  void MakeProfile(const std::string& name) {
+    Press("profiles");
+    ASSERT_TRUE(Run("W('profile_name', wz.gui.CEditWidget).SetText('" + name + "')"));
+    Press("new");
+    Press("back");
+    ASSERT_EQ(TopId(), "menu_main");
+  }
+
+  // The first campaign's first level from the campaign list; the game window.
+  q5::CGameWindow* StartFirstCampaign() {
+    Press("start");
+    EXPECT_EQ(TopId(), "menu_campaigns");
+    EXPECT_TRUE(Run("W('campaign_list', wz.gui.CListWidget).SelectLine(0, true)"));
+    Frame();
+    return dynamic_cast<q5::CGameWindow*>(app->GetMainWindow());
+  }
+
+  bool ContinueGreyed() {
+    return Run("CONTINUE_FLAGS = W('continue', wz.gui.CWidget).GetFlags()") &&
+           (std::stoul(Lua("CONTINUE_FLAGS")) & wz::gui::CBaseWidget::FlagDisabled) != 0;
+  }
+};
+
+TEST_F(MenuPlayerSteps, ContinueIsOfferedOnlyForASavedGameThatCanGoOn) {
+  Start();
+  // No saved game yet.
+  EXPECT_TRUE(ContinueGreyed());
+  EXPECT_EQ(Label("continue_note"), "No saved game");
+  MakeProfile("Ann");
+  q5::CGameWindow* game = StartFirstCampaign();
+  ASSERT_NE(game, nullptr);
+  for (int i = 0; i < 5; ++i) Frame();
+  // Left through the pause menu: the saved place goes on.
+  ASSERT_TRUE(app->GetMainLua()->Run("game_window.start_game_menu_script(wz.core.g_Application.GetMainWindow().get())"));
+  Press("menu");
+  ASSERT_EQ(TopId(), "menu_main");
+  EXPECT_FALSE(ContinueGreyed());
+  EXPECT_EQ(Label("continue_note"), "");
+  Press("continue");
+  game = dynamic_cast<q5::CGameWindow*>(app->GetMainWindow());
+  ASSERT_NE(game, nullptr) << "Continue starts the saved game";
+  // Every life lost: the lose window, then the main menu.
+  game->GetPlayer().SetLives(-1);
+  FrameUntil([&] { return TopId() == "menu_lose"; });
+  ASSERT_EQ(TopId(), "menu_lose");
+  Press("menu");
+  ASSERT_EQ(TopId(), "menu_main");
+  EXPECT_TRUE(ContinueGreyed());
+  EXPECT_EQ(Label("continue_note"), "Game over: no lives left");
+  // The button's action starts nothing either.
+  Press("continue");
+  EXPECT_EQ(TopId(), "menu_main");
+  // The record keeps the lost game's lives; Start still plays.
+  q5::CProfile* ann = q5::CProfileManager::Instance().GetCurrentProfile();
+  ASSERT_NE(ann, nullptr);
+  q5::CampaignInfo* campaign = ann->GetCampaignByGUID(ann->GetLastPlayedCampaignGUID());
+  ASSERT_NE(campaign, nullptr);
+  const q5::DifficultyLevelInfo* level = campaign->GetDifficultyLevel(ann->GetLastPlayedDifficultyLevelId());
+  ASSERT_NE(level, nullptr);
+  EXPECT_EQ(level->LifesCount, -1);
+  // And after a restart.
+  Stop();
+  Start();
+  EXPECT_TRUE(ContinueGreyed());
+  EXPECT_EQ(Label("continue_note"), "Game over: no lives left");
+  EXPECT_NE(StartFirstCampaign(), nullptr);
+}
+
+TEST_F(MenuPlayerSteps, EscapeLeavesEveryMenuScreenAsItsBackButtonDoes) {
+  Start();
+  MakeProfile("Ann");
+  const char* const screens[][2] = {{"profiles", "menu_profiles"}, {"options", "menu_options"},
+                                    {"records", "menu_records"},   {"credits", "menu_credits"},
+                                    {"start", "menu_campaigns"}};
+  for (const auto& row : screens) {
+    Press(row[0]);
+    ASSERT_EQ(TopId(), row[1]);
+    app->GetTopWindow()->OnKeyDown(27, 0, 0, false);
+    Frame();
+    EXPECT_EQ(TopId(), "menu_main") << row[1];
+  }
+  // The options over the paused game: Escape goes back to the pause menu, as Back does; the
+  // difficulty dialog keeps its own rule (Escape does not leave it).
+  q5::CGameWindow* game = StartFirstCampaign();
+  ASSERT_NE(game, nullptr);
+  for (int i = 0; i < 5; ++i) Frame();
+  game->OnKeyDown(27, 0, 0, false);
+  Frame();
+  ASSERT_EQ(TopId(), "menu_pause");
+  Press("options");
+  ASSERT_EQ(TopId(), "menu_options");
+  game->OnKeyDown(27, 0, 0, false);
+  Frame();
+  EXPECT_EQ(TopId(), "menu_pause");
+  Press("resume");
+  ASSERT_TRUE(app->GetMainLua()->Run("game_window.start_dificulty_menu_script(wz.core.g_Application.GetMainWindow().get())"));
+  ASSERT_EQ(TopId(), "menu_difficulty");
+  game->OnKeyDown(27, 0, 0, false);
+  Frame();
+  EXPECT_EQ(TopId(), "menu_difficulty");
+  EXPECT_TRUE(g_LuaErrorBoxes.empty()) << g_LuaErrorBoxes.front();
+}
+
+TEST_F(MenuPlayerSteps, TheCreditsSlideUpward) {
+  Start();
+  Press("credits");
+  ASSERT_EQ(TopId(), "menu_credits");
+  wz::gui::CBaseWidget* slide = nullptr;
+  for (const wz::gui::CWidgetPtrT& widget : app->GetTopWindow()->GetWidgets())
+    if (dynamic_cast<q5::CTextSlideWidget*>(widget.get())) slide = widget.get();
+  ASSERT_NE(slide, nullptr) << "no credits slide on the credits screen";
+  ASSERT_GT(slide->GetWidgets().size(), 5u);
+  const wz::gui::CWidgetPtrT first = slide->GetWidgets().front();
+  const float start = first->GetOffset().Y;
+  // The first line waits below the area and rises.
+  EXPECT_GE(start, slide->GetSize().Y);
+  FrameUntil([&] { return first->GetOffset().Y < start - 20.0f; });
+  EXPECT_LT(first->GetOffset().Y, start - 20.0f);
+  EXPECT_EQ(first->GetOffset().X, (slide->GetSize().X - first->GetSize().X) / 2.0f)
+      << "the line is centred";
+}
+
+TEST_F(MenuPlayerSteps, DeletingTheCurrentProfileSelectsAnotherAndTakesItsOptions) {
+  Start();
+  MakeProfile("Ann");
+  MakeProfile("Bob");
+  q5::CProfileManager& profiles = q5::CProfileManager::Instance();
+  ASSERT_EQ(profiles.GetCurrentProfile()->GetName(), L"Bob");
+  const std::string bob = wz::misc::WideToAnsi(profiles.GetCurrentProfile()->GetGUID());
+  const std::string ann = wz::misc::WideToAnsi(profiles.GetProfile(L"Ann")->GetGUID());
+  Press("options");
+  Press("back");
+  const std::filesystem::path file = work.Path() / "saves" / "options.xml";
+  ASSERT_NE(wz::test::ReadAll(file).find(bob), std::string::npos);
+  Press("profiles");
+  ASSERT_TRUE(Run("W('profile_list', wz.gui.CListWidget).SelectLine(1, false)"));
+  Press("delete");
+  ASSERT_NE(profiles.GetCurrentProfile(), nullptr) << "another profile is current";
+  EXPECT_EQ(profiles.GetCurrentProfile()->GetName(), L"Ann");
+  const std::string written = wz::test::ReadAll(file);
+  EXPECT_EQ(written.find(bob), std::string::npos) << "the deleted profile's options stay in the file";
+  EXPECT_NE(written.find(ann), std::string::npos);
+  Press("back");
+  EXPECT_EQ(Label("profile_label"), "Player: Ann");
+  // After a restart too.
+  Stop();
+  Start();
+  EXPECT_EQ(Label("profile_label"), "Player: Ann");
+  EXPECT_EQ(wz::test::ReadAll(file).find(bob), std::string::npos);
+}
+
+TEST_F(MenuPlayerSteps, AFolderThatTakesNoSavesIsToldOnceOnTheMainMenu) {
+  const struct {
+    const char* what;
+    bool writable;
+  } cases[] = {{"a folder that takes saves", true}, {"saves is a file", false}};
+  for (const auto& c : cases) {
+    std::filesystem::remove_all(work.Path() / "saves");
+    if (!c.writable) wz::test::WriteAll(work.Path() / "saves", "not a folder");
+    Start();
+    ASSERT_EQ(TopId(), "menu_main") << c.what;
+    EXPECT_EQ(Label("information_value"), c.writable ? "" : "This game folder cannot be written: nothing will be saved")
+        << c.what;
+    // The game plays on.
+    MakeProfile("Ann");
+    EXPECT_EQ(Label("information_value"), "") << c.what << ": told once";
+    Stop();
+  }
+}
+
+// Every key of the game window's cheat table with "cheats" on, in a level of the demo game: the
+// key's effect reaches its owner (or the player, the level, a drop) and no Lua error shows.
+TEST_F(MenuPlayerSteps, EveryCheatKeyAppliesItsEffectWithoutALuaError) {
+  ShippedSettings(true);
+  Start();
+  q5::CGameWindow* game = StartFirstCampaign();
+  ASSERT_NE(game, nullptr);
+  q5::CLevel& level = game->GetLevel();
+  FrameUntil([&] { return level.GetCurrentStage() == q5::LevelStageGameplay && !level.GetBalls().empty(); });
+  ASSERT_EQ(level.GetCurrentStage(), q5::LevelStageGameplay);
+  ASSERT_FALSE(level.GetBalls().empty());
+  ASSERT_NE(level.GetBoard(), nullptr);
+  const q5::CBallPtrT ball = level.GetBalls().front();
+
+  enum What { Board, Ball, Level, Lives, Drop, Complete, Nothing };
+  // The effects of the board, the first ball and the level; lives; bonuses falling.
+  const auto effects = [&](What what) {
+    return what == Board ? level.GetBoard()->GetEffects() : what == Ball ? ball->GetEffects() : level.GetEffects();
+  };
+  struct Snapshot {
+    long long values[5];  // by What, Board to Drop
+    bool complete;
+  };
+  const auto snapshot = [&] {
+    return Snapshot{{static_cast<long long>(effects(Board).size()), static_cast<long long>(effects(Ball).size()),
+                     static_cast<long long>(effects(Level).size()), game->GetPlayer().GetLives(), level.EnumBonuses()},
+                    level.IsCompleteRequested()};
+  };
+  const struct {
+    int key;
+    const char* name;
+    What what;
+  } keys[] = {
+      {65, "fast_ball", Ball},         {83, "slow_ball", Ball},           {49, "shrink_ball", Ball},
+      {50, "grow_ball", Ball},         {51, "shrink_board", Board},       {52, "expand_board", Board},
+      {53, "balloons", Level},         {54, "rockets", Board},            {55, "three_ball_split", Level},
+      {56, "eight_ball_split", Level}, {57, "super_three_ball_split", Level}, {48, "life_loss", Board},
+      {81, "gravitation_ball", Level}, {87, "anti_gravitation_ball", Level}, {69, "barrier", Level},
+      {82, "crazy_ball", Ball},        {84, "air_ball", Level},           {89, "chain_lighting_gun", Board},
+      {85, "angry_ball", Ball},        {73, "indestructible_explosion", Level}, {79, "extra_points", Level},
+      {80, "extra_life", Lives},       {68, "detonate_ball", Ball},      {70, "fire_ball", Level},
+      {71, "aim_ball", Board},         {72, "horizontal_lighting", Level}, {74, "vertical_lighting", Level},
+      {75, "balls_magnet", Board},     {76, "ball_catcher", Board},       {90, "rail_ball", Level},
+      {88, "bonus_magnet", Board},     {67, "random_bonus", Drop},        {86, "vacuum_ball", Nothing},
+      {78, "gold_ball", Nothing},      {77, "bonus_brick_ball", Ball},    {186, "laser_gun", Board},
+      {219, "mine", Board},            {221, "laser_shock", Level},       {192, "cannon", Board},
+      {188, "plasma_ball", Ball},      {190, "nuke", Level},              {191, "flame_thrower", Board},
+      {222, "droid", Board},           {187, "force_field", Board},       {189, "warp_level", Complete},
+  };
+  ASSERT_EQ(std::size(keys), 45u);
+  for (const auto& k : keys) {
+    q5::CEffectOwner::EffectList held[3] = {effects(Board), effects(Ball), effects(Level)};
+    const Snapshot before = snapshot();
+    game->OnKeyDown(k.key, 0, 0, false);
+    const Snapshot after = snapshot();
+    EXPECT_TRUE(g_LuaErrorBoxes.empty()) << k.name << ": " << g_LuaErrorBoxes.front();
+    g_LuaErrorBoxes.clear();
+    for (int v = Board; v <= Drop; ++v) {
+      if (v == k.what) {
+        EXPECT_GT(after.values[v], before.values[v]) << k.name << " changes nothing it should";
+      } else if (v >= Lives) {  // an effect may bring effects to other owners
+        EXPECT_EQ(after.values[v], before.values[v]) << k.name << " changes value " << v;
+      }
+    }
+    EXPECT_EQ(after.complete, k.what == Complete) << k.name;
+    // The effects the key brought leave again, so that the next key of the same kind is not
+    // merged into them.
+    q5::CEffectOwner* owners[3] = {level.GetBoard(), ball.get(), &level};
+    for (int v = Board; v <= Level; ++v)
+      for (const q5::CEffectPtrT& effect : effects(static_cast<What>(v)))
+        if (std::find(held[v].begin(), held[v].end(), effect) == held[v].end()) owners[v]->RemoveEffect(effect.get());
+  }
 }
 
 }  // namespace
