@@ -67,10 +67,14 @@ CClip::CClip() { CClipLibrary::Instance().AddClip(this); }
 CClip::CClip(const CClip& other) {
   CopyFrom(other);
   CClipLibrary::Instance().AddClip(this);
+  CClipLibrary::Instance().SetClipId(this, CClipLibrary::Instance().GetClipId(&other));
 }
 
 CClip& CClip::operator=(const CClip& other) {
-  if (this != &other) CopyFrom(other);
+  if (this != &other) {
+    CopyFrom(other);
+    CClipLibrary::Instance().SetClipId(this, CClipLibrary::Instance().GetClipId(&other));
+  }
   return *this;
 }
 

@@ -13,8 +13,9 @@
 // lies deeper than kMaxNesting, loads empty; one load makes at most kMaxLoadObjects objects, so
 // that clips nested many times over cannot exhaust memory.
 //
-// A copy clones every object onto timers of its own and points them at its own copies of their
-// paths. Main thread only.
+// A copy clones every object onto timers of its own, points them at its own copies of their paths,
+// and is known to the library by its source's name, so that a reload rebuilds it as it rebuilds
+// the source. Main thread only.
 
 #include <list>
 #include <memory>

@@ -104,14 +104,14 @@ void CClipLibrary::ReloadClips() {
   LoadClips();
   // Reloading a clip destroys the clips nested in it and makes new ones, so the walk goes over
   // the clips alive before it and skips those gone since.
-  std::vector<std::pair<const CClip*, std::uint64_t>> live;
+  std::vector<std::pair<CClip*, std::uint64_t>> live;
   live.reserve(m_Registry.size());
   for (const auto& [clip, entry] : m_Registry) live.emplace_back(clip, entry.serial);
   for (const auto& [clip, serial] : live) {
     const auto entry = m_Registry.find(clip);
     if (entry == m_Registry.end() || entry->second.serial != serial) continue;
     const std::string name = entry->second.name;
-    const_cast<CClip*>(clip)->Load(FindClipInfo(name), false);
+    clip->Load(FindClipInfo(name), false);
   }
 }
 
@@ -127,5 +127,10 @@ void CClipLibrary::SetClipId(CClip* clip, const std::string& name) {
 }
 
 void CClipLibrary::RemoveClip(CClip* clip) { m_Registry.erase(clip); }
+
+std::string CClipLibrary::GetClipId(const CClip* clip) const {
+  const auto entry = m_Registry.find(const_cast<CClip*>(clip));
+  return entry != m_Registry.end() ? entry->second.name : std::string();
+}
 
 }  // namespace wz::misc::anim

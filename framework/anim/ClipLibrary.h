@@ -40,6 +40,8 @@ class CClipLibrary {
   void AddClip(CClip* clip);
   void SetClipId(CClip* clip, const std::string& name);
   void RemoveClip(CClip* clip);
+  // The name a clip is known by; empty for one not entered.
+  std::string GetClipId(const CClip* clip) const;
 
  private:
   CClipLibrary();
@@ -49,7 +51,7 @@ class CClipLibrary {
     std::uint64_t serial = 0;  // tells a clip from a later one at the same address
   };
 
-  std::map<const CClip*, Entry> m_Registry;
+  std::map<CClip*, Entry> m_Registry;
   std::uint64_t m_NextSerial = 1;
   wz::core::SettingsGroupPtrT m_Info;
   bool m_Loaded = false;

@@ -180,6 +180,24 @@ TEST_F(ClipLibrary, NestedClipsReloadOnlyFromTheOutermostUpdate) {
   EXPECT_EQ(inside.GetClip().EnumObjects(), 20u);
 }
 
+TEST_F(ClipLibrary, CopiesReloadAsTheirSourceDoes) {
+  scene.WriteClip("a", "<Clip id=\"intro\" w=\"40\" h=\"40\"><image p=\"1 2\"/></Clip>");
+  CClip::ReloadClips();
+  CClip source;
+  source.Load("intro");
+  CClip copy(source);
+  CClip assigned;
+  assigned = source;
+  copy.SetPos(V(9, 9));
+  scene.WriteClip("a", "<Clip id=\"intro\" w=\"40\" h=\"40\"><image p=\"5 6\"/><image/></Clip>");
+  CClip::ReloadClips();
+  for (CClip* clip : {&source, &copy, &assigned}) {
+    ASSERT_EQ(clip->EnumObjects(), 2u);
+    EXPECT_EQ(clip->GetObjects().Get()->GetPos(), V(5, 6));
+  }
+  EXPECT_EQ(copy.GetPos(), V(9, 9));
+}
+
 TEST_F(ClipLibrary, ClipsNamingThemselvesOrTheirContainersLoadEmpty) {
   scene.WriteClip("self", "<Clip id=\"self\" w=\"10\" h=\"10\"><clip clip_id=\"self\"/></Clip>");
   scene.WriteClip("ping", "<Clip id=\"ping\" w=\"10\" h=\"10\"><clip clip_id=\"pong\"/></Clip>");
