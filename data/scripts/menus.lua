@@ -31,6 +31,8 @@ local CREDITS_TEXT = '{{' .. CREDITS_AREA.height .. '}<255 255 240 120>{1.5}q5\n
 local NO_SAVED_GAME = 'No saved game'
 local GAME_OVER = 'Game over: no lives left'
 local CANNOT_SAVE = 'This game folder cannot be written: nothing will be saved'
+-- A button that cannot be used is drawn in grey, its caption too.
+local GREYED = wz.graphics.Color(128, 128, 128)
 
 -- Every shown window stays referenced here while it is shown, under its element's id.
 local shown = {}
@@ -113,7 +115,10 @@ function menus.show_main()
   local guid, _, _, _, lives = menus.saved_game()
   local playable = guid ~= nil and lives >= 0
   local continue = child(window, 'continue', wz.gui.CWidget)
-  if continue and not playable then continue.AddFlags(wz.gui.CBaseWidget.FlagDisabled) end
+  if continue and not playable then
+    continue.AddFlags(wz.gui.CBaseWidget.FlagDisabled)
+    continue.SetColor(GREYED)
+  end
   set_label(window, 'continue_note', playable and '' or (guid and GAME_OVER or NO_SAVED_GAME))
   local game = __cast(app, q5.CQ5App)
   if game and not game.CanSave() and not told_cannot_save then
