@@ -51,7 +51,8 @@ int Drawn(const Screenshot& shot, int x0, int y0, int x1, int y1, int sx, int sy
 }
 
 // The main menu at rest (the window's opening effect over): each of the seven buttons drawn from
-// the column's left edge, with bright caption pixels inside, over an even window face beside the
+// the column's left edge, with bright caption pixels inside (but Continue, the second, which is
+// drawn grey while there is no saved game that can go on), over an even window face beside the
 // column.
 bool ShowsMainMenu(const Screenshot& shot) {
   if (shot.rgb.empty()) return false;
@@ -59,7 +60,7 @@ bool ShowsMainMenu(const Screenshot& shot) {
     const int top = ButtonTop(i);
     if (Drawn(shot, kColumnX, top, kColumnX + kButtonW, top + kButtonH, 300, top + kButtonH / 2) < kButtonW * 4)
       return false;
-    if (CountPixels(shot, kColumnX, top, kColumnX + kButtonW, top + kButtonH, Bright) < 20) return false;
+    if (i != 1 && CountPixels(shot, kColumnX, top, kColumnX + kButtonW, top + kButtonH, Bright) < 20) return false;
     if (Drawn(shot, kColumnX + 2, top + 4, kColumnX + 8, top + kButtonH - 4, 300, top + kButtonH / 2) < 6 * 20)
       return false;
   }
