@@ -2,6 +2,7 @@
 
 #include <SDL.h>
 
+#include <atomic>
 #include <csignal>
 #include <deque>
 
@@ -15,8 +16,10 @@ namespace {
 
 std::deque<Message> g_Queue;
 
-volatile std::sig_atomic_t g_EndSessionSignal = 0;
-volatile std::sig_atomic_t g_CloseSignal = 0;
+// Lock-free atomics: written by the handlers, read also by the message box's watcher thread.
+std::atomic<int> g_EndSessionSignal{0};
+std::atomic<int> g_CloseSignal{0};
+static_assert(std::atomic<int>::is_always_lock_free);
 struct sigaction g_PreviousTerm;
 struct sigaction g_PreviousHup;
 struct sigaction g_PreviousInt;
@@ -276,6 +279,8 @@ bool TakeEndSessionSignal() {
   return true;
 }
 
+bool HasPendingEndSignal() { return g_EndSessionSignal.load() != 0 || g_CloseSignal.load() != 0; }
+
 bool TakeCloseSignal() {
   if (!g_CloseSignal) return false;
   g_CloseSignal = 0;
@@ -314,7 +319,9 @@ void ClearMessageQueue() {
 bool PeekMessage(Message& message) {
   if (g_Queue.empty() && IsVideoStarted()) {
     if (detail::TakeEndSessionSignal()) Post(GetFirstWindow(), MsgEndSession, 1, 0);
-    if (detail::TakeCloseSignal()) Post(GetFirstWindow(), MsgClose, 0, 0);
+    const bool interrupted = detail::TakeCloseSignal();
+    const bool lost = detail::TakeWindowLoss();
+    if (interrupted || lost) Post(GetFirstWindow(), MsgClose, 0, 0);
     SDL_Event event;
     while (g_Queue.empty() && SDL_PollEvent(&event)) Translate(event);
   }

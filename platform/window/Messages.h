@@ -3,7 +3,8 @@
 // translated into the messages the framework's window host handles. The two parameters keep
 // the layout the framework's input translation reads:
 //
-//   MsgClose, MsgQuit         none: the user (or SIGINT) asks the program to close
+//   MsgClose, MsgQuit         none: the user (or SIGINT, or another client destroying the window)
+//                             asks the program to close
 //   MsgEndSession             W = 1: the session ends (SIGTERM, SIGHUP)
 //   MsgMove                   L = client origin on the screen (MakePointParam)
 //   MsgSize                   W = SizeRestored or SizeMinimized; L = client size (MakePointParam)

@@ -1,13 +1,23 @@
 #include "platform/window/Window.h"
 
 #include <SDL.h>
+#include <dirent.h>
+#include <signal.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <map>
 #include <memory>
+#include <set>
+#include <sstream>
+#include <string>
+#include <thread>
 
 #include "framework/base/TextConv.h"
 #include "platform/window/WindowInternal.h"
@@ -28,6 +38,61 @@ bool Fail() {
   g_LastError = SDL_GetError();
   return false;
 }
+
+// The processes whose parent is this process (read from /proc).
+std::set<pid_t> ChildProcesses() {
+  std::set<pid_t> children;
+  DIR* proc = opendir("/proc");
+  if (!proc) return children;
+  const pid_t self = getpid();
+  while (const dirent* entry = readdir(proc)) {
+    char* end = nullptr;
+    const long pid = std::strtol(entry->d_name, &end, 10);
+    if (pid <= 0 || *end != '\0') continue;
+    std::ifstream stat(std::string("/proc/") + entry->d_name + "/stat");
+    std::string line;
+    if (!std::getline(stat, line)) continue;
+    // "pid (name) state ppid ...": the name may hold blanks and parentheses.
+    const std::size_t close = line.rfind(')');
+    if (close == std::string::npos) continue;
+    std::istringstream rest(line.substr(close + 1));
+    char state = 0;
+    long parent = 0;
+    if (rest >> state >> parent && parent == self) children.insert(static_cast<pid_t>(pid));
+  }
+  closedir(proc);
+  return children;
+}
+
+// SDL shows a message box from a child process it waits for, and goes on waiting when a signal
+// interrupts the wait. While the box is open a watcher ends the children that appeared with it
+// once SIGTERM, SIGHUP or SIGINT has come, so the box closes and the program shuts down as it
+// does otherwise (the signal stays pending for the message pump).
+class SignalClosesBox {
+ public:
+  SignalClosesBox() : m_Before(ChildProcesses()), m_Watcher([this] { Watch(); }) {}
+  ~SignalClosesBox() {
+    m_Done = true;
+    m_Watcher.join();
+  }
+
+ private:
+  void Watch() {
+    while (!m_Done) {
+      if (detail::HasPendingEndSignal()) {
+        // The box's process has the program's signal handlers: only SIGKILL ends it.
+        for (pid_t child : ChildProcesses())
+          if (!m_Before.count(child)) kill(child, SIGKILL);
+        return;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+  }
+
+  const std::set<pid_t> m_Before;
+  std::atomic<bool> m_Done{false};
+  std::thread m_Watcher;
+};
 
 bool Valid(WindowHandle window) { return window && window->sdl && g_VideoUsers > 0; }
 
@@ -69,6 +134,7 @@ void StopVideo() {
   if (g_VideoUsers == 0 || --g_VideoUsers > 0) return;
   for (auto& window : g_Windows) SDL_DestroyWindow(window->sdl);
   g_Windows.clear();
+  detail::SettleLossErrors(true);
   for (auto& cursor : g_Cursors) SDL_FreeCursor(cursor.second);
   g_Cursors.clear();
   g_Cursor = SystemCursor::Arrow;
@@ -157,6 +223,7 @@ WindowHandle CreateMainWindow(const std::wstring& title, bool fullScreen, bool r
   WindowHandle handle = g_Windows.back().get();
   SetWindowTitle(handle, title);
   SDL_ShowWindow(sdl);
+  detail::WatchForLoss(sdl);
   return handle;
 }
 
@@ -186,6 +253,7 @@ void DestroyWindow(WindowHandle window) {
   if (it == g_Windows.end()) return;
   SDL_DestroyWindow((*it)->sdl);
   g_Windows.erase(it);
+  detail::SettleLossErrors(false);
 }
 
 bool ClearWindow(WindowHandle window) {
@@ -347,6 +415,8 @@ bool ShowMessageBox(WindowHandle owner, MessageBoxKind kind, const std::wstring&
                  : kind == MessageBoxKind::Warning ? SDL_MESSAGEBOX_WARNING
                                                    : SDL_MESSAGEBOX_INFORMATION;
   SDL_Window* parent = Valid(owner) ? owner->sdl : nullptr;
+  if (detail::HasPendingEndSignal()) return false;
+  const SignalClosesBox watcher;
   return SDL_ShowSimpleMessageBox(flags, wz::misc::WideToUtf8(title).c_str(), wz::misc::WideToUtf8(text).c_str(), parent) == 0 ||
          Fail();
 }

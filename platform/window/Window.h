@@ -131,8 +131,9 @@ enum class MessageBoxKind {
   Warning,
   Error,
 };
-// Shows a box with one button over the window (or over nothing) and waits until it is closed.
-// False when it could not be shown.
+// Shows a box with one button over the window (or over nothing) and waits until it is closed,
+// or until SIGTERM, SIGHUP or SIGINT comes (the box is then closed and the signal left for the
+// message pump). False when it could not be shown or a signal closed it or came before.
 bool ShowMessageBox(WindowHandle owner, MessageBoxKind kind, const std::wstring& title, const std::wstring& text);
 
 struct RecordedMessageBox {

@@ -263,7 +263,8 @@ class LineReader {
 
 class ChildProgram {
  public:
-  // Starts `path` in `folder` with the X video driver and recorded message boxes. `arguments`
+  // Starts `path` in `folder` with the X video driver and recorded message boxes (unless
+  // `recordMessageBoxes` is off). `arguments`
   // holds argv[0] onwards, without the closing null. With `piped`, the program's standard input
   // and output are pipes to this process (`input`, `output`). False when no child could be made.
   bool Start(const std::string& path, std::vector<char*> arguments, const std::string& folder, bool piped = false) {
@@ -285,7 +286,10 @@ class ChildProgram {
       }
       if (chdir(folder.c_str()) != 0) _exit(126);
       setenv("SDL_VIDEODRIVER", "x11", 1);
-      setenv("WZ_RECORD_MESSAGE_BOXES", "1", 1);
+      if (recordMessageBoxes)
+        setenv("WZ_RECORD_MESSAGE_BOXES", "1", 1);
+      else
+        unsetenv("WZ_RECORD_MESSAGE_BOXES");
       execv(path.c_str(), arguments.data());
       _exit(127);
     }
@@ -328,7 +332,12 @@ class ChildProgram {
   }
 
   int ExitStatus() const { return m_Status; }
+  void Signal(int signal) {
+    if (m_Pid > 0 && !m_Ended) kill(m_Pid, signal);
+  }
 
+  // Off: the program shows its message boxes instead of recording them.
+  bool recordMessageBoxes = true;
   int input = -1;
   int output = -1;
 

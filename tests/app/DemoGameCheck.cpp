@@ -10,19 +10,27 @@
 // menu; Continue resumes at the second level; F5 ends the levels until the last, whose final
 // effect plays over the level; the win window; the main menu; the records list the won game under
 // the profile's name; the sound volume and HUD transparency set in the options; Exit.
-// Second run on the same folder: the options screen shows the values set before; a new game on
-// the demo campaign with the pointer parked in a corner loses every life (the hint of the first
-// bonus whose capsule falls, when the ball breaks a brick holding one, shows a bubble window with
-// its OK button over the paused game, which Enter closes), and the lose window shows; back to the
-// main menu; Exit.
+// Second run on the same folder: the options screen shows the values set before, and Esc leaves
+// it; a new game on the demo campaign with the pointer parked in a corner loses every life (the
+// hint of the first bonus whose capsule falls, when the ball breaks a brick holding one, shows a
+// bubble window with its OK button over the paused game, which Enter closes), and the lose window
+// shows; back to the main menu, where Continue is greyed out with its reason beside it and starts
+// nothing; the window destroyed by another client (XDestroyWindow) ends the program as a close
+// does, with the saves written.
+// Third run, its cheat keys' functions removed from the copy and its message boxes shown: a cheat
+// key opens the "Lua Error!" box; SIGTERM while it is open closes it and ends the program with the
+// saves written.
 // Each bonus hint pauses the game until it is closed: the hints the shipped menus report ("menus:
 // hint ...") are closed with Enter before a key is sent to the game, and while a result is awaited.
-// Both runs end with exit code 0 (a sanitizer report would end them otherwise), and nothing is
-// logged above level 10 (an in-process logging service takes the program's records).
+// Every run ends with exit code 0 (a sanitizer report would end them otherwise), and nothing is
+// logged above level 10 in the first two (an in-process logging service takes the program's
+// records).
 //
 //   q5_demo_game_check <q5 program> <game folder> <screenshot file (.ppm)>
+#include <X11/Xutil.h>
 #include <X11/keysym.h>
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -130,7 +138,20 @@ bool SameTitle(const Screenshot& a, const Screenshot& b) {
   return n == 0 && ShowsTitle(a) && ShowsTitle(b);
 }
 
-bool ShowsMainMenu(const Screenshot& shot) { return ShowsButtonColumn(shot, 0, 7) && ShowsTitle(shot); }
+// Whether the main menu's Continue is greyed out: its button drawn, its caption without bright
+// pixels (the button template's disabled colour).
+bool ContinueGreyed(const Screenshot& shot) {
+  const int top = ButtonTop(kContinue);
+  return !shot.rgb.empty() &&
+         Drawn(shot, kColumnX, top, kColumnX + kButtonW, top + kButtonH, 300, top + kButtonH / 2) >= kButtonW * 4 &&
+         CountPixels(shot, kColumnX, top, kColumnX + kButtonW, top + kButtonH, Bright) == 0;
+}
+
+// The main menu: its seven buttons, Continue bright or greyed out (no game that can go on).
+bool ShowsMainMenu(const Screenshot& shot) {
+  return ShowsButtonColumn(shot, 0, 1) && (ShowsButtonColumn(shot, 1, 1) || ContinueGreyed(shot)) &&
+         ShowsButtonColumn(shot, 2, 5) && ShowsTitle(shot);
+}
 
 // The game: the level's pictures drawn over its area (the fade starts from black) and the HUD's
 // white text above it.
@@ -269,7 +290,9 @@ class Run {
  public:
   Run(Display* display, const std::string& shotPath) : m_Display(display), m_ShotPath(shotPath) {}
 
-  bool Start(const std::string& program, const fs::path& folder) {
+  // With `recordBoxes` off the program shows its message boxes.
+  bool Start(const std::string& program, const fs::path& folder, bool recordBoxes = true) {
+    m_Child.recordMessageBoxes = recordBoxes;
     if (!m_Child.StartWithOptions(program, {}, folder.string(), true)) return false;
     m_Lines = std::make_unique<LineReader>(m_Child.output);
     window = WaitForWindow(m_Display, kTitle, m_Child, 60.0);
@@ -413,8 +436,12 @@ class Run {
   // Exit from the main menu: the program ends by itself with exit code 0.
   void Exit() {
     ClickButton(kExit);
-    CheckCleanExit(m_Child, [&] { Pump(); });
+    ExpectCleanExit();
   }
+  void ExpectCleanExit() { CheckCleanExit(m_Child, [&] { Pump(); }); }
+  void Signal(int signal) { m_Child.Signal(signal); }
+  bool AwaitEnd(double seconds) { return m_Child.AwaitEnd(seconds, [&] { Pump(); }); }
+  bool ExitedCleanly() const { return WIFEXITED(m_Child.ExitStatus()) && WEXITSTATUS(m_Child.ExitStatus()) == 0; }
 
   Window window = 0;
 
@@ -473,6 +500,29 @@ int ButtonPixels(const Screenshot& s) {
 // showed before.
 bool ShowsHint(const Screenshot& s, const Screenshot& before) {
   return FacePixels(s) > FacePixels(before) + 260 * 120 / 2 && ButtonPixels(s) > ButtonPixels(before) + 100 * 32 / 4;
+}
+
+// The viewable window below `parent` whose WM_NAME is the text, in any encoding the property has
+// (SDL's message box names itself in UTF-8, which XFetchName does not return).
+Window FindTitled(Display* display, Window parent, const std::string& title) {
+  Window root = 0, up = 0;
+  Window* children = nullptr;
+  unsigned count = 0;
+  if (!XQueryTree(display, parent, &root, &up, &children, &count)) return 0;
+  Window found = 0;
+  for (unsigned i = 0; i < count && !found; ++i) {
+    XTextProperty name{};
+    XWindowAttributes attributes;
+    if (XGetWMName(display, children[i], &name) && name.value) {
+      const bool same = std::string(reinterpret_cast<const char*>(name.value), name.nitems) == title;
+      XFree(name.value);
+      if (same && XGetWindowAttributes(display, children[i], &attributes) && attributes.map_state == IsViewable)
+        found = children[i];
+    }
+    if (!found) found = FindTitled(display, children[i], title);
+  }
+  if (children) XFree(children);
+  return found;
 }
 
 }  // namespace
@@ -708,8 +758,8 @@ int main(int argc, char** argv) {
     Check(SameTitle(optionsSet, kept) && Changed(optionsSet, kept, kSliderX, kSoundSliderY, kSliderW, 24) < 10 &&
               Changed(optionsSet, kept, kSliderX, kHudSliderY, kSliderW, 24) < 10,
           "the options set before the restart are shown again");
-    run.Click(kColumnX + kButtonW / 2, kOptionsBackY + 16);
-    Check(run.Await("menus: screen menu_main", 20.0), "back to the main menu");
+    run.Key(XK_Escape);
+    Check(run.Await("menus: screen menu_main", 20.0), "Esc leaves the options for the main menu");
     run.AwaitMenu(20.0, "_restart_menu", ShowsMainMenu);
 
     // A new game on the demo game, the pointer parked in the level's lower-left corner: every
@@ -747,13 +797,64 @@ int main(int argc, char** argv) {
           "the lose window shows its title, result and button");
     run.ClickButton(2);
     Check(run.Await("menus: screen menu_main", 20.0), "the lose window leads to the main menu");
-    run.AwaitMenu(20.0, "_after_lose", ShowsMainMenu);
-    run.Exit();
+    // The lost game cannot go on: Continue is greyed out, says why, and starts nothing.
+    const Screenshot afterLose = run.AwaitMenu(20.0, "_after_lose", ShowsMainMenu);
+    Check(ContinueGreyed(afterLose) &&
+              CountPixels(afterLose, kColumnX + kButtonW + 16, ButtonTop(kContinue), 1024,
+                          ButtonTop(kContinue) + kButtonH, Bright) > 20,
+          "after the lost game Continue is greyed out with its reason beside it");
+    run.ClickButton(kContinue);
+    Check(!run.Await("menus: game", 3.0), "the greyed Continue starts no game");
+    // The window destroyed by another client (as "xdotool windowclose" does): the program shuts
+    // down as at a close, and writes the saves.
+    // The options file is written again at the exit, unless it is unchanged: without it, it is.
+    const fs::path options = folder / "saves" / "options.xml";
+    std::error_code error;
+    fs::remove(options, error);
+    XDestroyWindow(display, run.window);
+    XSync(display, False);
+    run.ExpectCleanExit();
+    Check(fs::exists(options, error), "the saves are written after the window was destroyed");
   }
-  XCloseDisplay(display);
-  // The service reads what the program wrote before it ended.
+
+  // The service reads what the program wrote before it ended. The third run logs its Lua error.
   usleep(1000 * 1000);
   const std::string loud = log.Loud();
   Check(loud.empty(), "nothing is logged above level 10" + (loud.empty() ? std::string() : ":\n" + loud));
+
+  {
+    // A third run whose cheat keys' functions are missing: a key opens a real "Lua Error!" box,
+    // and SIGTERM while it is open closes it and shuts the program down with the saves written.
+    std::ofstream(folder / "scripts" / "cheats.lua", std::ios::binary) << "-- no cheat key functions\n";
+    Run run(display, shotPath);
+    Check(run.Start(program, folder, false), "the program starts a third time, showing its message boxes");
+    if (!run.window) return Finish();
+    Check(run.Await("menus: screen menu_main", 90.0), "the main menu a third time");
+    run.AwaitMenu(20.0, "_third", ShowsMainMenu);
+    run.ClickButton(kStart);
+    Check(run.Await("menus: screen menu_campaigns", 20.0), "Start lists the campaigns a third time");
+    run.AwaitMenu(20.0, "_campaigns3", [](const Screenshot& s) { return ShowsTitle(s); });
+    run.Click(kCampaignListX + 100, kCampaignListY + kLineStep + 12);
+    Check(run.Await("menus: game", 30.0), "the third game starts");
+    run.AwaitShot(40.0, "_third_game", ShowsLevelAndHud);
+    Window box = 0;
+    run.Key(XK_a);
+    WaitFor(20.0, [&] {
+      box = FindTitled(display, DefaultRootWindow(display), "Lua Error!");
+      return box != 0;
+    });
+    Check(box != 0, "a cheat key without its function shows the \"Lua Error!\" box");
+    const fs::path options = folder / "saves" / "options.xml";
+    std::error_code error;
+    fs::remove(options, error);
+    usleep(1000 * 1000);
+    run.Signal(SIGTERM);
+    const bool ended = run.AwaitEnd(20.0);
+    Check(ended, "SIGTERM with the box open ends the program within 20 s");
+    Check(ended && run.ExitedCleanly(), "the program ends with exit code 0 after SIGTERM");
+    Check(fs::exists(options, error), "the saves are written after SIGTERM");
+    Check(FindTitled(display, DefaultRootWindow(display), "Lua Error!") == 0, "the box is gone");
+  }
+  XCloseDisplay(display);
   return Finish();
 }
