@@ -91,6 +91,35 @@ TEST(PathEditorTest, InsertingSplitsTheSegmentEndingAtThePointAndKeepsLocationsI
   }
 }
 
+TEST(PathEditorTest, SplittingTheClosingSegmentKeepsLocationsNamedEitherWay) {
+  // The closing segment of a closed path of n points is segment 0 or n alike.
+  const RebindCase cases[] = {
+      {"closing segment as n, first half", {4, 0.25f}, {5, 0.5f}},
+      {"closing segment as n, second half", {4, 0.75f}, {1, 0.5f}},
+      {"closing segment as 0, first half", {0, 0.25f}, {0, 0.5f}},
+      {"closing segment as 0, second half", {0, 0.75f}, {1, 0.5f}},
+      {"open segment", {2, 0.3f}, {3, 0.3f}},
+  };
+  CPathEditorPtrT path = StraightPath(4, true);
+  std::vector<CPathLocation> locations;
+  for (const RebindCase& c : cases) locations.push_back(c.before);
+  std::vector<Vec> places;
+  std::vector<CPathEditor::CRegistration> registrations;
+  for (CPathLocation& l : locations) {
+    places.push_back(path->GetPath().GetPoint(l));
+    registrations.push_back(path->AddBoundLocation(&l));
+  }
+  CPath::CPathPoint* q = path->InsertPoint(&path->GetPath().GetPoints()[0], 0.5f);
+  ASSERT_NE(q, nullptr);
+  EXPECT_EQ(path->IndexOf(q), 0);
+  for (std::size_t i = 0; i < locations.size(); ++i) {
+    EXPECT_EQ(locations[i], cases[i].after) << cases[i].name;
+    const Vec now = path->GetPath().GetPoint(locations[i]);
+    EXPECT_NEAR(now.X, places[i].X, 1e-3f) << cases[i].name;
+    EXPECT_NEAR(now.Y, places[i].Y, 1e-3f) << cases[i].name;
+  }
+}
+
 TEST(PathEditorTest, TheNewPointTakesTheLineFlagOfItsSegment) {
   for (bool line : {false, true}) {
     CPathEditorPtrT path = StraightPath(3);
