@@ -2,18 +2,22 @@
 
 #include <SDL.h>
 #include <dirent.h>
+#include <pthread.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <set>
 #include <sstream>
 #include <string>
@@ -95,6 +99,31 @@ class SignalClosesBox {
 };
 
 bool Valid(WindowHandle window) { return window && window->sdl && g_VideoUsers > 0; }
+
+// On X11, SDL shows a box from a child process that it forks. Left behind by a killed program,
+// that child would keep the box, and through the inherited connection the program's window, on
+// the screen with nobody behind them. A fork made while this thread shows a box ends with the
+// process that showed it.
+thread_local pid_t t_BoxShower = 0;
+
+void EndWithBoxShower() {
+  if (t_BoxShower == 0) return;
+  prctl(PR_SET_PDEATHSIG, SIGKILL);
+  // The shower may have died before the signal was asked for.
+  if (getppid() != t_BoxShower) _exit(1);
+}
+
+class BoxShowerScope {
+ public:
+  BoxShowerScope() {
+    static std::once_flag registered;
+    std::call_once(registered, [] { pthread_atfork(nullptr, nullptr, EndWithBoxShower); });
+    t_BoxShower = getpid();
+  }
+  ~BoxShowerScope() { t_BoxShower = 0; }
+  BoxShowerScope(const BoxShowerScope&) = delete;
+  BoxShowerScope& operator=(const BoxShowerScope&) = delete;
+};
 
 void ApplyWindowedStyle(SDL_Window* window, bool resizable, int width, int height) {
   SDL_SetWindowBordered(window, SDL_TRUE);
@@ -416,6 +445,7 @@ bool ShowMessageBox(WindowHandle owner, MessageBoxKind kind, const std::wstring&
                                                    : SDL_MESSAGEBOX_INFORMATION;
   SDL_Window* parent = Valid(owner) ? owner->sdl : nullptr;
   if (detail::HasPendingEndSignal()) return false;
+  const BoxShowerScope shower;
   const SignalClosesBox watcher;
   return SDL_ShowSimpleMessageBox(flags, wz::misc::WideToUtf8(title).c_str(), wz::misc::WideToUtf8(text).c_str(), parent) == 0 ||
          Fail();
