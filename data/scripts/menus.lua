@@ -290,7 +290,9 @@ actions.menu_profiles = {
   back = function() menus.show_main() end,
 }
 
--- The options take effect at once and are written when the screen is left.
+-- The options take effect at once, and go at once into the current profile's record, which the
+-- program's exit saves: a change is kept even when the window closes on this screen. Leaving the
+-- screen writes the file.
 local function option_changed(window, sender)
   local o = options()
   local id = text(sender.GetId())
@@ -308,6 +310,7 @@ local function option_changed(window, sender)
     o.SetTransparencyHUD(__cast(sender, wz.gui.CSliderWidget).GetValue() * HUD_SCALE)
     o.ApplyOptionsChanges()
   end
+  o.UpdateLocalSettings()
 end
 
 local function leave_options(window)
@@ -448,6 +451,23 @@ function game_window.save_statistics()
     it.Next()
   end
   file:close()
+end
+
+-- Ctrl+Alt+U (with "cheats" on) asks for the new-version check. The demo data names no place to
+-- look for versions, so the key says so on the shown screen's information line.
+update_game = update_game or {}
+
+function update_game.try(window)
+  local line = window and child(window, 'information_value', wz.gui.CLabelWidget)
+  if line then
+    -- Over whatever message was fading there, fully shown until the next one.
+    line.RemoveAllEffects()
+    line.SetText('No update source is set')
+    local color = wz.graphics.Color(line.GetColor())
+    color.Alpha = 255
+    line.SetColor(color)
+  end
+  report('update: no update source is set')
 end
 
 -- The bonus hint -------------------------------------------------------------------------------

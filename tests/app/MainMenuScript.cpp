@@ -9,6 +9,7 @@
 #include <functional>
 #include <thread>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -33,6 +34,8 @@
 #include "tests/support/LogCapture.h"
 #include "tests/support/LuaValue.h"
 #include "tests/support/TestPaths.h"
+#include "platform/window/Messages.h"
+#include "platform/window/Window.h"
 
 namespace {
 
@@ -68,6 +71,27 @@ class MenuScriptRun : public ::testing::Test {
     Frame();
     app->PerformShutdown();
     app.reset();
+  }
+
+  // Closes the program's window as a click on its close box does, then does what the program
+  // does once its loop has ended: the options' save at exit.
+  void CloseWindow() {
+    namespace win = wz::window;
+    win::PostMessage(win::Message{host.GetWindowHandle(), win::MsgClose, 0, 0});
+    win::Message message;
+    while (win::PeekMessage(message)) app->HandleWindowMessage(message.window, message.id, message.w, message.l);
+    ASSERT_TRUE(app->IsShutdownRequested());
+    app.reset();
+    q5::CGameOptions::Instance().Save();
+  }
+
+  // A key pressed with Ctrl and Alt held, through the program's message handling.
+  void CtrlAltKey(unsigned key) {
+    namespace win = wz::window;
+    win::PostMessage(
+        win::Message{host.GetWindowHandle(), win::MsgSysKeyDown, key, 1, win::ModifierControl | win::ModifierAlt});
+    win::Message message;
+    while (win::PeekMessage(message)) app->HandleWindowMessage(message.window, message.id, message.w, message.l);
   }
 
   // One frame: the window holder takes a new main window, the windows update and draw.
@@ -212,6 +236,74 @@ TEST_F(MenuScriptRun, OptionsApplyAtOnceAndAreReadBackAfterARestart) {
   Press("options");
   ASSERT_TRUE(Run("SOUND_SHOWN = W('sound_volume', wz.gui.CSliderWidget).GetValue()"));
   EXPECT_EQ(Lua("SOUND_SHOWN"), "0.25");
+}
+
+// The exit saves the profiles' option sets: a slider moved on the options screen is kept when the
+// window is closed there, without leaving the screen.
+TEST_F(MenuScriptRun, AnOptionChangedIsKeptWhenTheWindowClosesOnTheOptionsScreen) {
+  Start();
+  Press("profiles");
+  ASSERT_TRUE(Run("W('profile_name', wz.gui.CEditWidget).SetText('Ann')"));
+  Press("new");
+  Press("back");
+  Press("options");
+  ASSERT_EQ(TopId(), "menu_options");
+  ASSERT_TRUE(Run("W('sound_volume', wz.gui.CSliderWidget).SetValue(0.25, true) "
+                  "W('music_volume', wz.gui.CSliderWidget).SetValue(0.5, true) "
+                  "W('hud_transparency', wz.gui.CSliderWidget).SetValue(0.75, true)"));
+  Frame();
+  CloseWindow();
+  Start();
+  q5::CGameOptions& options = q5::CGameOptions::Instance();
+  EXPECT_FLOAT_EQ(options.GetSoundVolume(), 25.0f);
+  EXPECT_FLOAT_EQ(options.GetMusicVolume(), 50.0f);
+  EXPECT_FLOAT_EQ(options.GetTransparencyHUD(), 191.25f);
+}
+
+// Ctrl+Alt+U (developer keys on) asks the scripts for the new-version check on whatever screen is
+// shown: the demo has no update source, and the screen's information line says so; no script
+// error.
+TEST_F(MenuScriptRun, CtrlAltUSaysOnEveryScreenThatNoUpdateSourceIsSet) {
+  std::ofstream(work.Path() / "game.xml", std::ios::binary)
+      << "<?xml version=\"1.0\"?>\n<settings product=\"q5\" log=\"false\"><gameplay cheats=\"true\"/></settings>\n";
+  wz::test::LogCapture log;
+  Start();
+  wz::window::TakeRecordedMessageBoxes();
+  const std::wstring kNotice = L"No update source is set";
+  auto informationLine = [&]() -> wz::gui::CLabelWidget* {
+    wz::gui::CBaseWindow* main = app->GetMainWindow();
+    return main ? dynamic_cast<wz::gui::CLabelWidget*>(main->GetWidget(L"information_value", true)) : nullptr;
+  };
+  auto pressU = [&](const std::string& screen) {
+    SCOPED_TRACE(screen);
+    ASSERT_EQ(TopId(), screen);
+    wz::gui::CLabelWidget* line = informationLine();
+    ASSERT_NE(line, nullptr);
+    line->SetText(L"");
+    CtrlAltKey(0x55);
+    EXPECT_EQ(line->GetText(), kNotice);
+    EXPECT_EQ(line->GetColor().a, 255);
+    Frame();
+    EXPECT_EQ(informationLine()->GetText(), kNotice);
+    EXPECT_TRUE(wz::window::TakeRecordedMessageBoxes().empty());
+  };
+  const struct {
+    const char* button;
+    const char* screen;
+  } screens[] = {{"profiles", "menu_profiles"}, {"options", "menu_options"}, {"records", "menu_records"},
+                 {"credits", "menu_credits"}};
+  pressU("menu_main");
+  for (const auto& row : screens) {
+    Press(row.button);
+    pressU(row.screen);
+    Press("back");
+  }
+  Press("start");
+  pressU("menu_campaigns");
+  ASSERT_TRUE(Run("W('campaign_list', wz.gui.CListWidget).SelectLine(0, true)"));
+  for (int i = 0; i < 5; ++i) Frame();
+  pressU("game_window");
+  EXPECT_FALSE(log.ContainsText(L"update_game.try"));
 }
 
 TEST_F(MenuScriptRun, TheCampaignListStartsTheDemoCampaignOnItsFirstLevel) {
