@@ -86,6 +86,8 @@ TEST_F(GameOptionsApp, StartUpAppliesTheOptionsOfTheChosenSaveFolder) {
       {"working folder", "", false},
       {"application-data folder",
        " company=\"tests\" use_app_data_folder=\"false\" save_to_app_data_folder=\"true\" lang=\"xx\"", true},
+      // "use_app_data_folder" absent reads as true: the saves stay in the working folder.
+      {"application-data folder not in use", " company=\"tests\" save_to_app_data_folder=\"true\" lang=\"xx\"", false},
   };
   for (const auto& c : cases) {
     Write(work.Path() / "game.xml",

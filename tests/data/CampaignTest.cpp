@@ -363,8 +363,15 @@ TEST_F(Campaign, LevelListOperations) {
   EXPECT_EQ(campaign.IndexOfLevel(nullptr), -1);
   EXPECT_EQ(a->GetContent().script, "a");
 
+  a->SetName(L"Alpha");
+  a->SetBackground(L"back_7");
+  a->SetFile(L"17");
   CLevelData* copy = campaign.AddLevel(*a);
   EXPECT_EQ(copy->GetCampaign(), &campaign);
+  EXPECT_EQ(copy->GetId(), L"a");
+  EXPECT_EQ(copy->GetName(), L"Alpha");
+  EXPECT_EQ(copy->GetBackground(), L"back_7");
+  EXPECT_EQ(copy->GetFile(), L"17");
   EXPECT_EQ(copy->GetContent().script, "a");
   EXPECT_EQ(campaign.IndexOfLevel(copy), 3);
   EXPECT_EQ(campaign.NextLevelNumber(), 1);

@@ -681,6 +681,26 @@ TEST_F(GameOptions, AValueThatIsNoNumberReadsAsAbsentAndTheRestIsRead) {
   EXPECT_TRUE(log.Contains(L"lua", 20, L"Options: \"crc\" of \"sended_campaign\" is not a usable number: \"x\""));
 }
 
+// A stored CRC is any 32-bit value, written signed or not: ten digits are a CRC, eleven are not.
+TEST_F(GameOptions, ACrcOfTenDigitsReadsAsItsThirtyTwoBits) {
+  const struct {
+    const char* text;
+    bool read;
+    std::uint32_t crc;
+  } cases[] = {
+      {"4294967295", true, 4294967295u}, {"3000000000", true, 3000000000u}, {"0000000007", true, 7u},
+      {"-2147483648", true, 2147483648u}, {"-1", true, 4294967295u},      {"4294967296", false, 0u},
+      {"04294967295", false, 0u},
+  };
+  for (const auto& c : cases) {
+    WriteOptions(std::string("<sending_options><sended_campaign crc=\"") + c.text + "\"/></sending_options>");
+    auto options = Make();
+    options->Load();
+    const std::vector<std::uint32_t> expected = c.read ? std::vector<std::uint32_t>{c.crc} : std::vector<std::uint32_t>{};
+    EXPECT_EQ(options->GetSendingOptions().Crcs, expected) << c.text;
+  }
+}
+
 // Every value of the options stays in its range whatever the file held.
 void ExpectSane(const CGameOptions& options, const std::string& what) {
   const CommonOptions& c = options.GetCommonOptions();

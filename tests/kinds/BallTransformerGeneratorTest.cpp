@@ -244,6 +244,22 @@ TEST_F(Generator71, AQueuedBallWaitsWhileTheLimitIsReached) {
   EXPECT_EQ(generator->GetState(), CBallGenerator::StateCreating);
 }
 
+TEST_F(Generator71, AReadyGeneratorAtTheBallLimitTakesNoBallUp) {
+  AddXml(*wz::core::GetAppSettings().GetChildRef(L"Constants")->GetChildRef(L"ball"), "<max_balls value=\"2\"/>");
+  CLevel& level = LevelWith("<special_object tepmlate=\"sp71_generator\" id=\"g\" pos=\"500 300\"/>");
+  CBallGenerator* generator = Special<CBallGenerator>(level);
+  ASSERT_NE(generator, nullptr);
+  const CBallPtrT a = BallAt(level, 500.0f, 300.0f);
+  const CBallPtrT b = BallAt(level, 100.0f, 300.0f);
+  ASSERT_EQ(level.EnumBalls(), 2);
+  ASSERT_EQ(generator->GetState(), CBallGenerator::StateReady);
+  generator->OnBallEnter(a.get());
+  EXPECT_TRUE(generator->GetQueue().empty());
+  for (int i = 0; i < 5; ++i) LevelFrame(level);
+  EXPECT_EQ(generator->GetState(), CBallGenerator::StateReady);
+  EXPECT_TRUE(generator->GetQueue().empty());
+}
+
 TEST_F(Generator71, ANonNumericBallLimitKeepsThirty) {
   AddXml(*wz::core::GetAppSettings().GetChildRef(L"Constants")->GetChildRef(L"ball"), "<max_balls value=\"many\"/>");
   const CSpecialObjectPtrT object = CSpecialObjectsFactory::Instance().CreateById(L"sp71_generator");

@@ -434,6 +434,12 @@ TEST_F(GameWindowLoopEnd, ACompletedLevelRecordsTheScoreAndStartsTheNext) {
   ASSERT_EQ(window->GetLevelIndex(), 1);
   EXPECT_EQ(CStatistics::Instance().GetCurrentRecord()->StopReason, CStatistics::LevelComplete);
   EXPECT_EQ(CRecordTable::Instance().GetLastRecordPos(L"Local", L"Normal"), 1);
+  auto first = CRecordTable::Instance().GetRecords(L"Local", L"Normal");
+  ASSERT_FALSE(first.IsEnd());
+  EXPECT_EQ(first.Get().Name, L"Ann");
+  EXPECT_EQ(first.Get().Score, 700);
+  EXPECT_EQ(first.Get().Gems, 4);
+  EXPECT_EQ(first.Get().CampName, campaign->GetId());
   EXPECT_TRUE(std::filesystem::exists(folder.Path() / "saves" / "records.xml"));
   EXPECT_FALSE(campaign->GetLevel(0)->IsLoaded());  // the campaign's cache was dropped
   EXPECT_EQ(window->GetLevel().GetCurrentStage(), LevelStageStartNewLevel);

@@ -193,11 +193,13 @@ TEST_F(GameWindowPlay, HudShowsTheValuesAndThePlayTime) {
   const struct {
     int difficulty;
     const wchar_t* text;
-  } difficulties[] = {{0, L"Easy"}, {1, L"Normal"}, {2, L"Hard"}, {3, L"Expert"}, {7, L"Expert"}};
+  } difficulties[] = {{0, L"Easy"},   {1, L"Normal"}, {2, L"Hard"},  {3, L"Expert"},
+                      {4, L"Expert"}, {7, L"Expert"}, {-1, L"Expert"}, {1, L"Normal"}};
   for (const auto& d : difficulties) {
     CDifficulty::Instance().SetDifficultyLevel(d.difficulty);
     window->UpdateHud();
-    EXPECT_EQ(LabelText(*window, L"difficulty_value"), d.text) << d.difficulty;  // 7 leaves the label
+    // A level without a text (scripts may set any) leaves the label as it was.
+    EXPECT_EQ(LabelText(*window, L"difficulty_value"), d.text) << d.difficulty;
   }
 
   const struct {
