@@ -61,7 +61,9 @@ pid_t ForkedChildOf(pid_t parent) {
   }
   wz::window::WindowHandle window = wz::window::CreateMainWindow(L"box owner", false, false, 320, 200);
   wz::window::ClearWindow(window);
-  const bool shown = wz::window::ShowMessageBox(window, wz::window::MessageBoxKind::Error, L"Lua Error!", L"scripts/main.lua:1: error");
+  // As the script host shows its error: over no window.
+  const bool shown =
+      wz::window::ShowMessageBox(nullptr, wz::window::MessageBoxKind::Error, L"Lua Error!", L"scripts/main.lua:1: error");
   std::fprintf(stderr, "box returned %d: %s\n", shown, wz::window::GetLastError().c_str());
   _exit(4);  // closed: nobody here closes it
 }
