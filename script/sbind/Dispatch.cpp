@@ -28,6 +28,7 @@ int CollectBoundObject(lua_State* L) {
   CustomLuaVariable* record = ToBoundObject(L, 1);
   if (!record) return 0;
   record->liveness.reset();
+  record->ownerLiveness.reset();
   if (record->owned && record->object) {
     void* object = record->object;
     record->object = nullptr;
@@ -467,6 +468,10 @@ CustomLuaVariable* GenericClass::CreateUserData(CHost& host, lua_State* L, void*
   if (source && source->record && source->record->watched) {
     record->watched = 1;
     record->liveness = source->record->liveness;
+  }
+  if (source && source->record && source->record->ownerWatched) {
+    record->ownerWatched = 1;
+    record->ownerLiveness = source->record->ownerLiveness;
   }
   SetMetatable(host, L);
   if (alias) {

@@ -319,6 +319,12 @@ void GenericClass::AccountForeignArguments(CHost& host, lua_State* L, int first,
 void GenericClass::AttachObject(CHost& host, CustomLuaVariable* record, void* object) {
   record->object = object;
   if (object && record->cls->m_Liveness) {
+    // Reached through a watched object: that object's token stays beside the own one (the
+    // outermost owner's, when there is one already).
+    if (record->watched && !record->ownerWatched) {
+      record->ownerWatched = 1;
+      record->ownerLiveness = record->liveness;
+    }
     record->liveness = record->cls->m_Liveness(object);
     record->watched = 1;
   }

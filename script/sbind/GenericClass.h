@@ -31,8 +31,9 @@ namespace sbind::impl {
 // An object of a class that declares liveness tokens (CustomClass::Liveness), which the program
 // may destroy while a script holds it, is watched: its token expires when the object is
 // destroyed, and so does everything reached through it (a cast, a member, a by-reference
-// result), which takes its token over unless its own class watches it itself. A watched record
-// whose token has expired is Destroyed, and every use of it is refused.
+// result), which takes its token over. An object whose own class watches it too (an element of
+// a watched object's list) keeps both tokens and ends with either. A watched record whose token
+// has expired is Destroyed, and every use of it is refused.
 struct CustomLuaVariable {
   static constexpr std::uint32_t kTag = 0x5B1D0B1Eu;
   void* object;               // the object, as a pointer to the class's own type
@@ -48,14 +49,21 @@ struct CustomLuaVariable {
   std::uint8_t watched = 0;        // 1: `liveness` tells whether the object still exists
   // Released when the userdata is collected (or "__gc" is called by hand, which ends the record).
   std::weak_ptr<const void> liveness{};
+  // The token of the watched object this one was reached through, when its own class watches it.
+  std::uint8_t ownerWatched = 0;
+  std::weak_ptr<const void> ownerLiveness{};
+
+  bool Expired() const {
+    return (watched && liveness.expired()) || (ownerWatched && ownerLiveness.expired());
+  }
 
   // The object, or null when it or any source it lives in has been ended, destroyed or has
   // changed since.
   void* Live() const {
-    if (watched && liveness.expired()) return nullptr;
+    if (Expired()) return nullptr;
     for (const CustomLuaVariable* alias = this; alias->source; alias = alias->source) {
       const CustomLuaVariable* source = alias->source;
-      if (!source->object || source->epoch != alias->sourceEpoch || (source->watched && source->liveness.expired()))
+      if (!source->object || source->epoch != alias->sourceEpoch || source->Expired())
         return nullptr;
     }
     return object;
@@ -63,7 +71,7 @@ struct CustomLuaVariable {
   // Whether the program has destroyed the object or an object it was reached through.
   bool Destroyed() const {
     for (const CustomLuaVariable* record = this; record; record = record->source) {
-      if (record->watched && record->liveness.expired()) return true;
+      if (record->Expired()) return true;
     }
     return false;
   }
