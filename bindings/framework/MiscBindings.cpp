@@ -95,7 +95,7 @@ void RegisterMiscBindings(sbind::CHost& host) {
 
   auto* misc = sbind::CreateNamespace("misc");
   // The clip tables join here, in front of everything else.
-  misc->Merge(sbind::CreateNamespace("anim"));
+  misc->Merge(DeclareAnim());
 
   misc->AddFunction(sbind::NewFunctionClass("StringCompare", &StringCompare))
       ->AddFunction(sbind::NewFunctionClass("BitwiseOr", &BitwiseOr))

@@ -34,4 +34,7 @@ sbind::impl::GenericClass& DeclareRefCountedObj();
 sbind::impl::GenericClass& DeclareXmlWriter();
 sbind::impl::GenericClass& DeclareXmlElement();
 
+// The namespace "anim": paths, clip objects and clips.
+sbind::Namespace* DeclareAnim();
+
 }  // namespace wz::bindings

@@ -564,7 +564,9 @@ std::vector<BindingGroup> AllRows() {
 TEST_F(MiscTable, EveryRowGivesItsValueAndReport) { ExpectRows(AllRows()); }
 
 TEST_F(MiscTable, EveryBoundNameHasARow) {
-  ExpectEveryNameCovered("wz.misc", AllRows());
+  // The clip tables of wz.misc.anim have a test of their own.
+  const std::set<std::string> anim = {"wz.misc.anim"};
+  ExpectEveryNameCovered("wz.misc", AllRows(), anim);
   ExpectEveryNameCovered("_T", AllRows());
   ExpectEveryNameCovered("T_", AllRows());
   // A name without a row fails, in a nested table and for a global function.
@@ -572,7 +574,7 @@ TEST_F(MiscTable, EveryBoundNameHasARow) {
   for (BindingGroup& group : partial) {
     if (group.path == "wz.misc.g_StringTable" || group.path.empty()) group.rows.clear();
   }
-  EXPECT_NONFATAL_FAILURE(ExpectEveryNameCovered("wz.misc", partial), "no row names wz.misc.g_StringTable.Instance");
+  EXPECT_NONFATAL_FAILURE(ExpectEveryNameCovered("wz.misc", partial, anim), "no row names wz.misc.g_StringTable.Instance");
   EXPECT_NONFATAL_FAILURE(ExpectEveryNameCovered("_T", partial), "no row names _T");
 }
 
