@@ -286,6 +286,26 @@ void CTimeLineWidget::CAnimationBarWidget::DoUpdate() {
   CImageWidget::DoUpdate();
 }
 
+void CTimeLineWidget::CAnimationBarWidget::DoDraw(wz::graphics::CRenderer& renderer) {
+  const CWidget* panel = m_TimeLine->m_AnimationsPanel.get();
+  const CBaseWidget* container = GetParent();
+  if (!panel || !container) {
+    CImageWidget::DoDraw(renderer);
+    return;
+  }
+  GetImage().Draw(&renderer);
+  const float left = -container->GetOffset().X - GetOffset().X;
+  const float right = left + panel->GetSize().X;
+  // Drawing changes no child list, so the children are walked in place (no copy per frame).
+  for (auto it = m_Children.rbegin(); it != m_Children.rend(); ++it) {
+    CWidget& child = **it;
+    if (child.GetFlags() & FlagHidden) continue;
+    const float x = child.GetOffset().X;
+    if (x > right || x + child.GetSize().X < left) continue;
+    child.Draw(renderer);
+  }
+}
+
 void CTimeLineWidget::CAnimationBarWidget::OnChildAction(const std::wstring& action, CWidget* sender) {
   if (!sender) return;
   const bool editor = m_TimeLine->m_Editor;
@@ -800,6 +820,7 @@ void CTimeLineWidget::Load(const wz::core::CSettingsGroup& element, const wz::co
   animations->RemFlags(kHiddenDisabled);
   animations->AddFlags(FlagClipDraw);
   m_ScalePanel = scale;
+  m_AnimationsPanel = animations;
   m_BarsContainer = new CWidget(std::wstring(), 0, 0);
   m_BarsContainer->RemFlags(kHiddenDisabled);
   animations->AddWidget(m_BarsContainer);

@@ -143,6 +143,9 @@ class CTimeLineWidget : public CWidget {
     bool IsDragging() const { return m_Dragging; }
 
     void DoUpdate() override;
+    // The bar's picture, then only the key points and animations that reach into the part of the
+    // bar the animations panel shows, so a long time line costs what its visible part costs.
+    void DoDraw(wz::graphics::CRenderer& renderer) override;
     void OnChildAction(const std::wstring& action, CWidget* sender) override;
     bool OnMouseMove(const wz::misc::Vector<int>& pos, int keyFlags, bool broadcast) override;
     bool OnMouseUp(const wz::misc::Vector<int>& pos, int button, int keyFlags, bool broadcast) override;
@@ -287,6 +290,7 @@ class CTimeLineWidget : public CWidget {
   bool m_Draggable = true;
   const wz::graphics::CFont* m_Font = nullptr;
   CWidgetPtrT m_ScalePanel;
+  CWidgetPtrT m_AnimationsPanel;
   CWidgetPtrT m_BarsContainer;
   CWidgetPtrT m_LabelsContainer;
   CScaleBarWidgetPtrT m_ScaleBar;

@@ -534,6 +534,21 @@ TEST_F(TimeLineTest, TicksKeyPointsAndThumbAreDrawnAtTheirFrames) {
   // A long tick at the label frame 10 reaches below a short one.
   EXPECT_EQ(At(80 + 5 * 10, 8) & 0xFFFFFFu, 0xFFFFFFu);
   EXPECT_NE(At(80 + 5 * 9, 8) & 0xFFFFFFu, 0xFFFFFFu);
+
+  // Scrolled by 10 frames (frame f at x = 30 + 5 f) a key point at frame 6 straddles the panel's
+  // left edge: its visible half is still drawn, and nothing of it left of the panel.
+  owner->RemoveWidget(t.get());
+  auto longer = Make("length=\"10\"");
+  auto* row = longer->AddAnimationBar(L"a", 1);
+  row->InsertKeyPoint(6, false, 0);
+  row->InsertKeyPoint(12, false, 0);
+  longer->GetHorizontalScroll()->SetValue(10.0f);
+  owner->Update();
+  owner->Update();
+  Frame([&] { owner->Draw(*renderer); });
+  EXPECT_EQ(At(61, 26) & 0xFFFFFFu, 0xFF0000u);
+  EXPECT_NE(At(58, 26) & 0xFFFFFFu, 0xFF0000u);
+  EXPECT_EQ(At(30 + 5 * 12, 26) & 0xFFFFFFu, 0xFF0000u);
 }
 
 }  // namespace
