@@ -516,7 +516,14 @@ CTimeLineWidget::CTimeLineWidget(const std::wstring& id, int totalFrames, int fr
       m_TotalFrames(totalFrames),
       m_FramesPerSecond(framesPerSecond),
       m_StepLine(stepLine),
-      m_ScaleOffset(editor ? kEditorScaleOffset : 20.0f) {}
+      m_ScaleOffset(editor ? kEditorScaleOffset : 20.0f) {
+  // Every frame position divides by the step line.
+  if (!(m_StepLine > 0.0f && m_StepLine <= kMaxStepLine)) {
+    wz::core::LogPrintW(wz::core::GetGuiLog(), wz::core::LogWarning,
+                        L"time line \"%s\": step line %f refused; 5 taken", id.c_str(), static_cast<double>(stepLine));
+    m_StepLine = 5.0f;
+  }
+}
 
 CTimeLineWidget::~CTimeLineWidget() = default;
 

@@ -217,6 +217,7 @@ class CTimeLineWidget : public CWidget {
   typedef std::pair<CAnimationBarWidgetPtrT, CLabelWidgetPtrT> BarT;
   typedef std::vector<BarT> BarsT;
 
+  // A step line not in (0, 1000] is logged and 5 is taken.
   CTimeLineWidget(const std::wstring& id, int totalFrames, int framesPerSecond, float stepLine);
   ~CTimeLineWidget() override;
 

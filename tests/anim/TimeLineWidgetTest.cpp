@@ -101,6 +101,12 @@ TEST_F(TimeLineTest, FrameAndTimeArithmetic) {
   }
   TL t(L"", 100, 10, 5.0f);
   EXPECT_EQ(t.GetPosByFrame(3), 35.0f);
+  // A step line no position can be divided by is refused at construction.
+  for (float bad : {0.0f, -2.0f, std::nanf(""), 1e30f}) {
+    TL refused(L"", 100, 10, bad);
+    EXPECT_EQ(refused.GetStepLine(), 5.0f) << bad;
+    EXPECT_EQ(refused.GetFrameByPos(45.0f), 5) << bad;
+  }
 }
 
 TEST_F(TimeLineTest, SetCurrentFrameStoresAnyFrameAndNotifiesEveryTime) {
