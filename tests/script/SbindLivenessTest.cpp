@@ -24,6 +24,17 @@ struct Base {
   int Tag() const { return tag; }
 };
 
+// A part of a node whose class watches it with a token of its own, which outlives the node (as a
+// list element's token kept apart from its list).
+std::shared_ptr<const void>& PartsAlive() {
+  static auto* alive = new std::shared_ptr<const void>(std::make_shared<int>(0));
+  return *alive;
+}
+struct Part {
+  std::weak_ptr<const void> Token() const { return PartsAlive(); }
+  int v = 4;
+};
+
 // An object the program owns and destroys; scripts reach it by pointer only.
 struct Node : Base {
   explicit Node(int id) : id(id) {}
@@ -32,6 +43,7 @@ struct Node : Base {
   int operator()(int k) const { return id + k; }
   int id;
   Point pos;
+  Part part;
   std::shared_ptr<const void> alive = std::make_shared<int>(0);
 };
 
@@ -52,12 +64,14 @@ class SbindLivenessTest : public ::testing::Test {
     auto* t = sbind::CreateNamespace("T");
     t->AddClass(sbind::Class<Point>("Point").Member("x", &Point::x));
     t->AddClass(sbind::Class<Base>("Base").Def("Tag", &Base::Tag));
+    t->AddClass(sbind::Class<Part>("Part").Liveness<&Part::Token>().Member("v", &Part::v));
     t->AddClass(sbind::Class<Node>("Node")
                     .Liveness<&Node::Token>()
                     .Derives<Base>()
                     .Def("Get", &Node::Get)
                     .Member("id", &Node::id)
                     .Member("pos", &Node::pos)
+                    .Member("part", &Node::part)
                     .Operator(sbind::kOpCall, &Node::operator()));
     t->AddFunction(sbind::NewFunctionClass("Make", &Make));
     t->AddFunction(sbind::NewFunctionClass("Kill", &Kill));
@@ -103,6 +117,8 @@ TEST_F(SbindLivenessTest, EveryUseOfADestroyedObjectIsALuaErrorAndALiveOneWorks)
       {"", "(function() n.id = 6 return n.id end)()", "6", "T.Node.id: the object was destroyed"},
       {"", "n(3)", "8", "T.Node.__call: the object was destroyed"},
       {"local p = n.pos", "p.x", "2", "T.Point.x: the object was destroyed"},
+      // A part watched by its own class ends with the node too.
+      {"local p = n.part", "p.v", "4", "T.Part.v: the object was destroyed"},
       {"local b = __cast(n, T.Base)", "b.Tag()", "7", "T.Base.Tag: the object was destroyed"},
       {"local b = __cast_unsafe(n, T.Base)", "b.Tag()", "7", "T.Base.Tag: the object was destroyed"},
       // A record collected by hand has let its token go: it is refused as well.
