@@ -27,9 +27,9 @@ using q5::bge::CTimeLineWidget;
 using wz::gui::CBaseWidget;
 using IV = wz::misc::Vector<int>;
 
-class ShippedTimeLine : public wz::test::GuiDrawTest {
+class ShippedBackgroundTimeLine : public wz::test::GuiDrawTest {
  protected:
-  ShippedTimeLine() : GuiDrawTest(640, 48) {}
+  ShippedBackgroundTimeLine() : GuiDrawTest(640, 48) {}
   void SetUp() override {
     GuiDrawTest::SetUp();
     char* cwd = getcwd(nullptr, 0);
@@ -72,7 +72,7 @@ class ShippedTimeLine : public wz::test::GuiDrawTest {
   std::string m_OldFolder;
 };
 
-TEST_F(ShippedTimeLine, PressDragWheelAndClose) {
+TEST_F(ShippedBackgroundTimeLine, PressDragWheelAndClose) {
   manager->LoadResources(Find(L"group", L"bge_timeline"));
   manager->LoadEntry(Find(L"image", L"gui_demo_font_image"));
   manager->LoadEntry(Find(L"font", L"bge_timeline_font"));

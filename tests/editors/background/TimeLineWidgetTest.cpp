@@ -18,7 +18,7 @@ using q5::bge::CTimeLineWidget;
 using wz::gui::CBaseWidget;
 using wz::misc::Vector;
 
-class TimeLineTest : public wz::test::TimeLineRig {
+class BackgroundTimeLineTest : public wz::test::TimeLineRig {
  protected:
   // Segments as "start-end" texts with "s" for selected and "a" for animated.
   std::vector<std::string> Segments() const {
@@ -48,7 +48,7 @@ class TimeLineTest : public wz::test::TimeLineRig {
   }
 };
 
-TEST_F(TimeLineTest, FormatTimeWritesMinutesSecondsAndHundredths) {
+TEST_F(BackgroundTimeLineTest, FormatTimeWritesMinutesSecondsAndHundredths) {
   struct Case {
     float t;
     const wchar_t* text;
@@ -58,7 +58,7 @@ TEST_F(TimeLineTest, FormatTimeWritesMinutesSecondsAndHundredths) {
   for (const Case& c : cases) EXPECT_EQ(CTimeLineWidget::FormatTime(c.t), c.text) << c.t;
 }
 
-TEST_F(TimeLineTest, TheLabelMarginIsHalfTheWidestLabel) {
+TEST_F(BackgroundTimeLineTest, TheLabelMarginIsHalfTheWidestLabel) {
   LoadStandard();
   EXPECT_FLOAT_EQ(G(), 32.0f);
   EXPECT_EQ(timeLine->GetScaleWidget()->GetOffset(), Vector<float>(10.0f, 0.0f));
@@ -72,7 +72,7 @@ struct AddCase {
   std::vector<std::string> segments;
 };
 
-TEST_F(TimeLineTest, AddKeyPointInsertsInOrderAndSplitsSegments) {
+TEST_F(BackgroundTimeLineTest, AddKeyPointInsertsInOrderAndSplitsSegments) {
   const AddCase cases[] = {
       {"0 5 10", {0, 5, 10}, {true, true, true}, {"0-5", "5-10"}},
       {"0 5 10 then 7", {0, 5, 10, 7}, {true, true, true, true}, {"0-5", "5-7", "7-10"}},
@@ -104,7 +104,7 @@ TEST_F(TimeLineTest, AddKeyPointInsertsInOrderAndSplitsSegments) {
   }
 }
 
-TEST_F(TimeLineTest, ASplitSegmentHandsItsFlagsToBothHalves) {
+TEST_F(BackgroundTimeLineTest, ASplitSegmentHandsItsFlagsToBothHalves) {
   LoadStandard();
   for (float t : {0.0f, 5.0f, 10.0f}) timeLine->AddKeyPoint(t);
   timeLine->MarkAnimationAt(6.0f);
@@ -115,7 +115,7 @@ TEST_F(TimeLineTest, ASplitSegmentHandsItsFlagsToBothHalves) {
   EXPECT_FLOAT_EQ(timeLine->GetSelectedAnimationTime(), 7.0f);  // the old record now starts at 7
 }
 
-TEST_F(TimeLineTest, SelectAndMarkAtAKeyPointsTime) {
+TEST_F(BackgroundTimeLineTest, SelectAndMarkAtAKeyPointsTime) {
   LoadStandard();
   for (float t : {0.0f, 5.0f, 10.0f}) timeLine->AddKeyPoint(t);
   owner->actions.clear();
@@ -150,7 +150,7 @@ struct DragCase {
   float stops;   // where it stops
 };
 
-TEST_F(TimeLineTest, ADraggedKeyPointStopsAtItsNeighboursAndTheEnds) {
+TEST_F(BackgroundTimeLineTest, ADraggedKeyPointStopsAtItsNeighboursAndTheEnds) {
   const DragCase cases[] = {
       {"middle right past 5", 1, 9.0f, 5.0f},  {"middle left past 0", 1, -3.0f, 0.0f},
       {"middle inside", 1, 3.4f, 3.4f},        {"first below 0", 0, -5.0f, 0.0f},
@@ -177,7 +177,7 @@ TEST_F(TimeLineTest, ADraggedKeyPointStopsAtItsNeighboursAndTheEnds) {
   }
 }
 
-TEST_F(TimeLineTest, TheWheelZoomsInTenthsBelowOneAndWholeStepsAbove) {
+TEST_F(BackgroundTimeLineTest, TheWheelZoomsInTenthsBelowOneAndWholeStepsAbove) {
   struct Case {
     float from;
     int delta;
@@ -206,7 +206,7 @@ class WheelCounter : public wz::gui::CWidget {
   int wheels = 0;
 };
 
-TEST_F(TimeLineTest, TheWheelNeverReachesChildrenAndReturnsTheViewToTimeZero) {
+TEST_F(BackgroundTimeLineTest, TheWheelNeverReachesChildrenAndReturnsTheViewToTimeZero) {
   LoadStandard("length=\"1000\"");
   boost::intrusive_ptr<WheelCounter> counter(new WheelCounter());
   timeLine->AddWidget(counter);
@@ -219,7 +219,7 @@ TEST_F(TimeLineTest, TheWheelNeverReachesChildrenAndReturnsTheViewToTimeZero) {
   EXPECT_FLOAT_EQ(timeLine->GetScrollBar()->GetValue(), 0.0f);
 }
 
-TEST_F(TimeLineTest, TheScrollBarHidesWhenThePageHoldsTheWholeLength) {
+TEST_F(BackgroundTimeLineTest, TheScrollBarHidesWhenThePageHoldsTheWholeLength) {
   // Page: 600 / 5 x scale seconds.
   struct Case {
     float length, scale;
@@ -235,7 +235,7 @@ TEST_F(TimeLineTest, TheScrollBarHidesWhenThePageHoldsTheWholeLength) {
   }
 }
 
-TEST_F(TimeLineTest, ThumbAndKeyPointsStandAtXOfTheirTimes) {
+TEST_F(BackgroundTimeLineTest, ThumbAndKeyPointsStandAtXOfTheirTimes) {
   struct Case {
     float offset, scale;
     int step;
@@ -259,7 +259,7 @@ TEST_F(TimeLineTest, ThumbAndKeyPointsStandAtXOfTheirTimes) {
   }
 }
 
-TEST_F(TimeLineTest, TicksUseTheirOwnSpacing) {
+TEST_F(BackgroundTimeLineTest, TicksUseTheirOwnSpacing) {
   // W 600, p 5, s 1: ticks at 600 / 121 = 4.96 pixels per second, so at 60 s the tick stands
   // 2.5 pixels left of X(60).
   LoadStandard("length=\"120\"", "plain");
@@ -278,7 +278,7 @@ TEST_F(TimeLineTest, TicksUseTheirOwnSpacing) {
   }
 }
 
-TEST_F(TimeLineTest, AStepLineTooWideForLabelsStillDrawsTicks) {
+TEST_F(BackgroundTimeLineTest, AStepLineTooWideForLabelsStillDrawsTicks) {
   struct Case {
     int step;
     bool labels;
@@ -292,7 +292,7 @@ TEST_F(TimeLineTest, AStepLineTooWideForLabelsStillDrawsTicks) {
   }
 }
 
-TEST_F(TimeLineTest, ThePressRegions) {
+TEST_F(BackgroundTimeLineTest, ThePressRegions) {
   LoadStandard("", "plain");
   for (float t : {0.0f, 2.0f, 5.0f}) timeLine->AddKeyPoint(t);
   timeLine->DoUpdate();
@@ -325,7 +325,7 @@ TEST_F(TimeLineTest, ThePressRegions) {
   EXPECT_TRUE(owner->actions.empty());
 }
 
-TEST_F(TimeLineTest, TheCloseButtonHides) {
+TEST_F(BackgroundTimeLineTest, TheCloseButtonHides) {
   LoadStandard("", "plain");
   const auto& close = timeLine->GetCloseButton();
   const IV inside(static_cast<int>(close->GetOffset().X) + 3, 3);
@@ -342,7 +342,7 @@ TEST_F(TimeLineTest, TheCloseButtonHides) {
   EXPECT_TRUE(owner->actions.empty());
 }
 
-TEST_F(TimeLineTest, WithoutALengthEveryOtherValueIsRefused) {
+TEST_F(BackgroundTimeLineTest, WithoutALengthEveryOtherValueIsRefused) {
   Load("timeline_template=\"plain\" width=\"620\" value=\"5\" time_offset=\"3\"");
   EXPECT_FLOAT_EQ(timeLine->GetLength(), 0.0f);
   EXPECT_FLOAT_EQ(timeLine->GetValue(), 0.0f);
@@ -357,7 +357,7 @@ TEST_F(TimeLineTest, WithoutALengthEveryOtherValueIsRefused) {
   EXPECT_FLOAT_EQ(timeLine->GetTimeOffset(), 0.0f);
 }
 
-TEST_F(TimeLineTest, ADragEndsWhenClearRemovedItsKeyPoint) {
+TEST_F(BackgroundTimeLineTest, ADragEndsWhenClearRemovedItsKeyPoint) {
   LoadStandard("", "plain");
   for (float t : {0.0f, 2.0f, 5.0f}) timeLine->AddKeyPoint(t);
   Press(static_cast<int>(std::lround(KeyPointCentre(1))), 16);
@@ -371,7 +371,7 @@ TEST_F(TimeLineTest, ADragEndsWhenClearRemovedItsKeyPoint) {
   EXPECT_FLOAT_EQ(timeLine->GetKeyPoints().front().time, 1.0f);
 }
 
-TEST_F(TimeLineTest, ResetEndsDragsAndSelectionsButKeepsTheLists) {
+TEST_F(BackgroundTimeLineTest, ResetEndsDragsAndSelectionsButKeepsTheLists) {
   LoadStandard("length=\"1000\"");
   for (float t : {0.0f, 2.0f}) timeLine->AddKeyPoint(t);
   timeLine->SetScale(5.0f);
@@ -387,7 +387,7 @@ TEST_F(TimeLineTest, ResetEndsDragsAndSelectionsButKeepsTheLists) {
   EXPECT_EQ(owner->actions, std::vector<std::wstring>{L"value_changed"});
 }
 
-TEST_F(TimeLineTest, DamagedLayoutsLoadAndDrawFinite) {
+TEST_F(BackgroundTimeLineTest, DamagedLayoutsLoadAndDrawFinite) {
   const char* cases[] = {
       "timeline_template=\"tl\" length=\"nan\" scale=\"nan\" step_line=\"-4\" value=\"nan\"",
       "timeline_template=\"tl\" length=\"-50\" scale=\"-3\" step_line=\"0\"",
@@ -414,7 +414,7 @@ TEST_F(TimeLineTest, DamagedLayoutsLoadAndDrawFinite) {
   }
 }
 
-TEST_F(TimeLineTest, TheFactoryBuildsItUnderItsName) {
+TEST_F(BackgroundTimeLineTest, TheFactoryBuildsItUnderItsName) {
   wz::gui::CWidgetPtrT widget(wz::gui::GetWidgetFactory().CreateObject(L"timeline_widget"));
   auto* line = dynamic_cast<CTimeLineWidget*>(widget.get());
   ASSERT_NE(line, nullptr);
