@@ -9,6 +9,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <new>
@@ -634,79 +635,149 @@ bool AsSpan(const ScreenVertex* v, int texWidth, int texHeight, QuadSpan& out) {
 // The texel the rasteriser samples for pixel `i` of `pixels` across a corner-to-corner texel range
 // [first, last): its edge functions, in half pixels, put the pixel's centre at (2i + 1) / (2 pixels)
 // of the way, and the interpolated texel is truncated. Both triangles of the quad give the same
-// exact fraction, hence the same texel.
-inline int SpanTexel(int first, int last, int i, int pixels) {
-  return first + static_cast<int>(static_cast<std::int64_t>(last - first) * (2 * i + 1) / (2 * pixels));
-}
+// exact fraction, hence the same texel: first + (last - first) (2i + 1) / (2 pixels), truncated.
+// The walk gives it for pixels i, i + 1, ... in turn without a division each (last >= first).
+class SpanTexelWalk {
+ public:
+  SpanTexelWalk(int first, int last, int i, int pixels)
+      : m_Denominator(2 * static_cast<std::int64_t>(pixels)),
+        m_StepTexels(static_cast<int>(2 * static_cast<std::int64_t>(last - first) / m_Denominator)),
+        m_StepRest(2 * static_cast<std::int64_t>(last - first) % m_Denominator) {
+    const std::int64_t n = static_cast<std::int64_t>(last - first) * (2 * i + 1);
+    m_Texel = first + static_cast<int>(n / m_Denominator);
+    m_Rest = n % m_Denominator;
+  }
+  int Texel() const { return m_Texel; }
+  void Next() {
+    m_Texel += m_StepTexels;
+    m_Rest += m_StepRest;
+    if (m_Rest >= m_Denominator) {
+      m_Rest -= m_Denominator;
+      ++m_Texel;
+    }
+  }
+
+ private:
+  std::int64_t m_Denominator;
+  int m_StepTexels;
+  std::int64_t m_StepRest;
+  int m_Texel = 0;
+  std::int64_t m_Rest = 0;
+};
 
 // The rasteriser's arithmetic for one pixel: texel channels times the colour's (alpha too), the
 // colour channels times that alpha, then normal: result + (255 - alpha) x destination, alpha
 // alike; additive: result + destination, clamped, alpha kept. Every product is divided by 255 and
 // truncated. Multiplying by 255 changes nothing, so the steps the rasteriser leaves out for a white
 // colour or an opaque texel need no test here. A target without alpha keeps 0 in the top byte.
+//
+// The first two steps depend on the texel and the colour alone: a span works them out once per
+// texel row it takes (a quad grown n times down reuses each row n times) and blends the
+// premultiplied row, whose alpha byte holds the modulated alpha for normal blending and 0 for
+// additive (which keeps the destination's).
 inline std::uint32_t Div255(std::uint32_t x) { return (x + 1u + (x >> 8)) >> 8; }  // exact for x < 65535
 
 // kTinted is false for a white colour, which leaves the texel as it is.
-template <bool kAdditive, bool kTargetAlpha, bool kTinted>
-inline std::uint32_t BlendPixel(std::uint32_t s, std::uint32_t colour, std::uint32_t d) {
+template <bool kAdditive, bool kTinted>
+inline std::uint32_t PremultiplyPixel(std::uint32_t s, std::uint32_t colour) {
   const std::uint32_t sa = kTinted ? Div255((s >> 24) * (colour >> 24)) : s >> 24;
-  std::uint32_t out = 0;
+  std::uint32_t out = kAdditive ? 0u : sa << 24;
   for (int shift = 0; shift < 24; shift += 8) {
     const std::uint32_t t = (s >> shift) & 0xFF;
-    const std::uint32_t c = Div255((kTinted ? Div255(t * ((colour >> shift) & 0xFF)) : t) * sa);
-    const std::uint32_t dc = (d >> shift) & 0xFF;
-    const std::uint32_t r = kAdditive ? std::min(255u, c + dc) : c + Div255((255u - sa) * dc);
-    out |= r << shift;
+    out |= Div255((kTinted ? Div255(t * ((colour >> shift) & 0xFF)) : t) * sa) << shift;
   }
-  if (kTargetAlpha) out |= (kAdditive ? d >> 24 : sa + Div255((255u - sa) * (d >> 24))) << 24;
   return out;
 }
 
 #if defined(__SSE2__)
-// Four pixels at once, the same arithmetic in 16-bit lanes.
-template <bool kAdditive, bool kTargetAlpha, bool kTinted>
-inline __m128i BlendPixels(__m128i s, __m128i colour16, __m128i d) {
+// Div255 in 16-bit lanes: x times 0x8081 / 2^23, exact for every 16-bit x.
+inline __m128i Div255Lanes(__m128i x) {
+  return _mm_srli_epi16(_mm_mulhi_epu16(x, _mm_set1_epi16(static_cast<short>(0x8081))), 7);
+}
+
+// The last one to three pixels of a row in the low lanes, read and written without touching the
+// pixels beyond.
+inline __m128i LoadPixels(const std::uint32_t* p, int n) {
+  if (n == 1) return _mm_cvtsi32_si128(static_cast<int>(p[0]));
+  const __m128i two = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p));
+  return n == 2 ? two : _mm_unpacklo_epi64(two, _mm_cvtsi32_si128(static_cast<int>(p[2])));
+}
+inline void StorePixels(std::uint32_t* p, int n, __m128i v) {
+  if (n == 1) {
+    p[0] = static_cast<std::uint32_t>(_mm_cvtsi128_si32(v));
+    return;
+  }
+  _mm_storel_epi64(reinterpret_cast<__m128i*>(p), v);
+  if (n == 3) p[2] = static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm_srli_si128(v, 8)));
+}
+
+// Four texels at once, the same arithmetic in 16-bit lanes.
+template <bool kAdditive, bool kTinted>
+inline __m128i PremultiplyPixels(__m128i s, __m128i colour16) {
   const __m128i zero = _mm_setzero_si128();
-  const __m128i one = _mm_set1_epi16(1);
   const __m128i alphaLane = _mm_set_epi16(-1, 0, 0, 0, -1, 0, 0, 0);
   const __m128i full = _mm_set1_epi16(255);
-  auto div255 = [&](__m128i x) {
-    return _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(x, one), _mm_srli_epi16(x, 8)), 8);
-  };
-  auto half = [&](__m128i s16, __m128i d16) {
-    const __m128i m = kTinted ? div255(_mm_mullo_epi16(s16, colour16)) : s16;
-    // The modulated alpha in every lane; premultiplied, the alpha lane is taken times 255.
+  auto half = [&](__m128i s16) {
+    const __m128i m = kTinted ? Div255Lanes(_mm_mullo_epi16(s16, colour16)) : s16;
+    // The modulated alpha in every lane; the alpha lane is taken times 255, which keeps it.
     const __m128i a = _mm_shufflehi_epi16(_mm_shufflelo_epi16(m, 0xFF), 0xFF);
     const __m128i by = _mm_or_si128(_mm_andnot_si128(alphaLane, a), _mm_and_si128(alphaLane, full));
-    const __m128i pre = div255(_mm_mullo_epi16(m, by));
-    if (kAdditive) return pre;
-    return _mm_add_epi16(pre, div255(_mm_mullo_epi16(_mm_sub_epi16(full, a), d16)));
+    return Div255Lanes(_mm_mullo_epi16(m, by));
   };
-  const __m128i lo = half(_mm_unpacklo_epi8(s, zero), _mm_unpacklo_epi8(d, zero));
-  const __m128i hi = half(_mm_unpackhi_epi8(s, zero), _mm_unpackhi_epi8(d, zero));
-  __m128i out = _mm_packus_epi16(lo, hi);
+  const __m128i out = _mm_packus_epi16(half(_mm_unpacklo_epi8(s, zero)), half(_mm_unpackhi_epi8(s, zero)));
+  return kAdditive ? _mm_andnot_si128(_mm_set1_epi32(static_cast<int>(0xFF000000u)), out) : out;
+}
+
+// Four premultiplied texels over four pixels.
+template <bool kAdditive, bool kTargetAlpha>
+inline __m128i BlendPremultipliedPixels(__m128i p, __m128i d) {
   const __m128i alphaBytes = _mm_set1_epi32(static_cast<int>(0xFF000000u));
-  if (kAdditive) out = _mm_or_si128(_mm_andnot_si128(alphaBytes, _mm_adds_epu8(out, d)), _mm_and_si128(alphaBytes, d));
-  if (!kTargetAlpha) out = _mm_andnot_si128(alphaBytes, out);
-  return out;
+  __m128i out;
+  if (kAdditive) {
+    out = _mm_adds_epu8(p, d);
+  } else {
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i full = _mm_set1_epi16(255);
+    auto half = [&](__m128i p16, __m128i d16) {
+      const __m128i a = _mm_shufflehi_epi16(_mm_shufflelo_epi16(p16, 0xFF), 0xFF);
+      return _mm_add_epi16(p16, Div255Lanes(_mm_mullo_epi16(_mm_sub_epi16(full, a), d16)));
+    };
+    out = _mm_packus_epi16(half(_mm_unpacklo_epi8(p, zero), _mm_unpacklo_epi8(d, zero)),
+                           half(_mm_unpackhi_epi8(p, zero), _mm_unpackhi_epi8(d, zero)));
+  }
+  return kTargetAlpha ? out : _mm_andnot_si128(alphaBytes, out);
 }
 #endif
 
-template <bool kAdditive, bool kTargetAlpha, bool kTinted>
-void BlendRun(const std::uint32_t* src, std::uint32_t* out, int n, std::uint32_t colour) {
+// A row of n texels premultiplied into `out`.
+template <bool kAdditive, bool kTinted>
+void PremultiplyRun(const std::uint32_t* src, std::uint32_t* out, int n, std::uint32_t colour) {
+  int i = 0;
+#if defined(__SSE2__)
+  const __m128i colour16 = _mm_unpacklo_epi8(_mm_set1_epi32(static_cast<int>(colour)), _mm_setzero_si128());
+  for (; i + 4 <= n; i += 4)
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i),
+                     PremultiplyPixels<kAdditive, kTinted>(
+                         _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i)), colour16));
+  if (i < n) StorePixels(out + i, n - i, PremultiplyPixels<kAdditive, kTinted>(LoadPixels(src + i, n - i), colour16));
+#else
+  for (; i < n; ++i) out[i] = PremultiplyPixel<kAdditive, kTinted>(src[i], colour);
+#endif
+}
+
+// A premultiplied row over n pixels of the target.
+template <bool kAdditive, bool kTargetAlpha>
+void BlendPremultipliedRun(const std::uint32_t* pre, std::uint32_t* out, int n) {
   int i = 0;
 #if defined(__SSE2__)
   const __m128i zero = _mm_setzero_si128();
-  const __m128i colour16 = _mm_unpacklo_epi8(_mm_set1_epi32(static_cast<int>(colour)), zero);
   const __m128i alphaBytes = _mm_set1_epi32(static_cast<int>(0xFF000000u));
   for (; i + 4 <= n; i += 4) {
-    const __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
-    const __m128i sa = _mm_and_si128(s, alphaBytes);
-    const int clear = _mm_movemask_epi8(_mm_cmpeq_epi32(sa, zero));
+    const __m128i p = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pre + i));
     __m128i* o = reinterpret_cast<__m128i*>(out + i);
-    if (clear == 0xFFFF) {
-      // Texels of alpha 0 leave the pixels as they are; a target without alpha gets 0 in their
-      // top byte, as from the rasteriser.
+    // Texels that add nothing (alpha 0) leave the pixels as they are; a target without alpha gets
+    // 0 in their top byte, as from the rasteriser.
+    if (_mm_movemask_epi8(_mm_cmpeq_epi32(p, zero)) == 0xFFFF) {
       if (!kTargetAlpha) {
         const __m128i d = _mm_loadu_si128(o);
         if (_mm_movemask_epi8(_mm_cmpeq_epi32(_mm_and_si128(d, alphaBytes), zero)) != 0xFFFF)
@@ -714,30 +785,68 @@ void BlendRun(const std::uint32_t* src, std::uint32_t* out, int n, std::uint32_t
       }
       continue;
     }
-    if (!kAdditive && !kTinted && _mm_movemask_epi8(_mm_cmpeq_epi32(sa, alphaBytes)) == 0xFFFF) {
-      _mm_storeu_si128(o, kTargetAlpha ? s : _mm_andnot_si128(alphaBytes, s));
+    if (!kAdditive && _mm_movemask_epi8(_mm_cmpeq_epi32(_mm_and_si128(p, alphaBytes), alphaBytes)) == 0xFFFF) {
+      _mm_storeu_si128(o, kTargetAlpha ? p : _mm_andnot_si128(alphaBytes, p));
       continue;
     }
-    _mm_storeu_si128(o, BlendPixels<kAdditive, kTargetAlpha, kTinted>(s, colour16, _mm_loadu_si128(o)));
+    _mm_storeu_si128(o, BlendPremultipliedPixels<kAdditive, kTargetAlpha>(p, _mm_loadu_si128(o)));
+  }
+  if (i < n)
+    StorePixels(out + i, n - i,
+                BlendPremultipliedPixels<kAdditive, kTargetAlpha>(LoadPixels(pre + i, n - i), LoadPixels(out + i, n - i)));
+#else
+  for (; i < n; ++i) {
+    const std::uint32_t s = pre[i];
+    const std::uint32_t dst = out[i];
+    const std::uint32_t sa = s >> 24;
+    std::uint32_t r = 0;
+    for (int shift = 0; shift < (kTargetAlpha && !kAdditive ? 32 : 24); shift += 8) {
+      const std::uint32_t c = (s >> shift) & 0xFF;
+      const std::uint32_t dc = (dst >> shift) & 0xFF;
+      r |= (kAdditive ? std::min(255u, c + dc) : c + Div255((255u - sa) * dc)) << shift;
+    }
+    if (kTargetAlpha && kAdditive) r |= dst & 0xFF000000u;
+    out[i] = r;
   }
 #endif
-  for (; i < n; ++i) out[i] = BlendPixel<kAdditive, kTargetAlpha, kTinted>(src[i], colour, out[i]);
 }
+
+// Working rows of a span, each of its clipped width.
+struct SpanRows {
+  const std::uint32_t* columns;  // the texel column of each pixel, or null at one texel a pixel
+  std::uint32_t* gathered;
+  std::uint32_t* pre;
+  std::uint32_t* preTexels;
+};
 
 template <bool kAdditive, bool kTargetAlpha, bool kTinted>
 void DrawSpanRows(const QuadSpan& q, const std::uint32_t* texels, int texPitch, std::uint32_t* target,
-                  int targetPitch, int x0, int y0, int x1, int y1, const std::uint32_t* columns,
-                  std::uint32_t* gathered) {
+                  int targetPitch, int x0, int y0, int x1, int y1, const SpanRows& rows) {
   const int n = x1 - x0;
-  for (int y = y0; y < y1; ++y) {
-    const std::uint32_t* row = texels + static_cast<std::ptrdiff_t>(SpanTexel(q.t, q.b, y - q.y0, q.y1 - q.y0)) * texPitch;
-    std::uint32_t* out = target + static_cast<std::ptrdiff_t>(y) * targetPitch + x0;
-    if (columns) {
-      for (int i = 0; i < n; ++i) gathered[i] = row[columns[i]];
-      BlendRun<kAdditive, kTargetAlpha, kTinted>(gathered, out, n, q.colour);
-    } else {
-      BlendRun<kAdditive, kTargetAlpha, kTinted>(row + q.l + (x0 - q.x0), out, n, q.colour);
+  const std::uint32_t* columns = rows.columns;
+  // Grown across, the row's texels are premultiplied before they are repeated; shrunk, after.
+  const int first = columns ? static_cast<int>(columns[0]) : 0;
+  const int texelCount = columns ? static_cast<int>(columns[n - 1]) - first + 1 : n;
+  const bool repeat = columns && texelCount <= n;
+  int lastRow = -1;
+  SpanTexelWalk walk(q.t, q.b, y0 - q.y0, q.y1 - q.y0);
+  for (int y = y0; y < y1; ++y, walk.Next()) {
+    const int texelRow = walk.Texel();
+    if (texelRow != lastRow) {
+      const std::uint32_t* row = texels + static_cast<std::ptrdiff_t>(texelRow) * texPitch;
+      if (repeat) {
+        PremultiplyRun<kAdditive, kTinted>(row + first, rows.preTexels, texelCount, q.colour);
+        for (int i = 0; i < n; ++i) rows.pre[i] = rows.preTexels[columns[i] - static_cast<std::uint32_t>(first)];
+      } else if (columns) {
+        for (int i = 0; i < n; ++i) rows.gathered[i] = row[columns[i]];
+        PremultiplyRun<kAdditive, kTinted>(rows.gathered, rows.pre, n, q.colour);
+      } else {
+        PremultiplyRun<kAdditive, kTinted>(row + q.l + (x0 - q.x0), rows.pre, n, q.colour);
+      }
+      lastRow = texelRow;
     }
+    BlendPremultipliedRun<kAdditive, kTargetAlpha>(rows.pre, target + static_cast<std::ptrdiff_t>(y) * targetPitch + x0,
+                                                   n);
   }
 }
 
@@ -751,26 +860,196 @@ void DrawSpan(const QuadSpan& q, const std::uint32_t* texels, int texPitch, bool
   const int x1 = std::min(q.x1, clipX1);
   const int y1 = std::min(q.y1, clipY1);
   if (x0 >= x1 || y0 >= y1) return;
-  // A quad scaled across takes its row's texels into a row of its own width first.
-  const std::uint32_t* columns = nullptr;
-  std::uint32_t* gathered = nullptr;
+  const std::size_t n = static_cast<std::size_t>(x1 - x0);
+  scratch.resize(4 * n);
+  SpanRows rows{nullptr, scratch.data() + n, scratch.data() + 2 * n, scratch.data() + 3 * n};
+  // A quad scaled across takes its row's texels by a column table.
   if (q.x1 - q.x0 != q.r - q.l) {
-    const std::size_t n = static_cast<std::size_t>(x1 - x0);
-    scratch.resize(2 * n);
-    for (int x = x0; x < x1; ++x)
-      scratch[static_cast<std::size_t>(x - x0)] = static_cast<std::uint32_t>(SpanTexel(q.l, q.r, x - q.x0, q.x1 - q.x0));
-    columns = scratch.data();
-    gathered = scratch.data() + n;
+    SpanTexelWalk walk(q.l, q.r, x0 - q.x0, q.x1 - q.x0);
+    for (std::size_t i = 0; i < n; ++i, walk.Next()) scratch[i] = static_cast<std::uint32_t>(walk.Texel());
+    rows.columns = scratch.data();
   }
   using Rows = void (*)(const QuadSpan&, const std::uint32_t*, int, std::uint32_t*, int, int, int, int, int,
-                        const std::uint32_t*, std::uint32_t*);
+                        const SpanRows&);
   static const Rows kRows[8] = {DrawSpanRows<false, false, false>, DrawSpanRows<false, false, true>,
                                 DrawSpanRows<false, true, false>,  DrawSpanRows<false, true, true>,
                                 DrawSpanRows<true, false, false>,  DrawSpanRows<true, false, true>,
                                 DrawSpanRows<true, true, false>,   DrawSpanRows<true, true, true>};
   const bool tinted = q.colour != 0xFFFFFFFFu;
   kRows[(additive ? 4 : 0) | (targetAlpha ? 2 : 0) | (tinted ? 1 : 0)](q, texels, texPitch, target, targetPitch, x0,
-                                                                        y0, x1, y1, columns, gathered);
+                                                                        y0, x1, y1, rows);
+}
+
+// A textured triangle of one colour as SDL's software rasteriser draws it: corners truncated to
+// whole pixels and kept in half pixels, texels as PlaceTexels sends them times the padded size,
+// truncated, with the largest column and row moved in by one; the pixels whose centres pass the
+// three edge functions under the top-left rule, each taking the texel its barycentric weights
+// give, truncated. All of it integer arithmetic, so the same pixels come out of the same numbers.
+struct TriangleSpan {
+  std::int64_t dx[3], dy[3];  // corners in half pixels
+  std::int64_t sx[3], sy[3];  // texels on the padded texture
+  std::int64_t area;          // twice the signed area in half pixels, positive clockwise
+  std::uint32_t colour;
+};
+
+inline std::int64_t Cross(std::int64_t ax, std::int64_t ay, std::int64_t bx, std::int64_t by, std::int64_t cx,
+                          std::int64_t cy) {
+  return (bx - ax) * (cy - ay) - (by - ay) * (cx - ax);
+}
+
+// The triangle at `v` as the rasteriser takes it, or false when it is one drawn otherwise (corners
+// of different colours, or so large that the rasteriser's arithmetic would overflow).
+bool AsTriangleSpan(const ScreenVertex* v, int texWidth, int texHeight, TriangleSpan& out) {
+  const std::uint32_t c = v[0].diffuse;
+  if (v[1].diffuse != c || v[2].diffuse != c) return false;
+  constexpr float kLimit = 4096.0f;
+  for (int k = 0; k < 3; ++k) {
+    const float x = v[k].x + kCentreShift;
+    const float y = v[k].y + kCentreShift;
+    if (!(x > -kLimit && x < kLimit && y > -kLimit && y < kLimit)) return false;
+    out.dx[k] = static_cast<std::int64_t>(static_cast<int>(x)) * 2;
+    out.dy[k] = static_cast<std::int64_t>(static_cast<int>(y)) * 2;
+  }
+  float su[3], sv[3];
+  PlaceTexels(v, static_cast<float>(texWidth), &ScreenVertex::u, su);
+  PlaceTexels(v, static_cast<float>(texHeight), &ScreenVertex::v, sv);
+  const float paddedWidth = static_cast<float>(texWidth + 1);
+  const float paddedHeight = static_cast<float>(texHeight + 1);
+  for (int k = 0; k < 3; ++k) {
+    out.sx[k] = static_cast<int>(su[k] * paddedWidth);
+    out.sy[k] = static_cast<int>(sv[k] * paddedHeight);
+  }
+  auto moveIn = [](std::int64_t (&s)[3]) {
+    const std::int64_t low = std::min(s[0], std::min(s[1], s[2]));
+    const std::int64_t high = std::max(s[0], std::max(s[1], s[2]));
+    if (high > low)
+      for (std::int64_t& t : s)
+        if (t == high) --t;
+  };
+  moveIn(out.sx);
+  moveIn(out.sy);
+  out.colour = c;
+  out.area = Cross(out.dx[0], out.dy[0], out.dx[1], out.dy[1], out.dx[2], out.dy[2]);
+  // The rasteriser keeps a texel times the area in 32 bits.
+  const std::int64_t texel = std::max({out.sx[0], out.sx[1], out.sx[2], out.sy[0], out.sy[1], out.sy[2]});
+  return std::abs(out.area) * texel <= INT32_MAX;
+}
+
+// The rasteriser's top-left rule: pixels on an edge of this kind are inside.
+inline bool TopLeftEdge(std::int64_t ax, std::int64_t ay, std::int64_t bx, std::int64_t by, bool clockwise) {
+  if (clockwise) return (ay == by && ax < bx) || by < ay;
+  return (ay == by && bx < ax) || ay < by;
+}
+
+// floor(n / d) and its remainder in [0, d), d > 0.
+inline void FloorDivide(std::int64_t n, std::int64_t d, std::int64_t& q, std::int64_t& r) {
+  q = n / d;
+  r = n % d;
+  if (r < 0) {
+    r += d;
+    --q;
+  }
+}
+
+template <bool kAdditive, bool kTargetAlpha, bool kTinted>
+void DrawTriangleRows(const TriangleSpan& t, const std::uint32_t* texels, int texWidth, int texHeight,
+                      std::uint32_t* target, int targetPitch, int clipX0, int clipY0, int clipX1, int clipY1,
+                      std::vector<std::uint32_t>& scratch) {
+  std::int64_t area = t.area;
+  if (area == 0) return;
+  const bool clockwise = area > 0;
+  if (!clockwise) area = -area;
+  // The bounding rectangle in whole pixels, clipped.
+  const std::int64_t minX = std::min(t.dx[0], std::min(t.dx[1], t.dx[2]));
+  const std::int64_t maxX = std::max(t.dx[0], std::max(t.dx[1], t.dx[2]));
+  const std::int64_t minY = std::min(t.dy[0], std::min(t.dy[1], t.dy[2]));
+  const std::int64_t maxY = std::max(t.dy[0], std::max(t.dy[1], t.dy[2]));
+  const std::int64_t x0 = std::max<std::int64_t>(minX / 2, clipX0);
+  const std::int64_t y0 = std::max<std::int64_t>(minY / 2, clipY0);
+  const std::int64_t x1 = std::min<std::int64_t>(minX / 2 + (maxX - minX) / 2, clipX1);
+  const std::int64_t y1 = std::min<std::int64_t>(minY / 2 + (maxY - minY) / 2, clipY1);
+  if (x0 >= x1 || y0 >= y1) return;
+  // Edge k runs from corner k + 1 to corner k + 2; its function steps by `step` a pixel across
+  // and by `down` a pixel down, from its value at the first pixel's centre.
+  const int sign = clockwise ? 1 : -1;
+  std::int64_t value[3], step[3], down[3], bias[3];
+  for (int k = 0; k < 3; ++k) {
+    const int a = (k + 1) % 3, b = (k + 2) % 3;
+    step[k] = sign * (t.dy[a] - t.dy[b]) * 2;
+    down[k] = sign * (t.dx[b] - t.dx[a]) * 2;
+    value[k] = sign * Cross(t.dx[a], t.dy[a], t.dx[b], t.dy[b], x0 * 2 + 1, y0 * 2 + 1);
+    bias[k] = TopLeftEdge(t.dx[a], t.dy[a], t.dx[b], t.dy[b], clockwise) ? 0 : -1;
+  }
+  // Texel = (w0 (s0 - s2) + w1 (s1 - s2) + s2 area) / area, the weights never negative inside.
+  const std::int64_t ux0 = t.sx[0] - t.sx[2], ux1 = t.sx[1] - t.sx[2];
+  const std::int64_t uy0 = t.sy[0] - t.sy[2], uy1 = t.sy[1] - t.sy[2];
+  std::int64_t stepU, stepURest, stepV, stepVRest;
+  FloorDivide(step[0] * ux0 + step[1] * ux1, area, stepU, stepURest);
+  FloorDivide(step[0] * uy0 + step[1] * uy1, area, stepV, stepVRest);
+  const std::size_t width = static_cast<std::size_t>(x1 - x0);
+  scratch.resize(2 * width);
+  std::uint32_t* gathered = scratch.data();
+  std::uint32_t* pre = scratch.data() + width;
+  for (std::int64_t y = y0; y < y1; ++y) {
+    // The row's pixels inside all three edges: [from, to) of the clipped width.
+    std::int64_t from = 0, to = x1 - x0;
+    for (int k = 0; k < 3 && from < to; ++k) {
+      const std::int64_t c = value[k] + bias[k];
+      if (step[k] == 0) {
+        if (c < 0) to = from;
+      } else if (step[k] > 0) {
+        if (c < 0) from = std::max(from, (-c + step[k] - 1) / step[k]);
+      } else {
+        to = c < 0 ? from : std::min(to, c / -step[k] + 1);
+      }
+    }
+    if (from < to) {
+      const std::int64_t w0 = value[0] + from * step[0];
+      const std::int64_t w1 = value[1] + from * step[1];
+      std::int64_t u = (w0 * ux0 + w1 * ux1 + t.sx[2] * area) / area;
+      std::int64_t uRest = (w0 * ux0 + w1 * ux1 + t.sx[2] * area) % area;
+      std::int64_t v = (w0 * uy0 + w1 * uy1 + t.sy[2] * area) / area;
+      std::int64_t vRest = (w0 * uy0 + w1 * uy1 + t.sy[2] * area) % area;
+      const int n = static_cast<int>(to - from);
+      for (int i = 0; i < n; ++i) {
+        // Column and row texWidth, texHeight are the padding, copies of the last ones.
+        const int tx = static_cast<int>(std::min<std::int64_t>(u, texWidth - 1));
+        const int ty = static_cast<int>(std::min<std::int64_t>(v, texHeight - 1));
+        gathered[i] = texels[static_cast<std::ptrdiff_t>(ty) * texWidth + tx];
+        u += stepU;
+        uRest += stepURest;
+        if (uRest >= area) {
+          uRest -= area;
+          ++u;
+        }
+        v += stepV;
+        vRest += stepVRest;
+        if (vRest >= area) {
+          vRest -= area;
+          ++v;
+        }
+      }
+      PremultiplyRun<kAdditive, kTinted>(gathered, pre, n, t.colour);
+      BlendPremultipliedRun<kAdditive, kTargetAlpha>(
+          pre, target + static_cast<std::ptrdiff_t>(y) * targetPitch + static_cast<std::ptrdiff_t>(x0 + from), n);
+    }
+    for (int k = 0; k < 3; ++k) value[k] += down[k];
+  }
+}
+
+// Draws a triangle into a 32-bit target inside the clip rectangle, as DrawSpan does.
+void DrawTriangleSpan(const TriangleSpan& t, const std::uint32_t* texels, int texWidth, int texHeight, bool additive,
+                      std::uint32_t* target, int targetPitch, bool targetAlpha, int clipX0, int clipY0, int clipX1,
+                      int clipY1, std::vector<std::uint32_t>& scratch) {
+  using Rows = void (*)(const TriangleSpan&, const std::uint32_t*, int, int, std::uint32_t*, int, int, int, int, int,
+                        std::vector<std::uint32_t>&);
+  static const Rows kRows[8] = {DrawTriangleRows<false, false, false>, DrawTriangleRows<false, false, true>,
+                                DrawTriangleRows<false, true, false>,  DrawTriangleRows<false, true, true>,
+                                DrawTriangleRows<true, false, false>,  DrawTriangleRows<true, false, true>,
+                                DrawTriangleRows<true, true, false>,   DrawTriangleRows<true, true, true>};
+  const bool tinted = t.colour != 0xFFFFFFFFu;
+  kRows[(additive ? 4 : 0) | (targetAlpha ? 2 : 0) | (tinted ? 1 : 0)](
+      t, texels, texWidth, texHeight, target, targetPitch, clipX0, clipY0, clipX1, clipY1, scratch);
 }
 
 // The pixels spans are drawn into: the software renderer's own target surface, when it is 32 bits
@@ -1088,11 +1367,13 @@ Result CDevice::DrawNow(Primitive type, const ScreenVertex* vertices, int count)
     SDL_Rect src;
     SDL_FRect dst;
     QuadSpan span{};
-    if (i + 6 > count) break;
-    const bool copy = copies && AsCopy(vertices + i, texWidth, texHeight, whiteDiffers, src, dst);
-    const bool spanned = !copy && spans && AsSpan(vertices + i, texWidth, texHeight, span);
-    const bool fill = !copy && !spanned && fills && AsFill(vertices + i, dst);
-    if (!copy && !spanned && !fill) continue;
+    TriangleSpan triangle{};
+    const bool quad = i + 6 <= count;
+    const bool copy = quad && copies && AsCopy(vertices + i, texWidth, texHeight, whiteDiffers, src, dst);
+    const bool spanned = quad && !copy && spans && AsSpan(vertices + i, texWidth, texHeight, span);
+    const bool fill = quad && !copy && !spanned && fills && AsFill(vertices + i, dst);
+    const bool turned = !copy && !spanned && !fill && spans && AsTriangleSpan(vertices + i, texWidth, texHeight, triangle);
+    if (!copy && !spanned && !fill && !turned) continue;
     if (pending < i) {
       if (unblended) {
         SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_BLEND);
@@ -1111,6 +1392,19 @@ Result CDevice::DrawNow(Primitive type, const ScreenVertex* vertices, int count)
       queued = true;
     }
     const std::uint32_t c = vertices[i].diffuse;
+    if (turned) {
+      if (queued && SDL_RenderFlush(r) != 0) return FailSdl(kErrGeneric);
+      queued = false;
+      SDL_Surface* surface = target.surface;
+      const SDL_Rect& clip = surface->clip_rect;
+      DrawTriangleSpan(triangle, m_Texture->m_Levels[0].pixels.data(), texWidth, texHeight, m_Blend == Blend::Additive,
+                       static_cast<std::uint32_t*>(surface->pixels), surface->pitch / 4, target.alpha,
+                       std::max(0, clip.x), std::max(0, clip.y), std::min(surface->w, clip.x + clip.w),
+                       std::min(surface->h, clip.y + clip.h), m_SpanScratch);
+      ++m_TriangleSpanCount;
+      pending = i + 3;
+      continue;
+    }
     if (spanned) {
       if (queued && SDL_RenderFlush(r) != 0) return FailSdl(kErrGeneric);
       queued = false;

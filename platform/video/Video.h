@@ -235,13 +235,16 @@ class CDevice {
   // triangles, and opaque lines in normal blending are drawn without blending. On the software
   // renderer, the other upright textured quads (any colour and blending, any position, any
   // scale, not mirrored) are drawn straight into a 32-bit target with the rasteriser's own
-  // arithmetic and texel choice: spans. Off draws every triangle as geometry and every line
-  // blended. On by default.
+  // arithmetic and texel choice: spans; so are the other textured triangles of one colour
+  // (turned quads), row by row. Off draws every triangle as geometry and every line blended. On
+  // by default.
   void SetQuadCopies(bool on) { m_CopyQuads = on; }
   // Quads drawn as copies or fills since the device was made.
   std::uint64_t GetQuadCopyCount() const { return m_CopyCount; }
   // Quads drawn as spans since the device was made.
   std::uint64_t GetQuadSpanCount() const { return m_SpanCount; }
+  // Triangles drawn as rows of spans since the device was made.
+  std::uint64_t GetTriangleSpanCount() const { return m_TriangleSpanCount; }
   // A still frame is drawn once. After a frame that was kept (one that began with a clear or an
   // opaque quad over the whole back buffer), the draws of a frame wait until it is shown (or read
   // back, or a texture they read is written or destroyed); then what a later draw covers whole (a clear, an
@@ -305,6 +308,7 @@ class CDevice {
   bool m_CopyQuads = true;
   std::uint64_t m_CopyCount = 0;
   std::uint64_t m_SpanCount = 0;
+  std::uint64_t m_TriangleSpanCount = 0;
   std::uint64_t m_DrawCount = 0;
   std::vector<float> m_Xy;
   std::vector<std::uint32_t> m_Colors;
