@@ -1016,18 +1016,15 @@ void DrawTriangleRows(const TriangleSpan& t, const std::uint32_t* texels, int te
         const int tx = static_cast<int>(std::min<std::int64_t>(u, texWidth - 1));
         const int ty = static_cast<int>(std::min<std::int64_t>(v, texHeight - 1));
         gathered[i] = texels[static_cast<std::ptrdiff_t>(ty) * texWidth + tx];
-        u += stepU;
+        // The carries without branches: which way they go is no pattern a predictor learns.
         uRest += stepURest;
-        if (uRest >= area) {
-          uRest -= area;
-          ++u;
-        }
-        v += stepV;
+        const std::int64_t uCarry = -static_cast<std::int64_t>(uRest >= area);
+        u += stepU - uCarry;
+        uRest -= uCarry & area;
         vRest += stepVRest;
-        if (vRest >= area) {
-          vRest -= area;
-          ++v;
-        }
+        const std::int64_t vCarry = -static_cast<std::int64_t>(vRest >= area);
+        v += stepV - vCarry;
+        vRest -= vCarry & area;
       }
       PremultiplyRun<kAdditive, kTinted>(gathered, pre, n, t.colour);
       BlendPremultipliedRun<kAdditive, kTargetAlpha>(
