@@ -711,6 +711,16 @@ inline void StorePixels(std::uint32_t* p, int n, __m128i v) {
   if (n == 3) p[2] = static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm_srli_si128(v, 8)));
 }
 
+// Asks for the target rows [y0, y1) x [x0, x1) ahead of blending: a quad's rows lie a pitch apart,
+// where the processor does not look ahead by itself, and each would wait for its lines in turn.
+inline void PrefetchRows(const std::uint32_t* target, int pitch, int x0, int y0, int x1, int y1) {
+  for (int y = y0; y < y1; ++y) {
+    const std::uint32_t* row = target + static_cast<std::ptrdiff_t>(y) * pitch;
+    for (int x = x0; x < x1; x += 16) _mm_prefetch(reinterpret_cast<const char*>(row + x), _MM_HINT_T0);
+    _mm_prefetch(reinterpret_cast<const char*>(row + x1 - 1), _MM_HINT_T0);
+  }
+}
+
 // Four texels at once, the same arithmetic in 16-bit lanes.
 template <bool kAdditive, bool kTinted>
 inline __m128i PremultiplyPixels(__m128i s, __m128i colour16) {
@@ -748,6 +758,24 @@ inline __m128i BlendPremultipliedPixels(__m128i p, __m128i d) {
   return kTargetAlpha ? out : _mm_andnot_si128(alphaBytes, out);
 }
 #endif
+
+// out[i] = row[index[i] - base] for i < n. Written four at a time: a row stored texel by texel and
+// read back four at a time waits for every store to land.
+inline void GatherRun(const std::uint32_t* row, const std::uint32_t* index, std::uint32_t base, std::uint32_t* out,
+                      int n) {
+  int i = 0;
+#if defined(__SSE2__)
+  auto at = [&](int k) { return static_cast<int>(row[index[k] - base]); };
+  for (; i + 4 <= n; i += 4)
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_set_epi32(at(i + 3), at(i + 2), at(i + 1), at(i)));
+  if (i < n) {
+    const int rest = n - i;
+    StorePixels(out + i, rest, _mm_set_epi32(0, rest > 2 ? at(i + 2) : 0, rest > 1 ? at(i + 1) : 0, at(i)));
+  }
+#else
+  for (; i < n; ++i) out[i] = row[index[i] - base];
+#endif
+}
 
 // A row of n texels premultiplied into `out`.
 template <bool kAdditive, bool kTinted>
@@ -828,6 +856,9 @@ void DrawSpanRows(const QuadSpan& q, const std::uint32_t* texels, int texPitch, 
   const int first = columns ? static_cast<int>(columns[0]) : 0;
   const int texelCount = columns ? static_cast<int>(columns[n - 1]) - first + 1 : n;
   const bool repeat = columns && texelCount <= n;
+#if defined(__SSE2__)
+  PrefetchRows(target, targetPitch, x0, y0, x1, y1);
+#endif
   int lastRow = -1;
   SpanTexelWalk walk(q.t, q.b, y0 - q.y0, q.y1 - q.y0);
   for (int y = y0; y < y1; ++y, walk.Next()) {
@@ -836,9 +867,9 @@ void DrawSpanRows(const QuadSpan& q, const std::uint32_t* texels, int texPitch, 
       const std::uint32_t* row = texels + static_cast<std::ptrdiff_t>(texelRow) * texPitch;
       if (repeat) {
         PremultiplyRun<kAdditive, kTinted>(row + first, rows.preTexels, texelCount, q.colour);
-        for (int i = 0; i < n; ++i) rows.pre[i] = rows.preTexels[columns[i] - static_cast<std::uint32_t>(first)];
+        GatherRun(rows.preTexels, columns, static_cast<std::uint32_t>(first), rows.pre, n);
       } else if (columns) {
-        for (int i = 0; i < n; ++i) rows.gathered[i] = row[columns[i]];
+        GatherRun(row, columns, 0, rows.gathered, n);
         PremultiplyRun<kAdditive, kTinted>(rows.gathered, rows.pre, n, q.colour);
       } else {
         PremultiplyRun<kAdditive, kTinted>(row + q.l + (x0 - q.x0), rows.pre, n, q.colour);
@@ -990,6 +1021,10 @@ void DrawTriangleRows(const TriangleSpan& t, const std::uint32_t* texels, int te
   scratch.resize(2 * width);
   std::uint32_t* gathered = scratch.data();
   std::uint32_t* pre = scratch.data() + width;
+#if defined(__SSE2__)
+  PrefetchRows(target, targetPitch, static_cast<int>(x0), static_cast<int>(y0), static_cast<int>(x1),
+               static_cast<int>(y1));
+#endif
   for (std::int64_t y = y0; y < y1; ++y) {
     // The row's pixels inside all three edges: [from, to) of the clipped width.
     std::int64_t from = 0, to = x1 - x0;
@@ -1011,11 +1046,11 @@ void DrawTriangleRows(const TriangleSpan& t, const std::uint32_t* texels, int te
       std::int64_t v = (w0 * uy0 + w1 * uy1 + t.sy[2] * area) / area;
       std::int64_t vRest = (w0 * uy0 + w1 * uy1 + t.sy[2] * area) % area;
       const int n = static_cast<int>(to - from);
-      for (int i = 0; i < n; ++i) {
+      auto next = [&]() {
         // Column and row texWidth, texHeight are the padding, copies of the last ones.
         const int tx = static_cast<int>(std::min<std::int64_t>(u, texWidth - 1));
         const int ty = static_cast<int>(std::min<std::int64_t>(v, texHeight - 1));
-        gathered[i] = texels[static_cast<std::ptrdiff_t>(ty) * texWidth + tx];
+        const std::uint32_t texel = texels[static_cast<std::ptrdiff_t>(ty) * texWidth + tx];
         // The carries without branches: which way they go is no pattern a predictor learns.
         uRest += stepURest;
         const std::int64_t uCarry = -static_cast<std::int64_t>(uRest >= area);
@@ -1025,7 +1060,25 @@ void DrawTriangleRows(const TriangleSpan& t, const std::uint32_t* texels, int te
         const std::int64_t vCarry = -static_cast<std::int64_t>(vRest >= area);
         v += stepV - vCarry;
         vRest -= vCarry & area;
+        return static_cast<int>(texel);
+      };
+#if defined(__SSE2__)
+      // Four texels to a store, as GatherRun writes them.
+      int i = 0;
+      for (; i + 4 <= n; i += 4) {
+        const int a = next(), b = next(), c = next(), d = next();
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(gathered + i), _mm_set_epi32(d, c, b, a));
       }
+      if (i < n) {
+        const int rest = n - i;
+        const int a = next();
+        const int b = rest > 1 ? next() : 0;
+        const int c = rest > 2 ? next() : 0;
+        StorePixels(gathered + i, rest, _mm_set_epi32(0, c, b, a));
+      }
+#else
+      for (int i = 0; i < n; ++i) gathered[i] = static_cast<std::uint32_t>(next());
+#endif
       PremultiplyRun<kAdditive, kTinted>(gathered, pre, n, t.colour);
       BlendPremultipliedRun<kAdditive, kTargetAlpha>(
           pre, target + static_cast<std::ptrdiff_t>(y) * targetPitch + static_cast<std::ptrdiff_t>(x0 + from), n);
