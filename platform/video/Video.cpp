@@ -674,7 +674,8 @@ class SpanTexelWalk {
 // The first two steps depend on the texel and the colour alone: a span works them out once per
 // texel row it takes (a quad grown n times down reuses each row n times) and blends the
 // premultiplied row, whose alpha byte holds the modulated alpha for normal blending and 0 for
-// additive (which keeps the destination's).
+// additive (which keeps the destination's); normal blending takes 255 minus that alpha from a row
+// beside it.
 inline std::uint32_t Div255(std::uint32_t x) { return (x + 1u + (x >> 8)) >> 8; }  // exact for x < 65535
 
 // kTinted is false for a white colour, which leaves the texel as it is.
@@ -721,39 +722,42 @@ inline void PrefetchRows(const std::uint32_t* target, int pitch, int x0, int y0,
   }
 }
 
-// Four texels at once, the same arithmetic in 16-bit lanes.
+// Four texels at once, the same arithmetic in 16-bit lanes; for normal blending also 255 minus
+// the modulated alpha in all four bytes of each, into `inv`.
 template <bool kAdditive, bool kTinted>
-inline __m128i PremultiplyPixels(__m128i s, __m128i colour16) {
+inline __m128i PremultiplyPixels(__m128i s, __m128i colour16, __m128i& inv) {
   const __m128i zero = _mm_setzero_si128();
   const __m128i alphaLane = _mm_set_epi16(-1, 0, 0, 0, -1, 0, 0, 0);
   const __m128i full = _mm_set1_epi16(255);
-  auto half = [&](__m128i s16) {
+  __m128i alphas[2];
+  auto half = [&](__m128i s16, __m128i& a) {
     const __m128i m = kTinted ? Div255Lanes(_mm_mullo_epi16(s16, colour16)) : s16;
     // The modulated alpha in every lane; the alpha lane is taken times 255, which keeps it.
-    const __m128i a = _mm_shufflehi_epi16(_mm_shufflelo_epi16(m, 0xFF), 0xFF);
+    a = _mm_shufflehi_epi16(_mm_shufflelo_epi16(m, 0xFF), 0xFF);
     const __m128i by = _mm_or_si128(_mm_andnot_si128(alphaLane, a), _mm_and_si128(alphaLane, full));
     return Div255Lanes(_mm_mullo_epi16(m, by));
   };
-  const __m128i out = _mm_packus_epi16(half(_mm_unpacklo_epi8(s, zero)), half(_mm_unpackhi_epi8(s, zero)));
-  return kAdditive ? _mm_andnot_si128(_mm_set1_epi32(static_cast<int>(0xFF000000u)), out) : out;
+  const __m128i lo = half(_mm_unpacklo_epi8(s, zero), alphas[0]);
+  const __m128i hi = half(_mm_unpackhi_epi8(s, zero), alphas[1]);
+  const __m128i out = _mm_packus_epi16(lo, hi);
+  if (kAdditive) return _mm_andnot_si128(_mm_set1_epi32(static_cast<int>(0xFF000000u)), out);
+  inv = _mm_packus_epi16(_mm_sub_epi16(full, alphas[0]), _mm_sub_epi16(full, alphas[1]));
+  return out;
 }
 
-// Four premultiplied texels over four pixels.
+// Four premultiplied texels over four pixels: additive, the sum clamped (the alpha byte adds 0);
+// normal, the texel plus the destination times 255 minus the alpha (`inv`), which never passes 255.
 template <bool kAdditive, bool kTargetAlpha>
-inline __m128i BlendPremultipliedPixels(__m128i p, __m128i d) {
+inline __m128i BlendPremultipliedPixels(__m128i p, __m128i inv, __m128i d) {
   const __m128i alphaBytes = _mm_set1_epi32(static_cast<int>(0xFF000000u));
   __m128i out;
   if (kAdditive) {
     out = _mm_adds_epu8(p, d);
   } else {
     const __m128i zero = _mm_setzero_si128();
-    const __m128i full = _mm_set1_epi16(255);
-    auto half = [&](__m128i p16, __m128i d16) {
-      const __m128i a = _mm_shufflehi_epi16(_mm_shufflelo_epi16(p16, 0xFF), 0xFF);
-      return _mm_add_epi16(p16, Div255Lanes(_mm_mullo_epi16(_mm_sub_epi16(full, a), d16)));
-    };
-    out = _mm_packus_epi16(half(_mm_unpacklo_epi8(p, zero), _mm_unpacklo_epi8(d, zero)),
-                           half(_mm_unpackhi_epi8(p, zero), _mm_unpackhi_epi8(d, zero)));
+    const __m128i lo = Div255Lanes(_mm_mullo_epi16(_mm_unpacklo_epi8(inv, zero), _mm_unpacklo_epi8(d, zero)));
+    const __m128i hi = Div255Lanes(_mm_mullo_epi16(_mm_unpackhi_epi8(inv, zero), _mm_unpackhi_epi8(d, zero)));
+    out = _mm_add_epi8(p, _mm_packus_epi16(lo, hi));
   }
   return kTargetAlpha ? out : _mm_andnot_si128(alphaBytes, out);
 }
@@ -777,35 +781,47 @@ inline void GatherRun(const std::uint32_t* row, const std::uint32_t* index, std:
 #endif
 }
 
-// A row of n texels premultiplied into `out`.
+// A row of n texels premultiplied into `out`; for normal blending 255 minus their alpha, in all four
+// bytes, into `inv`.
 template <bool kAdditive, bool kTinted>
-void PremultiplyRun(const std::uint32_t* src, std::uint32_t* out, int n, std::uint32_t colour) {
+void PremultiplyRun(const std::uint32_t* src, std::uint32_t* out, std::uint32_t* inv, int n, std::uint32_t colour) {
   int i = 0;
 #if defined(__SSE2__)
   const __m128i colour16 = _mm_unpacklo_epi8(_mm_set1_epi32(static_cast<int>(colour)), _mm_setzero_si128());
-  for (; i + 4 <= n; i += 4)
+  __m128i rest;
+  for (; i + 4 <= n; i += 4) {
     _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i),
-                     PremultiplyPixels<kAdditive, kTinted>(
-                         _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i)), colour16));
-  if (i < n) StorePixels(out + i, n - i, PremultiplyPixels<kAdditive, kTinted>(LoadPixels(src + i, n - i), colour16));
+                     PremultiplyPixels<kAdditive, kTinted>(_mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i)),
+                                                           colour16, rest));
+    if (!kAdditive) _mm_storeu_si128(reinterpret_cast<__m128i*>(inv + i), rest);
+  }
+  if (i < n) {
+    StorePixels(out + i, n - i, PremultiplyPixels<kAdditive, kTinted>(LoadPixels(src + i, n - i), colour16, rest));
+    if (!kAdditive) StorePixels(inv + i, n - i, rest);
+  }
 #else
-  for (; i < n; ++i) out[i] = PremultiplyPixel<kAdditive, kTinted>(src[i], colour);
+  for (; i < n; ++i) {
+    out[i] = PremultiplyPixel<kAdditive, kTinted>(src[i], colour);
+    if (!kAdditive) inv[i] = (255u - (out[i] >> 24)) * 0x01010101u;
+  }
 #endif
 }
 
 // A premultiplied row over n pixels of the target.
 template <bool kAdditive, bool kTargetAlpha>
-void BlendPremultipliedRun(const std::uint32_t* pre, std::uint32_t* out, int n) {
+void BlendPremultipliedRun(const std::uint32_t* pre, const std::uint32_t* inv, std::uint32_t* out, int n) {
   int i = 0;
 #if defined(__SSE2__)
   const __m128i zero = _mm_setzero_si128();
   const __m128i alphaBytes = _mm_set1_epi32(static_cast<int>(0xFF000000u));
+  auto invAt = [&](int k) { return kAdditive ? zero : _mm_loadu_si128(reinterpret_cast<const __m128i*>(inv + k)); };
   for (; i + 4 <= n; i += 4) {
     const __m128i p = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pre + i));
     __m128i* o = reinterpret_cast<__m128i*>(out + i);
-    // Texels that add nothing (alpha 0) leave the pixels as they are; a target without alpha gets
-    // 0 in their top byte, as from the rasteriser.
-    if (_mm_movemask_epi8(_mm_cmpeq_epi32(p, zero)) == 0xFFFF) {
+    // Added texels that add nothing leave the pixels as they are (and in normal blending the
+    // arithmetic does so by itself); a target without alpha gets 0 in their top byte, as from the
+    // rasteriser.
+    if (kAdditive && _mm_movemask_epi8(_mm_cmpeq_epi32(p, zero)) == 0xFFFF) {
       if (!kTargetAlpha) {
         const __m128i d = _mm_loadu_si128(o);
         if (_mm_movemask_epi8(_mm_cmpeq_epi32(_mm_and_si128(d, alphaBytes), zero)) != 0xFFFF)
@@ -813,16 +829,14 @@ void BlendPremultipliedRun(const std::uint32_t* pre, std::uint32_t* out, int n) 
       }
       continue;
     }
-    if (!kAdditive && _mm_movemask_epi8(_mm_cmpeq_epi32(_mm_and_si128(p, alphaBytes), alphaBytes)) == 0xFFFF) {
-      _mm_storeu_si128(o, kTargetAlpha ? p : _mm_andnot_si128(alphaBytes, p));
-      continue;
-    }
-    _mm_storeu_si128(o, BlendPremultipliedPixels<kAdditive, kTargetAlpha>(p, _mm_loadu_si128(o)));
+    _mm_storeu_si128(o, BlendPremultipliedPixels<kAdditive, kTargetAlpha>(p, invAt(i), _mm_loadu_si128(o)));
   }
   if (i < n)
     StorePixels(out + i, n - i,
-                BlendPremultipliedPixels<kAdditive, kTargetAlpha>(LoadPixels(pre + i, n - i), LoadPixels(out + i, n - i)));
+                BlendPremultipliedPixels<kAdditive, kTargetAlpha>(
+                    LoadPixels(pre + i, n - i), kAdditive ? zero : LoadPixels(inv + i, n - i), LoadPixels(out + i, n - i)));
 #else
+  (void)inv;
   for (; i < n; ++i) {
     const std::uint32_t s = pre[i];
     const std::uint32_t dst = out[i];
@@ -844,7 +858,9 @@ struct SpanRows {
   const std::uint32_t* columns;  // the texel column of each pixel, or null at one texel a pixel
   std::uint32_t* gathered;
   std::uint32_t* pre;
+  std::uint32_t* inv;
   std::uint32_t* preTexels;
+  std::uint32_t* invTexels;
 };
 
 template <bool kAdditive, bool kTargetAlpha, bool kTinted>
@@ -866,18 +882,19 @@ void DrawSpanRows(const QuadSpan& q, const std::uint32_t* texels, int texPitch, 
     if (texelRow != lastRow) {
       const std::uint32_t* row = texels + static_cast<std::ptrdiff_t>(texelRow) * texPitch;
       if (repeat) {
-        PremultiplyRun<kAdditive, kTinted>(row + first, rows.preTexels, texelCount, q.colour);
+        PremultiplyRun<kAdditive, kTinted>(row + first, rows.preTexels, rows.invTexels, texelCount, q.colour);
         GatherRun(rows.preTexels, columns, static_cast<std::uint32_t>(first), rows.pre, n);
+        if (!kAdditive) GatherRun(rows.invTexels, columns, static_cast<std::uint32_t>(first), rows.inv, n);
       } else if (columns) {
         GatherRun(row, columns, 0, rows.gathered, n);
-        PremultiplyRun<kAdditive, kTinted>(rows.gathered, rows.pre, n, q.colour);
+        PremultiplyRun<kAdditive, kTinted>(rows.gathered, rows.pre, rows.inv, n, q.colour);
       } else {
-        PremultiplyRun<kAdditive, kTinted>(row + q.l + (x0 - q.x0), rows.pre, n, q.colour);
+        PremultiplyRun<kAdditive, kTinted>(row + q.l + (x0 - q.x0), rows.pre, rows.inv, n, q.colour);
       }
       lastRow = texelRow;
     }
-    BlendPremultipliedRun<kAdditive, kTargetAlpha>(rows.pre, target + static_cast<std::ptrdiff_t>(y) * targetPitch + x0,
-                                                   n);
+    BlendPremultipliedRun<kAdditive, kTargetAlpha>(rows.pre, rows.inv,
+                                                   target + static_cast<std::ptrdiff_t>(y) * targetPitch + x0, n);
   }
 }
 
@@ -892,8 +909,13 @@ void DrawSpan(const QuadSpan& q, const std::uint32_t* texels, int texPitch, bool
   const int y1 = std::min(q.y1, clipY1);
   if (x0 >= x1 || y0 >= y1) return;
   const std::size_t n = static_cast<std::size_t>(x1 - x0);
-  scratch.resize(4 * n);
-  SpanRows rows{nullptr, scratch.data() + n, scratch.data() + 2 * n, scratch.data() + 3 * n};
+  scratch.resize(6 * n);
+  SpanRows rows{nullptr,
+                scratch.data() + n,
+                scratch.data() + 2 * n,
+                scratch.data() + 3 * n,
+                scratch.data() + 4 * n,
+                scratch.data() + 5 * n};
   // A quad scaled across takes its row's texels by a column table.
   if (q.x1 - q.x0 != q.r - q.l) {
     SpanTexelWalk walk(q.l, q.r, x0 - q.x0, q.x1 - q.x0);
@@ -1018,9 +1040,10 @@ void DrawTriangleRows(const TriangleSpan& t, const std::uint32_t* texels, int te
   FloorDivide(step[0] * ux0 + step[1] * ux1, area, stepU, stepURest);
   FloorDivide(step[0] * uy0 + step[1] * uy1, area, stepV, stepVRest);
   const std::size_t width = static_cast<std::size_t>(x1 - x0);
-  scratch.resize(2 * width);
+  scratch.resize(3 * width);
   std::uint32_t* gathered = scratch.data();
   std::uint32_t* pre = scratch.data() + width;
+  std::uint32_t* inv = scratch.data() + 2 * width;
 #if defined(__SSE2__)
   PrefetchRows(target, targetPitch, static_cast<int>(x0), static_cast<int>(y0), static_cast<int>(x1),
                static_cast<int>(y1));
@@ -1079,9 +1102,9 @@ void DrawTriangleRows(const TriangleSpan& t, const std::uint32_t* texels, int te
 #else
       for (int i = 0; i < n; ++i) gathered[i] = static_cast<std::uint32_t>(next());
 #endif
-      PremultiplyRun<kAdditive, kTinted>(gathered, pre, n, t.colour);
+      PremultiplyRun<kAdditive, kTinted>(gathered, pre, inv, n, t.colour);
       BlendPremultipliedRun<kAdditive, kTargetAlpha>(
-          pre, target + static_cast<std::ptrdiff_t>(y) * targetPitch + static_cast<std::ptrdiff_t>(x0 + from), n);
+          pre, inv, target + static_cast<std::ptrdiff_t>(y) * targetPitch + static_cast<std::ptrdiff_t>(x0 + from), n);
     }
     for (int k = 0; k < 3; ++k) value[k] += down[k];
   }
