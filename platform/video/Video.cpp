@@ -712,16 +712,6 @@ inline void StorePixels(std::uint32_t* p, int n, __m128i v) {
   if (n == 3) p[2] = static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm_srli_si128(v, 8)));
 }
 
-// Asks for the target rows [y0, y1) x [x0, x1) ahead of blending: a quad's rows lie a pitch apart,
-// where the processor does not look ahead by itself, and each would wait for its lines in turn.
-inline void PrefetchRows(const std::uint32_t* target, int pitch, int x0, int y0, int x1, int y1) {
-  for (int y = y0; y < y1; ++y) {
-    const std::uint32_t* row = target + static_cast<std::ptrdiff_t>(y) * pitch;
-    for (int x = x0; x < x1; x += 16) _mm_prefetch(reinterpret_cast<const char*>(row + x), _MM_HINT_T0);
-    _mm_prefetch(reinterpret_cast<const char*>(row + x1 - 1), _MM_HINT_T0);
-  }
-}
-
 // Four texels at once, the same arithmetic in 16-bit lanes; for normal blending also 255 minus
 // the modulated alpha in all four bytes of each, into `inv`.
 template <bool kAdditive, bool kTinted>
@@ -872,9 +862,6 @@ void DrawSpanRows(const QuadSpan& q, const std::uint32_t* texels, int texPitch, 
   const int first = columns ? static_cast<int>(columns[0]) : 0;
   const int texelCount = columns ? static_cast<int>(columns[n - 1]) - first + 1 : n;
   const bool repeat = columns && texelCount <= n;
-#if defined(__SSE2__)
-  PrefetchRows(target, targetPitch, x0, y0, x1, y1);
-#endif
   int lastRow = -1;
   SpanTexelWalk walk(q.t, q.b, y0 - q.y0, q.y1 - q.y0);
   for (int y = y0; y < y1; ++y, walk.Next()) {
@@ -1044,10 +1031,6 @@ void DrawTriangleRows(const TriangleSpan& t, const std::uint32_t* texels, int te
   std::uint32_t* gathered = scratch.data();
   std::uint32_t* pre = scratch.data() + width;
   std::uint32_t* inv = scratch.data() + 2 * width;
-#if defined(__SSE2__)
-  PrefetchRows(target, targetPitch, static_cast<int>(x0), static_cast<int>(y0), static_cast<int>(x1),
-               static_cast<int>(y1));
-#endif
   for (std::int64_t y = y0; y < y1; ++y) {
     // The row's pixels inside all three edges: [from, to) of the clipped width.
     std::int64_t from = 0, to = x1 - x0;
