@@ -296,14 +296,15 @@ void CTimeLineWidget::CAnimationBarWidget::DoDraw(wz::graphics::CRenderer& rende
   GetImage().Draw(&renderer);
   const float left = -container->GetOffset().X - GetOffset().X;
   const float right = left + panel->GetSize().X;
-  // Drawing changes no child list, so the children are walked in place (no copy per frame).
-  for (auto it = m_Children.rbegin(); it != m_Children.rend(); ++it) {
-    CWidget& child = **it;
-    if (child.GetFlags() & FlagHidden) continue;
-    const float x = child.GetOffset().X;
-    if (x > right || x + child.GetSize().X < left) continue;
-    child.Draw(renderer);
-  }
+  const float range[2] = {left, right};
+  DrawChildren(
+      renderer,
+      [](const CWidget& child, const void* context) {
+        const float* lr = static_cast<const float*>(context);
+        const float x = child.GetOffset().X;
+        return x <= lr[1] && x + child.GetSize().X >= lr[0];
+      },
+      range);
 }
 
 void CTimeLineWidget::CAnimationBarWidget::OnChildAction(const std::wstring& action, CWidget* sender) {

@@ -111,6 +111,7 @@ void CBaseWidget::AddWidget(const CWidgetPtrT& widget) {
     }
     widget->SetLayer(layer);
   }
+  KeepChildrenForWalks();
   auto at = std::find_if(m_Children.begin(), m_Children.end(),
                          [&](const CWidgetPtrT& child) { return child->GetLayer() <= widget->GetLayer(); });
   m_Children.insert(at, widget);
@@ -124,6 +125,7 @@ bool CBaseWidget::RemoveWidget(CWidget* widget) {
 }
 
 void CBaseWidget::RemoveAllWidgets() {
+  KeepChildrenForWalks();
   std::vector<CWidgetPtrT> children;
   children.swap(m_Children);
   for (const CWidgetPtrT& child : children)
@@ -148,7 +150,36 @@ void CBaseWidget::AddEffect(const CEffectPtrT& effect) {
 
 void CBaseWidget::RemoveAllEffects() { m_Effects.clear(); }
 
-void CBaseWidget::SortChildren() { std::stable_sort(m_Children.begin(), m_Children.end(), DrawsAbove); }
+void CBaseWidget::SortChildren() {
+  KeepChildrenForWalks();
+  std::stable_sort(m_Children.begin(), m_Children.end(), DrawsAbove);
+}
+
+CBaseWidget::ChildWalk::ChildWalk(CBaseWidget& owner)
+    : widget(owner), list(&owner.m_Children), outer(owner.m_ChildWalk) {
+  owner.m_ChildWalk = this;
+}
+
+CBaseWidget::ChildWalk::~ChildWalk() { widget.m_ChildWalk = outer; }
+
+void CBaseWidget::DrawChildren(wz::graphics::CRenderer& renderer, bool (*visible)(const CWidget&, const void*),
+                               const void* context) {
+  ChildWalk walk(*this);
+  for (std::size_t i = walk.list->size(); i-- > 0;) {
+    CWidget& child = *(*walk.list)[i];
+    if (child.GetFlags() & FlagHidden) continue;
+    if (visible && !visible(child, context)) continue;
+    child.Draw(renderer);
+  }
+}
+
+void CBaseWidget::KeepChildrenForWalks() {
+  for (ChildWalk* walk = m_ChildWalk; walk; walk = walk->outer) {
+    if (walk->list != &m_Children) continue;
+    walk->kept = m_Children;
+    walk->list = &walk->kept;
+  }
+}
 
 // ---- layout -------------------------------------------------------------------------------------
 
@@ -175,6 +206,7 @@ void CBaseWidget::SweepDeadChildren() {
   alive.reserve(m_Children.size());
   std::vector<CWidgetPtrT> dead;
   for (const CWidgetPtrT& child : m_Children) ((child->GetFlags() & FlagDead) ? dead : alive).push_back(child);
+  KeepChildrenForWalks();
   m_Children.swap(alive);
   for (const CWidgetPtrT& child : dead) {
     if (child->GetParent() == this) child->ClearParent();
@@ -228,12 +260,13 @@ void CBaseWidget::DoDraw(wz::graphics::CRenderer& renderer) {
     renderer.RenderLine(Vector<float>(w, 0), Vector<float>(w, h), m_Color);
     renderer.RenderLine(Vector<float>(w, h), Vector<float>(0, h), m_Color);
   }
-  if (m_Effects.empty() && m_Children.empty()) return;
+  if (m_Effects.empty()) {
+    if (!m_Children.empty()) DrawChildren(renderer);
+    return;
+  }
   const std::vector<CEffectPtrT> effects = m_Effects;
   for (const CEffectPtrT& effect : effects) effect->PreDrawWidget(*this, renderer);
-  const std::vector<CWidgetPtrT> children = m_Children;
-  for (auto it = children.rbegin(); it != children.rend(); ++it)
-    if (!((*it)->GetFlags() & FlagHidden)) (*it)->Draw(renderer);
+  DrawChildren(renderer);
   for (const CEffectPtrT& effect : effects) effect->PostDrawWidget(*this, renderer);
 }
 

@@ -6,7 +6,9 @@
 //
 // Children are held by counted pointers and keep a plain link back to their owner (CWidget).
 // Removal and re-sorting are deferred to the owner's next Update, so handlers may mark widgets
-// dead or change layers while the lists are walked; the passes walk copies of the lists.
+// dead or change layers while the lists are walked. The update and input passes walk copies of
+// the lists; the draw pass walks the list in place, and a change made to it meanwhile first hands
+// the walk a copy of the list as it was (so a draw sees the children the pass started with).
 //
 // Threads: main thread only.
 
@@ -214,6 +216,12 @@ class CBaseWidget : public wz::misc::CRefCountedObj {
   bool RouteMouse(int kind, const wz::misc::Vector<int>& pos, int value, int keyFlags, bool broadcast);
   bool RouteKey(int kind, int value, int keyFlags, int keyData, bool broadcast);
   void SortChildren();
+  // Draws the children not hidden, back to front; with `visible`, only those for which
+  // visible(child, context) holds.
+  void DrawChildren(wz::graphics::CRenderer& renderer, bool (*visible)(const CWidget&, const void*) = nullptr,
+                    const void* context = nullptr);
+  // Called before any change to m_Children: a draw walking the list keeps a copy of it.
+  void KeepChildrenForWalks();
 
   std::wstring m_Id;
   wz::misc::Vector<float> m_Offset;
@@ -226,6 +234,20 @@ class CBaseWidget : public wz::misc::CRefCountedObj {
   std::shared_ptr<CLayoutBox> m_LayoutBox;
   bool m_ChildrenNeedSort = false;
   std::vector<CEffectPtrT> m_Effects;
+
+ private:
+  // A walk of m_Children in progress; nested walks (a child drawing its owner) form a chain.
+  struct ChildWalk {
+    explicit ChildWalk(CBaseWidget& owner);
+    ~ChildWalk();
+    ChildWalk(const ChildWalk&) = delete;
+    ChildWalk& operator=(const ChildWalk&) = delete;
+    CBaseWidget& widget;
+    const std::vector<CWidgetPtrT>* list;
+    std::vector<CWidgetPtrT> kept;
+    ChildWalk* outer;
+  };
+  ChildWalk* m_ChildWalk = nullptr;
 };
 
 typedef boost::intrusive_ptr<CBaseWidget> CBaseWidgetPtrT;

@@ -94,7 +94,9 @@ int FirstWhere(int lo, int hi, Pred pred) {
 class CTableWidget::CAdoption {
  public:
   explicit CAdoption(CTableWidget& table) : m_Table(table) {
-    if (m_Table.m_Adoptions++ == 0) std::reverse(m_Table.m_Children.begin(), m_Table.m_Children.end());
+    if (m_Table.m_Adoptions++ != 0) return;
+    m_Table.KeepChildrenForWalks();
+    std::reverse(m_Table.m_Children.begin(), m_Table.m_Children.end());
   }
   ~CAdoption() {
     if (--m_Table.m_Adoptions == 0) std::reverse(m_Table.m_Children.begin(), m_Table.m_Children.end());

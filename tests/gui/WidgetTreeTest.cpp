@@ -2,6 +2,8 @@
 // anchors, and drawing on the offscreen software device (pixels read back).
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "framework/gui/BaseWidget.h"
 #include "framework/gui/Effect.h"
 #include "tests/graphics/RenderFixture.h"
@@ -365,6 +367,55 @@ TEST_F(WidgetDraw, ColourTintsTheSubtreeAndClipCutsChildren) {
   // The renderer's states are back where they were.
   EXPECT_EQ(renderer->GetStates().GetDepth(), 1);
   EXPECT_FALSE(renderer->GetStates().HasClip());
+}
+
+// A widget that changes its owner's children while it is drawn.
+class Meddler : public Probe {
+ public:
+  Meddler(const std::wstring& id, std::function<void(CBaseWidget&)> meddle) : Probe(id, 1), m_Meddle(std::move(meddle)) {
+    fill = true;
+  }
+  void DoDraw(wz::graphics::CRenderer& renderer) override {
+    Probe::DoDraw(renderer);
+    if (m_Meddle && GetParent()) m_Meddle(*GetParent());
+  }
+
+ private:
+  std::function<void(CBaseWidget&)> m_Meddle;
+};
+
+// Three filled 10 x 10 squares side by side, drawn back (x 0) to front (x 20); the middle one
+// meddles. The draw in progress still draws the children it started with, once each.
+TEST_F(WidgetDraw, ChildrenChangedDuringTheDrawAreDrawnAsTheyWereWhenItBegan) {
+  const std::function<void(CBaseWidget&)> meddles[] = {
+      [](CBaseWidget& owner) { owner.RemoveAllWidgets(); },
+      [](CBaseWidget& owner) {
+        ProbePtr late = MakeProbe(L"late", 1, 40, 0, 10, 10);
+        late->fill = true;
+        owner.AddWidget(late);
+      },
+      [](CBaseWidget& owner) {
+        for (const auto& child : owner.GetWidgets()) child->SetLayer(9 - child->GetLayer());
+        owner.Update();
+      },
+  };
+  for (const auto& meddle : meddles) {
+    ProbePtr root = MakeProbe(L"root", 1, 0, 0, 128, 96);
+    ProbePtr back = MakeProbe(L"back", 1, 0, 0, 10, 10);
+    back->fill = true;
+    boost::intrusive_ptr<Meddler> middle = new Meddler(L"middle", meddle);
+    middle->SetOffset(10, 0);
+    middle->SetSize(10, 10);
+    ProbePtr front = MakeProbe(L"front", 1, 20, 0, 10, 10);
+    front->fill = true;
+    root->AddWidget(back);
+    root->AddWidget(middle);
+    root->AddWidget(front);
+    middle.reset();  // the owner's list holds the only reference
+    Draw(*root);
+    for (int x = 0; x < 60; ++x) EXPECT_EQ(At(x, 5), x < 30 ? 0xFFFFFFu : 0u) << "x " << x;
+    EXPECT_EQ(renderer->GetStates().GetDepth(), 1);
+  }
 }
 
 }  // namespace
