@@ -75,7 +75,8 @@ void CImageWidget::Load(const wz::core::CSettingsGroup& element, const wz::core:
 }
 
 void CImageWidget::DoDraw(wz::graphics::CRenderer& renderer) {
-  m_Image.Draw(&renderer);
+  // Under a colour of alpha 0 the renderer draws nothing of the picture.
+  if (renderer.GetColor().a != 0) m_Image.Draw(&renderer);
   CWidget::DoDraw(renderer);
 }
 
