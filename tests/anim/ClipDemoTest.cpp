@@ -25,16 +25,7 @@ using V = wz::misc::Vector<float>;
 class ClipDemo : public ::testing::Test {
  protected:
   ClipDemo() : scene(320, 200) {
-    namespace fs = std::filesystem;
-    fs::copy(fs::path(WZ_DATA_DIR), scene.scene.folder.Path(),
-             fs::copy_options::recursive | fs::copy_options::overwrite_existing);
-    for (const char* file : {"properties/resources.xml", "properties/ball_resources.xml"}) {
-      wz::core::CSettings resources;
-      resources.LoadXml(wz::misc::AnsiToWide(file));
-      scene.scene.manager->LoadResources(resources);
-    }
-    scene.services.settings.LoadXml(L"properties/particle.xml");
-    CClip::ReloadClips();
+    wz::test::LoadShippedClipData(scene, WZ_DATA_DIR);
   }
   std::vector<std::uint32_t> Frame(CClip& clip) {
     return scene.Frame([&](wz::graphics::CRenderer& r) { clip.Draw(r); });

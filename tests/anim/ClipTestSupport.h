@@ -65,4 +65,18 @@ class ClipScene {
   int m_Width;
 };
 
+// A copy of the game folder `data` in the scene's folder, with the resources, particles and clips
+// the shipped demo clips use loaded.
+inline void LoadShippedClipData(ClipScene& scene, const std::filesystem::path& data) {
+  std::filesystem::copy(data, scene.scene.folder.Path(),
+                        std::filesystem::copy_options::recursive | std::filesystem::copy_options::overwrite_existing);
+  for (const char* file : {"properties/resources.xml", "properties/ball_resources.xml"}) {
+    wz::core::CSettings resources;
+    resources.LoadXml(std::wstring(file, file + std::char_traits<char>::length(file)));
+    scene.scene.manager->LoadResources(resources);
+  }
+  scene.services.settings.LoadXml(L"properties/particle.xml");
+  wz::misc::anim::CClip::ReloadClips();
+}
+
 }  // namespace wz::test

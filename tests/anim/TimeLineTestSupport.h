@@ -7,10 +7,12 @@
 // line, the first bar's middle at y = 26. The panels are placed by hand (abs_pos), so resizing
 // one never re-arranges the others.
 
+#include <memory>
 #include <string>
 
 #include "framework/anim/TimeLineWidget.h"
 #include "framework/core/Settings.h"
+#include "framework/gui/WidgetFactory.h"
 #include "tests/gui/GuiDrawFixture.h"
 #include "tests/gui/GuiResourceSupport.h"
 
@@ -78,6 +80,27 @@ class TimeLineOwner : public wz::gui::CWidget {
   }
   std::vector<std::wstring> actions;
   std::vector<wz::gui::CWidget*> senders;
+};
+
+// A drawing test with the time line's pictures and an owner to hold time lines.
+class TimeLineDrawTest : public GuiDrawTest {
+ protected:
+  TimeLineDrawTest() : GuiDrawTest(420, 220) {}
+  void SetUp() override {
+    GuiDrawTest::SetUp();
+    resources = std::make_unique<GuiResources>(renderer.get());
+    ASSERT_TRUE(resources->ok);
+    AddTimeLinePictures(*resources);
+    wz::gui::RegisterStandardWidgets();
+    owner.reset(new TimeLineOwner());
+  }
+  void TearDown() override {
+    owner.reset();
+    resources.reset();
+    GuiDrawTest::TearDown();
+  }
+  std::unique_ptr<GuiResources> resources;
+  boost::intrusive_ptr<TimeLineOwner> owner;
 };
 
 }  // namespace wz::test

@@ -23,22 +23,8 @@ using IV = wz::misc::Vector<int>;
 
 constexpr int kControl = CBaseWidget::ControlPressed;
 
-class TimeLineTest : public wz::test::GuiDrawTest {
+class TimeLineTest : public wz::test::TimeLineDrawTest {
  protected:
-  TimeLineTest() : GuiDrawTest(420, 220) {}
-  void SetUp() override {
-    GuiDrawTest::SetUp();
-    resources = std::make_unique<wz::test::GuiResources>(renderer.get());
-    ASSERT_TRUE(resources->ok);
-    wz::test::AddTimeLinePictures(*resources);
-    wz::gui::RegisterStandardWidgets();
-    owner.reset(new wz::test::TimeLineOwner());
-  }
-  void TearDown() override {
-    owner.reset();
-    resources.reset();
-    GuiDrawTest::TearDown();
-  }
   // A loaded time line in the owner (10 frames per second unless the element says otherwise).
   boost::intrusive_ptr<TL> Make(const std::string& attributes = "length=\"10\"", bool panels = true) {
     boost::intrusive_ptr<TL> t(new TL(L"tl", 0, 10, 5.0f));
@@ -64,8 +50,6 @@ class TimeLineTest : public wz::test::GuiDrawTest {
     return out;
   }
 
-  std::unique_ptr<wz::test::GuiResources> resources;
-  boost::intrusive_ptr<wz::test::TimeLineOwner> owner;
 };
 
 TEST_F(TimeLineTest, TheFactoryMakesItWithItsDefaults) {

@@ -51,16 +51,7 @@ const std::string kOnce = "AnimationTypeOn\xF1" "e";
 class AnimTable : public BindingRig {
  protected:
   AnimTable() : scene(320, 200) {
-    namespace fs = std::filesystem;
-    fs::copy(fs::path(WZ_DATA_DIR), scene.scene.folder.Path(),
-             fs::copy_options::recursive | fs::copy_options::overwrite_existing);
-    for (const char* file : {"properties/resources.xml", "properties/ball_resources.xml"}) {
-      wz::core::CSettings resources;
-      resources.LoadXml(wz::misc::AnsiToWide(file));
-      scene.scene.manager->LoadResources(resources);
-    }
-    scene.services.settings.LoadXml(L"properties/particle.xml");
-    CClip::ReloadClips();
+    wz::test::LoadShippedClipData(scene, WZ_DATA_DIR);
     g_Scene = &scene;
   }
   ~AnimTable() override { g_Scene = nullptr; }

@@ -19,22 +19,8 @@ using wz::gui::CBaseWidget;
 using IV = wz::misc::Vector<int>;
 using LeTL = q5::le::CTimeLineWidget;
 
-class LevelTimeLineTest : public wz::test::GuiDrawTest {
+class LevelTimeLineTest : public wz::test::TimeLineDrawTest {
  protected:
-  LevelTimeLineTest() : GuiDrawTest(420, 220) {}
-  void SetUp() override {
-    GuiDrawTest::SetUp();
-    resources = std::make_unique<wz::test::GuiResources>(renderer.get());
-    ASSERT_TRUE(resources->ok);
-    wz::test::AddTimeLinePictures(*resources);
-    wz::gui::RegisterStandardWidgets();
-    owner.reset(new wz::test::TimeLineOwner());
-  }
-  void TearDown() override {
-    owner.reset();
-    resources.reset();
-    GuiDrawTest::TearDown();
-  }
   boost::intrusive_ptr<LeTL> Make(const std::string& attributes = "length=\"10\"") {
     boost::intrusive_ptr<LeTL> t(new LeTL(L"", 0, 10, 5.0f));
     owner->AddWidget(t);
@@ -53,8 +39,6 @@ class LevelTimeLineTest : public wz::test::GuiDrawTest {
     return out;
   }
 
-  std::unique_ptr<wz::test::GuiResources> resources;
-  boost::intrusive_ptr<wz::test::TimeLineOwner> owner;
 };
 
 TEST_F(LevelTimeLineTest, FrameZeroSitsTenPixelsInWhateverTheElementSays) {
