@@ -41,4 +41,15 @@ bool UpdateFloatFromEdit(float& target, const CEditWidget* edit, float scale) {
   return ReadFloatFromEdit(target, edit, scale) == EditNumber::Changed;
 }
 
+std::wstring MakeNumberedId(const std::wstring& prefix, int number) {
+  // The integer part of the decimal logarithm, counted exactly on the digits; below 10 it counts
+  // as 1, so one to nine get three zeros just as ten to ninety-nine do.
+  int logarithm = 0;
+  for (long long rest = number; rest >= 10; rest /= 10) ++logarithm;
+  const int zeros = 4 - (logarithm == 0 ? 1 : logarithm);
+  std::wstring id = prefix + L"_";
+  if (zeros > 0) id.append(static_cast<std::size_t>(zeros), L'0');
+  return id + std::to_wstring(number);
+}
+
 }  // namespace wz::gui

@@ -1,6 +1,6 @@
 // Numbers read from edits into a dialog's values (leading digits, text that is no number, the
-// scale, the 0.001 tolerance of floats, numbers that do not fit and are refused) and the typed
-// widget lookup with its log line.
+// scale, the 0.001 tolerance of floats, numbers that do not fit and are refused), the typed
+// widget lookups with their log line, and numbered ids.
 
 #include "framework/gui/FormHelpers.h"
 
@@ -10,6 +10,7 @@
 #include <string>
 
 #include "framework/gui/ButtonWidget.h"
+#include "framework/gui/CheckboxWidget.h"
 #include "framework/gui/EditWidget.h"
 #include "tests/support/LogCapture.h"
 
@@ -114,6 +115,59 @@ TEST(FormHelpers, FindWidgetWantsTheTypeAndLogsWhatItDoesNotFind) {
   EXPECT_TRUE(log.Contains(L"lua", 30, L"Cannot found widget with id=\"grandchild\""));
   EXPECT_TRUE(log.Contains(L"lua", 30, L"Cannot found widget with id=\"child\""));
   EXPECT_TRUE(log.Contains(L"lua", 30, L"Cannot found widget with id=\"none\""));
+}
+
+TEST(FormHelpers, CountedLookupsGiveNullForAWidgetOfAnotherKind) {
+  wz::test::LogCapture log;
+  CButtonWidgetPtrT parent(new CButtonWidget(wz::graphics::CImage(), CLabelWidgetPtrT(), L"parent", 0, 0));
+  CButtonWidgetPtrT button(new CButtonWidget(wz::graphics::CImage(), CLabelWidgetPtrT(), L"lock", 0, 0));
+  CEditWidgetPtrT name = Edit(L"", L"name");
+  CEditWidgetPtrT deep = Edit(L"", L"deep");
+  parent->AddWidget(button);
+  parent->AddWidget(name);
+  name->AddWidget(deep);
+
+  // A check box asked for by the id of a button.
+  CCheckboxWidgetPtrT check(
+      new CCheckboxWidget(wz::graphics::CImage(), wz::graphics::CImage(), nullptr, std::wstring(), L"stale", 0, 0));
+  FindWidget(check, parent.get(), L"lock", true);
+  EXPECT_EQ(check, nullptr);
+  EXPECT_TRUE(log.Contains(L"lua", 30, L"Cannot found widget with id=\"lock\""));
+  CEditWidgetPtrT edit;
+  FindWidget(edit, parent.get(), L"deep", true);
+  EXPECT_EQ(edit, deep);
+
+  // Direct children only, every slot filled or null, the vector sized to the count.
+  static const wchar_t* const kIds[] = {L"name", L"lock", L"deep", L"absent"};
+  std::vector<CEditWidgetPtrT> edits(9, deep);
+  log.Clear();
+  FindWidgets(edits, 4, parent.get(), kIds);
+  ASSERT_EQ(edits.size(), 4u);
+  EXPECT_EQ(edits[0], name);
+  EXPECT_EQ(edits[1], nullptr);
+  EXPECT_EQ(edits[2], nullptr);
+  EXPECT_EQ(edits[3], nullptr);
+  for (const wchar_t* id : {L"lock", L"deep", L"absent"})
+    EXPECT_TRUE(log.Contains(L"lua", 30, std::wstring(L"Cannot found widget with id=\"") + id + L"\"")) << id;
+  EXPECT_FALSE(log.ContainsText(L"id=\"name\""));
+  FindWidgets(edits, 0, parent.get(), kIds);
+  EXPECT_TRUE(edits.empty());
+}
+
+TEST(FormHelpers, NumberedIdsHaveAtLeastFourDigitsAndFiveFromTen) {
+  struct Case {
+    int number;
+    const wchar_t* id;
+  } const cases[] = {
+      {0, L"brick_template_0000"},      {7, L"brick_template_0007"},        {9, L"brick_template_0009"},
+      {10, L"brick_template_00010"},    {12, L"brick_template_00012"},      {99, L"brick_template_00099"},
+      {100, L"brick_template_00100"},   {123, L"brick_template_00123"},     {999, L"brick_template_00999"},
+      {1000, L"brick_template_01000"},  {1234, L"brick_template_01234"},    {9999, L"brick_template_09999"},
+      {10000, L"brick_template_10000"}, {12345, L"brick_template_12345"},   {123456, L"brick_template_123456"},
+      {2147483647, L"brick_template_2147483647"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(MakeNumberedId(L"brick_template", c.number), c.id) << c.number;
+  EXPECT_EQ(MakeNumberedId(L"", 5), L"_0005");
 }
 
 }  // namespace
