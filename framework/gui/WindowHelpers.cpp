@@ -30,8 +30,14 @@ int LoadCenteredWindow(const CBaseWindowPtrT& window, const std::wstring& id, CB
                         id.c_str());
     return 0;
   }
+  // A window the layouts lack would load empty, with nothing to end its modal loop.
   const wz::core::CSettingsGroup* element = FindWindowElement(wz::core::GetGuiSettings(), id);
-  window->Load(element ? *element : wz::core::CSettingsGroup::GetEmptyGroup(), wz::core::GetGuiTemplates());
+  if (!element) {
+    wz::core::LogPrintW(wz::core::GetGuiLog(), wz::core::LogError,
+                        L"LoadCenteredWindow: no window \"%s\" in \"GUI\"; not shown", id.c_str());
+    return 0;
+  }
+  window->Load(*element, wz::core::GetGuiTemplates());
   window->UpdateLayout();
   const wz::misc::Vector<float> outer = parent->GetSize();
   const wz::misc::Vector<float> inner = window->GetSize();

@@ -14,7 +14,7 @@ namespace wz::gui {
 // "GUITemplates" as templates (from the shared empty group when there is none), lays it out,
 // centres it in `parent` and shows it modally there; returns the modal result. When the host has
 // a main window, a parent outside its window tree (which alone the loop updates) is refused with
-// a log line and 0.
+// a log line and 0; so is an id that "GUI" lacks (an empty window would have nothing to close it).
 int LoadCenteredWindow(const CBaseWindowPtrT& window, const std::wstring& id, CBaseWindow* parent);
 // The same for a new CWindow.
 int ModalWindow(const std::wstring& id, CBaseWindow* parent);

@@ -52,6 +52,10 @@ class ModalShutdownApp : public ::testing::Test {
  protected:
   void SetUp() override {
     folder.WriteSettings();
+    // The window the scripts open modally.
+    std::filesystem::create_directories(folder.Path() / "properties");
+    std::ofstream(folder.Path() / "properties" / "gui.xml", std::ios::binary)
+        << "<?xml version=\"1.0\"?>\n<GUI><window id=\"dlg\"/></GUI>\n";
     auto owned = std::make_unique<ModalShutdownTick>();
     tick = owned.get();
     // A host of its own: a quit ends its loops for good.

@@ -51,6 +51,7 @@ class SelfEndingWindow : public CBaseWindow {
 TEST(ModalParent, OnlyAParentInTheMainWindowsChainGetsAModalWindow) {
   wz::test::TestServices services;
   wz::test::LogCapture log;
+  ASSERT_TRUE(services.settings.LoadXmlString("<?xml version=\"1.0\"?>\n<GUI><window id=\"none\"/></GUI>"));
   enum Parent { Main, OpenDialog, ClosedDialog, Unrelated };
   struct Case {
     const char* name;

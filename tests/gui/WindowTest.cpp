@@ -10,6 +10,7 @@
 #include "framework/gui/WindowHelpers.h"
 #include "tests/graphics/RenderFixture.h"
 #include "tests/gui/GuiTestSupport.h"
+#include "tests/support/LogCapture.h"
 
 namespace {
 
@@ -238,28 +239,41 @@ TEST(BaseWindow, TopModalWindowAndCentredModalWindows) {
   ASSERT_TRUE(services.settings.LoadXmlString(
       "<?xml version=\"1.0\"?>\n<GUI><screens><window id=\"dlg\" width=\"200\" height=\"100\"/></screens></GUI>"));
 
-  struct Case {
-    const wchar_t* id;
-    Vector<float> offset, size;
-  } const cases[] = {
-      {L"dlg", {412, 334}, {200, 100}},
-      {L"missing", {512, 384}, {0, 0}},  // loaded from the empty group, still shown modally
+  CBaseWindow* shown = nullptr;
+  Vector<float> offset, size;
+  host.frame = [&](int) {
+    shown = wz::gui::FindTopModalWindow();
+    offset = shown->GetOffset();
+    size = shown->GetSize();
+    shown->EndModal(3);
   };
-  for (const Case& c : cases) {
-    CBaseWindow* shown = nullptr;
-    Vector<float> offset, size;
-    host.frame = [&](int) {
-      shown = wz::gui::FindTopModalWindow();
-      offset = shown->GetOffset();
-      size = shown->GetSize();
-      shown->EndModal(3);
-    };
-    EXPECT_EQ(wz::gui::ModalWindow(c.id, host.main.get()), 3);
-    ASSERT_NE(shown, host.main.get());
-    EXPECT_EQ(offset, c.offset);
-    EXPECT_EQ(size, c.size);
-    EXPECT_EQ(host.main->GetChildWindow(), nullptr);
+  EXPECT_EQ(wz::gui::ModalWindow(L"dlg", host.main.get()), 3);
+  ASSERT_NE(shown, host.main.get());
+  EXPECT_EQ(offset, Vector<float>(412, 334));
+  EXPECT_EQ(size, Vector<float>(200, 100));
+  EXPECT_EQ(host.main->GetChildWindow(), nullptr);
+}
+
+// A window the layouts lack would load empty with nothing to end its loop: it is refused, its id
+// logged at level 30, and no loop runs.
+TEST(BaseWindow, AWindowMissingFromTheLayoutsIsNeverShown) {
+  wz::test::TestServices services;
+  wz::test::LogCapture log;
+  LoopHost host;
+  host.main = new CBaseWindow(L"main");
+  ASSERT_TRUE(services.settings.LoadXmlString(
+      "<?xml version=\"1.0\"?>\n<GUI><window id=\"dlg\"/><label id=\"missing\"/></GUI>"));
+  host.frame = [&](int) { FAIL() << "no modal loop may run"; };
+  for (const wchar_t* id : {L"missing", L"", L"DLG"}) {
+    EXPECT_EQ(wz::gui::ModalWindow(id, host.main.get()), 0) << id;
+    CBaseWindowPtrT window = new CBaseWindow(L"own");
+    EXPECT_EQ(wz::gui::LoadCenteredWindow(window, id, host.main.get()), 0) << id;
+    EXPECT_EQ(window->GetParentWindow(), nullptr) << id;
+    EXPECT_TRUE(log.Contains(L"gui", 30, std::wstring(L"LoadCenteredWindow: no window \"") + id + L"\" in \"GUI\"; not shown"))
+        << id;
   }
+  EXPECT_EQ(host.frames, 0);
+  EXPECT_EQ(host.main->GetChildWindow(), nullptr);
 }
 
 }  // namespace
