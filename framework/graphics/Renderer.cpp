@@ -638,13 +638,15 @@ void CRenderer::RenderTextureBox(const CTexture* texture, const Rect<float>& des
     RenderTexture(texture, destination, source, color);
     return;
   }
-  const float spanX = (destination.Width - 2.0f * static_cast<float>(cw)) / static_cast<float>(mw);
-  const float spanY = (destination.Height - 2.0f * static_cast<float>(ch)) / static_cast<float>(mh);
-  // Whole pieces across and down; a huge box has more than an int holds.
-  const double n = std::floor(static_cast<double>(spanX));
-  const float rw = (spanX - static_cast<float>(n)) * static_cast<float>(mw);
-  const double m = std::floor(static_cast<double>(spanY));
-  const float rh = (spanY - static_cast<float>(m)) * static_cast<float>(mh);
+  // Whole pieces across and down (a huge box has more than an int holds) and the rest, worked out
+  // in doubles so that a box of whole pixels leaves a whole rest: in floats 33 / 10 * 10 - 30 is
+  // 2.9999995, and the last piece would squeeze two texel rows into three pixels.
+  const double innerX = static_cast<double>(destination.Width) - 2.0 * cw;
+  const double innerY = static_cast<double>(destination.Height) - 2.0 * ch;
+  const double n = std::floor(innerX / mw);
+  const float rw = static_cast<float>(innerX - n * mw);
+  const double m = std::floor(innerY / mh);
+  const float rh = static_cast<float>(innerY - m * mh);
   const int sx = source.X;
   const int sy = source.Y;
   if (RenderComposedBox(texture, destination, Rect<int>(sx, sy, a, b), color, n, m, rw, rh)) return;
@@ -773,16 +775,10 @@ bool CRenderer::RenderComposedBox(const CTexture* texture, const Rect<float>& de
   ScreenVertex quad[6];
   AppendQuad(quad, destination.X, destination.Y, destination.X + destination.Width,
              destination.Y + destination.Height, 0.0f, 0.0f, 1.0f, 1.0f, c);
+  // A clip that cuts the box cuts the one quad: its texels map to pixels as the pieces' do, so the
+  // clipped copy shows what the clipped pieces would.
   std::vector<ScreenVertex>& out = m_TileVertices.empty() ? m_TileVertices.emplace_back() : m_TileVertices[0];
-  out.clear();
-  for (const ScreenVertex& v : quad) {
-    ScreenVertex w = v;
-    w.x = v.x + toWindow.m[6] - 0.5f;
-    w.y = v.y + toWindow.m[7] - 0.5f;
-    out.push_back(w);
-  }
-  // A clip that cuts the box cuts each piece its own way: the pieces are drawn then.
-  if (!m_ClipDisabled && m_States.HasClip() && !AllInside(m_States.GetClip(), out)) return false;
+  TransformAndClip(quad, 6, out, toWindow, false);
   Submit(CVertexBatch::Type::TriangleList, composed, out);
   return true;
 }

@@ -1,8 +1,8 @@
 // Nine-part boxes drawn again are composed once and drawn as one copy: the frame is pixel for
 // pixel the one the piece-by-piece drawing gave the first time, over a background, with colour,
 // translucent texels, additive blending, a part of a surface, whole-pixel moves and boxes past
-// the target's edges; a move by part of a pixel, a clip that cuts the box or a run whose cut piece
-// is not a whole number of pixels keeps the pieces; a surface written since is never shown stale.
+// the target's edges, under a clip that cuts the box or lies on its edges; a move by part of a
+// pixel keeps the pieces; a surface written since is never shown stale.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -77,14 +77,16 @@ TEST_F(ComposedBox, DrawnAgainGivesThePiecesPixels) {
       {"moved by half a pixel", 30, 30, Rect<int>(), true, Rect<float>(10, 10, 61, 44), Color(), false, 0.5f, 0,
        false, false},
       {"a clip that cuts it", 30, 30, Rect<int>(), true, Rect<float>(10, 10, 100, 60), Color(), false, 0, 0, true,
-       false},
+       true},
+      {"a clip on its edges", 30, 30, Rect<int>(), true, Rect<float>(20, 15, 60, 40), Color(), false, 0, 0, true,
+       true},
       {"a table cell's back", 8, 8, Rect<int>(), false, Rect<float>(30, 20, 40, 40), Color(), false, 0, 0, false,
        true},
       {"a run ending in less than a pixel", 7, 5, Rect<int>(), true, Rect<float>(4, 6, 50, 23), Color(), false, 0, 0,
        false, true},
-      // (123 - 6) / 5 in floats leaves a remainder of 2.0000005: the pieces are drawn.
+      // (123 - 6) / 5 in floats leaves a remainder of 2.0000005; the rest is worked out exactly.
       {"a remainder not whole in floats", 11, 7, Rect<int>(), true, Rect<float>(1, 2, 123, 77),
-       Color(10, 200, 30, 250), false, 0, 0, false, false},
+       Color(10, 200, 30, 250), false, 0, 0, false, true},
   };
   for (const BoxCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -101,7 +103,10 @@ TEST_F(ComposedBox, DrawnAgainGivesThePiecesPixels) {
     EXPECT_EQ(pieces, pixels);
     Frame([&] { DrawBox(c, t); });
     EXPECT_EQ(pieces, pixels);
-    if (c.composed)
+    // The background's two triangles and the box's two, or their fan where a clip cuts them.
+    if (c.composed && c.clip)
+      EXPECT_GE(2u + 2u * 7u, CVertexBatch::GetTrianglesDrawn());
+    else if (c.composed)
       EXPECT_EQ(4u, CVertexBatch::GetTrianglesDrawn());
     else
       EXPECT_EQ(pieceTriangles, CVertexBatch::GetTrianglesDrawn());

@@ -2,6 +2,7 @@
 // textures and nine-part boxes. Drawn on the offscreen device and read back.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 
 #include "tests/graphics/RenderFixture.h"
@@ -227,6 +228,83 @@ TEST_F(RendererTest, TextureBoxOfTheSourceSizeDrawsOnce) {
   EXPECT_EQ(2u, CVertexBatch::GetTrianglesDrawn());
   Frame([&] { renderer->RenderTextureBox(&t, Rect<float>(0, 0, 100, 20), Rect<int>(), Color()); });
   EXPECT_EQ(2u, CVertexBatch::GetTrianglesDrawn());
+}
+
+wz::misc::Poly<4> Diamond(const Vector<float>& centre, float rx, float ry) {
+  wz::misc::Poly<4> p;
+  p.Point(0) = centre + Vector<float>(0, -ry);
+  p.Point(1) = centre + Vector<float>(rx, 0);
+  p.Point(2) = centre + Vector<float>(0, ry);
+  p.Point(3) = centre + Vector<float>(-rx, 0);
+  return p;
+}
+
+// A box whose pieces are whole copies is drawn as one composed quad; cut by a clip, that quad
+// must show exactly the pixels the clipped pieces show, on a clip edge as well as inside it.
+TEST_F(RendererTest, AClippedComposedBoxShowsWhatItsClippedPiecesShow) {
+  // Every texel its own colour, so a shift by one texel anywhere shows.
+  auto s = MakeSurface(30, 30, CSurface::PF_A8R8G8B8, [](int x, int y) {
+    return 0xFF000000u | static_cast<std::uint32_t>(x * 8) << 16 | static_cast<std::uint32_t>(y * 8) << 8 | 0x40u;
+  });
+  CTexture t(s.get());
+  // The pieces of a 30x30 source (corners and middles of 10) over a box at (7, 9), 95 x 53: seven
+  // whole middles and a 5-pixel rest across, four and a 3-pixel rest down.
+  const auto pieces = [&] {
+    const float x0 = 7, y0 = 9;
+    const std::vector<std::pair<float, int>> cols = {{0, 0},   {10, 10}, {20, 10}, {30, 10}, {40, 10},
+                                                     {50, 10}, {60, 10}, {70, 10}, {80, 10}, {85, 20}};
+    const std::vector<float> colWidth = {10, 10, 10, 10, 10, 10, 10, 10, 5, 10};
+    const std::vector<std::pair<float, int>> rows = {{0, 0}, {10, 10}, {20, 10}, {30, 10}, {40, 10}, {43, 20}};
+    const std::vector<float> rowHeight = {10, 10, 10, 10, 3, 10};
+    for (std::size_t r = 0; r < rows.size(); ++r)
+      for (std::size_t c = 0; c < cols.size(); ++c)
+        renderer->RenderTexture(
+            &t, Rect<float>(x0 + cols[c].first, y0 + rows[r].first, colWidth[c], rowHeight[r]),
+            Rect<int>(cols[c].second, rows[r].second, static_cast<int>(colWidth[c]), static_cast<int>(rowHeight[r])),
+            Color());
+  };
+  const std::vector<wz::misc::Poly<4>> clips = {
+      Poly4FromRect(Rect<float>(7, 9, 95, 53)),                  // exactly the box: every edge on a clip edge
+      Poly4FromRect(Rect<float>(0, 0, 50, 30)),                  // the top-left corner
+      Poly4FromRect(Rect<float>(37, 23, 40, 20)),                // inside only
+      Poly4FromRect(Rect<float>(20.5f, 15.25f, 50.5f, 30.75f)),  // fractional edges
+      Diamond(Vector<float>(55, 35), 55, 35),                    // slanted edges: last, as the comparison knows
+  };
+  for (std::size_t i = 0; i < clips.size(); ++i) {
+    const auto draw = [&](bool whole) {
+      Frame([&] {
+        renderer->PushState();
+        renderer->SetClipPoly(clips[i]);
+        if (whole)
+          renderer->RenderTextureBox(&t, Rect<float>(7, 9, 95, 53), Rect<int>(), Color());
+        else
+          pieces();
+        renderer->PopState();
+      });
+      return pixels;
+    };
+    // Pixels that differ; along a slanted clip edge the cut triangles of two tilings meet the edge
+    // at points a rounding apart, so pixels within a pixel and a half of it may go either way.
+    const auto differing = [&](const std::vector<std::uint32_t>& a, const std::vector<std::uint32_t>& b) {
+      int n = a.size() == b.size() ? 0 : -1;
+      for (std::size_t k = 0; n >= 0 && k < a.size(); ++k) {
+        if ((a[k] & 0xFFFFFFu) == (b[k] & 0xFFFFFFu)) continue;
+        const float dx = std::fabs(static_cast<float>(k % 128) - 55.0f),
+                    dy = std::fabs(static_cast<float>(k / 128) - 35.0f);
+        const float fromEdge =
+            std::fabs(dx / 55.0f + dy / 35.0f - 1.0f) / std::sqrt(1.0f / (55.0f * 55.0f) + 1.0f / (35.0f * 35.0f));
+        if (i + 1 == clips.size() && fromEdge <= 1.5f) continue;
+        ++n;
+      }
+      return n;
+    };
+    const std::vector<std::uint32_t> expected = draw(false);
+    // Seen first, the box is drawn piece by piece; seen again, as its composed copy.
+    EXPECT_EQ(0, differing(expected, draw(true))) << "clip " << i << ", pieces";
+    EXPECT_EQ(0, differing(expected, draw(true))) << "clip " << i << ", composed";
+    // The composed copy stays one quad, cut to a fan of at most seven triangles per half.
+    EXPECT_GE(2u * 7u, CVertexBatch::GetTrianglesDrawn()) << "clip " << i;
+  }
 }
 
 TEST_F(RendererTest, TexturePolyFansAroundTheCentre) {
