@@ -24,7 +24,7 @@ inline std::uint32_t Frame4(int x, int frameWidth, const std::uint32_t (&colours
 
 class TimeLineRig : public GuiDrawTest {
  protected:
-  TimeLineRig() : GuiDrawTest(640, 48) {}
+  explicit TimeLineRig(int width = 640, int height = 48) : GuiDrawTest(width, height) {}
   void SetUp() override {
     GuiDrawTest::SetUp();
     resources = std::make_unique<GuiResources>(renderer.get());

@@ -1,0 +1,151 @@
+#pragma once
+// The canvas of one background: it owns the background's object controls in an ordered list
+// (also its child widgets), its path editor, a transform gizmo and the object time line; it turns
+// mouse input into selection, creation, dragging, path and transform editing by the current tool
+// (0 select, 1 path creation, 2 path editing, 3 transform), keeps the selected object, its key
+// states and the time line in step, and reports every change to its owner by action strings
+// ("on_select_object", "on_add_object", "on_remove_object", "on_change_object",
+// "on_select_simple_animation", "on_click_object", "on_change_tool", "on_change_key_point",
+// "on_select_path_point", "add_path", "delete_path"), with itself as the sender.
+//
+// The list order is the order of writing, of hit testing (reversed) and of trajectory drawing;
+// a layer change reorders it at the next update after RequestResort (a stable sort by layer).
+//
+// A saved copy (MakeSavedCopy) shares the controls and the path editor, has no time line and no
+// gizmo and serves only for writing. The path editor's owner link is cleared when the canvas that
+// owns it goes.
+//
+// Main thread only.
+
+#include <cstdio>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "editors/background/BackgroundObjectControl.h"
+#include "editors/background/TimeLineWidget.h"
+#include "editors/level/FreeTransformWidget.h"
+#include "editors/level/PathEditorControl.h"
+#include "framework/gui/Widget.h"
+
+namespace q5::bge {
+
+class CBackgroundWidget;
+typedef boost::intrusive_ptr<CBackgroundWidget> CBackgroundWidgetPtrT;
+
+class CBackgroundWidget : public wz::gui::CWidget {
+ public:
+  using Objects = std::vector<CBackgroundObjectControlPtrT>;
+  enum Tool : int { ToolSelect = 0, ToolCreatePath = 1, ToolEditPath = 2, ToolTransform = 3 };
+
+  // Empty id, layer 0, broadcasts of mouse moves and releases. The time line is loaded from the
+  // "timeline_widget" "bge_imageobject_timeline" of "GUI" (templates "GUITemplates").
+  explicit CBackgroundWidget(const std::wstring& name);
+  ~CBackgroundWidget() override;
+
+  // Name, setting, the same controls and path editor; no time line, no gizmo.
+  static CBackgroundWidgetPtrT MakeSavedCopy(const CBackgroundWidget& canvas);
+
+  const std::wstring& GetName() const { return m_Name; }
+  void SetName(const std::wstring& name) { m_Name = name; }
+  const std::wstring& GetSetting() const { return m_Setting; }
+  // False when unchanged.
+  bool SetSetting(const std::wstring& setting);
+
+  int GetTool() const { return m_Tool; }
+  void SetTool(int tool);
+  CBackgroundObjectControl* GetSelectedObject() const { return m_Selected; }
+  const Objects& GetObjects() const { return m_Objects; }
+  const CPathEditorControlPtrT& GetPathEditor() const { return m_PathEditor; }
+  const CTimeLineWidgetPtrT& GetTimeLine() const { return m_TimeLine; }
+  const CFreeTransformWidgetPtrT& GetGizmo() const { return m_Gizmo; }
+
+  void Select(CBackgroundObjectControl* object);
+  void AddObject(const CBackgroundObjectControlPtrT& object);
+  bool RemoveSelectedObject();
+  // The last object in the list whose turned rectangle holds the point, or null.
+  CBackgroundObjectControl* ObjectAt(const wz::misc::Vector<float>& point) const;
+  CBackgroundObjectControl* CreateImageObject(const std::wstring& resourceId, const wz::misc::Vector<float>& point);
+  CBackgroundObjectControl* CreateParticleSystemObject(const std::wstring& resourceId,
+                                                       const wz::misc::Vector<float>& point);
+  // The prefix the first time, then the prefix and "0001" to "9999", then "0001" again.
+  std::wstring MakeUniqueName(const std::wstring& prefix);
+
+  void InsertKeyPoint(bool interpolate);
+  void RemoveKeyPoint();
+  bool MarkAnimation();
+  bool UnmarkAnimation();
+  void RefreshTimeLine();
+  bool PasteAnimation(const CBackgroundObjectControl* source);
+  void UnlinkSelectedFromPath();
+
+  void PlaySelected();
+  void PlayAll();
+  void StopAll();
+  void PauseAll();
+
+  void RequestResort() { m_ResortRequested = true; }
+  void SetDragWithStates(bool on) { m_DragWithStates = on; }
+  void SetShowPaths(bool on) { m_ShowPaths = on; }
+  void SetCreateParticles(bool on) { m_CreateParticles = on; }
+  void SetKeepRatio(bool on);
+  void SetResourceId(const std::wstring& id) { m_ResourceId = id; }
+  bool IsShowPaths() const { return m_ShowPaths; }
+
+  void DetachObjectsFromSelectedPath(const CPathEditorPtrT& path);
+  void DeleteSelectedPath();
+  void FinishPathCreation();
+
+  void ShowTimeLine();
+  void HideTimeLine();
+  void ApplyTransform();
+  void AttachTransform();
+
+  // One "background" element: setting, the first child's paths, the second child's objects.
+  void ReadBackgroundXml(const wz::core::CSettingsGroup& element);
+  // The "background" element at `depth` tabs, CR LF line ends.
+  void WriteBackgroundXml(std::FILE* file, int depth) const;
+
+  void OnChildAction(const std::wstring& action, wz::gui::CWidget* sender) override;
+  bool OnMouseMove(const wz::misc::Vector<int>& pos, int keyFlags, bool broadcast) override;
+  bool OnMouseDown(const wz::misc::Vector<int>& pos, int button, int keyFlags, bool broadcast) override;
+  bool OnMouseUp(const wz::misc::Vector<int>& pos, int button, int keyFlags, bool broadcast) override;
+  bool OnDoubleClick(const wz::misc::Vector<int>& pos, int keyFlags, bool broadcast) override;
+  void DoDraw(wz::graphics::CRenderer& renderer) override;
+  void DoUpdate() override;
+
+ private:
+  struct SavedCopyTag {};
+  CBackgroundWidget(const CBackgroundWidget& canvas, SavedCopyTag);
+
+  void Send(const wchar_t* action);
+  CBackgroundObjectControl* Create(const CBackgroundObjectControlPtrT& object, const wz::misc::Vector<float>& point);
+  bool TimeLineHolds(const wz::misc::Vector<int>& pos) const;
+  void MoveTimeLine(const wz::misc::Vector<int>& pos);
+  // Runs "dialog_lock_path" over the canvas; its modal result.
+  int AskLockPath();
+
+  std::wstring m_Name;
+  std::wstring m_Setting;
+  int m_Tool = ToolSelect;
+  CTimeLineWidgetPtrT m_TimeLine;
+  Objects m_Objects;
+  bool m_ResortRequested = false;
+  bool m_DraggingTimeLine = false;
+  bool m_DraggingObject = false;
+  wz::misc::Vector<float> m_DragStartOffset;
+  wz::misc::Vector<float> m_DragStartMouse;
+  CBackgroundObjectControl* m_Selected = nullptr;
+  std::map<std::wstring, int> m_NameCounters;
+  bool m_CreateParticles = false;
+  std::wstring m_ResourceId;
+  bool m_KeepRatio = false;
+  CPathEditorControlPtrT m_PathEditor;
+  CFreeTransformWidgetPtrT m_Gizmo;
+  bool m_DragWithStates = false;
+  bool m_ShowPaths = true;
+  // Paths whose lock question was asked (held, so an address is never taken for another path).
+  std::vector<CPathEditorPtrT> m_LockAsked;
+};
+
+}  // namespace q5::bge
