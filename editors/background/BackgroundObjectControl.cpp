@@ -275,6 +275,12 @@ void CBackgroundObjectControl::ReadCommonXml(const wz::core::CSettingsGroup* ele
     }
     AnimatedObjectStatePtrT keyState = CreateState();
     keyState->Load(state);
+    // Channels are 0..255 in the file; damaged ones are kept there.
+    if (auto* own = AsBackgroundState(keyState.get())) {
+      wz::graphics::Color& c = own->colour;
+      c = wz::graphics::Color(std::clamp(c.r, 0, 255), std::clamp(c.g, 0, 255), std::clamp(c.b, 0, 255),
+                              std::clamp(c.a, 0, 255));
+    }
     GetAnimation().AddKeyState(keyState);
   }
   m_Name = element->GetValue(L"name");

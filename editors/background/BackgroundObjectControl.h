@@ -11,8 +11,9 @@
 // locations; the registrations hold their key states, so a location never dangles.
 //
 // Outside data: a background element's numbers are read finite (see game/level/AnimationXml.h),
-// sizes and places stay within the game object's bounds, and at most kMaxKeyStates key states are
-// read per object (the rest is refused with a log line: key states are kept sorted one by one).
+// sizes and places stay within the game object's bounds, colour channels within 0..255, and at
+// most kMaxKeyStates key states are read per object (the rest is refused with a log line: key
+// states are kept sorted one by one).
 //
 // Main thread only. The object destroys its timers, so it goes before the time manager.
 

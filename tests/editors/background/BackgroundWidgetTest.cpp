@@ -1,0 +1,427 @@
+// The background canvas driven through its handlers: unique names, creation by a right click,
+// selection and dragging (no-drag, with the key states, snapped on a path), the key point at 0,
+// the path tools and the lock question, the transform tool, the re-sort by layer, and one
+// background written, read back and written again.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+
+#include "editors/background/BackgroundWidget.h"
+#include "tests/editors/background/CanvasRig.h"
+
+namespace {
+
+using q5::CBackgroundObjectState;
+using q5::bge::CBackgroundObjectControl;
+using q5::bge::CBackgroundWidget;
+using q5::bge::CBackgroundWidgetPtrT;
+using wz::gui::CBaseWidget;
+using Vec = wz::misc::Vector<float>;
+
+constexpr unsigned kHidden = CBaseWidget::FlagHidden | CBaseWidget::FlagDisabled;
+
+CBackgroundObjectState& StateOf(const CBackgroundObjectControl& control, std::size_t i) {
+  return dynamic_cast<CBackgroundObjectState&>(*control.GetKeyStates().at(i));
+}
+
+class Canvas : public wz::test::CanvasRig {
+ protected:
+  // An image of "red" (20 x 10) created by a right click centred on (x, y).
+  CBackgroundObjectControl* RightClick(int x, int y, const wchar_t* resource = L"red") {
+    canvas->SetResourceId(resource);
+    EXPECT_TRUE(Press(x, y, CBaseWidget::RightButton));
+    return canvas->GetSelectedObject();
+  }
+  // A key state at t (the time line's value), without interpolation.
+  void KeyPointAt(float t) {
+    canvas->GetTimeLine()->SetValue(t);
+    canvas->InsertKeyPoint(false);
+  }
+  void Drag(IV from, IV to) {
+    Press(from.X, from.Y);
+    MoveTo((from.X + to.X) / 2, (from.Y + to.Y) / 2);
+    MoveTo(to.X, to.Y);
+    Release(to.X, to.Y);
+  }
+};
+
+TEST_F(Canvas, UniqueNamesCountPerPrefixAndWrapAfter9999) {
+  EXPECT_EQ(canvas->MakeUniqueName(L"a"), L"a");
+  EXPECT_EQ(canvas->MakeUniqueName(L"a"), L"a0001");
+  EXPECT_EQ(canvas->MakeUniqueName(L"b"), L"b");
+  EXPECT_EQ(canvas->MakeUniqueName(L"a"), L"a0002");
+  for (int i = 3; i < 9999; ++i) canvas->MakeUniqueName(L"a");
+  EXPECT_EQ(canvas->MakeUniqueName(L"a"), L"a9999");
+  EXPECT_EQ(canvas->MakeUniqueName(L"a"), L"a0001");
+  // Every canvas counts for itself.
+  EXPECT_EQ(NewCanvas(L"other")->MakeUniqueName(L"a"), L"a");
+}
+
+TEST_F(Canvas, RightClickCreatesACentredObjectAlsoOnTopOfAnotherAndSelectsIt) {
+  CBackgroundObjectControl* first = RightClick(100, 80);
+  ASSERT_NE(first, nullptr);
+  EXPECT_EQ(first->GetOffset(), Vec(90.0f, 75.0f));
+  EXPECT_EQ(first->GetName(), L"red");
+  ASSERT_EQ(first->GetKeyStates().size(), 1u);
+  EXPECT_FLOAT_EQ(first->GetKeyStates()[0]->GetTime(), 0.0f);
+  EXPECT_FALSE(first->GetKeyStates()[0]->IsBeginAnimation());
+  EXPECT_EQ(first->GetCurrentKeyState(), first->GetKeyStates()[0].get());
+  EXPECT_EQ(StateOf(*first, 0).position, Vec(90.0f, 75.0f));
+  EXPECT_TRUE(first->IsSelected());
+  EXPECT_EQ(owner->Count(L"on_add_object"), 1);
+  EXPECT_EQ(owner->Count(L"on_select_object"), 1);
+
+  CBackgroundObjectControl* second = RightClick(105, 80);
+  ASSERT_NE(second, first);
+  EXPECT_EQ(second->GetName(), L"red0001");
+  EXPECT_EQ(canvas->GetObjects().size(), 2u);
+  EXPECT_EQ(canvas->ObjectAt(Vec(100.0f, 80.0f)), second);
+  EXPECT_FALSE(first->IsSelected());
+  EXPECT_EQ(owner->Count(L"on_add_object"), 2);
+
+  canvas->SetCreateParticles(true);
+  CBackgroundObjectControl* particles = RightClick(200, 100, L"dot");
+  ASSERT_NE(dynamic_cast<q5::bge::CBackgroundParticleSystemObjectControl*>(particles), nullptr);
+  EXPECT_EQ(particles->GetOffset(), Vec(190.0f, 90.0f));
+
+  // A press on nothing selects nothing and hides the time line.
+  canvas->ShowTimeLine();
+  Press(10, 200);
+  EXPECT_EQ(canvas->GetSelectedObject(), nullptr);
+  EXPECT_EQ(canvas->GetTimeLine()->GetFlags() & kHidden, kHidden);
+  // A double click selects and shows it.
+  EXPECT_TRUE(canvas->OnDoubleClick(IV(100, 80), 0, false));
+  EXPECT_EQ(canvas->GetSelectedObject(), second);
+  EXPECT_EQ(canvas->GetTimeLine()->GetFlags() & kHidden, 0u);
+  EXPECT_TRUE(canvas->RemoveSelectedObject());
+  EXPECT_EQ(canvas->GetObjects().size(), 2u);
+  EXPECT_EQ(canvas->GetSelectedObject(), nullptr);
+  EXPECT_FALSE(canvas->RemoveSelectedObject());
+  EXPECT_EQ(owner->Count(L"on_remove_object"), 1);
+}
+
+TEST_F(Canvas, DraggingMovesTheObjectItsKeyStatesOrNothing) {
+  CBackgroundObjectControl* object = RightClick(100, 80);
+  KeyPointAt(2.0f);
+  ASSERT_EQ(object->GetKeyStates().size(), 2u);
+  ASSERT_EQ(object->GetCurrentKeyState(), object->GetKeyStates()[1].get());
+  owner->actions.clear();
+
+  // A plain drag moves the object and the current key state.
+  Drag(IV(95, 78), IV(105, 88));
+  EXPECT_EQ(object->GetOffset(), Vec(100.0f, 85.0f));
+  EXPECT_EQ(StateOf(*object, 1).position, Vec(100.0f, 85.0f));
+  EXPECT_EQ(StateOf(*object, 0).position, Vec(90.0f, 75.0f));
+  EXPECT_EQ(owner->Count(L"on_click_object"), 1);
+
+  // With the key states: every one by the mouse delta.
+  canvas->SetDragWithStates(true);
+  Drag(IV(105, 88), IV(115, 98));
+  EXPECT_EQ(StateOf(*object, 0).position, Vec(100.0f, 85.0f));
+  EXPECT_EQ(StateOf(*object, 1).position, Vec(110.0f, 95.0f));
+  EXPECT_EQ(object->GetOffset(), Vec(110.0f, 95.0f));
+
+  // No drag: selected by the press, not moved. (Left unselected, it shows its key state at 0.)
+  canvas->Select(nullptr);
+  EXPECT_EQ(object->GetOffset(), Vec(100.0f, 85.0f));
+  object->SetNoDrag(true);
+  EXPECT_TRUE(Press(105, 88));
+  EXPECT_EQ(canvas->GetSelectedObject(), object);
+  MoveTo(150, 150);
+  Release(150, 150);
+  EXPECT_EQ(object->GetOffset(), Vec(100.0f, 85.0f));
+  object->SetNoDrag(false);
+
+  // Snapped on a path: its centre follows the path; the current key state (at 0) takes it, the
+  // others stay.
+  canvas->GetPathEditor()->AddPointAt(Vec(20.0f, 200.0f));
+  canvas->GetPathEditor()->AddPointAt(Vec(300.0f, 200.0f));
+  canvas->GetPathEditor()->FinishPath(false);
+  object->SetPathObject(canvas->GetPathEditor()->GetSelectedPath());
+  object->SetSnap(true);
+  // A press on a path point would drag the path instead.
+  canvas->GetPathEditor()->ClearSelection();
+  object->SetOffset(150.0f, 0.0f);  // onto the path, nearest (150, 0)
+  const Vec centre = object->GetOffset() + object->GetSize() / 2.0f;
+  EXPECT_NEAR(centre.Y, 200.0f, 0.01f);
+  const Vec secondBefore = StateOf(*object, 1).position;
+  const IV at(static_cast<int>(centre.X), static_cast<int>(centre.Y));
+  EXPECT_EQ(canvas->ObjectAt(centre), object);
+  Drag(at, IV(at.X + 50, at.Y - 40));
+  EXPECT_EQ(canvas->GetSelectedObject(), object);
+  EXPECT_NEAR(object->GetOffset().X + 10.0f, centre.X + 50.0f, 0.6f);
+  EXPECT_NEAR(object->GetOffset().Y + 5.0f, 200.0f, 0.01f);
+  EXPECT_EQ(StateOf(*object, 1).position, secondBefore);
+  EXPECT_EQ(StateOf(*object, 0).position, object->GetOffset());
+}
+
+TEST_F(Canvas, TheKeyPointAtZeroStaysAndCannotBeRemoved) {
+  CBackgroundObjectControl* object = RightClick(100, 80);
+  KeyPointAt(2.0f);
+  KeyPointAt(4.0f);
+  const q5::bge::CTimeLineWidgetPtrT& line = canvas->GetTimeLine();
+
+  line->SelectKeyPointAt(0.0f);
+  ASSERT_EQ(object->GetCurrentKeyState(), object->GetKeyStates()[0].get());
+  canvas->RemoveKeyPoint();
+  EXPECT_EQ(object->GetKeyStates().size(), 3u);
+  line->SetSelectedKeyPointTime(1.5f);  // as a drag on the time line does
+  canvas->OnChildAction(L"key_point_changed", line.get());
+  EXPECT_FLOAT_EQ(line->GetSelectedKeyPointTime(), 0.0f);
+  EXPECT_FLOAT_EQ(line->GetValue(), 0.0f);
+  EXPECT_FLOAT_EQ(object->GetKeyStates()[0]->GetTime(), 0.0f);
+
+  // Another key point moves, past its neighbour too, and stays in time order.
+  line->SelectKeyPointAt(2.0f);
+  line->SetSelectedKeyPointTime(5.0f);
+  canvas->OnChildAction(L"key_point_changed", line.get());
+  ASSERT_EQ(object->GetKeyStates().size(), 3u);
+  EXPECT_FLOAT_EQ(object->GetKeyStates()[1]->GetTime(), 4.0f);
+  EXPECT_FLOAT_EQ(object->GetKeyStates()[2]->GetTime(), 5.0f);
+  EXPECT_EQ(object->GetCurrentKeyState(), object->GetKeyStates()[2].get());
+  canvas->RemoveKeyPoint();
+  EXPECT_EQ(object->GetKeyStates().size(), 2u);
+  EXPECT_GE(owner->Count(L"on_change_key_point"), 3);
+}
+
+TEST_F(Canvas, PathCreationFinishesOnLeavingTheTool) {
+  CBackgroundObjectControl* object = RightClick(100, 80);
+  KeyPointAt(2.0f);
+  canvas->SetTool(CBackgroundWidget::ToolCreatePath);
+  owner->actions.clear();
+  Press(10, 10);
+  EXPECT_EQ(owner->Count(L"add_path"), 1);
+  ASSERT_EQ(canvas->GetPathEditor()->GetPaths().size(), 1u);
+  object->SetPathObject(canvas->GetPathEditor()->GetSelectedPath());
+  int asked = 0;
+  int answer = 1;
+  host->onLoop = [&] {
+    ++asked;
+    ASSERT_NE(window->GetChildWindow(), nullptr);
+    EXPECT_EQ(window->GetChildWindow()->GetSize(), Vec(40.0f, 20.0f));
+    EXPECT_EQ(window->GetChildWindow()->GetOffset(), Vec(140.0f, 110.0f));
+    window->GetChildWindow()->EndModal(answer);
+  };
+
+  // One point: the path goes, its objects leave it and keep their first key state.
+  canvas->SetTool(CBackgroundWidget::ToolSelect);
+  EXPECT_EQ(owner->Count(L"delete_path"), 1);
+  EXPECT_TRUE(canvas->GetPathEditor()->GetPaths().empty());
+  EXPECT_EQ(object->GetPathObject(), nullptr);
+  EXPECT_EQ(object->GetKeyStates().size(), 1u);
+  EXPECT_EQ(asked, 0);
+
+  // Three points: asked once; answer 1 locks.
+  canvas->SetTool(CBackgroundWidget::ToolCreatePath);
+  for (IV p : {IV(20, 20), IV(120, 20), IV(120, 120)}) Press(p.X, p.Y);
+  EXPECT_EQ(owner->Count(L"add_path"), 2);
+  canvas->SetTool(CBackgroundWidget::ToolEditPath);
+  EXPECT_EQ(asked, 1);
+  ASSERT_EQ(canvas->GetPathEditor()->GetPaths().size(), 1u);
+  const q5::CPathEditorPtrT first = canvas->GetPathEditor()->GetPaths()[0];
+  EXPECT_TRUE(first->GetPath().IsLock());
+  EXPECT_EQ(first->GetPath().GetPoints().size(), 3u);
+  canvas->SetTool(CBackgroundWidget::ToolCreatePath);
+  canvas->SetTool(CBackgroundWidget::ToolSelect);
+  EXPECT_EQ(asked, 1);
+
+  // A second path, answered 0: open. The right button finishes too.
+  answer = 0;
+  canvas->SetTool(CBackgroundWidget::ToolCreatePath);
+  Press(200, 200);
+  Press(250, 200);
+  Press(250, 200, CBaseWidget::RightButton);
+  EXPECT_EQ(asked, 2);
+  ASSERT_EQ(canvas->GetPathEditor()->GetPaths().size(), 2u);
+  EXPECT_FALSE(canvas->GetPathEditor()->GetPaths()[1]->GetPath().IsLock());
+  canvas->SetTool(CBackgroundWidget::ToolSelect);
+  EXPECT_EQ(asked, 2);
+}
+
+TEST_F(Canvas, TransformToolTurnsWith31415AndStoresTheState) {
+  CBackgroundObjectControl* object = RightClick(100, 80);
+  object->SetAngle(90.0f);
+  canvas->SetTool(CBackgroundWidget::ToolTransform);
+  const q5::CFreeTransformWidgetPtrT& gizmo = canvas->GetGizmo();
+  EXPECT_EQ(gizmo->GetFlags() & kHidden, 0u);
+  EXPECT_FALSE(object->IsSelected());
+  EXPECT_FLOAT_EQ(gizmo->GetAngle(), 90.0f * 3.1415f / 180.0f);
+  EXPECT_EQ(gizmo->GetFrameRect().X, 90.0f);
+  EXPECT_EQ(gizmo->GetFrameRect().Width, 20.0f);
+
+  gizmo->SetFrame(Vec(30.0f, 40.0f), Vec(50.0f, 25.0f), 1.0f);
+  owner->actions.clear();
+  canvas->OnChildAction(L"rotated", gizmo.get());
+  EXPECT_FLOAT_EQ(object->GetAngle(), 1.0f * 180.0f / 3.1415f);
+  EXPECT_NEAR(object->GetOffset().X, 30.0f, 0.001f);
+  EXPECT_NEAR(object->GetOffset().Y, 40.0f, 0.001f);
+  EXPECT_NEAR(object->GetSize().X, 50.0f, 0.001f);
+  EXPECT_NEAR(object->GetSize().Y, 25.0f, 0.001f);
+  const CBackgroundObjectState& state = StateOf(*object, 0);
+  EXPECT_FLOAT_EQ(state.angle, 1.0f * 180.0f / 3.1415f);
+  EXPECT_EQ(state.size, object->GetSize());
+  EXPECT_EQ(state.position, object->GetOffset());
+  EXPECT_EQ(owner->Count(L"on_change_object"), 1);
+
+  canvas->SetTool(CBackgroundWidget::ToolSelect);
+  EXPECT_EQ(gizmo->GetFlags() & kHidden, kHidden);
+  EXPECT_TRUE(object->IsSelected());
+  canvas->SetTool(7);
+  EXPECT_EQ(canvas->GetTool(), CBackgroundWidget::ToolSelect);
+}
+
+TEST_F(Canvas, ALayerChangeReordersAfterTheNextUpdateOnlyKeepingEqualLayersInOrder) {
+  CBackgroundObjectControl* a = RightClick(20, 20);
+  CBackgroundObjectControl* b = RightClick(60, 20);
+  CBackgroundObjectControl* c = RightClick(100, 20);
+  a->SetLayer(5);
+  b->SetLayer(1);
+  c->SetLayer(5);
+  canvas->RequestResort();
+  EXPECT_EQ(canvas->GetObjects()[0].get(), a);
+  canvas->Update();
+  ASSERT_EQ(canvas->GetObjects().size(), 3u);
+  EXPECT_EQ(canvas->GetObjects()[0].get(), b);
+  EXPECT_EQ(canvas->GetObjects()[1].get(), a);
+  EXPECT_EQ(canvas->GetObjects()[2].get(), c);
+  // Without a request nothing moves.
+  b->SetLayer(9);
+  canvas->Update();
+  EXPECT_EQ(canvas->GetObjects()[0].get(), b);
+}
+
+TEST_F(Canvas, MarkingAndPastingThroughTheCanvas) {
+  CBackgroundObjectControl* object = RightClick(100, 80);
+  KeyPointAt(2.0f);
+  canvas->GetTimeLine()->SelectAnimationAt(1.0f);
+  ASSERT_NE(object->GetCurrentSegment(), nullptr);
+  EXPECT_TRUE(canvas->MarkAnimation());
+  EXPECT_TRUE(object->GetKeyStates()[0]->IsBeginAnimation());
+  EXPECT_TRUE(canvas->GetTimeLine()->GetSegments().front().animated);
+  EXPECT_FALSE(canvas->MarkAnimation());
+  // The refilled time line has no selected animation: the next report clears the segment.
+  canvas->GetTimeLine()->SelectAnimationAt(1.0f);
+  EXPECT_TRUE(canvas->UnmarkAnimation());
+  EXPECT_FALSE(object->GetKeyStates()[0]->IsBeginAnimation());
+
+  CBackgroundObjectControl* other = RightClick(200, 150, L"blue");
+  EXPECT_TRUE(canvas->PasteAnimation(object));
+  EXPECT_EQ(other->GetKeyStates().size(), 2u);
+  EXPECT_EQ(other->GetCurrentKeyState(), other->GetKeyStates()[0].get());
+  EXPECT_FALSE(canvas->PasteAnimation(nullptr));
+}
+
+// ---- written and read back ----------------------------------------------------------------------
+
+TEST_F(Canvas, WrittenThenReadBackGivesEqualObjectsPathsSnapAndKeyStates) {
+  canvas->SetSetting(L"forest");
+  canvas->SetTool(CBackgroundWidget::ToolCreatePath);
+  host->onLoop = [&] { window->GetChildWindow()->EndModal(1); };
+  for (IV p : {IV(20, 20), IV(200, 30), IV(180, 150)}) Press(p.X, p.Y);
+  canvas->SetTool(CBackgroundWidget::ToolSelect);
+  const q5::CPathEditorPtrT path = canvas->GetPathEditor()->GetPaths().at(0);
+
+  CBackgroundObjectControl* image = RightClick(100, 80);
+  image->SetDescription(L"a \"quoted\" & <tagged> text");
+  image->SetMaintainRatio(true);
+  image->SetAdditive(true);
+  image->SetPathObject(path);
+  image->SetSnap(true);
+  image->SetAnimationBehavior(3);
+  KeyPointAt(1.5f);
+  image->SetOffset(200.0f, 30.0f);
+  image->StoreState(*image->GetCurrentKeyState());
+  canvas->SetCreateParticles(true);
+  CBackgroundObjectControl* particles = RightClick(250, 200, L"dot");
+  particles->SetFixEmitter(true);
+  particles->SetNoDrag(true);
+  particles->SetBeginTime(0.25f);
+  canvas->GetTimeLine()->SetValue(3.0f);
+  particles->SetVerticalFlip(true);
+  particles->SetColor(wz::graphics::Color(10, 20, 30, 40));
+  particles->SetAngle(-12.5f);
+  particles->SetLayer(3);
+  canvas->InsertKeyPoint(true);
+  canvas->Select(nullptr);
+
+  const std::string text = WrittenBackground(*canvas);
+  EXPECT_EQ(text.rfind("\t<background name=\"bg\" setting=\"forest\">\r\n\t<paths>\r\n\t\t<path ", 0), 0u);
+  EXPECT_NE(text.find("\t</paths>\r\n\t<objects>\r\n\t\t\t<image  name=\"red\"  res_id=\"red\"  "), std::string::npos);
+  EXPECT_NE(text.find("&quot;quoted&quot; &amp; &lt;tagged&gt;"), std::string::npos);
+  EXPECT_NE(text.find("\t\t\t</particle_system>\r\n\t</objects>\r\n\t</background>\r\n"), std::string::npos);
+  for (std::size_t at = text.find('\n'); at != std::string::npos; at = text.find('\n', at + 1))
+    ASSERT_EQ(text[at - 1], '\r') << at;
+
+  const CBackgroundWidgetPtrT read = ReadBack(text, L"bg");
+  EXPECT_EQ(read->GetSetting(), L"forest");
+  ASSERT_EQ(read->GetPathEditor()->GetPaths().size(), 1u);
+  const q5::CPath& readPath = read->GetPathEditor()->GetPaths()[0]->GetPath();
+  EXPECT_EQ(readPath.GetId(), path->GetPath().GetId());
+  EXPECT_EQ(readPath.GetName(), path->GetPath().GetName());
+  EXPECT_TRUE(readPath.IsLock());
+  ASSERT_EQ(readPath.GetPoints().size(), 3u);
+  for (std::size_t i = 0; i < 3; ++i)
+    EXPECT_EQ(readPath.GetPoints()[i].GetPosition(), path->GetPath().GetPoints()[i].GetPosition());
+  ASSERT_EQ(read->GetObjects().size(), 2u);
+  for (std::size_t o = 0; o < 2; ++o) {
+    SCOPED_TRACE(o);
+    const CBackgroundObjectControl& a = *canvas->GetObjects()[o];
+    const CBackgroundObjectControl& b = *read->GetObjects()[o];
+    EXPECT_EQ(typeid(a), typeid(b));
+    EXPECT_EQ(b.GetName(), a.GetName());
+    EXPECT_EQ(b.GetResourceId(), a.GetResourceId());
+    EXPECT_EQ(b.GetDescription(), a.GetDescription());
+    EXPECT_EQ(b.IsMaintainRatio(), a.IsMaintainRatio());
+    EXPECT_EQ(b.IsNoDrag(), a.IsNoDrag());
+    EXPECT_EQ(b.GetAdditive(), a.GetAdditive());
+    EXPECT_EQ(b.GetFixEmitter(), a.GetFixEmitter());
+    EXPECT_FLOAT_EQ(b.GetBeginTime(), a.GetBeginTime());
+    EXPECT_EQ(b.IsSnap(), a.IsSnap());
+    EXPECT_EQ(b.GetPathObject() != nullptr, a.GetPathObject() != nullptr);
+    if (b.GetPathObject()) EXPECT_EQ(b.GetPathObject(), read->GetPathEditor()->GetPaths()[0]);
+    EXPECT_EQ(b.GetAnimationBehavior(), a.GetAnimationBehavior());
+    ASSERT_EQ(b.GetKeyStates().size(), a.GetKeyStates().size());
+    for (std::size_t i = 0; i < a.GetKeyStates().size(); ++i) {
+      SCOPED_TRACE(i);
+      const CBackgroundObjectState& s = StateOf(a, i);
+      const CBackgroundObjectState& t = StateOf(b, i);
+      EXPECT_NEAR(t.GetTime(), s.GetTime(), 0.0005f);
+      EXPECT_EQ(t.IsBeginAnimation(), s.IsBeginAnimation());
+      EXPECT_NEAR(t.position.X, s.position.X, 0.0005f);
+      EXPECT_NEAR(t.position.Y, s.position.Y, 0.0005f);
+      EXPECT_NEAR(t.size.X, s.size.X, 0.0005f);
+      EXPECT_NEAR(t.angle, s.angle, 0.0005f);
+      EXPECT_EQ(t.colour, s.colour);
+      EXPECT_EQ(t.layer, s.layer);
+      EXPECT_EQ(t.verticalFlip, s.verticalFlip);
+      EXPECT_EQ(t.GetPathLocation().GetIndex(), s.GetPathLocation().GetIndex());
+      EXPECT_NEAR(t.GetPathLocation().GetCoefficient(), s.GetPathLocation().GetCoefficient(), 0.0005f);
+    }
+    EXPECT_EQ(b.GetCurrentKeyState(), b.GetKeyStates()[0].get());
+  }
+  // The registered locations of the read objects: the snapped image's key states and itself.
+  EXPECT_EQ(read->GetPathEditor()->GetPaths()[0]->GetBoundLocationCount(), 3);
+  // Written again: the same bytes.
+  EXPECT_EQ(WrittenBackground(*read), text);
+}
+
+TEST_F(Canvas, ASavedCopyWritesTheObjectsItWasMadeWith) {
+  RightClick(100, 80);
+  CBackgroundWidgetPtrT copy = CBackgroundWidget::MakeSavedCopy(*canvas);
+  EXPECT_EQ(copy->GetName(), L"bg");
+  EXPECT_EQ(copy->GetPathEditor(), canvas->GetPathEditor());
+  EXPECT_EQ(copy->GetTimeLine(), nullptr);
+  EXPECT_EQ(WrittenBackground(*copy), WrittenBackground(*canvas));
+  RightClick(200, 80);
+  canvas->GetObjects()[0]->SetName(L"renamed");
+  const std::string written = WrittenBackground(*copy);
+  EXPECT_NE(written.find("name=\"renamed\""), std::string::npos);
+  EXPECT_EQ(written.find("name=\"red0001\""), std::string::npos);
+  // An empty background: empty paths and objects.
+  EXPECT_EQ(WrittenBackground(*NewCanvas(L"empty")),
+            "\t<background name=\"empty\" setting=\"\">\r\n\t<paths>\r\n\t</paths>\r\n\t<objects>\r\n\t</objects>\r\n"
+            "\t</background>\r\n");
+}
+
+}  // namespace
