@@ -125,6 +125,11 @@ struct Image : LevelObject<CControlState> {
 struct Light : LevelObject<CControlState> {
   float innerCircle = 30.0f;
   float outerCircle = 100.0f;
+  // The inner radius as given; the outer one at least as large as the inner one.
+  void SetRadii(float inner, float outer) {
+    innerCircle = inner;
+    outerCircle = outer < inner ? inner : outer;
+  }
   void Load(const wz::core::CSettingsGroup& element);
   // The child "point_light" of `parent`.
   void Save(wz::misc::CXmlElement& parent) const;
