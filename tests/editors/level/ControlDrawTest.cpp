@@ -210,7 +210,9 @@ TEST_F(ControlDrawTest, PicturesAreLitWithTheirInverseAndEmptyOnesShowTheirOutli
     Draw(control, &recorder, lights);
     EXPECT_TRUE(recorder.transforms.empty()) << c.name;
     EXPECT_EQ(CountAll(kPicture), 0) << c.name;
-    if (c.size.X > 0 && c.size.Y > 0) EXPECT_GT(CountAll(kWhite), 100) << c.name << ": the outline";
+    if (c.size.X > 0 && c.size.Y > 0) {
+      EXPECT_GT(CountAll(kWhite), 100) << c.name << ": the outline";
+    }
   }
 
   q5::le::CSpecialObject special = Placed<q5::le::CSpecialObject>(L"hole", Vec(100, 100), Vec(40, 40));

@@ -60,7 +60,9 @@ class ControlTest : public wz::test::ControlRig {
     for (std::size_t i = 0; i < live.size(); ++i) {
       const Vec now = path.GetPath().GetPoint(*live[i]);
       EXPECT_NEAR(now.X, places[i].X, 1e-3f) << what << " location " << i;
-      if (indices[i] >= 2) EXPECT_EQ(live[i]->GetIndex(), indices[i] + 1) << what << " location " << i;
+      if (indices[i] >= 2) {
+        EXPECT_EQ(live[i]->GetIndex(), indices[i] + 1) << what << " location " << i;
+      }
     }
     ASSERT_NE(path.DeletePoint(&path.GetPath().GetPoints()[1]), nullptr) << what;
     for (std::size_t i = 0; i < live.size(); ++i) {
