@@ -296,6 +296,21 @@ void CTimeLineWidget::CAnimationBarWidget::DoDraw(wz::graphics::CRenderer& rende
   GetImage().Draw(&renderer);
   const float left = -container->GetOffset().X - GetOffset().X;
   const float right = left + panel->GetSize().X;
+  // The animations and key points lie in frame order along the bar, so those in view are one run
+  // of each list, found by bisection. While the children are sorted and are just these two lists,
+  // their layers (UpdateLayers) draw the animations under the key points, each list in order.
+  if (!m_ChildrenNeedSort && m_Children.size() == m_Animations.size() + m_KeyPoints.size()) {
+    const auto drawRun = [&](const auto& list) {
+      const auto ends = [left](const auto& w) { return w->GetOffset().X + w->GetSize().X < left; };
+      std::size_t i = static_cast<std::size_t>(std::partition_point(list.begin(), list.end(), ends) - list.begin());
+      // By index: a drawn child could change the list, which then only ends the run.
+      for (; i < list.size() && list[i]->GetOffset().X <= right; ++i)
+        if (!(list[i]->GetFlags() & FlagHidden)) list[i]->Draw(renderer);
+    };
+    drawRun(m_Animations);
+    drawRun(m_KeyPoints);
+    return;
+  }
   const float range[2] = {left, right};
   DrawChildren(
       renderer,
