@@ -288,6 +288,9 @@ void CBackgroundObjectControl::ReadCommonXml(const wz::core::CSettingsGroup* ele
   SetLayer(static_cast<unsigned>(ReadIntAttribute(*element, L"layer")));
   m_MaintainRatio = ReadIntAttribute(*element, L"maintain_ratio") != 0;
   m_NoDrag = ReadIntAttribute(*element, L"no_drag") != 0;
+  // Shown at time 0 first, as the game does, so that a particle system runs ahead from its place.
+  ResetAppliedTime();
+  ApplyTime(0.0f);
   SetBeginTime(ReadFloatAttribute(*element, L"begin_time"));
 }
 
