@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "editors/background/BackgroundXml.h"
+#include "editors/level/Dialog.h"
 #include "framework/core/AppHelpers.h"
 #include "framework/core/Log.h"
 #include "framework/core/SettingsGroup.h"
@@ -361,7 +362,8 @@ int CBackgroundWidget::AskLockPath() {
                         L"CBackgroundWidget: no window to ask \"dialog_lock_path\" in; the path stays open");
     return 0;
   }
-  const wz::gui::CBaseWindowPtrT window(new wz::gui::CWindow());
+  // A dialog window: its buttons "ok" and "cancel" (and Enter and Escape) answer 1 and 0.
+  const wz::gui::CBaseWindowPtrT window(new q5::le::CDialog());
   const wz::core::CSettingsGroup* element =
       wz::core::GetGuiSettings().GetChildByAttributeRef(L"window", L"id", L"dialog_lock_path", true);
   window->Load(element ? *element : wz::core::CSettingsGroup::GetEmptyGroup(), wz::core::GetGuiTemplates());

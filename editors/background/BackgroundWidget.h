@@ -122,7 +122,8 @@ class CBackgroundWidget : public wz::gui::CWidget {
   CBackgroundObjectControl* Create(const CBackgroundObjectControlPtrT& object, const wz::misc::Vector<float>& point);
   bool TimeLineHolds(const wz::misc::Vector<int>& pos) const;
   void MoveTimeLine(const wz::misc::Vector<int>& pos);
-  // Runs "dialog_lock_path" over the canvas; its modal result.
+  // Runs "dialog_lock_path" over the canvas in the window that holds it; its modal result (1 by
+  // its button "ok" or Enter, 0 by "cancel" or Escape).
   int AskLockPath();
 
   std::wstring m_Name;

@@ -2,15 +2,20 @@
 // 2 s with interpolation and another drag give it a move, three presses of the path creation tool
 // make a path that the lock question (answered by the host's nested loop) closes. The element is
 // written to a file as the backgrounds file holds it, loaded into the settings tree and played by
-// the game's own background: at 1 s it draws the picture where the canvas draws it at 1 s.
+// the game's own background: at 1 s it draws the picture where the canvas draws it at 1 s. And
+// the game folder's data for the canvas: time line, gizmo pictures and the lock question.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <string>
 
 #include "editors/background/BackgroundWidget.h"
+#include "framework/base/TextConv.h"
 #include "framework/core/AppHelpers.h"
+#include "framework/graphics/ResourceManager.h"
+#include "framework/gui/WidgetFactory.h"
 #include "game/play/Background.h"
 #include "tests/core/TempFolder.h"
 #include "tests/editors/background/CanvasRig.h"
@@ -47,7 +52,7 @@ TEST_F(CanvasEndToEnd, TheGameDrawsTheWrittenElementAsTheCanvasDoes) {
   host->onLoop = [&] {
     ++asked;
     ASSERT_NE(window->GetChildWindow(), nullptr);
-    window->GetChildWindow()->EndModal(1);
+    window->GetChildWindow()->OnKeyDown(13, 0, 0, false);  // Enter: yes
   };
   // A right click: an object of "quads" centred on (60, 60), its key state at 0.
   canvas->SetResourceId(L"quads");
@@ -124,6 +129,78 @@ TEST_F(CanvasEndToEnd, TheGameDrawsTheWrittenElementAsTheCanvasDoes) {
     EXPECT_NEAR(pair.first.top, pair.second.top, 2);
     EXPECT_NEAR(pair.first.right, pair.second.right, 2);
     EXPECT_NEAR(pair.first.bottom, pair.second.bottom, 2);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+using q5::bge::CBackgroundWidget;
+
+// The game folder's data for the canvas: its time line, the gizmo's pictures and the lock
+// question, answered by the question's own "ok" and "cancel" buttons.
+class ShippedCanvasData : public wz::test::GuiDrawTest {
+ protected:
+  ShippedCanvasData() : GuiDrawTest(640, 480) {}
+  void SetUp() override {
+    GuiDrawTest::SetUp();
+    char* cwd = getcwd(nullptr, 0);
+    m_OldFolder = cwd ? cwd : ".";
+    free(cwd);
+    ASSERT_EQ(chdir(WZ_DATA_DIR), 0);
+    manager = std::make_unique<wz::core::CResourceManager>(renderer.get(), nullptr);
+    for (const char* file : {"properties/resources.xml", "properties/fonts.xml", "properties/gui.xml",
+                             "properties/guitemplates.xml"})
+      ASSERT_TRUE(services.settings.LoadXml(wz::misc::AnsiToWide(std::string(file)))) << file;
+    for (const wchar_t* group : {L"bge_timeline", L"bge_canvas"})
+      manager->LoadResources(services.settings.GetChildByAttribute(L"group", L"id", group, true));
+    host.renderer = renderer.get();
+    window->SetSize(640.0f, 480.0f);
+    // The layout's buttons and labels, as the application registers them at start-up.
+    wz::gui::RegisterStandardWidgets();
+  }
+  void TearDown() override {
+    if (window) window->RemoveAllWidgets();
+    window.reset();
+    manager.reset();
+    if (chdir(m_OldFolder.c_str()) != 0) m_OldFolder.clear();
+    GuiDrawTest::TearDown();
+  }
+
+  wz::test::TestServices services;
+  wz::test::TestGuiHost host;
+  std::unique_ptr<wz::core::CResourceManager> manager;
+  wz::gui::CWindowPtrT window{new wz::gui::CWindow()};
+
+ private:
+  std::string m_OldFolder;
+};
+
+TEST_F(ShippedCanvasData, TimeLineGizmoAndTheLockQuestion) {
+  q5::bge::CBackgroundWidgetPtrT canvas(new CBackgroundWidget(L"shipped"));
+  canvas->SetSize(640.0f, 480.0f);
+  window->AddWidget(canvas);
+  EXPECT_EQ(canvas->GetTimeLine()->GetId(), L"bge_imageobject_timeline");
+  EXPECT_FLOAT_EQ(canvas->GetTimeLine()->GetLength(), 60.0f);
+  EXPECT_EQ(canvas->GetGizmo()->GetTransformPoint(0)->GetSize(), wz::misc::Vector<float>(8.0f, 8.0f));
+  EXPECT_EQ(canvas->GetGizmo()->GetRotationHandle(0)->GetSize(), wz::misc::Vector<float>(12.0f, 12.0f));
+
+  const char* pressed[] = {"ok", "cancel"};
+  int round = 0;
+  host.onLoop = [&] {
+    wz::gui::CBaseWindow* question = window->GetChildWindow();
+    ASSERT_NE(question, nullptr);
+    auto* button = dynamic_cast<wz::gui::CWidget*>(question->GetWidget(wz::misc::AnsiToWide(pressed[round]), true));
+    ASSERT_NE(button, nullptr) << pressed[round];
+    question->OnChildAction(L"pressed", button);
+  };
+  for (round = 0; round < 2; ++round) {
+    canvas->SetTool(CBackgroundWidget::ToolCreatePath);
+    for (int x : {100, 200, 300}) canvas->OnMouseDown(wz::misc::Vector<int>(x, 100 + 100 * round), 0, 0, false);
+    canvas->SetTool(CBackgroundWidget::ToolSelect);
+    ASSERT_EQ(canvas->GetPathEditor()->GetPaths().size(), static_cast<std::size_t>(round + 1));
+    EXPECT_EQ(canvas->GetPathEditor()->GetPaths()[round]->GetPath().IsLock(), round == 0) << pressed[round];
   }
 }
 

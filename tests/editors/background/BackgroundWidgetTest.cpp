@@ -201,7 +201,8 @@ TEST_F(Canvas, PathCreationFinishesOnLeavingTheTool) {
     ASSERT_NE(window->GetChildWindow(), nullptr);
     EXPECT_EQ(window->GetChildWindow()->GetSize(), Vec(40.0f, 20.0f));
     EXPECT_EQ(window->GetChildWindow()->GetOffset(), Vec(140.0f, 110.0f));
-    window->GetChildWindow()->EndModal(answer);
+    // Enter answers 1, Escape 0.
+    window->GetChildWindow()->OnKeyDown(answer == 1 ? 13 : 27, 0, 0, false);
   };
 
   // One point: the path goes, its objects leave it and keep their first key state.
