@@ -61,8 +61,7 @@ sbind::impl::GenericClass& DeclareTime() {
       .Property("wMilliseconds", &TimeField<&SystemTime::milliseconds>, &SetTimeField<&SystemTime::milliseconds>);
 }
 
-// The entries of the table in their declaration order; the transformation and time-line widgets
-// join at their place.
+// The entries of the table in their declaration order.
 void RegisterGuiBindings(sbind::CHost& host) {
   auto* gui = sbind::CreateNamespace("gui");
   gui->AddFunction(sbind::NewFunctionClass("GetLog", &ScriptLog))
@@ -128,7 +127,7 @@ void RegisterGuiBindings(sbind::CHost& host) {
       ->AddClass(DeclareTreeWidget())
       ->AddClass(DeclareTreeWidgetPtr())
       ->Merge(DeclareTreeWidgetScope())
-      // The transformation and time-line widgets join here.
+      ->Merge(DeclareTransformationAndTimeLineWidgets())
       ->AddClass(DeclareToolbarWidget())
       ->AddClass(DeclareLuaWidget())
       ->AddClass(DeclareTime());

@@ -84,6 +84,10 @@ sbind::impl::GenericClass& DeclareTreeWidget();
 sbind::impl::GenericClass& DeclareTreeWidgetPtr();
 sbind::Namespace* DeclareTreeWidgetScope();
 
+// The transformation widget and the time line with its scope "CTimeLineWidget", in a namespace
+// without a name that joins the table at their place.
+sbind::Namespace* DeclareTransformationAndTimeLineWidgets();
+
 // The tool bar and the Lua widget.
 sbind::impl::GenericClass& DeclareToolbarWidget();
 sbind::impl::GenericClass& DeclareLuaWidget();

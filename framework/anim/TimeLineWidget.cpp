@@ -150,6 +150,12 @@ CTimeLineWidget::CAnimationBarWidget::CAnimationBarWidget(CTimeLineWidget* timeL
 
 CTimeLineWidget::CAnimationBarWidget::~CAnimationBarWidget() = default;
 
+void CTimeLineWidget::CAnimationBarWidget::LeaveTimeLine() {
+  m_Membership.Leave();
+  for (const CKeyPointWidgetPtrT& p : m_KeyPoints) p->Membership().Leave();
+  for (const CAnimationWidgetPtrT& a : m_Animations) a->Membership().Leave();
+}
+
 CTimeLineWidget::CKeyPointWidget* CTimeLineWidget::CAnimationBarWidget::InsertKeyPoint(int frame, bool interpolate,
                                                                                        int userData) {
   std::size_t at = 0;
@@ -159,6 +165,7 @@ CTimeLineWidget::CKeyPointWidget* CTimeLineWidget::CAnimationBarWidget::InsertKe
   point->SetUserData(userData);
   point->SetFrame(frame, false);
   point->SetInterpolate(interpolate);
+  point->Membership().Join();
   m_KeyPoints.insert(m_KeyPoints.begin() + static_cast<std::ptrdiff_t>(at), point);
   AddWidget(point);
 
@@ -189,6 +196,7 @@ CTimeLineWidget::CKeyPointWidget* CTimeLineWidget::CAnimationBarWidget::InsertKe
     CAnimationWidgetPtrT animation(new CAnimationWidget(left, right,
                                                         wz::graphics::CImage(m_TimeLine->GetImageId(L"anim_normal")),
                                                         wz::graphics::CImage(m_TimeLine->GetImageId(L"anim_assigned"))));
+    animation->Membership().Join();
     m_Animations.insert(m_Animations.begin() + static_cast<std::ptrdiff_t>(stop), animation);
     AddWidget(animation);
   }
@@ -198,6 +206,7 @@ CTimeLineWidget::CKeyPointWidget* CTimeLineWidget::CAnimationBarWidget::InsertKe
 
 void CTimeLineWidget::CAnimationBarWidget::RemoveAnimation(std::size_t index) {
   if (index >= m_Animations.size()) return;
+  m_Animations[index]->Membership().Leave();
   RemoveWidget(m_Animations[index].get());
   m_Animations.erase(m_Animations.begin() + static_cast<std::ptrdiff_t>(index));
 }
@@ -224,6 +233,7 @@ bool CTimeLineWidget::CAnimationBarWidget::RemoveKeyPoint(CKeyPointWidget* keyPo
   // A drag's limits must not keep a removed neighbour.
   if (m_Previous == keyPoint) m_Previous = nullptr;
   if (m_Next == keyPoint) m_Next = nullptr;
+  keyPoint->Membership().Leave();
   RemoveWidget(keyPoint);
   m_KeyPoints.erase(m_KeyPoints.begin() + static_cast<std::ptrdiff_t>(at));
   return true;
@@ -251,8 +261,14 @@ CTimeLineWidget::CAnimationWidget* CTimeLineWidget::CAnimationBarWidget::GetSele
 }
 
 void CTimeLineWidget::CAnimationBarWidget::Clear() {
-  for (const CAnimationWidgetPtrT& a : m_Animations) RemoveWidget(a.get());
-  for (const CKeyPointWidgetPtrT& p : m_KeyPoints) RemoveWidget(p.get());
+  for (const CAnimationWidgetPtrT& a : m_Animations) {
+    a->Membership().Leave();
+    RemoveWidget(a.get());
+  }
+  for (const CKeyPointWidgetPtrT& p : m_KeyPoints) {
+    p->Membership().Leave();
+    RemoveWidget(p.get());
+  }
   m_Animations.clear();
   m_KeyPoints.clear();
   m_Selected = m_Previous = m_Next = nullptr;
@@ -541,7 +557,9 @@ CTimeLineWidget::CTimeLineWidget(const std::wstring& id, int totalFrames, int fr
   }
 }
 
-CTimeLineWidget::~CTimeLineWidget() = default;
+CTimeLineWidget::~CTimeLineWidget() {
+  for (const BarT& bar : m_Bars) bar.first->LeaveTimeLine();
+}
 
 void CTimeLineWidget::SetCurrentFrame(int frame, bool notify) {
   m_CurrentFrame = frame;
@@ -591,7 +609,9 @@ CTimeLineWidget::CAnimationBarWidget* CTimeLineWidget::AddAnimationBar(const std
   CLabelWidgetPtrT label(new CLabelWidget(m_Font, name, std::wstring(), 0, 0));
   label->SetJustifications(CLabelWidget::JustifyCenterH, CLabelWidget::JustifyCenterV);
   m_LabelsContainer->AddWidget(label);
+  bar->Membership().Join();
   m_Bars.emplace_back(bar, label);
+  m_BarsVersion = std::make_shared<const char>(0);
   UpdateBarSizes();
   UpdateVerticalScroll();
   ScrollBars();
@@ -609,7 +629,9 @@ bool CTimeLineWidget::RemoveAnimationBar(CAnimationBarWidget* bar) {
     if (it->first.get() != bar) continue;
     m_BarsContainer->RemoveWidget(bar);
     m_LabelsContainer->RemoveWidget(it->second.get());
+    bar->LeaveTimeLine();
     m_Bars.erase(it);
+    m_BarsVersion = std::make_shared<const char>(0);
     UpdateBarSizes();
     UpdateVerticalScroll();
     ScrollBars();
@@ -623,8 +645,10 @@ void CTimeLineWidget::Clear() {
     bar.first->Clear();
     m_BarsContainer->RemoveWidget(bar.first.get());
     m_LabelsContainer->RemoveWidget(bar.second.get());
+    bar.first->LeaveTimeLine();
   }
   m_Bars.clear();
+  m_BarsVersion = std::make_shared<const char>(0);
   UpdateVerticalScroll();
 }
 

@@ -19,6 +19,7 @@
 // protocol to the editor's. Created by scripts or by the widget factory ("time_line_widget").
 // Main thread only.
 
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -49,6 +50,25 @@ class CTimeLineWidget : public CWidget {
  public:
   class CAnimationBarWidget;
 
+  // Whether a part (bar, key point, animation span) is still on its time line: joined when its
+  // list takes it in, left when it is taken out, when its bar leaves the time line or when the
+  // time line goes. Script bindings watch the token, so a value of a part that left is refused
+  // rather than followed (such a bar keeps a plain pointer to a time line that may be gone). A
+  // copy is a part of its own and starts outside.
+  class CMembership {
+   public:
+    CMembership() = default;
+    CMembership(const CMembership&) {}
+    CMembership& operator=(const CMembership&) { return *this; }
+    void Join() { m_Token = std::make_shared<const char>(0); }
+    void Leave() { m_Token.reset(); }
+    bool IsIn() const { return m_Token != nullptr; }
+    std::weak_ptr<const char> Watch() const { return m_Token; }
+
+   private:
+    std::shared_ptr<const char> m_Token;
+  };
+
   // A button that stays pressed while selected and never sends "pressed"; a press that the
   // button takes selects it and sends "selected" to its owner.
   class CSelectable : public CButtonWidget {
@@ -61,10 +81,15 @@ class CTimeLineWidget : public CWidget {
     void SetSelected(bool selected, bool notify);
     bool IsSelected() const { return m_Selected; }
     int GetPressModifiers() const { return m_PressModifiers; }
+    // On a bar of a time line (see CMembership).
+    bool IsInTimeLine() const { return m_Membership.IsIn(); }
+    std::weak_ptr<const char> GetLifeToken() const { return m_Membership.Watch(); }
+    CMembership& Membership() { return m_Membership; }
 
    private:
     bool m_Selected = false;
     int m_PressModifiers = 0;
+    CMembership m_Membership;
   };
 
   class CKeyPointWidget : public CSelectable {
@@ -141,6 +166,13 @@ class CTimeLineWidget : public CWidget {
     void DeselectAll();
     int GetUserData() const { return m_UserData; }
     bool IsDragging() const { return m_Dragging; }
+    // On its time line (see CMembership); the time line while it is, else null.
+    bool IsInTimeLine() const { return m_Membership.IsIn(); }
+    std::weak_ptr<const char> GetLifeToken() const { return m_Membership.Watch(); }
+    CTimeLineWidget* GetTimeLine() const { return m_Membership.IsIn() ? m_TimeLine : nullptr; }
+    CMembership& Membership() { return m_Membership; }
+    // Called by the time line as the bar leaves it: the bar and its parts are out.
+    void LeaveTimeLine();
 
     void DoUpdate() override;
     // The bar's picture, then only the key points and animations that reach into the part of the
@@ -164,6 +196,7 @@ class CTimeLineWidget : public CWidget {
     std::vector<int> m_FollowerOffsets;
     bool m_Dragging = false;
     int m_UserData;
+    CMembership m_Membership;
   };
   typedef boost::intrusive_ptr<CAnimationBarWidget> CAnimationBarWidgetPtrT;
 
@@ -240,6 +273,8 @@ class CTimeLineWidget : public CWidget {
 
   unsigned EnumAnimationBars() const { return static_cast<unsigned>(m_Bars.size()); }
   const BarsT& GetAnimationBars() const { return m_Bars; }
+  // Replaced at every change of the bar list: what refers into the list ends with it.
+  std::weak_ptr<const char> GetBarsToken() const { return m_BarsVersion; }
   // Null before Load.
   CAnimationBarWidget* AddAnimationBar(const std::wstring& name, int userData);
   CAnimationBarWidget* GetAnimationBarByUserData(int userData) const;
@@ -296,6 +331,7 @@ class CTimeLineWidget : public CWidget {
   CWidgetPtrT m_LabelsContainer;
   CScaleBarWidgetPtrT m_ScaleBar;
   BarsT m_Bars;
+  std::shared_ptr<const char> m_BarsVersion = std::make_shared<const char>(0);
   CScrollWidgetPtrT m_HScroll;
   CScrollWidgetPtrT m_VScroll;
   std::vector<std::pair<std::wstring, std::wstring>> m_Images;

@@ -1,8 +1,9 @@
 #pragma once
 // The classes of "wz.gui" whose names GuiControlsTableTest covers (effects, the cursor, the
 // standard controls and their pointer classes) and those GuiClientsTreeTableTest covers (the
-// network clients, the tree, the tool bar and the Lua widget); GuiTableTest covers the rest of the
-// table.
+// network clients, the tree, the tool bar and the Lua widget) and those GuiTimeLineTableTest covers
+// (the transformation widget and the time line with everything in its scope); GuiTableTest covers
+// the rest of the table.
 
 namespace wz::test {
 
@@ -49,5 +50,7 @@ inline const char* const kGuiPartThreePaths[] = {
     "wz.gui.CSMTPClient",      "wz.gui.CSMTPClientPtrT",   "wz.gui.CTreeWidget",
     "wz.gui.CTreeWidgetPtrT",  "wz.gui.CToolbarWidget",    "wz.gui.CLuaWidget",
 };
+
+inline const char* const kGuiPartFourPaths[] = {"wz.gui.CTransformationWidget", "wz.gui.CTimeLineWidget"};
 
 }  // namespace wz::test

@@ -525,6 +525,7 @@ TEST_F(GuiTable, EveryBoundNameGivesItsResult) {
   // tests.
   std::set<std::string> elsewhere(std::begin(kGuiPartTwoPaths), std::end(kGuiPartTwoPaths));
   elsewhere.insert(std::begin(kGuiPartThreePaths), std::end(kGuiPartThreePaths));
+  elsewhere.insert(std::begin(kGuiPartFourPaths), std::end(kGuiPartFourPaths));
   ExpectEveryNameCovered("wz.gui", all, elsewhere);
 }
 
