@@ -312,6 +312,7 @@ std::vector<BindingGroup> TimeLineRows() {
        }},
       {"wz.gui.CTimeLineWidget.AnimationBarIteratorT",
        {
+           {"return wz.gui.CTimeLineWidget.AnimationBarIteratorT()", "nil", "attempt to call"},
            {"local t = BARS() local it = t.GetAnimationBars() local r = it.Get() it.Next() return __get_type(r.first) .. "
             "' ' .. __get_type(r.second) .. ' ' .. it.Get().first.GetUserData() .. tostring(it.IsEnd())",
             "wz.gui.CTimeLineWidget.CAnimationBarWidgetPtrT wz.gui.CLabelWidgetPtrT 2false"},
