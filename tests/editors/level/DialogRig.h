@@ -44,6 +44,29 @@ class DialogHost : public TestGuiHost {
   std::vector<bool> m_Left;
 };
 
+constexpr int kKeyBackspace = 8;
+
+// Replaces the edit's text by typing, the edit focused as a click leaves it.
+inline void TypeInto(wz::gui::CWindow& dialog, wz::gui::CEditWidget& edit, const std::wstring& text) {
+  dialog.SetChildFocused(&edit);
+  edit.SelectText(0, static_cast<int>(edit.GetText().size()));
+  dialog.OnKeyDown(kKeyBackspace, 0, 0, false);
+  for (const wchar_t c : text) dialog.OnChar(c, 0, 0, false);
+}
+
+// What the button does when it is clicked.
+inline void PressButton(wz::gui::CWindow& dialog, const wchar_t* buttonId) {
+  wz::gui::CWidget* button = dialog.GetWidget(buttonId, true);
+  ASSERT_NE(button, nullptr) << wz::misc::WideToAnsi(buttonId);
+  dialog.OnChildAction(L"pressed", button);
+}
+
+// The innermost window open over `root`.
+inline wz::gui::CBaseWindow* Innermost(wz::gui::CBaseWindow* root) {
+  while (root->GetChildWindow()) root = root->GetChildWindow();
+  return root;
+}
+
 class DialogRig : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -73,23 +96,14 @@ class DialogRig : public ::testing::Test {
     return result;
   }
 
-  // Replaces the edit's text by typing, the edit focused as a click leaves it.
+  static constexpr int kBackspace = kKeyBackspace;
   static void Type(wz::gui::CWindow& dialog, wz::gui::CEditWidget& edit, const std::wstring& text) {
-    dialog.SetChildFocused(&edit);
-    edit.SelectText(0, static_cast<int>(edit.GetText().size()));
-    dialog.OnKeyDown(kBackspace, 0, 0, false);
-    for (const wchar_t c : text) dialog.OnChar(c, 0, 0, false);
+    TypeInto(dialog, edit, text);
   }
-  static constexpr int kBackspace = 8;
   static bool Key(wz::gui::CWindow& dialog, int key, bool broadcast = false) {
     return dialog.OnKeyDown(key, 0, 0, broadcast);
   }
-  // What the button does when it is clicked.
-  static void Press(wz::gui::CWindow& dialog, const wchar_t* buttonId) {
-    wz::gui::CWidget* button = dialog.GetWidget(buttonId, true);
-    ASSERT_NE(button, nullptr) << wz::misc::WideToAnsi(buttonId);
-    dialog.OnChildAction(L"pressed", button);
-  }
+  static void Press(wz::gui::CWindow& dialog, const wchar_t* buttonId) { PressButton(dialog, buttonId); }
 
   TestServices services;
   DialogHost host;
@@ -99,8 +113,7 @@ class DialogRig : public ::testing::Test {
 
  private:
   void Answer() {
-    wz::gui::CBaseWindow* innermost = parent.get();
-    while (innermost->GetChildWindow()) innermost = innermost->GetChildWindow();
+    wz::gui::CBaseWindow* innermost = Innermost(parent.get());
     if (!dynamic_cast<q5::le::CDialog*>(innermost)) {
       messages.push_back(innermost->GetId());
       innermost->EndModal(1);
