@@ -3,6 +3,7 @@
 // and the shipped palette pictures; and settings files that hold odd image ids.
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 #include <vector>
 
@@ -235,6 +236,69 @@ TEST_F(ImagePaletteTest, ASelectionNamingNoLineGoesBackToLineZeroUnannounced) {
   q5::le::FillImageTable(*table, *none, *none);
   EXPECT_TRUE(Listed().empty());
   EXPECT_EQ(none->GetSelectedLine(), -1);
+}
+
+// Resource groups from outside: random ids (underscores, "nm", shape words, letters outside ASCII,
+// none at all), random nesting and random filter selections. The palette never fails and lists
+// exactly what a plain reading of the rule lists.
+TEST_F(PaletteTablesTest, RandomImageGroupsListWhatTheRuleSays) {
+  std::mt19937 random(118);
+  const std::vector<std::wstring> pieces = {L"_", L"_", L"nm", L"rect", L"tri", L"circ", L"a", L"\u00e9", L"x1"};
+  const std::wstring patterns[] = {L"", L"_rect_", L"_tri_", L"_circ_"};
+  const std::vector<std::wstring> settings = {L"Demo", L"hi-tech", L"Other"};
+  for (int round = 0; round < 300; ++round) {
+    // The groups, each with up to 12 ids.
+    std::string xml = "<?xml version=\"1.0\"?>\n<Resources><group id=\"bricks\">";
+    for (std::size_t s = 0; s < settings.size(); ++s) {
+      if (random() % 4 == 0) continue;  // a line without a group
+      const std::wstring group = settings[s] == L"hi-tech" && random() % 2 ? L"hitech" : settings[s];
+      xml += "<group id=\"" + wz::misc::WideToAnsi(group) + "\">";
+      const int count = static_cast<int>(random() % 13);
+      for (int i = 0; i < count; ++i) {
+        std::wstring id;
+        const int length = static_cast<int>(random() % 6);
+        for (int k = 0; k < length; ++k) id += pieces[random() % pieces.size()];
+        xml += id.empty() ? "<image/>" : "<image id=\"" + wz::misc::WideToAnsi(id) + "\"/>";
+        if (random() % 5 == 0) xml += "<group><image id=\"nested_rect_\"/></group>";  // a child without id
+      }
+      xml += "</group>";
+    }
+    xml += "</group></Resources>";
+    while (wz::core::CSettingsGroup* old = services.settings.GetChildRef(L"Resources")) services.settings.RemoveChild(old);
+    ASSERT_TRUE(services.settings.LoadXmlString(xml));
+    // The plain reading walks the same tree, child by child.
+    const wz::core::CSettingsGroup* bricks =
+        services.settings.GetChildByAttributeRef(L"group", L"id", L"bricks", true);
+    ASSERT_NE(bricks, nullptr);
+
+    const int setting = static_cast<int>(random() % 6) - 1;  // -1 .. 4: some name no line
+    const int shape = static_cast<int>(random() % 6) - 1;
+    CComboBoxWidgetPtrT settingCombo = Combo({L"All", L"Demo", L"hi-tech", L"Other"}, setting);
+    CComboBoxWidgetPtrT shapeCombo = Combo({L"All", L"Rectangle", L"Triangle", L"Circle"}, shape);
+    q5::le::FillImageTable(*table, *settingCombo, *shapeCombo);
+
+    const int chosenSetting = setting < 0 || setting > 3 ? 0 : setting;
+    const int chosenShape = shape < 0 || shape > 3 ? 0 : shape;
+    ASSERT_EQ(settingCombo->GetSelectedLine(), chosenSetting);
+    ASSERT_EQ(shapeCombo->GetSelectedLine(), chosenShape);
+    const std::wstring& pattern = patterns[chosenShape];
+    Ids expected;
+    for (int line = 1; line <= 3; ++line) {
+      if (chosenSetting != 0 && chosenSetting != line) continue;
+      const std::wstring& name = settings[static_cast<std::size_t>(line - 1)];
+      const wz::core::CSettingsGroup* group = bricks->GetChildByAttributeRef(L"group", L"id", name, true);
+      if (!group && name == L"hi-tech") group = bricks->GetChildByAttributeRef(L"group", L"id", L"hitech", true);
+      if (!group) continue;
+      for (const auto& child : group->GetChildren()) {
+        const std::wstring id = child->GetValue(L"id");
+        if (id.empty() || id.find(pattern) == std::wstring::npos) continue;
+        const std::size_t last = id.rfind(L'_');
+        if (last != std::wstring::npos && (id.substr(last, 3) == L"_nm" || last == id.size() - 1)) continue;
+        expected.push_back(id);
+      }
+    }
+    ASSERT_EQ(Listed(), expected) << xml;
+  }
 }
 
 }  // namespace
