@@ -4,7 +4,7 @@
 
 namespace q5::le {
 
-CDialogSelectionEdit::CDialogSelectionEdit(CTarget* control) : m_Control(control) {}
+CDialogSelectionEdit::CDialogSelectionEdit(CLayerObject* control) : m_Control(control) {}
 
 CDialogSelectionEdit::~CDialogSelectionEdit() = default;
 

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "editors/level/Dialog.h"
+#include "editors/level/LayerObject.h"
 #include "framework/gui/EditWidget.h"
 
 namespace q5::le {
@@ -21,15 +22,8 @@ typedef boost::intrusive_ptr<CDialogSelectionEdit> CDialogSelectionEditPtrT;
 
 class CDialogSelectionEdit : public CDialog {
  public:
-  // What the dialog renames: a saved selection of the level, read and written by its id.
-  class CTarget {
-   public:
-    virtual ~CTarget() = default;
-    virtual const std::wstring& GetId() const = 0;
-    virtual void SetId(const std::wstring& id) = 0;
-  };
-
-  explicit CDialogSelectionEdit(CTarget* control);
+  // `control`: the saved selection renamed, through its SetId.
+  explicit CDialogSelectionEdit(CLayerObject* control);
   ~CDialogSelectionEdit() override;
 
   void Load(const wz::core::CSettingsGroup& element, const wz::core::CSettingsGroup& templates) override;
@@ -38,7 +32,7 @@ class CDialogSelectionEdit : public CDialog {
   const wz::gui::CEditWidgetPtrT& GetEdit() const { return m_Edit; }
 
  private:
-  CTarget* m_Control;
+  CLayerObject* m_Control;
   wz::gui::CEditWidgetPtrT m_Edit;
 };
 

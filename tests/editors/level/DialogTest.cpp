@@ -304,15 +304,14 @@ TEST_F(PathDialogTest, CancelWritesNothing) {
   EXPECT_TRUE(batch);
 }
 
-// A saved selection as the dialog sees it.
-class Selection : public q5::le::CDialogSelectionEdit::CTarget {
+// A saved selection as the dialog sees it: a layer object that counts its renames.
+class Selection : public q5::le::CLayerObject {
  public:
-  const std::wstring& GetId() const override { return id; }
+  Selection() : CLayerObject(nullptr) { m_Id = L"Bricks (top)"; }
   void SetId(const std::wstring& text) override {
-    id = text;
+    CLayerObject::SetId(text);
     ++renames;
   }
-  std::wstring id = L"Bricks (top)";
   int renames = 0;
 };
 
@@ -356,7 +355,7 @@ TEST_F(DialogTest, TheIdDialogsStartFocusedAndRefuseBadIdsWithTheTextKept) {
     EXPECT_EQ(stayedOpen, !valid);
     EXPECT_EQ(kept, c.typed);
     EXPECT_EQ(result, valid ? 1 : 0);
-    EXPECT_EQ(selection.id, valid ? std::wstring(c.typed) : L"Bricks (top)");
+    EXPECT_EQ(selection.GetId(), valid ? std::wstring(c.typed) : L"Bricks (top)");
     EXPECT_EQ(selection.renames, valid ? 1 : 0);
 
     // The new-campaign dialog: the proposed id selected whole, so typing replaces it.
