@@ -56,8 +56,14 @@ TEST_F(ControlKindsTest, ATrianglePivotsTwoThirdsOfItsHeightBelowTheTop) {
   ExpectNear(triangle->GetCorners().Point(0), Vec(70.0f, 100.0f - triangle->GetSize().Y * 2.0f / 3.0f), "top left");
   EXPECT_TRUE(triangle->KeepsAspectRatio());
 
-  BrickPtr rectangle = MakeBrick(Template(CBrickTemplate::ShapeRectangle, 1), Vec(100, 100), Vec(60, 30));
+  const q5::CBrickTemplatePtrT shared = Template(CBrickTemplate::ShapeRectangle, 1);
+  BrickPtr rectangle = MakeBrick(shared, Vec(100, 100), Vec(60, 30));
   ExpectNear(rectangle->GetHalfSize(), Vec(30, 15), "rectangle pivot");
+  // A template turned into a triangle meanwhile: the brick keeps its size, its pivot moves.
+  shared->SetShape(CBrickTemplate::ShapeTriangle);
+  ExpectNear(rectangle->GetSize(), Vec(60, 30), "size kept");
+  ExpectNear(rectangle->GetHalfSize(), Vec(30, 20), "a (60, 30) triangle pivots at (30, 20)");
+  shared->SetShape(CBrickTemplate::ShapeRectangle);
   EXPECT_FALSE(rectangle->KeepsAspectRatio());
   EXPECT_FALSE(MakeBrick(nullptr)->KeepsAspectRatio());
 }
@@ -130,6 +136,13 @@ TEST_F(ControlKindsTest, OnlyStaticBricksOutsideGroupsSnap) {
   EXPECT_FALSE(member->IsAnimatable());
   member->SetSnap(true);
   EXPECT_FALSE(member->IsSnap());
+
+  BrickPtr snapped = MakeBrick(Template(CBrickTemplate::ShapeRectangle, 1));
+  snapped->SetSnap(true);
+  ASSERT_TRUE(snapped->IsSnap());
+  group->AddMember(snapped, member.get());
+  EXPECT_FALSE(snapped->IsSnap()) << "a brick member is unsnapped";
+  EXPECT_EQ(group->GetMembers()[1].control, snapped);
 }
 
 TEST_F(ControlKindsTest, TheStateIconsFollowTheBrick) {
