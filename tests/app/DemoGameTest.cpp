@@ -1,16 +1,19 @@
 // The demo game as shipped (data/, campaign "properties/campaigns/000002.zcp"):
 // every bonus id of the "Bonuses" table is dropped in a level of that campaign
-// that places it, caught by the board, and what it does (the effect of its id,
-// or the one naming it as its bonus, or its Lua function) runs to its end with
-// nothing logged above level 10. The table of cases is read from the data, so
-// an id added to "properties/bonuses.xml" is tested without touching this file.
-// Each weapon has a bonus of its own id; each special object the levels place
-// is met by a ball.
+// that places it, caught by the board, and what it does (its Lua function,
+// which applies the bonus's effect in the running level) runs to its end with
+// nothing logged above level 10; each caught bonus leaves what it promises on
+// the board, the first ball or the level, once per catch. The table of cases
+// is read from the data, so an id added to "properties/bonuses.xml" is tested
+// without touching this file (and fails until its promise is written down
+// here). Each weapon has a bonus of its own id; each special object the levels
+// place is met by a ball.
 //
 // The program runs headless on a copy of the game folder (SDL's offscreen video
 // driver), with the board steered under the falling bonus or the lowest ball
 // and the button held down for a quarter of every half second (weapons fire,
-// magnets pull, caught balls leave).
+// magnets pull, caught balls leave). The "main" Lua host holds the shipped
+// bonus functions and, as the game window gives it, game.g_Level.
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -35,14 +38,19 @@
 #include "framework/graphics/Renderer.h"
 #include "game/data/Campaign.h"
 #include "game/effects/EffectsFactory.h"
+#include "game/kinds/board/DroidEffect.h"
+#include "game/level/AnimationXml.h"
 #include "game/kinds/weapons/WeaponEffect.h"
 #include "game/objects/Bonus.h"
 #include "game/objects/Brick.h"
 #include "game/objects/SpecialObject.h"
+#include "game/play/LevelScriptInterface.h"
 #include "script/Lua.h"
+#include "script/sbind/Declare.h"
 #include "tests/app/BoardDemoApplication.h"
 #include "tests/core/TempFolder.h"
 #include "tests/support/LogCapture.h"
+#include "tests/support/LuaValue.h"
 #include "tests/support/TestPaths.h"
 
 namespace {
@@ -114,7 +122,7 @@ protected:
     wz::test::WriteAll("levels/demo_game_case.xml", found);
     levelText = found;
 
-    // "main" with the script tables the game gives it: the bonus functions make their effects
+    // "main" with the script tables the game gives it: the bonus functions apply their effects
     // through q5.g_EffectsFactory.
     mainLua = std::make_unique<wz::lua::CLua>(L"main", false);
     wz::bindings::RegisterFrameworkBindings(*mainLua);
@@ -132,6 +140,11 @@ protected:
     app->GetRenderer()->SetSourceResolution(Harness::kWidth, Harness::kHeight);
     app->ChangeScreenMode(false, true, Harness::kWidth, Harness::kHeight);
     ASSERT_TRUE(app->Open("levels/demo_game_case.xml"));
+    // The running level as the game window hands it to "main": game.g_Level.
+    mainLua->Register(sbind::CreateNamespace("game")->Merge(q5::RegisterLevelScriptInterface()));
+    auto *game = sbind::CreateNamespace("game");
+    game->AddConstant(sbind::NewConstant("g_Level", app->GetLevel()));
+    mainLua->Register(game);
   }
 
   // A fresh demo ball on the board when none is left in play.
@@ -179,6 +192,48 @@ protected:
     app->Update();
   }
 
+  // One frame without input.
+  void QuietFrame() {
+    clockMs += q5::test::CBoardDemoApplication::kStepMs;
+    app->Update();
+  }
+
+  // A capsule of that id over the board, caught by it through the game's own
+  // path (CBonus::OnCaughtByBoard, as the physics report calls it), then one
+  // frame without input, in which the caught bonus gives its score and calls
+  // its function, and two more, in which what it applied takes hold (a split
+  // ball splits at its effect's first update).
+  void CatchBonus(const std::string &id) {
+    q5::CLevel &level = *app->GetLevel();
+    q5::CBoard &board = *app->GetBoard();
+    q5::CBonusPtrT bonus(new q5::CBonus(
+        &level, wz::misc::AnsiToWide(id),
+        wz::misc::Vector<float>(board.GetPos().X, board.GetPos().Y - 150.0f),
+        0.0f));
+    level.AddBonus(bonus);
+    bonus->OnCaughtByBoard(&board);
+    QuietFrame();
+    ASSERT_TRUE(bonus->IsDead()) << id << " was not applied at its next update";
+    QuietFrame();
+    QuietFrame();
+  }
+
+  // Every effect of the level, its board and its balls.
+  std::vector<q5::CEffectPtrT> AllEffects() const {
+    std::vector<q5::CEffectPtrT> all;
+    const auto add = [&all](const q5::CEffectOwner &owner) {
+      for (const q5::CEffectPtrT &effect : owner.GetEffects())
+        all.push_back(effect);
+    };
+    const q5::CLevel &level = *app->GetLevel();
+    add(level);
+    if (app->GetBoard())
+      add(*app->GetBoard());
+    for (const q5::CBallPtrT &ball : level.GetBalls())
+      add(*ball);
+    return all;
+  }
+
   static std::string LoudRecords(wz::test::LogCapture &log) {
     std::string loud;
     for (const wz::test::CapturedRecord &r : log.Records())
@@ -202,26 +257,10 @@ private:
   fs::path m_OldFolder;
 };
 
-// The "effect" of "Effects" that a caught bonus of that id sets going: the one
-// of the same id; for a bonus without a Lua function, else the first that shows
-// it as its icon; null for none.
-const wz::core::CSettingsGroup *EffectOfBonus(const std::wstring &id,
-                                              bool scripted) {
-  const wz::core::CSettingsGroup *effects =
-      wz::core::GetAppSettings().GetChildRef(L"Effects");
-  if (!effects)
-    return nullptr;
-  if (const wz::core::CSettingsGroup *same =
-          effects->GetChildByAttributeRef(L"effect", L"id", id))
-    return same;
-  return scripted ? nullptr
-                  : effects->GetChildByAttributeRef(L"effect", L"bonus_id", id);
-}
-
-// Board effect kinds that never end by themselves, and the kind that ends each
-// by coming to the board.
+// Board effect names that never end by themselves, and the "Effects" id whose
+// coming to the board ends each.
 const std::pair<const wchar_t *, const wchar_t *> kEndedOnlyBy[] = {
-    {L"ball_catcher_effect", L"balls_magnet_effect"}};
+    {L"ball_catcher_effect", L"balls_magnet"}};
 
 class DemoGameBonus : public DemoGamePlay,
                       public ::testing::WithParamInterface<std::string> {};
@@ -234,6 +273,8 @@ TEST_P(DemoGameBonus, IsPlacedCaughtAndRunsToItsEnd) {
   q5::CLevel &level = *app->GetLevel();
   const wz::core::CSettingsGroup *record = q5::FindBonusEntry(wide);
   ASSERT_NE(record, nullptr);
+  ASSERT_FALSE(record->GetValue(L"script").empty())
+      << "the bonus names no function: catching it would do nothing";
 
   // Dropped straight over the board and caught.
   const q5::CBoard &board = *app->GetBoard();
@@ -243,66 +284,47 @@ TEST_P(DemoGameBonus, IsPlacedCaughtAndRunsToItsEnd) {
       100.0f));
   level.AddBonus(bonus);
   int frame = 0;
-  while (!bonus->IsCaught() && frame < 500)
+  std::vector<q5::CEffectPtrT> before;
+  while (!bonus->IsCaught() && frame < 500) {
+    before = AllEffects();
     Frame(frame++);
+  }
   ASSERT_TRUE(bonus->IsCaught()) << "the board never caught the bonus";
   Frame(frame++); // the caught bonus applies itself at its next update
+  EXPECT_TRUE(bonus->IsDead());
+  EXPECT_TRUE(mainLua->Run(
+      "if demo_bonuses_applied[#demo_bonuses_applied] ~= '" + id +
+      "' then error('the bonus function did not run') end"));
 
-  // What the bonus does: its effect, or its Lua function.
-  const std::wstring script = record->GetValue(L"script");
-  const wz::core::CSettingsGroup *entry = EffectOfBonus(wide, !script.empty());
-  ASSERT_TRUE(entry || !script.empty())
-      << "the bonus neither names a function nor has an effect";
-  if (!script.empty()) {
-    EXPECT_TRUE(mainLua->Run(
-        "if demo_bonuses_applied[#demo_bonuses_applied] ~= '" + id +
-        "' then error('the bonus function did not run') end"));
-  }
-  if (entry) {
-    const std::wstring effectId = entry->GetValue(L"id");
-    q5::CEffectPtrT effect =
-        q5::CEffectsFactory::Instance().CreateAndLoadEffect(effectId);
-    ASSERT_NE(effect, nullptr) << wz::misc::WideToAnsi(effectId);
-    bool attached = false;
-    if (auto *boardEffect = dynamic_cast<q5::CBoardEffect *>(effect.get())) {
-      attached =
-          app->GetBoard()->AddBoardEffect(q5::CBoardEffectPtrT(boardEffect));
-    } else if (auto *ballEffect =
-                   dynamic_cast<q5::CBallEffect *>(effect.get())) {
-      ASSERT_FALSE(level.GetBalls().empty());
-      attached = level.GetBalls().front()->AddBallEffect(
-          q5::CBallEffectPtrT(ballEffect));
-    } else {
-      attached = level.AddEffect(effect);
-    }
-    ASSERT_TRUE(attached) << wz::misc::WideToAnsi(effectId) << " was refused";
-    // Its end, or the level's: a weapon may clear the last bricks, and a won
-    // level takes the board and its effects with it.
-    const int start = frame;
-    const auto won = [&] {
-      return level.GetCurrentStage() >= q5::LevelStageLevelFinishedText;
-    };
-    while (!effect->IsFinished() && !won() && frame - start < kMaxFrames)
-      Frame(frame++);
-    if (!won()) {
-      if (!effect->IsFinished()) {
-        // A kind that never ends by itself ends when the kind that excludes it
-        // comes to the board.
-        for (const auto &[kind, excluder] : kEndedOnlyBy)
-          if (entry->GetValue(L"type") == kind) {
-            const wz::core::CSettingsGroup *other =
-                wz::core::GetAppSettings()
-                    .GetChild(L"Effects")
-                    .GetChildByAttributeRef(L"effect", L"type", excluder);
-            ASSERT_NE(other, nullptr) << wz::misc::WideToAnsi(excluder);
-            ASSERT_TRUE(app->ApplyEffect(other->GetValue(L"id"), true));
-            Frame(frame++);
-          }
-      }
+  // What it brought runs to its end, or the level's: a weapon may clear the
+  // last bricks, and a won level takes the board and its effects with it.
+  std::vector<q5::CEffectPtrT> brought;
+  for (const q5::CEffectPtrT &effect : AllEffects())
+    if (std::find(before.begin(), before.end(), effect) == before.end())
+      brought.push_back(effect);
+  const auto running = [&] {
+    return std::any_of(brought.begin(), brought.end(),
+                       [](const q5::CEffectPtrT &e) { return !e->IsFinished(); });
+  };
+  const auto won = [&] {
+    return level.GetCurrentStage() >= q5::LevelStageLevelFinishedText;
+  };
+  const int start = frame;
+  while (running() && !won() && frame - start < kMaxFrames)
+    Frame(frame++);
+  if (!won()) {
+    // A kind that never ends by itself ends when the kind that excludes it
+    // comes to the board.
+    for (const q5::CEffectPtrT &effect : brought)
+      for (const auto &[name, ender] : kEndedOnlyBy)
+        if (!effect->IsFinished() && effect->GetName() == name) {
+          ASSERT_TRUE(app->ApplyEffect(ender, true));
+          Frame(frame++);
+        }
+    for (const q5::CEffectPtrT &effect : brought)
       EXPECT_TRUE(effect->IsFinished())
-          << wz::misc::WideToAnsi(effectId) << " still runs after "
+          << wz::misc::WideToAnsi(effect->GetName()) << " still runs after "
           << (frame - start) * 20 / 1000 << " s";
-    }
   }
   for (int i = 0; i < 10; ++i)
     Frame(frame++); // the finished effect leaves its owner
@@ -311,6 +333,228 @@ TEST_P(DemoGameBonus, IsPlacedCaughtAndRunsToItsEnd) {
 
 INSTANTIATE_TEST_SUITE_P(EveryBonusOfTheTable, DemoGameBonus,
                          ::testing::ValuesIn(IdsOf("properties/bonuses.xml", "bonus")), CaseName);
+
+// What a caught bonus leaves in the level.
+enum class Promise {
+  BoardEffect, // the board holds the effect
+  Weapon,      // the board holds the weapon
+  BallEffect,  // the first ball holds the effect
+  LevelEffect, // the level holds the effect
+  FasterBall,  // the first ball holds the effect and goes faster
+  SlowerBall,  // the first ball holds the effect and goes slower
+  WiderBoard,  // the board grows wider
+  Points,      // more points than the capsule's own
+  MoreBalls,   // balls split from the first
+};
+
+struct BonusPromise {
+  const char *id;
+  Promise promise;
+  const wchar_t *effect; // the name of the effect held; null for none
+};
+
+const BonusPromise kPromises[] = {
+    {"demo_countdown", Promise::LevelEffect, L"detonate_ball_effect"},
+    {"demo_fast", Promise::FasterBall, L"demo_ball_speed"},
+    {"demo_slow", Promise::SlowerBall, L"demo_ball_speed"},
+    {"demo_wide", Promise::WiderBoard, nullptr},
+    {"extra_points", Promise::Points, nullptr},
+    {"demo_aim", Promise::BoardEffect, L"aim_ball_effect"},
+    {"demo_balls_magnet", Promise::BoardEffect, L"balls_magnet_effect"},
+    {"demo_ball_catcher", Promise::BoardEffect, L"ball_catcher_effect"},
+    {"droid", Promise::BoardEffect, L"droid_effect"},
+    {"force_field", Promise::BoardEffect, L"force_field_effect"},
+    {"ball_split", Promise::MoreBalls, nullptr},
+    {"barrier", Promise::LevelEffect, L"barrier_effect"},
+    {"gravitation_ball", Promise::LevelEffect, L"gravitation_ball_effect"},
+    {"anti_gravitation_ball", Promise::LevelEffect, L"anti_gravitation_ball_effect"},
+    {"balloons", Promise::LevelEffect, L"balloons_effect"},
+    {"demo_cannon", Promise::Weapon, L"cannon_effect"},
+    {"demo_rockets", Promise::Weapon, L"rockets_effect"},
+    {"demo_laser_gun", Promise::Weapon, L"laser_gun_effect"},
+    {"demo_chain_lighting_gun", Promise::Weapon, L"chain_lighting_gun_effect"},
+    {"demo_flame_thrower", Promise::Weapon, L"flame_thrower_effect"},
+};
+
+std::string PromiseName(const ::testing::TestParamInfo<BonusPromise> &info) {
+  return info.param.id;
+}
+
+// Every bonus of the shipped table has its promise written down above.
+TEST(DemoGameData, EveryBonusHasAPromiseToCheck) {
+  std::vector<std::string> promised;
+  for (const BonusPromise &p : kPromises)
+    promised.push_back(p.id);
+  std::vector<std::string> shipped = IdsOf("properties/bonuses.xml", "bonus");
+  std::sort(promised.begin(), promised.end());
+  std::sort(shipped.begin(), shipped.end());
+  EXPECT_EQ(promised, shipped);
+}
+
+class DemoGameCatch : public DemoGamePlay,
+                      public ::testing::WithParamInterface<BonusPromise> {};
+
+// In a level of the demo game that places it, a capsule of that id caught by
+// the board gives the capsule's score and leaves what its name promises.
+TEST_P(DemoGameCatch, LeavesWhatItsNamePromises) {
+  const BonusPromise &p = GetParam();
+  wz::test::LogCapture log;
+  ASSERT_NO_FATAL_FAILURE(OpenLevelWith("<bonus id=\"" + std::string(p.id) + "\""));
+  q5::CLevel &level = *app->GetLevel();
+  q5::CBoard &board = *app->GetBoard();
+  // A second of play: the ball is on its way.
+  int frame = 0;
+  while (frame < 50)
+    Frame(frame++);
+  ASSERT_FALSE(level.GetBalls().empty());
+  const q5::CBallPtrT ball = level.GetBalls().front();
+  const int score = app->GetPlayer().GetScore();
+  const std::size_t balls = level.GetBalls().size();
+  const float speed = ball->GetSpeed();
+  const float width = board.GetSize().X;
+
+  ASSERT_NO_FATAL_FAILURE(CatchBonus(p.id));
+  const int capsuleScore = q5::ReadIntAttribute(
+      wz::core::GetConstants().GetChild(L"bonus"), L"score");
+  ASSERT_GT(capsuleScore, 0);
+  EXPECT_GE(app->GetPlayer().GetScore(), score + capsuleScore);
+  const std::string what = p.effect ? wz::misc::WideToAnsi(p.effect) : "";
+  switch (p.promise) {
+  case Promise::BoardEffect:
+    EXPECT_NE(board.FindEffect(p.effect), nullptr) << what;
+    break;
+  case Promise::Weapon:
+    EXPECT_NE(dynamic_cast<q5::CWeaponEffect *>(board.FindEffect(p.effect)), nullptr) << what;
+    break;
+  case Promise::BallEffect:
+    EXPECT_NE(ball->FindEffect(p.effect), nullptr) << what;
+    break;
+  case Promise::LevelEffect:
+    EXPECT_NE(level.FindEffect(p.effect), nullptr) << what;
+    break;
+  case Promise::FasterBall:
+  case Promise::SlowerBall: {
+    ASSERT_NE(ball->FindEffect(p.effect), nullptr) << what;
+    // Its ramp over, on the same ball.
+    for (int i = 0; i < 100 && !ball->IsDead(); ++i)
+      Frame(frame++);
+    ASSERT_FALSE(ball->IsDead());
+    if (p.promise == Promise::FasterBall) {
+      EXPECT_GT(ball->GetSpeed(), speed + 10.0f);
+    } else {
+      EXPECT_LT(ball->GetSpeed(), speed - 10.0f);
+    }
+    break;
+  }
+  case Promise::WiderBoard:
+    for (int i = 0; i < 50; ++i)
+      Frame(frame++);
+    EXPECT_GT(board.GetSize().X, width + 1.0f);
+    break;
+  case Promise::Points:
+    EXPECT_GT(app->GetPlayer().GetScore(), score + capsuleScore);
+    break;
+  case Promise::MoreBalls:
+    EXPECT_GT(level.GetBalls().size(), balls);
+    break;
+  }
+  EXPECT_EQ(LoudRecords(log), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryBonusOfTheTable, DemoGameCatch, ::testing::ValuesIn(kPromises),
+                         PromiseName);
+
+// What a bonus adds, read off the harness.
+using Measure = double (*)(q5::test::CBoardDemoApplication &);
+
+struct TwiceCase {
+  const char *id;
+  Measure measure;
+  bool score; // the measure is the score, which the capsule alone raises too
+};
+
+const TwiceCase kTwice[] = {
+    {"extra_points", [](q5::test::CBoardDemoApplication &a) { return double(a.GetPlayer().GetScore()); }, true},
+    {"ball_split", [](q5::test::CBoardDemoApplication &a) { return double(a.GetLevel()->GetBalls().size()); }, false},
+    {"demo_cannon",
+     [](q5::test::CBoardDemoApplication &a) {
+       auto *cannon = dynamic_cast<q5::CWeaponEffect *>(a.GetBoard()->FindEffect(L"cannon_effect"));
+       return cannon ? double(cannon->GetAmmo()) : 0.0;
+     },
+     false},
+    {"droid",
+     [](q5::test::CBoardDemoApplication &a) {
+       auto *droid = dynamic_cast<q5::CDroidEffect *>(a.GetBoard()->FindEffect(L"droid_effect"));
+       return droid ? double(droid->GetLifetime()) : 0.0;
+     },
+     false},
+};
+
+std::string TwiceName(const ::testing::TestParamInfo<TwiceCase> &info) {
+  return info.param.id;
+}
+
+class DemoGameCatchTwice : public DemoGamePlay,
+                           public ::testing::WithParamInterface<TwiceCase> {};
+
+// A capsule caught twice applies twice: what the bonus adds (points, balls,
+// ammunition, time) comes again with the second catch, to the one effect that
+// runs where the kind refreshes rather than stacks.
+TEST_P(DemoGameCatchTwice, AddsAgain) {
+  const TwiceCase &c = GetParam();
+  wz::test::LogCapture log;
+  ASSERT_NO_FATAL_FAILURE(OpenLevelWith("<bonus id=\"" + std::string(c.id) + "\""));
+  const double none = c.measure(*app);
+  ASSERT_NO_FATAL_FAILURE(CatchBonus(c.id));
+  const double once = c.measure(*app);
+  ASSERT_NO_FATAL_FAILURE(CatchBonus(c.id));
+  const double twice = c.measure(*app);
+  const double capsule =
+      c.score ? q5::ReadIntAttribute(wz::core::GetConstants().GetChild(L"bonus"), L"score") : 0.0;
+  EXPECT_GT(once - none, capsule);
+  EXPECT_NEAR(twice - once, once - none, 0.01 * (once - none));
+  EXPECT_EQ(LoudRecords(log), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(StackingAndRefreshing, DemoGameCatchTwice, ::testing::ValuesIn(kTwice), TwiceName);
+
+// A name the function cannot apply prints why and changes nothing; the host
+// goes on.
+TEST_F(DemoGamePlay, ANameThatCannotBeAppliedIsReportedAndChangesNothing) {
+  ASSERT_NO_FATAL_FAILURE(OpenLevelWith("<bonus id=\"demo_fast\""));
+  q5::CLevel &level = *app->GetLevel();
+  const auto count = [&] { return AllEffects().size() + level.GetBalls().size(); };
+  const std::size_t held = count();
+  const auto apply = [&](const std::string &call) {
+    ::testing::internal::CaptureStdout();
+    const bool ran = mainLua->Run("APPLIED = " + call);
+    const std::string printed = ::testing::internal::GetCapturedStdout();
+    EXPECT_TRUE(ran) << call;
+    EXPECT_EQ(wz::test::LuaValue(*mainLua, "APPLIED"), "false") << call;
+    return printed;
+  };
+  EXPECT_EQ(apply("demo_apply_bonus('no_such_bonus')"),
+            "bonus: no effect for \"no_such_bonus\" in this game\n");
+  EXPECT_EQ(apply("demo_apply_bonus()"), "bonus: no bonus name given\n");
+  EXPECT_EQ(apply("demo_apply_bonus(42)"), "bonus: no bonus name given\n");
+  // No ball in play for a ball's bonus.
+  for (const q5::CBallPtrT &ball : level.GetBalls())
+    ball->SetDead(true);
+  clockMs += q5::test::CBoardDemoApplication::kStepMs;
+  app->Update();
+  ASSERT_TRUE(level.GetBalls().empty());
+  const std::size_t withoutBalls = count();
+  EXPECT_EQ(apply("demo_apply_bonus('demo_fast')"), "bonus: demo_fast not applied: no ball in play\n");
+  EXPECT_EQ(count(), withoutBalls);
+  EXPECT_LE(withoutBalls, held);
+  // No running level.
+  mainLua->Register(sbind::CreateNamespace("game")->AddConstant(
+      sbind::NewConstant("g_Level", static_cast<q5::CLevel *>(nullptr))));
+  EXPECT_EQ(apply("demo_apply_bonus('droid')"), "bonus: droid not applied: no level is running\n");
+  EXPECT_EQ(app->GetBoard()->FindEffect(L"droid_effect"), nullptr);
+  // The host still runs the shipped function.
+  EXPECT_EQ(wz::test::LuaValue(*mainLua, "type(demo_apply_bonus)"), "function");
+}
 
 // Every weapon of "Effects" can be caught: for each weapon name on the board, a
 // definition of that name has a bonus of its id (so the case above runs it). A
