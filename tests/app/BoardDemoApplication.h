@@ -30,8 +30,11 @@
 #include "game/data/BrickTemplateRegistry.h"
 #include "game/play/Level.h"
 #include "game/play/LevelObjectMakers.h"
+#include "game/play/LevelScriptInterface.h"
 #include "game/play/LevelWidget.h"
 #include "platform/os/File.h"
+#include "script/Lua.h"
+#include "script/sbind/Declare.h"
 
 namespace q5::test {
 
@@ -69,6 +72,16 @@ class CDemoCountdownEffect : public q5::CBoardEffect {
   float m_Left = 0.0f;
 };
 inline const q5::CEffectKindRegistrar<CDemoCountdownEffect> g_DemoCountdownRegistrar(L"demo_countdown_effect");
+
+// game.g_Level on a "main" host, as the game window sets it: the level's classes in the table
+// "game" once, then the level (null: none runs). The bonus functions apply their effects there.
+inline void SetMainLevelGlobal(wz::lua::CLua& lua, q5::CLevel* level) {
+  if (!lua.FindClassByType(sbind::impl::TypeOf<q5::CLevel>()))
+    lua.Register(sbind::CreateNamespace("game")->Merge(q5::RegisterLevelScriptInterface()));
+  auto* game = sbind::CreateNamespace("game");
+  game->AddConstant(sbind::NewConstant("g_Level", level));
+  lua.Register(game);
+}
 
 // The level file without the line of the brick "floor".
 inline bool ReadLevelWithoutFloor(const std::string& path, std::string& text) {

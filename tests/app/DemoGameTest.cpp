@@ -44,9 +44,7 @@
 #include "game/objects/Bonus.h"
 #include "game/objects/Brick.h"
 #include "game/objects/SpecialObject.h"
-#include "game/play/LevelScriptInterface.h"
 #include "script/Lua.h"
-#include "script/sbind/Declare.h"
 #include "tests/app/BoardDemoApplication.h"
 #include "tests/core/TempFolder.h"
 #include "tests/support/LogCapture.h"
@@ -141,10 +139,7 @@ protected:
     app->ChangeScreenMode(false, true, Harness::kWidth, Harness::kHeight);
     ASSERT_TRUE(app->Open("levels/demo_game_case.xml"));
     // The running level as the game window hands it to "main": game.g_Level.
-    mainLua->Register(sbind::CreateNamespace("game")->Merge(q5::RegisterLevelScriptInterface()));
-    auto *game = sbind::CreateNamespace("game");
-    game->AddConstant(sbind::NewConstant("g_Level", app->GetLevel()));
-    mainLua->Register(game);
+    q5::test::SetMainLevelGlobal(*mainLua, app->GetLevel());
   }
 
   // A fresh demo ball on the board when none is left in play.
@@ -548,8 +543,7 @@ TEST_F(DemoGamePlay, ANameThatCannotBeAppliedIsReportedAndChangesNothing) {
   EXPECT_EQ(count(), withoutBalls);
   EXPECT_LE(withoutBalls, held);
   // No running level.
-  mainLua->Register(sbind::CreateNamespace("game")->AddConstant(
-      sbind::NewConstant("g_Level", static_cast<q5::CLevel *>(nullptr))));
+  q5::test::SetMainLevelGlobal(*mainLua, nullptr);
   EXPECT_EQ(apply("demo_apply_bonus('droid')"), "bonus: droid not applied: no level is running\n");
   EXPECT_EQ(app->GetBoard()->FindEffect(L"droid_effect"), nullptr);
   // The host still runs the shipped function.

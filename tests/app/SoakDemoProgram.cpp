@@ -7,7 +7,7 @@
 // and holds the button down for the first quarter second of every half second (weapons fire,
 // magnets pull, caught balls leave). Every 10 s of play a capsule of a bonus id drawn from the
 // "Bonuses" table (seeded) falls over the board; a caught one applies itself, its Lua function
-// running in a "main" script host with "scripts/bonuses.lua" as in the game. A lost last ball is
+// running in a "main" script host with "scripts/bonuses.lua" and game.g_Level as in the game. A lost last ball is
 // replaced; a finished level, or one played for the level time limit, gives way to the next.
 //
 // Each minute of wall time it prints "minute <n> elapsed <s> level <index>/<levels> bricks <left>
@@ -142,8 +142,8 @@ class CSoakProgram : public q5::test::CBoardDemoApplication {
       std::fprintf(stderr, "soak: the bonus table is empty\n");
       return false;
     }
-    // "main" with the script tables the game gives it: the bonus functions make their effects
-    // through q5.g_EffectsFactory.
+    // "main" with the script tables the game gives it: the bonus functions apply their effects
+    // through q5.g_EffectsFactory to the level that game.g_Level names.
     m_MainLua = std::make_unique<wz::lua::CLua>(L"main", false);
     wz::bindings::RegisterFrameworkBindings(*m_MainLua);
     q5::bindings::RegisterGameScriptInterface(*m_MainLua);
@@ -159,6 +159,7 @@ class CSoakProgram : public q5::test::CBoardDemoApplication {
   // The script's effects hold the game's timers: "main" goes before the application's clocks, as
   // in the game; then the level files.
   void Finish() {
+    if (m_MainLua) q5::test::SetMainLevelGlobal(*m_MainLua, nullptr);
     Close();
     m_MainLua.reset();
     for (const LevelFile& level : m_Levels) std::remove(level.path.c_str());
@@ -174,6 +175,7 @@ class CSoakProgram : public q5::test::CBoardDemoApplication {
   };
 
   bool OpenLevel(std::size_t index) {
+    q5::test::SetMainLevelGlobal(*m_MainLua, nullptr);
     Close();
     m_LevelIndex = index % m_Levels.size();
     m_LevelStartMs = g_FrameClockMs;
@@ -183,6 +185,7 @@ class CSoakProgram : public q5::test::CBoardDemoApplication {
       std::fprintf(stderr, "soak: the level %s did not open\n", m_Levels[m_LevelIndex].name.c_str());
       return false;
     }
+    q5::test::SetMainLevelGlobal(*m_MainLua, GetLevel());
     return true;
   }
 
