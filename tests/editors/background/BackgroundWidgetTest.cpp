@@ -426,3 +426,28 @@ TEST_F(Canvas, ASavedCopyWritesTheObjectsItWasMadeWith) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Canvas, TrajectoriesJoinKeyStateCentresWhileShowPathsIsOn) {
+  CBackgroundObjectControl* object = RightClick(20, 15);  // offset (10, 10), 20 x 10
+  KeyPointAt(2.0f);
+  StateOf(*object, 1).position = Vec(110.0f, 10.0f);
+  canvas->Select(nullptr);
+  DrawCanvas();
+  EXPECT_EQ(At(70, 15), 0xFFFFFFu);  // between the centres (20, 15) and (120, 15)
+  EXPECT_EQ(At(70, 40), 0x000000u);
+  canvas->SetShowPaths(false);
+  DrawCanvas();
+  EXPECT_EQ(At(70, 15), 0x000000u);
+  // Snapped on a path: no trajectory.
+  canvas->SetShowPaths(true);
+  canvas->GetPathEditor()->AddPointAt(Vec(0.0f, 200.0f));
+  canvas->GetPathEditor()->AddPointAt(Vec(300.0f, 200.0f));
+  object->SetPathObject(canvas->GetPathEditor()->GetSelectedPath());
+  object->SetSnap(true);
+  DrawCanvas();
+  EXPECT_EQ(At(70, 15), 0x000000u);
+}
+
+}  // namespace
