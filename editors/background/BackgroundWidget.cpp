@@ -293,8 +293,12 @@ void CBackgroundWidget::AttachTransform() {
 void CBackgroundWidget::ApplyTransform() {
   if (!m_Selected || !m_Gizmo) return;
   const wz::misc::Rect<float> frame = m_Gizmo->GetFrameRect();
-  m_Selected->SetOffset(frame.X, frame.Y);
   m_Selected->SetSize(frame.Width, frame.Height);
+  // A snapped object on a path takes a point as its centre (and keeps it on the path).
+  if (m_Selected->GetPath() && m_Selected->IsSnap())
+    m_Selected->SetOffset(frame.X + frame.Width / 2.0f, frame.Y + frame.Height / 2.0f);
+  else
+    m_Selected->SetOffset(frame.X, frame.Y);
   m_Selected->SetAngle(m_Gizmo->GetAngle() * 180.0f / kPi);
   if (CAnimatedObjectState* current = m_Selected->GetCurrentKeyState()) m_Selected->StoreState(*current);
   Send(L"on_change_object");

@@ -270,6 +270,17 @@ TEST_F(Canvas, TransformToolTurnsWith31415AndStoresTheState) {
   EXPECT_TRUE(object->IsSelected());
   canvas->SetTool(7);
   EXPECT_EQ(canvas->GetTool(), CBackgroundWidget::ToolSelect);
+
+  // Snapped on a path: the frame's centre is taken onto the path, no jump by half the size.
+  canvas->GetPathEditor()->AddPointAt(Vec(0.0f, 200.0f));
+  canvas->GetPathEditor()->AddPointAt(Vec(300.0f, 200.0f));
+  object->SetPathObject(canvas->GetPathEditor()->GetSelectedPath());
+  object->SetSnap(true);
+  canvas->SetTool(CBackgroundWidget::ToolTransform);
+  gizmo->SetFrame(Vec(90.0f, 185.0f), Vec(40.0f, 30.0f), 0.0f);
+  canvas->OnChildAction(L"moved", gizmo.get());
+  EXPECT_NEAR(object->GetOffset().X + object->GetSize().X / 2.0f, 110.0f, 0.5f);
+  EXPECT_NEAR(object->GetOffset().Y + object->GetSize().Y / 2.0f, 200.0f, 0.01f);
 }
 
 TEST_F(Canvas, ALayerChangeReordersAfterTheNextUpdateOnlyKeepingEqualLayersInOrder) {
