@@ -1,0 +1,63 @@
+#pragma once
+// The backgrounds file ("properties/backgrounds.xml") as the background editor reads and writes
+// it: the declaration, the root "Backgrounds" and one "background" element per background, each
+// element as the canvas writes it at depth 1 (CR LF line ends, names and texts escaped).
+//
+// Reading loads the whole file into a tree of its own, kept until the next read, and gives the
+// first "background" element of the tree with every element that follows it. A file that exists
+// but does not parse whole (or whose root is not "Backgrounds") is damaged: it is refused with a
+// log line, gives no backgrounds, and the next write first moves it aside to the same name with
+// ".damaged" appended, so the editor never writes over what it could not read.
+//
+// Writing goes through a temporary file that replaces the old one only when everything was
+// written; a failed write leaves the file as it was.
+//
+// Main thread only.
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace wz::core {
+class CSettings;
+class CSettingsGroup;
+}  // namespace wz::core
+
+namespace q5::bge {
+
+class CBackgroundWidget;
+
+class CBackgroundsFile {
+ public:
+  static constexpr const char* kDefaultPath = "properties/backgrounds.xml";
+  // A file larger than this is refused as damaged.
+  static constexpr unsigned long long kMaxFileSize = 64ull << 20;
+
+  explicit CBackgroundsFile(std::string path = kDefaultPath);
+  ~CBackgroundsFile();
+  CBackgroundsFile(const CBackgroundsFile&) = delete;
+  CBackgroundsFile& operator=(const CBackgroundsFile&) = delete;
+
+  // The background elements of the file, in file order; they live until the next Read. None for
+  // a missing file (logged) or a damaged one (logged, IsDamaged then true).
+  std::vector<const wz::core::CSettingsGroup*> Read();
+  bool IsDamaged() const { return m_Damaged; }
+
+  // The text of the canvas's "background" element at depth 1, as the file holds it.
+  static std::string ElementText(const CBackgroundWidget& canvas);
+  // The whole file made of these element texts, in order.
+  static std::string FileText(const std::vector<std::string>& elements);
+  // Writes FileText; a damaged file read before is first moved aside. False, with the file as it
+  // was (moved aside or not), when anything failed.
+  bool Write(const std::vector<std::string>& elements);
+
+  const std::string& GetPath() const { return m_Path; }
+  std::string GetDamagedPath() const { return m_Path + ".damaged"; }
+
+ private:
+  std::string m_Path;
+  std::unique_ptr<wz::core::CSettings> m_Tree;
+  bool m_Damaged = false;
+};
+
+}  // namespace q5::bge
