@@ -84,28 +84,7 @@ class ControlsEndToEnd : public wz::test::GuiDrawTest {
       ASSERT_TRUE(resources.LoadXml(file));
       manager->LoadResources(resources);
     }
-    // The editor's own icons, which the game folder does not ship.
-    const struct {
-      const char* id;
-      int w, h;
-      std::uint32_t argb;
-    } icons[] = {{"gui_controls_scriptbrick_icon", 10, 8, 0xFFFF00FFu},
-                 {"gui_controls_bonusbrick_icon", 10, 8, 0xFF00FFFFu},
-                 {"gui_controls_notneedbrick_icon", 10, 8, 0xFF808080u},
-                 {"gui_controls_physicalbrick_icon", 10, 8, 0xFFFF8000u},
-                 {"gui_object_group", 24, 24, 0xFF00A0FFu}};
-    std::string list = "<?xml version=\"1.0\"?>\n<resources>";
-    for (const auto& icon : icons) {
-      const std::string file = (m_Icons.Path() / (std::string(icon.id) + ".png")).string();
-      wz::test::WritePng(file, icon.w, icon.h,
-                         std::vector<std::uint32_t>(static_cast<std::size_t>(icon.w) * icon.h, icon.argb));
-      // Resource files are named from the game folder.
-      const std::string relative = std::filesystem::relative(file, std::filesystem::current_path()).string();
-      list += "<image id=\"" + std::string(icon.id) + "\" file=\"" + relative + "\"/>";
-    }
-    wz::core::CSettings editorIcons;
-    ASSERT_TRUE(editorIcons.LoadXmlString(list + "</resources>"));
-    manager->LoadResources(editorIcons);
+    // The editor's icons, as the game folder ships them.
     ASSERT_NE(manager->GetTexture(L"gui_controls_scriptbrick_icon"), nullptr);
 
     for (const wchar_t* file :
@@ -210,6 +189,12 @@ class ControlsEndToEnd : public wz::test::GuiDrawTest {
     });
     return pixels;
   }
+  // The shipped icons' main colours (scripts/demo-data/editor).
+  static constexpr std::uint32_t kScriptViolet = 0x783CBEu;
+  static constexpr std::uint32_t kNotNeedGrey = 0x969696u;
+  static constexpr std::uint32_t kPhysicalGreen = 0x3CC850u;
+  static constexpr std::uint32_t kGroupBlue = 0x5AA0FFu;
+
   int Count(std::uint32_t rgb, int x0, int y0, int x1, int y1) const {
     int n = 0;
     for (int y = y0; y < y1; ++y)
@@ -221,7 +206,6 @@ class ControlsEndToEnd : public wz::test::GuiDrawTest {
   std::unique_ptr<wz::core::CResourceManager> manager;
 
  private:
-  wz::test::TempFolder m_Icons;
   q5::le::CCampaign m_Campaign;
   std::string m_OldFolder;
 };
@@ -308,7 +292,7 @@ TEST_F(ControlsEndToEnd, DemoLevelControlsFollowTheirPathAndSurviveTheLevelFile)
 
   // Drag the path's second point 40 down and 20 right; the brick keeps its place on the path.
   Picture(canvas, level);
-  EXPECT_GT(Count(0xFF00FFu, 415, 145, 425, 153), 60) << "the script icon at the brick's bottom right";
+  EXPECT_GT(Count(kScriptViolet, 415, 143, 425, 153), 60) << "the script icon at the brick's bottom right";
   canvas.paths->SetShowHandles(true);
   ASSERT_TRUE(canvas.paths->BeginDrag(Vec(400, 140)));
   canvas.paths->Drag(Vec(410, 160));
@@ -329,11 +313,11 @@ TEST_F(ControlsEndToEnd, DemoLevelControlsFollowTheirPathAndSurviveTheLevelFile)
   canvas.paths->SetShowHandles(false);
 
   const std::vector<std::uint32_t> before = Picture(canvas, level);
-  EXPECT_GT(Count(0xFF00FFu, 435, 185, 445, 193), 60) << "the brick and its icon moved with the point";
-  EXPECT_EQ(Count(0xFF00FFu, 415, 145, 425, 153), 0);
-  EXPECT_GT(Count(0x808080u, 495, 305, 505, 313), 60) << "the loose brick's not-need icon";
-  EXPECT_GT(Count(0xFF8000u, 485, 305, 495, 313), 60) << "and its physical icon left of it";
-  EXPECT_GT(Count(0x00A0FFu, 638, 388, 662, 412), 500) << "the group's icon";
+  EXPECT_GT(Count(kScriptViolet, 435, 183, 445, 193), 60) << "the brick and its icon moved with the point";
+  EXPECT_EQ(Count(kScriptViolet, 415, 143, 425, 153), 0);
+  EXPECT_GT(Count(kNotNeedGrey, 495, 303, 505, 313), 60) << "the loose brick's not-need icon";
+  EXPECT_GT(Count(kPhysicalGreen, 485, 303, 495, 313), 60) << "and its physical icon left of it";
+  EXPECT_GT(Count(kGroupBlue, 634, 384, 666, 416), 50) << "the group's icon";
 
   // Through the level-file writer and reader.
   const std::string document = Written(canvas, *level);
