@@ -462,3 +462,31 @@ TEST_F(Canvas, TrajectoriesJoinKeyStateCentresWhileShowPathsIsOn) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Canvas, APressOnTheShownTimeLineGoesToItInAnyTool) {
+  CBackgroundObjectControl* object = RightClick(100, 150);
+  KeyPointAt(2.0f);
+  canvas->GetTimeLine()->SetValue(0.0f);
+  const q5::bge::CTimeLineWidgetPtrT& line = canvas->GetTimeLine();
+  // Hidden: a press there is the tool's (here: nothing at that point, so no selection).
+  Press(100, 5);
+  EXPECT_EQ(canvas->GetSelectedObject(), nullptr);
+  canvas->Select(object);
+  canvas->ShowTimeLine();
+  for (int tool : {CBackgroundWidget::ToolSelect, CBackgroundWidget::ToolCreatePath}) {
+    canvas->SetTool(tool);
+    line->SetValue(0.0f);
+    // The upper half of the scale sets the time line's value, and the object shows that time.
+    const float x = line->GetOffset().X + line->TimeToX(1.0f);
+    EXPECT_TRUE(Press(static_cast<int>(x), 3));
+    Release(static_cast<int>(x), 3);
+    EXPECT_NEAR(line->GetValue(), 1.0f, 0.25f);
+    EXPECT_EQ(canvas->GetSelectedObject(), object);
+    EXPECT_TRUE(canvas->GetPathEditor()->GetPaths().empty());
+  }
+  EXPECT_NEAR(object->GetAppliedTime(), line->GetValue(), 0.001f);
+}
+
+}  // namespace
