@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <random>
 #include <stdexcept>
 #include <string>
 #include <typeinfo>
@@ -350,6 +351,11 @@ TEST_F(ObjectControl, ElementTextIsTabbedQuotedAndCrLf) {
       "\t\t\t</image>\r\n";
   EXPECT_EQ(text, expected);
 
+  c->SetName(L"caf\u00e9 \u2192 <1>");
+  EXPECT_NE(wz::test::CaptureWritten([&](std::FILE* f) { c->WriteObjectXml(f, 0, L""); })
+                .find("<image  name=\"caf\xC3\xA9 \xE2\x86\x92 &lt;1&gt;\"  res_id"),
+            std::string::npos);
+
   const char* words[] = {"one", "loop", "pingpong", "inverse"};
   for (int b = 0; b < 4; ++b) {
     c->SetAnimationBehavior(b);
@@ -374,6 +380,71 @@ TEST(BackgroundText, RealsHaveThreeDecimalsOrNone) {
     EXPECT_EQ(text, std::string(" v=\"") + row.text + "\" ") << row.value;
   }
   EXPECT_EQ(q5::bge::ToCrLf("a\nb\r\nc\n"), "a\r\nb\r\nc\r\n");
+}
+
+}  // namespace
+
+namespace {
+
+// Thousands of seeded random key-state and binding operations on three controls and two paths;
+// after each, every path holds exactly the locations of the controls bound to it (their key states
+// and themselves), and path points inserted and deleted meanwhile touch only live locations.
+TEST_F(ObjectControl, RandomOperationsKeepTheRegisteredLocationsExact) {
+  CPathEditorPtrT paths[2] = {MakePath({Vec(0, 0), Vec(100, 0), Vec(100, 100), Vec(0, 100)}),
+                              MakePath({Vec(10, 10), Vec(200, 50), Vec(50, 150)})};
+  CBackgroundObjectControlPtrT controls[3];
+  for (auto& c : controls) {
+    c = new CBackgroundImageObjectControl(L"red");
+    c->AddKeyStateAt(0.0f, false);
+  }
+  std::mt19937 random(130u);
+  for (int step = 0; step < 3000; ++step) {
+    CBackgroundObjectControl& c = *controls[random() % 3];
+    const float t = static_cast<float>(random() % 40) / 4.0f;
+    switch (random() % 9) {
+      case 0:
+      case 1:
+        c.AddKeyStateAt(t, random() % 2 == 0);
+        break;
+      case 2:
+        if (c.GetKeyStateCount() > 1) c.RemoveKeyState(c.GetKeyStates()[1 + random() % (c.GetKeyStateCount() - 1)].get());
+        break;
+      case 3:
+        c.KeepFirstKeyState();
+        break;
+      case 4: {
+        const int which = static_cast<int>(random() % 3);
+        c.SetPathObject(which == 2 ? CPathEditorPtrT() : paths[which]);
+        break;
+      }
+      case 5:
+        c.SetSnap(random() % 2 == 0);
+        c.CopyAnimationFrom(*controls[random() % 3]);
+        break;
+      case 6:
+        c.ClearKeyStates();
+        c.AddKeyStateAt(0.0f, false);
+        break;
+      case 7: {
+        CPathEditor& p = *paths[random() % 2];
+        if (p.GetPath().GetPoints().size() < 12) p.InsertPointAt(static_cast<int>(random() % 8));
+        break;
+      }
+      default: {
+        CPathEditor& p = *paths[random() % 2];
+        if (p.GetPath().GetPoints().size() > 3)
+          p.DeletePoint(&p.GetPath().GetPoints()[random() % p.GetPath().GetPoints().size()]);
+        break;
+      }
+    }
+    for (const CPathEditorPtrT& p : paths) {
+      int expected = 0;
+      for (const auto& other : controls)
+        if (other->GetPathObject() == p) expected += other->GetKeyStateCount() + 1;
+      ASSERT_EQ(p->GetBoundLocationCount(), expected) << "step " << step;
+    }
+    for (const auto& other : controls) ASSERT_EQ(other->GetPath() != nullptr, other->GetPathObject() != nullptr);
+  }
 }
 
 }  // namespace
