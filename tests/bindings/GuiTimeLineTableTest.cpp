@@ -12,6 +12,7 @@
 #include "framework/anim/TimeLineWidget.h"
 #include "framework/anim/TransformationWidget.h"
 #include "framework/core/RefCountedObj.h"
+#include "framework/base/TextConv.h"
 #include "framework/core/Settings.h"
 #include "framework/gui/Window.h"
 #include "framework/gui/WidgetFactory.h"
@@ -72,6 +73,41 @@ const wz::gui::CLabelWidget* FirstLabel(const CTimeLineWidget* line) {
   return line->GetAnimationBars().empty() ? nullptr : line->GetAnimationBars().front().second.get();
 }
 
+std::string Number(float value) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%g", static_cast<double>(value) + 0.0);
+  return text;
+}
+std::string XY(const wz::misc::Vector<float>& p) { return Number(p.X) + "," + Number(p.Y); }
+
+// The time line as C++ holds it: current frame, draggable flag, then per bar its user data, label
+// text, key points (frame, "i" interpolate, "l" locked) and spans (frames, "a" assigned).
+sbind::Text LineState(const CTimeLineWidget* line) {
+  std::string s = "f" + std::to_string(line->GetCurrentFrame()) + (line->IsDraggable() ? " d" : " -");
+  for (const CTimeLineWidget::BarT& bar : line->GetAnimationBars()) {
+    s += " | " + std::to_string(bar.first->GetUserData()) + " " + wz::misc::WideToUtf8(bar.second->GetText()) + ":";
+    for (const auto& k : bar.first->GetKeyPoints())
+      s += " " + std::to_string(k->GetFrame()) + (k->IsInterpolate() ? "i" : "") + (k->IsLock() ? "l" : "");
+    s += " /";
+    for (const auto& a : bar.first->GetAnimations())
+      s += " " + std::to_string(a->GetLeft()->GetFrame()) + "-" + std::to_string(a->GetRight()->GetFrame()) +
+           (a->IsAssigned() ? "a" : "");
+  }
+  return {s};
+}
+// The transformation widget as C++ holds it: flags, drag type, location (centre, first corner,
+// angle), pivot and the transforming locations under the frame.
+sbind::Text TransformState(wz::gui::CTransformationWidget* widget) {
+  const wz::misc::Location& l = widget->GetLocation();
+  std::string s = "f" + std::to_string(widget->GetTransformFlags()) + " d" + std::to_string(widget->GetDragType()) +
+                  " p" + XY(l.Pos) + " c" + XY(l.Contour.Point(0)) + " a" + Number(l.Angle) + " v" +
+                  XY(widget->GetPivot()) + " t";
+  wz::misc::Location entry;
+  for (bool more = widget->GetFirstTransformingLocation(entry); more; more = widget->GetNextTransformingLocation(entry))
+    s += " " + XY(entry.Pos);
+  return {s};
+}
+
 class GuiTimeLineTable : public AppBindingRig {
  protected:
   void SetUp() override {
@@ -92,7 +128,9 @@ class GuiTimeLineTable : public AppBindingRig {
                       ->AddFunction(sbind::NewFunctionClass("Unloaded", &Unloaded))
                       ->AddFunction(sbind::NewFunctionClass("SameBar", &SameBar))
                       ->AddFunction(sbind::NewFunctionClass("SameKey", &SameKey))
-                      ->AddFunction(sbind::NewFunctionClass("FirstLabel", &FirstLabel)));
+                      ->AddFunction(sbind::NewFunctionClass("FirstLabel", &FirstLabel))
+                      ->AddFunction(sbind::NewFunctionClass("LineState", &LineState))
+                      ->AddFunction(sbind::NewFunctionClass("TransformState", &TransformState)));
     ASSERT_TRUE(Run(
         "G = wz.gui TL = G.CTimeLineWidget TW = G.CTransformationWidget "
         "function GC() collectgarbage() collectgarbage() end "
@@ -138,7 +176,8 @@ std::vector<BindingGroup> TransformationRows() {
            {"return TW.FlagCanResize .. TW.FlagCanRotate .. TW.FlagCanDistort .. TW.FlagMaintainRatio .. TW.NoDrag .. "
             "TW.DragResizePoint .. TW.DragRotatePoint .. TW.DragPivotPoint .. TW.DragAll",
             "124801234"},
-           {"local w = wz.gui.CTransformationWidget() return __get_typeex(w) .. ' [' .. w.GetId().c_str() .. '] ' .. w.GetBroadcastMask() .. ' ' .. "
+           {"local w = wz.gui.CTransformationWidget() return __get_typeex(w) .. ' [' .. w.GetId().c_str() .. '] ' .. "
+            "w.GetBroadcastMask() .. ' ' .. "
             "w.GetLayer()",
             "wz.gui.CTransformationWidget owned [] 72 0"},
            {"return wz.gui.CTransformationWidget('t').GetId().c_str()", "t"},
@@ -150,7 +189,8 @@ std::vector<BindingGroup> TransformationRows() {
            {"local w = TW() w.SetLocation(LOC(0, 0, 10, 20)) w.SetPivot(wz.misc.FloatVector(0, 0)) w.PivotToCenter() "
             "return V(w.GetPivot())",
             "5,10"},
-           {"local w = TW() w.SetTransformFlags(TW.FlagCanResize + TW.FlagCanDistort) return w.GetTransformFlags()", "5"},
+           {"local w = TW() w.SetTransformFlags(TW.FlagCanResize + TW.FlagCanDistort) return w.GetTransformFlags()",
+            "5"},
            {"local w = TW() w.SetLocation(LOC(0, 0, 10, 20)) w.BeginMoving(wz.misc.FloatVector(1, 1)) local d = "
             "w.GetDragType() w.Move(wz.misc.FloatVector(2, 3)) local p = V(w.GetLocation().Pos) w.EndMoving() "
             "return d .. ' ' .. p .. ' ' .. w.GetDragType()",
@@ -204,7 +244,8 @@ std::vector<BindingGroup> TimeLineRows() {
            {"local t, a = BARS() local b = t.GetAnimationBarByUserData(2) return tostring(t.RemoveAnimationBar(b)) .. "
             "tostring(t.RemoveAnimationBar(a)) .. t.EnumAnimationBars()",
             "truetrue0"},
-           {"local t = BARS() t.Clear() return t.EnumAnimationBars() .. tostring(t.GetAnimationBars().IsEnd())", "0true"},
+           {"local t = BARS() t.Clear() return t.EnumAnimationBars() .. tostring(t.GetAnimationBars().IsEnd())",
+            "0true"},
            {"local t = BARS() local it = t.GetAnimationBars() return __get_typeex(it) .. ' ' .. RECORDS(it)",
             "wz.gui.CTimeLineWidget.AnimationBarIteratorT owned a b "},
            {"local t = BARS() local it = __const(t).GetAnimationBars() return __get_type(it) .. ' ' .. RECORDS(it)",
@@ -215,7 +256,8 @@ std::vector<BindingGroup> TimeLineRows() {
       {"wz.gui.CTimeLineWidget.CAnimationBarWidget",
        {
            {"return TL.CAnimationBarWidget()", "nil", "attempt to call"},
-           {"local t, a = BARS() return a.EnumKeyPoints() .. ' ' .. FRAMES(a.GetKeyPoints()) .. SPANS(a.GetAnimations())",
+           {"local t, a = BARS() return a.EnumKeyPoints() .. ' ' .. FRAMES(a.GetKeyPoints()) .. "
+            "SPANS(a.GetAnimations())",
             "3 0 10 20 0-10 10-20 "},
            // A second key point on one frame is the first one, with its first interpolate flag.
            {"local b = LINE().AddAnimationBar('a', 1) local k = b.InsertKeyPoint(10, true, 3) local k2 = "
@@ -225,8 +267,8 @@ std::vector<BindingGroup> TimeLineRows() {
            {"local t, a = BARS() return tostring(a.RemoveKeyPoint(a.GetKeyPointByFrame(10))) .. "
             "tostring(a.RemoveKeyPoint(nil)) .. ' ' .. FRAMES(a.GetKeyPoints()) .. SPANS(a.GetAnimations())",
             "truefalse 0 20 0-20 "},
-           {"local t, a = BARS() return __get_type(a.GetKeyPoints()) .. ' ' .. __get_type(__const(a).GetKeyPoints()) .. "
-            "' ' .. FRAMES(__const(a).GetKeyPoints())",
+           {"local t, a = BARS() return __get_type(a.GetKeyPoints()) .. ' ' .. __get_type(__const(a).GetKeyPoints()) "
+            ".. ' ' .. FRAMES(__const(a).GetKeyPoints())",
             "wz.gui.CTimeLineWidget.KeyPointIteratorT wz.gui.CTimeLineWidget.ConstKeyPointIteratorT 0 10 20 "},
            {"local t, a = BARS() return a.GetKeyPointByFrame(10).GetFrame() .. tostring(a.GetKeyPointByFrame(11)) .. "
             "__get_typeex(__const(a).GetKeyPointByFrame(20))",
@@ -237,8 +279,8 @@ std::vector<BindingGroup> TimeLineRows() {
            {"local t, a = BARS() return tostring(a.IsKeyPointSelected()) .. tostring(a.GetSelectedKeyPoint()) .. "
             "tostring(a.GetSelectedAnimation())",
             "falsenilnil"},
-           {"local t, a = BARS() return __get_type(a.GetAnimations()) .. ' ' .. __get_type(__const(a).GetAnimations()) .. "
-            "' ' .. SPANS(__const(a).GetAnimations())",
+           {"local t, a = BARS() return __get_type(a.GetAnimations()) .. ' ' .. __get_type(__const(a).GetAnimations()) "
+            ".. ' ' .. SPANS(__const(a).GetAnimations())",
             "wz.gui.CTimeLineWidget.AnimationIteratorT wz.gui.CTimeLineWidget.ConstAnimationIteratorT 0-10 10-20 "},
            {"local t, a = BARS() a.Clear() return a.EnumKeyPoints() .. tostring(a.GetAnimations().IsEnd())", "0true"},
            {"local t, a = BARS() return a.GetUserData() .. t.GetAnimationBarByUserData(2).GetUserData()", "12"},
@@ -257,28 +299,31 @@ std::vector<BindingGroup> TimeLineRows() {
        {
            {"return TL.CKeyPointWidget()", "nil", "attempt to call"},
            {"local t, a = BARS() local k = a.GetKeyPointByFrame(10) k.SetInterpolate(true) local i = k.IsInterpolate() "
-            "k.SetFrame(12, false) local f = k.GetFrame() k.SetLock(true) k.SetFrame(15, true) return tostring(i) .. f .. "
-            "k.GetFrame() .. tostring(k.IsLock()) .. tostring(k.IsSelected())",
+            "k.SetFrame(12, false) local f = k.GetFrame() k.SetLock(true) k.SetFrame(15, true) return tostring(i) .. f "
+            ".. k.GetFrame() .. tostring(k.IsLock()) .. tostring(k.IsSelected())",
             "true1212truefalse"},
            {"local t, a = BARS() return __const(a.GetKeyPointByFrame(10)).SetFrame(1, false)", "nil",
             "Can't match method"},
        }},
       {"wz.gui.CTimeLineWidget.CAnimationBarWidgetPtrT",
        {
-           {"local t, a = BARS() local p = wz.gui.CTimeLineWidget.CAnimationBarWidgetPtrT(a) local q = TL.CAnimationBarWidgetPtrT(nil) "
+           {"local t, a = BARS() local p = wz.gui.CTimeLineWidget.CAnimationBarWidgetPtrT(a) local q = "
+            "TL.CAnimationBarWidgetPtrT(nil) "
             "p.swap(q) return tostring(p.get()) .. q.get().GetUserData() .. q.GetUserData()",
             "nil11"},
        }},
       {"wz.gui.CTimeLineWidget.CKeyPointWidgetPtrT",
        {
-           {"local t, a = BARS() local p = wz.gui.CTimeLineWidget.CKeyPointWidgetPtrT(a.GetKeyPointByFrame(10)) local q = "
+           {"local t, a = BARS() local p = wz.gui.CTimeLineWidget.CKeyPointWidgetPtrT(a.GetKeyPointByFrame(10)) local "
+            "q = "
             "TL.CKeyPointWidgetPtrT(a.GetKeyPointByFrame(20)) p.swap(q) return p.GetFrame() .. q.get().GetFrame() .. "
             "FRAMES(a.GetKeyPoints())",
             "20100 10 20 "},
        }},
       {"wz.gui.CTimeLineWidget.CAnimationWidgetPtrT",
        {
-           {"local t, a = BARS() local p = wz.gui.CTimeLineWidget.CAnimationWidgetPtrT(a.GetAnimations().Get().get()) local q = "
+           {"local t, a = BARS() local p = wz.gui.CTimeLineWidget.CAnimationWidgetPtrT(a.GetAnimations().Get().get()) "
+            "local q = "
             "TL.CAnimationWidgetPtrT(nil) q.swap(p) return tostring(p.get()) .. q.GetLeft().GetFrame()",
             "nil0"},
        }},
@@ -294,8 +339,8 @@ std::vector<BindingGroup> TimeLineRows() {
        }},
       {"wz.gui.CTimeLineWidget.ConstKeyPointIteratorT",
        {
-           {"local t, a = BARS() local it = __const(a).GetKeyPoints() it.Next() return __get_typeex(it.Get()) .. ' ' .. "
-            "it.Get().GetFrame() .. tostring(it.IsEnd())",
+           {"local t, a = BARS() local it = __const(a).GetKeyPoints() it.Next() return __get_typeex(it.Get()) .. ' ' "
+            ".. it.Get().GetFrame() .. tostring(it.IsEnd())",
             "wz.gui.CTimeLineWidget.CKeyPointWidgetPtrT const owned 10false"},
        }},
       {"wz.gui.CTimeLineWidget.AnimationIteratorT",
@@ -306,15 +351,15 @@ std::vector<BindingGroup> TimeLineRows() {
        }},
       {"wz.gui.CTimeLineWidget.ConstAnimationIteratorT",
        {
-           {"local t, a = BARS() local it = __const(a).GetAnimations() it.Next() it.Next() return tostring(it.IsEnd()) .. "
-            "__get_typeex(__const(a).GetAnimations().Get())",
+           {"local t, a = BARS() local it = __const(a).GetAnimations() it.Next() it.Next() return tostring(it.IsEnd()) "
+            ".. __get_typeex(__const(a).GetAnimations().Get())",
             "truewz.gui.CTimeLineWidget.CAnimationWidgetPtrT const owned"},
        }},
       {"wz.gui.CTimeLineWidget.AnimationBarIteratorT",
        {
            {"return wz.gui.CTimeLineWidget.AnimationBarIteratorT()", "nil", "attempt to call"},
-           {"local t = BARS() local it = t.GetAnimationBars() local r = it.Get() it.Next() return __get_type(r.first) .. "
-            "' ' .. __get_type(r.second) .. ' ' .. it.Get().first.GetUserData() .. tostring(it.IsEnd())",
+           {"local t = BARS() local it = t.GetAnimationBars() local r = it.Get() it.Next() return __get_type(r.first) "
+            ".. ' ' .. __get_type(r.second) .. ' ' .. it.Get().first.GetUserData() .. tostring(it.IsEnd())",
             "wz.gui.CTimeLineWidget.CAnimationBarWidgetPtrT wz.gui.CLabelWidgetPtrT 2false"},
        }},
       {"wz.gui.CTimeLineWidget.ConstAnimationBarIteratorT",
@@ -345,6 +390,41 @@ TEST_F(GuiTimeLineTable, EveryBoundNameGivesItsResult) {
   for (const char* path : kGuiPartFourPaths) ExpectEveryNameCovered(path, all);
 }
 
+// What each changing call leaves in the C++ time line, read there.
+TEST_F(GuiTimeLineTable, ChangingCallsLeaveTheirStateInTheTimeLine) {
+  const std::string bars = " | 2 b: /";
+  const std::string first = " | 1 a:";
+  const struct {
+    const char* code;
+    std::string state;
+  } cases[] = {
+      {"", "f0 d" + first + " 0i 10 20i / 0-10 10-20" + bars},
+      {"t.SetCurrentFrame(9, false)", "f9 d" + first + " 0i 10 20i / 0-10 10-20" + bars},
+      {"t.SetDraggable(false)", "f0 -" + first + " 0i 10 20i / 0-10 10-20" + bars},
+      {"t.AddAnimationBar('c', 3)", "f0 d" + first + " 0i 10 20i / 0-10 10-20" + bars + " | 3 c: /"},
+      {"t.RemoveAnimationBar(a)", "f0 d" + bars},
+      {"t.Clear()", "f0 d"},
+      {"a.InsertKeyPoint(5, false, 0)", "f0 d" + first + " 0i 5 10 20i / 0-5 5-10 10-20" + bars},
+      {"a.InsertKeyPoint(10, true, 0)", "f0 d" + first + " 0i 10 20i / 0-10 10-20" + bars},
+      {"a.RemoveKeyPoint(a.GetKeyPointByFrame(10))", "f0 d" + first + " 0i 20i / 0-20" + bars},
+      {"a.RemoveKeyPoint(a.GetKeyPointByFrame(0))", "f0 d" + first + " 10 20i / 10-20" + bars},
+      {"a.Clear()", "f0 d" + first + " /" + bars},
+      {"a.GetKeyPointByFrame(10).SetFrame(12, false)", "f0 d" + first + " 0i 12 20i / 0-12 12-20" + bars},
+      {"local k = a.GetKeyPointByFrame(10) k.SetLock(true) k.SetFrame(12, true)",
+       "f0 d" + first + " 0i 10l 20i / 0-10 10-20" + bars},
+      {"a.GetKeyPointByFrame(10).SetInterpolate(true)", "f0 d" + first + " 0i 10i 20i / 0-10 10-20" + bars},
+      {"local it = a.GetAnimations() it.Next() it.Get().SetAssigned(true)",
+       "f0 d" + first + " 0i 10i 20i / 0-10 10-20a" + bars},
+      {"local l = G.CLabelWidget() l.SetText('z') t.GetAnimationBars().Get().second = l",
+       "f0 d | 1 z: 0i 10 20i / 0-10 10-20" + bars},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.code);
+    EXPECT_EQ(Eval(std::string("local t, a = BARS() ") + c.code + " return T.LineState(t)"), c.state);
+    EXPECT_TRUE(TakeReports().empty());
+  }
+}
+
 // The widget a script makes and the one the screen file makes behave alike.
 TEST_F(GuiTimeLineTable, TheTransformationWidgetFromLuaAndFromTheScreenAgree) {
   const std::string fromLua = Eval("return STEPS(TW())");
@@ -352,15 +432,47 @@ TEST_F(GuiTimeLineTable, TheTransformationWidgetFromLuaAndFromTheScreenAgree) {
   EXPECT_EQ(fromLua, "10 15,5 -15,-5 15,5 5,5 25,5 ");
   EXPECT_NE(Eval("return V(SCREENTW().GetLocation().Pos)"), "");
   EXPECT_EQ(Eval("return __get_type(SCREENTW())"), "wz.gui.CTransformationWidget");
+  // Each call, read in C++, on both.
+  const struct {
+    const char* code;
+    const char* state;
+  } cases[] = {
+      {"", "f7 d0 p0,0 c0,0 a0 v0,0 t"},
+      {"w.SetLocation(LOC(0, 0, 10, 20))", "f7 d0 p5,10 c-5,-10 a0 v0,0 t"},
+      {"w.SetLocation(LOC(0, 0, 10, 20)) w.SetPivot(wz.misc.FloatVector(3, 4))", "f7 d0 p5,10 c-5,-10 a0 v3,4 t"},
+      {"w.SetLocation(LOC(0, 0, 10, 20)) w.PivotToCenter()", "f7 d0 p5,10 c-5,-10 a0 v5,10 t"},
+      {"w.SetTransformFlags(TW.FlagCanResize + TW.FlagMaintainRatio)", "f9 d0 p0,0 c0,0 a0 v0,0 t"},
+      {"w.SetLocation(LOC(0, 0, 10, 20)) w.BeginMoving(wz.misc.FloatVector(1, 1)) w.Move(wz.misc.FloatVector(2, 3))",
+       "f7 d4 p7,13 c-5,-10 a0 v2,3 t"},
+      {"w.SetLocation(LOC(0, 0, 10, 20)) w.BeginMoving(wz.misc.FloatVector(1, 1)) w.EndMoving()",
+       "f7 d0 p5,10 c-5,-10 a0 v0,0 t"},
+      {"w.AddTransformingLocation(LOC(2, 2, 4, 6)) w.FitLocation(false)", "f7 d0 p4,5 c-2,-3 a0 v4,5 t 4,5"},
+      {"w.AddTransformingLocation(LOC(2, 2, 4, 6)) w.FitLocation(true)", "f7 d0 p4,5 c-2,-3 a0 v4,5 t 4,5"},
+      {"w.AddTransformingLocation(LOC(2, 2, 4, 6)) w.AddTransformingLocation(LOC(10, 2, 4, 6)) w.FitLocation(false)",
+       "f7 d0 p8,5 c-6,-3 a0 v8,5 t 4,5 12,5"},
+      {"w.SetLocation(LOC(0, 0, 10, 20)) w.AddTransformingLocation(LOC(2, 2, 4, 6)) w.AdaptTransformingLocations() "
+       "w.Move(wz.misc.FloatVector(1, 0))",
+       "f7 d0 p6,10 c-5,-10 a0 v1,0 t 5,5"},
+      {"w.AddTransformingLocation(LOC(2, 2, 4, 6)) w.FitLocation(false) w.ResetTransformingLocations()",
+       "f7 d0 p4,5 c-2,-3 a0 v4,5 t"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.code);
+    const std::string code = std::string("local w = %s ") + c.code + " return T.TransformState(w)";
+    const std::string fromLua = Eval(std::string(code).replace(code.find("%s"), 2, "TW()"));
+    EXPECT_EQ(fromLua, Eval(std::string(code).replace(code.find("%s"), 2, "SCREENTW()")));
+    EXPECT_EQ(fromLua, c.state);
+  }
   EXPECT_TRUE(TakeReports().empty());
 }
 
 // A label a script made and assigns to a record's `second` passes to the record: the record holds
 // it, Lua lets go of its own reference, the old label loses the record's and no temporary is left.
 TEST_F(GuiTimeLineTable, ALabelAssignedToARecordPassesToTheRecord) {
-  ASSERT_TRUE(Run("TLN = LINE() TLN.AddAnimationBar('a', 1) R = TLN.GetAnimationBars().Get() "
-                  "OLD = T.FirstLabel(TLN) OLD_COUNT = T.RefCount(OLD) L = G.CLabelWidget() L.SetText('new') "
-                  "L_COUNT = T.RefCount(L) HOLDERS = T.Holders() R.second = L"));
+  ASSERT_TRUE(
+      Run("TLN = LINE() TLN.AddAnimationBar('a', 1) R = TLN.GetAnimationBars().Get() "
+          "OLD = T.FirstLabel(TLN) OLD_COUNT = T.RefCount(OLD) L = G.CLabelWidget() L.SetText('new') "
+          "L_COUNT = T.RefCount(L) HOLDERS = T.Holders() R.second = L"));
   EXPECT_EQ(Eval("return OLD_COUNT - T.RefCount(OLD)"), "1") << "the old label lost the record's reference";
   EXPECT_EQ(Eval("return L_COUNT .. ' ' .. T.RefCount(L)"), "1 1") << "the record's reference for Lua's";
   EXPECT_EQ(Eval("return __get_typeex(L)"), "wz.gui.CLabelWidget");
@@ -447,23 +559,25 @@ TEST_F(GuiTimeLineTable, StaleIteratorsAndPartsAreRefused) {
 // script still holds, pointer values included; a second Load of a live time line is refused and
 // changes nothing.
 TEST_F(GuiTimeLineTable, PartsOfADestroyedTimeLineAreRefused) {
-  ASSERT_TRUE(Run("local s = SCREEN() local t = LINE(s) local a = t.AddAnimationBar('a', 1) "
-                  "BP = TL.CAnimationBarWidgetPtrT(a) KP = TL.CKeyPointWidgetPtrT(a.InsertKeyPoint(4, true, 0)) "
-                  "a.InsertKeyPoint(8, true, 0) SP = TL.CAnimationWidgetPtrT(a.GetAnimations().Get().get()) "
-                  "IT = a.GetKeyPoints() BARS_IT = t.GetAnimationBars()"));
+  ASSERT_TRUE(
+      Run("local s = SCREEN() local t = LINE(s) local a = t.AddAnimationBar('a', 1) "
+          "BP = TL.CAnimationBarWidgetPtrT(a) KP = TL.CKeyPointWidgetPtrT(a.InsertKeyPoint(4, true, 0)) "
+          "a.InsertKeyPoint(8, true, 0) SP = TL.CAnimationWidgetPtrT(a.GetAnimations().Get().get()) "
+          "IT = a.GetKeyPoints() BARS_IT = t.GetAnimationBars()"));
   EXPECT_EQ(Eval("return BP.GetUserData() .. KP.GetFrame() .. SP.GetRight().GetFrame()"), "148");
   // The bar iterator keeps its time line; the parts do not.
   ASSERT_TRUE(Run("BARS_IT = nil GC() SCREEN()"));
-  for (const char* use : {"BP.GetUserData()", "BP.EnumKeyPoints()", "KP.GetFrame()", "SP.GetLeft()", "IT.Get()",
-                          "IT.Next()"}) {
+  for (const char* use :
+       {"BP.GetUserData()", "BP.EnumKeyPoints()", "KP.GetFrame()", "SP.GetLeft()", "IT.Get()", "IT.Next()"}) {
     SCOPED_TRACE(use);
     EXPECT_EQ(Eval(std::string("local ok = pcall(function() return ") + use + " end) return tostring(ok)"), "false");
   }
   EXPECT_EQ(Eval("return tostring(IT.IsEnd())"), "false");
   ASSERT_TRUE(Run("BP = nil KP = nil SP = nil IT = nil GC()"));
   // A second Load is refused by the time line: its bars and values stay.
-  ASSERT_TRUE(Run("S = SCREEN() TL1 = LINE(S) B = TL1.AddAnimationBar('a', 3) "
-                  "local c = wz.core.CSettings() TL1.Load(c, c)"));
+  ASSERT_TRUE(
+      Run("S = SCREEN() TL1 = LINE(S) B = TL1.AddAnimationBar('a', 3) "
+          "local c = wz.core.CSettings() TL1.Load(c, c)"));
   EXPECT_EQ(Eval("return TL1.EnumAnimationBars() .. B.GetUserData()"), "13");
   ASSERT_TRUE(Run("S = nil TL1 = nil B = nil GC()"));
   TakeReports();
@@ -472,19 +586,31 @@ TEST_F(GuiTimeLineTable, PartsOfADestroyedTimeLineAreRefused) {
 // Every method with wrong types, nil, const objects, other classes and parts that left their
 // time line in each position: each call is refused or harmless and the host goes on.
 TEST_F(GuiTimeLineTable, HostileArgumentsNeverBreakTheHost) {
-  ASSERT_TRUE(Run("local t, a = BARS() LEFT_BAR = TL.CAnimationBarWidgetPtrT(a) "
-                  "LEFT_KEY = TL.CKeyPointWidgetPtrT(a.GetKeyPointByFrame(10)) t.Clear() "
-                  "LIVE_T, LIVE_A = BARS() ENDED = LIVE_T.GetAnimationBars() ENDED.Next() ENDED.Next()"));
-  const std::vector<std::string> hostile = {"nil", "'x'", "0 / 0", "1e300", "-1e300", "true", "{}", "LEFT_BAR",
-                                            "LEFT_KEY", "ENDED", "__const(LIVE_A)", "LIVE_A.GetKeyPointByFrame(0)",
-                                            "G.CWidget('w', 0, 0)", "LOC(0, 0, 1, 1)"};
+  ASSERT_TRUE(
+      Run("local t, a = BARS() LEFT_BAR = TL.CAnimationBarWidgetPtrT(a) "
+          "LEFT_KEY = TL.CKeyPointWidgetPtrT(a.GetKeyPointByFrame(10)) t.Clear() "
+          "LIVE_T, LIVE_A = BARS() ENDED = LIVE_T.GetAnimationBars() ENDED.Next() ENDED.Next()"));
+  const std::vector<std::string> hostile = {"nil",
+                                            "'x'",
+                                            "0 / 0",
+                                            "1e300",
+                                            "-1e300",
+                                            "true",
+                                            "{}",
+                                            "LEFT_BAR",
+                                            "LEFT_KEY",
+                                            "ENDED",
+                                            "__const(LIVE_A)",
+                                            "LIVE_A.GetKeyPointByFrame(0)",
+                                            "G.CWidget('w', 0, 0)",
+                                            "LOC(0, 0, 1, 1)"};
   int calls = SweepHostileArguments("wz.gui.CTransformationWidget", "TW()", hostile);
   calls += SweepHostileArguments("wz.gui.CTimeLineWidget", "LIVE_T", hostile);
   calls += SweepHostileArguments(kBar, "LIVE_A", hostile);
   calls += SweepHostileArguments(kBar, "LEFT_BAR", hostile);
   calls += SweepHostileArguments(kKey, "LIVE_A.GetKeyPointByFrame(10)", hostile);
-  calls += SweepHostileArguments("wz.gui.CTimeLineWidget.CAnimationWidget", "LIVE_A.GetAnimations().Get().get()",
-                                 hostile);
+  calls +=
+      SweepHostileArguments("wz.gui.CTimeLineWidget.CAnimationWidget", "LIVE_A.GetAnimations().Get().get()", hostile);
   calls += SweepHostileArguments("wz.gui.CTimeLineWidget.AnimationBarIteratorT", "ENDED", hostile);
   calls += SweepHostileArguments("wz.gui.CTimeLineWidget.KeyPointIteratorT", "LIVE_A.GetKeyPoints()", hostile);
   EXPECT_GT(calls, 3000);
@@ -497,9 +623,10 @@ TEST_F(GuiTimeLineTable, HostileArgumentsNeverBreakTheHost) {
 // transformation widgets: nothing crashes, nothing is read after it is freed, nothing leaks (the
 // sanitizers watch) and the host runs on.
 TEST_F(GuiTimeLineTable, RandomStatementsBreakNothing) {
-  ASSERT_TRUE(Run("S = SCREEN() T1 = LINE(S) T2 = LINE(S, 'tl2') W1 = TW() W2 = SCREENTW(S) "
-                  "B, K, A, I, R, P = {}, {}, {}, {}, {}, {} LL = wz.misc.Location() "
-                  "function TLN(n) return n == 1 and T1 or T2 end function WN(n) return n == 1 and W1 or W2 end"));
+  ASSERT_TRUE(
+      Run("S = SCREEN() T1 = LINE(S) T2 = LINE(S, 'tl2') W1 = TW() W2 = SCREENTW(S) "
+          "B, K, A, I, R, P = {}, {}, {}, {}, {}, {} LL = wz.misc.Location() "
+          "function TLN(n) return n == 1 and T1 or T2 end function WN(n) return n == 1 and W1 or W2 end"));
   const std::vector<std::string> forms = {
       "B[#] = TLN(@).AddAnimationBar('b', $)",
       "B[#] = TLN(@).GetAnimationBarByUserData($)",
@@ -565,10 +692,18 @@ TEST_F(GuiTimeLineTable, RandomStatementsBreakNothing) {
     for (std::size_t at; (at = code.find_first_of("#@$%")) != std::string::npos;) {
       std::string value;
       switch (code[at]) {
-        case '#': value = std::to_string(1 + pick(4)); break;
-        case '@': value = std::to_string(1 + pick(2)); break;
-        case '$': value = pick(10) == 0 ? "1e9" : std::to_string(pick(40) - 5); break;
-        default: value = pick(2) ? "true" : "false"; break;
+        case '#':
+          value = std::to_string(1 + pick(4));
+          break;
+        case '@':
+          value = std::to_string(1 + pick(2));
+          break;
+        case '$':
+          value = pick(10) == 0 ? "1e9" : std::to_string(pick(40) - 5);
+          break;
+        default:
+          value = pick(2) ? "true" : "false";
+          break;
       }
       code.replace(at, 1, value);
     }
