@@ -172,6 +172,22 @@ void Layer::Save(wz::misc::CXmlElement& parent) const {
   element.Flush();
 }
 
+void Selection::Load(const wz::core::CSettingsGroup& element) {
+  id = element.GetValue(L"id");
+  for (const auto& object : element.GetChildren()) objectIds.push_back(object->GetValue(L"id"));
+}
+
+void Selection::Save(wz::misc::CXmlElement& parent) const {
+  wz::misc::CXmlElement element(&parent, "selection");
+  element.Attr("id", id);
+  for (const std::wstring& objectId : objectIds) {
+    wz::misc::CXmlElement object(&element, "o");
+    object.Attr("id", objectId);
+    object.Flush();
+  }
+  element.Flush();
+}
+
 void CLevelContent::LoadDocument(const wz::core::CSettingsGroup& root) {
   onlyBoardShadow = root.GetValue(L"only_board_shadow") == L"true";
   changeEffect = root.GetValue(L"change_effect");
@@ -195,10 +211,8 @@ void CLevelContent::LoadDocument(const wz::core::CSettingsGroup& root) {
       paths.back().Load(*child);
       if (paths.back().GetPoints().empty()) paths.pop_back();
     } else if (name == L"selection") {
-      Selection selection;
-      selection.id = child->GetValue(L"id");
-      for (const auto& object : child->GetChildren()) selection.objectIds.push_back(object->GetValue(L"id"));
-      selections.push_back(std::move(selection));
+      selections.emplace_back();
+      selections.back().Load(*child);
     }
   }
 }
@@ -221,16 +235,7 @@ std::string CLevelContent::SaveDocument() const {
     SaveBonusTable(root, "random_bonus", randomBonus);
     for (const Layer& layer : layers) layer.Save(root);
     for (const q5::CPath& path : paths) path.Save(root);
-    for (const Selection& selection : selections) {
-      wz::misc::CXmlElement element(&root, "selection");
-      element.Attr("id", selection.id);
-      for (const std::wstring& objectId : selection.objectIds) {
-        wz::misc::CXmlElement object(&element, "o");
-        object.Attr("id", objectId);
-        object.Flush();
-      }
-      element.Flush();
-    }
+    for (const Selection& selection : selections) selection.Save(root);
     root.Flush();
   }
   char* buffer = nullptr;

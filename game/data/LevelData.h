@@ -70,6 +70,11 @@ struct Layer : ObjectSet {
 struct Selection {
   std::wstring id;
   std::vector<std::wstring> objectIds;
+
+  // "id", then the "id" of every child element whatever its name, in order.
+  void Load(const wz::core::CSettingsGroup& element);
+  // The child "selection" of `parent` with "id", holding one "o" element with "id" per object.
+  void Save(wz::misc::CXmlElement& parent) const;
 };
 
 class CLevelContent : public q5::CDirectionalLight {
