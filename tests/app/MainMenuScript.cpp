@@ -23,6 +23,8 @@
 #include "game/data/GameOptions.h"
 #include "game/data/Profile.h"
 #include "game/data/CampaignRegistry.h"
+#include "game/kinds/weapons/WeaponEffect.h"
+#include "game/objects/Bonus.h"
 #include "game/play/Level.h"
 #include "game/screens/GameWindow.h"
 #include "game/ui/BubbleHelpWindow.h"
@@ -722,6 +724,46 @@ TEST_F(MenuPlayerSteps, EveryCheatKeyAppliesItsEffectWithoutALuaError) {
       for (const q5::CEffectPtrT& effect : effects(static_cast<What>(v)))
         if (std::find(held[v].begin(), held[v].end(), effect) == held[v].end()) owners[v]->RemoveEffect(effect.get());
   }
+}
+
+// In the running game (the game window, "scripts/main.lua" and its bonus function), capsules caught
+// by the board apply their bonuses: the cannon is mounted on the board, the points go to the
+// player beyond the capsule's own, the split adds balls once the ball is launched; and nothing shows
+// a Lua error.
+TEST_F(MenuPlayerSteps, CaughtCapsulesApplyTheirBonusesInTheGame) {
+  ShippedSettings(false);
+  Start();
+  q5::CGameWindow* game = StartFirstCampaign();
+  ASSERT_NE(game, nullptr);
+  q5::CLevel& level = game->GetLevel();
+  FrameUntil([&] { return level.GetCurrentStage() == q5::LevelStageGameplay && !level.GetBalls().empty(); });
+  ASSERT_EQ(level.GetCurrentStage(), q5::LevelStageGameplay);
+  q5::CBoard* board = level.GetBoard();
+  ASSERT_NE(board, nullptr);
+  const auto caught = [&](const wchar_t* id) {
+    q5::CBonusPtrT bonus(
+        new q5::CBonus(&level, id, wz::misc::Vector<float>(board->GetPos().X, board->GetPos().Y - 100.0f), 0.0f));
+    level.AddBonus(bonus);
+    bonus->OnCaughtByBoard(board);
+    for (int i = 0; i < 3; ++i) Frame();
+    return bonus->IsDead();
+  };
+  EXPECT_EQ(board->FindEffect(L"cannon_effect"), nullptr);
+  ASSERT_TRUE(caught(L"demo_cannon"));
+  EXPECT_NE(dynamic_cast<q5::CWeaponEffect*>(board->FindEffect(L"cannon_effect")), nullptr);
+  const int score = game->GetPlayer().GetScore();
+  ASSERT_TRUE(caught(L"extra_points"));
+  EXPECT_GT(game->GetPlayer().GetScore(), score + 25);
+  const std::size_t balls = level.GetBalls().size();
+  ASSERT_TRUE(caught(L"ball_split"));
+  // A ball waiting on the board splits once it leaves: the button launches it.
+  const wz::misc::Vector<int> at(static_cast<int>(board->GetPos().X), static_cast<int>(board->GetPos().Y));
+  level.OnMouseDown(at, 0);
+  Frame();
+  level.OnMouseUp(at, 0);
+  FrameUntil([&] { return level.GetBalls().size() > balls; });
+  EXPECT_GT(level.GetBalls().size(), balls);
+  EXPECT_TRUE(g_LuaErrorBoxes.empty()) << g_LuaErrorBoxes.front();
 }
 
 }  // namespace
