@@ -411,7 +411,8 @@ function game_window.lose_game_script(window)
 end
 
 -- Cheat keys (with "cheats" on) of the running game: a life more, and the level won at once
--- (the bonus effects of the other keys are in scripts/cheats.lua).
+-- (the other keys apply bonus effects through scripts/cheats.lua and demo_apply_bonus of
+-- scripts/bonuses.lua).
 bonus = bonus or {}
 
 function bonus.extra_life()
