@@ -13,6 +13,7 @@
 #include <boost/lexical_cast.hpp>
 
 #include "bindings/framework/FrameworkBindings.h"
+#include "bindings/game/BackgroundEditorBindings.h"
 #include "bindings/game/GameBindings.h"
 #include "bindings/game/LevelEditorBindings.h"
 #include "framework/base/TextConv.h"
@@ -177,6 +178,7 @@ bool CQ5App::Init() {
   BuildTimerTree();
   // The editors' script tables: "q5.bge" alone in the background editor; else "q5.be" (its place
   // here, once it exists), then "q5.le".
+  if (m_Mode == ModeBackgroundEditor && m_Lua) bindings::RegisterBackgroundEditorScriptInterface(*m_Lua);
   if (m_Mode != ModeBackgroundEditor && m_Lua) bindings::RegisterLevelEditorScriptInterface(*m_Lua);
   if (!CApplication::Init()) return false;
 

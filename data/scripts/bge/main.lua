@@ -1,0 +1,37 @@
+-- The background editor (the program's "bge" mode): its window fills the screen and shows the
+-- backgrounds of "properties/backgrounds.xml". Written by scripts/demo-data/bge.
+local app = wz.core.g_Application
+
+local function text(value)
+  if value == nil then return '' end
+  if type(value) == 'string' or type(value) == 'number' then return tostring(value) end
+  return value.c_str()
+end
+
+-- The confirmation windows: a button "answer_N" ends the window with N; Enter answers 1 and
+-- Escape 0 (the editor hands them over as actions).
+function bge_dialog_action(window, action, sender)
+  local name = text(action)
+  if name == 'key_down_enter' then
+    window.EndModal(1)
+  elseif name == 'key_down_escape' then
+    window.EndModal(0)
+  elseif name == 'pressed' and sender then
+    local answer = string.match(text(sender.GetId()), '^answer_(%d)$')
+    if answer then window.EndModal(tonumber(answer)) end
+  end
+end
+
+local settings = app.GetSettings()
+local gui = settings.GetChildRef('GUI', false)
+local element = gui and gui.GetChildByAttributeRef('window', 'id', 'bge_main_window', true)
+if not element then
+  print('bge/main.lua: no window "bge_main_window" in the GUI settings')
+  io.stdout:flush()
+  return
+end
+local window = q5.bge.CBackgroundEditorMainWindow()
+window.Load(element, settings.GetChild('GUITemplates', false))
+window.UpdateLayout()
+app.SetMainWindow(window)
+window.LoadBackgrounds()
