@@ -158,7 +158,11 @@ TEST_F(BackgroundEditorApp, OpensOnTheShippedFileWithTheBrowserFilled) {
   EXPECT_TRUE(current->IsShowPaths());
 }
 
-TEST_F(BackgroundEditorApp, NewNamesFillTheFirstGapAndEndInThePlainName) {
+// Suites of their own, so that the long ones run beside the others.
+class BackgroundEditorNames : public BackgroundEditorApp {};
+class BackgroundEditorExit : public BackgroundEditorApp {};
+
+TEST_F(BackgroundEditorNames, NewNamesFillTheFirstGapAndEndInThePlainName) {
   WithoutFile();
   Start();
   EXPECT_TRUE(editor->GetOpenBackgrounds().empty());
@@ -238,7 +242,7 @@ TEST_F(BackgroundEditorApp, SavingOneOfTwoModifiedKeepsTheOthersLastSavedText) {
   EXPECT_EQ(Count(*editor->GetSnapshot(added), "<image "), 1u);
 }
 
-TEST_F(BackgroundEditorApp, ExitAsksPerModifiedBackground) {
+TEST_F(BackgroundEditorExit, ExitAsksPerModifiedBackground) {
   struct Case {
     const char* name;
     std::vector<int> answers;
