@@ -292,7 +292,8 @@ void CBackgroundEditorMainWindow::OnChildAction(const std::wstring& action, wz::
   } else if (is(ListObjects, L"line_selected")) {
     SelectObjectAtLine();
   } else if (is(EditBackgroundName, L"lost_focus")) {
-    if (m_Current) {
+    // A focus change without an edit leaves the background unmarked.
+    if (m_Current && Control<CEditWidget>(EditBackgroundName)->GetText() != m_Current->GetName()) {
       m_Current->SetName(Control<CEditWidget>(EditBackgroundName)->GetText());
       FillBackgroundList();
       // The refilled list shows the marks of every background again and keeps its line.

@@ -353,6 +353,56 @@ TEST_F(BackgroundEditorApp, DeleteGoesToAFocusedEditFirst) {
   EXPECT_TRUE(editor->IsModified(current));
 }
 
+// Ctrl+C and Ctrl+V copy the selected path's name and paste a copy of that path; Insert adds a key
+// point to the selected object; a click on an object takes the focus from an edit, which applies
+// its text.
+TEST_F(BackgroundEditorApp, KeysAndTheClickThatAppliesAnEdit) {
+  Start();
+  CBackgroundWidget* current = editor->GetCurrentBackground();
+  const q5::CPathEditorControlPtrT& paths = current->GetPathEditor();
+  ASSERT_EQ(paths->GetPaths().size(), 1u);
+  paths->SelectPath(paths->GetPaths()[0]);
+  EXPECT_FALSE(editor->OnChar(3, 0, 0, false));
+  EXPECT_TRUE(editor->OnChar(3, CBackgroundEditorMainWindow::kModifierControl, 0, false));
+  EXPECT_TRUE(editor->OnChar(22, CBackgroundEditorMainWindow::kModifierControl, 0, false));
+  ASSERT_EQ(paths->GetPaths().size(), 2u);
+  const q5::CPath& copy = paths->GetPaths()[1]->GetPath();
+  EXPECT_NE(copy.GetId(), paths->GetPaths()[0]->GetPath().GetId());
+  EXPECT_EQ(copy.GetName(), L"Path " + std::to_wstring(copy.GetId()));
+  EXPECT_EQ(copy.GetPoints().size(), paths->GetPaths()[0]->GetPath().GetPoints().size());
+  EXPECT_EQ(Lines(Key::ComboboxPath), (std::vector<std::wstring>{L"orbit", copy.GetName()}));
+  EXPECT_FALSE(editor->IsModified(current));
+
+  q5::bge::CBackgroundObjectControl* bubbles = current->GetObjects()[2].get();
+  current->Select(bubbles);
+  const std::size_t states = bubbles->GetKeyStates().size();
+  current->GetTimeLine()->SetValue(1.5f);
+  EXPECT_TRUE(editor->OnKeyDown(CBackgroundEditorMainWindow::kKeyInsert, 0, 0, false));
+  EXPECT_EQ(bubbles->GetKeyStates().size(), states + 1);
+  EXPECT_TRUE(editor->IsModified(current));
+  ASSERT_TRUE(editor->SaveBackgroundList());
+
+  // A focus taken without an edit marks nothing; an edited name is applied by the click.
+  auto* name = Get<wz::gui::CEditWidget>(Key::EditBackgroundName);
+  current->Select(nullptr);
+  current->GetTimeLine()->SetValue(0.0f);
+  editor->SetChildFocused(name);
+  const wz::misc::Vector<float> centre = bubbles->GetOffset() + bubbles->GetSize() / 2.0f;
+  const IV at(static_cast<int>(centre.X), static_cast<int>(centre.Y));
+  editor->OnMouseDown(at, wz::gui::CBaseWidget::LeftButton, 0, false);
+  editor->OnMouseUp(at, wz::gui::CBaseWidget::LeftButton, 0, true);
+  EXPECT_EQ(current->GetSelectedObject(), bubbles);
+  EXPECT_EQ(editor->GetFocusedWidget(), nullptr);
+  EXPECT_FALSE(editor->IsModified(current));
+  editor->SetChildFocused(name);
+  name->SetText(L"clouds");
+  editor->OnMouseDown(at, wz::gui::CBaseWidget::LeftButton, 0, false);
+  editor->OnMouseUp(at, wz::gui::CBaseWidget::LeftButton, 0, true);
+  EXPECT_EQ(current->GetName(), L"clouds");
+  EXPECT_EQ(Lines(Key::ListBackgrounds), std::vector<std::wstring>{L"*clouds"});
+  EXPECT_EQ(Get<wz::gui::CListWidget>(Key::ListBackgrounds)->GetSelectedLine(), 0);
+}
+
 TEST_F(BackgroundEditorApp, APressOnThePanelsBackgroundDragsItAndAPassedOneIsSwallowed) {
   Start();
   auto* panel = Get<q5::bge::CPanelWidget>(Key::PanelTools);
