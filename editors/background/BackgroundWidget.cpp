@@ -574,6 +574,14 @@ void CBackgroundWidget::OnChildAction(const std::wstring& action, wz::gui::CWidg
 
 void CBackgroundWidget::DoUpdate() {
   wz::gui::CWidget::DoUpdate();
+  // Every shown key state sets its object's layer, which asks for a sort of the children each
+  // frame; a sort that would change nothing is skipped.
+  if (m_ChildrenNeedSort &&
+      std::is_sorted(m_Children.begin(), m_Children.end(),
+                     [](const wz::gui::CWidgetPtrT& a, const wz::gui::CWidgetPtrT& b) {
+                       return a->GetLayer() > b->GetLayer();
+                     }))
+    m_ChildrenNeedSort = false;
   if (!m_ResortRequested) return;
   std::stable_sort(m_Objects.begin(), m_Objects.end(),
                    [](const CBackgroundObjectControlPtrT& a, const CBackgroundObjectControlPtrT& b) {

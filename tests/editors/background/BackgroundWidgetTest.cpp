@@ -297,10 +297,16 @@ TEST_F(Canvas, ALayerChangeReordersAfterTheNextUpdateOnlyKeepingEqualLayersInOrd
   EXPECT_EQ(canvas->GetObjects()[0].get(), b);
   EXPECT_EQ(canvas->GetObjects()[1].get(), a);
   EXPECT_EQ(canvas->GetObjects()[2].get(), c);
-  // Without a request nothing moves.
+  // Without a request nothing moves in the list; the drawing order (children, front first)
+  // follows the layers at once.
   b->SetLayer(9);
   canvas->Update();
   EXPECT_EQ(canvas->GetObjects()[0].get(), b);
+  const auto& children = canvas->GetWidgets();
+  ASSERT_EQ(children.size(), 5u);  // gizmo and time line first, always on top
+  EXPECT_EQ(children[2].get(), b);
+  EXPECT_EQ(children[3]->GetLayer(), 5u);
+  EXPECT_EQ(children[4]->GetLayer(), 5u);
 }
 
 TEST_F(Canvas, MarkingAndPastingThroughTheCanvas) {
