@@ -27,8 +27,6 @@ q5::CAnimatedObjectState* KeyStateAt(const CControl& control, int i) {
   return i >= 0 && i < static_cast<int>(states.size()) ? states[static_cast<std::size_t>(i)].get() : nullptr;
 }
 
-bool IsGroupNode(const CControl& control) { return dynamic_cast<const CGroupControl*>(&control) != nullptr; }
-
 }  // namespace
 
 CLayer::CLayer(wz::gui::CTreeWidget::CNode* treeNode, const Layer* record) : CLayerObject(treeNode) {
@@ -169,10 +167,11 @@ void CLayer::Insert(const CControlPtrT& control, ControlsT::iterator place) {
     if (!keeps) RebuildKeyStates(*control);
   }
   m_Controls.insert(place, control);
-  if (!IsGroupNode(*control)) return;
+  const auto* group = dynamic_cast<const CGroupControl*>(control.get());
+  if (!group) return;
   // Each member right after the group, from the last: they end up in member order.
-  const CGroupControl::Members members = static_cast<const CGroupControl&>(*control).GetMembers();
-  for (auto member = members.rbegin(); member != members.rend(); ++member) InsertControl(member->control, control.get());
+  const CGroupControl::Members& members = group->GetMembers();
+  for (auto member = members.rbegin(); member != members.rend(); ++member) InsertControl(member->control, group);
 }
 
 void CLayer::InsertControl(const CControlPtrT& control, const CControl* after) {
@@ -186,10 +185,8 @@ void CLayer::InsertControlFirst(const CControlPtrT& control) { Insert(control, m
 void CLayer::RemoveControl(const CControl* control) {
   if (!control) return;
   CControlPtrT keep(const_cast<CControl*>(control));
-  if (const auto* group = dynamic_cast<const CGroupControl*>(control)) {
-    const CGroupControl::Members members = group->GetMembers();
-    for (const CGroupControl::Member& member : members) RemoveControl(member.control.get());
-  }
+  if (const auto* group = dynamic_cast<const CGroupControl*>(control))
+    for (const CGroupControl::Member& member : group->GetMembers()) RemoveControl(member.control.get());
   m_Controls.erase(std::remove_if(m_Controls.begin(), m_Controls.end(),
                                   [control](const CControlPtrT& c) { return c.get() == control; }),
                    m_Controls.end());

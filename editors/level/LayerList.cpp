@@ -15,6 +15,8 @@ using CNode = wz::gui::CTreeWidget::CNode;
 constexpr wchar_t kCopy[] = L" copy(";
 constexpr std::size_t kCopyLength = 6;
 
+// The layer object a node of a layer, an object or a saved selection stands for. Its user data
+// points at the object, whose layer-object part comes first in every such class.
 CLayerObject* ObjectOf(const CNode* node) {
   if (!node) return nullptr;
   const int type = node->GetUserType();
