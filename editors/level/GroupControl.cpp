@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "editors/level/BrickControl.h"
+#include "editors/level/Layer.h"
 #include "framework/graphics/AnimatedTexture.h"
 #include "framework/graphics/Renderer.h"
 
@@ -127,6 +128,16 @@ void CGroupControl::RecordMember(Member& entry) const {
   entry.size = entry.control->GetSize();
   entry.position = TurnInGroup(entry.control->GetPosition() - m_Position, -m_Angle);
   entry.angle = entry.control->GetAngle() - m_Angle;
+}
+
+void CGroupControl::AddMembersToLayer(CLayer& layer) const {
+  // Each right after the group, from the last: they end up in member order.
+  for (auto member = m_Members.rbegin(); member != m_Members.rend(); ++member)
+    layer.InsertControl(member->control, this);
+}
+
+void CGroupControl::RemoveMembersFromLayer(CLayer& layer) const {
+  for (const Member& member : m_Members) layer.RemoveControl(member.control.get());
 }
 
 }  // namespace q5::le

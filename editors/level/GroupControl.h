@@ -16,6 +16,8 @@
 
 namespace q5::le {
 
+class CLayer;
+
 class CGroupControl : public CGenericControl<CGroupControl, LevelObject<CControlState>> {
  public:
   struct Member {
@@ -59,6 +61,10 @@ class CGroupControl : public CGenericControl<CGroupControl, LevelObject<CControl
   void RecordMember(Member& entry) const;
   const Members& GetMembers() const { return m_Members; }
   Member* FindMember(const CControl* control);
+  // The members go into the layer right after the group, in member order.
+  void AddMembersToLayer(CLayer& layer) const;
+  // Each member, first to last, leaves the layer.
+  void RemoveMembersFromLayer(CLayer& layer) const;
 
  private:
   void PlaceMember(const Member& entry);

@@ -167,11 +167,7 @@ void CLayer::Insert(const CControlPtrT& control, ControlsT::iterator place) {
     if (!keeps) RebuildKeyStates(*control);
   }
   m_Controls.insert(place, control);
-  const auto* group = dynamic_cast<const CGroupControl*>(control.get());
-  if (!group) return;
-  // Each member right after the group, from the last: they end up in member order.
-  const CGroupControl::Members& members = group->GetMembers();
-  for (auto member = members.rbegin(); member != members.rend(); ++member) InsertControl(member->control, group);
+  if (const auto* group = dynamic_cast<const CGroupControl*>(control.get())) group->AddMembersToLayer(*this);
 }
 
 void CLayer::InsertControl(const CControlPtrT& control, const CControl* after) {
@@ -185,8 +181,7 @@ void CLayer::InsertControlFirst(const CControlPtrT& control) { Insert(control, m
 void CLayer::RemoveControl(const CControl* control) {
   if (!control) return;
   CControlPtrT keep(const_cast<CControl*>(control));
-  if (const auto* group = dynamic_cast<const CGroupControl*>(control))
-    for (const CGroupControl::Member& member : group->GetMembers()) RemoveControl(member.control.get());
+  if (const auto* group = dynamic_cast<const CGroupControl*>(control)) group->RemoveMembersFromLayer(*this);
   m_Controls.erase(std::remove_if(m_Controls.begin(), m_Controls.end(),
                                   [control](const CControlPtrT& c) { return c.get() == control; }),
                    m_Controls.end());
