@@ -104,13 +104,17 @@ void CAnimation::Update() {
 bool CAnimation::AddKeyState(const AnimatedObjectStatePtrT& state) {
   if (!state) return false;
   const float time = state->GetTime();
-  std::size_t at = 0;
+  // Key states read from a file come in time order: one at or after the last is appended without
+  // a walk, so loading n states stays linear.
+  const bool last = m_KeyStates.empty() || !(m_KeyStates.back()->GetTime() > time);
+  std::size_t at = last ? m_KeyStates.size() : 0;
   while (at < m_KeyStates.size() && !(m_KeyStates[at]->GetTime() > time)) ++at;
   m_KeyStates.insert(m_KeyStates.begin() + static_cast<std::ptrdiff_t>(at), state);
 
   if (m_KeyStates.size() > 1) {
     CAnimatedObjectState* s = state.get();
-    for (std::size_t i = 0; i < m_Spans.size(); ++i) {
+    // An appended state starts no span before an existing one and falls inside none.
+    for (std::size_t i = 0; !last && i < m_Spans.size(); ++i) {
       SimpleAnimation& span = *m_Spans[i];
       const float firstTime = span.GetFirst()->GetTime();
       if (firstTime > time) {

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <memory>
 #include <string>
 #include <vector>
@@ -528,6 +530,8 @@ TEST(Animation, AddingAKeyStateInsideASpanSplitsIt) {
       {{2.0f, 1.0f, 0.0f}, {{0.0f, 1.0f}, {1.0f, 2.0f}}},
       {{1.0f, 3.0f, 0.0f, 2.0f}, {{0.0f, 1.0f}, {1.0f, 2.0f}, {2.0f, 3.0f}}},
       {{1.0f, 1.0f}, {{1.0f, 1.0f}}},
+      {{1.0f, 1.0f, 1.0f, 0.0f}, {{0.0f, 1.0f}, {1.0f, 1.0f}, {1.0f, 1.0f}}},
+      {{0.0f, 2.0f, 2.0f, 1.0f}, {{0.0f, 1.0f}, {1.0f, 2.0f}, {2.0f, 2.0f}}},
       {{5.0f}, {}},
   };
   for (const Case& c : cases) {
@@ -535,6 +539,25 @@ TEST(Animation, AddingAKeyStateInsideASpanSplitsIt) {
     for (float t : c.added) animation.AddKeyState(State(t));
     EXPECT_EQ(SpanTimes(animation), c.spans) << c.added.size();
   }
+}
+
+TEST(Animation, AHundredThousandKeyStatesInTimeOrderMakeOneSpanBetweenEachTwo) {
+  // As a file lists them: in time order, every tenth time twice.
+  CAnimation animation(nullptr);
+  std::vector<float> times;
+  for (int i = 0; i < 100000; ++i) times.push_back(static_cast<float>(i - i / 10));
+  for (float t : times) animation.AddKeyState(State(t));
+  ASSERT_EQ(Times(animation), times);
+  Spans expected;
+  for (std::size_t i = 1; i < times.size(); ++i) expected.emplace_back(times[i - 1], times[i]);
+  EXPECT_EQ(SpanTimes(animation), expected);
+  // One more inside the range still splits its span.
+  animation.AddKeyState(State(100.5f));
+  const Spans spans = SpanTimes(animation);
+  ASSERT_EQ(spans.size(), expected.size() + 1);
+  const auto split = std::find(spans.begin(), spans.end(), std::make_pair(100.0f, 100.5f));
+  ASSERT_NE(split, spans.end());
+  EXPECT_EQ(*(split + 1), std::make_pair(100.5f, 101.0f));
 }
 
 TEST(Animation, RemovingKeyStatesJoinsTheirSpans) {
