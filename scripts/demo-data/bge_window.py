@@ -162,9 +162,9 @@ def question(ident, text, answers):
 YES_NO = [(1, 'Yes'), (0, 'No')]
 
 GUI = ('  <window id="bge_main_window" width="1270" height="868">\n'
-       '    <background_widget x="0" y="0" width="1024" height="768" layer="0"/>\n'
+       '    <background_widget x="0" y="0" width="1024" height="768" layer="1"/>\n'
        '    <panel_widget id="panel_tools" back_image="bge_timeline_back" abs_pos="true" x="880" y="4" width="386"'
-       ' height="860" layer="1" orient="vertical">\n'
+       ' height="860" layer="2" orient="vertical">\n'
        '      <insets left="8" right="8" top="8" bottom="8"/>\n'
        '      <tab_widget id="main_panel" tab_template="demo_tabs" height="540">\n'
        '        <tabs>\n'
