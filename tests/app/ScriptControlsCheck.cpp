@@ -113,7 +113,7 @@ bool WriteScripts(const std::filesystem::path& data, const std::filesystem::path
   fs::remove(folder / "scripts", error);
   if (!fs::create_directories(folder / "scripts", error)) return false;
   for (const fs::directory_entry& entry : fs::directory_iterator(data / "scripts", error)) {
-    fs::copy_file(entry.path(), folder / "scripts" / entry.path().filename(), error);
+    fs::copy(entry.path(), folder / "scripts" / entry.path().filename(), fs::copy_options::recursive, error);
     if (error) return false;
   }
   std::ofstream(folder / "scripts" / "main.lua", std::ios::app) << kControlsScript;
