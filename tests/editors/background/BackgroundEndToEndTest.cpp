@@ -5,7 +5,6 @@
 // the game's own background: at 1 s it draws the picture where the canvas draws it at 1 s. And
 // the game folder's data for the canvas: time line, gizmo pictures and the lock question.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -19,6 +18,7 @@
 #include "game/play/Background.h"
 #include "tests/core/TempFolder.h"
 #include "tests/editors/background/CanvasRig.h"
+#include "tests/support/WorkingFolder.h"
 
 namespace {
 
@@ -145,10 +145,7 @@ class ShippedCanvasData : public wz::test::GuiDrawTest {
   ShippedCanvasData() : GuiDrawTest(640, 480) {}
   void SetUp() override {
     GuiDrawTest::SetUp();
-    char* cwd = getcwd(nullptr, 0);
-    m_OldFolder = cwd ? cwd : ".";
-    free(cwd);
-    ASSERT_EQ(chdir(WZ_DATA_DIR), 0);
+    ASSERT_TRUE(m_GameFolder.Enter(WZ_DATA_DIR));
     manager = std::make_unique<wz::core::CResourceManager>(renderer.get(), nullptr);
     for (const char* file : {"properties/resources.xml", "properties/fonts.xml", "properties/gui.xml",
                              "properties/guitemplates.xml"})
@@ -164,7 +161,7 @@ class ShippedCanvasData : public wz::test::GuiDrawTest {
     if (window) window->RemoveAllWidgets();
     window.reset();
     manager.reset();
-    if (chdir(m_OldFolder.c_str()) != 0) m_OldFolder.clear();
+    m_GameFolder.Leave();
     GuiDrawTest::TearDown();
   }
 
@@ -174,7 +171,7 @@ class ShippedCanvasData : public wz::test::GuiDrawTest {
   wz::gui::CWindowPtrT window{new wz::gui::CWindow()};
 
  private:
-  std::string m_OldFolder;
+  wz::test::WorkingFolder m_GameFolder;
 };
 
 TEST_F(ShippedCanvasData, TimeLineGizmoAndTheLockQuestion) {

@@ -4,10 +4,8 @@
 // two wheel turns and the close button. Thumb and key points are read back at X(t), the labels
 // are drawn, and the owner hears everything in order.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cmath>
-#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -20,6 +18,7 @@
 #include "tests/gui/GuiDrawFixture.h"
 #include "tests/gui/GuiTestSupport.h"
 #include "tests/support/TestPaths.h"
+#include "tests/support/WorkingFolder.h"
 
 namespace {
 
@@ -32,10 +31,7 @@ class ShippedBackgroundTimeLine : public wz::test::GuiDrawTest {
   ShippedBackgroundTimeLine() : GuiDrawTest(640, 48) {}
   void SetUp() override {
     GuiDrawTest::SetUp();
-    char* cwd = getcwd(nullptr, 0);
-    m_OldFolder = cwd ? cwd : ".";
-    free(cwd);
-    ASSERT_EQ(chdir(WZ_DATA_DIR), 0);
+    ASSERT_TRUE(m_GameFolder.Enter(WZ_DATA_DIR));
     manager = std::make_unique<wz::core::CResourceManager>(renderer.get(), nullptr);
     for (const char* file : {"properties/resources.xml", "properties/fonts.xml", "properties/gui.xml",
                              "properties/guitemplates.xml"})
@@ -45,7 +41,7 @@ class ShippedBackgroundTimeLine : public wz::test::GuiDrawTest {
     timeLine.reset();
     owner.reset();
     manager.reset();
-    if (chdir(m_OldFolder.c_str()) != 0) m_OldFolder.clear();
+    m_GameFolder.Leave();
     GuiDrawTest::TearDown();
   }
   const wz::core::CSettingsGroup& Find(const wchar_t* element, const wchar_t* id) const {
@@ -69,7 +65,7 @@ class ShippedBackgroundTimeLine : public wz::test::GuiDrawTest {
   q5::bge::CTimeLineWidgetPtrT timeLine;
 
  private:
-  std::string m_OldFolder;
+  wz::test::WorkingFolder m_GameFolder;
 };
 
 TEST_F(ShippedBackgroundTimeLine, PressDragWheelAndClose) {

@@ -5,9 +5,7 @@
 // brick follows its path location. Then the controls' records go through the level-file writer and
 // reader, and controls made from what was read draw the same pixels.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <list>
 #include <memory>
@@ -25,6 +23,7 @@
 #include "tests/gui/GuiTestSupport.h"
 #include "tests/level/AnimationTestSupport.h"
 #include "tests/support/TestPaths.h"
+#include "tests/support/WorkingFolder.h"
 
 namespace {
 
@@ -74,10 +73,7 @@ class ControlsEndToEnd : public wz::test::GuiDrawTest {
   ControlsEndToEnd() : GuiDrawTest(800, 480) {}
   void SetUp() override {
     GuiDrawTest::SetUp();
-    char* cwd = getcwd(nullptr, 0);
-    m_OldFolder = cwd ? cwd : ".";
-    free(cwd);
-    ASSERT_EQ(chdir(WZ_DATA_DIR), 0);
+    ASSERT_TRUE(m_GameFolder.Enter(WZ_DATA_DIR));
     manager = std::make_unique<wz::core::CResourceManager>(renderer.get(), nullptr);
     for (const wchar_t* file : {L"properties/resources.xml", L"properties/level_resources.xml"}) {
       wz::core::CSettings resources;
@@ -98,7 +94,7 @@ class ControlsEndToEnd : public wz::test::GuiDrawTest {
   void TearDown() override {
     q5::GetBrickTemplateRegistry().GetSettings().clear();
     manager.reset();
-    if (chdir(m_OldFolder.c_str()) != 0) m_OldFolder.clear();
+    m_GameFolder.Leave();
     GuiDrawTest::TearDown();
   }
 
@@ -207,7 +203,7 @@ class ControlsEndToEnd : public wz::test::GuiDrawTest {
 
  private:
   q5::le::CCampaign m_Campaign;
-  std::string m_OldFolder;
+  wz::test::WorkingFolder m_GameFolder;
 };
 
 const q5::le::Brick* FindBrick(const q5::le::Layer& layer, const wchar_t* id) {

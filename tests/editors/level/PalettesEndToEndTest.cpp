@@ -6,7 +6,6 @@
 // panel is dragged; the path dialog gets "my-path" and Enter (the message opens, the dialog stays),
 // then "my path", a click on the lock box and Enter; the paths written hold the new name and lock.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -22,6 +21,7 @@
 #include "game/data/BrickTemplateRegistry.h"
 #include "tests/editors/level/DialogRig.h"
 #include "tests/gui/GuiDrawFixture.h"
+#include "tests/support/WorkingFolder.h"
 
 namespace {
 
@@ -64,10 +64,7 @@ class PalettesEndToEnd : public wz::test::GuiDrawTest {
   PalettesEndToEnd() : GuiDrawTest(640, 480) {}
   void SetUp() override {
     GuiDrawTest::SetUp();
-    char* cwd = getcwd(nullptr, 0);
-    m_OldFolder = cwd ? cwd : ".";
-    free(cwd);
-    ASSERT_EQ(chdir(WZ_DATA_DIR), 0);
+    ASSERT_TRUE(m_GameFolder.Enter(WZ_DATA_DIR));
     wz::gui::RegisterStandardWidgets();
     for (const wchar_t* file : {L"properties/resources.xml", L"properties/fonts.xml", L"properties/gui.xml",
                                 L"properties/guitemplates.xml", L"properties/particle.xml", L"properties/effects.xml"})
@@ -83,7 +80,7 @@ class PalettesEndToEnd : public wz::test::GuiDrawTest {
     window.reset();
     q5::GetBrickTemplateRegistry().GetSettings().clear();
     manager.reset();
-    if (chdir(m_OldFolder.c_str()) != 0) m_OldFolder.clear();
+    m_GameFolder.Leave();
     GuiDrawTest::TearDown();
   }
   void MakeWindow() {
@@ -137,7 +134,7 @@ class PalettesEndToEnd : public wz::test::GuiDrawTest {
   boost::intrusive_ptr<PaletteWindow> window;
 
  private:
-  std::string m_OldFolder;
+  wz::test::WorkingFolder m_GameFolder;
 };
 
 TEST_F(PalettesEndToEnd, FilterThePalettesDragThePanelAndRenameAPath) {
