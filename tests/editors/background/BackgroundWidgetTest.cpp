@@ -397,7 +397,9 @@ TEST_F(Canvas, WrittenThenReadBackGivesEqualObjectsPathsSnapAndKeyStates) {
     EXPECT_FLOAT_EQ(b.GetBeginTime(), a.GetBeginTime());
     EXPECT_EQ(b.IsSnap(), a.IsSnap());
     EXPECT_EQ(b.GetPathObject() != nullptr, a.GetPathObject() != nullptr);
-    if (b.GetPathObject()) EXPECT_EQ(b.GetPathObject(), read->GetPathEditor()->GetPaths()[0]);
+    if (b.GetPathObject()) {
+      EXPECT_EQ(b.GetPathObject(), read->GetPathEditor()->GetPaths()[0]);
+    }
     EXPECT_EQ(b.GetAnimationBehavior(), a.GetAnimationBehavior());
     ASSERT_EQ(b.GetKeyStates().size(), a.GetKeyStates().size());
     for (std::size_t i = 0; i < a.GetKeyStates().size(); ++i) {

@@ -20,6 +20,7 @@
 #include "framework/gui/Window.h"
 #include "tests/editors/background/TimeLineRig.h"
 #include "tests/gui/GuiHostSupport.h"
+#include "tests/support/CaptureWritten.h"
 
 namespace wz::test {
 
@@ -28,19 +29,6 @@ inline const char* DotParticles() {
          "life_time_max=\"1000\" max_life_particles=\"500\" size=\"1 1 1 0 0\" flags=\"2048\" "
          "start_color=\"#255 255 255 255\" mid_color=\"#255 255 255 255\" end_color=\"#255 255 255 255\"/>"
          "</Particles>";
-}
-
-// What a writer put into a memory stream.
-template <typename F>
-std::string CaptureWritten(F&& write) {
-  char* data = nullptr;
-  std::size_t size = 0;
-  std::FILE* file = open_memstream(&data, &size);
-  write(file);
-  std::fclose(file);
-  std::string text(data, size);
-  std::free(data);
-  return text;
 }
 
 class CanvasRig : public TimeLineRig {

@@ -21,6 +21,7 @@
 #include "game/data/BrickTemplateRegistry.h"
 #include "tests/editors/level/DialogRig.h"
 #include "tests/gui/GuiDrawFixture.h"
+#include "tests/support/CaptureWritten.h"
 #include "tests/support/WorkingFolder.h"
 
 namespace {
@@ -237,13 +238,7 @@ TEST_F(PalettesEndToEnd, FilterThePalettesDragThePanelAndRenameAPath) {
   control->RenameSelectedPath(name);
   control->SetSelectedLock(locked);
 
-  char* data = nullptr;
-  std::size_t size = 0;
-  std::FILE* file = open_memstream(&data, &size);
-  control->WritePaths(file, 0);
-  std::fclose(file);
-  const std::string written(data, size);
-  std::free(data);
+  const std::string written = wz::test::CaptureWritten([&](std::FILE* f) { control->WritePaths(f, 0); });
   EXPECT_NE(written.find("name=\"my path\""), std::string::npos) << written;
   EXPECT_NE(written.find("lock=\"true\""), std::string::npos) << written;
   EXPECT_EQ(written.find("path 1"), std::string::npos) << written;

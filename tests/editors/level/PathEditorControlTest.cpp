@@ -297,19 +297,19 @@ TEST_F(PathEditorControlTest, AHighlightedPathIsDrawnRed) {
 }
 
 TEST_F(PathEditorControlTest, ThePathsElement) {
-  EXPECT_EQ(Written([&](std::FILE* f) { control->WritePaths(f, 2); }), "\t\t<paths>\n\t\t</paths>\n");
+  EXPECT_EQ(wz::test::CaptureWritten([&](std::FILE* f) { control->WritePaths(f, 2); }), "\t\t<paths>\n\t\t</paths>\n");
   CPathEditorPtrT a = MakePath({Vec(0, 0), Vec(10, 0)});
   CPathEditorPtrT b = MakePath({Vec(0, 50), Vec(10, 50), Vec(20, 50)}, true);
-  const std::string text = Written([&](std::FILE* f) { control->WritePaths(f, 0); });
-  EXPECT_EQ(text, "<paths>\n" + Written([&](std::FILE* f) { a->WriteXml(f, 1); }) +
-                      Written([&](std::FILE* f) { b->WriteXml(f, 1); }) + "</paths>\n");
+  const std::string text = wz::test::CaptureWritten([&](std::FILE* f) { control->WritePaths(f, 0); });
+  EXPECT_EQ(text, "<paths>\n" + wz::test::CaptureWritten([&](std::FILE* f) { a->WriteXml(f, 1); }) +
+                      wz::test::CaptureWritten([&](std::FILE* f) { b->WriteXml(f, 1); }) + "</paths>\n");
   wz::core::CSettings settings;
   ASSERT_TRUE(settings.LoadXmlString("<?xml version=\"1.0\"?>\n" + text));
   q5::CPathEditorControlPtrT other(new q5::CPathEditorControl(nullptr));
   other->LoadPaths(*settings.GetFirstChildRef());
   ASSERT_EQ(other->GetPaths().size(), 2u);
   EXPECT_FALSE(other->GetPaths()[0]->IsCompleted());
-  EXPECT_EQ(Written([&](std::FILE* f) { other->WritePaths(f, 0); }), text);
+  EXPECT_EQ(wz::test::CaptureWritten([&](std::FILE* f) { other->WritePaths(f, 0); }), text);
 }
 
 // Damaged path elements: loaded, measured, picked and drawn without a crash, a hang or a value
@@ -357,7 +357,7 @@ TEST_F(PathEditorControlTest, DamagedPathElements) {
     control->SelectSegmentAt(Vec(30, 30), 7.0f);
     control->SelectAt(Vec(1, 1));
     Draw();
-    const std::string text = Written([&](std::FILE* f) { control->WritePaths(f, 0); });
+    const std::string text = wz::test::CaptureWritten([&](std::FILE* f) { control->WritePaths(f, 0); });
     EXPECT_EQ(text.find("nan"), std::string::npos);
     EXPECT_EQ(text.find("inf"), std::string::npos);
   }

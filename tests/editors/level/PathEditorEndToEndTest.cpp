@@ -129,7 +129,7 @@ TEST_F(PathEditorEndToEndTest, DrawEditSaveLoadAndDrawTheSame) {
   const std::filesystem::path file = folder / "paths.xml";
   {
     const std::string text = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n" +
-                             Written([&](std::FILE* f) { canvas->control->WritePaths(f, 0); });
+                             wz::test::CaptureWritten([&](std::FILE* f) { canvas->control->WritePaths(f, 0); });
     wz::os::CAtomicFileWriter writer;
     ASSERT_TRUE(writer.Open(file.string()));
     ASSERT_TRUE(writer.Write(text.data(), text.size()));

@@ -9,6 +9,7 @@
 
 #include "editors/level/PathEditorControl.h"
 #include "tests/editors/level/EditorRig.h"
+#include "tests/support/CaptureWritten.h"
 
 namespace wz::test {
 
@@ -30,18 +31,6 @@ class PathEditorRig : public EditorRig {
     EditorRig::TearDown();
   }
 
-  // What a writer put into a memory stream.
-  template <typename F>
-  static std::string Written(F&& write) {
-    char* data = nullptr;
-    std::size_t size = 0;
-    std::FILE* file = open_memstream(&data, &size);
-    write(file);
-    std::fclose(file);
-    std::string text(data, size);
-    std::free(data);
-    return text;
-  }
 
   q5::CPathEditorControlPtrT control;
 };

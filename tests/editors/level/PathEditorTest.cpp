@@ -11,6 +11,7 @@
 
 #include "editors/level/PathEditor.h"
 #include "framework/core/Settings.h"
+#include "tests/support/CaptureWritten.h"
 
 namespace {
 
@@ -19,19 +20,6 @@ using q5::CPathEditor;
 using q5::CPathEditorPtrT;
 using q5::CPathLocation;
 using Vec = CPath::Vec;
-
-// What a writer put into a memory stream.
-template <typename F>
-std::string Written(F&& write) {
-  char* data = nullptr;
-  std::size_t size = 0;
-  std::FILE* file = open_memstream(&data, &size);
-  write(file);
-  std::fclose(file);
-  std::string text(data, size);
-  std::free(data);
-  return text;
-}
 
 // The first element of the XML text (nullptr when it does not parse).
 struct Parsed {
@@ -267,7 +255,7 @@ TEST(PathEditorTest, FloatsAreWrittenWholeOrWithThreeDecimals) {
   for (const Case& c : cases) {
     CPathEditor path(nullptr);
     path.AddPoint(Vec(c.value, 1.0f));
-    const std::string text = Written([&](std::FILE* f) { path.WriteXml(f, 0); });
+    const std::string text = wz::test::CaptureWritten([&](std::FILE* f) { path.WriteXml(f, 0); });
     EXPECT_NE(text.find(std::string("<point  x=\"") + c.text + "\"  y=\"1\"  line=\"0\" >\n"), std::string::npos)
         << c.value << " in " << text;
   }
@@ -282,7 +270,7 @@ TEST(PathEditorTest, WriteXmlLayoutAndTheGameReadsItBack) {
   path.GetPath().SetEvenDistribution(true);
   const CPath::Points& p = path.GetPath().GetPoints();
   const std::string id = std::to_string(path.GetPath().GetId());
-  const std::string text = Written([&](std::FILE* f) { path.WriteXml(f, 1); });
+  const std::string text = wz::test::CaptureWritten([&](std::FILE* f) { path.WriteXml(f, 1); });
   auto pt = [](const Vec& v) {
     auto f = [](float x) {
       char b[64];
