@@ -52,12 +52,7 @@ std::size_t Count(const std::string& text, const std::string& part) {
 class BackgroundEditorApp : public ::testing::Test {
  protected:
   void SetUp() override {
-    for (const auto& entry : std::filesystem::directory_iterator(WZ_GAME_DATA)) {
-      const std::string name = entry.path().filename().string();
-      if (name == "saves" || name.rfind("q5_std", 0) == 0) continue;
-      std::filesystem::copy(entry.path(), work.Path() / name,
-                            std::filesystem::copy_options::recursive | std::filesystem::copy_options::overwrite_existing);
-    }
+    work.CopyGameData(WZ_GAME_DATA);
     work.WriteSettings();
   }
   void TearDown() override { Stop(); }
@@ -281,9 +276,15 @@ TEST_F(BackgroundEditorExit, ExitAsksPerModifiedBackground) {
     const bool demoSaved = !editor->IsModified(editor->GetOpenBackgrounds()[0].get());
     const bool addedSaved = !editor->IsModified(editor->GetOpenBackgrounds()[1].get());
     EXPECT_EQ(demoSaved && addedSaved, c.bothSaved);
-    if (c.bothSaved) EXPECT_EQ(Count(after, "<background "), 2u);
-    if (c.answers[0] == 0 || c.answers[0] == 4) EXPECT_EQ(after, before);
-    if (c.answers[0] == 0) EXPECT_EQ(Lines(Key::ListBackgrounds), (std::vector<std::wstring>{L"*demo", L"*background001"}));
+    if (c.bothSaved) {
+      EXPECT_EQ(Count(after, "<background "), 2u);
+    }
+    if (c.answers[0] == 0 || c.answers[0] == 4) {
+      EXPECT_EQ(after, before);
+    }
+    if (c.answers[0] == 0) {
+      EXPECT_EQ(Lines(Key::ListBackgrounds), (std::vector<std::wstring>{L"*demo", L"*background001"}));
+    }
     if (c.answers[0] == 3) {
       EXPECT_FALSE(demoSaved);
       EXPECT_TRUE(addedSaved);

@@ -46,11 +46,7 @@ class MenuScriptRun : public ::testing::Test {
  protected:
   void SetUp() override {
     // The shipped game folder without the player's data that runs in it may have left.
-    for (const auto& entry : std::filesystem::directory_iterator(WZ_GAME_DATA)) {
-      const std::string name = entry.path().filename().string();
-      if (name == "saves" || name.rfind("q5_std", 0) == 0) continue;
-      std::filesystem::copy(entry.path(), work.Path() / name, std::filesystem::copy_options::recursive);
-    }
+    work.CopyGameData(WZ_GAME_DATA);
     // The program's own settings without the log files.
     work.WriteSettings();
   }

@@ -56,11 +56,7 @@ int Starts(std::uint32_t rate) {
 class MenuSounds : public ::testing::Test {
  protected:
   void SetUp() override {
-    for (const auto& entry : std::filesystem::directory_iterator(WZ_GAME_DATA)) {
-      const std::string name = entry.path().filename().string();
-      if (name == "saves" || name.rfind("q5_std", 0) == 0) continue;
-      std::filesystem::copy(entry.path(), work.Path() / name, std::filesystem::copy_options::recursive);
-    }
+    work.CopyGameData(WZ_GAME_DATA);
     work.WriteSettings();
     std::ofstream(work.Path() / "sounds/demo_menu_click.wav", std::ios::binary | std::ios::trunc)
         << FakeSound(kClickRate);

@@ -45,6 +45,16 @@ class GameAppFolder {
   // The player's data folder (XDG_DATA_HOME).
   const std::filesystem::path& DataHome() const { return m_DataHome.Path(); }
 
+  // A copy of the game folder `from` (WZ_GAME_DATA) without the player's saves and the program's
+  // output files, over what the folder holds.
+  void CopyGameData(const std::filesystem::path& from) const {
+    for (const auto& entry : std::filesystem::directory_iterator(from)) {
+      const std::string name = entry.path().filename().string();
+      if (name == "saves" || name.rfind("q5_std", 0) == 0) continue;
+      std::filesystem::copy(entry.path(), m_Work.Path() / name,
+                            std::filesystem::copy_options::recursive | std::filesystem::copy_options::overwrite_existing);
+    }
+  }
   // "game.xml": the program's settings with its log files off, and `attributes` (` name="value"`
   // each) after that.
   void WriteSettings(const std::string& attributes = "") const {
