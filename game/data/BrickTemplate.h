@@ -122,6 +122,12 @@ class CBrickTemplate : public wz::misc::CRefCountedObj {
   void AddEffect(const CBaseEffectDataPtrT& data);
   // The step is kept within [0, max_hp]; an image already at that step is replaced.
   void AddImage(int step, const CVisualImage& image);
+  // The list itself, in its order (the pointers, not clones).
+  void SetEffects(const EffectsT& effects) { m_Effects = effects; }
+
+ protected:
+  // The image steps for an editor's copy, which reorders and removes them.
+  ImagesT& GetImagesToEdit() { return m_Images; }
 
  private:
   // A step within [0, max_hp].
