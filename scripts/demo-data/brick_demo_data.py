@@ -231,3 +231,41 @@ BRICK_CONSTANTS = (
     '  </feed_back_bricks>\n'
     '  <max_brick_velocity max_vel="600"/>\n'
     '  <brick_connection image="brick_demo_hinge"/>\n')
+
+
+# The offers of the editors' effect-list dialogs, "properties/brick_possible_effects.xml": under
+# "BrickPossibleEffects" one element per effect type ("id" the type, "max_amount" how many of it one
+# brick may carry, the rest the type's default parameters) holding the decorations offered; under
+# "Bonuses" the bonus kinds a brick's bonus table may hold, with the chance a new row starts with.
+BRICK_POSSIBLE_EFFECTS = (
+    '<?xml version="1.0" encoding="utf-8"?>\n<AllPossibleEffect>\n'
+    '  <BrickPossibleEffects>\n'
+    '    <effect id="phasing_effect" type="phasing_effect" max_amount="1" phasing_period="1000" phasing_alpha="60"'
+    ' phasing_alpha_change_time="400" phasing_time_offset="0">\n'
+    '      <effect id="demo_phase" type="phasing_effect" phasing_period="1000" phasing_alpha="60"'
+    ' phasing_alpha_change_time="400" phasing_time_offset="0"/>\n'
+    '      <effect id="demo_phase_slow" type="phasing_effect" phasing_period="2500" phasing_alpha="30"'
+    ' phasing_alpha_change_time="1000" phasing_time_offset="0"/>\n'
+    '    </effect>\n'
+    '    <effect id="light_effect" type="light_effect" max_amount="2" big_radius="80" small_radius="10"'
+    ' color="#255 200 220 255">\n'
+    '      <effect id="demo_light" type="light_effect" big_radius="80" small_radius="10" color="#255 200 220 255"/>\n'
+    '      <effect id="demo_light_warm" type="light_effect" big_radius="60" small_radius="8"'
+    ' color="#255 255 190 120"/>\n'
+    '      <effect id="demo_light_cold" type="light_effect" big_radius="100" small_radius="12"'
+    ' color="#255 120 200 255"/>\n'
+    '    </effect>\n'
+    '    <effect id="float_effect" type="float_effect" max_amount="1" period="1500" amplitude="2" clockwise="true">\n'
+    '      <effect id="demo_float" type="float_effect" period="1500" amplitude="2" clockwise="true"/>\n'
+    '    </effect>\n'
+    '    <effect id="gem_brick_effect" max_amount="1">\n'
+    '      <predefined_effect id="brick_gem_predraw_effect"/>\n'
+    '    </effect>\n'
+    '  </BrickPossibleEffects>\n'
+    '  <BrickPossibleDestructionEffects/>\n'
+    '  <Bonuses>\n' +
+    ''.join('    <Bonus id="%s" chance="%d"/>\n' % bonus for bonus in (
+        ('demo_fast', 20), ('demo_slow', 20), ('demo_wide', 20), ('extra_points', 20), ('droid', 10),
+        ('demo_cannon', 10))) +
+    '  </Bonuses>\n'
+    '</AllPossibleEffect>\n')
