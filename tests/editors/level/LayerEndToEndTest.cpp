@@ -20,6 +20,7 @@
 #include "game/data/BrickTemplateRegistry.h"
 #include "game/data/LevelData.h"
 #include "tests/editors/level/LayerListRig.h"
+#include "tests/support/TestPaths.h"
 
 namespace {
 
