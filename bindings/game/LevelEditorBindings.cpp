@@ -1,6 +1,7 @@
 #include "bindings/game/LevelEditorBindings.h"
 
 #include "bindings/game/Anchors.h"
+#include "editors/level/LevelEditorMainWindow.h"
 #include "framework/graphics/AnimatedTexture.h"
 #include "game/data/BrickTemplate.h"
 #include "game/data/Campaign.h"
@@ -17,6 +18,7 @@ namespace {
 using le::Brick;
 using le::CCampaign;
 using le::CCampaigns;
+using le::CLevelEditorMainWindow;
 using sbind::CHost;
 using sbind::impl::CustomLuaVariable;
 
@@ -195,17 +197,21 @@ sbind::impl::GenericClass& DeclareCampaign() {
       .Enum("FlagCanNotBeDelete", CCampaign::FlagCanNotBeDelete);
 }
 
+// The editor's main window: a window made without arguments.
+sbind::impl::GenericClass& DeclareMainWindow() {
+  return sbind::Class<CLevelEditorMainWindow>("CLevelEditorMainWindow").Ctor<>().Derives<wz::gui::CWindow>();
+}
+
 }  // namespace
 
-// The editor's main window (CLevelEditorMainWindow) takes its place between CCampaigns and Brick
-// once the editor exists.
 void RegisterLevelEditorScriptInterface(sbind::CHost& host) {
   auto& brick = DeclareBrick();
   auto& campaigns = DeclareCampaigns();
   auto* campaignsScope = DeclareCampaignsScope();
   auto& campaign = DeclareCampaign();
+  auto& window = DeclareMainWindow();
   auto* le = sbind::CreateNamespace("le");
-  le->AddClass(campaign)->Merge(campaignsScope)->AddClass(campaigns)->AddClass(brick);
+  le->AddClass(campaign)->Merge(campaignsScope)->AddClass(campaigns)->AddClass(window)->AddClass(brick);
   host.Register(sbind::CreateNamespace("q5")->Merge(le));
 }
 

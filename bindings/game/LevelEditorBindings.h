@@ -1,6 +1,7 @@
 #pragma once
 // RegisterLevelEditorScriptInterface: the level editor's table "q5.le" (the level record's brick
-// Brick, the campaigns CCampaigns with the scope g_Campaigns, and CCampaign) on the application's
+// Brick, the campaigns CCampaigns with the scope g_Campaigns, CCampaign, and the editor's main
+// window CLevelEditorMainWindow, a CWindow made without arguments) on the application's
 // host "main", into the game's table "q5". The application runs it once from its Init, after the
 // brick-template editor's table, and never in the background editor's mode.
 //

@@ -1,5 +1,7 @@
-// Registers the level editor's panel and special-object cell with the toolkit's widget factory
-// before the program's entry point runs. Nothing refers to this file: the library is linked whole.
+// Registers the level editor's view, objects widget, panel and special-object cell with the
+// toolkit's widget factory before the program's entry point runs. Nothing refers to this file:
+// the library is linked whole.
+#include "editors/level/ObjectsWidget.h"
 #include "editors/level/PanelWidget.h"
 #include "editors/level/SpecialObjectWidget.h"
 #include "framework/gui/WidgetFactory.h"
@@ -8,9 +10,14 @@ namespace q5::le {
 
 namespace {
 
+wz::gui::CWidget* CreateView() { return new CLevelEditorMainWindow::CViewWidget(); }
+wz::gui::CWidget* CreateObjects() { return new CLevelEditorMainWindow::CViewWidget::CObjectsWidget(); }
 wz::gui::CWidget* CreatePanel() { return new CPanelWidget(); }
 wz::gui::CWidget* CreateSpecialObjectCell() { return new CSpecialObjectWidget(); }
 
+[[maybe_unused]] const bool kViewRegistered = wz::gui::GetWidgetFactory().Register(L"q5_le_view_widget", CreateView);
+[[maybe_unused]] const bool kObjectsRegistered =
+    wz::gui::GetWidgetFactory().Register(L"q5_le_objects_widget", CreateObjects);
 [[maybe_unused]] const bool kPanelRegistered = wz::gui::GetWidgetFactory().Register(L"le_panel_widget", CreatePanel);
 [[maybe_unused]] const bool kSpecialObjectRegistered =
     wz::gui::GetWidgetFactory().Register(L"special_object_widget", CreateSpecialObjectCell);

@@ -1,0 +1,253 @@
+#pragma once
+// The level editor's top window: it lists the campaigns of q5::le::CCampaigns, shows one level of
+// one campaign as layers of controls in its editing view and in the object tree, keeps the paths
+// in its path-editor control and the saved selections, and stores the shown level back into the
+// level record of the campaign that owns it. It never owns the campaign or the level record: both
+// stay with the campaign storage.
+//
+// Built from the element "q5_le_window" of "GUI" (the key-frame time line from the first
+// "le_timeline" with id "main"); a widget the layout lacks is logged and its field stays null,
+// and what needs it does nothing. Scripts make it with no arguments and show it like any window.
+//
+// Storing: the shown level goes into the campaign its record belongs to, never into the campaign
+// picked last, so a campaign switch cannot store one campaign's level under another's editable
+// check or modified mark. A campaign that is not editable is not stored into (with notify, the
+// message window "dialog_cannot_save_campaign"). Destruction stores the shown level, writes the
+// brick-template settings and every campaign, then empties the campaigns' caches.
+//
+// Main thread only.
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "editors/level/LayerList.h"
+#include "editors/level/LevelTimeLineWidget.h"
+#include "editors/level/PanelWidget.h"
+#include "editors/level/PathEditorControl.h"
+#include "editors/level/Selection.h"
+#include "framework/gui/ButtonWidget.h"
+#include "framework/gui/CheckboxWidget.h"
+#include "framework/gui/ComboBoxWidget.h"
+#include "framework/gui/ContextMenu.h"
+#include "framework/gui/LabelWidget.h"
+#include "framework/gui/ListWidget.h"
+#include "framework/gui/ScrollWidget.h"
+#include "framework/gui/TreeWidget.h"
+#include "framework/gui/Window.h"
+#include "game/data/LevelData.h"
+#include "game/play/Background.h"
+#include "game/ui/FixedTableWidget.h"
+
+namespace wz::lua {
+class CLua;
+}
+
+namespace q5::le {
+
+class CCampaign;
+class CLevelEditorMainWindow;
+typedef boost::intrusive_ptr<CLevelEditorMainWindow> CLevelEditorMainWindowPtrT;
+
+class CLevelEditorMainWindow : public wz::gui::CWindow {
+ public:
+  class CViewWidget;
+  class CToolWidget;
+  typedef boost::intrusive_ptr<CViewWidget> CViewWidgetPtrT;
+  typedef boost::intrusive_ptr<CToolWidget> CToolWidgetPtrT;
+  using CNode = wz::gui::CTreeWidget::CNode;
+  using Vec = wz::misc::Vector<float>;
+
+  // Tool indices: the keys of m_tools, the indices of m_toolButtons, the values of m_currentTool.
+  enum Tools : int {
+    ToolSelectControl = 0,
+    ToolSelectPath = 1,
+    ToolCreatePath = 2,
+    ToolEditPath = 3,
+    ToolCreateObject = 4,  // placing palette items: the window itself, no tool widget
+    ToolBatchMoving = 5,
+    ToolNone = 7,
+  };
+  static constexpr int kToolButtonCount = 6;
+
+  // Builds the window from "q5_le_window" (Load) and lays it out.
+  CLevelEditorMainWindow();
+  // Stores the shown level, writes the brick-template settings and the campaigns.
+  ~CLevelEditorMainWindow() override;
+
+  void OnChildAction(const std::wstring& action, wz::gui::CWidget* sender) override;
+  void Load(const wz::core::CSettingsGroup& element, const wz::core::CSettingsGroup& templates) override;
+  // The background and the music, the current layer's controls, the brick count, then the window.
+  void DoUpdate() override;
+
+  // ---- tools ----
+  // Deactivates the current tool and gives its button its normal state; for an index other than
+  // ToolNone, activates that tool (when there is one) and shows its button as chosen (state 3).
+  void SelectTool(int tool);
+  // Hiding: the time line goes to frame 0 (notified), is hidden and disabled, and the
+  // animation-behaviour combo box loses its line and is disabled. Showing undoes the flags.
+  void ShowTimeLine(bool show);
+
+  // ---- campaigns and levels ----
+  // Makes the campaign at that index current (none: clears the level list and the view); a
+  // campaign made for a newer game calls the Lua function "select_campaign.update_game" instead.
+  void SelectCampaign(int index);
+  // Shows the level at that index of the current campaign (-1: none), after storing the shown one.
+  void SelectLevel(int index);
+  // Stores the shown level into the level record of its campaign and marks that campaign modified.
+  // False when nothing was stored (no level, or the campaign is not editable; with notify, the
+  // latter shows "dialog_cannot_save_campaign").
+  bool SaveCampaign(bool notify);
+  // The shown level's background from the settings (empty without a level), started; then the music.
+  void LoadLevelBackground();
+  // The background's music setting, else "music/menu.ogg" without a slide.
+  void PlayLevelMusic();
+  // "brick_amount" = the number of brick nodes under the layers root.
+  void UpdateBrickAmount();
+  // The game's version: "x" and "y" of the first "version" element of the settings, each only when
+  // present; (-1, -1) without one.
+  static wz::misc::Vector<int> ReadGameVersion();
+
+  // ---- the tree and the level's controls ----
+  // The first selected layer node of the tree, else the node of the first layer; null for none.
+  static CNode* FindCurrentLayerNode(const wz::gui::CTreeWidget* tree, const CLayerList& layers);
+  // The controls of a layer or a group record, in ascending "layer" value (ties: groups, bricks,
+  // lights, images, special objects). A brick that is not static leaves its group for the layer.
+  void BuildLayerControls(CLayer& layer, const Layer& record, CNode* layerNode);
+  void BuildGroupControls(CGroupControl& group, CLayer& layer, const ObjectSet& record, CNode* groupNode);
+  // A control of a new object record at a level position: a node at the top of the current
+  // layer's branch, the control at the front of that layer. Null without a campaign, a level or a
+  // layer.
+  CControl* CreateControlAt(const Brick& record, const Vec& position);
+  CControl* CreateControlAt(const Image& record, const Vec& position);
+  CControl* CreateControlAt(const CSpecialObject& record, const Vec& position);
+  CControl* CreateControlAt(const Light& record, const Vec& position);
+  // A control's own record into `target` (a control of another kind leaves it as it is); the
+  // animation part from the animated part when the control is animatable, else no key states. The
+  // path name is empty when the control follows no path or one that `paths` no longer holds (null:
+  // any path counts).
+  static void WriteToRecord(const CControl& control, Brick& target, const q5::CPathEditorControl* paths);
+  static void WriteToRecord(const CControl& control, Image& target, const q5::CPathEditorControl* paths);
+  static void WriteToRecord(const CControl& control, CSpecialObject& target, const q5::CPathEditorControl* paths);
+  static void WriteToRecord(const CControl& control, Light& target, const q5::CPathEditorControl* paths);
+  static void WriteToRecord(const CControl& control, LevelObject<CControlState>& target,
+                            const q5::CPathEditorControl* paths);
+
+  // ---- palettes ----
+  void ApplyBrickFilters();
+  void ApplyImageFilters();
+
+  // ---- services ----
+  // A context menu with the window's button template ("context_menu_button") and "GUITemplates".
+  wz::gui::CContextMenuPtrT CreateContextMenu() const;
+  // The editing view's scroll offset; (0, 0) without a view.
+  Vec GetViewOffset() const;
+  // Calls the Lua function with the window as an object Lua does not own (nil for null).
+  static void CallLuaFunction(wz::lua::CLua* host, const char* name, CLevelEditorMainWindow* window);
+  // Calls the Lua function with a shared reference to the window and a copy of the text.
+  static void CallLuaFunction(wz::lua::CLua* host, const char* name, const wz::gui::CBaseWindowPtrT& window,
+                              const std::wstring& text);
+  // Both components divided by the count.
+  static Vec DivideVector(const Vec& v, unsigned count);
+
+  // ---- state ----
+  CLevelData* GetLevel() const { return m_level; }
+  CCampaign* GetCampaign() const { return m_campaign; }
+  CLayerList& GetLayers() { return m_layers; }
+  const SelectionsT& GetSelections() const { return m_selections; }
+  q5::CBackground& GetBackground() { return m_background; }
+  const CPathEditorControlPtrT& GetPathEditorControl() const { return m_pathEditorControl; }
+  CViewWidget* GetView() const { return m_view.get(); }
+  CTimeLineWidget* GetTimeLine() const { return m_timeLine.get(); }
+  int GetCurrentTool() const { return m_currentTool; }
+  const std::map<int, CToolWidgetPtrT>& GetTools() const { return m_tools; }
+  wz::gui::CButtonWidget* GetToolButton(int tool) const;
+  wz::gui::CTreeWidget* GetObjectTree() const { return m_objectTree.get(); }
+  wz::gui::CComboBoxWidget* GetCampaignList() const { return m_campaignList.get(); }
+  wz::gui::CListWidget* GetLevelList() const { return m_levelList.get(); }
+  q5::CFixedTableWidget* GetBrickTemplatesList() const { return m_brickTemplatesList.get(); }
+  q5::CFixedTableWidget* GetImageTable() const { return m_imageTable.get(); }
+  q5::CFixedTableWidget* GetSpecialObjectTable() const { return m_specialObjectTable.get(); }
+  wz::gui::CComboBoxWidget* GetAnimBehaviorCombo() const { return m_animBehaviorCombo.get(); }
+  wz::gui::CButtonWidget* GetCreateLightButton() const { return m_createLightButton.get(); }
+  wz::gui::CLabelWidget* GetBrickAmountLabel() const { return m_brickAmountLabel.get(); }
+  const std::wstring& GetContextMenuButton() const { return m_contextMenuButton; }
+
+ private:
+  // Shown when the record's campaign is current: the campaign its record belongs to, else the
+  // current one.
+  CCampaign* OwningCampaign() const;
+  // The player may look at level `index` of the current campaign.
+  bool MayViewLevel(int index) const;
+  void ClearView();
+  // The layers, their groups and objects into the level's layer records, in tree order; each
+  // layer numbers its record 0 and its groups and objects 1, 2, ... ("layer" values).
+  void StoreLayers(CLevelContent& content) const;
+  // The record of the object node's control appended to the matching list of `target`.
+  void AddObjectRecord(const CNode* node, ObjectSet& target, int& counter) const;
+  void StorePaths(CLevelContent& content) const;
+  void StoreSelections(CLevelContent& content) const;
+  void ShowPaths(const CLevelContent& content);
+  void ShowSelections(const CLevelContent& content);
+  // The first top-level node of that type.
+  CNode* FindRootNode(int type) const;
+  template <class TControl, class TRecord>
+  CControl* CreateControl(const TRecord& record, CLayer& layer, CGroupControl* group, CNode* parentNode, int type,
+                          CControl* previous);
+  template <class TControl, class TRecord>
+  CControl* PlaceControlAt(const TRecord& record, int type, const Vec& position);
+  void OnPaletteCellSelected(wz::gui::CWidget* sender);
+  void OnButtonPressed(wz::gui::CWidget* sender);
+
+  CLevelData* m_level = nullptr;
+  CCampaign* m_campaign = nullptr;
+  q5::CBackground m_background;
+  CLayerList m_layers;
+  SelectionsT m_selections;
+  CViewWidgetPtrT m_view;
+  CTimeLineWidgetPtrT m_timeLine;
+  CPathEditorControlPtrT m_pathEditorControl;
+  wz::gui::CScrollWidget* m_scrollH = nullptr;
+  wz::gui::CScrollWidget* m_scrollV = nullptr;
+  int m_currentTool = ToolNone;
+  std::map<int, CToolWidgetPtrT> m_tools;
+  CPanelWidgetPtrT m_toolPanel;
+  std::vector<wz::gui::CButtonWidgetPtrT> m_toolButtons;
+  CPanelWidgetPtrT m_panel;
+  wz::gui::CComboBoxWidgetPtrT m_campaignList;
+  wz::gui::CListWidgetPtrT m_levelList;
+  wz::gui::CTreeWidgetPtrT m_objectTree;
+  q5::CFixedTableWidgetPtrT m_brickTemplatesList;
+  std::vector<wz::gui::CComboBoxWidgetPtrT> m_brickFilters;
+  wz::gui::CButtonWidgetPtrT m_createLightButton;
+  q5::CFixedTableWidgetPtrT m_imageTable;
+  std::vector<wz::gui::CComboBoxWidgetPtrT> m_imageFilters;
+  q5::CFixedTableWidgetPtrT m_specialObjectTable;
+  wz::gui::CComboBoxWidgetPtrT m_animBehaviorCombo;
+  wz::gui::CLabelWidgetPtrT m_brickAmountLabel;
+  wz::gui::CCheckboxWidgetPtrT m_motionTweenCheck;
+  std::wstring m_contextMenuButton;
+};
+
+// The base of the tools that lie over the editing view: a widget that the window activates
+// (visible, taking input) and deactivates (hidden, disabled, its selection dropped).
+class CLevelEditorMainWindow::CToolWidget : public wz::gui::CWidget {
+ public:
+  CToolWidget(CLevelEditorMainWindow* window, const std::wstring& id, unsigned broadcastMask)
+      : wz::gui::CWidget(id, 0, broadcastMask), m_Window(window) {}
+  // The tool's selection into the tree (toTree) or the tree's into the tool.
+  virtual void SyncTreeSelection(wz::gui::CTreeWidget* /*tree*/, bool /*toTree*/) {}
+  virtual void ResetSelection() {}
+  virtual void Activate() { RemFlags(FlagHidden | FlagDisabled); }
+  virtual void Deactivate() {
+    AddFlags(FlagHidden | FlagDisabled);
+    ResetSelection();
+  }
+  CLevelEditorMainWindow* GetWindow() const { return m_Window; }
+
+ protected:
+  CLevelEditorMainWindow* m_Window;
+  wz::gui::CContextMenuPtrT m_ContextMenu;
+};
+
+}  // namespace q5::le
