@@ -353,6 +353,7 @@ std::vector<InheritedClass> WindowInheritance() {
       {"q5.CThreadWidget", "q5.CThreadWidget('t')", widget},
       {"q5.CTextSlideWidget", "q5.CTextSlideWidget()", widget},
       {"q5.COnKeyDownWindow", "q5.COnKeyDownWindow()", window},
+      {"q5.le.CLevelEditorMainWindow", "q5.le.CLevelEditorMainWindow()", window},
   };
 }
 
