@@ -56,7 +56,11 @@ void CBackgroundEditorMainWindow::ReleaseCanvas(CBackgroundWidget* canvas) {
   RemoveWidget(canvas);
 }
 
-void CBackgroundEditorMainWindow::LoadBackgrounds() { ReadBackgrounds(); }
+void CBackgroundEditorMainWindow::LoadBackgrounds() {
+  ReadBackgrounds();
+  UpdatePropertyPanel();
+  UpdatePathPanel();
+}
 
 void CBackgroundEditorMainWindow::ReadBackgrounds() {
   // The canvases of the previous read go with their lists.
@@ -201,6 +205,10 @@ void CBackgroundEditorMainWindow::SetCurrentBackground(CBackgroundWidget* canvas
   UpdateBrush();
   FillObjectList();
   FillPathList();
+  // The panels show the selection of the background now shown, never an object of a hidden one.
+  UpdatePropertyPanel();
+  UpdatePathPanel();
+  ShowToolState();
 }
 
 std::wstring CBackgroundEditorMainWindow::MakeBackgroundName() const {

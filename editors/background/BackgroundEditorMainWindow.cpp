@@ -49,6 +49,8 @@ CBackgroundEditorMainWindow::CBackgroundEditorMainWindow() = default;
 CBackgroundEditorMainWindow::~CBackgroundEditorMainWindow() {
   m_Modified.clear();
   m_Controls.fill(nullptr);
+  m_CopiedPathName.clear();
+  m_AnimationClipboard.reset();
   m_Saved.clear();
   m_Open.clear();
 }
@@ -180,6 +182,9 @@ void CBackgroundEditorMainWindow::Load(const wz::core::CSettingsGroup& element,
 bool CBackgroundEditorMainWindow::OnChar(wchar_t ch, int keyFlags, int keyData, bool broadcast) {
   if (wz::gui::CBaseWindow::OnChar(ch, keyFlags, keyData, broadcast)) return true;
   if (!(keyFlags & kModifierControl)) return false;
+  // An edit with the keyboard focus copies and pastes its own text on the key itself: a path is
+  // neither copied nor pasted then.
+  if (dynamic_cast<CEditWidget*>(GetFocusedWidget())) return false;
   if (ch == 3) {
     CopyPathName();
     return true;
@@ -282,6 +287,20 @@ void CBackgroundEditorMainWindow::DoUpdate() {
 void CBackgroundEditorMainWindow::OnChildAction(const std::wstring& action, wz::gui::CWidget* sender) {
   if (!sender) return;
   const auto is = [&](ControlKey key, const wchar_t* name) { return sender == m_Controls[key] && action == name; };
+  // The edits and check boxes of the object and path panels, each with a rule of its own.
+  static constexpr ControlKey kEdits[] = {EditName,   EditPathName, EditDescription, EditLayer,     EditPositionX,
+                                          EditPositionY, EditAngle, EditWidth,       EditHeight,    EditColorR,
+                                          EditColorG, EditColorB,   EditColorA,      EditBeginTime, EditKeyPointNewPos};
+  static constexpr ControlKey kChecks[] = {CheckFixEmiter, CheckboxVerticalFlip, CheckboxHorizontalFlip,
+                                           CheckboxAdditive, CheckboxInterpolateAnimation, CheckboxSnap,
+                                           CheckboxLockPath, CheckboxLinePath, CheckboxNoDrag};
+  const auto keyIn = [&](const auto& keys) {
+    for (ControlKey key : keys)
+      if (sender == m_Controls[key]) return key;
+    return ControlCount;
+  };
+  const ControlKey edit = keyIn(kEdits);
+  const ControlKey check = keyIn(kChecks);
   if (is(ListGroups, L"line_selected")) {
     FillResourceList();
     UpdatePreview();
@@ -301,6 +320,10 @@ void CBackgroundEditorMainWindow::OnChildAction(const std::wstring& action, wz::
       UpdateBackgroundList();
       if (auto* list = Control<CListWidget>(ListBackgrounds)) list->SelectLine(IndexOf(m_Current), false);
     }
+  } else if (edit != ControlCount) {
+    if (action == L"lost_focus") ApplyEdit(edit);
+  } else if (check != ControlCount) {
+    if (action == L"check_changed") ApplyCheck(check);
   } else if (is(CheckboxMaintainRatio, L"check_changed")) {
     if (m_Current) m_Current->SetKeepRatio(Control<CCheckboxWidget>(CheckboxMaintainRatio)->IsChecked());
   } else if (is(CheckboxDragWithStates, L"check_changed")) {
@@ -309,8 +332,37 @@ void CBackgroundEditorMainWindow::OnChildAction(const std::wstring& action, wz::
     if (m_Current) m_Current->SetShowPaths(Control<CCheckboxWidget>(CheckboxShowPaths)->IsChecked());
   } else if (is(ButtonInsertKeypoint, L"pressed")) {
     InsertKeyPoint();
+  } else if (is(ButtonRemoveKeypoint, L"pressed")) {
+    if (m_Current) {
+      m_Current->RemoveKeyPoint();
+      MarkModified();
+    }
+  } else if (is(ButtonCopyAnimation, L"pressed")) {
+    CopyAnimation();
+  } else if (is(ButtonPasteAnimation, L"pressed")) {
+    PasteAnimation();
+  } else if (is(ButtonPlay, L"pressed")) {
+    if (m_Current) m_Current->PlaySelected();
+  } else if (is(ButtonPlayAll, L"pressed")) {
+    if (m_Current) m_Current->PlayAll();
+  } else if (is(ButtonStop, L"pressed")) {
+    if (m_Current) m_Current->StopAll();
+  } else if (is(ButtonPause, L"pressed")) {
+    if (m_Current) m_Current->PauseAll();
   } else if (is(ButtonRemoveObject, L"pressed")) {
     RemoveSelectedObject();
+  } else if (is(ButtonTileObject, L"pressed")) {
+    TileSelectedObject();
+  } else if (is(ButtonInsertPathPoint, L"pressed")) {
+    InsertPathPoint();
+  } else if (is(ButtonDeletePathPoint, L"pressed")) {
+    DeletePathPoint();
+  } else if (is(ComboboxAnimbehavior, L"line_selected")) {
+    OnBehaviorLineSelected();
+  } else if (is(ComboboxPath, L"line_selected")) {
+    OnPathLineSelected();
+  } else if (is(RadioGroupTools, L"change_checked")) {
+    OnToolChecked();
   } else if (is(ComboboxSettings, L"line_selected")) {
     OnSettingSelected();
   } else if (is(ButtonLoad, L"pressed")) {
@@ -333,14 +385,26 @@ void CBackgroundEditorMainWindow::OnChildAction(const std::wstring& action, wz::
 }
 
 void CBackgroundEditorMainWindow::DispatchCanvasAction(const std::wstring& action) {
+  if (action == L"on_select_object") OnObjectSelected();
+  if (action == L"on_select_path_point") UpdatePathPanel();
   if (action == L"add_path" || action == L"delete_path") FillPathList();
-  if (action == L"on_change_object") MarkModified();
+  if (action == L"on_change_object") {
+    MarkModified();
+    UpdatePropertyPanel();
+  }
   if (action == L"on_add_object" || action == L"on_remove_object") {
     MarkModified();
-    FillObjectList();
+    if (!m_Tiling) FillObjectList();
   }
   if (action == L"on_change_tool") {
     if (auto* tools = Control<wz::gui::CRadioButtonGroupWidget>(RadioGroupTools)) tools->Check(m_Current->GetTool());
+    ShowToolState();
+  }
+  if (action == L"on_change_key_point") UpdateKeyPointPanel();
+  if (action == L"on_select_simple_animation") {
+    const CBackgroundObjectControl* selected = m_Current->GetSelectedObject();
+    const SimpleAnimation* segment = selected ? selected->GetCurrentSegment() : nullptr;
+    if (segment && segment->GetFirst()) SetChecked(CheckboxInterpolateAnimation, segment->GetFirst()->IsBeginAnimation());
   }
   if (action == L"on_click_object") {
     if (m_Controls[MainPanel]) m_Controls[MainPanel]->SetChildFocused(nullptr);
@@ -359,56 +423,14 @@ void CBackgroundEditorMainWindow::SelectObjectAtLine() {
 
 // ---- commands the keys reach --------------------------------------------------------------------
 
-void CBackgroundEditorMainWindow::InsertKeyPoint() {
-  auto* interpolate = Control<CCheckboxWidget>(CheckboxInterpolateAnimation);
-  if (!m_Current || !interpolate) return;
-  m_Current->InsertKeyPoint(interpolate->IsChecked());
-  MarkModified();
-}
-
 void CBackgroundEditorMainWindow::RemoveSelectedObject() {
   if (!m_Current || !m_Current->GetSelectedObject()) return;
   if (ShowModalDialog(L"dialog_remove_object") == 0) return;
-  if (m_Current && m_Current->RemoveSelectedObject()) MarkModified();
-}
-
-void CBackgroundEditorMainWindow::DeleteSelectedPath() {
-  if (!m_Current || !m_Current->GetPathEditor() || !m_Current->GetPathEditor()->GetSelectedPath()) return;
-  if (ShowModalDialog(L"dialog_delete_path") == 0) return;
-  if (!m_Current) return;
-  m_Current->DeleteSelectedPath();
-  MarkModified();
-}
-
-void CBackgroundEditorMainWindow::CopyPathName() {
-  if (!m_Current || !m_Current->GetPathEditor()) return;
-  if (const CPathEditorPtrT path = m_Current->GetPathEditor()->GetSelectedPath()) m_CopiedPathName = path->GetPath().GetName();
-}
-
-void CBackgroundEditorMainWindow::PastePath() {
-  if (!m_Current || !m_Current->GetPathEditor() || m_CopiedPathName.empty()) return;
-  const CPathEditorControlPtrT& editor = m_Current->GetPathEditor();
-  if (!editor->GetSelectedPath()) return;
-  const CPathEditorPtrT source = editor->FindPath(m_CopiedPathName);
-  if (!source) return;
-  if (const CPathEditorPtrT copy = editor->DuplicatePath(*source)) {
-    copy->AssignNewId();
-    copy->SetDefaultName();
-  }
-  FillPathList();
-}
-
-void CBackgroundEditorMainWindow::FillPathList() {
-  auto* paths = Control<CComboBoxWidget>(ComboboxPath);
-  if (!paths) return;
-  paths->ClearLines();
-  if (!m_Current || !m_Current->GetPathEditor()) return;
-  const CBackgroundObjectControl* selected = m_Current->GetSelectedObject();
-  for (const CPathEditorPtrT& path : m_Current->GetPathEditor()->GetPaths()) {
-    if (!path) continue;
-    paths->AddLine(path->GetPath().GetName());
-    if (selected && selected->GetPathObject() == path)
-      paths->SelectLine(static_cast<int>(paths->EnumLines()) - 1, true);
+  if (m_Current && m_Current->RemoveSelectedObject()) {
+    MarkModified();
+    // The canvas drops its selection without a report: the panel must not show the removed object.
+    UpdatePropertyPanel();
+    UpdatePathPanel();
   }
 }
 

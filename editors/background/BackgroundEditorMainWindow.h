@@ -74,6 +74,8 @@ class CBackgroundEditorMainWindow : public wz::gui::CWindow {
   static constexpr int kKeyEscape = 27;
   static constexpr int kModifierControl = 2;
   static constexpr int kMaxGeneratedNames = 999;
+  // Tiling makes at most this many copies.
+  static constexpr long long kMaxTileCopies = 10000;
 
   CBackgroundEditorMainWindow();
   ~CBackgroundEditorMainWindow() override;
@@ -116,7 +118,26 @@ class CBackgroundEditorMainWindow : public wz::gui::CWindow {
   // The asking walk over the modified backgrounds, then the exit handler.
   void Exit();
 
-  // ---- the commands the keys reach ----
+  // ---- the property panel (the current canvas's selected object) ----
+  // Every control's text, check, enabled state; with no selected object all emptied, unchecked
+  // and disabled.
+  void UpdatePropertyPanel();
+  // The canvas's selection changed: the panel and the path panel follow.
+  void OnObjectSelected();
+  // The three key-point labels ("%.3f", "-----") and the new-time edit emptied.
+  void UpdateKeyPointPanel();
+  // The typed time for the current key state, refused within 0.1 s of a neighbour, at 0 or for the
+  // key state at 0; the labels and the time line are refreshed either way.
+  void ApplyKeyPointTime();
+  // checkbox_snap: snapping on, or off after "dialog_warning_before_unset_snap" for an object on a
+  // path (a "no" checks the box again).
+  void OnSnapChanged();
+  // After "dialog_tile_object": copies of the object at every multiple of its size over the
+  // canvas from the anchor its answer names (1 to 6). Refused, with a log line, for a size below
+  // 1 or more than kMaxTileCopies copies.
+  void TileSelectedObject();
+
+  // ---- the commands the keys and buttons reach ----
   // A key point at the time line's time, interpolated as checkbox_interpolate_animation says.
   void InsertKeyPoint();
   // After "dialog_remove_object".
@@ -127,6 +148,15 @@ class CBackgroundEditorMainWindow : public wz::gui::CWindow {
   // A copy of the path named by CopyPathName, with a new id and name.
   void PastePath();
   void FillPathList();
+  // The selected path's name, lock and selected point's line flag (all disabled without a path).
+  void UpdatePathPanel();
+  // A point halfway along the segment after the selected one.
+  void InsertPathPoint();
+  // The selected point goes; a path left with fewer than two points goes with its objects unlinked.
+  void DeletePathPoint();
+  // The selected object's animation into the clipboard, and from it onto the selected object.
+  void CopyAnimation();
+  void PasteAnimation();
 
   // ---- resource browser ----
   void FillGroupList();
@@ -153,6 +183,8 @@ class CBackgroundEditorMainWindow : public wz::gui::CWindow {
   bool IsPanelDragging() const { return m_PanelDragging; }
   const CBackgroundObjectControlPtrT& GetPreviewObject() const { return m_Preview; }
   CBackgroundsFile& GetFile() { return m_File; }
+  const CBackgroundObjectControlPtrT& GetAnimationClipboard() const { return m_AnimationClipboard; }
+  const std::wstring& GetCopiedPathName() const { return m_CopiedPathName; }
 
  private:
   struct Snapshot {
@@ -181,6 +213,23 @@ class CBackgroundEditorMainWindow : public wz::gui::CWindow {
   void SelectBackgroundLine(int line);
   void DispatchCanvasAction(const std::wstring& action);
   void SelectObjectAtLine();
+  // The "lost_focus" rule of an object edit (edit_name to edit_begin_time, edit_path_name).
+  void ApplyEdit(ControlKey key);
+  void ApplyColorEdits();
+  void ApplySizeEdit(bool width);
+  // The "check_changed" rule of an object or path check box.
+  void ApplyCheck(ControlKey key);
+  void OnBehaviorLineSelected();
+  void OnPathLineSelected();
+  // radio_group_tools: the canvas takes the checked tool.
+  void OnToolChecked();
+  // The path editor editable with tool 2, the path-point buttons enabled with tools 1 and 2.
+  void ShowToolState();
+  // The selected object's present look into its current key state.
+  void StoreSelectedState();
+  void SetText(ControlKey key, const std::wstring& text);
+  void SetChecked(ControlKey key, bool checked);
+  void Enable(ControlKey key, bool enabled);
   static void CallExitHandler();
   int RunDialog(const std::wstring& id, const std::function<void(wz::gui::CWindow&)>& prepare);
   // The save question with the background's name in "label_question"'s "%s"; its answer.
@@ -200,6 +249,9 @@ class CBackgroundEditorMainWindow : public wz::gui::CWindow {
   std::array<wz::gui::CWidget*, ControlCount> m_Controls{};
   std::map<const CBackgroundWidget*, bool> m_Modified;
   std::wstring m_CopiedPathName;
+  CBackgroundObjectControlPtrT m_AnimationClipboard;
+  // While tiling adds its copies, the canvas's "on_add_object" does not refill list_objects.
+  bool m_Tiling = false;
   CBackgroundObjectControlPtrT m_Preview;
   CBackgroundsFile m_File;
 };

@@ -6,7 +6,8 @@
   (where the canvases go: the game's 1024 x 768 screen at the top left) and the movable tool panel
   "panel_tools" (a "panel_widget") holding "main_panel" with four pages (resources, object,
   animation, backgrounds), "radio_group_tools", "list_objects" and "button_exit"; the confirmation
-  windows "dialog_remove_object", "dialog_delete_path", "dialog_tile_object",
+  windows "dialog_remove_object", "dialog_delete_path", "dialog_tile_object" (its choices
+  "radio_group_tile": the answer is the chosen anchor, 1 to 6),
   "dialog_warning_before_unset_snap", "dialog_remove_background", "dialog_save_before_exit"
   (its "label_question" names the background through "%s"; answers 0 cancel, 1 save, 2 save all,
   3 do not save, 4 exit at once) and the message "dialog_cannot_save_backgrounds";
@@ -27,16 +28,26 @@ local function text(value)
 end
 
 -- The confirmation windows: a button "answer_N" ends the window with N; Enter answers 1 and
--- Escape 0 (the editor hands them over as actions).
+-- Escape 0 (the editor hands them over as actions). A window with the choices "radio_group_tile"
+-- answers a yes (1) with the chosen line's number instead, 1 to 6.
+local function answer(window, n)
+  if n == 1 then
+    local choices = window.GetWidget('radio_group_tile', true).get()
+    choices = choices and __cast(choices, wz.gui.CRadioButtonGroupWidget)
+    if choices then n = choices.GetChecked() + 1 end
+  end
+  window.EndModal(n)
+end
+
 function bge_dialog_action(window, action, sender)
   local name = text(action)
   if name == 'key_down_enter' then
-    window.EndModal(1)
+    answer(window, 1)
   elseif name == 'key_down_escape' then
     window.EndModal(0)
   elseif name == 'pressed' and sender then
-    local answer = string.match(text(sender.GetId()), '^answer_(%d)$')
-    if answer then window.EndModal(tonumber(answer)) end
+    local n = string.match(text(sender.GetId()), '^answer_(%d)$')
+    if n then answer(window, tonumber(n)) end
   end
 end
 
@@ -90,9 +101,10 @@ def pair(first, second):
             ' height="28"/></hbox><spacer height="4"/>' % (first + second))
 
 
-def combo(ident, width=220):
-    return ('<combobox_widget id="%s" combobox_template="demo_combo" width="%d" list_height="6" layer="2"/>'
-            % (ident, width))
+def combo(ident, width=220, lines=()):
+    strings = ''.join('<string text="%s"/>' % line for line in lines)
+    return ('<combobox_widget id="%s" combobox_template="demo_combo" width="%d" list_height="6" layer="2">'
+            '<strings>%s</strings></combobox_widget>' % (ident, width, strings))
 
 
 def label(ident, caption):
@@ -120,7 +132,8 @@ PAGE_OBJECT = ''.join([
 ])
 
 PAGE_ANIMATION = ''.join([
-    combo('combobox_animbehavior'), '<spacer height="6"/>',
+    # The lines in the order of the behaviour numbers: 0 once, 1 loop, 2 there and back, 3 backwards.
+    combo('combobox_animbehavior', lines=('Once', 'Loop', 'Ping-pong', 'Backwards')), '<spacer height="6"/>',
     check('checkbox_interpolate_animation', 'Interpolate'),
     pair(('button_insert_keypoint', 'Insert key'), ('button_remove_keypoint', 'Remove key')),
     '<hbox>', label('label_key_point_cur_pos', '-----'), label('label_left_key_point_pos', '-----'), '</hbox>',
@@ -147,16 +160,25 @@ PAGE_BACKGROUNDS = ''.join([
 ])
 
 
-def question(ident, text, answers):
+def question(ident, text, answers, choices=''):
     buttons = '<spacer width="8"/>'.join(
         '<button_widget id="answer_%d" button_template="demo_button" text="%s" width="110"/>' % (n, caption)
         for n, caption in answers)
     return ('  <window id="%s" window_template="demo_window" orient="vertical" lua="main" '
             'on_action_script="bge_dialog_action">\n'
             '      <label_widget id="label_question" label_template="demo_label" text="%s"/>\n'
-            '      <spacer height="12"/>\n'
+            '      <spacer height="12"/>\n%s'
             '      <hbox pack="center">%s</hbox>\n'
-            '  </window>\n' % (ident, text, buttons))
+            '  </window>\n' % (ident, text, choices, buttons))
+
+
+# Where tiling starts, in the order of the tile answers 1 to 6.
+TILE_CHOICES = ('      <radio_group_widget id="radio_group_tile" checkbox_template="demo_check" columns_count="2">\n'
+                '        <buttons><top_left caption="Top left"/><top_right caption="Top right"/>'
+                '<bottom_left caption="Bottom left"/><bottom_right caption="Bottom right"/>'
+                '<centre caption="Centre"/><here caption="Where it stands"/></buttons>\n'
+                '      </radio_group_widget>\n'
+                '      <spacer height="12"/>\n')
 
 
 YES_NO = [(1, 'Yes'), (0, 'No')]
@@ -187,7 +209,8 @@ GUI = ('  <window id="bge_main_window" width="1270" height="868">\n'
        '  </window>\n'
        + question('dialog_remove_object', 'Remove the selected object?', YES_NO)
        + question('dialog_delete_path', 'Delete the selected path?', YES_NO)
-       + question('dialog_tile_object', 'Tile the selected object over the background?', YES_NO)
+       + question('dialog_tile_object', 'Tile the selected object over the background from:',
+                  [(1, 'Tile'), (0, 'Cancel')], TILE_CHOICES)
        + question('dialog_warning_before_unset_snap', 'The object leaves its path. Go on?', YES_NO)
        + question('dialog_remove_background', 'Remove this background from the file?', YES_NO)
        + question('dialog_save_before_exit', 'Save the changes of %s?',
@@ -210,9 +233,13 @@ def write_block(path, block):
     full = os.path.join(DATA, path)
     with open(full, encoding='utf-8', newline='') as f:
         text = f.read()
+    # The block stays where it stands (the other generators' blocks keep their places); a new one
+    # goes before the root's end.
     if BLOCK_BEGIN in text and BLOCK_END in text:
-        text = text[:text.index(BLOCK_BEGIN)] + text[text.index(BLOCK_END) + len(BLOCK_END):]
-    end = text.rindex('</')
+        end = text.index(BLOCK_BEGIN)
+        text = text[:end] + text[text.index(BLOCK_END) + len(BLOCK_END):]
+    else:
+        end = text.rindex('</')
     write(path, text[:end] + BLOCK_BEGIN + block + BLOCK_END + text[end:])
 
 

@@ -6,130 +6,13 @@
 // to a file the game plays.
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <fstream>
-#include <memory>
-#include <sstream>
-#include <string>
-#include <vector>
-
-#include "editors/background/BackgroundEditorMainWindow.h"
-#include "editors/background/PanelWidget.h"
-#include "framework/core/Settings.h"
-#include "framework/gui/ButtonWidget.h"
-#include "framework/gui/CheckboxWidget.h"
-#include "framework/gui/ComboBoxWidget.h"
-#include "framework/gui/EditWidget.h"
-#include "framework/gui/ImageBoxWidget.h"
-#include "framework/gui/LabelWidget.h"
-#include "framework/gui/ListWidget.h"
-#include "game/play/Background.h"
-#include "script/Lua.h"
-#include "tests/gui/GuiHostSupport.h"
-#include "tests/support/GameAppFolder.h"
-#include "tests/support/TestPaths.h"
+#include "tests/app/BackgroundEditorRig.h"
 
 namespace {
 
-using q5::bge::CBackgroundEditorMainWindow;
-using q5::bge::CBackgroundWidget;
-using Key = CBackgroundEditorMainWindow::ControlKey;
+using namespace wz::test;
+using Key = BgeKey;
 using IV = wz::misc::Vector<int>;
-
-std::string Slurp(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream bytes;
-  bytes << in.rdbuf();
-  return bytes.str();
-}
-
-std::size_t Count(const std::string& text, const std::string& part) {
-  std::size_t n = 0;
-  for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
-  return n;
-}
-
-class BackgroundEditorApp : public ::testing::Test {
- protected:
-  void SetUp() override {
-    work.CopyGameData(WZ_GAME_DATA);
-    work.WriteSettings();
-  }
-  void TearDown() override { Stop(); }
-
-  // The program as the entry point runs it in the editor's mode: loaded, then the main script.
-  void Start() {
-    app = wz::test::MakeGameApp(host);
-    app->SetMode(q5::IGameApplication::ModeBackgroundEditor);
-    ASSERT_TRUE(app->Init());
-    app->Load();
-    app->RunMainScript();
-    Frame();
-    editor = dynamic_cast<CBackgroundEditorMainWindow*>(app->GetMainWindow());
-    ASSERT_NE(editor, nullptr);
-    // The questions run their loops on the test's host, which `answers` drives.
-    guiHost = std::make_unique<wz::test::TestGuiHost>();
-    guiHost->onLoop = [this] {
-      ++asked;
-      wz::gui::CBaseWindow* dialog = editor->GetChildWindow();
-      ASSERT_NE(dialog, nullptr);
-      if (auto* label = dynamic_cast<wz::gui::CLabelWidget*>(dialog->GetWidget(L"label_question", true)))
-        questions.push_back(label->GetText());
-      const int answer = answers.empty() ? 0 : answers.front();
-      if (!answers.empty()) answers.erase(answers.begin());
-      // Through the window's own script, as its button would.
-      auto* button = dynamic_cast<wz::gui::CWidget*>(dialog->GetWidget(L"answer_" + std::to_wstring(answer), true));
-      ASSERT_NE(button, nullptr) << answer;
-      dialog->OnChildAction(L"pressed", button);
-    };
-  }
-  void Stop() {
-    if (!app) return;
-    guiHost.reset();
-    wz::gui::SetGuiHost(app.get());
-    editor = nullptr;
-    app->SetMainWindow(nullptr);
-    Frame();
-    app->PerformShutdown();
-    app.reset();
-  }
-  void Frame() {
-    app->WaitForFrame();
-    app->UpdateFrame();
-    app->RenderFrame();
-  }
-
-  template <class T>
-  T* Get(Key key) const {
-    return dynamic_cast<T*>(editor->GetControl(key));
-  }
-  void Press(Key key) { editor->OnChildAction(L"pressed", editor->GetControl(key)); }
-  std::vector<std::wstring> Lines(Key key) const {
-    std::vector<std::wstring> lines;
-    if (auto* list = Get<wz::gui::CListWidget>(key))
-      for (unsigned i = 0; i < list->EnumLines(); ++i) lines.push_back(list->GetLine(i));
-    if (auto* combo = Get<wz::gui::CComboBoxWidget>(key))
-      for (unsigned i = 0; i < combo->EnumLines(); ++i) lines.push_back(combo->GetLine(i));
-    return lines;
-  }
-  // A right click on the current canvas at that point of the window: a new object of the brush.
-  void RightClick(int x, int y) {
-    EXPECT_TRUE(editor->OnMouseDown(IV(x, y), wz::gui::CBaseWidget::RightButton, 0, false));
-    editor->OnMouseUp(IV(x, y), wz::gui::CBaseWidget::RightButton, 0, false);
-  }
-  void SelectBackground(int line) { Get<wz::gui::CListWidget>(Key::ListBackgrounds)->SelectLine(line, true); }
-  std::filesystem::path File() const { return work.Path() / "properties" / "backgrounds.xml"; }
-  void WithoutFile() { std::filesystem::remove(File()); }
-
-  wz::test::GameAppFolder work;
-  wz::core::CStandaloneApplication host{false, true};
-  std::unique_ptr<q5::CQ5App> app;
-  std::unique_ptr<wz::test::TestGuiHost> guiHost;
-  CBackgroundEditorMainWindow* editor = nullptr;
-  std::vector<int> answers;
-  std::vector<std::wstring> questions;
-  int asked = 0;
-};
 
 TEST_F(BackgroundEditorApp, OpensOnTheShippedFileWithTheBrowserFilled) {
   Start();

@@ -9,16 +9,26 @@ local function text(value)
 end
 
 -- The confirmation windows: a button "answer_N" ends the window with N; Enter answers 1 and
--- Escape 0 (the editor hands them over as actions).
+-- Escape 0 (the editor hands them over as actions). A window with the choices "radio_group_tile"
+-- answers a yes (1) with the chosen line's number instead, 1 to 6.
+local function answer(window, n)
+  if n == 1 then
+    local choices = window.GetWidget('radio_group_tile', true).get()
+    choices = choices and __cast(choices, wz.gui.CRadioButtonGroupWidget)
+    if choices then n = choices.GetChecked() + 1 end
+  end
+  window.EndModal(n)
+end
+
 function bge_dialog_action(window, action, sender)
   local name = text(action)
   if name == 'key_down_enter' then
-    window.EndModal(1)
+    answer(window, 1)
   elseif name == 'key_down_escape' then
     window.EndModal(0)
   elseif name == 'pressed' and sender then
-    local answer = string.match(text(sender.GetId()), '^answer_(%d)$')
-    if answer then window.EndModal(tonumber(answer)) end
+    local n = string.match(text(sender.GetId()), '^answer_(%d)$')
+    if n then answer(window, tonumber(n)) end
   end
 end
 
