@@ -44,6 +44,26 @@ CControl::CControl(const CControl& other)
   ReplaceKeyStates(other.GetKeyStates());
 }
 
+CControl& CControl::operator=(const CControl& other) {
+  if (this == &other) return *this;
+  CLayerObject::operator=(other);
+  m_Position = other.m_Position;
+  m_Size = other.m_Size;
+  m_Angle = other.m_Angle;
+  m_Color = other.m_Color;
+  m_Selected = other.m_Selected;
+  m_Group = other.m_Group;
+  SetPath(other.m_PathEditor);
+  // The base's flag: a kind's own rule (a brick's) would refuse what the source held.
+  q5::CAnimatedObject::SetSnap(other.IsSnap());
+  SetPathLocation(other.GetPathLocation());
+  SetAppliedTime(other.GetAppliedTime());
+  ReplaceKeyStates(other.GetKeyStates());
+  // SetPath may have moved the control onto the path.
+  m_Position = other.m_Position;
+  return *this;
+}
+
 CControl::~CControl() { EndRegistrations(); }
 
 void CControl::SetPosition(float x, float y) {

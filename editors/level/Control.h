@@ -58,7 +58,10 @@ class CControl : public CLayerObject, public q5::CAnimatedObject {
   // Every field (selection, group pointer and path binding included) and the animated part, with
   // copies of the key states; the copy registers its own locations with the bound path editor.
   CControl(const CControl& other);
-  CControl& operator=(const CControl&) = delete;
+  // Every field of the source as the copy constructor takes them, the key states copied; the path
+  // binding goes through SetPath (registrations follow) and the snap flag and path location are
+  // the source's, without moving the control. The animation's clock stays this control's own.
+  CControl& operator=(const CControl& other);
   // Ends the registrations before the key states go.
   ~CControl() override;
 

@@ -6,6 +6,13 @@
 
 namespace q5::le {
 
+CSpecialObjectControl& CSpecialObjectControl::operator=(const CSpecialObjectControl& other) {
+  if (this == &other) return *this;
+  CGenericControl::operator=(other);
+  m_VisualImage = other.m_VisualImage;
+  return *this;
+}
+
 CSpecialObjectControl::CSpecialObjectControl(wz::gui::CTreeWidget::CNode* treeNode, const CSpecialObject& record,
                                              const q5::CPathEditorControl* pathEditorControl)
     : CGenericControl(record, treeNode) {

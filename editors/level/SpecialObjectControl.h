@@ -19,6 +19,9 @@ class CSpecialObjectControl : public CGenericControl<CSpecialObjectControl, CSpe
   CSpecialObjectControl(wz::gui::CTreeWidget::CNode* treeNode, const CSpecialObject& record,
                         const q5::CPathEditorControl* pathEditorControl);
   CSpecialObjectControl(const CSpecialObjectControl&) = default;
+  // The control, its record and picture; the particle preview stays this control's own (it
+  // follows the template, which an assignment between copies of one control never changes).
+  CSpecialObjectControl& operator=(const CSpecialObjectControl& other);
 
   void Draw(wz::graphics::CRenderer& renderer, const LightControlsT& lights, const q5::CLight* levelLight) override;
 
