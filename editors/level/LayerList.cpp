@@ -91,6 +91,7 @@ void CLayerList::RemoveLayer(const CLayer* layer) {
 }
 
 void CLayerList::Purge(const CControl* control) {
+  if (m_RemovalHandler) m_RemovalHandler(control);
   if (!m_Selections) return;
   for (const CSelectionPtrT& selection : *m_Selections)
     if (selection) selection->RemoveControl(control);

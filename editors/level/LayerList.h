@@ -15,12 +15,14 @@
 // first place goes to the front of the list.
 //
 // Controls leave the level only through DeleteControl, DeleteLayer and Clear, which also take
-// them out of every saved selection.
+// them out of every saved selection and tell the removal handler.
 //
 // Held by the editor's main window, which gives it the place of its object-tree reference and of
 // its saved selections; the window is told of double clicks. Main thread only.
 
+#include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "editors/level/Layer.h"
@@ -90,6 +92,9 @@ class CLayerList {
   // members it still holds), the layer the list with all its controls, or every layer goes; each
   // control that leaves is taken out of every saved selection. Tree nodes are the caller's.
   void DeleteControl(CControl& control);
+  // Called with every control that leaves the level (while it still lives), e.g. so that tools
+  // holding it let it go.
+  void SetRemovalHandler(std::function<void(const CControl*)> handler) { m_RemovalHandler = std::move(handler); }
   void DeleteLayer(CLayer& layer);
   void Clear();
 
@@ -138,6 +143,7 @@ class CLayerList {
   const wz::gui::CTreeWidgetPtrT* m_Tree;
   SelectionsT* m_Selections;
   LayersT m_Layers;
+  std::function<void(const CControl*)> m_RemovalHandler;
 };
 
 }  // namespace q5::le

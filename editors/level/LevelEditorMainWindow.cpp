@@ -1,6 +1,10 @@
 #include "editors/level/LevelEditorMainWindow.h"
 
+#include <algorithm>
+#include <list>
+
 #include "editors/level/BrickControl.h"
+#include "editors/level/LevelEditorTools.h"
 #include "editors/level/ObjectsWidget.h"
 #include "editors/level/PaletteTables.h"
 #include "editors/level/SpecialObjectWidget.h"
@@ -65,6 +69,16 @@ CLevelEditorMainWindow::CLevelEditorMainWindow()
     : m_layers(nullptr, &m_objectTree, &m_selections) {
   m_pathEditorControl = new q5::CPathEditorControl(nullptr);
   SetCanDrag(false);
+  m_tools[ToolSelectControl] = new CToolSelectControl(this, &m_layers, m_pathEditorControl);
+  m_tools[ToolSelectPath] = new CToolSelectPath(this, &m_layers, m_pathEditorControl);
+  m_tools[ToolCreatePath] = new CToolCreatePath(this, &m_layers, m_pathEditorControl);
+  m_tools[ToolEditPath] = new CToolEditPath(this, &m_layers, m_pathEditorControl);
+  m_tools[ToolBatchMoving] = new CToolBatchMoving(this, &m_layers, m_pathEditorControl);
+  // A control leaving the level is let go by every tool.
+  m_layers.SetRemovalHandler([this](const CControl* control) {
+    for (auto& tool : m_tools)
+      if (tool.second) tool.second->ForgetControl(control);
+  });
   const wz::core::CSettingsGroup& gui = wz::core::GetGuiSettings();
   const wz::core::CSettingsGroup& templates = wz::core::GetGuiTemplates();
   m_timeLine = new CTimeLineWidget(std::wstring(), 0, 10, 5.0f);
@@ -112,7 +126,8 @@ void CLevelEditorMainWindow::Load(const wz::core::CSettingsGroup& element,
     CToolWidget& widget = *found->second;
     widget.SetLayer(1);
     widget.SetSize(m_view->GetSize().X, m_view->GetSize().Y);
-    widget.SetOffset(m_view->GetOffset().X, m_view->GetOffset().Y);
+    // Children of the view: they cover it from its own origin.
+    widget.SetOffset(0.0f, 0.0f);
     widget.SetAnchors(kAllAnchors);
     m_view->AddWidget(found->second);
   }
@@ -248,7 +263,9 @@ void CLevelEditorMainWindow::OnChildAction(const std::wstring& action, wz::gui::
     return;
   }
   const std::wstring& id = sender->GetId();
-  if (action == L"check_changed" && id == L"brick_icons") {
+  if (OnToolAction(action, sender)) {
+    // the tools' and the tree's selection, and the paths' tree rows
+  } else if (action == L"check_changed" && id == L"brick_icons") {
     if (auto* check = dynamic_cast<wz::gui::CCheckboxWidget*>(sender)) CBrickControl::SetShowIcons(check->IsChecked());
   } else if (action == L"line_selected" && id == L"campaign_list") {
     if (m_campaignList) SelectCampaign(m_campaignList->GetSelectedLine());
@@ -265,6 +282,67 @@ void CLevelEditorMainWindow::OnChildAction(const std::wstring& action, wz::gui::
     OnButtonPressed(sender);
   }
   wz::gui::CWindow::OnChildAction(action, sender);
+}
+
+bool CLevelEditorMainWindow::OnToolAction(const std::wstring& action, wz::gui::CWidget* sender) {
+  const std::wstring& id = sender->GetId();
+  if (action == L"selection_changed" && sender == m_objectTree.get()) {
+    OnTreeSelectionChanged();
+  } else if (action == L"selection_changed" && (id == L"select_control" || id == L"select_path")) {
+    auto tool = m_tools.find(id == L"select_control" ? ToolSelectControl : ToolSelectPath);
+    if (tool != m_tools.end() && tool->second) tool->second->SyncTreeSelection(m_objectTree.get(), true);
+  } else if (action == L"add_path") {
+    const q5::CPathEditorPtrT path = m_pathEditorControl->GetSelectedPath();
+    CNode* root = FindRootNode(NodePathsRoot);
+    if (path && root)
+      m_objectTree->AddNode(wz::graphics::CImage(), path->GetPath().GetName(), root, NodePath, path.get());
+  } else if (action == L"delete_path") {
+    const q5::CPathEditorPtrT path = m_pathEditorControl->GetSelectedPath();
+    if (path && m_objectTree) {
+      if (CNode* node = m_objectTree->FindNodeByUserData(path.get())) m_objectTree->RemoveNode(node);
+    }
+  } else {
+    return false;
+  }
+  return true;
+}
+
+void CLevelEditorMainWindow::OnTreeSelectionChanged() {
+  if (!m_objectTree) return;
+  const auto nodes = m_objectTree->GetSelectedNodes();
+  bool switched = false;
+  if (nodes.size() == 1 && nodes.front()->GetUserType() == NodePath) {
+    if (m_currentTool != ToolSelectPath) {
+      SelectTool(ToolSelectPath);
+      switched = true;
+    }
+  } else if (nodes.size() > 1 || (nodes.size() == 1 && IsObjectNodeType(nodes.front()->GetUserType()))) {
+    if (m_currentTool != ToolSelectControl) {
+      SelectTool(ToolSelectControl);
+      switched = true;
+    }
+  }
+  // The switch dropped the old tool's selection and the tree's with it.
+  if (switched) {
+    for (CNode* node : nodes) node->RaiseFlag(CNode::FlagSelected);
+  }
+  auto tool = m_tools.find(m_currentTool);
+  if (tool != m_tools.end() && tool->second) tool->second->SyncTreeSelection(m_objectTree.get(), false);
+}
+
+void CLevelEditorMainWindow::RemovePath(int pathId) {
+  if (!m_level) return;
+  std::list<q5::CPath>& paths = m_level->GetContent().paths;
+  auto found = std::find_if(paths.begin(), paths.end(), [pathId](const q5::CPath& p) { return p.GetId() == pathId; });
+  if (found == paths.end()) return;
+  for (const CLayerPtrT& layer : m_layers) {
+    for (const CControlPtrT& control : *layer) {
+      if (!control->GetPath() || control->GetPath()->GetPath().GetId() != pathId) continue;
+      control->SetPath(nullptr);
+      control->SetSnap(false);
+    }
+  }
+  paths.erase(found);
 }
 
 void CLevelEditorMainWindow::OnButtonPressed(wz::gui::CWidget* sender) {

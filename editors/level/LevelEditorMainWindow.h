@@ -53,6 +53,11 @@ class CLevelEditorMainWindow : public wz::gui::CWindow {
  public:
   class CViewWidget;
   class CToolWidget;
+  class CToolSelectControl;
+  class CToolSelectPath;
+  class CToolCreatePath;
+  class CToolEditPath;
+  class CToolBatchMoving;
   typedef boost::intrusive_ptr<CViewWidget> CViewWidgetPtrT;
   typedef boost::intrusive_ptr<CToolWidget> CToolWidgetPtrT;
   using CNode = wz::gui::CTreeWidget::CNode;
@@ -133,6 +138,11 @@ class CLevelEditorMainWindow : public wz::gui::CWindow {
   static void WriteToRecord(const CControl& control, LevelObject<CControlState>& target,
                             const q5::CPathEditorControl* paths);
 
+  // ---- paths ----
+  // The path of that id leaves the level record; every control following it loses the path and
+  // its snapping. Nothing without a shown level.
+  void RemovePath(int pathId);
+
   // ---- palettes ----
   void ApplyBrickFilters();
   void ApplyImageFilters();
@@ -198,6 +208,11 @@ class CLevelEditorMainWindow : public wz::gui::CWindow {
   CControl* PlaceControlAt(const TRecord& record, int type, const Vec& position);
   void OnPaletteCellSelected(wz::gui::CWidget* sender);
   void OnButtonPressed(wz::gui::CWidget* sender);
+  // The tree's selection picks the tool (a single path: 1; objects or several nodes: 0), and the
+  // current tool takes the tree's selection.
+  void OnTreeSelectionChanged();
+  // The tools' and the paths' tree rows for the tools' "selection_changed", "add_path", "delete_path".
+  bool OnToolAction(const std::wstring& action, wz::gui::CWidget* sender);
 
   CLevelData* m_level = nullptr;
   CCampaign* m_campaign = nullptr;
@@ -230,7 +245,8 @@ class CLevelEditorMainWindow : public wz::gui::CWindow {
 };
 
 // The base of the tools that lie over the editing view: a widget that the window activates
-// (visible, taking input) and deactivates (hidden, disabled, its selection dropped).
+// (visible, taking input) and deactivates (hidden, disabled, its selection dropped). The tools are
+// defined in LevelEditorTools.h.
 class CLevelEditorMainWindow::CToolWidget : public wz::gui::CWidget {
  public:
   CToolWidget(CLevelEditorMainWindow* window, const std::wstring& id, unsigned broadcastMask)
@@ -242,6 +258,13 @@ class CLevelEditorMainWindow::CToolWidget : public wz::gui::CWidget {
   virtual void Deactivate() {
     AddFlags(FlagHidden | FlagDisabled);
     ResetSelection();
+  }
+  // The control left the level: the tool lets go of every reference it holds to it.
+  virtual void ForgetControl(const CControl* /*control*/) {}
+  // A widget-relative input point as a level position: minus the view's scroll offset.
+  Vec ToLevelPosition(const wz::misc::Vector<int>& point) const {
+    const Vec offset = m_Window ? m_Window->GetViewOffset() : Vec();
+    return Vec(static_cast<float>(point.X) - offset.X, static_cast<float>(point.Y) - offset.Y);
   }
   CLevelEditorMainWindow* GetWindow() const { return m_Window; }
 
