@@ -64,6 +64,7 @@ class CFreeTransformWidget : public wz::gui::CWidget {
   void SetKeepRatio(bool keep);
   // Whether transform points may be grabbed; they stay visible either way.
   void SetResizable(bool resizable) { m_Resizable = resizable; }
+  bool IsResizable() const { return m_Resizable; }
   // The pivot handle's centre, widget coordinates.
   wz::misc::Vector<float> GetPivotCenter() const;
   // Strictly inside the outline through the corner points (widget coordinates).
