@@ -1,0 +1,234 @@
+// The level editor in the real application offscreen, on a copy of the game folder: the shipped
+// script "scripts/level_editor.lua" makes q5.le.CLevelEditorMainWindow() the main window; the
+// test picks "Demo game" and its first level, moves a brick node onto the level's second layer
+// through the object tree and presses "save". The archive read back holds the brick there, and a
+// second application shows it there. With the shipped flags (not editable) "save" opens
+// "dialog_cannot_save_campaign", which its "ok" closes, and the archive stays as it was.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
+
+#include "editors/level/LayerList.h"
+#include "editors/level/LevelEditorMainWindow.h"
+#include "framework/base/TextConv.h"
+#include "framework/core/AppHelpers.h"
+#include "framework/core/SettingsGroup.h"
+#include "framework/gui/Window.h"
+#include "game/data/Campaign.h"
+#include "game/data/CampaignRegistry.h"
+#include "platform/window/Messages.h"
+#include "script/Lua.h"
+#include "tests/support/GameAppFolder.h"
+#include "tests/support/LuaValue.h"
+#include "tests/support/TestPaths.h"
+
+namespace {
+
+using q5::le::CLevelEditorMainWindow;
+using CNode = wz::gui::CTreeWidget::CNode;
+
+constexpr wchar_t kDemoGame[] = L"Demo game";
+
+std::string Bytes(const std::filesystem::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+class LevelEditorApp : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    work.CopyGameData(WZ_GAME_DATA);
+    work.WriteSettings();
+    // Windows open without their scaling effect: a click queued before a message opens finds the
+    // message's button where it stays.
+    const std::filesystem::path templates = work.Path() / "properties" / "guitemplates.xml";
+    std::string text = Bytes(templates);
+    const std::string effect = " show_effect=\"show_window_effect\"";
+    for (std::size_t at = text.find(effect); at != std::string::npos; at = text.find(effect))
+      text.erase(at, effect.size());
+    std::ofstream(templates, std::ios::binary) << text;
+    q5::le::CCampaigns::Instance().Clear();
+  }
+  void TearDown() override {
+    Stop();
+    q5::le::CCampaigns::Instance().Clear();
+  }
+
+  // The copied "Demo game" archive, its first level given a second, empty layer "second" and,
+  // with `editable`, the campaign made editable.
+  std::filesystem::path PrepareDemoGame(bool editable) {
+    for (const auto& entry : std::filesystem::directory_iterator(work.Path() / "properties" / "campaigns")) {
+      if (entry.path().extension() != ".zcp") continue;
+      const std::filesystem::path relative = std::filesystem::relative(entry.path(), work.Path());
+      q5::le::CCampaign campaign;
+      if (!campaign.Load(relative.wstring(), true) || campaign.GetId() != kDemoGame) continue;
+      if (editable) campaign.AddFlags(q5::le::CCampaign::FlagEditable);
+      q5::le::Layer second;
+      second.id = L"second";
+      campaign.GetLevel(0)->GetContent().layers.push_back(second);
+      EXPECT_TRUE(campaign.Save(true));
+      return relative;
+    }
+    ADD_FAILURE() << "no \"Demo game\" archive";
+    return {};
+  }
+
+  // The program as the entry point runs it, then the editor's script.
+  void Start() {
+    app = wz::test::MakeGameApp(host);
+    ASSERT_TRUE(app->Init());
+    app->Load();
+    ASSERT_EQ(app->GetLoadState(), wz::core::CApplication::LoadLoaded);
+    ASSERT_TRUE(app->GetMainLua()->Run("dofile('scripts/level_editor.lua')"));
+    Frame();
+    editor = dynamic_cast<CLevelEditorMainWindow*>(app->GetMainWindow());
+    ASSERT_NE(editor, nullptr);
+  }
+  // Closes the program: the editor goes with its window holder and stores what it shows.
+  void Stop() {
+    if (!app) return;
+    editor = nullptr;
+    app->SetMainWindow(nullptr);
+    Frame();
+    app->PerformShutdown();
+    app.reset();
+    q5::le::CCampaigns::Instance().Clear();
+  }
+  void Frame() {
+    app->WaitForFrame();
+    app->UpdateFrame();
+    app->RenderFrame();
+  }
+
+  // The lines of "Demo game" and of its first level picked as clicks pick them.
+  void OpenDemoGame() {
+    wz::gui::CComboBoxWidget* campaigns = editor->GetCampaignList();
+    ASSERT_NE(campaigns, nullptr);
+    const unsigned line = campaigns->FindLine(kDemoGame);
+    ASSERT_LT(line, campaigns->EnumLines());
+    campaigns->GetList()->SelectLine(static_cast<int>(line), true);
+    ASSERT_NE(editor->GetCampaign(), nullptr);
+    editor->GetLevelList()->SelectLine(0, true);
+    ASSERT_NE(editor->GetLevel(), nullptr);
+    Frame();
+  }
+  CNode* LayerNode(const std::wstring& id) const {
+    for (const q5::le::CLayerPtrT& layer : editor->GetLayers())
+      if (layer->GetId() == id) return layer->GetTreeNode();
+    return nullptr;
+  }
+  // The first brick node of the layer "main" moved to the front of the layer "second", as a drop
+  // there does; its id.
+  std::wstring MoveFirstBrickToSecondLayer() {
+    CNode* main = LayerNode(L"main");
+    CNode* second = LayerNode(L"second");
+    EXPECT_TRUE(main && second);
+    if (!main || !second) return {};
+    CNode* brick = main->GetFirstChild();
+    while (brick && brick->GetUserType() != q5::le::NodeBrick) brick = brick->GetNextSibling();
+    EXPECT_NE(brick, nullptr);
+    if (!brick) return {};
+    const std::wstring id = brick->GetText();
+    EXPECT_TRUE(editor->GetObjectTree()->MoveNode(brick, second, nullptr));
+    Frame();
+    return id;
+  }
+  // Presses "save" as a click does, through the button.
+  void PressSave() {
+    ASSERT_TRUE(app->GetMainLua()->Run(
+        "local w = wz.core.g_Application.GetMainWindow().get() "
+        "__cast(w.GetWidget('save', true).get(), wz.gui.CButtonWidget).OnButtonPressed()"));
+    Frame();
+  }
+  // Queues a left click on the "ok" of the message window `id` as it will lie, centred over the
+  // editor: the modal loop the message runs in takes the click from the queue.
+  void QueueOkClick(const std::wstring& id) {
+    const wz::core::CSettingsGroup* element =
+        wz::core::GetGuiSettings().GetChildByAttributeRef(L"window", L"id", id, true);
+    ASSERT_NE(element, nullptr);
+    wz::gui::CWindowPtrT probe(new wz::gui::CWindow());
+    probe->Load(*element, wz::core::GetGuiTemplates());
+    probe->UpdateLayout();
+    const wz::gui::CWidget* ok = probe->GetWidget(L"ok", true);
+    ASSERT_NE(ok, nullptr);
+    const wz::misc::Vector<float> at = editor->GetAbsPos(true) + (editor->GetSize() - probe->GetSize()) / 2.0f +
+                                       ok->GetAbsPos(false) + ok->GetSize() / 2.0f;
+    namespace win = wz::window;
+    // The GUI's virtual screen to the window's client area.
+    win::Rectangle client{};
+    app->GetWindowHolder().GetClientRect(win::Rectangle{static_cast<int>(at.X), static_cast<int>(at.Y), 1, 1},
+                                         client);
+    const std::intptr_t point = win::MakePointParam(client.x, client.y);
+    // The program takes input while its window has the focus.
+    win::PostMessage(win::Message{host.GetWindowHandle(), win::MsgActivateApp, 1, 0});
+    win::PostMessage(win::Message{host.GetWindowHandle(), win::MsgMouseMove, 0, point});
+    win::PostMessage(win::Message{host.GetWindowHandle(), win::MsgLeftButtonDown, win::MouseKeyLeft, point});
+    win::PostMessage(win::Message{host.GetWindowHandle(), win::MsgLeftButtonUp, 0, point});
+  }
+
+  wz::test::GameAppFolder work;
+  wz::core::CStandaloneApplication host{false, true};
+  std::unique_ptr<q5::CQ5App> app;
+  CLevelEditorMainWindow* editor = nullptr;
+};
+
+TEST_F(LevelEditorApp, ABrickMovedToTheSecondLayerIsSavedAndOpensThereAgain) {
+  const std::filesystem::path archive = PrepareDemoGame(true);
+  ASSERT_FALSE(archive.empty());
+  Start();
+  OpenDemoGame();
+  ASSERT_EQ(editor->GetLayers().GetLayers().size(), 2u);
+  const std::wstring brick = MoveFirstBrickToSecondLayer();
+  ASSERT_FALSE(brick.empty());
+  ASSERT_NE(editor->GetLayers().GetLayers()[1]->FindControlById(brick), nullptr) << "the layers follow the tree";
+  PressSave();
+  EXPECT_EQ(editor->GetChildWindow(), nullptr) << "no message";
+
+  // The archive read back: the brick in the second layer, gone from the first.
+  q5::le::CCampaign saved;
+  ASSERT_TRUE(saved.Load(archive.wstring(), true));
+  const std::vector<q5::le::Layer>& layers = saved.GetLevel(0)->GetContent().layers;
+  ASSERT_EQ(layers.size(), 2u);
+  EXPECT_EQ(layers[1].id, L"second");
+  ASSERT_EQ(layers[1].bricks.size(), 1u);
+  EXPECT_EQ(layers[1].bricks[0].Id, brick);
+  for (const q5::le::Brick& b : layers[0].bricks) EXPECT_NE(b.Id, brick);
+
+  // A second application opens it there.
+  Stop();
+  Start();
+  OpenDemoGame();
+  CNode* second = LayerNode(L"second");
+  ASSERT_NE(second, nullptr);
+  ASSERT_NE(second->GetFirstChild(), nullptr);
+  EXPECT_EQ(second->GetFirstChild()->GetText(), brick);
+  EXPECT_EQ(second->GetFirstChild()->GetUserType(), q5::le::NodeBrick);
+}
+
+TEST_F(LevelEditorApp, TheShippedCampaignIsNotSavedAndTheMessageSaysSo) {
+  const std::filesystem::path archive = PrepareDemoGame(false);
+  ASSERT_FALSE(archive.empty());
+  const std::string before = Bytes(work.Path() / archive);
+  Start();
+  OpenDemoGame();
+  ASSERT_FALSE(MoveFirstBrickToSecondLayer().empty());
+  // The windows the message script is given, noted before it acts.
+  ASSERT_TRUE(app->GetMainLua()->Run(
+      "shown = '' local close = le_message_action "
+      "function le_message_action(window, action, sender) shown = shown .. window.GetId().c_str() .. ';' "
+      "close(window, action, sender) end"));
+  QueueOkClick(L"dialog_cannot_save_campaign");
+  PressSave();
+  // The message ran modally and its "ok" ended it.
+  EXPECT_NE(wz::test::LuaValue(*app->GetMainLua(), "shown").find("dialog_cannot_save_campaign;"), std::string::npos);
+  EXPECT_EQ(editor->GetChildWindow(), nullptr);
+  Stop();
+  EXPECT_EQ(Bytes(work.Path() / archive), before);
+}
+
+}  // namespace
