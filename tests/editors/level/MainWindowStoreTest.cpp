@@ -400,3 +400,106 @@ TEST_F(MainWindowView, EveryLightIsCollectedBeforeAnyLayerDraws) {
 }
 
 }  // namespace
+
+namespace {
+
+// ---- the window's own answers to its widgets, and new controls ----
+
+class MainWindowEvents : public MainWindowStore {};
+
+TEST_F(MainWindowEvents, APaletteChoiceClearsTheOtherPalettesAndTheArmedLightAndNamesWhatWasChosen) {
+  MakeWindow();
+  Window& w = *window;
+  auto* preview = dynamic_cast<wz::gui::CLabelWidget*>(w.GetWidget(L"brick_id_prevew", true));
+  ASSERT_NE(preview, nullptr);
+  q5::CFixedTableWidget* palettes[3] = {w.GetBrickTemplatesList(), w.GetImageTable(), w.GetSpecialObjectTable()};
+  const struct {
+    int palette;
+    std::wstring named;
+  } cases[] = {
+      {0, q5::GetBrickTemplateRegistry().GetSettings().front().templates.begin()->first},
+      {1, L"brick_demo_rect_blue"},
+      {2, L"demo_transformer"},
+  };
+  for (const auto& c : cases) {
+    // Every palette has a chosen cell and the light is armed; then the palette's first cell.
+    for (q5::CFixedTableWidget* table : palettes) table->SetSelectedCell(0, 0, false);
+    w.GetCreateLightButton()->DisableButton(true);
+    palettes[c.palette]->SetSelectedCell(0, 1, true);
+    palettes[c.palette]->SetSelectedCell(0, 0, true);
+    for (int i = 0; i < 3; ++i) {
+      const wz::misc::Vector<int> expected = i == c.palette ? wz::misc::Vector<int>(0, 0) : wz::misc::Vector<int>(-1, -1);
+      EXPECT_EQ(palettes[i]->GetSelectedCell(), expected) << c.palette << " " << i;
+    }
+    EXPECT_EQ(w.GetCreateLightButton()->GetButtonStateInt(), 0) << c.palette;
+    EXPECT_EQ(preview->GetText(), c.named) << c.palette;
+  }
+}
+
+TEST_F(MainWindowEvents, ToolButtonsFiltersAndTheIconsBoxReachTheWindow) {
+  MakeWindow();
+  Window& w = *window;
+  w.OnChildAction(L"pressed", w.GetToolButton(Window::ToolCreateObject));
+  EXPECT_EQ(w.GetCurrentTool(), Window::ToolCreateObject);
+  EXPECT_EQ(w.GetToolButton(Window::ToolCreateObject)->GetButtonStateInt(), 3);
+  EXPECT_EQ(w.GetToolButton(Window::ToolSelectControl)->GetButtonStateInt(), 0);
+  w.SelectTool(Window::ToolNone);
+  EXPECT_EQ(w.GetCurrentTool(), Window::ToolCreateObject) << "no tool keeps the index";
+  EXPECT_EQ(w.GetToolButton(Window::ToolCreateObject)->GetButtonStateInt(), 0);
+  w.OnChildAction(L"pressed", w.GetToolButton(Window::ToolSelectControl));
+  EXPECT_EQ(w.GetCurrentTool(), Window::ToolSelectControl);
+  EXPECT_EQ(w.GetToolButton(Window::ToolSelectControl)->GetButtonStateInt(), 3);
+  // The triangle line of the shape filter leaves only triangles in the brick palette.
+  auto* shape = dynamic_cast<wz::gui::CComboBoxWidget*>(w.GetWidget(L"filter_shape", true));
+  ASSERT_NE(shape, nullptr);
+  shape->GetList()->SelectLine(2, true);
+  const q5::CFixedTableWidget& bricks = *w.GetBrickTemplatesList();
+  int listed = 0;
+  for (int row = 0; row < bricks.GetSizeInCells().Y; ++row)
+    for (int column = 0; column < bricks.GetSizeInCells().X; ++column) {
+      const std::wstring& id = bricks.GetHintOfCell(row, column);
+      if (id.empty()) continue;
+      ++listed;
+      EXPECT_EQ(q5::GetBrickTemplateRegistry().FindBrickTemplate(id)->GetShape(), q5::CBrickTemplate::ShapeTriangle) << id;
+    }
+  EXPECT_GT(listed, 0);
+  auto* icons = dynamic_cast<wz::gui::CCheckboxWidget*>(w.GetWidget(L"brick_icons", true));
+  ASSERT_NE(icons, nullptr);
+  for (bool on : {true, false}) {
+    icons->Check(on, true);
+    EXPECT_EQ(q5::le::CBrickControl::IsShowIcons(), on);
+  }
+}
+
+TEST_F(MainWindowEvents, ANewControlGoesToTheTopOfTheCurrentLayerAndTheBricksAreCounted) {
+  Layer first = MakeLayer(L"first");
+  first.bricks = {MakeBrick(L"b1", 1)};
+  ObjectGroup group = MakeGroup(L"g", 2);
+  group.bricks = {MakeBrick(L"gb", 3)};
+  first.groups = {group};
+  Show({first, MakeLayer(L"second")});
+  Window& w = *window;
+  w.Update();
+  EXPECT_EQ(w.GetBrickAmountLabel()->GetText(), L"2");
+  // No layer node selected: the first layer, even with a control of the second selected.
+  q5::le::CControl* made = w.CreateControlAt(MakeImage(L"new1", 0), Vec(40, 50));
+  ASSERT_NE(made, nullptr);
+  EXPECT_EQ(made->GetPosition(), Vec(40, 50));
+  EXPECT_EQ(LayerRows(), L"first [new1 b1 g [gb]] second");
+  EXPECT_EQ(w.GetLayers().GetLayers()[0]->GetControls().front().get(), made);
+  // The second layer's node selected: there.
+  CNode* second = w.GetLayers().GetLayers()[1]->GetTreeNode();
+  second->RaiseFlag(CNode::FlagSelected);
+  EXPECT_EQ(Window::FindCurrentLayerNode(w.GetObjectTree(), w.GetLayers()), second);
+  ASSERT_NE(w.CreateControlAt(MakeBrick(L"new2", 0), Vec(60, 70)), nullptr);
+  ASSERT_NE(w.CreateControlAt(MakeLight(L"new3", 0), Vec(80, 90)), nullptr);
+  EXPECT_EQ(LayerRows(), L"first [new1 b1 g [gb]] second [new3 new2]");
+  w.Update();
+  EXPECT_EQ(w.GetBrickAmountLabel()->GetText(), L"3");
+  // Without a level nothing is made.
+  PickLevel(-1);
+  EXPECT_EQ(w.GetLevel(), nullptr);
+  EXPECT_EQ(w.CreateControlAt(MakeImage(L"none", 0), Vec(1, 1)), nullptr);
+}
+
+}  // namespace
