@@ -56,9 +56,9 @@ float GetHeight(const CControl& c) { return c.GetSize().Y; }
 float GetDegrees(const CControl& c) { return ConvertAngle(c.GetAngle(), true); }
 bool GetSnap(const CControl& c) { return c.IsSnap(); }
 
-// After a control was assigned its saved copy: its state pushed again through its own setters,
-// so what hangs on them follows (a group's members, the record of a control restored through its
-// common part only). Each value is the one it already holds, so nothing else moves.
+// A control's state pushed again through its own setters, so what hangs on them follows (a
+// group's members, the record of a control restored through its common part only). Each value is
+// the one it already holds, so nothing else moves.
 void ReapplyState(CControl& control) {
   const CControl::Vec size = control.GetSize();
   const CControl::Vec position = control.GetPosition();
@@ -69,6 +69,14 @@ void ReapplyState(CControl& control) {
   control.SetPosition(position.X, position.Y);
   control.SetId(id);
 }
+
+// After a control was assigned its saved copy. A concrete kind's assignment restored it whole.
+template <class T>
+void AfterRestore(T&) {}
+// A group's members hang on its placement and colour.
+void AfterRestore(CGroupControl& group) { ReapplyState(group); }
+// Assigned through the common part only: the kind's own state follows through the setters.
+void AfterRestore(CControl& control) { ReapplyState(control); }
 
 }  // namespace
 
@@ -208,7 +216,7 @@ void CMinimalObjectsChangeDialog<T>::OnCancel() {
   const std::size_t count = std::min(m_Controls.size(), m_Saved.size());
   for (std::size_t i = 0; i < count; ++i) {
     *m_Controls[i] = m_Saved[i];
-    ReapplyState(*m_Controls[i]);
+    AfterRestore(*m_Controls[i]);
   }
   RefreshSelectionFrame();
 }

@@ -4,7 +4,6 @@
 #include <cmath>
 
 #include "editors/level/SpecialObjectControl.h"
-#include "framework/core/Format.h"
 #include "game/data/BrickTemplate.h"
 
 namespace q5::le {
@@ -46,7 +45,13 @@ bool ReadWhole(const std::string& narrow, V& value) {
 
 }  // namespace
 
-std::wstring NumberToText(float value) { return wz::misc::FormatW(L"%.7g", static_cast<double>(value)); }
+std::wstring NumberToText(float value) {
+  // As printf's "%.7g" writes it, in the "C" form whatever the locale.
+  char buffer[32];
+  const std::to_chars_result result =
+      std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::general, 7);
+  return std::wstring(buffer, result.ptr);
+}
 
 std::wstring NumberToText(int value) { return std::to_wstring(value); }
 

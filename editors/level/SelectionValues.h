@@ -62,6 +62,11 @@ bool IsCommon(const std::vector<T*>& selection, const Getter& getter) {
   return true;
 }
 
+// The edit shows the text (an edit that shows it already is left as it is).
+inline void ShowText(wz::gui::CEditWidget& edit, const std::wstring& text) {
+  if (edit.GetText() != text) edit.SetText(text);
+}
+
 // The black-hole parameters of a special-object control; null for other parameter sets.
 const CBlackHoleParam* BlackHoleOf(const CSpecialObjectControl& control);
 CBlackHoleParam* BlackHoleOf(CSpecialObjectControl& control);
@@ -113,7 +118,7 @@ void ApplyEditValue(wz::gui::CEditWidget& edit, const std::vector<T*>& selection
       // The controls written so far keep the value; the field shows what they now share.
     }
   }
-  edit.SetText(GetCommonValueText(selection, getter, std::wstring()));
+  selection_detail::ShowText(edit, GetCommonValueText(selection, getter, std::wstring()));
 }
 
 // The slider's place times the scale, truncated, given to every control; then the slider sits,
@@ -170,7 +175,7 @@ void ApplyEditParamValue(wz::gui::CEditWidget& edit, const std::vector<CSpecialO
     } catch (const std::exception&) {
     }
   }
-  edit.SetText(GetCommonParamText(selection, getter, std::wstring()));
+  selection_detail::ShowText(edit, GetCommonParamText(selection, getter, std::wstring()));
 }
 
 // Where a new brick control hangs in the object tree: a static brick (physical state 4) stays at

@@ -1,0 +1,184 @@
+// The general object dialog over the level editor's main window on a copy of the game folder:
+// while it runs modally, keys and clicks sent to the editor reach only the dialog and the
+// controls it holds stay in their layers; on an editable copy of the demo campaign, three bricks
+// edited through the dialog's own keys, edits and slider, then the editor's "save": the archive
+// holds the new values, and the same with Escape leaves them as they were.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "editors/level/BrickControl.h"
+#include "editors/level/ObjectsChangeDialog.h"
+#include "framework/gui/SliderWidget.h"
+#include "game/data/Campaign.h"
+#include "game/data/CampaignRegistry.h"
+#include "tests/editors/level/MainWindowRig.h"
+
+namespace {
+
+using q5::le::CControl;
+
+constexpr int kKeyTab = 9;
+constexpr int kKeyEnter = 13;
+constexpr int kKeyEscape = 27;
+constexpr int kKeyDelete = 46;
+
+class ObjectsDialogEndToEnd : public wz::test::MainWindowRig {
+ protected:
+  using Dialog = q5::le::CObjectsChangeDialog<CControl>;
+
+  // The first `count` bricks of the shown level's layers, in layer order.
+  std::vector<CControl*> Bricks(std::size_t count) const {
+    std::vector<CControl*> found;
+    for (const q5::le::CLayerPtrT& layer : window->GetLayers().GetLayers())
+      for (const q5::le::CControlPtrT& c : *layer)
+        if (found.size() < count && dynamic_cast<q5::le::CBrickControl*>(c.get())) found.push_back(c.get());
+    return found;
+  }
+  // The general object dialog over the editor for the controls; `step` runs in its loop.
+  int ShowOverEditor(const std::vector<CControl*>& chosen, std::function<void(wz::gui::CWindow&)> step) {
+    q5::le::CObjectsDialogPtrT dialog(
+        new Dialog(nullptr, chosen, &window->GetLayers(), window->GetPathEditorControl()));
+    host.onLoop = [&] {
+      auto* top = dynamic_cast<wz::gui::CWindow*>(wz::test::Innermost(window.get()));
+      if (top == dialog.get()) {
+        // Frames of 20 ms, as the application's nested loop runs them, until the show effect
+        // has ended and the dialog takes input.
+        for (int frame = 0; frame < 200 && (top->GetFlags() & wz::gui::CBaseWidget::FlagDisabled); ++frame) {
+          services.At(services.now + 20.0);
+          window->Update();
+        }
+        EXPECT_FALSE(top->GetFlags() & wz::gui::CBaseWidget::FlagDisabled);
+        step(*top);
+      } else if (top) {
+        messages.push_back(top->GetId());
+        top->EndModal(1);
+      }
+    };
+    return q5::le::ShowObjectsDialog(dialog, L"dialog_object_edit", *window);
+  }
+  // Keys as the window host hands them to the editor: to the main window.
+  void Key(int key) { window->OnKeyDown(key, 0, 0, false); }
+  void Type(const std::wstring& text) {
+    for (const wchar_t c : text) window->OnChar(c, 0, 0, false);
+  }
+  // An editable copy of the demo campaign, shown at its first level.
+  q5::le::CCampaign* ShowDemoCopy() {
+    q5::le::CCampaigns& campaigns = q5::le::CCampaigns::Instance();
+    campaigns.Load();
+    q5::le::CCampaign* demo = nullptr;
+    for (unsigned i = 0; i < campaigns.EnumCampaigns(); ++i)
+      if (campaigns.GetCampaign(i)->GetId() == L"Demo game") demo = campaigns.GetCampaign(i);
+    if (!demo) return nullptr;
+    q5::le::CCampaign copy;
+    if (!copy.Load(demo->GetFilePath(), true)) return nullptr;
+    copy.SetId(L"Demo copy");
+    copy.SetFilePath(std::wstring());
+    copy.AddFlags(q5::le::CCampaign::FlagEditable);
+    campaigns.AddCampaign(copy, true);
+    MakeWindow();
+    PickCampaign(static_cast<int>(campaigns.EnumCampaigns() - 1));
+    PickLevel(0);
+    return campaigns.GetCampaign(campaigns.EnumCampaigns() - 1);
+  }
+  // The bricks of the first level as the archive on disk holds them, by id.
+  static std::vector<q5::le::Brick> StoredBricks(const std::wstring& path, const std::vector<std::wstring>& ids) {
+    q5::le::CCampaign stored;
+    EXPECT_TRUE(stored.Load(path, true));
+    std::vector<q5::le::Brick> found;
+    const q5::le::CLevelData* level = stored.GetLevel(0);
+    if (!level) return found;
+    for (const std::wstring& id : ids)
+      for (const q5::le::Layer& layer : level->GetContent().layers)
+        for (const q5::le::Brick& brick : layer.bricks)
+          if (brick.Id == id) found.push_back(brick);
+    return found;
+  }
+};
+
+TEST_F(ObjectsDialogEndToEnd, WhileTheDialogRunsTheEditorsInputReachesOnlyTheDialog) {
+  ASSERT_NE(ShowDemoCopy(), nullptr);
+  const std::vector<CControl*> chosen = Bricks(3);
+  ASSERT_EQ(chosen.size(), 3u);
+  const std::size_t count = window->GetLayers().GetLayers().front()->GetControls().size();
+  std::wstring typed;
+  const int result = ShowOverEditor(chosen, [&](wz::gui::CWindow& dialog) {
+    dialog.SetChildFocused(dialog.GetWidget(L"edit_x"));
+    Type(L"12");
+    // Deletion keys and a click on the object tree, as the window host sends them to the editor;
+    // the editor keeps updating meanwhile.
+    for (int key : {kKeyDelete, wz::test::kKeyBackspace, kKeyDelete}) Key(key);
+    const wz::misc::Vector<float> tree = window->GetObjectTree()->GetAbsPos(true);
+    window->OnMouseDown(wz::misc::Vector<int>(static_cast<int>(tree.X) + 5, static_cast<int>(tree.Y) + 5),
+                        wz::gui::CBaseWidget::LeftButton, 0, false);
+    window->Update();
+    typed = dynamic_cast<wz::gui::CEditWidget*>(dialog.GetWidget(L"edit_x"))->GetText();
+    Key(kKeyEscape);
+  });
+  EXPECT_EQ(result, 0);
+  EXPECT_EQ(window->GetLayers().GetLayers().front()->GetControls().size(), count);
+  for (CControl* c : chosen) EXPECT_NE(window->GetLayers().FindLayerOf(c), nullptr) << "still in its layer";
+  EXPECT_TRUE(messages.empty());
+  EXPECT_EQ(typed, L"1") << "the keys went to the dialog's edit";
+}
+
+TEST_F(ObjectsDialogEndToEnd, ThreeBricksMovedAndTintedAreInTheSavedArchiveAndEscapeLeavesThem) {
+  q5::le::CCampaign* campaign = ShowDemoCopy();
+  ASSERT_NE(campaign, nullptr);
+  const std::vector<CControl*> chosen = Bricks(3);
+  ASSERT_EQ(chosen.size(), 3u);
+  std::vector<std::wstring> ids;
+  for (CControl* c : chosen) ids.push_back(c->GetId());
+  const std::vector<q5::le::Brick> before = StoredBricks(campaign->GetFilePath(), ids);
+  ASSERT_EQ(before.size(), 3u);
+
+  // Escape: nothing changes, in the editor or in the saved archive.
+  EXPECT_EQ(ShowOverEditor(chosen,
+                           [&](wz::gui::CWindow& dialog) {
+                             dialog.SetChildFocused(dialog.GetWidget(L"edit_x"));
+                             Type(L"321");
+                             dynamic_cast<wz::gui::CSliderWidget*>(dialog.GetWidget(L"slider_alpha"))->SetValue(0.25f, true);
+                             Key(kKeyEscape);
+                           }),
+            0);
+  window->OnChildAction(L"pressed", window->GetWidget(L"save", true));
+  std::vector<q5::le::Brick> after = StoredBricks(campaign->GetFilePath(), ids);
+  ASSERT_EQ(after.size(), 3u);
+  for (std::size_t i = 0; i < 3; ++i) {
+    EXPECT_EQ(after[i].Pos, before[i].Pos);
+    EXPECT_EQ(after[i].Color.a, before[i].Color.a);
+  }
+
+  // x typed, Tab, red typed, alpha slid, Enter: every brick moved and tinted.
+  const int result = ShowOverEditor(chosen, [&](wz::gui::CWindow& dialog) {
+    auto* editX = dynamic_cast<wz::gui::CEditWidget*>(dialog.GetWidget(L"edit_x"));
+    auto* editRed = dynamic_cast<wz::gui::CEditWidget*>(dialog.GetWidget(L"edit_red"));
+    ASSERT_TRUE(editX && editRed);
+    wz::test::TypeInto(dialog, *editX, L"321");
+    Key(kKeyTab);
+    wz::test::TypeInto(dialog, *editRed, L"40");
+    dynamic_cast<wz::gui::CSliderWidget*>(dialog.GetWidget(L"slider_alpha"))->SetValue(0.5f, true);
+    dialog.SetChildFocused(editRed);
+    Key(kKeyEnter);  // the edit takes it and commits
+    Key(kKeyEnter);  // the dialog accepts
+  });
+  EXPECT_EQ(result, 1);
+  for (CControl* c : chosen) {
+    EXPECT_EQ(c->GetPosition().X, 321.0f);
+    EXPECT_EQ(c->GetColor().r, 40);
+    EXPECT_EQ(c->GetColor().a, 127);
+  }
+  window->OnChildAction(L"pressed", window->GetWidget(L"save", true));
+  after = StoredBricks(campaign->GetFilePath(), ids);
+  ASSERT_EQ(after.size(), 3u);
+  for (std::size_t i = 0; i < 3; ++i) {
+    EXPECT_EQ(after[i].Pos.X, 321.0f);
+    EXPECT_EQ(after[i].Pos.Y, before[i].Pos.Y) << "each keeps its y";
+    EXPECT_EQ(after[i].Color.r, 40);
+    EXPECT_EQ(after[i].Color.a, 127);
+    EXPECT_EQ(after[i].Color.g, before[i].Color.g);
+  }
+}
+
+}  // namespace
