@@ -6,6 +6,7 @@
 #include "editors/level/GroupControl.h"
 #include "editors/level/ImageControl.h"
 #include "editors/level/LayerList.h"
+#include "editors/level/LevelEditorTools.h"
 #include "editors/level/LightControl.h"
 #include "editors/level/SelectionValues.h"
 #include "editors/level/SpecialObjectControl.h"
@@ -79,6 +80,16 @@ void AfterRestore(CGroupControl& group) { ReapplyState(group); }
 void AfterRestore(CControl& control) { ReapplyState(control); }
 
 }  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// The main window as owner
+
+void CEditorDialogOwner::RefreshSelectionFrame() {
+  const auto& tools = m_Window.GetTools();
+  const auto found = tools.find(CLevelEditorMainWindow::ToolSelectControl);
+  if (found == tools.end()) return;
+  if (auto* select = dynamic_cast<CLevelEditorMainWindow::CToolSelectControl*>(found->second.get())) select->FitFrame();
+}
 
 // ---------------------------------------------------------------------------------------------
 // Loading and showing

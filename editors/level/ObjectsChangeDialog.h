@@ -52,6 +52,20 @@ class IObjectsDialogOwner {
   virtual void RefreshSelectionFrame() = 0;
 };
 
+class CLevelEditorMainWindow;
+
+// The main window as the object dialogs' owner: RefreshSelectionFrame refits the frame of the
+// window's select-control tool around that tool's selection (hidden when it holds nothing);
+// nothing when the window has no such tool.
+class CEditorDialogOwner : public IObjectsDialogOwner {
+ public:
+  explicit CEditorDialogOwner(CLevelEditorMainWindow& window) : m_Window(window) {}
+  void RefreshSelectionFrame() override;
+
+ private:
+  CLevelEditorMainWindow& m_Window;
+};
+
 // What the loader needs of every object dialog, whatever its control kind.
 class CObjectsDialog : public CPropDialog {
  public:

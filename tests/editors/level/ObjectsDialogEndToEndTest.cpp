@@ -5,10 +5,13 @@
 // holds the new values, and the same with Escape leaves them as they were.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "editors/level/BrickControl.h"
+#include "editors/level/LevelEditorTools.h"
 #include "editors/level/ObjectsChangeDialog.h"
 #include "framework/gui/SliderWidget.h"
 #include "game/data/Campaign.h"
@@ -22,6 +25,7 @@ using q5::le::CControl;
 constexpr int kKeyTab = 9;
 constexpr int kKeyEnter = 13;
 constexpr int kKeyEscape = 27;
+constexpr int kKeyLeft = 37;
 constexpr int kKeyDelete = 46;
 
 class ObjectsDialogEndToEnd : public wz::test::MainWindowRig {
@@ -39,7 +43,7 @@ class ObjectsDialogEndToEnd : public wz::test::MainWindowRig {
   // The general object dialog over the editor for the controls; `step` runs in its loop.
   int ShowOverEditor(const std::vector<CControl*>& chosen, std::function<void(wz::gui::CWindow&)> step) {
     q5::le::CObjectsDialogPtrT dialog(
-        new Dialog(nullptr, chosen, &window->GetLayers(), window->GetPathEditorControl()));
+        new Dialog(owner.get(), chosen, &window->GetLayers(), window->GetPathEditorControl()));
     host.onLoop = [&] {
       auto* top = dynamic_cast<wz::gui::CWindow*>(wz::test::Innermost(window.get()));
       if (top == dialog.get()) {
@@ -57,6 +61,17 @@ class ObjectsDialogEndToEnd : public wz::test::MainWindowRig {
       }
     };
     return q5::le::ShowObjectsDialog(dialog, L"dialog_object_edit", *window);
+  }
+  // The select tool with the controls selected, as clicks leave it.
+  q5::le::CLevelEditorMainWindow::CToolSelectControl* SelectInTool(const std::vector<CControl*>& chosen) {
+    window->SelectTool(Window::ToolSelectControl);
+    auto* tool = dynamic_cast<q5::le::CLevelEditorMainWindow::CToolSelectControl*>(
+        window->GetTools().at(Window::ToolSelectControl).get());
+    if (!tool) return nullptr;
+    tool->ClearSelection();
+    for (CControl* c : chosen) tool->AddToSelection(c);
+    tool->FitFrame();
+    return tool;
   }
   // Keys as the window host hands them to the editor: to the main window.
   void Key(int key) { window->OnKeyDown(key, 0, 0, false); }
@@ -80,6 +95,7 @@ class ObjectsDialogEndToEnd : public wz::test::MainWindowRig {
     MakeWindow();
     PickCampaign(static_cast<int>(campaigns.EnumCampaigns() - 1));
     PickLevel(0);
+    owner = std::make_unique<q5::le::CEditorDialogOwner>(*window);
     return campaigns.GetCampaign(campaigns.EnumCampaigns() - 1);
   }
   // The bricks of the first level as the archive on disk holds them, by id.
@@ -95,6 +111,8 @@ class ObjectsDialogEndToEnd : public wz::test::MainWindowRig {
           if (brick.Id == id) found.push_back(brick);
     return found;
   }
+
+  std::unique_ptr<q5::le::CEditorDialogOwner> owner;
 };
 
 TEST_F(ObjectsDialogEndToEnd, WhileTheDialogRunsTheEditorsInputReachesOnlyTheDialog) {
@@ -102,13 +120,16 @@ TEST_F(ObjectsDialogEndToEnd, WhileTheDialogRunsTheEditorsInputReachesOnlyTheDia
   const std::vector<CControl*> chosen = Bricks(3);
   ASSERT_EQ(chosen.size(), 3u);
   const std::size_t count = window->GetLayers().GetLayers().front()->GetControls().size();
+  ASSERT_NE(SelectInTool(chosen), nullptr);
+  std::vector<wz::misc::Vector<float>> places;
+  for (CControl* c : chosen) places.push_back(c->GetPosition());
   std::wstring typed;
   const int result = ShowOverEditor(chosen, [&](wz::gui::CWindow& dialog) {
     dialog.SetChildFocused(dialog.GetWidget(L"edit_x"));
     Type(L"12");
     // Deletion keys and a click on the object tree, as the window host sends them to the editor;
     // the editor keeps updating meanwhile.
-    for (int key : {kKeyDelete, wz::test::kKeyBackspace, kKeyDelete}) Key(key);
+    for (int key : {kKeyDelete, wz::test::kKeyBackspace, kKeyDelete, kKeyLeft}) Key(key);
     const wz::misc::Vector<float> tree = window->GetObjectTree()->GetAbsPos(true);
     window->OnMouseDown(wz::misc::Vector<int>(static_cast<int>(tree.X) + 5, static_cast<int>(tree.Y) + 5),
                         wz::gui::CBaseWidget::LeftButton, 0, false);
@@ -121,6 +142,10 @@ TEST_F(ObjectsDialogEndToEnd, WhileTheDialogRunsTheEditorsInputReachesOnlyTheDia
   for (CControl* c : chosen) EXPECT_NE(window->GetLayers().FindLayerOf(c), nullptr) << "still in its layer";
   EXPECT_TRUE(messages.empty());
   EXPECT_EQ(typed, L"1") << "the keys went to the dialog's edit";
+  for (std::size_t i = 0; i < chosen.size(); ++i) EXPECT_EQ(chosen[i]->GetPosition(), places[i]);
+  // Without a dialog the same arrow key reaches the select tool and moves them.
+  Key(kKeyLeft);
+  EXPECT_NE(chosen[0]->GetPosition(), places[0]);
 }
 
 TEST_F(ObjectsDialogEndToEnd, ThreeBricksMovedAndTintedAreInTheSavedArchiveAndEscapeLeavesThem) {
@@ -132,6 +157,9 @@ TEST_F(ObjectsDialogEndToEnd, ThreeBricksMovedAndTintedAreInTheSavedArchiveAndEs
   for (CControl* c : chosen) ids.push_back(c->GetId());
   const std::vector<q5::le::Brick> before = StoredBricks(campaign->GetFilePath(), ids);
   ASSERT_EQ(before.size(), 3u);
+  auto* tool = SelectInTool(chosen);
+  ASSERT_NE(tool, nullptr);
+  ASSERT_NE(tool->GetFrame(), nullptr);
 
   // Escape: nothing changes, in the editor or in the saved archive.
   EXPECT_EQ(ShowOverEditor(chosen,
@@ -164,6 +192,10 @@ TEST_F(ObjectsDialogEndToEnd, ThreeBricksMovedAndTintedAreInTheSavedArchiveAndEs
     Key(kKeyEnter);  // the dialog accepts
   });
   EXPECT_EQ(result, 1);
+  // The frame was refitted round the moved bricks.
+  float left = 1e9f;
+  for (CControl* c : chosen) left = std::min(left, c->GetCorners().GetBoundingRect().X);
+  EXPECT_NEAR(tool->GetFrame()->GetFrameRect().X, left, 0.01f);
   for (CControl* c : chosen) {
     EXPECT_EQ(c->GetPosition().X, 321.0f);
     EXPECT_EQ(c->GetColor().r, 40);
