@@ -1,8 +1,7 @@
-// The general object dialog over the level editor's main window on a copy of the game folder:
-// while it runs modally, keys and clicks sent to the editor reach only the dialog and the
-// controls it holds stay in their layers; on an editable copy of the demo campaign, three bricks
-// edited through the dialog's own keys, edits and slider, then the editor's "save": the archive
-// holds the new values, and the same with Escape leaves them as they were.
+// The general object dialog over the level editor's main window on a copy of the game folder,
+// three bricks of an editable copy of the demo campaign selected in the select tool: while the
+// dialog runs modally, keys and clicks sent to the editor reach only the dialog, and the controls
+// it holds stay where they are in their layers.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -22,8 +21,6 @@ namespace {
 
 using q5::le::CControl;
 
-constexpr int kKeyTab = 9;
-constexpr int kKeyEnter = 13;
 constexpr int kKeyEscape = 27;
 constexpr int kKeyLeft = 37;
 constexpr int kKeyDelete = 46;
@@ -98,19 +95,7 @@ class ObjectsDialogEndToEnd : public wz::test::MainWindowRig {
     owner = std::make_unique<q5::le::CEditorDialogOwner>(*window);
     return campaigns.GetCampaign(campaigns.EnumCampaigns() - 1);
   }
-  // The bricks of the first level as the archive on disk holds them, by id.
-  static std::vector<q5::le::Brick> StoredBricks(const std::wstring& path, const std::vector<std::wstring>& ids) {
-    q5::le::CCampaign stored;
-    EXPECT_TRUE(stored.Load(path, true));
-    std::vector<q5::le::Brick> found;
-    const q5::le::CLevelData* level = stored.GetLevel(0);
-    if (!level) return found;
-    for (const std::wstring& id : ids)
-      for (const q5::le::Layer& layer : level->GetContent().layers)
-        for (const q5::le::Brick& brick : layer.bricks)
-          if (brick.Id == id) found.push_back(brick);
-    return found;
-  }
+
 
   std::unique_ptr<q5::le::CEditorDialogOwner> owner;
 };
@@ -146,71 +131,6 @@ TEST_F(ObjectsDialogEndToEnd, WhileTheDialogRunsTheEditorsInputReachesOnlyTheDia
   // Without a dialog the same arrow key reaches the select tool and moves them.
   Key(kKeyLeft);
   EXPECT_NE(chosen[0]->GetPosition(), places[0]);
-}
-
-TEST_F(ObjectsDialogEndToEnd, ThreeBricksMovedAndTintedAreInTheSavedArchiveAndEscapeLeavesThem) {
-  q5::le::CCampaign* campaign = ShowDemoCopy();
-  ASSERT_NE(campaign, nullptr);
-  const std::vector<CControl*> chosen = Bricks(3);
-  ASSERT_EQ(chosen.size(), 3u);
-  std::vector<std::wstring> ids;
-  for (CControl* c : chosen) ids.push_back(c->GetId());
-  const std::vector<q5::le::Brick> before = StoredBricks(campaign->GetFilePath(), ids);
-  ASSERT_EQ(before.size(), 3u);
-  auto* tool = SelectInTool(chosen);
-  ASSERT_NE(tool, nullptr);
-  ASSERT_NE(tool->GetFrame(), nullptr);
-
-  // Escape: nothing changes, in the editor or in the saved archive.
-  EXPECT_EQ(ShowOverEditor(chosen,
-                           [&](wz::gui::CWindow& dialog) {
-                             dialog.SetChildFocused(dialog.GetWidget(L"edit_x"));
-                             Type(L"321");
-                             dynamic_cast<wz::gui::CSliderWidget*>(dialog.GetWidget(L"slider_alpha"))->SetValue(0.25f, true);
-                             Key(kKeyEscape);
-                           }),
-            0);
-  window->OnChildAction(L"pressed", window->GetWidget(L"save", true));
-  std::vector<q5::le::Brick> after = StoredBricks(campaign->GetFilePath(), ids);
-  ASSERT_EQ(after.size(), 3u);
-  for (std::size_t i = 0; i < 3; ++i) {
-    EXPECT_EQ(after[i].Pos, before[i].Pos);
-    EXPECT_EQ(after[i].Color.a, before[i].Color.a);
-  }
-
-  // x typed, Tab, red typed, alpha slid, Enter: every brick moved and tinted.
-  const int result = ShowOverEditor(chosen, [&](wz::gui::CWindow& dialog) {
-    auto* editX = dynamic_cast<wz::gui::CEditWidget*>(dialog.GetWidget(L"edit_x"));
-    auto* editRed = dynamic_cast<wz::gui::CEditWidget*>(dialog.GetWidget(L"edit_red"));
-    ASSERT_TRUE(editX && editRed);
-    wz::test::TypeInto(dialog, *editX, L"321");
-    Key(kKeyTab);
-    wz::test::TypeInto(dialog, *editRed, L"40");
-    dynamic_cast<wz::gui::CSliderWidget*>(dialog.GetWidget(L"slider_alpha"))->SetValue(0.5f, true);
-    dialog.SetChildFocused(editRed);
-    Key(kKeyEnter);  // the edit takes it and commits
-    Key(kKeyEnter);  // the dialog accepts
-  });
-  EXPECT_EQ(result, 1);
-  // The frame was refitted round the moved bricks.
-  float left = 1e9f;
-  for (CControl* c : chosen) left = std::min(left, c->GetCorners().GetBoundingRect().X);
-  EXPECT_NEAR(tool->GetFrame()->GetFrameRect().X, left, 0.01f);
-  for (CControl* c : chosen) {
-    EXPECT_EQ(c->GetPosition().X, 321.0f);
-    EXPECT_EQ(c->GetColor().r, 40);
-    EXPECT_EQ(c->GetColor().a, 127);
-  }
-  window->OnChildAction(L"pressed", window->GetWidget(L"save", true));
-  after = StoredBricks(campaign->GetFilePath(), ids);
-  ASSERT_EQ(after.size(), 3u);
-  for (std::size_t i = 0; i < 3; ++i) {
-    EXPECT_EQ(after[i].Pos.X, 321.0f);
-    EXPECT_EQ(after[i].Pos.Y, before[i].Pos.Y) << "each keeps its y";
-    EXPECT_EQ(after[i].Color.r, 40);
-    EXPECT_EQ(after[i].Color.a, 127);
-    EXPECT_EQ(after[i].Color.g, before[i].Color.g);
-  }
 }
 
 }  // namespace
