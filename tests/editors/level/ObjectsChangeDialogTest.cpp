@@ -394,6 +394,24 @@ TEST_F(ObjectsChangeDialogTest, TheDialogIsCentredOverItsParentEvenWhenWider) {
   EXPECT_EQ(dialog->GetOffset().Y, 280.0f);
 }
 
+TEST_F(ObjectsChangeDialogTest, AWindowWithoutItsWidgetsLogsEachAndStillRunsAndCloses) {
+  ImagePtr a = NewImage(LayerNode(), L"a", Vec(5, 6));
+  Horizontal();
+  wz::test::LogCapture log;
+  DialogPtr dialog = MakeDialog({a.get()});
+  // No such window: the empty element; Escape still closes the dialog.
+  wz::gui::CWidgetPtrT stray(new wz::gui::CWidget(L"stray", 0, 0));
+  const int result = Show(dialog, [&] {
+    for (const wchar_t* action : {L"lost_focus", L"value_changed", L"check_changed", L"line_selected"})
+      dialog->OnChildAction(action, stray.get());
+    Top().OnKeyDown(27, 0, 0, false);
+  }, L"dialog_missing");
+  EXPECT_EQ(result, 0);
+  for (const wchar_t* id : {L"edit_id", L"slider_blue", L"combo_paths", L"check_snap", L"edit_angle"})
+    EXPECT_TRUE(log.ContainsText(L"Cannot found widget with id=\"" + std::wstring(id) + L"\"")) << wz::misc::WideToAnsi(id);
+  EXPECT_EQ(a->GetPosition(), Vec(5, 6));
+}
+
 TEST_F(ObjectsChangeDialogTest, TheShippedObjectDialogsHaveEveryWidgetTheyBind) {
   // The game folder's layouts in place of the rig's.
   for (const wchar_t* group : {L"GUI", L"GUITemplates"}) services.settings.RemoveChild(services.settings.GetChildRef(group));

@@ -4,7 +4,12 @@
 // conversion with the dialogs' pi, the black-hole variants and where a new brick joins the tree.
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <climits>
 #include <cmath>
+#include <cstdlib>
+#include <random>
+#include <regex>
 #include <limits>
 #include <stdexcept>
 #include <string>
@@ -120,6 +125,59 @@ TEST(NumberText, OnlyAWholeNumberReads) {
     EXPECT_EQ(q5::le::TextToNumber(c.text, value), c.reads) << wz::misc::WideToAnsi(c.text);
     EXPECT_EQ(value, c.reads ? c.value : -99) << wz::misc::WideToAnsi(c.text);
   }
+}
+
+// Random texts over digits, signs, points, exponents, blanks, commas and letters, read by the
+// strict reader and by a plain second reading (a whole-text pattern, then strtof or strtol).
+TEST(NumberText, RandomTextsReadAsAPlainWholeNumberReadingReadsThem) {
+  const std::regex floatPattern("[+-]?([0-9]+[.]?[0-9]*|[.][0-9]+)([eE][+-]?[0-9]+)?");
+  const std::regex intPattern("[+-]?[0-9]+");
+  const char alphabet[] = "0123456789+-.eE ,xn";
+  std::mt19937 random(121);
+  int readFloats = 0, readInts = 0;
+  for (int round = 0; round < 20000; ++round) {
+    std::string text;
+    const int length = static_cast<int>(random() % 7);
+    for (int i = 0; i < length; ++i) {
+      // Digits most of the time, so that numbers come up often.
+      const bool digit = random() % 3 != 0;
+      text.push_back(digit ? static_cast<char>('0' + random() % 10) : alphabet[random() % (sizeof alphabet - 1)]);
+    }
+    const std::wstring wide(text.begin(), text.end());
+
+    float value = 0.0f;
+    const bool reads = q5::le::TextToNumber(wide, value);
+    bool expected = std::regex_match(text, floatPattern);
+    float expectedValue = 0.0f;
+    if (expected) {
+      errno = 0;
+      expectedValue = std::strtof(text.c_str(), nullptr);
+      // A subnormal result reads (strtof flags it); one that overflows or underflows to 0 does not.
+      expected = std::isfinite(expectedValue) && (errno == 0 || expectedValue != 0.0f);
+    }
+    ASSERT_EQ(reads, expected) << text;
+    if (reads) {
+      EXPECT_EQ(value, expectedValue) << text;
+      ++readFloats;
+    }
+
+    int whole = 0;
+    const bool readsInt = q5::le::TextToNumber(wide, whole);
+    bool expectedInt = std::regex_match(text, intPattern);
+    long expectedWhole = 0;
+    if (expectedInt) {
+      errno = 0;
+      expectedWhole = std::strtol(text.c_str(), nullptr, 10);
+      expectedInt = errno == 0 && expectedWhole >= INT_MIN && expectedWhole <= INT_MAX;
+    }
+    ASSERT_EQ(readsInt, expectedInt) << text;
+    if (readsInt) {
+      EXPECT_EQ(whole, expectedWhole) << text;
+      ++readInts;
+    }
+  }
+  EXPECT_GT(readFloats, 1000);
+  EXPECT_GT(readInts, 1000);
 }
 
 TEST(NumberText, AnglesConvertWithTheDialogsPi) {
