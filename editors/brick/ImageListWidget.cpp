@@ -1,5 +1,6 @@
 #include "editors/brick/ImageListWidget.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "framework/core/Log.h"
@@ -22,13 +23,23 @@ wz::gui::CImageWidgetPtrT MakeBlock(const std::wstring& imageId, float width, fl
   return block;
 }
 
-// A count from the layout, at least 1: the grid divides by it.
-int AtLeastOne(const wz::core::CSettingsGroup& element, const wchar_t* name) {
+// Beyond this many columns or rows a layout would only make every frame draw for ever.
+constexpr int kMostCells = 256;
+
+// A count from the layout within 1 … kMostCells: the grid divides by it and draws every cell.
+int CellCount(const wz::core::CSettingsGroup& element, const wchar_t* name) {
   const int value = wz::gui::ReadIntAttribute(element, name);
-  if (value >= 1) return value;
-  wz::core::LogPrintW(wz::core::GetLog(), 30, L"image_list_widget \"%s\": %s=%i taken as 1",
-                      element.GetValue(L"id").c_str(), name, value);
-  return 1;
+  const int kept = std::clamp(value, 1, kMostCells);
+  if (kept != value)
+    wz::core::LogPrintW(wz::core::GetLog(), 30, L"image_list_widget \"%s\": %s=%i taken as %i",
+                        element.GetValue(L"id").c_str(), name, value, kept);
+  return kept;
+}
+
+// A cell length from the layout, bounded as layout lengths are; 0 when it is negative.
+float CellLength(const wz::core::CSettingsGroup& element, const wchar_t* name) {
+  const float value = wz::gui::ReadLengthAttribute(element, name);
+  return value > 0.0f ? value : 0.0f;
 }
 
 }  // namespace
@@ -75,10 +86,10 @@ bool CImageListWidget::OnMouseWheel(const wz::misc::Vector<int>& pos, int delta,
 
 void CImageListWidget::Load(const wz::core::CSettingsGroup& element, const wz::core::CSettingsGroup& templates) {
   wz::gui::CWidget::Load(element, templates);
-  m_Columns = AtLeastOne(element, L"size_in_imagebox_x");
-  m_Rows = AtLeastOne(element, L"size_in_imagebox_y");
-  m_CellWidth = wz::gui::ReadFloatAttribute(element, L"imagebox_size_x");
-  m_CellHeight = wz::gui::ReadFloatAttribute(element, L"imagebox_size_y");
+  m_Columns = CellCount(element, L"size_in_imagebox_x");
+  m_Rows = CellCount(element, L"size_in_imagebox_y");
+  m_CellWidth = CellLength(element, L"imagebox_size_x");
+  m_CellHeight = CellLength(element, L"imagebox_size_y");
   m_SelectedBlock = MakeBlock(element.GetValue(L"selected_image_block"), m_CellWidth, m_CellHeight);
   m_NormalBlock = MakeBlock(element.GetValue(L"image_block"), m_CellWidth, m_CellHeight);
   m_EmptyBlock = MakeBlock(element.GetValue(L"no_image_block"), m_CellWidth, m_CellHeight);

@@ -5,7 +5,8 @@
 // from the element "image_list_widget" ("size_in_imagebox_x" columns, "size_in_imagebox_y" rows,
 // "imagebox_size_x" and "imagebox_size_y" the cell size, "selected_image_block", "image_block" and
 // "no_image_block" the pictures under selected, other and empty cells, "scroll_template" the
-// scroll bar, loaded from the same element). A layout with 0 columns or rows gets 1 (logged).
+// scroll bar, loaded from the same element). Columns and rows are kept within 1 … 256 and cell
+// lengths at 0 or more (logged), so that the grid never divides by 0 nor draws without end.
 //
 // The entries' images and the block pictures are not children: the widget places and draws them.
 // Its one child is the scroll bar, whose actions it swallows. Each entry keeps the caller's item

@@ -99,6 +99,32 @@ def gem_shine():
     return 18, 18, pixel
 
 
+def blank_rectangle():
+    """50 x 26: a plain light grey face with a thin darker rim."""
+    def pixel(x, y):
+        if x in (0, 49) or y in (0, 25):
+            return (170, 170, 170, 255)
+        return (235, 235, 235, 255)
+    return 50, 26, pixel
+
+
+def blank_triangle():
+    """50 x 43: a plain light grey triangle standing on its base, transparent around it."""
+    def pixel(x, y):
+        half = (y + 1) * 25.0 / 43.0
+        inside = min(half - abs(x + 0.5 - 25.0), 1.0)
+        return (235, 235, 235, _clamp(255 * max(0.0, inside)))
+    return 50, 43, pixel
+
+
+def blank_circle():
+    """30 x 30: a plain light grey disc, soft at its edge."""
+    def pixel(x, y):
+        d = math.hypot(x - 14.5, y - 14.5)
+        return (235, 235, 235, _clamp(255 * max(0.0, min(1.0, 15.0 - d))))
+    return 30, 30, pixel
+
+
 # (texture id, file under data/, picture)
 def hinge():
     """12 x 12: the sign of a hinge between two bricks, a steel ring round a dark pin."""
@@ -127,10 +153,18 @@ IMAGES = [
     ('brick_demo_gem', 'images/bricks/demo_gem.png', gem_brick()),
     ('brick_demo_gem_shine', 'images/bricks/demo_gem_shine.png', gem_shine()),
     ('brick_demo_hinge', 'images/bricks/demo_hinge.png', hinge()),
+    # The plain pictures the brick-template editor offers for a new step of any template, one per
+    # shape (its image window lists the ids holding "_rect_", "_tri_" or "_circ_").
+    ('bricks_rect_blank', 'images/bricks/rect_blank.png', blank_rectangle()),
+    ('bricks_tri_blank', 'images/bricks/tri_blank.png', blank_triangle()),
+    ('bricks_circ_blank', 'images/bricks/circ_blank.png', blank_circle()),
 ]
 
-RESOURCES_GROUP = '  <group id="bricks">\n' + ''.join(
-    '    <image id="%s" file="%s"/>\n' % (texture, path) for texture, path, _ in IMAGES) + '  </group>\n'
+# The brick pictures: a setting of their own ("demo_bricks") inside the group "bricks", whose
+# children the brick-template editor's image window lists as settings up to the first that is not
+# a group.
+RESOURCES_GROUP = '  <group id="bricks">\n    <group id="demo_bricks">\n' + ''.join(
+    '      <image id="%s" file="%s"/>\n' % (texture, path) for texture, path, _ in IMAGES) + '    </group>\n  </group>\n'
 
 
 def _template(attrs, images, effects=''):
@@ -194,6 +228,10 @@ EFFECTS = (
     '  <effect id="brick_explosion_sparks" type="particle_effect">\n'
     '    <particle id="brick_explosion_sparks"/>\n'
     '  </effect>\n'
+    # A grey puff, the second destruction effect the brick-template editor offers.
+    '  <effect id="brick_puff" type="particle_effect" particle_effect="brick_puff_smoke">\n'
+    '    <particle id="brick_puff_smoke"/>\n'
+    '  </effect>\n'
     '  <effect id="brick_gem_predraw_effect" type="gem_brick_effect" texture="brick_demo_gem_shine" pre_draw="true"/>\n'
     # The markers of bricks that may drop a bonus, by the brick's shape: golden glitter over it.
     + ''.join('  <effect id="%s" type="particle_effect" relative="true">\n'
@@ -202,12 +240,16 @@ EFFECTS = (
               for marker in ('RectangleBonusParticle', 'TriangleBonusParticle', 'CircleBonusParticle',
                              'DefaultBonusParticle')))
 
-# Their particle system, in "properties/particle.xml": one burst of orange sparks.
+# Their particle systems, in "properties/particle.xml": one burst of orange sparks, one grey puff.
 PARTICLES = (
     '  <particle id="brick_explosion_sparks" tex_id="img_demo_spark" emission="24" start_speed_min="80"\n'
     '            start_speed_max="220" spread="6.28" life_time_min="250" life_time_max="500"\n'
     '            max_life_particles="24" size="1.2 0.8 0.2 0 0" start_color="#255 255 200 80"\n'
     '            end_color="#0 230 90 20" flags="4096"/>\n'
+    '  <particle id="brick_puff_smoke" tex_id="img_demo_spark" emission="16" start_speed_min="20"\n'
+    '            start_speed_max="60" spread="6.28" life_time_min="300" life_time_max="600"\n'
+    '            max_life_particles="16" size="1.6 1.2 0.4 0 0" start_color="#200 200 200 200"\n'
+    '            end_color="#0 120 120 120" flags="4096"/>\n'
     '  <particle id="brick_bonus_marker" tex_id="img_demo_spark" emission="12" start_speed_min="5"\n'
     '            start_speed_max="15" spread="6.28" life_time_min="500" life_time_max="800"\n'
     '            max_life_particles="10" size="0.8 0.6 0.2 0 0" start_color="#255 255 230 90"\n'
@@ -232,6 +274,9 @@ BRICK_CONSTANTS = (
     '  <max_brick_velocity max_vel="600"/>\n'
     '  <brick_connection image="brick_demo_hinge"/>\n')
 
+
+# The destruction effects the brick-template editor offers, by their definitions' ids.
+DESTRUCTION_EFFECTS = ('brick_explosion', 'brick_puff')
 
 # The offers of the editors' effect-list dialogs, "properties/brick_possible_effects.xml": under
 # "BrickPossibleEffects" one element per effect type ("id" the type, "max_amount" how many of it one
@@ -262,7 +307,9 @@ BRICK_POSSIBLE_EFFECTS = (
     '      <predefined_effect id="brick_gem_predraw_effect"/>\n'
     '    </effect>\n'
     '  </BrickPossibleEffects>\n'
-    '  <BrickPossibleDestructionEffects/>\n'
+    '  <BrickPossibleDestructionEffects>\n' +
+    ''.join('    <effect id="%s"/>\n' % effect for effect in DESTRUCTION_EFFECTS) +
+    '  </BrickPossibleDestructionEffects>\n'
     '  <Bonuses>\n' +
     ''.join('    <Bonus id="%s" chance="%d"/>\n' % bonus for bonus in (
         ('demo_fast', 20), ('demo_slow', 20), ('demo_wide', 20), ('extra_points', 20), ('droid', 10),

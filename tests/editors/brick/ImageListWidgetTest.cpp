@@ -3,6 +3,7 @@
 // selection and its report, clicks and the wheel, and the cells drawn (read back).
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
 #include <string>
 #include <vector>
@@ -129,6 +130,39 @@ TEST_F(ImageListTest, NoColumnsOrRowsCountAsOneAndAreLogged) {
   EXPECT_EQ(list->GetFirstVisibleRow(), 2);
   Frame([&] { owner->Draw(*renderer); });
   EXPECT_EQ(At(10, 10), kPicture);
+}
+
+TEST_F(ImageListTest, DamagedLayoutsNeitherCrashNorHang) {
+  struct Case {
+    const char* attributes;
+    int columns;
+    int rows;
+  };
+  for (const Case& c : std::vector<Case>{
+           {"size_in_imagebox_x=\"-3\" size_in_imagebox_y=\"99999999\" imagebox_size_x=\"nan\"", 1, 256},
+           {"size_in_imagebox_x=\"3x\" size_in_imagebox_y=\"2\" imagebox_size_x=\"-20\" imagebox_size_y=\"1e38\"", 1, 2},
+           {"size_in_imagebox_x=\"99999999999\" imagebox_size_x=\"inf\" scroll_template=\"missing\"", 1, 1},
+           {"size_in_imagebox_x=\"100000\" size_in_imagebox_y=\"100000\" imagebox_size_x=\"1\" "
+            "imagebox_size_y=\"1\" scroll_template=\"s\"", 256, 256},
+           {"selected_image_block=\"\" image_block=\"no_such\" scroll_template=\"s\"", 1, 1},
+       }) {
+    layouts.push_back(std::make_unique<wz::core::CSettings>());
+    ASSERT_TRUE(wz::test::ParseXml(*layouts.back(), std::string("<image_list_widget ") + c.attributes + "/>"));
+    if (list) owner->RemoveWidget(list.get());
+    list = new CImageListWidget();
+    owner->AddWidget(list);
+    list->Load(*layouts.back()->GetChildRef(L"image_list_widget"), *templates.GetChildRef(L"GUITemplates"));
+    EXPECT_EQ(list->GetColumns(), c.columns) << c.attributes;
+    EXPECT_EQ(list->GetRows(), c.rows) << c.attributes;
+    EXPECT_TRUE(std::isfinite(list->GetSize().X) && std::isfinite(list->GetSize().Y)) << c.attributes;
+    for (std::size_t i = 0; i < items.size(); ++i) list->AddImage(wz::graphics::CImage(L"pic"), &items[i]);
+    list->SelectImage(19, false);
+    Frame([&] { owner->Draw(*renderer); });
+    Click(1, 1);
+    list->OnMouseWheel(wz::misc::Vector<int>(1, 1), -3, 0, false);
+    list->ClearImages();
+    Frame([&] { owner->Draw(*renderer); });
+  }
 }
 
 TEST_F(ImageListTest, TheFirstVisibleRowRoundsAHalfDown) {
