@@ -42,9 +42,7 @@ void CBrickTemplateRendererWidget::DoDraw(wz::graphics::CRenderer& renderer) {
   if (m_Renderer) m_Renderer->Draw(&renderer, m_Lights);
 }
 
-void CBrickTemplateRendererWidget::DoUpdate() {
-  if (m_Renderer) m_Renderer->Update();
-}
+void CBrickTemplateRendererWidget::DoUpdate() { m_Finished = m_Renderer ? m_Renderer->Update() : true; }
 
 void CBrickTemplateRendererWidget::SetRenderer(const CBrickTemplateRendererPtrT& renderer) {
   m_Renderer = renderer;

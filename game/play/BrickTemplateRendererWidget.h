@@ -32,7 +32,7 @@ class CBrickTemplateRendererWidget : public wz::gui::CWidget {
   void Load(const wz::core::CSettingsGroup& element, const wz::core::CSettingsGroup& templates) override;
   // The renderer with the widget's lights, and nothing else.
   void DoDraw(wz::graphics::CRenderer& renderer) override;
-  // The renderer's frame (whether it finished is of no interest here).
+  // The renderer's frame; remembers whether it finished (so does a frame without a renderer).
   void DoUpdate() override;
 
   // Null empties the widget; a renderer is placed at the centre of the current size.
@@ -43,12 +43,16 @@ class CBrickTemplateRendererWidget : public wz::gui::CWidget {
   const EffectLightListT& GetLights() const { return m_Lights; }
   // The renderer's SyncRenderers, after the template's effect data changed.
   void SyncRenderers();
+  // Whether the last frame's renderer reported it had finished, or there was no renderer; false
+  // before the first frame.
+  bool IsFinished() const { return m_Finished; }
 
  private:
   void CentreRenderer();
 
   CBrickTemplateRendererPtrT m_Renderer;
   EffectLightListT m_Lights;
+  bool m_Finished = false;
 };
 
 }  // namespace q5

@@ -232,6 +232,9 @@ EFFECTS = (
     '  <effect id="brick_puff" type="particle_effect" particle_effect="brick_puff_smoke">\n'
     '    <particle id="brick_puff_smoke"/>\n'
     '  </effect>\n'
+    '  <effect id="brick_puff_smoke" type="particle_effect">\n'
+    '    <particle id="brick_puff_smoke"/>\n'
+    '  </effect>\n'
     '  <effect id="brick_gem_predraw_effect" type="gem_brick_effect" texture="brick_demo_gem_shine" pre_draw="true"/>\n'
     # The markers of bricks that may drop a bonus, by the brick's shape: golden glitter over it.
     + ''.join('  <effect id="%s" type="particle_effect" relative="true">\n'
