@@ -184,8 +184,7 @@ class CLevelEditorMainWindow : public wz::gui::CWindow {
   const std::wstring& GetContextMenuButton() const { return m_contextMenuButton; }
 
  private:
-  // Shown when the record's campaign is current: the campaign its record belongs to, else the
-  // current one.
+  // The campaign the shown level's record belongs to; the current campaign for a record of none.
   CCampaign* OwningCampaign() const;
   // The player may look at level `index` of the current campaign.
   bool MayViewLevel(int index) const;
