@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cwchar>
 #include <limits>
+#include <set>
 
 #include "editors/background/BackgroundEditorMainWindow.h"
 #include "framework/core/Log.h"
@@ -571,6 +572,16 @@ void CBackgroundEditorMainWindow::TileSelectedObject() {
   StoreSelectedState();
   const auto* interpolate = Control<CCheckboxWidget>(CheckboxInterpolateAnimation);
   const bool smooth = interpolate && interpolate->IsChecked();
+  // The canvas's counters give the object's own name first when it has no number yet: a copy
+  // takes the next name no object of the canvas has.
+  std::set<std::wstring> names;
+  for (const CBackgroundObjectControlPtrT& other : canvas->GetObjects()) names.insert(other->GetName());
+  const auto uniqueName = [&] {
+    std::wstring name = canvas->MakeUniqueName(object->GetName());
+    for (int tries = 0; names.count(name) && tries < 10000; ++tries) name = canvas->MakeUniqueName(object->GetName());
+    names.insert(name);
+    return name;
+  };
   m_Tiling = true;
   for (long long c = 0; c < static_cast<long long>(columns); ++c) {
     const float x = x0 + static_cast<float>(c) * w;
@@ -579,7 +590,7 @@ void CBackgroundEditorMainWindow::TileSelectedObject() {
       if (std::fabs(x - k) < 0.001f && std::fabs(y - j) < 0.001f) continue;
       const CBackgroundObjectControlPtrT copy(dynamic_cast<CBackgroundObjectControl*>(object->Clone().get()));
       if (!copy) continue;
-      copy->SetName(canvas->MakeUniqueName(object->GetName()));
+      copy->SetName(uniqueName());
       copy->SetOffset(x, y);
       copy->SetSize(w, h);
       copy->SetAngle(object->GetAngle());

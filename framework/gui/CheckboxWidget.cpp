@@ -87,6 +87,7 @@ void CCheckboxWidget::Check(bool checked, bool notify) {
       if (m_State == StateUnspecified)
         if (wz::core::CTimer* timer = m_CheckTimer.Get()) timer->SetTime(m_CheckTime);
       SetCheckScale(checked ? 1.0f : -1.0f);
+      if (GetFlags() & FlagDisabled) EndFade();
     }
   }
   m_State = checked ? StateChecked : StateUnchecked;
@@ -115,6 +116,19 @@ void CCheckboxWidget::DoUpdate() {
   Color color = m_Check->GetColor();
   color.a = m_CheckTime > 0.0f ? static_cast<int>(time / m_CheckTime * 255.0f) : 255;
   color.Saturate();
+  m_Check->SetColor(color);
+}
+
+void CCheckboxWidget::OnDisabledChanged(bool disabled) {
+  if (disabled) EndFade();
+}
+
+void CCheckboxWidget::EndFade() {
+  if (!(m_CheckTime > 0.0f) || !m_Check) return;
+  const bool shown = m_CheckScale >= 0.0f;
+  if (wz::core::CTimer* timer = m_CheckTimer.Get()) timer->SetTime(shown ? m_CheckTime : 0.0f);
+  Color color = m_Check->GetColor();
+  color.a = shown ? 255 : 0;
   m_Check->SetColor(color);
 }
 

@@ -37,6 +37,8 @@ class CCheckboxWidget : public CWidget {
   void Load(const wz::core::CSettingsGroup& element, const wz::core::CSettingsGroup& templates) override;
   // The mark's fade.
   void DoUpdate() override;
+  // A disabled box gets no DoUpdate: its mark ends its fade at once.
+  void OnDisabledChanged(bool disabled) override;
   // Sends "check_changed" to the owner.
   virtual void OnCheckChanged();
 
@@ -70,6 +72,8 @@ class CCheckboxWidget : public CWidget {
  private:
   void LayOut();
   void SetCheckScale(float k);
+  // The mark at the end of its fade (shown or gone).
+  void EndFade();
   void SendAction(const wchar_t* action);
   // Lifts the construction pause of the fade timer, once, when a check time is set.
   void ReleaseTimerOnce();

@@ -111,10 +111,12 @@ def label(ident, caption):
     return '<label_widget id="%s" label_template="demo_label" text="%s" width="110"/>' % (ident, caption)
 
 
+# A combo box's list opens downwards over the widgets after it, which are drawn over it: each page
+# ends with its combo boxes, side by side, with room for their lists below.
 PAGE_RESOURCES = ''.join([
-    combo('list_groups'), '<spacer height="6"/>',
     '<list_widget id="list_images" list_template="demo_list" list_height="8" width="220"/>', '<spacer height="6"/>',
-    '<image_box_widget id="preview_window" width="220" height="160"/>',
+    '<image_box_widget id="preview_window" width="220" height="160"/>', '<spacer height="6"/>',
+    '<label_widget label_template="demo_label" text="Group"/>', combo('list_groups'),
 ])
 
 PAGE_OBJECT = ''.join([
@@ -132,8 +134,6 @@ PAGE_OBJECT = ''.join([
 ])
 
 PAGE_ANIMATION = ''.join([
-    # The lines in the order of the behaviour numbers: 0 once, 1 loop, 2 there and back, 3 backwards.
-    combo('combobox_animbehavior', lines=('Once', 'Loop', 'Ping-pong', 'Backwards')), '<spacer height="6"/>',
     check('checkbox_interpolate_animation', 'Interpolate'),
     pair(('button_insert_keypoint', 'Insert key'), ('button_remove_keypoint', 'Remove key')),
     '<hbox>', label('label_key_point_cur_pos', '-----'), label('label_left_key_point_pos', '-----'), '</hbox>',
@@ -142,21 +142,25 @@ PAGE_ANIMATION = ''.join([
     pair(('button_play', 'Play'), ('button_play_all', 'Play all')),
     pair(('button_stop', 'Stop'), ('button_pause', 'Pause')),
     pair(('button_copy_animation', 'Copy anim'), ('button_paste_animation', 'Paste anim')),
-    combo('combobox_path'), '<spacer height="6"/>',
     check('checkbox_snap', 'Snap to path'), row('Path name', edit('edit_path_name')),
     check('checkbox_lock_path', 'Closed path'), check('checkbox_line_path', 'Straight segment'),
     pair(('button_insert_path_point', 'Insert point'), ('button_delete_path_point', 'Delete point')),
+    '<spacer height="6"/><hbox><label_widget label_template="demo_label" text="Behaviour" width="150"/>',
+    '<spacer width="6"/><label_widget label_template="demo_label" text="Path" width="150"/></hbox>',
+    # The behaviour's lines in the order of its numbers: 0 once, 1 loop, 2 there and back, 3 backwards.
+    '<hbox>', combo('combobox_animbehavior', 150, ('Once', 'Loop', 'Ping-pong', 'Backwards')), '<spacer width="6"/>',
+    combo('combobox_path', 150), '</hbox>',
 ])
 
 PAGE_BACKGROUNDS = ''.join([
     '<list_widget id="list_backgrounds" list_template="demo_list" list_height="8" width="220"/>',
     '<spacer height="6"/>',
     row('Name', edit('edit_background_name')),
-    '<label_widget label_template="demo_label" text="Setting"/>', combo('combobox_settings'), '<spacer height="6"/>',
     button('button_add_background', 'Add background'), button('button_remove_background', 'Remove background'),
     button('button_load', 'Load'), pair(('button_save', 'Save'), ('button_save_all', 'Save all')),
     check('checkbox_maintain_ratio', 'Keep ratio'), check('checkbox_drag_with_states', 'Drag with states'),
     check('checkbox_show_paths', 'Show paths'),
+    '<label_widget label_template="demo_label" text="Setting"/>', combo('combobox_settings'),
 ])
 
 

@@ -505,7 +505,15 @@ TEST_F(BackgroundEditorPaths, CopyAndPasteOfPathsAndAnimations) {
 // A 100 x 100 picture tiled over the 1024 x 768 canvas from each corner of the answer.
 TEST_F(BackgroundEditorTiling, CopiesAtEveryMultipleOfTheSizeFromTheAnchor) {
   Open();
+  // The second object of a picture: its name ("...0001") is new to the canvas's counters.
+  NewObject(100, 100);
+  canvas->Select(canvas->GetObjects()[0].get());
+  canvas->Select(canvas->GetObjects()[3].get());
+  answers = {1};
+  Press(Key::ButtonRemoveObject);
+  ASSERT_EQ(canvas->GetObjects().size(), 3u);
   CBackgroundObjectControl* object = NewObject(500, 400);
+  ASSERT_NE(object->GetName().find(L"0001"), std::wstring::npos);
   Type(Key::EditWidth, L"100");
   Type(Key::EditHeight, L"100");
   const std::wstring name = object->GetName();

@@ -10,14 +10,12 @@
 // may appear.
 //
 // The program runs with its own game folder's "game.xml"; the window is found by its title
-// ("window_title" there) and must have the given client size (1024x768 for the game, 1270x868 for
-// the background editor). The game opens on its load window: on a game folder with a branch file
-// ("branch/branch.xml" of the demo data) the window must show the splash (400 x 300, centred at
-// (312, 234), fully opaque once faded in), then the logos of the sequence's group over the load
-// window's own contents. Without a branch file the window must show the cleared back buffer:
-// black, where an undrawn window would show the white root of the check's X server. The
-// background editor must show its window: the canvas of the shipped background (black, in its
-// white frame of 1024 x 768) and the tool panel at the right with its Exit button.
+// ("window_title" there) and must have the given client size. The game opens on its load window:
+// on a game folder with a branch file ("branch/branch.xml" of the demo data) the window must show
+// the splash (400 x 300, centred at (312, 234), fully opaque once faded in), then the logos of the
+// sequence's group over the load window's own contents. Without a branch file the window must
+// show the cleared back buffer: black, where an undrawn window would show the white root of the
+// check's X server. (The background editor, the program's "bge" mode, has a check of its own.)
 // Exit code 0 when every check passed.
 
 #include <X11/Xatom.h>
@@ -94,22 +92,6 @@ bool ShowsClearedScreen(const Screenshot& shot) {
   return true;
 }
 
-bool IsBlack(const Screenshot& shot, int x, int y) { return Is(shot, x, y, 0, 0, 0); }
-
-// The background editor's window (scripts/demo-data/bge_window.py): the canvas black inside its
-// white frame (0, 0) to (1024, 768), the tool panel's blue page at the right, and the Exit
-// button's blue at the panel's foot.
-bool ShowsBackgroundEditor(const Screenshot& shot) {
-  if (shot.rgb.empty()) return false;
-  const auto blueish = [&](int x, int y) {
-    const unsigned char* p = Pixel(shot, x, y);
-    return p[2] > 80 && p[2] > p[0] + 40;
-  };
-  return IsBlack(shot, 300, 600) && IsBlack(shot, 400, 767) && IsBlack(shot, 400, 769) &&
-         Is(shot, 400, 768, 255, 255, 255) && Is(shot, 0, 400, 255, 255, 255) && IsBlack(shot, 1, 400) &&
-         blueish(1100, 500) && blueish(1200, 855);
-}
-
 // The file's modification time, or empty when there is no file.
 std::string FileStamp(const std::string& path) {
   struct stat info;
@@ -134,9 +116,8 @@ int main(int argc, char** argv) {
   const std::string folder = argv[2];
   const std::string screenshotPath = argv[3];
   const bool redirected = std::strcmp(argv[4], "redirected") == 0;
-  const bool editor = argc == 7 && std::strcmp(argv[6], "bge") == 0;
   struct stat branchFile;
-  const bool branding = !editor && stat((folder + "/branch/branch.xml").c_str(), &branchFile) == 0;
+  const bool branding = stat((folder + "/branch/branch.xml").c_str(), &branchFile) == 0;
   const std::string streams[] = {folder + "/q5_stdout.txt", folder + "/q5_stderr.txt"};
   // Files of an earlier run in the game folder stay; "kept" then checks that none is rewritten.
   std::string before[2];
@@ -177,10 +158,6 @@ int main(int argc, char** argv) {
       Check(SavePpm(shot, Beside(screenshotPath, "_splash")), "the splash's screenshot is saved");
       WaitFor(30.0, [&] { return TakeScreenshot(display, window, shot) && ShowsLogosOverLoadWindow(shot); });
       Check(ShowsLogosOverLoadWindow(shot), "then the group's logos over the load window's contents");
-    } else if (editor) {
-      WaitFor(20.0, [&] { return TakeScreenshot(display, window, shot) && ShowsBackgroundEditor(shot); });
-      Check(shot.width == width && shot.height == height, "the screenshot has the window's size");
-      Check(ShowsBackgroundEditor(shot), "the window shows the background editor: the canvas and the tool panel");
     } else {
       WaitFor(20.0, [&] { return TakeScreenshot(display, window, shot) && ShowsClearedScreen(shot); });
       Check(shot.width == width && shot.height == height, "the screenshot has the window's size");

@@ -146,6 +146,32 @@ TEST_F(CheckboxTest, TheMarkFadesOverTheCheckTime) {
   EXPECT_EQ(box->GetCheckMark()->GetColor().a, 255);
 }
 
+// A disabled box is not updated, so its mark does not fade: it shows its state at once.
+TEST_F(CheckboxTest, ADisabledBoxShowsItsStateWithoutAFade) {
+  services.At(0);
+  CCheckboxWidgetPtrT box = Loaded("<t><checkbox_template id=\"s\" check_time=\"150\"/></t><c checkbox_template=\"s\"/>");
+  box->Check(true, false);
+  services.At(20);
+  box->Update();
+  const int fading = box->GetCheckMark()->GetColor().a;
+  EXPECT_LT(fading, 255);
+  box->AddFlags(wz::gui::CWidget::FlagDisabled);
+  EXPECT_EQ(box->GetCheckMark()->GetColor().a, 255);
+  box->Check(false, false);
+  EXPECT_EQ(box->GetCheckMark()->GetColor().a, 0);
+  services.At(400);
+  box->Update();
+  EXPECT_EQ(box->GetCheckMark()->GetColor().a, 0);
+  box->Check(true, false);
+  EXPECT_EQ(box->GetCheckMark()->GetColor().a, 255);
+  // Enabled again, the fades run as before.
+  box->RemFlags(wz::gui::CWidget::FlagDisabled);
+  box->Check(false, false);
+  services.At(475);
+  box->Update();
+  EXPECT_EQ(box->GetCheckMark()->GetColor().a, 127);
+}
+
 TEST_F(CheckboxTest, AConstructedBoxShowsItsMarkWhenChecked) {
   CCheckboxWidgetPtrT box(new CCheckboxWidget(Solid(16, 16, 0xFF0000FFu), Solid(8, 8, 0xFFFFFFFFu), &font, L"", L"", 0, 0));
   EXPECT_TRUE(Hidden(box->GetCheckMark()));

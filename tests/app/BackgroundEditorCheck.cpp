@@ -1,0 +1,446 @@
+// The background editor ("q5 bge") used through the X test extension on a copy of the game
+// folder, with the shipped background "demo" shown. First run: a picture placed with a right
+// click and selected, its name, width, place, angle, layer and colour typed, a flip ticked, a path
+// picked (snap on, "orbit" from the path list), a key point inserted and moved to 2 s; a second
+// picture sized 128 x 128 and tiled from the top left (the tile question's answer 1); the path
+// copied with Ctrl+C and pasted with Ctrl+V (the copy then picked on the canvas shows its own
+// name); "Save all" and Exit. A screenshot is saved and checked after each change; the file must
+// hold them all. Second run on the same folder: the first picture selected again shows the same
+// panel as before the save. Both runs end with exit code 0.
+//
+//   q5_bge_check <q5 program> <game folder> <screenshot file (.ppm)>
+//
+// Every step waits for what it must show (the editor's window, a page, a check mark, a list, the
+// tile question, the tiles) instead of sleeping a fixed time, and repeats a click that showed
+// nothing (a press the program did not see under load) before it fails.
+#include <X11/keysym.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tests/app/DemoCheckSupport.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace wz::test::x11;
+
+constexpr const char* kTitle = "q5";
+
+struct Point {
+  int x, y;
+};
+struct Box {
+  int x0, y0, x1, y1;
+};
+
+// The window of scripts/demo-data/bge_window.py at 1270 x 868: the canvas at (0, 0) 1024 x 768,
+// the tool panel at the right with its four pages.
+constexpr Point kTabObject{1022, 23};
+constexpr Point kTabAnimation{1106, 23};
+constexpr Point kTabBackgrounds{1190, 23};
+// The object page: edits (the rows 36 pixels apart from the name), check boxes, the Tile button.
+constexpr Point kEditName{1064, 68};
+constexpr Point kEditWidth{1064, 140};
+constexpr Point kEditHeight{1064, 176};
+constexpr Point kEditX{1064, 212};
+constexpr Point kEditY{1064, 248};
+constexpr Point kEditAngle{1064, 284};
+constexpr Point kEditLayer{1064, 320};
+constexpr Point kEditRed{1064, 356};
+constexpr Point kEditGreen{1064, 392};
+constexpr Point kEditBeginTime{1064, 500};
+constexpr Point kVerticalFlip{909, 600};
+constexpr Point kTile{1130, 653};
+// The animation page: the key-point time edit, the snap box, the path list and its first line.
+constexpr Point kInsertKey{973, 90};
+constexpr Point kKeyPointTime{1064, 147};
+constexpr Point kSnap{909, 287};
+constexpr Point kPathList{1130, 459};
+constexpr Point kPathListFirstLine{1100, 484};
+constexpr Point kPathListBelow{1130, 560};
+constexpr Box kPathName{1012, 304, 1118, 330};
+// The object list under the pages: its fourth line (the first picture, after the three shipped
+// objects; later objects come after it).
+constexpr Point kFourthObject{950, 812};
+// The backgrounds page's "Save all", the tools and Exit under the pages.
+constexpr Point kSaveAll{1130, 384};
+constexpr Point kToolSelect{898, 702};
+constexpr Point kToolEditPath{1028, 702};
+constexpr Point kExit{1071, 855};
+// The tile question over the canvas's middle: its first choice and its "Tile" button.
+constexpr Point kTileFirstChoice{247, 357};
+constexpr Point kTileAnswer{452, 434};
+// On the canvas: where the first picture is placed, where it stands once on the path "orbit"
+// (whose first point is (630, 300); clear of the point's marker), where the second is placed, the
+// path's top point, and the time line's scale (shown at the canvas's top left) near 3 s.
+constexpr Point kPlaceFirst{300, 400};
+constexpr Point kFirstOnPath{650, 310};
+constexpr Point kPlaceSecond{200, 600};
+constexpr Point kPathTop{700, 170};
+constexpr Point kTimeLineNear3s{67, 4};
+
+// The panel's parts compared between the two runs.
+constexpr Box kObjectPanel{896, 50, 1250, 636};
+constexpr Box kKeyPointLabels{896, 110, 1125, 165};
+constexpr Box kSnapRow{896, 278, 1120, 297};
+constexpr Box kListsRow{896, 446, 1212, 473};
+constexpr Box kPanel{880, 0, 1270, 868};
+constexpr Box kCanvas{0, 0, 1024, 768};
+
+// The demo look's colours (scripts/demo-data/gui): a page, an edit, a button, a check mark.
+constexpr Rgb kPage{30, 45, 100};
+constexpr Rgb kEdit{10, 14, 34};
+
+bool Near(const Rgb& a, const Rgb& b) { return ColourDistance(a, b) < 24; }
+bool Blue(const Rgb& p) { return p.b > 150 && p.b > p.r + 80; }
+bool IsBlack(const Rgb& p) { return p.r < 8 && p.g < 8 && p.b < 8; }
+
+// The window drawn (the X server's white root is gone from the canvas): the tool panel's page and
+// the canvas's white frame.
+bool ShowsEditor(const Screenshot& s) {
+  return !s.rgb.empty() && Near(s.At(1100, 500), kPage) && s.At(300, 600).r != 255 && s.At(400, 768).r == 255 &&
+         s.At(0, 400).r == 255;
+}
+bool ShowsObjectPage(const Screenshot& s) { return Near(s.At(kEditName.x, 60), kEdit) && Near(s.At(kEditBeginTime.x, kEditBeginTime.y), kEdit); }
+bool ShowsAnimationPage(const Screenshot& s) { return Blue(s.At(kInsertKey.x, kInsertKey.y)) && Near(s.At(kKeyPointTime.x, kKeyPointTime.y), kEdit); }
+bool ShowsBackgroundsPage(const Screenshot& s) { return Blue(s.At(1195, 390)) && Blue(s.At(1235, 280)); }
+// A check mark (green; a little darker while a question fades in).
+bool Ticked(const Screenshot& s, Point box) {
+  const Rgb p = s.At(box.x, box.y);
+  return p.g > 150 && p.g > p.r + 60 && p.g > p.b + 60;
+}
+// Text in an edit: bright pixels on its dark ground.
+bool HasText(const Screenshot& s, const Box& edit) {
+  return CountPixels(s, edit.x0, edit.y0, edit.x1, edit.y1, [](const Rgb& p) { return p.r + p.g + p.b > 450; }) > 10;
+}
+// The tiles: pictures of the second object all over the canvas (the picture is blue).
+int BluePixels(const Screenshot& s, const Box& b) { return CountPixels(s, b.x0, b.y0, b.x1, b.y1, Blue); }
+int Differences(const Screenshot& a, const Screenshot& b, const Box& box) {
+  if (a.rgb.empty() || b.rgb.empty()) return -1;
+  return CountChangedPixels(a, b, box.x0, box.y0, box.x1, box.y1);
+}
+
+std::string Slurp(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+std::size_t Count(const std::string& text, const std::string& part) {
+  std::size_t n = 0;
+  for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+  return n;
+}
+
+// The element of the object with that name, from its start tag to its end tag; empty if none.
+std::string ObjectElement(const std::string& file, const std::string& name) {
+  const std::size_t at = file.find("name=\"" + name + "\"");
+  if (at == std::string::npos) return std::string();
+  const std::size_t start = file.rfind('<', at);
+  const std::size_t end = file.find("</image>", at);
+  return end == std::string::npos ? std::string() : file.substr(start, end - start);
+}
+
+// A copy of the game folder: its own files (the editor writes "properties/backgrounds.xml"),
+// without the player's saves or the program's stream files.
+bool CopyData(const fs::path& data, const fs::path& folder) {
+  std::error_code error;
+  fs::remove_all(folder, error);
+  if (!fs::create_directories(folder, error)) return false;
+  for (const fs::directory_entry& entry : fs::directory_iterator(data, error)) {
+    const fs::path name = entry.path().filename();
+    if (name == "saves" || name.string().rfind("q5_std", 0) == 0) continue;
+    fs::copy(entry.path(), folder / name, fs::copy_options::recursive, error);
+    if (error) return false;
+  }
+  return true;
+}
+
+class Editor {
+ public:
+  Editor(Display* display, const std::string& shotPath) : m_Display(display), m_ShotPath(shotPath) {}
+  // A program left running by a failed step is ended.
+  ~Editor() {
+    if (!m_Child.Ended()) m_Child.AwaitEnd(0.0);
+  }
+
+  bool Start(const std::string& program, const std::string& folder) {
+    if (!m_Child.StartWithOptions(program, {"bge"}, folder)) return false;
+    m_Window = WaitForWindow(m_Display, kTitle, m_Child, 120.0);
+    if (!m_Window) return false;
+    Screenshot shot;
+    WaitFor(120.0, [&] { return (Take(shot) && ShowsEditor(shot)) || m_Child.Ended(); });
+    if (!ShowsEditor(shot)) return false;
+    // The pointer in the window first: the program sees it enter before the first press.
+    FakePointerMove(m_Display, m_Window, 600, 700);
+    Settled(kPanel);
+    return true;
+  }
+
+  bool Take(Screenshot& shot) { return TakeScreenshot(m_Display, m_Window, shot); }
+  Screenshot Shot() {
+    Screenshot shot;
+    Take(shot);
+    return shot;
+  }
+  // A screenshot once the box shows the same on two in a row (fades over).
+  Screenshot Settled(const Box& box, double seconds = 20.0) {
+    Screenshot shot, previous;
+    WaitFor(seconds, [&] {
+      previous = shot;
+      if (!Take(shot)) return false;
+      return !previous.rgb.empty() && Differences(previous, shot, box) == 0;
+    });
+    return shot;
+  }
+  // Saves the screenshot beside the check's as "<name>_<n>_<suffix>.ppm".
+  void Save(const Screenshot& shot, const char* suffix) {
+    static int shots = 0;
+    const std::string name = "_" + std::to_string(++shots) + "_" + suffix;
+    Check(SavePpm(shot, Beside(m_ShotPath, name.c_str())), std::string("the screenshot \"") + suffix + "\" is saved");
+  }
+
+  // Clicks until the condition holds on a screenshot (at most three clicks, each given time to show).
+  bool ClickUntil(Point at, const std::function<bool(const Screenshot&)>& shows, double seconds = 15.0) {
+    Screenshot shot;
+    for (int attempt = 0; attempt < 3; ++attempt) {
+      if (Take(shot) && shows(shot)) return true;
+      Click(at);
+      if (WaitFor(seconds, [&] { return Take(shot) && shows(shot); })) return true;
+    }
+    return false;
+  }
+  void Click(Point at) { FakeLeftClick(m_Display, m_Window, at.x, at.y); }
+  void RightClick(Point at) {
+    FakePointerMove(m_Display, m_Window, at.x, at.y);
+    usleep(100 * 1000);
+    XTestFakeButtonEvent(m_Display, 3, True, CurrentTime);
+    XFlush(m_Display);
+    usleep(60 * 1000);
+    XTestFakeButtonEvent(m_Display, 3, False, CurrentTime);
+    XFlush(m_Display);
+  }
+  void DoubleClick(Point at) {
+    FakePointerMove(m_Display, m_Window, at.x, at.y);
+    usleep(100 * 1000);
+    for (int i = 0; i < 2; ++i) {
+      FakeLeftButton(m_Display, true);
+      usleep(30 * 1000);
+      FakeLeftButton(m_Display, false);
+      usleep(30 * 1000);
+    }
+  }
+  void Key(KeySym key, bool control = false) {
+    XSetInputFocus(m_Display, m_Window, RevertToParent, CurrentTime);
+    XSync(m_Display, False);
+    const KeyCode ctrl = XKeysymToKeycode(m_Display, XK_Control_L);
+    const KeyCode code = XKeysymToKeycode(m_Display, key);
+    if (control) XTestFakeKeyEvent(m_Display, ctrl, True, 0);
+    XTestFakeKeyEvent(m_Display, code, True, 0);
+    XFlush(m_Display);
+    usleep(60 * 1000);
+    XTestFakeKeyEvent(m_Display, code, False, 0);
+    if (control) XTestFakeKeyEvent(m_Display, ctrl, False, 0);
+    XSync(m_Display, False);
+    usleep(60 * 1000);
+  }
+  // Into the edit at that place: a click, Ctrl+A, the text. It is applied when the edit loses
+  // the focus (the next click elsewhere).
+  void Type(Point edit, const std::string& text) {
+    Click(edit);
+    usleep(150 * 1000);
+    Key(XK_a, true);
+    for (char c : text) Key(c == '-' ? XK_minus : XStringToKeysym(std::string(1, c).c_str()));
+  }
+  // A check box brought to the state (it toggles on each click).
+  bool Tick(Point box, bool on) {
+    return ClickUntil(box, [&](const Screenshot& s) { return Ticked(s, box) == on; });
+  }
+
+  void ExpectCleanExit() { CheckCleanExit(m_Child); }
+  bool Ended() { return m_Child.Ended(); }
+
+ private:
+  Display* m_Display;
+  std::string m_ShotPath;
+  ChildProgram m_Child;
+  Window m_Window = 0;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::string program, data, screenshotPath;
+  if (!ReadCheckCommandLine(argc, argv, "q5 program", program, data, screenshotPath)) return 2;
+  const fs::path folder = GameFolderBeside(screenshotPath);
+  if (!CopyData(data, folder)) {
+    std::fprintf(stderr, "cannot copy %s to %s\n", data.c_str(), folder.c_str());
+    return 2;
+  }
+  Display* display = OpenInputDisplay();
+  if (!display) return 2;
+  const fs::path file = folder / "properties" / "backgrounds.xml";
+
+  Screenshot objectPanel, animationPanel;
+  {
+    Editor editor(display, screenshotPath);
+    Check(editor.Start(program, folder.string()), "the editor shows the shipped background and its tool panel");
+    Screenshot shot = editor.Shot();
+    editor.Save(shot, "start");
+    Check(SavePpm(shot, screenshotPath), "the first screenshot is saved as " + screenshotPath);
+
+    // A picture placed and selected: the object page shows it.
+    editor.RightClick(kPlaceFirst);
+    Check(editor.ClickUntil(kTabObject, ShowsObjectPage), "the object page shows");
+    Check(WaitFor(20.0, [&] { return editor.Take(shot) && HasText(shot, Box{1012, 128, 1118, 152}); }),
+          "the placed picture is selected: its width is shown");
+    const Screenshot placed = editor.Settled(kPanel);
+    editor.Save(placed, "placed");
+
+    // Name, width, place, angle, layer and colour typed; each applied when the next edit is clicked.
+    editor.Type(kEditName, "star");
+    editor.Type(kEditWidth, "64");
+    editor.Type(kEditX, "200");
+    editor.Type(kEditY, "500");
+    editor.Type(kEditAngle, "30");
+    editor.Type(kEditLayer, "5");
+    editor.Type(kEditRed, "40");
+    editor.Type(kEditGreen, "200");
+    // A click on the picture takes the focus from the last edit, which applies it.
+    editor.Click(Point{200 + 32, 500 + 13});
+    Check(editor.Tick(kVerticalFlip, true), "the vertical flip is ticked");
+    const Screenshot typed = editor.Settled(kPanel);
+    editor.Save(typed, "typed");
+    Check(Differences(placed, typed, Box{1010, 52, 1120, 400}) > 200, "the typed values show in the edits");
+    // The picture now stands where it was typed (its middle at (232, 513)), turned and coloured.
+    Check(!IsBlack(typed.At(232, 513)) && IsBlack(typed.At(kPlaceFirst.x, kPlaceFirst.y)),
+          "the picture stands at its typed place");
+
+    // A path picked: snap on, then "orbit" from the path list; the picture moves onto its start.
+    Check(editor.ClickUntil(kTabAnimation, ShowsAnimationPage), "the animation page shows");
+    Check(editor.Tick(kSnap, true), "snap to path is ticked");
+    Check(editor.ClickUntil(kPathList, [](const Screenshot& s) { return Near(s.At(kPathListBelow.x, kPathListBelow.y), Rgb{18, 26, 58}); }),
+          "the path list opens");
+    Check(editor.ClickUntil(kPathListFirstLine, [](const Screenshot& s) { return !IsBlack(s.At(kFirstOnPath.x, kFirstOnPath.y)); }),
+          "\"orbit\" picked: the picture moves onto the path's start");
+    shot = editor.Settled(kPanel);
+    editor.Save(shot, "path_picked");
+    Check(IsBlack(shot.At(232, 513)), "the picture left its typed place");
+
+    // A key point: the time line shown by a double click, its time set near 3 s, Insert, and the
+    // new key point moved to 2 s in the time edit.
+    editor.DoubleClick(kFirstOnPath);
+    Check(WaitFor(20.0, [&] { return editor.Take(shot) && !IsBlack(shot.At(300, 14)); }), "the time line shows");
+    const Screenshot beforeInsert = editor.Settled(kKeyPointLabels);
+    editor.Click(kTimeLineNear3s);
+    editor.Key(XK_Insert);
+    Check(WaitFor(20.0, [&] { return editor.Take(shot) && Differences(beforeInsert, shot, kKeyPointLabels) > 20; }),
+          "Insert adds a key point: the key-point labels change");
+    editor.Type(kKeyPointTime, "2");
+    editor.Click(kFirstOnPath);
+    shot = editor.Settled(kPanel);
+    editor.Save(shot, "key_point");
+
+    // A second picture, 128 x 128, tiled from the top left.
+    editor.RightClick(kPlaceSecond);
+    Check(editor.ClickUntil(kTabObject, ShowsObjectPage), "the object page shows again");
+    Check(WaitFor(20.0, [&] { return editor.Take(shot) && !IsBlack(shot.At(kPlaceSecond.x, kPlaceSecond.y)); }),
+          "the second picture is placed");
+    editor.Type(kEditWidth, "128");
+    editor.Type(kEditHeight, "128");
+    editor.Click(kPlaceSecond);
+    Check(WaitFor(20.0, [&] { return editor.Take(shot) && !IsBlack(shot.At(kPlaceSecond.x + 100, kPlaceSecond.y + 100)); }),
+          "it is 128 x 128");
+    Check(editor.ClickUntil(kTile, [](const Screenshot& s) { return Ticked(s, kTileFirstChoice); }),
+          "the tile question shows with its first choice");
+    editor.Save(editor.Settled(kCanvas), "tile_question");
+    Check(editor.ClickUntil(kTileAnswer, [](const Screenshot& s) { return BluePixels(s, Box{0, 0, 880, 768}) > 500000; }),
+          "\"Tile\": the pictures cover the canvas");
+    shot = editor.Settled(kPanel);
+    editor.Save(shot, "tiled");
+
+    // The path copied and pasted: the edit-path tool picks the path at its top point; Ctrl+C,
+    // Ctrl+V; a second pick there takes the copy (the later path), whose name the page shows.
+    Check(editor.ClickUntil(kTabAnimation, ShowsAnimationPage), "the animation page shows again");
+    Check(editor.Tick(kToolEditPath, true), "the edit-path tool is chosen");
+    Check(editor.ClickUntil(kPathTop, [](const Screenshot& s) { return HasText(s, kPathName); }),
+          "the path's top point is picked: the path's name shows");
+    const Screenshot picked = editor.Settled(kPanel);
+    editor.Save(picked, "path_picked_for_copy");
+    editor.Key(XK_c, true);
+    editor.Key(XK_v, true);
+    editor.Click(kPathTop);
+    Check(WaitFor(20.0, [&] { return editor.Take(shot) && Differences(picked, shot, kPathName) > 20; }),
+          "after Ctrl+C, Ctrl+V the pick shows the copy's name");
+    editor.Save(editor.Settled(kPanel), "path_pasted");
+
+    // The first picture selected again from the object list: the panels as the file must give them
+    // back.
+    Check(editor.Tick(kToolSelect, true), "the select tool is chosen");
+    Check(editor.ClickUntil(kFourthObject, [](const Screenshot& s) { return Ticked(s, kSnap); }),
+          "the first picture picked from the object list: snapped");
+    Check(editor.ClickUntil(kTabObject, ShowsObjectPage), "the object page shows the first picture");
+    Check(WaitFor(20.0, [&] { return editor.Take(shot) && Ticked(shot, kVerticalFlip); }), "with its flip");
+    objectPanel = editor.Settled(kPanel);
+    editor.Save(objectPanel, "first_picture");
+    Check(editor.ClickUntil(kTabAnimation, ShowsAnimationPage), "and its animation page");
+    animationPanel = editor.Settled(kPanel);
+    editor.Save(animationPanel, "first_picture_animation");
+    Check(Ticked(animationPanel, kSnap), "snapped to its path");
+
+    // Save all, then Exit: nothing is left to ask about.
+    Check(editor.ClickUntil(kTabBackgrounds, ShowsBackgroundsPage), "the backgrounds page shows");
+    const std::string before = Slurp(file);
+    editor.Click(kSaveAll);
+    Check(WaitFor(20.0, [&] { return Slurp(file) != before; }), "\"Save all\" writes the file");
+    editor.Click(kExit);
+    editor.ExpectCleanExit();
+  }
+
+  // What the file holds.
+  const std::string text = Slurp(file);
+  const std::string star = ObjectElement(text, "star");
+  Check(!star.empty(), "the file holds the picture named \"star\"");
+  for (const char* part : {"path=\"1\"", "snap=\"1\"", "time=\"0\"", "time=\"2\"", "width=\"64\"", "angle=\"30\"",
+                           "red=\"40\"", "green=\"200\"", "layer=\"5\"", "vertical_flip=\"1\""})
+    Check(star.find(part) != std::string::npos, std::string("its element has ") + part);
+  Check(Count(star, "<state ") == 2, "with two key states");
+  // 8 x 6 cells of 128 over 1024 x 768, the tiled picture in one of them.
+  Check(Count(text, "<image ") == 2 + 1 + 1 + 47, "the file holds the 47 copies of the tiled picture");
+  Check(Count(text, "<path ") == 2 && text.find("name=\"orbit\"") != std::string::npos &&
+            text.find("name=\"Path ") != std::string::npos,
+        "and the pasted copy of \"orbit\"");
+
+  // A second start shows the same panels for the first picture.
+  {
+    Editor editor(display, screenshotPath);
+    Check(editor.Start(program, folder.string()), "the editor starts again on the saved file");
+    Screenshot shot = editor.Shot();
+    editor.Save(shot, "second_start");
+    Check(BluePixels(shot, Box{0, 0, 880, 768}) > 500000, "the tiles are back");
+    Check(editor.ClickUntil(kTabAnimation, ShowsAnimationPage), "the animation page shows");
+    Check(editor.ClickUntil(kFourthObject, [](const Screenshot& s) { return Ticked(s, kSnap); }),
+          "the first picture picked from the object list: snapped");
+    Check(editor.ClickUntil(kTabObject, [](const Screenshot& s) { return ShowsObjectPage(s) && Ticked(s, kVerticalFlip); }),
+          "the object page shows the first picture again");
+    shot = editor.Settled(kPanel);
+    editor.Save(shot, "second_first_picture");
+    Check(Differences(objectPanel, shot, kObjectPanel) == 0, "its object page shows the same values as before the save");
+    Check(editor.ClickUntil(kTabAnimation, ShowsAnimationPage), "its animation page shows");
+    shot = editor.Settled(kPanel);
+    editor.Save(shot, "second_first_picture_animation");
+    Check(Differences(animationPanel, shot, kKeyPointLabels) == 0 && Differences(animationPanel, shot, kSnapRow) == 0 &&
+              Differences(animationPanel, shot, kListsRow) == 0,
+          "its key points, snap and path show as before the save");
+    editor.Click(kExit);
+    editor.ExpectCleanExit();
+  }
+  XCloseDisplay(display);
+  return Finish();
+}
