@@ -231,6 +231,15 @@ TEST_F(LevelRecords, SetSizeClampsNegativeSidesAndFollowsTheShape) {
   }
 }
 
+TEST_F(LevelRecords, AColourOutsideItsChannelsIsWrittenSaturated) {
+  // An editor field may hold a channel of 300; the file gets 255 for it, not its low byte.
+  le::Image image = Read<le::Image>("<image id=\"i\" image_id=\"tree\"/>");
+  image.Color = Color(300, -5, 10, 405);
+  const std::string written = Written(image);
+  EXPECT_NE(written.find("color=\"-65526\""), std::string::npos) << written;  // 0xFFFF000A
+  EXPECT_EQ(RoundTrip(image).Color, Color(255, 0, 10, 255));
+}
+
 TEST_F(LevelRecords, ImagesLightsAndSpecialObjectsWriteTheirOwnAttributes) {
   EXPECT_EQ(Written(Read<le::Image>("<image id=\"i\" image_id=\"tree\" pos=\"1 2\"/>")),
             "<image id=\"i\" pos=\"1 2\" size=\"0 0\" color=\"-1\" angle=\"0\" layer=\"0\" image_id=\"tree\" >\n"
