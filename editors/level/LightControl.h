@@ -23,6 +23,11 @@ class CLightControl : public CGenericControl<CLightControl, Light> {
   void SetSize(float width, float height) override;
   // The control's angle only.
   void SetAngle(float angle) override;
+  float GetInnerRadius() const { return m_Data.innerCircle; }
+  float GetOuterRadius() const { return m_Data.outerCircle; }
+  // Through the record: the outer radius never falls below the inner one.
+  void SetInnerRadius(float inner) { m_Data.SetRadii(inner, m_Data.outerCircle); }
+  void SetOuterRadius(float outer) { m_Data.SetRadii(m_Data.innerCircle, outer); }
   bool KeepsAspectRatio() const override { return true; }
   bool IsResizable() const override { return false; }
   void Draw(wz::graphics::CRenderer& renderer, const LightControlsT& lights, const q5::CLight* levelLight) override;

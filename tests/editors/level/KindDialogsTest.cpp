@@ -1,0 +1,412 @@
+// The dialogs of single control kinds run modally over a parent window on real controls: the
+// light dialog's radii, the black-hole and portal dialogs and the choice among the special-object
+// dialogs, and the script window's texts (unchanged bytes kept, no length limit, failures kept
+// apart from results).
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <typeinfo>
+#include <vector>
+
+#include "editors/level/DialogLightEdit.h"
+#include "editors/level/ScriptWindow.h"
+#include "editors/level/SpecialObjectDialogs.h"
+#include "framework/core/AppHelpers.h"
+#include "framework/core/SettingsGroup.h"
+#include "framework/gui/CheckboxWidget.h"
+#include "framework/gui/ComboBoxWidget.h"
+#include "tests/editors/level/DialogRig.h"
+#include "tests/editors/level/ObjectsDialogRig.h"
+#include "tests/support/LogCapture.h"
+
+namespace {
+
+using Vec = wz::misc::Vector<float>;
+using q5::le::CSpecialObjectControl;
+using wz::gui::CCheckboxWidget;
+using wz::gui::CComboBoxWidget;
+using wz::test::PressButton;
+using SpecialPtr = boost::intrusive_ptr<CSpecialObjectControl>;
+using LightPtr = boost::intrusive_ptr<q5::le::CLightControl>;
+
+std::string ScriptWindow(const std::string& id, int edits) {
+  std::string window = "<window id=\"" + id + "\" width=\"490\" height=\"614\"><vbox>";
+  for (int i = 0; i < edits; ++i)
+    window += "<label_widget text=\"script\"/><edit_widget id=\"edit_script_" + std::to_string(i) +
+              "\" multiline=\"1\" max_chars=\"100\"/>";
+  return window + "</vbox><button_widget id=\"ok\"/><button_widget id=\"cancel\"/></window>";
+}
+
+class KindDialogsTest : public wz::test::ObjectsDialogRig {
+ protected:
+  void SetUp() override {
+    ObjectsDialogRig::SetUp();
+    const std::string gui =
+        wz::test::ObjectsDialogWindow("dialog_light_edit", "<edit_widget id=\"inner_radius\"/>"
+                                                           "<edit_widget id=\"outer_radius\"/>") +
+        wz::test::ObjectsDialogWindow("dialog_black_hole_edit", "<edit_widget id=\"edit_mass\"/>"
+                                                                "<edit_widget id=\"edit_radius\"/>"
+                                                                "<checkbox_widget id=\"check_clockwise\"/>") +
+        wz::test::ObjectsDialogWindow("dialog_portal_edit",
+                                      "<combobox_widget id=\"combobox_portal_ids\" combobox_template=\"combo\"/>") +
+        wz::test::ObjectsDialogWindow("dialog_special_object_edit") + ScriptWindow("dialog_brick_script", 3) +
+        ScriptWindow("dialog_level_script", 1) + ScriptWindow("dialog_script_short", 2);
+    wz::core::CSettingsGroup* root = services.settings.GetChildRef(L"GUI");
+    ASSERT_NE(root, nullptr);
+    wz::core::CSettings extra;
+    ASSERT_TRUE(extra.LoadXmlString("<?xml version=\"1.0\"?>\n<GUI>" + gui + "</GUI>"));
+    for (const auto& child : extra.GetChild(L"GUI").GetChildren()) root->AddChild(child);
+  }
+
+  LightPtr NewLight(const std::wstring& id, float inner, float outer) {
+    q5::le::Light record = Placed<q5::le::Light>(id.c_str(), Vec(10, 10), Vec(15, 15));
+    record.innerCircle = inner;
+    record.outerCircle = outer;
+    return Place<q5::le::CLightControl>(layer->GetTreeNode(), q5::le::NodeLight, record);
+  }
+  SpecialPtr NewSpecial(q5::le::CLayer& in, const std::wstring& id, const wchar_t* kind,
+                        q5::le::SpecialObjectParamPtrT param) {
+    q5::le::CSpecialObject record = Placed<q5::le::CSpecialObject>(id.c_str(), Vec(40, 40), Vec(30, 30));
+    record.templateId = kind;
+    record.parameters = param;
+    return Place<CSpecialObjectControl>(in.GetTreeNode(), q5::le::NodeSpecialObject, record);
+  }
+  SpecialPtr NewHole(const std::wstring& id, float mass, float radius, bool clockwise) {
+    boost::intrusive_ptr<q5::le::CBlackHoleParam> param(new q5::le::CBlackHoleParam());
+    param->mass = mass;
+    param->radius = radius;
+    param->clockwise = clockwise;
+    return NewSpecial(*layer, id, L"black_hole_special_object", param);
+  }
+  SpecialPtr NewPortal(q5::le::CLayer& in, const std::wstring& id, const std::wstring& exit) {
+    boost::intrusive_ptr<q5::le::CPortalParam> param(new q5::le::CPortalParam());
+    param->exitPortal = exit;
+    return NewSpecial(in, id, L"entrance_portal_special_object", param);
+  }
+  SpecialPtr NewExit(q5::le::CLayer& in, const std::wstring& id) {
+    return NewSpecial(in, id, q5::le::kExitPortalName, new q5::le::CSpecialObjectParam());
+  }
+  static q5::le::CBlackHoleParam& Hole(const SpecialPtr& c) {
+    return *dynamic_cast<q5::le::CBlackHoleParam*>(c->GetData().parameters.get());
+  }
+  static std::wstring Exit(const SpecialPtr& c) {
+    return dynamic_cast<q5::le::CPortalParam*>(c->GetData().parameters.get())->exitPortal;
+  }
+  // The special-object flow's dialog, shown as the editor shows it.
+  int ShowSpecial(const std::vector<CSpecialObjectControl*>& chosen, std::function<void()> step,
+                  std::wstring* windowShown = nullptr) {
+    q5::le::CObjectsDialogPtrT dialog =
+        q5::le::CreateEditDialog(&frame, chosen, layers.get(), control, q5::le::IsSameKind(chosen));
+    if (auto* portals = dynamic_cast<q5::le::CPortalDialog*>(dialog.get()))
+      portals->SetPortalIds(q5::le::CollectExitPortalIds(*layers));
+    dialog->FillPathList();
+    dialog->RefreshFromSelection();
+    dialog->UpdateLayout();
+    if (windowShown) *windowShown = dialog->GetId();
+    m_Step = std::move(step);
+    host.onLoop = [this] {
+      if (m_Step) m_Step();
+    };
+    const int result = parent->DoModal(dialog);
+    m_Step = nullptr;
+    return result;
+  }
+
+  std::function<void()> m_Step;
+};
+
+TEST_F(KindDialogsTest, LightRadiiKeepTheOuterAtLeastTheInnerAndCancelRestores) {
+  LightPtr a = NewLight(L"a", 30, 100);
+  LightPtr b = NewLight(L"b", 30, 100);
+  std::wstring inner, outer;
+  Show(
+      new q5::le::CDialogLightEdit(&frame, {a.get(), b.get()}, layers.get(), control),
+      [&] {
+        wz::gui::CWindow& dialog = Top();
+        EXPECT_EQ(Text(dialog, L"inner_radius"), L"30");
+        EXPECT_EQ(Text(dialog, L"outer_radius"), L"100");
+        Enter(dialog, L"inner_radius", L"150");
+        inner = Text(dialog, L"inner_radius");
+        outer = Text(dialog, L"outer_radius");
+        PressButton(dialog, L"ok");
+      },
+      L"dialog_light_edit");
+  EXPECT_EQ(inner, L"150");
+  EXPECT_EQ(outer, L"100") << "only the field left is shown again";
+  for (const LightPtr& l : {a, b}) {
+    EXPECT_EQ(l->GetInnerRadius(), 150.0f);
+    EXPECT_EQ(l->GetOuterRadius(), 150.0f);
+  }
+
+  a->SetInnerRadius(30);
+  a->SetOuterRadius(100);
+  const int refits = frame.refits;
+  Show(
+      new q5::le::CDialogLightEdit(&frame, {a.get()}, layers.get(), control),
+      [&] {
+        wz::gui::CWindow& dialog = Top();
+        Enter(dialog, L"outer_radius", L"10");
+        outer = Text(dialog, L"outer_radius");
+        Enter(dialog, L"inner_radius", L"12,5");
+        inner = Text(dialog, L"inner_radius");
+        PressButton(dialog, L"ok");
+      },
+      L"dialog_light_edit");
+  EXPECT_EQ(outer, L"30");
+  EXPECT_EQ(inner, L"30") << "a rejected text shows the common value again";
+  EXPECT_EQ(a->GetOuterRadius(), 30.0f);
+  EXPECT_GT(frame.refits, refits);
+
+  const int result = Show(
+      new q5::le::CDialogLightEdit(&frame, {a.get(), b.get()}, layers.get(), control),
+      [&] {
+        wz::gui::CWindow& dialog = Top();
+        EXPECT_EQ(Text(dialog, L"inner_radius"), L"") << "the lights differ";
+        Enter(dialog, L"inner_radius", L"40");
+        PressButton(dialog, L"cancel");
+      },
+      L"dialog_light_edit");
+  EXPECT_EQ(result, 0);
+  EXPECT_EQ(a->GetInnerRadius(), 30.0f);
+  EXPECT_EQ(a->GetOuterRadius(), 30.0f);
+  EXPECT_EQ(b->GetInnerRadius(), 150.0f);
+}
+
+TEST_F(KindDialogsTest, BlackHolesShareMassRadiusAndTurningAndCancelRestores) {
+  SpecialPtr a = NewHole(L"a", 5, 10, true);
+  SpecialPtr b = NewHole(L"b", 7, 10, false);
+  std::wstring window, mass, radius;
+  bool checked = true;
+  ShowSpecial(
+      {a.get(), b.get()},
+      [&] {
+        wz::gui::CWindow& dialog = Top();
+        EXPECT_EQ(Text(dialog, L"edit_mass"), L"");
+        EXPECT_EQ(Text(dialog, L"edit_radius"), L"10");
+        CCheckboxWidget* box = Widget<CCheckboxWidget>(dialog, L"check_clockwise");
+        checked = box->IsChecked();
+                Enter(dialog, L"edit_mass", L"6");
+        mass = Text(dialog, L"edit_mass");
+        Enter(dialog, L"edit_radius", L"-2");
+        radius = Text(dialog, L"edit_radius");
+        box->Check(true, true);
+        PressButton(dialog, L"ok");
+      },
+      &window);
+  EXPECT_EQ(window, L"dialog_black_hole_edit");
+  EXPECT_FALSE(checked);
+  EXPECT_EQ(mass, L"6");
+  EXPECT_EQ(radius, L"0");
+  for (const SpecialPtr& h : {a, b}) {
+    EXPECT_EQ(Hole(h).mass, 6.0f);
+    EXPECT_EQ(Hole(h).radius, 0.0f);
+    EXPECT_TRUE(Hole(h).clockwise);
+  }
+
+  const int result = ShowSpecial({a.get(), b.get()}, [&] {
+    wz::gui::CWindow& dialog = Top();
+    EXPECT_TRUE(Widget<CCheckboxWidget>(dialog, L"check_clockwise")->IsChecked());
+    Enter(dialog, L"edit_mass", L"9");
+    Widget<CCheckboxWidget>(dialog, L"check_clockwise")->Check(false, true);
+    PressButton(dialog, L"cancel");
+  });
+  EXPECT_EQ(result, 0);
+  EXPECT_EQ(Hole(a).mass, 6.0f);
+  EXPECT_TRUE(Hole(a).clockwise);
+  EXPECT_TRUE(Hole(b).clockwise);
+}
+
+TEST_F(KindDialogsTest, MixedKindsAndKindsWithoutParametersOpenThePlainSpecialObjectDialog) {
+  SpecialPtr hole = NewHole(L"hole", 5, 10, false);
+  SpecialPtr portal = NewPortal(*layer, L"portal", L"");
+  SpecialPtr plain = NewSpecial(*layer, L"plain", L"magnet_special_object", new q5::le::CSpecialObjectParam());
+  struct Case {
+    std::vector<CSpecialObjectControl*> chosen;
+    const wchar_t* window;
+  } const cases[] = {
+      {{hole.get(), portal.get()}, L"dialog_special_object_edit"},
+      {{plain.get()}, L"dialog_special_object_edit"},
+      {{portal.get()}, L"dialog_portal_edit"},
+      {{hole.get()}, L"dialog_black_hole_edit"},
+  };
+  for (const Case& c : cases) {
+    std::wstring window;
+    bool hasMass = false, hasExits = false;
+    ShowSpecial(
+        c.chosen,
+        [&] {
+          wz::gui::CWindow& dialog = Top();
+          hasMass = dialog.GetWidget(L"edit_mass", true) != nullptr;
+          hasExits = dialog.GetWidget(L"combobox_portal_ids", true) != nullptr;
+          Enter(dialog, L"edit_x", L"77");
+          PressButton(dialog, L"ok");
+        },
+        &window);
+    EXPECT_EQ(window, c.window);
+    EXPECT_EQ(hasMass, window == L"dialog_black_hole_edit");
+    EXPECT_EQ(hasExits, window == L"dialog_portal_edit");
+    for (CSpecialObjectControl* chosen : c.chosen) EXPECT_EQ(chosen->GetPosition().X, 77.0f);
+  }
+  EXPECT_EQ(typeid(*plain->GetData().parameters), typeid(q5::le::CSpecialObjectParam))
+      << "a kind without parameters keeps a set without attributes";
+  EXPECT_EQ(Hole(hole).mass, 5.0f);
+  EXPECT_TRUE(q5::le::CreateEditDialog(&frame, {}, layers.get(), control, true) == nullptr);
+}
+
+TEST_F(KindDialogsTest, PortalsOfferTheExitsLayerByLayerAndAPickedLineSetsEveryPortal) {
+  NewExit(*other, L"exit_other");
+  NewExit(*layer, L"exit_b");
+  NewExit(*layer, L"exit_a");
+  SpecialPtr p = NewPortal(*layer, L"p", L"exit_a");
+  SpecialPtr q = NewPortal(*layer, L"q", L"exit_a");
+  EXPECT_EQ(q5::le::CollectExitPortalIds(*layers), (std::vector<std::wstring>{L"exit_b", L"exit_a", L"exit_other"}));
+
+  std::wstring caption;
+  std::vector<std::wstring> lines;
+  ShowSpecial({p.get(), q.get()}, [&] {
+    wz::gui::CWindow& dialog = Top();
+    CComboBoxWidget* box = Widget<CComboBoxWidget>(dialog, L"combobox_portal_ids");
+    for (unsigned i = 0; i < box->EnumLines(); ++i) lines.push_back(box->GetLine(i));
+    caption = box->GetSelectedLine() >= 0 ? box->GetLine(static_cast<unsigned>(box->GetSelectedLine())) : L"";
+    box->SelectLine(2, true);
+    PressButton(dialog, L"ok");
+  });
+  EXPECT_EQ(lines, (std::vector<std::wstring>{L"exit_b", L"exit_a", L"exit_other"}));
+  EXPECT_EQ(caption, L"exit_a");
+  EXPECT_EQ(Exit(p), L"exit_other");
+  EXPECT_EQ(Exit(q), L"exit_other");
+
+  q->GetData().parameters = [] {
+    boost::intrusive_ptr<q5::le::CPortalParam> param(new q5::le::CPortalParam());
+    param->exitPortal = L"exit_b";
+    return param;
+  }();
+  int selected = 0;
+  const int result = ShowSpecial({p.get(), q.get()}, [&] {
+    wz::gui::CWindow& dialog = Top();
+    CComboBoxWidget* box = Widget<CComboBoxWidget>(dialog, L"combobox_portal_ids");
+    selected = box->GetSelectedLine();
+    box->SelectLine(1, true);
+    PressButton(dialog, L"cancel");
+  });
+  EXPECT_EQ(result, 0);
+  EXPECT_EQ(selected, -1) << "different exits select no line";
+  EXPECT_EQ(Exit(p), L"exit_other");
+  EXPECT_EQ(Exit(q), L"exit_b");
+}
+
+// The script window's own steps: what the test does in it, then OK or Cancel.
+class ScriptWindowTest : public KindDialogsTest {
+ protected:
+  std::optional<std::vector<std::string>> Edit(const wchar_t* id, const std::vector<std::string>& scripts,
+                                                std::function<void(wz::gui::CWindow&)> step) {
+    host.onLoop = [this, step] {
+      wz::gui::CBaseWindow* innermost = wz::test::Innermost(parent.get());
+      if (auto* window = dynamic_cast<q5::le::CScriptWindow*>(innermost)) step(*window);
+    };
+    return q5::le::EditScripts(id, scripts, *parent);
+  }
+};
+
+TEST_F(ScriptWindowTest, UnchangedTextsKeepTheirBytesWithoutALengthLimit) {
+  std::string longScript;
+  while (longScript.size() < 200000) longScript += "x = x + 1\r\n-- \xe9\xff caf\xc3\xa9\r\n";
+  const std::vector<std::string> scripts = {longScript, "bounce()\r\n", ""};
+  std::vector<std::wstring> shown;
+  auto answered = Edit(q5::le::kBrickScriptWindowId, scripts, [&](wz::gui::CWindow& window) {
+    for (int i = 0; i < 3; ++i) shown.push_back(Text(window, q5::le::CScriptWindow::EditId(i).c_str()));
+    Type(window, L"edit_script_2", L"explode(\u00e9)");
+    PressButton(window, L"ok");
+  });
+  ASSERT_TRUE(answered);
+  ASSERT_EQ(answered->size(), 3u);
+  EXPECT_TRUE((*answered)[0] == longScript) << "the stored bytes come back, CR LF and stray bytes included";
+  EXPECT_EQ((*answered)[1], "bounce()\r\n");
+  EXPECT_EQ((*answered)[2], "explode(\xc3\xa9)");
+  ASSERT_EQ(shown.size(), 3u);
+  EXPECT_GE(shown[0].size(), 190000u) << "not cut by the layout's max_chars";
+
+  // The text typed over is answered as typed, also an empty one.
+  answered = Edit(q5::le::kLevelScriptWindowId, {"init()"}, [&](wz::gui::CWindow& window) {
+    Type(window, L"edit_script_0", L"");
+    PressButton(window, L"ok");
+  });
+  ASSERT_TRUE(answered);
+  EXPECT_EQ(*answered, std::vector<std::string>{""});
+}
+
+TEST_F(ScriptWindowTest, CancelAndWindowsThatCannotBeShownAnswerNothing) {
+  bool opened = false;
+  auto answered = Edit(q5::le::kLevelScriptWindowId, {"init()"}, [&](wz::gui::CWindow& window) {
+    opened = true;
+    Type(window, L"edit_script_0", L"changed");
+    window.OnKeyDown(27, 0, 0, false);
+  });
+  EXPECT_TRUE(opened);
+  EXPECT_FALSE(answered) << "Escape";
+
+  wz::test::LogCapture log;
+  opened = false;
+  // No such window; a window with fewer edits than texts.
+  for (const wchar_t* id : {L"dialog_script_missing", L"dialog_script_short"}) {
+    answered = Edit(id, {"a", "b", "c"}, [&](wz::gui::CWindow& window) {
+      opened = true;
+      PressButton(window, L"ok");
+    });
+    EXPECT_FALSE(answered) << wz::misc::WideToAnsi(id);
+  }
+  EXPECT_FALSE(opened);
+  if (log.IsActive()) {
+    EXPECT_TRUE(log.ContainsText(L"dialog_script_missing"));
+    EXPECT_TRUE(log.ContainsText(L"Cannot found widget with id=\"edit_script_2\""));
+  }
+}
+
+}  // namespace
+
+namespace {
+
+class ShippedKindLayoutsTest : public wz::test::DialogRig {};
+
+bool HasWidget(const wz::core::CSettingsGroup& group, const std::wstring& id) {
+  for (const auto& child : group.GetChildren())
+    if (child->GetValue(L"id") == id || HasWidget(*child, id)) return true;
+  return false;
+}
+
+TEST_F(ShippedKindLayoutsTest, TheGameFolderHasEveryWidgetTheDialogsBind) {
+  LoadShippedGui();
+  const std::vector<std::wstring> common = {L"edit_id",     L"edit_x",       L"edit_y",     L"edit_alpha",
+                                            L"edit_red",    L"edit_green",   L"edit_blue",  L"slider_alpha",
+                                            L"slider_red",  L"slider_green", L"slider_blue", L"combo_paths",
+                                            L"check_snap",  L"ok",           L"cancel"};
+  const std::vector<std::wstring> sized = {L"edit_width", L"edit_height", L"edit_angle"};
+  struct Case {
+    const wchar_t* window;
+    bool withSize;
+    std::vector<std::wstring> own;
+  } const cases[] = {
+      {L"dialog_light_edit", false, {L"inner_radius", L"outer_radius"}},
+      {L"dialog_black_hole_edit", true, {L"edit_mass", L"edit_radius", L"check_clockwise"}},
+      {L"dialog_portal_edit", true, {L"combobox_portal_ids"}},
+      {L"dialog_special_object_edit", true, {}},
+      {q5::le::kBrickScriptWindowId, false, {L"edit_script_0", L"edit_script_1", L"edit_script_2", L"ok", L"cancel"}},
+      {q5::le::kLevelScriptWindowId, false, {L"edit_script_0", L"ok", L"cancel"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(wz::misc::WideToAnsi(c.window));
+    const wz::core::CSettingsGroup* window =
+        wz::core::GetGuiSettings().GetChildByAttributeRef(L"window", L"id", c.window, true);
+    ASSERT_NE(window, nullptr);
+    std::vector<std::wstring> ids = c.own;
+    const bool script = c.window == std::wstring(q5::le::kBrickScriptWindowId) ||
+                        c.window == std::wstring(q5::le::kLevelScriptWindowId);
+    if (!script) ids.insert(ids.end(), common.begin(), common.end());
+    if (c.withSize) ids.insert(ids.end(), sized.begin(), sized.end());
+    for (const std::wstring& id : ids) EXPECT_TRUE(HasWidget(*window, id)) << wz::misc::WideToAnsi(id);
+    if (!c.withSize && !script) EXPECT_FALSE(HasWidget(*window, L"edit_width"));
+  }
+}
+
+}  // namespace
