@@ -316,15 +316,24 @@ void CTimeLineWidget::CAnimationBarWidget::DoDraw(wz::graphics::CRenderer& rende
   // of each list, found by bisection. While the children are sorted and are just these two lists,
   // their layers (UpdateLayers) draw the animations under the key points, each list in order.
   if (!m_ChildrenNeedSort && m_Children.size() == m_Animations.size() + m_KeyPoints.size()) {
-    const auto drawRun = [&](const auto& list) {
+    const auto drawRun = [&](const auto& list, std::size_t& from) {
       const auto ends = [left](const auto& w) { return w->GetOffset().X + w->GetSize().X < left; };
-      std::size_t i = static_cast<std::size_t>(std::partition_point(list.begin(), list.end(), ends) - list.begin());
-      // By index: a drawn child could change the list, which then only ends the run.
-      for (; i < list.size() && list[i]->GetOffset().X <= right; ++i)
+      // Unless the view or the list moved, the run starts where it did; otherwise bisection.
+      std::size_t i = from;
+      if (!(i <= list.size() && (i == list.size() || !ends(list[i])) && (i == 0 || ends(list[i - 1]))))
+        i = static_cast<std::size_t>(std::partition_point(list.begin(), list.end(), ends) - list.begin());
+      from = i;
+      // By index: a drawn child could change the list, which then only ends the run. The widgets a
+      // few ahead are loaded meanwhile.
+      constexpr std::size_t kAhead = 4;
+      for (std::size_t k = i; k < i + kAhead && k < list.size(); ++k) PrefetchForDraw(list[k].get());
+      for (; i < list.size() && list[i]->GetOffset().X <= right; ++i) {
+        if (i + kAhead < list.size()) PrefetchForDraw(list[i + kAhead].get());
         if (!(list[i]->GetFlags() & FlagHidden)) list[i]->Draw(renderer);
+      }
     };
-    drawRun(m_Animations);
-    drawRun(m_KeyPoints);
+    drawRun(m_Animations, m_ShownFrom[0]);
+    drawRun(m_KeyPoints, m_ShownFrom[1]);
     return;
   }
   const float range[2] = {left, right};

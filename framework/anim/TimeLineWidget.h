@@ -197,6 +197,8 @@ class CTimeLineWidget : public CWidget {
     bool m_Dragging = false;
     int m_UserData;
     CMembership m_Membership;
+    // Where the animations and the key points in view began at the last draw: tried first.
+    std::size_t m_ShownFrom[2] = {0, 0};
   };
   typedef boost::intrusive_ptr<CAnimationBarWidget> CAnimationBarWidgetPtrT;
 

@@ -74,6 +74,11 @@ class Matrix<float> {
     return true;
   }
   bool operator!=(const Matrix& o) const { return !(*this == o); }
+  // Exactly the identity.
+  bool IsIdentity() const {
+    return m[0] == 1.0f && m[1] == 0.0f && m[2] == 0.0f && m[3] == 0.0f && m[4] == 1.0f && m[5] == 0.0f &&
+           m[6] == 0.0f && m[7] == 0.0f && m[8] == 1.0f;
+  }
 };
 
 Matrix<float> MatrixIdentity();

@@ -14,12 +14,12 @@ wz::video::CDeviceSurface* CBoxCache::Find(wz::video::CDeviceSurface& surface, c
       static_cast<std::size_t>(width) * static_cast<std::size_t>(height) > kMaxBoxPixels)
     return nullptr;
   auto it = std::find_if(m_Entries.begin(), m_Entries.end(), [&](const Entry& e) {
-    return e.surface == &surface && e.width == width && e.height == height && e.source.X == source.X &&
+    return e.serial == surface.GetSerial() && e.width == width && e.height == height && e.source.X == source.X &&
            e.source.Y == source.Y && e.source.Width == source.Width && e.source.Height == source.Height;
   });
   if (it == m_Entries.end()) {
     Entry fresh;
-    fresh.surface = &surface;
+    fresh.serial = surface.GetSerial();
     fresh.source = source;
     fresh.width = width;
     fresh.height = height;
@@ -33,9 +33,8 @@ wz::video::CDeviceSurface* CBoxCache::Find(wz::video::CDeviceSurface& surface, c
     compose = true;
     return nullptr;
   }
-  if (ReadSource(surface, source, m_Scratch) && m_Scratch == entry.texels) return entry.composed.get();
-  // The surface was written since (or is another one at the same address): composed again when
-  // next seen.
+  if (entry.version == surface.GetVersion()) return entry.composed.get();
+  // The surface was written since: composed again when next seen.
   Retire(entry);
   return nullptr;
 }
@@ -44,11 +43,10 @@ wz::video::CDeviceSurface* CBoxCache::Compose(wz::video::CDisplay& display, wz::
                                               const std::vector<Piece>& pieces) {
   if (m_Entries.empty()) return nullptr;
   Entry& entry = m_Entries.front();
-  if (entry.composed || entry.surface != &surface) return nullptr;
-  if (!ReadSource(surface, entry.source, entry.texels) || !ComposeEntry(display, entry, pieces)) {
-    entry.texels.clear();
+  if (entry.composed || entry.serial != surface.GetSerial()) return nullptr;
+  entry.version = surface.GetVersion();
+  if (!ReadSource(surface, entry.source, m_Scratch) || !ComposeEntry(display, entry, pieces, m_Scratch))
     return nullptr;
-  }
   Trim();
   return entry.composed.get();
 }
@@ -70,7 +68,8 @@ bool CBoxCache::ReadSource(wz::video::CDeviceSurface& surface, const Rect<int>& 
   return true;
 }
 
-bool CBoxCache::ComposeEntry(wz::video::CDisplay& display, Entry& entry, const std::vector<Piece>& pieces) {
+bool CBoxCache::ComposeEntry(wz::video::CDisplay& display, Entry& entry, const std::vector<Piece>& pieces,
+                             const std::vector<std::uint32_t>& texels) {
   const Rect<int>& s = entry.source;
   for (const Piece& p : pieces)
     if (p.width <= 0 || p.height <= 0 || p.x < 0 || p.y < 0 || p.x + p.width > entry.width ||
@@ -88,7 +87,7 @@ bool CBoxCache::ComposeEntry(wz::video::CDisplay& display, Entry& entry, const s
   for (const Piece& p : pieces) {
     for (int y = 0; y < p.height; ++y) {
       const std::uint32_t* from =
-          entry.texels.data() + static_cast<std::size_t>(p.srcY - s.Y + y) * s.Width + (p.srcX - s.X);
+          texels.data() + static_cast<std::size_t>(p.srcY - s.Y + y) * s.Width + (p.srcX - s.X);
       std::memcpy(bits + static_cast<std::size_t>(p.y + y) * locked.pitch + static_cast<std::size_t>(p.x) * 4, from,
                   static_cast<std::size_t>(p.width) * 4);
     }
@@ -103,7 +102,6 @@ void CBoxCache::Retire(Entry& entry) {
   if (!entry.composed) return;
   m_Pixels -= static_cast<std::size_t>(entry.width) * static_cast<std::size_t>(entry.height);
   m_Retired.push_back(std::move(entry.composed));
-  entry.texels.clear();
 }
 
 void CBoxCache::Trim() {

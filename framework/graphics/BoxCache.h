@@ -3,9 +3,9 @@
 // their own, so that a box drawn again is one copy instead of one quad per piece. Owned by the
 // renderer and used only on the thread that renders.
 //
-// An entry is keyed by the source device surface, the source rectangle in it and the box's size,
-// and remembers the source texels it was composed from; a lookup compares them again, so a
-// surface written since, or a new surface at a freed address, never shows stale texels. A box is
+// An entry is keyed by the source device surface (its serial, never reused), the source rectangle
+// in it and the box's size, and remembers the surface's write version it was composed at; a
+// surface written since is composed again, so stale texels never show. A box is
 // composed the second time it is asked for (one drawn once, or a size passing by in an animation,
 // costs nothing). Colour and blending are not part of the entry: the composed texels are the
 // source's, modulated and blended when the one copy is drawn, as each piece was.
@@ -51,24 +51,26 @@ class CBoxCache {
 
  private:
   struct Entry {
-    const wz::video::CDeviceSurface* surface = nullptr;  // compared, never followed
+    std::uint64_t serial = 0;
+    std::uint64_t version = 0;  // the surface's write version when composed
     wz::misc::Rect<int> source;
     int width = 0;
     int height = 0;
-    std::vector<std::uint32_t> texels;  // the source rectangle when composed
     std::unique_ptr<wz::video::CDeviceSurface> composed;
   };
   // Copies the source rectangle of the surface into `out`; false when the surface cannot be read.
   static bool ReadSource(wz::video::CDeviceSurface& surface, const wz::misc::Rect<int>& source,
                          std::vector<std::uint32_t>& out);
-  bool ComposeEntry(wz::video::CDisplay& display, Entry& entry, const std::vector<Piece>& pieces);
+  // Lays the pieces out from `texels`, the entry's source rectangle row after row.
+  bool ComposeEntry(wz::video::CDisplay& display, Entry& entry, const std::vector<Piece>& pieces,
+                    const std::vector<std::uint32_t>& texels);
   void Retire(Entry& entry);
   void Trim();
 
   std::list<Entry> m_Entries;  // most recently used first
   std::size_t m_Pixels = 0;    // composed pixels held
   std::vector<std::unique_ptr<wz::video::CDeviceSurface>> m_Retired;
-  std::vector<std::uint32_t> m_Scratch;
+  std::vector<std::uint32_t> m_Scratch;  // the source texels while composing
 };
 
 }  // namespace wz::graphics

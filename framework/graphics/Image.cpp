@@ -166,8 +166,12 @@ void CImage::DrawTransformed(CRenderer* renderer, const wz::misc::Rect<float>& r
                               m_SourceRect.Width == textureRect.Width && m_SourceRect.Height == textureRect.Height);
   const bool natural = m_Scale == 1.0f && naturalDestination && naturalSource;
   wz::misc::Rect<float> destination(rect.X, rect.Y, rect.Width * m_Scale, rect.Height * m_Scale);
-  renderer->PushState();
-  renderer->ApplyMatrix(matrix);
+  // Under the identity (the usual case) the renderer's transform stays as it is: no state to keep.
+  const bool transformed = !matrix.IsIdentity();
+  if (transformed) {
+    renderer->PushState();
+    renderer->ApplyMatrix(matrix);
+  }
   if (m_Flags & FlagIntDest)
     destination = wz::misc::Rect<float>(std::trunc(destination.X), std::trunc(destination.Y),
                                         std::trunc(destination.Width), std::trunc(destination.Height));
@@ -177,7 +181,7 @@ void CImage::DrawTransformed(CRenderer* renderer, const wz::misc::Rect<float>& r
     renderer->RenderTexture(shown, destination.X, destination.Y, m_Color);
   else
     renderer->RenderTexture(shown, destination, m_SourceRect, m_Color);
-  renderer->PopState();
+  if (transformed) renderer->PopState();
 }
 
 bool CImage::BuildVertices(CRenderer* renderer, std::vector<CVertexBatch::Run>& runs) const {

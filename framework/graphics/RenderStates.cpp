@@ -60,20 +60,25 @@ ClipPolygon ClipConvex(const ClipPolygon& subject, const ClipPolygon& clip) {
 }
 
 CRenderStates::CRenderStates(CRenderer* owner)
-    : m_Owner(owner), m_Transforms(kDepth), m_Colors(kDepth), m_Clips(kDepth), m_Blends(kDepth, 0) {
+    : m_Owner(owner),
+      m_Transforms(kDepth),
+      m_Colors(kDepth),
+      m_Clips(kDepth),
+      m_ClipAt(kDepth, -1),
+      m_Blends(kDepth, 0) {
   Reset();
 }
 
 void CRenderStates::Reset() {
   m_Top = 0;
-  m_ClipTop = -1;
+  m_ClipAt[0] = -1;
   m_Transforms[0] = wz::misc::MatrixIdentity();
   m_Colors[0] = Color(255, 255, 255, 255);
   m_Blends[0] = BlendNormal;
 }
 
 void CRenderStates::PushState() {
-  if (m_Top + 1 >= kDepth || m_ClipTop + 1 >= kDepth) {
+  if (m_Top + 1 >= kDepth) {
     wz::core::LogPrintW(wz::core::GetGraphicsLog(), 30, L"CRenderStates::PushState: the state stacks are full (%i)",
                         kDepth);
     return;
@@ -82,10 +87,7 @@ void CRenderStates::PushState() {
   m_Transforms[m_Top] = m_Transforms[m_Top - 1];
   m_Colors[m_Top] = m_Colors[m_Top - 1];
   m_Blends[m_Top] = m_Blends[m_Top - 1];
-  if (m_ClipTop >= 0) {
-    ++m_ClipTop;
-    m_Clips[m_ClipTop] = m_Clips[m_ClipTop - 1];
-  }
+  m_ClipAt[m_Top] = m_ClipAt[m_Top - 1];
 }
 
 void CRenderStates::PopState() {
@@ -94,11 +96,17 @@ void CRenderStates::PopState() {
     return;
   }
   --m_Top;
-  if (m_ClipTop >= 0) --m_ClipTop;
 }
 
 void CRenderStates::ApplyMatrix(const wz::misc::Matrix<float>& m) {
   m_Transforms[m_Top] = m.Multiply(m_Transforms[m_Top]);
+}
+
+void CRenderStates::Translate(float x, float y) {
+  // The rows of the translation are (1 0 0), (0 1 0), (x y 1): the first two rows of the top stay,
+  // the third becomes x row0 + y row1 + row2, summed in the order Multiply sums it.
+  float* m = m_Transforms[m_Top].m;
+  for (int j = 0; j < 3; ++j) m[6 + j] = x * m[j] + y * m[3 + j] + 1.0f * m[6 + j];
 }
 
 void CRenderStates::SetClipPoly(const wz::misc::Poly<4>& poly) {
@@ -106,12 +114,12 @@ void CRenderStates::SetClipPoly(const wz::misc::Poly<4>& poly) {
                                                    : m_Transforms[m_Top];
   ClipPolygon quad(4);
   for (unsigned i = 0; i < 4; ++i) quad[i] = poly.Point(i) * toWindow;
-  if (m_ClipTop < 0) {
-    m_ClipTop = 0;
-    m_Clips[0] = quad;
-  } else {
-    m_Clips[m_ClipTop] = ClipConvex(m_Clips[m_ClipTop], quad);
-  }
+  const int at = m_ClipAt[m_Top];
+  if (at < 0)
+    m_Clips[m_Top] = std::move(quad);
+  else
+    m_Clips[m_Top] = ClipConvex(m_Clips[at], quad);
+  m_ClipAt[m_Top] = m_Top;
 }
 
 }  // namespace wz::graphics

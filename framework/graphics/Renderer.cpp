@@ -10,6 +10,7 @@
 #include "framework/core/MathHelpers.h"
 #include "framework/graphics/RenderHost.h"
 #include "framework/graphics/Surface.h"
+#include "framework/graphics/TextMemo.h"
 #include "framework/graphics/Texture.h"
 
 namespace wz::graphics {
@@ -64,7 +65,11 @@ bool AllInside(const ClipPolygon& clip, const std::vector<ScreenVertex>& vertice
 // ---------------------------------------------------------------------------------------------
 // Device, display modes and frame.
 
-CRenderer::CRenderer(IRenderHost* owner) : m_Owner(owner), m_States(this) {
+CRenderer::CRenderer(IRenderHost* owner)
+    : m_Owner(owner),
+      m_States(this),
+      m_RunPlan(std::make_unique<GlyphRunPlan>()),
+      m_TextMemo(std::make_unique<CTextMemo>()) {
   CSurface::SetRestoreHost(owner);
   std::unique_ptr<wz::video::CDisplay> display;
   if (LogDxFailure(wz::video::CDisplay::Create(display), L"DirectDrawCreateEx", 40)) return;
@@ -153,6 +158,8 @@ void CRenderer::ReleaseDDraw(bool keep) {
   { std::lock_guard<std::recursive_mutex> wait(m_DeviceLock); }
   m_Batch.Detach();
   m_BoxCache.Clear();
+  m_GlyphRuns.Clear();
+  m_TextMemo->Clear();
   if (!keep && m_Owner) m_Owner->InvalidateSurfaces();
   m_Device.reset();
   m_BackBuffer.reset();
@@ -226,6 +233,7 @@ bool CRenderer::BeginScene() {
 bool CRenderer::EndScene() {
   m_Batch.FlushAndUnbind();
   m_BoxCache.EndFrame();
+  m_GlyphRuns.EndFrame();
   bool ok = false;
   if (m_Device) {
     m_Device->EndScene();
@@ -351,7 +359,21 @@ bool CRenderer::CreateSurfaceCopy(CSurface& source, CSurface& destination) {
 // ---------------------------------------------------------------------------------------------
 // Drawing.
 
+void CRenderer::DropComposedPictures() {
+  m_BoxCache.Clear();
+  m_GlyphRuns.Clear();
+  m_TextMemo->Clear();
+}
+
 Matrix<float> CRenderer::GetWindowTransform(const Matrix<float>& m) const {
+  // An affine m with finite elements: the two products reduce to scaling the columns and adding
+  // the offset; every dropped term is a finite element times 0.
+  const float* e = m.m;
+  if (e[2] == 0.0f && e[5] == 0.0f && e[8] == 1.0f && std::isfinite(m_Scale.X) && std::isfinite(m_Scale.Y) &&
+      std::isfinite(m_Offset.X) && std::isfinite(m_Offset.Y) && std::isfinite(e[0]) && std::isfinite(e[1]) &&
+      std::isfinite(e[3]) && std::isfinite(e[4]) && std::isfinite(e[6]) && std::isfinite(e[7]))
+    return Matrix<float>(e[0] * m_Scale.X, e[1] * m_Scale.Y, 0.0f, e[3] * m_Scale.X, e[4] * m_Scale.Y, 0.0f,
+                         e[6] * m_Scale.X + m_Offset.X, e[7] * m_Scale.Y + m_Offset.Y, 1.0f);
   return m.Multiply(wz::misc::MatrixScale(m_Scale.X, m_Scale.Y))
       .Multiply(wz::misc::MatrixTranslation(m_Offset.X, m_Offset.Y));
 }
@@ -719,7 +741,9 @@ bool CRenderer::RenderComposedBox(const CTexture* texture, const Rect<float>& de
     return false;
   // Only a move by whole pixels keeps every piece a copy at the same texels.
   const Matrix<float> toWindow = GetWindowTransform(m_States.GetMatrix());
-  const auto whole = [](float v) { return v == std::floor(v) && std::fabs(v) < static_cast<float>(1 << 22); };
+  const auto whole = [](float v) {
+    return std::fabs(v) < static_cast<float>(1 << 22) && v == static_cast<float>(static_cast<std::int32_t>(v));
+  };
   if (toWindow.m[0] != 1.0f || toWindow.m[1] != 0.0f || toWindow.m[3] != 0.0f || toWindow.m[4] != 1.0f ||
       !whole(toWindow.m[6]) || !whole(toWindow.m[7]))
     return false;

@@ -23,6 +23,7 @@
 #include "framework/core/Rect.h"
 #include "framework/core/Vector.h"
 #include "framework/graphics/BoxCache.h"
+#include "framework/graphics/GlyphRunCache.h"
 #include "framework/graphics/RenderStates.h"
 #include "framework/graphics/VertexBatch.h"
 #include "platform/video/Video.h"
@@ -31,6 +32,9 @@ namespace wz::graphics {
 
 class CFont;
 class CSurface;
+struct GlyphRunPlan;
+struct GlyphVertex;
+class CTextMemo;
 class CTextRender;
 class CTexture;
 class IRenderHost;
@@ -133,12 +137,27 @@ class CRenderer {
   bool RenderText(const CFont* font, const wchar_t* text, const wz::misc::Rect<int>& rect, int flags, int length,
                   const Color& textColor, const Color& lineBackColor, const Color& selectedTextColor,
                   const Color& selectionColor, int selectionStart, int selectionEnd);
+  // Drops the composed boxes and texts and the texts' kept layouts; they are made again as they
+  // are drawn. Between frames.
+  void DropComposedPictures();
   // The renderer's one text render, also used for measuring and hit tests.
   CTextRender& GetTextRender();
+  // The glyph quads of one text from one glyph surface (six vertices each, in the text render's
+  // layout) drawn as one copy of their run composed once (see CGlyphRunCache), where that gives
+  // the pixels the quads give: each quad a 1:1 copy at whole pixels under a transform that moves
+  // by whole pixels, all of one colour, the run not cut by the clip. False, with nothing drawn,
+  // otherwise and while the run is not composed yet: the caller draws the quads.
+  bool RenderGlyphRun(wz::video::CDeviceSurface& surface, const GlyphVertex* vertices, int count, bool additive);
+  // The first half of RenderGlyphRun: whether the quads make a composed run on the surface, and
+  // that run's plan; then the second half draws it, false (nothing drawn) while it cannot.
+  bool PlanGlyphRun(wz::video::CDeviceSurface& surface, const GlyphVertex* vertices, int count,
+                    GlyphRunPlan& plan) const;
+  bool DrawGlyphRun(wz::video::CDeviceSurface& surface, const GlyphRunPlan& plan, bool additive);
 
   // State stacks.
   void SetBlendMode(int mode) { m_States.SetBlendMode(mode); }
   void ApplyMatrix(const wz::misc::Matrix<float>& m) { m_States.ApplyMatrix(m); }
+  void Translate(float x, float y) { m_States.Translate(x, y); }
   const wz::misc::Matrix<float>& GetMatrix() const { return m_States.GetMatrix(); }
   void SetColor(const Color& c) { m_States.SetColor(c); }
   const Color& GetColor() const { return m_States.GetColor(); }
@@ -200,6 +219,9 @@ class CRenderer {
   std::shared_ptr<CTextRender> m_TextRender;  // made at first use
   CBoxCache m_BoxCache;
   std::vector<CBoxCache::Piece> m_BoxPieces;
+  CGlyphRunCache m_GlyphRuns;
+  std::unique_ptr<GlyphRunPlan> m_RunPlan;  // RenderGlyphRun's scratch
+  std::unique_ptr<CTextMemo> m_TextMemo;
 };
 
 // The outline of a rectangle as the four lines RenderRect draws, in order: from each corner

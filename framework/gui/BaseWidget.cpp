@@ -28,8 +28,6 @@ constexpr unsigned kKeyBits[] = {CBaseWidget::BroadcastOnChar, CBaseWidget::Broa
 
 constexpr unsigned kNoInput = CBaseWidget::FlagDisabled | CBaseWidget::FlagDead;
 
-bool IsIdentity(const Matrix<float>& m) { return m == wz::misc::MatrixIdentity(); }
-
 // The widget's own (virtual) handler of a mouse event.
 bool CallMouse(CWidget& w, int kind, const Vector<int>& pos, int value, int keyFlags, bool broadcast) {
   switch (kind) {
@@ -54,7 +52,12 @@ bool DrawsAbove(const CWidgetPtrT& a, const CWidgetPtrT& b) { return a->GetLayer
 
 }  // namespace
 
-CBaseWidget::CBaseWidget(const std::wstring& id) : m_Id(id), m_Rotation(wz::misc::MatrixIdentity()) {}
+CBaseWidget::CBaseWidget(const std::wstring& id) : m_Rotation(wz::misc::MatrixIdentity()), m_Id(id) {}
+
+void CBaseWidget::SetRotation(const Matrix<float>& rotation) {
+  m_Rotation = rotation;
+  m_Rotated = !rotation.IsIdentity();
+}
 
 CBaseWidget::~CBaseWidget() {
   if (m_LayoutBox && m_LayoutBox->GetWidget() == this) m_LayoutBox->DetachWidget();
@@ -86,13 +89,13 @@ void CBaseWidget::SetFlags(unsigned flags) {
 
 wz::misc::Poly<4> CBaseWidget::GetPoly() const {
   wz::misc::Poly<4> poly = wz::misc::Poly4FromRect(wz::misc::Rect<float>(0.0f, 0.0f, m_Size.X, m_Size.Y));
-  if (!IsIdentity(m_Rotation)) poly = poly * m_Rotation;
+  if (m_Rotated) poly = poly * m_Rotation;
   return poly + m_Offset;
 }
 
 Vector<int> CBaseWidget::AdaptPos(const Vector<int>& pos) const {
   const Vector<int> moved = pos - Vector<int>(m_Offset);
-  if (IsIdentity(m_Rotation)) return moved;
+  if (!m_Rotated) return moved;
   return Vector<int>(Vector<float>(moved) * wz::misc::MatrixInvert(m_Rotation));
 }
 
@@ -165,6 +168,8 @@ CBaseWidget::ChildWalk::~ChildWalk() { widget.m_ChildWalk = outer; }
 void CBaseWidget::DrawChildren(wz::graphics::CRenderer& renderer, bool (*visible)(const CWidget&, const void*),
                                const void* context) {
   ChildWalk walk(*this);
+  // The children lie apart in memory and each is read below: their loads are started together.
+  for (const CWidgetPtrT& child : *walk.list) PrefetchForDraw(child.get());
   for (std::size_t i = walk.list->size(); i-- > 0;) {
     CWidget& child = *(*walk.list)[i];
     if (child.GetFlags() & FlagHidden) continue;
@@ -234,24 +239,37 @@ void CBaseWidget::Update() {
 }
 
 void CBaseWidget::Draw(wz::graphics::CRenderer& renderer) {
-  renderer.PushState();
-  Vector<float> position = m_Offset;
-  if (!(m_Flags & FlagDrawFloatRect)) position = Vector<float>(Vector<int>(m_Offset));
-  if (IsIdentity(m_Rotation)) {
-    renderer.ApplyMatrix(wz::misc::MatrixTranslation(position.X, position.Y));
-  } else {
-    renderer.ApplyMatrix(m_Rotation * wz::misc::MatrixTranslation(position.X, position.Y));
-  }
-  wz::graphics::Color color = renderer.GetColor();
-  color.Modulate(m_Color);
-  renderer.SetColor(color);
-  if (m_Flags & FlagClipDraw)
-    renderer.SetClipPoly(wz::misc::Poly4FromRect(wz::misc::Rect<float>(0.0f, 0.0f, m_Size.X, m_Size.Y)));
+  EnterDrawState(renderer);
   DoDraw(renderer);
   renderer.PopState();
 }
 
-void CBaseWidget::DoDraw(wz::graphics::CRenderer& renderer) {
+void CBaseWidget::EnterDrawState(wz::graphics::CRenderer& renderer) const {
+  renderer.PushState();
+  Vector<float> position = m_Offset;
+  if (!(m_Flags & FlagDrawFloatRect)) position = Vector<float>(Vector<int>(m_Offset));
+  if (!m_Rotated) {
+    renderer.Translate(position.X, position.Y);
+  } else {
+    renderer.ApplyMatrix(m_Rotation * wz::misc::MatrixTranslation(position.X, position.Y));
+  }
+  // Modulating by opaque white leaves channels already in 0..255 as they are.
+  const wz::graphics::Color& top = renderer.GetColor();
+  const auto channel = [](int v) { return static_cast<unsigned>(v) <= 255u; };
+  if (m_Color.r != 255 || m_Color.g != 255 || m_Color.b != 255 || m_Color.a != 255 || !channel(top.r) || !channel(top.g) ||
+      !channel(top.b) || !channel(top.a)) {
+    wz::graphics::Color color = top;
+    color.Modulate(m_Color);
+    renderer.SetColor(color);
+  }
+  if (m_Flags & FlagClipDraw)
+    renderer.SetClipPoly(wz::misc::Poly4FromRect(wz::misc::Rect<float>(0.0f, 0.0f, m_Size.X, m_Size.Y)));
+}
+
+void CBaseWidget::DoDraw(wz::graphics::CRenderer& renderer) { DrawWithChildren(renderer, nullptr, nullptr); }
+
+void CBaseWidget::DrawWithChildren(wz::graphics::CRenderer& renderer, bool (*visible)(const CWidget&, const void*),
+                                   const void* context) {
   if (wz::core::IsDebugRender()) {
     const float w = m_Size.X;
     const float h = m_Size.Y;
@@ -261,12 +279,12 @@ void CBaseWidget::DoDraw(wz::graphics::CRenderer& renderer) {
     renderer.RenderLine(Vector<float>(w, h), Vector<float>(0, h), m_Color);
   }
   if (m_Effects.empty()) {
-    if (!m_Children.empty()) DrawChildren(renderer);
+    if (!m_Children.empty()) DrawChildren(renderer, visible, context);
     return;
   }
   const std::vector<CEffectPtrT> effects = m_Effects;
   for (const CEffectPtrT& effect : effects) effect->PreDrawWidget(*this, renderer);
-  DrawChildren(renderer);
+  DrawChildren(renderer, visible, context);
   for (const CEffectPtrT& effect : effects) effect->PostDrawWidget(*this, renderer);
 }
 

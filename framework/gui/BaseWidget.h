@@ -138,7 +138,7 @@ class CBaseWidget : public wz::misc::CRefCountedObj {
   // Stores the size, lays the children out for it and, when it changed, applies their anchors.
   virtual void SetSize(float width, float height);
   virtual wz::misc::Vector<float> GetPreferredSize() const { return wz::misc::Vector<float>(); }
-  virtual void SetRotation(const wz::misc::Matrix<float>& rotation) { m_Rotation = rotation; }
+  virtual void SetRotation(const wz::misc::Matrix<float>& rotation);
   virtual void SetColor(const wz::graphics::Color& color) { m_Color = color; }
   virtual void SetChildFocused(CWidget* /*widget*/) {}
   virtual void OnChildAction(const std::wstring& /*action*/, CWidget* /*sender*/) {}
@@ -207,6 +207,15 @@ class CBaseWidget : public wz::misc::CRefCountedObj {
   void Update();
   // Draws the widget and its subtree inside its transform, colour and (with FlagClipDraw) clip.
   void Draw(wz::graphics::CRenderer& renderer);
+  // What Draw does before DoDraw: pushes the renderer's state and enters the widget's transform,
+  // colour and clip. The caller pops the state.
+  void EnterDrawState(wz::graphics::CRenderer& renderer) const;
+  // Starts loading the parts of the widget that Draw reads first; a hint only.
+  static void PrefetchForDraw(const CBaseWidget* widget) {
+    const char* at = reinterpret_cast<const char*>(widget);
+    __builtin_prefetch(at);
+    __builtin_prefetch(at + 64);
+  }
 
  protected:
   // Drops the children marked dead (their parent link and layout item go with them); the update
@@ -220,23 +229,34 @@ class CBaseWidget : public wz::misc::CRefCountedObj {
   // visible(child, context) holds.
   void DrawChildren(wz::graphics::CRenderer& renderer, bool (*visible)(const CWidget&, const void*) = nullptr,
                     const void* context = nullptr);
+  // The base DoDraw with its children drawn through DrawChildren's filter.
+  void DrawWithChildren(wz::graphics::CRenderer& renderer, bool (*visible)(const CWidget&, const void*),
+                        const void* context);
   // Called before any change to m_Children: a draw walking the list keeps a copy of it.
   void KeepChildrenForWalks();
 
-  std::wstring m_Id;
-  wz::misc::Vector<float> m_Offset;
-  wz::misc::Vector<float> m_Size;
-  wz::misc::Matrix<float> m_Rotation;
-  wz::graphics::Color m_Color;
+  // What a draw pass reads comes first, so that it shares the object's first cache lines.
   unsigned m_Flags = 0;
-  FloatInsets m_Insets;
+  wz::misc::Vector<float> m_Offset;
+  wz::graphics::Color m_Color;
   std::vector<CWidgetPtrT> m_Children;
-  std::shared_ptr<CLayoutBox> m_LayoutBox;
-  bool m_ChildrenNeedSort = false;
   std::vector<CEffectPtrT> m_Effects;
+  wz::misc::Vector<float> m_Size;
 
  private:
+  struct ChildWalk;
   // A walk of m_Children in progress; nested walks (a child drawing its owner) form a chain.
+  ChildWalk* m_ChildWalk = nullptr;
+  bool m_Rotated = false;  // m_Rotation is not the identity
+  wz::misc::Matrix<float> m_Rotation;  // set through SetRotation only, which keeps m_Rotated
+
+ protected:
+  bool m_ChildrenNeedSort = false;
+  std::wstring m_Id;
+  FloatInsets m_Insets;
+  std::shared_ptr<CLayoutBox> m_LayoutBox;
+
+ private:
   struct ChildWalk {
     explicit ChildWalk(CBaseWidget& owner);
     ~ChildWalk();
@@ -247,7 +267,6 @@ class CBaseWidget : public wz::misc::CRefCountedObj {
     std::vector<CWidgetPtrT> kept;
     ChildWalk* outer;
   };
-  ChildWalk* m_ChildWalk = nullptr;
 };
 
 typedef boost::intrusive_ptr<CBaseWidget> CBaseWidgetPtrT;

@@ -2,10 +2,12 @@
 
 #include <algorithm>
 
+#include "framework/core/AppHelpers.h"
 #include "framework/core/ApplicationServices.h"
 #include "framework/core/SettingsGroup.h"
 #include "framework/core/TimeManager.h"
 #include "framework/core/Timer.h"
+#include "framework/graphics/Renderer.h"
 #include "framework/gui/Cursor.h"
 #include "framework/gui/GuiHost.h"
 #include "framework/gui/WidgetReaders.h"
@@ -90,6 +92,36 @@ bool CButtonWidget::SetButtonImage(const wz::graphics::CImage& image) {
   }
   for (int i = 3; i >= 0; --i) AddWidget(m_Images[i]);
   return true;
+}
+
+void CButtonWidget::DoDraw(wz::graphics::CRenderer& renderer) {
+  if (wz::core::IsDebugRender()) {
+    CWidget::DoDraw(renderer);
+    return;
+  }
+  // The state images are plain image widgets made by SetButtonImage. One without children or
+  // effects is drawn here as its Draw would draw it (its state entered, the picture unless its
+  // alpha is 0), without the walk of its empty subtree; DrawChildren draws the other children.
+  struct Context {
+    const CButtonWidget* button;
+    wz::graphics::CRenderer* renderer;
+  } const context{this, &renderer};
+  DrawWithChildren(
+      renderer,
+      [](const CWidget& child, const void* data) {
+        const auto& c = *static_cast<const Context*>(data);
+        if (!child.GetWidgets().empty() || !child.GetEffects().empty()) return true;
+        for (const CImageWidgetPtrT& image : c.button->m_Images) {
+          if (image.get() != &child) continue;
+          if (child.GetColor().a == 0) return false;  // under alpha 0 it draws nothing
+          image->EnterDrawState(*c.renderer);
+          if (c.renderer->GetColor().a != 0) image->GetImage().Draw(c.renderer);
+          c.renderer->PopState();
+          return false;
+        }
+        return true;
+      },
+      &context);
 }
 
 void CButtonWidget::SetState(int front, int back) {

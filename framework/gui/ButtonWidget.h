@@ -43,6 +43,9 @@ class CButtonWidget : public CWidget {
   void Load(const wz::core::CSettingsGroup& element, const wz::core::CSettingsGroup& templates) override;
   // The cross-fade.
   void DoUpdate() override;
+  // The base drawing; the state images without children or effects of their own are drawn
+  // straight, as their Draw would draw them (one faded out to alpha 0 not at all).
+  void DoDraw(wz::graphics::CRenderer& renderer) override;
   // Plays the press sound and sends "pressed" to the owner.
   virtual void OnButtonPressed();
 

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <iterator>
 
 #include "tests/graphics/RenderFixture.h"
 #include "tests/support/LogCapture.h"
@@ -181,6 +182,30 @@ TEST_F(RendererTest, StateStacksRefuseOverflowAndUnderflow) {
   if (log.IsActive()) {
     EXPECT_TRUE(log.ContainsText(L"CRenderStates::PopState"));
     EXPECT_TRUE(log.ContainsText(L"CRenderStates::PushState"));
+  }
+}
+
+// The shortcuts for a translation and for the window mapping give what the full products give,
+// under a letterbox scale and offset, for transforms of every kind (the last not affine).
+TEST_F(RendererTest, TranslationAndWindowMappingMatchTheFullProducts) {
+  renderer->SetSourceResolution(64, 40);  // scaled by 2, with bands above and below
+  ASSERT_NE(renderer->GetOffset().Y, 0.0f);
+  using wz::misc::Matrix;
+  const Matrix<float> tops[] = {wz::misc::MatrixIdentity(), wz::misc::MatrixTranslation(-3.25f, 7.0f),
+                                wz::misc::MatrixRotation(0.7f, 5.0f, -2.0f), wz::misc::MatrixScale(-1.5f, 0.25f),
+                                Matrix<float>(1, 0.5f, 0.25f, 0, 1, -0.125f, 3, 4, 2)};
+  for (std::size_t i = 0; i < std::size(tops); ++i) {
+    auto& states = renderer->GetStates();
+    states.Reset();
+    states.ApplyMatrix(tops[i]);
+    states.Translate(12.5f, -4.0f);
+    EXPECT_EQ(states.GetMatrix(), wz::misc::MatrixTranslation(12.5f, -4.0f).Multiply(tops[i])) << i;
+    const Vector<float> scale = renderer->GetScale();
+    const Vector<float> offset = renderer->GetOffset();
+    EXPECT_EQ(renderer->GetWindowTransform(tops[i]), tops[i]
+                                                          .Multiply(wz::misc::MatrixScale(scale.X, scale.Y))
+                                                          .Multiply(wz::misc::MatrixTranslation(offset.X, offset.Y)))
+        << i;
   }
 }
 

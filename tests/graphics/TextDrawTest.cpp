@@ -201,4 +201,98 @@ TEST_F(TextDraw, AdditiveBlendingAddsGlyphs) {
   EXPECT_EQ(At(13, 23), 0x800080u);
 }
 
+// A text drawn again is one copy of its glyphs composed once, where that gives the glyphs' own
+// pixels; elsewhere it stays glyph by glyph. Each case: the first frame (glyph by glyph) against
+// the third, over a backdrop, from a glyph image of varied colour and alpha.
+TEST_F(TextDraw, ATextDrawnAgainShowsItsGlyphsPixels) {
+  // Texels of every alpha: blending a run in one copy must give what each glyph gave.
+  const auto texel = [](int x, int y) {
+    return static_cast<std::uint32_t>((x * 37 + y * 11) % 256) << 24 | static_cast<std::uint32_t>(x * 10) << 16 |
+           static_cast<std::uint32_t>(y * 30) << 8 | 0x40u;
+  };
+  auto varied = MakeSurface(24, 8, CSurface::PF_A8R8G8B8, texel);
+  CTexture variedTexture(varied.get());
+  ASSERT_TRUE(m_Font.BuildGlyphs(&variedTexture));
+  // Advances of 6 over glyph images of 8: neighbours overlap.
+  CFont tight{L"tight"};
+  std::string tightXml = kDrawFontXml;
+  for (std::size_t at = tightXml.find("Width=\"10\""); at != std::string::npos; at = tightXml.find("Width=\"10\""))
+    tightXml.replace(at, 10, "Width=\"6\"");
+  ASSERT_TRUE(wz::test::LoadFont(tight, tightXml.c_str()));
+  ASSERT_TRUE(tight.BuildGlyphs(&variedTexture));
+
+  struct Case {
+    const char* name;
+    const CFont* font;
+    std::function<void()> state;  // inside a pushed state, before the text
+    int selectionEnd;
+    bool composed;
+  } const cases[] = {
+      {"plain", &m_Font, [] {}, -1, true},
+      {"inside a clip", &m_Font,
+       [&] { renderer->SetClipPoly(wz::misc::Poly4FromRect(Rect<float>(5, 15, 100, 60))); }, -1, true},
+      {"moved by whole pixels", &m_Font, [&] { renderer->ApplyMatrix(wz::misc::MatrixTranslation(3, -2)); }, -1,
+       true},
+      {"additive", &m_Font, [&] { renderer->SetBlendMode(CRenderer::BlendAdditive); }, -1, true},
+      {"translucent", &m_Font, [&] { renderer->SetColor(Color(200, 255, 128, 90)); }, -1, true},
+      {"cut by a clip", &m_Font,
+       [&] { renderer->SetClipPoly(wz::misc::Poly4FromRect(Rect<float>(15, 15, 100, 60))); }, -1, false},
+      {"moved by half a pixel", &m_Font, [&] { renderer->ApplyMatrix(wz::misc::MatrixTranslation(0.5f, 0)); }, -1,
+       false},
+      {"scaled", &m_Font, [&] { renderer->ApplyMatrix(wz::misc::MatrixScale(2, 1)); }, -1, false},
+      {"two colours", &m_Font, [] {}, 1, false},
+      {"overlapping glyphs", &tight, [] {}, -1, false},
+  };
+  for (const Case& c : cases) {
+    renderer->DropComposedPictures();
+    std::vector<std::uint32_t> first;
+    std::uint64_t glyphTriangles = 0;
+    for (int frame = 0; frame < 3; ++frame) {
+      Frame([&] {
+        renderer->RenderFilledPoly4(wz::misc::Poly4FromRect(Rect<float>(0, 0, 128, 96)), Color(30, 90, 160));
+        renderer->PushState();
+        c.state();
+        EXPECT_TRUE(renderer->RenderText(c.font, L"ABCCAB\nBCA", Rect<int>(10, 20, 100, 50), 0, 0,
+                                         Color(255, 230, 200), kNone, Color(0, 255, 0), kNone, 0, c.selectionEnd));
+        renderer->PopState();
+      });
+      if (frame == 0) {
+        first = pixels;
+        glyphTriangles = CVertexBatch::GetTrianglesDrawn();
+      } else {
+        EXPECT_EQ(first, pixels) << c.name << ", frame " << frame;
+      }
+    }
+    // The backdrop's two triangles and the run's two, or the glyphs' as in the first frame.
+    EXPECT_EQ(CVertexBatch::GetTrianglesDrawn(), c.composed ? 4u : glyphTriangles) << c.name;
+    EXPECT_GT(glyphTriangles, 4u + 2u * 6u) << c.name;
+  }
+}
+
+TEST_F(TextDraw, AComposedTextShowsItsGlyphImageWrittenSince) {
+  for (int frame = 0; frame < 3; ++frame) Frame([&] { Text(L"ABC", Rect<int>(10, 20, 100, 50), 0, Color()); });
+  EXPECT_EQ(At(13, 23), 0xFFFFFFu);
+  for (std::size_t i = 0; i < 24 * 8; ++i) m_Surface->GetBuffer()[i] = 0xFF00FF00u;
+  m_Surface->Upload();
+  Frame([&] { Text(L"ABC", Rect<int>(10, 20, 100, 50), 0, Color()); });
+  EXPECT_EQ(At(13, 23), kGreen);
+  EXPECT_EQ(At(33, 23), kGreen);
+}
+
+TEST_F(TextDraw, ATextDrawnAgainFollowsItsFontsColourAndGlyphs) {
+  for (int frame = 0; frame < 3; ++frame) Frame([&] { Text(L"ABC", Rect<int>(10, 20, 100, 50), 0, Color()); });
+  EXPECT_EQ(At(13, 23), 0xFFFFFFu);
+  m_Font.SetColor(Color(0, 255, 0));
+  Frame([&] { Text(L"ABC", Rect<int>(10, 20, 100, 50), 0, Color()); });
+  EXPECT_EQ(At(13, 23), kGreen);
+  // The glyphs built again on another image.
+  m_Font.SetColor(Color());
+  auto blue = MakeSurface(24, 8, CSurface::PF_A8R8G8B8, [](int, int) { return 0xFF0000FFu; });
+  CTexture blueTexture(blue.get());
+  ASSERT_TRUE(m_Font.BuildGlyphs(&blueTexture));
+  Frame([&] { Text(L"ABC", Rect<int>(10, 20, 100, 50), 0, Color()); });
+  EXPECT_EQ(At(13, 23), kBlue);
+  EXPECT_EQ(At(33, 23), kBlue);
+}
+
 }  // namespace
