@@ -5,9 +5,11 @@
 //   BM_TimeLineDraw/600, /60000    the widget tree's draw pass, 600 or 60,000 frames long (updated
 //                                  once before timing)
 //   BM_RendererDraw/600, /60000    the same picture from the lists
+//   ...Cold                        each frame a first one: the renderer's composed boxes and
+//                                  texts dropped before it
 // The key points sit every 3 frames around the middle, so both lengths show the same picture and
 // the two widget runs differ only in what lies out of view. Before timing, both forms must draw
-// the same pixels, or the run stops.
+// the same pixels (the widgets' first frame and their third), or the run stops.
 //
 // Run: scripts/build Release time_line_draw_bench && build/release/bench/time_line_draw_bench
 //      (add --benchmark_repetitions=5 --benchmark_report_aggregates_only=true for medians)
@@ -216,10 +218,17 @@ Scene& TheScene(int frames) {
 std::string Mismatch(int frames) {
   Scene& scene = TheScene(frames);
   if (!scene.Ready() || !scene.font) return "the scene could not be built";
+  // The first frame, then the third (boxes and texts composed by then), against the lists'.
+  scene.resources.renderer->DropComposedPictures();
   scene.WidgetFrame();
-  const auto widgetPixels = scene.Grab();
-  scene.RendererFrame();
-  return wz::bench::FrameMismatch(widgetPixels, scene.Grab());
+  const auto cold = scene.Grab();
+  scene.WidgetFrame();
+  scene.WidgetFrame();
+  const auto warm = scene.Grab();
+  for (int i = 0; i < 3; ++i) scene.RendererFrame();
+  const auto lists = scene.Grab();
+  const std::string first = wz::bench::FrameMismatch(cold, lists);
+  return first.empty() ? wz::bench::FrameMismatch(warm, lists) : "first frame: " + first;
 }
 
 void BM_TimeLineDraw(benchmark::State& state) {
@@ -237,6 +246,29 @@ void BM_RendererDraw(benchmark::State& state) {
   for (auto _ : state) scene.RendererFrame();
 }
 BENCHMARK(BM_RendererDraw)->Arg(600)->Arg(60000)->Unit(benchmark::kMicrosecond);
+
+// The first frame of each: the renderer's composed boxes and texts dropped before it.
+void BM_TimeLineDrawCold(benchmark::State& state) {
+  const int frames = static_cast<int>(state.range(0));
+  Scene& scene = TheScene(frames);
+  if (!wz::bench::RunsOrSkips(state, Mismatch(frames))) return;
+  for (auto _ : state) {
+    scene.resources.renderer->DropComposedPictures();
+    scene.WidgetFrame();
+  }
+}
+BENCHMARK(BM_TimeLineDrawCold)->Arg(600)->Arg(60000)->Unit(benchmark::kMicrosecond);
+
+void BM_RendererDrawCold(benchmark::State& state) {
+  const int frames = static_cast<int>(state.range(0));
+  Scene& scene = TheScene(frames);
+  if (!wz::bench::RunsOrSkips(state, Mismatch(frames))) return;
+  for (auto _ : state) {
+    scene.resources.renderer->DropComposedPictures();
+    scene.RendererFrame();
+  }
+}
+BENCHMARK(BM_RendererDrawCold)->Arg(600)->Arg(60000)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

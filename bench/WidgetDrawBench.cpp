@@ -5,7 +5,8 @@
 // each text composed once from the font's glyphs into a text image, each drawn with one copy (the
 // way SDL programs draw still pictures and texts). The
 // demo font and button picture come from the data folder. Both frames are read back and compared
-// before timing. Noisy: repeat with --benchmark_repetitions=5 --benchmark_enable_random_interleaving=true.
+// before timing (the widgets' third frame, drawn from texts composed once). The cold run draws the
+// widgets' first frame each time: the renderer's composed boxes and texts dropped before it. Noisy: repeat with --benchmark_repetitions=5 --benchmark_enable_random_interleaving=true.
 #include <SDL.h>
 #include <benchmark/benchmark.h>
 
@@ -140,7 +141,8 @@ bool SameFrames() {
       std::printf("the baseline's pictures did not load from %s\n", WZ_DATA_DIR);
       return false;
     }
-    s.DrawWidgets();
+    // The third frame: texts seen twice before are drawn from their composed runs.
+    for (int i = 0; i < 3; ++i) s.DrawWidgets();
     auto a = s.Grab();
     sdl.Draw();
     auto b = sdl.Pixels();
@@ -165,6 +167,17 @@ void BM_LabelsAndButtonsThroughWidgets(benchmark::State& state) {
   for (auto _ : state) TheScene().DrawWidgets();
 }
 BENCHMARK(BM_LabelsAndButtonsThroughWidgets)->Unit(benchmark::kMicrosecond);
+
+// The first frame: no text or box composed yet.
+void BM_LabelsAndButtonsThroughWidgetsCold(benchmark::State& state) {
+  if (!SameFrames()) return state.SkipWithError("the two forms draw different frames");
+  Scene& scene = TheScene();
+  for (auto _ : state) {
+    scene.renderer.DropComposedPictures();
+    scene.DrawWidgets();
+  }
+}
+BENCHMARK(BM_LabelsAndButtonsThroughWidgetsCold)->Unit(benchmark::kMicrosecond);
 
 void BM_SameTextsAndFramesSdl(benchmark::State& state) {
   if (!SameFrames()) return state.SkipWithError("the two forms draw different frames");
