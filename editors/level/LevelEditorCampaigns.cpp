@@ -175,6 +175,7 @@ bool CLevelEditorMainWindow::SaveCampaign(bool notify) {
     return false;
   }
   campaign->SetModified();
+  DistributeAllPaths();
   CLevelContent& content = m_level->GetContent();
   content.layers.clear();
   content.paths.clear();

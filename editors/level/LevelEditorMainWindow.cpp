@@ -65,8 +65,8 @@ void ClearSelectedCell(q5::CFixedTableWidget* table) {
 // Construction, loading, update, destruction
 
 CLevelEditorMainWindow::CLevelEditorMainWindow()
-    // No property dialogs are opened from the tree: its double clicks do nothing.
-    : m_layers(nullptr, &m_objectTree, &m_selections) {
+    // The tree's double clicks open the window's property dialogs.
+    : m_layers(this, &m_objectTree, &m_selections) {
   m_pathEditorControl = new q5::CPathEditorControl(nullptr);
   SetCanDrag(false);
   m_tools[ToolSelectControl] = new CToolSelectControl(this, &m_layers, m_pathEditorControl);
@@ -243,6 +243,7 @@ void CLevelEditorMainWindow::ShowTimeLine(bool show) {
   if (show) {
     m_timeLine->RemFlags(kHiddenAndDisabled);
     if (m_animBehaviorCombo) m_animBehaviorCombo->RemFlags(wz::gui::CBaseWidget::FlagDisabled);
+    RefreshTimeLine();
     return;
   }
   m_timeLine->SetCurrentFrame(0, true);
@@ -262,8 +263,12 @@ void CLevelEditorMainWindow::OnChildAction(const std::wstring& action, wz::gui::
     wz::gui::CWindow::OnChildAction(action, sender);
     return;
   }
+  bool handled = false;
+  if (OnEditAction(action, sender, handled) || OnKeyFrameAction(action, sender, handled)) return;
   const std::wstring& id = sender->GetId();
-  if (OnToolAction(action, sender)) {
+  if (handled) {
+    // a dialog flow or a key-frame command
+  } else if (OnToolAction(action, sender)) {
     // the tools' and the tree's selection, and the paths' tree rows
   } else if (action == L"check_changed" && id == L"brick_icons") {
     if (auto* check = dynamic_cast<wz::gui::CCheckboxWidget*>(sender)) CBrickControl::SetShowIcons(check->IsChecked());
@@ -288,9 +293,11 @@ bool CLevelEditorMainWindow::OnToolAction(const std::wstring& action, wz::gui::C
   const std::wstring& id = sender->GetId();
   if (action == L"selection_changed" && sender == m_objectTree.get()) {
     OnTreeSelectionChanged();
+    RefreshTimeLine();
   } else if (action == L"selection_changed" && (id == L"select_control" || id == L"select_path")) {
     auto tool = m_tools.find(id == L"select_control" ? ToolSelectControl : ToolSelectPath);
     if (tool != m_tools.end() && tool->second) tool->second->SyncTreeSelection(m_objectTree.get(), true);
+    RefreshTimeLine();
   } else if (action == L"add_path") {
     const q5::CPathEditorPtrT path = m_pathEditorControl->GetSelectedPath();
     CNode* root = FindRootNode(NodePathsRoot);

@@ -49,7 +49,7 @@ class CCampaign;
 class CLevelEditorMainWindow;
 typedef boost::intrusive_ptr<CLevelEditorMainWindow> CLevelEditorMainWindowPtrT;
 
-class CLevelEditorMainWindow : public wz::gui::CWindow {
+class CLevelEditorMainWindow : public wz::gui::CWindow, public ILayerListWindow {
  public:
   class CViewWidget;
   class CToolWidget;
@@ -143,6 +143,54 @@ class CLevelEditorMainWindow : public wz::gui::CWindow {
   // its snapping. Nothing without a shown level.
   void RemovePath(int pathId);
 
+  // ---- property dialogs, path spacing and deletion (LevelEditorEditFlows.cpp) ----
+  // The dialog for the object nodes selected in the tree: one kind of node opens that kind's
+  // dialog, single objects of several kinds the general object dialog; groups mixed with other
+  // objects, or no object node, open nothing.
+  void EditSelectedObjects();
+  // Per-kind flows (the tree's double clicks reach them too). Bricks, lights and special objects
+  // have no dialog of their own yet: those flows open nothing.
+  void EditBricks(const ControlsT& controls) override;
+  void EditSpecialObjects(const ControlsT& controls) override;
+  void EditLights(const ControlsT& controls) override;
+  void EditImages(const ControlsT& controls);
+  void EditGroups(const ControlsT& groups) override;
+  // "dialog_object_edit" over controls of any single kinds.
+  void EditObjects(const ControlsT& controls);
+  // "dialog_path_edit" for the path (null: the path selected in the path editor); on OK the four
+  // values go back into the path and its node, and a changed lock or even-distribution flag
+  // respaces the controls on it.
+  void EditPath(q5::CPathEditor* path) override;
+  // "dialog_selection_edit"; on OK the node shows the new name.
+  void EditSelection(CSelection& selection) override;
+  // After an accepted object dialog: key states conformed to their layer, node texts, the tree's
+  // rows, the first control's path respaced, the changes recorded on the time line.
+  void FinishObjectsDialog(const std::vector<CControl*>& controls);
+  // With even distribution on, the controls following the path (null: the selected one), in
+  // layer and drawing order, go to equal distances from its start: length * i / N.
+  void DistributeAlongPath(q5::CPathEditor* path, bool refreshFrame);
+  void DistributeAllPaths();
+  // The select-control tool refits its frame around its selection.
+  void RefreshSelectionFrame();
+  // The selected saved selections, single objects, groups, layers and paths, in that order.
+  void DeleteSelected();
+
+  // ---- key frames and recording (LevelEditorKeyFrames.cpp) ----
+  using CAnimationBar = wz::gui::CTimeLineWidget::CAnimationBarWidget;
+  using CKeyPoint = wz::gui::CTimeLineWidget::CKeyPointWidget;
+  // A key frame at the frame for the bar's layer (with one at 0 when it is the bar's first).
+  void InsertKeyFrame(CAnimationBar* bar, int frame);
+  // The key point's key frame leaves the bar's layer and the key point the bar.
+  void DeleteKeyFrame(CAnimationBar* bar, CKeyPoint* keyPoint);
+  // The changed controls recorded into the current frame of their layers; then RefreshTimeLine.
+  void ControlsModified(const std::vector<CControl*>& controls);
+  // The objects selected in the tree recorded at the current frame.
+  void RecordSelectionAtCurrentFrame();
+  // One bar per layer holding a selected control.
+  void RefreshTimeLine();
+  // The layer a bar of the time line stands for, or null.
+  CLayer* LayerOfBar(const CAnimationBar* bar) const;
+
   // ---- palettes ----
   void ApplyBrickFilters();
   void ApplyImageFilters();
@@ -212,6 +260,11 @@ class CLevelEditorMainWindow : public wz::gui::CWindow {
   void OnTreeSelectionChanged();
   // The tools' and the paths' tree rows for the tools' "selection_changed", "add_path", "delete_path".
   bool OnToolAction(const std::wstring& action, wz::gui::CWidget* sender);
+  // The dialog flows' and the key frames' actions; true when the base handling must not follow.
+  bool OnEditAction(const std::wstring& action, wz::gui::CWidget* sender, bool& handled);
+  bool OnKeyFrameAction(const std::wstring& action, wz::gui::CWidget* sender, bool& handled);
+  // The time line is neither hidden nor disabled.
+  bool IsTimeLineUsable() const;
 
   CLevelData* m_level = nullptr;
   CCampaign* m_campaign = nullptr;
@@ -240,6 +293,8 @@ class CLevelEditorMainWindow : public wz::gui::CWindow {
   wz::gui::CComboBoxWidgetPtrT m_animBehaviorCombo;
   wz::gui::CLabelWidgetPtrT m_brickAmountLabel;
   wz::gui::CCheckboxWidgetPtrT m_motionTweenCheck;
+  // The layers of the time line's bars: a bar's user data is its index here.
+  std::vector<CLayerPtrT> m_timeLineLayers;
   std::wstring m_contextMenuButton;
 };
 
