@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "editors/level/BrickControl.h"
 #include "editors/level/ImageControl.h"
 #include "editors/level/LightControl.h"
 #include "editors/level/ObjectsWidget.h"
