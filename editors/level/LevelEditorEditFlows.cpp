@@ -2,12 +2,14 @@
 // deletion of the selected tree nodes.
 #include <algorithm>
 
+#include "editors/level/DialogLightEdit.h"
 #include "editors/level/DialogPathEdit.h"
 #include "editors/level/DialogSelectionEdit.h"
 #include "editors/level/GroupControl.h"
 #include "editors/level/LevelEditorMainWindow.h"
 #include "editors/level/LevelEditorTools.h"
 #include "editors/level/ObjectsChangeDialog.h"
+#include "editors/level/SpecialObjectDialogs.h"
 #include "framework/gui/CheckboxWidget.h"
 #include "framework/gui/WindowHelpers.h"
 
@@ -93,11 +95,34 @@ void CLevelEditorMainWindow::EditSelectedObjects() {
   }
 }
 
-// These kinds have no dialog of their own yet.
+// Bricks and images have no dialog of their own yet.
 void CLevelEditorMainWindow::EditBricks(const ControlsT& /*controls*/) {}
 void CLevelEditorMainWindow::EditImages(const ControlsT& /*controls*/) {}
-void CLevelEditorMainWindow::EditSpecialObjects(const ControlsT& /*controls*/) {}
-void CLevelEditorMainWindow::EditLights(const ControlsT& /*controls*/) {}
+
+void CLevelEditorMainWindow::EditLights(const ControlsT& controls) {
+  const std::vector<CLightControl*> lights = As<CLightControl>(controls);
+  if (lights.empty()) return;
+  CEditorDialogOwner owner(*this);
+  const CObjectsDialogPtrT dialog(new CDialogLightEdit(&owner, lights, &m_layers, m_pathEditorControl));
+  if (ShowObjectsDialog(dialog, L"dialog_light_edit", *this) == 0) return;
+  FinishObjectsDialog(std::vector<CControl*>(lights.begin(), lights.end()));
+}
+
+void CLevelEditorMainWindow::EditSpecialObjects(const ControlsT& controls) {
+  const std::vector<CSpecialObjectControl*> specials = As<CSpecialObjectControl>(controls);
+  if (specials.empty()) return;
+  CEditorDialogOwner owner(*this);
+  const CObjectsDialogPtrT dialog =
+      CreateEditDialog(&owner, specials, &m_layers, m_pathEditorControl, IsSameKind(specials));
+  if (!dialog) return;
+  if (auto* portal = dynamic_cast<CPortalDialog*>(dialog.get())) portal->SetPortalIds(CollectExitPortalIds(m_layers));
+  dialog->FillPathList();
+  dialog->RefreshFromSelection();
+  dialog->UpdateLayout();
+  dialog->SetOffset((GetSize().X - dialog->GetSize().X) / 2.0f, (GetSize().Y - dialog->GetSize().Y) / 2.0f);
+  if (DoModal(dialog) == 0) return;
+  FinishObjectsDialog(std::vector<CControl*>(specials.begin(), specials.end()));
+}
 
 void CLevelEditorMainWindow::EditGroups(const ControlsT& groups) {
   RunObjectsDialog(*this, As<CGroupControl>(groups), L"dialog_group_edit");

@@ -171,6 +171,18 @@ TEST_F(EditFlows, TheSelectionPicksTheDialogAndAGroupAmongOtherObjectsOpensNothi
   Select({LayerNamed(L"A"), Control(L"i2")});
   window->EditSelectedObjects();
   EXPECT_EQ(messages, std::vector<std::wstring>{L"dialog_object_edit"});
+  // A light alone, a special object alone: their own dialogs.
+  q5::le::CSpecialObject specialRecord;
+  specialRecord.SetTemplate(L"demo_transformer");
+  CControl* special = window->CreateControlAt(specialRecord, Vec(300, 300));
+  CControl* light = window->CreateControlAt(q5::le::Light(), Vec(320, 300));
+  ASSERT_TRUE(special && light);
+  messages.clear();
+  Select({light});
+  window->EditSelectedObjects();
+  Select({special});
+  window->EditSelectedObjects();
+  EXPECT_EQ(messages, (std::vector<std::wstring>{L"dialog_light_edit", L"dialog_special_object_edit"}));
   // A layer alone is no object selection.
   messages.clear();
   Select({LayerNamed(L"B")});
