@@ -73,9 +73,11 @@ class ToolRig : public MainWindowRig {
     brick.layer = layer;
     return brick;
   }
-  // A brick snapped (or only bound) to the named path at (segment, coefficient).
+  // A static brick (only those follow paths) snapped, or only bound, to the named path at
+  // (segment, coefficient).
   static q5::le::Brick OnPath(q5::le::Brick brick, const std::wstring& path, int segment, float coefficient,
                               bool snap = true) {
+    brick.PhysicalState = q5::CBrickTemplate::PhysicalStatic;
     brick.animation.pathId = path;
     brick.animation.snap = snap;
     brick.animation.pathPoint = segment;
