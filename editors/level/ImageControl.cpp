@@ -15,6 +15,11 @@ void CImageControl::SyncFromData() {
   m_Image.SetTexture(m_Data.imageId, true);
 }
 
+void CImageControl::SetImage(const std::wstring& imageId) {
+  m_Data.imageId = imageId;
+  m_Image.SetTexture(m_Data.imageId, true);
+}
+
 void CImageControl::Draw(wz::graphics::CRenderer& renderer, const LightControlsT& lights,
                          const q5::CLight* levelLight) {
   const wz::misc::Rect<float>& picture = m_Image.GetRect();

@@ -21,6 +21,9 @@ class CImageControl : public CGenericControl<CImageControl, Image> {
   void Draw(wz::graphics::CRenderer& renderer, const LightControlsT& lights, const q5::CLight* levelLight) override;
 
   const wz::graphics::CImage& GetImage() const { return m_Image; }
+  const std::wstring& GetImageId() const { return m_Data.imageId; }
+  // The record's image id and the picture of that resource.
+  void SetImage(const std::wstring& imageId);
 
  private:
   wz::graphics::CImage m_Image;

@@ -4,12 +4,17 @@
 // apart from results).
 #include <gtest/gtest.h>
 
+#include <initializer_list>
+#include <map>
 #include <optional>
 #include <string>
 #include <typeinfo>
 #include <vector>
 
+#include "editors/level/DialogBrickEdit.h"
+#include "editors/level/DialogImageEdit.h"
 #include "editors/level/DialogLightEdit.h"
+#include "game/data/BrickTemplateRegistry.h"
 #include "editors/level/ScriptWindow.h"
 #include "editors/level/SpecialObjectDialogs.h"
 #include "framework/core/AppHelpers.h"
@@ -38,6 +43,34 @@ std::string ScriptWindow(const std::string& id, int edits) {
   return window + "</vbox><button_widget id=\"ok\"/><button_widget id=\"cancel\"/></window>";
 }
 
+std::string Strings(std::initializer_list<const char*> lines) {
+  std::string xml = "<strings>";
+  for (const char* line : lines) xml += std::string("<string text=\"") + line + "\"/>";
+  return xml + "</strings>";
+}
+
+std::string BrickFields() {
+  std::string xml;
+  for (const char* edit : {"edit_mass", "edit_hp", "edit_score", "edit_restrain_dir_x", "edit_restrain_dir_y",
+                           "edit_brick_group", "edit_light_k"})
+    xml += std::string("<edit_widget id=\"") + edit + "\"/>";
+  xml += "<slider_widget id=\"slider_light_k\"/>";
+  xml += "<combobox_widget id=\"physical_state\" combobox_template=\"combo\">" +
+         Strings({"Dynamic", "No movement", "No rotation", "Restrained", "Static"}) + "</combobox_widget>";
+  xml += "<combobox_widget id=\"filter_setting\" combobox_template=\"combo\">" + Strings({"All"}) + "</combobox_widget>";
+  xml += "<combobox_widget id=\"filter_shape\" combobox_template=\"combo\">" + Strings({"All", "R", "T", "C"}) +
+         "</combobox_widget>";
+  xml += "<combobox_widget id=\"filter_hp\" combobox_template=\"combo\">" + Strings({"All", "1", "2", "3+", "Imm"}) +
+         "</combobox_widget>";
+  xml += "<combobox_widget id=\"filter_flag\" combobox_template=\"combo\">" + Strings({"All"}) + "</combobox_widget>";
+  for (const char* check : {"flag_not_need_to_win", "flag_immortal", "flag_not_physical_object", "flag_ignore_other_bricks"})
+    xml += std::string("<checkbox_widget id=\"") + check + "\"/>";
+  xml += "<label_widget id=\"label_max_hp\"/><button_widget id=\"bonus_button\"/><button_widget id=\"scripts\"/>"
+         "<button_widget id=\"change_effect\"/><fixed_table_widget id=\"brick_templates_list\" cell_size_x=\"50\" "
+         "cell_size_y=\"30\" size_in_imagebox_x=\"3\" visible_height=\"2\"/>";
+  return xml;
+}
+
 class KindDialogsTest : public wz::test::ObjectsDialogRig {
  protected:
   void SetUp() override {
@@ -51,7 +84,16 @@ class KindDialogsTest : public wz::test::ObjectsDialogRig {
         wz::test::ObjectsDialogWindow("dialog_portal_edit",
                                       "<combobox_widget id=\"combobox_portal_ids\" combobox_template=\"combo\"/>") +
         wz::test::ObjectsDialogWindow("dialog_special_object_edit") + ScriptWindow("dialog_brick_script", 3) +
-        ScriptWindow("dialog_level_script", 1) + ScriptWindow("dialog_script_short", 2);
+        ScriptWindow("dialog_level_script", 1) + ScriptWindow("dialog_script_short", 2) +
+        wz::test::ObjectsDialogWindow("dialog_brick_edit", BrickFields()) +
+        "<window id=\"brick_template_editor_bonus_change_window\"/>" +
+        wz::test::ObjectsDialogWindow(
+            "dialog_image_edit",
+            "<combobox_widget id=\"filter_setting\" combobox_template=\"combo\"><strings><string text=\"All\"/>"
+            "</strings></combobox_widget><combobox_widget id=\"filter_shape\" combobox_template=\"combo\"><strings>"
+            "<string text=\"All\"/><string text=\"Rect\"/><string text=\"Tri\"/><string text=\"Circ\"/></strings>"
+            "</combobox_widget><fixed_table_widget id=\"image_list\" cell_size_x=\"50\" cell_size_y=\"30\" "
+            "size_in_imagebox_x=\"3\" visible_height=\"2\"/>");
     wz::core::CSettingsGroup* root = services.settings.GetChildRef(L"GUI");
     ASSERT_NE(root, nullptr);
     wz::core::CSettings extra;
@@ -296,6 +338,231 @@ TEST_F(KindDialogsTest, PortalsOfferTheExitsLayerByLayerAndAPickedLineSetsEveryP
   EXPECT_EQ(Exit(q), L"exit_b");
 }
 
+TEST_F(KindDialogsTest, ImagePicturesAreFilteredAndTheSharedOnePreselected) {
+  ASSERT_TRUE(services.settings.LoadXmlString(
+      "<?xml version=\"1.0\"?>\n<Resources><group id=\"bricks\">"
+      "<group id=\"Demo\"><image id=\"d_rect_a\"/><image id=\"d_rect_a_nm\"/><image id=\"d_tri_b\"/>"
+      "<image id=\"d_trailing_\"/></group>"
+      "<group id=\"hitech\"><image id=\"h_tri_s\"/><image id=\"h_tri_s_nm\"/><image id=\"h_circ_c\"/></group>"
+      "</group></Resources>"));
+  auto& registry = q5::GetBrickTemplateRegistry().GetSettings();
+  const auto savedRegistry = registry;
+  registry.clear();
+  for (const wchar_t* name : {L"Demo", L"hi-tech"}) {
+    q5::CBrickTemplateSetting setting;
+    setting.name = name;
+    registry.push_back(setting);
+  }
+  ImagePtr a = NewImage(layer->GetTreeNode(), L"a", Vec(10, 10));
+  ImagePtr b = NewImage(layer->GetTreeNode(), L"b", Vec(30, 10));
+  a->SetImage(L"h_tri_s");
+  b->SetImage(L"h_tri_s");
+  using Ids = std::vector<std::wstring>;
+  const auto listed = [](q5::CFixedTableWidget& table) {
+    Ids ids;
+    const wz::misc::Vector<int> size = table.GetSizeInCells();
+    for (int row = 0; row < size.Y; ++row)
+      for (int column = 0; column < size.X; ++column)
+        if (table.GetFlagsOfCell(row, column) & q5::CFixedTableWidget::FlagCellEnabled)
+          ids.push_back(table.GetHintOfCell(row, column));
+    return ids;
+  };
+  Ids all, triangles, hitech, selected;
+  int refitsBefore = 0, refitsAfter = 0;
+  Show(
+      new q5::le::CDialogImageEdit(&frame, {a.get(), b.get()}, layers.get(), control),
+      [&] {
+        wz::gui::CWindow& dialog = Top();
+        auto* table = Widget<q5::CFixedTableWidget>(dialog, L"image_list");
+        all = listed(*table);
+        const wz::misc::Vector<int> cell = table->GetSelectedCell();
+        if (cell.X >= 0) selected.push_back(table->GetHintOfCell(cell.Y, cell.X));
+        // The shared picture chosen again changes nothing.
+        refitsBefore = frame.refits;
+        table->SetSelectedCell(cell.Y, cell.X, true);
+        refitsAfter = frame.refits;
+        Widget<CComboBoxWidget>(dialog, L"filter_shape")->SelectLine(2, true);
+        triangles = listed(*table);
+        Widget<CComboBoxWidget>(dialog, L"filter_setting")->SelectLine(2, true);
+        hitech = listed(*table);
+        // Another picture for both.
+        for (int column = 0; column < table->GetSizeInCells().X; ++column)
+          if (!table->GetHintOfCell(0, column).empty() && table->GetHintOfCell(0, column) != L"h_tri_s") {
+            ADD_FAILURE() << "only h_tri_s is a hitech triangle";
+          }
+        Widget<CComboBoxWidget>(dialog, L"filter_shape")->SelectLine(0, true);
+        for (int column = 0; column < table->GetSizeInCells().X; ++column)
+          if (table->GetHintOfCell(0, column) == L"h_circ_c")
+            table->SetSelectedCell(0, column, true);
+        PressButton(dialog, L"ok");
+      },
+      L"dialog_image_edit");
+  EXPECT_EQ(all, (Ids{L"d_rect_a", L"d_tri_b", L"h_tri_s", L"h_circ_c"}));
+  EXPECT_EQ(selected, Ids{L"h_tri_s"});
+  EXPECT_EQ(refitsAfter, refitsBefore);
+  EXPECT_EQ(triangles, (Ids{L"d_tri_b", L"h_tri_s"}));
+  EXPECT_EQ(hitech, Ids{L"h_tri_s"}) << "\"hi-tech\" finds the group \"hitech\"";
+  EXPECT_EQ(a->GetImageId(), L"h_circ_c");
+  EXPECT_EQ(b->GetImageId(), L"h_circ_c");
+  EXPECT_EQ(a->GetData().imageId, L"h_circ_c");
+
+  // Cancel gives the old pictures back; different pictures preselect nothing.
+  b->SetImage(L"d_rect_a");
+  std::vector<int> noCell;
+  const int result = Show(
+      new q5::le::CDialogImageEdit(&frame, {a.get(), b.get()}, layers.get(), control),
+      [&] {
+        wz::gui::CWindow& dialog = Top();
+        auto* table = Widget<q5::CFixedTableWidget>(dialog, L"image_list");
+        noCell = {table->GetSelectedCell().X, table->GetSelectedCell().Y};
+        table->SetSelectedCell(0, 1, true);
+        EXPECT_EQ(a->GetImageId(), L"d_tri_b");
+        PressButton(dialog, L"cancel");
+      },
+      L"dialog_image_edit");
+  EXPECT_EQ(result, 0);
+  EXPECT_EQ(noCell, (std::vector<int>{-1, -1}));
+  registry = savedRegistry;
+  EXPECT_EQ(a->GetImageId(), L"h_circ_c");
+  EXPECT_EQ(b->GetImageId(), L"d_rect_a");
+}
+
+TEST_F(KindDialogsTest, BrickFieldsAreClampedFlagsKeepOtherBitsAndCancelRestoresEverything) {
+  auto& registry = q5::GetBrickTemplateRegistry().GetSettings();
+  const auto savedRegistry = registry;
+  registry.clear();
+  q5::CBrickTemplatePtrT five = Template(q5::CBrickTemplate::ShapeRectangle, 5);
+  five->SetId(L"five");
+  five->SetScore(10);
+  q5::CBrickTemplatePtrT two = Template(q5::CBrickTemplate::ShapeRectangle, 2);
+  two->SetId(L"two");
+  two->SetScore(77);
+  q5::CBrickTemplateSetting setting;
+  setting.name = L"Demo";
+  setting.templates[L"five"] = five;
+  setting.templates[L"two"] = two;
+  registry.push_back(setting);
+  ASSERT_TRUE(services.settings.LoadXmlString(
+      "<?xml version=\"1.0\"?>\n<Bonuses><bonus id=\"A\" chance=\"12.5\"/></Bonuses>"));
+
+  BrickPtr a = NewBrick(layer->GetTreeNode(), L"a", Vec(10, 10));
+  BrickPtr b = NewBrick(layer->GetTreeNode(), L"b", Vec(80, 10));
+  for (const BrickPtr& brick : {a, b}) {
+    brick->SetTemplate(five);
+    brick->SetHp(2);
+    brick->GetData().Flags = 8;
+    brick->SetScript(1, "ball()");
+    brick->SetScript(2, "gone()");
+  }
+  a->SetScript(0, "shared()");
+  b->SetScript(0, "shared()");
+  b->SetScript(1, "other()");
+  a->GetData().restrainDirection = Vec(1, 2);
+  b->GetData().restrainDirection = Vec(3, 4);
+  a->GetData().bonuses = {{L"A", 10.0f}, {L"B", 20.0f}};
+  b->GetData().bonuses = {{L"A", 30.0f}};
+  b->GetData().Flags = 8 | 4;
+
+  std::map<std::wstring, std::wstring> seen;
+  int immortalState = -1, selectedRow = -2;
+  std::vector<std::wstring> scriptsShown;
+  bool scriptsOpened = false;
+  float sliderAt = -1;
+  const auto step = [&] {
+    auto* script = dynamic_cast<q5::le::CScriptWindow*>(wz::test::Innermost(parent.get()));
+    if (script) {
+      scriptsOpened = true;
+      for (int i = 0; i < 3; ++i) scriptsShown.push_back(Text(*script, q5::le::CScriptWindow::EditId(i).c_str()));
+      Type(*script, L"edit_script_2", L"");
+      PressButton(*script, L"ok");
+      return;
+    }
+    wz::gui::CWindow& dialog = Top();
+    if (!dynamic_cast<q5::le::CDialogBrickEdit*>(&dialog)) return;
+    auto* table = Widget<q5::CFixedTableWidget>(dialog, L"brick_templates_list");
+    selectedRow = table->GetSelectedCell().Y;
+    immortalState = Widget<CCheckboxWidget>(dialog, L"flag_immortal")->GetCheckState();
+    seen[L"restrain_y"] = Text(dialog, L"edit_restrain_dir_y");
+    for (const auto& [id, text] : std::vector<std::pair<const wchar_t*, const wchar_t*>>{
+             {L"edit_hp", L"0"}, {L"edit_score", L"-4"}, {L"edit_light_k", L"2.5"}, {L"edit_restrain_dir_x", L"5"}}) {
+      Enter(dialog, id, text);
+      seen[id] = Text(dialog, id);
+    }
+    sliderAt = Widget<wz::gui::CSliderWidget>(dialog, L"slider_light_k")->GetValue();
+    Enter(dialog, L"edit_hp", L"9");
+    seen[L"hp9"] = Text(dialog, L"edit_hp");
+    Widget<wz::gui::CSliderWidget>(dialog, L"slider_light_k")->SetValue(0.25f, true);
+    seen[L"light_after_slider"] = Text(dialog, L"edit_light_k");
+    Widget<CCheckboxWidget>(dialog, L"flag_not_physical_object")->Check(true, true);
+    Enter(dialog, L"edit_brick_group", L"row-1");
+    seen[L"group"] = Text(dialog, L"edit_brick_group");
+    PressButton(dialog, L"scripts");
+    PressButton(dialog, L"bonus_button");
+    PressButton(dialog, L"ok");
+  };
+  a->GetData().group = L"row";
+  b->GetData().group = L"row";
+  Show(new q5::le::CDialogBrickEdit(&frame, {a.get(), b.get()}, layers.get(), control), step, L"dialog_brick_edit");
+  registry = savedRegistry;
+
+  EXPECT_EQ(immortalState, CCheckboxWidget::StateUnspecified) << "the bricks disagree";
+  EXPECT_GE(selectedRow, 0) << "the shared template's cell";
+  EXPECT_EQ(seen[L"restrain_y"], L"");
+  EXPECT_EQ(seen[L"edit_hp"], L"1");
+  EXPECT_EQ(seen[L"hp9"], L"5");
+  EXPECT_EQ(seen[L"edit_score"], L"0");
+  EXPECT_EQ(seen[L"edit_light_k"], L"1");
+  EXPECT_EQ(sliderAt, 1.0f);
+  EXPECT_EQ(seen[L"light_after_slider"], L"0.25") << "the slider is read as a fraction";
+  EXPECT_EQ(seen[L"group"], L"row");
+  EXPECT_EQ(messages, std::vector<std::wstring>({L"dialog_incorrect_characters",
+                                                 L"brick_template_editor_bonus_change_window"}));
+  EXPECT_TRUE(scriptsOpened);
+  EXPECT_EQ(scriptsShown, (std::vector<std::wstring>{L"shared()", L"<different scripts>", L"gone()"}));
+  EXPECT_EQ(a->GetData().restrainDirection, Vec(5, 2));
+  EXPECT_EQ(b->GetData().restrainDirection, Vec(5, 4));
+  for (const BrickPtr& brick : {a, b}) {
+    EXPECT_EQ(brick->GetData().Hp, 5);
+    EXPECT_EQ(brick->GetData().Score, 0);
+    EXPECT_EQ(brick->GetData().LightK, 0.25f);
+    EXPECT_EQ(brick->GetData().Flags & (32 | 8), 32 | 8) << "bit 32 set, bit 8 kept";
+    EXPECT_EQ(brick->GetData().group, L"row");
+    EXPECT_EQ(brick->GetScript(0), "shared()");
+    EXPECT_EQ(brick->GetScript(2), "") << "an empty text clears the script";
+    EXPECT_EQ(brick->GetData().bonuses, (std::map<std::wstring, float>{{L"A", 12.5f}}));
+  }
+  EXPECT_EQ(a->GetScript(1), "ball()") << "the marker left as it was changes nothing";
+  EXPECT_EQ(b->GetScript(1), "other()");
+
+  // Another template cell gives both its score and maximum; Cancel brings everything back.
+  registry.clear();
+  registry.push_back(setting);
+  const q5::le::Brick before = a->GetData();
+  int result = Show(
+      new q5::le::CDialogBrickEdit(&frame, {a.get(), b.get()}, layers.get(), control),
+      [&] {
+        wz::gui::CWindow& dialog = Top();
+        auto* table = Widget<q5::CFixedTableWidget>(dialog, L"brick_templates_list");
+        const wz::misc::Vector<int> in = table->GetSelectedCell();
+        table->SetSelectedCell(in.Y, in.X, true);
+        EXPECT_EQ(a->GetTemplate(), five) << "the cell in use changes nothing";
+        for (int column = 0; column < table->GetSizeInCells().X; ++column)
+          if (column != in.X && table->GetCell(in.Y, column)) table->SetSelectedCell(in.Y, column, true);
+        EXPECT_EQ(a->GetTemplate(), two);
+        EXPECT_EQ(b->GetData().Score, 77);
+        EXPECT_EQ(Text(dialog, L"edit_score"), L"77");
+        a->SetScript(0, "changed()");
+        PressButton(dialog, L"cancel");
+      },
+      L"dialog_brick_edit");
+  registry = savedRegistry;
+  EXPECT_EQ(result, 0);
+  EXPECT_EQ(a->GetTemplate(), five);
+  EXPECT_EQ(a->GetData().Score, before.Score);
+  EXPECT_EQ(a->GetScript(0), "shared()");
+  EXPECT_EQ(a->GetData().bonuses, before.bonuses);
+}
+
 // The script window's own steps: what the test does in it, then OK or Cancel.
 class ScriptWindowTest : public KindDialogsTest {
  protected:
@@ -391,6 +658,14 @@ TEST_F(ShippedKindLayoutsTest, TheGameFolderHasEveryWidgetTheDialogsBind) {
       {L"dialog_black_hole_edit", true, {L"edit_mass", L"edit_radius", L"check_clockwise"}},
       {L"dialog_portal_edit", true, {L"combobox_portal_ids"}},
       {L"dialog_special_object_edit", true, {}},
+      {L"dialog_image_edit", true, {L"filter_setting", L"filter_shape", L"image_list"}},
+      {L"dialog_brick_edit",
+       true,
+       {L"edit_mass", L"edit_hp", L"edit_score", L"edit_restrain_dir_x", L"edit_restrain_dir_y", L"edit_brick_group",
+        L"edit_light_k", L"slider_light_k", L"physical_state", L"filter_setting", L"filter_shape", L"filter_hp",
+        L"filter_flag", L"flag_not_need_to_win", L"flag_immortal", L"flag_not_physical_object",
+        L"flag_ignore_other_bricks", L"label_max_hp", L"bonus_button", L"brick_templates_list", L"scripts",
+        L"change_effect"}},
       {q5::le::kBrickScriptWindowId, false, {L"edit_script_0", L"edit_script_1", L"edit_script_2", L"ok", L"cancel"}},
       {q5::le::kLevelScriptWindowId, false, {L"edit_script_0", L"ok", L"cancel"}},
   };
