@@ -78,6 +78,12 @@ bool Batch::OnMouseMove(const wz::misc::Vector<int>& pos, int /*keyFlags*/, bool
 }
 
 bool Batch::OnMouseUp(const wz::misc::Vector<int>& /*pos*/, int /*button*/, int /*keyFlags*/, bool /*broadcast*/) {
+  // The train is recorded in the current frame, also when it did not move.
+  if (m_Dragging && m_Window) {
+    std::vector<CControl*> moved;
+    for (const CControlPtrT& control : m_MovedControls) moved.push_back(control.get());
+    m_Window->ControlsModified(moved);
+  }
   m_Dragging = false;
   return false;
 }

@@ -286,8 +286,12 @@ TEST_F(BatchTool, DraggingOneControlSlidesItsTrainAndNothingElse) {
   EXPECT_TRUE(Near(Pos(L"last"), Vec(110, 100)));
   EXPECT_EQ(Pos(L"bound"), Vec(120, 100));
   EXPECT_EQ(Pos(L"elsewhere"), Vec(50, 300));
+  const q5::le::CLayer& layer = *window->GetLayers().GetLayers().front();
+  ASSERT_TRUE(layer.GetFrames().empty());
   Release(Vec(70, 102));
   EXPECT_FALSE(Tool5().IsDragging());
+  // The train was recorded in the current frame: the layer's first key frame.
+  EXPECT_EQ(layer.GetFrames().size(), 1u);
   // The handlers report nothing as handled.
   const IV at(70, 100);
   EXPECT_FALSE(Tool5().OnMouseDown(at, CBaseWidget::LeftButton, 0, false));
