@@ -2,6 +2,8 @@
 // deletion of the selected tree nodes.
 #include <algorithm>
 
+#include "editors/level/DialogBrickEdit.h"
+#include "editors/level/DialogImageEdit.h"
 #include "editors/level/DialogLightEdit.h"
 #include "editors/level/DialogPathEdit.h"
 #include "editors/level/DialogSelectionEdit.h"
@@ -95,9 +97,30 @@ void CLevelEditorMainWindow::EditSelectedObjects() {
   }
 }
 
-// Bricks and images have no dialog of their own yet.
-void CLevelEditorMainWindow::EditBricks(const ControlsT& /*controls*/) {}
-void CLevelEditorMainWindow::EditImages(const ControlsT& /*controls*/) {}
+void CLevelEditorMainWindow::EditBricks(const ControlsT& controls) {
+  const std::vector<CBrickControl*> bricks = As<CBrickControl>(controls);
+  if (bricks.empty()) return;
+  CEditorDialogOwner owner(*this);
+  const boost::intrusive_ptr<CDialogBrickEdit> dialog(
+      new CDialogBrickEdit(&owner, bricks, &m_layers, m_pathEditorControl));
+  LoadObjectsDialog(CObjectsDialogPtrT(dialog), L"dialog_brick_edit", *this);
+  // The template filters of the editor's own palette (not its flag filter).
+  int lines[3] = {0, 0, 0};
+  for (std::size_t i = 0; i < 3 && i < m_brickFilters.size(); ++i)
+    if (m_brickFilters[i]) lines[i] = m_brickFilters[i]->GetSelectedLine();
+  dialog->SetTemplateFilters(lines[0], lines[1], lines[2]);
+  if (DoModal(dialog) == 0) return;
+  FinishObjectsDialog(std::vector<CControl*>(bricks.begin(), bricks.end()));
+}
+
+void CLevelEditorMainWindow::EditImages(const ControlsT& controls) {
+  const std::vector<CImageControl*> images = As<CImageControl>(controls);
+  if (images.empty()) return;
+  CEditorDialogOwner owner(*this);
+  const CObjectsDialogPtrT dialog(new CDialogImageEdit(&owner, images, &m_layers, m_pathEditorControl));
+  if (ShowObjectsDialog(dialog, L"dialog_image_edit", *this) == 0) return;
+  FinishObjectsDialog(std::vector<CControl*>(images.begin(), images.end()));
+}
 
 void CLevelEditorMainWindow::EditLights(const ControlsT& controls) {
   const std::vector<CLightControl*> lights = As<CLightControl>(controls);
