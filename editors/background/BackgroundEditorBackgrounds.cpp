@@ -254,6 +254,13 @@ void CBackgroundEditorMainWindow::FillObjectList() {
 }
 
 void CBackgroundEditorMainWindow::Exit() {
+  // A change no command marked (a path point dragged on the canvas, say) still counts: a
+  // background whose text is no longer what was read or saved asks like a marked one.
+  for (const CBackgroundWidgetPtrT& canvas : m_Open) {
+    if (IsModified(canvas.get())) continue;
+    const std::string* saved = GetSnapshot(canvas.get());
+    if (saved && *saved != CBackgroundsFile::ElementText(*canvas)) m_Modified[canvas.get()] = true;
+  }
   bool saveAll = false;
   for (std::size_t i = 0; i < m_Open.size(); ++i) {
     if (!IsModified(m_Open[i].get())) continue;

@@ -41,7 +41,10 @@ void CBackgroundEditorMainWindow::FillPathList() {
 
 void CBackgroundEditorMainWindow::InsertPathPoint() {
   if (!m_Current || !m_Current->GetPathEditor()) return;
+  const CPathEditorPtrT path = m_Current->GetPathEditor()->GetSelectedPath();
+  const std::size_t before = path ? path->GetPath().GetPoints().size() : 0;
   m_Current->GetPathEditor()->InsertPointAfterSelected();
+  if (path && path->GetPath().GetPoints().size() != before) MarkModified();
 }
 
 void CBackgroundEditorMainWindow::DeletePathPoint() {
@@ -55,7 +58,13 @@ void CBackgroundEditorMainWindow::DeletePathPoint() {
     m_Current->DetachObjectsFromSelectedPath(path);
     UpdatePropertyPanel();
   }
-  if (paths->DeleteSelectedPoint()) FillPathList();
+  const std::size_t before = path->GetPath().GetPoints().size();
+  if (paths->DeleteSelectedPoint()) {
+    FillPathList();
+    MarkModified();
+  } else if (path->GetPath().GetPoints().size() != before) {
+    MarkModified();
+  }
   UpdatePathPanel();
 }
 
@@ -85,6 +94,7 @@ void CBackgroundEditorMainWindow::PastePath() {
   if (const CPathEditorPtrT copy = editor->DuplicatePath(*source)) {
     copy->AssignNewId();
     copy->SetDefaultName();
+    MarkModified();
   }
   FillPathList();
 }

@@ -353,7 +353,10 @@ void CBackgroundEditorMainWindow::ApplyCheck(ControlKey key) {
       }
       return;
     case CheckboxNoDrag:
-      if (object) object->SetNoDrag(checked);
+      if (object && object->IsNoDrag() != checked) {
+        object->SetNoDrag(checked);
+        MarkModified();
+      }
       return;
     case CheckboxInterpolateAnimation:
       if (checked ? m_Current->MarkAnimation() : m_Current->UnmarkAnimation()) MarkModified();
@@ -413,7 +416,7 @@ void CBackgroundEditorMainWindow::OnPathLineSelected() {
   if (!combo || !object || !paths) return;
   const int line = combo->GetSelectedLine();
   if (line < 0) return;
-  const CPathEditorPtrT& bound = object->GetPathObject();
+  const CPathEditorPtrT bound = object->GetPathObject();  // a copy: the binding below replaces it
   if (bound && bound->GetPath().GetName() == combo->GetLine(static_cast<unsigned>(line))) return;
   const CBackgroundObjectControlPtrT hold(object);
   const CPathEditorPtrT path = paths->SelectPathByIndex(line);
@@ -429,6 +432,7 @@ void CBackgroundEditorMainWindow::OnPathLineSelected() {
     const CPath::Vec at = object->GetPath()->GetPoint(object->GetPathLocation());
     object->SetOffset(at.X, at.Y);
   }
+  if (object->GetPathObject() != bound) MarkModified();
 }
 
 // ---- tools --------------------------------------------------------------------------------------
@@ -510,6 +514,7 @@ void CBackgroundEditorMainWindow::ApplyKeyPointTime() {
       object->GetAnimation().AddKeyState(held);
       object->ClearCurrentSegment();
       object->ResetAppliedTime();
+      MarkModified();
     }
   }
   UpdateKeyPointPanel();

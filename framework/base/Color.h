@@ -19,10 +19,9 @@ struct Color {
     return Color(static_cast<int>((argb >> 16) & 0xFF), static_cast<int>((argb >> 8) & 0xFF),
                  static_cast<int>(argb & 0xFF), static_cast<int>((argb >> 24) & 0xFF));
   }
-  // Channels outside 0..255 pack saturated: 300 packs as 255 and -5 as 0, never as their low byte.
   std::uint32_t GetPacked() const {
-    return (static_cast<std::uint32_t>(Clamp255(a)) << 24) | (static_cast<std::uint32_t>(Clamp255(r)) << 16) |
-           (static_cast<std::uint32_t>(Clamp255(g)) << 8) | static_cast<std::uint32_t>(Clamp255(b));
+    return (static_cast<std::uint32_t>(a & 0xFF) << 24) | (static_cast<std::uint32_t>(r & 0xFF) << 16) |
+           (static_cast<std::uint32_t>(g & 0xFF) << 8) | static_cast<std::uint32_t>(b & 0xFF);
   }
   void SetPacked(std::uint32_t argb) { *this = FromPacked(argb); }
   // Sets the four channels, given alpha first.

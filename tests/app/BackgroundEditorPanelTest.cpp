@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <set>
 #include <utility>
 
@@ -499,6 +500,78 @@ TEST_F(BackgroundEditorPaths, CopyAndPasteOfPathsAndAnimations) {
   EXPECT_TRUE(object->IsSnap());
   EXPECT_EQ(object->GetPathObject(), paths->GetPaths()[0]);
   EXPECT_EQ(object->GetKeyStates().size(), 3u);
+  EXPECT_TRUE(editor->IsModified(canvas));
+}
+
+// Every change that reaches the file marks its background, so the exit asks before it is lost;
+// each step starts from a saved background.
+TEST_F(BackgroundEditorPaths, ChangesThatReachTheFileMarkTheBackground) {
+  Open();
+  const q5::CPathEditorControlPtrT& paths = canvas->GetPathEditor();
+  const q5::CPathEditorPtrT orbit = paths->GetPaths()[0];
+  CBackgroundObjectControl* object = NewObject(200, 600);
+  Tick(Key::CheckboxSnap, true);
+  ASSERT_TRUE(editor->SaveAllBackgrounds());
+  struct Step {
+    const char* what;
+    std::function<void()> change;
+  } const steps[] = {
+      {"a path picked for the object", [&] { Get<CComboBoxWidget>(Key::ComboboxPath)->SelectLine(0, true); }},
+      {"a point inserted",
+       [&] {
+         paths->SelectPath(orbit);
+         paths->SelectItem(&orbit->GetPath().GetPoints()[0]);
+         Press(Key::ButtonInsertPathPoint);
+       }},
+      {"a point deleted",
+       [&] {
+         paths->SelectItem(&orbit->GetPath().GetPoints()[1]);
+         Press(Key::ButtonDeletePathPoint);
+       }},
+      {"a path pasted",
+       [&] {
+         paths->SelectPath(orbit);
+         ASSERT_TRUE(editor->OnChar(3, CBackgroundEditorMainWindow::kModifierControl, 0, false));
+         ASSERT_TRUE(editor->OnChar(22, CBackgroundEditorMainWindow::kModifierControl, 0, false));
+       }},
+      {"no-drag ticked",
+       [&] {
+         canvas->Select(object);
+         Tick(Key::CheckboxNoDrag, !object->IsNoDrag());
+       }},
+      {"a key point moved",
+       [&] {
+         canvas->Select(orb1);
+         canvas->GetTimeLine()->SelectKeyPointAt(2.0f);
+         Type(Key::EditKeyPointNewPos, L"3");
+       }},
+  };
+  for (const Step& step : steps) {
+    ASSERT_FALSE(editor->IsModified(canvas)) << step.what;
+    const std::string before = *editor->GetSnapshot(canvas);
+    step.change();
+    EXPECT_TRUE(editor->IsModified(canvas)) << step.what;
+    ASSERT_TRUE(editor->SaveAllBackgrounds()) << step.what;
+    EXPECT_NE(*editor->GetSnapshot(canvas), before) << step.what << " changed nothing the file holds";
+  }
+}
+
+// A change no command marks, a path point moved straight in the path, still asks at the exit; an
+// editor without changes exits without asking.
+TEST_F(BackgroundEditorPaths, ExitAsksForChangesNoCommandMarked) {
+  Open();
+  answers = {0};
+  Press(Key::ButtonExit);
+  EXPECT_EQ(asked, 0);
+  EXPECT_TRUE(app->IsShutdownRequested());
+  Stop();
+  Open();
+  canvas->GetPathEditor()->GetPaths()[0]->GetPath().GetPoints()[0].SetPosition(Vec(5.0f, 5.0f));
+  EXPECT_FALSE(editor->IsModified(canvas));
+  answers = {0};
+  Press(Key::ButtonExit);
+  EXPECT_EQ(asked, 1);
+  EXPECT_FALSE(app->IsShutdownRequested());
   EXPECT_TRUE(editor->IsModified(canvas));
 }
 
