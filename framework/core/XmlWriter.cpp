@@ -48,7 +48,11 @@ std::string Float8ToText(const Poly<4>& p) {
   return out;
 }
 
-std::string ColorToText(const wz::graphics::Color& c) {
+// Channels outside 0..255 are stored saturated: a channel of 300 is written as 255, never as its
+// low byte.
+std::string ColorToText(const wz::graphics::Color& color) {
+  wz::graphics::Color c = color;
+  c.Saturate();
   return FormatA("%d", static_cast<std::int32_t>(c.GetPacked()));
 }
 

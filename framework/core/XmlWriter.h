@@ -39,7 +39,7 @@ std::string VectorToText(const Vector<float>& v);    // "x y", each with its own
 std::string IntVectorToText(const Vector<int>& v);   // "%i %i"
 std::string Float4ToText(const Rect<float>& r);      // "x y width height"
 std::string Float8ToText(const Poly<4>& p);          // x and y of the four points, in order
-std::string ColorToText(const wz::graphics::Color& c);  // the packed ARGB value as a signed int
+std::string ColorToText(const wz::graphics::Color& c);  // the packed ARGB value, channels saturated, as a signed int
 std::wstring FormatFloat3(float x);                  // "%.3f"
 
 // Text conversions. The program's narrow texts are UTF-8 wherever the stored formats say "ANSI
