@@ -148,8 +148,7 @@ class CLevelEditorMainWindow : public wz::gui::CWindow, public ILayerListWindow 
   // dialog, single objects of several kinds the general object dialog; groups mixed with other
   // objects, or no object node, open nothing.
   void EditSelectedObjects();
-  // Per-kind flows (the tree's double clicks reach them too). Bricks and images have no dialog of
-  // their own yet: those two flows open nothing.
+  // Per-kind flows (the tree's double clicks reach them too).
   void EditBricks(const ControlsT& controls) override;
   void EditSpecialObjects(const ControlsT& controls) override;
   void EditLights(const ControlsT& controls) override;

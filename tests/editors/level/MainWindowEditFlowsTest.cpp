@@ -171,7 +171,13 @@ TEST_F(EditFlows, TheSelectionPicksTheDialogAndAGroupAmongOtherObjectsOpensNothi
   Select({LayerNamed(L"A"), Control(L"i2")});
   window->EditSelectedObjects();
   EXPECT_EQ(messages, std::vector<std::wstring>{L"dialog_object_edit"});
-  // A light alone, a special object alone: their own dialogs.
+  // Bricks alone, an image alone, a light alone, a special object alone: their own dialogs.
+  messages.clear();
+  Select({Control(L"b1"), Control(L"b2")});
+  window->EditSelectedObjects();
+  Select({Control(L"i1")});
+  window->EditSelectedObjects();
+  EXPECT_EQ(messages, (std::vector<std::wstring>{L"dialog_brick_edit", L"dialog_image_edit"}));
   q5::le::CSpecialObject specialRecord;
   specialRecord.SetTemplate(L"demo_transformer");
   CControl* special = window->CreateControlAt(specialRecord, Vec(300, 300));
@@ -441,6 +447,29 @@ TEST_F(EditFlows, AGroupMemberAddsNoKeyFrameButItsGroupIsRecordedAgain) {
   const float before = member->GetPosition().X;
   group->SetPosition(group->GetPosition().X + 10, group->GetPosition().Y);
   EXPECT_NEAR(member->GetPosition().X, before + 10, 0.5f) << "the recorded placement follows the group";
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(EditFlows, TheBatchToolRecordsTheControlsItMovedAtTheCurrentFrame) {
+  ShowLevel({L"f1"});
+  ShowTimeLine(true);
+  SetFrame(20);
+  CControl* follower = Control(L"f1");
+  window->SelectTool(Window::ToolBatchMoving);
+  auto& tool = *window->GetTools().at(Window::ToolBatchMoving);
+  const Vec offset = window->GetViewOffset();
+  const wz::misc::Vector<int> at(static_cast<int>(follower->GetPosition().X + offset.X),
+                                 static_cast<int>(follower->GetPosition().Y + offset.Y));
+  tool.OnMouseDown(at, wz::gui::CBaseWidget::LeftButton, 0, false);
+  tool.OnMouseUp(at, wz::gui::CBaseWidget::LeftButton, 0, false);
+  EXPECT_EQ(Frames(*LayerNamed(L"B")), (std::vector<int>{0, 20})) << "a release without a move still records";
+  // A release with no drag records nothing more.
+  SetFrame(40);
+  tool.OnMouseUp(at, wz::gui::CBaseWidget::LeftButton, 0, false);
+  EXPECT_EQ(Frames(*LayerNamed(L"B")), (std::vector<int>{0, 20}));
 }
 
 }  // namespace
