@@ -255,6 +255,9 @@ TEST_F(BackgroundEditorApp, KeysAndTheClickThatAppliesAnEdit) {
   EXPECT_EQ(copy.GetName(), L"Path " + std::to_wstring(copy.GetId()));
   EXPECT_EQ(copy.GetPoints().size(), paths->GetPaths()[0]->GetPath().GetPoints().size());
   EXPECT_EQ(Lines(Key::ComboboxPath), (std::vector<std::wstring>{L"orbit", copy.GetName()}));
+  // The pasted path is saved with the background, so it marks it.
+  EXPECT_TRUE(editor->IsModified(current));
+  ASSERT_TRUE(editor->SaveBackgroundList());
   EXPECT_FALSE(editor->IsModified(current));
 
   q5::bge::CBackgroundObjectControl* bubbles = current->GetObjects()[2].get();
