@@ -120,6 +120,11 @@ class CLevelEditorMainWindow : public wz::gui::CWindow, public ILayerListWindow 
   // lights, images, special objects). A brick that is not static leaves its group for the layer.
   void BuildLayerControls(CLayer& layer, const Layer& record, CNode* layerNode);
   void BuildGroupControls(CGroupControl& group, CLayer& layer, const ObjectSet& record, CNode* groupNode);
+  // The record lists of a layer in the order the stored-order walk names them.
+  enum class RecordList { Group, Brick, Light, Image, SpecialObject };
+  // Makes the control of one non-group record of the set; the previous control when nothing was made.
+  CControl* CreateMember(const ObjectSet& record, RecordList list, std::size_t i, CLayer& layer,
+                         CGroupControl* group, CNode* parentNode, CControl* previous);
   // A control of a new object record at a level position: a node at the top of the current
   // layer's branch, the control at the front of that layer. Null without a campaign, a level or a
   // layer.

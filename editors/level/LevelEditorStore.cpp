@@ -57,6 +57,37 @@ unsigned NextKey(const std::vector<TRecord>& list, std::size_t at) {
   return static_cast<unsigned>(list[at].layer);
 }
 
+// Visits a set's records in their stored order: by "layer" value, compared unsigned; ties go to
+// the earlier list (groups, bricks, lights, images, special objects). Groups only when given.
+template <class Visit>
+void VisitInStoredOrder(const ObjectSet& set, const std::vector<ObjectGroup>* groups, Visit&& visit) {
+  using List = CLevelEditorMainWindow::RecordList;
+  std::size_t at[5] = {0, 0, 0, 0, 0};
+  const std::size_t sizes[5] = {groups ? groups->size() : 0, set.bricks.size(), set.lights.size(),
+                                set.images.size(), set.specialObjects.size()};
+  for (;;) {
+    int winner = -1;
+    unsigned best = UINT_MAX;
+    for (int list = 0; list < 5; ++list) {
+      if (at[list] >= sizes[list]) continue;
+      unsigned key = 0;
+      switch (list) {
+        case 0: key = NextKey(*groups, at[0]); break;
+        case 1: key = NextKey(set.bricks, at[1]); break;
+        case 2: key = NextKey(set.lights, at[2]); break;
+        case 3: key = NextKey(set.images, at[3]); break;
+        default: key = NextKey(set.specialObjects, at[4]); break;
+      }
+      if (winner < 0 || key < best) {
+        winner = list;
+        best = key;
+      }
+    }
+    if (winner < 0) return;
+    visit(static_cast<List>(winner), at[winner]++);
+  }
+}
+
 }  // namespace
 
 void CLevelEditorMainWindow::WriteToRecord(const CControl& control, Brick& target,
@@ -113,95 +144,52 @@ CControl* CLevelEditorMainWindow::CreateControl(const TRecord& record, CLayer& l
 
 void CLevelEditorMainWindow::BuildLayerControls(CLayer& layer, const Layer& record, CNode* layerNode) {
   if (!m_objectTree || !layerNode) return;
-  // Lists in the order that wins ties: groups, bricks, lights, images, special objects.
-  std::size_t at[5] = {0, 0, 0, 0, 0};
-  const std::size_t sizes[5] = {record.groups.size(), record.bricks.size(), record.lights.size(),
-                                record.images.size(), record.specialObjects.size()};
   CControl* previous = nullptr;
-  for (;;) {
-    int winner = -1;
-    unsigned best = UINT_MAX;
-    for (int list = 0; list < 5; ++list) {
-      if (at[list] >= sizes[list]) continue;
-      unsigned key = 0;
-      switch (list) {
-        case 0: key = NextKey(record.groups, at[0]); break;
-        case 1: key = NextKey(record.bricks, at[1]); break;
-        case 2: key = NextKey(record.lights, at[2]); break;
-        case 3: key = NextKey(record.images, at[3]); break;
-        default: key = NextKey(record.specialObjects, at[4]); break;
-      }
-      if (winner < 0 || key < best) {
-        winner = list;
-        best = key;
-      }
+  VisitInStoredOrder(record, &record.groups, [&](RecordList list, std::size_t i) {
+    if (list != RecordList::Group) {
+      previous = CreateMember(record, list, i, layer, nullptr, layerNode, previous);
+      return;
     }
-    if (winner < 0) break;
-    const std::size_t i = at[winner]++;
-    switch (winner) {
-      case 0: {
-        const ObjectGroup& groupRecord = record.groups[i];
-        auto* group = static_cast<CGroupControl*>(CreateControl<CGroupControl>(
-            static_cast<const LevelObject<CControlState>&>(groupRecord), layer, nullptr, layerNode, NodeGroup,
-            previous));
-        if (group == previous) break;
-        CNode* groupNode = group->GetTreeNode();
-        groupNode->RaiseFlag(CNode::FlagGroup);
-        BuildGroupControls(*group, layer, groupRecord, groupNode);
-        group->AddMembersToLayer(layer);
-        previous = group;
-        for (const CNode* child = groupNode->GetFirstChild(); child; child = child->GetNextSibling()) {
-          if (CControl* member = CLayerList::ControlOf(child)) previous = member;
-        }
-        break;
-      }
-      case 1: previous = CreateControl<CBrickControl>(record.bricks[i], layer, nullptr, layerNode, NodeBrick, previous); break;
-      case 2: previous = CreateControl<CLightControl>(record.lights[i], layer, nullptr, layerNode, NodeLight, previous); break;
-      case 3: previous = CreateControl<CImageControl>(record.images[i], layer, nullptr, layerNode, NodeImage, previous); break;
-      default:
-        previous = CreateControl<CSpecialObjectControl>(record.specialObjects[i], layer, nullptr, layerNode,
-                                                        NodeSpecialObject, previous);
-        break;
+    const ObjectGroup& groupRecord = record.groups[i];
+    auto* group = static_cast<CGroupControl*>(CreateControl<CGroupControl>(
+        static_cast<const LevelObject<CControlState>&>(groupRecord), layer, nullptr, layerNode, NodeGroup, previous));
+    if (group == previous) return;
+    CNode* groupNode = group->GetTreeNode();
+    groupNode->RaiseFlag(CNode::FlagGroup);
+    BuildGroupControls(*group, layer, groupRecord, groupNode);
+    group->AddMembersToLayer(layer);
+    previous = group;
+    for (const CNode* child = groupNode->GetFirstChild(); child; child = child->GetNextSibling()) {
+      if (CControl* member = CLayerList::ControlOf(child)) previous = member;
     }
-  }
+  });
 }
 
 void CLevelEditorMainWindow::BuildGroupControls(CGroupControl& group, CLayer& layer, const ObjectSet& record,
                                                 CNode* groupNode) {
   if (!m_objectTree || !groupNode) return;
-  std::size_t at[4] = {0, 0, 0, 0};
-  const std::size_t sizes[4] = {record.bricks.size(), record.lights.size(), record.images.size(),
-                                record.specialObjects.size()};
   CControl* previous = nullptr;
-  for (;;) {
-    int winner = -1;
-    unsigned best = UINT_MAX;
-    for (int list = 0; list < 4; ++list) {
-      if (at[list] >= sizes[list]) continue;
-      unsigned key = 0;
-      switch (list) {
-        case 0: key = NextKey(record.bricks, at[0]); break;
-        case 1: key = NextKey(record.lights, at[1]); break;
-        case 2: key = NextKey(record.images, at[2]); break;
-        default: key = NextKey(record.specialObjects, at[3]); break;
-      }
-      if (winner < 0 || key < best) {
-        winner = list;
-        best = key;
-      }
-    }
-    if (winner < 0) break;
-    const std::size_t i = at[winner]++;
-    switch (winner) {
-      case 0: previous = CreateControl<CBrickControl>(record.bricks[i], layer, &group, groupNode, NodeBrick, previous); break;
-      case 1: previous = CreateControl<CLightControl>(record.lights[i], layer, &group, groupNode, NodeLight, previous); break;
-      case 2: previous = CreateControl<CImageControl>(record.images[i], layer, &group, groupNode, NodeImage, previous); break;
-      default:
-        previous = CreateControl<CSpecialObjectControl>(record.specialObjects[i], layer, &group, groupNode,
-                                                        NodeSpecialObject, previous);
-        break;
-    }
+  VisitInStoredOrder(record, nullptr, [&](RecordList list, std::size_t i) {
+    previous = CreateMember(record, list, i, layer, &group, groupNode, previous);
+  });
+}
+
+CControl* CLevelEditorMainWindow::CreateMember(const ObjectSet& record, RecordList list, std::size_t i,
+                                               CLayer& layer, CGroupControl* group, CNode* parentNode,
+                                               CControl* previous) {
+  switch (list) {
+    case RecordList::Brick:
+      return CreateControl<CBrickControl>(record.bricks[i], layer, group, parentNode, NodeBrick, previous);
+    case RecordList::Light:
+      return CreateControl<CLightControl>(record.lights[i], layer, group, parentNode, NodeLight, previous);
+    case RecordList::Image:
+      return CreateControl<CImageControl>(record.images[i], layer, group, parentNode, NodeImage, previous);
+    case RecordList::SpecialObject:
+      return CreateControl<CSpecialObjectControl>(record.specialObjects[i], layer, group, parentNode,
+                                                  NodeSpecialObject, previous);
+    case RecordList::Group: break;
   }
+  return previous;
 }
 
 // ---------------------------------------------------------------------------------------------
