@@ -19,8 +19,7 @@
 #include "game/data/Campaign.h"
 #include "game/data/CampaignRegistry.h"
 #include "script/Lua.h"
-#include "tests/support/GameAppFolder.h"
-#include "tests/support/TestPaths.h"
+#include "tests/support/LevelEditorAppRig.h"
 
 namespace {
 
@@ -29,8 +28,6 @@ using q5::le::CLevelEditorMainWindow;
 using Vec = wz::misc::Vector<float>;
 using IV = wz::misc::Vector<int>;
 using CBaseWidget = wz::gui::CBaseWidget;
-
-const wchar_t kCampaign[] = L"Demo game";
 
 // The brick record of that id in the level's layers and groups, or null.
 const q5::le::Brick* FindBrick(const q5::le::CLevelContent& content, const std::wstring& id) {
@@ -50,50 +47,12 @@ const q5::CPath* FindPath(const q5::le::CLevelContent& content, const std::wstri
   return nullptr;
 }
 
-class LevelEditorToolsApp : public ::testing::Test {
+class LevelEditorToolsApp : public ::testing::Test, public wz::test::LevelEditorAppRig {
  protected:
-  void SetUp() override {
-    work.CopyGameData(WZ_GAME_DATA);
-    work.WriteSettings();
-  }
-  void TearDown() override { Stop(); }
-
-  void Start() {
-    q5::le::CCampaigns::Instance().Clear();
-    app = wz::test::MakeGameApp(host);
-    ASSERT_TRUE(app->Init());
-    app->Load();
-  }
-  // The editor as its script makes it, on the demo campaign's first level.
+  // The editor as its script makes it, on the editable demo campaign's first level.
   void OpenEditor() {
-    app->GetMainLua()->LoadScript(L"scripts/level_editor.lua");
-    Frame();
-    editor = dynamic_cast<CLevelEditorMainWindow*>(app->GetMainWindow());
-    ASSERT_NE(editor, nullptr);
-    q5::le::CCampaigns& campaigns = q5::le::CCampaigns::Instance();
-    int index = -1;
-    for (unsigned i = 0; i < campaigns.EnumCampaigns(); ++i)
-      if (campaigns.GetCampaign(i)->GetId() == kCampaign) index = static_cast<int>(i);
-    ASSERT_GE(index, 0);
-    campaigns.GetCampaign(static_cast<unsigned>(index))->AddFlags(q5::le::CCampaign::FlagEditable);
-    editor->GetCampaignList()->GetList()->SelectLine(index, true);
-    editor->GetLevelList()->SelectLine(0, true);
-    ASSERT_NE(editor->GetLevel(), nullptr);
-    Frame();
-  }
-  void Stop() {
-    if (!app) return;
-    editor = nullptr;
-    app->SetMainWindow(nullptr);
-    Frame();
-    app->PerformShutdown();
-    app.reset();
-    q5::le::CCampaigns::Instance().Clear();
-  }
-  void Frame() {
-    app->WaitForFrame();
-    app->UpdateFrame();
-    app->RenderFrame();
+    Start();
+    OpenDemoGame();
   }
 
   template <class T>
@@ -101,11 +60,6 @@ class LevelEditorToolsApp : public ::testing::Test {
     auto* tool = dynamic_cast<T*>(editor->GetTools().at(index).get());
     EXPECT_NE(tool, nullptr);
     return *tool;
-  }
-  void PressButton(const std::wstring& id) {
-    auto* button = dynamic_cast<wz::gui::CWidget*>(editor->GetWidget(id, true));
-    ASSERT_NE(button, nullptr) << wz::misc::WideToAnsi(id);
-    editor->OnChildAction(L"pressed", button);
   }
   // A level position as the point the view gives its tools.
   IV ToTool(const Vec& level) const {
@@ -144,15 +98,10 @@ class LevelEditorToolsApp : public ::testing::Test {
            control->GetAngle() == 0.0f && control->GetTreeNode() &&
            control->GetTreeNode()->GetUserType() == q5::le::NodeBrick;
   }
-
-  wz::test::GameAppFolder work;
-  wz::core::CStandaloneApplication host{false, true};
-  std::unique_ptr<q5::CQ5App> app;
-  CLevelEditorMainWindow* editor = nullptr;
 };
 
 TEST_F(LevelEditorToolsApp, MovesCopiesAlignsAndDrawsPathsIntoTheLevelAndItsArchive) {
-  Start();
+  ASSERT_FALSE(PrepareDemoGame().empty());
   OpenEditor();
   auto& select = Tool<CLevelEditorMainWindow::CToolSelectControl>(CLevelEditorMainWindow::ToolSelectControl);
   ASSERT_EQ(editor->GetCurrentTool(), CLevelEditorMainWindow::ToolSelectControl);
@@ -268,10 +217,7 @@ TEST_F(LevelEditorToolsApp, MovesCopiesAlignsAndDrawsPathsIntoTheLevelAndItsArch
 
   // A new application reads the campaign's archive.
   Start();
-  q5::le::CCampaigns& campaigns = q5::le::CCampaigns::Instance();
-  q5::le::CCampaign* campaign = nullptr;
-  for (unsigned i = 0; i < campaigns.EnumCampaigns(); ++i)
-    if (campaigns.GetCampaign(i)->GetId() == kCampaign) campaign = campaigns.GetCampaign(i);
+  q5::le::CCampaign* campaign = DemoGame();
   ASSERT_NE(campaign, nullptr);
   const q5::le::CLevelContent& read = campaign->GetLevel(0)->GetContent();
   ASSERT_NE(FindBrick(read, movedId), nullptr);

@@ -8,8 +8,6 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <memory>
 #include <string>
 
@@ -23,100 +21,26 @@
 #include "game/data/CampaignRegistry.h"
 #include "platform/window/Messages.h"
 #include "script/Lua.h"
-#include "tests/support/GameAppFolder.h"
+#include "tests/support/LevelEditorAppRig.h"
 #include "tests/support/LuaValue.h"
-#include "tests/support/TestPaths.h"
 
 namespace {
 
 using q5::le::CLevelEditorMainWindow;
 using CNode = wz::gui::CTreeWidget::CNode;
 
-constexpr wchar_t kDemoGame[] = L"Demo game";
-
-std::string Bytes(const std::filesystem::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-class LevelEditorApp : public ::testing::Test {
+class LevelEditorApp : public ::testing::Test, public wz::test::LevelEditorAppRig {
  protected:
-  void SetUp() override {
-    work.CopyGameData(WZ_GAME_DATA);
-    work.WriteSettings();
-    // Windows open without their scaling effect: a click queued before a message opens finds the
-    // message's button where it stays.
-    const std::filesystem::path templates = work.Path() / "properties" / "guitemplates.xml";
-    std::string text = Bytes(templates);
-    const std::string effect = " show_effect=\"show_window_effect\"";
-    for (std::size_t at = text.find(effect); at != std::string::npos; at = text.find(effect))
-      text.erase(at, effect.size());
-    std::ofstream(templates, std::ios::binary) << text;
-    q5::le::CCampaigns::Instance().Clear();
-  }
-  void TearDown() override {
-    Stop();
-    q5::le::CCampaigns::Instance().Clear();
-  }
-
   // The copied "Demo game" archive, its first level given a second, empty layer "second" and,
   // with `editable`, the campaign made editable.
   std::filesystem::path PrepareDemoGame(bool editable) {
-    for (const auto& entry : std::filesystem::directory_iterator(work.Path() / "properties" / "campaigns")) {
-      if (entry.path().extension() != ".zcp") continue;
-      const std::filesystem::path relative = std::filesystem::relative(entry.path(), work.Path());
-      q5::le::CCampaign campaign;
-      if (!campaign.Load(relative.wstring(), true) || campaign.GetId() != kDemoGame) continue;
-      if (editable) campaign.AddFlags(q5::le::CCampaign::FlagEditable);
+    return LevelEditorAppRig::PrepareDemoGame(editable, [](q5::le::CCampaign& campaign) {
       q5::le::Layer second;
       second.id = L"second";
       campaign.GetLevel(0)->GetContent().layers.push_back(second);
-      EXPECT_TRUE(campaign.Save(true));
-      return relative;
-    }
-    ADD_FAILURE() << "no \"Demo game\" archive";
-    return {};
+    });
   }
 
-  // The program as the entry point runs it, then the editor's script.
-  void Start() {
-    app = wz::test::MakeGameApp(host);
-    ASSERT_TRUE(app->Init());
-    app->Load();
-    ASSERT_EQ(app->GetLoadState(), wz::core::CApplication::LoadLoaded);
-    ASSERT_TRUE(app->GetMainLua()->Run("dofile('scripts/level_editor.lua')"));
-    Frame();
-    editor = dynamic_cast<CLevelEditorMainWindow*>(app->GetMainWindow());
-    ASSERT_NE(editor, nullptr);
-  }
-  // Closes the program: the editor goes with its window holder and stores what it shows.
-  void Stop() {
-    if (!app) return;
-    editor = nullptr;
-    app->SetMainWindow(nullptr);
-    Frame();
-    app->PerformShutdown();
-    app.reset();
-    q5::le::CCampaigns::Instance().Clear();
-  }
-  void Frame() {
-    app->WaitForFrame();
-    app->UpdateFrame();
-    app->RenderFrame();
-  }
-
-  // The lines of "Demo game" and of its first level picked as clicks pick them.
-  void OpenDemoGame() {
-    wz::gui::CComboBoxWidget* campaigns = editor->GetCampaignList();
-    ASSERT_NE(campaigns, nullptr);
-    const unsigned line = campaigns->FindLine(kDemoGame);
-    ASSERT_LT(line, campaigns->EnumLines());
-    campaigns->GetList()->SelectLine(static_cast<int>(line), true);
-    ASSERT_NE(editor->GetCampaign(), nullptr);
-    editor->GetLevelList()->SelectLine(0, true);
-    ASSERT_NE(editor->GetLevel(), nullptr);
-    Frame();
-  }
   CNode* LayerNode(const std::wstring& id) const {
     for (const q5::le::CLayerPtrT& layer : editor->GetLayers())
       if (layer->GetId() == id) return layer->GetTreeNode();
@@ -138,13 +62,7 @@ class LevelEditorApp : public ::testing::Test {
     Frame();
     return id;
   }
-  // Presses "save" as a click does, through the button.
-  void PressSave() {
-    ASSERT_TRUE(app->GetMainLua()->Run(
-        "local w = wz.core.g_Application.GetMainWindow().get() "
-        "__cast(w.GetWidget('save', true).get(), wz.gui.CButtonWidget).OnButtonPressed()"));
-    Frame();
-  }
+  void PressSave() { PressButton(L"save"); }
   // Queues a left click on the "ok" of the message window `id` as it will lie, centred over the
   // editor: the modal loop the message runs in takes the click from the queue.
   void QueueOkClick(const std::wstring& id) {
@@ -170,11 +88,6 @@ class LevelEditorApp : public ::testing::Test {
     win::PostMessage(win::Message{host.GetWindowHandle(), win::MsgLeftButtonDown, win::MouseKeyLeft, point});
     win::PostMessage(win::Message{host.GetWindowHandle(), win::MsgLeftButtonUp, 0, point});
   }
-
-  wz::test::GameAppFolder work;
-  wz::core::CStandaloneApplication host{false, true};
-  std::unique_ptr<q5::CQ5App> app;
-  CLevelEditorMainWindow* editor = nullptr;
 };
 
 TEST_F(LevelEditorApp, ABrickMovedToTheSecondLayerIsSavedAndOpensThereAgain) {
@@ -213,7 +126,7 @@ TEST_F(LevelEditorApp, ABrickMovedToTheSecondLayerIsSavedAndOpensThereAgain) {
 TEST_F(LevelEditorApp, TheShippedCampaignIsNotSavedAndTheMessageSaysSo) {
   const std::filesystem::path archive = PrepareDemoGame(false);
   ASSERT_FALSE(archive.empty());
-  const std::string before = Bytes(work.Path() / archive);
+  const std::string before = wz::test::FileBytes(work.Path() / archive);
   Start();
   OpenDemoGame();
   ASSERT_FALSE(MoveFirstBrickToSecondLayer().empty());
@@ -228,7 +141,7 @@ TEST_F(LevelEditorApp, TheShippedCampaignIsNotSavedAndTheMessageSaysSo) {
   EXPECT_NE(wz::test::LuaValue(*app->GetMainLua(), "shown").find("dialog_cannot_save_campaign;"), std::string::npos);
   EXPECT_EQ(editor->GetChildWindow(), nullptr);
   Stop();
-  EXPECT_EQ(Bytes(work.Path() / archive), before);
+  EXPECT_EQ(wz::test::FileBytes(work.Path() / archive), before);
 }
 
 }  // namespace

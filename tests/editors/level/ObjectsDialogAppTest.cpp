@@ -11,8 +11,6 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -30,85 +28,27 @@
 #include "game/data/CampaignRegistry.h"
 #include "platform/window/Messages.h"
 #include "script/Lua.h"
-#include "tests/support/GameAppFolder.h"
-#include "tests/support/TestPaths.h"
+#include "tests/support/LevelEditorAppRig.h"
 
 namespace {
 
 using q5::le::CLevelEditorMainWindow;
 namespace win = wz::window;
 
-constexpr wchar_t kDemoGame[] = L"Demo game";
 constexpr int kKeyBackspace = 8;
 constexpr int kKeyTab = 9;
 constexpr int kKeyEscape = 27;
 constexpr int kKeyDelete = 46;
 
-std::string Bytes(const std::filesystem::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-class ObjectsDialogApp : public ::testing::Test {
+class ObjectsDialogApp : public ::testing::Test, public wz::test::LevelEditorAppRig {
  protected:
   void SetUp() override {
-    work.CopyGameData(WZ_GAME_DATA);
-    work.WriteSettings();
-    // Windows open without their scaling effect, so a click lands where the widget stays.
-    const std::filesystem::path templates = work.Path() / "properties" / "guitemplates.xml";
-    std::string text = Bytes(templates);
-    const std::string effect = " show_effect=\"show_window_effect\"";
-    for (std::size_t at = text.find(effect); at != std::string::npos; at = text.find(effect))
-      text.erase(at, effect.size());
-    std::ofstream(templates, std::ios::binary) << text;
-    q5::le::CCampaigns::Instance().Clear();
-    archive = MakeDemoGameEditable();
+    archive = PrepareDemoGame();
     ASSERT_FALSE(archive.empty());
-    app = wz::test::MakeGameApp(host);
-    ASSERT_TRUE(app->Init());
-    app->Load();
-    ASSERT_EQ(app->GetLoadState(), wz::core::CApplication::LoadLoaded);
-    ASSERT_TRUE(app->GetMainLua()->Run("dofile('scripts/level_editor.lua')"));
-    Frame();
-    editor = dynamic_cast<CLevelEditorMainWindow*>(app->GetMainWindow());
-    ASSERT_NE(editor, nullptr);
-    wz::gui::CComboBoxWidget* campaigns = editor->GetCampaignList();
-    ASSERT_NE(campaigns, nullptr);
-    const unsigned line = campaigns->FindLine(kDemoGame);
-    ASSERT_LT(line, campaigns->EnumLines());
-    campaigns->GetList()->SelectLine(static_cast<int>(line), true);
-    editor->GetLevelList()->SelectLine(0, true);
-    ASSERT_NE(editor->GetLevel(), nullptr);
-    Frame();
-  }
-  void TearDown() override {
-    if (app) {
-      editor = nullptr;
-      app->SetMainWindow(nullptr);
-      Frame();
-      app->PerformShutdown();
-      app.reset();
-    }
-    q5::le::CCampaigns::Instance().Clear();
+    Start();
+    OpenDemoGame();
   }
 
-  std::filesystem::path MakeDemoGameEditable() {
-    for (const auto& entry : std::filesystem::directory_iterator(work.Path() / "properties" / "campaigns")) {
-      if (entry.path().extension() != ".zcp") continue;
-      const std::filesystem::path relative = std::filesystem::relative(entry.path(), work.Path());
-      q5::le::CCampaign campaign;
-      if (!campaign.Load(relative.wstring(), true) || campaign.GetId() != kDemoGame) continue;
-      campaign.AddFlags(q5::le::CCampaign::FlagEditable);
-      EXPECT_TRUE(campaign.Save(true));
-      return relative;
-    }
-    return {};
-  }
-  void Frame() {
-    app->WaitForFrame();
-    app->UpdateFrame();
-    app->RenderFrame();
-  }
   // The first three bricks of the shown level, selected in the select tool.
   std::vector<q5::le::CControl*> SelectThreeBricks() {
     tool = nullptr;
@@ -170,12 +110,7 @@ class ObjectsDialogApp : public ::testing::Test {
                                                                  editor->GetPathEditorControl());
     return q5::le::ShowObjectsDialog(dialog, L"dialog_object_edit", *editor);
   }
-  void PressSave() {
-    ASSERT_TRUE(app->GetMainLua()->Run(
-        "local w = wz.core.g_Application.GetMainWindow().get() "
-        "__cast(w.GetWidget('save', true).get(), wz.gui.CButtonWidget).OnButtonPressed()"));
-    Frame();
-  }
+  void PressSave() { PressButton(L"save"); }
   std::vector<q5::le::Brick> StoredBricks(const std::vector<std::wstring>& ids) const {
     q5::le::CCampaign stored;
     EXPECT_TRUE(stored.Load(archive.wstring(), true));
@@ -192,10 +127,6 @@ class ObjectsDialogApp : public ::testing::Test {
     return *m_Owner;
   }
 
-  wz::test::GameAppFolder work;
-  wz::core::CStandaloneApplication host{false, true};
-  std::unique_ptr<q5::CQ5App> app;
-  CLevelEditorMainWindow* editor = nullptr;
   std::filesystem::path archive;
   CLevelEditorMainWindow::CToolSelectControl* tool = nullptr;
 
