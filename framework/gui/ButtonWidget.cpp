@@ -159,6 +159,9 @@ void CButtonWidget::DisableButton(bool disable) {
   if (m_State != StateDisabled) return;
   m_State = StateNormal;
   SetState(StateNormal, StateOver);
+  // A disabled button ignores the pointer, so the over look it had before is stale: start normal
+  // and let the next move over it light it again.
+  SetFadeScale(1.0f);
 }
 
 void CButtonWidget::DoUpdate() {

@@ -153,12 +153,15 @@ TEST_F(TabTest, PressingAnotherTabSelectsItsPanel) {
 
 TEST_F(TabTest, TheCurrentTabShowsItsDisabledLook) {
   CTabWidgetPtrT tabs = Tabs(kThreeTabs);
-  for (int selected : {0, 2}) {
+  // The pointer goes over a tab and presses it, then jumps to the next and presses that: the tab
+  // left behind shows its normal look at once, with no move seen over it since it was enabled.
+  for (int selected : {1, 2, 0}) {
     SCOPED_TRACE(selected);
-    tabs->SelectPanel(selected);
-    // A re-enabled button shows its over look until the pointer is seen elsewhere.
-    owner->OnMouseMove(Vector<int>(250, 120), 0, true);
-    owner->Update();
+    const int x = 10 + 74 * selected + 40;
+    owner->OnMouseMove(Vector<int>(x, 10), 0, false);
+    owner->OnMouseMove(Vector<int>(x, 10), 0, true);
+    Click(x, 10);
+    ASSERT_EQ(tabs->GetSelectedPanel(), selected);
     Frame([&] { owner->Draw(*renderer); });
     for (int i = 0; i < 3; ++i) {
       const int x = 10 + 74 * i + 40;
