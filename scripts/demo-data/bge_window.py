@@ -76,12 +76,13 @@ BGE_GROUPS = '''<?xml version="1.0" encoding="utf-8"?>
 
 
 def row(label, widget):
-    return ('<hbox><label_widget label_template="demo_label" text="%s" width="110"/>%s</hbox><spacer height="4"/>'
+    # The label column is as wide as its longest caption ("Description") so the edits line up.
+    return ('<hbox><label_widget label_template="demo_label" text="%s" width="130"/>%s</hbox><spacer height="4"/>'
             % (label, widget))
 
 
-def edit(ident):
-    return '<edit_widget id="%s" edit_template="demo_edit" width="110" height="24"/>' % ident
+def edit(ident, width=110):
+    return '<edit_widget id="%s" edit_template="demo_edit" width="%d" height="24"/>' % (ident, width)
 
 
 def check(ident, caption):
@@ -120,13 +121,13 @@ PAGE_RESOURCES = ''.join([
 ])
 
 PAGE_OBJECT = ''.join([
-    row('Name', edit('edit_name')), row('Description', edit('edit_description')),
-    row('Width', edit('edit_width')), row('Height', edit('edit_height')),
-    row('X', edit('edit_position_x')), row('Y', edit('edit_position_y')),
-    row('Angle', edit('edit_angle')), row('Layer', edit('edit_layer')),
-    row('Red', edit('edit_color_r')), row('Green', edit('edit_color_g')),
-    row('Blue', edit('edit_color_b')), row('Alpha', edit('edit_color_a')),
-    row('Begin time', edit('edit_begin_time')),
+    row('Name', edit('edit_name', 190)), row('Description', edit('edit_description', 190)),
+    row('Width', edit('edit_width', 190)), row('Height', edit('edit_height', 190)),
+    row('X', edit('edit_position_x', 190)), row('Y', edit('edit_position_y', 190)),
+    row('Angle', edit('edit_angle', 190)), row('Layer', edit('edit_layer', 190)),
+    row('Red', edit('edit_color_r', 190)), row('Green', edit('edit_color_g', 190)),
+    row('Blue', edit('edit_color_b', 190)), row('Alpha', edit('edit_color_a', 190)),
+    row('Begin time', edit('edit_begin_time', 190)),
     check('checkbox_no_drag', 'No drag'), check('check_fix_emiter', 'Fix emitter'),
     check('checkbox_additive', 'Additive'), check('checkbox_vertical_flip', 'Vertical flip'),
     check('checkbox_horizontal_flip', 'Horizontal flip'),
