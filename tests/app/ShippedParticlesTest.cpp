@@ -33,6 +33,8 @@ namespace fs = std::filesystem;
 
 const fs::path kParticlesData = fs::path(WZ_SOURCE_DIR) / "data";
 constexpr float kFrameMs = 20.0f;
+// The game loads it itself; the board demo does not.
+const wchar_t* const kSpecialObjectsFile = L"properties/special_objects.xml";
 
 // The board demo on a copy of the game folder: it loads every property file and resource.
 class ShippedParticles : public ::testing::Test {
@@ -117,6 +119,7 @@ const struct {
     {nullptr, L"effect_system"},
     {L"Effects", L"particle_system"},       // barrier line
     {L"SpecialObjects", L"particle_system"},
+    {L"SpecialObjects", L"particle_id"},     // the level editor's picture of the object
     {nullptr, L"base_particle_system"},
     {nullptr, L"ready_state_system"},
     {nullptr, L"sleep_state_system"},
@@ -166,9 +169,30 @@ TEST_F(ShippedParticles, EveryEffectTheGameLooksUpByItselfIsShipped) {
   }
 }
 
+// The level editor shows each special object with the effect its template names as "particle_id";
+// the game reads its own attributes, so nothing else notices one missing.
+TEST_F(ShippedParticles, EverySpecialObjectTemplateNamesItsEditorGlow) {
+  wz::core::CSettings specials;
+  ASSERT_TRUE(specials.LoadXml(kSpecialObjectsFile));
+  const CSettingsGroup* templates = specials.GetChildRef(L"SpecialObjects", true);
+  ASSERT_NE(templates, nullptr);
+  int checked = 0;
+  for (const wz::core::SettingsGroupPtrT& element : templates->GetChildren()) {
+    if (element->GetId() != L"special_object") continue;
+    ++checked;
+    const std::wstring& id = element->GetValue(L"particle_id");
+    EXPECT_NE(FindEffectElement(id), nullptr)
+        << Narrow(element->GetValue(L"id")) << ": particle_id \"" << Narrow(id) << "\" is no shipped effect";
+  }
+  EXPECT_GE(checked, 6);
+}
+
 TEST_F(ShippedParticles, TrailsFlamesAndGlowsRunWhileTheirOwnerLivesAndDieOutWhenReleased) {
   std::set<std::wstring> effects(std::begin(kContinuousEffectIds), std::end(kContinuousEffectIds));
   CollectContinuous(wz::core::GetAppSettings(), effects);
+  wz::core::CSettings specials;
+  ASSERT_TRUE(specials.LoadXml(kSpecialObjectsFile));
+  CollectContinuous(specials, effects);
   int checked = 0;
   for (const std::wstring& effectId : effects) {
     const CSettingsGroup* effect = FindEffectElement(effectId);
