@@ -4,6 +4,7 @@
 #include <list>
 
 #include "editors/level/BrickControl.h"
+#include "editors/level/BrickTemplateEditorOpener.h"
 #include "editors/level/LevelEditorTools.h"
 #include "editors/level/ObjectsWidget.h"
 #include "editors/level/PaletteTables.h"
@@ -357,6 +358,12 @@ void CLevelEditorMainWindow::OnButtonPressed(wz::gui::CWidget* sender) {
     SaveCampaign(true);
     q5::GetBrickTemplateRegistry().SaveSettingsFiles();
     CCampaigns::Instance().Save();
+    return;
+  }
+  if (sender->GetId() == L"brick_template_editor") {
+    // The template editor runs modally; the palette then shows the registry as it left it.
+    OpenBrickTemplateEditor(*this);
+    ApplyBrickFilters();
     return;
   }
   for (int tool = 0; tool < static_cast<int>(m_toolButtons.size()); ++tool) {
