@@ -14,6 +14,7 @@
 
 #include "bindings/framework/FrameworkBindings.h"
 #include "bindings/game/BackgroundEditorBindings.h"
+#include "bindings/game/BrickEditorBindings.h"
 #include "bindings/game/GameBindings.h"
 #include "bindings/game/LevelEditorBindings.h"
 #include "framework/base/TextConv.h"
@@ -176,9 +177,9 @@ void CQ5App::BuildTimerTree() {
 bool CQ5App::Init() {
   m_Tick->Start();
   BuildTimerTree();
-  // The editors' script tables: "q5.bge" alone in the background editor; else "q5.be" (its place
-  // here, once it exists), then "q5.le".
+  // The editors' script tables: "q5.bge" alone in the background editor; else "q5.be", then "q5.le".
   if (m_Mode == ModeBackgroundEditor && m_Lua) bindings::RegisterBackgroundEditorScriptInterface(*m_Lua);
+  if (m_Mode != ModeBackgroundEditor && m_Lua) bindings::RegisterBrickEditorScriptInterface(*m_Lua);
   if (m_Mode != ModeBackgroundEditor && m_Lua) bindings::RegisterLevelEditorScriptInterface(*m_Lua);
   if (!CApplication::Init()) return false;
 
