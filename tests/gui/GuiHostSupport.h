@@ -64,6 +64,13 @@ class TestGuiHost : public wz::gui::IGuiHost {
       for (const auto& channel : m_Fake->channels) starts += channel.second.starts;
     return starts;
   }
+  // How many times channels were stopped so far.
+  int Stops() const {
+    int stops = 0;
+    if (m_Fake)
+      for (const auto& channel : m_Fake->channels) stops += channel.second.stops;
+    return stops;
+  }
 
   wz::graphics::CRenderer* renderer = nullptr;
   std::function<void()> onLoop;  // what one nested loop does
