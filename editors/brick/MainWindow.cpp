@@ -91,6 +91,8 @@ void CMainWindow::Load(const wz::core::CSettingsGroup& element, const wz::core::
     m_SettingCombo->ClearLines();
     for (const q5::CBrickTemplateSetting& setting : q5::GetBrickTemplateRegistry().GetSettings())
       m_SettingCombo->AddLine(setting.name);
+    // The refill emptied the caption of a template selected by the list's first fill.
+    if (m_CurrentCopy) RefreshFields();
   }
   OnTemplateSelected();
 }

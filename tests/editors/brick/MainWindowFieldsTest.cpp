@@ -146,6 +146,7 @@ TEST_F(FieldsTest, SoundsFeedbackAndSettingTheComboBoxesLackAreShownAsLineZeroAn
     EXPECT_EQ(copy->GetInvulnerableSound(), L"other_missing");
     EXPECT_EQ(copy->GetFeedBack(), L"no_such_feedback");
     EXPECT_EQ(copy->GetSetting(), L"nowhere");
+    EXPECT_EQ(Combo(w, L"brick_template_setting_combobox").GetCaption()->GetText(), L"a");
     // An edit's refresh keeps them too.
     Type(w, L"brick_template_destroy_score_edit", L"3");
     EXPECT_EQ(copy->GetSound(), L"no_such_sound");
@@ -162,6 +163,8 @@ TEST_F(FieldsTest, SoundsFeedbackAndSettingTheComboBoxesLackAreShownAsLineZeroAn
     EXPECT_EQ(feedback.GetLine(static_cast<unsigned>(feedback.GetSelectedLine())), L"demo_shake");
     EXPECT_EQ(Combo(w, L"brick_template_setting_combobox").GetLine(0), L"a");
     EXPECT_EQ(Combo(w, L"brick_template_setting_combobox").EnumLines(), 1u);
+    EXPECT_EQ(Combo(w, L"brick_template_setting_combobox").GetSelectedLine(), 0);
+    EXPECT_EQ(Combo(w, L"brick_template_setting_combobox").GetCaption()->GetText(), L"a");
   });
 }
 
