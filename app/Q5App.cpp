@@ -87,7 +87,7 @@ wz::core::CSettingsGroup* FindRootGroup(wz::core::CSettings& settings, const wch
 
 }  // namespace
 
-const CQ5App::PropertyFile CQ5App::kPropertyFiles[17] = {
+const CQ5App::PropertyFile CQ5App::kPropertyFiles[18] = {
     {L"properties/resources.xml", false},
     // The demo data keep the level's, the balls' and the board's pictures in files of their own.
     {L"properties/level_resources.xml", false},
@@ -102,6 +102,7 @@ const CQ5App::PropertyFile CQ5App::kPropertyFiles[17] = {
     {L"properties/bonuses.xml", true},
     {L"properties/special_objects.xml", true},
     {L"properties/brick_possible_effects.xml", true},
+    {L"properties/random_bonus_possible_effects.xml", true},
     {L"properties/Templates.xml", true},
     {L"properties/backgrounds.xml", false},
     {L"properties/settings.xml", false},

@@ -46,7 +46,7 @@ class CQ5App : public wz::core::CApplication, public IGameApplication, public IO
     const wchar_t* path;
     bool watched;
   };
-  static const PropertyFile kPropertyFiles[17];
+  static const PropertyFile kPropertyFiles[18];
   // The game's timers in creation order, each with its parent ("" is the root timer).
   struct TimerRow {
     const wchar_t* name;

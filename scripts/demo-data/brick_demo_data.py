@@ -281,6 +281,10 @@ BRICK_CONSTANTS = (
 # The destruction effects the brick-template editor offers, by their definitions' ids.
 DESTRUCTION_EFFECTS = ('brick_explosion', 'brick_puff')
 
+# The bonus kinds the editors offer, with the chance a new row starts with.
+BONUS_OFFERS = (('demo_fast', 20), ('demo_slow', 20), ('demo_wide', 20), ('extra_points', 20), ('droid', 10),
+                ('demo_cannon', 10))
+
 # The offers of the editors' effect-list dialogs, "properties/brick_possible_effects.xml": under
 # "BrickPossibleEffects" one element per effect type ("id" the type, "max_amount" how many of it one
 # brick may carry, the rest the type's default parameters) holding the decorations offered; under
@@ -314,8 +318,15 @@ BRICK_POSSIBLE_EFFECTS = (
     ''.join('    <effect id="%s"/>\n' % effect for effect in DESTRUCTION_EFFECTS) +
     '  </BrickPossibleDestructionEffects>\n'
     '  <Bonuses>\n' +
-    ''.join('    <Bonus id="%s" chance="%d"/>\n' % bonus for bonus in (
-        ('demo_fast', 20), ('demo_slow', 20), ('demo_wide', 20), ('extra_points', 20), ('droid', 10),
-        ('demo_cannon', 10))) +
+    ''.join('    <Bonus id="%s" chance="%d"/>\n' % bonus for bonus in BONUS_OFFERS) +
     '  </Bonuses>\n'
     '</AllPossibleEffect>\n')
+
+# The bonus kinds a level's random bonus may turn into ("random_bonus" of a level, edited in the
+# level editor's level properties), "properties/random_bonus_possible_effects.xml": the same kinds.
+RANDOM_BONUS_POSSIBLE_EFFECTS = (
+    '<?xml version="1.0" encoding="utf-8"?>\n<RandomBonusPossibleEffect>\n'
+    '  <Bonuses>\n' +
+    ''.join('    <Bonus id="%s" chance="%d"/>\n' % bonus for bonus in BONUS_OFFERS) +
+    '  </Bonuses>\n'
+    '</RandomBonusPossibleEffect>\n')
