@@ -38,14 +38,6 @@ int BrickPhysicalState(const CBrickControl& c) { return c.GetData().PhysicalStat
 const std::wstring& BrickGroup(const CBrickControl& c) { return c.GetData().group; }
 q5::CBrickTemplatePtrT BrickTemplate(const CBrickControl& c) { return c.GetData().Template; }
 
-// The template a table cell shows; null for an empty cell or another widget.
-q5::CBrickTemplatePtrT CellTemplate(const wz::gui::CWidget* cell) {
-  const auto* widget = dynamic_cast<const q5::CBrickTemplateRendererWidget*>(cell);
-  if (!widget && cell && !cell->GetWidgets().empty())
-    widget = dynamic_cast<const q5::CBrickTemplateRendererWidget*>(cell->GetWidgets().front().get());
-  if (!widget || !widget->GetRenderer()) return nullptr;
-  return widget->GetRenderer()->GetTemplate();
-}
 
 }  // namespace
 
@@ -140,7 +132,7 @@ void CDialogBrickEdit::RefreshFromSelection() {
       const wz::gui::CWidget* cell = m_Table->GetCell(row, column);
       // An empty cell ends the filled part of the table.
       if (!cell || !(m_Table->GetFlagsOfCell(row, column) & q5::CFixedTableWidget::FlagCellEnabled)) return;
-      if (CellTemplate(cell) == common) {
+      if (TemplateOfCell(cell) == common) {
         m_Table->SetSelectedCell(row, column, false);
         return;
       }
@@ -174,7 +166,7 @@ void CDialogBrickEdit::ChangeGroup() {
 void CDialogBrickEdit::ChooseTemplate() {
   const wz::misc::Vector<int> cell = m_Table->GetSelectedCell();
   if (cell.X < 0 || cell.Y < 0) return;
-  const q5::CBrickTemplatePtrT chosen = CellTemplate(m_Table->GetCell(cell.Y, cell.X));
+  const q5::CBrickTemplatePtrT chosen = TemplateOfCell(m_Table->GetCell(cell.Y, cell.X));
   if (!chosen) return;
   bool changed = false;
   for (CBrickControl* brick : m_Controls) {

@@ -354,6 +354,7 @@ void CLevelEditorMainWindow::RemovePath(int pathId) {
 }
 
 void CLevelEditorMainWindow::OnButtonPressed(wz::gui::CWidget* sender) {
+  if (OnLevelCommand(sender->GetId())) return;
   if (sender->GetId() == L"save") {
     SaveCampaign(true);
     q5::GetBrickTemplateRegistry().SaveSettingsFiles();

@@ -199,6 +199,30 @@ class CLevelEditorMainWindow : public wz::gui::CWindow, public ILayerListWindow 
   void ApplyBrickFilters();
   void ApplyImageFilters();
 
+  // ---- campaigns, levels and layers made in the editor (LevelEditorCreation.cpp) ----
+  // "campaign " and the campaigns' next number (used up even when cancelled), offered in
+  // "dialog_new_campaign"; on OK a campaign of that id, stamped with the game's version, is added,
+  // listed and made current, with a new level.
+  void NewCampaign();
+  // With a current campaign: a level "level " and the campaign's next number (its id and name)
+  // appended, listed and shown, with a new layer.
+  void NewLevel();
+  // With a shown level: a layer "layer " and the level's next layer number, its node first under
+  // the layers root.
+  void AddLayer();
+  // The prefix, a blank and the next number of that per-kind counter of the shown level.
+  std::wstring MakeObjectId(const std::wstring& prefix, int counter);
+
+  // ---- level and campaign properties, copying a level (LevelEditorLevelDialogs.cpp) ----
+  // "edit_level": the level properties dialog over the shown level; on OK its list line shows the
+  // level's id again.
+  void EditLevel();
+  // "campaign_parametrs": the campaign properties dialog over the current campaign.
+  void EditCampaign();
+  // "copy_level": the copy-level window for the shown level, after a new campaign when none is
+  // editable; on OK the copy (the last line of the level list) is shown.
+  void CopyLevel();
+
   // ---- services ----
   // A context menu with the window's button template ("context_menu_button") and "GUITemplates".
   wz::gui::CContextMenuPtrT CreateContextMenu() const;
@@ -269,6 +293,9 @@ class CLevelEditorMainWindow : public wz::gui::CWindow, public ILayerListWindow 
   bool OnKeyFrameAction(const std::wstring& action, wz::gui::CWidget* sender, bool& handled);
   // The time line is neither hidden nor disabled.
   bool IsTimeLineUsable() const;
+  // The level and campaign buttons ("edit_level", "campaign_parametrs", "copy_level"); true when
+  // the id is one of them.
+  bool OnLevelCommand(const std::wstring& id);
 
   CLevelData* m_level = nullptr;
   CCampaign* m_campaign = nullptr;

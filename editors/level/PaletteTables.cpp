@@ -120,4 +120,12 @@ void FillImageTable(q5::CFixedTableWidget& table, wz::gui::CComboBoxWidget& sett
   }
 }
 
+q5::CBrickTemplatePtrT TemplateOfCell(const wz::gui::CWidget* cell) {
+  const auto* widget = dynamic_cast<const q5::CBrickTemplateRendererWidget*>(cell);
+  if (!widget && cell && !cell->GetWidgets().empty())
+    widget = dynamic_cast<const q5::CBrickTemplateRendererWidget*>(cell->GetWidgets().front().get());
+  if (!widget || !widget->GetRenderer()) return nullptr;
+  return widget->GetRenderer()->GetTemplate();
+}
+
 }  // namespace q5::le

@@ -9,6 +9,7 @@
 // Main thread only.
 
 #include "framework/gui/ComboBoxWidget.h"
+#include "game/data/BrickTemplate.h"
 #include "game/ui/FixedTableWidget.h"
 
 namespace q5::le {
@@ -36,5 +37,9 @@ void FillBrickTemplateTable(q5::CFixedTableWidget& table, const wz::gui::CComboB
 // shape is chosen.
 void FillImageTable(q5::CFixedTableWidget& table, wz::gui::CComboBoxWidget& settingFilter,
                     wz::gui::CComboBoxWidget& shapeFilter);
+
+// The template a brick-template table cell shows (its preview widget, or the cell's first child);
+// null for an empty cell or another widget.
+q5::CBrickTemplatePtrT TemplateOfCell(const wz::gui::CWidget* cell);
 
 }  // namespace q5::le
