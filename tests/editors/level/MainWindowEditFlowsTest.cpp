@@ -12,7 +12,6 @@
 #include "framework/gui/ButtonWidget.h"
 #include "framework/gui/CheckboxWidget.h"
 #include "framework/gui/EditWidget.h"
-#include "tests/anim/TimeLineTestSupport.h"
 #include "tests/editors/level/MainWindowRig.h"
 
 namespace {
@@ -81,15 +80,6 @@ class EditFlows : public wz::test::MainWindowRig {
     selection.id = L"pick";
     selection.objectIds = {L"b1", L"i1"};
     content.selections = {selection};
-    // The shipped time-line element has no panels, so it could hold no bars: the panels of a
-    // complete one are added to it.
-    wz::core::CSettingsGroup* element =
-        wz::core::GetGuiSettings().GetChildByAttributeRef(L"le_timeline", L"id", L"main", true);
-    ASSERT_NE(element, nullptr);
-    if (!element->GetChildRef(L"label_widget")) {
-      ASSERT_TRUE(wz::test::ParseXml(panels, wz::test::TimeLineXml("")));
-      for (const auto& child : panels.GetChild(L"w").GetChildren()) element->AddChild(child);
-    }
     MakeWindow();
     PickCampaign(0);
     PickLevel(0);
@@ -148,7 +138,6 @@ class EditFlows : public wz::test::MainWindowRig {
   }
 
   q5::le::CCampaign* campaign = nullptr;
-  wz::core::CSettings panels;
 };
 
 // ---------------------------------------------------------------------------------------------
