@@ -123,6 +123,8 @@ void CLevelEditorMainWindow::ClearView() {
   auto tool = m_tools.find(m_currentTool);
   if (tool != m_tools.end() && tool->second) tool->second->ResetSelection();
   m_timeLine->Clear();
+  m_timeLineLayers.clear();
+  m_startLooks.clear();
   // Controls first: they end their path registrations before the paths go.
   m_layers.Clear();
   m_selections.clear();

@@ -4,6 +4,13 @@
 // A bar's user data is the index of its layer in m_timeLineLayers (rebuilt with the bars). A key
 // point stands for the key frame of its layer at the key point's frame: a layer has at most one
 // key frame per frame, and every move of a key point moves its key frame with it.
+//
+// A layer's first key frame after frame 0 comes with one at frame 0 holding the start of the
+// motion: the look its controls had before the change being recorded. The change is made before
+// it is reported, so that look is noted earlier, while the layer has no key frames: when the
+// time line shows the layer (every selection, which comes before any change to the selected
+// controls) and when the layer loses its last key frame. A control without a noted look (added
+// since) starts from its current look.
 #include <algorithm>
 
 #include "editors/level/GroupControl.h"
@@ -55,9 +62,46 @@ CLayer* CLevelEditorMainWindow::LayerOfBar(const CAnimationBar* bar) const {
 // ---------------------------------------------------------------------------------------------
 // Key frames
 
+void CLevelEditorMainWindow::NoteStartLook(CLayer& layer) {
+  m_startLooks.erase(std::remove_if(m_startLooks.begin(), m_startLooks.end(),
+                                    [&layer](const StartLook& look) { return look.layer == &layer; }),
+                     m_startLooks.end());
+  if (!layer.GetFrames().empty()) return;
+  StartLook look{CLayerPtrT(&layer), {}};
+  for (const CControlPtrT& control : layer) {
+    if (!control->IsAnimatable()) continue;
+    q5::AnimatedObjectStatePtrT state = control->CreateState();
+    if (!state) continue;
+    control->StoreState(*state);
+    look.states.emplace_back(control, state);
+  }
+  m_startLooks.push_back(std::move(look));
+}
+
+void CLevelEditorMainWindow::AddStartFrame(CLayer& layer) {
+  auto look = std::find_if(m_startLooks.begin(), m_startLooks.end(),
+                           [&layer](const StartLook& entry) { return entry.layer == &layer; });
+  // The controls shown as noted while key frame 0 records them, then as they are now again.
+  std::vector<std::pair<CControl*, q5::AnimatedObjectStatePtrT>> now;
+  if (look != m_startLooks.end()) {
+    for (const auto& [control, state] : look->states) {
+      if (!layer.Contains(control.get()) || !control->IsAnimatable()) continue;
+      q5::AnimatedObjectStatePtrT current = control->CreateState();
+      if (!current) continue;
+      control->StoreState(*current);
+      now.emplace_back(control.get(), current);
+      control->ApplyStates(state.get(), nullptr, 0.0f);
+    }
+    m_startLooks.erase(look);
+  }
+  layer.AddFrame(0, 0);
+  for (const auto& [control, state] : now) control->ApplyStates(state.get(), nullptr, 0.0f);
+}
+
 void CLevelEditorMainWindow::InsertKeyFrame(CAnimationBar* bar, int frame) {
   CLayer* layer = LayerOfBar(bar);
   if (!layer) return;
+  if (frame != 0 && layer->GetFrames().empty()) AddStartFrame(*layer);
   layer->AddFrame(frame, m_timeLine->FrameToTime(frame));
   CKeyPoint* keyPoint = bar->InsertKeyPoint(frame, false, bar->GetUserData());
   if (keyPoint->GetFrame() == 0) keyPoint->SetLock(true);
@@ -82,6 +126,7 @@ void CLevelEditorMainWindow::DeleteKeyFrame(CAnimationBar* bar, CKeyPoint* keyPo
   if (!keyFrame) return;
   layer->RemoveFrame(keyFrame);
   bar->RemoveKeyPoint(keyPoint);
+  if (layer->GetFrames().empty()) NoteStartLook(*layer);
 }
 
 bool CLevelEditorMainWindow::OnKeyFrameAction(const std::wstring& action, wz::gui::CWidget* sender, bool& handled) {
@@ -184,7 +229,7 @@ void CLevelEditorMainWindow::ControlsModified(const std::vector<CControl*>& cont
       layer->RecordFrame(existing);
       continue;
     }
-    if (frame != 0 && layer->GetFrames().empty()) layer->AddFrame(0, 0);
+    if (frame != 0 && layer->GetFrames().empty()) AddStartFrame(*layer);
     layer->AddFrame(frame, m_timeLine->FrameToTime(frame));
     if (frame == 0) continue;
     layer->SetFrameTween(frame, tween);
@@ -230,12 +275,14 @@ void CLevelEditorMainWindow::RecordSelectionAtCurrentFrame() {
 void CLevelEditorMainWindow::RefreshTimeLine() {
   m_timeLine->Clear();
   m_timeLineLayers.clear();
+  m_startLooks.clear();
   for (const CLayerPtrT& layer : m_layers) {
     const bool holdsSelected = std::any_of(layer->begin(), layer->end(),
                                            [](const CControlPtrT& control) { return control->IsSelected(); });
     if (!holdsSelected) continue;
     const int index = static_cast<int>(m_timeLineLayers.size());
     m_timeLineLayers.push_back(layer);
+    NoteStartLook(*layer);
     CAnimationBar* bar = m_timeLine->AddAnimationBar(layer->GetId(), index);
     if (!bar) continue;
     for (const CLayer::KeyFrame& keyFrame : layer->GetFrames()) {

@@ -296,6 +296,12 @@ class CLevelEditorMainWindow : public wz::gui::CWindow, public ILayerListWindow 
   // The level and campaign buttons ("edit_level", "campaign_parametrs", "copy_level"); true when
   // the id is one of them.
   bool OnLevelCommand(const std::wstring& id);
+  // The look of the animatable controls of each layer without key frames, noted when the layer
+  // is shown on the time line or loses its last key frame: the start a first key frame after
+  // frame 0 animates from (see AddStartFrame in LevelEditorKeyFrames.cpp).
+  void NoteStartLook(CLayer& layer);
+  // Key frame 0 of a layer without key frames, recording the noted start look.
+  void AddStartFrame(CLayer& layer);
 
   CLevelData* m_level = nullptr;
   CCampaign* m_campaign = nullptr;
@@ -326,6 +332,12 @@ class CLevelEditorMainWindow : public wz::gui::CWindow, public ILayerListWindow 
   wz::gui::CCheckboxWidgetPtrT m_motionTweenCheck;
   // The layers of the time line's bars: a bar's user data is its index here.
   std::vector<CLayerPtrT> m_timeLineLayers;
+  // A layer's noted start look: each animatable control with its state then.
+  struct StartLook {
+    CLayerPtrT layer;
+    std::vector<std::pair<CControlPtrT, q5::AnimatedObjectStatePtrT>> states;
+  };
+  std::vector<StartLook> m_startLooks;
   std::wstring m_contextMenuButton;
 };
 

@@ -422,6 +422,63 @@ TEST_F(EditFlows, AMovedControlIsRecordedAtTheCurrentFrame) {
   }
 }
 
+// A layer's first key frame after frame 0 comes with key frame 0 holding the look from before the
+// change, through both recording routes: the tool's "controls_modified" and ControlsModified. A
+// layer that lost its key frames starts from its look then; a control added since from its own.
+TEST_F(EditFlows, AFirstKeyFrameAfterFrameZeroStartsFromTheLookBeforeTheChange) {
+  for (const bool throughTool : {true, false}) {
+    SCOPED_TRACE(throughTool ? "controls_modified" : "ControlsModified");
+    ShowLevel();
+    ShowTimeLine(true);
+    TweenCheck(true);
+    CControl* image = Control(L"i2");
+    Select({image});
+    const Vec start = image->GetPosition();
+    const auto record = [&] {
+      if (throughTool)
+        window->OnChildAction(L"controls_modified", SelectTool());
+      else
+        window->ControlsModified({image});
+    };
+    SetFrame(30);
+    image->SetPosition(start.X + 100, start.Y);
+    record();
+    CLayer* layer = LayerNamed(L"B");
+    EXPECT_EQ(Frames(*layer), (std::vector<int>{0, 30}));
+    EXPECT_EQ(Tweens(*layer), (std::vector<bool>{true, false}));
+    EXPECT_EQ(image->GetPosition().X, start.X + 100) << "the control keeps its new look";
+    SetFrame(15);
+    EXPECT_NEAR(image->GetPosition().X, start.X + 50, 0.5f);
+    SetFrame(0);
+    EXPECT_NEAR(image->GetPosition().X, start.X, 0.5f);
+
+    // Both key frames deleted (selecting the key point at 30 puts the time line there): the next
+    // first key frame, at 20, starts from the look then, and a control added to the layer since
+    // starts from its own look.
+    Bar(0)->GetKeyPoints()[1]->SetSelected(true, true);
+    Press(L"delete_keyframe");
+    ASSERT_TRUE(layer->GetFrames().empty());
+    const float left = image->GetPosition().X;
+    EXPECT_NEAR(left, start.X + 100, 0.5f);
+    q5::le::CControlPtrT added = image->Clone(nullptr);
+    added->SetPosition(400, 300);
+    layer->InsertControl(added, nullptr);
+    SetFrame(20);
+    image->SetPosition(left + 60, start.Y);
+    added->SetPosition(460, 300);
+    record();
+    EXPECT_EQ(Frames(*layer), (std::vector<int>{0, 20}));
+    SetFrame(0);
+    EXPECT_NEAR(image->GetPosition().X, left, 0.5f);
+    EXPECT_NEAR(added->GetPosition().X, 460.0f, 0.5f);
+    SetFrame(20);
+    EXPECT_NEAR(image->GetPosition().X, left + 60, 0.5f);
+    layer->RemoveControl(added.get());
+    window.reset();
+    q5::le::CCampaigns::Instance().Clear();
+  }
+}
+
 TEST_F(EditFlows, AGroupMemberAddsNoKeyFrameButItsGroupIsRecordedAgain) {
   ShowLevel();
   ShowTimeLine(true);
