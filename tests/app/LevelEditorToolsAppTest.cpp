@@ -61,25 +61,6 @@ class LevelEditorToolsApp : public ::testing::Test, public wz::test::LevelEditor
     EXPECT_NE(tool, nullptr);
     return *tool;
   }
-  // A level position as the point the view gives its tools.
-  IV ToTool(const Vec& level) const {
-    const Vec offset = editor->GetViewOffset();
-    return IV(static_cast<int>(level.X + offset.X), static_cast<int>(level.Y + offset.Y));
-  }
-  // The tool's handlers as the window holder reaches them: under the pointer, then as broadcasts
-  // for the events the tool asks for.
-  static void Press(wz::gui::CWidget& tool, const IV& at, int flags = 0, int button = CBaseWidget::LeftButton) {
-    tool.OnMouseDown(at, button, flags, false);
-  }
-  static void Move(wz::gui::CWidget& tool, const IV& at, int flags = 0) {
-    tool.OnMouseMove(at, flags, false);
-    tool.OnMouseMove(at, flags, true);
-  }
-  static void Release(wz::gui::CWidget& tool, const IV& at, int flags = 0) {
-    tool.OnMouseUp(at, CBaseWidget::LeftButton, flags, false);
-    tool.OnMouseUp(at, CBaseWidget::LeftButton, flags, true);
-  }
-
   // Every control in the tools' hit order.
   std::vector<CControl*> Controls() const {
     std::vector<CControl*> all;

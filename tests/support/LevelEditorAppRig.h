@@ -4,23 +4,33 @@
 // before a window opens finds its widgets where they stay; the campaign registry empty before and
 // after; the "Demo game" archive prepared before the program starts; the program started as the
 // entry point runs it with the shipped script "scripts/level_editor.lua", which makes the editor
-// its main window; and "Demo game" with one of its levels opened as picking its lines does.
+// its main window; and "Demo game" with one of its levels opened as picking its lines does. Input
+// reaches the editor as its widgets' handlers get it (a tool's presses, moves and releases in the
+// tool's coordinates) or, for a modal window, as the window system's messages its nested loop
+// takes; the drawn frame is read back from the renderer.
 // Header-only, for gtest tests that link the game's application. A fixture derives from it beside
 // ::testing::Test. One application at a time.
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "editors/level/LevelEditorMainWindow.h"
+#include "framework/core/AppHelpers.h"
+#include "framework/core/SettingsGroup.h"
+#include "framework/graphics/Renderer.h"
 #include "framework/gui/ButtonWidget.h"
+#include "framework/gui/Window.h"
 #include "game/data/Campaign.h"
 #include "game/data/CampaignRegistry.h"
+#include "platform/window/Messages.h"
 #include "script/Lua.h"
 #include "tests/support/GameAppFolder.h"
 #include "tests/support/TestPaths.h"
@@ -128,6 +138,69 @@ class LevelEditorAppRig {
     for (unsigned i = 0; i < campaigns.EnumCampaigns(); ++i)
       if (campaigns.GetCampaign(i)->GetId() == kDemoGame) return campaigns.GetCampaign(i);
     return nullptr;
+  }
+
+  // A level position as the point the view gives its tools.
+  wz::misc::Vector<int> ToTool(const wz::misc::Vector<float>& level) const {
+    const wz::misc::Vector<float> offset = editor->GetViewOffset();
+    return wz::misc::Vector<int>(static_cast<int>(level.X + offset.X), static_cast<int>(level.Y + offset.Y));
+  }
+  // A widget's handlers as the window holder reaches them: under the pointer, then as broadcasts
+  // for the events the widget asks for.
+  static void Press(wz::gui::CWidget& widget, const wz::misc::Vector<int>& at, int flags = 0,
+                    int button = wz::gui::CBaseWidget::LeftButton) {
+    widget.OnMouseDown(at, button, flags, false);
+  }
+  static void Move(wz::gui::CWidget& widget, const wz::misc::Vector<int>& at, int flags = 0) {
+    widget.OnMouseMove(at, flags, false);
+    widget.OnMouseMove(at, flags, true);
+  }
+  static void Release(wz::gui::CWidget& widget, const wz::misc::Vector<int>& at, int flags = 0) {
+    widget.OnMouseUp(at, wz::gui::CBaseWidget::LeftButton, flags, false);
+    widget.OnMouseUp(at, wz::gui::CBaseWidget::LeftButton, flags, true);
+  }
+
+  // Queues a left click on the widget `widgetId` of the window `windowId` ("window" element of the
+  // GUI settings) as it will lie, centred over the editor: the modal loop the window runs in takes
+  // the click from the queue. The program takes input while its window has the focus, which the
+  // first click also gives.
+  void QueueClick(const std::wstring& windowId, const std::wstring& widgetId) {
+    const wz::core::CSettingsGroup* element =
+        wz::core::GetGuiSettings().GetChildByAttributeRef(L"window", L"id", windowId, true);
+    ASSERT_NE(element, nullptr);
+    wz::gui::CWindowPtrT probe(new wz::gui::CWindow());
+    probe->Load(*element, wz::core::GetGuiTemplates());
+    probe->UpdateLayout();
+    const wz::gui::CWidget* widget = probe->GetWidget(widgetId, true);
+    ASSERT_NE(widget, nullptr);
+    const wz::misc::Vector<float> at = editor->GetAbsPos(true) + (editor->GetSize() - probe->GetSize()) / 2.0f +
+                                       widget->GetAbsPos(false) + widget->GetSize() / 2.0f;
+    namespace win = wz::window;
+    // The GUI's virtual screen to the window's client area.
+    win::Rectangle client{};
+    app->GetWindowHolder().GetClientRect(win::Rectangle{static_cast<int>(at.X), static_cast<int>(at.Y), 1, 1},
+                                         client);
+    const std::intptr_t point = win::MakePointParam(client.x, client.y);
+    win::PostMessage(win::Message{host.GetWindowHandle(), win::MsgActivateApp, 1, 0});
+    win::PostMessage(win::Message{host.GetWindowHandle(), win::MsgMouseMove, 0, point});
+    win::PostMessage(win::Message{host.GetWindowHandle(), win::MsgLeftButtonDown, win::MouseKeyLeft, point});
+    win::PostMessage(win::Message{host.GetWindowHandle(), win::MsgLeftButtonUp, 0, point});
+  }
+
+  // A frame drawn, then the pixel (0xAARRGGBB) at a point of the GUI's virtual screen; 0 outside.
+  struct Shot {
+    std::vector<std::uint32_t> pixels;
+    int width = 0;
+    int height = 0;
+    std::uint32_t At(int x, int y) const {
+      return x >= 0 && y >= 0 && x < width && y < height ? pixels[static_cast<std::size_t>(y) * width + x] : 0u;
+    }
+  };
+  Shot Grab() {
+    Frame();
+    Shot shot;
+    EXPECT_TRUE(app->GetRenderer()->GrabBackBuffer(shot.pixels, shot.width, shot.height, wz::misc::Rect<int>()));
+    return shot;
   }
 
   GameAppFolder work;

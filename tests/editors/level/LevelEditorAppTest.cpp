@@ -14,12 +14,8 @@
 #include "editors/level/LayerList.h"
 #include "editors/level/LevelEditorMainWindow.h"
 #include "framework/base/TextConv.h"
-#include "framework/core/AppHelpers.h"
-#include "framework/core/SettingsGroup.h"
-#include "framework/gui/Window.h"
 #include "game/data/Campaign.h"
 #include "game/data/CampaignRegistry.h"
-#include "platform/window/Messages.h"
 #include "script/Lua.h"
 #include "tests/support/LevelEditorAppRig.h"
 #include "tests/support/LuaValue.h"
@@ -63,31 +59,6 @@ class LevelEditorApp : public ::testing::Test, public wz::test::LevelEditorAppRi
     return id;
   }
   void PressSave() { PressButton(L"save"); }
-  // Queues a left click on the "ok" of the message window `id` as it will lie, centred over the
-  // editor: the modal loop the message runs in takes the click from the queue.
-  void QueueOkClick(const std::wstring& id) {
-    const wz::core::CSettingsGroup* element =
-        wz::core::GetGuiSettings().GetChildByAttributeRef(L"window", L"id", id, true);
-    ASSERT_NE(element, nullptr);
-    wz::gui::CWindowPtrT probe(new wz::gui::CWindow());
-    probe->Load(*element, wz::core::GetGuiTemplates());
-    probe->UpdateLayout();
-    const wz::gui::CWidget* ok = probe->GetWidget(L"ok", true);
-    ASSERT_NE(ok, nullptr);
-    const wz::misc::Vector<float> at = editor->GetAbsPos(true) + (editor->GetSize() - probe->GetSize()) / 2.0f +
-                                       ok->GetAbsPos(false) + ok->GetSize() / 2.0f;
-    namespace win = wz::window;
-    // The GUI's virtual screen to the window's client area.
-    win::Rectangle client{};
-    app->GetWindowHolder().GetClientRect(win::Rectangle{static_cast<int>(at.X), static_cast<int>(at.Y), 1, 1},
-                                         client);
-    const std::intptr_t point = win::MakePointParam(client.x, client.y);
-    // The program takes input while its window has the focus.
-    win::PostMessage(win::Message{host.GetWindowHandle(), win::MsgActivateApp, 1, 0});
-    win::PostMessage(win::Message{host.GetWindowHandle(), win::MsgMouseMove, 0, point});
-    win::PostMessage(win::Message{host.GetWindowHandle(), win::MsgLeftButtonDown, win::MouseKeyLeft, point});
-    win::PostMessage(win::Message{host.GetWindowHandle(), win::MsgLeftButtonUp, 0, point});
-  }
 };
 
 TEST_F(LevelEditorApp, ABrickMovedToTheSecondLayerIsSavedAndOpensThereAgain) {
@@ -135,7 +106,7 @@ TEST_F(LevelEditorApp, TheShippedCampaignIsNotSavedAndTheMessageSaysSo) {
       "shown = '' local close = le_message_action "
       "function le_message_action(window, action, sender) shown = shown .. window.GetId().c_str() .. ';' "
       "close(window, action, sender) end"));
-  QueueOkClick(L"dialog_cannot_save_campaign");
+  QueueClick(L"dialog_cannot_save_campaign", L"ok");
   PressSave();
   // The message ran modally and its "ok" ended it.
   EXPECT_NE(wz::test::LuaValue(*app->GetMainLua(), "shown").find("dialog_cannot_save_campaign;"), std::string::npos);
