@@ -285,7 +285,9 @@ void CLevelEditorMainWindow::OnChildAction(const std::wstring& action, wz::gui::
   } else if (action == L"value_changed" && (sender == m_scrollH || sender == m_scrollV)) {
     if (m_view) m_view->SetScroll(m_scrollH, m_scrollV);
   } else if (action == L"pressed") {
-    OnButtonPressed(sender);
+    bool pressed = false;
+    if (OnCreationButton(sender, pressed)) return;
+    if (!pressed) OnButtonPressed(sender);
   }
   wz::gui::CWindow::OnChildAction(action, sender);
 }

@@ -195,6 +195,34 @@ class CLevelEditorMainWindow : public wz::gui::CWindow, public ILayerListWindow 
   // The layer a bar of the time line stands for, or null.
   CLayer* LayerOfBar(const CAnimationBar* bar) const;
 
+  // ---- keys, placement and creation (LevelEditorKeys.cpp, LevelEditorCreation.cpp) ----
+  // Escape calls "q5_le_window.on_quit" (not consumed); F6 runs the play test with a level; Delete
+  // deletes the selected tree nodes' objects; the digits 1 to 6 select tools 4, 0, 2, 1, 3, 5.
+  bool OnKeyDown(int key, int keyFlags, int keyData, bool broadcast) override;
+  // In mode 4 a left press in the view places the chosen palette item (or an armed light) under
+  // the pointer; every press the window gets is consumed.
+  bool OnMouseDown(const wz::misc::Vector<int>& pos, int button, int keyFlags, bool broadcast) override;
+  // Campaigns, levels and layers: below. An empty group, or one of the selected objects, in the
+  // first selected layer (else the first layer or the objects' layer); the selected groups undone.
+  void AddObjectGroup();
+  void Ungroup();
+  CControl* CreateBrick(const q5::CBrickTemplatePtrT& brickTemplate, const Vec& position);
+  CControl* CreateImage(const std::wstring& imageId, const Vec& position);
+  CControl* CreateLight(const Vec& position);
+  CControl* CreateSpecialObject(const CSpecialObject& record, const Vec& position);
+  void SaveSelection();
+  // The shown level moves one place towards the front (-1) or the back (+1); false when it cannot.
+  bool MoveLevel(int step);
+  // After the confirmation: the campaign leaves the collection and the window lets go of it and of
+  // everything it showed of it. False when refused (the base handling is skipped then).
+  bool RemoveCampaign();
+  bool RemoveLevel();
+  // ---- play test (LevelEditorPlayTest.cpp) ----
+  // The shown level stored into its campaign and run in a game window in editor mode over the
+  // hidden editor; returns when the game window has closed. Nothing without a campaign and a
+  // level, or when the level is no longer in its campaign (logged).
+  void StartPlayTest();
+
   // ---- palettes ----
   void ApplyBrickFilters();
   void ApplyImageFilters();
@@ -302,6 +330,9 @@ class CLevelEditorMainWindow : public wz::gui::CWindow, public ILayerListWindow 
   void NoteStartLook(CLayer& layer);
   // Key frame 0 of a layer without key frames, recording the noted start look.
   void AddStartFrame(CLayer& layer);
+  // The creation, campaign and level buttons and the light button; true when the base handling
+  // must not follow.
+  bool OnCreationButton(wz::gui::CWidget* sender, bool& handled);
 
   CLevelData* m_level = nullptr;
   CCampaign* m_campaign = nullptr;

@@ -1,0 +1,582 @@
+// The level editor's main window: its keys and the placing mode, what its creation commands make
+// (ids from the level's counters, the layer that takes new objects, groups and saved selections),
+// campaigns and levels made, moved and removed, the whole event dispatch row by row, and the play
+// test in the game window over the hidden editor.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "editors/level/DialogNewCampaign.h"
+#include "editors/level/GroupControl.h"
+#include "editors/level/LevelEditorTools.h"
+#include "editors/level/SpecialObjectWidget.h"
+#include "editors/level/ViewWidget.h"
+#include "framework/gui/ButtonWidget.h"
+#include "framework/gui/CheckboxWidget.h"
+#include "framework/gui/ImageWidget.h"
+#include "framework/gui/LabelWidget.h"
+#include "game/data/MusicPlayer.h"
+#include "game/level/PhysicsManager.h"
+#include "game/objects/BrickTemplateRenderer.h"
+#include "game/objects/PhysicsReport.h"
+#include "game/play/BrickTemplateRendererWidget.h"
+#include "game/screens/GameWindow.h"
+#include "bindings/framework/FrameworkBindings.h"
+#include "script/Lua.h"
+#include "script/sbind/Sbind.h"
+#include "tests/editors/level/MainWindowRig.h"
+#include "tests/support/LogCapture.h"
+#include "tests/support/LuaValue.h"
+
+namespace {
+
+using q5::le::Brick;
+using q5::le::CControl;
+using q5::le::CLayer;
+using q5::le::Layer;
+using wz::gui::CButtonWidget;
+using Vec = wz::misc::Vector<float>;
+
+constexpr int kEscape = 27;
+constexpr int kDelete = 46;
+constexpr int kF6 = 117;
+
+Brick MakeBrick(const wchar_t* id, int layer, Vec pos) {
+  Brick brick;
+  brick.Id = id;
+  brick.layer = layer;
+  brick.Pos = pos;
+  brick.Size = Vec(40, 20);
+  brick.PhysicalState = 4;
+  return brick;
+}
+
+class Creation : public wz::test::MainWindowRig {
+ protected:
+  // Campaign "mine" of three levels; the first shown: layer "A" with bricks b1 (100, 100) and
+  // b2 (200, 50), layer "B" with brick b3; with `other`, a second campaign "other" of one level.
+  void ShowLevel(bool editable = true, bool other = false) {
+    campaign = AddCampaign(L"mine", 3, editable);
+    if (other) AddCampaign(L"other", 1);
+    q5::le::CLevelContent& content = campaign->GetLevel(0)->GetContent();
+    Layer a;
+    a.id = L"A";
+    a.bricks = {MakeBrick(L"b1", 1, Vec(100, 100)), MakeBrick(L"b2", 2, Vec(200, 50))};
+    Layer b;
+    b.id = L"B";
+    b.bricks = {MakeBrick(L"b3", 1, Vec(300, 300))};
+    content.layers = {a, b};
+    MakeWindow();
+    PickCampaign(0);
+    PickLevel(0);
+    ASSERT_NE(window->GetLevel(), nullptr);
+  }
+
+  CControl* Control(const wchar_t* id) { return window->GetLayers().FindControlById(id); }
+  CLayer* LayerNamed(const std::wstring& id) {
+    for (const q5::le::CLayerPtrT& layer : window->GetLayers())
+      if (layer->GetId() == id) return layer.get();
+    return nullptr;
+  }
+  CNode* NodeOf(const void* data) { return window->GetObjectTree()->FindNodeByUserData(const_cast<void*>(data)); }
+  // The tree's selection as a click leaves it (without the window hearing of it).
+  void Select(const std::vector<const void*>& objects) {
+    window->GetObjectTree()->ClearSelection();
+    for (const void* object : objects) NodeOf(object)->RaiseFlag(CNode::FlagSelected);
+  }
+  Window::CToolSelectControl* SelectTool() {
+    return dynamic_cast<Window::CToolSelectControl*>(window->GetTools().at(Window::ToolSelectControl).get());
+  }
+  // "pressed" from the layout's button of that id, or from a free button of that id.
+  void Press(const wchar_t* id) {
+    wz::gui::CWidget* button = window->GetWidget(id, true);
+    const wz::gui::CButtonWidgetPtrT free(new CButtonWidget(wz::graphics::CImage(), nullptr, id, 0, 0));
+    window->OnChildAction(L"pressed", button ? button : free.get());
+  }
+  // The tree rows under the layer of that id.
+  std::wstring LayerRows(const std::wstring& id) {
+    CLayer* layer = LayerNamed(id);
+    return layer ? Rows(layer->GetTreeNode()) : L"<no layer>";
+  }
+  // The ids of the layer's controls, front first.
+  std::wstring LayerControls(const std::wstring& id) {
+    std::wstring text;
+    if (CLayer* layer = LayerNamed(id))
+      for (const q5::le::CControlPtrT& control : *layer) text += (text.empty() ? L"" : L" ") + control->GetId();
+    return text;
+  }
+  // Picks the first cell of the palette that holds a widget; its hint.
+  std::wstring PickFirstCell(q5::CFixedTableWidget* table) {
+    for (int row = 0; row < table->GetSizeInCells().Y; ++row)
+      for (int column = 0; column < table->GetSizeInCells().X; ++column) {
+        const wz::gui::CWidget* cell = table->GetCell(row, column);
+        if (!cell || cell->GetWidgets().empty()) continue;
+        table->SetSelectedCell(row, column, true);
+        return table->GetHintOfCell(row, column);
+      }
+    ADD_FAILURE() << "an empty palette";
+    return {};
+  }
+  // A left press at the window point.
+  bool Click(int x, int y, int button = wz::gui::CBaseWidget::LeftButton) {
+    return window->OnMouseDown(wz::misc::Vector<int>(x, y), button, 0, false);
+  }
+  // The window point over the level position (no scroll).
+  wz::misc::Vector<int> Over(int x, int y) {
+    const Vec corner = window->GetView()->GetOffset();
+    return wz::misc::Vector<int>(x + static_cast<int>(corner.X), y + static_cast<int>(corner.Y));
+  }
+  int CountControls() {
+    int n = 0;
+    for (const q5::le::CLayerPtrT& layer : window->GetLayers()) n += static_cast<int>(layer->GetControls().size());
+    return n;
+  }
+
+  q5::le::CCampaign* campaign = nullptr;
+};
+
+// ---------------------------------------------------------------------------------------------
+// Keys and placement
+
+using MainWindowKeys = Creation;
+
+TEST_F(MainWindowKeys, TheDigitKeysChooseTheirToolsAndAreNotConsumed) {
+  ShowLevel();
+  const struct {
+    int key, tool;
+  } cases[] = {{49, 4}, {50, 0}, {51, 2}, {52, 1}, {53, 3}, {54, 5}, {49, 4}};
+  int previous = window->GetCurrentTool();
+  for (const auto& c : cases) {
+    EXPECT_FALSE(window->OnKeyDown(c.key, 0, 0, false)) << c.key;
+    EXPECT_EQ(window->GetCurrentTool(), c.tool) << c.key;
+    EXPECT_EQ(window->GetToolButton(c.tool)->GetButtonState(), CButtonWidget::StateDisabled) << c.key;
+    if (previous != c.tool) {
+      EXPECT_EQ(window->GetToolButton(previous)->GetButtonState(), CButtonWidget::StateNormal) << c.key;
+    }
+    for (const auto& tool : window->GetTools()) {
+      if (!tool.second) continue;
+      EXPECT_EQ(tool.second->GetFlags() & wz::gui::CBaseWidget::FlagHidden ? 1 : 0, tool.first == c.tool ? 0 : 1)
+          << "key " << c.key << " tool " << tool.first;
+    }
+    previous = c.tool;
+  }
+  EXPECT_FALSE(window->OnKeyDown(55, 0, 0, false)) << "7 chooses nothing";
+  EXPECT_EQ(window->GetCurrentTool(), 4);
+}
+
+TEST_F(MainWindowKeys, TwoWithToolZeroActiveDropsItsSelectionAndKeepsItsButtonChosen) {
+  ShowLevel();
+  SelectTool()->AddToSelection(Control(L"b1"));
+  ASSERT_EQ(SelectTool()->GetSelection().size(), 1u);
+  EXPECT_FALSE(window->OnKeyDown(50, 0, 0, false));
+  EXPECT_TRUE(SelectTool()->GetSelection().empty());
+  EXPECT_EQ(window->GetCurrentTool(), 0);
+  EXPECT_EQ(window->GetToolButton(0)->GetButtonState(), CButtonWidget::StateDisabled);
+  EXPECT_EQ(SelectTool()->GetFlags() & wz::gui::CBaseWidget::FlagHidden, 0u);
+}
+
+TEST_F(MainWindowKeys, EscapeCallsTheScriptAndF6AndDeleteFallThrough) {
+  wz::lua::CLua lua(L"main", false);
+  // The window reaches the script as the class the game's tables declare.
+  wz::bindings::RegisterFrameworkBindings(lua);
+  lua.Register(sbind::CreateNamespace("le")->AddClass(
+      sbind::Class<Window>("CLevelEditorMainWindow").Derives<wz::gui::CWindow>()));
+  ASSERT_TRUE(lua.Run("quits = '' q5_le_window = { on_quit = function(w) quits = quits .. w.GetId().c_str() .. ';' end }"));
+  MakeWindow();
+  EXPECT_FALSE(window->OnKeyDown(kEscape, 0, 0, false)) << "Escape is not consumed";
+  EXPECT_EQ(wz::test::LuaValue(lua, "quits"), "q5_le_window;") << "called with the window";
+  // No level: F6 does nothing and falls through.
+  EXPECT_FALSE(window->OnKeyDown(kF6, 0, 0, false));
+  EXPECT_TRUE(messages.empty());
+  window.reset();
+
+  ShowLevel();
+  Select({Control(L"b2")});
+  EXPECT_FALSE(window->OnKeyDown(kDelete, 0, 0, false));
+  EXPECT_EQ(Control(L"b2"), nullptr) << "Delete deleted the selected brick";
+  EXPECT_EQ(LayerRows(L"A"), L"b1");
+  window.reset();
+}
+
+TEST_F(MainWindowKeys, PressesInPlacingModeThatPlaceNothingAreConsumed) {
+  ShowLevel();
+  window->SelectTool(Window::ToolCreateObject);
+  const int before = CountControls();
+  const wz::misc::Vector<int> inside = Over(50, 60);
+  // Nothing chosen.
+  EXPECT_TRUE(Click(inside.X, inside.Y));
+  EXPECT_EQ(CountControls(), before);
+  PickFirstCell(window->GetBrickTemplatesList());
+  EXPECT_TRUE(Click(inside.X, inside.Y, wz::gui::CBaseWidget::RightButton)) << "a right press";
+  EXPECT_EQ(CountControls(), before);
+  const Vec corner = window->GetView()->GetOffset();
+  EXPECT_TRUE(Click(static_cast<int>(corner.X) + 2000, inside.Y)) << "outside the view";
+  EXPECT_EQ(CountControls(), before);
+  window->SelectTool(Window::ToolSelectControl);
+  window->OnMouseDown(inside, wz::gui::CBaseWidget::LeftButton, 0, false);
+  EXPECT_EQ(CountControls(), before) << "another tool";
+  window->SelectTool(Window::ToolCreateObject);
+  EXPECT_FALSE(window->OnMouseDown(inside, wz::gui::CBaseWidget::LeftButton, 0, true)) << "a broadcast";
+  EXPECT_EQ(CountControls(), before);
+  // A chosen cell holding no brick preview stops the search: no light either.
+  window->GetBrickTemplatesList()->SetSelectedCell(-1, -1, true);
+  window->GetCreateLightButton()->DisableButton(true);
+  q5::CFixedTableWidget* images = window->GetImageTable();
+  const wz::misc::Vector<int> cell = images->SetCell(new wz::gui::CLabelWidget(nullptr, L"odd", L"odd", 0, 0), -1, -1);
+  images->SetSelectedCell(cell.Y, cell.X, false);
+  EXPECT_TRUE(Click(inside.X, inside.Y));
+  EXPECT_EQ(CountControls(), before);
+  images->SetSelectedCell(-1, -1, false);
+
+  // Without a level.
+  PickLevel(-1);
+  ASSERT_EQ(window->GetLevel(), nullptr);
+  PickFirstCell(window->GetBrickTemplatesList());
+  EXPECT_TRUE(Click(inside.X, inside.Y));
+  EXPECT_EQ(CountControls(), 0);
+}
+
+TEST_F(MainWindowKeys, PlacingPutsEachPaletteItemUnderThePointerInTheCurrentLayer) {
+  ShowLevel();
+  window->SelectTool(Window::ToolCreateObject);
+  q5::le::CLevelData& level = *window->GetLevel();
+  level.GetContent().objectNumbers[0] = 7;
+  level.GetContent().objectNumbers[2] = 3;
+  level.GetContent().objectNumbers[4] = 5;
+  // The view scrolled by (-30.6, -10.2): the truncated offset (-30, -10) moves the contents.
+  auto* barH = dynamic_cast<wz::gui::CScrollWidget*>(window->GetWidget(L"objects_scroll_h", false));
+  auto* barV = dynamic_cast<wz::gui::CScrollWidget*>(window->GetWidget(L"objects_scroll_v", false));
+  ASSERT_TRUE(barH && barV);
+  barH->SetValue(30.6f);
+  barV->SetValue(10.2f);
+  window->GetView()->SetScroll(barH, barV);
+  const Vec scroll = window->GetView()->GetViewOffset();
+  ASSERT_NEAR(scroll.X, -30.6f, 1e-3f);
+
+  const wz::misc::Vector<int> at = Over(50, 60);
+  std::wstring special;
+  const Vec expected(80.0f, 70.0f);
+  struct Step {
+    const char* what;
+    std::function<std::wstring()> choose;  // the expected id
+  } steps[] = {
+      {"brick", [&] {
+         PickFirstCell(window->GetBrickTemplatesList());
+         return std::wstring(L"brick 7");
+       }},
+      {"image", [&] {
+         PickFirstCell(window->GetImageTable());
+         return std::wstring(L"image 3");
+       }},
+      {"special object", [&] {
+         special = PickFirstCell(window->GetSpecialObjectTable()) + L" 4";
+         return special;
+       }},
+      {"light", [&] {
+         Press(L"create_light");
+         return std::wstring(L"light 5");
+       }},
+  };
+  for (Step& step : steps) {
+    const std::wstring id = step.choose();
+    EXPECT_TRUE(Click(at.X, at.Y)) << step.what;
+    CControl* made = Control(id.c_str());
+    ASSERT_NE(made, nullptr) << step.what << ": " << wz::misc::WideToAnsi(LayerRows(L"A"));
+    EXPECT_EQ(made->GetPosition(), expected) << step.what;
+    // The first child of the first layer, the front of its controls.
+    EXPECT_EQ(LayerNamed(L"A")->GetTreeNode()->GetFirstChild()->GetText(), id) << step.what;
+    EXPECT_EQ(LayerNamed(L"A")->GetControls().front().get(), made) << step.what;
+  }
+  EXPECT_EQ(LayerRows(L"A"), L"light 5 " + special + L" image 3 brick 7 b1 b2");
+  // The image takes its picture's size.
+  auto* image = Control(L"image 3");
+  EXPECT_GT(image->GetSize().X, 0.0f);
+  EXPECT_GT(image->GetSize().Y, 0.0f);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Creation
+
+using MainWindowCreation = Creation;
+
+TEST_F(MainWindowCreation, NewObjectsGoToTheFirstSelectedLayerElseTheFirstLayer) {
+  ShowLevel();
+  ASSERT_FALSE(q5::GetBrickTemplateRegistry().GetSettings().front().templates.empty());
+  const q5::CBrickTemplatePtrT brickTemplate = q5::GetBrickTemplateRegistry().GetSettings().front().templates.begin()->second;
+  window->GetLevel()->GetContent().objectNumbers[0] = 7;
+  // A control of the second layer selected: the first layer takes the brick.
+  Select({Control(L"b3")});
+  CControl* first = window->CreateBrick(brickTemplate, Vec(10, 20));
+  ASSERT_NE(first, nullptr);
+  EXPECT_EQ(first->GetId(), L"brick 7");
+  EXPECT_EQ(LayerRows(L"A"), L"brick 7 b1 b2");
+  EXPECT_EQ(LayerControls(L"A"), L"brick 7 b1 b2");
+  // Two layer nodes selected: the first of them in the tree's order.
+  Select({LayerNamed(L"B"), Control(L"b1")});
+  ASSERT_NE(window->CreateLight(Vec(1, 2)), nullptr);
+  EXPECT_EQ(LayerRows(L"B"), L"light 1 b3");
+  EXPECT_EQ(LayerControls(L"B"), L"light 1 b3");
+  EXPECT_EQ(LayerRows(L"A"), L"brick 7 b1 b2");
+}
+
+TEST_F(MainWindowCreation, ImagesAndThenSpecialObjectsShareTheImageCounter) {
+  ShowLevel();
+  window->GetLevel()->GetContent().objectNumbers[2] = 3;
+  ASSERT_NE(window->CreateImage(L"brick_demo_rect_blue", Vec(5, 5)), nullptr);
+  ASSERT_NE(window->CreateImage(L"brick_demo_rect_blue", Vec(5, 5)), nullptr);
+  q5::le::CSpecialObject record;
+  record.SetTemplate(L"black_hole");
+  CControl* special = window->CreateSpecialObject(record, Vec(7, 8));
+  ASSERT_NE(special, nullptr);
+  EXPECT_EQ(LayerRows(L"A"), L"black_hole 5 image 4 image 3 b1 b2");
+  EXPECT_EQ(window->GetLevel()->GetContent().objectNumbers[2], 6);
+  EXPECT_EQ(window->GetLevel()->GetContent().objectNumbers[0], 1) << "no brick number taken";
+}
+
+TEST_F(MainWindowCreation, NothingIsMadeWithoutALevelOrALayer) {
+  AddCampaign(L"bare", 1);
+  q5::le::CCampaigns::Instance().GetCampaign(0)->GetLevel(0)->GetContent().layers.clear();
+  MakeWindow();
+  EXPECT_EQ(window->CreateLight(Vec()), nullptr) << "no campaign";
+  window->NewLevel();
+  window->AddLayer();
+  window->AddObjectGroup();
+  window->SaveSelection();
+  EXPECT_EQ(window->GetObjectTree()->GetFirstNode(), nullptr);
+  PickCampaign(0);
+  PickLevel(0);
+  EXPECT_EQ(window->CreateLight(Vec()), nullptr) << "no layer";
+  window->AddObjectGroup();
+  EXPECT_TRUE(window->GetLayers().GetLayers().empty());
+  EXPECT_EQ(window->GetLevel()->GetContent().objectNumbers[4], 1) << "no number taken";
+}
+
+TEST_F(MainWindowCreation, AddLayerPutsANewLayerFirst) {
+  ShowLevel();
+  window->GetLevel()->GetContent().objectNumbers[5] = 4;
+  window->AddLayer();
+  EXPECT_EQ(Rows(Root(q5::le::NodeLayersRoot)), L"layer 4 A [b1 b2] B [b3]");
+  ASSERT_EQ(window->GetLayers().GetLayers().size(), 3u);
+  EXPECT_EQ(window->GetLayers().GetLayers().front()->GetId(), L"layer 4");
+  EXPECT_TRUE(window->GetLayers().GetLayers().front()->GetTreeNode()->ReadFlag(CNode::FlagGroup));
+  // The new layer takes new objects now.
+  ASSERT_NE(window->CreateLight(Vec()), nullptr);
+  EXPECT_EQ(LayerRows(L"layer 4"), L"light 1");
+}
+
+TEST_F(MainWindowCreation, EmptyGroupsStandAtHalfTheView) {
+  ShowLevel();
+  const Vec half(window->GetView()->GetSize().X / 2.0f, window->GetView()->GetSize().Y / 2.0f);
+  const struct {
+    const char* name;
+    const wchar_t* selectedLayer;  // null: nothing selected
+    const wchar_t* layer;
+    const wchar_t* group;
+  } cases[] = {{"nothing selected", nullptr, L"A", L"group 1"}, {"layer B selected", L"B", L"B", L"group 2"}};
+  for (const auto& c : cases) {
+    window->GetObjectTree()->ClearSelection();
+    if (c.selectedLayer) Select({LayerNamed(c.selectedLayer)});
+    window->AddObjectGroup();
+    CControl* group = Control(c.group);
+    ASSERT_NE(group, nullptr) << c.name;
+    EXPECT_EQ(group->GetPosition(), half) << c.name;
+    EXPECT_EQ(LayerNamed(c.layer)->GetTreeNode()->GetFirstChild()->GetText(), c.group) << c.name;
+    EXPECT_EQ(LayerNamed(c.layer)->GetControls().front().get(), group) << c.name;
+    EXPECT_EQ(NodeOf(group)->GetFirstChild(), nullptr) << c.name;
+  }
+}
+
+TEST_F(MainWindowCreation, GroupingTwoBricksAndUngroupingPutsThemBack) {
+  ShowLevel();
+  Select({Control(L"b1"), Control(L"b2")});
+  window->AddObjectGroup();
+  auto* group = dynamic_cast<q5::le::CGroupControl*>(Control(L"group 1"));
+  ASSERT_NE(group, nullptr);
+  EXPECT_EQ(group->GetPosition(), Vec(150, 75)) << "the mean of (100, 100) and (200, 50)";
+  EXPECT_EQ(LayerRows(L"A"), L"group 1 [b2 b1]");
+  EXPECT_TRUE(NodeOf(group)->ReadFlag(CNode::FlagExpanded));
+  ASSERT_EQ(group->GetMembers().size(), 2u);
+  EXPECT_EQ(Control(L"b1")->GetGroup(), group);
+  EXPECT_EQ(Control(L"b1")->GetPosition(), Vec(100, 100)) << "members keep their places";
+
+  // A saved selection holding the group; the group selected in the tree and in tool 0.
+  Select({group});
+  window->SaveSelection();
+  ASSERT_EQ(window->GetSelections().size(), 1u);
+  ASSERT_EQ(window->GetSelections().front()->GetControls().size(), 1u);
+  SelectTool()->AddToSelection(group);
+  window->Ungroup();
+  EXPECT_EQ(Control(L"group 1"), nullptr);
+  EXPECT_EQ(LayerRows(L"A"), L"b2 b1");
+  EXPECT_EQ(LayerControls(L"A"), L"b2 b1");
+  EXPECT_EQ(Control(L"b1")->GetGroup(), nullptr);
+  EXPECT_EQ(Control(L"b2")->GetPosition(), Vec(200, 50));
+  EXPECT_TRUE(SelectTool()->GetSelection().empty());
+  // The saved selection no longer holds the group (it is gone).
+  EXPECT_TRUE(window->GetSelections().front()->GetControls().empty());
+}
+
+TEST_F(MainWindowCreation, UngroupingKeepsTheGroupsPlaceAmongItsSiblings) {
+  ShowLevel();
+  Select({Control(L"b2")});
+  window->AddObjectGroup();
+  ASSERT_NE(Control(L"group 1"), nullptr);
+  // The group between two bricks of the layer.
+  window->GetObjectTree()->MoveNode(NodeOf(Control(L"group 1")), LayerNamed(L"A")->GetTreeNode(),
+                                    NodeOf(Control(L"b1")));
+  ASSERT_NE(window->CreateLight(Vec()), nullptr);
+  ASSERT_EQ(LayerRows(L"A"), L"light 1 b1 group 1 [b2]");
+  Select({Control(L"b1"), Control(L"light 1")});
+  window->AddObjectGroup();
+  ASSERT_EQ(LayerRows(L"A"), L"group 2 [b1 light 1] group 1 [b2]");
+  Select({Control(L"group 2")});
+  window->Ungroup();
+  EXPECT_EQ(LayerRows(L"A"), L"b1 light 1 group 1 [b2]");
+  EXPECT_EQ(LayerControls(L"A"), L"b1 light 1 group 1 b2");
+}
+
+TEST_F(MainWindowCreation, SavedSelectionsAreNamedWithTwoBlanksAndOnlyObjectsCount) {
+  ShowLevel();
+  window->GetLevel()->GetContent().objectNumbers[6] = 3;
+  Select({LayerNamed(L"A")});
+  Root(q5::le::NodeLayersRoot)->RaiseFlag(CNode::FlagSelected);
+  window->SaveSelection();
+  EXPECT_TRUE(window->GetSelections().empty());
+  EXPECT_EQ(window->GetLevel()->GetContent().objectNumbers[6], 3) << "no number taken";
+  Select({LayerNamed(L"A"), Control(L"b1"), Control(L"b3")});
+  window->SaveSelection();
+  ASSERT_EQ(window->GetSelections().size(), 1u);
+  EXPECT_EQ(window->GetSelections().front()->GetName(), L"selection  3");
+  EXPECT_EQ(window->GetSelections().front()->GetControls().size(), 2u);
+  EXPECT_EQ(Rows(Root(q5::le::NodeSelectionsRoot)), L"selection  3");
+  EXPECT_EQ(window->GetLevel()->GetContent().objectNumbers[6], 4);
+}
+
+TEST_F(MainWindowCreation, ANewCampaignConfirmedIsCurrentWithOneLevelOfOneLayer) {
+  MakeWindow();
+  const int number = q5::le::CCampaigns::Instance().GetCampaignIdCounter();
+  window->NewCampaign();
+  EXPECT_EQ(messages, std::vector<std::wstring>{L"dialog_new_campaign"});
+  ASSERT_EQ(q5::le::CCampaigns::Instance().EnumCampaigns(), 1u);
+  q5::le::CCampaign* made = q5::le::CCampaigns::Instance().GetCampaign(0);
+  EXPECT_EQ(made->GetId(), L"campaign " + std::to_wstring(number));
+  EXPECT_EQ(made->GetMinVersion(), Window::ReadGameVersion());
+  EXPECT_EQ(window->GetCampaign(), made);
+  EXPECT_EQ(window->GetCampaignList()->GetSelectedLine(), 0);
+  ASSERT_EQ(made->EnumLevels(), 1u);
+  EXPECT_EQ(window->GetLevel(), made->GetLevel(0));
+  EXPECT_EQ(made->GetLevel(0)->GetId(), L"level 1");
+  EXPECT_EQ(window->GetLevelList()->GetLine(0), L"level 1");
+  EXPECT_EQ(window->GetLevelList()->GetSelectedLine(), 0);
+  ASSERT_EQ(window->GetLayers().GetLayers().size(), 1u);
+  EXPECT_EQ(window->GetLayers().GetLayers().front()->GetId(), L"layer 1");
+
+  // Cancelled: the counter's number is used up.
+  host.onLoop = [this] { wz::test::Innermost(window.get())->EndModal(0); };
+  window->NewCampaign();
+  EXPECT_EQ(q5::le::CCampaigns::Instance().EnumCampaigns(), 1u);
+  EXPECT_EQ(q5::le::CCampaigns::Instance().GetCampaignIdCounter(), number + 2);
+  EXPECT_EQ(window->GetCampaign(), made);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Campaigns and levels: moving, removing
+
+using MainWindowLevels = Creation;
+
+TEST_F(MainWindowLevels, UpOnTheFirstAndDownOnTheLastChangeNothing) {
+  ShowLevel();
+  const struct {
+    const char* name;
+    int shown;
+    const wchar_t* button;
+    const wchar_t* order;
+    int selected;
+  } cases[] = {
+      {"up on the first", 0, L"level_up", L"level 0,level 1,level 2", 0},
+      {"down on the first", 0, L"level_down", L"level 1,level 0,level 2", 1},
+      {"down on the last", 2, L"level_down", L"level 1,level 0,level 2", 2},
+      {"up on the last", 2, L"level_up", L"level 1,level 2,level 0", 1},
+  };
+  for (const auto& c : cases) {
+    PickLevel(c.shown);
+    q5::le::CLevelData* level = window->GetLevel();
+    Press(c.button);
+    std::wstring order;
+    for (unsigned i = 0; i < campaign->EnumLevels(); ++i)
+      order += (i ? L"," : L"") + campaign->GetLevel(static_cast<int>(i))->GetId();
+    EXPECT_EQ(order, c.order) << c.name;
+    std::wstring lines;
+    for (unsigned i = 0; i < window->GetLevelList()->EnumLines(); ++i)
+      lines += (i ? L"," : L"") + window->GetLevelList()->GetLine(i);
+    EXPECT_EQ(lines, c.order) << c.name;
+    EXPECT_EQ(window->GetLevel(), level) << c.name;
+    EXPECT_EQ(window->GetLevelList()->GetSelectedLine(), c.selected) << c.name;
+  }
+}
+
+TEST_F(MainWindowLevels, RemovingALevelAsksAndClearsIt) {
+  ShowLevel();
+  PickLevel(1);
+  host.onLoop = [this] {
+    messages.push_back(wz::test::Innermost(window.get())->GetId());
+    wz::test::Innermost(window.get())->EndModal(0);
+  };
+  Press(L"remove_level");
+  EXPECT_EQ(messages, std::vector<std::wstring>{L"dialog_delete_level_confirmation"});
+  EXPECT_EQ(campaign->EnumLevels(), 3u) << "refused";
+  ASSERT_NE(window->GetLevel(), nullptr);
+  host.onLoop = [this] { wz::test::Innermost(window.get())->EndModal(1); };
+  Press(L"remove_level");
+  EXPECT_EQ(campaign->EnumLevels(), 2u);
+  EXPECT_EQ(window->GetLevel(), nullptr);
+  EXPECT_EQ(window->GetLevelList()->EnumLines(), 2u);
+  EXPECT_EQ(window->GetLevelList()->GetLine(1), L"level 2");
+  EXPECT_EQ(window->GetObjectTree()->GetFirstNode(), nullptr);
+  EXPECT_TRUE(window->GetLayers().GetLayers().empty());
+}
+
+TEST_F(MainWindowLevels, ACampaignThatCannotBeDeletedStays) {
+  ShowLevel();
+  campaign->AddFlags(q5::le::CCampaign::FlagCanNotBeDelete);
+  Press(L"remove_campaign");
+  EXPECT_EQ(messages, std::vector<std::wstring>{L"dialog_can_not_delete_campaign"});
+  EXPECT_EQ(q5::le::CCampaigns::Instance().EnumCampaigns(), 1u);
+  EXPECT_EQ(window->GetCampaign(), campaign);
+  EXPECT_NE(window->GetLevel(), nullptr);
+}
+
+// The removed campaign leaves nothing behind in the window: no pointer, no control, node, path,
+// time-line bar or level line, and nothing is stored into it on the way (a read-only campaign
+// would show its refusal).
+TEST_F(MainWindowLevels, RemovingTheCampaignLetsGoOfEverythingItShowed) {
+  ShowLevel(false, true);
+  window->GetPathEditorControl()->AddPath(q5::CPath());
+  ASSERT_FALSE(window->GetPathEditorControl()->GetPaths().empty());
+  Press(L"remove_campaign");
+  EXPECT_EQ(messages, std::vector<std::wstring>{L"dialog_delete_campaign_confirmation"});
+  EXPECT_EQ(window->GetCampaign(), nullptr);
+  EXPECT_EQ(window->GetLevel(), nullptr);
+  EXPECT_EQ(window->GetObjectTree()->GetFirstNode(), nullptr);
+  EXPECT_TRUE(window->GetLayers().GetLayers().empty());
+  EXPECT_TRUE(window->GetSelections().empty());
+  EXPECT_TRUE(window->GetPathEditorControl()->GetPaths().empty());
+  EXPECT_EQ(window->GetLevelList()->EnumLines(), 0u);
+  ASSERT_EQ(q5::le::CCampaigns::Instance().EnumCampaigns(), 1u);
+  EXPECT_EQ(q5::le::CCampaigns::Instance().GetCampaign(0)->GetId(), L"other");
+  ASSERT_EQ(window->GetCampaignList()->EnumLines(), 1u);
+  EXPECT_EQ(window->GetCampaignList()->GetLine(0), L"other");
+  // The window goes on: a frame, storing and the other campaign work.
+  window->DoUpdate();
+  EXPECT_FALSE(window->SaveCampaign(true));
+  PickCampaign(0);
+  PickLevel(0);
+  EXPECT_NE(window->GetLevel(), nullptr);
+}
+
+}  // namespace
