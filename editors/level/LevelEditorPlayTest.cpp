@@ -7,6 +7,7 @@
 #include "game/data/Campaign.h"
 #include "game/data/CampaignRegistry.h"
 #include "game/screens/GameWindow.h"
+#include "game/ui/InfoPanel.h"
 
 namespace q5::le {
 
@@ -35,6 +36,9 @@ void CLevelEditorMainWindow::StartPlayTest() {
   if (!game->InitGame(guid, index, 0, 0, kPlayTestLives)) return;
   AddFlags(FlagHidden);
   DoModal(game);
+  // The information panel let go of too: the game window goes now, with its level.
+  if (q5::CInfoPanel::GetWindow() == game.get()) q5::CInfoPanel::SetWindow(nullptr);
+  game.reset();
   PlayLevelMusic();
   RemFlags(FlagHidden);
 }

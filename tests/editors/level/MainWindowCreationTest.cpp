@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "editors/level/BrickControl.h"
 #include "editors/level/DialogNewCampaign.h"
 #include "editors/level/GroupControl.h"
 #include "editors/level/LevelEditorTools.h"
@@ -26,9 +27,11 @@
 #include "game/objects/PhysicsReport.h"
 #include "game/play/BrickTemplateRendererWidget.h"
 #include "game/screens/GameWindow.h"
+#include "game/ui/InfoPanel.h"
 #include "bindings/framework/FrameworkBindings.h"
 #include "script/Lua.h"
 #include "script/sbind/Sbind.h"
+#include "tests/anim/TimeLineTestSupport.h"
 #include "tests/editors/level/MainWindowRig.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/LuaValue.h"
@@ -577,6 +580,438 @@ TEST_F(MainWindowLevels, RemovingTheCampaignLetsGoOfEverythingItShowed) {
   PickCampaign(0);
   PickLevel(0);
   EXPECT_NE(window->GetLevel(), nullptr);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Play test
+
+// The game beside the editor: the constants, the game's timers, a physics scene and the Lua host
+// "main"; "music/menu.ogg" a file the fake sound module plays.
+class MainWindowPlayTest : public Creation {
+ protected:
+  void SetUp() override {
+    Creation::SetUp();
+    ASSERT_TRUE(services.settings.LoadXml(L"properties/constants.xml"));
+    wz::core::CTimeManager& time = services.timeManager;
+    static const wchar_t* const kTree[][2] = {
+        {L"game", nullptr},
+        {L"physics", L"game"},
+        {L"gameplay_timer", L"game"},
+        {L"bonus_main_timer", L"gameplay_timer"},
+        {L"level_object_animation_timer", L"gameplay_timer"},
+        {L"animation_timer", L"level_object_animation_timer"},
+        {L"script_timer", L"level_object_animation_timer"},
+        {L"visual_effects_timer", L"game"},
+        {L"background_timer", L"game"},
+        {L"feedback_timer", L"game"},
+        {L"brick_feedback_timer", L"feedback_timer"},
+        {L"occurrence_timer", L"game"},
+    };
+    for (const auto& row : kTree)
+      if (!time.GetTimer(row[0])) time.AttachTimer(row[0], row[1] ? time.GetTimer(row[1]) : nullptr);
+    CPhysicsManager::Instance().CreateScene(&q5::physics::CPhysicsReport::Instance());
+    lua = std::make_unique<wz::lua::CLua>(L"main", false);
+    // The resources again, with the host's audio manager for the music.
+    manager.reset();
+    manager = std::make_unique<wz::core::CResourceManager>(renderer.get(), host.audio.get());
+    manager->LoadResources(*services.settings.GetChildRef(L"Resources"));
+    manager->LoadResources(*services.settings.GetChildRef(L"Fonts"));
+    std::filesystem::create_directories("music");
+    const unsigned char fake[16] = {'F', 'A', 'K', 'E', 0x22, 0x56, 0, 0, 0x10, 0xB1, 0x02, 0, 0, 0, 0, 0};
+    std::FILE* f = std::fopen("music/menu.ogg", "wb");
+    ASSERT_NE(f, nullptr);
+    std::fwrite(fake, 1, sizeof fake, f);
+    std::fclose(f);
+    // In the game's loop: what the editor and the game window show, then the game window closes.
+    host.onLoop = [this] {
+      wz::gui::CBaseWindow* innermost = wz::test::Innermost(window.get());
+      auto* game = dynamic_cast<q5::CGameWindow*>(innermost);
+      if (!game) {
+        messages.push_back(innermost->GetId());
+        innermost->EndModal(1);
+        return;
+      }
+      Seen seen;
+      seen.guid = game->GetCampaignGUID();
+      seen.level = game->GetLevelIndex();
+      seen.score = game->GetPlayer().GetScore();
+      seen.gems = game->GetPlayer().GetGems();
+      seen.lives = game->GetPlayer().GetLives();
+      seen.editorMode = game->IsEditorMode();
+      seen.rightClickPause = game->IsRightClickPauseAllowed();
+      seen.editorHidden = (window->GetFlags() & wz::gui::CBaseWidget::FlagHidden) != 0;
+      games.push_back(seen);
+      // The game plays music of its own.
+      q5::CMusicPlayer::Instance().StopWithoutSlide();
+      game->EndModal(0);
+    };
+  }
+  void TearDown() override {
+    window.reset();
+    q5::CInfoPanel::SetWindow(nullptr);
+    q5::CMusicPlayer::Instance().StopWithoutSlide();
+    CPhysicsManager::Instance().ReleaseScene();
+    Creation::TearDown();
+    lua.reset();
+  }
+
+  struct Seen {
+    std::wstring guid;
+    int level = -1, score = -1, gems = -1, lives = -1;
+    bool editorMode = false, rightClickPause = true, editorHidden = false;
+  };
+  std::vector<Seen> games;
+  std::unique_ptr<wz::lua::CLua> lua;
+};
+
+TEST_F(MainWindowPlayTest, TheThirdLevelRunsInTheGameWindowOverTheHiddenEditor) {
+  ShowLevel();
+  PickLevel(2);
+  // An edit not saved yet goes into the level the game plays.
+  window->AddLayer();
+  ASSERT_TRUE(window->OnKeyDown(kF6, 0, 0, false)) << "F6 with a level is consumed";
+  ASSERT_EQ(games.size(), 1u);
+  const Seen& seen = games.front();
+  EXPECT_EQ(seen.guid, campaign->GetGUIDStr());
+  EXPECT_EQ(seen.level, 2);
+  EXPECT_EQ(seen.score, 0);
+  EXPECT_EQ(seen.gems, 0);
+  EXPECT_EQ(seen.lives, 3);
+  EXPECT_TRUE(seen.editorMode);
+  EXPECT_FALSE(seen.rightClickPause);
+  EXPECT_TRUE(seen.editorHidden);
+  EXPECT_EQ(window->GetFlags() & wz::gui::CBaseWidget::FlagHidden, 0u) << "shown again";
+  EXPECT_EQ(window->GetChildWindow(), nullptr);
+  EXPECT_EQ(campaign->GetLevel(2)->GetContent().layers.size(), 2u) << "the level was stored first";
+  EXPECT_TRUE(campaign->IsModified());
+  // The level has no background music: the menu's file plays again.
+  ASSERT_FALSE(q5::CMusicPlayer::Instance().GetHistory().empty());
+  EXPECT_EQ(q5::CMusicPlayer::Instance().GetHistory().back(), L"music/menu.ogg");
+  EXPECT_NE(q5::CMusicPlayer::Instance().GetHandle(), 0u);
+  // The editor's state is untouched.
+  EXPECT_EQ(window->GetLevel(), campaign->GetLevel(2));
+  EXPECT_EQ(window->GetLayers().GetLayers().size(), 2u);
+
+  // The button does the same.
+  Press(L"play");
+  EXPECT_EQ(games.size(), 2u);
+}
+
+TEST_F(MainWindowPlayTest, AReadOnlyCampaignSaysSoAndPlaysItsStoredLevel) {
+  ShowLevel(false);
+  window->AddLayer();
+  Press(L"play");
+  EXPECT_EQ(messages, std::vector<std::wstring>{L"dialog_cannot_save_campaign"});
+  ASSERT_EQ(games.size(), 1u);
+  EXPECT_EQ(games.front().level, 0);
+  EXPECT_EQ(campaign->GetLevel(0)->GetContent().layers.size(), 2u) << "the stored level, unchanged";
+}
+
+TEST_F(MainWindowPlayTest, NoLevelOrALevelLeftOutOfItsCampaignRunsNoGame) {
+  MakeWindow();
+  window->StartPlayTest();
+  EXPECT_FALSE(window->OnKeyDown(kF6, 0, 0, false));
+  EXPECT_TRUE(games.empty());
+  window.reset();
+
+  // Two campaigns with one GUID (an archive copied by hand): the look-up finds the first, which
+  // does not hold the shown level.
+  AddCampaign(L"other", 1);
+  campaign = AddCampaign(L"mine", 2);
+  campaign->SetGUIDStr(q5::le::CCampaigns::Instance().GetCampaign(0)->GetGUIDStr());
+  MakeWindow();
+  PickCampaign(1);
+  PickLevel(0);
+  ASSERT_EQ(window->GetLevel(), campaign->GetLevel(0));
+  wz::test::LogCapture log;
+  window->StartPlayTest();
+  EXPECT_TRUE(games.empty()) << "not at the level count";
+  EXPECT_TRUE(log.ContainsText(L"StartPlayTest: the level \"level 0\" is not in the campaign"));
+  EXPECT_EQ(window->GetFlags() & wz::gui::CBaseWidget::FlagHidden, 0u);
+  window.reset();
+}
+
+// ---------------------------------------------------------------------------------------------
+// The whole dispatch
+
+using MainWindowDispatch = MainWindowPlayTest;
+
+// Each row of the dispatch table, in the table's order, from its sender (the layout's widget where
+// the layout has one) on one window: what the row does is seen on the window, the campaign, the
+// dialogs opened or the game run.
+TEST_F(MainWindowDispatch, EveryRowReachesItsCommand) {
+  // The shipped time-line element has no panels, so it could hold no bars: a complete one's are
+  // added to it.
+  wz::core::CSettingsGroup* element =
+      wz::core::GetGuiSettings().GetChildByAttributeRef(L"le_timeline", L"id", L"main", true);
+  ASSERT_NE(element, nullptr);
+  wz::core::CSettings panels;
+  if (!element->GetChildRef(L"label_widget")) {
+    ASSERT_TRUE(wz::test::ParseXml(panels, wz::test::TimeLineXml("")));
+    for (const auto& child : panels.GetChild(L"w").GetChildren()) element->AddChild(child);
+  }
+  ShowLevel(true, true);
+  auto widget = [this](const wchar_t* id) {
+    wz::gui::CWidget* found = window->GetWidget(id, true);
+    EXPECT_NE(found, nullptr) << wz::misc::WideToAnsi(id);
+    return found;
+  };
+  auto check = [&](const wchar_t* id) { return dynamic_cast<wz::gui::CCheckboxWidget*>(widget(id)); };
+  auto act = [this](const wchar_t* action, wz::gui::CWidget* sender) { window->OnChildAction(action, sender); };
+  auto opened = [this]() {
+    std::vector<std::wstring> seen;
+    seen.swap(messages);
+    return seen;
+  };
+  using Ids = std::vector<std::wstring>;
+  q5::CPath track;
+  track.SetName(L"track");
+  track.AddPoint(q5::CPath::Vec(0, 0));
+  track.AddPoint(q5::CPath::Vec(300, 0));
+  const q5::CPathEditorPtrT path = window->GetPathEditorControl()->AddPath(track);
+
+  const struct Row {
+    const char* row;
+    std::function<void()> run;
+  } rows[] = {
+      {"check_changed show_timeline",
+       [&] {
+         check(L"show_timeline")->Check(true, false);
+         act(L"check_changed", check(L"show_timeline"));
+         EXPECT_EQ(window->GetTimeLine()->GetFlags() & wz::gui::CBaseWidget::FlagHidden, 0u);
+       }},
+      {"check_changed brick_icons",
+       [&] {
+         const bool before = q5::le::CBrickControl::IsShowIcons();
+         check(L"brick_icons")->Check(!before, false);
+         act(L"check_changed", check(L"brick_icons"));
+         EXPECT_EQ(q5::le::CBrickControl::IsShowIcons(), !before);
+         check(L"brick_icons")->Check(before, true);
+       }},
+      {"selection_changed object_tree",
+       [&] {
+         window->SelectTool(Window::ToolEditPath);
+         Select({Control(L"b1")});
+         act(L"selection_changed", window->GetObjectTree());
+         EXPECT_EQ(window->GetCurrentTool(), Window::ToolSelectControl);
+         EXPECT_TRUE(NodeOf(Control(L"b1"))->ReadFlag(CNode::FlagSelected));
+         ASSERT_EQ(SelectTool()->GetSelection().size(), 1u);
+       }},
+      {"selection_changed select_control",
+       [&] {
+         SelectTool()->AddToSelection(Control(L"b2"));
+         act(L"selection_changed", SelectTool());
+         EXPECT_TRUE(NodeOf(Control(L"b2"))->ReadFlag(CNode::FlagSelected));
+         EXPECT_EQ(window->GetTimeLine()->EnumAnimationBars(), 1u) << "the time line refilled: a bar for layer A";
+       }},
+      {"add_path",
+       [&] {
+         window->GetPathEditorControl()->SelectPath(path);
+         act(L"add_path", window->GetTools().at(Window::ToolCreatePath).get());
+         ASSERT_NE(NodeOf(path.get()), nullptr);
+         EXPECT_EQ(NodeOf(path.get())->GetParent(), Root(q5::le::NodePathsRoot));
+       }},
+      {"selection_changed select_path",
+       [&] {
+         act(L"selection_changed", window->GetTools().at(Window::ToolSelectPath).get());
+         EXPECT_TRUE(NodeOf(path.get())->ReadFlag(CNode::FlagSelected));
+         EXPECT_FALSE(NodeOf(Control(L"b2"))->ReadFlag(CNode::FlagSelected));
+       }},
+      {"path_double_click select_path",
+       [&] {
+         act(L"path_double_click", window->GetTools().at(Window::ToolSelectPath).get());
+         EXPECT_EQ(opened(), Ids{L"dialog_path_edit"});
+       }},
+      {"control_double_click select_control",
+       [&] {
+         Select({Control(L"b1")});
+         act(L"control_double_click", SelectTool());
+         EXPECT_EQ(opened(), Ids{L"dialog_brick_edit"});
+       }},
+      {"line_selected campaign_list",
+       [&] {
+         PickCampaign(1);
+         EXPECT_EQ(window->GetCampaign()->GetId(), L"other");
+         PickCampaign(0);
+         EXPECT_EQ(window->GetCampaign(), campaign);
+       }},
+      {"line_selected level_list",
+       [&] {
+         PickLevel(1);
+         EXPECT_EQ(window->GetLevel(), campaign->GetLevel(1));
+         PickLevel(0);
+         EXPECT_EQ(window->GetLevel(), campaign->GetLevel(0));
+       }},
+      {"line_selected brick and image filters",
+       [&] {
+         for (const wchar_t* id : {L"filter_setting", L"filter_shape", L"filter_hp", L"filter_flag",
+                                   L"image_setting_filter", L"image_shape_filter"}) {
+           const bool bricks = std::wstring(id).find(L"image") == std::wstring::npos;
+           q5::CFixedTableWidget* table = bricks ? window->GetBrickTemplatesList() : window->GetImageTable();
+           // A stray cell that only a refill of the palette drops.
+           auto stray = [table] {
+             for (int row = 0; row < table->GetSizeInCells().Y; ++row)
+               for (int column = 0; column < table->GetSizeInCells().X; ++column) {
+                 const wz::gui::CWidget* cell = table->GetCell(row, column);
+                 if (cell && !cell->GetWidgets().empty() && cell->GetWidgets().front()->GetId() == L"stray")
+                   return true;
+               }
+             return false;
+           };
+           table->SetCell(new wz::gui::CLabelWidget(nullptr, L"stray", L"stray", 0, 0), -1, -1);
+           ASSERT_TRUE(stray());
+           act(L"line_selected", widget(id));
+           EXPECT_FALSE(stray()) << wz::misc::WideToAnsi(id);
+         }
+       }},
+      {"line_selected combobox_animbehavior",
+       [&] {
+         Select({Control(L"b1")});
+         act(L"selection_changed", window->GetObjectTree());
+         window->GetAnimBehaviorCombo()->SelectLine(2, false);
+         act(L"line_selected", window->GetAnimBehaviorCombo());
+         EXPECT_EQ(LayerNamed(L"A")->GetAnimationBehavior(), 2);
+       }},
+      {"pressed insert_keyframe",
+       [&] {
+         window->GetTimeLine()->SetCurrentFrame(5, false);
+         Press(L"insert_keyframe");
+         EXPECT_EQ(LayerNamed(L"A")->GetFrames().size(), 2u) << "frames 0 and 5";
+       }},
+      {"value_changed time line",
+       [&] {
+         // A move not recorded: the time applied again puts the brick back at its key state.
+         Control(L"b1")->SetPosition(7, 7);
+         act(L"value_changed", window->GetTimeLine());
+         EXPECT_EQ(Control(L"b1")->GetPosition(), Vec(100, 100));
+       }},
+      {"timeline_close",
+       [&] {
+         act(L"timeline_close", window->GetTimeLine());
+         EXPECT_FALSE(check(L"show_timeline")->IsChecked());
+         EXPECT_NE(window->GetTimeLine()->GetFlags() & wz::gui::CBaseWidget::FlagHidden, 0u);
+       }},
+      {"value_changed scroll bars",
+       [&] {
+         auto* bar = dynamic_cast<wz::gui::CScrollWidget*>(window->GetWidget(L"objects_scroll_h", false));
+         bar->SetValue(40.0f);
+         act(L"value_changed", bar);
+         EXPECT_EQ(window->GetViewOffset().X, -40.0f);
+         bar->SetValue(0.0f);
+         act(L"value_changed", bar);
+       }},
+      {"pressed save",
+       [&] {
+         Press(L"save");
+         EXPECT_TRUE(std::filesystem::exists(wz::misc::WideToAnsi(campaign->GetFilePath())));
+         EXPECT_TRUE(opened().empty());
+       }},
+      {"pressed play",
+       [&] {
+         Press(L"play");
+         ASSERT_EQ(games.size(), 1u);
+         EXPECT_EQ(games.front().level, 0);
+       }},
+      {"pressed save_selection",
+       [&] {
+         Select({Control(L"b1")});
+         Press(L"save_selection");
+         EXPECT_EQ(window->GetSelections().size(), 1u);
+       }},
+      {"pressed level_down, level_up",
+       [&] {
+         Press(L"level_down");
+         EXPECT_EQ(campaign->IndexOfLevel(window->GetLevel()), 1);
+         Press(L"level_up");
+         EXPECT_EQ(campaign->IndexOfLevel(window->GetLevel()), 0);
+       }},
+      {"pressed create_light",
+       [&] {
+         PickFirstCell(window->GetImageTable());
+         act(L"pressed", window->GetCreateLightButton());
+         EXPECT_EQ(window->GetCreateLightButton()->GetButtonState(), CButtonWidget::StateDisabled);
+         EXPECT_EQ(window->GetImageTable()->GetSelectedCell(), wz::misc::Vector<int>(-1, -1));
+       }},
+      {"cell_selected brick palette",
+       [&] {
+         PickFirstCell(window->GetBrickTemplatesList());
+         EXPECT_EQ(window->GetCreateLightButton()->GetButtonState(), CButtonWidget::StateNormal);
+         auto* cell = dynamic_cast<q5::CBrickTemplateRendererWidget*>(
+             window->GetBrickTemplatesList()
+                 ->GetCell(window->GetBrickTemplatesList()->GetSelectedCell().Y,
+                           window->GetBrickTemplatesList()->GetSelectedCell().X)
+                 ->GetWidgets()
+                 .front()
+                 .get());
+         ASSERT_NE(cell, nullptr);
+         auto* preview = dynamic_cast<wz::gui::CLabelWidget*>(widget(L"brick_id_prevew"));
+         EXPECT_EQ(preview->GetText(), cell->GetRenderer()->GetTemplate()->GetId());
+         const std::wstring hint = PickFirstCell(window->GetImageTable());
+         EXPECT_EQ(preview->GetText(), hint);
+         EXPECT_EQ(window->GetBrickTemplatesList()->GetSelectedCell(), wz::misc::Vector<int>(-1, -1));
+         const std::wstring special = PickFirstCell(window->GetSpecialObjectTable());
+         EXPECT_EQ(preview->GetText(), special);
+         EXPECT_EQ(window->GetImageTable()->GetSelectedCell(), wz::misc::Vector<int>(-1, -1));
+         window->GetSpecialObjectTable()->SetSelectedCell(-1, -1, true);
+       }},
+      {"pressed add_layer",
+       [&] {
+         Press(L"add_layer");
+         EXPECT_EQ(window->GetLayers().GetLayers().size(), 3u);
+       }},
+      {"pressed add_object_group, ungroup",
+       [&] {
+         window->GetObjectTree()->ClearSelection();
+         Press(L"add_object_group");
+         CControl* group = window->GetLayers().GetLayers().front()->GetControls().front().get();
+         EXPECT_TRUE(group->GetId().rfind(L"group ", 0) == 0);
+         Select({group});
+         Press(L"ungroup");
+         EXPECT_TRUE(window->GetLayers().GetLayers().front()->GetControls().empty());
+       }},
+      {"delete_path",
+       [&] {
+         window->GetPathEditorControl()->SelectPath(path);
+         act(L"delete_path", window->GetTools().at(Window::ToolEditPath).get());
+         EXPECT_EQ(NodeOf(path.get()), nullptr);
+       }},
+      {"tool buttons",
+       [&] {
+         for (int tool : {4, 5, 3, 2, 1, 0}) {
+           act(L"pressed", window->GetToolButton(tool));
+           EXPECT_EQ(window->GetCurrentTool(), tool);
+         }
+       }},
+      {"pressed add_level, remove_level",
+       [&] {
+         Press(L"add_level");
+         EXPECT_EQ(campaign->EnumLevels(), 4u);
+         EXPECT_EQ(window->GetLevel(), campaign->GetLevel(3));
+         Press(L"remove_level");
+         EXPECT_EQ(opened(), Ids{L"dialog_delete_level_confirmation"});
+         EXPECT_EQ(campaign->EnumLevels(), 3u);
+         EXPECT_EQ(window->GetLevel(), nullptr);
+       }},
+      {"pressed add_campaign",
+       [&] {
+         Press(L"add_campaign");
+         EXPECT_EQ(opened(), Ids{L"dialog_new_campaign"});
+         EXPECT_EQ(q5::le::CCampaigns::Instance().EnumCampaigns(), 3u);
+         EXPECT_NE(window->GetLevel(), nullptr);
+       }},
+      {"pressed remove_campaign",
+       [&] {
+         Press(L"remove_campaign");
+         EXPECT_EQ(opened(), Ids{L"dialog_delete_campaign_confirmation"});
+         EXPECT_EQ(q5::le::CCampaigns::Instance().EnumCampaigns(), 2u);
+         EXPECT_EQ(window->GetCampaign(), nullptr);
+       }},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.row);
+    row.run();
+    EXPECT_TRUE(opened().empty()) << "no other window";
+  }
 }
 
 }  // namespace
