@@ -195,6 +195,19 @@ function menus.show_campaigns()
   end
 end
 
+-- The level editor as the screen: its message windows and calls into Lua come from
+-- scripts/level_editor_windows.lua; Escape in it ("q5_le_window.on_quit") brings the main menu back,
+-- and the editor, leaving the screen, stores what it shows and writes the campaigns.
+function menus.show_level_editor()
+  dofile('scripts/level_editor_windows.lua')
+  q5_le_window = q5_le_window or {}
+  q5_le_window.on_quit = function() menus.show_main() end
+  app.SetMainWindow(q5.le.CLevelEditorMainWindow())
+  running = nil
+  shown = {}
+  report('screen level_editor')
+end
+
 -- Games -----------------------------------------------------------------------------------------
 
 -- Starts the campaign of that GUID at a level with the player's values; false when it cannot.
@@ -258,6 +271,7 @@ actions.menu_main = {
   options = function() menus.show_options() end,
   records = function() menus.show_records() end,
   credits = function() menus.show_credits() end,
+  level_editor = function() menus.show_level_editor() end,
   exit = function() app.Shutdown() end,
 }
 

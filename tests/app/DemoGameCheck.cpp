@@ -61,7 +61,7 @@ constexpr int kButtonH = 32;
 constexpr int kFirstButtonY = 200;
 constexpr int kButtonStep = 44;
 // Main menu buttons by place.
-enum MainButton { kStart, kContinue, kProfiles, kOptions, kRecords, kCredits, kExit };
+enum MainButton { kStart, kContinue, kProfiles, kOptions, kRecords, kCredits, kLevelEditor, kExit };
 // The profiles screen: its list, the name edit and the button column from y 410 (New, Select,
 // Delete, Back).
 constexpr int kProfileListY = 160;
@@ -147,10 +147,10 @@ bool ContinueGreyed(const Screenshot& shot) {
          CountPixels(shot, kColumnX, top, kColumnX + kButtonW, top + kButtonH, Bright) == 0;
 }
 
-// The main menu: its seven buttons, Continue bright or greyed out (no game that can go on).
+// The main menu: its eight buttons, Continue bright or greyed out (no game that can go on).
 bool ShowsMainMenu(const Screenshot& shot) {
   return ShowsButtonColumn(shot, 0, 1) && (ShowsButtonColumn(shot, 1, 1) || ContinueGreyed(shot)) &&
-         ShowsButtonColumn(shot, 2, 5) && ShowsTitle(shot);
+         ShowsButtonColumn(shot, 2, 6) && ShowsTitle(shot);
 }
 
 // The game: the level's pictures drawn over its area (the fade starts from black) and the HUD's
@@ -551,7 +551,7 @@ int main(int argc, char** argv) {
     // The main menu, no profile yet.
     Check(run.Await("menus: screen menu_main", 90.0), "the main script builds the main menu");
     const Screenshot menu = run.AwaitMenu(20.0, "", ShowsMainMenu);
-    Check(ShowsMainMenu(menu) && ShowsTitle(menu), "the main menu shows its title and seven buttons");
+    Check(ShowsMainMenu(menu) && ShowsTitle(menu), "the main menu shows its title and eight buttons");
 
     // A new profile, its name typed into the edit.
     run.ClickButton(kProfiles);

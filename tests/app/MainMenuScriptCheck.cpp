@@ -50,13 +50,13 @@ int Drawn(const Screenshot& shot, int x0, int y0, int x1, int y1, int sx, int sy
   return CountPixels(shot, x0, y0, x1, y1, [&](const Rgb& p) { return ColourDistance(p, back) > 30; });
 }
 
-// The main menu at rest (the window's opening effect over): each of the seven buttons drawn from
+// The main menu at rest (the window's opening effect over): each of the eight buttons drawn from
 // the column's left edge, with bright caption pixels inside (but Continue, the second, which is
 // drawn grey while there is no saved game that can go on), over an even window face beside the
 // column.
 bool ShowsMainMenu(const Screenshot& shot) {
   if (shot.rgb.empty()) return false;
-  for (int i = 0; i < 7; ++i) {
+  for (int i = 0; i < 8; ++i) {
     const int top = ButtonTop(i);
     if (Drawn(shot, kColumnX, top, kColumnX + kButtonW, top + kButtonH, 300, top + kButtonH / 2) < kButtonW * 4)
       return false;
@@ -150,7 +150,7 @@ void TourTheMenus(Display* display, Window window, LineReader& lines, const char
   WaitFor(20.0, [&] { return TakeScreenshot(display, window, again) && ShowsMainMenu(again); });
   Check(ShowsMainMenu(again), "the main menu shows again");
 
-  ClickButton(display, window, 6);
+  ClickButton(display, window, 7);
 }
 
 }  // namespace
@@ -180,7 +180,7 @@ int main(int argc, char** argv) {
     Check(AwaitLine(lines, "menus: screen menu_main", 90.0), "the main script builds the main menu");
     Screenshot menu;
     WaitFor(20.0, [&] { return TakeScreenshot(display, window, menu) && ShowsMainMenu(menu); });
-    Check(ShowsMainMenu(menu), "the main menu shows its seven buttons");
+    Check(ShowsMainMenu(menu), "the main menu shows its eight buttons");
     SavePpm(menu, argv[3]);
     if (mainMenuOnly)
       SendClose(display, window);
