@@ -201,7 +201,11 @@ end
 function menus.show_level_editor()
   dofile('scripts/level_editor_windows.lua')
   q5_le_window = q5_le_window or {}
-  q5_le_window.on_quit = function() menus.show_main() end
+  q5_le_window.on_quit = function()
+    menus.show_main()
+    -- The script's reference goes now: the editor goes with the screen at the next frame.
+    collectgarbage('collect')
+  end
   app.SetMainWindow(q5.le.CLevelEditorMainWindow())
   running = nil
   shown = {}

@@ -31,6 +31,8 @@ void CLevelEditorMainWindow::StartPlayTest() {
                         m_level->GetId().c_str(), guid.c_str());
     return;
   }
+  // The program's end may release the editor while the game runs: it lives until the test is over.
+  const CLevelEditorMainWindowPtrT self(this);
   q5::CGameWindowPtrT game(new q5::CGameWindow(true));
   game->EnableRightClickPause(false);
   if (!game->InitGame(guid, index, 0, 0, kPlayTestLives)) return;

@@ -1,0 +1,165 @@
+// The level editor as a player reaches it, in the real application offscreen on a copy of the game
+// folder: the main menu's "Level editor" opens it, a layer is added to the editable "Demo game",
+// F6 runs the level in the game window (over the hidden editor) and the game's Escape brings the
+// editor back; the editor's Escape brings the main menu back, and the archive holds the layer. A
+// SIGTERM while the game window runs ends both modal loops through the one shutdown path, and the
+// editor, closed with the program, still writes the archive.
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "editors/level/LevelEditorMainWindow.h"
+#include "framework/base/TextConv.h"
+#include "game/data/Campaign.h"
+#include "game/screens/GameWindow.h"
+#include "tests/support/LevelEditorAppRig.h"
+
+namespace {
+
+constexpr int kEscape = 27;
+constexpr int kF6 = 117;
+
+// Each pass of the loop's pace, the test may act: inside the game window's modal loop too.
+class PlayTestTick : public q5::ITick {
+ public:
+  void Start() override {}
+  void Wait() override {
+    if (onWait) onWait();
+  }
+  void RequestStop() override {}
+  void Join() override {}
+  std::function<void()> onWait;
+};
+
+class LevelEditorPlayTestApp : public ::testing::Test, public wz::test::LevelEditorAppRig {
+ protected:
+  void TearDown() override {
+    if (tick) tick->onWait = nullptr;
+    Stop();
+  }
+
+  // The program as the entry point runs it, with the main script (the main menu).
+  void StartGame() {
+    q5::le::CCampaigns::Instance().Clear();
+    auto owned = std::make_unique<PlayTestTick>();
+    tick = owned.get();
+    app = wz::test::MakeGameApp(host, std::move(owned));
+    ASSERT_TRUE(app->Init());
+    app->Load();
+    ASSERT_EQ(app->GetLoadState(), wz::core::CApplication::LoadLoaded);
+    app->RunMainScript();
+    Frame();
+    ASSERT_EQ(TopId(), L"menu_main");
+  }
+  std::wstring TopId() {
+    wz::gui::CBaseWindow* top = app->GetTopWindow();
+    return top ? top->GetId() : L"<none>";
+  }
+  // The main menu's button, pressed as a click presses it.
+  void PressMenu(const std::string& id) {
+    ASSERT_TRUE(app->GetMainLua()->Run("__cast(wz.core.g_Application.GetTopWindow().get().GetWidget('" + id +
+                                       "', true).get(), wz.gui.CButtonWidget).OnButtonPressed()"));
+    Frame();
+  }
+  // The level of "Demo game" read back from its archive: its layer ids.
+  std::wstring StoredLayers(const std::filesystem::path& archive, int level) {
+    q5::le::CCampaign saved;
+    if (!saved.Load(archive.wstring(), true) || !saved.GetLevel(level)) return L"<unreadable>";
+    std::wstring ids;
+    for (const q5::le::Layer& layer : saved.GetLevel(level)->GetContent().layers)
+      ids += (ids.empty() ? L"" : L",") + layer.id;
+    return ids;
+  }
+  // In the game's loop: the game window seen (campaign, level, lives), then `end` done to it.
+  void InTheGame(std::function<void(q5::CGameWindow&)> end) {
+    tick->onWait = [this, end] {
+      if (!app->IsInNestedLoop()) return;
+      auto* game = dynamic_cast<q5::CGameWindow*>(app->GetTopWindow());
+      if (!game || seenGame) return;
+      seenGame = true;
+      seen = wz::misc::WideToAnsi(game->GetCampaignId()) + " level " + std::to_string(game->GetLevelIndex()) +
+             " lives " + std::to_string(game->GetPlayer().GetLives()) +
+             (editor->GetFlags() & wz::gui::CBaseWidget::FlagHidden ? " editor hidden" : " editor shown");
+      end(*game);
+    };
+  }
+
+  PlayTestTick* tick = nullptr;
+  bool seenGame = false;
+  std::string seen;
+};
+
+TEST_F(LevelEditorPlayTestApp, TheMainMenuOpensTheEditorWhosePlayTestAndEscapeComeBack) {
+  const std::filesystem::path archive = PrepareDemoGame(true);
+  ASSERT_FALSE(archive.empty());
+  const std::wstring before = StoredLayers(archive, 1);
+  StartGame();
+  PressMenu("level_editor");
+  editor = dynamic_cast<q5::le::CLevelEditorMainWindow*>(app->GetMainWindow());
+  ASSERT_NE(editor, nullptr) << "the editor is the screen";
+  OpenDemoGame(1);
+  PressButton(L"add_layer");
+  const std::wstring added = editor->GetLayers().GetLayers().front()->GetId();
+
+  InTheGame([](q5::CGameWindow& game) { game.OnKeyDown(kEscape, 0, 0, false); });
+  EXPECT_TRUE(editor->OnKeyDown(kF6, 0, 0, false));
+  EXPECT_TRUE(seenGame);
+  EXPECT_EQ(seen, "Demo game level 1 lives 3 editor hidden");
+  EXPECT_EQ(app->GetTopWindow(), editor) << "the game's Escape brings the editor back";
+  EXPECT_EQ(editor->GetFlags() & wz::gui::CBaseWidget::FlagHidden, 0u);
+  EXPECT_FALSE(app->IsShutdownRequested());
+  Frame();
+
+  // The editor's Escape: the main menu again, and the editor, leaving, wrote the archive.
+  EXPECT_FALSE(editor->OnKeyDown(kEscape, 0, 0, false));
+  editor = nullptr;
+  Frame();
+  EXPECT_EQ(TopId(), L"menu_main");
+  EXPECT_EQ(StoredLayers(archive, 1), added + L"," + before);
+}
+
+TEST_F(LevelEditorPlayTestApp, ASigtermDuringThePlayTestEndsBothLoopsAndTheEditorStillSaves) {
+  const std::filesystem::path archive = PrepareDemoGame(true);
+  ASSERT_FALSE(archive.empty());
+  const std::wstring before = StoredLayers(archive, 0);
+  StartGame();
+  PressMenu("level_editor");
+  editor = dynamic_cast<q5::le::CLevelEditorMainWindow*>(app->GetMainWindow());
+  ASSERT_NE(editor, nullptr);
+  OpenDemoGame(0);
+  PressButton(L"add_layer");
+  const std::wstring added = editor->GetLayers().GetLayers().front()->GetId();
+
+  int passes = 0;
+  InTheGame([](q5::CGameWindow&) { std::raise(SIGTERM); });
+  // A guard: a loop that does not end is left, and the test fails.
+  const auto inGame = tick->onWait;
+  tick->onWait = [&] {
+    if (app->IsInNestedLoop() && ++passes > 500) {
+      ADD_FAILURE() << "the game's loop did not end";
+      app->LeaveLoop();
+      return;
+    }
+    inGame();
+  };
+  EXPECT_TRUE(editor->OnKeyDown(kF6, 0, 0, false));
+  EXPECT_TRUE(seenGame);
+  EXPECT_EQ(seen, "Demo game level 0 lives 3 editor hidden");
+  EXPECT_FALSE(app->IsInNestedLoop());
+  EXPECT_TRUE(app->IsShutdownRequested());
+  EXPECT_FALSE(app->IsShutDown()) << "the shutdown waits for the outer loop";
+  EXPECT_EQ(app->GetMainWindow(), editor);
+  EXPECT_EQ(editor->GetFlags() & wz::gui::CBaseWidget::FlagHidden, 0u);
+  // The outer loop's next pass ends the program: the editor goes and writes the archive.
+  tick->onWait = nullptr;
+  editor = nullptr;
+  Frame();
+  EXPECT_TRUE(app->IsShutDown());
+  EXPECT_EQ(StoredLayers(archive, 0), added + L"," + before);
+}
+
+}  // namespace
