@@ -66,8 +66,13 @@ bool CDialogBrickEdit::IsLoaded() const {
 void CDialogBrickEdit::SetTemplateFilters(int setting, int shape, int hp) {
   if (!IsLoaded()) return;
   const int lines[] = {setting, shape, hp};
-  for (int i = 0; i < 3; ++i)
-    if (m_BrickCombos[FilterSetting + i]) m_BrickCombos[FilterSetting + i]->SelectLine(lines[i], true);
+  {
+    CRewrite rewrite(*this);
+    for (int i = 0; i < 3; ++i)
+      if (m_BrickCombos[FilterSetting + i]) m_BrickCombos[FilterSetting + i]->SelectLine(lines[i], false);
+  }
+  FillTemplates();
+  SelectCommonTemplateCell();
 }
 
 void CDialogBrickEdit::FillPathList() {
@@ -122,8 +127,12 @@ void CDialogBrickEdit::RefreshFromSelection() {
     for (int check : {CheckImmortal, CheckIgnoreBricks, CheckNotNeedToWin, CheckNotPhysical})
       RefreshFlag(check, kFlagBits[check]);
   }
+  SelectCommonTemplateCell();
+}
+
+void CDialogBrickEdit::SelectCommonTemplateCell() {
   // The cell of the shared template; the "cell_selected" it reports finds every brick on it.
-  if (!m_Table || !selection_detail::IsCommon(m_Controls, BrickTemplate)) return;
+  if (!m_Table || m_Controls.empty() || !selection_detail::IsCommon(m_Controls, BrickTemplate)) return;
   const q5::CBrickTemplatePtrT common = BrickTemplate(*m_Controls.front());
   if (!common) return;
   const wz::misc::Vector<int> size = m_Table->GetSizeInCells();
@@ -294,7 +303,10 @@ void CDialogBrickEdit::OnChildAction(const std::wstring& action, wz::gui::CWidge
       m_BrickCombos[ComboPhysical]->SelectLine(line, false);
     } else {
       for (int filter = FilterSetting; filter <= FilterFlag; ++filter)
-        if (m_BrickCombos[filter] && sender == m_BrickCombos[filter].get()) FillTemplates();
+        if (m_BrickCombos[filter] && sender == m_BrickCombos[filter].get()) {
+          FillTemplates();
+          SelectCommonTemplateCell();
+        }
     }
   } else if (action == L"cell_selected" && m_Table && sender == m_Table.get()) {
     ChooseTemplate();

@@ -31,7 +31,8 @@ class CDialogBrickEdit : public CObjectsChangeDialog<CBrickControl> {
                    const q5::CPathEditorControlPtrT& pathEditor);
   ~CDialogBrickEdit() override;
 
-  // Selects these lines of "filter_setting", "filter_shape" and "filter_hp", refilling the table.
+  // Selects these lines of "filter_setting", "filter_shape" and "filter_hp", refilling the table
+  // with the shared template's cell selected when the filters show it.
   void SetTemplateFilters(int setting, int shape, int hp);
 
   void Load(const wz::core::CSettingsGroup& element, const wz::core::CSettingsGroup& templates) override;
@@ -47,6 +48,7 @@ class CDialogBrickEdit : public CObjectsChangeDialog<CBrickControl> {
 
   bool IsLoaded() const;
   void FillTemplates();
+  void SelectCommonTemplateCell();
   void RefreshFlag(int check, int bit);
   void ApplyFlag(int check, int bit);
   void ChangeGroup();

@@ -6,6 +6,7 @@
 #include "editors/level/LayerList.h"
 #include "editors/level/SelectionValues.h"
 #include "framework/core/AppHelpers.h"
+#include "framework/core/Settings.h"
 #include "framework/core/SettingsGroup.h"
 #include "framework/gui/FormHelpers.h"
 
@@ -25,6 +26,16 @@ bool BlackHoleClockwise(const CBlackHoleParam& param) { return param.clockwise; 
 
 CPortalParam* PortalOf(const CSpecialObjectControl& control) {
   return dynamic_cast<CPortalParam*>(control.GetData().parameters.get());
+}
+
+// An exit portal by its special-object name, or by the type of the "SpecialObjects" template of
+// that name (a game folder may name its exit template otherwise, as the demo data's "demo_exit").
+bool IsExitPortal(const std::wstring& templateId) {
+  if (templateId == kExitPortalName) return true;
+  const wz::core::CSettingsGroup* group = wz::core::GetAppSettings().GetChildRef(L"SpecialObjects", true);
+  const wz::core::CSettingsGroup* found =
+      group ? group->GetChildByAttributeRef(L"special_object", L"id", templateId) : nullptr;
+  return found && found->GetValue(L"type") == kExitPortalName;
 }
 
 }  // namespace
@@ -170,7 +181,7 @@ std::vector<std::wstring> CollectExitPortalIds(const CLayerList& layers) {
   for (const CLayerPtrT& layer : layers)
     for (const CControlPtrT& control : *layer)
       if (const auto* special = dynamic_cast<const CSpecialObjectControl*>(control.get()))
-        if (special->GetData().templateId == kExitPortalName) ids.push_back(special->GetId());
+        if (IsExitPortal(special->GetData().templateId)) ids.push_back(special->GetId());
   return ids;
 }
 

@@ -71,7 +71,8 @@ CObjectsDialogPtrT CreateEditDialog(IObjectsDialogOwner* owner, const std::vecto
                                     const CLayerList* layers, const q5::CPathEditorControlPtrT& pathEditor,
                                     bool sameKind);
 
-// The ids of the exit portals of every layer, layer by layer, in each layer's order.
+// The ids of the exit portals of every layer, layer by layer, in each layer's order: the special
+// objects named kExitPortalName or whose "SpecialObjects" template has that type.
 std::vector<std::wstring> CollectExitPortalIds(const CLayerList& layers);
 
 }  // namespace q5::le

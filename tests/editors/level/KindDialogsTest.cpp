@@ -680,7 +680,9 @@ TEST_F(ShippedKindLayoutsTest, TheGameFolderHasEveryWidgetTheDialogsBind) {
     if (!script) ids.insert(ids.end(), common.begin(), common.end());
     if (c.withSize) ids.insert(ids.end(), sized.begin(), sized.end());
     for (const std::wstring& id : ids) EXPECT_TRUE(HasWidget(*window, id)) << wz::misc::WideToAnsi(id);
-    if (!c.withSize && !script) EXPECT_FALSE(HasWidget(*window, L"edit_width"));
+    if (!c.withSize && !script) {
+      EXPECT_FALSE(HasWidget(*window, L"edit_width"));
+    }
   }
 }
 
