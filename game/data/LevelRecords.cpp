@@ -301,10 +301,23 @@ CSpecialObject& CSpecialObject::operator=(const CSpecialObject& other) {
   return *this;
 }
 
+namespace {
+
+// The parameter set of a special-object name.
+SpecialObjectParamPtrT NewParameters(const std::wstring& templateId) {
+  if (templateId == L"black_hole_special_object") return new CBlackHoleParam();
+  if (templateId == L"entrance_portal_special_object") return new CPortalParam();
+  return new CSpecialObjectParam();
+}
+
+}  // namespace
+
 void CSpecialObject::Load(const wz::core::CSettingsGroup& element) {
   ReadText(element, L"tepmlate", templateId);
   SetTemplate(templateId);
-  if (!parameters) parameters = new CSpecialObjectParam();
+  // Read without the "SpecialObjects" settings (a tool, or a campaign read before them), the
+  // record still gets the set of its name, so its attributes are kept for the next save.
+  if (!parameters) parameters = NewParameters(templateId);
   parameters->Load(element);
   LevelObject<CControlState>::Load(element);
 }
@@ -326,12 +339,7 @@ void CSpecialObject::SetTemplate(const std::wstring& id) {
   if (!group) return;
   const wz::core::CSettingsGroup* found = group->GetChildByAttributeRef(L"special_object", L"id", id);
   if (!found) return;
-  if (id == L"black_hole_special_object")
-    parameters = new CBlackHoleParam();
-  else if (id == L"entrance_portal_special_object")
-    parameters = new CPortalParam();
-  else
-    parameters = new CSpecialObjectParam();
+  parameters = NewParameters(id);
   imageId = found->GetValue(L"image_id");
   particleId = found->GetValue(L"particle_id");
   const wz::graphics::CImage image(imageId);

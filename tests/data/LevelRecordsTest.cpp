@@ -248,6 +248,16 @@ TEST_F(LevelRecords, ImagesLightsAndSpecialObjectsWriteTheirOwnAttributes) {
             "<point_light id=\"l\" pos=\"0 0\" size=\"0 0\" color=\"-1\" angle=\"0\" layer=\"0\" "
             "inner_circle=\"12.500\" outer_circle=\"100\" >\n<anim beh=\"0\" is=\"0\" p=\"\" pp=\"0\" pc=\"0\" />\n</point_light>\n");
 
+  // Read before the "SpecialObjects" settings are there, a black hole and a portal keep their
+  // parameters for the next save.
+  {
+    const le::CSpecialObject hole = Read<le::CSpecialObject>(
+        "<special_object tepmlate=\"black_hole_special_object\" radius=\"5\" mass=\"2\" clockwise=\"true\"/>");
+    EXPECT_NE(Written(hole).find("radius=\"5\" mass=\"2\" clockwise=\"true\""), std::string::npos) << Written(hole);
+    const le::CSpecialObject portal =
+        Read<le::CSpecialObject>("<special_object tepmlate=\"entrance_portal_special_object\" exit_portal=\"out\"/>");
+    EXPECT_NE(Written(portal).find("exit_portal=\"out\""), std::string::npos) << Written(portal);
+  }
   ASSERT_TRUE(rig.LoadSettings(
       "<SpecialObjects><special_object id=\"black_hole_special_object\" image_id=\"img_hole\"/>"
       "<special_object id=\"entrance_portal_special_object\"/><special_object id=\"generator\"/></SpecialObjects>"));
