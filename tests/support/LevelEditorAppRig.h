@@ -4,7 +4,8 @@
 // before a window opens finds its widgets where they stay; the campaign registry empty before and
 // after; the "Demo game" archive prepared before the program starts; the program started as the
 // entry point runs it with the shipped script "scripts/level_editor.lua", which makes the editor
-// its main window; and "Demo game" with one of its levels opened as picking its lines does. Input
+// its main window; "Demo game" with one of its levels opened as picking its lines does; and a
+// step the test gives run on every pass of the program's loops, modal ones included. Input
 // reaches the editor as its widgets' handlers get it (a tool's presses, moves and releases in the
 // tool's coordinates) or, for a modal window, as the window system's messages its nested loop
 // takes; the drawn frame is read back from the renderer.
@@ -36,6 +37,21 @@
 #include "tests/support/TestPaths.h"
 
 namespace wz::test {
+
+// A tick that waits for nothing and runs the rig's step on every pass of the program's loops.
+class PassTick : public q5::ITick {
+ public:
+  explicit PassTick(const std::function<void()>& step) : m_Step(step) {}
+  void Start() override {}
+  void Wait() override {
+    if (m_Step) m_Step();
+  }
+  void RequestStop() override {}
+  void Join() override {}
+
+ private:
+  const std::function<void()>& m_Step;
+};
 
 inline std::string FileBytes(const std::filesystem::path& file) {
   std::ifstream in(file, std::ios::binary);
@@ -86,7 +102,7 @@ class LevelEditorAppRig {
   // The program as the entry point runs it, then the editor's script.
   void Start() {
     q5::le::CCampaigns::Instance().Clear();
-    app = MakeGameApp(host);
+    app = MakeGameApp(host, std::make_unique<PassTick>(onPass));
     ASSERT_TRUE(app->Init());
     app->Load();
     ASSERT_EQ(app->GetLoadState(), wz::core::CApplication::LoadLoaded);
@@ -203,6 +219,9 @@ class LevelEditorAppRig {
     return shot;
   }
 
+  // Run at the start of every pass of the program's loops, the modal windows' loops too (before
+  // their messages): what a test does inside a modal window. Empty: nothing.
+  std::function<void()> onPass;
   GameAppFolder work;
   wz::core::CStandaloneApplication host{false, true};
   std::unique_ptr<q5::CQ5App> app;
