@@ -262,6 +262,23 @@ TEST_F(LevelDialogTest, CancelRestoresEverythingAndReloadsThePreviewOnceOkKeepsI
   }
 }
 
+TEST(LevelDialogNumbers, OnlyAWholeDecimalIntegerInRangeIsRead) {
+  const struct {
+    const wchar_t* text;
+    bool read;
+    int value;
+  } cases[] = {{L"0", true, 0},          {L" -5 ", true, -5},         {L"+12", true, 12},
+               {L"2147483647", true, 2147483647}, {L"-2147483648", true, -2147483647 - 1},
+               {L"2147483648", false, 0}, {L"99999999999999999999", false, 0}, {L"", false, 0},
+               {L"  ", false, 0},         {L"-", false, 0},            {L"1 2", false, 0},
+               {L"1.5", false, 0},        {L"0x10", false, 0},         {L"\u0663", false, 0}};
+  for (const auto& c : cases) {
+    int value = 0;
+    EXPECT_EQ(q5::le::ParseDecimalInt(c.text, value), c.read) << wz::misc::WideToAnsi(c.text);
+    if (c.read) EXPECT_EQ(value, c.value) << wz::misc::WideToAnsi(c.text);
+  }
+}
+
 TEST_F(LevelDialogTest, TheScriptWindowHasNoLengthLimitKeepsUnchangedBytesAndAFailureKeepsTheScript) {
   // 200,000 characters with CR LF line ends and a byte that is not UTF-8.
   std::string script;
