@@ -541,4 +541,62 @@ TEST_F(TimeLineTest, TicksKeyPointsAndThumbAreDrawnAtTheirFrames) {
   EXPECT_EQ(At(30 + 5 * 12, 26) & 0xFFFFFFu, 0xFF0000u);
 }
 
+// Every look a key point or an animation can take, each state picture in its own colour: key
+// points normal (its picture tinted), pressed and so selected, selected by call, see-through,
+// disabled; animations normal, assigned, pressed. The bar draws its parts itself, so this pins
+// the pixels the parts' own widget drawing gives.
+TEST_F(TimeLineTest, KeyPointsAndAnimationsDrawTheirStatePictures) {
+  const std::uint32_t key[4] = {0xFFFF0000u, 0xFFFF8000u, 0xFF0000FFu, 0xFF808080u};
+  const std::uint32_t span[4] = {0xFF00FF00u, 0xFF008000u, 0xFF00FFFFu, 0xFF404040u};
+  const std::uint32_t set[4] = {0xFFFF00FFu, 0xFF800080u, 0xFFFFFF00u, 0xFF202080u};
+  resources->AddPicture("tl_key4", 24, 12, [&](int x, int) { return key[x / 6]; });
+  resources->AddPicture("tl_anim4", 8, 8, [&](int x, int) { return span[x / 2]; });
+  resources->AddPicture("tl_anim_set4", 8, 8, [&](int x, int) { return set[x / 2]; });
+  std::string xml = wz::test::TimeLineXml("length=\"10\"");
+  for (const std::string id : {"tl_key", "tl_anim", "tl_anim_set"}) {
+    const std::string quoted = "\"" + id + "\"";
+    xml.replace(xml.find(quoted), quoted.size(), "\"" + id + "4\"");
+  }
+  wz::core::CSettings tree;
+  ASSERT_TRUE(wz::test::ParseXml(tree, xml));
+  boost::intrusive_ptr<TL> t(new TL(L"tl", 0, 10, 5.0f));
+  owner->AddWidget(t);
+  t->Load(tree.GetChild(L"w"), tree.GetChild(L"t"));
+  auto* bar = t->AddAnimationBar(L"a", 1);
+  ASSERT_NE(bar, nullptr);
+  std::vector<TL::CKeyPointWidget*> points;
+  for (int f : {2, 6, 10, 14, 18, 22}) points.push_back(bar->InsertKeyPoint(f, false, 0));
+  points[0]->GetStateImage(0)->SetColor(wz::graphics::Color(128, 255, 255, 255));
+  Press(*t, KeyAt(6));
+  Release(*t, KeyAt(6));
+  Press(*t, KeyAt(12));  // the animation from 10 to 14
+  Release(*t, KeyAt(12));
+  points[2]->SetSelected(true, false);
+  points[3]->SetColor(wz::graphics::Color(255, 255, 255, 128));
+  points[4]->DisableButton(true);
+  bar->GetAnimations()[1]->SetAssigned(true);
+  owner->Update();
+  owner->Update();
+  Frame([&] { owner->Draw(*renderer); });
+  const auto rgb = [&](int frame, int y) { return At(80 + 5 * frame, y) & 0xFFFFFFu; };
+  EXPECT_EQ(rgb(2, 30), 0x800000u);  // normal, its picture tinted
+  EXPECT_EQ(rgb(6, 30), 0x0000FFu);  // pressed: selected, the pressed picture
+  EXPECT_EQ(rgb(10, 30), 0xFF0000u);  // selected by call: the front fades out to the normal picture
+  EXPECT_EQ(rgb(14, 30), 0x8F0F0Fu);  // half see-through over the bar
+  EXPECT_EQ(rgb(18, 30), 0x808080u);  // disabled
+  EXPECT_EQ(rgb(22, 30), 0xFF0000u);
+  EXPECT_EQ(rgb(4, 24), 0x00FF00u);  // normal animation
+  EXPECT_EQ(rgb(8, 24), 0xFF00FFu);  // assigned
+  EXPECT_EQ(rgb(12, 24), 0x00FFFFu);  // pressed: selected
+  EXPECT_EQ(rgb(16, 24), 0x00FF00u);
+  // Right after a change of state, before an update fades it, both pictures of the pair show:
+  // the normal one above the pressed one.
+  points[5]->SetSelected(true, false);
+  Frame([&] { owner->Draw(*renderer); });
+  EXPECT_EQ(rgb(22, 30), 0xFF0000u);
+  points[5]->GetStateImage(0)->AddFlags(CBaseWidget::FlagHidden);
+  Frame([&] { owner->Draw(*renderer); });
+  EXPECT_EQ(rgb(22, 30), 0x0000FFu);
+}
+
 }  // namespace
