@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 
+#include "framework/core/AppHelpers.h"
 #include "framework/core/CheckedReaders.h"
 #include "framework/core/Log.h"
 #include "framework/core/Settings.h"
@@ -86,6 +87,58 @@ void CTimeLineWidget::CSelectable::SetSelected(bool selected, bool notify) {
     if (notify) OnSelected();
   } else {
     SetState(StateNormal, GetButtonStateInt());
+  }
+}
+
+void CTimeLineWidget::CSelectable::DrawInBar(wz::graphics::CRenderer& renderer) {
+  if (!GetEffects().empty()) {
+    Draw(renderer);
+    return;
+  }
+  // What Draw does through the button's DoDraw, without the walk of the subtree: this widget's
+  // state, then its children back to front, each plain state picture (no children or effects of
+  // its own) under its own state unless its alpha is 0.
+  const std::vector<CWidgetPtrT>& children = GetWidgets();
+  bool entered = false;
+  for (std::size_t i = children.size(); i-- > 0;) {
+    const CWidget* child = children[i].get();
+    if (child->GetFlags() & FlagHidden) continue;
+    const bool stateImage = child == GetStateImage(0).get() || child == GetStateImage(1).get() ||
+                            child == GetStateImage(2).get() || child == GetStateImage(3).get();
+    if (!stateImage || !child->GetWidgets().empty() || !child->GetEffects().empty()) {
+      // Any other child: the rest of the children as they are now, drawn as the button draws them
+      // (a copy, as a child's draw may change the list).
+      const std::vector<CWidgetPtrT> rest(children.begin(), children.begin() + static_cast<std::ptrdiff_t>(i) + 1);
+      if (!entered) EnterDrawState(renderer);
+      entered = true;
+      DrawChildrenFrom(renderer, rest);
+      break;
+    }
+    if (child->GetColor().a == 0) continue;
+    if (!entered) EnterDrawState(renderer);
+    entered = true;
+    child->EnterDrawState(renderer);
+    if (renderer.GetColor().a != 0) static_cast<const CImageWidget*>(child)->GetImage().Draw(&renderer);
+    renderer.PopState();
+  }
+  if (entered) renderer.PopState();
+}
+
+void CTimeLineWidget::CSelectable::DrawChildrenFrom(wz::graphics::CRenderer& renderer,
+                                                     const std::vector<CWidgetPtrT>& children) {
+  for (std::size_t i = children.size(); i-- > 0;) {
+    const CWidgetPtrT& child = children[i];
+    if (child->GetFlags() & FlagHidden) continue;
+    bool stateImage = false;
+    for (int k = 0; k < 4; ++k) stateImage = stateImage || child.get() == GetStateImage(k).get();
+    if (!stateImage || !child->GetWidgets().empty() || !child->GetEffects().empty()) {
+      child->Draw(renderer);
+      continue;
+    }
+    if (child->GetColor().a == 0) continue;
+    child->EnterDrawState(renderer);
+    if (renderer.GetColor().a != 0) static_cast<const CImageWidget&>(*child).GetImage().Draw(&renderer);
+    renderer.PopState();
   }
 }
 
@@ -316,6 +369,8 @@ void CTimeLineWidget::CAnimationBarWidget::DoDraw(wz::graphics::CRenderer& rende
   // of each list, found by bisection. While the children are sorted and are just these two lists,
   // their layers (UpdateLayers) draw the animations under the key points, each list in order.
   if (!m_ChildrenNeedSort && m_Children.size() == m_Animations.size() + m_KeyPoints.size()) {
+    // The debug frames come from each part's own draw.
+    const bool debug = wz::core::IsDebugRender();
     const auto drawRun = [&](const auto& list, std::size_t& from) {
       const auto ends = [left](const auto& w) { return w->GetOffset().X + w->GetSize().X < left; };
       // Unless the view or the list moved, the run starts where it did; otherwise bisection.
@@ -329,7 +384,11 @@ void CTimeLineWidget::CAnimationBarWidget::DoDraw(wz::graphics::CRenderer& rende
       for (std::size_t k = i; k < i + kAhead && k < list.size(); ++k) PrefetchForDraw(list[k].get());
       for (; i < list.size() && list[i]->GetOffset().X <= right; ++i) {
         if (i + kAhead < list.size()) PrefetchForDraw(list[i + kAhead].get());
-        if (!(list[i]->GetFlags() & FlagHidden)) list[i]->Draw(renderer);
+        if (list[i]->GetFlags() & FlagHidden) continue;
+        if (debug)
+          list[i]->Draw(renderer);
+        else
+          list[i]->DrawInBar(renderer);
       }
     };
     drawRun(m_Animations, m_ShownFrom[0]);

@@ -85,14 +85,21 @@ class CTimeLineWidget : public CWidget {
     bool IsInTimeLine() const { return m_Membership.IsIn(); }
     std::weak_ptr<const char> GetLifeToken() const { return m_Membership.Watch(); }
     CMembership& Membership() { return m_Membership; }
+    // What Draw draws, for the bar's draw pass: without effects on the selectable, each shown
+    // state picture that is plain (no children or effects of its own) is drawn straight under the
+    // selectable's and its own state, without the walk of the subtree.
+    void DrawInBar(wz::graphics::CRenderer& renderer);
 
    private:
+    // The button's drawing of these children (back to front) inside the selectable's state.
+    void DrawChildrenFrom(wz::graphics::CRenderer& renderer, const std::vector<CWidgetPtrT>& children);
+
     bool m_Selected = false;
     int m_PressModifiers = 0;
     CMembership m_Membership;
   };
 
-  class CKeyPointWidget : public CSelectable {
+  class CKeyPointWidget final : public CSelectable {
    public:
     explicit CKeyPointWidget(const wz::graphics::CImage& image);
     // x is the centre; y is always 0.
@@ -117,7 +124,7 @@ class CTimeLineWidget : public CWidget {
 
   // The span between two neighbouring key points; "assigned" mirrors the left one's interpolate
   // flag and picks the assigned image instead of the normal one.
-  class CAnimationWidget : public CSelectable {
+  class CAnimationWidget final : public CSelectable {
    public:
     CAnimationWidget(CKeyPointWidget* left, CKeyPointWidget* right, const wz::graphics::CImage& normal,
                      const wz::graphics::CImage& assigned);

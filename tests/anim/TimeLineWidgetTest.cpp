@@ -597,6 +597,15 @@ TEST_F(TimeLineTest, KeyPointsAndAnimationsDrawTheirStatePictures) {
   points[5]->GetStateImage(0)->AddFlags(CBaseWidget::FlagHidden);
   Frame([&] { owner->Draw(*renderer); });
   EXPECT_EQ(rgb(22, 30), 0x0000FFu);
+  // A child of another kind on top of the state pictures, and one state picture with a child of
+  // its own: each is drawn as a widget is, in its place among the others.
+  points[5]->AddWidget(new wz::gui::CImageWidget(L"tl_anim_set4", L"extra", 0, 0));
+  points[1]->GetStateImage(2)->AddWidget(new wz::gui::CImageWidget(L"tl_anim4", L"extra", 0, 0));
+  Frame([&] { owner->Draw(*renderer); });
+  EXPECT_EQ(rgb(22, 24), 0x800080u);
+  EXPECT_EQ(rgb(22, 30), 0x0000FFu);
+  EXPECT_EQ(rgb(6, 24), 0x008000u);
+  EXPECT_EQ(rgb(6, 30), 0x0000FFu);
 }
 
 }  // namespace
