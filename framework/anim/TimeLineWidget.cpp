@@ -179,6 +179,13 @@ void CTimeLineWidget::CAnimationWidget::UpdatePlacement() {
 
 void CTimeLineWidget::CAnimationWidget::UpdateImage() {
   if (!Ready()) return;
+  // The state pictures of the other image leave (hidden at once, gone at the next update).
+  for (int state = 0; state < 4; ++state) {
+    const CImageWidgetPtrT old = GetStateImage(state);
+    if (!old) continue;
+    old->AddFlags(FlagHidden);
+    RemoveWidget(old.get());
+  }
   SetButtonImage(m_Assigned ? m_AssignedImage : m_Normal);
   SetSelected(IsSelected(), false);
 }

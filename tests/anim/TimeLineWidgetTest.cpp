@@ -608,4 +608,31 @@ TEST_F(TimeLineTest, KeyPointsAndAnimationsDrawTheirStatePictures) {
   EXPECT_EQ(rgb(6, 30), 0x0000FFu);
 }
 
+// Switching an animation between its normal and assigned pictures replaces its state pictures:
+// the ones it had leave it, so a see-through picture shows the bar beneath it, not the pictures
+// of the states before.
+TEST_F(TimeLineTest, SwitchingTheAssignedPictureLeavesNoPicturesBehind) {
+  resources->AddTexture("tl_anim_half", 8, 8, 0x8000FF00u);
+  std::string xml = wz::test::TimeLineXml("length=\"10\"");
+  const std::string quoted = "\"tl_anim\"";
+  xml.replace(xml.find(quoted), quoted.size(), "\"tl_anim_half\"");
+  wz::core::CSettings tree;
+  ASSERT_TRUE(wz::test::ParseXml(tree, xml));
+  boost::intrusive_ptr<TL> t(new TL(L"tl", 0, 10, 5.0f));
+  owner->AddWidget(t);
+  t->Load(tree.GetChild(L"w"), tree.GetChild(L"t"));
+  auto* bar = t->AddAnimationBar(L"a", 1);
+  ASSERT_NE(bar, nullptr);
+  for (int f : {2, 6, 10}) bar->InsertKeyPoint(f, false, 0);
+  TL::CAnimationWidget* switched = bar->GetAnimations()[1].get();
+  for (bool assigned : {true, false, true, false}) {
+    switched->SetAssigned(assigned);
+    owner->Update();
+  }
+  EXPECT_EQ(switched->GetWidgets().size(), 4u);
+  Frame([&] { owner->Draw(*renderer); });
+  EXPECT_EQ(At(80 + 5 * 8, 24), At(80 + 5 * 4, 24));
+  EXPECT_NE(At(80 + 5 * 4, 24) & 0xFFFFFFu, 0x00FF00u);  // the bar shows through
+}
+
 }  // namespace
