@@ -440,6 +440,15 @@ std::uint32_t ToSdlColor(std::uint32_t argb) {
 
 float Clamp01(float v) { return v < 0.0f ? 0.0f : (v > 1.0f ? 1.0f : v); }
 
+// std::floor for the texel arithmetic, without a library call for the numbers it meets: a float
+// from 0 up to 2^31 truncates to the same whole number; anything else (a NaN too) goes to floor.
+inline float FloorTexel(float x) {
+  return x >= 0.0f && x < 2147483520.0f ? static_cast<float>(static_cast<std::int32_t>(x)) : std::floor(x);
+}
+
+// Whether v, within (-2^24, 2^24), is a whole number.
+inline bool WholeBelow24(float v) { return v == static_cast<float>(static_cast<std::int32_t>(v)); }
+
 // How many corners of triangle a lie on corners of triangle b.
 int SharedCorners(const ScreenVertex* a, const ScreenVertex* b) {
   int shared = 0;
@@ -472,12 +481,11 @@ bool IsUprightQuad(const ScreenVertex* v) {
   return true;
 }
 
-// The source and destination rectangles of the copy that draws the six vertices at `v` exactly as
-// the rasteriser draws them as triangles, or false when they must go as triangles. `texWidth` and
-// `texHeight` are the texture's size without the padding; `whiteDiffers` is set where a white quad's
-// copy would be blended by a blitter of its own.
+// The source and destination rectangles of the copy that draws the six vertices at `v`, an upright
+// quad (IsUprightQuad), exactly as the rasteriser draws them as triangles, or false when they must go
+// as triangles. `texWidth` and `texHeight` are the texture's size without the padding;
+// `whiteDiffers` is set where a white quad's copy would be blended by a blitter of its own.
 bool AsCopy(const ScreenVertex* v, int texWidth, int texHeight, bool whiteDiffers, SDL_Rect& src, SDL_FRect& dst) {
-  if (!IsUprightQuad(v)) return false;
   if (v[0].diffuse == 0xFFFFFFFFu && whiteDiffers) return false;
   const ScreenVertex& tl = v[0];
   const ScreenVertex& br = v[5];
@@ -488,7 +496,7 @@ bool AsCopy(const ScreenVertex* v, int texWidth, int texHeight, bool whiteDiffer
   const float y1 = br.y + kCentreShift;
   constexpr float kLimit = 1 << 24;
   if (!(x0 > -kLimit && y0 > -kLimit && x1 < kLimit && y1 < kLimit && x0 < x1 && y0 < y1)) return false;
-  if (x0 != std::floor(x0) || y0 != std::floor(y0) || x1 != std::floor(x1) || y1 != std::floor(y1)) return false;
+  if (!WholeBelow24(x0) || !WholeBelow24(y0) || !WholeBelow24(x1) || !WholeBelow24(y1)) return false;
   // A texel range of the quad's own size: SDL's copies sample exactly, its rasteriser too.
   if (!(tl.u >= 0.0f && tl.v >= 0.0f && br.u <= 1.0f && br.v <= 1.0f)) return false;
   const float w = static_cast<float>(texWidth);
@@ -545,7 +553,7 @@ bool AsFill(const ScreenVertex* v, SDL_FRect& rect) {
   y1 += kCentreShift;
   constexpr float kLimit = 1 << 24;
   if (!(x0 > -kLimit && y0 > -kLimit && x1 < kLimit && y1 < kLimit && x0 < x1 && y0 < y1)) return false;
-  if (x0 != std::floor(x0) || y0 != std::floor(y0) || x1 != std::floor(x1) || y1 != std::floor(y1)) return false;
+  if (!WholeBelow24(x0) || !WholeBelow24(y0) || !WholeBelow24(x1) || !WholeBelow24(y1)) return false;
   rect = SDL_FRect{x0, y0, x1 - x0, y1 - y0};
   return true;
 }
@@ -555,7 +563,7 @@ bool AsFill(const ScreenVertex* v, SDL_FRect& rect) {
 // every corner lands on texel u x width. `out` receives the coordinates sent for the three corners.
 void PlaceTexels(const ScreenVertex* tri, float size, float ScreenVertex::*coord, float out[3]) {
   float texel[3];
-  for (int k = 0; k < 3; ++k) texel[k] = std::floor(Clamp01(tri[k].*coord) * size + 1.0f / 256.0f);
+  for (int k = 0; k < 3; ++k) texel[k] = FloorTexel(Clamp01(tri[k].*coord) * size + 1.0f / 256.0f);
   const float last = std::max(texel[0], std::max(texel[1], texel[2]));
   const bool wide = texel[0] != last || texel[1] != last || texel[2] != last;
   for (int k = 0; k < 3; ++k) {
@@ -568,10 +576,10 @@ void PlaceTexels(const ScreenVertex* tri, float size, float ScreenVertex::*coord
 // coordinates on that axis are `first` and `second` (both among its three corners, no other): as
 // PlaceTexels sends them, times the padded size, truncated, with the larger moved in by one when
 // they differ.
-void RasterTexels(float first, float second, int size, int& outFirst, int& outSecond) {
+inline void RasterTexels(float first, float second, int size, int& outFirst, int& outSecond) {
   const float fsize = static_cast<float>(size);
-  const float a = std::floor(Clamp01(first) * fsize + 1.0f / 256.0f);
-  const float b = std::floor(Clamp01(second) * fsize + 1.0f / 256.0f);
+  const float a = FloorTexel(Clamp01(first) * fsize + 1.0f / 256.0f);
+  const float b = FloorTexel(Clamp01(second) * fsize + 1.0f / 256.0f);
   const float last = std::max(a, b);
   const bool wide = a != b;
   auto sent = [&](float texel) {
@@ -594,10 +602,9 @@ struct QuadSpan {
   std::uint32_t colour;
 };
 
-// The span of the six vertices at `v` (the renderer's layout, one colour, at any scale, not
-// mirrored), or false when they are anything else.
+// The span of the six vertices at `v`, an upright quad (IsUprightQuad: the renderer's layout, one
+// colour), at any scale, not mirrored, or false when they are anything else.
 bool AsSpan(const ScreenVertex* v, int texWidth, int texHeight, QuadSpan& out) {
-  if (!IsUprightQuad(v)) return false;
   const ScreenVertex& tl = v[0];
   const ScreenVertex& tr = v[1];
   const ScreenVertex& bl = v[2];
@@ -629,7 +636,9 @@ bool AsSpan(const ScreenVertex* v, int texWidth, int texHeight, QuadSpan& out) {
   RasterTexels(tl.v, bl.v, texHeight, out.t, out.b);
   if (!(0 <= out.l && out.l < out.r && out.r <= texWidth && 0 <= out.t && out.t < out.b && out.b <= texHeight))
     return false;
-  return true;
+  // The texel walks work in 32 bits: a texel range times twice the pixels stays within them.
+  const std::int64_t pixels = std::max(out.x1 - out.x0, out.y1 - out.y0);
+  return 2 * pixels * std::max(out.r - out.l, out.b - out.t) <= INT32_MAX;
 }
 
 // The texel the rasteriser samples for pixel `i` of `pixels` across a corner-to-corner texel range
@@ -639,12 +648,12 @@ bool AsSpan(const ScreenVertex* v, int texWidth, int texHeight, QuadSpan& out) {
 // The walk gives it for pixels i, i + 1, ... in turn without a division each (last >= first).
 class SpanTexelWalk {
  public:
+  // 2 (last - first) pixels fits in 32 bits (AsSpan sees to it).
   SpanTexelWalk(int first, int last, int i, int pixels)
-      : m_Denominator(2 * static_cast<std::int64_t>(pixels)),
-        m_StepTexels(static_cast<int>(2 * static_cast<std::int64_t>(last - first) / m_Denominator)),
-        m_StepRest(2 * static_cast<std::int64_t>(last - first) % m_Denominator) {
-    const std::int64_t n = static_cast<std::int64_t>(last - first) * (2 * i + 1);
-    m_Texel = first + static_cast<int>(n / m_Denominator);
+      : m_Denominator(2 * pixels), m_StepTexels(2 * (last - first) / m_Denominator),
+        m_StepRest(2 * (last - first) % m_Denominator) {
+    const int n = (last - first) * (2 * i + 1);
+    m_Texel = first + n / m_Denominator;
     m_Rest = n % m_Denominator;
   }
   int Texel() const { return m_Texel; }
@@ -658,11 +667,11 @@ class SpanTexelWalk {
   }
 
  private:
-  std::int64_t m_Denominator;
+  int m_Denominator;
   int m_StepTexels;
-  std::int64_t m_StepRest;
+  int m_StepRest;
   int m_Texel = 0;
-  std::int64_t m_Rest = 0;
+  int m_Rest = 0;
 };
 
 // The rasteriser's arithmetic for one pixel: texel channels times the colour's (alpha too), the
@@ -853,9 +862,102 @@ struct SpanRows {
   std::uint32_t* invTexels;
 };
 
+#if defined(__SSE2__)
+// Lanes 0 .. n - 1 all ones, the others zero (1 <= n <= 4).
+inline __m128i LeadingLanes(int n) {
+  alignas(16) static const std::int32_t kLanes[8] = {-1, -1, -1, -1, 0, 0, 0, 0};
+  return _mm_loadu_si128(reinterpret_cast<const __m128i*>(kLanes + 4 - n));
+}
+
+// row[index[k] - base] for k = 0 .. 3.
+inline __m128i Gather4(const std::uint32_t* row, const std::uint32_t* index, std::uint32_t base) {
+  return _mm_set_epi32(static_cast<int>(row[index[3] - base]), static_cast<int>(row[index[2] - base]),
+                       static_cast<int>(row[index[1] - base]), static_cast<int>(row[index[0] - base]));
+}
+
+// Four premultiplied texels over the pixels at `out`, of which the first `left` (at least 1) are the
+// span's. Short of four, the four are read and written whole where they lie inside the target (before
+// `end`), the ones past the span written back as they were; else only the span's are touched.
+template <bool kAdditive, bool kTargetAlpha>
+inline void BlendFour(std::uint32_t* out, int left, const std::uint32_t* end, __m128i p, __m128i inv) {
+  if (left >= 4) {
+    __m128i* o = reinterpret_cast<__m128i*>(out);
+    _mm_storeu_si128(o, BlendPremultipliedPixels<kAdditive, kTargetAlpha>(p, inv, _mm_loadu_si128(o)));
+  } else if (out + 4 <= end) {
+    __m128i* o = reinterpret_cast<__m128i*>(out);
+    const __m128i d = _mm_loadu_si128(o);
+    const __m128i keep = LeadingLanes(left);
+    const __m128i b = BlendPremultipliedPixels<kAdditive, kTargetAlpha>(p, inv, d);
+    _mm_storeu_si128(o, _mm_or_si128(_mm_and_si128(keep, b), _mm_andnot_si128(keep, d)));
+  } else {
+    StorePixels(out, left, BlendPremultipliedPixels<kAdditive, kTargetAlpha>(p, inv, LoadPixels(out, left)));
+  }
+}
+
+// The rows of a span, four pixels at a time. A new texel row is premultiplied and blended in one
+// pass (grown across, its texels are premultiplied first and then repeated), and kept for the rows
+// below that take it again. `rows.columns` (when set) holds a multiple of four entries, the last
+// column repeated past the span; the working rows hold as many.
 template <bool kAdditive, bool kTargetAlpha, bool kTinted>
-void DrawSpanRows(const QuadSpan& q, const std::uint32_t* texels, int texPitch, std::uint32_t* target,
-                  int targetPitch, int x0, int y0, int x1, int y1, const SpanRows& rows) {
+void DrawSpanRows(const QuadSpan& q, const std::uint32_t* texels, int texPitch, const std::uint32_t* texelEnd,
+                  std::uint32_t* target, int targetPitch, const std::uint32_t* targetEnd, int x0, int y0, int x1,
+                  int y1, const SpanRows& rows) {
+  const int n = x1 - x0;
+  const std::uint32_t* columns = rows.columns;
+  const int first = columns ? static_cast<int>(columns[0]) : 0;
+  const int texelCount = columns ? static_cast<int>(columns[n - 1]) - first + 1 : n;
+  const bool repeat = columns && texelCount <= n;
+  const __m128i colour16 = _mm_unpacklo_epi8(_mm_set1_epi32(static_cast<int>(q.colour)), _mm_setzero_si128());
+  const __m128i zero = _mm_setzero_si128();
+  std::uint32_t* pre = rows.pre;
+  std::uint32_t* inv = rows.inv;
+  int lastRow = -1;
+  SpanTexelWalk walk(q.t, q.b, y0 - q.y0, q.y1 - q.y0);
+  for (int y = y0; y < y1; ++y, walk.Next()) {
+    const int texelRow = walk.Texel();
+    std::uint32_t* out = target + static_cast<std::ptrdiff_t>(y) * targetPitch + x0;
+    if (texelRow != lastRow) {
+      lastRow = texelRow;
+      const std::uint32_t* row = texels + static_cast<std::ptrdiff_t>(texelRow) * texPitch;
+      if (repeat) {
+        PremultiplyRun<kAdditive, kTinted>(row + first, rows.preTexels, rows.invTexels, texelCount, q.colour);
+        const std::uint32_t base = static_cast<std::uint32_t>(first);
+        for (int i = 0; i < n; i += 4) {
+          _mm_storeu_si128(reinterpret_cast<__m128i*>(pre + i), Gather4(rows.preTexels, columns + i, base));
+          if (!kAdditive)
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(inv + i), Gather4(rows.invTexels, columns + i, base));
+        }
+      } else {
+        const std::uint32_t* from = row + q.l + (x0 - q.x0);
+        for (int i = 0; i < n; i += 4) {
+          const int left = n - i;
+          __m128i s;
+          if (columns)
+            s = Gather4(row, columns + i, 0);
+          else if (left >= 4 || from + i + 4 <= texelEnd)
+            s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + i));
+          else
+            s = LoadPixels(from + i, left);
+          __m128i a;
+          const __m128i p = PremultiplyPixels<kAdditive, kTinted>(s, colour16, a);
+          _mm_storeu_si128(reinterpret_cast<__m128i*>(pre + i), p);
+          if (!kAdditive) _mm_storeu_si128(reinterpret_cast<__m128i*>(inv + i), a);
+          BlendFour<kAdditive, kTargetAlpha>(out + i, left, targetEnd, p, kAdditive ? zero : a);
+        }
+        continue;
+      }
+    }
+    for (int i = 0; i < n; i += 4)
+      BlendFour<kAdditive, kTargetAlpha>(
+          out + i, n - i, targetEnd, _mm_loadu_si128(reinterpret_cast<const __m128i*>(pre + i)),
+          kAdditive ? zero : _mm_loadu_si128(reinterpret_cast<const __m128i*>(inv + i)));
+  }
+}
+#else
+template <bool kAdditive, bool kTargetAlpha, bool kTinted>
+void DrawSpanRows(const QuadSpan& q, const std::uint32_t* texels, int texPitch, const std::uint32_t*,
+                  std::uint32_t* target, int targetPitch, const std::uint32_t*, int x0, int y0, int x1, int y1,
+                  const SpanRows& rows) {
   const int n = x1 - x0;
   const std::uint32_t* columns = rows.columns;
   // Grown across, the row's texels are premultiplied before they are repeated; shrunk, after.
@@ -884,40 +986,45 @@ void DrawSpanRows(const QuadSpan& q, const std::uint32_t* texels, int texPitch, 
                                                    target + static_cast<std::ptrdiff_t>(y) * targetPitch + x0, n);
   }
 }
+#endif
 
 // Draws a span into a 32-bit target (0xAARRGGBB with alpha, or 0x00RRGGBB without) inside the
-// clip rectangle [clipX0, clipX1) x [clipY0, clipY1). `scratch` is working space.
-void DrawSpan(const QuadSpan& q, const std::uint32_t* texels, int texPitch, bool additive, std::uint32_t* target,
-              int targetPitch, bool targetAlpha, int clipX0, int clipY0, int clipX1, int clipY1,
-              std::vector<std::uint32_t>& scratch) {
+// clip rectangle [clipX0, clipX1) x [clipY0, clipY1). The texture's texels end at `texelEnd`, the
+// target's pixels at `targetEnd`. `scratch` is working space.
+void DrawSpan(const QuadSpan& q, const std::uint32_t* texels, int texPitch, const std::uint32_t* texelEnd,
+              bool additive, std::uint32_t* target, int targetPitch, const std::uint32_t* targetEnd, bool targetAlpha,
+              int clipX0, int clipY0, int clipX1, int clipY1, std::vector<std::uint32_t>& scratch) {
   const int x0 = std::max(q.x0, clipX0);
   const int y0 = std::max(q.y0, clipY0);
   const int x1 = std::min(q.x1, clipX1);
   const int y1 = std::min(q.y1, clipY1);
   if (x0 >= x1 || y0 >= y1) return;
   const std::size_t n = static_cast<std::size_t>(x1 - x0);
-  scratch.resize(6 * n);
+  // Rows of whole groups of four.
+  const std::size_t stride = (n + 3) & ~std::size_t{3};
+  scratch.resize(6 * stride);
   SpanRows rows{nullptr,
-                scratch.data() + n,
-                scratch.data() + 2 * n,
-                scratch.data() + 3 * n,
-                scratch.data() + 4 * n,
-                scratch.data() + 5 * n};
+                scratch.data() + stride,
+                scratch.data() + 2 * stride,
+                scratch.data() + 3 * stride,
+                scratch.data() + 4 * stride,
+                scratch.data() + 5 * stride};
   // A quad scaled across takes its row's texels by a column table.
   if (q.x1 - q.x0 != q.r - q.l) {
     SpanTexelWalk walk(q.l, q.r, x0 - q.x0, q.x1 - q.x0);
     for (std::size_t i = 0; i < n; ++i, walk.Next()) scratch[i] = static_cast<std::uint32_t>(walk.Texel());
+    for (std::size_t i = n; i < stride; ++i) scratch[i] = scratch[n - 1];
     rows.columns = scratch.data();
   }
-  using Rows = void (*)(const QuadSpan&, const std::uint32_t*, int, std::uint32_t*, int, int, int, int, int,
-                        const SpanRows&);
+  using Rows = void (*)(const QuadSpan&, const std::uint32_t*, int, const std::uint32_t*, std::uint32_t*, int,
+                        const std::uint32_t*, int, int, int, int, const SpanRows&);
   static const Rows kRows[8] = {DrawSpanRows<false, false, false>, DrawSpanRows<false, false, true>,
                                 DrawSpanRows<false, true, false>,  DrawSpanRows<false, true, true>,
                                 DrawSpanRows<true, false, false>,  DrawSpanRows<true, false, true>,
                                 DrawSpanRows<true, true, false>,   DrawSpanRows<true, true, true>};
   const bool tinted = q.colour != 0xFFFFFFFFu;
-  kRows[(additive ? 4 : 0) | (targetAlpha ? 2 : 0) | (tinted ? 1 : 0)](q, texels, texPitch, target, targetPitch, x0,
-                                                                        y0, x1, y1, rows);
+  kRows[(additive ? 4 : 0) | (targetAlpha ? 2 : 0) | (tinted ? 1 : 0)](q, texels, texPitch, texelEnd, target,
+                                                                        targetPitch, targetEnd, x0, y0, x1, y1, rows);
 }
 
 // A textured triangle of one colour as SDL's software rasteriser draws it: corners truncated to
@@ -1425,8 +1532,9 @@ Result CDevice::DrawNow(Primitive type, const ScreenVertex* vertices, int count)
     QuadSpan span{};
     TriangleSpan triangle{};
     const bool quad = i + 6 <= count;
-    const bool copy = quad && copies && AsCopy(vertices + i, texWidth, texHeight, whiteDiffers, src, dst);
-    const bool spanned = quad && !copy && spans && AsSpan(vertices + i, texWidth, texHeight, span);
+    const bool upright = quad && (copies || spans) && IsUprightQuad(vertices + i);
+    const bool copy = upright && copies && AsCopy(vertices + i, texWidth, texHeight, whiteDiffers, src, dst);
+    const bool spanned = upright && !copy && spans && AsSpan(vertices + i, texWidth, texHeight, span);
     const bool fill = quad && !copy && !spanned && fills && AsFill(vertices + i, dst);
     const bool turned = !copy && !spanned && !fill && spans && AsTriangleSpan(vertices + i, texWidth, texHeight, triangle);
     if (!copy && !spanned && !fill && !turned) continue;
@@ -1466,10 +1574,12 @@ Result CDevice::DrawNow(Primitive type, const ScreenVertex* vertices, int count)
       queued = false;
       SDL_Surface* surface = target.surface;
       const SDL_Rect& clip = surface->clip_rect;
-      DrawSpan(span, m_Texture->m_Levels[0].pixels.data(), texWidth, m_Blend == Blend::Additive,
-               static_cast<std::uint32_t*>(surface->pixels), surface->pitch / 4, target.alpha, std::max(0, clip.x),
-               std::max(0, clip.y), std::min(surface->w, clip.x + clip.w), std::min(surface->h, clip.y + clip.h),
-               m_SpanScratch);
+      const std::vector<std::uint32_t>& texelStore = m_Texture->m_Levels[0].pixels;
+      auto* const pixels = static_cast<std::uint32_t*>(surface->pixels);
+      DrawSpan(span, texelStore.data(), texWidth, texelStore.data() + texelStore.size(), m_Blend == Blend::Additive,
+               pixels, surface->pitch / 4, pixels + static_cast<std::ptrdiff_t>(surface->pitch / 4) * surface->h,
+               target.alpha, std::max(0, clip.x), std::max(0, clip.y), std::min(surface->w, clip.x + clip.w),
+               std::min(surface->h, clip.y + clip.h), m_SpanScratch);
       ++m_SpanCount;
       i += 3;
       pending = i + 3;
