@@ -2,6 +2,7 @@
 
 #include <boost/lexical_cast.hpp>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -569,13 +570,15 @@ void CParticleSystem::Draw(CRenderer* renderer) const {
   const wz::misc::Matrix<float> toWindow = renderer->GetWindowTransform(renderer->GetMatrix());
   CVertexBatch& batch = renderer->GetBatch();
   wz::video::CDeviceSurface* runSurface = nullptr;
-  g_Run.clear();
+  // The run's vertices are the first `run` of g_Run, which only grows: a particle's six are
+  // written in place.
+  std::size_t run = 0;
   auto flush = [&] {
-    if (g_Run.empty()) return;
+    if (run == 0) return;
     batch.SetAdditive(additive);
     batch.SetTexture(runSurface);
-    batch.AddVertices(CVertexBatch::Type::TriangleList, g_Run.data(), static_cast<int>(g_Run.size()));
-    g_Run.clear();
+    batch.AddVertices(CVertexBatch::Type::TriangleList, g_Run.data(), static_cast<int>(run));
+    run = 0;
   };
   // What RenderTexture takes from a frame of one tile, worked out again only when the frame changes.
   struct Placing {
@@ -659,9 +662,9 @@ void CParticleSystem::Draw(CRenderer* renderer) const {
     const wz::video::ScreenVertex tl = at(x0, y0, placing.l, placing.t);
     const wz::video::ScreenVertex tr = at(x1, y0, placing.r, placing.t);
     const wz::video::ScreenVertex bl = at(x0, y1, placing.l, placing.b);
-    const std::size_t n = g_Run.size();
-    g_Run.resize(n + 6);
-    wz::video::ScreenVertex* out = g_Run.data() + n;
+    if (g_Run.size() < run + 6) g_Run.resize(std::max<std::size_t>(run + 6, 2 * g_Run.size()));
+    wz::video::ScreenVertex* out = g_Run.data() + run;
+    run += 6;
     out[0] = tl;
     out[1] = tr;
     out[2] = bl;

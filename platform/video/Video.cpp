@@ -594,6 +594,24 @@ inline void RasterTexels(float first, float second, int size, int& outFirst, int
     --outSecond;
 }
 
+// RasterTexels of the last corner pair asked, kept: the quads of one draw (a particle system's)
+// mostly share their texture coordinates.
+struct RasterTexelMemo {
+  float first = 0.0f, second = 0.0f;
+  int size = -1;
+  int outFirst = 0, outSecond = 0;
+  void Get(float a, float b, int texels, int& outA, int& outB) {
+    if (!(a == first && b == second && texels == size)) {
+      RasterTexels(a, b, texels, outFirst, outSecond);
+      first = a;
+      second = b;
+      size = texels;
+    }
+    outA = outFirst;
+    outB = outSecond;
+  }
+};
+
 // An upright quad as the rasteriser draws it: destination pixels [x0, x1) x [y0, y1) and, for
 // each, the texel the rasteriser samples at its centre, in the texel ranges [l, r) and [t, b).
 struct QuadSpan {
@@ -604,7 +622,7 @@ struct QuadSpan {
 
 // The span of the six vertices at `v`, an upright quad (IsUprightQuad: the renderer's layout, one
 // colour), at any scale, not mirrored, or false when they are anything else.
-bool AsSpan(const ScreenVertex* v, int texWidth, int texHeight, QuadSpan& out) {
+bool AsSpan(const ScreenVertex* v, int texWidth, int texHeight, RasterTexelMemo (&memo)[2], QuadSpan& out) {
   const ScreenVertex& tl = v[0];
   const ScreenVertex& tr = v[1];
   const ScreenVertex& bl = v[2];
@@ -632,8 +650,8 @@ bool AsSpan(const ScreenVertex* v, int texWidth, int texHeight, QuadSpan& out) {
   // Both triangles, (top-left, top-right, bottom-left) and (bottom-left, top-right,
   // bottom-right), have the left and right u and the top and bottom v among their corners: the
   // rasteriser takes the same texels for them in both, one affine map over the rectangle.
-  RasterTexels(tl.u, tr.u, texWidth, out.l, out.r);
-  RasterTexels(tl.v, bl.v, texHeight, out.t, out.b);
+  memo[0].Get(tl.u, tr.u, texWidth, out.l, out.r);
+  memo[1].Get(tl.v, bl.v, texHeight, out.t, out.b);
   if (!(0 <= out.l && out.l < out.r && out.r <= texWidth && 0 <= out.t && out.t < out.b && out.b <= texHeight))
     return false;
   // The texel walks work in 32 bits: a texel range times twice the pixels stays within them.
@@ -895,8 +913,8 @@ inline void BlendFour(std::uint32_t* out, int left, const std::uint32_t* end, __
 }
 
 // The rows of a span, four pixels at a time. A new texel row is premultiplied and blended in one
-// pass (grown across, its texels are premultiplied first and then repeated), and kept for the rows
-// below that take it again. `rows.columns` (when set) holds a multiple of four entries, the last
+// pass (grown across to twice its texels or more, its texels are premultiplied first and then
+// repeated), and kept for the rows below that take it again. `rows.columns` (when set) holds a multiple of four entries, the last
 // column repeated past the span; the working rows hold as many.
 template <bool kAdditive, bool kTargetAlpha, bool kTinted>
 void DrawSpanRows(const QuadSpan& q, const std::uint32_t* texels, int texPitch, const std::uint32_t* texelEnd,
@@ -906,7 +924,7 @@ void DrawSpanRows(const QuadSpan& q, const std::uint32_t* texels, int texPitch, 
   const std::uint32_t* columns = rows.columns;
   const int first = columns ? static_cast<int>(columns[0]) : 0;
   const int texelCount = columns ? static_cast<int>(columns[n - 1]) - first + 1 : n;
-  const bool repeat = columns && texelCount <= n;
+  const bool repeat = columns && 2 * texelCount <= n;
   const __m128i colour16 = _mm_unpacklo_epi8(_mm_set1_epi32(static_cast<int>(q.colour)), _mm_setzero_si128());
   const __m128i zero = _mm_setzero_si128();
   std::uint32_t* pre = rows.pre;
@@ -1526,15 +1544,16 @@ Result CDevice::DrawNow(Primitive type, const ScreenVertex* vertices, int count)
   bool unblended = false;
   bool filled = false;
   int pending = 0;  // first triangle vertex not yet sent
+  RasterTexelMemo texelMemo[2];
   for (int i = 0; i < count; i += 3) {
     SDL_Rect src;
     SDL_FRect dst;
-    QuadSpan span{};
-    TriangleSpan triangle{};
+    QuadSpan span;  // set where it is used
+    TriangleSpan triangle;
     const bool quad = i + 6 <= count;
     const bool upright = quad && (copies || spans) && IsUprightQuad(vertices + i);
     const bool copy = upright && copies && AsCopy(vertices + i, texWidth, texHeight, whiteDiffers, src, dst);
-    const bool spanned = upright && !copy && spans && AsSpan(vertices + i, texWidth, texHeight, span);
+    const bool spanned = upright && !copy && spans && AsSpan(vertices + i, texWidth, texHeight, texelMemo, span);
     const bool fill = quad && !copy && !spanned && fills && AsFill(vertices + i, dst);
     const bool turned = !copy && !spanned && !fill && spans && AsTriangleSpan(vertices + i, texWidth, texHeight, triangle);
     if (!copy && !spanned && !fill && !turned) continue;
