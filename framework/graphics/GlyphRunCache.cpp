@@ -42,16 +42,10 @@ wz::video::CDeviceSurface* CGlyphRunCache::Find(wz::video::CDeviceSurface& surfa
       static_cast<std::size_t>(width) * static_cast<std::size_t>(height) > kMaxRunPixels)
     return nullptr;
   const std::uint64_t serial = surface.GetSerial();
-  EntryList::iterator found = m_Entries.end();
-  const auto range = m_Index.equal_range(hash);
-  for (auto it = range.first; it != range.second; ++it) {
-    const Entry& e = *it->second;
-    if (e.serial == serial && e.width == width && e.height == height && SamePieces(e.pieces, pieces)) {
-      found = it->second;
-      break;
-    }
-  }
-  if (found == m_Entries.end()) {
+  const EntryList::iterator* hit = m_Index.Find(hash, [&](const EntryList::iterator& it) {
+    return it->serial == serial && it->width == width && it->height == height && SamePieces(it->pieces, pieces);
+  });
+  if (!hit) {
     Entry fresh;
     fresh.serial = serial;
     fresh.hash = hash;
@@ -59,10 +53,11 @@ wz::video::CDeviceSurface* CGlyphRunCache::Find(wz::video::CDeviceSurface& surfa
     fresh.height = height;
     fresh.pieces = pieces;
     m_Entries.push_front(std::move(fresh));
-    m_Index.emplace(hash, m_Entries.begin());
+    m_Index.Insert(hash, m_Entries.begin());
     Trim();
     return nullptr;
   }
+  const EntryList::iterator found = *hit;
   if (found != m_Entries.begin()) m_Entries.splice(m_Entries.begin(), m_Entries, found);
   Entry& entry = m_Entries.front();
   if (entry.refused) return nullptr;
@@ -136,12 +131,7 @@ void CGlyphRunCache::Retire(Entry& entry) {
 
 void CGlyphRunCache::Drop(EntryList::iterator it) {
   Retire(*it);
-  const auto range = m_Index.equal_range(it->hash);
-  for (auto i = range.first; i != range.second; ++i)
-    if (i->second == it) {
-      m_Index.erase(i);
-      break;
-    }
+  m_Index.Erase(it->hash, it);
   m_Entries.erase(it);
 }
 
@@ -152,7 +142,7 @@ void CGlyphRunCache::Trim() {
 
 void CGlyphRunCache::Clear() {
   m_Entries.clear();
-  m_Index.clear();
+  m_Index.Clear();
   m_Retired.clear();
   m_Pixels = 0;
 }

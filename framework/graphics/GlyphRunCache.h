@@ -19,10 +19,10 @@
 #include <cstdint>
 #include <list>
 #include <memory>
-#include <unordered_map>
 #include <vector>
 
 #include "framework/graphics/BoxCache.h"
+#include "framework/graphics/HashSlots.h"
 #include "platform/video/Video.h"
 
 namespace wz::graphics {
@@ -77,7 +77,7 @@ class CGlyphRunCache {
   void Trim();
 
   EntryList m_Entries;  // most recently used first
-  std::unordered_multimap<std::size_t, EntryList::iterator> m_Index;
+  CHashSlots<EntryList::iterator> m_Index;
   std::size_t m_Pixels = 0;  // composed pixels held
   std::vector<std::unique_ptr<wz::video::CDeviceSurface>> m_Retired;
 };

@@ -36,15 +36,12 @@ std::size_t CTextMemo::Hash(const Key& key) {
 
 const std::vector<CTextMemo::Run>* CTextMemo::Find(const Key& key) {
   m_FrontFound = false;
-  const std::size_t hash = Hash(key);
-  const auto range = m_Index.equal_range(hash);
-  for (auto it = range.first; it != range.second; ++it) {
-    if (!(it->second->key == key)) continue;
-    if (it->second != m_Entries.begin()) m_Entries.splice(m_Entries.begin(), m_Entries, it->second);
-    m_FrontFound = true;
-    return &m_Entries.front().runs;
-  }
-  return nullptr;
+  const EntryList::iterator* found =
+      m_Index.Find(Hash(key), [&key](const EntryList::iterator& it) { return it->key == key; });
+  if (!found) return nullptr;
+  if (*found != m_Entries.begin()) m_Entries.splice(m_Entries.begin(), m_Entries, *found);
+  m_FrontFound = true;
+  return &m_Entries.front().runs;
 }
 
 void CTextMemo::DropFound() {
@@ -63,7 +60,7 @@ void CTextMemo::Keep(const Key& key, std::vector<Run> runs) {
   entry.vertices = vertices;
   entry.runs = std::move(runs);
   m_Entries.push_front(std::move(entry));
-  m_Index.emplace(m_Entries.front().hash, m_Entries.begin());
+  m_Index.Insert(m_Entries.front().hash, m_Entries.begin());
   m_Vertices += vertices;
   while (m_Entries.size() > 1 && (m_Entries.size() > kMaxEntries || m_Vertices > kMaxVertices))
     Drop(std::prev(m_Entries.end()));
@@ -71,18 +68,13 @@ void CTextMemo::Keep(const Key& key, std::vector<Run> runs) {
 
 void CTextMemo::Drop(EntryList::iterator it) {
   m_Vertices -= it->vertices;
-  const auto range = m_Index.equal_range(it->hash);
-  for (auto i = range.first; i != range.second; ++i)
-    if (i->second == it) {
-      m_Index.erase(i);
-      break;
-    }
+  m_Index.Erase(it->hash, it);
   m_Entries.erase(it);
 }
 
 void CTextMemo::Clear() {
   m_Entries.clear();
-  m_Index.clear();
+  m_Index.Clear();
   m_Vertices = 0;
   m_FrontFound = false;
 }

@@ -16,12 +16,12 @@
 #include <cstdint>
 #include <list>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 #include "framework/base/Color.h"
 #include "framework/core/Rect.h"
 #include "framework/graphics/GlyphRunCache.h"
+#include "framework/graphics/HashSlots.h"
 #include "framework/graphics/TextRender.h"
 
 namespace wz::graphics {
@@ -92,7 +92,7 @@ class CTextMemo {
   void Drop(EntryList::iterator it);
 
   EntryList m_Entries;  // most recently used first
-  std::unordered_multimap<std::size_t, EntryList::iterator> m_Index;
+  CHashSlots<EntryList::iterator> m_Index;
   std::size_t m_Vertices = 0;
   bool m_FrontFound = false;  // the front entry is the one Find returned last
   Key m_Scratch;
