@@ -548,6 +548,14 @@ bool IsIdentity(const wz::misc::Matrix<float>& m) {
          m.m[6] == 0.0f && m.m[7] == 0.0f && m.m[8] == 1.0f;
 }
 
+// CRenderer::ModulatedColor of a colour with channels in 0..255 under a white renderer colour: the
+// colour packed, nothing (0) when it is fully transparent.
+std::uint32_t WhiteModulated(const Color& c) {
+  const std::uint32_t packed = static_cast<std::uint32_t>(c.a) << 24 | static_cast<std::uint32_t>(c.r) << 16 |
+                               static_cast<std::uint32_t>(c.g) << 8 | static_cast<std::uint32_t>(c.b);
+  return packed < 0x1000000u ? 0u : packed;
+}
+
 // Vertices of the particles of one system on their way to the renderer's batch (main thread only).
 std::vector<wz::video::ScreenVertex> g_Run;
 
@@ -614,6 +622,8 @@ void CParticleSystem::Draw(CRenderer* renderer) const {
     placing.b = static_cast<float>(t.y + t.height) / sh;
   };
   const CAnimatedTexture* texture = GetTexture();
+  const Color& top = renderer->GetColor();
+  const bool white = top.r == 255 && top.g == 255 && top.b == 255 && top.a == 255;
   for (int i = m_LiveCount - 1; i >= 0 && texture; --i) {
     const Particle& p = m_Pool[i];
     if (!(p.Size >= 0.0f) || !std::isfinite(p.Size)) continue;
@@ -625,7 +635,8 @@ void CParticleSystem::Draw(CRenderer* renderer) const {
       DrawParticle(renderer, p, time);
       continue;
     }
-    const std::uint32_t c = renderer->ModulatedColor(ParticleColor(p));
+    // Under a white renderer colour the modulation keeps the particle's (channels in 0..255).
+    const std::uint32_t c = white ? WhiteModulated(ParticleColor(p)) : renderer->ModulatedColor(ParticleColor(p));
     if (!c || !placing.tile) continue;
     // The quad RenderTexture makes of the frame's one tile, and the transform it goes through:
     // the particle's rotation about its position before the current one. Unturned, the rotation

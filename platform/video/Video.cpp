@@ -1006,6 +1006,15 @@ void DrawSpanRows(const QuadSpan& q, const std::uint32_t* texels, int texPitch, 
 }
 #endif
 
+// The last column table a span took, with what it depends on: the quad's texel columns [l, r),
+// its first drawn pixel, its width in pixels and the drawn (clipped) width; its size is that width
+// rounded up to four. One per drawing thread.
+struct ColumnTable {
+  int key[5] = {0, 0, 0, 0, 0};
+  std::vector<std::uint32_t> columns;
+};
+thread_local ColumnTable t_Columns;
+
 // Draws a span into a 32-bit target (0xAARRGGBB with alpha, or 0x00RRGGBB without) inside the
 // clip rectangle [clipX0, clipX1) x [clipY0, clipY1). The texture's texels end at `texelEnd`, the
 // target's pixels at `targetEnd`. `scratch` is working space.
@@ -1027,12 +1036,19 @@ void DrawSpan(const QuadSpan& q, const std::uint32_t* texels, int texPitch, cons
                 scratch.data() + 3 * stride,
                 scratch.data() + 4 * stride,
                 scratch.data() + 5 * stride};
-  // A quad scaled across takes its row's texels by a column table.
+  // A quad scaled across takes its row's texels by a column table, the last one's again when it
+  // is the same (a particle system's quads of one size).
   if (q.x1 - q.x0 != q.r - q.l) {
-    SpanTexelWalk walk(q.l, q.r, x0 - q.x0, q.x1 - q.x0);
-    for (std::size_t i = 0; i < n; ++i, walk.Next()) scratch[i] = static_cast<std::uint32_t>(walk.Texel());
-    for (std::size_t i = n; i < stride; ++i) scratch[i] = scratch[n - 1];
-    rows.columns = scratch.data();
+    ColumnTable& table = t_Columns;
+    const int key[5] = {q.l, q.r, x0 - q.x0, q.x1 - q.x0, x1 - x0};
+    if (table.columns.size() != stride || std::memcmp(key, table.key, sizeof key) != 0) {
+      table.columns.resize(stride);
+      std::memcpy(table.key, key, sizeof key);
+      SpanTexelWalk walk(q.l, q.r, x0 - q.x0, q.x1 - q.x0);
+      for (std::size_t i = 0; i < n; ++i, walk.Next()) table.columns[i] = static_cast<std::uint32_t>(walk.Texel());
+      for (std::size_t i = n; i < stride; ++i) table.columns[i] = table.columns[n - 1];
+    }
+    rows.columns = table.columns.data();
   }
   using Rows = void (*)(const QuadSpan&, const std::uint32_t*, int, const std::uint32_t*, std::uint32_t*, int,
                         const std::uint32_t*, int, int, int, int, const SpanRows&);
