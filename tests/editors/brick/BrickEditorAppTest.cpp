@@ -1,0 +1,197 @@
+// The brick-template editor in the real application offscreen, on a copy of the game folder with
+// an editable "Demo game": the level editor's button "brick_template_editor" opens it over the
+// editor, and its input comes as the window system's messages through the application's nested
+// loop: "New", a click into the mass, 3 typed, "Save", "New" again, "Delete" (no level uses that
+// one), Escape. The palette lists the saved template and not the deleted one; a brick of it placed
+// in the first level and "save" write both files; a new application reads the template back and
+// the game builds the level's brick from it. A damaged settings file stays as it was. Scripts make
+// the window with q5.be.CMainWindow(), and the table holds CImageListWidget.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <set>
+#include <string>
+
+#include "editors/brick/MainWindow.h"
+#include "editors/level/BrickControl.h"
+#include "editors/level/LevelEditorMainWindow.h"
+#include "framework/core/AppHelpers.h"
+#include "framework/core/SettingsGroup.h"
+#include "game/data/BrickTemplateRegistry.h"
+#include "game/data/Player.h"
+#include "game/play/Level.h"
+#include "game/play/LevelObjectMakers.h"
+#include "platform/window/Messages.h"
+#include "script/Lua.h"
+#include "tests/support/LevelEditorAppRig.h"
+#include "tests/support/LuaValue.h"
+
+namespace {
+
+namespace win = wz::window;
+using q5::be::CMainWindow;
+using q5::be::CMainWindowPtrT;
+
+constexpr int kKeyEscape = 27;
+
+std::set<std::wstring> RegisteredIds() {
+  std::set<std::wstring> ids;
+  for (const q5::CBrickTemplateSetting& setting : q5::GetBrickTemplateRegistry().GetSettings())
+    for (const auto& entry : setting.templates) ids.insert(entry.first);
+  return ids;
+}
+
+class BrickEditorApp : public ::testing::Test, public wz::test::LevelEditorAppRig {
+ protected:
+  // Where the widget of the template editor, centred over the level editor, will lie on the
+  // window's client area: measured on a twin loaded the same way.
+  std::intptr_t PointOf(const wchar_t* widgetId) {
+    CMainWindowPtrT twin(new CMainWindow());
+    const wz::core::CSettingsGroup* element =
+        wz::core::GetGuiSettings().GetChildByAttributeRef(L"window", L"id", CMainWindow::kWindowId, true);
+    EXPECT_NE(element, nullptr);
+    if (!element) return 0;
+    twin->Load(*element, wz::core::GetGuiTemplates());
+    twin->UpdateLayout();
+    const wz::gui::CWidget* widget = twin->GetWidget(widgetId, true);
+    EXPECT_NE(widget, nullptr);
+    if (!widget) return 0;
+    const wz::misc::Vector<float> centred((editor->GetSize().X - twin->GetSize().X) / 2.0f,
+                                          (editor->GetSize().Y - twin->GetSize().Y) / 2.0f);
+    const wz::misc::Vector<float> at = editor->GetAbsPos(true) + centred + widget->GetAbsPos(false) +
+                                       wz::misc::Vector<float>(widget->GetSize().X / 2.0f, widget->GetSize().Y / 2.0f);
+    win::Rectangle client{};
+    app->GetWindowHolder().GetClientRect(win::Rectangle{static_cast<int>(at.X), static_cast<int>(at.Y), 1, 1},
+                                         client);
+    return win::MakePointParam(client.x, client.y);
+  }
+  void Post(unsigned message, std::uintptr_t w, std::intptr_t l) {
+    win::PostMessage(win::Message{host.GetWindowHandle(), message, w, l});
+  }
+  void Click(const wchar_t* widgetId) {
+    const std::intptr_t point = PointOf(widgetId);
+    Post(win::MsgMouseMove, 0, point);
+    Post(win::MsgLeftButtonDown, win::MouseKeyLeft, point);
+    Post(win::MsgLeftButtonUp, 0, point);
+  }
+  void Key(int key) {
+    Post(win::MsgKeyDown, static_cast<std::uintptr_t>(key), 1);
+    Post(win::MsgKeyUp, static_cast<std::uintptr_t>(key), 1);
+  }
+  void Type(const std::wstring& text) {
+    for (const wchar_t c : text) Post(win::MsgChar, static_cast<std::uintptr_t>(c), 1);
+  }
+  // Whether the level editor's template palette has a cell hinted with the id.
+  bool PaletteLists(const std::wstring& id) const {
+    const q5::CFixedTableWidget* table = editor->GetBrickTemplatesList();
+    if (!table) return false;
+    for (int row = 0; table->GetCell(row, 0); ++row)
+      for (int column = 0; column < table->GetSizeInCells().X; ++column)
+        if (table->GetCell(row, column) && table->GetHintOfCell(row, column) == id) return true;
+    return false;
+  }
+};
+
+TEST_F(BrickEditorApp, ANewTemplateSavedInTheEditorIsPlacedStoredAndPlayedAndADeletedOneIsGone) {
+  const std::filesystem::path archive = PrepareDemoGame();
+  ASSERT_FALSE(archive.empty());
+  Start();
+  OpenDemoGame();
+  const std::set<std::wstring> before = RegisteredIds();
+  ASSERT_FALSE(before.empty());
+
+  Post(win::MsgActivateApp, 1, 0);
+  Click(L"new_brick_button");
+  Click(L"brick_template_mass_edit");
+  Key(8);
+  Type(L"3");
+  Click(L"brick_template_save_button");
+  Click(L"new_brick_button");
+  Click(L"brick_template_delete_button");
+  Key(kKeyEscape);
+  PressButton(L"brick_template_editor");
+
+  std::set<std::wstring> added;
+  for (const std::wstring& id : RegisteredIds())
+    if (!before.count(id)) added.insert(id);
+  ASSERT_EQ(added.size(), 1u) << "one new template kept, the other deleted";
+  const std::wstring id = *added.begin();
+  EXPECT_EQ(id.rfind(L"brick_template_", 0), 0u);
+  const q5::CBrickTemplatePtrT made = q5::GetBrickTemplateRegistry().FindBrickTemplate(id);
+  ASSERT_TRUE(made);
+  EXPECT_FLOAT_EQ(made->GetMass(), 3.0f);
+  EXPECT_TRUE(PaletteLists(id));
+  EXPECT_EQ(wz::core::GetApplication()->GetMainWindow(), editor) << "the editor is the main window again";
+
+  // A brick of it in the first level, stored with the settings.
+  q5::le::Brick record;
+  record.SetTemplate(made);
+  record.Id = L"made_brick";
+  ASSERT_NE(editor->CreateControlAt(record, wz::misc::Vector<float>(200.0f, 200.0f)), nullptr);
+  PressButton(L"save");
+  Stop();
+  const std::string settings = wz::test::FileBytes(work.Path() / "properties" / "settings.xml");
+  EXPECT_NE(settings.find(std::string(id.begin(), id.end())), std::string::npos);
+
+  // A new program reads both back; the game builds the brick from the template.
+  Start();
+  const q5::CBrickTemplatePtrT read = q5::GetBrickTemplateRegistry().FindBrickTemplate(id);
+  ASSERT_TRUE(read);
+  EXPECT_FLOAT_EQ(read->GetMass(), 3.0f);
+  q5::le::CCampaign* demo = DemoGame();
+  ASSERT_NE(demo, nullptr);
+  const q5::le::CLevelData* level = demo->GetLevel(0);
+  ASSERT_NE(level, nullptr);
+  bool stored = false;
+  for (const q5::le::Layer& layer : level->GetContent().layers)
+    for (const q5::le::Brick& brick : layer.bricks)
+      if (brick.Id == L"made_brick") stored = brick.Template == read;
+  EXPECT_TRUE(stored);
+  q5::CPlayer player;
+  q5::CLevel game(player, false);
+  q5::CLevelObjectMakers makers(game);
+  game.Init(*level, makers);
+  int built = 0;
+  for (const q5::CBrickPtrT& brick : game.GetBricks())
+    if (brick->GetTemplate() == read.get()) ++built;
+  EXPECT_EQ(built, 1);
+}
+
+TEST_F(BrickEditorApp, ADamagedSettingsFileStaysAsItWas) {
+  const std::filesystem::path file = work.Path() / "properties" / "settings.xml";
+  std::string damaged = wz::test::FileBytes(file);
+  damaged.resize(damaged.size() / 2);
+  std::ofstream(file, std::ios::binary) << damaged;
+  Start();
+  Post(win::MsgActivateApp, 1, 0);
+  Click(L"new_brick_button");
+  Click(L"brick_template_save_button");
+  Key(kKeyEscape);
+  PressButton(L"brick_template_editor");
+  PressButton(L"save");
+  Stop();
+  EXPECT_EQ(wz::test::FileBytes(file), damaged);
+}
+
+TEST_F(BrickEditorApp, ScriptsMakeTheWindowFromTheTableQ5Be) {
+  Start();
+  wz::lua::CLua& lua = *app->GetMainLua();
+  EXPECT_EQ(wz::test::LuaValue(lua, "type(q5.be)"), "table");
+  EXPECT_EQ(wz::test::LuaValue(lua, "type(q5.le)"), "table");
+  ASSERT_TRUE(lua.Run(
+      "local window = q5.be.CMainWindow()\n"
+      "local settings = wz.core.g_Application.GetSettings()\n"
+      "local element = settings.GetChildRef('GUI', false).GetChildByAttributeRef('window', 'id', "
+      "'brick_template_editor_main', true)\n"
+      "window.Load(element, settings.GetChild('GUITemplates', false))\n"
+      "window.UpdateLayout()\n"
+      "brick_editor_width = window.GetSize().X\n"
+      "image_list = q5.be.CImageListWidget()\n"));
+  EXPECT_EQ(wz::test::LuaValue(lua, "brick_editor_width"), "1000");
+  EXPECT_EQ(wz::test::LuaValue(lua, "type(image_list)"), "userdata");
+}
+
+}  // namespace
