@@ -67,6 +67,9 @@ CMainWindow::~CMainWindow() {
 
 void CMainWindow::Load(const wz::core::CSettingsGroup& element, const wz::core::CSettingsGroup& templates) {
   wz::gui::CWindow::Load(element, templates);
+  // The children went in as they were made, before their "layer" was read: ordered by it now, so
+  // that an open combo box list lies over the widgets below it.
+  SortChildren();
   m_TemplateWidgets.clear();
   for (const wz::gui::CWidgetPtrT& child : GetWidgets()) {
     if (child->GetId().rfind(L"brick_template_", 0) == 0) m_TemplateWidgets.push_back(child);

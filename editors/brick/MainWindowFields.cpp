@@ -25,8 +25,9 @@ std::wstring FloatText(double value) {
   return text;
 }
 
+// The edit being typed in keeps its text: it is applied when it loses the focus.
 void SetText(const wz::gui::CEditWidgetPtrT& edit, const std::wstring& text) {
-  if (edit) edit->SetText(text);
+  if (edit && !edit->IsFocused()) edit->SetText(text);
 }
 
 void ShowWidget(wz::gui::CWidget* widget, bool show) {

@@ -75,6 +75,14 @@ TEST_F(FieldsTest, ShapeFlagsAndPhysicalStateShowOnlyTheWidgetsThatApply) {
   one->SetHpFromHardSide(7);
   Open([&](CMainWindow& w) {
     const CEditorBrickTemplatePtrT copy = w.GetCurrentCopy();
+    w.Update();
+    int combo = -1, edit = -1, i = 0;
+    for (const auto& child : w.GetWidgets()) {
+      if (child->GetId() == L"brick_template_shape_combobox") combo = i;
+      if (child->GetId() == L"brick_template_width_edit") edit = i;
+      ++i;
+    }
+    EXPECT_LT(combo, edit) << "an open list lies over the edits below";
     EXPECT_TRUE(Shown(w, L"brick_template_height_edit"));
     EXPECT_EQ(Edit(w, L"brick_template_height_edit").GetText(), L"20");
     auto& shape = Combo(w, L"brick_template_shape_combobox");
@@ -121,6 +129,13 @@ TEST_F(FieldsTest, ShapeFlagsAndPhysicalStateShowOnlyTheWidgetsThatApply) {
       W<wz::gui::CCheckboxWidget>(w, id).Check(false, true);
     }
     EXPECT_EQ(copy->GetFlags(), 32u);
+
+    // A value being typed survives a change made meanwhile in another widget, and is applied on leaving.
+    wz::test::TypeInto(w, Edit(w, L"brick_template_mass_edit"), L"6");
+    shape.SelectLine(2, true);
+    EXPECT_EQ(Edit(w, L"brick_template_mass_edit").GetText(), L"6");
+    w.SetChildFocused(nullptr);
+    EXPECT_FLOAT_EQ(copy->GetMass(), 6.0f);
 
     W<wz::gui::CSliderWidget>(w, L"brick_template_light_slider").SetValue(0.25f, true);
     EXPECT_FLOAT_EQ(copy->GetLightCoefficient(), 0.25f);
