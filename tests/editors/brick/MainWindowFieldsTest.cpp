@@ -441,6 +441,32 @@ TEST_F(FieldsTest, APlayButtonStopsTheSoundItPlayedLastAndLineZeroOnlyStops) {
   });
 }
 
+TEST_F(FieldsTest, SoundGroupsNestedWithoutEndAndDamagedEntriesAreReadSafely) {
+  // 60 nested groups (the reader takes 64 levels; the walk stops deeper), a sound at every level,
+  // entries without ids, stray elements.
+  std::string xml = "<?xml version=\"1.0\"?>\n<x><group id=\"sounds\">";
+  for (int i = 0; i < 60; ++i) xml += "<sound id=\"s" + std::to_string(i) + "\"/><sound/><junk/><group>";
+  for (int i = 0; i < 60; ++i) xml += "</group>";
+  xml += "</group></x>";
+  wz::core::CSettings extra;
+  ASSERT_TRUE(extra.LoadXmlString(xml));
+  services.settings.GetChildRef(L"Resources")->AddChild(extra.GetChild(L"x").GetChildren().front());
+  AddTemplate(AddSetting(L"a"), L"one");
+  Open([&](CMainWindow& w) {
+    auto& sound = Combo(w, L"brick_template_stroke_sound_combobox");
+    // The layout's line, then the sounds of the groups walked: fewer than the 120 entries.
+    ASSERT_GT(sound.EnumLines(), 2u);
+    EXPECT_LT(sound.EnumLines(), 60u * 2u);
+    EXPECT_EQ(sound.GetLine(1), L"s0");
+    EXPECT_EQ(sound.GetLine(2), L"");
+    EXPECT_EQ(sound.GetLine(3), L"s1");
+    // A line without an id plays nothing.
+    sound.SelectLine(2, true);
+    Press(w, L"play_sound_button");
+    EXPECT_EQ(w.GetSoundHandle(), 0u);
+  });
+}
+
 TEST_F(FieldsTest, ALayoutWithoutItsWidgetsOrSettingsGroupsOpensAndDoesNothing) {
   wz::core::CSettings extra;
   ASSERT_TRUE(extra.LoadXmlString("<?xml version=\"1.0\"?>\n<x><window id=\"bare_editor\"/></x>"));
