@@ -354,6 +354,8 @@ std::vector<InheritedClass> WindowInheritance() {
       {"q5.CTextSlideWidget", "q5.CTextSlideWidget()", widget},
       {"q5.COnKeyDownWindow", "q5.COnKeyDownWindow()", window},
       {"q5.le.CLevelEditorMainWindow", "q5.le.CLevelEditorMainWindow()", window},
+      {"q5.be.CMainWindow", "q5.be.CMainWindow()", {"wz.gui.CBaseWindow", "wz.gui.CBaseWidget"}},
+      {"q5.be.CImageListWidget", "q5.be.CImageListWidget()", widget},
   };
 }
 
