@@ -389,6 +389,34 @@ TEST_F(FieldsTest, TheOrbitingLightCirclesThePreviewAndTheDraggedOneStaysInIt) {
   });
 }
 
+TEST_F(FieldsTest, TheLightAndEffectsButtonsOpenTheirWindowsOverTheEditor) {
+  AddTemplate(AddSetting(L"a"), L"one");
+  inner = [](wz::gui::CBaseWindow& over) {
+    if (over.GetId() == L"brick_template_editor_light_window") {
+      dynamic_cast<wz::gui::CComboBoxWidget*>(over.GetWidget(L"light_type_combobox", true))->SelectLine(2, true);
+      wz::test::PressButton(dynamic_cast<wz::gui::CWindow&>(over), L"ok_button");
+    } else {
+      over.EndModal(0);
+    }
+  };
+  Open([&](CMainWindow& w) {
+    Press(w, L"change_light_button");
+    EXPECT_EQ(w.GetLightMode(), CMainWindow::LightDragged);
+    ASSERT_TRUE(w.GetLight());
+    EXPECT_EQ(w.GetPreview()->GetLights(), q5::EffectLightListT{w.GetLight().get()});
+    w.DoUpdate();
+    EXPECT_EQ(w.GetBulb()->GetFlags() & CMainWindow::kHiddenAndDisabled, 0u);
+    Press(w, L"brick_template_change_effects_button");
+    EXPECT_EQ(opened, (std::vector<std::wstring>{L"brick_template_editor_light_window",
+                                                 L"brick_template_editor_effects_change_window"}));
+    // Without a template the effects window does not open; the light window always does.
+    Combo(w, L"shape_combobox").SelectLine(3, true);
+    ASSERT_FALSE(w.GetCurrentCopy());
+    Press(w, L"brick_template_change_effects_button");
+    EXPECT_EQ(opened.size(), 2u);
+  });
+}
+
 TEST_F(FieldsTest, APlayButtonStopsTheSoundItPlayedLastAndLineZeroOnlyStops) {
   // The resources' "sounds" group, with a nested group, and sound types of those names.
   wz::core::CSettings extra;
