@@ -939,6 +939,10 @@ TEST_F(Q5WindowSweep, HostileArgumentsNeverBreakTheGameWindow) {
   Sweep({{"q5.CGameWindow", "q5.CGameWindow()"}, {"q5.CGameWindow", "ENDED"}});
 }
 
+TEST_F(Q5WindowSweep, HostileArgumentsNeverBreakTheBrickTemplateEditor) {
+  Sweep({{"q5.be.CMainWindow", "q5.be.CMainWindow()"}, {"q5.be.CImageListWidget", "q5.be.CImageListWidget()"}});
+}
+
 TEST_F(Q5WindowSweep, HostileArgumentsNeverBreakTheOtherWindows) {
   Sweep({
       {"q5.CMainMenu", "q5.CMainMenu()"},
