@@ -45,7 +45,6 @@ constexpr Point kMassEdit{606, 245};
 constexpr Point kShapeCombo{606, 110};
 constexpr Point kShapeCircle{567, 174};
 constexpr Point kAddImage{748, 457};
-constexpr Box kTemplateList{20, 126, 396, 570};
 constexpr Box kEditorWindow{12, 14, 1012, 754};
 // The image window over it: its first picture and its OK.
 constexpr Point kFirstPicture{358, 277};
@@ -162,6 +161,12 @@ class Program {
     }
     return false;
   }
+  // One click of a button whose every press does something (New, Delete): waited for, never repeated.
+  bool ClickOnce(Point at, const std::function<bool(const Screenshot&)>& shows, double seconds = 90.0) {
+    Click(at);
+    Screenshot shot;
+    return WaitFor(seconds, [&] { return Take(shot) && shows(shot); });
+  }
   // A click that changes the box (a cell, a caption, a hidden row).
   bool ClickChanging(Point at, const Box& box) {
     const Screenshot before = Settled(box, 5.0);
@@ -231,7 +236,7 @@ int main(int argc, char** argv) {
 
     // A new template: the first cell shows its white picture; a rectangle shows its height.
     q5.Move(Point{200, 400});
-    Check(q5.ClickUntil(kNew, [](const Screenshot& s) { return NewTemplateFirst(s) && HeightShown(s); }),
+    Check(q5.ClickOnce(kNew, [](const Screenshot& s) { return NewTemplateFirst(s) && HeightShown(s); }),
           "\"New\" adds a template first in the list and selects it");
     q5.Save(q5.Settled(kEditorWindow), "new");
     q5.Type(kMassEdit, "3");
@@ -250,8 +255,10 @@ int main(int argc, char** argv) {
     q5.Click(kSave);
     usleep(500 * 1000);
     // A second one (a rectangle again), deleted at once.
-    Check(q5.ClickUntil(kNew, HeightShown), "a second \"New\" adds another template");
-    Check(q5.ClickChanging(kDelete, kTemplateList), "\"Delete\" removes it");
+    Check(q5.ClickOnce(kNew, HeightShown), "a second \"New\" adds another template");
+    q5.Settled(kEditorWindow);
+    // The saved circle is selected again: its height row hides.
+    Check(q5.ClickOnce(kDelete, HeightHidden), "\"Delete\" removes it");
     q5.Save(q5.Settled(kEditorWindow), "deleted");
     Check(q5.ClickUntil(kClose, [](const Screenshot& s) { return !ShowsTemplateEditor(s); }, 20.0), "\"Close\" ends it");
     shot = q5.Settled(kPalette);
@@ -271,9 +278,8 @@ int main(int argc, char** argv) {
   Check(!saved.empty(), "the saved template has mass 3");
   Check(saved.find("shape=\"2\"") != std::string::npos, "the saved template is a circle: " + saved);
   Check(images == 2, "the saved template has two image steps (" + std::to_string(images) + ")");
-  Check(written.find("brick_template_0001") == std::string::npos &&
-            Count(written, "id=\"brick_template_0000\"") + Count(written, "id=\"brick_template_0001\"") <= 1,
-        "the deleted template is not in the file");
+  // The saved one took its top image's id; the deleted one was the only other new template.
+  Check(written.find("id=\"brick_template_0") == std::string::npos, "the deleted template is not in the file");
   XCloseDisplay(display);
   return Finish();
 }
