@@ -878,12 +878,28 @@ TEST_F(MainWindowDispatch, EveryRowReachesItsCommand) {
          Press(L"insert_keyframe");
          EXPECT_EQ(LayerNamed(L"A")->GetFrames().size(), 2u) << "frames 0 and 5";
        }},
+      {"pressed create_motion_tween",
+       [&] {
+         const auto& bar = window->GetTimeLine()->GetAnimationBars().front().first;
+         ASSERT_FALSE(bar->GetAnimations().empty());
+         bar->GetAnimations().front()->SetSelected(true, true);
+         Press(L"create_motion_tween");
+         EXPECT_TRUE(LayerNamed(L"A")->GetFrames().front().tween) << "the key frame at 0 tweens";
+       }},
       {"value_changed time line",
        [&] {
          // A move not recorded: the time applied again puts the brick back at its key state.
          Control(L"b1")->SetPosition(7, 7);
          act(L"value_changed", window->GetTimeLine());
          EXPECT_EQ(Control(L"b1")->GetPosition(), Vec(100, 100));
+       }},
+      {"pressed delete_keyframe",
+       [&] {
+         const auto& bar = window->GetTimeLine()->GetAnimationBars().front().first;
+         ASSERT_EQ(bar->EnumKeyPoints(), 2u);
+         bar->GetKeyPoints().back()->SetSelected(true, true);
+         Press(L"delete_keyframe");
+         EXPECT_TRUE(LayerNamed(L"A")->GetFrames().empty()) << "no layer keeps a single key frame";
        }},
       {"timeline_close",
        [&] {
@@ -953,6 +969,24 @@ TEST_F(MainWindowDispatch, EveryRowReachesItsCommand) {
          EXPECT_EQ(preview->GetText(), special);
          EXPECT_EQ(window->GetImageTable()->GetSelectedCell(), wz::misc::Vector<int>(-1, -1));
          window->GetSpecialObjectTable()->SetSelectedCell(-1, -1, true);
+       }},
+      {"pressed edit_level",
+       [&] {
+         Press(L"edit_level");
+         EXPECT_EQ(opened(), Ids{L"dialog_level_edit"});
+       }},
+      {"pressed campaign_parametrs",
+       [&] {
+         Press(L"campaign_parametrs");
+         EXPECT_EQ(opened(), Ids{L"dialog_campaign_edit"});
+       }},
+      {"pressed copy_level",
+       [&] {
+         // The window's OK ends it with 1: the level list's last line is shown.
+         Press(L"copy_level");
+         EXPECT_EQ(opened(), Ids{L"dialog_level_copy"}) << "an editable campaign exists: no new one first";
+         EXPECT_EQ(window->GetLevel(), campaign->GetLevel(static_cast<int>(campaign->EnumLevels()) - 1));
+         PickLevel(0);
        }},
       {"pressed add_layer",
        [&] {
