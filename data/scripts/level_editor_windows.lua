@@ -16,6 +16,11 @@ function le_message_action(window, action, sender)
   if id == 'ok' then window.EndModal(1) elseif id == 'cancel' then window.EndModal(0) end
 end
 
+-- The play test's game window calls game.update once a second of play, where the editor has
+-- nothing to do (the game window adds its level's classes to this table).
+game = game or {}
+game.update = game.update or function() end
+
 -- A campaign made for a newer game: the message "dialog_update_game" over the editor.
 select_campaign = select_campaign or {}
 function select_campaign.update_game(window, campaign_id)
