@@ -131,8 +131,10 @@ class ToolRig : public MainWindowRig {
     return IV(static_cast<int>(level.X + view.X + offset.X), static_cast<int>(level.Y + view.Y + offset.Y));
   }
   // Input as the window holder offers it: to the widgets under the pointer, then broadcast.
+  // What the tools answer: the window's own press handling (which consumes every press, for its
+  // placing mode) is left out.
   bool Press(const Vec& p, int flags = 0, int button = CBaseWidget::LeftButton) {
-    const bool handled = window->OnMouseDown(At(p), button, flags, false);
+    const bool handled = window->wz::gui::CWindow::OnMouseDown(At(p), button, flags, false);
     window->OnMouseDown(At(p), button, flags, true);
     return handled;
   }
