@@ -8,6 +8,7 @@
 #include "editors/level/ScriptWindow.h"
 #include "framework/core/AppHelpers.h"
 #include "framework/core/Format.h"
+#include "framework/core/Settings.h"
 #include "framework/core/SettingsGroup.h"
 #include "framework/gui/FormHelpers.h"
 #include "framework/gui/WindowHelpers.h"

@@ -1,5 +1,6 @@
 #include "game/level/Animation.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "framework/core/SettingsGroup.h"
@@ -158,8 +159,19 @@ bool CAnimation::RemoveKeyState(CAnimatedObjectState* state) {
 }
 
 SimpleAnimation* CAnimation::FindSpan(float time) {
-  for (const SimpleAnimationPtrT& span : m_Spans)
-    if (span->GetFirst()->GetTime() <= time && span->GetSecond()->GetTime() > time) return span.get();
+  // Span i joins key states i and i + 1, which lie in time order: the first key state after the
+  // time, found by bisection, ends the span holding the time (none before the first key state or
+  // from the last on). Should the spans not pair up so, the walk over them answers.
+  const auto next = std::partition_point(m_KeyStates.begin(), m_KeyStates.end(),
+                                         [time](const AnimatedObjectStatePtrT& state) { return !(state->GetTime() > time); });
+  const std::size_t at = static_cast<std::size_t>(next - m_KeyStates.begin());
+  if (at > 0 && at < m_KeyStates.size()) {
+    SimpleAnimation* span = at - 1 < m_Spans.size() ? m_Spans[at - 1].get() : nullptr;
+    if (span && span->GetFirst() == m_KeyStates[at - 1].get() && span->GetSecond() == m_KeyStates[at].get())
+      return span;
+    for (const SimpleAnimationPtrT& each : m_Spans)
+      if (each->GetFirst()->GetTime() <= time && each->GetSecond()->GetTime() > time) return each.get();
+  }
   CAnimatedObjectState* only = nullptr;
   if (m_Spans.empty()) {
     if (m_KeyStates.empty()) return nullptr;

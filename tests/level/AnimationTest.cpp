@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-
+#include <cmath>
 #include <memory>
 #include <string>
 #include <vector>
@@ -616,6 +616,30 @@ TEST(Animation, FindSpanAnswersTheEndKeyStatesTwiceOutsideTheSpans) {
   CAnimation::SetSpanStill(span);
   EXPECT_FALSE(a->IsBeginAnimation());
   CAnimation::SetSpanAnimated(nullptr);
+}
+
+// Ten key states added out of order: each time on a key state and between two finds the span that
+// begins at or before it and ends after it, the last one's time and later the last key state.
+TEST(Animation, FindSpanOverManyKeyStatesAddedOutOfOrder) {
+  CAnimation animation(nullptr);
+  std::vector<AnimatedObjectStatePtrT> states;
+  for (int i = 0; i < 10; ++i) states.push_back(State(static_cast<float>(i)));
+  for (int i : {4, 0, 9, 2, 7, 1, 8, 3, 6, 5}) animation.AddKeyState(states[static_cast<std::size_t>(i)]);
+  for (int i = 0; i < 9; ++i) {
+    for (const float t : {static_cast<float>(i), static_cast<float>(i) + 0.5f, std::nextafter(i + 1.0f, 0.0f)}) {
+      SimpleAnimation* span = animation.FindSpan(t);
+      ASSERT_NE(span, nullptr) << t;
+      EXPECT_EQ(span->GetFirst(), states[static_cast<std::size_t>(i)].get()) << t;
+      EXPECT_EQ(span->GetSecond(), states[static_cast<std::size_t>(i) + 1].get()) << t;
+    }
+  }
+  for (const float t : {9.0f, 12.0f}) {
+    SimpleAnimation* span = animation.FindSpan(t);
+    ASSERT_NE(span, nullptr);
+    EXPECT_EQ(span->GetFirst(), states[9].get()) << t;
+    EXPECT_EQ(span->GetSecond(), states[9].get()) << t;
+  }
+  EXPECT_EQ(animation.FindSpan(-1.0f)->GetFirst(), states[0].get());
 }
 
 // An answer of FindSpan that an editor holds stays as it was when another animation looks up a
