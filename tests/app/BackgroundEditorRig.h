@@ -52,6 +52,7 @@ class BackgroundEditorApp : public ::testing::Test {
   void SetUp() override {
     work.CopyGameData(WZ_GAME_DATA);
     work.WriteSettings();
+    KeepFirstBackground();
   }
   void TearDown() override { Stop(); }
 
@@ -117,6 +118,17 @@ class BackgroundEditorApp : public ::testing::Test {
   }
   void SelectBackground(int line) { Get<wz::gui::CListWidget>(BgeKey::ListBackgrounds)->SelectLine(line, true); }
   std::filesystem::path File() const { return work.Path() / "properties" / "backgrounds.xml"; }
+  // The tests count on the shipped "demo" alone in the file: the backgrounds after the first (the
+  // level editor's other choices) go.
+  void KeepFirstBackground() const {
+    std::string text = Slurp(File());
+    const std::size_t first = text.find("<background ");
+    const std::size_t second = first == std::string::npos ? first : text.find("  <background ", first + 1);
+    const std::size_t end = text.rfind("</Backgrounds>");
+    if (second == std::string::npos || end == std::string::npos || end < second) return;
+    text.erase(second, end - second);
+    std::ofstream(File(), std::ios::binary) << text;
+  }
   void WithoutFile() { std::filesystem::remove(File()); }
 
   wz::test::GameAppFolder work;
