@@ -13,7 +13,11 @@ float ValueOf(const wz::gui::CScrollWidget* bar) { return bar ? bar->GetValue() 
 
 }  // namespace
 
-CLevelEditorMainWindow::CViewWidget::CViewWidget() : wz::gui::CWidget(std::wstring(), 0, 0) {}
+// The level is drawn only inside the view: objects past its edge would cover the scroll bars and
+// the panel beside it.
+CLevelEditorMainWindow::CViewWidget::CViewWidget() : wz::gui::CWidget(std::wstring(), 0, 0) {
+  AddFlags(FlagClipDraw);
+}
 
 CLevelEditorMainWindow::CViewWidget::~CViewWidget() = default;
 
