@@ -78,7 +78,8 @@ void CStandaloneApplication::MessageLoop() {
     }
     if (CApplication* application = GetApplication()) application->WaitForFrame();
     wz::window::Message message;
-    while (!m_QuitRequested && wz::window::PeekMessage(message)) WindowProcedure(*this, message);
+    // A window that ended its loop takes no more messages: the rest wait for the loop below it.
+    while (!m_QuitRequested && !m_LeaveLoop && wz::window::PeekMessage(message)) WindowProcedure(*this, message);
     if (m_QuitRequested) break;
     if (CApplication* application = GetApplication()) {
       application->UpdateFrame();

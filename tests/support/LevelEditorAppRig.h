@@ -29,6 +29,7 @@
 #include "framework/graphics/Renderer.h"
 #include "framework/gui/ButtonWidget.h"
 #include "framework/gui/Window.h"
+#include "game/data/BrickTemplateRegistry.h"
 #include "game/data/Campaign.h"
 #include "game/data/CampaignRegistry.h"
 #include "platform/window/Messages.h"
@@ -85,6 +86,8 @@ class LevelEditorAppRig {
   // before Start: the program reads the archives when it loads.
   std::filesystem::path PrepareDemoGame(bool editable = true,
                                         const std::function<void(q5::le::CCampaign&)>& change = {}) {
+    // The bricks find their templates, or the save would write them without.
+    q5::GetBrickTemplateRegistry().LoadSettingsFiles();
     for (const auto& entry : std::filesystem::directory_iterator(work.Path() / "properties" / "campaigns")) {
       if (entry.path().extension() != ".zcp") continue;
       const std::filesystem::path relative = std::filesystem::relative(entry.path(), work.Path());
@@ -189,8 +192,11 @@ class LevelEditorAppRig {
     probe->UpdateLayout();
     const wz::gui::CWidget* widget = probe->GetWidget(widgetId, true);
     ASSERT_NE(widget, nullptr);
-    const wz::misc::Vector<float> at = editor->GetAbsPos(true) + (editor->GetSize() - probe->GetSize()) / 2.0f +
-                                       widget->GetAbsPos(false) + widget->GetSize() / 2.0f;
+    QueueClickAt(editor->GetAbsPos(true) + (editor->GetSize() - probe->GetSize()) / 2.0f + widget->GetAbsPos(false) +
+                 widget->GetSize() / 2.0f);
+  }
+  // Queues a left click at a point of the GUI's virtual screen.
+  void QueueClickAt(const wz::misc::Vector<float>& at) {
     namespace win = wz::window;
     // The GUI's virtual screen to the window's client area.
     win::Rectangle client{};
@@ -201,6 +207,17 @@ class LevelEditorAppRig {
     win::PostMessage(win::Message{host.GetWindowHandle(), win::MsgMouseMove, 0, point});
     win::PostMessage(win::Message{host.GetWindowHandle(), win::MsgLeftButtonDown, win::MouseKeyLeft, point});
     win::PostMessage(win::Message{host.GetWindowHandle(), win::MsgLeftButtonUp, 0, point});
+  }
+  // Queues a key pressed and let go (its virtual key code), and text typed.
+  void QueueKey(int key) {
+    namespace win = wz::window;
+    win::PostMessage(win::Message{host.GetWindowHandle(), win::MsgKeyDown, static_cast<std::uintptr_t>(key), 1});
+    win::PostMessage(win::Message{host.GetWindowHandle(), win::MsgKeyUp, static_cast<std::uintptr_t>(key), 1});
+  }
+  void QueueText(const std::wstring& text) {
+    namespace win = wz::window;
+    for (const wchar_t c : text)
+      win::PostMessage(win::Message{host.GetWindowHandle(), win::MsgChar, static_cast<std::uintptr_t>(c), 1});
   }
 
   // A frame drawn, then the pixel (0xAARRGGBB) at a point of the GUI's virtual screen; 0 outside.
