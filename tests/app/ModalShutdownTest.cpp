@@ -2,7 +2,8 @@
 // out of the window tree: a script that opens a modal window is still on the stack while the
 // nested loop runs, so a session end, a close or a script's Shutdown inside it ends the loops
 // first and shuts down once the script has returned; and a modal window over a parent the loop
-// never updates is refused at once.
+// never updates is refused at once; and a window that ended its modal run takes no more of the
+// queued messages.
 
 #include <gtest/gtest.h>
 
@@ -11,8 +12,10 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "framework/gui/BaseWindow.h"
+#include "platform/window/Messages.h"
 #include "framework/gui/Window.h"
 #include "script/Lua.h"
 #include "tests/support/GameAppFolder.h"
@@ -202,6 +205,44 @@ TEST_F(ModalShutdownApp, AModalWindowOverAParentOutOfTheWindowTreeIsRefusedAtOnc
     EXPECT_EQ(log.ContainsText(L"is not in the application's window tree"), c.refused);
     EXPECT_TRUE(app->IsShutDown());
   }
+}
+
+// A window that ends its modal run on the first key it gets, noting the keys.
+class KeyEndedWindow : public wz::gui::CBaseWindow {
+ public:
+  KeyEndedWindow() : CBaseWindow(L"key_ended") { SetSize(100, 100); }
+  bool OnKeyDown(int key, int /*keyFlags*/, int /*keyData*/, bool broadcast) override {
+    if (broadcast) return false;
+    keys.push_back(key);
+    EndModal(1);
+    return true;
+  }
+  std::vector<int> keys;
+};
+
+// Input queued for a modal window and the window below it: the window that ended its run takes
+// none of the rest, which is left to the loop below.
+TEST_F(ModalShutdownApp, AWindowThatEndedItsModalRunTakesNoMoreQueuedMessages) {
+  const boost::intrusive_ptr<KeyEndedWindow> window(new KeyEndedWindow());
+  int passes = 0;
+  tick->onWait = [&] {
+    if (++passes > 500) {
+      ADD_FAILURE() << "the loops did not end";
+      host->RequestQuit();
+    }
+  };
+  int result = -1;
+  main->onFirstUpdate = [&] {
+    for (const int key : {'A', 'B'}) {
+      wz::window::PostMessage(wz::window::Message{host->GetWindowHandle(), wz::window::MsgKeyDown,
+                                                  static_cast<std::uintptr_t>(key), 1});
+    }
+    result = main->DoModal(window);
+    app->Shutdown();
+  };
+  app->Run();
+  EXPECT_EQ(result, 1);
+  EXPECT_EQ(window->keys, std::vector<int>{'A'});
 }
 
 // A script's DoModal over a window out of the tree, which no loop updates, is refused at once as
