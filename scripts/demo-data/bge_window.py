@@ -149,7 +149,7 @@ PAGE_ANIMATION = ''.join([
     '<spacer height="6"/><hbox><label_widget label_template="demo_label" text="Behaviour" width="150"/>',
     '<spacer width="6"/><label_widget label_template="demo_label" text="Path" width="150"/></hbox>',
     # The behaviour's lines in the order of its numbers: 0 once, 1 loop, 2 there and back, 3 backwards.
-    '<hbox>', combo('combobox_animbehavior', 150, ('Once', 'Loop', 'Ping-pong', 'Backwards')), '<spacer width="6"/>',
+    '<hbox>', combo('combobox_animbehavior', 150, ('Once', 'Loop', 'Bounce', 'Backwards')), '<spacer width="6"/>',
     combo('combobox_path', 150), '</hbox>',
 ])
 
