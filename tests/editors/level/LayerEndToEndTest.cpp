@@ -1,4 +1,4 @@
-// The layers end to end: the first level of the demo game ("Easy: first bricks") read from the
+// The layers end to end: the first level of the demo game ("Easy (first bricks)") read from the
 // game folder, its records given a second layer with key frames, a group and a saved selection,
 // built into an object tree and a canvas as the editor builds them (objects in the order of their
 // "layer" values). The tree's own operations then move a brick to the first place of the second

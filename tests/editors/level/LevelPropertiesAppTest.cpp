@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "editors/level/BonusChangeWindow.h"
+#include "editors/level/Dialog.h"
 #include "editors/level/DialogCampaignEdit.h"
 #include "editors/level/DialogLevelEdit.h"
 #include "editors/level/LevelEditorMainWindow.h"
@@ -120,14 +121,19 @@ TEST_F(LevelPropertiesApp, ACopyOfTheShippedLevelEditedAndSavedOpensInANewApplic
 
   // The copy: a new campaign first (no campaign is editable).
   On(L"dialog_new_campaign", [](wz::gui::CWindow& w) { Press(w, L"ok"); });
-  // The shipped name ("Easy: first bricks") is no valid level name: the copy gets one.
-  On(L"dialog_level_copy", [](wz::gui::CWindow& w) {
+  // The copy window offers the shipped level's name, which follows the level-name rule (its OK
+  // would refuse it otherwise); the copy gets a name of its own.
+  std::wstring offered;
+  On(L"dialog_level_copy", [&offered](wz::gui::CWindow& w) {
+    if (auto* edit = dynamic_cast<wz::gui::CEditWidget*>(w.GetWidget(L"level_id", true))) offered = edit->GetText();
     Type(w, L"level_id", L"Easy copy", false);
     Press(w, L"ok");
   });
   PressButton(L"copy_level");
   EXPECT_EQ(answered, (std::vector<std::wstring>{L"dialog_new_campaign", L"dialog_cannot_save_campaign",
                                                  L"dialog_level_copy"}));
+  EXPECT_EQ(offered, L"Easy (first bricks)");
+  EXPECT_TRUE(q5::le::CheckIdCharacters(offered, L"$"));
   q5::le::CCampaign* made = editor->GetCampaign();
   ASSERT_NE(made, nullptr);
   ASSERT_NE(made->GetId(), kDemoGame);
