@@ -605,8 +605,20 @@ void CBackgroundWidget::DoDraw(wz::graphics::CRenderer& renderer) {
 
 void CBackgroundWidget::ReadBackgroundXml(const wz::core::CSettingsGroup& element) {
   m_Setting = element.GetValue(L"setting");
-  const wz::core::CSettingsGroup* paths = element.GetFirstChildRef();
-  const wz::core::CSettingsGroup* objects = paths ? paths->GetNextSiblingRef() : nullptr;
+  // The editor writes "paths" then "objects"; the game finds them by name, so a background
+  // without paths (or with them in another order) is read the same way here. Only a background
+  // naming neither is read by position, first child then second.
+  const wz::core::CSettingsGroup* paths = nullptr;
+  const wz::core::CSettingsGroup* objects = nullptr;
+  for (const wz::core::SettingsGroupPtrT& child : element.GetChildren()) {
+    if (!child) continue;
+    if (!paths && child->GetId() == L"paths") paths = child.get();
+    if (!objects && child->GetId() == L"objects") objects = child.get();
+  }
+  if (!paths && !objects) {
+    paths = element.GetFirstChildRef();
+    objects = paths ? paths->GetNextSiblingRef() : nullptr;
+  }
   if (paths && m_PathEditor) m_PathEditor->LoadPaths(*paths);
   if (!objects) return;
   for (const wz::core::SettingsGroupPtrT& child : objects->GetChildren()) {

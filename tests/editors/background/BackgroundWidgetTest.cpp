@@ -426,6 +426,36 @@ TEST_F(Canvas, WrittenThenReadBackGivesEqualObjectsPathsSnapAndKeyStates) {
   EXPECT_EQ(WrittenBackground(*read), text);
 }
 
+// The game finds "paths" and "objects" by name: a background written without paths, or with
+// them after the objects, reads the same here, and is written back whole in the editor's order.
+TEST_F(Canvas, ABackgroundWithoutPathsOrInAnotherOrderKeepsItsObjects) {
+  const std::string object =
+      "<particle_system name=\"bubbles\" res_id=\"dot\" path=\"0\" snap=\"0\"><animation behavior=\"one\">"
+      "<state time=\"0\" x=\"50\" y=\"470\" width=\"60\" height=\"60\" alpha=\"255\"/></animation>"
+      "</particle_system>";
+  const std::string path = "<path id=\"4\" name=\"rail\"><point x=\"1\" y=\"2\"/></path>";
+  const struct {
+    const char* name;
+    std::string children;
+    std::size_t paths;
+  } cases[] = {
+      {"objects alone", "<objects>" + object + "</objects>", 0},
+      {"objects before paths", "<objects>" + object + "</objects><paths>" + path + "</paths>", 1},
+      {"a stray element first", "<note/><paths>" + path + "</paths><objects>" + object + "</objects>", 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const CBackgroundWidgetPtrT read = ReadBack("<background name=\"calm\" setting=\"demo\">" + c.children +
+                                                "</background>\r\n");
+    ASSERT_EQ(read->GetObjects().size(), 1u);
+    EXPECT_EQ(read->GetObjects()[0]->GetName(), L"bubbles");
+    EXPECT_EQ(read->GetPathEditor()->GetPaths().size(), c.paths);
+    const std::string written = WrittenBackground(*read);
+    EXPECT_NE(written.find("<particle_system  name=\"bubbles\""), std::string::npos) << written;
+    EXPECT_EQ(written.find("name=\"bubbles\"  lock="), std::string::npos) << "the object read as a path";
+  }
+}
+
 TEST_F(Canvas, ASavedCopyWritesTheObjectsItWasMadeWith) {
   RightClick(100, 80);
   CBackgroundWidgetPtrT copy = CBackgroundWidget::MakeSavedCopy(*canvas);
