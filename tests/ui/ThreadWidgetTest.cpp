@@ -81,8 +81,9 @@ TEST(ThreadWidget, NeverAttachedStartsAndJoinsNothing) {
 TEST(ThreadWidget, LongWorkKeepsItAliveUntilDone) {
   Counters counters;
   CWidgetPtrT parent(new CWidget(L"parent", 0, 0));
-  parent->AddWidget(CWidgetPtrT(new SleepingWidget(counters, 100ms)));
+  // Timed from before the attach, which may start the work.
   const auto start = std::chrono::steady_clock::now();
+  parent->AddWidget(CWidgetPtrT(new SleepingWidget(counters, 100ms)));
   parent->Update();
   EXPECT_EQ(parent->GetWidgets().size(), 1u);
   UpdateUntilGone(*parent, 5s);
