@@ -63,7 +63,7 @@ constexpr Point kSnap{909, 287};
 constexpr Point kPathList{1130, 459};
 constexpr Point kPathListFirstLine{1100, 484};
 constexpr Point kPathListBelow{1130, 560};
-constexpr Box kPathName{1012, 304, 1118, 330};
+constexpr Box kPathName{1034, 304, 1136, 330};
 // The object list under the pages: its fourth line (the first picture, after the three shipped
 // objects; later objects come after it).
 constexpr Point kFourthObject{950, 812};
