@@ -90,8 +90,9 @@ TEST_F(BackgroundFuzz, DamagedElementsReadAndDrawFinite) {
            "<particle_system res_id=\"dot\" path=\"3\" snap=\"1\"><animation>" + state +
            "</animation></particle_system></objects></background>",
        3},
+      // Found by name, as the game finds it: the object is kept.
       {"objects first, no paths element", "<background name=\"b\"><objects><image res_id=\"red\"/></objects></background>",
-       0},
+       1},
       {"no children at all", "<background name=\"b\"/>", 0},
       {"unknown resources", "<background name=\"b\"><paths/><objects><image res_id=\"none\"><animation>" + state +
                                 "</animation></image><particle_system res_id=\"none\"/></objects></background>",
