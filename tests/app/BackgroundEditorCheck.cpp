@@ -18,11 +18,10 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
-#include "tests/app/DemoCheckSupport.h"
+#include "tests/app/EditorCheckSupport.h"
 
 namespace {
 
@@ -30,13 +29,6 @@ namespace fs = std::filesystem;
 using namespace wz::test::x11;
 
 constexpr const char* kTitle = "q5";
-
-struct Point {
-  int x, y;
-};
-struct Box {
-  int x0, y0, x1, y1;
-};
 
 // The window of scripts/demo-data/bge_window.py at 1270 x 868: the canvas at (0, 0) 1024 x 768,
 // the tool panel at the right with its four pages.
@@ -125,19 +117,6 @@ int Differences(const Screenshot& a, const Screenshot& b, const Box& box) {
   return CountChangedPixels(a, b, box.x0, box.y0, box.x1, box.y1);
 }
 
-std::string Slurp(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-std::size_t Count(const std::string& text, const std::string& part) {
-  std::size_t n = 0;
-  for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
-  return n;
-}
-
 // The element of the object with that name, from its start tag to its end tag; empty if none.
 std::string ObjectElement(const std::string& file, const std::string& name) {
   const std::size_t at = file.find("name=\"" + name + "\"");
@@ -147,28 +126,9 @@ std::string ObjectElement(const std::string& file, const std::string& name) {
   return end == std::string::npos ? std::string() : file.substr(start, end - start);
 }
 
-// A copy of the game folder: its own files (the editor writes "properties/backgrounds.xml"),
-// without the player's saves or the program's stream files.
-bool CopyData(const fs::path& data, const fs::path& folder) {
-  std::error_code error;
-  fs::remove_all(folder, error);
-  if (!fs::create_directories(folder, error)) return false;
-  for (const fs::directory_entry& entry : fs::directory_iterator(data, error)) {
-    const fs::path name = entry.path().filename();
-    if (name == "saves" || name.string().rfind("q5_std", 0) == 0) continue;
-    fs::copy(entry.path(), folder / name, fs::copy_options::recursive, error);
-    if (error) return false;
-  }
-  return true;
-}
-
-class Editor {
+class Editor : public EditorDriver {
  public:
-  Editor(Display* display, const std::string& shotPath) : m_Display(display), m_ShotPath(shotPath) {}
-  // A program left running by a failed step is ended.
-  ~Editor() {
-    if (!m_Child.Ended()) m_Child.AwaitEnd(0.0);
-  }
+  using EditorDriver::EditorDriver;
 
   bool Start(const std::string& program, const std::string& folder) {
     if (!m_Child.StartWithOptions(program, {"bge"}, folder)) return false;
@@ -183,40 +143,6 @@ class Editor {
     return true;
   }
 
-  bool Take(Screenshot& shot) { return TakeScreenshot(m_Display, m_Window, shot); }
-  Screenshot Shot() {
-    Screenshot shot;
-    Take(shot);
-    return shot;
-  }
-  // A screenshot once the box shows the same on two in a row (fades over).
-  Screenshot Settled(const Box& box, double seconds = 20.0) {
-    Screenshot shot, previous;
-    WaitFor(seconds, [&] {
-      previous = shot;
-      if (!Take(shot)) return false;
-      return !previous.rgb.empty() && Differences(previous, shot, box) == 0;
-    });
-    return shot;
-  }
-  // Saves the screenshot beside the check's as "<name>_<n>_<suffix>.ppm".
-  void Save(const Screenshot& shot, const char* suffix) {
-    static int shots = 0;
-    const std::string name = "_" + std::to_string(++shots) + "_" + suffix;
-    Check(SavePpm(shot, Beside(m_ShotPath, name.c_str())), std::string("the screenshot \"") + suffix + "\" is saved");
-  }
-
-  // Clicks until the condition holds on a screenshot (at most three clicks, each given time to show).
-  bool ClickUntil(Point at, const std::function<bool(const Screenshot&)>& shows, double seconds = 15.0) {
-    Screenshot shot;
-    for (int attempt = 0; attempt < 3; ++attempt) {
-      if (Take(shot) && shows(shot)) return true;
-      Click(at);
-      if (WaitFor(seconds, [&] { return Take(shot) && shows(shot); })) return true;
-    }
-    return false;
-  }
-  void Click(Point at) { FakeLeftClick(m_Display, m_Window, at.x, at.y); }
   void RightClick(Point at) {
     FakePointerMove(m_Display, m_Window, at.x, at.y);
     usleep(100 * 1000);
@@ -236,41 +162,12 @@ class Editor {
       usleep(30 * 1000);
     }
   }
-  void Key(KeySym key, bool control = false) {
-    XSetInputFocus(m_Display, m_Window, RevertToParent, CurrentTime);
-    XSync(m_Display, False);
-    const KeyCode ctrl = XKeysymToKeycode(m_Display, XK_Control_L);
-    const KeyCode code = XKeysymToKeycode(m_Display, key);
-    if (control) XTestFakeKeyEvent(m_Display, ctrl, True, 0);
-    XTestFakeKeyEvent(m_Display, code, True, 0);
-    XFlush(m_Display);
-    usleep(60 * 1000);
-    XTestFakeKeyEvent(m_Display, code, False, 0);
-    if (control) XTestFakeKeyEvent(m_Display, ctrl, False, 0);
-    XSync(m_Display, False);
-    usleep(60 * 1000);
-  }
-  // Into the edit at that place: a click, Ctrl+A, the text. It is applied when the edit loses
-  // the focus (the next click elsewhere).
-  void Type(Point edit, const std::string& text) {
-    Click(edit);
-    usleep(150 * 1000);
-    Key(XK_a, true);
-    for (char c : text) Key(c == '-' ? XK_minus : XStringToKeysym(std::string(1, c).c_str()));
-  }
   // A check box brought to the state (it toggles on each click).
   bool Tick(Point box, bool on) {
     return ClickUntil(box, [&](const Screenshot& s) { return Ticked(s, box) == on; });
   }
 
-  void ExpectCleanExit() { CheckCleanExit(m_Child); }
   bool Ended() { return m_Child.Ended(); }
-
- private:
-  Display* m_Display;
-  std::string m_ShotPath;
-  ChildProgram m_Child;
-  Window m_Window = 0;
 };
 
 }  // namespace
@@ -279,7 +176,7 @@ int main(int argc, char** argv) {
   std::string program, data, screenshotPath;
   if (!ReadCheckCommandLine(argc, argv, "q5 program", program, data, screenshotPath)) return 2;
   const fs::path folder = GameFolderBeside(screenshotPath);
-  if (!CopyData(data, folder)) {
+  if (!CopyGameFolderFiles(data, folder)) {
     std::fprintf(stderr, "cannot copy %s to %s\n", data.c_str(), folder.c_str());
     return 2;
   }
@@ -373,8 +270,8 @@ int main(int argc, char** argv) {
           "the path's top point is picked: the path's name shows");
     const Screenshot picked = editor.Settled(kPanel);
     editor.Save(picked, "path_picked_for_copy");
-    editor.Key(XK_c, true);
-    editor.Key(XK_v, true);
+    editor.Key(XK_c, XK_Control_L);
+    editor.Key(XK_v, XK_Control_L);
     editor.Click(kPathTop);
     Check(WaitFor(20.0, [&] { return editor.Take(shot) && Differences(picked, shot, kPathName) > 20; }),
           "after Ctrl+C, Ctrl+V the pick shows the copy's name");

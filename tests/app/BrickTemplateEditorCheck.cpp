@@ -14,10 +14,9 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
 
-#include "tests/app/DemoCheckSupport.h"
+#include "tests/app/EditorCheckSupport.h"
 
 namespace {
 
@@ -25,13 +24,6 @@ namespace fs = std::filesystem;
 using namespace wz::test::x11;
 
 constexpr const char* kTitle = "q5";
-
-struct Point {
-  int x, y;
-};
-struct Box {
-  int x0, y0, x1, y1;
-};
 
 // The level editor (1024 x 768, scripts/demo-data/editor): its template button and palette.
 constexpr Point kTemplatesButton{941, 707};
@@ -71,19 +63,6 @@ bool NewTemplateFirst(const Screenshot& s) {
 bool HeightHidden(const Screenshot& s) { return !s.rgb.empty() && WindowGround(s.At(606, 178)); }
 bool HeightShown(const Screenshot& s) { return !s.rgb.empty() && EditGround(s.At(606, 178)); }
 
-std::string Slurp(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-std::size_t Count(const std::string& text, const std::string& part) {
-  std::size_t n = 0;
-  for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
-  return n;
-}
-
 // The start tag of the first template with that attribute text, and its image count.
 std::string TemplateWith(const std::string& file, const std::string& attribute, int& images) {
   images = 0;
@@ -101,15 +80,7 @@ std::string TemplateWith(const std::string& file, const std::string& attribute, 
 
 // A copy of the game folder whose main script shows the level editor.
 bool CopyData(const fs::path& data, const fs::path& folder) {
-  std::error_code error;
-  fs::remove_all(folder, error);
-  if (!fs::create_directories(folder, error)) return false;
-  for (const fs::directory_entry& entry : fs::directory_iterator(data, error)) {
-    const fs::path name = entry.path().filename();
-    if (name == "saves" || name.string().rfind("q5_std", 0) == 0) continue;
-    fs::copy(entry.path(), folder / name, fs::copy_options::recursive, error);
-    if (error) return false;
-  }
+  if (!CopyGameFolderFiles(data, folder)) return false;
   const fs::path main = folder / "scripts" / "main.lua";
   std::string script = Slurp(main);
   if (!ReplaceFirst(script, "dofile('scripts/menus.lua')\nmenus.show_main()", "dofile('scripts/level_editor.lua')"))
@@ -118,12 +89,9 @@ bool CopyData(const fs::path& data, const fs::path& folder) {
   return true;
 }
 
-class Program {
+class Program : public EditorDriver {
  public:
-  Program(Display* display, const std::string& shotPath) : m_Display(display), m_ShotPath(shotPath) {}
-  ~Program() {
-    if (!m_Child.Ended()) m_Child.AwaitEnd(0.0);
-  }
+  using EditorDriver::EditorDriver;
 
   bool Start(const std::string& program, const std::string& folder) {
     if (!m_Child.StartWithOptions(program, {}, folder)) return false;
@@ -136,37 +104,6 @@ class Program {
     Settled(Box{0, 0, 1024, 768});
     return true;
   }
-  bool Take(Screenshot& shot) { return TakeScreenshot(m_Display, m_Window, shot); }
-  Screenshot Settled(const Box& box, double seconds = 20.0) {
-    Screenshot shot, previous;
-    WaitFor(seconds, [&] {
-      previous = shot;
-      if (!Take(shot)) return false;
-      return !previous.rgb.empty() && CountChangedPixels(previous, shot, box.x0, box.y0, box.x1, box.y1) == 0;
-    });
-    return shot;
-  }
-  void Save(const Screenshot& shot, const char* suffix) {
-    static int shots = 0;
-    const std::string name = "_" + std::to_string(++shots) + "_" + suffix;
-    Check(SavePpm(shot, Beside(m_ShotPath, name.c_str())), std::string("the screenshot \"") + suffix + "\" is saved");
-  }
-  // Clicks until the condition holds (at most three clicks, each given time to show).
-  bool ClickUntil(Point at, const std::function<bool(const Screenshot&)>& shows, double seconds = 15.0) {
-    Screenshot shot;
-    for (int attempt = 0; attempt < 3; ++attempt) {
-      if (Take(shot) && shows(shot)) return true;
-      Click(at);
-      if (WaitFor(seconds, [&] { return Take(shot) && shows(shot); })) return true;
-    }
-    return false;
-  }
-  // One click of a button whose every press does something (New, Delete): waited for, never repeated.
-  bool ClickOnce(Point at, const std::function<bool(const Screenshot&)>& shows, double seconds = 90.0) {
-    Click(at);
-    Screenshot shot;
-    return WaitFor(seconds, [&] { return Take(shot) && shows(shot); });
-  }
   // A click that changes the box (a cell, a caption, a hidden row).
   bool ClickChanging(Point at, const Box& box) {
     const Screenshot before = Settled(box, 5.0);
@@ -174,39 +111,11 @@ class Program {
       return CountChangedPixels(before, s, box.x0, box.y0, box.x1, box.y1) > 20;
     });
   }
-  void Click(Point at) { FakeLeftClick(m_Display, m_Window, at.x, at.y); }
-  void Move(Point at) {
-    FakePointerMove(m_Display, m_Window, at.x, at.y);
+  // The pointer moved there and left a moment (a hover the window must see).
+  void Rest(Point at) {
+    Move(at);
     usleep(200 * 1000);
   }
-  void Key(KeySym key, bool control = false) {
-    XSetInputFocus(m_Display, m_Window, RevertToParent, CurrentTime);
-    XSync(m_Display, False);
-    const KeyCode ctrl = XKeysymToKeycode(m_Display, XK_Control_L);
-    const KeyCode code = XKeysymToKeycode(m_Display, key);
-    if (control) XTestFakeKeyEvent(m_Display, ctrl, True, 0);
-    XTestFakeKeyEvent(m_Display, code, True, 0);
-    XFlush(m_Display);
-    usleep(60 * 1000);
-    XTestFakeKeyEvent(m_Display, code, False, 0);
-    if (control) XTestFakeKeyEvent(m_Display, ctrl, False, 0);
-    XSync(m_Display, False);
-    usleep(60 * 1000);
-  }
-  void Type(Point edit, const std::string& text) {
-    Click(edit);
-    usleep(150 * 1000);
-    Key(XK_a, true);
-    for (char c : text) Key(XStringToKeysym(std::string(1, c).c_str()));
-  }
-  void Close() { SendClose(m_Display, m_Window); }
-  void ExpectCleanExit() { CheckCleanExit(m_Child); }
-
- private:
-  Display* m_Display;
-  std::string m_ShotPath;
-  ChildProgram m_Child;
-  Window m_Window = 0;
 };
 
 }  // namespace
@@ -235,7 +144,7 @@ int main(int argc, char** argv) {
     q5.Save(shot, "opened");
 
     // A new template: the first cell shows its white picture; a rectangle shows its height.
-    q5.Move(Point{200, 400});
+    q5.Rest(Point{200, 400});
     Check(q5.ClickOnce(kNew, [](const Screenshot& s) { return NewTemplateFirst(s) && HeightShown(s); }),
           "\"New\" adds a template first in the list and selects it");
     q5.Save(q5.Settled(kEditorWindow), "new");

@@ -29,7 +29,7 @@
 #include <set>
 #include <string>
 
-#include "tests/app/DemoCheckSupport.h"
+#include "tests/app/EditorCheckSupport.h"
 
 namespace {
 
@@ -37,13 +37,6 @@ namespace fs = std::filesystem;
 using namespace wz::test::x11;
 
 constexpr const char* kTitle = "q5";
-
-struct Point {
-  int x, y;
-};
-struct Box {
-  int x0, y0, x1, y1;
-};
 
 // The main menu's "Level editor" button (scripts/demo-data/menu).
 constexpr Point kLevelEditorButton{512, 480};
@@ -106,19 +99,11 @@ bool ShowsGame(const Screenshot& s) {
          CountPixels(s, 150, 180, 875, 280, [](const Rgb& p) { return p.r + p.g + p.b > 240; }) > 20 * 50 * 20;
 }
 
-// A real copy of the game folder (the editor writes its campaigns into it), without the player's
-// saves and the program's stream files.
+// A real copy of the game folder (the editor writes its campaigns into it), with an empty saves
+// folder.
 bool CopyData(const fs::path& data, const fs::path& folder) {
   std::error_code error;
-  fs::remove_all(folder, error);
-  if (!fs::create_directories(folder / "saves", error)) return false;
-  for (const fs::directory_entry& entry : fs::directory_iterator(data, error)) {
-    const fs::path name = entry.path().filename();
-    if (name == "saves" || name.string().rfind("q5_std", 0) == 0) continue;
-    fs::copy(entry.path(), folder / name, fs::copy_options::recursive, error);
-    if (error) return false;
-  }
-  return true;
+  return CopyGameFolderFiles(data, folder) && fs::create_directories(folder / "saves", error);
 }
 
 std::set<fs::path> Archives(const fs::path& folder) {
@@ -200,12 +185,9 @@ bool HoldsEdits(const std::string& text, std::string& missing) {
   return true;
 }
 
-class Program {
+class Program : public EditorDriver {
  public:
-  Program(Display* display, const std::string& shotPath) : m_Display(display), m_ShotPath(shotPath) {}
-  ~Program() {
-    if (!m_Child.Ended()) m_Child.AwaitEnd(0.0);
-  }
+  using EditorDriver::EditorDriver;
 
   // Starts the program, waits for the main menu and opens the level editor from it.
   bool StartEditor(const std::string& program, const fs::path& folder) {
@@ -239,67 +221,14 @@ class Program {
     return false;
   }
 
-  bool ClickUntil(Point at, const std::function<bool(const Screenshot&)>& shows, double seconds = 20.0) {
-    Screenshot shot;
-    for (int attempt = 0; attempt < 3; ++attempt) {
-      if (Take(shot) && shows(shot)) return true;
-      Click(at);
-      if (WaitFor(seconds, [&] { return Take(shot) && shows(shot); })) return true;
-    }
-    return false;
-  }
-  // One click of a button whose every press does something: waited for, never repeated.
-  bool ClickOnce(Point at, const std::function<bool(const Screenshot&)>& shows, double seconds = 60.0) {
-    Click(at);
-    Screenshot shot;
-    return WaitFor(seconds, [&] { return Take(shot) && shows(shot); });
-  }
   bool Changed(const Screenshot& before, const Box& box, int pixels) {
     Screenshot now;
     return Take(now) && CountChangedPixels(before, now, box.x0, box.y0, box.x1, box.y1) > pixels;
   }
-  bool Take(Screenshot& shot) {
+  // The program's lines read (and echoed) before each screenshot.
+  bool Take(Screenshot& shot) override {
     if (m_Lines) Drain();
-    return TakeScreenshot(m_Display, m_Window, shot);
-  }
-  Screenshot Shot() {
-    Screenshot shot;
-    Take(shot);
-    return shot;
-  }
-  Screenshot Settled(const Box& box, double seconds = 20.0) {
-    Screenshot shot, previous;
-    WaitFor(seconds, [&] {
-      previous = shot;
-      if (!Take(shot)) return false;
-      return !previous.rgb.empty() && CountChangedPixels(previous, shot, box.x0, box.y0, box.x1, box.y1) == 0;
-    });
-    return shot;
-  }
-  void Save(const Screenshot& shot, const char* suffix) {
-    Check(SavePpm(shot, Beside(m_ShotPath, suffix)), std::string("the screenshot \"") + suffix + "\" is saved");
-  }
-  void Click(Point at) {
-    FakeLeftClick(m_Display, m_Window, at.x, at.y);
-    XSync(m_Display, False);
-  }
-  void Move(Point at) {
-    FakePointerMove(m_Display, m_Window, at.x, at.y);
-    XSync(m_Display, False);
-  }
-  void Key(KeySym key, KeySym modifier = 0) {
-    XSetInputFocus(m_Display, m_Window, RevertToParent, CurrentTime);
-    XSync(m_Display, False);
-    const KeyCode code = XKeysymToKeycode(m_Display, key);
-    const KeyCode mod = modifier ? XKeysymToKeycode(m_Display, modifier) : 0;
-    if (mod) XTestFakeKeyEvent(m_Display, mod, True, 0);
-    XTestFakeKeyEvent(m_Display, code, True, 0);
-    XFlush(m_Display);
-    usleep(60 * 1000);
-    XTestFakeKeyEvent(m_Display, code, False, 0);
-    if (mod) XTestFakeKeyEvent(m_Display, mod, False, 0);
-    XSync(m_Display, False);
-    usleep(60 * 1000);
+    return EditorDriver::Take(shot);
   }
   // A click with shift held (a second control added to the selection).
   void ShiftClick(Point at) {
@@ -332,7 +261,6 @@ class Program {
       if (line.find("menus: screen level_editor") != std::string::npos) m_SeenEditor = true;
     }
   }
-  void Close() { SendClose(m_Display, m_Window); }
   void ExpectCleanExit(const char* after) {
     const bool exited = m_Child.AwaitEnd(90.0, [&] { Drain(); });
     const int status = m_Child.ExitStatus();
@@ -342,11 +270,7 @@ class Program {
   ChildProgram& Child() { return m_Child; }
 
  private:
-  Display* m_Display;
-  std::string m_ShotPath;
-  ChildProgram m_Child;
   std::unique_ptr<LineReader> m_Lines;
-  Window m_Window = 0;
   Screenshot m_Start;
   bool m_SeenEditor = false;
 };

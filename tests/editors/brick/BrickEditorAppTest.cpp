@@ -24,16 +24,13 @@
 #include "game/data/Player.h"
 #include "game/play/Level.h"
 #include "game/play/LevelObjectMakers.h"
-#include "platform/window/Messages.h"
 #include "script/Lua.h"
 #include "tests/support/LevelEditorAppRig.h"
 #include "tests/support/LuaValue.h"
 
 namespace {
 
-namespace win = wz::window;
 using q5::be::CMainWindow;
-using q5::be::CMainWindowPtrT;
 
 constexpr int kKeyEscape = 27;
 
@@ -46,44 +43,11 @@ std::set<std::wstring> RegisteredIds() {
 
 class BrickEditorApp : public ::testing::Test, public wz::test::LevelEditorAppRig {
  protected:
-  // Where the widget of the template editor, centred over the level editor, will lie on the
-  // window's client area: measured on a twin loaded the same way.
-  std::intptr_t PointOf(const wchar_t* widgetId) {
-    CMainWindowPtrT twin(new CMainWindow());
-    const wz::core::CSettingsGroup* element =
-        wz::core::GetGuiSettings().GetChildByAttributeRef(L"window", L"id", CMainWindow::kWindowId, true);
-    EXPECT_NE(element, nullptr);
-    if (!element) return 0;
-    twin->Load(*element, wz::core::GetGuiTemplates());
-    twin->UpdateLayout();
-    const wz::gui::CWidget* widget = twin->GetWidget(widgetId, true);
-    EXPECT_NE(widget, nullptr);
-    if (!widget) return 0;
-    const wz::misc::Vector<float> centred((editor->GetSize().X - twin->GetSize().X) / 2.0f,
-                                          (editor->GetSize().Y - twin->GetSize().Y) / 2.0f);
-    const wz::misc::Vector<float> at = editor->GetAbsPos(true) + centred + widget->GetAbsPos(false) +
-                                       wz::misc::Vector<float>(widget->GetSize().X / 2.0f, widget->GetSize().Y / 2.0f);
-    win::Rectangle client{};
-    app->GetWindowHolder().GetClientRect(win::Rectangle{static_cast<int>(at.X), static_cast<int>(at.Y), 1, 1},
-                                         client);
-    return win::MakePointParam(client.x, client.y);
-  }
-  void Post(unsigned message, std::uintptr_t w, std::intptr_t l) {
-    win::PostMessage(win::Message{host.GetWindowHandle(), message, w, l});
-  }
-  void Click(const wchar_t* widgetId) {
-    const std::intptr_t point = PointOf(widgetId);
-    Post(win::MsgMouseMove, 0, point);
-    Post(win::MsgLeftButtonDown, win::MouseKeyLeft, point);
-    Post(win::MsgLeftButtonUp, 0, point);
-  }
-  void Key(int key) {
-    Post(win::MsgKeyDown, static_cast<std::uintptr_t>(key), 1);
-    Post(win::MsgKeyUp, static_cast<std::uintptr_t>(key), 1);
-  }
-  void Type(const std::wstring& text) {
-    for (const wchar_t c : text) Post(win::MsgChar, static_cast<std::uintptr_t>(c), 1);
-  }
+  // Input for the template editor, centred over the level editor: its modal loop takes it from the
+  // queue.
+  void Click(const wchar_t* widgetId) { QueueClick(CMainWindow::kWindowId, widgetId); }
+  void Key(int key) { QueueKey(key); }
+  void Type(const std::wstring& text) { QueueText(text); }
   // Whether the level editor's template palette has a cell hinted with the id.
   bool PaletteLists(const std::wstring& id) const {
     const q5::CFixedTableWidget* table = editor->GetBrickTemplatesList();
@@ -103,7 +67,6 @@ TEST_F(BrickEditorApp, ANewTemplateSavedInTheEditorIsPlacedStoredAndPlayedAndADe
   const std::set<std::wstring> before = RegisteredIds();
   ASSERT_FALSE(before.empty());
 
-  Post(win::MsgActivateApp, 1, 0);
   Click(L"new_brick_button");
   Click(L"brick_template_mass_edit");
   Key(8);
@@ -166,7 +129,6 @@ TEST_F(BrickEditorApp, ADamagedSettingsFileStaysAsItWas) {
   damaged.resize(damaged.size() / 2);
   std::ofstream(file, std::ios::binary) << damaged;
   Start();
-  Post(win::MsgActivateApp, 1, 0);
   Click(L"new_brick_button");
   Click(L"brick_template_save_button");
   Key(kKeyEscape);
