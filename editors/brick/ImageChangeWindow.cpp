@@ -9,12 +9,11 @@
 #include "framework/core/SettingsGroup.h"
 #include "framework/gui/FormHelpers.h"
 #include "game/effects/ChangeWindowSupport.h"
+#include "platform/window/VirtualKeys.h"
 
 namespace q5::be {
 
 namespace {
-
-constexpr int kEnterKey = 13;
 
 const wz::core::CSettingsGroup* FindBrickImages() {
   return wz::core::GetAppSettings().GetChildByAttributeRef(L"group", L"id", L"bricks", true);
@@ -75,7 +74,7 @@ void CImageChangeWindow::OnChildAction(const std::wstring& action, wz::gui::CWid
 }
 
 bool CImageChangeWindow::OnKeyDown(int key, int keyFlags, int keyData, bool broadcast) {
-  if (key == kEnterKey && q5::HasFocus(m_HpEdit)) CommitHp();
+  if (key == wz::window::VkReturn && q5::HasFocus(m_HpEdit)) CommitHp();
   return wz::gui::CWindow::OnKeyDown(key, keyFlags, keyData, broadcast);
 }
 

@@ -6,13 +6,11 @@
 #include "framework/core/SettingsGroup.h"
 #include "framework/gui/FormHelpers.h"
 #include "game/effects/ChangeWindowSupport.h"
+#include "platform/window/VirtualKeys.h"
 
 namespace q5::be {
 
 namespace {
-
-constexpr int kEnterKey = 13;
-constexpr int kEscapeKey = 27;
 
 const wchar_t* const kChannelEdits[] = {L"light_color_alpha_edit", L"light_color_red_edit", L"light_color_green_edit",
                                         L"light_color_blue_edit"};
@@ -58,13 +56,13 @@ void CLightWindow::OnChildAction(const std::wstring& action, wz::gui::CWidget* s
 }
 
 bool CLightWindow::OnKeyDown(int key, int keyFlags, int keyData, bool broadcast) {
-  if (key == kEnterKey) {
+  if (key == wz::window::VkReturn) {
     // The small radius is taken only when its field is left; the edit itself would leave on Enter.
     if (q5::HasFocus(m_SmallRadius)) return true;
     if (q5::HasFocus(m_BigRadius)) CommitBigRadius();
     for (int i = 0; i < kChannels; ++i)
       if (q5::HasFocus(m_ChannelEdits[i])) CommitChannel(i);
-  } else if (key == kEscapeKey) {
+  } else if (key == wz::window::VkEscape) {
     Cancel();
     return true;
   }

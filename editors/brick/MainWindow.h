@@ -38,6 +38,7 @@
 #include "game/play/BrickTemplateRendererWidget.h"
 #include "game/play/PointLight.h"
 #include "game/ui/FixedTableWidget.h"
+#include "platform/window/VirtualKeys.h"
 
 namespace q5 {
 struct CBrickTemplateSetting;
@@ -58,8 +59,8 @@ class CMainWindow : public wz::gui::CWindow {
   static constexpr const wchar_t* kDeleteWindowId = L"brick_template_delete_window";
   static constexpr const wchar_t* kInUseWindowId = L"brick_template_in_use_window";
   static constexpr const wchar_t* kBulbImage = L"gui_controls_bulb01";
-  static constexpr int kKeyEnter = 13;
-  static constexpr int kKeyEscape = 27;
+  static constexpr int kKeyEnter = wz::window::VkReturn;
+  static constexpr int kKeyEscape = wz::window::VkEscape;
   // The orbiting light's radius about the preview's centre.
   static constexpr float kOrbitRadius = 75.0f;
   static constexpr unsigned kHiddenAndDisabled = wz::gui::CBaseWidget::FlagHidden | wz::gui::CBaseWidget::FlagDisabled;

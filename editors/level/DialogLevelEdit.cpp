@@ -1,11 +1,11 @@
 #include "editors/level/DialogLevelEdit.h"
 
-#include <climits>
 #include <cmath>
 #include <cwctype>
 
 #include "editors/level/BonusChangeWindow.h"
 #include "editors/level/ScriptWindow.h"
+#include "editors/level/SelectionValues.h"
 #include "framework/core/AppHelpers.h"
 #include "framework/core/Format.h"
 #include "framework/core/Settings.h"
@@ -41,22 +41,10 @@ std::wstring TruncatedText(float value) {
 }  // namespace
 
 bool ParseDecimalInt(const std::wstring& text, int& out) {
-  std::size_t i = 0, end = text.size();
-  while (i < end && std::iswspace(text[i])) ++i;
-  while (end > i && std::iswspace(text[end - 1])) --end;
-  bool negative = false;
-  if (i < end && (text[i] == L'-' || text[i] == L'+')) negative = text[i++] == L'-';
-  if (i == end) return false;
-  long long value = 0;
-  for (; i < end; ++i) {
-    if (text[i] < L'0' || text[i] > L'9') return false;
-    value = value * 10 + (text[i] - L'0');
-    if (value > static_cast<long long>(INT_MAX) + 1) return false;
-  }
-  value = negative ? -value : value;
-  if (value < INT_MIN || value > INT_MAX) return false;
-  out = static_cast<int>(value);
-  return true;
+  std::size_t begin = 0, end = text.size();
+  while (begin < end && std::iswspace(text[begin])) ++begin;
+  while (end > begin && std::iswspace(text[end - 1])) --end;
+  return TextToNumber(text.substr(begin, end - begin), out);
 }
 
 LevelPropertiesSnapshot::LevelPropertiesSnapshot(const CLevelData& level)

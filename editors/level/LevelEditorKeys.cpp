@@ -9,16 +9,17 @@
 #include "framework/gui/ImageWidget.h"
 #include "game/objects/BrickTemplateRenderer.h"
 #include "game/play/BrickTemplateRendererWidget.h"
+#include "platform/window/VirtualKeys.h"
 #include "script/Lua.h"
 
 namespace q5::le {
 
 namespace {
 
-constexpr int kKeyEscape = 27;
-constexpr int kKeyDelete = 46;
-constexpr int kKeyF6 = 117;
-constexpr int kKeyDigit1 = 49;
+using wz::window::Vk0;
+using wz::window::VkDelete;
+using wz::window::VkEscape;
+using wz::window::VkF1;
 // The tool each digit key from 1 to 6 chooses.
 constexpr int kToolOfDigit[] = {CLevelEditorMainWindow::ToolCreateObject, CLevelEditorMainWindow::ToolSelectControl,
                                 CLevelEditorMainWindow::ToolCreatePath,   CLevelEditorMainWindow::ToolSelectPath,
@@ -41,21 +42,21 @@ bool ChosenItem(q5::CFixedTableWidget* table, wz::gui::CWidget*& item, std::wstr
 
 bool CLevelEditorMainWindow::OnKeyDown(int key, int keyFlags, int keyData, bool broadcast) {
   if (wz::gui::CWindow::OnKeyDown(key, keyFlags, keyData, broadcast)) return true;
-  if (key == kKeyEscape) {
+  if (key == VkEscape) {
     wz::lua::CLua* host = GetLuaHost() ? GetLuaHost() : wz::lua::CLua::GetLua(L"main");
     CallLuaFunction(host, "q5_le_window.on_quit", this);
     return false;
   }
-  if (key == kKeyF6 && m_campaign && m_level) {
+  if (key == VkF1 + 5 && m_campaign && m_level) {
     StartPlayTest();
     return true;
   }
-  if (key == kKeyDelete) {
+  if (key == VkDelete) {
     DeleteSelected();
     return false;
   }
-  if (key >= kKeyDigit1 && key < kKeyDigit1 + static_cast<int>(std::size(kToolOfDigit)))
-    SelectTool(kToolOfDigit[key - kKeyDigit1]);
+  if (key >= Vk0 + 1 && key < Vk0 + 1 + static_cast<int>(std::size(kToolOfDigit)))
+    SelectTool(kToolOfDigit[key - (Vk0 + 1)]);
   return false;
 }
 
