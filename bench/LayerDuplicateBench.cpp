@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "bench/BenchSupport.h"
+#include "bench/LevelEditorBenchSupport.h"
 #include "editors/level/BrickControl.h"
 #include "editors/level/LayerList.h"
 
@@ -32,15 +33,7 @@ std::wstring BrickId(int i) { return L"brick " + std::to_wstring(i); }
 // A tree with the layers root and one layer of kBricks bricks, and the layer list over it.
 struct Level {
   Level() : layers(nullptr, &tree, &selections) {
-    tree = new wz::gui::CTreeWidget();
-    tree->SetEventHandler(layers.TreeEventHandler());
-    auto* root = tree->AddNode(wz::graphics::CImage(), L"Layers", nullptr, q5::le::NodeLayersRoot, nullptr);
-    root->RaiseFlag(wz::gui::CTreeWidget::CNode::FlagGroup | wz::gui::CTreeWidget::CNode::FlagExpanded);
-    auto* layerNode = tree->AddNode(wz::graphics::CImage(), L"main", root, q5::le::NodeLayer, nullptr);
-    layerNode->RaiseFlag(wz::gui::CTreeWidget::CNode::FlagGroup | wz::gui::CTreeWidget::CNode::FlagExpanded);
-    layer = new q5::le::CLayer(layerNode, nullptr);
-    layerNode->SetUserData(layer.get());
-    layers.AddLayer(layer, nullptr);
+    auto* layerNode = wz::bench::AddMainLayer(tree, layers, layer, wz::gui::CTreeWidget::CNode::FlagExpanded);
     for (int i = 1; i <= kBricks; ++i) {
       q5::le::Brick record;
       record.Id = BrickId(i);

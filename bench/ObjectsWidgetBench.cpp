@@ -24,6 +24,7 @@
 
 #include "bench/BenchSupport.h"
 #include "bench/GuiBenchSupport.h"
+#include "bench/LevelEditorBenchSupport.h"
 #include "editors/level/BrickControl.h"
 #include "editors/level/ControlDrawing.h"
 #include "editors/level/ImageControl.h"
@@ -87,15 +88,7 @@ class Scene {
     const q5::CBrickTemplatePtrT brickTemplate = q5::GetBrickTemplateRegistry().FindBrickTemplate(L"demo_rect2");
     if (!brickTemplate) return false;
 
-    tree = new wz::gui::CTreeWidget();
-    tree->SetEventHandler(layers.TreeEventHandler());
-    auto* root = tree->AddNode(wz::graphics::CImage(), L"Layers", nullptr, q5::le::NodeLayersRoot, nullptr);
-    root->RaiseFlag(wz::gui::CTreeWidget::CNode::FlagGroup);
-    auto* layerNode = tree->AddNode(wz::graphics::CImage(), L"main", root, q5::le::NodeLayer, nullptr);
-    layerNode->RaiseFlag(wz::gui::CTreeWidget::CNode::FlagGroup);
-    layer = new q5::le::CLayer(layerNode, nullptr);
-    layerNode->SetUserData(layer.get());
-    layers.AddLayer(layer, nullptr);
+    wz::bench::AddMainLayer(tree, layers, layer);
     for (int i = 0; i < kControls; ++i) {
       const Vec pos(30.0f + static_cast<float>(i % 20) * 50.0f, 20.0f + static_cast<float>(i / 20) * 29.0f);
       const float angle = static_cast<float>(i % 7) * 0.05f;

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "bench/BenchSupport.h"
+#include "bench/LevelEditorBenchSupport.h"
 #include "editors/level/BrickControl.h"
 #include "editors/level/LevelEditorTools.h"
 
@@ -38,15 +39,7 @@ const IV kCorners[2] = {IV(500, 700), IV(1100, 320)};
 // select-control tool on that list (no window: no owner to tell).
 struct Level {
   Level() : layers(nullptr, &tree, &selections) {
-    tree = new wz::gui::CTreeWidget();
-    tree->SetEventHandler(layers.TreeEventHandler());
-    auto* root = tree->AddNode(wz::graphics::CImage(), L"Layers", nullptr, q5::le::NodeLayersRoot, nullptr);
-    root->RaiseFlag(wz::gui::CTreeWidget::CNode::FlagGroup);
-    auto* layerNode = tree->AddNode(wz::graphics::CImage(), L"main", root, q5::le::NodeLayer, nullptr);
-    layerNode->RaiseFlag(wz::gui::CTreeWidget::CNode::FlagGroup);
-    layer = new q5::le::CLayer(layerNode, nullptr);
-    layerNode->SetUserData(layer.get());
-    layers.AddLayer(layer, nullptr);
+    auto* layerNode = wz::bench::AddMainLayer(tree, layers, layer);
     for (int i = 0; i < kBricks; ++i) {
       q5::le::Brick record;
       record.Id = L"brick " + std::to_wstring(i);
