@@ -2,10 +2,11 @@
 // pictures), at the program's pace of one frame every 20 ms: a 1024x768 window, its renderer chosen
 // as the program chooses it (accelerated where there is one, software otherwise). The screen is the
 // game folder's "menu_main" window: the window picture (48x48, 16-pixel corners) boxed over the
-// whole window, two centred labels and seven buttons (the first of the button picture's four
-// frames boxed to 240x32, its caption centred) in the demo font. The window picture never changes,
-// so it is composed once into a screen-sized texture and drawn with one plain copy; each text is
-// composed once into a text image from the font's glyphs and drawn with one blended copy; the
+// whole window, two centred labels, a note and eight buttons (the first of the button picture's
+// four frames boxed to 240x32, its caption centred; "Continue" greyed, as for a player without a
+// saved game) in the demo font. The window picture never changes, so it is composed once into a
+// screen-sized texture and drawn with one plain copy; each text is composed once into a text image
+// from the font's glyphs and drawn with one blended copy; the
 // buttons' frames are boxed every frame, as they change under the mouse. frame_cpu.sh runs it beside
 // the program and compares the CPU time the two take. Runs until the window is closed or for the
 // seconds given; with --dump it draws one frame, writes it as a BMP file and ends (the check that
@@ -87,14 +88,19 @@ int main(int argc, char** argv) {
   SDL_SetRenderTarget(r, nullptr);
   SDL_SetTextureBlendMode(back, SDL_BLENDMODE_NONE);
 
+  // A player without a saved game: "Continue" (the second button) greyed, its note beside it.
+  constexpr int kGreyedButton = 1;
+  constexpr Uint8 kGrey = 128;
   std::vector<TextImage> texts;
   texts.push_back(MakeTextImage(r, font, glyphs, "q5", {0, 80, kWidth, 20}, true));
   texts.push_back(MakeTextImage(r, font, glyphs, profile, {0, 120, kWidth, 20}, true));
+  texts.push_back(MakeTextImage(r, font, glyphs, "No saved game", {648, 250, 360, 20}, false));
   std::vector<SDL_Rect> buttons;
-  const char* captions[] = {"Start", "Continue", "Profiles", "Options", "Records", "Credits", "Exit"};
-  for (int i = 0; i < 7; ++i) {
+  const char* captions[] = {"Start", "Continue", "Profiles", "Options", "Records", "Credits", "Level editor", "Exit"};
+  for (int i = 0; i < 8; ++i) {
     buttons.push_back({392, 200 + 44 * i, 240, 32});
     texts.push_back(MakeTextImage(r, font, glyphs, captions[i], buttons.back(), true));
+    if (i == kGreyedButton) SDL_SetTextureColorMod(texts.back().texture, kGrey, kGrey, kGrey);
   }
   const SDL_Rect normal{0, 0, buttonWidth / 4, buttonHeight};
 
@@ -117,7 +123,11 @@ int main(int argc, char** argv) {
     if (seconds > 0.0 && t >= seconds) break;
 
     SDL_RenderCopy(r, back, nullptr, nullptr);
-    for (const SDL_Rect& b : buttons) DrawBox(r, button, normal, b);
+    for (std::size_t i = 0; i < buttons.size(); ++i) {
+      const Uint8 m = i == kGreyedButton ? kGrey : 255;
+      SDL_SetTextureColorMod(button, m, m, m);
+      DrawBox(r, button, normal, buttons[i]);
+    }
     for (const TextImage& text : texts) SDL_RenderCopy(r, text.texture, nullptr, &text.at);
     if (dump) {
       SDL_Surface* shot = SDL_CreateRGBSurfaceWithFormat(0, kWidth, kHeight, 32, SDL_PIXELFORMAT_ARGB8888);

@@ -109,15 +109,31 @@ Game* g_Game = nullptr;
 // ---- the plain program --------------------------------------------------------------------------
 
 struct Screen {
-  std::vector<std::pair<std::string, SDL_Rect>> labels;   // centred texts
-  std::vector<std::pair<std::string, SDL_Rect>> buttons;  // captions centred on the button frame
+  struct Text {
+    std::string text;
+    SDL_Rect at;
+    bool centred = true;
+  };
+  struct Button {
+    std::string caption;  // centred on the button frame
+    SDL_Rect at;
+    bool greyed = false;  // a button the menu disables: frame and caption modulated by grey
+  };
+  std::vector<Text> labels;
+  std::vector<Button> buttons;
 };
+
+// The grey the menus modulate a disabled button with.
+constexpr Uint8 kGreyed = 128;
 
 Screen MainMenu() {
   Screen s;
-  s.labels = {{"q5", {0, 80, kWidth, 20}}, {"No profile yet", {0, 120, kWidth, 20}}};
-  const char* captions[] = {"Start", "Continue", "Profiles", "Options", "Records", "Credits", "Exit"};
-  for (int i = 0; i < 7; ++i) s.buttons.push_back({captions[i], {392, 200 + 44 * i, 240, 32}});
+  // A fresh player: no saved game, so "Continue" is greyed with a note beside it.
+  s.labels = {{"q5", {0, 80, kWidth, 20}},
+              {"No profile yet", {0, 120, kWidth, 20}},
+              {"No saved game", {648, 250, 360, 20}, false}};
+  const char* captions[] = {"Start", "Continue", "Profiles", "Options", "Records", "Credits", "Level editor", "Exit"};
+  for (int i = 0; i < 8; ++i) s.buttons.push_back({captions[i], {392, 200 + 44 * i, 240, 32}, i == 1});
   return s;
 }
 
@@ -149,17 +165,17 @@ class Plain {
     wz::bench::DrawBox(m_R, m_Frame, {0, 0, frameWidth, frameHeight}, {0, 0, kWidth, kHeight});
     SDL_SetRenderTarget(m_R, nullptr);
     SDL_SetTextureBlendMode(m_Back, SDL_BLENDMODE_NONE);
-    for (const auto& [text, at] : screen.labels)
-      m_Texts.push_back(wz::bench::MakeTextImage(m_R, font, m_Glyphs, text, at, true));
-    for (const auto& [text, at] : screen.buttons) {
-      m_Buttons.push_back(at);
-      m_Texts.push_back(wz::bench::MakeTextImage(m_R, font, m_Glyphs, text, at, true));
+    for (const Screen::Text& label : screen.labels)
+      m_Texts.push_back({wz::bench::MakeTextImage(m_R, font, m_Glyphs, label.text, label.at, label.centred), false});
+    for (const Screen::Button& button : screen.buttons) {
+      m_Buttons.push_back({button.at, button.greyed});
+      m_Texts.push_back({wz::bench::MakeTextImage(m_R, font, m_Glyphs, button.caption, button.at, true), button.greyed});
     }
     m_ButtonBox = wz::bench::MakeBoxImage(m_R, m_Button, {0, 0, buttonWidth / 4, buttonHeight}, 240, 32);
     return m_ButtonBox != nullptr;
   }
   ~Plain() {
-    for (const auto& t : m_Texts) SDL_DestroyTexture(t.texture);
+    for (const auto& t : m_Texts) SDL_DestroyTexture(t.image.texture);
     for (SDL_Texture* t : {m_Back, m_ButtonBox, m_Frame, m_Button, m_Glyphs})
       if (t) SDL_DestroyTexture(t);
     if (m_R) SDL_DestroyRenderer(m_R);
@@ -167,8 +183,8 @@ class Plain {
   }
   void Frame() {
     SDL_RenderCopy(m_R, m_Back, nullptr, nullptr);
-    for (const SDL_Rect& b : m_Buttons) SDL_RenderCopy(m_R, m_ButtonBox, nullptr, &b);
-    for (const auto& text : m_Texts) SDL_RenderCopy(m_R, text.texture, nullptr, &text.at);
+    for (const ShownButton& b : m_Buttons) Copy(m_ButtonBox, b.at, b.greyed);
+    for (const ShownText& text : m_Texts) Copy(text.image.texture, text.image.at, text.greyed);
     SDL_RenderPresent(m_R);
   }
   std::vector<std::uint32_t> Pixels() {
@@ -185,8 +201,21 @@ class Plain {
   SDL_Texture* m_Glyphs = nullptr;
   SDL_Texture* m_Back = nullptr;
   SDL_Texture* m_ButtonBox = nullptr;
-  std::vector<wz::bench::TextImage> m_Texts;
-  std::vector<SDL_Rect> m_Buttons;
+  struct ShownButton {
+    SDL_Rect at;
+    bool greyed;
+  };
+  struct ShownText {
+    wz::bench::TextImage image;
+    bool greyed;
+  };
+  void Copy(SDL_Texture* texture, const SDL_Rect& at, bool greyed) {
+    const Uint8 m = greyed ? kGreyed : 255;
+    SDL_SetTextureColorMod(texture, m, m, m);
+    SDL_RenderCopy(m_R, texture, nullptr, &at);
+  }
+  std::vector<ShownText> m_Texts;
+  std::vector<ShownButton> m_Buttons;
 };
 
 // Pixels that differ in a colour channel.
