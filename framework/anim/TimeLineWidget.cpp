@@ -26,6 +26,27 @@ constexpr int kMaxLengthSeconds = 36000;
 constexpr int kMaxFramesPerSecond = 1000;
 constexpr float kMaxStepLine = 1000.0f;
 
+// A whole number small enough that sums of a few of them stay exact in float.
+bool Whole(float v) { return v > -4194304.0f && v < 4194304.0f && static_cast<float>(static_cast<int>(v)) == v; }
+
+// A transform that only moves drawing by whole pixels.
+bool MovesByWholePixels(const wz::misc::Matrix<float>& m) {
+  return m.m[0] == 1.0f && m.m[1] == 0.0f && m.m[2] == 0.0f && m.m[3] == 0.0f && m.m[4] == 1.0f && m.m[5] == 0.0f &&
+         m.m[8] == 1.0f && Whole(m.m[6]) && Whole(m.m[7]);
+}
+
+// Where an image without a transform or scale of its own lands when moved by `move`, as long as
+// all of it stays on whole pixels: then drawing it there under a transform that moves by whole
+// pixels gives exactly the vertices the move pushed as a translation gives.
+bool MovedRect(const wz::graphics::CImage& image, const Vector<float>& move, wz::misc::Rect<float>& out) {
+  const wz::misc::Rect<float>& r = image.GetRect();
+  if (image.GetScale() != 1.0f || !image.GetTransformationMatrix().IsIdentity() || !Whole(r.X) || !Whole(r.Y) ||
+      !Whole(r.Width) || !Whole(r.Height) || !Whole(move.X) || !Whole(move.Y))
+    return false;
+  out = wz::misc::Rect<float>(r.X + move.X, r.Y + move.Y, r.Width, r.Height);
+  return true;
+}
+
 int ClampInt(int v, int lo, int hi) {
   if (lo > hi) std::swap(lo, hi);
   return std::min(std::max(v, lo), hi);
@@ -97,7 +118,10 @@ void CTimeLineWidget::CSelectable::DrawInBar(wz::graphics::CRenderer& renderer) 
   }
   // What Draw does through the button's DoDraw, without the walk of the subtree: this widget's
   // state, then its children back to front, each plain state picture (no children or effects of
-  // its own) under its own state unless its alpha is 0.
+  // its own) under its own state unless its alpha is 0. Where both states would only move the
+  // drawing by whole pixels, the picture is drawn at its place without pushing either.
+  Vector<float> own;
+  const bool direct = MovesByWholePixels(renderer.GetMatrix()) && GetWholePixelMove(renderer.GetColor(), own);
   const std::vector<CWidgetPtrT>& children = GetWidgets();
   bool entered = false;
   for (std::size_t i = children.size(); i-- > 0;) {
@@ -115,10 +139,18 @@ void CTimeLineWidget::CSelectable::DrawInBar(wz::graphics::CRenderer& renderer) 
       break;
     }
     if (child->GetColor().a == 0) continue;
+    const wz::graphics::CImage& image = static_cast<const CImageWidget*>(child)->GetImage();
+    Vector<float> move;
+    wz::misc::Rect<float> at;
+    if (direct && !entered && child->GetWholePixelMove(renderer.GetColor(), move) &&
+        MovedRect(image, own + move, at)) {
+      if (renderer.GetColor().a != 0) image.Draw(&renderer, at);
+      continue;
+    }
     if (!entered) EnterDrawState(renderer);
     entered = true;
     child->EnterDrawState(renderer);
-    if (renderer.GetColor().a != 0) static_cast<const CImageWidget*>(child)->GetImage().Draw(&renderer);
+    if (renderer.GetColor().a != 0) image.Draw(&renderer);
     renderer.PopState();
   }
   if (entered) renderer.PopState();
@@ -385,12 +417,26 @@ void CTimeLineWidget::CAnimationBarWidget::DoDraw(wz::graphics::CRenderer& rende
       if (!(i <= list.size() && (i == list.size() || !ends(list[i])) && (i == 0 || ends(list[i - 1]))))
         i = static_cast<std::size_t>(std::partition_point(list.begin(), list.end(), ends) - list.begin());
       from = i;
-      // By index: a drawn child could change the list, which then only ends the run. The widgets a
-      // few ahead are loaded meanwhile.
+      // By index: a drawn child could change the list, which then only ends the run. The parts a
+      // few ahead are loaded meanwhile, then their list of state pictures, then those pictures.
       constexpr std::size_t kAhead = 4;
+      const auto prefetchChildren = [&list](std::size_t k) {
+        if (k >= list.size()) return;
+        const std::vector<CWidgetPtrT>& children = list[k]->GetWidgets();
+        if (!children.empty()) __builtin_prefetch(children.data());
+      };
+      const auto prefetchPictures = [&list](std::size_t k) {
+        if (k >= list.size()) return;
+        for (const CWidgetPtrT& child : list[k]->GetWidgets()) PrefetchForDraw(child.get());
+      };
       for (std::size_t k = i; k < i + kAhead && k < list.size(); ++k) PrefetchForDraw(list[k].get());
+      prefetchChildren(i);
+      prefetchChildren(i + 1);
+      prefetchPictures(i);
       for (; i < list.size() && list[i]->GetOffset().X <= right; ++i) {
         if (i + kAhead < list.size()) PrefetchForDraw(list[i + kAhead].get());
+        prefetchChildren(i + 2);
+        prefetchPictures(i + 1);
         if (list[i]->GetFlags() & FlagHidden) continue;
         if (debug)
           list[i]->Draw(renderer);

@@ -1,6 +1,7 @@
 #include "framework/gui/BaseWidget.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "framework/core/AppHelpers.h"
 #include "framework/core/SettingsGroup.h"
@@ -264,6 +265,22 @@ void CBaseWidget::EnterDrawState(wz::graphics::CRenderer& renderer) const {
   }
   if (m_Flags & FlagClipDraw)
     renderer.SetClipPoly(wz::misc::Poly4FromRect(wz::misc::Rect<float>(0.0f, 0.0f, m_Size.X, m_Size.Y)));
+}
+
+bool CBaseWidget::GetWholePixelMove(const wz::graphics::Color& top, Vector<float>& move) const {
+  if (m_Rotated || (m_Flags & FlagClipDraw)) return false;
+  const auto channel = [](int v) { return static_cast<unsigned>(v) <= 255u; };
+  if (m_Color.r != 255 || m_Color.g != 255 || m_Color.b != 255 || m_Color.a != 255 || !channel(top.r) ||
+      !channel(top.g) || !channel(top.b) || !channel(top.a))
+    return false;
+  if (!(m_Flags & FlagDrawFloatRect)) {
+    move = Vector<float>(Vector<int>(m_Offset));
+    return true;
+  }
+  // Not NaN, and whole.
+  if (!(std::trunc(m_Offset.X) == m_Offset.X && std::trunc(m_Offset.Y) == m_Offset.Y)) return false;
+  move = m_Offset;
+  return true;
 }
 
 void CBaseWidget::DoDraw(wz::graphics::CRenderer& renderer) { DrawWithChildren(renderer, nullptr, nullptr); }

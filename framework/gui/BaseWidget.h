@@ -210,6 +210,10 @@ class CBaseWidget : public wz::misc::CRefCountedObj {
   // What Draw does before DoDraw: pushes the renderer's state and enters the widget's transform,
   // colour and clip. The caller pops the state.
   void EnterDrawState(wz::graphics::CRenderer& renderer) const;
+  // Whether EnterDrawState, under `top` as the renderer's colour, would only move the drawing by
+  // a whole number of pixels (no turn, no colour change, no clip); then `move` is that move.
+  // Lets a parent draw a plain child at its place without a state push.
+  bool GetWholePixelMove(const wz::graphics::Color& top, wz::misc::Vector<float>& move) const;
   // Starts loading the parts of the widget that Draw reads first; a hint only.
   static void PrefetchForDraw(const CBaseWidget* widget) {
     const char* at = reinterpret_cast<const char*>(widget);

@@ -608,6 +608,55 @@ TEST_F(TimeLineTest, KeyPointsAndAnimationsDrawTheirStatePictures) {
   EXPECT_EQ(rgb(6, 30), 0x0000FFu);
 }
 
+// The bar draws its parts itself, straight at their places where every move is by whole pixels.
+// Against the parts' own widget drawing (the bar given one more child, so it draws its children as
+// any widget does): whole and fractional step lines, a part drawn at its float offset, a time line
+// moved by a fraction of a pixel, a turned bar.
+TEST_F(TimeLineTest, TheBarsOwnDrawingGivesThePartsOwnPixels) {
+  struct Case {
+    const char* name;
+    float step;
+    bool floatRect;
+    float shift;
+    bool turned;
+  };
+  const Case cases[] = {
+      {"whole steps", 5.0f, false, 0.0f, false},   {"half steps", 2.5f, false, 0.0f, false},
+      {"uneven steps", 1.3f, false, 0.0f, false},  {"float offsets", 2.5f, true, 0.0f, false},
+      {"moved by a fraction", 5.0f, false, 0.25f, false}, {"turned", 5.0f, false, 0.0f, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    boost::intrusive_ptr<TL> t(new TL(L"tl", 0, 10, c.step));
+    owner->AddWidget(t);
+    ASSERT_TRUE(wz::test::LoadTimeLine(*t, "length=\"10\"", true));
+    auto* bar = t->AddAnimationBar(L"a", 1);
+    ASSERT_NE(bar, nullptr);
+    std::vector<TL::CKeyPointWidget*> points;
+    for (int f : {1, 4, 9, 13, 20, 31, 40}) points.push_back(bar->InsertKeyPoint(f, false, 0));
+    points[1]->SetSelected(true, false);
+    bar->GetAnimations()[2]->SetAssigned(true);
+    if (c.floatRect) points[3]->AddFlags(CBaseWidget::FlagDrawFloatRect);
+    if (c.shift != 0.0f) {
+      t->AddFlags(CBaseWidget::FlagDrawFloatRect);
+      t->SetOffset(t->GetOffset().X + c.shift, t->GetOffset().Y + c.shift);
+    }
+    if (c.turned) bar->SetRotation(wz::misc::MatrixRotation(0.05f));
+    owner->Update();
+    owner->Update();
+    Frame([&] { owner->Draw(*renderer); });
+    const std::vector<std::uint32_t> own = pixels;
+    bar->AddWidget(new wz::gui::CWidget(L"extra", 0, 0));
+    Frame([&] { owner->Draw(*renderer); });
+    std::size_t differ = 0;
+    for (std::size_t i = 0; i < pixels.size(); ++i) differ += ((pixels[i] ^ own[i]) & 0xFFFFFFu) != 0;
+    EXPECT_EQ(differ, 0u);
+    // Something of the parts was drawn at all.
+    EXPECT_NE(own, std::vector<std::uint32_t>(own.size(), own[0]));
+    owner->RemoveWidget(t.get());
+  }
+}
+
 // Switching an animation between its normal and assigned pictures replaces its state pictures:
 // the ones it had leave it, so a see-through picture shows the bar beneath it, not the pictures
 // of the states before.
