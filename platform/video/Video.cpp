@@ -18,6 +18,12 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__SSE2__) && (defined(__x86_64__) || defined(__i386__))
+#include <immintrin.h>
+// Span rows eight pixels at a time, on processors with AVX2 (chosen when the program starts).
+#define WZ_WIDE_SPANS 1
+#define WZ_AVX2 __attribute__((target("avx2")))
+#endif
 
 #include "platform/video/VideoSdl.h"
 
@@ -912,21 +918,52 @@ inline void BlendFour(std::uint32_t* out, int left, const std::uint32_t* end, __
   }
 }
 
-// The rows of a span, four pixels at a time. A new texel row is premultiplied and blended in one
-// pass (grown across to twice its texels or more, its texels are premultiplied first and then
-// repeated), and kept for the rows below that take it again. `rows.columns` (when set) holds a multiple of four entries, the last
-// column repeated past the span; the working rows hold as many.
-template <bool kAdditive, bool kTargetAlpha, bool kTinted>
-void DrawSpanRows(const QuadSpan& q, const std::uint32_t* texels, int texPitch, const std::uint32_t* texelEnd,
-                  std::uint32_t* target, int targetPitch, const std::uint32_t* targetEnd, int x0, int y0, int x1,
-                  int y1, const SpanRows& rows) {
+// Four pixels at a time: the lane operations the span rows take, on SSE2.
+struct FourLanes {
+  using V = __m128i;
+  static constexpr int kWidth = 4;
+  static V Zero() { return _mm_setzero_si128(); }
+  static V Colour16(std::uint32_t colour) {
+    return _mm_unpacklo_epi8(_mm_set1_epi32(static_cast<int>(colour)), _mm_setzero_si128());
+  }
+  static V Load(const std::uint32_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
+  static V LoadPart(const std::uint32_t* p, int n) { return LoadPixels(p, n); }
+  static void Store(std::uint32_t* p, V v) { _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v); }
+  static V Gather(const std::uint32_t* row, const std::uint32_t* index, std::uint32_t base) {
+    return Gather4(row, index, base);
+  }
+  template <bool kAdditive, bool kTinted>
+  static V Premultiply(V s, V colour16, V& inv) {
+    return PremultiplyPixels<kAdditive, kTinted>(s, colour16, inv);
+  }
+  template <bool kAdditive, bool kTargetAlpha>
+  static void Blend(std::uint32_t* out, int left, const std::uint32_t* end, V p, V inv) {
+    BlendFour<kAdditive, kTargetAlpha>(out, left, end, p, inv);
+  }
+};
+
+// The rows of a span, L::kWidth pixels at a time. A new texel row is premultiplied and blended in
+// one pass (grown across to twice its texels or more, its texels are premultiplied first and then
+// repeated), and kept for the rows below that take it again. `rows.columns` (when set) holds a
+// multiple of L::kWidth entries, the last column repeated past the span; the working rows hold as
+// many. Inlined into each width's entry, which carries that width's instruction set; never made
+// as a function of its own, so the ABI of its wide values without AVX (-Wpsabi) never applies.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wpsabi"
+template <class L, bool kAdditive, bool kTargetAlpha, bool kTinted>
+__attribute__((always_inline)) inline void SpanRowsWith(const QuadSpan& q, const std::uint32_t* texels, int texPitch,
+                                                        const std::uint32_t* texelEnd, std::uint32_t* target,
+                                                        int targetPitch, const std::uint32_t* targetEnd, int x0,
+                                                        int y0, int x1, int y1, const SpanRows& rows) {
+  using V = typename L::V;
+  constexpr int kWidth = L::kWidth;
   const int n = x1 - x0;
   const std::uint32_t* columns = rows.columns;
   const int first = columns ? static_cast<int>(columns[0]) : 0;
   const int texelCount = columns ? static_cast<int>(columns[n - 1]) - first + 1 : n;
   const bool repeat = columns && 2 * texelCount <= n;
-  const __m128i colour16 = _mm_unpacklo_epi8(_mm_set1_epi32(static_cast<int>(q.colour)), _mm_setzero_si128());
-  const __m128i zero = _mm_setzero_si128();
+  const V colour16 = L::Colour16(q.colour);
+  const V zero = L::Zero();
   std::uint32_t* pre = rows.pre;
   std::uint32_t* inv = rows.inv;
   int lastRow = -1;
@@ -940,37 +977,171 @@ void DrawSpanRows(const QuadSpan& q, const std::uint32_t* texels, int texPitch, 
       if (repeat) {
         PremultiplyRun<kAdditive, kTinted>(row + first, rows.preTexels, rows.invTexels, texelCount, q.colour);
         const std::uint32_t base = static_cast<std::uint32_t>(first);
-        for (int i = 0; i < n; i += 4) {
-          _mm_storeu_si128(reinterpret_cast<__m128i*>(pre + i), Gather4(rows.preTexels, columns + i, base));
-          if (!kAdditive)
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(inv + i), Gather4(rows.invTexels, columns + i, base));
+        for (int i = 0; i < n; i += kWidth) {
+          L::Store(pre + i, L::Gather(rows.preTexels, columns + i, base));
+          if (!kAdditive) L::Store(inv + i, L::Gather(rows.invTexels, columns + i, base));
         }
       } else {
         const std::uint32_t* from = row + q.l + (x0 - q.x0);
-        for (int i = 0; i < n; i += 4) {
+        for (int i = 0; i < n; i += kWidth) {
           const int left = n - i;
-          __m128i s;
+          V s;
           if (columns)
-            s = Gather4(row, columns + i, 0);
-          else if (left >= 4 || from + i + 4 <= texelEnd)
-            s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + i));
+            s = L::Gather(row, columns + i, 0);
+          else if (left >= kWidth || from + i + kWidth <= texelEnd)
+            s = L::Load(from + i);
           else
-            s = LoadPixels(from + i, left);
-          __m128i a;
-          const __m128i p = PremultiplyPixels<kAdditive, kTinted>(s, colour16, a);
-          _mm_storeu_si128(reinterpret_cast<__m128i*>(pre + i), p);
-          if (!kAdditive) _mm_storeu_si128(reinterpret_cast<__m128i*>(inv + i), a);
-          BlendFour<kAdditive, kTargetAlpha>(out + i, left, targetEnd, p, kAdditive ? zero : a);
+            s = L::LoadPart(from + i, left);
+          V a = zero;
+          const V p = L::template Premultiply<kAdditive, kTinted>(s, colour16, a);
+          L::Store(pre + i, p);
+          if (!kAdditive) L::Store(inv + i, a);
+          L::template Blend<kAdditive, kTargetAlpha>(out + i, left, targetEnd, p, kAdditive ? zero : a);
         }
         continue;
       }
     }
-    for (int i = 0; i < n; i += 4)
-      BlendFour<kAdditive, kTargetAlpha>(
-          out + i, n - i, targetEnd, _mm_loadu_si128(reinterpret_cast<const __m128i*>(pre + i)),
-          kAdditive ? zero : _mm_loadu_si128(reinterpret_cast<const __m128i*>(inv + i)));
+    for (int i = 0; i < n; i += kWidth)
+      L::template Blend<kAdditive, kTargetAlpha>(out + i, n - i, targetEnd, L::Load(pre + i),
+                                                 kAdditive ? zero : L::Load(inv + i));
   }
 }
+#pragma GCC diagnostic pop
+
+template <bool kAdditive, bool kTargetAlpha, bool kTinted>
+void DrawSpanRows(const QuadSpan& q, const std::uint32_t* texels, int texPitch, const std::uint32_t* texelEnd,
+                  std::uint32_t* target, int targetPitch, const std::uint32_t* targetEnd, int x0, int y0, int x1,
+                  int y1, const SpanRows& rows) {
+  SpanRowsWith<FourLanes, kAdditive, kTargetAlpha, kTinted>(q, texels, texPitch, texelEnd, target, targetPitch,
+                                                            targetEnd, x0, y0, x1, y1, rows);
+}
+
+#if defined(WZ_WIDE_SPANS)
+// The same arithmetic as the four-pixel helpers above, lane for lane, on eight pixels: every
+// pixel comes out bit for bit as there (the 256-bit unpack, pack and shuffle steps work on each
+// 128-bit half as the 128-bit ones do on the whole).
+WZ_AVX2 inline __m256i Div255Lanes8(__m256i x) {
+  return _mm256_srli_epi16(_mm256_mulhi_epu16(x, _mm256_set1_epi16(static_cast<short>(0x8081))), 7);
+}
+
+template <bool kTinted>
+WZ_AVX2 inline __m256i PremultiplyHalf8(__m256i s16, __m256i colour16, __m256i& a) {
+  const __m256i alphaLane = _mm256_set_epi16(-1, 0, 0, 0, -1, 0, 0, 0, -1, 0, 0, 0, -1, 0, 0, 0);
+  const __m256i full = _mm256_set1_epi16(255);
+  const __m256i m = kTinted ? Div255Lanes8(_mm256_mullo_epi16(s16, colour16)) : s16;
+  a = _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(m, 0xFF), 0xFF);
+  const __m256i by = _mm256_or_si256(_mm256_andnot_si256(alphaLane, a), _mm256_and_si256(alphaLane, full));
+  return Div255Lanes8(_mm256_mullo_epi16(m, by));
+}
+
+template <bool kAdditive, bool kTinted>
+WZ_AVX2 inline __m256i PremultiplyPixels8(__m256i s, __m256i colour16, __m256i& inv) {
+  const __m256i zero = _mm256_setzero_si256();
+  const __m256i full = _mm256_set1_epi16(255);
+  __m256i alphas[2];
+  const __m256i lo = PremultiplyHalf8<kTinted>(_mm256_unpacklo_epi8(s, zero), colour16, alphas[0]);
+  const __m256i hi = PremultiplyHalf8<kTinted>(_mm256_unpackhi_epi8(s, zero), colour16, alphas[1]);
+  const __m256i out = _mm256_packus_epi16(lo, hi);
+  if (kAdditive) return _mm256_andnot_si256(_mm256_set1_epi32(static_cast<int>(0xFF000000u)), out);
+  inv = _mm256_packus_epi16(_mm256_sub_epi16(full, alphas[0]), _mm256_sub_epi16(full, alphas[1]));
+  return out;
+}
+
+template <bool kAdditive, bool kTargetAlpha>
+WZ_AVX2 inline __m256i BlendPremultipliedPixels8(__m256i p, __m256i inv, __m256i d) {
+  const __m256i alphaBytes = _mm256_set1_epi32(static_cast<int>(0xFF000000u));
+  __m256i out;
+  if (kAdditive) {
+    out = _mm256_adds_epu8(p, d);
+  } else {
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i lo =
+        Div255Lanes8(_mm256_mullo_epi16(_mm256_unpacklo_epi8(inv, zero), _mm256_unpacklo_epi8(d, zero)));
+    const __m256i hi =
+        Div255Lanes8(_mm256_mullo_epi16(_mm256_unpackhi_epi8(inv, zero), _mm256_unpackhi_epi8(d, zero)));
+    out = _mm256_add_epi8(p, _mm256_packus_epi16(lo, hi));
+  }
+  return kTargetAlpha ? out : _mm256_andnot_si256(alphaBytes, out);
+}
+
+// Lanes 0 .. n - 1 all ones, the others zero (1 <= n <= 8).
+WZ_AVX2 inline __m256i LeadingLanes8(int n) {
+  alignas(32) static const std::int32_t kLanes[16] = {-1, -1, -1, -1, -1, -1, -1, -1, 0, 0, 0, 0, 0, 0, 0, 0};
+  return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(kLanes + 8 - n));
+}
+
+// row[index[k] - base] for k = 0 .. 7.
+WZ_AVX2 inline __m256i Gather8(const std::uint32_t* row, const std::uint32_t* index, std::uint32_t base) {
+  return _mm256_set_epi32(
+      static_cast<int>(row[index[7] - base]), static_cast<int>(row[index[6] - base]),
+      static_cast<int>(row[index[5] - base]), static_cast<int>(row[index[4] - base]),
+      static_cast<int>(row[index[3] - base]), static_cast<int>(row[index[2] - base]),
+      static_cast<int>(row[index[1] - base]), static_cast<int>(row[index[0] - base]));
+}
+
+// Eight premultiplied texels over the pixels at `out`, of which the first `left` (at least 1) are
+// the span's. Short of eight, the eight are read and written whole where they lie inside the
+// target (before `end`), the ones past the span written back as they were; else only the span's
+// are read and written (masked).
+template <bool kAdditive, bool kTargetAlpha>
+WZ_AVX2 inline void BlendEight(std::uint32_t* out, int left, const std::uint32_t* end, __m256i p, __m256i inv) {
+  __m256i* o = reinterpret_cast<__m256i*>(out);
+  if (left >= 8) {
+    _mm256_storeu_si256(o, BlendPremultipliedPixels8<kAdditive, kTargetAlpha>(p, inv, _mm256_loadu_si256(o)));
+    return;
+  }
+  const __m256i keep = LeadingLanes8(left);
+  if (out + 8 <= end) {
+    const __m256i d = _mm256_loadu_si256(o);
+    _mm256_storeu_si256(o, _mm256_blendv_epi8(d, BlendPremultipliedPixels8<kAdditive, kTargetAlpha>(p, inv, d), keep));
+    return;
+  }
+  int* at = reinterpret_cast<int*>(out);
+  _mm256_maskstore_epi32(at, keep,
+                         BlendPremultipliedPixels8<kAdditive, kTargetAlpha>(p, inv, _mm256_maskload_epi32(at, keep)));
+}
+
+// Eight pixels at a time, on AVX2.
+struct EightLanes {
+  using V = __m256i;
+  static constexpr int kWidth = 8;
+  WZ_AVX2 static V Zero() { return _mm256_setzero_si256(); }
+  WZ_AVX2 static V Colour16(std::uint32_t colour) {
+    return _mm256_unpacklo_epi8(_mm256_set1_epi32(static_cast<int>(colour)), _mm256_setzero_si256());
+  }
+  WZ_AVX2 static V Load(const std::uint32_t* p) { return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)); }
+  WZ_AVX2 static V LoadPart(const std::uint32_t* p, int n) {
+    return _mm256_maskload_epi32(reinterpret_cast<const int*>(p), LeadingLanes8(n));
+  }
+  WZ_AVX2 static void Store(std::uint32_t* p, V v) { _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), v); }
+  WZ_AVX2 static V Gather(const std::uint32_t* row, const std::uint32_t* index, std::uint32_t base) {
+    return Gather8(row, index, base);
+  }
+  template <bool kAdditive, bool kTinted>
+  WZ_AVX2 static V Premultiply(V s, V colour16, V& inv) {
+    return PremultiplyPixels8<kAdditive, kTinted>(s, colour16, inv);
+  }
+  template <bool kAdditive, bool kTargetAlpha>
+  WZ_AVX2 static void Blend(std::uint32_t* out, int left, const std::uint32_t* end, V p, V inv) {
+    BlendEight<kAdditive, kTargetAlpha>(out, left, end, p, inv);
+  }
+};
+
+template <bool kAdditive, bool kTargetAlpha, bool kTinted>
+WZ_AVX2 void DrawSpanRows8(const QuadSpan& q, const std::uint32_t* texels, int texPitch, const std::uint32_t* texelEnd,
+                           std::uint32_t* target, int targetPitch, const std::uint32_t* targetEnd, int x0, int y0,
+                           int x1, int y1, const SpanRows& rows) {
+  SpanRowsWith<EightLanes, kAdditive, kTargetAlpha, kTinted>(q, texels, texPitch, texelEnd, target, targetPitch,
+                                                             targetEnd, x0, y0, x1, y1, rows);
+}
+
+std::atomic<bool> g_WideSpansAllowed{true};
+
+bool UseWideSpans() {
+  static const bool supported = __builtin_cpu_supports("avx2");
+  return supported && g_WideSpansAllowed.load(std::memory_order_relaxed);
+}
+#endif
 #else
 template <bool kAdditive, bool kTargetAlpha, bool kTinted>
 void DrawSpanRows(const QuadSpan& q, const std::uint32_t* texels, int texPitch, const std::uint32_t*,
@@ -1027,8 +1198,8 @@ void DrawSpan(const QuadSpan& q, const std::uint32_t* texels, int texPitch, cons
   const int y1 = std::min(q.y1, clipY1);
   if (x0 >= x1 || y0 >= y1) return;
   const std::size_t n = static_cast<std::size_t>(x1 - x0);
-  // Rows of whole groups of four.
-  const std::size_t stride = (n + 3) & ~std::size_t{3};
+  // Rows of whole groups of eight (the four-pixel rows take whole groups of four of them).
+  const std::size_t stride = (n + 7) & ~std::size_t{7};
   scratch.resize(6 * stride);
   SpanRows rows{nullptr,
                 scratch.data() + stride,
@@ -1057,8 +1228,18 @@ void DrawSpan(const QuadSpan& q, const std::uint32_t* texels, int texPitch, cons
                                 DrawSpanRows<true, false, false>,  DrawSpanRows<true, false, true>,
                                 DrawSpanRows<true, true, false>,   DrawSpanRows<true, true, true>};
   const bool tinted = q.colour != 0xFFFFFFFFu;
-  kRows[(additive ? 4 : 0) | (targetAlpha ? 2 : 0) | (tinted ? 1 : 0)](q, texels, texPitch, texelEnd, target,
-                                                                        targetPitch, targetEnd, x0, y0, x1, y1, rows);
+  const int kind = (additive ? 4 : 0) | (targetAlpha ? 2 : 0) | (tinted ? 1 : 0);
+#if defined(WZ_WIDE_SPANS)
+  static const Rows kWideRows[8] = {DrawSpanRows8<false, false, false>, DrawSpanRows8<false, false, true>,
+                                    DrawSpanRows8<false, true, false>,  DrawSpanRows8<false, true, true>,
+                                    DrawSpanRows8<true, false, false>,  DrawSpanRows8<true, false, true>,
+                                    DrawSpanRows8<true, true, false>,   DrawSpanRows8<true, true, true>};
+  if (UseWideSpans()) {
+    kWideRows[kind](q, texels, texPitch, texelEnd, target, targetPitch, targetEnd, x0, y0, x1, y1, rows);
+    return;
+  }
+#endif
+  kRows[kind](q, texels, texPitch, texelEnd, target, targetPitch, targetEnd, x0, y0, x1, y1, rows);
 }
 
 // A textured triangle of one colour as SDL's software rasteriser draws it: corners truncated to
@@ -1958,6 +2139,14 @@ Result CDisplay::CreateDevice(CBackBuffer& backBuffer, std::unique_ptr<CDevice>&
   std::lock_guard<std::mutex> g(m_Shared->lock);
   m_Shared->device = out.get();
   return kOk;
+}
+
+void AllowWideSpans(bool allow) {
+#if defined(WZ_WIDE_SPANS)
+  g_WideSpansAllowed.store(allow, std::memory_order_relaxed);
+#else
+  (void)allow;
+#endif
 }
 
 }  // namespace wz::video

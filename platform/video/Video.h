@@ -53,6 +53,11 @@ std::wstring GetResultName(Result r);
 // A short description; for a value outside the table "Unrecognized error: 0x%08x".
 std::wstring GetResultText(Result r);
 
+// Whether the software device's span drawing may take eight pixels at a time on processors that
+// can (the default). Off, it takes four at a time; the pixels are the same either way. For tests
+// and benchmarks that compare the two.
+void AllowWideSpans(bool allow);
+
 struct DisplayMode {
   unsigned width = 0;
   unsigned height = 0;

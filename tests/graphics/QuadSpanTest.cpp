@@ -2,10 +2,12 @@
 // into the target's pixels. Each quad here is drawn twice over the same busy background, once as a
 // span and once as triangles through SDL's rasteriser, and the two frames must be the same bit for
 // bit (the alpha of a target that keeps alpha too), on a memory target with alpha and on a window
-// whose pixels have none.
+// whose pixels have none; with the spans drawn eight pixels at a time (where the processor can)
+// and four at a time.
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <random>
 #include <string>
@@ -232,10 +234,21 @@ void RunCases(CTarget* target, const char* what) {
   }
 }
 
+// Runs `body` with span drawing eight pixels at a time (on processors that have the
+// instructions) and four at a time: both must give the rasteriser's pixels.
+void ForBothWidths(const std::function<void()>& body) {
+  for (const bool wide : {true, false}) {
+    SCOPED_TRACE(wide ? "eight pixels at a time" : "four pixels at a time");
+    AllowWideSpans(wide);
+    body();
+  }
+  AllowWideSpans(true);
+}
+
 TEST(QuadSpan, MemoryTargetWithAlpha) {
   auto target = CTarget::CreateOffscreen(kWidth, kHeight);
   ASSERT_TRUE(target);
-  RunCases(target.get(), "memory");
+  ForBothWidths([&] { RunCases(target.get(), "memory"); });
 }
 
 TEST(QuadSpan, WindowWithoutAlpha) {
@@ -245,7 +258,7 @@ TEST(QuadSpan, WindowWithoutAlpha) {
   {
     auto target = CTarget::CreateForWindow(window);
     ASSERT_TRUE(target);
-    RunCases(target.get(), "window");
+    ForBothWidths([&] { RunCases(target.get(), "window"); });
   }
   wz::window::DestroyWindow(window);
   wz::window::StopVideo();
@@ -270,43 +283,45 @@ TEST(QuadSpan, RandomBatchesAreTheRasterisersFrames) {
   ASSERT_TRUE(target);
   Device d(target.get());
   ASSERT_TRUE(d.device);
-  std::mt19937 random(2024);
-  auto pick = [&random](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
-  std::uint64_t total = 0;
-  for (int batch = 0; batch < 60; ++batch) {
-    SCOPED_TRACE("batch " + std::to_string(batch));
-    const Texels kind = static_cast<Texels>(pick(3));
-    const Blend blend = pick(2) ? Blend::Additive : Blend::Normal;
-    std::vector<ScreenVertex> vertices;
-    for (int q = 0; q < 12; ++q) {
-      const int l = pick(kSide), t = pick(kSide);
-      const int w = 1 + pick(kSide - l), h = 1 + pick(kSide - t);
-      const int kx = pick(4) == 0 ? 2 : 1, ky = pick(4) == 0 ? 3 : 1;
-      auto place = [&](int size) {
-        return static_cast<float>(pick(size + 20) - 10) + (pick(2) ? static_cast<float>(pick(100)) / 100.0f : 0.5f);
-      };
-      const float x = place(kWidth);
-      const float y = place(kHeight);
-      const std::uint32_t colour = pick(3) == 0 ? 0xFFFFFFFFu : static_cast<std::uint32_t>(random());
-      const float s = static_cast<float>(kSide);
-      auto quad = Device::Quad(x, y, static_cast<float>(w * kx), static_cast<float>(h * ky), colour,
-                               static_cast<float>(l) / s, static_cast<float>(t) / s, static_cast<float>(l + w) / s,
-                               static_cast<float>(t + h) / s);
-      if (pick(6) == 0) {
-        // Turned a little: triangles among the spans.
-        for (auto& v : quad) v.x += (v.y - y) * 0.2f;
+  ForBothWidths([&] {
+    std::mt19937 random(2024);
+    auto pick = [&random](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
+    std::uint64_t total = 0;
+    for (int batch = 0; batch < 60; ++batch) {
+      SCOPED_TRACE("batch " + std::to_string(batch));
+      const Texels kind = static_cast<Texels>(pick(3));
+      const Blend blend = pick(2) ? Blend::Additive : Blend::Normal;
+      std::vector<ScreenVertex> vertices;
+      for (int q = 0; q < 12; ++q) {
+        const int l = pick(kSide), t = pick(kSide);
+        const int w = 1 + pick(kSide - l), h = 1 + pick(kSide - t);
+        const int kx = pick(4) == 0 ? 2 : 1, ky = pick(4) == 0 ? 3 : 1;
+        auto place = [&](int size) {
+          return static_cast<float>(pick(size + 20) - 10) + (pick(2) ? static_cast<float>(pick(100)) / 100.0f : 0.5f);
+        };
+        const float x = place(kWidth);
+        const float y = place(kHeight);
+        const std::uint32_t colour = pick(3) == 0 ? 0xFFFFFFFFu : static_cast<std::uint32_t>(random());
+        const float s = static_cast<float>(kSide);
+        auto quad = Device::Quad(x, y, static_cast<float>(w * kx), static_cast<float>(h * ky), colour,
+                                 static_cast<float>(l) / s, static_cast<float>(t) / s, static_cast<float>(l + w) / s,
+                                 static_cast<float>(t + h) / s);
+        if (pick(6) == 0) {
+          // Turned a little: triangles among the spans.
+          for (auto& v : quad) v.x += (v.y - y) * 0.2f;
+        }
+        vertices.insert(vertices.end(), quad.begin(), quad.end());
       }
-      vertices.insert(vertices.end(), quad.begin(), quad.end());
+      std::uint64_t spans = 0, none = 0;
+      const auto a = d.Frame(d.textures[kind].get(), blend, vertices, true, spans);
+      const auto b = d.Frame(d.textures[kind].get(), blend, vertices, false, none);
+      total += spans;
+      std::string first;
+      EXPECT_EQ(0, Differing(a, b, first)) << first;
     }
-    std::uint64_t spans = 0, none = 0;
-    const auto a = d.Frame(d.textures[kind].get(), blend, vertices, true, spans);
-    const auto b = d.Frame(d.textures[kind].get(), blend, vertices, false, none);
-    total += spans;
-    std::string first;
-    EXPECT_EQ(0, Differing(a, b, first)) << first;
-  }
-  // Most quads were spans: the comparison was not between two rasterised frames.
-  EXPECT_GT(total, 60u * 12u / 2u);
+    // Most quads were spans: the comparison was not between two rasterised frames.
+    EXPECT_GT(total, 60u * 12u / 2u);
+  });
 }
 
 // Seeded random quads of any size in pixels, on and off the edges, in one batch: the whole batch
@@ -316,38 +331,40 @@ TEST(QuadSpan, RandomScalesAreTheRasterisersFrames) {
   ASSERT_TRUE(target);
   Device d(target.get());
   ASSERT_TRUE(d.device);
-  std::mt19937 random(62);
-  auto pick = [&random](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
-  auto fraction = [&random]() { return static_cast<float>(random() % 1000u) / 1000.0f; };
-  std::uint64_t total = 0;
-  for (int batch = 0; batch < 60; ++batch) {
-    SCOPED_TRACE("batch " + std::to_string(batch));
-    const Texels kind = static_cast<Texels>(pick(3));
-    const Blend blend = pick(2) ? Blend::Additive : Blend::Normal;
-    std::vector<ScreenVertex> vertices;
-    for (int q = 0; q < 12; ++q) {
-      const int l = pick(kSide), t = pick(kSide);
-      const int w = 1 + pick(kSide - l), h = 1 + pick(kSide - t);
-      // From a fifth of the texels' size to three times it.
-      const float pw = static_cast<float>(w) * (0.2f + 2.8f * fraction());
-      const float ph = static_cast<float>(h) * (0.2f + 2.8f * fraction());
-      const float x = static_cast<float>(pick(kWidth + 20) - 10) + fraction();
-      const float y = static_cast<float>(pick(kHeight + 20) - 10) + fraction();
-      const std::uint32_t colour = pick(3) == 0 ? 0xFFFFFFFFu : static_cast<std::uint32_t>(random());
-      const float s = static_cast<float>(kSide);
-      const auto quad = Device::Quad(x, y, pw, ph, colour, static_cast<float>(l) / s, static_cast<float>(t) / s,
-                                     static_cast<float>(l + w) / s, static_cast<float>(t + h) / s);
-      vertices.insert(vertices.end(), quad.begin(), quad.end());
+  ForBothWidths([&] {
+    std::mt19937 random(62);
+    auto pick = [&random](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
+    auto fraction = [&random]() { return static_cast<float>(random() % 1000u) / 1000.0f; };
+    std::uint64_t total = 0;
+    for (int batch = 0; batch < 60; ++batch) {
+      SCOPED_TRACE("batch " + std::to_string(batch));
+      const Texels kind = static_cast<Texels>(pick(3));
+      const Blend blend = pick(2) ? Blend::Additive : Blend::Normal;
+      std::vector<ScreenVertex> vertices;
+      for (int q = 0; q < 12; ++q) {
+        const int l = pick(kSide), t = pick(kSide);
+        const int w = 1 + pick(kSide - l), h = 1 + pick(kSide - t);
+        // From a fifth of the texels' size to three times it.
+        const float pw = static_cast<float>(w) * (0.2f + 2.8f * fraction());
+        const float ph = static_cast<float>(h) * (0.2f + 2.8f * fraction());
+        const float x = static_cast<float>(pick(kWidth + 20) - 10) + fraction();
+        const float y = static_cast<float>(pick(kHeight + 20) - 10) + fraction();
+        const std::uint32_t colour = pick(3) == 0 ? 0xFFFFFFFFu : static_cast<std::uint32_t>(random());
+        const float s = static_cast<float>(kSide);
+        const auto quad = Device::Quad(x, y, pw, ph, colour, static_cast<float>(l) / s, static_cast<float>(t) / s,
+                                       static_cast<float>(l + w) / s, static_cast<float>(t + h) / s);
+        vertices.insert(vertices.end(), quad.begin(), quad.end());
+      }
+      std::uint64_t spans = 0, none = 0;
+      const auto a = d.Frame(d.textures[kind].get(), blend, vertices, true, spans);
+      const auto b = d.Frame(d.textures[kind].get(), blend, vertices, false, none);
+      total += spans;
+      std::string first;
+      EXPECT_EQ(0, Differing(a, b, first)) << first;
     }
-    std::uint64_t spans = 0, none = 0;
-    const auto a = d.Frame(d.textures[kind].get(), blend, vertices, true, spans);
-    const auto b = d.Frame(d.textures[kind].get(), blend, vertices, false, none);
-    total += spans;
-    std::string first;
-    EXPECT_EQ(0, Differing(a, b, first)) << first;
-  }
-  // Nearly every quad was a span (a few land on whole pixels as copies).
-  EXPECT_GT(total, 60u * 12u * 9u / 10u);
+    // Nearly every quad was a span (a few land on whole pixels as copies).
+    EXPECT_GT(total, 60u * 12u * 9u / 10u);
+  });
 }
 
 }  // namespace
