@@ -6,9 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -25,6 +23,7 @@
 #include "game/play/Background.h"
 #include "script/Lua.h"
 #include "tests/gui/GuiHostSupport.h"
+#include "tests/support/FileText.h"
 #include "tests/support/GameAppFolder.h"
 #include "tests/support/TestPaths.h"
 
@@ -33,19 +32,6 @@ namespace wz::test {
 using q5::bge::CBackgroundEditorMainWindow;
 using q5::bge::CBackgroundWidget;
 using BgeKey = CBackgroundEditorMainWindow::ControlKey;
-
-inline std::string Slurp(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream bytes;
-  bytes << in.rdbuf();
-  return bytes.str();
-}
-
-inline std::size_t Count(const std::string& text, const std::string& part) {
-  std::size_t n = 0;
-  for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
-  return n;
-}
 
 class BackgroundEditorApp : public ::testing::Test {
  protected:

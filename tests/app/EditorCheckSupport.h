@@ -9,14 +9,16 @@
 #include <X11/keysym.h>
 
 #include <filesystem>
-#include <fstream>
 #include <functional>
-#include <sstream>
 #include <string>
 
 #include "tests/app/DemoCheckSupport.h"
+#include "tests/support/FileText.h"
 
 namespace wz::test::x11 {
+
+using wz::test::Count;
+using wz::test::Slurp;
 
 struct Point {
   int x, y;
@@ -24,20 +26,6 @@ struct Point {
 struct Box {
   int x0, y0, x1, y1;
 };
-
-inline std::string Slurp(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-// How often `part` stands in the text (overlapping finds counted).
-inline std::size_t Count(const std::string& text, const std::string& part) {
-  std::size_t n = 0;
-  for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
-  return n;
-}
 
 // A real copy of the game folder (the editors write into it; CopyGameFolder links instead),
 // without the player's saves or the program's stream files.
