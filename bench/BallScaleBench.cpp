@@ -11,6 +11,9 @@
 // that the count holds: the ball limit "max_balls" of the constants is dropped, the level's bottom
 // wall turns balls back (it lets them through in the game), and one needed brick lies far off the
 // field (a level without one is won at once).
+// BM_Frame and BM_Draw run with the spans drawn on one thread a processor (span_threads:0) and on
+// the drawing thread alone (span_threads:1); their Time is the wall clock, their CPU that of all
+// the process's threads.
 //   BM_Frame/N     the whole frame on the software device: physics step and fetch, the level's
 //                  UpdateAll, DrawBackground and Render (counter "tick_share": the frame's part of
 //                  the game's 20 ms tick)
@@ -57,6 +60,7 @@
 #include "game/objects/PhysicsReport.h"
 #include "game/play/Level.h"
 #include "game/play/LevelObjectMakers.h"
+#include "platform/video/Video.h"
 #include "bench/BenchSupport.h"
 #include "bench/GameBenchSupport.h"
 #include "bench/SdlBaseline.h"
@@ -428,9 +432,16 @@ void StillPlaying(benchmark::State& state, const Scene& scene) {
   if (scene.InPlay() != scene.count || !scene.Playing()) state.SkipWithError("the level lost balls or ended");
 }
 
+// The spans' threads as the benchmark's second argument says (0: one a processor), for the run.
+struct SpanThreads {
+  explicit SpanThreads(const benchmark::State& state) { wz::video::SetSpanThreads(static_cast<int>(state.range(1))); }
+  ~SpanThreads() { wz::video::SetSpanThreads(0); }
+};
+
 void BM_Frame(benchmark::State& state) {
   Sized* sized = Usable(state);
   if (!sized) return;
+  const SpanThreads threads(state);
   for (auto _ : state) {
     sized->scene->Step();
     sized->scene->Draw();
@@ -454,6 +465,7 @@ void BM_Step(benchmark::State& state) {
 void BM_Draw(benchmark::State& state) {
   Sized* sized = Usable(state);
   if (!sized) return;
+  const SpanThreads threads(state);
   for (auto _ : state) {
     state.PauseTiming();
     sized->scene->Step();
@@ -474,9 +486,20 @@ void BM_SdlDraw(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BM_Frame)->Arg(1)->Arg(100)->Arg(1000)->ArgName("balls")->Unit(benchmark::kMillisecond);
+// Time is the wall clock (what the tick holds) and CPU that of every thread of the process.
+BENCHMARK(BM_Frame)
+    ->ArgsProduct({{1, 100, 1000}, {0, 1}})
+    ->ArgNames({"balls", "span_threads"})
+    ->UseRealTime()
+    ->MeasureProcessCPUTime()
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Step)->Arg(1)->Arg(100)->Arg(1000)->ArgName("balls")->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Draw)->Arg(1)->Arg(100)->Arg(1000)->ArgName("balls")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Draw)
+    ->ArgsProduct({{1, 100, 1000}, {0, 1}})
+    ->ArgNames({"balls", "span_threads"})
+    ->UseRealTime()
+    ->MeasureProcessCPUTime()
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SdlDraw)->Arg(1)->Arg(100)->Arg(1000)->ArgName("balls")->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {

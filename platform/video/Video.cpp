@@ -14,6 +14,7 @@
 #include <mutex>
 #include <new>
 #include <thread>
+#include <unordered_map>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -25,6 +26,7 @@
 #define WZ_AVX2 __attribute__((target("avx2")))
 #endif
 
+#include "platform/video/SpanWorkers.h"
 #include "platform/video/VideoSdl.h"
 
 namespace wz::video {
@@ -200,6 +202,8 @@ struct CDeviceSurface::Backend {
   SDL_ScaleMode scale = SDL_ScaleModeNearest;
   // Some texel of the uploaded top level has an alpha other than 0 and 255.
   bool translucent = false;
+  // Batches of spans that will read or are reading the top level's texels (see FlushSpans).
+  std::atomic<int> readers{0};
 };
 
 namespace {
@@ -250,7 +254,7 @@ Result CDeviceSurface::Lock(int level, LockMode mode, LockedRect& out) {
   if (level == 0 && mode == LockMode::WriteOnly) {
     if (CDevice* device = DrawingDevice(*m_Shared)) device->OnSurfaceChange(this);
   }
-  std::lock_guard<std::mutex> g(m_Backend->lock);
+  std::unique_lock<std::mutex> g(m_Backend->lock);
   Level& l = m_Levels[static_cast<std::size_t>(level)];
   if (l.locked) return Fail(kErrGeneric, "surface level is already locked");
   if (level == 0 && mode == LockMode::WriteOnly) ++m_Version;
@@ -258,6 +262,11 @@ Result CDeviceSurface::Lock(int level, LockMode mode, LockedRect& out) {
   l.lockMode = mode;
   out.bits = l.pixels.data();
   out.pitch = l.width * 4;
+  g.unlock();
+  // Spans being drawn on other threads may still read the texels: the write waits for them. No
+  // batch takes the surface while it is locked for writing.
+  if (level == 0 && mode == LockMode::WriteOnly)
+    while (m_Backend->readers.load(std::memory_order_acquire) != 0) std::this_thread::yield();
   return kOk;
 }
 
@@ -295,20 +304,6 @@ CBackBuffer::~CBackBuffer() = default;
 // ---------------------------------------------------------------------------------------------
 // Devices.
 
-CDevice::CDevice(std::shared_ptr<DisplayShared> shared, CBackBuffer* backBuffer)
-    : m_Shared(std::move(shared)), m_BackBuffer(backBuffer) {
-  SDL_RendererInfo info;
-  if (m_Shared->renderer && SDL_GetRendererInfo(m_Shared->renderer, &info) == 0) {
-    m_Caps.maxTextureWidth = info.max_texture_width;
-    m_Caps.maxTextureHeight = info.max_texture_height;
-  }
-}
-
-CDevice::~CDevice() {
-  std::lock_guard<std::mutex> g(m_Shared->lock);
-  if (m_Shared->device == this) m_Shared->device = nullptr;
-}
-
 namespace {
 
 SDL_Renderer* CurrentRenderer(DisplayShared& shared) {
@@ -329,6 +324,8 @@ Result CDevice::BeginScene() {
   SDL_Renderer* r = CurrentRenderer(*m_Shared);
   if (!r) return Fail(kErrNotBound, "");
   m_Shared->Bury();
+  const Result spans = FlushSpans();
+  if (Failed(spans)) return spans;
   if (!SelectBackBuffer(r, *m_BackBuffer)) return FailSdl(kErrGeneric);
   return kOk;
 }
@@ -340,6 +337,8 @@ Result CDevice::Finish() {
   if (!r) return Fail(kErrNotBound, "");
   const Result waiting = Resolve(true);
   if (Failed(waiting)) return waiting;
+  const Result spans = FlushSpans();
+  if (Failed(spans)) return spans;
   if (SDL_RenderFlush(r) != 0) return FailSdl(kErrGeneric);
   return kOk;
 }
@@ -357,6 +356,8 @@ Result CDevice::Clear(std::uint32_t argb) {
 Result CDevice::ClearNow(std::uint32_t argb) {
   SDL_Renderer* r = CurrentRenderer(*m_Shared);
   if (!r) return Fail(kErrNotBound, "");
+  const Result spans = FlushSpans();
+  if (Failed(spans)) return spans;
   if (!SelectBackBuffer(r, *m_BackBuffer)) return FailSdl(kErrGeneric);
   SDL_SetRenderDrawColor(r, static_cast<Uint8>(argb >> 16), static_cast<Uint8>(argb >> 8),
                          static_cast<Uint8>(argb), static_cast<Uint8>(argb >> 24));
@@ -1459,6 +1460,276 @@ bool SpanTargetOf(SDL_Renderer* renderer, DisplayShared& shared, int width, int 
 
 }  // namespace
 
+// ---- spans drawn in batches --------------------------------------------------------------------
+
+namespace {
+
+std::atomic<int> g_SpanThreads{0};
+// A batch covering this many pixels or more is drawn on several threads; a smaller one is not
+// worth waking them.
+constexpr std::int64_t kParallelPixels = std::int64_t{1} << 16;
+// The rows of one band: the threads take bands in turn, so that a busy part of the target does
+// not fall to one of them alone.
+constexpr int kBandRows = 32;
+// A batch is drawn once it holds this many spans, which bounds its memory.
+constexpr std::size_t kMaxBatchSpans = std::size_t{1} << 16;
+// A batch covering this many pixels starts being drawn on the other threads at once, while the
+// drawing thread goes on with the next batch.
+constexpr std::int64_t kLaunchPixels = std::int64_t{1} << 20;
+
+}  // namespace
+
+// The spans drawn since the target was last touched otherwise, in order, with what they read.
+// Every span of a batch draws into one target inside one clip rectangle; they are drawn band by
+// band, each band's spans in their order, so a band's pixels come out as when drawn one by one.
+struct CDevice::SpanBatch {
+  struct Texture {
+    CDeviceSurface* surface;
+    const std::uint32_t* texels;
+    const std::uint32_t* end;
+    int width;
+    int height;
+  };
+  struct Job {
+    QuadSpan quad;           // the span of an upright quad, unless `triangle` is set
+    std::int32_t triangle;   // index in `triangles` of a turned triangle, or -1
+    int top;                 // the rows it may touch: [top, bottom), inside the clip rectangle
+    int bottom;
+    std::uint16_t texture;   // index in `textures`
+    bool additive;
+  };
+
+  std::vector<Job> jobs;
+  std::vector<TriangleSpan> triangles;
+  std::vector<Texture> textures;  // each surface once
+  std::unordered_map<const CDeviceSurface*, std::uint16_t> textureIndex;
+  std::uint16_t lastTexture = 0;  // the one TextureOf gave last
+  SDL_Surface* surface = nullptr;
+  unsigned generation = 0;  // the renderer's, when the batch began
+  bool alpha = false;
+  int clip[4] = {0, 0, 0, 0};  // x0, y0, x1, y1
+  std::int64_t area = 0;       // pixels covered, about
+  // Per band, the indices of the jobs that touch it (while a batch is drawn on several threads).
+  std::vector<std::vector<std::uint32_t>> bands;
+
+  bool Empty() const { return jobs.empty(); }
+  bool Reads(const CDeviceSurface* s) const { return textureIndex.count(s) != 0; }
+  // Whether a span into this target and clip rectangle can join the batch.
+  bool Takes(SDL_Surface* s, unsigned gen, const int (&rect)[4]) const {
+    return jobs.empty() ||
+           (s == surface && gen == generation && std::memcmp(rect, clip, sizeof clip) == 0 &&
+            jobs.size() < kMaxBatchSpans && textures.size() < 0xFFFF);
+  }
+  void Begin(const SpanTarget& target, unsigned gen, const int (&rect)[4]) {
+    if (!jobs.empty()) return;
+    surface = target.surface;
+    alpha = target.alpha;
+    generation = gen;
+    std::memcpy(clip, rect, sizeof clip);
+  }
+  std::uint16_t TextureOf(CDeviceSurface* s, const std::vector<std::uint32_t>& store, int width, int height) {
+    if (!textures.empty() && textures[lastTexture].surface == s) return lastTexture;
+    const auto found = textureIndex.try_emplace(s, static_cast<std::uint16_t>(textures.size()));
+    if (found.second) textures.push_back(Texture{s, store.data(), store.data() + store.size(), width, height});
+    lastTexture = found.first->second;
+    return lastTexture;
+  }
+  void AddQuad(const QuadSpan& q, std::uint16_t texture, bool additive) {
+    const int x0 = std::max(q.x0, clip[0]), y0 = std::max(q.y0, clip[1]);
+    const int x1 = std::min(q.x1, clip[2]), y1 = std::min(q.y1, clip[3]);
+    if (x0 >= x1 || y0 >= y1) return;  // nothing of it shows
+    jobs.push_back(Job{q, -1, y0, y1, texture, additive});
+    area += static_cast<std::int64_t>(x1 - x0) * (y1 - y0);
+  }
+  void AddTriangle(const TriangleSpan& t, std::uint16_t texture, bool additive) {
+    // The rows and columns DrawTriangleRows takes.
+    const std::int64_t minX = std::min(t.dx[0], std::min(t.dx[1], t.dx[2]));
+    const std::int64_t maxX = std::max(t.dx[0], std::max(t.dx[1], t.dx[2]));
+    const std::int64_t minY = std::min(t.dy[0], std::min(t.dy[1], t.dy[2]));
+    const std::int64_t maxY = std::max(t.dy[0], std::max(t.dy[1], t.dy[2]));
+    const std::int64_t x0 = std::max<std::int64_t>(minX / 2, clip[0]);
+    const std::int64_t y0 = std::max<std::int64_t>(minY / 2, clip[1]);
+    const std::int64_t x1 = std::min<std::int64_t>(minX / 2 + (maxX - minX) / 2, clip[2]);
+    const std::int64_t y1 = std::min<std::int64_t>(minY / 2 + (maxY - minY) / 2, clip[3]);
+    if (t.area == 0 || x0 >= x1 || y0 >= y1) return;
+    Job job{};
+    job.triangle = static_cast<std::int32_t>(triangles.size());
+    job.top = static_cast<int>(y0);
+    job.bottom = static_cast<int>(y1);
+    job.texture = texture;
+    job.additive = additive;
+    triangles.push_back(t);
+    jobs.push_back(job);
+    area += (x1 - x0) * (y1 - y0) / 2;
+  }
+  // Draws a job's rows [y0, y1) (inside the job's own).
+  void Draw(const Job& job, int y0, int y1) const {
+    thread_local std::vector<std::uint32_t> scratch;
+    const Texture& t = textures[job.texture];
+    auto* const pixels = static_cast<std::uint32_t*>(surface->pixels);
+    const int pitch = surface->pitch / 4;
+    if (job.triangle >= 0) {
+      DrawTriangleSpan(triangles[static_cast<std::size_t>(job.triangle)], t.texels, t.width, t.height, job.additive,
+                       pixels, pitch, alpha, clip[0], y0, clip[2], y1, scratch);
+    } else {
+      // A row's last pixels may be read and written back whole a few past its end, into the next
+      // row: never into a row past y1, which another thread may be drawing.
+      DrawSpan(job.quad, t.texels, t.width, t.end, job.additive, pixels, pitch,
+               pixels + static_cast<std::ptrdiff_t>(pitch) * y1, alpha, clip[0], y0, clip[2], y1, scratch);
+    }
+  }
+  void DrawAll() const {
+    for (const Job& job : jobs) Draw(job, job.top, job.bottom);
+  }
+  // Sorts the jobs into the bands they touch.
+  int Bin() {
+    const int count = (clip[3] - clip[1] + kBandRows - 1) / kBandRows;
+    if (bands.size() < static_cast<std::size_t>(count)) bands.resize(static_cast<std::size_t>(count));
+    for (int b = 0; b < count; ++b) bands[static_cast<std::size_t>(b)].clear();
+    for (std::size_t i = 0; i < jobs.size(); ++i) {
+      const int first = (jobs[i].top - clip[1]) / kBandRows;
+      const int last = (jobs[i].bottom - 1 - clip[1]) / kBandRows;
+      for (int b = first; b <= last; ++b) bands[static_cast<std::size_t>(b)].push_back(static_cast<std::uint32_t>(i));
+    }
+    return count;
+  }
+  static void DrawBand(void* context, int band) {
+    const SpanBatch& batch = *static_cast<const SpanBatch*>(context);
+    const int y0 = batch.clip[1] + band * kBandRows;
+    const int y1 = std::min(y0 + kBandRows, batch.clip[3]);
+    for (const std::uint32_t i : batch.bands[static_cast<std::size_t>(band)]) {
+      const Job& job = batch.jobs[i];
+      batch.Draw(job, std::max(y0, job.top), std::min(y1, job.bottom));
+    }
+  }
+  // Marks the texels read until Release; false (nothing marked) while another thread writes one
+  // of them.
+  bool Acquire() {
+    for (std::size_t i = 0; i < textures.size(); ++i) {
+      CDeviceSurface::Backend& be = textures[i].surface->GetBackend();
+      std::lock_guard<std::mutex> g(be.lock);
+      if (WrittenLocked(*textures[i].surface)) {
+        for (std::size_t k = 0; k < i; ++k)
+          textures[k].surface->GetBackend().readers.fetch_sub(1, std::memory_order_release);
+        return false;
+      }
+      be.readers.fetch_add(1, std::memory_order_relaxed);
+    }
+    return true;
+  }
+  static void Release(void* context) {
+    for (const Texture& t : static_cast<SpanBatch*>(context)->textures)
+      t.surface->GetBackend().readers.fetch_sub(1, std::memory_order_release);
+  }
+  static bool WrittenLocked(const CDeviceSurface& surface);
+  void Clear() {
+    jobs.clear();
+    triangles.clear();
+    textures.clear();
+    textureIndex.clear();
+    area = 0;
+  }
+};
+
+bool CDevice::SpanBatch::WrittenLocked(const CDeviceSurface& surface) {
+  const CDeviceSurface::Level& top = surface.m_Levels[0];
+  return top.locked && top.lockMode == LockMode::WriteOnly;
+}
+
+bool CDevice::PrepareSpans(SpanBatch& batch, Result& result) {
+  result = kOk;
+  SDL_Renderer* r = CurrentRenderer(*m_Shared);
+  unsigned generation = 0;
+  {
+    std::lock_guard<std::mutex> g(m_Shared->lock);
+    generation = m_Shared->generation;
+  }
+  // A target that went since (with its renderer, or a window surface made anew) takes its spans
+  // with it.
+  SpanTarget target;
+  if (!r || generation != batch.generation ||
+      !SpanTargetOf(r, *m_Shared, m_BackBuffer->GetWidth(), m_BackBuffer->GetHeight(), target) ||
+      target.surface != batch.surface) {
+    batch.Clear();
+    return false;
+  }
+  // What the renderer has queued was drawn before the spans.
+  if (SDL_RenderFlush(r) != 0) {
+    batch.Clear();
+    result = FailSdl(kErrGeneric);
+    return false;
+  }
+  // Once a write another thread is making is done.
+  while (!batch.Acquire()) std::this_thread::yield();
+  return true;
+}
+
+void CDevice::WaitSpans() {
+  if (!m_SpansInFlight) return;
+  detail::FinishBands();
+  m_SpansInFlight = false;
+  m_Drawing->Clear();
+}
+
+Result CDevice::LaunchSpans() {
+  WaitSpans();
+  Result result = kOk;
+  if (!PrepareSpans(*m_Spans, result)) return result;
+  std::swap(m_Spans, m_Drawing);
+  const int setting = g_SpanThreads.load(std::memory_order_relaxed);
+  const int threads = setting > 0 ? setting : detail::SpanThreadsAvailable();
+  if (threads > 1) {
+    const int bands = m_Drawing->Bin();
+    if (detail::StartBands(bands, threads, false, &SpanBatch::DrawBand, &SpanBatch::Release, m_Drawing.get())) {
+      m_SpansInFlight = true;
+      m_DrawingEpoch = m_Shared->targetEpoch.load();
+      return kOk;
+    }
+  }
+  m_Drawing->DrawAll();
+  SpanBatch::Release(m_Drawing.get());
+  m_Drawing->Clear();
+  return kOk;
+}
+
+Result CDevice::FlushSpans() {
+  WaitSpans();
+  SpanBatch& batch = *m_Spans;
+  if (batch.Empty()) return kOk;
+  Result result = kOk;
+  if (!PrepareSpans(batch, result)) return result;
+  const int setting = g_SpanThreads.load(std::memory_order_relaxed);
+  const int threads = setting > 0 ? setting : detail::SpanThreadsAvailable();
+  if (threads > 1 && batch.area >= kParallelPixels) {
+    detail::RunBands(batch.Bin(), threads, &SpanBatch::DrawBand, &SpanBatch::Release, &batch);
+  } else {
+    batch.DrawAll();
+    SpanBatch::Release(&batch);
+  }
+  batch.Clear();
+  return kOk;
+}
+
+CDevice::CDevice(std::shared_ptr<DisplayShared> shared, CBackBuffer* backBuffer)
+    : m_Shared(std::move(shared)),
+      m_BackBuffer(backBuffer),
+      m_Spans(std::make_unique<SpanBatch>()),
+      m_Drawing(std::make_unique<SpanBatch>()) {
+  SDL_RendererInfo info;
+  if (m_Shared->renderer && SDL_GetRendererInfo(m_Shared->renderer, &info) == 0) {
+    m_Caps.maxTextureWidth = info.max_texture_width;
+    m_Caps.maxTextureHeight = info.max_texture_height;
+  }
+}
+
+CDevice::~CDevice() {
+  // The other threads may still draw a batch of spans: they end it first. Spans still waiting
+  // were never shown.
+  WaitSpans();
+  std::lock_guard<std::mutex> g(m_Shared->lock);
+  if (m_Shared->device == this) m_Shared->device = nullptr;
+}
+
 // ---- frames drawn once -----------------------------------------------------------------------
 
 void CDevice::SetFrameReuse(bool on) {
@@ -1608,6 +1879,7 @@ Result CDevice::Resolve(bool mayReuse) {
 }
 
 void CDevice::OnSurfaceChange(const CDeviceSurface* surface) {
+  if (m_Spans->Reads(surface) || (m_SpansInFlight && m_Drawing->Reads(surface))) FlushSpans();
   for (std::size_t i = m_Pending; i < m_Calls.size(); ++i) {
     if (m_Calls[i].texture == surface) {
       Resolve(true);
@@ -1642,6 +1914,8 @@ Result CDevice::DrawPrimitive(Primitive type, const ScreenVertex* vertices, int 
   SDL_Renderer* r = CurrentRenderer(*m_Shared);
   if (!r) return Fail(kErrNotBound, "");
   if (count < 0 || (count > 0 && !vertices)) return Fail(kErrInvalidParams, "vertex array");
+  // Surfaces written or destroyed on this thread tell the device first (OnSurfaceChange).
+  m_Shared->drawThread.store(std::this_thread::get_id(), std::memory_order_relaxed);
   if (m_Reuse) {
     FrameCall call;
     call.type = type;
@@ -1663,6 +1937,8 @@ Result CDevice::DrawNow(Primitive type, const ScreenVertex* vertices, int count)
   if (type == Primitive::LineList) {
     count -= count % 2;
     if (count == 0) return kOk;
+    const Result spans = FlushSpans();
+    if (Failed(spans)) return spans;
     const SDL_BlendMode blend = m_Blend == Blend::Additive ? SDL_BLENDMODE_ADD : SDL_BLENDMODE_BLEND;
     // An opaque line in normal blending takes its colour as it is: drawn without blending, the
     // same pixels for less.
@@ -1701,9 +1977,11 @@ Result CDevice::DrawNow(Primitive type, const ScreenVertex* vertices, int count)
   if (!tex) SDL_SetRenderDrawBlendMode(r, m_Blend == Blend::Additive ? SDL_BLENDMODE_ADD : SDL_BLENDMODE_BLEND);
 
   bool software = false;
+  unsigned generation = 0;
   {
     std::lock_guard<std::mutex> g(m_Shared->lock);
     software = m_Shared->padTextures;
+    generation = m_Shared->generation;
   }
   // Upright quads go out as copies where SDL's blitters give the rasteriser's pixels: on the
   // software renderer, except a white quad in normal blending over a texture with translucent
@@ -1712,26 +1990,33 @@ Result CDevice::DrawNow(Primitive type, const ScreenVertex* vertices, int count)
   bool whiteDiffers = false;
   bool plainCopies = false;
   // The other upright quads are drawn as spans straight into the target, from the surface's own
-  // pixels: those are held under the surface's lock meanwhile (so that no other thread starts
-  // writing them), and only while they are what the backend's texture holds.
+  // pixels, where those are what the backend's texture holds (see FlushSpans for their lock).
   SpanTarget target;
+  // After a window event the window's surface may be made anew (the old one freed) when it is
+  // next asked for: the spans being drawn into it end first.
+  if (m_SpansInFlight && m_Shared->targetEpoch.load() != m_DrawingEpoch) WaitSpans();
   const bool spanTarget =
       copies && SpanTargetOf(r, *m_Shared, m_BackBuffer->GetWidth(), m_BackBuffer->GetHeight(), target);
-  std::unique_lock<std::mutex> texels;
   bool spans = false;
   if (copies) {
     CDeviceSurface::Backend& be = m_Texture->GetBackend();
-    texels = std::unique_lock<std::mutex>(be.lock);
+    std::lock_guard<std::mutex> texels(be.lock);
     whiteDiffers = m_Blend == Blend::Normal && be.translucent;
     // An opaque texture in normal blending overwrites what it covers (the target's alpha becomes
     // 255 either way): copied without blending, the same pixels for less.
     plainCopies = m_Blend == Blend::Normal && spanTarget && m_Texture->OpaqueLocked();
     const CDeviceSurface::Level& top = m_Texture->m_Levels[0];
     spans = spanTarget && !be.dirty && !(top.locked && top.lockMode == LockMode::WriteOnly);
-    if (!spans) texels.unlock();
   }
-  // Spans write behind the renderer's back: whatever it still has queued goes first.
-  bool queued = true;
+  int clip[4] = {0, 0, 0, 0};
+  if (spans) {
+    const SDL_Rect& c = target.surface->clip_rect;
+    clip[0] = std::max(0, c.x);
+    clip[1] = std::max(0, c.y);
+    clip[2] = std::min(target.surface->w, c.x + c.w);
+    clip[3] = std::min(target.surface->h, c.y + c.h);
+  }
+  const bool additive = m_Blend == Blend::Additive;
   // Opaque untextured rectangles in normal blending go out as plain fills.
   const bool fills = software && !tex && m_CopyQuads && m_Blend == Blend::Normal;
   const SDL_BlendMode drawBlend = m_Blend == Blend::Additive ? SDL_BLENDMODE_ADD : SDL_BLENDMODE_BLEND;
@@ -1754,7 +2039,13 @@ Result CDevice::DrawNow(Primitive type, const ScreenVertex* vertices, int count)
     const bool fill = quad && !copy && !spanned && fills && AsFill(vertices + i, dst);
     const bool turned = !copy && !spanned && !fill && spans && AsTriangleSpan(vertices + i, texWidth, texHeight, triangle);
     if (!copy && !spanned && !fill && !turned) continue;
+    if (!turned && !spanned) {
+      const Result waiting = FlushSpans();
+      if (Failed(waiting)) return waiting;
+    }
     if (pending < i) {
+      const Result waiting = FlushSpans();
+      if (Failed(waiting)) return waiting;
       if (unblended) {
         SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_BLEND);
         unblended = false;
@@ -1769,39 +2060,35 @@ Result CDevice::DrawNow(Primitive type, const ScreenVertex* vertices, int count)
         filled = false;
       }
       if (!DrawTriangles(r, tex, vertices + pending, i - pending, software)) return FailSdl(kErrGeneric);
-      queued = true;
     }
     const std::uint32_t c = vertices[i].diffuse;
-    if (turned) {
-      if (queued && SDL_RenderFlush(r) != 0) return FailSdl(kErrGeneric);
-      queued = false;
-      SDL_Surface* surface = target.surface;
-      const SDL_Rect& clip = surface->clip_rect;
-      DrawTriangleSpan(triangle, m_Texture->m_Levels[0].pixels.data(), texWidth, texHeight, m_Blend == Blend::Additive,
-                       static_cast<std::uint32_t*>(surface->pixels), surface->pitch / 4, target.alpha,
-                       std::max(0, clip.x), std::max(0, clip.y), std::min(surface->w, clip.x + clip.w),
-                       std::min(surface->h, clip.y + clip.h), m_SpanScratch);
-      ++m_TriangleSpanCount;
-      pending = i + 3;
-      continue;
-    }
-    if (spanned) {
-      if (queued && SDL_RenderFlush(r) != 0) return FailSdl(kErrGeneric);
-      queued = false;
-      SDL_Surface* surface = target.surface;
-      const SDL_Rect& clip = surface->clip_rect;
-      const std::vector<std::uint32_t>& texelStore = m_Texture->m_Levels[0].pixels;
-      auto* const pixels = static_cast<std::uint32_t*>(surface->pixels);
-      DrawSpan(span, texelStore.data(), texWidth, texelStore.data() + texelStore.size(), m_Blend == Blend::Additive,
-               pixels, surface->pitch / 4, pixels + static_cast<std::ptrdiff_t>(surface->pitch / 4) * surface->h,
-               target.alpha, std::max(0, clip.x), std::max(0, clip.y), std::min(surface->w, clip.x + clip.w),
-               std::min(surface->h, clip.y + clip.h), m_SpanScratch);
+    if (turned || spanned) {
+      if (!m_Spans->Takes(target.surface, generation, clip)) {
+        const Result waiting = FlushSpans();
+        if (Failed(waiting)) return waiting;
+      }
+      m_Spans->Begin(target, generation, clip);
+      const std::uint16_t texture = m_Spans->TextureOf(m_Texture, m_Texture->m_Levels[0].pixels, texWidth, texHeight);
+      if (turned) {
+        m_Spans->AddTriangle(triangle, texture, additive);
+        ++m_TriangleSpanCount;
+        pending = i + 3;
+        if (m_Spans->area >= kLaunchPixels) {
+          const Result launched = LaunchSpans();
+          if (Failed(launched)) return launched;
+        }
+        continue;
+      }
+      m_Spans->AddQuad(span, texture, additive);
       ++m_SpanCount;
       i += 3;
       pending = i + 3;
+      if (m_Spans->area >= kLaunchPixels) {
+        const Result launched = LaunchSpans();
+        if (Failed(launched)) return launched;
+      }
       continue;
     }
-    queued = true;
     if (copy) {
       const bool plain = plainCopies && (c >> 24) == 0xFFu;
       if (plain != unblended) {
@@ -1828,8 +2115,11 @@ Result CDevice::DrawNow(Primitive type, const ScreenVertex* vertices, int count)
     SDL_SetTextureColorMod(tex, 255, 255, 255);
     SDL_SetTextureAlphaMod(tex, 255);
   }
-  if (pending < count && !DrawTriangles(r, tex, vertices + pending, count - pending, software))
-    return FailSdl(kErrGeneric);
+  if (pending < count) {
+    const Result waiting = FlushSpans();
+    if (Failed(waiting)) return waiting;
+    if (!DrawTriangles(r, tex, vertices + pending, count - pending, software)) return FailSdl(kErrGeneric);
+  }
   ++m_DrawCount;
   return kOk;
 }
@@ -1888,7 +2178,10 @@ Result CDevice::Present() {
     SetFrameReuse(m_Reuse);
     return Fail(kErrNotBound, "");
   }
-  if (Failed(Resolve(true))) {
+  const bool drawn = !Failed(Resolve(true)) && !Failed(FlushSpans());
+  // The next frame's spans come after a frame's time at the earliest.
+  detail::RestBands();
+  if (!drawn) {
     SetFrameReuse(m_Reuse);
     return FailSdl(kErrGeneric);
   }
@@ -1915,7 +2208,8 @@ Result CDevice::Present() {
 Result CDevice::ReadBack(int x, int y, int width, int height, std::uint32_t* pixels, int pitch) {
   SDL_Renderer* r = CurrentRenderer(*m_Shared);
   if (!r) return Fail(kErrNotBound, "");
-  const Result waiting = Resolve(true);
+  Result waiting = Resolve(true);
+  if (!Failed(waiting)) waiting = FlushSpans();
   if (Failed(waiting)) return waiting;
   if (!pixels || width <= 0 || height <= 0 || x < 0 || y < 0 || x > m_BackBuffer->GetWidth() - width ||
       y > m_BackBuffer->GetHeight() - height || pitch < width * 4)
@@ -1991,6 +2285,13 @@ Result CDisplay::EnumDisplayModes(std::vector<DisplayMode>& out) const {
 
 Result CDisplay::SetCooperativeLevel(CTarget* target, bool fullscreen) {
   if (target != m_Target) {
+    // Spans still being drawn into the old target end before it goes.
+    CDevice* device = nullptr;
+    {
+      std::lock_guard<std::mutex> g(m_Shared->lock);
+      device = m_Shared->device;
+    }
+    if (device) device->WaitSpans();
     SDL_Renderer* old = nullptr;
     {
       std::lock_guard<std::mutex> g(m_Shared->lock);
@@ -2140,6 +2441,8 @@ Result CDisplay::CreateDevice(CBackBuffer& backBuffer, std::unique_ptr<CDevice>&
   m_Shared->device = out.get();
   return kOk;
 }
+
+void SetSpanThreads(int threads) { g_SpanThreads.store(std::max(0, threads), std::memory_order_relaxed); }
 
 void AllowWideSpans(bool allow) {
 #if defined(WZ_WIDE_SPANS)

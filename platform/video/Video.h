@@ -58,6 +58,11 @@ std::wstring GetResultText(Result r);
 // and benchmarks that compare the two.
 void AllowWideSpans(bool allow);
 
+// How many threads the software device's spans of a large batch are drawn on, the drawing thread
+// among them: 0 (the default) takes one a processor, at most eight; 1 draws every span on the
+// drawing thread. The pixels are the same either way. For tests and benchmarks that compare them.
+void SetSpanThreads(int threads);
+
 struct DisplayMode {
   unsigned width = 0;
   unsigned height = 0;
@@ -303,6 +308,17 @@ class CDevice {
   bool BindTexture(CDeviceSurface* surface, void*& out);
   // Sends triangles to the backend as geometry.
   bool DrawTriangles(void* renderer, void* texture, const ScreenVertex* vertices, int count, bool software);
+  // Spans wait in a batch until something else draws, reads or shows the target, or a texture
+  // they read changes; a large batch is drawn in bands of rows on several threads at once.
+  // FlushSpans draws what waits and returns once it is in the target; LaunchSpans starts drawing
+  // the batch on the other threads and returns at once (WaitSpans ends it).
+  struct SpanBatch;
+  Result FlushSpans();
+  Result LaunchSpans();
+  void WaitSpans();
+  // Checks the batch's target and marks its texels read; false (the batch dropped) when the
+  // target went or the renderer failed (`result`).
+  bool PrepareSpans(SpanBatch& batch, Result& result);
 
   std::shared_ptr<DisplayShared> m_Shared;
   CBackBuffer* m_BackBuffer;
@@ -319,7 +335,10 @@ class CDevice {
   std::vector<std::uint32_t> m_Colors;
   std::vector<float> m_Uv;
   std::vector<std::uint32_t> m_Padded;
-  std::vector<std::uint32_t> m_SpanScratch;
+  std::unique_ptr<SpanBatch> m_Spans;    // the batch being made
+  std::unique_ptr<SpanBatch> m_Drawing;  // the batch the other threads draw
+  bool m_SpansInFlight = false;
+  std::uint64_t m_DrawingEpoch = 0;  // the target's window events when it started
 
   bool m_Reuse = true;
   std::vector<FrameCall> m_Calls;  // this frame's calls, while they are recorded

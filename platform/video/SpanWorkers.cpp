@@ -1,0 +1,194 @@
+#include "platform/video/SpanWorkers.h"
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace wz::video::detail {
+
+namespace {
+
+inline void Pause() {
+#if defined(__SSE2__)
+  _mm_pause();
+#else
+  std::this_thread::yield();
+#endif
+}
+
+// Workers wait for a new run number; a run's helpers take bands from a shared counter until none
+// is left. Between runs a worker spins briefly before it sleeps: a frame's batches come close
+// together.
+class Workers {
+ public:
+  // How long a worker keeps looking for the next run before it sleeps, while more are expected.
+  static constexpr std::chrono::microseconds kSpin{200};
+
+  explicit Workers(int count) {
+    m_Threads.reserve(static_cast<std::size_t>(count));
+    for (int i = 0; i < count; ++i) m_Threads.emplace_back([this] { Loop(); });
+  }
+  ~Workers() {
+    {
+      std::lock_guard<std::mutex> g(m_Lock);
+      m_Stop.store(true, std::memory_order_relaxed);
+      m_Run.fetch_add(1, std::memory_order_release);
+    }
+    m_Wake.notify_all();
+    for (std::thread& t : m_Threads) t.join();
+  }
+  int Count() const { return static_cast<int>(m_Threads.size()); }
+
+  // Caller holds the run lock (one run at a time).
+  void Start(int bands, int helpers, bool caller, BandWork work, BandsDone done, void* context) {
+    m_Work = work;
+    m_Done = done;
+    m_Context = context;
+    m_Bands = bands;
+    m_Caller = caller;
+    m_Next.store(0, std::memory_order_relaxed);
+    m_Helpers.store(helpers, std::memory_order_relaxed);
+    m_Busy.store(helpers + (caller ? 1 : 0), std::memory_order_relaxed);
+    m_Finished.store(false, std::memory_order_relaxed);
+    {
+      std::lock_guard<std::mutex> g(m_Lock);
+      const unsigned run = m_Run.load(std::memory_order_relaxed) + 1;
+      m_Joined.store(std::uint64_t{run} << 32, std::memory_order_relaxed);
+      m_Run.store(run, std::memory_order_release);
+    }
+    // One sleeper woken here; each helper that joins wakes the next (waking them all would cost the
+    // drawing thread a system call's work for each).
+    m_Wake.notify_one();
+  }
+  void Finish() {
+    if (m_Caller) TakeBandsAndLeave();
+    while (!m_Finished.load(std::memory_order_acquire)) Pause();
+  }
+
+  // Taken by the thread that starts a run, given back by the one that finishes it.
+  std::atomic<bool> inUse{false};
+  // More runs are expected soon: the workers look for them a while before they sleep.
+  std::atomic<bool> hot{false};
+
+ private:
+  void TakeBandsAndLeave() {
+    for (int band = m_Next.fetch_add(1, std::memory_order_relaxed); band < m_Bands;
+         band = m_Next.fetch_add(1, std::memory_order_relaxed))
+      m_Work(m_Context, band);
+    if (m_Busy.fetch_sub(1, std::memory_order_acq_rel) == 1) {
+      if (m_Done) m_Done(m_Context);
+      m_Finished.store(true, std::memory_order_release);
+    }
+  }
+
+  // Only the run's first helpers take part, and only in the run they saw posted: a worker that
+  // saw an older run never reads the newer one's work.
+  bool Join(unsigned run) {
+    std::uint64_t joined = m_Joined.load(std::memory_order_relaxed);
+    for (;;) {
+      if ((joined >> 32) != run ||
+          static_cast<int>(joined & 0xFFFFFFFFu) >= m_Helpers.load(std::memory_order_relaxed))
+        return false;
+      if (m_Joined.compare_exchange_weak(joined, joined + 1, std::memory_order_relaxed)) return true;
+    }
+  }
+
+  void Loop() {
+    unsigned seen = 0;
+    for (;;) {
+      unsigned run = m_Run.load(std::memory_order_acquire);
+      const auto until = std::chrono::steady_clock::now() + kSpin;
+      for (int spin = 1; run == seen && hot.load(std::memory_order_relaxed); ++spin) {
+        Pause();
+        run = m_Run.load(std::memory_order_acquire);
+        if (spin % 64 == 0 && std::chrono::steady_clock::now() > until) break;
+      }
+      if (run == seen) {
+        std::unique_lock<std::mutex> g(m_Lock);
+        m_Wake.wait(g, [&] { return m_Run.load(std::memory_order_acquire) != seen; });
+        run = m_Run.load(std::memory_order_acquire);
+      }
+      seen = run;
+      if (m_Stop.load(std::memory_order_relaxed)) return;
+      if (Join(run)) {
+        if (static_cast<int>(m_Joined.load(std::memory_order_relaxed) & 0xFFFFFFFFu) <
+            m_Helpers.load(std::memory_order_relaxed))
+          m_Wake.notify_one();
+        TakeBandsAndLeave();
+      }
+    }
+  }
+
+  std::vector<std::thread> m_Threads;
+  std::mutex m_Lock;
+  std::condition_variable m_Wake;
+  std::atomic<unsigned> m_Run{0};
+  std::atomic<bool> m_Stop{false};
+  BandWork m_Work = nullptr;
+  BandsDone m_Done = nullptr;
+  void* m_Context = nullptr;
+  int m_Bands = 0;
+  bool m_Caller = false;
+  std::atomic<int> m_Helpers{0};
+  std::atomic<int> m_Next{0};
+  std::atomic<std::uint64_t> m_Joined{0};  // the run (high half) and its helpers so far
+  std::atomic<int> m_Busy{0};              // the run's threads still taking bands
+  std::atomic<bool> m_Finished{false};     // done has returned
+};
+
+std::atomic<Workers*> g_Made{nullptr};
+
+Workers& SharedWorkers() {
+  static Workers workers(SpanThreadsAvailable() - 1);
+  g_Made.store(&workers, std::memory_order_release);
+  return workers;
+}
+
+}  // namespace
+
+int SpanThreadsAvailable() {
+  static const int threads =
+      std::clamp(static_cast<int>(std::thread::hardware_concurrency()), 1, kMaxSpanThreads);
+  return threads;
+}
+
+bool StartBands(int bands, int threads, bool caller, BandWork work, BandsDone done, void* context) {
+  const int helpers = std::min({threads, SpanThreadsAvailable(), bands + (caller ? 0 : 1)}) - 1;
+  if (helpers <= 0) return false;
+  Workers& workers = SharedWorkers();
+  bool idle = false;
+  if (!workers.inUse.compare_exchange_strong(idle, true, std::memory_order_acquire)) return false;
+  workers.hot.store(true, std::memory_order_relaxed);
+  workers.Start(bands, std::min(helpers, workers.Count()), caller, work, done, context);
+  return true;
+}
+
+void FinishBands() {
+  Workers& workers = SharedWorkers();
+  workers.Finish();
+  workers.inUse.store(false, std::memory_order_release);
+}
+
+void RestBands() {
+  if (Workers* workers = g_Made.load(std::memory_order_acquire)) workers->hot.store(false, std::memory_order_relaxed);
+}
+
+void RunBands(int bands, int threads, BandWork work, BandsDone done, void* context) {
+  if (StartBands(bands, threads, true, work, done, context)) {
+    FinishBands();
+    return;
+  }
+  for (int band = 0; band < bands; ++band) work(context, band);
+  if (done) done(context);
+}
+
+}  // namespace wz::video::detail

@@ -1,0 +1,31 @@
+#pragma once
+// The threads that draw a large batch of spans in bands of rows beside the drawing thread. They
+// start with the first batch that needs them, sleep between batches and end with the process.
+
+namespace wz::video::detail {
+
+using BandWork = void (*)(void* context, int band);
+using BandsDone = void (*)(void* context);
+
+// Starts calling work(context, band) once for each band in [0, bands), each band on one thread,
+// on up to `threads` threads; the calling thread is one of them when `caller` is set (it takes its
+// bands in FinishBands). done(context) is called once, on the thread that drew the last band, when
+// all are drawn. False when no helper thread can be had (one thread asked, one processor, or
+// another run going on): then nothing was started. One run at a time in the process.
+bool StartBands(int bands, int threads, bool caller, BandWork work, BandsDone done, void* context);
+// Ends the run StartBands started: takes bands (when the caller is one of the threads, on its
+// thread) and returns once done has returned. Called once for every run started.
+void FinishBands();
+
+// No more runs are expected for a while (a frame was shown): the threads sleep at once when idle.
+void RestBands();
+
+// StartBands and FinishBands, or every band and done on the calling thread when no helper can be
+// had.
+void RunBands(int bands, int threads, BandWork work, BandsDone done, void* context);
+
+// The threads the bands may take at most: one per processor, no more than kMaxSpanThreads.
+constexpr int kMaxSpanThreads = 8;
+int SpanThreadsAvailable();
+
+}  // namespace wz::video::detail

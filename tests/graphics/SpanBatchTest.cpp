@@ -1,0 +1,343 @@
+// The software device keeps the spans it draws in a batch and draws a large batch in bands of rows
+// on several threads, the next batch being made meanwhile. The frames must be the same bit for bit
+// as with every span drawn on the drawing thread, whatever comes between the spans (copies, fills,
+// lines, a read-back, a texture written), and a texture another thread writes meanwhile is never
+// read half written.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cctype>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <functional>
+#include <memory>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/video/Video.h"
+
+namespace {
+
+using namespace wz::video;
+
+constexpr int kWidth = 640;
+constexpr int kHeight = 480;
+constexpr std::uint32_t kRed = 0xFFFF0000u;
+constexpr std::uint32_t kBlue = 0xFF0000FFu;
+
+std::uint32_t Hash(std::uint32_t x, std::uint32_t y, std::uint32_t seed) {
+  std::uint32_t h = x * 73856093u ^ y * 19349663u ^ seed * 83492791u;
+  h ^= h >> 13;
+  h *= 0x5bd1e995u;
+  return h ^ (h >> 15);
+}
+
+// The renderer's layout: (top-left, top-right, bottom-left), (bottom-left, top-right, bottom-right).
+void AddQuad(std::vector<ScreenVertex>& out, float x, float y, float w, float h, std::uint32_t c) {
+  const ScreenVertex v[6] = {{x, y, 0, 1, c, 0, 0, 0},     {x + w, y, 0, 1, c, 0, 1, 0}, {x, y + h, 0, 1, c, 0, 0, 1},
+                             {x, y + h, 0, 1, c, 0, 0, 1}, {x + w, y, 0, 1, c, 0, 1, 0}, {x + w, y + h, 0, 1, c, 0, 1, 1}};
+  out.insert(out.end(), v, v + 6);
+}
+
+// A quad turned by `angle` about its centre: two triangles the device draws as rows of spans.
+void AddTurnedQuad(std::vector<ScreenVertex>& out, float cx, float cy, float half, float angle, std::uint32_t c) {
+  const float s = std::sin(angle) * half, k = std::cos(angle) * half;
+  const ScreenVertex tl{cx - k + s, cy - s - k, 0, 1, c, 0, 0, 0}, tr{cx + k + s, cy + s - k, 0, 1, c, 0, 1, 0};
+  const ScreenVertex bl{cx - k - s, cy - s + k, 0, 1, c, 0, 0, 1}, br{cx + k - s, cy + s + k, 0, 1, c, 0, 1, 1};
+  const ScreenVertex v[6] = {tl, tr, bl, bl, tr, br};
+  out.insert(out.end(), v, v + 6);
+}
+
+struct Device {
+  Device() {
+    target = CTarget::CreateOffscreen(kWidth, kHeight);
+    if (!target || CDisplay::Create(display) != kOk || display->SetCooperativeLevel(target.get(), false) != kOk)
+      return;
+    if (display->CreateBackBuffer(kWidth, kHeight, backBuffer) != kOk ||
+        display->CreateDevice(*backBuffer, device) != kOk)
+      return;
+    translucent = Surface(24, 24, [](int x, int y) { return Hash(x, y, 1); });
+    opaque = Surface(16, 16, [](int x, int y) { return 0xFF000000u | Hash(x, y, 2); });
+    binary = Surface(20, 12, [](int x, int y) {
+      const std::uint32_t h = Hash(x, y, 3);
+      return (h & 0xFFFFFFu) | (h % 3 == 0 ? 0u : 0xFF000000u);
+    });
+    plain = Surface(4, 4, [](int, int) { return kRed; });
+  }
+  ~Device() {
+    translucent.reset();
+    opaque.reset();
+    binary.reset();
+    plain.reset();
+    device.reset();
+    backBuffer.reset();
+    display.reset();
+  }
+  bool Ready() const { return device && translucent && opaque && binary && plain; }
+
+  template <class F>
+  std::unique_ptr<CDeviceSurface> Surface(int w, int h, F texel) {
+    std::unique_ptr<CDeviceSurface> s;
+    if (display->CreateSurface(w, h, 0, s) != kOk || !Fill(*s, texel)) return nullptr;
+    return s;
+  }
+  template <class F>
+  static bool Fill(CDeviceSurface& s, F texel) {
+    LockedRect rect;
+    if (s.Lock(0, LockMode::WriteOnly, rect) != kOk) return false;
+    for (int y = 0; y < s.GetHeight(); ++y)
+      for (int x = 0; x < s.GetWidth(); ++x)
+        static_cast<std::uint32_t*>(rect.bits)[y * rect.pitch / 4 + x] = texel(x, y);
+    return s.Unlock(0) == kOk;
+  }
+  std::vector<std::uint32_t> Read() {
+    std::vector<std::uint32_t> pixels(static_cast<std::size_t>(kWidth) * kHeight, 0u);
+    EXPECT_EQ(kOk, device->ReadBack(0, 0, kWidth, kHeight, pixels.data(), kWidth * 4));
+    return pixels;
+  }
+  void Draw(CDeviceSurface* texture, Blend blend, const std::vector<ScreenVertex>& v) {
+    device->SetTexture(texture);
+    device->SetBlend(blend);
+    EXPECT_EQ(kOk, device->DrawPrimitive(Primitive::TriangleList, v.data(), static_cast<int>(v.size())));
+  }
+
+  std::unique_ptr<CTarget> target;
+  std::unique_ptr<CDisplay> display;
+  std::unique_ptr<CBackBuffer> backBuffer;
+  std::unique_ptr<CDevice> device;
+  std::unique_ptr<CDeviceSurface> translucent, opaque, binary, plain;
+};
+
+int Differing(const std::vector<std::uint32_t>& a, const std::vector<std::uint32_t>& b, std::string& first) {
+  int differ = 0;
+  for (std::size_t i = 0; i < a.size() && i < b.size(); ++i)
+    if (a[i] != b[i] && differ++ == 0) {
+      char text[96];
+      std::snprintf(text, sizeof text, "(%d, %d): %08x against %08x on one thread", static_cast<int>(i % kWidth),
+                    static_cast<int>(i / kWidth), a[i], b[i]);
+      first = text;
+    }
+  return differ;
+}
+
+// A busy scene: a few thousand scaled and turned quads of every texture, colour and blending,
+// several times the whole target's pixels, made by `draw` from a seeded generator.
+using Scene = std::function<void(Device&, std::mt19937&)>;
+
+struct SceneCase {
+  const char* name;
+  Scene draw;
+};
+
+CDeviceSurface* PickTexture(Device& d, std::mt19937& rng) {
+  CDeviceSurface* const textures[3] = {d.translucent.get(), d.opaque.get(), d.binary.get()};
+  return textures[rng() % 3];
+}
+
+void RandomQuads(std::vector<ScreenVertex>& v, std::mt19937& rng, int count, bool turned) {
+  std::uniform_real_distribution<float> x(-40.0f, kWidth + 10.0f), y(-40.0f, kHeight + 10.0f), size(3.0f, 70.0f);
+  std::uniform_real_distribution<float> angle(0.0f, 6.28f);
+  for (int i = 0; i < count; ++i) {
+    const std::uint32_t colour = rng() % 4 == 0 ? 0xFFFFFFFFu : rng();
+    if (turned && rng() % 3 == 0)
+      AddTurnedQuad(v, x(rng), y(rng), size(rng) / 2, angle(rng), colour);
+    else
+      AddQuad(v, x(rng), y(rng), size(rng), size(rng), colour);
+  }
+}
+
+const SceneCase kScenes[] = {
+    {"one call of many quads",
+     [](Device& d, std::mt19937& rng) {
+       std::vector<ScreenVertex> v;
+       RandomQuads(v, rng, 4000, false);
+       d.Draw(d.translucent.get(), Blend::Normal, v);
+     }},
+    {"a call a quad, textures and blendings changing",
+     [](Device& d, std::mt19937& rng) {
+       for (int i = 0; i < 3000; ++i) {
+         std::vector<ScreenVertex> v;
+         RandomQuads(v, rng, 1, true);
+         d.Draw(PickTexture(d, rng), rng() % 2 ? Blend::Additive : Blend::Normal, v);
+       }
+     }},
+    {"copies, fills and lines between the spans",
+     [](Device& d, std::mt19937& rng) {
+       for (int i = 0; i < 60; ++i) {
+         std::vector<ScreenVertex> v;
+         RandomQuads(v, rng, 60, true);
+         d.Draw(PickTexture(d, rng), rng() % 2 ? Blend::Additive : Blend::Normal, v);
+         // A copy (one texel a pixel on whole pixels), an opaque fill and a line over them.
+         std::vector<ScreenVertex> copy;
+         const float cx = static_cast<float>(rng() % (kWidth - 24)) + 0.5f, cy = static_cast<float>(rng() % 400) + 0.5f;
+         AddQuad(copy, cx - 0.5f, cy - 0.5f, 24, 24, 0xFFFFFFFFu);
+         d.Draw(d.translucent.get(), Blend::Normal, copy);
+         std::vector<ScreenVertex> fill;
+         AddQuad(fill, static_cast<float>(rng() % 600) - 0.5f, static_cast<float>(rng() % 440) - 0.5f, 30, 20,
+                 0xFF000000u | rng());
+         d.Draw(nullptr, Blend::Normal, fill);
+         const ScreenVertex line[2] = {{0, static_cast<float>(rng() % kHeight), 0, 1, 0xFFFFFFFFu, 0, 0, 0},
+                                       {kWidth - 1, static_cast<float>(rng() % kHeight), 0, 1, 0xFFFFFFFFu, 0, 0, 0}};
+         d.device->SetTexture(nullptr);
+         EXPECT_EQ(kOk, d.device->DrawPrimitive(Primitive::LineList, line, 2));
+       }
+     }},
+    {"a read-back in the middle",
+     [](Device& d, std::mt19937& rng) {
+       std::vector<ScreenVertex> v;
+       RandomQuads(v, rng, 2500, true);
+       d.Draw(d.binary.get(), Blend::Additive, v);
+       // What a read-back in the frame sees: everything drawn so far.
+       const std::vector<std::uint32_t> middle = d.Read();
+       std::vector<ScreenVertex> w;
+       for (std::size_t i = 0; i < middle.size(); i += 997) {
+         const float x = static_cast<float>(i % kWidth), y = static_cast<float>(i / kWidth);
+         AddQuad(w, x - 0.5f, y - 0.5f, 1, 1, 0xFF000000u | (middle[i] & 0xFFFFFFu));
+       }
+       d.Draw(nullptr, Blend::Normal, w);
+       v.clear();
+       RandomQuads(v, rng, 1500, true);
+       d.Draw(d.translucent.get(), Blend::Normal, v);
+     }},
+};
+
+class SpanBatchScenes : public ::testing::TestWithParam<SceneCase> {};
+
+std::vector<std::uint32_t> DrawScene(const SceneCase& scene, int threads) {
+  SetSpanThreads(threads);
+  Device d;
+  EXPECT_TRUE(d.Ready());
+  if (!d.Ready()) return {};
+  std::mt19937 rng(12345);
+  EXPECT_EQ(kOk, d.device->BeginScene());
+  EXPECT_EQ(kOk, d.device->Clear(0xFF203040u));
+  scene.draw(d, rng);
+  EXPECT_EQ(kOk, d.device->EndScene());
+  std::vector<std::uint32_t> frame = d.Read();
+  EXPECT_GT(d.device->GetQuadSpanCount(), 1000u);
+  SetSpanThreads(0);
+  return frame;
+}
+
+TEST_P(SpanBatchScenes, FramesAreTheSameOnOneThreadAndOnSeveral) {
+  const std::vector<std::uint32_t> one = DrawScene(GetParam(), 1);
+  for (const int threads : {0, 3}) {
+    const std::vector<std::uint32_t> several = DrawScene(GetParam(), threads);
+    std::string first;
+    EXPECT_EQ(0, Differing(several, one, first)) << threads << " threads; first at " << first;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Scenes, SpanBatchScenes, ::testing::ValuesIn(kScenes),
+                         [](const ::testing::TestParamInfo<SceneCase>& info) {
+                           std::string name;
+                           for (const char* c = info.param.name; *c; ++c)
+                             name += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
+                           return name;
+                         });
+
+// Quads of the one-colour texture on a grid of cells, each drawn whole (no neighbour touches it):
+// twice the target's pixels a pass. `colour` tells each cell's drawn colour (0 for a mixed cell).
+constexpr int kCell = 14;
+constexpr int kQuad = 12;
+
+std::vector<ScreenVertex> Grid() {
+  std::vector<ScreenVertex> v;
+  for (int pass = 0; pass < 4; ++pass)
+    for (int y = 0; y + kCell <= kHeight; y += kCell)
+      for (int x = 0; x + kCell <= kWidth; x += kCell)
+        AddQuad(v, static_cast<float>(x) - 0.5f, static_cast<float>(y) - 0.5f, kQuad, kQuad, 0xFFFFFFFFu);
+  return v;
+}
+
+std::uint32_t CellColour(const std::vector<std::uint32_t>& frame, int cx, int cy) {
+  const std::uint32_t first = frame[static_cast<std::size_t>(cy) * kWidth + cx];
+  for (int y = cy; y < cy + kQuad; ++y)
+    for (int x = cx; x < cx + kQuad; ++x)
+      if (frame[static_cast<std::size_t>(y) * kWidth + x] != first) return 0;
+  return first;
+}
+
+TEST(SpanBatch, ATextureWrittenBetweenDrawsLeavesTheEarlierSpansTheirTexels) {
+  Device d;
+  ASSERT_TRUE(d.Ready());
+  // The left half red, then the texture turned blue and the right half drawn: enough pixels that
+  // the left half is still being drawn on the other threads when the texture is written.
+  std::vector<ScreenVertex> left, right;
+  for (int pass = 0; pass < 6; ++pass)
+    for (int y = 0; y + kCell <= kHeight; y += kCell)
+      for (int x = 0; x + kCell <= kWidth; x += kCell)
+        AddQuad(x < kWidth / 2 ? left : right, static_cast<float>(x) - 0.5f, static_cast<float>(y) - 0.5f, kQuad,
+                kQuad, 0xFFFFFFFFu);
+  EXPECT_EQ(kOk, d.device->BeginScene());
+  EXPECT_EQ(kOk, d.device->Clear(0xFF000000u));
+  d.Draw(d.plain.get(), Blend::Normal, left);
+  ASSERT_TRUE(Device::Fill(*d.plain, [](int, int) { return kBlue; }));
+  d.Draw(d.plain.get(), Blend::Normal, right);
+  EXPECT_EQ(kOk, d.device->EndScene());
+  const std::vector<std::uint32_t> frame = d.Read();
+  // The last cells left of the middle and right of it, in the top and bottom rows.
+  const int lastLeft = (kWidth / 2 - 1) / kCell * kCell, firstRight = lastLeft + kCell;
+  const int bottom = (kHeight / kCell - 1) * kCell, last = (kWidth / kCell - 1) * kCell;
+  EXPECT_EQ(kRed, CellColour(frame, 0, 0));
+  EXPECT_EQ(kRed, CellColour(frame, lastLeft, bottom));
+  EXPECT_EQ(kBlue, CellColour(frame, firstRight, 0));
+  EXPECT_EQ(kBlue, CellColour(frame, last, bottom));
+  // Destroyed in the middle of a frame: the spans that read it are drawn first.
+  EXPECT_EQ(kOk, d.device->BeginScene());
+  d.Draw(d.plain.get(), Blend::Normal, left);
+  d.plain.reset();
+  EXPECT_EQ(kOk, d.device->EndScene());
+  EXPECT_EQ(kBlue, CellColour(d.Read(), 0, 0));
+}
+
+TEST(SpanBatch, ATextureAnotherThreadWritesIsNeverReadHalfWritten) {
+  Device d;
+  ASSERT_TRUE(d.Ready());
+  const std::vector<ScreenVertex> grid = Grid();
+  // Drawn once first: a draw that finds the texture being written takes what the backend holds
+  // from the last upload, and there is one.
+  EXPECT_EQ(kOk, d.device->BeginScene());
+  d.Draw(d.plain.get(), Blend::Normal, grid);
+  EXPECT_EQ(kOk, d.device->EndScene());
+  std::atomic<bool> stop{false};
+  std::atomic<int> writes{0};
+  // The writer fills the texture red or blue a row at a time, yielding between rows.
+  std::thread writer([&] {
+    for (int n = 0; !stop.load(); ++n) {
+      LockedRect rect;
+      if (d.plain->Lock(0, LockMode::WriteOnly, rect) != kOk) continue;
+      for (int y = 0; y < 4; ++y) {
+        for (int x = 0; x < 4; ++x)
+          static_cast<std::uint32_t*>(rect.bits)[y * rect.pitch / 4 + x] = n % 2 ? kBlue : kRed;
+        std::this_thread::yield();
+      }
+      d.plain->Unlock(0);
+      writes.fetch_add(1);
+      std::this_thread::yield();
+    }
+  });
+  int mixed = 0;
+  for (int frame = 0; frame < 12 || writes.load() < 20; ++frame) {
+    EXPECT_EQ(kOk, d.device->BeginScene());
+    EXPECT_EQ(kOk, d.device->Clear(0xFF000000u));
+    d.Draw(d.plain.get(), Blend::Normal, grid);
+    EXPECT_EQ(kOk, d.device->EndScene());
+    const std::vector<std::uint32_t> pixels = d.Read();
+    for (int y = 0; y + kCell <= kHeight; y += kCell)
+      for (int x = 0; x + kCell <= kWidth; x += kCell) {
+        const std::uint32_t c = CellColour(pixels, x, y);
+        if (c != kRed && c != kBlue) ++mixed;
+      }
+    if (frame > 2000) break;
+  }
+  stop.store(true);
+  writer.join();
+  EXPECT_EQ(0, mixed) << "cells drawn from a half-written texture";
+  EXPECT_GE(writes.load(), 20);
+}
+
+}  // namespace
