@@ -14,7 +14,8 @@
 //   q5_level_editor_check <q5 program> <game folder> <screenshot file (.ppm)>
 //
 // Every step waits for what it must show (pixels or files) and repeats a click that showed
-// nothing; none relies on a fixed pause alone.
+// nothing; none relies on a fixed pause alone. A failed step that later ones build on ends the
+// check at once (its program killed) instead of leaving every later step to wait out its time.
 #include <X11/keysym.h>
 #include <signal.h>
 #include <zlib.h>
@@ -75,6 +76,20 @@ constexpr Point kCopyOk{453, 430};
 
 // The dialogs' light frame (scripts/demo-data/gui).
 bool Frame(const Rgb& p) { return p.r > 170 && p.g > 180 && p.b > 200; }
+// The main menu fully open. It opens by growing from half its size about the screen's centre
+// while it fades in (800 ms, "show_window_effect") and takes clicks meanwhile, at the places its
+// buttons have at that moment: a click aimed at "Level editor" then lands on nothing or on "Exit".
+// Open, its light frame runs along the window's top row and the button shows at its place: its
+// light top and bottom edges and its blue face (hovered or not).
+bool MainMenuOpen(const Screenshot& s) {
+  const Box b{kLevelEditorButton.x - 120, kLevelEditorButton.y - 16, kLevelEditorButton.x + 120,
+              kLevelEditorButton.y + 16};
+  return CountPixels(s, 0, 0, 1024, 1, Frame) > 1000 &&
+         CountPixels(s, b.x0 + 8, b.y0 + 1, b.x1 - 8, b.y0 + 2, Frame) > 200 &&
+         CountPixels(s, b.x0 + 8, b.y1 - 2, b.x1 - 8, b.y1 - 1, Frame) > 200 &&
+         CountPixels(s, b.x0 + 8, b.y0 + 6, b.x0 + 48, b.y1 - 6, [](const Rgb& p) { return p.b > 180 && p.r < 120; }) >
+             40 * 20 * 9 / 10;
+}
 bool Lit(const Rgb& p) { return p.r + p.g + p.b > 150; }
 int LitIn(const Screenshot& s, Point centre, int halfW, int halfH) {
   return CountPixels(s, centre.x - halfW, centre.y - halfH, centre.x + halfW, centre.y + halfH, Lit);
@@ -97,6 +112,14 @@ bool ShowsLevel(const Screenshot& s) {
 bool ShowsGame(const Screenshot& s) {
   return CountPixels(s, 112, 8, 912, 32, [](const Rgb& p) { return p.r > 200 && p.g > 200 && p.b > 200; }) > 100 &&
          CountPixels(s, 150, 180, 875, 280, [](const Rgb& p) { return p.r + p.g + p.b > 240; }) > 20 * 50 * 20;
+}
+
+// A failed step that the following ones build on: the check stops there rather than wait out
+// every later step's time.
+struct StepFailed {};
+void Require(bool condition, const std::string& what) {
+  Check(condition, what);
+  if (!condition) throw StepFailed();
 }
 
 // A real copy of the game folder (the editor writes its campaigns into it), with an empty saves
@@ -189,24 +212,31 @@ class Program : public EditorDriver {
  public:
   using EditorDriver::EditorDriver;
 
-  // Starts the program, waits for the main menu and opens the level editor from it.
-  bool StartEditor(const std::string& program, const fs::path& folder) {
-    if (!m_Child.StartWithOptions(program, {}, folder.string(), true)) return false;
+  // Starts the program, waits for the main menu to be fully open and opens the level editor from
+  // it; a step that fails stops the run (`what` names the start).
+  void StartEditor(const std::string& program, const fs::path& folder, const std::string& what) {
+    Require(m_Child.StartWithOptions(program, {}, folder.string(), true), what + ": the program starts");
     m_Lines.reset(new LineReader(m_Child.output));
     m_Window = WaitForWindow(m_Display, kTitle, m_Child, 120.0);
-    if (!m_Window) return false;
+    Require(m_Window != 0, what + ": its window shows");
     XRaiseWindow(m_Display, m_Window);
     XSync(m_Display, False);
-    if (!AwaitLine("menus: screen menu_main", 120.0)) return false;
-    Settled(Box{0, 0, 1024, 768});
-    for (int attempt = 0; attempt < 3; ++attempt) {
+    Require(AwaitLine("menus: screen menu_main", 120.0), what + ": the main menu comes");
+    // The line comes as the menu starts to open; a screenshot that stays the same is no sign that
+    // it has (the first steps of its fade differ too little to count as a change).
+    Screenshot menu;
+    const bool open =
+        WaitFor(60.0, [&] { return (Take(menu) && MainMenuOpen(menu)) || m_Child.Ended(); }) && !m_Child.Ended();
+    if (!open) Save(menu, "menu_not_open");
+    Require(open, what + ": the main menu opens fully");
+    for (int attempt = 0; attempt < 3 && !m_SeenEditor; ++attempt) {
       Click(kLevelEditorButton);
-      if (AwaitLine("menus: screen level_editor", 20.0)) break;
+      if (AwaitLine("menus: screen level_editor", 20.0) || m_Child.Ended()) break;
     }
-    if (!m_SeenEditor) return false;
+    if (!m_SeenEditor) Save(Shot(), "no_editor");
+    Require(m_SeenEditor, what + ": the main menu's \"Level editor\" opens the editor");
     Move(Point{300, 450});
-    m_Start = Settled(Box{0, 0, 1024, 768});
-    return true;
+    Settled(Box{0, 0, 1024, 768});
   }
 
   // The campaign combo box's line chosen: its caption changes.
@@ -271,65 +301,66 @@ class Program : public EditorDriver {
 
  private:
   std::unique_ptr<LineReader> m_Lines;
-  Screenshot m_Start;
   bool m_SeenEditor = false;
 };
 
 // From the editor's start to the grouped bricks; the screenshots' names start with `run`.
 void Edit(Program& q5, const std::string& run) {
-  Check(q5.PickCampaign(kDemoGameLine), run + ": the campaign \"Demo game\" is chosen");
-  Check(q5.ClickUntil(kFirstLevelLine, ShowsLevel), run + ": its level 1 shows in the view");
+  Require(q5.PickCampaign(kDemoGameLine), run + ": the campaign \"Demo game\" is chosen");
+  Require(q5.ClickUntil(kFirstLevelLine, ShowsLevel), run + ": its level 1 shows in the view");
   q5.Settled(Box{0, 0, 1024, 768});
 
   // No campaign is editable: "Copy" asks for a new one first; storing the shown shipped level on
   // the switch is refused with a message; then the copy window offers the new campaign.
   q5.Move(Point{300, 650});
-  Check(q5.ClickOnce(kCopyButton, [](const Screenshot& s) { return EdgeAt(s, kNewCampaignTop); }),
-        run + ": \"Copy\" opens the new-campaign window");
+  Require(q5.ClickOnce(kCopyButton, [](const Screenshot& s) { return EdgeAt(s, kNewCampaignTop); }),
+          run + ": \"Copy\" opens the new-campaign window");
   q5.Save(q5.Settled(Box{300, 290, 740, 480}), (run + "_new_campaign").c_str());
-  Check(q5.ClickUntil(kNewCampaignOk, [](const Screenshot& s) { return !EdgeAt(s, kNewCampaignTop); }),
-        run + ": its OK makes the campaign");
+  Require(q5.ClickUntil(kNewCampaignOk, [](const Screenshot& s) { return !EdgeAt(s, kNewCampaignTop); }),
+          run + ": its OK makes the campaign");
   Screenshot shot;
-  Check(WaitFor(30.0, [&] { return q5.Take(shot) && (EdgeAt(shot, kRefusalTop) || EdgeAt(shot, kCopyTop)); }),
-        run + ": a message or the copy window follows");
+  Require(WaitFor(30.0, [&] { return q5.Take(shot) && (EdgeAt(shot, kRefusalTop) || EdgeAt(shot, kCopyTop)); }),
+          run + ": a message or the copy window follows");
   if (EdgeAt(shot, kRefusalTop))
-    Check(q5.ClickUntil(kRefusalOk, [](const Screenshot& s) { return EdgeAt(s, kCopyTop); }, 30.0),
-          run + ": the refusal to store the shipped level is answered; the copy window shows");
+    Require(q5.ClickUntil(kRefusalOk, [](const Screenshot& s) { return EdgeAt(s, kCopyTop); }, 30.0),
+            run + ": the refusal to store the shipped level is answered; the copy window shows");
   q5.Save(q5.Settled(Box{280, 290, 750, 480}), (run + "_copy").c_str());
   // The offered name (the level's text, with a colon) is outside the rule of level names.
   q5.Click(kCopyName);
   usleep(200 * 1000);
   q5.Key(XK_a, XK_Control_L);
   for (const char* key : {"c", "o", "p", "i", "e", "d"}) q5.Key(XStringToKeysym(key));
-  Check(q5.ClickUntil(kCopyOk, [](const Screenshot& s) { return !EdgeAt(s, kCopyTop) && ShowsLevel(s); }, 30.0),
-        run + ": the copy window's OK shows the copied level");
+  Require(q5.ClickUntil(kCopyOk, [](const Screenshot& s) { return !EdgeAt(s, kCopyTop) && ShowsLevel(s); }, 30.0),
+          run + ": the copy window's OK shows the copied level");
   const Screenshot copied = q5.Settled(Box{0, 0, 1024, 768});
   q5.Save(copied, (run + "_copied").c_str());
 
   // The place tool, a template, two bricks.
   q5.Move(Point{300, 650});
   q5.Key(XK_1);
-  Check(q5.ClickUntil(kTemplateCell, [&](const Screenshot& s) {
-          return CountChangedPixels(copied, s, kBrickIdPreview.x0, kBrickIdPreview.y0, kBrickIdPreview.x1,
-                                    kBrickIdPreview.y1) > 50;
-        }),
-        run + ": the palette's template is picked (its id shows)");
-  Check(q5.ClickUntil(kBrick1, [](const Screenshot& s) { return BrickAt(s, kBrick1); }),
-        run + ": a click in the view places the first brick");
-  Check(q5.ClickUntil(kBrick2, [](const Screenshot& s) { return BrickAt(s, kBrick2); }),
-        run + ": a second click places the second brick");
+  Require(q5.ClickUntil(kTemplateCell,
+                        [&](const Screenshot& s) {
+                          return CountChangedPixels(copied, s, kBrickIdPreview.x0, kBrickIdPreview.y0,
+                                                    kBrickIdPreview.x1, kBrickIdPreview.y1) > 50;
+                        }),
+          run + ": the palette's template is picked (its id shows)");
+  Require(q5.ClickUntil(kBrick1, [](const Screenshot& s) { return BrickAt(s, kBrick1); }),
+          run + ": a click in the view places the first brick");
+  Require(q5.ClickUntil(kBrick2, [](const Screenshot& s) { return BrickAt(s, kBrick2); }),
+          run + ": a second click places the second brick");
   // The light: armed by its button (which shows pressed), placed by a click.
   const Screenshot bricks = q5.Settled(Box{730, 574, 866, 600}, 5.0);
-  Check(q5.ClickOnce(kLightButton, [&](const Screenshot& s) {
-          return CountChangedPixels(bricks, s, 730, 574, 866, 600) > 100;
-        }),
-        run + ": \"Light\" is armed");
+  Require(q5.ClickOnce(kLightButton,
+                       [&](const Screenshot& s) { return CountChangedPixels(bricks, s, 730, 574, 866, 600) > 100; }),
+          run + ": \"Light\" is armed");
   q5.Move(Point{300, 650});
   const Screenshot armed = q5.Settled(Box{0, 0, 700, 740}, 5.0);
-  Check(q5.ClickUntil(kLight, [&](const Screenshot& s) {
-          return CountChangedPixels(armed, s, kLight.x - 15, kLight.y - 15, kLight.x + 15, kLight.y + 15) > 20;
-        }),
-        run + ": a click places the light");
+  Require(q5.ClickUntil(kLight,
+                        [&](const Screenshot& s) {
+                          return CountChangedPixels(armed, s, kLight.x - 15, kLight.y - 15, kLight.x + 15,
+                                                    kLight.y + 15) > 20;
+                        }),
+          run + ": a click places the light");
   // "Layer": the tree's layers stay folded; the archive shows the new layer.
   q5.Settled(Box{0, 0, 1024, 768}, 5.0);
   q5.Click(kLayerButton);
@@ -338,10 +369,12 @@ void Edit(Program& q5, const std::string& run) {
   q5.Move(Point{300, 650});
   q5.Key(XK_2);
   const Screenshot unselected = q5.Settled(Box{0, 0, 700, 740}, 5.0);
-  Check(q5.ClickUntil(kBrick1, [&](const Screenshot& s) {
-          return CountChangedPixels(unselected, s, kBrick1.x - 30, kBrick1.y - 16, kBrick1.x + 30, kBrick1.y + 16) > 20;
-        }),
-        run + ": a click selects the first brick");
+  Require(q5.ClickUntil(kBrick1,
+                        [&](const Screenshot& s) {
+                          return CountChangedPixels(unselected, s, kBrick1.x - 30, kBrick1.y - 16, kBrick1.x + 30,
+                                                    kBrick1.y + 16) > 20;
+                        }),
+          run + ": a click selects the first brick");
   const Screenshot one = q5.Settled(Box{0, 0, 700, 740}, 5.0);
   bool both = false;
   for (int attempt = 0; attempt < 3 && !both; ++attempt) {
@@ -349,12 +382,13 @@ void Edit(Program& q5, const std::string& run) {
     // The frame's edge between the bricks.
     both = WaitFor(15.0, [&] { return q5.Changed(one, Box{240, 380, 360, 420}, 20); });
   }
-  Check(both, run + ": a shift click adds the second brick (the frame spans both)");
+  Require(both, run + ": a shift click adds the second brick (the frame spans both)");
   const Screenshot selected = q5.Settled(Box{0, 0, 1024, 768}, 5.0);
-  Check(q5.ClickOnce(kGroupButton, [&](const Screenshot& s) {
-          return CountChangedPixels(selected, s, kTree.x0, kTree.y0, kTree.x1, kTree.y1) > 20;
-        }),
-        run + ": \"Group\" groups them (the tree changes)");
+  Require(q5.ClickOnce(kGroupButton,
+                       [&](const Screenshot& s) {
+                         return CountChangedPixels(selected, s, kTree.x0, kTree.y0, kTree.x1, kTree.y1) > 20;
+                       }),
+          run + ": \"Group\" groups them (the tree changes)");
   q5.Save(q5.Settled(Box{0, 0, 1024, 768}), (run + "_grouped").c_str());
 }
 
@@ -373,6 +407,66 @@ bool PlayTest(Program& q5, const std::string& run) {
   return shown;
 }
 
+// The three starts; a failed step throws StepFailed and ends the program of its start.
+void RunStarts(Display* display, const std::string& program, const std::string& data, const fs::path& folder,
+               const std::string& screenshotPath) {
+  const std::set<fs::path> shipped = Archives(folder);
+  std::string missing;
+  {
+    Program q5(display, screenshotPath);
+    q5.StartEditor(program, folder, "the first start");
+    Edit(q5, "edit");
+    if (PlayTest(q5, "edit")) {
+      q5.Key(XK_Escape);
+      Screenshot back;
+      Require(WaitFor(60.0,
+                      [&] {
+                        return q5.Take(back) && !ShowsGame(back) && BrickAt(back, kBrick1) && BrickAt(back, kBrick2);
+                      }),
+              "Esc brings the editor back with the bricks");
+      q5.Save(back, "edit_back");
+    }
+    q5.Click(kSaveButton);
+    Require(WaitFor(60.0, [&] { return HoldsEdits(NewArchivesText(folder, shipped), missing); }),
+            "\"Save\" writes the new campaign's archive with the edits" +
+                (missing.empty() ? "" : " (missing " + missing + ")"));
+    const Screenshot saved = q5.Settled(Box{0, 0, 1024, 768}, 10.0);
+    Check(SavePpm(saved, screenshotPath), "the screenshot is saved as " + screenshotPath);
+    q5.Close();
+    q5.ExpectCleanExit("the close");
+  }
+  Require(HoldsEdits(NewArchivesText(folder, shipped), missing), "the archive holds the edits after the end");
+  {
+    Program q5(display, screenshotPath);
+    q5.StartEditor(program, folder, "the second start");
+    Require(q5.PickCampaign(kThirdCampaignLine), "the new campaign is listed and chosen");
+    Check(q5.ClickUntil(kSecondLevelLine,
+                        [](const Screenshot& s) { return ShowsLevel(s) && BrickAt(s, kBrick1) && BrickAt(s, kBrick2); }),
+          "its copied level shows the two bricks again");
+    const Screenshot again = q5.Settled(Box{0, 0, 1024, 768}, 10.0);
+    q5.Save(again, "again");
+    q5.Close();
+    q5.ExpectCleanExit("the close");
+  }
+  // The end of the program during the play test: both modal runs unwind, the editor still saves.
+  const fs::path second = fs::path(folder) += "-term";
+  Require(CopyData(data, second), "a fresh copy of the game folder");
+  {
+    Program q5(display, screenshotPath);
+    q5.StartEditor(program, second, "the third start");
+    Edit(q5, "term");
+    if (PlayTest(q5, "term")) {
+      q5.Child().Signal(SIGTERM);
+      q5.ExpectCleanExit("SIGTERM in the play test");
+    }
+  }
+  std::set<fs::path> shippedSecond;
+  for (const fs::path& path : shipped) shippedSecond.insert(second / path.lexically_relative(folder));
+  missing.clear();
+  Check(HoldsEdits(NewArchivesText(second, shippedSecond), missing),
+        "after SIGTERM the archive holds the edits" + (missing.empty() ? "" : " (missing " + missing + ")"));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -386,59 +480,11 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "cannot copy %s to %s\n", data.c_str(), folder.c_str());
     return 2;
   }
-  const std::set<fs::path> shipped = Archives(folder);
-  std::string missing;
-  {
-    Program q5(display, screenshotPath);
-    Check(q5.StartEditor(program, folder), "the main menu's \"Level editor\" opens the editor");
-    Edit(q5, "edit");
-    if (PlayTest(q5, "edit")) {
-      q5.Key(XK_Escape);
-      Screenshot back;
-      Check(WaitFor(60.0, [&] {
-              return q5.Take(back) && !ShowsGame(back) && BrickAt(back, kBrick1) && BrickAt(back, kBrick2);
-            }),
-            "Esc brings the editor back with the bricks");
-      q5.Save(back, "edit_back");
-    }
-    q5.Click(kSaveButton);
-    Check(WaitFor(60.0, [&] { return HoldsEdits(NewArchivesText(folder, shipped), missing); }),
-          "\"Save\" writes the new campaign's archive with the edits" + (missing.empty() ? "" : " (missing " + missing + ")"));
-    const Screenshot saved = q5.Settled(Box{0, 0, 1024, 768}, 10.0);
-    Check(SavePpm(saved, screenshotPath), "the screenshot is saved as " + screenshotPath);
-    q5.Close();
-    q5.ExpectCleanExit("the close");
+  try {
+    RunStarts(display, program, data, folder, screenshotPath);
+  } catch (const StepFailed&) {
+    std::printf("the check stops at the failed step\n");
   }
-  Check(HoldsEdits(NewArchivesText(folder, shipped), missing), "the archive holds the edits after the end");
-  {
-    Program q5(display, screenshotPath);
-    Check(q5.StartEditor(program, folder), "a second start opens the editor");
-    Check(q5.PickCampaign(kThirdCampaignLine), "the new campaign is listed and chosen");
-    Check(q5.ClickUntil(kSecondLevelLine,
-                        [](const Screenshot& s) { return ShowsLevel(s) && BrickAt(s, kBrick1) && BrickAt(s, kBrick2); }),
-          "its copied level shows the two bricks again");
-    const Screenshot again = q5.Settled(Box{0, 0, 1024, 768}, 10.0);
-    q5.Save(again, "again");
-    q5.Close();
-    q5.ExpectCleanExit("the close");
-  }
-  // The end of the program during the play test: both modal runs unwind, the editor still saves.
-  const fs::path second = fs::path(folder) += "-term";
-  Check(CopyData(data, second), "a fresh copy of the game folder");
-  {
-    Program q5(display, screenshotPath);
-    Check(q5.StartEditor(program, second), "the third start opens the editor");
-    Edit(q5, "term");
-    if (PlayTest(q5, "term")) {
-      q5.Child().Signal(SIGTERM);
-      q5.ExpectCleanExit("SIGTERM in the play test");
-    }
-  }
-  std::set<fs::path> shippedSecond;
-  for (const fs::path& path : shipped) shippedSecond.insert(second / path.lexically_relative(folder));
-  missing.clear();
-  Check(HoldsEdits(NewArchivesText(second, shippedSecond), missing),
-        "after SIGTERM the archive holds the edits" + (missing.empty() ? "" : " (missing " + missing + ")"));
   XCloseDisplay(display);
   return Finish();
 }
