@@ -56,17 +56,16 @@ class Workers {
     m_Bands = bands;
     m_Caller = caller;
     m_Next.store(0, std::memory_order_relaxed);
-    m_Helpers.store(helpers, std::memory_order_relaxed);
     m_Busy.store(helpers + (caller ? 1 : 0), std::memory_order_relaxed);
     m_Finished.store(false, std::memory_order_relaxed);
     {
       std::lock_guard<std::mutex> g(m_Lock);
       const unsigned run = m_Run.load(std::memory_order_relaxed) + 1;
-      m_Joined.store(std::uint64_t{run} << 32, std::memory_order_relaxed);
+      m_Joined.store(std::uint64_t{run} << 32 | std::uint64_t(helpers) << 16, std::memory_order_relaxed);
       m_Run.store(run, std::memory_order_release);
     }
-    // One sleeper woken here; each helper that joins wakes the next (waking them all would cost the
-    // drawing thread a system call's work for each).
+    // One sleeper woken here, and the first helper wakes the rest: waking them all here would
+    // cost the drawing thread the system's work for each.
     m_Wake.notify_one();
   }
   void Finish() {
@@ -92,13 +91,17 @@ class Workers {
 
   // Only the run's first helpers take part, and only in the run they saw posted: a worker that
   // saw an older run never reads the newer one's work.
-  bool Join(unsigned run) {
+  // The run, its helpers and those joined so far are one word, so that a worker late for a run
+  // never counts against the next one's helpers.
+  bool Join(unsigned run, bool& first) {
     std::uint64_t joined = m_Joined.load(std::memory_order_relaxed);
     for (;;) {
-      if ((joined >> 32) != run ||
-          static_cast<int>(joined & 0xFFFFFFFFu) >= m_Helpers.load(std::memory_order_relaxed))
-        return false;
-      if (m_Joined.compare_exchange_weak(joined, joined + 1, std::memory_order_relaxed)) return true;
+      const std::uint64_t count = joined & 0xFFFFu, helpers = (joined >> 16) & 0xFFFFu;
+      if ((joined >> 32) != run || count >= helpers) return false;
+      if (m_Joined.compare_exchange_weak(joined, joined + 1, std::memory_order_relaxed)) {
+        first = count == 0;
+        return true;
+      }
     }
   }
 
@@ -119,10 +122,11 @@ class Workers {
       }
       seen = run;
       if (m_Stop.load(std::memory_order_relaxed)) return;
-      if (Join(run)) {
-        if (static_cast<int>(m_Joined.load(std::memory_order_relaxed) & 0xFFFFFFFFu) <
-            m_Helpers.load(std::memory_order_relaxed))
-          m_Wake.notify_one();
+      bool first = false;
+      if (Join(run, first)) {
+        // The first helper wakes the others that sleep. (Waking one at a time could wake a worker
+        // that has already had its part of this run and sleeps again, the wake lost.)
+        if (first && ((m_Joined.load(std::memory_order_relaxed) >> 16) & 0xFFFFu) > 1) m_Wake.notify_all();
         TakeBandsAndLeave();
       }
     }
@@ -138,9 +142,9 @@ class Workers {
   void* m_Context = nullptr;
   int m_Bands = 0;
   bool m_Caller = false;
-  std::atomic<int> m_Helpers{0};
   std::atomic<int> m_Next{0};
-  std::atomic<std::uint64_t> m_Joined{0};  // the run (high half) and its helpers so far
+  // The run (bits 32 and up), its helpers (16 to 31) and the helpers that joined (0 to 15).
+  std::atomic<std::uint64_t> m_Joined{0};
   std::atomic<int> m_Busy{0};              // the run's threads still taking bands
   std::atomic<bool> m_Finished{false};     // done has returned
 };

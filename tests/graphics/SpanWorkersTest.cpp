@@ -1,0 +1,79 @@
+// The threads that draw bands of spans: every band of a run drawn once, done called once after
+// all of them, run after run, whether the threads were asleep, looking for work or still ending
+// the last run (a run that never ends hangs the test).
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <random>
+#include <thread>
+#include <vector>
+
+#include "platform/video/SpanWorkers.h"
+
+namespace {
+
+using namespace wz::video::detail;
+
+struct BandRun {
+  std::vector<std::atomic<int>> drawn;
+  std::atomic<int> done{0};
+  std::atomic<int> drawnAtDone{-1};
+  explicit BandRun(int bands) : drawn(static_cast<std::size_t>(bands)) {}
+  static void Work(void* context, int band) { static_cast<BandRun*>(context)->drawn[static_cast<std::size_t>(band)]++; }
+  static void Done(void* context) {
+    BandRun& run = *static_cast<BandRun*>(context);
+    int sum = 0;
+    for (const std::atomic<int>& d : run.drawn) sum += d.load();
+    run.drawnAtDone = sum;
+    run.done++;
+  }
+};
+
+TEST(SpanWorkers, EveryBandOfEveryRunIsDrawnOnceThenDone) {
+  std::mt19937 rng(7);
+  int started = 0;
+  for (int i = 0; i < 4000; ++i) {
+    const int bands = 1 + static_cast<int>(rng() % 40);
+    const int threads = 1 + static_cast<int>(rng() % kMaxSpanThreads);
+    const bool caller = rng() % 2 == 0;
+    BandRun run(bands);
+    if (StartBands(bands, threads, caller, &BandRun::Work, &BandRun::Done, &run)) {
+      ++started;
+      // The drawing thread goes on meanwhile, or finishes at once.
+      if (rng() % 3 == 0) std::this_thread::sleep_for(std::chrono::microseconds(rng() % 300));
+      FinishBands();
+    } else {
+      RunBands(bands, threads, &BandRun::Work, &BandRun::Done, &run);
+    }
+    for (int b = 0; b < bands; ++b) {
+      ASSERT_EQ(1, run.drawn[static_cast<std::size_t>(b)].load()) << "run " << i;
+    }
+    ASSERT_EQ(1, run.done.load()) << "run " << i;
+    ASSERT_EQ(bands, run.drawnAtDone.load()) << "done before every band was drawn, run " << i;
+    // Now and then the threads are told to rest and given time to fall asleep.
+    if (rng() % 50 == 0) {
+      RestBands();
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+  }
+  if (SpanThreadsAvailable() > 1) {
+    EXPECT_GT(started, 1000);
+  }
+}
+
+TEST(SpanWorkers, OneRunAtATime) {
+  if (SpanThreadsAvailable() < 2) GTEST_SKIP() << "one processor: no helper threads";
+  BandRun first(8);
+  ASSERT_TRUE(StartBands(8, 4, false, &BandRun::Work, &BandRun::Done, &first));
+  // Another run while this one goes on is refused; RunBands then draws it on its own thread.
+  BandRun second(5);
+  EXPECT_FALSE(StartBands(5, 4, false, &BandRun::Work, &BandRun::Done, &second));
+  RunBands(5, 4, &BandRun::Work, &BandRun::Done, &second);
+  FinishBands();
+  EXPECT_EQ(1, first.done.load());
+  EXPECT_EQ(1, second.done.load());
+  for (const std::atomic<int>& d : second.drawn) EXPECT_EQ(1, d.load());
+}
+
+}  // namespace
