@@ -31,7 +31,7 @@ inline void Pause() {
 class Workers {
  public:
   // How long a worker keeps looking for the next run before it sleeps, while more are expected.
-  static constexpr std::chrono::microseconds kSpin{200};
+  static constexpr std::chrono::microseconds kSpin{50};
 
   explicit Workers(int count) {
     m_Threads.reserve(static_cast<std::size_t>(count));
