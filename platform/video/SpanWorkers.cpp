@@ -32,6 +32,8 @@ class Workers {
  public:
   // How long a worker keeps looking for the next run before it sleeps, while more are expected.
   static constexpr std::chrono::microseconds kSpin{50};
+  // How many pauses the thread that finishes a run looks for its end before it sleeps.
+  static constexpr int kFinishSpins = 2000;
 
   explicit Workers(int count) {
     m_Threads.reserve(static_cast<std::size_t>(count));
@@ -68,9 +70,14 @@ class Workers {
     // cost the drawing thread the system's work for each.
     m_Wake.notify_one();
   }
+  // Looks for the run's end a little, then sleeps until it comes: a thread spinning while the
+  // helpers wait for a processor (a busy machine) would only keep them from it.
   void Finish() {
     if (m_Caller) TakeBandsAndLeave();
-    while (!m_Finished.load(std::memory_order_acquire)) Pause();
+    for (int spin = 0; spin < kFinishSpins && !m_Finished.load(std::memory_order_acquire); ++spin) Pause();
+    if (m_Finished.load(std::memory_order_acquire)) return;
+    std::unique_lock<std::mutex> g(m_Lock);
+    m_Ended.wait(g, [this] { return m_Finished.load(std::memory_order_acquire); });
   }
 
   // Taken by the thread that starts a run, given back by the one that finishes it.
@@ -85,7 +92,11 @@ class Workers {
       m_Work(m_Context, band);
     if (m_Busy.fetch_sub(1, std::memory_order_acq_rel) == 1) {
       if (m_Done) m_Done(m_Context);
-      m_Finished.store(true, std::memory_order_release);
+      {
+        std::lock_guard<std::mutex> g(m_Lock);
+        m_Finished.store(true, std::memory_order_release);
+      }
+      m_Ended.notify_all();
     }
   }
 
@@ -134,7 +145,8 @@ class Workers {
 
   std::vector<std::thread> m_Threads;
   std::mutex m_Lock;
-  std::condition_variable m_Wake;
+  std::condition_variable m_Wake;   // a run was posted
+  std::condition_variable m_Ended;  // a run's last band was drawn
   std::atomic<unsigned> m_Run{0};
   std::atomic<bool> m_Stop{false};
   BandWork m_Work = nullptr;
