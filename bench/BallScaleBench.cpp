@@ -486,20 +486,19 @@ void BM_SdlDraw(benchmark::State& state) {
 
 }  // namespace
 
-// Time is the wall clock (what the tick holds) and CPU that of every thread of the process.
-BENCHMARK(BM_Frame)
-    ->ArgsProduct({{1, 100, 1000}, {0, 1}})
-    ->ArgNames({"balls", "span_threads"})
-    ->UseRealTime()
-    ->MeasureProcessCPUTime()
-    ->Unit(benchmark::kMillisecond);
+// 1, 100 and 1,000 balls with the spans on every thread and on one; Time is the wall clock (what
+// the tick holds) and CPU that of every thread of the process.
+void BallsAndSpanThreads(benchmark::internal::Benchmark* b) {
+  b->ArgsProduct({{1, 100, 1000}, {0, 1}})
+      ->ArgNames({"balls", "span_threads"})
+      ->UseRealTime()
+      ->MeasureProcessCPUTime()
+      ->Unit(benchmark::kMillisecond);
+}
+
+BENCHMARK(BM_Frame)->Apply(BallsAndSpanThreads);
 BENCHMARK(BM_Step)->Arg(1)->Arg(100)->Arg(1000)->ArgName("balls")->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Draw)
-    ->ArgsProduct({{1, 100, 1000}, {0, 1}})
-    ->ArgNames({"balls", "span_threads"})
-    ->UseRealTime()
-    ->MeasureProcessCPUTime()
-    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Draw)->Apply(BallsAndSpanThreads);
 BENCHMARK(BM_SdlDraw)->Arg(1)->Arg(100)->Arg(1000)->ArgName("balls")->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {

@@ -50,7 +50,7 @@ class Workers {
   }
   int Count() const { return static_cast<int>(m_Threads.size()); }
 
-  // Caller holds the run lock (one run at a time).
+  // The caller holds `inUse` (one run at a time).
   void Start(int bands, int helpers, bool caller, BandWork work, BandsDone done, void* context) {
     m_Work = work;
     m_Done = done;
@@ -100,10 +100,9 @@ class Workers {
     }
   }
 
-  // Only the run's first helpers take part, and only in the run they saw posted: a worker that
-  // saw an older run never reads the newer one's work.
-  // The run, its helpers and those joined so far are one word, so that a worker late for a run
-  // never counts against the next one's helpers.
+  // Only the run's first helpers take part, and only in the run they saw posted. The run, its
+  // helpers and those joined so far are one word, so that a worker late for a run never reads the
+  // next one's work nor counts against its helpers.
   bool Join(unsigned run, bool& first) {
     std::uint64_t joined = m_Joined.load(std::memory_order_relaxed);
     for (;;) {
@@ -165,7 +164,8 @@ std::atomic<Workers*> g_Made{nullptr};
 
 Workers& SharedWorkers() {
   static Workers workers(SpanThreadsAvailable() - 1);
-  g_Made.store(&workers, std::memory_order_release);
+  static const bool made = (g_Made.store(&workers, std::memory_order_release), true);
+  (void)made;
   return workers;
 }
 

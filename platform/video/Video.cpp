@@ -1314,6 +1314,21 @@ inline void FloorDivide(std::int64_t n, std::int64_t d, std::int64_t& q, std::in
   }
 }
 
+// The pixels a triangle's rows may touch: its bounding rectangle in whole pixels, clipped to
+// [clipX0, clipX1) x [clipY0, clipY1); false when nothing of it is left.
+bool ClippedBounds(const TriangleSpan& t, std::int64_t clipX0, std::int64_t clipY0, std::int64_t clipX1,
+                   std::int64_t clipY1, std::int64_t& x0, std::int64_t& y0, std::int64_t& x1, std::int64_t& y1) {
+  const std::int64_t minX = std::min(t.dx[0], std::min(t.dx[1], t.dx[2]));
+  const std::int64_t maxX = std::max(t.dx[0], std::max(t.dx[1], t.dx[2]));
+  const std::int64_t minY = std::min(t.dy[0], std::min(t.dy[1], t.dy[2]));
+  const std::int64_t maxY = std::max(t.dy[0], std::max(t.dy[1], t.dy[2]));
+  x0 = std::max(minX / 2, clipX0);
+  y0 = std::max(minY / 2, clipY0);
+  x1 = std::min(minX / 2 + (maxX - minX) / 2, clipX1);
+  y1 = std::min(minY / 2 + (maxY - minY) / 2, clipY1);
+  return x0 < x1 && y0 < y1;
+}
+
 template <bool kAdditive, bool kTargetAlpha, bool kTinted>
 void DrawTriangleRows(const TriangleSpan& t, const std::uint32_t* texels, int texWidth, int texHeight,
                       std::uint32_t* target, int targetPitch, int clipX0, int clipY0, int clipX1, int clipY1,
@@ -1322,16 +1337,8 @@ void DrawTriangleRows(const TriangleSpan& t, const std::uint32_t* texels, int te
   if (area == 0) return;
   const bool clockwise = area > 0;
   if (!clockwise) area = -area;
-  // The bounding rectangle in whole pixels, clipped.
-  const std::int64_t minX = std::min(t.dx[0], std::min(t.dx[1], t.dx[2]));
-  const std::int64_t maxX = std::max(t.dx[0], std::max(t.dx[1], t.dx[2]));
-  const std::int64_t minY = std::min(t.dy[0], std::min(t.dy[1], t.dy[2]));
-  const std::int64_t maxY = std::max(t.dy[0], std::max(t.dy[1], t.dy[2]));
-  const std::int64_t x0 = std::max<std::int64_t>(minX / 2, clipX0);
-  const std::int64_t y0 = std::max<std::int64_t>(minY / 2, clipY0);
-  const std::int64_t x1 = std::min<std::int64_t>(minX / 2 + (maxX - minX) / 2, clipX1);
-  const std::int64_t y1 = std::min<std::int64_t>(minY / 2 + (maxY - minY) / 2, clipY1);
-  if (x0 >= x1 || y0 >= y1) return;
+  std::int64_t x0, y0, x1, y1;
+  if (!ClippedBounds(t, clipX0, clipY0, clipX1, clipY1, x0, y0, x1, y1)) return;
   // Edge k runs from corner k + 1 to corner k + 2; its function steps by `step` a pixel across
   // and by `down` a pixel down, from its value at the first pixel's centre.
   const int sign = clockwise ? 1 : -1;
@@ -1465,6 +1472,12 @@ bool SpanTargetOf(SDL_Renderer* renderer, DisplayShared& shared, int width, int 
 namespace {
 
 std::atomic<int> g_SpanThreads{0};
+
+// The threads a batch is drawn on: as SetSpanThreads asks, or one a processor.
+int SpanThreads() {
+  const int setting = g_SpanThreads.load(std::memory_order_relaxed);
+  return setting > 0 ? setting : detail::SpanThreadsAvailable();
+}
 // A batch covering this many pixels or more is drawn on several threads; a smaller one is not
 // worth waking them.
 constexpr std::int64_t kParallelPixels = std::int64_t{1} << 16;
@@ -1543,15 +1556,8 @@ struct CDevice::SpanBatch {
   }
   void AddTriangle(const TriangleSpan& t, std::uint16_t texture, bool additive) {
     // The rows and columns DrawTriangleRows takes.
-    const std::int64_t minX = std::min(t.dx[0], std::min(t.dx[1], t.dx[2]));
-    const std::int64_t maxX = std::max(t.dx[0], std::max(t.dx[1], t.dx[2]));
-    const std::int64_t minY = std::min(t.dy[0], std::min(t.dy[1], t.dy[2]));
-    const std::int64_t maxY = std::max(t.dy[0], std::max(t.dy[1], t.dy[2]));
-    const std::int64_t x0 = std::max<std::int64_t>(minX / 2, clip[0]);
-    const std::int64_t y0 = std::max<std::int64_t>(minY / 2, clip[1]);
-    const std::int64_t x1 = std::min<std::int64_t>(minX / 2 + (maxX - minX) / 2, clip[2]);
-    const std::int64_t y1 = std::min<std::int64_t>(minY / 2 + (maxY - minY) / 2, clip[3]);
-    if (t.area == 0 || x0 >= x1 || y0 >= y1) return;
+    std::int64_t x0, y0, x1, y1;
+    if (t.area == 0 || !ClippedBounds(t, clip[0], clip[1], clip[2], clip[3], x0, y0, x1, y1)) return;
     Job job{};
     job.triangle = static_cast<std::int32_t>(triangles.size());
     job.top = static_cast<int>(y0);
@@ -1676,8 +1682,7 @@ Result CDevice::LaunchSpans() {
   Result result = kOk;
   if (!PrepareSpans(*m_Spans, result)) return result;
   std::swap(m_Spans, m_Drawing);
-  const int setting = g_SpanThreads.load(std::memory_order_relaxed);
-  const int threads = setting > 0 ? setting : detail::SpanThreadsAvailable();
+  const int threads = SpanThreads();
   if (threads > 1) {
     const int bands = m_Drawing->Bin();
     if (detail::StartBands(bands, threads, false, &SpanBatch::DrawBand, &SpanBatch::Release, m_Drawing.get())) {
@@ -1698,8 +1703,7 @@ Result CDevice::FlushSpans() {
   if (batch.Empty()) return kOk;
   Result result = kOk;
   if (!PrepareSpans(batch, result)) return result;
-  const int setting = g_SpanThreads.load(std::memory_order_relaxed);
-  const int threads = setting > 0 ? setting : detail::SpanThreadsAvailable();
+  const int threads = SpanThreads();
   if (threads > 1 && batch.area >= kParallelPixels) {
     detail::RunBands(batch.Bin(), threads, &SpanBatch::DrawBand, &SpanBatch::Release, &batch);
   } else {
@@ -2039,13 +2043,12 @@ Result CDevice::DrawNow(Primitive type, const ScreenVertex* vertices, int count)
     const bool fill = quad && !copy && !spanned && fills && AsFill(vertices + i, dst);
     const bool turned = !copy && !spanned && !fill && spans && AsTriangleSpan(vertices + i, texWidth, texHeight, triangle);
     if (!copy && !spanned && !fill && !turned) continue;
-    if (!turned && !spanned) {
+    // Whatever goes to the renderer comes after the spans waiting before it.
+    if (pending < i || (!turned && !spanned)) {
       const Result waiting = FlushSpans();
       if (Failed(waiting)) return waiting;
     }
     if (pending < i) {
-      const Result waiting = FlushSpans();
-      if (Failed(waiting)) return waiting;
       if (unblended) {
         SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_BLEND);
         unblended = false;
@@ -2072,16 +2075,11 @@ Result CDevice::DrawNow(Primitive type, const ScreenVertex* vertices, int count)
       if (turned) {
         m_Spans->AddTriangle(triangle, texture, additive);
         ++m_TriangleSpanCount;
-        pending = i + 3;
-        if (m_Spans->area >= kLaunchPixels) {
-          const Result launched = LaunchSpans();
-          if (Failed(launched)) return launched;
-        }
-        continue;
+      } else {
+        m_Spans->AddQuad(span, texture, additive);
+        ++m_SpanCount;
+        i += 3;
       }
-      m_Spans->AddQuad(span, texture, additive);
-      ++m_SpanCount;
-      i += 3;
       pending = i + 3;
       if (m_Spans->area >= kLaunchPixels) {
         const Result launched = LaunchSpans();

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/video/Video.h"
+#include "tests/graphics/FrameDifference.h"
 #include "platform/window/Window.h"
 
 namespace {
@@ -123,15 +124,7 @@ struct Device {
 
 // Pixels that differ between two frames, with the first one named.
 int Differing(const std::vector<std::uint32_t>& a, const std::vector<std::uint32_t>& b, std::string& first) {
-  int differ = 0;
-  for (std::size_t i = 0; i < a.size() && i < b.size(); ++i)
-    if (a[i] != b[i] && differ++ == 0) {
-      char text[96];
-      std::snprintf(text, sizeof text, "(%d, %d): span %08x, rasteriser %08x", static_cast<int>(i % kWidth),
-                    static_cast<int>(i / kWidth), a[i], b[i]);
-      first = text;
-    }
-  return differ;
+  return wz::test::DifferingPixels(a, b, kWidth, "span", "rasteriser", first);
 }
 
 struct SpanCase {

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "platform/video/Video.h"
+#include "tests/graphics/FrameDifference.h"
 
 namespace {
 
@@ -112,15 +113,7 @@ struct Device {
 };
 
 int Differing(const std::vector<std::uint32_t>& a, const std::vector<std::uint32_t>& b, std::string& first) {
-  int differ = 0;
-  for (std::size_t i = 0; i < a.size() && i < b.size(); ++i)
-    if (a[i] != b[i] && differ++ == 0) {
-      char text[96];
-      std::snprintf(text, sizeof text, "(%d, %d): %08x against %08x on one thread", static_cast<int>(i % kWidth),
-                    static_cast<int>(i / kWidth), a[i], b[i]);
-      first = text;
-    }
-  return differ;
+  return wz::test::DifferingPixels(a, b, kWidth, "several threads", "one thread", first);
 }
 
 // A busy scene: a few thousand scaled and turned quads of every texture, colour and blending,

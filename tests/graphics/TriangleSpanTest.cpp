@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/video/Video.h"
+#include "tests/graphics/FrameDifference.h"
 #include "platform/window/Window.h"
 
 namespace {
@@ -138,15 +139,7 @@ std::vector<ScreenVertex> TurnedQuad(float cx, float cy, float degrees, float kx
 
 // Pixels that differ between two frames, with the first one named.
 int Differing(const std::vector<std::uint32_t>& a, const std::vector<std::uint32_t>& b, std::string& first) {
-  int differ = 0;
-  for (std::size_t i = 0; i < a.size() && i < b.size(); ++i)
-    if (a[i] != b[i] && differ++ == 0) {
-      char text[96];
-      std::snprintf(text, sizeof text, "(%d, %d): rows %08x, rasteriser %08x", static_cast<int>(i % kWidth),
-                    static_cast<int>(i / kWidth), a[i], b[i]);
-      first = text;
-    }
-  return differ;
+  return wz::test::DifferingPixels(a, b, kWidth, "rows", "rasteriser", first);
 }
 
 struct TurnedCase {
