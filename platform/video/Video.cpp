@@ -1883,13 +1883,14 @@ Result CDevice::Resolve(bool mayReuse) {
 }
 
 void CDevice::OnSurfaceChange(const CDeviceSurface* surface) {
-  if (m_Spans->Reads(surface) || (m_SpansInFlight && m_Drawing->Reads(surface))) FlushSpans();
+  // The waiting calls that read it are drawn first, and the spans they make among them.
   for (std::size_t i = m_Pending; i < m_Calls.size(); ++i) {
     if (m_Calls[i].texture == surface) {
       Resolve(true);
-      return;
+      break;
     }
   }
+  if (m_Spans->Reads(surface) || (m_SpansInFlight && m_Drawing->Reads(surface))) FlushSpans();
 }
 
 void CDevice::EndFrameRecord() {

@@ -265,20 +265,26 @@ TEST(SpanBatch, ATextureWrittenBetweenDrawsLeavesTheEarlierSpansTheirTexels) {
       for (int x = 0; x + kCell <= kWidth; x += kCell)
         AddQuad(x < kWidth / 2 ? left : right, static_cast<float>(x) - 0.5f, static_cast<float>(y) - 0.5f, kQuad,
                 kQuad, 0xFFFFFFFFu);
-  EXPECT_EQ(kOk, d.device->BeginScene());
-  EXPECT_EQ(kOk, d.device->Clear(0xFF000000u));
-  d.Draw(d.plain.get(), Blend::Normal, left);
-  ASSERT_TRUE(Device::Fill(*d.plain, [](int, int) { return kBlue; }));
-  d.Draw(d.plain.get(), Blend::Normal, right);
-  EXPECT_EQ(kOk, d.device->EndScene());
-  const std::vector<std::uint32_t> frame = d.Read();
   // The last cells left of the middle and right of it, in the top and bottom rows.
   const int lastLeft = (kWidth / 2 - 1) / kCell * kCell, firstRight = lastLeft + kCell;
   const int bottom = (kHeight / kCell - 1) * kCell, last = (kWidth / kCell - 1) * kCell;
-  EXPECT_EQ(kRed, CellColour(frame, 0, 0));
-  EXPECT_EQ(kRed, CellColour(frame, lastLeft, bottom));
-  EXPECT_EQ(kBlue, CellColour(frame, firstRight, 0));
-  EXPECT_EQ(kBlue, CellColour(frame, last, bottom));
+  // The first frame is drawn as it comes; the second, after a frame the device kept, waits in its
+  // record until the texture is written.
+  for (int frameNumber = 0; frameNumber < 2; ++frameNumber) {
+    ASSERT_TRUE(Device::Fill(*d.plain, [](int, int) { return kRed; }));
+    EXPECT_EQ(kOk, d.device->BeginScene());
+    EXPECT_EQ(kOk, d.device->Clear(0xFF000000u));
+    d.Draw(d.plain.get(), Blend::Normal, left);
+    ASSERT_TRUE(Device::Fill(*d.plain, [](int, int) { return kBlue; }));
+    d.Draw(d.plain.get(), Blend::Normal, right);
+    EXPECT_EQ(kOk, d.device->EndScene());
+    EXPECT_EQ(kOk, d.device->Present());
+    const std::vector<std::uint32_t> frame = d.Read();
+    EXPECT_EQ(kRed, CellColour(frame, 0, 0)) << "frame " << frameNumber;
+    EXPECT_EQ(kRed, CellColour(frame, lastLeft, bottom)) << "frame " << frameNumber;
+    EXPECT_EQ(kBlue, CellColour(frame, firstRight, 0)) << "frame " << frameNumber;
+    EXPECT_EQ(kBlue, CellColour(frame, last, bottom)) << "frame " << frameNumber;
+  }
   // Destroyed in the middle of a frame: the spans that read it are drawn first.
   EXPECT_EQ(kOk, d.device->BeginScene());
   d.Draw(d.plain.get(), Blend::Normal, left);
