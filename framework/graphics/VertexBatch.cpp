@@ -9,8 +9,15 @@ namespace wz::graphics {
 
 namespace {
 
-std::atomic<std::uint64_t> g_Triangles{0};
-std::atomic<std::uint64_t> g_DrawCalls{0};
+// Written on every flush: on a cache line of their own, so that the span threads reading their
+// neighbours in memory do not take the line away from the drawing thread each time.
+struct alignas(64) Counters {
+  std::atomic<std::uint64_t> triangles{0};
+  std::atomic<std::uint64_t> drawCalls{0};
+};
+Counters g_Counters;
+std::atomic<std::uint64_t>& g_Triangles = g_Counters.triangles;
+std::atomic<std::uint64_t>& g_DrawCalls = g_Counters.drawCalls;
 
 // Vertices per primitive and the least count that makes one, per type.
 int PerPrimitive(CVertexBatch::Type t) { return t == CVertexBatch::Type::LineList ? 2 : 3; }

@@ -1551,7 +1551,15 @@ struct CDevice::SpanBatch {
     const int x0 = std::max(q.x0, clip[0]), y0 = std::max(q.y0, clip[1]);
     const int x1 = std::min(q.x1, clip[2]), y1 = std::min(q.y1, clip[3]);
     if (x0 >= x1 || y0 >= y1) return;  // nothing of it shows
-    jobs.push_back(Job{q, -1, y0, y1, texture, additive});
+    // Filled in place: a Job built aside and copied is stored in pieces and read back whole,
+    // which stalls the store forwarding on every quad.
+    Job& job = jobs.emplace_back();
+    job.quad = q;
+    job.triangle = -1;
+    job.top = y0;
+    job.bottom = y1;
+    job.texture = texture;
+    job.additive = additive;
     area += static_cast<std::int64_t>(x1 - x0) * (y1 - y0);
   }
   void AddTriangle(const TriangleSpan& t, std::uint16_t texture, bool additive) {
