@@ -80,6 +80,8 @@ class Workers {
     m_Ended.wait(g, [this] { return m_Finished.load(std::memory_order_acquire); });
   }
 
+  bool Finished() const { return m_Finished.load(std::memory_order_acquire); }
+
   // Taken by the thread that starts a run, given back by the one that finishes it.
   std::atomic<bool> inUse{false};
   // More runs are expected soon: the workers look for them a while before they sleep.
@@ -193,6 +195,8 @@ void FinishBands() {
   workers.Finish();
   workers.inUse.store(false, std::memory_order_release);
 }
+
+bool BandsFinished() { return SharedWorkers().Finished(); }
 
 void RestBands() {
   if (Workers* workers = g_Made.load(std::memory_order_acquire)) workers->hot.store(false, std::memory_order_relaxed);

@@ -17,6 +17,10 @@ bool StartBands(int bands, int threads, bool caller, BandWork work, BandsDone do
 // thread) and returns once done has returned. Called once for every run started.
 void FinishBands();
 
+// Whether the run StartBands started has ended (done has returned), without waiting; FinishBands
+// is still called for it.
+bool BandsFinished();
+
 // No more runs are expected for a while (a frame was shown): the threads sleep at once when idle.
 void RestBands();
 

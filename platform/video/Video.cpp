@@ -1489,6 +1489,9 @@ constexpr std::size_t kMaxBatchSpans = std::size_t{1} << 16;
 // A batch covering this many pixels starts being drawn on the other threads at once, while the
 // drawing thread goes on with the next batch.
 constexpr std::int64_t kLaunchPixels = std::int64_t{1} << 20;
+// While the batch before is still being drawn, the next one grows on instead of waiting for it,
+// up to this many pixels.
+constexpr std::int64_t kMaxLaunchPixels = std::int64_t{1} << 22;
 
 }  // namespace
 
@@ -1526,12 +1529,13 @@ struct CDevice::SpanBatch {
   std::vector<std::vector<std::uint32_t>> bands;
 
   bool Empty() const { return jobs.empty(); }
+  bool Full() const { return jobs.size() >= kMaxBatchSpans; }
   bool Reads(const CDeviceSurface* s) const { return textureIndex.count(s) != 0; }
   // Whether a span into this target and clip rectangle can join the batch.
   bool Takes(SDL_Surface* s, unsigned gen, const int (&rect)[4]) const {
     return jobs.empty() ||
            (s == surface && gen == generation && std::memcmp(rect, clip, sizeof clip) == 0 &&
-            jobs.size() < kMaxBatchSpans && textures.size() < 0xFFFF);
+            !Full() && textures.size() < 0xFFFF);
   }
   void Begin(const SpanTarget& target, unsigned gen, const int (&rect)[4]) {
     if (!jobs.empty()) return;
@@ -2039,6 +2043,9 @@ Result CDevice::DrawNow(Primitive type, const ScreenVertex* vertices, int count)
   bool unblended = false;
   bool filled = false;
   int pending = 0;  // first triangle vertex not yet sent
+  // This call's texture in the span batch, once the batch has taken a span of this call (same
+  // target and clip for the whole call); -1 again whenever the batch is drawn or handed on.
+  int spanTexture = -1;
   RasterTexelMemo texelMemo[2];
   for (int i = 0; i < count; i += 3) {
     SDL_Rect src;
@@ -2056,6 +2063,7 @@ Result CDevice::DrawNow(Primitive type, const ScreenVertex* vertices, int count)
     if (pending < i || (!turned && !spanned)) {
       const Result waiting = FlushSpans();
       if (Failed(waiting)) return waiting;
+      spanTexture = -1;
     }
     if (pending < i) {
       if (unblended) {
@@ -2075,12 +2083,15 @@ Result CDevice::DrawNow(Primitive type, const ScreenVertex* vertices, int count)
     }
     const std::uint32_t c = vertices[i].diffuse;
     if (turned || spanned) {
-      if (!m_Spans->Takes(target.surface, generation, clip)) {
-        const Result waiting = FlushSpans();
-        if (Failed(waiting)) return waiting;
+      if (spanTexture < 0 || m_Spans->Full()) {
+        if (!m_Spans->Takes(target.surface, generation, clip)) {
+          const Result waiting = FlushSpans();
+          if (Failed(waiting)) return waiting;
+        }
+        m_Spans->Begin(target, generation, clip);
+        spanTexture = m_Spans->TextureOf(m_Texture, m_Texture->m_Levels[0].pixels, texWidth, texHeight);
       }
-      m_Spans->Begin(target, generation, clip);
-      const std::uint16_t texture = m_Spans->TextureOf(m_Texture, m_Texture->m_Levels[0].pixels, texWidth, texHeight);
+      const auto texture = static_cast<std::uint16_t>(spanTexture);
       if (turned) {
         m_Spans->AddTriangle(triangle, texture, additive);
         ++m_TriangleSpanCount;
@@ -2090,9 +2101,11 @@ Result CDevice::DrawNow(Primitive type, const ScreenVertex* vertices, int count)
         i += 3;
       }
       pending = i + 3;
-      if (m_Spans->area >= kLaunchPixels) {
+      if (m_Spans->area >= kLaunchPixels &&
+          (!m_SpansInFlight || m_Spans->area >= kMaxLaunchPixels || detail::BandsFinished())) {
         const Result launched = LaunchSpans();
         if (Failed(launched)) return launched;
+        spanTexture = -1;
       }
       continue;
     }

@@ -41,7 +41,13 @@ TEST(SpanWorkers, EveryBandOfEveryRunIsDrawnOnceThenDone) {
     if (StartBands(bands, threads, caller, &BandRun::Work, &BandRun::Done, &run)) {
       ++started;
       // The drawing thread goes on meanwhile, or finishes at once.
-      if (rng() % 3 == 0) std::this_thread::sleep_for(std::chrono::microseconds(rng() % 300));
+      const unsigned pause = rng() % 3;
+      if (pause == 0) std::this_thread::sleep_for(std::chrono::microseconds(rng() % 300));
+      // Or it asks until the run has ended: ended means done has returned.
+      if (pause == 1 && !caller) {
+        while (!BandsFinished()) std::this_thread::yield();
+        ASSERT_EQ(1, run.done.load()) << "finished before done returned, run " << i;
+      }
       FinishBands();
     } else {
       RunBands(bands, threads, &BandRun::Work, &BandRun::Done, &run);
@@ -60,6 +66,30 @@ TEST(SpanWorkers, EveryBandOfEveryRunIsDrawnOnceThenDone) {
   if (SpanThreadsAvailable() > 1) {
     EXPECT_GT(started, 1000);
   }
+}
+
+// A run whose bands wait for the test: not finished while a band or done is still going on.
+TEST(SpanWorkers, NotFinishedWhileABandIsBeingDrawn) {
+  if (SpanThreadsAvailable() < 2) GTEST_SKIP() << "one processor: no helper threads";
+  struct Held {
+    std::atomic<bool> release{false};
+    std::atomic<int> started{0};
+    std::atomic<int> done{0};
+    static void Work(void* context, int) {
+      Held& h = *static_cast<Held*>(context);
+      h.started++;
+      while (!h.release.load()) std::this_thread::yield();
+    }
+    static void Done(void* context) { static_cast<Held*>(context)->done++; }
+  } held;
+  ASSERT_TRUE(StartBands(3, 4, false, &Held::Work, &Held::Done, &held));
+  while (held.started.load() == 0) std::this_thread::yield();
+  std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  EXPECT_FALSE(BandsFinished());
+  held.release = true;
+  while (!BandsFinished()) std::this_thread::yield();
+  EXPECT_EQ(1, held.done.load());
+  FinishBands();
 }
 
 TEST(SpanWorkers, OneRunAtATime) {
