@@ -1,7 +1,8 @@
 // One frame of the key-frame time line (10 bars of 200 key points with the animations between,
 // scrolled to the middle) drawn on the software device, beside the same visible ticks, labels,
-// key points, animation spans and thumb drawn straight through CRenderer from lists worked out
-// once, the way a hand-written program would keep them:
+// key points, animation spans (box pictures, repeated along the span: RenderTextureBox) and thumb
+// drawn straight through CRenderer from lists worked out once, the way a hand-written program would
+// keep them:
 //   BM_TimeLineDraw/600, /60000    the widget tree's draw pass, 600 or 60,000 frames long (updated
 //                                  once before timing)
 //   BM_RendererDraw/600, /60000    the same picture from the lists
@@ -72,6 +73,14 @@ wz::misc::Poly<4> AbsRect(const wz::gui::CBaseWidget* w) {
   return wz::misc::Poly4FromRect(wz::misc::Rect<float>(o.X, o.Y, w->GetSize().X, w->GetSize().Y));
 }
 
+// A w x h picture in two colours, alternating by column or by row.
+std::vector<std::uint32_t> Striped(int w, int h, std::uint32_t a, std::uint32_t b, bool columns) {
+  std::vector<std::uint32_t> pixels(static_cast<std::size_t>(w) * h);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) pixels[static_cast<std::size_t>(y) * w + x] = ((columns ? x : y) % 2 == 0) ? a : b;
+  return pixels;
+}
+
 struct Quad {
   const wz::graphics::CTexture* texture;
   wz::misc::Rect<float> at;
@@ -80,8 +89,11 @@ struct Quad {
 struct Scene {
   explicit Scene(int seconds) {
     if (!resources.ok) return;
-    resources.AddTexture("key", 24, 12, 0xFFE03020u);
-    resources.AddTexture("span", 8, 8, 0xFF20C040u);
+    // Pictures of more than one colour, so that only the same drawing gives the same pixels: the
+    // key point's rows and the span's columns alternate. Each state's frame of the span (2 x 8) is
+    // a box picture repeated along the span, not stretched.
+    resources.AddTexture("key", 24, 12, Striped(24, 12, 0xFFE03020u, 0xFFA02010u, false));
+    resources.AddTexture("span", 8, 8, Striped(8, 8, 0xFF20C040u, 0xFF108020u, true));
     resources.AddTexture("thumb", 5, 20, 0xFF3050F0u);
     resources.AddTexture("bench_font_glyphs", 8, 8, 0xFFFFFFFFu);
     std::string font =
@@ -182,7 +194,7 @@ struct Scene {
     }
     r.RenderTexture(thumbQuad.texture, thumbQuad.at, wz::misc::Rect<int>(0, 0, 5, 20), white);
     r.SetClipPoly(barsClip);
-    for (const Quad& q : spans) r.RenderTexture(q.texture, q.at, wz::misc::Rect<int>(0, 0, 2, 8), white);
+    for (const Quad& q : spans) r.RenderTextureBox(q.texture, q.at, wz::misc::Rect<int>(0, 0, 2, 8), white);
     for (const Quad& q : keys) r.RenderTexture(q.texture, q.at, wz::misc::Rect<int>(0, 0, 6, 12), white);
     r.PopState();
     r.EndScene();

@@ -98,7 +98,11 @@ class ResourceScene : public wz::graphics::IRenderHost {
 
   // A texture of that id from a w x h image filled with one colour.
   void AddTexture(const std::string& id, int w, int h, std::uint32_t argb) {
-    WritePng(folder / (id + ".png"), w, h, std::vector<std::uint32_t>(static_cast<std::size_t>(w) * h, argb));
+    AddTexture(id, w, h, std::vector<std::uint32_t>(static_cast<std::size_t>(w) * h, argb));
+  }
+  // A texture of that id from a w x h image of these pixels, row by row.
+  void AddTexture(const std::string& id, int w, int h, const std::vector<std::uint32_t>& argb) {
+    WritePng(folder / (id + ".png"), w, h, argb);
     wz::core::CSettings resources;
     resources.LoadXmlString("<?xml version=\"1.0\"?>\n<resources><image id=\"" + id + "\" file=\"" + id +
                             ".png\"/></resources>");
