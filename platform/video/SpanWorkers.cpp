@@ -196,7 +196,11 @@ void FinishBands() {
   workers.inUse.store(false, std::memory_order_release);
 }
 
-bool BandsFinished() { return SharedWorkers().Finished(); }
+bool BandsFinished() {
+  // Asked often while a run goes on: the workers made for it, without the static's guard.
+  const Workers* workers = g_Made.load(std::memory_order_acquire);
+  return !workers || workers->Finished();
+}
 
 void RestBands() {
   if (Workers* workers = g_Made.load(std::memory_order_acquire)) workers->hot.store(false, std::memory_order_relaxed);
