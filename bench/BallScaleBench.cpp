@@ -11,6 +11,10 @@
 // that the count holds: the ball limit "max_balls" of the constants is dropped, the level's bottom
 // wall turns balls back (it lets them through in the game), and one needed brick lies far off the
 // field (a level without one is won at once).
+// Every run starts from a new level and times the same 100 frames, after the first 30: the balls
+// speed up and spread as a level goes on, and the physics step of 1,000 balls roughly doubles over
+// the first minute (the engine's time-of-impact search), so a scene kept from run to run gave each
+// run another load.
 // BM_Frame and BM_Draw run with the spans drawn on one thread a processor (span_threads:0) and on
 // the drawing thread alone (span_threads:1); their Time is the wall clock, their CPU that of all
 // the process's threads.
@@ -76,6 +80,8 @@ constexpr float kFieldHeight = 600.0f;
 constexpr float kFieldX = 112.0f;
 constexpr float kFieldY = 120.0f;
 constexpr float kTickMs = 20.0f;
+// Every run times the same frames of a new level: the 100 after its first 30 (two seconds of play).
+constexpr int kFrames = 100;
 constexpr int kBallGroup = 4;
 constexpr int kBottomGroup = 2;
 constexpr int kCollide = 0;
@@ -410,12 +416,12 @@ Sized& Current() {
   return sized;
 }
 
+// Every run starts from a new level: the balls speed up and spread as the level goes on (the
+// physics step of 1,000 balls roughly doubles over the first minute), so a scene kept from run to
+// run would give each run a different load.
 Sized& TheScene(int balls) {
-  static int current = -1;
   Sized& sized = Current();
-  if (current == balls) return sized;
   sized.Release();
-  current = balls;
   sized.scene = std::make_unique<Scene>(balls);
   sized.why = Check(sized, balls);
   if (!sized.why.empty()) std::fprintf(stderr, "%d balls: %s\n", balls, sized.why.c_str());
@@ -491,13 +497,14 @@ void BM_SdlDraw(benchmark::State& state) {
 void BallsAndSpanThreads(benchmark::internal::Benchmark* b) {
   b->ArgsProduct({{1, 100, 1000}, {0, 1}})
       ->ArgNames({"balls", "span_threads"})
+      ->Iterations(kFrames)
       ->UseRealTime()
       ->MeasureProcessCPUTime()
       ->Unit(benchmark::kMillisecond);
 }
 
 BENCHMARK(BM_Frame)->Apply(BallsAndSpanThreads);
-BENCHMARK(BM_Step)->Arg(1)->Arg(100)->Arg(1000)->ArgName("balls")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Step)->Arg(1)->Arg(100)->Arg(1000)->ArgName("balls")->Iterations(kFrames)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Draw)->Apply(BallsAndSpanThreads);
 BENCHMARK(BM_SdlDraw)->Arg(1)->Arg(100)->Arg(1000)->ArgName("balls")->Unit(benchmark::kMillisecond);
 
