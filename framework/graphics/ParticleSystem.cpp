@@ -624,7 +624,17 @@ void CParticleSystem::Draw(CRenderer* renderer) const {
   const CAnimatedTexture* texture = GetTexture();
   const Color& top = renderer->GetColor();
   const bool white = top.r == 255 && top.g == 255 && top.b == 255 && top.a == 255;
+  // The pool was last walked by the update, long before: its particles are loaded a few ahead of
+  // the one being drawn (all the cache lines of each), the first ones at once.
+  constexpr int kAhead = 3;
+  const auto load = [this](int i) {
+    const char* at = reinterpret_cast<const char*>(m_Pool.data() + i);
+    // Every line the particle may reach, whatever its alignment (a prefetch never faults).
+    for (std::size_t line = 0; line < sizeof(Particle) + 64; line += 64) __builtin_prefetch(at + line);
+  };
+  for (int i = m_LiveCount - 1; i >= 0 && i >= m_LiveCount - kAhead; --i) load(i);
   for (int i = m_LiveCount - 1; i >= 0 && texture; --i) {
+    if (i >= kAhead) load(i - kAhead);
     const Particle& p = m_Pool[i];
     if (!(p.Size >= 0.0f) || !std::isfinite(p.Size)) continue;
     const CTexture* frame = texture->GetTexture(time + p.AnimOffset);
