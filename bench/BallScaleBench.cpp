@@ -11,10 +11,11 @@
 // that the count holds: the ball limit "max_balls" of the constants is dropped, the level's bottom
 // wall turns balls back (it lets them through in the game), and one needed brick lies far off the
 // field (a level without one is won at once).
-// Every run starts from a new level and times the same 100 frames, after the first 30: the balls
-// speed up and spread as a level goes on, and the physics step of 1,000 balls roughly doubles over
-// the first minute (the engine's time-of-impact search), so a scene kept from run to run gave each
-// run another load.
+// Every run starts from a new level and times the same 100 frames, after the first 30. A scene kept
+// from run to run gave each run another load: the bottom wall holds the balls only through the
+// physics engine (the game is not told of those touches, so it does not turn the balls back), and
+// more and more of them come to slide along it, half of them after 500 frames; with their resting
+// contacts the step of 1,000 balls roughly doubles over the first minute.
 // BM_Frame and BM_Draw run with the spans drawn on one thread a processor (span_threads:0) and on
 // the drawing thread alone (span_threads:1); their Time is the wall clock, their CPU that of all
 // the process's threads.
@@ -416,9 +417,8 @@ Sized& Current() {
   return sized;
 }
 
-// Every run starts from a new level: the balls speed up and spread as the level goes on (the
-// physics step of 1,000 balls roughly doubles over the first minute), so a scene kept from run to
-// run would give each run a different load.
+// Every run starts from a new level: a scene kept from run to run would give each run another load
+// (the balls come to rest against the bottom wall as the level goes on; see the top).
 Sized& TheScene(int balls) {
   Sized& sized = Current();
   sized.Release();
