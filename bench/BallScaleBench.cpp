@@ -9,7 +9,7 @@
 // where it touches a wall. The level is an 800 x 600 field drawn at (112, 120) of a 1024 x 768
 // window, unclipped, as the game window's level widget draws it. Three things differ from a game so
 // that the count holds: the ball limit "max_balls" of the constants is dropped, the level's bottom
-// wall turns balls back (it lets them through in the game), and one needed brick lies far off the
+// wall holds the balls in (it lets them through in the game), and one needed brick lies far off the
 // field (a level without one is won at once).
 // Every run starts from a new level and times the same 100 frames, after the first 30. A scene kept
 // from run to run gave each run another load: the bottom wall holds the balls only through the

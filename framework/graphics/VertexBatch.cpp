@@ -16,16 +16,14 @@ struct alignas(64) Counters {
   std::atomic<std::uint64_t> drawCalls{0};
 };
 Counters g_Counters;
-std::atomic<std::uint64_t>& g_Triangles = g_Counters.triangles;
-std::atomic<std::uint64_t>& g_DrawCalls = g_Counters.drawCalls;
 
 // Vertices per primitive and the least count that makes one, per type.
 int PerPrimitive(CVertexBatch::Type t) { return t == CVertexBatch::Type::LineList ? 2 : 3; }
 
 }  // namespace
 
-std::uint64_t CVertexBatch::GetTrianglesDrawn() { return g_Triangles.load(); }
-std::uint64_t CVertexBatch::GetDrawCalls() { return g_DrawCalls.load(); }
+std::uint64_t CVertexBatch::GetTrianglesDrawn() { return g_Counters.triangles.load(); }
+std::uint64_t CVertexBatch::GetDrawCalls() { return g_Counters.drawCalls.load(); }
 
 CVertexBatch::CVertexBatch() : m_Buffer(new wz::video::ScreenVertex[kCapacity]) {}
 
@@ -54,8 +52,8 @@ void CVertexBatch::Reset() {
   Apply(true);
   m_Count = 0;
   m_Type = Type::None;
-  g_Triangles = 0;
-  g_DrawCalls = 0;
+  g_Counters.triangles = 0;
+  g_Counters.drawCalls = 0;
 }
 
 void CVertexBatch::FlushAndUnbind() {
@@ -116,8 +114,8 @@ void CVertexBatch::Flush() {
   if (m_Count == 0) return;
   if (m_Device) {
     if (m_Type == Type::TriangleList) {
-      g_Triangles += static_cast<std::uint64_t>(m_Count / 3);
-      ++g_DrawCalls;
+      g_Counters.triangles += static_cast<std::uint64_t>(m_Count / 3);
+      ++g_Counters.drawCalls;
     }
     const wz::video::Result r =
         m_Device->DrawPrimitive(m_Type == Type::LineList ? wz::video::Primitive::LineList

@@ -1551,33 +1551,30 @@ struct CDevice::SpanBatch {
     lastTexture = found.first->second;
     return lastTexture;
   }
+  // A new job at the end, filled in place: a Job built aside and copied is stored in pieces and
+  // read back whole, which stalls the store forwarding on every span.
+  Job& NewJob(std::int32_t triangle, int top, int bottom, std::uint16_t texture, bool additive) {
+    Job& job = jobs.emplace_back();
+    job.triangle = triangle;
+    job.top = top;
+    job.bottom = bottom;
+    job.texture = texture;
+    job.additive = additive;
+    return job;
+  }
   void AddQuad(const QuadSpan& q, std::uint16_t texture, bool additive) {
     const int x0 = std::max(q.x0, clip[0]), y0 = std::max(q.y0, clip[1]);
     const int x1 = std::min(q.x1, clip[2]), y1 = std::min(q.y1, clip[3]);
     if (x0 >= x1 || y0 >= y1) return;  // nothing of it shows
-    // Filled in place: a Job built aside and copied is stored in pieces and read back whole,
-    // which stalls the store forwarding on every quad.
-    Job& job = jobs.emplace_back();
-    job.quad = q;
-    job.triangle = -1;
-    job.top = y0;
-    job.bottom = y1;
-    job.texture = texture;
-    job.additive = additive;
+    NewJob(-1, y0, y1, texture, additive).quad = q;
     area += static_cast<std::int64_t>(x1 - x0) * (y1 - y0);
   }
   void AddTriangle(const TriangleSpan& t, std::uint16_t texture, bool additive) {
     // The rows and columns DrawTriangleRows takes.
     std::int64_t x0, y0, x1, y1;
     if (t.area == 0 || !ClippedBounds(t, clip[0], clip[1], clip[2], clip[3], x0, y0, x1, y1)) return;
-    Job job{};
-    job.triangle = static_cast<std::int32_t>(triangles.size());
-    job.top = static_cast<int>(y0);
-    job.bottom = static_cast<int>(y1);
-    job.texture = texture;
-    job.additive = additive;
+    NewJob(static_cast<std::int32_t>(triangles.size()), static_cast<int>(y0), static_cast<int>(y1), texture, additive);
     triangles.push_back(t);
-    jobs.push_back(job);
     area += (x1 - x0) * (y1 - y0) / 2;
   }
   // Draws a job's rows [y0, y1) (inside the job's own).
@@ -1596,8 +1593,10 @@ struct CDevice::SpanBatch {
                pixels + static_cast<std::ptrdiff_t>(pitch) * y1, alpha, clip[0], y0, clip[2], y1, scratch);
     }
   }
-  void DrawAll() const {
+  // Every job on this thread, then the texels let go.
+  void DrawHere() {
     for (const Job& job : jobs) Draw(job, job.top, job.bottom);
+    Release(this);
   }
   // Sorts the jobs into the bands they touch.
   int Bin() {
@@ -1703,8 +1702,7 @@ Result CDevice::LaunchSpans() {
       return kOk;
     }
   }
-  m_Drawing->DrawAll();
-  SpanBatch::Release(m_Drawing.get());
+  m_Drawing->DrawHere();
   m_Drawing->Clear();
   return kOk;
 }
@@ -1719,8 +1717,7 @@ Result CDevice::FlushSpans() {
   if (threads > 1 && batch.area >= kParallelPixels) {
     detail::RunBands(batch.Bin(), threads, &SpanBatch::DrawBand, &SpanBatch::Release, &batch);
   } else {
-    batch.DrawAll();
-    SpanBatch::Release(&batch);
+    batch.DrawHere();
   }
   batch.Clear();
   return kOk;

@@ -142,6 +142,13 @@ void RandomQuads(std::vector<ScreenVertex>& v, std::mt19937& rng, int count, boo
   }
 }
 
+// One call of `quads` random quads, some turned, of a random texture and blending.
+void DrawRandomCall(Device& d, std::mt19937& rng, int quads) {
+  std::vector<ScreenVertex> v;
+  RandomQuads(v, rng, quads, true);
+  d.Draw(PickTexture(d, rng), rng() % 2 ? Blend::Additive : Blend::Normal, v);
+}
+
 const SceneCase kScenes[] = {
     {"one call of many quads",
      [](Device& d, std::mt19937& rng) {
@@ -151,18 +158,12 @@ const SceneCase kScenes[] = {
      }},
     {"a call a quad, textures and blendings changing",
      [](Device& d, std::mt19937& rng) {
-       for (int i = 0; i < 3000; ++i) {
-         std::vector<ScreenVertex> v;
-         RandomQuads(v, rng, 1, true);
-         d.Draw(PickTexture(d, rng), rng() % 2 ? Blend::Additive : Blend::Normal, v);
-       }
+       for (int i = 0; i < 3000; ++i) DrawRandomCall(d, rng, 1);
      }},
     {"copies, fills and lines between the spans",
      [](Device& d, std::mt19937& rng) {
        for (int i = 0; i < 60; ++i) {
-         std::vector<ScreenVertex> v;
-         RandomQuads(v, rng, 60, true);
-         d.Draw(PickTexture(d, rng), rng() % 2 ? Blend::Additive : Blend::Normal, v);
+         DrawRandomCall(d, rng, 60);
          // A copy (one texel a pixel on whole pixels), an opaque fill and a line over them.
          std::vector<ScreenVertex> copy;
          const float cx = static_cast<float>(rng() % (kWidth - 24)) + 0.5f, cy = static_cast<float>(rng() % 400) + 0.5f;
