@@ -143,6 +143,21 @@ int RingAt(const Screenshot& shot, const Place& at) {
       n += IsRing(shot.At(kLeft + static_cast<int>(at.x) + x, kTop + static_cast<int>(at.y) + y));
   return n;
 }
+// Where a marker seen at `at` is in a later report: the nearest of its markers (a marked brick may
+// move between two screenshots); `at` itself when there are none.
+Place Followed(const Place& at, const std::vector<Place>& later) {
+  Place best = at;
+  float nearest = -1.0f;
+  for (const Place& p : later) {
+    const float d = std::hypot(p.x - at.x, p.y - at.y);
+    if (nearest < 0.0f || d < nearest) {
+      nearest = d;
+      best = p;
+    }
+  }
+  return best;
+}
+
 int ChangedAt(const Screenshot& a, const Screenshot& b, const Place& at) {
   int n = 0;
   for (int y = -16; y < 16; ++y)
@@ -209,14 +224,20 @@ int main(int argc, char** argv) {
     // The screen lags the report by a few frames: shots a few frames apart until every marker's
     // ring has changed at least once against the first (a cycle of the strip takes about 20 frames).
     int ringed = 0, blinking = 0;
+    std::vector<Place> later = shown;  // the markers as reported just before the last shot
     for (int shot = 0; shot < 12 && blinking < static_cast<int>(shown.size()); ++shot) {
       const long at = report.frames;
       playUntil(30.0, [&] { return report.frames >= at + 3; });
       shoot("-blink", second);
+      later = report.markers;
       blinking = 0;
       for (const Place& p : shown) blinking += ChangedAt(first, second, p) > 20;
     }
-    for (const Place& p : shown) ringed += std::max(RingAt(first, p), RingAt(second, p)) > RingAt(plain, p) + 40;
+    // Each shot looked at where the marker was when it was taken, against the plain shot there.
+    for (const Place& p : shown) {
+      const Place q = Followed(p, later);
+      ringed += std::max(RingAt(first, p) - RingAt(plain, p), RingAt(second, q) - RingAt(plain, q)) > 40;
+    }
     Check(ringed == static_cast<int>(shown.size()),
           "every marked brick shows the strip's ring (" + std::to_string(ringed) + " of " + std::to_string(shown.size()) + ")");
     Check(blinking == static_cast<int>(shown.size()),
