@@ -1128,10 +1128,51 @@ struct EightLanes {
   }
 };
 
+// The rows of a scaled span whose pixels take at most eight texel columns (a small picture such as
+// a particle's, at any size): a texel row's eight texels are premultiplied once, in a register, and
+// each group of eight pixels picks its texels from them by one lane permutation. The same texels
+// and arithmetic as SpanRowsWith, without its gathers and working rows.
+template <bool kAdditive, bool kTargetAlpha, bool kTinted>
+WZ_AVX2 void SpanRowsFromEightTexels(const QuadSpan& q, const std::uint32_t* texels, int texPitch,
+                                     const std::uint32_t* texelEnd, std::uint32_t* target, int targetPitch,
+                                     const std::uint32_t* targetEnd, int x0, int y0, int x1, int y1,
+                                     const std::uint32_t* columns) {
+  const int n = x1 - x0;
+  const int first = static_cast<int>(columns[0]);
+  const __m256i base = _mm256_set1_epi32(first);
+  const __m256i colour16 = EightLanes::Colour16(q.colour);
+  const __m256i zero = _mm256_setzero_si256();
+  __m256i pre = zero, inv = zero;
+  int lastRow = -1;
+  SpanTexelWalk walk(q.t, q.b, y0 - q.y0, q.y1 - q.y0);
+  for (int y = y0; y < y1; ++y, walk.Next()) {
+    const int texelRow = walk.Texel();
+    if (texelRow != lastRow) {
+      lastRow = texelRow;
+      const std::uint32_t* from = texels + static_cast<std::ptrdiff_t>(texelRow) * texPitch + first;
+      // The lanes past the span's texels are never picked; past the texture's end they are not read.
+      const __m256i s =
+          from + 8 <= texelEnd ? EightLanes::Load(from) : EightLanes::LoadPart(from, static_cast<int>(texelEnd - from));
+      pre = PremultiplyPixels8<kAdditive, kTinted>(s, colour16, inv);
+    }
+    std::uint32_t* out = target + static_cast<std::ptrdiff_t>(y) * targetPitch + x0;
+    for (int i = 0; i < n; i += 8) {
+      const __m256i pick = _mm256_sub_epi32(EightLanes::Load(columns + i), base);
+      BlendEight<kAdditive, kTargetAlpha>(out + i, n - i, targetEnd, _mm256_permutevar8x32_epi32(pre, pick),
+                                          kAdditive ? zero : _mm256_permutevar8x32_epi32(inv, pick));
+    }
+  }
+}
+
 template <bool kAdditive, bool kTargetAlpha, bool kTinted>
 WZ_AVX2 void DrawSpanRows8(const QuadSpan& q, const std::uint32_t* texels, int texPitch, const std::uint32_t* texelEnd,
                            std::uint32_t* target, int targetPitch, const std::uint32_t* targetEnd, int x0, int y0,
                            int x1, int y1, const SpanRows& rows) {
+  if (rows.columns && rows.columns[x1 - x0 - 1] - rows.columns[0] < 8) {
+    SpanRowsFromEightTexels<kAdditive, kTargetAlpha, kTinted>(q, texels, texPitch, texelEnd, target, targetPitch,
+                                                              targetEnd, x0, y0, x1, y1, rows.columns);
+    return;
+  }
   SpanRowsWith<EightLanes, kAdditive, kTargetAlpha, kTinted>(q, texels, texPitch, texelEnd, target, targetPitch,
                                                              targetEnd, x0, y0, x1, y1, rows);
 }

@@ -206,6 +206,16 @@ const SpanCase kCases[] = {
      0.61f, 0.61f, true},
     {"shrunk, past the bottom edge, additive", kTranslucent, Blend::Additive, 0xFFFFFFFFu, 30.8f, 62.6f, 0, 0, kSide,
      kSide, 0.93f, 0.93f, true},
+    // Eight texel columns or fewer, at any size (a particle's picture), up to the texture's last
+    // texel: the wide rows pick these texels from one register.
+    {"the last eight texels grown to 3.7, colour", kTranslucent, Blend::Normal, 0xC080FF40u, 20.3f, 10.6f, 16, 16, 8,
+     8, 3.7f, 3.7f, true},
+    {"the last eight texels shrunk to 0.6, additive", kTranslucent, Blend::Additive, 0xE0FFFFFFu, 50.7f, 40.2f, 16,
+     16, 8, 8, 0.6f, 0.6f, true},
+    {"the last texel alone, grown to 11", kBinary, Blend::Normal, 0xFFFFFFFFu, 5.4f, 44.8f, 23, 23, 1, 1, 11.0f, 11.0f,
+     true},
+    {"three texels near the last, grown to 2.3 across", kTranslucent, Blend::Additive, 0xFF40FF40u, 30.6f, 3.3f, 20,
+     22, 3, 2, 2.3f, 1.0f, true},
 };
 
 void RunCases(CTarget* target, const char* what) {
