@@ -1129,7 +1129,7 @@ struct EightLanes {
 };
 
 // The rows of a scaled span whose pixels take at most eight texel columns (a small picture such as
-// a particle's, at any size): a texel row's eight texels are premultiplied once, in a register, and
+// a particle's, at any size): each row premultiplies its texel row's eight texels in a register, and
 // each group of eight pixels picks its texels from them by one lane permutation. The same texels
 // and arithmetic as SpanRowsWith, without its gathers and working rows.
 template <bool kAdditive, bool kTargetAlpha, bool kTinted>
@@ -1142,19 +1142,16 @@ WZ_AVX2 void SpanRowsFromEightTexels(const QuadSpan& q, const std::uint32_t* tex
   const __m256i base = _mm256_set1_epi32(first);
   const __m256i colour16 = EightLanes::Colour16(q.colour);
   const __m256i zero = _mm256_setzero_si256();
-  __m256i pre = zero, inv = zero;
-  int lastRow = -1;
   SpanTexelWalk walk(q.t, q.b, y0 - q.y0, q.y1 - q.y0);
   for (int y = y0; y < y1; ++y, walk.Next()) {
-    const int texelRow = walk.Texel();
-    if (texelRow != lastRow) {
-      lastRow = texelRow;
-      const std::uint32_t* from = texels + static_cast<std::ptrdiff_t>(texelRow) * texPitch + first;
-      // The lanes past the span's texels are never picked; past the texture's end they are not read.
-      const __m256i s =
-          from + 8 <= texelEnd ? EightLanes::Load(from) : EightLanes::LoadPart(from, static_cast<int>(texelEnd - from));
-      pre = PremultiplyPixels8<kAdditive, kTinted>(s, colour16, inv);
-    }
+    // Every row premultiplies its texel row again: cheaper than a branch on whether the row is new,
+    // which at a scale that is no whole number follows no pattern the predictor learns.
+    const std::uint32_t* from = texels + static_cast<std::ptrdiff_t>(walk.Texel()) * texPitch + first;
+    // The lanes past the span's texels are never picked; past the texture's end they are not read.
+    const __m256i s =
+        from + 8 <= texelEnd ? EightLanes::Load(from) : EightLanes::LoadPart(from, static_cast<int>(texelEnd - from));
+    __m256i inv = zero;
+    const __m256i pre = PremultiplyPixels8<kAdditive, kTinted>(s, colour16, inv);
     std::uint32_t* out = target + static_cast<std::ptrdiff_t>(y) * targetPitch + x0;
     for (int i = 0; i < n; i += 8) {
       const __m256i pick = _mm256_sub_epi32(EightLanes::Load(columns + i), base);
