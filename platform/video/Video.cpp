@@ -1367,10 +1367,39 @@ bool ClippedBounds(const TriangleSpan& t, std::int64_t clipX0, std::int64_t clip
   return x0 < x1 && y0 < y1;
 }
 
-template <bool kAdditive, bool kTargetAlpha, bool kTinted>
-void DrawTriangleRows(const TriangleSpan& t, const std::uint32_t* texels, int texWidth, int texHeight,
-                      std::uint32_t* target, int targetPitch, int clipX0, int clipY0, int clipX1, int clipY1,
-                      std::vector<std::uint32_t>& scratch) {
+// The texel a triangle's pixel takes along a row, stepped a pixel at a time: a texel coordinate
+// and its remainder times the area, kept exact in integers.
+struct TriangleTexelWalk {
+  std::int64_t u, uRest, v, vRest;
+  std::int64_t stepU, stepURest, stepV, stepVRest, area;
+  int texWidth, texHeight;
+  // The current pixel's texel index (column and row texWidth, texHeight are the padding, copies of
+  // the last ones), then on to the next pixel.
+  int Next() {
+    const int tx = static_cast<int>(std::min<std::int64_t>(u, texWidth - 1));
+    const int ty = static_cast<int>(std::min<std::int64_t>(v, texHeight - 1));
+    // The carries without branches: which way they go is no pattern a predictor learns.
+    uRest += stepURest;
+    const std::int64_t uCarry = -static_cast<std::int64_t>(uRest >= area);
+    u += stepU - uCarry;
+    uRest -= uCarry & area;
+    vRest += stepVRest;
+    const std::int64_t vCarry = -static_cast<std::int64_t>(vRest >= area);
+    v += stepV - vCarry;
+    vRest -= vCarry & area;
+    return ty * texWidth + tx;
+  }
+};
+
+// The rows of a triangle in [y0, y1) of its bounds: begin(walk) once its texel steps are known,
+// then for each row with pixels inside all three edges, row(out, n, walk) with the row's first
+// pixel, their count and the texel walk at it.
+// Inlined into each entry, which carries its own instruction set.
+template <class Begin, class Row>
+__attribute__((always_inline)) inline void TriangleRowsWith(const TriangleSpan& t, int texWidth, int texHeight,
+                                                            std::uint32_t* target, int targetPitch, int clipX0,
+                                                            int clipY0, int clipX1, int clipY1, Begin&& begin,
+                                                            Row&& row) {
   std::int64_t area = t.area;
   if (area == 0) return;
   const bool clockwise = area > 0;
@@ -1391,14 +1420,13 @@ void DrawTriangleRows(const TriangleSpan& t, const std::uint32_t* texels, int te
   // Texel = (w0 (s0 - s2) + w1 (s1 - s2) + s2 area) / area, the weights never negative inside.
   const std::int64_t ux0 = t.sx[0] - t.sx[2], ux1 = t.sx[1] - t.sx[2];
   const std::int64_t uy0 = t.sy[0] - t.sy[2], uy1 = t.sy[1] - t.sy[2];
-  std::int64_t stepU, stepURest, stepV, stepVRest;
-  FloorDivide(step[0] * ux0 + step[1] * ux1, area, stepU, stepURest);
-  FloorDivide(step[0] * uy0 + step[1] * uy1, area, stepV, stepVRest);
-  const std::size_t width = static_cast<std::size_t>(x1 - x0);
-  scratch.resize(3 * width);
-  std::uint32_t* gathered = scratch.data();
-  std::uint32_t* pre = scratch.data() + width;
-  std::uint32_t* inv = scratch.data() + 2 * width;
+  TriangleTexelWalk walk{};
+  walk.area = area;
+  walk.texWidth = texWidth;
+  walk.texHeight = texHeight;
+  FloorDivide(step[0] * ux0 + step[1] * ux1, area, walk.stepU, walk.stepURest);
+  FloorDivide(step[0] * uy0 + step[1] * uy1, area, walk.stepV, walk.stepVRest);
+  begin(static_cast<const TriangleTexelWalk&>(walk));
   for (std::int64_t y = y0; y < y1; ++y) {
     // The row's pixels inside all three edges: [from, to) of the clipped width.
     std::int64_t from = 0, to = x1 - x0;
@@ -1415,65 +1443,148 @@ void DrawTriangleRows(const TriangleSpan& t, const std::uint32_t* texels, int te
     if (from < to) {
       const std::int64_t w0 = value[0] + from * step[0];
       const std::int64_t w1 = value[1] + from * step[1];
-      std::int64_t u = (w0 * ux0 + w1 * ux1 + t.sx[2] * area) / area;
-      std::int64_t uRest = (w0 * ux0 + w1 * ux1 + t.sx[2] * area) % area;
-      std::int64_t v = (w0 * uy0 + w1 * uy1 + t.sy[2] * area) / area;
-      std::int64_t vRest = (w0 * uy0 + w1 * uy1 + t.sy[2] * area) % area;
-      const int n = static_cast<int>(to - from);
-      auto next = [&]() {
-        // Column and row texWidth, texHeight are the padding, copies of the last ones.
-        const int tx = static_cast<int>(std::min<std::int64_t>(u, texWidth - 1));
-        const int ty = static_cast<int>(std::min<std::int64_t>(v, texHeight - 1));
-        const std::uint32_t texel = texels[static_cast<std::ptrdiff_t>(ty) * texWidth + tx];
-        // The carries without branches: which way they go is no pattern a predictor learns.
-        uRest += stepURest;
-        const std::int64_t uCarry = -static_cast<std::int64_t>(uRest >= area);
-        u += stepU - uCarry;
-        uRest -= uCarry & area;
-        vRest += stepVRest;
-        const std::int64_t vCarry = -static_cast<std::int64_t>(vRest >= area);
-        v += stepV - vCarry;
-        vRest -= vCarry & area;
-        return static_cast<int>(texel);
-      };
-#if defined(__SSE2__)
-      // Four texels to a store, as GatherRun writes them.
-      int i = 0;
-      for (; i + 4 <= n; i += 4) {
-        const int a = next(), b = next(), c = next(), d = next();
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(gathered + i), _mm_set_epi32(d, c, b, a));
-      }
-      if (i < n) {
-        const int rest = n - i;
-        const int a = next();
-        const int b = rest > 1 ? next() : 0;
-        const int c = rest > 2 ? next() : 0;
-        StorePixels(gathered + i, rest, _mm_set_epi32(0, c, b, a));
-      }
-#else
-      for (int i = 0; i < n; ++i) gathered[i] = static_cast<std::uint32_t>(next());
-#endif
-      PremultiplyRun<kAdditive, kTinted>(gathered, pre, inv, n, t.colour);
-      BlendPremultipliedRun<kAdditive, kTargetAlpha>(
-          pre, inv, target + static_cast<std::ptrdiff_t>(y) * targetPitch + static_cast<std::ptrdiff_t>(x0 + from), n);
+      walk.u = (w0 * ux0 + w1 * ux1 + t.sx[2] * area) / area;
+      walk.uRest = (w0 * ux0 + w1 * ux1 + t.sx[2] * area) % area;
+      walk.v = (w0 * uy0 + w1 * uy1 + t.sy[2] * area) / area;
+      walk.vRest = (w0 * uy0 + w1 * uy1 + t.sy[2] * area) % area;
+      row(target + static_cast<std::ptrdiff_t>(y) * targetPitch + static_cast<std::ptrdiff_t>(x0 + from),
+          static_cast<int>(to - from), walk);
     }
     for (int k = 0; k < 3; ++k) value[k] += down[k];
   }
 }
 
+template <bool kAdditive, bool kTargetAlpha, bool kTinted>
+void DrawTriangleRows(const TriangleSpan& t, const std::uint32_t* texels, int texWidth, int texHeight,
+                      std::uint32_t* target, int targetPitch, const std::uint32_t*, int clipX0, int clipY0,
+                      int clipX1, int clipY1, std::vector<std::uint32_t>& scratch) {
+  TriangleRowsWith(t, texWidth, texHeight, target, targetPitch, clipX0, clipY0, clipX1, clipY1,
+                   [](const TriangleTexelWalk&) {}, [&](std::uint32_t* out, int n, TriangleTexelWalk& walk) {
+                     const std::size_t width = static_cast<std::size_t>(n);
+                     if (scratch.size() < 3 * width) scratch.resize(3 * width);
+                     std::uint32_t* gathered = scratch.data();
+                     std::uint32_t* pre = scratch.data() + width;
+                     std::uint32_t* inv = scratch.data() + 2 * width;
+                     const auto next = [&] { return static_cast<int>(texels[walk.Next()]); };
+#if defined(__SSE2__)
+                     // Four texels to a store, as GatherRun writes them.
+                     int i = 0;
+                     for (; i + 4 <= n; i += 4) {
+                       const int a = next(), b = next(), c = next(), d = next();
+                       _mm_storeu_si128(reinterpret_cast<__m128i*>(gathered + i), _mm_set_epi32(d, c, b, a));
+                     }
+                     if (i < n) {
+                       const int rest = n - i;
+                       const int a = next();
+                       const int b = rest > 1 ? next() : 0;
+                       const int c = rest > 2 ? next() : 0;
+                       StorePixels(gathered + i, rest, _mm_set_epi32(0, c, b, a));
+                     }
+#else
+                     for (int i = 0; i < n; ++i) gathered[i] = static_cast<std::uint32_t>(next());
+#endif
+                     PremultiplyRun<kAdditive, kTinted>(gathered, pre, inv, n, t.colour);
+                     BlendPremultipliedRun<kAdditive, kTargetAlpha>(pre, inv, out, n);
+                   });
+}
+
+#if defined(WZ_WIDE_SPANS)
+// Lanes of texel coordinates and their remainders less the area (so that they stay in 32 bits and
+// carry when they reach 0), stepped on by `whole` and `rest` in the lanes of `mask`.
+WZ_AVX2 inline void StepLanes(__m256i& coordinate, __m256i& rest, __m256i whole, __m256i restStep, __m256i mask,
+                              __m256i area) {
+  rest = _mm256_add_epi32(rest, _mm256_and_si256(restStep, mask));
+  const __m256i carry = _mm256_cmpgt_epi32(rest, _mm256_set1_epi32(-1));
+  coordinate = _mm256_sub_epi32(_mm256_add_epi32(coordinate, _mm256_and_si256(whole, mask)), carry);
+  rest = _mm256_sub_epi32(rest, _mm256_and_si256(carry, area));
+}
+
+// The same rows eight pixels at a time. A row's lanes start from its first pixel's texel walk,
+// stepped on by 1, 2 and 4 pixels where the lane's number has those bits; then every lane steps
+// eight pixels at once. The texels are premultiplied and blended in registers, with the
+// arithmetic of the four-pixel helpers. Lanes past the row's end step on but are never drawn.
+template <bool kAdditive, bool kTargetAlpha, bool kTinted>
+WZ_AVX2 void DrawTriangleRows8(const TriangleSpan& t, const std::uint32_t* texels, int texWidth, int texHeight,
+                               std::uint32_t* target, int targetPitch, const std::uint32_t* targetEnd, int clipX0,
+                               int clipY0, int clipX1, int clipY1, std::vector<std::uint32_t>&) {
+  const __m256i colour16 = EightLanes::Colour16(t.colour);
+  const __m256i zero = _mm256_setzero_si256();
+  const __m256i lastColumn = _mm256_set1_epi32(texWidth - 1);
+  const __m256i lastRow = _mm256_set1_epi32(texHeight - 1);
+  const __m256i width = _mm256_set1_epi32(texWidth);
+  const __m256i lanes = _mm256_set_epi32(7, 6, 5, 4, 3, 2, 1, 0);
+  const int* const base = reinterpret_cast<const int*>(texels);
+  // Steps of 1, 2, 4 and 8 pixels, set once the triangle's texel steps are known.
+  __m256i area = zero, masks[3], wholeU[4], restU[4], wholeV[4], restV[4];
+  for (int k = 0; k < 3; ++k) {
+    const __m256i bit = _mm256_set1_epi32(1 << k);
+    masks[k] = _mm256_cmpeq_epi32(_mm256_and_si256(lanes, bit), bit);
+  }
+  const auto begin = [&](const TriangleTexelWalk& walk) WZ_AVX2 {
+    area = _mm256_set1_epi32(static_cast<int>(walk.area));
+    for (int k = 0; k < 4; ++k) {
+      std::int64_t whole, rest;
+      FloorDivide((std::int64_t{1} << k) * (walk.stepU * walk.area + walk.stepURest), walk.area, whole, rest);
+      wholeU[k] = _mm256_set1_epi32(static_cast<int>(whole));
+      restU[k] = _mm256_set1_epi32(static_cast<int>(rest));
+      FloorDivide((std::int64_t{1} << k) * (walk.stepV * walk.area + walk.stepVRest), walk.area, whole, rest);
+      wholeV[k] = _mm256_set1_epi32(static_cast<int>(whole));
+      restV[k] = _mm256_set1_epi32(static_cast<int>(rest));
+    }
+  };
+  TriangleRowsWith(
+      t, texWidth, texHeight, target, targetPitch, clipX0, clipY0, clipX1, clipY1, begin,
+      [&](std::uint32_t* out, int n, const TriangleTexelWalk& walk) WZ_AVX2 {
+        __m256i u = _mm256_set1_epi32(static_cast<int>(walk.u));
+        __m256i uRest = _mm256_set1_epi32(static_cast<int>(walk.uRest - walk.area));
+        __m256i v = _mm256_set1_epi32(static_cast<int>(walk.v));
+        __m256i vRest = _mm256_set1_epi32(static_cast<int>(walk.vRest - walk.area));
+        for (int k = 0; k < 3; ++k) {
+          StepLanes(u, uRest, wholeU[k], restU[k], masks[k], area);
+          StepLanes(v, vRest, wholeV[k], restV[k], masks[k], area);
+        }
+        const __m256i all = _mm256_set1_epi32(-1);
+        for (int i = 0; i < n; i += 8) {
+          const __m256i tx = _mm256_max_epi32(_mm256_min_epi32(u, lastColumn), zero);
+          const __m256i ty = _mm256_max_epi32(_mm256_min_epi32(v, lastRow), zero);
+          alignas(32) std::int32_t at[8];
+          _mm256_store_si256(reinterpret_cast<__m256i*>(at), _mm256_add_epi32(_mm256_mullo_epi32(ty, width), tx));
+          const __m256i s = _mm256_set_epi32(base[at[7]], base[at[6]], base[at[5]], base[at[4]], base[at[3]],
+                                             base[at[2]], base[at[1]], base[at[0]]);
+          __m256i inv = zero;
+          const __m256i p = PremultiplyPixels8<kAdditive, kTinted>(s, colour16, inv);
+          BlendEight<kAdditive, kTargetAlpha>(out + i, n - i, targetEnd, p, kAdditive ? zero : inv);
+          StepLanes(u, uRest, wholeU[3], restU[3], all, area);
+          StepLanes(v, vRest, wholeV[3], restV[3], all, area);
+        }
+      });
+}
+#endif
+
 // Draws a triangle into a 32-bit target inside the clip rectangle, as DrawSpan does.
 void DrawTriangleSpan(const TriangleSpan& t, const std::uint32_t* texels, int texWidth, int texHeight, bool additive,
-                      std::uint32_t* target, int targetPitch, bool targetAlpha, int clipX0, int clipY0, int clipX1,
-                      int clipY1, std::vector<std::uint32_t>& scratch) {
-  using Rows = void (*)(const TriangleSpan&, const std::uint32_t*, int, int, std::uint32_t*, int, int, int, int, int,
-                        std::vector<std::uint32_t>&);
+                      std::uint32_t* target, int targetPitch, const std::uint32_t* targetEnd, bool targetAlpha,
+                      int clipX0, int clipY0, int clipX1, int clipY1, std::vector<std::uint32_t>& scratch) {
+  using Rows = void (*)(const TriangleSpan&, const std::uint32_t*, int, int, std::uint32_t*, int, const std::uint32_t*,
+                        int, int, int, int, std::vector<std::uint32_t>&);
   static const Rows kRows[8] = {DrawTriangleRows<false, false, false>, DrawTriangleRows<false, false, true>,
                                 DrawTriangleRows<false, true, false>,  DrawTriangleRows<false, true, true>,
                                 DrawTriangleRows<true, false, false>,  DrawTriangleRows<true, false, true>,
                                 DrawTriangleRows<true, true, false>,   DrawTriangleRows<true, true, true>};
   const bool tinted = t.colour != 0xFFFFFFFFu;
-  kRows[(additive ? 4 : 0) | (targetAlpha ? 2 : 0) | (tinted ? 1 : 0)](
-      t, texels, texWidth, texHeight, target, targetPitch, clipX0, clipY0, clipX1, clipY1, scratch);
+  const int kind = (additive ? 4 : 0) | (targetAlpha ? 2 : 0) | (tinted ? 1 : 0);
+#if defined(WZ_WIDE_SPANS)
+  static const Rows kWideRows[8] = {DrawTriangleRows8<false, false, false>, DrawTriangleRows8<false, false, true>,
+                                    DrawTriangleRows8<false, true, false>,  DrawTriangleRows8<false, true, true>,
+                                    DrawTriangleRows8<true, false, false>,  DrawTriangleRows8<true, false, true>,
+                                    DrawTriangleRows8<true, true, false>,   DrawTriangleRows8<true, true, true>};
+  if (UseWideSpans()) {
+    kWideRows[kind](t, texels, texWidth, texHeight, target, targetPitch, targetEnd, clipX0, clipY0, clipX1, clipY1,
+                    scratch);
+    return;
+  }
+#endif
+  kRows[kind](t, texels, texWidth, texHeight, target, targetPitch, targetEnd, clipX0, clipY0, clipX1, clipY1, scratch);
 }
 
 // The pixels spans are drawn into: the software renderer's own target surface, when it is 32 bits
@@ -1622,11 +1733,12 @@ struct CDevice::SpanBatch {
     auto* const pixels = static_cast<std::uint32_t*>(surface->pixels);
     const int pitch = surface->pitch / 4;
     if (job.triangle >= 0) {
-      DrawTriangleSpan(triangles[static_cast<std::size_t>(job.triangle)], t.texels, t.width, t.height, job.additive,
-                       pixels, pitch, alpha, clip[0], y0, clip[2], y1, scratch);
-    } else {
       // A row's last pixels may be read and written back whole a few past its end, into the next
       // row: never into a row past y1, which another thread may be drawing.
+      DrawTriangleSpan(triangles[static_cast<std::size_t>(job.triangle)], t.texels, t.width, t.height, job.additive,
+                       pixels, pitch, pixels + static_cast<std::ptrdiff_t>(pitch) * y1, alpha, clip[0], y0, clip[2],
+                       y1, scratch);
+    } else {
       DrawSpan(job.quad, t.texels, t.width, t.end, job.additive, pixels, pitch,
                pixels + static_cast<std::ptrdiff_t>(pitch) * y1, alpha, clip[0], y0, clip[2], y1, scratch);
     }
