@@ -350,8 +350,13 @@ void CParticleSystem::UpdateParticles(float dt) {
       p.MatrixAngle = p.Angle;
     }
 
-    const Vector<float> u = FastNormalize(p.Position - p.Origin);
-    Vector<float> acc = u * p.RadialAcc + Vector<float>(-u.Y, u.X) * p.TangentialAcc;
+    // Without radial or tangential acceleration the direction from the origin adds nothing (but
+    // the sign of a zero).
+    Vector<float> acc(0.0f, 0.0f);
+    if (p.RadialAcc != 0.0f || p.TangentialAcc != 0.0f) {
+      const Vector<float> u = FastNormalize(p.Position - p.Origin);
+      acc = u * p.RadialAcc + Vector<float>(-u.Y, u.X) * p.TangentialAcc;
+    }
     if (flags & FlagWind) {
       if (!(flags & FlagWindBySize))
         acc += m_WindVector * p.Wind;
@@ -626,7 +631,7 @@ void CParticleSystem::Draw(CRenderer* renderer) const {
   const bool white = top.r == 255 && top.g == 255 && top.b == 255 && top.a == 255;
   // The pool was last walked by the update, long before: its particles are loaded a few ahead of
   // the one being drawn (all the cache lines of each), the first ones at once.
-  constexpr int kAhead = 3;
+  constexpr int kAhead = 6;
   const auto load = [this](int i) {
     const char* at = reinterpret_cast<const char*>(m_Pool.data() + i);
     // Every line the particle may reach, whatever its alignment (a prefetch never faults).

@@ -1165,11 +1165,6 @@ template <bool kAdditive, bool kTargetAlpha, bool kTinted>
 WZ_AVX2 void DrawSpanRows8(const QuadSpan& q, const std::uint32_t* texels, int texPitch, const std::uint32_t* texelEnd,
                            std::uint32_t* target, int targetPitch, const std::uint32_t* targetEnd, int x0, int y0,
                            int x1, int y1, const SpanRows& rows) {
-  if (rows.columns && rows.columns[x1 - x0 - 1] - rows.columns[0] < 8) {
-    SpanRowsFromEightTexels<kAdditive, kTargetAlpha, kTinted>(q, texels, texPitch, texelEnd, target, targetPitch,
-                                                              targetEnd, x0, y0, x1, y1, rows.columns);
-    return;
-  }
   SpanRowsWith<EightLanes, kAdditive, kTargetAlpha, kTinted>(q, texels, texPitch, texelEnd, target, targetPitch,
                                                              targetEnd, x0, y0, x1, y1, rows);
 }
@@ -1217,8 +1212,9 @@ void DrawSpanRows(const QuadSpan& q, const std::uint32_t* texels, int texPitch, 
 #endif
 
 // The last column table a span took, with what it depends on: the quad's texel columns [l, r),
-// its first drawn pixel, its width in pixels and the drawn (clipped) width; its size is that width
-// rounded up to four. One per drawing thread.
+// its first drawn pixel, its width in pixels and the drawn (clipped) width; its entries up to that
+// width rounded up to eight are set (the last column repeated), and it only grows. One per drawing
+// thread.
 struct ColumnTable {
   int key[5] = {0, 0, 0, 0, 0};
   std::vector<std::uint32_t> columns;
@@ -1239,45 +1235,62 @@ void DrawSpan(const QuadSpan& q, const std::uint32_t* texels, int texPitch, cons
   const std::size_t n = static_cast<std::size_t>(x1 - x0);
   // Rows of whole groups of eight (the four-pixel rows take whole groups of four of them).
   const std::size_t stride = (n + 7) & ~std::size_t{7};
-  scratch.resize(6 * stride);
-  SpanRows rows{nullptr,
-                scratch.data() + stride,
-                scratch.data() + 2 * stride,
-                scratch.data() + 3 * stride,
-                scratch.data() + 4 * stride,
-                scratch.data() + 5 * stride};
   // A quad scaled across takes its row's texels by a column table, the last one's again when it
   // is the same (a particle system's quads of one size).
+  const std::uint32_t* columns = nullptr;
   if (q.x1 - q.x0 != q.r - q.l) {
     ColumnTable& table = t_Columns;
     const int key[5] = {q.l, q.r, x0 - q.x0, q.x1 - q.x0, x1 - x0};
-    if (table.columns.size() != stride || std::memcmp(key, table.key, sizeof key) != 0) {
-      table.columns.resize(stride);
+    if (std::memcmp(key, table.key, sizeof key) != 0 || table.columns.size() < stride) {
+      if (table.columns.size() < stride) table.columns.resize(stride);
       std::memcpy(table.key, key, sizeof key);
       SpanTexelWalk walk(q.l, q.r, x0 - q.x0, q.x1 - q.x0);
-      for (std::size_t i = 0; i < n; ++i, walk.Next()) table.columns[i] = static_cast<std::uint32_t>(walk.Texel());
-      for (std::size_t i = n; i < stride; ++i) table.columns[i] = table.columns[n - 1];
+      std::uint32_t* out = table.columns.data();
+      for (std::size_t i = 0; i < n; ++i, walk.Next()) out[i] = static_cast<std::uint32_t>(walk.Texel());
+      for (std::size_t i = n; i < stride; ++i) out[i] = out[n - 1];
     }
-    rows.columns = table.columns.data();
+    columns = table.columns.data();
   }
-  using Rows = void (*)(const QuadSpan&, const std::uint32_t*, int, const std::uint32_t*, std::uint32_t*, int,
-                        const std::uint32_t*, int, int, int, int, const SpanRows&);
-  static const Rows kRows[8] = {DrawSpanRows<false, false, false>, DrawSpanRows<false, false, true>,
-                                DrawSpanRows<false, true, false>,  DrawSpanRows<false, true, true>,
-                                DrawSpanRows<true, false, false>,  DrawSpanRows<true, false, true>,
-                                DrawSpanRows<true, true, false>,   DrawSpanRows<true, true, true>};
   const bool tinted = q.colour != 0xFFFFFFFFu;
   const int kind = (additive ? 4 : 0) | (targetAlpha ? 2 : 0) | (tinted ? 1 : 0);
+#if defined(WZ_WIDE_SPANS)
+  const bool wide = UseWideSpans();
+  if (wide && columns && columns[n - 1] - columns[0] < 8) {
+    // A small picture at any size: no working rows.
+    using EightTexelRows = void (*)(const QuadSpan&, const std::uint32_t*, int, const std::uint32_t*, std::uint32_t*,
+                                    int, const std::uint32_t*, int, int, int, int, const std::uint32_t*);
+    static const EightTexelRows kEightTexelRows[8] = {
+        SpanRowsFromEightTexels<false, false, false>, SpanRowsFromEightTexels<false, false, true>,
+        SpanRowsFromEightTexels<false, true, false>,  SpanRowsFromEightTexels<false, true, true>,
+        SpanRowsFromEightTexels<true, false, false>,  SpanRowsFromEightTexels<true, false, true>,
+        SpanRowsFromEightTexels<true, true, false>,   SpanRowsFromEightTexels<true, true, true>};
+    kEightTexelRows[kind](q, texels, texPitch, texelEnd, target, targetPitch, targetEnd, x0, y0, x1, y1, columns);
+    return;
+  }
+#endif
+  scratch.resize(6 * stride);
+  const SpanRows rows{columns,
+                      scratch.data() + stride,
+                      scratch.data() + 2 * stride,
+                      scratch.data() + 3 * stride,
+                      scratch.data() + 4 * stride,
+                      scratch.data() + 5 * stride};
+  using Rows = void (*)(const QuadSpan&, const std::uint32_t*, int, const std::uint32_t*, std::uint32_t*, int,
+                        const std::uint32_t*, int, int, int, int, const SpanRows&);
 #if defined(WZ_WIDE_SPANS)
   static const Rows kWideRows[8] = {DrawSpanRows8<false, false, false>, DrawSpanRows8<false, false, true>,
                                     DrawSpanRows8<false, true, false>,  DrawSpanRows8<false, true, true>,
                                     DrawSpanRows8<true, false, false>,  DrawSpanRows8<true, false, true>,
                                     DrawSpanRows8<true, true, false>,   DrawSpanRows8<true, true, true>};
-  if (UseWideSpans()) {
+  if (wide) {
     kWideRows[kind](q, texels, texPitch, texelEnd, target, targetPitch, targetEnd, x0, y0, x1, y1, rows);
     return;
   }
 #endif
+  static const Rows kRows[8] = {DrawSpanRows<false, false, false>, DrawSpanRows<false, false, true>,
+                                DrawSpanRows<false, true, false>,  DrawSpanRows<false, true, true>,
+                                DrawSpanRows<true, false, false>,  DrawSpanRows<true, false, true>,
+                                DrawSpanRows<true, true, false>,   DrawSpanRows<true, true, true>};
   kRows[kind](q, texels, texPitch, texelEnd, target, targetPitch, targetEnd, x0, y0, x1, y1, rows);
 }
 
@@ -2070,7 +2083,10 @@ void CDevice::EndFrameRecord() {
   m_Calls.clear();
   m_Vertices.clear();
   m_Pending = 0;
-  m_Recording = m_Reuse;
+  // After a frame too big to keep, the next is not recorded either: a busy scene's frames follow
+  // each other, and each would copy the limit's worth of vertices only to give up.
+  m_Recording = m_Reuse && m_FrameVertices <= kMaxReusedVertices;
+  m_FrameVertices = 0;
   m_FrameReused = false;
 }
 
@@ -2081,6 +2097,7 @@ Result CDevice::DrawPrimitive(Primitive type, const ScreenVertex* vertices, int 
   // Surfaces written or destroyed on this thread tell the device first (OnSurfaceChange).
   m_Shared->drawThread.store(std::this_thread::get_id(), std::memory_order_relaxed);
   if (m_Reuse) {
+    m_FrameVertices += static_cast<std::size_t>(count);
     FrameCall call;
     call.type = type;
     call.texture = m_Texture;

@@ -262,7 +262,8 @@ class CDevice {
   // last frame's (the same vertices, states and textures, none written since) and the back buffer
   // still holds that frame, nothing is drawn, and a window drawn by the software renderer, which
   // still shows that frame, is not sent it again. Frames of more than
-  // kMaxReusedVertices vertices are drawn as they come. On by default.
+  // kMaxReusedVertices vertices are drawn as they come, and so is the frame after each of them.
+  // On by default.
   static constexpr std::size_t kMaxReusedVertices = std::size_t{1} << 16;
   void SetFrameReuse(bool on);
   // Frames presented without drawing since the device was made.
@@ -347,6 +348,7 @@ class CDevice {
   std::vector<FrameCall> m_LastCalls;  // the last frame's, when the back buffer holds it
   std::vector<ScreenVertex> m_LastVertices;
   bool m_Recording = true;    // this frame's calls are being recorded
+  std::size_t m_FrameVertices = 0;  // the vertices of this frame's calls, while frames may be reused
   bool m_FrameReused = false;  // this frame is the last one, which the back buffer holds
   bool m_LastValid = false;   // m_LastCalls is what the back buffer holds
   std::uint64_t m_LastStamp = 0;

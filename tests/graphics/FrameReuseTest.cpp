@@ -171,6 +171,22 @@ const ReuseCase kCases[] = {
        Still(r);
        if (f == 0) r.Draw(0, 5, 5, 1.0f, 0xFFFFFFFFu);
      }},
+    // Frames 1 and 2 are too big to keep; frame 3, right after one, is drawn without being kept;
+    // frame 4 is kept again and frames 5 and 6 repeat it.
+    {"FramesTooBigToKeepAndTheOneAfter", 7, 2,
+     [](Rig& r, int f, auto&) {
+       Still(r);
+       if (f != 1 && f != 2) return;
+       std::vector<ScreenVertex> many;
+       for (std::size_t i = 0; many.size() <= CDevice::kMaxReusedVertices; ++i) {
+         const auto quad = Quad(static_cast<float>(i % kWidth), static_cast<float>(i / kWidth % kHeight), 2.0f, 2.0f,
+                                0xFF000000u | static_cast<std::uint32_t>(i * 2654435761u >> 8));
+         many.insert(many.end(), quad.begin(), quad.end());
+       }
+       r.device->SetTexture(r.textures[1].get());
+       r.device->SetBlend(Blend::Normal);
+       EXPECT_EQ(kOk, r.device->DrawPrimitive(Primitive::TriangleList, many.data(), static_cast<int>(many.size())));
+     }},
     {"ALongerFrame", 3, 0,
      [](Rig& r, int f, auto&) {
        Still(r);
