@@ -680,23 +680,32 @@ void CParticleSystem::Draw(CRenderer* renderer) const {
       runSurface = placing.surface;
     }
     // Two triangles (top-left, top-right, bottom-left) and (bottom-left, top-right, bottom-right),
-    // mapped into window pixels as the renderer maps them.
-    const auto at = [&m, c](float x, float y, float u, float v) {
-      return wz::video::ScreenVertex{x * m.m[0] + y * m.m[3] + m.m[6] - 0.5f, x * m.m[1] + y * m.m[4] + m.m[7] - 0.5f,
-                                     0.0f, 1.0f, c, 0u, u, v};
-    };
-    const wz::video::ScreenVertex tl = at(x0, y0, placing.l, placing.t);
-    const wz::video::ScreenVertex tr = at(x1, y0, placing.r, placing.t);
-    const wz::video::ScreenVertex bl = at(x0, y1, placing.l, placing.b);
+    // mapped into window pixels as the renderer maps them. Each vertex is written field by field,
+    // the shared ones twice: copying a vertex just written a field at a time would wait for those
+    // stores to land.
     if (g_Run.size() < run + 6) g_Run.resize(std::max<std::size_t>(run + 6, 2 * g_Run.size()));
     wz::video::ScreenVertex* out = g_Run.data() + run;
     run += 6;
-    out[0] = tl;
-    out[1] = tr;
-    out[2] = bl;
-    out[3] = bl;
-    out[4] = tr;
-    out[5] = at(x1, y1, placing.r, placing.b);
+    const float left0 = x0 * m.m[0] + y0 * m.m[3] + m.m[6] - 0.5f, top0 = x0 * m.m[1] + y0 * m.m[4] + m.m[7] - 0.5f;
+    const float left1 = x1 * m.m[0] + y0 * m.m[3] + m.m[6] - 0.5f, top1 = x1 * m.m[1] + y0 * m.m[4] + m.m[7] - 0.5f;
+    const float left2 = x0 * m.m[0] + y1 * m.m[3] + m.m[6] - 0.5f, top2 = x0 * m.m[1] + y1 * m.m[4] + m.m[7] - 0.5f;
+    const float left3 = x1 * m.m[0] + y1 * m.m[3] + m.m[6] - 0.5f, top3 = x1 * m.m[1] + y1 * m.m[4] + m.m[7] - 0.5f;
+    const auto put = [c](wz::video::ScreenVertex& v, float x, float y, float u, float tv) {
+      v.x = x;
+      v.y = y;
+      v.z = 0.0f;
+      v.rhw = 1.0f;
+      v.diffuse = c;
+      v.specular = 0u;
+      v.u = u;
+      v.v = tv;
+    };
+    put(out[0], left0, top0, placing.l, placing.t);
+    put(out[1], left1, top1, placing.r, placing.t);
+    put(out[2], left2, top2, placing.l, placing.b);
+    put(out[3], left2, top2, placing.l, placing.b);
+    put(out[4], left1, top1, placing.r, placing.t);
+    put(out[5], left3, top3, placing.r, placing.b);
   }
   flush();
   DrawEmitter(renderer);

@@ -1440,17 +1440,26 @@ __attribute__((always_inline)) inline void TriangleRowsWith(const TriangleSpan& 
   FloorDivide(step[0] * ux0 + step[1] * ux1, area, walk.stepU, walk.stepURest);
   FloorDivide(step[0] * uy0 + step[1] * uy1, area, walk.stepV, walk.stepVRest);
   begin(static_cast<const TriangleTexelWalk&>(walk));
+  // Where a sloped edge crosses the row: floor(c / |step|) of its biased value c and the remainder,
+  // stepped down the rows without dividing (an edge rising across bounds the row's first pixel
+  // at -floor(c / step) while c < 0; a falling one its last at floor(c / -step) while c >= 0).
+  std::int64_t cross[3], rest[3], crossDown[3], restDown[3], slope[3];
+  for (int k = 0; k < 3; ++k) {
+    slope[k] = step[k] < 0 ? -step[k] : step[k];
+    if (slope[k] == 0) continue;
+    FloorDivide(value[k] + bias[k], slope[k], cross[k], rest[k]);
+    FloorDivide(down[k], slope[k], crossDown[k], restDown[k]);
+  }
   for (std::int64_t y = y0; y < y1; ++y) {
     // The row's pixels inside all three edges: [from, to) of the clipped width.
     std::int64_t from = 0, to = x1 - x0;
-    for (int k = 0; k < 3 && from < to; ++k) {
-      const std::int64_t c = value[k] + bias[k];
+    for (int k = 0; k < 3; ++k) {
       if (step[k] == 0) {
-        if (c < 0) to = from;
+        if (value[k] + bias[k] < 0) to = from;
       } else if (step[k] > 0) {
-        if (c < 0) from = std::max(from, (-c + step[k] - 1) / step[k]);
+        if (cross[k] < 0) from = std::max(from, -cross[k]);
       } else {
-        to = c < 0 ? from : std::min(to, c / -step[k] + 1);
+        to = cross[k] < 0 ? from : std::min(to, cross[k] + 1);
       }
     }
     if (from < to) {
@@ -1463,7 +1472,14 @@ __attribute__((always_inline)) inline void TriangleRowsWith(const TriangleSpan& 
       row(target + static_cast<std::ptrdiff_t>(y) * targetPitch + static_cast<std::ptrdiff_t>(x0 + from),
           static_cast<int>(to - from), walk);
     }
-    for (int k = 0; k < 3; ++k) value[k] += down[k];
+    for (int k = 0; k < 3; ++k) {
+      value[k] += down[k];
+      if (slope[k] == 0) continue;
+      rest[k] += restDown[k];
+      const std::int64_t carry = rest[k] >= slope[k] ? 1 : 0;
+      cross[k] += crossDown[k] + carry;
+      rest[k] -= carry * slope[k];
+    }
   }
 }
 
