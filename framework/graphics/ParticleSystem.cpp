@@ -325,12 +325,23 @@ void CParticleSystem::MoveTo(const Vector<float>& point) {
   m_P.Position = point;
 }
 
+void CParticleSystem::LoadParticle(int i) const {
+  const char* at = reinterpret_cast<const char*>(m_Pool.data() + i);
+  // Every line the particle may reach, whatever its alignment (a prefetch never faults).
+  for (std::size_t line = 0; line < sizeof(Particle) + 64; line += 64) __builtin_prefetch(at + line);
+}
+
 void CParticleSystem::UpdateParticles(float dt) {
   const float s = dt / 1000.0f;
   const int flags = m_P.Flags;
   float minX = 0.0f, minY = 0.0f, maxX = 0.0f, maxY = 0.0f;
   bool any = false;
+  // The pool was last walked a frame ago: its particles are loaded a few ahead (all the cache
+  // lines of each), the first ones at once.
+  constexpr int kAhead = 6;
+  for (int i = 0; i < m_LiveCount && i < kAhead; ++i) LoadParticle(i);
   for (int i = 0; i < m_LiveCount;) {
+    if (i + kAhead < m_LiveCount) LoadParticle(i + kAhead);
     Particle& p = m_Pool[i];
     p.Age += dt;
     if (p.Life < p.Age) {
@@ -632,14 +643,9 @@ void CParticleSystem::Draw(CRenderer* renderer) const {
   // The pool was last walked by the update, long before: its particles are loaded a few ahead of
   // the one being drawn (all the cache lines of each), the first ones at once.
   constexpr int kAhead = 6;
-  const auto load = [this](int i) {
-    const char* at = reinterpret_cast<const char*>(m_Pool.data() + i);
-    // Every line the particle may reach, whatever its alignment (a prefetch never faults).
-    for (std::size_t line = 0; line < sizeof(Particle) + 64; line += 64) __builtin_prefetch(at + line);
-  };
-  for (int i = m_LiveCount - 1; i >= 0 && i >= m_LiveCount - kAhead; --i) load(i);
+  for (int i = m_LiveCount - 1; i >= 0 && i >= m_LiveCount - kAhead; --i) LoadParticle(i);
   for (int i = m_LiveCount - 1; i >= 0 && texture; --i) {
-    if (i >= kAhead) load(i - kAhead);
+    if (i >= kAhead) LoadParticle(i - kAhead);
     const Particle& p = m_Pool[i];
     if (!(p.Size >= 0.0f) || !std::isfinite(p.Size)) continue;
     const CTexture* frame = texture->GetTexture(time + p.AnimOffset);

@@ -222,6 +222,8 @@ class CParticleSystem {
   void DrawEmitter(CRenderer* renderer) const;
   static Color ParticleColor(const Particle& p);
   void UpdateParticles(float dt);
+  // Asks for particle i's cache lines ahead of its use.
+  void LoadParticle(int i) const;
   void EmitParticles(float dt);
   void GrowPool(int size);
 
