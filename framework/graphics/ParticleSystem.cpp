@@ -204,6 +204,7 @@ bool CParticleSystem::Load(const CSettingsGroup& element) {
                         L"Particle system '%s': %i particles asked, %i kept", id.c_str(), count, kMaxCapacity);
   }
   m_LiveCount = 0;
+  m_ShiftPending = false;
   m_Pool.clear();
   SetCapacity(count);
   m_Id = id;
@@ -271,6 +272,7 @@ void CParticleSystem::Restart() {
   m_SystemAge = 0.0f;
   m_BurstPending = true;
   m_LiveCount = 0;
+  m_ShiftPending = false;
 }
 
 bool CParticleSystem::IsComplete() const {
@@ -303,11 +305,22 @@ void CParticleSystem::Advance(float total, float step) {
   Step(total - elapsed);
 }
 
+void CParticleSystem::ApplyShift() const {
+  if (!m_ShiftPending) return;
+  m_ShiftPending = false;
+  for (int i = 0; i < m_LiveCount; ++i) m_Pool[i].Origin += m_Shift;
+}
+
 void CParticleSystem::MoveTo(const Vector<float>& point) {
   const Vector<float> d = point - m_P.Position;
   // A system that stays (a static one, moved to (0, 0) every frame) leaves its particles alone.
-  if (d.X != 0.0f || d.Y != 0.0f)
-    for (int i = 0; i < m_LiveCount; ++i) m_Pool[i].Origin += d;
+  // A move's shift of the origins waits for the update's walk of the pool; a second move before
+  // it adds the first one's at once.
+  if (d.X != 0.0f || d.Y != 0.0f) {
+    ApplyShift();
+    m_Shift = d;
+    m_ShiftPending = m_LiveCount > 0;
+  }
   float offset = 0.0f;
   if ((m_P.Flags & FlagFollowMovement) && (std::fabs(d.X) > 0.0001f || std::fabs(d.Y) > 0.0001f)) {
     Vector<float> v = FastNormalize(d);
@@ -340,9 +353,15 @@ void CParticleSystem::UpdateParticles(float dt) {
   // lines of each), the first ones at once.
   constexpr int kAhead = 6;
   for (int i = 0; i < m_LiveCount && i < kAhead; ++i) LoadParticle(i);
+  // The last move's shift of the origins, added here to each particle on the way (one moved into a
+  // dead one's place takes it when its own turn comes).
+  const bool shifting = m_ShiftPending;
+  const Vector<float> shift = m_Shift;
+  m_ShiftPending = false;
   for (int i = 0; i < m_LiveCount;) {
     if (i + kAhead < m_LiveCount) LoadParticle(i + kAhead);
     Particle& p = m_Pool[i];
+    if (shifting) p.Origin += shift;
     p.Age += dt;
     if (p.Life < p.Age) {
       p = m_Pool[m_LiveCount - 1];
@@ -403,6 +422,7 @@ void CParticleSystem::UpdateParticles(float dt) {
 }
 
 void CParticleSystem::EmitParticles(float dt) {
+  ApplyShift();
   const int flags = m_P.Flags;
   if (!(flags & FlagFollowMovement)) m_DirectionOffset = 0.0f;
 

@@ -202,7 +202,10 @@ class CParticleSystem {
   float GetDirectionOffset() const { return m_DirectionOffset; }
   const wz::misc::Vector<float>& GetPosition() const { return m_P.Position; }
   // The live particles, in pool order.
-  const Particle* GetParticles() const { return m_Pool.data(); }
+  const Particle* GetParticles() const {
+    ApplyShift();
+    return m_Pool.data();
+  }
   // The box around the live particles after the last update.
   const wz::misc::Rect<float>& GetBoundingBox() const { return m_BoundingBox; }
 
@@ -224,13 +227,18 @@ class CParticleSystem {
   void UpdateParticles(float dt);
   // Asks for particle i's cache lines ahead of its use.
   void LoadParticle(int i) const;
+  // Adds the last move's shift to the live particles' origins, if it waits.
+  void ApplyShift() const;
   void EmitParticles(float dt);
   void GrowPool(int size);
 
   std::wstring m_Id;
   int m_LiveCount = 0;
   wz::core::CTimer* m_Timer = nullptr;
-  std::vector<Particle> m_Pool;
+  // Mutable for the origins' shift, which waits for the next walk of the pool (ApplyShift).
+  mutable std::vector<Particle> m_Pool;
+  mutable wz::misc::Vector<float> m_Shift;
+  mutable bool m_ShiftPending = false;
   TextureRef m_Texture;  // not owned; null once the texture is destroyed
   std::wstring m_TextureId;
   wz::misc::Rect<int> m_SourceRect;

@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <random>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "framework/core/Settings.h"
 #include "framework/core/TimeManager.h"
@@ -370,6 +372,42 @@ TEST_F(ParticleSystemTest, MovesSpreadParticlesAlongThePathAfterTheFirst) {
   system.MoveTo(230.0f, 40.0f);
   EXPECT_EQ(system.GetParticles()[0].Position, before);
   EXPECT_EQ(system.GetParticles()[0].Origin, before + Vector<float>(30, 40));
+}
+
+// A move's shift of the origins waits for the next update's walk of the pool. Seeded random moves
+// (some twice between updates), steps, deaths and births, with radial and tangential acceleration
+// (which read the origins): every particle comes out bit for bit as when each move's shift is
+// added at once (reading the particles after a move adds it).
+TEST_F(ParticleSystemTest, WaitingShiftsGiveTheParticlesOfShiftsAddedAtOnce) {
+  const std::string attributes =
+      "emission=\"40\" life_time_min=\"100\" life_time_max=\"600\" max_life_particles=\"30\""
+      " start_speed_min=\"5\" start_speed_max=\"40\" spread=\"6\" rad_acc_min=\"-30\" rad_acc_max=\"50\""
+      " tang_acc_min=\"-20\" tang_acc_max=\"20\" flags=\"2048\"";
+  const CParticleRandom start = CParticleSystem::GetRandom();
+  std::vector<std::vector<Particle>> frames[2];
+  for (int eager = 0; eager < 2; ++eager) {
+    CParticleSystem::GetRandom() = start;
+    CParticleSystem& system = Make(attributes);
+    std::mt19937 random(9);
+    for (int frame = 0; frame < 300; ++frame) {
+      for (int move = 0; move < 1 + static_cast<int>(random() % 2); ++move) {
+        system.MoveTo(static_cast<float>(random() % 4000) / 7.0f, static_cast<float>(random() % 3000) / 3.0f);
+        if (eager) system.GetParticles();
+      }
+      system.Step(static_cast<float>(5 + random() % 40));
+      const Particle* p = system.GetParticles();
+      frames[eager].emplace_back(p, p + system.IsStopped());
+    }
+  }
+  ASSERT_EQ(frames[0].size(), frames[1].size());
+  std::size_t particles = 0;
+  for (std::size_t f = 0; f < frames[0].size(); ++f) {
+    ASSERT_EQ(frames[0][f].size(), frames[1][f].size()) << "frame " << f;
+    particles += frames[0][f].size();
+    ASSERT_EQ(0, std::memcmp(frames[0][f].data(), frames[1][f].data(), frames[0][f].size() * sizeof(Particle)))
+        << "frame " << f;
+  }
+  EXPECT_GT(particles, 300u * 5u);
 }
 
 TEST_F(ParticleSystemTest, DirectionFollowsMovement) {
