@@ -1211,6 +1211,41 @@ void DrawSpanRows(const QuadSpan& q, const std::uint32_t* texels, int texPitch, 
 }
 #endif
 
+#if defined(WZ_WIDE_SPANS)
+// The column table SpanTexelWalk(first, last, from, pixels) steps through, eight columns at a time:
+// column i takes texel first + (last - first) (2 (from + i) + 1) / (2 pixels). The quotient is
+// estimated in floats, within one of the true one below kColumnsEightTexels texels, then made
+// exact by whole steps of the remainder (the numerator and 2 pixels fit in 32 bits). `stride`
+// entries (a multiple of eight), those from n on the last column again.
+constexpr int kColumnsEightTexels = 1 << 20;
+WZ_AVX2 void ColumnsEight(int first, int last, int from, int pixels, int n, int stride, std::uint32_t* out) {
+  const int denominator = 2 * pixels;
+  const __m256i span = _mm256_set1_epi32(last - first);
+  const __m256 reciprocal = _mm256_set1_ps(1.0f / static_cast<float>(denominator));
+  const __m256i d = _mm256_set1_epi32(denominator);
+  const __m256i lanes = _mm256_set_epi32(15, 13, 11, 9, 7, 5, 3, 1);  // 2 j + 1
+  const __m256i base = _mm256_set1_epi32(first);
+  const std::int64_t lastNumerator = static_cast<std::int64_t>(last - first) * (2 * (from + n - 1) + 1);
+  const __m256i lastColumn = _mm256_set1_epi32(first + static_cast<int>(lastNumerator / denominator));
+  const __m256i one = _mm256_set1_epi32(1);
+  for (int i = 0; i < stride; i += 8) {
+    const __m256i numerator =
+        _mm256_mullo_epi32(span, _mm256_add_epi32(_mm256_set1_epi32(2 * (from + i)), lanes));
+    // An estimate in floats, then whole steps until the remainder is in [0, denominator).
+    __m256i q = _mm256_cvttps_epi32(_mm256_mul_ps(_mm256_cvtepi32_ps(numerator), reciprocal));
+    for (int k = 0; k < 2; ++k) {
+      const __m256i rest = _mm256_sub_epi32(numerator, _mm256_mullo_epi32(q, d));
+      q = _mm256_add_epi32(q, _mm256_and_si256(_mm256_cmpgt_epi32(rest, _mm256_sub_epi32(d, one)), one));
+      q = _mm256_sub_epi32(q, _mm256_and_si256(_mm256_cmpgt_epi32(_mm256_setzero_si256(), rest), one));
+    }
+    const __m256i column = _mm256_add_epi32(base, q);
+    // Past n the numerator may leave 32 bits: those entries are held to [first, the last column].
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i),
+                        _mm256_max_epi32(_mm256_min_epi32(column, lastColumn), base));
+  }
+}
+#endif
+
 // The last column table a span took, with what it depends on: the quad's texel columns [l, r),
 // its first drawn pixel, its width in pixels and the drawn (clipped) width; its entries up to that
 // width rounded up to eight are set (the last column repeated), and it only grows. One per drawing
@@ -1244,10 +1279,17 @@ void DrawSpan(const QuadSpan& q, const std::uint32_t* texels, int texPitch, cons
     if (std::memcmp(key, table.key, sizeof key) != 0 || table.columns.size() < stride) {
       if (table.columns.size() < stride) table.columns.resize(stride);
       std::memcpy(table.key, key, sizeof key);
-      SpanTexelWalk walk(q.l, q.r, x0 - q.x0, q.x1 - q.x0);
       std::uint32_t* out = table.columns.data();
-      for (std::size_t i = 0; i < n; ++i, walk.Next()) out[i] = static_cast<std::uint32_t>(walk.Texel());
-      for (std::size_t i = n; i < stride; ++i) out[i] = out[n - 1];
+#if defined(WZ_WIDE_SPANS)
+      if (UseWideSpans() && q.r - q.l < kColumnsEightTexels) {
+        ColumnsEight(q.l, q.r, x0 - q.x0, q.x1 - q.x0, static_cast<int>(n), static_cast<int>(stride), out);
+      } else
+#endif
+      {
+        SpanTexelWalk walk(q.l, q.r, x0 - q.x0, q.x1 - q.x0);
+        for (std::size_t i = 0; i < n; ++i, walk.Next()) out[i] = static_cast<std::uint32_t>(walk.Texel());
+        for (std::size_t i = n; i < stride; ++i) out[i] = out[n - 1];
+      }
     }
     columns = table.columns.data();
   }
