@@ -64,7 +64,14 @@ void CLevel::Draw(wz::graphics::CRenderer* renderer) {
       m_Board->RenderShadow(renderer);
     }
   }
-  for (CRenderable* object : m_DrawList) object->Render(renderer);
+  // Each object's first cache line is asked for a few objects ahead: a thousand balls in a level
+  // are a thousand cold objects.
+  auto ahead = m_DrawList.begin();
+  for (int k = 0; k < 4 && ahead != m_DrawList.end(); ++k) __builtin_prefetch(*ahead++);
+  for (CRenderable* object : m_DrawList) {
+    if (ahead != m_DrawList.end()) __builtin_prefetch(*ahead++);
+    object->Render(renderer);
+  }
   CPhysicsManager::Instance().DebugRender(renderer);
   m_BonusIconsPanel.Draw(renderer, m_BonusListOffset.X, m_BonusListOffset.Y + m_Rect.Height);
   renderer->PopState();
