@@ -328,79 +328,32 @@ TEST(QuadSpan, RandomBatchesAreTheRasterisersFrames) {
   });
 }
 
-// Seeded random quads of any size in pixels, on and off the edges, in one batch: the whole batch
-// drawn with spans is the rasteriser's frame.
-TEST(QuadSpan, RandomScalesAreTheRasterisersFrames) {
-  auto target = CTarget::CreateOffscreen(kWidth, kHeight);
-  ASSERT_TRUE(target);
-  Device d(target.get());
-  ASSERT_TRUE(d.device);
-  ForBothWidths([&] {
-    std::mt19937 random(62);
-    auto pick = [&random](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
-    auto fraction = [&random]() { return static_cast<float>(random() % 1000u) / 1000.0f; };
-    std::uint64_t total = 0;
-    for (int batch = 0; batch < 60; ++batch) {
-      SCOPED_TRACE("batch " + std::to_string(batch));
-      const Texels kind = static_cast<Texels>(pick(3));
-      const Blend blend = pick(2) ? Blend::Additive : Blend::Normal;
-      std::vector<ScreenVertex> vertices;
-      for (int q = 0; q < 12; ++q) {
-        const int l = pick(kSide), t = pick(kSide);
-        const int w = 1 + pick(kSide - l), h = 1 + pick(kSide - t);
-        // From a fifth of the texels' size to three times it.
-        const float pw = static_cast<float>(w) * (0.2f + 2.8f * fraction());
-        const float ph = static_cast<float>(h) * (0.2f + 2.8f * fraction());
-        const float x = static_cast<float>(pick(kWidth + 20) - 10) + fraction();
-        const float y = static_cast<float>(pick(kHeight + 20) - 10) + fraction();
-        const std::uint32_t colour = pick(3) == 0 ? 0xFFFFFFFFu : static_cast<std::uint32_t>(random());
-        const float s = static_cast<float>(kSide);
-        const auto quad = Device::Quad(x, y, pw, ph, colour, static_cast<float>(l) / s, static_cast<float>(t) / s,
-                                       static_cast<float>(l + w) / s, static_cast<float>(t + h) / s);
-        vertices.insert(vertices.end(), quad.begin(), quad.end());
-      }
-      std::uint64_t spans = 0, none = 0;
-      const auto a = d.Frame(d.textures[kind].get(), blend, vertices, true, spans);
-      const auto b = d.Frame(d.textures[kind].get(), blend, vertices, false, none);
-      total += spans;
-      std::string first;
-      EXPECT_EQ(0, Differing(a, b, first)) << first;
-    }
-    // Nearly every quad was a span (a few land on whole pixels as copies).
-    EXPECT_GT(total, 60u * 12u * 9u / 10u);
-  });
-}
-
-// Seeded random quads turned by any angle, at any scale and on and off the edges, drawn as the
-// rasteriser's triangles of the span batch: the whole batch is the rasteriser's frame. Their texels
-// change along a row both across and down the texture, over rows of every length.
-TEST(QuadSpan, TurnedQuadsAreTheRasterisersFrames) {
-  auto target = CTarget::CreateOffscreen(kWidth, kHeight);
-  ASSERT_TRUE(target);
-  Device d(target.get());
-  ASSERT_TRUE(d.device);
-  ForBothWidths([&] {
-    std::mt19937 random(77);
-    auto pick = [&random](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
-    auto fraction = [&random]() { return static_cast<float>(random() % 1000u) / 1000.0f; };
-    const std::uint64_t before = d.device->GetTriangleSpanCount();
-    for (int batch = 0; batch < 60; ++batch) {
-      SCOPED_TRACE("batch " + std::to_string(batch));
-      const Texels kind = static_cast<Texels>(pick(3));
-      const Blend blend = pick(2) ? Blend::Additive : Blend::Normal;
-      std::vector<ScreenVertex> vertices;
-      for (int q = 0; q < 12; ++q) {
-        const int l = pick(kSide), t = pick(kSide);
-        const int w = 1 + pick(kSide - l), h = 1 + pick(kSide - t);
-        const float pw = static_cast<float>(w) * (0.3f + 2.7f * fraction());
-        const float ph = static_cast<float>(h) * (0.3f + 2.7f * fraction());
-        const float x = static_cast<float>(pick(kWidth + 20) - 10) + fraction();
-        const float y = static_cast<float>(pick(kHeight + 20) - 10) + fraction();
-        const std::uint32_t colour = pick(3) == 0 ? 0xFFFFFFFFu : static_cast<std::uint32_t>(random());
-        const float s = static_cast<float>(kSide);
-        auto quad = Device::Quad(x, y, pw, ph, colour, static_cast<float>(l) / s, static_cast<float>(t) / s,
-                                 static_cast<float>(l + w) / s, static_cast<float>(t + h) / s);
-        // Turned about its centre.
+// Sixty seeded batches of twelve random quads of every kind of texel and blending, each of a random
+// part of the texture at a fifth of its size to three times it, on and off the edges, with
+// `turned` each turned about its centre by a random angle: each batch drawn with spans must be the
+// rasteriser's frame. Returns how many quads went out as spans.
+std::uint64_t CheckRandomBatches(Device& d, unsigned seed, bool turned) {
+  std::mt19937 random(seed);
+  auto pick = [&random](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
+  auto fraction = [&random]() { return static_cast<float>(random() % 1000u) / 1000.0f; };
+  std::uint64_t total = 0;
+  for (int batch = 0; batch < 60; ++batch) {
+    SCOPED_TRACE("batch " + std::to_string(batch));
+    const Texels kind = static_cast<Texels>(pick(3));
+    const Blend blend = pick(2) ? Blend::Additive : Blend::Normal;
+    std::vector<ScreenVertex> vertices;
+    for (int q = 0; q < 12; ++q) {
+      const int l = pick(kSide), t = pick(kSide);
+      const int w = 1 + pick(kSide - l), h = 1 + pick(kSide - t);
+      const float pw = static_cast<float>(w) * (0.2f + 2.8f * fraction());
+      const float ph = static_cast<float>(h) * (0.2f + 2.8f * fraction());
+      const float x = static_cast<float>(pick(kWidth + 20) - 10) + fraction();
+      const float y = static_cast<float>(pick(kHeight + 20) - 10) + fraction();
+      const std::uint32_t colour = pick(3) == 0 ? 0xFFFFFFFFu : static_cast<std::uint32_t>(random());
+      const float s = static_cast<float>(kSide);
+      auto quad = Device::Quad(x, y, pw, ph, colour, static_cast<float>(l) / s, static_cast<float>(t) / s,
+                               static_cast<float>(l + w) / s, static_cast<float>(t + h) / s);
+      if (turned) {
         const float angle = 6.2831853f * fraction();
         const float cx = x + pw / 2.0f, cy = y + ph / 2.0f, cs = std::cos(angle), sn = std::sin(angle);
         for (auto& v : quad) {
@@ -408,14 +361,41 @@ TEST(QuadSpan, TurnedQuadsAreTheRasterisersFrames) {
           v.x = cx + dx * cs - dy * sn;
           v.y = cy + dx * sn + dy * cs;
         }
-        vertices.insert(vertices.end(), quad.begin(), quad.end());
       }
-      std::uint64_t spans = 0, none = 0;
-      const auto a = d.Frame(d.textures[kind].get(), blend, vertices, true, spans);
-      const auto b = d.Frame(d.textures[kind].get(), blend, vertices, false, none);
-      std::string first;
-      EXPECT_EQ(0, Differing(a, b, first)) << first;
+      vertices.insert(vertices.end(), quad.begin(), quad.end());
     }
+    std::uint64_t spans = 0, none = 0;
+    const auto a = d.Frame(d.textures[kind].get(), blend, vertices, true, spans);
+    const auto b = d.Frame(d.textures[kind].get(), blend, vertices, false, none);
+    total += spans;
+    std::string first;
+    EXPECT_EQ(0, Differing(a, b, first)) << first;
+  }
+  return total;
+}
+
+// Quads of any size in pixels.
+TEST(QuadSpan, RandomScalesAreTheRasterisersFrames) {
+  auto target = CTarget::CreateOffscreen(kWidth, kHeight);
+  ASSERT_TRUE(target);
+  Device d(target.get());
+  ASSERT_TRUE(d.device);
+  ForBothWidths([&] {
+    // Nearly every quad was a span (a few land on whole pixels as copies).
+    EXPECT_GT(CheckRandomBatches(d, 62, false), 60u * 12u * 9u / 10u);
+  });
+}
+
+// Quads turned by any angle, drawn as the rasteriser's triangles in the span batch: their texels
+// change along a row both across and down the texture, over rows of every length.
+TEST(QuadSpan, TurnedQuadsAreTheRasterisersFrames) {
+  auto target = CTarget::CreateOffscreen(kWidth, kHeight);
+  ASSERT_TRUE(target);
+  Device d(target.get());
+  ASSERT_TRUE(d.device);
+  ForBothWidths([&] {
+    const std::uint64_t before = d.device->GetTriangleSpanCount();
+    CheckRandomBatches(d, 77, true);
     // Nearly all of the 1,440 triangles went through the span batch.
     EXPECT_GT(d.device->GetTriangleSpanCount() - before, 60u * 24u * 9u / 10u);
   });
