@@ -1570,9 +1570,9 @@ WZ_AVX2 inline void StepLanes(__m256i& coordinate, __m256i& rest, __m256i whole,
   rest = _mm256_sub_epi32(rest, _mm256_and_si256(carry, area));
 }
 
-// The same rows eight pixels at a time. A row's lanes start from its first pixel's texel walk,
-// stepped on by 1, 2 and 4 pixels where the lane's number has those bits; then every lane steps
-// eight pixels at once. The texels are premultiplied and blended in registers, with the
+// The same rows eight pixels at a time. A row's lanes start from its first pixel's texel walk plus
+// each lane's own offset (its number of pixels' steps, worked out once a triangle); then every lane
+// steps eight pixels at once. The texels are premultiplied and blended in registers, with the
 // arithmetic of the four-pixel helpers. Lanes past the row's end step on but are never drawn.
 template <bool kAdditive, bool kTargetAlpha, bool kTinted>
 WZ_AVX2 void DrawTriangleRows8(const TriangleSpan& t, const std::uint32_t* texels, int texWidth, int texHeight,
@@ -1583,38 +1583,44 @@ WZ_AVX2 void DrawTriangleRows8(const TriangleSpan& t, const std::uint32_t* texel
   const __m256i lastColumn = _mm256_set1_epi32(texWidth - 1);
   const __m256i lastRow = _mm256_set1_epi32(texHeight - 1);
   const __m256i width = _mm256_set1_epi32(texWidth);
-  const __m256i lanes = _mm256_set_epi32(7, 6, 5, 4, 3, 2, 1, 0);
   const int* const base = reinterpret_cast<const int*>(texels);
-  // Steps of 1, 2, 4 and 8 pixels, set once the triangle's texel steps are known.
-  __m256i area = zero, masks[3], wholeU[4], restU[4], wholeV[4], restV[4];
-  for (int k = 0; k < 3; ++k) {
-    const __m256i bit = _mm256_set1_epi32(1 << k);
-    masks[k] = _mm256_cmpeq_epi32(_mm256_and_si256(lanes, bit), bit);
-  }
+  // Each lane's offset from the row's first pixel (j pixels for lane j) and the step of eight
+  // pixels, set once the triangle's texel steps are known.
+  __m256i area = zero, laneU = zero, laneURest = zero, laneV = zero, laneVRest = zero;
+  __m256i wholeU = zero, restU = zero, wholeV = zero, restV = zero;
   const auto begin = [&](const TriangleTexelWalk& walk) WZ_AVX2 {
     area = _mm256_set1_epi32(static_cast<int>(walk.area));
-    for (int k = 0; k < 4; ++k) {
-      std::int64_t whole, rest;
-      FloorDivide((std::int64_t{1} << k) * (walk.stepU * walk.area + walk.stepURest), walk.area, whole, rest);
-      wholeU[k] = _mm256_set1_epi32(static_cast<int>(whole));
-      restU[k] = _mm256_set1_epi32(static_cast<int>(rest));
-      FloorDivide((std::int64_t{1} << k) * (walk.stepV * walk.area + walk.stepVRest), walk.area, whole, rest);
-      wholeV[k] = _mm256_set1_epi32(static_cast<int>(whole));
-      restV[k] = _mm256_set1_epi32(static_cast<int>(rest));
+    alignas(32) std::int32_t u[8], uRest[8], v[8], vRest[8];
+    TriangleTexelWalk lane = walk;
+    lane.u = lane.uRest = lane.v = lane.vRest = 0;
+    for (int j = 0; j < 8; ++j, lane.Next()) {
+      u[j] = static_cast<std::int32_t>(lane.u);
+      uRest[j] = static_cast<std::int32_t>(lane.uRest);
+      v[j] = static_cast<std::int32_t>(lane.v);
+      vRest[j] = static_cast<std::int32_t>(lane.vRest);
     }
+    laneU = _mm256_load_si256(reinterpret_cast<const __m256i*>(u));
+    laneURest = _mm256_load_si256(reinterpret_cast<const __m256i*>(uRest));
+    laneV = _mm256_load_si256(reinterpret_cast<const __m256i*>(v));
+    laneVRest = _mm256_load_si256(reinterpret_cast<const __m256i*>(vRest));
+    std::int64_t whole, rest;
+    FloorDivide(8 * (walk.stepU * walk.area + walk.stepURest), walk.area, whole, rest);
+    wholeU = _mm256_set1_epi32(static_cast<int>(whole));
+    restU = _mm256_set1_epi32(static_cast<int>(rest));
+    FloorDivide(8 * (walk.stepV * walk.area + walk.stepVRest), walk.area, whole, rest);
+    wholeV = _mm256_set1_epi32(static_cast<int>(whole));
+    restV = _mm256_set1_epi32(static_cast<int>(rest));
   };
   TriangleRowsWith(
       t, texWidth, texHeight, target, targetPitch, clipX0, clipY0, clipX1, clipY1, begin,
       [&](std::uint32_t* out, int n, const TriangleTexelWalk& walk) WZ_AVX2 {
-        __m256i u = _mm256_set1_epi32(static_cast<int>(walk.u));
-        __m256i uRest = _mm256_set1_epi32(static_cast<int>(walk.uRest - walk.area));
-        __m256i v = _mm256_set1_epi32(static_cast<int>(walk.v));
-        __m256i vRest = _mm256_set1_epi32(static_cast<int>(walk.vRest - walk.area));
-        for (int k = 0; k < 3; ++k) {
-          StepLanes(u, uRest, wholeU[k], restU[k], masks[k], area);
-          StepLanes(v, vRest, wholeV[k], restV[k], masks[k], area);
-        }
         const __m256i all = _mm256_set1_epi32(-1);
+        __m256i u = _mm256_add_epi32(_mm256_set1_epi32(static_cast<int>(walk.u)), laneU);
+        __m256i uRest = _mm256_set1_epi32(static_cast<int>(walk.uRest - walk.area));
+        __m256i v = _mm256_add_epi32(_mm256_set1_epi32(static_cast<int>(walk.v)), laneV);
+        __m256i vRest = _mm256_set1_epi32(static_cast<int>(walk.vRest - walk.area));
+        StepLanes(u, uRest, zero, laneURest, all, area);
+        StepLanes(v, vRest, zero, laneVRest, all, area);
         for (int i = 0; i < n; i += 8) {
           const __m256i tx = _mm256_max_epi32(_mm256_min_epi32(u, lastColumn), zero);
           const __m256i ty = _mm256_max_epi32(_mm256_min_epi32(v, lastRow), zero);
@@ -1625,8 +1631,8 @@ WZ_AVX2 void DrawTriangleRows8(const TriangleSpan& t, const std::uint32_t* texel
           __m256i inv = zero;
           const __m256i p = PremultiplyPixels8<kAdditive, kTinted>(s, colour16, inv);
           BlendEight<kAdditive, kTargetAlpha>(out + i, n - i, targetEnd, p, kAdditive ? zero : inv);
-          StepLanes(u, uRest, wholeU[3], restU[3], all, area);
-          StepLanes(v, vRest, wholeV[3], restV[3], all, area);
+          StepLanes(u, uRest, wholeU, restU, all, area);
+          StepLanes(v, vRest, wholeV, restV, all, area);
         }
       });
 }
