@@ -22,6 +22,9 @@ static_assert(sizeof(Particle) == 43 * sizeof(float), "a particle is 43 floats")
 
 namespace {
 
+// How many particles ahead the update and the draw load a particle's cache lines.
+constexpr int kLoadAhead = 6;
+
 using wz::core::CSettingsGroup;
 using wz::misc::Vector;
 
@@ -351,15 +354,14 @@ void CParticleSystem::UpdateParticles(float dt) {
   bool any = false;
   // The pool was last walked a frame ago: its particles are loaded a few ahead (all the cache
   // lines of each), the first ones at once.
-  constexpr int kAhead = 6;
-  for (int i = 0; i < m_LiveCount && i < kAhead; ++i) LoadParticle(i);
+  for (int i = 0; i < m_LiveCount && i < kLoadAhead; ++i) LoadParticle(i);
   // The last move's shift of the origins, added here to each particle on the way (one moved into a
   // dead one's place takes it when its own turn comes).
   const bool shifting = m_ShiftPending;
   const Vector<float> shift = m_Shift;
   m_ShiftPending = false;
   for (int i = 0; i < m_LiveCount;) {
-    if (i + kAhead < m_LiveCount) LoadParticle(i + kAhead);
+    if (i + kLoadAhead < m_LiveCount) LoadParticle(i + kLoadAhead);
     Particle& p = m_Pool[i];
     if (shifting) p.Origin += shift;
     p.Age += dt;
@@ -662,10 +664,9 @@ void CParticleSystem::Draw(CRenderer* renderer) const {
   const bool white = top.r == 255 && top.g == 255 && top.b == 255 && top.a == 255;
   // The pool was last walked by the update, long before: its particles are loaded a few ahead of
   // the one being drawn (all the cache lines of each), the first ones at once.
-  constexpr int kAhead = 6;
-  for (int i = m_LiveCount - 1; i >= 0 && i >= m_LiveCount - kAhead; --i) LoadParticle(i);
+  for (int i = m_LiveCount - 1; i >= 0 && i >= m_LiveCount - kLoadAhead; --i) LoadParticle(i);
   for (int i = m_LiveCount - 1; i >= 0 && texture; --i) {
-    if (i >= kAhead) LoadParticle(i - kAhead);
+    if (i >= kLoadAhead) LoadParticle(i - kLoadAhead);
     const Particle& p = m_Pool[i];
     if (!(p.Size >= 0.0f) || !std::isfinite(p.Size)) continue;
     const CTexture* frame = texture->GetTexture(time + p.AnimOffset);
@@ -712,13 +713,9 @@ void CParticleSystem::Draw(CRenderer* renderer) const {
     if (g_Run.size() < run + 6) g_Run.resize(std::max<std::size_t>(run + 6, 2 * g_Run.size()));
     wz::video::ScreenVertex* out = g_Run.data() + run;
     run += 6;
-    const float left0 = x0 * m.m[0] + y0 * m.m[3] + m.m[6] - 0.5f, top0 = x0 * m.m[1] + y0 * m.m[4] + m.m[7] - 0.5f;
-    const float left1 = x1 * m.m[0] + y0 * m.m[3] + m.m[6] - 0.5f, top1 = x1 * m.m[1] + y0 * m.m[4] + m.m[7] - 0.5f;
-    const float left2 = x0 * m.m[0] + y1 * m.m[3] + m.m[6] - 0.5f, top2 = x0 * m.m[1] + y1 * m.m[4] + m.m[7] - 0.5f;
-    const float left3 = x1 * m.m[0] + y1 * m.m[3] + m.m[6] - 0.5f, top3 = x1 * m.m[1] + y1 * m.m[4] + m.m[7] - 0.5f;
-    const auto put = [c](wz::video::ScreenVertex& v, float x, float y, float u, float tv) {
-      v.x = x;
-      v.y = y;
+    const auto put = [&m, c](wz::video::ScreenVertex& v, float x, float y, float u, float tv) {
+      v.x = x * m.m[0] + y * m.m[3] + m.m[6] - 0.5f;
+      v.y = x * m.m[1] + y * m.m[4] + m.m[7] - 0.5f;
       v.z = 0.0f;
       v.rhw = 1.0f;
       v.diffuse = c;
@@ -726,12 +723,12 @@ void CParticleSystem::Draw(CRenderer* renderer) const {
       v.u = u;
       v.v = tv;
     };
-    put(out[0], left0, top0, placing.l, placing.t);
-    put(out[1], left1, top1, placing.r, placing.t);
-    put(out[2], left2, top2, placing.l, placing.b);
-    put(out[3], left2, top2, placing.l, placing.b);
-    put(out[4], left1, top1, placing.r, placing.t);
-    put(out[5], left3, top3, placing.r, placing.b);
+    put(out[0], x0, y0, placing.l, placing.t);
+    put(out[1], x1, y0, placing.r, placing.t);
+    put(out[2], x0, y1, placing.l, placing.b);
+    put(out[3], x0, y1, placing.l, placing.b);
+    put(out[4], x1, y0, placing.r, placing.t);
+    put(out[5], x1, y1, placing.r, placing.b);
   }
   flush();
   DrawEmitter(renderer);

@@ -1561,12 +1561,11 @@ void DrawTriangleRows(const TriangleSpan& t, const std::uint32_t* texels, int te
 
 #if defined(WZ_WIDE_SPANS)
 // Lanes of texel coordinates and their remainders less the area (so that they stay in 32 bits and
-// carry when they reach 0), stepped on by `whole` and `rest` in the lanes of `mask`.
-WZ_AVX2 inline void StepLanes(__m256i& coordinate, __m256i& rest, __m256i whole, __m256i restStep, __m256i mask,
-                              __m256i area) {
-  rest = _mm256_add_epi32(rest, _mm256_and_si256(restStep, mask));
+// carry when they reach 0), stepped on by `whole` and `restStep`.
+WZ_AVX2 inline void StepLanes(__m256i& coordinate, __m256i& rest, __m256i whole, __m256i restStep, __m256i area) {
+  rest = _mm256_add_epi32(rest, restStep);
   const __m256i carry = _mm256_cmpgt_epi32(rest, _mm256_set1_epi32(-1));
-  coordinate = _mm256_sub_epi32(_mm256_add_epi32(coordinate, _mm256_and_si256(whole, mask)), carry);
+  coordinate = _mm256_sub_epi32(_mm256_add_epi32(coordinate, whole), carry);
   rest = _mm256_sub_epi32(rest, _mm256_and_si256(carry, area));
 }
 
@@ -1614,13 +1613,12 @@ WZ_AVX2 void DrawTriangleRows8(const TriangleSpan& t, const std::uint32_t* texel
   TriangleRowsWith(
       t, texWidth, texHeight, target, targetPitch, clipX0, clipY0, clipX1, clipY1, begin,
       [&](std::uint32_t* out, int n, const TriangleTexelWalk& walk) WZ_AVX2 {
-        const __m256i all = _mm256_set1_epi32(-1);
         __m256i u = _mm256_add_epi32(_mm256_set1_epi32(static_cast<int>(walk.u)), laneU);
         __m256i uRest = _mm256_set1_epi32(static_cast<int>(walk.uRest - walk.area));
         __m256i v = _mm256_add_epi32(_mm256_set1_epi32(static_cast<int>(walk.v)), laneV);
         __m256i vRest = _mm256_set1_epi32(static_cast<int>(walk.vRest - walk.area));
-        StepLanes(u, uRest, zero, laneURest, all, area);
-        StepLanes(v, vRest, zero, laneVRest, all, area);
+        StepLanes(u, uRest, zero, laneURest, area);
+        StepLanes(v, vRest, zero, laneVRest, area);
         for (int i = 0; i < n; i += 8) {
           const __m256i tx = _mm256_max_epi32(_mm256_min_epi32(u, lastColumn), zero);
           const __m256i ty = _mm256_max_epi32(_mm256_min_epi32(v, lastRow), zero);
@@ -1631,8 +1629,8 @@ WZ_AVX2 void DrawTriangleRows8(const TriangleSpan& t, const std::uint32_t* texel
           __m256i inv = zero;
           const __m256i p = PremultiplyPixels8<kAdditive, kTinted>(s, colour16, inv);
           BlendEight<kAdditive, kTargetAlpha>(out + i, n - i, targetEnd, p, kAdditive ? zero : inv);
-          StepLanes(u, uRest, wholeU, restU, all, area);
-          StepLanes(v, vRest, wholeV, restV, all, area);
+          StepLanes(u, uRest, wholeU, restU, area);
+          StepLanes(v, vRest, wholeV, restV, area);
         }
       });
 }
