@@ -594,7 +594,9 @@ std::uint32_t WhiteModulated(const Color& c) {
   return packed < 0x1000000u ? 0u : packed;
 }
 
-// Vertices of the particles of one system on their way to the renderer's batch (main thread only).
+// The particles of one system on their way to the renderer's batch (main thread only): upright
+// quads, or the vertices of those that are not.
+std::vector<wz::video::ScreenQuad> g_Quads;
 std::vector<wz::video::ScreenVertex> g_Run;
 
 }  // namespace
@@ -616,16 +618,23 @@ void CParticleSystem::Draw(CRenderer* renderer) const {
   const wz::misc::Matrix<float> toWindow = renderer->GetWindowTransform(renderer->GetMatrix());
   CVertexBatch& batch = renderer->GetBatch();
   wz::video::CDeviceSurface* runSurface = nullptr;
-  // The run's vertices are the first `run` of g_Run, which only grows: a particle's six are
-  // written in place.
+  // The run is the first `run` of g_Quads or of g_Run (`quadRun`), which only grow: a particle's
+  // quad or six vertices are written in place.
   std::size_t run = 0;
+  bool quadRun = false;
   auto flush = [&] {
     if (run == 0) return;
     batch.SetAdditive(additive);
     batch.SetTexture(runSurface);
-    batch.AddVertices(CVertexBatch::Type::TriangleList, g_Run.data(), static_cast<int>(run));
+    if (quadRun)
+      batch.AddQuads(g_Quads.data(), static_cast<int>(run));
+    else
+      batch.AddVertices(CVertexBatch::Type::TriangleList, g_Run.data(), static_cast<int>(run));
     run = 0;
   };
+  // Under a transform that neither turns nor shears, a particle that does not turn is an upright
+  // quad.
+  const bool uprightWindow = toWindow.m[1] == 0.0f && toWindow.m[3] == 0.0f;
   // What RenderTexture takes from a frame of one tile, worked out again only when the frame changes.
   struct Placing {
     const CTexture* frame = nullptr;
@@ -702,9 +711,28 @@ void CParticleSystem::Draw(CRenderer* renderer) const {
                                                     .Multiply(wz::misc::MatrixTranslation(p.Position.X, p.Position.Y));
       m = renderer->GetWindowTransform(transform.Multiply(renderer->GetMatrix()));
     }
-    if (placing.surface != runSurface) {
+    // With every corner finite, the quad's corners are exactly its vertices' positions (a
+    // coordinate times a zero is a zero).
+    const bool upright = still && uprightWindow && std::isfinite(x0) && std::isfinite(y0) && std::isfinite(x1) &&
+                         std::isfinite(y1);
+    if (placing.surface != runSurface || upright != quadRun) {
       flush();
       runSurface = placing.surface;
+      quadRun = upright;
+    }
+    if (upright) {
+      if (g_Quads.size() < run + 1) g_Quads.resize(std::max<std::size_t>(run + 1, 2 * g_Quads.size()));
+      wz::video::ScreenQuad& q = g_Quads[run++];
+      q.x0 = x0 * m.m[0] + y0 * m.m[3] + m.m[6] - 0.5f;
+      q.y0 = x0 * m.m[1] + y0 * m.m[4] + m.m[7] - 0.5f;
+      q.x1 = x1 * m.m[0] + y1 * m.m[3] + m.m[6] - 0.5f;
+      q.y1 = x1 * m.m[1] + y1 * m.m[4] + m.m[7] - 0.5f;
+      q.u0 = placing.l;
+      q.v0 = placing.t;
+      q.u1 = placing.r;
+      q.v1 = placing.b;
+      q.diffuse = c;
+      continue;
     }
     // Two triangles (top-left, top-right, bottom-left) and (bottom-left, top-right, bottom-right),
     // mapped into window pixels as the renderer maps them. Each vertex is written field by field,

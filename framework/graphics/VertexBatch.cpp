@@ -1,5 +1,6 @@
 #include "framework/graphics/VertexBatch.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 
@@ -25,7 +26,8 @@ int PerPrimitive(CVertexBatch::Type t) { return t == CVertexBatch::Type::LineLis
 std::uint64_t CVertexBatch::GetTrianglesDrawn() { return g_Counters.triangles.load(); }
 std::uint64_t CVertexBatch::GetDrawCalls() { return g_Counters.drawCalls.load(); }
 
-CVertexBatch::CVertexBatch() : m_Buffer(new wz::video::ScreenVertex[kCapacity]) {}
+CVertexBatch::CVertexBatch()
+    : m_Buffer(new wz::video::ScreenVertex[kCapacity]), m_Quads(new wz::video::ScreenQuad[kQuadCapacity]) {}
 
 void CVertexBatch::Attach(wz::video::CDevice* device) {
   m_Device = device;
@@ -77,16 +79,12 @@ void CVertexBatch::SetAdditive(bool additive) {
 }
 
 void CVertexBatch::AddVertices(Type type, const wz::video::ScreenVertex* vertices, int count) {
-  if (count <= 0 || !vertices || type == Type::None) return;
+  if (count <= 0 || !vertices || type == Type::None || type == Type::QuadList) return;
   if (m_Capture) {
     Capture(type, vertices, count);
     return;
   }
-  if ((m_Dirty && (m_Current != m_Applied || m_Additive != m_AppliedAdditive)) || type != m_Type) {
-    Flush();
-    Apply(false);
-    m_Type = type;
-  }
+  Prepare(type);
   const int per = PerPrimitive(type);
   while (kCapacity - m_Count < count) {
     int take = (kCapacity - m_Count) / per * per;
@@ -102,6 +100,36 @@ void CVertexBatch::AddVertices(Type type, const wz::video::ScreenVertex* vertice
   m_Dirty = false;
 }
 
+void CVertexBatch::Prepare(Type type) {
+  if ((m_Dirty && (m_Current != m_Applied || m_Additive != m_AppliedAdditive)) || type != m_Type) {
+    Flush();
+    Apply(false);
+    m_Type = type;
+  }
+}
+
+void CVertexBatch::AddQuads(const wz::video::ScreenQuad* quads, int count) {
+  if (count <= 0 || !quads) return;
+  if (m_Capture) {
+    wz::video::ScreenVertex six[6];
+    for (int i = 0; i < count; ++i) {
+      wz::video::QuadVertices(quads[i], six);
+      Capture(Type::TriangleList, six, 6);
+    }
+    return;
+  }
+  Prepare(Type::QuadList);
+  while (count > 0) {
+    const int take = std::min(count, kQuadCapacity - m_Count);
+    std::memcpy(m_Quads.get() + m_Count, quads, static_cast<std::size_t>(take) * sizeof(wz::video::ScreenQuad));
+    m_Count += take;
+    quads += take;
+    count -= take;
+    if (m_Count == kQuadCapacity) Flush();
+  }
+  m_Dirty = false;
+}
+
 void CVertexBatch::Capture(Type type, const wz::video::ScreenVertex* vertices, int count) {
   std::vector<Run>& runs = *m_Capture;
   if (runs.empty() || runs.back().texture != m_Current.texture || runs.back().additive != m_Additive ||
@@ -112,7 +140,11 @@ void CVertexBatch::Capture(Type type, const wz::video::ScreenVertex* vertices, i
 
 void CVertexBatch::Flush() {
   if (m_Count == 0) return;
-  if (m_Device) {
+  if (m_Device && m_Type == Type::QuadList) {
+    g_Counters.triangles += static_cast<std::uint64_t>(2 * m_Count);
+    ++g_Counters.drawCalls;
+    CRenderer::LogDxFailure(m_Device->DrawQuads(m_Quads.get(), m_Count), L"DrawPrimitiveUP", 30);
+  } else if (m_Device) {
     if (m_Type == Type::TriangleList) {
       g_Counters.triangles += static_cast<std::uint64_t>(m_Count / 3);
       ++g_Counters.drawCalls;

@@ -15,8 +15,12 @@ class CVertexBatch {
  public:
   // 0x1FFFE0 bytes of 32-byte vertices.
   static constexpr int kCapacity = 65535;
-  enum class Type { None, LineList, TriangleList };
-  // Vertices handed to AddVertices, with the texture, blend and primitive type current then.
+  // Quads held at most, those vertices' worth.
+  static constexpr int kQuadCapacity = kCapacity / 6;
+  // QuadList: upright quads (AddQuads), each drawn as the two triangles of its QuadVertices.
+  enum class Type { None, LineList, TriangleList, QuadList };
+  // Vertices handed to AddVertices, with the texture, blend and primitive type current then
+  // (quads as their triangles).
   struct Run {
     wz::video::CDeviceSurface* texture = nullptr;
     bool additive = false;
@@ -40,6 +44,7 @@ class CVertexBatch {
   void SetTexture(wz::video::CDeviceSurface* surface);
   void SetAdditive(bool additive);
   void AddVertices(Type type, const wz::video::ScreenVertex* vertices, int count);
+  void AddQuads(const wz::video::ScreenQuad* quads, int count);
   void Flush();
   // While a capture is set, AddVertices appends to it instead of the buffer (joining the last run
   // when texture, blend and type match) and nothing reaches the device. Null ends the capture; the
@@ -47,6 +52,7 @@ class CVertexBatch {
   void SetCapture(std::vector<Run>* capture) { m_Capture = capture; }
   std::vector<Run>* GetCapture() const { return m_Capture; }
 
+  // Vertices, or quads of a QuadList, in the buffer.
   int GetCount() const { return m_Count; }
   // Triangles drawn and draw calls made with triangle lists since the last Reset (process-wide).
   static std::uint64_t GetTrianglesDrawn();
@@ -60,6 +66,8 @@ class CVertexBatch {
   };
   void Apply(bool forced);
   void Capture(Type type, const wz::video::ScreenVertex* vertices, int count);
+  // Flushes and takes the type when the state or the type differs from what was sent.
+  void Prepare(Type type);
 
   wz::video::CDevice* m_Device = nullptr;
   wz::video::DeviceCaps m_Caps;
@@ -72,6 +80,7 @@ class CVertexBatch {
   int m_Count = 0;
   // Left uninitialised: only the first m_Count vertices are ever read.
   std::unique_ptr<wz::video::ScreenVertex[]> m_Buffer;
+  std::unique_ptr<wz::video::ScreenQuad[]> m_Quads;
   std::vector<Run>* m_Capture = nullptr;
 };
 

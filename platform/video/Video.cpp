@@ -488,33 +488,36 @@ bool IsUprightQuad(const ScreenVertex* v) {
   return true;
 }
 
-// The source and destination rectangles of the copy that draws the six vertices at `v`, an upright
-// quad (IsUprightQuad), exactly as the rasteriser draws them as triangles, or false when they must go
-// as triangles. `texWidth` and `texHeight` are the texture's size without the padding;
-// `whiteDiffers` is set where a white quad's copy would be blended by a blitter of its own.
-bool AsCopy(const ScreenVertex* v, int texWidth, int texHeight, bool whiteDiffers, SDL_Rect& src, SDL_FRect& dst) {
-  if (v[0].diffuse == 0xFFFFFFFFu && whiteDiffers) return false;
-  const ScreenVertex& tl = v[0];
-  const ScreenVertex& br = v[5];
+// The six vertices at `v`, an upright quad (IsUprightQuad), as its corners.
+ScreenQuad UprightQuad(const ScreenVertex* v) {
+  return ScreenQuad{v[0].x, v[0].y, v[5].x, v[5].y, v[0].u, v[0].v, v[5].u, v[5].v, v[0].diffuse};
+}
+
+// The source and destination rectangles of the copy that draws an upright quad exactly as the
+// rasteriser draws its triangles, or false when it must go as triangles. `texWidth` and
+// `texHeight` are the texture's size without the padding; `whiteDiffers` is set where a white
+// quad's copy would be blended by a blitter of its own.
+bool AsCopy(const ScreenQuad& q, int texWidth, int texHeight, bool whiteDiffers, SDL_Rect& src, SDL_FRect& dst) {
+  if (q.diffuse == 0xFFFFFFFFu && whiteDiffers) return false;
   // Whole pixels, upright (not mirrored), inside the range SDL's rectangles hold.
-  const float x0 = tl.x + kCentreShift;
-  const float y0 = tl.y + kCentreShift;
-  const float x1 = br.x + kCentreShift;
-  const float y1 = br.y + kCentreShift;
+  const float x0 = q.x0 + kCentreShift;
+  const float y0 = q.y0 + kCentreShift;
+  const float x1 = q.x1 + kCentreShift;
+  const float y1 = q.y1 + kCentreShift;
   constexpr float kLimit = 1 << 24;
   if (!(x0 > -kLimit && y0 > -kLimit && x1 < kLimit && y1 < kLimit && x0 < x1 && y0 < y1)) return false;
   if (!WholeBelow24(x0) || !WholeBelow24(y0) || !WholeBelow24(x1) || !WholeBelow24(y1)) return false;
   // A texel range of the quad's own size: SDL's copies sample exactly, its rasteriser too.
-  if (!(tl.u >= 0.0f && tl.v >= 0.0f && br.u <= 1.0f && br.v <= 1.0f)) return false;
+  if (!(q.u0 >= 0.0f && q.v0 >= 0.0f && q.u1 <= 1.0f && q.v1 <= 1.0f)) return false;
   const float w = static_cast<float>(texWidth);
   const float h = static_cast<float>(texHeight);
-  const float l = std::round(tl.u * w);
-  const float t = std::round(tl.v * h);
-  const float r = std::round(br.u * w);
-  const float b = std::round(br.v * h);
+  const float l = std::round(q.u0 * w);
+  const float t = std::round(q.v0 * h);
+  const float r = std::round(q.u1 * w);
+  const float b = std::round(q.v1 * h);
   constexpr float kTexelTolerance = 1.0f / 256.0f;
-  if (std::fabs(tl.u * w - l) > kTexelTolerance || std::fabs(tl.v * h - t) > kTexelTolerance ||
-      std::fabs(br.u * w - r) > kTexelTolerance || std::fabs(br.v * h - b) > kTexelTolerance)
+  if (std::fabs(q.u0 * w - l) > kTexelTolerance || std::fabs(q.v0 * h - t) > kTexelTolerance ||
+      std::fabs(q.u1 * w - r) > kTexelTolerance || std::fabs(q.v1 * h - b) > kTexelTolerance)
     return false;
   if (r - l != x1 - x0 || b - t != y1 - y0) return false;
   src = SDL_Rect{static_cast<int>(l), static_cast<int>(t), static_cast<int>(r - l), static_cast<int>(b - t)};
@@ -627,19 +630,14 @@ struct QuadSpan {
   std::uint32_t colour;
 };
 
-// The span of the six vertices at `v`, an upright quad (IsUprightQuad: the renderer's layout, one
-// colour), at any scale, not mirrored, or false when they are anything else.
-bool AsSpan(const ScreenVertex* v, int texWidth, int texHeight, RasterTexelMemo (&memo)[2], QuadSpan& out) {
-  const ScreenVertex& tl = v[0];
-  const ScreenVertex& tr = v[1];
-  const ScreenVertex& bl = v[2];
-  const ScreenVertex& br = v[5];
+// The span of an upright quad at any scale, not mirrored, or false when it is anything else.
+bool AsSpan(const ScreenQuad& q, int texWidth, int texHeight, RasterTexelMemo (&memo)[2], QuadSpan& out) {
   // The rasteriser's corners: the shifted position truncated to whole pixels. Far off the target
   // its edge functions would overflow: those quads stay triangles.
-  const float fx0 = tl.x + kCentreShift;
-  const float fy0 = tl.y + kCentreShift;
-  const float fx1 = br.x + kCentreShift;
-  const float fy1 = br.y + kCentreShift;
+  const float fx0 = q.x0 + kCentreShift;
+  const float fy0 = q.y0 + kCentreShift;
+  const float fx1 = q.x1 + kCentreShift;
+  const float fy1 = q.y1 + kCentreShift;
   constexpr float kLimit = 4096.0f;
   if (!(fx0 > -kLimit && fy0 > -kLimit && fx1 < kLimit && fy1 < kLimit)) return false;
   if (!(fx0 <= fx1 && fy0 <= fy1)) return false;
@@ -647,7 +645,7 @@ bool AsSpan(const ScreenVertex* v, int texWidth, int texHeight, RasterTexelMemo 
   out.y0 = static_cast<int>(fy0);
   out.x1 = static_cast<int>(fx1);
   out.y1 = static_cast<int>(fy1);
-  out.colour = v[0].diffuse;
+  out.colour = q.diffuse;
   // No width or no height on whole pixels (a space's glyph): the rasteriser draws nothing.
   if (out.x0 == out.x1 || out.y0 == out.y1) {
     out.l = out.t = 0;
@@ -657,8 +655,8 @@ bool AsSpan(const ScreenVertex* v, int texWidth, int texHeight, RasterTexelMemo 
   // Both triangles, (top-left, top-right, bottom-left) and (bottom-left, top-right,
   // bottom-right), have the left and right u and the top and bottom v among their corners: the
   // rasteriser takes the same texels for them in both, one affine map over the rectangle.
-  memo[0].Get(tl.u, tr.u, texWidth, out.l, out.r);
-  memo[1].Get(tl.v, bl.v, texHeight, out.t, out.b);
+  memo[0].Get(q.u0, q.u1, texWidth, out.l, out.r);
+  memo[1].Get(q.v0, q.v1, texHeight, out.t, out.b);
   if (!(0 <= out.l && out.l < out.r && out.r <= texWidth && 0 <= out.t && out.t < out.b && out.b <= texHeight))
     return false;
   // The texel walks work in 32 bits: a texel range times twice the pixels stays within them.
@@ -2174,6 +2172,93 @@ Result CDevice::DrawPrimitive(Primitive type, const ScreenVertex* vertices, int 
   return DrawNow(type, vertices, count);
 }
 
+// What a call of triangles draws with, worked out once a call.
+struct CDevice::TriangleCall {
+  SDL_Renderer* r = nullptr;
+  SDL_Texture* tex = nullptr;
+  bool software = false;
+  unsigned generation = 0;
+  // Upright quads go out as copies where SDL's blitters give the rasteriser's pixels: on the
+  // software renderer, except a white quad in normal blending over a texture with translucent
+  // texels (the blitter of that one case rounds differently).
+  bool copies = false;
+  bool whiteDiffers = false;
+  // An opaque texture in normal blending overwrites what it covers (the target's alpha becomes
+  // 255 either way): copied without blending, the same pixels for less.
+  bool plainCopies = false;
+  // The other upright quads are drawn as spans straight into the target, from the surface's own
+  // pixels, where those are what the backend's texture holds (see FlushSpans for their lock).
+  bool spans = false;
+  SpanTarget target;
+  int clip[4] = {0, 0, 0, 0};
+  bool additive = false;
+  int texWidth = 0;
+  int texHeight = 0;
+  // This call's texture in the span batch, once the batch has taken a span of this call (same
+  // target and clip for the whole call); -1 again whenever the batch is drawn or handed on.
+  int spanTexture = -1;
+};
+
+Result CDevice::BeginTriangles(TriangleCall& call) {
+  SDL_Renderer* r = CurrentRenderer(*m_Shared);
+  if (!r) return Fail(kErrNotBound, "");
+  call.r = r;
+  void* bound = nullptr;
+  if (m_Texture && !BindTexture(m_Texture, bound)) return FailSdl(kErrSurfaceLost);
+  call.tex = static_cast<SDL_Texture*>(bound);
+  if (!call.tex) SDL_SetRenderDrawBlendMode(r, m_Blend == Blend::Additive ? SDL_BLENDMODE_ADD : SDL_BLENDMODE_BLEND);
+  {
+    std::lock_guard<std::mutex> g(m_Shared->lock);
+    call.software = m_Shared->padTextures;
+    call.generation = m_Shared->generation;
+  }
+  call.copies = call.software && call.tex && m_CopyQuads;
+  // After a window event the window's surface may be made anew (the old one freed) when it is
+  // next asked for: the spans being drawn into it end first.
+  if (m_SpansInFlight && m_Shared->targetEpoch.load() != m_DrawingEpoch) WaitSpans();
+  const bool spanTarget =
+      call.copies && SpanTargetOf(r, *m_Shared, m_BackBuffer->GetWidth(), m_BackBuffer->GetHeight(), call.target);
+  if (call.copies) {
+    CDeviceSurface::Backend& be = m_Texture->GetBackend();
+    std::lock_guard<std::mutex> texels(be.lock);
+    call.whiteDiffers = m_Blend == Blend::Normal && be.translucent;
+    call.plainCopies = m_Blend == Blend::Normal && spanTarget && m_Texture->OpaqueLocked();
+    const CDeviceSurface::Level& top = m_Texture->m_Levels[0];
+    call.spans = spanTarget && !be.dirty && !(top.locked && top.lockMode == LockMode::WriteOnly);
+  }
+  if (call.spans) {
+    const SDL_Rect& c = call.target.surface->clip_rect;
+    call.clip[0] = std::max(0, c.x);
+    call.clip[1] = std::max(0, c.y);
+    call.clip[2] = std::min(call.target.surface->w, c.x + c.w);
+    call.clip[3] = std::min(call.target.surface->h, c.y + c.h);
+  }
+  call.additive = m_Blend == Blend::Additive;
+  call.texWidth = m_Texture ? m_Texture->GetWidth() : 0;
+  call.texHeight = m_Texture ? m_Texture->GetHeight() : 0;
+  return kOk;
+}
+
+template <class Add>
+Result CDevice::ToSpans(TriangleCall& call, Add&& add) {
+  if (call.spanTexture < 0 || m_Spans->Full()) {
+    if (!m_Spans->Takes(call.target.surface, call.generation, call.clip)) {
+      const Result waiting = FlushSpans();
+      if (Failed(waiting)) return waiting;
+    }
+    m_Spans->Begin(call.target, call.generation, call.clip);
+    call.spanTexture = m_Spans->TextureOf(m_Texture, m_Texture->m_Levels[0].pixels, call.texWidth, call.texHeight);
+  }
+  add(*m_Spans, static_cast<std::uint16_t>(call.spanTexture));
+  if (m_Spans->area >= kLaunchPixels &&
+      (!m_SpansInFlight || m_Spans->area >= kMaxLaunchPixels || detail::BandsFinished())) {
+    const Result launched = LaunchSpans();
+    if (Failed(launched)) return launched;
+    call.spanTexture = -1;
+  }
+  return kOk;
+}
+
 Result CDevice::DrawNow(Primitive type, const ScreenVertex* vertices, int count) {
   SDL_Renderer* r = CurrentRenderer(*m_Shared);
   if (!r) return Fail(kErrNotBound, "");
@@ -2213,65 +2298,17 @@ Result CDevice::DrawNow(Primitive type, const ScreenVertex* vertices, int count)
   if (type != Primitive::TriangleList) return Fail(kErrUnsupported, "primitive type");
   count -= count % 3;
   if (count == 0) return kOk;
-
-  void* bound = nullptr;
-  if (m_Texture && !BindTexture(m_Texture, bound)) return FailSdl(kErrSurfaceLost);
-  SDL_Texture* tex = static_cast<SDL_Texture*>(bound);
-  if (!tex) SDL_SetRenderDrawBlendMode(r, m_Blend == Blend::Additive ? SDL_BLENDMODE_ADD : SDL_BLENDMODE_BLEND);
-
-  bool software = false;
-  unsigned generation = 0;
-  {
-    std::lock_guard<std::mutex> g(m_Shared->lock);
-    software = m_Shared->padTextures;
-    generation = m_Shared->generation;
-  }
-  // Upright quads go out as copies where SDL's blitters give the rasteriser's pixels: on the
-  // software renderer, except a white quad in normal blending over a texture with translucent
-  // texels (the blitter of that one case rounds differently).
-  const bool copies = software && tex && m_CopyQuads;
-  bool whiteDiffers = false;
-  bool plainCopies = false;
-  // The other upright quads are drawn as spans straight into the target, from the surface's own
-  // pixels, where those are what the backend's texture holds (see FlushSpans for their lock).
-  SpanTarget target;
-  // After a window event the window's surface may be made anew (the old one freed) when it is
-  // next asked for: the spans being drawn into it end first.
-  if (m_SpansInFlight && m_Shared->targetEpoch.load() != m_DrawingEpoch) WaitSpans();
-  const bool spanTarget =
-      copies && SpanTargetOf(r, *m_Shared, m_BackBuffer->GetWidth(), m_BackBuffer->GetHeight(), target);
-  bool spans = false;
-  if (copies) {
-    CDeviceSurface::Backend& be = m_Texture->GetBackend();
-    std::lock_guard<std::mutex> texels(be.lock);
-    whiteDiffers = m_Blend == Blend::Normal && be.translucent;
-    // An opaque texture in normal blending overwrites what it covers (the target's alpha becomes
-    // 255 either way): copied without blending, the same pixels for less.
-    plainCopies = m_Blend == Blend::Normal && spanTarget && m_Texture->OpaqueLocked();
-    const CDeviceSurface::Level& top = m_Texture->m_Levels[0];
-    spans = spanTarget && !be.dirty && !(top.locked && top.lockMode == LockMode::WriteOnly);
-  }
-  int clip[4] = {0, 0, 0, 0};
-  if (spans) {
-    const SDL_Rect& c = target.surface->clip_rect;
-    clip[0] = std::max(0, c.x);
-    clip[1] = std::max(0, c.y);
-    clip[2] = std::min(target.surface->w, c.x + c.w);
-    clip[3] = std::min(target.surface->h, c.y + c.h);
-  }
-  const bool additive = m_Blend == Blend::Additive;
+  TriangleCall call;
+  const Result begun = BeginTriangles(call);
+  if (Failed(begun)) return begun;
+  SDL_Texture* const tex = call.tex;
   // Opaque untextured rectangles in normal blending go out as plain fills.
-  const bool fills = software && !tex && m_CopyQuads && m_Blend == Blend::Normal;
+  const bool fills = call.software && !tex && m_CopyQuads && m_Blend == Blend::Normal;
   const SDL_BlendMode drawBlend = m_Blend == Blend::Additive ? SDL_BLENDMODE_ADD : SDL_BLENDMODE_BLEND;
-  const int texWidth = m_Texture ? m_Texture->GetWidth() : 0;
-  const int texHeight = m_Texture ? m_Texture->GetHeight() : 0;
   bool modulated = false;
   bool unblended = false;
   bool filled = false;
   int pending = 0;  // first triangle vertex not yet sent
-  // This call's texture in the span batch, once the batch has taken a span of this call (same
-  // target and clip for the whole call); -1 again whenever the batch is drawn or handed on.
-  int spanTexture = -1;
   RasterTexelMemo texelMemo[2];
   for (int i = 0; i < count; i += 3) {
     SDL_Rect src;
@@ -2279,17 +2316,21 @@ Result CDevice::DrawNow(Primitive type, const ScreenVertex* vertices, int count)
     QuadSpan span;  // set where it is used
     TriangleSpan triangle;
     const bool quad = i + 6 <= count;
-    const bool upright = quad && (copies || spans) && IsUprightQuad(vertices + i);
-    const bool copy = upright && copies && AsCopy(vertices + i, texWidth, texHeight, whiteDiffers, src, dst);
-    const bool spanned = upright && !copy && spans && AsSpan(vertices + i, texWidth, texHeight, texelMemo, span);
+    const bool upright = quad && (call.copies || call.spans) && IsUprightQuad(vertices + i);
+    const ScreenQuad corners = upright ? UprightQuad(vertices + i) : ScreenQuad{};
+    const bool copy =
+        upright && call.copies && AsCopy(corners, call.texWidth, call.texHeight, call.whiteDiffers, src, dst);
+    const bool spanned =
+        upright && !copy && call.spans && AsSpan(corners, call.texWidth, call.texHeight, texelMemo, span);
     const bool fill = quad && !copy && !spanned && fills && AsFill(vertices + i, dst);
-    const bool turned = !copy && !spanned && !fill && spans && AsTriangleSpan(vertices + i, texWidth, texHeight, triangle);
+    const bool turned = !copy && !spanned && !fill && call.spans &&
+                        AsTriangleSpan(vertices + i, call.texWidth, call.texHeight, triangle);
     if (!copy && !spanned && !fill && !turned) continue;
     // Whatever goes to the renderer comes after the spans waiting before it.
     if (pending < i || (!turned && !spanned)) {
       const Result waiting = FlushSpans();
       if (Failed(waiting)) return waiting;
-      spanTexture = -1;
+      call.spanTexture = -1;
     }
     if (pending < i) {
       if (unblended) {
@@ -2305,38 +2346,26 @@ Result CDevice::DrawNow(Primitive type, const ScreenVertex* vertices, int count)
         SDL_SetRenderDrawBlendMode(r, drawBlend);
         filled = false;
       }
-      if (!DrawTriangles(r, tex, vertices + pending, i - pending, software)) return FailSdl(kErrGeneric);
+      if (!DrawTriangles(r, tex, vertices + pending, i - pending, call.software)) return FailSdl(kErrGeneric);
     }
     const std::uint32_t c = vertices[i].diffuse;
     if (turned || spanned) {
-      if (spanTexture < 0 || m_Spans->Full()) {
-        if (!m_Spans->Takes(target.surface, generation, clip)) {
-          const Result waiting = FlushSpans();
-          if (Failed(waiting)) return waiting;
+      const Result added = ToSpans(call, [&](SpanBatch& batch, std::uint16_t texture) {
+        if (turned) {
+          batch.AddTriangle(triangle, texture, call.additive);
+          ++m_TriangleSpanCount;
+        } else {
+          batch.AddQuad(span, texture, call.additive);
+          ++m_SpanCount;
         }
-        m_Spans->Begin(target, generation, clip);
-        spanTexture = m_Spans->TextureOf(m_Texture, m_Texture->m_Levels[0].pixels, texWidth, texHeight);
-      }
-      const auto texture = static_cast<std::uint16_t>(spanTexture);
-      if (turned) {
-        m_Spans->AddTriangle(triangle, texture, additive);
-        ++m_TriangleSpanCount;
-      } else {
-        m_Spans->AddQuad(span, texture, additive);
-        ++m_SpanCount;
-        i += 3;
-      }
+      });
+      if (Failed(added)) return added;
+      if (spanned) i += 3;
       pending = i + 3;
-      if (m_Spans->area >= kLaunchPixels &&
-          (!m_SpansInFlight || m_Spans->area >= kMaxLaunchPixels || detail::BandsFinished())) {
-        const Result launched = LaunchSpans();
-        if (Failed(launched)) return launched;
-        spanTexture = -1;
-      }
       continue;
     }
     if (copy) {
-      const bool plain = plainCopies && (c >> 24) == 0xFFu;
+      const bool plain = call.plainCopies && (c >> 24) == 0xFFu;
       if (plain != unblended) {
         SDL_SetTextureBlendMode(tex, plain ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
         unblended = plain;
@@ -2364,9 +2393,64 @@ Result CDevice::DrawNow(Primitive type, const ScreenVertex* vertices, int count)
   if (pending < count) {
     const Result waiting = FlushSpans();
     if (Failed(waiting)) return waiting;
-    if (!DrawTriangles(r, tex, vertices + pending, count - pending, software)) return FailSdl(kErrGeneric);
+    if (!DrawTriangles(r, tex, vertices + pending, count - pending, call.software)) return FailSdl(kErrGeneric);
   }
   ++m_DrawCount;
+  return kOk;
+}
+
+Result CDevice::DrawQuads(const ScreenQuad* quads, int count) {
+  SDL_Renderer* r = CurrentRenderer(*m_Shared);
+  if (!r) return Fail(kErrNotBound, "");
+  if (count < 0 || (count > 0 && !quads)) return Fail(kErrInvalidParams, "quad array");
+  if (m_Reuse && m_Recording) {
+    // A frame that may be kept records its calls as vertices.
+    m_QuadVertices.resize(6 * static_cast<std::size_t>(count));
+    for (int k = 0; k < count; ++k) QuadVertices(quads[k], m_QuadVertices.data() + 6 * static_cast<std::size_t>(k));
+    return DrawPrimitive(Primitive::TriangleList, m_QuadVertices.data(), 6 * count);
+  }
+  m_Shared->drawThread.store(std::this_thread::get_id(), std::memory_order_relaxed);
+  if (m_Reuse) m_FrameVertices += 6 * static_cast<std::size_t>(count);
+  if (count == 0) return kOk;
+  TriangleCall call;
+  const Result begun = BeginTriangles(call);
+  if (Failed(begun)) return begun;
+  const std::uint64_t draws = m_DrawCount;
+  // The quads that are not spans (copies, mirrored ones, those without a span target) go as
+  // their triangles, each run of them in one call.
+  int run = 0;
+  const auto drawRun = [&](int end) {
+    m_QuadVertices.resize(6 * static_cast<std::size_t>(end - run));
+    for (int k = run; k < end; ++k)
+      QuadVertices(quads[k], m_QuadVertices.data() + 6 * static_cast<std::size_t>(k - run));
+    call.spanTexture = -1;
+    return DrawNow(Primitive::TriangleList, m_QuadVertices.data(), 6 * (end - run));
+  };
+  RasterTexelMemo texelMemo[2];
+  SDL_Rect src;
+  SDL_FRect dst;
+  for (int i = 0; i < count && call.spans; ++i) {
+    const ScreenQuad& q = quads[i];
+    QuadSpan span;
+    if (AsCopy(q, call.texWidth, call.texHeight, call.whiteDiffers, src, dst) ||
+        !AsSpan(q, call.texWidth, call.texHeight, texelMemo, span))
+      continue;
+    if (run < i) {
+      const Result drawn = drawRun(i);
+      if (Failed(drawn)) return drawn;
+    }
+    run = i + 1;
+    const Result added = ToSpans(call, [&](SpanBatch& batch, std::uint16_t texture) {
+      batch.AddQuad(span, texture, call.additive);
+      ++m_SpanCount;
+    });
+    if (Failed(added)) return added;
+  }
+  if (run < count) {
+    const Result drawn = drawRun(count);
+    if (Failed(drawn)) return drawn;
+  }
+  m_DrawCount = draws + 1;
   return kOk;
 }
 

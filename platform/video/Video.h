@@ -92,6 +92,36 @@ struct ScreenVertex {
 };
 static_assert(sizeof(ScreenVertex) == 32, "screen vertices are 32 bytes");
 
+// An upright, axis-aligned quad of one colour: its top-left corner (x0, y0) and bottom-right
+// corner (x1, y1) in window pixels as ScreenVertex has them, with their texture coordinates.
+// It draws as the two triangles QuadVertices gives.
+struct ScreenQuad {
+  float x0, y0, x1, y1;
+  float u0, v0, u1, v1;
+  std::uint32_t diffuse;
+};
+
+// The quad's six vertices: (top-left, top-right, bottom-left), (bottom-left, top-right,
+// bottom-right).
+inline void QuadVertices(const ScreenQuad& q, ScreenVertex* out) {
+  const auto put = [&q](ScreenVertex& v, float x, float y, float u, float tv) {
+    v.x = x;
+    v.y = y;
+    v.z = 0.0f;
+    v.rhw = 1.0f;
+    v.diffuse = q.diffuse;
+    v.specular = 0u;
+    v.u = u;
+    v.v = tv;
+  };
+  put(out[0], q.x0, q.y0, q.u0, q.v0);
+  put(out[1], q.x1, q.y0, q.u1, q.v0);
+  put(out[2], q.x0, q.y1, q.u0, q.v1);
+  put(out[3], q.x0, q.y1, q.u0, q.v1);
+  put(out[4], q.x1, q.y0, q.u1, q.v0);
+  put(out[5], q.x1, q.y1, q.u1, q.v1);
+}
+
 enum class Primitive { LineList, TriangleList };
 enum class Blend { Normal, Additive };
 enum class LockMode { ReadOnly, WriteOnly };
@@ -227,6 +257,9 @@ class CDevice {
   // Lines take the colour of their first vertex and no texture. Counts that are not a multiple of
   // the primitive's vertex count drop the incomplete primitive.
   Result DrawPrimitive(Primitive type, const ScreenVertex* vertices, int count);
+  // The same pixels as a triangle list of each quad's QuadVertices, without the vertices: most
+  // go straight to the spans (a particle system's quads).
+  Result DrawQuads(const ScreenQuad* quads, int count);
   // Waits until everything drawn so far is in the back buffer.
   Result Finish();
   // Shows the back buffer; never waits for the vertical blank.
@@ -305,6 +338,12 @@ class CDevice {
   void EndFrameRecord();
   Result ClearNow(std::uint32_t argb);
   Result DrawNow(Primitive type, const ScreenVertex* vertices, int count);
+  // A triangle call's states, worked out once a call; spans go to the batch through ToSpans.
+  struct TriangleCall;
+  Result BeginTriangles(TriangleCall& call);
+  // Adds a span with add(batch, texture index) and starts drawing the batch once it is large.
+  template <class Add>
+  Result ToSpans(TriangleCall& call, Add&& add);
   // The surface's backend texture (created and refreshed as needed); false when it cannot be had.
   bool BindTexture(CDeviceSurface* surface, void*& out);
   // Sends triangles to the backend as geometry.
@@ -328,6 +367,7 @@ class CDevice {
   Blend m_Blend = Blend::Normal;
   bool m_Linear = true;
   bool m_CopyQuads = true;
+  std::vector<ScreenVertex> m_QuadVertices;  // quads drawn as their triangles
   std::uint64_t m_CopyCount = 0;
   std::uint64_t m_SpanCount = 0;
   std::uint64_t m_TriangleSpanCount = 0;

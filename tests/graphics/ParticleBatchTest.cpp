@@ -181,8 +181,11 @@ class ParticleBatch : public ::testing::Test {
     r.EndScene();
     return runs;
   }
+  // The frame as it comes, not recorded for reuse: a recorded frame takes the particles' quads as
+  // vertices, and only the frames of a busy scene send them to the device as quads.
   std::vector<std::uint32_t> Drawn(const StateCase& state, const std::function<void()>& draw) {
     CRenderer& r = *m_Scene.renderer;
+    r.GetBatch().GetDevice()->SetFrameReuse(false);
     return m_Scene.Frame([&] {
       r.PushState();
       state.apply(r);
