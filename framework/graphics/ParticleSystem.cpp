@@ -568,9 +568,15 @@ void CParticleSystem::DrawEmitter(CRenderer* renderer) const {
   for (int k = 0; k < 4; ++k) renderer->RenderLine(corners[k], corners[(k + 1) % 4], Color());
 }
 
+namespace {
+
+// A particle's colour channel in 0..255.
+inline int Channel(float v) { return v > 0.0f ? (v < 255.0f ? static_cast<int>(v) : 255) : 0; }
+
+}  // namespace
+
 Color CParticleSystem::ParticleColor(const Particle& p) {
-  auto channel = [](float v) { return v > 0.0f ? (v < 255.0f ? static_cast<int>(v) : 255) : 0; };
-  return Color(channel(p.Color[0]), channel(p.Color[1]), channel(p.Color[2]), channel(p.Color[3]));
+  return Color(Channel(p.Color[0]), Channel(p.Color[1]), Channel(p.Color[2]), Channel(p.Color[3]));
 }
 
 namespace {
@@ -586,11 +592,12 @@ bool IsIdentity(const wz::misc::Matrix<float>& m) {
          m.m[6] == 0.0f && m.m[7] == 0.0f && m.m[8] == 1.0f;
 }
 
-// CRenderer::ModulatedColor of a colour with channels in 0..255 under a white renderer colour: the
-// colour packed, nothing (0) when it is fully transparent.
-std::uint32_t WhiteModulated(const Color& c) {
-  const std::uint32_t packed = static_cast<std::uint32_t>(c.a) << 24 | static_cast<std::uint32_t>(c.r) << 16 |
-                               static_cast<std::uint32_t>(c.g) << 8 | static_cast<std::uint32_t>(c.b);
+// CRenderer::ModulatedColor of a particle's colour under a white renderer colour: the colour
+// packed, nothing (0) when it is fully transparent.
+std::uint32_t WhiteModulated(const Particle& p) {
+  const std::uint32_t packed =
+      static_cast<std::uint32_t>(Channel(p.Color[3])) << 24 | static_cast<std::uint32_t>(Channel(p.Color[0])) << 16 |
+      static_cast<std::uint32_t>(Channel(p.Color[1])) << 8 | static_cast<std::uint32_t>(Channel(p.Color[2]));
   return packed < 0x1000000u ? 0u : packed;
 }
 
@@ -687,7 +694,7 @@ void CParticleSystem::Draw(CRenderer* renderer) const {
       continue;
     }
     // Under a white renderer colour the modulation keeps the particle's (channels in 0..255).
-    const std::uint32_t c = white ? WhiteModulated(ParticleColor(p)) : renderer->ModulatedColor(ParticleColor(p));
+    const std::uint32_t c = white ? WhiteModulated(p) : renderer->ModulatedColor(ParticleColor(p));
     if (!c || !placing.tile) continue;
     // The quad RenderTexture makes of the frame's one tile, and the transform it goes through:
     // the particle's rotation about its position before the current one. Unturned, the rotation

@@ -497,7 +497,8 @@ ScreenQuad UprightQuad(const ScreenVertex* v) {
 // rasteriser draws its triangles, or false when it must go as triangles. `texWidth` and
 // `texHeight` are the texture's size without the padding; `whiteDiffers` is set where a white
 // quad's copy would be blended by a blitter of its own.
-bool AsCopy(const ScreenQuad& q, int texWidth, int texHeight, bool whiteDiffers, SDL_Rect& src, SDL_FRect& dst) {
+// Inlined: a particle system's quads each ask it, and the copy is seldom the answer.
+__attribute__((always_inline)) inline bool AsCopy(const ScreenQuad& q, int texWidth, int texHeight, bool whiteDiffers, SDL_Rect& src, SDL_FRect& dst) {
   if (q.diffuse == 0xFFFFFFFFu && whiteDiffers) return false;
   // Whole pixels, upright (not mirrored), inside the range SDL's rectangles hold.
   const float x0 = q.x0 + kCentreShift;
@@ -631,7 +632,7 @@ struct QuadSpan {
 };
 
 // The span of an upright quad at any scale, not mirrored, or false when it is anything else.
-bool AsSpan(const ScreenQuad& q, int texWidth, int texHeight, RasterTexelMemo (&memo)[2], QuadSpan& out) {
+__attribute__((always_inline)) inline bool AsSpan(const ScreenQuad& q, int texWidth, int texHeight, RasterTexelMemo (&memo)[2], QuadSpan& out) {
   // The rasteriser's corners: the shifted position truncated to whole pixels. Far off the target
   // its edge functions would overflow: those quads stay triangles.
   const float fx0 = q.x0 + kCentreShift;
