@@ -1696,6 +1696,17 @@ namespace {
 
 std::atomic<int> g_SpanThreads{0};
 
+// Asks for the cache line at `address` to be written soon: taken from another processor's cache
+// at once, not when the store comes. PREFETCHW is a no-operation where it is not supported; a
+// prefetch never faults, whatever the address.
+inline void PrefetchForWrite(std::uintptr_t address) {
+#if defined(__x86_64__) || defined(__i386__)
+  asm volatile("prefetchw (%0)" : : "r"(address));
+#else
+  __builtin_prefetch(reinterpret_cast<const void*>(address), 1);
+#endif
+}
+
 // The threads a batch is drawn on: as SetSpanThreads asks, or one a processor.
 int SpanThreads() {
   const int setting = g_SpanThreads.load(std::memory_order_relaxed);
@@ -1738,6 +1749,7 @@ struct CDevice::SpanBatch {
     bool additive;
   };
 
+  static constexpr std::size_t kJobsAhead = 8;
   std::vector<Job> jobs;
   std::vector<TriangleSpan> triangles;
   std::vector<Texture> textures;  // each surface once
@@ -1777,6 +1789,9 @@ struct CDevice::SpanBatch {
   // A new job at the end, filled in place: a Job built aside and copied is stored in pieces and
   // read back whole, which stalls the store forwarding on every span.
   Job& NewJob(std::int32_t triangle, int top, int bottom, std::uint16_t texture, bool additive) {
+    // The jobs' memory was last read by the threads that drew the batch before: the lines a few
+    // jobs on are asked for now, for writing, so that taking them back overlaps the work.
+    PrefetchForWrite(reinterpret_cast<std::uintptr_t>(jobs.data()) + (jobs.size() + kJobsAhead) * sizeof(Job));
     Job& job = jobs.emplace_back();
     job.triangle = triangle;
     job.top = top;
