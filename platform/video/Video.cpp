@@ -2317,6 +2317,13 @@ Result CDevice::DrawNow(Primitive type, const ScreenVertex* vertices, int count)
   TriangleCall call;
   const Result begun = BeginTriangles(call);
   if (Failed(begun)) return begun;
+  const Result drawn = DrawTriangleList(call, vertices, count);
+  if (!Failed(drawn)) ++m_DrawCount;
+  return drawn;
+}
+
+Result CDevice::DrawTriangleList(TriangleCall& call, const ScreenVertex* vertices, int count) {
+  SDL_Renderer* const r = call.r;
   SDL_Texture* const tex = call.tex;
   // Opaque untextured rectangles in normal blending go out as plain fills.
   const bool fills = call.software && !tex && m_CopyQuads && m_Blend == Blend::Normal;
@@ -2411,36 +2418,32 @@ Result CDevice::DrawNow(Primitive type, const ScreenVertex* vertices, int count)
     if (Failed(waiting)) return waiting;
     if (!DrawTriangles(r, tex, vertices + pending, count - pending, call.software)) return FailSdl(kErrGeneric);
   }
-  ++m_DrawCount;
   return kOk;
+}
+
+const ScreenVertex* CDevice::QuadsAsVertices(const ScreenQuad* quads, int count) {
+  m_QuadVertices.resize(6 * static_cast<std::size_t>(count));
+  for (int k = 0; k < count; ++k) QuadVertices(quads[k], m_QuadVertices.data() + 6 * static_cast<std::size_t>(k));
+  return m_QuadVertices.data();
 }
 
 Result CDevice::DrawQuads(const ScreenQuad* quads, int count) {
   SDL_Renderer* r = CurrentRenderer(*m_Shared);
   if (!r) return Fail(kErrNotBound, "");
   if (count < 0 || (count > 0 && !quads)) return Fail(kErrInvalidParams, "quad array");
-  if (m_Reuse && m_Recording) {
-    // A frame that may be kept records its calls as vertices.
-    m_QuadVertices.resize(6 * static_cast<std::size_t>(count));
-    for (int k = 0; k < count; ++k) QuadVertices(quads[k], m_QuadVertices.data() + 6 * static_cast<std::size_t>(k));
-    return DrawPrimitive(Primitive::TriangleList, m_QuadVertices.data(), 6 * count);
-  }
+  // A frame that may be kept records its calls as vertices.
+  if (m_Reuse && m_Recording) return DrawPrimitive(Primitive::TriangleList, QuadsAsVertices(quads, count), 6 * count);
   m_Shared->drawThread.store(std::this_thread::get_id(), std::memory_order_relaxed);
   if (m_Reuse) m_FrameVertices += 6 * static_cast<std::size_t>(count);
   if (count == 0) return kOk;
   TriangleCall call;
   const Result begun = BeginTriangles(call);
   if (Failed(begun)) return begun;
-  const std::uint64_t draws = m_DrawCount;
   // The quads that are not spans (copies, mirrored ones, those without a span target) go as
-  // their triangles, each run of them in one call.
+  // their triangles, each run of them in one list of the same call.
   int run = 0;
   const auto drawRun = [&](int end) {
-    m_QuadVertices.resize(6 * static_cast<std::size_t>(end - run));
-    for (int k = run; k < end; ++k)
-      QuadVertices(quads[k], m_QuadVertices.data() + 6 * static_cast<std::size_t>(k - run));
-    call.spanTexture = -1;
-    return DrawNow(Primitive::TriangleList, m_QuadVertices.data(), 6 * (end - run));
+    return DrawTriangleList(call, QuadsAsVertices(quads + run, end - run), 6 * (end - run));
   };
   RasterTexelMemo texelMemo[2];
   SDL_Rect src;
@@ -2466,7 +2469,7 @@ Result CDevice::DrawQuads(const ScreenQuad* quads, int count) {
     const Result drawn = drawRun(count);
     if (Failed(drawn)) return drawn;
   }
-  m_DrawCount = draws + 1;
+  ++m_DrawCount;
   return kOk;
 }
 

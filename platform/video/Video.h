@@ -344,6 +344,11 @@ class CDevice {
   // Adds a span with add(batch, texture index) and starts drawing the batch once it is large.
   template <class Add>
   Result ToSpans(TriangleCall& call, Add&& add);
+  // The triangles of a begun call: copies, fills and spans where those give the rasteriser's
+  // pixels, the rest as geometry. `count` is a multiple of three.
+  Result DrawTriangleList(TriangleCall& call, const ScreenVertex* vertices, int count);
+  // The quads' triangles (QuadVertices), in m_QuadVertices.
+  const ScreenVertex* QuadsAsVertices(const ScreenQuad* quads, int count);
   // The surface's backend texture (created and refreshed as needed); false when it cannot be had.
   bool BindTexture(CDeviceSurface* surface, void*& out);
   // Sends triangles to the backend as geometry.

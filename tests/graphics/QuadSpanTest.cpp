@@ -280,6 +280,29 @@ TEST(QuadSpan, SixteenBitTargetKeepsTheRasteriser) {
   EXPECT_EQ(0u, spans);
 }
 
+// Sixty seeded batches of every kind of texel and blending, the quads of each made by
+// `quads(random, vertices)`: each batch drawn with spans must be the rasteriser's frame. Returns how
+// many quads went out as spans.
+std::uint64_t CheckBatches(Device& d, std::mt19937& random,
+                           const std::function<void(std::mt19937&, std::vector<ScreenVertex>&)>& quads) {
+  auto pick = [&random](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
+  std::uint64_t total = 0;
+  for (int batch = 0; batch < 60; ++batch) {
+    SCOPED_TRACE("batch " + std::to_string(batch));
+    const Texels kind = static_cast<Texels>(pick(3));
+    const Blend blend = pick(2) ? Blend::Additive : Blend::Normal;
+    std::vector<ScreenVertex> vertices;
+    quads(random, vertices);
+    std::uint64_t spans = 0, none = 0;
+    const auto a = d.Frame(d.textures[kind].get(), blend, vertices, true, spans);
+    const auto b = d.Frame(d.textures[kind].get(), blend, vertices, false, none);
+    total += spans;
+    std::string first;
+    EXPECT_EQ(0, Differing(a, b, first)) << first;
+  }
+  return total;
+}
+
 // Seeded random quads of every kind in one batch, with rotated ones between them: the whole
 // batch drawn with spans is the rasteriser's frame.
 TEST(QuadSpan, RandomBatchesAreTheRasterisersFrames) {
@@ -289,13 +312,8 @@ TEST(QuadSpan, RandomBatchesAreTheRasterisersFrames) {
   ASSERT_TRUE(d.device);
   ForBothWidths([&] {
     std::mt19937 random(2024);
-    auto pick = [&random](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
-    std::uint64_t total = 0;
-    for (int batch = 0; batch < 60; ++batch) {
-      SCOPED_TRACE("batch " + std::to_string(batch));
-      const Texels kind = static_cast<Texels>(pick(3));
-      const Blend blend = pick(2) ? Blend::Additive : Blend::Normal;
-      std::vector<ScreenVertex> vertices;
+    const std::uint64_t total = CheckBatches(d, random, [](std::mt19937& random, std::vector<ScreenVertex>& vertices) {
+      auto pick = [&random](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
       for (int q = 0; q < 12; ++q) {
         const int l = pick(kSide), t = pick(kSide);
         const int w = 1 + pick(kSide - l), h = 1 + pick(kSide - t);
@@ -316,32 +334,20 @@ TEST(QuadSpan, RandomBatchesAreTheRasterisersFrames) {
         }
         vertices.insert(vertices.end(), quad.begin(), quad.end());
       }
-      std::uint64_t spans = 0, none = 0;
-      const auto a = d.Frame(d.textures[kind].get(), blend, vertices, true, spans);
-      const auto b = d.Frame(d.textures[kind].get(), blend, vertices, false, none);
-      total += spans;
-      std::string first;
-      EXPECT_EQ(0, Differing(a, b, first)) << first;
-    }
+    });
     // Most quads were spans: the comparison was not between two rasterised frames.
     EXPECT_GT(total, 60u * 12u / 2u);
   });
 }
 
-// Sixty seeded batches of twelve random quads of every kind of texel and blending, each of a random
-// part of the texture at a fifth of its size to three times it, on and off the edges, with
-// `turned` each turned about its centre by a random angle: each batch drawn with spans must be the
-// rasteriser's frame. Returns how many quads went out as spans.
+// Sixty seeded batches of twelve random quads, each of a random part of the texture at a fifth of
+// its size to three times it, on and off the edges, with `turned` each turned about its centre by a
+// random angle (CheckBatches). Returns how many quads went out as spans.
 std::uint64_t CheckRandomBatches(Device& d, unsigned seed, bool turned) {
   std::mt19937 random(seed);
-  auto pick = [&random](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
-  auto fraction = [&random]() { return static_cast<float>(random() % 1000u) / 1000.0f; };
-  std::uint64_t total = 0;
-  for (int batch = 0; batch < 60; ++batch) {
-    SCOPED_TRACE("batch " + std::to_string(batch));
-    const Texels kind = static_cast<Texels>(pick(3));
-    const Blend blend = pick(2) ? Blend::Additive : Blend::Normal;
-    std::vector<ScreenVertex> vertices;
+  return CheckBatches(d, random, [turned](std::mt19937& random, std::vector<ScreenVertex>& vertices) {
+    auto pick = [&random](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
+    auto fraction = [&random]() { return static_cast<float>(random() % 1000u) / 1000.0f; };
     for (int q = 0; q < 12; ++q) {
       const int l = pick(kSide), t = pick(kSide);
       const int w = 1 + pick(kSide - l), h = 1 + pick(kSide - t);
@@ -364,14 +370,7 @@ std::uint64_t CheckRandomBatches(Device& d, unsigned seed, bool turned) {
       }
       vertices.insert(vertices.end(), quad.begin(), quad.end());
     }
-    std::uint64_t spans = 0, none = 0;
-    const auto a = d.Frame(d.textures[kind].get(), blend, vertices, true, spans);
-    const auto b = d.Frame(d.textures[kind].get(), blend, vertices, false, none);
-    total += spans;
-    std::string first;
-    EXPECT_EQ(0, Differing(a, b, first)) << first;
-  }
-  return total;
+  });
 }
 
 // Quads of any size in pixels.
