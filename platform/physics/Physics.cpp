@@ -1,7 +1,9 @@
 #include "platform/physics/Physics.h"
 
 #include <box2d/b2_distance.h>
+#include <box2d/b2_timer.h>
 #include <box2d/box2d.h>
+#include <time.h>
 
 #include <algorithm>
 #include <cmath>
@@ -11,6 +13,33 @@
 #include <set>
 #include <unordered_map>
 #include <utility>
+
+// Box2D times every island of every step for its profile (b2World::GetProfile), which nothing here
+// reads: five clock reads an island, each up to 100 ns on a virtual machine's clock, a few percent
+// of a frame of a thousand balls. These definitions take the place of the library's (it calls its
+// timer through its linkage table, which binds to the program's own first): they read the coarse
+// monotonic clock, a few nanoseconds a read, so that the profile stays right to that clock's tick.
+namespace {
+unsigned long long CoarseMicroseconds() {
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC_COARSE, &now);
+  return static_cast<unsigned long long>(now.tv_sec) * 1000000ull +
+         static_cast<unsigned long long>(now.tv_nsec) / 1000ull;
+}
+}  // namespace
+
+b2Timer::b2Timer() { Reset(); }
+
+void b2Timer::Reset() {
+  const unsigned long long now = CoarseMicroseconds();
+  m_start_sec = now / 1000000ull;
+  m_start_usec = now % 1000000ull;
+}
+
+float b2Timer::GetMilliseconds() const {
+  const unsigned long long start = m_start_sec * 1000000ull + m_start_usec;
+  return static_cast<float>(CoarseMicroseconds() - start) / 1000.0f;
+}
 
 namespace wz::physics {
 
