@@ -1128,35 +1128,93 @@ struct EightLanes {
 };
 
 // The rows of a scaled span whose pixels take at most eight texel columns (a small picture such as
-// a particle's, at any size): each row premultiplies its texel row's eight texels in a register, and
-// each group of eight pixels picks its texels from them by one lane permutation. The same texels
-// and arithmetic as SpanRowsWith, without its gathers and working rows.
+// a particle's, at any size): a texel row's eight texels are premultiplied in a register, and each
+// group of eight pixels picks its texels from them by one lane permutation. The same texels and
+// arithmetic as SpanRowsWith, without its gathers and working rows.
 template <bool kAdditive, bool kTargetAlpha, bool kTinted>
 WZ_AVX2 void SpanRowsFromEightTexels(const QuadSpan& q, const std::uint32_t* texels, int texPitch,
                                      const std::uint32_t* texelEnd, std::uint32_t* target, int targetPitch,
                                      const std::uint32_t* targetEnd, int x0, int y0, int x1, int y1,
                                      const std::uint32_t* columns) {
   const int n = x1 - x0;
+  const int groups = (n + 7) / 8;
   const int first = static_cast<int>(columns[0]);
   const __m256i base = _mm256_set1_epi32(first);
   const __m256i colour16 = EightLanes::Colour16(q.colour);
   const __m256i zero = _mm256_setzero_si256();
-  SpanTexelWalk walk(q.t, q.b, y0 - q.y0, q.y1 - q.y0);
-  for (int y = y0; y < y1; ++y, walk.Next()) {
-    // Every row premultiplies its texel row again: cheaper than a branch on whether the row is new,
-    // which at a scale that is no whole number follows no pattern the predictor learns.
-    const std::uint32_t* from = texels + static_cast<std::ptrdiff_t>(walk.Texel()) * texPitch + first;
+  // The row's last group, short of eight pixels, is read and written whole (the pixels past the
+  // span written back as they were) wherever the target goes on past it, as BlendEight does: the
+  // last row tells for all. Its lanes are worked out once.
+  const int lastLeft = n - 8 * (groups - 1);
+  const bool lastWhole =
+      lastLeft == 8 ||
+      target + static_cast<std::ptrdiff_t>(y1 - 1) * targetPitch + x0 + 8 * (groups - 1) + 8 <= targetEnd;
+  const __m256i keep = LeadingLanes8(lastLeft);
+  const auto blendRow = [&](std::uint32_t* out, auto&& pixels) WZ_AVX2 {
+    for (int g = 0; g < groups; ++g) {
+      __m256i p, inv;
+      pixels(g, p, inv);
+      __m256i* o = reinterpret_cast<__m256i*>(out + 8 * g);
+      if (g + 1 < groups || lastLeft == 8) {
+        _mm256_storeu_si256(o, BlendPremultipliedPixels8<kAdditive, kTargetAlpha>(p, inv, _mm256_loadu_si256(o)));
+      } else if (lastWhole) {
+        const __m256i d = _mm256_loadu_si256(o);
+        _mm256_storeu_si256(o,
+                            _mm256_blendv_epi8(d, BlendPremultipliedPixels8<kAdditive, kTargetAlpha>(p, inv, d), keep));
+      } else {
+        BlendEight<kAdditive, kTargetAlpha>(out + 8 * g, lastLeft, targetEnd, p, inv);
+      }
+    }
+  };
+  // A texel row's eight texels, premultiplied (and 255 minus their alpha for normal blending).
+  const auto premultiplied = [&](int texelRow, __m256i& inv) WZ_AVX2 {
+    const std::uint32_t* from = texels + static_cast<std::ptrdiff_t>(texelRow) * texPitch + first;
     // The lanes past the span's texels are never picked; past the texture's end they are not read.
     const __m256i s =
         from + 8 <= texelEnd ? EightLanes::Load(from) : EightLanes::LoadPart(from, static_cast<int>(texelEnd - from));
-    __m256i inv = zero;
-    const __m256i pre = PremultiplyPixels8<kAdditive, kTinted>(s, colour16, inv);
-    std::uint32_t* out = target + static_cast<std::ptrdiff_t>(y) * targetPitch + x0;
-    for (int i = 0; i < n; i += 8) {
-      const __m256i pick = _mm256_sub_epi32(EightLanes::Load(columns + i), base);
-      BlendEight<kAdditive, kTargetAlpha>(out + i, n - i, targetEnd, _mm256_permutevar8x32_epi32(pre, pick),
-                                          kAdditive ? zero : _mm256_permutevar8x32_epi32(inv, pick));
+    inv = zero;
+    return PremultiplyPixels8<kAdditive, kTinted>(s, colour16, inv);
+  };
+  const auto pick = [&](int g) WZ_AVX2 { return _mm256_sub_epi32(EightLanes::Load(columns + 8 * g), base); };
+  SpanTexelWalk walk(q.t, q.b, y0 - q.y0, q.y1 - q.y0);
+  const int rows = y1 - y0;
+  const int top = walk.Texel();
+  const int distinct = SpanTexelWalk(q.t, q.b, y1 - 1 - q.y0, q.y1 - q.y0).Texel() - top + 1;
+  // Grown down, a span takes each texel row for several rows: each is premultiplied and picked
+  // once, into a table the rows blend from.
+  constexpr int kTableRows = 8;
+  constexpr int kTableGroups = 8;
+  if (distinct < rows && distinct <= kTableRows && groups <= kTableGroups) {
+    alignas(32) __m256i pre[kTableRows * kTableGroups];
+    alignas(32) __m256i invs[kAdditive ? 1 : kTableRows * kTableGroups];
+    for (int r = 0; r < distinct; ++r) {
+      __m256i inv;
+      const __m256i p = premultiplied(top + r, inv);
+      for (int g = 0; g < groups; ++g) {
+        const __m256i lanes = pick(g);
+        pre[r * groups + g] = _mm256_permutevar8x32_epi32(p, lanes);
+        if (!kAdditive) invs[r * groups + g] = _mm256_permutevar8x32_epi32(inv, lanes);
+      }
     }
+    for (int y = y0; y < y1; ++y, walk.Next()) {
+      const int at = (walk.Texel() - top) * groups;
+      blendRow(target + static_cast<std::ptrdiff_t>(y) * targetPitch + x0, [&](int g, __m256i& p, __m256i& inv) WZ_AVX2 {
+        p = pre[at + g];
+        inv = kAdditive ? zero : invs[kAdditive ? 0 : at + g];
+      });
+    }
+    return;
+  }
+  for (int y = y0; y < y1; ++y, walk.Next()) {
+    // Every row premultiplies its texel row again: cheaper than a branch on whether the row is new,
+    // which at a scale that is no whole number follows no pattern the predictor learns.
+    __m256i rowInv;
+    const __m256i rowPre = premultiplied(walk.Texel(), rowInv);
+    blendRow(target + static_cast<std::ptrdiff_t>(y) * targetPitch + x0, [&](int g, __m256i& p, __m256i& inv) WZ_AVX2 {
+      const __m256i lanes = pick(g);
+      p = _mm256_permutevar8x32_epi32(rowPre, lanes);
+      inv = kAdditive ? zero : _mm256_permutevar8x32_epi32(rowInv, lanes);
+    });
   }
 }
 
