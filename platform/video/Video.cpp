@@ -1303,15 +1303,21 @@ WZ_AVX2 void ColumnsEight(int first, int last, int from, int pixels, int n, int 
 }
 #endif
 
-// The last column table a span took, with what it depends on: the quad's texel columns [l, r),
-// its first drawn pixel, its width in pixels and the drawn (clipped) width; its entries up to that
-// width rounded up to eight are set (the last column repeated), and it only grows. One per drawing
-// thread.
+// A column table a span took, with what it depends on: the quad's texel columns [l, r), its first
+// drawn pixel, its width in pixels and the drawn (clipped) width; its entries up to that width
+// rounded up to eight are set (the last column repeated), and it only grows.
 struct ColumnTable {
   int key[5] = {0, 0, 0, 0, 0};
   std::vector<std::uint32_t> columns;
 };
-thread_local ColumnTable t_Columns;
+// The last tables, one a width (modulo their count): a particle system's quads take a few widths
+// in turn as they grow and shrink. One set per drawing thread.
+struct ColumnTables {
+  static constexpr int kCount = 32;
+  ColumnTable& For(int width) { return tables[static_cast<unsigned>(width) % kCount]; }
+  ColumnTable tables[kCount];
+};
+thread_local ColumnTables t_Columns;
 
 // Draws a span into a 32-bit target (0xAARRGGBB with alpha, or 0x00RRGGBB without) inside the
 // clip rectangle [clipX0, clipX1) x [clipY0, clipY1). The texture's texels end at `texelEnd`, the
@@ -1327,11 +1333,11 @@ void DrawSpan(const QuadSpan& q, const std::uint32_t* texels, int texPitch, cons
   const std::size_t n = static_cast<std::size_t>(x1 - x0);
   // Rows of whole groups of eight (the four-pixel rows take whole groups of four of them).
   const std::size_t stride = (n + 7) & ~std::size_t{7};
-  // A quad scaled across takes its row's texels by a column table, the last one's again when it
-  // is the same (a particle system's quads of one size).
+  // A quad scaled across takes its row's texels by a column table, the last one of its width again
+  // when it is the same.
   const std::uint32_t* columns = nullptr;
   if (q.x1 - q.x0 != q.r - q.l) {
-    ColumnTable& table = t_Columns;
+    ColumnTable& table = t_Columns.For(q.x1 - q.x0);
     const int key[5] = {q.l, q.r, x0 - q.x0, q.x1 - q.x0, x1 - x0};
     if (std::memcmp(key, table.key, sizeof key) != 0 || table.columns.size() < stride) {
       if (table.columns.size() < stride) table.columns.resize(stride);
