@@ -1333,10 +1333,18 @@ void DrawSpan(const QuadSpan& q, const std::uint32_t* texels, int texPitch, cons
   const std::size_t n = static_cast<std::size_t>(x1 - x0);
   // Rows of whole groups of eight (the four-pixel rows take whole groups of four of them).
   const std::size_t stride = (n + 7) & ~std::size_t{7};
+#if defined(WZ_WIDE_SPANS)
+  const bool wide = UseWideSpans();
+  // Unscaled across, a span of at most eight pixels takes the small pictures' rows too, by the
+  // table of its own columns.
+  const bool narrow = wide && n <= 8;
+#else
+  const bool narrow = false;
+#endif
   // A quad scaled across takes its row's texels by a column table, the last one of its width again
   // when it is the same.
   const std::uint32_t* columns = nullptr;
-  if (q.x1 - q.x0 != q.r - q.l) {
+  if (q.x1 - q.x0 != q.r - q.l || narrow) {
     ColumnTable& table = t_Columns.For(q.x1 - q.x0);
     const int key[5] = {q.l, q.r, x0 - q.x0, q.x1 - q.x0, x1 - x0};
     if (std::memcmp(key, table.key, sizeof key) != 0 || table.columns.size() < stride) {
@@ -1359,7 +1367,6 @@ void DrawSpan(const QuadSpan& q, const std::uint32_t* texels, int texPitch, cons
   const bool tinted = q.colour != 0xFFFFFFFFu;
   const int kind = (additive ? 4 : 0) | (targetAlpha ? 2 : 0) | (tinted ? 1 : 0);
 #if defined(WZ_WIDE_SPANS)
-  const bool wide = UseWideSpans();
   if (wide && columns && columns[n - 1] - columns[0] < 8) {
     // A small picture at any size: no working rows.
     using EightTexelRows = void (*)(const QuadSpan&, const std::uint32_t*, int, const std::uint32_t*, std::uint32_t*,
