@@ -1177,14 +1177,14 @@ WZ_AVX2 void SpanRowsFromEightTexels(const QuadSpan& q, const std::uint32_t* tex
   };
   const auto pick = [&](int g) WZ_AVX2 { return _mm256_sub_epi32(EightLanes::Load(columns + 8 * g), base); };
   SpanTexelWalk walk(q.t, q.b, y0 - q.y0, q.y1 - q.y0);
-  const int rows = y1 - y0;
+  // Grown down, a span takes each texel row for several rows: each of the rows it may take (from
+  // its first to the quad's last) is premultiplied and picked once, into a table the rows blend
+  // from.
   const int top = walk.Texel();
-  const int distinct = SpanTexelWalk(q.t, q.b, y1 - 1 - q.y0, q.y1 - q.y0).Texel() - top + 1;
-  // Grown down, a span takes each texel row for several rows: each is premultiplied and picked
-  // once, into a table the rows blend from.
+  const int distinct = q.b - top;
   constexpr int kTableRows = 8;
   constexpr int kTableGroups = 8;
-  if (distinct < rows && distinct <= kTableRows && groups <= kTableGroups) {
+  if (distinct < y1 - y0 && distinct <= kTableRows && groups <= kTableGroups) {
     alignas(32) __m256i pre[kTableRows * kTableGroups];
     alignas(32) __m256i invs[kAdditive ? 1 : kTableRows * kTableGroups];
     for (int r = 0; r < distinct; ++r) {
