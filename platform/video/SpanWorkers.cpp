@@ -31,7 +31,9 @@ inline void Pause() {
 class Workers {
  public:
   // How long a worker keeps looking for the next run before it sleeps, while more are expected.
-  static constexpr std::chrono::microseconds kSpin{50};
+  // Batches worth several threads come a few hundred microseconds apart or more: longer spinning
+  // mostly burns a processor (at 50 us, about a tenth of the helpers' time in a busy frame).
+  static constexpr std::chrono::microseconds kSpin{10};
   // How many pauses the thread that finishes a run looks for its end before it sleeps.
   static constexpr int kFinishSpins = 2000;
 
