@@ -1198,7 +1198,8 @@ WZ_AVX2 void SpanRowsFromEightTexels(const QuadSpan& q, const std::uint32_t* tex
     }
     for (int y = y0; y < y1; ++y, walk.Next()) {
       const int at = (walk.Texel() - top) * groups;
-      blendRow(target + static_cast<std::ptrdiff_t>(y) * targetPitch + x0, [&](int g, __m256i& p, __m256i& inv) WZ_AVX2 {
+      std::uint32_t* out = target + static_cast<std::ptrdiff_t>(y) * targetPitch + x0;
+      blendRow(out, [&](int g, __m256i& p, __m256i& inv) WZ_AVX2 {
         p = pre[at + g];
         inv = kAdditive ? zero : invs[kAdditive ? 0 : at + g];
       });
@@ -1210,7 +1211,8 @@ WZ_AVX2 void SpanRowsFromEightTexels(const QuadSpan& q, const std::uint32_t* tex
     // which at a scale that is no whole number follows no pattern the predictor learns.
     __m256i rowInv;
     const __m256i rowPre = premultiplied(walk.Texel(), rowInv);
-    blendRow(target + static_cast<std::ptrdiff_t>(y) * targetPitch + x0, [&](int g, __m256i& p, __m256i& inv) WZ_AVX2 {
+    std::uint32_t* out = target + static_cast<std::ptrdiff_t>(y) * targetPitch + x0;
+    blendRow(out, [&](int g, __m256i& p, __m256i& inv) WZ_AVX2 {
       const __m256i lanes = pick(g);
       p = _mm256_permutevar8x32_epi32(rowPre, lanes);
       inv = kAdditive ? zero : _mm256_permutevar8x32_epi32(rowInv, lanes);
