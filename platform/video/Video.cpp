@@ -1271,6 +1271,92 @@ void DrawSpanRows(const QuadSpan& q, const std::uint32_t* texels, int texPitch, 
 #endif
 
 #if defined(WZ_WIDE_SPANS)
+// The premultiplied rows of a scaled picture drawn again and again at one size, in one colour (the
+// shadow under each of many balls), kept by the drawing thread and blended again: the gathers and
+// the premultiplying are done once. They depend on the texture's texels (its serial and its write
+// version: its texels change only under a write lock, which raises the version) and on the key:
+// the quad's texels [l, r) x [t, b), its size in pixels, its drawn columns and its colour and
+// blending. Each row is made the first time it is drawn.
+struct KeptRows {
+  static constexpr int kMaxSide = 64;  // rows, and drawn columns, of a picture kept at the most
+  std::uint64_t serial = 0;
+  std::uint64_t version = 0;
+  int key[10] = {};
+  std::uint64_t made = 0;  // bit r: row r of the quad is kept
+  int stride = 0;          // entries a row (the drawn columns rounded up to eight)
+  unsigned used = 0;       // when it was last taken
+  std::vector<std::uint32_t> pre;
+  std::vector<std::uint32_t> inv;
+};
+// A few pictures, the one taken longest ago replaced. One set per drawing thread.
+struct KeptPictures {
+  static constexpr int kCount = 4;
+  KeptRows pictures[kCount];
+  unsigned clock = 0;
+  // The rows kept for this quad's drawn columns [x0, x1), made anew (none kept) if none are.
+  KeptRows& For(const QuadSpan& q, std::uint64_t serial, std::uint64_t version, bool additive, int x0, int x1) {
+    const int key[10] = {q.l, q.t, q.r, q.b, q.x1 - q.x0, q.y1 - q.y0, x0 - q.x0, x1 - x0,
+                         static_cast<int>(q.colour), additive ? 1 : 0};
+    ++clock;
+    KeptRows* oldest = &pictures[0];
+    for (KeptRows& kept : pictures) {
+      if (kept.stride != 0 && kept.serial == serial && kept.version == version &&
+          std::memcmp(kept.key, key, sizeof key) == 0) {
+        kept.used = clock;
+        return kept;
+      }
+      if (kept.used < oldest->used) oldest = &kept;
+    }
+    KeptRows& kept = *oldest;
+    kept.serial = serial;
+    kept.version = version;
+    std::memcpy(kept.key, key, sizeof key);
+    kept.made = 0;
+    kept.stride = (x1 - x0 + 7) & ~7;
+    const std::size_t size = static_cast<std::size_t>(kept.stride) * static_cast<std::size_t>(q.y1 - q.y0);
+    if (kept.pre.size() < size) kept.pre.resize(size);
+    if (!additive && kept.inv.size() < size) kept.inv.resize(size);
+    kept.used = clock;
+    return kept;
+  }
+};
+thread_local KeptPictures t_Kept;
+
+// The rows of a scaled span from the rows kept for it, each made (gathered, premultiplied and
+// kept) the first time: the same texels and arithmetic as SpanRowsWith.
+template <bool kAdditive, bool kTargetAlpha, bool kTinted>
+WZ_AVX2 void SpanRowsKept(const QuadSpan& q, const std::uint32_t* texels, int texPitch, std::uint32_t* target,
+                          int targetPitch, const std::uint32_t* targetEnd, int x0, int y0, int x1, int y1,
+                          const std::uint32_t* columns, KeptRows& kept) {
+  const int n = x1 - x0;
+  const __m256i colour16 = EightLanes::Colour16(q.colour);
+  const __m256i zero = _mm256_setzero_si256();
+  SpanTexelWalk walk(q.t, q.b, y0 - q.y0, q.y1 - q.y0);
+  for (int y = y0; y < y1; ++y, walk.Next()) {
+    const int r = y - q.y0;
+    std::uint32_t* pre = kept.pre.data() + static_cast<std::ptrdiff_t>(r) * kept.stride;
+    std::uint32_t* inv = kAdditive ? nullptr : kept.inv.data() + static_cast<std::ptrdiff_t>(r) * kept.stride;
+    std::uint32_t* out = target + static_cast<std::ptrdiff_t>(y) * targetPitch + x0;
+    if (kept.made >> r & 1u) {
+      for (int i = 0; i < n; i += 8)
+        BlendEight<kAdditive, kTargetAlpha>(out + i, n - i, targetEnd, EightLanes::Load(pre + i),
+                                            kAdditive ? zero : EightLanes::Load(inv + i));
+      continue;
+    }
+    const std::uint32_t* row = texels + static_cast<std::ptrdiff_t>(walk.Texel()) * texPitch;
+    for (int i = 0; i < n; i += 8) {
+      __m256i a = zero;
+      const __m256i p = PremultiplyPixels8<kAdditive, kTinted>(Gather8(row, columns + i, 0), colour16, a);
+      EightLanes::Store(pre + i, p);
+      if (!kAdditive) EightLanes::Store(inv + i, a);
+      BlendEight<kAdditive, kTargetAlpha>(out + i, n - i, targetEnd, p, kAdditive ? zero : a);
+    }
+    kept.made |= std::uint64_t{1} << r;
+  }
+}
+#endif
+
+#if defined(WZ_WIDE_SPANS)
 // The column table SpanTexelWalk(first, last, from, pixels) steps through, eight columns at a time:
 // column i takes texel first + (last - first) (2 (from + i) + 1) / (2 pixels). The quotient is
 // estimated in floats, within one of the true one below kColumnsEightTexels texels, then made
@@ -1325,8 +1411,9 @@ thread_local ColumnTables t_Columns;
 // clip rectangle [clipX0, clipX1) x [clipY0, clipY1). The texture's texels end at `texelEnd`, the
 // target's pixels at `targetEnd`. `scratch` is working space.
 void DrawSpan(const QuadSpan& q, const std::uint32_t* texels, int texPitch, const std::uint32_t* texelEnd,
-              bool additive, std::uint32_t* target, int targetPitch, const std::uint32_t* targetEnd, bool targetAlpha,
-              int clipX0, int clipY0, int clipX1, int clipY1, std::vector<std::uint32_t>& scratch) {
+              std::uint64_t serial, std::uint64_t version, bool additive, std::uint32_t* target, int targetPitch,
+              const std::uint32_t* targetEnd, bool targetAlpha, int clipX0, int clipY0, int clipX1, int clipY1,
+              std::vector<std::uint32_t>& scratch) {
   const int x0 = std::max(q.x0, clipX0);
   const int y0 = std::max(q.y0, clipY0);
   const int x1 = std::min(q.x1, clipX1);
@@ -1379,6 +1466,18 @@ void DrawSpan(const QuadSpan& q, const std::uint32_t* texels, int texPitch, cons
         SpanRowsFromEightTexels<true, false, false>,  SpanRowsFromEightTexels<true, false, true>,
         SpanRowsFromEightTexels<true, true, false>,   SpanRowsFromEightTexels<true, true, true>};
     kEightTexelRows[kind](q, texels, texPitch, texelEnd, target, targetPitch, targetEnd, x0, y0, x1, y1, columns);
+    return;
+  }
+  if (wide && columns && q.y1 - q.y0 <= KeptRows::kMaxSide && x1 - x0 <= KeptRows::kMaxSide) {
+    // A scaled picture of some size: its rows kept for the next time it is drawn the same.
+    using KeptRowsOf = void (*)(const QuadSpan&, const std::uint32_t*, int, std::uint32_t*, int, const std::uint32_t*,
+                                int, int, int, int, const std::uint32_t*, KeptRows&);
+    static const KeptRowsOf kKeptRows[8] = {
+        SpanRowsKept<false, false, false>, SpanRowsKept<false, false, true>, SpanRowsKept<false, true, false>,
+        SpanRowsKept<false, true, true>,   SpanRowsKept<true, false, false>, SpanRowsKept<true, false, true>,
+        SpanRowsKept<true, true, false>,   SpanRowsKept<true, true, true>};
+    KeptRows& kept = t_Kept.For(q, serial, version, additive, x0, x1);
+    kKeptRows[kind](q, texels, texPitch, target, targetPitch, targetEnd, x0, y0, x1, y1, columns, kept);
     return;
   }
 #endif
@@ -1812,6 +1911,8 @@ struct CDevice::SpanBatch {
     const std::uint32_t* end;
     int width;
     int height;
+    std::uint64_t serial;
+    std::uint64_t version;  // its write version when the batch took it (no write comes while it reads)
   };
   struct Job {
     QuadSpan quad;           // the span of an upright quad, unless `triangle` is set
@@ -1855,7 +1956,9 @@ struct CDevice::SpanBatch {
   std::uint16_t TextureOf(CDeviceSurface* s, const std::vector<std::uint32_t>& store, int width, int height) {
     if (!textures.empty() && textures[lastTexture].surface == s) return lastTexture;
     const auto found = textureIndex.try_emplace(s, static_cast<std::uint16_t>(textures.size()));
-    if (found.second) textures.push_back(Texture{s, store.data(), store.data() + store.size(), width, height});
+    if (found.second)
+      textures.push_back(
+          Texture{s, store.data(), store.data() + store.size(), width, height, s->GetSerial(), s->GetVersion()});
     lastTexture = found.first->second;
     return lastTexture;
   }
@@ -1901,7 +2004,7 @@ struct CDevice::SpanBatch {
                        pixels, pitch, pixels + static_cast<std::ptrdiff_t>(pitch) * y1, alpha, clip[0], y0, clip[2],
                        y1, scratch);
     } else {
-      DrawSpan(job.quad, t.texels, t.width, t.end, job.additive, pixels, pitch,
+      DrawSpan(job.quad, t.texels, t.width, t.end, t.serial, t.version, job.additive, pixels, pitch,
                pixels + static_cast<std::ptrdiff_t>(pitch) * y1, alpha, clip[0], y0, clip[2], y1, scratch);
     }
   }

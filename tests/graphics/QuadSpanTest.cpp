@@ -385,6 +385,72 @@ TEST(QuadSpan, RandomScalesAreTheRasterisersFrames) {
   });
 }
 
+// A scaled picture drawn again at the same size and colour takes the rows kept from the last time
+// it was drawn; one that differs in anything those rows depend on (its colour, its blending, its
+// part of the texture, its drawn columns, the texture's texels) must be drawn from its own.
+TEST(QuadSpan, KeptRowsServeOnlyTheSamePicture) {
+  auto target = CTarget::CreateOffscreen(kWidth, kHeight);
+  ASSERT_TRUE(target);
+  Device d(target.get());
+  ASSERT_TRUE(d.device);
+  // A texture of its own, written again halfway.
+  auto texture = d.Surface(kSide, kSide, [](int x, int y) { return Texel(kTranslucent, x, y); });
+  ASSERT_TRUE(texture);
+  const auto rewrite = [&] {
+    LockedRect rect;
+    ASSERT_EQ(kOk, texture->Lock(0, LockMode::WriteOnly, rect));
+    for (int y = 0; y < kSide; ++y)
+      for (int x = 0; x < kSide; ++x)
+        static_cast<std::uint32_t*>(rect.bits)[y * rect.pitch / 4 + x] = Texel(kBinary, x + 3, y + 5);
+    ASSERT_EQ(kOk, texture->Unlock(0));
+  };
+  struct Step {
+    const char* name;
+    bool rewrite;  // the texture's texels are written anew first
+    Blend blend;
+    std::uint32_t colour;
+    float x, y;
+    int l, t;       // the texture from (l, t) to its far corner
+    float w, h;     // in pixels
+  };
+  const float s = static_cast<float>(kSide);
+  const float side = 0.86f * s;  // 20.64: 20 pixels from a corner on half a pixel
+  const Step steps[] = {
+      {"a shadow at 0.86", false, Blend::Normal, 0x78000000u, 41.9f, 33.45f, 0, 0, side, side},
+      {"the same again", false, Blend::Normal, 0x78000000u, 41.9f, 33.45f, 0, 0, side, side},
+      {"the same, moved by whole pixels", false, Blend::Normal, 0x78000000u, 11.9f, 3.45f, 0, 0, side, side},
+      {"another colour", false, Blend::Normal, 0x78102030u, 41.9f, 33.45f, 0, 0, side, side},
+      {"added", false, Blend::Additive, 0x78102030u, 41.9f, 33.45f, 0, 0, side, side},
+      {"normal again", false, Blend::Normal, 0x78102030u, 41.9f, 33.45f, 0, 0, side, side},
+      {"another first column", false, Blend::Normal, 0x78102030u, 41.9f, 33.45f, 2, 0, side, side},
+      {"another first row", false, Blend::Normal, 0x78102030u, 41.9f, 33.45f, 0, 2, side, side},
+      {"taller", false, Blend::Normal, 0x78102030u, 41.9f, 33.45f, 0, 0, side, side + 3.0f},
+      // Twenty pixels each, fourteen of them drawn: the last fourteen, then the first.
+      {"six columns past the target's left edge", false, Blend::Normal, 0x78102030u, -6.5f, 33.45f, 0, 0, side, side},
+      {"six columns past its right edge", false, Blend::Normal, 0x78102030u, kWidth - 14.5f, 33.45f, 0, 0, side,
+       side},
+      {"another scale", false, Blend::Normal, 0x78102030u, 41.9f, 33.45f, 0, 0, 0.8f * s, 0.8f * s},
+      {"the texels written anew", true, Blend::Normal, 0x78102030u, 41.9f, 33.45f, 0, 0, 0.8f * s, 0.8f * s},
+      {"grown, kept", false, Blend::Normal, 0xC0FFFFFFu, 20.3f, 10.6f, 0, 0, 1.6f * s, 1.6f * s},
+      {"grown, taken again", false, Blend::Normal, 0xC0FFFFFFu, 20.3f, 10.6f, 0, 0, 1.6f * s, 1.6f * s},
+  };
+  ForBothWidths([&] {
+    for (const Step& step : steps) {
+      SCOPED_TRACE(step.name);
+      if (step.rewrite) rewrite();
+      const auto quad = Device::Quad(step.x, step.y, step.w, step.h, step.colour, static_cast<float>(step.l) / s,
+                                     static_cast<float>(step.t) / s, 1.0f, 1.0f);
+      std::uint64_t asSpans = 0, asTriangles = 0;
+      const auto spans = d.Frame(texture.get(), step.blend, quad, true, asSpans);
+      const auto triangles = d.Frame(texture.get(), step.blend, quad, false, asTriangles);
+      EXPECT_EQ(1u, asSpans);
+      std::string first;
+      EXPECT_EQ(0, Differing(spans, triangles, first)) << first;
+    }
+  });
+  texture.reset();
+}
+
 // Quads turned by any angle, drawn as the rasteriser's triangles in the span batch: their texels
 // change along a row both across and down the texture, over rows of every length.
 TEST(QuadSpan, TurnedQuadsAreTheRasterisersFrames) {
