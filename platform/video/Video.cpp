@@ -1026,11 +1026,15 @@ WZ_AVX2 inline __m256i Div255Lanes8(__m256i x) {
 
 template <bool kTinted>
 WZ_AVX2 inline __m256i PremultiplyHalf8(__m256i s16, __m256i colour16, __m256i& a) {
-  const __m256i alphaLane = _mm256_set_epi16(-1, 0, 0, 0, -1, 0, 0, 0, -1, 0, 0, 0, -1, 0, 0, 0);
+  // Each pixel's alpha (its fourth 16-bit lane) in all four of its lanes, by one byte shuffle.
+  const __m256i alphaEverywhere =
+      _mm256_setr_epi8(6, 7, 6, 7, 6, 7, 6, 7, 14, 15, 14, 15, 14, 15, 14, 15, 6, 7, 6, 7, 6, 7, 6, 7, 14, 15, 14, 15, 14,
+                       15, 14, 15);
   const __m256i full = _mm256_set1_epi16(255);
   const __m256i m = kTinted ? Div255Lanes8(_mm256_mullo_epi16(s16, colour16)) : s16;
-  a = _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(m, 0xFF), 0xFF);
-  const __m256i by = _mm256_or_si256(_mm256_andnot_si256(alphaLane, a), _mm256_and_si256(alphaLane, full));
+  a = _mm256_shuffle_epi8(m, alphaEverywhere);
+  // The colour lanes times the alpha, the alpha lane (3 and 7 of each half) times 255.
+  const __m256i by = _mm256_blend_epi16(a, full, 0x88);
   return Div255Lanes8(_mm256_mullo_epi16(m, by));
 }
 
