@@ -498,7 +498,8 @@ ScreenQuad UprightQuad(const ScreenVertex* v) {
 // `texHeight` are the texture's size without the padding; `whiteDiffers` is set where a white
 // quad's copy would be blended by a blitter of its own.
 // Inlined: a particle system's quads each ask it, and the copy is seldom the answer.
-__attribute__((always_inline)) inline bool AsCopy(const ScreenQuad& q, int texWidth, int texHeight, bool whiteDiffers, SDL_Rect& src, SDL_FRect& dst) {
+__attribute__((always_inline)) inline bool AsCopy(const ScreenQuad& q, int texWidth, int texHeight, bool whiteDiffers,
+                                                  SDL_Rect& src, SDL_FRect& dst) {
   if (q.diffuse == 0xFFFFFFFFu && whiteDiffers) return false;
   // Whole pixels, upright (not mirrored), inside the range SDL's rectangles hold.
   const float x0 = q.x0 + kCentreShift;
@@ -632,7 +633,8 @@ struct QuadSpan {
 };
 
 // The span of an upright quad at any scale, not mirrored, or false when it is anything else.
-__attribute__((always_inline)) inline bool AsSpan(const ScreenQuad& q, int texWidth, int texHeight, RasterTexelMemo (&memo)[2], QuadSpan& out) {
+__attribute__((always_inline)) inline bool AsSpan(const ScreenQuad& q, int texWidth, int texHeight,
+                                                  RasterTexelMemo (&memo)[2], QuadSpan& out) {
   // The rasteriser's corners: the shifted position truncated to whole pixels. Far off the target
   // its edge functions would overflow: those quads stay triangles.
   const float fx0 = q.x0 + kCentreShift;
@@ -1028,8 +1030,8 @@ template <bool kTinted>
 WZ_AVX2 inline __m256i PremultiplyHalf8(__m256i s16, __m256i colour16, __m256i& a) {
   // Each pixel's alpha (its fourth 16-bit lane) in all four of its lanes, by one byte shuffle.
   const __m256i alphaEverywhere =
-      _mm256_setr_epi8(6, 7, 6, 7, 6, 7, 6, 7, 14, 15, 14, 15, 14, 15, 14, 15, 6, 7, 6, 7, 6, 7, 6, 7, 14, 15, 14, 15, 14,
-                       15, 14, 15);
+      _mm256_setr_epi8(6, 7, 6, 7, 6, 7, 6, 7, 14, 15, 14, 15, 14, 15, 14, 15,  //
+                       6, 7, 6, 7, 6, 7, 6, 7, 14, 15, 14, 15, 14, 15, 14, 15);
   const __m256i full = _mm256_set1_epi16(255);
   const __m256i m = kTinted ? Div255Lanes8(_mm256_mullo_epi16(s16, colour16)) : s16;
   a = _mm256_shuffle_epi8(m, alphaEverywhere);
@@ -2395,9 +2397,8 @@ struct CDevice::TriangleCall {
   int spanTexture = -1;
 };
 
-Result CDevice::BeginTriangles(TriangleCall& call) {
-  SDL_Renderer* r = CurrentRenderer(*m_Shared);
-  if (!r) return Fail(kErrNotBound, "");
+Result CDevice::BeginTriangles(void* renderer, TriangleCall& call) {
+  SDL_Renderer* const r = static_cast<SDL_Renderer*>(renderer);
   call.r = r;
   void* bound = nullptr;
   if (m_Texture && !BindTexture(m_Texture, bound)) return FailSdl(kErrSurfaceLost);
@@ -2495,7 +2496,7 @@ Result CDevice::DrawNow(Primitive type, const ScreenVertex* vertices, int count)
   count -= count % 3;
   if (count == 0) return kOk;
   TriangleCall call;
-  const Result begun = BeginTriangles(call);
+  const Result begun = BeginTriangles(r, call);
   if (Failed(begun)) return begun;
   const Result drawn = DrawTriangleList(call, vertices, count);
   if (!Failed(drawn)) ++m_DrawCount;
@@ -2617,7 +2618,7 @@ Result CDevice::DrawQuads(const ScreenQuad* quads, int count) {
   if (m_Reuse) m_FrameVertices += 6 * static_cast<std::size_t>(count);
   if (count == 0) return kOk;
   TriangleCall call;
-  const Result begun = BeginTriangles(call);
+  const Result begun = BeginTriangles(r, call);
   if (Failed(begun)) return begun;
   // The quads that are not spans (copies, mirrored ones, those without a span target) go as
   // their triangles, each run of them in one list of the same call.

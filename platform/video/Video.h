@@ -340,7 +340,8 @@ class CDevice {
   Result DrawNow(Primitive type, const ScreenVertex* vertices, int count);
   // A triangle call's states, worked out once a call; spans go to the batch through ToSpans.
   struct TriangleCall;
-  Result BeginTriangles(TriangleCall& call);
+  // `renderer` is the one the caller found bound.
+  Result BeginTriangles(void* renderer, TriangleCall& call);
   // Adds a span with add(batch, texture index) and starts drawing the batch once it is large.
   template <class Add>
   Result ToSpans(TriangleCall& call, Add&& add);

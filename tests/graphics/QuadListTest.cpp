@@ -64,7 +64,8 @@ std::vector<ListCase> Cases() {
                    false});
   cases.push_back({"texel for texel",
                    false,
-                   {Quad(40.0f, 40.0f, 16.0f, 16.0f, 0xA0FF8080u), Quad(50.0f, 44.0f, 5.0f, 9.0f, 0xFF80FF80u, 3, 2, 8, 11)},
+                   {Quad(40.0f, 40.0f, 16.0f, 16.0f, 0xA0FF8080u),
+                    Quad(50.0f, 44.0f, 5.0f, 9.0f, 0xFF80FF80u, 3, 2, 8, 11)},
                    false,
                    true});
   // Its copy would be blended by a blitter of its own: a span instead.
@@ -81,7 +82,8 @@ std::vector<ListCase> Cases() {
   cases.push_back({"not numbers and far away",
                    false,
                    {Quad(kNaN, 20.0f, 10.0f, 10.0f, 0xFFFFFFFFu), Quad(30.0f, 40.0f, kNaN, 10.0f, 0xFF8080FFu),
-                    Quad(6000.0f, 20.0f, 10.0f, 10.0f, 0xFFFFFFFFu), Quad(-9000.0f, -9000.0f, 9100.0f, 9100.0f, 0xFF40C0C0u),
+                    Quad(6000.0f, 20.0f, 10.0f, 10.0f, 0xFFFFFFFFu),
+                    Quad(-9000.0f, -9000.0f, 9100.0f, 9100.0f, 0xFF40C0C0u),
                     Quad(12.0f, 14.0f, 9.5f, 9.5f, 0xFFC0C040u)},
                    true,
                    false});
