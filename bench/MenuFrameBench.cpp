@@ -10,6 +10,15 @@
 //                                               it changes (a window event before each frame tells
 //                                               the device the window may have lost its picture):
 //                                               what the window covers is still left out
+//   BM_MainMenuWhole, BM_DifficultyDialogWhole  drawn every frame with nothing kept or left out,
+//                                               as over a game that moves: the dialog's frame
+//                                               draws the paused level and the shade under it
+//   BM_LevelInPlay, BM_LevelUnderHint            the first level of the first campaign in play
+//                                               (the ball on the board, the level and its
+//                                               background moving), and the same level paused
+//                                               under a first-sight hint bubble: the level's
+//                                               picture under the translucent shade, the bubble
+//                                               over it; goal: the hint at most 1.2x the play
 //   BM_SdlMainMenu, BM_SdlDifficultyDialog      a plain SDL2 program on SDL's software renderer
 //                                               drawing the same picture the way a competent SDL
 //                                               programmer would: the window picture, which never
@@ -18,9 +27,9 @@
 //                                               (all of one size) boxed once into a picture and
 //                                               copied for each button; each text composed once into a text image from the
 //                                               font's glyphs, one copy each; and presented
-// Before timing, each screen of the game is read back and compared with the plain program's
+// Before timing, each menu screen of the game is read back and compared with the plain program's
 // frame: they must be the same pixel for pixel (the colour channels; the target's alpha is not part
-// of the picture).
+// of the picture). CPU times are the process's, the device's drawing threads included.
 //
 // Run: scripts/build Release menu_frame_bench && build/release/bench/menu_frame_bench
 // Noisy on a shared machine: add --benchmark_repetitions=5 --benchmark_enable_random_interleaving=true.
@@ -44,6 +53,8 @@
 #include "framework/graphics/Renderer.h"
 #include "framework/gui/BaseWindow.h"
 #include "game/data/GameOptions.h"
+#include "game/data/Profile.h"
+#include "game/ui/BubbleHelpWindow.h"
 #include "game/screens/GameWindow.h"
 #include "platform/video/Video.h"
 #include "script/Lua.h"
@@ -228,7 +239,7 @@ std::size_t Differing(const std::vector<std::uint32_t>& a, const std::vector<std
 
 // ---- the benchmarks -----------------------------------------------------------------------------
 
-enum class Shown { kMainMenu, kDifficultyDialog };
+enum class Shown { kMainMenu, kDifficultyDialog, kLevel, kHint };
 Shown g_Shown = Shown::kMainMenu;
 
 // Brings the game to the screen: the main menu through the menus' own call; the dialog by
@@ -239,6 +250,29 @@ Shown g_Shown = Shown::kMainMenu;
 bool Show(Shown screen) {
   Game& game = *g_Game;
   if (screen == g_Shown) return true;
+  if (screen == Shown::kLevel || screen == Shown::kHint) {
+    // A new game of the first campaign, from the main menu, without the difficulty question.
+    if (!Show(Shown::kMainMenu)) return false;
+    q5::CGameOptions::Instance().SetDifDialogShowed(true);
+    q5::CGameWindow* window = nullptr;
+    const auto playing = [&] {
+      window = dynamic_cast<q5::CGameWindow*>(game.app->GetMainWindow());
+      return window != nullptr && game.OverId().empty();
+    };
+    if (!game.app->GetMainLua()->Run("menus.start_campaign(0)") || !game.RunUntil(playing, 30.0)) return false;
+    game.RunUntil([] { return false; }, 2.0);
+    if (screen == Shown::kHint) {
+      // A profile that has seen no hint yet, then a bonus's first-sight hint in the middle of the
+      // field, as when its capsule first falls.
+      static int profiles = 0;
+      q5::CProfileManager::Instance().CreateProfile(L"bench " + std::to_wstring(++profiles), true);
+      q5::ShowBonusBubbleHelp(L"demo_fast", wz::misc::Vector<float>(400, 300), wz::misc::Vector<float>(30, 30));
+      if (!game.RunUntil([&] { return window->IsPaused() && !game.OverId().empty(); }, 30.0)) return false;
+      game.RunUntil([] { return false; }, 2.0);
+    }
+    g_Shown = screen;
+    return true;
+  }
   if (screen == Shown::kMainMenu) {
     if (!game.app->GetMainLua()->Run("menus.show_main()") ||
         !game.RunUntil([&] { return game.MainId() == L"menu_main"; }, 30.0))
@@ -268,17 +302,21 @@ void ExposeWindow() {
   SDL_PushEvent(&e);
 }
 
-void RunGame(benchmark::State& state, Shown screen, bool drawn) {
+enum class Drawing { kStill, kDrawn, kWhole };
+
+void RunGame(benchmark::State& state, Shown screen, Drawing drawing) {
   if (!Show(screen)) return state.SkipWithError("the screen did not show");
   Game& game = *g_Game;
+  game.Device()->SetFrameReuse(drawing != Drawing::kWhole);
   for (int i = 0; i < 3; ++i) game.Frame();
   const std::uint64_t reused = game.Device()->GetReusedFrameCount();
   for (auto _ : state) {
-    if (drawn) ExposeWindow();
+    if (drawing == Drawing::kDrawn) ExposeWindow();
     game.Frame();
   }
   state.counters["reused"] = benchmark::Counter(
       static_cast<double>(game.Device()->GetReusedFrameCount() - reused) / static_cast<double>(state.iterations()));
+  game.Device()->SetFrameReuse(true);
 }
 
 void RunPlain(benchmark::State& state, const Screen& screen) {
@@ -287,19 +325,27 @@ void RunPlain(benchmark::State& state, const Screen& screen) {
   for (auto _ : state) plain.Frame();
 }
 
-void BM_MainMenu(benchmark::State& state) { RunGame(state, Shown::kMainMenu, false); }
-void BM_MainMenuDrawn(benchmark::State& state) { RunGame(state, Shown::kMainMenu, true); }
+void BM_MainMenu(benchmark::State& state) { RunGame(state, Shown::kMainMenu, Drawing::kStill); }
+void BM_MainMenuDrawn(benchmark::State& state) { RunGame(state, Shown::kMainMenu, Drawing::kDrawn); }
+void BM_MainMenuWhole(benchmark::State& state) { RunGame(state, Shown::kMainMenu, Drawing::kWhole); }
 void BM_SdlMainMenu(benchmark::State& state) { RunPlain(state, MainMenu()); }
-void BM_DifficultyDialog(benchmark::State& state) { RunGame(state, Shown::kDifficultyDialog, false); }
-void BM_DifficultyDialogDrawn(benchmark::State& state) { RunGame(state, Shown::kDifficultyDialog, true); }
+void BM_DifficultyDialog(benchmark::State& state) { RunGame(state, Shown::kDifficultyDialog, Drawing::kStill); }
+void BM_DifficultyDialogDrawn(benchmark::State& state) { RunGame(state, Shown::kDifficultyDialog, Drawing::kDrawn); }
+void BM_DifficultyDialogWhole(benchmark::State& state) { RunGame(state, Shown::kDifficultyDialog, Drawing::kWhole); }
 void BM_SdlDifficultyDialog(benchmark::State& state) { RunPlain(state, DifficultyDialog()); }
+void BM_LevelInPlay(benchmark::State& state) { RunGame(state, Shown::kLevel, Drawing::kStill); }
+void BM_LevelUnderHint(benchmark::State& state) { RunGame(state, Shown::kHint, Drawing::kStill); }
 
-BENCHMARK(BM_MainMenu)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_MainMenuDrawn)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_SdlMainMenu)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_DifficultyDialog)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_DifficultyDialogDrawn)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_SdlDifficultyDialog)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_MainMenu)->Unit(benchmark::kMicrosecond)->MeasureProcessCPUTime();
+BENCHMARK(BM_MainMenuDrawn)->Unit(benchmark::kMicrosecond)->MeasureProcessCPUTime();
+BENCHMARK(BM_MainMenuWhole)->Unit(benchmark::kMicrosecond)->MeasureProcessCPUTime();
+BENCHMARK(BM_SdlMainMenu)->Unit(benchmark::kMicrosecond)->MeasureProcessCPUTime();
+BENCHMARK(BM_DifficultyDialog)->Unit(benchmark::kMicrosecond)->MeasureProcessCPUTime();
+BENCHMARK(BM_DifficultyDialogDrawn)->Unit(benchmark::kMicrosecond)->MeasureProcessCPUTime();
+BENCHMARK(BM_DifficultyDialogWhole)->Unit(benchmark::kMicrosecond)->MeasureProcessCPUTime();
+BENCHMARK(BM_SdlDifficultyDialog)->Unit(benchmark::kMicrosecond)->MeasureProcessCPUTime();
+BENCHMARK(BM_LevelInPlay)->Unit(benchmark::kMicrosecond)->MeasureProcessCPUTime();
+BENCHMARK(BM_LevelUnderHint)->Unit(benchmark::kMicrosecond)->MeasureProcessCPUTime();
 
 // Each screen as the game draws it (reused and drawn) against the plain program's frame.
 bool SamePicture(Shown screen, const Screen& plainScreen, const char* name) {

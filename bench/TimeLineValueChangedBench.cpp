@@ -5,9 +5,12 @@
 //                            window's dispatch of "value_changed", ApplyTime of every layer (each
 //                            control finds the span of the time and shows the blend of its two
 //                            key states), then DistributeAllPaths (the level has no paths)
-//   BM_DirectInterpolation   the same controls with their key states and key times taken once;
-//                            per frame, per control, the span found by binary search over the
-//                            times, k worked out as the animation does, ApplyStates with the states
+//   BM_DirectInterpolation   a plain interpolation into the same controls: their key times and
+//                            key values (position, size, angle, colour, whether the span is
+//                            tweened) copied once into plain arrays; per frame, per control, the
+//                            span found by binary search over the times, k worked out as the
+//                            animation does, the values blended by hand (channels truncated and
+//                            clamped as the game does) and handed to the control's setters
 // The bricks are static (the animatable kind). The frames cycle through kFrames, on and between key frames and past the last. Before timing,
 // both must leave every control with the same position, size, angle and colour at each of those
 // frames (the baseline starting from another frame's look), or the program stops.
@@ -37,6 +40,7 @@
 #include "game/data/BrickTemplateRegistry.h"
 #include "game/data/Campaign.h"
 #include "game/data/CampaignRegistry.h"
+#include "game/data/ControlState.h"
 #include "game/level/AnimatedObjectState.h"
 #include "tests/support/TestPaths.h"
 
@@ -160,41 +164,71 @@ class Scene {
 
   void Project(int frame) { window->GetTimeLine()->SetCurrentFrame(frame, true); }
 
-  // The baseline's key times and states, taken once.
+  // The baseline's key times and values, copied once.
+  struct Key {
+    float x, y, width, height, angle;
+    int r, g, b, a;
+    bool tweened;  // the span from this key to the next is blended
+  };
   struct Track {
     q5::le::CControl* control;
     std::vector<float> times;
-    std::vector<q5::CAnimatedObjectState*> states;
+    std::vector<Key> keys;
   };
   void PrepareBaseline() {
     for (q5::le::CControl* control : controls) {
       Track track{control, {}, {}};
       for (const q5::AnimatedObjectStatePtrT& state : control->GetKeyStates()) {
-        track.times.push_back(state->GetTime());
-        track.states.push_back(state.get());
+        const auto& s = dynamic_cast<const q5::le::CControlState&>(*state);
+        const wz::graphics::Color& c = s.GetColor();
+        track.times.push_back(s.GetTime());
+        track.keys.push_back(Key{s.GetPosition().X, s.GetPosition().Y, s.GetSize().X, s.GetSize().Y, s.GetAngle(), c.r,
+                                 c.g, c.b, c.a, s.IsBeginAnimation()});
       }
       tracks.push_back(std::move(track));
     }
+  }
+  static float Lerp(float u, float v, float k) { return u + k * (v - u); }
+  static int Channel(int u, int v, float k) {
+    const float value = static_cast<float>(u) + k * static_cast<float>(v - u);
+    const int channel = static_cast<int>(value < -1.0f ? -1.0f : (value > 256.0f ? 256.0f : value));
+    return channel < 0 ? 0 : (channel > 255 ? 255 : channel);
+  }
+  static void Show(q5::le::CControl& control, const Key& key) {
+    control.SetSize(key.width, key.height);
+    control.SetPosition(key.x, key.y);
+    control.SetAngle(key.angle);
+    control.SetColor(wz::graphics::Color(key.r, key.g, key.b, key.a));
   }
   void Baseline(int frame) {
     const float t = static_cast<float>(window->GetTimeLine()->FrameToTime(frame)) / 1000.0f;
     for (const Track& track : tracks) {
       const std::size_t n = track.times.size();
-      // The last key time at or before t; before the first and from the last on, one state.
+      // The last key time at or before t; before the first and from the last on, one key.
       const std::size_t next = static_cast<std::size_t>(std::upper_bound(track.times.begin(), track.times.end(), t) -
                                                         track.times.begin());
       if (next == 0 || next == n) {
-        track.control->ApplyStates(track.states[next == 0 ? 0 : n - 1], nullptr, 0.0f);
+        Show(*track.control, track.keys[next == 0 ? 0 : n - 1]);
         continue;
       }
-      q5::CAnimatedObjectState* first = track.states[next - 1];
-      if (!first->IsBeginAnimation()) {
-        track.control->ApplyStates(first, nullptr, 0.0f);
+      const Key& a = track.keys[next - 1];
+      if (!a.tweened) {
+        Show(*track.control, a);
         continue;
       }
+      const Key& b = track.keys[next];
       const double length = static_cast<double>(track.times[next]) - track.times[next - 1];
       const float k = static_cast<float>((static_cast<double>(t) - track.times[next - 1]) / length);
-      track.control->ApplyStates(first, track.states[next], k);
+      if (k == 0.0f) {
+        Show(*track.control, a);
+        continue;
+      }
+      q5::le::CControl& control = *track.control;
+      control.SetSize(Lerp(a.width, b.width, k), Lerp(a.height, b.height, k));
+      control.SetPosition(Lerp(a.x, b.x, k), Lerp(a.y, b.y, k));
+      control.SetAngle(Lerp(a.angle, b.angle, k));
+      control.SetColor(wz::graphics::Color(Channel(a.r, b.r, k), Channel(a.g, b.g, k), Channel(a.b, b.b, k),
+                                           Channel(a.a, b.a, k)));
     }
   }
 

@@ -160,12 +160,74 @@ void CControl::Load(const wz::core::CSettingsGroup* element) {
 bool CControl::ApplyStates(q5::CAnimatedObjectState* first, q5::CAnimatedObjectState* second, float k) {
   q5::CAnimatedObject::ApplyStates(first, second, k);
   q5::BlendedState blended;
-  if (!q5::BlendControlStates(*this, first, second, k, blended)) return true;
-  SetSize(blended.size.X, blended.size.Y);
-  SetPosition(blended.position.X, blended.position.Y);
-  SetAngle(blended.angle);
-  SetColor(blended.colour);
+  if (q5::BlendControlStates(*this, first, second, k, blended)) Show(blended);
   return true;
+}
+
+void CControl::Show(const q5::BlendedState& state) {
+  SetSize(state.size.X, state.size.Y);
+  SetPosition(state.position.X, state.position.Y);
+  SetAngle(state.angle);
+  SetColor(state.colour);
+}
+
+bool CControl::KeyValuesCurrent() {
+  const std::uint64_t count = q5::CAnimatedObjectState::GetChangeCount();
+  if (m_KeyValuesCount == count) return !m_KeyValues.empty();
+  m_KeyValuesCount = count;
+  m_KeyValues.clear();
+  const q5::CAnimation::KeyStates& states = GetKeyStates();
+  const q5::CAnimation::Spans& spans = GetSpans();
+  if (states.size() < 2 || spans.size() + 1 != states.size()) return false;
+  for (std::size_t i = 0; i < states.size(); ++i) {
+    const CControlState* s = states[i]->AsControlState();
+    if (!s || (i + 1 < states.size() &&
+               (spans[i]->GetFirst() != states[i].get() || spans[i]->GetSecond() != states[i + 1].get()))) {
+      m_KeyValues.clear();
+      return false;
+    }
+    m_KeyValues.push_back(
+        KeyValues{s->GetTime(), s->IsBeginAnimation(),
+                  q5::BlendedState{s->GetSize(), s->GetPosition(), s->GetAngle(), s->GetColor()}});
+  }
+  return true;
+}
+
+void CControl::ShowTime(float seconds, std::size_t span) {
+  ResetAppliedTime();
+  if (!IsSnap() && KeyValuesCurrent() && span + 1 < m_KeyValues.size()) {
+    const KeyValues& a = m_KeyValues[span];
+    const KeyValues& b = m_KeyValues[span + 1];
+    // As ApplyTime finds the span and its coefficient; at or after the last key state, and before
+    // the first, its values alone.
+    if (span + 2 == m_KeyValues.size() && !(seconds < b.time)) {
+      SetAppliedTime(seconds);
+      Show(b.values);
+      return;
+    }
+    if (span == 0 && seconds < a.time) {
+      SetAppliedTime(seconds);
+      Show(a.values);
+      return;
+    }
+    if (!(a.time > seconds) && b.time > seconds) {
+      SetAppliedTime(seconds);
+      float k = 0.0f;
+      if (a.tween) {
+        const double length = static_cast<double>(b.time) - a.time;
+        if (std::fabs(length) >= 0.001) k = static_cast<float>((static_cast<double>(seconds) - a.time) / length);
+      }
+      if (!a.tween || k == 0.0f) {
+        Show(a.values);
+      } else {
+        q5::BlendedState blended;
+        q5::BlendControlValues(a.values, b.values, k, blended);
+        Show(blended);
+      }
+      return;
+    }
+  }
+  ApplyTime(seconds, span);
 }
 
 void CControl::ReplaceKeyStates(const q5::CAnimation::KeyStates& states) {

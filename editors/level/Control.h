@@ -27,6 +27,7 @@
 #include "framework/core/Poly.h"
 #include "framework/core/Rect.h"
 #include "framework/core/Vector.h"
+#include "game/data/ControlStateBlend.h"
 #include "game/level/AnimatedObject.h"
 
 namespace wz::graphics {
@@ -98,6 +99,11 @@ class CControl : public CLayerObject, public q5::CAnimatedObject {
   void Load(const wz::core::CSettingsGroup* element) override;
   // Shows the first state or the blend at k through the virtual setters; true.
   bool ApplyStates(q5::CAnimatedObjectState* first, q5::CAnimatedObjectState* second, float k) override;
+  // Shows the key states at `seconds` as ResetAppliedTime and ApplyTime(seconds, span) do: the time
+  // line's walk over every control each time it moves. While no key state changes (the count of
+  // CAnimatedObjectState), the values come from a copy of the key states kept as plain numbers;
+  // a snapped control, and a time outside that span, take ApplyTime.
+  void ShowTime(float seconds, std::size_t span);
   // Ends the key states' registrations, then drops the states.
   void ClearKeyStates();
 
@@ -133,6 +139,19 @@ class CControl : public CLayerObject, public q5::CAnimatedObject {
   CGroupControl* m_Group = nullptr;
 
  private:
+  // The key states' values in their order while m_KeyValuesCount is the change count they were
+  // read at (0: none); empty when they are not all level key states or their spans do not pair
+  // neighbours.
+  struct KeyValues {
+    float time;
+    bool tween;
+    q5::BlendedState values;
+  };
+  bool KeyValuesCurrent();
+  void Show(const q5::BlendedState& state);
+  std::vector<KeyValues> m_KeyValues;
+  std::uint64_t m_KeyValuesCount = 0;
+
   struct Binding {
     q5::AnimatedObjectStatePtrT state;
     q5::CPathEditor::CRegistration registration;

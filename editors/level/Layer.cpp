@@ -125,11 +125,16 @@ void CLayer::RecordFrame(const KeyFrame* keyFrame) {
 
 void CLayer::ApplyTime(float milliseconds) {
   const float seconds = milliseconds / 1000.0f;
-  for (const CControlPtrT& control : m_Controls) {
-    if (!control->IsAnimatable()) continue;
-    control->ResetAppliedTime();
-    control->ApplyTime(seconds);
-  }
+  // Every animatable control's key states are at the layer's key frames: the span holding the
+  // time is found once, and each control checks it against its own key states.
+  std::size_t span = 0;
+  if (!m_Frames.empty())
+    for (auto end = std::next(m_Frames.begin()); end != m_Frames.end() && std::next(end) != m_Frames.end() &&
+                                                 !(static_cast<float>(end->time) / 1000.0f > seconds);
+         ++end)
+      ++span;
+  for (const CControlPtrT& control : m_Controls)
+    if (control->IsAnimatable()) control->ShowTime(seconds, span);
 }
 
 void CLayer::RebuildKeyStates(CControl& control) {

@@ -17,6 +17,7 @@ void CBaseAnimState::Load(const wz::core::CSettingsGroup* element) {
     m_Position = q5::ReadVectorAttribute(*element, L"ps");
     m_Angle = q5::ReadFloatAttribute(*element, L"a");
   }
+  Changed();
 }
 
 void CBaseAnimState::Save(wz::misc::CXmlElement& element) const {
@@ -31,6 +32,7 @@ void CBaseAnimState::CopyFrom(const q5::CAnimatedObjectState& other) {
     m_Position = base->m_Position;
     m_Angle = base->m_Angle;
   }
+  Changed();
 }
 
 }  // namespace q5::le

@@ -23,9 +23,15 @@ class CBaseAnimState : public q5::CAnimatedObjectState {
   void CopyFrom(const q5::CAnimatedObjectState& other) override;
 
   const wz::misc::Vector<float>& GetPosition() const { return m_Position; }
-  void SetPosition(const wz::misc::Vector<float>& position) { m_Position = position; }
+  void SetPosition(const wz::misc::Vector<float>& position) {
+    m_Position = position;
+    Changed();
+  }
   float GetAngle() const { return m_Angle; }
-  void SetAngle(float angle) { m_Angle = angle; }
+  void SetAngle(float angle) {
+    m_Angle = angle;
+    Changed();
+  }
 
  private:
   wz::misc::Vector<float> m_Position;

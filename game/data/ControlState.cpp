@@ -19,6 +19,7 @@ void CControlState::Load(const wz::core::CSettingsGroup* element) {
     m_Size = q5::ReadVectorAttribute(*element, L"sz");
     m_Color = wz::graphics::Color::FromString(element->GetValue(L"cl"));
   }
+  Changed();
 }
 
 void CControlState::Save(wz::misc::CXmlElement& element) const {
@@ -33,6 +34,7 @@ void CControlState::CopyFrom(const q5::CAnimatedObjectState& other) {
     m_Size = control->m_Size;
     m_Color = control->m_Color;
   }
+  Changed();
 }
 
 }  // namespace q5::le

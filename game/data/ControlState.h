@@ -25,11 +25,18 @@ class CControlState : public CBaseAnimState {
   void Save(wz::misc::CXmlElement& element) const override;
   // Size and colour too when the other state has them.
   void CopyFrom(const q5::CAnimatedObjectState& other) override;
+  const CControlState* AsControlState() const override { return this; }
 
   const wz::misc::Vector<float>& GetSize() const { return m_Size; }
-  void SetSize(const wz::misc::Vector<float>& size) { m_Size = size; }
+  void SetSize(const wz::misc::Vector<float>& size) {
+    m_Size = size;
+    Changed();
+  }
   const wz::graphics::Color& GetColor() const { return m_Color; }
-  void SetColor(const wz::graphics::Color& color) { m_Color = color; }
+  void SetColor(const wz::graphics::Color& color) {
+    m_Color = color;
+    Changed();
+  }
 
  private:
   wz::misc::Vector<float> m_Size;

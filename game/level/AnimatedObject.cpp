@@ -70,10 +70,12 @@ bool CAnimatedObject::UpdateAnimation() {
   return ApplyTime(m_Animation.GetTime());
 }
 
-bool CAnimatedObject::ApplyTime(float t) {
+bool CAnimatedObject::ApplyTime(float t) { return ApplyTime(t, static_cast<std::size_t>(-1)); }
+
+bool CAnimatedObject::ApplyTime(float t, std::size_t hint) {
   if (std::fabs(m_AppliedTime + 1.0f) >= 0.001f && std::fabs(m_AppliedTime - t) < 0.001f) return false;
   m_AppliedTime = t;
-  SimpleAnimation* span = m_Animation.FindSpan(t);
+  SimpleAnimation* span = hint == static_cast<std::size_t>(-1) ? m_Animation.FindSpan(t) : m_Animation.FindSpan(t, hint);
   if (!span) return false;
   CAnimatedObjectState* first = span->GetFirst();
   CAnimatedObjectState* second = span->GetSecond();

@@ -54,8 +54,10 @@ class CAnimatedObject {
   bool IsSnap() const { return m_Snap; }
   // Advances the animation and applies its time; true while not playing.
   bool UpdateAnimation();
-  // Applies the key states at time t unless t was the last time applied (within 0.001 s).
+  // Applies the key states at time t unless t was the last time applied (within 0.001 s); `hint`
+  // as FindSpan takes it.
   bool ApplyTime(float t);
+  bool ApplyTime(float t, std::size_t hint);
   void ResetAppliedTime() { m_AppliedTime = -1.0f; }
   float GetAppliedTime() const { return m_AppliedTime; }
   void SetAppliedTime(float time) { m_AppliedTime = time; }

@@ -6,6 +6,17 @@
 
 namespace q5 {
 
+std::atomic<std::uint64_t> CAnimatedObjectState::s_Changes{1};
+
+CAnimatedObjectState& CAnimatedObjectState::operator=(const CAnimatedObjectState& other) {
+  wz::misc::CRefCountedObj::operator=(other);
+  m_Time = other.m_Time;
+  m_BeginAnimation = other.m_BeginAnimation;
+  m_PathLocation = other.m_PathLocation;
+  Changed();
+  return *this;
+}
+
 void CAnimatedObjectState::Load(const wz::core::CSettingsGroup* element) {
   if (!element) return;
   const bool longForm = element->IsValue(L"time");
@@ -13,6 +24,7 @@ void CAnimatedObjectState::Load(const wz::core::CSettingsGroup* element) {
   m_BeginAnimation = ReadIntAttribute(*element, longForm ? L"begin_anim" : L"ba") != 0;
   m_PathLocation.SetIndex(ReadIntAttribute(*element, longForm ? L"path_point" : L"pp"));
   m_PathLocation.SetCoefficient(ReadFloatAttribute(*element, longForm ? L"path_coefficient" : L"pc"));
+  Changed();
 }
 
 void CAnimatedObjectState::Save(wz::misc::CXmlElement& element) const {
@@ -26,6 +38,7 @@ void CAnimatedObjectState::CopyFrom(const CAnimatedObjectState& other) {
   m_Time = other.m_Time;
   m_BeginAnimation = other.m_BeginAnimation;
   m_PathLocation = other.m_PathLocation;
+  Changed();
 }
 
 }  // namespace q5

@@ -111,6 +111,7 @@ bool CAnimation::AddKeyState(const AnimatedObjectStatePtrT& state) {
   std::size_t at = last ? m_KeyStates.size() : 0;
   while (at < m_KeyStates.size() && !(m_KeyStates[at]->GetTime() > time)) ++at;
   m_KeyStates.insert(m_KeyStates.begin() + static_cast<std::ptrdiff_t>(at), state);
+  CAnimatedObjectState::Changed();
 
   if (m_KeyStates.size() > 1) {
     CAnimatedObjectState* s = state.get();
@@ -154,21 +155,33 @@ bool CAnimation::RemoveKeyState(CAnimatedObjectState* state) {
   }
   if (!m_Spans.empty() && m_Spans.back()->GetSecond() == state) m_Spans.pop_back();
   m_KeyStates.erase(m_KeyStates.begin() + static_cast<std::ptrdiff_t>(at));
+  CAnimatedObjectState::Changed();
   m_Active = !m_KeyStates.empty();
   return true;
 }
 
-SimpleAnimation* CAnimation::FindSpan(float time) {
+SimpleAnimation* CAnimation::FindSpan(float time, std::size_t hint) {
   // Span i joins key states i and i + 1, which lie in time order: the first key state after the
   // time, found by bisection, ends the span holding the time (none before the first key state or
-  // from the last on). Should the spans not pair up so, the walk over them answers.
+  // from the last on). The hinted span answers when its two key states hold the time between them
+  // as the bisection's would. Should the spans not pair up so, the walk over them answers.
+  if (hint < m_Spans.size() && hint + 1 < m_KeyStates.size()) {
+    SimpleAnimation* span = m_Spans[hint].get();
+    const CAnimatedObjectState* first = m_KeyStates[hint].get();
+    const CAnimatedObjectState* second = m_KeyStates[hint + 1].get();
+    if (!(first->GetTime() > time) && second->GetTime() > time && span->GetFirst() == first &&
+        span->GetSecond() == second)
+      return span;
+  }
   const auto next = std::partition_point(m_KeyStates.begin(), m_KeyStates.end(),
                                          [time](const AnimatedObjectStatePtrT& state) { return !(state->GetTime() > time); });
   const std::size_t at = static_cast<std::size_t>(next - m_KeyStates.begin());
   if (at > 0 && at < m_KeyStates.size()) {
     SimpleAnimation* span = at - 1 < m_Spans.size() ? m_Spans[at - 1].get() : nullptr;
-    if (span && span->GetFirst() == m_KeyStates[at - 1].get() && span->GetSecond() == m_KeyStates[at].get())
+    if (span && span->GetFirst() == m_KeyStates[at - 1].get() && span->GetSecond() == m_KeyStates[at].get()) {
+      m_LastSpan = at - 1;
       return span;
+    }
     for (const SimpleAnimationPtrT& each : m_Spans)
       if (each->GetFirst()->GetTime() <= time && each->GetSecond()->GetTime() > time) return each.get();
   }
@@ -197,6 +210,7 @@ CAnimatedObjectState* CAnimation::FindKeyStateAt(float time) const {
 void CAnimation::ClearKeyStates() {
   m_Spans.clear();
   m_KeyStates.clear();
+  CAnimatedObjectState::Changed();
 }
 
 void CAnimation::SetSpanAnimated(SimpleAnimation* span) {

@@ -80,8 +80,11 @@ class CAnimation {
   bool RemoveKeyState(CAnimatedObjectState* state);
   // The span covering the time; before the first and after the last key state, and with a single
   // key state, this animation's own scratch span holding that key state twice; null without key
-  // states or when no span covers the time.
-  SimpleAnimation* FindSpan(float time);
+  // states or when no span covers the time. `hint` names the span likely to hold the time (the
+  // index of its first key state): it is checked first, before the search. Without one, the
+  // span found last is tried first (an animation that plays moves on within it).
+  SimpleAnimation* FindSpan(float time, std::size_t hint);
+  SimpleAnimation* FindSpan(float time) { return FindSpan(time, m_LastSpan); }
   // The first key state within 0.001 s of the time, or null.
   CAnimatedObjectState* FindKeyStateAt(float time) const;
   int GetKeyStateCount() const { return static_cast<int>(m_KeyStates.size()); }
@@ -106,6 +109,8 @@ class CAnimation {
   // Answers of FindSpan that are no span of the list. One per animation, so that a span an
   // editor holds never changes under another object's lookup.
   SimpleAnimationPtrT m_Scratch;
+  // The index of the span of the list FindSpan found last.
+  std::size_t m_LastSpan = 0;
 };
 
 }  // namespace q5

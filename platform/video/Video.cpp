@@ -527,49 +527,6 @@ __attribute__((always_inline)) inline bool AsCopy(const ScreenQuad& q, int texWi
   return true;
 }
 
-// The rectangle that two opaque, one-coloured triangles at `v` split along a diagonal cover, on
-// whole pixels; false for anything else. Filled in normal blending, such a rectangle takes the
-// colour as it is, which a plain rectangle fill gives exactly.
-bool AsFill(const ScreenVertex* v, SDL_FRect& rect) {
-  const std::uint32_t c = v[0].diffuse;
-  if ((c >> 24) != 0xFF) return false;
-  for (int k = 1; k < 6; ++k)
-    if (v[k].diffuse != c) return false;
-  float x0 = v[0].x, x1 = v[0].x, y0 = v[0].y, y1 = v[0].y;
-  for (int k = 1; k < 6; ++k) {
-    x0 = std::min(x0, v[k].x);
-    x1 = std::max(x1, v[k].x);
-    y0 = std::min(y0, v[k].y);
-    y1 = std::max(y1, v[k].y);
-  }
-  // Each triangle: three different corners of the rectangle; the corner each leaves out is
-  // opposite the other's.
-  int missing[2] = {0, 0};
-  for (int t = 0; t < 2; ++t) {
-    int corners = 0;
-    for (int k = 0; k < 3; ++k) {
-      const ScreenVertex& p = v[t * 3 + k];
-      const bool left = p.x == x0;
-      const bool top = p.y == y0;
-      if ((!left && p.x != x1) || (!top && p.y != y1)) return false;
-      corners |= 1 << ((left ? 0 : 1) + (top ? 0 : 2));
-    }
-    if (__builtin_popcount(static_cast<unsigned>(corners)) != 3) return false;
-    missing[t] = corners ^ 15;
-  }
-  // Top-left (1) with bottom-right (8), or top-right (2) with bottom-left (4).
-  if (missing[0] + missing[1] != 9 && missing[0] + missing[1] != 6) return false;
-  x0 += kCentreShift;
-  y0 += kCentreShift;
-  x1 += kCentreShift;
-  y1 += kCentreShift;
-  constexpr float kLimit = 1 << 24;
-  if (!(x0 > -kLimit && y0 > -kLimit && x1 < kLimit && y1 < kLimit && x0 < x1 && y0 < y1)) return false;
-  if (!WholeBelow24(x0) || !WholeBelow24(y0) || !WholeBelow24(x1) || !WholeBelow24(y1)) return false;
-  rect = SDL_FRect{x0, y0, x1 - x0, y1 - y0};
-  return true;
-}
-
 // SDL's software rasteriser takes a vertex's texel as (int)(u x padded width), then moves the
 // triangle's last texel column and row in by one; those corners go one texel further out so that
 // every corner lands on texel u x width. `out` receives the coordinates sent for the three corners.
@@ -1532,7 +1489,9 @@ inline std::int64_t Cross(std::int64_t ax, std::int64_t ay, std::int64_t bx, std
 
 // The triangle at `v` as the rasteriser takes it, or false when it is one drawn otherwise (corners
 // of different colours, or so large that the rasteriser's arithmetic would overflow).
-bool AsTriangleSpan(const ScreenVertex* v, int texWidth, int texHeight, TriangleSpan& out) {
+// The corners of the triangle at `v` as the rasteriser takes them, in half pixels, and their
+// colour; false for corners of different colours or too far out for its arithmetic.
+bool TriangleCorners(const ScreenVertex* v, TriangleSpan& out) {
   const std::uint32_t c = v[0].diffuse;
   if (v[1].diffuse != c || v[2].diffuse != c) return false;
   constexpr float kLimit = 4096.0f;
@@ -1543,6 +1502,21 @@ bool AsTriangleSpan(const ScreenVertex* v, int texWidth, int texHeight, Triangle
     out.dx[k] = static_cast<std::int64_t>(static_cast<int>(x)) * 2;
     out.dy[k] = static_cast<std::int64_t>(static_cast<int>(y)) * 2;
   }
+  out.colour = c;
+  out.area = Cross(out.dx[0], out.dy[0], out.dx[1], out.dy[1], out.dx[2], out.dy[2]);
+  return true;
+}
+
+// An untextured triangle of one colour as the rasteriser fills it: the same corners and edges as
+// a textured one, no texels.
+bool AsFillTriangle(const ScreenVertex* v, TriangleSpan& out) {
+  if (!TriangleCorners(v, out)) return false;
+  out.sx[0] = out.sx[1] = out.sx[2] = out.sy[0] = out.sy[1] = out.sy[2] = 0;
+  return true;
+}
+
+bool AsTriangleSpan(const ScreenVertex* v, int texWidth, int texHeight, TriangleSpan& out) {
+  if (!TriangleCorners(v, out)) return false;
   float su[3], sv[3];
   PlaceTexels(v, static_cast<float>(texWidth), &ScreenVertex::u, su);
   PlaceTexels(v, static_cast<float>(texHeight), &ScreenVertex::v, sv);
@@ -1561,8 +1535,6 @@ bool AsTriangleSpan(const ScreenVertex* v, int texWidth, int texHeight, Triangle
   };
   moveIn(out.sx);
   moveIn(out.sy);
-  out.colour = c;
-  out.area = Cross(out.dx[0], out.dy[0], out.dx[1], out.dy[1], out.dx[2], out.dy[2]);
   // The rasteriser keeps a texel times the area in 32 bits.
   const std::int64_t texel = std::max({out.sx[0], out.sx[1], out.sx[2], out.sy[0], out.sy[1], out.sy[2]});
   return std::abs(out.area) * texel <= INT32_MAX;
@@ -1627,7 +1599,8 @@ struct TriangleTexelWalk {
 // then for each row with pixels inside all three edges, row(out, n, walk) with the row's first
 // pixel, their count and the texel walk at it.
 // Inlined into each entry, which carries its own instruction set.
-template <class Begin, class Row>
+// Without texels (kTexels false), a fill: `begin` is not called and the walk is left unset.
+template <bool kTexels = true, class Begin, class Row>
 __attribute__((always_inline)) inline void TriangleRowsWith(const TriangleSpan& t, int texWidth, int texHeight,
                                                             std::uint32_t* target, int targetPitch, int clipX0,
                                                             int clipY0, int clipX1, int clipY1, Begin&& begin,
@@ -1653,12 +1626,14 @@ __attribute__((always_inline)) inline void TriangleRowsWith(const TriangleSpan& 
   const std::int64_t ux0 = t.sx[0] - t.sx[2], ux1 = t.sx[1] - t.sx[2];
   const std::int64_t uy0 = t.sy[0] - t.sy[2], uy1 = t.sy[1] - t.sy[2];
   TriangleTexelWalk walk{};
-  walk.area = area;
-  walk.texWidth = texWidth;
-  walk.texHeight = texHeight;
-  FloorDivide(step[0] * ux0 + step[1] * ux1, area, walk.stepU, walk.stepURest);
-  FloorDivide(step[0] * uy0 + step[1] * uy1, area, walk.stepV, walk.stepVRest);
-  begin(static_cast<const TriangleTexelWalk&>(walk));
+  if constexpr (kTexels) {
+    walk.area = area;
+    walk.texWidth = texWidth;
+    walk.texHeight = texHeight;
+    FloorDivide(step[0] * ux0 + step[1] * ux1, area, walk.stepU, walk.stepURest);
+    FloorDivide(step[0] * uy0 + step[1] * uy1, area, walk.stepV, walk.stepVRest);
+    begin(static_cast<const TriangleTexelWalk&>(walk));
+  }
   // Where a sloped edge crosses the row: floor(c / |step|) of its biased value c and the remainder,
   // stepped down the rows without dividing (an edge rising across bounds the row's first pixel
   // at -floor(c / step) while c < 0; a falling one its last at floor(c / -step) while c >= 0).
@@ -1682,12 +1657,14 @@ __attribute__((always_inline)) inline void TriangleRowsWith(const TriangleSpan& 
       }
     }
     if (from < to) {
-      const std::int64_t w0 = value[0] + from * step[0];
-      const std::int64_t w1 = value[1] + from * step[1];
-      walk.u = (w0 * ux0 + w1 * ux1 + t.sx[2] * area) / area;
-      walk.uRest = (w0 * ux0 + w1 * ux1 + t.sx[2] * area) % area;
-      walk.v = (w0 * uy0 + w1 * uy1 + t.sy[2] * area) / area;
-      walk.vRest = (w0 * uy0 + w1 * uy1 + t.sy[2] * area) % area;
+      if constexpr (kTexels) {
+        const std::int64_t w0 = value[0] + from * step[0];
+        const std::int64_t w1 = value[1] + from * step[1];
+        walk.u = (w0 * ux0 + w1 * ux1 + t.sx[2] * area) / area;
+        walk.uRest = (w0 * ux0 + w1 * ux1 + t.sx[2] * area) % area;
+        walk.v = (w0 * uy0 + w1 * uy1 + t.sy[2] * area) / area;
+        walk.vRest = (w0 * uy0 + w1 * uy1 + t.sy[2] * area) % area;
+      }
       row(target + static_cast<std::ptrdiff_t>(y) * targetPitch + static_cast<std::ptrdiff_t>(x0 + from),
           static_cast<int>(to - from), walk);
     }
@@ -1839,6 +1816,132 @@ void DrawTriangleSpan(const TriangleSpan& t, const std::uint32_t* texels, int te
   kRows[kind](t, texels, texWidth, texHeight, target, targetPitch, targetEnd, clipX0, clipY0, clipX1, clipY1, scratch);
 }
 
+// An untextured triangle of one colour as the software rasteriser draws it in a blending mode: its
+// pixels filled into a scratch surface the size of its box, which is then blitted onto the target.
+// Normal blending: the blitter's pixel-alpha blend, per channel (alpha too)
+// (s * a >> 8) + (d * (255 - a) >> 8), the alpha channel's own source taken as 255; alpha 255 is
+// a copy, alpha 0 leaves the pixel. Additive: the colour times its alpha / 255 (exact) added with
+// saturation; the target's alpha stays (a window's pixels have none: their top byte shows nothing).
+struct FillColour {
+  std::uint32_t add;  // what the source adds to each channel (normal: s * a >> 8, alpha 255 * a >> 8)
+  std::uint32_t keep; // the destination's weight (normal: 255 - a)
+};
+
+FillColour FillOf(std::uint32_t colour, bool additive) {
+  const std::uint32_t a = colour >> 24;
+  FillColour f{0, 0};
+  if (additive) {
+    for (int shift = 0; shift < 24; shift += 8) {
+      const std::uint32_t c = (colour >> shift) & 0xFFu;
+      f.add |= (a < 255 ? c * a / 255 : c) << shift;
+    }
+    return f;
+  }
+  for (int shift = 0; shift < 32; shift += 8) {
+    const std::uint32_t c = shift == 24 ? 255u : (colour >> shift) & 0xFFu;
+    f.add |= (c * a >> 8) << shift;
+  }
+  f.keep = 255 - a;
+  return f;
+}
+
+template <bool kAdditive>
+inline std::uint32_t FillPixel(std::uint32_t d, const FillColour& f) {
+  std::uint32_t out = 0;
+  if constexpr (kAdditive) {
+    for (int shift = 0; shift < 24; shift += 8) {
+      const std::uint32_t sum = ((d >> shift) & 0xFFu) + ((f.add >> shift) & 0xFFu);
+      out |= (sum > 255 ? 255u : sum) << shift;
+    }
+    return out | (d & 0xFF000000u);
+  } else {
+    for (int shift = 0; shift < 32; shift += 8)
+      out |= ((((d >> shift) & 0xFFu) * f.keep >> 8) + ((f.add >> shift) & 0xFFu)) << shift;
+    return out;
+  }
+}
+
+#if defined(__SSE2__)
+template <bool kAdditive>
+inline __m128i FillFour(__m128i d, __m128i add, __m128i add16, __m128i keep16) {
+  if constexpr (kAdditive) {
+    return _mm_adds_epu8(d, add);
+  } else {
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i lo = _mm_add_epi16(_mm_srli_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(d, zero), keep16), 8), add16);
+    const __m128i hi = _mm_add_epi16(_mm_srli_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(d, zero), keep16), 8), add16);
+    return _mm_packus_epi16(lo, hi);
+  }
+}
+#endif
+
+template <bool kAdditive>
+void FillRow(std::uint32_t* out, int n, const FillColour& f) {
+  int i = 0;
+#if defined(__SSE2__)
+  const __m128i add = _mm_set1_epi32(static_cast<int>(f.add));
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i add16 = _mm_unpacklo_epi8(add, zero);
+  const __m128i keep16 = _mm_set1_epi16(static_cast<short>(f.keep));
+  for (; i + 4 <= n; i += 4) {
+    __m128i* p = reinterpret_cast<__m128i*>(out + i);
+    _mm_storeu_si128(p, FillFour<kAdditive>(_mm_loadu_si128(p), add, add16, keep16));
+  }
+#endif
+  for (; i < n; ++i) out[i] = FillPixel<kAdditive>(out[i], f);
+}
+
+#if defined(WZ_WIDE_SPANS)
+template <bool kAdditive>
+WZ_AVX2 void FillRow8(std::uint32_t* out, int n, const FillColour& f) {
+  int i = 0;
+  const __m256i add = _mm256_set1_epi32(static_cast<int>(f.add));
+  const __m256i zero = _mm256_setzero_si256();
+  const __m256i add16 = _mm256_unpacklo_epi8(add, zero);
+  const __m256i keep16 = _mm256_set1_epi16(static_cast<short>(f.keep));
+  for (; i + 8 <= n; i += 8) {
+    __m256i* p = reinterpret_cast<__m256i*>(out + i);
+    const __m256i d = _mm256_loadu_si256(p);
+    __m256i r;
+    if constexpr (kAdditive) {
+      r = _mm256_adds_epu8(d, add);
+    } else {
+      const __m256i lo =
+          _mm256_add_epi16(_mm256_srli_epi16(_mm256_mullo_epi16(_mm256_unpacklo_epi8(d, zero), keep16), 8), add16);
+      const __m256i hi =
+          _mm256_add_epi16(_mm256_srli_epi16(_mm256_mullo_epi16(_mm256_unpackhi_epi8(d, zero), keep16), 8), add16);
+      r = _mm256_packus_epi16(lo, hi);
+    }
+    _mm256_storeu_si256(p, r);
+  }
+  for (; i < n; ++i) out[i] = FillPixel<kAdditive>(out[i], f);
+}
+#endif
+
+// Fills a triangle of one colour into a 32-bit target inside the clip rectangle.
+void DrawFillTriangle(const TriangleSpan& t, bool additive, std::uint32_t* target, int targetPitch, int clipX0,
+                      int clipY0, int clipX1, int clipY1) {
+  const std::uint32_t a = t.colour >> 24;
+  // Normal blending: nothing shows at alpha 0, and alpha 255 is a plain copy of the colour.
+  if (!additive && a == 0) return;
+  const FillColour f = FillOf(t.colour, additive);
+  const auto rows = [&](auto row) {
+    TriangleRowsWith<false>(t, 1, 1, target, targetPitch, clipX0, clipY0, clipX1, clipY1,
+                            [](const TriangleTexelWalk&) {},
+                            [&](std::uint32_t* out, int n, const TriangleTexelWalk&) { row(out, n); });
+  };
+  if (!additive && a == 255) {
+    rows([&](std::uint32_t* out, int n) { std::fill(out, out + n, t.colour); });
+    return;
+  }
+  using Row = void (*)(std::uint32_t*, int, const FillColour&);
+  Row row = additive ? FillRow<true> : FillRow<false>;
+#if defined(WZ_WIDE_SPANS)
+  if (UseWideSpans()) row = additive ? FillRow8<true> : FillRow8<false>;
+#endif
+  rows([&](std::uint32_t* out, int n) { row(out, n, f); });
+}
+
 // The pixels spans are drawn into: the software renderer's own target surface, when it is 32 bits
 // per pixel (0xAARRGGBB, or 0x00RRGGBB without alpha) and of the back buffer's size.
 struct SpanTarget {
@@ -1925,9 +2028,11 @@ struct CDevice::SpanBatch {
     std::int32_t triangle;   // index in `triangles` of a turned triangle, or -1
     int top;                 // the rows it may touch: [top, bottom), inside the clip rectangle
     int bottom;
-    std::uint16_t texture;   // index in `textures`
+    std::uint16_t texture;   // index in `textures`, or kFill for an untextured triangle
     bool additive;
   };
+  // The texture index of a fill; `textures` never holds this many.
+  static constexpr std::uint16_t kFill = 0xFFFF;
 
   static constexpr std::size_t kJobsAhead = 8;
   std::vector<Job> jobs;
@@ -1989,6 +2094,7 @@ struct CDevice::SpanBatch {
     NewJob(-1, y0, y1, texture, additive).quad = q;
     area += static_cast<std::int64_t>(x1 - x0) * (y1 - y0);
   }
+  // A triangle of `texture`, or a fill of its colour (texture kFill).
   void AddTriangle(const TriangleSpan& t, std::uint16_t texture, bool additive) {
     // The rows and columns DrawTriangleRows takes.
     std::int64_t x0, y0, x1, y1;
@@ -2000,9 +2106,14 @@ struct CDevice::SpanBatch {
   // Draws a job's rows [y0, y1) (inside the job's own).
   void Draw(const Job& job, int y0, int y1) const {
     thread_local std::vector<std::uint32_t> scratch;
-    const Texture& t = textures[job.texture];
     auto* const pixels = static_cast<std::uint32_t*>(surface->pixels);
     const int pitch = surface->pitch / 4;
+    if (job.texture == kFill) {
+      DrawFillTriangle(triangles[static_cast<std::size_t>(job.triangle)], job.additive, pixels, pitch, clip[0], y0,
+                       clip[2], y1);
+      return;
+    }
+    const Texture& t = textures[job.texture];
     if (job.triangle >= 0) {
       // A row's last pixels may be read and written back whole a few past its end, into the next
       // row: never into a row past y1, which another thread may be drawing.
@@ -2387,6 +2498,8 @@ struct CDevice::TriangleCall {
   // The other upright quads are drawn as spans straight into the target, from the surface's own
   // pixels, where those are what the backend's texture holds (see FlushSpans for their lock).
   bool spans = false;
+  // Untextured triangles of one colour are filled straight into the same kind of target.
+  bool fillSpans = false;
   SpanTarget target;
   int clip[4] = {0, 0, 0, 0};
   bool additive = false;
@@ -2413,8 +2526,9 @@ Result CDevice::BeginTriangles(void* renderer, TriangleCall& call) {
   // After a window event the window's surface may be made anew (the old one freed) when it is
   // next asked for: the spans being drawn into it end first.
   if (m_SpansInFlight && m_Shared->targetEpoch.load() != m_DrawingEpoch) WaitSpans();
-  const bool spanTarget =
-      call.copies && SpanTargetOf(r, *m_Shared, m_BackBuffer->GetWidth(), m_BackBuffer->GetHeight(), call.target);
+  const bool spanTarget = (call.copies || (call.software && !call.tex && m_CopyQuads)) &&
+                          SpanTargetOf(r, *m_Shared, m_BackBuffer->GetWidth(), m_BackBuffer->GetHeight(), call.target);
+  call.fillSpans = spanTarget && !call.tex;
   if (call.copies) {
     CDeviceSurface::Backend& be = m_Texture->GetBackend();
     std::lock_guard<std::mutex> texels(be.lock);
@@ -2423,7 +2537,7 @@ Result CDevice::BeginTriangles(void* renderer, TriangleCall& call) {
     const CDeviceSurface::Level& top = m_Texture->m_Levels[0];
     call.spans = spanTarget && !be.dirty && !(top.locked && top.lockMode == LockMode::WriteOnly);
   }
-  if (call.spans) {
+  if (call.spans || call.fillSpans) {
     const SDL_Rect& c = call.target.surface->clip_rect;
     call.clip[0] = std::max(0, c.x);
     call.clip[1] = std::max(0, c.y);
@@ -2444,7 +2558,9 @@ Result CDevice::ToSpans(TriangleCall& call, Add&& add) {
       if (Failed(waiting)) return waiting;
     }
     m_Spans->Begin(call.target, call.generation, call.clip);
-    call.spanTexture = m_Spans->TextureOf(m_Texture, m_Texture->m_Levels[0].pixels, call.texWidth, call.texHeight);
+    call.spanTexture = call.fillSpans ? SpanBatch::kFill
+                                      : m_Spans->TextureOf(m_Texture, m_Texture->m_Levels[0].pixels, call.texWidth,
+                                                           call.texHeight);
   }
   add(*m_Spans, static_cast<std::uint16_t>(call.spanTexture));
   if (m_Spans->area >= kLaunchPixels &&
@@ -2506,12 +2622,8 @@ Result CDevice::DrawNow(Primitive type, const ScreenVertex* vertices, int count)
 Result CDevice::DrawTriangleList(TriangleCall& call, const ScreenVertex* vertices, int count) {
   SDL_Renderer* const r = call.r;
   SDL_Texture* const tex = call.tex;
-  // Opaque untextured rectangles in normal blending go out as plain fills.
-  const bool fills = call.software && !tex && m_CopyQuads && m_Blend == Blend::Normal;
-  const SDL_BlendMode drawBlend = m_Blend == Blend::Additive ? SDL_BLENDMODE_ADD : SDL_BLENDMODE_BLEND;
   bool modulated = false;
   bool unblended = false;
-  bool filled = false;
   int pending = 0;  // first triangle vertex not yet sent
   RasterTexelMemo texelMemo[2];
   for (int i = 0; i < count; i += 3) {
@@ -2526,10 +2638,10 @@ Result CDevice::DrawTriangleList(TriangleCall& call, const ScreenVertex* vertice
         upright && call.copies && AsCopy(corners, call.texWidth, call.texHeight, call.whiteDiffers, src, dst);
     const bool spanned =
         upright && !copy && call.spans && AsSpan(corners, call.texWidth, call.texHeight, texelMemo, span);
-    const bool fill = quad && !copy && !spanned && fills && AsFill(vertices + i, dst);
-    const bool turned = !copy && !spanned && !fill && call.spans &&
-                        AsTriangleSpan(vertices + i, call.texWidth, call.texHeight, triangle);
-    if (!copy && !spanned && !fill && !turned) continue;
+    const bool turned = !copy && !spanned &&
+                        ((call.spans && AsTriangleSpan(vertices + i, call.texWidth, call.texHeight, triangle)) ||
+                         (call.fillSpans && AsFillTriangle(vertices + i, triangle)));
+    if (!copy && !spanned && !turned) continue;
     // Whatever goes to the renderer comes after the spans waiting before it.
     if (pending < i || (!turned && !spanned)) {
       const Result waiting = FlushSpans();
@@ -2546,10 +2658,6 @@ Result CDevice::DrawTriangleList(TriangleCall& call, const ScreenVertex* vertice
         SDL_SetTextureAlphaMod(tex, 255);
         modulated = false;
       }
-      if (filled) {
-        SDL_SetRenderDrawBlendMode(r, drawBlend);
-        filled = false;
-      }
       if (!DrawTriangles(r, tex, vertices + pending, i - pending, call.software)) return FailSdl(kErrGeneric);
     }
     const std::uint32_t c = vertices[i].diffuse;
@@ -2557,7 +2665,7 @@ Result CDevice::DrawTriangleList(TriangleCall& call, const ScreenVertex* vertice
       const Result added = ToSpans(call, [&](SpanBatch& batch, std::uint16_t texture) {
         if (turned) {
           batch.AddTriangle(triangle, texture, call.additive);
-          ++m_TriangleSpanCount;
+          ++(call.fillSpans ? m_FillSpanCount : m_TriangleSpanCount);
         } else {
           batch.AddQuad(span, texture, call.additive);
           ++m_SpanCount;
@@ -2568,27 +2676,19 @@ Result CDevice::DrawTriangleList(TriangleCall& call, const ScreenVertex* vertice
       pending = i + 3;
       continue;
     }
-    if (copy) {
-      const bool plain = call.plainCopies && (c >> 24) == 0xFFu;
-      if (plain != unblended) {
-        SDL_SetTextureBlendMode(tex, plain ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
-        unblended = plain;
-      }
-      SDL_SetTextureColorMod(tex, static_cast<Uint8>(c >> 16), static_cast<Uint8>(c >> 8), static_cast<Uint8>(c));
-      SDL_SetTextureAlphaMod(tex, static_cast<Uint8>(c >> 24));
-      modulated = true;
-      if (SDL_RenderCopyF(r, tex, &src, &dst) != 0) return FailSdl(kErrGeneric);
-    } else {
-      if (!filled) SDL_SetRenderDrawBlendMode(r, SDL_BLENDMODE_NONE);
-      filled = true;
-      SDL_SetRenderDrawColor(r, static_cast<Uint8>(c >> 16), static_cast<Uint8>(c >> 8), static_cast<Uint8>(c), 255);
-      if (SDL_RenderFillRectF(r, &dst) != 0) return FailSdl(kErrGeneric);
+    const bool plain = call.plainCopies && (c >> 24) == 0xFFu;
+    if (plain != unblended) {
+      SDL_SetTextureBlendMode(tex, plain ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
+      unblended = plain;
     }
+    SDL_SetTextureColorMod(tex, static_cast<Uint8>(c >> 16), static_cast<Uint8>(c >> 8), static_cast<Uint8>(c));
+    SDL_SetTextureAlphaMod(tex, static_cast<Uint8>(c >> 24));
+    modulated = true;
+    if (SDL_RenderCopyF(r, tex, &src, &dst) != 0) return FailSdl(kErrGeneric);
     ++m_CopyCount;
     i += 3;
     pending = i + 3;
   }
-  if (filled) SDL_SetRenderDrawBlendMode(r, drawBlend);
   if (unblended) SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_BLEND);
   if (modulated) {
     SDL_SetTextureColorMod(tex, 255, 255, 255);

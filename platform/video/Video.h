@@ -273,21 +273,22 @@ class CDevice {
   std::uint64_t GetBackendDrawCount() const { return m_DrawCount; }
   // Upright, axis-aligned textured quads (the two triangles top-left, top-right, bottom-left and
   // bottom-left, top-right, bottom-right in one colour, on whole pixels, one texel per pixel) are
-  // drawn as copies, and opaque untextured rectangles (two one-coloured triangles split along a
-  // diagonal, on whole pixels, normal blending) as fills, where those give the same pixels as
-  // triangles, and opaque lines in normal blending are drawn without blending. On the software
+  // drawn as copies where those give the same pixels as triangles, and opaque lines in normal
+  // blending are drawn without blending. On the software
   // renderer, the other upright textured quads (any colour and blending, any position, any
   // scale, not mirrored) are drawn straight into a 32-bit target with the rasteriser's own
   // arithmetic and texel choice: spans; so are the other textured triangles of one colour
-  // (turned quads), row by row. Off draws every triangle as geometry and every line blended. On
-  // by default.
+  // (turned quads), row by row, and untextured triangles of one colour (fills, shades) with the
+  // blitter's blend. Off draws every triangle as geometry and every line blended. On by default.
   void SetQuadCopies(bool on) { m_CopyQuads = on; }
-  // Quads drawn as copies or fills since the device was made.
+  // Quads drawn as copies since the device was made.
   std::uint64_t GetQuadCopyCount() const { return m_CopyCount; }
   // Quads drawn as spans since the device was made.
   std::uint64_t GetQuadSpanCount() const { return m_SpanCount; }
   // Triangles drawn as rows of spans since the device was made.
   std::uint64_t GetTriangleSpanCount() const { return m_TriangleSpanCount; }
+  // Untextured triangles of one colour filled as rows since the device was made.
+  std::uint64_t GetFillSpanCount() const { return m_FillSpanCount; }
   // A still frame is drawn once. After a frame that was kept (one that began with a clear or an
   // opaque quad over the whole back buffer), the draws of a frame wait until it is shown (or read
   // back, or a texture they read is written or destroyed); then what a later draw covers whole (a clear, an
@@ -377,6 +378,7 @@ class CDevice {
   std::uint64_t m_CopyCount = 0;
   std::uint64_t m_SpanCount = 0;
   std::uint64_t m_TriangleSpanCount = 0;
+  std::uint64_t m_FillSpanCount = 0;
   std::uint64_t m_DrawCount = 0;
   std::vector<float> m_Xy;
   std::vector<std::uint32_t> m_Colors;

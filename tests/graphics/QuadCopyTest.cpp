@@ -1,6 +1,7 @@
-// Upright textured quads on the software device go out as copies, opaque untextured rectangles
-// as fills; every other triangle as geometry. The same frame drawn both ways must come out pixel for pixel the same, and a part of a
-// texture drawn one texel per pixel must show exactly that part's texels either way.
+// Upright textured quads on the software device go out as copies, untextured triangles of one
+// colour are filled as rows; every other triangle as geometry. The same frame drawn both ways must come out
+// pixel for pixel the same, and a part of a texture drawn one texel per pixel must show exactly
+// that part's texels either way.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -39,17 +40,26 @@ class QuadCopyTest : public RendererTest {
 
   wz::video::CDevice& Device() { return *renderer->GetBatch().GetDevice(); }
 
-  // The frame drawn with copies on or off; `copies` receives the number of quads copied.
-  std::vector<std::uint32_t> Draw(bool useCopies, const std::function<void()>& draw, std::uint64_t& copies) {
+  // The frame drawn with copies on or off; `copies` receives the number of quads copied, `rows`
+  // the number of triangles filled as rows.
+  std::vector<std::uint32_t> Draw(bool useCopies, const std::function<void()>& draw, std::uint64_t& copies,
+                                  std::uint64_t& rows) {
     Device().SetQuadCopies(useCopies);
     const std::uint64_t before = Device().GetQuadCopyCount();
+    const std::uint64_t rowsBefore = Device().GetFillSpanCount();
     Frame(draw);
     copies = Device().GetQuadCopyCount() - before;
+    rows = Device().GetFillSpanCount() - rowsBefore;
     return pixels;
   }
+  std::vector<std::uint32_t> Draw(bool useCopies, const std::function<void()>& draw, std::uint64_t& copies) {
+    std::uint64_t rows = 0;
+    return Draw(useCopies, draw, copies, rows);
+  }
 
-  // A busy background of opaque stripes (each one fill), so that blending shows.
-  static constexpr std::uint64_t kBackgroundFills = 8;
+  // A busy background of opaque stripes (two triangles filled as rows each), so that blending
+  // shows.
+  static constexpr std::uint64_t kBackgroundRows = 16;
   void Background() {
     for (int i = 0; i < 8; ++i)
       renderer->RenderFilledPoly4(Poly4FromRect(Rect<float>(static_cast<float>(i * 20), 0, 20, 120)),
@@ -98,11 +108,12 @@ TEST_F(QuadCopyTest, UprightQuadsAreTheSamePixelsAsCopiesAndAsTriangles) {
       renderer->RenderTexture(t, c.destination, c.source, Color::FromPacked(c.colour));
     };
     std::uint64_t asTriangles = 0;
-    std::uint64_t asCopies = 0;
+    std::uint64_t asCopies = 0, rows = 0;
     const auto triangles = Draw(false, draw, asTriangles);
-    const auto copied = Draw(true, draw, asCopies);
+    const auto copied = Draw(true, draw, asCopies, rows);
     EXPECT_EQ(0u, asTriangles);
-    EXPECT_EQ(kBackgroundFills + (c.copied ? 1u : 0u), asCopies);
+    EXPECT_EQ(c.copied ? 1u : 0u, asCopies);
+    EXPECT_EQ(kBackgroundRows, rows);
     ASSERT_EQ(triangles.size(), copied.size());
     int differ = 0;
     for (std::size_t i = 0; i < triangles.size(); ++i) differ += triangles[i] != copied[i];
@@ -115,26 +126,24 @@ struct FillCase {
   int blend;
   Color colour;
   wz::misc::Poly<4> poly;
-  bool filled;  // expected to go out as a fill
 };
 
-TEST_F(QuadCopyTest, OpaqueRectanglesAreTheSamePixelsAsFillsAndAsTriangles) {
+// Every one of these is two triangles filled as rows.
+TEST_F(QuadCopyTest, OneColouredShapesAreTheSamePixelsAsRowsAndAsTriangles) {
   const int N = CRenderer::BlendNormal;
   const int A = CRenderer::BlendAdditive;
   const FillCase cases[] = {
-      {"opaque", N, Color(200, 100, 50), Poly4FromRect(Rect<float>(10, 10, 40, 30)), true},
+      {"opaque", N, Color(200, 100, 50), Poly4FromRect(Rect<float>(10, 10, 40, 30))},
       {"other diagonal", N, Color(20, 100, 250),
        wz::misc::Poly4FromPoints(Vector<float>(60, 10), Vector<float>(60, 40), Vector<float>(20, 40),
-                                 Vector<float>(20, 10)),
-       true},
-      {"partly outside the window", N, Color(90, 90, 250), Poly4FromRect(Rect<float>(130, 100, 60, 60)), true},
-      {"translucent", N, Color(200, 100, 50, 128), Poly4FromRect(Rect<float>(10, 10, 40, 30)), false},
-      {"additive", A, Color(200, 100, 50), Poly4FromRect(Rect<float>(10, 10, 40, 30)), false},
-      {"half pixels", N, Color(200, 100, 50), Poly4FromRect(Rect<float>(10.5f, 10, 40, 30)), false},
+                                 Vector<float>(20, 10))},
+      {"partly outside the window", N, Color(90, 90, 250), Poly4FromRect(Rect<float>(130, 100, 60, 60))},
+      {"translucent", N, Color(200, 100, 50, 128), Poly4FromRect(Rect<float>(10, 10, 40, 30))},
+      {"additive", A, Color(200, 100, 50), Poly4FromRect(Rect<float>(10, 10, 40, 30))},
+      {"half pixels", N, Color(200, 100, 50), Poly4FromRect(Rect<float>(10.5f, 10, 40, 30))},
       {"not a rectangle", N, Color(200, 100, 50),
        wz::misc::Poly4FromPoints(Vector<float>(10, 10), Vector<float>(50, 10), Vector<float>(60, 40),
-                                 Vector<float>(10, 40)),
-       false},
+                                 Vector<float>(10, 40))},
   };
   for (const FillCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -143,12 +152,12 @@ TEST_F(QuadCopyTest, OpaqueRectanglesAreTheSamePixelsAsFillsAndAsTriangles) {
       renderer->SetBlendMode(c.blend);
       renderer->RenderFilledPoly4(c.poly, c.colour);
     };
-    std::uint64_t asTriangles = 0;
-    std::uint64_t asFills = 0;
+    std::uint64_t asTriangles = 0, asCopies = 0, rows = 0;
     const auto triangles = Draw(false, draw, asTriangles);
-    const auto filled = Draw(true, draw, asFills);
+    const auto filled = Draw(true, draw, asCopies, rows);
     EXPECT_EQ(0u, asTriangles);
-    EXPECT_EQ(kBackgroundFills + (c.filled ? 1u : 0u), asFills);
+    EXPECT_EQ(0u, asCopies);
+    EXPECT_EQ(kBackgroundRows + 2u, rows);
     ASSERT_EQ(triangles.size(), filled.size());
     int differ = 0;
     for (std::size_t i = 0; i < triangles.size(); ++i) differ += triangles[i] != filled[i];
@@ -157,7 +166,7 @@ TEST_F(QuadCopyTest, OpaqueRectanglesAreTheSamePixelsAsFillsAndAsTriangles) {
 }
 
 // Overlapping translucent quads of one texture with lines (opaque and translucent), other
-// textures, a rotated quad, rectangles and blend changes between them: copies, fills and triangles
+// textures, a rotated quad, rectangles and blend changes between them: copies, rows and triangles
 // of one batch keep their order.
 TEST_F(QuadCopyTest, BatchesKeepTheirOrderWithLinesAndTrianglesBetweenCopies) {
   auto a = MakeSurface(32, 32, CSurface::PF_A8R8G8B8, Translucent);
@@ -183,7 +192,7 @@ TEST_F(QuadCopyTest, BatchesKeepTheirOrderWithLinesAndTrianglesBetweenCopies) {
         renderer->RenderLine(Vector<float>(3, y + 30.0f), Vector<float>(150, y - 4.0f), Color(0, 255, 255));
       renderer->RenderTexture(&tb, Rect<float>(x + 20.0f, y, 12, 10), Rect<int>(2, 3, 12, 10),
                               Color(255, 255, 255, 200));
-      // An opaque rectangle in normal blending (a fill), and one in additive blending (triangles).
+      // An opaque rectangle in normal blending and one in additive blending, both filled as rows.
       if (i == 1 || i == 4) {
         renderer->PushState();
         if (i == 1) renderer->SetBlendMode(CRenderer::BlendNormal);
@@ -194,11 +203,13 @@ TEST_F(QuadCopyTest, BatchesKeepTheirOrderWithLinesAndTrianglesBetweenCopies) {
     }
   };
   std::uint64_t asTriangles = 0;
-  std::uint64_t asCopies = 0;
+  std::uint64_t asCopies = 0, rows = 0;
   const auto triangles = Draw(false, draw, asTriangles);
-  const auto copied = Draw(true, draw, asCopies);
+  const auto copied = Draw(true, draw, asCopies, rows);
   EXPECT_EQ(0u, asTriangles);
-  EXPECT_EQ(kBackgroundFills + 12u + 1u, asCopies);
+  EXPECT_EQ(12u, asCopies);
+  // The background's and both rectangles' triangles are filled as rows.
+  EXPECT_EQ(kBackgroundRows + 4u, rows);
   ASSERT_EQ(triangles.size(), copied.size());
   int differ = 0;
   for (std::size_t i = 0; i < triangles.size(); ++i) differ += triangles[i] != copied[i];

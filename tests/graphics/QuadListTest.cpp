@@ -184,8 +184,8 @@ TEST_F(QuadListTest, QuadsAreThePixelsOfTheirTriangles) {
         EXPECT_EQ(quads.spans, triangles.spans + 1);
       EXPECT_EQ(quads.copies, triangles.copies);
       EXPECT_EQ(quads.spans > 0, c.spans);
-      // The background is one fill.
-      EXPECT_EQ(quads.copies > 1, c.copies);
+      // The background is filled as rows, not copied.
+      EXPECT_EQ(quads.copies > 0, c.copies);
       EXPECT_GT(lit, 0u);
     }
   }

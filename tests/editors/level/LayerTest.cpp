@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "framework/base/TextConv.h"
+#include "game/data/ControlState.h"
 #include "game/data/LevelData.h"
 #include "tests/editors/level/LayerListRig.h"
 
@@ -144,6 +145,82 @@ TEST_F(LayerTest, ApplyTimeForgetsTheLastAppliedTimeFirst) {
   EXPECT_NEAR(image->GetPosition().X, 60.0f, 1e-3f) << "the same time applied again";
   layer->ApplyTime(1000.0f);
   EXPECT_NEAR(image->GetPosition().X, 110.0f, 1e-3f);
+}
+
+// The layer shows each control at a time from the values of its key states it keeps; every way a
+// key state or the key-state list changes must show at the next time applied, as the control's
+// own search over its key states (ApplyTime) shows it.
+TEST_F(LayerTest, ApplyTimeShowsWhatTheKeyStatesGiveAfterEveryChange) {
+  CLayerPtrT layer = NewLayer(L"main");
+  ImagePtr image = NewImage(layer->GetTreeNode(), L"img", Vec(10, 10));
+  BrickPtr brick = NewBrick(layer->GetTreeNode(), L"brick", Vec(100, 40));
+  layer->AddFrame(0, 0);
+  image->SetPosition(110, 10);
+  brick->SetColor(wz::graphics::Color(10, 200, 30, 128));
+  layer->RecordFrame(layer->AddFrame(10, 1000));
+  image->SetAngle(0.5f);
+  brick->SetSize(80, 40);
+  layer->RecordFrame(layer->AddFrame(20, 2000));
+  layer->SetFrameTween(0, true);
+  layer->SetFrameTween(10, true);
+
+  struct Look {
+    Vec position, size;
+    float angle;
+    wz::graphics::Color colour;
+  };
+  const auto looks = [&] {
+    std::vector<Look> out;
+    for (const CControlPtrT& c : *layer) out.push_back({c->GetPosition(), c->GetSize(), c->GetAngle(), c->GetColor()});
+    return out;
+  };
+  const auto state = [](const CControlPtrT& c, int i) {
+    return const_cast<q5::le::CControlState*>(c->GetKeyStates()[static_cast<std::size_t>(i)]->AsControlState());
+  };
+  const auto expectSame = [&](const std::string& what) {
+    for (const float ms : {-100.0f, 0.0f, 250.0f, 1000.0f, 1500.0f, 1999.0f, 2000.0f, 3000.0f}) {
+      layer->ApplyTime(ms);
+      const std::vector<Look> shown = looks();
+      for (const CControlPtrT& c : *layer) {
+        c->ResetAppliedTime();
+        c->ApplyTime(ms / 1000.0f);
+      }
+      const std::vector<Look> searched = looks();
+      ASSERT_EQ(shown.size(), searched.size());
+      for (std::size_t i = 0; i < shown.size(); ++i) {
+        const std::string at = what + " at " + std::to_string(ms) + " ms, control " + std::to_string(i);
+        EXPECT_EQ(shown[i].position, searched[i].position) << at;
+        EXPECT_EQ(shown[i].size, searched[i].size) << at;
+        EXPECT_EQ(shown[i].angle, searched[i].angle) << at;
+        EXPECT_EQ(shown[i].colour.r, searched[i].colour.r) << at;
+        EXPECT_EQ(shown[i].colour.a, searched[i].colour.a) << at;
+      }
+    }
+  };
+  expectSame("recorded");
+  const CControlPtrT img(image), brk(brick);
+  state(img, 1)->SetPosition(Vec(-40, 70));
+  expectSame("a key state's position set");
+  state(img, 2)->SetAngle(2.0f);
+  expectSame("a key state's angle set");
+  state(brk, 1)->SetSize(Vec(10, 90));
+  expectSame("a key state's size set");
+  state(brk, 0)->SetColor(wz::graphics::Color(250, 0, 0, 255));
+  expectSame("a key state's colour set");
+  state(brk, 0)->SetBeginAnimation(false);
+  expectSame("a span's flag cleared");
+  state(img, 1)->SetTime(0.5f);
+  expectSame("a key state's time set");
+  state(img, 2)->CopyFrom(*state(brk, 1));
+  expectSame("a key state copied over");
+  *state(brk, 2) = *state(img, 2);  // a state of the same time, so that the states stay in time order
+  expectSame("a key state assigned");
+  layer->MoveFrame(layer->FindFrame(10), 15, 1500);
+  expectSame("a key frame moved");
+  layer->RecordFrame(layer->AddFrame(5, 500));
+  expectSame("a key frame added");
+  layer->RemoveFrame(&layer->GetFrames().front());
+  expectSame("the first key frame removed");
 }
 
 TEST_F(LayerTest, ConformKeyStatesAcceptsATenthOfAMillisecondAndClearsNonAnimatableBricks) {
