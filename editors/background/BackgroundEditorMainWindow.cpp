@@ -392,6 +392,7 @@ void CBackgroundEditorMainWindow::DispatchCanvasAction(const std::wstring& actio
     MarkModified();
     UpdatePropertyPanel();
   }
+  if (action == L"on_show_object") UpdatePropertyPanel();
   if (action == L"on_add_object" || action == L"on_remove_object") {
     MarkModified();
     if (!m_Tiling) FillObjectList();

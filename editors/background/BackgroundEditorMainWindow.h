@@ -215,7 +215,8 @@ class CBackgroundEditorMainWindow : public wz::gui::CWindow {
   void SelectObjectAtLine();
   // The "lost_focus" rule of an object edit (edit_name to edit_begin_time, edit_path_name).
   void ApplyEdit(ControlKey key);
-  void ApplyColorEdits();
+  // The four colour edits into the selected object; true when its colour changed.
+  bool ApplyColorEdits();
   void ApplySizeEdit(bool width);
   // The "check_changed" rule of an object or path check box.
   void ApplyCheck(ControlKey key);

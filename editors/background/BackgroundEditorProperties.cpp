@@ -190,6 +190,7 @@ void CBackgroundEditorMainWindow::ApplyEdit(ControlKey key) {
       edit->SetText(path->GetPath().GetName());
       return;
     }
+    if (edit->GetText() == path->GetPath().GetName()) return;
     path->SetName(edit->GetText());
     MarkModified();
     FillPathList();
@@ -203,6 +204,8 @@ void CBackgroundEditorMainWindow::ApplyEdit(ControlKey key) {
   if (!object) return;
   const CBackgroundObjectControlPtrT hold(object);
   const std::wstring text = edit->GetText();
+  // A number read from the text is shown back as the value used (its leading digits only); only a
+  // value that differs from the object's marks the background.
   int value = 0;
   switch (key) {
     case EditName:
@@ -210,49 +213,61 @@ void CBackgroundEditorMainWindow::ApplyEdit(ControlKey key) {
         edit->SetText(object->GetName());
         return;
       }
+      if (text == object->GetName()) return;
       object->SetName(text);
       MarkModified();
       return;
     case EditDescription:
+      if (text == object->GetDescription()) return;
       object->SetDescription(text);
       MarkModified();
       return;
-    case EditLayer:
-      if (!ReadInteger(text, value)) {
-        edit->SetText(std::to_wstring(static_cast<int>(object->GetLayer())));
-        return;
+    case EditLayer: {
+      const bool read = ReadInteger(text, value);
+      const bool changed = read && static_cast<unsigned>(value) != object->GetLayer();
+      if (changed) {
+        object->SetLayer(static_cast<unsigned>(value));
+        m_Current->RequestResort();
+        m_ListsDirty = true;
       }
-      object->SetLayer(static_cast<unsigned>(value));
-      m_Current->RequestResort();
-      m_ListsDirty = true;
+      edit->SetText(std::to_wstring(static_cast<int>(object->GetLayer())));
+      if (!changed) return;
       break;
+    }
     case EditColorR:
     case EditColorG:
     case EditColorB:
     case EditColorA:
-      ApplyColorEdits();
+      if (!ApplyColorEdits()) return;
       break;
     case EditWidth:
     case EditHeight:
       ApplySizeEdit(key == EditWidth);
       return;
     case EditPositionX:
-    case EditPositionY:
-      if (!ReadInteger(text, value)) {
-        edit->SetText(Whole(key == EditPositionX ? object->GetOffset().X : object->GetOffset().Y));
-        return;
+    case EditPositionY: {
+      const bool x = key == EditPositionX;
+      const wz::misc::Vector<float> old = object->GetOffset();
+      const CPathLocation oldLocation = object->GetPathLocation();
+      if (ReadInteger(text, value)) {
+        if (x)
+          object->SetOffset(static_cast<float>(value), old.Y);
+        else
+          object->SetOffset(old.X, static_cast<float>(value));
       }
-      if (key == EditPositionX)
-        object->SetOffset(static_cast<float>(value), object->GetOffset().Y);
-      else
-        object->SetOffset(object->GetOffset().X, static_cast<float>(value));
+      // A snapped object takes the place on its path nearest to the value.
+      const wz::misc::Vector<float> now = object->GetOffset();
+      edit->SetText(Whole(x ? now.X : now.Y));
+      if (now == old && object->GetPathLocation() == oldLocation) return;
       break;
+    }
     case EditAngle:
-      if (!ReadInteger(text, value)) {
+      if (!ReadInteger(text, value) || static_cast<float>(value) == object->GetAngle()) {
         edit->SetText(Whole(object->GetAngle()));
         return;
       }
       object->SetAngle(static_cast<float>(value));
+      edit->SetText(Whole(object->GetAngle()));
       break;
     case EditBeginTime:
       // Read as a whole number of seconds, as the panel shows it.
@@ -260,6 +275,8 @@ void CBackgroundEditorMainWindow::ApplyEdit(ControlKey key) {
         edit->SetText(Seconds(object->GetBeginTime()));
         return;
       }
+      edit->SetText(Whole(static_cast<float>(value)));
+      if (static_cast<float>(value) == object->GetBeginTime()) return;
       object->SetBeginTime(static_cast<float>(value));
       MarkModified();
       return;
@@ -270,22 +287,24 @@ void CBackgroundEditorMainWindow::ApplyEdit(ControlKey key) {
   MarkModified();
 }
 
-void CBackgroundEditorMainWindow::ApplyColorEdits() {
+bool CBackgroundEditorMainWindow::ApplyColorEdits() {
   CBackgroundObjectControl* object = m_Current ? m_Current->GetSelectedObject() : nullptr;
-  if (!object) return;
-  wz::graphics::Color color = object->GetColor();
+  if (!object) return false;
+  const wz::graphics::Color old = object->GetColor();
+  wz::graphics::Color color = old;
   int* channels[4] = {&color.r, &color.g, &color.b, &color.a};
   const ControlKey keys[4] = {EditColorR, EditColorG, EditColorB, EditColorA};
   for (int i = 0; i < 4; ++i) {
     auto* edit = Control<CEditWidget>(keys[i]);
     if (!edit) continue;
     int value = 0;
-    if (ReadInteger(edit->GetText(), value) && value >= 0 && value <= 255)
-      *channels[i] = value;
-    else
-      edit->SetText(std::to_wstring(*channels[i]));
+    if (ReadInteger(edit->GetText(), value) && value >= 0 && value <= 255) *channels[i] = value;
+    // A refused channel shows its current value, an accepted one the value read.
+    edit->SetText(std::to_wstring(*channels[i]));
   }
+  if (color.r == old.r && color.g == old.g && color.b == old.b && color.a == old.a) return false;
   object->SetColor(color);
+  return true;
 }
 
 void CBackgroundEditorMainWindow::ApplySizeEdit(bool width) {
@@ -302,6 +321,10 @@ void CBackgroundEditorMainWindow::ApplySizeEdit(bool width) {
   const bool keepRatio = ratio && ratio->IsChecked();
   const float v = static_cast<float>(value);
   wz::misc::Vector<float> size = old;
+  if (v == (width ? old.X : old.Y)) {
+    edit->SetText(Whole(v));
+    return;
+  }
   if (width) {
     size.X = v;
     // The other side follows only from a size it can be scaled from.
@@ -393,7 +416,8 @@ void CBackgroundEditorMainWindow::OnSnapChanged() {
       } else {
         snap->Check(true, true);
       }
-      MarkModified();
+      // Declined, the object keeps its path and nothing changed.
+      if (object->IsSnap() == checked) MarkModified();
     }
   }
   Enable(ComboboxPath, snap->IsChecked());

@@ -28,6 +28,13 @@ constexpr unsigned kHiddenDisabled = wz::gui::CBaseWidget::FlagHidden | wz::gui:
 
 Vec ToFloat(const Vector<int>& p) { return Vec(static_cast<float>(p.X), static_cast<float>(p.Y)); }
 
+// Stops the object's animation and shows its key states at time 0 again, also when time 0 was the
+// last time shown: its path or snap may have changed since, which moves where that time puts it.
+void Rewind(CBackgroundObjectControl& object) {
+  object.ResetAppliedTime();
+  object.StopAnimation();
+}
+
 }  // namespace
 
 // ---- construction -------------------------------------------------------------------------------
@@ -87,7 +94,7 @@ void CBackgroundWidget::Select(CBackgroundObjectControl* object) {
   if (object == m_Selected) return;
   if (CBackgroundObjectControl* previous = m_Selected) {
     previous->SetSelected(false);
-    previous->StopAnimation();
+    Rewind(*previous);
     if (m_TimeLine) previous->SaveTimeLineScale(*m_TimeLine);
     previous->SelectKeyStateAt(0.0f);
   }
@@ -244,13 +251,13 @@ void CBackgroundWidget::UnlinkSelectedFromPath() {
 // ---- playback -----------------------------------------------------------------------------------
 
 void CBackgroundWidget::StopAll() {
-  for (const CBackgroundObjectControlPtrT& object : m_Objects) object->StopAnimation();
+  for (const CBackgroundObjectControlPtrT& object : m_Objects) Rewind(*object);
 }
 
 void CBackgroundWidget::PlayAll() {
   SetTool(ToolSelect);
   Send(L"on_change_tool");
-  for (const CBackgroundObjectControlPtrT& object : m_Objects) object->StopAnimation();
+  for (const CBackgroundObjectControlPtrT& object : m_Objects) Rewind(*object);
   for (const CBackgroundObjectControlPtrT& object : m_Objects) object->PlayAnimation();
 }
 
@@ -559,7 +566,7 @@ void CBackgroundWidget::OnChildAction(const std::wstring& action, wz::gui::CWidg
       m_Selected->SelectSegmentAt(m_TimeLine->GetSelectedAnimationTime());
       Send(L"on_select_simple_animation");
     } else if (action == L"value_changed") {
-      if (m_Selected->ApplyTime(m_TimeLine->GetValue())) Send(L"on_change_object");
+      if (m_Selected->ApplyTime(m_TimeLine->GetValue())) Send(L"on_show_object");
     }
     return;
   }
@@ -567,7 +574,10 @@ void CBackgroundWidget::OnChildAction(const std::wstring& action, wz::gui::CWidg
     if (action == L"moved" || action == L"resized" || action == L"rotated") ApplyTransform();
     return;
   }
-  if (!sender && (action == L"on_select_path_point" || action == L"on_change_object")) Send(action.c_str());
+  if (!sender && action == L"on_select_path_point") Send(action.c_str());
+  // An object reports each time its key states are shown (playing, stopping, the time line): its
+  // look changed, the background did not.
+  if (!sender && action == L"on_change_object") Send(L"on_show_object");
 }
 
 // ---- update and drawing -------------------------------------------------------------------------
@@ -642,7 +652,8 @@ void CBackgroundWidget::ReadBackgroundXml(const wz::core::CSettingsGroup& elemen
     const int pathId = ReadIntAttribute(*child, L"path");
     object->SetPathObject(pathId != 0 && m_PathEditor ? m_PathEditor->FindPathById(pathId) : CPathEditorPtrT());
     object->SetSnap(ReadIntAttribute(*child, L"snap") != 0);
-    object->StopAnimation();
+    // Read before its path was bound, the object showed time 0 off the path.
+    Rewind(*object);
     object->SelectKeyStateAt(0.0f);
   }
 }

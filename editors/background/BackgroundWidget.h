@@ -6,7 +6,9 @@
 // states and the time line in step, and reports every change to its owner by action strings
 // ("on_select_object", "on_add_object", "on_remove_object", "on_change_object",
 // "on_select_simple_animation", "on_click_object", "on_change_tool", "on_change_key_point",
-// "on_select_path_point", "add_path", "delete_path"), with itself as the sender.
+// "on_select_path_point", "add_path", "delete_path"), with itself as the sender. An object shown
+// at another time (playing, stopped, the time line moved) is reported as "on_show_object": its
+// look changed, not the background.
 //
 // The list order is the order of writing, of hit testing (reversed) and of trajectory drawing;
 // a layer change reorders it at the next update after RequestResort (a stable sort by layer).

@@ -27,15 +27,14 @@ const wchar_t* ShapeTag(int shape) {
   }
 }
 
-// A picture of the shape that is not a normal map and has something after its last "_".
-bool Offered(const std::wstring& id, const wchar_t* tag) {
-  if (id.find(tag) == std::wstring::npos) return false;
+}  // namespace
+
+bool CImageChangeWindow::OffersPicture(const std::wstring& id, int shape) {
+  if (id.find(ShapeTag(shape)) == std::wstring::npos) return false;
   const std::size_t last = id.rfind(L'_');
   if (last == std::wstring::npos || last + 1 == id.size()) return false;
   return id.compare(last, 3, L"_nm") != 0;
 }
-
-}  // namespace
 
 CImageChangeWindow::CImageChangeWindow(const CEditorBrickTemplatePtrT& brickTemplate) : m_Template(brickTemplate) {
   if (!m_Template) return;
@@ -120,11 +119,11 @@ void CImageChangeWindow::FillImageList() {
   const std::wstring setting = m_Settings->GetLine(static_cast<unsigned>(m_Settings->GetSelectedLine()));
   const wz::core::CSettingsGroup* group = bricks->GetChildByAttributeRef(L"group", L"id", setting, true);
   if (!group) return;
-  const wchar_t* tag = ShapeTag(m_Template ? m_Template->GetShape() : q5::CBrickTemplate::ShapeRectangle);
+  const int shape = m_Template ? m_Template->GetShape() : q5::CBrickTemplate::ShapeRectangle;
   bool matched = false;
   for (const wz::core::SettingsGroupPtrT& child : group->GetChildren()) {
     const std::wstring& id = child->GetValue(L"id");
-    if (!Offered(id, tag)) continue;
+    if (!OffersPicture(id, shape)) continue;
     m_ListedIds.push_back(id);
     m_List->AddImage(wz::graphics::CImage(id), &m_ListedIds.back());
     if (id == m_Image.GetImageId()) {

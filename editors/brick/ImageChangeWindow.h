@@ -55,6 +55,11 @@ class CImageChangeWindow : public wz::gui::CWindow {
   const q5::CVisualImage& GetImage() const { return m_Image; }
   int GetHp() const { return m_Hp; }
 
+  // Whether the window offers the picture to a template of that shape: its id holds the shape's
+  // tag ("_rect_", "_tri_" for ShapeTriangle, "_circ_" for ShapeCircle), has something after its
+  // last "_", and that last "_" does not begin "_nm" (a normal map).
+  static bool OffersPicture(const std::wstring& id, int shape);
+
  private:
   void FillImageList();
   void TakeSelectedImage();

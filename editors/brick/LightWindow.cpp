@@ -152,29 +152,35 @@ void CLightWindow::UpdateControls() {
   }
 }
 
+// A committed field shows the value in use afterwards, also when its text was refused (not a
+// number that fits) or read as the value the light already has.
 void CLightWindow::CommitSmallRadius() {
   if (!m_Light) return;
   float small = m_Light->GetInnerRadius();
-  if (!wz::gui::UpdateFloatFromEdit(small, m_SmallRadius.get())) return;
-  const float big = m_Light->GetOuterRadius();
-  m_Light->SetRadii(std::clamp(small, 0.0f, std::max(big, 0.0f)), big);
+  if (wz::gui::UpdateFloatFromEdit(small, m_SmallRadius.get())) {
+    const float big = m_Light->GetOuterRadius();
+    m_Light->SetRadii(std::clamp(small, 0.0f, std::max(big, 0.0f)), big);
+  }
   UpdateControls();
 }
 
 void CLightWindow::CommitBigRadius() {
   if (!m_Light) return;
   float big = m_Light->GetOuterRadius();
-  if (!wz::gui::UpdateFloatFromEdit(big, m_BigRadius.get())) return;
-  const float small = m_Light->GetInnerRadius();
-  m_Light->SetRadii(small, std::max(big, small));
+  if (wz::gui::UpdateFloatFromEdit(big, m_BigRadius.get())) {
+    const float small = m_Light->GetInnerRadius();
+    m_Light->SetRadii(small, std::max(big, small));
+  }
   UpdateControls();
 }
 
 void CLightWindow::CommitChannel(int channel) {
   if (!m_Light) return;
   int value = m_Light->GetColor().*kChannelMembers[channel];
-  if (!wz::gui::UpdateIntFromEdit(value, m_ChannelEdits[channel].get())) return;
-  SetChannelValue(channel, std::clamp(value, 0, 255));
+  if (wz::gui::UpdateIntFromEdit(value, m_ChannelEdits[channel].get()))
+    SetChannelValue(channel, std::clamp(value, 0, 255));
+  else
+    UpdateControls();
 }
 
 void CLightWindow::SetChannelFromSlider(int channel) {

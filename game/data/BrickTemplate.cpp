@@ -43,6 +43,8 @@ const std::wstring kColorAttribute = L"color";
 const std::wstring kImageElement = L"image";
 const std::wstring kEffectElement = L"effect";
 const std::wstring kPredefinedEffectElement = L"predefined_effect";
+// The type of the effect data a "destruction_effect" attribute is read into.
+const std::wstring kDestructionEffectType = L"destruction_effect";
 
 // The settings files are outside data: a number that does not convert, or is not finite, is
 // read as absent (0), with one line naming the template, element, attribute and text.
@@ -235,7 +237,11 @@ void CBrickTemplate::Save(wz::misc::CXmlElement* parent) const {
   element.Attr("move_restraint", m_RestrainDirection);
   element.Attr("hp_from_hard_side", m_HpFromHardSide);
   element.Attr("feed_back", m_FeedBack);
-  element.Attr("destruction_effect", m_DestroyEffect ? m_DestroyEffect->GetId() : std::wstring());
+  // Only a destruction effect is written as one. A gem template's destruction data is its gem
+  // decoration (read from "gem_effect"), which the effect children below already write; named
+  // here, it would read back as a destruction effect that is no game effect.
+  const bool destruction = m_DestroyEffect && m_DestroyEffect->GetType() == kDestructionEffectType;
+  element.Attr("destruction_effect", destruction ? m_DestroyEffect->GetId() : std::wstring());
   element.Attr("sound", m_Sound);
   element.Attr("invulnerable_sound", m_InvulnerableSound);
   for (const auto& [step, image] : m_Images) {

@@ -66,8 +66,9 @@ class CBrickTemplate : public wz::misc::CRefCountedObj {
   void Load(const wz::core::CSettingsGroup& element);
   // Whether Load reads a child element of that name ("image", "effect", "predefined_effect").
   static bool ReadsChild(const std::wstring& name);
-  // Writes one child "brick_template" of `parent`: the 16 attributes, the images by step (step 0
-  // as "hp" -1, which reads back as step 0), then the effect data in list order.
+  // Writes one child "brick_template" of `parent`: the 16 attributes ("destruction_effect" names
+  // the destruction data only when it is a destruction effect), the images by step (step 0 as
+  // "hp" -1, which reads back as step 0), then the effect data in list order.
   void Save(wz::misc::CXmlElement* parent) const;
 
   const std::wstring& GetId() const { return m_Id; }

@@ -87,7 +87,15 @@ CBaseEffectDataPtrT CBaseEffectData::CreateFromXml(const wz::core::CSettingsGrou
     const std::wstring& type = source ? source->GetValue(L"type") : wz::core::CSettingsGroup::GetEmptyText();
     if (type == L"gem_brick_effect") made = CreateFromXml<CImageEffectData>(element);
     else if (type == L"particle_effect") made = CreateFromXml<CParticleEffectData>(element);
-  } else if (!element.GetValue(L"destruction_effect").empty()) {
+  } else if (const std::wstring& destruction = element.GetValue(L"destruction_effect"); !destruction.empty()) {
+    // Templates saved by earlier builds name a gem template's gem decoration here; it is read as
+    // the gem reference it came from, not as a destruction effect that no game effect plays.
+    const wz::core::CSettingsGroup* definition = FindEffectDefinition(destruction);
+    if (definition && definition->GetValue(L"type") == L"gem_brick_effect") {
+      wz::core::CSettingsGroup reference(L"predefined_effect");
+      reference.AddAttribute(L"id", destruction);
+      return CreateFromXml(reference);
+    }
     made = CreateFromXml<CDestructionEffectData>(element);
   } else if (const std::wstring& gem = element.GetValue(L"gem_effect"); !gem.empty()) {
     wz::core::CSettingsGroup reference(L"predefined_effect");

@@ -329,7 +329,8 @@ void CLevel::Init(const le::CLevelData& record, ILevelObjectMakers& makers) {
   if (m_GameWindow) {
     const le::CCampaign* campaign = m_Player.GetCampaign();
     const bool last = campaign && m_Player.GetLevelIndex() + 1 == static_cast<int>(campaign->EnumLevels());
-    m_GameWindow->PrepareFinalEffect(record.GetBackground(), last);
+    // The end-of-level scene and sounds belong to the background's setting, as its music does.
+    m_GameWindow->PrepareFinalEffect(m_Background.GetSetting(), last);
     m_GameWindow->StopFinalEffect();
   }
   HideCaptions();

@@ -3,7 +3,9 @@
   reads the backgrounds, and answers the confirmation windows (bge_dialog_action: a button
   "answer_N" ends the window with N, Enter with 1, Escape with 0);
 - in "properties/gui.xml": the window "bge_main_window" (1270 x 868) with "background_widget"
-  (where the canvases go: the game's 1024 x 768 screen at the top left) and the movable tool panel
+  (where the canvases go: the game's level field, 800 x 600, whose top left corner is the origin
+  the game draws a level's background from; at the field's height on the game's screen, left of
+  the tool panel) and the movable tool panel
   "panel_tools" (a "panel_widget") holding "main_panel" with four pages (resources, object,
   animation, backgrounds), "radio_group_tools", "list_objects" and "button_exit"; the confirmation
   windows "dialog_remove_object", "dialog_delete_path", "dialog_tile_object" (its choices
@@ -165,10 +167,15 @@ PAGE_BACKGROUNDS = ''.join([
 ])
 
 
+# Wide enough for the longest answer ("Do not save", 120 pixels of the demo font) on the button's
+# face, inside its 2-pixel rim.
+ANSWER_WIDTH = 140
+
+
 def question(ident, text, answers, choices=''):
     buttons = '<spacer width="8"/>'.join(
-        '<button_widget id="answer_%d" button_template="demo_button" text="%s" width="110"/>' % (n, caption)
-        for n, caption in answers)
+        '<button_widget id="answer_%d" button_template="demo_button" text="%s" width="%d"/>'
+        % (n, caption, ANSWER_WIDTH) for n, caption in answers)
     return ('  <window id="%s" window_template="demo_window" orient="vertical" lua="main" '
             'on_action_script="bge_dialog_action">\n'
             '      <label_widget id="label_question" label_template="demo_label" text="%s"/>\n'
@@ -188,8 +195,13 @@ TILE_CHOICES = ('      <radio_group_widget id="radio_group_tile" checkbox_templa
 
 YES_NO = [(1, 'Yes'), (0, 'No')]
 
+# The canvas of a background: the game draws a level's background from the top left corner of its
+# level field ("q5_level_widget" of "q5_game_window", 800 x 600), so a canvas is that field.
+LEVEL_FIELD = (800, 600)
+CANVAS = (40, 120) + LEVEL_FIELD
+
 GUI = ('  <window id="bge_main_window" width="1270" height="868">\n'
-       '    <background_widget x="0" y="0" width="1024" height="768" layer="1"/>\n'
+       + '    <background_widget x="%d" y="%d" width="%d" height="%d" layer="1"/>\n' % CANVAS +
        '    <panel_widget id="panel_tools" back_image="bge_timeline_back" abs_pos="true" x="880" y="4" width="386"'
        ' height="860" layer="2" orient="vertical">\n'
        '      <insets left="8" right="8" top="8" bottom="8"/>\n'

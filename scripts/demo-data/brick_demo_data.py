@@ -139,18 +139,23 @@ def hinge():
     return 12, 12, pixel
 
 
+# A brick picture's id holds the tag of its shape ("_rect_", "_tri_", "_circ_"): the brick-template
+# editor's image window offers a template only the pictures of its shape's tag, and never an id
+# whose last "_" begins "_nm" (a normal map). A normal-mapped picture of one of these is named
+# after it, "<id>_nm_<n>", with its normal map "<id>_nm", so it carries the same tag. The gem's
+# shine and the hinge sign are drawn over bricks, not as a brick, and carry no tag.
 IMAGES = [
-    ('brick_demo_green', 'images/bricks/demo_green.png', rectangle((60, 170, 70), 0)),
-    ('brick_demo_yellow', 'images/bricks/demo_yellow.png', rectangle((220, 190, 50), 0)),
-    ('brick_demo_yellow_hit', 'images/bricks/demo_yellow_hit.png', rectangle((220, 190, 50), 1)),
-    ('brick_demo_red', 'images/bricks/demo_red.png', rectangle((200, 50, 45), 0)),
-    ('brick_demo_red_hit', 'images/bricks/demo_red_hit.png', rectangle((200, 50, 45), 1)),
-    ('brick_demo_red_hit2', 'images/bricks/demo_red_hit2.png', rectangle((200, 50, 45), 2)),
-    ('brick_demo_triangle', 'images/bricks/demo_triangle.png', triangle()),
-    ('brick_demo_circle', 'images/bricks/demo_circle.png', circle()),
-    ('brick_demo_metal', 'images/bricks/demo_metal.png', metal()),
-    ('brick_demo_explosive', 'images/bricks/demo_explosive.png', explosive()),
-    ('brick_demo_gem', 'images/bricks/demo_gem.png', gem_brick()),
+    ('brick_demo_rect_green', 'images/bricks/demo_green.png', rectangle((60, 170, 70), 0)),
+    ('brick_demo_rect_yellow', 'images/bricks/demo_yellow.png', rectangle((220, 190, 50), 0)),
+    ('brick_demo_rect_yellow_hit', 'images/bricks/demo_yellow_hit.png', rectangle((220, 190, 50), 1)),
+    ('brick_demo_rect_red', 'images/bricks/demo_red.png', rectangle((200, 50, 45), 0)),
+    ('brick_demo_rect_red_hit', 'images/bricks/demo_red_hit.png', rectangle((200, 50, 45), 1)),
+    ('brick_demo_rect_red_hit2', 'images/bricks/demo_red_hit2.png', rectangle((200, 50, 45), 2)),
+    ('brick_demo_tri_blue', 'images/bricks/demo_triangle.png', triangle()),
+    ('brick_demo_circ_amber', 'images/bricks/demo_circle.png', circle()),
+    ('brick_demo_rect_metal', 'images/bricks/demo_metal.png', metal()),
+    ('brick_demo_rect_explosive', 'images/bricks/demo_explosive.png', explosive()),
+    ('brick_demo_rect_gem', 'images/bricks/demo_gem.png', gem_brick()),
     ('brick_demo_gem_shine', 'images/bricks/demo_gem_shine.png', gem_shine()),
     ('brick_demo_hinge', 'images/bricks/demo_hinge.png', hinge()),
     # The plain pictures the brick-template editor offers for a new step of any template, one per
@@ -196,26 +201,26 @@ def _attrs(tid, shape=0, size='50 26', max_hp=1, score=10, flag=0, destruction='
 
 
 SETTINGS = ('<?xml version="1.0" encoding="UTF-8"?>\n<Q5Settings >\n<setting id="Demo" >\n<BrickTemplates >\n' +
-            _template(_attrs('demo_circle', shape=2, size='30 30', score=15), [(1, 'brick_demo_circle')]) +
+            _template(_attrs('demo_circle', shape=2, size='30 30', score=15), [(1, 'brick_demo_circ_amber')]) +
             _template(_attrs('demo_explosive', destruction='brick_explosion', score=30),
-                      [(1, 'brick_demo_explosive')]) +
-            _template(_attrs('demo_gem', gem='brick_gem_predraw_effect', score=20), [(1, 'brick_demo_gem')]) +
+                      [(1, 'brick_demo_rect_explosive')]) +
+            _template(_attrs('demo_gem', gem='brick_gem_predraw_effect', score=20), [(1, 'brick_demo_rect_gem')]) +
             # Hit on its lower half three times it breaks, whatever its hit points; the ball rings on it.
             _template(_attrs('demo_hard_side', max_hp=3, score=40, flag=2, hard_side=3,
                              invulnerable='demo_ball_side'),
-                      [(1, 'brick_demo_red_hit2'), (2, 'brick_demo_red_hit'), (3, 'brick_demo_metal')]) +
-            _template(_attrs('demo_immortal', flag=4 | 1, score=0), [(1, 'brick_demo_metal')]) +
-            _template(_attrs('demo_rect1'), [(1, 'brick_demo_green')]) +
+                      [(1, 'brick_demo_rect_red_hit2'), (2, 'brick_demo_rect_red_hit'), (3, 'brick_demo_rect_metal')]) +
+            _template(_attrs('demo_immortal', flag=4 | 1, score=0), [(1, 'brick_demo_rect_metal')]) +
+            _template(_attrs('demo_rect1'), [(1, 'brick_demo_rect_green')]) +
             _template(_attrs('demo_rect2', max_hp=2, score=20),
-                      [(1, 'brick_demo_yellow_hit'), (2, 'brick_demo_yellow')]) +
+                      [(1, 'brick_demo_rect_yellow_hit'), (2, 'brick_demo_rect_yellow')]) +
             _template(_attrs('demo_rect3', max_hp=3, score=30),
-                      [(1, 'brick_demo_red_hit2'), (2, 'brick_demo_red_hit'), (3, 'brick_demo_red')]) +
+                      [(1, 'brick_demo_rect_red_hit2'), (2, 'brick_demo_rect_red_hit'), (3, 'brick_demo_rect_red')]) +
             _template(_attrs('demo_shake', max_hp=2, score=20, feed_back='demo_shake'),
-                      [(1, 'brick_demo_red_hit'), (2, 'brick_demo_red')]) +
+                      [(1, 'brick_demo_rect_red_hit'), (2, 'brick_demo_rect_red')]) +
             _template(_attrs('demo_size', max_hp=2, score=20, feed_back='demo_grow'),
-                      [(1, 'brick_demo_yellow_hit'), (2, 'brick_demo_yellow')]) +
-            _template(_attrs('demo_triangle', shape=1, size='50 43.301', score=15), [(1, 'brick_demo_triangle')]) +
-            _template(_attrs('demo_phasing', score=10), [(1, 'brick_demo_green')], PHASING_EFFECTS) +
+                      [(1, 'brick_demo_rect_yellow_hit'), (2, 'brick_demo_rect_yellow')]) +
+            _template(_attrs('demo_triangle', shape=1, size='50 43.301', score=15), [(1, 'brick_demo_tri_blue')]) +
+            _template(_attrs('demo_phasing', score=10), [(1, 'brick_demo_rect_green')], PHASING_EFFECTS) +
             '</BrickTemplates>\n</setting>\n</Q5Settings>\n')
 
 # The definitions the templates name, in "properties/effects.xml": the game effect a destroyed

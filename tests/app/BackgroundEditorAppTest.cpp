@@ -25,7 +25,8 @@ TEST_F(BackgroundEditorApp, OpensOnTheShippedFileWithTheBrowserFilled) {
   EXPECT_EQ(current->GetObjects().size(), 3u);
   EXPECT_EQ(Lines(Key::ListObjects), (std::vector<std::wstring>{L"orb 1", L"orb 2", L"bubbles"}));
   EXPECT_EQ(Get<wz::gui::CEditWidget>(Key::EditBackgroundName)->GetText(), L"demo");
-  EXPECT_EQ(current->GetSize(), wz::misc::Vector<float>(1024.0f, 768.0f));
+  // The canvas is the game's level field.
+  EXPECT_EQ(current->GetSize(), wz::misc::Vector<float>(800.0f, 600.0f));
   // The groups of "bge_groups.xml", then the particles; the first group's pictures, the first shown.
   EXPECT_EQ(Lines(Key::ListGroups), (std::vector<std::wstring>{L"Demo", L"decor_demo", L"particles"}));
   ASSERT_FALSE(Lines(Key::ListImages).empty());
@@ -208,12 +209,18 @@ TEST_F(BackgroundEditorApp, TheSameSettingAgainMarksNothing) {
   auto* settings = Get<wz::gui::CComboBoxWidget>(Key::ComboboxSettings);
   ASSERT_NE(settings, nullptr);
   ASSERT_GE(settings->EnumLines(), 1u);
-  CBackgroundWidget* current = editor->GetCurrentBackground();
   const int line = static_cast<int>(settings->FindLine(L"Demo"));
   ASSERT_GE(line, 0);
+  // The shipped background has it.
+  settings->SelectLine(line, true);
+  EXPECT_FALSE(editor->IsModified(editor->GetCurrentBackground()));
+  // A new background takes it once.
+  Press(Key::ButtonAddBackground);
+  CBackgroundWidget* current = editor->GetCurrentBackground();
+  EXPECT_EQ(current->GetSetting(), L"");
   settings->SelectLine(line, true);
   EXPECT_EQ(current->GetSetting(), L"Demo");
-  EXPECT_TRUE(editor->IsModified(current));  // "demo" became "Demo"
+  EXPECT_TRUE(editor->IsModified(current));
   ASSERT_TRUE(editor->SaveBackgroundList());
   settings->SelectLine(line, true);
   EXPECT_FALSE(editor->IsModified(current));
@@ -274,7 +281,7 @@ TEST_F(BackgroundEditorApp, KeysAndTheClickThatAppliesAnEdit) {
   current->Select(nullptr);
   current->GetTimeLine()->SetValue(0.0f);
   editor->SetChildFocused(name);
-  const wz::misc::Vector<float> centre = bubbles->GetOffset() + bubbles->GetSize() / 2.0f;
+  const wz::misc::Vector<float> centre = current->GetOffset() + bubbles->GetOffset() + bubbles->GetSize() / 2.0f;
   const IV at(static_cast<int>(centre.X), static_cast<int>(centre.Y));
   editor->OnMouseDown(at, wz::gui::CBaseWidget::LeftButton, 0, false);
   editor->OnMouseUp(at, wz::gui::CBaseWidget::LeftButton, 0, true);

@@ -30,8 +30,14 @@ using namespace wz::test::x11;
 
 constexpr const char* kTitle = "q5";
 
-// The window of scripts/demo-data/bge_window.py at 1270 x 868: the canvas at (0, 0) 1024 x 768,
-// the tool panel at the right with its four pages.
+// The window of scripts/demo-data/bge_window.py at 1270 x 868: the canvas (the game's level field,
+// 800 x 600) at (40, 120), the tool panel at the right with its four pages.
+constexpr int kCanvasX = 40;
+constexpr int kCanvasY = 120;
+constexpr int kCanvasW = 800;
+constexpr int kCanvasH = 600;
+// A point of the canvas, in the window.
+constexpr Point OnCanvas(int x, int y) { return Point{kCanvasX + x, kCanvasY + y}; }
 constexpr Point kTabObject{1022, 23};
 constexpr Point kTabAnimation{1106, 23};
 constexpr Point kTabBackgrounds{1190, 23};
@@ -65,16 +71,16 @@ constexpr Point kToolSelect{898, 702};
 constexpr Point kToolEditPath{1028, 702};
 constexpr Point kExit{1071, 855};
 // The tile question over the canvas's middle: its first choice and its "Tile" button.
-constexpr Point kTileFirstChoice{247, 357};
-constexpr Point kTileAnswer{452, 434};
+constexpr Point kTileFirstChoice{247 - 512 + kCanvasX + kCanvasW / 2, 357 - 384 + kCanvasY + kCanvasH / 2};
+constexpr Point kTileAnswer{452 - 512 + kCanvasX + kCanvasW / 2, 434 - 384 + kCanvasY + kCanvasH / 2};
 // On the canvas: where the first picture is placed, where it stands once on the path "orbit"
 // (whose first point is (630, 300); clear of the point's marker), where the second is placed, the
 // path's top point, and the time line's scale (shown at the canvas's top left) near 3 s.
-constexpr Point kPlaceFirst{300, 400};
-constexpr Point kFirstOnPath{650, 310};
-constexpr Point kPlaceSecond{200, 600};
-constexpr Point kPathTop{700, 170};
-constexpr Point kTimeLineNear3s{67, 4};
+constexpr Point kPlaceFirst = OnCanvas(300, 300);
+constexpr Point kFirstOnPath = OnCanvas(650, 310);
+constexpr Point kPlaceSecond = OnCanvas(200, 440);
+constexpr Point kPathTop = OnCanvas(700, 170);
+constexpr Point kTimeLineNear3s = OnCanvas(67, 4);
 
 // The panel's parts compared between the two runs.
 constexpr Box kObjectPanel{896, 50, 1250, 636};
@@ -82,7 +88,9 @@ constexpr Box kKeyPointLabels{896, 110, 1125, 165};
 constexpr Box kSnapRow{896, 278, 1120, 297};
 constexpr Box kListsRow{896, 446, 1212, 473};
 constexpr Box kPanel{880, 0, 1270, 868};
-constexpr Box kCanvas{0, 0, 1024, 768};
+constexpr Box kCanvas{kCanvasX, kCanvasY, kCanvasX + kCanvasW, kCanvasY + kCanvasH};
+// Three quarters of the canvas: the tiles cover it.
+constexpr int kCoveredCanvas = kCanvasW * kCanvasH * 3 / 4;
 
 // The demo look's colours (scripts/demo-data/gui): a page, an edit, a button, a check mark.
 constexpr Rgb kPage{30, 45, 100};
@@ -95,8 +103,8 @@ bool IsBlack(const Rgb& p) { return p.r < 8 && p.g < 8 && p.b < 8; }
 // The window drawn (the X server's white root is gone from the canvas): the tool panel's page and
 // the canvas's white frame.
 bool ShowsEditor(const Screenshot& s) {
-  return !s.rgb.empty() && Near(s.At(1100, 500), kPage) && s.At(300, 600).r != 255 && s.At(400, 768).r == 255 &&
-         s.At(0, 400).r == 255;
+  return !s.rgb.empty() && Near(s.At(1100, 500), kPage) && s.At(300, 600).r != 255 &&
+         s.At(400, kCanvasY + kCanvasH).r == 255 && s.At(kCanvasX, 400).r == 255;
 }
 bool ShowsObjectPage(const Screenshot& s) { return Near(s.At(kEditName.x, 60), kEdit) && Near(s.At(kEditBeginTime.x, kEditBeginTime.y), kEdit); }
 bool ShowsAnimationPage(const Screenshot& s) { return Blue(s.At(kInsertKey.x, kInsertKey.y)) && Near(s.At(kKeyPointTime.x, kKeyPointTime.y), kEdit); }
@@ -210,13 +218,15 @@ int main(int argc, char** argv) {
     editor.Type(kEditRed, "40");
     editor.Type(kEditGreen, "200");
     // A click on the picture takes the focus from the last edit, which applies it.
-    editor.Click(Point{200 + 32, 500 + 13});
+    const Point typedMiddle = OnCanvas(200 + 32, 500 + 13);
+    editor.Click(typedMiddle);
     Check(editor.Tick(kVerticalFlip, true), "the vertical flip is ticked");
     const Screenshot typed = editor.Settled(kPanel);
     editor.Save(typed, "typed");
     Check(Differences(placed, typed, Box{1010, 52, 1120, 400}) > 200, "the typed values show in the edits");
-    // The picture now stands where it was typed (its middle at (232, 513)), turned and coloured.
-    Check(!IsBlack(typed.At(232, 513)) && IsBlack(typed.At(kPlaceFirst.x, kPlaceFirst.y)),
+    // The picture now stands where it was typed (its middle at (232, 513) of the canvas), turned
+    // and coloured.
+    Check(!IsBlack(typed.At(typedMiddle.x, typedMiddle.y)) && IsBlack(typed.At(kPlaceFirst.x, kPlaceFirst.y)),
           "the picture stands at its typed place");
 
     // A path picked: snap on, then "orbit" from the path list; the picture moves onto its start.
@@ -228,12 +238,14 @@ int main(int argc, char** argv) {
           "\"orbit\" picked: the picture moves onto the path's start");
     shot = editor.Settled(kPanel);
     editor.Save(shot, "path_picked");
-    Check(IsBlack(shot.At(232, 513)), "the picture left its typed place");
+    Check(IsBlack(shot.At(typedMiddle.x, typedMiddle.y)), "the picture left its typed place");
 
     // A key point: the time line shown by a double click, its time set near 3 s, Insert, and the
     // new key point moved to 2 s in the time edit.
     editor.DoubleClick(kFirstOnPath);
-    Check(WaitFor(20.0, [&] { return editor.Take(shot) && !IsBlack(shot.At(300, 14)); }), "the time line shows");
+    const Point timeLine = OnCanvas(300, 14);
+    Check(WaitFor(20.0, [&] { return editor.Take(shot) && !IsBlack(shot.At(timeLine.x, timeLine.y)); }),
+          "the time line shows");
     const Screenshot beforeInsert = editor.Settled(kKeyPointLabels);
     editor.Click(kTimeLineNear3s);
     editor.Key(XK_Insert);
@@ -257,7 +269,7 @@ int main(int argc, char** argv) {
     Check(editor.ClickUntil(kTile, [](const Screenshot& s) { return Ticked(s, kTileFirstChoice); }),
           "the tile question shows with its first choice");
     editor.Save(editor.Settled(kCanvas), "tile_question");
-    Check(editor.ClickUntil(kTileAnswer, [](const Screenshot& s) { return BluePixels(s, Box{0, 0, 880, 768}) > 500000; }),
+    Check(editor.ClickUntil(kTileAnswer, [](const Screenshot& s) { return BluePixels(s, kCanvas) > kCoveredCanvas; }),
           "\"Tile\": the pictures cover the canvas");
     shot = editor.Settled(kPanel);
     editor.Save(shot, "tiled");
@@ -308,8 +320,8 @@ int main(int argc, char** argv) {
                            "red=\"40\"", "green=\"200\"", "layer=\"5\"", "vertical_flip=\"1\""})
     Check(star.find(part) != std::string::npos, std::string("its element has ") + part);
   Check(Count(star, "<state ") == 2, "with two key states");
-  // 8 x 6 cells of 128 over 1024 x 768, the tiled picture in one of them.
-  Check(Count(text, "<image ") == 2 + 1 + 1 + 47, "the file holds the 47 copies of the tiled picture");
+  // 7 x 5 cells of 128 over 800 x 600, the tiled picture in one of them.
+  Check(Count(text, "<image ") == 2 + 1 + 1 + 34, "the file holds the 34 copies of the tiled picture");
   Check(Count(text, "<path ") == 2 && text.find("name=\"orbit\"") != std::string::npos &&
             text.find("name=\"Path ") != std::string::npos,
         "and the pasted copy of \"orbit\"");
@@ -320,7 +332,7 @@ int main(int argc, char** argv) {
     Check(editor.Start(program, folder.string()), "the editor starts again on the saved file");
     Screenshot shot = editor.Shot();
     editor.Save(shot, "second_start");
-    Check(BluePixels(shot, Box{0, 0, 880, 768}) > 500000, "the tiles are back");
+    Check(BluePixels(shot, kCanvas) > kCoveredCanvas, "the tiles are back");
     Check(editor.ClickUntil(kTabAnimation, ShowsAnimationPage), "the animation page shows");
     Check(editor.ClickUntil(kFourthObject, [](const Screenshot& s) { return Ticked(s, kSnap); }),
           "the first picture picked from the object list: snapped");

@@ -575,7 +575,7 @@ TEST_F(BackgroundEditorPaths, ExitAsksForChangesNoCommandMarked) {
   EXPECT_TRUE(editor->IsModified(canvas));
 }
 
-// A 100 x 100 picture tiled over the 1024 x 768 canvas from each corner of the answer.
+// A 100 x 100 picture tiled over the canvas (the 800 x 600 level field) from the anchor of the answer.
 TEST_F(BackgroundEditorTiling, CopiesAtEveryMultipleOfTheSizeFromTheAnchor) {
   Open();
   // The second object of a picture: its name ("...0001") is new to the canvas's counters.
@@ -590,12 +590,15 @@ TEST_F(BackgroundEditorTiling, CopiesAtEveryMultipleOfTheSizeFromTheAnchor) {
   Type(Key::EditWidth, L"100");
   Type(Key::EditHeight, L"100");
   const std::wstring name = object->GetName();
+  // From the top left, and from the centre of the 800 x 600 canvas, where the first column and row
+  // start outside it.
   struct Case {
     int choice;
-    float firstColumn;
+    Vec first;
     Vec anchor;
   };
-  for (const Case& c : {Case{0, 0.0f, Vec(0.0f, 0.0f)}, Case{1, -76.0f, Vec(924.0f, 0.0f)}}) {
+  ASSERT_EQ(canvas->GetSize(), Vec(800.0f, 600.0f));
+  for (const Case& c : {Case{0, Vec(0.0f, 0.0f), Vec(0.0f, 0.0f)}, Case{4, Vec(-50.0f, -50.0f), Vec(350.0f, 250.0f)}}) {
     SCOPED_TRACE(c.choice);
     // Only the tiled object stays between the cases.
     while (canvas->GetObjects().size() > 4) {
@@ -622,13 +625,14 @@ TEST_F(BackgroundEditorTiling, CopiesAtEveryMultipleOfTheSizeFromTheAnchor) {
       EXPECT_EQ(copy->GetCurrentKeyState(), copy->GetKeyStates()[0].get());
     }
     std::set<std::pair<int, int>> expected;
-    for (int x = static_cast<int>(c.firstColumn); x < 1024; x += 100)
-      for (int y = 0; y < 768; y += 100)
-        if (!(x == static_cast<int>(c.anchor.X) && y == 0)) expected.insert({x, y});
+    for (int x = static_cast<int>(c.first.X); x < 800; x += 100)
+      for (int y = static_cast<int>(c.first.Y); y < 600; y += 100)
+        if (!(x == static_cast<int>(c.anchor.X) && y == static_cast<int>(c.anchor.Y))) expected.insert({x, y});
     EXPECT_EQ(cells, expected);
-    EXPECT_EQ(canvas->GetObjects().size(), 4u + 87u);
-    EXPECT_EQ(names.size(), 88u);
-    EXPECT_EQ(Lines(Key::ListObjects).size(), 4u + 87u);
+    EXPECT_EQ(expected.size(), c.choice == 0 ? 47u : 62u);
+    EXPECT_EQ(canvas->GetObjects().size(), 4u + expected.size());
+    EXPECT_EQ(names.size(), 1u + expected.size());
+    EXPECT_EQ(Lines(Key::ListObjects).size(), 4u + expected.size());
     EXPECT_EQ(canvas->GetSelectedObject(), object);
   }
   EXPECT_TRUE(editor->IsModified(canvas));

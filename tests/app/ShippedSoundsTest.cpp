@@ -179,8 +179,9 @@ TEST_F(ShippedSounds, EveryGameEventNamesASound) {
                           Narrow(attribute) + "\": no defined sound");
   }
   if (settings == 0) missing.push_back("Constants > final_effects: no setting");
-  // Every level of the shipped campaigns stands on a background with final sounds: for any other
-  // the level, and the campaign on its last level, end in silence.
+  // Every level of the shipped campaigns stands on a background whose setting has final sounds:
+  // for any other the level, and the campaign on its last level, end in silence.
+  const CSettingsGroup& backgrounds = File("properties/backgrounds.xml");
   for (const fs::directory_entry& entry : fs::directory_iterator(kData / "properties/campaigns")) {
     if (entry.path().extension() != ".zcp") continue;
     q5::le::CCampaign campaign;
@@ -190,9 +191,12 @@ TEST_F(ShippedSounds, EveryGameEventNamesASound) {
     }
     for (unsigned i = 0; i < campaign.EnumLevels(); ++i) {
       const std::wstring& background = campaign.GetLevel(static_cast<int>(i))->GetBackground();
-      if (!finals.GetChildByAttributeRef(L"setting", L"id", background))
+      const CSettingsGroup* element = backgrounds.GetChildByAttributeRef(L"background", L"name", background);
+      const std::wstring setting = element ? element->GetValue(L"setting") : std::wstring();
+      if (!finals.GetChildByAttributeRef(L"setting", L"id", setting))
         missing.push_back(entry.path().filename().string() + " level " + std::to_string(i + 1) + ": background \"" +
-                          Narrow(background) + "\" has no final_effects setting");
+                          Narrow(background) + "\" has no final_effects setting for its setting \"" +
+                          Narrow(setting) + "\"");
     }
   }
   EXPECT_TRUE(missing.empty()) << "game events without their sound:" << Join(missing);

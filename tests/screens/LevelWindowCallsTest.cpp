@@ -1,5 +1,5 @@
 // What the running level asks of the window that shows it, stage by stage: the end-of-level scene
-// chosen at Init, played when the level is won, the fade-out and the difficulty dialog after the
+// chosen at Init for its background's setting, played when the level is won, the fade-out and the difficulty dialog after the
 // finish caption, and the end of the level once the window is dark again.
 
 #include <gtest/gtest.h>
@@ -37,6 +37,9 @@ class LevelWindowCalls : public GameWindowScene {
   void SetUp() override {
     Start("<level><difficulty_dialog after_level_number=\"2\"/></level>", FullHudLayout(),
           "enable_finish_level_effect=\"true\"");
+    // The levels' background; its setting chooses the end-of-level scene.
+    ASSERT_TRUE(rig->GetSettings().LoadXmlString(
+        "<?xml version=\"1.0\"?>\n<Backgrounds><background name=\"sea\" setting=\"ocean\"/></Backgrounds>"));
   }
   // Frames of 20 ms until the stage is reached (at most `limit`).
   int RunTo(CLevel& level, int stage, int limit = 2000) {
@@ -56,9 +59,9 @@ TEST_F(LevelWindowCalls, AWonLevelPlaysTheSceneFadesOutAndEndsWhenTheWindowIsDar
     int levels;
     std::vector<std::string> calls;
   } cases[] = {
-      {1, 3, {"prepare sea", "stop", "play", "fade-out", "difficulty"}},  // after the second level
-      {0, 3, {"prepare sea", "stop", "play", "fade-out"}},
-      {2, 3, {"prepare sea last", "stop", "play", "fade-out"}},  // the campaign's end: no dialog
+      {1, 3, {"prepare ocean", "stop", "play", "fade-out", "difficulty"}},  // after the second level
+      {0, 3, {"prepare ocean", "stop", "play", "fade-out"}},
+      {2, 3, {"prepare ocean last", "stop", "play", "fade-out"}},  // the campaign's end: no dialog
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.index);

@@ -5,19 +5,25 @@
 // one), Escape. The palette lists the saved template and not the deleted one; a brick of it placed
 // in the first level and "save" write both files; a new application reads the template back and
 // the game builds the level's brick from it. A damaged settings file stays as it was. Scripts make
-// the window with q5.be.CMainWindow(), and the table holds CImageListWidget.
+// the window with q5.be.CMainWindow(), and the table holds CImageListWidget. Every shipped
+// template saved in the editor plays and logs as the shipped file's does; a new template sorted
+// in anywhere is brought into the palette's view by its scroll bar.
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <memory>
 #include <set>
 #include <string>
+#include <typeinfo>
+#include <vector>
 
 #include "editors/brick/MainWindow.h"
 #include "editors/level/BrickControl.h"
 #include "editors/level/LevelEditorMainWindow.h"
+#include "framework/base/TextConv.h"
 #include "framework/core/AppHelpers.h"
 #include "framework/core/SettingsGroup.h"
 #include "game/data/BrickTemplateRegistry.h"
@@ -26,6 +32,7 @@
 #include "game/play/LevelObjectMakers.h"
 #include "script/Lua.h"
 #include "tests/support/LevelEditorAppRig.h"
+#include "tests/support/LogCapture.h"
 #include "tests/support/LuaValue.h"
 
 namespace {
@@ -43,6 +50,59 @@ std::set<std::wstring> RegisteredIds() {
 
 class BrickEditorApp : public ::testing::Test, public wz::test::LevelEditorAppRig {
  protected:
+  // The template editor as the level editor shows it, once it is open: `step` runs in its modal
+  // loop, which it has to end.
+  void InTemplateEditor(const std::function<void(CMainWindow&)>& step) {
+    onPass = [this, step] {
+      auto* templates = dynamic_cast<CMainWindow*>(editor ? editor->GetChildWindow() : nullptr);
+      if (!templates) return;
+      // Clearing the step destroys this closure: what it holds is taken first.
+      const std::function<void(CMainWindow&)> run = step;
+      std::function<void()>& pass = onPass;
+      pass = nullptr;
+      run(*templates);
+    };
+    PressButton(L"brick_template_editor");
+    onPass = nullptr;
+  }
+  // What the game makes of a brick of every registered template in a level of its own: per brick
+  // its template, decorations and destruction effect; then every line logged while the level is
+  // built, run, and run again with every brick killed.
+  static std::vector<std::string> PlayEveryTemplate() {
+    std::vector<std::string> seen;
+    wz::test::LogCapture log;
+    q5::le::CLevelData record;
+    const std::string xml = "<?xml version=\"1.0\"?>\n<level><layer/></level>";
+    EXPECT_TRUE(record.LoadContent(xml.data(), xml.size()));
+    float x = 40.0f;
+    for (const q5::CBrickTemplateSetting& setting : q5::GetBrickTemplateRegistry().GetSettings())
+      for (const auto& [id, made] : setting.templates) {
+        q5::le::Brick brick;
+        brick.SetTemplate(made);
+        brick.Id = id;
+        brick.Pos = wz::misc::Vector<float>(x, 100.0f);
+        x += 60.0f;
+        record.GetContent().layers.front().bricks.push_back(brick);
+      }
+    q5::CPlayer player;
+    q5::CLevel game(player, false);
+    game.SetRect(0.0f, 0.0f, 800.0f, 600.0f);
+    q5::CLevelObjectMakers makers(game);
+    game.Init(record, makers);
+    for (const q5::CBrickPtrT& brick : game.GetBricks()) {
+      std::string line = wz::misc::WideToAnsi(brick->GetTemplate() ? brick->GetTemplate()->GetId() : L"?") + ":";
+      for (const q5::CEffectPtrT& effect : brick->GetEffects()) line += std::string(" ") + typeid(*effect).name();
+      line += brick->GetDestructionEffect() ? " destroyed by " + wz::misc::WideToAnsi(brick->GetDestructionEffect()->GetName())
+                                            : " no destruction effect";
+      seen.push_back(line);
+    }
+    for (int frame = 0; frame < 5; ++frame) game.UpdateAll();
+    for (const q5::CBrickPtrT& brick : game.GetBricks()) brick->SetDead(true);
+    for (int frame = 0; frame < 5; ++frame) game.UpdateAll();
+    for (const wz::test::CapturedRecord& line : log.Records())
+      seen.push_back("log " + std::to_string(line.level) + ": " + wz::misc::WideToAnsi(line.text));
+    return seen;
+  }
   // Input for the template editor, centred over the level editor: its modal loop takes it from the
   // queue.
   void Click(const wchar_t* widgetId) { QueueClick(CMainWindow::kWindowId, widgetId); }
@@ -154,6 +214,70 @@ TEST_F(BrickEditorApp, ScriptsMakeTheWindowFromTheTableQ5Be) {
       "image_list = q5.be.CImageListWidget()\n"));
   EXPECT_EQ(wz::test::LuaValue(lua, "brick_editor_width"), "1000");
   EXPECT_EQ(wz::test::LuaValue(lua, "type(image_list)"), "userdata");
+}
+
+// Each shipped template selected and saved in the editor, the settings files written: after a
+// restart every one plays and logs as the shipped file's did (a gem template's saved form once
+// read its gem as a destruction effect that no game effect plays).
+TEST_F(BrickEditorApp, EveryShippedTemplateSavedInTheEditorPlaysAndLogsAsShipped) {
+  Start();
+  const std::vector<std::string> shipped = PlayEveryTemplate();
+  ASSERT_GE(shipped.size(), 10u);
+  int saved = 0;
+  InTemplateEditor([&](CMainWindow& templates) {
+    const CMainWindow::TemplatesT listed = templates.GetFilteredList();
+    const int columns = templates.GetList()->GetSizeInCells().X;
+    for (std::size_t i = 0; i < listed.size(); ++i) {
+      templates.GetList()->SetSelectedCell(static_cast<int>(i) / columns, static_cast<int>(i) % columns, true);
+      ASSERT_EQ(templates.GetCurrentTemplate(), listed[i]);
+      templates.OnChildAction(L"pressed", templates.GetWidget(L"brick_template_save_button", true));
+      ++saved;
+    }
+    templates.EndModal(0);
+  });
+  EXPECT_GE(saved, 10);
+  PressButton(L"save");
+  Stop();
+  const std::string settings = wz::test::FileBytes(work.Path() / "properties" / "settings.xml");
+  EXPECT_EQ(settings.find("destruction_effect=\"brick_gem"), std::string::npos) << "a gem named as a destruction effect";
+  Start();
+  EXPECT_EQ(PlayEveryTemplate(), shipped);
+}
+
+// A new template sorts in before the shipped ones and takes the palette past its two rows: the
+// palette's scroll bar shows, and the wheel over it brings every template's cell into view.
+TEST_F(BrickEditorApp, ANewTemplateIsReachedInThePaletteWhereverItsIdSorts) {
+  const std::filesystem::path archive = PrepareDemoGame();
+  ASSERT_FALSE(archive.empty());
+  Start();
+  OpenDemoGame();
+  InTemplateEditor([&](CMainWindow& templates) {
+    templates.OnChildAction(L"pressed", templates.GetWidget(L"new_brick_button", true));
+    templates.OnChildAction(L"pressed", templates.GetWidget(L"brick_template_save_button", true));
+    templates.EndModal(0);
+  });
+  q5::CFixedTableWidget* palette = editor->GetBrickTemplatesList();
+  ASSERT_NE(palette, nullptr);
+  const int columns = palette->GetSizeInCells().X;
+  const int visible = palette->GetVisibleSizeInCells().Y;
+  ASSERT_GT(palette->GetSizeInCells().Y, visible) << "more templates than the rows shown";
+  ASSERT_NE(palette->GetScroll(), nullptr);
+  EXPECT_EQ(palette->GetScroll()->GetFlags() & CMainWindow::kHiddenAndDisabled, 0u);
+  const float cell = palette->GetCell(0, 0)->GetSize().Y;
+  const std::set<std::wstring> registered = RegisteredIds();
+  std::set<std::wstring> reached;
+  const wz::misc::Vector<int> over(10, 10);
+  for (int turn = 0; turn < 4 * palette->GetSizeInCells().Y; ++turn) {
+    for (int row = 0; palette->GetCell(row, 0); ++row)
+      for (int column = 0; column < columns; ++column) {
+        const wz::gui::CWidget* shown = palette->GetCell(row, column);
+        if (!shown || palette->GetHintOfCell(row, column).empty()) continue;
+        const float y = shown->GetOffset().Y;
+        if (y >= 0.0f && y + cell <= static_cast<float>(visible) * cell) reached.insert(palette->GetHintOfCell(row, column));
+      }
+    palette->OnMouseWheel(over, -1, 0, false);
+  }
+  EXPECT_EQ(reached, registered);
 }
 
 }  // namespace

@@ -423,7 +423,7 @@ TEST_F(FieldsTest, APlayButtonStopsTheSoundItPlayedLastAndLineZeroOnlyStops) {
   ASSERT_TRUE(extra.LoadXmlString("<?xml version=\"1.0\"?>\n<x><group id=\"sounds\"><sound id=\"hit_a\"/>"
                                   "<group id=\"more\"><sound id=\"hit_b\"/></group><image id=\"not_a_sound\"/>"
                                   "<sound id=\"hit_c\"/></group></x>"));
-  services.settings.GetChildRef(L"Resources")->AddChild(extra.GetChild(L"x").GetChildren().front());
+  UseSoundGroup(extra.GetChild(L"x").GetChildren().front());
   ASSERT_TRUE(host.MakeSound(L"hit_a"));
   ASSERT_TRUE(host.MakeSound(L"hit_b"));
   AddTemplate(AddSetting(L"a"), L"one");
@@ -478,7 +478,7 @@ TEST_F(FieldsTest, SoundGroupsNestedWithoutEndAndDamagedEntriesAreReadSafely) {
   xml += "</group></x>";
   wz::core::CSettings extra;
   ASSERT_TRUE(extra.LoadXmlString(xml));
-  services.settings.GetChildRef(L"Resources")->AddChild(extra.GetChild(L"x").GetChildren().front());
+  UseSoundGroup(extra.GetChild(L"x").GetChildren().front());
   AddTemplate(AddSetting(L"a"), L"one");
   Open([&](CMainWindow& w) {
     auto& sound = Combo(w, L"brick_template_stroke_sound_combobox");

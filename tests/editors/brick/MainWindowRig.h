@@ -54,6 +54,14 @@ class MainWindowRig : public wz::test::EditorWindowRig {
     setting.templates.insert({id, t});
     return t;
   }
+  // The group "sounds" of the first resources becomes this one, in place of the shipped one.
+  void UseSoundGroup(const wz::core::SettingsGroupPtrT& group) {
+    wz::core::CSettingsGroup* resources = services.settings.GetChildRef(L"Resources");
+    ASSERT_NE(resources, nullptr);
+    if (wz::core::CSettingsGroup* shipped = resources->GetChildByAttributeRef(L"group", L"id", L"sounds", false))
+      resources->RemoveChild(shipped);
+    resources->AddChild(group);
+  }
   // The shipped templates.
   static void LoadShippedTemplates() {
     q5::GetBrickTemplateRegistry().LoadSettingsFile(L"properties/settings.xml", L"Q5Settings", false);
