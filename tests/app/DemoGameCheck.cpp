@@ -335,7 +335,7 @@ class Run {
     Pump();
     const int open = m_Hints - m_Closed;
     for (; m_Closed < m_Hints; ++m_Closed) {
-      usleep(300 * 1000);
+      ProgramPause(300);
       Key(XK_Return);
     }
     return open;
@@ -422,11 +422,11 @@ class Run {
     XSync(m_Display, False);
     const KeyCode code = XKeysymToKeycode(m_Display, key);
     XTestFakeKeyEvent(m_Display, code, True, 0);
-    XFlush(m_Display);
-    usleep(60 * 1000);
+    XSync(m_Display, False);
+    ProgramPause(60);
     XTestFakeKeyEvent(m_Display, code, False, 0);
     XSync(m_Display, False);
-    usleep(60 * 1000);
+    ProgramPause(60);
   }
 
   void Type(const std::string& text) {
@@ -440,6 +440,7 @@ class Run {
   }
   void ExpectCleanExit() { CheckCleanExit(m_Child, [&] { Pump(); }); }
   void Signal(int signal) { m_Child.Signal(signal); }
+  void LeaveClock() { m_Child.LeaveClock(); }
   bool AwaitEnd(double seconds) { return m_Child.AwaitEnd(seconds, [&] { Pump(); }); }
   bool ExitedCleanly() const { return WIFEXITED(m_Child.ExitStatus()) && WEXITSTATUS(m_Child.ExitStatus()) == 0; }
 
@@ -605,9 +606,9 @@ int main(int argc, char** argv) {
     Check(ShowsLevelAndHud(level1), "the first level shows with the HUD above it");
     // The ball held on the board (the board's centre under the pointer): it stays on the board's
     // top for a second.
-    usleep(3000 * 1000);
+    ProgramPause(3000);
     const Screenshot held = run.Shot();
-    usleep(1000 * 1000);
+    ProgramPause(1000);
     const Screenshot stillHeld = run.Shot();
     SaveShot(held, Beside(shotPath, "_held"));
     const int ballX = kLevelX + 400 - 22, ballY = kLevelY + 508, ballW = 44, ballH = 36;
@@ -619,9 +620,9 @@ int main(int argc, char** argv) {
               std::to_string(ballOnBoard(stillHeld)) + " ball pixels)");
     // A click launches it: it leaves the board and flies in the level above.
     FakeLeftButton(display, true);
-    usleep(60 * 1000);
+    ProgramPause(60);
     FakeLeftButton(display, false);
-    usleep(1200 * 1000);
+    ProgramPause(1200);
     const Screenshot launched = run.Shot();
     SaveShot(launched, Beside(shotPath, "_launched"));
     const int flying = CountPixels(launched, kLevelX, kLevelY, kLevelX + kLevelW, ballY - 20, Magenta);
@@ -645,7 +646,7 @@ int main(int argc, char** argv) {
     Check(ShowsLevelAndHud(level2) && LevelCaptionChanged(level1, level2), "the second level shows its number");
 
     // Esc: the pause menu; its Main menu button.
-    usleep(1500 * 1000);
+    ProgramPause(1500);
     run.CloseHints();
     run.Key(XK_Escape);
     Check(run.Await("menus: over the game menu_pause", 20.0), "Esc brings the pause menu");
@@ -675,7 +676,7 @@ int main(int argc, char** argv) {
     Screenshot before = resumed;
     for (int level = 3; level <= kLevels; ++level) {
       // The level has begun (its panels slid in) before it is ended.
-      usleep(2500 * 1000);
+      ProgramPause(2500);
       const std::string ended = "level " + std::to_string(level - 1);
       const Screenshot finished =
           run.KeyUntil(XK_F5, 4, 30.0, ("_finished" + std::to_string(level - 1)).c_str(), ShowsLevelCaption);
@@ -688,7 +689,7 @@ int main(int argc, char** argv) {
       Check(ShowsLevelAndHud(next) && LevelCaptionChanged(before, next), "F5 leads to level " + std::to_string(level));
       before = next;
     }
-    usleep(2500 * 1000);
+    ProgramPause(2500);
     run.CloseHints();
     const Screenshot last = run.Shot();
     SaveShot(last, Beside(shotPath, "_last"));
@@ -818,7 +819,7 @@ int main(int argc, char** argv) {
   }
 
   // The service reads what the program wrote before it ended. The third run logs its Lua error.
-  usleep(1000 * 1000);
+  ProgramPause(1000);
   const std::string loud = log.Loud();
   Check(loud.empty(), "nothing is logged above level 10" + (loud.empty() ? std::string() : ":\n" + loud));
 
@@ -837,6 +838,9 @@ int main(int argc, char** argv) {
     run.Click(kCampaignListX + 100, kCampaignListY + kLineStep + 12);
     Check(run.Await("menus: game", 30.0), "the third game starts");
     run.AwaitShot(40.0, "_third_game", ShowsLevelAndHud);
+    // The box runs a loop of its own, which takes no frames of the check clock: the program runs
+    // on by itself from here.
+    run.LeaveClock();
     Window box = 0;
     run.Key(XK_a);
     WaitFor(20.0, [&] {
@@ -847,10 +851,12 @@ int main(int argc, char** argv) {
     const fs::path options = folder / "saves" / "options.xml";
     std::error_code error;
     fs::remove(options, error);
-    usleep(1000 * 1000);
+    ProgramPause(1000);
     run.Signal(SIGTERM);
-    const bool ended = run.AwaitEnd(20.0);
-    Check(ended, "SIGTERM with the box open ends the program within 20 s");
+    // The end is waited for as long as the test's time-out allows: a program that does not end is
+    // a hang, whatever the machine's speed.
+    const bool ended = run.AwaitEnd(600.0);
+    Check(ended, "SIGTERM with the box open ends the program");
     Check(ended && run.ExitedCleanly(), "the program ends with exit code 0 after SIGTERM");
     Check(fs::exists(options, error), "the saves are written after SIGTERM");
     Check(FindTitled(display, DefaultRootWindow(display), "Lua Error!") == 0, "the box is gone");

@@ -107,18 +107,18 @@ class EditorDriver {
     const KeyCode mod = modifier ? XKeysymToKeycode(m_Display, modifier) : 0;
     if (mod) XTestFakeKeyEvent(m_Display, mod, True, 0);
     XTestFakeKeyEvent(m_Display, code, True, 0);
-    XFlush(m_Display);
-    usleep(60 * 1000);
+    XSync(m_Display, False);
+    ProgramPause(60);
     XTestFakeKeyEvent(m_Display, code, False, 0);
     if (mod) XTestFakeKeyEvent(m_Display, mod, False, 0);
     XSync(m_Display, False);
-    usleep(60 * 1000);
+    ProgramPause(60);
   }
   // Into the edit at that place: a click, Ctrl+A, the text. The editors apply it when the edit loses
   // the focus (the next click elsewhere).
   void Type(Point edit, const std::string& text) {
     Click(edit);
-    usleep(150 * 1000);
+    ProgramPause(150);
     Key(XK_a, XK_Control_L);
     for (char c : text) Key(c == '-' ? XK_minus : XStringToKeysym(std::string(1, c).c_str()));
   }

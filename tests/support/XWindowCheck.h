@@ -15,6 +15,8 @@
 #include <thread>
 #include <vector>
 
+#include "tests/support/CheckClock.h"
+
 namespace wz::test::x11 {
 
 inline int& Failures() {
@@ -27,8 +29,26 @@ inline void Check(bool condition, const std::string& what) {
   if (!condition) ++Failures();
 }
 
-// Polls the condition every 20 ms for at most `seconds`.
+// The check clock of the program under check (ChildProgram sets it while its program runs), or
+// null: then the waits below are on the wall clock.
+inline wz::test::CheckClock*& ProgramClock() {
+  static wz::test::CheckClock* clock = nullptr;
+  return clock;
+}
+
+// How many of the program's frames a wait of `seconds` may run: three times as many as fit its
+// time. Its frames run unpaced, and some waits are on work of its other threads (files, sockets),
+// which the wall clock paces, not the frames (the loading thread keeps the frames paced itself).
+inline long long FramesFor(double seconds, const wz::test::CheckClock& clock) {
+  const double frames = 3.0 * seconds * 1000.0 / clock.StepMs();
+  return frames < 1.0 ? 1 : static_cast<long long>(frames);
+}
+
+// Whether the condition holds within `seconds`: on the program's clock, looked at after each of its
+// frames (at most FramesFor(seconds) of them); without one, every 20 ms of the wall clock.
 inline bool WaitFor(double seconds, const std::function<bool()>& condition) {
+  if (wz::test::CheckClock* clock = ProgramClock(); clock && clock->IsOpen())
+    return clock->RunUntil(condition, FramesFor(seconds, *clock));
   const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
   while (std::chrono::steady_clock::now() < end) {
     if (condition()) return true;
@@ -36,6 +56,38 @@ inline bool WaitFor(double seconds, const std::function<bool()>& condition) {
   }
   return condition();
 }
+
+// Lets `ms` of the program's time pass: its frames on its clock; without one, a sleep.
+inline void ProgramPause(double ms) {
+  if (wz::test::CheckClock* clock = ProgramClock(); clock && clock->IsOpen()) {
+    clock->RunTo(clock->Ms() + ms);
+    return;
+  }
+  std::this_thread::sleep_for(std::chrono::duration<double, std::milli>(ms));
+}
+
+// A span of the program's time for a loop that watches the program as it goes: each More() lets
+// the program run one more frame (on its clock; without one, 10 ms of the wall clock pass) and says
+// whether the span (FramesFor(seconds) frames, or `seconds` of the wall clock) goes on.
+class ProgramSpan {
+ public:
+  explicit ProgramSpan(double seconds)
+      : m_Clock(ProgramClock()),
+        m_Frames(m_Clock && m_Clock->IsOpen() ? FramesFor(seconds, *m_Clock) : 0),
+        m_End(std::chrono::steady_clock::now() + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                                                     std::chrono::duration<double>(seconds))) {}
+  bool More() {
+    if (m_Clock && m_Clock->IsOpen()) return m_Frames-- > 0 && m_Clock->Run(1);
+    if (m_Clock) return false;  // the program on the clock is gone
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    return std::chrono::steady_clock::now() < m_End;
+  }
+
+ private:
+  wz::test::CheckClock* m_Clock;
+  long long m_Frames;
+  std::chrono::steady_clock::time_point m_End;
+};
 
 inline std::string WindowName(Display* display, Window window) {
   char* name = nullptr;
@@ -150,7 +202,7 @@ inline void SendClose(Display* display, Window window) {
   event.xclient.data.l[0] = static_cast<long>(XInternAtom(display, "WM_DELETE_WINDOW", False));
   event.xclient.data.l[1] = CurrentTime;
   XSendEvent(display, window, False, NoEventMask, &event);
-  XFlush(display);
+  XSync(display, False);
 }
 
 }  // namespace wz::test::x11
