@@ -1,5 +1,6 @@
 #include "framework/app/CheckClock.h"
 
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -13,7 +14,21 @@ namespace wz::core {
 
 namespace {
 
-CCheckClock* MakeCheckClock() {
+// The whole text to the check's socket; false when the check is gone (never a SIGPIPE).
+bool SendAll(int fd, const std::string& text) {
+  std::size_t done = 0;
+  while (done < text.size()) {
+    const ssize_t n = send(fd, text.data() + done, text.size() - done, MSG_NOSIGNAL);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    done += static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+}  // namespace
+
+CCheckClock* CCheckClock::FromEnvironment() {
 #ifdef WZ_CHECK_CLOCK
   std::string value;
   if (!wz::os::GetEnvironmentValue("WZ_CHECK_CLOCK", value)) return nullptr;
@@ -30,22 +45,9 @@ CCheckClock* MakeCheckClock() {
 #endif
 }
 
-bool WriteAll(int fd, const std::string& text) {
-  std::size_t done = 0;
-  while (done < text.size()) {
-    const ssize_t n = write(fd, text.data() + done, text.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    done += static_cast<std::size_t>(n);
-  }
-  return true;
-}
-
-}  // namespace
-
 CCheckClock* CCheckClock::Get() {
   // Made once and kept to the process's end: the clock outlives every application.
-  static CCheckClock* const clock = MakeCheckClock();
+  static CCheckClock* const clock = FromEnvironment();
   return clock;
 }
 
@@ -53,7 +55,7 @@ void CCheckClock::BeforePass() {
   while (m_Held && !m_Free) {
     char line[64];
     std::snprintf(line, sizeof line, "held %lld %.0f\n", m_Frame, m_Ms);
-    if (!WriteAll(m_Fd, line) || !ReadCommand()) m_Free = true;
+    if (!SendAll(m_Fd, line) || !ReadCommand()) m_Free = true;
   }
   m_Ms += m_Step;
 }

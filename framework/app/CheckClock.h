@@ -35,6 +35,8 @@ class CCheckClock {
 
  private:
   CCheckClock(double step, int fd) : m_Step(step), m_Fd(fd) {}
+  // The clock WZ_CHECK_CLOCK asks for; null without it, or with a value that does not read.
+  static CCheckClock* FromEnvironment();
   // Reads one command line; false when the check is gone (the program then runs free).
   bool ReadCommand();
 
