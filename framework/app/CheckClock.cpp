@@ -1,5 +1,6 @@
 #include "framework/app/CheckClock.h"
 
+#include <fcntl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -39,6 +40,8 @@ CCheckClock* CCheckClock::FromEnvironment() {
                  value.c_str());
     return nullptr;
   }
+  // Programs this one starts do not keep the check's socket open after this one is gone.
+  fcntl(fd, F_SETFD, fcntl(fd, F_GETFD) | FD_CLOEXEC);
   return new CCheckClock(step, fd);
 #else
   return nullptr;
