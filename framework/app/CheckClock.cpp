@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "platform/os/Clock.h"
 #include "platform/os/System.h"
 
 namespace wz::core {
@@ -48,6 +49,10 @@ CCheckClock* CCheckClock::FromEnvironment() {
 #endif
 }
 
+CCheckClock::CCheckClock(double step, int fd) : m_Step(step), m_Fd(fd), m_Start(wz::os::SteadyMilliseconds()) {}
+
+double CCheckClock::Now() const { return m_InLoop ? m_Ms : wz::os::SteadyMilliseconds() - m_Start; }
+
 CCheckClock* CCheckClock::Get() {
   // Made once and kept to the process's end: the clock outlives every application.
   static CCheckClock* const clock = FromEnvironment();
@@ -55,6 +60,10 @@ CCheckClock* CCheckClock::Get() {
 }
 
 void CCheckClock::BeforePass() {
+  if (!m_InLoop) {
+    m_Ms = Now();
+    m_InLoop = true;
+  }
   while (m_Held && !m_Free) {
     char line[64];
     std::snprintf(line, sizeof line, "held %lld %.0f\n", m_Frame, m_Ms);

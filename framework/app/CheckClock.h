@@ -23,8 +23,10 @@ class CCheckClock {
   // always outside the test build).
   static CCheckClock* Get();
 
-  // The clock's reading in milliseconds: the passes begun times the step.
-  double Now() const { return m_Ms; }
+  // The clock's reading in milliseconds. Before the message loop's first pass (the program's
+  // start-up, which may wait on the time manager's clock, as the background editor's load does)
+  // it follows the wall clock; from that pass on it stands still but for one step a pass.
+  double Now() const;
   // Before a pass of the message loop: while held, says so and waits for the next command; then
   // advances the clock by one step.
   void BeforePass();
@@ -34,7 +36,7 @@ class CCheckClock {
   bool Paced() const { return m_Free; }
 
  private:
-  CCheckClock(double step, int fd) : m_Step(step), m_Fd(fd) {}
+  CCheckClock(double step, int fd);
   // The clock WZ_CHECK_CLOCK asks for; null without it, or with a value that does not read.
   static CCheckClock* FromEnvironment();
   // Reads one command line; false when the check is gone (the program then runs free).
@@ -42,7 +44,9 @@ class CCheckClock {
 
   double m_Step;
   int m_Fd;
-  double m_Ms = 0.0;
+  double m_Start;     // the wall clock's reading (ms) when the clock was made
+  double m_Ms = 0.0;  // the reading from the first pass on
+  bool m_InLoop = false;
   long long m_Frame = 0;
   long long m_Target = 0;  // the frame to hold at
   bool m_Free = false;

@@ -45,10 +45,11 @@ inline long long FramesFor(double seconds, const wz::test::CheckClock& clock) {
 }
 
 // Whether the condition holds within `seconds`: on the program's clock, looked at after each of its
-// frames (at most FramesFor(seconds) of them); without one, every 20 ms of the wall clock.
+// frames (at most FramesFor(seconds) of them; once, when the program is gone); without one, every
+// 20 ms of the wall clock.
 inline bool WaitFor(double seconds, const std::function<bool()>& condition) {
-  if (wz::test::CheckClock* clock = ProgramClock(); clock && clock->IsOpen())
-    return clock->RunUntil(condition, FramesFor(seconds, *clock));
+  if (wz::test::CheckClock* clock = ProgramClock())
+    return clock->IsOpen() ? clock->RunUntil(condition, FramesFor(seconds, *clock)) : condition();
   const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
   while (std::chrono::steady_clock::now() < end) {
     if (condition()) return true;
@@ -57,11 +58,12 @@ inline bool WaitFor(double seconds, const std::function<bool()>& condition) {
   return condition();
 }
 
-// Lets `ms` of the program's time pass: its frames on its clock; without one, a sleep.
+// Lets `ms` of the program's time pass: its frames on its clock (nothing once the program is gone);
+// without one, a sleep.
 inline void ProgramPause(double ms) {
-  if (wz::test::CheckClock* clock = ProgramClock(); clock && clock->IsOpen()) {
-    clock->RunTo(clock->Ms() + ms);
-    return;
+  if (wz::test::CheckClock* clock = ProgramClock()) {
+    if (clock->IsOpen()) clock->RunTo(clock->Ms() + ms);
+    return;  // (the program is gone when its clock closed by itself)
   }
   std::this_thread::sleep_for(std::chrono::duration<double, std::milli>(ms));
 }
