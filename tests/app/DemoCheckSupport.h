@@ -137,9 +137,18 @@ inline int ColourDistance(const Rgb& a, const Rgb& b) {
 // Pixels of the rectangle [x0, x1) x [y0, y1) (window coordinates) that differ clearly (a colour
 // distance above 60) between the two screenshots.
 inline int CountChangedPixels(const Screenshot& a, const Screenshot& b, int x0, int y0, int x1, int y1) {
+  const bool sameSize = a.width == b.width && a.height == b.height;
+  const int left = std::max(x0, 0), right = std::min(x1, a.width);
   int n = 0;
-  for (int y = y0; y < y1; ++y)
+  for (int y = y0; y < y1; ++y) {
+    // Rows that are the same byte for byte (most, on a screen that settles) are passed at once.
+    if (sameSize && y >= 0 && y < a.height && left < right) {
+      const std::size_t at = (static_cast<std::size_t>(y) * a.width + left) * 3;
+      const std::size_t bytes = static_cast<std::size_t>(right - left) * 3;
+      if (std::memcmp(&a.rgb[at], &b.rgb[at], bytes) == 0 && left == x0 && right == x1) continue;
+    }
     for (int x = x0; x < x1; ++x) n += ColourDistance(a.At(x, y), b.At(x, y)) > 60 ? 1 : 0;
+  }
   return n;
 }
 
