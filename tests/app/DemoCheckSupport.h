@@ -29,8 +29,8 @@
 namespace wz::test::x11 {
 
 // The display named by DISPLAY, with an error handler that lets a request about a window that is
-// gone fail quietly (windows come and go while the tree is walked); null, said on stderr, when
-// there is none.
+// gone fail quietly (windows come and go while the tree is walked) and the keys' repeat off; null,
+// said on stderr, when there is none.
 inline Display* OpenCheckDisplay() {
   Display* display = XOpenDisplay(nullptr);
   if (!display) {
@@ -38,6 +38,10 @@ inline Display* OpenCheckDisplay() {
     return nullptr;
   }
   XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
+  // No key repeats of the check's own server: they come on its wall clock while a key is held
+  // across frames of the program's clock.
+  XAutoRepeatOff(display);
+  XSync(display, False);
   return display;
 }
 
