@@ -32,6 +32,8 @@ namespace wz::test::x11 {
 // gone fail quietly (windows come and go while the tree is walked) and the keys' repeat off; null,
 // said on stderr, when there is none.
 inline Display* OpenCheckDisplay() {
+  // Line by line: a check ended by its time-out still shows how far it got.
+  setvbuf(stdout, nullptr, _IOLBF, 0);
   Display* display = XOpenDisplay(nullptr);
   if (!display) {
     std::fprintf(stderr, "no X display\n");

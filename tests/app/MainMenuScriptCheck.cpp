@@ -170,6 +170,9 @@ int main(int argc, char** argv) {
   if (!display) return 2;
 
   ChildProgram child;
+  // A command that starts a program of another build (scripts/run: the Release build) runs it on
+  // the wall clock: only the test build takes the check clock.
+  child.onClock = !mainMenuOnly;
   if (!child.Start(program, {argv[1]}, folder.string(), true)) return 2;
   LineReader lines(child.output);
   const Window window = WaitForWindow(display, kTitle, child, mainMenuOnly ? 900.0 : 60.0);
