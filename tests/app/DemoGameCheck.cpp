@@ -293,6 +293,9 @@ class Run {
   // With `recordBoxes` off the program shows its message boxes.
   bool Start(const std::string& program, const fs::path& folder, bool recordBoxes = true) {
     m_Child.recordMessageBoxes = recordBoxes;
+    // On the wall clock still: a screenshot after every frame of the whole campaign costs the check
+    // more than its time-out allows.
+    m_Child.onClock = false;
     if (!m_Child.StartWithOptions(program, {}, folder.string(), true)) return false;
     m_Lines = std::make_unique<LineReader>(m_Child.output);
     window = WaitForWindow(m_Display, kTitle, m_Child, 60.0);
