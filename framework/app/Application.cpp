@@ -55,9 +55,11 @@ CApplication::CApplication(CTimeManager::ClockSource clock)
   wz::os::PinToLowestProcessor();
   // Under a check's clock every run draws the same random numbers.
   wz::misc::SRand(CCheckClock::Get() ? 1u : wz::os::GetTickCount());
-  // The tool tips' delays count on it too.
-  if (CCheckClock::Get())
+  // The tool tips' delays and the double clicks count on it too.
+  if (CCheckClock::Get()) {
     wz::gui::CToolTipHelperWidget::SetTickSource([] { return static_cast<std::uint32_t>(CCheckClock::Get()->Now()); });
+    wz::window::SetClickClock([] { return CCheckClock::Get()->Now(); });
+  }
   g_Application.store(this);
   SetApplicationServices(this);
   wz::gui::SetGuiHost(this);

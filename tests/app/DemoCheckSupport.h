@@ -82,11 +82,13 @@ inline void FakeLeftButton(Display* display, bool down) {
   XSync(display, False);
 }
 
-// A left click at a point of the window's client area: the pointer goes there, 100 ms of the
-// program's time later the button is pressed, and released 60 ms after that.
+// A left click at a point of the window's client area: the pointer goes there, 520 ms of the
+// program's time later (past the double-click time of an earlier press) the button is pressed, and
+// released 60 ms after that.
 inline void FakeLeftClick(Display* display, Window window, int x, int y) {
   FakePointerMove(display, window, x, y);
-  ProgramPause(100);
+  // Past the double-click time of a press before: every click starts a series of its own.
+  ProgramPause(520);
   FakeLeftButton(display, true);
   ProgramPause(60);
   FakeLeftButton(display, false);
