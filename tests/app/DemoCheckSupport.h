@@ -83,12 +83,13 @@ inline void FakeLeftButton(Display* display, bool down) {
 }
 
 // A left click at a point of the window's client area: the pointer goes there, 520 ms of the
-// program's time later (past the double-click time of an earlier press) the button is pressed, and
-// released 60 ms after that.
+// program's time later (past the double-click time of an earlier press; 100 ms of the wall clock
+// for a program on its own clock) the button is pressed, and released 60 ms after that.
 inline void FakeLeftClick(Display* display, Window window, int x, int y) {
   FakePointerMove(display, window, x, y);
-  // Past the double-click time of a press before: every click starts a series of its own.
-  ProgramPause(520);
+  // On the program's clock, past the double-click time of a press before: every click starts a
+  // series of its own.
+  ProgramPause(ProgramClock() ? 520 : 100);
   FakeLeftButton(display, true);
   ProgramPause(60);
   FakeLeftButton(display, false);
