@@ -5,12 +5,14 @@
 #include <algorithm>
 #include <chrono>
 
+#include "framework/app/CheckClock.h"
 #include "framework/base/TextConv.h"
 #include "framework/core/Format.h"
 #include "framework/core/OsUtils.h"
 #include "framework/core/Random.h"
 #include "framework/core/StringTable.h"
 #include "framework/graphics/Renderer.h"
+#include "framework/gui/ToolTipHelperWidget.h"
 #include "framework/graphics/ResourceManager.h"
 #include "framework/gui/Cursor.h"
 #include "framework/gui/WidgetFactory.h"
@@ -47,9 +49,17 @@ CApplication::CApplication(CTimeManager::ClockSource clock)
     : m_MainThread(std::this_thread::get_id()),
       m_Company(kDefaultCompany),
       m_Product(kDefaultProduct),
-      m_TimeManager(clock ? CTimeManager(std::move(clock)) : CTimeManager()) {
+      m_TimeManager(clock                  ? CTimeManager(std::move(clock))
+                    : CCheckClock::Get() ? CTimeManager([] { return CCheckClock::Get()->Now(); })
+                                         : CTimeManager()) {
   wz::os::PinToLowestProcessor();
-  wz::misc::SRand(wz::os::GetTickCount());
+  // Under a check's clock every run draws the same random numbers.
+  wz::misc::SRand(CCheckClock::Get() ? 1u : wz::os::GetTickCount());
+  // The tool tips' delays and the double clicks count on it too.
+  if (CCheckClock::Get()) {
+    wz::gui::CToolTipHelperWidget::SetTickSource([] { return static_cast<std::uint32_t>(CCheckClock::Get()->Now()); });
+    wz::window::SetClickClock([] { return CCheckClock::Get()->Now(); });
+  }
   g_Application.store(this);
   SetApplicationServices(this);
   wz::gui::SetGuiHost(this);

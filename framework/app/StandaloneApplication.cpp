@@ -1,6 +1,7 @@
 #include "framework/app/StandaloneApplication.h"
 
 #include "framework/app/Application.h"
+#include "framework/app/CheckClock.h"
 #include "platform/os/Clock.h"
 #include "platform/window/Messages.h"
 
@@ -69,14 +70,22 @@ std::intptr_t CStandaloneApplication::DefaultMessageHandler(wz::window::WindowHa
 
 void CStandaloneApplication::MessageLoop() {
   double nextPass = wz::os::SteadyMilliseconds();
+  CCheckClock* checkClock = CCheckClock::Get();
   while (!m_LeaveLoop) {
-    if (m_FramePeriod > 0.0) {
+    // Under a check's clock the passes it asks for run unpaced, and the loop stands still between;
+    // while the loading thread works they keep the pace, so that it gets as far in a pass as it
+    // does in the program's own run (it works on the wall clock, not on the passes).
+    if (checkClock) checkClock->BeforePass();
+    CApplication* paceOf = GetApplication();
+    const bool paced = !checkClock || checkClock->Paced() ||
+                       (paceOf && paceOf->IsLoadThreadRunning() && paceOf->GetLoadState() == CApplication::LoadLoading);
+    if (paced && m_FramePeriod > 0.0) {
       // No burst of passes after a stall: the pace restarts from now.
       nextPass = std::max(nextPass + m_FramePeriod, wz::os::SteadyMilliseconds());
       const double wait = nextPass - wz::os::SteadyMilliseconds();
       if (wait > 0.0) std::this_thread::sleep_for(std::chrono::duration<double, std::milli>(wait));
     }
-    if (CApplication* application = GetApplication()) application->WaitForFrame();
+    if (CApplication* application = GetApplication(); application && paced) application->WaitForFrame();
     wz::window::Message message;
     // A window that ended its loop takes no more messages: the rest wait for the loop below it.
     while (!m_QuitRequested && !m_LeaveLoop && wz::window::PeekMessage(message)) WindowProcedure(*this, message);
@@ -85,6 +94,7 @@ void CStandaloneApplication::MessageLoop() {
       application->UpdateFrame();
       application->RenderFrame();
     }
+    if (checkClock) checkClock->AfterPass();
   }
   m_LeaveLoop = false;
 }

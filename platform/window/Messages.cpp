@@ -3,6 +3,7 @@
 #include <SDL.h>
 
 #include <atomic>
+#include <cstdlib>
 #include <csignal>
 #include <deque>
 
@@ -100,6 +101,26 @@ void TranslateWindowEvent(const SDL_WindowEvent& event) {
   }
 }
 
+ClickClock g_ClickClock = nullptr;
+
+// The press's place in its series of clicks: SDL's count, or on the click clock one of its own.
+int CountClicks(const SDL_MouseButtonEvent& event) {
+  if (!g_ClickClock) return event.clicks;
+  static Uint8 button = 0;
+  static int firstX = 0, firstY = 0, clicks = 0;
+  static double last = 0.0;
+  const double now = g_ClickClock();
+  if (clicks == 0 || event.button != button || now - last > 500.0 || std::abs(event.x - firstX) > 32 ||
+      std::abs(event.y - firstY) > 32) {
+    button = event.button;
+    firstX = event.x;
+    firstY = event.y;
+    clicks = 0;
+  }
+  last = now;
+  return ++clicks;
+}
+
 void TranslateButton(const SDL_MouseButtonEvent& event) {
   unsigned down;
   unsigned up;
@@ -128,7 +149,8 @@ void TranslateButton(const SDL_MouseButtonEvent& event) {
   std::intptr_t point = MakePointParam(event.x, event.y);
   if (event.state == SDL_PRESSED) {
     // Every second click of a series is a double click, as the home platform reports it.
-    bool isDouble = event.clicks >= 2 && event.clicks % 2 == 0;
+    const int clicks = CountClicks(event);
+    bool isDouble = clicks >= 2 && clicks % 2 == 0;
     Post(window, isDouble ? doubleClick : down, MouseKeys(buttons), point);
   } else {
     Post(window, up, MouseKeys(buttons), point);
@@ -338,5 +360,7 @@ void PostMessage(const Message& message) {
 }
 
 int GetMessageModifiers() { return g_TakenModifiers >= 0 ? g_TakenModifiers : GetKeyboardModifiers(); }
+
+void SetClickClock(ClickClock clock) { g_ClickClock = clock; }
 
 }  // namespace wz::window

@@ -111,4 +111,12 @@ void PostMessage(const Message& message);
 // handler of that message reads. The keyboard's state until a message has been taken.
 int GetMessageModifiers();
 
+// The clock (milliseconds) that tells a double click from two clicks: by default the system's
+// counting on the wall clock; a program that runs on a clock of its own (a windowed check's) sets
+// that one, so that the same presses make the same clicks however fast they come in wall time. A
+// press is the second of a series when it comes within 500 ms of the one before, with the same
+// button, within 32 pixels of the series' first (the system's defaults). Null: the system's.
+using ClickClock = double (*)();
+void SetClickClock(ClickClock clock);
+
 }  // namespace wz::window

@@ -5,7 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cmath>
 #include <random>
 #include <string>
@@ -15,6 +14,7 @@
 #include "framework/anim/ClipViewObject.h"
 #include "framework/core/Settings.h"
 #include "tests/anim/ClipTestSupport.h"
+#include "tests/support/CpuCost.h"
 
 namespace {
 
@@ -184,17 +184,21 @@ TEST_F(ClipFuzz, NumbersThatAreNotFiniteOrFarOutOfRange) {
   scene.Frame([&](wz::graphics::CRenderer& r) { clip.Draw(r); });
 }
 
-TEST_F(ClipFuzz, AHundredThousandKeyStatesLoadInTime) {
-  std::string text = "<?xml version=\"1.0\"?>\n<Clip w=\"50\" h=\"50\"><image i_id=\"dot\" c=\"-1\" at=\"1\">";
-  for (int i = 0; i < 100000; ++i)
-    text += "<kp t=\"" + std::to_string(i * 3) + "\" itpl=\"true\" p=\"" + std::to_string(i % 50) + " 7\"/>";
-  text += "</image></Clip>";
-  const auto start = std::chrono::steady_clock::now();
-  Exercise(text, "100000 kp");
-  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  EXPECT_LT(seconds, 20.0);
+TEST_F(ClipFuzz, AHundredThousandKeyStatesLoadInLinearTime) {
+  const auto clipText = [](int keys) {
+    std::string text = "<?xml version=\"1.0\"?>\n<Clip w=\"50\" h=\"50\"><image i_id=\"dot\" c=\"-1\" at=\"1\">";
+    for (int i = 0; i < keys; ++i)
+      text += "<kp t=\"" + std::to_string(i * 3) + "\" itpl=\"true\" p=\"" + std::to_string(i % 50) + " 7\"/>";
+    return text + "</image></Clip>";
+  };
+  // Ten times the key states cost about ten times as much; a cost that grows with their square
+  // (each key state sorted in by a walk over the others) would cost a hundred times.
+  const std::string small = clipText(10000), large = clipText(100000);
+  const double smallCost = wz::test::CpuSeconds([&] { Exercise(small, "10000 kp"); });
+  const double largeCost = wz::test::CpuSeconds([&] { Exercise(large, "100000 kp"); });
+  EXPECT_TRUE(wz::test::GrowsAtMost(smallCost, largeCost, 40.0));
   wz::core::CSettings file;
-  file.LoadXmlString(text);
+  file.LoadXmlString(large);
   CClip clip;
   clip.Load(*file.GetFirstChildRef());
   EXPECT_EQ(clip.GetObjects().Get()->EnumKeyStates(), 100000u);
@@ -226,12 +230,20 @@ TEST_F(ClipFuzz, DeepAndWideNestingIsBounded) {
     level = &static_cast<wz::misc::anim::CClipViewObject&>(*level->GetObjects().Get()).GetClip();
   EXPECT_EQ(depth, CClip::kMaxNesting) << "nested clips below the limit load empty";
 
-  const auto start = std::chrono::steady_clock::now();
+  // The fan from its sixth level (about 11,000 objects, below the cap) against the whole fan, cut
+  // at the cap: about nine times the objects, so about nine times the cost, never the walk over
+  // the ten billion the file describes.
+  const double smallCost = wz::test::CpuSeconds([] {
+    CClip part;
+    part.Load("fan6");
+    part.Update();
+  });
   CClip fan;
-  fan.Load("fan0");
-  fan.Update();
-  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  EXPECT_LT(seconds, 60.0);
+  const double largeCost = wz::test::CpuSeconds([&] {
+    fan.Load("fan0");
+    fan.Update();
+  });
+  EXPECT_TRUE(wz::test::GrowsAtMost(smallCost, largeCost, 40.0));
   EXPECT_GT(Count(fan), 1000u);
   EXPECT_LE(Count(fan), static_cast<unsigned>(CClip::kMaxLoadObjects));
 

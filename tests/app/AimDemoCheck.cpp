@@ -270,7 +270,7 @@ int main(int argc, char** argv) {
     // It rides with the board.
     const int mouse = MouseFor(atRest.boardX + (atRest.boardX < 400.0f ? 200.0f : -200.0f), atRest);
     FakePointerMove(display, window, kLeft + mouse, kTop + 500);
-    std::this_thread::sleep_for(std::chrono::milliseconds(600));
+    ProgramPause(600);
     report.Read(20);
     const Frame moved = report.Last();
     Screenshot riding;
@@ -285,9 +285,9 @@ int main(int argc, char** argv) {
               std::to_string(leftBehind) + " at the old one)");
     // A click sends it off.
     FakeLeftButton(display, true);
-    std::this_thread::sleep_for(std::chrono::milliseconds(60));
+    ProgramPause(60);
     FakeLeftButton(display, false);
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    ProgramPause(500);
     report.Read(20);
     Screenshot released;
     shoot(released, window, "the ball released");
@@ -306,10 +306,10 @@ int main(int argc, char** argv) {
           "the ball flies high in the level");
     const std::size_t pullFrom = report.frames.size();
     FakeLeftButton(display, true);
-    std::this_thread::sleep_for(std::chrono::milliseconds(700));
+    ProgramPause(700);
     Screenshot pulling;
     shoot(pulling, window, "the magnet pulling");
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    ProgramPause(300);
     FakeLeftButton(display, false);
     report.Read(20);
     const Turns pulled = TrackTurns(
@@ -333,7 +333,7 @@ int main(int argc, char** argv) {
     });
     apply("aim_ball");
     FakePointerMove(display, window, kLeft + 400, kTop + 220);
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    ProgramPause(300);
     Screenshot aimed;
     shoot(aimed, window, "the aim at (400, 220)");
     const int ringHere = RingAround(aimed, kLeft + 400, kTop + 220);
@@ -341,14 +341,14 @@ int main(int argc, char** argv) {
     report.Read(20);
     const std::size_t aimFrom = report.frames.size();
     FakePointerMove(display, window, kLeft + 250, kTop + 250);
-    std::this_thread::sleep_for(std::chrono::milliseconds(800));
+    ProgramPause(800);
     Screenshot followed;
     shoot(followed, window, "the aim at (250, 250)");
     const int ringThere = RingAround(followed, kLeft + 250, kTop + 250);
     const int ringLeft = RingAround(followed, kLeft + 400, kTop + 220);
     Check(ringThere > 60 && ringLeft < 10, "the ring followed the pointer (" + std::to_string(ringThere) + " there, " +
                                                std::to_string(ringLeft) + " at the old place)");
-    std::this_thread::sleep_for(std::chrono::milliseconds(800));
+    ProgramPause(800);
     Screenshot later;
     shoot(later, window, "the ball steered");
     report.Read(20);

@@ -5,8 +5,9 @@
 // picture sized 128 x 128 and tiled from the top left (the tile question's answer 1); the path
 // copied with Ctrl+C and pasted with Ctrl+V (the copy then picked on the canvas shows its own
 // name); "Save all" and Exit. A screenshot is saved and checked after each change; the file must
-// hold them all. Second run on the same folder: the first picture selected again shows the same
-// panel as before the save. Both runs end with exit code 0.
+// hold them all; the run ends with exit code 0. (That the saved file gives the panel back is the
+// headless suite's BackgroundEditorPanel.AnObjectSavedAndOpenedAgainShowsTheSamePanel: this check
+// is the one path through the real window.)
 //
 //   q5_bge_check <q5 program> <game folder> <screenshot file (.ppm)>
 //
@@ -82,11 +83,8 @@ constexpr Point kPlaceSecond = OnCanvas(200, 440);
 constexpr Point kPathTop = OnCanvas(700, 170);
 constexpr Point kTimeLineNear3s = OnCanvas(67, 4);
 
-// The panel's parts compared between the two runs.
-constexpr Box kObjectPanel{896, 50, 1250, 636};
+// The panel, its key-point labels and the canvas.
 constexpr Box kKeyPointLabels{896, 110, 1125, 165};
-constexpr Box kSnapRow{896, 278, 1120, 297};
-constexpr Box kListsRow{896, 446, 1212, 473};
 constexpr Box kPanel{880, 0, 1270, 868};
 constexpr Box kCanvas{kCanvasX, kCanvasY, kCanvasX + kCanvasW, kCanvasY + kCanvasH};
 // Three quarters of the canvas: the tiles cover it.
@@ -153,21 +151,21 @@ class Editor : public EditorDriver {
 
   void RightClick(Point at) {
     FakePointerMove(m_Display, m_Window, at.x, at.y);
-    usleep(100 * 1000);
+    ProgramPause(100);
     XTestFakeButtonEvent(m_Display, 3, True, CurrentTime);
-    XFlush(m_Display);
-    usleep(60 * 1000);
+    XSync(m_Display, False);
+    ProgramPause(60);
     XTestFakeButtonEvent(m_Display, 3, False, CurrentTime);
-    XFlush(m_Display);
+    XSync(m_Display, False);
   }
   void DoubleClick(Point at) {
     FakePointerMove(m_Display, m_Window, at.x, at.y);
-    usleep(100 * 1000);
+    ProgramPause(100);
     for (int i = 0; i < 2; ++i) {
       FakeLeftButton(m_Display, true);
-      usleep(30 * 1000);
+      ProgramPause(30);
       FakeLeftButton(m_Display, false);
-      usleep(30 * 1000);
+      ProgramPause(30);
     }
   }
   // A check box brought to the state (it toggles on each click).
@@ -192,7 +190,6 @@ int main(int argc, char** argv) {
   if (!display) return 2;
   const fs::path file = folder / "properties" / "backgrounds.xml";
 
-  Screenshot objectPanel, animationPanel;
   {
     Editor editor(display, screenshotPath);
     Check(editor.Start(program, folder.string()), "the editor shows the shipped background and its tool panel");
@@ -296,10 +293,9 @@ int main(int argc, char** argv) {
           "the first picture picked from the object list: snapped");
     Check(editor.ClickUntil(kTabObject, ShowsObjectPage), "the object page shows the first picture");
     Check(WaitFor(20.0, [&] { return editor.Take(shot) && Ticked(shot, kVerticalFlip); }), "with its flip");
-    objectPanel = editor.Settled(kPanel);
-    editor.Save(objectPanel, "first_picture");
+    editor.Save(editor.Settled(kPanel), "first_picture");
     Check(editor.ClickUntil(kTabAnimation, ShowsAnimationPage), "and its animation page");
-    animationPanel = editor.Settled(kPanel);
+    const Screenshot animationPanel = editor.Settled(kPanel);
     editor.Save(animationPanel, "first_picture_animation");
     Check(Ticked(animationPanel, kSnap), "snapped to its path");
 
@@ -326,30 +322,6 @@ int main(int argc, char** argv) {
             text.find("name=\"Path ") != std::string::npos,
         "and the pasted copy of \"orbit\"");
 
-  // A second start shows the same panels for the first picture.
-  {
-    Editor editor(display, screenshotPath);
-    Check(editor.Start(program, folder.string()), "the editor starts again on the saved file");
-    Screenshot shot = editor.Shot();
-    editor.Save(shot, "second_start");
-    Check(BluePixels(shot, kCanvas) > kCoveredCanvas, "the tiles are back");
-    Check(editor.ClickUntil(kTabAnimation, ShowsAnimationPage), "the animation page shows");
-    Check(editor.ClickUntil(kFourthObject, [](const Screenshot& s) { return Ticked(s, kSnap); }),
-          "the first picture picked from the object list: snapped");
-    Check(editor.ClickUntil(kTabObject, [](const Screenshot& s) { return ShowsObjectPage(s) && Ticked(s, kVerticalFlip); }),
-          "the object page shows the first picture again");
-    shot = editor.Settled(kPanel);
-    editor.Save(shot, "second_first_picture");
-    Check(Differences(objectPanel, shot, kObjectPanel) == 0, "its object page shows the same values as before the save");
-    Check(editor.ClickUntil(kTabAnimation, ShowsAnimationPage), "its animation page shows");
-    shot = editor.Settled(kPanel);
-    editor.Save(shot, "second_first_picture_animation");
-    Check(Differences(animationPanel, shot, kKeyPointLabels) == 0 && Differences(animationPanel, shot, kSnapRow) == 0 &&
-              Differences(animationPanel, shot, kListsRow) == 0,
-          "its key points, snap and path show as before the save");
-    editor.Click(kExit);
-    editor.ExpectCleanExit();
-  }
   XCloseDisplay(display);
   return Finish();
 }

@@ -287,6 +287,66 @@ TEST_F(BackgroundEditorPanel, ColourAngleLayerAndFlipsGoIntoTheCurrentKeyState) 
   EXPECT_NE(file.find("alpha=\"128\""), std::string::npos);
 }
 
+// What the panel shows of an object comes back the same from the saved file, in a second run of
+// the program: a new picture given its values, a flip, the path "orbit" snapped to and a second key
+// point at 2 s, "Save all", then the program started again and the picture selected from the list.
+TEST_F(BackgroundEditorPanel, AnObjectSavedAndOpenedAgainShowsTheSamePanel) {
+  Open();
+  CBackgroundObjectControl* star = NewObject(300, 300);
+  ASSERT_NE(star, nullptr);
+  Type(Key::EditName, L"star");
+  Type(Key::EditWidth, L"64");
+  Type(Key::EditAngle, L"30");
+  Type(Key::EditLayer, L"5");
+  Type(Key::EditColorR, L"40");
+  Type(Key::EditColorG, L"200");
+  Tick(Key::CheckboxVerticalFlip, true);
+  Tick(Key::CheckboxSnap, true);
+  Get<CComboBoxWidget>(Key::ComboboxPath)->SelectLine(0, true);
+  ASSERT_NE(star->GetPathObject(), nullptr);
+  canvas->GetTimeLine()->SetValue(1.0f);
+  Press(Key::ButtonInsertKeypoint);
+  Type(Key::EditKeyPointNewPos, L"2");
+  ASSERT_EQ(star->GetKeyStates().size(), 2u);
+  Frame();
+  // Every control of the panel: its text, tick and whether it takes input.
+  const auto panel = [&] {
+    std::vector<std::wstring> seen;
+    for (int key = Key::EditName; key <= Key::ComboboxAnimbehavior; ++key) {
+      wz::gui::CWidget* control = editor->GetControl(static_cast<Key>(key));
+      if (!control) continue;
+      std::wstring shown = std::to_wstring(key) + (Enabled(static_cast<Key>(key)) ? L" on " : L" off ");
+      if (auto* edit = dynamic_cast<CEditWidget*>(control)) shown += edit->GetText();
+      if (auto* label = dynamic_cast<CLabelWidget*>(control)) shown += label->GetText();
+      if (auto* box = dynamic_cast<CCheckboxWidget*>(control)) shown += box->IsChecked() ? L"ticked" : L"clear";
+      if (auto* combo = dynamic_cast<CComboBoxWidget*>(control)) shown += std::to_wstring(combo->GetSelectedLine());
+      seen.push_back(shown);
+    }
+    return seen;
+  };
+  canvas->Select(star);
+  canvas->GetTimeLine()->SelectKeyPointAt(2.0f);
+  const std::vector<std::wstring> before = panel();
+  Press(Key::ButtonSaveAll);
+  EXPECT_FALSE(editor->IsModified(canvas));
+  Stop();
+
+  Start();
+  canvas = editor->GetCurrentBackground();
+  ASSERT_NE(canvas, nullptr);
+  const std::vector<std::wstring> names = Lines(Key::ListObjects);
+  const auto line = std::find(names.begin(), names.end(), L"star");
+  ASSERT_NE(line, names.end());
+  Get<wz::gui::CListWidget>(Key::ListObjects)->SelectLine(static_cast<int>(line - names.begin()), true);
+  star = canvas->GetSelectedObject();
+  ASSERT_NE(star, nullptr);
+  EXPECT_EQ(star->GetName(), L"star");
+  EXPECT_EQ(star->GetKeyStates().size(), 2u);
+  canvas->GetTimeLine()->SelectKeyPointAt(2.0f);
+  Frame();
+  EXPECT_EQ(panel(), before);
+}
+
 // Key-point times: refused within 0.1 s of a neighbour, at 0, or for the key state at 0; only the
 // labels are shown again then.
 TEST_F(BackgroundEditorPanel, KeyPointTimesKeepClearOfTheirNeighbours) {

@@ -150,7 +150,7 @@ void MoveTo(Display* display, Window window, double x, double y) {
   XTranslateCoordinates(display, window, DefaultRootWindow(display), kLeft + static_cast<int>(std::lround(x)),
                         kTop + static_cast<int>(std::lround(y)), &rx, &ry, &child);
   XTestFakeMotionEvent(display, -1, rx, ry, CurrentTime);
-  XFlush(display);
+  XSync(display, False);
 }
 
 }  // namespace
@@ -217,36 +217,29 @@ int main(int argc, char** argv) {
       at.y = report.ballY + report.stepY * 0.5f;
       MoveTo(display, window, at.x, at.y);
       FakeLeftButton(display, true);
-      // A held ball is placed at each move and drifts between them: small moves keep it under the
-      // pointer while it is looked at.
+      // A held ball is placed at each move and drifts between them: a small move before each of the
+      // program's frames keeps it under the pointer while it is looked at.
       auto holdAt = [&](const Spot& point, Screenshot& shot) {
-        std::atomic<bool> wiggle{true};
-        std::thread mover([&] {
-          Display* own = XOpenDisplay(nullptr);
-          if (!own) return;
-          for (int i = 0; wiggle; ++i) {
-            int rx = 0, ry = 0;
-            Window c = 0;
-            XTranslateCoordinates(own, window, DefaultRootWindow(own),
-                                  kLeft + static_cast<int>(std::lround(point.x)) + (i & 1),
-                                  kTop + static_cast<int>(std::lround(point.y)), &rx, &ry, &c);
-            XTestFakeMotionEvent(own, -1, rx, ry, CurrentTime);
-            XFlush(own);
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-          }
-          XCloseDisplay(own);
-        });
-        std::this_thread::sleep_for(std::chrono::milliseconds(150));
-        // A loaded program reads the moves some frames late: at most 2 s for its report to put
-        // the ball at the point (a ball that was not caught never comes).
+        int wiggles = 0;
+        auto wiggle = [&] { MoveTo(display, window, point.x + static_cast<float>(wiggles++ & 1), point.y); };
+        for (int frame = 0; frame < 8; ++frame) {
+          wiggle();
+          ProgramPause(20);
+        }
+        // At most 2 s of the program's time for its report to put the ball at the point (a ball
+        // that was not caught never comes).
         WaitFor(2.0, [&] {
+          wiggle();
           report.Read(20);
           return report.ballX >= 0.0f && std::hypot(report.ballX - point.x, report.ballY - point.y) < 12.0;
         });
-        const bool frames = report.AwaitFrames(display, 3);
+        const long start = report.frames;
+        const bool frames = WaitFor(30.0, [&] {
+          wiggle();
+          report.Read(20);
+          return report.frames >= start + 4;
+        });
         const bool taken = frames && TakeScreenshot(display, window, shot);
-        wiggle = false;
-        mover.join();
         // Only the ball pixels about the point: the level's generator adds copies of the ball that
         // fly elsewhere meanwhile.
         const int px = static_cast<int>(std::lround(point.x));
@@ -271,7 +264,7 @@ int main(int argc, char** argv) {
       const double dy = at.y < 150 ? 5.0 : (at.y > 450 ? -5.0 : 0.0);
       for (int i = 1; i <= 20; ++i) {
         MoveTo(display, window, at.x + dx * i, at.y + dy * i);
-        std::this_thread::sleep_for(std::chrono::milliseconds(15));
+        ProgramPause(15);
       }
       drop.x = at.x + dx * 20;
       drop.y = at.y + dy * 20;

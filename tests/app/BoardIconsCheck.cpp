@@ -83,7 +83,7 @@ int main(int argc, char** argv) {
   const Window window = WaitForReadyWindow(display, kTitle, child, report, 60.0);
   Check(window != 0 && report.ready, "the program shows its window and starts the level");
   if (window) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    ProgramPause(500);
     Screenshot before;
     Check(TakeScreenshot(display, window, before), "a screenshot before the effect");
     Check(send("effect demo_countdown board\n"), "the program takes the effect command");
@@ -94,7 +94,7 @@ int main(int argc, char** argv) {
     Check(report.effect == "effect demo_countdown applied", "the effect is on the board (" + report.effect + ")");
     Check(report.icons.rfind("icons 1 :", 0) == 0, "the column holds the icon with its time (" + report.icons + ")");
     // Past the slide-in (300 ms).
-    std::this_thread::sleep_for(std::chrono::milliseconds(800));
+    ProgramPause(800);
     Screenshot shown;
     Check(TakeScreenshot(display, window, shown) && SavePpm(shown, screenshotPath),
           "the first screenshot is saved as " + screenshotPath);
@@ -112,7 +112,7 @@ int main(int argc, char** argv) {
       return report.icons.rfind("icons 0", 0) == 0;
     });
     Check(report.icons.rfind("icons 0", 0) == 0, "the icon leaves the column (" + report.icons + ")");
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    ProgramPause(300);
     Screenshot gone;
     const std::string secondPath = Beside(screenshotPath, "-2");
     Check(TakeScreenshot(display, window, gone) && SavePpm(gone, secondPath),

@@ -105,6 +105,8 @@ class Report {
 // The transformation's light: cyan to white, blue strongest.
 bool Glow(const Rgb& p) { return p.b > 150 && p.g > p.b * 3 / 4 && p.r + 25 < p.g; }
 // The barrel's steel: grey with a touch of blue.
+// The demo capsule's blues (its rim and its light trail); the balls' purple trails are not.
+bool CapsuleBlue(const Rgb& p) { return p.b > 90 && p.b > p.r + 60 && p.b > p.g + 20; }
 bool Steel(const Rgb& p) { return p.r >= 120 && p.r <= 235 && std::abs(p.r - p.g) <= 12 && p.b >= p.r && p.b - p.r <= 30; }
 
 // Pixels of the rectangle (level coordinates) that pass the test in `now` and not in `before`.
@@ -300,8 +302,10 @@ int main(int argc, char** argv) {
       // A box around the capsule's reported place (the picture is of that very frame).
       const int atCapsule = ChangedBesideBalls(pulled, empty, static_cast<int>(cx) - 30, static_cast<int>(cy) - 30,
                                                static_cast<int>(cx) + 30, static_cast<int>(cy) + 30, balls);
-      const int atStraightFall = ChangedBesideBalls(pulled, empty, static_cast<int>(kDropX) - 30, static_cast<int>(cy) - 30,
-                                                    static_cast<int>(kDropX) + 30, static_cast<int>(cy) + 30, balls);
+      // Where a straight fall would put it: none of the capsule's blues there (the balls' trails
+      // may cross that box between the two pictures).
+      const int atStraightFall = NewIn(pulled, empty, static_cast<int>(kDropX) - 30, static_cast<int>(cy) - 30,
+                                       static_cast<int>(kDropX) + 30, static_cast<int>(cy) + 30, CapsuleBlue);
       Check(atCapsule >= 40, "the capsule is drawn where it is (" + Text(atCapsule) + " pixels)");
       Check(atStraightFall < atCapsule / 4,
             "and not where a straight fall would put it (" + Text(atStraightFall) + " pixels)");

@@ -162,7 +162,7 @@ int main(int argc, char** argv) {
     Check(report.frames > 0 && report.score == 0 && report.gems == 0,
           "the catch demo reports its frames, from score 0 and no gems");
     // Past the first frames on the screen: the level drawn, the root's white gone.
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    ProgramPause(500);
     Screenshot before;
     Check(TakeScreenshot(display, window, before) && before.WhiteIn(kLevelX, kLevelY, 800, 600) < 1000,
           "a screenshot of the level before the first capsule");
@@ -225,7 +225,7 @@ int main(int argc, char** argv) {
       const float catchY = report.caughtY;
       const int gems = report.gems;
       // The panel's text has faded in (400 ms); the floating text is opaque from 150 to 800 ms.
-      std::this_thread::sleep_for(std::chrono::milliseconds(450));
+      ProgramPause(450);
       if (!TakeScreenshot(display, window, texts)) break;
       report.Read(0);
       if (report.gems != gems) continue;

@@ -1,6 +1,6 @@
 // The windowed check of the demo level's bricks on the program's start-up screen: runs the real
-// program on an X display (Xvfb in CI) in a copy of the game folder and takes screenshots as fast
-// as it can for a few seconds while the ball flies, then closes the window as a window manager
+// program on an X display (Xvfb in CI) in a copy of the game folder, on the check clock, and takes
+// a screenshot of every frame while the ball flies, then closes the window as a window manager
 // does.
 //
 //   q5_brick_demo_check <q5 program> <game folder> <screenshot file (.ppm)>
@@ -12,7 +12,7 @@
 
 #include <X11/Xlib.h>
 
-#include <chrono>
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -71,28 +71,34 @@ int main(int argc, char** argv) {
   Display* display = OpenCheckDisplay();
   if (!display) return 2;
 
+  // On the check clock: every frame of the ball's first flight is looked at.
+  wz::test::CheckClock clock;
   ChildProgram child;
-  if (!child.Start(program, {const_cast<char*>(program.c_str())}, folder.string())) return 2;
-  const Window window = WaitForWindow(display, kTitle, child, 60.0);
+  child.clock = &clock;
+  if (!clock.Open() || !child.Start(program, {const_cast<char*>(program.c_str())}, folder.string())) return 2;
+  const Window window = AwaitClockWindow(display, kTitle, clock);
   Check(window != 0, "the program shows a window titled \"q5\"");
   if (window) {
     // The first picture with the growing brick drawn at rest.
     Screenshot rest;
-    WaitFor(30.0, [&] { return TakeScreenshot(display, window, rest) && GrowingWidth(rest) >= 45; });
+    clock.RunUntil([&] { return TakeScreenshot(display, window, rest) && GrowingWidth(rest) >= 45; }, 1500, 5);
     const int restWidth = GrowingWidth(rest);
     Check(restWidth >= 45 && restWidth <= 54,
           "the growing brick shows at rest, about 50 pixels wide (" + std::to_string(restWidth) + ")");
     Check(SavePpm(rest, Beside(screenshotPath, "-rest")), "the picture at rest is saved");
     Check(GoldAround(rest, 310, 50, 22) == 0, "a brick without bonus chances carries no marker");
 
-    // Screenshots as fast as they come for 10 s: the ball's first flight hits the growing brick.
+    // A screenshot of every frame for 10 s of the program's time: the ball's first flight hits the
+    // growing brick.
     int largest = restWidth;
     int marked[3] = {0, 0, 0};
     const int chances[3][2] = {{480, 150}, {550, 155}, {610, 150}};
     Screenshot shot;
     Screenshot grown;
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (std::chrono::steady_clock::now() < end && !child.Ended()) {
+    const auto seen = [&] {
+      return largest >= restWidth + 6 && marked[0] > 0 && marked[1] > 0 && marked[2] > 0;
+    };
+    for (int frame = 0; frame < 500 && !seen() && clock.Run(1); ++frame) {
       if (!TakeScreenshot(display, window, shot)) continue;
       const int width = GrowingWidth(shot);
       if (width > largest) {

@@ -114,7 +114,7 @@ class Program : public EditorDriver {
   // The pointer moved there and left a moment (a hover the window must see).
   void Rest(Point at) {
     Move(at);
-    usleep(200 * 1000);
+    ProgramPause(200);
   }
 };
 
@@ -155,14 +155,14 @@ int main(int argc, char** argv) {
     Check(q5.ClickUntil(kAddImage, ShowsImageWindow), "the image window opens");
     q5.Save(q5.Settled(kImageWindow), "image window");
     q5.Click(kFirstPicture);
-    usleep(300 * 1000);
+    ProgramPause(300);
     // The window fades out before it is gone.
     Check(q5.ClickUntil(kImageOk, ShowsHitPointEdit, 20.0), "the image is taken");
     // The mass was applied when the image window took the focus.
     shot = q5.Settled(kEditorWindow);
     q5.Save(shot, "edited");
     q5.Click(kSave);
-    usleep(500 * 1000);
+    ProgramPause(500);
     // A second one (a rectangle again), deleted at once.
     Check(q5.ClickOnce(kNew, HeightShown), "a second \"New\" adds another template");
     q5.Settled(kEditorWindow);

@@ -177,8 +177,7 @@ int main(int argc, char** argv) {
     const Screenshot* phased = nullptr;
     bool haveGem = false;
     // The level opens after its resources are loaded: wait for its background's orbs (a frame at
-    // a time while the level holds), then watch for twelve of the level's seconds. The wall-clock
-    // allowance is fifteen times that plus 20 s.
+    // a time while the level holds), then watch for twelve of the level's seconds.
     double mark = 0.0;
     WaitFor(60.0, [&] {
       const bool shown = holdAt(mark) && TakeScreenshot(display, window, shot) && Orbs(shot) > 50;
@@ -186,10 +185,7 @@ int main(int argc, char** argv) {
       return shown || child.Ended();
     });
     const double opened = std::max(clock.held, 0.0);
-    const auto start = std::chrono::steady_clock::now();
-    auto elapsed = [&] { return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(); };
-    for (mark = opened; mark - opened < kWatchSeconds * 1000.0 && elapsed() < kWatchSeconds * 15.0 + 20.0;
-         mark += kShotStepMs) {
+    for (mark = opened; mark - opened < kWatchSeconds * 1000.0; mark += kShotStepMs) {
       if (!holdAt(mark) || !TakeScreenshot(display, window, shot)) break;
       Frame f;
       f.t = (clock.held - opened) / 1000.0;

@@ -5,6 +5,7 @@
 
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <poll.h>
@@ -22,20 +23,27 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/CheckClock.h"
 #include "tests/support/XWindowCheck.h"
 
 namespace wz::test::x11 {
 
 // The display named by DISPLAY, with an error handler that lets a request about a window that is
-// gone fail quietly (windows come and go while the tree is walked); null, said on stderr, when
-// there is none.
+// gone fail quietly (windows come and go while the tree is walked) and the keys' repeat off; null,
+// said on stderr, when there is none.
 inline Display* OpenCheckDisplay() {
+  // Line by line: a check ended by its time-out still shows how far it got.
+  setvbuf(stdout, nullptr, _IOLBF, 0);
   Display* display = XOpenDisplay(nullptr);
   if (!display) {
     std::fprintf(stderr, "no X display\n");
     return nullptr;
   }
   XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
+  // No key repeats of the check's own server: they come on its wall clock while a key is held
+  // across frames of the program's clock.
+  XAutoRepeatOff(display);
+  XSync(display, False);
   return display;
 }
 
@@ -64,22 +72,26 @@ inline void FakePointerMove(Display* display, Window window, int x, int y) {
   Window child = 0;
   XTranslateCoordinates(display, window, DefaultRootWindow(display), x, y, &rx, &ry, &child);
   XTestFakeMotionEvent(display, -1, rx, ry, CurrentTime);
-  XFlush(display);
+  // Synced: a program on the check clock finds the event in its next frame.
+  XSync(display, False);
 }
 
 // Presses or releases the left button (the X test extension).
 inline void FakeLeftButton(Display* display, bool down) {
   XTestFakeButtonEvent(display, 1, down ? True : False, CurrentTime);
-  XFlush(display);
+  XSync(display, False);
 }
 
-// A left click at a point of the window's client area: the pointer goes there, 100 ms later the
-// button is pressed, and released 60 ms after that.
+// A left click at a point of the window's client area: the pointer goes there, 520 ms of the
+// program's time later (past the double-click time of an earlier press; 100 ms of the wall clock
+// for a program on its own clock) the button is pressed, and released 60 ms after that.
 inline void FakeLeftClick(Display* display, Window window, int x, int y) {
   FakePointerMove(display, window, x, y);
-  usleep(100 * 1000);
+  // On the program's clock, past the double-click time of a press before: every click starts a
+  // series of its own.
+  ProgramPause(ProgramClock() ? 520 : 100);
   FakeLeftButton(display, true);
-  usleep(60 * 1000);
+  ProgramPause(60);
   FakeLeftButton(display, false);
 }
 
@@ -134,9 +146,18 @@ inline int ColourDistance(const Rgb& a, const Rgb& b) {
 // Pixels of the rectangle [x0, x1) x [y0, y1) (window coordinates) that differ clearly (a colour
 // distance above 60) between the two screenshots.
 inline int CountChangedPixels(const Screenshot& a, const Screenshot& b, int x0, int y0, int x1, int y1) {
+  const bool sameSize = a.width == b.width && a.height == b.height;
+  const int left = std::max(x0, 0), right = std::min(x1, a.width);
   int n = 0;
-  for (int y = y0; y < y1; ++y)
+  for (int y = y0; y < y1; ++y) {
+    // Rows that are the same byte for byte (most, on a screen that settles) are passed at once.
+    if (sameSize && y >= 0 && y < a.height && left < right) {
+      const std::size_t at = (static_cast<std::size_t>(y) * a.width + left) * 3;
+      const std::size_t bytes = static_cast<std::size_t>(right - left) * 3;
+      if (std::memcmp(&a.rgb[at], &b.rgb[at], bytes) == 0 && left == x0 && right == x1) continue;
+    }
     for (int x = x0; x < x1; ++x) n += ColourDistance(a.At(x, y), b.At(x, y)) > 60 ? 1 : 0;
+  }
   return n;
 }
 
@@ -238,8 +259,10 @@ inline std::vector<ReportedBrick> ReadBrickLine(const std::string& line) {
 class LineReader {
  public:
   explicit LineReader(int fd) : m_Fd(fd) {}
-  // The lines completed since the last call, waiting at most `waitMs` for the first bytes.
+  // The lines completed since the last call, waiting at most `waitMs` for the first bytes (none on
+  // the check clock: what the program wrote in the frames it ran is there already).
   std::vector<std::string> Read(int waitMs = 0) {
+    if (wz::test::CheckClock* clock = ProgramClock(); clock && clock->IsOpen()) waitMs = 0;
     pollfd p{m_Fd, POLLIN, 0};
     while (poll(&p, 1, waitMs) > 0) {
       char buffer[8192];
@@ -269,6 +292,7 @@ class ChildProgram {
   // and output are pipes to this process (`input`, `output`). False when no child could be made.
   bool Start(const std::string& path, std::vector<char*> arguments, const std::string& folder, bool piped = false) {
     arguments.push_back(nullptr);
+    if (!clock && onClock && m_OwnClock.Open()) clock = &m_OwnClock;
     int toChild[2] = {-1, -1};
     int fromChild[2] = {-1, -1};
     if (piped) {
@@ -278,6 +302,7 @@ class ChildProgram {
     m_Pid = fork();
     if (m_Pid < 0) return false;
     if (m_Pid == 0) {
+      if (clock) clock->InChild();
       if (piped) {
         dup2(toChild[0], 0);
         dup2(fromChild[1], 1);
@@ -293,9 +318,14 @@ class ChildProgram {
       execv(path.c_str(), arguments.data());
       _exit(127);
     }
+    if (clock) clock->InParent();
+    ProgramClock() = clock;
     if (piped) {
       close(toChild[0]);
       close(fromChild[1]);
+      // Room for many frames' lines: a program on the check clock runs the frames asked for before
+      // the check reads what they wrote.
+      fcntl(fromChild[0], F_SETPIPE_SZ, 1 << 20);
       input = toChild[1];
       output = fromChild[0];
     }
@@ -318,8 +348,10 @@ class ChildProgram {
   }
 
   // Waits at most `seconds` for the end (calling `each` before every look); a program still
-  // running then is killed. True when it ended by itself.
+  // running then is killed. True when it ended by itself. A program on the check clock first runs
+  // on by itself (the close it was sent needs its frames).
   bool AwaitEnd(double seconds, const std::function<void()>& each = nullptr) {
+    LeaveClock();
     const bool exited = WaitFor(seconds, [&] {
       if (each) each();
       return Ended();
@@ -338,6 +370,21 @@ class ChildProgram {
 
   // Off: the program shows its message boxes instead of recording them.
   bool recordMessageBoxes = true;
+  // The program runs on the check clock (framework/app/CheckClock.h): WaitFor and ProgramPause then
+  // run its frames. `clock` set before Start gives it that clock (the check then drives it itself
+  // too); else Start opens one of its own, unless `onClock` is off (a program left on the wall clock).
+  wz::test::CheckClock* clock = nullptr;
+  bool onClock = true;
+
+  ChildProgram() = default;
+  ChildProgram(const ChildProgram&) = delete;
+  ChildProgram& operator=(const ChildProgram&) = delete;
+  ~ChildProgram() { LeaveClock(); }
+  // The program runs on by itself from now on (a close, a signal or its end need its own frames).
+  void LeaveClock() {
+    if (clock) clock->Release();
+    if (ProgramClock() == clock) ProgramClock() = nullptr;
+  }
   int input = -1;
   int output = -1;
 
@@ -345,6 +392,7 @@ class ChildProgram {
   pid_t m_Pid = -1;
   int m_Status = 0;
   bool m_Ended = false;
+  wz::test::CheckClock m_OwnClock;
 };
 
 // Writes the line to the program's standard input; false when it could not.
@@ -396,6 +444,15 @@ inline Window WaitForWindow(Display* display, const std::string& title, ChildPro
   return window;
 }
 
+// For a program on the check clock: runs frames (at most `maxFrames`) until a viewable window with
+// the title shows. 0 when none showed.
+inline Window AwaitClockWindow(Display* display, const std::string& title, wz::test::CheckClock& clock,
+                               long long maxFrames = 100) {
+  Window window = 0;
+  clock.RunUntil([&] { return (window = FindWindow(display, DefaultRootWindow(display), title)) != 0; }, maxFrames);
+  return window;
+}
+
 // WaitForWindow that also waits for the program's report (a class with Read() and `ready`) to
 // have said "ready".
 template <class ReportT>
@@ -407,9 +464,10 @@ Window WaitForReadyWindow(Display* display, const std::string& title, ChildProgr
   });
 }
 
-// Waits up to 60 s for the end after the close and checks for a clean exit.
+// Waits for the end after the close and checks for a clean exit. The wait outlasts the test's
+// time-out: a program that does not end hangs, whatever the machine's speed.
 inline void CheckCleanExit(ChildProgram& program, const std::function<void()>& each = nullptr) {
-  const bool exited = program.AwaitEnd(60.0, each);
+  const bool exited = program.AwaitEnd(1200.0, each);
   const int status = program.ExitStatus();
   Check(exited && WIFEXITED(status) && WEXITSTATUS(status) == 0,
         "the program ends with exit code 0 after the close (status " + std::to_string(status) + ")");

@@ -5,16 +5,15 @@
 //
 // First run: the main menu; a profile made through the profiles screen (its name typed into the
 // edit); Start, the campaign list's "Demo game" line: its first level fades in with the HUD and
-// the ball held on the board; a click launches the ball; F5 ends the level and the difficulty
-// dialog comes (Easy); the second level shows its number in the HUD; Esc, the pause menu's Main
+// the ball held on the board; a click launches the ball, which breaks a brick holding a bonus: the
+// bonus's hint shows a bubble window with its OK button over the paused game, which Enter closes;
+// F5 ends the level and the difficulty dialog comes (Easy); the second level shows its number in the HUD; Esc, the pause menu's Main
 // menu; Continue resumes at the second level; F5 ends the levels until the last, whose final
 // effect plays over the level; the win window; the main menu; the records list the won game under
 // the profile's name; the sound volume and HUD transparency set in the options; Exit.
 // Second run on the same folder: the options screen shows the values set before, and Esc leaves
-// it; a new game on the demo campaign with the pointer parked in a corner loses every life (the
-// hint of the first bonus whose capsule falls, when the ball breaks a brick holding one, shows a
-// bubble window with its OK button over the paused game, which Enter closes), and the lose window
-// shows; back to the main menu, where Continue is greyed out with its reason beside it and starts
+// it; a new game on the demo campaign with the pointer parked in a corner loses every life, and the
+// lose window shows; back to the main menu, where Continue is greyed out with its reason beside it and starts
 // nothing; the window destroyed by another client (XDestroyWindow) ends the program as a close
 // does, with the saves written.
 // Third run, its cheat keys' functions removed from the copy and its message boxes shown: a cheat
@@ -22,6 +21,8 @@
 // saves written.
 // Each bonus hint pauses the game until it is closed: the hints the shipped menus report ("menus:
 // hint ...") are closed with Enter before a key is sent to the game, and while a result is awaited.
+// The program runs on the check's clock (tests/support/CheckClock.h): it shows the same frames on
+// an idle and on a busy machine, and the check looks at a screen every few of them.
 // Every run ends with exit code 0 (a sanitizer report would end them otherwise), and nothing is
 // logged above level 10 in the first two (an in-process logging service takes the program's
 // records).
@@ -30,6 +31,7 @@
 #include <X11/Xutil.h>
 #include <X11/keysym.h>
 
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -39,6 +41,8 @@
 #include <filesystem>
 #include <mutex>
 #include <string>
+#include <thread>
+#include <utility>
 #include <vector>
 
 #include "framework/base/TextConv.h"
@@ -94,6 +98,10 @@ constexpr int kLevelCaptionW = 90;
 constexpr int kLevelCaptionH = 24;
 // The demo game's levels.
 constexpr int kLevels = 6;
+// The program's frames (20 ms each on the check clock) between two screenshots of a wait: a screen
+// the check waits for stays far longer, and a look after every frame cost most of the check's time.
+constexpr long long kLookFrames = 5;
+constexpr double kFrameMs = 20.0;
 
 int ButtonTop(int index) { return kFirstButtonY + kButtonStep * index; }
 
@@ -156,10 +164,9 @@ bool ShowsMainMenu(const Screenshot& shot) {
 // The game: the level's pictures drawn over its area (the fade starts from black) and the HUD's
 // white text above it.
 bool ShowsLevelAndHud(const Screenshot& shot) {
-  if (shot.rgb.empty()) return false;
-  const int lit = CountPixels(shot, kLevelX, kLevelY, kLevelX + kLevelW, kLevelY + kLevelH, Lit);
-  const int hud = CountPixels(shot, kLevelX, 8, kLevelX + kLevelW, 32, Bright);
-  return lit > 12 * 50 * 26 && hud > 100;
+  // The HUD's strip first: it is a small part of the level's area to count.
+  return !shot.rgb.empty() && CountPixels(shot, kLevelX, 8, kLevelX + kLevelW, 32, Bright) > 100 &&
+         CountPixels(shot, kLevelX, kLevelY, kLevelX + kLevelW, kLevelY + kLevelH, Lit) > 12 * 50 * 26;
 }
 
 // The bright pixels of a rectangle as a mask, cut to their bounding box.
@@ -273,7 +280,10 @@ class LoudLog {
     return true;
   }
 
+  // What was logged above level 10, once the service has read all that the ended programs wrote:
+  // it is done with a client when the client's process has gone and no record of it is left.
   std::string Loud() {
+    while (m_Service.GetClientCount() > 0) std::this_thread::sleep_for(std::chrono::milliseconds(20));
     std::lock_guard<std::mutex> lock(m_Lock);
     return m_Loud;
   }
@@ -335,7 +345,7 @@ class Run {
     Pump();
     const int open = m_Hints - m_Closed;
     for (; m_Closed < m_Hints; ++m_Closed) {
-      usleep(300 * 1000);
+      ProgramPause(300);
       Key(XK_Return);
     }
     return open;
@@ -383,32 +393,42 @@ class Run {
     return shot;
   }
 
-  // Takes screenshots until the condition holds (at most `seconds`); the last one, saved beside
-  // the check's screenshot with the suffix.
+  // Takes a screenshot every kLookFrames of the program's frames until the condition holds (at
+  // most `seconds`); the last one, saved beside the check's screenshot with the suffix.
   template <class C>
   Screenshot AwaitShot(double seconds, const char* suffix, C condition) {
     Screenshot shot;
-    WaitFor(seconds, [&] {
-      Pump();
-      shot = Shot();
-      return !shot.rgb.empty() && condition(shot);
-    });
+    WaitFor(
+        seconds,
+        [&] {
+          Pump();
+          shot = Shot();
+          return !shot.rgb.empty() && condition(shot);
+        },
+        kLookFrames);
     SaveShot(shot, Beside(m_ShotPath, suffix));
     return shot;
   }
 
-  // AwaitShot of a menu screen: its title shown and the condition holding on two screenshots in
-  // a row that are the same (its opening effect over), so that a click lands where it is aimed.
+  // AwaitShot of a menu screen: its title shown and the condition holding on the screenshots of two
+  // frames in a row that are the same (its opening effect over), so that a click lands where it is
+  // aimed.
   template <class C>
   Screenshot AwaitMenu(double seconds, const char* suffix, C condition) {
-    Screenshot shot, previous;
-    WaitFor(seconds, [&] {
-      Pump();
-      previous = shot;
-      shot = Shot();
-      return !shot.rgb.empty() && ShowsTitle(shot) && condition(shot) && !previous.rgb.empty() &&
-             CountChangedPixels(previous, shot, 0, 0, shot.width, shot.height) < 100;
-    });
+    Screenshot shot;
+    const auto shows = [&](const Screenshot& s) { return !s.rgb.empty() && ShowsTitle(s) && condition(s); };
+    WaitFor(
+        seconds,
+        [&] {
+          Pump();
+          shot = Shot();
+          if (!shows(shot)) return false;
+          const Screenshot first = std::move(shot);
+          ProgramPause(kFrameMs);
+          shot = Shot();
+          return shows(shot) && CountChangedPixels(first, shot, 0, 0, shot.width, shot.height) < 100;
+        },
+        kLookFrames);
     SaveShot(shot, Beside(m_ShotPath, suffix));
     return shot;
   }
@@ -422,11 +442,11 @@ class Run {
     XSync(m_Display, False);
     const KeyCode code = XKeysymToKeycode(m_Display, key);
     XTestFakeKeyEvent(m_Display, code, True, 0);
-    XFlush(m_Display);
-    usleep(60 * 1000);
+    XSync(m_Display, False);
+    ProgramPause(60);
     XTestFakeKeyEvent(m_Display, code, False, 0);
     XSync(m_Display, False);
-    usleep(60 * 1000);
+    ProgramPause(60);
   }
 
   void Type(const std::string& text) {
@@ -440,6 +460,8 @@ class Run {
   }
   void ExpectCleanExit() { CheckCleanExit(m_Child, [&] { Pump(); }); }
   void Signal(int signal) { m_Child.Signal(signal); }
+  bool Ended() { return m_Child.Ended(); }
+  void LeaveClock() { m_Child.LeaveClock(); }
   bool AwaitEnd(double seconds) { return m_Child.AwaitEnd(seconds, [&] { Pump(); }); }
   bool ExitedCleanly() const { return WIFEXITED(m_Child.ExitStatus()) && WEXITSTATUS(m_Child.ExitStatus()) == 0; }
 
@@ -500,29 +522,6 @@ int ButtonPixels(const Screenshot& s) {
 // showed before.
 bool ShowsHint(const Screenshot& s, const Screenshot& before) {
   return FacePixels(s) > FacePixels(before) + 260 * 120 / 2 && ButtonPixels(s) > ButtonPixels(before) + 100 * 32 / 4;
-}
-
-// The viewable window below `parent` whose WM_NAME is the text, in any encoding the property has
-// (SDL's message box names itself in UTF-8, which XFetchName does not return).
-Window FindTitled(Display* display, Window parent, const std::string& title) {
-  Window root = 0, up = 0;
-  Window* children = nullptr;
-  unsigned count = 0;
-  if (!XQueryTree(display, parent, &root, &up, &children, &count)) return 0;
-  Window found = 0;
-  for (unsigned i = 0; i < count && !found; ++i) {
-    XTextProperty name{};
-    XWindowAttributes attributes;
-    if (XGetWMName(display, children[i], &name) && name.value) {
-      const bool same = std::string(reinterpret_cast<const char*>(name.value), name.nitems) == title;
-      XFree(name.value);
-      if (same && XGetWindowAttributes(display, children[i], &attributes) && attributes.map_state == IsViewable)
-        found = children[i];
-    }
-    if (!found) found = FindTitled(display, children[i], title);
-  }
-  if (children) XFree(children);
-  return found;
 }
 
 }  // namespace
@@ -605,9 +604,9 @@ int main(int argc, char** argv) {
     Check(ShowsLevelAndHud(level1), "the first level shows with the HUD above it");
     // The ball held on the board (the board's centre under the pointer): it stays on the board's
     // top for a second.
-    usleep(3000 * 1000);
+    ProgramPause(3000);
     const Screenshot held = run.Shot();
-    usleep(1000 * 1000);
+    ProgramPause(1000);
     const Screenshot stillHeld = run.Shot();
     SaveShot(held, Beside(shotPath, "_held"));
     const int ballX = kLevelX + 400 - 22, ballY = kLevelY + 508, ballW = 44, ballH = 36;
@@ -619,14 +618,26 @@ int main(int argc, char** argv) {
               std::to_string(ballOnBoard(stillHeld)) + " ball pixels)");
     // A click launches it: it leaves the board and flies in the level above.
     FakeLeftButton(display, true);
-    usleep(60 * 1000);
+    ProgramPause(60);
     FakeLeftButton(display, false);
-    usleep(1200 * 1000);
+    ProgramPause(1200);
     const Screenshot launched = run.Shot();
     SaveShot(launched, Beside(shotPath, "_launched"));
     const int flying = CountPixels(launched, kLevelX, kLevelY, kLevelX + kLevelW, ballY - 20, Magenta);
     Check(ballOnBoard(launched) < 20 && flying > 150,
           "a click launches the ball from the board (" + std::to_string(flying) + " ball pixels above it)");
+    // Straight up from the middle it breaks the brick that holds the level's cannon bonus: the
+    // capsule, as it starts to fall, shows the hint of a bonus seen for the first time, a bubble
+    // window with its OK button over the paused game, which Enter closes.
+    Check(run.Await(kHintLine, 20.0), "the first bonus that falls shows its hint");
+    const Screenshot hint = run.AwaitShot(20.0, "_hint", [&](const Screenshot& s) { return ShowsHint(s, held); });
+    Check(ShowsHint(hint, held), "the hint shows its window and OK button over the paused game (" +
+                                     std::to_string(FacePixels(hint)) + " window and " +
+                                     std::to_string(ButtonPixels(hint)) + " button pixels)");
+    run.CloseHints();
+    const Screenshot closed =
+        run.AwaitShot(20.0, "_hint_closed", [&](const Screenshot& s) { return !ShowsHint(s, held); });
+    Check(!ShowsHint(closed, held), "Enter closes the hint");
 
     // F5 ends the level; the difficulty dialog comes over the game.
     run.KeyUntil(XK_F5, 4, 5.0, "_finished1", ShowsLevelCaption);
@@ -640,12 +651,12 @@ int main(int argc, char** argv) {
 
     // The second level fades in with its number in the HUD.
     const Screenshot level2 = run.AwaitShot(60.0, "_level2", [&](const Screenshot& s) {
-      return ShowsLevelAndHud(s) && LevelCaptionChanged(level1, s);
+      return LevelCaptionChanged(level1, s) && ShowsLevelAndHud(s);
     });
     Check(ShowsLevelAndHud(level2) && LevelCaptionChanged(level1, level2), "the second level shows its number");
 
     // Esc: the pause menu; its Main menu button.
-    usleep(1500 * 1000);
+    ProgramPause(1500);
     run.CloseHints();
     run.Key(XK_Escape);
     Check(run.Await("menus: over the game menu_pause", 20.0), "Esc brings the pause menu");
@@ -675,7 +686,7 @@ int main(int argc, char** argv) {
     Screenshot before = resumed;
     for (int level = 3; level <= kLevels; ++level) {
       // The level has begun (its panels slid in) before it is ended.
-      usleep(2500 * 1000);
+      ProgramPause(2500);
       const std::string ended = "level " + std::to_string(level - 1);
       const Screenshot finished =
           run.KeyUntil(XK_F5, 4, 30.0, ("_finished" + std::to_string(level - 1)).c_str(), ShowsLevelCaption);
@@ -683,12 +694,12 @@ int main(int argc, char** argv) {
                                              std::to_string(CaptionPixels(finished)) + " caption pixels)");
       run.Click(kLevelX + 400, kLevelY + 380);
       const Screenshot next = run.AwaitShot(60.0, ("_level" + std::to_string(level)).c_str(), [&](const Screenshot& s) {
-        return ShowsLevelAndHud(s) && LevelCaptionChanged(before, s);
+        return LevelCaptionChanged(before, s) && ShowsLevelAndHud(s);
       });
       Check(ShowsLevelAndHud(next) && LevelCaptionChanged(before, next), "F5 leads to level " + std::to_string(level));
       before = next;
     }
-    usleep(2500 * 1000);
+    ProgramPause(2500);
     run.CloseHints();
     const Screenshot last = run.Shot();
     SaveShot(last, Beside(shotPath, "_last"));
@@ -769,28 +780,14 @@ int main(int argc, char** argv) {
     run.AwaitMenu(20.0, "_campaigns2", [](const Screenshot& s) { return ShowsTitle(s); });
     run.Click(kCampaignListX + 100, kCampaignListY + kLineStep + 12);
     Check(run.Await("menus: game", 30.0), "the second game starts");
-    const Screenshot second = run.AwaitShot(40.0, "_second_game", ShowsLevelAndHud);
-    // Launched there the ball flies up the first column, whose top brick holds one of the first
-    // level's bonuses: when the ball breaks it (the bricks it breaks vary from run to run), the
-    // capsule, as it starts to fall, shows its hint, which must show its window and close on Enter.
-    Screenshot hint;
+    run.AwaitShot(40.0, "_second_game", ShowsLevelAndHud);
+    // Every ball is launched there and lost; a hint that shows meanwhile (a bonus seen for the
+    // first time) is closed.
     const bool lost = WaitFor(400.0, [&] {
-      if (hint.rgb.empty() && run.Hints() > 0) {
-        hint = run.AwaitShot(20.0, "_hint", [&](const Screenshot& s) { return ShowsHint(s, second); });
-        Check(ShowsHint(hint, second), "the hint shows its window and OK button over the paused game (" +
-                                           std::to_string(FacePixels(hint)) + " window and " +
-                                           std::to_string(ButtonPixels(hint)) + " button pixels)");
-        run.CloseHints();
-        const Screenshot closed = run.AwaitShot(20.0, "_hint_closed", [&](const Screenshot& s) {
-          return !ShowsHint(s, second) || run.Hints() > 1;
-        });
-        Check(!ShowsHint(closed, second) || run.Hints() > 1, "Enter closes the hint");
-      }
       run.CloseHints();
       run.Click(kLevelX + 8, kLevelY + kLevelH - 8);
-      return run.Await("menus: over the game menu_lose", 2.0);
+      return run.Await("menus: over the game menu_lose", 0.5);
     });
-    if (hint.rgb.empty()) std::printf("note: no bonus hint showed in the second game\n");
     Check(lost, "with the pointer in a corner every life is lost");
     const Screenshot lose = run.AwaitMenu(20.0, "_lose", [](const Screenshot& s) { return ShowsButtonColumn(s, 2, 1); });
     Check(ShowsButtonColumn(lose, 2, 1) && ShowsTitle(lose) && CountPixels(lose, 312, 196, 712, 224, Bright) > 20,
@@ -804,7 +801,7 @@ int main(int argc, char** argv) {
                           ButtonTop(kContinue) + kButtonH, Bright) > 20,
           "after the lost game Continue is greyed out with its reason beside it");
     run.ClickButton(kContinue);
-    Check(!run.Await("menus: game", 3.0), "the greyed Continue starts no game");
+    Check(!run.Await("menus: game", 1.0), "the greyed Continue starts no game");
     // The window destroyed by another client (as "xdotool windowclose" does): the program shuts
     // down as at a close, and writes the saves.
     // The options file is written again at the exit, unless it is unchanged: without it, it is.
@@ -817,8 +814,7 @@ int main(int argc, char** argv) {
     Check(fs::exists(options, error), "the saves are written after the window was destroyed");
   }
 
-  // The service reads what the program wrote before it ended. The third run logs its Lua error.
-  usleep(1000 * 1000);
+  // The third run logs its Lua error.
   const std::string loud = log.Loud();
   Check(loud.empty(), "nothing is logged above level 10" + (loud.empty() ? std::string() : ":\n" + loud));
 
@@ -837,23 +833,27 @@ int main(int argc, char** argv) {
     run.Click(kCampaignListX + 100, kCampaignListY + kLineStep + 12);
     Check(run.Await("menus: game", 30.0), "the third game starts");
     run.AwaitShot(40.0, "_third_game", ShowsLevelAndHud);
+    // The box runs a loop of its own, which takes no frames of the check clock: the program runs
+    // on by itself from here.
+    run.LeaveClock();
+    // The box is waited for until it shows or the program ends (a program that does neither hangs:
+    // the test's time-out).
     Window box = 0;
     run.Key(XK_a);
-    WaitFor(20.0, [&] {
-      box = FindTitled(display, DefaultRootWindow(display), "Lua Error!");
-      return box != 0;
-    });
+    while ((box = FindWindow(display, DefaultRootWindow(display), "Lua Error!")) == 0 && !run.Ended())
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
     Check(box != 0, "a cheat key without its function shows the \"Lua Error!\" box");
     const fs::path options = folder / "saves" / "options.xml";
     std::error_code error;
     fs::remove(options, error);
-    usleep(1000 * 1000);
     run.Signal(SIGTERM);
-    const bool ended = run.AwaitEnd(20.0);
-    Check(ended, "SIGTERM with the box open ends the program within 20 s");
+    // The end is waited for as long as the test's time-out allows: a program that does not end is
+    // a hang, whatever the machine's speed.
+    const bool ended = run.AwaitEnd(600.0);
+    Check(ended, "SIGTERM with the box open ends the program");
     Check(ended && run.ExitedCleanly(), "the program ends with exit code 0 after SIGTERM");
     Check(fs::exists(options, error), "the saves are written after SIGTERM");
-    Check(FindTitled(display, DefaultRootWindow(display), "Lua Error!") == 0, "the box is gone");
+    Check(FindWindow(display, DefaultRootWindow(display), "Lua Error!") == 0, "the box is gone");
   }
   XCloseDisplay(display);
   return Finish();

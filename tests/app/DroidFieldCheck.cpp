@@ -179,12 +179,6 @@ double Brightness(const Screenshot& shot, int x0, int x1, int y0, int y1) {
 // The program's arguments that put its timers on the frame clock.
 std::vector<std::string> FrameClock() { return {"--frame-clock"}; }
 
-// The wall-clock deadline for `ms` of the program's time.
-std::chrono::steady_clock::time_point Deadline(double ms) {
-  return std::chrono::steady_clock::now() + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
-                                                std::chrono::duration<double>(ProgramTimeAllowance(ms)));
-}
-
 // Reads the program's lines until it reported `frames` more frames (20 ms of its time each) or
 // `done` holds, within the wall-clock allowance. True when they came or `done` held.
 bool WaitFrames(Report& report, std::size_t frames, const std::function<bool()>& done = nullptr) {
@@ -253,12 +247,12 @@ DroidRun RunDroid(Display* display, const std::string& program, const std::strin
   // While the droid's icon counts its time down: catches (the ball came down to the board's
   // height beside the board and rises again), and in its seconds 3 and 2 before the end the
   // droid's strength on screenshots.
-  const auto deadline = Deadline(30000.0);  // the droid's 20 s and its icon's fading
+  ProgramSpan span(30.0);  // the droid's 20 s and its icon's fading
   Frame at;
   std::size_t caughtFrame = 0;
   std::size_t seen = report->frames.size();
   Screenshot strongShot, weakShot;
-  while (report->icons > 0 && std::chrono::steady_clock::now() < deadline) {
+  while (report->icons > 0 && span.More()) {
     report->Read(5);
     for (; seen < report->frames.size(); ++seen) {
       if (seen < 2) continue;
@@ -402,11 +396,11 @@ void CheckField(Display* display, const std::string& program, const std::string&
     Check(middle < 15, "between the walls the picture is the level's own (" + std::to_string(middle) + "%)");
   }
   // While the field runs, whenever above the board, the ball stays between the walls.
-  const auto deadline = Deadline(20000.0);  // the field's 12 s and its icon's fading
+  ProgramSpan span(20.0);  // the field's 12 s and its icon's fading
   bool inside = true;
   std::size_t checked = first, counted = 0;
   std::string where;
-  while (report->icons > 0 && std::chrono::steady_clock::now() < deadline) {
+  while (report->icons > 0 && span.More()) {
     report->Read(20);
     for (; checked < report->frames.size(); ++checked) {
       const Frame& f = report->frames[checked];

@@ -59,14 +59,20 @@ class EditorDriver {
     Take(shot);
     return shot;
   }
-  // A screenshot once the box shows the same on two in a row (fades over).
+  // A screenshot once the box shows the same on two in a row (fades over). On the program's clock
+  // the two are of two frames in a row, and a second and a half of its time (past every fade of
+  // the editors) is the most it waits: a box that keeps moving (a glow) is taken as it is then.
   Screenshot Settled(const Box& box, double seconds = 20.0) {
     Screenshot shot, previous;
-    WaitFor(seconds, [&] {
+    const auto same = [&] {
       previous = shot;
       if (!Take(shot)) return false;
       return !previous.rgb.empty() && CountChangedPixels(previous, shot, box.x0, box.y0, box.x1, box.y1) == 0;
-    });
+    };
+    if (wz::test::CheckClock* clock = ProgramClock(); clock && clock->IsOpen())
+      clock->RunUntil(same, static_cast<long long>(1500.0 / clock->StepMs()));
+    else
+      WaitFor(seconds, same);
     return shot;
   }
   // Saves the screenshot beside the check's as "<name>_<n>_<suffix>.ppm", numbered over the run.
@@ -107,18 +113,18 @@ class EditorDriver {
     const KeyCode mod = modifier ? XKeysymToKeycode(m_Display, modifier) : 0;
     if (mod) XTestFakeKeyEvent(m_Display, mod, True, 0);
     XTestFakeKeyEvent(m_Display, code, True, 0);
-    XFlush(m_Display);
-    usleep(60 * 1000);
+    XSync(m_Display, False);
+    ProgramPause(60);
     XTestFakeKeyEvent(m_Display, code, False, 0);
     if (mod) XTestFakeKeyEvent(m_Display, mod, False, 0);
     XSync(m_Display, False);
-    usleep(60 * 1000);
+    ProgramPause(60);
   }
   // Into the edit at that place: a click, Ctrl+A, the text. The editors apply it when the edit loses
   // the focus (the next click elsewhere).
   void Type(Point edit, const std::string& text) {
     Click(edit);
-    usleep(150 * 1000);
+    ProgramPause(150);
     Key(XK_a, XK_Control_L);
     for (char c : text) Key(c == '-' ? XK_minus : XStringToKeysym(std::string(1, c).c_str()));
   }

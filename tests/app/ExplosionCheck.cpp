@@ -18,13 +18,12 @@
 #include <poll.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <sstream>
 #include <string>
-#include <thread>
+#include <functional>
 #include <vector>
 
 #include "tests/app/DemoCheckSupport.h"
@@ -151,45 +150,50 @@ int main(int argc, char** argv) {
 
   Display* display = OpenInputDisplay();
   if (!display) return 2;
+  // On the check clock: every look below is at a frame of the program's own time.
+  wz::test::CheckClock clock;
   ChildProgram child;
-  if (!child.Start(program, {const_cast<char*>(program.c_str())}, folder, true)) return 2;
+  child.clock = &clock;
+  if (!clock.Open() || !child.Start(program, {const_cast<char*>(program.c_str())}, folder, true)) return 2;
   auto send = [&](const std::string& line) { return write(child.input, line.data(), line.size()) > 0; };
 
   Report report(child.output);
-  const Window window = WaitForReadyWindow(display, kTitle, child, report, 60.0);
+  clock.WhileWaiting([&] { report.Read(); });
+  // Runs frames until the report (read after each) passes `done`, at most `maxFrames`.
+  auto runUntil = [&](long long maxFrames, const std::function<bool()>& done) {
+    return clock.RunUntil([&] {
+      report.Read();
+      return done();
+    }, maxFrames);
+  };
+  const Window window = AwaitClockWindow(display, kTitle, clock);
+  report.Read();
   Check(window != 0 && report.ready, "the program shows its window and starts the level");
   if (window) {
     // Three balls; the pointer rests over the level so that the board stays put.
     FakePointerMove(display, window, kLeft + 400, kTop + 560);
     Check(send("kinds\nballs 3\n"), "the program takes the report and balls commands");
-    WaitFor(10.0, [&] {
-      report.Read(50);
-      return report.balls.size() == 3;
-    });
+    runUntil(500, [&] { return report.balls.size() == 3; });
     Check(report.balls.size() == 3, "three balls are in play (" + std::to_string(report.balls.size()) + ")");
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    clock.Run(15);
     report.Read();
     Screenshot before;
     Check(TakeScreenshot(display, window, before), "a screenshot before the nuke");
     const std::vector<Point> ballsBefore = report.balls;
 
     // The nuke goes off once a ball is up among the bricks.
-    WaitFor(20.0, [&] {
-      report.Read(20);
+    runUntil(1000, [&] {
       for (const Point& ball : report.balls)
         if (ball.y < 110.0f) return true;
       return false;
     });
     Check(send("effect demo_nuke level\n"), "the program takes the nuke");
-    WaitFor(10.0, [&] {
-      report.Read(10);
-      return report.blasted;
-    });
+    runUntil(50, [&] { return report.blasted; });
     Check(report.effect == "effect demo_nuke applied", "the nuke is on the level (" + report.effect + ")");
     Check(report.blasted && report.blastBalls.size() == 3,
           "the blast frame reports its explosions and three balls (" + std::to_string(report.blastBalls.size()) + ")");
     // The pictures start emitting with the level's next updates.
-    std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    clock.Run(7);
     Screenshot blast;
     Check(TakeScreenshot(display, window, blast) && SavePpm(blast, screenshotPath),
           "the blast's screenshot is saved as " + screenshotPath);
@@ -219,8 +223,8 @@ int main(int argc, char** argv) {
                                std::to_string(quiet.y) + "): " + std::to_string(displaced) + " pixels differ");
 
     // The nuke runs 0.4 + 0.7 + 1 s, the shake 1.2 s from the blast.
-    std::this_thread::sleep_for(std::chrono::milliseconds(2500));
-    report.Read(50);
+    clock.Run(125);
+    report.Read();
     Check(report.offsetX == 0.0f && report.offsetY == 0.0f,
           "the level is back in place (" + std::to_string(report.offsetX) + ", " + std::to_string(report.offsetY) + ")");
     Check(report.bricks >= 0 && report.bricks < bricksBefore,
@@ -235,21 +239,15 @@ int main(int argc, char** argv) {
 
     // The mines, the button held.
     Check(send("effect demo_mines board\n"), "the program takes the mine setter");
-    WaitFor(5.0, [&] {
-      report.Read(20);
-      return report.effect.rfind("effect demo_mines", 0) == 0;
-    });
+    runUntil(50, [&] { return report.effect.rfind("effect demo_mines", 0) == 0; });
     Check(report.effect == "effect demo_mines applied", "the mine setter is on the board (" + report.effect + ")");
     XTestFakeButtonEvent(display, 1, True, CurrentTime);
-    XFlush(display);
-    WaitFor(10.0, [&] {
-      report.Read(20);
-      return report.mines.size() >= 6;
-    });
+    XSync(display, False);
+    runUntil(500, [&] { return report.mines.size() >= 6; });
     XTestFakeButtonEvent(display, 1, False, CurrentTime);
-    XFlush(display);
+    XSync(display, False);
     Check(report.mines.size() >= 6, "the held button lays mines (" + std::to_string(report.mines.size()) + ")");
-    std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    clock.Run(7);
     report.Read();
     Screenshot laid;
     const std::string thirdPath = Beside(screenshotPath, "-3");
@@ -268,12 +266,9 @@ int main(int argc, char** argv) {
     const std::vector<Point> laidMines = report.mines;
 
     // The fuses (1.5 s) end in explosions at the mines.
-    WaitFor(5.0, [&] {
-      report.Read(10);
-      return report.explosions > 0;
-    });
+    runUntil(250, [&] { return report.explosions > 0; });
     Check(report.explosions > 0, "the mines go off");
-    std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    clock.Run(7);
     Screenshot boom;
     const std::string fourthPath = Beside(screenshotPath, "-4");
     Check(TakeScreenshot(display, window, boom) && SavePpm(boom, fourthPath),

@@ -111,8 +111,8 @@ void Press(Display* display, Window window, KeySym key) {
   XSync(display, False);
   const KeyCode code = XKeysymToKeycode(display, key);
   XTestFakeKeyEvent(display, code, True, 0);
-  XFlush(display);
-  usleep(60 * 1000);
+  XSync(display, False);
+  ProgramPause(60);
   XTestFakeKeyEvent(display, code, False, 0);
   XSync(display, False);
 }
@@ -176,14 +176,14 @@ int main(int argc, char** argv) {
     // After the fade: the panels slid in, the HUD drawn around the level, the time running.
     GameState state = link.AwaitState(30.0, [](const GameState& s) { return s.level == 0 && s.fade == 3 && s.begin == 3; });
     Check(state.fade == 3 && state.begin == 3, "the first level fades in and its panels slide in");
-    usleep(500 * 1000);
+    ProgramPause(500);
     Screenshot hud;
     TakeScreenshot(display, window, hud);
     SavePpm(hud, shotPath);
     Check(LitIn(hud, 16, 28, 90, 96) > 150, "the lives and gems column is drawn at its place (left of the level)");
     Check(LitIn(hud, 112, 10, 700, 20) > 300, "the HUD's top line is drawn at its place (above the level)");
     Check(LitIn(hud, 112, 120, 800, 600) > 20000, "the level is drawn in its widget");
-    usleep(2200 * 1000);
+    ProgramPause(2200);
     Screenshot later;
     TakeScreenshot(display, window, later);
     Check(DifferingIn(hud, later, 704, 10, 112, 20) > 0, "the play time runs");
@@ -191,7 +191,7 @@ int main(int argc, char** argv) {
     // A click launches the ball held on the board.
     const GameState held = link.Ask();
     FakeLeftClick(display, window, 512, 420);
-    usleep(1000 * 1000);
+    ProgramPause(1000);
     const GameState flying = link.Ask();
     Check(held.ballY > 0 && flying.ballY > 0 && flying.ballY < held.ballY - 20,
           "a click launches the ball (y " + std::to_string(held.ballY) + " -> " + std::to_string(flying.ballY) + ")");
@@ -202,7 +202,7 @@ int main(int argc, char** argv) {
     // The demo's end-of-level scene is the level's own animated background ("final_effects"), drawn
     // over the level at the same places: the program's state, not the picture, tells it plays.
     Check(state.stage == 4 && state.scene == 1, "F5 ends the level and its end-of-level scene plays");
-    usleep(3000 * 1000);
+    ProgramPause(3000);
     Screenshot scene;
     TakeScreenshot(display, window, scene);
     SavePpm(scene, Beside(shotPath, "_final"));
@@ -227,7 +227,7 @@ int main(int argc, char** argv) {
     Press(display, window, XK_F7);
     state = link.AwaitState(20.0, [](const GameState& s) { return s.bubble == 1; });
     Check(state.bubble == 1 && state.paused == 1, "F7 brings the gem hint, and the game waits");
-    usleep(2000 * 1000);  // its show effect
+    ProgramPause(2000);  // its show effect
     Screenshot bubble;
     TakeScreenshot(display, window, bubble);
     SavePpm(bubble, Beside(shotPath, "_bubble"));

@@ -104,7 +104,7 @@ int main(int argc, char** argv) {
     Screenshot second;
     WaitFor(30.0, [&] { return TakeScreenshot(display, window, first) && StarX(first) >= 0; });
     Check(SavePpm(first, screenshotPath), "the first screenshot is saved as " + screenshotPath);
-    std::this_thread::sleep_for(std::chrono::seconds(1));
+    ProgramPause(1000);
     Check(TakeScreenshot(display, window, second), "a second screenshot is taken a second later");
     const std::string secondPath = Beside(screenshotPath, "-2");
     Check(SavePpm(second, secondPath), "the second screenshot is saved as " + secondPath);

@@ -7,9 +7,8 @@
 // (a click, a shift click) and "Group". F6 runs the play test: the game shows the two new bricks
 // in their colour at their places; Esc brings the editor back; "Save" writes the new campaign's
 // archive with the two bricks in their group, the light and the new layer; the window closed, exit
-// code 0. A second start shows the copied level with its bricks and light again.
-// A second run on a fresh copy makes the same edits and sends SIGTERM during the play test: the
-// program ends with exit code 0 and the archive holds the edits.
+// code 0. (A saved level opened again, and SIGTERM during the play test, are the headless suites'
+// LevelEditorApp and LevelEditorPlayTestApp: this check is the one path through the real window.)
 //
 //   q5_level_editor_check <q5 program> <game folder> <screenshot file (.ppm)>
 //
@@ -17,7 +16,6 @@
 // nothing; none relies on a fixed pause alone. A failed step that later ones build on ends the
 // check at once (its program killed) instead of leaving every later step to wait out its time.
 #include <X11/keysym.h>
-#include <signal.h>
 #include <zlib.h>
 
 #include <cstdint>
@@ -45,9 +43,7 @@ constexpr Point kLevelEditorButton{512, 480};
 constexpr Point kCampaignCombo{870, 22};
 constexpr Box kCampaignCaption{736, 12, 990, 32};
 constexpr Point kDemoGameLine{800, 68};     // the opened list's second line
-constexpr Point kThirdCampaignLine{800, 88};  // the new campaign, third
 constexpr Point kFirstLevelLine{790, 80};
-constexpr Point kSecondLevelLine{790, 100};
 constexpr Point kCopyButton{868, 186};
 constexpr Point kTemplateCell{793, 422};  // the palette's yellow rectangle "demo_rect2"
 constexpr Box kBrickIdPreview{874, 576, 1010, 598};
@@ -264,12 +260,12 @@ class Program : public EditorDriver {
   void ShiftClick(Point at) {
     const KeyCode shift = XKeysymToKeycode(m_Display, XK_Shift_L);
     Move(at);
-    usleep(100 * 1000);
+    ProgramPause(100);
     XTestFakeKeyEvent(m_Display, shift, True, 0);
     XSync(m_Display, False);
-    usleep(60 * 1000);
+    ProgramPause(60);
     Click(at);
-    usleep(60 * 1000);
+    ProgramPause(60);
     XTestFakeKeyEvent(m_Display, shift, False, 0);
     XSync(m_Display, False);
   }
@@ -292,12 +288,11 @@ class Program : public EditorDriver {
     }
   }
   void ExpectCleanExit(const char* after) {
-    const bool exited = m_Child.AwaitEnd(90.0, [&] { Drain(); });
+    const bool exited = m_Child.AwaitEnd(1200.0, [&] { Drain(); });
     const int status = m_Child.ExitStatus();
     Check(exited && WIFEXITED(status) && WEXITSTATUS(status) == 0,
           std::string("the program ends with exit code 0 after ") + after + " (status " + std::to_string(status) + ")");
   }
-  ChildProgram& Child() { return m_Child; }
 
  private:
   std::unique_ptr<LineReader> m_Lines;
@@ -327,7 +322,7 @@ void Edit(Program& q5, const std::string& run) {
   q5.Save(q5.Settled(Box{280, 290, 750, 480}), (run + "_copy").c_str());
   // The offered name (the level's text, with a colon) is outside the rule of level names.
   q5.Click(kCopyName);
-  usleep(200 * 1000);
+  ProgramPause(200);
   q5.Key(XK_a, XK_Control_L);
   for (const char* key : {"c", "o", "p", "i", "e", "d"}) q5.Key(XStringToKeysym(key));
   Require(q5.ClickUntil(kCopyOk, [](const Screenshot& s) { return !EdgeAt(s, kCopyTop) && ShowsLevel(s); }, 30.0),
@@ -407,9 +402,9 @@ bool PlayTest(Program& q5, const std::string& run) {
   return shown;
 }
 
-// The three starts; a failed step throws StepFailed and ends the program of its start.
-void RunStarts(Display* display, const std::string& program, const std::string& data, const fs::path& folder,
-               const std::string& screenshotPath) {
+// The start, the edits, the play test and the save; a failed step throws StepFailed and ends the
+// program.
+void RunStart(Display* display, const std::string& program, const fs::path& folder, const std::string& screenshotPath) {
   const std::set<fs::path> shipped = Archives(folder);
   std::string missing;
   {
@@ -436,35 +431,6 @@ void RunStarts(Display* display, const std::string& program, const std::string& 
     q5.ExpectCleanExit("the close");
   }
   Require(HoldsEdits(NewArchivesText(folder, shipped), missing), "the archive holds the edits after the end");
-  {
-    Program q5(display, screenshotPath);
-    q5.StartEditor(program, folder, "the second start");
-    Require(q5.PickCampaign(kThirdCampaignLine), "the new campaign is listed and chosen");
-    Check(q5.ClickUntil(kSecondLevelLine,
-                        [](const Screenshot& s) { return ShowsLevel(s) && BrickAt(s, kBrick1) && BrickAt(s, kBrick2); }),
-          "its copied level shows the two bricks again");
-    const Screenshot again = q5.Settled(Box{0, 0, 1024, 768}, 10.0);
-    q5.Save(again, "again");
-    q5.Close();
-    q5.ExpectCleanExit("the close");
-  }
-  // The end of the program during the play test: both modal runs unwind, the editor still saves.
-  const fs::path second = fs::path(folder) += "-term";
-  Require(CopyData(data, second), "a fresh copy of the game folder");
-  {
-    Program q5(display, screenshotPath);
-    q5.StartEditor(program, second, "the third start");
-    Edit(q5, "term");
-    if (PlayTest(q5, "term")) {
-      q5.Child().Signal(SIGTERM);
-      q5.ExpectCleanExit("SIGTERM in the play test");
-    }
-  }
-  std::set<fs::path> shippedSecond;
-  for (const fs::path& path : shipped) shippedSecond.insert(second / path.lexically_relative(folder));
-  missing.clear();
-  Check(HoldsEdits(NewArchivesText(second, shippedSecond), missing),
-        "after SIGTERM the archive holds the edits" + (missing.empty() ? "" : " (missing " + missing + ")"));
 }
 
 }  // namespace
@@ -481,7 +447,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   try {
-    RunStarts(display, program, data, folder, screenshotPath);
+    RunStart(display, program, folder, screenshotPath);
   } catch (const StepFailed&) {
     std::printf("the check stops at the failed step\n");
   }

@@ -307,7 +307,7 @@ int main(int argc, char** argv) {
     Screenshot ring;
     int shown = 0;
     for (int look = 0; look < 6 && shown < 8; ++look) {
-      if (look > 0) std::this_thread::sleep_for(std::chrono::milliseconds(60));
+      if (look > 0) ProgramPause(60);
       const bool taken = TakeHeldScreenshot(display, window, child, report, ring);
       const std::vector<Point> ballsNow = report.balls;
       const std::vector<Point> lasersNow = report.lasers;
@@ -341,7 +341,7 @@ int main(int argc, char** argv) {
     Check(spaced == 8, "the eight directions are 45 degrees apart (" + std::to_string(spaced) + " steps)");
 
     // The floating text, once the bullets have flown off.
-    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    ProgramPause(1500);
     report.Read();
     // The text shows centred at (400, 300) of the level, moved up by its offset, and rises.
     const int regionX = ScreenX(250.0f), regionY = ScreenY(150.0f), regionW = 300, regionH = 200;
@@ -469,7 +469,7 @@ int main(int argc, char** argv) {
                                                   std::to_string(strongGone) + " of " + std::to_string(strong) + ")");
     Check(weak > 0 && weakKept == weak,
           "every 1-point brick stays (" + std::to_string(weakKept) + " of " + std::to_string(weak) + ")");
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    ProgramPause(300);
     Screenshot after;
     const std::string lastPath = Beside(screenshotPath, "-5");
     Check(TakeHeldScreenshot(display, window, child, report, after) && SavePpm(after, lastPath),

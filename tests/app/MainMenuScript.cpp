@@ -403,10 +403,10 @@ TEST_F(MenuScriptRun, TheDifficultyIsAskedAfterTheFirstLevelOfANewGame) {
   for (int i = 0; i < 5; ++i) Frame();
   ASSERT_TRUE(app->GetMainLua()->Run("bonus.warp_level()"));
   // The level ends: its balls stop, its final scene plays, then the fade-out begins (on the
-  // application's clock: frames until a minute has passed).
+  // application's clock: frames until it has; a scene that never ends is a hang, which the case's
+  // time-out ends).
   const auto frameUntil = [&](const std::function<bool()>& done) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (!done() && std::chrono::steady_clock::now() < end) {
+    while (!done()) {
       Frame();
       std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
@@ -468,10 +468,10 @@ class MenuPlayerSteps : public MenuScriptRun {
     wz::test::WriteAll(work.Path() / "game.xml", xml);
   }
 
-  // Frames (with the clocks running) until the condition holds or a minute has passed.
+  // Frames (with the clocks running) until the condition holds; one that never does is a hang,
+  // which the case's time-out ends.
   void FrameUntil(const std::function<bool()>& done) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (!done() && std::chrono::steady_clock::now() < end) {
+    while (!done()) {
       Frame();
       std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }

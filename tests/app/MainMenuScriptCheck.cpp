@@ -91,11 +91,7 @@ bool AwaitLine(LineReader& lines, const std::string& text, double seconds) {
   return seen;
 }
 
-void Click(Display* display, Window window, int x, int y) {
-  FakePointerMove(display, window, x, y);
-  FakeLeftButton(display, true);
-  FakeLeftButton(display, false);
-}
+void Click(Display* display, Window window, int x, int y) { FakeLeftClick(display, window, x, y); }
 
 void ClickButton(Display* display, Window window, int index) {
   Click(display, window, kColumnX + kButtonW / 2, ButtonTop(index) + kButtonH / 2);
@@ -115,6 +111,9 @@ void TourTheMenus(Display* display, Window window, LineReader& lines, const char
         "the campaign list shows its first line");
   SavePpm(list, Beside(screenshotPath, "_campaigns"));
 
+  // The list's window grows to its place as it opens (its show effect, 800 ms of the program's
+  // time) and takes clicks meanwhile where its lines are at that moment.
+  ProgramPause(1000);
   Click(display, window, kListX + kListW / 2, kListY + 12);
   Check(AwaitLine(lines, "menus: game", 30.0), "a click on the list's first line starts the campaign");
   Screenshot level;
@@ -170,6 +169,9 @@ int main(int argc, char** argv) {
   if (!display) return 2;
 
   ChildProgram child;
+  // A command that starts a program of another build (scripts/run: the Release build) runs it on
+  // the wall clock: only the test build takes the check clock.
+  child.onClock = !mainMenuOnly;
   if (!child.Start(program, {argv[1]}, folder.string(), true)) return 2;
   LineReader lines(child.output);
   const Window window = WaitForWindow(display, kTitle, child, mainMenuOnly ? 900.0 : 60.0);

@@ -117,6 +117,11 @@ int CountAround(const Screenshot& shot, const Point& at, int half, Test test) {
 // Waits while reading the program's lines, so that it never stalls on a full pipe and the last
 // places read are those of the frame on the screen.
 void Pump(Report& report, int ms) {
+  if (ProgramClock() && ProgramClock()->IsOpen()) {
+    ProgramPause(ms);
+    report.Read();
+    return;
+  }
   const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
   while (std::chrono::steady_clock::now() < end) report.Read(10);
 }
@@ -149,10 +154,10 @@ int main(int argc, char** argv) {
     // board stays there, out of the ball's way.
     Check(send("kinds\n"), "the program takes the report command");
     for (int i = 0; i < 3; ++i) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(300));
+      ProgramPause(300);
       FakePointerMove(display, window, kLeft + 5 + i, kTop + 560);
     }
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    ProgramPause(300);
     report.Read();
     Screenshot before;
     Check(TakeScreenshot(display, window, before), "a screenshot before the barrier");
@@ -164,7 +169,7 @@ int main(int argc, char** argv) {
       return report.effect.rfind("effect barrier", 0) == 0;
     });
     Check(report.effect == "effect barrier applied", "the barrier is on the level (" + report.effect + ")");
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    ProgramPause(300);
     Screenshot line;
     Check(TakeScreenshot(display, window, line) && SavePpm(line, screenshotPath),
           "the barrier's screenshot is saved as " + screenshotPath);

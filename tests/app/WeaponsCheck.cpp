@@ -17,13 +17,12 @@
 #include <poll.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <sstream>
 #include <string>
-#include <thread>
+#include <functional>
 #include <vector>
 
 #include "tests/app/DemoCheckSupport.h"
@@ -83,24 +82,34 @@ int main(int argc, char** argv) {
 
   Display* display = OpenInputDisplay();
   if (!display) return 2;
+  // On the check clock: every look below is at a frame of the program's own time (20 ms a frame).
+  wz::test::CheckClock clock;
   ChildProgram child;
+  child.clock = &clock;
   char reportBricks[] = "--report-bricks";
-  if (!child.Start(program, {const_cast<char*>(program.c_str()), reportBricks}, folder, true)) return 2;
+  if (!clock.Open() || !child.Start(program, {const_cast<char*>(program.c_str()), reportBricks}, folder, true))
+    return 2;
   auto send = [&](const std::string& line) { return write(child.input, line.data(), line.size()) > 0; };
   Report report(child.output);
+  clock.WhileWaiting([&] { report.Read(); });
+  // Runs frames until the report (read after each) passes `done`, at most `maxFrames`.
+  auto runUntil = [&](long long maxFrames, const std::function<bool()>& done) {
+    return clock.RunUntil([&] {
+      report.Read();
+      return done();
+    }, maxFrames);
+  };
   // Applies a board effect and waits until it is mounted and faded in.
   auto mount = [&](const std::string& id) {
     Check(send("effect " + id + " board\n"), "the program takes " + id);
-    WaitFor(5.0, [&] {
-      report.Read(20);
-      return report.effect.rfind("effect " + id, 0) == 0;
-    });
+    runUntil(50, [&] { return report.effect.rfind("effect " + id, 0) == 0; });
     Check(report.effect == "effect " + id + " applied", id + " is on the board (" + report.effect + ")");
-    std::this_thread::sleep_for(std::chrono::milliseconds(600));
+    clock.Run(30);
     report.Read();
   };
 
-  const Window window = WaitForReadyWindow(display, kTitle, child, report, 60.0);
+  const Window window = AwaitClockWindow(display, kTitle, clock);
+  report.Read();
   Check(window != 0 && report.ready, "the program shows its window and starts the level");
   if (window) {
     auto save = [&](Screenshot& shot, const std::string& path, const std::string& what) {
@@ -108,11 +117,8 @@ int main(int argc, char** argv) {
     };
     // The board stands under the brick at x 430 of the top row.
     FakePointerMove(display, window, kLeft + 430, kTop + 500);
-    WaitFor(10.0, [&] {
-      report.Read(50);
-      return report.brickLines > 2 && report.boardX > 0.0f;
-    });
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    runUntil(500, [&] { return report.brickLines > 2 && report.boardX > 0.0f; });
+    clock.Run(15);
     report.Read();
 
     // --- the rockets ---
@@ -124,9 +130,9 @@ int main(int argc, char** argv) {
     const int aboveBefore = CountIn(report.bricks, bx - 40.0f, bx + 40.0f);
     Check(aboveBefore > 0, "bricks over the board (" + std::to_string(aboveBefore) + ", board at " + Text(bx) + ")");
     FakeLeftButton(display, true);
-    std::this_thread::sleep_for(std::chrono::milliseconds(250));
+    clock.Run(12);
     FakeLeftButton(display, false);
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    clock.Run(15);
     report.Read();
     Screenshot flying;
     save(flying, screenshotPath, "the rocket's screenshot");
@@ -137,15 +143,14 @@ int main(int argc, char** argv) {
     // explosion there.
     const std::size_t vanishedBefore = report.vanished.size();
     Point struck{-1.0f, -1.0f, std::string()};
-    WaitFor(5.0, [&] {
-      report.Read(5);
+    runUntil(250, [&] {
       for (std::size_t i = vanishedBefore; i < report.vanished.size(); ++i)
         if (std::fabs(report.vanished[i].x - bx) < 40.0f) struck = report.vanished[i];
       return struck.y > 0.0f;
     });
     Check(struck.y > 0.0f, "the rocket strikes a brick over the board (" + struck.id + " at " + Text(struck.x) + ", " +
                                Text(struck.y) + ")");
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    clock.Run(5);
     Screenshot blast;
     save(blast, Beside(screenshotPath, "-2"), "the explosion's screenshot");
     const int fire = NewIn(blast, mounted, static_cast<int>(struck.x) - 60, static_cast<int>(struck.y) - 60,
@@ -153,13 +158,13 @@ int main(int argc, char** argv) {
     Check(fire >= 40, "the explosion's fire at the struck brick (" + std::to_string(fire) + " pixels)");
 
     // --- the cannon ---
-    std::this_thread::sleep_for(std::chrono::milliseconds(800));  // the explosion's fire is gone
+    clock.Run(40);  // the explosion's fire is gone
     Screenshot bare;
     Check(TakeScreenshot(display, window, bare), "a screenshot before the cannon");
     mount("demo_cannon");
     const std::vector<Point> bricksBeforeCannon = report.bricks;
     FakeLeftButton(display, true);
-    std::this_thread::sleep_for(std::chrono::milliseconds(450));
+    clock.Run(22);
     report.Read();
     Screenshot firing;
     save(firing, Beside(screenshotPath, "-3"), "the cannon's screenshot");
@@ -175,10 +180,10 @@ int main(int argc, char** argv) {
     const int shotsRight = NewIn(firing, bare, static_cast<int>(right) - 20, 80, static_cast<int>(right) + 4, top - 30, Light);
     Check(shotsLeft >= 20 && shotsRight >= 20, "bullets above both barrels (" + std::to_string(shotsLeft) + ", " +
                                                  std::to_string(shotsRight) + " pixels)");
-    std::this_thread::sleep_for(std::chrono::milliseconds(3000));
+    clock.Run(150);
     FakeLeftButton(display, false);
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    report.Read(50);
+    clock.Run(15);
+    report.Read();
     Screenshot later;
     save(later, Beside(screenshotPath, "-4"), "the screenshot after the cannon's fire");
     const int columnsBefore = CountIn(bricksBeforeCannon, left - 20, left + 34) + CountIn(bricksBeforeCannon, right - 34, right + 20);
@@ -190,7 +195,7 @@ int main(int argc, char** argv) {
     // The board moves under the left part of the level, where the other weapons left bricks.
     FakePointerMove(display, window, kLeft + 230, kTop + 500);
     mount("demo_laser_gun");
-    std::this_thread::sleep_for(std::chrono::milliseconds(600));  // the rocket's fire is gone
+    clock.Run(30);  // the rocket's fire is gone
     report.Read();
     Screenshot armed;
     Check(TakeScreenshot(display, window, armed), "a screenshot of the mounted laser gun");
@@ -202,11 +207,11 @@ int main(int argc, char** argv) {
               Text(lx) + ")");
     // Mounted and reloaded: the first frame with the button down shoots.
     FakeLeftButton(display, true);
-    std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    clock.Run(8);
     Screenshot beam;
     save(beam, Beside(screenshotPath, "-5"), "the laser's screenshot");
     FakeLeftButton(display, false);
-    report.Read(50);
+    report.Read();
     const int inside = NewIn(beam, armed, static_cast<int>(lx - lhalf) + 4, 120, static_cast<int>(lx + lhalf) - 4, 500, Beam);
     const int besideLeft = NewIn(beam, armed, static_cast<int>(lx - lhalf) - 80, 120, static_cast<int>(lx - lhalf) - 20, 500, Beam);
     const int besideRight = NewIn(beam, armed, static_cast<int>(lx + lhalf) + 20, 120, static_cast<int>(lx + lhalf) + 80, 500, Beam);

@@ -23,14 +23,12 @@
 #include <X11/Xutil.h>
 #include <sys/stat.h>
 
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "tests/app/DemoCheckSupport.h"
@@ -136,9 +134,13 @@ int main(int argc, char** argv) {
   // Xlib's default handler ending the check.
   XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
 
+  // The program runs on the check clock: the splash and the logos are looked at on frames of its
+  // own time, never after a wait on the wall clock.
+  wz::test::CheckClock clock;
   ChildProgram child;
-  if (!child.Start(program, programArguments, folder)) return 2;
-  const Window window = WaitForWindow(display, kTitle, child, 60.0);
+  child.clock = &clock;
+  if (!clock.Open() || !child.Start(program, programArguments, folder)) return 2;
+  const Window window = AwaitClockWindow(display, kTitle, clock);
   Check(window != 0, "the program shows a window titled \"q5\"");
 
   if (window) {
@@ -148,18 +150,23 @@ int main(int argc, char** argv) {
           "its client size is " + std::string(argv[5]) + " (got " + std::to_string(attributes.width) + "x" +
               std::to_string(attributes.height) + ")");
 
-    // The frames are drawn once the window is mapped; give the program a moment to get there.
+    // A look every 5 frames (100 ms of the program's time).
     Screenshot shot;
+    const auto shows = [&](bool (*test)(const Screenshot&)) {
+      return [&, test] { return TakeScreenshot(display, window, shot) && test(shot); };
+    };
     if (branding) {
-      // The splash is fully opaque from 200 to 1300 ms of its 1500.
-      WaitFor(20.0, [&] { return TakeScreenshot(display, window, shot) && ShowsSplash(shot); });
+      // The splash is fully opaque from 200 to 1300 ms of its 1500: the looks cannot miss it.
+      clock.RunUntil(shows(ShowsSplash), 150, 5);
       Check(shot.width == width && shot.height == height, "the screenshot has the window's size");
       Check(ShowsSplash(shot), "the window shows the splash, opaque, at (312, 234)");
       Check(SavePpm(shot, Beside(screenshotPath, "_splash")), "the splash's screenshot is saved");
-      WaitFor(30.0, [&] { return TakeScreenshot(display, window, shot) && ShowsLogosOverLoadWindow(shot); });
+      // The logos follow as the splash ends and stay while the game loads (loading runs on its own
+      // thread; 30 s of the program's time leave it ample room).
+      clock.RunUntil(shows(ShowsLogosOverLoadWindow), 1500, 5);
       Check(ShowsLogosOverLoadWindow(shot), "then the group's logos over the load window's contents");
     } else {
-      WaitFor(20.0, [&] { return TakeScreenshot(display, window, shot) && ShowsClearedScreen(shot); });
+      clock.RunUntil(shows(ShowsClearedScreen), 150, 5);
       Check(shot.width == width && shot.height == height, "the screenshot has the window's size");
       Check(ShowsClearedScreen(shot), "the window shows the cleared back buffer drawn through the renderer");
     }

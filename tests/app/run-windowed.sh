@@ -6,6 +6,17 @@
 # clients, so any number of checks can start side by side without two of them taking one display.
 # Only clients holding this run's cookie may connect to it.
 set -eu
+# On the processor CTest gave the check (the resource "cpus" of scripts/test's resource file), with
+# its X server and the program under test; as it is without one.
+case "${CTEST_RESOURCE_GROUP_0_CPUS:-}" in
+  id:*)
+    if [ -z "${WZ_WINDOWED_PINNED:-}" ] && command -v taskset > /dev/null 2>&1; then
+      id="${CTEST_RESOURCE_GROUP_0_CPUS#id:}"
+      export WZ_WINDOWED_PINNED=1
+      exec taskset -c "${id%%,*}" "$0" "$@"
+    fi
+    ;;
+esac
 if [ -n "${DISPLAY:-}" ]; then
   exec "$@"
 fi

@@ -174,12 +174,11 @@ class GuiClientsTreeTable : public AppBindingRig {
 
   static int RefCount(const wz::misc::CRefCountedObj* object) { return object ? object->GetRefCount() : -1; }
   static void UpdateWidget(wz::gui::CBaseWidget* widget) { widget->Update(); }
-  // Waits (at most 10 s) until the client's transfer has ended; its state.
+  // Waits until the client's transfer has ended (one that never ends is a hang, which the case's
+  // time-out ends); its state.
   template <class C>
   static int WaitIdle(C* client) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (client->IsBusy() && std::chrono::steady_clock::now() < end)
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    while (client->IsBusy()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
     return client->GetState();
   }
   static int WaitHTTP(wz::gui::CBaseHTTPClient* client) { return WaitIdle(client); }

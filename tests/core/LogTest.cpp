@@ -1,6 +1,7 @@
 #include "framework/core/Log.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -86,10 +87,12 @@ class CollectingService {
   bool Start() { return m_Service.Start(); }
   wz::logsvc::CLogService& Service() { return m_Service; }
 
-  // Waits (bounded) until `count` records have arrived.
+  // Waits until `count` records have arrived (a record that never comes is a hang, which the case's
+  // time-out ends).
   bool WaitFor(std::size_t count) {
     std::unique_lock<std::mutex> lock(m_Lock);
-    return m_Changed.wait_for(lock, std::chrono::seconds(10), [&] { return m_Records.size() >= count; });
+    m_Changed.wait(lock, [&] { return m_Records.size() >= count; });
+    return true;
   }
   std::vector<wz::logsvc::ServiceRecord> Records() {
     std::lock_guard<std::mutex> lock(m_Lock);
@@ -374,14 +377,18 @@ TEST(LogClient, ASilentServiceCostsOneTimeOutThenCallsFailAtOnce) {
 
   // The block is never freed: this call waits for the time-out and gives up.
   using Clock = std::chrono::steady_clock;
-  auto start = Clock::now();
+  const auto start = Clock::now();
   EXPECT_FALSE(client.WriteRecord(L"core", 30, L"first"));
   EXPECT_GE(Clock::now() - start, std::chrono::milliseconds(kTransferTimeoutMs - 100));
   EXPECT_FALSE(client.IsConnected());
-  // From now on every call fails without waiting, and nothing more reaches the block.
-  start = Clock::now();
+  // From now on every call fails without waiting, and nothing more reaches the block. A call that
+  // waited would block its thread at least once: twenty calls that waited would give the thread
+  // up twenty times (voluntary context switches, counted by the kernel).
+  rusage before{}, after{};
+  getrusage(RUSAGE_THREAD, &before);
   for (int i = 0; i < 20; ++i) EXPECT_FALSE(client.WriteRecord(L"core", 30, L"later"));
-  EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(1000));
+  getrusage(RUSAGE_THREAD, &after);
+  EXPECT_LT(after.ru_nvcsw - before.ru_nvcsw, 20) << "the calls after the time-out waited";
   EXPECT_EQ(block.Wait(message, 200), wz::logsvc::CServiceBlock::WaitResult::Timeout);
 }
 

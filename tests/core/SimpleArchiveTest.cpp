@@ -2,7 +2,9 @@
 #include <zlib.h>
 
 #include <cstring>
-#include <ctime>
+#include <string>
+#include <utility>
+#include <vector>
 #include <filesystem>
 #include <map>
 #include <random>
@@ -11,6 +13,7 @@
 #include "framework/core/SimpleArchiveFS.h"
 #include "framework/core/SimpleArchiveFSReader.h"
 #include "tests/core/TempFolder.h"
+#include "tests/support/CpuCost.h"
 #include "tests/support/LogCapture.h"
 
 using namespace wz::misc;
@@ -425,6 +428,7 @@ TEST(SimpleArchive, ACappedReadNeverInflatesPastTheCap) {
       {"under the cap", 1000, 1000, kMiB, nullptr},
   };
   wz::test::LogCapture log;
+  std::vector<std::pair<const char*, double>> costs;  // each case's read, processor seconds
   for (const Case& c : cases) {
     const std::string& packed = stream(c.inflated);
     std::string bytes(28, '\0');
@@ -443,13 +447,11 @@ TEST(SimpleArchive, ACappedReadNeverInflatesPastTheCap) {
     EXPECT_EQ(reader.GetSize(1), 0u) << c.what;
     char* data = nullptr;
     unsigned size = 0;
-    const std::clock_t start = std::clock();
-    const bool read = reader.ReadEntry(0, data, size, c.cap);
-    const double seconds = static_cast<double>(std::clock() - start) / CLOCKS_PER_SEC;
+    bool read = false;
+    costs.emplace_back(c.what, wz::test::CpuSeconds([&] { read = reader.ReadEntry(0, data, size, c.cap); }));
     EXPECT_EQ(read, c.refusal == nullptr) << c.what;
     EXPECT_EQ(size, c.refusal ? 0u : c.inflated) << c.what;
     delete[] data;
-    EXPECT_LT(seconds, 0.2) << c.what;
     if (c.refusal) {
       EXPECT_TRUE(log.Contains(L"core", 20, L"Simple archive \"(memory)\": entry \"e\" refused: " + std::wstring(c.refusal)))
           << c.what;
@@ -458,6 +460,12 @@ TEST(SimpleArchive, ACappedReadNeverInflatesPastTheCap) {
     EXPECT_EQ(reader.ReadFile(L"e", data, size, c.cap), c.refusal == nullptr) << c.what;
     delete[] data;
   }
+  // A refusal never inflates much more than the cap: none costs more than a few times reading an
+  // entry of exactly the cap (inflating a 64 MiB bomb whole would cost about sixty times that).
+  double capCost = 0.0;
+  for (const auto& [what, cost] : costs)
+    if (std::string(what) == "exactly the cap") capCost = cost;
+  for (const auto& [what, cost] : costs) EXPECT_TRUE(wz::test::GrowsAtMost(capCost, cost, 8.0)) << what;
 }
 
 namespace {

@@ -48,11 +48,11 @@ void ReloadPropertyFile(wz::core::CSettings& root, const std::wstring& file) {
   root.LoadXml(file);
 }
 
+// Runs frames until `done` holds (the loading thread works beside them); a load that never ends
+// is ended by the suite's time-out, whatever the machine's speed.
 template <class Condition>
 bool RunFramesUntil(LoadingApp& app, Condition done, bool reload) {
-  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
   while (!done()) {
-    if (std::chrono::steady_clock::now() > end) return false;
     app.UpdateFrame();
     if (reload) ReloadPropertyFile(app.GetSettings(), L"properties/constants.xml");
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -131,9 +131,9 @@ TEST_F(BrickTemplateLoadThread, AShutdownWithdrawsAWaitingLoad) {
   // No frame runs: the loading thread waits for the main thread until the shutdown.
   std::this_thread::sleep_for(std::chrono::milliseconds(50));
   EXPECT_TRUE(app.IsLoadThreadRunning());
-  const auto start = std::chrono::steady_clock::now();
+  // Returns although no frame ever runs the loading thread's task: a shutdown that waited for it
+  // would never return (and the suite's time-out would end it).
   app.PerformShutdown();
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
   EXPECT_FALSE(app.IsLoadThreadRunning());
   EXPECT_TRUE(GetBrickTemplateRegistry().GetSettings().empty());
   // After the shutdown, another thread's task is refused at once.

@@ -5,7 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cstdint>
 #include <random>
 #include <string>
@@ -14,6 +13,7 @@
 #include "game/data/Campaign.h"
 #include "game/data/CampaignRegistry.h"
 #include "tests/data/CampaignSupport.h"
+#include "tests/support/CpuCost.h"
 
 namespace q5 {
 namespace {
@@ -71,8 +71,15 @@ TEST_F(CampaignFuzz, RandomDamageOfAnArchive) {
       wz::misc::CSimpleArchiveFSReader::kHeaderSize + static_cast<unsigned char>(whole[4]) +
       256u * static_cast<unsigned char>(whole[5]);
   ASSERT_LT(directoryEnd, whole.size());
+  // No damaged archive costs much more than the whole one: the 2,000 damaged loads together take
+  // at most five times the processor time of 2,000 loads of the whole archive (measured on 200),
+  // which do the most work; one read that ran away on a damaged size would cost far more.
+  test::WriteBytes(kArchivePath, whole);
+  const double wholeCost = 10.0 * wz::test::CpuSeconds([] {
+    for (int round = 0; round < 200; ++round) LoadAndUse();
+  });
   std::mt19937 random(53);
-  const auto start = std::chrono::steady_clock::now();
+  double damagedCost = 0.0;
   for (int round = 0; round < 2000; ++round) {
     std::string bytes;
     switch (round % 3) {
@@ -106,9 +113,9 @@ TEST_F(CampaignFuzz, RandomDamageOfAnArchive) {
       }
     }
     test::WriteBytes(kArchivePath, bytes);
-    LoadAndUse();
+    damagedCost += wz::test::CpuSeconds([] { LoadAndUse(); });
   }
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(100));
+  EXPECT_TRUE(wz::test::GrowsAtMost(wholeCost, damagedCost, 5.0));
 }
 
 TEST_F(CampaignFuzz, TruncationsAndRandomDamageOfTheIndex) {

@@ -33,11 +33,11 @@ class CampaignLoadingApp : public wz::core::CApplication {
   CCampaigns& m_Campaigns;
 };
 
+// Runs frames until `done` holds (the loading thread works beside them); a load that never ends
+// is ended by the suite's time-out, whatever the machine's speed.
 template <class Condition>
 bool RunFramesUntil(CampaignLoadingApp& app, Condition done, bool reload) {
-  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
   while (!done()) {
-    if (std::chrono::steady_clock::now() > end) return false;
     app.UpdateFrame();
     if (reload) {
       // A watched property file changed: its group is replaced, as the game's frame does it.

@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <ctime>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -17,6 +16,7 @@
 #include "game/data/Campaign.h"
 #include "game/data/CampaignRegistry.h"
 #include "tests/data/CampaignSupport.h"
+#include "tests/support/CpuCost.h"
 #include "tests/support/LogCapture.h"
 
 namespace q5 {
@@ -172,18 +172,23 @@ TEST_F(CampaignRegistry, ACampaignWithAnEntryPastItsCapIsNotListedAndCostsNothin
        true, L"", L""},
   };
   WriteBytes("properties/campaigns/a.zcp", CampaignBytes("a", {"a1"}));
+  // What a refusal may cost: the load of the two campaigns with a small, sound "b" (five loads'
+  // mean). A refused one costs at most ten times that; inflating the smallest bomb here (16 MiB)
+  // would cost far more.
+  WriteBytes("properties/campaigns/b.zcp", CampaignBytes("b", {"b1"}));
+  const double soundCost = wz::test::CpuSeconds([] {
+    for (int i = 0; i < 5; ++i) CCampaigns().Load();
+  }) / 5.0;
   wz::test::LogCapture log;
   for (const Case& c : cases) {
     WriteBytes("properties/campaigns/b.zcp", c.bytes);
     log.Clear();
     CCampaigns campaigns;
-    const std::clock_t start = std::clock();
-    campaigns.Load();
-    const double seconds = static_cast<double>(std::clock() - start) / CLOCKS_PER_SEC;
+    const double cost = wz::test::CpuSeconds([&] { campaigns.Load(); });
     EXPECT_EQ(ListedIds(campaigns), c.listed ? (std::vector<std::wstring>{L"a", L"b"}) : std::vector<std::wstring>{L"a"})
         << c.what;
     if (c.listed) continue;
-    EXPECT_LT(seconds, 0.2) << c.what;
+    EXPECT_TRUE(wz::test::GrowsAtMost(soundCost, cost, 10.0)) << c.what;
     EXPECT_TRUE(log.Contains(L"lua", wz::core::LogError, c.logged)) << c.what;
     if (!c.archiveLogged.empty()) {
       EXPECT_TRUE(log.Contains(L"core", wz::core::LogWarning, c.archiveLogged)) << c.what;

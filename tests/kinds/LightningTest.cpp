@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cmath>
 #include <string>
 
@@ -16,6 +15,7 @@
 #include "game/kinds/weapons/Lightning.h"
 #include "game/objects/Ball.h"
 #include "tests/kinds/BoltScene.h"
+#include "tests/support/CpuCost.h"
 
 namespace q5::test {
 namespace {
@@ -202,15 +202,20 @@ CLightingDraw::StripRow FirstLayout(float length, float w, float total) {
 }
 
 TEST_F(LightningBolt, AnyLengthLaysABoundedRowAndBoltsInPlayKeepTheirStrips) {
+  // Past the cap the layout's work stops growing: a bolt ten thousand times longer than one that
+  // already fills its rows costs about as much, never the walk over its hundred million strips.
+  const auto lay = [](float length) {
+    return wz::test::CpuSeconds([length] {
+      wz::misc::SRand(5u);
+      boost::intrusive_ptr<CLightingDraw> bolt(new CLightingDraw(0.0f, 300.0f, length, 300.0f));
+    });
+  };
+  EXPECT_TRUE(wz::test::GrowsAtMost(lay(1e6f), lay(1e10f), 20.0));
   const float lengths[] = {1e3f, 1e4f, 1e5f, 282843.0f, 1e6f, 1e7f, 1e8f, 1e9f, 1e10f};
   for (const float length : lengths) {
     SCOPED_TRACE(testing::Message() << "length " << length);
     wz::misc::SRand(5u);
-    const auto start = std::chrono::steady_clock::now();
     boost::intrusive_ptr<CLightingDraw> bolt(new CLightingDraw(0.0f, 300.0f, length, 300.0f));
-    const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-    // A hang guard only, far above the few milliseconds a bounded layout takes.
-    EXPECT_LT(ms, 2000.0);
     const float w = bolt->GetImageRect().Width;
     ASSERT_FLOAT_EQ(w, 100.0f);
     for (int r = 0; r < 2; ++r) {

@@ -63,13 +63,11 @@ class RuntimeFolder {
   fs::path m_OldCwd;
 };
 
+// Waits until the other thread got there; one that never does is a hang, which the case's time-out
+// ends (a bound in seconds would fail a right answer that a loaded machine gave late).
 template <typename Pred>
-bool WaitUntil(Pred pred, int seconds = 10) {
-  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-  while (!pred()) {
-    if (std::chrono::steady_clock::now() > end) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
+bool WaitUntil(Pred pred) {
+  while (!pred()) std::this_thread::sleep_for(std::chrono::milliseconds(10));
   return true;
 }
 

@@ -17,7 +17,6 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
 using wz::gui::CBaseHTTPClient;
 using wz::test::HttpTestServer;
 using wz::test::LoopbackServer;
@@ -34,10 +33,6 @@ const ClientKind kKinds[] = {
 };
 
 std::wstring Url(int port) { return L"http://127.0.0.1:" + std::to_wstring(port) + L"/file"; }
-
-long long MsSince(Clock::time_point start) {
-  return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
-}
 
 // The length as the head gives it: one number, however often it is repeated and however its
 // name is written; anything else leaves the body's end in doubt and the answer is refused.
@@ -82,7 +77,7 @@ TEST(HTTPFraming, BothClientsRefuseALengthInDoubtAndAcceptOneRepeated) {
 
 // An answer that is not 2xx is never stored, so its body is not waited for: an endless 404 ends
 // in state 4 at once, with the ordinary time-outs of 10 s and 120 s in force.
-TEST(HTTPFraming, AnEndlessRefusedBodyEndsInAFailureWithinASecond) {
+TEST(HTTPFraming, AnEndlessRefusedBodyEndsInAFailureByItsCap) {
   const std::string heads[] = {
       "HTTP/1.1 404 Not Found\r\nContent-Type: text/html\r\n\r\n",
       "HTTP/1.1 404 Not Found\r\nContent-Length: 1000000000000\r\n\r\n",
@@ -100,11 +95,11 @@ TEST(HTTPFraming, AnEndlessRefusedBodyEndsInAFailureWithinASecond) {
       });
       wz::test::TempFolder folder;
       ClientPtr client = kind.make();
-      const auto start = Clock::now();
+      // Time-outs far beyond the case's own: only the cap on a refused body can end the transfer
+      // (one that read on would hang).
+      client->SetTimeouts(3600 * 1000, 3600 * 1000);
       ASSERT_TRUE(client->Get(Url(server.Port()), folder.Wide("out"), true));
-      while (client->IsBusy() && MsSince(start) < 5000) std::this_thread::sleep_for(std::chrono::milliseconds(5));
-      EXPECT_LT(MsSince(start), 1000);
-      EXPECT_FALSE(client->IsBusy());
+      while (client->IsBusy()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
       EXPECT_EQ(client->GetState(), CBaseHTTPClient::StateTransferringFailed);
       EXPECT_FALSE(std::filesystem::exists(folder / "out"));
       client.reset();

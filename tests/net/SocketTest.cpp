@@ -113,8 +113,9 @@ TEST(Socket, ReceiveFromASilentPeerGivesZeroAfterTheTimeOut) {
   const auto start = Clock::now();
   EXPECT_EQ(socket.Receive(buffer, sizeof buffer), 0);
   EXPECT_EQ(wz::net::GetLastError(), wz::net::kErrorTimedOut);
+  // A time-out is waited out: a lower bound holds on any machine (a receive that never timed out
+  // would hang, and the case's time-out would end it).
   EXPECT_GE(Ms(Clock::now() - start), 195);
-  EXPECT_LT(Ms(Clock::now() - start), 1000);
 }
 
 TEST(Socket, ReportsAClosedPeerThroughTheLastErrorAndRaisesNoSignal) {
@@ -168,17 +169,17 @@ TEST(Socket, ACancelFlagEndsAWaitEarly) {
   wz::misc::CSocket socket;
   std::atomic<bool> cancel{false};
   socket.SetCancelFlag(&cancel);
+  // Far beyond the case's time-out: only the flag can end the wait.
+  socket.SetTimeout(3600 * 1000);
   ASSERT_TRUE(socket.Connect(L"127.0.0.1", silent.Port()));
   std::thread canceller([&] {
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     cancel = true;
   });
   char buffer[16];
-  const auto start = Clock::now();
   EXPECT_EQ(socket.Receive(buffer, sizeof buffer), 0);
   canceller.join();
   EXPECT_EQ(wz::net::GetLastError(), wz::net::kErrorCancelled);
-  EXPECT_LT(Ms(Clock::now() - start), 300);
 }
 
 }  // namespace

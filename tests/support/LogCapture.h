@@ -78,7 +78,10 @@ class CaptureHub {
     const std::wstring marker = std::to_wstring(ticket);
     if (!wz::core::GetLogClient()->WriteRecord(SyncChannel(), 0, marker.c_str())) return false;
     lock.lock();
-    return m_Changed.wait_for(lock, std::chrono::seconds(10), [&] { return m_Seen >= ticket; });
+    // The service takes every record it was sent: a marker that never arrives is a hang, which the
+    // case's time-out ends.
+    m_Changed.wait(lock, [&] { return m_Seen >= ticket; });
+    return true;
   }
 
   template <typename F>

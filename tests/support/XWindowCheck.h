@@ -15,6 +15,8 @@
 #include <thread>
 #include <vector>
 
+#include "tests/support/CheckClock.h"
+
 namespace wz::test::x11 {
 
 inline int& Failures() {
@@ -27,8 +29,28 @@ inline void Check(bool condition, const std::string& what) {
   if (!condition) ++Failures();
 }
 
-// Polls the condition every 20 ms for at most `seconds`.
-inline bool WaitFor(double seconds, const std::function<bool()>& condition) {
+// The check clock of the program under check (ChildProgram sets it while its program runs), or
+// null: then the waits below are on the wall clock.
+inline wz::test::CheckClock*& ProgramClock() {
+  static wz::test::CheckClock* clock = nullptr;
+  return clock;
+}
+
+// How many of the program's frames a wait of `seconds` may run: three times as many as fit its
+// time. Its frames run unpaced, and some waits are on work of its other threads (files, sockets),
+// which the wall clock paces, not the frames (the loading thread keeps the frames paced itself).
+inline long long FramesFor(double seconds, const wz::test::CheckClock& clock) {
+  const double frames = 3.0 * seconds * 1000.0 / clock.StepMs();
+  return frames < 1.0 ? 1 : static_cast<long long>(frames);
+}
+
+// Whether the condition holds within `seconds`: on the program's clock, looked at after every
+// `lookEvery` of its frames (at most FramesFor(seconds) of them; once, when the program is gone);
+// without one, every 20 ms of the wall clock. A look that costs much (a screenshot) looks every few
+// frames: the same frames on every run, and far fewer looks.
+inline bool WaitFor(double seconds, const std::function<bool()>& condition, long long lookEvery = 1) {
+  if (wz::test::CheckClock* clock = ProgramClock())
+    return clock->IsOpen() ? clock->RunUntil(condition, FramesFor(seconds, *clock), lookEvery) : condition();
   const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
   while (std::chrono::steady_clock::now() < end) {
     if (condition()) return true;
@@ -37,11 +59,48 @@ inline bool WaitFor(double seconds, const std::function<bool()>& condition) {
   return condition();
 }
 
+// Lets `ms` of the program's time pass: its frames on its clock (nothing once the program is gone);
+// without one, a sleep.
+inline void ProgramPause(double ms) {
+  if (wz::test::CheckClock* clock = ProgramClock()) {
+    if (clock->IsOpen()) clock->RunTo(clock->Ms() + ms);
+    return;  // (the program is gone when its clock closed by itself)
+  }
+  std::this_thread::sleep_for(std::chrono::duration<double, std::milli>(ms));
+}
+
+// A span of the program's time for a loop that watches the program as it goes: each More() lets
+// the program run one more frame (on its clock; without one, 10 ms of the wall clock pass) and says
+// whether the span (FramesFor(seconds) frames, or `seconds` of the wall clock) goes on.
+class ProgramSpan {
+ public:
+  explicit ProgramSpan(double seconds)
+      : m_Clock(ProgramClock()),
+        m_Frames(m_Clock && m_Clock->IsOpen() ? FramesFor(seconds, *m_Clock) : 0),
+        m_End(std::chrono::steady_clock::now() + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                                                     std::chrono::duration<double>(seconds))) {}
+  bool More() {
+    if (m_Clock && m_Clock->IsOpen()) return m_Frames-- > 0 && m_Clock->Run(1);
+    if (m_Clock) return false;  // the program on the clock is gone
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    return std::chrono::steady_clock::now() < m_End;
+  }
+
+ private:
+  wz::test::CheckClock* m_Clock;
+  long long m_Frames;
+  std::chrono::steady_clock::time_point m_End;
+};
+
+// The window's WM_NAME as its bytes, in any encoding the property has (SDL names its message boxes
+// in UTF-8, which XFetchName does not return).
 inline std::string WindowName(Display* display, Window window) {
-  char* name = nullptr;
+  XTextProperty name{};
   std::string text;
-  if (XFetchName(display, window, &name) && name) text = name;
-  if (name) XFree(name);
+  if (XGetWMName(display, window, &name) && name.value) {
+    text.assign(reinterpret_cast<const char*>(name.value), name.nitems);
+    XFree(name.value);
+  }
   return text;
 }
 
@@ -77,7 +136,7 @@ struct Screenshot {
   // Black outside the picture.
   Rgb At(int x, int y) const {
     if (x < 0 || y < 0 || x >= width || y >= height) return Rgb();
-    const unsigned char* p = &rgb[(static_cast<std::size_t>(y) * width + x) * 3];
+    const unsigned char* p = rgb.data() + (static_cast<std::size_t>(y) * width + x) * 3;
     return Rgb{p[0], p[1], p[2]};
   }
   // Nearly white pixels in the rectangle.
@@ -106,24 +165,30 @@ inline bool TakeScreenshot(Display* display, Window window, Screenshot& shot) {
     return s;
   };
   const int red = shift(image->red_mask), green = shift(image->green_mask), blue = shift(image->blue_mask);
-  // 32-bit pixels (the usual 24-bit depth) are read from the image's bytes: through Xlib, a pixel
-  // at a time, a screenshot took about a quarter longer, which a loaded machine feels.
-  const bool direct = image->bits_per_pixel == 32 && image->data;
+  // 32-bit pixels with a byte for each channel (the usual 24-bit depth) are copied byte by byte
+  // from the image's rows; others are read through Xlib, a pixel at a time. The checks run
+  // unoptimised: a screenshot taken through Xlib, or with a pixel's channels masked and shifted,
+  // cost most of a windowed check's processor time.
+  const auto byteOf = [&](unsigned long mask, int at) {
+    if (mask != 0xfful << at || at % 8 != 0) return -1;
+    return image->byte_order == LSBFirst ? at / 8 : 3 - at / 8;
+  };
+  const int r = byteOf(image->red_mask, red), g = byteOf(image->green_mask, green), b = byteOf(image->blue_mask, blue);
+  const bool bytes = image->bits_per_pixel == 32 && image->data && r >= 0 && g >= 0 && b >= 0;
+  unsigned char* out = shot.rgb.data();
   for (int y = 0; y < shot.height; ++y) {
-    const unsigned char* row =
-        direct ? reinterpret_cast<const unsigned char*>(image->data) + static_cast<std::size_t>(y) * image->bytes_per_line
-               : nullptr;
-    for (int x = 0; x < shot.width; ++x) {
-      unsigned long pixel = 0;
-      if (direct) {
-        const unsigned char* p = row + static_cast<std::size_t>(x) * 4;
-        pixel = image->byte_order == LSBFirst
-                    ? p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<unsigned long>(p[3]) << 24)
-                    : p[3] | (p[2] << 8) | (p[1] << 16) | (static_cast<unsigned long>(p[0]) << 24);
-      } else {
-        pixel = XGetPixel(image, x, y);
+    if (bytes) {
+      const unsigned char* p =
+          reinterpret_cast<const unsigned char*>(image->data) + static_cast<std::size_t>(y) * image->bytes_per_line;
+      for (const unsigned char* end = p + static_cast<std::size_t>(shot.width) * 4; p != end; p += 4, out += 3) {
+        out[0] = p[r];
+        out[1] = p[g];
+        out[2] = p[b];
       }
-      unsigned char* out = &shot.rgb[(static_cast<std::size_t>(y) * shot.width + x) * 3];
+      continue;
+    }
+    for (int x = 0; x < shot.width; ++x, out += 3) {
+      const unsigned long pixel = XGetPixel(image, x, y);
       out[0] = static_cast<unsigned char>((pixel & image->red_mask) >> red);
       out[1] = static_cast<unsigned char>((pixel & image->green_mask) >> green);
       out[2] = static_cast<unsigned char>((pixel & image->blue_mask) >> blue);
@@ -150,7 +215,7 @@ inline void SendClose(Display* display, Window window) {
   event.xclient.data.l[0] = static_cast<long>(XInternAtom(display, "WM_DELETE_WINDOW", False));
   event.xclient.data.l[1] = CurrentTime;
   XSendEvent(display, window, False, NoEventMask, &event);
-  XFlush(display);
+  XSync(display, False);
 }
 
 }  // namespace wz::test::x11

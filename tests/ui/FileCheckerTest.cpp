@@ -79,11 +79,11 @@ struct FileChecker : ::testing::Test {
     WriteFile(folder / "list.xml", xml);
     return folder.Wide("list.xml");
   }
-  // Updates the owner until the check has ended, then once more; false after 60 s.
+  // Updates the owner until the check has ended, then once more (a check that never ends is a
+  // hang, which the case's time-out ends).
   bool RunToEnd(const std::wstring& list) {
     checker->Run(list);
-    const auto end = std::chrono::steady_clock::now() + 60s;
-    while (checker->GetState() == CFileChecker::StateChecking && std::chrono::steady_clock::now() < end) {
+    while (checker->GetState() == CFileChecker::StateChecking) {
       owner->Update();
       std::this_thread::sleep_for(1ms);
     }
@@ -199,9 +199,7 @@ TEST_F(FileChecker, WithoutAnOwnerTheNotificationWaits) {
   alone->Run(WriteList(List({Entry("missing.txt", "1")})));
   alone->Abort();  // after Run: waits for the worker, which may have ended already
   alone->Run(WriteList(List({Entry("missing.txt", "1")})));
-  const auto end = std::chrono::steady_clock::now() + 10s;
-  while (alone->GetState() == CFileChecker::StateChecking && std::chrono::steady_clock::now() < end)
-    std::this_thread::sleep_for(1ms);
+  while (alone->GetState() == CFileChecker::StateChecking) std::this_thread::sleep_for(1ms);
   alone->Abort();
   alone->Update();
   owner->AddWidget(alone);
@@ -228,8 +226,8 @@ TEST_F(FileChecker, AbortReturnsAfterTheWorkerLeftItsLoop) {
   std::vector<std::string> entries;
   for (int i = 0; i < 20000; ++i) entries.push_back(i % 2 ? Entry("missing" + std::to_string(i), "1") : Entry("abc.txt", "-899311408"));
   checker->Run(WriteList(List(entries)));
-  const auto end = std::chrono::steady_clock::now() + 20s;
-  while (checker->GetProgress() <= 0.0f && std::chrono::steady_clock::now() < end) std::this_thread::sleep_for(1ms);
+  while (checker->GetProgress() <= 0.0f && checker->GetState() == CFileChecker::StateChecking)
+    std::this_thread::sleep_for(1ms);
   checker->Abort();
   ASSERT_EQ(checker->GetState(), CFileChecker::StateAborted) << "ended before the abort: make the list longer";
   const float progress = checker->GetProgress();

@@ -41,11 +41,11 @@ class SleepingWidget : public q5::CThreadWidget {
   std::chrono::milliseconds m_Work;
 };
 
-// Updates the parent until the child has left it, at most `limit`; the frames it took.
-int UpdateUntilGone(CWidget& parent, std::chrono::milliseconds limit) {
-  const auto end = std::chrono::steady_clock::now() + limit;
+// Updates the parent until the child has left it; the frames it took (a child that never leaves is a
+// hang, which the case's time-out ends).
+int UpdateUntilGone(CWidget& parent) {
   int frames = 0;
-  while (!parent.GetWidgets().empty() && std::chrono::steady_clock::now() < end) {
+  while (!parent.GetWidgets().empty()) {
     parent.Update();
     ++frames;
     std::this_thread::sleep_for(1ms);
@@ -59,8 +59,7 @@ TEST(ThreadWidget, EmptyWorkIsDeadAtTheFirstUpdateAfterItEnded) {
   EXPECT_FALSE(widget->IsStarted());
   parent->AddWidget(widget);
   EXPECT_TRUE(widget->IsStarted()) << "attaching starts the worker";
-  const auto end = std::chrono::steady_clock::now() + 5s;
-  while (!widget->IsFinished() && std::chrono::steady_clock::now() < end) std::this_thread::sleep_for(1ms);
+  while (!widget->IsFinished()) std::this_thread::sleep_for(1ms);
   ASSERT_TRUE(widget->IsFinished());
   parent->Update();
   EXPECT_EQ(widget->GetFlags(), unsigned(CBaseWidget::FlagDead)) << "the whole flags word is replaced";
@@ -86,7 +85,7 @@ TEST(ThreadWidget, LongWorkKeepsItAliveUntilDone) {
   parent->AddWidget(CWidgetPtrT(new SleepingWidget(counters, 100ms)));
   parent->Update();
   EXPECT_EQ(parent->GetWidgets().size(), 1u);
-  UpdateUntilGone(*parent, 5s);
+  UpdateUntilGone(*parent);
   EXPECT_TRUE(parent->GetWidgets().empty());
   EXPECT_TRUE(counters.done) << "removed only after the work ended";
   EXPECT_GE(std::chrono::steady_clock::now() - start, 100ms);
@@ -97,8 +96,7 @@ TEST(ThreadWidget, DestroyedMidWorkWaitsForTheWorker) {
   {
     CWidgetPtrT parent(new CWidget(L"parent", 0, 0));
     parent->AddWidget(CWidgetPtrT(new SleepingWidget(counters, 100ms)));
-    const auto end = std::chrono::steady_clock::now() + 5s;
-    while (counters.runs == 0 && std::chrono::steady_clock::now() < end) std::this_thread::sleep_for(1ms);
+    while (counters.runs == 0) std::this_thread::sleep_for(1ms);
     ASSERT_EQ(counters.runs, 1);
     EXPECT_FALSE(counters.done);
   }  // the parent and its only reference to the widget go here
@@ -114,7 +112,7 @@ TEST(ThreadWidget, ASecondAttachStartsNoSecondWorker) {
   first->AddWidget(widget);
   second->AddWidget(widget);
   EXPECT_EQ(widget->GetParent(), second.get()) << "the owner link follows";
-  UpdateUntilGone(*second, 5s);
+  UpdateUntilGone(*second);
   EXPECT_EQ(counters.runs, 1);
   EXPECT_TRUE(log.Contains(L"core", 30, L"thread widget \"sleeper\" is attached again: its work is not started twice"));
 }

@@ -1,7 +1,9 @@
 // A message box on a real X display ends with the program that shows it. SDL shows the box from a
 // child process; this check starts a program that opens a window and shows a box, kills that
-// program while the box is up, and waits for the box's process (handed to this check as the
-// nearest subreaper) to end. Run on a display: run-windowed.sh gives it a private Xvfb server.
+// program once the box is on the display, and waits for the box's process (handed to this check as
+// the nearest subreaper) to end. Run on a display: run-windowed.sh gives it a private Xvfb server.
+// Nothing here is bounded by the wall clock: a box that never shows, or that outlives its program,
+// is a hang that the test's time-out ends (the last line printed says which).
 
 #include <signal.h>
 #include <sys/prctl.h>
@@ -17,10 +19,12 @@
 #include <thread>
 
 #include "platform/window/Window.h"
+// After the window layer: Xlib's macros (None, ...) would rename its names.
+#include <X11/Xlib.h>
+
+#include "tests/support/XWindowCheck.h"
 
 namespace {
-
-using Clock = std::chrono::steady_clock;
 
 // The process name and parent of a process; false when it is gone.
 bool ReadStat(const std::string& pid, std::string& name, int& parent) {
@@ -79,36 +83,49 @@ int main() {
   if (shower < 0) return 1;
   if (shower == 0) ShowBox();
 
-  pid_t box = 0;
-  int status = 0;
-  for (const Clock::time_point end = Clock::now() + std::chrono::seconds(30); Clock::now() < end && box == 0;) {
-    if (waitpid(shower, &status, WNOHANG) == shower) {
-      std::printf("the program ended (status %d) without a box process\n", status);
-      return 1;
-    }
-    box = ForkedChildOf(shower);
-    if (box == 0) std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  if (box == 0) {
-    std::printf("no box process within 30 s\n");
+  std::setvbuf(stdout, nullptr, _IOLBF, 0);
+  Display* display = XOpenDisplay(nullptr);
+  if (!display) {
+    std::printf("no X display\n");
     kill(shower, SIGKILL);
-    waitpid(shower, &status, 0);
+    waitpid(shower, nullptr, 0);
     return 1;
   }
-  // Let the box come up on the display before its program dies.
-  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  // Windows that go while they are looked at are not an error here.
+  XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
+
+  // The box on the display, shown by a process forked from its program.
+  std::printf("waiting for the box on the display\n");
+  pid_t box = 0;
+  int status = 0;
+  while (box == 0) {
+    if (waitpid(shower, &status, WNOHANG) == shower) {
+      std::printf("the program ended (status %d) without showing a box\n", status);
+      return 1;
+    }
+    if (wz::test::x11::FindWindow(display, DefaultRootWindow(display), "Lua Error!") != 0) {
+      // The window is the fork's: it is there by now.
+      box = ForkedChildOf(shower);
+      if (box == 0) {
+        std::printf("the box shows without a process of its own\n");
+        kill(shower, SIGKILL);
+        waitpid(shower, &status, 0);
+        return 1;
+      }
+    } else {
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+  }
+  XCloseDisplay(display);
+
   kill(shower, SIGKILL);
   waitpid(shower, &status, 0);
-
-  for (const Clock::time_point end = Clock::now() + std::chrono::seconds(10); Clock::now() < end;) {
-    if (waitpid(box, &status, WNOHANG) == box) {
-      std::printf("the box's process ended with its program\n");
-      return 0;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  // The box's process is this check's child now: it ends at once with its program, or never.
+  std::printf("waiting for the box's process %d to end with its program\n", static_cast<int>(box));
+  if (waitpid(box, &status, 0) != box) {
+    std::perror("waitpid");
+    return 1;
   }
-  std::printf("the box's process %d outlived its program by 10 s\n", static_cast<int>(box));
-  kill(box, SIGKILL);
-  waitpid(box, &status, 0);
-  return 1;
+  std::printf("the box's process ended with its program\n");
+  return 0;
 }

@@ -4,13 +4,13 @@
 // draw without crash or hang, with finite geometry.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cmath>
 #include <random>
 #include <string>
 
 #include "editors/background/BackgroundWidget.h"
 #include "tests/editors/background/CanvasRig.h"
+#include "tests/support/CpuCost.h"
 
 namespace {
 
@@ -106,19 +106,27 @@ TEST_F(BackgroundFuzz, DamagedElementsReadAndDrawFinite) {
 }
 
 TEST_F(BackgroundFuzz, AHundredThousandKeyStatesAreCutAndDoNotHang) {
-  std::string element = "<background name=\"b\"><paths/><objects><image res_id=\"red\"><animation behavior=\"loop\">";
-  element.reserve(element.size() + 100000 * 48);
-  for (int i = 0; i < 100000; ++i)
-    element += "<state time=\"" + std::to_string(i * 0.01) + "\" x=\"" + std::to_string(i % 300) +
-               "\" begin_anim=\"1\"/>";
-  element += "</animation></image></objects></background>";
-  const auto start = std::chrono::steady_clock::now();
-  const CBackgroundWidgetPtrT read = Exercise(element, true);
+  const auto element = [](int states) {
+    std::string text = "<background name=\"b\"><paths/><objects><image res_id=\"red\"><animation behavior=\"loop\">";
+    text.reserve(text.size() + static_cast<std::size_t>(states) * 48);
+    for (int i = 0; i < states; ++i)
+      text += "<state time=\"" + std::to_string(i * 0.01) + "\" x=\"" + std::to_string(i % 300) + "\" begin_anim=\"1\"/>";
+    return text + "</animation></image></objects></background>";
+  };
+  // Read, then selected (which fills the time line with every key point): ten times the states
+  // cost about ten times as much; a cost that grows with their square would cost a hundred times.
+  const auto readAndSelect = [&](const std::string& text) {
+    const CBackgroundWidgetPtrT read = Exercise(text, true);
+    if (read->GetObjects().size() == 1u) read->Select(read->GetObjects()[0].get());
+    return read;
+  };
+  const std::string small = element(10000), large = element(100000);
+  CBackgroundWidgetPtrT read;
+  const double smallCost = wz::test::CpuSeconds([&] { readAndSelect(small); });
+  const double largeCost = wz::test::CpuSeconds([&] { read = readAndSelect(large); });
   ASSERT_EQ(read->GetObjects().size(), 1u);
   EXPECT_EQ(read->GetObjects()[0]->GetKeyStateCount(), CBackgroundObjectControl::kMaxKeyStates);
-  // Selecting it fills the time line with every key point.
-  read->Select(read->GetObjects()[0].get());
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(60));
+  EXPECT_TRUE(wz::test::GrowsAtMost(smallCost, largeCost, 40.0));
 }
 
 TEST_F(BackgroundFuzz, RandomBytesChangedInAWrittenElement) {

@@ -9,11 +9,11 @@
 #include <poll.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <map>
 #include <sstream>
 #include <string>
-#include <thread>
+
+#include "tests/support/XWindowCheck.h"
 
 namespace wz::test::x11 {
 
@@ -24,18 +24,20 @@ struct Box {
 // The rectangles by the ids the program prints them under.
 using Boxes = std::map<std::string, Box>;
 
-// Reads "<id> x y w h" lines from the program's output until "ready" (or 60 s ran out).
+// Reads "<id> x y w h" lines from the program's output until "ready" (waited for with WaitFor: on
+// the program's clock when it runs on one).
 inline bool ReadLayout(int fd, Boxes& boxes) {
   std::string text;
-  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-  while (std::chrono::steady_clock::now() < end && text.find("ready\n") == std::string::npos) {
+  WaitFor(60.0, [&] {
     pollfd p{fd, POLLIN, 0};
-    if (poll(&p, 1, 100) <= 0) continue;
-    char buffer[256];
-    const ssize_t n = read(fd, buffer, sizeof buffer);
-    if (n <= 0) break;
-    text.append(buffer, static_cast<std::size_t>(n));
-  }
+    while (poll(&p, 1, 0) > 0) {
+      char buffer[256];
+      const ssize_t n = read(fd, buffer, sizeof buffer);
+      if (n <= 0) return true;
+      text.append(buffer, static_cast<std::size_t>(n));
+    }
+    return text.find("ready\n") != std::string::npos;
+  });
   std::istringstream lines(text);
   std::string id;
   Box box;
@@ -43,7 +45,8 @@ inline bool ReadLayout(int fd, Boxes& boxes) {
   return text.find("ready\n") != std::string::npos;
 }
 
-inline void Pause(int milliseconds) { std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds)); }
+// `milliseconds` of the program's time (its frames on the check clock).
+inline void Pause(int milliseconds) { ProgramPause(milliseconds); }
 
 // Moves the pointer to a point of the client area (the X server takes root coordinates).
 inline void PointerTo(Display* display, Window window, int x, int y) {
@@ -51,16 +54,16 @@ inline void PointerTo(Display* display, Window window, int x, int y) {
   Window child = 0;
   XTranslateCoordinates(display, window, DefaultRootWindow(display), x, y, &rx, &ry, &child);
   XTestFakeMotionEvent(display, -1, rx, ry, CurrentTime);
-  XFlush(display);
+  XSync(display, False);
 }
 
 // Presses the button (1 left, 4 and 5 the wheel's turns) and releases it `holdMs` later.
 inline void PressButton(Display* display, unsigned button, int holdMs) {
   XTestFakeButtonEvent(display, button, True, CurrentTime);
-  XFlush(display);
+  XSync(display, False);
   Pause(holdMs);
   XTestFakeButtonEvent(display, button, False, CurrentTime);
-  XFlush(display);
+  XSync(display, False);
 }
 
 // Moves the pointer to the point, gives the program 150 ms to see it there, and clicks the left

@@ -31,7 +31,7 @@ void KeyEvent(Display* display, KeySym sym, bool down) {
   const KeyCode code = XKeysymToKeycode(display, sym);
   if (code == 0) return;
   XTestFakeKeyEvent(display, code, down ? True : False, CurrentTime);
-  XFlush(display);
+  XSync(display, False);
 }
 
 // One key, with the modifiers held around it.
@@ -102,17 +102,15 @@ void CheckEdits(Display* display, Window window, const Boxes& boxes, const std::
   TypeText(display, "Hello, world");
   Screenshot typed;
   int typedRight = -1;
-  // Until the whole text is drawn: the same right end on every screenshot for a second (a slow
-  // frame may show the keys typed so far, and on a loaded machine two screenshots can come
-  // between two frames).
-  auto steadySince = std::chrono::steady_clock::now();
+  // Until the whole text is drawn: the same right end on the screenshots of ten frames in a row
+  // (the program's frames on its clock).
+  int steady = 0;
   WaitFor(15.0, [&] {
     if (!TakeScreenshot(display, window, typed)) return false;
     const int before = typedRight;
     typedRight = RightmostWhite(typed, lx, ly, lw, lh);
-    const auto now = std::chrono::steady_clock::now();
-    if (typedRight != before) steadySince = now;
-    return typedRight > lx + 60 && now - steadySince >= std::chrono::seconds(1);
+    steady = typedRight == before ? steady + 1 : 0;
+    return typedRight > lx + 60 && steady >= 10;
   });
   Check(typedRight > lx + 60, "\"Hello, world\" typed as key events is drawn in the edit");
   const int textWidth = typedRight - lx;

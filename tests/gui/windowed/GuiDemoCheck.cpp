@@ -78,7 +78,7 @@ int main(int argc, char** argv) {
   if (window && boxes.count("window") && boxes.count("ok") && boxes.count("picture") && boxes.count("title")) {
     XSetInputFocus(display, window, RevertToParent, CurrentTime);
     XRaiseWindow(display, window);
-    XFlush(display);
+    XSync(display, False);
     // The window opens with its show effect (800 ms in the demo data): the checks start on the
     // window at its full size.
     Pause(1500);
@@ -142,14 +142,14 @@ int main(int argc, char** argv) {
       PointerTo(display, window, tx, ty);
       Pause(150);
       XTestFakeButtonEvent(display, 1, True, CurrentTime);
-      XFlush(display);
+      XSync(display, False);
       Pause(100);
       for (int step = 1; step <= 6; ++step) {
         PointerTo(display, window, tx + 10 * step, ty + 3 * step);
         Pause(60);
       }
       XTestFakeButtonEvent(display, 1, False, CurrentTime);
-      XFlush(display);
+      XSync(display, False);
       Screenshot slid;
       WaitFor(10.0, [&] {
         return TakeScreenshot(display, window, slid) && isThumb(slid.At(tx + 60, ty)) && !isThumb(slid.At(tx, ty));
@@ -186,14 +186,14 @@ int main(int argc, char** argv) {
     PointerTo(display, window, fromX, fromY);
     Pause(200);
     XTestFakeButtonEvent(display, 1, True, CurrentTime);
-    XFlush(display);
+    XSync(display, False);
     Pause(200);
     for (int step = 1; step <= 5; ++step) {
       PointerTo(display, window, fromX - 20 * step, fromY + 10 * step);
       Pause(60);
     }
     XTestFakeButtonEvent(display, 1, False, CurrentTime);
-    XFlush(display);
+    XSync(display, False);
     Screenshot moved;
     WaitFor(10.0, [&] { return TakeScreenshot(display, window, moved) && isNormal(face(moved, -100, 50)); });
     Check(isNormal(face(moved, -100, 50)), "after the drag the \"ok\" button is 100 left and 50 down");

@@ -18,7 +18,6 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <sstream>
@@ -40,23 +39,16 @@ constexpr int kBareGreen = 200;  // the backdrop's green without a shadow
 class Lines {
  public:
   explicit Lines(int fd) : m_Fd(fd) {}
-  // Reads until the line is seen (true) or the time runs out; what has already come is read
-  // even when no time is given.
-  bool WaitFor(const std::string& line, double seconds) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-    while (!Has(line)) {
-      const bool last = std::chrono::steady_clock::now() >= end;
-      pollfd p{m_Fd, POLLIN, 0};
-      if (poll(&p, 1, last ? 0 : 20) > 0) {
-        char buffer[256];
-        const ssize_t n = read(m_Fd, buffer, sizeof buffer);
-        if (n <= 0) return Has(line);
-        m_Text.append(buffer, static_cast<std::size_t>(n));
-      } else if (last) {
-        return false;
-      }
+  // Reads what the program has written so far; whether the line is among it.
+  bool Said(const std::string& line) {
+    pollfd p{m_Fd, POLLIN, 0};
+    while (poll(&p, 1, 0) > 0) {
+      char buffer[256];
+      const ssize_t n = read(m_Fd, buffer, sizeof buffer);
+      if (n <= 0) break;
+      m_Text.append(buffer, static_cast<std::size_t>(n));
     }
-    return true;
+    return Has(line);
   }
   bool Has(const std::string& line) const { return ("\n" + m_Text).find("\n" + line + "\n") != std::string::npos; }
   const std::string& Text() const { return m_Text; }
@@ -66,9 +58,8 @@ class Lines {
   std::string m_Text;
 };
 
-// A part of the window's client area from the X server; the whole-window screenshot is too slow
-// (about half a second in the test build) to catch a fade of 400 ms several times. At() takes
-// window coordinates; outside the part it is black.
+// A part of the window's client area from the X server (cheaper than the whole window's, taken in
+// every frame of a fade). At() takes window coordinates; outside the part it is black.
 struct Part {
   int x = 0, y = 0;
   Screenshot shot;
@@ -148,12 +139,21 @@ int main(int argc, char** argv) {
   Display* display = OpenCheckDisplay();
   if (!display) return 2;
 
+  // On the check clock: the effects are watched frame by frame of the program's own time (20 ms a
+  // frame), whatever the machine's speed.
   char argument[] = "effects";
+  wz::test::CheckClock clock;
   ChildProgram child;
-  if (!child.Start(program, {const_cast<char*>(program.c_str()), argument}, folder, true)) return 2;
+  child.clock = &clock;
+  if (!clock.Open() || !child.Start(program, {const_cast<char*>(program.c_str()), argument}, folder, true)) return 2;
 
   Lines lines(child.output);
-  Check(lines.WaitFor("ready", 60.0), "the program lays the demo window out");
+  clock.WhileWaiting([&] { lines.Said(""); });
+  // Runs frames until the program has said the line, at most `maxFrames`.
+  auto runUntilSaid = [&](const std::string& line, long long maxFrames) {
+    return clock.RunUntil([&] { return lines.Said(line); }, maxFrames);
+  };
+  Check(clock.AwaitHeld() && runUntilSaid("ready", 100), "the program lays the demo window out");
   Boxes boxes;
   {
     std::istringstream in(lines.Text());
@@ -162,10 +162,7 @@ int main(int argc, char** argv) {
     while (in >> id && id != "ready" && in >> box.x >> box.y >> box.w >> box.h) boxes[id] = box;
   }
   Window window = 0;
-  WaitFor(60.0, [&] {
-    window = FindWindow(display, DefaultRootWindow(display), kTitle);
-    return window != 0 || child.Ended();
-  });
+  clock.RunUntil([&] { return (window = FindWindow(display, DefaultRootWindow(display), kTitle)) != 0; }, 100);
   Check(window != 0, "the program shows a window titled \"q5\"");
 
   if (window && boxes.count("window") && boxes.count("information_value")) {
@@ -184,11 +181,12 @@ int main(int argc, char** argv) {
 
     // The show: a screenshot halfway finds the window smaller about its centre and the screen
     // darker; after it the window is whole over the lasting shadow.
-    Check(lines.WaitFor("show", 30.0), "the demo window is opened");
+    Check(runUntilSaid("show", 100), "the demo window is opened");
     Part strip, opening;
     bool sawOpening = false;
     std::string openingSeen;
-    const bool opened = WaitFor(20.0, [&] {
+    // A look at every frame of the show (800 ms).
+    const bool opened = clock.RunUntil([&] {
       if (!band(strip)) return false;
       const Extent e = RowExtent(strip, cy, x0, x1);
       openingSeen += " " + std::to_string(e.left) + ".." + std::to_string(e.right) + "/" + std::to_string(green(strip));
@@ -197,7 +195,7 @@ int main(int argc, char** argv) {
         opening = strip;
       }
       return full(e) && std::abs(green(strip) - kBareGreen * 95 / 255) <= 8;
-    });
+    }, 250);
     if (!sawOpening) std::printf("the window's extent and the green behind per screenshot:%s\n", openingSeen.c_str());
     Check(sawOpening, "while it opens the window is smaller about its centre and the screen behind darker");
     if (sawOpening) SavePpm(opening.shot, prefix + ".opening.ppm");
@@ -211,13 +209,14 @@ int main(int argc, char** argv) {
 
     // The message fades in, stays and fades out: screenshots of the label.
     const int before = Yellow(shot, label);
-    Check(lines.WaitFor("message", 30.0), "a message is shown on the panel's label");
+    Check(runUntilSaid("message", 250), "a message is shown on the panel's label");
+    // A look at the label in every frame until the hide begins.
     std::vector<std::pair<int, Part>> shots;
-    WaitFor(6.0, [&] {
+    clock.RunUntil([&] {
       Part r;
       if (Capture(display, window, label.x, label.y, label.w, label.h, r)) shots.emplace_back(Yellow(r, label), r);
-      return lines.WaitFor("hide", 0.0);
-    });
+      return lines.Said("hide");
+    }, 300);
     int peak = -1;
     for (std::size_t i = 0; i < shots.size(); ++i)
       if (peak < 0 || shots[i].first > shots[static_cast<std::size_t>(peak)].first) peak = static_cast<int>(i);
@@ -244,11 +243,11 @@ int main(int argc, char** argv) {
     if (gone >= 0) SavePpm(shots[static_cast<std::size_t>(gone)].second.shot, prefix + ".message3.ppm");
 
     // The hide: the shrinking proxy, then nothing.
-    Check(lines.WaitFor("hide", 30.0), "the demo window is closed");
+    Check(runUntilSaid("hide", 250), "the demo window is closed");
     Part closing;
     bool sawClosing = false;
     std::string closingSeen;
-    const bool closed = WaitFor(20.0, [&] {
+    const bool closed = clock.RunUntil([&] {
       if (!band(strip)) return false;
       const Extent e = RowExtent(strip, cy, x0, x1);
       closingSeen += " " + std::to_string(e.left) + ".." + std::to_string(e.right) + "/" + std::to_string(green(strip));
@@ -257,7 +256,7 @@ int main(int argc, char** argv) {
         closing = strip;
       }
       return e.Width() == 0 && green(strip) >= kBareGreen - 3;
-    });
+    }, 250);
     if (!sawClosing) std::printf("the window's extent and the green behind per screenshot:%s\n", closingSeen.c_str());
     Check(sawClosing, "while it closes the window shrinks about its centre");
     if (sawClosing) SavePpm(closing.shot, prefix + ".closing.ppm");
@@ -266,7 +265,7 @@ int main(int argc, char** argv) {
               RowExtent(shot, frame.y + frame.h - 10, 0, 1024).Width() == 0 && shot.At(1000, 740).g >= kBareGreen - 3,
           "the whole screen is the bare backdrop again");
     SavePpm(shot, prefix + ".closed.ppm");
-    Check(lines.WaitFor("done", 30.0), "the program went through its steps");
+    Check(runUntilSaid("done", 250), "the program went through its steps");
     Check(!child.Ended(), "the program runs its loop until the window is closed");
     SendClose(display, window);
   } else {

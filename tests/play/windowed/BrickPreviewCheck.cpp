@@ -41,26 +41,31 @@ constexpr const char* kTitle = "q5";
 class Output {
  public:
   explicit Output(int fd) : m_Fd(fd) {}
-  // Waits for a line starting with the prefix, after the lines already taken; returns it (empty
-  // when the time ran out). Rectangle lines on the way are kept.
+  // Waits (WaitFor: on the program's clock) for a line starting with the prefix, after the lines
+  // already taken; returns it (empty when none came). Rectangle lines on the way are kept.
   std::string WaitLine(const std::string& prefix, double seconds) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(static_cast<int>(seconds * 1000));
-    for (;;) {
+    std::string found;
+    WaitFor(seconds, [&] {
+      pollfd p{m_Fd, POLLIN, 0};
+      while (poll(&p, 1, 0) > 0) {
+        char buffer[512];
+        const ssize_t n = read(m_Fd, buffer, sizeof buffer);
+        if (n <= 0) return true;
+        m_Text.append(buffer, static_cast<std::size_t>(n));
+      }
       std::size_t eol;
       while ((eol = m_Text.find('\n', m_Next)) != std::string::npos) {
         const std::string line = m_Text.substr(m_Next, eol - m_Next);
         m_Next = eol + 1;
         Keep(line);
-        if (line.compare(0, prefix.size(), prefix) == 0) return line;
+        if (line.compare(0, prefix.size(), prefix) == 0) {
+          found = line;
+          return true;
+        }
       }
-      if (std::chrono::steady_clock::now() >= end) return std::string();
-      pollfd p{m_Fd, POLLIN, 0};
-      if (poll(&p, 1, 100) <= 0) continue;
-      char buffer[512];
-      const ssize_t n = read(m_Fd, buffer, sizeof buffer);
-      if (n <= 0) return std::string();
-      m_Text.append(buffer, static_cast<std::size_t>(n));
-    }
+      return false;
+    });
+    return found;
   }
   Boxes boxes;
 
@@ -80,7 +85,7 @@ void KeyEvent(Display* display, KeySym sym, bool down) {
   const KeyCode code = XKeysymToKeycode(display, sym);
   if (code == 0) return;
   XTestFakeKeyEvent(display, code, down ? True : False, CurrentTime);
-  XFlush(display);
+  XSync(display, False);
 }
 
 void Key(Display* display, KeySym sym, bool control = false) {
@@ -145,7 +150,7 @@ int main(int argc, char** argv) {
   if (window && boxes.count("line_demo_phasing") && boxes.count("preview") && boxes.count("edit_light")) {
     XSetInputFocus(display, window, RevertToParent, CurrentTime);
     XRaiseWindow(display, window);
-    XFlush(display);
+    XSync(display, False);
     const Box line = boxes["line_demo_phasing"], preview = boxes["preview"];
     // The window opens with its show effect (it grows and fades in, on the program's clock, which
     // runs slower on a loaded machine): the preview is read once the window stands where it was
@@ -173,14 +178,14 @@ int main(int argc, char** argv) {
     Check(out.WaitLine("selected", 10.0) == "selected demo_phasing", "a click on its line selects \"demo_phasing\"");
 
     // The picture at its size in the preview's middle, its middle's colour changing as it fades
-    // (a half-cycle is a second of the program's clock, which runs slower on a loaded machine:
-    // up to ten seconds, until both ends were seen).
+    // (a half-cycle is a second of the program's clock: a look every two frames until both ends
+    // were seen).
     Screenshot shot, brightest;
     Rgb background{0, 0, 0};
     int lowest = 1000, highest = -1;
     Box picture;
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (std::chrono::steady_clock::now() < end && !(highest - lowest > 60 && picture.w > 0)) {
+    ProgramSpan span(10.0);
+    while (!(highest - lowest > 60 && picture.w > 0) && span.More()) {
       if (!TakeScreenshot(display, window, shot)) continue;
       background = shot.At(preview.x + 2, preview.y + 2);
       const Rgb middle = shot.At(preview.x + preview.w / 2, preview.y + preview.h / 2);

@@ -77,7 +77,7 @@ int main(int argc, char** argv) {
   if (window && boxes.count("cell00") && boxes.count("cell01") && boxes.count("cell10") && boxes.count("view") && boxes.count("slider")) {
     XSetInputFocus(display, window, RevertToParent, CurrentTime);
     XRaiseWindow(display, window);
-    XFlush(display);
+    XSync(display, False);
     const Box cell00 = boxes["cell00"], cell01 = boxes["cell01"], cell10 = boxes["cell10"], view = boxes["view"], slider = boxes["slider"];
     auto save = [&](const Screenshot& s, const std::string& what) { SavePpm(s, stem + "." + what + ".ppm"); };
 

@@ -1,25 +1,24 @@
 // The windowed check of the credits: runs credits_program on an X display (Xvfb in CI) in the
 // game folder and watches the column through screenshots from the X server:
 //   - the red and the cyan line are drawn, and the picture between them is centred on the widget;
-//   - one second later the column stands higher by the "speed" in pixels (scaled by the time that
-//     really passed between the two screenshots);
+//   - one second of the program's time later (it runs on the check clock) the column stands higher
+//     by the "speed" in pixels;
 //   - once the red line's bottom has passed the widget's top it is gone, not drawn above it;
 //   - the program ends with exit code 0 after the window is closed.
 //
 //   credits_check <credits program> <game folder> <screenshot file prefix>
 #include <X11/Xlib.h>
+#include <poll.h>
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <sstream>
 #include <string>
-#include <thread>
 
 #include "tests/app/DemoCheckSupport.h"
 #include "tests/support/XWindowCheck.h"
@@ -27,7 +26,6 @@
 namespace {
 
 using namespace wz::test::x11;
-using Clock = std::chrono::steady_clock;
 
 // A column of the window from the X server, in window coordinates (faster than the whole window).
 bool Capture(Display* display, Window window, int x, int w, int h, Screenshot& shot) {
@@ -79,19 +77,6 @@ Found Find(const Screenshot& shot, Pred is) {
   return f;
 }
 
-// A screenshot of the column taken just after the picture moved: the frames of the test build can
-// take long, and a screenshot shows the last frame presented. `at` is when the first capture that
-// saw the new frame began.
-bool FreshCapture(Display* display, Window window, int x, int w, Screenshot& shot, Clock::time_point& at) {
-  Screenshot before;
-  if (!Capture(display, window, x, w, 768, before)) return false;
-  const int top = Find(before, IsBall).top;
-  return WaitFor(5.0, [&] {
-    at = Clock::now();
-    return Capture(display, window, x, w, 768, shot) && Find(shot, IsBall).top != top;
-  });
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -111,10 +96,14 @@ int main(int argc, char** argv) {
 
   std::string text;
   WaitFor(60.0, [&] {
-    char buffer[256];
-    const ssize_t n = read(child.output, buffer, sizeof buffer);
-    if (n > 0) text.append(buffer, static_cast<std::size_t>(n));
-    return text.find("ready\n") != std::string::npos || n <= 0;
+    pollfd p{child.output, POLLIN, 0};
+    while (poll(&p, 1, 0) > 0) {
+      char buffer[256];
+      const ssize_t n = read(child.output, buffer, sizeof buffer);
+      if (n <= 0) return true;
+      text.append(buffer, static_cast<std::size_t>(n));
+    }
+    return text.find("ready\n") != std::string::npos;
   });
   Check(text.find("ready\n") != std::string::npos, "the program lays the credits out");
   int cx = 0, cy = 0, cw = 0, ch = 0;
@@ -138,11 +127,12 @@ int main(int argc, char** argv) {
 
   if (window && cw > 0 && speed > 0.0) {
     // The first screenshot that shows the red line, the picture and the cyan line.
+    wz::test::CheckClock& clock = *child.clock;
     Screenshot first, second, third;
-    Clock::time_point firstAt;
+    double firstMs = 0.0;
     Found red1, ball1, cyan1;
     const bool seen = WaitFor(30.0, [&] {
-      firstAt = Clock::now();
+      firstMs = clock.Ms();
       if (!Capture(display, window, cx, cw, 768, first)) return false;
       red1 = Find(first, IsRed);
       ball1 = Find(first, IsBall);
@@ -158,16 +148,16 @@ int main(int argc, char** argv) {
       Check(std::abs((ball1.left + ball1.right) - (cw - 1)) <= 2, "the picture is centred");
       Check(red1.top > cy, "the red line starts below the widget's top");
 
-      Clock::time_point freshAt;
+      // One second of the program's time between two screenshots of the frames it stands on.
       Screenshot fresh;
-      FreshCapture(display, window, cx, cw, fresh, freshAt);
+      Capture(display, window, cx, cw, 768, fresh);
+      const double freshMs = clock.Ms();
       const Found ball1b = Find(fresh, IsBall);
-      std::this_thread::sleep_until(freshAt + std::chrono::seconds(1));
-      Clock::time_point secondAt;
-      FreshCapture(display, window, cx, cw, second, secondAt);
+      ProgramPause(1000.0);
+      Capture(display, window, cx, cw, 768, second);
       SavePpm(second, prefix + "_second.ppm");
       const Found ball2 = Find(second, IsBall);
-      const double seconds = std::chrono::duration<double>(secondAt - freshAt).count();
+      const double seconds = (clock.Ms() - freshMs) / 1000.0;
       const double expected = speed * seconds;
       const int rose = ball1b.top - ball2.top;
       std::printf("rose %d pixels in %.3f s (expected %.1f)\n", rose, seconds, expected);
@@ -175,8 +165,7 @@ int main(int argc, char** argv) {
 
       // The red line's bottom reaches the widget's top after (bottom - top) / speed seconds.
       const double leaves = (red1.bottom - cy) / speed;
-      std::this_thread::sleep_until(firstAt + std::chrono::duration_cast<Clock::duration>(
-                                                  std::chrono::duration<double>(leaves + 0.5)));
+      clock.RunTo(firstMs + (leaves + 0.5) * 1000.0);
       Capture(display, window, cx, cw, 768, third);
       SavePpm(third, prefix + "_third.ppm");
       Check(Find(third, IsRed).top < 0, "the red line that left the top is gone");
