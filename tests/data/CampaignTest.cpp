@@ -428,6 +428,24 @@ TEST_F(Campaign, ThumbnailsBeforeTheyAreReadAndAfterTheCacheIsCleared) {
   EXPECT_EQ(campaign.GetLevel(0)->GetContent().script, "a");
 }
 
+// The cache is dropped only where the archive holds everything: a modified campaign (a level
+// stored by the editor, a save that failed) keeps its levels and their changes in memory.
+TEST_F(Campaign, ClearingTheCacheKeepsTheLevelsOfAModifiedCampaign) {
+  CCampaign campaign;
+  campaign.SetFilePath(kPath);
+  AddNewLevel(campaign, "stored");
+  ASSERT_TRUE(campaign.Save(true));
+  campaign.GetLevel(0)->GetContent().script = "changed";
+  campaign.SetModified();
+  campaign.ClearCache();
+  EXPECT_TRUE(campaign.GetLevel(0)->IsLoaded());
+  EXPECT_EQ(campaign.GetLevel(0)->GetContent().script, "changed");
+  ASSERT_TRUE(campaign.Save(false));
+  campaign.ClearCache();
+  EXPECT_FALSE(campaign.GetLevel(0)->IsLoaded());
+  EXPECT_EQ(campaign.GetLevel(0)->GetContent().script, "changed") << "read back from the archive";
+}
+
 // Writes larger than the limit fail (EFBIG) for the length of the object, as on a full disk.
 class FileSizeLimit {
  public:
