@@ -15,7 +15,9 @@
 // Saving moves the same template object under a new id or setting, so bricks that hold it keep
 // it; a rename is refused (the window "brick_template_in_use_window") while a stored level or the
 // open one uses the old id, and a copy whose setting the registry lacks is not saved. A template
-// in use is not deleted ("brick_template_delete_window"). Showing a sound, feedback template or
+// in use is not deleted ("brick_template_delete_window"). A save that does not happen for another
+// reason says so ("brick_template_not_saved_window"), and leaving the window while such a copy is
+// unsaved asks first ("dialog_leave_without_saving"). Showing a sound, feedback template or
 // setting that the combo boxes do not list leaves the copy's value as it is.
 //
 // Main thread only.

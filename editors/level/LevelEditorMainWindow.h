@@ -12,8 +12,17 @@
 // Storing: the shown level goes into the campaign its record belongs to, never into the campaign
 // picked last, so a campaign switch cannot store one campaign's level under another's editable
 // check or modified mark. A campaign that is not editable is not stored into (with notify, the
-// message window "dialog_cannot_save_campaign"). Destruction stores the shown level, writes the
-// brick-template settings and every campaign, then empties the campaigns' caches.
+// message window "dialog_cannot_save_campaign"), and every command that would change it (removing
+// or moving a level, a new level, the level and campaign dialogs) shows that window instead,
+// before anything changes. Destruction stores the shown level, writes the brick-template settings
+// and every campaign, then empties the campaigns' caches.
+//
+// The level record and the campaign are held as checked references: when the storage drops them
+// (a script removing the campaign, the collection cleared at the program's end) the window reads
+// none and, at its next frame, lets go of the view without storing. A level is stored only by the
+// window that showed it last, so a window left behind cannot write its older view over a newer
+// window's. A write that fails (the "save" button, leaving with Escape) says so; leaving then asks
+// before what was not written is dropped.
 //
 // Main thread only.
 

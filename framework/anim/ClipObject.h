@@ -140,16 +140,6 @@ class CClipObject : public CAnimatedObject<CClipObjectState> {
 // A clip object the holder does not own (a script's reference): reads as null once the object is
 // destroyed, by its clip's reload among others, so it never dangles.
 template <class T>
-class ClipObjectRef {
- public:
-  ClipObjectRef() = default;
-  ClipObjectRef(T* object)  // NOLINT: stands for the pointer
-      : m_Object(object), m_Life(object ? object->GetLifeToken() : std::weak_ptr<const char>()) {}
-  T* get() const { return m_Object && !m_Life.expired() ? m_Object : nullptr; }
-
- private:
-  T* m_Object = nullptr;
-  std::weak_ptr<const char> m_Life;
-};
+using ClipObjectRef = wz::base::CheckedRef<T>;
 
 }  // namespace wz::misc::anim
