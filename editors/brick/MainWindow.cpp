@@ -260,7 +260,12 @@ bool CMainWindow::OnKeyDown(int key, int keyFlags, int keyData, bool broadcast) 
   return wz::gui::CWindow::OnKeyDown(key, keyFlags, keyData, broadcast);
 }
 
-void CMainWindow::Exit() { EndModal(0); }
+void CMainWindow::Exit() {
+  // Unsaved copies go with the window; after a save that did not happen the user says so first.
+  if (!m_UnsavedCopies.empty() && wz::gui::LoadCenteredWindow(new wz::gui::CWindow(), kLeaveUnsavedWindowId, this) == 0)
+    return;
+  EndModal(0);
+}
 
 // ---------------------------------------------------------------------------------------------
 // The light preview

@@ -15,12 +15,15 @@
 // Saving moves the same template object under a new id or setting, so bricks that hold it keep
 // it; a rename is refused (the window "brick_template_in_use_window") while a stored level or the
 // open one uses the old id, and a copy whose setting the registry lacks is not saved. A template
-// in use is not deleted ("brick_template_delete_window"). Showing a sound, feedback template or
+// in use is not deleted ("brick_template_delete_window"). A save that does not happen for another
+// reason says so ("brick_template_not_saved_window"), and leaving the window while such a copy is
+// unsaved asks first ("dialog_leave_without_saving"). Showing a sound, feedback template or
 // setting that the combo boxes do not list leaves the copy's value as it is.
 //
 // Main thread only.
 
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -58,6 +61,10 @@ class CMainWindow : public wz::gui::CWindow {
   static constexpr const wchar_t* kWindowId = L"brick_template_editor_main";
   static constexpr const wchar_t* kDeleteWindowId = L"brick_template_delete_window";
   static constexpr const wchar_t* kInUseWindowId = L"brick_template_in_use_window";
+  // A save that did not happen for another reason: no image step, no such setting, an id taken.
+  static constexpr const wchar_t* kNotSavedWindowId = L"brick_template_not_saved_window";
+  // Asked on exit while a copy whose save did not happen is still unsaved; 0 stays.
+  static constexpr const wchar_t* kLeaveUnsavedWindowId = L"dialog_leave_without_saving";
   static constexpr const wchar_t* kBulbImage = L"gui_controls_bulb01";
   static constexpr int kKeyEnter = wz::window::VkReturn;
   static constexpr int kKeyEscape = wz::window::VkEscape;
@@ -106,6 +113,9 @@ class CMainWindow : public wz::gui::CWindow {
   // A stored level (any campaign) or the open one (the layers) has a brick of the template.
   bool IsTemplateInUse(const q5::CBrickTemplate& brickTemplate) const;
   bool NewTemplate();
+  // Puts the current copy into the registry. A save that cannot happen (no image step, a setting
+  // the registry lacks, an id another template of the setting has, a rename of a template in use)
+  // shows its message, and Exit then asks before the copy is dropped.
   bool SaveTemplate();
   bool DeleteTemplate();
   void RefreshEffectRenderers();
@@ -148,6 +158,8 @@ class CMainWindow : public wz::gui::CWindow {
   void ShowDialog(const wz::gui::CBaseWindowPtrT& dialog, const std::wstring& id);
   void OpenEffectsWindow();
   void OpenLightWindow();
+  // Ends the modal run with 0; while a copy whose save did not happen is unsaved, only after
+  // kLeaveUnsavedWindowId is answered with leave.
   void Exit();
   // The cell's renderer widget of `shown` (its top image) at the table's cell size.
   q5::CBrickTemplateRendererWidgetPtrT MakeCellWidget(const q5::CBrickTemplatePtrT& shown) const;
@@ -238,6 +250,8 @@ class CMainWindow : public wz::gui::CWindow {
 
   TemplatesT m_Filtered;
   CopiesT m_Copies;
+  // The copies whose last save did not happen (and that have not been saved since).
+  std::set<const CEditorBrickTemplate*> m_UnsavedCopies;
   q5::CBrickTemplatePtrT m_Current;
   CEditorBrickTemplatePtrT m_CurrentCopy;
 

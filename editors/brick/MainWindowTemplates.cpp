@@ -286,27 +286,30 @@ bool CMainWindow::SaveTemplate() {
     SetChildFocused(nullptr);
   if (!m_CurrentCopy || !m_Current) return false;
   const CEditorBrickTemplatePtrT copy = m_CurrentCopy;
-  if (copy->GetImages().empty()) return false;
+  // A save that does not happen says so, and leaving then asks before the copy is dropped.
+  auto refuse = [&](const wchar_t* windowId) {
+    m_UnsavedCopies.insert(copy.get());
+    ShowDialog(wz::gui::CBaseWindowPtrT(new wz::gui::CWindow()), windowId);
+    return false;
+  };
+  if (copy->GetImages().empty()) return refuse(kNotSavedWindowId);
 
   q5::CBrickTemplateSetting* target = FindSetting(copy->GetSetting());
   if (!target) {
     wz::core::LogPrintW(wz::core::GetLog(), wz::core::LogWarning,
                         L"Brick template \"%s\" not saved: no setting \"%s\"", copy->GetId().c_str(),
                         copy->GetSetting().c_str());
-    return false;
+    return refuse(kNotSavedWindowId);
   }
   const bool renamed = copy->GetId() != m_Current->GetId();
   if (renamed || copy->GetSetting() != m_Current->GetSetting()) {
     // Levels refer to their templates by id: a used one keeps its id.
-    if (renamed && IsTemplateInUse(*m_Current)) {
-      ShowDialog(wz::gui::CBaseWindowPtrT(new wz::gui::CWindow()), kInUseWindowId);
-      return false;
-    }
+    if (renamed && IsTemplateInUse(*m_Current)) return refuse(kInUseWindowId);
     auto clash = target->templates.find(copy->GetId());
     if (clash != target->templates.end() && clash->second != m_Current) {
       wz::core::LogPrintW(wz::core::GetLog(), wz::core::LogWarning,
                           L"Brick template \"%s\" not saved: the id is taken", copy->GetId().c_str());
-      return false;
+      return refuse(kNotSavedWindowId);
     }
     q5::CBrickTemplateSetting* source = FindSetting(m_Current->GetSetting());
     auto held = source ? source->templates.find(m_Current->GetId()) : target->templates.end();
@@ -319,6 +322,7 @@ bool CMainWindow::SaveTemplate() {
     static_cast<q5::CBrickTemplate&>(*m_Current) = static_cast<const q5::CBrickTemplate&>(*copy);
   }
 
+  m_UnsavedCopies.erase(copy.get());
   if (m_Layers) {
     for (const q5::le::CLayerPtrT& layer : *m_Layers) {
       for (const q5::le::CControlPtrT& control : *layer) {
@@ -339,6 +343,7 @@ bool CMainWindow::DeleteTemplate() {
   }
   auto found = setting->templates.find(m_Current->GetId());
   if (found != setting->templates.end() && found->second == m_Current) setting->templates.erase(found);
+  m_UnsavedCopies.erase(m_CurrentCopy.get());
   m_Copies.erase(m_Current.get());
   ApplyFilters();
   FillTemplateList();

@@ -15,9 +15,7 @@ namespace q5::le {
 
 namespace {
 
-bool IsEditable(const CCampaign* campaign) {
-  return campaign && (campaign->GetFlags() & CCampaign::FlagEditable) != 0;
-}
+bool IsEditable(const CCampaign* campaign) { return campaign && campaign->IsEditable(); }
 
 }  // namespace
 
@@ -44,9 +42,8 @@ void CopyLevelRecord(const CLevelData& source, CLevelData& target) {
     target.SetThumbnail(nullptr, 0, 0);
 }
 
-CCopyLevelWindow::CCopyLevelWindow(CLevelData* const& currentLevel, CLevelEditorMainWindow& mainWindow,
-                                   CLevelData* source)
-    : m_Source(source ? source : currentLevel), m_CurrentLevel(currentLevel), m_MainWindow(mainWindow) {}
+CCopyLevelWindow::CCopyLevelWindow(CLevelEditorMainWindow& mainWindow, CLevelData* source)
+    : m_Source(source ? source : mainWindow.GetLevel()), m_MainWindow(mainWindow) {}
 
 CCopyLevelWindow::~CCopyLevelWindow() = default;
 
@@ -95,12 +92,13 @@ void CCopyLevelWindow::CopyInto(int targetIndex) {
   if (auto* campaignList = wz::gui::FindWidget<wz::gui::CComboBoxWidget>(panel, L"campaign_list", true)) {
     campaignList->SelectLine(targetIndex, true);
     m_MainWindow.NewLevel();
-    CLevelData* copy = m_CurrentLevel;
-    if (copy && copy != m_Source && copy->GetCampaign() == campaign) {
+    CLevelData* copy = m_MainWindow.GetLevel();
+    const CLevelData* source = m_Source.get();
+    if (copy && source && copy != source && copy->GetCampaign() == campaign) {
       // The view lets go of the added level first: storing it later would overwrite the copy.
       if (wz::gui::CListWidget* levels = m_MainWindow.GetLevelList()) levels->SelectLine(-1, true);
       const std::wstring id = copy->GetId();
-      CopyLevelRecord(*m_Source, *copy);
+      CopyLevelRecord(*source, *copy);
       copy->SetId(id);
       if (m_NameEdit) copy->SetName(m_NameEdit->GetText());
       copy->SetFile(std::wstring());

@@ -20,10 +20,10 @@
 #include "editors/level/Dialog.h"
 #include "framework/gui/ComboBoxWidget.h"
 #include "framework/gui/EditWidget.h"
+#include "game/data/LevelData.h"
 
 namespace q5::le {
 
-class CLevelData;
 class CLevelEditorMainWindow;
 
 class CCopyLevelWindow;
@@ -31,10 +31,11 @@ typedef boost::intrusive_ptr<CCopyLevelWindow> CCopyLevelWindowPtrT;
 
 class CCopyLevelWindow : public CDialog {
  public:
-  // `currentLevel` is the main window's current level, read again after the level addition; the
-  // source is the level it points to now, or `source` when given (the level shown before a new
-  // campaign was made for the copy). All must outlive the window.
-  CCopyLevelWindow(CLevelData* const& currentLevel, CLevelEditorMainWindow& mainWindow, CLevelData* source = nullptr);
+  // The source is the main window's level now, or `source` when given (the level shown before a
+  // new campaign was made for the copy); the window reads the main window's level again after the
+  // level addition. The main window must outlive the window; a source its campaign drops while the
+  // window is open is not copied.
+  explicit CCopyLevelWindow(CLevelEditorMainWindow& mainWindow, CLevelData* source = nullptr);
   ~CCopyLevelWindow() override;
 
   void Load(const wz::core::CSettingsGroup& element, const wz::core::CSettingsGroup& templates) override;
@@ -47,8 +48,7 @@ class CCopyLevelWindow : public CDialog {
   // Copies the source into the target campaign through the main window's panel.
   void CopyInto(int targetIndex);
 
-  CLevelData* m_Source;
-  CLevelData* const& m_CurrentLevel;
+  CLevelRef m_Source;
   CLevelEditorMainWindow& m_MainWindow;
   wz::gui::CComboBoxWidgetPtrT m_CampaignsCombo;
   wz::gui::CEditWidgetPtrT m_NameEdit;

@@ -111,9 +111,7 @@ void CDialogBrickEdit::RefreshFromSelection() {
   if (!IsLoaded() || m_Controls.empty()) return;
   {
     CRewrite rewrite(*this);
-    const auto show = [this](int edit, const std::wstring& text) {
-      if (m_BrickEdits[edit]) m_BrickEdits[edit]->SetText(text);
-    };
+    const auto show = [this](int edit, const std::wstring& text) { RefreshEditText(m_BrickEdits[edit].get(), text); };
     show(EditGroup, selection_detail::IsCommon(m_Controls, BrickGroup) ? BrickGroup(*m_Controls.front()) : std::wstring());
     show(EditMass, GetCommonValueText(m_Controls, BrickMass, std::wstring()));
     show(EditScore, GetCommonValueText(m_Controls, BrickScore, std::wstring()));
@@ -289,8 +287,7 @@ void CDialogBrickEdit::OnChildAction(const std::wstring& action, wz::gui::CWidge
     for (CBrickControl* brick : m_Controls) brick->SetLightK(value);
     CRewrite rewrite(*this);
     m_LightSlider[0]->SetValue(GetCommonValue(m_Controls, BrickLightK, 0.0f), false);
-    if (m_BrickEdits[EditLightK])
-      m_BrickEdits[EditLightK]->SetText(GetCommonValueText(m_Controls, BrickLightK, std::wstring()));
+    RefreshEditText(m_BrickEdits[EditLightK].get(), GetCommonValueText(m_Controls, BrickLightK, std::wstring()));
   } else if (action == L"check_changed") {
     for (int check = 0; check < BrickCheckCount; ++check)
       if (m_FlagChecks[check] && sender == m_FlagChecks[check].get()) ApplyFlag(check, kFlagBits[check]);

@@ -81,7 +81,7 @@ void CDialogCampaignEdit::OnCellSelected() {
 }
 
 void CDialogCampaignEdit::OnOk() {
-  if (!(m_Campaign.GetFlags() & CCampaign::FlagEditable)) {
+  if (!m_Campaign.IsEditable()) {
     wz::gui::ModalWindow(L"dialog_cannot_save_campaign", this);
     OnCancel();
     return;

@@ -82,7 +82,7 @@ const wchar_t* const CDialogLevelEdit::kSliderIds[kSliderCount] = {L"alpha_slide
                                                                   L"blue_slider", L"shadow_alpha_slider"};
 
 CDialogLevelEdit::CDialogLevelEdit(CLevelData& level, std::function<void()> reloadPreview)
-    : m_Level(level), m_Snapshot(level), m_ReloadPreview(std::move(reloadPreview)) {
+    : m_Level(&level), m_Snapshot(level), m_ReloadPreview(std::move(reloadPreview)) {
   m_Edits.resize(kEditCount);
   m_Sliders.resize(kSliderCount);
 }
@@ -91,12 +91,13 @@ CDialogLevelEdit::~CDialogLevelEdit() = default;
 
 void CDialogLevelEdit::Load(const wz::core::CSettingsGroup& element, const wz::core::CSettingsGroup& templates) {
   CDialog::Load(element, templates);
+  if (!m_Level) return;
   wz::gui::FindWidgets(m_Edits, kEditCount, this, kEditIds);
   wz::gui::FindWidgets(m_Sliders, kSliderCount, this, kSliderIds);
   wz::gui::FindWidget(m_EffectCombo, this, L"level_create_effect_combobox", false);
   wz::gui::FindWidget(m_BackgroundCombo, this, L"background", true);
   wz::gui::FindWidget(m_BoardShadowCheck, this, L"board_shadow_only", true);
-  CLevelContent& content = m_Level.GetContent();
+  CLevelContent& content = m_Level->GetContent();
 
   // Backgrounds after the layout's own lines; the level's line selected (a background the list
   // lacks selects nothing and stays).
@@ -106,7 +107,7 @@ void CDialogLevelEdit::Load(const wz::core::CSettingsGroup& element, const wz::c
         if (child->GetId() == L"background") m_BackgroundCombo->AddLine(child->GetValue(L"name"));
       }
     }
-    const unsigned line = m_BackgroundCombo->FindLine(m_Level.GetBackground());
+    const unsigned line = m_BackgroundCombo->FindLine(m_Level->GetBackground());
     if (line != static_cast<unsigned>(-1)) m_BackgroundCombo->SelectLine(static_cast<int>(line), true);
   }
   if (m_BoardShadowCheck) m_BoardShadowCheck->Check(content.onlyBoardShadow, true);
@@ -114,8 +115,8 @@ void CDialogLevelEdit::Load(const wz::core::CSettingsGroup& element, const wz::c
   ColourToSliders();
   ShadowAlphaToSlider();
   ShowDirection(L"%.3f");
-  SetEditText(EditId, m_Level.GetId());
-  SetEditText(EditName, m_Level.GetName());
+  SetEditText(EditId, m_Level->GetId());
+  SetEditText(EditName, m_Level->GetName());
   SetEditText(EditMinWarpBricks, std::to_wstring(content.minBricksForWarp));
 
   if (!m_EffectCombo) return;
@@ -144,7 +145,7 @@ void CDialogLevelEdit::Load(const wz::core::CSettingsGroup& element, const wz::c
 
 void CDialogLevelEdit::OnChildAction(const std::wstring& action, wz::gui::CWidget* sender) {
   CDialog::OnChildAction(action, sender);
-  if (!sender) return;
+  if (!sender || !m_Level) return;
   if (action == L"pressed") {
     OnPressed(sender->GetId());
   } else if (action == L"line_selected") {
@@ -154,22 +155,23 @@ void CDialogLevelEdit::OnChildAction(const std::wstring& action, wz::gui::CWidge
   } else if (action == L"value_changed") {
     OnSliderChanged(sender);
   } else if (action == L"check_changed" && m_BoardShadowCheck && sender == m_BoardShadowCheck.get()) {
-    m_Level.GetContent().onlyBoardShadow = m_BoardShadowCheck->IsChecked();
+    m_Level->GetContent().onlyBoardShadow = m_BoardShadowCheck->IsChecked();
   }
 }
 
 void CDialogLevelEdit::OnCancel() {
   CDialog::OnCancel();
-  const bool backgroundChanged = m_Level.GetBackground() != m_Snapshot.background;
-  m_Snapshot.WriteTo(m_Level);
+  if (!m_Level) return;
+  const bool backgroundChanged = m_Level->GetBackground() != m_Snapshot.background;
+  m_Snapshot.WriteTo(*m_Level);
   if (backgroundChanged && m_ReloadPreview) m_ReloadPreview();
 }
 
 void CDialogLevelEdit::OnPressed(const std::wstring& id) {
   if (id == L"brick_bonus") {
-    EditBonuses(m_Level.GetContent().brickBonus, L"AllPossibleEffect");
+    EditBonuses(m_Level->GetContent().brickBonus, L"AllPossibleEffect");
   } else if (id == L"random_bonus") {
-    EditBonuses(m_Level.GetContent().randomBonus, L"RandomBonusPossibleEffect");
+    EditBonuses(m_Level->GetContent().randomBonus, L"RandomBonusPossibleEffect");
   } else if (id == L"scripts") {
     EditScript();
   }
@@ -183,7 +185,7 @@ void CDialogLevelEdit::EditBonuses(std::map<std::wstring, float>& table, const w
 }
 
 void CDialogLevelEdit::EditScript() {
-  CLevelContent& content = m_Level.GetContent();
+  CLevelContent& content = m_Level->GetContent();
   const std::optional<std::vector<std::string>> edited = EditScripts(kLevelScriptWindowId, {content.script}, *this);
   if (edited && edited->size() == 1) content.script = edited->front();
 }
@@ -193,11 +195,11 @@ void CDialogLevelEdit::OnLineSelected(wz::gui::CWidget* sender) {
     // No line (a selection cleared) names no background: the level keeps its own.
     if (m_BackgroundCombo->GetSelectedLine() < 0) return;
     const std::wstring text = m_BackgroundCombo->GetLine(static_cast<unsigned>(m_BackgroundCombo->GetSelectedLine()));
-    if (text == m_Level.GetBackground()) return;
-    m_Level.SetBackground(text);
+    if (text == m_Level->GetBackground()) return;
+    m_Level->SetBackground(text);
     if (m_ReloadPreview) m_ReloadPreview();
   } else if (m_EffectCombo && sender == m_EffectCombo.get()) {
-    CLevelContent& content = m_Level.GetContent();
+    CLevelContent& content = m_Level->GetContent();
     const int line = m_EffectCombo->GetSelectedLine();
     if (line < 0) return;
     if (line == 0) {
@@ -215,22 +217,22 @@ void CDialogLevelEdit::OnLineSelected(wz::gui::CWidget* sender) {
 void CDialogLevelEdit::OnLostFocus(wz::gui::CWidget* sender) {
   const int index = EditIndex(sender);
   if (index < 0) return;
-  CLevelContent& content = m_Level.GetContent();
+  CLevelContent& content = m_Level->GetContent();
   const std::wstring text = m_Edits[index]->GetText();
   switch (index) {
     case EditId:
       if (ValidateId(this, text, L"dialog_object_id_empty", L"dialog_incorrect_characters", std::wstring()))
-        m_Level.SetId(text);
+        m_Level->SetId(text);
       else
-        SetEditText(EditId, m_Level.GetId());
+        SetEditText(EditId, m_Level->GetId());
       break;
     case EditName:
       // "$" may start a string-table reference.
       if (CheckIdCharacters(text, L"$")) {
-        m_Level.SetName(text);
+        m_Level->SetName(text);
       } else {
         wz::gui::ModalWindow(L"dialog_incorrect_characters", this);
-        SetEditText(EditName, m_Level.GetName());
+        SetEditText(EditName, m_Level->GetName());
       }
       break;
     case EditMinWarpBricks:
@@ -275,7 +277,7 @@ void CDialogLevelEdit::OnLostFocus(wz::gui::CWidget* sender) {
 }
 
 void CDialogLevelEdit::OnSliderChanged(wz::gui::CWidget* sender) {
-  CLevelContent& content = m_Level.GetContent();
+  CLevelContent& content = m_Level->GetContent();
   int index = -1;
   for (int i = 0; i < kSliderCount; ++i) {
     if (m_Sliders[i] && sender == m_Sliders[i].get()) index = i;
@@ -297,7 +299,7 @@ void CDialogLevelEdit::OnSliderChanged(wz::gui::CWidget* sender) {
 }
 
 void CDialogLevelEdit::ColourToSliders() {
-  const wz::graphics::Color colour = m_Level.GetContent().GetColor();
+  const wz::graphics::Color colour = m_Level->GetContent().GetColor();
   const int channels[4] = {colour.a, colour.r, colour.g, colour.b};
   for (int i = 0; i < 4; ++i) {
     if (m_Sliders[i]) m_Sliders[i]->SetValue(static_cast<float>(channels[i]) / 255.0f, true);
@@ -306,17 +308,18 @@ void CDialogLevelEdit::ColourToSliders() {
 
 void CDialogLevelEdit::ShadowAlphaToSlider() {
   if (m_Sliders[SliderShadowAlpha])
-    m_Sliders[SliderShadowAlpha]->SetValue(static_cast<float>(m_Level.GetContent().GetShadowAlpha()) / 255.0f, true);
+    m_Sliders[SliderShadowAlpha]->SetValue(static_cast<float>(m_Level->GetContent().GetShadowAlpha()) / 255.0f, true);
 }
 
 void CDialogLevelEdit::ShowDirection(const wchar_t* format) {
-  const wz::misc::Vector<float>& direction = m_Level.GetContent().GetDirection();
+  const wz::misc::Vector<float>& direction = m_Level->GetContent().GetDirection();
   SetEditText(EditDirX, wz::misc::FormatW(format, static_cast<double>(direction.X)));
   SetEditText(EditDirY, wz::misc::FormatW(format, static_cast<double>(direction.Y)));
 }
 
 void CDialogLevelEdit::SetEditText(int index, const std::wstring& text) {
-  if (m_Edits[index]) m_Edits[index]->SetText(text);
+  // A value being typed stays until its edit is left (a slider moved meanwhile rewrites the rest).
+  RefreshEditText(m_Edits[index].get(), text);
 }
 
 int CDialogLevelEdit::EditIndex(const wz::gui::CWidget* sender) const {

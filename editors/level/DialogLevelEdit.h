@@ -27,11 +27,10 @@
 #include "framework/gui/ComboBoxWidget.h"
 #include "framework/gui/EditWidget.h"
 #include "framework/gui/SliderWidget.h"
+#include "game/data/LevelData.h"
 #include "game/level/Light.h"
 
 namespace q5::le {
-
-class CLevelData;
 
 // The values of a level the properties dialog edits, by value.
 struct LevelPropertiesSnapshot {
@@ -110,7 +109,8 @@ class CDialogLevelEdit : public CDialog {
   void SetEditText(int index, const std::wstring& text);
   int EditIndex(const wz::gui::CWidget* sender) const;
 
-  CLevelData& m_Level;
+  // Checked: a record its campaign drops while the dialog is open is left alone.
+  CLevelRef m_Level;
   LevelPropertiesSnapshot m_Snapshot;
   std::function<void()> m_ReloadPreview;
   std::vector<wz::gui::CEditWidgetPtrT> m_Edits;

@@ -29,8 +29,8 @@ void CDialogLightEdit::RefreshFromSelection() {
   CMinimalObjectsChangeDialog<CLightControl>::RefreshFromSelection();
   if (m_RadiusEdits.size() < RadiusEditCount) return;
   CRewrite rewrite(*this);
-  if (m_RadiusEdits[EditInner]) m_RadiusEdits[EditInner]->SetText(GetCommonValueText(m_Controls, LightInnerRadius, std::wstring()));
-  if (m_RadiusEdits[EditOuter]) m_RadiusEdits[EditOuter]->SetText(GetCommonValueText(m_Controls, LightOuterRadius, std::wstring()));
+  RefreshEditText(m_RadiusEdits[EditInner].get(), GetCommonValueText(m_Controls, LightInnerRadius, std::wstring()));
+  RefreshEditText(m_RadiusEdits[EditOuter].get(), GetCommonValueText(m_Controls, LightOuterRadius, std::wstring()));
 }
 
 void CDialogLightEdit::OnChildAction(const std::wstring& action, wz::gui::CWidget* sender) {

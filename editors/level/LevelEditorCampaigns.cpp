@@ -1,6 +1,7 @@
 // The level editor's campaign and level handling: switching campaign (with the game-version
 // check), showing a level from its record, storing it back, its background preview and music.
 #include <algorithm>
+#include <vector>
 
 #include "editors/level/GroupControl.h"
 #include "editors/level/LevelEditorMainWindow.h"
@@ -18,6 +19,46 @@
 #include "script/Lua.h"
 
 namespace q5::le {
+
+namespace {
+
+// Which window shows which level record. A record is stored only by the window that showed it
+// last: a window left behind (a screen not yet released when the next editor opens) cannot write
+// its older view over what the newer window stores. Never destroyed: windows may outlive the
+// statics at exit.
+struct ShownLevel {
+  CLevelRef level;
+  const CLevelEditorMainWindow* window;
+};
+std::vector<ShownLevel>& ShownLevels() {
+  static std::vector<ShownLevel>* const shown = new std::vector<ShownLevel>();
+  return *shown;
+}
+
+void ForgetShownLevels(const CLevelEditorMainWindow* window, const CLevelData* level) {
+  std::vector<ShownLevel>& shown = ShownLevels();
+  shown.erase(std::remove_if(shown.begin(), shown.end(),
+                             [&](const ShownLevel& s) {
+                               return !s.level || s.window == window || s.level.get() == level;
+                             }),
+              shown.end());
+}
+
+}  // namespace
+
+void CLevelEditorMainWindow::ClaimShownLevel() {
+  ForgetShownLevels(this, m_level.get());
+  if (m_level) ShownLevels().push_back({m_level, this});
+}
+
+void CLevelEditorMainWindow::ReleaseShownLevel() { ForgetShownLevels(this, nullptr); }
+
+bool CLevelEditorMainWindow::ShowsLevelRecord() const {
+  const CLevelData* level = m_level.get();
+  for (const ShownLevel& shown : ShownLevels())
+    if (shown.window == this) return level && shown.level.get() == level;
+  return false;
+}
 
 wz::misc::Vector<int> CLevelEditorMainWindow::ReadGameVersion() {
   wz::misc::Vector<int> version(-1, -1);
@@ -41,7 +82,7 @@ void CLevelEditorMainWindow::SelectCampaign(int index) {
     }
     return;
   }
-  if (campaign == m_campaign) return;
+  if (campaign == m_campaign.get()) return;
 
   const wz::misc::Vector<int> game = ReadGameVersion();
   const wz::misc::Vector<int>& needed = campaign->GetMinVersion();
@@ -64,7 +105,7 @@ void CLevelEditorMainWindow::SelectCampaign(int index) {
 bool CLevelEditorMainWindow::MayViewLevel(int index) const {
   q5::CProfile* profile = q5::CProfileManager::Instance().GetCurrentProfile();
   if (!profile || !m_campaign) return false;
-  const bool editable = (m_campaign->GetFlags() & CCampaign::FlagEditable) != 0;
+  const bool editable = m_campaign->IsEditable();
   const q5::CampaignInfo* progress = profile->GetCampaignByGUID(m_campaign->GetGUIDStr());
   if (!progress) return editable;
   int best = 0;
@@ -79,13 +120,13 @@ void CLevelEditorMainWindow::SelectLevel(int index) {
   CLevelData* level = m_campaign && index >= 0 && index < static_cast<int>(m_campaign->EnumLevels())
                           ? m_campaign->GetLevel(index)
                           : nullptr;
-  if (level && level == m_level) return;
+  if (level && level == m_level.get()) return;
 
   // The first level is always shown, and every level of an editable campaign.
-  if (m_campaign && !(m_campaign->GetFlags() & CCampaign::FlagEditable) && index > 0 && !MayViewLevel(index)) {
+  if (m_campaign && !m_campaign->IsEditable() && index > 0 && !MayViewLevel(index)) {
     wz::gui::ModalWindow(L"dialog_cannot_look_level", this);
     if (auto* list = wz::gui::FindWidget<wz::gui::CListWidget>(this, L"level_list", true)) {
-      if (m_level) list->SelectLine(m_campaign->IndexOfLevel(m_level), false);
+      if (m_level) list->SelectLine(m_campaign->IndexOfLevel(m_level.get()), false);
     }
     return;
   }
@@ -93,6 +134,7 @@ void CLevelEditorMainWindow::SelectLevel(int index) {
   SaveCampaign(true);
   ClearView();
   m_level = level;
+  ClaimShownLevel();
   LoadLevelBackground();
   if (!m_level || !m_objectTree) return;
 
@@ -130,6 +172,7 @@ void CLevelEditorMainWindow::ClearView() {
   m_selections.clear();
   if (m_objectTree) m_objectTree->Clear();
   m_pathEditorControl->RemoveAllPaths();
+  m_viewNumbers.clear();
 }
 
 void CLevelEditorMainWindow::ShowPaths(const CLevelContent& content) {
@@ -164,15 +207,49 @@ CLevelEditorMainWindow::CNode* CLevelEditorMainWindow::FindRootNode(int type) co
   return nullptr;
 }
 
+void CLevelEditorMainWindow::FillCampaignList() {
+  if (!m_campaignList) return;
+  m_campaignList->SelectLine(-1, false);
+  m_campaignList->ClearLines();
+  CCampaigns& campaigns = CCampaigns::Instance();
+  for (unsigned i = 0; i < campaigns.EnumCampaigns(); ++i) m_campaignList->AddLine(campaigns.GetCampaign(i)->GetId());
+}
+
+void CLevelEditorMainWindow::FollowCampaignStorage() {
+  const bool campaignGone = m_campaign.IsGone();
+  if (campaignGone || m_level.IsGone()) {
+    // Nothing is stored: the record is gone.
+    ClearView();
+    m_level.reset();
+    if (campaignGone) m_campaign.reset();
+    if (m_levelList) {
+      m_levelList->SelectLine(-1, false);
+      m_levelList->ClearLines();
+      if (CCampaign* campaign = m_campaign.get())
+        for (unsigned i = 0; i < campaign->EnumLevels(); ++i) m_levelList->AddLine(campaign->GetLevel(i)->GetId());
+    }
+    LoadLevelBackground();
+  }
+  // Campaigns a script added or removed: the list's lines stand for the collection's places.
+  if (!m_campaignList) return;
+  CCampaigns& campaigns = CCampaigns::Instance();
+  bool current = m_campaignList->EnumLines() == campaigns.EnumCampaigns();
+  for (unsigned i = 0; current && i < campaigns.EnumCampaigns(); ++i)
+    current = m_campaignList->GetLine(i) == campaigns.GetCampaign(i)->GetId();
+  if (current) return;
+  FillCampaignList();
+  m_campaignList->SelectLine(campaigns.IndexOf(m_campaign.get()), false);
+}
+
 CCampaign* CLevelEditorMainWindow::OwningCampaign() const {
   if (m_level && m_level->GetCampaign()) return m_level->GetCampaign();
-  return m_campaign;
+  return m_campaign.get();
 }
 
 bool CLevelEditorMainWindow::SaveCampaign(bool notify) {
   CCampaign* campaign = OwningCampaign();
-  if (!m_level || !campaign) return false;
-  if (!(campaign->GetFlags() & CCampaign::FlagEditable)) {
+  if (!m_level || !campaign || !ShowsLevelRecord()) return false;
+  if (!campaign->IsEditable()) {
     if (notify) wz::gui::ModalWindow(L"dialog_cannot_save_campaign", this);
     return false;
   }

@@ -3,6 +3,7 @@
 // removing campaigns. Each new level object takes its id from a per-kind counter of the level
 // record, and a number taken is never given back.
 #include <algorithm>
+#include <climits>
 
 #include "editors/level/DialogNewCampaign.h"
 #include "editors/level/GroupControl.h"
@@ -37,7 +38,26 @@ const wz::graphics::CImage& NoIcon() {
 
 std::wstring CLevelEditorMainWindow::MakeObjectId(const std::wstring& prefix, int counter) {
   if (!m_level) return prefix;
-  return prefix + L" " + std::to_wstring(m_level->NextObjectNumber(counter));
+  return prefix + L" " + std::to_wstring(TakeObjectNumber(counter));
+}
+
+int CLevelEditorMainWindow::TakeObjectNumber(int counter) {
+  const CCampaign* owner = OwningCampaign();
+  if (owner && owner->IsEditable()) return m_level->NextObjectNumber(counter);
+  // The record of a campaign that cannot be changed stays as it is: the view counts on its own.
+  if (counter < 0 || counter >= CLevelData::kObjectKinds) return 0;
+  if (m_viewNumbers.empty()) {
+    const int* stored = m_level->GetContent().objectNumbers;
+    m_viewNumbers.assign(stored, stored + CLevelData::kObjectKinds);
+  }
+  int& number = m_viewNumbers[static_cast<std::size_t>(counter)];
+  return number < INT_MAX ? number++ : number;
+}
+
+bool CLevelEditorMainWindow::RefuseUnchangeable(const CCampaign* campaign) {
+  if (!campaign || campaign->IsEditable()) return false;
+  wz::gui::ModalWindow(L"dialog_cannot_save_campaign", this);
+  return true;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -57,12 +77,12 @@ void CLevelEditorMainWindow::NewCampaign() {
   m_campaignList->AddLine(name);
   m_campaignList->SelectLine(static_cast<int>(line), true);
   // A combo box that does not report its line still makes the campaign current.
-  if (m_campaign != campaigns.GetCampaign(line)) SelectCampaign(static_cast<int>(line));
+  if (m_campaign.get() != campaigns.GetCampaign(line)) SelectCampaign(static_cast<int>(line));
   NewLevel();
 }
 
 void CLevelEditorMainWindow::NewLevel() {
-  if (!m_campaign) return;
+  if (!m_campaign || RefuseUnchangeable(m_campaign.get())) return;
   const unsigned line = m_campaign->EnumLevels();
   const std::wstring name = L"level " + std::to_wstring(m_campaign->NextLevelNumber());
   CLevelData& level = m_campaign->AddLevel();
@@ -77,9 +97,10 @@ void CLevelEditorMainWindow::NewLevel() {
 
 bool CLevelEditorMainWindow::MoveLevel(int step) {
   if (!m_campaign || !m_level) return false;
-  const int index = m_campaign->IndexOfLevel(m_level) + step;
+  const int index = m_campaign->IndexOfLevel(m_level.get()) + step;
   if (index < 0 || index >= static_cast<int>(m_campaign->EnumLevels())) return false;
-  m_campaign->MoveLevel(m_level, step < 0);
+  if (RefuseUnchangeable(m_campaign.get())) return false;
+  m_campaign->MoveLevel(m_level.get(), step < 0);
   m_campaign->SetModified();
   m_level = m_campaign->GetLevel(index);
   if (m_levelList) {
@@ -99,7 +120,7 @@ bool CLevelEditorMainWindow::RemoveCampaign() {
   if (wz::gui::LoadCenteredWindow(new wz::gui::CWindow(), L"dialog_delete_campaign_confirmation", this) == 0)
     return false;
   CCampaigns& campaigns = CCampaigns::Instance();
-  const int index = campaigns.IndexOf(m_campaign);
+  const int index = campaigns.IndexOf(m_campaign.get());
   const std::wstring guid = m_campaign->GetGUIDStr();
   // Nothing of the campaign may outlive it here: the view, the tree, the layers, the paths and the
   // time line go without being stored, and the level list empties.
@@ -121,12 +142,13 @@ bool CLevelEditorMainWindow::RemoveCampaign() {
 
 bool CLevelEditorMainWindow::RemoveLevel() {
   if (!m_campaign || !m_level) return true;
+  if (RefuseUnchangeable(m_campaign.get())) return false;
   if (wz::gui::LoadCenteredWindow(new wz::gui::CWindow(), L"dialog_delete_level_confirmation", this) == 0)
     return false;
-  const int index = m_campaign->IndexOfLevel(m_level);
+  const int index = m_campaign->IndexOfLevel(m_level.get());
   // The level's controls go with it: nothing stores them into the removed record.
   ClearView();
-  m_campaign->RemoveLevel(m_level);
+  m_campaign->RemoveLevel(m_level.get());
   m_campaign->SetModified();
   m_level = nullptr;
   LoadLevelBackground();
@@ -241,7 +263,7 @@ void CLevelEditorMainWindow::SaveSelection() {
     if (CControl* control = CLayerList::ControlOf(node)) controls.push_back(CControlPtrT(control));
   }
   if (controls.empty()) return;
-  const std::wstring name = L"selection  " + std::to_wstring(m_level->NextObjectNumber(CounterSelections));
+  const std::wstring name = L"selection  " + std::to_wstring(TakeObjectNumber(CounterSelections));
   CNode* root = FindRootNode(NodeSelectionsRoot);
   if (!root) return;
   CNode* node = m_objectTree->AddNode(NoIcon(), name, root, NodeSelection, nullptr);

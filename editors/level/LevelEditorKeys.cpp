@@ -43,6 +43,8 @@ bool ChosenItem(q5::CFixedTableWidget* table, wz::gui::CWidget*& item, std::wstr
 bool CLevelEditorMainWindow::OnKeyDown(int key, int keyFlags, int keyData, bool broadcast) {
   if (wz::gui::CWindow::OnKeyDown(key, keyFlags, keyData, broadcast)) return true;
   if (key == VkEscape) {
+    // Leaving writes what the editor holds; when that fails the user says whether to go.
+    if (!WriteEditorFiles(false) && !ConfirmLeaveUnsaved()) return true;
     wz::lua::CLua* host = GetLuaHost() ? GetLuaHost() : wz::lua::CLua::GetLua(L"main");
     CallLuaFunction(host, "q5_le_window.on_quit", this);
     return false;

@@ -23,16 +23,16 @@ bool CLevelEditorMainWindow::OnLevelCommand(const std::wstring& id) {
 }
 
 void CLevelEditorMainWindow::EditLevel() {
-  if (!m_campaign || !m_level) return;
+  if (!m_campaign || !m_level || RefuseUnchangeable(OwningCampaign())) return;
   const CDialogLevelEditPtrT dialog(new CDialogLevelEdit(*m_level, [this] { LoadLevelBackground(); }));
   if (wz::gui::LoadCenteredWindow(dialog, L"dialog_level_edit", this) == 0) return;
   // The list shows level ids, and the dialog may have changed the id.
-  const int index = m_campaign->IndexOfLevel(m_level);
+  const int index = m_campaign->IndexOfLevel(m_level.get());
   if (m_levelList && index >= 0) m_levelList->SetLine(static_cast<unsigned>(index), m_level->GetId());
 }
 
 void CLevelEditorMainWindow::EditCampaign() {
-  if (!m_campaign) return;
+  if (!m_campaign || RefuseUnchangeable(m_campaign.get())) return;
   wz::gui::LoadCenteredWindow(CDialogCampaignEditPtrT(new CDialogCampaignEdit(*m_campaign)), L"dialog_campaign_edit",
                               this);
 }
@@ -40,15 +40,15 @@ void CLevelEditorMainWindow::EditCampaign() {
 void CLevelEditorMainWindow::CopyLevel() {
   if (!m_campaign || !m_level) return;
   // A new campaign makes its own level current: the copy is still of the level shown now.
-  CLevelData* source = m_level;
+  CLevelData* source = m_level.get();
   bool editable = false;
   CCampaigns& campaigns = CCampaigns::Instance();
   for (unsigned i = 0; i < campaigns.EnumCampaigns(); ++i) {
     const CCampaign* campaign = campaigns.GetCampaign(i);
-    if (campaign && (campaign->GetFlags() & CCampaign::FlagEditable)) editable = true;
+    if (campaign && campaign->IsEditable()) editable = true;
   }
   if (!editable) NewCampaign();
-  const CCopyLevelWindowPtrT window(new CCopyLevelWindow(m_level, *this, source));
+  const CCopyLevelWindowPtrT window(new CCopyLevelWindow(*this, source));
   if (wz::gui::LoadCenteredWindow(window, L"dialog_level_copy", this) == 0 || !m_levelList) return;
   m_levelList->SelectLine(static_cast<int>(m_levelList->EnumLines()) - 1, true);
 }

@@ -15,6 +15,7 @@
 #include "framework/core/SettingsGroup.h"
 #include "framework/gui/FormHelpers.h"
 #include "framework/gui/ImageWidget.h"
+#include "framework/gui/WindowHelpers.h"
 #include "game/data/BrickTemplateRegistry.h"
 #include "game/data/CampaignRegistry.h"
 #include "game/data/MusicPlayer.h"
@@ -91,6 +92,7 @@ CLevelEditorMainWindow::CLevelEditorMainWindow()
 
 CLevelEditorMainWindow::~CLevelEditorMainWindow() {
   SaveCampaign(false);
+  ReleaseShownLevel();
   q5::GetBrickTemplateRegistry().SaveSettingsFiles();
   CCampaigns::Instance().Save();
   CCampaigns::Instance().ClearCache();
@@ -183,10 +185,7 @@ void CLevelEditorMainWindow::Load(const wz::core::CSettingsGroup& element,
   ApplyBrickFilters();
   ApplyImageFilters();
 
-  if (m_campaignList) {
-    CCampaigns& campaigns = CCampaigns::Instance();
-    for (unsigned i = 0; i < campaigns.EnumCampaigns(); ++i) m_campaignList->AddLine(campaigns.GetCampaign(i)->GetId());
-  }
+  FillCampaignList();
 
   for (auto& tool : m_tools) {
     if (tool.second) tool.second->Deactivate();
@@ -199,6 +198,7 @@ void CLevelEditorMainWindow::Load(const wz::core::CSettingsGroup& element,
 }
 
 void CLevelEditorMainWindow::DoUpdate() {
+  FollowCampaignStorage();
   m_background.Update();
   q5::CMusicPlayer::Instance().Update();
   if (m_campaign && m_level && !m_layers.GetLayers().empty()) {
@@ -352,15 +352,28 @@ void CLevelEditorMainWindow::RemovePath(int pathId) {
       control->SetSnap(false);
     }
   }
-  paths.erase(found);
+  // The record of a campaign that cannot be changed keeps its path; only the view lets go of it.
+  if (const CCampaign* owner = OwningCampaign(); owner && owner->IsEditable()) paths.erase(found);
+}
+
+bool CLevelEditorMainWindow::WriteEditorFiles(bool notify) {
+  SaveCampaign(notify);
+  // Both, whatever the first gives.
+  const bool templates = q5::GetBrickTemplateRegistry().SaveSettingsFiles();
+  const bool campaigns = CCampaigns::Instance().Save();
+  if (templates && campaigns) return true;
+  wz::gui::ModalWindow(kCannotWriteWindowId, this);
+  return false;
+}
+
+bool CLevelEditorMainWindow::ConfirmLeaveUnsaved() {
+  return wz::gui::LoadCenteredWindow(new wz::gui::CWindow(), kLeaveWithoutSavingWindowId, this) != 0;
 }
 
 void CLevelEditorMainWindow::OnButtonPressed(wz::gui::CWidget* sender) {
   if (OnLevelCommand(sender->GetId())) return;
   if (sender->GetId() == L"save") {
-    SaveCampaign(true);
-    q5::GetBrickTemplateRegistry().SaveSettingsFiles();
-    CCampaigns::Instance().Save();
+    WriteEditorFiles(true);
     return;
   }
   if (sender->GetId() == L"brick_template_editor") {

@@ -12,8 +12,17 @@
 // Storing: the shown level goes into the campaign its record belongs to, never into the campaign
 // picked last, so a campaign switch cannot store one campaign's level under another's editable
 // check or modified mark. A campaign that is not editable is not stored into (with notify, the
-// message window "dialog_cannot_save_campaign"). Destruction stores the shown level, writes the
-// brick-template settings and every campaign, then empties the campaigns' caches.
+// message window "dialog_cannot_save_campaign"), and every command that would change it (removing
+// or moving a level, a new level, the level and campaign dialogs) shows that window instead,
+// before anything changes. Destruction stores the shown level, writes the brick-template settings
+// and every campaign, then empties the campaigns' caches.
+//
+// The level record and the campaign are held as checked references: when the storage drops them
+// (a script removing the campaign, the collection cleared at the program's end) the window reads
+// none and, at its next frame, lets go of the view without storing. A level is stored only by the
+// window that showed it last, so a window left behind cannot write its older view over a newer
+// window's. A write that fails (the "save" button, leaving with Escape) says so; leaving then asks
+// before what was not written is dropped.
 //
 // Main thread only.
 
@@ -35,6 +44,7 @@
 #include "framework/gui/ScrollWidget.h"
 #include "framework/gui/TreeWidget.h"
 #include "framework/gui/Window.h"
+#include "game/data/Campaign.h"
 #include "game/data/LevelData.h"
 #include "game/play/Background.h"
 #include "game/ui/FixedTableWidget.h"
@@ -45,7 +55,6 @@ class CLua;
 
 namespace q5::le {
 
-class CCampaign;
 class CLevelEditorMainWindow;
 typedef boost::intrusive_ptr<CLevelEditorMainWindow> CLevelEditorMainWindowPtrT;
 
@@ -103,6 +112,15 @@ class CLevelEditorMainWindow : public wz::gui::CWindow, public ILayerListWindow 
   // False when nothing was stored (no level, or the campaign is not editable; with notify, the
   // latter shows "dialog_cannot_save_campaign").
   bool SaveCampaign(bool notify);
+  // Stores the shown level (with notify, a campaign that cannot be changed says so), then writes
+  // the brick-template settings and every campaign due. A write that fails shows
+  // kCannotWriteWindowId and gives false; what was not written stays in memory, its campaign
+  // still marked modified.
+  bool WriteEditorFiles(bool notify);
+  // kLeaveWithoutSavingWindowId over the window: true when the user leaves anyway.
+  bool ConfirmLeaveUnsaved();
+  static constexpr const wchar_t* kCannotWriteWindowId = L"dialog_cannot_write_editor_files";
+  static constexpr const wchar_t* kLeaveWithoutSavingWindowId = L"dialog_leave_without_saving";
   // The shown level's background from the settings (empty without a level), started; then the music.
   void LoadLevelBackground();
   // The background's music setting, else "music/menu.ogg" without a slide.
@@ -196,7 +214,9 @@ class CLevelEditorMainWindow : public wz::gui::CWindow, public ILayerListWindow 
   CLayer* LayerOfBar(const CAnimationBar* bar) const;
 
   // ---- keys, placement and creation (LevelEditorKeys.cpp, LevelEditorCreation.cpp) ----
-  // Escape calls "q5_le_window.on_quit" (not consumed); F6 runs the play test with a level; Delete
+  // Escape writes what the editor holds (WriteEditorFiles) and calls "q5_le_window.on_quit" (not
+  // consumed); when the write fails and the user chooses to stay, the key is consumed and the
+  // editor stays. F6 runs the play test with a level; Delete
   // deletes the selected tree nodes' objects; the digits 1 to 6 select tools 4, 0, 2, 1, 3, 5.
   bool OnKeyDown(int key, int keyFlags, int keyData, bool broadcast) override;
   // In mode 4 a left press in the view places the chosen palette item (or an armed light) under
@@ -265,8 +285,9 @@ class CLevelEditorMainWindow : public wz::gui::CWindow, public ILayerListWindow 
   static Vec DivideVector(const Vec& v, unsigned count);
 
   // ---- state ----
-  CLevelData* GetLevel() const { return m_level; }
-  CCampaign* GetCampaign() const { return m_campaign; }
+  // Null once the campaign storage has let the record or the campaign go.
+  CLevelData* GetLevel() const { return m_level.get(); }
+  CCampaign* GetCampaign() const { return m_campaign.get(); }
   CLayerList& GetLayers() { return m_layers; }
   const SelectionsT& GetSelections() const { return m_selections; }
   q5::CBackground& GetBackground() { return m_background; }
@@ -290,6 +311,23 @@ class CLevelEditorMainWindow : public wz::gui::CWindow, public ILayerListWindow 
  private:
   // The campaign the shown level's record belongs to; the current campaign for a record of none.
   CCampaign* OwningCampaign() const;
+  // A campaign that cannot be changed: "dialog_cannot_save_campaign" is shown and true returned,
+  // before anything changes. False for none or an editable one.
+  bool RefuseUnchangeable(const CCampaign* campaign);
+  // The next number of that per-kind counter: the level record's, but for a level of a campaign
+  // that cannot be changed a copy the view counts on, so that the record stays as it was.
+  int TakeObjectNumber(int counter);
+  // Each frame: when the storage has dropped the shown level record or the current campaign, the
+  // view lets go of it without storing and the level list shows what is left; when campaigns came
+  // or went, the campaign list shows the collection again.
+  void FollowCampaignStorage();
+  // The shown level is this window's to store from now on (no other window's); released when the
+  // window goes. ShowsLevelRecord: the shown level is still this window's.
+  void ClaimShownLevel();
+  void ReleaseShownLevel();
+  bool ShowsLevelRecord() const;
+  // One line per campaign of the collection, in its order; none selected.
+  void FillCampaignList();
   // The player may look at level `index` of the current campaign.
   bool MayViewLevel(int index) const;
   void ClearView();
@@ -334,8 +372,10 @@ class CLevelEditorMainWindow : public wz::gui::CWindow, public ILayerListWindow 
   // must not follow.
   bool OnCreationButton(wz::gui::CWidget* sender, bool& handled);
 
-  CLevelData* m_level = nullptr;
-  CCampaign* m_campaign = nullptr;
+  // Checked: a record or campaign the storage drops while the window shows it (a script removing
+  // the campaign, the registry cleared at exit) reads as none, never as freed memory.
+  CLevelRef m_level;
+  CCampaignRef m_campaign;
   q5::CBackground m_background;
   CLayerList m_layers;
   SelectionsT m_selections;
@@ -369,6 +409,9 @@ class CLevelEditorMainWindow : public wz::gui::CWindow, public ILayerListWindow 
     std::vector<std::pair<CControlPtrT, q5::AnimatedObjectStatePtrT>> states;
   };
   std::vector<StartLook> m_startLooks;
+  // The view's own object counters for a level whose campaign cannot be changed (empty: not taken
+  // yet); cleared with the view.
+  std::vector<int> m_viewNumbers;
   std::wstring m_contextMenuButton;
 };
 

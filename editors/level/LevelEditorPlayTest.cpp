@@ -24,7 +24,7 @@ void CLevelEditorMainWindow::StartPlayTest() {
   const CCampaign* owner = OwningCampaign();
   const std::wstring guid = owner ? owner->GetGUIDStr() : std::wstring();
   CCampaign* campaign = CCampaigns::Instance().GetCampaignByGUID(guid);
-  const int index = campaign ? campaign->IndexOfLevel(m_level) : -1;
+  const int index = campaign ? campaign->IndexOfLevel(m_level.get()) : -1;
   if (index < 0) {
     wz::core::LogPrintW(wz::core::GetGuiLog(), wz::core::LogError,
                         L"StartPlayTest: the level \"%s\" is not in the campaign \"%s\"; no play test",

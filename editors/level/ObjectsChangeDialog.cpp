@@ -150,14 +150,14 @@ void CMinimalObjectsChangeDialog<T>::RefreshFromSelection() {
   if (m_Edits.size() < EditCount) return;  // not loaded
   if (wz::gui::CEditWidget* id = m_Edits[EditId].get()) {
     if (m_Controls.size() == 1) {
-      id->SetText(m_Controls.front()->GetId());
+      RefreshEditText(id, m_Controls.front()->GetId());
     } else {
       id->SetText(L"multiple objects");
       id->AddFlags(wz::gui::CBaseWidget::FlagDisabled);
     }
   }
-  if (m_Edits[EditX]) m_Edits[EditX]->SetText(GetCommonValueText(m_Controls, GetX, std::wstring()));
-  if (m_Edits[EditY]) m_Edits[EditY]->SetText(GetCommonValueText(m_Controls, GetY, std::wstring()));
+  RefreshEditText(m_Edits[EditX].get(), GetCommonValueText(m_Controls, GetX, std::wstring()));
+  RefreshEditText(m_Edits[EditY].get(), GetCommonValueText(m_Controls, GetY, std::wstring()));
   for (int channel = 0; channel < SliderCount; ++channel) ShowChannelSlider(channel);
   for (int channel = 0; channel < SliderCount; ++channel) ShowChannelEdit(channel);
   if (wz::gui::CComboBoxWidget* paths = m_Combos[0].get()) SelectCommonPath(m_Controls, *paths);
@@ -320,7 +320,7 @@ void CMinimalObjectsChangeDialog<T>::ShowChannelEdit(int channel) {
   wz::gui::CEditWidget* edit = m_Edits[EditAlpha + channel].get();
   if (!edit) return;
   CRewrite rewrite(*this);
-  edit->SetText(GetCommonValueText(m_Controls, [channel](const T& c) { return Channel(c, channel); }, std::wstring()));
+  RefreshEditText(edit, GetCommonValueText(m_Controls, [channel](const T& c) { return Channel(c, channel); }, std::wstring()));
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -346,10 +346,9 @@ void CObjectsChangeDialog<T>::RefreshFromSelection() {
   if (m_SizeEdits.size() < SizeEditCount) return;
   typename CMinimalObjectsChangeDialog<T>::CRewrite rewrite(*this);
   const ControlsT& controls = this->m_Controls;
-  if (m_SizeEdits[EditWidth]) m_SizeEdits[EditWidth]->SetText(GetCommonValueText(controls, GetWidth, std::wstring()));
-  if (m_SizeEdits[EditHeight])
-    m_SizeEdits[EditHeight]->SetText(GetCommonValueText(controls, GetHeight, std::wstring()));
-  if (m_SizeEdits[EditAngle]) m_SizeEdits[EditAngle]->SetText(GetCommonValueText(controls, GetDegrees, std::wstring()));
+  RefreshEditText(m_SizeEdits[EditWidth].get(), GetCommonValueText(controls, GetWidth, std::wstring()));
+  RefreshEditText(m_SizeEdits[EditHeight].get(), GetCommonValueText(controls, GetHeight, std::wstring()));
+  RefreshEditText(m_SizeEdits[EditAngle].get(), GetCommonValueText(controls, GetDegrees, std::wstring()));
 }
 
 template <class T>
@@ -362,7 +361,7 @@ void CObjectsChangeDialog<T>::OnChildAction(const std::wstring& action, wz::gui:
         *m_SizeEdits[EditWidth], controls, [](T& c, float v) { c.SetSize(v, c.GetSize().Y); }, GetWidth);
     if (m_SizeEdits[EditHeight]) {
       typename CMinimalObjectsChangeDialog<T>::CRewrite rewrite(*this);
-      m_SizeEdits[EditHeight]->SetText(GetCommonValueText(controls, GetHeight, std::wstring()));
+      RefreshEditText(m_SizeEdits[EditHeight].get(), GetCommonValueText(controls, GetHeight, std::wstring()));
     }
     this->RefreshSelectionFrame();
   } else if (sender == m_SizeEdits[EditHeight].get()) {
@@ -370,7 +369,7 @@ void CObjectsChangeDialog<T>::OnChildAction(const std::wstring& action, wz::gui:
         *m_SizeEdits[EditHeight], controls, [](T& c, float v) { c.SetSize(c.GetSize().X, v); }, GetHeight);
     if (m_SizeEdits[EditWidth]) {
       typename CMinimalObjectsChangeDialog<T>::CRewrite rewrite(*this);
-      m_SizeEdits[EditWidth]->SetText(GetCommonValueText(controls, GetWidth, std::wstring()));
+      RefreshEditText(m_SizeEdits[EditWidth].get(), GetCommonValueText(controls, GetWidth, std::wstring()));
     }
     this->RefreshSelectionFrame();
   } else if (sender == m_SizeEdits[EditAngle].get()) {

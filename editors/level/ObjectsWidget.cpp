@@ -11,7 +11,7 @@ CLevelEditorMainWindow::CViewWidget::CObjectsWidget::~CObjectsWidget() = default
 
 void CLevelEditorMainWindow::CViewWidget::CObjectsWidget::Init(q5::CBackground* background, CLayerList* layers,
                                                                const CPathEditorControlPtrT& pathEditorControl,
-                                                               CLevelData* const* level) {
+                                                               const CLevelRef* level) {
   m_Background = background;
   m_Layers = layers;
   m_PathEditorControl = pathEditorControl;

@@ -19,7 +19,7 @@ class CLevelEditorMainWindow::CViewWidget::CObjectsWidget : public wz::gui::CWid
 
   // The background, the layers and paths to draw, and the place of the window's level pointer.
   void Init(q5::CBackground* background, CLayerList* layers, const CPathEditorControlPtrT& pathEditorControl,
-            CLevelData* const* level);
+            const CLevelRef* level);
   void DoDraw(wz::graphics::CRenderer& renderer) override;
 
   // The lights of the last drawing, in layer and control order.
@@ -27,7 +27,7 @@ class CLevelEditorMainWindow::CViewWidget::CObjectsWidget : public wz::gui::CWid
 
  private:
   CLayerList* m_Layers = nullptr;
-  CLevelData* const* m_Level = nullptr;
+  const CLevelRef* m_Level = nullptr;
   CPathEditorControlPtrT m_PathEditorControl;
   q5::CBackground* m_Background = nullptr;
   LightControlsT m_Lights;

@@ -73,6 +73,13 @@ CBlackHoleParam* BlackHoleOf(CSpecialObjectControl& control);
 
 }  // namespace selection_detail
 
+// What an object dialog's refresh shows in an edit: the text, unless the user is typing in the
+// edit (it has the focus). A typed value is kept through every refresh (a check box, a list or a
+// slider choice in between) and applied when the edit loses the focus.
+inline void RefreshEditText(wz::gui::CEditWidget* edit, const std::wstring& text) {
+  if (edit && !edit->IsFocused()) edit->SetText(text);
+}
+
 // The shared value as text (float or int getter), else `differs`.
 template <class T, class Getter>
 std::wstring GetCommonValueText(const std::vector<T*>& selection, const Getter& getter, const std::wstring& differs) {

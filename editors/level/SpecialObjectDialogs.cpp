@@ -59,9 +59,8 @@ void CBlackHoleDialog::RefreshFromSelection() {
   CObjectsChangeDialog<CSpecialObjectControl>::RefreshFromSelection();
   if (m_ParamEdits.size() < ParamEditCount || m_ParamChecks.empty()) return;
   CRewrite rewrite(*this);
-  if (m_ParamEdits[EditMass]) m_ParamEdits[EditMass]->SetText(GetCommonParamText(m_Controls, BlackHoleMass, std::wstring()));
-  if (m_ParamEdits[EditRadius])
-    m_ParamEdits[EditRadius]->SetText(GetCommonParamText(m_Controls, BlackHoleRadius, std::wstring()));
+  RefreshEditText(m_ParamEdits[EditMass].get(), GetCommonParamText(m_Controls, BlackHoleMass, std::wstring()));
+  RefreshEditText(m_ParamEdits[EditRadius].get(), GetCommonParamText(m_Controls, BlackHoleRadius, std::wstring()));
   if (m_ParamChecks[0]) m_ParamChecks[0]->Check(GetCommonParamValue(m_Controls, BlackHoleClockwise, false), false);
 }
 

@@ -23,7 +23,7 @@ CLevelEditorMainWindow::CViewWidget::~CViewWidget() = default;
 
 void CLevelEditorMainWindow::CViewWidget::Init(q5::CBackground* background, CLayerList* layers,
                                                const CPathEditorControlPtrT& pathEditorControl,
-                                               CLevelData* const* level, const wz::gui::CScrollWidget* scrollH,
+                                               const CLevelRef* level, const wz::gui::CScrollWidget* scrollH,
                                                const wz::gui::CScrollWidget* scrollV) {
   m_ObjectsWidget = dynamic_cast<CObjectsWidget*>(GetWidget(L"object_widget", false));
   if (m_ObjectsWidget) m_ObjectsWidget->Init(background, layers, pathEditorControl, level);

@@ -24,7 +24,7 @@ class CLevelEditorMainWindow::CViewWidget : public wz::gui::CWidget {
   // The direct child "object_widget" (when it is an objects widget) gets what it draws; the start
   // scroll is taken from the bars (a missing bar counts as 0).
   void Init(q5::CBackground* background, CLayerList* layers, const CPathEditorControlPtrT& pathEditorControl,
-            CLevelData* const* level, const wz::gui::CScrollWidget* scrollH, const wz::gui::CScrollWidget* scrollV);
+            const CLevelRef* level, const wz::gui::CScrollWidget* scrollH, const wz::gui::CScrollWidget* scrollV);
   // View offset = start scroll - the bars' values (a missing bar counts as 0).
   void SetScroll(const wz::gui::CScrollWidget* scrollH, const wz::gui::CScrollWidget* scrollV);
   // The children, translated by the view offset; the caller restores the renderer state.

@@ -22,6 +22,7 @@
 #include "framework/anim/AnimatedObject.h"
 #include "framework/anim/ClipObjectState.h"
 #include "framework/base/Color.h"
+#include "framework/base/ObjectLife.h"
 #include "framework/core/Location.h"
 #include "framework/core/Poly.h"
 #include "framework/core/Vector.h"
@@ -43,16 +44,7 @@ namespace wz::misc::anim {
 class CPathObject;
 
 // One per object: a copy keeps its own, so references follow the object, not its contents.
-class ObjectLife {
- public:
-  ObjectLife() = default;
-  ObjectLife(const ObjectLife&) : ObjectLife() {}
-  ObjectLife& operator=(const ObjectLife&) { return *this; }
-  std::weak_ptr<const char> Watch() const { return m_Alive; }
-
- private:
-  std::shared_ptr<const char> m_Alive = std::make_shared<const char>(0);
-};
+using ObjectLife = wz::base::ObjectLife;
 
 class CClipObject : public CAnimatedObject<CClipObjectState> {
  public:
@@ -148,16 +140,6 @@ class CClipObject : public CAnimatedObject<CClipObjectState> {
 // A clip object the holder does not own (a script's reference): reads as null once the object is
 // destroyed, by its clip's reload among others, so it never dangles.
 template <class T>
-class ClipObjectRef {
- public:
-  ClipObjectRef() = default;
-  ClipObjectRef(T* object)  // NOLINT: stands for the pointer
-      : m_Object(object), m_Life(object ? object->GetLifeToken() : std::weak_ptr<const char>()) {}
-  T* get() const { return m_Object && !m_Life.expired() ? m_Object : nullptr; }
-
- private:
-  T* m_Object = nullptr;
-  std::weak_ptr<const char> m_Life;
-};
+using ClipObjectRef = wz::base::CheckedRef<T>;
 
 }  // namespace wz::misc::anim

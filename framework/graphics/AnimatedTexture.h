@@ -5,6 +5,7 @@
 #include <memory>
 #include <vector>
 
+#include "framework/base/ObjectLife.h"
 #include "framework/graphics/Texture.h"
 
 namespace wz::graphics {
@@ -13,16 +14,7 @@ class CAnimatedTexture;
 
 // What a TextureRef watches: one per texture object. A copy or an assignment of a texture keeps
 // its own, so references follow the object, not its contents.
-class TextureLife {
- public:
-  TextureLife() = default;
-  TextureLife(const TextureLife&) : TextureLife() {}
-  TextureLife& operator=(const TextureLife&) { return *this; }
-  std::weak_ptr<const char> Watch() const { return m_Alive; }
-
- private:
-  std::shared_ptr<const char> m_Alive = std::make_shared<const char>(0);
-};
+using TextureLife = wz::base::ObjectLife;
 
 // A texture that the holder does not own: reads as null once the texture object is destroyed
 // (removed from the resource manager, say), so it never dangles.

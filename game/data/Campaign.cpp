@@ -210,7 +210,7 @@ void CCampaign::LoadHeader(const wz::core::CSettingsGroup& root) {
 }
 
 bool CCampaign::Save(bool force) {
-  if (!force && !((m_Flags & FlagEditable) && m_Modified)) return true;
+  if (!force && !(IsEditable() && m_Modified)) return true;
   if (!WriteArchive()) return false;
   m_Modified = false;
   return true;
@@ -413,7 +413,8 @@ wz::graphics::CAnimatedTexture* CCampaign::GetLevelThumbnail(unsigned index) {
 }
 
 void CCampaign::ClearCache() {
-  for (CLevelData& level : m_Levels) level.Unload();
+  if (!m_Modified)
+    for (CLevelData& level : m_Levels) level.Unload();
   m_Thumbnails.clear();
 }
 

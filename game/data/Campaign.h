@@ -91,6 +91,8 @@ class CCampaign {
   float GetAverageRating() const { return m_AverageRating; }
   void SetAverageRating(float rating) { m_AverageRating = rating; }
   int GetFlags() const { return m_Flags; }
+  // FlagEditable: the campaign may be changed and saved without force.
+  bool IsEditable() const { return (m_Flags & FlagEditable) != 0; }
   void AddFlags(int flags) { m_Flags |= flags; }
   void RemFlags(int flags) { m_Flags &= ~flags; }
   const std::wstring& GetGUIDStr() const { return m_Guid; }
@@ -107,6 +109,8 @@ class CCampaign {
   // The "ball_template" the level start makes the first ball from.
   const std::wstring& GetBallTemplateId() const { return m_BallTemplateId; }
   void SetBallTemplateId(const std::wstring& id) { m_BallTemplateId = id; }
+  // What a CCampaignRef watches: this object's own life (a copy has a life of its own).
+  std::weak_ptr<const char> GetLifeToken() const { return m_Life.Watch(); }
   bool IsModified() const { return m_Modified; }
   void SetModified() { m_Modified = true; }
   // The level number counter (the editor's new level ids), then counts it on.
@@ -132,7 +136,8 @@ class CCampaign {
   // The thumbnail read for that level; past the ones read, a shared empty texture of one empty
   // frame, reset on each such call.
   wz::graphics::CAnimatedTexture* GetLevelThumbnail(unsigned index);
-  // Unloads every level and drops the thumbnails: both are read from the archive again.
+  // Drops the thumbnails and unloads every level, both read from the archive again on use; a
+  // modified campaign keeps its levels, whose changes the archive does not hold yet.
   void ClearCache();
 
  private:
@@ -156,7 +161,12 @@ class CCampaign {
   std::wstring m_BoardTemplateId = kDefaultBoardTemplateId;
   std::wstring m_BallTemplateId = kDefaultBallTemplateId;
   bool m_Modified = false;
+  wz::base::ObjectLife m_Life;
 };
+
+// A campaign held by someone the registry does not know of (an editor window, a dialog): null
+// once the campaign object is gone.
+using CCampaignRef = wz::base::CheckedRef<CCampaign>;
 
 // True when the path (made absolute against the working folder, ".." and links resolved as far
 // as they exist) lies inside the game folder (the working folder) or the user's data folder:

@@ -98,9 +98,10 @@ void CCampaigns::LoadFolder(const std::wstring& folder) {
   }
 }
 
-void CCampaigns::Save() {
-  SaveInfo();
-  for (CCampaign& campaign : m_Campaigns) campaign.Save(false);
+bool CCampaigns::Save() {
+  bool written = SaveInfo();
+  for (CCampaign& campaign : m_Campaigns) written = campaign.Save(false) && written;
+  return written;
 }
 
 bool CCampaigns::SaveInfo() const {

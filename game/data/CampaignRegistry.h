@@ -39,8 +39,8 @@ class CCampaigns {
   // shutdown of the application during the index's parse leaves the registry unloaded.
   void Load();
   bool IsLoaded() const { return m_Loaded; }
-  // SaveInfo, then every campaign's Save without force.
-  void Save();
+  // SaveInfo, then every campaign's Save without force. False when any write that was due failed.
+  bool Save();
   // Writes "misc.xml" (atomically; refused outside the game and user data folders). False
   // (logged) when it was not written.
   bool SaveInfo() const;

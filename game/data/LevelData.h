@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "framework/base/ObjectLife.h"
 #include "game/data/LevelRecords.h"
 #include "game/level/Light.h"
 #include "game/level/Path.h"
@@ -159,6 +160,8 @@ class CLevelData {
   void SetFile(const std::wstring& file) { m_File = file; }
   CCampaign* GetCampaign() const { return m_Campaign; }
   void SetCampaign(CCampaign* campaign) { m_Campaign = campaign; }
+  // What a CLevelRef watches: the record's own life, ended when its campaign lets it go.
+  std::weak_ptr<const char> GetLifeToken() const { return m_Life.Watch(); }
   // The content, read from the archive first when it is not in memory.
   const CLevelContent& GetContent() const;
   CLevelContent& GetContent();
@@ -179,6 +182,11 @@ class CLevelData {
   // The stored entry did not parse: not read again until Unload.
   mutable bool m_Damaged = false;
   std::unique_ptr<std::vector<std::uint32_t>> m_Thumbnail;
+  wz::base::ObjectLife m_Life;
 };
+
+// A level record held by someone its campaign does not know of (an editor window, a dialog):
+// null once the campaign has dropped the record.
+using CLevelRef = wz::base::CheckedRef<CLevelData>;
 
 }  // namespace q5::le

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/app/BackgroundEditorRig.h"
+#include "tests/support/FileSizeLimit.h"
 
 namespace {
 
@@ -343,6 +344,33 @@ TEST_F(BackgroundEditorApp, AFailedWriteKeepsEverythingAndSaysSo) {
   Press(Key::ButtonExit);
   EXPECT_FALSE(app->IsShutdownRequested());
   EXPECT_TRUE(std::filesystem::is_directory(File() / "inside"));
+}
+
+// On a full disk: Save says so and keeps the mark; Exit asks, its save fails and says so, and the
+// editor stays; with room again, Exit's save writes and the program ends.
+TEST_F(BackgroundEditorApp, OnAFullDiskSaveSaysSoAndExitStaysUntilItCanWrite) {
+  Start();
+  CBackgroundWidget* current = editor->GetCurrentBackground();
+  RightClick(300, 300);
+  const std::string before = Slurp(File());
+  {
+    wz::test::FileSizeLimit full(16);
+    answers = {1};
+    EXPECT_FALSE(editor->SaveBackgroundList());
+    EXPECT_EQ(asked, 1) << "the message";
+    answers = {1, 1};
+    Press(Key::ButtonExit);
+    EXPECT_EQ(asked, 3) << "the question, then the message";
+    EXPECT_FALSE(app->IsShutdownRequested());
+  }
+  EXPECT_EQ(Slurp(File()), before);
+  EXPECT_TRUE(editor->IsModified(current));
+  answers = {1};
+  Press(Key::ButtonExit);
+  EXPECT_EQ(asked, 4);
+  EXPECT_TRUE(app->IsShutdownRequested());
+  EXPECT_NE(Slurp(File()), before);
+  EXPECT_FALSE(editor->IsModified(current));
 }
 
 TEST_F(BackgroundEditorApp, ADamagedFileOpensEmptyAndIsKeptAsideByTheFirstSave) {

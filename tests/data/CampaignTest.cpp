@@ -5,9 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include <signal.h>
-#include <sys/resource.h>
-
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -19,6 +16,7 @@
 #include "game/data/LevelData.h"
 #include "tests/data/CampaignSupport.h"
 #include "tests/level/AnimationTestSupport.h"
+#include "tests/support/FileSizeLimit.h"
 #include "tests/support/LogCapture.h"
 
 namespace q5 {
@@ -428,25 +426,25 @@ TEST_F(Campaign, ThumbnailsBeforeTheyAreReadAndAfterTheCacheIsCleared) {
   EXPECT_EQ(campaign.GetLevel(0)->GetContent().script, "a");
 }
 
-// Writes larger than the limit fail (EFBIG) for the length of the object, as on a full disk.
-class FileSizeLimit {
- public:
-  explicit FileSizeLimit(rlim_t bytes) {
-    m_OldHandler = signal(SIGXFSZ, SIG_IGN);
-    getrlimit(RLIMIT_FSIZE, &m_Old);
-    rlimit limit = m_Old;
-    limit.rlim_cur = bytes;
-    setrlimit(RLIMIT_FSIZE, &limit);
-  }
-  ~FileSizeLimit() {
-    setrlimit(RLIMIT_FSIZE, &m_Old);
-    signal(SIGXFSZ, m_OldHandler);
-  }
+// The cache is dropped only where the archive holds everything: a modified campaign (a level
+// stored by the editor, a save that failed) keeps its levels and their changes in memory.
+TEST_F(Campaign, ClearingTheCacheKeepsTheLevelsOfAModifiedCampaign) {
+  CCampaign campaign;
+  campaign.SetFilePath(kPath);
+  AddNewLevel(campaign, "stored");
+  ASSERT_TRUE(campaign.Save(true));
+  campaign.GetLevel(0)->GetContent().script = "changed";
+  campaign.SetModified();
+  campaign.ClearCache();
+  EXPECT_TRUE(campaign.GetLevel(0)->IsLoaded());
+  EXPECT_EQ(campaign.GetLevel(0)->GetContent().script, "changed");
+  ASSERT_TRUE(campaign.Save(false));
+  campaign.ClearCache();
+  EXPECT_FALSE(campaign.GetLevel(0)->IsLoaded());
+  EXPECT_EQ(campaign.GetLevel(0)->GetContent().script, "changed") << "read back from the archive";
+}
 
- private:
-  rlimit m_Old{};
-  void (*m_OldHandler)(int) = nullptr;
-};
+using wz::test::FileSizeLimit;
 
 TEST_F(Campaign, ASaveThatCannotWriteKeepsTheOldFileAndTheModifiedMark) {
   CCampaign campaign;

@@ -270,6 +270,84 @@ void StoreLevelUsing(const q5::CBrickTemplatePtrT& t, bool inGroup) {
   q5::le::CCampaigns::Instance().AddCampaign(campaign, false);
 }
 
+// A save that cannot happen says so; leaving the window then asks before the copy is dropped
+// ("Stay" keeps the window and the edit, "Leave" ends it), while leaving after a save that did
+// happen, or without a failed one, asks nothing.
+TEST_F(TemplatesTest, ASaveThatDoesNotHappenSaysSoAndLeavingAsksBeforeDropping) {
+  using Ids = std::vector<std::wstring>;
+  struct Case {
+    const char* name;
+    // Done to the current copy ("one" of setting "a"; setting "b" has a "one" of its own) before
+    // its save.
+    std::function<void(CMainWindow&)> change;
+    Ids saveSays;
+    // A second save after setting the copy right again (it then asks nothing on leaving).
+    std::function<void(CMainWindow&)> mend;
+    // A stored level uses "one".
+    bool used;
+  };
+  const Case cases[] = {
+      {"no picture step", [](CMainWindow& w) { w.GetCurrentCopy()->RemoveCurrentImage(); },
+       Ids{CMainWindow::kNotSavedWindowId},
+       [](CMainWindow& w) { w.GetCurrentCopy()->AddImage(1, q5::CVisualImage(L"bricks_rect_blank")); }, false},
+      {"a setting the registry lacks", [](CMainWindow& w) { w.GetCurrentCopy()->SetSetting(L"gone"); },
+       Ids{CMainWindow::kNotSavedWindowId}, [](CMainWindow& w) { w.GetCurrentCopy()->SetSetting(L"a"); }, false},
+      {"a setting whose template has the id", [](CMainWindow& w) { w.GetCurrentCopy()->SetSetting(L"b"); },
+       Ids{CMainWindow::kNotSavedWindowId}, [](CMainWindow& w) { w.GetCurrentCopy()->SetSetting(L"a"); }, false},
+      {"a new id for a template in use", [](CMainWindow& w) { Type(w, L"brick_template_id_edit", L"renamed"); },
+       Ids{CMainWindow::kInUseWindowId}, [](CMainWindow& w) { w.GetCurrentCopy()->SetId(L"one"); }, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    q5::GetBrickTemplateRegistry().GetSettings().clear();
+    q5::le::CCampaigns::Instance().Clear();
+    q5::CBrickTemplateSetting& a = AddSetting(L"a");
+    const q5::CBrickTemplatePtrT one = AddTemplate(a, L"one");
+    AddTemplate(AddSetting(L"b"), L"one");
+    if (c.used) StoreLevelUsing(one, false);
+    for (bool mended : {false, true}) {
+      int stay = 0;
+      opened.clear();
+      inner = [&](wz::gui::CBaseWindow& over) {
+        const bool staying = over.GetId() == CMainWindow::kLeaveUnsavedWindowId && stay > 0;
+        if (staying) --stay;
+        over.EndModal(staying ? 0 : 1);
+      };
+      const int result = Open([&](CMainWindow& w) {
+        ASSERT_EQ(w.GetCurrentTemplate(), one);
+        Type(w, L"brick_template_destroy_score_edit", L"9");
+        c.change(w);
+        EXPECT_FALSE(w.SaveTemplate());
+        EXPECT_EQ(opened, c.saveSays);
+        EXPECT_EQ(one->GetScore(), 0) << "nothing saved";
+        if (mended) {
+          c.mend(w);
+          EXPECT_TRUE(w.SaveTemplate());
+          EXPECT_EQ(one->GetScore(), 9);
+          w.OnKeyDown(CMainWindow::kKeyEscape, 0, 0, false);
+          return;
+        }
+        // Leaving: asked, and the user stays; then asked again, and leaves.
+        stay = 1;
+        w.OnKeyDown(CMainWindow::kKeyEscape, 0, 0, false);
+        Ids asked = c.saveSays;
+        asked.push_back(CMainWindow::kLeaveUnsavedWindowId);
+        EXPECT_EQ(opened, asked);
+        EXPECT_EQ(w.GetCurrentCopy()->GetScore(), 9) << "the edit is still there";
+        w.OnKeyDown(CMainWindow::kKeyEscape, 0, 0, false);
+        asked.push_back(CMainWindow::kLeaveUnsavedWindowId);
+        EXPECT_EQ(opened, asked);
+      });
+      EXPECT_EQ(result, 0);
+      if (mended) EXPECT_EQ(opened, c.saveSays) << "leaving after the save asked nothing";
+      window.reset();
+      inner = nullptr;
+      one->SetScore(0);
+    }
+  }
+}
+
+
 TEST_F(TemplatesTest, AUsedTemplateIsNeitherDeletedNorRenamed) {
   q5::CBrickTemplateSetting& a = AddSetting(L"a");
   const q5::CBrickTemplatePtrT used = AddTemplate(a, L"used");

@@ -155,6 +155,13 @@ class KindDialogsTest : public wz::test::ObjectsDialogRig {
     return result;
   }
 
+  // A portal dialog offering the exits of the layers, as the editor's flow makes it.
+  q5::le::CObjectsDialogPtrT ShowablePortal(CSpecialObjectControl* portal) {
+    boost::intrusive_ptr<q5::le::CPortalDialog> dialog(new q5::le::CPortalDialog(&frame, {portal}, layers.get(), control));
+    dialog->SetPortalIds(q5::le::CollectExitPortalIds(*layers));
+    return dialog;
+  }
+
   std::function<void()> m_Step;
 };
 
@@ -257,6 +264,98 @@ TEST_F(KindDialogsTest, BlackHolesShareMassRadiusAndTurningAndCancelRestores) {
   EXPECT_EQ(Hole(a).mass, 6.0f);
   EXPECT_TRUE(Hole(a).clockwise);
   EXPECT_TRUE(Hole(b).clockwise);
+}
+
+// A value typed into a field and not left yet is kept through the refresh that a check box or a
+// list choice starts, in every object dialog, and applied when OK takes the focus.
+TEST_F(KindDialogsTest, AValueTypedIsKeptThroughARefreshAndAppliedOnOk) {
+  auto& registry = q5::GetBrickTemplateRegistry().GetSettings();
+  const auto savedRegistry = registry;
+  registry.clear();
+  q5::CBrickTemplateSetting setting;
+  setting.name = L"Demo";
+  setting.templates[L"five"] = Template(q5::CBrickTemplate::ShapeRectangle, 5);
+  registry.push_back(setting);
+  SpecialPtr hole = NewHole(L"hole", 5, 10, false);
+  SpecialPtr exit = NewExit(*layer, L"exit");
+  SpecialPtr portal = NewPortal(*layer, L"portal", L"");
+  LightPtr light = NewLight(L"light", 30, 100);
+  BrickPtr brick = NewBrick(layer->GetTreeNode(), L"brick", Vec(10, 10));
+  brick->SetTemplate(setting.templates[L"five"]);
+  ImagePtr image = NewImage(layer->GetTreeNode(), L"image", Vec(30, 10));
+  auto check = [](wz::gui::CWindow& d, const wchar_t* id) { Widget<CCheckboxWidget>(d, id)->Check(true, true); };
+  struct Case {
+    const char* name;
+    std::function<q5::le::CObjectsDialogPtrT()> make;
+    const wchar_t* window;
+    const wchar_t* edit;
+    const wchar_t* typed;
+    // The choice that refreshes the dialog while the value is being typed.
+    std::function<void(wz::gui::CWindow&)> choose;
+    std::function<void()> verify;
+  };
+  const Case cases[] = {
+      {"black hole: mass, then the turning", [&] { return new q5::le::CBlackHoleDialog(&frame, {hole.get()}, layers.get(), control); },
+       L"dialog_black_hole_edit", L"edit_mass", L"6", [&](wz::gui::CWindow& d) { check(d, L"check_clockwise"); },
+       [&] {
+         EXPECT_EQ(Hole(hole).mass, 6.0f);
+         EXPECT_TRUE(Hole(hole).clockwise);
+       }},
+      {"black hole: radius, then snapping", [&] { return new q5::le::CBlackHoleDialog(&frame, {hole.get()}, layers.get(), control); },
+       L"dialog_black_hole_edit", L"edit_radius", L"3", [&](wz::gui::CWindow& d) { check(d, L"check_snap"); },
+       [&] { EXPECT_EQ(Hole(hole).radius, 3.0f); }},
+      {"portal: y, then snapping", [&] { return ShowablePortal(portal.get()); }, L"dialog_portal_edit", L"edit_y", L"77",
+       [&](wz::gui::CWindow& d) { check(d, L"check_snap"); }, [&] { EXPECT_EQ(portal->GetPosition().Y, 77.0f); }},
+      {"light: inner radius, then snapping", [&] { return new q5::le::CDialogLightEdit(&frame, {light.get()}, layers.get(), control); },
+       L"dialog_light_edit", L"inner_radius", L"40", [&](wz::gui::CWindow& d) { check(d, L"check_snap"); },
+       [&] { EXPECT_EQ(light->GetInnerRadius(), 40.0f); }},
+      {"light: red, then snapping", [&] { return new q5::le::CDialogLightEdit(&frame, {light.get()}, layers.get(), control); },
+       L"dialog_light_edit", L"edit_red", L"12", [&](wz::gui::CWindow& d) { check(d, L"check_snap"); },
+       [&] { EXPECT_EQ(light->GetColor().r, 12); }},
+      {"brick: mass, then snapping", [&] { return new q5::le::CDialogBrickEdit(&frame, {brick.get()}, layers.get(), control); },
+       L"dialog_brick_edit", L"edit_mass", L"2.5", [&](wz::gui::CWindow& d) { check(d, L"check_snap"); },
+       [&] { EXPECT_EQ(brick->GetData().Mass, 2.5f); }},
+      {"image: angle, then snapping", [&] { return new q5::le::CDialogImageEdit(&frame, {image.get()}, layers.get(), control); },
+       L"dialog_image_edit", L"edit_angle", L"90", [&](wz::gui::CWindow& d) { check(d, L"check_snap"); },
+       [&] { EXPECT_NEAR(image->GetAngle(), 1.57075f, 1e-4f); }},
+      {"general: x, then snapping", [&] { return MakeDialog({brick.get(), image.get()}); }, L"dialog_object_edit",
+       L"edit_x", L"120", [&](wz::gui::CWindow& d) { check(d, L"check_snap"); },
+       [&] {
+         EXPECT_EQ(brick->GetPosition().X, 120.0f);
+         EXPECT_EQ(image->GetPosition().X, 120.0f);
+       }},
+      {"general: y, then a path",
+       [&] {
+         q5::CPath path;
+         path.SetName(L"path");
+         control->AddPath(path);
+         return MakeDialog({brick.get(), image.get()});
+       },
+       L"dialog_object_edit",
+       L"edit_y", L"66", [&](wz::gui::CWindow& d) { Widget<CComboBoxWidget>(d, L"combo_paths")->SelectLine(0, true); },
+       [&] {
+         EXPECT_EQ(brick->GetPath(), control->GetPaths().front());
+         EXPECT_EQ(brick->GetPosition().Y, 66.0f);
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::wstring shown;
+    const int result = Show(
+        c.make(),
+        [&] {
+          wz::gui::CWindow& dialog = Top();
+          Type(dialog, c.edit, c.typed);
+          c.choose(dialog);
+          shown = Text(dialog, c.edit);
+          PressButton(dialog, L"ok");
+        },
+        c.window);
+    EXPECT_EQ(result, 1);
+    EXPECT_EQ(shown, c.typed) << "the refresh kept what was typed";
+    c.verify();
+  }
+  registry = savedRegistry;
 }
 
 TEST_F(KindDialogsTest, MixedKindsAndKindsWithoutParametersOpenThePlainSpecialObjectDialog) {

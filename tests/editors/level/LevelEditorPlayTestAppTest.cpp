@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "editors/level/LevelEditorMainWindow.h"
 #include "framework/base/TextConv.h"
@@ -160,6 +161,71 @@ TEST_F(LevelEditorPlayTestApp, ASigtermDuringThePlayTestEndsBothLoopsAndTheEdito
   Frame();
   EXPECT_TRUE(app->IsShutDown());
   EXPECT_EQ(StoredLayers(archive, 0), added + L"," + before);
+}
+
+// The way a long session went: a play test of the shipped campaign (not editable: its refusal is
+// answered), the game's Escape, the editor's Escape to the main menu, the editor again, a copy of
+// a shipped level into a new campaign, 35 lights placed in it, then SIGTERM. The editor closing
+// with the program stores the copy with its lights into the new campaign's archive, and nothing
+// reads a freed record on the way (the sanitizers watch).
+TEST_F(LevelEditorPlayTestApp, AfterAPlayTestTheMenuAndACopyOfAShippedLevelASigtermKeepsTheLights) {
+  StartGame();
+  std::vector<std::wstring> answered;
+  tick->onWait = [&] {
+    if (!app->IsInNestedLoop()) return;
+    wz::gui::CBaseWindow* top = app->GetTopWindow();
+    if (auto* game = dynamic_cast<q5::CGameWindow*>(top)) {
+      game->OnKeyDown(kEscape, 0, 0, false);
+      return;
+    }
+    auto* window = dynamic_cast<wz::gui::CWindow*>(top);
+    if (!window || window == editor) return;
+    answered.push_back(window->GetId());
+    if (wz::gui::CWidget* ok = window->GetWidget(L"ok", true)) window->OnChildAction(L"pressed", ok);
+  };
+  PressMenu("level_editor");
+  editor = dynamic_cast<q5::le::CLevelEditorMainWindow*>(app->GetMainWindow());
+  ASSERT_NE(editor, nullptr);
+  OpenDemoGame(0);
+  EXPECT_TRUE(editor->OnKeyDown(kF6, 0, 0, false));
+  EXPECT_EQ(answered, std::vector<std::wstring>{L"dialog_cannot_save_campaign"});
+  EXPECT_FALSE(editor->OnKeyDown(kEscape, 0, 0, false));
+  editor = nullptr;
+  Frame();
+  ASSERT_EQ(TopId(), L"menu_main");
+
+  PressMenu("level_editor");
+  editor = dynamic_cast<q5::le::CLevelEditorMainWindow*>(app->GetMainWindow());
+  ASSERT_NE(editor, nullptr);
+  OpenDemoGame(0);
+  answered.clear();
+  PressButton(L"copy_level");
+  EXPECT_EQ(answered, (std::vector<std::wstring>{L"dialog_new_campaign", L"dialog_cannot_save_campaign",
+                                                 L"dialog_level_copy"}));
+  q5::le::CCampaign* made = editor->GetCampaign();
+  ASSERT_NE(made, nullptr);
+  ASSERT_NE(made->GetId(), kDemoGame);
+  ASSERT_EQ(editor->GetLevel(), made->GetLevel(1));
+  const std::wstring path = made->GetFilePath();
+  for (int i = 0; i < 35; ++i)
+    ASSERT_NE(editor->CreateLight(wz::misc::Vector<float>(100.0f + 15.0f * i, 200.0f)), nullptr) << i;
+  Frame();
+
+  std::raise(SIGTERM);
+  editor = nullptr;
+  app->Run();
+  EXPECT_TRUE(app->IsShutDown());
+  tick->onWait = nullptr;
+  tick = nullptr;
+  app.reset();
+  q5::le::CCampaigns::Instance().Clear();
+
+  q5::le::CCampaign saved;
+  ASSERT_TRUE(saved.Load(path, true));
+  ASSERT_EQ(saved.EnumLevels(), 2u);
+  std::size_t lights = 0;
+  for (const q5::le::Layer& layer : saved.GetLevel(1)->GetContent().layers) lights += layer.lights.size();
+  EXPECT_EQ(lights, 35u);
 }
 
 }  // namespace

@@ -4,7 +4,8 @@
 // shipped level is not stored closed) and shows the copy under a name typed in; "edit_level" gets 300 in "red_edit",
 // the other background, a bonus row and a script line; "campaign_parametrs" picks a template;
 // "save". A new application finds all of it in the new campaign's archive. On the shipped campaign,
-// Enter in the campaign dialog opens "dialog_cannot_save_campaign" and its archive keeps its bytes.
+// "campaign_parametrs" opens "dialog_cannot_save_campaign" instead of the dialog and its archive
+// keeps its bytes.
 // The modal windows are answered from the program's own loop passes, through their own keys and
 // buttons.
 
@@ -215,7 +216,7 @@ TEST_F(LevelPropertiesApp, ACopyOfTheShippedLevelEditedAndSavedOpensInANewApplic
   ASSERT_FALSE(content.layers.empty());
   EXPECT_EQ(content.layers.front().bricks.size(), sourceBricks);
 
-  // The shipped campaign: Enter in its campaign dialog is refused and nothing is written.
+  // The shipped campaign: its campaign dialog is refused before it opens, and nothing is written.
   answered.clear();
   OpenDemoGame();
   const std::wstring before = DemoGame()->GetBonusBrickTemplate();
@@ -224,7 +225,7 @@ TEST_F(LevelPropertiesApp, ACopyOfTheShippedLevelEditedAndSavedOpensInANewApplic
     w.OnKeyDown(kKeyEnter, 0, 0, false);
   });
   PressButton(L"campaign_parametrs");
-  EXPECT_EQ(answered, (std::vector<std::wstring>{L"dialog_campaign_edit", L"dialog_cannot_save_campaign"}));
+  EXPECT_EQ(answered, (std::vector<std::wstring>{L"dialog_cannot_save_campaign"}));
   EXPECT_EQ(DemoGame()->GetBonusBrickTemplate(), before);
   PressButton(L"save");
   Stop();

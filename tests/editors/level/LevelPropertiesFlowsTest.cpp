@@ -17,6 +17,7 @@
 #include "editors/level/PaletteTables.h"
 #include "framework/core/StringTable.h"
 #include "framework/gui/LabelWidget.h"
+#include "framework/gui/WindowHelpers.h"
 #include "tests/editors/level/MainWindowRig.h"
 
 namespace {
@@ -142,7 +143,12 @@ TEST_F(LevelFlows, OkAndEnterOnAReadOnlyCampaignShowTheMessageAndRestore) {
         wz::test::PressButton(w, L"ok");
       result = w.GetModalResult();
     });
+    // The editor's button refuses before the dialog opens; the dialog keeps its own rule.
     Press(L"campaign_parametrs");
+    EXPECT_EQ(messages, std::vector<std::wstring>{L"dialog_cannot_save_campaign"}) << byEnter;
+    EXPECT_EQ(result, -1) << "no dialog";
+    messages.clear();
+    wz::gui::LoadCenteredWindow(new q5::le::CDialogCampaignEdit(*campaign), L"dialog_campaign_edit", window.get());
     EXPECT_EQ(result, 0) << byEnter;
     EXPECT_EQ(messages, std::vector<std::wstring>{L"dialog_cannot_save_campaign"}) << byEnter;
     EXPECT_EQ(campaign->GetBonusBrickTemplate(), L"demo_rect2") << byEnter;

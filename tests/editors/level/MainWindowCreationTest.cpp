@@ -33,6 +33,8 @@
 #include "script/sbind/Sbind.h"
 #include "tests/anim/TimeLineTestSupport.h"
 #include "tests/editors/level/MainWindowRig.h"
+#include "tests/support/FileSizeLimit.h"
+#include "tests/support/FileText.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/LuaValue.h"
 
@@ -1045,6 +1047,241 @@ TEST_F(MainWindowDispatch, EveryRowReachesItsCommand) {
     SCOPED_TRACE(row.row);
     row.run();
     EXPECT_TRUE(opened().empty()) << "no other window";
+  }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Records the window does not own
+
+using MainWindowDroppedRecords = MainWindowPlayTest;
+
+// Level records and campaigns belong to the campaign storage, which may drop them while the
+// window shows one: a script removing the campaign, the program's end clearing the collection.
+// On each path the window lets go of what it showed, stores nothing into the freed record, and
+// goes on; under the sanitizers a read of the freed record fails the test.
+TEST_F(MainWindowDroppedRecords, EachPathThatDropsTheShownLevelLeavesTheWindowWithoutIt) {
+  struct Case {
+    const char* name;
+    // Done while "mine" (level 0 shown) is the current campaign and "other" the second.
+    std::function<void()> step;
+    // The window still shows the level after the step (it is dropped later, at the frame).
+    bool shownUntilTheFrame;
+  };
+  auto removeShown = [this] { q5::le::CCampaigns::Instance().RemoveCampaign(campaign->GetGUIDStr()); };
+  const Case cases[] = {
+      {"a script removes the campaign, then another campaign is picked",
+       [&] {
+         removeShown();
+         PickCampaign(1);
+       },
+       false},
+      {"a script removes the campaign, then a frame passes", [&] { removeShown(); }, true},
+      {"the program's end clears the collection", [] { q5::le::CCampaigns::Instance().Clear(); }, true},
+      {"a script removes the campaign during the play test",
+       [&] {
+         host.onLoop = [&] {
+           if (auto* game = dynamic_cast<q5::CGameWindow*>(wz::test::Innermost(window.get()))) {
+             removeShown();
+             game->EndModal(0);
+           }
+         };
+         Press(L"play");
+       },
+       true},
+      {"a script removes the copy's source while the copy window is open",
+       [&] {
+         host.onLoop = [&] {
+           wz::gui::CBaseWindow* top = wz::test::Innermost(window.get());
+           messages.push_back(top->GetId());
+           if (top->GetId() == L"dialog_level_copy") {
+             removeShown();
+             top->OnChildAction(L"pressed", top->GetWidget(L"ok", true));
+           } else {
+             top->EndModal(1);
+           }
+         };
+         Press(L"copy_level");
+       },
+       true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ShowLevel(true, true);
+    host.onLoop = [this] {
+      messages.push_back(wz::test::Innermost(window.get())->GetId());
+      wz::test::Innermost(window.get())->EndModal(1);
+    };
+    messages.clear();
+    c.step();
+    EXPECT_EQ(window->GetLevel(), nullptr);
+    window->DoUpdate();
+    EXPECT_EQ(window->GetLevel(), nullptr);
+    EXPECT_EQ(window->GetObjectTree()->GetFirstNode(), nullptr) << "the view let go";
+    EXPECT_TRUE(window->GetLayers().GetLayers().empty());
+    // The lists show the collection as it is now.
+    q5::le::CCampaigns& campaigns = q5::le::CCampaigns::Instance();
+    EXPECT_EQ(window->GetCampaignList()->EnumLines(), campaigns.EnumCampaigns());
+    if (!window->GetCampaign()) EXPECT_EQ(window->GetLevelList()->EnumLines(), 0u);
+    EXPECT_FALSE(window->SaveCampaign(true));
+    EXPECT_FALSE(c.shownUntilTheFrame && messages.size() > 1) << "no message but the copy window";
+    for (unsigned i = 0; i < campaigns.EnumCampaigns(); ++i)
+      EXPECT_EQ(campaigns.GetCampaign(i)->GetId(), L"other") << "nothing else is left";
+    // Closing the editor writes what there is and reads nothing freed.
+    window.reset();
+    games.clear();
+    campaigns.Clear();
+  }
+}
+
+// A window left behind (a screen released after the next editor opened) does not write its older
+// view over the level the newer window showed and stored; the newer one's edit reaches the file.
+TEST_F(MainWindowDroppedRecords, AnEditorLeftBehindDoesNotStoreOverTheNewerOne) {
+  ShowLevel();
+  q5::le::CLevelEditorMainWindowPtrT older = window;
+  window = new Window();
+  window->SetSize(1024, 768);
+  PickCampaign(0);
+  PickLevel(0);
+  ASSERT_EQ(window->GetLevel(), older->GetLevel());
+  Control(L"b1")->SetPosition(150, 160);
+  PickLevel(1);
+  EXPECT_EQ(campaign->GetLevel(0)->GetContent().layers[0].bricks[0].Pos, Vec(150, 160));
+  older.reset();
+  EXPECT_EQ(campaign->GetLevel(0)->GetContent().layers[0].bricks[0].Pos, Vec(150, 160))
+      << "the older window stored nothing";
+  // The older window wrote the campaigns as it went; the newer edit is in the archive.
+  q5::le::CCampaign read;
+  ASSERT_TRUE(read.Load(campaign->GetFilePath(), true));
+  EXPECT_EQ(read.GetLevel(0)->GetContent().layers[0].bricks[0].Pos, Vec(150, 160));
+  // The newer window still stores its level.
+  PickLevel(0);
+  Control(L"b1")->SetPosition(10, 20);
+  EXPECT_TRUE(window->SaveCampaign(false));
+  EXPECT_EQ(campaign->GetLevel(0)->GetContent().layers[0].bricks[0].Pos, Vec(10, 20));
+}
+
+// ---------------------------------------------------------------------------------------------
+// A campaign that cannot be changed
+
+// Each action that would change the campaign's levels or properties is refused with the
+// campaign's refusal window before it changes anything; the view's own edits stay the view's.
+TEST_F(MainWindowLevels, EveryChangeOfACampaignThatCannotBeChangedIsRefusedFirst) {
+  ShowLevel();
+  campaign->GetLevel(1)->GetContent().paths.emplace_back().SetName(L"stored path");
+  const int pathId = campaign->GetLevel(1)->GetContent().paths.back().GetId();
+  PickLevel(1);
+  // The campaign becomes one that cannot be changed, as shipped campaigns are (written first, so
+  // that nothing is pending).
+  campaign->RemFlags(q5::le::CCampaign::FlagEditable);
+  ASSERT_TRUE(campaign->Save(true));
+  const std::string before = campaign->GetLevel(1)->GetContent().SaveDocument();
+  const std::wstring name = campaign->GetLevel(1)->GetName();
+  struct Case {
+    const char* name;
+    std::function<void()> act;
+  };
+  const Case cases[] = {
+      {"remove_level", [&] { Press(L"remove_level"); }},
+      {"level_up", [&] { Press(L"level_up"); }},
+      {"level_down", [&] { Press(L"level_down"); }},
+      {"edit_level", [&] { Press(L"edit_level"); }},
+      {"campaign_parametrs", [&] { Press(L"campaign_parametrs"); }},
+      {"add_level", [&] { Press(L"add_level"); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    messages.clear();
+    c.act();
+    EXPECT_EQ(messages, std::vector<std::wstring>{L"dialog_cannot_save_campaign"}) << "refused, and nothing opened";
+    ASSERT_EQ(campaign->EnumLevels(), 3u);
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(campaign->GetLevel(i)->GetId(), L"level " + std::to_wstring(i));
+    EXPECT_EQ(window->GetLevel(), campaign->GetLevel(1));
+    EXPECT_EQ(window->GetLevelList()->EnumLines(), 3u);
+    EXPECT_EQ(window->GetLevelList()->GetSelectedLine(), 1);
+  }
+  // The view's edits take numbers of their own and a path dropped from the view stays in the record.
+  messages.clear();
+  window->AddLayer();
+  EXPECT_NE(LayerNamed(L"layer 1"), nullptr) << "the view counts from the record's numbers";
+  window->AddLayer();
+  EXPECT_NE(LayerNamed(L"layer 2"), nullptr) << "and counts on";
+  window->RemovePath(pathId);
+  EXPECT_TRUE(messages.empty());
+  EXPECT_EQ(campaign->GetLevel(1)->GetName(), name);
+  EXPECT_EQ(campaign->GetLevel(1)->GetContent().SaveDocument(), before);
+  EXPECT_FALSE(campaign->IsModified());
+}
+
+// ---------------------------------------------------------------------------------------------
+// Saves that cannot be written
+
+using MainWindowSaving = Creation;
+
+// The user's steps on a full disk and with room: a save that fails says so and keeps everything;
+// leaving after it asks, and staying keeps the editor; a save that can write says nothing.
+TEST_F(MainWindowSaving, ASaveThatFailsSaysSoAndLeavingAsksBeforeDropping) {
+  wz::lua::CLua lua(L"main", false);
+  wz::bindings::RegisterFrameworkBindings(lua);
+  lua.Register(sbind::CreateNamespace("le")->AddClass(
+      sbind::Class<Window>("CLevelEditorMainWindow").Derives<wz::gui::CWindow>()));
+  ASSERT_TRUE(lua.Run("quits = 0 q5_le_window = { on_quit = function(w) quits = quits + 1 end }"));
+  using Ids = std::vector<std::wstring>;
+  const Ids kFailed{Window::kCannotWriteWindowId};
+  const Ids kFailedAndAsked{Window::kCannotWriteWindowId, Window::kLeaveWithoutSavingWindowId};
+  struct Case {
+    const char* name;
+    bool fullDisk;
+    // The answer to "dialog_leave_without_saving": 1 leaves, 0 stays.
+    int leave;
+    std::function<void()> act;
+    Ids messages;
+    bool left;
+    bool written;
+  };
+  auto escape = [this] { return window->OnKeyDown(kEscape, 0, 0, false); };
+  const Case cases[] = {
+      {"save on a full disk", true, 1, [&] { Press(L"save"); }, kFailed, false, false},
+      {"leaving on a full disk, staying", true, 0, [&] { EXPECT_TRUE(escape()) << "consumed"; }, kFailedAndAsked,
+       false, false},
+      {"leaving on a full disk, leaving", true, 1, [&] { EXPECT_FALSE(escape()); }, kFailedAndAsked, true, false},
+      {"save with room", false, 1, [&] { Press(L"save"); }, {}, false, true},
+      {"leaving with room", false, 1, [&] { EXPECT_FALSE(escape()); }, {}, true, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ShowLevel();
+    ASSERT_TRUE(campaign->Save(true));
+    const std::string archive = wz::test::Slurp(campaign->GetFilePath());
+    const std::string settings = wz::test::Slurp("properties/settings.xml");
+    Control(L"b1")->SetPosition(150, 160);
+    host.onLoop = [&] {
+      wz::gui::CBaseWindow* top = wz::test::Innermost(window.get());
+      messages.push_back(top->GetId());
+      top->EndModal(top->GetId() == Window::kLeaveWithoutSavingWindowId ? c.leave : 1);
+    };
+    messages.clear();
+    ASSERT_TRUE(lua.Run("quits = 0"));
+    {
+      std::unique_ptr<wz::test::FileSizeLimit> full;
+      if (c.fullDisk) full = std::make_unique<wz::test::FileSizeLimit>(16);
+      c.act();
+    }
+    EXPECT_EQ(messages, c.messages);
+    EXPECT_EQ(wz::test::LuaValue(lua, "quits"), c.left ? "1" : "0");
+    EXPECT_NE(window->GetLevel(), nullptr) << "the editor keeps showing the level";
+    EXPECT_EQ(campaign->IsModified(), !c.written);
+    if (!c.written) {
+      EXPECT_EQ(wz::test::Slurp(campaign->GetFilePath()), archive);
+      EXPECT_EQ(wz::test::Slurp("properties/settings.xml"), settings);
+    }
+    // What was kept reaches the file once there is room.
+    EXPECT_EQ(campaign->GetLevel(0)->GetContent().layers[0].bricks[0].Pos, Vec(150, 160));
+    messages.clear();
+    window.reset();
+    q5::le::CCampaign read;
+    ASSERT_TRUE(read.Load(campaign->GetFilePath(), true));
+    EXPECT_EQ(read.GetLevel(0)->GetContent().layers[0].bricks[0].Pos, Vec(150, 160));
+    q5::le::CCampaigns::Instance().Clear();
   }
 }
 
