@@ -125,9 +125,10 @@ def blank_circle():
     return 30, 30, pixel
 
 
-# The lit bricks: pictures of a slate face with a bevelled rim, each with a normal map of the same
-# size whose id is the picture's without its last "_N" (picture "X_nm_1", normal map "X_nm"), so
-# that the level's lights shade them. A normal map's red, green and blue are a surface normal's x
+# The lit bricks: pictures with a bevelled rim, each with a normal map of the same size whose id is
+# the picture's without its last "_N" (picture "X_nm_1", normal map "X_nm"), so that the level's
+# lights shade them. Their ids tell the shape ("_rect_", "_tri_", "_circ_") and colour, as the
+# palette pictures' do. A normal map's red, green and blue are a surface normal's x
 # (right), y (up) and z (towards the viewer), each (n + 1) / 2 x 255; a flat texel is (128, 128, 255).
 
 
@@ -248,16 +249,16 @@ IMAGES = [
     ('brick_demo_gem_shine', 'images/bricks/demo_gem_shine.png', gem_shine()),
     ('brick_demo_hinge', 'images/bricks/demo_hinge.png', hinge()),
     # The lit bricks and their normal maps (see lit_picture).
-    ('brick_demo_lit_rect_nm_1', 'images/bricks/demo_lit_rect.png', lit_picture(50, 26, (96, 112, 128))),
-    ('brick_demo_lit_rect_nm_2', 'images/bricks/demo_lit_rect_hit.png', lit_picture(50, 26, (96, 112, 128),
+    ('brick_demo_rect_slate_nm_1', 'images/bricks/demo_rect_slate.png', lit_picture(50, 26, (96, 112, 128))),
+    ('brick_demo_rect_slate_nm_2', 'images/bricks/demo_rect_slate_hit.png', lit_picture(50, 26, (96, 112, 128),
                                                                                     cracks=2)),
-    ('brick_demo_lit_rect_nm', 'images/bricks/demo_lit_rect_nm.png', normal_map(50, 26, _lit_rect_height)),
-    ('brick_demo_lit_tri_nm_1', 'images/bricks/demo_lit_tri.png', lit_picture(50, 44, (120, 100, 90), _inside_tri)),
-    ('brick_demo_lit_tri_nm', 'images/bricks/demo_lit_tri_nm.png',
+    ('brick_demo_rect_slate_nm', 'images/bricks/demo_rect_slate_nm.png', normal_map(50, 26, _lit_rect_height)),
+    ('brick_demo_tri_sand_nm_1', 'images/bricks/demo_tri_sand.png', lit_picture(50, 44, (120, 100, 90), _inside_tri)),
+    ('brick_demo_tri_sand_nm', 'images/bricks/demo_tri_sand_nm.png',
      normal_map(50, 44, _lit_tri_height, _inside_tri)),
-    ('brick_demo_lit_circ_nm_1', 'images/bricks/demo_lit_circ.png',
+    ('brick_demo_circ_moss_nm_1', 'images/bricks/demo_circ_moss.png',
      lit_picture(50, 50, (90, 120, 100), _inside_circ)),
-    ('brick_demo_lit_circ_nm', 'images/bricks/demo_lit_circ_nm.png',
+    ('brick_demo_circ_moss_nm', 'images/bricks/demo_circ_moss_nm.png',
      normal_map(50, 50, _lit_circ_height, _inside_circ)),
     # The plain pictures the brick-template editor offers for a new step of any template, one per
     # shape (its image window lists the ids holding "_rect_", "_tri_" or "_circ_").
@@ -324,10 +325,10 @@ SETTINGS = ('<?xml version="1.0" encoding="UTF-8"?>\n<Q5Settings >\n<setting id=
             _template(_attrs('demo_phasing', score=10), [(1, 'brick_demo_rect_green')], PHASING_EFFECTS) +
             # The lit bricks: their pictures have normal maps.
             _template(_attrs('demo_lit_rect', max_hp=2, score=20),
-                      [(1, 'brick_demo_lit_rect_nm_2'), (2, 'brick_demo_lit_rect_nm_1')]) +
+                      [(1, 'brick_demo_rect_slate_nm_2'), (2, 'brick_demo_rect_slate_nm_1')]) +
             _template(_attrs('demo_lit_triangle', shape=1, size='50 43.301', score=15),
-                      [(1, 'brick_demo_lit_tri_nm_1')]) +
-            _template(_attrs('demo_lit_circle', shape=2, size='30 30', score=15), [(1, 'brick_demo_lit_circ_nm_1')]) +
+                      [(1, 'brick_demo_tri_sand_nm_1')]) +
+            _template(_attrs('demo_lit_circle', shape=2, size='30 30', score=15), [(1, 'brick_demo_circ_moss_nm_1')]) +
             '</BrickTemplates>\n</setting>\n</Q5Settings>\n')
 
 # The definitions the templates name, in "properties/effects.xml": the game effect a destroyed

@@ -278,14 +278,14 @@ TEST_F(NormalMapped, ALitDemoBrickChangesOnlyInsideItself) {
   rig.GetSettings().RemoveChild(rig.GetSettings().GetChildRef(L"Constants"));
   ASSERT_TRUE(rig.GetSettings().LoadXml(wz::misc::AnsiToWide(data + "properties/constants.xml")));
   ASSERT_EQ(GetLightLimit(), 255);
-  // The shipped lit pictures, copied beside the test's resources under their own names.
+  // The shipped pictures of the template, copied beside the test's resources under their own names.
   std::ifstream list(data + "properties/resources.xml");
   std::stringstream text;
   text << list.rdbuf();
   std::string elements;
   std::istringstream lines(text.str());
   for (std::string line; std::getline(lines, line);) {
-    if (line.find("id=\"brick_demo_lit_") == std::string::npos) continue;
+    if (line.find("id=\"brick_demo_rect_slate_nm") == std::string::npos) continue;
     const std::size_t file = line.find("file=\"") + 6;
     const std::string path = line.substr(file, line.find('"', file) - file);
     std::ifstream in(data + path, std::ios::binary);
@@ -294,7 +294,7 @@ TEST_F(NormalMapped, ALitDemoBrickChangesOnlyInsideItself) {
     elements += line;
   }
   Resources(elements);
-  ASSERT_NE(resources->manager->GetTexture(L"brick_demo_lit_rect_nm"), nullptr);
+  ASSERT_NE(resources->manager->GetTexture(L"brick_demo_rect_slate_nm"), nullptr);
   CBrickTemplateRegistry& registry = GetBrickTemplateRegistry();
   registry.GetSettings().clear();
   registry.LoadSettingsFile(wz::misc::AnsiToWide(data + "properties/settings.xml"), L"Q5Settings", false);
