@@ -13,6 +13,7 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "framework/core/Settings.h"
@@ -21,6 +22,7 @@
 #include "game/data/BrickTemplateRegistry.h"
 #include "game/data/LevelData.h"
 #include "game/data/LevelRecords.h"
+#include "game/level/LevelLighting.h"
 #include "game/level/Light.h"
 #include "game/play/Level.h"
 #include "game/play/LevelObjectMakers.h"
@@ -269,8 +271,9 @@ TEST_F(NormalMapped, TheNormalMapTableForgetsTexturesThatAreGone) {
 }
 
 // A brick of the shipped demo template "demo_lit_rect" (its pictures and normal map from data/)
-// in a level with the shipped constants' light limit and a directional light: the frame with the
-// "light" option on differs from the one with it off inside the brick, and nowhere else.
+// in a level with the shipped constants' light limit, a directional light and a lamp: the frame
+// with the "light" option on differs from the one with it off inside the brick, and nowhere else;
+// and the lamp lights the side of the brick's bevel that faces it.
 TEST_F(NormalMapped, ALitDemoBrickChangesOnlyInsideItself) {
   const std::string data = std::string(WZ_DATA_DIR) + "/";
   // The light limit is read once a run: the shipped constants come first, in place of the rig's
@@ -305,8 +308,9 @@ TEST_F(NormalMapped, ALitDemoBrickChangesOnlyInsideItself) {
   CLevel level(player, false);
   CLevelObjectMakers makers(level);
   const std::string xml =
-      "<?xml version=\"1.0\"?><level><dir_light id=\"sun\" color=\"#255 200 180 160\" dir_x=\"1\" dir_y=\"0.5\""
-      " shadow_dist=\"6\" shadow_alpha=\"120\"/><layer/></level>";
+      "<?xml version=\"1.0\"?><level><dir_light id=\"sun\" color=\"#255 60 50 40\" dir_x=\"1\" dir_y=\"0.5\""
+      " shadow_dist=\"6\" shadow_alpha=\"120\"/><layer><point_light id=\"lamp\" pos=\"30 80\" size=\"0 0\""
+      " color=\"#255 255 255 255\" inner_circle=\"20\" outer_circle=\"150\"/></layer></level>";
   le::CLevelData record;
   ASSERT_TRUE(record.LoadContent(xml.data(), xml.size()));
   level.Init(record, makers);
@@ -344,6 +348,24 @@ TEST_F(NormalMapped, ALitDemoBrickChangesOnlyInsideItself) {
     }
   EXPECT_GT(inside, 50 * 26 / 2);
   EXPECT_EQ(outside, 0);
+
+  // The lamp left of the brick, then right of it: each time the rim facing it gains.
+  const LevelLights lights = GetLevelLights(level);
+  ASSERT_TRUE(lights.points && lights.points->size() == 1);
+  CLevelObject* lamp = lights.points->front().get();
+  const auto rims = [&](float x) {
+    lamp->SetPosPair(wz::misc::Vector<float>(x, 80.0f));
+    const std::vector<std::uint32_t> frame = draw(true);
+    const auto sum = [&](int px) {
+      const std::uint32_t c = frame[static_cast<std::size_t>(80) * static_cast<std::size_t>(width) + static_cast<std::size_t>(px)];
+      return Channel(c, 0) + Channel(c, 8) + Channel(c, 16);
+    };
+    return std::pair<int, int>(sum(77), sum(123));
+  };
+  const std::pair<int, int> fromLeft = rims(30.0f);
+  const std::pair<int, int> fromRight = rims(170.0f);
+  EXPECT_GT(fromLeft.first, fromRight.first + 60) << "the left rim";
+  EXPECT_GT(fromRight.second, fromLeft.second + 60) << "the right rim";
   level.Reset();
   registry.GetSettings().clear();
 }
