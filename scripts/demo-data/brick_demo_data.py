@@ -189,11 +189,16 @@ def _inside_circ(x, y):
 
 def lit_picture(width, height, base, inside=None, cracks=0):
     """A slate face of the shape, its rim a little darker; `cracks` dark cracks mark a hit brick."""
+    def within(px, py):
+        return 0 <= px < width and 0 <= py < height and (not inside or inside(px, py))
+
     def pixel(x, y):
-        if inside and not inside(x, y):
+        if not within(x, y):
             return (0, 0, 0, 0)
         speckle = ((x * 7919 + y * 104729) % 23) / 23.0 - 0.5
         shade = 0.9 + 0.08 * speckle
+        if not all(within(x + dx, y + dy) for dx, dy in ((-2, 0), (2, 0), (0, -2), (0, 2))):
+            shade *= 0.8
         for k in range(cracks):
             cx = 15 + 18 * k
             if abs((x - cx) - (y - 13) * 0.5) < 0.8 and 3 < y < height - 3:
