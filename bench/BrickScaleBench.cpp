@@ -124,30 +124,14 @@ class Scene : public wz::bench::GameScene {
   explicit Scene(int bricks) : grid(GridOf(bricks)) {
     AttachGameTimers();
     time.Update();
-    ok = true;
-    Need(EnterFolder(WZ_DATA_DIR), "entering the game folder");
-    wz::core::SetApplicationServices(this);
-    for (const wchar_t* file : {L"properties/constants.xml", L"properties/effects.xml", L"properties/particle.xml",
-                                L"properties/backgrounds.xml"})
-      Need(settings.LoadXml(file), "a property file");
-    Need(OpenDevice(kWidth, kHeight), "the renderer");
-    for (const wchar_t* file :
-         {L"properties/resources.xml", L"properties/level_resources.xml", L"properties/ball_resources.xml"}) {
-      wz::core::CSettings pictures;
-      Need(pictures.LoadXml(file), "a resource list");
-      resources->LoadResources(pictures);
-    }
+    ok = OpenShippedLevel("brick scale scene", WZ_DATA_DIR, kWidth, kHeight,
+                          {L"properties/constants.xml", L"properties/effects.xml", L"properties/particle.xml",
+                           L"properties/backgrounds.xml"},
+                          {L"properties/resources.xml", L"properties/level_resources.xml",
+                           L"properties/ball_resources.xml"},
+                          kLevel, L"demo", level);
+    if (!ok) return;
     q5::CBrickTemplateRegistry& registry = q5::GetBrickTemplateRegistry();
-    registry.GetSettings().clear();
-    registry.LoadSettingsFile(L"properties/settings.xml", L"Q5Settings", false);
-
-    level = std::make_unique<q5::CLevel>(player, false);
-    level->SetRect(0.0f, 0.0f, static_cast<float>(kWidth), static_cast<float>(kHeight));
-    q5::le::CLevelData record;
-    Need(record.LoadContent(kLevel, sizeof kLevel - 1), "the level record");
-    record.SetBackground(L"demo");
-    q5::CLevelObjectMakers makers(*level);
-    level->Init(record, makers);
     // A closed field: the bottom wall sends the balls back, as the plain world's does.
     CPhysicsManager::Instance().SetGroupRule(4, 2, 0);
     CPhysicsManager::Instance().SetGroupRule(4, 2, 1);

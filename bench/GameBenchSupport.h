@@ -5,12 +5,19 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
+#include <cstdio>
+#include <initializer_list>
+#include <memory>
+#include <string>
 #include <vector>
 
 #include "bench/SceneBenchSupport.h"
 #include "framework/graphics/Image.h"
+#include "game/data/BrickTemplateRegistry.h"
+#include "game/data/LevelData.h"
 #include "game/level/PhysicsManager.h"
 #include "game/play/Level.h"
+#include "game/play/LevelObjectMakers.h"
 
 namespace wz::bench {
 
@@ -22,6 +29,40 @@ class GameScene : public OffscreenScene {
   static void StepPhysics(float ms) {
     CPhysicsManager::Instance().Simulate(ms);
     CPhysicsManager::Instance().FetchResults();
+  }
+  // A level of the shipped look: the game folder `folder` as the current one, its property files
+  // `properties` in the settings (before anything reads them), the device opened at width x height
+  // with the pictures of the resource lists `pictures`, the shipped brick templates registered, and
+  // `level`, of the window's size, made from the level record `record` on the background
+  // `background`. The first step that fails is named on standard error after `scene`; false then.
+  bool OpenShippedLevel(const char* scene, const char* folder, int width, int height,
+                        std::initializer_list<const wchar_t*> properties, std::initializer_list<const wchar_t*> pictures,
+                        const std::string& record, const wchar_t* background, std::unique_ptr<q5::CLevel>& level) {
+    const auto need = [scene](bool condition, const char* what) {
+      if (!condition) std::fprintf(stderr, "%s: %s failed\n", scene, what);
+      return condition;
+    };
+    if (!need(EnterFolder(folder), "entering the game folder")) return false;
+    wz::core::SetApplicationServices(this);
+    for (const wchar_t* file : properties)
+      if (!need(settings.LoadXml(file), "a property file")) return false;
+    if (!need(OpenDevice(width, height), "the renderer")) return false;
+    for (const wchar_t* file : pictures) {
+      wz::core::CSettings list;
+      if (!need(list.LoadXml(file), "a resource list")) return false;
+      resources->LoadResources(list);
+    }
+    q5::CBrickTemplateRegistry& registry = q5::GetBrickTemplateRegistry();
+    registry.GetSettings().clear();
+    registry.LoadSettingsFile(L"properties/settings.xml", L"Q5Settings", false);
+    level = std::make_unique<q5::CLevel>(player, false);
+    level->SetRect(0.0f, 0.0f, static_cast<float>(width), static_cast<float>(height));
+    q5::le::CLevelData data;
+    if (!need(data.LoadContent(record.data(), record.size()), "the level record")) return false;
+    data.SetBackground(background);
+    q5::CLevelObjectMakers makers(*level);
+    level->Init(data, makers);
+    return true;
   }
   // The level's background and objects as one frame.
   void DrawLevel(q5::CLevel& level) {

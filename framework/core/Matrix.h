@@ -3,6 +3,8 @@
 // (x, y) maps to (x m00 + y m10 + m20, x m01 + y m11 + m21); the translation sits in m20, m21 and
 // the third column takes no part in transforming points. A x B applies A first, then B.
 
+#include <cmath>
+
 namespace wz::misc {
 
 template <typename T>
@@ -74,6 +76,12 @@ class Matrix<float> {
     return true;
   }
   bool operator!=(const Matrix& o) const { return !(*this == o); }
+  // No element is infinite or NaN.
+  bool IsFinite() const {
+    for (float e : m)
+      if (!std::isfinite(e)) return false;
+    return true;
+  }
   // Exactly the identity.
   bool IsIdentity() const {
     return m[0] == 1.0f && m[1] == 0.0f && m[2] == 0.0f && m[3] == 0.0f && m[4] == 1.0f && m[5] == 0.0f &&

@@ -458,6 +458,15 @@ void CRenderer::Submit(CVertexBatch::Type type, wz::video::CDeviceSurface* textu
   m_Batch.AddVertices(type, v.data(), static_cast<int>(v.size()));
 }
 
+void CRenderer::RenderDotProductTriangles(wz::video::CDeviceSurface* normalMap, wz::video::CDeviceSurface* picture,
+                                          const std::vector<wz::video::DualScreenVertex>& vertices) {
+  if (vertices.empty() || !normalMap || !picture || !m_Batch.GetCaps().dotProduct3) return;
+  m_Batch.SetAdditive(m_States.GetBlendMode() == BlendAdditive);
+  m_Batch.SetTexture(normalMap);
+  m_Batch.SetSecondTexture(picture);
+  m_Batch.AddDotProductVertices(vertices.data(), static_cast<int>(vertices.size()));
+}
+
 void CRenderer::RenderLine(const Vector<float>& from, const Vector<float>& to, const Color& color) {
   const std::uint32_t c = ModulatedColor(color);
   if (!c) return;

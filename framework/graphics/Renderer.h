@@ -122,6 +122,12 @@ class CRenderer {
                      const wz::misc::Rect<int>& source, const Color& color);
   void RenderTexturePoly(const CTexture* texture, const wz::misc::Vector<float>& p0, const wz::misc::Vector<float>& p1,
                          const wz::misc::Vector<float>& p2, const wz::misc::Vector<float>& p3, const Color& color);
+  // Triangles in window pixels (as CImage::BuildVertices gives them) with two textures, through the
+  // device's dot-product stages (CDevice::DrawDotProductTriangles) in the current blend mode: the
+  // normal map at each vertex's first texture coordinates, the picture at its second. Taken as they
+  // are: neither transformed nor clipped. Nothing on a device without the dot product.
+  void RenderDotProductTriangles(wz::video::CDeviceSurface* normalMap, wz::video::CDeviceSurface* picture,
+                                 const std::vector<wz::video::DualScreenVertex>& vertices);
   // A nine-part box: the corners at their size, the edges and the centre repeated at their
   // size, the last piece of each run cut. Only the pieces that can show are drawn. A box whose
   // pieces all land 1:1 on whole pixels, under a transform that only moves by whole pixels, is

@@ -27,7 +27,9 @@ std::uint64_t CVertexBatch::GetTrianglesDrawn() { return g_Counters.triangles.lo
 std::uint64_t CVertexBatch::GetDrawCalls() { return g_Counters.drawCalls.load(); }
 
 CVertexBatch::CVertexBatch()
-    : m_Buffer(new wz::video::ScreenVertex[kCapacity]), m_Quads(new wz::video::ScreenQuad[kQuadCapacity]) {}
+    : m_Buffer(new wz::video::ScreenVertex[kCapacity]),
+      m_Quads(new wz::video::ScreenQuad[kQuadCapacity]),
+      m_Dual(new wz::video::DualScreenVertex[kDualCapacity]) {}
 
 void CVertexBatch::Attach(wz::video::CDevice* device) {
   m_Device = device;
@@ -41,7 +43,8 @@ void CVertexBatch::Attach(wz::video::CDevice* device) {
 
 void CVertexBatch::Apply(bool forced) {
   if (m_Device) {
-    if (forced || m_Current != m_Applied) m_Device->SetTexture(m_Current.texture);
+    if (forced || m_Current.texture != m_Applied.texture) m_Device->SetTexture(m_Current.texture);
+    if (forced || m_Current.texture1 != m_Applied.texture1) m_Device->SetStageTexture(1, m_Current.texture1);
     if (forced || m_Additive != m_AppliedAdditive)
       m_Device->SetBlend(m_Additive ? wz::video::Blend::Additive : wz::video::Blend::Normal);
   }
@@ -50,7 +53,7 @@ void CVertexBatch::Apply(bool forced) {
 }
 
 void CVertexBatch::Reset() {
-  m_Current.texture = nullptr;
+  m_Current = Stage();
   Apply(true);
   m_Count = 0;
   m_Type = Type::None;
@@ -60,13 +63,20 @@ void CVertexBatch::Reset() {
 
 void CVertexBatch::FlushAndUnbind() {
   Flush();
-  m_Current.texture = nullptr;
+  m_Current = Stage();
   m_Dirty = true;
 }
 
 void CVertexBatch::SetTexture(wz::video::CDeviceSurface* surface) {
   if (surface != m_Current.texture) {
     m_Current.texture = surface;
+    m_Dirty = true;
+  }
+}
+
+void CVertexBatch::SetSecondTexture(wz::video::CDeviceSurface* surface) {
+  if (surface != m_Current.texture1) {
+    m_Current.texture1 = surface;
     m_Dirty = true;
   }
 }
@@ -97,6 +107,21 @@ void CVertexBatch::AddVertices(Type type, const wz::video::ScreenVertex* vertice
   }
   std::memcpy(m_Buffer.get() + m_Count, vertices, static_cast<std::size_t>(count) * sizeof(wz::video::ScreenVertex));
   m_Count += count;
+  m_Dirty = false;
+}
+
+void CVertexBatch::AddDotProductVertices(const wz::video::DualScreenVertex* vertices, int count) {
+  count -= count % 3;
+  if (count <= 0 || !vertices || m_Capture) return;
+  Prepare(Type::DotProductTriangleList);
+  while (count > 0) {
+    const int take = std::min(count, kDualCapacity - m_Count);
+    std::memcpy(m_Dual.get() + m_Count, vertices, static_cast<std::size_t>(take) * sizeof(wz::video::DualScreenVertex));
+    m_Count += take;
+    vertices += take;
+    count -= take;
+    if (m_Count == kDualCapacity) Flush();
+  }
   m_Dirty = false;
 }
 
@@ -144,6 +169,10 @@ void CVertexBatch::Flush() {
     g_Counters.triangles += static_cast<std::uint64_t>(2 * m_Count);
     ++g_Counters.drawCalls;
     CRenderer::LogDxFailure(m_Device->DrawQuads(m_Quads.get(), m_Count), L"DrawPrimitiveUP", 30);
+  } else if (m_Device && m_Type == Type::DotProductTriangleList) {
+    g_Counters.triangles += static_cast<std::uint64_t>(m_Count / 3);
+    ++g_Counters.drawCalls;
+    CRenderer::LogDxFailure(m_Device->DrawDotProductTriangles(m_Dual.get(), m_Count), L"DrawPrimitiveUP", 30);
   } else if (m_Device) {
     if (m_Type == Type::TriangleList) {
       g_Counters.triangles += static_cast<std::uint64_t>(m_Count / 3);

@@ -17,8 +17,11 @@ class CVertexBatch {
   static constexpr int kCapacity = 65535;
   // Quads held at most, those vertices' worth.
   static constexpr int kQuadCapacity = kCapacity / 6;
+  // Two-texture vertices held at most (a multiple of three).
+  static constexpr int kDualCapacity = 16383;
   // QuadList: upright quads (AddQuads), each drawn as the two triangles of its QuadVertices.
-  enum class Type { None, LineList, TriangleList, QuadList };
+  // DotProductTriangleList: two-texture triangles (AddDotProductVertices).
+  enum class Type { None, LineList, TriangleList, QuadList, DotProductTriangleList };
   // Vertices handed to AddVertices, with the texture, blend and primitive type current then
   // (quads as their triangles).
   struct Run {
@@ -42,8 +45,14 @@ class CVertexBatch {
   // End of frame: flush, then unbind the texture (sent with the next vertices).
   void FlushAndUnbind();
   void SetTexture(wz::video::CDeviceSurface* surface);
+  // The texture of stage 1, which only two-texture triangles read.
+  void SetSecondTexture(wz::video::CDeviceSurface* surface);
   void SetAdditive(bool additive);
   void AddVertices(Type type, const wz::video::ScreenVertex* vertices, int count);
+  // Triangles drawn with the device's dot-product stages (CDevice::DrawDotProductTriangles), stage
+  // 0 reading the texture, stage 1 the second texture. Dropped while a capture is set: runs hold
+  // one-texture vertices only.
+  void AddDotProductVertices(const wz::video::DualScreenVertex* vertices, int count);
   void AddQuads(const wz::video::ScreenQuad* quads, int count);
   void Flush();
   // While a capture is set, AddVertices appends to it instead of the buffer (joining the last run
@@ -61,7 +70,8 @@ class CVertexBatch {
  private:
   struct Stage {
     wz::video::CDeviceSurface* texture = nullptr;
-    bool operator==(const Stage& o) const { return texture == o.texture; }
+    wz::video::CDeviceSurface* texture1 = nullptr;
+    bool operator==(const Stage& o) const { return texture == o.texture && texture1 == o.texture1; }
     bool operator!=(const Stage& o) const { return !(*this == o); }
   };
   void Apply(bool forced);
@@ -81,6 +91,7 @@ class CVertexBatch {
   // Left uninitialised: only the first m_Count vertices are ever read.
   std::unique_ptr<wz::video::ScreenVertex[]> m_Buffer;
   std::unique_ptr<wz::video::ScreenQuad[]> m_Quads;
+  std::unique_ptr<wz::video::DualScreenVertex[]> m_Dual;
   std::vector<Run>* m_Capture = nullptr;
 };
 

@@ -65,7 +65,8 @@ LevelLights GetLevelLights(const CLevel& level) { return g_LightsLookup ? g_Ligh
 void CLevelObject::DrawImage(wz::graphics::CRenderer* renderer, const wz::graphics::CImage& image,
                              const wz::misc::Matrix<float>& transform, float alpha,
                              const wz::graphics::CAnimatedTexture* glow, const CLight* excluded) const {
-  if (!GetLevelDrawSwitches().light || !m_Level) return;
+  // A picture without a way back from the level (a size of 0) is left unlit.
+  if (!GetLevelDrawSwitches().light || !m_Level || !transform.IsFinite()) return;
   const LevelLights lights = GetLevelLights(*m_Level);
   LightAccumulator accumulator;
   if (lights.directional) lights.directional->Illuminate(renderer, image, transform, alpha, glow, &accumulator);

@@ -51,6 +51,8 @@ class CLevelObject : public CEffectOwner {
   // The lighting passes of an image the caller has just drawn (with the "light" switch on and a
   // level): the level's directional light, then each of its point lights in list order except
   // `excluded` (a point light passes itself); `glow` goes to the point lights (null for none).
+  // `transform` takes level positions into the image's frame (the inverse of the transform the
+  // image was drawn under); one with an infinite or NaN element lights nothing.
   void DrawImage(wz::graphics::CRenderer* renderer, const wz::graphics::CImage& image,
                  const wz::misc::Matrix<float>& transform, float alpha, const wz::graphics::CAnimatedTexture* glow,
                  const CLight* excluded) const;

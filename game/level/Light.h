@@ -13,6 +13,7 @@
 #include "framework/base/Color.h"
 #include "framework/core/Matrix.h"
 #include "framework/core/Vector.h"
+#include "framework/graphics/AnimatedTexture.h"
 
 namespace wz::core {
 class CSettingsGroup;
@@ -21,7 +22,6 @@ namespace wz::misc {
 class CXmlElement;
 }
 namespace wz::graphics {
-class CAnimatedTexture;
 class CImage;
 class CRenderer;
 }  // namespace wz::graphics
@@ -75,7 +75,9 @@ int GlowFrame(const wz::misc::Vector<float>& offset, int width, int height, int 
 
 // The normal map of a texture: the texture named by the part of its id before the last "_" when
 // the id contains "_nm", else none. Each texture is resolved once; the answer, none included, is
-// kept.
+// kept while the texture lives. An answer whose texture or normal map has been destroyed since
+// (a resource group unloaded, another texture made at the same address) is resolved again, so the
+// table never hands out a texture that is gone.
 class CNormalMapTable {
  public:
   using Resolver = std::function<const wz::graphics::CAnimatedTexture*(const wz::graphics::CAnimatedTexture*)>;
@@ -93,13 +95,22 @@ class CNormalMapTable {
   std::size_t GetSize() const { return m_Table.size(); }
 
  private:
+  struct Entry {
+    wz::graphics::TextureRef texture;
+    wz::graphics::TextureRef map;
+    bool hasMap = false;
+  };
   Resolver m_Resolver;
-  std::map<const wz::graphics::CAnimatedTexture*, const wz::graphics::CAnimatedTexture*> m_Table;
+  std::map<const wz::graphics::CAnimatedTexture*, Entry> m_Table;
 };
 
-// The normal-mapped lighting of an image: adds K where the image's normal map faces the light
-// vector. It needs a dot-product texture operation, which the video layer does not offer, so it
-// draws nothing; true when it drew.
+// The normal-mapped lighting of an image: for every texture piece of the image's shown frame, its
+// screen vertices drawn additively through the device's dot-product stages, the piece of the
+// normal map at the same place of the normal map's frame against the light vector (x, y, z packed
+// into a colour, each (c + 1) / 2 x 255), times the light's colour and the picture's alpha. Nothing
+// (false) without a renderer whose device has the dot product in two stages with two textures, for
+// an image whose texture has no normal map, when the image or its normal map has no frame at the
+// image's time, or when the image gives no screen vertices (a box image); true when it drew.
 bool DrawNormalMapped(wz::graphics::CRenderer* renderer, const wz::graphics::CImage& image, const LightHit& hit);
 
 class CLight {

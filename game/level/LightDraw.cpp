@@ -7,6 +7,8 @@
 #include "framework/graphics/Image.h"
 #include "framework/graphics/Renderer.h"
 #include "framework/graphics/ResourceManager.h"
+#include "framework/graphics/Surface.h"
+#include "framework/graphics/VertexBatch.h"
 #include "game/level/AnimationXml.h"
 #include "game/level/Light.h"
 
@@ -143,12 +145,92 @@ void LightImage(wz::graphics::CRenderer* renderer, float inner, float outer, con
   renderer->PopState();
 }
 
-bool DrawNormalMapped(wz::graphics::CRenderer* /*renderer*/, const wz::graphics::CImage& /*image*/,
-                      const LightHit& /*hit*/) {
-  // The pass needs the device's dot-product texture operation between a normal map and the light
-  // vector packed into a colour; the video layer has no such operation, so lit drawing adds
-  // nothing, as on a device without that capability.
-  return false;
+bool DrawNormalMapped(wz::graphics::CRenderer* renderer, const wz::graphics::CImage& image, const LightHit& hit) {
+  if (!renderer) return false;
+  const wz::video::DeviceCaps& caps = renderer->GetBatch().GetCaps();
+  if (!caps.dotProduct3 || caps.maxTextureBlendStages < 2 || caps.maxSimultaneousTextures < 2) return false;
+  const wz::graphics::CAnimatedTexture* texture = image.GetTexture();
+  if (!texture) return false;
+  const wz::graphics::CAnimatedTexture* normalMap = CNormalMapTable::Instance().Find(texture);
+  if (!normalMap) return false;
+  const float time = image.GetTime();
+  const wz::graphics::CTexture* picture = texture->GetTexture(time);
+  const wz::graphics::CTexture* normals = normalMap->GetTexture(time);
+  if (!picture || !normals) return false;
+  // Kept between calls: the pass runs for every light on every lit image.
+  static std::vector<wz::graphics::CVertexBatch::Run> runs;
+  static std::vector<wz::video::DualScreenVertex> vertices;
+  runs.clear();
+  if (!image.BuildVertices(renderer, runs)) return false;
+
+  const auto pack = [](float c) {
+    return static_cast<std::uint32_t>(std::clamp((c + 1.0f) / 2.0f * 255.0f, 0.0f, 255.0f));
+  };
+  const std::uint32_t vector = 0xFF000000u | pack(hit.x) << 16 | pack(hit.y) << 8 | pack(hit.z);
+  const std::uint32_t colour = static_cast<std::uint32_t>(Clamp255(hit.colour.r)) << 16 |
+                               static_cast<std::uint32_t>(Clamp255(hit.colour.g)) << 8 |
+                               static_cast<std::uint32_t>(Clamp255(hit.colour.b));
+  const std::vector<wz::graphics::TextureTile>& pieces = picture->GetTiles();
+  const std::vector<wz::graphics::TextureTile>& normalPieces = normals->GetTiles();
+  bool drew = false;
+  renderer->PushState();
+  renderer->SetBlendMode(wz::graphics::CRenderer::BlendAdditive);
+  for (const wz::graphics::CVertexBatch::Run& run : runs) {
+    if (run.type != wz::graphics::CVertexBatch::Type::TriangleList || !run.texture) continue;
+    wz::video::CDeviceSurface* normalSurface = nullptr;
+    vertices.clear();
+    for (std::size_t t = 0; t + 2 < run.vertices.size(); t += 3) {
+      const wz::video::ScreenVertex* corners = run.vertices.data() + t;
+      // The piece of the frame the triangle samples: the one on the run's surface, or of several
+      // there, the one whose texels hold the triangle's middle; its normal map's piece has its index.
+      const wz::graphics::TextureTile* piece = nullptr;
+      const wz::graphics::TextureTile* normalPiece = nullptr;
+      for (std::size_t i = 0; i < pieces.size() && i < normalPieces.size(); ++i) {
+        const wz::graphics::TextureTile& p = pieces[i];
+        if (!p.surface || p.surface->GetDeviceSurface() != run.texture) continue;
+        const float u = (corners[0].u + corners[1].u + corners[2].u) / 3.0f * static_cast<float>(p.surface->GetWidth());
+        const float v = (corners[0].v + corners[1].v + corners[2].v) / 3.0f * static_cast<float>(p.surface->GetHeight());
+        if (piece && !(u >= static_cast<float>(p.x) && u <= static_cast<float>(p.x + p.width) &&
+                       v >= static_cast<float>(p.y) && v <= static_cast<float>(p.y + p.height)))
+          continue;
+        piece = &p;
+        normalPiece = &normalPieces[i];
+      }
+      if (!piece || !normalPiece->surface || piece->width <= 0 || piece->height <= 0) continue;
+      wz::video::CDeviceSurface* device = normalPiece->surface->GetDeviceSurface();
+      if (!device || normalPiece->surface->GetWidth() <= 0 || normalPiece->surface->GetHeight() <= 0) continue;
+      if (normalSurface && device != normalSurface) {
+        renderer->RenderDotProductTriangles(normalSurface, run.texture, vertices);
+        vertices.clear();
+        drew = true;
+      }
+      normalSurface = device;
+      // From the picture piece's texels to the same place of the normal-map piece's.
+      const float pictureWidth = static_cast<float>(piece->surface->GetWidth());
+      const float pictureHeight = static_cast<float>(piece->surface->GetHeight());
+      const float normalWidth = static_cast<float>(normalPiece->surface->GetWidth());
+      const float normalHeight = static_cast<float>(normalPiece->surface->GetHeight());
+      const float kx = static_cast<float>(normalPiece->width) / static_cast<float>(piece->width);
+      const float ky = static_cast<float>(normalPiece->height) / static_cast<float>(piece->height);
+      for (int k = 0; k < 3; ++k) {
+        const wz::video::ScreenVertex& c = corners[k];
+        const float u =
+            (static_cast<float>(normalPiece->x) + (c.u * pictureWidth - static_cast<float>(piece->x)) * kx) /
+            normalWidth;
+        const float v =
+            (static_cast<float>(normalPiece->y) + (c.v * pictureHeight - static_cast<float>(piece->y)) * ky) /
+            normalHeight;
+        vertices.push_back(wz::video::DualScreenVertex{c.x, c.y, c.z, c.rhw, (c.diffuse & 0xFF000000u) | colour,
+                                                       vector, u, v, c.u, c.v});
+      }
+    }
+    if (normalSurface && !vertices.empty()) {
+      renderer->RenderDotProductTriangles(normalSurface, run.texture, vertices);
+      drew = true;
+    }
+  }
+  renderer->PopState();
+  return drew;
 }
 
 CNormalMapTable& CNormalMapTable::Instance() {
@@ -170,10 +252,15 @@ const wz::graphics::CAnimatedTexture* CNormalMapTable::ResolveByResourceId(
 }
 
 const wz::graphics::CAnimatedTexture* CNormalMapTable::Find(const wz::graphics::CAnimatedTexture* texture) {
+  if (!texture) return nullptr;
   auto found = m_Table.find(texture);
-  if (found != m_Table.end()) return found->second;
+  if (found != m_Table.end()) {
+    const Entry& entry = found->second;
+    const wz::graphics::CAnimatedTexture* map = entry.map.get();
+    if (entry.texture.get() == texture && (map || !entry.hasMap)) return map;
+  }
   const wz::graphics::CAnimatedTexture* map = m_Resolver ? m_Resolver(texture) : nullptr;
-  m_Table.emplace(texture, map);
+  m_Table[texture] = Entry{texture, map, map != nullptr};
   return map;
 }
 

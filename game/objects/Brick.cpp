@@ -462,7 +462,8 @@ void CBrick::Draw(wz::graphics::CRenderer* renderer) {
   colour.Modulate(m_Color);
   renderer->SetColor(colour);
   m_Image.Draw(renderer);
-  DrawImage(renderer, m_Image, m, m_LightCoefficient, nullptr, nullptr);
+  // The lights take positions from the level into the picture's frame.
+  DrawImage(renderer, m_Image, wz::misc::MatrixInvert(m), m_LightCoefficient, nullptr, nullptr);
 }
 
 void CBrick::DrawShadow(wz::graphics::CRenderer* renderer) {

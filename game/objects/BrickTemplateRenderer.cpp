@@ -1,23 +1,11 @@
 #include "game/objects/BrickTemplateRenderer.h"
 
-#include <cmath>
-
 #include "framework/core/Matrix.h"
 #include "framework/graphics/Image.h"
 #include "framework/graphics/Renderer.h"
 #include "game/level/Light.h"
 
 namespace q5 {
-
-namespace {
-
-bool IsFinite(const wz::misc::Matrix<float>& m) {
-  for (float e : m.m)
-    if (!std::isfinite(e)) return false;
-  return true;
-}
-
-}  // namespace
 
 CBrickTemplateRendererPtrT CreateBrickTemplateRenderer(const CBrickTemplatePtrT& brickTemplate, bool useVirtualImage) {
   if (!brickTemplate) return nullptr;
@@ -86,7 +74,7 @@ void CBrickTemplateRenderer::Draw(wz::graphics::CRenderer* renderer, const Effec
                                                shifted.position.Y - shifted.size.Y / 2.0f);
     const wz::misc::Matrix<float> transform = shifted.GetTransform();
     // A size, angle or position that is not finite would hand NaN to the device.
-    if (IsFinite(transform)) {
+    if (transform.IsFinite()) {
       CRendererStateGuard guard(renderer);
       ApplyOwnerState(renderer, shifted);
       const wz::graphics::CImage& picture = image->GetImage();
@@ -94,7 +82,7 @@ void CBrickTemplateRenderer::Draw(wz::graphics::CRenderer* renderer, const Effec
       // The lights take positions back into the image's frame; a template of width or height 0
       // has no such way back, and is left unlit.
       const wz::misc::Matrix<float> inverse = wz::misc::MatrixInvert(transform);
-      if (IsFinite(inverse)) {
+      if (inverse.IsFinite()) {
         for (const CLight* light : lights) {
           if (!light) continue;
           LightAccumulator base;

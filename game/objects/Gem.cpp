@@ -205,7 +205,7 @@ void CGem::Draw(wz::graphics::CRenderer* renderer) {
   renderer->PushState();
   renderer->ApplyMatrix(world);
   m_Image.Draw(renderer);
-  DrawImage(renderer, m_Image, world, 1.0f, nullptr, nullptr);
+  DrawImage(renderer, m_Image, wz::misc::MatrixInvert(world), 1.0f, nullptr, nullptr);
   renderer->PopState();
   m_Trail->Render(renderer);
 }

@@ -101,7 +101,7 @@ void CSpecialObject::DrawCentred(wz::graphics::CRenderer* renderer, const wz::gr
   renderer->PushState();
   renderer->ApplyMatrix(m);
   image.Draw(renderer);
-  DrawImage(renderer, image, m, 1.0f, nullptr, nullptr);
+  DrawImage(renderer, image, wz::misc::MatrixInvert(m), 1.0f, nullptr, nullptr);
   renderer->PopState();
 }
 

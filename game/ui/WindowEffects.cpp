@@ -35,12 +35,6 @@ float ReadTime(const wz::core::CSettingsGroup& element, const wchar_t* name) {
   return wz::core::ReadFiniteFloat(element, name, BadNumber());
 }
 
-bool IsFinite(const wz::misc::Matrix<float>& m) {
-  for (float v : m.m)
-    if (!std::isfinite(v)) return false;
-  return true;
-}
-
 wz::graphics::Color ReadColor(const wz::core::CSettingsGroup& element, const wchar_t* name) {
   return wz::graphics::Color::FromString(element.GetValue(name));
 }
@@ -53,7 +47,7 @@ const wz::core::CSettingsGroup* FindGuiEffect(const std::wstring& id) {
 
 void FillScreen(wz::graphics::CRenderer& renderer, const wz::graphics::Color& color) {
   const wz::misc::Matrix<float> undo = wz::misc::MatrixInvert(renderer.GetMatrix());
-  if (!IsFinite(undo)) return;
+  if (!undo.IsFinite()) return;
   renderer.PushState();
   renderer.ApplyMatrix(undo);
   const Vector<int> source = renderer.GetSourceResolution();

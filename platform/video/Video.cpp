@@ -530,15 +530,19 @@ __attribute__((always_inline)) inline bool AsCopy(const ScreenQuad& q, int texWi
 // SDL's software rasteriser takes a vertex's texel as (int)(u x padded width), then moves the
 // triangle's last texel column and row in by one; those corners go one texel further out so that
 // every corner lands on texel u x width. `out` receives the coordinates sent for the three corners.
-void PlaceTexels(const ScreenVertex* tri, float size, float ScreenVertex::*coord, float out[3]) {
+void PlaceTexelCoords(const float (&coord)[3], float size, float out[3]) {
   float texel[3];
-  for (int k = 0; k < 3; ++k) texel[k] = FloorTexel(Clamp01(tri[k].*coord) * size + 1.0f / 256.0f);
+  for (int k = 0; k < 3; ++k) texel[k] = FloorTexel(Clamp01(coord[k]) * size + 1.0f / 256.0f);
   const float last = std::max(texel[0], std::max(texel[1], texel[2]));
   const bool wide = texel[0] != last || texel[1] != last || texel[2] != last;
   for (int k = 0; k < 3; ++k) {
     const float target = texel[k] + (wide && texel[k] == last ? 1.0f : 0.0f);
     out[k] = std::min(1.0f, (target + 0.5f) / (size + 1.0f));
   }
+}
+void PlaceTexels(const ScreenVertex* tri, float size, float ScreenVertex::*coord, float out[3]) {
+  const float coords[3] = {tri[0].*coord, tri[1].*coord, tri[2].*coord};
+  PlaceTexelCoords(coords, size, out);
 }
 
 // The texel numbers the rasteriser takes along one axis for the corners of a triangle whose
@@ -1482,49 +1486,86 @@ struct TriangleSpan {
   std::uint32_t colour;
 };
 
+// A triangle of DrawDotProductTriangles, taken the same way: its corners, the normal map's texels
+// (stage 0) and the diffuse colour in `t`; the picture's texels (stage 1), the light vector (the
+// specular colour) and the picture's place among the batch's textures.
+struct DotProductSpan {
+  TriangleSpan t;
+  std::int64_t sx1[3], sy1[3];
+  std::uint32_t specular;
+  std::uint16_t texture1;
+};
+
+// An upright quad of DrawDotProductTriangles (its two triangles in the renderer's layout) as the
+// rasteriser draws it: the pixels, the normal map's texels and the diffuse colour in `q`, the
+// picture's texels [l1, r1) x [t1, b1), the light vector and the picture's place in the batch.
+struct DotProductQuad {
+  QuadSpan q;
+  int l1, t1, r1, b1;
+  std::uint32_t specular;
+  std::uint16_t texture1;
+};
+
+// Whether the six vertices at `v` are one upright quad of one diffuse and specular colour in the
+// renderer's layout, both texture coordinate sets aligned with it (IsUprightQuad of each set).
+bool IsUprightDotProductQuad(const DualScreenVertex* v) {
+  ScreenVertex first[6], second[6];
+  for (int k = 0; k < 6; ++k) {
+    if (v[k].specular != v[0].specular) return false;
+    first[k] = ScreenVertex{v[k].x, v[k].y, v[k].z, v[k].rhw, v[k].diffuse, 0u, v[k].u0, v[k].v0};
+    second[k] = ScreenVertex{v[k].x, v[k].y, v[k].z, v[k].rhw, v[k].diffuse, 0u, v[k].u1, v[k].v1};
+  }
+  return IsUprightQuad(first) && IsUprightQuad(second);
+}
+
+// The quad at `v` (IsUprightDotProductQuad) as AsSpan takes each texture's coordinates; false when
+// either is not a span.
+bool AsDotProductQuad(const DualScreenVertex* v, int w0, int h0, int w1, int h1, DotProductQuad& out) {
+  const ScreenQuad first{v[0].x, v[0].y, v[5].x, v[5].y, v[0].u0, v[0].v0, v[5].u0, v[5].v0, v[0].diffuse};
+  const ScreenQuad second{v[0].x, v[0].y, v[5].x, v[5].y, v[0].u1, v[0].v1, v[5].u1, v[5].v1, v[0].diffuse};
+  RasterTexelMemo memo[2], again[2];
+  QuadSpan picture;
+  if (!AsSpan(first, w0, h0, memo, out.q) || !AsSpan(second, w1, h1, again, picture)) return false;
+  out.l1 = picture.l;
+  out.t1 = picture.t;
+  out.r1 = picture.r;
+  out.b1 = picture.b;
+  out.specular = v[0].specular;
+  return true;
+}
+
 inline std::int64_t Cross(std::int64_t ax, std::int64_t ay, std::int64_t bx, std::int64_t by, std::int64_t cx,
                           std::int64_t cy) {
   return (bx - ax) * (cy - ay) - (by - ay) * (cx - ax);
 }
 
-// The triangle at `v` as the rasteriser takes it, or false when it is one drawn otherwise (corners
-// of different colours, or so large that the rasteriser's arithmetic would overflow).
-// The corners of the triangle at `v` as the rasteriser takes them, in half pixels, and their
-// colour; false for corners of different colours or too far out for its arithmetic.
-bool TriangleCorners(const ScreenVertex* v, TriangleSpan& out) {
-  const std::uint32_t c = v[0].diffuse;
-  if (v[1].diffuse != c || v[2].diffuse != c) return false;
+// The corners (x, y) as the rasteriser takes them, and the area; false when one lies so far off
+// the target that the rasteriser's arithmetic would overflow.
+bool TriangleCorners(const float (&x)[3], const float (&y)[3], TriangleSpan& out) {
   constexpr float kLimit = 4096.0f;
   for (int k = 0; k < 3; ++k) {
-    const float x = v[k].x + kCentreShift;
-    const float y = v[k].y + kCentreShift;
-    if (!(x > -kLimit && x < kLimit && y > -kLimit && y < kLimit)) return false;
-    out.dx[k] = static_cast<std::int64_t>(static_cast<int>(x)) * 2;
-    out.dy[k] = static_cast<std::int64_t>(static_cast<int>(y)) * 2;
+    const float px = x[k] + kCentreShift;
+    const float py = y[k] + kCentreShift;
+    if (!(px > -kLimit && px < kLimit && py > -kLimit && py < kLimit)) return false;
+    out.dx[k] = static_cast<std::int64_t>(static_cast<int>(px)) * 2;
+    out.dy[k] = static_cast<std::int64_t>(static_cast<int>(py)) * 2;
   }
-  out.colour = c;
   out.area = Cross(out.dx[0], out.dy[0], out.dx[1], out.dy[1], out.dx[2], out.dy[2]);
   return true;
 }
 
-// An untextured triangle of one colour as the rasteriser fills it: the same corners and edges as
-// a textured one, no texels.
-bool AsFillTriangle(const ScreenVertex* v, TriangleSpan& out) {
-  if (!TriangleCorners(v, out)) return false;
-  out.sx[0] = out.sx[1] = out.sx[2] = out.sy[0] = out.sy[1] = out.sy[2] = 0;
-  return true;
-}
-
-bool AsTriangleSpan(const ScreenVertex* v, int texWidth, int texHeight, TriangleSpan& out) {
-  if (!TriangleCorners(v, out)) return false;
+// The texels the rasteriser takes for the corners' texture coordinates on a texture of that size;
+// false when a texel times the area would pass the 32 bits the rasteriser keeps it in.
+bool TriangleTexels(const float (&u)[3], const float (&v)[3], int texWidth, int texHeight, std::int64_t area,
+                    std::int64_t (&sx)[3], std::int64_t (&sy)[3]) {
   float su[3], sv[3];
-  PlaceTexels(v, static_cast<float>(texWidth), &ScreenVertex::u, su);
-  PlaceTexels(v, static_cast<float>(texHeight), &ScreenVertex::v, sv);
+  PlaceTexelCoords(u, static_cast<float>(texWidth), su);
+  PlaceTexelCoords(v, static_cast<float>(texHeight), sv);
   const float paddedWidth = static_cast<float>(texWidth + 1);
   const float paddedHeight = static_cast<float>(texHeight + 1);
   for (int k = 0; k < 3; ++k) {
-    out.sx[k] = static_cast<int>(su[k] * paddedWidth);
-    out.sy[k] = static_cast<int>(sv[k] * paddedHeight);
+    sx[k] = static_cast<int>(su[k] * paddedWidth);
+    sy[k] = static_cast<int>(sv[k] * paddedHeight);
   }
   auto moveIn = [](std::int64_t (&s)[3]) {
     const std::int64_t low = std::min(s[0], std::min(s[1], s[2]));
@@ -1533,11 +1574,91 @@ bool AsTriangleSpan(const ScreenVertex* v, int texWidth, int texHeight, Triangle
       for (std::int64_t& t : s)
         if (t == high) --t;
   };
-  moveIn(out.sx);
-  moveIn(out.sy);
+  moveIn(sx);
+  moveIn(sy);
   // The rasteriser keeps a texel times the area in 32 bits.
-  const std::int64_t texel = std::max({out.sx[0], out.sx[1], out.sx[2], out.sy[0], out.sy[1], out.sy[2]});
-  return std::abs(out.area) * texel <= INT32_MAX;
+  const std::int64_t texel = std::max({sx[0], sx[1], sx[2], sy[0], sy[1], sy[2]});
+  return std::abs(area) * texel <= INT32_MAX;
+}
+
+// The corners of the triangle at `v` and their colour; false for corners of different colours or
+// too far out for the rasteriser's arithmetic.
+bool TriangleCornersOf(const ScreenVertex* v, TriangleSpan& out) {
+  const std::uint32_t c = v[0].diffuse;
+  if (v[1].diffuse != c || v[2].diffuse != c) return false;
+  const float x[3] = {v[0].x, v[1].x, v[2].x};
+  const float y[3] = {v[0].y, v[1].y, v[2].y};
+  if (!TriangleCorners(x, y, out)) return false;
+  out.colour = c;
+  return true;
+}
+
+// An untextured triangle of one colour as the rasteriser fills it: the same corners and edges as
+// a textured one, no texels.
+bool AsFillTriangle(const ScreenVertex* v, TriangleSpan& out) {
+  if (!TriangleCornersOf(v, out)) return false;
+  out.sx[0] = out.sx[1] = out.sx[2] = out.sy[0] = out.sy[1] = out.sy[2] = 0;
+  return true;
+}
+
+// The triangle at `v` as the rasteriser takes it, or false when it is one drawn otherwise (corners
+// of different colours, or so large that the rasteriser's arithmetic would overflow).
+bool AsTriangleSpan(const ScreenVertex* v, int texWidth, int texHeight, TriangleSpan& out) {
+  if (!TriangleCornersOf(v, out)) return false;
+  const float u[3] = {v[0].u, v[1].u, v[2].u};
+  const float tv[3] = {v[0].v, v[1].v, v[2].v};
+  return TriangleTexels(u, tv, texWidth, texHeight, out.area, out.sx, out.sy);
+}
+
+// The same for a triangle of DrawDotProductTriangles on a normal map of w0 x h0 and a picture of
+// w1 x h1 texels (its corners' colours are the same, as the device checked).
+bool AsDotProductSpan(const DualScreenVertex* v, int w0, int h0, int w1, int h1, DotProductSpan& out) {
+  const float x[3] = {v[0].x, v[1].x, v[2].x};
+  const float y[3] = {v[0].y, v[1].y, v[2].y};
+  if (!TriangleCorners(x, y, out.t)) return false;
+  out.t.colour = v[0].diffuse;
+  out.specular = v[0].specular;
+  const float u0[3] = {v[0].u0, v[1].u0, v[2].u0};
+  const float v0[3] = {v[0].v0, v[1].v0, v[2].v0};
+  const float u1[3] = {v[0].u1, v[1].u1, v[2].u1};
+  const float v1[3] = {v[0].v1, v[1].v1, v[2].v1};
+  return TriangleTexels(u0, v0, w0, h0, out.t.area, out.t.sx, out.t.sy) &&
+         TriangleTexels(u1, v1, w1, h1, out.t.area, out.sx1, out.sy1);
+}
+
+// The DotProductSpans of a triangle, each handed to `take`: the triangle itself, or, where its
+// corners lie too far off the target or it is too large for that arithmetic, the four triangles
+// between its corners and the middles of its sides, taken the same way. Parts wholly outside the
+// clip rectangle [clip0, clip2) x [clip1, clip3) are left out, as is what is still too large after
+// kMaxDepth halvings.
+template <class Take>
+void DotProductSpans(const DualScreenVertex* v, int w0, int h0, int w1, int h1, const int (&clip)[4], int depth,
+                     Take&& take) {
+  constexpr int kMaxDepth = 16;
+  const float minX = std::min(v[0].x, std::min(v[1].x, v[2].x)), maxX = std::max(v[0].x, std::max(v[1].x, v[2].x));
+  const float minY = std::min(v[0].y, std::min(v[1].y, v[2].y)), maxY = std::max(v[0].y, std::max(v[1].y, v[2].y));
+  if (!(maxX + kCentreShift >= static_cast<float>(clip[0]) && minX + kCentreShift < static_cast<float>(clip[2]) + 1 &&
+        maxY + kCentreShift >= static_cast<float>(clip[1]) && minY + kCentreShift < static_cast<float>(clip[3]) + 1))
+    return;
+  DotProductSpan span;
+  if (AsDotProductSpan(v, w0, h0, w1, h1, span)) {
+    take(span);
+    return;
+  }
+  if (depth >= kMaxDepth) return;
+  const auto middle = [](const DualScreenVertex& a, const DualScreenVertex& b) {
+    DualScreenVertex m = a;
+    m.x = (a.x + b.x) / 2.0f;
+    m.y = (a.y + b.y) / 2.0f;
+    m.u0 = (a.u0 + b.u0) / 2.0f;
+    m.v0 = (a.v0 + b.v0) / 2.0f;
+    m.u1 = (a.u1 + b.u1) / 2.0f;
+    m.v1 = (a.v1 + b.v1) / 2.0f;
+    return m;
+  };
+  const DualScreenVertex ab = middle(v[0], v[1]), bc = middle(v[1], v[2]), ca = middle(v[2], v[0]);
+  const DualScreenVertex parts[4][3] = {{v[0], ab, ca}, {ab, v[1], bc}, {ca, bc, v[2]}, {ab, bc, ca}};
+  for (const auto& part : parts) DotProductSpans(part, w0, h0, w1, h1, clip, depth + 1, take);
 }
 
 // The rasteriser's top-left rule: pixels on an edge of this kind are inside.
@@ -1595,14 +1716,23 @@ struct TriangleTexelWalk {
   }
 };
 
-// The rows of a triangle in [y0, y1) of its bounds: begin(walk) once its texel steps are known,
-// then for each row with pixels inside all three edges, row(out, n, walk) with the row's first
-// pixel, their count and the texel walk at it.
+// One texture's corners in a triangle's rows: its texels and its size.
+struct TexelSet {
+  const std::int64_t* sx;
+  const std::int64_t* sy;
+  int width;
+  int height;
+};
+
+// The rows of a triangle in [y0, y1) of its bounds, with a texel walk for each of kSets textures:
+// begin(walks) once their texel steps are known, then for each row with pixels inside all three
+// edges, row(y, x, n, walks) with the row, its first pixel, their count and the walks at it.
 // Inlined into each entry, which carries its own instruction set.
-// Without texels (kTexels false), a fill: `begin` is not called and the walk is left unset.
-template <bool kTexels = true, class Begin, class Row>
-__attribute__((always_inline)) inline void TriangleRowsWith(const TriangleSpan& t, int texWidth, int texHeight,
-                                                            std::uint32_t* target, int targetPitch, int clipX0,
+// Without texels (kTexels false), a fill: the sets are not read, `begin` is not called and the
+// walks are left unset.
+template <bool kTexels = true, int kSets, class Begin, class Row>
+__attribute__((always_inline)) inline void TriangleRowsWith(const TriangleSpan& t,
+                                                            const TexelSet (&sets)[kSets], int clipX0,
                                                             int clipY0, int clipX1, int clipY1, Begin&& begin,
                                                             Row&& row) {
   std::int64_t area = t.area;
@@ -1622,18 +1752,38 @@ __attribute__((always_inline)) inline void TriangleRowsWith(const TriangleSpan& 
     value[k] = sign * Cross(t.dx[a], t.dy[a], t.dx[b], t.dy[b], x0 * 2 + 1, y0 * 2 + 1);
     bias[k] = TopLeftEdge(t.dx[a], t.dy[a], t.dx[b], t.dy[b], clockwise) ? 0 : -1;
   }
-  // Texel = (w0 (s0 - s2) + w1 (s1 - s2) + s2 area) / area, the weights never negative inside.
-  const std::int64_t ux0 = t.sx[0] - t.sx[2], ux1 = t.sx[1] - t.sx[2];
-  const std::int64_t uy0 = t.sy[0] - t.sy[2], uy1 = t.sy[1] - t.sy[2];
-  TriangleTexelWalk walk{};
-  if constexpr (kTexels) {
+  // Texel = (w0 (s0 - s2) + w1 (s1 - s2) + s2 area) / area, the weights never negative inside: a
+  // quotient and remainder of a numerator from 0 to INT32_MAX (as the rasteriser's arithmetic keeps
+  // texel times area), through the area's reciprocal and one correction instead of a division.
+  const double reciprocal = 1.0 / static_cast<double>(area);
+  const auto divide = [area, reciprocal](std::int64_t n, std::int64_t& q, std::int64_t& r) {
+    q = static_cast<std::int64_t>(static_cast<double>(n) * reciprocal);
+    r = n - q * area;
+    if (r < 0) {
+      --q;
+      r += area;
+    } else if (r >= area) {
+      ++q;
+      r -= area;
+    }
+  };
+  std::int64_t ux0[kSets], ux1[kSets], uy0[kSets], uy1[kSets];
+  TriangleTexelWalk walks[kSets] = {};
+  for (int s = 0; s < (kTexels ? kSets : 0); ++s) {
+    const std::int64_t* sx = sets[s].sx;
+    const std::int64_t* sy = sets[s].sy;
+    ux0[s] = sx[0] - sx[2];
+    ux1[s] = sx[1] - sx[2];
+    uy0[s] = sy[0] - sy[2];
+    uy1[s] = sy[1] - sy[2];
+    TriangleTexelWalk& walk = walks[s];
     walk.area = area;
-    walk.texWidth = texWidth;
-    walk.texHeight = texHeight;
-    FloorDivide(step[0] * ux0 + step[1] * ux1, area, walk.stepU, walk.stepURest);
-    FloorDivide(step[0] * uy0 + step[1] * uy1, area, walk.stepV, walk.stepVRest);
-    begin(static_cast<const TriangleTexelWalk&>(walk));
+    walk.texWidth = sets[s].width;
+    walk.texHeight = sets[s].height;
+    FloorDivide(step[0] * ux0[s] + step[1] * ux1[s], area, walk.stepU, walk.stepURest);
+    FloorDivide(step[0] * uy0[s] + step[1] * uy1[s], area, walk.stepV, walk.stepVRest);
   }
+  if constexpr (kTexels) begin(static_cast<const TriangleTexelWalk(&)[kSets]>(walks));
   // Where a sloped edge crosses the row: floor(c / |step|) of its biased value c and the remainder,
   // stepped down the rows without dividing (an edge rising across bounds the row's first pixel
   // at -floor(c / step) while c < 0; a falling one its last at floor(c / -step) while c >= 0).
@@ -1660,13 +1810,13 @@ __attribute__((always_inline)) inline void TriangleRowsWith(const TriangleSpan& 
       if constexpr (kTexels) {
         const std::int64_t w0 = value[0] + from * step[0];
         const std::int64_t w1 = value[1] + from * step[1];
-        walk.u = (w0 * ux0 + w1 * ux1 + t.sx[2] * area) / area;
-        walk.uRest = (w0 * ux0 + w1 * ux1 + t.sx[2] * area) % area;
-        walk.v = (w0 * uy0 + w1 * uy1 + t.sy[2] * area) / area;
-        walk.vRest = (w0 * uy0 + w1 * uy1 + t.sy[2] * area) % area;
+        for (int s = 0; s < kSets; ++s) {
+          TriangleTexelWalk& walk = walks[s];
+          divide(w0 * ux0[s] + w1 * ux1[s] + sets[s].sx[2] * area, walk.u, walk.uRest);
+          divide(w0 * uy0[s] + w1 * uy1[s] + sets[s].sy[2] * area, walk.v, walk.vRest);
+        }
       }
-      row(target + static_cast<std::ptrdiff_t>(y) * targetPitch + static_cast<std::ptrdiff_t>(x0 + from),
-          static_cast<int>(to - from), walk);
+      row(y, x0 + from, static_cast<int>(to - from), walks);
     }
     for (int k = 0; k < 3; ++k) {
       value[k] += down[k];
@@ -1679,37 +1829,117 @@ __attribute__((always_inline)) inline void TriangleRowsWith(const TriangleSpan& 
   }
 }
 
+// n texels of a row walk gathered into `out`, written four at a time as GatherRun writes them.
+inline void GatherWalk(const std::uint32_t* texels, TriangleTexelWalk& walk, std::uint32_t* out, int n) {
+  const auto next = [&] { return static_cast<int>(texels[walk.Next()]); };
+#if defined(__SSE2__)
+  int i = 0;
+  for (; i + 4 <= n; i += 4) {
+    const int a = next(), b = next(), c = next(), d = next();
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_set_epi32(d, c, b, a));
+  }
+  if (i < n) {
+    const int rest = n - i;
+    const int a = next();
+    const int b = rest > 1 ? next() : 0;
+    const int c = rest > 2 ? next() : 0;
+    StorePixels(out + i, rest, _mm_set_epi32(0, c, b, a));
+  }
+#else
+  for (int i = 0; i < n; ++i) out[i] = static_cast<std::uint32_t>(next());
+#endif
+}
+
 template <bool kAdditive, bool kTargetAlpha, bool kTinted>
 void DrawTriangleRows(const TriangleSpan& t, const std::uint32_t* texels, int texWidth, int texHeight,
                       std::uint32_t* target, int targetPitch, const std::uint32_t*, int clipX0, int clipY0,
                       int clipX1, int clipY1, std::vector<std::uint32_t>& scratch) {
-  TriangleRowsWith(t, texWidth, texHeight, target, targetPitch, clipX0, clipY0, clipX1, clipY1,
-                   [](const TriangleTexelWalk&) {}, [&](std::uint32_t* out, int n, TriangleTexelWalk& walk) {
+  const TexelSet sets[1] = {{t.sx, t.sy, texWidth, texHeight}};
+  TriangleRowsWith(t, sets, clipX0, clipY0, clipX1, clipY1, [](const TriangleTexelWalk(&)[1]) {},
+                   [&](std::int64_t y, std::int64_t x, int n, TriangleTexelWalk(&walks)[1]) {
                      const std::size_t width = static_cast<std::size_t>(n);
                      if (scratch.size() < 3 * width) scratch.resize(3 * width);
                      std::uint32_t* gathered = scratch.data();
                      std::uint32_t* pre = scratch.data() + width;
                      std::uint32_t* inv = scratch.data() + 2 * width;
-                     const auto next = [&] { return static_cast<int>(texels[walk.Next()]); };
-#if defined(__SSE2__)
-                     // Four texels to a store, as GatherRun writes them.
-                     int i = 0;
-                     for (; i + 4 <= n; i += 4) {
-                       const int a = next(), b = next(), c = next(), d = next();
-                       _mm_storeu_si128(reinterpret_cast<__m128i*>(gathered + i), _mm_set_epi32(d, c, b, a));
-                     }
-                     if (i < n) {
-                       const int rest = n - i;
-                       const int a = next();
-                       const int b = rest > 1 ? next() : 0;
-                       const int c = rest > 2 ? next() : 0;
-                       StorePixels(gathered + i, rest, _mm_set_epi32(0, c, b, a));
-                     }
-#else
-                     for (int i = 0; i < n; ++i) gathered[i] = static_cast<std::uint32_t>(next());
-#endif
+                     GatherWalk(texels, walks[0], gathered, n);
                      PremultiplyRun<kAdditive, kTinted>(gathered, pre, inv, n, t.colour);
-                     BlendPremultipliedRun<kAdditive, kTargetAlpha>(pre, inv, out, n);
+                     BlendPremultipliedRun<kAdditive, kTargetAlpha>(
+                         pre, inv, target + static_cast<std::ptrdiff_t>(y) * targetPitch + x, n);
+                   });
+}
+
+// What a dot-product triangle's pixels take from its colours: the light vector (the specular
+// colour) as the factors 2c - 255 of red, green and blue, and the diffuse colour as the factors that
+// turn a dot product and a picture texel's alpha into each channel's light.
+//
+// A pixel's dot product is D = sum((2n - 255)(2l - 255)) over red, green and blue of the normal-map
+// texel n and the light l, clamped to 0 .. 255 x 255 (D / 65025 is the dot product of the two
+// vectors, 0..1). Each channel adds K D A a / 65025^2 of the diffuse colour's channel K, its alpha
+// A and the picture texel's alpha a, rounded to the nearest level: several lights on one pixel
+// stay within their rounding of the exact sum. D a (below 2^24) is exact in a float, the rest one
+// product and one rounding, worked out alike four and eight pixels at a time. In normal blending
+// the alpha is a A / 255, rounded.
+struct DotProductFactors {
+  int r, g, b;
+  float kr, kg, kb;
+  std::uint32_t alpha;
+  DotProductFactors(std::uint32_t diffuse, std::uint32_t specular)
+      : r(2 * static_cast<int>((specular >> 16) & 0xFF) - 255),
+        g(2 * static_cast<int>((specular >> 8) & 0xFF) - 255),
+        b(2 * static_cast<int>(specular & 0xFF) - 255),
+        kr(Factor(diffuse, 16)),
+        kg(Factor(diffuse, 8)),
+        kb(Factor(diffuse, 0)),
+        alpha(diffuse >> 24) {}
+  static float Factor(std::uint32_t colour, int shift) {
+    return static_cast<float>(((colour >> shift) & 0xFF) * (colour >> 24)) / (65025.0f * 65025.0f);
+  }
+};
+
+// One pixel premultiplied (alpha 0 for additive blending, which keeps the target's) and, for normal
+// blending, 255 minus its alpha in all four bytes into `inv`.
+template <bool kAdditive>
+inline std::uint32_t DotProductPixel(std::uint32_t normal, std::uint32_t picture, const DotProductFactors& f,
+                                     std::uint32_t& inv) {
+  const int sum = (2 * static_cast<int>((normal >> 16) & 0xFF) - 255) * f.r +
+                  (2 * static_cast<int>((normal >> 8) & 0xFF) - 255) * f.g +
+                  (2 * static_cast<int>(normal & 0xFF) - 255) * f.b;
+  const std::uint32_t a = picture >> 24;
+  const float t = static_cast<float>(static_cast<std::uint32_t>(std::clamp(sum, 0, 255 * 255)) * a);
+  const auto channel = [t](float k) { return static_cast<std::uint32_t>(t * k + 0.5f); };
+  std::uint32_t out = channel(f.kr) << 16 | channel(f.kg) << 8 | channel(f.kb);
+  if (!kAdditive) {
+    const std::uint32_t alpha = Div255(a * f.alpha + 127u);
+    out |= alpha << 24;
+    inv = (255u - alpha) * 0x01010101u;
+  }
+  return out;
+}
+
+// The rows of a dot-product triangle four pixels at a time: both textures' texels gathered, the
+// pixels worked out one by one, then blended as a triangle's premultiplied texels are.
+template <bool kAdditive, bool kTargetAlpha>
+void DrawDotProductRows(const DotProductSpan& d, const std::uint32_t* normals, int w0, int h0,
+                        const std::uint32_t* pictures, int w1, int h1, std::uint32_t* target, int targetPitch,
+                        const std::uint32_t*, int clipX0, int clipY0, int clipX1, int clipY1,
+                        std::vector<std::uint32_t>& scratch) {
+  const TexelSet sets[2] = {{d.t.sx, d.t.sy, w0, h0}, {d.sx1, d.sy1, w1, h1}};
+  const DotProductFactors factors(d.t.colour, d.specular);
+  TriangleRowsWith(d.t, sets, clipX0, clipY0, clipX1, clipY1, [](const TriangleTexelWalk(&)[2]) {},
+                   [&](std::int64_t y, std::int64_t x, int n, TriangleTexelWalk(&walks)[2]) {
+                     const std::size_t width = static_cast<std::size_t>(n);
+                     if (scratch.size() < 4 * width) scratch.resize(4 * width);
+                     std::uint32_t* gathered = scratch.data();
+                     std::uint32_t* pictured = scratch.data() + width;
+                     std::uint32_t* pre = scratch.data() + 2 * width;
+                     std::uint32_t* inv = scratch.data() + 3 * width;
+                     GatherWalk(normals, walks[0], gathered, n);
+                     GatherWalk(pictures, walks[1], pictured, n);
+                     for (int i = 0; i < n; ++i)
+                       pre[i] = DotProductPixel<kAdditive>(gathered[i], pictured[i], factors, inv[i]);
+                     BlendPremultipliedRun<kAdditive, kTargetAlpha>(
+                         pre, inv, target + static_cast<std::ptrdiff_t>(y) * targetPitch + x, n);
                    });
 }
 
@@ -1723,26 +1953,17 @@ WZ_AVX2 inline void StepLanes(__m256i& coordinate, __m256i& rest, __m256i whole,
   rest = _mm256_sub_epi32(rest, _mm256_and_si256(carry, area));
 }
 
-// The same rows eight pixels at a time. A row's lanes start from its first pixel's texel walk plus
-// each lane's own offset (its number of pixels' steps, worked out once a triangle); then every lane
-// steps eight pixels at once. The texels are premultiplied and blended in registers, with the
-// arithmetic of the four-pixel helpers. Lanes past the row's end step on but are never drawn.
-template <bool kAdditive, bool kTargetAlpha, bool kTinted>
-WZ_AVX2 void DrawTriangleRows8(const TriangleSpan& t, const std::uint32_t* texels, int texWidth, int texHeight,
-                               std::uint32_t* target, int targetPitch, const std::uint32_t* targetEnd, int clipX0,
-                               int clipY0, int clipX1, int clipY1, std::vector<std::uint32_t>&) {
-  const __m256i colour16 = EightLanes::Colour16(t.colour);
-  const __m256i zero = _mm256_setzero_si256();
-  const __m256i lastColumn = _mm256_set1_epi32(texWidth - 1);
-  const __m256i lastRow = _mm256_set1_epi32(texHeight - 1);
-  const __m256i width = _mm256_set1_epi32(texWidth);
-  const int* const base = reinterpret_cast<const int*>(texels);
-  // Each lane's offset from the row's first pixel (j pixels for lane j) and the step of eight
-  // pixels, set once the triangle's texel steps are known.
-  __m256i area = zero, laneU = zero, laneURest = zero, laneV = zero, laneVRest = zero;
-  __m256i wholeU = zero, restU = zero, wholeV = zero, restV = zero;
-  const auto begin = [&](const TriangleTexelWalk& walk) WZ_AVX2 {
-    area = _mm256_set1_epi32(static_cast<int>(walk.area));
+// A texel walk eight pixels at a time: each lane starts from a row's first pixel's walk plus its
+// own offset (its number of pixels' steps, worked out once a triangle), then every lane steps eight
+// pixels at once. Lanes past the row's end step on but are never read.
+class WalkLanes {
+ public:
+  // The lanes' offsets and the step of eight pixels, from the triangle's walk.
+  WZ_AVX2 void Begin(const TriangleTexelWalk& walk) {
+    m_Area = _mm256_set1_epi32(static_cast<int>(walk.area));
+    m_LastColumn = _mm256_set1_epi32(walk.texWidth - 1);
+    m_LastRow = _mm256_set1_epi32(walk.texHeight - 1);
+    m_Width = _mm256_set1_epi32(walk.texWidth);
     alignas(32) std::int32_t u[8], uRest[8], v[8], vRest[8];
     TriangleTexelWalk lane = walk;
     lane.u = lane.uRest = lane.v = lane.vRest = 0;
@@ -1752,39 +1973,160 @@ WZ_AVX2 void DrawTriangleRows8(const TriangleSpan& t, const std::uint32_t* texel
       v[j] = static_cast<std::int32_t>(lane.v);
       vRest[j] = static_cast<std::int32_t>(lane.vRest);
     }
-    laneU = _mm256_load_si256(reinterpret_cast<const __m256i*>(u));
-    laneURest = _mm256_load_si256(reinterpret_cast<const __m256i*>(uRest));
-    laneV = _mm256_load_si256(reinterpret_cast<const __m256i*>(v));
-    laneVRest = _mm256_load_si256(reinterpret_cast<const __m256i*>(vRest));
+    m_LaneU = _mm256_load_si256(reinterpret_cast<const __m256i*>(u));
+    m_LaneURest = _mm256_load_si256(reinterpret_cast<const __m256i*>(uRest));
+    m_LaneV = _mm256_load_si256(reinterpret_cast<const __m256i*>(v));
+    m_LaneVRest = _mm256_load_si256(reinterpret_cast<const __m256i*>(vRest));
     std::int64_t whole, rest;
     FloorDivide(8 * (walk.stepU * walk.area + walk.stepURest), walk.area, whole, rest);
-    wholeU = _mm256_set1_epi32(static_cast<int>(whole));
-    restU = _mm256_set1_epi32(static_cast<int>(rest));
+    m_WholeU = _mm256_set1_epi32(static_cast<int>(whole));
+    m_RestU = _mm256_set1_epi32(static_cast<int>(rest));
     FloorDivide(8 * (walk.stepV * walk.area + walk.stepVRest), walk.area, whole, rest);
-    wholeV = _mm256_set1_epi32(static_cast<int>(whole));
-    restV = _mm256_set1_epi32(static_cast<int>(rest));
-  };
+    m_WholeV = _mm256_set1_epi32(static_cast<int>(whole));
+    m_RestV = _mm256_set1_epi32(static_cast<int>(rest));
+  }
+  // The lanes at a row's first pixel, whose walk is `walk`.
+  WZ_AVX2 void Start(const TriangleTexelWalk& walk) {
+    const __m256i zero = _mm256_setzero_si256();
+    m_U = _mm256_add_epi32(_mm256_set1_epi32(static_cast<int>(walk.u)), m_LaneU);
+    m_URest = _mm256_set1_epi32(static_cast<int>(walk.uRest - walk.area));
+    m_V = _mm256_add_epi32(_mm256_set1_epi32(static_cast<int>(walk.v)), m_LaneV);
+    m_VRest = _mm256_set1_epi32(static_cast<int>(walk.vRest - walk.area));
+    StepLanes(m_U, m_URest, zero, m_LaneURest, m_Area);
+    StepLanes(m_V, m_VRest, zero, m_LaneVRest, m_Area);
+  }
+  // The eight texels of the lanes, then on by eight pixels.
+  WZ_AVX2 __m256i Next(const int* texels) {
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i tx = _mm256_max_epi32(_mm256_min_epi32(m_U, m_LastColumn), zero);
+    const __m256i ty = _mm256_max_epi32(_mm256_min_epi32(m_V, m_LastRow), zero);
+    alignas(32) std::int32_t at[8];
+    _mm256_store_si256(reinterpret_cast<__m256i*>(at), _mm256_add_epi32(_mm256_mullo_epi32(ty, m_Width), tx));
+    const __m256i s = _mm256_set_epi32(texels[at[7]], texels[at[6]], texels[at[5]], texels[at[4]], texels[at[3]],
+                                       texels[at[2]], texels[at[1]], texels[at[0]]);
+    StepLanes(m_U, m_URest, m_WholeU, m_RestU, m_Area);
+    StepLanes(m_V, m_VRest, m_WholeV, m_RestV, m_Area);
+    return s;
+  }
+
+ private:
+  __m256i m_Area, m_LastColumn, m_LastRow, m_Width;
+  __m256i m_LaneU, m_LaneURest, m_LaneV, m_LaneVRest;
+  __m256i m_WholeU, m_RestU, m_WholeV, m_RestV;
+  __m256i m_U, m_URest, m_V, m_VRest;
+};
+
+// The same rows eight pixels at a time. The texels are premultiplied and blended in registers, with
+// the arithmetic of the four-pixel helpers.
+template <bool kAdditive, bool kTargetAlpha, bool kTinted>
+WZ_AVX2 void DrawTriangleRows8(const TriangleSpan& t, const std::uint32_t* texels, int texWidth, int texHeight,
+                               std::uint32_t* target, int targetPitch, const std::uint32_t* targetEnd, int clipX0,
+                               int clipY0, int clipX1, int clipY1, std::vector<std::uint32_t>&) {
+  const __m256i colour16 = EightLanes::Colour16(t.colour);
+  const __m256i zero = _mm256_setzero_si256();
+  const int* const base = reinterpret_cast<const int*>(texels);
+  const TexelSet sets[1] = {{t.sx, t.sy, texWidth, texHeight}};
+  WalkLanes lanes;
   TriangleRowsWith(
-      t, texWidth, texHeight, target, targetPitch, clipX0, clipY0, clipX1, clipY1, begin,
-      [&](std::uint32_t* out, int n, const TriangleTexelWalk& walk) WZ_AVX2 {
-        __m256i u = _mm256_add_epi32(_mm256_set1_epi32(static_cast<int>(walk.u)), laneU);
-        __m256i uRest = _mm256_set1_epi32(static_cast<int>(walk.uRest - walk.area));
-        __m256i v = _mm256_add_epi32(_mm256_set1_epi32(static_cast<int>(walk.v)), laneV);
-        __m256i vRest = _mm256_set1_epi32(static_cast<int>(walk.vRest - walk.area));
-        StepLanes(u, uRest, zero, laneURest, area);
-        StepLanes(v, vRest, zero, laneVRest, area);
+      t, sets, clipX0, clipY0, clipX1, clipY1,
+      [&](const TriangleTexelWalk(&walks)[1]) WZ_AVX2 { lanes.Begin(walks[0]); },
+      [&](std::int64_t y, std::int64_t x, int n, const TriangleTexelWalk(&walks)[1]) WZ_AVX2 {
+        std::uint32_t* const out = target + static_cast<std::ptrdiff_t>(y) * targetPitch + x;
+        lanes.Start(walks[0]);
         for (int i = 0; i < n; i += 8) {
-          const __m256i tx = _mm256_max_epi32(_mm256_min_epi32(u, lastColumn), zero);
-          const __m256i ty = _mm256_max_epi32(_mm256_min_epi32(v, lastRow), zero);
-          alignas(32) std::int32_t at[8];
-          _mm256_store_si256(reinterpret_cast<__m256i*>(at), _mm256_add_epi32(_mm256_mullo_epi32(ty, width), tx));
-          const __m256i s = _mm256_set_epi32(base[at[7]], base[at[6]], base[at[5]], base[at[4]], base[at[3]],
-                                             base[at[2]], base[at[1]], base[at[0]]);
           __m256i inv = zero;
-          const __m256i p = PremultiplyPixels8<kAdditive, kTinted>(s, colour16, inv);
+          const __m256i p = PremultiplyPixels8<kAdditive, kTinted>(lanes.Next(base), colour16, inv);
           BlendEight<kAdditive, kTargetAlpha>(out + i, n - i, targetEnd, p, kAdditive ? zero : inv);
-          StepLanes(u, uRest, wholeU, restU, area);
-          StepLanes(v, vRest, wholeV, restV, area);
+        }
+      });
+}
+
+// DotProductPixel of eight pixels: each normal texel's channels as 2n - 255 in 16-bit lanes, their
+// products with the light's factors summed by pairs (madd) and the pairs summed (hadd, which keeps
+// the pixels in order within each 128-bit half), clamped; then the same float products and
+// roundings lane by lane.
+template <bool kAdditive>
+WZ_AVX2 inline __m256i DotProductPixels8(__m256i normals, __m256i pictures, __m256i light16, const __m256 (&k)[3],
+                                         __m256i diffuseAlpha, __m256i& inv) {
+  const __m256i zero = _mm256_setzero_si256();
+  const __m256i full = _mm256_set1_epi16(255);
+  const __m256i lo = _mm256_sub_epi16(_mm256_slli_epi16(_mm256_unpacklo_epi8(normals, zero), 1), full);
+  const __m256i hi = _mm256_sub_epi16(_mm256_slli_epi16(_mm256_unpackhi_epi8(normals, zero), 1), full);
+  __m256i sum = _mm256_hadd_epi32(_mm256_madd_epi16(lo, light16), _mm256_madd_epi16(hi, light16));
+  sum = _mm256_min_epi32(_mm256_max_epi32(sum, zero), _mm256_set1_epi32(255 * 255));
+  const __m256i a = _mm256_srli_epi32(pictures, 24);
+  // D a, both below 2^16, multiplied exactly as floats.
+  const __m256 t = _mm256_mul_ps(_mm256_cvtepi32_ps(sum), _mm256_cvtepi32_ps(a));
+  const __m256 half = _mm256_set1_ps(0.5f);
+  const auto channel = [&](int c) WZ_AVX2 {
+    return _mm256_cvttps_epi32(_mm256_add_ps(_mm256_mul_ps(t, k[c]), half));
+  };
+  __m256i out = _mm256_or_si256(_mm256_or_si256(_mm256_slli_epi32(channel(0), 16), _mm256_slli_epi32(channel(1), 8)),
+                                channel(2));
+  if (!kAdditive) {
+    const __m256i x = _mm256_add_epi32(_mm256_mullo_epi32(a, diffuseAlpha), _mm256_set1_epi32(127));
+    const __m256i alpha =
+        _mm256_srli_epi32(_mm256_add_epi32(_mm256_add_epi32(x, _mm256_set1_epi32(1)), _mm256_srli_epi32(x, 8)), 8);
+    out = _mm256_or_si256(out, _mm256_slli_epi32(alpha, 24));
+    inv = _mm256_mullo_epi32(_mm256_sub_epi32(_mm256_set1_epi32(255), alpha), _mm256_set1_epi32(0x01010101));
+  }
+  return out;
+}
+
+// The factors of DotProductPixels8 for one triangle or quad.
+struct DotProductLanes {
+  __m256i light16;
+  __m256 k[3];
+  __m256i diffuseAlpha;
+  WZ_AVX2 DotProductLanes(std::uint32_t diffuse, std::uint32_t specular) {
+    const DotProductFactors f(diffuse, specular);
+    // Each pixel's four 16-bit lanes (blue, green, red, alpha) take the light's factors, alpha none.
+    const short r = static_cast<short>(f.r), g = static_cast<short>(f.g), b = static_cast<short>(f.b);
+    light16 = _mm256_set_epi16(0, r, g, b, 0, r, g, b, 0, r, g, b, 0, r, g, b);
+    k[0] = _mm256_set1_ps(f.kr);
+    k[1] = _mm256_set1_ps(f.kg);
+    k[2] = _mm256_set1_ps(f.kb);
+    diffuseAlpha = _mm256_set1_epi32(static_cast<int>(f.alpha));
+  }
+  template <bool kAdditive>
+  WZ_AVX2 __m256i Pixels(__m256i normals, __m256i pictures, __m256i& inv) const {
+    return DotProductPixels8<kAdditive>(normals, pictures, light16, k, diffuseAlpha, inv);
+  }
+  // Whether the eight picture texels are all transparent: their pixels stay as they are.
+  WZ_AVX2 static bool Transparent(__m256i pictures) {
+    return _mm256_testz_si256(pictures, _mm256_set1_epi32(static_cast<int>(0xFF000000u))) != 0;
+  }
+};
+
+template <bool kAdditive, bool kTargetAlpha>
+WZ_AVX2 void DrawDotProductRows8(const DotProductSpan& d, const std::uint32_t* normals, int w0, int h0,
+                                 const std::uint32_t* pictures, int w1, int h1, std::uint32_t* target,
+                                 int targetPitch, const std::uint32_t* targetEnd, int clipX0, int clipY0, int clipX1,
+                                 int clipY1, std::vector<std::uint32_t>&) {
+  const __m256i zero = _mm256_setzero_si256();
+  const DotProductLanes lanes(d.t.colour, d.specular);
+  const int* const normalBase = reinterpret_cast<const int*>(normals);
+  const int* const pictureBase = reinterpret_cast<const int*>(pictures);
+  const TexelSet sets[2] = {{d.t.sx, d.t.sy, w0, h0}, {d.sx1, d.sy1, w1, h1}};
+  WalkLanes normalLanes, pictureLanes;
+  TriangleRowsWith(
+      d.t, sets, clipX0, clipY0, clipX1, clipY1,
+      [&](const TriangleTexelWalk(&walks)[2]) WZ_AVX2 {
+        normalLanes.Begin(walks[0]);
+        pictureLanes.Begin(walks[1]);
+      },
+      [&](std::int64_t y, std::int64_t x, int n, const TriangleTexelWalk(&walks)[2]) WZ_AVX2 {
+        std::uint32_t* const out = target + static_cast<std::ptrdiff_t>(y) * targetPitch + x;
+        normalLanes.Start(walks[0]);
+        pictureLanes.Start(walks[1]);
+        for (int i = 0; i < n; i += 8) {
+          __m256i inv = zero;
+          const __m256i picture = pictureLanes.Next(pictureBase);
+          const __m256i normal = normalLanes.Next(normalBase);
+          // A target without alpha gets 0 in every blended pixel's top byte, as from a triangle.
+          if (kTargetAlpha && DotProductLanes::Transparent(picture)) continue;
+          const __m256i p = lanes.Pixels<kAdditive>(normal, picture, inv);
+          BlendEight<kAdditive, kTargetAlpha>(out + i, n - i, targetEnd, p, inv);
         }
       });
 }
@@ -1925,10 +2267,12 @@ void DrawFillTriangle(const TriangleSpan& t, bool additive, std::uint32_t* targe
   // Normal blending: nothing shows at alpha 0, and alpha 255 is a plain copy of the colour.
   if (!additive && a == 0) return;
   const FillColour f = FillOf(t.colour, additive);
+  const TexelSet none[1] = {{t.sx, t.sy, 1, 1}};
   const auto rows = [&](auto row) {
-    TriangleRowsWith<false>(t, 1, 1, target, targetPitch, clipX0, clipY0, clipX1, clipY1,
-                            [](const TriangleTexelWalk&) {},
-                            [&](std::uint32_t* out, int n, const TriangleTexelWalk&) { row(out, n); });
+    TriangleRowsWith<false>(t, none, clipX0, clipY0, clipX1, clipY1, [](const TriangleTexelWalk(&)[1]) {},
+                            [&](std::int64_t y, std::int64_t x, int n, const TriangleTexelWalk(&)[1]) {
+                              row(target + static_cast<std::ptrdiff_t>(y) * targetPitch + x, n);
+                            });
   };
   if (!additive && a == 255) {
     rows([&](std::uint32_t* out, int n) { std::fill(out, out + n, t.colour); });
@@ -1940,6 +2284,155 @@ void DrawFillTriangle(const TriangleSpan& t, bool additive, std::uint32_t* targe
   if (UseWideSpans()) row = additive ? FillRow8<true> : FillRow8<false>;
 #endif
   rows([&](std::uint32_t* out, int n) { row(out, n, f); });
+}
+
+// Draws a dot-product triangle into a 32-bit target inside the clip rectangle, as DrawTriangleSpan
+// does: the normal map's texels are `normals` (w0 x h0), the picture's `pictures` (w1 x h1).
+void DrawDotProductSpan(const DotProductSpan& d, const std::uint32_t* normals, int w0, int h0,
+                        const std::uint32_t* pictures, int w1, int h1, bool additive, std::uint32_t* target,
+                        int targetPitch, const std::uint32_t* targetEnd, bool targetAlpha, int clipX0, int clipY0,
+                        int clipX1, int clipY1, std::vector<std::uint32_t>& scratch) {
+  using Rows = void (*)(const DotProductSpan&, const std::uint32_t*, int, int, const std::uint32_t*, int, int,
+                        std::uint32_t*, int, const std::uint32_t*, int, int, int, int, std::vector<std::uint32_t>&);
+  static const Rows kRows[4] = {DrawDotProductRows<false, false>, DrawDotProductRows<false, true>,
+                                DrawDotProductRows<true, false>, DrawDotProductRows<true, true>};
+  const int kind = (additive ? 2 : 0) | (targetAlpha ? 1 : 0);
+#if defined(WZ_WIDE_SPANS)
+  static const Rows kWideRows[4] = {DrawDotProductRows8<false, false>, DrawDotProductRows8<false, true>,
+                                    DrawDotProductRows8<true, false>, DrawDotProductRows8<true, true>};
+  if (UseWideSpans()) {
+    kWideRows[kind](d, normals, w0, h0, pictures, w1, h1, target, targetPitch, targetEnd, clipX0, clipY0, clipX1,
+                    clipY1, scratch);
+    return;
+  }
+#endif
+  kRows[kind](d, normals, w0, h0, pictures, w1, h1, target, targetPitch, targetEnd, clipX0, clipY0, clipX1, clipY1,
+              scratch);
+}
+
+// The columns and rows of a dot-product quad's pixels, clipped: for each texture, the texel column
+// of each pixel across (n entries, then the last repeated to a multiple of eight) and the walk down
+// its texel rows, as the rasteriser takes them for an upright quad (SpanTexelWalk).
+struct DotProductQuadRows {
+  int x0, y0, x1, y1;
+  const std::uint32_t* columns0;
+  const std::uint32_t* columns1;
+  std::uint32_t* pre;
+  std::uint32_t* inv;
+  // A texture not scaled across takes its texels one a pixel from its first column on: read
+  // straight from the row, not through its column table. Its texels end at `end`.
+  bool straight0, straight1;
+  const std::uint32_t* end0;
+  const std::uint32_t* end1;
+};
+
+// Four pixels at a time: each pixel worked out alone, the row blended as a triangle's.
+template <bool kAdditive, bool kTargetAlpha>
+void DotProductQuadRowsOf(const DotProductQuad& d, const std::uint32_t* normals, int w0, const std::uint32_t* pictures,
+                          int w1, std::uint32_t* target, int targetPitch, const std::uint32_t*,
+                          const DotProductQuadRows& rows) {
+  const DotProductFactors factors(d.q.colour, d.specular);
+  const int n = rows.x1 - rows.x0;
+  SpanTexelWalk down0(d.q.t, d.q.b, rows.y0 - d.q.y0, d.q.y1 - d.q.y0);
+  SpanTexelWalk down1(d.t1, d.b1, rows.y0 - d.q.y0, d.q.y1 - d.q.y0);
+  for (int y = rows.y0; y < rows.y1; ++y, down0.Next(), down1.Next()) {
+    const std::uint32_t* row0 = normals + static_cast<std::ptrdiff_t>(down0.Texel()) * w0;
+    const std::uint32_t* row1 = pictures + static_cast<std::ptrdiff_t>(down1.Texel()) * w1;
+    for (int i = 0; i < n; ++i)
+      rows.pre[i] = DotProductPixel<kAdditive>(row0[rows.columns0[i]], row1[rows.columns1[i]], factors, rows.inv[i]);
+    BlendPremultipliedRun<kAdditive, kTargetAlpha>(rows.pre, rows.inv,
+                                                   target + static_cast<std::ptrdiff_t>(y) * targetPitch + rows.x0, n);
+  }
+}
+
+#if defined(WZ_WIDE_SPANS)
+// Eight pixels at a time, their texels gathered by the column tables.
+template <bool kAdditive, bool kTargetAlpha>
+WZ_AVX2 void DotProductQuadRowsOf8(const DotProductQuad& d, const std::uint32_t* normals, int w0,
+                                   const std::uint32_t* pictures, int w1, std::uint32_t* target, int targetPitch,
+                                   const std::uint32_t* targetEnd, const DotProductQuadRows& rows) {
+  const __m256i zero = _mm256_setzero_si256();
+  const DotProductLanes lanes(d.q.colour, d.specular);
+  const int n = rows.x1 - rows.x0;
+  SpanTexelWalk down0(d.q.t, d.q.b, rows.y0 - d.q.y0, d.q.y1 - d.q.y0);
+  SpanTexelWalk down1(d.t1, d.b1, rows.y0 - d.q.y0, d.q.y1 - d.q.y0);
+  for (int y = rows.y0; y < rows.y1; ++y, down0.Next(), down1.Next()) {
+    const std::uint32_t* row0 = normals + static_cast<std::ptrdiff_t>(down0.Texel()) * w0;
+    const std::uint32_t* row1 = pictures + static_cast<std::ptrdiff_t>(down1.Texel()) * w1;
+    std::uint32_t* const out = target + static_cast<std::ptrdiff_t>(y) * targetPitch + rows.x0;
+    const std::uint32_t* from0 = row0 + rows.columns0[0];
+    const std::uint32_t* from1 = row1 + rows.columns1[0];
+    // Eight texels straight from the row (fewer past its end, where the texture ends), or gathered.
+    const auto texels = [&](bool straight, const std::uint32_t* row, const std::uint32_t* from,
+                            const std::uint32_t* columns, const std::uint32_t* end, int i) WZ_AVX2 {
+      if (!straight) return Gather8(row, columns + i, 0);
+      return from + i + 8 <= end ? EightLanes::Load(from + i) : EightLanes::LoadPart(from + i, std::min(8, n - i));
+    };
+    for (int i = 0; i < n; i += 8) {
+      __m256i inv = zero;
+      const __m256i picture = texels(rows.straight1, row1, from1, rows.columns1, rows.end1, i);
+      // A target without alpha gets 0 in every blended pixel's top byte, as from a triangle.
+      if (kTargetAlpha && DotProductLanes::Transparent(picture)) continue;
+      const __m256i normal = texels(rows.straight0, row0, from0, rows.columns0, rows.end0, i);
+      // The pixels first: they set `inv`.
+      const __m256i p = lanes.Pixels<kAdditive>(normal, picture, inv);
+      BlendEight<kAdditive, kTargetAlpha>(out + i, n - i, targetEnd, p, inv);
+    }
+  }
+}
+#endif
+
+// Draws a dot-product quad into a 32-bit target inside the clip rectangle, as DrawSpan draws a
+// quad: the normal map's texels are `normals` (w0 wide, ending at `normalsEnd`), the picture's
+// `pictures` (w1 wide, ending at `picturesEnd`).
+void DrawDotProductQuad(const DotProductQuad& d, const std::uint32_t* normals, int w0, const std::uint32_t* normalsEnd,
+                        const std::uint32_t* pictures, int w1, const std::uint32_t* picturesEnd, bool additive,
+                        std::uint32_t* target, int targetPitch, const std::uint32_t* targetEnd, bool targetAlpha,
+                        int clipX0, int clipY0, int clipX1, int clipY1, std::vector<std::uint32_t>& scratch) {
+  const QuadSpan& q = d.q;
+  DotProductQuadRows rows{std::max(q.x0, clipX0),
+                          std::max(q.y0, clipY0),
+                          std::min(q.x1, clipX1),
+                          std::min(q.y1, clipY1),
+                          nullptr,
+                          nullptr,
+                          nullptr,
+                          nullptr,
+                          q.r - q.l == q.x1 - q.x0,
+                          d.r1 - d.l1 == q.x1 - q.x0,
+                          normalsEnd,
+                          picturesEnd};
+  if (rows.x0 >= rows.x1 || rows.y0 >= rows.y1) return;
+  const int n = rows.x1 - rows.x0;
+  const std::size_t stride = (static_cast<std::size_t>(n) + 7) & ~std::size_t{7};
+  if (scratch.size() < 4 * stride) scratch.resize(4 * stride);
+  std::uint32_t* columns0 = scratch.data();
+  std::uint32_t* columns1 = scratch.data() + stride;
+  const auto fill = [&](int first, int last, std::uint32_t* out) {
+    SpanTexelWalk across(first, last, rows.x0 - q.x0, q.x1 - q.x0);
+    for (int i = 0; i < n; ++i, across.Next()) out[i] = static_cast<std::uint32_t>(across.Texel());
+    for (std::size_t i = static_cast<std::size_t>(n); i < stride; ++i) out[i] = out[n - 1];
+  };
+  fill(q.l, q.r, columns0);
+  fill(d.l1, d.r1, columns1);
+  rows.columns0 = columns0;
+  rows.columns1 = columns1;
+  rows.pre = scratch.data() + 2 * stride;
+  rows.inv = scratch.data() + 3 * stride;
+  using Rows = void (*)(const DotProductQuad&, const std::uint32_t*, int, const std::uint32_t*, int, std::uint32_t*,
+                        int, const std::uint32_t*, const DotProductQuadRows&);
+  const int kind = (additive ? 2 : 0) | (targetAlpha ? 1 : 0);
+#if defined(WZ_WIDE_SPANS)
+  static const Rows kWideRows[4] = {DotProductQuadRowsOf8<false, false>, DotProductQuadRowsOf8<false, true>,
+                                    DotProductQuadRowsOf8<true, false>, DotProductQuadRowsOf8<true, true>};
+  if (UseWideSpans()) {
+    kWideRows[kind](d, normals, w0, pictures, w1, target, targetPitch, targetEnd, rows);
+    return;
+  }
+#endif
+  static const Rows kRows[4] = {DotProductQuadRowsOf<false, false>, DotProductQuadRowsOf<false, true>,
+                                DotProductQuadRowsOf<true, false>, DotProductQuadRowsOf<true, true>};
+  kRows[kind](d, normals, w0, pictures, w1, target, targetPitch, targetEnd, rows);
 }
 
 // The pixels spans are drawn into: the software renderer's own target surface, when it is 32 bits
@@ -2025,18 +2518,24 @@ struct CDevice::SpanBatch {
   };
   struct Job {
     QuadSpan quad;           // the span of an upright quad, unless `triangle` is set
-    std::int32_t triangle;   // index in `triangles` of a turned triangle, or -1
+    std::int32_t triangle;   // index in `triangles` (or `dotProducts`) of a triangle, or -1
     int top;                 // the rows it may touch: [top, bottom), inside the clip rectangle
     int bottom;
-    std::uint16_t texture;   // index in `textures`, or kFill for an untextured triangle
+    std::uint16_t texture;   // index in `textures` (a dot product's normal map), or kFill for an
+                             // untextured triangle
     bool additive;
+    std::uint8_t dot;        // 0, kDotTriangle or kDotQuad: `triangle` indexes `dotProducts` or `dotQuads`
   };
   // The texture index of a fill; `textures` never holds this many.
   static constexpr std::uint16_t kFill = 0xFFFF;
+  static constexpr std::uint8_t kDotTriangle = 1;
+  static constexpr std::uint8_t kDotQuad = 2;
 
   static constexpr std::size_t kJobsAhead = 8;
   std::vector<Job> jobs;
   std::vector<TriangleSpan> triangles;
+  std::vector<DotProductSpan> dotProducts;
+  std::vector<DotProductQuad> dotQuads;
   std::vector<Texture> textures;  // each surface once
   std::unordered_map<const CDeviceSurface*, std::uint16_t> textureIndex;
   std::uint16_t lastTexture = 0;  // the one TextureOf gave last
@@ -2085,6 +2584,7 @@ struct CDevice::SpanBatch {
     job.bottom = bottom;
     job.texture = texture;
     job.additive = additive;
+    job.dot = 0;
     return job;
   }
   void AddQuad(const QuadSpan& q, std::uint16_t texture, bool additive) {
@@ -2103,6 +2603,25 @@ struct CDevice::SpanBatch {
     triangles.push_back(t);
     area += (x1 - x0) * (y1 - y0) / 2;
   }
+  // A dot-product triangle: `texture` is its normal map's, its picture's is in the span.
+  void AddDotProduct(const DotProductSpan& d, std::uint16_t texture, bool additive) {
+    std::int64_t x0, y0, x1, y1;
+    if (d.t.area == 0 || !ClippedBounds(d.t, clip[0], clip[1], clip[2], clip[3], x0, y0, x1, y1)) return;
+    NewJob(static_cast<std::int32_t>(dotProducts.size()), static_cast<int>(y0), static_cast<int>(y1), texture,
+           additive)
+        .dot = kDotTriangle;
+    dotProducts.push_back(d);
+    area += (x1 - x0) * (y1 - y0) / 2;
+  }
+  // A dot-product quad: `texture` is its normal map's, its picture's is in the quad.
+  void AddDotProductQuad(const DotProductQuad& d, std::uint16_t texture, bool additive) {
+    const int x0 = std::max(d.q.x0, clip[0]), y0 = std::max(d.q.y0, clip[1]);
+    const int x1 = std::min(d.q.x1, clip[2]), y1 = std::min(d.q.y1, clip[3]);
+    if (x0 >= x1 || y0 >= y1) return;
+    NewJob(static_cast<std::int32_t>(dotQuads.size()), y0, y1, texture, additive).dot = kDotQuad;
+    dotQuads.push_back(d);
+    area += static_cast<std::int64_t>(x1 - x0) * (y1 - y0);
+  }
   // Draws a job's rows [y0, y1) (inside the job's own).
   void Draw(const Job& job, int y0, int y1) const {
     thread_local std::vector<std::uint32_t> scratch;
@@ -2114,7 +2633,19 @@ struct CDevice::SpanBatch {
       return;
     }
     const Texture& t = textures[job.texture];
-    if (job.triangle >= 0) {
+    if (job.dot == kDotQuad) {
+      const DotProductQuad& d = dotQuads[static_cast<std::size_t>(job.triangle)];
+      const Texture& picture = textures[d.texture1];
+      DrawDotProductQuad(d, t.texels, t.width, t.end, picture.texels, picture.width, picture.end, job.additive,
+                         pixels, pitch, pixels + static_cast<std::ptrdiff_t>(pitch) * y1, alpha, clip[0], y0, clip[2],
+                         y1, scratch);
+    } else if (job.dot == kDotTriangle) {
+      const DotProductSpan& d = dotProducts[static_cast<std::size_t>(job.triangle)];
+      const Texture& picture = textures[d.texture1];
+      DrawDotProductSpan(d, t.texels, t.width, t.height, picture.texels, picture.width, picture.height, job.additive,
+                         pixels, pitch, pixels + static_cast<std::ptrdiff_t>(pitch) * y1, alpha, clip[0], y0, clip[2],
+                         y1, scratch);
+    } else if (job.triangle >= 0) {
       // A row's last pixels may be read and written back whole a few past its end, into the next
       // row: never into a row past y1, which another thread may be drawing.
       DrawTriangleSpan(triangles[static_cast<std::size_t>(job.triangle)], t.texels, t.width, t.height, job.additive,
@@ -2174,6 +2705,8 @@ struct CDevice::SpanBatch {
   void Clear() {
     jobs.clear();
     triangles.clear();
+    dotProducts.clear();
+    dotQuads.clear();
     textures.clear();
     textureIndex.clear();
     area = 0;
@@ -2265,6 +2798,10 @@ CDevice::CDevice(std::shared_ptr<DisplayShared> shared, CBackBuffer* backBuffer)
     m_Caps.maxTextureWidth = info.max_texture_width;
     m_Caps.maxTextureHeight = info.max_texture_height;
   }
+  // The two stages of DrawDotProductTriangles, on every backend (spans or composed copies).
+  m_Caps.dotProduct3 = true;
+  m_Caps.maxTextureBlendStages = 2;
+  m_Caps.maxSimultaneousTextures = 2;
 }
 
 CDevice::~CDevice() {
@@ -2273,6 +2810,9 @@ CDevice::~CDevice() {
   WaitSpans();
   std::lock_guard<std::mutex> g(m_Shared->lock);
   if (m_Shared->device == this) m_Shared->device = nullptr;
+  // A texture of a renderer that is gone went with it.
+  if (m_Composed && !m_Shared->closed && m_ComposedGeneration == m_Shared->generation)
+    m_Shared->graveyard.push_back(static_cast<SDL_Texture*>(m_Composed));
 }
 
 // ---- frames drawn once -----------------------------------------------------------------------
@@ -2286,9 +2826,11 @@ void CDevice::SetFrameReuse(bool on) {
   m_LastValid = false;
   m_Calls.clear();
   m_Vertices.clear();
+  m_DualVertices.clear();
   m_Pending = 0;
   m_LastCalls.clear();
   m_LastVertices.clear();
+  m_LastDualVertices.clear();
 }
 
 std::uint64_t CDevice::TargetStamp() const {
@@ -2320,6 +2862,7 @@ bool CDeviceSurface::OpaqueLocked() const {
 
 bool CDevice::CoversTarget(const FrameCall& call, const ScreenVertex* v) const {
   if (call.clear) return true;
+  if (call.dotProduct) return false;
   if (call.type != Primitive::TriangleList || call.count != 6 || call.blend != Blend::Normal) return false;
   if ((v[0].diffuse >> 24) != 0xFFu || !IsUprightQuad(v)) return false;
   if (call.texture && !call.texture->IsOpaque()) return false;
@@ -2330,12 +2873,13 @@ bool CDevice::CoversTarget(const FrameCall& call, const ScreenVertex* v) const {
          y1 >= static_cast<float>(m_BackBuffer->GetHeight()) - 0.5f;
 }
 
-bool CDevice::SameCall(const FrameCall& a, const ScreenVertex* va, const FrameCall& b, const ScreenVertex* vb) const {
-  if (a.clear != b.clear || a.count != b.count) return false;
+bool CDevice::SameCall(const FrameCall& a, const void* va, const FrameCall& b, const void* vb) const {
+  if (a.clear != b.clear || a.count != b.count || a.dotProduct != b.dotProduct) return false;
   if (a.clear) return a.argb == b.argb;
-  return a.type == b.type && a.serial == b.serial && a.version == b.version && a.blend == b.blend &&
-         a.linear == b.linear && a.copyQuads == b.copyQuads &&
-         (a.count == 0 || std::memcmp(va, vb, static_cast<std::size_t>(a.count) * sizeof(ScreenVertex)) == 0);
+  const std::size_t size = a.dotProduct ? sizeof(DualScreenVertex) : sizeof(ScreenVertex);
+  return a.type == b.type && a.serial == b.serial && a.version == b.version && a.serial1 == b.serial1 &&
+         a.version1 == b.version1 && a.blend == b.blend && a.linear == b.linear && a.copyQuads == b.copyQuads &&
+         (a.count == 0 || std::memcmp(va, vb, static_cast<std::size_t>(a.count) * size) == 0);
 }
 
 namespace {
@@ -2355,27 +2899,41 @@ bool CDevice::SameAsLastFrame() const {
   const std::size_t a = LastCover(m_Calls, 0);
   const std::size_t b = LastCover(m_LastCalls, 0);
   if (a == m_Calls.size() || b == m_LastCalls.size() || m_Calls.size() - a != m_LastCalls.size() - b) return false;
+  const auto vertices = [](const FrameCall& call, const std::vector<ScreenVertex>& single,
+                           const std::vector<DualScreenVertex>& dual) -> const void* {
+    return call.dotProduct ? static_cast<const void*>(dual.data() + call.first)
+                           : static_cast<const void*>(single.data() + call.first);
+  };
   for (std::size_t i = a, j = b; i < m_Calls.size(); ++i, ++j) {
-    if (!SameCall(m_Calls[i], m_Vertices.data() + m_Calls[i].first, m_LastCalls[j],
-                  m_LastVertices.data() + m_LastCalls[j].first))
+    if (!SameCall(m_Calls[i], vertices(m_Calls[i], m_Vertices, m_DualVertices), m_LastCalls[j],
+                  vertices(m_LastCalls[j], m_LastVertices, m_LastDualVertices)))
       return false;
   }
   return true;
 }
 
-bool CDevice::RecordCall(FrameCall call, const ScreenVertex* vertices) {
+bool CDevice::RecordCall(FrameCall call, const void* vertices) {
   m_Shared->drawThread.store(std::this_thread::get_id(), std::memory_order_relaxed);
   if (!m_Recording) return false;
   if (call.count < 0 || (call.count > 0 && !vertices) ||
-      m_Vertices.size() + static_cast<std::size_t>(std::max(call.count, 0)) > kMaxReusedVertices) {
+      m_Vertices.size() + m_DualVertices.size() + static_cast<std::size_t>(std::max(call.count, 0)) >
+          kMaxReusedVertices) {
     // Not a frame to keep: what waits goes out, and the rest of the frame is drawn as it comes.
     Resolve(false);
     m_Recording = false;
     return false;
   }
-  call.first = m_Vertices.size();
-  if (call.count > 0) m_Vertices.insert(m_Vertices.end(), vertices, vertices + call.count);
-  call.cover = CoversTarget(call, m_Vertices.data() + call.first);
+  if (call.dotProduct) {
+    const auto* dual = static_cast<const DualScreenVertex*>(vertices);
+    call.first = m_DualVertices.size();
+    if (call.count > 0) m_DualVertices.insert(m_DualVertices.end(), dual, dual + call.count);
+    call.cover = false;
+  } else {
+    const auto* single = static_cast<const ScreenVertex*>(vertices);
+    call.first = m_Vertices.size();
+    if (call.count > 0) m_Vertices.insert(m_Vertices.end(), single, single + call.count);
+    call.cover = CoversTarget(call, m_Vertices.data() + call.first);
+  }
   m_Calls.push_back(call);
   // Waiting pays only where the back buffer may hold the frame already: after a frame that was
   // kept. The first frame after any other is drawn as it comes (and kept for the next).
@@ -2400,6 +2958,7 @@ Result CDevice::Resolve(bool mayReuse) {
   m_Pending = m_Calls.size();
   m_FrameReused = false;
   CDeviceSurface* texture = m_Texture;
+  CDeviceSurface* texture1 = m_Texture1;
   const Blend blend = m_Blend;
   const bool linear = m_Linear;
   const bool copyQuads = m_CopyQuads;
@@ -2411,12 +2970,15 @@ Result CDevice::Resolve(bool mayReuse) {
       continue;
     }
     m_Texture = call.texture;
+    m_Texture1 = call.texture1;
     m_Blend = call.blend;
     m_Linear = call.linear;
     m_CopyQuads = call.copyQuads;
-    result = DrawNow(call.type, m_Vertices.data() + call.first, call.count);
+    result = call.dotProduct ? DrawDotProductNow(m_DualVertices.data() + call.first, call.count)
+                             : DrawNow(call.type, m_Vertices.data() + call.first, call.count);
   }
   m_Texture = texture;
+  m_Texture1 = texture1;
   m_Blend = blend;
   m_Linear = linear;
   m_CopyQuads = copyQuads;
@@ -2426,7 +2988,7 @@ Result CDevice::Resolve(bool mayReuse) {
 void CDevice::OnSurfaceChange(const CDeviceSurface* surface) {
   // The waiting calls that read it are drawn first, and the spans they make among them.
   for (std::size_t i = m_Pending; i < m_Calls.size(); ++i) {
-    if (m_Calls[i].texture == surface) {
+    if (m_Calls[i].texture == surface || m_Calls[i].texture1 == surface) {
       Resolve(true);
       break;
     }
@@ -2442,15 +3004,18 @@ void CDevice::EndFrameRecord() {
   } else if (keep) {
     m_LastCalls.swap(m_Calls);
     m_LastVertices.swap(m_Vertices);
+    m_LastDualVertices.swap(m_DualVertices);
     m_LastValid = true;
     m_LastStamp = TargetStamp();
   } else {
     m_LastValid = false;
     m_LastCalls.clear();
     m_LastVertices.clear();
+    m_LastDualVertices.clear();
   }
   m_Calls.clear();
   m_Vertices.clear();
+  m_DualVertices.clear();
   m_Pending = 0;
   // After a frame too big to keep, the next is not recorded either: a busy scene's frames follow
   // each other, and each would copy the limit's worth of vertices only to give up.
@@ -2508,7 +3073,23 @@ struct CDevice::TriangleCall {
   // This call's texture in the span batch, once the batch has taken a span of this call (same
   // target and clip for the whole call); -1 again whenever the batch is drawn or handed on.
   int spanTexture = -1;
+  // A DrawDotProductTriangles call: its second texture (stage 1) in the batch too.
+  bool dotProduct = false;
+  int spanTexture1 = -1;
 };
+
+namespace {
+
+// The clip rectangle of spans into a target surface: its own clip inside its bounds.
+void SpanClip(const SDL_Surface& surface, int (&clip)[4]) {
+  const SDL_Rect& c = surface.clip_rect;
+  clip[0] = std::max(0, c.x);
+  clip[1] = std::max(0, c.y);
+  clip[2] = std::min(surface.w, c.x + c.w);
+  clip[3] = std::min(surface.h, c.y + c.h);
+}
+
+}  // namespace
 
 Result CDevice::BeginTriangles(void* renderer, TriangleCall& call) {
   SDL_Renderer* const r = static_cast<SDL_Renderer*>(renderer);
@@ -2537,13 +3118,7 @@ Result CDevice::BeginTriangles(void* renderer, TriangleCall& call) {
     const CDeviceSurface::Level& top = m_Texture->m_Levels[0];
     call.spans = spanTarget && !be.dirty && !(top.locked && top.lockMode == LockMode::WriteOnly);
   }
-  if (call.spans || call.fillSpans) {
-    const SDL_Rect& c = call.target.surface->clip_rect;
-    call.clip[0] = std::max(0, c.x);
-    call.clip[1] = std::max(0, c.y);
-    call.clip[2] = std::min(call.target.surface->w, c.x + c.w);
-    call.clip[3] = std::min(call.target.surface->h, c.y + c.h);
-  }
+  if (call.spans || call.fillSpans) SpanClip(*call.target.surface, call.clip);
   call.additive = m_Blend == Blend::Additive;
   call.texWidth = m_Texture ? m_Texture->GetWidth() : 0;
   call.texHeight = m_Texture ? m_Texture->GetHeight() : 0;
@@ -2561,6 +3136,9 @@ Result CDevice::ToSpans(TriangleCall& call, Add&& add) {
     call.spanTexture = call.fillSpans ? SpanBatch::kFill
                                       : m_Spans->TextureOf(m_Texture, m_Texture->m_Levels[0].pixels, call.texWidth,
                                                            call.texHeight);
+    if (call.dotProduct)
+      call.spanTexture1 = m_Spans->TextureOf(m_Texture1, m_Texture1->m_Levels[0].pixels, m_Texture1->GetWidth(),
+                                             m_Texture1->GetHeight());
   }
   add(*m_Spans, static_cast<std::uint16_t>(call.spanTexture));
   if (m_Spans->area >= kLaunchPixels &&
@@ -2699,6 +3277,206 @@ Result CDevice::DrawTriangleList(TriangleCall& call, const ScreenVertex* vertice
     if (Failed(waiting)) return waiting;
     if (!DrawTriangles(r, tex, vertices + pending, count - pending, call.software)) return FailSdl(kErrGeneric);
   }
+  return kOk;
+}
+
+Result CDevice::DrawDotProductTriangles(const DualScreenVertex* vertices, int count) {
+  SDL_Renderer* r = CurrentRenderer(*m_Shared);
+  if (!r) return Fail(kErrNotBound, "");
+  if (count < 0 || (count > 0 && !vertices)) return Fail(kErrInvalidParams, "vertex array");
+  if (!m_Texture || !m_Texture1) return Fail(kErrInvalidParams, "a texture stage without its texture");
+  for (CDeviceSurface* surface : {m_Texture, m_Texture1}) {
+    std::lock_guard<std::mutex> g(surface->GetBackend().lock);
+    // Its texels are read straight from the surface, which its writer holds.
+    if (SpanBatch::WrittenLocked(*surface)) return Fail(kErrInvalidParams, "a texture locked for writing");
+  }
+  count -= count % 3;
+  for (int i = 0; i < count; i += 3) {
+    const DualScreenVertex* v = vertices + i;
+    if (v[1].diffuse != v[0].diffuse || v[2].diffuse != v[0].diffuse || v[1].specular != v[0].specular ||
+        v[2].specular != v[0].specular)
+      return Fail(kErrInvalidParams, "corners of different colours");
+  }
+  m_Shared->drawThread.store(std::this_thread::get_id(), std::memory_order_relaxed);
+  if (m_Reuse) {
+    m_FrameVertices += static_cast<std::size_t>(count);
+    FrameCall call;
+    call.dotProduct = true;
+    call.texture = m_Texture;
+    call.serial = m_Texture->GetSerial();
+    call.version = m_Texture->GetVersion();
+    call.texture1 = m_Texture1;
+    call.serial1 = m_Texture1->GetSerial();
+    call.version1 = m_Texture1->GetVersion();
+    call.blend = m_Blend;
+    call.linear = m_Linear;
+    call.copyQuads = m_CopyQuads;
+    call.count = count;
+    if (RecordCall(call, vertices)) return kOk;
+  }
+  return DrawDotProductNow(vertices, count);
+}
+
+Result CDevice::DrawDotProductNow(const DualScreenVertex* vertices, int count) {
+  SDL_Renderer* r = CurrentRenderer(*m_Shared);
+  if (!r) return Fail(kErrNotBound, "");
+  if (count == 0) return kOk;
+  TriangleCall call;
+  call.r = r;
+  call.dotProduct = true;
+  {
+    std::lock_guard<std::mutex> g(m_Shared->lock);
+    call.software = m_Shared->padTextures;
+    call.generation = m_Shared->generation;
+  }
+  if (m_SpansInFlight && m_Shared->targetEpoch.load() != m_DrawingEpoch) WaitSpans();
+  call.spans = call.software && m_CopyQuads &&
+               SpanTargetOf(r, *m_Shared, m_BackBuffer->GetWidth(), m_BackBuffer->GetHeight(), call.target);
+  if (!call.spans) {
+    const Result composed = ComposeDotProduct(r, vertices, count);
+    if (!Failed(composed)) ++m_DrawCount;
+    return composed;
+  }
+  SpanClip(*call.target.surface, call.clip);
+  call.additive = m_Blend == Blend::Additive;
+  call.texWidth = m_Texture->GetWidth();
+  call.texHeight = m_Texture->GetHeight();
+  const int w1 = m_Texture1->GetWidth(), h1 = m_Texture1->GetHeight();
+  Result result = kOk;
+  for (int i = 0; i < count && !Failed(result); i += 3) {
+    // Upright quads as quads: their texels by rows and columns, as a quad span takes them.
+    DotProductQuad quad;
+    if (i + 6 <= count && IsUprightDotProductQuad(vertices + i) &&
+        AsDotProductQuad(vertices + i, call.texWidth, call.texHeight, w1, h1, quad)) {
+      result = ToSpans(call, [&](SpanBatch& batch, std::uint16_t texture) {
+        quad.texture1 = static_cast<std::uint16_t>(call.spanTexture1);
+        batch.AddDotProductQuad(quad, texture, call.additive);
+      });
+      m_DotProductSpanCount += 2;
+      i += 3;
+      continue;
+    }
+    DotProductSpans(vertices + i, call.texWidth, call.texHeight, w1, h1, call.clip, 0, [&](DotProductSpan& span) {
+      if (Failed(result)) return;
+      result = ToSpans(call, [&](SpanBatch& batch, std::uint16_t texture) {
+        span.texture1 = static_cast<std::uint16_t>(call.spanTexture1);
+        batch.AddDotProduct(span, texture, call.additive);
+      });
+    });
+    ++m_DotProductSpanCount;
+  }
+  if (Failed(result)) return result;
+  ++m_DrawCount;
+  return kOk;
+}
+
+Result CDevice::ComposeDotProduct(void* renderer, const DualScreenVertex* vertices, int count) {
+  SDL_Renderer* const r = static_cast<SDL_Renderer*>(renderer);
+  const Result waiting = FlushSpans();
+  if (Failed(waiting)) return waiting;
+  const int clip[4] = {0, 0, m_BackBuffer->GetWidth(), m_BackBuffer->GetHeight()};
+  const int w0 = m_Texture->GetWidth(), h0 = m_Texture->GetHeight();
+  const int w1 = m_Texture1->GetWidth(), h1 = m_Texture1->GetHeight();
+  thread_local std::vector<DotProductSpan> spans;
+  spans.clear();
+  std::int64_t bx0 = clip[2], by0 = clip[3], bx1 = clip[0], by1 = clip[1];
+  for (int i = 0; i < count; i += 3) {
+    DotProductSpans(vertices + i, w0, h0, w1, h1, clip, 0, [&](const DotProductSpan& span) {
+      std::int64_t x0, y0, x1, y1;
+      if (span.t.area == 0 || !ClippedBounds(span.t, clip[0], clip[1], clip[2], clip[3], x0, y0, x1, y1)) return;
+      spans.push_back(span);
+      bx0 = std::min(bx0, x0);
+      by0 = std::min(by0, y0);
+      bx1 = std::max(bx1, x1);
+      by1 = std::max(by1, y1);
+    });
+  }
+  if (spans.empty()) return kOk;
+  const int width = static_cast<int>(bx1 - bx0), height = static_cast<int>(by1 - by0);
+  m_ComposedPixels.assign(static_cast<std::size_t>(width) * static_cast<std::size_t>(height), 0u);
+  const bool additive = m_Blend == Blend::Additive;
+
+  // The texels are read while no other thread writes them, as a batch of spans reads them.
+  CDeviceSurface* const read[2] = {m_Texture, m_Texture1};
+  const auto acquire = [&read]() {
+    for (int i = 0; i < 2; ++i) {
+      CDeviceSurface::Backend& be = read[i]->GetBackend();
+      std::lock_guard<std::mutex> g(be.lock);
+      if (SpanBatch::WrittenLocked(*read[i])) {
+        for (int k = 0; k < i; ++k) read[k]->GetBackend().readers.fetch_sub(1, std::memory_order_release);
+        return false;
+      }
+      be.readers.fetch_add(1, std::memory_order_relaxed);
+    }
+    return true;
+  };
+  while (!acquire()) std::this_thread::yield();
+  const std::uint32_t* normals = m_Texture->m_Levels[0].pixels.data();
+  const std::uint32_t* pictures = m_Texture1->m_Levels[0].pixels.data();
+  // Each triangle over what the ones before left: added, or premultiplied over them.
+  for (const DotProductSpan& d : spans) {
+    const TexelSet sets[2] = {{d.t.sx, d.t.sy, w0, h0}, {d.sx1, d.sy1, w1, h1}};
+    const DotProductFactors factors(d.t.colour, d.specular);
+    TriangleRowsWith(d.t, sets, static_cast<int>(bx0), static_cast<int>(by0), static_cast<int>(bx1),
+                     static_cast<int>(by1), [](const TriangleTexelWalk(&)[2]) {},
+                     [&](std::int64_t y, std::int64_t x, int n, TriangleTexelWalk(&walks)[2]) {
+                       std::uint32_t* out = m_ComposedPixels.data() + (y - by0) * width + (x - bx0);
+                       for (int i = 0; i < n; ++i) {
+                         const std::uint32_t normal = normals[walks[0].Next()];
+                         const std::uint32_t picture = pictures[walks[1].Next()];
+                         std::uint32_t unused = 0;
+                         const std::uint32_t p = additive ? DotProductPixel<true>(normal, picture, factors, unused)
+                                                          : DotProductPixel<false>(normal, picture, factors, unused);
+                         const std::uint32_t inverse = 255u - (p >> 24);
+                         std::uint32_t mixed = 0;
+                         for (int shift = 0; shift < 32; shift += 8) {
+                           const std::uint32_t c = (p >> shift) & 0xFF, below = (out[i] >> shift) & 0xFF;
+                           mixed |= (additive ? std::min(255u, c + below) : c + Div255(inverse * below)) << shift;
+                         }
+                         out[i] = mixed;
+                       }
+                     });
+  }
+  for (CDeviceSurface* surface : read) surface->GetBackend().readers.fetch_sub(1, std::memory_order_release);
+  // Blended by the backend: added at full alpha, or taken back from premultiplied to plain colour.
+  for (std::uint32_t& pixel : m_ComposedPixels) {
+    const std::uint32_t a = pixel >> 24;
+    if (additive) {
+      pixel |= 0xFF000000u;
+    } else if (a != 0) {
+      std::uint32_t plain = a << 24;
+      for (int shift = 0; shift < 24; shift += 8)
+        plain |= std::min(255u, (((pixel >> shift) & 0xFF) * 255u + a / 2) / a) << shift;
+      pixel = plain;
+    }
+  }
+  unsigned generation = 0;
+  {
+    std::lock_guard<std::mutex> g(m_Shared->lock);
+    generation = m_Shared->generation;
+  }
+  if (m_Composed && (m_ComposedGeneration != generation || m_ComposedWidth < width || m_ComposedHeight < height)) {
+    // One of a renderer that is gone went with it.
+    if (m_ComposedGeneration == generation) SDL_DestroyTexture(static_cast<SDL_Texture*>(m_Composed));
+    m_Composed = nullptr;
+  }
+  if (!m_Composed) {
+    const int w = std::max(width, m_ComposedGeneration == generation ? m_ComposedWidth : 0);
+    const int h = std::max(height, m_ComposedGeneration == generation ? m_ComposedHeight : 0);
+    m_Composed = SDL_CreateTexture(r, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, w, h);
+    if (!m_Composed) return FailSdl(kErrOutOfMemory);
+    m_ComposedWidth = w;
+    m_ComposedHeight = h;
+    m_ComposedGeneration = generation;
+    SDL_SetTextureScaleMode(static_cast<SDL_Texture*>(m_Composed), SDL_ScaleModeNearest);
+  }
+  SDL_Texture* const texture = static_cast<SDL_Texture*>(m_Composed);
+  const SDL_Rect source{0, 0, width, height};
+  const SDL_Rect destination{static_cast<int>(bx0), static_cast<int>(by0), width, height};
+  if (SDL_UpdateTexture(texture, &source, m_ComposedPixels.data(), width * 4) != 0 ||
+      SDL_SetTextureBlendMode(texture, additive ? SDL_BLENDMODE_ADD : SDL_BLENDMODE_BLEND) != 0 ||
+      !SelectBackBuffer(r, *m_BackBuffer) || SDL_RenderCopy(r, texture, &source, &destination) != 0)
+    return FailSdl(kErrGeneric);
   return kOk;
 }
 

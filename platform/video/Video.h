@@ -70,8 +70,12 @@ struct DisplayMode {
 };
 
 struct DeviceCaps {
-  // Per-pixel dot product of a normal map with a light direction (a texture stage operation).
+  // Per-pixel dot product of a normal map with a light direction (a texture stage operation):
+  // DrawDotProductTriangles.
   bool dotProduct3 = false;
+  // Texture stages that combine one after the other, and textures one draw reads at once.
+  int maxTextureBlendStages = 0;
+  int maxSimultaneousTextures = 0;
   // Trilinear filtering between mip levels.
   bool linearMipLinear = false;
   int maxTextureWidth = 0;
@@ -121,6 +125,22 @@ inline void QuadVertices(const ScreenQuad& q, ScreenVertex* out) {
   put(out[4], q.x1, q.y0, q.u1, q.v0);
   put(out[5], q.x1, q.y1, q.u1, q.v1);
 }
+
+// A pre-transformed vertex with two texture coordinate pairs, for DrawDotProductTriangles: as
+// ScreenVertex, the specular colour used, (u0, v0) on stage 0's texture, (u1, v1) on stage 1's.
+struct DualScreenVertex {
+  float x;
+  float y;
+  float z;
+  float rhw;
+  std::uint32_t diffuse;
+  std::uint32_t specular;
+  float u0;
+  float v0;
+  float u1;
+  float v1;
+};
+static_assert(sizeof(DualScreenVertex) == 40, "two-texture screen vertices are 40 bytes");
 
 enum class Primitive { LineList, TriangleList };
 enum class Blend { Normal, Additive };
@@ -250,8 +270,14 @@ class CDevice {
   Result EndScene();
   // Fills the whole back buffer.
   Result Clear(std::uint32_t argb);
-  // The texture of the following triangle draws; null draws untextured.
+  // The texture of the following triangle draws; null draws untextured. It is texture stage 0.
   void SetTexture(CDeviceSurface* surface) { m_Texture = surface; }
+  // The texture of stage `stage` (0 or 1; another stage is ignored): stage 1's is read only by
+  // DrawDotProductTriangles.
+  void SetStageTexture(int stage, CDeviceSurface* surface) {
+    if (stage == 0) m_Texture = surface;
+    if (stage == 1) m_Texture1 = surface;
+  }
   void SetBlend(Blend blend) { m_Blend = blend; }
   void SetLinearFilter(bool linear) { m_Linear = linear; }
   // Lines take the colour of their first vertex and no texture. Counts that are not a multiple of
@@ -260,6 +286,16 @@ class CDevice {
   // The same pixels as a triangle list of each quad's QuadVertices, without the vertices: most
   // go straight to the spans (a particle system's quads).
   Result DrawQuads(const ScreenQuad* quads, int count);
+  // A triangle list through the two texture stages of normal-mapped lighting. Stage 0 reads its
+  // texture (a normal map) at (u0, v0) and takes the dot product of that texel with the specular
+  // colour, both read as vectors: 4 ((r1 - 1/2)(r2 - 1/2) + (g1 - 1/2)(g2 - 1/2) + (b1 - 1/2)(b2 - 1/2))
+  // of channels in 0..1, clamped to 0..1 and given to red, green and blue alike. Stage 1 multiplies
+  // that by the diffuse colour, channel by channel, and takes as alpha the alpha of its own texture
+  // (the picture) at (u1, v1) times the diffuse alpha. The result is blended as SetBlend says. A
+  // triangle covers the pixels, and each coordinate pair picks the texels, that DrawPrimitive's
+  // textured triangles would; the corners of a triangle share their colours (kErrInvalidParams
+  // otherwise); both textures are needed (kErrInvalidParams).
+  Result DrawDotProductTriangles(const DualScreenVertex* vertices, int count);
   // Waits until everything drawn so far is in the back buffer.
   Result Finish();
   // Shows the back buffer; never waits for the vertical blank.
@@ -278,8 +314,11 @@ class CDevice {
   // renderer, the other upright textured quads (any colour and blending, any position, any
   // scale, not mirrored) are drawn straight into a 32-bit target with the rasteriser's own
   // arithmetic and texel choice: spans; so are the other textured triangles of one colour
-  // (turned quads), row by row, and untextured triangles of one colour (fills, shades) with the
-  // blitter's blend. Off draws every triangle as geometry and every line blended. On by default.
+  // (turned quads), row by row, DrawDotProductTriangles' triangles, and untextured triangles of
+  // one colour (fills, shades) with the blitter's blend. Off draws every triangle as geometry and
+  // every line blended, and composes DrawDotProductTriangles' triangles in memory (as it does
+  // where there are no spans: an accelerated renderer, a 16-bit target) and copies them blended.
+  // On by default.
   void SetQuadCopies(bool on) { m_CopyQuads = on; }
   // Quads drawn as copies since the device was made.
   std::uint64_t GetQuadCopyCount() const { return m_CopyCount; }
@@ -289,6 +328,9 @@ class CDevice {
   std::uint64_t GetTriangleSpanCount() const { return m_TriangleSpanCount; }
   // Untextured triangles of one colour filled as rows since the device was made.
   std::uint64_t GetFillSpanCount() const { return m_FillSpanCount; }
+  // DrawDotProductTriangles' triangles drawn as rows of spans since the device was made (the
+  // others are composed in memory and copied).
+  std::uint64_t GetDotProductSpanCount() const { return m_DotProductSpanCount; }
   // A still frame is drawn once. After a frame that was kept (one that began with a clear or an
   // opaque quad over the whole back buffer), the draws of a frame wait until it is shown (or read
   // back, or a texture they read is written or destroyed); then what a later draw covers whole (a clear, an
@@ -321,14 +363,22 @@ class CDevice {
     Blend blend = Blend::Normal;
     bool linear = true;
     bool copyQuads = true;
-    std::size_t first = 0;  // first vertex in the frame's vertex store
+    std::size_t first = 0;  // first vertex in the frame's vertex store (of its kind)
     int count = 0;
+    // A DrawDotProductTriangles call: its vertices are in the store of two-texture vertices, and
+    // it reads a second texture.
+    bool dotProduct = false;
+    CDeviceSurface* texture1 = nullptr;
+    std::uint64_t serial1 = 0;
+    std::uint64_t version1 = 0;
   };
-  // Takes a call into this frame's record; true when it waits there, false when the caller draws
-  // it now (the frame is not recorded).
-  bool RecordCall(FrameCall call, const ScreenVertex* vertices);
+  // Takes a call into this frame's record (`vertices` are ScreenVertex, or DualScreenVertex for a
+  // dot-product call); true when it waits there, false when the caller draws it now (the frame is
+  // not recorded).
+  bool RecordCall(FrameCall call, const void* vertices);
   bool CoversTarget(const FrameCall& call, const ScreenVertex* vertices) const;
-  bool SameCall(const FrameCall& a, const ScreenVertex* va, const FrameCall& b, const ScreenVertex* vb) const;
+  // `va` and `vb` are the calls' vertices, of their kind.
+  bool SameCall(const FrameCall& a, const void* va, const FrameCall& b, const void* vb) const;
   // Whether the whole frame so far waits and, past the last call that covers the back buffer, is
   // the same as the last frame, which the back buffer still holds.
   bool SameAsLastFrame() const;
@@ -339,6 +389,11 @@ class CDevice {
   void EndFrameRecord();
   Result ClearNow(std::uint32_t argb);
   Result DrawNow(Primitive type, const ScreenVertex* vertices, int count);
+  // A dot-product call with its states set: spans where the target takes them, else composed.
+  Result DrawDotProductNow(const DualScreenVertex* vertices, int count);
+  // The triangles' pixels before blending worked out in memory over the part of the back buffer
+  // they cover, then copied onto it through the backend in the current blending.
+  Result ComposeDotProduct(void* renderer, const DualScreenVertex* vertices, int count);
   // A triangle call's states, worked out once a call; spans go to the batch through ToSpans.
   struct TriangleCall;
   // `renderer` is the one the caller found bound.
@@ -371,6 +426,7 @@ class CDevice {
   CBackBuffer* m_BackBuffer;
   DeviceCaps m_Caps;
   CDeviceSurface* m_Texture = nullptr;
+  CDeviceSurface* m_Texture1 = nullptr;  // texture stage 1
   Blend m_Blend = Blend::Normal;
   bool m_Linear = true;
   bool m_CopyQuads = true;
@@ -379,11 +435,19 @@ class CDevice {
   std::uint64_t m_SpanCount = 0;
   std::uint64_t m_TriangleSpanCount = 0;
   std::uint64_t m_FillSpanCount = 0;
+  std::uint64_t m_DotProductSpanCount = 0;
   std::uint64_t m_DrawCount = 0;
   std::vector<float> m_Xy;
   std::vector<std::uint32_t> m_Colors;
   std::vector<float> m_Uv;
   std::vector<std::uint32_t> m_Padded;
+  // ComposeDotProduct's pixels and the backend's streaming texture they are copied through (of the
+  // renderer generation `m_ComposedGeneration`).
+  std::vector<std::uint32_t> m_ComposedPixels;
+  void* m_Composed = nullptr;
+  int m_ComposedWidth = 0;
+  int m_ComposedHeight = 0;
+  unsigned m_ComposedGeneration = 0;
   std::unique_ptr<SpanBatch> m_Spans;    // the batch being made
   std::unique_ptr<SpanBatch> m_Drawing;  // the batch the other threads draw
   bool m_SpansInFlight = false;
@@ -392,9 +456,11 @@ class CDevice {
   bool m_Reuse = true;
   std::vector<FrameCall> m_Calls;  // this frame's calls, while they are recorded
   std::vector<ScreenVertex> m_Vertices;
+  std::vector<DualScreenVertex> m_DualVertices;  // of the dot-product calls
   std::size_t m_Pending = 0;             // the first call not drawn yet
   std::vector<FrameCall> m_LastCalls;  // the last frame's, when the back buffer holds it
   std::vector<ScreenVertex> m_LastVertices;
+  std::vector<DualScreenVertex> m_LastDualVertices;
   bool m_Recording = true;    // this frame's calls are being recorded
   std::size_t m_FrameVertices = 0;  // the vertices of this frame's calls, while frames may be reused
   bool m_FrameReused = false;  // this frame is the last one, which the back buffer holds

@@ -125,6 +125,101 @@ def blank_circle():
     return 30, 30, pixel
 
 
+# The lit bricks: pictures with a bevelled rim, each with a normal map of the same size whose id is
+# the picture's without its last "_N" (picture "X_nm_1", normal map "X_nm"), so that the level's
+# lights shade them. Their ids tell the shape ("_rect_", "_tri_", "_circ_") and colour, as the
+# palette pictures' do. A normal map's red, green and blue are a surface normal's x
+# (right), y (up) and z (towards the viewer), each (n + 1) / 2 x 255; a flat texel is (128, 128, 255).
+
+
+def _normal_texel(height, x, y, strength):
+    """The normal of a height field at (x, y) (heights grow towards the viewer) as a colour."""
+    dx = (height(x + 1, y) - height(x - 1, y)) / 2.0
+    dy = (height(x, y + 1) - height(x, y - 1)) / 2.0
+    # Picture rows run down, the normal's y up: a height growing down the picture tilts it up.
+    nx, ny, nz = -dx * strength, dy * strength, 1.0
+    length = math.sqrt(nx * nx + ny * ny + nz * nz)
+    return tuple(_clamp(round((c / length + 1.0) / 2.0 * 255.0)) for c in (nx, ny, nz)) + (255,)
+
+
+def _bevel(distance, width):
+    """A rim rising over `width` pixels from the edge, rounded at its top."""
+    t = max(0.0, min(1.0, distance / width))
+    return math.sin(t * math.pi / 2.0)
+
+
+def _lit_rect_height(x, y):
+    """50 x 26: the rim, and a shallow groove across the middle and down a third of the way."""
+    edge = min(x + 0.5, y + 0.5, 49.5 - x, 25.5 - y)
+    h = _bevel(edge, 5.0)
+    if abs(y - 12.5) < 1.5 or abs(x - 16.5) < 1.5 and y < 12:
+        h -= 0.35
+    return h
+
+
+def _lit_tri_height(x, y):
+    """50 x 44: the distance in from the nearest of the triangle's three sides, bevelled."""
+    w, h = 50.0, 44.0
+    px, py = x + 0.5, y + 0.5
+    # The sides from the apex (w/2, 0) to the base corners, and the base.
+    slope = math.hypot(w / 2.0, h)
+    left = (h * (px - 0.0) - (w / 2.0) * (h - py)) / slope
+    right = (h * (w - px) - (w / 2.0) * (h - py)) / slope
+    base = h - py
+    return _bevel(min(left, right, base), 6.0)
+
+
+def _lit_circ_height(x, y):
+    """50 x 50: a disc with a rounded rim and a small raised boss in the middle."""
+    d = math.hypot(x + 0.5 - 25.0, y + 0.5 - 25.0)
+    h = _bevel(25.0 - d, 7.0)
+    if d < 6.0:
+        h += 0.5 * math.cos(d / 6.0 * math.pi / 2.0)
+    return h
+
+
+def _inside_tri(x, y):
+    half = (y + 0.5) / 44.0 * 25.0
+    return abs(x + 0.5 - 25.0) <= half
+
+
+def _inside_circ(x, y):
+    return math.hypot(x + 0.5 - 25.0, y + 0.5 - 25.0) <= 25.0
+
+
+def lit_picture(width, height, base, inside=None, cracks=0):
+    """A slate face of the shape, its rim a little darker; `cracks` dark cracks mark a hit brick."""
+    def within(px, py):
+        return 0 <= px < width and 0 <= py < height and (not inside or inside(px, py))
+
+    def pixel(x, y):
+        if not within(x, y):
+            return (0, 0, 0, 0)
+        speckle = ((x * 7919 + y * 104729) % 23) / 23.0 - 0.5
+        shade = 0.9 + 0.08 * speckle
+        if not all(within(x + dx, y + dy) for dx, dy in ((-2, 0), (2, 0), (0, -2), (0, 2))):
+            shade *= 0.8
+        for k in range(cracks):
+            cx = 15 + 18 * k
+            if abs((x - cx) - (y - 13) * 0.5) < 0.8 and 3 < y < height - 3:
+                shade = 0.35
+        return tuple(_clamp(c * shade) for c in base) + (255,)
+    return width, height, pixel
+
+
+def normal_map(width, height, height_field, inside=None, strength=3.0):
+    """The normals of a height field, flat outside the shape."""
+    def pixel(x, y):
+        if inside and not inside(x, y):
+            return (128, 128, 255, 255)
+        def at(px, py):
+            if px < 0 or py < 0 or px >= width or py >= height or (inside and not inside(px, py)):
+                return 0.0
+            return height_field(px, py)
+        return _normal_texel(at, x, y, strength)
+    return width, height, pixel
+
+
 # (texture id, file under data/, picture)
 def hinge():
     """12 x 12: the sign of a hinge between two bricks, a steel ring round a dark pin."""
@@ -158,6 +253,18 @@ IMAGES = [
     ('brick_demo_rect_gem', 'images/bricks/demo_gem.png', gem_brick()),
     ('brick_demo_gem_shine', 'images/bricks/demo_gem_shine.png', gem_shine()),
     ('brick_demo_hinge', 'images/bricks/demo_hinge.png', hinge()),
+    # The lit bricks and their normal maps (see lit_picture).
+    ('brick_demo_rect_slate_nm_1', 'images/bricks/demo_rect_slate.png', lit_picture(50, 26, (96, 112, 128))),
+    ('brick_demo_rect_slate_nm_2', 'images/bricks/demo_rect_slate_hit.png', lit_picture(50, 26, (96, 112, 128),
+                                                                                    cracks=2)),
+    ('brick_demo_rect_slate_nm', 'images/bricks/demo_rect_slate_nm.png', normal_map(50, 26, _lit_rect_height)),
+    ('brick_demo_tri_sand_nm_1', 'images/bricks/demo_tri_sand.png', lit_picture(50, 44, (120, 100, 90), _inside_tri)),
+    ('brick_demo_tri_sand_nm', 'images/bricks/demo_tri_sand_nm.png',
+     normal_map(50, 44, _lit_tri_height, _inside_tri)),
+    ('brick_demo_circ_moss_nm_1', 'images/bricks/demo_circ_moss.png',
+     lit_picture(50, 50, (90, 120, 100), _inside_circ)),
+    ('brick_demo_circ_moss_nm', 'images/bricks/demo_circ_moss_nm.png',
+     normal_map(50, 50, _lit_circ_height, _inside_circ)),
     # The plain pictures the brick-template editor offers for a new step of any template, one per
     # shape (its image window lists the ids holding "_rect_", "_tri_" or "_circ_").
     ('bricks_rect_blank', 'images/bricks/rect_blank.png', blank_rectangle()),
@@ -221,6 +328,12 @@ SETTINGS = ('<?xml version="1.0" encoding="UTF-8"?>\n<Q5Settings >\n<setting id=
                       [(1, 'brick_demo_rect_yellow_hit'), (2, 'brick_demo_rect_yellow')]) +
             _template(_attrs('demo_triangle', shape=1, size='50 43.301', score=15), [(1, 'brick_demo_tri_blue')]) +
             _template(_attrs('demo_phasing', score=10), [(1, 'brick_demo_rect_green')], PHASING_EFFECTS) +
+            # The lit bricks: their pictures have normal maps.
+            _template(_attrs('demo_lit_rect', max_hp=2, score=20),
+                      [(1, 'brick_demo_rect_slate_nm_2'), (2, 'brick_demo_rect_slate_nm_1')]) +
+            _template(_attrs('demo_lit_triangle', shape=1, size='50 43.301', score=15),
+                      [(1, 'brick_demo_tri_sand_nm_1')]) +
+            _template(_attrs('demo_lit_circle', shape=2, size='30 30', score=15), [(1, 'brick_demo_circ_moss_nm_1')]) +
             '</BrickTemplates>\n</setting>\n</Q5Settings>\n')
 
 # The definitions the templates name, in "properties/effects.xml": the game effect a destroyed

@@ -323,7 +323,10 @@ TEST_F(ShippedData, TheDemoCampaignHoldsTheDemoLevels) {
   const struct {
     const char* file;
     const wchar_t* entry;
-  } levels[] = {{"levels/demo.xml", L"1"}, {"levels/bonus_demo.xml", L"2"}, {"levels/decor_demo.xml", L"3"}};
+  } levels[] = {{"levels/demo.xml", L"1"},
+                {"levels/bonus_demo.xml", L"2"},
+                {"levels/decor_demo.xml", L"3"},
+                {"levels/light_demo.xml", L"4"}};
   ASSERT_EQ(campaign.EnumLevels(), std::size(levels));
   EXPECT_EQ(ShippedLevels().size(), std::size(levels)) << "a shipped level is missing from the demo campaign";
   for (unsigned i = 0; i < std::size(levels); ++i) {

@@ -325,6 +325,7 @@ TEST_F(BrickTemplateRegistryTest, TheDemoSettingHasItsTemplatesAndPictures) {
       {L"demo_explosive", 0, 1, 0, 1}, {L"demo_gem", 0, 1, 0, 1},     {L"demo_phasing", 0, 1, 0, 1},
       {L"demo_hard_side", 0, 3, 2, 3},
       {L"demo_shake", 0, 2, 0, 2},    {L"demo_size", 0, 2, 0, 2},
+      {L"demo_lit_rect", 0, 2, 0, 2}, {L"demo_lit_triangle", 1, 1, 0, 1}, {L"demo_lit_circle", 2, 1, 0, 1},
   };
   EXPECT_EQ(demo.templates.size(), std::size(expected));
   for (const Expect& e : expected) {

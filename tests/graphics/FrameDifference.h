@@ -1,5 +1,6 @@
 #pragma once
-// Two frames read back from the device, compared pixel by pixel.
+// Two frames read back from the device, compared pixel by pixel, and the hash that fills the test
+// pictures and backgrounds with busy texels.
 
 #include <cstdint>
 #include <cstdio>
@@ -7,6 +8,14 @@
 #include <vector>
 
 namespace wz::test {
+
+// A well-mixed 32-bit value of a texel's place and a seed.
+inline std::uint32_t Hash(std::uint32_t x, std::uint32_t y, std::uint32_t seed) {
+  std::uint32_t h = x * 73856093u ^ y * 19349663u ^ seed * 83492791u;
+  h ^= h >> 13;
+  h *= 0x5bd1e995u;
+  return h ^ (h >> 15);
+}
 
 // The pixels that differ between frames `a` and `b` of `width` pixels a row; `first` names the
 // first of them with both values, labelled `aName` and `bName`.

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "platform/video/Video.h"
+#include "tests/graphics/FrameDifference.h"
 
 namespace {
 
@@ -25,12 +26,7 @@ constexpr int kWidth = 64;
 constexpr int kHeight = 48;
 constexpr int kSide = 16;
 
-std::uint32_t Hash(std::uint32_t x, std::uint32_t y, std::uint32_t seed) {
-  std::uint32_t h = x * 73856093u ^ y * 19349663u ^ seed * 83492791u;
-  h ^= h >> 13;
-  h *= 0x5bd1e995u;
-  return h ^ (h >> 15);
-}
+using wz::test::Hash;
 
 // An upright quad of one colour over the whole texture, at (x, y), `scale` texels per pixel.
 std::vector<ScreenVertex> Quad(float x, float y, float w, float h, std::uint32_t colour) {

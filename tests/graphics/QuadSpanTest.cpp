@@ -26,12 +26,7 @@ constexpr int kWidth = 96;
 constexpr int kHeight = 72;
 constexpr int kSide = 24;  // the test textures are kSide x kSide
 
-std::uint32_t Hash(std::uint32_t x, std::uint32_t y, std::uint32_t seed) {
-  std::uint32_t h = x * 73856093u ^ y * 19349663u ^ seed * 83492791u;
-  h ^= h >> 13;
-  h *= 0x5bd1e995u;
-  return h ^ (h >> 15);
-}
+using wz::test::Hash;
 
 enum Texels { kOpaque, kBinary, kTranslucent };
 

@@ -29,12 +29,7 @@ constexpr int kHeight = 480;
 constexpr std::uint32_t kRed = 0xFFFF0000u;
 constexpr std::uint32_t kBlue = 0xFF0000FFu;
 
-std::uint32_t Hash(std::uint32_t x, std::uint32_t y, std::uint32_t seed) {
-  std::uint32_t h = x * 73856093u ^ y * 19349663u ^ seed * 83492791u;
-  h ^= h >> 13;
-  h *= 0x5bd1e995u;
-  return h ^ (h >> 15);
-}
+using wz::test::Hash;
 
 // The renderer's layout: (top-left, top-right, bottom-left), (bottom-left, top-right, bottom-right).
 void AddQuad(std::vector<ScreenVertex>& out, float x, float y, float w, float h, std::uint32_t c) {

@@ -23,12 +23,7 @@ using namespace wz::video;
 constexpr int kWidth = 96;
 constexpr int kHeight = 72;
 
-std::uint32_t Hash(std::uint32_t x, std::uint32_t y, std::uint32_t seed) {
-  std::uint32_t h = x * 73856093u ^ y * 19349663u ^ seed * 83492791u;
-  h ^= h >> 13;
-  h *= 0x5bd1e995u;
-  return h ^ (h >> 15);
-}
+using wz::test::Hash;
 
 // The test pictures: 24 x 24 of each kind of alpha, one of odd size and one of a single texel.
 enum Texels { kOpaque, kBinary, kTranslucent, kOdd, kSingle, kTextureCount };

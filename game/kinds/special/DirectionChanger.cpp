@@ -153,7 +153,7 @@ void CBallDirectionChanger::Draw(wz::graphics::CRenderer* renderer) {
     renderer->PushState();
     renderer->ApplyMatrix(m);
     m_Image.Draw(renderer);
-    DrawImage(renderer, m_Image, m, 1.0f, nullptr, nullptr);
+    DrawImage(renderer, m_Image, wz::misc::MatrixInvert(m), 1.0f, nullptr, nullptr);
     renderer->PopState();
   }
   m_ParticleSystem->Render(renderer);

@@ -158,7 +158,7 @@ TEST_F(PalettesEndToEnd, FilterThePalettesDragThePanelAndRenameAPath) {
   // The user picks the triangle line of the shape filter.
   w.Filter(L"filter_shape")->GetList()->SelectLine(2, true);
   EXPECT_EQ(w.Filter(L"filter_shape")->GetSelectedLine(), 2);
-  EXPECT_EQ(Listed(bricks), (Ids{L"demo_triangle"}));
+  EXPECT_EQ(Listed(bricks), (Ids{L"demo_lit_triangle", L"demo_triangle"}));
   EXPECT_EQ(Listed(images), (Ids{L"brick_demo_tri_green", L"brick_hitech_tri_steel"}));
   w.Update();
   Frame([&] { w.Draw(*renderer); });
