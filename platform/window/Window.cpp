@@ -448,7 +448,7 @@ bool ClipCursor(WindowHandle window, const Rectangle* clientRect) {
 }
 
 bool GetCursorScreenPos(Point& point) {
-  if (!SDL_WasInit(SDL_INIT_VIDEO)) return false;
+  if (!DisplayUsable()) return false;
   SDL_GetGlobalMouseState(&point.x, &point.y);
   return true;
 }
@@ -465,7 +465,7 @@ bool GetCursorClip(WindowHandle window, Rectangle& clientRect) {
 }
 
 bool SetSystemCursor(SystemCursor cursor) {
-  if (g_VideoUsers == 0) return false;
+  if (!DisplayUsable()) return false;
   if (cursor == SystemCursor::None) {
     SDL_ShowCursor(SDL_DISABLE);
     g_Cursor = cursor;
