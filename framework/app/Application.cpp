@@ -273,7 +273,13 @@ void CApplication::RunMainThreadTasks() {
   }
 }
 
+void CApplication::LogRefusedRequests() {
+  for (const std::string& refusal : wz::window::TakeRefusedRequests())
+    LogPrintW(GetLog(), LogWarning, L"%s", wz::misc::Utf8ToWide(refusal).c_str());
+}
+
 void CApplication::UpdateFrame() {
+  LogRefusedRequests();
   RunMainThreadTasks();
   int state = m_LoadState.load();
   if (!IsActive() && state != LoadLoading && state != LoadPaused) {
@@ -419,6 +425,7 @@ std::intptr_t CApplication::HandleWindowMessage(wz::window::WindowHandle window,
     case win::MsgSize:
       SetMinimized(w == win::SizeMinimized);
       RecomputeActivity();
+      if (IsActive() && !m_FullScreen) ClipCursorToWindow();
       break;
     case win::MsgEndSession:
       PerformShutdown();
@@ -456,6 +463,7 @@ void CApplication::PerformShutdown() {
     ReleaseCursorClip();
     m_SystemIntegration->Shutdown();
   }
+  LogRefusedRequests();
   m_ShutDown = true;
   LogPrintW(GetLog(), LogInfo, L"Shutdown complete");
 }

@@ -191,6 +191,8 @@ class CApplication : public wz::graphics::IRenderHost, public IApplicationServic
   void DrawLetterboxBars();
   void ClipCursorToWindow();
   void ReleaseCursorClip();
+  // Writes the requests the window system refused since the last call into the log.
+  void LogRefusedRequests();
   void JoinLoadThread();
   // Moves the load state from `from` to `to` unless another thread changed it meanwhile.
   bool ChangeLoadState(int from, int to);

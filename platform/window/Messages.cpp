@@ -91,10 +91,10 @@ void TranslateWindowEvent(const SDL_WindowEvent& event) {
       break;
     }
     case SDL_WINDOWEVENT_FOCUS_GAINED:
-      Post(window, MsgActivateApp, 1, 0);
-      break;
     case SDL_WINDOWEVENT_FOCUS_LOST:
-      Post(window, MsgActivateApp, 0, 0);
+      // The clip holds the pointer only while its window has the focus.
+      detail::ClipAgain();
+      Post(window, MsgActivateApp, event.event == SDL_WINDOWEVENT_FOCUS_GAINED ? 1 : 0, 0);
       break;
     default:
       break;
@@ -282,6 +282,11 @@ void Translate(const SDL_Event& event) {
       break;
     case SDL_TEXTINPUT:
       TranslateText(event.text);
+      break;
+    case SDL_DISPLAYEVENT:
+      // A display came, went or turned: the part of each cursor clip that the pointer can reach
+      // changed with it.
+      detail::ClipAgain();
       break;
     case SDL_QUIT:
       // Follows the close of the last window, which was already reported as MsgClose.

@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <limits>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -98,7 +99,12 @@ class SignalClosesBox {
   std::thread m_Watcher;
 };
 
-bool Valid(WindowHandle window) { return window && window->sdl && g_VideoUsers > 0; }
+// The video system is up and its display still there. Once the connection to the display broke,
+// SDL's calls that wait for the server's answer (a window shown, hidden or destroyed) would wait
+// for ever: the layer makes no more of them.
+bool DisplayUsable() { return g_VideoUsers > 0 && !detail::IsDisplayLost(); }
+
+bool Valid(WindowHandle window) { return window && window->sdl && DisplayUsable(); }
 
 // On X11, SDL shows a box from a child process that it forks. Left behind by a killed program,
 // that child would keep the box, and through the inherited connection the program's window, on
@@ -125,6 +131,41 @@ class BoxShowerScope {
   BoxShowerScope& operator=(const BoxShowerScope&) = delete;
 };
 
+// The rectangle moved by (dx, dy), its corner kept within the range of int.
+Rectangle Moved(const Rectangle& rect, int dx, int dy) {
+  auto move = [](int value, int by) {
+    const long long moved = static_cast<long long>(value) + by;
+    return static_cast<int>(
+        std::clamp<long long>(moved, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
+  };
+  return Rectangle{move(rect.x, dx), move(rect.y, dy), rect.width, rect.height};
+}
+
+// Hands the part of the window's asked clip that lies on the displays to the window system, or
+// no clip. On an X display the layer's own barriers hold the pointer, while the window has the
+// focus (SDL's clip does the same).
+bool ApplyClip(WindowHandle window) {
+  const Point origin = GetClientOrigin(window);
+  Rectangle part;
+  const bool cut =
+      window->clipAsked && ReachablePart(Moved(window->clip, origin.x, origin.y), GetDisplayBounds(), part);
+  bool done = true;
+  if (detail::OwnsPointerBarriers(window->sdl)) {
+    window->clipInForce = cut && (SDL_GetWindowFlags(window->sdl) & SDL_WINDOW_INPUT_FOCUS) != 0;
+    detail::SetPointerBarriers(*window, window->clipInForce ? &part : nullptr);
+  } else if (cut) {
+    const Rectangle client = Moved(part, -origin.x, -origin.y);
+    const SDL_Rect rect{client.x, client.y, client.width, client.height};
+    done = SDL_SetWindowMouseRect(window->sdl, &rect) == 0 || Fail();
+    window->clipInForce = done;
+  } else {
+    done = SDL_SetWindowMouseRect(window->sdl, nullptr) == 0 || Fail();
+    window->clipInForce = false;
+  }
+  window->clipPart = Moved(part, -origin.x, -origin.y);
+  return done;
+}
+
 void ApplyWindowedStyle(SDL_Window* window, bool resizable, int width, int height) {
   SDL_SetWindowBordered(window, SDL_TRUE);
   SDL_SetWindowResizable(window, resizable ? SDL_TRUE : SDL_FALSE);
@@ -142,6 +183,12 @@ WindowHandle FindWindowById(std::uint32_t id) {
 
 WindowHandle GetFirstWindow() { return g_Windows.empty() ? nullptr : g_Windows.front().get(); }
 
+void detail::ClipAgain() {
+  if (!DisplayUsable()) return;
+  for (const auto& window : g_Windows)
+    if (window->clipAsked) ApplyClip(window.get());
+}
+
 
 bool StartVideo() {
   if (g_VideoUsers > 0) {
@@ -154,6 +201,7 @@ bool StartVideo() {
   // the window that a display device could not replace.
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return Fail();
+  detail::InstallErrorHandlers();
   detail::InstallSignalHandlers();
   ++g_VideoUsers;
   return true;
@@ -161,14 +209,23 @@ bool StartVideo() {
 
 void StopVideo() {
   if (g_VideoUsers == 0 || --g_VideoUsers > 0) return;
-  for (auto& window : g_Windows) SDL_DestroyWindow(window->sdl);
+  // Without its display the video system is left as it is: closing it waits for the server.
+  const bool lost = detail::IsDisplayLost();
+  if (!lost) {
+    for (auto& window : g_Windows) {
+      detail::SetPointerBarriers(*window, nullptr);
+      SDL_DestroyWindow(window->sdl);
+    }
+  }
   g_Windows.clear();
   detail::SettleLossErrors(true);
-  for (auto& cursor : g_Cursors) SDL_FreeCursor(cursor.second);
+  if (!lost)
+    for (auto& cursor : g_Cursors) SDL_FreeCursor(cursor.second);
   g_Cursors.clear();
   g_Cursor = SystemCursor::Arrow;
   detail::ClearMessageQueue();
   detail::RestoreSignalHandlers();
+  if (lost) return;
   SDL_QuitSubSystem(SDL_INIT_VIDEO);
   // With nothing else of SDL in use, let it release what it holds process-wide (its system
   // message bus connection among others).
@@ -178,6 +235,8 @@ void StopVideo() {
 bool IsVideoStarted() { return g_VideoUsers > 0; }
 
 std::string GetLastError() { return g_LastError; }
+
+std::vector<std::string> TakeRefusedRequests() { return detail::TakeRefusals(); }
 
 std::string GetVideoDriverName() {
   if (g_VideoUsers == 0) return std::string();
@@ -195,6 +254,42 @@ Rectangle GetWorkArea() {
   SDL_Rect area;
   if (g_VideoUsers == 0 || SDL_GetDisplayUsableBounds(0, &area) != 0) return Rectangle();
   return Rectangle{area.x, area.y, area.w, area.h};
+}
+
+std::vector<Rectangle> GetDisplayBounds() {
+  std::vector<Rectangle> displays;
+  if (g_VideoUsers == 0) return displays;
+  const int count = SDL_GetNumVideoDisplays();
+  for (int i = 0; i < count; ++i) {
+    SDL_Rect bounds;
+    if (SDL_GetDisplayBounds(i, &bounds) == 0) displays.push_back(Rectangle{bounds.x, bounds.y, bounds.w, bounds.h});
+  }
+  return displays;
+}
+
+bool ReachablePart(const Rectangle& rect, const std::vector<Rectangle>& displays, Rectangle& part) {
+  // In 64 bits: a corner plus a size may pass the range of int.
+  const long long left = rect.x, top = rect.y;
+  const long long right = left + rect.width, bottom = top + rect.height;
+  bool any = false;
+  long long partLeft = 0, partTop = 0, partRight = 0, partBottom = 0;
+  for (const Rectangle& display : displays) {
+    const long long l = std::max<long long>(left, display.x);
+    const long long t = std::max<long long>(top, display.y);
+    const long long r = std::min<long long>(right, static_cast<long long>(display.x) + display.width);
+    const long long b = std::min<long long>(bottom, static_cast<long long>(display.y) + display.height);
+    if (l >= r || t >= b) continue;
+    partLeft = any ? std::min(partLeft, l) : l;
+    partTop = any ? std::min(partTop, t) : t;
+    partRight = any ? std::max(partRight, r) : r;
+    partBottom = any ? std::max(partBottom, b) : b;
+    any = true;
+  }
+  if (!any) return false;
+  // Within the rectangle: each value fits an int.
+  part = Rectangle{static_cast<int>(partLeft), static_cast<int>(partTop), static_cast<int>(partRight - partLeft),
+                   static_cast<int>(partBottom - partTop)};
+  return true;
 }
 
 std::vector<DisplayMode> GetFullScreenModes() {
@@ -215,8 +310,8 @@ std::vector<DisplayMode> GetFullScreenModes() {
 
 WindowHandle CreateMainWindow(const std::wstring& title, bool fullScreen, bool resizable, int clientWidth,
                               int clientHeight) {
-  if (g_VideoUsers == 0) {
-    g_LastError = "the video system is not started";
+  if (!DisplayUsable()) {
+    g_LastError = g_VideoUsers == 0 ? "the video system is not started" : "the connection to the display is lost";
     return nullptr;
   }
   if (clientWidth <= 0 || clientHeight <= 0) {
@@ -280,7 +375,10 @@ void DestroyWindow(WindowHandle window) {
   auto it = std::find_if(g_Windows.begin(), g_Windows.end(),
                          [window](const std::unique_ptr<NativeWindow>& w) { return w.get() == window; });
   if (it == g_Windows.end()) return;
-  SDL_DestroyWindow((*it)->sdl);
+  if (!detail::IsDisplayLost()) {
+    detail::SetPointerBarriers(**it, nullptr);
+    SDL_DestroyWindow((*it)->sdl);
+  }
   g_Windows.erase(it);
   detail::SettleLossErrors(false);
 }
@@ -344,32 +442,30 @@ bool SetMouseCapture(WindowHandle window, bool capture) {
 
 bool ClipCursor(WindowHandle window, const Rectangle* clientRect) {
   if (!Valid(window)) return false;
-  if (!clientRect) return SDL_SetWindowMouseRect(window->sdl, nullptr) == 0 || Fail();
-  SDL_Rect rect{clientRect->x, clientRect->y, clientRect->width, clientRect->height};
-  return SDL_SetWindowMouseRect(window->sdl, &rect) == 0 || Fail();
+  window->clipAsked = clientRect != nullptr;
+  if (clientRect) window->clip = *clientRect;
+  return ApplyClip(window);
 }
 
 bool GetCursorScreenPos(Point& point) {
-  if (!SDL_WasInit(SDL_INIT_VIDEO)) return false;
+  if (!DisplayUsable()) return false;
   SDL_GetGlobalMouseState(&point.x, &point.y);
   return true;
 }
 
 bool SetCursorScreenPos(Point point) {
-  if (!SDL_WasInit(SDL_INIT_VIDEO)) return false;
+  if (!DisplayUsable()) return false;
   return SDL_WarpMouseGlobal(point.x, point.y) == 0 || Fail();
 }
 
 bool GetCursorClip(WindowHandle window, Rectangle& clientRect) {
-  if (!Valid(window)) return false;
-  const SDL_Rect* rect = SDL_GetWindowMouseRect(window->sdl);
-  if (!rect) return false;
-  clientRect = Rectangle{rect->x, rect->y, rect->w, rect->h};
+  if (!Valid(window) || !window->clipInForce) return false;
+  clientRect = window->clipPart;
   return true;
 }
 
 bool SetSystemCursor(SystemCursor cursor) {
-  if (g_VideoUsers == 0) return false;
+  if (!DisplayUsable()) return false;
   if (cursor == SystemCursor::None) {
     SDL_ShowCursor(SDL_DISABLE);
     g_Cursor = cursor;
@@ -405,7 +501,7 @@ int GetKeyboardModifiers() {
 
 bool GetClipboardText(std::wstring& text) {
   text.clear();
-  if (g_VideoUsers == 0 || !SDL_HasClipboardText()) return false;
+  if (!DisplayUsable() || !SDL_HasClipboardText()) return false;
   char* utf8 = SDL_GetClipboardText();
   if (!utf8) return Fail();
   text = wz::misc::Utf8ToWide(utf8);
@@ -414,7 +510,7 @@ bool GetClipboardText(std::wstring& text) {
 }
 
 bool SetClipboardText(const std::wstring& text) {
-  if (g_VideoUsers == 0) return false;
+  if (!DisplayUsable()) return false;
   return SDL_SetClipboardText(wz::misc::WideToUtf8(text).c_str()) == 0 || Fail();
 }
 

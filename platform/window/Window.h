@@ -44,10 +44,22 @@ std::string GetLastError();
 // The backend in use ("x11", "offscreen", ...); empty while the video system is down.
 std::string GetVideoDriverName();
 
+// Requests the window system refused (an X protocol error on a pointer barrier, a grab, a
+// property, ...), described for the log; the program goes on after each. Taking them empties
+// the list.
+std::vector<std::string> TakeRefusedRequests();
+
 // The current mode of the first display (zero while the video system is down).
 Size GetDesktopSize();
 // The part of the first display not covered by panels and task bars.
 Rectangle GetWorkArea();
+
+// The place and size of every display on the screen (empty while the video system is down).
+std::vector<Rectangle> GetDisplayBounds();
+// The part of a screen rectangle the pointer can reach on those displays: the smallest rectangle
+// that holds the rectangle's overlap with each of them. False, and `part` untouched, when it
+// overlaps none.
+bool ReachablePart(const Rectangle& rect, const std::vector<Rectangle>& displays, Rectangle& part);
 
 struct DisplayMode {
   int width = 0;
@@ -91,6 +103,10 @@ Point ScreenToClient(WindowHandle window, Point point);
 // False when the backend cannot capture (headless backends).
 bool SetMouseCapture(WindowHandle window, bool capture);
 // Confines the pointer to a rectangle in the window's client pixels; null releases the clip.
+// Only the part of the rectangle on the displays is handed to the window system (ReachablePart,
+// at the window's place of the moment: a clip reaching past the screen's edge is refused there),
+// and none when nothing of it is on a display. The caller clips again when the window moves; the
+// layer does when the displays change.
 bool ClipCursor(WindowHandle window, const Rectangle* clientRect);
 // The clip in force, in client pixels; false when there is none.
 bool GetCursorClip(WindowHandle window, Rectangle& clientRect);

@@ -4,6 +4,8 @@
 #include <SDL.h>
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "platform/window/Window.h"
 
@@ -12,6 +14,14 @@ namespace wz::window {
 struct NativeWindow {
   SDL_Window* sdl = nullptr;
   std::uint32_t id = 0;
+  // The cursor clip asked for (client pixels), of which the window system gets the part on the
+  // displays; that part while it is in force.
+  bool clipAsked = false;
+  Rectangle clip;
+  bool clipInForce = false;
+  Rectangle clipPart;
+  // The layer's own pointer barriers on an X display (PointerBarriers.cpp); 0 for none.
+  unsigned long barriers[4] = {0, 0, 0, 0};
 };
 
 // The window of this layer with that SDL window id, or null.
@@ -20,6 +30,14 @@ WindowHandle FindWindowById(std::uint32_t id);
 WindowHandle GetFirstWindow();
 
 namespace detail {
+// Hands each window's asked cursor clip to the window system again (the displays or the focus
+// changed).
+void ClipAgain();
+// Whether the window's cursor clip is the layer's own pointer barriers (an X display with the
+// barriers of XFixes 5) rather than SDL's clip.
+bool OwnsPointerBarriers(SDL_Window* window);
+// Puts the window's barriers around a screen rectangle, or takes them down (null).
+void SetPointerBarriers(NativeWindow& window, const Rectangle* screenRect);
 // Set from signal handlers, read and cleared by the pump.
 bool TakeEndSessionSignal();
 bool TakeCloseSignal();
@@ -27,10 +45,16 @@ bool TakeCloseSignal();
 bool HasPendingEndSignal();
 void InstallSignalHandlers();
 void RestoreSignalHandlers();
-// A window destroyed by another client counts as closed: the X errors on a watched window are
-// taken instead of ending the process, and TakeWindowLoss reports them once (LostWindow.cpp).
+// The X error handlers (XErrors.cpp), installed at each start of the video system: a refused
+// request is kept for TakeRefusals instead of ending the process.
+void InstallErrorHandlers();
+std::vector<std::string> TakeRefusals();
+// A window destroyed by another client, or the display of the windows gone, counts as closed:
+// TakeWindowLoss reports it once.
 void WatchForLoss(SDL_Window* window);
 bool TakeWindowLoss();
+// Whether the connection to the display of the windows broke.
+bool IsDisplayLost();
 // Lets the errors of the requests made so far reach the handler (after a window is destroyed);
 // `closing` when the video system stops next.
 void SettleLossErrors(bool closing);

@@ -319,6 +319,29 @@ TEST(ClipPath, InsertPointSplitsAtTheCoefficientWithoutHandles) {
   EXPECT_EQ(path.GetSegment(1)->Start, added);
 }
 
+// Off the middle the two handles of the split segment shrink by different fractions: at a quarter
+// of the way the start's handle keeps a quarter of its reach, the end's three quarters.
+TEST(ClipPath, InsertPointAtAQuarterScalesTheStartHandleByAQuarterAndTheEndHandleByThreeQuarters) {
+  CPath path;
+  path.SetClosed(false);
+  path.AddAbsPoint(V(0, 0), V(0, 80), V(0, 0));
+  path.AddAbsPoint(V(100, 0), V(100, 0), V(100, 40));
+  const V expected = path.GetPosByCoef(0.25f);
+  CPath::Point* added = path.InsertPoint(0.25f);
+  ASSERT_NE(added, nullptr);
+  ASSERT_EQ(path.EnumPoints(), 3);
+  const auto near = [&](const V& local, const V& want, const char* what) {
+    const V at = path.ToAbs(local);
+    EXPECT_NEAR(at.X, want.X, 1e-2f) << what;
+    EXPECT_NEAR(at.Y, want.Y, 1e-2f) << what;
+  };
+  near(added->Pos, expected, "the new point");
+  near(path.GetPoint(0)->ControlPoints[0], V(0, 20), "the start's handle");
+  near(path.GetPoint(2)->ControlPoints[1], V(100, 30), "the end's handle");
+  near(path.GetPoint(0)->Pos, V(0, 0), "the start");
+  near(path.GetPoint(2)->Pos, V(100, 0), "the end");
+}
+
 TEST(ClipPath, InsertPointOnTheClosingSegmentAppendsThePoint) {
   CPath path = CornerPath(true, {V(0, 0), V(100, 0), V(100, 100)});
   CPath::Point* added = path.InsertPoint(0.9f);

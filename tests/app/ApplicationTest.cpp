@@ -565,4 +565,44 @@ TEST_F(Application, CursorClipFollowsTheSwitch) {
   EXPECT_FALSE(win::GetCursorClip(window, clip));
 }
 
+// A window moved partly off the screen clips the cursor to the part of its rectangle still on the
+// screen, wholly off it to nothing; a move, and a size message, clip it again.
+TEST_F(Application, TheCursorClipIsCutToTheScreenAtEveryMoveAndSize) {
+  TestApp app(journal);
+  Start(app);
+  ASSERT_TRUE(app.ChangeScreenMode(false, true, 640, 480));
+  win::WindowHandle window = host.GetWindowHandle();
+  SDL_Window* sdl = SDL_GetWindowFromID(1);
+  for (Uint32 id = 1; !sdl && id < 64; ++id) sdl = SDL_GetWindowFromID(id);
+  ASSERT_NE(sdl, nullptr);
+  const std::vector<win::Rectangle> displays = win::GetDisplayBounds();
+  ASSERT_EQ(displays.size(), 1u);
+  const win::Rectangle display = displays[0];
+  app.SetCursorClip(true, win::Rectangle{10, 20, 100, 50});
+  const struct {
+    int x, y;  // the window's place against the display's corner
+    unsigned message;
+    bool clipped;
+    win::Rectangle clip;
+  } cases[] = {
+      {-50, 10, win::MsgMove, true, {50, 20, 60, 50}},
+      {30, -40, win::MsgSize, true, {10, 40, 100, 30}},
+      {-500, 10, win::MsgMove, false, {}},
+      {0, 0, win::MsgMove, true, {10, 20, 100, 50}},
+  };
+  for (const auto& c : cases) {
+    SDL_SetWindowPosition(sdl, display.x + c.x, display.y + c.y);
+    const std::intptr_t l = c.message == win::MsgSize ? win::MakePointParam(640, 480)
+                                                       : win::MakePointParam(display.x + c.x, display.y + c.y);
+    app.HandleWindowMessage(window, c.message, win::SizeRestored, l);
+    win::Rectangle clip;
+    ASSERT_EQ(win::GetCursorClip(window, clip), c.clipped) << c.x << ", " << c.y;
+    if (!c.clipped) continue;
+    EXPECT_EQ(clip.x, c.clip.x) << c.x << ", " << c.y;
+    EXPECT_EQ(clip.y, c.clip.y) << c.x << ", " << c.y;
+    EXPECT_EQ(clip.width, c.clip.width) << c.x << ", " << c.y;
+    EXPECT_EQ(clip.height, c.clip.height) << c.x << ", " << c.y;
+  }
+}
+
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <limits>
 #include <set>
 #include <utility>
 
@@ -227,6 +228,32 @@ TEST_F(BackgroundEditorPanel, BeginTimeReadsWholeSecondsAndShowsTheOldTimeWhenRe
   EXPECT_EQ(bubbles->GetBeginTime(), 2.0f);
   EXPECT_EQ(Text(Key::EditBeginTime), L"2.000");
   EXPECT_TRUE(editor->IsModified(canvas));
+}
+
+// Each colour channel takes 0 to 255, both ends included; a value past either end is refused and
+// the field shows the channel's value again.
+TEST_F(BackgroundEditorPanel, ColourChannelsTakeZeroTo255Inclusive) {
+  Open();
+  canvas->Select(orb2);
+  const Key channels[] = {Key::EditColorR, Key::EditColorG, Key::EditColorB, Key::EditColorA};
+  const struct {
+    const wchar_t* typed;
+    int value;             // what the channel holds after, from 100
+    const wchar_t* shown;  // what its field shows after
+  } cases[] = {{L"255", 255, L"255"}, {L"0", 0, L"0"},     {L"256", 100, L"100"},
+               {L"-1", 100, L"100"},  {L"254", 254, L"254"}, {L"1", 1, L"1"}};
+  for (int i = 0; i < 4; ++i) {
+    for (const auto& c : cases) {
+      orb2->SetColor(wz::graphics::Color(100, 100, 100, 100));
+      for (const Key channel : channels) Get<CEditWidget>(channel)->SetText(L"100");
+      Type(channels[i], c.typed);
+      const wz::graphics::Color now = orb2->GetColor();
+      const int held[4] = {now.r, now.g, now.b, now.a};
+      const std::string what = "channel " + std::to_string(i) + ", " + std::to_string(&c - cases) + ". case";
+      for (int k = 0; k < 4; ++k) EXPECT_EQ(held[k], k == i ? c.value : 100) << what;
+      EXPECT_TRUE(Text(channels[i]) == c.shown) << what;
+    }
+  }
 }
 
 // A channel out of 0..255 is reset to its value and the others are taken; every look edit goes into
@@ -698,18 +725,25 @@ TEST_F(BackgroundEditorTiling, CopiesAtEveryMultipleOfTheSizeFromTheAnchor) {
   EXPECT_TRUE(editor->IsModified(canvas));
 }
 
-// What tiling refuses: a size below 1 (no question), more than 10,000 copies, answers other than
-// 1 to 6, and "no".
+// What tiling refuses: a width or a height below 1 (0 and not a number among them; no question),
+// more than 10,000 copies, answers other than 1 to 6, and "no".
 TEST_F(BackgroundEditorTiling, RefusesTinySizesTooManyCopiesAndUnknownAnswers) {
   Open();
   CBackgroundObjectControl* object = NewObject(500, 400);
   ASSERT_TRUE(editor->SaveBackgroundList());
   const Vec place = object->GetOffset();
   LogCapture log;
-  object->SetSize(0.5f, 100.0f);
-  Press(Key::ButtonTileObject);
-  EXPECT_EQ(asked, 0);
-  EXPECT_TRUE(log.ContainsText(L"is not tiled"));
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const Vec tiny[] = {{0.5f, 100.0f}, {100.0f, 0.5f}, {100.0f, 0.0f}, {100.0f, nan}, {nan, 100.0f}};
+  const std::size_t objects = canvas->GetObjects().size();
+  for (const Vec& size : tiny) {
+    log.Clear();
+    object->SetSize(size.X, size.Y);
+    Press(Key::ButtonTileObject);
+    EXPECT_EQ(asked, 0) << size.X << " x " << size.Y;
+    EXPECT_TRUE(log.ContainsText(L"is not tiled")) << size.X << " x " << size.Y;
+    EXPECT_EQ(canvas->GetObjects().size(), objects) << size.X << " x " << size.Y;
+  }
   object->SetSize(1.0f, 1.0f);
   log.Clear();
   AnswerTile(0);

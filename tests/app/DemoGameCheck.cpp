@@ -39,21 +39,19 @@
 #include <memory>
 #include <sstream>
 #include <filesystem>
-#include <mutex>
 #include <string>
 #include <thread>
 #include <utility>
 #include <vector>
 
-#include "framework/base/TextConv.h"
-#include "platform/logsvc/LogChannel.h"
-#include "platform/logsvc/LogService.h"
 #include "tests/app/DemoCheckSupport.h"
+#include "tests/app/LoudLog.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using namespace wz::test::x11;
+using wz::test::LoudLog;
 
 constexpr const char* kTitle = "q5";
 // The line the shipped menus print when they fill a bonus hint.
@@ -250,50 +248,6 @@ bool CopyGame(const fs::path& data, const fs::path& folder) {
   std::ofstream(folder / "game.xml", std::ios::binary) << xml;
   return fs::create_directory(folder / "saves", error);
 }
-
-// The records the program logs above level 10, collected by a logging service of this process
-// whose socket the program finds through XDG_RUNTIME_DIR.
-class LoudLog {
- public:
-  LoudLog()
-      : m_Service([this](const wz::logsvc::ServiceRecord& r) {
-          if (r.level <= 10) return;
-          const std::string line = std::to_string(r.level) + " " + wz::misc::WideToAnsi(r.channel) + ": " +
-                                   wz::misc::WideToAnsi(r.text) + "\n";
-          std::lock_guard<std::mutex> lock(m_Lock);
-          m_Loud += line;
-        }) {}
-  ~LoudLog() {
-    m_Service.Stop();
-    std::error_code error;
-    if (!m_Folder.empty()) fs::remove_all(m_Folder, error);
-  }
-
-  // Listens in a new private temporary folder (a socket's path must stay short).
-  bool Start() {
-    const char* tmp = std::getenv("TMPDIR");
-    std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/q5_demo_game_log_XXXXXX";
-    if (!mkdtemp(pattern.data())) return false;
-    m_Folder = pattern;
-    if (!m_Service.Start((m_Folder / wz::logsvc::kSocketName).string())) return false;
-    setenv("XDG_RUNTIME_DIR", m_Folder.c_str(), 1);
-    return true;
-  }
-
-  // What was logged above level 10, once the service has read all that the ended programs wrote:
-  // it is done with a client when the client's process has gone and no record of it is left.
-  std::string Loud() {
-    while (m_Service.GetClientCount() > 0) std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    std::lock_guard<std::mutex> lock(m_Lock);
-    return m_Loud;
-  }
-
- private:
-  std::mutex m_Lock;
-  std::string m_Loud;
-  fs::path m_Folder;
-  wz::logsvc::CLogService m_Service;
-};
 
 // One run of the program: its window, its lines, the input sent to it.
 class Run {
@@ -815,7 +769,7 @@ int main(int argc, char** argv) {
   }
 
   // The third run logs its Lua error.
-  const std::string loud = log.Loud();
+  const std::string loud = log.LoudOnceDrained();
   Check(loud.empty(), "nothing is logged above level 10" + (loud.empty() ? std::string() : ":\n" + loud));
 
   {

@@ -17,110 +17,24 @@
 #include <string>
 #include <vector>
 
-#include "tests/app/DemoCheckSupport.h"
+#include "tests/app/MenuCheckSupport.h"
 
 namespace {
 
 using namespace wz::test::x11;
 
 constexpr const char* kTitle = "q5";
-// The menus' centred column of buttons: 240 x 32, the first at y 200, one every 44 pixels.
-constexpr int kColumnX = 392;
-constexpr int kButtonW = 240;
-constexpr int kButtonH = 32;
-constexpr int kFirstButtonY = 200;
-constexpr int kButtonStep = 44;
-// The campaign list's first line.
-constexpr int kListX = 312;
-constexpr int kListW = 400;
-constexpr int kListY = 160;
-// The level in the game window and its HUD line above it.
-constexpr int kLevelX = 112;
-constexpr int kLevelY = 120;
-constexpr int kLevelW = 800;
-constexpr int kLevelH = 600;
 
-int ButtonTop(int index) { return kFirstButtonY + kButtonStep * index; }
-
-bool Bright(const Rgb& p) { return p.r > 200 && p.g > 200 && p.b > 200; }
-
-// Pixels of the rectangle unlike the colour at (sx, sy): what was drawn there over the window.
-int Drawn(const Screenshot& shot, int x0, int y0, int x1, int y1, int sx, int sy) {
-  const Rgb back = shot.At(sx, sy);
-  return CountPixels(shot, x0, y0, x1, y1, [&](const Rgb& p) { return ColourDistance(p, back) > 30; });
-}
-
-// The main menu at rest (the window's opening effect over): each of the eight buttons drawn from
-// the column's left edge, with bright caption pixels inside (but Continue, the second, which is
-// drawn grey while there is no saved game that can go on), over an even window face beside the
-// column.
-bool ShowsMainMenu(const Screenshot& shot) {
-  if (shot.rgb.empty()) return false;
-  for (int i = 0; i < 8; ++i) {
-    const int top = ButtonTop(i);
-    if (Drawn(shot, kColumnX, top, kColumnX + kButtonW, top + kButtonH, 300, top + kButtonH / 2) < kButtonW * 4)
-      return false;
-    if (i != 1 && CountPixels(shot, kColumnX, top, kColumnX + kButtonW, top + kButtonH, Bright) < 20) return false;
-    if (Drawn(shot, kColumnX + 2, top + 4, kColumnX + 8, top + kButtonH - 4, 300, top + kButtonH / 2) < 6 * 20)
-      return false;
-  }
-  return Drawn(shot, 200, 200, 360, 500, 300, 350) < 200;
-}
-
-// The game, faded in: the first level's bricks, board and objects drawn over its area (more
-// than a row of twelve 50 x 26 bricks' worth of lit pixels; the fade starts from black) and the
-// HUD's white text above it.
-bool ShowsLevelAndHud(const Screenshot& shot) {
-  if (shot.rgb.empty()) return false;
-  const int lit = CountPixels(shot, kLevelX, kLevelY, kLevelX + kLevelW, kLevelY + kLevelH,
-                              [](const Rgb& p) { return p.r + p.g + p.b > 240; });
-  const int hud = CountPixels(shot, kLevelX, 8, kLevelX + kLevelW, 32, Bright);
-  return lit > 12 * 50 * 26 && hud > 100;
-}
-
-// Waits for a line of the program that holds the text; false when none came in time.
-bool AwaitLine(LineReader& lines, const std::string& text, double seconds) {
-  bool seen = false;
-  WaitFor(seconds, [&] {
-    for (const std::string& line : lines.Read(50)) {
-      std::printf("  program: %s\n", line.c_str());
-      if (line.find(text) != std::string::npos) seen = true;
-    }
-    return seen;
-  });
-  return seen;
-}
-
-void Click(Display* display, Window window, int x, int y) { FakeLeftClick(display, window, x, y); }
-
-void ClickButton(Display* display, Window window, int index) {
-  Click(display, window, kColumnX + kButtonW / 2, ButtonTop(index) + kButtonH / 2);
+// Bright caption pixels of the menu's button `index`.
+int CaptionPixels(const Screenshot& shot, int index) {
+  const int top = MenuButtonTop(index);
+  return CountPixels(shot, kMenuColumnX, top, kMenuColumnX + kMenuButtonW, top + kMenuButtonH, Bright);
 }
 
 // From the main menu: Start, the campaign list's first line, the level with its HUD, Esc's pause
 // menu, its Main menu button, and Exit.
 void TourTheMenus(Display* display, Window window, LineReader& lines, const char* screenshotPath) {
-  ClickButton(display, window, 0);
-  Check(AwaitLine(lines, "menus: screen menu_campaigns", 20.0), "Start lists the campaigns");
-  Screenshot list;
-  WaitFor(5.0, [&] {
-    return TakeScreenshot(display, window, list) &&
-           CountPixels(list, kListX, kListY, kListX + kListW, kListY + 24, Bright) > 20;
-  });
-  Check(CountPixels(list, kListX, kListY, kListX + kListW, kListY + 24, Bright) > 20,
-        "the campaign list shows its first line");
-  SavePpm(list, Beside(screenshotPath, "_campaigns"));
-
-  // The list's window grows to its place as it opens (its show effect, 800 ms of the program's
-  // time) and takes clicks meanwhile where its lines are at that moment.
-  ProgramPause(1000);
-  Click(display, window, kListX + kListW / 2, kListY + 12);
-  Check(AwaitLine(lines, "menus: game", 30.0), "a click on the list's first line starts the campaign");
-  Screenshot level;
-  // The level fades in from black.
-  WaitFor(30.0, [&] { return TakeScreenshot(display, window, level) && ShowsLevelAndHud(level); });
-  Check(ShowsLevelAndHud(level), "the first level shows with the HUD above it");
-  SavePpm(level, Beside(screenshotPath, "_level"));
+  if (!StartDemoCampaign(display, window, lines, screenshotPath)) return;
 
   XSetInputFocus(display, window, RevertToParent, CurrentTime);
   const KeyCode escape = XKeysymToKeycode(display, XK_Escape);
@@ -129,19 +43,15 @@ void TourTheMenus(Display* display, Window window, LineReader& lines, const char
   XSync(display, False);
   Check(AwaitLine(lines, "menus: over the game menu_pause", 20.0), "Esc brings the pause menu");
   Screenshot pause;
-  WaitFor(5.0, [&] {
-    return TakeScreenshot(display, window, pause) &&
-           CountPixels(pause, kColumnX, ButtonTop(2), kColumnX + kButtonW, ButtonTop(2) + kButtonH, Bright) > 20;
-  });
-  Check(CountPixels(pause, kColumnX, ButtonTop(2), kColumnX + kButtonW, ButtonTop(2) + kButtonH, Bright) > 20,
-        "the pause menu shows its Main menu button");
+  WaitFor(5.0, [&] { return TakeScreenshot(display, window, pause) && CaptionPixels(pause, 2) > 20; });
+  Check(CaptionPixels(pause, 2) > 20, "the pause menu shows its Main menu button");
   SavePpm(pause, Beside(screenshotPath, "_pause"));
   // The pause gives the pointer back where it was when the game took it, by a warp the program
   // sends on its own time: on a slow frame that warp can land between this check's move and its
   // click, which then misses. A player clicks again; so does the check, a few times.
   bool back = false;
   for (int attempt = 0; attempt < 4 && !back; ++attempt) {
-    ClickButton(display, window, 2);
+    ClickMenuButton(display, window, 2);
     back = AwaitLine(lines, "menus: screen menu_main", 5.0);
   }
   Check(back, "the pause menu's Main menu button goes back");
@@ -149,7 +59,7 @@ void TourTheMenus(Display* display, Window window, LineReader& lines, const char
   WaitFor(20.0, [&] { return TakeScreenshot(display, window, again) && ShowsMainMenu(again); });
   Check(ShowsMainMenu(again), "the main menu shows again");
 
-  ClickButton(display, window, 7);
+  ClickMenuButton(display, window, 7);
 }
 
 }  // namespace

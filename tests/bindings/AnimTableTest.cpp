@@ -232,6 +232,10 @@ std::vector<BindingGroup> AllRows() {
             "local t = f:read('*a') f:close() return tostring(t:find('<image', 1, true) ~= nil) .. "
             "tostring(t:find('i_id=\"pic\"', 1, true) ~= nil)",
             "truetrue"},
+           // An element whose writer a script destroyed is refused, not written through.
+           {"local w = wz.misc.CXmlWriter() local e = wz.misc.CXmlElement(w, 'root') getmetatable(w).__gc(w) "
+            "A.CImageObject('pic').Save(e)",
+            "nil", "has been destroyed"},
            {"return A.CImageObject().Load(wz.core.CSettingsGroup('image'), nil)", "nil", kNoMatch},
            {"local o = A.CImageObject('img_clip_star') o.Reload() o.Update() o.Draw(nil) return STR(o.GetResourceId())",
             "img_clip_star"},

@@ -181,6 +181,30 @@ TEST_F(PlayerFiles, AFileThatReadsWholeIsLeftAsItIs) {
   }
 }
 
+// A file that read whole is written again once what it holds changed: a profile made after the
+// start reaches the disk, beside those the file held.
+TEST_F(PlayerFiles, AChangedFileThatReadWholeIsSaved) {
+  const Kind& profiles = kKinds[0];
+  const std::string full = MakeFull(profiles);
+  CProfileManager manager;
+  manager.SetFolder(folder.Path().wstring());
+  manager.Load();
+  ASSERT_TRUE(manager.IsLoaded());
+  ASSERT_EQ(manager.EnumProfiles(), 2u);
+  manager.CreateProfile(L"Cy", false);
+  EXPECT_TRUE(manager.Save());
+  const std::string saved = ReadAll(FilePath(profiles));
+  EXPECT_NE(saved, full);
+  EXPECT_NE(saved.find("name=\"Cy\""), std::string::npos) << saved;
+  EXPECT_NE(saved.find(profiles.midTag), std::string::npos) << saved;
+  CProfileManager again;
+  again.SetFolder(folder.Path().wstring());
+  again.Load();
+  EXPECT_EQ(again.EnumProfiles(), 3u);
+  EXPECT_NE(again.GetProfile(L"Cy"), nullptr);
+  EXPECT_EQ(KeptCount(profiles), 0);
+}
+
 TEST_F(PlayerFiles, ADamagedFileIsKeptAsideAndTheGameGoesOnWithWhatItRead) {
   struct Damage {
     const char* name;

@@ -357,6 +357,17 @@ TEST_F(LevelSandbox, ObjectsOutsideTheStateCountAgainstItsCap) {
   EXPECT_EQ(Eval("std.string(3, 'z').length()"), "3");
 }
 
+// The matcher's nesting is bounded: each "a?" that matches nests one call deeper, so 199 of them
+// run and the 200th is one level past the bound, refused before it can run off the C stack.
+TEST_F(LevelSandbox, APatternOneLevelPastTheMatchersBoundIsRefused) {
+  Start("");
+  EXPECT_EQ(Eval("#string.match(string.rep('a', 199), string.rep('a?', 199))"), "199");
+  const std::string refused = Eval("string.match(string.rep('a', 200), string.rep('a?', 200))");
+  EXPECT_EQ(refused.rfind("error: ", 0), 0u) << refused;
+  EXPECT_NE(refused.find("pattern too complex"), std::string::npos) << refused;
+  EXPECT_EQ(Eval("#string.match(string.rep('a', 200), string.rep('a?', 199))"), "199") << "the level goes on";
+}
+
 // The bounded matcher gives Lua's own results: the same calls on a full host and a level host.
 TEST_F(LevelSandbox, PatternsMatchAsLuaDoes) {
   Start("");

@@ -5,6 +5,7 @@
 #include <random>
 #include <cstdlib>
 #include <iterator>
+#include <limits>
 #include <vector>
 
 #include "platform/window/Messages.h"
@@ -159,6 +160,96 @@ TEST_F(WindowLayer, DisplaySizesAndModes) {
                    modes[i].bits32 == modes[j].bits32);
     }
   }
+}
+
+// The part of a rectangle the pointer can reach: on one 1280 x 1024 screen, and on displays side
+// by side, of different heights, and left of the first.
+TEST(ReachablePart, IsTheRectangleCutToTheDisplays) {
+  const std::vector<Rectangle> screen = {{0, 0, 1280, 1024}};
+  const std::vector<Rectangle> sideBySide = {{0, 0, 1280, 1024}, {1280, 0, 1920, 1080}};
+  const std::vector<Rectangle> leftOfFirst = {{0, 0, 1280, 1024}, {-1024, 0, 1024, 768}};
+  const int big = std::numeric_limits<int>::max();
+  const struct {
+    const char* what;
+    const std::vector<Rectangle>& displays;
+    Rectangle rect;
+    bool reachable;
+    Rectangle part;
+  } cases[] = {
+      {"inside", screen, {240, 248, 800, 600}, true, {240, 248, 800, 600}},
+      {"touching every edge", screen, {0, 0, 1280, 1024}, true, {0, 0, 1280, 1024}},
+      {"partly off the left edge", screen, {-88, 20, 800, 600}, true, {0, 20, 712, 600}},
+      {"partly off the top edge", screen, {240, -100, 800, 600}, true, {240, 0, 800, 500}},
+      {"partly off the right edge", screen, {1000, 248, 800, 600}, true, {1000, 248, 280, 600}},
+      {"partly off the bottom edge", screen, {240, 900, 800, 600}, true, {240, 900, 800, 124}},
+      {"off the left and top edges", screen, {-88, -80, 800, 600}, true, {0, 0, 712, 520}},
+      {"fully off to the left", screen, {-900, 100, 800, 600}, false, {}},
+      {"fully off to the right, touching", screen, {1280, 100, 800, 600}, false, {}},
+      {"fully off below", screen, {100, 1100, 800, 600}, false, {}},
+      {"larger than the screen", screen, {-100, -50, 2000, 2000}, true, {0, 0, 1280, 1024}},
+      {"empty", screen, {100, 100, 0, 50}, false, {}},
+      {"negative size", screen, {100, 100, -50, 50}, false, {}},
+      {"across two displays of different heights", sideBySide, {1000, 900, 800, 300}, true, {1000, 900, 800, 180}},
+      {"below the first display, on the second", sideBySide, {0, 1024, 1600, 100}, true, {1280, 1024, 320, 56}},
+      {"below both displays", sideBySide, {0, 1100, 3000, 50}, false, {}},
+      {"on the display left of the first", leftOfFirst, {-200, -100, 800, 600}, true, {-200, 0, 800, 500}},
+      {"in the gap below the left display", leftOfFirst, {-900, 800, 600, 100}, false, {}},
+      {"a right edge past the range of int", screen, {100, 0, big, 10}, true, {100, 0, 1180, 10}},
+      {"no displays", {}, {0, 0, 10, 10}, false, {}},
+  };
+  for (const auto& c : cases) {
+    Rectangle part{-1, -1, -1, -1};
+    EXPECT_EQ(ReachablePart(c.rect, c.displays, part), c.reachable) << c.what;
+    if (!c.reachable) continue;
+    EXPECT_EQ(part.x, c.part.x) << c.what;
+    EXPECT_EQ(part.y, c.part.y) << c.what;
+    EXPECT_EQ(part.width, c.part.width) << c.what;
+    EXPECT_EQ(part.height, c.part.height) << c.what;
+  }
+}
+
+// The clip handed on is the part of the asked one on the display at the window's place: cut when
+// the window stands partly off the display, none when the asked clip is wholly off it, and cut
+// again when a display event comes.
+TEST_F(WindowLayer, TheClipHandedOnIsThePartOnTheDisplays) {
+  const std::vector<Rectangle> displays = GetDisplayBounds();
+  ASSERT_EQ(displays.size(), 1u);
+  const Rectangle display = displays[0];
+  SDL_Window* sdl = SDL_GetWindowFromID(FirstId());
+  ASSERT_NE(sdl, nullptr);
+  const Rectangle asked{112, 120, 300, 200};
+  ASSERT_TRUE(ClipCursor(window, &asked));
+  Rectangle now;
+  ASSERT_TRUE(GetCursorClip(window, now));
+  EXPECT_EQ(now.x, 112);
+  EXPECT_EQ(now.width, 300);
+
+  // 200 pixels past the left edge and 100 past the top: 88 columns and no rows of the clip are off.
+  SDL_SetWindowPosition(sdl, display.x - 200, display.y - 100);
+  Drain();
+  ASSERT_TRUE(ClipCursor(window, &asked));
+  ASSERT_TRUE(GetCursorClip(window, now));
+  EXPECT_EQ(now.x, 200);
+  EXPECT_EQ(now.y, 120);
+  EXPECT_EQ(now.width, 212);
+  EXPECT_EQ(now.height, 200);
+
+  SDL_SetWindowPosition(sdl, display.x - 500, display.y);
+  Drain();
+  ASSERT_TRUE(ClipCursor(window, &asked));
+  EXPECT_FALSE(GetCursorClip(window, now)) << "the asked clip is wholly off the display";
+
+  // Back on the display, a display event hands the clip on again.
+  SDL_SetWindowPosition(sdl, display.x + 10, display.y + 10);
+  Drain();
+  EXPECT_FALSE(GetCursorClip(window, now));
+  SDL_Event event{};
+  event.type = SDL_DISPLAYEVENT;
+  event.display.event = SDL_DISPLAYEVENT_CONNECTED;
+  Translate(event);
+  ASSERT_TRUE(GetCursorClip(window, now));
+  EXPECT_EQ(now.x, 112);
+  EXPECT_EQ(now.width, 300);
 }
 
 TEST_F(WindowLayer, CursorClipAndShapes) {

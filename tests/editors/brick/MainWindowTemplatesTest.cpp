@@ -148,6 +148,14 @@ TEST_F(TemplatesTest, TheFourFiltersPassTheirTemplates) {
     EXPECT_EQ(Listed(w), (V{L"rect4", L"rect9"}));
     hp.SelectLine(n - 1, true);
     EXPECT_EQ(Listed(w), (V{L"circ3"}));
+    // A line more moves "4 and more" to line 5, where a template of exactly 4 hit points passes by
+    // that rule alone, no longer by its hit points equalling the line.
+    hp.AddLine(L"extra");
+    ASSERT_NE(n - 1, 4);
+    hp.SelectLine(n - 1, true);
+    EXPECT_EQ(Listed(w), (V{L"rect4", L"rect9"}));
+    hp.SelectLine(n, true);
+    EXPECT_EQ(Listed(w), (V{L"circ3"}));
   });
 }
 

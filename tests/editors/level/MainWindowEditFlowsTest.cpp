@@ -408,12 +408,21 @@ TEST_F(EditFlows, AMovedControlIsRecordedAtTheCurrentFrame) {
     CLayer* layer = LayerNamed(L"B");
     EXPECT_EQ(Frames(*layer), c.frames) << c.frame;
     EXPECT_EQ(Tweens(*layer), c.tweens) << c.frame;
+    // The time line shows a key point per key frame; the one at frame 0 cannot be dragged away.
+    const auto onlyFrameZeroLocked = [&] {
+      ASSERT_NE(Bar(0), nullptr);
+      const auto& points = Bar(0)->GetKeyPoints();
+      ASSERT_EQ(points.size(), c.frames.size()) << c.frame;
+      for (const auto& point : points) EXPECT_EQ(point->IsLock(), point->GetFrame() == 0) << point->GetFrame();
+    };
+    onlyFrameZeroLocked();
     // Again at the same frame: only re-recorded, flags kept.
     TweenCheck(!c.tween);
     Control(L"i2")->SetPosition(170, 100);
     window->ControlsModified({Control(L"i2")});
     EXPECT_EQ(Frames(*layer), c.frames);
     EXPECT_EQ(Tweens(*layer), c.tweens);
+    onlyFrameZeroLocked();
     window->GetTimeLine()->SetCurrentFrame(0, true);
     window->GetTimeLine()->SetCurrentFrame(c.frame, true);
     EXPECT_NEAR(Control(L"i2")->GetPosition().X, 170.0f, 0.5f);

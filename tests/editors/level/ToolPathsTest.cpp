@@ -130,11 +130,17 @@ TEST_F(PathTools, CreatePathStartsNamesExtendsAndFinishesPaths) {
   EXPECT_EQ(PathNode(drawn)->GetText(), drawn->GetPath().GetName());
   EXPECT_EQ(PathNode(drawn)->GetParent(), Root(q5::le::NodePathsRoot));
 
-  // A right click after one point: "delete_path" while the path is still there, then it is gone.
+  // A right click after one point: "delete_path" while the path is still there, then it is gone,
+  // and a control bound and snapped to it leaves it unsnapped.
+  Control(L"rider").SetPath(drawn);
+  Control(L"rider").SetSnap(true);
+  ASSERT_TRUE(Control(L"rider").IsSnap());
   EXPECT_TRUE(Press(Vec(10, 10), 0, CBaseWidget::RightButton));
   EXPECT_EQ(recording->Count(L"delete_path", L"create_path"), 1);
   EXPECT_EQ(PathNode(drawn), nullptr);
   EXPECT_EQ(std::count(Paths().GetPaths().begin(), Paths().GetPaths().end(), drawn), 0);
+  EXPECT_EQ(Control(L"rider").GetPath(), nullptr);
+  EXPECT_FALSE(Control(L"rider").IsSnap());
 
   EXPECT_TRUE(Press(Vec(50, 50)));
   drawn = Paths().GetSelectedPath();
