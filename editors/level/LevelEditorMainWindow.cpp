@@ -11,6 +11,7 @@
 #include "editors/level/SpecialObjectWidget.h"
 #include "editors/level/ViewWidget.h"
 #include "framework/core/AppHelpers.h"
+#include "framework/core/DamagedFiles.h"
 #include "framework/core/Settings.h"
 #include "framework/core/SettingsGroup.h"
 #include "framework/gui/FormHelpers.h"
@@ -102,6 +103,12 @@ void CLevelEditorMainWindow::Load(const wz::core::CSettingsGroup& element,
                                   const wz::core::CSettingsGroup& templates) {
   wz::gui::CWindow::Load(element, templates);
   m_contextMenuButton = element.GetValue(L"context_menu_button");
+  // What the game found damaged among the files this editor writes: the brick templates, the
+  // campaign archives and their index.
+  wz::core::TellDamagedFiles(L"Level editor", [](const wz::core::DamagedFile& file) {
+    return file.what == CBrickTemplateRegistry::kDamagedFileWhat || file.what == CCampaign::kDamagedFileWhat ||
+           file.what == CCampaigns::kDamagedFileWhat;
+  });
 
   if (wz::core::GetAppSettings().GetChild(L"settings").GetValue(L"enable_brick_template_editor") != L"true") {
     if (wz::gui::CWidget* editorButton = GetWidget(L"brick_template_editor", true))

@@ -6,6 +6,7 @@
 
 #include "framework/base/TextConv.h"
 #include "framework/core/ApplicationServices.h"
+#include "framework/core/DamagedFiles.h"
 #include "framework/core/Log.h"
 #include "framework/core/Settings.h"
 #include "framework/core/XmlWriter.h"
@@ -110,16 +111,17 @@ void CBrickTemplateRegistry::LoadSettingsFile(const std::wstring& path, const st
   // save replaces it.
   wz::core::CSettings parsed;
   bool read = false;
-  int scan = wz::core::kXmlScanFailed;
   bool hasContent = false;
+  std::wstring damage;
   {
     wz::os::CMappedFile file;
     const std::string native = wz::misc::WideToAnsi(path);
     if (file.Open(native)) {
       hasContent = file.GetSize() > 0;
       // The files need no XML declaration.
-      read = file.GetData() && wz::core::ParseXmlBuffer(parsed, reinterpret_cast<const char*>(file.GetData()),
-                                                        file.GetSize(), wz::core::XmlDeclaration::Optional, &scan);
+      if (hasContent)
+        damage = wz::core::ParseUserXml(parsed, reinterpret_cast<const char*>(file.GetData()), file.GetSize(),
+                                        wz::core::XmlDeclaration::Optional, &read);
     } else {
       hasContent = wz::os::PathExists(native);
     }
@@ -127,17 +129,14 @@ void CBrickTemplateRegistry::LoadSettingsFile(const std::wstring& path, const st
   const wz::core::CSettingsGroup* fileRoot = read ? parsed.GetChildRef(rootName) : nullptr;
   std::wstring parent;
   const wz::core::CSettingsGroup* passedOver = fileRoot ? FirstElementNotTakenIn(parsed, *fileRoot, parent) : nullptr;
+  // A damaged file is kept aside for the user (the editors tell of it) and stays in place, never
+  // saved over: the game plays with what could be read of it.
+  if (hasContent && !damage.empty()) wz::core::KeepDamagedFile(path, damage, kDamagedFileWhat, wz::core::KeepBy::Copying);
   if (!fileRoot && hasContent) {
     m_UnreadFiles.insert(path);
     wz::core::LogPrintW(wz::core::GetLog(), wz::core::LogError,
                         L"Brick templates: \"%s\" cannot be read as \"%s\"; it will not be saved over", path.c_str(),
                         rootName.c_str());
-  } else if (fileRoot && scan == wz::core::kXmlScanStopped) {
-    // What is read stays usable; the rest of the file was never read.
-    m_UnreadFiles.insert(path);
-    wz::core::LogPrintW(wz::core::GetLog(), wz::core::LogError,
-                        L"Brick templates: \"%s\" stops at a stray \"/\" inside a tag; it will not be saved over",
-                        path.c_str());
   } else if (passedOver) {
     // What is read stays usable; a save would lose the rest.
     m_UnreadFiles.insert(path);
@@ -145,8 +144,14 @@ void CBrickTemplateRegistry::LoadSettingsFile(const std::wstring& path, const st
                         L"Brick templates: \"%s\" holds an element \"%s\" in \"%s\" that cannot be read; it will not "
                         L"be saved over",
                         path.c_str(), passedOver->GetId().c_str(), parent.c_str());
+  } else if (!damage.empty()) {
+    // What is read stays usable; the rest of the file is in the kept copy only.
+    m_UnreadFiles.insert(path);
+    wz::core::LogPrintW(wz::core::GetLog(), wz::core::LogError,
+                        L"Brick templates: \"%s\" %s; it will not be saved over", path.c_str(), damage.c_str());
   } else {
     m_UnreadFiles.erase(path);
+    wz::core::ForgetDamagedFile(path);
   }
   ReplaceInSettingsRoot(rootName, read ? &parsed : nullptr);
   if (!fileRoot) return;

@@ -39,6 +39,8 @@ class CBrickTemplateRegistry {
   using SettingsT = std::list<CBrickTemplateSetting>;
 
   static constexpr const wchar_t* kSettingsFile = L"properties/settings.xml";
+  // What a damaged settings file is reported as (KeepDamagedFile).
+  static constexpr const wchar_t* kDamagedFileWhat = L"Brick templates";
   static constexpr const wchar_t* kSettingsRoot = L"Q5Settings";
   static constexpr const wchar_t* kUserSettingsFile = L"properties/usersettings.xml";
   static constexpr const wchar_t* kUserSettingsRoot = L"UserQ5Settings";

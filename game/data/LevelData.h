@@ -165,8 +165,8 @@ class CLevelData {
 
  private:
   // Replaces the content by the one the bytes hold; false (the content empty) when they do not
-  // parse.
-  bool ReadDocument(const char* data, std::size_t size) const;
+  // parse, or, with `whole`, when they do not read whole (ParseUserXml).
+  bool ReadDocument(const char* data, std::size_t size, bool whole) const;
 
   std::wstring m_Id;
   std::wstring m_Name;
