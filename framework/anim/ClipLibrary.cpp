@@ -110,7 +110,7 @@ void CClipLibrary::LoadClips() {
     const wz::core::CSettingsGroup* root = file.GetFirstChildRef();
     if (!root || root->GetId() != L"Clip") continue;
     files[ClipFileName(path)] = CopyOf(*root);
-    m_Watcher.WatchFile(wz::core::MakeAbsolutePath(path), false);
+    Watch(wz::core::MakeAbsolutePath(path));
   }
 
   wz::core::CSettings groups;
@@ -124,9 +124,14 @@ void CClipLibrary::LoadClips() {
     if (!placed.count(name)) clips->AddChild(CopyOf(*element));
   }
 
-  m_Watcher.WatchFile(wz::core::MakeAbsolutePath(kGroupsFile), false);
+  Watch(wz::core::MakeAbsolutePath(kGroupsFile));
   m_Info->AddChild(clips);
   IndexClips();
+}
+
+void CClipLibrary::Watch(const std::wstring& path) {
+  // The watcher looks for a file among all it watches; each file is handed to it once.
+  if (m_Watched.insert(path).second) m_Watcher.WatchFile(path, false);
 }
 
 void CClipLibrary::IndexClips() {
