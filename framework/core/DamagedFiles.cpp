@@ -108,7 +108,7 @@ DamagedFile KeepDamagedFile(const std::wstring& path, const std::wstring& reason
   if (how == KeepBy::Copying) ok = wz::os::CopyAside(native, kDamagedMark, kept, existed);
   if (ok) file.keptAs = wz::misc::AnsiToWide(std::filesystem::absolute(kept).lexically_normal().string());
   if (how == KeepBy::Leaving) {
-    LogPrintW(GetLog(), LogError, L"%s: \"%s\" does not read whole (it %s); it is not used, and left as it is",
+    LogPrintW(GetLog(), LogError, L"%s: \"%s\" does not read whole (it %s); it is left as it is, and nothing is written over it",
               what.c_str(), path.c_str(), reason.c_str());
   } else if (ok) {
     LogPrintW(GetLog(), LogError, L"%s: \"%s\" does not read whole (it %s); it is kept as \"%s\"", what.c_str(),
@@ -169,7 +169,7 @@ std::vector<DamagedFile> TakeDamagedFileReports(const std::function<bool(const D
 
 std::wstring DescribeDamagedFile(const DamagedFile& file) {
   std::wstring text = L"\"" + file.path + L"\" does not read whole (it " + file.reason + L"). ";
-  if (file.how == KeepBy::Leaving) return text + L"It is not used, and left as it is.";
+  if (file.how == KeepBy::Leaving) return text + L"It is left as it is, and nothing is written over it.";
   if (!file.keptAs.empty()) return text + L"It is kept as \"" + file.keptAs + L"\".";
   return text + L"It could not be kept aside, so it is not saved over.";
 }

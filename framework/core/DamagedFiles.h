@@ -8,9 +8,9 @@
 //
 // Readers keep a damaged file aside at once, in one of three ways: moved, when the reader's owner
 // alone uses the file and writes a fresh one (the player's files, the campaign index); copied,
-// when others still read the file in place (the brick templates the game plays with, the
-// backgrounds); or left where it is, refused, and never written (a campaign archive whose header
-// does not read, clip files, which the program does not write).
+// when others still read the file in place (the backgrounds); or left where it is and never
+// written (the brick templates, which the game plays with as far as they read; a campaign archive
+// whose header does not read; clip files, which the program does not write).
 //
 // The record of damaged files is process-wide and guarded by a lock: readers on the loading thread
 // report, and the windows that show the reports take them on the main thread.

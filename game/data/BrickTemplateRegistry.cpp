@@ -129,9 +129,9 @@ void CBrickTemplateRegistry::LoadSettingsFile(const std::wstring& path, const st
   const wz::core::CSettingsGroup* fileRoot = read ? parsed.GetChildRef(rootName) : nullptr;
   std::wstring parent;
   const wz::core::CSettingsGroup* passedOver = fileRoot ? FirstElementNotTakenIn(parsed, *fileRoot, parent) : nullptr;
-  // A damaged file is kept aside for the user (the editors tell of it) and stays in place, never
-  // saved over: the game plays with what could be read of it.
-  if (hasContent && !damage.empty()) wz::core::KeepDamagedFile(path, damage, kDamagedFileWhat, wz::core::KeepBy::Copying);
+  // A damaged file stays as it is, never saved over (the editors tell of it); the game plays with
+  // what could be read of it.
+  if (hasContent && !damage.empty()) wz::core::KeepDamagedFile(path, damage, kDamagedFileWhat, wz::core::KeepBy::Leaving);
   if (!fileRoot && hasContent) {
     m_UnreadFiles.insert(path);
     wz::core::LogPrintW(wz::core::GetLog(), wz::core::LogError,

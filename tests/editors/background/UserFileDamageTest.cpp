@@ -278,7 +278,7 @@ class UserFileDamage : public ::testing::Test {
                        },
                        reported("saves/options.xml"), [this] { options->Save(); }});
     readers.push_back(
-        {"brick templates", "properties/settings.xml", Kept::Copy,
+        {"brick templates", "properties/settings.xml", Kept::InPlace,
          "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Q5Settings >\n\t<setting id=\"A\" >\n\t\t<BrickTemplates >\n"
          "\t\t\t<brick_template id=\"a1\" score=\"7\" />\n\t\t\t<brick_template id=\"a2\" />\n"
          "\t\t</BrickTemplates>\n\t</setting>\n</Q5Settings>\n",
