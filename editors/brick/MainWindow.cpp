@@ -68,7 +68,8 @@ CMainWindow::~CMainWindow() {
 
 void CMainWindow::Load(const wz::core::CSettingsGroup& element, const wz::core::CSettingsGroup& templates) {
   wz::gui::CWindow::Load(element, templates);
-  // A damaged settings file the game found: kept aside, and not saved over.
+  // A damaged settings file the game found: what could be read is shown, and the first save
+  // keeps the file aside.
   wz::core::TellDamagedFiles(L"Brick-template editor", [](const wz::core::DamagedFile& file) {
     return file.what == q5::CBrickTemplateRegistry::kDamagedFileWhat;
   });

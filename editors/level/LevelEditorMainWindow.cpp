@@ -36,6 +36,16 @@ const wchar_t* const kToolButtonIds[CLevelEditorMainWindow::kToolButtonCount] = 
 const wchar_t* const kBrickFilterIds[] = {L"filter_setting", L"filter_shape", L"filter_hp", L"filter_flag"};
 const wchar_t* const kImageFilterIds[] = {L"image_setting_filter", L"image_shape_filter"};
 
+// Tells, in one box, what was found damaged among the files this editor writes and not told yet:
+// the brick templates (also once a save has kept them aside, or could not), the campaign
+// archives and their index.
+void TellDamagedEditorFiles() {
+  wz::core::TellDamagedFiles(L"Level editor", [](const wz::core::DamagedFile& file) {
+    return file.what == CBrickTemplateRegistry::kDamagedFileWhat || file.what == CCampaign::kDamagedFileWhat ||
+           file.what == CCampaigns::kDamagedFileWhat;
+  });
+}
+
 constexpr unsigned kHiddenAndDisabled = wz::gui::CBaseWidget::FlagHidden | wz::gui::CBaseWidget::FlagDisabled;
 constexpr unsigned kAllAnchors = 15;
 constexpr unsigned kTimeLineLayer = 99;
@@ -94,6 +104,7 @@ CLevelEditorMainWindow::~CLevelEditorMainWindow() {
   SaveCampaign(false);
   q5::GetBrickTemplateRegistry().SaveSettingsFiles();
   CCampaigns::Instance().Save();
+  TellDamagedEditorFiles();
   CCampaigns::Instance().ClearCache();
   if (m_objectTree) m_objectTree->SetEventHandler(nullptr);
   m_pathEditorControl->SetOwner(nullptr);
@@ -103,12 +114,7 @@ void CLevelEditorMainWindow::Load(const wz::core::CSettingsGroup& element,
                                   const wz::core::CSettingsGroup& templates) {
   wz::gui::CWindow::Load(element, templates);
   m_contextMenuButton = element.GetValue(L"context_menu_button");
-  // What the game found damaged among the files this editor writes: the brick templates, the
-  // campaign archives and their index.
-  wz::core::TellDamagedFiles(L"Level editor", [](const wz::core::DamagedFile& file) {
-    return file.what == CBrickTemplateRegistry::kDamagedFileWhat || file.what == CCampaign::kDamagedFileWhat ||
-           file.what == CCampaigns::kDamagedFileWhat;
-  });
+  TellDamagedEditorFiles();
 
   if (wz::core::GetAppSettings().GetChild(L"settings").GetValue(L"enable_brick_template_editor") != L"true") {
     if (wz::gui::CWidget* editorButton = GetWidget(L"brick_template_editor", true))
@@ -368,6 +374,7 @@ void CLevelEditorMainWindow::OnButtonPressed(wz::gui::CWidget* sender) {
     SaveCampaign(true);
     q5::GetBrickTemplateRegistry().SaveSettingsFiles();
     CCampaigns::Instance().Save();
+    TellDamagedEditorFiles();
     return;
   }
   if (sender->GetId() == L"brick_template_editor") {

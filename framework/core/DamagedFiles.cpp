@@ -23,6 +23,7 @@ struct Record {
   DamagedFile file;
   std::string key;          // the absolute, normal native path
   bool blocksWrites = false;  // damaged and not kept aside: nothing is written to the path
+  bool keepPending = false;   // damaged, to be copied aside before the next write to the path
   bool refusalLogged = false;
   bool told = false;
 };
@@ -35,6 +36,10 @@ struct Records {
 Records& AllRecords() {
   static Records* const records = new Records();  // never destroyed: reports may come at exit
   return *records;
+}
+
+std::wstring AbsoluteCopyName(const std::string& kept) {
+  return wz::misc::AnsiToWide(std::filesystem::absolute(kept).lexically_normal().string());
 }
 
 std::string KeyOf(const std::wstring& path) {
@@ -106,8 +111,13 @@ DamagedFile KeepDamagedFile(const std::wstring& path, const std::wstring& reason
   bool ok = false;
   if (how == KeepBy::Moving) ok = wz::os::KeepAside(native, kDamagedMark, kept);
   if (how == KeepBy::Copying) ok = wz::os::CopyAside(native, kDamagedMark, kept, existed);
-  if (ok) file.keptAs = wz::misc::AnsiToWide(std::filesystem::absolute(kept).lexically_normal().string());
-  if (how == KeepBy::Leaving) {
+  if (ok) file.keptAs = AbsoluteCopyName(kept);
+  if (how == KeepBy::BeforeWriting) {
+    LogPrintW(GetLog(), LogError,
+              L"%s: \"%s\" does not read whole (it %s); what could be read is used, and the file is copied aside "
+              L"before anything is written over it",
+              what.c_str(), path.c_str(), reason.c_str());
+  } else if (how == KeepBy::Leaving) {
     LogPrintW(GetLog(), LogError, L"%s: \"%s\" does not read whole (it %s); it is left as it is, and nothing is written over it",
               what.c_str(), path.c_str(), reason.c_str());
   } else if (ok) {
@@ -122,16 +132,18 @@ DamagedFile KeepDamagedFile(const std::wstring& path, const std::wstring& reason
   std::lock_guard<std::mutex> guard(records.lock);
   const std::string key = KeyOf(path);
   Record* record = FindRecord(records.list, key);
-  // The same kept copy (or the same file left) found again is told once; a new one is news.
-  const bool news = !record || (how != KeepBy::Leaving && !existed) || record->file.keptAs != file.keptAs ||
-                    record->file.reason != file.reason;
+  // The same kept copy (or the same file left, or waiting for its copy) found again is told once;
+  // a new one is news.
+  const bool news = !record || ((how == KeepBy::Moving || how == KeepBy::Copying) && !existed) ||
+                    record->file.keptAs != file.keptAs || record->file.reason != file.reason;
   if (!record) {
     records.list.push_back(Record{});
     record = &records.list.back();
   }
   record->file = file;
   record->key = key;
-  record->blocksWrites = !ok;
+  record->blocksWrites = !ok && how != KeepBy::BeforeWriting;
+  record->keepPending = how == KeepBy::BeforeWriting;
   record->refusalLogged = false;
   if (news) record->told = false;
   return file;
@@ -140,13 +152,37 @@ DamagedFile KeepDamagedFile(const std::wstring& path, const std::wstring& reason
 void ForgetDamagedFile(const std::wstring& path) {
   Records& records = AllRecords();
   std::lock_guard<std::mutex> guard(records.lock);
-  if (Record* record = FindRecord(records.list, KeyOf(path))) record->blocksWrites = false;
+  if (Record* record = FindRecord(records.list, KeyOf(path))) {
+    record->blocksWrites = false;
+    record->keepPending = false;
+  }
 }
 
 bool MayWriteUserFile(const std::wstring& path) {
   Records& records = AllRecords();
   std::lock_guard<std::mutex> guard(records.lock);
   Record* record = FindRecord(records.list, KeyOf(path));
+  if (record && record->keepPending) {
+    // Copied, not moved: the file stays in place until the write replaces it whole.
+    const std::string native = wz::misc::WideToAnsi(path);
+    std::string kept;
+    bool existed = false;
+    if (wz::os::CopyAside(native, kDamagedMark, kept, existed) || !wz::os::PathExists(native)) {
+      record->keepPending = false;
+      if (kept.empty()) return true;  // gone since it was read: nothing to keep
+      record->file.keptAs = AbsoluteCopyName(kept);
+      record->file.keepFailed = false;
+      record->told = false;  // the report now names the copy
+      LogPrintW(GetLog(), LogError, L"%s: \"%s\" is kept as \"%s\" before it is written over",
+                record->file.what.c_str(), path.c_str(), record->file.keptAs.c_str());
+      return true;
+    }
+    record->file.keepFailed = true;
+    record->told = false;  // each refused save is told
+    LogPrintW(GetLog(), LogError, L"%s: \"%s\" did not read whole and cannot be copied aside; it is not saved over",
+              record->file.what.c_str(), path.c_str());
+    return false;
+  }
   if (!record || !record->blocksWrites) return true;
   if (!record->refusalLogged)
     LogPrintW(GetLog(), LogError, L"%s: \"%s\" did not read whole and was not kept aside; it is not saved over",
@@ -170,7 +206,12 @@ std::vector<DamagedFile> TakeDamagedFileReports(const std::function<bool(const D
 std::wstring DescribeDamagedFile(const DamagedFile& file) {
   std::wstring text = L"\"" + file.path + L"\" does not read whole (it " + file.reason + L"). ";
   if (file.how == KeepBy::Leaving) return text + L"It is left as it is, and nothing is written over it.";
+  if (!file.keptAs.empty() && file.how == KeepBy::BeforeWriting)
+    return text + L"It is kept as \"" + file.keptAs + L"\" before being saved over with what could be read of it.";
   if (!file.keptAs.empty()) return text + L"It is kept as \"" + file.keptAs + L"\".";
+  if (file.how == KeepBy::BeforeWriting && !file.keepFailed)
+    return text + L"What could be read of it is shown. Before the first save writes over it, it is kept aside under a "
+                  L"numbered name.";
   return text + L"It could not be kept aside, so it is not saved over.";
 }
 

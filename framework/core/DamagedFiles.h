@@ -6,11 +6,12 @@
 // numbered name ("<name>.damaged-N" beside it; no kept copy is ever replaced), the user is told,
 // and while it could not be kept aside nothing is written there.
 //
-// Readers keep a damaged file aside at once, in one of three ways: moved, when the reader's owner
-// alone uses the file and writes a fresh one (the player's files, the campaign index); copied,
-// when others still read the file in place (the backgrounds); or left where it is and never
-// written (the brick templates, which the game plays with as far as they read; a campaign archive
-// whose header does not read; clip files, which the program does not write).
+// Readers keep a damaged file aside in one of four ways: moved at once, when the reader's owner
+// alone uses the file and writes a fresh one (the player's files, the campaign index); copied at
+// once, when others still read the file in place (the backgrounds); copied by the first write to
+// its path, which then replaces it (the brick templates: read at every start, written by the
+// editors only); or left where it is and never written (a campaign archive whose header does not
+// read; clip files, which the program does not write).
 //
 // The record of damaged files is process-wide and guarded by a lock: readers on the loading thread
 // report, and the windows that show the reports take them on the main thread.
@@ -37,32 +38,39 @@ enum class KeepBy {
   Moving,   // renamed: the path is free for the fresh file the owner writes
   Copying,  // copied: the file stays in place until a write replaces it
   Leaving,  // refused where it is: nothing is written to the path until a reading finds it whole
+  // Left in place until the first write to the path, which copies it aside first; that write, and
+  // each one after it until the copy is made, is refused while the copy cannot be made.
+  BeforeWriting,
 };
 
 struct DamagedFile {
   std::wstring path;    // as the reader named it
   std::wstring what;    // what the file holds, for messages ("Profiles", "Brick templates")
   std::wstring reason;  // why it does not read whole
-  std::wstring keptAs;  // the kept copy, absolute; empty when it could not be kept or was left
+  std::wstring keptAs;  // the kept copy, absolute; empty when it is not kept (yet)
   KeepBy how = KeepBy::Moving;
+  bool keepFailed = false;  // BeforeWriting: the last write's copy could not be made
 };
 
 // A reader found the file at `path` damaged: it is kept aside now (a copy that already holds the
-// same bytes is the one kept), logged, and noted for the user. Nothing is written to the path
-// while the file could not be kept aside (MayWriteUserFile). The record made.
+// same bytes is the one kept), or, BeforeWriting, at the first write; logged, and noted for the
+// user. Nothing is written to the path while the file could not be kept aside (MayWriteUserFile).
+// The record made.
 DamagedFile KeepDamagedFile(const std::wstring& path, const std::wstring& reason, const std::wstring& what,
                             KeepBy how);
-// A reading found the file whole or missing: writes to it are no longer held back. A report not
-// yet told stays.
+// A reading found the file whole or missing: writes to it are no longer held back, nor is a copy
+// made before them. A report not yet told stays.
 void ForgetDamagedFile(const std::wstring& path);
-// Before a write: false (logged once) while a damaged file at the path could not be kept aside.
+// Before a write: a damaged file waiting to be kept aside before the first write is copied aside
+// now (its report then names the copy, to be told again); false (logged once per refusal) while a
+// damaged file at the path could not be kept aside.
 bool MayWriteUserFile(const std::wstring& path);
 
 // The reports not yet told that `wanted` accepts (every one without a filter), in the order
 // they were made; they count as told from now on.
 std::vector<DamagedFile> TakeDamagedFileReports(const std::function<bool(const DamagedFile& file)>& wanted = {});
-// One report as a sentence for the user: the file, why, and where it is kept (or that it is not
-// saved over).
+// One report as a sentence for the user: the file, why, and where it is kept (or that it will be
+// before the first save, or that it is not saved over).
 std::wstring DescribeDamagedFile(const DamagedFile& file);
 // Shows every report `wanted` accepts that was not told yet in one warning box titled `title`
 // (recorded instead while message boxes are recorded). False when there was none.

@@ -107,8 +107,8 @@ void CBrickTemplateRegistry::LoadSettingsFiles() {
 
 void CBrickTemplateRegistry::LoadSettingsFile(const std::wstring& path, const std::wstring& rootName, bool user) {
   // The file is parsed into a tree of its own first: what fails to parse never reaches the
-  // settings root, and a file that has content the registry cannot read is marked so that no
-  // save replaces it.
+  // settings root, and a whole file that has content the registry cannot read is marked so that
+  // no save replaces it.
   wz::core::CSettings parsed;
   bool read = false;
   bool hasContent = false;
@@ -129,26 +129,25 @@ void CBrickTemplateRegistry::LoadSettingsFile(const std::wstring& path, const st
   const wz::core::CSettingsGroup* fileRoot = read ? parsed.GetChildRef(rootName) : nullptr;
   std::wstring parent;
   const wz::core::CSettingsGroup* passedOver = fileRoot ? FirstElementNotTakenIn(parsed, *fileRoot, parent) : nullptr;
-  // A damaged file stays as it is, never saved over (the editors tell of it); the game plays with
-  // what could be read of it.
-  if (hasContent && !damage.empty()) wz::core::KeepDamagedFile(path, damage, kDamagedFileWhat, wz::core::KeepBy::Leaving);
-  if (!fileRoot && hasContent) {
+  if (hasContent && !damage.empty()) {
+    // Damaged: the game plays with what could be read, and the first save, which writes that,
+    // copies the file aside before it (the editors tell of both).
+    wz::core::KeepDamagedFile(path, damage, kDamagedFileWhat, wz::core::KeepBy::BeforeWriting);
+    m_UnreadFiles.erase(path);
+  } else if (!fileRoot && hasContent) {
+    wz::core::ForgetDamagedFile(path);
     m_UnreadFiles.insert(path);
     wz::core::LogPrintW(wz::core::GetLog(), wz::core::LogError,
                         L"Brick templates: \"%s\" cannot be read as \"%s\"; it will not be saved over", path.c_str(),
                         rootName.c_str());
   } else if (passedOver) {
-    // What is read stays usable; a save would lose the rest.
+    // Whole, but with elements the registry does not read (a newer file): a save would lose them.
+    wz::core::ForgetDamagedFile(path);
     m_UnreadFiles.insert(path);
     wz::core::LogPrintW(wz::core::GetLog(), wz::core::LogError,
                         L"Brick templates: \"%s\" holds an element \"%s\" in \"%s\" that cannot be read; it will not "
                         L"be saved over",
                         path.c_str(), passedOver->GetId().c_str(), parent.c_str());
-  } else if (!damage.empty()) {
-    // What is read stays usable; the rest of the file is in the kept copy only.
-    m_UnreadFiles.insert(path);
-    wz::core::LogPrintW(wz::core::GetLog(), wz::core::LogError,
-                        L"Brick templates: \"%s\" %s; it will not be saved over", path.c_str(), damage.c_str());
   } else {
     m_UnreadFiles.erase(path);
     wz::core::ForgetDamagedFile(path);

@@ -1,11 +1,16 @@
 // The rule for files the user made: which bytes read whole, the numbered copies a damaged file is
-// kept as (never replacing one, the same damage found again kept once), the write held back for a
-// file left in place, and the one box that tells of the reports.
+// kept as (never replacing one, the same damage found again kept once), the copy the first write
+// makes of a file kept before writing, the write held back for a file left in place or not kept,
+// and the one box that tells of the reports.
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
+#include <csignal>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "framework/base/TextConv.h"
 #include "framework/core/DamagedFiles.h"
@@ -94,6 +99,66 @@ TEST_F(DamagedFileCopies, AFileLeftInPlaceIsNotWrittenUntilItReadsWhole) {
   EXPECT_TRUE(wz::core::MayWriteUserFile(Wide("other.xml")));
   wz::core::ForgetDamagedFile(Wide("clip.xml"));
   EXPECT_TRUE(wz::core::MayWriteUserFile(Wide("clip.xml")));
+}
+
+TEST_F(DamagedFileCopies, AFileKeptBeforeWritingIsCopiedByTheFirstWriteOnly) {
+  WriteAll(Path("s.xml.damaged-1"), "kept before");
+  WriteAll(Path("s.xml"), "damaged");
+  const wz::core::DamagedFile found =
+      wz::core::KeepDamagedFile(Wide("s.xml"), L"is cut", L"Test", KeepBy::BeforeWriting);
+  // Reading leaves it alone.
+  EXPECT_TRUE(found.keptAs.empty());
+  EXPECT_FALSE(fs::exists(Path("s.xml.damaged-2")));
+  const std::wstring said = L"\"" + Wide("s.xml") + L"\" does not read whole (it is cut). ";
+  EXPECT_EQ(wz::core::DescribeDamagedFile(found),
+            said + L"What could be read of it is shown. Before the first save writes over it, it is kept aside "
+                   L"under a numbered name.");
+  EXPECT_EQ(wz::core::TakeDamagedFileReports().size(), 1u);
+  // Found so again before any write: no news.
+  wz::core::KeepDamagedFile(Wide("s.xml"), L"is cut", L"Test", KeepBy::BeforeWriting);
+  EXPECT_TRUE(wz::core::TakeDamagedFileReports().empty());
+
+  // The first write: refused while the copy cannot be made (no file may grow past 4 bytes), told.
+  struct rlimit saved;
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+  void (*previous)(int) = signal(SIGXFSZ, SIG_IGN);
+  struct rlimit small = saved;
+  small.rlim_cur = 4;
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+  const bool mayWrite = wz::core::MayWriteUserFile(Wide("s.xml"));
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &saved), 0);
+  signal(SIGXFSZ, previous);
+  EXPECT_FALSE(mayWrite);
+  EXPECT_FALSE(fs::exists(Path("s.xml.damaged-2")));
+  std::vector<wz::core::DamagedFile> told = wz::core::TakeDamagedFileReports();
+  ASSERT_EQ(told.size(), 1u);
+  EXPECT_EQ(wz::core::DescribeDamagedFile(told[0]), said + L"It could not be kept aside, so it is not saved over.");
+
+  // Then it is copied under the next number, byte for byte, the earlier copy as it was; told.
+  EXPECT_TRUE(wz::core::MayWriteUserFile(Wide("s.xml")));
+  EXPECT_EQ(ReadAll(Path("s.xml.damaged-2")), "damaged");
+  EXPECT_EQ(ReadAll(Path("s.xml.damaged-1")), "kept before");
+  EXPECT_EQ(ReadAll(Path("s.xml")), "damaged");  // the write replaces it
+  told = wz::core::TakeDamagedFileReports();
+  ASSERT_EQ(told.size(), 1u);
+  EXPECT_EQ(wz::core::DescribeDamagedFile(told[0]),
+            said + L"It is kept as \"" + Wide("s.xml.damaged-2") +
+                L"\" before being saved over with what could be read of it.");
+  // Written again (the file not read since): no second copy, no news.
+  WriteAll(Path("s.xml"), "what the first write wrote");
+  EXPECT_TRUE(wz::core::MayWriteUserFile(Wide("s.xml")));
+  EXPECT_FALSE(fs::exists(Path("s.xml.damaged-3")));
+  EXPECT_TRUE(wz::core::TakeDamagedFileReports().empty());
+
+  // Found damaged again and then whole: the write that follows copies nothing.
+  wz::core::KeepDamagedFile(Wide("s.xml"), L"is cut", L"Test", KeepBy::BeforeWriting);
+  wz::core::ForgetDamagedFile(Wide("s.xml"));
+  EXPECT_TRUE(wz::core::MayWriteUserFile(Wide("s.xml")));
+  EXPECT_FALSE(fs::exists(Path("s.xml.damaged-3")));
+  // Gone before the write: nothing to keep, the write goes on.
+  wz::core::KeepDamagedFile(Wide("gone.xml"), L"is cut", L"Test", KeepBy::BeforeWriting);
+  EXPECT_TRUE(wz::core::MayWriteUserFile(Wide("gone.xml")));
+  EXPECT_FALSE(fs::exists(Path("gone.xml.damaged-1")));
 }
 
 TEST_F(DamagedFileCopies, TheReportsAreToldOnceInOneBox) {

@@ -3,8 +3,10 @@
 // kind of line, a line of NULs, and the first line of each kind doubled and moved two lines down. For each case
 // either the reader takes the file as whole, and then a strict XML parser (expat) finds the text
 // well-formed and the same elements and attributes in it; or the file is refused and kept byte for
-// byte under a new numbered name (a copy kept before stays as it was), or left as it is where the
-// program never writes it, and what the program writes afterwards never touches the kept bytes.
+// byte under a new numbered name (a copy kept before stays as it was) when it is read or, for
+// the brick templates, by the first write (once, however often the program writes), or left as
+// it is where the program never writes it, and what the program writes afterwards never touches
+// the kept bytes.
 
 #include <expat.h>
 #include <gtest/gtest.h>
@@ -189,6 +191,7 @@ const std::string kLevel =
 enum class Kept {
   Copy,     // under "<name>.damaged-N" (moved there or copied)
   InPlace,  // the file is left as it is, never written
+  BeforeWrite,  // left as it is until the program writes; then under "<name>.damaged-N", and written
   Entry,    // a level entry carried over, byte for byte, inside its archive
 };
 
@@ -278,7 +281,7 @@ class UserFileDamage : public ::testing::Test {
                        },
                        reported("saves/options.xml"), [this] { options->Save(); }});
     readers.push_back(
-        {"brick templates", "properties/settings.xml", Kept::InPlace,
+        {"brick templates", "properties/settings.xml", Kept::BeforeWrite,
          "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Q5Settings >\n\t<setting id=\"A\" >\n\t\t<BrickTemplates >\n"
          "\t\t\t<brick_template id=\"a1\" score=\"7\" />\n\t\t\t<brick_template id=\"a2\" />\n"
          "\t\t</BrickTemplates>\n\t</setting>\n</Q5Settings>\n",
@@ -371,7 +374,8 @@ TEST_F(UserFileDamage, EveryReaderReadsAFileWholeOrKeepsItAsideUnwritten) {
       const std::string bytes = reader.bytes(c.text);
       WriteBytes(reader.path, bytes);
       const std::string kept = reader.path + ".damaged-2";
-      if (reader.kept == Kept::Copy) WriteBytes(reader.path + ".damaged-1", earlier);
+      if (reader.kept == Kept::Copy || reader.kept == Kept::BeforeWrite)
+        WriteBytes(reader.path + ".damaged-1", earlier);
 
       reader.read();
       if (HasFatalFailure()) return;
@@ -389,12 +393,27 @@ TEST_F(UserFileDamage, EveryReaderReadsAFileWholeOrKeepsItAsideUnwritten) {
         continue;
       }
       ++refused;
-      const auto keptAsItWas = [&] {
+      const auto keptAsItWas = [&](bool written) {
         switch (reader.kept) {
           case Kept::Copy:
             EXPECT_EQ(ReadBytes(kept), bytes);
             EXPECT_EQ(ReadBytes(reader.path + ".damaged-1"), earlier);
             break;
+          case Kept::BeforeWrite: {
+            EXPECT_EQ(ReadBytes(reader.path + ".damaged-1"), earlier);
+            if (!written) {
+              EXPECT_EQ(ReadBytes(reader.path), bytes);
+              EXPECT_FALSE(fs::exists(kept));
+              break;
+            }
+            EXPECT_EQ(ReadBytes(kept), bytes);
+            // The path holds the program's save, whole.
+            const std::string saved = ReadBytes(reader.path);
+            wz::core::CSettings tree;
+            EXPECT_EQ(wz::core::ParseUserXml(tree, saved.data(), saved.size(), wz::core::XmlDeclaration::Required),
+                      L"");
+            break;
+          }
           case Kept::InPlace:
             EXPECT_EQ(ReadBytes(reader.path), bytes);
             EXPECT_FALSE(wz::core::MayWriteUserFile(wz::misc::Utf8ToWide(reader.path)));
@@ -404,9 +423,13 @@ TEST_F(UserFileDamage, EveryReaderReadsAFileWholeOrKeepsItAsideUnwritten) {
             break;
         }
       };
-      keptAsItWas();
+      keptAsItWas(false);
       if (reader.save) reader.save();
-      keptAsItWas();
+      keptAsItWas(true);
+      // Written again: nothing more is kept.
+      if (reader.save) reader.save();
+      keptAsItWas(true);
+      EXPECT_FALSE(fs::exists(reader.path + ".damaged-3"));
     }
     // The corpus makes both outcomes for every reader.
     EXPECT_GT(whole, 0) << reader.name;
