@@ -18,7 +18,9 @@
 // Main thread only.
 
 #include <map>
+#include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "editors/level/LayerList.h"
@@ -292,6 +294,8 @@ class CLevelEditorMainWindow : public wz::gui::CWindow, public ILayerListWindow 
   CCampaign* OwningCampaign() const;
   // The player may look at level `index` of the current campaign.
   bool MayViewLevel(int index) const;
+  // One box naming the campaign's levels whose stored entries cannot be read, each told once.
+  void TellDamagedLevels(const CCampaign& campaign);
   void ClearView();
   // The layers, their groups and objects into the level's layer records, in tree order; each
   // layer numbers its record 0 and its groups and objects 1, 2, ... ("layer" values).
@@ -336,6 +340,8 @@ class CLevelEditorMainWindow : public wz::gui::CWindow, public ILayerListWindow 
 
   CLevelData* m_level = nullptr;
   CCampaign* m_campaign = nullptr;
+  // The damaged level entries told of: the archive's path and the entry's name.
+  std::set<std::pair<std::wstring, std::wstring>> m_toldDamagedLevels;
   q5::CBackground m_background;
   CLayerList m_layers;
   SelectionsT m_selections;

@@ -212,6 +212,7 @@ void CLevelData::WriteHeader(wz::misc::CXmlElement& parent) const {
 void CLevelData::LoadHeader(const wz::core::CSettingsGroup& element, bool loadNow) {
   m_Loaded = false;
   m_Damaged = false;
+  m_FoundWhole = false;
   if (element.IsValue(L"id")) m_Id = element.GetValue(L"id");
   if (element.IsValue(L"name")) m_Name = element.GetValue(L"name");
   if (element.IsValue(L"background")) m_Background = element.GetValue(L"background");
@@ -243,6 +244,21 @@ void CLevelData::EnsureLoaded() const {
                       m_Campaign->GetFilePath().c_str());
 }
 
+bool CLevelData::IsDamaged() const {
+  if (m_Loaded || m_Damaged || m_FoundWhole || !m_Campaign) return m_Damaged;
+  std::vector<char> bytes;
+  bool unreadable = false;
+  if (m_Campaign->ReadEntry(m_File, bytes, &unreadable)) {
+    wz::core::CSettingsGroup holder;
+    m_FoundWhole = wz::core::ParseUserXml(holder, bytes.data(), bytes.size(), wz::core::XmlDeclaration::Required).empty();
+  } else {
+    m_FoundWhole = !unreadable;  // a missing entry is an empty level, not damage
+  }
+  // Damaged: marked and logged as the reading does it.
+  if (!m_FoundWhole) EnsureLoaded();
+  return m_Damaged;
+}
+
 const CLevelContent& CLevelData::GetContent() const {
   EnsureLoaded();
   return *m_Content;
@@ -263,6 +279,7 @@ void CLevelData::SaveContent(wz::misc::CSimpleArchiveFS& archive) const {
 void CLevelData::Unload() {
   m_Loaded = false;
   m_Damaged = false;
+  m_FoundWhole = false;
   m_Thumbnail.reset();
   m_Content = std::make_unique<CLevelContent>();
 }

@@ -326,9 +326,16 @@ class UserFileDamage : public ::testing::Test {
                        [this, loadCampaigns] {
                          loadCampaigns();
                          ASSERT_EQ(campaigns->EnumCampaigns(), 1u);
+                         // What the editor asks before it shows the level, then the reading.
+                         levelFoundDamaged = campaigns->GetCampaign(0)->GetLevel(0)->IsDamaged();
                          (void)campaigns->GetCampaign(0)->GetLevel(0)->GetContent();
                        },
-                       [this] { return !campaigns->GetCampaign(0)->GetLevel(0)->IsLoaded(); }, saveCampaigns});
+                       [this] {
+                         const bool refused = !campaigns->GetCampaign(0)->GetLevel(0)->IsLoaded();
+                         EXPECT_EQ(levelFoundDamaged, refused);
+                         return refused;
+                       },
+                       saveCampaigns});
     readers.push_back({"the campaign index", "properties/campaigns/misc.xml", Kept::Copy,
                        "<?xml version=\"1.0\"?>\r\n<CampaignsInfo ucampaignid=\"12\" uidfilename=\"34\">\r\n"
                        "</CampaignsInfo>\r\n",
@@ -345,6 +352,7 @@ class UserFileDamage : public ::testing::Test {
   std::unique_ptr<q5::CRecordTable> records;
   std::unique_ptr<q5::CGameOptions> options;
   std::unique_ptr<q5::le::CCampaigns> campaigns;
+  bool levelFoundDamaged = false;
   q5::bge::CBackgroundsFile backgrounds{"properties/backgrounds.xml"};
 
  private:
