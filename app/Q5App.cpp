@@ -19,6 +19,7 @@
 #include "bindings/game/LevelEditorBindings.h"
 #include "framework/base/TextConv.h"
 #include "framework/core/AppHelpers.h"
+#include "framework/core/DamagedFiles.h"
 #include "framework/core/Format.h"
 #include "framework/core/Log.h"
 #include "framework/core/OsUtils.h"
@@ -540,6 +541,9 @@ void CQ5App::RunMainScript() {
     m_Lua->LoadScript(L"scripts/bge/main.lua");
     return;
   }
+  // A player file that did not read whole was moved aside at the start: the player hears of it
+  // once, with the kept copy's place, before the menus come.
+  wz::core::TellDamagedFiles(L"q5", &CPlayerFile::IsPlayerFileReport);
   m_Lua->LoadScript(L"scripts/main.lua");
 }
 

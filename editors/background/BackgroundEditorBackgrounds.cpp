@@ -4,6 +4,8 @@
 #include <cwchar>
 
 #include "editors/background/BackgroundEditorMainWindow.h"
+#include "framework/base/TextConv.h"
+#include "framework/core/DamagedFiles.h"
 #include "framework/core/Log.h"
 #include "framework/core/SettingsGroup.h"
 #include "framework/gui/CheckboxWidget.h"
@@ -72,7 +74,15 @@ void CBackgroundEditorMainWindow::ReadBackgrounds() {
   m_Open.clear();
   m_Saved.clear();
   m_Modified.clear();
-  for (const wz::core::CSettingsGroup* element : m_File.Read()) {
+  const std::vector<const wz::core::CSettingsGroup*> elements = m_File.Read();
+  if (m_File.IsDamaged())
+    wz::core::TellDamagedFile(
+        L"Background editor",
+        {wz::misc::Utf8ToWide(m_File.GetPath()), L"Backgrounds", m_File.GetDamage(), m_File.GetKeptAs()},
+        m_File.GetKeptAs().empty()
+            ? L"The editor shows none of its backgrounds."
+            : L"The editor shows none of its backgrounds. A save writes a new file in its place; the kept copy stays.");
+  for (const wz::core::CSettingsGroup* element : elements) {
     if (m_Open.size() == kMaxBackgrounds) {
       wz::core::LogPrintW(wz::core::GetGuiLog(), wz::core::LogError,
                           L"CBackgroundEditorMainWindow: more than %u backgrounds; the rest is not read",

@@ -7,6 +7,7 @@
 
 #include "editors/background/BackgroundWidget.h"
 #include "framework/base/TextConv.h"
+#include "framework/core/DamagedFiles.h"
 #include "framework/core/Log.h"
 #include "framework/core/Settings.h"
 #include "platform/os/AtomicFileWriter.h"
@@ -27,28 +28,30 @@ std::vector<const wz::core::CSettingsGroup*> CBackgroundsFile::Read() {
   std::vector<const wz::core::CSettingsGroup*> elements;
   m_Tree = std::make_unique<wz::core::CSettings>();
   m_Damaged = false;
+  m_Damage.clear();
+  m_KeptAs.clear();
   std::error_code error;
   if (!std::filesystem::exists(m_Path, error)) {
+    wz::core::ForgetDamagedFile(Wide(m_Path));
     wz::core::LogPrintW(wz::core::GetCoreLog(), wz::core::LogError, L"CSettings::LoadXml failed on file %s",
                         Wide(m_Path).c_str());
     return elements;
   }
   std::string bytes;
-  int scan = wz::core::kXmlScanFailed;
-  bool parsed = false;
-  if (wz::os::ReadWholeFile(m_Path, bytes, kMaxFileSize) && !bytes.empty())
-    parsed = wz::core::ParseXmlBuffer(*m_Tree, bytes.data(), bytes.size(), wz::core::XmlDeclaration::Required, &scan);
-  const wz::core::CSettingsGroup* root = parsed ? m_Tree->GetFirstChildRef() : nullptr;
-  // Anything short of a whole document with the editor's root is kept for the user to mend.
-  if (!root || root->GetId() != L"Backgrounds" || root->GetNextSiblingRef() ||
-      (scan != wz::core::kXmlScanComplete && scan != wz::core::kXmlScanIrregular)) {
+  if (!wz::os::ReadWholeFile(m_Path, bytes, kMaxFileSize))
+    m_Damage = L"cannot be read or is larger than " + std::to_wstring(kMaxFileSize >> 20) + L" MB";
+  else
+    m_Damage = wz::core::ParseUserXml(*m_Tree, bytes.data(), bytes.size(), wz::core::XmlDeclaration::Required);
+  const wz::core::CSettingsGroup* root = m_Tree->GetFirstChildRef();
+  if (m_Damage.empty() && root->GetId() != L"Backgrounds") m_Damage = L"has no \"Backgrounds\" root";
+  if (!m_Damage.empty()) {
+    // Anything short of a whole document with the editor's root is kept for the user to mend.
     m_Damaged = true;
     m_Tree = std::make_unique<wz::core::CSettings>();
-    wz::core::LogPrintW(wz::core::GetCoreLog(), wz::core::LogError,
-                        L"CBackgroundsFile: %s is damaged and is not read; the first save keeps it as %s",
-                        Wide(m_Path).c_str(), Wide(GetDamagedPath()).c_str());
+    m_KeptAs = wz::core::KeepDamagedFile(Wide(m_Path), m_Damage, L"CBackgroundsFile", wz::core::KeepBy::Copying).keptAs;
     return elements;
   }
+  wz::core::ForgetDamagedFile(Wide(m_Path));
   for (const wz::core::CSettingsGroup* element = m_Tree->GetChildRef(L"background", true); element;
        element = element->GetNextSiblingRef())
     elements.push_back(element);
@@ -75,17 +78,7 @@ std::string CBackgroundsFile::FileText(const std::vector<std::string>& elements)
 }
 
 bool CBackgroundsFile::Write(const std::vector<std::string>& elements) {
-  if (m_Damaged) {
-    std::error_code error;
-    std::filesystem::rename(m_Path, GetDamagedPath(), error);
-    if (error && std::filesystem::exists(m_Path)) {
-      wz::core::LogPrintW(wz::core::GetCoreLog(), wz::core::LogError,
-                          L"CBackgroundsFile: the damaged %s cannot be moved aside; nothing is written",
-                          Wide(m_Path).c_str());
-      return false;
-    }
-    m_Damaged = false;
-  }
+  if (!wz::core::MayWriteUserFile(Wide(m_Path))) return false;
   const std::string text = FileText(elements);
   wz::os::CAtomicFileWriter writer;
   if (!writer.Open(m_Path) || !writer.Write(text.data(), text.size()) || !writer.Commit()) {
@@ -93,6 +86,9 @@ bool CBackgroundsFile::Write(const std::vector<std::string>& elements) {
                         Wide(m_Path).c_str());
     return false;
   }
+  // The file holds what the editor wrote; a damaged one read before stays in its kept copy.
+  m_Damaged = false;
+  wz::core::ForgetDamagedFile(Wide(m_Path));
   return true;
 }
 

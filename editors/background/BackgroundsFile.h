@@ -5,9 +5,10 @@
 //
 // Reading loads the whole file into a tree of its own, kept until the next read, and gives the
 // first "background" element of the tree with every element that follows it. A file that exists
-// but does not parse whole (or whose root is not "Backgrounds") is damaged: it is refused with a
-// log line, gives no backgrounds, and the next write first moves it aside to the same name with
-// ".damaged" appended, so the editor never writes over what it could not read.
+// but does not read whole by the rule for files the user made (ParseUserXml), or whose root is not
+// "Backgrounds", is damaged: it is refused (no backgrounds), and copied aside at once under the
+// next free "<name>.damaged-N" (KeepDamagedFile), where it stays while a save replaces the file.
+// While it could not be copied, nothing is written to the file.
 //
 // Writing goes through a temporary file that replaces the old one only when everything was
 // written; a failed write leaves the file as it was.
@@ -42,22 +43,27 @@ class CBackgroundsFile {
   // a missing file (logged) or a damaged one (logged, IsDamaged then true).
   std::vector<const wz::core::CSettingsGroup*> Read();
   bool IsDamaged() const { return m_Damaged; }
+  // Why the last Read found the file damaged, and the copy it was kept as (empty when it could
+  // not be kept); both empty after a Read of a whole or missing file.
+  const std::wstring& GetDamage() const { return m_Damage; }
+  const std::wstring& GetKeptAs() const { return m_KeptAs; }
 
   // The text of the canvas's "background" element at depth 1, as the file holds it.
   static std::string ElementText(const CBackgroundWidget& canvas);
   // The whole file made of these element texts, in order.
   static std::string FileText(const std::vector<std::string>& elements);
-  // Writes FileText; a damaged file read before is first moved aside. False, with the file as it
-  // was (moved aside or not), when anything failed.
+  // Writes FileText, unless a damaged file read before could not be kept aside. False, with the
+  // file as it was, when anything failed.
   bool Write(const std::vector<std::string>& elements);
 
   const std::string& GetPath() const { return m_Path; }
-  std::string GetDamagedPath() const { return m_Path + ".damaged"; }
 
  private:
   std::string m_Path;
   std::unique_ptr<wz::core::CSettings> m_Tree;
   bool m_Damaged = false;
+  std::wstring m_Damage;
+  std::wstring m_KeptAs;
 };
 
 }  // namespace q5::bge

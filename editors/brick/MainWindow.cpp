@@ -8,6 +8,7 @@
 #include "editors/level/BrickTemplateEditorOpener.h"
 #include "editors/level/LevelEditorMainWindow.h"
 #include "framework/core/AppHelpers.h"
+#include "framework/core/DamagedFiles.h"
 #include "framework/core/Log.h"
 #include "framework/core/Settings.h"
 #include "framework/core/SettingsGroup.h"
@@ -67,6 +68,11 @@ CMainWindow::~CMainWindow() {
 
 void CMainWindow::Load(const wz::core::CSettingsGroup& element, const wz::core::CSettingsGroup& templates) {
   wz::gui::CWindow::Load(element, templates);
+  // A damaged settings file the game found: what could be read is shown, and the first save
+  // keeps the file aside.
+  wz::core::TellDamagedFiles(L"Brick-template editor", [](const wz::core::DamagedFile& file) {
+    return file.what == q5::CBrickTemplateRegistry::kDamagedFileWhat;
+  });
   // The children went in as they were made, before their "layer" was read: ordered by it now, so
   // that an open combo box list lies over the widgets below it.
   SortChildren();

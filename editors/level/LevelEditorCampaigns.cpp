@@ -16,6 +16,7 @@
 #include "game/data/CampaignRegistry.h"
 #include "game/data/MusicPlayer.h"
 #include "game/data/Profile.h"
+#include "platform/window/Window.h"
 #include "script/Lua.h"
 
 namespace q5::le {
@@ -93,6 +94,7 @@ void CLevelEditorMainWindow::SelectCampaign(int index) {
   }
 
   m_campaign = campaign;
+  TellDamagedLevels(*campaign);
   if (!m_levelList) {
     SelectLevel(-1);
     return;
@@ -100,6 +102,21 @@ void CLevelEditorMainWindow::SelectCampaign(int index) {
   m_levelList->ClearLines();
   for (unsigned i = 0; i < campaign->EnumLevels(); ++i) m_levelList->AddLine(campaign->GetLevel(i)->GetId());
   m_levelList->SelectLine(-1, true);
+}
+
+void CLevelEditorMainWindow::TellDamagedLevels(const CCampaign& campaign) {
+  std::wstring text;
+  for (unsigned i = 0; i < campaign.EnumLevels(); ++i) {
+    const CLevelData* level = campaign.GetLevel(static_cast<int>(i));
+    if (!level->IsDamaged() || !m_toldDamagedLevels.emplace(campaign.GetFilePath(), level->GetFile()).second) continue;
+    if (!text.empty()) text += L"\n\n";
+    text += L"The level \"" + level->GetId() + L"\" (entry \"" + level->GetFile() + L"\") cannot be read. It is shown "
+            L"empty, and it is kept unchanged in the archive: what is added to it is not saved.";
+  }
+  if (text.empty()) return;
+  text = L"Campaign \"" + campaign.GetId() + L"\" (\"" + campaign.GetFilePath() + L"\"):\n\n" + text +
+         L"\n\nThe rest of the campaign is saved as usual.";
+  wz::window::ShowMessageBox(nullptr, wz::window::MessageBoxKind::Warning, L"Level editor", text);
 }
 
 bool CLevelEditorMainWindow::MayViewLevel(int index) const {

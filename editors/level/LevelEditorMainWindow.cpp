@@ -11,6 +11,7 @@
 #include "editors/level/SpecialObjectWidget.h"
 #include "editors/level/ViewWidget.h"
 #include "framework/core/AppHelpers.h"
+#include "framework/core/DamagedFiles.h"
 #include "framework/core/Settings.h"
 #include "framework/core/SettingsGroup.h"
 #include "framework/gui/FormHelpers.h"
@@ -35,6 +36,16 @@ const wchar_t* const kToolButtonIds[CLevelEditorMainWindow::kToolButtonCount] = 
     L"select_control", L"select_path", L"create_path", L"edit_path", L"create_object", L"batch_moving"};
 const wchar_t* const kBrickFilterIds[] = {L"filter_setting", L"filter_shape", L"filter_hp", L"filter_flag"};
 const wchar_t* const kImageFilterIds[] = {L"image_setting_filter", L"image_shape_filter"};
+
+// Tells, in one box, what was found damaged among the files this editor writes and not told yet:
+// the brick templates (also once a save has kept them aside, or could not), the campaign
+// archives and their index.
+void TellDamagedEditorFiles() {
+  wz::core::TellDamagedFiles(L"Level editor", [](const wz::core::DamagedFile& file) {
+    return file.what == CBrickTemplateRegistry::kDamagedFileWhat || file.what == CCampaign::kDamagedFileWhat ||
+           file.what == CCampaigns::kDamagedFileWhat;
+  });
+}
 
 constexpr unsigned kHiddenAndDisabled = wz::gui::CBaseWidget::FlagHidden | wz::gui::CBaseWidget::FlagDisabled;
 constexpr unsigned kAllAnchors = 15;
@@ -95,6 +106,7 @@ CLevelEditorMainWindow::~CLevelEditorMainWindow() {
   ReleaseShownLevel();
   q5::GetBrickTemplateRegistry().SaveSettingsFiles();
   CCampaigns::Instance().Save();
+  TellDamagedEditorFiles();
   CCampaigns::Instance().ClearCache();
   if (m_objectTree) m_objectTree->SetEventHandler(nullptr);
   m_pathEditorControl->SetOwner(nullptr);
@@ -104,6 +116,7 @@ void CLevelEditorMainWindow::Load(const wz::core::CSettingsGroup& element,
                                   const wz::core::CSettingsGroup& templates) {
   wz::gui::CWindow::Load(element, templates);
   m_contextMenuButton = element.GetValue(L"context_menu_button");
+  TellDamagedEditorFiles();
 
   if (wz::core::GetAppSettings().GetChild(L"settings").GetValue(L"enable_brick_template_editor") != L"true") {
     if (wz::gui::CWidget* editorButton = GetWidget(L"brick_template_editor", true))
@@ -361,6 +374,7 @@ bool CLevelEditorMainWindow::WriteEditorFiles(bool notify) {
   // Both, whatever the first gives.
   const bool templates = q5::GetBrickTemplateRegistry().SaveSettingsFiles();
   const bool campaigns = CCampaigns::Instance().Save();
+  TellDamagedEditorFiles();
   if (templates && campaigns) return true;
   wz::gui::ModalWindow(kCannotWriteWindowId, this);
   return false;

@@ -27,7 +27,9 @@
 // Main thread only.
 
 #include <map>
+#include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "editors/level/LayerList.h"
@@ -330,6 +332,8 @@ class CLevelEditorMainWindow : public wz::gui::CWindow, public ILayerListWindow 
   void FillCampaignList();
   // The player may look at level `index` of the current campaign.
   bool MayViewLevel(int index) const;
+  // One box naming the campaign's levels whose stored entries cannot be read, each told once.
+  void TellDamagedLevels(const CCampaign& campaign);
   void ClearView();
   // The layers, their groups and objects into the level's layer records, in tree order; each
   // layer numbers its record 0 and its groups and objects 1, 2, ... ("layer" values).
@@ -376,6 +380,8 @@ class CLevelEditorMainWindow : public wz::gui::CWindow, public ILayerListWindow 
   // the campaign, the registry cleared at exit) reads as none, never as freed memory.
   CLevelRef m_level;
   CCampaignRef m_campaign;
+  // The damaged level entries told of: the archive's path and the entry's name.
+  std::set<std::pair<std::wstring, std::wstring>> m_toldDamagedLevels;
   q5::CBackground m_background;
   CLayerList m_layers;
   SelectionsT m_selections;

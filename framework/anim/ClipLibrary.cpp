@@ -6,7 +6,10 @@
 
 #include "framework/anim/Clip.h"
 #include "framework/base/TextConv.h"
+#include "framework/core/DamagedFiles.h"
+#include "framework/core/Log.h"
 #include "framework/core/Settings.h"
+#include "platform/os/File.h"
 
 namespace wz::misc::anim {
 
@@ -30,6 +33,24 @@ wz::core::SettingsGroupPtrT CopyOf(const wz::core::CSettingsGroup& element) {
 }
 
 using ClipMap = std::map<std::wstring, wz::core::SettingsGroupPtrT>;
+
+// Reads a clip file or the grouping file into `file` by the rule for files the user made: a file
+// that does not read whole is refused (left empty) and reported, and left as it is.
+void ReadClipFile(const std::wstring& path, wz::core::CSettings& file) {
+  std::string bytes;
+  if (!wz::os::ReadWholeFile(wz::misc::WideToAnsi(wz::core::MakeAbsolutePath(path)), bytes)) {
+    wz::core::LogPrintW(wz::core::GetCoreLog(), 30, L"CSettings::LoadXml failed on file %s", path.c_str());
+    return;
+  }
+  const std::wstring damage =
+      wz::core::ParseUserXml(file, bytes.data(), bytes.size(), wz::core::XmlDeclaration::Required);
+  if (damage.empty()) {
+    wz::core::ForgetDamagedFile(path);
+    return;
+  }
+  while (const wz::core::CSettingsGroup* child = file.GetFirstChildRef()) file.RemoveChild(child);
+  wz::core::KeepDamagedFile(path, damage, L"Clip library", wz::core::KeepBy::Leaving);
+}
 
 // The grouping file's "group" and "Clip" elements below `source`, into `target`; the names of the
 // clips placed go into `placed`.
@@ -66,7 +87,15 @@ const wz::core::CSettingsGroup& CClipLibrary::GetClipsInfo() {
 }
 
 const wz::core::CSettingsGroup& CClipLibrary::FindClipInfo(const std::string& name) {
-  return GetClipsInfo().GetChildByAttribute(L"Clip", L"id", wz::misc::AnsiToWide(name), true);
+  const wz::core::CSettingsGroup& info = GetClipsInfo();
+  const std::wstring id = wz::misc::AnsiToWide(name);
+  // The index answers while its entry still stands in the information as it was indexed; scripts
+  // may change the information, so anything else is searched for and the index made again.
+  const auto found = m_Index.find(id);
+  if (found != m_Index.end() && IsInInformation(*found->second, id)) return *found->second;
+  const wz::core::CSettingsGroup& searched = info.GetChildByAttribute(L"Clip", L"id", id, true);
+  if (&searched != &wz::core::CSettingsGroup::GetEmptyGroup() || found != m_Index.end()) IndexClips();
+  return searched;
 }
 
 void CClipLibrary::LoadClips() {
@@ -77,15 +106,15 @@ void CClipLibrary::LoadClips() {
   ClipMap files;
   for (const std::wstring& path : wz::core::FindFilesByMask(kClipsMask)) {
     wz::core::CSettings file;
-    file.LoadXml(path);
+    ReadClipFile(path, file);
     const wz::core::CSettingsGroup* root = file.GetFirstChildRef();
     if (!root || root->GetId() != L"Clip") continue;
     files[ClipFileName(path)] = CopyOf(*root);
-    m_Watcher.WatchFile(wz::core::MakeAbsolutePath(path), false);
+    Watch(wz::core::MakeAbsolutePath(path));
   }
 
   wz::core::CSettings groups;
-  groups.LoadXml(kGroupsFile);
+  ReadClipFile(kGroupsFile, groups);
   const wz::core::CSettingsGroup* root = groups.GetFirstChildRef();
   // A clip the walk did not place (also one named only inside an element the walk passes over)
   // is listed at the top level, so that no clip file is lost to the grouping file.
@@ -95,8 +124,38 @@ void CClipLibrary::LoadClips() {
     if (!placed.count(name)) clips->AddChild(CopyOf(*element));
   }
 
-  m_Watcher.WatchFile(wz::core::MakeAbsolutePath(kGroupsFile), false);
+  Watch(wz::core::MakeAbsolutePath(kGroupsFile));
   m_Info->AddChild(clips);
+  IndexClips();
+}
+
+void CClipLibrary::Watch(const std::wstring& path) {
+  // The watcher looks for a file among all it watches; each file is handed to it once.
+  if (m_Watched.insert(path).second) m_Watcher.WatchFile(path, false);
+}
+
+void CClipLibrary::IndexClips() {
+  m_Index.clear();
+  // The order FindClipInfo's search meets them: each element before its children, the children in
+  // order. The first entry of an id is the one found.
+  std::vector<wz::core::SettingsGroupPtrT> pending(m_Info->GetChildren().rbegin(), m_Info->GetChildren().rend());
+  while (!pending.empty()) {
+    const wz::core::SettingsGroupPtrT group = pending.back();
+    pending.pop_back();
+    const std::vector<wz::core::SettingsGroupPtrT>& children = group->GetChildren();
+    pending.insert(pending.end(), children.rbegin(), children.rend());
+    if (group->GetId() != L"Clip") continue;
+    if (const wz::core::CSettingsGroup::Attribute* id = group->FindAttribute(L"id"))
+      m_Index.emplace(id->value.Get(), group);
+  }
+}
+
+bool CClipLibrary::IsInInformation(const wz::core::CSettingsGroup& entry, const std::wstring& id) const {
+  const wz::core::CSettingsGroup::Attribute* attribute = entry.FindAttribute(L"id");
+  if (entry.GetId() != L"Clip" || !attribute || attribute->value.Get() != id) return false;
+  const wz::core::CSettingsGroup* group = &entry;
+  while (group && group != m_Info.get()) group = group->GetParent();
+  return group != nullptr;
 }
 
 void CClipLibrary::ReloadClips() {

@@ -7,12 +7,15 @@
 // changes, the store is read again and every live clip reloads from it, keeping its placement.
 //
 // Created on first use and never destroyed, so that clips living to the end of the process can
-// still leave it. Files that are missing or do not read are what the settings loader makes of
-// them; the store goes on with the rest. Main thread only.
+// still leave it. A file that is missing or does not read whole (ParseUserXml) is left out,
+// reported and left as it is (the program never writes these files); the store goes on with the
+// rest. Clips are found through an index by id, made at each load. Main thread only.
 
 #include <cstdint>
 #include <map>
 #include <string>
+#include <unordered_map>
+#include <unordered_set>
 
 #include "framework/core/FileWatcher.h"
 #include "framework/core/SettingsGroup.h"
@@ -27,8 +30,8 @@ class CClipLibrary {
 
   // Loads the clips on first use; the group holding "Clips".
   const wz::core::CSettingsGroup& GetClipsInfo();
-  // The first "Clip" entry with that "id" anywhere in the information; the shared empty group
-  // when there is none.
+  // The first "Clip" entry with that "id" anywhere in the information (each element before its
+  // children); the shared empty group when there is none.
   const wz::core::CSettingsGroup& FindClipInfo(const std::string& name);
   void LoadClips();
   // The files read again, then every live clip loaded again by its name (placement kept).
@@ -51,7 +54,16 @@ class CClipLibrary {
     std::uint64_t serial = 0;  // tells a clip from a later one at the same address
   };
 
+  // The first "Clip" entry of each id, in the order the search meets them.
+  void IndexClips();
+  // Watches the file (absolute path) unless it is watched already.
+  void Watch(const std::wstring& path);
+  // Whether the indexed entry is still a "Clip" of that id inside the information.
+  bool IsInInformation(const wz::core::CSettingsGroup& entry, const std::wstring& id) const;
+
   std::map<CClip*, Entry> m_Registry;
+  std::unordered_map<std::wstring, wz::core::SettingsGroupPtrT> m_Index;
+  std::unordered_set<std::wstring> m_Watched;
   std::uint64_t m_NextSerial = 1;
   wz::core::SettingsGroupPtrT m_Info;
   bool m_Loaded = false;

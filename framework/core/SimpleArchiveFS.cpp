@@ -10,6 +10,7 @@
 
 #include "framework/base/ByteOrder.h"
 #include "framework/base/TextConv.h"
+#include "framework/core/DamagedFiles.h"
 #include "framework/core/SimpleArchiveFSReader.h"
 #include "platform/os/AtomicFileWriter.h"
 
@@ -109,6 +110,7 @@ bool CSimpleArchiveFS::WriteSimpleArchive(const std::wstring& fileName) const {
     offset += length;
   }
 
+  if (!wz::core::MayWriteUserFile(fileName)) return false;
   wz::os::CAtomicFileWriter writer;
   if (!writer.Open(WideToAnsi(fileName))) return false;
   writer.Write(head.data(), head.size());

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "framework/base/TextConv.h"
+#include "framework/core/DamagedFiles.h"
 #include "framework/core/Format.h"
 #include "framework/core/Log.h"
 #include "platform/os/AtomicFileWriter.h"
@@ -131,7 +132,7 @@ void CXmlWriter::Write(const wchar_t* text) {
 }
 
 bool CXmlWriter::SaveToFile(const std::wstring& fileName) const {
-  if (m_Chunks.empty()) return false;
+  if (m_Chunks.empty() || !wz::core::MayWriteUserFile(fileName)) return false;
   wz::os::CAtomicFileWriter file;
   if (!file.Open(WideToUtf8(fileName))) {
     wz::core::LogPrintW(wz::core::GetMiscLog(), 20, L"Cannot open file to save (\"%s\")", fileName.c_str());

@@ -6,6 +6,7 @@
 
 #include "framework/base/TextConv.h"
 #include "framework/core/ApplicationServices.h"
+#include "framework/core/DamagedFiles.h"
 #include "framework/core/Log.h"
 #include "framework/core/Settings.h"
 #include "framework/core/XmlWriter.h"
@@ -106,20 +107,21 @@ void CBrickTemplateRegistry::LoadSettingsFiles() {
 
 void CBrickTemplateRegistry::LoadSettingsFile(const std::wstring& path, const std::wstring& rootName, bool user) {
   // The file is parsed into a tree of its own first: what fails to parse never reaches the
-  // settings root, and a file that has content the registry cannot read is marked so that no
-  // save replaces it.
+  // settings root, and a whole file that has content the registry cannot read is marked so that
+  // no save replaces it.
   wz::core::CSettings parsed;
   bool read = false;
-  int scan = wz::core::kXmlScanFailed;
   bool hasContent = false;
+  std::wstring damage;
   {
     wz::os::CMappedFile file;
     const std::string native = wz::misc::WideToAnsi(path);
     if (file.Open(native)) {
       hasContent = file.GetSize() > 0;
       // The files need no XML declaration.
-      read = file.GetData() && wz::core::ParseXmlBuffer(parsed, reinterpret_cast<const char*>(file.GetData()),
-                                                        file.GetSize(), wz::core::XmlDeclaration::Optional, &scan);
+      if (hasContent)
+        damage = wz::core::ParseUserXml(parsed, reinterpret_cast<const char*>(file.GetData()), file.GetSize(),
+                                        wz::core::XmlDeclaration::Optional, &read);
     } else {
       hasContent = wz::os::PathExists(native);
     }
@@ -127,19 +129,20 @@ void CBrickTemplateRegistry::LoadSettingsFile(const std::wstring& path, const st
   const wz::core::CSettingsGroup* fileRoot = read ? parsed.GetChildRef(rootName) : nullptr;
   std::wstring parent;
   const wz::core::CSettingsGroup* passedOver = fileRoot ? FirstElementNotTakenIn(parsed, *fileRoot, parent) : nullptr;
-  if (!fileRoot && hasContent) {
+  if (hasContent && !damage.empty()) {
+    // Damaged: the game plays with what could be read, and the first save, which writes that,
+    // copies the file aside before it (the editors tell of both).
+    wz::core::KeepDamagedFile(path, damage, kDamagedFileWhat, wz::core::KeepBy::BeforeWriting);
+    m_UnreadFiles.erase(path);
+  } else if (!fileRoot && hasContent) {
+    wz::core::ForgetDamagedFile(path);
     m_UnreadFiles.insert(path);
     wz::core::LogPrintW(wz::core::GetLog(), wz::core::LogError,
                         L"Brick templates: \"%s\" cannot be read as \"%s\"; it will not be saved over", path.c_str(),
                         rootName.c_str());
-  } else if (fileRoot && scan == wz::core::kXmlScanStopped) {
-    // What is read stays usable; the rest of the file was never read.
-    m_UnreadFiles.insert(path);
-    wz::core::LogPrintW(wz::core::GetLog(), wz::core::LogError,
-                        L"Brick templates: \"%s\" stops at a stray \"/\" inside a tag; it will not be saved over",
-                        path.c_str());
   } else if (passedOver) {
-    // What is read stays usable; a save would lose the rest.
+    // Whole, but with elements the registry does not read (a newer file): a save would lose them.
+    wz::core::ForgetDamagedFile(path);
     m_UnreadFiles.insert(path);
     wz::core::LogPrintW(wz::core::GetLog(), wz::core::LogError,
                         L"Brick templates: \"%s\" holds an element \"%s\" in \"%s\" that cannot be read; it will not "
@@ -147,6 +150,7 @@ void CBrickTemplateRegistry::LoadSettingsFile(const std::wstring& path, const st
                         path.c_str(), passedOver->GetId().c_str(), parent.c_str());
   } else {
     m_UnreadFiles.erase(path);
+    wz::core::ForgetDamagedFile(path);
   }
   ReplaceInSettingsRoot(rootName, read ? &parsed : nullptr);
   if (!fileRoot) return;

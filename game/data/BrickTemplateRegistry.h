@@ -39,6 +39,8 @@ class CBrickTemplateRegistry {
   using SettingsT = std::list<CBrickTemplateSetting>;
 
   static constexpr const wchar_t* kSettingsFile = L"properties/settings.xml";
+  // What a damaged settings file is reported as (KeepDamagedFile).
+  static constexpr const wchar_t* kDamagedFileWhat = L"Brick templates";
   static constexpr const wchar_t* kSettingsRoot = L"Q5Settings";
   static constexpr const wchar_t* kUserSettingsFile = L"properties/usersettings.xml";
   static constexpr const wchar_t* kUserSettingsRoot = L"UserQ5Settings";
@@ -48,10 +50,11 @@ class CBrickTemplateRegistry {
   // shuts down first).
   void LoadSettingsFiles();
   // Appends the settings of one file. The file's copy in the application's settings root is
-  // replaced by the new one. A file that exists but cannot be read (or holds no element of the
-  // root name) adds nothing, is logged and is not saved over until it has been read. A file with
-  // elements the reading passes over (a second top-level element, say) adds what it can and is
-  // likewise logged and not saved over.
+  // replaced by the new one. A damaged file (one that does not read whole, ParseUserXml) adds what
+  // could be read; the first save copies it aside before writing over it (KeepDamagedFile,
+  // BeforeWriting). A whole file that cannot be opened or holds no element of the root name adds
+  // nothing, is logged and is not saved over until it has been read; one with elements the
+  // reading passes over (a newer file) adds what it can and is likewise logged and not saved over.
   void LoadSettingsFile(const std::wstring& path, const std::wstring& rootName, bool user);
   // Writes both files; false when either could not be written.
   bool SaveSettingsFiles() const;
@@ -70,7 +73,8 @@ class CBrickTemplateRegistry {
 
  private:
   SettingsT m_Settings;
-  // Files that exist but could not be read (whole) at their last load: never saved over.
+  // Files that exist but could not be read at their last load, or hold what the reading passes
+  // over: never saved over.
   std::set<std::wstring> m_UnreadFiles;
 };
 

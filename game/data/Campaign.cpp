@@ -14,6 +14,7 @@
 #include "framework/base/TextConv.h"
 #include "framework/core/ApplicationServices.h"
 #include "framework/core/CheckedReaders.h"
+#include "framework/core/DamagedFiles.h"
 #include "framework/core/Log.h"
 #include "framework/core/OsUtils.h"
 #include "framework/core/Settings.h"
@@ -175,9 +176,12 @@ bool CCampaign::Load(const std::wstring& path, bool loadContents) {
     return false;
   }
   std::vector<CLevelData*> added;
+  std::wstring damage;
   const bool parsed = RunOnMainThread([&] {
     wz::core::CSettings tree;
-    wz::core::ParseXmlBuffer(tree, data, size);
+    damage = wz::core::ParseUserXml(tree, data, size, wz::core::XmlDeclaration::Required);
+    // A header that does not read whole would lose the levels it no longer names at the next save.
+    if (!damage.empty()) return;
     const wz::core::CSettingsGroup& root = tree.GetFirstChild();
     LoadHeader(root);
     for (const auto& child : root.GetChildren()) {
@@ -189,6 +193,11 @@ bool CCampaign::Load(const std::wstring& path, bool loadContents) {
   });
   delete[] data;
   if (!parsed) return false;  // the application shuts down
+  if (!damage.empty()) {
+    wz::core::KeepDamagedFile(path, L"has a header that " + damage, kDamagedFileWhat, wz::core::KeepBy::Leaving);
+    return false;
+  }
+  wz::core::ForgetDamagedFile(path);
   m_FilePath = path;
   // Level contents are parsed here, outside the header's main-thread task.
   if (loadContents)

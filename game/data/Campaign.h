@@ -42,6 +42,8 @@ class CCampaign {
   static constexpr const wchar_t* kDefaultBallTemplateId = L"standard";
   static constexpr const wchar_t* kDefaultBonusBrickTemplate = L"bonus01_ancient_bricks_common_circ_nm412_412";
   static constexpr const wchar_t* kHeaderEntry = L"header";
+  // What an archive whose header does not read whole is reported as (KeepDamagedFile).
+  static constexpr const wchar_t* kDamagedFileWhat = L"Campaign";
   // The most an entry of a campaign archive may hold. Archives come from other players: an entry
   // stating more is refused before it is inflated, and a campaign holding one is not listed.
   static constexpr std::uint32_t kMaxHeaderSize = 1u << 20;

@@ -8,6 +8,7 @@
 #include "framework/base/TextConv.h"
 #include "framework/core/ApplicationServices.h"
 #include "framework/core/CheckedReaders.h"
+#include "framework/core/DamagedFiles.h"
 #include "framework/core/Format.h"
 #include "framework/core/Log.h"
 #include "framework/core/OsUtils.h"
@@ -73,20 +74,34 @@ void CCampaigns::Load() {
 }
 
 bool CCampaigns::ReadInfo() {
+  const std::wstring path = wz::misc::AppendPath(GetProgramFolder(), kInfoFile);
   wz::os::CMappedFile file;
-  if (!file.Open(wz::misc::WideToAnsi(wz::misc::AppendPath(GetProgramFolder(), kInfoFile))) || !file.GetData())
+  if (!file.Open(wz::misc::WideToAnsi(path)) || !file.GetData()) {
+    if (!wz::os::PathExists(wz::misc::WideToAnsi(path))) wz::core::ForgetDamagedFile(path);
     return true;
+  }
+  std::wstring damage;
   const auto read = [&] {
     wz::core::CSettings parsed;
-    if (!wz::core::ParseXmlBuffer(parsed, reinterpret_cast<const char*>(file.GetData()), file.GetSize())) return;
+    damage = wz::core::ParseUserXml(parsed, reinterpret_cast<const char*>(file.GetData()), file.GetSize(),
+                                    wz::core::XmlDeclaration::Required);
+    // The counters of a damaged index are still taken as far as they read: they only move on.
     const wz::core::CSettingsGroup* info = parsed.GetChildRef(L"CampaignsInfo");
+    if (damage.empty() && !info) damage = L"has no \"CampaignsInfo\" element";
     if (!info) return;
     ReadCounter(*info, L"ucampaignid", m_CampaignId);
     ReadCounter(*info, L"uidfilename", m_FileNumber);
   };
   // The parser fills the settings-string pools, which belong to the main thread.
-  if (wz::core::IApplicationServices* app = wz::core::GetApplicationServices()) return app->RunOnMainThread(read);
-  read();
+  wz::core::IApplicationServices* app = wz::core::GetApplicationServices();
+  if (app && !app->RunOnMainThread(read)) return false;
+  if (!app) read();
+  file.Close();
+  // The index is the game's own: a damaged one is moved aside, and the exit writes a fresh one.
+  if (!damage.empty())
+    wz::core::KeepDamagedFile(path, damage, kDamagedFileWhat, wz::core::KeepBy::Moving);
+  else
+    wz::core::ForgetDamagedFile(path);
   return true;
 }
 
@@ -115,6 +130,7 @@ bool CCampaigns::SaveInfo() const {
                         path.c_str());
     return false;
   }
+  if (!wz::core::MayWriteUserFile(path)) return false;
   const std::string bytes = wz::misc::WideToAnsi(text);
   wz::os::CAtomicFileWriter writer;
   if (!writer.Open(wz::misc::WideToAnsi(path)) || !writer.Write(bytes.data(), bytes.size()) || !writer.Commit()) {

@@ -21,6 +21,8 @@ namespace q5::le {
 class CCampaigns {
  public:
   static constexpr const wchar_t* kInfoFile = L"misc.xml";
+  // What a damaged index is reported as (KeepDamagedFile).
+  static constexpr const wchar_t* kDamagedFileWhat = L"Campaign index";
 
   CCampaigns() = default;
   CCampaigns(const CCampaigns&) = delete;

@@ -218,7 +218,7 @@ class CGameOptions {
 
   std::map<std::wstring, ProfileOptions> m_Profiles;
   std::unique_ptr<wz::core::CSettings> m_Settings;
-  CPlayerFile m_File{L"Options"};
+  CPlayerFile m_File{CPlayerFile::kOptions};
   ProfileOptions m_Profile;
   CommonOptions m_Common;
   GameUpdateOptions m_Update;

@@ -6,6 +6,7 @@
 
 #include "framework/base/TextConv.h"
 #include "framework/core/AppHelpers.h"
+#include "framework/core/DamagedFiles.h"
 #include "framework/core/Log.h"
 #include "framework/core/Settings.h"
 #include "framework/core/SettingsGroup.h"
@@ -34,67 +35,6 @@ void SaveBonusTable(wz::misc::CXmlElement& root, const char* name, const std::ma
     element.Attr("chance", chance);
     element.Flush();
   }
-}
-
-// Whether the bytes hold one whole element tree: every element closed by an end tag of its own
-// name, nothing left open at the end. The settings parser takes a document cut short (or one that
-// lost an end tag) as far as it goes; a level read so would lose the rest at its next save.
-bool IsCompleteDocument(const char* data, std::size_t size) {
-  const char* p = data;
-  const char* const end = data + size;
-  std::vector<std::string_view> open;
-  bool rootSeen = false;
-  auto skipPast = [&](const char* from, std::string_view stop) -> const char* {
-    const std::string_view rest(from, static_cast<std::size_t>(end - from));
-    const std::size_t at = rest.find(stop);
-    return at == std::string_view::npos ? nullptr : from + at + stop.size();
-  };
-  auto isNameChar = [](char c) {
-    return c != '>' && c != '/' && c != '=' && c != '<' && c != '"' && c != '\'' && c != ' ' && c != '\t' &&
-           c != '\n' && c != '\r' && c != '\0';
-  };
-  while (p < end) {
-    const char* lt = static_cast<const char*>(std::memchr(p, '<', static_cast<std::size_t>(end - p)));
-    if (!lt) break;
-    p = lt + 1;
-    if (p >= end) return false;
-    if (*p == '?') {
-      p = skipPast(p, "?>");
-    } else if (*p == '!') {
-      const std::string_view rest(p, static_cast<std::size_t>(end - p));
-      p = skipPast(p, rest.rfind("!--", 0) == 0 ? "-->" : rest.rfind("![CDATA[", 0) == 0 ? "]]>" : ">");
-    } else if (*p == '/') {
-      const char* name = ++p;
-      while (p < end && isNameChar(*p)) ++p;
-      if (open.empty() || open.back() != std::string_view(name, static_cast<std::size_t>(p - name))) return false;
-      open.pop_back();
-      p = skipPast(p, ">");
-    } else {
-      if (rootSeen && open.empty()) return false;  // a second top-level element
-      const char* name = p;
-      while (p < end && isNameChar(*p)) ++p;
-      if (p == name) return false;
-      const std::string_view tag(name, static_cast<std::size_t>(p - name));
-      // The attributes: quoted values may hold '>' and '/'.
-      bool closed = false;
-      while (p && p < end && !closed) {
-        if (*p == '"' || *p == '\'') {
-          const char quote[2] = {*p, '\0'};
-          p = skipPast(p + 1, quote);
-        } else if (*p == '>') {
-          closed = true;
-          if (p[-1] != '/') open.push_back(tag);
-          ++p;
-        } else {
-          ++p;
-        }
-      }
-      if (!closed) return false;
-      rootSeen = true;
-    }
-    if (!p) return false;
-  }
-  return rootSeen && open.empty();
 }
 
 // A copy of the bytes in a block of new[], as the archive owns its entries.
@@ -246,12 +186,14 @@ std::string CLevelContent::SaveDocument() const {
   return text;
 }
 
-bool CLevelData::LoadContent(const char* data, std::size_t size) { return ReadDocument(data, size); }
+bool CLevelData::LoadContent(const char* data, std::size_t size) { return ReadDocument(data, size, false); }
 
-bool CLevelData::ReadDocument(const char* data, std::size_t size) const {
+bool CLevelData::ReadDocument(const char* data, std::size_t size, bool whole) const {
   m_Content = std::make_unique<CLevelContent>();
   wz::core::CSettingsGroup holder;
-  if (!wz::core::ParseXmlBuffer(holder, data, size)) return false;
+  bool parsed = false;
+  const std::wstring damage = wz::core::ParseUserXml(holder, data, size, wz::core::XmlDeclaration::Required, &parsed);
+  if (!parsed || (whole && !damage.empty())) return false;
   const wz::core::CSettingsGroup* root = holder.GetFirstChildRef();
   if (!root) return false;
   m_Content->LoadDocument(*root);
@@ -270,6 +212,7 @@ void CLevelData::WriteHeader(wz::misc::CXmlElement& parent) const {
 void CLevelData::LoadHeader(const wz::core::CSettingsGroup& element, bool loadNow) {
   m_Loaded = false;
   m_Damaged = false;
+  m_FoundWhole = false;
   if (element.IsValue(L"id")) m_Id = element.GetValue(L"id");
   if (element.IsValue(L"name")) m_Name = element.GetValue(L"name");
   if (element.IsValue(L"background")) m_Background = element.GetValue(L"background");
@@ -282,7 +225,8 @@ void CLevelData::EnsureLoaded() const {
   std::vector<char> bytes;
   bool unreadable = false;
   if (m_Campaign->ReadEntry(m_File, bytes, &unreadable)) {
-    if (IsCompleteDocument(bytes.data(), bytes.size()) && ReadDocument(bytes.data(), bytes.size())) {
+    // Only a level that reads whole: one read as far as it goes would lose the rest at its next save.
+    if (ReadDocument(bytes.data(), bytes.size(), true)) {
       m_Loaded = true;
       return;
     }
@@ -298,6 +242,21 @@ void CLevelData::EnsureLoaded() const {
   wz::core::LogPrintW(wz::core::GetScriptLog(), wz::core::LogError,
                       L"Level file \"%s\" of campaign file \"%s\" is damaged and is not read!", m_File.c_str(),
                       m_Campaign->GetFilePath().c_str());
+}
+
+bool CLevelData::IsDamaged() const {
+  if (m_Loaded || m_Damaged || m_FoundWhole || !m_Campaign) return m_Damaged;
+  std::vector<char> bytes;
+  bool unreadable = false;
+  if (m_Campaign->ReadEntry(m_File, bytes, &unreadable)) {
+    wz::core::CSettingsGroup holder;
+    m_FoundWhole = wz::core::ParseUserXml(holder, bytes.data(), bytes.size(), wz::core::XmlDeclaration::Required).empty();
+  } else {
+    m_FoundWhole = !unreadable;  // a missing entry is an empty level, not damage
+  }
+  // Damaged: marked and logged as the reading does it.
+  if (!m_FoundWhole) EnsureLoaded();
+  return m_Damaged;
 }
 
 const CLevelContent& CLevelData::GetContent() const {
@@ -320,6 +279,7 @@ void CLevelData::SaveContent(wz::misc::CSimpleArchiveFS& archive) const {
 void CLevelData::Unload() {
   m_Loaded = false;
   m_Damaged = false;
+  m_FoundWhole = false;
   m_Thumbnail.reset();
   m_Content = std::make_unique<CLevelContent>();
 }

@@ -136,6 +136,10 @@ class CLevelData {
   // The kind's next free object number (the content is loaded first), then counts it on.
   int NextObjectNumber(int kind);
   bool IsLoaded() const { return m_Loaded; }
+  // Whether the stored entry cannot be read or does not read whole (EnsureLoaded then leaves the
+  // level empty, and saves carry the entry over unchanged). An entry not loaded yet is read and
+  // looked at once, without keeping its content.
+  bool IsDamaged() const;
 
   // Replaces the thumbnail pixels by the 0xAARRGGBB image scaled to 128 x 128. An empty or
   // missing image leaves no thumbnail.
@@ -168,8 +172,8 @@ class CLevelData {
 
  private:
   // Replaces the content by the one the bytes hold; false (the content empty) when they do not
-  // parse.
-  bool ReadDocument(const char* data, std::size_t size) const;
+  // parse, or, with `whole`, when they do not read whole (ParseUserXml).
+  bool ReadDocument(const char* data, std::size_t size, bool whole) const;
 
   std::wstring m_Id;
   std::wstring m_Name;
@@ -181,6 +185,8 @@ class CLevelData {
   mutable bool m_Loaded = true;
   // The stored entry did not parse: not read again until Unload.
   mutable bool m_Damaged = false;
+  // IsDamaged looked at the stored entry and found it whole.
+  mutable bool m_FoundWhole = false;
   std::unique_ptr<std::vector<std::uint32_t>> m_Thumbnail;
   wz::base::ObjectLife m_Life;
 };

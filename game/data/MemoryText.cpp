@@ -2,6 +2,7 @@
 
 #include "framework/base/TextConv.h"
 #include "framework/core/AppHelpers.h"
+#include "framework/core/DamagedFiles.h"
 #include "framework/core/Log.h"
 #include "framework/core/OsUtils.h"
 #include "platform/os/AtomicFileWriter.h"
@@ -9,6 +10,7 @@
 namespace q5 {
 
 bool SaveTextFile(const std::wstring& path, const std::string& text) {
+  if (!wz::core::MayWriteUserFile(path)) return false;
   wz::os::CAtomicFileWriter writer;
   if (text.empty() || !writer.Open(wz::misc::WideToAnsi(path))) {
     wz::core::LogPrintW(wz::core::GetScriptLog(), wz::core::LogError, L"Cannot open file %s", path.c_str());

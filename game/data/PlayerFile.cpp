@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "framework/base/TextConv.h"
+#include "framework/core/DamagedFiles.h"
 #include "framework/core/Log.h"
 #include "framework/core/Settings.h"
 #include "framework/core/SettingsGroup.h"
@@ -122,6 +123,10 @@ bool SettingsCover(const CSettingsGroup& written, const CSettingsGroup& read, st
   }
 }
 
+bool CPlayerFile::IsPlayerFileReport(const wz::core::DamagedFile& file) {
+  return file.what == kProfiles || file.what == kOptions || file.what == kRecords;
+}
+
 void CPlayerFile::Damaged(const std::wstring& reason) {
   if (m_Damage.empty()) m_Damage = reason;
 }
@@ -138,45 +143,27 @@ bool CPlayerFile::Read(const std::wstring& path, wz::core::CSettings& document, 
   m_Refusal = false;
 
   const std::string native = wz::misc::WideToAnsi(path);
-  if (!wz::os::PathExists(native)) return false;  // the first run: nothing to keep
+  if (!wz::os::PathExists(native)) {  // the first run: nothing to keep
+    wz::core::ForgetDamagedFile(path);
+    return false;
+  }
   m_Exists = true;
   std::string bytes;
   if (wz::os::IsFolder(native) || !wz::os::ReadWholeFile(native, bytes, kMaxFileSize)) {
     std::error_code error;
     const std::uintmax_t size = std::filesystem::file_size(wz::os::NativePath(native), error);
     if (!error && size > kMaxFileSize) {
-      Damaged(L"it is larger than " + std::to_wstring(kMaxFileSize >> 20) + L" MB");
+      Damaged(L"is larger than " + std::to_wstring(kMaxFileSize >> 20) + L" MB");
       return false;
     }
     m_Unreadable = true;
     return false;
   }
-  if (bytes.empty()) {
-    Damaged(L"it is empty");
-    return false;
-  }
-  const auto starts = [&](const char* mark, std::size_t length) {
-    return bytes.size() >= length && std::memcmp(bytes.data(), mark, length) == 0;
-  };
-  if (starts("\xFF\xFE", 2) || starts("\xFE\xFF", 2)) {
-    Damaged(L"it is UTF-16 text, not UTF-8");
-    return false;
-  }
-  if (std::memchr(bytes.data(), '\0', bytes.size())) {
-    Damaged(L"it holds NUL bytes");
-    return false;
-  }
-  int scan = wz::core::kXmlScanFailed;
-  if (!wz::core::ParseXmlBuffer(document, bytes.data(), bytes.size(), wz::core::XmlDeclaration::Required, &scan)) {
-    Damaged(L"it is not well-formed XML");
-    return false;
-  }
-  if (scan == wz::core::kXmlScanStopped) Damaged(L"it stops at a stray \"/\" inside a tag");
-  if (scan == wz::core::kXmlScanUnclosed) Damaged(L"it ends with elements still open");
-  // The game writes well-formed XML: anything the scanner had to pass over is damage (a tag that
-  // lost its "<", an attribute that lost its "=", an end tag that swallowed the next tag).
-  if (scan == wz::core::kXmlScanIrregular) Damaged(L"it is not well-formed XML where the reader passed over it");
-  if (!document.GetChildRef(rootName)) Damaged(std::wstring(L"it has no \"") + rootName + L"\" element");
+  const std::wstring damage = wz::core::ParseUserXml(document, bytes.data(), bytes.size(),
+                                                      wz::core::XmlDeclaration::Required);
+  if (!damage.empty()) Damaged(damage);
+  if (document.GetChildren().empty()) return false;
+  if (!document.GetChildRef(rootName)) Damaged(std::wstring(L"has no \"") + rootName + L"\" element");
   return true;
 }
 
@@ -193,12 +180,13 @@ void CPlayerFile::Settle(const wz::core::CSettings& document, const std::string&
     std::wstring where;
     if (wz::core::ParseXmlBuffer(back, written.data(), written.size())) {
       // What the file holds that the game would not write back would be lost at the next save.
-      if (!SettingsCover(back, document, where)) Damaged(L"the game does not take " + where);
+      if (!SettingsCover(back, document, where)) Damaged(L"holds " + where + L", which the game does not take");
       m_Same = SameTree(back, document);
     }
   }
   if (m_Damage.empty()) {
     m_Held = written;
+    wz::core::ForgetDamagedFile(m_Path);
     return;
   }
   m_Same = false;
@@ -206,19 +194,10 @@ void CPlayerFile::Settle(const wz::core::CSettings& document, const std::string&
     m_KeptFromSaves = true;
     return;
   }
-  std::string kept;
-  if (wz::os::KeepAside(wz::misc::WideToAnsi(m_Path), kDamagedMark, kKeptCopies, kept)) {
-    m_KeptAs = wz::misc::AnsiToWide(kept);
-    wz::core::LogPrintW(wz::core::GetLog(), wz::core::LogError,
-                        L"%s: \"%s\" does not read whole (%s); it is kept as \"%s\" and the game goes on with what "
-                        L"it could read",
-                        m_What, m_Path.c_str(), m_Damage.c_str(), m_KeptAs.c_str());
-  } else {
-    m_KeptFromSaves = true;
-    wz::core::LogPrintW(wz::core::GetLog(), wz::core::LogError,
-                        L"%s: \"%s\" does not read whole (%s) and cannot be moved aside; it will not be saved over",
-                        m_What, m_Path.c_str(), m_Damage.c_str());
-  }
+  const wz::core::DamagedFile kept =
+      wz::core::KeepDamagedFile(m_Path, m_Damage, m_What, wz::core::KeepBy::Moving);
+  m_KeptAs = kept.keptAs;
+  m_KeptFromSaves = m_KeptAs.empty();
 }
 
 bool CPlayerFile::Save(const std::wstring& path, const std::string& text) {

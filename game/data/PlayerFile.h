@@ -2,13 +2,13 @@
 // The guard of a file the game keeps for the player ("saves\saves.xml", "saves\records.xml",
 // "saves\options.xml"): what the player made is never saved over unless it was read whole.
 //
-// A file reads whole when its bytes are text (no NUL bytes, not UTF-16), parse as well-formed XML
-// with every element closed, hold the expected root, and everything in them (every element,
+// A file reads whole when it does by the rule for files the player made (ParseUserXml: text, one
+// complete and regular XML scan), holds the expected root, and everything in it (every element,
 // attribute and value, as text) is in what the owner writes back after taking the file in. A file
-// that exists but does not read whole is
-// damaged: it is moved aside to "<name>.damaged-N" beside it (the few newest such copies are
-// kept), the reason is logged, and the owner goes on with what it could read; the next save writes
-// a fresh file. A file that cannot be read at all, or not moved aside, is never saved over.
+// that exists but does not read whole is damaged: it is moved aside to "<name>.damaged-N" beside
+// it (KeepDamagedFile; every such copy stays), the reason is logged and reported for the player,
+// and the owner goes on with what it could read; the next save writes a fresh file. A file that
+// cannot be read at all, or not moved aside, is never saved over.
 //
 // The owner's reading goes: Read (the document to take values from), the owner takes them, then
 // Settle with the text the owner would write now. Saves go through Save.
@@ -18,15 +18,21 @@
 namespace wz::core {
 class CSettings;
 class CSettingsGroup;
+struct DamagedFile;
 }  // namespace wz::core
 
 namespace q5 {
 
 class CPlayerFile {
  public:
-  // How many damaged copies of one file stay beside it.
-  static constexpr int kKeptCopies = 3;
   static constexpr const char* kDamagedMark = ".damaged-";
+  // What each player file holds: its log lines and reports name it so.
+  static constexpr const wchar_t* kProfiles = L"Profiles";
+  static constexpr const wchar_t* kOptions = L"Options";
+  static constexpr const wchar_t* kRecords = L"Records";
+
+  // Whether a damaged-file report is of one of the player files (told to the player by the game).
+  static bool IsPlayerFileReport(const wz::core::DamagedFile& file);
 
   // `what` names the file's content in log lines ("Profiles").
   explicit CPlayerFile(const wchar_t* what) : m_What(what) {}

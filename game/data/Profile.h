@@ -175,7 +175,7 @@ class CProfileManager {
   CProfile* Select(CProfile* profile);
 
   std::unique_ptr<wz::core::CSettings> m_Document;
-  mutable CPlayerFile m_File{L"Profiles"};
+  mutable CPlayerFile m_File{CPlayerFile::kProfiles};
   std::list<CProfile> m_Profiles;
   CProfile* m_Current = nullptr;
   std::set<std::wstring> m_Actions;

@@ -97,7 +97,7 @@ class CRecordTable {
 
   std::map<std::wstring, Difficulties> m_Tables;
   std::unique_ptr<wz::core::CSettings> m_Document;
-  mutable CPlayerFile m_File{L"Records"};
+  mutable CPlayerFile m_File{CPlayerFile::kRecords};
   std::map<std::wstring, int> m_Capacities;
   std::vector<std::wstring> m_DifficultyNames;
   std::wstring m_Folder;

@@ -7,10 +7,13 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <map>
+#include <mutex>
 #include <system_error>
 #include <utility>
 #include <vector>
 
+#include "platform/os/File.h"
 #include "platform/os/FileSystem.h"
 #include "platform/os/PosixIo.h"
 #include "platform/os/System.h"
@@ -77,17 +80,15 @@ int RemoveStaleTemporaries(const std::string& folder, std::filesystem::file_time
   return removed;
 }
 
-bool KeepAside(const std::string& path, const std::string& mark, int keep, std::string& keptAs) {
+namespace {
+
+// The copies "<name><mark>N" beside the file (N of at most nine digits), sorted by N.
+bool ListCopies(const std::filesystem::path& file, const std::string& prefix,
+                std::vector<std::pair<unsigned long long, std::filesystem::path>>& copies) {
   namespace fs = std::filesystem;
-  keptAs.clear();
-  const std::string target = ResolveLinks(NativePath(path));
-  if (target.empty()) return false;
-  const fs::path file(target);
-  const std::string prefix = file.filename().string() + mark;
+  copies.clear();
   fs::path folder = file.parent_path();
   if (folder.empty()) folder = ".";
-  // The numbers already taken.
-  std::vector<std::pair<unsigned long long, fs::path>> copies;
   std::error_code error;
   fs::directory_iterator entries(folder, error);
   if (error) return false;
@@ -105,26 +106,116 @@ bool KeepAside(const std::string& path, const std::string& mark, int keep, std::
     if (digits) copies.emplace_back(number, entries->path());
   }
   std::sort(copies.begin(), copies.end());
-  unsigned long long next = copies.empty() ? 1 : copies.back().first + 1;
+  return true;
+}
+
+// The next number and the newest copy of each "<folder>/<name><mark>", as this process knows them:
+// the folder is listed once, later numbers are taken from here (the renames and exclusive creates
+// below still never replace a copy that appeared since).
+struct Numbering {
+  unsigned long long next = 1;
+  std::string newest;  // empty when there is none
+};
+
+std::mutex g_NumberingLock;
+std::map<std::string, Numbering> g_Numbering;
+
+bool NextNumber(const std::filesystem::path& file, const std::string& prefix, Numbering& numbering) {
+  const std::string key = (file.parent_path() / prefix).string();
+  std::lock_guard<std::mutex> guard(g_NumberingLock);
+  // Known while the newest copy is still there; copies removed since are looked for again.
+  const auto known = g_Numbering.find(key);
+  if (known != g_Numbering.end() && !known->second.newest.empty() && ::access(known->second.newest.c_str(), F_OK) == 0) {
+    numbering = known->second;
+    return true;
+  }
+  std::vector<std::pair<unsigned long long, std::filesystem::path>> copies;
+  if (!ListCopies(file, prefix, copies)) return false;
+  numbering = Numbering{};
+  if (!copies.empty()) numbering = Numbering{copies.back().first + 1, copies.back().second.string()};
+  g_Numbering[key] = numbering;
+  return true;
+}
+
+void Taken(const std::filesystem::path& file, const std::string& prefix, unsigned long long number,
+           const std::string& path) {
+  std::lock_guard<std::mutex> guard(g_NumberingLock);
+  Numbering& numbering = g_Numbering[(file.parent_path() / prefix).string()];
+  if (number + 1 > numbering.next) numbering.next = number + 1;
+  numbering.newest = path;
+}
+
+}  // namespace
+
+bool KeepAside(const std::string& path, const std::string& mark, std::string& keptAs) {
+  namespace fs = std::filesystem;
+  keptAs.clear();
+  const std::string target = ResolveLinks(NativePath(path));
+  if (target.empty()) return false;
+  const fs::path file(target);
+  const std::string prefix = file.filename().string() + mark;
+  Numbering numbering;
+  if (!NextNumber(file, prefix, numbering)) return false;
+  unsigned long long next = numbering.next;
   for (int attempt = 0; attempt < 100; ++attempt, ++next) {
     const std::string candidate = (file.parent_path() / (prefix + std::to_string(next))).string();
     // Never replace a copy: one that appeared since the folder was listed takes the next number.
     if (::renameat2(AT_FDCWD, target.c_str(), AT_FDCWD, candidate.c_str(), RENAME_NOREPLACE) == 0) {
       keptAs = candidate;
-      break;
+    } else {
+      if (errno == EEXIST) continue;
+      if (errno != EINVAL && errno != ENOSYS) return false;
+      // A file system without the no-replace rename: look first.
+      if (::access(candidate.c_str(), F_OK) == 0) continue;
+      if (::rename(target.c_str(), candidate.c_str()) != 0) return false;
+      keptAs = candidate;
     }
-    if (errno == EEXIST) continue;
-    if (errno != EINVAL && errno != ENOSYS) return false;
-    // A file system without the no-replace rename: look first.
-    if (::access(candidate.c_str(), F_OK) == 0) continue;
-    if (::rename(target.c_str(), candidate.c_str()) != 0) return false;
-    keptAs = candidate;
-    break;
+    Taken(file, prefix, next, candidate);
+    return true;
   }
-  if (keptAs.empty()) return false;
-  const std::size_t kept = static_cast<std::size_t>(std::max(keep, 1)) - 1;  // the new copy is one
-  for (std::size_t i = 0; copies.size() - i > kept; ++i) fs::remove(copies[i].second, error);
-  return true;
+  return false;
+}
+
+bool CopyAside(const std::string& path, const std::string& mark, std::string& keptAs, bool& existed) {
+  namespace fs = std::filesystem;
+  keptAs.clear();
+  existed = false;
+  const std::string target = ResolveLinks(NativePath(path));
+  if (target.empty()) return false;
+  std::string bytes;
+  if (!ReadWholeFile(target, bytes)) return false;
+  const fs::path file(target);
+  const std::string prefix = file.filename().string() + mark;
+  Numbering numbering;
+  if (!NextNumber(file, prefix, numbering)) return false;
+  // The same damage found again (the file was not written since): its copy is the newest one.
+  if (!numbering.newest.empty()) {
+    std::string held;
+    if (ReadWholeFile(numbering.newest, held, bytes.size()) && held == bytes) {
+      keptAs = numbering.newest;
+      existed = true;
+      return true;
+    }
+  }
+  unsigned long long next = numbering.next;
+  for (int attempt = 0; attempt < 100; ++attempt, ++next) {
+    const std::string candidate = (file.parent_path() / (prefix + std::to_string(next))).string();
+    const int descriptor = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (descriptor < 0) {
+      if (errno == EEXIST || errno == EINTR) continue;
+      return false;
+    }
+    const bool written = WriteAllToDescriptor(descriptor, bytes.data(), bytes.size()) && ::fsync(descriptor) == 0;
+    const bool closed = ::close(descriptor) == 0 || errno == EINTR;
+    if (!written || !closed) {
+      ::unlink(candidate.c_str());
+      return false;
+    }
+    keptAs = candidate;
+    Taken(file, prefix, next, candidate);
+    return true;
+  }
+  return false;
 }
 
 CAtomicFileWriter::~CAtomicFileWriter() { Discard(); }

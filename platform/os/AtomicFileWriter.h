@@ -47,10 +47,17 @@ class CAtomicFileWriter {
 int RemoveStaleTemporaries(const std::string& folder, std::filesystem::file_time_type olderThan);
 
 // Moves the file at `path` aside to "<name><mark>N" beside it, N one above the highest number of
-// that form already there; nothing is ever replaced. A link is followed to its last target, which
-// is the file moved, so the link keeps naming the file the next write makes. Of the copies so
-// named only the `keep` highest-numbered stay; older ones are removed. The new path (native
-// form) in `keptAs`; false, with nothing moved, when the file cannot be moved.
-bool KeepAside(const std::string& path, const std::string& mark, int keep, std::string& keptAs);
+// that form already there (the folder is listed at the first keep of that name in the process,
+// later numbers follow on); no copy is ever replaced or removed. A link is followed to its last
+// target, which is the file moved, so the link keeps naming the file the next write makes. The
+// new path (native form) in `keptAs`; false, with nothing moved, when the file cannot be moved.
+bool KeepAside(const std::string& path, const std::string& mark, std::string& keptAs);
+
+// The same numbered name, but the file's bytes are copied there and the file stays in place (for
+// readers that still use it until a write replaces it). When the newest copy of that form already
+// holds the same bytes, that copy is the one kept (`existed` true) and nothing is written. A new copy is
+// created exclusively, written whole and flushed; a copy that fails part-way is removed. False
+// when the file cannot be read or the copy cannot be made.
+bool CopyAside(const std::string& path, const std::string& mark, std::string& keptAs, bool& existed);
 
 }  // namespace wz::os

@@ -101,6 +101,35 @@ TEST_F(ClipLibrary, FirstOfTwoEqualIdsIsFound) {
   EXPECT_EQ(clip.GetViewSize().X, 2.0f);
 }
 
+// Clips are found through an index; the information stays the scripts' to change: an entry taken
+// out is no longer found, and one put in (also in place of a removed one of its id) is.
+TEST_F(ClipLibrary, FindingFollowsTheInformationAsScriptsChangeIt) {
+  scene.WriteClip("a", "<Clip id=\"intro\" w=\"1\"/>");
+  scene.WriteClip("b", "<Clip id=\"menu\" w=\"2\"/>");
+  scene.Write("clips/groups.xml", "<?xml version=\"1.0\"?>\n<Groups/>");
+  CClip::ReloadClips();
+  CClipLibrary& library = CClipLibrary::Instance();
+  ASSERT_EQ(library.FindClipInfo("intro").GetValue(L"w"), L"1");
+  auto& clips = const_cast<CSettingsGroup&>(Clips());
+  clips.RemoveChild(&library.FindClipInfo("intro"));
+  EXPECT_EQ(&library.FindClipInfo("intro"), &CSettingsGroup::GetEmptyGroup());
+  wz::core::SettingsGroupPtrT late(new CSettingsGroup(L"Clip"));
+  late->AddAttribute(L"id", L"late");
+  late->AddAttribute(L"w", L"3");
+  clips.AddChild(late);
+  EXPECT_EQ(library.FindClipInfo("late").GetValue(L"w"), L"3");
+  // The indexed entry replaced by another of its id inside a new group.
+  wz::core::SettingsGroupPtrT group(new CSettingsGroup(L"group"));
+  wz::core::SettingsGroupPtrT first(new CSettingsGroup(L"Clip"));
+  first->AddAttribute(L"id", L"menu");
+  first->AddAttribute(L"w", L"4");
+  group->AddChild(first);
+  EXPECT_EQ(library.FindClipInfo("menu").GetValue(L"w"), L"2");
+  clips.RemoveChild(&library.FindClipInfo("menu"));
+  clips.AddChild(group);
+  EXPECT_EQ(library.FindClipInfo("menu").GetValue(L"w"), L"4");
+}
+
 TEST_F(ClipLibrary, ChangedFileReloadsLiveClipsKeepingTheirPlacement) {
   const char* before = "<Clip id=\"intro\" w=\"40\" h=\"40\"><image id=\"one\" p=\"1 2\"/></Clip>";
   scene.WriteClip("a", before);

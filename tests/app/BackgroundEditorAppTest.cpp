@@ -6,6 +6,8 @@
 // to a file the game plays.
 #include <gtest/gtest.h>
 
+#include "framework/base/TextConv.h"
+#include "platform/window/Window.h"
 #include "tests/app/BackgroundEditorRig.h"
 #include "tests/support/FileSizeLimit.h"
 
@@ -373,15 +375,29 @@ TEST_F(BackgroundEditorApp, OnAFullDiskSaveSaysSoAndExitStaysUntilItCanWrite) {
   EXPECT_FALSE(editor->IsModified(current));
 }
 
-TEST_F(BackgroundEditorApp, ADamagedFileOpensEmptyAndIsKeptAsideByTheFirstSave) {
+TEST_F(BackgroundEditorApp, ADamagedFileOpensEmptySaysWhereItIsKeptAndSavesAFreshOne) {
   const std::string damaged = Slurp(File()).substr(0, 300);
   std::ofstream(File(), std::ios::binary) << damaged;
+  // A copy kept from an earlier damage stays as it is: this one takes the next number.
+  std::ofstream(work.Path() / "properties" / "backgrounds.xml.damaged-1", std::ios::binary) << "earlier";
+  wz::window::TakeRecordedMessageBoxes();
   Start();
   EXPECT_TRUE(editor->GetOpenBackgrounds().empty());
   EXPECT_EQ(Slurp(File()), damaged);
+  const std::filesystem::path kept = work.Path() / "properties" / "backgrounds.xml.damaged-2";
+  EXPECT_EQ(Slurp(kept), damaged);
+  // The user is told on screen, once, with the kept copy's place.
+  const std::vector<wz::window::RecordedMessageBox> boxes = wz::window::TakeRecordedMessageBoxes();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].kind, wz::window::MessageBoxKind::Warning);
+  EXPECT_NE(boxes[0].text.find(L"does not read whole"), std::wstring::npos) << wz::misc::WideToUtf8(boxes[0].text);
+  EXPECT_NE(boxes[0].text.find(wz::misc::Utf8ToWide(std::filesystem::absolute(kept).lexically_normal().string())),
+            std::wstring::npos)
+      << wz::misc::WideToUtf8(boxes[0].text);
   Press(Key::ButtonAddBackground);
   ASSERT_TRUE(editor->SaveBackgroundList());
-  EXPECT_EQ(Slurp(work.Path() / "properties" / "backgrounds.xml.damaged"), damaged);
+  EXPECT_EQ(Slurp(kept), damaged);
+  EXPECT_EQ(Slurp(work.Path() / "properties" / "backgrounds.xml.damaged-1"), "earlier");
   EXPECT_EQ(Count(Slurp(File()), "<background name=\"background001\""), 1u);
   // Each read releases the canvases of the one before.
   const CBackgroundWidget* before = editor->GetCurrentBackground();

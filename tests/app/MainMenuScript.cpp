@@ -10,6 +10,7 @@
 #include <thread>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -256,6 +257,47 @@ TEST_F(MenuScriptRun, AnOptionChangedIsKeptWhenTheWindowClosesOnTheOptionsScreen
   EXPECT_FLOAT_EQ(options.GetSoundVolume(), 25.0f);
   EXPECT_FLOAT_EQ(options.GetMusicVolume(), 50.0f);
   EXPECT_FLOAT_EQ(options.GetTransparencyHUD(), 191.25f);
+}
+
+// A player file that does not read whole is moved aside at the start, and the player is told once,
+// in a box naming the kept copy and its place; the game goes on, and the next start says nothing.
+TEST_F(MenuScriptRun, ADamagedPlayerFileIsKeptAsideAndThePlayerToldOnce) {
+  Start();
+  Press("start");  // the first start makes the default profile
+  Stop();
+  const std::filesystem::path saves = work.Path() / "saves" / "saves.xml";
+  std::string text;
+  {
+    std::ifstream in(saves, std::ios::binary);
+    text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+  ASSERT_NE(text.find("</Profiles>"), std::string::npos);
+  const std::string damaged = text.substr(0, text.find("</Profiles>"));  // cut before its last tag
+  std::ofstream(saves, std::ios::binary) << damaged;
+  wz::window::TakeRecordedMessageBoxes();
+  Start();
+  const std::filesystem::path kept = work.Path() / "saves" / "saves.xml.damaged-1";
+  ASSERT_TRUE(std::filesystem::exists(kept));
+  {
+    std::ifstream in(kept, std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()), damaged);
+  }
+  std::vector<wz::window::RecordedMessageBox> boxes = wz::window::TakeRecordedMessageBoxes();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].kind, wz::window::MessageBoxKind::Warning);
+  EXPECT_NE(boxes[0].text.find(L"saves.xml\" does not read whole"), std::wstring::npos)
+      << wz::misc::WideToUtf8(boxes[0].text);
+  EXPECT_NE(boxes[0].text.find(wz::misc::Utf8ToWide(std::filesystem::absolute(kept).lexically_normal().string())),
+            std::wstring::npos)
+      << wz::misc::WideToUtf8(boxes[0].text);
+  // The game went on with what it read: the profile is there.
+  EXPECT_EQ(TopId(), "menu_main");
+  EXPECT_EQ(Label("profile_label"), "Player: Player");
+  Stop();
+  // The exit wrote a whole file: the next start keeps nothing and says nothing.
+  Start();
+  EXPECT_TRUE(wz::window::TakeRecordedMessageBoxes().empty());
+  EXPECT_FALSE(std::filesystem::exists(work.Path() / "saves" / "saves.xml.damaged-2"));
 }
 
 // Ctrl+Alt+U (developer keys on) asks the scripts for the new-version check on whatever screen is

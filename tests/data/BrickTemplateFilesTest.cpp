@@ -1,7 +1,8 @@
 // Brick templates through their files: every picture of a template, step 0 included, survives a
 // save and a load; settings files without an XML declaration are read; and a file holding
-// elements the reading passes over (a flipped byte that closes the root early, a stray element)
-// is never saved over, while what could be read stays usable.
+// elements the reading passes over is, when damaged (a flipped byte that closes the root early,
+// a second root), copied aside before the first save writes what could be read, and when whole
+// (an element of a newer file) never saved over, while what could be read stays usable.
 
 #include <gtest/gtest.h>
 
@@ -140,16 +141,19 @@ TEST_F(BrickTemplateFiles, ASettingsFileNeedsNoDeclaration) {
     registry.LoadSettingsFiles();
     EXPECT_EQ(registry.GetSettings().front().templates.size(), 2u) << c.name;
   }
-  // A first tag that is a processing instruction of another kind is still no declaration.
+  // A first tag that is a processing instruction of another kind is still no declaration: the
+  // file does not read, and the save keeps it aside before writing.
   WriteFile("properties/settings.xml", "<?php ?>\n" + body);
   wz::test::LogCapture log;
   registry.LoadSettingsFiles();
   EXPECT_TRUE(registry.GetSettings().empty());
-  EXPECT_FALSE(registry.SaveSettingsFiles());
+  EXPECT_TRUE(log.ContainsText(L"Brick templates: \"properties/settings.xml\" does not read whole"));
   EXPECT_EQ(ReadFile("properties/settings.xml"), "<?php ?>\n" + body);
+  EXPECT_TRUE(registry.SaveSettingsFiles());
+  EXPECT_EQ(ReadFile("properties/settings.xml.damaged-1"), "<?php ?>\n" + body);
 }
 
-TEST_F(BrickTemplateFiles, AFileWithElementsTheReadingPassesOverIsNeverSavedOver) {
+TEST_F(BrickTemplateFiles, AFileWithElementsTheReadingPassesOverIsKeptAsideOrNeverSavedOver) {
   const std::string demo = ReadFile(std::string(WZ_SOURCE_DIR) + "/data/properties/settings.xml");
   ASSERT_NE(demo.find("<Q5Settings >"), std::string::npos);
   std::string flipped = demo;
@@ -160,58 +164,79 @@ TEST_F(BrickTemplateFiles, AFileWithElementsTheReadingPassesOverIsNeverSavedOver
   const std::string head = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
   const std::string setting =
       "<setting id=\"A\"><BrickTemplates><brick_template id=\"a1\"/></BrickTemplates></setting>";
+  const std::string copy = "properties/settings.xml.damaged-1";
   struct Case {
     const char* name;
     std::string text;
-    const char* element;  // the first element passed over, and where it stands (none: not parsed)
+    const char* damage;  // why the file does not read whole; none: whole
+    const char* element;  // the first element a whole file's reading passes over, and where it stands
     const char* parent;
     int templates;  // still read
-    bool stopped = false;  // the scan stopped at a stray "/"
   } const cases[] = {
-      {"the demo file with its root closed at once", flipped, nullptr, nullptr, 0},
-      {"the same without the root's end tag", flippedOpen, "setting", "(top level)", 0},
-      {"a second top-level element", head + "<Q5Settings>" + setting + "</Q5Settings>\n<Q5Settings/>", "Q5Settings",
-       "(top level)", 1},
-      {"an element before the root", head + "<note/><Q5Settings>" + setting + "</Q5Settings>", "note",
-       "(top level)", 1},
-      {"an element before the first setting", head + "<Q5Settings><other/>" + setting + "</Q5Settings>", "other",
-       "Q5Settings", 1},
-      {"two BrickTemplates in a setting",
-       head + "<Q5Settings><setting id=\"A\"><BrickTemplates><brick_template id=\"a1\"/></BrickTemplates>"
-              "<BrickTemplates><brick_template id=\"a2\"/></BrickTemplates></setting></Q5Settings>",
-       "BrickTemplates", "setting", 1},
-      {"a template swallowing the next (a lost \"/\")",
-       head + "<Q5Settings><setting id=\"A\"><BrickTemplates><brick_template id=\"a1\" >"
-              "<brick_template id=\"a2\"/></brick_template></BrickTemplates></setting></Q5Settings>",
-       "brick_template", "brick_template", 1},
-      {"an element inside an image",
-       head + "<Q5Settings><setting id=\"A\"><BrickTemplates><brick_template id=\"a1\"><image hp=\"1\">"
-              "<image hp=\"2\"/></image></brick_template></BrickTemplates></setting></Q5Settings>",
-       "image", "image", 1},
+      // Damaged: what was read is used, and the first save copies the file aside before it.
+      {"the demo file with its root closed at once", flipped, "is not XML", nullptr, nullptr, 0},
+      {"the same without the root's end tag", flippedOpen, "holds more than one top-level element", nullptr,
+       nullptr, 0},
+      {"a second top-level element", head + "<Q5Settings>" + setting + "</Q5Settings>\n<Q5Settings/>",
+       "holds more than one top-level element", nullptr, nullptr, 1},
+      {"an element before the root", head + "<note/><Q5Settings>" + setting + "</Q5Settings>",
+       "holds more than one top-level element", nullptr, nullptr, 1},
       {"a stray \"/\" inside a template's tag",
        head + "<Q5Settings><setting id=\"A\"><BrickTemplates><brick_template id=\"a1\"/>"
               "<brick_template id=\"a2\" / hp=\"1\"/><brick_template id=\"a3\"/></BrickTemplates></setting>"
               "</Q5Settings>",
-       nullptr, nullptr, 2, true},
+       "stops at a stray \"/\" inside a tag", nullptr, nullptr, 2},
+      // Whole, with elements the reading does not take: never saved over.
+      {"an element before the first setting", head + "<Q5Settings><other/>" + setting + "</Q5Settings>", nullptr,
+       "other", "Q5Settings", 1},
+      {"two BrickTemplates in a setting",
+       head + "<Q5Settings><setting id=\"A\"><BrickTemplates><brick_template id=\"a1\"/></BrickTemplates>"
+              "<BrickTemplates><brick_template id=\"a2\"/></BrickTemplates></setting></Q5Settings>",
+       nullptr, "BrickTemplates", "setting", 1},
+      {"a template swallowing the next (a lost \"/\")",
+       head + "<Q5Settings><setting id=\"A\"><BrickTemplates><brick_template id=\"a1\" >"
+              "<brick_template id=\"a2\"/></brick_template></BrickTemplates></setting></Q5Settings>",
+       nullptr, "brick_template", "brick_template", 1},
+      {"an element inside an image",
+       head + "<Q5Settings><setting id=\"A\"><BrickTemplates><brick_template id=\"a1\"><image hp=\"1\">"
+              "<image hp=\"2\"/></image></brick_template></BrickTemplates></setting></Q5Settings>",
+       nullptr, "image", "image", 1},
+  };
+  const auto templatesRead = [this] {
+    int templates = 0;
+    for (const CBrickTemplateSetting& s : registry.GetSettings()) templates += static_cast<int>(s.templates.size());
+    return templates;
   };
   for (const Case& c : cases) {
     WriteFile("properties/settings.xml", c.text);
     wz::test::LogCapture log;
     registry.LoadSettingsFiles();
-    int templates = 0;
-    for (const CBrickTemplateSetting& s : registry.GetSettings()) templates += static_cast<int>(s.templates.size());
-    EXPECT_EQ(templates, c.templates) << c.name;
-    const std::wstring message =
-        c.stopped ? L"Brick templates: \"properties/settings.xml\" stops at a stray \"/\" inside a tag; it will not be "
-                    L"saved over"
-        : c.element ? L"Brick templates: \"properties/settings.xml\" holds an element \"" +
-                        wz::misc::AnsiToWide(c.element) + L"\" in \"" + wz::misc::AnsiToWide(c.parent) +
-                        L"\" that cannot be read; it will not be saved over"
-                  : L"Brick templates: \"properties/settings.xml\" cannot be read as \"Q5Settings\"; it will not be "
-                    L"saved over";
-    EXPECT_TRUE(log.Contains(L"lua", 30, message)) << c.name;
-    EXPECT_FALSE(registry.SaveSettingsFiles()) << c.name;
-    EXPECT_EQ(ReadFile("properties/settings.xml"), c.text) << c.name;
+    EXPECT_EQ(templatesRead(), c.templates) << c.name;
+    EXPECT_FALSE(std::filesystem::exists(copy)) << c.name;
+    if (c.damage) {
+      EXPECT_TRUE(log.Contains(L"lua", 30,
+                               L"Brick templates: \"properties/settings.xml\" does not read whole (it " +
+                                   wz::misc::AnsiToWide(c.damage) +
+                                   L"); what could be read is used, and the file is copied aside before anything is "
+                                   L"written over it"))
+          << c.name;
+      EXPECT_TRUE(registry.SaveSettingsFiles()) << c.name;
+      EXPECT_EQ(ReadFile(copy), c.text) << c.name;
+      // What was read is what the file now holds, whole.
+      wz::test::LogCapture again;
+      registry.LoadSettingsFiles();
+      EXPECT_EQ(templatesRead(), c.templates) << c.name;
+      EXPECT_FALSE(again.ContainsText(L"does not read whole")) << c.name;
+      std::filesystem::remove(copy);
+    } else {
+      const std::wstring message = L"Brick templates: \"properties/settings.xml\" holds an element \"" +
+                                   wz::misc::AnsiToWide(c.element) + L"\" in \"" + wz::misc::AnsiToWide(c.parent) +
+                                   L"\" that cannot be read; it will not be saved over";
+      EXPECT_TRUE(log.Contains(L"lua", 30, message)) << c.name;
+      EXPECT_FALSE(registry.SaveSettingsFiles()) << c.name;
+      EXPECT_EQ(ReadFile("properties/settings.xml"), c.text) << c.name;
+      EXPECT_FALSE(std::filesystem::exists(copy)) << c.name;
+    }
     // The user's file is written all the same.
     EXPECT_TRUE(std::filesystem::exists("properties/usersettings.xml")) << c.name;
   }

@@ -1,8 +1,8 @@
 // Damaged settings files through the registry: every truncation of a valid file and random
 // damage to both files (bytes, numbers that do not read, deep nesting). Nothing may crash, hang
 // or read out of bounds (ASan); what still parses keeps its good templates, and every template
-// loaded can be used: looked up, copied, saved and read back. A save after damage either leaves
-// the file untouched or writes every template the damaged file held.
+// loaded can be used: looked up, copied, saved and read back. A save after damage leaves the
+// file untouched, writes every template the file held, or keeps the damaged file aside first.
 
 #include <gtest/gtest.h>
 
@@ -235,13 +235,15 @@ TEST_F(BrickTemplateFuzz, RandomDamageToBothFiles) {
 }
 
 // Damage never leads to a save that drops templates: a save either leaves the damaged file as it
-// is, or writes every template the damaged file holds.
+// is, or writes every template the file holds, or, when the file does not read whole, first keeps
+// its bytes under a numbered name.
 TEST_F(BrickTemplateFuzz, DamageNeverLeadsToASaveThatLosesTemplates) {
   const ValidFile program = MakeValidFile("Q5Settings", "p");
   const char structural[] = {'/', '<', '>', '"', ' ', '=', 'x', '\0', '!', '?'};
   std::mt19937 random(6106);
   CBrickTemplateRegistry& registry = GetBrickTemplateRegistry();
-  int refused = 0, saved = 0;
+  const std::string copy = "properties/settings.xml.damaged-1";
+  int refused = 0, saved = 0, kept = 0;
   for (int round = 0; round < 1000; ++round) {
     std::string text = program.text;
     const int kind = static_cast<int>(random() % 3);
@@ -269,19 +271,27 @@ TEST_F(BrickTemplateFuzz, DamageNeverLeadsToASaveThatLosesTemplates) {
                                    false)) {
       ++refused;
       ASSERT_EQ(ReadFile("properties/settings.xml"), text) << "round " << round;
+      ASSERT_FALSE(std::filesystem::exists(copy)) << "round " << round;
       continue;
     }
-    ++saved;
-    ASSERT_EQ(read, TemplatesInFile(text)) << "round " << round << ": saved over\n" << text;
+    if (std::filesystem::exists(copy)) {
+      ++kept;
+      ASSERT_EQ(ReadFile(copy), text) << "round " << round;
+      std::filesystem::remove(copy);
+    } else {
+      ++saved;
+      ASSERT_EQ(read, TemplatesInFile(text)) << "round " << round << ": saved over\n" << text;
+    }
     // What was written reads back whole.
     registry.LoadSettingsFiles();
     std::size_t again = 0;
     for (const CBrickTemplateSetting& setting : registry.GetSettings()) again += setting.templates.size();
     ASSERT_EQ(again, read) << "round " << round;
   }
-  // Both outcomes occur.
-  EXPECT_GT(refused, 100) << saved;
-  EXPECT_GT(saved, 100) << refused;
+  // The outcomes occur (a file that is not whole XML is kept aside, which most damage makes).
+  EXPECT_GT(kept, 100) << saved << " " << refused;
+  EXPECT_GT(saved, 50) << kept << " " << refused;
+  EXPECT_GT(refused, 0) << kept << " " << saved;
 }
 
 }  // namespace

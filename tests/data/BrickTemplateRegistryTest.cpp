@@ -1,7 +1,7 @@
 // The brick-template registry over the two settings files in a temporary game folder: the order
 // of settings, lookups, duplicate ids, loading twice, saving each setting to its own file, the
-// settings root's copies of the files, failed saves, unreadable files that must not be saved
-// over, and the game's own demo setting.
+// settings root's copies of the files, failed saves, damaged files kept aside before a save and
+// unreadable ones never saved over, and the game's own demo setting.
 
 #include <gtest/gtest.h>
 
@@ -251,23 +251,28 @@ TEST_F(BrickTemplateRegistryTest, AFailedSaveIsReportedAndKeepsTheOldFile) {
   EXPECT_NE(ReadFile("properties/settings.xml").find("a1"), std::string::npos) << "the other file is still written";
 }
 
-TEST_F(BrickTemplateRegistryTest, AFileThatCannotBeReadIsNotSavedOver) {
+TEST_F(BrickTemplateRegistryTest, AFileThatCannotBeReadIsKeptAsideOrNotSavedOver) {
   WriteSettings(Setting("A", Template("a1")));
   const std::string good = SettingsFile("UserQ5Settings", Setting("U", Template("u1") + Template("u2")));
+  const std::string emptyRoot = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<UserQ5Settings />\r\n";
+  const std::string copy = "properties/usersettings.xml.damaged-1";
+  enum Outcome { Saved, KeptAside, Refused };
   struct Case {
     const char* name;
     std::string text;
-    bool refused;
+    Outcome outcome;
   } cases[] = {
-      {"cut inside a tag", good.substr(0, good.find("u2") + 1), true},
-      {"garbage", "\x01\x02 not xml at all", true},
-      {"another root element", SettingsFile("Q5Settings", Setting("U", Template("u1"))), true},
+      // Damaged: the first save copies the file aside, then writes what was read (nothing here).
+      {"cut inside a tag", good.substr(0, good.find("u2") + 1), KeptAside},
+      {"garbage", "\x01\x02 not xml at all", KeptAside},
       {"nested too deep", [] {
          std::string deep = "<UserQ5Settings>";
          for (int i = 0; i < 100; ++i) deep += "<a>";
          return deep;
-       }(), true},
-      {"empty", "", false},
+       }(), KeptAside},
+      // Whole, but not the user's file: never saved over.
+      {"another root element", SettingsFile("Q5Settings", Setting("U", Template("u1"))), Refused},
+      {"empty", "", Saved},
   };
   for (const Case& c : cases) {
     WriteFile("properties/usersettings.xml", c.text);
@@ -275,18 +280,38 @@ TEST_F(BrickTemplateRegistryTest, AFileThatCannotBeReadIsNotSavedOver) {
     registry.LoadSettingsFiles();
     EXPECT_EQ(Describe(registry), "A:p:a1,;") << c.name;
     EXPECT_EQ(RootChildren(L"UserQ5Settings"), 0) << c.name;
-    EXPECT_EQ(registry.SaveSettingsFiles(), !c.refused) << c.name;
-    if (c.refused) {
-      EXPECT_EQ(ReadFile("properties/usersettings.xml"), c.text) << c.name;
-      EXPECT_TRUE(log.Contains(L"lua", 30,
-                               L"Brick templates: \"properties/usersettings.xml\" cannot be read as \"UserQ5Settings\"; "
-                               L"it will not be saved over"))
-          << c.name;
-      EXPECT_TRUE(log.Contains(L"lua", 30,
-                               L"Brick templates: \"properties/usersettings.xml\" was not readable when loaded; not "
-                               L"saved over"))
-          << c.name;
+    EXPECT_FALSE(std::filesystem::exists(copy)) << c.name << ": reading copies nothing";
+    EXPECT_EQ(registry.SaveSettingsFiles(), c.outcome != Refused) << c.name;
+    switch (c.outcome) {
+      case KeptAside:
+        EXPECT_EQ(ReadFile(copy), c.text) << c.name;
+        EXPECT_EQ(ReadFile("properties/usersettings.xml"), emptyRoot) << c.name;
+        EXPECT_TRUE(log.ContainsText(L"Brick templates: \"properties/usersettings.xml\" is kept as \"" +
+                                     wz::misc::AnsiToWide(std::filesystem::absolute(copy).string()) +
+                                     L"\" before it is written over"))
+            << c.name;
+        // Saved again: the copy is not made twice.
+        EXPECT_TRUE(registry.SaveSettingsFiles()) << c.name;
+        EXPECT_FALSE(std::filesystem::exists("properties/usersettings.xml.damaged-2")) << c.name;
+        EXPECT_EQ(ReadFile(copy), c.text) << c.name;
+        std::filesystem::remove(copy);
+        break;
+      case Refused:
+        EXPECT_EQ(ReadFile("properties/usersettings.xml"), c.text) << c.name;
+        EXPECT_TRUE(log.Contains(L"lua", 30,
+                                 L"Brick templates: \"properties/usersettings.xml\" cannot be read as "
+                                 L"\"UserQ5Settings\"; it will not be saved over"))
+            << c.name;
+        EXPECT_TRUE(log.Contains(L"lua", 30,
+                                 L"Brick templates: \"properties/usersettings.xml\" was not readable when loaded; not "
+                                 L"saved over"))
+            << c.name;
+        break;
+      case Saved:
+        EXPECT_EQ(ReadFile("properties/usersettings.xml"), emptyRoot) << c.name;
+        break;
     }
+    EXPECT_FALSE(std::filesystem::exists(copy)) << c.name;
     // The program's own file is still written.
     EXPECT_NE(ReadFile("properties/settings.xml").find("a1"), std::string::npos) << c.name;
   }

@@ -115,6 +115,10 @@ TEST_F(CampaignCopyForward, AnEntryThatDoesNotInflateIsKeptAsStoredSaveAfterSave
       CCampaign campaign;
       ASSERT_TRUE(campaign.Load(kPath, false));
       ASSERT_EQ(campaign.EnumLevels(), 3u);
+      // Looked at before they are read: only the damaged entry says so, and nothing is loaded.
+      EXPECT_FALSE(campaign.GetLevel(0)->IsDamaged());
+      EXPECT_EQ(campaign.GetLevel(1)->IsDamaged(), !c.levelReads);
+      EXPECT_FALSE(campaign.GetLevel(0)->IsLoaded());
       EXPECT_EQ(campaign.GetLevel(0)->GetContent().script, round == 1 ? "first" : "first " + std::to_string(round - 1));
       EXPECT_EQ(campaign.GetLevel(1)->GetContent().script, c.levelReads ? "second" : "");
       EXPECT_EQ(campaign.GetLevel(1)->IsLoaded(), c.levelReads);

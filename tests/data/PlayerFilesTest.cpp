@@ -2,7 +2,7 @@
 // classes: a file that reads whole is left as it is; a damaged one (a flipped byte, a cut, NUL
 // bytes, UTF-16, an element or value the game does not take) is kept aside byte for byte, the game
 // goes on with what it could read, and the new file reads whole. Also: a file that cannot be moved
-// aside is never saved over, links, the number of kept copies, and random damage.
+// aside is never saved over, links, every kept copy staying, and random damage.
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -308,7 +308,7 @@ TEST_F(PlayerFiles, ADamagedFileInAReadOnlyFolderIsNeverSavedOver) {
   }
 }
 
-TEST_F(PlayerFiles, ALinkKeepsNamingTheFileAndOnlyTheNewestCopiesStay) {
+TEST_F(PlayerFiles, ALinkKeepsNamingTheFileAndEveryKeptCopyStays) {
   const Kind& kind = kKinds[0];
   const std::string full = MakeFull(kind);
   fs::create_directories(folder.Path() / "real");
@@ -324,19 +324,18 @@ TEST_F(PlayerFiles, ALinkKeepsNamingTheFileAndOnlyTheNewestCopiesStay) {
   EXPECT_EQ(StartAndExit(kind), kind.beforeMid);
   EXPECT_FALSE(fs::exists(folder.Path() / "real" / "profiles.xml.damaged-2"));
 
-  // Damaged again and again: the newest few copies stay, each the file it was.
+  // Damaged again and again: every copy stays, each the file it was, none replaced.
   fs::remove(FilePath(kind));
   std::vector<std::string> inputs;
-  for (int i = 0; i < CPlayerFile::kKeptCopies + 2; ++i) {
+  for (int i = 0; i < 5; ++i) {
     inputs.push_back(full.substr(0, 40 + i));
     WriteAll(FilePath(kind), inputs.back());
     StartAndExit(kind);
   }
-  EXPECT_EQ(KeptCount(kind), CPlayerFile::kKeptCopies);
+  EXPECT_EQ(KeptCount(kind), static_cast<int>(inputs.size()));
   for (int i = 0; i < static_cast<int>(inputs.size()); ++i) {
-    const bool kept = i >= static_cast<int>(inputs.size()) - CPlayerFile::kKeptCopies;
-    ASSERT_EQ(fs::exists(Kept(kind, i + 1)), kept) << i;
-    if (kept) EXPECT_EQ(ReadAll(Kept(kind, i + 1)), inputs[i]) << i;
+    ASSERT_TRUE(fs::exists(Kept(kind, i + 1))) << i;
+    EXPECT_EQ(ReadAll(Kept(kind, i + 1)), inputs[i]) << i;
   }
 }
 

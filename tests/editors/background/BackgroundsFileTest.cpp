@@ -3,6 +3,8 @@
 // old file; and damaged bytes never crash the reader.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -10,6 +12,7 @@
 #include <string>
 
 #include "editors/background/BackgroundsFile.h"
+#include "framework/base/TextConv.h"
 #include "framework/core/Settings.h"
 #include "game/play/Background.h"
 #include "tests/core/TempFolder.h"
@@ -147,30 +150,54 @@ TEST_F(BackgroundsFile, TheGamesReaderTakesWhatTheEditorWrites) {
   EXPECT_EQ(read[0]->GetSetting(), L"s&<\"");
 }
 
-TEST_F(BackgroundsFile, ADamagedFileIsRefusedAndKeptAsideByTheFirstWrite) {
+TEST_F(BackgroundsFile, ADamagedFileIsRefusedAndKeptAsideUnderANumberedName) {
   const std::string damaged = "<?xml version=\"1.0\"?>\r\n<Backgrounds>\r\n\t<background name=\"x\" setting=\"\">\r\n\t<pa";
-  for (const std::string& bytes : {damaged, std::string("not xml at all"), std::string(),
-                                   std::string("<?xml version=\"1.0\"?>\n<Other><background name=\"x\"/></Other>\n")}) {
+  const std::string cases[] = {damaged, std::string("not xml at all"), std::string(),
+                               std::string("<?xml version=\"1.0\"?>\n<Other><background name=\"x\"/></Other>\n")};
+  int number = 0;
+  for (const std::string& bytes : cases) {
     SCOPED_TRACE(bytes);
-    std::filesystem::remove(Path() + ".damaged");
+    const std::string kept = Path() + ".damaged-" + std::to_string(++number);
     Spill(Path(), bytes);
     CBackgroundsFile file(Path());
     EXPECT_TRUE(file.Read().empty());
     EXPECT_TRUE(file.IsDamaged());
-    EXPECT_EQ(Slurp(Path()), bytes);  // reading changes nothing
+    EXPECT_EQ(Slurp(Path()), bytes);  // reading leaves the file as it is
+    // Copied aside at once, under the next number: the copies of the files before stay.
+    EXPECT_EQ(Slurp(kept), bytes);
+    EXPECT_EQ(file.GetKeptAs(), wz::misc::Utf8ToWide(kept));
+    for (int earlier = 1; earlier < number; ++earlier)
+      EXPECT_EQ(Slurp(Path() + ".damaged-" + std::to_string(earlier)), cases[earlier - 1]);
+    // Read again before any save: the same copy, no new one.
+    file.Read();
+    EXPECT_EQ(file.GetKeptAs(), wz::misc::Utf8ToWide(kept));
+    EXPECT_FALSE(std::filesystem::exists(Path() + ".damaged-" + std::to_string(number + 1)));
     ASSERT_TRUE(file.Write({CBackgroundsFile::ElementText(*canvas)}));
-    EXPECT_EQ(Slurp(Path() + ".damaged"), bytes);
+    EXPECT_EQ(Slurp(kept), bytes);
     EXPECT_FALSE(file.IsDamaged());
     EXPECT_EQ(ReadAll(file).size(), 1u);
     // The next write replaces only the file.
     ASSERT_TRUE(file.Write({}));
-    EXPECT_EQ(Slurp(Path() + ".damaged"), bytes);
+    EXPECT_EQ(Slurp(kept), bytes);
   }
   // A missing file is no damage.
   std::filesystem::remove(Path());
   CBackgroundsFile missing(Path());
   EXPECT_TRUE(missing.Read().empty());
   EXPECT_FALSE(missing.IsDamaged());
+}
+
+TEST_F(BackgroundsFile, ADamagedFileThatCannotBeKeptAsideIsNotWrittenOver) {
+  if (geteuid() == 0) GTEST_SKIP() << "a read-only folder does not stop the superuser";
+  const std::string bytes = "<?xml version=\"1.0\"?>\r\n<Backgrounds>\r\n";
+  Spill(Path(), bytes);
+  std::filesystem::permissions(folder.Path(), std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
+  CBackgroundsFile file(Path());
+  EXPECT_TRUE(file.Read().empty());
+  EXPECT_TRUE(file.GetKeptAs().empty());
+  std::filesystem::permissions(folder.Path(), std::filesystem::perms::owner_all);
+  EXPECT_FALSE(file.Write({}));
+  EXPECT_EQ(Slurp(Path()), bytes);
 }
 
 TEST_F(BackgroundsFile, AFailedWriteLeavesTheOldFile) {

@@ -4,7 +4,8 @@
 // loop: "New", a click into the mass, 3 typed, "Save", "New" again, "Delete" (no level uses that
 // one), Escape. The palette lists the saved template and not the deleted one; a brick of it placed
 // in the first level and "save" write both files; a new application reads the template back and
-// the game builds the level's brick from it. A damaged settings file stays as it was. Scripts make
+// the game builds the level's brick from it. A damaged settings file is kept as it was by the
+// first save, which writes what was read and the new template, and the boxes say so. Scripts make
 // the window with q5.be.CMainWindow(), and the table holds CImageListWidget. Every shipped
 // template saved in the editor plays and logs as the shipped file's does; a new template sorted
 // in anywhere is brought into the palette's view by its scroll bar.
@@ -30,6 +31,7 @@
 #include "game/data/Player.h"
 #include "game/play/Level.h"
 #include "game/play/LevelObjectMakers.h"
+#include "platform/window/Window.h"
 #include "script/Lua.h"
 #include "tests/support/LevelEditorAppRig.h"
 #include "tests/support/LogCapture.h"
@@ -183,19 +185,40 @@ TEST_F(BrickEditorApp, ANewTemplateSavedInTheEditorIsPlacedStoredAndPlayedAndADe
   EXPECT_EQ(built, 1);
 }
 
-TEST_F(BrickEditorApp, ADamagedSettingsFileStaysAsItWas) {
+TEST_F(BrickEditorApp, ADamagedSettingsFileIsKeptAsItWasByTheFirstSave) {
   const std::filesystem::path file = work.Path() / "properties" / "settings.xml";
   std::string damaged = wz::test::FileBytes(file);
-  damaged.resize(damaged.size() / 2);
+  damaged.resize(damaged.rfind('>', damaged.size() / 2) + 1);  // cut between two tags
   std::ofstream(file, std::ios::binary) << damaged;
+  wz::window::SetMessageBoxRecording(true);
+  wz::window::TakeRecordedMessageBoxes();
   Start();
+  const std::set<std::wstring> before = RegisteredIds();
+  ASSERT_FALSE(before.empty()) << "what could be read is there";
   Click(L"new_brick_button");
   Click(L"brick_template_save_button");
   Key(kKeyEscape);
   PressButton(L"brick_template_editor");
+  const std::set<std::wstring> after = RegisteredIds();
+  ASSERT_EQ(after.size(), before.size() + 1);
   PressButton(L"save");
   Stop();
-  EXPECT_EQ(wz::test::FileBytes(file), damaged);
+  // The damaged bytes kept as they were; the file holds what was read and the new template.
+  const std::filesystem::path kept = work.Path() / "properties" / "settings.xml.damaged-1";
+  EXPECT_EQ(wz::test::FileBytes(kept), damaged);
+  EXPECT_FALSE(std::filesystem::exists(work.Path() / "properties" / "settings.xml.damaged-2"));
+  const std::string saved = wz::test::FileBytes(file);
+  for (const std::wstring& id : after)
+    EXPECT_NE(saved.find("id=\"" + std::string(id.begin(), id.end()) + "\""), std::string::npos);
+  // Told when the editors opened (once: the template editor has nothing new), and where the copy is
+  // after the save.
+  const std::vector<wz::window::RecordedMessageBox> boxes = wz::window::TakeRecordedMessageBoxes();
+  ASSERT_EQ(boxes.size(), 2u);
+  EXPECT_NE(boxes[0].text.find(L"What could be read of it is shown."), std::wstring::npos);
+  EXPECT_NE(boxes[1].text.find(L"It is kept as \"" +
+                               wz::misc::Utf8ToWide(std::filesystem::absolute(kept).lexically_normal().string()) +
+                               L"\""),
+            std::wstring::npos);
 }
 
 TEST_F(BrickEditorApp, ScriptsMakeTheWindowFromTheTableQ5Be) {

@@ -3,20 +3,27 @@
 // test picks "Demo game" and its first level, moves a brick node onto the level's second layer
 // through the object tree and presses "save". The archive read back holds the brick there, and a
 // second application shows it there. With the shipped flags (not editable) "save" opens
-// "dialog_cannot_save_campaign", which its "ok" closes, and the archive stays as it was.
+// "dialog_cannot_save_campaign", which its "ok" closes, and the archive stays as it was. Damaged
+// files the editor writes are told in message boxes (recorded): the templates' file, kept aside by
+// the first save, and a level entry of the campaign, carried over unchanged.
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "editors/level/LayerList.h"
 #include "editors/level/LevelEditorMainWindow.h"
 #include "framework/base/TextConv.h"
 #include "game/data/Campaign.h"
 #include "game/data/CampaignRegistry.h"
+#include "platform/window/Window.h"
 #include "script/Lua.h"
+#include "tests/data/CampaignSupport.h"
 #include "tests/support/LevelEditorAppRig.h"
 #include "tests/support/LuaValue.h"
 
@@ -113,6 +120,123 @@ TEST_F(LevelEditorApp, TheShippedCampaignIsNotSavedAndTheMessageSaysSo) {
   EXPECT_EQ(editor->GetChildWindow(), nullptr);
   Stop();
   EXPECT_EQ(wz::test::FileBytes(work.Path() / archive), before);
+}
+
+// A settings file that lost its last end tag: the editor says so when it opens, the first save
+// keeps the file byte for byte under a numbered name and says where, then writes every template
+// read; later saves keep no second copy and say nothing.
+TEST_F(LevelEditorApp, ADamagedTemplatesFileIsToldAndKeptAsideByTheFirstSaveOnly) {
+  ASSERT_FALSE(PrepareDemoGame(true).empty());
+  const std::filesystem::path settings = work.Path() / "properties" / "settings.xml";
+  const std::string whole = wz::test::FileBytes(settings);
+  const std::string damaged = whole.substr(0, whole.rfind("</Q5Settings>"));
+  ASSERT_LT(damaged.size(), whole.size());
+  std::ofstream(settings, std::ios::binary | std::ios::trunc) << damaged;
+  const std::filesystem::path kept = work.Path() / "properties" / "settings.xml.damaged-1";
+  const std::wstring said = L"\"properties/settings.xml\" does not read whole (it ends with elements still open). ";
+  wz::window::SetMessageBoxRecording(true);
+  wz::window::TakeRecordedMessageBoxes();
+  Start();
+  std::vector<wz::window::RecordedMessageBox> boxes = wz::window::TakeRecordedMessageBoxes();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].kind, wz::window::MessageBoxKind::Warning);
+  EXPECT_EQ(boxes[0].title, L"Level editor");
+  EXPECT_EQ(boxes[0].text, said + L"What could be read of it is shown. Before the first save writes over it, it is "
+                                  L"kept aside under a numbered name.");
+  EXPECT_EQ(wz::test::FileBytes(settings), damaged) << "reading leaves it";
+  EXPECT_FALSE(std::filesystem::exists(kept));
+
+  OpenDemoGame();
+  PressSave();
+  boxes = wz::window::TakeRecordedMessageBoxes();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].text, said + L"It is kept as \"" +
+                               wz::misc::Utf8ToWide(std::filesystem::absolute(kept).lexically_normal().string()) +
+                               L"\" before being saved over with what could be read of it.");
+  EXPECT_EQ(wz::test::FileBytes(kept), damaged);
+  const std::string saved = wz::test::FileBytes(settings);
+  const auto count = [](const std::string& text) {
+    std::size_t n = 0;
+    for (std::size_t at = text.find("<brick_template "); at != std::string::npos;
+         at = text.find("<brick_template ", at + 1))
+      ++n;
+    return n;
+  };
+  EXPECT_GT(count(damaged), 0u);
+  EXPECT_EQ(count(saved), count(damaged));
+  EXPECT_NE(saved.find("</Q5Settings>"), std::string::npos);
+
+  // Saved again, and at the close: one copy, nothing more to tell.
+  PressSave();
+  Stop();
+  EXPECT_TRUE(wz::window::TakeRecordedMessageBoxes().empty());
+  EXPECT_FALSE(std::filesystem::exists(work.Path() / "properties" / "settings.xml.damaged-2"));
+  EXPECT_EQ(wz::test::FileBytes(kept), damaged);
+}
+
+// A level entry of the campaign that does not read whole: the editor names the campaign and the
+// level in a box when it shows the campaign, once; the other levels are saved as usual, and the
+// entry is carried over byte for byte.
+TEST_F(LevelEditorApp, ADamagedLevelOfTheCampaignIsToldAndCarriedOverUnchanged) {
+  std::wstring levelId;
+  std::wstring entry;
+  const std::filesystem::path archive = LevelEditorAppRig::PrepareDemoGame(true, [&](q5::le::CCampaign& campaign) {
+    ASSERT_GE(campaign.EnumLevels(), 2u);
+    q5::le::Layer second;
+    second.id = L"second";
+    campaign.GetLevel(0)->GetContent().layers.push_back(second);
+    levelId = campaign.GetLevel(1)->GetId();
+    entry = campaign.GetLevel(1)->GetFile();
+  });
+  ASSERT_FALSE(archive.empty());
+  ASSERT_FALSE(entry.empty());
+  // The second level's entry cut in the middle, the archive otherwise as it was.
+  const std::string path = (work.Path() / archive).string();
+  std::map<std::wstring, std::string> entries = q5::test::ReadArchive(path);
+  std::string& level = entries[entry];
+  const std::string damaged = level.substr(0, level.find('>', level.size() / 2) + 1);
+  q5::test::ArchiveEntries rewritten;
+  for (const std::wstring& name : q5::test::DirectoryOrder(path))
+    rewritten.emplace_back(name, name == entry ? damaged : entries[name]);
+  q5::test::WriteBytes(path, q5::test::ArchiveBytes(rewritten));
+
+  wz::window::SetMessageBoxRecording(true);
+  wz::window::TakeRecordedMessageBoxes();
+  Start();
+  OpenDemoGame();
+  std::vector<wz::window::RecordedMessageBox> boxes = wz::window::TakeRecordedMessageBoxes();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].kind, wz::window::MessageBoxKind::Warning);
+  EXPECT_EQ(boxes[0].title, L"Level editor");
+  EXPECT_EQ(boxes[0].text, L"Campaign \"Demo game\" (\"" + archive.wstring() + L"\"):\n\nThe level \"" + levelId +
+                               L"\" (entry \"" + entry + L"\") cannot be read. It is shown empty, and it is kept "
+                               L"unchanged in the archive: what is added to it is not saved.\n\nThe rest of the "
+                               L"campaign is saved as usual.");
+
+  // The rest is saved: a brick moved on the first level.
+  const std::wstring brick = MoveFirstBrickToSecondLayer();
+  ASSERT_FALSE(brick.empty());
+  PressSave();
+  EXPECT_EQ(editor->GetChildWindow(), nullptr) << "no message";
+  // Shown again, after the other campaign: told once.
+  wz::gui::CComboBoxWidget* campaigns = editor->GetCampaignList();
+  const unsigned demo = campaigns->FindLine(kDemoGame);
+  ASSERT_EQ(campaigns->EnumLines(), 2u);
+  campaigns->GetList()->SelectLine(demo == 0 ? 1 : 0, true);
+  ASSERT_NE(editor->GetCampaign(), DemoGame());
+  campaigns->GetList()->SelectLine(static_cast<int>(demo), true);
+  ASSERT_EQ(editor->GetCampaign(), DemoGame());
+  Frame();
+  Stop();
+  EXPECT_TRUE(wz::window::TakeRecordedMessageBoxes().empty());
+  entries = q5::test::ReadArchive(path);
+  EXPECT_EQ(entries[entry], damaged);
+  q5::le::CCampaign saved;
+  ASSERT_TRUE(saved.Load(archive.wstring(), true));
+  ASSERT_EQ(saved.GetLevel(0)->GetContent().layers.size(), 2u);
+  ASSERT_EQ(saved.GetLevel(0)->GetContent().layers[1].bricks.size(), 1u);
+  EXPECT_EQ(saved.GetLevel(0)->GetContent().layers[1].bricks[0].Id, brick);
+  EXPECT_TRUE(saved.GetLevel(1)->IsDamaged());
 }
 
 }  // namespace

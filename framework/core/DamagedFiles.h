@@ -1,0 +1,87 @@
+#pragma once
+// The one rule for a file the player or an editor made (player files, brick templates,
+// backgrounds, clips, campaign archives and their index): it is taken as whole only when its bytes
+// are text and a complete, regular XML scan with one top-level element. A file that exists but
+// does not read whole is damaged: before anything is written to its path it is kept aside under a
+// numbered name ("<name>.damaged-N" beside it; no kept copy is ever replaced), the user is told,
+// and while it could not be kept aside nothing is written there.
+//
+// Readers keep a damaged file aside in one of four ways: moved at once, when the reader's owner
+// alone uses the file and writes a fresh one (the player's files, the campaign index); copied at
+// once, when others still read the file in place (the backgrounds); copied by the first write to
+// its path, which then replaces it (the brick templates: read at every start, written by the
+// editors only); or left where it is and never written (a campaign archive whose header does not
+// read; clip files, which the program does not write).
+//
+// The record of damaged files is process-wide and guarded by a lock: readers on the loading thread
+// report, and the windows that show the reports take them on the main thread.
+
+#include <cstddef>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace wz::core {
+
+class CSettingsGroup;
+enum class XmlDeclaration;
+
+// Parses the bytes into `target` (each top-level element a child; what could be read, also of a
+// damaged file) and tells whether they read whole: empty when they do, else why not, as a phrase
+// that completes "it ..." ("is empty", "ends with elements still open"). `parsed`, when given, is
+// false when nothing could be read at all.
+std::wstring ParseUserXml(CSettingsGroup& target, const char* data, std::size_t size, XmlDeclaration declaration,
+                          bool* parsed = nullptr);
+
+// How a reader keeps a damaged file aside.
+enum class KeepBy {
+  Moving,   // renamed: the path is free for the fresh file the owner writes
+  Copying,  // copied: the file stays in place until a write replaces it
+  Leaving,  // refused where it is: nothing is written to the path until a reading finds it whole
+  // Left in place until the first write to the path, which copies it aside first; that write, and
+  // each one after it until the copy is made, is refused while the copy cannot be made.
+  BeforeWriting,
+};
+
+struct DamagedFile {
+  std::wstring path;    // as the reader named it
+  std::wstring what;    // what the file holds, for messages ("Profiles", "Brick templates")
+  std::wstring reason;  // why it does not read whole
+  std::wstring keptAs;  // the kept copy, absolute; empty when it is not kept (yet)
+  KeepBy how = KeepBy::Moving;
+  bool keepFailed = false;  // BeforeWriting: the last write's copy could not be made
+};
+
+// A reader found the file at `path` damaged: it is kept aside now (a copy that already holds the
+// same bytes is the one kept), or, BeforeWriting, at the first write; logged, and noted for the
+// user. Nothing is written to the path while the file could not be kept aside (MayWriteUserFile).
+// The record made.
+DamagedFile KeepDamagedFile(const std::wstring& path, const std::wstring& reason, const std::wstring& what,
+                            KeepBy how);
+// A reading found the file whole or missing: writes to it are no longer held back, nor is a copy
+// made before them. A report not yet told stays.
+void ForgetDamagedFile(const std::wstring& path);
+// Before a write: a damaged file waiting to be kept aside before the first write is copied aside
+// now (its report then names the copy, to be told again); false (logged once per refusal) while a
+// damaged file at the path could not be kept aside.
+bool MayWriteUserFile(const std::wstring& path);
+
+// The reports not yet told that `wanted` accepts (every one without a filter), in the order
+// they were made; they count as told from now on.
+std::vector<DamagedFile> TakeDamagedFileReports(const std::function<bool(const DamagedFile& file)>& wanted = {});
+// One report as a sentence for the user: the file, why, and where it is kept (or that it will be
+// before the first save, or that it is not saved over).
+std::wstring DescribeDamagedFile(const DamagedFile& file);
+// Shows every report `wanted` accepts that was not told yet in one warning box titled `title`
+// (recorded instead while message boxes are recorded). False when there was none.
+bool TellDamagedFiles(const std::wstring& title, const std::function<bool(const DamagedFile& file)>& wanted);
+// Shows the reader's own report of the file in a warning box titled `title`, `consequence` (what
+// the reader does about it) after it; the report counts as told.
+void TellDamagedFile(const std::wstring& title, const DamagedFile& file, const std::wstring& consequence);
+// Whether the path's file name is `name` (compared without regard to "\" or "/"), for the filters.
+bool IsFileNamed(const std::wstring& path, const std::wstring& name);
+
+// Forgets every record (tests).
+void ClearDamagedFiles();
+
+}  // namespace wz::core

@@ -1,0 +1,185 @@
+// The rule for files the user made: which bytes read whole, the numbered copies a damaged file is
+// kept as (never replacing one, the same damage found again kept once), the copy the first write
+// makes of a file kept before writing, the write held back for a file left in place or not kept,
+// and the one box that tells of the reports.
+
+#include <gtest/gtest.h>
+
+#include <sys/resource.h>
+
+#include <csignal>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "framework/base/TextConv.h"
+#include "framework/core/DamagedFiles.h"
+#include "framework/core/Settings.h"
+#include "platform/window/Window.h"
+#include "tests/core/TempFolder.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using wz::core::KeepBy;
+using wz::test::ReadAll;
+using wz::test::WriteAll;
+
+TEST(DamagedFiles, WhatReadsWhole) {
+  const std::string head = "<?xml version=\"1.0\"?>\n";
+  const struct {
+    const char* name;
+    std::string text;
+    const wchar_t* damage;  // empty: whole
+  } cases[] = {
+      {"whole", head + "<a x=\"1\">\n\t<b/>\n</a>\n", L""},
+      {"whole after a byte order mark", "\xEF\xBB\xBF" + head + "<a/>", L""},
+      {"whole with a comment after it", head + "<a/>\n<!-- end -->\n", L""},
+      {"empty", "", L"is empty"},
+      {"UTF-16", std::string("\xFF\xFE<\0a\0/\0>\0", 10), L"is UTF-16 text, not UTF-8"},
+      {"a NUL run inside a tag", head + "<a><b" + std::string(4, '\0') + "/></a>", L"holds NUL bytes"},
+      {"cut between two tags", head + "<a>\n\t<b/>\n", L"ends with elements still open"},
+      {"cut inside a tag", head + "<a>\n\t<b x=\"1", L"is not XML"},
+      {"a lost quote", head + "<a>\n\t<b x=\"1 y=\"2\"/>\n</a>\n", L"is not XML"},
+      {"an attribute that lost its \"=\"", head + "<a>\n\t<b x\"1\"/>\n</a>\n",
+       L"is not well-formed XML where the reader passed over it"},
+      {"a declaration that lost its \"<\"", "?xml version=\"1.0\"?>\n<a/>", L"does not begin with the XML declaration"},
+      {"a declaration that lost a quote", "<?xml version=\"1.0?>\n<a/>", L"has a declaration that is not whole"},
+      {"a lost \"<\"", head + "<a>\n\tb/>\n</a>\n", L"is not well-formed XML where the reader passed over it"},
+      {"a moved end tag", head + "<a>\n\t<b>\n</a>\n\t</b>\n", L"is not well-formed XML where the reader passed over it"},
+      {"a stray \"/\"", head + "<a><b / x=\"1\"/></a>", L"stops at a stray \"/\" inside a tag"},
+      {"two top-level elements", head + "<a/>\n<b/>\n", L"holds more than one top-level element"},
+      {"only the declaration", head, L"holds no element"},
+  };
+  for (const auto& c : cases) {
+    wz::core::CSettings tree;
+    EXPECT_EQ(wz::core::ParseUserXml(tree, c.text.data(), c.text.size(), wz::core::XmlDeclaration::Required),
+              c.damage)
+        << c.name;
+  }
+}
+
+class DamagedFileCopies : public ::testing::Test {
+ protected:
+  void TearDown() override { wz::core::ClearDamagedFiles(); }
+  std::string Path(const std::string& name) const { return (folder.Path() / name).string(); }
+  std::wstring Wide(const std::string& name) const { return wz::misc::Utf8ToWide(Path(name)); }
+  wz::test::TempFolder folder;
+};
+
+TEST_F(DamagedFileCopies, NumberedCopiesNeverReplaceOneAndTheSameDamageIsKeptOnce) {
+  WriteAll(Path("f.xml.damaged-1"), "kept before");
+  WriteAll(Path("f.xml"), "first damage");
+  wz::core::DamagedFile kept = wz::core::KeepDamagedFile(Wide("f.xml"), L"is cut", L"Test", KeepBy::Copying);
+  EXPECT_EQ(kept.keptAs, Wide("f.xml.damaged-2"));
+  EXPECT_EQ(ReadAll(Path("f.xml")), "first damage");  // copied: the file stays in place
+  EXPECT_EQ(ReadAll(Path("f.xml.damaged-2")), "first damage");
+  // Found again before any write: the same copy.
+  EXPECT_EQ(wz::core::KeepDamagedFile(Wide("f.xml"), L"is cut", L"Test", KeepBy::Copying).keptAs,
+            Wide("f.xml.damaged-2"));
+  EXPECT_FALSE(fs::exists(Path("f.xml.damaged-3")));
+  // Other damage: the next number; moved, the path is free.
+  WriteAll(Path("f.xml"), "second damage");
+  EXPECT_EQ(wz::core::KeepDamagedFile(Wide("f.xml"), L"is cut", L"Test", KeepBy::Moving).keptAs,
+            Wide("f.xml.damaged-3"));
+  EXPECT_FALSE(fs::exists(Path("f.xml")));
+  EXPECT_EQ(ReadAll(Path("f.xml.damaged-1")), "kept before");
+  EXPECT_EQ(ReadAll(Path("f.xml.damaged-2")), "first damage");
+  EXPECT_EQ(ReadAll(Path("f.xml.damaged-3")), "second damage");
+  EXPECT_TRUE(wz::core::MayWriteUserFile(Wide("f.xml")));
+}
+
+TEST_F(DamagedFileCopies, AFileLeftInPlaceIsNotWrittenUntilItReadsWhole) {
+  WriteAll(Path("clip.xml"), "damaged");
+  const wz::core::DamagedFile left = wz::core::KeepDamagedFile(Wide("clip.xml"), L"is cut", L"Test", KeepBy::Leaving);
+  EXPECT_TRUE(left.keptAs.empty());
+  EXPECT_EQ(ReadAll(Path("clip.xml")), "damaged");
+  EXPECT_FALSE(fs::exists(Path("clip.xml.damaged-1")));
+  EXPECT_FALSE(wz::core::MayWriteUserFile(Wide("clip.xml")));
+  EXPECT_TRUE(wz::core::MayWriteUserFile(Wide("other.xml")));
+  wz::core::ForgetDamagedFile(Wide("clip.xml"));
+  EXPECT_TRUE(wz::core::MayWriteUserFile(Wide("clip.xml")));
+}
+
+TEST_F(DamagedFileCopies, AFileKeptBeforeWritingIsCopiedByTheFirstWriteOnly) {
+  WriteAll(Path("s.xml.damaged-1"), "kept before");
+  WriteAll(Path("s.xml"), "damaged");
+  const wz::core::DamagedFile found =
+      wz::core::KeepDamagedFile(Wide("s.xml"), L"is cut", L"Test", KeepBy::BeforeWriting);
+  // Reading leaves it alone.
+  EXPECT_TRUE(found.keptAs.empty());
+  EXPECT_FALSE(fs::exists(Path("s.xml.damaged-2")));
+  const std::wstring said = L"\"" + Wide("s.xml") + L"\" does not read whole (it is cut). ";
+  EXPECT_EQ(wz::core::DescribeDamagedFile(found),
+            said + L"What could be read of it is shown. Before the first save writes over it, it is kept aside "
+                   L"under a numbered name.");
+  EXPECT_EQ(wz::core::TakeDamagedFileReports().size(), 1u);
+  // Found so again before any write: no news.
+  wz::core::KeepDamagedFile(Wide("s.xml"), L"is cut", L"Test", KeepBy::BeforeWriting);
+  EXPECT_TRUE(wz::core::TakeDamagedFileReports().empty());
+
+  // The first write: refused while the copy cannot be made (no file may grow past 4 bytes), told.
+  struct rlimit saved;
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+  void (*previous)(int) = signal(SIGXFSZ, SIG_IGN);
+  struct rlimit small = saved;
+  small.rlim_cur = 4;
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+  const bool mayWrite = wz::core::MayWriteUserFile(Wide("s.xml"));
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &saved), 0);
+  signal(SIGXFSZ, previous);
+  EXPECT_FALSE(mayWrite);
+  EXPECT_FALSE(fs::exists(Path("s.xml.damaged-2")));
+  std::vector<wz::core::DamagedFile> told = wz::core::TakeDamagedFileReports();
+  ASSERT_EQ(told.size(), 1u);
+  EXPECT_EQ(wz::core::DescribeDamagedFile(told[0]), said + L"It could not be kept aside, so it is not saved over.");
+
+  // Then it is copied under the next number, byte for byte, the earlier copy as it was; told.
+  EXPECT_TRUE(wz::core::MayWriteUserFile(Wide("s.xml")));
+  EXPECT_EQ(ReadAll(Path("s.xml.damaged-2")), "damaged");
+  EXPECT_EQ(ReadAll(Path("s.xml.damaged-1")), "kept before");
+  EXPECT_EQ(ReadAll(Path("s.xml")), "damaged");  // the write replaces it
+  told = wz::core::TakeDamagedFileReports();
+  ASSERT_EQ(told.size(), 1u);
+  EXPECT_EQ(wz::core::DescribeDamagedFile(told[0]),
+            said + L"It is kept as \"" + Wide("s.xml.damaged-2") +
+                L"\" before being saved over with what could be read of it.");
+  // Written again (the file not read since): no second copy, no news.
+  WriteAll(Path("s.xml"), "what the first write wrote");
+  EXPECT_TRUE(wz::core::MayWriteUserFile(Wide("s.xml")));
+  EXPECT_FALSE(fs::exists(Path("s.xml.damaged-3")));
+  EXPECT_TRUE(wz::core::TakeDamagedFileReports().empty());
+
+  // Found damaged again and then whole: the write that follows copies nothing.
+  wz::core::KeepDamagedFile(Wide("s.xml"), L"is cut", L"Test", KeepBy::BeforeWriting);
+  wz::core::ForgetDamagedFile(Wide("s.xml"));
+  EXPECT_TRUE(wz::core::MayWriteUserFile(Wide("s.xml")));
+  EXPECT_FALSE(fs::exists(Path("s.xml.damaged-3")));
+  // Gone before the write: nothing to keep, the write goes on.
+  wz::core::KeepDamagedFile(Wide("gone.xml"), L"is cut", L"Test", KeepBy::BeforeWriting);
+  EXPECT_TRUE(wz::core::MayWriteUserFile(Wide("gone.xml")));
+  EXPECT_FALSE(fs::exists(Path("gone.xml.damaged-1")));
+}
+
+TEST_F(DamagedFileCopies, TheReportsAreToldOnceInOneBox) {
+  wz::window::SetMessageBoxRecording(true);
+  wz::window::TakeRecordedMessageBoxes();
+  WriteAll(Path("a.xml"), "a");
+  WriteAll(Path("b.xml"), "b");
+  wz::core::KeepDamagedFile(Wide("a.xml"), L"is cut", L"Mine", KeepBy::Copying);
+  wz::core::KeepDamagedFile(Wide("b.xml"), L"is cut", L"Other", KeepBy::Copying);
+  const auto mine = [](const wz::core::DamagedFile& file) { return file.what == L"Mine"; };
+  EXPECT_TRUE(wz::core::TellDamagedFiles(L"Title", mine));
+  const auto boxes = wz::window::TakeRecordedMessageBoxes();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].title, L"Title");
+  EXPECT_EQ(boxes[0].text, L"\"" + Wide("a.xml") + L"\" does not read whole (it is cut). It is kept as \"" +
+                               Wide("a.xml.damaged-1") + L"\".");
+  // Told: not again, also when the same damage is found again; the other report is still there.
+  wz::core::KeepDamagedFile(Wide("a.xml"), L"is cut", L"Mine", KeepBy::Copying);
+  EXPECT_FALSE(wz::core::TellDamagedFiles(L"Title", mine));
+  EXPECT_TRUE(wz::window::TakeRecordedMessageBoxes().empty());
+  EXPECT_EQ(wz::core::TakeDamagedFileReports().size(), 1u);
+}
+
+}  // namespace

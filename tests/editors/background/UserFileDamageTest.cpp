@@ -1,0 +1,448 @@
+// Every reader of a file the player or an editor makes, fed one small fixed corpus of damage made
+// from a good file of its own: cut after every tag (every n-th of a long file), a lost "<", a lost quote and a NUL run on each
+// kind of line, a line of NULs, and the first line of each kind doubled and moved two lines down. For each case
+// either the reader takes the file as whole, and then a strict XML parser (expat) finds the text
+// well-formed and the same elements and attributes in it; or the file is refused and kept byte for
+// byte under a new numbered name (a copy kept before stays as it was) when it is read or, for
+// the brick templates, by the first write (once, however often the program writes), or left as
+// it is where the program never writes it, and what the program writes afterwards never touches
+// the kept bytes.
+
+#include <expat.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "editors/background/BackgroundsFile.h"
+#include "framework/anim/ClipLibrary.h"
+#include "framework/base/TextConv.h"
+#include "framework/core/DamagedFiles.h"
+#include "framework/core/Settings.h"
+#include "game/data/BrickTemplateRegistry.h"
+#include "game/data/Campaign.h"
+#include "game/data/CampaignRegistry.h"
+#include "game/data/GameOptions.h"
+#include "game/data/Profile.h"
+#include "game/data/RecordTable.h"
+#include "tests/core/TempFolder.h"
+#include "tests/data/CampaignSupport.h"
+#include "tests/effects/EffectRig.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using q5::test::ArchiveBytes;
+using q5::test::ReadBytes;
+using q5::test::WriteBytes;
+
+// ---- the corpus -------------------------------------------------------------------------------
+
+struct Case {
+  std::string name;
+  std::string text;
+};
+
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::size_t start = 0;
+  while (start < text.size()) {
+    std::size_t end = text.find('\n', start);
+    end = end == std::string::npos ? text.size() : end + 1;
+    lines.push_back(text.substr(start, end - start));
+    start = end;
+  }
+  return lines;
+}
+
+std::string Join(const std::vector<std::string>& lines) {
+  std::string text;
+  for (const std::string& line : lines) text += line;
+  return text;
+}
+
+// A line's kind: its first tag's opening, e.g. "<state" or "</animation".
+std::string Kind(const std::string& line) {
+  const std::size_t lt = line.find('<');
+  if (lt == std::string::npos) return std::string();
+  std::size_t end = lt + 1;
+  while (end < line.size() && line[end] != ' ' && line[end] != '>' && line[end] != '\t' && line[end] != '\r' &&
+         line[end] != '\n')
+    ++end;
+  return line.substr(lt, end - lt);
+}
+
+std::vector<Case> DamageCases(const std::string& good) {
+  std::vector<Case> cases;
+  // After every tag; in a file of more than kCuts tags (the records, full of placeholder rows), after
+  // every n-th, spread over the whole file.
+  constexpr std::size_t kCuts = 60;
+  std::vector<std::size_t> ends;
+  for (std::size_t at = good.find('>'); at != std::string::npos && at + 1 < good.size(); at = good.find('>', at + 1))
+    ends.push_back(at + 1);
+  const std::size_t step = (ends.size() + kCuts - 1) / kCuts;
+  for (std::size_t i = 0; i < ends.size(); i += step)
+    cases.push_back({"cut after byte " + std::to_string(ends[i]), good.substr(0, ends[i])});
+  const std::vector<std::string> lines = Lines(good);
+  std::set<std::string> kinds;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    const std::string kind = Kind(lines[i]);
+    if (kind.empty() || !kinds.insert(kind).second) continue;
+    const auto changed = [&](const std::string& what, std::string line) {
+      std::vector<std::string> copy = lines;
+      copy[i] = std::move(line);
+      cases.push_back({what + " on the line " + kind, Join(copy)});
+    };
+    std::string line = lines[i];
+    changed("a lost \"<\"", line.substr(0, line.find('<')) + line.substr(line.find('<') + 1));
+    if (line.find('"') != std::string::npos) {
+      changed("a lost first quote", line.substr(0, line.find('"')) + line.substr(line.find('"') + 1));
+      changed("a lost last quote", line.substr(0, line.rfind('"')) + line.substr(line.rfind('"') + 1));
+    }
+    changed("a NUL run", line.substr(0, line.find('<') + kind.size()) + std::string(6, '\0') +
+                             line.substr(line.find('<') + kind.size()));
+  }
+  {
+    std::vector<std::string> copy = lines;
+    copy[copy.size() / 2] = std::string(copy[copy.size() / 2].size(), '\0');
+    cases.push_back({"a line of NULs", Join(copy)});
+  }
+  // The first line of each kind doubled, and moved two lines down.
+  kinds.clear();
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    if (!kinds.insert(Kind(lines[i])).second) continue;
+    std::vector<std::string> copy = lines;
+    copy.insert(copy.begin() + static_cast<std::ptrdiff_t>(i), lines[i]);
+    cases.push_back({"line " + std::to_string(i + 1) + " doubled", Join(copy)});
+    if (i + 2 >= lines.size()) continue;
+    copy = lines;
+    copy.erase(copy.begin() + static_cast<std::ptrdiff_t>(i));
+    copy.insert(copy.begin() + static_cast<std::ptrdiff_t>(i + 2), lines[i]);
+    cases.push_back({"line " + std::to_string(i + 1) + " moved two down", Join(copy)});
+  }
+  return cases;
+}
+
+// ---- the strict parse -------------------------------------------------------------------------
+
+// The elements and their attributes, in order, as one text.
+struct Strict {
+  std::string canonical;
+  static void Start(void* data, const XML_Char* name, const XML_Char** attributes) {
+    std::string& out = static_cast<Strict*>(data)->canonical;
+    out += std::string("<") + name;
+    for (int i = 0; attributes[i]; i += 2) out += std::string(" ") + attributes[i] + "=" + attributes[i + 1];
+    out += ">";
+  }
+  static void End(void* data, const XML_Char*) { static_cast<Strict*>(data)->canonical += "</>"; }
+};
+
+// False when expat finds the text not well-formed.
+bool StrictParse(const std::string& text, std::string& canonical) {
+  XML_Parser parser = XML_ParserCreate("UTF-8");
+  Strict strict;
+  XML_SetUserData(parser, &strict);
+  XML_SetElementHandler(parser, &Strict::Start, &Strict::End);
+  const bool ok = XML_Parse(parser, text.data(), static_cast<int>(text.size()), 1) == XML_STATUS_OK;
+  XML_ParserFree(parser);
+  canonical = strict.canonical;
+  return ok;
+}
+
+void Canonical(const wz::core::CSettingsGroup& group, std::string& out) {
+  for (const wz::core::SettingsGroupPtrT& child : group.GetChildren()) {
+    out += "<" + wz::misc::WideToUtf8(child->GetId());
+    for (const wz::core::CSettingsGroup::Attribute& attribute : child->GetAttributes())
+      out += " " + wz::misc::WideToUtf8(attribute.name.Get()) + "=" + wz::misc::WideToUtf8(attribute.value.Get());
+    out += ">";
+    Canonical(*child, out);
+    out += "</>";
+  }
+}
+
+// ---- the readers ------------------------------------------------------------------------------
+
+constexpr const char* kConstants =
+    "<Constants><bubble_help><actions><action name=\"first_gem\"/></actions></bubble_help>"
+    "<records_table size=\"10\"/><default_options>"
+    "<option id=\"screen_width\" value=\"1024\"/><option id=\"screen_height\" value=\"768\"/>"
+    "<option id=\"graph_quality\" value=\"1\"/><option id=\"sound_volume\" value=\"0.5\"/>"
+    "<option id=\"music_volume\" value=\"0.5\"/><option id=\"show_hint\" value=\"true\"/>"
+    "<graph_quality level=\"1\" light=\"true\" back_type=\"1\"/>"
+    "</default_options></Constants>";
+
+const char* const kArchive = "properties/campaigns/000001.zcp";
+
+const std::string kHeader =
+    "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<campaign ulevelid=\"3\" id=\"c\" flags=\"3\" guid=\"g\" "
+    "freelevelfile=\"3\" >\n<level id=\"a\" name=\"A\" background=\"x\" file=\"1\" />\n"
+    "<level id=\"b\" name=\"B\" background=\"y\" file=\"2\" />\n</campaign>\n";
+
+const std::string kLevel =
+    "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<level script=\"one\" >\n\t<layers >\n"
+    "\t\t<layer id=\"a\" />\n\t</layers>\n</level>\n";
+
+// How a refused file is kept.
+enum class Kept {
+  Copy,     // under "<name>.damaged-N" (moved there or copied)
+  InPlace,  // the file is left as it is, never written
+  BeforeWrite,  // left as it is until the program writes; then under "<name>.damaged-N", and written
+  Entry,    // a level entry carried over, byte for byte, inside its archive
+};
+
+struct Reader {
+  std::string name;
+  std::string path;  // the file on disk
+  Kept kept;
+  std::string good;
+  std::function<std::string(const std::string&)> bytes;  // the file's bytes for a text
+  std::function<void()> read;                            // as the program reads it
+  std::function<bool()> refused;                         // after read: the file was not taken whole
+  std::function<void()> save;                            // as the program writes afterwards
+};
+
+bool Reported(const std::string& path) {
+  return !wz::core::TakeDamagedFileReports([&path](const wz::core::DamagedFile& file) {
+            return wz::core::IsFileNamed(file.path, wz::misc::Utf8ToWide(path)) ||
+                   wz::misc::WideToUtf8(file.path) == path;
+          }).empty();
+}
+
+std::string Same(const std::string& text) { return text; }
+
+class UserFileDamage : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(rig.LoadSettings(kConstants));
+    char* cwd = getcwd(nullptr, 0);
+    m_Old = cwd;
+    free(cwd);
+    ASSERT_EQ(chdir(game.Path().c_str()), 0);
+    fs::create_directories("saves");
+    fs::create_directories("properties/campaigns");
+    fs::create_directories("clips");
+  }
+  void TearDown() override {
+    wz::core::ClearDamagedFiles();
+    ASSERT_EQ(chdir(m_Old.c_str()), 0);
+  }
+
+  // The player files as the game writes them.
+  std::string MakeProfiles() {
+    q5::CProfileManager manager;
+    manager.SetFolder(L"");
+    manager.CreateProfile(L"Bo", true);
+    EXPECT_TRUE(manager.Save());
+    return ReadBytes("saves/saves.xml");
+  }
+  std::string MakeRecords() {
+    q5::CRecordTable table;
+    table.SetFolder(L"");
+    table.AddRecord(q5::CProfile(L"Ann"), L"Normal", 900, 3, L"demo");
+    EXPECT_TRUE(table.Save());
+    return ReadBytes("saves/records.xml");
+  }
+  std::string MakeOptions() {
+    q5::CGameOptions options;
+    options.SetFolder(L"");
+    options.SetProfile(L"g1");
+    options.SetSoundVolume(0.25f);
+    options.UpdateLocalSettings();
+    EXPECT_TRUE(options.Save());
+    return ReadBytes("saves/options.xml");
+  }
+
+  std::vector<Reader> Readers() {
+    std::vector<Reader> readers;
+    const auto reported = [](const std::string& path) { return [path] { return Reported(path); }; };
+    readers.push_back({"profiles", "saves/saves.xml", Kept::Copy, MakeProfiles(), Same,
+                       [this] {
+                         profiles = std::make_unique<q5::CProfileManager>();
+                         profiles->SetFolder(L"");
+                         profiles->Load();
+                       },
+                       reported("saves/saves.xml"), [this] { profiles->Save(); }});
+    readers.push_back({"records", "saves/records.xml", Kept::Copy, MakeRecords(), Same,
+                       [this] {
+                         records = std::make_unique<q5::CRecordTable>();
+                         records->SetFolder(L"");
+                       },
+                       reported("saves/records.xml"), [this] { records->Save(); }});
+    readers.push_back({"options", "saves/options.xml", Kept::Copy, MakeOptions(), Same,
+                       [this] {
+                         options = std::make_unique<q5::CGameOptions>();
+                         options->SetFolder(L"");
+                         options->Load();
+                       },
+                       reported("saves/options.xml"), [this] { options->Save(); }});
+    readers.push_back(
+        {"brick templates", "properties/settings.xml", Kept::BeforeWrite,
+         "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Q5Settings >\n\t<setting id=\"A\" >\n\t\t<BrickTemplates >\n"
+         "\t\t\t<brick_template id=\"a1\" score=\"7\" />\n\t\t\t<brick_template id=\"a2\" />\n"
+         "\t\t</BrickTemplates>\n\t</setting>\n</Q5Settings>\n",
+         Same, [] { q5::GetBrickTemplateRegistry().LoadSettingsFiles(); }, reported("properties/settings.xml"),
+         [] { q5::GetBrickTemplateRegistry().SaveSettingsFiles(); }});
+    readers.push_back(
+        {"backgrounds", "properties/backgrounds.xml", Kept::Copy,
+         "<?xml version=\"1.0\"?>\r\n<Backgrounds>\r\n\t<background name=\"b\" setting=\"s\">\r\n\t<paths>\r\n"
+         "\t\t<path  id=\"1\"  name=\"p\"  lock=\"false\" >\r\n\t\t\t<point  x=\"1\"  y=\"2\"  line=\"1\" >\r\n"
+         "\t\t\t\t<first  x=\"1\"  y=\"2\" />\r\n\t\t\t\t<second  x=\"1\"  y=\"2\" />\r\n\t\t\t</point>\r\n"
+         "\t\t</path>\r\n\t</paths>\r\n\t<objects>\r\n\t\t\t<image  name=\"i\"  res_id=\"r\"  path=\"1\" >\r\n"
+         "\t\t\t\t<animation  behavior=\"loop\" >\r\n\t\t\t\t\t<state  time=\"0\"  x=\"1\" />\r\n"
+         "\t\t\t\t\t<state  time=\"1\"  x=\"2\" />\r\n\t\t\t\t</animation>\r\n\t\t\t</image>\r\n\t</objects>\r\n"
+         "\t</background>\r\n</Backgrounds>\r\n",
+         Same, [this] { backgrounds.Read(); }, [this] { return backgrounds.IsDamaged() && Reported(backgrounds.GetPath()); },
+         [this] { backgrounds.Write({}); }});
+    readers.push_back({"a clip file", "clips/a.xml", Kept::InPlace,
+                       "<?xml version=\"1.0\"?>\n<Clip id=\"a\" w=\"10\" h=\"10\">\n\t<image id=\"i\" p=\"1 2\">\n"
+                       "\t\t<kp t=\"0\" p=\"0 0\"/>\n\t\t<kp t=\"100\" p=\"1 1\"/>\n\t</image>\n</Clip>\n",
+                       Same, [] { wz::misc::anim::CClipLibrary::Instance().LoadClips(); }, reported("clips/a.xml"),
+                       nullptr});
+    readers.push_back({"the clips' grouping file", "clips/groups.xml", Kept::InPlace,
+                       "<?xml version=\"1.0\"?>\n<Groups>\n\t<group id=\"g\" name=\"G\">\n\t\t<Clip guid=\"a\"/>\n"
+                       "\t</group>\n</Groups>\n",
+                       Same, [] { wz::misc::anim::CClipLibrary::Instance().LoadClips(); },
+                       reported("clips/groups.xml"), nullptr});
+    const auto archive = [](const std::string& header, const std::string& level) {
+      return ArchiveBytes({{L"1", level}, {L"2", q5::test::LevelDocument("two")}, {L"header", header}});
+    };
+    const auto loadCampaigns = [this] {
+      campaigns = std::make_unique<q5::le::CCampaigns>();
+      campaigns->Load();
+    };
+    const auto saveCampaigns = [this] {
+      for (unsigned i = 0; i < campaigns->EnumCampaigns(); ++i) campaigns->GetCampaign(i)->Save(true);
+    };
+    readers.push_back({"a campaign header", kArchive, Kept::InPlace, kHeader,
+                       [archive](const std::string& text) { return archive(text, kLevel); }, loadCampaigns,
+                       reported(kArchive), saveCampaigns});
+    readers.push_back({"a level of a campaign", kArchive, Kept::Entry, kLevel,
+                       [archive](const std::string& text) { return archive(kHeader, text); },
+                       [this, loadCampaigns] {
+                         loadCampaigns();
+                         ASSERT_EQ(campaigns->EnumCampaigns(), 1u);
+                         // What the editor asks before it shows the level, then the reading.
+                         levelFoundDamaged = campaigns->GetCampaign(0)->GetLevel(0)->IsDamaged();
+                         (void)campaigns->GetCampaign(0)->GetLevel(0)->GetContent();
+                       },
+                       [this] {
+                         const bool refused = !campaigns->GetCampaign(0)->GetLevel(0)->IsLoaded();
+                         EXPECT_EQ(levelFoundDamaged, refused);
+                         return refused;
+                       },
+                       saveCampaigns});
+    readers.push_back({"the campaign index", "properties/campaigns/misc.xml", Kept::Copy,
+                       "<?xml version=\"1.0\"?>\r\n<CampaignsInfo ucampaignid=\"12\" uidfilename=\"34\">\r\n"
+                       "</CampaignsInfo>\r\n",
+                       Same, loadCampaigns, reported("properties/campaigns/misc.xml"),
+                       [this] { campaigns->SaveInfo(); }});
+    return readers;
+  }
+
+  q5::test::EffectRig rig;
+  wz::test::TempFolder game;
+  wz::test::TempFolder user;
+  wz::test::ScopedEnv dataHome{"XDG_DATA_HOME", user.Path().c_str()};
+  std::unique_ptr<q5::CProfileManager> profiles;
+  std::unique_ptr<q5::CRecordTable> records;
+  std::unique_ptr<q5::CGameOptions> options;
+  std::unique_ptr<q5::le::CCampaigns> campaigns;
+  bool levelFoundDamaged = false;
+  q5::bge::CBackgroundsFile backgrounds{"properties/backgrounds.xml"};
+
+ private:
+  std::string m_Old;
+};
+
+// Every file of the folder whose name starts with the file's name (the file and its copies).
+void RemoveWithCopies(const std::string& path) {
+  const fs::path file(path);
+  for (const auto& entry : fs::directory_iterator(file.parent_path()))
+    if (entry.path().filename().string().rfind(file.filename().string(), 0) == 0) fs::remove(entry.path());
+}
+
+TEST_F(UserFileDamage, EveryReaderReadsAFileWholeOrKeepsItAsideUnwritten) {
+  const std::string earlier = "a copy kept before";
+  for (const Reader& reader : Readers()) {
+    int whole = 0;
+    int refused = 0;
+    for (const Case& c : DamageCases(reader.good)) {
+      SCOPED_TRACE(reader.name + ": " + c.name);
+      // The other files the reader's program reads stay away.
+      RemoveWithCopies("saves/saves.xml");
+      RemoveWithCopies("saves/records.xml");
+      RemoveWithCopies("saves/options.xml");
+      RemoveWithCopies(reader.path);
+      wz::core::ClearDamagedFiles();
+      const std::string bytes = reader.bytes(c.text);
+      WriteBytes(reader.path, bytes);
+      const std::string kept = reader.path + ".damaged-2";
+      if (reader.kept == Kept::Copy || reader.kept == Kept::BeforeWrite)
+        WriteBytes(reader.path + ".damaged-1", earlier);
+
+      reader.read();
+      if (HasFatalFailure()) return;
+      if (!reader.refused()) {
+        ++whole;
+        std::string strict;
+        ASSERT_TRUE(StrictParse(c.text, strict)) << "taken as whole, but not well-formed:\n" << c.text;
+        wz::core::CSettings ours;
+        ASSERT_TRUE(
+            wz::core::ParseUserXml(ours, c.text.data(), c.text.size(), wz::core::XmlDeclaration::Required).empty());
+        std::string canonical;
+        Canonical(ours, canonical);
+        EXPECT_EQ(canonical, strict);
+        EXPECT_FALSE(fs::exists(kept));
+        continue;
+      }
+      ++refused;
+      const auto keptAsItWas = [&](bool written) {
+        switch (reader.kept) {
+          case Kept::Copy:
+            EXPECT_EQ(ReadBytes(kept), bytes);
+            EXPECT_EQ(ReadBytes(reader.path + ".damaged-1"), earlier);
+            break;
+          case Kept::BeforeWrite: {
+            EXPECT_EQ(ReadBytes(reader.path + ".damaged-1"), earlier);
+            if (!written) {
+              EXPECT_EQ(ReadBytes(reader.path), bytes);
+              EXPECT_FALSE(fs::exists(kept));
+              break;
+            }
+            EXPECT_EQ(ReadBytes(kept), bytes);
+            // The path holds the program's save, whole.
+            const std::string saved = ReadBytes(reader.path);
+            wz::core::CSettings tree;
+            EXPECT_EQ(wz::core::ParseUserXml(tree, saved.data(), saved.size(), wz::core::XmlDeclaration::Required),
+                      L"");
+            break;
+          }
+          case Kept::InPlace:
+            EXPECT_EQ(ReadBytes(reader.path), bytes);
+            EXPECT_FALSE(wz::core::MayWriteUserFile(wz::misc::Utf8ToWide(reader.path)));
+            break;
+          case Kept::Entry:
+            EXPECT_EQ(q5::test::ReadArchive(reader.path)[L"1"], c.text);
+            break;
+        }
+      };
+      keptAsItWas(false);
+      if (reader.save) reader.save();
+      keptAsItWas(true);
+      // Written again: nothing more is kept.
+      if (reader.save) reader.save();
+      keptAsItWas(true);
+      EXPECT_FALSE(fs::exists(reader.path + ".damaged-3"));
+    }
+    // The corpus makes both outcomes for every reader.
+    EXPECT_GT(whole, 0) << reader.name;
+    EXPECT_GT(refused, 0) << reader.name;
+  }
+}
+
+}  // namespace
