@@ -493,9 +493,17 @@ end
 
 help_window = help_window or {}
 
+-- The title of a bonus without a name: its id in words ("demo_countdown" is "Demo countdown").
+local function title_from_id(id)
+  local words = text(id):gsub('_+', ' '):gsub('^%s+', ''):gsub('%s+$', '')
+  if words == '' then return 'Bonus' end
+  return words:sub(1, 1):upper() .. words:sub(2)
+end
+
 -- The game asks for the hint beside a bonus seen for the first time: the bubble window it made is
 -- loaded from the layout "menu_bonus_help" and shows the bonus's name from the "Bonuses" table
--- (its id when it has none), and the hint is reported. Nil, and nothing shown, without the layout.
+-- (its id in words when it has none), and the hint is reported. Nil, and nothing shown, without
+-- the layout.
 function help_window.fill_bonus_info_window(window, id)
   local settings = app.GetSettings()
   local gui = settings.GetChildRef('GUI', false)
@@ -507,7 +515,8 @@ function help_window.fill_bonus_info_window(window, id)
   window.Load(element, settings.GetChild('GUITemplates', false))
   local bonuses = settings.GetChildRef('Bonuses', false)
   local bonus = bonuses and bonuses.GetChildByAttributeRef('bonus', 'id', id, false)
-  local name = bonus and bonus.IsValue('bonus_name') and text(bonus.GetValue('bonus_name')) or id
+  local name = bonus and bonus.IsValue('bonus_name') and text(bonus.GetValue('bonus_name')) or ''
+  if name == '' then name = title_from_id(id) end
   set_label(window, 'bonus_name', name)
   report('hint ' .. text(id))
   return window

@@ -343,9 +343,6 @@ TEST_F(MenuScriptRun, TheCampaignListStartsTheDemoCampaignOnItsFirstLevel) {
   EXPECT_EQ(TopId(), "menu_main");
 }
 
-// The hint beside a bonus seen for the first time: the game's bubble window, filled by the script
-// from its layout, shows the bonus's name from the "Bonuses" table (its id for a bonus without a
-// name) and closes on its OK button.
 // A caught bonus calls the function its "script" names on "main": every one the shipped table
 // names exists once the main script ran (a missing one is a Lua error box in play).
 TEST_F(MenuScriptRun, EveryShippedBonusFunctionExistsAfterTheMainScript) {
@@ -363,12 +360,25 @@ TEST_F(MenuScriptRun, EveryShippedBonusFunctionExistsAfterTheMainScript) {
   EXPECT_GT(named, 0);
 }
 
+// The hint beside a bonus seen for the first time: the game's bubble window, filled by the script
+// from its layout, shows the bonus's name from the "Bonuses" table (a bonus without a name, or
+// without a record, its id in words) and closes on its OK button.
 TEST_F(MenuScriptRun, TheBonusHintShowsTheBonusNameAndClosesOnOk) {
   Start();
+  wz::core::CSettingsGroup* bonuses = app->GetSettings().GetChildRef(L"Bonuses", false);
+  ASSERT_NE(bonuses, nullptr);
+  const std::string unnamed = "<bonus id=\"plain_capsule\" script=\"demo_apply_bonus\"/>"
+                              "<bonus id=\"__blank_name\" bonus_name=\"\"/>";
+  ASSERT_TRUE(wz::core::ParseXmlBuffer(*bonuses, unnamed.data(), unnamed.size(), wz::core::XmlDeclaration::Optional));
   const struct {
     const char* id;
     const char* shown;
-  } cases[] = {{"demo_fast", "Fast ball"}, {"demo_countdown", "demo_countdown"}};
+  } cases[] = {{"demo_fast", "Fast ball"},
+               {"demo_countdown", "Detonating ball"},
+               {"plain_capsule", "Plain capsule"},
+               {"__blank_name", "Blank name"},
+               {"no_such_bonus", "No such bonus"},
+               {"_", "Bonus"}};
   for (const auto& row : cases) {
     wz::gui::CWindowPtrT bubble(new q5::CBubbleHelpWindow(400.0f, 300.0f, 30.0f, 30.0f));
     wz::gui::CWindow* filled =

@@ -271,6 +271,23 @@ TEST_F(ShippedData, EveryIdTheDataNamesResolves) {
   app->Close();
 }
 
+// Every bonus has a name: the panel and the floating text of a catch show it, and the hint of a
+// bonus seen first takes it as its title.
+TEST_F(ShippedData, EveryBonusHasAName) {
+  wz::core::CSettings settings;
+  ASSERT_TRUE(settings.LoadXml(L"properties/bonuses.xml"));
+  const CSettingsGroup* bonuses = settings.GetChildRef(L"Bonuses");
+  ASSERT_NE(bonuses, nullptr);
+  int named = 0;
+  for (const wz::core::SettingsGroupPtrT& bonus : bonuses->GetChildren()) {
+    if (bonus->GetId() != L"bonus") continue;
+    EXPECT_FALSE(bonus->GetValue(L"bonus_name").empty())
+        << "the bonus \"" << wz::misc::WideToAnsi(bonus->GetValue(L"id")) << "\" has no name";
+    ++named;
+  }
+  EXPECT_GT(named, 10);
+}
+
 // ---- Sounds: each shipped sound type played through the real sound module, found by its name as
 // q5 finds it, mixed on the module's offline device.
 
