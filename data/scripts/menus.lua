@@ -267,9 +267,11 @@ actions.menu_main = {
     end
     menus.show_campaigns()
   end,
+  -- A saved game asks for the difficulty as a new one does: the question comes after the level the
+  -- constants name, once per profile, so a game left before it still gets it.
   continue = function()
     local guid, level, score, gems, lives = menus.saved_game()
-    if guid and lives >= 0 then menus.start_game(guid, level, score, gems, lives) end
+    if guid and lives >= 0 and menus.start_game(guid, level, score, gems, lives) then running.SetShowDifDialog(true) end
   end,
   profiles = function() menus.show_profiles() end,
   options = function() menus.show_options() end,

@@ -556,6 +556,34 @@ TEST_F(MenuPlayerSteps, ContinueIsOfferedOnlyForASavedGameThatCanGoOn) {
   EXPECT_NE(StartFirstCampaign(), nullptr);
 }
 
+// A new game left during its first level and continued from the main menu: the difficulty is
+// asked after that level as in a game begun with Start, and the choice is the game's difficulty.
+TEST_F(MenuPlayerSteps, AContinuedGameAsksForTheDifficultyAsANewGameDoes) {
+  ShippedSettings(false);
+  Start();
+  q5::CGameWindow* game = StartFirstCampaign();
+  ASSERT_NE(game, nullptr);
+  for (int i = 0; i < 5; ++i) Frame();
+  ASSERT_TRUE(app->GetMainLua()->Run("game_window.start_game_menu_script(wz.core.g_Application.GetMainWindow().get())"));
+  Press("menu");
+  ASSERT_EQ(TopId(), "menu_main");
+  EXPECT_FALSE(q5::CGameOptions::Instance().GetDifDialogShowed());
+  Press("continue");
+  game = dynamic_cast<q5::CGameWindow*>(app->GetMainWindow());
+  ASSERT_NE(game, nullptr) << "Continue starts the saved game";
+  EXPECT_EQ(game->GetLevelIndex(), 0);
+  for (int i = 0; i < 5; ++i) Frame();
+  ASSERT_TRUE(app->GetMainLua()->Run("bonus.warp_level()"));
+  FrameUntil([&] { return TopId() == "menu_difficulty"; });
+  ASSERT_EQ(TopId(), "menu_difficulty");
+  Press("expert");
+  EXPECT_EQ(TopId(), "game_window");
+  EXPECT_EQ(q5::CDifficulty::Instance().GetDifficultyLevel(), 3);
+  EXPECT_TRUE(q5::CGameOptions::Instance().GetDifDialogShowed());
+  FrameUntil([&] { return game->GetLevelIndex() == 1; });
+  EXPECT_EQ(game->GetLevelIndex(), 1);
+}
+
 TEST_F(MenuPlayerSteps, EscapeLeavesEveryMenuScreenAsItsBackButtonDoes) {
   Start();
   MakeProfile("Ann");
