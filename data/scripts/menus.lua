@@ -242,16 +242,17 @@ function menus.start_campaign(index)
   if menus.start_game(guid, 0, 0, 0, START_LIVES) then running.SetShowDifDialog(true) end
 end
 
--- The current profile's saved place: campaign GUID, level, score, gems and lives; nil when none.
--- Lives below 0 mark a lost game, which cannot go on.
+-- The current profile's saved place: campaign GUID, level, score, gems, lives and the name of its
+-- difficulty; nil when none. Lives below 0 mark a lost game, which cannot go on.
 function menus.saved_game()
   local profile = profiles().GetCurrentProfile()
   if not profile then return nil end
   local guid = text(profile.GetLastPlayedCampaignGUID())
+  local name = text(profile.GetLastPlayedDifficultyLevelId())
   local campaign = guid ~= '' and profile.GetCampaignByGUID(guid)
-  local difficulty = campaign and campaign.GetDifficultyLevel(text(profile.GetLastPlayedDifficultyLevelId()))
+  local difficulty = campaign and campaign.GetDifficultyLevel(name)
   if not difficulty then return nil end
-  return guid, difficulty.CurrentLevel, difficulty.PointNumber, difficulty.GemsColected, difficulty.LifesCount
+  return guid, difficulty.CurrentLevel, difficulty.PointNumber, difficulty.GemsColected, difficulty.LifesCount, name
 end
 
 -- Actions ---------------------------------------------------------------------------------------
@@ -267,11 +268,16 @@ actions.menu_main = {
     end
     menus.show_campaigns()
   end,
-  -- A saved game asks for the difficulty as a new one does: the question comes after the level the
-  -- constants name, once per profile, so a game left before it still gets it.
+  -- A saved game goes on at its own difficulty, and asks for the difficulty as a new one does:
+  -- the question comes after the level the constants name, once per profile, so a game left
+  -- before it still gets it.
   continue = function()
-    local guid, level, score, gems, lives = menus.saved_game()
-    if guid and lives >= 0 and menus.start_game(guid, level, score, gems, lives) then running.SetShowDifDialog(true) end
+    local guid, level, score, gems, lives, difficulty = menus.saved_game()
+    if not guid or lives < 0 then return end
+    for index, name in ipairs(DIFFICULTY_NAMES) do
+      if name == difficulty then q5.g_Difficulty.Instance().SetDifficultyLevel(index - 1) end
+    end
+    if menus.start_game(guid, level, score, gems, lives) then running.SetShowDifDialog(true) end
   end,
   profiles = function() menus.show_profiles() end,
   options = function() menus.show_options() end,

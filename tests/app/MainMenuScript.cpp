@@ -557,7 +557,8 @@ TEST_F(MenuPlayerSteps, ContinueIsOfferedOnlyForASavedGameThatCanGoOn) {
 }
 
 // A new game left during its first level and continued from the main menu: the difficulty is
-// asked after that level as in a game begun with Start, and the choice is the game's difficulty.
+// asked after that level as in a game begun with Start, and the choice is the game's difficulty;
+// continued again in a later run (which starts at "Normal"), the game goes on at that difficulty.
 TEST_F(MenuPlayerSteps, AContinuedGameAsksForTheDifficultyAsANewGameDoes) {
   ShippedSettings(false);
   Start();
@@ -581,7 +582,18 @@ TEST_F(MenuPlayerSteps, AContinuedGameAsksForTheDifficultyAsANewGameDoes) {
   EXPECT_EQ(q5::CDifficulty::Instance().GetDifficultyLevel(), 3);
   EXPECT_TRUE(q5::CGameOptions::Instance().GetDifDialogShowed());
   FrameUntil([&] { return game->GetLevelIndex() == 1; });
+  ASSERT_EQ(game->GetLevelIndex(), 1);
+  for (int i = 0; i < 5; ++i) Frame();
+  ASSERT_TRUE(app->GetMainLua()->Run("game_window.start_game_menu_script(wz.core.g_Application.GetMainWindow().get())"));
+  Press("menu");
+  Stop();
+  q5::CDifficulty::Instance().SetDifficultyLevel(q5::CDifficulty::DifficultyNormal);
+  Start();
+  Press("continue");
+  game = dynamic_cast<q5::CGameWindow*>(app->GetMainWindow());
+  ASSERT_NE(game, nullptr);
   EXPECT_EQ(game->GetLevelIndex(), 1);
+  EXPECT_EQ(q5::CDifficulty::Instance().GetDifficultyLevel(), 3);
 }
 
 TEST_F(MenuPlayerSteps, EscapeLeavesEveryMenuScreenAsItsBackButtonDoes) {
