@@ -82,7 +82,9 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "q5: %s\n", reason);
     // Started from a file manager, the player sees no standard error.
     wz::window::ShowMessageBox(nullptr, wz::window::MessageBoxKind::Error, L"q5",
-                               L"The game cannot start: " + wz::misc::AnsiToWide(reason) + L".");
+                               L"The game cannot start: no game folder was found.\n\n"
+                               L"Start q5 in the folder that holds game.xml (the project's data/),\n"
+                               L"or keep that folder, as data/, beside the program's folders.");
     return 2;
   }
   // Before anything logs: the log names the product.

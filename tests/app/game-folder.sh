@@ -33,10 +33,14 @@ SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy WZ_RECORD_MESSAGE_BOXES=1 timeou
 code=$?
 cat ../err.txt
 [ "$code" -eq 2 ] || fail "without a game folder: exit code $code, not 2"
-[ "$(grep -c '^q5: no game folder' ../err.txt)" -eq 1 ] || fail "without a game folder: no reason on standard error"
-[ "$(grep -vc '^message box: ' ../err.txt)" -eq 1 ] || fail "without a game folder: more than the reason on standard error"
-grep '^q5: ' ../err.txt | grep -q "game.xml" || fail "the line does not name the folder it needs"
-[ "$(grep -c '^message box: q5: .*game.xml' ../err.txt)" -eq 1 ] || fail "without a game folder: no message box naming game.xml"
+# Standard error: the reason in one line, then the recorded box's text.
+reason=$(sed '/^message box: /,$d' ../err.txt)
+box=$(sed -n '/^message box: /,$p' ../err.txt)
+[ "$(printf '%s\n' "$reason" | wc -l)" -eq 1 ] || fail "without a game folder: not one line before the box"
+printf '%s\n' "$reason" | grep -q '^q5: no game folder: .*game.xml' || fail "the line does not name the folder it needs"
+[ "$(grep -c '^message box: q5: The game cannot start: no game folder' ../err.txt)" -eq 1 ] ||
+  fail "without a game folder: no message box says so"
+printf '%s\n' "$box" | grep -q "game.xml" || fail "the box does not name the folder it needs"
 [ -s ../out.txt ] && fail "without a game folder: standard output got text"
 [ -z "$(ls -A .)" ] || fail "without a game folder the starting folder got files: $(ls -A .)"
 [ "$failed" -eq 0 ] && echo "the game folder is found from the program's place, or named on standard error"
