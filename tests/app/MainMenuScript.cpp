@@ -505,6 +505,21 @@ class MenuPlayerSteps : public MenuScriptRun {
     return dynamic_cast<q5::CGameWindow*>(app->GetMainWindow());
   }
 
+  // A few frames of play, then the game left through the pause menu's "Main menu".
+  void LeaveGameToMainMenu() {
+    for (int i = 0; i < 5; ++i) Frame();
+    ASSERT_TRUE(
+        app->GetMainLua()->Run("game_window.start_game_menu_script(wz.core.g_Application.GetMainWindow().get())"));
+    Press("menu");
+    ASSERT_EQ(TopId(), "menu_main");
+  }
+
+  // Continue pressed in the main menu: the game window it started, null for none.
+  q5::CGameWindow* PressContinue() {
+    Press("continue");
+    return dynamic_cast<q5::CGameWindow*>(app->GetMainWindow());
+  }
+
   bool ContinueGreyed() {
     return Run("CONTINUE_FLAGS = W('continue', wz.gui.CWidget).GetFlags()") &&
            (std::stoul(Lua("CONTINUE_FLAGS")) & wz::gui::CBaseWidget::FlagDisabled) != 0;
@@ -519,15 +534,11 @@ TEST_F(MenuPlayerSteps, ContinueIsOfferedOnlyForASavedGameThatCanGoOn) {
   MakeProfile("Ann");
   q5::CGameWindow* game = StartFirstCampaign();
   ASSERT_NE(game, nullptr);
-  for (int i = 0; i < 5; ++i) Frame();
   // Left through the pause menu: the saved place goes on.
-  ASSERT_TRUE(app->GetMainLua()->Run("game_window.start_game_menu_script(wz.core.g_Application.GetMainWindow().get())"));
-  Press("menu");
-  ASSERT_EQ(TopId(), "menu_main");
+  LeaveGameToMainMenu();
   EXPECT_FALSE(ContinueGreyed());
   EXPECT_EQ(Label("continue_note"), "");
-  Press("continue");
-  game = dynamic_cast<q5::CGameWindow*>(app->GetMainWindow());
+  game = PressContinue();
   ASSERT_NE(game, nullptr) << "Continue starts the saved game";
   // Every life lost: the lose window, then the main menu.
   game->GetPlayer().SetLives(-1);
@@ -564,13 +575,9 @@ TEST_F(MenuPlayerSteps, AContinuedGameAsksForTheDifficultyAsANewGameDoes) {
   Start();
   q5::CGameWindow* game = StartFirstCampaign();
   ASSERT_NE(game, nullptr);
-  for (int i = 0; i < 5; ++i) Frame();
-  ASSERT_TRUE(app->GetMainLua()->Run("game_window.start_game_menu_script(wz.core.g_Application.GetMainWindow().get())"));
-  Press("menu");
-  ASSERT_EQ(TopId(), "menu_main");
+  LeaveGameToMainMenu();
   EXPECT_FALSE(q5::CGameOptions::Instance().GetDifDialogShowed());
-  Press("continue");
-  game = dynamic_cast<q5::CGameWindow*>(app->GetMainWindow());
+  game = PressContinue();
   ASSERT_NE(game, nullptr) << "Continue starts the saved game";
   EXPECT_EQ(game->GetLevelIndex(), 0);
   for (int i = 0; i < 5; ++i) Frame();
@@ -583,14 +590,11 @@ TEST_F(MenuPlayerSteps, AContinuedGameAsksForTheDifficultyAsANewGameDoes) {
   EXPECT_TRUE(q5::CGameOptions::Instance().GetDifDialogShowed());
   FrameUntil([&] { return game->GetLevelIndex() == 1; });
   ASSERT_EQ(game->GetLevelIndex(), 1);
-  for (int i = 0; i < 5; ++i) Frame();
-  ASSERT_TRUE(app->GetMainLua()->Run("game_window.start_game_menu_script(wz.core.g_Application.GetMainWindow().get())"));
-  Press("menu");
+  LeaveGameToMainMenu();
   Stop();
   q5::CDifficulty::Instance().SetDifficultyLevel(q5::CDifficulty::DifficultyNormal);
   Start();
-  Press("continue");
-  game = dynamic_cast<q5::CGameWindow*>(app->GetMainWindow());
+  game = PressContinue();
   ASSERT_NE(game, nullptr);
   EXPECT_EQ(game->GetLevelIndex(), 1);
   EXPECT_EQ(q5::CDifficulty::Instance().GetDifficultyLevel(), 3);
