@@ -12,7 +12,10 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <map>
 #include <memory>
+#include <regex>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -33,6 +36,8 @@
 #include "game/data/BrickTemplateRegistry.h"
 #include "game/data/Campaign.h"
 #include "game/data/CampaignRegistry.h"
+#include "game/data/Difficulty.h"
+#include "game/data/Player.h"
 #include "tests/app/BoardDemoApplication.h"
 #include "tests/app/LevelDemoApplication.h"
 #include "tests/core/TempFolder.h"
@@ -286,6 +291,143 @@ TEST_F(ShippedData, EveryBonusHasAName) {
     ++named;
   }
   EXPECT_GT(named, 10);
+}
+
+// ---- Gems: at every difficulty a number of gems buys a life, the information panel says so, and
+// the hint of the first gem names the number.
+
+TEST_F(ShippedData, GemsBuyALifeAtEveryDifficulty) {
+  wz::core::CStandaloneApplication host(false, true);
+  auto app = std::make_unique<q5::test::CBoardDemoApplication>();
+  ASSERT_TRUE(OpenScreen(*app, host));
+  ASSERT_TRUE(app->Open());
+  q5::CDifficulty& difficulty = q5::CDifficulty::Instance();
+  const int before = difficulty.GetDifficultyLevel();
+  int previous = 0;
+  for (int level = q5::CDifficulty::DifficultyEasy; level <= q5::CDifficulty::DifficultyExpert; ++level) {
+    SCOPED_TRACE(level);
+    difficulty.SetDifficultyLevel(level);
+    const int perLife = difficulty.GetValue(L"gems_for_getting_life");
+    ASSERT_GT(perLife, 0);
+    EXPECT_GE(perLife, previous) << "a harder difficulty asks for fewer gems";
+    previous = perLife;
+    q5::CPlayer player;
+    EXPECT_EQ(player.SetGems(perLife - 1, true), 0);
+    EXPECT_EQ(player.SetGems(perLife, true), 1);
+    const std::wstring message = q5::GetGemLifeMessage();
+    EXPECT_NE(message.find(std::to_wstring(perLife)), std::wstring::npos) << wz::misc::WideToAnsi(message);
+  }
+  difficulty.SetDifficultyLevel(before);
+  const CSettingsGroup* hint =
+      wz::core::GetGuiSettings().GetChildByAttributeRef(L"window", L"id", L"q5_gem_info_window", true);
+  ASSERT_NE(hint, nullptr);
+  const CSettingsGroup* label = hint->GetChildByAttributeRef(L"label_widget", L"id", L"bonus_info_label", true);
+  ASSERT_NE(label, nullptr);
+  EXPECT_NE(label->GetValue(L"text").find(L"%i"), std::wstring::npos);
+  app->Close();
+}
+
+// ---- Windows: every window the program's sources and scripts ask for by a fixed id is in the
+// shipped layouts. The ids are read from the sources in the forms they are asked for: a lookup of
+// an element "window" by its "id", a literal argument of a function that loads or shows a window
+// by id, and an id constant of a window.
+
+// The functions that take a window's id and load the window from "GUI".
+const char* const kWindowLoaders[] = {
+    "LoadCenteredWindow", "ModalWindow", "LoadChangeWindow", "MakeChangeWindow", "LoadObjectsDialog",
+    "ShowObjectsDialog",  "RunObjectsDialog", "ValidateId", "EditScripts", "ShowModalDialog",
+    "RunDialog",          "ShowDialog",  "show_screen", "show_over_game",
+};
+
+bool IsIdText(const std::string& text) {
+  return !text.empty() &&
+         std::all_of(text.begin(), text.end(), [](unsigned char c) { return std::isalnum(c) || c == '_'; });
+}
+
+// The string literal that starts at `at` (its quote); `at` is left after it.
+std::string ReadLiteral(const std::string& text, std::size_t& at) {
+  const char quote = text[at++];
+  std::string literal;
+  while (at < text.size() && text[at] != quote) {
+    if (text[at] == '\\' && at + 1 < text.size()) ++at;
+    literal += text[at++];
+  }
+  ++at;
+  return literal;
+}
+
+// The id literals among the arguments of every call of the loader in the text.
+void LoaderArguments(const std::string& text, const std::string& loader, bool lua, std::set<std::string>& ids) {
+  for (std::size_t at = text.find(loader); at != std::string::npos; at = text.find(loader, at + 1)) {
+    if (at > 0 && (std::isalnum(static_cast<unsigned char>(text[at - 1])) || text[at - 1] == '_')) continue;
+    std::size_t open = at + loader.size();
+    if (open < text.size() && (std::isalnum(static_cast<unsigned char>(text[open])) || text[open] == '_')) continue;
+    if (open < text.size() && text[open] == '<') open = text.find('>', open) + 1;  // template arguments
+    while (open < text.size() && std::isspace(static_cast<unsigned char>(text[open]))) ++open;
+    if (open >= text.size() || text[open] != '(') continue;
+    int depth = 0;
+    std::size_t i = open;
+    do {
+      const char c = text[i];
+      if (c == '"' || (lua && c == '\'')) {
+        const std::string literal = ReadLiteral(text, i);
+        if (IsIdText(literal)) ids.insert(literal);
+        continue;
+      }
+      if (c == '(') ++depth;
+      if (c == ')') --depth;
+      ++i;
+    } while (depth > 0 && i < text.size());
+  }
+}
+
+std::set<std::string> WindowIdsAskedFor(int& files) {
+  static const std::regex cppForms[] = {
+      std::regex(R"re(L"window",\s*L"id",\s*L"(\w+)")re"),
+      std::regex(R"re(\b(?:k\w*WindowId|windowId)\s*=\s*L"(\w+)")re"),
+  };
+  static const std::regex luaForm(R"re(['"]window['"],\s*['"]id['"],\s*['"](\w+)['"])re");
+  std::set<std::string> ids;
+  const fs::path source(WZ_SOURCE_DIR);
+  const auto scan = [&](const fs::path& folder, bool lua) {
+    for (const fs::directory_entry& entry : fs::recursive_directory_iterator(folder)) {
+      const std::string extension = entry.path().extension().string();
+      if (lua ? extension != ".lua" : (extension != ".cpp" && extension != ".h")) continue;
+      std::ifstream in(entry.path(), std::ios::binary);
+      std::stringstream content;
+      content << in.rdbuf();
+      const std::string text = content.str();
+      ++files;
+      for (const std::regex& form : lua ? std::vector<std::regex>{luaForm}
+                                        : std::vector<std::regex>(std::begin(cppForms), std::end(cppForms)))
+        for (std::sregex_iterator it(text.begin(), text.end(), form), end; it != end; ++it) ids.insert((*it)[1]);
+      for (const char* loader : kWindowLoaders) LoaderArguments(text, loader, lua, ids);
+    }
+  };
+  for (const char* folder : {"app", "game", "editors", "bindings", "framework"}) scan(source / folder, false);
+  scan(kData / "scripts", true);
+  return ids;
+}
+
+void CollectWindowIds(const CSettingsGroup& group, std::set<std::string>& ids) {
+  for (const wz::core::SettingsGroupPtrT& child : group.GetChildren()) {
+    if (child->GetId() == L"window") ids.insert(wz::misc::WideToAnsi(child->GetValue(L"id")));
+    CollectWindowIds(*child, ids);
+  }
+}
+
+TEST_F(ShippedData, EveryWindowTheProgramAsksForIsInTheLayouts) {
+  // Every property file, as the program loads them into one tree.
+  wz::core::CSettings settings;
+  for (const fs::directory_entry& entry : fs::directory_iterator("properties"))
+    if (entry.path().extension() == ".xml") ASSERT_TRUE(settings.LoadXml(entry.path().wstring())) << entry.path();
+  std::set<std::string> shipped;
+  CollectWindowIds(settings.GetChild(L"GUI"), shipped);
+  int files = 0;
+  const std::set<std::string> asked = WindowIdsAskedFor(files);
+  EXPECT_GT(files, 500);
+  EXPECT_GT(asked.size(), 40u);
+  for (const std::string& id : asked) EXPECT_EQ(shipped.count(id), 1u) << "no window \"" << id << "\" in the layouts";
 }
 
 // ---- Sounds: each shipped sound type played through the real sound module, found by its name as
