@@ -233,11 +233,50 @@ function menus.start_game(guid, level, score, gems, lives)
   return true
 end
 
--- A new game on the campaign at that place of the campaign list.
+-- Plays at the difficulty of that name ("Easy" ... "Expert"); false for any other name.
+local function set_difficulty(name)
+  for index, known in ipairs(DIFFICULTY_NAMES) do
+    if known == name then
+      q5.g_Difficulty.Instance().SetDifficultyLevel(index - 1)
+      return true
+    end
+  end
+  return false
+end
+
+-- Whether the time a is later than b (to the second).
+local function later(a, b)
+  for _, field in ipairs({'wYear', 'wMonth', 'wDay', 'wHour', 'wMinute', 'wSecond'}) do
+    if a[field] ~= b[field] then return a[field] > b[field] end
+  end
+  return false
+end
+
+-- The difficulty the profile plays at: the one of its last game, or (when a won campaign cleared
+-- that) the one of its latest recorded game; nil for a profile that has played no game.
+local function profile_difficulty(profile)
+  local last = text(profile.GetLastPlayedDifficultyLevelId())
+  if last ~= '' then return last end
+  local name, time = nil, nil
+  for c = 0, profile.EnumCampaigns() - 1 do
+    local campaign = profile.GetCampaign(c)
+    for d = 0, campaign.EnumDifficultyLevels() - 1 do
+      local record = campaign.GetDifficultyLevel(d)
+      -- Of games recorded in one second, the last listed (records are added as games are played).
+      if not time or not later(time, record.LastGD) then name, time = text(record.Id), record.LastGD end
+    end
+  end
+  return name
+end
+
+-- A new game on the campaign at that place of the campaign list, at the current profile's
+-- difficulty: the one it chose, or "Normal" until it has played (then the game asks once).
 function menus.start_campaign(index)
   local campaigns = q5.le.g_Campaigns.Instance()
   if index < 0 or index >= campaigns.EnumCampaigns() then return end
   local guid = text(campaigns.GetCampaign(index).GetGUIDStr())
+  local profile = profiles().GetCurrentProfile()
+  if not (profile and set_difficulty(profile_difficulty(profile))) then set_difficulty('Normal') end
   -- A new game may ask once for the difficulty, after the level the constants name.
   if menus.start_game(guid, 0, 0, 0, START_LIVES) then running.SetShowDifDialog(true) end
 end
@@ -274,9 +313,7 @@ actions.menu_main = {
   continue = function()
     local guid, level, score, gems, lives, difficulty = menus.saved_game()
     if not guid or lives < 0 then return end
-    for index, name in ipairs(DIFFICULTY_NAMES) do
-      if name == difficulty then q5.g_Difficulty.Instance().SetDifficultyLevel(index - 1) end
-    end
+    set_difficulty(difficulty)
     if menus.start_game(guid, level, score, gems, lives) then running.SetShowDifDialog(true) end
   end,
   profiles = function() menus.show_profiles() end,

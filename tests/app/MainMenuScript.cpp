@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "framework/base/TextConv.h"
+#include "framework/core/AppHelpers.h"
 #include "framework/gui/BaseWindow.h"
 #include "framework/gui/ButtonWidget.h"
 #include "framework/gui/LabelWidget.h"
@@ -598,6 +599,65 @@ TEST_F(MenuPlayerSteps, AContinuedGameAsksForTheDifficultyAsANewGameDoes) {
   ASSERT_NE(game, nullptr);
   EXPECT_EQ(game->GetLevelIndex(), 1);
   EXPECT_EQ(q5::CDifficulty::Instance().GetDifficultyLevel(), 3);
+}
+
+// A new game begun with Start plays at the difficulty its profile chose: in a later run (which
+// starts at "Normal"), and after a won campaign left no last game (then the latest recorded game
+// tells); a profile that has played nothing starts at "Normal", whatever the run played last.
+TEST_F(MenuPlayerSteps, ANewGamePlaysAtTheDifficultyItsProfileChose) {
+  ShippedSettings(false);
+  Start();
+  q5::CGameWindow* game = StartFirstCampaign();
+  ASSERT_NE(game, nullptr);
+  for (int i = 0; i < 5; ++i) Frame();
+  ASSERT_TRUE(app->GetMainLua()->Run("bonus.warp_level()"));
+  FrameUntil([&] { return TopId() == "menu_difficulty"; });
+  ASSERT_EQ(TopId(), "menu_difficulty");
+  Press("hard");
+  FrameUntil([&] { return game->GetLevelIndex() == 1; });
+  ASSERT_EQ(game->GetLevelIndex(), 1);
+  LeaveGameToMainMenu();
+  Stop();
+  q5::CDifficulty::Instance().SetDifficultyLevel(q5::CDifficulty::DifficultyNormal);
+  Start();
+  ASSERT_NE(StartFirstCampaign(), nullptr);
+  EXPECT_EQ(q5::CDifficulty::Instance().GetDifficultyLevel(), q5::CDifficulty::DifficultyHard);
+  LeaveGameToMainMenu();
+
+  // No last game: the record of the latest time wins, compared from the year down.
+  q5::CProfile* player = q5::CProfileManager::Instance().GetCurrentProfile();
+  ASSERT_NE(player, nullptr);
+  q5::CampaignInfo* campaign = player->GetCampaignByGUID(player->GetLastPlayedCampaignGUID());
+  ASSERT_NE(campaign, nullptr);
+  q5::DifficultyLevelInfo* normal = campaign->GetDifficultyLevel(std::wstring(L"Normal"));
+  q5::DifficultyLevelInfo* hard = campaign->GetDifficultyLevel(std::wstring(L"Hard"));
+  ASSERT_NE(normal, nullptr);
+  ASSERT_NE(hard, nullptr);
+  const struct {
+    const wchar_t* normalTime;
+    const wchar_t* hardTime;
+    int expected;
+  } cases[] = {
+      {L"2020 12 31 23 59 59", L"2021 1 1 0 0 0", q5::CDifficulty::DifficultyHard},
+      {L"2021 1 1 0 0 1", L"2021 1 1 0 0 0", q5::CDifficulty::DifficultyNormal},
+  };
+  for (const auto& c : cases) {
+    player->SetLastPlayedCampaignId(L"");
+    player->SetLastPlayedDifficultyLevelId(L"");
+    player->SetLastPlayedCampaignGUID(L"");
+    normal->LastGD = wz::core::StringToTime(c.normalTime);
+    hard->LastGD = wz::core::StringToTime(c.hardTime);
+    q5::CDifficulty::Instance().SetDifficultyLevel(q5::CDifficulty::DifficultyExpert);
+    ASSERT_NE(StartFirstCampaign(), nullptr);
+    EXPECT_EQ(q5::CDifficulty::Instance().GetDifficultyLevel(), c.expected) << wz::misc::WideToAnsi(c.hardTime);
+    LeaveGameToMainMenu();
+  }
+
+  MakeProfile("Bob");
+  q5::CDifficulty::Instance().SetDifficultyLevel(q5::CDifficulty::DifficultyHard);
+  ASSERT_NE(StartFirstCampaign(), nullptr);
+  EXPECT_EQ(q5::CDifficulty::Instance().GetDifficultyLevel(), q5::CDifficulty::DifficultyNormal);
+  EXPECT_TRUE(g_LuaErrorBoxes.empty()) << g_LuaErrorBoxes.front();
 }
 
 TEST_F(MenuPlayerSteps, EscapeLeavesEveryMenuScreenAsItsBackButtonDoes) {
