@@ -450,6 +450,27 @@ TEST_F(MenuScriptRun, TheGameWindowShowsTheInformationLine) {
   EXPECT_FALSE(log.ContainsText(L"Cannot found widget"));
 }
 
+// Every label of the HUD's sliding panels shows a text once a game runs: none is left empty.
+TEST_F(MenuScriptRun, EveryHudLabelShowsATextInPlay) {
+  Start();
+  Press("start");
+  ASSERT_TRUE(Run("W('campaign_list', wz.gui.CListWidget).SelectLine(0, true)"));
+  for (int i = 0; i < 5; ++i) Frame();
+  auto* game = dynamic_cast<q5::CGameWindow*>(app->GetMainWindow());
+  ASSERT_NE(game, nullptr);
+  int labels = 0;
+  for (const wz::core::SettingsGroupPtrT& panel :
+       wz::core::GetConstants().GetChild(L"info_panels_creation").GetChildren())
+    for (const wz::core::SettingsGroupPtrT& item : panel->GetChildren()) {
+      const std::wstring id = item->GetValue(L"id");
+      if (auto* label = dynamic_cast<wz::gui::CLabelWidget*>(game->GetWidget(id, false))) {
+        ++labels;
+        EXPECT_FALSE(label->GetText().empty()) << wz::misc::WideToAnsi(id);
+      }
+    }
+  EXPECT_GE(labels, 8);
+}
+
 
 // Player steps on the shipped menus: Continue after a lost game, Escape in the menu screens, the
 // credits, deleting the current profile, a folder that takes no saves, and the cheat keys.
