@@ -14,7 +14,6 @@
 #include <iterator>
 #include <map>
 #include <memory>
-#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
@@ -318,8 +317,9 @@ TEST_F(ShippedData, GemsBuyALifeAtEveryDifficulty) {
     EXPECT_NE(message.find(std::to_wstring(perLife)), std::wstring::npos) << wz::misc::WideToAnsi(message);
   }
   difficulty.SetDifficultyLevel(before);
-  const CSettingsGroup* hint =
-      wz::core::GetGuiSettings().GetChildByAttributeRef(L"window", L"id", L"q5_gem_info_window", true);
+  wz::core::CSettings gui;
+  ASSERT_TRUE(gui.LoadXml(L"properties/gui.xml"));
+  const CSettingsGroup* hint = gui.GetChild(L"GUI").GetChildByAttributeRef(L"window", L"id", L"q5_gem_info_window", true);
   ASSERT_NE(hint, nullptr);
   const CSettingsGroup* label = hint->GetChildByAttributeRef(L"label_widget", L"id", L"bonus_info_label", true);
   ASSERT_NE(label, nullptr);
@@ -339,54 +339,102 @@ const char* const kWindowLoaders[] = {
     "RunDialog",          "ShowDialog",  "show_screen", "show_over_game",
 };
 
-bool IsIdText(const std::string& text) {
-  return !text.empty() &&
-         std::all_of(text.begin(), text.end(), [](unsigned char c) { return std::isalnum(c) || c == '_'; });
+bool IsIdChar(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; }
+
+bool IsIdText(const std::string& text) { return !text.empty() && std::all_of(text.begin(), text.end(), IsIdChar); }
+
+void SkipSpaces(const std::string& text, std::size_t& at) {
+  while (at < text.size() && std::isspace(static_cast<unsigned char>(text[at]))) ++at;
 }
 
-// The string literal that starts at `at` (its quote); `at` is left after it.
-std::string ReadLiteral(const std::string& text, std::size_t& at) {
-  const char quote = text[at++];
+// The string literal that starts at `at` (its quote, after an optional wide-string "L"); `at` is
+// left after it. Empty, with `at` unmoved, when no literal starts there.
+std::string ReadLiteral(const std::string& text, std::size_t& at, bool lua) {
+  std::size_t i = at;
+  if (!lua && i < text.size() && text[i] == 'L') ++i;
+  if (i >= text.size() || !(text[i] == '"' || (lua && text[i] == '\''))) return std::string();
+  const char quote = text[i++];
   std::string literal;
-  while (at < text.size() && text[at] != quote) {
-    if (text[at] == '\\' && at + 1 < text.size()) ++at;
-    literal += text[at++];
+  while (i < text.size() && text[i] != quote) {
+    if (text[i] == '\\' && i + 1 < text.size()) ++i;
+    literal += text[i++];
   }
-  ++at;
+  at = i + 1;
   return literal;
 }
 
-// The id literals among the arguments of every call of the loader in the text.
+// Whether the position is in a line comment.
+bool InComment(const std::string& text, std::size_t at, bool lua) {
+  const std::size_t line = text.rfind('\n', at);
+  const std::string before = text.substr(line == std::string::npos ? 0 : line + 1, at - (line == std::string::npos ? 0 : line + 1));
+  return before.find(lua ? "--" : "//") != std::string::npos;
+}
+
+// The id literals passed straight (not inside a nested call or lambda) to every call of the loader.
 void LoaderArguments(const std::string& text, const std::string& loader, bool lua, std::set<std::string>& ids) {
   for (std::size_t at = text.find(loader); at != std::string::npos; at = text.find(loader, at + 1)) {
-    if (at > 0 && (std::isalnum(static_cast<unsigned char>(text[at - 1])) || text[at - 1] == '_')) continue;
-    std::size_t open = at + loader.size();
-    if (open < text.size() && (std::isalnum(static_cast<unsigned char>(text[open])) || text[open] == '_')) continue;
-    if (open < text.size() && text[open] == '<') open = text.find('>', open) + 1;  // template arguments
-    while (open < text.size() && std::isspace(static_cast<unsigned char>(text[open]))) ++open;
-    if (open >= text.size() || text[open] != '(') continue;
+    if ((at > 0 && IsIdChar(text[at - 1])) || InComment(text, at, lua)) continue;
+    std::size_t i = at + loader.size();
+    if (i < text.size() && IsIdChar(text[i])) continue;
+    if (i < text.size() && text[i] == '<') i = text.find('>', i) + 1;  // template arguments
+    SkipSpaces(text, i);
+    if (i >= text.size() || text[i] != '(') continue;
     int depth = 0;
-    std::size_t i = open;
     do {
       const char c = text[i];
-      if (c == '"' || (lua && c == '\'')) {
-        const std::string literal = ReadLiteral(text, i);
-        if (IsIdText(literal)) ids.insert(literal);
+      if (c == '"' || c == '\'' || (!lua && c == 'L' && i + 1 < text.size() && text[i + 1] == '"' && !IsIdChar(text[i - 1]))) {
+        if (c == '\'' && !lua) {  // a character literal
+          i = text.find('\'', i + 1) + 1;
+          continue;
+        }
+        const std::string literal = ReadLiteral(text, i, lua);
+        if (depth == 1 && IsIdText(literal)) ids.insert(literal);
         continue;
       }
-      if (c == '(') ++depth;
-      if (c == ')') --depth;
+      if (c == '(' || c == '{' || c == '[') ++depth;
+      if (c == ')' || c == '}' || c == ']') --depth;
       ++i;
     } while (depth > 0 && i < text.size());
   }
 }
 
+// The ids of lookups of an element "window" by its "id": ("window", "id", "<id>").
+void WindowLookups(const std::string& text, bool lua, std::set<std::string>& ids) {
+  const std::string quote = lua ? "'\"" : "\"";
+  for (std::size_t at = text.find("window"); at != std::string::npos; at = text.find("window", at + 1)) {
+    if (at == 0 || quote.find(text[at - 1]) == std::string::npos || at + 6 >= text.size() || text[at + 6] != text[at - 1])
+      continue;
+    std::size_t i = at + 7;
+    SkipSpaces(text, i);
+    if (i >= text.size() || text[i++] != ',') continue;
+    SkipSpaces(text, i);
+    if (ReadLiteral(text, i, lua) != "id") continue;
+    SkipSpaces(text, i);
+    if (i >= text.size() || text[i++] != ',') continue;
+    SkipSpaces(text, i);
+    const std::string id = ReadLiteral(text, i, lua);
+    if (IsIdText(id)) ids.insert(id);
+  }
+}
+
+// The ids of window id constants: "k...WindowId = L"<id>"" and "windowId = L"<id>"".
+void WindowIdConstants(const std::string& text, std::set<std::string>& ids) {
+  for (std::size_t at = text.find("indowId"); at != std::string::npos; at = text.find("indowId", at + 1)) {
+    if (at == 0) continue;
+    std::size_t name = at - 1;
+    while (name > 0 && IsIdChar(text[name - 1])) --name;
+    const std::string identifier = text.substr(name, at + 7 - name);
+    if (identifier != "windowId" && !(identifier[0] == 'k' && text[at - 1] == 'W')) continue;
+    std::size_t i = at + 7;
+    SkipSpaces(text, i);
+    if (i >= text.size() || text[i++] != '=') continue;
+    SkipSpaces(text, i);
+    const std::string id = ReadLiteral(text, i, false);
+    if (IsIdText(id)) ids.insert(id);
+  }
+}
+
 std::set<std::string> WindowIdsAskedFor(int& files) {
-  static const std::regex cppForms[] = {
-      std::regex(R"re(L"window",\s*L"id",\s*L"(\w+)")re"),
-      std::regex(R"re(\b(?:k\w*WindowId|windowId)\s*=\s*L"(\w+)")re"),
-  };
-  static const std::regex luaForm(R"re(['"]window['"],\s*['"]id['"],\s*['"](\w+)['"])re");
   std::set<std::string> ids;
   const fs::path source(WZ_SOURCE_DIR);
   const auto scan = [&](const fs::path& folder, bool lua) {
@@ -398,9 +446,8 @@ std::set<std::string> WindowIdsAskedFor(int& files) {
       content << in.rdbuf();
       const std::string text = content.str();
       ++files;
-      for (const std::regex& form : lua ? std::vector<std::regex>{luaForm}
-                                        : std::vector<std::regex>(std::begin(cppForms), std::end(cppForms)))
-        for (std::sregex_iterator it(text.begin(), text.end(), form), end; it != end; ++it) ids.insert((*it)[1]);
+      WindowLookups(text, lua, ids);
+      if (!lua) WindowIdConstants(text, ids);
       for (const char* loader : kWindowLoaders) LoaderArguments(text, loader, lua, ids);
     }
   };
