@@ -89,25 +89,27 @@ wz::core::CSettingsGroup* FindRootGroup(wz::core::CSettings& settings, const wch
 }  // namespace
 
 const CQ5App::PropertyFile CQ5App::kPropertyFiles[18] = {
-    {L"properties/resources.xml", false},
+    // The pictures of the first screens and the fonts' glyph pictures.
+    {L"properties/resources.xml", false, true},
     // The demo data keep the level's, the balls' and the board's pictures in files of their own.
-    {L"properties/level_resources.xml", false},
-    {L"properties/ball_resources.xml", false},
-    {L"properties/board_resources.xml", false},
-    {L"properties/fonts.xml", false},
-    {L"properties/guitemplates.xml", true},
-    {L"properties/gui.xml", true},
-    {L"properties/constants.xml", true},
-    {L"properties/effects.xml", true},
-    {L"properties/particle.xml", true},
-    {L"properties/bonuses.xml", true},
-    {L"properties/special_objects.xml", true},
-    {L"properties/brick_possible_effects.xml", true},
-    {L"properties/random_bonus_possible_effects.xml", true},
-    {L"properties/Templates.xml", true},
-    {L"properties/backgrounds.xml", false},
-    {L"properties/settings.xml", false},
-    {L"properties/version.xml", false},
+    {L"properties/level_resources.xml", false, false},
+    {L"properties/ball_resources.xml", false, false},
+    {L"properties/board_resources.xml", false, false},
+    {CQ5App::kFontsFile, false, true},
+    // The look of every control, and the windows: without them the screens stay black.
+    {L"properties/guitemplates.xml", true, true},
+    {L"properties/gui.xml", true, true},
+    {L"properties/constants.xml", true, false},
+    {L"properties/effects.xml", true, false},
+    {L"properties/particle.xml", true, false},
+    {L"properties/bonuses.xml", true, false},
+    {L"properties/special_objects.xml", true, false},
+    {L"properties/brick_possible_effects.xml", true, false},
+    {L"properties/random_bonus_possible_effects.xml", true, false},
+    {L"properties/Templates.xml", true, false},
+    {L"properties/backgrounds.xml", false, false},
+    {L"properties/settings.xml", false, false},
+    {L"properties/version.xml", false, false},
 };
 
 const CQ5App::TimerRow CQ5App::kTimers[13] = {
@@ -534,17 +536,54 @@ void CQ5App::OnActivate(bool active) {
   if (auto* game = dynamic_cast<CGameWindow*>(GetTopWindow())) game->ShowOptionsOnNextUpdate();
 }
 
+namespace {
+
+// The errors of the main script's start-up run, gathered for the one box that reports them.
+std::vector<std::string>* g_StartScriptErrors = nullptr;
+
+void GatherStartScriptError(const char*, const char* text) {
+  if (g_StartScriptErrors) g_StartScriptErrors->push_back(text);
+}
+
+}  // namespace
+
 void CQ5App::RunMainScript() {
   if (!m_Lua) return;
-  if (m_Mode == ModeBackgroundEditor) {
-    GetSettings().LoadXml(L"bge_groups.xml");
-    m_Lua->LoadScript(L"scripts/bge/main.lua");
-    return;
-  }
+  const bool editor = m_Mode == ModeBackgroundEditor;
+  if (editor) GetSettings().LoadXml(L"bge_groups.xml");
+  const wchar_t* script = editor ? kEditorMainScript : kGameMainScript;
   // A player file that did not read whole was moved aside at the start: the player hears of it
   // once, with the kept copy's place, before the menus come.
-  wz::core::TellDamagedFiles(L"q5", &CPlayerFile::IsPlayerFileReport);
-  m_Lua->LoadScript(L"scripts/main.lua");
+  if (!editor) wz::core::TellDamagedFiles(L"q5", &CPlayerFile::IsPlayerFileReport);
+  std::vector<std::string> errors;
+  const wz::lua::CLua::ErrorBoxFn box = wz::lua::CLua::GetErrorBox();
+  g_StartScriptErrors = &errors;
+  wz::lua::CLua::SetErrorBox(&GatherStartScriptError);
+  const bool ran = m_Lua->LoadScript(script);
+  wz::lua::CLua::SetErrorBox(box);
+  g_StartScriptErrors = nullptr;
+  if (ran) {
+    // Errors the script survived (a call it made that failed) are shown as any script error is.
+    if (box)
+      for (const std::string& error : errors) box("Lua Error!", error.c_str());
+    return;
+  }
+  // A main script that stopped has shown no screen, or half of one: the program cannot start.
+  std::wstring text = std::wstring(L"The game cannot start: its main script \"") + script +
+                      L"\" stopped with an error.\n\n";
+  for (const std::string& error : errors) text += wz::misc::AnsiToWide(error) + L"\n";
+  text += L"\nPut the game folder's scripts back as they were shipped (or install the game again), then start "
+          L"it again.";
+  m_StartFailed = true;
+  ReportStartFailure(GetSystemIntegration() ? GetSystemIntegration()->GetWindowHandle() : nullptr, text);
+  Shutdown();
+}
+
+void ReportStartFailure(wz::window::WindowHandle owner, const std::wstring& text) {
+  wz::core::LogPrintW(wz::core::GetCoreLog(), wz::core::LogFatal, L"%s", text.c_str());
+  std::fprintf(stderr, "q5: %s\n", wz::misc::WideToUtf8(text).c_str());
+  std::fflush(stderr);
+  wz::window::ShowMessageBox(owner, wz::window::MessageBoxKind::Error, L"q5", text);
 }
 
 void CQ5App::PerformShutdown() {

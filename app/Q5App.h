@@ -40,13 +40,19 @@ sbind::impl::GenericClass& DeclareQ5AppClass();
 
 class CQ5App : public wz::core::CApplication, public IGameApplication, public IOptionsTarget {
  public:
-  // The property files Init reads into the settings root, in order, and whether the file
-  // watcher reloads them while running.
+  // The property files Init reads into the settings root, in order, whether the file watcher
+  // reloads them while running, and whether the program cannot show its first screen without
+  // them (the entry point checks those before it makes the application: StartFiles.h).
   struct PropertyFile {
     const wchar_t* path;
     bool watched;
+    bool required;
   };
   static const PropertyFile kPropertyFiles[18];
+  // The file of the fonts, and the main scripts of the game and of the background editor.
+  static constexpr const wchar_t* kFontsFile = L"properties/fonts.xml";
+  static constexpr const wchar_t* kGameMainScript = L"scripts/main.lua";
+  static constexpr const wchar_t* kEditorMainScript = L"scripts/bge/main.lua";
   // The game's timers in creation order, each with its parent ("" is the root timer).
   struct TimerRow {
     const wchar_t* name;
@@ -74,6 +80,9 @@ class CQ5App : public wz::core::CApplication, public IGameApplication, public IO
   void SetGameFolder(const std::wstring& folder) { m_GameFolder = folder; }
   void SetNeedRestart(bool restart) { m_NeedRestart = restart; }
   bool IsNeedRestart() const { return m_NeedRestart; }
+  // Whether the start-up run of the main script stopped with an error: the program could not
+  // start, which RunMainScript has reported in a message box before it asked for the shutdown.
+  bool HasStartFailed() const { return m_StartFailed; }
   // Whether a file could be made in the saves folder at start-up: false for a game folder that
   // cannot be written (a read-only copy), where the game plays on and nothing is saved.
   bool CanSave() const { return m_CanSave; }
@@ -135,6 +144,7 @@ class CQ5App : public wz::core::CApplication, public IGameApplication, public IO
   wz::gui::CWidget m_RootWidget;
   int m_Mode = ModeGame;
   bool m_NeedRestart = false;
+  bool m_StartFailed = false;
   bool m_PlayTest = false;
   std::wstring m_GameFolder;
   bool m_CanSave = true;
@@ -158,5 +168,9 @@ class CQ5App : public wz::core::CApplication, public IGameApplication, public IO
   int m_ScreenshotNumber = 0;
   bool m_OptionsTarget = false;
 };
+
+// Says why the program cannot start: a fatal log line, the text on standard error and an error box
+// over `owner` (null: a box of its own).
+void ReportStartFailure(wz::window::WindowHandle owner, const std::wstring& text);
 
 }  // namespace q5

@@ -5,9 +5,12 @@
 // The program runs in the game folder (data/, the folder that holds "game.xml"): the working
 // folder when it is one, else the first one found from the program's own place upwards (the
 // folder itself or its "data": build/<type>/app/q5 finds the project's data/). Without one it
-// says so in one line on standard error and exits with code 2, writing nothing. The argument
-// "bge" selects the background editor; anything else starts the game. The exit code is 1 when a
-// script asked for a restart.
+// says so in one line on standard error and in a message box, and exits with code 2, writing
+// nothing. The argument "bge" selects the background editor; anything else starts the game. A
+// game-folder file the program cannot start without, missing or damaged (StartFiles.h), a failed
+// initialisation or a main script that stops at start-up is named in a message box, and the
+// program exits with code 1 without saving anything: the player's files stay as they were. The
+// exit code is 1 as well when a script asked for a restart.
 
 #include <unistd.h>
 
@@ -17,10 +20,12 @@
 #include <memory>
 #include <string>
 #include <system_error>
+#include <vector>
 
 #include "app/GameStartSettings.h"
 #include "app/PlayUrl.h"
 #include "app/Q5App.h"
+#include "app/StartFiles.h"
 #include "game/data/CampaignRegistry.h"
 #include "game/data/GameOptions.h"
 #include "game/data/Profile.h"
@@ -64,12 +69,6 @@ std::wstring ReadGameFolder() {
   return wz::misc::AnsiToWide(buffer);
 }
 
-void ReportStartFailure(const wchar_t* text) {
-  wz::core::LogPrintW(wz::core::GetCoreLog(), wz::core::LogFatal, L"%s", text);
-  std::fprintf(stderr, "q5: %ls\n", text);
-  wz::window::ShowMessageBox(nullptr, wz::window::MessageBoxKind::Error, L"q5", text);
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -77,9 +76,15 @@ int main(int argc, char** argv) {
   std::error_code folderError;
   if (!gameFolder.empty()) fs::current_path(gameFolder, folderError);
   if (gameFolder.empty() || folderError) {
-    std::fprintf(stderr,
-                 "q5: no game folder: run q5 in the folder that holds game.xml (the project's data/, "
-                 "or a data/ beside the program's folders)\n");
+    const char* reason =
+        "no game folder: run q5 in the folder that holds game.xml (the project's data/, or a data/ beside the "
+        "program's folders)";
+    std::fprintf(stderr, "q5: %s\n", reason);
+    // Started from a file manager, the player sees no standard error.
+    wz::window::ShowMessageBox(nullptr, wz::window::MessageBoxKind::Error, L"q5",
+                               L"The game cannot start: no game folder was found.\n\n"
+                               L"Start q5 in the folder that holds game.xml (the project's data/),\n"
+                               L"or keep that folder, as data/, beside the program's folders.");
     return 2;
   }
   // Before anything logs: the log names the product.
@@ -88,23 +93,32 @@ int main(int argc, char** argv) {
     std::freopen("q5_stdout.txt", "w", stdout);
     std::freopen("q5_stderr.txt", "w", stderr);
   }
+  const bool editor = argc == 2 && std::strcmp(argv[1], "bge") == 0;
+  const std::vector<q5::StartFileProblem> problems = q5::FindStartFileProblems(editor);
+  if (!problems.empty()) {
+    q5::ReportStartFailure(nullptr, q5::DescribeStartFileProblems(problems, ReadGameFolder()));
+    return 1;
+  }
 
   int exitCode = 0;
+  // A start that failed saves nothing: the player data it read may be partial.
+  bool started = true;
   {
     // The host outlives the application, whose destructor still shuts it down.
     wz::core::CStandaloneApplication host(false, true);
     auto application = std::make_unique<q5::CQ5App>();
     application->SetGameFolder(ReadGameFolder());
     application->SetSystemIntegration(&host);
-    const bool editor = argc == 2 && std::strcmp(argv[1], "bge") == 0;
     application->SetMode(editor ? q5::IGameApplication::ModeBackgroundEditor : q5::IGameApplication::ModeGame);
 
     if (!application->Init()) {
-      ReportStartFailure(L"The application could not be started.");
+      q5::ReportStartFailure(nullptr, L"The application could not be started.");
       exitCode = 1;
+      started = false;
     } else if (!host.GetWindowHandle()) {
-      ReportStartFailure(L"The main window could not be opened.");
+      q5::ReportStartFailure(nullptr, L"The main window could not be opened.");
       exitCode = 1;
+      started = false;
     } else {
       // The background editor loads everything before its loop; the game's load window starts
       // the loading thread once its branding sequence is over and runs the main script after it.
@@ -119,6 +133,10 @@ int main(int argc, char** argv) {
       application->Run();
       loadWindow.reset();
       if (application->IsNeedRestart()) exitCode = 1;
+      if (application->HasStartFailed()) {
+        exitCode = 1;
+        started = false;
+      }
     }
 
     // The streams get everything written until here; written files are complete, and the
@@ -134,6 +152,7 @@ int main(int argc, char** argv) {
     }
   }
 
+  if (!started) return exitCode;
   // The player data are saved here: the campaign index first (the campaigns are then released),
   // then the profiles, the record tables, the options last. The follow-up page: only the address
   // of the shortcut, never a program from the game folder.

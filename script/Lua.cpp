@@ -531,11 +531,21 @@ bool CLua::CallChunk(int loadStatus, int top) {
   return ok;
 }
 
-void CLua::LoadScript(const std::wstring& path) {
+bool CLua::LoadScript(const std::wstring& path) {
   const std::string file = wz::os::NativePath(wz::misc::WideToAnsi(path));
   const int top = lua_gettop(m_State);
-  CallChunk(luaL_loadfile(m_State, file.c_str()), top);
+  const bool ran = CallChunk(luaL_loadfile(m_State, file.c_str()), top);
   if (m_Watcher) m_Watcher->WatchFile(path, false);
+  return ran;
+}
+
+bool CLua::CompileFile(const std::wstring& path, std::string& error) {
+  const std::string file = wz::os::NativePath(wz::misc::WideToAnsi(path));
+  const int top = lua_gettop(m_State);
+  const bool compiled = luaL_loadfile(m_State, file.c_str()) == 0;
+  error = compiled ? std::string() : sbind::impl::ErrorValueText(m_State);
+  lua_settop(m_State, top);
+  return compiled;
 }
 
 bool CLua::Run(const std::string& code) {

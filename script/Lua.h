@@ -63,9 +63,12 @@ class CLua : public sbind::CHost, private boost::noncopyable {
   // holds this weakly and calls nothing once it has expired.
   std::weak_ptr<const void> GetLivenessToken() const { return m_Alive; }
 
-  // Loads and runs a script file; reports failures. A watching host watches the file even when
-  // it failed to load, so that fixing it on disk reloads it.
-  void LoadScript(const std::wstring& path);
+  // Loads and runs a script file; reports failures; true when it ran to its end. A watching host
+  // watches the file even when it failed to load, so that fixing it on disk reloads it.
+  bool LoadScript(const std::wstring& path);
+  // Compiles a script file without running it or reporting anything; false with Lua's message
+  // (which names the file, and the line of a syntax error) when it cannot be read or compiled.
+  bool CompileFile(const std::wstring& path, std::string& error);
   // Loads and runs a chunk of Lua text; reports failures; true on success.
   bool Run(const std::string& code);
   bool Run(const std::wstring& code);

@@ -233,25 +233,65 @@ function menus.start_game(guid, level, score, gems, lives)
   return true
 end
 
--- A new game on the campaign at that place of the campaign list.
+-- Plays at the difficulty of that name ("Easy" ... "Expert"); false for any other name.
+local function set_difficulty(name)
+  for index, known in ipairs(DIFFICULTY_NAMES) do
+    if known == name then
+      q5.g_Difficulty.Instance().SetDifficultyLevel(index - 1)
+      return true
+    end
+  end
+  return false
+end
+
+-- Whether the time a is later than b (to the second).
+local function later(a, b)
+  for _, field in ipairs({'wYear', 'wMonth', 'wDay', 'wHour', 'wMinute', 'wSecond'}) do
+    if a[field] ~= b[field] then return a[field] > b[field] end
+  end
+  return false
+end
+
+-- The difficulty the profile plays at: the one of its last game, or (when a won campaign cleared
+-- that) the one of its latest recorded game; nil for a profile that has played no game.
+local function profile_difficulty(profile)
+  local last = text(profile.GetLastPlayedDifficultyLevelId())
+  if last ~= '' then return last end
+  local name, time = nil, nil
+  for c = 0, profile.EnumCampaigns() - 1 do
+    local campaign = profile.GetCampaign(c)
+    for d = 0, campaign.EnumDifficultyLevels() - 1 do
+      local record = campaign.GetDifficultyLevel(d)
+      -- Of games recorded in one second, the last listed (records are added as games are played).
+      if not time or not later(time, record.LastGD) then name, time = text(record.Id), record.LastGD end
+    end
+  end
+  return name
+end
+
+-- A new game on the campaign at that place of the campaign list, at the current profile's
+-- difficulty: the one it chose, or "Normal" until it has played (then the game asks once).
 function menus.start_campaign(index)
   local campaigns = q5.le.g_Campaigns.Instance()
   if index < 0 or index >= campaigns.EnumCampaigns() then return end
   local guid = text(campaigns.GetCampaign(index).GetGUIDStr())
+  local profile = profiles().GetCurrentProfile()
+  if not (profile and set_difficulty(profile_difficulty(profile))) then set_difficulty('Normal') end
   -- A new game may ask once for the difficulty, after the level the constants name.
   if menus.start_game(guid, 0, 0, 0, START_LIVES) then running.SetShowDifDialog(true) end
 end
 
--- The current profile's saved place: campaign GUID, level, score, gems and lives; nil when none.
--- Lives below 0 mark a lost game, which cannot go on.
+-- The current profile's saved place: campaign GUID, level, score, gems, lives and the name of its
+-- difficulty; nil when none. Lives below 0 mark a lost game, which cannot go on.
 function menus.saved_game()
   local profile = profiles().GetCurrentProfile()
   if not profile then return nil end
   local guid = text(profile.GetLastPlayedCampaignGUID())
+  local name = text(profile.GetLastPlayedDifficultyLevelId())
   local campaign = guid ~= '' and profile.GetCampaignByGUID(guid)
-  local difficulty = campaign and campaign.GetDifficultyLevel(text(profile.GetLastPlayedDifficultyLevelId()))
+  local difficulty = campaign and campaign.GetDifficultyLevel(name)
   if not difficulty then return nil end
-  return guid, difficulty.CurrentLevel, difficulty.PointNumber, difficulty.GemsColected, difficulty.LifesCount
+  return guid, difficulty.CurrentLevel, difficulty.PointNumber, difficulty.GemsColected, difficulty.LifesCount, name
 end
 
 -- Actions ---------------------------------------------------------------------------------------
@@ -267,9 +307,14 @@ actions.menu_main = {
     end
     menus.show_campaigns()
   end,
+  -- A saved game goes on at its own difficulty, and asks for the difficulty as a new one does:
+  -- the question comes after the level the constants name, once per profile, so a game left
+  -- before it still gets it.
   continue = function()
-    local guid, level, score, gems, lives = menus.saved_game()
-    if guid and lives >= 0 then menus.start_game(guid, level, score, gems, lives) end
+    local guid, level, score, gems, lives, difficulty = menus.saved_game()
+    if not guid or lives < 0 then return end
+    set_difficulty(difficulty)
+    if menus.start_game(guid, level, score, gems, lives) then running.SetShowDifDialog(true) end
   end,
   profiles = function() menus.show_profiles() end,
   options = function() menus.show_options() end,
@@ -493,9 +538,17 @@ end
 
 help_window = help_window or {}
 
+-- The title of a bonus without a name: its id in words ("demo_countdown" is "Demo countdown").
+local function title_from_id(id)
+  local words = text(id):gsub('_+', ' '):gsub('^%s+', ''):gsub('%s+$', '')
+  if words == '' then return 'Bonus' end
+  return words:sub(1, 1):upper() .. words:sub(2)
+end
+
 -- The game asks for the hint beside a bonus seen for the first time: the bubble window it made is
 -- loaded from the layout "menu_bonus_help" and shows the bonus's name from the "Bonuses" table
--- (its id when it has none), and the hint is reported. Nil, and nothing shown, without the layout.
+-- (its id in words when it has none), and the hint is reported. Nil, and nothing shown, without
+-- the layout.
 function help_window.fill_bonus_info_window(window, id)
   local settings = app.GetSettings()
   local gui = settings.GetChildRef('GUI', false)
@@ -507,7 +560,8 @@ function help_window.fill_bonus_info_window(window, id)
   window.Load(element, settings.GetChild('GUITemplates', false))
   local bonuses = settings.GetChildRef('Bonuses', false)
   local bonus = bonuses and bonuses.GetChildByAttributeRef('bonus', 'id', id, false)
-  local name = bonus and bonus.IsValue('bonus_name') and text(bonus.GetValue('bonus_name')) or id
+  local name = bonus and bonus.IsValue('bonus_name') and text(bonus.GetValue('bonus_name')) or ''
+  if name == '' then name = title_from_id(id) end
   set_label(window, 'bonus_name', name)
   report('hint ' .. text(id))
   return window

@@ -452,6 +452,8 @@ void CParticleSystem::EmitParticles(float dt) {
 
   g_Statistics.Emitted += static_cast<unsigned>(n > 0 ? n : 0);
   g_Statistics.Live += static_cast<unsigned>(m_LiveCount);
+  g_Statistics.PeakEmitted = std::max(g_Statistics.PeakEmitted, g_Statistics.Emitted);
+  g_Statistics.PeakLive = std::max(g_Statistics.PeakLive, g_Statistics.Live);
 
   CParticleRandom& rnd = GetRandom();
   const Vector<float> move = m_PreviousPosition - m_P.Position;
@@ -786,15 +788,13 @@ CParticleRandom& CParticleSystem::GetRandom() {
 const ParticleStatistics& CParticleSystem::GetStatistics() { return g_Statistics; }
 
 void CParticleSystem::EndStatisticsFrame() {
-  g_Statistics.LastEmitted = g_Statistics.Emitted;
-  g_Statistics.LastLive = g_Statistics.Live;
   g_Statistics.Emitted = 0;
   g_Statistics.Live = 0;
 }
 
-void CParticleSystem::ClearLastStatistics() {
-  g_Statistics.LastEmitted = 0;
-  g_Statistics.LastLive = 0;
+void CParticleSystem::ResetRenderPeakCounters() {
+  g_Statistics.PeakEmitted = 0;
+  g_Statistics.PeakLive = 0;
 }
 
 }  // namespace wz::graphics

@@ -74,12 +74,13 @@ struct Particle {
 };
 
 // Per-frame counts of the particles emitted and of the particles alive at emission time, with
-// the values of the last frame (the level's debug overlay shows them).
+// the largest count either reached in one frame since the peaks were last reset (the level's
+// debug overlay shows all four).
 struct ParticleStatistics {
   unsigned Emitted = 0;
   unsigned Live = 0;
-  unsigned LastEmitted = 0;
-  unsigned LastLive = 0;
+  unsigned PeakEmitted = 0;
+  unsigned PeakLive = 0;
 };
 
 class CParticleSystem {
@@ -215,10 +216,10 @@ class CParticleSystem {
   // The generator all systems draw from.
   static CParticleRandom& GetRandom();
   static const ParticleStatistics& GetStatistics();
-  // Moves this frame's counts to the last-frame values and clears them.
+  // Starts a new frame's counts (the peaks stay).
   static void EndStatisticsFrame();
-  // Clears the last-frame values.
-  static void ClearLastStatistics();
+  // Zeroes the two peaks.
+  static void ResetRenderPeakCounters();
 
  private:
   void DrawParticle(CRenderer* renderer, const Particle& p, float time) const;

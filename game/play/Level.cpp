@@ -12,6 +12,7 @@
 #include "framework/core/StringTable.h"
 #include "framework/core/TimeManager.h"
 #include "framework/core/Timer.h"
+#include "framework/graphics/ParticleSystem.h"
 #include "game/effects/EffectsFactory.h"
 #include "game/level/AnimationXml.h"
 #include "game/level/LevelLighting.h"
@@ -646,6 +647,8 @@ void CLevel::HideCaptions() {
 }
 
 void CLevel::Update() {
+  // The particle counters the debug overlay shows count this frame from here.
+  wz::graphics::CParticleSystem::EndStatisticsFrame();
   // The scripts' budget is one per frame: every hook and thread of the frame shares it.
   if (m_Lua) m_Lua->StartBudgetPeriod();
   ForgetBrickPositions();

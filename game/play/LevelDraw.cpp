@@ -86,9 +86,9 @@ void CLevel::Draw(wz::graphics::CRenderer* renderer) {
                 20.0f);
   const wz::graphics::ParticleStatistics& stats = wz::graphics::CParticleSystem::GetStatistics();
   OverlayLine(renderer, font, L" LP = " + std::to_wstring(static_cast<int>(stats.Live)), 40.0f);
-  OverlayLine(renderer, font, L" LP max = " + std::to_wstring(static_cast<int>(stats.LastLive)), 60.0f);
+  OverlayLine(renderer, font, L" LP max = " + std::to_wstring(static_cast<int>(stats.PeakLive)), 60.0f);
   OverlayLine(renderer, font, L" ICP = " + std::to_wstring(static_cast<int>(stats.Emitted)), 80.0f);
-  OverlayLine(renderer, font, L" ICP max = " + std::to_wstring(static_cast<int>(stats.LastEmitted)), 100.0f);
+  OverlayLine(renderer, font, L" ICP max = " + std::to_wstring(static_cast<int>(stats.PeakEmitted)), 100.0f);
 }
 
 }  // namespace q5

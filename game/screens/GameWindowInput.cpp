@@ -12,6 +12,7 @@
 #include "framework/core/Random.h"
 #include "framework/core/Settings.h"
 #include "framework/core/SettingsGroup.h"
+#include "framework/graphics/ParticleSystem.h"
 #include "framework/graphics/Renderer.h"
 #include "framework/gui/Cursor.h"
 #include "framework/gui/GuiHost.h"
@@ -160,6 +161,7 @@ bool CGameWindow::OnKeyDown(int key, int keyFlags, int keyData, bool broadcast) 
 bool CGameWindow::OnCheatKey(int key) {
   switch (key) {
     case KeyF4:
+      wz::graphics::CParticleSystem::ResetRenderPeakCounters();
       m_Level.SetDebugFlags(m_Level.GetDebugFlags() ^ kDebugOverlay);
       return true;
     case KeyF3:

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "framework/base/TextConv.h"
+#include "framework/core/AppHelpers.h"
 #include "framework/gui/BaseWindow.h"
 #include "framework/gui/ButtonWidget.h"
 #include "framework/gui/LabelWidget.h"
@@ -385,9 +386,6 @@ TEST_F(MenuScriptRun, TheCampaignListStartsTheDemoCampaignOnItsFirstLevel) {
   EXPECT_EQ(TopId(), "menu_main");
 }
 
-// The hint beside a bonus seen for the first time: the game's bubble window, filled by the script
-// from its layout, shows the bonus's name from the "Bonuses" table (its id for a bonus without a
-// name) and closes on its OK button.
 // A caught bonus calls the function its "script" names on "main": every one the shipped table
 // names exists once the main script ran (a missing one is a Lua error box in play).
 TEST_F(MenuScriptRun, EveryShippedBonusFunctionExistsAfterTheMainScript) {
@@ -405,12 +403,25 @@ TEST_F(MenuScriptRun, EveryShippedBonusFunctionExistsAfterTheMainScript) {
   EXPECT_GT(named, 0);
 }
 
+// The hint beside a bonus seen for the first time: the game's bubble window, filled by the script
+// from its layout, shows the bonus's name from the "Bonuses" table (a bonus without a name, or
+// without a record, its id in words) and closes on its OK button.
 TEST_F(MenuScriptRun, TheBonusHintShowsTheBonusNameAndClosesOnOk) {
   Start();
+  wz::core::CSettingsGroup* bonuses = app->GetSettings().GetChildRef(L"Bonuses", false);
+  ASSERT_NE(bonuses, nullptr);
+  const std::string unnamed = "<bonus id=\"plain_capsule\" script=\"demo_apply_bonus\"/>"
+                              "<bonus id=\"__blank_name\" bonus_name=\"\"/>";
+  ASSERT_TRUE(wz::core::ParseXmlBuffer(*bonuses, unnamed.data(), unnamed.size(), wz::core::XmlDeclaration::Optional));
   const struct {
     const char* id;
     const char* shown;
-  } cases[] = {{"demo_fast", "Fast ball"}, {"demo_countdown", "demo_countdown"}};
+  } cases[] = {{"demo_fast", "Fast ball"},
+               {"demo_countdown", "Detonating ball"},
+               {"plain_capsule", "Plain capsule"},
+               {"__blank_name", "Blank name"},
+               {"no_such_bonus", "No such bonus"},
+               {"_", "Bonus"}};
   for (const auto& row : cases) {
     wz::gui::CWindowPtrT bubble(new q5::CBubbleHelpWindow(400.0f, 300.0f, 30.0f, 30.0f));
     wz::gui::CWindow* filled =
@@ -481,6 +492,27 @@ TEST_F(MenuScriptRun, TheGameWindowShowsTheInformationLine) {
   EXPECT_FALSE(log.ContainsText(L"Cannot found widget"));
 }
 
+// Every label of the HUD's sliding panels shows a text once a game runs: none is left empty.
+TEST_F(MenuScriptRun, EveryHudLabelShowsATextInPlay) {
+  Start();
+  Press("start");
+  ASSERT_TRUE(Run("W('campaign_list', wz.gui.CListWidget).SelectLine(0, true)"));
+  for (int i = 0; i < 5; ++i) Frame();
+  auto* game = dynamic_cast<q5::CGameWindow*>(app->GetMainWindow());
+  ASSERT_NE(game, nullptr);
+  int labels = 0;
+  for (const wz::core::SettingsGroupPtrT& panel :
+       wz::core::GetConstants().GetChild(L"info_panels_creation").GetChildren())
+    for (const wz::core::SettingsGroupPtrT& item : panel->GetChildren()) {
+      const std::wstring id = item->GetValue(L"id");
+      if (auto* label = dynamic_cast<wz::gui::CLabelWidget*>(game->GetWidget(id, false))) {
+        ++labels;
+        EXPECT_FALSE(label->GetText().empty()) << wz::misc::WideToAnsi(id);
+      }
+    }
+  EXPECT_GE(labels, 8);
+}
+
 
 // Player steps on the shipped menus: Continue after a lost game, Escape in the menu screens, the
 // credits, deleting the current profile, a folder that takes no saves, and the cheat keys.
@@ -537,6 +569,21 @@ class MenuPlayerSteps : public MenuScriptRun {
     return dynamic_cast<q5::CGameWindow*>(app->GetMainWindow());
   }
 
+  // A few frames of play, then the game left through the pause menu's "Main menu".
+  void LeaveGameToMainMenu() {
+    for (int i = 0; i < 5; ++i) Frame();
+    ASSERT_TRUE(
+        app->GetMainLua()->Run("game_window.start_game_menu_script(wz.core.g_Application.GetMainWindow().get())"));
+    Press("menu");
+    ASSERT_EQ(TopId(), "menu_main");
+  }
+
+  // Continue pressed in the main menu: the game window it started, null for none.
+  q5::CGameWindow* PressContinue() {
+    Press("continue");
+    return dynamic_cast<q5::CGameWindow*>(app->GetMainWindow());
+  }
+
   bool ContinueGreyed() {
     return Run("CONTINUE_FLAGS = W('continue', wz.gui.CWidget).GetFlags()") &&
            (std::stoul(Lua("CONTINUE_FLAGS")) & wz::gui::CBaseWidget::FlagDisabled) != 0;
@@ -551,15 +598,11 @@ TEST_F(MenuPlayerSteps, ContinueIsOfferedOnlyForASavedGameThatCanGoOn) {
   MakeProfile("Ann");
   q5::CGameWindow* game = StartFirstCampaign();
   ASSERT_NE(game, nullptr);
-  for (int i = 0; i < 5; ++i) Frame();
   // Left through the pause menu: the saved place goes on.
-  ASSERT_TRUE(app->GetMainLua()->Run("game_window.start_game_menu_script(wz.core.g_Application.GetMainWindow().get())"));
-  Press("menu");
-  ASSERT_EQ(TopId(), "menu_main");
+  LeaveGameToMainMenu();
   EXPECT_FALSE(ContinueGreyed());
   EXPECT_EQ(Label("continue_note"), "");
-  Press("continue");
-  game = dynamic_cast<q5::CGameWindow*>(app->GetMainWindow());
+  game = PressContinue();
   ASSERT_NE(game, nullptr) << "Continue starts the saved game";
   // Every life lost: the lose window, then the main menu.
   game->GetPlayer().SetLives(-1);
@@ -586,6 +629,98 @@ TEST_F(MenuPlayerSteps, ContinueIsOfferedOnlyForASavedGameThatCanGoOn) {
   EXPECT_TRUE(ContinueGreyed());
   EXPECT_EQ(Label("continue_note"), "Game over: no lives left");
   EXPECT_NE(StartFirstCampaign(), nullptr);
+}
+
+// A new game left during its first level and continued from the main menu: the difficulty is
+// asked after that level as in a game begun with Start, and the choice is the game's difficulty;
+// continued again in a later run (which starts at "Normal"), the game goes on at that difficulty.
+TEST_F(MenuPlayerSteps, AContinuedGameAsksForTheDifficultyAsANewGameDoes) {
+  ShippedSettings(false);
+  Start();
+  q5::CGameWindow* game = StartFirstCampaign();
+  ASSERT_NE(game, nullptr);
+  LeaveGameToMainMenu();
+  EXPECT_FALSE(q5::CGameOptions::Instance().GetDifDialogShowed());
+  game = PressContinue();
+  ASSERT_NE(game, nullptr) << "Continue starts the saved game";
+  EXPECT_EQ(game->GetLevelIndex(), 0);
+  for (int i = 0; i < 5; ++i) Frame();
+  ASSERT_TRUE(app->GetMainLua()->Run("bonus.warp_level()"));
+  FrameUntil([&] { return TopId() == "menu_difficulty"; });
+  ASSERT_EQ(TopId(), "menu_difficulty");
+  Press("expert");
+  EXPECT_EQ(TopId(), "game_window");
+  EXPECT_EQ(q5::CDifficulty::Instance().GetDifficultyLevel(), 3);
+  EXPECT_TRUE(q5::CGameOptions::Instance().GetDifDialogShowed());
+  FrameUntil([&] { return game->GetLevelIndex() == 1; });
+  ASSERT_EQ(game->GetLevelIndex(), 1);
+  LeaveGameToMainMenu();
+  Stop();
+  q5::CDifficulty::Instance().SetDifficultyLevel(q5::CDifficulty::DifficultyNormal);
+  Start();
+  game = PressContinue();
+  ASSERT_NE(game, nullptr);
+  EXPECT_EQ(game->GetLevelIndex(), 1);
+  EXPECT_EQ(q5::CDifficulty::Instance().GetDifficultyLevel(), 3);
+}
+
+// A new game begun with Start plays at the difficulty its profile chose: in a later run (which
+// starts at "Normal"), and after a won campaign left no last game (then the latest recorded game
+// tells); a profile that has played nothing starts at "Normal", whatever the run played last.
+TEST_F(MenuPlayerSteps, ANewGamePlaysAtTheDifficultyItsProfileChose) {
+  ShippedSettings(false);
+  Start();
+  q5::CGameWindow* game = StartFirstCampaign();
+  ASSERT_NE(game, nullptr);
+  for (int i = 0; i < 5; ++i) Frame();
+  ASSERT_TRUE(app->GetMainLua()->Run("bonus.warp_level()"));
+  FrameUntil([&] { return TopId() == "menu_difficulty"; });
+  ASSERT_EQ(TopId(), "menu_difficulty");
+  Press("hard");
+  FrameUntil([&] { return game->GetLevelIndex() == 1; });
+  ASSERT_EQ(game->GetLevelIndex(), 1);
+  LeaveGameToMainMenu();
+  Stop();
+  q5::CDifficulty::Instance().SetDifficultyLevel(q5::CDifficulty::DifficultyNormal);
+  Start();
+  ASSERT_NE(StartFirstCampaign(), nullptr);
+  EXPECT_EQ(q5::CDifficulty::Instance().GetDifficultyLevel(), q5::CDifficulty::DifficultyHard);
+  LeaveGameToMainMenu();
+
+  // No last game: the record of the latest time wins, compared from the year down.
+  q5::CProfile* player = q5::CProfileManager::Instance().GetCurrentProfile();
+  ASSERT_NE(player, nullptr);
+  q5::CampaignInfo* campaign = player->GetCampaignByGUID(player->GetLastPlayedCampaignGUID());
+  ASSERT_NE(campaign, nullptr);
+  q5::DifficultyLevelInfo* normal = campaign->GetDifficultyLevel(std::wstring(L"Normal"));
+  q5::DifficultyLevelInfo* hard = campaign->GetDifficultyLevel(std::wstring(L"Hard"));
+  ASSERT_NE(normal, nullptr);
+  ASSERT_NE(hard, nullptr);
+  const struct {
+    const wchar_t* normalTime;
+    const wchar_t* hardTime;
+    int expected;
+  } cases[] = {
+      {L"2020 12 31 23 59 59", L"2021 1 1 0 0 0", q5::CDifficulty::DifficultyHard},
+      {L"2021 1 1 0 0 1", L"2021 1 1 0 0 0", q5::CDifficulty::DifficultyNormal},
+  };
+  for (const auto& c : cases) {
+    player->SetLastPlayedCampaignId(L"");
+    player->SetLastPlayedDifficultyLevelId(L"");
+    player->SetLastPlayedCampaignGUID(L"");
+    normal->LastGD = wz::core::StringToTime(c.normalTime);
+    hard->LastGD = wz::core::StringToTime(c.hardTime);
+    q5::CDifficulty::Instance().SetDifficultyLevel(q5::CDifficulty::DifficultyExpert);
+    ASSERT_NE(StartFirstCampaign(), nullptr);
+    EXPECT_EQ(q5::CDifficulty::Instance().GetDifficultyLevel(), c.expected) << wz::misc::WideToAnsi(c.hardTime);
+    LeaveGameToMainMenu();
+  }
+
+  MakeProfile("Bob");
+  q5::CDifficulty::Instance().SetDifficultyLevel(q5::CDifficulty::DifficultyHard);
+  ASSERT_NE(StartFirstCampaign(), nullptr);
+  EXPECT_EQ(q5::CDifficulty::Instance().GetDifficultyLevel(), q5::CDifficulty::DifficultyNormal);
+  EXPECT_TRUE(g_LuaErrorBoxes.empty()) << g_LuaErrorBoxes.front();
 }
 
 TEST_F(MenuPlayerSteps, EscapeLeavesEveryMenuScreenAsItsBackButtonDoes) {

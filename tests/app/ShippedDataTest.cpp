@@ -12,7 +12,9 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <map>
 #include <memory>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -33,6 +35,8 @@
 #include "game/data/BrickTemplateRegistry.h"
 #include "game/data/Campaign.h"
 #include "game/data/CampaignRegistry.h"
+#include "game/data/Difficulty.h"
+#include "game/data/Player.h"
 #include "tests/app/BoardDemoApplication.h"
 #include "tests/app/LevelDemoApplication.h"
 #include "tests/core/TempFolder.h"
@@ -269,6 +273,208 @@ TEST_F(ShippedData, EveryIdTheDataNamesResolves) {
   EXPECT_NE(saved.str().find("destruction_effect=\"brick_explosion\""), std::string::npos);
   EXPECT_NE(saved.str().find("<predefined_effect id=\"brick_gem_predraw_effect\""), std::string::npos) << saved.str();
   app->Close();
+}
+
+// Every bonus has a name: the panel and the floating text of a catch show it, and the hint of a
+// bonus seen first takes it as its title.
+TEST_F(ShippedData, EveryBonusHasAName) {
+  wz::core::CSettings settings;
+  ASSERT_TRUE(settings.LoadXml(L"properties/bonuses.xml"));
+  const CSettingsGroup* bonuses = settings.GetChildRef(L"Bonuses");
+  ASSERT_NE(bonuses, nullptr);
+  int named = 0;
+  for (const wz::core::SettingsGroupPtrT& bonus : bonuses->GetChildren()) {
+    if (bonus->GetId() != L"bonus") continue;
+    EXPECT_FALSE(bonus->GetValue(L"bonus_name").empty())
+        << "the bonus \"" << wz::misc::WideToAnsi(bonus->GetValue(L"id")) << "\" has no name";
+    ++named;
+  }
+  EXPECT_GT(named, 10);
+}
+
+// ---- Gems: at every difficulty a number of gems buys a life, the information panel says so, and
+// the hint of the first gem names the number.
+
+TEST_F(ShippedData, GemsBuyALifeAtEveryDifficulty) {
+  wz::core::CStandaloneApplication host(false, true);
+  auto app = std::make_unique<q5::test::CBoardDemoApplication>();
+  ASSERT_TRUE(OpenScreen(*app, host));
+  ASSERT_TRUE(app->Open());
+  q5::CDifficulty& difficulty = q5::CDifficulty::Instance();
+  const int before = difficulty.GetDifficultyLevel();
+  int previous = 0;
+  for (int level = q5::CDifficulty::DifficultyEasy; level <= q5::CDifficulty::DifficultyExpert; ++level) {
+    SCOPED_TRACE(level);
+    difficulty.SetDifficultyLevel(level);
+    const int perLife = difficulty.GetValue(L"gems_for_getting_life");
+    ASSERT_GT(perLife, 0);
+    EXPECT_GE(perLife, previous) << "a harder difficulty asks for fewer gems";
+    previous = perLife;
+    q5::CPlayer player;
+    EXPECT_EQ(player.SetGems(perLife - 1, true), 0);
+    EXPECT_EQ(player.SetGems(perLife, true), 1);
+    const std::wstring message = q5::GetGemLifeMessage();
+    EXPECT_NE(message.find(std::to_wstring(perLife)), std::wstring::npos) << wz::misc::WideToAnsi(message);
+  }
+  difficulty.SetDifficultyLevel(before);
+  wz::core::CSettings gui;
+  ASSERT_TRUE(gui.LoadXml(L"properties/gui.xml"));
+  const CSettingsGroup* hint = gui.GetChild(L"GUI").GetChildByAttributeRef(L"window", L"id", L"q5_gem_info_window", true);
+  ASSERT_NE(hint, nullptr);
+  const CSettingsGroup* label = hint->GetChildByAttributeRef(L"label_widget", L"id", L"bonus_info_label", true);
+  ASSERT_NE(label, nullptr);
+  EXPECT_NE(label->GetValue(L"text").find(L"%i"), std::wstring::npos);
+  app->Close();
+}
+
+// ---- Windows: every window the program's sources and scripts ask for by a fixed id is in the
+// shipped layouts. The ids are read from the sources in the forms they are asked for: a lookup of
+// an element "window" by its "id", a literal argument of a function that loads or shows a window
+// by id, and an id constant of a window.
+
+// The functions that take a window's id and load the window from "GUI".
+const char* const kWindowLoaders[] = {
+    "LoadCenteredWindow", "ModalWindow", "LoadChangeWindow", "MakeChangeWindow", "LoadObjectsDialog",
+    "ShowObjectsDialog",  "RunObjectsDialog", "ValidateId", "EditScripts", "ShowModalDialog",
+    "RunDialog",          "ShowDialog",  "show_screen", "show_over_game",
+};
+
+bool IsIdChar(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; }
+
+bool IsIdText(const std::string& text) { return !text.empty() && std::all_of(text.begin(), text.end(), IsIdChar); }
+
+void SkipSpaces(const std::string& text, std::size_t& at) {
+  while (at < text.size() && std::isspace(static_cast<unsigned char>(text[at]))) ++at;
+}
+
+// The string literal that starts at `at` (its quote, after an optional wide-string "L"); `at` is
+// left after it. Empty, with `at` unmoved, when no literal starts there.
+std::string ReadLiteral(const std::string& text, std::size_t& at, bool lua) {
+  std::size_t i = at;
+  if (!lua && i < text.size() && text[i] == 'L') ++i;
+  if (i >= text.size() || !(text[i] == '"' || (lua && text[i] == '\''))) return std::string();
+  const char quote = text[i++];
+  std::string literal;
+  while (i < text.size() && text[i] != quote) {
+    if (text[i] == '\\' && i + 1 < text.size()) ++i;
+    literal += text[i++];
+  }
+  at = i + 1;
+  return literal;
+}
+
+// Whether the position is in a line comment.
+bool InComment(const std::string& text, std::size_t at, bool lua) {
+  const std::size_t line = text.rfind('\n', at);
+  const std::string before = text.substr(line == std::string::npos ? 0 : line + 1, at - (line == std::string::npos ? 0 : line + 1));
+  return before.find(lua ? "--" : "//") != std::string::npos;
+}
+
+// The id literals passed straight (not inside a nested call or lambda) to every call of the loader.
+void LoaderArguments(const std::string& text, const std::string& loader, bool lua, std::set<std::string>& ids) {
+  for (std::size_t at = text.find(loader); at != std::string::npos; at = text.find(loader, at + 1)) {
+    if ((at > 0 && IsIdChar(text[at - 1])) || InComment(text, at, lua)) continue;
+    std::size_t i = at + loader.size();
+    if (i < text.size() && IsIdChar(text[i])) continue;
+    if (i < text.size() && text[i] == '<') i = text.find('>', i) + 1;  // template arguments
+    SkipSpaces(text, i);
+    if (i >= text.size() || text[i] != '(') continue;
+    int depth = 0;
+    do {
+      const char c = text[i];
+      if (c == '"' || c == '\'' || (!lua && c == 'L' && i + 1 < text.size() && text[i + 1] == '"' && !IsIdChar(text[i - 1]))) {
+        if (c == '\'' && !lua) {  // a character literal
+          i = text.find('\'', i + 1) + 1;
+          continue;
+        }
+        const std::string literal = ReadLiteral(text, i, lua);
+        if (depth == 1 && IsIdText(literal)) ids.insert(literal);
+        continue;
+      }
+      if (c == '(' || c == '{' || c == '[') ++depth;
+      if (c == ')' || c == '}' || c == ']') --depth;
+      ++i;
+    } while (depth > 0 && i < text.size());
+  }
+}
+
+// The ids of lookups of an element "window" by its "id": ("window", "id", "<id>").
+void WindowLookups(const std::string& text, bool lua, std::set<std::string>& ids) {
+  const std::string quote = lua ? "'\"" : "\"";
+  for (std::size_t at = text.find("window"); at != std::string::npos; at = text.find("window", at + 1)) {
+    if (at == 0 || quote.find(text[at - 1]) == std::string::npos || at + 6 >= text.size() || text[at + 6] != text[at - 1])
+      continue;
+    std::size_t i = at + 7;
+    SkipSpaces(text, i);
+    if (i >= text.size() || text[i++] != ',') continue;
+    SkipSpaces(text, i);
+    if (ReadLiteral(text, i, lua) != "id") continue;
+    SkipSpaces(text, i);
+    if (i >= text.size() || text[i++] != ',') continue;
+    SkipSpaces(text, i);
+    const std::string id = ReadLiteral(text, i, lua);
+    if (IsIdText(id)) ids.insert(id);
+  }
+}
+
+// The ids of window id constants: "k...WindowId = L"<id>"" and "windowId = L"<id>"".
+void WindowIdConstants(const std::string& text, std::set<std::string>& ids) {
+  for (std::size_t at = text.find("indowId"); at != std::string::npos; at = text.find("indowId", at + 1)) {
+    if (at == 0) continue;
+    std::size_t name = at - 1;
+    while (name > 0 && IsIdChar(text[name - 1])) --name;
+    const std::string identifier = text.substr(name, at + 7 - name);
+    if (identifier != "windowId" && !(identifier[0] == 'k' && text[at - 1] == 'W')) continue;
+    std::size_t i = at + 7;
+    SkipSpaces(text, i);
+    if (i >= text.size() || text[i++] != '=') continue;
+    SkipSpaces(text, i);
+    const std::string id = ReadLiteral(text, i, false);
+    if (IsIdText(id)) ids.insert(id);
+  }
+}
+
+std::set<std::string> WindowIdsAskedFor(int& files) {
+  std::set<std::string> ids;
+  const fs::path source(WZ_SOURCE_DIR);
+  const auto scan = [&](const fs::path& folder, bool lua) {
+    for (const fs::directory_entry& entry : fs::recursive_directory_iterator(folder)) {
+      const std::string extension = entry.path().extension().string();
+      if (lua ? extension != ".lua" : (extension != ".cpp" && extension != ".h")) continue;
+      std::ifstream in(entry.path(), std::ios::binary);
+      std::stringstream content;
+      content << in.rdbuf();
+      const std::string text = content.str();
+      ++files;
+      WindowLookups(text, lua, ids);
+      if (!lua) WindowIdConstants(text, ids);
+      for (const char* loader : kWindowLoaders) LoaderArguments(text, loader, lua, ids);
+    }
+  };
+  for (const char* folder : {"app", "game", "editors", "bindings", "framework"}) scan(source / folder, false);
+  scan(kData / "scripts", true);
+  return ids;
+}
+
+void CollectWindowIds(const CSettingsGroup& group, std::set<std::string>& ids) {
+  for (const wz::core::SettingsGroupPtrT& child : group.GetChildren()) {
+    if (child->GetId() == L"window") ids.insert(wz::misc::WideToAnsi(child->GetValue(L"id")));
+    CollectWindowIds(*child, ids);
+  }
+}
+
+TEST_F(ShippedData, EveryWindowTheProgramAsksForIsInTheLayouts) {
+  // Every property file, as the program loads them into one tree.
+  wz::core::CSettings settings;
+  for (const fs::directory_entry& entry : fs::directory_iterator("properties"))
+    if (entry.path().extension() == ".xml") ASSERT_TRUE(settings.LoadXml(entry.path().wstring())) << entry.path();
+  std::set<std::string> shipped;
+  CollectWindowIds(settings.GetChild(L"GUI"), shipped);
+  int files = 0;
+  const std::set<std::string> asked = WindowIdsAskedFor(files);
+  EXPECT_GT(files, 500);
+  EXPECT_GT(asked.size(), 40u);
+  for (const std::string& id : asked) EXPECT_EQ(shipped.count(id), 1u) << "no window \"" << id << "\" in the layouts";
 }
 
 // ---- Sounds: each shipped sound type played through the real sound module, found by its name as

@@ -3,6 +3,7 @@
 # run read, as CR LF lines); after a background-editor run, which lists no campaigns, it stays as
 # it was. Arguments: the program, the shipped demo campaign.
 set -u
+here=$(cd "$(dirname "$0")" && pwd)
 program=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")
 campaign=$2
 index='<?xml version="1.0"?>
@@ -13,6 +14,7 @@ index='<?xml version="1.0"?>
 run() {
   folder=$(mktemp -d)
   printf '<?xml version="1.0"?>\n<settings log="false"/>\n' > "$folder/game.xml"
+  "$here/start-files.sh" "$folder"
   mkdir -p "$folder/scripts/bge" "$folder/properties/campaigns"
   printf 'wz.core.g_Application.Shutdown()\n' > "$folder/scripts/main.lua"
   printf 'wz.core.g_Application.Shutdown()\n' > "$folder/scripts/bge/main.lua"

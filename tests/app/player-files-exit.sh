@@ -5,11 +5,13 @@
 # new file is written, which the next run leaves as it is.
 # Arguments: the program, the game's data folder (for its constants).
 set -u
+here=$(cd "$(dirname "$0")" && pwd)
 program=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")
 folder=$(mktemp -d)
 trap 'rm -rf "$folder"' EXIT
 shipped="$folder/first"
 printf '<?xml version="1.0"?>\n<settings log="false"/>\n' > "$folder/game.xml"
+"$here/start-files.sh" "$folder"
 mkdir -p "$folder/scripts" "$folder/saves" "$folder/properties"
 # The shipped constants: the options are read against their graphics levels.
 cp "$2/properties/constants.xml" "$folder/properties/"

@@ -3,6 +3,7 @@
 # so they survive a restart; a start that fails before reading them leaves the file as it was.
 # Argument: the program.
 set -u
+here=$(cd "$(dirname "$0")" && pwd)
 program=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")
 saves='<?xml version="1.0"?>
 <Profiles current_profile_name="Bo"><profile name="Ann" guid="a1"><bubble_help show="false"/></profile>
@@ -17,6 +18,7 @@ saves='<?xml version="1.0"?>
 run() {
   folder=$(mktemp -d)
   printf '<?xml version="1.0"?>\n<settings log="false"/>\n' > "$folder/game.xml"
+  "$here/start-files.sh" "$folder"
   mkdir -p "$folder/scripts" "$folder/saves"
   printf 'wz.core.g_Application.Shutdown()\n' > "$folder/scripts/main.lua"
   printf '%s' "$saves" > "$folder/saves/saves.xml"

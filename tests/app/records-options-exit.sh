@@ -3,12 +3,14 @@
 # option, and shuts the program down without saving; the file holds the change afterwards.
 # Argument: the program.
 set -u
+here=$(cd "$(dirname "$0")" && pwd)
 program=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")
 # Runs the program on a game folder whose main script runs $2 and shuts down; prints the file $1
 # of "saves" after the run.
 run() {
   folder=$(mktemp -d)
   printf '<?xml version="1.0"?>\n<settings log="false"/>\n' > "$folder/game.xml"
+  "$here/start-files.sh" "$folder"
   mkdir -p "$folder/scripts" "$folder/saves"
   printf '%s\nwz.core.g_Application.Shutdown()\n' "$2" > "$folder/scripts/main.lua"
   (cd "$folder" && SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy WZ_RECORD_MESSAGE_BOXES=1 \

@@ -2,12 +2,14 @@
 # The game's main script asks for a restart through the application and shuts the game down: the
 # program exits with code 1; the same script without the restart: code 0. Argument: the program.
 set -u
+here=$(cd "$(dirname "$0")" && pwd)
 program=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")
 # Runs the program on a game folder whose main script asks for the shutdown and then runs the
 # restart line ($1); prints the exit code.
 run() {
   folder=$(mktemp -d)
   printf '<?xml version="1.0"?>\n<settings log="false"/>\n' > "$folder/game.xml"
+  "$here/start-files.sh" "$folder"
   mkdir "$folder/scripts"
   printf 'wz.core.g_Application.Shutdown()\n%s\n' "$1" > "$folder/scripts/main.lua"
   (cd "$folder" && SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy WZ_RECORD_MESSAGE_BOXES=1 \

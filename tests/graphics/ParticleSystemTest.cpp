@@ -26,6 +26,7 @@ namespace {
 using wz::graphics::CParticleRandom;
 using wz::graphics::CParticleSystem;
 using wz::graphics::Particle;
+using wz::graphics::ParticleStatistics;
 using wz::misc::Vector;
 
 // The first element of the XML text.
@@ -484,18 +485,39 @@ TEST_F(ParticleSystemTest, QuantityGrowsThePool) {
   EXPECT_FLOAT_EQ(system.GetParameters().Size[4], -5.0f);
 }
 
-TEST_F(ParticleSystemTest, StatisticsCountEmittedAndLiveParticles) {
+// Each frame counts anew; the peaks keep the largest frame's counts until they are reset.
+TEST_F(ParticleSystemTest, StatisticsCountEachFrameAndKeepThePeaks) {
   CParticleSystem::EndStatisticsFrame();
+  CParticleSystem::ResetRenderPeakCounters();
+  const ParticleStatistics& stats = CParticleSystem::GetStatistics();
   CParticleSystem& system = Make(kSteady);
+  // 10 a second: 2 then 3 emitted; 0 then 2 alive when they were.
   system.Step(250.0f);
   system.Step(250.0f);
-  EXPECT_EQ(CParticleSystem::GetStatistics().Emitted, 5u);
-  EXPECT_EQ(CParticleSystem::GetStatistics().Live, 2u);
+  EXPECT_EQ(stats.Emitted, 5u);
+  EXPECT_EQ(stats.Live, 2u);
+  EXPECT_EQ(stats.PeakEmitted, 5u);
+  EXPECT_EQ(stats.PeakLive, 2u);
   CParticleSystem::EndStatisticsFrame();
-  EXPECT_EQ(CParticleSystem::GetStatistics().LastEmitted, 5u);
-  EXPECT_EQ(CParticleSystem::GetStatistics().Emitted, 0u);
-  CParticleSystem::ClearLastStatistics();
-  EXPECT_EQ(CParticleSystem::GetStatistics().LastLive, 0u);
+  EXPECT_EQ(stats.Emitted, 0u);
+  EXPECT_EQ(stats.Live, 0u);
+  EXPECT_EQ(stats.PeakEmitted, 5u);
+  // A frame with fewer emitted but more alive: each peak follows its own count.
+  system.Step(100.0f);
+  EXPECT_EQ(stats.Emitted, 1u);
+  EXPECT_EQ(stats.Live, 5u);
+  EXPECT_EQ(stats.PeakEmitted, 5u);
+  EXPECT_EQ(stats.PeakLive, 5u);
+  // A reset zeroes the peaks only; the next emission raises them to this frame's counts.
+  CParticleSystem::ResetRenderPeakCounters();
+  EXPECT_EQ(stats.PeakEmitted, 0u);
+  EXPECT_EQ(stats.PeakLive, 0u);
+  EXPECT_EQ(stats.Live, 5u);
+  system.Step(100.0f);
+  EXPECT_EQ(stats.Emitted, 2u);
+  EXPECT_EQ(stats.Live, 11u);
+  EXPECT_EQ(stats.PeakEmitted, 2u);
+  EXPECT_EQ(stats.PeakLive, 11u);
 }
 
 TEST_F(ParticleSystemTest, NumbersReadTheSameInADecimalCommaLocale) {

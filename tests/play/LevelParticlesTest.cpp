@@ -110,5 +110,28 @@ TEST_F(LevelParticles, DroppedByTheFirstUpdateThatFindsThemFinished) {
   EXPECT_EQ(empty->GetRefCount(), 1);
 }
 
+// The particle counters of the debug overlay count each update's frame: the particles alive
+// before it and the ones it emitted, not the sums of every frame so far.
+TEST_F(LevelParticles, EachUpdateCountsItsOwnFramesParticles) {
+  CLevel level(player, false);
+  CCompositeParticleSystemPtrT composite = Make(m_Description, 0);
+  level.AddParticleSystem(composite);
+  const wz::graphics::ParticleStatistics& stats = CParticleSystem::GetStatistics();
+  CParticleSystem::ResetRenderPeakCounters();
+  unsigned peakLive = 0;
+  // Within the first 100 ms no particle dies (they live 200 ms).
+  for (int frame = 1; frame <= 3; ++frame) {
+    const unsigned before = static_cast<unsigned>(composite->GetParticleCount());
+    rig.Advance(25.0);
+    level.Update();
+    const unsigned after = static_cast<unsigned>(composite->GetParticleCount());
+    ASSERT_GT(after, before) << frame;
+    EXPECT_EQ(stats.Live, before) << frame;
+    EXPECT_EQ(stats.Emitted, after - before) << frame;
+    peakLive = std::max(peakLive, before);
+    EXPECT_EQ(stats.PeakLive, peakLive) << frame;
+  }
+}
+
 }  // namespace
 }  // namespace q5::test

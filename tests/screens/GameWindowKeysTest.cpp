@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "framework/core/Random.h"
+#include "framework/core/Settings.h"
+#include "framework/graphics/ParticleSystem.h"
 #include "framework/graphics/Renderer.h"
 #include "framework/gui/Cursor.h"
 #include "framework/gui/GuiHost.h"
@@ -251,8 +253,21 @@ TEST_F(GameWindowKeys, TestKeysToggleTheDebugFlagsPauseFlyAndDropAGem) {
         "<gems><speeds min_start_speed=\"100\" max_start_speed=\"200\"/>"
         "<direction direction=\"30\" spread=\"20\"/><sizes def_size=\"12\"/></gems>");
   CLevel& level = window->GetLevel();
+  // F4 zeroes the peaks of the particle counters, whichever way it turns the overlay.
+  wz::graphics::CParticleSystem peaks(nullptr);
+  wz::core::CSettings emitter;
+  ASSERT_TRUE(emitter.LoadXmlString("<?xml version=\"1.0\"?>\n<particle emission=\"1000\" life_time_min=\"1000\""
+                                    " life_time_max=\"1000\" system_life_time=\"1000\" max_life_particles=\"100\"/>"));
+  ASSERT_TRUE(peaks.Load(emitter.GetFirstChild()));
+  peaks.Step(20.0f);
+  peaks.Step(20.0f);
+  const wz::graphics::ParticleStatistics& stats = wz::graphics::CParticleSystem::GetStatistics();
+  ASSERT_GT(stats.PeakEmitted, 0u);
+  ASSERT_GT(stats.PeakLive, 0u);
   Key(115);  // F4
   EXPECT_EQ(level.GetDebugFlags(), CGameWindow::kDebugOverlay);
+  EXPECT_EQ(stats.PeakEmitted, 0u);
+  EXPECT_EQ(stats.PeakLive, 0u);
   Key(113);  // F2
   EXPECT_EQ(level.GetDebugFlags(), CGameWindow::kDebugOverlay | CGameWindow::kDebugNoBonusDrops);
   Key(67);  // C: drops are off

@@ -1,0 +1,132 @@
+// The start-up's check of the files the program cannot start without, on a copy of the shipped
+// game folder with one thing broken per case: which file is named and why, and which files the
+// program can go without.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "app/StartFiles.h"
+#include "framework/base/TextConv.h"
+#include "tests/core/TempFolder.h"
+#include "tests/support/TestPaths.h"
+#include "tests/support/WorkingFolder.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+void Write(const std::string& path, const std::string& bytes) {
+  fs::create_directories(fs::path(path).parent_path());
+  std::ofstream(path, std::ios::binary) << bytes;
+}
+
+void Cut(const std::string& path) { fs::resize_file(path, fs::file_size(path) / 2); }
+
+std::string Problems(const std::vector<q5::StartFileProblem>& problems) {
+  std::string text;
+  for (const q5::StartFileProblem& problem : problems)
+    text += wz::misc::WideToAnsi(problem.path + L" " + problem.reason) + "\n";
+  return text;
+}
+
+class StartFiles : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    fs::copy(WZ_GAME_DATA, game.Path(), fs::copy_options::recursive);
+    ASSERT_TRUE(here.Enter(game.Path().c_str()));
+  }
+
+  wz::test::TempFolder game;
+  wz::test::WorkingFolder here;
+};
+
+TEST_F(StartFiles, TheShippedGameFolderStartsInBothModes) {
+  EXPECT_EQ(Problems(q5::FindStartFileProblems(false)), "");
+  EXPECT_EQ(Problems(q5::FindStartFileProblems(true)), "");
+}
+
+TEST_F(StartFiles, EachBrokenFileIsNamedWithWhatIsWrong) {
+  const struct {
+    const char* name;
+    std::function<void()> damage;
+    bool editor;
+    const char* path;    // the file named, or "" for none
+    const char* reason;  // a part of the reason
+  } cases[] = {
+      {"windows missing", [] { fs::remove("properties/gui.xml"); }, false, "properties/gui.xml", "is missing"},
+      {"templates cut short", [] { Cut("properties/guitemplates.xml"); }, false, "properties/guitemplates.xml",
+       "is damaged"},
+      {"resources a folder", [] { fs::remove("properties/resources.xml"); fs::create_directory("properties/resources.xml"); },
+       false, "properties/resources.xml", "is a folder"},
+      {"fonts empty", [] { Write("properties/fonts.xml", ""); }, false, "properties/fonts.xml", "is empty"},
+      {"no font", [] { Write("properties/fonts.xml", "<?xml version=\"1.0\"?>\n<Fonts/>\n"); }, false,
+       "properties/fonts.xml", "names no font"},
+      {"font description not a font", [] { Write("fonts/demo_font.xml", "<?xml version=\"1.0\"?>\n<font/>\n"); },
+       false, "fonts/demo_font.xml", "not a font description"},
+      {"font description cut", [] { Cut("fonts/demo_font.xml"); }, false, "fonts/demo_font.xml", "is damaged"},
+      {"glyph picture unknown",
+       [] {
+         Write("properties/fonts.xml", "<?xml version=\"1.0\"?>\n<Fonts><font id=\"demo_font\" "
+                                       "file=\"fonts/demo_font.xml\" image=\"no_such_picture\"/></Fonts>\n");
+       },
+       false, "properties/fonts.xml", "\"no_such_picture\" of the font \"demo_font\", which no resource file"},
+      {"glyph picture missing", [] { fs::remove("images/gui/demo_font.png"); }, false, "images/gui/demo_font.png",
+       "is missing"},
+      {"glyph picture not a picture", [] { Write("images/gui/demo_font.png", std::string(300, 'x')); }, false,
+       "images/gui/demo_font.png", "not a picture"},
+      {"main script missing", [] { fs::remove("scripts/main.lua"); }, false, "scripts/main.lua", "is missing"},
+      {"main script does not compile", [] { Write("scripts/main.lua", "print('a'\n"); }, false, "scripts/main.lua",
+       "does not compile: scripts/main.lua:2:"},
+      {"editor's main script missing", [] { fs::remove("scripts/bge/main.lua"); }, true, "scripts/bge/main.lua",
+       "is missing"},
+      // What the program can go without.
+      {"editor's main script missing, game", [] { fs::remove("scripts/bge/main.lua"); }, false, "", ""},
+      {"game's main script missing, editor", [] { fs::remove("scripts/main.lua"); }, true, "", ""},
+      {"constants missing", [] { fs::remove("properties/constants.xml"); }, false, "", ""},
+      {"effects cut short", [] { Cut("properties/effects.xml"); }, false, "", ""},
+      {"a menu picture missing", [] { fs::remove("images/gui/demo_button.png"); }, false, "", ""},
+      {"strings missing", [] { fs::remove("properties/strings.xml"); }, false, "", ""},
+  };
+  for (const auto& row : cases) {
+    wz::test::TempFolder copy;
+    fs::copy(".", copy.Path(), fs::copy_options::recursive);
+    wz::test::WorkingFolder inside;
+    ASSERT_TRUE(inside.Enter(copy.Path().c_str())) << row.name;
+    row.damage();
+    const std::vector<q5::StartFileProblem> problems = q5::FindStartFileProblems(row.editor);
+    if (std::string(row.path).empty()) {
+      EXPECT_EQ(Problems(problems), "") << row.name;
+      continue;
+    }
+    ASSERT_EQ(problems.size(), 1u) << row.name << ":\n" << Problems(problems);
+    EXPECT_EQ(wz::misc::WideToAnsi(problems[0].path), row.path) << row.name;
+    EXPECT_NE(wz::misc::WideToAnsi(problems[0].reason).find(row.reason), std::string::npos)
+        << row.name << ": " << wz::misc::WideToAnsi(problems[0].reason);
+  }
+}
+
+// Every broken required file is named, by its full path in the box; the fonts are looked at only
+// when those files read (their pictures are named there).
+TEST_F(StartFiles, EveryBrokenRequiredFileIsListedInTheBox) {
+  fs::remove("properties/fonts.xml");
+  fs::remove("images/gui/demo_font.png");
+  Write("properties/gui.xml", "<?xml version=\"1.0\"?>\n<GUI><window id=\"loading\">");
+  const std::vector<q5::StartFileProblem> problems = q5::FindStartFileProblems(false);
+  EXPECT_EQ(Problems(problems),
+            "properties/fonts.xml is missing\n"
+            "properties/gui.xml is damaged: it ends before its elements close (cut short?)\n");
+  const std::string text = wz::misc::WideToAnsi(q5::DescribeStartFileProblems(problems, L"/games/q5"));
+  EXPECT_EQ(text.find("The game cannot start: files of its game folder are missing or damaged."), 0u) << text;
+  EXPECT_NE(text.find("\n/games/q5/properties/fonts.xml is missing.\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("\n/games/q5/properties/gui.xml is damaged"), std::string::npos) << text;
+  const std::string one = wz::misc::WideToAnsi(q5::DescribeStartFileProblems({{L"fonts\\demo_font.xml", L"is missing"}}, L"/g"));
+  EXPECT_EQ(one.find("The game cannot start: a file of its game folder is missing or damaged."), 0u) << one;
+  EXPECT_NE(one.find("\n/g/fonts/demo_font.xml is missing.\n"), std::string::npos) << one;
+}
+
+}  // namespace
