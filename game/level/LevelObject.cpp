@@ -1,5 +1,7 @@
 #include "game/level/LevelObject.h"
 
+#include "script/Lua.h"
+
 #include <string>
 
 #include "game/level/LevelLighting.h"
@@ -45,7 +47,19 @@ const char* GetLevelObjectTypeKey() {
 
 CLevelObject::CLevelObject(CLevel* level) : m_Level(level) {}
 
-CLevelObject::~CLevelObject() { RemoveAllEffects(); }
+CLevelObject::~CLevelObject() {
+  m_Alive.reset();
+  RemoveAllEffects();
+}
+
+std::weak_ptr<const void> CLevelObject::GetLivenessToken() const {
+  if (!m_Alive) m_Alive = std::make_shared<int>(0);
+  return m_Alive;
+}
+
+void CLevelObject::SetScriptMemoryTicket(std::unique_ptr<wz::lua::CForeignMemoryTicket> ticket) {
+  m_ScriptMemory = std::move(ticket);
+}
 
 const char* CLevelObject::GetTypeKey() const { return GetLevelObjectTypeKey(); }
 

@@ -13,6 +13,12 @@
 #include "framework/core/Vector.h"
 #include "game/effects/EffectOwner.h"
 
+#include <memory>
+
+namespace wz::lua {
+class CForeignMemoryTicket;
+}
+
 namespace wz::graphics {
 class CAnimatedTexture;
 class CImage;
@@ -64,9 +70,17 @@ class CLevelObject : public CEffectOwner {
   // Set by the level when it adds the object.
   void SetLevel(CLevel* level) { m_Level = level; }
 
+  // Expires when the object is destroyed: a script that holds the object by a plain pointer is
+  // refused from then on instead of reaching freed memory.
+  std::weak_ptr<const void> GetLivenessToken() const;
+  // Counts an object that a level script had made against its script memory while it lives.
+  void SetScriptMemoryTicket(std::unique_ptr<wz::lua::CForeignMemoryTicket> ticket);
+
  private:
   CLevel* m_Level;
   bool m_Dead = false;
+  mutable std::shared_ptr<const void> m_Alive;
+  std::unique_ptr<wz::lua::CForeignMemoryTicket> m_ScriptMemory;
 };
 
 using CLevelObjectPtrT = boost::intrusive_ptr<CLevelObject>;

@@ -112,6 +112,16 @@ const wz::core::CSettingsGroup& BallLimit() {
 
 int ReadInt(const wz::core::CSettingsGroup& group, const wchar_t* name) { return q5::ReadIntAttribute(group, name); }
 
+}  // namespace
+
+double LevelScriptFrameTime() {
+  const wz::core::CSettingsGroup* scripts = wz::core::GetConstants().GetChild(L"level").GetChildRef(L"scripts");
+  const int given = scripts ? ReadInt(*scripts, L"frame_time") : 0;
+  return given > 0 ? given : kLevelScriptFrameTimeMs;
+}
+
+namespace {
+
 const wchar_t kBrickCreationEffect[] = L"brick_creatiion_effect";
 const wchar_t kBoardCreationEffect[] = L"board_creatiion_effect";
 
@@ -206,6 +216,8 @@ CLevel::CLevel(CPlayer& player, bool editorPlayTest)
 CLevel::~CLevel() {
   DropLevelWidgetGrabs();
   if (m_Lua && CLevelScriptRunner::Instance().GetHost() == m_Lua.get()) CLevelScriptRunner::Instance().Detach();
+  // The scripts' state goes first, while everything its objects may reach still stands.
+  m_Lua.reset();
   if (m_StageTimer) m_StageTimer->Destroy();
   if (g_DummyBrick && g_DummyBrick->GetLevel() == this) g_DummyBrick.reset();
   CBrick::ClearBrickRegistry();
@@ -231,6 +243,7 @@ void CLevel::Reset() {
   m_Transform = wz::misc::MatrixIdentity();
   m_Board.reset();
   m_Bricks.clear();
+  m_BrickIds.clear();
   ForgetBrickPositions();
   m_DyingBricks.clear();
   m_Balls.clear();
@@ -289,6 +302,9 @@ void CLevel::Init(const le::CLevelData& record, ILevelObjectMakers& makers) {
   // One budget for each frame, shared by every script thread and hook of the level.
   lua->SetInstructionBudget(kLevelScriptInstructionBudget, "Level \"" + wz::misc::WideToAnsi(record.GetName()) + "\"",
                             true);
+  lua->SetTimeLimit(LevelScriptFrameTime());
+  // Every error of the level's host goes to the level's own reporting, once per frame.
+  lua->SetReporter([](const std::string& text) { CLevelScriptRunner::Instance().Output(text); });
   // Of the framework's tables, only what computes.
   lua->SetRegisterFilter(&IsLevelFrameworkName);
   if (g_LevelHostSetup) g_LevelHostSetup(*lua);
@@ -309,6 +325,7 @@ void CLevel::Init(const le::CLevelData& record, ILevelObjectMakers& makers) {
   m_DirectionalLight = static_cast<const CDirectionalLight&>(content);
   LoadPaths(content);
   for (const le::Layer& layer : content.layers) LoadObjects(layer, makers);
+  IndexBricks();
   if (!content.script.empty()) {
     m_Lua->Run("function level_init()\n" + content.script + "\nend", "level_init");
     sbind::CallLuaFunction(*m_Lua, "CreateScript", "level_init");
@@ -411,6 +428,26 @@ void CLevel::AddBrick(const CBrickPtrT& brick) {
   brick->SetLevel(this);
   InsertByLayer(brick.get());
   m_Bricks.push_back(brick);
+  m_BrickIds[brick->GetId()].push_back(brick.get());
+}
+
+void CLevel::IndexBricks() {
+  m_BrickIds.clear();
+  for (const CBrickPtrT& brick : m_Bricks) m_BrickIds[brick->GetId()].push_back(brick.get());
+}
+
+void CLevel::UnindexBrick(const CBrick* brick) {
+  auto found = m_BrickIds.find(brick->GetId());
+  if (found == m_BrickIds.end()) return;
+  std::vector<CBrick*>& bricks = found->second;
+  auto at = std::find(bricks.begin(), bricks.end(), brick);
+  if (at != bricks.end()) bricks.erase(at);
+  if (bricks.empty()) m_BrickIds.erase(found);
+}
+
+CBrick* CLevel::FindBrick(const std::wstring& id) const {
+  auto found = m_BrickIds.find(id);
+  return found == m_BrickIds.end() || found->second.empty() ? nullptr : found->second.front();
 }
 
 void CLevel::AddBonus(const CBonusPtrT& bonus) {
@@ -496,6 +533,7 @@ void CLevel::SweepDeadObjects() {
       DestroyBrick(brick);
     else
       m_DyingBricks.push_back(brick);
+    UnindexBrick(brick.get());
     it = m_Bricks.erase(it);
   }
   for (auto it = m_DyingBricks.begin(); it != m_DyingBricks.end();) {

@@ -77,6 +77,11 @@ std::wstring ComposeLevelTitle(const std::wstring& format, int number, const std
 // the threads); honest work, such as walking every brick of a large level a few times, stays far
 // below.
 constexpr int kLevelScriptInstructionBudget = 1000000;
+// The processor time all of a level's script work may take in one frame (every thread, hook and
+// bound call together), in milliseconds, unless the constants' "level" > "scripts" sets
+// "frame_time". Past it the frame's runs are stopped and reported like a run over its budget.
+constexpr double kLevelScriptFrameTimeMs = 50.0;
+double LevelScriptFrameTime();
 
 // The setup every new level host gets before the level's own script interface: the framework's
 // tables, which lie above the level, so the application (and a test rig) sets it. Null: none.
@@ -258,6 +263,8 @@ class CLevel : public CEffectOwner, public ILevelServices {
   CPath* FindPath(const std::string& id) override;
   // The bricks loaded with that union name; null when no loaded brick named it.
   const BrickList* GetBrickUnion(const std::string& name) const;
+  // The first brick of the list with that id, or null: looked up in an index by id, not walked.
+  CBrick* FindBrick(const std::wstring& id) const;
 
   const BrickList& GetBricks() const { return m_Bricks; }
   // A brick in play and where its body stood when the positions were read.
@@ -363,6 +370,10 @@ class CLevel : public CEffectOwner, public ILevelServices {
   ParticleSystemList m_ParticleSystems;
   CBoardPtrT m_Board;
   std::map<std::string, BrickList> m_BrickUnions;
+  // The bricks of m_Bricks by id, each id's in list order (ids repeat only in hand-made records).
+  std::unordered_map<std::wstring, std::vector<CBrick*>> m_BrickIds;
+  void IndexBricks();
+  void UnindexBrick(const CBrick* brick);
   DrawList m_DrawList;
   // Each drawn object's entries with the layer each was placed by, and the first entry of each
   // layer present: the draw list runs through the layers in order, newest first within one.

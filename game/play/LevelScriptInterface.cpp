@@ -29,6 +29,22 @@ namespace {
 
 LevelExplosionKind g_ExplosionKind;
 
+// What a level object that a script had made holds besides itself (its body, pictures, effects),
+// roughly: counted against the script memory of the host that runs the call.
+constexpr std::size_t kScriptObjectExtraBytes = 4096;
+// A bound call's work that is not a walk: making an object, reading settings.
+constexpr std::size_t kMakeWork = 200;
+
+// Counts an object made for the script running now against its host's memory cap, while the
+// object lives; throws std::length_error (a Lua error) when the cap is reached.
+template <class T>
+void CountScriptObject(T& object) {
+  auto* host = dynamic_cast<wz::lua::CLua*>(sbind::impl::ActiveStateScope::Current());
+  if (!host || host->GetInstructionBudget() == 0) return;
+  object.SetScriptMemoryTicket(
+      std::make_unique<wz::lua::CForeignMemoryTicket>(*host, &object, sizeof(T) + kScriptObjectExtraBytes));
+}
+
 // A script may pass nil (an empty pointer) for the object: the level's lists hold real objects
 // only, so it is refused with a report and nothing is added.
 bool Given(const void* object, const char* call) {
@@ -57,8 +73,10 @@ void AddLightToLevel(CLevel* level, CPointLightPtrT light) {
 CGameWindow* GetNoGameWindow(CLevel*) { return nullptr; }
 // A thrown bonus of that id at (x, y); false, and nothing added, for an id the settings lack.
 bool CreateLevelBonus(CLevel* level, const char* id, float x, float y, float fallSpeed) {
+  sbind::ChargeWork(kMakeWork);
   CBonusPtrT bonus(new CBonus(level, wz::misc::AnsiToWide(std::string(id ? id : "")), wz::misc::Vector<float>(x, y), fallSpeed, true));
   if (bonus->IsDead()) return false;
+  CountScriptObject(*bonus);
   level->AddBonus(bonus);
   return true;
 }
@@ -67,6 +85,7 @@ bool CreateLevelBonus(CLevel* level, const char* id, float x, float y, float fal
 // nothing), when it does not load, or when no explosion kind is linked in.
 bool AddLevelExplosion(CLevel* level, const char* id, float x, float y) {
   if (!g_ExplosionKind.make || !g_ExplosionKind.place) return false;
+  sbind::ChargeWork(kMakeWork);
   const std::wstring wide = wz::misc::AnsiToWide(std::string(id ? id : ""));
   const wz::core::CSettingsGroup* effects = wz::core::GetAppSettings().GetChildRef(L"Effects");
   const wz::core::CSettingsGroup* entry = effects ? effects->GetChildByAttributeRef(L"effect", L"id", wide) : nullptr;
@@ -82,10 +101,8 @@ bool AddLevelExplosion(CLevel* level, const char* id, float x, float y) {
 // level has let it go (a raw pointer would dangle); null, which the script gets as nil, when no
 // brick has the id.
 CBrickPtrT* FindLevelBrick(CLevel* level, const char* id) {
-  const std::wstring wide = wz::misc::AnsiToWide(std::string(id ? id : ""));
-  for (const CBrickPtrT& brick : level->GetBricks())
-    if (brick->GetId() == wide) return new CBrickPtrT(brick);
-  return nullptr;
+  CBrick* brick = level->FindBrick(wz::misc::AnsiToWide(std::string(id ? id : "")));
+  return brick ? new CBrickPtrT(brick) : nullptr;
 }
 // Brick handles and the lookups that give them.
 CBrick* SafeBrickTarget(CSafeBrick* handle) { return handle->Get(); }
@@ -96,10 +113,7 @@ void NextSafeBrick(CSafeBrickIterator* it) { it->Next(); }
 CSafeBrickIterator AdvanceSafeBrickIterator(const CSafeBrickIterator* it, int steps) { return it->Advanced(steps); }
 
 CBrick* FindLevelBrickById(const CLevel* level, const char* id) {
-  const std::wstring wide = wz::misc::AnsiToWide(std::string(id ? id : ""));
-  for (const CBrickPtrT& brick : level->GetBricks())
-    if (brick->GetId() == wide) return brick.get();
-  return nullptr;
+  return level->FindBrick(wz::misc::AnsiToWide(std::string(id ? id : "")));
 }
 bool IsLevelBrickExists(const CLevel*, const CBrick* brick) { return CBrick::IsBrickExists(brick); }
 bool IsLevelBrickIdExists(const CLevel* level, const char* id) { return FindLevelBrickById(level, id) != nullptr; }
@@ -117,15 +131,23 @@ CSafeBrick CreateLevelBrick(CLevel* level, const char* id, const char* templateI
   record.Id = wz::misc::AnsiToWide(name);
   record.Pos = wz::misc::Vector<float>(x, y);
   record.Size = found->GetShapeSize();  // the record's default size is none
+  sbind::ChargeWork(kMakeWork);
   CBrickPtrT brick(new CBrick(nullptr));
   brick->SetLevel(level);
   if (!brick->InitFromTemplate(record)) return CSafeBrick(nullptr, level);
+  CountScriptObject(*brick);
   level->AddBrick(brick);
   return CSafeBrick(brick.get(), level);
 }
-CSafeBrickIterator GetAllLevelBricks(CLevel* level) { return CSafeBrickIterator(level); }
-SafeBrickList& GetLevelBrickUnion(CLevel* level, const char* name) {
-  return FillBrickUnion(level, std::string(name ? name : ""));
+CSafeBrickIterator GetAllLevelBricks(CLevel* level) {
+  sbind::ChargeWork(level->GetBricks().size());
+  return CSafeBrickIterator(level);
+}
+// A list of its own for the script (counted against its memory like any list it makes).
+SafeBrickList GetLevelBrickUnion(CLevel* level, const char* name) {
+  const CLevel::BrickList* found = level->GetBrickUnion(std::string(name ? name : ""));
+  sbind::ChargeWork(found ? found->size() + 1 : 1);
+  return BrickUnion(level, std::string(name ? name : ""));
 }
 
 // The level's cursors: non-const for a level, const for a const one.
@@ -133,12 +155,20 @@ using BallCursor = CLevelCursor<CBall>;
 using ConstBallCursor = CLevelConstCursor<CBall>;
 using BrickCursor = CLevelCursor<CBrick>;
 using ConstBrickCursor = CLevelConstCursor<CBrick>;
-BallCursor GetLevelBalls(CLevel* level) { return BallCursor(level->GetBalls()); }
-ConstBallCursor GetConstLevelBalls(const CLevel* level) { return ConstBallCursor(level->GetBalls()); }
-BallCursor GetLevelInvisibleBalls(CLevel* level) { return BallCursor(level->GetInvisibleBalls()); }
-ConstBallCursor GetConstLevelInvisibleBalls(const CLevel* level) { return ConstBallCursor(level->GetInvisibleBalls()); }
-BrickCursor GetLevelBricks(CLevel* level) { return BrickCursor(level->GetBricks()); }
-ConstBrickCursor GetConstLevelBricks(const CLevel* level) { return ConstBrickCursor(level->GetBricks()); }
+// A cursor copies the list it walks: paid per element.
+template <class Cursor, class List>
+Cursor MakeCursor(const List& list) {
+  sbind::ChargeWork(list.size() + 1);
+  return Cursor(list);
+}
+BallCursor GetLevelBalls(CLevel* level) { return MakeCursor<BallCursor>(level->GetBalls()); }
+ConstBallCursor GetConstLevelBalls(const CLevel* level) { return MakeCursor<ConstBallCursor>(level->GetBalls()); }
+BallCursor GetLevelInvisibleBalls(CLevel* level) { return MakeCursor<BallCursor>(level->GetInvisibleBalls()); }
+ConstBallCursor GetConstLevelInvisibleBalls(const CLevel* level) {
+  return MakeCursor<ConstBallCursor>(level->GetInvisibleBalls());
+}
+BrickCursor GetLevelBricks(CLevel* level) { return MakeCursor<BrickCursor>(level->GetBricks()); }
+ConstBrickCursor GetConstLevelBricks(const CLevel* level) { return MakeCursor<ConstBrickCursor>(level->GetBricks()); }
 
 template <class T>
 sbind::impl::CustomClass<CLevelCursor<T>>& CursorClass() {
@@ -171,6 +201,7 @@ CPlayer& GetLevelPlayer(CLevel* level) { return level->GetPlayer(); }
 CBoard* GetLevelBoard(CLevel* level) { return level->GetBoard(); }
 CBoard* GetConstLevelBoard(const CLevel* level) { return level->GetBoard(); }
 unsigned EnumNeedToWinBricks(const CLevel* level) {
+  sbind::ChargeWork(level->GetBricks().size());
   unsigned count = 0;
   for (const CBrickPtrT& brick : level->GetBricks())
     if (!brick->ReadFlag(CBrick::FlagNotNeedToWin)) ++count;
@@ -204,6 +235,7 @@ bool SetBrickPath(CBrick* brick, const char* name) {
   CLevel* level = brick->GetLevel();
   if (!level || !name) return false;
   const std::wstring wide = wz::misc::AnsiToWide(std::string(name));
+  sbind::ChargeWork(level->GetPaths().size());
   for (const CPath& path : level->GetPaths()) {
     if (path.GetName() != wide) continue;
     brick->SetPath(const_cast<CPath*>(&path));
@@ -250,13 +282,25 @@ bool ApplyForceOverTimeToBrick(CBrick* brick, float fx, float fy, int step, floa
 void SetObjectAnimationBehavior(CAnimatedObject* object, int behavior) { object->SetAnimationBehavior(behavior); }
 int GetObjectAnimationBehavior(const CAnimatedObject* object) { return object->GetAnimationBehavior(); }
 
+// A new ball like this one, counted against the script's memory while it lives.
+CBallPtrT CloneBall(const CBall* ball) {
+  sbind::ChargeWork(kMakeWork);
+  CBallPtrT copy = ball->Clone();
+  if (copy) CountScriptObject(*copy);
+  return copy;
+}
+
 // The ball's velocity as a new vector the script owns.
 wz::misc::Vector<float> GetBallVel(const CBall* ball) { return ball->GetVel(); }
 
 // A bonus a script builds; it belongs to the script until handed to the level in a CBonusPtrT.
 CBonus* MakeScriptBonus(const std::wstring& id, const wz::misc::Vector<float>& position, float fallSpeed,
                         bool randomStart) {
-  return new CBonus(nullptr, id, position, fallSpeed, randomStart);
+  sbind::ChargeWork(kMakeWork);
+  // Not yet counted: the script's userdata takes the first reference.
+  std::unique_ptr<CBonus> bonus(new CBonus(nullptr, id, position, fallSpeed, randomStart));
+  CountScriptObject(*bonus);
+  return bonus.release();
 }
 
 // The time of the timer "script_timer" in milliseconds; 0 when there is none.
@@ -286,20 +330,23 @@ sbind::Namespace* RegisterLevelScriptInterface(LevelGameWindowFn gameWindow) {
                                              &CEffectOwner::AddEffect))
                        .Def("AddEffect", static_cast<bool (CEffectOwner::*)(const CEffectPtrT&)>(&CEffectOwner::AddEffect)));
   global->AddClass(sbind::Class<CLevelObject>("CLevelObject")
+                       .Liveness<&CLevelObject::GetLivenessToken>()
                        .Derives<CEffectOwner>()
                        .Def("GetLevel", &GetObjectLevel)
                        .Def("GetLevel", &GetConstObjectLevel)
                        .Def("SetDead", &CLevelObject::SetDead)
                        .Def("IsDead", &CLevelObject::IsDead));
   global->AddClass(sbind::Class<CBoard>("CBoard")
+                       .Liveness<&CLevelObject::GetLivenessToken>()
                        .Derives<CLevelObject>()
                        .Def("AddBoardEffect", &CBoard::AddBoardEffect)
                        .Def("SetAlpha", &CBoard::SetAlpha)
                        .Def("SetIgnorePhysObjects", &CBoard::SetIgnorePhysObjects));
   global->AddClass(sbind::PtrClass<CBoard>("CBoardPtrT"));
   global->AddClass(sbind::Class<CBall>("CBall")
+                       .Liveness<&CLevelObject::GetLivenessToken>()
                        .Derives<CLevelObject>()
-                       .Def("Clone", &CBall::Clone)
+                       .Def("Clone", &CloneBall)
                        .Def("GetVel", &GetBallVel)
                        .Def("SetDirection", &CBall::SetDirection)
                        .Def("AddBallEffect", &CBall::AddBallEffect)
@@ -317,7 +364,10 @@ sbind::Namespace* RegisterLevelScriptInterface(LevelGameWindowFn gameWindow) {
                        .Def("GetAnimationBehavior", &GetObjectAnimationBehavior)
                        .Def("IsSnap", &CAnimatedObject::IsSnap)
                        .Def("SetSnap", &CAnimatedObject::SetSnap));
+  // Level objects reached by a plain pointer (a hook's brick and ball, the board, a cast of a
+  // handle) are watched: once the level has destroyed one, every use of it is a Lua error.
   auto& brick = sbind::Class<CBrick>("CBrick")
+                    .Liveness<&CLevelObject::GetLivenessToken>()
                     .Derives<CLevelObject>()
                     .Derives<CAnimatedObject>()
                     .Def("Connect", &ConnectBrick)
@@ -387,6 +437,7 @@ sbind::Namespace* RegisterLevelScriptInterface(LevelGameWindowFn gameWindow) {
                        .Def("IsExists", &IsSafeBrickExists));
   global->AddClass(sbind::PtrClass<CBrick>("CBrickPtrT"));
   global->AddClass(sbind::Class<CBonus>("CBonus")
+                       .Liveness<&CLevelObject::GetLivenessToken>()
                        .Derives<CLevelObject>()
                        .FactoryCtor<&MakeScriptBonus>());
   global->AddClass(sbind::PtrClass<CBonus>("CBonusPtrT"));

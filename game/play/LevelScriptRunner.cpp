@@ -26,6 +26,14 @@ void CLevelScriptRunner::ManageThreads() {
 }
 
 void CLevelScriptRunner::Error(const std::string& text) {
+  if (m_Host) {
+    m_Host->Report(text);
+    return;
+  }
+  Output(text);
+}
+
+void CLevelScriptRunner::Output(const std::string& text) {
   std::fprintf(stderr, "%s\n", text.c_str());
   wz::core::GetScriptLog()->LogString(30, text);
   if (!m_Silent)

@@ -80,14 +80,13 @@ CBrick* CSafeBrickIterator::Get() const {
   return CheckedBrickAccess(m_Current, m_Serial, m_Id);
 }
 
-SafeBrickList& FillBrickUnion(CLevel* level, const std::string& name) {
-  static auto* bricks = new SafeBrickList();
-  bricks->clear();
+SafeBrickList BrickUnion(CLevel* level, const std::string& name) {
+  SafeBrickList bricks;
   const CLevel::BrickList* found = level ? level->GetBrickUnion(name) : nullptr;
   if (found) {
-    for (const CBrickPtrT& brick : *found) bricks->push_back(CSafeBrick(brick.get(), level));
+    for (const CBrickPtrT& brick : *found) bricks.push_back(CSafeBrick(brick.get(), level));
   }
-  return *bricks;
+  return bricks;
 }
 
 void ReportCursorAtEnd() { CLevelScriptRunner::Instance().Error("Get: the cursor is at its end, nothing to give."); }

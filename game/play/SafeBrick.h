@@ -5,7 +5,7 @@
 // the level script runner and the placeholder brick (outside the playfield) is used instead, so
 // the script goes on without touching freed memory.
 //
-// Also here: the handle iterator over the level's bricks, the process-wide brick union list and
+// Also here: the handle iterator over the level's bricks, the brick union lists and
 // the level's cursors over its balls and bricks. Iterators and cursors walk a copy of the level's
 // list taken when they are made, so bricks added or swept out between their moves never leave
 // them pointing outside a list.
@@ -93,9 +93,9 @@ class CSafeBrickIterator {
   std::string m_Id;
 };
 
-// Empties the process-wide union list and fills it with handles on the bricks of the level's
-// union of that name (none when the level has no such union); the list lives until process exit.
-SafeBrickList& FillBrickUnion(CLevel* level, const std::string& name);
+// A new list of handles on the bricks of the level's union of that name (none when the level has
+// no such union).
+SafeBrickList BrickUnion(CLevel* level, const std::string& name);
 
 // A cursor over one of the level's object lists: "Get" gives the current counted pointer
 // (refused at the end: reported, null), "Next" moves on, "IsEnd" tells the end.

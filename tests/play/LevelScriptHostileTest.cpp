@@ -1,0 +1,320 @@
+// Hostile level scripts through the real level start and frames, one row per kind of attack: work
+// that a single instruction or call starts, growth the memory cap must see, and objects kept past
+// their end. Each is stopped within its frame's processor-time limit (measured here as the
+// thread's CPU time, with a wide factor for the Debug build and the sanitizers), reported once,
+// and the level goes on.
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "bindings/framework/FrameworkBindings.h"
+#include "framework/base/TextConv.h"
+#include "game/data/BrickTemplateRegistry.h"
+#include "game/data/LevelRecords.h"
+#include "game/play/Level.h"
+#include "platform/os/Clock.h"
+#include "platform/window/Window.h"
+#include "script/Lua.h"
+#include "tests/objects/ObjectScene.h"
+#include "tests/play/ScriptFolder.h"
+#include "tests/play/ScriptLevelRecord.h"
+
+namespace q5::test {
+namespace {
+
+double CpuMs() { return static_cast<double>(wz::os::ThreadCpuNanoseconds()) / 1e6; }
+
+// A frame's script work may pass its limit by what its last instruction or call did; the Debug
+// build with the sanitizers runs several times slower than the program.
+constexpr double kFrameFactor = 6.0;
+
+// A level in the editor's play test (its reports are recorded as boxes) named "Hostile", started
+// as the program starts one, with the brick template "slab", 200 bricks "b0".."b199" (the first
+// has a destroy hook) and a board.
+class LevelHostile : public ObjectScene {
+ protected:
+  void SetUp() override {
+    ObjectScene::SetUp();
+    wz::window::SetMessageBoxRecording(true);
+    wz::window::TakeRecordedMessageBoxes();
+    scripts = std::make_unique<ScriptFolder>();
+    std::ofstream("slabs.xml", std::ios::binary)
+        << "<?xml version=\"1.0\"?>\n<Q5Settings><setting id=\"Test\"><BrickTemplates>"
+           "<brick_template id=\"slab\" shape=\"0\" size=\"50 26\" max_hp=\"2\" physical_state=\"4\">"
+           "<image hp=\"1\" image_id=\"slab\" rect=\"0 0 0 0\" color=\"-1\"/></brick_template>"
+           "</BrickTemplates></setting></Q5Settings>";
+    CBrickTemplateRegistry& registry = GetBrickTemplateRegistry();
+    registry.GetSettings().clear();
+    registry.LoadSettingsFile(L"slabs.xml", L"Q5Settings", false);
+  }
+  void TearDown() override {
+    level.reset();
+    GetBrickTemplateRegistry().GetSettings().clear();
+    scripts.reset();
+    wz::window::TakeRecordedMessageBoxes();
+    ObjectScene::TearDown();
+  }
+  void Start(const std::string& script, const std::string& destroy = std::string()) {
+    auto record = std::make_unique<le::CLevelData>();
+    std::string xml = "<?xml version=\"1.0\"?><level script=\"" + XmlAttributeText(script) + "\"><layer>";
+    for (int i = 0; i < 200; ++i) {
+      xml += "<brick id=\"b" + std::to_string(i) + "\" pos=\"" + std::to_string(20 + (i % 20) * 30) + " " +
+             std::to_string(20 + (i / 20) * 20) + "\" size=\"25 15\" ps=\"4\" hp=\"1\" b_group=\"u\"";
+      if (i == 0) xml += " script2=\"" + XmlAttributeText(destroy) + "\"";
+      xml += "/>";
+    }
+    xml += "</layer></level>";
+    ASSERT_TRUE(record->LoadContent(xml.data(), xml.size()));
+    record->SetName(L"Hostile");
+    level = std::make_unique<CLevel>(player, true);
+    SetLevelHostSetup(&wz::bindings::RegisterFrameworkBindings);
+    level->Init(*record, makers);
+    SetLevelHostSetup(nullptr);
+    level->SetBoard(CBoardPtrT(new CBoard(nullptr)));
+  }
+  wz::lua::CLua& Host() { return *level->GetLua(); }
+  std::string Eval(const std::string& expression) {
+    Host().StartBudgetPeriod();
+    lua_State* L = Host().GetLuaState();
+    lua_pushnil(L);
+    lua_setglobal(L, "hostile_result");
+    Host().Run("local ok, value = pcall(function() return " + expression +
+                   " end) hostile_result = ok and tostring(value) or ('error: ' .. tostring(value))",
+               "eval");
+    lua_getglobal(L, "hostile_result");
+    const std::string value = lua_isstring(L, -1) ? lua_tostring(L, -1) : "<none>";
+    lua_pop(L, 1);
+    return value;
+  }
+  std::vector<std::string> Reports() {
+    std::vector<std::string> texts;
+    for (const auto& box : wz::window::TakeRecordedMessageBoxes()) texts.push_back(wz::misc::WideToAnsi(box.text));
+    return texts;
+  }
+  // The processor time of a start and of each of `frames` frames of the script; `wide` widens the
+  // limit for a row whose normal frame is costly.
+  struct Costs {
+    double start = 0;
+    std::vector<double> frames;
+  };
+  Costs Run(const std::string& script, const std::string& destroy, int frames) {
+    Costs costs;
+    const double start = CpuMs();
+    Start(script, destroy);
+    costs.start = CpuMs() - start;
+    for (int frame = 0; frame < frames; ++frame) {
+      const double before = CpuMs();
+      level->UpdateAll();
+      costs.frames.push_back(CpuMs() - before);
+    }
+    return costs;
+  }
+
+  CPlayer player;
+  NoObjectMakers makers;
+  std::unique_ptr<ScriptFolder> scripts;
+  std::unique_ptr<CLevel> level;
+};
+
+struct HostileRow {
+  const char* name;
+  std::string script;   // the level script
+  std::string destroy;  // brick "b0"'s destroy hook (the row's script kills b0 to run it)
+  std::string report;   // a part of the one report
+  bool forGood = false;  // the level's scripts are stopped for good (the game still runs)
+};
+
+// Long texts and tables built once at the start, then worked on without end.
+const std::string kTwoLongTexts =
+    "local a = string.rep('x', 4000000) local b = a:sub(1, -2) .. 'y' ";
+const std::string kEmptiedTable =
+    "local t = {} for i = 1, 200000 do t[i] = i end for i = 1, 200000 do t[i] = nil end "
+    "local h = {} for i = 1, 50000 do h['k' .. i] = i end for i = 1, 50000 do h['k' .. i] = nil end ";
+// Keys that differ only where Lua 5.1's string hash does not look: every one shares one hash.
+const std::string kSharedHashKeys =
+    "local base = string.rep('a', 1000) local t = {} local i = 0 "
+    "local function key(n) return base .. string.format('%08d', n) .. 'z' end ";
+
+const char kStopped[] = "stopped: over its";
+
+TEST_F(LevelHostile, RunawayWorkIsStoppedWithinItsFrame) {
+  const HostileRow rows[] = {
+      {"long texts compared", kTwoLongTexts + "while true do local c = a < b end", "", kStopped},
+      {"long texts joined into one that exists", kTwoLongTexts + "local c = a .. b while true do local d = a .. b end", "",
+       kStopped},
+      {"long texts joined in a thread", "Wait(0) " + kTwoLongTexts + "local c = b .. a while true do local d = b .. a end",
+       "", kStopped},
+      {"collections without end", "while true do collectgarbage() end", "", kStopped},
+      {"collection steps without end", "while true do collectgarbage('step') end", "", kStopped},
+      {"the largest index of an emptied table", kEmptiedTable + "while true do table.maxn(t) table.maxn(h) end", "",
+       kStopped},
+      {"next over an emptied table", kEmptiedTable + "while true do next(t) next(h) end", "", kStopped},
+      {"pairs over an emptied table", kEmptiedTable + "while true do for k in pairs(h) do end end", "", kStopped},
+      {"keys sharing one hash", kSharedHashKeys + "while true do i = i + 1 t[key(i)] = i local v = t[key(1)] end",
+       "", "texts sharing one hash", true},
+      {"keys sharing one hash, a few a frame",
+       kSharedHashKeys + "while true do for k = 1, 20 do i = i + 1 t[key(i)] = i end Wait(0) end", "",
+       "texts sharing one hash", true},
+      {"an insert far past the end", "local t = {1, 2, 3} table.insert(t, 2^31, 0)", "", "table.insert: position"},
+      {"an insert far before the start", "local t = {1, 2, 3} table.insert(t, -1e8, 0)", "", "table.insert: position"},
+      {"a long elseif chain compiled",
+       "loadstring('local x = 0 if x == 1 then x = 2 ' .. string.rep('elseif x == 1 then x = 2 ', 20000) .. 'end')",
+       "", kStopped},
+      {"a long or chain compiled", "loadstring('return x' .. string.rep(' or x', 20000))", "", kStopped},
+      {"a chain compiled from a reader",
+       "local n = 0 load(function() n = n + 1 if n == 1 then return 'return x' end if n < 20000 then return ' or x' end end)",
+       "", kStopped},
+      {"short chains compiled again and again",
+       "local s = 'return x' .. string.rep(' and x', 500) while true do loadstring(s) end", "", kStopped},
+      {"a chunk over the size limit", "assert(loadstring(string.rep(' ', 2^20 + 1)))", "", "over the limit"},
+      {"bricks made without end", "local i = 0 while true do i = i + 1 g_Level.CreateBrick('n' .. i, 'slab', 10, 10) end",
+       "", ""},
+      {"bricks looked up without end",
+       "while true do g_Level.GetBrick('b199') g_Level.GetBrickTest('b199') g_Level.IsBrickExists('b199') end", "",
+       kStopped},
+      {"bricks counted without end", "while true do g_Level.EnumNeedToWinBricks() end", "", kStopped},
+      {"bricks walked without end", "while true do g_Level.GetBricks() g_Level.GetAllBricks() end", "", kStopped},
+      {"a long handle list turned without end",
+       "local l = SafeBrickVectorT(2^18) while true do l.reverse() l.remove(l.front()) end", "", kStopped},
+      {"a failing bound call in a loop", "while true do g_Level.GetBrick('none') end", "",
+       "Trying to use destroyed or invalid brick!"},
+      {"a failing call in a loop after a report", "Error('first') while true do pcall(error, 'x') end", "", "first"},
+      {"a destroy hook that never ends", "g_Level.GetBrick('b0').SetDead(true)", "while true do end", kStopped},
+  };
+  // The same start and frames with a script that does nothing, for the cost of the level itself.
+  const Costs plain = Run("Wait(0)", "", 3);
+  level.reset();
+  Reports();
+  const double limit = LevelScriptFrameTime() * kFrameFactor;
+  for (const HostileRow& row : rows) {
+    SCOPED_TRACE(row.name);
+    const Costs costs = Run(row.script, row.destroy, 3);
+    EXPECT_LT(costs.start, plain.start + limit) << "the start";
+    for (std::size_t frame = 0; frame < costs.frames.size(); ++frame)
+      EXPECT_LT(costs.frames[frame], plain.frames[frame] + limit) << "frame " << frame;
+    const std::vector<std::string> reports = Reports();
+    ASSERT_EQ(reports.size(), 1u) << (reports.empty() ? "" : reports[0] + " / " + reports.back());
+    EXPECT_NE(reports[0].find(row.report), std::string::npos) << reports[0];
+    // The level goes on and runs scripts in the next frame (none, once they are stopped for good,
+    // and without a second report).
+    level->UpdateAll();
+    EXPECT_EQ(Eval("1 + 1"), row.forGood ? "<none>" : "2");
+    EXPECT_EQ(Eval("g_Level.EnumBricks() > 0"), row.forGood ? "<none>" : "true");
+    EXPECT_TRUE(Reports().empty());
+    EXPECT_LE(Host().GetMemoryUsed(), wz::lua::CLua::kSandboxMemoryLimit);
+    level.reset();
+  }
+}
+
+// What a script keeps growing across frames counts against its memory cap: the cap stops it once,
+// the state and what it made outside never hold much more than the cap, and the level goes on.
+TEST_F(LevelHostile, GrowthIsCountedAgainstTheCap) {
+  const HostileRow rows[] = {
+      {"a brick union grown", "keep = g_Level.PrivateGetBrickUnion('u') "
+                              "while true do keep.insert(keep._end(), 10000, keep.front()) Wait(0) end", "", ""},
+      {"bonuses made and kept", "keep = {} while true do for k = 1, 100 do keep[#keep + 1] = CBonus('none', "
+                                "wz.misc.FloatVector(1, 2), 1, false) end Wait(0) end", "", ""},
+  };
+  for (const HostileRow& row : rows) {
+    SCOPED_TRACE(row.name);
+    Start(row.script, row.destroy);
+    std::size_t most = 0;
+    for (int frame = 0; frame < 300; ++frame) {
+      level->UpdateAll();
+      most = std::max(most, Host().GetMemoryUsed() + Host().GetForeignMemoryUsed());
+    }
+    EXPECT_LE(most, wz::lua::CLua::kSandboxMemoryLimit + (std::size_t(8) << 20));
+    const std::vector<std::string> reports = Reports();
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_NE(reports[0].find("memory over its limit"), std::string::npos) << reports[0];
+    // What the script kept is dropped without a script (the state is full); then it runs again.
+    lua_pushnil(Host().GetLuaState());
+    lua_setglobal(Host().GetLuaState(), "keep");
+    lua_gc(Host().GetLuaState(), LUA_GCCOLLECT, 0);
+    EXPECT_LT(Host().GetMemoryUsed() + Host().GetForeignMemoryUsed(), std::size_t(16) << 20);
+    EXPECT_EQ(Eval("1 + 1"), "2");
+    level.reset();
+  }
+  // Bricks a script makes count while the level keeps them, and no longer once it has let them go.
+  Start("");
+  const std::size_t before = Host().GetForeignMemoryUsed();
+  EXPECT_EQ(Eval("(function() for k = 1, 300 do g_Level.CreateBrick('n' .. k, 'slab', 10, 10) end "
+                 "return g_Level.EnumBricks() end)()"),
+            "500");
+  EXPECT_GE(Host().GetForeignMemoryUsed(), before + 300 * sizeof(CBrick));
+  EXPECT_EQ(Eval("(function() for k = 1, 300 do g_Level.GetBrick('n' .. k).SetDead(true) end return 0 end)()"), "0");
+  for (int frame = 0; frame < 10; ++frame) level->UpdateAll();
+  EXPECT_EQ(level->EnumBricks(), 200u);
+  EXPECT_EQ(Host().GetForeignMemoryUsed(), before);
+  EXPECT_TRUE(Reports().empty());
+  level.reset();
+  // The union list is the script's own: two calls give two lists, and growing one changes neither
+  // the other nor the level's union.
+  Start("");
+  EXPECT_EQ(Eval("(function() local a = g_Level.PrivateGetBrickUnion('u') a.push_back(a.front()) "
+                 "return a.size() .. ' ' .. g_Level.PrivateGetBrickUnion('u').size() end)()"),
+            "201 200");
+}
+
+// Objects a script keeps past their end: every use afterwards is a Lua error of the script,
+// never a touch of freed memory (the sanitizers watch), and the level goes on.
+TEST_F(LevelHostile, KeptObjectsEndAsErrors) {
+  const HostileRow rows[] = {
+      {"the board kept after it is removed", "Wait(0) board = g_Level.GetBoard() board.SetDead(true) Wait(1) board.SetAlpha(0.5)",
+       "", "destroyed"},
+      {"a brick cast from a handle", "brick = __cast(g_Level.GetBrick('b1'), CBrick) brick.SetDead(true) Wait(1) "
+                                     "brick.SetHp(3)", "", "destroyed"},
+      {"a brick cast from the all-bricks iterator",
+       "brick = __cast(g_Level.GetAllBricks(), 'CBrick') brick.SetDead(true) Wait(6) brick.GetHp()", "", "destroyed"},
+      {"a brick's colour kept", "local brick = __cast(g_Level.GetBrick('b1'), CBrick) colour = brick.GetColor() "
+                                "brick.SetDead(true) Wait(6) local r = colour.Red", "", "destroyed"},
+      {"a brick as a level object", "local object = __cast(__cast(g_Level.GetBrick('b1'), CBrick), 'CLevelObject') "
+                                    "object.SetDead(true) Wait(6) object.IsDead()", "", "destroyed"},
+  };
+  for (const HostileRow& row : rows) {
+    SCOPED_TRACE(row.name);
+    Start(row.script, row.destroy);
+    for (int frame = 0; frame < 12; ++frame) {
+      level->UpdateAll();
+      lua_gc(Host().GetLuaState(), LUA_GCCOLLECT, 0);
+    }
+    const std::vector<std::string> reports = Reports();
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_NE(reports[0].find(row.report), std::string::npos) << reports[0];
+    EXPECT_EQ(Eval("1 + 1"), "2");
+    level.reset();
+  }
+  // Counted pointers keep their object: a cursor's brick and a looked-up brick stay usable after
+  // the level has let them go.
+  Start("first = g_Level.GetBricks().Get() test = g_Level.GetBrickTest('b2') first.SetDead(true) test.SetDead(true) "
+        "g_Level.GetBrick('b0').SetDead(true) Wait(6) got = first.GetHp() + test.GetHp() + kept.GetHp()",
+        "kept = self");
+  for (int frame = 0; frame < 10; ++frame) {
+    level->UpdateAll();
+    lua_gc(Host().GetLuaState(), LUA_GCCOLLECT, 0);
+  }
+  EXPECT_EQ(level->EnumBricks(), 197u);
+  EXPECT_EQ(Eval("got"), "3");
+  EXPECT_TRUE(Reports().empty());
+}
+
+// A back-reference to a position capture never matches, as in Lua 5.1, and costs nothing.
+TEST_F(LevelHostile, ABackReferenceToAPositionCaptureFails) {
+  Start("");
+  for (const char* call : {"string.find('abc', '()%1')", "string.match('aaa', '()a%1')", "string.gsub('abc', '()%1', 'x')"}) {
+    wz::lua::CLua full(L"", false);
+    lua_State* F = full.GetLuaState();
+    ASSERT_TRUE(full.Run(std::string("result = tostring(") + call + ")"));
+    lua_getglobal(F, "result");
+    const std::string expected = lua_tostring(F, -1);
+    EXPECT_EQ(Eval(call), expected) << call;
+  }
+  EXPECT_TRUE(Reports().empty());
+}
+
+}  // namespace
+}  // namespace q5::test
