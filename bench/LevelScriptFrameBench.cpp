@@ -35,22 +35,24 @@
 
 namespace {
 
-// The shipped levels, read once from the data folder's campaigns.
-std::vector<q5::le::CLevelData>& ShippedLevels() {
-  static std::vector<q5::le::CLevelData> levels = [] {
-    std::vector<q5::le::CLevelData> found;
+// The shipped levels, read once from the data folder's campaigns (kept with their campaigns).
+std::vector<q5::le::CLevelData*>& ShippedLevels() {
+  static std::vector<std::unique_ptr<q5::le::CCampaign>> campaigns;
+  static std::vector<q5::le::CLevelData*> levels = [] {
+    std::vector<q5::le::CLevelData*> found;
     std::vector<std::filesystem::path> files;
     for (const auto& entry : std::filesystem::directory_iterator(std::filesystem::path(WZ_DATA_DIR) / "properties" / "campaigns"))
       if (entry.path().extension() == ".zcp") files.push_back(entry.path());
     std::sort(files.begin(), files.end());
     for (const auto& file : files) {
-      q5::le::CCampaign campaign;
-      if (!campaign.Load(file.wstring(), true)) continue;
-      for (unsigned i = 0; i < campaign.EnumLevels(); ++i) {
-        q5::le::CLevelData* level = campaign.GetLevel(static_cast<int>(i));
+      auto campaign = std::make_unique<q5::le::CCampaign>();
+      if (!campaign->Load(file.wstring(), true)) continue;
+      for (unsigned i = 0; i < campaign->EnumLevels(); ++i) {
+        q5::le::CLevelData* level = campaign->GetLevel(static_cast<int>(i));
         level->GetContent();
-        found.push_back(*level);
+        found.push_back(level);
       }
+      campaigns.push_back(std::move(campaign));
     }
     return found;
   }();
@@ -99,7 +101,7 @@ class Scene : public wz::bench::GameScene {
 };
 
 void BM_LevelScriptFrame(benchmark::State& state) {
-  const std::vector<q5::le::CLevelData>& levels = ShippedLevels();
+  const std::vector<q5::le::CLevelData*>& levels = ShippedLevels();
   const std::size_t index = static_cast<std::size_t>(state.range(0));
   if (index >= levels.size()) {
     state.SkipWithError("no such shipped level");
@@ -109,7 +111,7 @@ void BM_LevelScriptFrame(benchmark::State& state) {
   wz::window::TakeRecordedMessageBoxes();
   int globals[2] = {0, 0};
   for (int form = 0; form < 2; ++form) {
-    Scene check(levels[index], form == 0);
+    Scene check(*levels[index], form == 0);
     for (int frame = 0; frame < 50; ++frame) check.Frame();
     globals[form] = check.ok ? check.Globals() : -1;
   }
@@ -120,9 +122,9 @@ void BM_LevelScriptFrame(benchmark::State& state) {
     state.SkipWithError("the two forms differ");
     return;
   }
-  Scene scene(levels[index], state.range(1) != 0);
+  Scene scene(*levels[index], state.range(1) != 0);
   for (auto _ : state) scene.Frame();
-  state.SetLabel(wz::misc::WideToAnsi(levels[index].GetName()));
+  state.SetLabel(wz::misc::WideToAnsi(levels[index]->GetName()));
 }
 
 // The shipped campaigns hold fewer levels than this; an index past them is skipped.

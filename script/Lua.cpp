@@ -296,7 +296,7 @@ void* LimitedAlloc(void* ud, void* ptr, std::size_t osize, std::size_t nsize) {
         limits->overCap = true;
         return nullptr;
       }
-      if (limits->remaining < 0 || limits->timedOut || limits->halted) return nullptr;  // the run stops at its next hook
+      if (limits->remaining < 0) return nullptr;  // the run stops at its next count hook
       const long long steps = static_cast<long long>((nsize - osize) / kBytesPerStep);
       limits->remaining -= steps;
       limits->unchecked += steps;
@@ -791,10 +791,7 @@ void CLua::Report(const std::string& given) {
     reported = true;
     if (text.find(kStopText) == std::string::npos) text = StopTextOf(limits, m_BudgetOwner, m_Budget, std::string());
   }
-  if (m_BudgetPerFrame) {
-    if (limits.reported) return;
-    limits.reported = true;
-  }
+  if (!TakeReportTurn()) return;
   if (m_Reporter) {
     m_Reporter(text);
     return;
@@ -803,6 +800,13 @@ void CLua::Report(const std::string& given) {
   std::fflush(stderr);
   wz::core::GetLog()->LogString(wz::core::LogError, text);
   if (g_ErrorBox) g_ErrorBox("Lua Error!", text.c_str());
+}
+
+bool CLua::TakeReportTurn() {
+  if (!m_BudgetPerFrame) return true;
+  if (m_Limits->reported) return false;
+  m_Limits->reported = true;
+  return true;
 }
 
 void CLua::ReportStackTopError() {
@@ -988,8 +992,6 @@ void CLua::StopRun(lua_State* L) {
   bool flood = false;
   if (host) {
     Limits& limits = *host->m_Limits;
-    // The period is spent: every later hook, call and resume of it stops at once.
-    if (limits.remaining >= 0) limits.remaining = -1;
     if (limits.timedOut) timeNs = limits.timeLimitNs;
     flood = limits.halted;
   }

@@ -93,6 +93,9 @@ class CLua : public sbind::CHost, private boost::noncopyable {
   void SetReporter(Reporter reporter) { m_Reporter = std::move(reporter); }
   // Reports a text the way Error does, after its own budget and memory handling.
   void Report(const std::string& text);
+  // For a report made elsewhere on the host's behalf (its level's): true when the period has not
+  // reported yet, and the period's turn is taken; always true for a host that is not per-frame.
+  bool TakeReportTurn();
 
   // Limits the scripts' work: each budget period may execute at most `instructions` Lua
   // instructions (0: no limit), counted over every thread and nested coroutine of the state

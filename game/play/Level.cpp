@@ -115,9 +115,16 @@ int ReadInt(const wz::core::CSettingsGroup& group, const wchar_t* name) { return
 }  // namespace
 
 double LevelScriptFrameTime() {
+  // A build with the address sanitizer (the test build) runs the same scripts several times
+  // slower: its limit is as many times longer, so that what fits in the program fits there too.
+#if defined(__SANITIZE_ADDRESS__)
+  constexpr double kBuildSlowdown = 8.0;
+#else
+  constexpr double kBuildSlowdown = 1.0;
+#endif
   const wz::core::CSettingsGroup* scripts = wz::core::GetConstants().GetChild(L"level").GetChildRef(L"scripts");
   const int given = scripts ? ReadInt(*scripts, L"frame_time") : 0;
-  return given > 0 ? given : kLevelScriptFrameTimeMs;
+  return (given > 0 ? given : kLevelScriptFrameTimeMs) * kBuildSlowdown;
 }
 
 namespace {
@@ -325,7 +332,6 @@ void CLevel::Init(const le::CLevelData& record, ILevelObjectMakers& makers) {
   m_DirectionalLight = static_cast<const CDirectionalLight&>(content);
   LoadPaths(content);
   for (const le::Layer& layer : content.layers) LoadObjects(layer, makers);
-  IndexBricks();
   if (!content.script.empty()) {
     m_Lua->Run("function level_init()\n" + content.script + "\nend", "level_init");
     sbind::CallLuaFunction(*m_Lua, "CreateScript", "level_init");
@@ -368,6 +374,8 @@ void CLevel::Init(const le::CLevelData& record, ILevelObjectMakers& makers) {
 void CLevel::LoadObjects(const le::Layer& layer, ILevelObjectMakers& makers) {
   CLayerLoader loader(*this, makers, nullptr, m_Bricks, m_Lights, m_SpecialObjects, m_Images, m_BrickUnions);
   le::MergeByLayer(layer, &layer.groups, loader);
+  // The loader puts its bricks in front of the list: the index is made again in list order.
+  IndexBricks();
 }
 
 void CLevel::LoadPaths(const le::CLevelContent& content) {

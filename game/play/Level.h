@@ -79,7 +79,8 @@ std::wstring ComposeLevelTitle(const std::wstring& format, int number, const std
 constexpr int kLevelScriptInstructionBudget = 1000000;
 // The processor time all of a level's script work may take in one frame (every thread, hook and
 // bound call together), in milliseconds, unless the constants' "level" > "scripts" sets
-// "frame_time". Past it the frame's runs are stopped and reported like a run over its budget.
+// "frame_time" (times the build's slowdown: 8 with the address sanitizer). Past it the frame's
+// runs are stopped and reported like a run over its budget.
 constexpr double kLevelScriptFrameTimeMs = 50.0;
 double LevelScriptFrameTime();
 

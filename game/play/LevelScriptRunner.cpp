@@ -26,10 +26,8 @@ void CLevelScriptRunner::ManageThreads() {
 }
 
 void CLevelScriptRunner::Error(const std::string& text) {
-  if (m_Host) {
-    m_Host->Report(text);
-    return;
-  }
+  // The level's reports share its host's turn: one a frame.
+  if (m_Host && !m_Host->TakeReportTurn()) return;
   Output(text);
 }
 

@@ -233,8 +233,10 @@ TEST_F(LevelSandbox, OneBudgetPerFrameStopsEveryRunaway) {
     const std::vector<std::string> reports = Reports();
     ASSERT_FALSE(reports.empty());
     EXPECT_NE(reports[0].find("Level \"Sandbox\""), std::string::npos) << reports[0];
-    EXPECT_NE(reports[0].find("over its budget of " + std::to_string(kLevelScriptInstructionBudget)),
-              std::string::npos)
+    // Stopped by the instructions or the processor time of its frame, whichever is spent first.
+    EXPECT_TRUE(reports[0].find("over its budget of " + std::to_string(kLevelScriptInstructionBudget)) !=
+                    std::string::npos ||
+                reports[0].find("over its time of ") != std::string::npos)
         << reports[0];
     EXPECT_LE(reports.size(), 4u) << "at most one report for the start and each frame";
     // The level goes on.

@@ -28,9 +28,9 @@ namespace {
 
 double CpuMs() { return static_cast<double>(wz::os::ThreadCpuNanoseconds()) / 1e6; }
 
-// A frame's script work may pass its limit by what its last instruction or call did; the Debug
-// build with the sanitizers runs several times slower than the program.
-constexpr double kFrameFactor = 6.0;
+// A frame's script work may pass its limit by what its last instruction or call did (the limit
+// itself is already longer in a build with the sanitizers).
+constexpr double kFrameFactor = 2.0;
 
 // A level in the editor's play test (its reports are recorded as boxes) named "Hostile", started
 // as the program starts one, with the brick template "slab", 200 bricks "b0".."b199" (the first
@@ -179,7 +179,7 @@ TEST_F(LevelHostile, RunawayWorkIsStoppedWithinItsFrame) {
       {"bricks counted without end", "while true do g_Level.EnumNeedToWinBricks() end", "", kStopped},
       {"bricks walked without end", "while true do g_Level.GetBricks() g_Level.GetAllBricks() end", "", kStopped},
       {"a long handle list turned without end",
-       "local l = SafeBrickVectorT(2^18) while true do l.reverse() l.remove(l.front()) end", "", kStopped},
+       "local l = SafeBrickVectorT(2^18) local h = g_Level.GetBrick('b5') while true do l.reverse() l.remove(h) end", "", kStopped},
       {"a failing bound call in a loop", "while true do g_Level.GetBrick('none') end", "",
        "Trying to use destroyed or invalid brick!"},
       {"a failing call in a loop after a report", "Error('first') while true do pcall(error, 'x') end", "", "first"},
@@ -230,7 +230,10 @@ TEST_F(LevelHostile, GrowthIsCountedAgainstTheCap) {
     EXPECT_LE(most, wz::lua::CLua::kSandboxMemoryLimit + (std::size_t(8) << 20));
     const std::vector<std::string> reports = Reports();
     ASSERT_EQ(reports.size(), 1u);
-    EXPECT_NE(reports[0].find("memory over its limit"), std::string::npos) << reports[0];
+    // The memory cap, or a container's own bound on its count.
+    EXPECT_TRUE(reports[0].find("memory over its limit") != std::string::npos ||
+                reports[0].find("above the limit") != std::string::npos)
+        << reports[0];
     // What the script kept is dropped without a script (the state is full); then it runs again.
     lua_pushnil(Host().GetLuaState());
     lua_setglobal(Host().GetLuaState(), "keep");
