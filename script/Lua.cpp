@@ -916,13 +916,6 @@ void CLua::SetTimeLimit(double milliseconds) {
   m_Limits->timeLimitNs = milliseconds > 0 ? static_cast<std::int64_t>(milliseconds * 1e6) : 0;
 }
 
-double CLua::GetTimeLimit() const { return static_cast<double>(m_Limits->timeLimitNs) / 1e6; }
-
-double CLua::GetPeriodTime() const {
-  const Limits& limits = *m_Limits;
-  return static_cast<double>(limits.periodNs + (limits.runs > 0 && limits.runCpuStart >= 0 ? limits.lastRunNs : 0)) / 1e6;
-}
-
 void CLua::StartBudgetPeriod() {
   Limits& limits = *m_Limits;
   limits.remaining = m_Budget;

@@ -113,10 +113,6 @@ class CLua : public sbind::CHost, private boost::noncopyable {
   // milliseconds of the thread's CPU time; 0: none. Checked by the count hook, by the charged
   // library calls and by growing allocations; a run past it is stopped as over its budget.
   void SetTimeLimit(double milliseconds);
-  double GetTimeLimit() const;
-  // The processor time the period's runs have taken so far, in milliseconds (finished runs, and
-  // the running one as of its last look at the clock).
-  double GetPeriodTime() const;
   // Gives a per-frame budget its whole amount again.
   void StartBudgetPeriod();
   // Takes `steps` of work done in C (matching, copying) off the budget of the state L belongs to;

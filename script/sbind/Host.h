@@ -277,10 +277,6 @@ inline void ChargeWork(std::size_t steps) {
   if (CHost* host = impl::ActiveStateScope::Current()) host->ChargeWork(impl::ActiveStateScope::CurrentState(), steps);
 }
 
-namespace impl {
-
-}  // namespace impl
-
 // The host of a state, kept in the registry where scripts cannot replace it.
 CHost* GetHostFromLua(lua_State* L);
 
