@@ -70,6 +70,18 @@ constexpr std::size_t kTextHashAt = 12;
 constexpr std::size_t kTextLengthAt = 16;
 constexpr std::size_t kLongText = 32;
 constexpr unsigned kMaxSharedHash = 64;
+// Lua 5.1 finds a text by walking the chain of its bucket in the string table (the hash modulo
+// the table's size: a power of two, at least 32, and never below the number of texts) and
+// comparing every text of the same length byte by byte, so one instruction that makes or finds a
+// text may walk every text of its bucket. Each text weighs what it adds to such a walk: a step
+// (kTextStepWeight bytes' worth, a chain's nodes lie apart in memory) and its characters. The
+// weights are summed by hash modulo each of kTextClassCounts: the sums modulo n bound every
+// bucket's walk once the table holds n texts or more, modulo 32 always. The heaviest sum bounds
+// what one instruction walks, and shrinks the slice as the largest block does.
+constexpr std::size_t kTextStepWeight = 256;
+constexpr std::array<std::size_t, 3> kTextClassCounts = {32, 512, 4096};
+// The host's own record of a text, counted against the cap with the state's memory.
+constexpr std::size_t kTextRecordBytes = 48;
 
 // The allocator's own record of a state: what it holds, its cap, and the budget of its scripts.
 // It lives as long as the state (the allocator runs until lua_close ends).
@@ -108,28 +120,44 @@ struct CLua::Limits {
   int slice = 0;  // the slice the running thread counts with
   lua_State* running = nullptr;  // the thread that runs now, while a run is on
 
-  // Long texts by Lua's hash: Lua 5.1 hashes at most 32 of a text's bytes, so texts that differ
-  // only in the others share one hash, and each new text of that hash is compared with all of
-  // them inside one instruction. A block is read back as a text once Lua has filled it (at the
-  // allocator's next call or the next look at the budget), and past kMaxSharedHash texts of one
-  // hash the state's scripts are stopped for good.
+  // Texts by Lua's hash. A block is read back as a text once Lua has filled it (at the
+  // allocator's next call or the next look at the budget). Lua 5.1 hashes at most 32 of a text's
+  // bytes, so long texts that differ only in the others share one hash, and each new text of that
+  // hash is compared with all of them inside one instruction: past kMaxSharedHash long texts of
+  // one hash the state's scripts are stopped for good. Every text is weighed by its hash's classes.
   bool trackTexts = false;
   void* pendingBlock = nullptr;
   std::size_t pendingSize = 0;
-  std::unordered_map<const void*, unsigned> texts;  // long texts counted, by block, with their hash
-  std::unordered_map<unsigned, unsigned> textsByHash;
+  std::unordered_map<const void*, unsigned> texts;  // every text counted, by block, with its hash
+  std::unordered_map<unsigned, unsigned> textsByHash;  // long texts
+  struct TextClasses {
+    std::vector<std::size_t> weights;
+    // How many of the weights reach kTrackedBlock, by size class (as the blocks).
+    std::array<std::uint32_t, kBlockClasses> heavy{};
+  };
+  std::array<TextClasses, kTextClassCounts.size()> textClasses;
+  std::size_t tracking = 0;  // bytes of the records, counted against the cap
   bool halted = false;
   bool haltReported = false;
   void ReadPendingText();
-  void ForgetText(void* block);
+  void ForgetText(void* block, std::size_t size);
+  void WeighText(unsigned hash, std::size_t size, bool add);
+  // The most one instruction can walk in the string table, as the heaviest class bounds it.
+  std::size_t LargestTextWalk() const;
 
   void TrackBlock(void* block, std::size_t size);
   void ForgetBlock(void* block);
-  std::size_t LargestBlock() const {
+  std::size_t LargestBlock() const { return LargestOf(bigClasses); }
+  // What one instruction can do at most: walk the largest block, or the heaviest texts' chain.
+  std::size_t LargestWork() const { return std::max(LargestBlock(), LargestTextWalk()); }
+  // The upper end of the highest size class with a member.
+  static std::size_t LargestOf(const std::array<std::uint32_t, kBlockClasses>& classes) {
     for (int i = kBlockClasses - 1; i >= 0; --i)
-      if (bigClasses[static_cast<std::size_t>(i)]) return std::size_t(4) << i;  // the class's upper end
+      if (classes[static_cast<std::size_t>(i)]) return std::size_t(4) << i;
     return 0;
   }
+  // The running thread's slice, shortened at once when the work one instruction can do grew.
+  void ShortenSlice();
 };
 
 namespace {
@@ -147,7 +175,7 @@ constexpr std::size_t kSliceBytes = std::size_t(16) << 20;
 constexpr long long kStepsPerLook = 2000;
 
 int SliceFor(const CLua::Limits& limits) {
-  const std::size_t largest = limits.LargestBlock();
+  const std::size_t largest = limits.LargestWork();
   if (largest == 0) return kSlice;
   const std::size_t slice = kSliceBytes / largest;
   return slice < 1 ? 1 : slice > static_cast<std::size_t>(kSlice) ? kSlice : static_cast<int>(slice);
@@ -204,17 +232,19 @@ bool PastTimeLimit(CLua::Limits& limits) {
 
 }  // namespace
 
+void CLua::Limits::ShortenSlice() {
+  if (!running || !host || host->GetInstructionBudget() == 0) return;
+  const int next = SliceFor(*this);
+  if (next < slice) {
+    slice = next;
+    lua_sethook(running, &CLua::BudgetHook, LUA_MASKCOUNT, next);
+  }
+}
+
 void CLua::Limits::TrackBlock(void* block, std::size_t size) {
   bigBlocks[block] = size;
   ++bigClasses[static_cast<std::size_t>(ClassOf(size))];
-  // A larger block shortens the running thread's slice at once.
-  if (running && host && host->GetInstructionBudget() > 0) {
-    const int next = SliceFor(*this);
-    if (next < slice) {
-      slice = next;
-      lua_sethook(running, &CLua::BudgetHook, LUA_MASKCOUNT, next);
-    }
-  }
+  ShortenSlice();
 }
 
 namespace {
@@ -248,15 +278,44 @@ void CLua::Limits::ReadPendingText() {
   unsigned hash = 0;
   if (!ReadText(block, pendingSize, hash)) return;
   texts[block] = hash;
-  if (++textsByHash[hash] > kMaxSharedHash) halted = true;
+  tracking += kTextRecordBytes;
+  WeighText(hash, pendingSize, true);
+  if (pendingSize >= kTextHeader + kLongText + 1 && ++textsByHash[hash] > kMaxSharedHash) halted = true;
 }
 
-void CLua::Limits::ForgetText(void* block) {
+void CLua::Limits::ForgetText(void* block, std::size_t size) {
   auto found = texts.find(block);
   if (found == texts.end()) return;
-  auto shared = textsByHash.find(found->second);
-  if (shared != textsByHash.end() && --shared->second == 0) textsByHash.erase(shared);
+  const unsigned hash = found->second;
   texts.erase(found);
+  tracking -= kTextRecordBytes;
+  WeighText(hash, size, false);
+  if (size < kTextHeader + kLongText + 1) return;
+  auto shared = textsByHash.find(hash);
+  if (shared != textsByHash.end() && --shared->second == 0) textsByHash.erase(shared);
+}
+
+void CLua::Limits::WeighText(unsigned hash, std::size_t size, bool add) {
+  const std::size_t weight = kTextStepWeight + (size - kTextHeader - 1);
+  bool heavier = false;
+  for (std::size_t level = 0; level < kTextClassCounts.size(); ++level) {
+    TextClasses& classes = textClasses[level];
+    if (classes.weights.empty()) classes.weights.assign(kTextClassCounts[level], 0);
+    std::size_t& sum = classes.weights[hash & (kTextClassCounts[level] - 1)];
+    const std::size_t before = sum;
+    sum = add ? sum + weight : sum - std::min(sum, weight);
+    if (before >= kTrackedBlock) --classes.heavy[static_cast<std::size_t>(ClassOf(before))];
+    if (sum >= kTrackedBlock) ++classes.heavy[static_cast<std::size_t>(ClassOf(sum))];
+    heavier = heavier || (add && sum >= kTrackedBlock && ClassOf(sum) != ClassOf(before));
+  }
+  if (heavier) ShortenSlice();
+}
+
+std::size_t CLua::Limits::LargestTextWalk() const {
+  // The finest classes that hold every bucket: the table has at least as many buckets as texts.
+  std::size_t level = 0;
+  while (level + 1 < kTextClassCounts.size() && texts.size() >= kTextClassCounts[level + 1]) ++level;
+  return LargestOf(textClasses[level].heavy);
 }
 
 void CLua::Limits::ForgetBlock(void* block) {
@@ -275,7 +334,7 @@ void* LimitedAlloc(void* ud, void* ptr, std::size_t osize, std::size_t nsize) {
       limits->pendingBlock = nullptr;  // freed or grown at once: no text
     } else {
       limits->ReadPendingText();
-      if (ptr && osize >= kTextHeader + kLongText + 1) limits->ForgetText(ptr);
+      if (ptr && osize >= kTextHeader + 1) limits->ForgetText(ptr, osize);
     }
   }
   if (nsize == 0) {
@@ -287,7 +346,7 @@ void* LimitedAlloc(void* ud, void* ptr, std::size_t osize, std::size_t nsize) {
   // Lua requires that a block never fails to shrink.
   const bool budgeted = limits->host && limits->host->GetInstructionBudget() > 0;
   if (nsize > osize && limits->runs > 0) {
-    if (limits->cap && limits->used - osize + nsize + limits->foreign > limits->cap) {
+    if (limits->cap && limits->used - osize + nsize + limits->foreign + limits->tracking > limits->cap) {
       limits->overCap = true;
       return nullptr;
     }
@@ -307,7 +366,7 @@ void* LimitedAlloc(void* ud, void* ptr, std::size_t osize, std::size_t nsize) {
   if (!block) return nsize <= osize ? ptr : nullptr;
   if (osize >= kTrackedBlock) limits->ForgetBlock(ptr);
   if (nsize >= kTrackedBlock && budgeted && limits->runs > 0) limits->TrackBlock(block, nsize);
-  if (limits->trackTexts && !ptr && nsize >= kTextHeader + kLongText + 1) {
+  if (limits->trackTexts && !ptr && nsize >= kTextHeader + 1) {
     limits->pendingBlock = block;
     limits->pendingSize = nsize;
   }
@@ -701,10 +760,11 @@ void CLua::AccountForeignMemory(const void* object, std::size_t bytes) {
     // and made to collect everything before a growth is refused, so that dropped objects go
     // first. Collecting forgets other objects only; this one is on the stack of the call.
     lua_gc(m_State, LUA_GCSTEP, static_cast<int>(std::min<std::size_t>(grown >> 10, 1 << 20)));
-    if (limits.cap && limits.used + limits.foreign - held + bytes > limits.cap) lua_gc(m_State, LUA_GCCOLLECT, 0);
+    if (limits.cap && limits.used + limits.tracking + limits.foreign - held + bytes > limits.cap)
+      lua_gc(m_State, LUA_GCCOLLECT, 0);
   }
   const std::size_t total = limits.foreign - held + bytes;
-  if (limits.cap && grown > 0 && limits.used + total > limits.cap) {
+  if (limits.cap && grown > 0 && limits.used + limits.tracking + total > limits.cap) {
     // The object has already grown (the call that grew it had its own bound); from now on its
     // growth is refused and it is counted as it is.
     limits.foreign = total;
@@ -718,18 +778,26 @@ void CLua::AccountForeignMemory(const void* object, std::size_t bytes) {
   if (m_Budget > 0) limits.remaining -= static_cast<long long>(grown / kBytesPerStep);
 }
 
-CForeignMemoryTicket::CForeignMemoryTicket(CLua& host, const void* object, std::size_t bytes)
-    : m_HostAlive(host.GetLivenessToken()), m_Host(&host), m_Object(object) {
+// A ticket is counted under its own address: objects that share it are counted once, and an
+// object made later at the same address is counted apart.
+CForeignMemoryTicket::CForeignMemoryTicket(CLua& host, std::size_t bytes)
+    : m_HostAlive(host.GetLivenessToken()), m_Host(&host), m_Bytes(bytes) {
   try {
-    host.AccountForeignMemory(object, bytes);
+    host.AccountForeignMemory(this, bytes);
   } catch (...) {
-    host.ForgetForeignMemory(object);
+    host.ForgetForeignMemory(this);
     throw;
   }
 }
 
 CForeignMemoryTicket::~CForeignMemoryTicket() {
-  if (!m_HostAlive.expired()) m_Host->ForgetForeignMemory(m_Object);
+  if (!m_HostAlive.expired()) m_Host->ForgetForeignMemory(this);
+}
+
+void CForeignMemoryTicket::Add(std::size_t bytes) {
+  if (m_HostAlive.expired()) return;
+  m_Bytes += bytes;
+  m_Host->AccountForeignMemory(this, m_Bytes);
 }
 
 void CLua::ForgetForeignMemory(const void* object) {
@@ -1029,9 +1097,9 @@ void CLua::CheckTime(lua_State* L, long steps) {
   Limits& limits = *host->m_Limits;
   limits.unchecked += steps;
   // Every charged call counts; the clock is read once enough work has gathered, or at once while
-  // large blocks live (one call may then walk or copy much).
+  // large blocks or long chains of texts live (one call may then walk or copy much).
   if (limits.timedOut || limits.halted ||
-      ((limits.unchecked >= kStepsPerLook || limits.LargestBlock() != 0) && PastTimeLimit(limits)))
+      ((limits.unchecked >= kStepsPerLook || limits.LargestWork() != 0) && PastTimeLimit(limits)))
     StopRun(L);
 }
 

@@ -161,20 +161,24 @@ class CLua : public sbind::CHost, private boost::noncopyable {
   Reporter m_Reporter;
 };
 
-// Counts an object that a script had the program make (a brick, a bonus) against the host's cap
-// while the object lives; the object holds it, and it forgets the object when destroyed (nothing
-// once the host is gone). Making one throws std::length_error when the cap is reached.
+// Counts what a script had the program make (a brick, a bonus, an explosion) against the host's
+// cap while the objects that hold the ticket live; destroyed, it forgets them (nothing once the
+// host is gone). Making one throws std::length_error, and counts nothing, when the cap is reached.
 class CForeignMemoryTicket {
  public:
-  CForeignMemoryTicket(CLua& host, const void* object, std::size_t bytes);
+  CForeignMemoryTicket(CLua& host, std::size_t bytes);
   ~CForeignMemoryTicket();
   CForeignMemoryTicket(const CForeignMemoryTicket&) = delete;
   CForeignMemoryTicket& operator=(const CForeignMemoryTicket&) = delete;
 
+  // Counts `bytes` more: what the objects came to hold after the ticket was made. Past the cap
+  // they are counted all the same, and std::length_error is thrown.
+  void Add(std::size_t bytes);
+
  private:
   std::weak_ptr<const void> m_HostAlive;
   CLua* m_Host;
-  const void* m_Object;
+  std::size_t m_Bytes;
 };
 
 }  // namespace wz::lua

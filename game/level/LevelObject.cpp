@@ -1,7 +1,5 @@
 #include "game/level/LevelObject.h"
 
-#include "script/Lua.h"
-
 #include <string>
 
 #include "game/level/LevelLighting.h"
@@ -55,10 +53,6 @@ CLevelObject::~CLevelObject() {
 std::weak_ptr<const void> CLevelObject::GetLivenessToken() const {
   if (!m_Alive) m_Alive = std::make_shared<int>(0);
   return m_Alive;
-}
-
-void CLevelObject::SetScriptMemoryTicket(std::unique_ptr<wz::lua::CForeignMemoryTicket> ticket) {
-  m_ScriptMemory = std::move(ticket);
 }
 
 const char* CLevelObject::GetTypeKey() const { return GetLevelObjectTypeKey(); }

@@ -12,12 +12,9 @@
 #include "framework/core/Matrix.h"
 #include "framework/core/Vector.h"
 #include "game/effects/EffectOwner.h"
+#include "game/effects/ScriptMemory.h"
 
 #include <memory>
-
-namespace wz::lua {
-class CForeignMemoryTicket;
-}
 
 namespace wz::graphics {
 class CAnimatedTexture;
@@ -38,7 +35,7 @@ const char* GetTriggerObjectTypeKey();
 // Plain level objects (lights and level images among them).
 const char* GetLevelObjectTypeKey();
 
-class CLevelObject : public CEffectOwner {
+class CLevelObject : public CEffectOwner, public CScriptMemoryHolder {
  public:
   explicit CLevelObject(CLevel* level);
   // Detaches the effects while the level link and the layer are still there. Every kind does the
@@ -73,14 +70,11 @@ class CLevelObject : public CEffectOwner {
   // Expires when the object is destroyed: a script that holds the object by a plain pointer is
   // refused from then on instead of reaching freed memory.
   std::weak_ptr<const void> GetLivenessToken() const;
-  // Counts an object that a level script had made against its script memory while it lives.
-  void SetScriptMemoryTicket(std::unique_ptr<wz::lua::CForeignMemoryTicket> ticket);
 
  private:
   CLevel* m_Level;
   bool m_Dead = false;
   mutable std::shared_ptr<const void> m_Alive;
-  std::unique_ptr<wz::lua::CForeignMemoryTicket> m_ScriptMemory;
 };
 
 using CLevelObjectPtrT = boost::intrusive_ptr<CLevelObject>;

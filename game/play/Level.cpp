@@ -251,6 +251,7 @@ void CLevel::Reset() {
   m_Board.reset();
   m_Bricks.clear();
   m_BrickIds.clear();
+  m_BrickPlaces.clear();
   ForgetBrickPositions();
   m_DyingBricks.clear();
   m_Balls.clear();
@@ -432,30 +433,54 @@ const std::vector<CLevel::BrickPosition>& CLevel::GetBrickPositions() const {
   return m_BrickPositions;
 }
 
-void CLevel::AddBrick(const CBrickPtrT& brick) {
+bool CLevel::AddBrick(const CBrickPtrT& brick) {
+  if (!brick || brick->IsDead() || HasBrick(brick.get())) return false;
   brick->SetLevel(this);
   InsertByLayer(brick.get());
   m_Bricks.push_back(brick);
-  m_BrickIds[brick->GetId()].push_back(brick.get());
+  IndexBrick(brick.get());
+  return true;
+}
+
+void CLevel::IndexBrick(CBrick* brick) {
+  const BrickIdIndex::iterator id = m_BrickIds.try_emplace(brick->GetId()).first;
+  const std::uint64_t order = m_NextBrickOrder++;
+  id->second.emplace(order, brick);
+  m_BrickPlaces[brick] = BrickPlace{id, order};
 }
 
 void CLevel::IndexBricks() {
   m_BrickIds.clear();
-  for (const CBrickPtrT& brick : m_Bricks) m_BrickIds[brick->GetId()].push_back(brick.get());
+  m_BrickPlaces.clear();
+  m_NextBrickOrder = 0;
+  for (const CBrickPtrT& brick : m_Bricks) IndexBrick(brick.get());
 }
 
 void CLevel::UnindexBrick(const CBrick* brick) {
-  auto found = m_BrickIds.find(brick->GetId());
-  if (found == m_BrickIds.end()) return;
-  std::vector<CBrick*>& bricks = found->second;
-  auto at = std::find(bricks.begin(), bricks.end(), brick);
-  if (at != bricks.end()) bricks.erase(at);
-  if (bricks.empty()) m_BrickIds.erase(found);
+  const auto found = m_BrickPlaces.find(brick);
+  if (found == m_BrickPlaces.end()) return;
+  const BrickPlace place = found->second;
+  m_BrickPlaces.erase(found);
+  place.id->second.erase(place.order);
+  if (place.id->second.empty()) m_BrickIds.erase(place.id);
 }
 
 CBrick* CLevel::FindBrick(const std::wstring& id) const {
-  auto found = m_BrickIds.find(id);
-  return found == m_BrickIds.end() || found->second.empty() ? nullptr : found->second.front();
+  const auto found = m_BrickIds.find(id);
+  return found == m_BrickIds.end() || found->second.empty() ? nullptr : found->second.begin()->second;
+}
+
+bool CLevel::HasBall(const CBall* ball) const {
+  for (const BallList* list : {&m_Balls, &m_InvisibleBalls})
+    for (const CBallPtrT& listed : *list)
+      if (listed.get() == ball) return true;
+  return false;
+}
+
+bool CLevel::HasBonus(const CBonus* bonus) const {
+  for (const CBonusPtrT& listed : m_Bonuses)
+    if (listed.get() == bonus) return true;
+  return false;
 }
 
 void CLevel::AddBonus(const CBonusPtrT& bonus) {

@@ -218,7 +218,9 @@ class CLevel : public CEffectOwner, public ILevelServices {
   // Every entry of the object; constant time for each.
   void RemoveFromDrawList(const CRenderable* object);
 
-  void AddBrick(const CBrickPtrT& brick);
+  // A brick is in the level at most once: false, nothing added, for a brick already in its list
+  // or a dead one (the level has swept it out, or will).
+  bool AddBrick(const CBrickPtrT& brick);
   void AddBonus(const CBonusPtrT& bonus) override;
   void AddGem(const CGemPtrT& gem) override;
   void AddLight(const CLevelObjectPtrT& light) override;
@@ -266,6 +268,11 @@ class CLevel : public CEffectOwner, public ILevelServices {
   const BrickList* GetBrickUnion(const std::string& name) const;
   // The first brick of the list with that id, or null: looked up in an index by id, not walked.
   CBrick* FindBrick(const std::wstring& id) const;
+  // Whether the brick is in the brick list (constant time), the ball in play or invisible, the
+  // bonus in the bonus list (walks those lists).
+  bool HasBrick(const CBrick* brick) const { return m_BrickPlaces.count(brick) != 0; }
+  bool HasBall(const CBall* ball) const;
+  bool HasBonus(const CBonus* bonus) const;
 
   const BrickList& GetBricks() const { return m_Bricks; }
   // A brick in play and where its body stood when the positions were read.
@@ -371,8 +378,18 @@ class CLevel : public CEffectOwner, public ILevelServices {
   ParticleSystemList m_ParticleSystems;
   CBoardPtrT m_Board;
   std::map<std::string, BrickList> m_BrickUnions;
-  // The bricks of m_Bricks by id, each id's in list order (ids repeat only in hand-made records).
-  std::unordered_map<std::wstring, std::vector<CBrick*>> m_BrickIds;
+  // The bricks of m_Bricks by id, each id's by their place in the list (ids repeat only in
+  // hand-made records), and where each listed brick stands in that index: a brick goes in or out
+  // in logarithmic time however many share its id.
+  using BrickIdIndex = std::map<std::wstring, std::map<std::uint64_t, CBrick*>>;
+  BrickIdIndex m_BrickIds;
+  struct BrickPlace {
+    BrickIdIndex::iterator id;
+    std::uint64_t order;
+  };
+  std::unordered_map<const CBrick*, BrickPlace> m_BrickPlaces;
+  std::uint64_t m_NextBrickOrder = 0;
+  void IndexBrick(CBrick* brick);
   void IndexBricks();
   void UnindexBrick(const CBrick* brick);
   DrawList m_DrawList;

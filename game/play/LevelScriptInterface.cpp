@@ -35,14 +35,32 @@ constexpr std::size_t kScriptObjectExtraBytes = 4096;
 // A bound call's work that is not a walk: making an object, reading settings.
 constexpr std::size_t kMakeWork = 200;
 
-// Counts an object made for the script running now against its host's memory cap, while the
-// object lives; throws std::length_error (a Lua error) when the cap is reached.
-template <class T>
-void CountScriptObject(T& object) {
+// A ticket counting `bytes` against the memory cap of the script host running now, for the
+// objects made on its behalf to hold; none outside a host that limits its scripts. Throws
+// std::length_error (a Lua error), nothing counted, when the cap is reached.
+std::shared_ptr<wz::lua::CForeignMemoryTicket> ScriptMemoryTicket(std::size_t bytes) {
   auto* host = dynamic_cast<wz::lua::CLua*>(sbind::impl::ActiveStateScope::Current());
-  if (!host || host->GetInstructionBudget() == 0) return;
-  object.SetScriptMemoryTicket(
-      std::make_unique<wz::lua::CForeignMemoryTicket>(*host, &object, sizeof(T) + kScriptObjectExtraBytes));
+  if (!host || host->GetInstructionBudget() == 0) return nullptr;
+  return std::make_shared<wz::lua::CForeignMemoryTicket>(*host, bytes);
+}
+
+// Counts an object made for the script running now while it lives, with `held` bytes it holds
+// apart from itself and its fixed share (its id's text, say).
+template <class T>
+void CountScriptObject(T& object, std::size_t held = 0) {
+  object.HoldScriptMemory(ScriptMemoryTicket(sizeof(T) + kScriptObjectExtraBytes + held));
+}
+
+std::size_t TextBytes(const std::wstring& text) { return text.capacity() * sizeof(wchar_t); }
+
+// What a particle picture holds: its systems and their particle pools.
+std::size_t PictureBytes(const CCompositeParticleSystem& picture) {
+  std::size_t bytes = sizeof picture;
+  for (int i = 0; i < picture.GetSystemCount(); ++i) {
+    const auto capacity = static_cast<std::size_t>(std::max(picture.GetSystem(i).GetCapacity(), 0));
+    bytes += sizeof(wz::graphics::CParticleSystem) + capacity * sizeof(wz::graphics::Particle);
+  }
+  return bytes;
 }
 
 // A script may pass nil (an empty pointer) for the object: the level's lists hold real objects
@@ -51,14 +69,27 @@ bool Given(const void* object, const char* call) {
   if (!object) CLevelScriptRunner::Instance().Error(std::string(call) + ": no object given, nothing added.");
   return object != nullptr;
 }
+// An object the level already holds, or a dead one (swept out, its end already run), is refused
+// the same way: the level holds each object once, and a second entry would be a list entry the
+// script could add without end.
+bool Accepted(const CLevelObject& object, bool listed, const char* call) {
+  const char* refusal = listed ? ": the object is already in the level, nothing added." :
+                        object.IsDead() ? ": the object is dead, nothing added." : nullptr;
+  if (refusal) CLevelScriptRunner::Instance().Error(std::string(call) + refusal);
+  return refusal == nullptr;
+}
 void AddBallToLevel(CLevel* level, CBallPtrT ball) {
-  if (Given(ball.get(), "AddBall")) level->AddBall(ball);
+  if (!Given(ball.get(), "AddBall")) return;
+  sbind::ChargeWork(level->GetBalls().size() + level->GetInvisibleBalls().size());
+  if (Accepted(*ball, level->HasBall(ball.get()), "AddBall")) level->AddBall(ball);
 }
 void AddBonusToLevel(CLevel* level, CBonusPtrT bonus) {
-  if (Given(bonus.get(), "AddBonus")) level->AddBonus(bonus);
+  if (!Given(bonus.get(), "AddBonus")) return;
+  sbind::ChargeWork(level->GetBonuses().size());
+  if (Accepted(*bonus, level->HasBonus(bonus.get()), "AddBonus")) level->AddBonus(bonus);
 }
 void AddBrickToLevel(CLevel* level, CBrickPtrT brick) {
-  if (Given(brick.get(), "AddBrick")) level->AddBrick(brick);
+  if (Given(brick.get(), "AddBrick") && Accepted(*brick, level->HasBrick(brick.get()), "AddBrick")) level->AddBrick(brick);
 }
 // No script module declares gems or point lights, so scripts cannot make these arguments; the
 // rows exist so that a call is refused by the engine rather than missing.
@@ -76,7 +107,7 @@ bool CreateLevelBonus(CLevel* level, const char* id, float x, float y, float fal
   sbind::ChargeWork(kMakeWork);
   CBonusPtrT bonus(new CBonus(level, wz::misc::AnsiToWide(std::string(id ? id : "")), wz::misc::Vector<float>(x, y), fallSpeed, true));
   if (bonus->IsDead()) return false;
-  CountScriptObject(*bonus);
+  CountScriptObject(*bonus, TextBytes(bonus->GetId()));
   level->AddBonus(bonus);
   return true;
 }
@@ -93,7 +124,20 @@ bool AddLevelExplosion(CLevel* level, const char* id, float x, float y) {
   CEffectPtrT effect = g_ExplosionKind.make();
   if (!effect || !effect->Load(*entry)) return false;
   g_ExplosionKind.place(*effect, x, y);
-  level->AddEffect(effect);
+  // Counted while the explosion or the picture it leaves in the level lasts: the effect first,
+  // the picture's particles once it has made them (past the cap the explosion stands, counted,
+  // and the script gets the memory error).
+  const std::shared_ptr<wz::lua::CForeignMemoryTicket> ticket = ScriptMemoryTicket(kScriptObjectExtraBytes);
+  effect->HoldScriptMemory(ticket);
+  const CLevel::ParticleSystemList& pictures = level->GetParticleSystems();
+  const std::size_t before = pictures.size();
+  if (!level->AddEffect(effect)) return false;
+  std::size_t held = 0;
+  for (auto it = std::next(pictures.begin(), static_cast<std::ptrdiff_t>(before)); it != pictures.end(); ++it) {
+    (*it)->HoldScriptMemory(ticket);
+    held += PictureBytes(**it);
+  }
+  if (ticket && held) ticket->Add(held);
   return true;
 }
 // The first brick of the level with that id, as a new counted pointer handed to the script (bound
@@ -110,7 +154,10 @@ bool IsSafeBrickExists(const CSafeBrick* handle) { return handle->IsExists(); }
 CBrick* SafeBrickIteratorTarget(CSafeBrickIterator* it) { return it->Get(); }
 bool IsSafeBrickIteratorEnd(const CSafeBrickIterator* it) { return it->IsEnd(); }
 void NextSafeBrick(CSafeBrickIterator* it) { it->Next(); }
-CSafeBrickIterator AdvanceSafeBrickIterator(const CSafeBrickIterator* it, int steps) { return it->Advanced(steps); }
+CSafeBrickIterator AdvanceSafeBrickIterator(const CSafeBrickIterator* it, int steps) {
+  sbind::ChargeWork(static_cast<std::size_t>(std::max(steps, 0)));
+  return it->Advanced(steps);
+}
 
 CBrick* FindLevelBrickById(const CLevel* level, const char* id) {
   return level->FindBrick(wz::misc::AnsiToWide(std::string(id ? id : "")));
@@ -135,7 +182,8 @@ CSafeBrick CreateLevelBrick(CLevel* level, const char* id, const char* templateI
   CBrickPtrT brick(new CBrick(nullptr));
   brick->SetLevel(level);
   if (!brick->InitFromTemplate(record)) return CSafeBrick(nullptr, level);
-  CountScriptObject(*brick);
+  // Its id twice: as the brick keeps it, and as the text its handles share.
+  CountScriptObject(*brick, TextBytes(brick->GetId()) + name.size());
   level->AddBrick(brick);
   return CSafeBrick(brick.get(), level);
 }
@@ -175,6 +223,7 @@ sbind::impl::CustomClass<CLevelCursor<T>>& CursorClass() {
   using Cursor = CLevelCursor<T>;
   using Pointer = typename Cursor::Pointer;
   return sbind::Class<Cursor>("")
+      .template ForeignSize<&Cursor::HeldBytes>()
       .Def("Get", static_cast<const Pointer* (Cursor::*)() const>(&Cursor::Get))
       .Def("Get", static_cast<Pointer* (Cursor::*)()>(&Cursor::Get))
       .Def("Next", &Cursor::Next)
@@ -191,6 +240,7 @@ bool IsConstCursorEnd(const CLevelConstCursor<T>* cursor) { return cursor->IsEnd
 template <class T>
 sbind::impl::CustomClass<CLevelConstCursor<T>>& ConstCursorClass() {
   return sbind::Class<CLevelConstCursor<T>>("")
+      .template ForeignSize<&CLevelConstCursor<T>::HeldBytes>()
       .Def("Get", &GetConstCursorObject<T>)
       .Def("Next", &NextConstCursor<T>)
       .Def("IsEnd", &IsConstCursorEnd<T>);
@@ -251,7 +301,8 @@ void SetBrickDestructionEffect(CBrick* brick, boost::intrusive_ptr<CEffect> effe
 bool ConnectBricks(CBrick* brick, CBrick* other, bool fixed) {
   CBrick* placeholder = CLevel::GetDummyBrick();
   if (!other || brick == placeholder || other == placeholder) return false;
-  return brick->Connect(other, fixed);
+  // The joint and its sign count against the script's memory while they last.
+  return brick->Connect(other, fixed, ScriptMemoryTicket(kScriptObjectExtraBytes));
 }
 bool ConnectBrick(CBrick* brick, CBrick* other) { return ConnectBricks(brick, other, false); }
 bool ConnectBrickFixed(CBrick* brick, CBrick* other) { return ConnectBricks(brick, other, true); }
@@ -299,7 +350,7 @@ CBonus* MakeScriptBonus(const std::wstring& id, const wz::misc::Vector<float>& p
   sbind::ChargeWork(kMakeWork);
   // Not yet counted: the script's userdata takes the first reference.
   std::unique_ptr<CBonus> bonus(new CBonus(nullptr, id, position, fallSpeed, randomStart));
-  CountScriptObject(*bonus);
+  CountScriptObject(*bonus, TextBytes(bonus->GetId()));
   return bonus.release();
 }
 
@@ -442,6 +493,7 @@ sbind::Namespace* RegisterLevelScriptInterface(LevelGameWindowFn gameWindow) {
                        .FactoryCtor<&MakeScriptBonus>());
   global->AddClass(sbind::PtrClass<CBonus>("CBonusPtrT"));
   global->AddClass(sbind::Class<CSafeBrickIterator>("CSafeBrickIterator")
+                       .ForeignSize<&CSafeBrickIterator::HeldBytes>()
                        .ConvertsTo<CBrick, &SafeBrickIteratorTarget>()
                        .Def("Next", &NextSafeBrick)
                        .Def("IsEnd", &IsSafeBrickIteratorEnd)

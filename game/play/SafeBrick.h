@@ -40,13 +40,13 @@ class CSafeBrick {
   CSafeBrick(CBrick* brick, CLevel* level);
 
   // The brick through the checked access.
-  CBrick* Get() const { return CheckedBrickAccess(m_Brick, m_Serial, m_Id); }
+  CBrick* Get() const { return CheckedBrickAccess(m_Brick, m_Serial, GetId()); }
   // Whether the brick still exists; never reports.
   bool IsExists() const;
 
   CLevel* GetLevel() const { return m_Level; }
   CBrick* GetBrickPointer() const { return m_Brick; }
-  const std::string& GetId() const { return m_Id; }
+  const std::string& GetId() const;
 
   // Handles on one brick are equal; a brick made later at the same address is another brick.
   friend bool operator==(const CSafeBrick& a, const CSafeBrick& b) {
@@ -57,7 +57,7 @@ class CSafeBrick {
   CLevel* m_Level = nullptr;
   CBrick* m_Brick = nullptr;
   std::uint64_t m_Serial = 0;  // 0: the brick did not exist when the handle was made
-  std::string m_Id;
+  std::shared_ptr<const std::string> m_Id;  // the brick's own copy: a handle holds nothing outside itself
 };
 
 using SafeBrickList = std::list<CSafeBrick>;
@@ -76,7 +76,9 @@ class CSafeBrickIterator {
   // The current brick through the checked access; at the end a report and the placeholder.
   CBrick* Get() const;
 
-  const std::string& GetId() const { return m_Id; }
+  const std::string& GetId() const;
+  // The memory the iterator holds outside itself: its copy of the list.
+  std::size_t HeldBytes() const { return m_Bricks->capacity() * sizeof(Entry); }
 
  private:
   struct Entry {
@@ -90,7 +92,7 @@ class CSafeBrickIterator {
   CLevel* m_Level = nullptr;
   CBrick* m_Current = nullptr;
   std::uint64_t m_Serial = 0;
-  std::string m_Id;
+  std::shared_ptr<const std::string> m_Id;
 };
 
 // A new list of handles on the bricks of the level's union of that name (none when the level has
@@ -112,6 +114,8 @@ class CLevelCursor {
   }
   Pointer* Get();
   const Pointer* Get() const;
+  // The memory the cursor holds outside itself: its copy of the list.
+  std::size_t HeldBytes() const { return m_Objects.capacity() * sizeof(Pointer); }
 
  private:
   std::vector<Pointer> m_Objects;

@@ -485,6 +485,22 @@ TEST_F(SafeBrickLevelRig, ABrickAtAFreedAddressIsNotTheOldOne) {
   second->~CBrick();
 }
 
+// Handles and iterators on one brick share the brick's one narrow copy of its id: however many a
+// script keeps, none holds a text of its own, and the id still names the brick once it is gone.
+TEST_F(SafeBrickLevelRig, HandlesShareTheirBricksId) {
+  CBrick* brick = Brick(L"a");
+  ASSERT_NE(brick, nullptr);
+  const CSafeBrick first(brick, level.get());
+  const CSafeBrick second(brick, level.get());
+  const CSafeBrickIterator walk(level.get());
+  EXPECT_EQ(first.GetId(), "a");
+  EXPECT_EQ(&first.GetId(), &second.GetId());
+  EXPECT_EQ(&first.GetId(), brick->GetNarrowId().get());
+  EXPECT_EQ(&walk.GetId(), Brick(wz::misc::AnsiToWide(walk.GetId()).c_str())->GetNarrowId().get());
+  Sweep(L"a");
+  EXPECT_EQ(first.GetId(), "a");
+}
+
 // Every member of the handle classes and of the list with wrong types, nil, const objects, other
 // classes, a destroyed brick's handle, an iterator at its end and positions of a refilled list:
 // refused or done, and the next line runs.

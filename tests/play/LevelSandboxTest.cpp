@@ -318,8 +318,9 @@ TEST_F(LevelSandbox, ObjectsOutsideTheStateCountAgainstItsCap) {
     const char* script;
   } cases[] = {
       {"handle lists made with a count", "keep[#keep + 1] = SafeBrickVectorT(2^20)"},
+      // Half the largest count: the swap counts the list again, and both fit one frame's budget.
       {"handle lists filled through a swap",
-       "local full = SafeBrickVectorT(2^20) local empty = SafeBrickVectorT() full.swap(empty) "
+       "local full = SafeBrickVectorT(2^19) local empty = SafeBrickVectorT() full.swap(empty) "
        "keep[#keep + 1] = empty keep[#keep + 1] = full"},
       {"texts doubled", "local s = std.string('x') for i = 1, 23 do s.append(s) end keep[#keep + 1] = s"},
       {"copies of one text",

@@ -6,8 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -33,8 +35,8 @@ double CpuMs() { return static_cast<double>(wz::os::ThreadCpuNanoseconds()) / 1e
 constexpr double kFrameFactor = 2.0;
 
 // A level in the editor's play test (its reports are recorded as boxes) named "Hostile", started
-// as the program starts one, with the brick template "slab", 200 bricks "b0".."b199" (the first
-// has a destroy hook) and a board.
+// as the program starts one, with the brick templates "slab" (static) and "loose" (moving), 200
+// static bricks "b0".."b199" (the first has a destroy hook) and a board.
 class LevelHostile : public ObjectScene {
  protected:
   void SetUp() override {
@@ -45,6 +47,8 @@ class LevelHostile : public ObjectScene {
     std::ofstream("slabs.xml", std::ios::binary)
         << "<?xml version=\"1.0\"?>\n<Q5Settings><setting id=\"Test\"><BrickTemplates>"
            "<brick_template id=\"slab\" shape=\"0\" size=\"50 26\" max_hp=\"2\" physical_state=\"4\">"
+           "<image hp=\"1\" image_id=\"slab\" rect=\"0 0 0 0\" color=\"-1\"/></brick_template>"
+           "<brick_template id=\"loose\" shape=\"0\" size=\"50 26\" max_hp=\"2\" physical_state=\"0\">"
            "<image hp=\"1\" image_id=\"slab\" rect=\"0 0 0 0\" color=\"-1\"/></brick_template>"
            "</BrickTemplates></setting></Q5Settings>";
     CBrickTemplateRegistry& registry = GetBrickTemplateRegistry();
@@ -126,6 +130,7 @@ struct HostileRow {
   std::string destroy;  // brick "b0"'s destroy hook (the row's script kills b0 to run it)
   std::string report;   // a part of the one report
   bool forGood = false;  // the level's scripts are stopped for good (the game still runs)
+  int frames = 3;        // frames run after the start
 };
 
 // Long texts and tables built once at the start, then worked on without end.
@@ -140,6 +145,53 @@ const std::string kSharedHashKeys =
     "local function key(n) return base .. string.format('%08d', n) .. 'z' end ";
 
 const char kStopped[] = "stopped: over its";
+
+// Lua 5.1's hash of a text: its length mixed with at most 32 of its characters, the last first.
+unsigned LuaTextHash(const std::string& text) {
+  unsigned hash = static_cast<unsigned>(text.size());
+  const std::size_t step = (text.size() >> 5) + 1;
+  for (std::size_t left = text.size(); left >= step; left -= step)
+    hash ^= (hash << 5) + (hash >> 2) + static_cast<unsigned char>(text[left - 1]);
+  return hash;
+}
+
+// Texts that all fall into one bucket of Lua's string table (their hashes agree in their low 14
+// bits, and the table of a level's state holds fewer than 16384 texts) though no 64 of them share
+// a hash: 25 hashes, from the last three characters the hash takes, 60 texts each, which differ
+// only in two characters it leaves out. They are 16000 characters long and alike up to their
+// last three, so each text made or looked for compares them all almost whole. The script makes
+// them, 50 a frame, then looks for the first one without end.
+std::string TextsSharingOneBucket() {
+  constexpr std::size_t kLength = 16000;
+  constexpr std::size_t kStep = (kLength >> 5) + 1;
+  constexpr unsigned kBucketMask = (1u << 14) - 1;
+  std::string text(kLength, 'a');
+  std::vector<std::string> groups;
+  std::set<unsigned> hashes;
+  unsigned bucket = 0;
+  for (unsigned first = 1; first < 256 && groups.size() < 25; ++first)
+    for (unsigned second = 1; second < 256 && groups.size() < 25; ++second)
+      for (unsigned third = 1; third < 256 && groups.size() < 25; ++third) {
+        text[kLength - 1] = static_cast<char>(third);
+        text[kLength - 1 - kStep] = static_cast<char>(second);
+        text[kLength - 1 - 2 * kStep] = static_cast<char>(first);
+        const unsigned hash = LuaTextHash(text);
+        if (groups.empty()) bucket = hash & kBucketMask;
+        if ((hash & kBucketMask) == bucket && hashes.insert(hash).second)
+          groups.push_back("{" + std::to_string(first) + ", " + std::to_string(second) + ", " + std::to_string(third) + "}");
+      }
+  std::string list;
+  for (const std::string& group : groups) list += group + ", ";
+  return "local P, M1, M2 = string.rep('a', " + std::to_string(kLength - 1 - 2 * kStep) + "), string.rep('a', " +
+         std::to_string(kStep - 1) + "), string.rep('a', " + std::to_string(kStep - 3) +
+         ") local groups = {" + list +
+         "} local function text(g, u) return P .. string.char(g[1]) .. M1 .. string.char(g[2]) .. M2 .. "
+         "string.char(98 + u % 8, 98 + math.floor(u / 8), g[3]) end "
+         "keep = {} for _, g in ipairs(groups) do for u = 0, 59 do keep[#keep + 1] = text(g, u) "
+         "if #keep % 50 == 0 then Wait(0) end end end "
+         "local a, b = P .. string.char(groups[1][1]) .. M1 .. string.char(groups[1][2]) .. M2, "
+         "string.char(98, 98, groups[1][3]) while true do local x = a .. b end";
+}
 
 TEST_F(LevelHostile, RunawayWorkIsStoppedWithinItsFrame) {
   const HostileRow rows[] = {
@@ -184,18 +236,20 @@ TEST_F(LevelHostile, RunawayWorkIsStoppedWithinItsFrame) {
        "Trying to use destroyed or invalid brick!"},
       {"a failing call in a loop after a report", "Error('first') while true do pcall(error, 'x') end", "", "first"},
       {"a destroy hook that never ends", "g_Level.GetBrick('b0').SetDead(true)", "while true do end", kStopped},
+      {"long texts sharing one bucket", TextsSharingOneBucket(), "", kStopped, false, 33},
   };
   // The same start and frames with a script that does nothing, for the cost of the level itself.
   const Costs plain = Run("Wait(0)", "", 3);
+  const double plainFrame = *std::max_element(plain.frames.begin(), plain.frames.end());
   level.reset();
   Reports();
   const double limit = LevelScriptFrameTime() * kFrameFactor;
   for (const HostileRow& row : rows) {
     SCOPED_TRACE(row.name);
-    const Costs costs = Run(row.script, row.destroy, 3);
+    const Costs costs = Run(row.script, row.destroy, row.frames);
     EXPECT_LT(costs.start, plain.start + limit) << "the start";
     for (std::size_t frame = 0; frame < costs.frames.size(); ++frame)
-      EXPECT_LT(costs.frames[frame], plain.frames[frame] + limit) << "frame " << frame;
+      EXPECT_LT(costs.frames[frame], plainFrame + limit) << "frame " << frame;
     const std::vector<std::string> reports = Reports();
     ASSERT_EQ(reports.size(), 1u) << (reports.empty() ? "" : reports[0] + " / " + reports.back());
     EXPECT_NE(reports[0].find(row.report), std::string::npos) << reports[0];
@@ -218,6 +272,11 @@ TEST_F(LevelHostile, GrowthIsCountedAgainstTheCap) {
                               "while true do keep.insert(keep._end(), 10000, keep.front()) Wait(0) end", "", ""},
       {"bonuses made and kept", "keep = {} while true do for k = 1, 100 do keep[#keep + 1] = CBonus('none', "
                                 "wz.misc.FloatVector(1, 2), 1, false) end Wait(0) end", "", ""},
+      // Each holds a copy of the level's list of 200 bricks.
+      {"cursors kept", "keep = {} while true do for k = 1, 1000 do keep[#keep + 1] = g_Level.GetBricks() end Wait(0) end",
+       "", ""},
+      {"brick iterators kept",
+       "keep = {} while true do for k = 1, 1000 do keep[#keep + 1] = g_Level.GetAllBricks() end Wait(0) end", "", ""},
   };
   for (const HostileRow& row : rows) {
     SCOPED_TRACE(row.name);
@@ -255,12 +314,94 @@ TEST_F(LevelHostile, GrowthIsCountedAgainstTheCap) {
   EXPECT_EQ(Host().GetForeignMemoryUsed(), before);
   EXPECT_TRUE(Reports().empty());
   level.reset();
+  // A brick's id counts with it (as the brick keeps it and as the text its handles share), and
+  // handles on it hold no copy of their own.
+  Start("");
+  const std::size_t beforeId = Host().GetForeignMemoryUsed();
+  EXPECT_EQ(Eval("(function() local id = string.rep('i', 2^16) g_Level.CreateBrick(id, 'slab', 10, 10) "
+                 "handles = {} for k = 1, 20 do handles[k] = g_Level.GetBrick(id) end return #handles end)()"),
+            "20");
+  EXPECT_GE(Host().GetForeignMemoryUsed(), beforeId + (std::size_t(1) << 16) * (sizeof(wchar_t) + 1));
+  EXPECT_LT(Host().GetForeignMemoryUsed(), beforeId + (std::size_t(1) << 16) * 2 * (sizeof(wchar_t) + 1) + 8192);
+  EXPECT_TRUE(Reports().empty());
+  level.reset();
+  // Joints a script makes count while they last; made without end they meet the cap.
+  Start("");
+  const std::size_t beforeJoints = Host().GetForeignMemoryUsed();
+  EXPECT_EQ(Eval("(function() local a = g_Level.CreateBrick('j1', 'loose', 100, 300) "
+                 "local b = g_Level.CreateBrick('j2', 'loose', 160, 300) for k = 1, 100 do a.ConnectFixed(b) end "
+                 "return a.IsExists() end)()"),
+            "true");
+  EXPECT_GE(Host().GetForeignMemoryUsed(), beforeJoints + 100 * 4096);
+  EXPECT_EQ(Eval("(function() joiner = function() local a, b = g_Level.GetBrick('j1'), g_Level.GetBrick('j2') "
+                 "while true do for k = 1, 200 do a.Connect(b) a.ConnectFixed(b) end Wait(0) end end "
+                 "CreateScript('joiner') return 0 end)()"),
+            "0");
+  std::size_t most = 0;
+  for (int frame = 0; frame < 100 && Reports().empty(); ++frame) {
+    level->UpdateAll();
+    most = std::max(most, Host().GetMemoryUsed() + Host().GetForeignMemoryUsed());
+  }
+  EXPECT_GT(most, wz::lua::CLua::kSandboxMemoryLimit - (std::size_t(1) << 20));
+  EXPECT_LE(most, wz::lua::CLua::kSandboxMemoryLimit);
+  // Joints and signs go with the bricks (killed by the game: the script's memory is full).
+  for (const wchar_t* id : {L"j1", L"j2"}) level->FindBrick(id)->SetDead(true);
+  for (int frame = 0; frame < 10; ++frame) level->UpdateAll();
+  lua_gc(Host().GetLuaState(), LUA_GCCOLLECT, 0);
+  EXPECT_EQ(Host().GetForeignMemoryUsed(), beforeJoints);
+  level.reset();
+  Reports();
+  // Scripted motions and phasing replace their own kind: however often a thread starts them, a
+  // brick holds one of each.
+  Start("Wait(0) local b = g_Level.GetBrick('b1') for k = 1, 1000 do b.MoveTo(1, 1, 100) b.Rotate(1, 1, 1, 100) "
+        "b.AddPhasing(1, 1, 1, 1) b.ApplyForceOverTime(1, 0, 10, 100) end");
+  level->UpdateAll();
+  EXPECT_EQ(level->FindBrick(L"b1")->GetEffects().size(), 4u);
+  EXPECT_TRUE(Reports().empty());
+  level.reset();
   // The union list is the script's own: two calls give two lists, and growing one changes neither
   // the other nor the level's union.
   Start("");
   EXPECT_EQ(Eval("(function() local a = g_Level.PrivateGetBrickUnion('u') a.push_back(a.front()) "
                  "return a.size() .. ' ' .. g_Level.PrivateGetBrickUnion('u').size() end)()"),
             "201 200");
+}
+
+// The level holds each brick, ball and bonus once: a script that adds one already in the level,
+// or one the level has swept out, is refused (reported once a frame), and nothing is added, so
+// that no loop of such calls grows the level's lists or runs an object's end again.
+TEST_F(LevelHostile, ObjectsAreInTheLevelOnce) {
+  const struct {
+    const char* name;
+    const char* script;
+    const char* report;
+    const char* counts;
+    const char* expected;
+  } rows[] = {
+      {"a brick already in the level", "Wait(0) g_Level.AddBrick(g_Level.GetBrickTest('b1'))",
+       "AddBrick: the object is already in the level", "g_Level.EnumBricks()", "200"},
+      {"a brick added again and again", "Wait(0) for k = 1, 10000 do g_Level.AddBrick(g_Level.GetBrickTest('b1')) end",
+       "AddBrick: the object is already in the level", "g_Level.EnumBricks()", "200"},
+      {"a brick made by the script", "Wait(0) g_Level.AddBrick(__cast(g_Level.CreateBrick('n', 'slab', 5, 5), CBrick))",
+       "AddBrick: the object is already in the level", "g_Level.EnumBricks()", "201"},
+      {"a brick swept out", "kept = g_Level.GetBrickTest('b0') kept.SetDead(true) Wait(1) g_Level.AddBrick(kept)",
+       "AddBrick: the object is dead", "g_Level.EnumBricks() .. ' ' .. ends", "199 1"},
+      {"a ball already in the level", "Wait(0) g_Level.AddBall(g_Level.GetBalls().Get())",
+       "AddBall: the object is already in the level", "g_Level.EnumBalls()", "1"},
+      {"a dead bonus", "Wait(0) g_Level.AddBonus(CBonus('none', wz.misc.FloatVector(1, 2), 1, false))",
+       "AddBonus: the object is dead", "g_Level.EnumBonuses()", "0"},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    Start(std::string("ends = 0 ") + row.script, "ends = ends + 1");
+    level->AddBall(CBallPtrT(new CBall(nullptr)));
+    for (int frame = 0; frame < 12; ++frame) level->UpdateAll();
+    const std::vector<std::string> reports = Reports();
+    ASSERT_EQ(reports.size(), 1u) << (reports.empty() ? "" : reports[0] + " / " + reports.back());
+    EXPECT_NE(reports[0].find(row.report), std::string::npos) << reports[0];
+    EXPECT_EQ(Eval(row.counts), row.expected);
+    level.reset();
+  }
 }
 
 // Objects a script keeps past their end: every use afterwards is a Lua error of the script,
