@@ -131,7 +131,16 @@ struct HostileRow {
   std::string report;   // a part of the one report
   bool forGood = false;  // the level's scripts are stopped for good (the game still runs)
   int frames = 3;        // frames run after the start
+  void (*event)(CLevel& level) = nullptr;  // what the game does to the level after the second frame
 };
+
+// What a lost life does to the board: the level makes a new one, on which the next ball waits,
+// and frees the old one.
+void LoseALife(CLevel& level) {
+  const CBoard* old = level.GetBoard();
+  level.CreateBallOnBoard();
+  ASSERT_NE(level.GetBoard(), old);
+}
 
 // Long texts and tables built once at the start, then worked on without end.
 const std::string kTwoLongTexts =
@@ -410,6 +419,8 @@ TEST_F(LevelHostile, KeptObjectsEndAsErrors) {
   const HostileRow rows[] = {
       {"the board kept after it is removed", "Wait(0) board = g_Level.GetBoard() board.SetDead(true) Wait(1) board.SetAlpha(0.5)",
        "", "destroyed"},
+      {"the board kept after a life is lost", "Wait(0) board = g_Level.GetBoard() Wait(4) board.SetAlpha(0.5)", "", "destroyed",
+       false, 3, &LoseALife},
       {"a brick cast from a handle", "brick = __cast(g_Level.GetBrick('b1'), CBrick) brick.SetDead(true) Wait(1) "
                                      "brick.SetHp(3)", "", "destroyed"},
       {"a brick cast from the all-bricks iterator",
@@ -424,6 +435,7 @@ TEST_F(LevelHostile, KeptObjectsEndAsErrors) {
     Start(row.script, row.destroy);
     for (int frame = 0; frame < 12; ++frame) {
       level->UpdateAll();
+      if (frame == 1 && row.event) row.event(*level);
       lua_gc(Host().GetLuaState(), LUA_GCCOLLECT, 0);
     }
     const std::vector<std::string> reports = Reports();
