@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cwchar>
 #include <fstream>
 #include <memory>
 #include <set>
@@ -15,6 +16,8 @@
 
 #include "bindings/framework/FrameworkBindings.h"
 #include "framework/base/TextConv.h"
+#include "framework/core/AppHelpers.h"
+#include "framework/core/SettingsGroup.h"
 #include "game/data/BrickTemplateRegistry.h"
 #include "game/data/LevelRecords.h"
 #include "game/play/Level.h"
@@ -132,6 +135,36 @@ struct HostileRow {
   bool forGood = false;  // the level's scripts are stopped for good (the game still runs)
   int frames = 3;        // frames run after the start
   void (*event)(CLevel& level) = nullptr;  // what the game does to the level after the second frame
+  int frameTime = 0;  // the level's script time a frame (milliseconds) given in the constants
+};
+
+// The level's script time a frame given in the constants ("level" > "scripts" > "frame_time"),
+// while the object lives.
+class FrameTimeSetting {
+ public:
+  explicit FrameTimeSetting(int milliseconds) {
+    if (milliseconds <= 0) return;
+    wz::core::CSettingsGroup* parent = &wz::core::GetAppSettings();
+    for (const wchar_t* name : {L"Constants", L"level", L"scripts"}) {
+      wz::core::CSettingsGroup* child = parent->GetChildRef(name);
+      if (!child || std::wcscmp(name, L"scripts") == 0) {
+        wz::core::SettingsGroupPtrT made(new wz::core::CSettingsGroup(name));
+        parent->AddChild(made);
+        if (!m_Added) m_Added = made.get();
+        child = made.get();
+      }
+      parent = child;
+    }
+    parent->AddAttribute(L"frame_time", std::to_wstring(milliseconds));
+  }
+  ~FrameTimeSetting() {
+    if (m_Added) m_Added->GetParent()->RemoveChild(m_Added);
+  }
+  FrameTimeSetting(const FrameTimeSetting&) = delete;
+  FrameTimeSetting& operator=(const FrameTimeSetting&) = delete;
+
+ private:
+  wz::core::CSettingsGroup* m_Added = nullptr;  // the outermost group made
 };
 
 // What a lost life does to the board: the level makes a new one, on which the next ball waits,
@@ -167,9 +200,10 @@ unsigned LuaTextHash(const std::string& text) {
 // Texts that all fall into one bucket of Lua's string table (their hashes agree in their low 14
 // bits, and the table of a level's state holds fewer than 16384 texts) though no 64 of them share
 // a hash: 25 hashes, from the last three characters the hash takes, 60 texts each, which differ
-// only in two characters it leaves out. They are 16000 characters long and alike up to their
-// last three, so each text made or looked for compares them all almost whole. The script makes
-// them, 50 a frame, then looks for the first one without end.
+// only in two characters it leaves out. They are 16000 characters long (each block too small to
+// shorten the slice by itself) and alike up to their last three, so each text made or looked for
+// compares them all almost whole. The script makes them, 4 a frame, then looks for the first one
+// without end.
 std::string TextsSharingOneBucket() {
   constexpr std::size_t kLength = 16000;
   constexpr std::size_t kStep = (kLength >> 5) + 1;
@@ -197,7 +231,7 @@ std::string TextsSharingOneBucket() {
          "} local function text(g, u) return P .. string.char(g[1]) .. M1 .. string.char(g[2]) .. M2 .. "
          "string.char(98 + u % 8, 98 + math.floor(u / 8), g[3]) end "
          "keep = {} for _, g in ipairs(groups) do for u = 0, 59 do keep[#keep + 1] = text(g, u) "
-         "if #keep % 50 == 0 then Wait(0) end end end "
+         "if #keep % 4 == 0 then Wait(0) end end end "
          "local a, b = P .. string.char(groups[1][1]) .. M1 .. string.char(groups[1][2]) .. M2, "
          "string.char(98, 98, groups[1][3]) while true do local x = a .. b end";
 }
@@ -245,16 +279,18 @@ TEST_F(LevelHostile, RunawayWorkIsStoppedWithinItsFrame) {
        "Trying to use destroyed or invalid brick!"},
       {"a failing call in a loop after a report", "Error('first') while true do pcall(error, 'x') end", "", "first"},
       {"a destroy hook that never ends", "g_Level.GetBrick('b0').SetDead(true)", "while true do end", kStopped},
-      {"long texts sharing one bucket", TextsSharingOneBucket(), "", kStopped, false, 33},
+      // With a short frame time, so that a walk of the whole bucket between two checks shows.
+      {"long texts sharing one bucket", TextsSharingOneBucket(), "", kStopped, false, 380, nullptr, 5},
   };
   // The same start and frames with a script that does nothing, for the cost of the level itself.
   const Costs plain = Run("Wait(0)", "", 3);
   const double plainFrame = *std::max_element(plain.frames.begin(), plain.frames.end());
   level.reset();
   Reports();
-  const double limit = LevelScriptFrameTime() * kFrameFactor;
   for (const HostileRow& row : rows) {
     SCOPED_TRACE(row.name);
+    const FrameTimeSetting frameTime(row.frameTime);
+    const double limit = LevelScriptFrameTime() * kFrameFactor;
     const Costs costs = Run(row.script, row.destroy, row.frames);
     EXPECT_LT(costs.start, plain.start + limit) << "the start";
     for (std::size_t frame = 0; frame < costs.frames.size(); ++frame)
