@@ -196,6 +196,8 @@ const char* EndCapture(MatchState* ms, const char* s, const char* p) {
 
 const char* MatchCapture(MatchState* ms, const char* s, int l) {
   l = CheckCapture(ms, l);
+  // A position capture holds no text: a back-reference to it never matches, as in Lua 5.1.
+  if (ms->capture[l].len < 0) return nullptr;
   const std::size_t len = static_cast<std::size_t>(ms->capture[l].len);
   ms->Step(static_cast<long>(len / 16));
   if (static_cast<std::size_t>(ms->srcEnd - s) >= len && std::memcmp(ms->capture[l].init, s, len) == 0) return s + len;

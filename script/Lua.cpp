@@ -4,6 +4,7 @@
 #include "framework/core/FileWatcher.h"
 #include "framework/core/Format.h"
 #include "framework/core/Log.h"
+#include "platform/os/Clock.h"
 #include "platform/os/File.h"
 #include "platform/os/FileSystem.h"
 #include "platform/window/Window.h"
@@ -13,17 +14,21 @@
 #include <lfs.h>
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <cstdarg>
 #include <cstdlib>
 #include <cstdint>
 #include <cstring>
+#include <cmath>
 #include <filesystem>
 #include <cstdio>
 #include <map>
 #include <new>
 #include <set>
+#include <string_view>
 #include <stdexcept>
+#include <unordered_map>
 
 namespace wz::lua {
 
@@ -52,6 +57,32 @@ CLua::ErrorBoxFn g_ErrorBox = &ShowErrorBox;
 
 }  // namespace
 
+// Blocks from this size up are tracked while they live: the largest one bounds what a single
+// instruction can compare, copy or walk (two texts compared, a text joined, a table's slots).
+constexpr std::size_t kTrackedBlock = std::size_t(16) << 10;
+constexpr int kBlockClasses = 48;
+// The texts whose hash leaves bytes out (32 characters and more), as Lua 5.1 lays a text's block
+// out: a header of kTextHeader bytes (next, type, mark, reserved, hash at kTextHashAt, length at
+// kTextLengthAt), the characters and a zero. The layout is checked when a host starts tracking.
+constexpr std::size_t kTextHeader = 24;
+constexpr std::size_t kTextTypeAt = 8;
+constexpr std::size_t kTextHashAt = 12;
+constexpr std::size_t kTextLengthAt = 16;
+constexpr std::size_t kLongText = 32;
+constexpr unsigned kMaxSharedHash = 64;
+// Lua 5.1 finds a text by walking the chain of its bucket in the string table (the hash modulo
+// the table's size: a power of two, at least 32, and never below the number of texts) and
+// comparing every text of the same length byte by byte, so one instruction that makes or finds a
+// text may walk every text of its bucket. Each text weighs what it adds to such a walk: a step
+// (kTextStepWeight bytes' worth, a chain's nodes lie apart in memory) and its characters. The
+// weights are summed by hash modulo each of kTextClassCounts: the sums modulo n bound every
+// bucket's walk once the table holds n texts or more, modulo 32 always. The heaviest sum bounds
+// what one instruction walks, and shrinks the slice as the largest block does.
+constexpr std::size_t kTextStepWeight = 256;
+constexpr std::array<std::size_t, 3> kTextClassCounts = {32, 512, 4096};
+// The host's own record of a text, counted against the cap with the state's memory.
+constexpr std::size_t kTextRecordBytes = 48;
+
 // The allocator's own record of a state: what it holds, its cap, and the budget of its scripts.
 // It lives as long as the state (the allocator runs until lua_close ends).
 struct CLua::Limits {
@@ -68,6 +99,65 @@ struct CLua::Limits {
   // Instructions left in this budget period; slices are paid before they run.
   long long remaining = 0;
   bool stopReported = false;
+  // A per-frame host reports once per period.
+  bool reported = false;
+
+  // The period's processor time: its finished runs' and the running one's (0 limit: none).
+  std::int64_t timeLimitNs = 0;
+  std::int64_t periodNs = 0;
+  std::int64_t runWallStart = 0;  // monotonic time the outermost run began
+  std::int64_t runCpuStart = -1;  // the thread's CPU time then, once read (-1: not yet)
+  std::int64_t lastWall = 0;      // monotonic time of the last CPU reading
+  std::int64_t lastRunNs = 0;     // the run's CPU time at that reading
+  bool timedOut = false;
+  // Work since the clock was last looked at, in steps.
+  long long unchecked = 0;
+
+  // Blocks of kTrackedBlock bytes and more that a run made, by address, and how many of each
+  // size class (floor of log2) live; the instruction slice follows the largest.
+  std::unordered_map<void*, std::size_t> bigBlocks;
+  std::array<std::uint32_t, kBlockClasses> bigClasses{};
+  int slice = 0;  // the slice the running thread counts with
+  lua_State* running = nullptr;  // the thread that runs now, while a run is on
+
+  // Texts by Lua's hash. A block is read back as a text once Lua has filled it (at the
+  // allocator's next call or the next look at the budget). Lua 5.1 hashes at most 32 of a text's
+  // bytes, so long texts that differ only in the others share one hash, and each new text of that
+  // hash is compared with all of them inside one instruction: past kMaxSharedHash long texts of
+  // one hash the state's scripts are stopped for good. Every text is weighed by its hash's classes.
+  bool trackTexts = false;
+  void* pendingBlock = nullptr;
+  std::size_t pendingSize = 0;
+  std::unordered_map<const void*, unsigned> texts;  // every text counted, by block, with its hash
+  std::unordered_map<unsigned, unsigned> textsByHash;  // long texts
+  struct TextClasses {
+    std::vector<std::size_t> weights;
+    // How many of the weights reach kTrackedBlock, by size class (as the blocks).
+    std::array<std::uint32_t, kBlockClasses> heavy{};
+  };
+  std::array<TextClasses, kTextClassCounts.size()> textClasses;
+  std::size_t tracking = 0;  // bytes of the records, counted against the cap
+  bool halted = false;
+  bool haltReported = false;
+  void ReadPendingText();
+  void ForgetText(void* block, std::size_t size);
+  void WeighText(unsigned hash, std::size_t size, bool add);
+  // The most one instruction can walk in the string table, as the heaviest class bounds it.
+  std::size_t LargestTextWalk() const;
+
+  void TrackBlock(void* block, std::size_t size);
+  void ForgetBlock(void* block);
+  std::size_t LargestBlock() const { return LargestOf(bigClasses); }
+  // What one instruction can do at most: walk the largest block, or the heaviest texts' chain.
+  std::size_t LargestWork() const { return std::max(LargestBlock(), LargestTextWalk()); }
+  // The upper end of the highest size class with a member.
+  static std::size_t LargestOf(const std::array<std::uint32_t, kBlockClasses>& classes) {
+    for (int i = kBlockClasses - 1; i >= 0; --i)
+      if (classes[static_cast<std::size_t>(i)]) return std::size_t(4) << i;
+    return 0;
+  }
+  // The running thread's slice, shortened at once when the work one instruction can do grew.
+  void ShortenSlice();
 };
 
 namespace {
@@ -75,41 +165,211 @@ namespace {
 // A slice of instructions paid ahead at each count hook: small enough that a thread's unused
 // slice is little, large enough that the hook costs next to nothing. A call or a thread starts
 // with a smaller one, so that thousands of short calls (a level's brick hooks defined at its
-// start) do not pay for work they never do.
+// start) do not pay for work they never do. While long texts or large tables live, a slice
+// shrinks so that it holds at most kSliceBytes of their bytes' worth of work: no run of
+// instructions between two looks at the clock takes more than a few milliseconds.
 constexpr int kSlice = 1000;
 constexpr int kFirstSlice = 64;
+constexpr std::size_t kSliceBytes = std::size_t(16) << 20;
+// Steps of charged work (library calls, allocation) between two looks at the clock.
+constexpr long long kStepsPerLook = 2000;
+
+int SliceFor(const CLua::Limits& limits) {
+  const std::size_t largest = limits.LargestWork();
+  if (largest == 0) return kSlice;
+  const std::size_t slice = kSliceBytes / largest;
+  return slice < 1 ? 1 : slice > static_cast<std::size_t>(kSlice) ? kSlice : static_cast<int>(slice);
+}
+
 // The end of every budget stop's text, by which the report finds it.
-constexpr const char* kStopText = " instructions without waiting";
-// The report of a run stopped by its budget; `script` names the function it began with, if known.
-std::string StopText(const std::string& owner, int budget, const std::string& script) {
+constexpr const char* kStopText = " without waiting";
+// The report of a run stopped by its budget (of instructions, or of time); `script` names the
+// function it began with, if known.
+std::string StopText(const std::string& owner, int budget, const std::string& script, std::int64_t timeNs = 0,
+                     bool flood = false) {
+  const std::string over = flood        ? "over its limit of " + std::to_string(kMaxSharedHash) + " texts sharing one hash"
+                           : timeNs > 0 ? "over its time of " + std::to_string(timeNs / 1000000) + " ms a frame"
+                                        : "over its budget of " + std::to_string(budget) + " instructions";
   return (owner.empty() ? std::string("Script") : owner) + ": script " + (script.empty() ? "" : "\"" + script + "\" ") +
-         "stopped: over its budget of " + std::to_string(budget) + kStopText;
+         "stopped: " + over + kStopText;
+}
+// The stop text for the state's present reason.
+std::string StopTextOf(const CLua::Limits& limits, const std::string& owner, int budget, const std::string& script) {
+  return StopText(owner, budget, script, limits.timedOut ? limits.timeLimitNs : 0, limits.halted);
 }
 // Lua's text for a failed allocation.
 constexpr const char* kOutOfMemoryText = "not enough memory";
 // Allocated bytes per instruction charged: copying this much costs about one instruction.
 constexpr std::size_t kBytesPerStep = 64;
 
+int ClassOf(std::size_t size) {
+  int c = 0;
+  while (c + 1 < kBlockClasses && (std::size_t(2) << c) <= size) ++c;
+  return c;
+}
+
+// Whether the period's runs have used up their time. Reads the monotonic clock, and the thread's
+// CPU clock (a system call) only when the monotonic time since its last reading could have taken
+// the runs past the limit: a thread's CPU time never runs faster than the monotonic clock.
+bool PastTimeLimit(CLua::Limits& limits) {
+  limits.ReadPendingText();
+  if (limits.timedOut || limits.halted) return true;
+  if (limits.timeLimitNs <= 0 || limits.runs == 0) return false;
+  limits.unchecked = 0;
+  const std::int64_t wall = wz::os::MonotonicNanoseconds();
+  if (limits.runCpuStart < 0) {
+    // The first look of the run: its time so far is taken as its monotonic time.
+    limits.lastRunNs = wall - limits.runWallStart;
+    limits.lastWall = wall;
+    limits.runCpuStart = wz::os::ThreadCpuNanoseconds() - limits.lastRunNs;
+  }
+  if (limits.periodNs + limits.lastRunNs + (wall - limits.lastWall) < limits.timeLimitNs) return false;
+  limits.lastRunNs = wz::os::ThreadCpuNanoseconds() - limits.runCpuStart;
+  limits.lastWall = wall;
+  limits.timedOut = limits.periodNs + limits.lastRunNs >= limits.timeLimitNs;
+  return limits.timedOut;
+}
+
+}  // namespace
+
+void CLua::Limits::ShortenSlice() {
+  if (!running || !host || host->GetInstructionBudget() == 0) return;
+  const int next = SliceFor(*this);
+  if (next < slice) {
+    slice = next;
+    lua_sethook(running, &CLua::BudgetHook, LUA_MASKCOUNT, next);
+  }
+}
+
+void CLua::Limits::TrackBlock(void* block, std::size_t size) {
+  bigBlocks[block] = size;
+  ++bigClasses[static_cast<std::size_t>(ClassOf(size))];
+  ShortenSlice();
+}
+
+namespace {
+
+// What a block holds if it is a text of Lua 5.1: its hash, and false when it is no text.
+bool ReadText(const void* block, std::size_t size, unsigned& hash) {
+  const auto* bytes = static_cast<const unsigned char*>(block);
+  std::size_t length = 0;
+  std::memcpy(&length, bytes + kTextLengthAt, sizeof length);
+  if (bytes[kTextTypeAt] != LUA_TSTRING || length + kTextHeader + 1 != size || bytes[kTextHeader + length] != 0)
+    return false;
+  std::memcpy(&hash, bytes + kTextHashAt, sizeof hash);
+  return true;
+}
+
+// Lua 5.1's hash of a text.
+unsigned LuaTextHash(const char* text, std::size_t length) {
+  unsigned hash = static_cast<unsigned>(length);
+  const std::size_t step = (length >> 5) + 1;
+  for (std::size_t at = length; at >= step; at -= step)
+    hash = hash ^ ((hash << 5) + (hash >> 2) + static_cast<unsigned char>(text[at - 1]));
+  return hash;
+}
+
+}  // namespace
+
+void CLua::Limits::ReadPendingText() {
+  if (!pendingBlock) return;
+  void* block = pendingBlock;
+  pendingBlock = nullptr;
+  unsigned hash = 0;
+  if (!ReadText(block, pendingSize, hash)) return;
+  texts[block] = hash;
+  tracking += kTextRecordBytes;
+  WeighText(hash, pendingSize, true);
+  if (pendingSize >= kTextHeader + kLongText + 1 && ++textsByHash[hash] > kMaxSharedHash) halted = true;
+}
+
+void CLua::Limits::ForgetText(void* block, std::size_t size) {
+  auto found = texts.find(block);
+  if (found == texts.end()) return;
+  const unsigned hash = found->second;
+  texts.erase(found);
+  tracking -= kTextRecordBytes;
+  WeighText(hash, size, false);
+  if (size < kTextHeader + kLongText + 1) return;
+  auto shared = textsByHash.find(hash);
+  if (shared != textsByHash.end() && --shared->second == 0) textsByHash.erase(shared);
+}
+
+void CLua::Limits::WeighText(unsigned hash, std::size_t size, bool add) {
+  const std::size_t weight = kTextStepWeight + (size - kTextHeader - 1);
+  bool heavier = false;
+  for (std::size_t level = 0; level < kTextClassCounts.size(); ++level) {
+    TextClasses& classes = textClasses[level];
+    if (classes.weights.empty()) classes.weights.assign(kTextClassCounts[level], 0);
+    std::size_t& sum = classes.weights[hash & (kTextClassCounts[level] - 1)];
+    const std::size_t before = sum;
+    sum = add ? sum + weight : sum - std::min(sum, weight);
+    if (before >= kTrackedBlock) --classes.heavy[static_cast<std::size_t>(ClassOf(before))];
+    if (sum >= kTrackedBlock) ++classes.heavy[static_cast<std::size_t>(ClassOf(sum))];
+    heavier = heavier || (add && sum >= kTrackedBlock && ClassOf(sum) != ClassOf(before));
+  }
+  if (heavier) ShortenSlice();
+}
+
+std::size_t CLua::Limits::LargestTextWalk() const {
+  // The finest classes that hold every bucket: the table has at least as many buckets as texts.
+  std::size_t level = 0;
+  while (level + 1 < kTextClassCounts.size() && texts.size() >= kTextClassCounts[level + 1]) ++level;
+  return LargestOf(textClasses[level].heavy);
+}
+
+void CLua::Limits::ForgetBlock(void* block) {
+  auto found = bigBlocks.find(block);
+  if (found == bigBlocks.end()) return;
+  --bigClasses[static_cast<std::size_t>(ClassOf(found->second))];
+  bigBlocks.erase(found);
+}
+
+namespace {
+
 void* LimitedAlloc(void* ud, void* ptr, std::size_t osize, std::size_t nsize) {
   auto* limits = static_cast<CLua::Limits*>(ud);
+  if (limits->trackTexts) {
+    if (ptr && ptr == limits->pendingBlock) {
+      limits->pendingBlock = nullptr;  // freed or grown at once: no text
+    } else {
+      limits->ReadPendingText();
+      if (ptr && osize >= kTextHeader + 1) limits->ForgetText(ptr, osize);
+    }
+  }
   if (nsize == 0) {
+    if (osize >= kTrackedBlock) limits->ForgetBlock(ptr);
     std::free(ptr);
     limits->used -= osize;
     return nullptr;
   }
   // Lua requires that a block never fails to shrink.
+  const bool budgeted = limits->host && limits->host->GetInstructionBudget() > 0;
   if (nsize > osize && limits->runs > 0) {
-    if (limits->cap && limits->used - osize + nsize + limits->foreign > limits->cap) {
+    if (limits->cap && limits->used - osize + nsize + limits->foreign + limits->tracking > limits->cap) {
       limits->overCap = true;
       return nullptr;
     }
-    if (limits->host && limits->host->GetInstructionBudget() > 0) {
+    if (budgeted) {
+      if (limits->cap && nsize > CLua::kSandboxBlockLimit) {
+        limits->overCap = true;
+        return nullptr;
+      }
       if (limits->remaining < 0) return nullptr;  // the run stops at its next count hook
-      limits->remaining -= static_cast<long long>((nsize - osize) / kBytesPerStep);
+      const long long steps = static_cast<long long>((nsize - osize) / kBytesPerStep);
+      limits->remaining -= steps;
+      limits->unchecked += steps;
+      if (limits->unchecked >= kStepsPerLook && PastTimeLimit(*limits)) return nullptr;
     }
   }
   void* block = std::realloc(ptr, nsize);
   if (!block) return nsize <= osize ? ptr : nullptr;
+  if (osize >= kTrackedBlock) limits->ForgetBlock(ptr);
+  if (nsize >= kTrackedBlock && budgeted && limits->runs > 0) limits->TrackBlock(block, nsize);
+  if (limits->trackTexts && !ptr && nsize >= kTextHeader + 1) {
+    limits->pendingBlock = block;
+    limits->pendingSize = nsize;
+  }
   limits->used = limits->used - osize + nsize;
   return block;
 }
@@ -195,14 +455,52 @@ std::string ScriptFileInside(const std::string& given) {
   return inside == full.end() ? std::string() : full.string();
 }
 
-// Loads a chunk of Lua text; a precompiled (binary) chunk is refused: the 5.1 loader does not
-// verify bytecode well enough to run it from outside.
+// The worst-case work of compiling a chunk, in steps: Lua 5.1's compiler walks a jump list for
+// each "elseif", "break", "and" and "or", and such lists can grow with the chunk, so n of them may
+// cost about n * n; the rest is about linear in the text.
+long long CompileWork(const char* data, std::size_t size) {
+  long long words = 0;
+  std::size_t i = 0;
+  while (i < size) {
+    const unsigned char c = static_cast<unsigned char>(data[i]);
+    if (!std::isalpha(c) && c != '_') {
+      ++i;
+      continue;
+    }
+    const std::size_t start = i;
+    while (i < size && (std::isalnum(static_cast<unsigned char>(data[i])) || data[i] == '_')) ++i;
+    const std::string_view word(data + start, i - start);
+    if (word == "elseif" || word == "break" || word == "and" || word == "or") ++words;
+  }
+  return static_cast<long long>(size / 16) + words * words / 2;
+}
+
+// LoadTextChunk's status for a chunk whose compiling the running period cannot pay: nothing is
+// pushed; the caller stops the run.
+constexpr int kCompileNotPaid = -1;
+
+// Loads a chunk of Lua text. A precompiled (binary) chunk is refused: the 5.1 loader does not
+// verify bytecode well enough to run it from outside; so is a chunk over the sandbox's size, and
+// a budgeted host pays the compile's worst-case work first.
 int LoadTextChunk(lua_State* L, const char* data, std::size_t size, const char* name) {
   if (size > 0 && data[0] == LUA_SIGNATURE[0]) {
     lua_pushfstring(L, "%s: binary chunks are not loaded here", name);
     return LUA_ERRSYNTAX;
   }
+  if (size > CLua::kSandboxChunkLimit) {
+    lua_pushfstring(L, "%s: a chunk of %d bytes is over the limit of %d", name, static_cast<int>(std::min<std::size_t>(size, 1u << 30)),
+                    static_cast<int>(CLua::kSandboxChunkLimit));
+    return LUA_ERRSYNTAX;
+  }
+  if (!CLua::TryChargeSteps(L, CompileWork(data, size))) return kCompileNotPaid;
   return luaL_loadbuffer(L, data, size, name);
+}
+
+// The same inside a library call: a chunk the budget cannot pay stops the run.
+int LoadTextChunkInCall(lua_State* L, const char* data, std::size_t size, const char* name) {
+  const int status = LoadTextChunk(L, data, size, name);
+  if (status == kCompileNotPaid) CLua::ChargeSteps(L, 1);
+  return status;
 }
 
 // The largest script file a sandbox reads.
@@ -221,7 +519,7 @@ void LoadSandboxedFile(lua_State* L, const char* caller, const std::string& give
     if (start == std::string::npos) start = text.size();
   }
   const std::string name = "@" + given;
-  if (LoadTextChunk(L, text.data() + start, text.size() - start, name.c_str()) != 0) lua_error(L);
+  if (LoadTextChunkInCall(L, text.data() + start, text.size() - start, name.c_str()) != 0) lua_error(L);
 }
 
 // loadstring(text [, name]): text chunks only.
@@ -229,7 +527,7 @@ int SandboxedLoadstring(lua_State* L) {
   std::size_t size = 0;
   const char* text = luaL_checklstring(L, 1, &size);
   const char* name = luaL_optstring(L, 2, text);
-  if (LoadTextChunk(L, text, size, name) == 0) return 1;
+  if (LoadTextChunkInCall(L, text, size, name) == 0) return 1;
   lua_pushnil(L);
   lua_insert(L, -2);
   return 2;
@@ -242,6 +540,7 @@ int SandboxedLoad(lua_State* L) {
   lua_settop(L, 2);
   luaL_Buffer buffer;
   luaL_buffinit(L, &buffer);
+  std::size_t gathered = 0;
   for (;;) {
     lua_pushvalue(L, 1);
     lua_call(L, 0, 1);
@@ -250,20 +549,31 @@ int SandboxedLoad(lua_State* L) {
       break;
     }
     if (!lua_isstring(L, -1)) luaL_error(L, "reader function must return a string");
-    if (lua_objlen(L, -1) == 0) {
+    const std::size_t piece = lua_objlen(L, -1);
+    if (piece == 0) {
       lua_pop(L, 1);
       break;
     }
+    // The reader runs on the budget; the gathering is refused past the chunk limit.
+    gathered += piece;
+    if (gathered > CLua::kSandboxChunkLimit)
+      return luaL_error(L, "load: a chunk over the limit of %d bytes", static_cast<int>(CLua::kSandboxChunkLimit));
+    CLua::ChargeSteps(L, static_cast<long>(piece / 16 + 1));
     luaL_addvalue(&buffer);
   }
   luaL_pushresult(&buffer);
   std::size_t size = 0;
   const char* text = lua_tolstring(L, -1, &size);
-  if (LoadTextChunk(L, text, size, name) == 0) return 1;
+  if (LoadTextChunkInCall(L, text, size, name) == 0) return 1;
   lua_pushnil(L);
   lua_insert(L, -2);
   return 2;
 }
+
+// One collector step of a sandboxed collection: this many kilobytes' worth of the collector's
+// work, paid as that many bytes of allocation.
+constexpr int kCollectorStepKb = 64;
+constexpr long kCollectorStepWork = (kCollectorStepKb << 10) * 2 / 64;
 
 // collectgarbage: collecting and counting only; a script may not stop or tune the collector.
 int SandboxedCollectgarbage(lua_State* L) {
@@ -272,12 +582,18 @@ int SandboxedCollectgarbage(lua_State* L) {
     lua_pushnumber(L, lua_gc(L, LUA_GCCOUNT, 0) + lua_gc(L, LUA_GCCOUNTB, 0) / 1024.0);
     return 1;
   }
+  // A collection runs as steps of bounded work, each paid before it runs: one ends the cycle in
+  // progress, the next makes a whole one, as a full collection does.
   if (std::strcmp(option, "collect") == 0) {
-    lua_gc(L, LUA_GCCOLLECT, 0);
+    for (int cycles = 0; cycles < 2;) {
+      CLua::ChargeSteps(L, kCollectorStepWork);
+      if (lua_gc(L, LUA_GCSTEP, kCollectorStepKb)) ++cycles;
+    }
     lua_pushinteger(L, 0);
     return 1;
   }
   if (std::strcmp(option, "step") == 0) {
+    CLua::ChargeSteps(L, kCollectorStepWork);
     lua_pushboolean(L, lua_gc(L, LUA_GCSTEP, 0));
     return 1;
   }
@@ -444,10 +760,11 @@ void CLua::AccountForeignMemory(const void* object, std::size_t bytes) {
     // and made to collect everything before a growth is refused, so that dropped objects go
     // first. Collecting forgets other objects only; this one is on the stack of the call.
     lua_gc(m_State, LUA_GCSTEP, static_cast<int>(std::min<std::size_t>(grown >> 10, 1 << 20)));
-    if (limits.cap && limits.used + limits.foreign - held + bytes > limits.cap) lua_gc(m_State, LUA_GCCOLLECT, 0);
+    if (limits.cap && limits.used + limits.tracking + limits.foreign - held + bytes > limits.cap)
+      lua_gc(m_State, LUA_GCCOLLECT, 0);
   }
   const std::size_t total = limits.foreign - held + bytes;
-  if (limits.cap && grown > 0 && limits.used + total > limits.cap) {
+  if (limits.cap && grown > 0 && limits.used + limits.tracking + total > limits.cap) {
     // The object has already grown (the call that grew it had its own bound); from now on its
     // growth is refused and it is counted as it is.
     limits.foreign = total;
@@ -459,6 +776,28 @@ void CLua::AccountForeignMemory(const void* object, std::size_t bytes) {
   held = bytes;
   // Filling the object costs about as much as filling memory of the state.
   if (m_Budget > 0) limits.remaining -= static_cast<long long>(grown / kBytesPerStep);
+}
+
+// A ticket is counted under its own address: objects that share it are counted once, and an
+// object made later at the same address is counted apart.
+CForeignMemoryTicket::CForeignMemoryTicket(CLua& host, std::size_t bytes)
+    : m_HostAlive(host.GetLivenessToken()), m_Host(&host), m_Bytes(bytes) {
+  try {
+    host.AccountForeignMemory(this, bytes);
+  } catch (...) {
+    host.ForgetForeignMemory(this);
+    throw;
+  }
+}
+
+CForeignMemoryTicket::~CForeignMemoryTicket() {
+  if (!m_HostAlive.expired()) m_Host->ForgetForeignMemory(this);
+}
+
+void CForeignMemoryTicket::Add(std::size_t bytes) {
+  if (m_HostAlive.expired()) return;
+  m_Bytes += bytes;
+  m_Host->AccountForeignMemory(this, m_Bytes);
 }
 
 void CLua::ForgetForeignMemory(const void* object) {
@@ -496,6 +835,11 @@ void CLua::Error(const char* format, ...) {
   va_start(args, format);
   std::string text = wz::misc::VFormatA(format, args);
   va_end(args);
+  Report(text);
+}
+
+void CLua::Report(const std::string& given) {
+  std::string text = given;
   Limits& limits = *m_Limits;
   const bool outOfMemory = text.find(kOutOfMemoryText) != std::string::npos;
   if (outOfMemory && limits.overCap) {
@@ -504,17 +848,33 @@ void CLua::Error(const char* format, ...) {
     if (limits.capReported) return;
     limits.capReported = true;
     text = (m_BudgetOwner.empty() ? std::string("Script") : m_BudgetOwner) + ": script memory over its limit of " +
-           std::to_string(limits.cap) + " bytes (" + text + ")";
-  } else if (m_Budget > 0 && (text.find(kStopText) != std::string::npos || (outOfMemory && limits.remaining < 0))) {
-    // A budget stop is reported once per period; later runs of the period are refused silently.
-    if (limits.stopReported) return;
-    limits.stopReported = true;
-    if (text.find(kStopText) == std::string::npos) text = StopText(m_BudgetOwner, m_Budget, std::string());
+           std::to_string(limits.cap) + " bytes, or a block over " + std::to_string(kSandboxBlockLimit) + " bytes (" +
+           text + ")";
+  } else if (m_Budget > 0 && (text.find(kStopText) != std::string::npos ||
+                              (outOfMemory && (limits.remaining < 0 || limits.timedOut || limits.halted)))) {
+    // A budget stop is reported once per period, a stop for good once; later runs are refused
+    // silently.
+    bool& reported = limits.halted ? limits.haltReported : limits.stopReported;
+    if (reported) return;
+    reported = true;
+    if (text.find(kStopText) == std::string::npos) text = StopTextOf(limits, m_BudgetOwner, m_Budget, std::string());
+  }
+  if (!TakeReportTurn()) return;
+  if (m_Reporter) {
+    m_Reporter(text);
+    return;
   }
   std::fprintf(stderr, "%s\n", text.c_str());
   std::fflush(stderr);
   wz::core::GetLog()->LogString(wz::core::LogError, text);
   if (g_ErrorBox) g_ErrorBox("Lua Error!", text.c_str());
+}
+
+bool CLua::TakeReportTurn() {
+  if (!m_BudgetPerFrame) return true;
+  if (m_Limits->reported) return false;
+  m_Limits->reported = true;
+  return true;
 }
 
 void CLua::ReportStackTopError() {
@@ -525,6 +885,10 @@ void CLua::ReportStackTopError() {
 }
 
 bool CLua::CallChunk(int loadStatus, int top) {
+  if (loadStatus == kCompileNotPaid) {
+    const std::string text = StopTextOf(*m_Limits, m_BudgetOwner, m_Budget, std::string());
+    lua_pushlstring(m_State, text.data(), text.size());
+  }
   const bool ok = loadStatus == 0 && ProtectedCall(0, LUA_MULTRET) == 0;
   if (!ok) ReportStackTopError();
   lua_settop(m_State, top);
@@ -579,6 +943,20 @@ void CLua::SetInstructionBudget(int instructions, const std::string& owner, bool
   }
   lua_rawset(m_State, LUA_REGISTRYINDEX);
   if (!first || m_Budget == 0) return;
+  if (m_Libraries == Libraries::Sandbox) {
+    // Texts are tracked by their hash when a text made here reads back as Lua 5.1 lays it out.
+    m_Limits->trackTexts = true;
+    const std::string probe = "text layout probe of the budgeted sandbox, 0123456789";
+    lua_pushlstring(m_State, probe.data(), probe.size());
+    unsigned hash = 0;
+    const bool laidOut = m_Limits->pendingBlock && ReadText(m_Limits->pendingBlock, m_Limits->pendingSize, hash) &&
+                         hash == LuaTextHash(probe.data(), probe.size());
+    lua_pop(m_State, 1);
+    if (!laidOut) {
+      m_Limits->trackTexts = false;
+      m_Limits->pendingBlock = nullptr;
+    }
+  }
   // Threads are counted from their creation, on the one budget: coroutine.create and resume
   // wrap the library's own, and coroutine.wrap resumes through them.
   lua_getglobal(m_State, "coroutine");
@@ -612,9 +990,23 @@ void CLua::SetInstructionBudget(int instructions, const std::string& owner, bool
   InstallChargedLibraryFunctions();
 }
 
+void CLua::SetTimeLimit(double milliseconds) {
+  m_Limits->timeLimitNs = milliseconds > 0 ? static_cast<std::int64_t>(milliseconds * 1e6) : 0;
+}
+
 void CLua::StartBudgetPeriod() {
-  m_Limits->remaining = m_Budget;
-  m_Limits->stopReported = false;
+  Limits& limits = *m_Limits;
+  limits.remaining = m_Budget;
+  limits.stopReported = false;
+  limits.reported = false;
+  limits.timedOut = false;
+  limits.periodNs = 0;
+  if (limits.runs > 0) {
+    // A period started from inside a run counts the run from here.
+    limits.runWallStart = wz::os::MonotonicNanoseconds();
+    limits.runCpuStart = -1;
+    limits.lastRunNs = 0;
+  }
 }
 
 int CLua::ProtectedCall(int arguments, int results) {
@@ -627,31 +1019,58 @@ int CLua::ProtectedCall(int arguments, int results) {
   }
   if (m_CallDepth == 0) {
     if (!m_BudgetPerFrame) StartBudgetPeriod();
-    if (limits.remaining < kFirstSlice) {
-      // The period's budget is spent: the call is refused as if stopped at its first instruction.
+    limits.ReadPendingText();
+    if (limits.remaining < kFirstSlice || limits.timedOut || limits.halted) {
+      // The period's budget is spent (or the scripts are stopped for good): the call is refused
+      // as if stopped at its first instruction.
       lua_pop(m_State, arguments + 1);
-      const std::string text = StopText(m_BudgetOwner, m_Budget, std::string());
+      const std::string text = StopTextOf(limits, m_BudgetOwner, m_Budget, std::string());
       lua_pushlstring(m_State, text.data(), text.size());
       return LUA_ERRRUN;
     }
     limits.remaining -= kFirstSlice;
+    limits.slice = kFirstSlice;
+    limits.running = m_State;
+    limits.runWallStart = wz::os::MonotonicNanoseconds();
+    limits.runCpuStart = -1;
+    limits.lastRunNs = 0;
+    limits.unchecked = 0;
     lua_sethook(m_State, &CLua::BudgetHook, LUA_MASKCOUNT, kFirstSlice);
   }
   ++m_CallDepth;
   ++limits.runs;
   const int status = lua_pcall(m_State, arguments, results, 0);
   --limits.runs;
-  if (--m_CallDepth == 0) lua_sethook(m_State, nullptr, 0, 0);
+  if (--m_CallDepth == 0) {
+    lua_sethook(m_State, nullptr, 0, 0);
+    limits.running = nullptr;
+    // The run's processor time joins the period's; a run that never looked at the clock was short,
+    // and its monotonic time stands for it.
+    if (limits.runCpuStart >= 0) {
+      limits.periodNs += wz::os::ThreadCpuNanoseconds() - limits.runCpuStart;
+    } else {
+      limits.periodNs += wz::os::MonotonicNanoseconds() - limits.runWallStart;
+    }
+    limits.runCpuStart = -1;
+    limits.lastRunNs = 0;
+  }
   return status;
 }
 
 void CLua::StopRun(lua_State* L) {
   const CLua* host = BudgetedHost(L);
+  std::int64_t timeNs = 0;
+  bool flood = false;
+  if (host) {
+    Limits& limits = *host->m_Limits;
+    if (limits.timedOut) timeNs = limits.timeLimitNs;
+    flood = limits.halted;
+  }
   // From now on every instruction of this thread fails: a protected call inside the script that
   // catches the stop returns into the next instruction, which stops again.
   lua_sethook(L, &CLua::BudgetHook, LUA_MASKCOUNT, 1);
-  const std::string text =
-      StopText(host ? host->m_BudgetOwner : std::string(), host ? host->m_Budget : 0, RunFunctionName(L));
+  const std::string text = StopText(host ? host->m_BudgetOwner : std::string(), host ? host->m_Budget : 0,
+                                    RunFunctionName(L), timeNs, flood);
   lua_pushlstring(L, text.data(), text.size());
   lua_error(L);
   std::abort();  // lua_error does not return
@@ -663,31 +1082,58 @@ void CLua::ChargeSteps(lua_State* L, long steps) {
   Limits& limits = *host->m_Limits;
   limits.remaining -= steps;
   if (limits.remaining < 0) StopRun(L);
+  CheckTime(L, steps);
+}
+
+void CLua::ChargeWork(lua_State* L, std::size_t steps) {
+  if (m_Budget > 0 && L) ChargeSteps(L, static_cast<long>(std::min<std::size_t>(steps, std::size_t(1) << 40)));
+}
+
+bool CLua::TryChargeSteps(lua_State* L, long long steps) {
+  const CLua* host = BudgetedHost(L);
+  if (!host || host->m_Budget == 0) return true;
+  Limits& limits = *host->m_Limits;
+  if (limits.timedOut || limits.halted || limits.remaining < steps) {
+    if (limits.remaining >= 0) limits.remaining = -1;
+    return false;
+  }
+  limits.remaining -= steps;
+  return true;
+}
+
+void CLua::CheckTime(lua_State* L, long steps) {
+  const CLua* host = BudgetedHost(L);
+  if (!host || host->m_Budget == 0) return;
+  Limits& limits = *host->m_Limits;
+  limits.unchecked += steps;
+  // Every charged call counts; the clock is read once enough work has gathered, or at once while
+  // large blocks or long chains of texts live (one call may then walk or copy much).
+  if (limits.timedOut || limits.halted ||
+      ((limits.unchecked >= kStepsPerLook || limits.LargestWork() != 0) && PastTimeLimit(limits)))
+    StopRun(L);
 }
 
 void CLua::StartCounting(lua_State* thread, lua_State* payer) {
   const CLua* host = BudgetedHost(payer);
   if (!host) return;
   Limits& limits = *host->m_Limits;
-  if (limits.remaining < kFirstSlice) StopRun(payer);
+  if (limits.remaining < kFirstSlice || limits.timedOut || limits.halted) StopRun(payer);
   limits.remaining -= kFirstSlice;
   lua_sethook(thread, &CLua::BudgetHook, LUA_MASKCOUNT, kFirstSlice);
 }
 
 void CLua::BudgetHook(lua_State* L, lua_Debug* event) {
   if (event->event != LUA_HOOKCOUNT) return;
-  const CLua* host = BudgetedHost(L);
-  if (!host) return;
-  Limits& limits = *host->m_Limits;
-  // The slice that just ran was paid ahead; the next one is paid now, or the run stops. A count
-  // of 1 marks a stopped thread.
-  const int count = lua_gethookcount(L);
-  if ((count == kSlice || count == kFirstSlice) && limits.remaining >= kSlice) {
-    limits.remaining -= kSlice;
-    if (count != kSlice) lua_sethook(L, &CLua::BudgetHook, LUA_MASKCOUNT, kSlice);
-    return;
-  }
-  StopRun(L);
+  void* ud = nullptr;
+  lua_getallocf(L, &ud);
+  Limits& limits = *static_cast<Limits*>(ud);
+  if (!limits.host || limits.host->m_Budget == 0) return;
+  // The slice that just ran was paid ahead; the next one is paid now, or the run stops.
+  const int next = SliceFor(limits);
+  if (limits.remaining < next || limits.remaining < 0 || PastTimeLimit(limits)) StopRun(L);
+  limits.remaining -= next;
+  if (lua_gethookcount(L) != next) lua_sethook(L, &CLua::BudgetHook, LUA_MASKCOUNT, next);
+  if (L == limits.running) limits.slice = next;
 }
 
 int CLua::BudgetedCreate(lua_State* L) {
@@ -701,9 +1147,21 @@ int CLua::BudgetedCreate(lua_State* L) {
 int CLua::BudgetedResume(lua_State* L) {
   lua_State* thread = lua_tothread(L, 1);
   if (thread && lua_gethook(thread) != &CLua::BudgetHook) StartCounting(thread, L);
+  Limits* limits = nullptr;
   if (const CLua* host = BudgetedHost(L)) {
-    if (host->m_Limits->remaining < 0) StopRun(L);
+    limits = host->m_Limits.get();
+    if (limits->remaining < 0 || limits->timedOut || limits->halted) StopRun(L);
+    CheckTime(L, 1);
   }
+  // The resumed thread runs until it yields or ends: slices set meanwhile go to it.
+  struct Running {
+    Limits* limits;
+    lua_State* previous;
+    ~Running() {
+      if (limits) limits->running = previous;
+    }
+  } running{limits, limits ? limits->running : nullptr};
+  if (limits && thread) limits->running = thread;
   lua_pushvalue(L, lua_upvalueindex(1));
   lua_insert(L, 1);
   lua_call(L, lua_gettop(L) - 1, LUA_MULTRET);
@@ -749,6 +1207,65 @@ int ChargedCall(lua_State* L) {
   return lua_gettop(L);
 }
 
+// next(t [, k]): one step each, with the clock looked at as the charged calls do (a table whose
+// slots are many but mostly empty makes one call walk them).
+int ChargedNext(lua_State* L) {
+  CLua::ChargeSteps(L, 1);
+  lua_pushvalue(L, lua_upvalueindex(1));
+  lua_insert(L, 1);
+  lua_call(L, lua_gettop(L) - 1, LUA_MULTRET);
+  return lua_gettop(L);
+}
+
+// pairs(t): the charged next, the table and nil.
+int ChargedPairs(lua_State* L) {
+  luaL_checktype(L, 1, LUA_TTABLE);
+  lua_pushvalue(L, lua_upvalueindex(1));
+  lua_pushvalue(L, 1);
+  lua_pushnil(L);
+  return 3;
+}
+
+// table.maxn(t): every slot is walked, the hash part's too: paid per key found, the clock looked at.
+int ChargedMaxn(lua_State* L) {
+  luaL_checktype(L, 1, LUA_TTABLE);
+  constexpr long kBatch = 256;
+  lua_Number largest = 0;
+  long pending = 1;
+  lua_pushnil(L);
+  while (lua_next(L, 1)) {
+    lua_pop(L, 1);
+    if (lua_type(L, -1) == LUA_TNUMBER && lua_tonumber(L, -1) > largest) largest = lua_tonumber(L, -1);
+    if (++pending >= kBatch) {
+      CLua::ChargeSteps(L, pending);
+      pending = 0;
+    }
+  }
+  CLua::ChargeSteps(L, pending);
+  lua_pushnumber(L, largest);
+  return 1;
+}
+
+// table.insert(t, [pos,] x): a position must lie in the sequence or just after it (Lua 5.1 moves
+// every element between a position far outside and the end, one by one); the elements moved are
+// paid for.
+int ChargedInsert(lua_State* L) {
+  luaL_checktype(L, 1, LUA_TTABLE);
+  const double end = static_cast<double>(lua_objlen(L, 1)) + 1;
+  double moved = 0;
+  if (lua_gettop(L) == 3) {
+    const double position = luaL_checknumber(L, 2);
+    if (!(position >= 1 && position <= end) || position != std::floor(position))
+      return luaL_error(L, "table.insert: position %f outside the sequence (1 to %f)", position, end);
+    moved = end - position;
+  }
+  CLua::ChargeSteps(L, static_cast<long>(moved) + 1);
+  lua_pushvalue(L, lua_upvalueindex(1));
+  lua_insert(L, 1);
+  lua_call(L, lua_gettop(L) - 1, LUA_MULTRET);
+  return lua_gettop(L);
+}
+
 }  // namespace
 
 void CLua::InstallChargedLibraryFunctions() {
@@ -760,11 +1277,10 @@ void CLua::InstallChargedLibraryFunctions() {
     int divisor;
   };
   static const Charged kCharged[] = {
-      {"table", "insert", 1},  {"table", "remove", 1},   {"table", "sort", -1},   {"table", "concat", 1},
-      {"table", "maxn", 1},    {"string", "rep", 16},    {"string", "byte", 16},  {"string", "char", 16},
-      {"string", "format", 16}, {"string", "lower", 16}, {"string", "upper", 16}, {"string", "reverse", 16},
-      {"string", "sub", 16},   {"_G", "unpack", 1},      {"_G", "tonumber", 16},  {"_G", "print", 16},
-      {"_G", "loadstring", 16}, {"os", "date", 16},
+      {"table", "remove", 1},  {"table", "sort", -1},    {"table", "concat", 1},  {"string", "rep", 16},
+      {"string", "byte", 16},  {"string", "char", 16},   {"string", "format", 16}, {"string", "lower", 16},
+      {"string", "upper", 16}, {"string", "reverse", 16}, {"string", "sub", 16},  {"_G", "unpack", 1},
+      {"_G", "tonumber", 16},  {"_G", "print", 16},      {"os", "date", 16},
   };
   for (const Charged& charged : kCharged) {
     if (std::strcmp(charged.table, "_G") == 0) {
@@ -787,6 +1303,22 @@ void CLua::InstallChargedLibraryFunctions() {
   }
   lua_getglobal(m_State, "string");
   if (lua_istable(m_State, -1)) InstallBoundedPatterns(m_State, &CLua::ChargeSteps);
+  lua_pop(m_State, 1);
+  // The table walkers and the insert, with checks of their own.
+  lua_getglobal(m_State, "next");
+  lua_pushcclosure(m_State, &ChargedNext, 1);
+  lua_pushvalue(m_State, -1);
+  lua_setglobal(m_State, "next");
+  lua_pushcclosure(m_State, &ChargedPairs, 1);
+  lua_setglobal(m_State, "pairs");
+  lua_getglobal(m_State, "table");
+  if (lua_istable(m_State, -1)) {
+    lua_pushcfunction(m_State, &ChargedMaxn);
+    lua_setfield(m_State, -2, "maxn");
+    lua_getfield(m_State, -1, "insert");
+    lua_pushcclosure(m_State, &ChargedInsert, 1);
+    lua_setfield(m_State, -2, "insert");
+  }
   lua_pop(m_State, 1);
 }
 

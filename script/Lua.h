@@ -13,6 +13,7 @@
 #include <boost/noncopyable.hpp>
 
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -38,12 +39,18 @@ class CLua : public sbind::CHost, private boost::noncopyable {
   static const std::vector<std::string>& SandboxAllowList();
   // The memory a sandboxed state may hold; past it an allocation fails as a Lua memory error.
   static constexpr std::size_t kSandboxMemoryLimit = std::size_t(64) << 20;
+  // The largest single block (a text, a table's slots, a buffer) a budgeted sandbox's scripts may
+  // make: what one instruction can compare, copy or walk stays within a millisecond or so.
+  static constexpr std::size_t kSandboxBlockLimit = std::size_t(4) << 20;
+  // The largest chunk of Lua text a sandbox compiles.
+  static constexpr std::size_t kSandboxChunkLimit = std::size_t(1) << 20;
   // The bytes the state holds now, and those its scripts' objects hold outside it (counted
   // against the same cap).
   std::size_t GetMemoryUsed() const;
   std::size_t GetForeignMemoryUsed() const;
   void AccountForeignMemory(const void* object, std::size_t bytes) override;
   void ForgetForeignMemory(const void* object) override;
+  void ChargeWork(lua_State* L, std::size_t steps) override;
   // The allocator's record of the state (its memory, cap and budget left); inside Lua.cpp only.
   struct Limits;
 
@@ -82,6 +89,16 @@ class CLua : public sbind::CHost, private boost::noncopyable {
   void Error(const char* format, ...) override SBIND_PRINTF(2, 3);
   // Reports the error value at the top of the stack and pops it.
   virtual void ReportStackTopError();
+  // Where a per-frame host's reports go (a level's own reporting); none: standard error, the log
+  // and the message box as above. A per-frame host reports at most once per budget period: later
+  // reports of the same period are dropped, so a loop of failing calls makes one report.
+  using Reporter = std::function<void(const std::string& text)>;
+  void SetReporter(Reporter reporter) { m_Reporter = std::move(reporter); }
+  // Reports a text the way Error does, after its own budget and memory handling.
+  void Report(const std::string& text);
+  // For a report made elsewhere on the host's behalf (its level's): true when the period has not
+  // reported yet, and the period's turn is taken; always true for a host that is not per-frame.
+  bool TakeReportTurn();
 
   // Limits the scripts' work: each budget period may execute at most `instructions` Lua
   // instructions (0: no limit), counted over every thread and nested coroutine of the state
@@ -95,11 +112,17 @@ class CLua : public sbind::CHost, private boost::noncopyable {
   // cannot change hooks or make userdata finalizers, which would escape the limit.
   void SetInstructionBudget(int instructions, const std::string& owner, bool perFrame = false);
   int GetInstructionBudget() const { return m_Budget; }
+  // Limits the processor time of each budget period's runs together (all of their threads), in
+  // milliseconds of the thread's CPU time; 0: none. Checked by the count hook, by the charged
+  // library calls and by growing allocations; a run past it is stopped as over its budget.
+  void SetTimeLimit(double milliseconds);
   // Gives a per-frame budget its whole amount again.
   void StartBudgetPeriod();
   // Takes `steps` of work done in C (matching, copying) off the budget of the state L belongs to;
   // raises the stop when the budget is spent. Nothing for a host without a budget.
   static void ChargeSteps(lua_State* L, long steps);
+  // The same without raising: false, with the period's budget marked spent, when it cannot pay.
+  static bool TryChargeSteps(lua_State* L, long long steps);
   int ProtectedCall(int arguments, int results) override;
 
   // The "Lua Error!" message box (caption, text; modal, returns when closed). By default the
@@ -115,6 +138,9 @@ class CLua : public sbind::CHost, private boost::noncopyable {
   static void BudgetHook(lua_State* L, lua_Debug* event);
   static int BudgetedCreate(lua_State* L);
   static int BudgetedResume(lua_State* L);
+  // Stops the run when the period's time is up; `steps` of work are counted towards the next look
+  // at the clock.
+  static void CheckTime(lua_State* L, long steps);
   [[noreturn]] static void StopRun(lua_State* L);
   // Counts a thread's instructions on the budget from now on, paying its first slice.
   static void StartCounting(lua_State* thread, lua_State* payer);
@@ -135,6 +161,27 @@ class CLua : public sbind::CHost, private boost::noncopyable {
   // Nesting of calls into Lua on the main thread: a call made from inside a run shares its budget.
   int m_CallDepth = 0;
   std::shared_ptr<const void> m_Alive = std::make_shared<int>(0);
+  Reporter m_Reporter;
+};
+
+// Counts what a script had the program make (a brick, a bonus, an explosion) against the host's
+// cap while the objects that hold the ticket live; destroyed, it forgets them (nothing once the
+// host is gone). Making one throws std::length_error, and counts nothing, when the cap is reached.
+class CForeignMemoryTicket {
+ public:
+  CForeignMemoryTicket(CLua& host, std::size_t bytes);
+  ~CForeignMemoryTicket();
+  CForeignMemoryTicket(const CForeignMemoryTicket&) = delete;
+  CForeignMemoryTicket& operator=(const CForeignMemoryTicket&) = delete;
+
+  // Counts `bytes` more: what the objects came to hold after the ticket was made. Past the cap
+  // they are counted all the same, and std::length_error is thrown.
+  void Add(std::size_t bytes);
+
+ private:
+  std::weak_ptr<const void> m_HostAlive;
+  CLua* m_Host;
+  std::size_t m_Bytes;
 };
 
 }  // namespace wz::lua

@@ -12,6 +12,7 @@
 #include <boost/intrusive_ptr.hpp>
 
 #include "framework/core/RefCountedObj.h"
+#include "game/effects/ScriptMemory.h"
 
 namespace wz::core {
 class CSettingsGroup;
@@ -24,7 +25,7 @@ namespace q5 {
 
 class CEffectOwner;
 
-class CEffect : public wz::misc::CRefCountedObj {
+class CEffect : public wz::misc::CRefCountedObj, public CScriptMemoryHolder {
  public:
   explicit CEffect(const std::wstring& name = std::wstring());
   ~CEffect() override = default;

@@ -45,7 +45,15 @@ const char* GetLevelObjectTypeKey() {
 
 CLevelObject::CLevelObject(CLevel* level) : m_Level(level) {}
 
-CLevelObject::~CLevelObject() { RemoveAllEffects(); }
+CLevelObject::~CLevelObject() {
+  m_Alive.reset();
+  RemoveAllEffects();
+}
+
+std::weak_ptr<const void> CLevelObject::GetLivenessToken() const {
+  if (!m_Alive) m_Alive = std::make_shared<int>(0);
+  return m_Alive;
+}
 
 const char* CLevelObject::GetTypeKey() const { return GetLevelObjectTypeKey(); }
 

@@ -12,6 +12,9 @@
 #include "framework/core/Matrix.h"
 #include "framework/core/Vector.h"
 #include "game/effects/EffectOwner.h"
+#include "game/effects/ScriptMemory.h"
+
+#include <memory>
 
 namespace wz::graphics {
 class CAnimatedTexture;
@@ -32,7 +35,7 @@ const char* GetTriggerObjectTypeKey();
 // Plain level objects (lights and level images among them).
 const char* GetLevelObjectTypeKey();
 
-class CLevelObject : public CEffectOwner {
+class CLevelObject : public CEffectOwner, public CScriptMemoryHolder {
  public:
   explicit CLevelObject(CLevel* level);
   // Detaches the effects while the level link and the layer are still there. Every kind does the
@@ -66,9 +69,14 @@ class CLevelObject : public CEffectOwner {
   // Set by the level when it adds the object.
   void SetLevel(CLevel* level) { m_Level = level; }
 
+  // Expires when the object is destroyed: a script that holds the object by a plain pointer is
+  // refused from then on instead of reaching freed memory.
+  std::weak_ptr<const void> GetLivenessToken() const;
+
  private:
   CLevel* m_Level;
   bool m_Dead = false;
+  mutable std::shared_ptr<const void> m_Alive;
 };
 
 using CLevelObjectPtrT = boost::intrusive_ptr<CLevelObject>;

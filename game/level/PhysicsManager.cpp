@@ -216,7 +216,8 @@ void CPhysicsManager::ChangeBodyGroup(CPhysicsBody* body, int oldGroup) {
   m_World->SetBullet(actor, group == kGroupBall);
 }
 
-void CPhysicsManager::JoinBodies(CPhysicsBody* a, CPhysicsBody* b, bool fixed, const wz::misc::Vector<float>& anchor) {
+void CPhysicsManager::JoinBodies(CPhysicsBody* a, CPhysicsBody* b, bool fixed, const wz::misc::Vector<float>& anchor,
+                                 const std::shared_ptr<const void>& hold) {
   CActor* actorA = a->GetActor();
   CActor* actorB = b->GetActor();
   if (!m_World || !actorA || !actorB || actorA == actorB) return;
@@ -237,6 +238,10 @@ void CPhysicsManager::JoinBodies(CPhysicsBody* a, CPhysicsBody* b, bool fixed, c
   } else {
     ab.revolute.push_back(joint);
     ba.revolute.push_back(joint);
+  }
+  if (hold) {
+    ab.held.push_back(hold);
+    ba.held.push_back(hold);
   }
 }
 

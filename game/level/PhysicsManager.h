@@ -87,7 +87,9 @@ class CPhysicsManager {
   int GetGroupRule(int groupA, int groupB) const;
 
   // Joins two bodies: a weld, or a revolute joint about the anchor whose bodies still collide.
-  void JoinBodies(CPhysicsBody* a, CPhysicsBody* b, bool fixed, const wz::misc::Vector<float>& anchor);
+  // The joint's record keeps `hold` (a level script's memory ticket) until the joint goes.
+  void JoinBodies(CPhysicsBody* a, CPhysicsBody* b, bool fixed, const wz::misc::Vector<float>& anchor,
+                  const std::shared_ptr<const void>& hold = nullptr);
 
   // With the "debug_render" setting of the application's "settings" group (read once): every
   // body's outline.
@@ -102,6 +104,7 @@ class CPhysicsManager {
   struct JointRecord {
     std::vector<wz::physics::CJoint*> fixed;
     std::vector<wz::physics::CJoint*> revolute;
+    std::vector<std::shared_ptr<const void>> held;
   };
 
   wz::physics::CActor* CreateWall(int group, float cx, float cy, float hx, float hy);

@@ -255,6 +255,7 @@ void CBrick::ApplyPhysicalState(const le::Brick& record) {
 bool CBrick::Load(const le::Brick& record) {
   if (record.Template) return InitFromTemplate(record);
   m_Id = record.Id;
+  m_NarrowId.reset();
   m_Body.SetMass(record.Mass);
   m_Body.SetBox(record.Size.X, record.Size.Y);
   m_Body.SetPosition(record.Pos.X, record.Pos.Y, false);  // placed, not moved: a static body is there at once
@@ -278,6 +279,7 @@ bool CBrick::InitFromTemplate(const le::Brick& record) {
     return false;
   }
   m_Id = record.Id;
+  m_NarrowId.reset();
   m_Body.SetMass(record.Mass);
   m_LightCoefficient = record.LightK;
   // Templates number their shapes from 0, bodies from 1.
@@ -508,6 +510,11 @@ bool CBrick::GetShadowKey(ShadowKey& out) const {
   const int bc[4] = {m_Color.r, m_Color.g, m_Color.b, m_Color.a};
   std::memcpy(out.colour, bc, sizeof out.colour);
   return true;
+}
+
+const std::shared_ptr<const std::string>& CBrick::GetNarrowId() const {
+  if (!m_NarrowId) m_NarrowId = std::make_shared<const std::string>(wz::misc::WideToAnsi(m_Id));
+  return m_NarrowId;
 }
 
 bool CBrick::IsShadowStill() {

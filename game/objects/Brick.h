@@ -76,6 +76,9 @@ class CBrick : public CLevelObject, public CAnimatedObject {
 
   void SetSize(const wz::misc::Vector<float>& size) { m_Body.Resize(size); }
   const std::wstring& GetId() const { return m_Id; }
+  // The id as narrow text, made once and shared: the handles level scripts keep hold this one
+  // copy, however many there are.
+  const std::shared_ptr<const std::string>& GetNarrowId() const;
   // How strongly the level's lights fall on the brick.
   float GetLightCoefficient() const { return m_LightCoefficient; }
 
@@ -232,8 +235,9 @@ class CBrick : public CLevelObject, public CAnimatedObject {
   // Joins the body to the other's: a weld at the midpoint of the two positions, or a hinge at
   // the middle of the two outline points that face each other, drawn by a connection effect on
   // this brick. Two static bricks are not joined (true); a hinge without outline points is
-  // refused (false).
-  bool Connect(CBrick* other, bool fixed);
+  // refused (false). The joint and the sign keep `hold` (a level script's memory ticket) while
+  // they last.
+  bool Connect(CBrick* other, bool fixed, const std::shared_ptr<const void>& hold = nullptr);
 
   // Scripted motion, each an effect of a fixed name that replaces the brick's effect of that
   // name, on its own child of "animation_timer". Moves and turns need a static brick; refused
@@ -288,6 +292,7 @@ class CBrick : public CLevelObject, public CAnimatedObject {
 
   CPhysicsBody m_Body;
   std::wstring m_Id;
+  mutable std::shared_ptr<const std::string> m_NarrowId;  // made on first use
   int m_Flags = 0;
   int m_Score = 0;
   int m_Hp = 0;

@@ -144,7 +144,7 @@ bool CBrick::ContainsPoint(const Vector<float>& point, float distance) const {
   return m_Body.IsNearOutline(point, distance);
 }
 
-bool CBrick::Connect(CBrick* other, bool fixed) {
+bool CBrick::Connect(CBrick* other, bool fixed, const std::shared_ptr<const void>& hold) {
   if (!other || other == this) return false;
   if (GetPhysicalState() == CPhysicsBody::PhysicalStatic && other->GetPhysicalState() == CPhysicsBody::PhysicalStatic)
     return true;
@@ -158,9 +158,11 @@ bool CBrick::Connect(CBrick* other, bool fixed) {
     anchor = (p + q) * 0.5f;
     const Vector<float> local = (anchor - GetPos()) * wz::misc::MatrixRotation(-GetAngle());
     const std::wstring image = wz::core::GetConstants().GetChild(L"brick_connection").GetValue(L"image");
-    AddEffect(CEffectPtrT(new CBrickConnectionEffect(other, local, image)));
+    CEffectPtrT sign(new CBrickConnectionEffect(other, local, image));
+    sign->HoldScriptMemory(hold);
+    AddEffect(sign);
   }
-  CPhysicsManager::Instance().JoinBodies(&m_Body, &other->m_Body, fixed, anchor);
+  CPhysicsManager::Instance().JoinBodies(&m_Body, &other->m_Body, fixed, anchor, hold);
   return true;
 }
 

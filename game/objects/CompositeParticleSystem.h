@@ -24,6 +24,7 @@
 #include "framework/core/Vector.h"
 #include "framework/graphics/ParticleSystem.h"
 #include "game/effects/Renderable.h"
+#include "game/effects/ScriptMemory.h"
 
 namespace wz::core {
 class CTimer;
@@ -31,7 +32,7 @@ class CTimer;
 
 namespace q5 {
 
-class CCompositeParticleSystem : public CRenderable, public wz::misc::CRefCountedObj {
+class CCompositeParticleSystem : public CRenderable, public wz::misc::CRefCountedObj, public CScriptMemoryHolder {
  public:
   CCompositeParticleSystem();
   // Every field and every system; the copy's systems run on clones of the timers.

@@ -113,6 +113,23 @@ const wz::core::CSettingsGroup& BallLimit() {
 
 int ReadInt(const wz::core::CSettingsGroup& group, const wchar_t* name) { return q5::ReadIntAttribute(group, name); }
 
+}  // namespace
+
+double LevelScriptFrameTime() {
+  // A build with the address sanitizer (the test build) runs the same scripts several times
+  // slower: its limit is as many times longer, so that what fits in the program fits there too.
+#if defined(__SANITIZE_ADDRESS__)
+  constexpr double kBuildSlowdown = 8.0;
+#else
+  constexpr double kBuildSlowdown = 1.0;
+#endif
+  const wz::core::CSettingsGroup* scripts = wz::core::GetConstants().GetChild(L"level").GetChildRef(L"scripts");
+  const int given = scripts ? ReadInt(*scripts, L"frame_time") : 0;
+  return (given > 0 ? given : kLevelScriptFrameTimeMs) * kBuildSlowdown;
+}
+
+namespace {
+
 const wchar_t kBrickCreationEffect[] = L"brick_creatiion_effect";
 const wchar_t kBoardCreationEffect[] = L"board_creatiion_effect";
 
@@ -207,6 +224,8 @@ CLevel::CLevel(CPlayer& player, bool editorPlayTest)
 CLevel::~CLevel() {
   DropLevelWidgetGrabs();
   if (m_Lua && CLevelScriptRunner::Instance().GetHost() == m_Lua.get()) CLevelScriptRunner::Instance().Detach();
+  // The scripts' state goes first, while everything its objects may reach still stands.
+  m_Lua.reset();
   if (m_StageTimer) m_StageTimer->Destroy();
   if (g_DummyBrick && g_DummyBrick->GetLevel() == this) g_DummyBrick.reset();
   CBrick::ClearBrickRegistry();
@@ -232,6 +251,8 @@ void CLevel::Reset() {
   m_Transform = wz::misc::MatrixIdentity();
   m_Board.reset();
   m_Bricks.clear();
+  m_BrickIds.clear();
+  m_BrickPlaces.clear();
   ForgetBrickPositions();
   m_DyingBricks.clear();
   m_Balls.clear();
@@ -290,6 +311,9 @@ void CLevel::Init(const le::CLevelData& record, ILevelObjectMakers& makers) {
   // One budget for each frame, shared by every script thread and hook of the level.
   lua->SetInstructionBudget(kLevelScriptInstructionBudget, "Level \"" + wz::misc::WideToAnsi(record.GetName()) + "\"",
                             true);
+  lua->SetTimeLimit(LevelScriptFrameTime());
+  // Every error of the level's host goes to the level's own reporting, once per frame.
+  lua->SetReporter([](const std::string& text) { CLevelScriptRunner::Instance().Output(text); });
   // Of the framework's tables, only what computes.
   lua->SetRegisterFilter(&IsLevelFrameworkName);
   if (g_LevelHostSetup) g_LevelHostSetup(*lua);
@@ -352,6 +376,8 @@ void CLevel::Init(const le::CLevelData& record, ILevelObjectMakers& makers) {
 void CLevel::LoadObjects(const le::Layer& layer, ILevelObjectMakers& makers) {
   CLayerLoader loader(*this, makers, nullptr, m_Bricks, m_Lights, m_SpecialObjects, m_Images, m_BrickUnions);
   le::MergeByLayer(layer, &layer.groups, loader);
+  // The loader puts its bricks in front of the list: the index is made again in list order.
+  IndexBricks();
 }
 
 void CLevel::LoadPaths(const le::CLevelContent& content) {
@@ -408,10 +434,54 @@ const std::vector<CLevel::BrickPosition>& CLevel::GetBrickPositions() const {
   return m_BrickPositions;
 }
 
-void CLevel::AddBrick(const CBrickPtrT& brick) {
+bool CLevel::AddBrick(const CBrickPtrT& brick) {
+  if (!brick || brick->IsDead() || HasBrick(brick.get())) return false;
   brick->SetLevel(this);
   InsertByLayer(brick.get());
   m_Bricks.push_back(brick);
+  IndexBrick(brick.get());
+  return true;
+}
+
+void CLevel::IndexBrick(CBrick* brick) {
+  const BrickIdIndex::iterator id = m_BrickIds.try_emplace(brick->GetId()).first;
+  const std::uint64_t order = m_NextBrickOrder++;
+  id->second.emplace(order, brick);
+  m_BrickPlaces[brick] = BrickPlace{id, order};
+}
+
+void CLevel::IndexBricks() {
+  m_BrickIds.clear();
+  m_BrickPlaces.clear();
+  m_NextBrickOrder = 0;
+  for (const CBrickPtrT& brick : m_Bricks) IndexBrick(brick.get());
+}
+
+void CLevel::UnindexBrick(const CBrick* brick) {
+  const auto found = m_BrickPlaces.find(brick);
+  if (found == m_BrickPlaces.end()) return;
+  const BrickPlace place = found->second;
+  m_BrickPlaces.erase(found);
+  place.id->second.erase(place.order);
+  if (place.id->second.empty()) m_BrickIds.erase(place.id);
+}
+
+CBrick* CLevel::FindBrick(const std::wstring& id) const {
+  const auto found = m_BrickIds.find(id);
+  return found == m_BrickIds.end() || found->second.empty() ? nullptr : found->second.begin()->second;
+}
+
+bool CLevel::HasBall(const CBall* ball) const {
+  for (const BallList* list : {&m_Balls, &m_InvisibleBalls})
+    for (const CBallPtrT& listed : *list)
+      if (listed.get() == ball) return true;
+  return false;
+}
+
+bool CLevel::HasBonus(const CBonus* bonus) const {
+  for (const CBonusPtrT& listed : m_Bonuses)
+    if (listed.get() == bonus) return true;
+  return false;
 }
 
 void CLevel::AddBonus(const CBonusPtrT& bonus) {
@@ -497,6 +567,7 @@ void CLevel::SweepDeadObjects() {
       DestroyBrick(brick);
     else
       m_DyingBricks.push_back(brick);
+    UnindexBrick(brick.get());
     it = m_Bricks.erase(it);
   }
   for (auto it = m_DyingBricks.begin(); it != m_DyingBricks.end();) {

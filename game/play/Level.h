@@ -77,6 +77,12 @@ std::wstring ComposeLevelTitle(const std::wstring& format, int number, const std
 // the threads); honest work, such as walking every brick of a large level a few times, stays far
 // below.
 constexpr int kLevelScriptInstructionBudget = 1000000;
+// The processor time all of a level's script work may take in one frame (every thread, hook and
+// bound call together), in milliseconds, unless the constants' "level" > "scripts" sets
+// "frame_time" (times the build's slowdown: 8 with the address sanitizer). Past it the frame's
+// runs are stopped and reported like a run over its budget.
+constexpr double kLevelScriptFrameTimeMs = 50.0;
+double LevelScriptFrameTime();
 
 // The setup every new level host gets before the level's own script interface: the framework's
 // tables, which lie above the level, so the application (and a test rig) sets it. Null: none.
@@ -212,7 +218,9 @@ class CLevel : public CEffectOwner, public ILevelServices {
   // Every entry of the object; constant time for each.
   void RemoveFromDrawList(const CRenderable* object);
 
-  void AddBrick(const CBrickPtrT& brick);
+  // A brick is in the level at most once: false, nothing added, for a brick already in its list
+  // or a dead one (the level has swept it out, or will).
+  bool AddBrick(const CBrickPtrT& brick);
   void AddBonus(const CBonusPtrT& bonus) override;
   void AddGem(const CGemPtrT& gem) override;
   void AddLight(const CLevelObjectPtrT& light) override;
@@ -258,6 +266,13 @@ class CLevel : public CEffectOwner, public ILevelServices {
   CPath* FindPath(const std::string& id) override;
   // The bricks loaded with that union name; null when no loaded brick named it.
   const BrickList* GetBrickUnion(const std::string& name) const;
+  // The first brick of the list with that id, or null: looked up in an index by id, not walked.
+  CBrick* FindBrick(const std::wstring& id) const;
+  // Whether the brick is in the brick list (constant time), the ball in play or invisible, the
+  // bonus in the bonus list (walks those lists).
+  bool HasBrick(const CBrick* brick) const { return m_BrickPlaces.count(brick) != 0; }
+  bool HasBall(const CBall* ball) const;
+  bool HasBonus(const CBonus* bonus) const;
 
   const BrickList& GetBricks() const { return m_Bricks; }
   // A brick in play and where its body stood when the positions were read.
@@ -363,6 +378,20 @@ class CLevel : public CEffectOwner, public ILevelServices {
   ParticleSystemList m_ParticleSystems;
   CBoardPtrT m_Board;
   std::map<std::string, BrickList> m_BrickUnions;
+  // The bricks of m_Bricks by id, each id's by their place in the list (ids repeat only in
+  // hand-made records), and where each listed brick stands in that index: a brick goes in or out
+  // in logarithmic time however many share its id.
+  using BrickIdIndex = std::map<std::wstring, std::map<std::uint64_t, CBrick*>>;
+  BrickIdIndex m_BrickIds;
+  struct BrickPlace {
+    BrickIdIndex::iterator id;
+    std::uint64_t order;
+  };
+  std::unordered_map<const CBrick*, BrickPlace> m_BrickPlaces;
+  std::uint64_t m_NextBrickOrder = 0;
+  void IndexBrick(CBrick* brick);
+  void IndexBricks();
+  void UnindexBrick(const CBrick* brick);
   DrawList m_DrawList;
   // Each drawn object's entries with the layer each was placed by, and the first entry of each
   // layer present: the draw list runs through the layers in order, newest first within one.

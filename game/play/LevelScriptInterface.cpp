@@ -29,20 +29,67 @@ namespace {
 
 LevelExplosionKind g_ExplosionKind;
 
+// What a level object that a script had made holds besides itself (its body, pictures, effects),
+// roughly: counted against the script memory of the host that runs the call.
+constexpr std::size_t kScriptObjectExtraBytes = 4096;
+// A bound call's work that is not a walk: making an object, reading settings.
+constexpr std::size_t kMakeWork = 200;
+
+// A ticket counting `bytes` against the memory cap of the script host running now, for the
+// objects made on its behalf to hold; none outside a host that limits its scripts. Throws
+// std::length_error (a Lua error), nothing counted, when the cap is reached.
+std::shared_ptr<wz::lua::CForeignMemoryTicket> ScriptMemoryTicket(std::size_t bytes) {
+  auto* host = dynamic_cast<wz::lua::CLua*>(sbind::impl::ActiveStateScope::Current());
+  if (!host || host->GetInstructionBudget() == 0) return nullptr;
+  return std::make_shared<wz::lua::CForeignMemoryTicket>(*host, bytes);
+}
+
+// Counts an object made for the script running now while it lives, with `held` bytes it holds
+// apart from itself and its fixed share (its id's text, say).
+template <class T>
+void CountScriptObject(T& object, std::size_t held = 0) {
+  object.HoldScriptMemory(ScriptMemoryTicket(sizeof(T) + kScriptObjectExtraBytes + held));
+}
+
+std::size_t TextBytes(const std::wstring& text) { return text.capacity() * sizeof(wchar_t); }
+
+// What a particle picture holds: its systems and their particle pools.
+std::size_t PictureBytes(const CCompositeParticleSystem& picture) {
+  std::size_t bytes = sizeof picture;
+  for (int i = 0; i < picture.GetSystemCount(); ++i) {
+    const auto capacity = static_cast<std::size_t>(std::max(picture.GetSystem(i).GetCapacity(), 0));
+    bytes += sizeof(wz::graphics::CParticleSystem) + capacity * sizeof(wz::graphics::Particle);
+  }
+  return bytes;
+}
+
 // A script may pass nil (an empty pointer) for the object: the level's lists hold real objects
 // only, so it is refused with a report and nothing is added.
 bool Given(const void* object, const char* call) {
   if (!object) CLevelScriptRunner::Instance().Error(std::string(call) + ": no object given, nothing added.");
   return object != nullptr;
 }
+// An object the level already holds, or a dead one (swept out, its end already run), is refused
+// the same way: the level holds each object once, and a second entry would be a list entry the
+// script could add without end.
+bool Accepted(const CLevelObject& object, bool listed, const char* call) {
+  const char* refusal = listed ? ": the object is already in the level, nothing added." :
+                        object.IsDead() ? ": the object is dead, nothing added." : nullptr;
+  if (refusal) CLevelScriptRunner::Instance().Error(std::string(call) + refusal);
+  return refusal == nullptr;
+}
 void AddBallToLevel(CLevel* level, CBallPtrT ball) {
-  if (Given(ball.get(), "AddBall")) level->AddBall(ball);
+  if (!Given(ball.get(), "AddBall")) return;
+  sbind::ChargeWork(level->GetBalls().size() + level->GetInvisibleBalls().size());
+  if (Accepted(*ball, level->HasBall(ball.get()), "AddBall")) level->AddBall(ball);
 }
 void AddBonusToLevel(CLevel* level, CBonusPtrT bonus) {
-  if (Given(bonus.get(), "AddBonus")) level->AddBonus(bonus);
+  if (!Given(bonus.get(), "AddBonus")) return;
+  sbind::ChargeWork(level->GetBonuses().size());
+  if (Accepted(*bonus, level->HasBonus(bonus.get()), "AddBonus")) level->AddBonus(bonus);
 }
 void AddBrickToLevel(CLevel* level, CBrickPtrT brick) {
-  if (Given(brick.get(), "AddBrick")) level->AddBrick(brick);
+  if (Given(brick.get(), "AddBrick") && Accepted(*brick, level->HasBrick(brick.get()), "AddBrick")) level->AddBrick(brick);
 }
 // No script module declares gems or point lights, so scripts cannot make these arguments; the
 // rows exist so that a call is refused by the engine rather than missing.
@@ -57,8 +104,10 @@ void AddLightToLevel(CLevel* level, CPointLightPtrT light) {
 CGameWindow* GetNoGameWindow(CLevel*) { return nullptr; }
 // A thrown bonus of that id at (x, y); false, and nothing added, for an id the settings lack.
 bool CreateLevelBonus(CLevel* level, const char* id, float x, float y, float fallSpeed) {
+  sbind::ChargeWork(kMakeWork);
   CBonusPtrT bonus(new CBonus(level, wz::misc::AnsiToWide(std::string(id ? id : "")), wz::misc::Vector<float>(x, y), fallSpeed, true));
   if (bonus->IsDead()) return false;
+  CountScriptObject(*bonus, TextBytes(bonus->GetId()));
   level->AddBonus(bonus);
   return true;
 }
@@ -67,6 +116,7 @@ bool CreateLevelBonus(CLevel* level, const char* id, float x, float y, float fal
 // nothing), when it does not load, or when no explosion kind is linked in.
 bool AddLevelExplosion(CLevel* level, const char* id, float x, float y) {
   if (!g_ExplosionKind.make || !g_ExplosionKind.place) return false;
+  sbind::ChargeWork(kMakeWork);
   const std::wstring wide = wz::misc::AnsiToWide(std::string(id ? id : ""));
   const wz::core::CSettingsGroup* effects = wz::core::GetAppSettings().GetChildRef(L"Effects");
   const wz::core::CSettingsGroup* entry = effects ? effects->GetChildByAttributeRef(L"effect", L"id", wide) : nullptr;
@@ -74,7 +124,20 @@ bool AddLevelExplosion(CLevel* level, const char* id, float x, float y) {
   CEffectPtrT effect = g_ExplosionKind.make();
   if (!effect || !effect->Load(*entry)) return false;
   g_ExplosionKind.place(*effect, x, y);
-  level->AddEffect(effect);
+  // Counted while the explosion or the picture it leaves in the level lasts: the effect first,
+  // the picture's particles once it has made them (past the cap the explosion stands, counted,
+  // and the script gets the memory error).
+  const std::shared_ptr<wz::lua::CForeignMemoryTicket> ticket = ScriptMemoryTicket(kScriptObjectExtraBytes);
+  effect->HoldScriptMemory(ticket);
+  const CLevel::ParticleSystemList& pictures = level->GetParticleSystems();
+  const std::size_t before = pictures.size();
+  if (!level->AddEffect(effect)) return false;
+  std::size_t held = 0;
+  for (auto it = std::next(pictures.begin(), static_cast<std::ptrdiff_t>(before)); it != pictures.end(); ++it) {
+    (*it)->HoldScriptMemory(ticket);
+    held += PictureBytes(**it);
+  }
+  if (ticket && held) ticket->Add(held);
   return true;
 }
 // The first brick of the level with that id, as a new counted pointer handed to the script (bound
@@ -82,10 +145,8 @@ bool AddLevelExplosion(CLevel* level, const char* id, float x, float y) {
 // level has let it go (a raw pointer would dangle); null, which the script gets as nil, when no
 // brick has the id.
 CBrickPtrT* FindLevelBrick(CLevel* level, const char* id) {
-  const std::wstring wide = wz::misc::AnsiToWide(std::string(id ? id : ""));
-  for (const CBrickPtrT& brick : level->GetBricks())
-    if (brick->GetId() == wide) return new CBrickPtrT(brick);
-  return nullptr;
+  CBrick* brick = level->FindBrick(wz::misc::AnsiToWide(std::string(id ? id : "")));
+  return brick ? new CBrickPtrT(brick) : nullptr;
 }
 // Brick handles and the lookups that give them.
 CBrick* SafeBrickTarget(CSafeBrick* handle) { return handle->Get(); }
@@ -93,13 +154,13 @@ bool IsSafeBrickExists(const CSafeBrick* handle) { return handle->IsExists(); }
 CBrick* SafeBrickIteratorTarget(CSafeBrickIterator* it) { return it->Get(); }
 bool IsSafeBrickIteratorEnd(const CSafeBrickIterator* it) { return it->IsEnd(); }
 void NextSafeBrick(CSafeBrickIterator* it) { it->Next(); }
-CSafeBrickIterator AdvanceSafeBrickIterator(const CSafeBrickIterator* it, int steps) { return it->Advanced(steps); }
+CSafeBrickIterator AdvanceSafeBrickIterator(const CSafeBrickIterator* it, int steps) {
+  sbind::ChargeWork(static_cast<std::size_t>(std::max(steps, 0)));
+  return it->Advanced(steps);
+}
 
 CBrick* FindLevelBrickById(const CLevel* level, const char* id) {
-  const std::wstring wide = wz::misc::AnsiToWide(std::string(id ? id : ""));
-  for (const CBrickPtrT& brick : level->GetBricks())
-    if (brick->GetId() == wide) return brick.get();
-  return nullptr;
+  return level->FindBrick(wz::misc::AnsiToWide(std::string(id ? id : "")));
 }
 bool IsLevelBrickExists(const CLevel*, const CBrick* brick) { return CBrick::IsBrickExists(brick); }
 bool IsLevelBrickIdExists(const CLevel* level, const char* id) { return FindLevelBrickById(level, id) != nullptr; }
@@ -117,15 +178,24 @@ CSafeBrick CreateLevelBrick(CLevel* level, const char* id, const char* templateI
   record.Id = wz::misc::AnsiToWide(name);
   record.Pos = wz::misc::Vector<float>(x, y);
   record.Size = found->GetShapeSize();  // the record's default size is none
+  sbind::ChargeWork(kMakeWork);
   CBrickPtrT brick(new CBrick(nullptr));
   brick->SetLevel(level);
   if (!brick->InitFromTemplate(record)) return CSafeBrick(nullptr, level);
+  // Its id twice: as the brick keeps it, and as the text its handles share.
+  CountScriptObject(*brick, TextBytes(brick->GetId()) + name.size());
   level->AddBrick(brick);
   return CSafeBrick(brick.get(), level);
 }
-CSafeBrickIterator GetAllLevelBricks(CLevel* level) { return CSafeBrickIterator(level); }
-SafeBrickList& GetLevelBrickUnion(CLevel* level, const char* name) {
-  return FillBrickUnion(level, std::string(name ? name : ""));
+CSafeBrickIterator GetAllLevelBricks(CLevel* level) {
+  sbind::ChargeWork(level->GetBricks().size());
+  return CSafeBrickIterator(level);
+}
+// A list of its own for the script (counted against its memory like any list it makes).
+SafeBrickList GetLevelBrickUnion(CLevel* level, const char* name) {
+  const CLevel::BrickList* found = level->GetBrickUnion(std::string(name ? name : ""));
+  sbind::ChargeWork(found ? found->size() + 1 : 1);
+  return BrickUnion(level, std::string(name ? name : ""));
 }
 
 // The level's cursors: non-const for a level, const for a const one.
@@ -133,18 +203,27 @@ using BallCursor = CLevelCursor<CBall>;
 using ConstBallCursor = CLevelConstCursor<CBall>;
 using BrickCursor = CLevelCursor<CBrick>;
 using ConstBrickCursor = CLevelConstCursor<CBrick>;
-BallCursor GetLevelBalls(CLevel* level) { return BallCursor(level->GetBalls()); }
-ConstBallCursor GetConstLevelBalls(const CLevel* level) { return ConstBallCursor(level->GetBalls()); }
-BallCursor GetLevelInvisibleBalls(CLevel* level) { return BallCursor(level->GetInvisibleBalls()); }
-ConstBallCursor GetConstLevelInvisibleBalls(const CLevel* level) { return ConstBallCursor(level->GetInvisibleBalls()); }
-BrickCursor GetLevelBricks(CLevel* level) { return BrickCursor(level->GetBricks()); }
-ConstBrickCursor GetConstLevelBricks(const CLevel* level) { return ConstBrickCursor(level->GetBricks()); }
+// A cursor copies the list it walks: paid per element.
+template <class Cursor, class List>
+Cursor MakeCursor(const List& list) {
+  sbind::ChargeWork(list.size() + 1);
+  return Cursor(list);
+}
+BallCursor GetLevelBalls(CLevel* level) { return MakeCursor<BallCursor>(level->GetBalls()); }
+ConstBallCursor GetConstLevelBalls(const CLevel* level) { return MakeCursor<ConstBallCursor>(level->GetBalls()); }
+BallCursor GetLevelInvisibleBalls(CLevel* level) { return MakeCursor<BallCursor>(level->GetInvisibleBalls()); }
+ConstBallCursor GetConstLevelInvisibleBalls(const CLevel* level) {
+  return MakeCursor<ConstBallCursor>(level->GetInvisibleBalls());
+}
+BrickCursor GetLevelBricks(CLevel* level) { return MakeCursor<BrickCursor>(level->GetBricks()); }
+ConstBrickCursor GetConstLevelBricks(const CLevel* level) { return MakeCursor<ConstBrickCursor>(level->GetBricks()); }
 
 template <class T>
 sbind::impl::CustomClass<CLevelCursor<T>>& CursorClass() {
   using Cursor = CLevelCursor<T>;
   using Pointer = typename Cursor::Pointer;
   return sbind::Class<Cursor>("")
+      .template ForeignSize<&Cursor::HeldBytes>()
       .Def("Get", static_cast<const Pointer* (Cursor::*)() const>(&Cursor::Get))
       .Def("Get", static_cast<Pointer* (Cursor::*)()>(&Cursor::Get))
       .Def("Next", &Cursor::Next)
@@ -161,6 +240,7 @@ bool IsConstCursorEnd(const CLevelConstCursor<T>* cursor) { return cursor->IsEnd
 template <class T>
 sbind::impl::CustomClass<CLevelConstCursor<T>>& ConstCursorClass() {
   return sbind::Class<CLevelConstCursor<T>>("")
+      .template ForeignSize<&CLevelConstCursor<T>::HeldBytes>()
       .Def("Get", &GetConstCursorObject<T>)
       .Def("Next", &NextConstCursor<T>)
       .Def("IsEnd", &IsConstCursorEnd<T>);
@@ -171,6 +251,7 @@ CPlayer& GetLevelPlayer(CLevel* level) { return level->GetPlayer(); }
 CBoard* GetLevelBoard(CLevel* level) { return level->GetBoard(); }
 CBoard* GetConstLevelBoard(const CLevel* level) { return level->GetBoard(); }
 unsigned EnumNeedToWinBricks(const CLevel* level) {
+  sbind::ChargeWork(level->GetBricks().size());
   unsigned count = 0;
   for (const CBrickPtrT& brick : level->GetBricks())
     if (!brick->ReadFlag(CBrick::FlagNotNeedToWin)) ++count;
@@ -204,6 +285,7 @@ bool SetBrickPath(CBrick* brick, const char* name) {
   CLevel* level = brick->GetLevel();
   if (!level || !name) return false;
   const std::wstring wide = wz::misc::AnsiToWide(std::string(name));
+  sbind::ChargeWork(level->GetPaths().size());
   for (const CPath& path : level->GetPaths()) {
     if (path.GetName() != wide) continue;
     brick->SetPath(const_cast<CPath*>(&path));
@@ -219,7 +301,8 @@ void SetBrickDestructionEffect(CBrick* brick, boost::intrusive_ptr<CEffect> effe
 bool ConnectBricks(CBrick* brick, CBrick* other, bool fixed) {
   CBrick* placeholder = CLevel::GetDummyBrick();
   if (!other || brick == placeholder || other == placeholder) return false;
-  return brick->Connect(other, fixed);
+  // The joint and its sign count against the script's memory while they last.
+  return brick->Connect(other, fixed, ScriptMemoryTicket(kScriptObjectExtraBytes));
 }
 bool ConnectBrick(CBrick* brick, CBrick* other) { return ConnectBricks(brick, other, false); }
 bool ConnectBrickFixed(CBrick* brick, CBrick* other) { return ConnectBricks(brick, other, true); }
@@ -250,13 +333,25 @@ bool ApplyForceOverTimeToBrick(CBrick* brick, float fx, float fy, int step, floa
 void SetObjectAnimationBehavior(CAnimatedObject* object, int behavior) { object->SetAnimationBehavior(behavior); }
 int GetObjectAnimationBehavior(const CAnimatedObject* object) { return object->GetAnimationBehavior(); }
 
+// A new ball like this one, counted against the script's memory while it lives.
+CBallPtrT CloneBall(const CBall* ball) {
+  sbind::ChargeWork(kMakeWork);
+  CBallPtrT copy = ball->Clone();
+  if (copy) CountScriptObject(*copy);
+  return copy;
+}
+
 // The ball's velocity as a new vector the script owns.
 wz::misc::Vector<float> GetBallVel(const CBall* ball) { return ball->GetVel(); }
 
 // A bonus a script builds; it belongs to the script until handed to the level in a CBonusPtrT.
 CBonus* MakeScriptBonus(const std::wstring& id, const wz::misc::Vector<float>& position, float fallSpeed,
                         bool randomStart) {
-  return new CBonus(nullptr, id, position, fallSpeed, randomStart);
+  sbind::ChargeWork(kMakeWork);
+  // Not yet counted: the script's userdata takes the first reference.
+  std::unique_ptr<CBonus> bonus(new CBonus(nullptr, id, position, fallSpeed, randomStart));
+  CountScriptObject(*bonus, TextBytes(bonus->GetId()));
+  return bonus.release();
 }
 
 // The time of the timer "script_timer" in milliseconds; 0 when there is none.
@@ -286,20 +381,23 @@ sbind::Namespace* RegisterLevelScriptInterface(LevelGameWindowFn gameWindow) {
                                              &CEffectOwner::AddEffect))
                        .Def("AddEffect", static_cast<bool (CEffectOwner::*)(const CEffectPtrT&)>(&CEffectOwner::AddEffect)));
   global->AddClass(sbind::Class<CLevelObject>("CLevelObject")
+                       .Liveness<&CLevelObject::GetLivenessToken>()
                        .Derives<CEffectOwner>()
                        .Def("GetLevel", &GetObjectLevel)
                        .Def("GetLevel", &GetConstObjectLevel)
                        .Def("SetDead", &CLevelObject::SetDead)
                        .Def("IsDead", &CLevelObject::IsDead));
   global->AddClass(sbind::Class<CBoard>("CBoard")
+                       .Liveness<&CLevelObject::GetLivenessToken>()
                        .Derives<CLevelObject>()
                        .Def("AddBoardEffect", &CBoard::AddBoardEffect)
                        .Def("SetAlpha", &CBoard::SetAlpha)
                        .Def("SetIgnorePhysObjects", &CBoard::SetIgnorePhysObjects));
   global->AddClass(sbind::PtrClass<CBoard>("CBoardPtrT"));
   global->AddClass(sbind::Class<CBall>("CBall")
+                       .Liveness<&CLevelObject::GetLivenessToken>()
                        .Derives<CLevelObject>()
-                       .Def("Clone", &CBall::Clone)
+                       .Def("Clone", &CloneBall)
                        .Def("GetVel", &GetBallVel)
                        .Def("SetDirection", &CBall::SetDirection)
                        .Def("AddBallEffect", &CBall::AddBallEffect)
@@ -317,7 +415,10 @@ sbind::Namespace* RegisterLevelScriptInterface(LevelGameWindowFn gameWindow) {
                        .Def("GetAnimationBehavior", &GetObjectAnimationBehavior)
                        .Def("IsSnap", &CAnimatedObject::IsSnap)
                        .Def("SetSnap", &CAnimatedObject::SetSnap));
+  // Level objects reached by a plain pointer (a hook's brick and ball, the board, a cast of a
+  // handle) are watched: once the level has destroyed one, every use of it is a Lua error.
   auto& brick = sbind::Class<CBrick>("CBrick")
+                    .Liveness<&CLevelObject::GetLivenessToken>()
                     .Derives<CLevelObject>()
                     .Derives<CAnimatedObject>()
                     .Def("Connect", &ConnectBrick)
@@ -387,10 +488,12 @@ sbind::Namespace* RegisterLevelScriptInterface(LevelGameWindowFn gameWindow) {
                        .Def("IsExists", &IsSafeBrickExists));
   global->AddClass(sbind::PtrClass<CBrick>("CBrickPtrT"));
   global->AddClass(sbind::Class<CBonus>("CBonus")
+                       .Liveness<&CLevelObject::GetLivenessToken>()
                        .Derives<CLevelObject>()
                        .FactoryCtor<&MakeScriptBonus>());
   global->AddClass(sbind::PtrClass<CBonus>("CBonusPtrT"));
   global->AddClass(sbind::Class<CSafeBrickIterator>("CSafeBrickIterator")
+                       .ForeignSize<&CSafeBrickIterator::HeldBytes>()
                        .ConvertsTo<CBrick, &SafeBrickIteratorTarget>()
                        .Def("Next", &NextSafeBrick)
                        .Def("IsEnd", &IsSafeBrickIteratorEnd)

@@ -26,6 +26,12 @@ void CLevelScriptRunner::ManageThreads() {
 }
 
 void CLevelScriptRunner::Error(const std::string& text) {
+  // The level's reports share its host's turn: one a frame.
+  if (m_Host && !m_Host->TakeReportTurn()) return;
+  Output(text);
+}
+
+void CLevelScriptRunner::Output(const std::string& text) {
   std::fprintf(stderr, "%s\n", text.c_str());
   wz::core::GetScriptLog()->LogString(30, text);
   if (!m_Silent)

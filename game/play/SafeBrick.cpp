@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "framework/base/TextConv.h"
 #include "game/objects/Brick.h"
 #include "game/play/Level.h"
 #include "game/play/LevelScriptRunner.h"
@@ -15,7 +14,12 @@ bool IsLive(const CBrick* brick, std::uint64_t serial) {
   return brick && serial != 0 && CBrick::GetBrickSerial(brick) == serial;
 }
 
-std::string NarrowId(const CBrick* brick) { return brick ? wz::misc::WideToAnsi(brick->GetId()) : std::string(); }
+std::shared_ptr<const std::string> NarrowId(const CBrick* brick) { return brick ? brick->GetNarrowId() : nullptr; }
+
+const std::string& IdText(const std::shared_ptr<const std::string>& id) {
+  static const std::string* const none = new std::string();
+  return id ? *id : *none;
+}
 
 }  // namespace
 
@@ -31,6 +35,8 @@ CSafeBrick::CSafeBrick(CBrick* brick, CLevel* level)
     : m_Level(level), m_Brick(brick), m_Serial(CBrick::GetBrickSerial(brick)) {
   m_Id = NarrowId(Get());
 }
+
+const std::string& CSafeBrick::GetId() const { return IdText(m_Id); }
 
 bool CSafeBrick::IsExists() const { return IsLive(m_Brick, m_Serial); }
 
@@ -53,13 +59,15 @@ void CSafeBrickIterator::Settle() {
   if (m_Index >= bricks.size()) {
     m_Current = nullptr;
     m_Serial = 0;
-    m_Id.clear();
+    m_Id.reset();
     return;
   }
   m_Current = bricks[m_Index].brick;
   m_Serial = bricks[m_Index].serial;
   m_Id = NarrowId(m_Current);
 }
+
+const std::string& CSafeBrickIterator::GetId() const { return IdText(m_Id); }
 
 bool CSafeBrickIterator::IsEnd() const { return m_Index >= m_Bricks->size() || !IsLive(m_Current, m_Serial); }
 
@@ -76,18 +84,17 @@ CSafeBrickIterator CSafeBrickIterator::Advanced(int n) const {
 }
 
 CBrick* CSafeBrickIterator::Get() const {
-  if (IsEnd()) return CheckedBrickAccess(nullptr, 0, m_Id);
-  return CheckedBrickAccess(m_Current, m_Serial, m_Id);
+  if (IsEnd()) return CheckedBrickAccess(nullptr, 0, GetId());
+  return CheckedBrickAccess(m_Current, m_Serial, GetId());
 }
 
-SafeBrickList& FillBrickUnion(CLevel* level, const std::string& name) {
-  static auto* bricks = new SafeBrickList();
-  bricks->clear();
+SafeBrickList BrickUnion(CLevel* level, const std::string& name) {
+  SafeBrickList bricks;
   const CLevel::BrickList* found = level ? level->GetBrickUnion(name) : nullptr;
   if (found) {
-    for (const CBrickPtrT& brick : *found) bricks->push_back(CSafeBrick(brick.get(), level));
+    for (const CBrickPtrT& brick : *found) bricks.push_back(CSafeBrick(brick.get(), level));
   }
-  return *bricks;
+  return bricks;
 }
 
 void ReportCursorAtEnd() { CLevelScriptRunner::Instance().Error("Get: the cursor is at its end, nothing to give."); }

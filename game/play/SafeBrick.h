@@ -5,7 +5,7 @@
 // the level script runner and the placeholder brick (outside the playfield) is used instead, so
 // the script goes on without touching freed memory.
 //
-// Also here: the handle iterator over the level's bricks, the process-wide brick union list and
+// Also here: the handle iterator over the level's bricks, the brick union lists and
 // the level's cursors over its balls and bricks. Iterators and cursors walk a copy of the level's
 // list taken when they are made, so bricks added or swept out between their moves never leave
 // them pointing outside a list.
@@ -40,13 +40,13 @@ class CSafeBrick {
   CSafeBrick(CBrick* brick, CLevel* level);
 
   // The brick through the checked access.
-  CBrick* Get() const { return CheckedBrickAccess(m_Brick, m_Serial, m_Id); }
+  CBrick* Get() const { return CheckedBrickAccess(m_Brick, m_Serial, GetId()); }
   // Whether the brick still exists; never reports.
   bool IsExists() const;
 
   CLevel* GetLevel() const { return m_Level; }
   CBrick* GetBrickPointer() const { return m_Brick; }
-  const std::string& GetId() const { return m_Id; }
+  const std::string& GetId() const;
 
   // Handles on one brick are equal; a brick made later at the same address is another brick.
   friend bool operator==(const CSafeBrick& a, const CSafeBrick& b) {
@@ -57,7 +57,7 @@ class CSafeBrick {
   CLevel* m_Level = nullptr;
   CBrick* m_Brick = nullptr;
   std::uint64_t m_Serial = 0;  // 0: the brick did not exist when the handle was made
-  std::string m_Id;
+  std::shared_ptr<const std::string> m_Id;  // the brick's own copy: a handle holds nothing outside itself
 };
 
 using SafeBrickList = std::list<CSafeBrick>;
@@ -76,7 +76,9 @@ class CSafeBrickIterator {
   // The current brick through the checked access; at the end a report and the placeholder.
   CBrick* Get() const;
 
-  const std::string& GetId() const { return m_Id; }
+  const std::string& GetId() const;
+  // The memory the iterator holds outside itself: its copy of the list.
+  std::size_t HeldBytes() const { return m_Bricks->capacity() * sizeof(Entry); }
 
  private:
   struct Entry {
@@ -90,12 +92,12 @@ class CSafeBrickIterator {
   CLevel* m_Level = nullptr;
   CBrick* m_Current = nullptr;
   std::uint64_t m_Serial = 0;
-  std::string m_Id;
+  std::shared_ptr<const std::string> m_Id;
 };
 
-// Empties the process-wide union list and fills it with handles on the bricks of the level's
-// union of that name (none when the level has no such union); the list lives until process exit.
-SafeBrickList& FillBrickUnion(CLevel* level, const std::string& name);
+// A new list of handles on the bricks of the level's union of that name (none when the level has
+// no such union).
+SafeBrickList BrickUnion(CLevel* level, const std::string& name);
 
 // A cursor over one of the level's object lists: "Get" gives the current counted pointer
 // (refused at the end: reported, null), "Next" moves on, "IsEnd" tells the end.
@@ -112,6 +114,8 @@ class CLevelCursor {
   }
   Pointer* Get();
   const Pointer* Get() const;
+  // The memory the cursor holds outside itself: its copy of the list.
+  std::size_t HeldBytes() const { return m_Objects.capacity() * sizeof(Pointer); }
 
  private:
   std::vector<Pointer> m_Objects;

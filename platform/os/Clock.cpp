@@ -18,6 +18,18 @@ std::uint32_t GetTickCount() {
   return static_cast<std::uint32_t>(static_cast<std::uint64_t>(ms.count()));
 }
 
+namespace {
+std::int64_t Nanoseconds(clockid_t clock) {
+  timespec ts{};
+  clock_gettime(clock, &ts);
+  return static_cast<std::int64_t>(ts.tv_sec) * 1000000000 + ts.tv_nsec;
+}
+}  // namespace
+
+std::int64_t MonotonicNanoseconds() { return Nanoseconds(CLOCK_MONOTONIC); }
+
+std::int64_t ThreadCpuNanoseconds() { return Nanoseconds(CLOCK_THREAD_CPUTIME_ID); }
+
 LocalTime GetLocalTime() {
   timespec ts{};
   clock_gettime(CLOCK_REALTIME, &ts);

@@ -20,6 +20,12 @@ constexpr std::uint32_t TicksBetween(std::uint32_t earlier, std::uint32_t later)
   return static_cast<std::uint32_t>(later - earlier);
 }
 
+// Nanoseconds of the monotonic clock since an arbitrary fixed point (cheap to read).
+std::int64_t MonotonicNanoseconds();
+
+// Processor time the calling thread has used, in nanoseconds (a system call: read it sparingly).
+std::int64_t ThreadCpuNanoseconds();
+
 // The local date and time now.
 struct LocalTime {
   int year = 0;

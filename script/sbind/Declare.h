@@ -670,6 +670,11 @@ std::weak_ptr<const void> LivenessOf(const void* object) {
   return std::invoke(kToken, static_cast<const T*>(object));
 }
 
+template <class T, auto kSize>
+std::size_t ForeignSizeOf(const void* object) {
+  return std::invoke(kSize, static_cast<const T*>(object));
+}
+
 // ---------------------------------------------------------------------------------------------
 // Signatures of bound callables: member functions (const or not, noexcept or not) and free
 // functions.
@@ -1069,6 +1074,15 @@ class CustomClass : public GenericClass {
   template <auto kToken>
   CustomClass& Liveness() {
     SetLiveness(&LivenessOf<T, kToken>);
+    return *this;
+  }
+
+  // Objects that hold memory outside themselves (a copy of a list): `kSize` (a const member
+  // function of T, or a function taking const T*) gives those bytes, which a host that counts its
+  // scripts' memory counts while Lua owns the object (GenericClass::SetForeignSize).
+  template <auto kSize>
+  CustomClass& ForeignSize() {
+    SetForeignSize(&ForeignSizeOf<T, kSize>);
     return *this;
   }
 

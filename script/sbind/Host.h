@@ -172,6 +172,10 @@ class CHost {
   // which the engine raises as a Lua error. The base counts nothing.
   virtual void AccountForeignMemory(const void* /*object*/, std::size_t /*bytes*/) {}
   virtual void ForgetForeignMemory(const void* /*object*/) {}
+  // Work a bound call does on the scripts' behalf (elements walked, moved or copied), charged by
+  // a host that limits its scripts on `L`, the thread that called; it may stop the run with a Lua
+  // error. The base charges nothing. Bound code reaches it through sbind::ChargeWork.
+  virtual void ChargeWork(lua_State* /*L*/, std::size_t /*steps*/) {}
 
   // Publishes the namespace's classes, functions and constants into nested Lua tables named
   // by their dotted full names, takes over the classes and functions and deletes the rest.
@@ -243,17 +247,35 @@ namespace impl {
 // (a coroutine has its own state).
 class ActiveStateScope {
  public:
-  ActiveStateScope(CHost& host, lua_State* L) : m_Host(host), m_Previous(host.m_Active) { host.m_Active = L; }
-  ~ActiveStateScope() { m_Host.m_Active = m_Previous; }
+  ActiveStateScope(CHost& host, lua_State* L) : m_Host(host), m_Previous(host.m_Active), m_PreviousHost(s_Current) {
+    host.m_Active = L;
+    s_Current = &host;
+  }
+  ~ActiveStateScope() {
+    m_Host.m_Active = m_Previous;
+    s_Current = m_PreviousHost;
+  }
   ActiveStateScope(const ActiveStateScope&) = delete;
   ActiveStateScope& operator=(const ActiveStateScope&) = delete;
+
+  // The host of the innermost engine call running now, or null.
+  static CHost* Current() { return s_Current; }
+  static lua_State* CurrentState() { return s_Current ? s_Current->m_Active : nullptr; }
 
  private:
   CHost& m_Host;
   lua_State* m_Previous;
+  CHost* m_PreviousHost;
+  static thread_local CHost* s_Current;
 };
 
 }  // namespace impl
+
+// Charges `steps` of work done inside the bound call running now to its host (CHost::ChargeWork);
+// nothing outside a bound call.
+inline void ChargeWork(std::size_t steps) {
+  if (CHost* host = impl::ActiveStateScope::Current()) host->ChargeWork(impl::ActiveStateScope::CurrentState(), steps);
+}
 
 // The host of a state, kept in the registry where scripts cannot replace it.
 CHost* GetHostFromLua(lua_State* L);

@@ -173,12 +173,23 @@ struct Sequence {
   static S MakeCount(double n) { return S(CheckedCount("constructor", n)); }
   static S MakeFill(double n, Arg value) { return S(CheckedCount("constructor", n), value); }
 
+  // The elements an insert or an erase moves: those after the position, in a contiguous sequence.
+  static std::size_t Moved(const S* self) {
+    if constexpr (Iterator::kRandomAccess) {
+      return self->size();
+    } else {
+      return 1;
+    }
+  }
+
   static Iterator Erase(S* self, const Iterator& pos) {
+    ChargeWork(Moved(self));
     const auto at = CheckedPosition(self, pos);
     if (at == self->end()) RefuseRange("sequence: the end position has no element to erase");
     return Iterator(self, self->erase(at));
   }
   static Iterator EraseRange(S* self, const Iterator& first, const Iterator& last) {
+    ChargeWork(self->size());
     auto from = CheckedPosition(self, first);
     auto to = CheckedPosition(self, last);
     if constexpr (Iterator::kRandomAccess) {
@@ -192,6 +203,7 @@ struct Sequence {
   }
   template <class H>
   static void InsertRange(S* self, const Iterator& pos, const H& first, const H& last) {
+    ChargeWork(Moved(self) + first.GetContainer()->size());
     const auto at = CheckedPosition(self, pos);
     const std::vector<T> elements = CollectRange(first, last);
     CheckGrowth("insert", self->size(), elements.size());
@@ -200,22 +212,26 @@ struct Sequence {
   static void InsertCopies(S* self, const Iterator& pos, double n, Arg value) {
     const auto at = CheckedPosition(self, pos);
     const std::size_t count = CheckedCount("insert", n);
+    ChargeWork(Moved(self));
     CheckGrowth("insert", self->size(), count);
     const T copy = value;  // the value may be an element of this container
     self->insert(at, count, copy);
   }
   static Iterator InsertOne(S* self, const Iterator& pos, Arg value) {
+    ChargeWork(Moved(self));
     const auto at = CheckedPosition(self, pos);
     const T copy = value;
     return Iterator(self, self->insert(at, copy));
   }
   template <class H>
   static void AssignRange(S* self, const H& first, const H& last) {
+    ChargeWork(self->size() + first.GetContainer()->size());
     const std::vector<T> elements = CollectRange(first, last);
     self->assign(elements.begin(), elements.end());
   }
   static void AssignCopies(S* self, double n, Arg value) {
     const std::size_t count = CheckedCount("assign", n);
+    ChargeWork(self->size());
     const T copy = value;
     self->assign(count, copy);
   }
@@ -243,7 +259,10 @@ struct Sequence {
   static unsigned MaxSize(const S*) { return kMaxSize; }
   static unsigned Size(const S* self) { return static_cast<unsigned>(self->size()); }
   static bool Empty(const S* self) { return self->empty(); }
-  static void Clear(S* self) { self->clear(); }
+  static void Clear(S* self) {
+    ChargeWork(self->size());
+    self->clear();
+  }
   static void Swap(S* self, S& other) { self->swap(other); }
 
   static void PopBack(S* self) {
@@ -256,20 +275,32 @@ struct Sequence {
   }
   static void PushBack(S* self, Arg value) { self->push_back(value); }
   static void PushFront(S* self, Arg value) { self->push_front(value); }
-  static void Resize(S* self, double n) { self->resize(CheckedCount("resize", n)); }
+  static void Resize(S* self, double n) {
+    const std::size_t count = CheckedCount("resize", n);
+    ChargeWork(self->size());
+    self->resize(count);
+  }
   static void ResizeFill(S* self, double n, Arg value) {
     const std::size_t count = CheckedCount("resize", n);
+    ChargeWork(self->size());
     const T copy = value;
     self->resize(count, copy);
   }
 
   // List operations with the element comparison.
   static void Remove(S* self, Arg value) {
+    ChargeWork(self->size());
     const T copy = value;
     self->remove_if([&copy](const T& element) { return ElementsEqual(element, copy); });
   }
-  static void Merge(S* self, S& other) { self->merge(other, &ElementLess<T>); }
-  static void Reverse(S* self) { self->reverse(); }
+  static void Merge(S* self, S& other) {
+    ChargeWork(self->size() + other.size());
+    self->merge(other, &ElementLess<T>);
+  }
+  static void Reverse(S* self) {
+    ChargeWork(self->size());
+    self->reverse();
+  }
 };
 
 }  // namespace impl

@@ -5,6 +5,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "game/kinds/level/ExplosionEffect.h"
 #include "game/play/LevelScriptInterface.h"
@@ -59,6 +60,47 @@ TEST_F(LevelScriptExplosion, AKnownIdExplodesAtThePointAndAnUnknownOneAddsNothin
   level->UpdateAll();
   EXPECT_TRUE(near->IsDead() || near->GetHp() <= 0);
   EXPECT_FALSE(far->IsDead());
+}
+
+// Explosions a level script makes count against its memory while they or the pictures they leave
+// last: made without end, they stop at the cap, and once they and their sparks are over nothing
+// is counted.
+TEST_F(LevelScriptExplosion, ExplosionsCountAgainstTheScriptMemoryWhileTheyLast) {
+  lua.reset();
+  wz::lua::CLua sandbox(std::wstring(), false, wz::lua::CLua::Libraries::Sandbox);
+  sandbox.Register(RegisterLevelScriptInterface());
+  sandbox.Register(RegisterLevelGlobal(level.get()));
+  sandbox.SetInstructionBudget(1000000, "Level", true);
+  std::vector<std::string> reports;
+  sandbox.SetReporter([&reports](const std::string& text) { reports.push_back(text); });
+  const std::size_t before = sandbox.GetForeignMemoryUsed();
+  sandbox.StartBudgetPeriod();
+  ASSERT_TRUE(sandbox.Run("for k = 1, 10 do g_Level.AddExplosion('blast', 300, 200) end"));
+  ASSERT_EQ(level->GetEffects().size(), 10u);
+  ASSERT_EQ(level->GetParticleSystems().size(), 10u);
+  // Each is counted with its picture's particles.
+  const std::size_t picture = sizeof(CCompositeParticleSystem) +
+                              static_cast<std::size_t>(level->GetParticleSystems().front()->GetSystem(0).GetCapacity()) *
+                                  sizeof(wz::graphics::Particle);
+  EXPECT_GE(sandbox.GetForeignMemoryUsed(), before + 10 * picture);
+  // The blasts end at their first update, the pictures once their sparks have died out.
+  for (int frame = 0; frame < 100 && !level->GetParticleSystems().empty(); ++frame) {
+    rig.Advance(20.0);
+    level->UpdateAll();
+  }
+  EXPECT_TRUE(level->GetEffects().empty());
+  EXPECT_TRUE(level->GetParticleSystems().empty());
+  EXPECT_EQ(sandbox.GetForeignMemoryUsed(), before);
+  // Made frame after frame, they stop at the cap.
+  for (int frame = 0; frame < 20 && reports.empty(); ++frame) {
+    sandbox.StartBudgetPeriod();
+    sandbox.Run("for k = 1, 1000 do g_Level.AddExplosion('blast', 300, 200) end");
+  }
+  ASSERT_EQ(reports.size(), 1u);
+  EXPECT_NE(reports[0].find("memory over its limit"), std::string::npos) << reports[0];
+  EXPECT_LE(sandbox.GetMemoryUsed() + sandbox.GetForeignMemoryUsed(), wz::lua::CLua::kSandboxMemoryLimit + picture + 8192);
+  EXPECT_GT(level->GetEffects().size(), 100u);
+  level->RemoveAllEffects();
 }
 
 }  // namespace

@@ -109,18 +109,28 @@ TEST_F(LevelBrickMotionScript, ScriptsMoveTurnPushAndStopBricks) {
 
 TEST_F(LevelBrickMotionScript, RefusalsReachTheRunnersErrorReport) {
   ASSERT_TRUE(level.GetLua()->Run(
-      "function Refused(b)\n"
-      "  r1 = b.MoveTo(1, 2, 100); r2 = b.MoveByDelta(1, 2, 100); r3 = b.Rotate(0, 0, 90, 100)\n"
-      "end\n"
-      "function Huge(b) r4 = b.MoveTo(1e20, 0, 100); r5 = b.Rotate(0, 0, 90, 0/0) end"));
-  Call("Refused", bricks[1]);
-  const std::wstring refused = Reports();
+      "function Refused1(b) r1 = b.MoveTo(1, 2, 100) end\n"
+      "function Refused2(b) r2 = b.MoveByDelta(1, 2, 100) end\n"
+      "function Refused3(b) r3 = b.Rotate(0, 0, 90, 100) end\n"
+      "function Huge1(b) r4 = b.MoveTo(1e20, 0, 100) end\n"
+      "function Huge2(b) r5 = b.Rotate(0, 0, 90, 0/0) end"));
+  // A level reports once a frame: each refusal in a frame of its own.
+  std::wstring refused;
+  for (const char* name : {"Refused1", "Refused2", "Refused3"}) {
+    level.GetLua()->StartBudgetPeriod();
+    Call(name, bricks[1]);
+    refused += Reports();
+  }
   EXPECT_NE(refused.find(L"Cannot use \"MoveTo\" on non-static brick!"), std::wstring::npos) << refused;
   EXPECT_NE(refused.find(L"Cannot use \"MoveByDelta\" on non-static brick!"), std::wstring::npos) << refused;
   EXPECT_NE(refused.find(L"Cannot use \"Rotate\" on non-static brick!"), std::wstring::npos) << refused;
   EXPECT_TRUE(bricks[1]->GetEffects().empty());
-  Call("Huge", bricks[0]);
-  const std::wstring huge = Reports();
+  std::wstring huge;
+  for (const char* name : {"Huge1", "Huge2"}) {
+    level.GetLua()->StartBudgetPeriod();
+    Call(name, bricks[0]);
+    huge += Reports();
+  }
   EXPECT_NE(huge.find(L"Cannot use \"MoveTo\" with a target"), std::wstring::npos) << huge;
   EXPECT_NE(huge.find(L"Cannot use \"Rotate\" with a time"), std::wstring::npos) << huge;
   EXPECT_TRUE(bricks[0]->GetEffects().empty());

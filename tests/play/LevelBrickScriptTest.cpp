@@ -14,6 +14,7 @@
 
 #include "game/data/LevelRecords.h"
 #include "game/play/Level.h"
+#include "game/play/LevelScriptRunner.h"
 #include "platform/window/Window.h"
 #include "script/Lua.h"
 #include "script/sbind/CallLua.h"
@@ -139,7 +140,11 @@ TEST_F(LevelBrickScript, AHookThatSetsNoHitPointsKillsItsBrick) {
 }
 
 TEST_F(LevelBrickScript, AHookThatDoesNotCompileIsReportedOnceAndNeverStarted) {
+  // The level's host reports through the runner, which shows a box when not silent.
+  const bool wasSilent = CLevelScriptRunner::Instance().IsSilent();
+  CLevelScriptRunner::Instance().SetSilent(false);
   CBrick* broken = Load(ScriptedBrick("this is not lua"));
+  CLevelScriptRunner::Instance().SetSilent(wasSilent);
   EXPECT_EQ(wz::window::TakeRecordedMessageBoxes().size(), 1u);  // the compile error
   EXPECT_EQ(broken->GetHookName(CBrick::HookBallCollision), "");
   EXPECT_EQ(CBrick::GetHookCounter(), 1);  // the brick still took its number

@@ -129,16 +129,21 @@ class SafeBrickLevelRig : public wz::test::BindingRig {
   void ExpectLines(const std::vector<SafeBrickRow>& rows) {
     for (const SafeBrickRow& row : rows) {
       SCOPED_TRACE(row.code);
+      // Each line is a frame of its own: the level reports once a frame, through the runner, the
+      // runner's report or the host's, whichever comes first.
+      level->GetLua()->StartBudgetPeriod();
       TakeReports();
       TakeRunnerReports();
       EXPECT_EQ(Eval(row.code), row.expected);
-      EXPECT_EQ(TakeRunnerReports(), row.runner);
-      const std::vector<std::string> reports = TakeReports();
-      if (row.host.empty()) {
-        for (const std::string& report : reports) ADD_FAILURE() << "report: " << report;
-      } else {
-        ASSERT_FALSE(reports.empty());
+      std::vector<std::string> reports = TakeReports();
+      for (std::string& report : TakeRunnerReports()) reports.push_back(std::move(report));
+      if (!row.runner.empty()) {
+        EXPECT_EQ(reports, std::vector<std::string>{row.runner.front()});
+      } else if (!row.host.empty()) {
+        ASSERT_EQ(reports.size(), 1u);
         EXPECT_NE(reports[0].find(row.host), std::string::npos) << reports[0];
+      } else {
+        for (const std::string& report : reports) ADD_FAILURE() << "report: " << report;
       }
       EXPECT_EQ(Eval("return 1 + 1"), "2") << "the next line runs";
       EXPECT_EQ(lua->GetImplicitHolderCount(), 0u);
@@ -360,16 +365,20 @@ TEST_F(SafeBrickLevelRig, HandleIteratorWalksSurviveChanges) {
 TEST_F(SafeBrickLevelRig, UnionListsRefillAndCopiesKeepTheirHandles) {
   ExpectLines({
       {"first = g_Level.PrivateGetBrickUnion('u1') kept = SafeBrickVectorT(first) return first.size()", "2", {}, ""},
-      {"g_Level.PrivateGetBrickUnion('u2') return first.size() .. first.front().GetId() .. kept.size() .. "
-       "kept.back().GetId()",
-       "1d2c", {}, ""},
-      {"return g_Level.PrivateGetBrickUnion('nope').size() .. first.size()", "00", {}, ""},
+      // Each call gives a list of the script's own: a later call changes no earlier list.
+      {"second = g_Level.PrivateGetBrickUnion('u2') return first.size() .. first.front().GetId() .. kept.size() .. "
+       "kept.back().GetId() .. second.size() .. second.front().GetId()",
+       "2b2c1d", {}, ""},
+      {"return g_Level.PrivateGetBrickUnion('nope').size() .. first.size()", "02", {}, ""},
+      {"first.push_back(first.front()) return first.size() .. g_Level.PrivateGetBrickUnion('u1').size()", "32", {},
+       ""},
+      {"first.pop_back() return 1", "1", {}, ""},
   });
-  // A position in the union list taken before a refill is refused, never read.
+  // A position in a union list stays in it while the list lives.
   ExpectLines({
-      {"u = g_Level.PrivateGetBrickUnion('u1') pos = u.begin() g_Level.PrivateGetBrickUnion('u2') return pos.value",
-       "nil", {}, "not in its container"},
-      {"pos.inc() return 1", "nil", {}, "not in its container"},
+      {"u = g_Level.PrivateGetBrickUnion('u1') pos = u.begin() g_Level.PrivateGetBrickUnion('u2') "
+       "return pos.value.GetId()",
+       "b", {}, ""},
   });
   // A brick of a union swept out leaves the union; a kept handle on it reports.
   Sweep(L"b");
@@ -476,6 +485,22 @@ TEST_F(SafeBrickLevelRig, ABrickAtAFreedAddressIsNotTheOldOne) {
   second->~CBrick();
 }
 
+// Handles and iterators on one brick share the brick's one narrow copy of its id: however many a
+// script keeps, none holds a text of its own, and the id still names the brick once it is gone.
+TEST_F(SafeBrickLevelRig, HandlesShareTheirBricksId) {
+  CBrick* brick = Brick(L"a");
+  ASSERT_NE(brick, nullptr);
+  const CSafeBrick first(brick, level.get());
+  const CSafeBrick second(brick, level.get());
+  const CSafeBrickIterator walk(level.get());
+  EXPECT_EQ(first.GetId(), "a");
+  EXPECT_EQ(&first.GetId(), &second.GetId());
+  EXPECT_EQ(&first.GetId(), brick->GetNarrowId().get());
+  EXPECT_EQ(&walk.GetId(), Brick(wz::misc::AnsiToWide(walk.GetId()).c_str())->GetNarrowId().get());
+  Sweep(L"a");
+  EXPECT_EQ(first.GetId(), "a");
+}
+
 // Every member of the handle classes and of the list with wrong types, nil, const objects, other
 // classes, a destroyed brick's handle, an iterator at its end and positions of a refilled list:
 // refused or done, and the next line runs.
@@ -564,8 +589,10 @@ TEST_F(SafeBrickLevelRig, LevelHostsAreASandbox) {
 "dofile('scripts/out.lua')", "dofile('scripts/up/outside.lua')",
         "loadfile('/etc/passwd')", "dofile('scripts/missing.lua')", "dofile('scripts')", "dofile()"}) {
     SCOPED_TRACE(refused);
+    level->GetLua()->StartBudgetPeriod();
     EXPECT_FALSE(Run(std::string(refused)));
-    EXPECT_EQ(TakeReports().size(), 1u) << "one Lua error";
+    // The host's error goes to the level's reporting, the runner's.
+    EXPECT_EQ(TakeReports().size() + TakeRunnerReports().size(), 1u) << "one Lua error";
     EXPECT_EQ(Eval("return 1 + 1"), "2");
   }
   EXPECT_EQ(Eval("return tostring(escaped)"), "nil");

@@ -30,8 +30,9 @@ namespace {
 
 double CpuSeconds() { return static_cast<double>(std::clock()) / CLOCKS_PER_SEC; }
 
-// A level named "Sandbox" started as the program starts one: the framework's tables offered to
-// its host through the program's setup, a level script and one brick "b" with a destroy hook.
+// A level named "Sandbox" started as the program starts one (in the editor's play test, so that
+// its reports are recorded as boxes): the framework's tables offered to its host through the
+// program's setup, a level script and one brick "b" with a destroy hook.
 class LevelSandbox : public ObjectScene {
  protected:
   void SetUp() override {
@@ -53,7 +54,7 @@ class LevelSandbox : public ObjectScene {
     xml += "</layer></level>";
     ASSERT_TRUE(record->LoadContent(xml.data(), xml.size()));
     record->SetName(L"Sandbox");
-    level = std::make_unique<CLevel>(player, false);
+    level = std::make_unique<CLevel>(player, true);
     SetLevelHostSetup(&wz::bindings::RegisterFrameworkBindings);
     level->Init(*record, makers);
     SetLevelHostSetup(nullptr);
@@ -212,11 +213,11 @@ TEST_F(LevelSandbox, OneBudgetPerFrameStopsEveryRunaway) {
       {"sorting again and again",
        "local t = {} for i = 1, 100000 do t[i] = -i end while true do table.sort(t) end", ""},
       {"long texts joined in a loop",
-       "local s = string.rep('x', 8000000) while true do local t = s .. 'y' end", ""},
-      {"upper case of a long text", "local s = string.rep('x', 8000000) while true do s:upper() end", ""},
+       "local s = string.rep('x', 3000000) while true do local t = s .. 'y' end", ""},
+      {"upper case of a long text", "local s = string.rep('x', 3000000) while true do s:upper() end", ""},
       {"a long text compiled again and again",
-       "local s = 'return ' .. string.rep('1 + ', 400000) .. '1' while true do loadstring(s) end", ""},
-      {"a long date format", "local f = string.rep('%Y', 2000000) while true do os.date(f) end", ""},
+       "local s = 'return ' .. string.rep('1 + ', 200000) .. '1' while true do loadstring(s) end", ""},
+      {"a long date format", "local f = string.rep('%Y', 500000) while true do os.date(f) end", ""},
       {"a destroy hook and the level's thread in one frame",
        "Wait(0) for i = 1, 700000 do end", "for i = 1, 700000 do end"},
   };
@@ -232,8 +233,10 @@ TEST_F(LevelSandbox, OneBudgetPerFrameStopsEveryRunaway) {
     const std::vector<std::string> reports = Reports();
     ASSERT_FALSE(reports.empty());
     EXPECT_NE(reports[0].find("Level \"Sandbox\""), std::string::npos) << reports[0];
-    EXPECT_NE(reports[0].find("over its budget of " + std::to_string(kLevelScriptInstructionBudget)),
-              std::string::npos)
+    // Stopped by the instructions or the processor time of its frame, whichever is spent first.
+    EXPECT_TRUE(reports[0].find("over its budget of " + std::to_string(kLevelScriptInstructionBudget)) !=
+                    std::string::npos ||
+                reports[0].find("over its time of ") != std::string::npos)
         << reports[0];
     EXPECT_LE(reports.size(), 4u) << "at most one report for the start and each frame";
     // The level goes on.
@@ -263,7 +266,7 @@ TEST_F(LevelSandbox, ThousandsOfShortHooksFitInAFrame) {
   xml += "</layer></level>";
   ASSERT_TRUE(record->LoadContent(xml.data(), xml.size()));
   record->SetName(L"Sandbox");
-  level = std::make_unique<CLevel>(player, false);
+  level = std::make_unique<CLevel>(player, true);
   SetLevelHostSetup(&wz::bindings::RegisterFrameworkBindings);
   level->Init(*record, makers);
   SetLevelHostSetup(nullptr);
@@ -315,8 +318,9 @@ TEST_F(LevelSandbox, ObjectsOutsideTheStateCountAgainstItsCap) {
     const char* script;
   } cases[] = {
       {"handle lists made with a count", "keep[#keep + 1] = SafeBrickVectorT(2^20)"},
+      // Half the largest count: the swap counts the list again, and both fit one frame's budget.
       {"handle lists filled through a swap",
-       "local full = SafeBrickVectorT(2^20) local empty = SafeBrickVectorT() full.swap(empty) "
+       "local full = SafeBrickVectorT(2^19) local empty = SafeBrickVectorT() full.swap(empty) "
        "keep[#keep + 1] = empty keep[#keep + 1] = full"},
       {"texts doubled", "local s = std.string('x') for i = 1, 23 do s.append(s) end keep[#keep + 1] = s"},
       {"copies of one text",

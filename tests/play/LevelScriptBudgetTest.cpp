@@ -23,7 +23,8 @@ class LevelScriptBudget : public ObjectScene {
     wz::window::SetMessageBoxRecording(true);
     wz::window::TakeRecordedMessageBoxes();
   }
-  // A level named "Budget" with the level script and one brick with the destroy script.
+  // A level named "Budget" (in the editor's play test, so that its reports are recorded as boxes)
+  // with the level script and one brick with the destroy script.
   std::unique_ptr<le::CLevelData> Record(const std::string& script, const std::string& destroy) {
     auto record = std::make_unique<le::CLevelData>();
     std::string xml = "<?xml version=\"1.0\"?><level script=\"" + XmlAttributeText(script) + "\"><layer>";
@@ -59,7 +60,7 @@ TEST_F(LevelScriptBudget, AScriptThatNeverWaitsIsStoppedOnceAndTheLevelGoesOn) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     ScriptFolder scripts;
-    CLevel level(player, false);
+    CLevel level(player, true);
     level.Init(*Record(c.script, c.destroy), makers);
     for (CBrickPtrT brick : level.GetBricks()) brick->SetDead(true);
     for (int frame = 0; frame < 3; ++frame) level.UpdateAll();
@@ -104,7 +105,7 @@ TEST_F(LevelScriptBudget, RunsOfOneFrameShareItsBudget) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     ScriptFolder scripts;
-    CLevel level(player, false);
+    CLevel level(player, true);
     level.Init(*Record(c.script, c.destroy), makers);
     for (CBrickPtrT brick : level.GetBricks()) brick->SetDead(true);
     for (int frame = 0; frame < 3; ++frame) level.UpdateAll();

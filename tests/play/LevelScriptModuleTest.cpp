@@ -99,6 +99,10 @@ class LevelModuleRig : public wz::test::BindingRig {
     SetLevelHostSetup(&wz::bindings::RegisterFrameworkBindings);
     target.Init(*record, makers);
     SetLevelHostSetup(nullptr);
+    // The rig records the host's own reports (a level sends them to its runner).
+    target.GetLua()->SetReporter([](const std::string& text) {
+      if (wz::lua::CLua::ErrorBoxFn box = wz::lua::CLua::GetErrorBox()) box("Lua Error!", text.c_str());
+    });
     le::Layer layer;
     layer.bricks.push_back(BrickRecord(L"a", 100.0f, 3, 0));
     layer.bricks.push_back(BrickRecord(L"b", 200.0f, 1, CBrick::FlagNotNeedToWin));
@@ -568,7 +572,10 @@ TEST_F(LevelModuleRig, ViewsOfASwappedPointerEnd) {
     EXPECT_EQ(Eval(std::string("return ") + view + ".IsDead()"), "nil");
     const auto reports = TakeReports();
     ASSERT_FALSE(reports.empty());
-    EXPECT_NE(reports[0].find("null object"), std::string::npos) << reports[0];
+    // A view of a pointer that was swapped away ends; a bonus it held that is gone is destroyed.
+    EXPECT_TRUE(reports[0].find("null object") != std::string::npos ||
+                reports[0].find("the object was destroyed") != std::string::npos)
+        << reports[0];
   }
   // A view taken after the swap sees what the pointer holds now.
   EXPECT_EQ(Eval("local r = CBonusPtrT(CBonus('fast_ball', wz.misc.FloatVector(1, 2), 10, false)) p.swap(r) "

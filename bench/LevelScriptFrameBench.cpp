@@ -1,0 +1,138 @@
+// What the per-frame processor-time limit of a level's scripts costs the shipped levels: each
+// level of the shipped campaigns ("properties/campaigns/*.zcp") started as the game starts it, then
+// the script work of one frame (a new budget period and the helpers' pass over the level's
+// threads, "ManageThreads") timed with the limit on, and the same level's frame with the limit
+// off (the instruction budget, the charged calls and the allocator as they are). Before timing,
+// both forms run 50 frames and must leave the level's script state the same (the number of its
+// globals and no report), or the run stops. Goal: the limit at most 1.05x.
+//
+//   BM_LevelScriptFrame/<level>/limit:1   the frame with the limit
+//   BM_LevelScriptFrame/<level>/limit:0   the frame without it
+//
+// Run: scripts/build Release -j3 level_script_frame_bench && build/release/bench/level_script_frame_bench
+//      --benchmark_repetitions=10 --benchmark_enable_random_interleaving=true
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "bench/GameBenchSupport.h"
+#include "framework/base/TextConv.h"
+#include "game/data/Campaign.h"
+#include "game/data/LevelData.h"
+#include "game/level/PhysicsManager.h"
+#include "game/play/Level.h"
+#include "game/play/LevelObjectMakers.h"
+#include "game/play/LevelScriptRunner.h"
+#include "platform/window/Window.h"
+#include "script/Lua.h"
+#include "tests/support/TestPaths.h"
+
+namespace {
+
+// The shipped levels, read once from the data folder's campaigns (kept with their campaigns).
+std::vector<q5::le::CLevelData*>& ShippedLevels() {
+  static std::vector<std::unique_ptr<q5::le::CCampaign>> campaigns;
+  static std::vector<q5::le::CLevelData*> levels = [] {
+    std::vector<q5::le::CLevelData*> found;
+    std::vector<std::filesystem::path> files;
+    for (const auto& entry : std::filesystem::directory_iterator(std::filesystem::path(WZ_DATA_DIR) / "properties" / "campaigns"))
+      if (entry.path().extension() == ".zcp") files.push_back(entry.path());
+    std::sort(files.begin(), files.end());
+    for (const auto& file : files) {
+      auto campaign = std::make_unique<q5::le::CCampaign>();
+      if (!campaign->Load(file.wstring(), true)) continue;
+      for (unsigned i = 0; i < campaign->EnumLevels(); ++i) {
+        q5::le::CLevelData* level = campaign->GetLevel(static_cast<int>(i));
+        level->GetContent();
+        found.push_back(level);
+      }
+      campaigns.push_back(std::move(campaign));
+    }
+    return found;
+  }();
+  return levels;
+}
+
+class Scene : public wz::bench::GameScene {
+ public:
+  Scene(const q5::le::CLevelData& record, bool limit) {
+    wz::core::SetApplicationServices(this);
+    ok = EnterTempFolder();
+    std::filesystem::create_directory("scripts");
+    std::filesystem::copy_file(WZ_HELPERS_LUA, "scripts/helpers.lua");
+    CPhysicsManager::Instance().CreateScene(nullptr);
+    level = std::make_unique<q5::CLevel>(player, false);
+    level->SetRect(0.0f, 0.0f, 1024.0f, 768.0f);
+    q5::CLevelObjectMakers makers(*level);
+    level->Init(record, makers);
+    ok = ok && level->GetLua();
+    if (ok) level->GetLua()->SetTimeLimit(limit ? q5::LevelScriptFrameTime() : 0.0);
+  }
+  ~Scene() override {
+    level.reset();
+    CPhysicsManager::Instance().ReleaseScene();
+  }
+
+  // The script work of one frame, as the level's update runs it.
+  void Frame() {
+    level->GetLua()->StartBudgetPeriod();
+    q5::CLevelScriptRunner::Instance().ManageThreads();
+  }
+  // The number of globals of the level's state.
+  int Globals() {
+    lua_State* L = level->GetLua()->GetLuaState();
+    int count = 0;
+    lua_pushnil(L);
+    while (lua_next(L, LUA_GLOBALSINDEX)) {
+      lua_pop(L, 1);
+      ++count;
+    }
+    return count;
+  }
+
+  bool ok = false;
+  std::unique_ptr<q5::CLevel> level;
+};
+
+void BM_LevelScriptFrame(benchmark::State& state) {
+  const std::vector<q5::le::CLevelData*>& levels = ShippedLevels();
+  const std::size_t index = static_cast<std::size_t>(state.range(0));
+  if (index >= levels.size()) {
+    state.SkipWithError("no such shipped level");
+    return;
+  }
+  wz::window::SetMessageBoxRecording(true);
+  wz::window::TakeRecordedMessageBoxes();
+  int globals[2] = {0, 0};
+  for (int form = 0; form < 2; ++form) {
+    Scene check(*levels[index], form == 0);
+    for (int frame = 0; frame < 50; ++frame) check.Frame();
+    globals[form] = check.ok ? check.Globals() : -1;
+  }
+  const bool reported = !wz::window::TakeRecordedMessageBoxes().empty();
+  if (globals[0] != globals[1] || globals[0] <= 0 || reported) {
+    std::fprintf(stderr, "the two forms differ: %d and %d globals%s\n", globals[0], globals[1],
+                 reported ? ", a report" : "");
+    state.SkipWithError("the two forms differ");
+    return;
+  }
+  Scene scene(*levels[index], state.range(1) != 0);
+  for (auto _ : state) scene.Frame();
+  state.SetLabel(wz::misc::WideToAnsi(levels[index]->GetName()));
+}
+
+// The shipped campaigns hold fewer levels than this; an index past them is skipped.
+BENCHMARK(BM_LevelScriptFrame)
+    ->ArgsProduct({benchmark::CreateDenseRange(0, 7, 1), {1, 0}})
+    ->ArgNames({"level", "limit"})
+    ->Unit(benchmark::kNanosecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
