@@ -19,8 +19,8 @@
 
 #include "bench/BenchSupport.h"
 #include "bench/LevelEditorBenchSupport.h"
-#include "editors/level/BrickControl.h"
-#include "editors/level/LayerList.h"
+#include "editors/level/objects/BrickControl.h"
+#include "editors/level/objects/LayerList.h"
 
 namespace {
 

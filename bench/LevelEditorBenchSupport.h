@@ -1,8 +1,8 @@
 #pragma once
 // The level editor's object tree as its benchmarks build it: the layers root and one layer "main"
 // under it, the tree's events going to the layer list, which holds the layer.
-#include "editors/level/Layer.h"
-#include "editors/level/LayerList.h"
+#include "editors/level/objects/Layer.h"
+#include "editors/level/objects/LayerList.h"
 #include "framework/gui/TreeWidget.h"
 
 namespace wz::bench {

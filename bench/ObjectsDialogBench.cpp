@@ -17,9 +17,9 @@
 #include <vector>
 
 #include "bench/BenchSupport.h"
-#include "editors/level/BrickControl.h"
-#include "editors/level/ObjectsChangeDialog.h"
-#include "editors/level/SelectionValues.h"
+#include "editors/level/objects/BrickControl.h"
+#include "editors/level/dialogs/ObjectsChangeDialog.h"
+#include "editors/level/objects/SelectionValues.h"
 #include "framework/core/Settings.h"
 #include "framework/gui/EditWidget.h"
 #include "framework/gui/WidgetFactory.h"

@@ -33,7 +33,7 @@
 
 #include "bench/BenchSupport.h"
 #include "bench/GuiBenchSupport.h"
-#include "editors/level/LevelEditorMainWindow.h"
+#include "editors/level/window/MainWindow.h"
 #include "framework/graphics/ResourceManager.h"
 #include "framework/gui/WidgetFactory.h"
 #include "game/data/BrickTemplate.h"

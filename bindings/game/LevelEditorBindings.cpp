@@ -1,7 +1,7 @@
 #include "bindings/game/LevelEditorBindings.h"
 
 #include "bindings/game/Anchors.h"
-#include "editors/level/LevelEditorMainWindow.h"
+#include "editors/level/window/MainWindow.h"
 #include "framework/graphics/AnimatedTexture.h"
 #include "game/data/BrickTemplate.h"
 #include "game/data/Campaign.h"

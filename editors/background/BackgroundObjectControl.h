@@ -23,7 +23,7 @@
 
 #include <boost/intrusive_ptr.hpp>
 
-#include "editors/level/PathEditor.h"
+#include "editors/level/edit/PathEditor.h"
 #include "framework/core/TimerWrapper.h"
 #include "framework/graphics/Image.h"
 #include "framework/graphics/ParticleSystem.h"

@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "editors/background/BackgroundXml.h"
-#include "editors/level/Dialog.h"
+#include "editors/level/edit/Dialog.h"
 #include "framework/core/AppHelpers.h"
 #include "framework/core/Log.h"
 #include "framework/core/SettingsGroup.h"

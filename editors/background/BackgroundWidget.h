@@ -26,8 +26,8 @@
 
 #include "editors/background/BackgroundObjectControl.h"
 #include "editors/background/TimeLineWidget.h"
-#include "editors/level/FreeTransformWidget.h"
-#include "editors/level/PathEditorControl.h"
+#include "editors/level/edit/FreeTransformWidget.h"
+#include "editors/level/edit/PathEditorControl.h"
 #include "framework/gui/Widget.h"
 
 namespace q5::bge {

@@ -16,7 +16,7 @@
 
 #include <string>
 
-#include "editors/level/DialogEffectEdit.h"
+#include "editors/level/dialogs/EffectEdit.h"
 #include "framework/core/TimerWrapper.h"
 #include "framework/gui/ComboBoxWidget.h"
 #include "game/data/BrickTemplate.h"

@@ -5,8 +5,8 @@
 
 #include "editors/brick/EffectsChangeWindow.h"
 #include "editors/brick/LightWindow.h"
-#include "editors/level/BrickTemplateEditorOpener.h"
-#include "editors/level/LevelEditorMainWindow.h"
+#include "editors/level/window/BrickTemplateEditorOpener.h"
+#include "editors/level/window/MainWindow.h"
 #include "framework/core/AppHelpers.h"
 #include "framework/core/DamagedFiles.h"
 #include "framework/core/Log.h"

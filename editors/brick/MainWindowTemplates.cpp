@@ -3,8 +3,8 @@
 #include <algorithm>
 
 #include "editors/brick/MainWindow.h"
-#include "editors/level/BrickControl.h"
-#include "editors/level/LayerList.h"
+#include "editors/level/objects/BrickControl.h"
+#include "editors/level/objects/LayerList.h"
 #include "framework/core/Log.h"
 #include "framework/gui/FormHelpers.h"
 #include "framework/gui/WindowHelpers.h"

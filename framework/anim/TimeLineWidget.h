@@ -14,7 +14,7 @@
 // "key_point_changing_ended" (every release after a key-point press) and "timeline_close".
 // A press that no child takes drags the whole widget while it is draggable and has an owner.
 //
-// The level editor builds its own front end on this class (editors/level/LevelTimeLineWidget.h):
+// The level editor builds its own front end on this class (editors/level/window/LevelTimeLineWidget.h):
 // the protected constructor's editor flag fixes the scale offset at 10 and switches the action
 // protocol to the editor's. Created by scripts or by the widget factory ("time_line_widget").
 // Main thread only.

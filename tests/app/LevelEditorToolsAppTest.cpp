@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "editors/level/BrickControl.h"
-#include "editors/level/LevelEditorTools.h"
+#include "editors/level/objects/BrickControl.h"
+#include "editors/level/tools/Tools.h"
 #include "framework/base/TextConv.h"
 #include "game/data/Campaign.h"
 #include "game/data/CampaignRegistry.h"

@@ -23,7 +23,7 @@
 #include <string>
 #include <vector>
 
-#include "editors/level/LevelEditorMainWindow.h"
+#include "editors/level/window/MainWindow.h"
 #include "framework/core/AppHelpers.h"
 #include "framework/core/SettingsGroup.h"
 #include "framework/graphics/Renderer.h"

@@ -22,8 +22,8 @@
 #include <vector>
 
 #include "editors/brick/MainWindow.h"
-#include "editors/level/BrickControl.h"
-#include "editors/level/LevelEditorMainWindow.h"
+#include "editors/level/objects/BrickControl.h"
+#include "editors/level/window/MainWindow.h"
 #include "framework/base/TextConv.h"
 #include "framework/core/AppHelpers.h"
 #include "framework/core/SettingsGroup.h"

@@ -8,9 +8,9 @@
 
 #include <memory>
 
-#include "editors/level/BrickControl.h"
-#include "editors/level/Layer.h"
-#include "editors/level/LayerList.h"
+#include "editors/level/objects/BrickControl.h"
+#include "editors/level/objects/Layer.h"
+#include "editors/level/objects/LayerList.h"
 #include "game/data/Campaign.h"
 #include "tests/editors/brick/MainWindowRig.h"
 #include "tests/editors/level/LayerListRig.h"

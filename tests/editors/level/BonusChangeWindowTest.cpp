@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "editors/level/BonusChangeWindow.h"
+#include "editors/level/dialogs/BonusChangeWindow.h"
 #include "framework/core/AppHelpers.h"
 #include "framework/core/Format.h"
 #include "framework/core/Settings.h"

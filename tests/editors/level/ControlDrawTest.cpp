@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "editors/level/ControlDrawing.h"
+#include "editors/level/objects/ControlDrawing.h"
 #include "framework/graphics/Image.h"
 #include "tests/editors/level/ControlRig.h"
 

@@ -6,11 +6,11 @@
 #include <string>
 #include <vector>
 
-#include "editors/level/BrickControl.h"
-#include "editors/level/GroupControl.h"
-#include "editors/level/ImageControl.h"
-#include "editors/level/LightControl.h"
-#include "editors/level/SpecialObjectControl.h"
+#include "editors/level/objects/BrickControl.h"
+#include "editors/level/objects/GroupControl.h"
+#include "editors/level/objects/ImageControl.h"
+#include "editors/level/objects/LightControl.h"
+#include "editors/level/objects/SpecialObjectControl.h"
 #include "tests/editors/level/PathEditorRig.h"
 
 namespace wz::test {

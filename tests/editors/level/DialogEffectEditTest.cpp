@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "editors/level/DialogEffectEdit.h"
+#include "editors/level/dialogs/EffectEdit.h"
 #include "framework/core/Settings.h"
 #include "framework/core/SettingsGroup.h"
 #include "game/effects/PhasingEffectData.h"

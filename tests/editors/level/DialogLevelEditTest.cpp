@@ -9,9 +9,9 @@
 #include <map>
 #include <string>
 
-#include "editors/level/BonusChangeWindow.h"
-#include "editors/level/DialogLevelEdit.h"
-#include "editors/level/ScriptWindow.h"
+#include "editors/level/dialogs/BonusChangeWindow.h"
+#include "editors/level/dialogs/LevelEdit.h"
+#include "editors/level/dialogs/ScriptWindow.h"
 #include "framework/base/TextConv.h"
 #include "game/data/LevelData.h"
 #include "tests/editors/level/EditorWindowRig.h"

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "editors/level/Dialog.h"
+#include "editors/level/edit/Dialog.h"
 #include "framework/base/TextConv.h"
 #include "framework/core/Settings.h"
 #include "framework/gui/EditWidget.h"

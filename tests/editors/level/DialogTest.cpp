@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "editors/level/DialogNewCampaign.h"
-#include "editors/level/DialogPathEdit.h"
-#include "editors/level/DialogSelectionEdit.h"
+#include "editors/level/dialogs/NewCampaign.h"
+#include "editors/level/dialogs/PathEdit.h"
+#include "editors/level/dialogs/SelectionEdit.h"
 #include "framework/core/AppHelpers.h"
 #include "framework/core/SettingsGroup.h"
 #include "framework/gui/CheckboxWidget.h"

@@ -5,7 +5,7 @@
 
 #include <memory>
 
-#include "editors/level/FreeTransformWidget.h"
+#include "editors/level/edit/FreeTransformWidget.h"
 #include "tests/gui/GuiDrawFixture.h"
 #include "tests/gui/GuiResourceSupport.h"
 #include "tests/gui/GuiTestSupport.h"

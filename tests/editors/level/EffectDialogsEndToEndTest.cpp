@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "editors/level/BonusChangeWindow.h"
-#include "editors/level/BrickControl.h"
-#include "editors/level/DialogEffectEdit.h"
+#include "editors/level/dialogs/BonusChangeWindow.h"
+#include "editors/level/objects/BrickControl.h"
+#include "editors/level/dialogs/EffectEdit.h"
 #include "framework/core/Settings.h"
 #include "game/data/BrickTemplateRegistry.h"
 #include "game/data/Campaign.h"

@@ -12,13 +12,13 @@
 #include <string>
 #include <vector>
 
-#include "editors/level/BrickControl.h"
-#include "editors/level/DialogBrickEdit.h"
-#include "editors/level/DialogImageEdit.h"
-#include "editors/level/ImageControl.h"
-#include "editors/level/LevelEditorTools.h"
-#include "editors/level/ObjectsChangeDialog.h"
-#include "editors/level/ScriptWindow.h"
+#include "editors/level/objects/BrickControl.h"
+#include "editors/level/dialogs/BrickEdit.h"
+#include "editors/level/dialogs/ImageEdit.h"
+#include "editors/level/objects/ImageControl.h"
+#include "editors/level/tools/Tools.h"
+#include "editors/level/dialogs/ObjectsChangeDialog.h"
+#include "editors/level/dialogs/ScriptWindow.h"
 #include "framework/base/TextConv.h"
 #include "game/ui/FixedTableWidget.h"
 #include "tests/support/LevelEditorAppRig.h"

@@ -11,12 +11,12 @@
 #include <typeinfo>
 #include <vector>
 
-#include "editors/level/DialogBrickEdit.h"
-#include "editors/level/DialogImageEdit.h"
-#include "editors/level/DialogLightEdit.h"
+#include "editors/level/dialogs/BrickEdit.h"
+#include "editors/level/dialogs/ImageEdit.h"
+#include "editors/level/dialogs/LightEdit.h"
 #include "game/data/BrickTemplateRegistry.h"
-#include "editors/level/ScriptWindow.h"
-#include "editors/level/SpecialObjectDialogs.h"
+#include "editors/level/dialogs/ScriptWindow.h"
+#include "editors/level/dialogs/SpecialObjectDialogs.h"
 #include "framework/core/AppHelpers.h"
 #include "framework/core/SettingsGroup.h"
 #include "framework/gui/CheckboxWidget.h"

@@ -14,10 +14,10 @@
 #include <string>
 #include <vector>
 
-#include "editors/level/BrickControl.h"
-#include "editors/level/DialogBrickEdit.h"
-#include "editors/level/DialogEffectEdit.h"
-#include "editors/level/ScriptWindow.h"
+#include "editors/level/objects/BrickControl.h"
+#include "editors/level/dialogs/BrickEdit.h"
+#include "editors/level/dialogs/EffectEdit.h"
+#include "editors/level/dialogs/ScriptWindow.h"
 #include "framework/core/Settings.h"
 #include "framework/gui/ComboBoxWidget.h"
 #include "framework/gui/ListWidget.h"

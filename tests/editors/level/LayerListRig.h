@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "editors/level/LayerList.h"
+#include "editors/level/objects/LayerList.h"
 #include "framework/core/Settings.h"
 #include "tests/editors/level/ControlRig.h"
 

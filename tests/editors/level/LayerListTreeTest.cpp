@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "editors/level/LightControl.h"
+#include "editors/level/objects/LightControl.h"
 #include "tests/editors/level/LayerListRig.h"
 
 namespace {

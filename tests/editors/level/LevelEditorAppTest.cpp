@@ -16,8 +16,8 @@
 #include <string>
 #include <vector>
 
-#include "editors/level/LayerList.h"
-#include "editors/level/LevelEditorMainWindow.h"
+#include "editors/level/objects/LayerList.h"
+#include "editors/level/window/MainWindow.h"
 #include "framework/base/TextConv.h"
 #include "game/data/Campaign.h"
 #include "game/data/CampaignRegistry.h"

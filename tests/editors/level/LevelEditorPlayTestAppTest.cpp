@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "editors/level/LevelEditorMainWindow.h"
+#include "editors/level/window/MainWindow.h"
 #include "framework/base/TextConv.h"
 #include "game/data/Campaign.h"
 #include "game/screens/GameWindow.h"

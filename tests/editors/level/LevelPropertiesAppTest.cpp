@@ -17,13 +17,13 @@
 #include <string>
 #include <vector>
 
-#include "editors/level/BonusChangeWindow.h"
-#include "editors/level/Dialog.h"
-#include "editors/level/DialogCampaignEdit.h"
-#include "editors/level/DialogLevelEdit.h"
-#include "editors/level/LevelEditorMainWindow.h"
-#include "editors/level/PaletteTables.h"
-#include "editors/level/ScriptWindow.h"
+#include "editors/level/dialogs/BonusChangeWindow.h"
+#include "editors/level/edit/Dialog.h"
+#include "editors/level/dialogs/CampaignEdit.h"
+#include "editors/level/dialogs/LevelEdit.h"
+#include "editors/level/window/MainWindow.h"
+#include "editors/level/window/PaletteTables.h"
+#include "editors/level/dialogs/ScriptWindow.h"
 #include "framework/base/TextConv.h"
 #include "framework/gui/EditWidget.h"
 #include "framework/gui/Window.h"

@@ -11,10 +11,10 @@
 #include <map>
 #include <string>
 
-#include "editors/level/CopyLevelWindow.h"
-#include "editors/level/DialogCampaignEdit.h"
-#include "editors/level/DialogLevelEdit.h"
-#include "editors/level/PaletteTables.h"
+#include "editors/level/dialogs/CopyLevelWindow.h"
+#include "editors/level/dialogs/CampaignEdit.h"
+#include "editors/level/dialogs/LevelEdit.h"
+#include "editors/level/window/PaletteTables.h"
 #include "framework/core/StringTable.h"
 #include "framework/gui/LabelWidget.h"
 #include "framework/gui/WindowHelpers.h"

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "editors/level/LevelTimeLineWidget.h"
+#include "editors/level/window/LevelTimeLineWidget.h"
 #include "framework/gui/WidgetFactory.h"
 #include "tests/anim/TimeLineTestSupport.h"
 

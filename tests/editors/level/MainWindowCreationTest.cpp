@@ -11,12 +11,12 @@
 #include <string>
 #include <vector>
 
-#include "editors/level/BrickControl.h"
-#include "editors/level/DialogNewCampaign.h"
-#include "editors/level/GroupControl.h"
-#include "editors/level/LevelEditorTools.h"
-#include "editors/level/SpecialObjectWidget.h"
-#include "editors/level/ViewWidget.h"
+#include "editors/level/objects/BrickControl.h"
+#include "editors/level/dialogs/NewCampaign.h"
+#include "editors/level/objects/GroupControl.h"
+#include "editors/level/tools/Tools.h"
+#include "editors/level/window/SpecialObjectWidget.h"
+#include "editors/level/window/ViewWidget.h"
 #include "framework/gui/ButtonWidget.h"
 #include "framework/gui/CheckboxWidget.h"
 #include "framework/gui/ImageWidget.h"

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "editors/level/GroupControl.h"
-#include "editors/level/LevelEditorTools.h"
-#include "editors/level/SelectionValues.h"
+#include "editors/level/objects/GroupControl.h"
+#include "editors/level/tools/Tools.h"
+#include "editors/level/objects/SelectionValues.h"
 #include "framework/gui/ButtonWidget.h"
 #include "framework/gui/CheckboxWidget.h"
 #include "framework/gui/EditWidget.h"

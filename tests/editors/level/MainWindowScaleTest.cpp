@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "editors/level/ViewWidget.h"
+#include "editors/level/window/ViewWidget.h"
 #include "tests/editors/level/MainWindowRig.h"
 
 namespace level_editor_scale {

@@ -11,11 +11,11 @@
 #include <string>
 #include <vector>
 
-#include "editors/level/BrickControl.h"
-#include "editors/level/ImageControl.h"
-#include "editors/level/LightControl.h"
-#include "editors/level/ObjectsWidget.h"
-#include "editors/level/ViewWidget.h"
+#include "editors/level/objects/BrickControl.h"
+#include "editors/level/objects/ImageControl.h"
+#include "editors/level/objects/LightControl.h"
+#include "editors/level/window/ObjectsWidget.h"
+#include "editors/level/window/ViewWidget.h"
 #include "framework/gui/ScrollWidget.h"
 #include "tests/editors/level/MainWindowRig.h"
 #include "tests/support/LogCapture.h"

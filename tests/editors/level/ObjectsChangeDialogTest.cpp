@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "editors/level/SelectionValues.h"
+#include "editors/level/objects/SelectionValues.h"
 #include "framework/gui/CheckboxWidget.h"
 #include "framework/gui/ComboBoxWidget.h"
 #include "framework/gui/SliderWidget.h"

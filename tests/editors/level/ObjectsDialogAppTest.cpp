@@ -15,11 +15,11 @@
 #include <string>
 #include <vector>
 
-#include "editors/level/BrickControl.h"
-#include "editors/level/LevelEditorMainWindow.h"
-#include "editors/level/LevelEditorTools.h"
-#include "editors/level/ObjectsChangeDialog.h"
-#include "editors/level/SelectionValues.h"
+#include "editors/level/objects/BrickControl.h"
+#include "editors/level/window/MainWindow.h"
+#include "editors/level/tools/Tools.h"
+#include "editors/level/dialogs/ObjectsChangeDialog.h"
+#include "editors/level/objects/SelectionValues.h"
 #include "framework/core/AppHelpers.h"
 #include "framework/core/SettingsGroup.h"
 #include "framework/gui/EditWidget.h"

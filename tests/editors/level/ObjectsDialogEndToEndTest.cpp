@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "editors/level/BrickControl.h"
-#include "editors/level/LevelEditorTools.h"
-#include "editors/level/ObjectsChangeDialog.h"
+#include "editors/level/objects/BrickControl.h"
+#include "editors/level/tools/Tools.h"
+#include "editors/level/dialogs/ObjectsChangeDialog.h"
 #include "framework/gui/SliderWidget.h"
 #include "game/data/Campaign.h"
 #include "game/data/CampaignRegistry.h"

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "editors/level/ObjectsChangeDialog.h"
+#include "editors/level/dialogs/ObjectsChangeDialog.h"
 #include "tests/editors/level/DialogRig.h"
 #include "tests/editors/level/LayerListRig.h"
 

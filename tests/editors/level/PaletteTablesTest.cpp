@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "editors/level/PaletteTables.h"
+#include "editors/level/window/PaletteTables.h"
 #include "framework/base/TextConv.h"
 #include "framework/core/Settings.h"
 #include "framework/core/SettingsGroup.h"

@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "editors/level/DialogPathEdit.h"
-#include "editors/level/PaletteTables.h"
-#include "editors/level/PanelWidget.h"
+#include "editors/level/dialogs/PathEdit.h"
+#include "editors/level/window/PaletteTables.h"
+#include "editors/level/window/PanelWidget.h"
 #include "framework/core/AppHelpers.h"
 #include "framework/gui/CheckboxWidget.h"
 #include "framework/graphics/ResourceManager.h"

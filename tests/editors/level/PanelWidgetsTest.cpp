@@ -8,8 +8,8 @@
 #include <memory>
 #include <string>
 
-#include "editors/level/PanelWidget.h"
-#include "editors/level/SpecialObjectWidget.h"
+#include "editors/level/window/PanelWidget.h"
+#include "editors/level/window/SpecialObjectWidget.h"
 #include "framework/core/Settings.h"
 #include "framework/gui/ButtonWidget.h"
 #include "framework/gui/WidgetFactory.h"

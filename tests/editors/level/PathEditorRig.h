@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "editors/level/PathEditorControl.h"
+#include "editors/level/edit/PathEditorControl.h"
 #include "tests/editors/level/EditorRig.h"
 #include "tests/support/CaptureWritten.h"
 

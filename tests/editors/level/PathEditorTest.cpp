@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "editors/level/PathEditor.h"
+#include "editors/level/edit/PathEditor.h"
 #include "framework/core/Settings.h"
 #include "tests/support/CaptureWritten.h"
 

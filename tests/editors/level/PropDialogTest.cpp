@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "editors/level/PropDialog.h"
+#include "editors/level/edit/PropDialog.h"
 #include "tests/editors/level/DialogRig.h"
 
 namespace {

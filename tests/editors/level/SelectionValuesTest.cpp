@@ -15,8 +15,8 @@
 #include <string>
 #include <vector>
 
-#include "editors/level/SelectionValues.h"
-#include "editors/level/SpecialObjectControl.h"
+#include "editors/level/objects/SelectionValues.h"
+#include "editors/level/objects/SpecialObjectControl.h"
 #include "framework/base/TextConv.h"
 #include "framework/core/AppHelpers.h"
 #include "framework/core/SettingsGroup.h"

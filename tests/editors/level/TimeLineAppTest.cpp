@@ -22,10 +22,10 @@
 #include <string>
 #include <vector>
 
-#include "editors/level/BrickControl.h"
-#include "editors/level/LayerList.h"
-#include "editors/level/LevelEditorMainWindow.h"
-#include "editors/level/LevelEditorTools.h"
+#include "editors/level/objects/BrickControl.h"
+#include "editors/level/objects/LayerList.h"
+#include "editors/level/window/MainWindow.h"
+#include "editors/level/tools/Tools.h"
 #include "framework/gui/CheckboxWidget.h"
 #include "game/data/Campaign.h"
 #include "tests/support/LevelEditorAppRig.h"

@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "editors/level/Control.h"
-#include "editors/level/LevelEditorTools.h"
-#include "editors/level/ViewWidget.h"
+#include "editors/level/objects/Control.h"
+#include "editors/level/tools/Tools.h"
+#include "editors/level/window/ViewWidget.h"
 #include "tests/editors/level/MainWindowRig.h"
 
 namespace wz::test {

@@ -6,8 +6,8 @@
 
 #include <cmath>
 
-#include "editors/level/GroupControl.h"
-#include "editors/level/LightControl.h"
+#include "editors/level/objects/GroupControl.h"
+#include "editors/level/objects/LightControl.h"
 #include "tests/editors/level/ToolRig.h"
 
 namespace {

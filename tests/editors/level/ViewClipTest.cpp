@@ -3,7 +3,7 @@
 // view as they were.
 #include <gtest/gtest.h>
 
-#include "editors/level/ViewWidget.h"
+#include "editors/level/window/ViewWidget.h"
 #include "framework/gui/ScrollWidget.h"
 #include "tests/editors/level/MainWindowRig.h"
 

@@ -1,9 +1,0 @@
-#include "editors/level/PropDialog.h"
-
-namespace q5::le {
-
-CPropDialog::CPropDialog() = default;
-
-CPropDialog::~CPropDialog() = default;
-
-}  // namespace q5::le

@@ -1,0 +1,9 @@
+#include "editors/level/edit/PropDialog.h"
+
+namespace q5::le {
+
+CPropDialog::CPropDialog() = default;
+
+CPropDialog::~CPropDialog() = default;
+
+}  // namespace q5::le
