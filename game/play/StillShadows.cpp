@@ -155,10 +155,10 @@ void CStillShadows::Draw(wz::graphics::CRenderer* renderer, const std::list<CRen
 namespace {
 
 // Whether a run ends at the object: about one object in kChunk, chosen by the object itself, so
-// that the runs' ends stay where they are when objects before them come or go.
+// that the runs' ends stay where they are when objects before them come or go. Its serial, not its
+// address, decides, so that the same level cuts the same runs in every run of the program.
 bool EndsRun(const CRenderable* object) {
-  const std::uint64_t h = static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(object) >> 4) *
-                          0x9E3779B97F4A7C15ull;
+  const std::uint64_t h = static_cast<std::uint64_t>(object->GetSerial()) * 0x9E3779B97F4A7C15ull;
   return (h >> 40) % CStillShadows::kChunk == 0;
 }
 
