@@ -215,7 +215,7 @@ class Scene {
   q5::le::CLayerList layers;
   q5::le::CLayerPtrT layer;
   q5::le::CLevelData level;
-  q5::le::CLevelData* shown = nullptr;
+  q5::le::CLevelRef shown;
   q5::le::CLevelContent* content = nullptr;
   q5::CBackground background;
   q5::CPathEditorControlPtrT pathEditorControl{new q5::CPathEditorControl(nullptr)};
