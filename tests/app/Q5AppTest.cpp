@@ -728,7 +728,7 @@ TEST_F(Q5App, TheStartListsTheDemoCampaign) {
     q5::le::CCampaign* demo = campaigns.GetCampaign(0);
     EXPECT_EQ(demo->GetId(), L"Demo campaign") << c.what;
     EXPECT_EQ(campaigns.GetCampaignByGUID(L"5a1c0de0c4a3b2d19e8f7a6b5c4d3e2f"), demo) << c.what;
-    ASSERT_EQ(demo->EnumLevels(), 3u) << c.what;
+    ASSERT_EQ(demo->EnumLevels(), 4u) << c.what;
     EXPECT_FALSE(demo->GetLevel(0)->IsLoaded()) << c.what;
     EXPECT_FALSE(demo->GetLevel(0)->GetContent().layers.empty()) << c.what;
     if (c.userFolder.empty()) {
