@@ -6,9 +6,11 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <filesystem>
 #include <initializer_list>
 #include <memory>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "bench/SceneBenchSupport.h"
@@ -29,6 +31,25 @@ class GameScene : public OffscreenScene {
   static void StepPhysics(float ms) {
     CPhysicsManager::Instance().Simulate(ms);
     CPhysicsManager::Instance().FetchResults();
+  }
+  // A fresh temporary folder as the current one, holding `helpers` as scripts/helpers.lua, the
+  // script every level's state runs first.
+  bool EnterScriptFolder(const char* helpers) {
+    if (!EnterTempFolder()) return false;
+    std::error_code error;
+    std::filesystem::create_directory("scripts", error);
+    return !error && std::filesystem::copy_file(helpers, "scripts/helpers.lua", error);
+  }
+  // A level of 1024 x 768 made from the level record `record` on a new physics scene, in a script
+  // folder (EnterScriptFolder). The level is made even when the folder could not be; false then.
+  bool OpenScriptedLevel(const char* helpers, const q5::le::CLevelData& record, std::unique_ptr<q5::CLevel>& level) {
+    const bool ok = EnterScriptFolder(helpers);
+    CPhysicsManager::Instance().CreateScene(nullptr);
+    level = std::make_unique<q5::CLevel>(player, false);
+    level->SetRect(0.0f, 0.0f, 1024.0f, 768.0f);
+    q5::CLevelObjectMakers makers(*level);
+    level->Init(record, makers);
+    return ok;
   }
   // A level of the shipped look: the game folder `folder` as the current one, its property files
   // `properties` in the settings (before anything reads them), the device opened at width x height

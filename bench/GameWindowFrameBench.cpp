@@ -116,9 +116,7 @@ class FrameScene : public wz::bench::GameScene {
  public:
   // `busy`: the 200 bricks and 20 balls; otherwise the level holds one brick without a picture.
   FrameScene(bool game, bool busy) {
-    ok = EnterTempFolder();
-    std::filesystem::create_directory("scripts");
-    std::filesystem::copy_file(WZ_HELPERS_LUA, "scripts/helpers.lua");
+    ok = EnterScriptFolder(WZ_HELPERS_LUA);
     // The demo font and its picture, from the data folder.
     std::filesystem::create_directory_symlink(std::filesystem::path(WZ_DATA_DIR) / "fonts", "fonts");
     std::filesystem::create_directory_symlink(std::filesystem::path(WZ_DATA_DIR) / "images", "images");

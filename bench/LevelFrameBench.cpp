@@ -29,7 +29,6 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <map>
 #include <memory>
 #include <string>
@@ -126,9 +125,7 @@ struct Placed {
 class Scene : public wz::bench::GameScene {
  public:
   Scene(int brickCount, int ballCount) {
-    ok = EnterTempFolder();
-    std::filesystem::create_directory("scripts");
-    std::filesystem::copy_file(WZ_HELPERS_LUA, "scripts/helpers.lua");
+    ok = EnterScriptFolder(WZ_HELPERS_LUA);
     settings.LoadXmlString("<?xml version=\"1.0\"?><Constants><light max_lightning=\"255\"/></Constants>");
     ok = OpenDevice(kWidth, kHeight) && ok;
     AddPicture("brick", kBrickWidth, kBrickHeight, BrickTexels());

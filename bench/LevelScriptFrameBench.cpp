@@ -27,7 +27,6 @@
 #include "game/data/LevelData.h"
 #include "game/level/PhysicsManager.h"
 #include "game/play/Level.h"
-#include "game/play/LevelObjectMakers.h"
 #include "game/play/LevelScriptRunner.h"
 #include "platform/window/Window.h"
 #include "script/Lua.h"
@@ -63,15 +62,7 @@ class Scene : public wz::bench::GameScene {
  public:
   Scene(const q5::le::CLevelData& record, bool limit) {
     wz::core::SetApplicationServices(this);
-    ok = EnterTempFolder();
-    std::filesystem::create_directory("scripts");
-    std::filesystem::copy_file(WZ_HELPERS_LUA, "scripts/helpers.lua");
-    CPhysicsManager::Instance().CreateScene(nullptr);
-    level = std::make_unique<q5::CLevel>(player, false);
-    level->SetRect(0.0f, 0.0f, 1024.0f, 768.0f);
-    q5::CLevelObjectMakers makers(*level);
-    level->Init(record, makers);
-    ok = ok && level->GetLua();
+    ok = OpenScriptedLevel(WZ_HELPERS_LUA, record, level) && level->GetLua();
     if (ok) level->GetLua()->SetTimeLimit(limit ? q5::LevelScriptFrameTime() : 0.0);
   }
   ~Scene() override {

@@ -10,7 +10,6 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
-#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -18,7 +17,6 @@
 #include "game/data/LevelData.h"
 #include "game/level/PhysicsManager.h"
 #include "game/play/Level.h"
-#include "game/play/LevelObjectMakers.h"
 #include "script/Lua.h"
 #include "tests/support/TestPaths.h"
 
@@ -37,16 +35,9 @@ class Scene : public wz::bench::GameScene {
  public:
   Scene() {
     wz::core::SetApplicationServices(this);
-    ok = EnterTempFolder();
-    std::filesystem::create_directory("scripts");
-    std::filesystem::copy_file(WZ_HELPERS_LUA, "scripts/helpers.lua");
-    CPhysicsManager::Instance().CreateScene(nullptr);
-    level = std::make_unique<q5::CLevel>(player, false);
-    level->SetRect(0.0f, 0.0f, 1024.0f, 768.0f);
     q5::le::CLevelData record;
-    ok = ok && record.LoadContent(kLevel, sizeof kLevel - 1);
-    q5::CLevelObjectMakers makers(*level);
-    level->Init(record, makers);
+    ok = record.LoadContent(kLevel, sizeof kLevel - 1);
+    ok = OpenScriptedLevel(WZ_HELPERS_LUA, record, level) && ok;
     for (int i = 0; i < kBricks; ++i) {
       q5::CBrickPtrT brick(new q5::CBrick(level.get()));
       wz::bench::MakeStaticBrick(*brick, 10.0f + 20.0f * (i % 50), 10.0f + 15.0f * (i / 50));
