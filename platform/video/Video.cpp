@@ -2742,7 +2742,7 @@ struct CDevice::SpanBatch {
     const int x0 = std::max(d.q.x0, clip[0]), y0 = std::max(d.q.y0, clip[1]);
     const int x1 = std::min(d.q.x1, clip[2]), y1 = std::min(d.q.y1, clip[3]);
     if (x0 >= x1 || y0 >= y1) return false;
-    area += static_cast<std::int64_t>(x1 - x0) * (y1 - y0);
+    // A light joined to the quad before covers no more pixels.
     if (additive && !jobs.empty() && jobs.back().dot == kDotQuad && jobs.back().additive &&
         jobs.back().texture == texture && dotQuads.back().lights < kMaxJoinedLights && SamePlace(dotQuads.back(), d)) {
       DotProductQuad& joined = dotQuads.back();
@@ -2757,6 +2757,7 @@ struct CDevice::SpanBatch {
     NewJob(static_cast<std::int32_t>(dotQuads.size()), y0, y1, texture, additive).dot = kDotQuad;
     dotQuads.push_back(d);
     dotQuads.back().lights = 1;
+    area += static_cast<std::int64_t>(x1 - x0) * (y1 - y0);
     return false;
   }
   // Whether two dot-product quads take the same pixels and texels (of one normal map).

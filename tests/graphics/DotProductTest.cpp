@@ -450,8 +450,9 @@ TEST(DotProductTriangles, LightsDrawnInTurnAddUpAsEachAlone) {
       // Some over an edge, none wholly off the target.
       const float x0 = fraction() * (kW - 10) - 15.0f, y0 = fraction() * (kH - 10) - 15.0f;
       const bool own = q % 2 == 0;
-      const float w = own ? static_cast<float>(w1) : 20.0f + static_cast<float>(pick(240));
-      const float h = own ? static_cast<float>(h1) : 20.0f + static_cast<float>(pick(180));
+      // Large enough together for the batch to be drawn in bands on several threads.
+      const float w = own ? static_cast<float>(w1) : 100.0f + static_cast<float>(pick(240));
+      const float h = own ? static_cast<float>(h1) : 80.0f + static_cast<float>(pick(180));
       places.push_back({x0, y0, x0 + w, y0 + h, own ? 0.0f : fraction() * 0.3f, own ? 0.0f : fraction() * 0.3f,
                         own ? 1.0f : 0.7f + fraction() * 0.3f, own ? 1.0f : 0.7f + fraction() * 0.3f});
     }
