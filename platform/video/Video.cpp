@@ -1499,12 +1499,23 @@ struct DotProductSpan {
 // An upright quad of DrawDotProductTriangles (its two triangles in the renderer's layout) as the
 // rasteriser draws it: the pixels, the normal map's texels and the diffuse colour in `q`, the
 // picture's texels [l1, r1) x [t1, b1), the light vector and the picture's place in the batch.
+// Additive quads of several lights on the same pixels and texels are drawn as one: then `lights`
+// counts them, and the batch holds their colours from `firstLight` on.
 struct DotProductQuad {
   QuadSpan q;
   int l1, t1, r1, b1;
   std::uint32_t specular;
   std::uint16_t texture1;
+  std::uint32_t lights = 1;
+  std::uint32_t firstLight = 0;
 };
+
+// One light's colours on a dot-product quad: the diffuse colour and the light vector (specular).
+struct DotProductLight {
+  std::uint32_t diffuse, specular;
+};
+// The lights one quad joins at most; the next starts a quad of its own.
+constexpr std::uint32_t kMaxJoinedLights = 8;
 
 // Whether the six vertices at `v` are one upright quad of one diffuse and specular colour in the
 // renderer's layout, both texture coordinate sets aligned with it (IsUprightQuad of each set).
@@ -2041,56 +2052,73 @@ WZ_AVX2 void DrawTriangleRows8(const TriangleSpan& t, const std::uint32_t* texel
       });
 }
 
-// DotProductPixel of eight pixels: each normal texel's channels as 2n - 255 in 16-bit lanes, their
-// products with the light's factors summed by pairs (madd) and the pairs summed (hadd, which keeps
-// the pixels in order within each 128-bit half), clamped; then the same float products and
-// roundings lane by lane.
-template <bool kAdditive>
-WZ_AVX2 inline __m256i DotProductPixels8(__m256i normals, __m256i pictures, __m256i light16, const __m256 (&k)[3],
-                                         __m256i diffuseAlpha, __m256i& inv) {
-  const __m256i zero = _mm256_setzero_si256();
-  const __m256i full = _mm256_set1_epi16(255);
-  const __m256i lo = _mm256_sub_epi16(_mm256_slli_epi16(_mm256_unpacklo_epi8(normals, zero), 1), full);
-  const __m256i hi = _mm256_sub_epi16(_mm256_slli_epi16(_mm256_unpackhi_epi8(normals, zero), 1), full);
-  __m256i sum = _mm256_hadd_epi32(_mm256_madd_epi16(lo, light16), _mm256_madd_epi16(hi, light16));
-  sum = _mm256_min_epi32(_mm256_max_epi32(sum, zero), _mm256_set1_epi32(255 * 255));
-  const __m256i a = _mm256_srli_epi32(pictures, 24);
-  // D a, both below 2^16, multiplied exactly as floats.
-  const __m256 t = _mm256_mul_ps(_mm256_cvtepi32_ps(sum), _mm256_cvtepi32_ps(a));
-  const __m256 half = _mm256_set1_ps(0.5f);
-  const auto channel = [&](int c) WZ_AVX2 {
-    return _mm256_cvttps_epi32(_mm256_add_ps(_mm256_mul_ps(t, k[c]), half));
-  };
-  __m256i out = _mm256_or_si256(_mm256_or_si256(_mm256_slli_epi32(channel(0), 16), _mm256_slli_epi32(channel(1), 8)),
-                                channel(2));
-  if (!kAdditive) {
-    const __m256i x = _mm256_add_epi32(_mm256_mullo_epi32(a, diffuseAlpha), _mm256_set1_epi32(127));
-    const __m256i alpha =
-        _mm256_srli_epi32(_mm256_add_epi32(_mm256_add_epi32(x, _mm256_set1_epi32(1)), _mm256_srli_epi32(x, 8)), 8);
-    out = _mm256_or_si256(out, _mm256_slli_epi32(alpha, 24));
-    inv = _mm256_mullo_epi32(_mm256_sub_epi32(_mm256_set1_epi32(255), alpha), _mm256_set1_epi32(0x01010101));
+// A normal texel's channels as 16-bit halves of its lane: blue and red in `br`, green and alpha in
+// `ga`, so that one multiply-add a lane sums two channels' products and the pixels stay in order.
+struct NormalLanes8 {
+  __m256i br, ga;
+  WZ_AVX2 explicit NormalLanes8(__m256i normals) {
+    const __m256i low = _mm256_set1_epi32(0x00FF00FF);
+    br = _mm256_and_si256(normals, low);
+    ga = _mm256_and_si256(_mm256_srli_epi32(normals, 8), low);
   }
-  return out;
-}
+};
 
-// The factors of DotProductPixels8 for one triangle or quad.
+// The factors of DotProductPixel for eight pixels of one triangle or quad. D = sum((2n - 255) L)
+// over the channels, with L = 2l - 255 of the light, is worked out as sum(n 2L) - 255 sum(L): two
+// multiply-adds of the split normal (NormalLanes8) and one subtraction, exact in 32 bits. The rest is
+// DotProductPixel's float products and roundings, lane by lane.
 struct DotProductLanes {
-  __m256i light16;
+  __m256i lightBR, lightG, offset;
   __m256 k[3];
   __m256i diffuseAlpha;
+  DotProductLanes() = default;
   WZ_AVX2 DotProductLanes(std::uint32_t diffuse, std::uint32_t specular) {
     const DotProductFactors f(diffuse, specular);
-    // Each pixel's four 16-bit lanes (blue, green, red, alpha) take the light's factors, alpha none.
-    const short r = static_cast<short>(f.r), g = static_cast<short>(f.g), b = static_cast<short>(f.b);
-    light16 = _mm256_set_epi16(0, r, g, b, 0, r, g, b, 0, r, g, b, 0, r, g, b);
+    const auto half = [](int v) { return static_cast<std::uint32_t>(2 * v) & 0xFFFFu; };
+    lightBR = _mm256_set1_epi32(static_cast<int>(half(f.r) << 16 | half(f.b)));
+    lightG = _mm256_set1_epi32(static_cast<int>(half(f.g)));  // alpha takes nothing
+    offset = _mm256_set1_epi32(255 * (f.r + f.g + f.b));
     k[0] = _mm256_set1_ps(f.kr);
     k[1] = _mm256_set1_ps(f.kg);
     k[2] = _mm256_set1_ps(f.kb);
     diffuseAlpha = _mm256_set1_epi32(static_cast<int>(f.alpha));
   }
+  // The light's red, green and blue of eight pixels, one channel a lane each, from the normals and
+  // the picture texels' alpha as floats.
+  WZ_AVX2 void Channels(const NormalLanes8& n, __m256 alphas, __m256i& r, __m256i& g, __m256i& b) const {
+    const __m256i zero = _mm256_setzero_si256();
+    __m256i sum = _mm256_add_epi32(_mm256_madd_epi16(n.br, lightBR), _mm256_madd_epi16(n.ga, lightG));
+    sum = _mm256_sub_epi32(sum, offset);
+    sum = _mm256_min_epi32(_mm256_max_epi32(sum, zero), _mm256_set1_epi32(255 * 255));
+    // D a, both below 2^16, multiplied exactly as floats.
+    const __m256 t = _mm256_mul_ps(_mm256_cvtepi32_ps(sum), alphas);
+    const __m256 half = _mm256_set1_ps(0.5f);
+    const auto channel = [&](int c) WZ_AVX2 {
+      return _mm256_cvttps_epi32(_mm256_add_ps(_mm256_mul_ps(t, k[c]), half));
+    };
+    r = channel(0);
+    g = channel(1);
+    b = channel(2);
+  }
+  // The same as pixels, alpha 0.
+  WZ_AVX2 __m256i Added(const NormalLanes8& n, __m256 alphas) const {
+    __m256i r, g, b;
+    Channels(n, alphas, r, g, b);
+    return _mm256_or_si256(_mm256_or_si256(_mm256_slli_epi32(r, 16), _mm256_slli_epi32(g, 8)), b);
+  }
+  // DotProductPixel of eight pixels.
   template <bool kAdditive>
   WZ_AVX2 __m256i Pixels(__m256i normals, __m256i pictures, __m256i& inv) const {
-    return DotProductPixels8<kAdditive>(normals, pictures, light16, k, diffuseAlpha, inv);
+    const __m256i a = _mm256_srli_epi32(pictures, 24);
+    __m256i out = Added(NormalLanes8(normals), _mm256_cvtepi32_ps(a));
+    if (!kAdditive) {
+      const __m256i x = _mm256_add_epi32(_mm256_mullo_epi32(a, diffuseAlpha), _mm256_set1_epi32(127));
+      const __m256i alpha =
+          _mm256_srli_epi32(_mm256_add_epi32(_mm256_add_epi32(x, _mm256_set1_epi32(1)), _mm256_srli_epi32(x, 8)), 8);
+      out = _mm256_or_si256(out, _mm256_slli_epi32(alpha, 24));
+      inv = _mm256_mullo_epi32(_mm256_sub_epi32(_mm256_set1_epi32(255), alpha), _mm256_set1_epi32(0x01010101));
+    }
+    return out;
   }
   // Whether the eight picture texels are all transparent: their pixels stay as they are.
   WZ_AVX2 static bool Transparent(__m256i pictures) {
@@ -2380,13 +2408,91 @@ WZ_AVX2 void DotProductQuadRowsOf8(const DotProductQuad& d, const std::uint32_t*
     }
   }
 }
+
+// Eight target pixels at `out`, of which the first `left` (at least 1) are the span's, replaced by
+// `change` of them: read and written as BlendEight reads and writes them.
+template <typename Change>
+WZ_AVX2 inline void ChangeEight(std::uint32_t* out, int left, const std::uint32_t* end, const Change& change) {
+  __m256i* o = reinterpret_cast<__m256i*>(out);
+  if (left >= 8) {
+    _mm256_storeu_si256(o, change(_mm256_loadu_si256(o)));
+    return;
+  }
+  const __m256i keep = LeadingLanes8(left);
+  if (out + 8 <= end) {
+    const __m256i d = _mm256_loadu_si256(o);
+    _mm256_storeu_si256(o, _mm256_blendv_epi8(d, change(d), keep));
+    return;
+  }
+  int* at = reinterpret_cast<int*>(out);
+  _mm256_maskstore_epi32(at, keep, change(_mm256_maskload_epi32(at, keep)));
+}
+
+// The additive quad of several lights eight pixels at a time: the texels read and the target's
+// pixels read and written once. Every light adds to each channel a level that is at least 0, so
+// adding them one by one with saturation, as their own passes do, comes to the target's level plus
+// their sum, saturated once: the lights' levels are summed in 32-bit lanes and added to the target
+// with saturation.
+template <bool kTargetAlpha>
+WZ_AVX2 void DotProductQuadLightsOf8(const DotProductQuad& d, const DotProductLight* lights,
+                                     const std::uint32_t* normals, int w0, const std::uint32_t* pictures, int w1,
+                                     std::uint32_t* target, int targetPitch, const std::uint32_t* targetEnd,
+                                     const DotProductQuadRows& rows) {
+  DotProductLanes factors[kMaxJoinedLights];
+  for (std::uint32_t l = 0; l < d.lights; ++l) factors[l] = DotProductLanes(lights[l].diffuse, lights[l].specular);
+  const DotProductLanes* const first = factors;
+  const DotProductLanes* const last = first + d.lights;
+  const __m256i alphaBytes = _mm256_set1_epi32(static_cast<int>(0xFF000000u));
+  const __m256i transpose = _mm256_setr_epi8(0, 4, 8, 12, 1, 5, 9, 13, 2, 6, 10, 14, 3, 7, 11, 15, 0, 4, 8, 12, 1, 5,
+                                             9, 13, 2, 6, 10, 14, 3, 7, 11, 15);
+  const int n = rows.x1 - rows.x0;
+  SpanTexelWalk down0(d.q.t, d.q.b, rows.y0 - d.q.y0, d.q.y1 - d.q.y0);
+  SpanTexelWalk down1(d.t1, d.b1, rows.y0 - d.q.y0, d.q.y1 - d.q.y0);
+  for (int y = rows.y0; y < rows.y1; ++y, down0.Next(), down1.Next()) {
+    const std::uint32_t* row0 = normals + static_cast<std::ptrdiff_t>(down0.Texel()) * w0;
+    const std::uint32_t* row1 = pictures + static_cast<std::ptrdiff_t>(down1.Texel()) * w1;
+    std::uint32_t* const out = target + static_cast<std::ptrdiff_t>(y) * targetPitch + rows.x0;
+    const std::uint32_t* from0 = row0 + rows.columns0[0];
+    const std::uint32_t* from1 = row1 + rows.columns1[0];
+    const auto texels = [&](bool straight, const std::uint32_t* row, const std::uint32_t* from,
+                            const std::uint32_t* columns, const std::uint32_t* end, int i) WZ_AVX2 {
+      if (!straight) return Gather8(row, columns + i, 0);
+      return from + i + 8 <= end ? EightLanes::Load(from + i) : EightLanes::LoadPart(from + i, std::min(8, n - i));
+    };
+    for (int i = 0; i < n; i += 8) {
+      const __m256i picture = texels(rows.straight1, row1, from1, rows.columns1, rows.end1, i);
+      if (kTargetAlpha && DotProductLanes::Transparent(picture)) continue;
+      const NormalLanes8 normal(texels(rows.straight0, row0, from0, rows.columns0, rows.end0, i));
+      const __m256 alphas = _mm256_cvtepi32_ps(_mm256_srli_epi32(picture, 24));
+      __m256i r, g, b;
+      first->Channels(normal, alphas, r, g, b);
+      for (const DotProductLanes* l = first + 1; l != last; ++l) {
+        __m256i lr, lg, lb;
+        l->Channels(normal, alphas, lr, lg, lb);
+        r = _mm256_add_epi32(r, lr);
+        g = _mm256_add_epi32(g, lg);
+        b = _mm256_add_epi32(b, lb);
+      }
+      // Each 128-bit half: blue, green, red and zero of its four pixels, 255 at most, as bytes;
+      // then each pixel's four bytes together.
+      const __m256i levels = _mm256_shuffle_epi8(
+          _mm256_packus_epi16(_mm256_packus_epi32(b, g), _mm256_packus_epi32(r, _mm256_setzero_si256())), transpose);
+      ChangeEight(out + i, n - i, targetEnd, [&](__m256i pixels) WZ_AVX2 {
+        pixels = _mm256_adds_epu8(levels, pixels);
+        // A target without alpha gets 0 in every blended pixel's top byte, as from a triangle.
+        return kTargetAlpha ? pixels : _mm256_andnot_si256(alphaBytes, pixels);
+      });
+    }
+  }
+}
 #endif
 
 // Draws a dot-product quad into a 32-bit target inside the clip rectangle, as DrawSpan draws a
 // quad: the normal map's texels are `normals` (w0 wide, ending at `normalsEnd`), the picture's
 // `pictures` (w1 wide, ending at `picturesEnd`).
-void DrawDotProductQuad(const DotProductQuad& d, const std::uint32_t* normals, int w0, const std::uint32_t* normalsEnd,
-                        const std::uint32_t* pictures, int w1, const std::uint32_t* picturesEnd, bool additive,
+void DrawDotProductQuad(const DotProductQuad& d, const DotProductLight* lights, const std::uint32_t* normals, int w0,
+                        const std::uint32_t* normalsEnd, const std::uint32_t* pictures, int w1,
+                        const std::uint32_t* picturesEnd, bool additive,
                         std::uint32_t* target, int targetPitch, const std::uint32_t* targetEnd, bool targetAlpha,
                         int clipX0, int clipY0, int clipX1, int clipY1, std::vector<std::uint32_t>& scratch) {
   const QuadSpan& q = d.q;
@@ -2426,13 +2532,28 @@ void DrawDotProductQuad(const DotProductQuad& d, const std::uint32_t* normals, i
   static const Rows kWideRows[4] = {DotProductQuadRowsOf8<false, false>, DotProductQuadRowsOf8<false, true>,
                                     DotProductQuadRowsOf8<true, false>, DotProductQuadRowsOf8<true, true>};
   if (UseWideSpans()) {
+    if (d.lights > 1) {
+      (targetAlpha ? DotProductQuadLightsOf8<true> : DotProductQuadLightsOf8<false>)(
+          d, lights, normals, w0, pictures, w1, target, targetPitch, targetEnd, rows);
+      return;
+    }
     kWideRows[kind](d, normals, w0, pictures, w1, target, targetPitch, targetEnd, rows);
     return;
   }
 #endif
   static const Rows kRows[4] = {DotProductQuadRowsOf<false, false>, DotProductQuadRowsOf<false, true>,
                                 DotProductQuadRowsOf<true, false>, DotProductQuadRowsOf<true, true>};
-  kRows[kind](d, normals, w0, pictures, w1, target, targetPitch, targetEnd, rows);
+  if (d.lights == 1) {
+    kRows[kind](d, normals, w0, pictures, w1, target, targetPitch, targetEnd, rows);
+    return;
+  }
+  // Four pixels at a time the lights are drawn as their own passes.
+  DotProductQuad one = d;
+  for (std::uint32_t l = 0; l < d.lights; ++l) {
+    one.q.colour = lights[l].diffuse;
+    one.specular = lights[l].specular;
+    kRows[kind](one, normals, w0, pictures, w1, target, targetPitch, targetEnd, rows);
+  }
 }
 
 // The pixels spans are drawn into: the software renderer's own target surface, when it is 32 bits
@@ -2536,6 +2657,7 @@ struct CDevice::SpanBatch {
   std::vector<TriangleSpan> triangles;
   std::vector<DotProductSpan> dotProducts;
   std::vector<DotProductQuad> dotQuads;
+  std::vector<DotProductLight> dotLights;  // of the quads drawn with several lights
   std::vector<Texture> textures;  // each surface once
   std::unordered_map<const CDeviceSurface*, std::uint16_t> textureIndex;
   std::uint16_t lastTexture = 0;  // the one TextureOf gave last
@@ -2613,14 +2735,36 @@ struct CDevice::SpanBatch {
     dotProducts.push_back(d);
     area += (x1 - x0) * (y1 - y0) / 2;
   }
-  // A dot-product quad: `texture` is its normal map's, its picture's is in the quad.
-  void AddDotProductQuad(const DotProductQuad& d, std::uint16_t texture, bool additive) {
+  // A dot-product quad: `texture` is its normal map's, its picture's is in the quad. An additive
+  // one on the pixels and texels of the job before (another light on the same picture) joins it,
+  // and it returns true.
+  bool AddDotProductQuad(const DotProductQuad& d, std::uint16_t texture, bool additive) {
     const int x0 = std::max(d.q.x0, clip[0]), y0 = std::max(d.q.y0, clip[1]);
     const int x1 = std::min(d.q.x1, clip[2]), y1 = std::min(d.q.y1, clip[3]);
-    if (x0 >= x1 || y0 >= y1) return;
+    if (x0 >= x1 || y0 >= y1) return false;
+    // A light joined to the quad before covers no more pixels.
+    if (additive && !jobs.empty() && jobs.back().dot == kDotQuad && jobs.back().additive &&
+        jobs.back().texture == texture && dotQuads.back().lights < kMaxJoinedLights && SamePlace(dotQuads.back(), d)) {
+      DotProductQuad& joined = dotQuads.back();
+      if (joined.lights == 1) {
+        joined.firstLight = static_cast<std::uint32_t>(dotLights.size());
+        dotLights.push_back(DotProductLight{joined.q.colour, joined.specular});
+      }
+      dotLights.push_back(DotProductLight{d.q.colour, d.specular});
+      ++joined.lights;
+      return true;
+    }
     NewJob(static_cast<std::int32_t>(dotQuads.size()), y0, y1, texture, additive).dot = kDotQuad;
     dotQuads.push_back(d);
+    dotQuads.back().lights = 1;
     area += static_cast<std::int64_t>(x1 - x0) * (y1 - y0);
+    return false;
+  }
+  // Whether two dot-product quads take the same pixels and texels (of one normal map).
+  static bool SamePlace(const DotProductQuad& a, const DotProductQuad& b) {
+    return a.q.x0 == b.q.x0 && a.q.y0 == b.q.y0 && a.q.x1 == b.q.x1 && a.q.y1 == b.q.y1 && a.q.l == b.q.l &&
+           a.q.t == b.q.t && a.q.r == b.q.r && a.q.b == b.q.b && a.l1 == b.l1 && a.t1 == b.t1 && a.r1 == b.r1 &&
+           a.b1 == b.b1 && a.texture1 == b.texture1;
   }
   // Draws a job's rows [y0, y1) (inside the job's own).
   void Draw(const Job& job, int y0, int y1) const {
@@ -2636,7 +2780,8 @@ struct CDevice::SpanBatch {
     if (job.dot == kDotQuad) {
       const DotProductQuad& d = dotQuads[static_cast<std::size_t>(job.triangle)];
       const Texture& picture = textures[d.texture1];
-      DrawDotProductQuad(d, t.texels, t.width, t.end, picture.texels, picture.width, picture.end, job.additive,
+      const DotProductLight* lights = d.lights > 1 ? dotLights.data() + d.firstLight : nullptr;
+      DrawDotProductQuad(d, lights, t.texels, t.width, t.end, picture.texels, picture.width, picture.end, job.additive,
                          pixels, pitch, pixels + static_cast<std::ptrdiff_t>(pitch) * y1, alpha, clip[0], y0, clip[2],
                          y1, scratch);
     } else if (job.dot == kDotTriangle) {
@@ -2707,6 +2852,7 @@ struct CDevice::SpanBatch {
     triangles.clear();
     dotProducts.clear();
     dotQuads.clear();
+    dotLights.clear();
     textures.clear();
     textureIndex.clear();
     area = 0;
@@ -3350,7 +3496,7 @@ Result CDevice::DrawDotProductNow(const DualScreenVertex* vertices, int count) {
         AsDotProductQuad(vertices + i, call.texWidth, call.texHeight, w1, h1, quad)) {
       result = ToSpans(call, [&](SpanBatch& batch, std::uint16_t texture) {
         quad.texture1 = static_cast<std::uint16_t>(call.spanTexture1);
-        batch.AddDotProductQuad(quad, texture, call.additive);
+        if (batch.AddDotProductQuad(quad, texture, call.additive)) ++m_JoinedDotProductQuadCount;
       });
       m_DotProductSpanCount += 2;
       i += 3;

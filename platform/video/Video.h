@@ -331,6 +331,9 @@ class CDevice {
   // DrawDotProductTriangles' triangles drawn as rows of spans since the device was made (the
   // others are composed in memory and copied).
   std::uint64_t GetDotProductSpanCount() const { return m_DotProductSpanCount; }
+  // Of those, the quads drawn in one pass with the additive quad before them on the same pixels and
+  // texels (another light on the same picture): its pixels read and written once for all of them.
+  std::uint64_t GetJoinedDotProductQuadCount() const { return m_JoinedDotProductQuadCount; }
   // A still frame is drawn once. After a frame that was kept (one that began with a clear or an
   // opaque quad over the whole back buffer), the draws of a frame wait until it is shown (or read
   // back, or a texture they read is written or destroyed); then what a later draw covers whole (a clear, an
@@ -436,6 +439,7 @@ class CDevice {
   std::uint64_t m_TriangleSpanCount = 0;
   std::uint64_t m_FillSpanCount = 0;
   std::uint64_t m_DotProductSpanCount = 0;
+  std::uint64_t m_JoinedDotProductQuadCount = 0;
   std::uint64_t m_DrawCount = 0;
   std::vector<float> m_Xy;
   std::vector<std::uint32_t> m_Colors;

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -406,3 +407,87 @@ TEST(DotProductTriangles, RefusesWhatItCannotDraw) {
 }
 
 }  // namespace
+
+// Several lights on one picture, drawn one after another, are drawn in one pass over its pixels:
+// the frame is the one drawn with each light's quads alone (read back after each, so that no two of
+// them meet in a batch), added in the same order with saturation after each light. Coloured lights
+// of any alpha over a busy background, so that sums pass 255; pictures at their own size and scaled;
+// on the drawing thread and in bands on four threads, eight and four pixels at a time. In normal
+// blending no quads are joined.
+TEST(DotProductTriangles, LightsDrawnInTurnAddUpAsEachAlone) {
+  struct Case {
+    int lights;
+    Blend blend;
+    int threads;
+    bool wide;
+  };
+  const Case cases[] = {
+      {1, Blend::Additive, 1, true},  {2, Blend::Additive, 1, true},  {3, Blend::Additive, 4, true},
+      {4, Blend::Additive, 1, true},  {5, Blend::Additive, 4, true},  {5, Blend::Additive, 1, true},
+      {2, Blend::Additive, 4, false}, {5, Blend::Additive, 1, false}, {3, Blend::Normal, 4, true},
+      {10, Blend::Additive, 4, true},  // eight lights a pass at most
+  };
+  constexpr int kW = 640, kH = 480, kQuads = 12;
+  Device d(kW, kH);
+  ASSERT_TRUE(d.device);
+  const int w0 = 40, h0 = 30, w1 = 56, h1 = 44;
+  CDeviceSurface* normals = d.Keep(d.Surface(w0, h0, NormalTexel));
+  CDeviceSurface* picture = d.Keep(d.Surface(w1, h1, PictureTexel));
+  std::mt19937 random(1470);
+  auto pick = [&random](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
+  auto fraction = [&random]() { return static_cast<float>(random() % 1000u) / 1000.0f; };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.lights) + " lights, " + (c.blend == Blend::Additive ? "additive, " : "normal, ") +
+                 std::to_string(c.threads) + " threads, " + (c.wide ? "eight" : "four") + " pixels at a time");
+    std::vector<std::uint32_t> diffuse, specular;
+    for (int l = 0; l < c.lights; ++l) {
+      diffuse.push_back(l == 0 ? 0xFFFFFFFFu : static_cast<std::uint32_t>(random()) | 0x40000000u);
+      specular.push_back(0xFF000000u | (static_cast<std::uint32_t>(random()) & 0xFFFFFFu));
+    }
+    // Each quad's two triangles in the renderer's layout, for light `l`.
+    std::vector<std::array<float, 8>> places;
+    for (int q = 0; q < kQuads; ++q) {
+      // Some over an edge, none wholly off the target.
+      const float x0 = fraction() * (kW - 10) - 15.0f, y0 = fraction() * (kH - 10) - 15.0f;
+      const bool own = q % 2 == 0;
+      // Large enough together for the batch to be drawn in bands on several threads.
+      const float w = own ? static_cast<float>(w1) : 100.0f + static_cast<float>(pick(240));
+      const float h = own ? static_cast<float>(h1) : 80.0f + static_cast<float>(pick(180));
+      places.push_back({x0, y0, x0 + w, y0 + h, own ? 0.0f : fraction() * 0.3f, own ? 0.0f : fraction() * 0.3f,
+                        own ? 1.0f : 0.7f + fraction() * 0.3f, own ? 1.0f : 0.7f + fraction() * 0.3f});
+    }
+    const auto quad = [&](int q, int l) {
+      const std::array<float, 8>& p = places[static_cast<std::size_t>(q)];
+      const auto at = [&](float x, float y, float u, float v) {
+        return DualScreenVertex{x, y, 0, 1, diffuse[static_cast<std::size_t>(l)],
+                                specular[static_cast<std::size_t>(l)], u, v, u, v};
+      };
+      const DualScreenVertex tl = at(p[0], p[1], p[4], p[5]), tr = at(p[2], p[1], p[6], p[5]);
+      const DualScreenVertex bl = at(p[0], p[3], p[4], p[7]), br = at(p[2], p[3], p[6], p[7]);
+      return std::vector<DualScreenVertex>{tl, tr, bl, bl, tr, br};
+    };
+    AllowWideSpans(c.wide);
+    SetSpanThreads(c.threads);
+    std::uint32_t pixel = 0;
+    const std::uint64_t before = d.device->GetJoinedDotProductQuadCount();
+    const auto alone = d.Frame([&] {
+      for (int q = 0; q < kQuads; ++q)
+        for (int l = 0; l < c.lights; ++l) {
+          d.DrawDot(normals, picture, c.blend, quad(q, l));
+          EXPECT_EQ(kOk, d.device->ReadBack(0, 0, 1, 1, &pixel, 4));
+        }
+    });
+    EXPECT_EQ(before, d.device->GetJoinedDotProductQuadCount());
+    const auto together = d.Frame([&] {
+      for (int q = 0; q < kQuads; ++q)
+        for (int l = 0; l < c.lights; ++l) d.DrawDot(normals, picture, c.blend, quad(q, l));
+    });
+    const std::uint64_t joined = d.device->GetJoinedDotProductQuadCount() - before;
+    SetSpanThreads(0);
+    AllowWideSpans(true);
+    const int passes = (c.lights + 7) / 8;
+    EXPECT_EQ(c.blend == Blend::Additive ? static_cast<std::uint64_t>(kQuads * (c.lights - passes)) : 0u, joined);
+    std::string first;
+    EXPECT_EQ(0, wz::test::DifferingPixels(alone, together, kW, "alone", "together", first)) << first;
+  }
+}
