@@ -2462,6 +2462,29 @@ bool SpanTargetOf(SDL_Renderer* renderer, DisplayShared& shared, int width, int 
   return true;
 }
 
+// One row of opaque texels into a target without alpha: the colour as it is, 0 in the top byte.
+#if defined(WZ_WIDE_SPANS)
+WZ_AVX2 void CopyColourRow8(const std::uint32_t* in, std::uint32_t* out, int n) {
+  const __m256i colour = _mm256_set1_epi32(0x00FFFFFF);
+  int x = 0;
+  for (; x + 8 <= n; x += 8)
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + x),
+                        _mm256_and_si256(colour, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + x))));
+  for (; x < n; ++x) out[x] = in[x] & 0x00FFFFFFu;
+}
+#endif
+
+void CopyColourRow(const std::uint32_t* in, std::uint32_t* out, int n) {
+  int x = 0;
+#if defined(__SSE2__)
+  const __m128i colour = _mm_set1_epi32(0x00FFFFFF);
+  for (; x + 4 <= n; x += 4)
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x),
+                     _mm_and_si128(colour, _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + x))));
+#endif
+  for (; x < n; ++x) out[x] = in[x] & 0x00FFFFFFu;
+}
+
 // An opaque picture's texels at one a pixel, copied row by row into a 32-bit target: the pixels
 // SDL's unblended copy gives (a target without alpha takes 0 in the top byte), at the pace of a
 // plain memory copy rather than the blitter's pixel at a time. `at` lies inside the target.
@@ -2469,7 +2492,9 @@ void CopyTexelRows(const std::uint32_t* texels, int texWidth, int sx, int sy, co
                    const SDL_Rect& at) {
   auto* base = static_cast<std::uint8_t*>(target.surface->pixels);
   const std::size_t bytes = static_cast<std::size_t>(at.w) * 4;
-  const __m128i colour = _mm_set1_epi32(0x00FFFFFF);
+#if defined(WZ_WIDE_SPANS)
+  const bool wide = UseWideSpans();
+#endif
   for (int y = 0; y < at.h; ++y) {
     const std::uint32_t* in = texels + static_cast<std::ptrdiff_t>(sy + y) * texWidth + sx;
     auto* out =
@@ -2478,11 +2503,13 @@ void CopyTexelRows(const std::uint32_t* texels, int texWidth, int sx, int sy, co
       std::memcpy(out, in, bytes);
       continue;
     }
-    int x = 0;
-    for (; x + 4 <= at.w; x += 4)
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x),
-                       _mm_and_si128(colour, _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + x))));
-    for (; x < at.w; ++x) out[x] = in[x] & 0x00FFFFFFu;
+#if defined(WZ_WIDE_SPANS)
+    if (wide) {
+      CopyColourRow8(in, out, at.w);
+      continue;
+    }
+#endif
+    CopyColourRow(in, out, at.w);
   }
 }
 
