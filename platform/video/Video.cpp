@@ -2583,6 +2583,57 @@ bool SpanTargetOf(SDL_Renderer* renderer, DisplayShared& shared, int width, int 
   return true;
 }
 
+// One row of opaque texels into a target without alpha: the colour as it is, 0 in the top byte.
+#if defined(WZ_WIDE_SPANS)
+WZ_AVX2 void CopyColourRow8(const std::uint32_t* in, std::uint32_t* out, int n) {
+  const __m256i colour = _mm256_set1_epi32(0x00FFFFFF);
+  int x = 0;
+  for (; x + 8 <= n; x += 8)
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + x),
+                        _mm256_and_si256(colour, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + x))));
+  for (; x < n; ++x) out[x] = in[x] & 0x00FFFFFFu;
+}
+#endif
+
+void CopyColourRow(const std::uint32_t* in, std::uint32_t* out, int n) {
+  int x = 0;
+#if defined(__SSE2__)
+  const __m128i colour = _mm_set1_epi32(0x00FFFFFF);
+  for (; x + 4 <= n; x += 4)
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x),
+                     _mm_and_si128(colour, _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + x))));
+#endif
+  for (; x < n; ++x) out[x] = in[x] & 0x00FFFFFFu;
+}
+
+// An opaque picture's texels at one a pixel, copied row by row into a 32-bit target: the pixels
+// SDL's unblended copy gives (a target without alpha takes 0 in the top byte), at the pace of a
+// plain memory copy rather than the blitter's pixel at a time. `at` lies inside the target.
+void CopyTexelRows(const std::uint32_t* texels, int texWidth, int sx, int sy, const SpanTarget& target,
+                   const SDL_Rect& at) {
+  auto* base = static_cast<std::uint8_t*>(target.surface->pixels);
+  const std::size_t bytes = static_cast<std::size_t>(at.w) * 4;
+#if defined(WZ_WIDE_SPANS)
+  const bool wide = UseWideSpans();
+#endif
+  for (int y = 0; y < at.h; ++y) {
+    const std::uint32_t* in = texels + static_cast<std::ptrdiff_t>(sy + y) * texWidth + sx;
+    auto* out =
+        reinterpret_cast<std::uint32_t*>(base + static_cast<std::ptrdiff_t>(at.y + y) * target.surface->pitch) + at.x;
+    if (target.alpha) {
+      std::memcpy(out, in, bytes);
+      continue;
+    }
+#if defined(WZ_WIDE_SPANS)
+    if (wide) {
+      CopyColourRow8(in, out, at.w);
+      continue;
+    }
+#endif
+    CopyColourRow(in, out, at.w);
+  }
+}
+
 }  // namespace
 
 // ---- spans drawn in batches --------------------------------------------------------------------
@@ -3401,6 +3452,17 @@ Result CDevice::DrawTriangleList(TriangleCall& call, const ScreenVertex* vertice
       continue;
     }
     const bool plain = call.plainCopies && (c >> 24) == 0xFFu;
+    if (plain && c == 0xFFFFFFFFu && call.spans) {
+      const Result copied =
+          CopyRowsNow(call, src.x, src.y, src.w, src.h, static_cast<int>(dst.x), static_cast<int>(dst.y));
+      if (Failed(copied)) return copied;
+      if (copied == kOk) {
+        ++m_CopyCount;
+        i += 3;
+        pending = i + 3;
+        continue;
+      }
+    }
     if (plain != unblended) {
       SDL_SetTextureBlendMode(tex, plain ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
       unblended = plain;
@@ -3423,6 +3485,30 @@ Result CDevice::DrawTriangleList(TriangleCall& call, const ScreenVertex* vertice
     if (Failed(waiting)) return waiting;
     if (!DrawTriangles(r, tex, vertices + pending, count - pending, call.software)) return FailSdl(kErrGeneric);
   }
+  return kOk;
+}
+
+Result CDevice::CopyRowsNow(TriangleCall& call, int sx, int sy, int width, int height, int x0, int y0) {
+  SDL_Rect at{std::max(x0, call.clip[0]), std::max(y0, call.clip[1]), 0, 0};
+  at.w = std::min(x0 + width, call.clip[2]) - at.x;
+  at.h = std::min(y0 + height, call.clip[3]) - at.y;
+  if (at.w <= 0 || at.h <= 0) return kOk;
+  // The texels are read while no other thread writes them, as a batch of spans reads them; one
+  // being written goes to the renderer's copy instead.
+  CDeviceSurface::Backend& be = m_Texture->GetBackend();
+  {
+    std::lock_guard<std::mutex> g(be.lock);
+    if (be.dirty || SpanBatch::WrittenLocked(*m_Texture)) return kCopyByRenderer;
+    be.readers.fetch_add(1, std::memory_order_relaxed);
+  }
+  // What the renderer has queued lies below.
+  if (SDL_RenderFlush(call.r) != 0) {
+    be.readers.fetch_sub(1, std::memory_order_release);
+    return FailSdl(kErrGeneric);
+  }
+  CopyTexelRows(m_Texture->m_Levels[0].pixels.data(), call.texWidth, sx + (at.x - x0), sy + (at.y - y0), call.target,
+                at);
+  be.readers.fetch_sub(1, std::memory_order_release);
   return kOk;
 }
 

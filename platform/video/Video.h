@@ -407,6 +407,12 @@ class CDevice {
   // The triangles of a begun call: copies, fills and spans where those give the rasteriser's
   // pixels, the rest as geometry. `count` is a multiple of three.
   Result DrawTriangleList(TriangleCall& call, const ScreenVertex* vertices, int count);
+  // An upright white quad of an opaque texture in normal blending, one texel a pixel (the texels
+  // from (sx, sy), `width` x `height`, onto the pixels from (x, y)), copied straight into the
+  // span target of a begun call; kCopyByRenderer (nothing done) while the texels are not the
+  // backend's or are being written.
+  static constexpr Result kCopyByRenderer = 1;
+  Result CopyRowsNow(TriangleCall& call, int sx, int sy, int width, int height, int x, int y);
   // The quads' triangles (QuadVertices), in m_QuadVertices.
   const ScreenVertex* QuadsAsVertices(const ScreenQuad* quads, int count);
   // The surface's backend texture (created and refreshed as needed); false when it cannot be had.

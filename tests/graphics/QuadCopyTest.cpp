@@ -33,6 +33,8 @@ std::uint32_t Hash(int x, int y, std::uint32_t seed) {
 std::uint32_t Translucent(int x, int y) { return Hash(x, y, 1u); }
 // Alpha only 0 or 255.
 std::uint32_t Binary(int x, int y) { return (Hash(x, y, 2u) & 0x00FFFFFFu) | ((x + y) % 5 == 0 ? 0u : 0xFF000000u); }
+// Alpha 255 everywhere: drawn white in normal blending, its texels are copied as they are.
+std::uint32_t Opaque(int x, int y) { return Hash(x, y, 3u) | 0xFF000000u; }
 
 class QuadCopyTest : public RendererTest {
  protected:
@@ -67,9 +69,11 @@ class QuadCopyTest : public RendererTest {
   }
 };
 
+enum Texels { kTranslucent, kBinary, kOpaque };
+
 struct QuadCase {
   const char* name;
-  bool translucent;  // texture with texels of every alpha, or only 0 and 255
+  Texels texels;  // texture with texels of every alpha, only 0 and 255, or only 255
   int blend;
   std::uint32_t colour;
   Rect<int> source;  // empty: the whole texture
@@ -80,28 +84,41 @@ struct QuadCase {
 TEST_F(QuadCopyTest, UprightQuadsAreTheSamePixelsAsCopiesAndAsTriangles) {
   auto translucent = MakeSurface(32, 32, CSurface::PF_A8R8G8B8, Translucent);
   auto binary = MakeSurface(32, 32, CSurface::PF_A8R8G8B8, Binary);
+  auto opaque = MakeSurface(32, 32, CSurface::PF_A8R8G8B8, Opaque);
   CTexture tTranslucent(translucent.get());
   CTexture tBinary(binary.get());
+  CTexture tOpaque(opaque.get());
+  const CTexture* textures[] = {&tTranslucent, &tBinary, &tOpaque};
   const int N = CRenderer::BlendNormal;
   const int A = CRenderer::BlendAdditive;
   const QuadCase cases[] = {
-      {"opaque colour", true, N, 0xFF80C040u, Rect<int>(), Rect<float>(10, 10, 32, 32), true},
-      {"alpha", true, N, 0x80FFFFFFu, Rect<int>(), Rect<float>(20, 15, 32, 32), true},
-      {"colour and alpha", true, N, 0x6040A0F0u, Rect<int>(), Rect<float>(30, 20, 32, 32), true},
-      {"additive white", true, A, 0xFFFFFFFFu, Rect<int>(), Rect<float>(40, 25, 32, 32), true},
-      {"additive colour and alpha", true, A, 0x90F08020u, Rect<int>(), Rect<float>(50, 30, 32, 32), true},
-      {"white over binary alpha", false, N, 0xFFFFFFFFu, Rect<int>(), Rect<float>(60, 35, 32, 32), true},
-      {"white over translucent texels", true, N, 0xFFFFFFFFu, Rect<int>(), Rect<float>(70, 40, 32, 32), false},
-      {"part at the far edges", true, N, 0xC0A0FF60u, Rect<int>(12, 20, 20, 12), Rect<float>(80, 50, 20, 12), true},
-      {"part inside", true, N, 0xD0FF8080u, Rect<int>(5, 7, 17, 11), Rect<float>(90, 60, 17, 11), true},
-      {"part inside, additive", true, A, 0xFF408080u, Rect<int>(3, 2, 9, 25), Rect<float>(100, 70, 9, 25), true},
-      {"part inside, white binary", false, N, 0xFFFFFFFFu, Rect<int>(1, 1, 30, 3), Rect<float>(110, 80, 30, 3), true},
-      {"partly outside the window", true, N, 0xFF8080FFu, Rect<int>(), Rect<float>(140, 100, 32, 32), true},
-      {"scaled", true, N, 0xFF80FF80u, Rect<int>(), Rect<float>(5, 70, 48, 40), false},
+      {"opaque colour", kTranslucent, N, 0xFF80C040u, Rect<int>(), Rect<float>(10, 10, 32, 32), true},
+      {"alpha", kTranslucent, N, 0x80FFFFFFu, Rect<int>(), Rect<float>(20, 15, 32, 32), true},
+      {"colour and alpha", kTranslucent, N, 0x6040A0F0u, Rect<int>(), Rect<float>(30, 20, 32, 32), true},
+      {"additive white", kTranslucent, A, 0xFFFFFFFFu, Rect<int>(), Rect<float>(40, 25, 32, 32), true},
+      {"additive colour and alpha", kTranslucent, A, 0x90F08020u, Rect<int>(), Rect<float>(50, 30, 32, 32), true},
+      {"white over binary alpha", kBinary, N, 0xFFFFFFFFu, Rect<int>(), Rect<float>(60, 35, 32, 32), true},
+      {"white over translucent texels", kTranslucent, N, 0xFFFFFFFFu, Rect<int>(), Rect<float>(70, 40, 32, 32), false},
+      {"part at the far edges", kTranslucent, N, 0xC0A0FF60u, Rect<int>(12, 20, 20, 12), Rect<float>(80, 50, 20, 12),
+       true},
+      {"part inside", kTranslucent, N, 0xD0FF8080u, Rect<int>(5, 7, 17, 11), Rect<float>(90, 60, 17, 11), true},
+      {"part inside, additive", kTranslucent, A, 0xFF408080u, Rect<int>(3, 2, 9, 25), Rect<float>(100, 70, 9, 25),
+       true},
+      {"part inside, white binary", kBinary, N, 0xFFFFFFFFu, Rect<int>(1, 1, 30, 3), Rect<float>(110, 80, 30, 3), true},
+      {"partly outside the window", kTranslucent, N, 0xFF8080FFu, Rect<int>(), Rect<float>(140, 100, 32, 32), true},
+      {"scaled", kTranslucent, N, 0xFF80FF80u, Rect<int>(), Rect<float>(5, 70, 48, 40), false},
+      {"white over opaque texels", kOpaque, N, 0xFFFFFFFFu, Rect<int>(), Rect<float>(15, 45, 32, 32), true},
+      {"part of opaque texels", kOpaque, N, 0xFFFFFFFFu, Rect<int>(3, 5, 21, 17), Rect<float>(33, 61, 21, 17), true},
+      {"opaque texels past the right and bottom", kOpaque, N, 0xFFFFFFFFu, Rect<int>(), Rect<float>(141, 101, 32, 32),
+       true},
+      {"opaque texels past the left and top", kOpaque, N, 0xFFFFFFFFu, Rect<int>(), Rect<float>(-11, -13, 32, 32),
+       true},
+      {"opaque texels, alpha", kOpaque, N, 0xC0FFFFFFu, Rect<int>(), Rect<float>(15, 45, 32, 32), true},
+      {"opaque texels, additive", kOpaque, A, 0xFFFFFFFFu, Rect<int>(), Rect<float>(15, 45, 32, 32), true},
   };
   for (const QuadCase& c : cases) {
     SCOPED_TRACE(c.name);
-    const CTexture* t = c.translucent ? &tTranslucent : &tBinary;
+    const CTexture* t = textures[c.texels];
     auto draw = [&] {
       Background();
       renderer->SetBlendMode(c.blend);
