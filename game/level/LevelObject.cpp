@@ -80,7 +80,7 @@ void CLevelObject::DrawImage(wz::graphics::CRenderer* renderer, const wz::graphi
   if (lights.directional) lights.directional->Illuminate(renderer, image, transform, alpha, glow, &accumulator);
   if (!lights.points) return;
   for (const CLevelObjectPtrT& object : *lights.points) {
-    const CLight* light = dynamic_cast<const CLight*>(object.get());
+    const CLight* light = object ? object->AsLight() : nullptr;
     if (light && light != excluded) light->Illuminate(renderer, image, transform, alpha, glow, &accumulator);
   }
 }
