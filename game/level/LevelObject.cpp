@@ -77,10 +77,11 @@ void CLevelObject::DrawImage(wz::graphics::CRenderer* renderer, const wz::graphi
   if (!GetLevelDrawSwitches().light || !m_Level || !transform.IsFinite()) return;
   const LevelLights lights = GetLevelLights(*m_Level);
   LightAccumulator accumulator;
+  const CLightPassScope pass(renderer, &image);
   if (lights.directional) lights.directional->Illuminate(renderer, image, transform, alpha, glow, &accumulator);
   if (!lights.points) return;
   for (const CLevelObjectPtrT& object : *lights.points) {
-    const CLight* light = dynamic_cast<const CLight*>(object.get());
+    const CLight* light = object ? object->AsLight() : nullptr;
     if (light && light != excluded) light->Illuminate(renderer, image, transform, alpha, glow, &accumulator);
   }
 }

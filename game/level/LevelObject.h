@@ -50,6 +50,9 @@ class CLevelObject : public CEffectOwner, public CScriptMemoryHolder {
   virtual wz::misc::Vector<float> GetPos() const { return wz::misc::Vector<float>(); }
   // Kinds with a position of their own store it; the base has none.
   virtual void SetPosPair(const wz::misc::Vector<float>& /*position*/) {}
+  // The object's light part, for kinds that light images; the lighting passes ask it of every
+  // object in the level's light list for every picture, so it is a virtual call, not a cast.
+  virtual const CLight* AsLight() const { return nullptr; }
 
   // The lighting passes of an image the caller has just drawn (with the "light" switch on and a
   // level): the level's directional light, then each of its point lights in list order except

@@ -113,6 +113,22 @@ class CNormalMapTable {
 // image's time, or when the image gives no screen vertices (a box image); true when it drew.
 bool DrawNormalMapped(wz::graphics::CRenderer* renderer, const wz::graphics::CImage& image, const LightHit& hit);
 
+// While one lives, the lights' passes on `image` under `renderer` run with the renderer's state and
+// the image left as they were at its start (a light's glow pushes and pops its own state): the
+// first DrawNormalMapped of that image builds its vertices, and the later ones take them again with
+// their own colour and vector, instead of placing the picture once more for every light. Scopes do
+// not nest; one for another image or renderer changes nothing.
+class CLightPassScope {
+ public:
+  CLightPassScope(const wz::graphics::CRenderer* renderer, const wz::graphics::CImage* image);
+  ~CLightPassScope();
+  CLightPassScope(const CLightPassScope&) = delete;
+  CLightPassScope& operator=(const CLightPassScope&) = delete;
+
+ private:
+  bool m_Active = false;
+};
+
 class CLight {
  public:
   CLight() : m_Color(0, 0, 0, 0) {}

@@ -145,40 +145,52 @@ void LightImage(wz::graphics::CRenderer* renderer, float inner, float outer, con
   renderer->PopState();
 }
 
-bool DrawNormalMapped(wz::graphics::CRenderer* renderer, const wz::graphics::CImage& image, const LightHit& hit) {
-  if (!renderer) return false;
-  const wz::video::DeviceCaps& caps = renderer->GetBatch().GetCaps();
-  if (!caps.dotProduct3 || caps.maxTextureBlendStages < 2 || caps.maxSimultaneousTextures < 2) return false;
-  const wz::graphics::CAnimatedTexture* texture = image.GetTexture();
-  if (!texture) return false;
-  const wz::graphics::CAnimatedTexture* normalMap = CNormalMapTable::Instance().Find(texture);
-  if (!normalMap) return false;
-  const float time = image.GetTime();
-  const wz::graphics::CTexture* picture = texture->GetTexture(time);
-  const wz::graphics::CTexture* normals = normalMap->GetTexture(time);
-  if (!picture || !normals) return false;
-  // Kept between calls: the pass runs for every light on every lit image.
-  static std::vector<wz::graphics::CVertexBatch::Run> runs;
-  static std::vector<wz::video::DualScreenVertex> vertices;
-  runs.clear();
-  if (!image.BuildVertices(renderer, runs)) return false;
+namespace {
 
-  const auto pack = [](float c) {
-    return static_cast<std::uint32_t>(std::clamp((c + 1.0f) / 2.0f * 255.0f, 0.0f, 255.0f));
-  };
-  const std::uint32_t vector = 0xFF000000u | pack(hit.x) << 16 | pack(hit.y) << 8 | pack(hit.z);
-  const std::uint32_t colour = static_cast<std::uint32_t>(Clamp255(hit.colour.r)) << 16 |
-                               static_cast<std::uint32_t>(Clamp255(hit.colour.g)) << 8 |
-                               static_cast<std::uint32_t>(Clamp255(hit.colour.b));
+// The dot-product triangles of one picture as DrawNormalMapped hands them to the renderer, kept
+// for the later lights of a pass scope.
+struct NormalMappedGroup {
+  wz::video::CDeviceSurface* normals = nullptr;
+  wz::video::CDeviceSurface* picture = nullptr;
+  std::vector<wz::video::DualScreenVertex> vertices;
+};
+struct PassMemo {
+  const wz::graphics::CRenderer* renderer = nullptr;
+  const wz::graphics::CImage* image = nullptr;
+  bool active = false;
+  bool built = false;  // the groups are the scope's image's
+  const wz::graphics::CTexture* picture = nullptr;
+  const wz::graphics::CTexture* normals = nullptr;
+  // Kept between calls with their storage; the first `count` are the last call's.
+  std::vector<NormalMappedGroup> groups;
+  std::size_t count = 0;
+  std::vector<wz::graphics::CVertexBatch::Run> runs;
+
+  NormalMappedGroup& Next() {
+    if (count == groups.size()) groups.emplace_back();
+    NormalMappedGroup& group = groups[count++];
+    group.vertices.clear();
+    return group;
+  }
+};
+PassMemo& Memo() {
+  static PassMemo memo;
+  return memo;
+}
+
+// The image's triangles paired with its normal map's pieces, with `colour` and `vector`, into the
+// memo's groups; false when the image gives no vertices.
+bool BuildNormalMapped(wz::graphics::CRenderer* renderer, const wz::graphics::CImage& image,
+                       const wz::graphics::CTexture* picture, const wz::graphics::CTexture* normals,
+                       std::uint32_t colour, std::uint32_t vector, PassMemo& memo) {
+  memo.count = 0;
+  memo.runs.clear();
+  if (!image.BuildVertices(renderer, memo.runs)) return false;
   const std::vector<wz::graphics::TextureTile>& pieces = picture->GetTiles();
   const std::vector<wz::graphics::TextureTile>& normalPieces = normals->GetTiles();
-  bool drew = false;
-  renderer->PushState();
-  renderer->SetBlendMode(wz::graphics::CRenderer::BlendAdditive);
-  for (const wz::graphics::CVertexBatch::Run& run : runs) {
+  for (const wz::graphics::CVertexBatch::Run& run : memo.runs) {
     if (run.type != wz::graphics::CVertexBatch::Type::TriangleList || !run.texture) continue;
-    wz::video::CDeviceSurface* normalSurface = nullptr;
-    vertices.clear();
+    NormalMappedGroup* group = nullptr;
     for (std::size_t t = 0; t + 2 < run.vertices.size(); t += 3) {
       const wz::video::ScreenVertex* corners = run.vertices.data() + t;
       // The piece of the frame the triangle samples: the one on the run's surface, or of several
@@ -199,12 +211,11 @@ bool DrawNormalMapped(wz::graphics::CRenderer* renderer, const wz::graphics::CIm
       if (!piece || !normalPiece->surface || piece->width <= 0 || piece->height <= 0) continue;
       wz::video::CDeviceSurface* device = normalPiece->surface->GetDeviceSurface();
       if (!device || normalPiece->surface->GetWidth() <= 0 || normalPiece->surface->GetHeight() <= 0) continue;
-      if (normalSurface && device != normalSurface) {
-        renderer->RenderDotProductTriangles(normalSurface, run.texture, vertices);
-        vertices.clear();
-        drew = true;
+      if (!group || group->normals != device) {
+        group = &memo.Next();
+        group->normals = device;
+        group->picture = run.texture;
       }
-      normalSurface = device;
       // From the picture piece's texels to the same place of the normal-map piece's.
       const float pictureWidth = static_cast<float>(piece->surface->GetWidth());
       const float pictureHeight = static_cast<float>(piece->surface->GetHeight());
@@ -220,17 +231,80 @@ bool DrawNormalMapped(wz::graphics::CRenderer* renderer, const wz::graphics::CIm
         const float v =
             (static_cast<float>(normalPiece->y) + (c.v * pictureHeight - static_cast<float>(piece->y)) * ky) /
             normalHeight;
-        vertices.push_back(wz::video::DualScreenVertex{c.x, c.y, c.z, c.rhw, (c.diffuse & 0xFF000000u) | colour,
-                                                       vector, u, v, c.u, c.v});
+        group->vertices.push_back(wz::video::DualScreenVertex{c.x, c.y, c.z, c.rhw, (c.diffuse & 0xFF000000u) | colour,
+                                                              vector, u, v, c.u, c.v});
       }
     }
-    if (normalSurface && !vertices.empty()) {
-      renderer->RenderDotProductTriangles(normalSurface, run.texture, vertices);
-      drew = true;
-    }
   }
+  return true;
+}
+
+}  // namespace
+
+CLightPassScope::CLightPassScope(const wz::graphics::CRenderer* renderer, const wz::graphics::CImage* image) {
+  PassMemo& memo = Memo();
+  if (memo.active) return;
+  memo.active = m_Active = true;
+  memo.renderer = renderer;
+  memo.image = image;
+  memo.built = false;
+}
+
+CLightPassScope::~CLightPassScope() {
+  if (!m_Active) return;
+  PassMemo& memo = Memo();
+  memo.active = false;
+  memo.built = false;
+  memo.renderer = nullptr;
+  memo.image = nullptr;
+}
+
+bool DrawNormalMapped(wz::graphics::CRenderer* renderer, const wz::graphics::CImage& image, const LightHit& hit) {
+  if (!renderer) return false;
+  const wz::video::DeviceCaps& caps = renderer->GetBatch().GetCaps();
+  if (!caps.dotProduct3 || caps.maxTextureBlendStages < 2 || caps.maxSimultaneousTextures < 2) return false;
+  const wz::graphics::CAnimatedTexture* texture = image.GetTexture();
+  if (!texture) return false;
+  const wz::graphics::CAnimatedTexture* normalMap = CNormalMapTable::Instance().Find(texture);
+  if (!normalMap) return false;
+  const float time = image.GetTime();
+  const wz::graphics::CTexture* picture = texture->GetTexture(time);
+  const wz::graphics::CTexture* normals = normalMap->GetTexture(time);
+  if (!picture || !normals) return false;
+
+  const auto pack = [](float c) {
+    return static_cast<std::uint32_t>(std::clamp((c + 1.0f) / 2.0f * 255.0f, 0.0f, 255.0f));
+  };
+  const std::uint32_t vector = 0xFF000000u | pack(hit.x) << 16 | pack(hit.y) << 8 | pack(hit.z);
+  const std::uint32_t colour = static_cast<std::uint32_t>(Clamp255(hit.colour.r)) << 16 |
+                               static_cast<std::uint32_t>(Clamp255(hit.colour.g)) << 8 |
+                               static_cast<std::uint32_t>(Clamp255(hit.colour.b));
+  PassMemo& memo = Memo();
+  const bool inPass = memo.active && memo.renderer == renderer && memo.image == &image;
+  if (inPass && memo.built && memo.picture == picture && memo.normals == normals) {
+    // The same triangles as the pass's first light: only this light's colour and vector change.
+    for (std::size_t g = 0; g < memo.count; ++g)
+      for (wz::video::DualScreenVertex& v : memo.groups[g].vertices) {
+        v.diffuse = (v.diffuse & 0xFF000000u) | colour;
+        v.specular = vector;
+      }
+  } else {
+    memo.built = false;
+    if (!BuildNormalMapped(renderer, image, picture, normals, colour, vector, memo)) {
+      memo.count = 0;
+      return false;
+    }
+    memo.built = inPass;
+    memo.picture = picture;
+    memo.normals = normals;
+  }
+  if (memo.count == 0) return false;
+  renderer->PushState();
+  renderer->SetBlendMode(wz::graphics::CRenderer::BlendAdditive);
+  for (std::size_t g = 0; g < memo.count; ++g)
+    renderer->RenderDotProductTriangles(memo.groups[g].normals, memo.groups[g].picture, memo.groups[g].vertices);
   renderer->PopState();
-  return drew;
+  return true;
 }
 
 CNormalMapTable& CNormalMapTable::Instance() {

@@ -30,6 +30,7 @@ class CPointLight : public CLevelObject, public CAnimatedObject, public CLight {
 
   wz::misc::Vector<float> GetPos() const override { return m_Position; }
   void SetPosPair(const wz::misc::Vector<float>& position) override { m_Position = position; }
+  const CLight* AsLight() const override { return this; }
   float GetInnerRadius() const { return m_InnerRadius; }
   float GetOuterRadius() const { return m_OuterRadius; }
   void SetRadii(float inner, float outer) {

@@ -1545,6 +1545,42 @@ bool AsDotProductQuad(const DualScreenVertex* v, int w0, int h0, int w1, int h1,
   return true;
 }
 
+// The quad of the last six vertices AsDotProductQuad took whole. The lights on one picture hand
+// the same corners again and again with their own colours only, so the quad is placed once.
+struct DotProductQuadMemo {
+  DualScreenVertex corners[6];
+  int sizes[4];
+  DotProductQuad quad;
+  bool valid = false;
+};
+
+// Whether two vertices are the same but for their colours, bit for bit.
+inline bool SamePlaceBits(const DualScreenVertex& a, const DualScreenVertex& b) {
+  return std::memcmp(&a.x, &b.x, 4 * sizeof(float)) == 0 && std::memcmp(&a.u0, &b.u0, 4 * sizeof(float)) == 0;
+}
+
+// AsDotProductQuad of an upright quad (IsUprightDotProductQuad); false for anything else.
+bool LastDotProductQuad(const DualScreenVertex* v, int w0, int h0, int w1, int h1, DotProductQuad& out) {
+  thread_local DotProductQuadMemo memo;
+  const int sizes[4] = {w0, h0, w1, h1};
+  bool same = memo.valid && std::memcmp(sizes, memo.sizes, sizeof sizes) == 0;
+  for (int k = 0; k < 6 && same; ++k)
+    same = SamePlaceBits(v[k], memo.corners[k]) && v[k].diffuse == v[0].diffuse && v[k].specular == v[0].specular;
+  if (same) {
+    out = memo.quad;
+    out.q.colour = v[0].diffuse;
+    out.specular = v[0].specular;
+    return true;
+  }
+  memo.valid = false;
+  if (!IsUprightDotProductQuad(v) || !AsDotProductQuad(v, w0, h0, w1, h1, out)) return false;
+  std::memcpy(memo.corners, v, sizeof memo.corners);
+  std::memcpy(memo.sizes, sizes, sizeof sizes);
+  memo.quad = out;
+  memo.valid = true;
+  return true;
+}
+
 inline std::int64_t Cross(std::int64_t ax, std::int64_t ay, std::int64_t bx, std::int64_t by, std::int64_t cx,
                           std::int64_t cy) {
   return (bx - ax) * (cy - ay) - (by - ay) * (cx - ax);
@@ -3578,8 +3614,7 @@ Result CDevice::DrawDotProductNow(const DualScreenVertex* vertices, int count) {
   for (int i = 0; i < count && !Failed(result); i += 3) {
     // Upright quads as quads: their texels by rows and columns, as a quad span takes them.
     DotProductQuad quad;
-    if (i + 6 <= count && IsUprightDotProductQuad(vertices + i) &&
-        AsDotProductQuad(vertices + i, call.texWidth, call.texHeight, w1, h1, quad)) {
+    if (i + 6 <= count && LastDotProductQuad(vertices + i, call.texWidth, call.texHeight, w1, h1, quad)) {
       result = ToSpans(call, [&](SpanBatch& batch, std::uint16_t texture) {
         quad.texture1 = static_cast<std::uint16_t>(call.spanTexture1);
         if (batch.AddDotProductQuad(quad, texture, call.additive)) ++m_JoinedDotProductQuadCount;

@@ -414,6 +414,59 @@ TEST(DotProductTriangles, RefusesWhatItCannotDraw) {
 // of any alpha over a busy background, so that sums pass 255; pictures at their own size and scaled;
 // on the drawing thread and in bands on four threads, eight and four pixels at a time. In normal
 // blending no quads are joined.
+// The lights of one quad handed one after the other on the same corners (each placed from the
+// last one's) add what they add when every call lands on other corners than the call before.
+TEST(DotProductTriangles, LightsOnTheSameCornersAddAsLightsHandedApart) {
+  struct Case {
+    int lights;
+    int threads;
+  };
+  const Case cases[] = {{2, 1}, {3, 4}, {9, 1}};
+  constexpr int kW = 320, kH = 240, kQuads = 6;
+  Device d(kW, kH);
+  ASSERT_TRUE(d.device);
+  const int w0 = 40, h0 = 30, w1 = 56, h1 = 44;
+  CDeviceSurface* normals = d.Keep(d.Surface(w0, h0, NormalTexel));
+  CDeviceSurface* picture = d.Keep(d.Surface(w1, h1, PictureTexel));
+  std::mt19937 random(1474);
+  auto fraction = [&random]() { return static_cast<float>(random() % 1000u) / 1000.0f; };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.lights) + " lights, " + std::to_string(c.threads) + " threads");
+    std::vector<std::uint32_t> diffuse, specular;
+    for (int l = 0; l < c.lights; ++l) {
+      diffuse.push_back((static_cast<std::uint32_t>(random()) & 0x3F3F3Fu) | 0xFF000000u);
+      specular.push_back(0xFF000000u | (static_cast<std::uint32_t>(random()) & 0xFFFFFFu));
+    }
+    std::vector<std::array<float, 4>> places;
+    for (int q = 0; q < kQuads; ++q) {
+      const float x0 = fraction() * (kW - 60), y0 = fraction() * (kH - 50);
+      places.push_back({x0, y0, x0 + 20.0f + fraction() * 60.0f, y0 + 20.0f + fraction() * 40.0f});
+    }
+    const auto quad = [&](int q, int l) {
+      const std::array<float, 4>& p = places[static_cast<std::size_t>(q)];
+      const auto at = [&](float x, float y, float u, float v) {
+        return DualScreenVertex{x, y, 0, 1, diffuse[static_cast<std::size_t>(l)],
+                                specular[static_cast<std::size_t>(l)], u, v, u, v};
+      };
+      const DualScreenVertex tl = at(p[0], p[1], 0, 0), tr = at(p[2], p[1], 1, 0);
+      const DualScreenVertex bl = at(p[0], p[3], 0, 1), br = at(p[2], p[3], 1, 1);
+      return std::vector<DualScreenVertex>{tl, tr, bl, bl, tr, br};
+    };
+    SetSpanThreads(c.threads);
+    const auto apart = d.Frame([&] {
+      for (int l = 0; l < c.lights; ++l)
+        for (int q = 0; q < kQuads; ++q) d.DrawDot(normals, picture, Blend::Additive, quad(q, l));
+    });
+    const auto inTurn = d.Frame([&] {
+      for (int q = 0; q < kQuads; ++q)
+        for (int l = 0; l < c.lights; ++l) d.DrawDot(normals, picture, Blend::Additive, quad(q, l));
+    });
+    SetSpanThreads(0);
+    std::string first;
+    EXPECT_EQ(0, wz::test::DifferingPixels(apart, inTurn, kW, "apart", "in turn", first)) << first;
+  }
+}
+
 TEST(DotProductTriangles, LightsDrawnInTurnAddUpAsEachAlone) {
   struct Case {
     int lights;

@@ -154,6 +154,44 @@ TEST_F(NormalMapped, TheSecondOfTwoWhiteLightsAddsNothingUnderTheLimit) {
   EXPECT_EQ(Channel(At(21, 22), 0), 255);
 }
 
+// Inside a pass scope the later lights on the scope's picture take the triangles built for the
+// first: each light still adds its own colour along its own vector, a picture outside the scope is
+// placed for itself, and the scope's picture drawn after it is placed again.
+TEST_F(NormalMapped, LightsInAPassScopeAddWhatTheyAddOutsideIt) {
+  struct Case {
+    const char* name;
+    std::vector<LightHit> hits;
+  };
+  const Case cases[] = {
+      {"one light", {Hit(0.3f, 0.2f, 0.9f, Color(60, 20, 10))}},
+      {"three lights of their own colours and vectors",
+       {Hit(0.3f, 0.2f, 0.9f, Color(60, 20, 10)), Hit(-0.5f, 0.1f, 0.8f, Color(10, 70, 30)),
+        Hit(0.1f, -0.6f, 0.7f, Color(25, 25, 90))}},
+      {"a dark light between two",
+       {Hit(0.6f, 0.0f, 0.8f, Color(40, 40, 40)), Hit(0.0f, 0.0f, 1.0f, Color(0, 0, 0)),
+        Hit(-0.2f, 0.5f, 0.8f, Color(50, 10, 70))}},
+  };
+  wz::graphics::CImage scoped = Picture("scoped", 0xFFFFFFFFu, NormalTexel(0.3, -0.2, 0.93));
+  wz::graphics::CImage other = Picture("other", 0x80FFFFFFu, NormalTexel(-0.4, 0.1, 0.91));
+  other.SetRect(wz::misc::Rect<float>(30, 20, 4, 4));
+  for (const Case& c : cases) {
+    const auto lights = [&] {
+      for (const LightHit& hit : c.hits) DrawNormalMapped(renderer.get(), scoped, hit);
+      for (const LightHit& hit : c.hits) DrawNormalMapped(renderer.get(), other, hit);
+      DrawNormalMapped(renderer.get(), scoped, c.hits.back());
+    };
+    Frame(lights);
+    const std::uint32_t alone[2] = {At(21, 22), At(31, 22)};
+    Frame([&] {
+      const CLightPassScope pass(renderer.get(), &scoped);
+      lights();
+    });
+    EXPECT_EQ(At(21, 22), alone[0]) << c.name << ": the scope's picture";
+    EXPECT_EQ(At(31, 22), alone[1]) << c.name << ": the other picture";
+    EXPECT_NE(alone[0], 0u) << c.name;
+  }
+}
+
 TEST_F(NormalMapped, NothingIsDrawnWithoutANormalMapAFrameOrScreenVertices) {
   resources->AddTexture("plain", 4, 4, 0xFFFFFFFFu);
   resources->AddTexture("orphan_nm_1", 4, 4, 0xFFFFFFFFu);
