@@ -387,7 +387,13 @@ int main(int argc, char** argv) {
       std::filesystem::temp_directory_path() / ("menu_frame_bench-" + std::to_string(getpid()));
   std::filesystem::create_directories(home);
   setenv("XDG_DATA_HOME", home.c_str(), 1);
-  std::filesystem::current_path(WZ_DATA_DIR);
+  // The game writes its player files into its own folder (saves/): it runs on a copy of the shipped
+  // one without them, so that every run starts from a player without profiles and the source tree
+  // is left as it is.
+  const std::filesystem::path folder = home / "game";
+  std::filesystem::copy(WZ_DATA_DIR, folder, std::filesystem::copy_options::recursive);
+  std::filesystem::remove_all(folder / "saves");
+  std::filesystem::current_path(folder);
   int result = 1;
   {
     Game game;
