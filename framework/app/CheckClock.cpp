@@ -11,6 +11,7 @@
 
 #include "platform/os/Clock.h"
 #include "platform/os/System.h"
+#include "platform/window/Window.h"
 
 namespace wz::core {
 
@@ -64,11 +65,17 @@ void CCheckClock::BeforePass() {
     m_Ms = Now();
     m_InLoop = true;
   }
+  bool stood = false;
   while (m_Held && !m_Free) {
     char line[64];
     std::snprintf(line, sizeof line, "held %lld %.0f\n", m_Frame, m_Ms);
     if (!SendAll(m_Fd, line) || !ReadCommand()) m_Free = true;
+    stood = true;
   }
+  // The check synced its faked input with the display server before it asked for more passes; a
+  // round trip of the program's own brings every event of that input in before this pass pumps
+  // them, however late the server sends them on a busy machine.
+  if (stood) wz::window::SyncWithDisplay();
   m_Ms += m_Step;
 }
 
