@@ -39,7 +39,7 @@ inline wz::test::CheckClock*& ProgramClock() {
 
 // How many of the program's frames a wait of `seconds` may run: three times as many as fit its
 // time. Its frames run unpaced, and some waits are on work of its other threads (files, sockets),
-// which the wall clock paces, not the frames (the loading thread keeps the frames paced itself).
+// which the wall clock paces, not the frames.
 inline long long FramesFor(double seconds, const wz::test::CheckClock& clock) {
   const double frames = 3.0 * seconds * 1000.0 / clock.StepMs();
   return frames < 1.0 ? 1 : static_cast<long long>(frames);
