@@ -333,10 +333,15 @@ WindowHandle CreateMainWindow(const std::wstring& title, bool fullScreen, bool r
   }
   // On a real display the window is made ready for an accelerated display device at once: SDL
   // would otherwise replace the window by a new one when the device is created. The headless
-  // drivers have no such device; a display without OpenGL gets a plain window.
+  // drivers have no such device, nor has a display whose renderer is set to software
+  // (SDL_RENDER_DRIVER=software): those, and a display without OpenGL, get a plain window.
   const char* driver = SDL_GetCurrentVideoDriver();
   const bool headless = driver && (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0);
-  SDL_Window* sdl = headless ? nullptr : SDL_CreateWindow("", x, y, clientWidth, clientHeight, flags | SDL_WINDOW_OPENGL);
+  const char* renderDriver = SDL_GetHint(SDL_HINT_RENDER_DRIVER);
+  const bool softwareOnly = renderDriver && SDL_strcasecmp(renderDriver, "software") == 0;
+  SDL_Window* sdl = headless || softwareOnly
+                        ? nullptr
+                        : SDL_CreateWindow("", x, y, clientWidth, clientHeight, flags | SDL_WINDOW_OPENGL);
   if (!sdl) sdl = SDL_CreateWindow("", x, y, clientWidth, clientHeight, flags);
   if (!sdl) {
     Fail();
