@@ -177,6 +177,9 @@ bool CApplication::WaitWhilePaused() {
 
 bool CApplication::WaitLoadTime(float until) {
   std::unique_lock<std::mutex> lock(m_TaskLock);
+  // In step, the clock moves only with the passes: a load on the main thread before the loop (the
+  // background editor's) shows no frame meanwhile and does not wait.
+  if (m_LoadInStep && std::this_thread::get_id() != m_LoaderId) return m_LoadState.load() != LoadShuttingDown;
   while (m_TimeManager.GetTime() < until) {
     if (m_LoadState.load() == LoadShuttingDown) return false;
     if (m_LoadInStep) {

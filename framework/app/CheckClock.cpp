@@ -9,7 +9,6 @@
 #include <cstdlib>
 #include <string>
 
-#include "platform/os/Clock.h"
 #include "platform/os/System.h"
 #include "platform/window/Window.h"
 
@@ -50,9 +49,7 @@ CCheckClock* CCheckClock::FromEnvironment() {
 #endif
 }
 
-CCheckClock::CCheckClock(double step, int fd) : m_Step(step), m_Fd(fd), m_Start(wz::os::SteadyMilliseconds()) {}
-
-double CCheckClock::Now() const { return m_InLoop ? m_Ms : wz::os::SteadyMilliseconds() - m_Start; }
+CCheckClock::CCheckClock(double step, int fd) : m_Step(step), m_Fd(fd) {}
 
 CCheckClock* CCheckClock::Get() {
   // Made once and kept to the process's end: the clock outlives every application.
@@ -61,10 +58,6 @@ CCheckClock* CCheckClock::Get() {
 }
 
 void CCheckClock::BeforePass() {
-  if (!m_InLoop) {
-    m_Ms = Now();
-    m_InLoop = true;
-  }
   bool stood = false;
   while (m_Held && !m_Free) {
     char line[64];

@@ -425,6 +425,9 @@ TEST_F(Application, ALoadInStepGetsAsFarInEachPassOnEveryRun) {
     EXPECT_TRUE(app.WaitLoadTime(100.0f));
     work(4);
   };
+  // A load on the main thread before the loop (the background editor's) does not wait in step:
+  // no pass moves the clock there.
+  EXPECT_TRUE(app.WaitLoadTime(1e9f));
   app.StartLoadThread();
   const struct {
     int reached;    // the work done at the pass's end
