@@ -108,12 +108,7 @@ void SettleLossErrors(bool closing) {
 }
 
 void SyncDisplay() {
-  if (!g_Display || g_DisplayLost) return;
-  XSync(g_Display, False);
-  // The events the round trip read go on to SDL at once: one left in Xlib's queue when the
-  // display closes (the program ends in the next pass, say) keeps the data an input extension
-  // gave it, and leaks.
-  SDL_PumpEvents();
+  if (g_Display && !g_DisplayLost) XSync(g_Display, False);
 }
 
 std::vector<std::string> TakeRefusals() {
