@@ -1,13 +1,11 @@
 #include "app/Q5App.h"
 
 #include <algorithm>
-#include <chrono>
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
-#include <thread>
 #include <vector>
 
 #include <boost/lexical_cast.hpp>
@@ -73,7 +71,6 @@ constexpr unsigned kEditorWidth = 1270;
 constexpr unsigned kEditorHeight = 868;
 constexpr float kReloadPeriodMs = 1000.0f;
 constexpr float kOverlayPeriodMs = 1000.0f;
-constexpr auto kLoadPoll = std::chrono::milliseconds(50);
 
 // Temporaries older than this were left by saves of an earlier run that was killed part-way.
 const std::filesystem::file_time_type kProcessStart = std::filesystem::file_time_type::clock::now();
@@ -352,8 +349,7 @@ void CQ5App::LoadResources() {
   GetBrickTemplateRegistry().LoadSettingsFiles();
   if (!WaitLoadStep()) return;
   if (m_Mode != ModeBackgroundEditor) le::CCampaigns::Instance().Load();
-  while (GetTimeManager().GetTime() < start + minimum && CApplication::GetLoadState() != LoadShuttingDown)
-    std::this_thread::sleep_for(kLoadPoll);
+  WaitLoadTime(start + minimum);
 }
 
 void CQ5App::WaitForFrame() { m_Tick->Wait(); }

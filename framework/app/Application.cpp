@@ -59,6 +59,7 @@ CApplication::CApplication(CTimeManager::ClockSource clock)
   if (CCheckClock::Get()) {
     wz::gui::CToolTipHelperWidget::SetTickSource([] { return static_cast<std::uint32_t>(CCheckClock::Get()->Now()); });
     wz::window::SetClickClock([] { return CCheckClock::Get()->Now(); });
+    m_LoadInStep = true;
   }
   g_Application.store(this);
   SetApplicationServices(this);
@@ -151,8 +152,10 @@ bool CApplication::Init() {
   // under the root timer), in that order.
   m_ResourceManager = std::make_unique<CResourceManager>();
   m_Renderer = std::make_unique<wz::graphics::CRenderer>(this);
-  m_AudioManager =
-      std::make_unique<wz::sound::CAudioManager>(m_TimeManager.AttachTimer(L"AudioManager", nullptr));
+  // Under a check's clock the sounds are mixed on that clock (Update), not by a device's thread.
+  m_AudioManager = std::make_unique<wz::sound::CAudioManager>(
+      m_TimeManager.AttachTimer(L"AudioManager", nullptr), wz::audio::kSoundModuleName,
+      CCheckClock::Get() ? wz::audio::SoundDeviceNone : wz::audio::SoundDeviceDefault);
   m_ResourceManager->SetRenderer(m_Renderer.get());
   m_ResourceManager->SetAudioManager(m_AudioManager.get());
   LogPrintW(GetLog(), LogInfo, L"Init finished...");
@@ -166,8 +169,44 @@ bool CApplication::WaitWhilePaused() {
     int state = m_LoadState.load();
     if (state == LoadShuttingDown) return false;
     if (state != LoadPaused) return true;
-    std::this_thread::sleep_for(kLoadPausePoll);
+    std::unique_lock<std::mutex> lock(m_TaskLock);
+    ParkLoader();
+    m_TaskDone.wait_for(lock, kLoadPausePoll);
   }
+}
+
+bool CApplication::WaitLoadTime(float until) {
+  std::unique_lock<std::mutex> lock(m_TaskLock);
+  // In step, the clock moves only with the passes: a load on the main thread before the loop (the
+  // background editor's) shows no frame meanwhile and does not wait.
+  if (m_LoadInStep && std::this_thread::get_id() != m_LoaderId) return m_LoadState.load() != LoadShuttingDown;
+  while (m_TimeManager.GetTime() < until) {
+    if (m_LoadState.load() == LoadShuttingDown) return false;
+    if (m_LoadInStep) {
+      // The clock is read again only once the main thread has passed on and waits for this one.
+      const long long pass = m_LoadPass;
+      ParkLoader();
+      m_TaskDone.wait(lock, [&] { return m_LoadPass != pass || m_LoadState.load() == LoadShuttingDown; });
+    } else {
+      m_TaskDone.wait_for(lock, kLoadPausePoll);
+    }
+  }
+  return true;
+}
+
+void CApplication::ParkLoader() {
+  if (!m_LoadInStep || std::this_thread::get_id() != m_LoaderId) return;
+  m_LoaderParkedAt = m_LoadPass;
+  m_LoaderParked.notify_all();
+}
+
+void CApplication::SettleLoad() {
+  if (!m_LoadInStep || !m_LoadThread.joinable()) return;
+  std::unique_lock<std::mutex> lock(m_TaskLock);
+  ++m_LoadPass;
+  // A loading thread that stands at a wait looks again at what this pass has done so far.
+  m_TaskDone.notify_all();
+  m_LoaderParked.wait(lock, [&] { return m_LoaderDone || m_LoaderParkedAt == m_LoadPass; });
 }
 
 void CApplication::Load() {
@@ -228,8 +267,19 @@ void CApplication::PreloadResources(const CSettingsGroup& group) {
 
 void CApplication::StartLoadThread() {
   if (m_LoadThread.joinable()) return;
-  m_LoadThread = std::thread([] {
+  {
+    std::lock_guard<std::mutex> lock(m_TaskLock);
+    m_LoaderDone = false;
+  }
+  m_LoadThread = std::thread([this] {
+    {
+      std::lock_guard<std::mutex> lock(m_TaskLock);
+      m_LoaderId = std::this_thread::get_id();
+    }
     if (CApplication* application = GetApplication()) application->Load();
+    std::lock_guard<std::mutex> lock(m_TaskLock);
+    m_LoaderDone = true;
+    m_LoaderParked.notify_all();
   });
 }
 
@@ -254,7 +304,10 @@ bool CApplication::RunOnMainThread(const std::function<void()>& task) {
   m_Tasks.push_back(&item);
   // A task the main thread has taken is always finished; one still waiting is withdrawn at the
   // shutdown, which joins this thread.
-  m_TaskDone.wait(lock, [&] { return item.done || (!item.taken && m_LoadState.load() == LoadShuttingDown); });
+  while (!item.done && (item.taken || m_LoadState.load() != LoadShuttingDown)) {
+    ParkLoader();
+    m_TaskDone.wait(lock);
+  }
   if (!item.done) m_Tasks.erase(std::remove(m_Tasks.begin(), m_Tasks.end(), &item), m_Tasks.end());
   return item.done;
 }
@@ -280,7 +333,11 @@ void CApplication::LogRefusedRequests() {
 
 void CApplication::UpdateFrame() {
   LogRefusedRequests();
+  // With the load in step, the loading thread stands still while the tasks it handed over run,
+  // and again once it has gone on from them, before the pass looks at the load.
+  SettleLoad();
   RunMainThreadTasks();
+  SettleLoad();
   int state = m_LoadState.load();
   if (!IsActive() && state != LoadLoading && state != LoadPaused) {
     // An inactive application skips its frames, but a requested shutdown (a script's, or the
@@ -296,7 +353,10 @@ void CApplication::UpdateFrame() {
 void CApplication::Update() {
   m_TimeManager.Update();
   m_WindowHolder.Update();
-  if (m_AudioManager) m_AudioManager->Update();
+  if (m_AudioManager) {
+    if (CCheckClock* clock = CCheckClock::Get()) m_AudioManager->MixTo(clock->Now());
+    m_AudioManager->Update();
+  }
 }
 
 wz::video::CTarget* CApplication::GetVideoTarget() {

@@ -124,6 +124,11 @@ class CApplication : public wz::graphics::IRenderHost, public IApplicationServic
   void Load();
   // Starts the loading thread running Load of the global application (once at a time).
   void StartLoadThread();
+  // On (under a windowed check's clock, from the constructor): every update pass, once it has run
+  // the tasks handed to it, waits until the loading thread stands still, at its next task for the
+  // main thread, at a wait for the time manager's clock or for the pause to end, or done. The load
+  // then gets exactly as far in each pass on every run, however fast the machine is.
+  void SetLoadInStep(bool on) { m_LoadInStep = on; }
   bool IsLoadThreadRunning() const { return m_LoadThread.joinable(); }
   int GetLoadState() const { return m_LoadState.load(); }
 
@@ -181,6 +186,9 @@ class CApplication : public wz::graphics::IRenderHost, public IApplicationServic
   bool WalkResources(const CSettingsGroup& group, const std::function<void(const CSettingsGroup&)>& load);
   // Waits while the load state is 2; false once it is 4.
   bool WaitWhilePaused();
+  // On the loading thread: waits until the time manager's clock reads `until` (ms); false once the
+  // load state is 4.
+  bool WaitLoadTime(float until);
   // Loads a group of entries on the main thread before the loading thread starts; the loading
   // thread's walk then passes over these very entries instead of reporting each as loaded twice.
   void PreloadResources(const CSettingsGroup& group);
@@ -198,6 +206,10 @@ class CApplication : public wz::graphics::IRenderHost, public IApplicationServic
   bool ChangeLoadState(int from, int to);
   // Runs the tasks other threads handed to the main thread, in the order they came.
   void RunMainThreadTasks();
+  // With the load in step: on the loading thread, with the task lock held, before each wait of
+  // it; on the main thread, the wait for the loading thread to stand still.
+  void ParkLoader();
+  void SettleLoad();
 
   struct MainThreadTask {
     const std::function<void()>* task;
@@ -209,6 +221,14 @@ class CApplication : public wz::graphics::IRenderHost, public IApplicationServic
   std::mutex m_TaskLock;
   std::condition_variable m_TaskDone;
   std::deque<MainThreadTask*> m_Tasks;
+  // The load in step (SetLoadInStep), under the task lock: the main thread's passes, the pass at
+  // which the loading thread last stood still, and whether it is done.
+  bool m_LoadInStep = false;
+  std::condition_variable m_LoaderParked;
+  std::thread::id m_LoaderId;
+  long long m_LoadPass = 0;
+  long long m_LoaderParkedAt = -1;
+  bool m_LoaderDone = false;
   std::atomic<int> m_LoadState{LoadNone};
   bool m_WindowActive = true;
   CSettings m_Settings;

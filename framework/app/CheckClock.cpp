@@ -9,8 +9,8 @@
 #include <cstdlib>
 #include <string>
 
-#include "platform/os/Clock.h"
 #include "platform/os/System.h"
+#include "platform/window/Window.h"
 
 namespace wz::core {
 
@@ -49,9 +49,7 @@ CCheckClock* CCheckClock::FromEnvironment() {
 #endif
 }
 
-CCheckClock::CCheckClock(double step, int fd) : m_Step(step), m_Fd(fd), m_Start(wz::os::SteadyMilliseconds()) {}
-
-double CCheckClock::Now() const { return m_InLoop ? m_Ms : wz::os::SteadyMilliseconds() - m_Start; }
+CCheckClock::CCheckClock(double step, int fd) : m_Step(step), m_Fd(fd) {}
 
 CCheckClock* CCheckClock::Get() {
   // Made once and kept to the process's end: the clock outlives every application.
@@ -60,15 +58,17 @@ CCheckClock* CCheckClock::Get() {
 }
 
 void CCheckClock::BeforePass() {
-  if (!m_InLoop) {
-    m_Ms = Now();
-    m_InLoop = true;
-  }
+  bool stood = false;
   while (m_Held && !m_Free) {
     char line[64];
     std::snprintf(line, sizeof line, "held %lld %.0f\n", m_Frame, m_Ms);
     if (!SendAll(m_Fd, line) || !ReadCommand()) m_Free = true;
+    stood = true;
   }
+  // The check synced its faked input with the display server before it asked for more passes; a
+  // round trip of the program's own brings every event of that input in before this pass pumps
+  // them, however late the server sends them on a busy machine.
+  if (stood) wz::window::SyncWithDisplay();
   m_Ms += m_Step;
 }
 

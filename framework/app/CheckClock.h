@@ -23,10 +23,11 @@ class CCheckClock {
   // always outside the test build).
   static CCheckClock* Get();
 
-  // The clock's reading in milliseconds. Before the message loop's first pass (the program's
-  // start-up, which may wait on the time manager's clock, as the background editor's load does)
-  // it follows the wall clock; from that pass on it stands still but for one step a pass.
-  double Now() const;
+  // The clock's reading in milliseconds: 0 until the message loop's first pass, then one step
+  // more each pass. The start-up reads the same clock on every run, however long it takes (a
+  // reading that followed the wall clock there put every timer made in the start-up a part of a
+  // frame off, and its ends a frame earlier or later from run to run).
+  double Now() const { return m_Ms; }
   // Before a pass of the message loop: while held, says so and waits for the next command; then
   // advances the clock by one step.
   void BeforePass();
@@ -44,9 +45,7 @@ class CCheckClock {
 
   double m_Step;
   int m_Fd;
-  double m_Start;     // the wall clock's reading (ms) when the clock was made
-  double m_Ms = 0.0;  // the reading from the first pass on
-  bool m_InLoop = false;
+  double m_Ms = 0.0;
   long long m_Frame = 0;
   long long m_Target = 0;  // the frame to hold at
   bool m_Free = false;

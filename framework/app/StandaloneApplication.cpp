@@ -73,12 +73,9 @@ void CStandaloneApplication::MessageLoop() {
   CCheckClock* checkClock = CCheckClock::Get();
   while (!m_LeaveLoop) {
     // Under a check's clock the passes it asks for run unpaced, and the loop stands still between;
-    // while the loading thread works they keep the pace, so that it gets as far in a pass as it
-    // does in the program's own run (it works on the wall clock, not on the passes).
+    // the loading thread keeps step with the passes (CApplication::SetLoadInStep).
     if (checkClock) checkClock->BeforePass();
-    CApplication* paceOf = GetApplication();
-    const bool paced = !checkClock || checkClock->Paced() ||
-                       (paceOf && paceOf->IsLoadThreadRunning() && paceOf->GetLoadState() == CApplication::LoadLoading);
+    const bool paced = !checkClock || checkClock->Paced();
     if (paced && m_FramePeriod > 0.0) {
       // No burst of passes after a stall: the pace restarts from now.
       nextPass = std::max(nextPass + m_FramePeriod, wz::os::SteadyMilliseconds());

@@ -637,4 +637,22 @@ void CAudioManager::Update() {
   }
 }
 
+void CAudioManager::MixTo(double ms) {
+  std::lock_guard<std::recursive_mutex> guard(m_Lock);
+  if (!m_MixStarted) {
+    m_MixStarted = true;
+    m_MixOrigin = ms;
+    return;
+  }
+  if (ms <= m_MixOrigin) return;
+  const auto target = static_cast<std::uint64_t>((ms - m_MixOrigin) * kOutputFrequency / 1000.0);
+  constexpr std::uint64_t kChunkFrames = 4096;
+  m_MixBuffer.resize(2 * kChunkFrames);
+  while (m_MixedFrames < target) {
+    const auto frames = static_cast<std::uint32_t>(std::min(target - m_MixedFrames, kChunkFrames));
+    if (m_Library->Render(m_MixBuffer.data(), frames) != frames) return;  // no module, or a device
+    m_MixedFrames += frames;
+  }
+}
+
 }  // namespace wz::sound

@@ -193,6 +193,10 @@ class CAudioManager {
 
   // Once per frame.
   void Update();
+  // For a manager started without an output device (SoundDeviceNone): mixes, and drops, the
+  // output from the first call's `ms` up to this one's on the caller's clock, so that its sounds
+  // play, end and report their places on that clock (a windowed check's) instead of a device's.
+  void MixTo(double ms);
 
   bool IsLibraryLoaded() const;
   wz::core::CTimer* GetTimer() { return m_Timer.Get(); }
@@ -228,6 +232,11 @@ class CAudioManager {
   SoundMap m_Sounds;
   std::map<std::wstring, float> m_GroupVolumes;
   unsigned m_LastHandle = 0;
+  // MixTo's clock: its first reading and the output frames mixed since.
+  bool m_MixStarted = false;
+  double m_MixOrigin = 0.0;
+  std::uint64_t m_MixedFrames = 0;
+  std::vector<float> m_MixBuffer;
 };
 
 }  // namespace wz::sound

@@ -238,6 +238,8 @@ std::string GetLastError() { return g_LastError; }
 
 std::vector<std::string> TakeRefusedRequests() { return detail::TakeRefusals(); }
 
+void SyncWithDisplay() { detail::SyncDisplay(); }
+
 std::string GetVideoDriverName() {
   if (g_VideoUsers == 0) return std::string();
   const char* name = SDL_GetCurrentVideoDriver();

@@ -49,6 +49,11 @@ std::string GetVideoDriverName();
 // the list.
 std::vector<std::string> TakeRefusedRequests();
 
+// Waits until the display server has answered every request made so far: the events it made
+// before then (another client's faked input among them) are with the program, and its next pump
+// finds them. Nothing without a window on a display server.
+void SyncWithDisplay();
+
 // The current mode of the first display (zero while the video system is down).
 Size GetDesktopSize();
 // The part of the first display not covered by panels and task bars.

@@ -58,6 +58,8 @@ bool IsDisplayLost();
 // Lets the errors of the requests made so far reach the handler (after a window is destroyed);
 // `closing` when the video system stops next.
 void SettleLossErrors(bool closing);
+// A round trip to the display of the windows (nothing without one).
+void SyncDisplay();
 // Drops translated messages that are still queued (when the video system stops).
 void ClearMessageQueue();
 }  // namespace detail

@@ -107,6 +107,10 @@ void SettleLossErrors(bool closing) {
   if (closing) g_Display = nullptr;
 }
 
+void SyncDisplay() {
+  if (g_Display && !g_DisplayLost) XSync(g_Display, False);
+}
+
 std::vector<std::string> TakeRefusals() {
   std::vector<std::string> taken;
   taken.swap(g_Refusals);

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <functional>
@@ -29,8 +30,10 @@ namespace win = wz::window;
 
 class TestApp : public CApplication {
  public:
-  explicit TestApp(std::vector<std::string>& journal) : m_Journal(journal) {}
+  explicit TestApp(std::vector<std::string>& journal, wz::core::CTimeManager::ClockSource clock = nullptr)
+      : CApplication(std::move(clock)), m_Journal(journal) {}
 
+  using CApplication::WaitLoadTime;
   using CApplication::WalkResources;
 
   std::function<void(int frame)> onUpdate;
@@ -397,6 +400,48 @@ TEST_F(Application, LoadingThreadRunsTheLoadAndIsJoined) {
   ASSERT_TRUE(WaitFor([&] { return app.GetLoadState() == CApplication::LoadLoaded; }));
   app.UpdateFrame();
   EXPECT_FALSE(app.IsLoadThreadRunning());
+}
+
+// With the load in step (a windowed check's clock) every pass waits for the loading thread to
+// stand still, before and after the tasks it hands over: at each pass's end the load has got
+// exactly as far as on any other run, though each piece of its work takes a while of the wall
+// clock, and it waits for the time manager's clock only as far as the passes move it.
+TEST_F(Application, ALoadInStepGetsAsFarInEachPassOnEveryRun) {
+  double now = 0.0;
+  TestApp app(journal, [&] { return now; });
+  Start(app);
+  app.SetLoadInStep(true);
+  std::atomic<int> reached{0};
+  app.loadBody = [&] {
+    const auto work = [&](int step) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      reached = step;
+    };
+    work(1);
+    app.RunOnMainThread([&] { journal.push_back("task after " + std::to_string(reached.load())); });
+    work(2);
+    app.RunOnMainThread([&] { journal.push_back("task after " + std::to_string(reached.load())); });
+    work(3);
+    EXPECT_TRUE(app.WaitLoadTime(100.0f));
+    work(4);
+  };
+  // A load on the main thread before the loop (the background editor's) does not wait in step:
+  // no pass moves the clock there.
+  EXPECT_TRUE(app.WaitLoadTime(1e9f));
+  app.StartLoadThread();
+  const struct {
+    int reached;    // the work done at the pass's end
+    bool running;   // the loading thread not yet joined
+  } passes[] = {{2, true}, {3, true}, {4, false}, {4, false}};
+  for (std::size_t pass = 0; pass < std::size(passes); ++pass) {
+    now += 40.0;  // 40 ms a pass: the time manager reads 100 ms from the third pass on
+    app.UpdateFrame();
+    EXPECT_EQ(reached.load(), passes[pass].reached) << "pass " << pass + 1;
+    EXPECT_EQ(app.IsLoadThreadRunning(), passes[pass].running) << "pass " << pass + 1;
+  }
+  EXPECT_EQ(std::count(journal.begin(), journal.end(), "task after 1"), 1);
+  EXPECT_EQ(std::count(journal.begin(), journal.end(), "task after 2"), 1);
+  EXPECT_EQ(app.GetLoadState(), CApplication::LoadLoaded);
 }
 
 TEST_F(Application, ShutdownStopsTheLoadingThreadAndWaitsForIt) {

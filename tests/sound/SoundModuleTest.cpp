@@ -476,4 +476,39 @@ TEST(AudioManagerOnModule, SpeedZeroPlaysAtTheStreamsOwnRateToItsEnd) {
   }
 }
 
+// Without an output device the manager mixes on its caller's clock (a windowed check's): a sound
+// plays while less than its length has been mixed since the clock's first reading, its place
+// follows that clock, and it ends once its length has been mixed, whatever the wall clock did.
+TEST(AudioManagerOnModule, MixToPlaysSoundsOnTheCallersClock) {
+  struct Case {
+    double startMs;  // the clock's first reading
+    double stepMs;   // the clock's step between two updates
+  };
+  for (const Case& c : {Case{0.0, 20.0}, Case{5000.0, 20.0}, Case{123.0, 7.5}}) {
+    SCOPED_TRACE("from " + std::to_string(c.startMs) + " ms by " + std::to_string(c.stepMs) + " ms");
+    wz::core::CTimeManager time([] { return 0.0; });
+    wz::sound::CAudioManager audio(time.AttachTimer(L"AudioManager", nullptr), WZ_SOUND_MODULE, SoundDeviceNone);
+    ASSERT_TRUE(audio.CreateSoundType(L"hit", L"sfx", wz::misc::AnsiToWide(Fixture("tone440.wav")), 1));
+    ASSERT_TRUE(audio.SetSpeed(L"hit", 0.0f));  // the stream's own rate: 100 ms
+    audio.MixTo(c.startMs);
+    const unsigned h = audio.Play(L"hit");
+    ASSERT_NE(h, 0u);
+    double mixed = 0.0;
+    for (; mixed + c.stepMs < 100.0; mixed += c.stepMs) {
+      audio.MixTo(c.startMs + mixed + c.stepMs);
+      audio.Update();
+      ASSERT_TRUE(audio.IsPlaying(h)) << "after " << mixed + c.stepMs << " ms mixed";
+      EXPECT_NEAR(audio.GetPosition(h), mixed + c.stepMs, 0.1) << "after " << mixed + c.stepMs << " ms mixed";
+    }
+    // The update after the mix that reaches the end sees the channel stopped; the next one lets
+    // the sound go.
+    for (int step = 0; step < 3 && audio.IsPlaying(h); ++step) {
+      mixed += c.stepMs;
+      audio.MixTo(c.startMs + mixed);
+      audio.Update();
+    }
+    EXPECT_FALSE(audio.IsPlaying(h)) << "after " << mixed << " ms mixed";
+  }
+}
+
 }  // namespace

@@ -9,6 +9,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <string>
@@ -38,7 +39,7 @@ inline wz::test::CheckClock*& ProgramClock() {
 
 // How many of the program's frames a wait of `seconds` may run: three times as many as fit its
 // time. Its frames run unpaced, and some waits are on work of its other threads (files, sockets),
-// which the wall clock paces, not the frames (the loading thread keeps the frames paced itself).
+// which the wall clock paces, not the frames.
 inline long long FramesFor(double seconds, const wz::test::CheckClock& clock) {
   const double frames = 3.0 * seconds * 1000.0 / clock.StepMs();
   return frames < 1.0 ? 1 : static_cast<long long>(frames);
@@ -151,6 +152,25 @@ struct Screenshot {
   }
 };
 
+// With WZ_CHECK_SHOTS naming a folder, each screenshot a check takes is written there too, as
+// "<n>-<frame>.ppm": n counts the check's screenshots from 1, and frame is the frame at which the
+// program under check stands on its clock ("wall" for a program without one). scripts/check-twice
+// compares the folders of two runs: on the check clock they hold the same pictures byte for byte.
+inline void RecordScreenshot(const Screenshot& shot) {
+  static const char* const folder = std::getenv("WZ_CHECK_SHOTS");
+  static int count = 0;
+  if (!folder || !*folder || shot.rgb.empty()) return;
+  const wz::test::CheckClock* clock = ProgramClock();
+  const std::string frame = clock && clock->IsOpen() ? std::to_string(clock->Frame()) : "wall";
+  char number[16];
+  std::snprintf(number, sizeof number, "%05d", ++count);
+  const std::string path = std::string(folder) + "/" + number + "-" + frame + ".ppm";
+  std::unique_ptr<FILE, int (*)(FILE*)> file(std::fopen(path.c_str(), "wb"), std::fclose);
+  if (!file) return;
+  std::fprintf(file.get(), "P6\n%d %d\n255\n", shot.width, shot.height);
+  std::fwrite(shot.rgb.data(), 1, shot.rgb.size(), file.get());
+}
+
 inline bool TakeScreenshot(Display* display, Window window, Screenshot& shot) {
   XWindowAttributes attributes;
   if (!XGetWindowAttributes(display, window, &attributes)) return false;
@@ -195,6 +215,7 @@ inline bool TakeScreenshot(Display* display, Window window, Screenshot& shot) {
     }
   }
   XDestroyImage(image);
+  RecordScreenshot(shot);
   return true;
 }
 
