@@ -2410,6 +2410,14 @@ void DotProductQuadRowsOf(const DotProductQuad& d, const std::uint32_t* normals,
 }
 
 #if defined(WZ_WIDE_SPANS)
+// Texels i..i+7 of a row of `n`: straight from the row at `from` (fewer past `end`, where the
+// texture ends), or gathered by the column table.
+WZ_AVX2 inline __m256i RowTexels8(bool straight, const std::uint32_t* row, const std::uint32_t* from,
+                                  const std::uint32_t* columns, const std::uint32_t* end, int i, int n) {
+  if (!straight) return Gather8(row, columns + i, 0);
+  return from + i + 8 <= end ? EightLanes::Load(from + i) : EightLanes::LoadPart(from + i, std::min(8, n - i));
+}
+
 // Eight pixels at a time, their texels gathered by the column tables.
 template <bool kAdditive, bool kTargetAlpha>
 WZ_AVX2 void DotProductQuadRowsOf8(const DotProductQuad& d, const std::uint32_t* normals, int w0,
@@ -2426,18 +2434,12 @@ WZ_AVX2 void DotProductQuadRowsOf8(const DotProductQuad& d, const std::uint32_t*
     std::uint32_t* const out = target + static_cast<std::ptrdiff_t>(y) * targetPitch + rows.x0;
     const std::uint32_t* from0 = row0 + rows.columns0[0];
     const std::uint32_t* from1 = row1 + rows.columns1[0];
-    // Eight texels straight from the row (fewer past its end, where the texture ends), or gathered.
-    const auto texels = [&](bool straight, const std::uint32_t* row, const std::uint32_t* from,
-                            const std::uint32_t* columns, const std::uint32_t* end, int i) WZ_AVX2 {
-      if (!straight) return Gather8(row, columns + i, 0);
-      return from + i + 8 <= end ? EightLanes::Load(from + i) : EightLanes::LoadPart(from + i, std::min(8, n - i));
-    };
     for (int i = 0; i < n; i += 8) {
       __m256i inv = zero;
-      const __m256i picture = texels(rows.straight1, row1, from1, rows.columns1, rows.end1, i);
+      const __m256i picture = RowTexels8(rows.straight1, row1, from1, rows.columns1, rows.end1, i, n);
       // A target without alpha gets 0 in every blended pixel's top byte, as from a triangle.
       if (kTargetAlpha && DotProductLanes::Transparent(picture)) continue;
-      const __m256i normal = texels(rows.straight0, row0, from0, rows.columns0, rows.end0, i);
+      const __m256i normal = RowTexels8(rows.straight0, row0, from0, rows.columns0, rows.end0, i, n);
       // The pixels first: they set `inv`.
       const __m256i p = lanes.Pixels<kAdditive>(normal, picture, inv);
       BlendEight<kAdditive, kTargetAlpha>(out + i, n - i, targetEnd, p, inv);
@@ -2490,15 +2492,10 @@ WZ_AVX2 void DotProductQuadLightsOf8(const DotProductQuad& d, const DotProductLi
     std::uint32_t* const out = target + static_cast<std::ptrdiff_t>(y) * targetPitch + rows.x0;
     const std::uint32_t* from0 = row0 + rows.columns0[0];
     const std::uint32_t* from1 = row1 + rows.columns1[0];
-    const auto texels = [&](bool straight, const std::uint32_t* row, const std::uint32_t* from,
-                            const std::uint32_t* columns, const std::uint32_t* end, int i) WZ_AVX2 {
-      if (!straight) return Gather8(row, columns + i, 0);
-      return from + i + 8 <= end ? EightLanes::Load(from + i) : EightLanes::LoadPart(from + i, std::min(8, n - i));
-    };
     for (int i = 0; i < n; i += 8) {
-      const __m256i picture = texels(rows.straight1, row1, from1, rows.columns1, rows.end1, i);
+      const __m256i picture = RowTexels8(rows.straight1, row1, from1, rows.columns1, rows.end1, i, n);
       if (kTargetAlpha && DotProductLanes::Transparent(picture)) continue;
-      const NormalLanes8 normal(texels(rows.straight0, row0, from0, rows.columns0, rows.end0, i));
+      const NormalLanes8 normal(RowTexels8(rows.straight0, row0, from0, rows.columns0, rows.end0, i, n));
       const __m256 alphas = _mm256_cvtepi32_ps(_mm256_srli_epi32(picture, 24));
       __m256i r, g, b;
       first->Channels(normal, alphas, r, g, b);

@@ -406,14 +406,20 @@ TEST(DotProductTriangles, RefusesWhatItCannotDraw) {
   EXPECT_EQ(kOk, d.device->EndScene());
 }
 
+// A quad's two triangles in the renderer's layout: screen corners (x0, y0)-(x1, y1), both textures at
+// texels (u0, v0)-(u1, v1), one light's colour and vector.
+std::vector<DualScreenVertex> LightQuad(float x0, float y0, float x1, float y1, float u0, float v0, float u1, float v1,
+                                        std::uint32_t diffuse, std::uint32_t specular) {
+  const auto at = [&](float x, float y, float u, float v) {
+    return DualScreenVertex{x, y, 0, 1, diffuse, specular, u, v, u, v};
+  };
+  const DualScreenVertex tl = at(x0, y0, u0, v0), tr = at(x1, y0, u1, v0);
+  const DualScreenVertex bl = at(x0, y1, u0, v1), br = at(x1, y1, u1, v1);
+  return {tl, tr, bl, bl, tr, br};
+}
+
 }  // namespace
 
-// Several lights on one picture, drawn one after another, are drawn in one pass over its pixels:
-// the frame is the one drawn with each light's quads alone (read back after each, so that no two of
-// them meet in a batch), added in the same order with saturation after each light. Coloured lights
-// of any alpha over a busy background, so that sums pass 255; pictures at their own size and scaled;
-// on the drawing thread and in bands on four threads, eight and four pixels at a time. In normal
-// blending no quads are joined.
 // The lights of one quad handed one after the other on the same corners (each placed from the
 // last one's) add what they add when every call lands on other corners than the call before.
 TEST(DotProductTriangles, LightsOnTheSameCornersAddAsLightsHandedApart) {
@@ -444,13 +450,8 @@ TEST(DotProductTriangles, LightsOnTheSameCornersAddAsLightsHandedApart) {
     }
     const auto quad = [&](int q, int l) {
       const std::array<float, 4>& p = places[static_cast<std::size_t>(q)];
-      const auto at = [&](float x, float y, float u, float v) {
-        return DualScreenVertex{x, y, 0, 1, diffuse[static_cast<std::size_t>(l)],
-                                specular[static_cast<std::size_t>(l)], u, v, u, v};
-      };
-      const DualScreenVertex tl = at(p[0], p[1], 0, 0), tr = at(p[2], p[1], 1, 0);
-      const DualScreenVertex bl = at(p[0], p[3], 0, 1), br = at(p[2], p[3], 1, 1);
-      return std::vector<DualScreenVertex>{tl, tr, bl, bl, tr, br};
+      return LightQuad(p[0], p[1], p[2], p[3], 0, 0, 1, 1, diffuse[static_cast<std::size_t>(l)],
+                       specular[static_cast<std::size_t>(l)]);
     };
     SetSpanThreads(c.threads);
     const auto apart = d.Frame([&] {
@@ -467,6 +468,12 @@ TEST(DotProductTriangles, LightsOnTheSameCornersAddAsLightsHandedApart) {
   }
 }
 
+// Several lights on one picture, drawn one after another, are drawn in one pass over its pixels:
+// the frame is the one drawn with each light's quads alone (read back after each, so that no two of
+// them meet in a batch), added in the same order with saturation after each light. Coloured lights
+// of any alpha over a busy background, so that sums pass 255; pictures at their own size and scaled;
+// on the drawing thread and in bands on four threads, eight and four pixels at a time. In normal
+// blending no quads are joined.
 TEST(DotProductTriangles, LightsDrawnInTurnAddUpAsEachAlone) {
   struct Case {
     int lights;
@@ -511,13 +518,8 @@ TEST(DotProductTriangles, LightsDrawnInTurnAddUpAsEachAlone) {
     }
     const auto quad = [&](int q, int l) {
       const std::array<float, 8>& p = places[static_cast<std::size_t>(q)];
-      const auto at = [&](float x, float y, float u, float v) {
-        return DualScreenVertex{x, y, 0, 1, diffuse[static_cast<std::size_t>(l)],
-                                specular[static_cast<std::size_t>(l)], u, v, u, v};
-      };
-      const DualScreenVertex tl = at(p[0], p[1], p[4], p[5]), tr = at(p[2], p[1], p[6], p[5]);
-      const DualScreenVertex bl = at(p[0], p[3], p[4], p[7]), br = at(p[2], p[3], p[6], p[7]);
-      return std::vector<DualScreenVertex>{tl, tr, bl, bl, tr, br};
+      return LightQuad(p[0], p[1], p[2], p[3], p[4], p[5], p[6], p[7], diffuse[static_cast<std::size_t>(l)],
+                       specular[static_cast<std::size_t>(l)]);
     };
     AllowWideSpans(c.wide);
     SetSpanThreads(c.threads);
