@@ -2547,13 +2547,24 @@ void DrawDotProductQuad(const DotProductQuad& d, const DotProductLight* lights, 
   if (scratch.size() < 4 * stride) scratch.resize(4 * stride);
   std::uint32_t* columns0 = scratch.data();
   std::uint32_t* columns1 = scratch.data() + stride;
-  const auto fill = [&](int first, int last, std::uint32_t* out) {
+#if defined(WZ_WIDE_SPANS)
+  const bool wide = UseWideSpans();
+#else
+  const bool wide = false;
+#endif
+  // The eight-pixel rows read a texture not scaled across straight from its first column: its
+  // table holds only that one.
+  const auto fill = [&](int first, int last, bool straight, std::uint32_t* out) {
     SpanTexelWalk across(first, last, rows.x0 - q.x0, q.x1 - q.x0);
+    if (wide && straight) {
+      out[0] = static_cast<std::uint32_t>(across.Texel());
+      return;
+    }
     for (int i = 0; i < n; ++i, across.Next()) out[i] = static_cast<std::uint32_t>(across.Texel());
     for (std::size_t i = static_cast<std::size_t>(n); i < stride; ++i) out[i] = out[n - 1];
   };
-  fill(q.l, q.r, columns0);
-  fill(d.l1, d.r1, columns1);
+  fill(q.l, q.r, rows.straight0, columns0);
+  fill(d.l1, d.r1, rows.straight1, columns1);
   rows.columns0 = columns0;
   rows.columns1 = columns1;
   rows.pre = scratch.data() + 2 * stride;
@@ -2564,7 +2575,7 @@ void DrawDotProductQuad(const DotProductQuad& d, const DotProductLight* lights, 
 #if defined(WZ_WIDE_SPANS)
   static const Rows kWideRows[4] = {DotProductQuadRowsOf8<false, false>, DotProductQuadRowsOf8<false, true>,
                                     DotProductQuadRowsOf8<true, false>, DotProductQuadRowsOf8<true, true>};
-  if (UseWideSpans()) {
+  if (wide) {
     if (d.lights > 1) {
       (targetAlpha ? DotProductQuadLightsOf8<true> : DotProductQuadLightsOf8<false>)(
           d, lights, normals, w0, pictures, w1, target, targetPitch, targetEnd, rows);
