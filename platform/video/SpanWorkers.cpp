@@ -39,7 +39,7 @@ class Workers {
 
   explicit Workers(int count) {
     m_Threads.reserve(static_cast<std::size_t>(count));
-    for (int i = 0; i < count; ++i) m_Threads.emplace_back([this, i] { Loop(i); });
+    for (int i = 0; i < count; ++i) m_Threads.emplace_back([this] { Loop(); });
   }
   ~Workers() {
     {
@@ -59,12 +59,7 @@ class Workers {
     m_Context = context;
     m_Bands = bands;
     m_Caller = caller;
-    // Band b is first offered to thread b % slots in every run, so that the rows a thread drew
-    // in one run are its own in the next (still in its processor's cache), and a frame's busy
-    // rows are spread over all the threads. The caller's bands go to the others when it does not
-    // come.
-    const int slots = Count() + 1;
-    for (int s = 0; s < slots; ++s) m_Slots[s].next.store(s, std::memory_order_relaxed);
+    m_Next.store(0, std::memory_order_relaxed);
     m_Busy.store(helpers + (caller ? 1 : 0), std::memory_order_relaxed);
     m_Finished.store(false, std::memory_order_relaxed);
     {
@@ -82,7 +77,7 @@ class Workers {
   void Finish() {
     // A caller that did not take part joins now, while bands are left: drawing them costs no
     // more than waiting for them.
-    if (m_Caller || JoinLate()) TakeBandsAndLeave(Count());
+    if (m_Caller || JoinLate()) TakeBandsAndLeave();
     for (int spin = 0; spin < kFinishSpins && !m_Finished.load(std::memory_order_acquire); ++spin) Pause();
     if (m_Finished.load(std::memory_order_acquire)) return;
     std::unique_lock<std::mutex> g(m_Lock);
@@ -106,15 +101,10 @@ class Workers {
     return false;
   }
 
-  // Draws the bands offered to its slot, then those the others have left.
-  void TakeBandsAndLeave(int slot) {
-    const int slots = Count() + 1;
-    for (int i = 0; i < slots; ++i) {
-      std::atomic<int>& next = m_Slots[(slot + i) % slots].next;
-      for (int band = next.fetch_add(slots, std::memory_order_relaxed); band < m_Bands;
-           band = next.fetch_add(slots, std::memory_order_relaxed))
-        m_Work(m_Context, band);
-    }
+  void TakeBandsAndLeave() {
+    for (int band = m_Next.fetch_add(1, std::memory_order_relaxed); band < m_Bands;
+         band = m_Next.fetch_add(1, std::memory_order_relaxed))
+      m_Work(m_Context, band);
     if (m_Busy.fetch_sub(1, std::memory_order_acq_rel) == 1) {
       if (m_Done) m_Done(m_Context);
       {
@@ -140,7 +130,7 @@ class Workers {
     }
   }
 
-  void Loop(int slot) {
+  void Loop() {
     unsigned seen = 0;
     for (;;) {
       unsigned run = m_Run.load(std::memory_order_acquire);
@@ -162,7 +152,7 @@ class Workers {
         // The first helper wakes the others that sleep. (Waking one at a time could wake a worker
         // that has already had its part of this run and sleeps again, the wake lost.)
         if (first && ((m_Joined.load(std::memory_order_relaxed) >> 16) & 0xFFFFu) > 1) m_Wake.notify_all();
-        TakeBandsAndLeave(slot);
+        TakeBandsAndLeave();
       }
     }
   }
@@ -178,11 +168,7 @@ class Workers {
   void* m_Context = nullptr;
   int m_Bands = 0;
   bool m_Caller = false;
-  // Per slot, the next band offered to it (bands slot, slot + slots, ...), each on its own line.
-  struct alignas(64) Slot {
-    std::atomic<int> next{0};
-  };
-  Slot m_Slots[kMaxSpanThreads];
+  std::atomic<int> m_Next{0};
   // The run (bits 32 and up), its helpers (16 to 31) and the helpers that joined (0 to 15).
   std::atomic<std::uint64_t> m_Joined{0};
   std::atomic<int> m_Busy{0};              // the run's threads still taking bands
