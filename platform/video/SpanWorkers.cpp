@@ -75,9 +75,7 @@ class Workers {
   // Looks for the run's end a little, then sleeps until it comes: a thread spinning while the
   // helpers wait for a processor (a busy machine) would only keep them from it.
   void Finish() {
-    // A caller that did not take part joins now, while bands are left: drawing them costs no
-    // more than waiting for them.
-    if (m_Caller || JoinLate()) TakeBandsAndLeave();
+    if (m_Caller) TakeBandsAndLeave();
     for (int spin = 0; spin < kFinishSpins && !m_Finished.load(std::memory_order_acquire); ++spin) Pause();
     if (m_Finished.load(std::memory_order_acquire)) return;
     std::unique_lock<std::mutex> g(m_Lock);
@@ -92,15 +90,6 @@ class Workers {
   std::atomic<bool> hot{false};
 
  private:
-  // Counts the calling thread among the run's threads, unless they have all left (the run ended
-  // or is ending).
-  bool JoinLate() {
-    int busy = m_Busy.load(std::memory_order_acquire);
-    while (busy > 0)
-      if (m_Busy.compare_exchange_weak(busy, busy + 1, std::memory_order_acq_rel)) return true;
-    return false;
-  }
-
   void TakeBandsAndLeave() {
     for (int band = m_Next.fetch_add(1, std::memory_order_relaxed); band < m_Bands;
          band = m_Next.fetch_add(1, std::memory_order_relaxed))

@@ -13,9 +13,8 @@ using BandsDone = void (*)(void* context);
 // all are drawn. False when no helper thread can be had (one thread asked, one processor, or
 // another run going on): then nothing was started. One run at a time in the process.
 bool StartBands(int bands, int threads, bool caller, BandWork work, BandsDone done, void* context);
-// Ends the run StartBands started: takes the bands still untaken on the calling thread (whether or
-// not it was one of the run's threads) and returns once done has returned. Called once for every
-// run started.
+// Ends the run StartBands started: takes bands (when the caller is one of the threads, on its
+// thread) and returns once done has returned. Called once for every run started.
 void FinishBands();
 
 // Whether the run StartBands started has ended (done has returned), without waiting; FinishBands

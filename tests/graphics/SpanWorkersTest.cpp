@@ -92,35 +92,6 @@ TEST(SpanWorkers, NotFinishedWhileABandIsBeingDrawn) {
   FinishBands();
 }
 
-// A run started without the caller: when the caller ends it, it draws the bands still left
-// instead of only waiting. Its one helper holds its first band until the caller has drawn one, so
-// a caller that only waits never ends the run (the test hangs).
-TEST(SpanWorkers, TheCallerDrawsTheBandsLeftWhenItEndsARun) {
-  if (SpanThreadsAvailable() < 2) GTEST_SKIP() << "one processor: no helper threads";
-  struct Held {
-    std::thread::id caller = std::this_thread::get_id();
-    std::atomic<bool> callerDrew{false};
-    std::atomic<int> helperBands{0};
-    std::vector<std::atomic<int>> drawn = std::vector<std::atomic<int>>(6);
-    std::atomic<int> done{0};
-    static void Work(void* context, int band) {
-      Held& h = *static_cast<Held*>(context);
-      h.drawn[static_cast<std::size_t>(band)]++;
-      if (std::this_thread::get_id() == h.caller) {
-        h.callerDrew = true;
-      } else if (h.helperBands++ == 0) {
-        while (!h.callerDrew.load()) std::this_thread::yield();
-      }
-    }
-    static void Done(void* context) { static_cast<Held*>(context)->done++; }
-  } held;
-  ASSERT_TRUE(StartBands(6, 2, false, &Held::Work, &Held::Done, &held));
-  FinishBands();
-  EXPECT_TRUE(held.callerDrew.load());
-  EXPECT_EQ(1, held.done.load());
-  for (const std::atomic<int>& d : held.drawn) EXPECT_EQ(1, d.load());
-}
-
 TEST(SpanWorkers, OneRunAtATime) {
   if (SpanThreadsAvailable() < 2) GTEST_SKIP() << "one processor: no helper threads";
   BandRun first(8);
