@@ -39,7 +39,7 @@ class Workers {
 
   explicit Workers(int count) {
     m_Threads.reserve(static_cast<std::size_t>(count));
-    for (int i = 0; i < count; ++i) m_Threads.emplace_back([this] { Loop(); });
+    for (int i = 0; i < count; ++i) m_Threads.emplace_back([this, i] { Loop(i); });
   }
   ~Workers() {
     {
@@ -60,6 +60,12 @@ class Workers {
     m_Bands = bands;
     m_Caller = caller;
     m_Next.store(0, std::memory_order_relaxed);
+    // A run of as many bands as the last one (the rest of a frame drawn over the same rows) offers
+    // each band first to the thread that drew it last: its rows are still in that thread's cache.
+    m_Affine = bands == m_LastBands && bands <= kMaxAffineBands;
+    m_LastBands = bands;
+    if (m_Affine)
+      for (int b = 0; b < bands; ++b) m_Taken[b].store(false, std::memory_order_relaxed);
     m_Busy.store(helpers + (caller ? 1 : 0), std::memory_order_relaxed);
     m_Finished.store(false, std::memory_order_relaxed);
     {
@@ -75,7 +81,7 @@ class Workers {
   // Looks for the run's end a little, then sleeps until it comes: a thread spinning while the
   // helpers wait for a processor (a busy machine) would only keep them from it.
   void Finish() {
-    if (m_Caller) TakeBandsAndLeave();
+    if (m_Caller) TakeBandsAndLeave(Count());
     for (int spin = 0; spin < kFinishSpins && !m_Finished.load(std::memory_order_acquire); ++spin) Pause();
     if (m_Finished.load(std::memory_order_acquire)) return;
     std::unique_lock<std::mutex> g(m_Lock);
@@ -90,10 +96,21 @@ class Workers {
   std::atomic<bool> hot{false};
 
  private:
-  void TakeBandsAndLeave() {
+  // Draws the bands it drew in the last run, then takes the others in order; `slot` names the
+  // thread (the caller's is Count()).
+  void TakeBandsAndLeave(int slot) {
+    const auto owner = static_cast<std::uint8_t>(slot);
+    if (m_Affine)
+      for (int band = 0; band < m_Bands; ++band)
+        if (m_Drawer[band].load(std::memory_order_relaxed) == owner &&
+            !m_Taken[band].exchange(true, std::memory_order_relaxed))
+          m_Work(m_Context, band);
     for (int band = m_Next.fetch_add(1, std::memory_order_relaxed); band < m_Bands;
-         band = m_Next.fetch_add(1, std::memory_order_relaxed))
+         band = m_Next.fetch_add(1, std::memory_order_relaxed)) {
+      if (m_Affine && m_Taken[band].exchange(true, std::memory_order_relaxed)) continue;
       m_Work(m_Context, band);
+      if (band < kMaxAffineBands) m_Drawer[band].store(owner, std::memory_order_relaxed);
+    }
     if (m_Busy.fetch_sub(1, std::memory_order_acq_rel) == 1) {
       if (m_Done) m_Done(m_Context);
       {
@@ -119,7 +136,7 @@ class Workers {
     }
   }
 
-  void Loop() {
+  void Loop(int slot) {
     unsigned seen = 0;
     for (;;) {
       unsigned run = m_Run.load(std::memory_order_acquire);
@@ -141,7 +158,7 @@ class Workers {
         // The first helper wakes the others that sleep. (Waking one at a time could wake a worker
         // that has already had its part of this run and sleeps again, the wake lost.)
         if (first && ((m_Joined.load(std::memory_order_relaxed) >> 16) & 0xFFFFu) > 1) m_Wake.notify_all();
-        TakeBandsAndLeave();
+        TakeBandsAndLeave(slot);
       }
     }
   }
@@ -158,6 +175,12 @@ class Workers {
   int m_Bands = 0;
   bool m_Caller = false;
   std::atomic<int> m_Next{0};
+  // Which thread drew each band last, and per band of an affine run whether it has been taken.
+  static constexpr int kMaxAffineBands = 256;
+  std::atomic<std::uint8_t> m_Drawer[kMaxAffineBands] = {};
+  std::atomic<bool> m_Taken[kMaxAffineBands] = {};
+  int m_LastBands = 0;
+  bool m_Affine = false;
   // The run (bits 32 and up), its helpers (16 to 31) and the helpers that joined (0 to 15).
   std::atomic<std::uint64_t> m_Joined{0};
   std::atomic<int> m_Busy{0};              // the run's threads still taking bands

@@ -1,6 +1,7 @@
 // The threads that draw bands of spans: every band of a run drawn once, done called once after
 // all of them, run after run, whether the threads were asleep, looking for work or still ending
-// the last run (a run that never ends hangs the test).
+// the last run, and whether the run's bands are offered first to the threads that drew them in the
+// run before (a run that never ends hangs the test).
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -33,8 +34,12 @@ struct BandRun {
 TEST(SpanWorkers, EveryBandOfEveryRunIsDrawnOnceThenDone) {
   std::mt19937 rng(7);
   int started = 0;
+  int lastBands = 0;
   for (int i = 0; i < 4000; ++i) {
-    const int bands = 1 + static_cast<int>(rng() % 40);
+    // Half the runs have as many bands as the one before: their bands go first to the threads
+    // that drew them then.
+    const int bands = lastBands > 0 && rng() % 2 == 0 ? lastBands : 1 + static_cast<int>(rng() % 40);
+    lastBands = bands;
     const int threads = 1 + static_cast<int>(rng() % kMaxSpanThreads);
     const bool caller = rng() % 2 == 0;
     BandRun run(bands);
