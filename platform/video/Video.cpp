@@ -2418,13 +2418,14 @@ WZ_AVX2 inline __m256i RowTexels8(bool straight, const std::uint32_t* row, const
   return from + i + 8 <= end ? EightLanes::Load(from + i) : EightLanes::LoadPart(from + i, std::min(8, n - i));
 }
 
-// Eight pixels at a time, their texels gathered by the column tables.
-template <bool kAdditive, bool kTargetAlpha>
-WZ_AVX2 void DotProductQuadRowsOf8(const DotProductQuad& d, const std::uint32_t* normals, int w0,
-                                   const std::uint32_t* pictures, int w1, std::uint32_t* target, int targetPitch,
-                                   const std::uint32_t* targetEnd, const DotProductQuadRows& rows) {
-  const __m256i zero = _mm256_setzero_si256();
-  const DotProductLanes lanes(d.q.colour, d.specular);
+// Walks a dot-product quad's clipped rows eight pixels at a time: eight(out, left, normals,
+// pictures) for the eight target pixels at `out`, of which the first `left` are the quad's, and
+// their texels. A group whose picture texels are all transparent is skipped on a target with alpha
+// (without alpha every blended pixel gets 0 in its top byte, as from a triangle).
+template <bool kTargetAlpha, typename Eight>
+WZ_AVX2 inline void DotProductQuadEights(const DotProductQuad& d, const std::uint32_t* normals, int w0,
+                                         const std::uint32_t* pictures, int w1, std::uint32_t* target,
+                                         int targetPitch, const DotProductQuadRows& rows, const Eight& eight) {
   const int n = rows.x1 - rows.x0;
   SpanTexelWalk down0(d.q.t, d.q.b, rows.y0 - d.q.y0, d.q.y1 - d.q.y0);
   SpanTexelWalk down1(d.t1, d.b1, rows.y0 - d.q.y0, d.q.y1 - d.q.y0);
@@ -2435,16 +2436,27 @@ WZ_AVX2 void DotProductQuadRowsOf8(const DotProductQuad& d, const std::uint32_t*
     const std::uint32_t* from0 = row0 + rows.columns0[0];
     const std::uint32_t* from1 = row1 + rows.columns1[0];
     for (int i = 0; i < n; i += 8) {
-      __m256i inv = zero;
       const __m256i picture = RowTexels8(rows.straight1, row1, from1, rows.columns1, rows.end1, i, n);
-      // A target without alpha gets 0 in every blended pixel's top byte, as from a triangle.
       if (kTargetAlpha && DotProductLanes::Transparent(picture)) continue;
-      const __m256i normal = RowTexels8(rows.straight0, row0, from0, rows.columns0, rows.end0, i, n);
-      // The pixels first: they set `inv`.
-      const __m256i p = lanes.Pixels<kAdditive>(normal, picture, inv);
-      BlendEight<kAdditive, kTargetAlpha>(out + i, n - i, targetEnd, p, inv);
+      eight(out + i, n - i, RowTexels8(rows.straight0, row0, from0, rows.columns0, rows.end0, i, n), picture);
     }
   }
+}
+
+// Eight pixels at a time, their texels gathered by the column tables.
+template <bool kAdditive, bool kTargetAlpha>
+WZ_AVX2 void DotProductQuadRowsOf8(const DotProductQuad& d, const std::uint32_t* normals, int w0,
+                                   const std::uint32_t* pictures, int w1, std::uint32_t* target, int targetPitch,
+                                   const std::uint32_t* targetEnd, const DotProductQuadRows& rows) {
+  const DotProductLanes lanes(d.q.colour, d.specular);
+  DotProductQuadEights<kTargetAlpha>(
+      d, normals, w0, pictures, w1, target, targetPitch, rows,
+      [&](std::uint32_t* out, int left, __m256i normal, __m256i picture) WZ_AVX2 {
+        __m256i inv = _mm256_setzero_si256();
+        // The pixels first: they set `inv`.
+        const __m256i p = lanes.Pixels<kAdditive>(normal, picture, inv);
+        BlendEight<kAdditive, kTargetAlpha>(out, left, targetEnd, p, inv);
+      });
 }
 
 // Eight target pixels at `out`, of which the first `left` (at least 1) are the span's, replaced by
@@ -2483,40 +2495,30 @@ WZ_AVX2 void DotProductQuadLightsOf8(const DotProductQuad& d, const DotProductLi
   const __m256i alphaBytes = _mm256_set1_epi32(static_cast<int>(0xFF000000u));
   const __m256i transpose = _mm256_setr_epi8(0, 4, 8, 12, 1, 5, 9, 13, 2, 6, 10, 14, 3, 7, 11, 15, 0, 4, 8, 12, 1, 5,
                                              9, 13, 2, 6, 10, 14, 3, 7, 11, 15);
-  const int n = rows.x1 - rows.x0;
-  SpanTexelWalk down0(d.q.t, d.q.b, rows.y0 - d.q.y0, d.q.y1 - d.q.y0);
-  SpanTexelWalk down1(d.t1, d.b1, rows.y0 - d.q.y0, d.q.y1 - d.q.y0);
-  for (int y = rows.y0; y < rows.y1; ++y, down0.Next(), down1.Next()) {
-    const std::uint32_t* row0 = normals + static_cast<std::ptrdiff_t>(down0.Texel()) * w0;
-    const std::uint32_t* row1 = pictures + static_cast<std::ptrdiff_t>(down1.Texel()) * w1;
-    std::uint32_t* const out = target + static_cast<std::ptrdiff_t>(y) * targetPitch + rows.x0;
-    const std::uint32_t* from0 = row0 + rows.columns0[0];
-    const std::uint32_t* from1 = row1 + rows.columns1[0];
-    for (int i = 0; i < n; i += 8) {
-      const __m256i picture = RowTexels8(rows.straight1, row1, from1, rows.columns1, rows.end1, i, n);
-      if (kTargetAlpha && DotProductLanes::Transparent(picture)) continue;
-      const NormalLanes8 normal(RowTexels8(rows.straight0, row0, from0, rows.columns0, rows.end0, i, n));
-      const __m256 alphas = _mm256_cvtepi32_ps(_mm256_srli_epi32(picture, 24));
-      __m256i r, g, b;
-      first->Channels(normal, alphas, r, g, b);
-      for (const DotProductLanes* l = first + 1; l != last; ++l) {
-        __m256i lr, lg, lb;
-        l->Channels(normal, alphas, lr, lg, lb);
-        r = _mm256_add_epi32(r, lr);
-        g = _mm256_add_epi32(g, lg);
-        b = _mm256_add_epi32(b, lb);
-      }
-      // Each 128-bit half: blue, green, red and zero of its four pixels, 255 at most, as bytes;
-      // then each pixel's four bytes together.
-      const __m256i levels = _mm256_shuffle_epi8(
-          _mm256_packus_epi16(_mm256_packus_epi32(b, g), _mm256_packus_epi32(r, _mm256_setzero_si256())), transpose);
-      ChangeEight(out + i, n - i, targetEnd, [&](__m256i pixels) WZ_AVX2 {
-        pixels = _mm256_adds_epu8(levels, pixels);
-        // A target without alpha gets 0 in every blended pixel's top byte, as from a triangle.
-        return kTargetAlpha ? pixels : _mm256_andnot_si256(alphaBytes, pixels);
+  DotProductQuadEights<kTargetAlpha>(
+      d, normals, w0, pictures, w1, target, targetPitch, rows,
+      [&](std::uint32_t* out, int left, __m256i normals8, __m256i picture) WZ_AVX2 {
+        const NormalLanes8 normal(normals8);
+        const __m256 alphas = _mm256_cvtepi32_ps(_mm256_srli_epi32(picture, 24));
+        __m256i r, g, b;
+        first->Channels(normal, alphas, r, g, b);
+        for (const DotProductLanes* l = first + 1; l != last; ++l) {
+          __m256i lr, lg, lb;
+          l->Channels(normal, alphas, lr, lg, lb);
+          r = _mm256_add_epi32(r, lr);
+          g = _mm256_add_epi32(g, lg);
+          b = _mm256_add_epi32(b, lb);
+        }
+        // Each 128-bit half: blue, green, red and zero of its four pixels, 255 at most, as bytes;
+        // then each pixel's four bytes together.
+        const __m256i levels = _mm256_shuffle_epi8(
+            _mm256_packus_epi16(_mm256_packus_epi32(b, g), _mm256_packus_epi32(r, _mm256_setzero_si256())), transpose);
+        ChangeEight(out, left, targetEnd, [&](__m256i pixels) WZ_AVX2 {
+          pixels = _mm256_adds_epu8(levels, pixels);
+          // A target without alpha gets 0 in every blended pixel's top byte, as from a triangle.
+          return kTargetAlpha ? pixels : _mm256_andnot_si256(alphaBytes, pixels);
+        });
       });
-    }
-  }
 }
 #endif
 
