@@ -62,10 +62,13 @@ class Workers {
     m_Next.store(0, std::memory_order_relaxed);
     // A run of as many bands as the last one (the rest of a frame drawn over the same rows) offers
     // each band first to the thread that drew it last: its rows are still in that thread's cache.
-    m_Affine = bands == m_LastBands && bands <= kMaxAffineBands;
+    m_Affine = bands == m_LastBands && bands <= kMaxTrackedBands;
     m_LastBands = bands;
     if (m_Affine)
       for (int b = 0; b < bands; ++b) m_Taken[b].store(false, std::memory_order_relaxed);
+    for (int b = 0; b < std::min(bands, kMaxTrackedBands); ++b) m_BandDrawn[b].store(false, std::memory_order_relaxed);
+    m_Chained.store(false, std::memory_order_relaxed);
+    m_CallerChained = false;
     m_Busy.store(helpers + (caller ? 1 : 0), std::memory_order_relaxed);
     m_Finished.store(false, std::memory_order_relaxed);
     {
@@ -81,7 +84,9 @@ class Workers {
   // Looks for the run's end a little, then sleeps until it comes: a thread spinning while the
   // helpers wait for a processor (a busy machine) would only keep them from it.
   void Finish() {
-    if (m_Caller) TakeBandsAndLeave(Count());
+    // A caller that chained a second stage takes the first stage's bands left too: it would only
+    // wait for them.
+    if (m_Caller || m_CallerChained) TakeBandsAndLeave(Count());
     for (int spin = 0; spin < kFinishSpins && !m_Finished.load(std::memory_order_acquire); ++spin) Pause();
     if (m_Finished.load(std::memory_order_acquire)) return;
     std::unique_lock<std::mutex> g(m_Lock);
@@ -89,6 +94,24 @@ class Workers {
   }
 
   bool Finished() const { return m_Finished.load(std::memory_order_acquire); }
+
+  // The caller holds `inUse`. The run keeps going while a thread counted in m_Busy is in it: the
+  // caller counts itself in, unless the last has already left.
+  bool Chain(int bands, BandWork work, BandsDone done, void* context) {
+    if (m_Caller || m_CallerChained || bands != m_Bands || bands > kMaxTrackedBands) return false;
+    int busy = m_Busy.load(std::memory_order_relaxed);
+    do {
+      if (busy == 0) return false;
+    } while (!m_Busy.compare_exchange_weak(busy, busy + 1, std::memory_order_acquire, std::memory_order_relaxed));
+    m_Work2 = work;
+    m_Done2 = done;
+    m_Context2 = context;
+    m_Next2.store(0, std::memory_order_relaxed);
+    for (int b = 0; b < bands; ++b) m_Taken2[b].store(false, std::memory_order_relaxed);
+    m_CallerChained = true;
+    m_Chained.store(true, std::memory_order_release);
+    return true;
+  }
 
   // Taken by the thread that starts a run, given back by the one that finishes it.
   std::atomic<bool> inUse{false};
@@ -100,19 +123,57 @@ class Workers {
   // thread (the caller's is Count()).
   void TakeBandsAndLeave(int slot) {
     const auto owner = static_cast<std::uint8_t>(slot);
+    // The bands this thread drew, for the second stage.
+    std::uint16_t mine[kMaxTrackedBands];
+    int drawn = 0;
+    const auto draw = [&](int band) {
+      m_Work(m_Context, band);
+      if (band < kMaxTrackedBands) {
+        m_Drawer[band].store(owner, std::memory_order_relaxed);
+        m_BandDrawn[band].store(true, std::memory_order_release);
+        mine[drawn++] = static_cast<std::uint16_t>(band);
+      }
+    };
     if (m_Affine)
       for (int band = 0; band < m_Bands; ++band)
         if (m_Drawer[band].load(std::memory_order_relaxed) == owner &&
             !m_Taken[band].exchange(true, std::memory_order_relaxed))
-          m_Work(m_Context, band);
+          draw(band);
     for (int band = m_Next.fetch_add(1, std::memory_order_relaxed); band < m_Bands;
          band = m_Next.fetch_add(1, std::memory_order_relaxed)) {
       if (m_Affine && m_Taken[band].exchange(true, std::memory_order_relaxed)) continue;
-      m_Work(m_Context, band);
-      if (band < kMaxAffineBands) m_Drawer[band].store(owner, std::memory_order_relaxed);
+      draw(band);
     }
+    if (m_Chained.load(std::memory_order_acquire)) DrawSecondStage(slot, mine, drawn);
+    Leave();
+  }
+
+  // The second stage's bands over the rows this thread has just drawn first, then the others in
+  // order, each once the first stage's band is drawn.
+  void DrawSecondStage(int slot, const std::uint16_t* mine, int drawn) {
+    const auto owner = static_cast<std::uint8_t>(slot);
+    for (int i = 0; i < drawn; ++i)
+      if (!m_Taken2[mine[i]].exchange(true, std::memory_order_relaxed)) m_Work2(m_Context2, mine[i]);
+    for (int band = m_Next2.fetch_add(1, std::memory_order_relaxed); band < m_Bands;
+         band = m_Next2.fetch_add(1, std::memory_order_relaxed)) {
+      if (m_Taken2[band].exchange(true, std::memory_order_relaxed)) continue;
+      // Another thread is drawing it: a band's time at most, unless that thread lost its processor.
+      for (int spin = 1; !m_BandDrawn[band].load(std::memory_order_acquire); ++spin) {
+        if (spin % 256 == 0) {
+          std::this_thread::yield();
+        } else {
+          Pause();
+        }
+      }
+      m_Work2(m_Context2, band);
+      m_Drawer[band].store(owner, std::memory_order_relaxed);
+    }
+  }
+
+  void Leave() {
     if (m_Busy.fetch_sub(1, std::memory_order_acq_rel) == 1) {
       if (m_Done) m_Done(m_Context);
+      if (m_Chained.load(std::memory_order_relaxed) && m_Done2) m_Done2(m_Context2);
       {
         std::lock_guard<std::mutex> g(m_Lock);
         m_Finished.store(true, std::memory_order_release);
@@ -175,12 +236,23 @@ class Workers {
   int m_Bands = 0;
   bool m_Caller = false;
   std::atomic<int> m_Next{0};
+  // The bands of a run whose drawers are kept (for the next run and a second stage); a taller run
+  // is shared out in order and takes no second stage.
+  static constexpr int kMaxTrackedBands = 256;
   // Which thread drew each band last, and per band of an affine run whether it has been taken.
-  static constexpr int kMaxAffineBands = 256;
-  std::atomic<std::uint8_t> m_Drawer[kMaxAffineBands] = {};
-  std::atomic<bool> m_Taken[kMaxAffineBands] = {};
+  std::atomic<std::uint8_t> m_Drawer[kMaxTrackedBands] = {};
+  std::atomic<bool> m_Taken[kMaxTrackedBands] = {};
   int m_LastBands = 0;
   bool m_Affine = false;
+  // A second stage (Chain): its band b waits for the first stage's band b.
+  std::atomic<bool> m_BandDrawn[kMaxTrackedBands] = {};
+  std::atomic<bool> m_Chained{false};
+  bool m_CallerChained = false;  // the caller's side of m_Chained, and its part in m_Busy
+  BandWork m_Work2 = nullptr;
+  BandsDone m_Done2 = nullptr;
+  void* m_Context2 = nullptr;
+  std::atomic<int> m_Next2{0};
+  std::atomic<bool> m_Taken2[kMaxTrackedBands] = {};
   // The run (bits 32 and up), its helpers (16 to 31) and the helpers that joined (0 to 15).
   std::atomic<std::uint64_t> m_Joined{0};
   std::atomic<int> m_Busy{0};              // the run's threads still taking bands
@@ -213,6 +285,11 @@ bool StartBands(int bands, int threads, bool caller, BandWork work, BandsDone do
   workers.hot.store(true, std::memory_order_relaxed);
   workers.Start(bands, std::min(helpers, workers.Count()), caller, work, done, context);
   return true;
+}
+
+bool ChainBands(int bands, BandWork work, BandsDone done, void* context) {
+  Workers* workers = g_Made.load(std::memory_order_acquire);
+  return workers && workers->inUse.load(std::memory_order_relaxed) && workers->Chain(bands, work, done, context);
 }
 
 void FinishBands() {

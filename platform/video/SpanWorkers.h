@@ -17,6 +17,13 @@ bool StartBands(int bands, int threads, bool caller, BandWork work, BandsDone do
 // thread) and returns once done has returned. Called once for every run started.
 void FinishBands();
 
+// Adds a second stage to the run StartBands started without the caller: work(context, band) for each
+// band in [0, bands), band b once the run's own band b is drawn, on the threads still taking the
+// run's bands and on the calling thread in FinishBands; done(context) is called as for the run, after
+// both stages and the run's own done. False (nothing added) when the run has already ended, has
+// another number of bands, takes the caller or has a second stage already.
+bool ChainBands(int bands, BandWork work, BandsDone done, void* context);
+
 // Whether the run StartBands started has ended (done has returned), without waiting; FinishBands
 // is still called for it.
 bool BandsFinished();

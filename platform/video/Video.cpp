@@ -3015,9 +3015,36 @@ Result CDevice::LaunchSpans() {
   return kOk;
 }
 
+bool CDevice::ChainSpans(SpanBatch& batch) {
+  // Over the same rows of the same target, the target unchanged since the batch in flight began.
+  if (!m_SpansInFlight || batch.surface != m_Drawing->surface || batch.generation != m_Drawing->generation ||
+      std::memcmp(batch.clip, m_Drawing->clip, sizeof batch.clip) != 0 ||
+      m_Shared->targetEpoch.load() != m_DrawingEpoch || !CurrentRenderer(*m_Shared))
+    return false;
+  {
+    std::lock_guard<std::mutex> g(m_Shared->lock);
+    if (m_Shared->generation != batch.generation) return false;
+  }
+  // Nothing the renderer queued since the batch in flight began draws: whatever draws through the
+  // renderer first ends the spans in flight (FlushSpans). So the renderer is not flushed here,
+  // which would touch the target while the other threads draw into it.
+  if (!batch.Acquire()) return false;
+  if (!detail::ChainBands(batch.Bin(), &SpanBatch::DrawBand, &SpanBatch::Release, &batch)) {
+    SpanBatch::Release(&batch);
+    return false;
+  }
+  return true;
+}
+
 Result CDevice::FlushSpans() {
-  WaitSpans();
   SpanBatch& batch = *m_Spans;
+  // The rest of a frame goes on from the batch in flight band by band, on the threads drawing it.
+  if (m_SpansInFlight && !batch.Empty() && SpanThreads() > 1 && ChainSpans(batch)) {
+    WaitSpans();
+    batch.Clear();
+    return kOk;
+  }
+  WaitSpans();
   if (batch.Empty()) return kOk;
   Result result = kOk;
   if (!PrepareSpans(batch, result)) return result;

@@ -430,6 +430,8 @@ class CDevice {
   // Checks the batch's target and marks its texels read; false (the batch dropped) when the
   // target went or the renderer failed (`result`).
   bool PrepareSpans(SpanBatch& batch, Result& result);
+  // Draws the batch after the one in flight on the same threads, band by band; false when it cannot.
+  bool ChainSpans(SpanBatch& batch);
 
   std::shared_ptr<DisplayShared> m_Shared;
   CBackBuffer* m_BackBuffer;

@@ -1,7 +1,8 @@
 // The threads that draw bands of spans: every band of a run drawn once, done called once after
 // all of them, run after run, whether the threads were asleep, looking for work or still ending
 // the last run, and whether the run's bands are offered first to the threads that drew them in the
-// run before (a run that never ends hangs the test).
+// run before; a second stage chained to a run draws its band b only after the run's band b (a run
+// that never ends hangs the test).
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -20,8 +21,15 @@ struct BandRun {
   std::vector<std::atomic<int>> drawn;
   std::atomic<int> done{0};
   std::atomic<int> drawnAtDone{-1};
+  // A second stage: the run its bands must come after, and how many came before theirs.
+  const BandRun* after = nullptr;
+  std::atomic<int> early{0};
   explicit BandRun(int bands) : drawn(static_cast<std::size_t>(bands)) {}
-  static void Work(void* context, int band) { static_cast<BandRun*>(context)->drawn[static_cast<std::size_t>(band)]++; }
+  static void Work(void* context, int band) {
+    BandRun& run = *static_cast<BandRun*>(context);
+    if (run.after && run.after->drawn[static_cast<std::size_t>(band)].load() != 1) run.early++;
+    run.drawn[static_cast<std::size_t>(band)]++;
+  }
   static void Done(void* context) {
     BandRun& run = *static_cast<BandRun*>(context);
     int sum = 0;
@@ -34,6 +42,7 @@ struct BandRun {
 TEST(SpanWorkers, EveryBandOfEveryRunIsDrawnOnceThenDone) {
   std::mt19937 rng(7);
   int started = 0;
+  int chains = 0;
   int lastBands = 0;
   for (int i = 0; i < 4000; ++i) {
     // Half the runs have as many bands as the one before: their bands go first to the threads
@@ -43,6 +52,10 @@ TEST(SpanWorkers, EveryBandOfEveryRunIsDrawnOnceThenDone) {
     const int threads = 1 + static_cast<int>(rng() % kMaxSpanThreads);
     const bool caller = rng() % 2 == 0;
     BandRun run(bands);
+    // Half the runs the drawing thread does not take part in get a second stage over their bands.
+    BandRun second(bands);
+    second.after = &run;
+    bool staged = false, chained = false;
     if (StartBands(bands, threads, caller, &BandRun::Work, &BandRun::Done, &run)) {
       ++started;
       // The drawing thread goes on meanwhile, or finishes at once.
@@ -52,16 +65,32 @@ TEST(SpanWorkers, EveryBandOfEveryRunIsDrawnOnceThenDone) {
       if (pause == 1 && !caller) {
         while (!BandsFinished()) std::this_thread::yield();
         ASSERT_EQ(1, run.done.load()) << "finished before done returned, run " << i;
+        ASSERT_FALSE(ChainBands(bands, &BandRun::Work, &BandRun::Done, &second)) << "chained to an ended run " << i;
+      }
+      staged = !caller && rng() % 2 == 0;
+      if (staged) {
+        ASSERT_FALSE(ChainBands(bands + 1, &BandRun::Work, &BandRun::Done, &second)) << "other bands, run " << i;
+        chained = ChainBands(bands, &BandRun::Work, &BandRun::Done, &second);
+        if (chained) ASSERT_FALSE(ChainBands(bands, &BandRun::Work, &BandRun::Done, &second)) << "run " << i;
       }
       FinishBands();
+      if (chained) ASSERT_EQ(1, second.done.load()) << "the second stage not done with the run, run " << i;
+      if (staged && !chained) RunBands(bands, threads, &BandRun::Work, &BandRun::Done, &second);
     } else {
       RunBands(bands, threads, &BandRun::Work, &BandRun::Done, &run);
     }
     for (int b = 0; b < bands; ++b) {
       ASSERT_EQ(1, run.drawn[static_cast<std::size_t>(b)].load()) << "run " << i;
+      if (staged) ASSERT_EQ(1, second.drawn[static_cast<std::size_t>(b)].load()) << "second stage, run " << i;
     }
     ASSERT_EQ(1, run.done.load()) << "run " << i;
     ASSERT_EQ(bands, run.drawnAtDone.load()) << "done before every band was drawn, run " << i;
+    if (staged) {
+      ASSERT_EQ(0, second.early.load()) << "a second stage's band before the run's, run " << i;
+      ASSERT_EQ(1, second.done.load()) << "run " << i;
+      ASSERT_EQ(bands, second.drawnAtDone.load()) << "second stage done too early, run " << i;
+    }
+    chains += chained;
     // Now and then the threads are told to rest and given time to fall asleep.
     if (rng() % 50 == 0) {
       RestBands();
@@ -70,6 +99,53 @@ TEST(SpanWorkers, EveryBandOfEveryRunIsDrawnOnceThenDone) {
   }
   if (SpanThreadsAvailable() > 1) {
     EXPECT_GT(started, 1000);
+    EXPECT_GT(chains, 100);
+  }
+}
+
+// A second stage waits for the run's bands it comes after, while they are drawn.
+TEST(SpanWorkers, ASecondStageBandWaitsForTheRunsBand) {
+  if (SpanThreadsAvailable() < 2) GTEST_SKIP() << "one processor: no helper threads";
+  struct Held {
+    std::atomic<bool> release{false};
+    std::atomic<int> started{0};
+    BandRun run{4};
+    static void Work(void* context, int band) {
+      Held& h = *static_cast<Held*>(context);
+      h.started++;
+      while (!h.release.load()) std::this_thread::yield();
+      BandRun::Work(&h.run, band);
+    }
+    static void Done(void* context) { BandRun::Done(&static_cast<Held*>(context)->run); }
+  } held;
+  ASSERT_TRUE(StartBands(4, 3, false, &Held::Work, &Held::Done, &held));
+  while (held.started.load() == 0) std::this_thread::yield();
+  BandRun second(4);
+  second.after = &held.run;
+  EXPECT_FALSE(ChainBands(5, &BandRun::Work, &BandRun::Done, &second));
+  ASSERT_TRUE(ChainBands(4, &BandRun::Work, &BandRun::Done, &second));
+  EXPECT_FALSE(ChainBands(4, &BandRun::Work, &BandRun::Done, &second)) << "a third stage";
+  EXPECT_FALSE(BandsFinished());
+  // The drawing thread takes the run's bands left and the second stage's in FinishBands, while
+  // the held bands go on.
+  std::thread releaser([&] {
+    while (held.started.load() < 2) std::this_thread::yield();
+    held.release = true;
+  });
+  FinishBands();
+  releaser.join();
+  EXPECT_EQ(0, second.early.load());
+  EXPECT_EQ(1, held.run.done.load());
+  EXPECT_EQ(1, second.done.load());
+  for (int b = 0; b < 4; ++b) {
+    EXPECT_EQ(1, held.run.drawn[static_cast<std::size_t>(b)].load());
+    EXPECT_EQ(1, second.drawn[static_cast<std::size_t>(b)].load());
+  }
+  // A run the drawing thread takes part in has no second stage.
+  BandRun third(4);
+  if (StartBands(4, 3, true, &BandRun::Work, &BandRun::Done, &third)) {
+    EXPECT_FALSE(ChainBands(4, &BandRun::Work, &BandRun::Done, &second));
+    FinishBands();
   }
 }
 
