@@ -106,7 +106,6 @@ class Workers {
     m_Work2 = work;
     m_Done2 = done;
     m_Context2 = context;
-    m_Next2.store(0, std::memory_order_relaxed);
     for (int b = 0; b < bands; ++b) m_Taken2[b].store(false, std::memory_order_relaxed);
     m_CallerChained = true;
     m_Chained.store(true, std::memory_order_release);
@@ -148,25 +147,34 @@ class Workers {
     Leave();
   }
 
-  // The second stage's bands over the rows this thread has just drawn first, then the others in
-  // order, each once the first stage's band is drawn.
+  // The second stage's bands over the rows this thread has just drawn first, then those whose
+  // first stage is drawn. A band whose first stage is still being drawn is left to the thread
+  // drawing it, which goes on to it; the caller, which chained the stage, waits for those left
+  // (a thread that finished the first stage before the chain came no longer looks).
   void DrawSecondStage(int slot, const std::uint16_t* mine, int drawn) {
     const auto owner = static_cast<std::uint8_t>(slot);
     for (int i = 0; i < drawn; ++i)
       if (!m_Taken2[mine[i]].exchange(true, std::memory_order_relaxed)) m_Work2(m_Context2, mine[i]);
-    for (int band = m_Next2.fetch_add(1, std::memory_order_relaxed); band < m_Bands;
-         band = m_Next2.fetch_add(1, std::memory_order_relaxed)) {
-      if (m_Taken2[band].exchange(true, std::memory_order_relaxed)) continue;
-      // Another thread is drawing it: a band's time at most, unless that thread lost its processor.
-      for (int spin = 1; !m_BandDrawn[band].load(std::memory_order_acquire); ++spin) {
-        if (spin % 256 == 0) {
-          std::this_thread::yield();
-        } else {
-          Pause();
+    const bool waits = slot == Count();
+    for (int spin = 1;; ++spin) {
+      bool left = false;
+      for (int band = 0; band < m_Bands; ++band) {
+        if (m_Taken2[band].load(std::memory_order_relaxed)) continue;
+        if (!m_BandDrawn[band].load(std::memory_order_acquire)) {
+          left = true;
+          continue;
         }
+        if (m_Taken2[band].exchange(true, std::memory_order_relaxed)) continue;
+        m_Work2(m_Context2, band);
+        m_Drawer[band].store(owner, std::memory_order_relaxed);
       }
-      m_Work2(m_Context2, band);
-      m_Drawer[band].store(owner, std::memory_order_relaxed);
+      if (!left || !waits) return;
+      // A band's time at most, unless the thread drawing it lost its processor.
+      if (spin % 256 == 0) {
+        std::this_thread::yield();
+      } else {
+        Pause();
+      }
     }
   }
 
@@ -251,7 +259,6 @@ class Workers {
   BandWork m_Work2 = nullptr;
   BandsDone m_Done2 = nullptr;
   void* m_Context2 = nullptr;
-  std::atomic<int> m_Next2{0};
   std::atomic<bool> m_Taken2[kMaxTrackedBands] = {};
   // The run (bits 32 and up), its helpers (16 to 31) and the helpers that joined (0 to 15).
   std::atomic<std::uint64_t> m_Joined{0};
