@@ -24,9 +24,12 @@ struct BandRun {
   // A second stage: the run its bands must come after, and how many came before theirs.
   const BandRun* after = nullptr;
   std::atomic<int> early{0};
+  // Bands that wait for the test to open the gate.
+  const std::atomic<bool>* gate = nullptr;
   explicit BandRun(int bands) : drawn(static_cast<std::size_t>(bands)) {}
   static void Work(void* context, int band) {
     BandRun& run = *static_cast<BandRun*>(context);
+    while (run.gate && !run.gate->load()) std::this_thread::yield();
     if (run.after && run.after->drawn[static_cast<std::size_t>(band)].load() != 1) run.early++;
     run.drawn[static_cast<std::size_t>(band)]++;
   }
@@ -42,7 +45,6 @@ struct BandRun {
 TEST(SpanWorkers, EveryBandOfEveryRunIsDrawnOnceThenDone) {
   std::mt19937 rng(7);
   int started = 0;
-  int chains = 0;
   int lastBands = 0;
   for (int i = 0; i < 4000; ++i) {
     // Half the runs have as many bands as the one before: their bands go first to the threads
@@ -52,33 +54,46 @@ TEST(SpanWorkers, EveryBandOfEveryRunIsDrawnOnceThenDone) {
     const int threads = 1 + static_cast<int>(rng() % kMaxSpanThreads);
     const bool caller = rng() % 2 == 0;
     BandRun run(bands);
-    // Half the runs the drawing thread does not take part in get a second stage over their bands.
+    // Half the runs the drawing thread does not take part in get a second stage over their bands:
+    // half of those while the run's bands wait (the run cannot have ended), half whenever the
+    // run is (it may have ended: then the stage is drawn on its own).
     BandRun second(bands);
     second.after = &run;
-    bool staged = false, chained = false;
+    const bool staged = !caller && rng() % 2 == 0;
+    const bool gated = staged && rng() % 2 == 0;
+    std::atomic<bool> open{false};
+    struct Opens {
+      std::atomic<bool>& gate;
+      ~Opens() { gate = true; }
+    } opens{open};
+    if (gated) run.gate = &open;
+    bool chained = false;
     if (StartBands(bands, threads, caller, &BandRun::Work, &BandRun::Done, &run)) {
       ++started;
       // The drawing thread goes on meanwhile, or finishes at once.
       const unsigned pause = rng() % 3;
       if (pause == 0) std::this_thread::sleep_for(std::chrono::microseconds(rng() % 300));
       // Or it asks until the run has ended: ended means done has returned.
-      if (pause == 1 && !caller) {
+      if (pause == 1 && !caller && !gated) {
         while (!BandsFinished()) std::this_thread::yield();
         ASSERT_EQ(1, run.done.load()) << "finished before done returned, run " << i;
         ASSERT_FALSE(ChainBands(bands, &BandRun::Work, &BandRun::Done, &second)) << "chained to an ended run " << i;
       }
-      staged = !caller && rng() % 2 == 0;
       if (staged) {
         ASSERT_FALSE(ChainBands(bands + 1, &BandRun::Work, &BandRun::Done, &second)) << "other bands, run " << i;
         chained = ChainBands(bands, &BandRun::Work, &BandRun::Done, &second);
         if (chained) ASSERT_FALSE(ChainBands(bands, &BandRun::Work, &BandRun::Done, &second)) << "run " << i;
+        open = true;
+        if (gated) ASSERT_TRUE(chained) << "not chained to a run going on, run " << i;
       }
       FinishBands();
       if (chained) ASSERT_EQ(1, second.done.load()) << "the second stage not done with the run, run " << i;
-      if (staged && !chained) RunBands(bands, threads, &BandRun::Work, &BandRun::Done, &second);
     } else {
+      open = true;
       RunBands(bands, threads, &BandRun::Work, &BandRun::Done, &run);
     }
+    // A stage that could not be chained is drawn after the run.
+    if (staged && !chained) RunBands(bands, threads, &BandRun::Work, &BandRun::Done, &second);
     for (int b = 0; b < bands; ++b) {
       ASSERT_EQ(1, run.drawn[static_cast<std::size_t>(b)].load()) << "run " << i;
       if (staged) ASSERT_EQ(1, second.drawn[static_cast<std::size_t>(b)].load()) << "second stage, run " << i;
@@ -90,7 +105,6 @@ TEST(SpanWorkers, EveryBandOfEveryRunIsDrawnOnceThenDone) {
       ASSERT_EQ(1, second.done.load()) << "run " << i;
       ASSERT_EQ(bands, second.drawnAtDone.load()) << "second stage done too early, run " << i;
     }
-    chains += chained;
     // Now and then the threads are told to rest and given time to fall asleep.
     if (rng() % 50 == 0) {
       RestBands();
@@ -99,7 +113,6 @@ TEST(SpanWorkers, EveryBandOfEveryRunIsDrawnOnceThenDone) {
   }
   if (SpanThreadsAvailable() > 1) {
     EXPECT_GT(started, 1000);
-    EXPECT_GT(chains, 100);
   }
 }
 
