@@ -3018,8 +3018,8 @@ Result CDevice::LaunchSpans() {
 bool CDevice::ChainSpans(SpanBatch& batch) {
   // Over the same rows of the same target, the target unchanged since the batch in flight began,
   // while that one is still being drawn (most often it has been by now: nothing is worked out).
-  if (!m_SpansInFlight || detail::BandsFinished() || batch.surface != m_Drawing->surface || batch.generation != m_Drawing->generation ||
-      std::memcmp(batch.clip, m_Drawing->clip, sizeof batch.clip) != 0 ||
+  if (!m_SpansInFlight || detail::BandsFinished() || batch.surface != m_Drawing->surface ||
+      batch.generation != m_Drawing->generation || std::memcmp(batch.clip, m_Drawing->clip, sizeof batch.clip) != 0 ||
       m_Shared->targetEpoch.load() != m_DrawingEpoch || !CurrentRenderer(*m_Shared))
     return false;
   {
