@@ -3020,11 +3020,11 @@ bool CDevice::ChainSpans(SpanBatch& batch) {
   // while that one is still being drawn (most often it has been by now: nothing is worked out).
   if (!m_SpansInFlight || detail::BandsFinished() || batch.surface != m_Drawing->surface ||
       batch.generation != m_Drawing->generation || std::memcmp(batch.clip, m_Drawing->clip, sizeof batch.clip) != 0 ||
-      m_Shared->targetEpoch.load() != m_DrawingEpoch || !CurrentRenderer(*m_Shared))
+      m_Shared->targetEpoch.load() != m_DrawingEpoch)
     return false;
   {
     std::lock_guard<std::mutex> g(m_Shared->lock);
-    if (m_Shared->generation != batch.generation) return false;
+    if (m_Shared->closed || !m_Shared->renderer || m_Shared->generation != batch.generation) return false;
   }
   // Nothing the renderer queued since the batch in flight began draws: whatever draws through the
   // renderer first ends the spans in flight (FlushSpans). So the renderer is not flushed here,
@@ -3040,7 +3040,7 @@ bool CDevice::ChainSpans(SpanBatch& batch) {
 Result CDevice::FlushSpans() {
   SpanBatch& batch = *m_Spans;
   // The rest of a frame goes on from the batch in flight band by band, on the threads drawing it.
-  if (m_SpansInFlight && !batch.Empty() && SpanThreads() > 1 && ChainSpans(batch)) {
+  if (!batch.Empty() && SpanThreads() > 1 && ChainSpans(batch)) {
     WaitSpans();
     batch.Clear();
     return kOk;
