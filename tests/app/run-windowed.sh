@@ -41,11 +41,15 @@ mkfifo "$dir/display"
 Xvfb -displayfd 3 -auth "$dir/server" -screen 0 1280x1024x24 -wr -nolisten tcp \
   3> "$dir/display" > "$dir/server.log" 2>&1 &
 server=$!
+# A server that has not said its display within a minute is ended, which ends the read below.
+(sleep 60; kill "$server" 2> /dev/null) > /dev/null 2>&1 < /dev/null &
+watchdog=$!
 number=""
 read -r number < "$dir/display" || true
+kill "$watchdog" 2> /dev/null || true
 case "$number" in
   '' | *[!0-9]*)
-    echo "run-windowed: Xvfb did not start:" >&2
+    echo "run-windowed: Xvfb did not say its display within a minute:" >&2
     cat "$dir/server.log" >&2
     exit 1
     ;;

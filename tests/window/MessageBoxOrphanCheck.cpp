@@ -2,8 +2,8 @@
 // child process; this check starts a program that opens a window and shows a box, kills that
 // program once the box is on the display, and waits for the box's process (handed to this check as
 // the nearest subreaper) to end. Run on a display: run-windowed.sh gives it a private Xvfb server.
-// Nothing here is bounded by the wall clock: a box that never shows, or that outlives its program,
-// is a hang that the test's time-out ends (the last line printed says which).
+// Each wait on the other processes has one generous bound (a minute and a half, for a loaded
+// machine) and fails saying what it waited for.
 
 #include <signal.h>
 #include <sys/prctl.h>
@@ -25,6 +25,9 @@
 #include "tests/support/XWindowCheck.h"
 
 namespace {
+
+// The bound of each wait on another process.
+constexpr auto kWaitBound = std::chrono::seconds(90);
 
 // The process name and parent of a process; false when it is gone.
 bool ReadStat(const std::string& pid, std::string& name, int& parent) {
@@ -98,7 +101,14 @@ int main() {
   std::printf("waiting for the box on the display\n");
   pid_t box = 0;
   int status = 0;
+  const auto showDeadline = std::chrono::steady_clock::now() + kWaitBound;
   while (box == 0) {
+    if (std::chrono::steady_clock::now() > showDeadline) {
+      std::printf("the box did not show on the display within 90 s\n");
+      kill(shower, SIGKILL);
+      waitpid(shower, &status, 0);
+      return 1;
+    }
     if (waitpid(shower, &status, WNOHANG) == shower) {
       std::printf("the program ended (status %d) without showing a box\n", status);
       return 1;
@@ -122,9 +132,21 @@ int main() {
   waitpid(shower, &status, 0);
   // The box's process is this check's child now: it ends at once with its program, or never.
   std::printf("waiting for the box's process %d to end with its program\n", static_cast<int>(box));
-  if (waitpid(box, &status, 0) != box) {
-    std::perror("waitpid");
-    return 1;
+  const auto endDeadline = std::chrono::steady_clock::now() + kWaitBound;
+  for (;;) {
+    const pid_t ended = waitpid(box, &status, WNOHANG);
+    if (ended == box) break;
+    if (ended < 0) {
+      std::perror("waitpid");
+      return 1;
+    }
+    if (std::chrono::steady_clock::now() > endDeadline) {
+      std::printf("the box's process %d outlived its program by 90 s\n", static_cast<int>(box));
+      kill(box, SIGKILL);
+      waitpid(box, &status, 0);
+      return 1;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
   std::printf("the box's process ended with its program\n");
   return 0;
