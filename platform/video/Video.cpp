@@ -3952,23 +3952,6 @@ Result CDevice::ReadBack(int x, int y, int width, int height, std::uint32_t* pix
 
 namespace {
 
-// An OpenGL renderer over one of Mesa's software rasterisers: no acceleration at all, and SDL's own
-// software renderer draws the same frames for less.
-bool RasterisesInSoftware(SDL_Renderer* renderer) {
-  SDL_RendererInfo info;
-  if (SDL_GetRendererInfo(renderer, &info) != 0 || !info.name || std::strncmp(info.name, "opengl", 6) != 0)
-    return false;
-  // The renderer's context is current after its creation.
-  using GetString = const unsigned char* (*)(unsigned);
-  const auto getString = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
-  constexpr unsigned kGlRenderer = 0x1F01;
-  const char* name = getString ? reinterpret_cast<const char*>(getString(kGlRenderer)) : nullptr;
-  if (!name) return false;
-  for (const char* rasteriser : {"llvmpipe", "softpipe", "Software Rasterizer", "swrast"})
-    if (std::strstr(name, rasteriser)) return true;
-  return false;
-}
-
 int SDLCALL WatchResets(void* userdata, SDL_Event* event) {
   auto* shared = static_cast<DisplayShared*>(userdata);
   if (event->type == SDL_RENDER_DEVICE_RESET || event->type == SDL_RENDER_TARGETS_RESET) shared->reset = true;
@@ -4041,17 +4024,9 @@ Result CDisplay::SetCooperativeLevel(CTarget* target, bool fullscreen) {
     CTarget::Impl& impl = target->GetImpl();
     SDL_Renderer* renderer = nullptr;
     if (impl.window) {
-      // The headless drivers have nothing to accelerate with: they draw in software at once.
-      const char* driver = SDL_GetCurrentVideoDriver();
-      const bool headless = driver && (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0);
-      if (!headless)
-        renderer = SDL_CreateRenderer(impl.window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_TARGETTEXTURE);
-      if (renderer && RasterisesInSoftware(renderer)) {
-        SDL_DestroyRenderer(renderer);
-        renderer = nullptr;
-      }
-      if (!renderer)
-        renderer = SDL_CreateRenderer(impl.window, -1, SDL_RENDERER_SOFTWARE | SDL_RENDERER_TARGETTEXTURE);
+      // SDL's software renderer over the window's own pixel buffer: the device draws every pixel
+      // itself, and an accelerated renderer would only load a graphics driver to show them.
+      renderer = SDL_CreateRenderer(impl.window, -1, SDL_RENDERER_SOFTWARE | SDL_RENDERER_TARGETTEXTURE);
     } else {
       renderer = SDL_CreateSoftwareRenderer(impl.surface);
     }
