@@ -32,7 +32,10 @@ bool OpaqueTexels(const wz::graphics::CTexture& texture) {
     if (!surface) return false;
     if (surface->GetFormat() == wz::graphics::CSurface::PF_X8R8G8B8) continue;
     const bool held = surface->GetBuffer() != nullptr;
-    if (!held) surface->LoadBuffer();
+    if (!held) {
+      surface->CreateBuffer();
+      surface->LoadBuffer();
+    }
     const std::uint32_t* buffer = surface->GetBuffer();
     const int width = surface->GetWidth();
     bool opaque = buffer && tile.x >= 0 && tile.y >= 0 && tile.x + tile.width <= width &&

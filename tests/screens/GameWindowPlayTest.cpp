@@ -365,6 +365,7 @@ TEST_F(GameWindowPlay, APausedLevelUnderADialogThatHidesItIsNeitherUpdatedNorDra
   };
   for (const auto& c : cases) {
     MakeWindow(false);
+    window->SetSize(1024.0f, 768.0f);
     ASSERT_TRUE(window->InitGame(kSceneCampaignGuid, 0, 0, 0, 3));
     boost::intrusive_ptr<CountingEffect> counter(new CountingEffect());
     ASSERT_TRUE(window->GetLevel().AddEffect(counter));
