@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <vector>
 
@@ -45,6 +46,7 @@
 #include "game/ui/InfoPanel.h"
 #include "platform/os/AtomicFileWriter.h"
 #include "platform/os/FileSystem.h"
+#include "platform/video/Video.h"
 #include "platform/window/Messages.h"
 #include "platform/window/Window.h"
 #include "script/Lua.h"
@@ -254,6 +256,8 @@ void CQ5App::LoadPlayerData() {
   options.SetTarget(this);
   m_OptionsTarget = true;
   options.Load();
+  // The drawing's helper threads as the environment, or else the options file, limits them.
+  wz::video::SetSpanThreads(DrawingThreads(std::getenv(kHelperThreadsVariable), options.GetHelperThreads()));
   // The profiles after the options: the current profile switches the options to its set. A fresh
   // read each start, so an application made again in the same process holds no profile twice.
   CProfileManager& profiles = CProfileManager::Instance();

@@ -16,9 +16,10 @@
 // physics engine (the game is not told of those touches, so it does not turn the balls back), and
 // more and more of them come to slide along it, half of them after 500 frames; with their resting
 // contacts the step of 1,000 balls roughly doubles over the first minute.
-// BM_Frame and BM_Draw run with the spans drawn on one thread a processor (span_threads:0) and on
-// the drawing thread alone (span_threads:1); their Time is the wall clock, their CPU that of all
-// the process's threads.
+// BM_Frame and BM_Draw run with the spans drawn as the program draws them (span_threads:0: a thread
+// for each processor the process may run on, for frames large enough to share) and on the drawing
+// thread alone (span_threads:1); their Time is the wall clock, their CPU that of all the process's
+// threads. Goal: span_threads:0 at most 1.1x the CPU of span_threads:1.
 //   BM_Frame/N     the whole frame on the software device: physics step and fetch, the level's
 //                  UpdateAll, DrawBackground and Render (counter "tick_share": the frame's part of
 //                  the game's 20 ms tick)

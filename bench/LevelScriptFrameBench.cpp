@@ -8,6 +8,7 @@
 //
 //   BM_LevelScriptFrame/<level>/limit:1   the frame with the limit
 //   BM_LevelScriptFrame/<level>/limit:0   the frame without it
+// <level> counts every level of every shipped campaign, the campaigns in file-name order.
 //
 // Run: scripts/build Release -j3 level_script_frame_bench && build/release/bench/level_script_frame_bench
 //      --benchmark_repetitions=10 --benchmark_enable_random_interleaving=true
@@ -15,6 +16,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
@@ -118,12 +120,25 @@ void BM_LevelScriptFrame(benchmark::State& state) {
   state.SetLabel(wz::misc::WideToAnsi(levels[index]->GetName()));
 }
 
-// The shipped campaigns hold fewer levels than this; an index past them is skipped.
-BENCHMARK(BM_LevelScriptFrame)
-    ->ArgsProduct({benchmark::CreateDenseRange(0, 7, 1), {1, 0}})
-    ->ArgNames({"level", "limit"})
-    ->Unit(benchmark::kNanosecond);
-
 }  // namespace
 
-BENCHMARK_MAIN();
+// One benchmark for each level the shipped campaigns hold, with the limit and without it.
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  const std::vector<q5::le::CLevelData*>& levels = ShippedLevels();
+  if (levels.empty()) {
+    std::fprintf(stderr, "level script frame: no shipped level could be read\n");
+    return 1;
+  }
+  std::fprintf(stderr, "level script frame: %zu shipped levels\n", levels.size());
+  for (std::size_t i = 0; i < levels.size(); ++i)
+    for (int limit : {1, 0})
+      benchmark::RegisterBenchmark("BM_LevelScriptFrame", BM_LevelScriptFrame)
+          ->Args({static_cast<std::int64_t>(i), limit})
+          ->ArgNames({"level", "limit"})
+          ->Unit(benchmark::kNanosecond);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

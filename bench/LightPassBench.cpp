@@ -11,14 +11,18 @@
 //   BM_LitPass/baseline a plain scalar loop over the same triangles (read once from the scene: the
 //                       pictures' screen corners and each light's colour and packed vector, as the
 //                       pass hands them to the device), written outside the renderer: for every
-//                       pixel centre inside a triangle (top-left rule) the texels of the normal map
-//                       and the picture at the interpolated coordinates (read from the PNG files),
-//                       the dot product of the normal with the light in floats, times the light's
-//                       colour and the picture's alpha, added with saturation
+//                       pixel centre inside a triangle's bounding box (top-left rule) the edge
+//                       functions, the texels of the normal map and the picture at the
+//                       interpolated coordinates (read from the PNG files), the dot product of the
+//                       normal with the light in floats, times the light's colour and the
+//                       picture's alpha, added with saturation; what does not change along a row
+//                       or a triangle (the rows' edge terms, the division by the area, the scales
+//                       to texels and to 0..1) is worked out once, outside the pixel loop
 // Before timing, the pass drawn both ways onto black is compared pixel by pixel: within 2 levels.
-// The lit frame and the pass run with the device's spans on one thread a processor (span_threads:0)
-// and on the drawing thread alone (span_threads:1); Time is the wall clock, CPU that of all the
-// process's threads. Goals: the pass at most 1.0x the baseline's CPU time, the lit frame at most
+// The lit frame and the pass run with the device's spans as the program draws them (span_threads:0:
+// a thread for each processor the process may run on, for frames large enough to share) and on
+// the drawing thread alone (span_threads:1); Time is the wall clock, CPU that of all the process's
+// threads. Goals: the pass at most 1.0x the baseline's CPU time, the lit frame at most
 // 2.0x the unlit one.
 //
 // Run: scripts/build Release light_pass_bench && build/release/bench/light_pass_bench
@@ -258,12 +262,13 @@ struct PlainPass {
       ok = ReadPng(kTemplates[k].picture, pictures[k]) && ReadPng(kTemplates[k].normals, normals[k]);
   }
 
-  static std::uint32_t At(const Texels& t, float u, float v) {
-    const int x = std::min(t.width - 1, std::max(0, static_cast<int>(std::floor(u * static_cast<float>(t.width)))));
-    const int y = std::min(t.height - 1, std::max(0, static_cast<int>(std::floor(v * static_cast<float>(t.height)))));
-    return t.pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(t.width) + static_cast<std::size_t>(x)];
+  // The texel at (u, v) scaled by the texture's size: the coordinates of a pixel inside the
+  // triangle are never far below 0, where truncation and the clamp give what floor would.
+  static std::uint32_t At(const Texels& t, float x, float y) {
+    const int col = std::min(t.width - 1, std::max(0, static_cast<int>(x)));
+    const int row = std::min(t.height - 1, std::max(0, static_cast<int>(y)));
+    return t.pixels[static_cast<std::size_t>(row) * static_cast<std::size_t>(t.width) + static_cast<std::size_t>(col)];
   }
-  static float Unit(std::uint32_t c, int shift) { return static_cast<float>((c >> shift) & 0xFF) / 255.0f; }
 
   void Triangle(const Call& call, std::size_t first) {
     const wz::misc::Vector<float>* p = &call.corners[first];
@@ -283,33 +288,47 @@ struct PlainPass {
     const int y0 = std::max(0, static_cast<int>(std::ceil(std::min({a.Y, b.Y, c.Y}))));
     const int y1 = std::min(kHeight - 1, static_cast<int>(std::floor(std::max({a.Y, b.Y, c.Y}))));
     // An edge owns the pixels on it when it is a top edge or a left edge.
-    const auto edge = [](wz::misc::Vector<float> from, wz::misc::Vector<float> to, float x, float y) {
-      return (to.X - from.X) * (y - from.Y) - (to.Y - from.Y) * (x - from.X);
-    };
     const auto owns = [](wz::misc::Vector<float> from, wz::misc::Vector<float> to) {
       return (from.Y == to.Y && to.X > from.X) || to.Y < from.Y;
     };
     const bool ownA = owns(b, c), ownB = owns(c, a), ownC = owns(a, b);
     const Texels& picture = pictures[call.kind];
     const Texels& normals = normal(call.kind);
-    const float lr = Unit(call.light, 16) - 0.5f, lg = Unit(call.light, 8) - 0.5f, lb = Unit(call.light, 0) - 0.5f;
+    // The texture coordinates in texels of each texture, the division by the area taken once.
+    const float pu = static_cast<float>(picture.width) / area, pv = static_cast<float>(picture.height) / area;
+    const float nu = static_cast<float>(normals.width) / area, nv = static_cast<float>(normals.height) / area;
+    // The dot product of (n / 255 - 0.5) with the light, times 4: n times the light's weights,
+    // less the constant part.
+    constexpr float kUnit = 1.0f / 255.0f;
+    const float lr = static_cast<float>((call.light >> 16) & 0xFF) * kUnit - 0.5f;
+    const float lg = static_cast<float>((call.light >> 8) & 0xFF) * kUnit - 0.5f;
+    const float lb = static_cast<float>(call.light & 0xFF) * kUnit - 0.5f;
+    const float wr = 4.0f * kUnit * lr, wg = 4.0f * kUnit * lg, wb4 = 4.0f * kUnit * lb;
+    const float bias = -2.0f * (lr + lg + lb);
     const float kr = static_cast<float>((call.diffuse >> 16) & 0xFF), kg = static_cast<float>((call.diffuse >> 8) & 0xFF),
                 kb = static_cast<float>(call.diffuse & 0xFF);
-    const float alpha = Unit(call.diffuse, 24);
+    // The picture's alpha and the light's, both out of 255.
+    const float alpha = static_cast<float>(call.diffuse >> 24) * kUnit * kUnit;
     for (int y = y0; y <= y1; ++y) {
+      const float fy = static_cast<float>(y);
+      // Each edge function is its row's part less a step in x.
+      const float ra = (c.X - b.X) * (fy - b.Y), rb = (a.X - c.X) * (fy - c.Y), rc = (b.X - a.X) * (fy - a.Y);
+      std::uint32_t* row = &frame[static_cast<std::size_t>(y) * kWidth];
       for (int x = x0; x <= x1; ++x) {
-        const float fx = static_cast<float>(x), fy = static_cast<float>(y);
-        const float wa = edge(b, c, fx, fy), wb = edge(c, a, fx, fy), wc = edge(a, b, fx, fy);
+        const float fx = static_cast<float>(x);
+        const float wa = ra - (c.Y - b.Y) * (fx - b.X), wb = rb - (a.Y - c.Y) * (fx - c.X),
+                    wc = rc - (b.Y - a.Y) * (fx - a.X);
         if (wa < 0.0f || wb < 0.0f || wc < 0.0f) continue;
         if ((wa == 0.0f && !ownA) || (wb == 0.0f && !ownB) || (wc == 0.0f && !ownC)) continue;
-        const float u = (wa * ta.X + wb * tb.X + wc * tc.X) / area;
-        const float v = (wa * ta.Y + wb * tb.Y + wc * tc.Y) / area;
-        const std::uint32_t n = At(normals, u, v);
-        const std::uint32_t texel = At(picture, u, v);
-        const float dot = std::clamp(
-            4.0f * ((Unit(n, 16) - 0.5f) * lr + (Unit(n, 8) - 0.5f) * lg + (Unit(n, 0) - 0.5f) * lb), 0.0f, 1.0f);
-        const float k = dot * Unit(texel, 24) * alpha;
-        std::uint32_t& out = frame[static_cast<std::size_t>(y) * kWidth + static_cast<std::size_t>(x)];
+        const float u = wa * ta.X + wb * tb.X + wc * tc.X;
+        const float v = wa * ta.Y + wb * tb.Y + wc * tc.Y;
+        const std::uint32_t n = At(normals, u * nu, v * nv);
+        const std::uint32_t texel = At(picture, u * pu, v * pv);
+        const float dot = std::clamp(static_cast<float>((n >> 16) & 0xFF) * wr + static_cast<float>((n >> 8) & 0xFF) * wg +
+                                         static_cast<float>(n & 0xFF) * wb4 + bias,
+                                     0.0f, 1.0f);
+        const float k = dot * static_cast<float>(texel >> 24) * alpha;
+        std::uint32_t& out = row[x];
         const auto add = [&](float light, int shift) {
           const int sum = static_cast<int>((out >> shift) & 0xFF) + static_cast<int>(light * k + 0.5f);
           return static_cast<std::uint32_t>(std::min(255, sum)) << shift;

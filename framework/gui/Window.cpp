@@ -5,6 +5,8 @@
 #include "framework/base/TextConv.h"
 #include "framework/core/SettingsGroup.h"
 #include "framework/graphics/Renderer.h"
+#include "framework/graphics/Surface.h"
+#include "framework/graphics/Texture.h"
 #include "framework/gui/GuiHost.h"
 #include "framework/gui/LuaHook.h"
 #include "framework/gui/WidgetFactory.h"
@@ -20,6 +22,37 @@ namespace {
 
 constexpr unsigned kAllAnchors =
     CWidget::AnchorLeft | CWidget::AnchorRight | CWidget::AnchorTop | CWidget::AnchorBottom;
+
+// Whether every texel the texture shows is opaque: a surface without alpha is; another one's
+// texels are read (from its buffer, or read back for the look and let go again).
+bool OpaqueTexels(const wz::graphics::CTexture& texture) {
+  if (texture.GetTiles().empty()) return false;
+  for (const wz::graphics::TextureTile& tile : texture.GetTiles()) {
+    wz::graphics::CSurface* surface = tile.surface;
+    if (!surface) return false;
+    if (surface->GetFormat() == wz::graphics::CSurface::PF_X8R8G8B8) continue;
+    const bool held = surface->GetBuffer() != nullptr;
+    if (!held) {
+      surface->CreateBuffer();
+      surface->LoadBuffer();
+    }
+    const std::uint32_t* buffer = surface->GetBuffer();
+    const int width = surface->GetWidth();
+    bool opaque = buffer && tile.x >= 0 && tile.y >= 0 && tile.x + tile.width <= width &&
+                  tile.y + tile.height <= surface->GetHeight();
+    for (int y = 0; opaque && y < tile.height; ++y) {
+      const std::uint32_t* row = buffer + static_cast<std::size_t>(tile.y + y) * static_cast<std::size_t>(width) + tile.x;
+      for (int x = 0; x < tile.width; ++x)
+        if ((row[x] >> 24) != 0xFF) {
+          opaque = false;
+          break;
+        }
+    }
+    if (!held) surface->DropBuffer();
+    if (!opaque) return false;
+  }
+  return true;
+}
 
 }  // namespace
 
@@ -40,6 +73,22 @@ void CWindow::AttachBackground() {
   wz::graphics::CImage& picture = m_Background->GetImage();
   picture.SetFlags(picture.GetFlags() | wz::graphics::CImage::FlagBoxImage | wz::graphics::CImage::FlagIntDest);
   AddWidget(m_Background);
+}
+
+bool CWindow::HidesWhatIsUnder() const {
+  if ((GetFlags() & FlagHidden) || !GetEffects().empty() || GetColor().a < 255 || !m_Background) return false;
+  const CImageWidget& background = *m_Background;
+  if ((background.GetFlags() & FlagHidden) || !background.GetEffects().empty() || background.GetColor().a < 255 ||
+      background.GetImage().GetColor().a < 255 || background.GetOffset() != Vector<float>() ||
+      background.GetSize() != GetSize())
+    return false;
+  const wz::graphics::CTexture* texture = background.GetImage().GetShownTexture();
+  if (!texture) return false;
+  if (texture != m_CheckedTexture) {
+    m_CheckedTexture = texture;
+    m_OpaqueTexture = OpaqueTexels(*texture);
+  }
+  return m_OpaqueTexture;
 }
 
 Vector<float> CWindow::GetPreferredSize() const {

@@ -35,6 +35,10 @@ class CWindow : public CBaseWindow {
   CWindow(const wz::graphics::CImage& image, const std::wstring& id);
   ~CWindow() override;
 
+  // Whether the window, drawn as it is now, hides everything under its rectangle: shown, no effect
+  // running on it or its background, and its background (covering it) opaque in every colour and
+  // texel. The texels are looked at once for each picture.
+  bool HidesWhatIsUnder() const;
   // The size of the background's texture; (0, 0) without one.
   wz::misc::Vector<float> GetPreferredSize() const override;
   void OnChildAction(const std::wstring& action, CWidget* sender) override;
@@ -113,6 +117,9 @@ class CWindow : public CBaseWindow {
   std::wstring m_HideEffect;
   std::wstring m_OpenSound;
   std::wstring m_CloseSound;
+  // The background picture HidesWhatIsUnder looked at last, and whether its texels are opaque.
+  mutable const wz::graphics::CTexture* m_CheckedTexture = nullptr;
+  mutable bool m_OpaqueTexture = false;
 };
 
 }  // namespace wz::gui

@@ -116,6 +116,18 @@ bool ParseCrc(const std::wstring& text, std::uint32_t& crc) {
 
 // Records -------------------------------------------------------------------------------------
 
+int DrawingThreads(const char* variable, int option) {
+  int helpers = option;
+  if (variable) {
+    // A count of decimal digits alone, as a packager or a player writes it.
+    char* end = nullptr;
+    const long value = std::strtol(variable, &end, 10);
+    if (*variable >= '0' && *variable <= '9' && end && *end == '\0' && value <= kMaxHelperThreads)
+      helpers = static_cast<int>(value);
+  }
+  return helpers < 0 ? 0 : helpers + 1;
+}
+
 void CommonOptions::TakeDefaults(const CSettingsGroup& defaults) {
   ReadBoolOption(defaults, L"custom_cursor", customCursor);
   ReadBoolOption(defaults, L"full_screen", fullScreen);
@@ -240,6 +252,7 @@ void CGameOptions::ReadCommon(const CSettingsGroup& common) {
   int quality = 0;
   ReadIntOption(common, L"graph_quality", quality);
   SetGraphQuality(quality);
+  ReadIntOption(common, L"helper_threads", m_Common.helperThreads, 0, kMaxHelperThreads);
 }
 
 void CGameOptions::ReadUpdate(const CSettingsGroup& update) {
@@ -314,6 +327,7 @@ std::string CGameOptions::WriteText() const {
   boolOption(L"full_screen", m_Common.fullScreen);
   boolOption(L"custom_cursor", m_Common.customCursor);
   intOption(L"graph_quality", m_Common.graphQuality);
+  if (m_Common.helperThreads >= 0) intOption(L"helper_threads", m_Common.helperThreads);
   std::fputs("</Common_Options>\n", f);
 
   std::fputs("<Profiles_Options>\n", f);

@@ -56,6 +56,9 @@ struct CommonOptions {
   int screenWidthWindowed = 1024;
   int screenHeightWindowed = 768;
   bool bpp32Windowed = false;
+  // The helper threads the drawing may take beside the drawing thread ("helper_threads"): -1 (no
+  // such option) as many as the processors allow, 0 none.
+  int helperThreads = -1;
 
   // The options of "default_options", then its "graph_quality" level.
   void TakeDefaults(const wz::core::CSettingsGroup& defaults);
@@ -109,6 +112,18 @@ struct CampaignDownloadOptions {
   ViewedCampaign* AddViewedCampaign(const std::wstring& guid);
   std::list<ViewedCampaign> Campaigns;
 };
+
+// The environment variable that limits the drawing's helper threads, before the options file: a
+// count of helpers, 0 for none.
+constexpr const char kHelperThreadsVariable[] = "Q5_HELPER_THREADS";
+// The most helper threads "helper_threads" or the variable may ask for.
+constexpr int kMaxHelperThreads = 64;
+
+// The threads the software display device draws with, the drawing thread among them, as its
+// SetSpanThreads takes them: 0 (one a processor) unless the helpers are limited, by the variable's
+// value `variable` (null when unset; a value that is not a count from 0 to kMaxHelperThreads is
+// ignored) or else by the option `option` (-1: not limited).
+int DrawingThreads(const char* variable, int option);
 
 class CGameOptions {
  public:
@@ -182,6 +197,7 @@ class CGameOptions {
   float GetParticleEmissionK() const { return m_Common.particleEmissionK; }
   bool GetDisableMipMaps() const { return m_Common.disableMipMaps; }
   int GetGraphQuality() const { return m_Common.graphQuality; }
+  int GetHelperThreads() const { return m_Common.helperThreads; }
   // Takes the switches of that level of the defaults and hands the particle factor and the
   // mip-map switch to the target; an unknown level changes nothing.
   void SetGraphQuality(int quality);

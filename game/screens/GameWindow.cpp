@@ -223,8 +223,17 @@ void CGameWindow::Load(const wz::core::CSettingsGroup& element, const wz::core::
   if (m_BeginClock) m_BeginClock->SetTime(0.0f);
 }
 
+bool CGameWindow::IsLevelCovered() const {
+  const auto* dialog = dynamic_cast<const wz::gui::CWindow*>(GetChildWindow());
+  if (!m_Paused || !dialog || !dialog->HidesWhatIsUnder()) return false;
+  const Vector<float> at = GetAbsPos(false), size = GetSize();
+  const Vector<float> over = dialog->GetAbsPos(false), overSize = dialog->GetSize();
+  return over.X <= at.X && over.Y <= at.Y && over.X + overSize.X >= at.X + size.X &&
+         over.Y + overSize.Y >= at.Y + size.Y;
+}
+
 void CGameWindow::DoDraw(wz::graphics::CRenderer& renderer) {
-  if (!(GetFlags() & FlagHidden)) {
+  if (!(GetFlags() & FlagHidden) && !IsLevelCovered()) {
     wz::gui::CBaseWidget::DoDraw(renderer);
     if (m_FadeState != FadeClear)
       renderer.RenderFilledPoly4(wz::misc::Poly4FromRect(wz::misc::Rect<float>(0.0f, 0.0f, 1024.0f, 768.0f)),

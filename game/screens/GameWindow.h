@@ -129,6 +129,9 @@ class CGameWindow : public wz::gui::CWindow,
   // Counted pause of the timer "game" and the audio group "sound"; then the cursor capture.
   void PauseGame(bool pause) override;
   bool IsPaused() const { return m_Paused; }
+  // Paused under a child window (a dialog) that hides the whole game window: the level is then
+  // neither updated nor drawn, nor is anything else of the window's own.
+  bool IsLevelCovered() const;
   // Clips the pointer to the level widget while playing, releases it while paused.
   void UpdateCursorCapture(bool paused);
 

@@ -61,7 +61,7 @@ void CGameWindow::DoUpdate() {
   StepBegin();
   StepFade();
   if (m_Flying || m_Finishing) StepGemFlight();
-  m_Level.UpdateAll();
+  if (!IsLevelCovered()) m_Level.UpdateAll();
   CMusicPlayer::Instance().Update();
   m_Level.CheckLifeLoss();
   StepOncePerSecond();

@@ -9,6 +9,9 @@
 #include <thread>
 #include <vector>
 
+#if defined(__linux__)
+#include <sched.h>
+#endif
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -277,9 +280,19 @@ Workers& SharedWorkers() {
 
 }  // namespace
 
+int ProcessorsAvailable() {
+#if defined(__linux__)
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  if (sched_getaffinity(0, sizeof set, &set) == 0) return CPU_COUNT(&set);
+#endif
+  return static_cast<int>(std::thread::hardware_concurrency());
+}
+
+int SpanThreadsFor(int processors) { return std::clamp(processors, 1, kMaxSpanThreads); }
+
 int SpanThreadsAvailable() {
-  static const int threads =
-      std::clamp(static_cast<int>(std::thread::hardware_concurrency()), 1, kMaxSpanThreads);
+  static const int threads = SpanThreadsFor(ProcessorsAvailable());
   return threads;
 }
 

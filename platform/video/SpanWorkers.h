@@ -35,8 +35,13 @@ void RestBands();
 // had.
 void RunBands(int bands, int threads, BandWork work, BandsDone done, void* context);
 
-// The threads the bands may take at most: one per processor, no more than kMaxSpanThreads.
+// The threads the bands may take at most, the drawing thread among them: one per processor the
+// process may run on (ProcessorsAvailable), no more than kMaxSpanThreads.
 constexpr int kMaxSpanThreads = 8;
 int SpanThreadsAvailable();
+// The processors the process may run on (its affinity); the machine's when that cannot be read.
+int ProcessorsAvailable();
+// The threads for `processors` processors: one each, at least one, at most kMaxSpanThreads.
+int SpanThreadsFor(int processors);
 
 }  // namespace wz::video::detail

@@ -2718,6 +2718,10 @@ constexpr std::int64_t kLaunchPixels = std::int64_t{1} << 20;
 // While the batch before is still being drawn, the next one grows on instead of waiting for it,
 // up to this many pixels.
 constexpr std::int64_t kMaxLaunchPixels = std::int64_t{1} << 22;
+// A frame whose spans cover fewer pixels than this is drawn on the drawing thread alone: waking
+// the helpers, handing them its bands and waiting for them would cost more processor time than
+// they take off it. Frames follow each other alike, so the frame before decides.
+constexpr std::int64_t kShareFramePixels = std::int64_t{1} << 21;
 
 }  // namespace
 
@@ -3001,7 +3005,8 @@ Result CDevice::LaunchSpans() {
   Result result = kOk;
   if (!PrepareSpans(*m_Spans, result)) return result;
   std::swap(m_Spans, m_Drawing);
-  const int threads = SpanThreads();
+  m_FramePixels += m_Drawing->area;
+  const int threads = FrameThreads();
   if (threads > 1) {
     const int bands = m_Drawing->Bin();
     if (detail::StartBands(bands, threads, false, &SpanBatch::DrawBand, &SpanBatch::Release, m_Drawing.get())) {
@@ -3037,10 +3042,16 @@ bool CDevice::ChainSpans(SpanBatch& batch) {
   return true;
 }
 
+int CDevice::FrameThreads() const {
+  // A count asked for (tests and benchmarks comparing them) holds for every frame.
+  return m_ShareFrame || g_SpanThreads.load(std::memory_order_relaxed) > 0 ? SpanThreads() : 1;
+}
+
 Result CDevice::FlushSpans() {
   SpanBatch& batch = *m_Spans;
   // The rest of a frame goes on from the batch in flight band by band, on the threads drawing it.
-  if (!batch.Empty() && SpanThreads() > 1 && ChainSpans(batch)) {
+  if (!batch.Empty() && FrameThreads() > 1 && ChainSpans(batch)) {
+    m_FramePixels += batch.area;
     WaitSpans();
     batch.Clear();
     return kOk;
@@ -3049,7 +3060,8 @@ Result CDevice::FlushSpans() {
   if (batch.Empty()) return kOk;
   Result result = kOk;
   if (!PrepareSpans(batch, result)) return result;
-  const int threads = SpanThreads();
+  m_FramePixels += batch.area;
+  const int threads = FrameThreads();
   if (threads > 1 && batch.area >= kParallelPixels) {
     detail::RunBands(batch.Bin(), threads, &SpanBatch::DrawBand, &SpanBatch::Release, &batch);
   } else {
@@ -3894,6 +3906,8 @@ Result CDevice::Present() {
   const bool drawn = !Failed(Resolve(true)) && !Failed(FlushSpans());
   // The next frame's spans come after a frame's time at the earliest.
   detail::RestBands();
+  m_ShareFrame = m_FramePixels >= kShareFramePixels;
+  m_FramePixels = 0;
   if (!drawn) {
     SetFrameReuse(m_Reuse);
     return FailSdl(kErrGeneric);
@@ -3937,23 +3951,6 @@ Result CDevice::ReadBack(int x, int y, int width, int height, std::uint32_t* pix
 // Displays.
 
 namespace {
-
-// An OpenGL renderer over one of Mesa's software rasterisers: no acceleration at all, and SDL's own
-// software renderer draws the same frames for less.
-bool RasterisesInSoftware(SDL_Renderer* renderer) {
-  SDL_RendererInfo info;
-  if (SDL_GetRendererInfo(renderer, &info) != 0 || !info.name || std::strncmp(info.name, "opengl", 6) != 0)
-    return false;
-  // The renderer's context is current after its creation.
-  using GetString = const unsigned char* (*)(unsigned);
-  const auto getString = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
-  constexpr unsigned kGlRenderer = 0x1F01;
-  const char* name = getString ? reinterpret_cast<const char*>(getString(kGlRenderer)) : nullptr;
-  if (!name) return false;
-  for (const char* rasteriser : {"llvmpipe", "softpipe", "Software Rasterizer", "swrast"})
-    if (std::strstr(name, rasteriser)) return true;
-  return false;
-}
 
 int SDLCALL WatchResets(void* userdata, SDL_Event* event) {
   auto* shared = static_cast<DisplayShared*>(userdata);
@@ -4027,17 +4024,9 @@ Result CDisplay::SetCooperativeLevel(CTarget* target, bool fullscreen) {
     CTarget::Impl& impl = target->GetImpl();
     SDL_Renderer* renderer = nullptr;
     if (impl.window) {
-      // The headless drivers have nothing to accelerate with: they draw in software at once.
-      const char* driver = SDL_GetCurrentVideoDriver();
-      const bool headless = driver && (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0);
-      if (!headless)
-        renderer = SDL_CreateRenderer(impl.window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_TARGETTEXTURE);
-      if (renderer && RasterisesInSoftware(renderer)) {
-        SDL_DestroyRenderer(renderer);
-        renderer = nullptr;
-      }
-      if (!renderer)
-        renderer = SDL_CreateRenderer(impl.window, -1, SDL_RENDERER_SOFTWARE | SDL_RENDERER_TARGETTEXTURE);
+      // SDL's software renderer over the window's own pixel buffer: the device draws every pixel
+      // itself, and an accelerated renderer would only load a graphics driver to show them.
+      renderer = SDL_CreateRenderer(impl.window, -1, SDL_RENDERER_SOFTWARE | SDL_RENDERER_TARGETTEXTURE);
     } else {
       renderer = SDL_CreateSoftwareRenderer(impl.surface);
     }

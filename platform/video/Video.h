@@ -59,8 +59,10 @@ std::wstring GetResultText(Result r);
 void AllowWideSpans(bool allow);
 
 // How many threads the software device's spans of a large batch are drawn on, the drawing thread
-// among them: 0 (the default) takes one a processor, at most eight; 1 draws every span on the
-// drawing thread. The pixels are the same either way. For tests and benchmarks that compare them.
+// among them: 0 (the default) takes one for each processor the process may run on, at most eight,
+// for a frame following one large enough to share; 1 draws every span on the drawing thread; more
+// take up to that many (no more than 0 would) for every frame. The pixels are the same either
+// way. The application sets it from its options once; tests and benchmarks compare them.
 void SetSpanThreads(int threads);
 
 struct DisplayMode {
@@ -464,6 +466,11 @@ class CDevice {
   std::unique_ptr<SpanBatch> m_Drawing;  // the batch the other threads draw
   bool m_SpansInFlight = false;
   std::uint64_t m_DrawingEpoch = 0;  // the target's window events when it started
+  // The span pixels drawn since the last present, and whether the frame before was large enough
+  // to share with the helper threads (FrameThreads).
+  std::int64_t m_FramePixels = 0;
+  bool m_ShareFrame = true;
+  int FrameThreads() const;
 
   bool m_Reuse = true;
   std::vector<FrameCall> m_Calls;  // this frame's calls, while they are recorded

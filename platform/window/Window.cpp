@@ -331,18 +331,9 @@ WindowHandle CreateMainWindow(const std::wstring& title, bool fullScreen, bool r
     x = work.width / 2 - clientWidth / 2;
     y = work.height / 2 - clientHeight / 2;
   }
-  // On a real display the window is made ready for an accelerated display device at once: SDL
-  // would otherwise replace the window by a new one when the device is created. The headless
-  // drivers have no such device, nor has a display whose renderer is set to software
-  // (SDL_RENDER_DRIVER=software): those, and a display without OpenGL, get a plain window.
-  const char* driver = SDL_GetCurrentVideoDriver();
-  const bool headless = driver && (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0);
-  const char* renderDriver = SDL_GetHint(SDL_HINT_RENDER_DRIVER);
-  const bool softwareOnly = renderDriver && SDL_strcasecmp(renderDriver, "software") == 0;
-  SDL_Window* sdl = headless || softwareOnly
-                        ? nullptr
-                        : SDL_CreateWindow("", x, y, clientWidth, clientHeight, flags | SDL_WINDOW_OPENGL);
-  if (!sdl) sdl = SDL_CreateWindow("", x, y, clientWidth, clientHeight, flags);
+  // A plain window: the display device draws every pixel itself and hands the picture to the
+  // window's own pixel buffer, so no graphics driver is loaded for it.
+  SDL_Window* sdl = SDL_CreateWindow("", x, y, clientWidth, clientHeight, flags);
   if (!sdl) {
     Fail();
     return nullptr;

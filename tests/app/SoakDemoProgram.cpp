@@ -14,8 +14,10 @@
 // balls <in play> rss <kB> frame mean <ms> max <ms> cpu max <ms> gap max <ms> loud <count>" (frame:
 // from the start of a frame's pass to the end of its drawing, the presenting left out; cpu: the
 // main thread's CPU time in that span; gap: between two frames' starts; loud: log records above
-// level 10), and at the end "summary PASS|FAIL ..." (PASS: every minute's RSS within 5 % of the
-// first minute's, nothing logged above level 10). Exit code 0 for PASS, 1 for FAIL, 2 when the game cannot start.
+// level 10), and at the end "summary PASS|FAIL ..." (PASS: nothing logged above level 10, and no
+// minute's RSS more than 5 % above the base: the RSS at the first minute once every level has been
+// opened once, since a level's first opening may grow what the process keeps; a run too short to
+// open them all has no base and says "rss base none"). Exit code 0 for PASS, 1 for FAIL, 2 when the game cannot start.
 //
 // Arguments: --minutes <n> (default 60), --seconds <n> (instead of minutes), --play-seconds <n>
 // (the run also ends after that much play on the game's frame clock, whatever the machine's load),
@@ -181,6 +183,8 @@ class CSoakProgram : public q5::test::CBoardDemoApplication {
     m_LevelStartMs = g_FrameClockMs;
     m_FinishedAtMs = -1.0;
     ++m_LevelsOpened;
+    m_Opened.resize(m_Levels.size());
+    m_Opened[m_LevelIndex] = true;
     if (!Open(m_Levels[m_LevelIndex].path)) {
       std::fprintf(stderr, "soak: the level %s did not open\n", m_Levels[m_LevelIndex].name.c_str());
       return false;
@@ -335,10 +339,11 @@ class CSoakProgram : public q5::test::CBoardDemoApplication {
     m_Log.Clear();
     m_Loud += loud;
     const long rss = ResidentKb();
-    if (m_Minute == 1) m_FirstRss = rss;
+    if (m_FirstRss == 0 && std::count(m_Opened.begin(), m_Opened.end(), true) == static_cast<long>(m_Levels.size()))
+      m_FirstRss = rss;
     m_RssMax = std::max(m_RssMax, rss);
     m_LastRss = rss;
-    if (m_FirstRss > 0 && std::fabs(static_cast<double>(rss - m_FirstRss)) > 0.05 * static_cast<double>(m_FirstRss))
+    if (m_FirstRss > 0 && static_cast<double>(rss - m_FirstRss) > 0.05 * static_cast<double>(m_FirstRss))
       m_RssOut = true;
     const double mean = m_MinuteFrames > 0 ? m_MinuteFrameSum / m_MinuteFrames : 0.0;
     m_RunFrameMax = std::max(m_RunFrameMax, m_MinuteFrameMax);
@@ -357,14 +362,14 @@ class CSoakProgram : public q5::test::CBoardDemoApplication {
   }
 
   void Summarise(double elapsed) {
-    m_Passed = !m_RssOut && m_Loud == 0 && m_FirstRss > 0;
+    m_Passed = !m_RssOut && m_Loud == 0 && m_Minute > 0;
     const double change =
         m_FirstRss > 0 ? 100.0 * static_cast<double>(m_LastRss - m_FirstRss) / static_cast<double>(m_FirstRss) : 0.0;
     std::printf("summary %s elapsed %.0f s frames %ld levels opened %d finished %d bonuses dropped %d caught %d "
-                "balls relaunched %d rss first %ld kB last %ld kB (%+.1f %%) max %ld kB loud %d frame max %.2f ms "
+                "balls relaunched %d rss base %s%ld kB last %ld kB (%+.1f %%) max %ld kB loud %d frame max %.2f ms "
                 "cpu max %.2f ms gap max %.1f ms\n",
                 m_Passed ? "PASS" : "FAIL", elapsed, m_Frames, m_LevelsOpened, m_LevelsFinished, m_BonusesDropped,
-                m_BonusesCaught, m_BallsRelaunched, m_FirstRss, m_LastRss, change, m_RssMax, m_Loud, m_RunFrameMax,
+                m_BonusesCaught, m_BallsRelaunched, m_FirstRss > 0 ? "" : "none ", m_FirstRss, m_LastRss, change, m_RssMax, m_Loud, m_RunFrameMax,
                 m_RunCpuMax, m_RunGapMax);
     std::fflush(stdout);
   }
@@ -400,7 +405,8 @@ class CSoakProgram : public q5::test::CBoardDemoApplication {
   long m_MinuteFrames = 0;
   double m_RunFrameMax = 0.0;
   double m_RunGapMax = 0.0;
-  long m_FirstRss = 0;
+  long m_FirstRss = 0;  // the base: the first minute's RSS once every level has been opened
+  std::vector<bool> m_Opened;  // which levels have been opened
   long m_LastRss = 0;
   long m_RssMax = 0;
   bool m_RssOut = false;

@@ -134,6 +134,7 @@ void ExpectSameCommon(const CommonOptions& a, const CommonOptions& b, const char
   EXPECT_EQ(a.screenWidthWindowed, b.screenWidthWindowed) << what;
   EXPECT_EQ(a.screenHeightWindowed, b.screenHeightWindowed) << what;
   EXPECT_EQ(a.bpp32Windowed, b.bpp32Windowed) << what;
+  EXPECT_EQ(a.helperThreads, b.helperThreads) << what;
 }
 
 void ExpectSameProfile(const ProfileOptions& a, const ProfileOptions& b, const std::string& what) {
@@ -763,6 +764,52 @@ TEST(GameOptionsData, TheShippedDefaultsHoldEveryOptionAndThreeQualityLevels) {
   EXPECT_TRUE(options.GetShowShadows());
   EXPECT_EQ(options.GetBackType(), CGameOptions::BackTypeAnimated);
   EXPECT_FALSE(options.GetCustomCursors());
+}
+
+// "helper_threads" limits the drawing's helper threads: read when it is a count, kept by a save
+// only when it was set, so that a file without it stays without it.
+TEST_F(GameOptions, HelperThreadsAreReadAndKeptOnlyWhenSet) {
+  const struct {
+    const char* option;
+    int helpers;
+  } cases[] = {
+      {"", -1},
+      {"<option id=\"helper_threads\" value=\"0\"/>", 0},
+      {"<option id=\"helper_threads\" value=\"3\"/>", 3},
+      {"<option id=\"helper_threads\" value=\"-2\"/>", -1},
+      {"<option id=\"helper_threads\" value=\"many\"/>", -1},
+      {"<option id=\"helper_threads\" value=\"65\"/>", -1},
+  };
+  for (const auto& c : cases) {
+    WriteOptions(std::string("<Common_Options>") + c.option + "</Common_Options>");
+    auto options = Make();
+    options->Load();
+    EXPECT_EQ(options->GetHelperThreads(), c.helpers) << c.option;
+    options->SetCustomCursors(!options->GetCustomCursors());
+    ASSERT_TRUE(options->Save());
+    const bool written = ReadAll(FilePath()).find("helper_threads") != std::string::npos;
+    EXPECT_EQ(written, c.helpers >= 0) << c.option;
+    CGameOptions reloaded;
+    reloaded.SetFolder(folder.Path().wstring());
+    reloaded.Load();
+    EXPECT_EQ(reloaded.GetHelperThreads(), c.helpers) << c.option;
+  }
+}
+
+// The environment variable comes before the option; what is not a count of helpers is ignored.
+TEST(GameOptionsThreads, TheVariableThenTheOptionLimitTheDrawingThreads) {
+  const struct {
+    const char* variable;
+    int option;
+    int threads;
+  } cases[] = {
+      {nullptr, -1, 0}, {nullptr, 0, 1},  {nullptr, 3, 4},  {"0", -1, 1},     {"0", 5, 1},
+      {"2", 0, 3},      {"64", -1, 65},   {"65", 2, 3},     {"", 2, 3},       {"-1", 2, 3},
+      {" 1", -1, 0},    {"1x", -1, 0},    {"off", 0, 1},    {"99999999999999999999", -1, 0},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(DrawingThreads(c.variable, c.option), c.threads)
+        << (c.variable ? c.variable : "(unset)") << ", option " << c.option;
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 // run before; a second stage chained to a run draws its band b only after the run's band b (a run
 // that never ends hangs the test).
 #include <gtest/gtest.h>
+#include <sched.h>
 
 #include <atomic>
 #include <chrono>
@@ -201,3 +202,48 @@ TEST(SpanWorkers, OneRunAtATime) {
 }
 
 }  // namespace
+
+namespace {
+
+// Restores the calling thread's processors when it goes.
+class AffinityScope {
+ public:
+  AffinityScope() { ok = sched_getaffinity(0, sizeof saved, &saved) == 0; }
+  ~AffinityScope() {
+    if (ok) sched_setaffinity(0, sizeof saved, &saved);
+  }
+  // The first `count` processors of those the thread had.
+  bool Limit(int count) {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    int taken = 0;
+    for (int cpu = 0; cpu < CPU_SETSIZE && taken < count; ++cpu)
+      if (CPU_ISSET(cpu, &saved)) {
+        CPU_SET(cpu, &set);
+        ++taken;
+      }
+    return taken == count && sched_setaffinity(0, sizeof set, &set) == 0;
+  }
+  cpu_set_t saved;
+  bool ok = false;
+};
+
+}  // namespace
+
+// The threads follow the processors the process may run on, not the machine's.
+TEST(SpanWorkers, TheThreadsFollowTheProcessorsThatMayBeUsed) {
+  AffinityScope scope;
+  ASSERT_TRUE(scope.ok);
+  EXPECT_EQ(ProcessorsAvailable(), CPU_COUNT(&scope.saved));
+  ASSERT_TRUE(scope.Limit(1));
+  EXPECT_EQ(ProcessorsAvailable(), 1);
+  EXPECT_EQ(SpanThreadsFor(ProcessorsAvailable()), 1);
+  if (CPU_COUNT(&scope.saved) >= 2) {
+    ASSERT_TRUE(scope.Limit(2));
+    EXPECT_EQ(ProcessorsAvailable(), 2);
+  }
+  const struct {
+    int processors, threads;
+  } cases[] = {{0, 1}, {1, 1}, {3, 3}, {kMaxSpanThreads, kMaxSpanThreads}, {64, kMaxSpanThreads}};
+  for (const auto& c : cases) EXPECT_EQ(SpanThreadsFor(c.processors), c.threads) << c.processors;
+}

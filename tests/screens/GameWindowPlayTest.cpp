@@ -6,7 +6,13 @@
 #include <fstream>
 
 #include "framework/core/StringTable.h"
+#include "framework/graphics/AnimatedTexture.h"
 #include "framework/graphics/Renderer.h"
+#include "framework/graphics/Surface.h"
+#include "framework/graphics/Texture.h"
+#include "framework/gui/Effect.h"
+#include "framework/gui/Window.h"
+#include "game/effects/Effect.h"
 #include "game/data/GameOptions.h"
 #include "game/data/Statistics.h"
 #include "game/ui/GameApplication.h"
@@ -302,6 +308,92 @@ TEST_F(GameWindowProgress, SavesNothingInTheEditorOrWithoutAProfile) {
   window->InitGame(kSceneCampaignGuid, 3, 500, 6, 2);
   window->SaveProgress(true);
   EXPECT_EQ(CProfileManager::Instance().GetCurrentProfile()->GetCampaign(L"7"), nullptr);
+}
+
+}  // namespace
+}  // namespace q5::test
+
+namespace q5::test {
+namespace {
+
+// Counts the level's updates and drawings of its main pass.
+class CountingEffect : public CEffect {
+ public:
+  void Update() override { ++updates; }
+  void PreDraw1(wz::graphics::CRenderer*) override { ++draws; }
+  int updates = 0;
+  int draws = 0;
+};
+
+// A dialog whose background covers the game window or part of it, paused under it or not: the
+// level goes on being updated and drawn unless the game is paused under a dialog that hides all
+// of the window.
+TEST_F(GameWindowPlay, APausedLevelUnderADialogThatHidesItIsNeitherUpdatedNorDrawn) {
+  Start("", FullHudLayout() +
+                "<q5_level_widget id=\"q5_level_widget\" abs_pos=\"true\" x=\"112\" y=\"120\" width=\"800\""
+                " height=\"600\"/>");
+  AddCampaign(1);
+  wz::test::OffscreenHost host(1024, 768);
+  wz::graphics::CRenderer renderer(&host);
+  ASSERT_TRUE(renderer.InitWindow(false, true, 1024, 768));
+  renderer.SetSourceResolution(1024, 768);
+  // The dialog's picture: opaque, or with one translucent texel.
+  const auto picture = [&](bool translucent) {
+    auto surface = std::make_unique<wz::graphics::CSurface>(48, 48, wz::graphics::CSurface::PF_A8R8G8B8, 0);
+    EXPECT_TRUE(renderer.CreateSurface(*surface, false));
+    surface->CreateBuffer();
+    for (int i = 0; i < 48 * 48; ++i) surface->GetBuffer()[i] = 0xFF203060u;
+    if (translucent) surface->GetBuffer()[48 * 20 + 20] = 0x80203060u;
+    surface->Upload();
+    surface->DropBuffer();
+    return surface;
+  };
+  const std::unique_ptr<wz::graphics::CSurface> surfaces[2] = {picture(false), picture(true)};
+  const struct {
+    const char* name;
+    bool paused;
+    bool translucent;
+    float width;  // of the dialog, at (0, 0)
+    bool effect;  // an effect still runs on the dialog
+    bool covered;
+  } cases[] = {
+      {"paused under an opaque dialog", true, false, 1024.0f, false, true},
+      {"playing under it", false, false, 1024.0f, false, false},
+      {"paused under a translucent texel", true, true, 1024.0f, false, false},
+      {"paused beside a narrower dialog", true, false, 1000.0f, false, false},
+      {"paused while the dialog's effect runs", true, false, 1024.0f, true, false},
+  };
+  for (const auto& c : cases) {
+    MakeWindow(false);
+    window->SetSize(1024.0f, 768.0f);
+    ASSERT_TRUE(window->InitGame(kSceneCampaignGuid, 0, 0, 0, 3));
+    boost::intrusive_ptr<CountingEffect> counter(new CountingEffect());
+    ASSERT_TRUE(window->GetLevel().AddEffect(counter));
+    wz::graphics::CAnimatedTexture texture;
+    texture.AddFrame(wz::graphics::CTexture(surfaces[c.translucent ? 1 : 0].get()), 0.0f);
+    wz::graphics::CImage image;
+    image.SetTexture(&texture, true);
+    wz::gui::CWindowPtrT dialog(new wz::gui::CWindow(image, L"dialog"));
+    dialog->SetSize(c.width, 768.0f);
+    dialog->GetBackground()->SetSize(c.width, 768.0f);
+    if (c.effect) dialog->AddEffect(new wz::gui::CEffect());
+    window->AddChildWindow(dialog);
+    window->PauseGame(c.paused);
+    EXPECT_EQ(window->IsLevelCovered(), c.covered) << c.name;
+    for (int frame = 0; frame < 3; ++frame) {
+      window->Update();
+      ASSERT_TRUE(renderer.BeginScene());
+      window->Draw(renderer);
+      ASSERT_TRUE(renderer.EndScene());
+    }
+    EXPECT_EQ(counter->updates, c.covered ? 0 : 3) << c.name;
+    EXPECT_EQ(counter->draws, c.covered ? 0 : 3) << c.name;
+    window->RemoveChildWindow();
+    window->Update();
+    EXPECT_EQ(counter->updates, c.covered ? 1 : 4) << c.name << ": the dialog gone";
+    CInfoPanel::SetWindow(nullptr);
+    window.reset();
+  }
 }
 
 }  // namespace
