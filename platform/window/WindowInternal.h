@@ -53,6 +53,13 @@ std::vector<std::string> TakeRefusals();
 // TakeWindowLoss reports it once.
 void WatchForLoss(SDL_Window* window);
 bool TakeWindowLoss();
+// The X error handler's rules apart from Xlib, for the handler and the tests: an error of that
+// code (BadWindow or BadDrawable) about a watched window marks it lost (true); the description of
+// any other error is kept for TakeRefusals, up to a cap past which refusals are only counted.
+bool MarkWindowLoss(int errorCode, unsigned long resource);
+void NoteRefusal(std::string text);
+// Watches the X window of that id for its loss (WatchForLoss, once it has the window's id).
+void WatchXWindow(unsigned long window);
 // Whether the connection to the display of the windows broke.
 bool IsDisplayLost();
 // Lets the errors of the requests made so far reach the handler (after a window is destroyed);

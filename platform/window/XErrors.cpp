@@ -39,31 +39,40 @@ constexpr std::size_t kRefusalCap = 64;
 std::vector<std::string> g_Refusals;
 std::size_t g_RefusalsDropped = 0;
 
-void Note(std::string text) {
+}  // namespace
+
+bool MarkWindowLoss(int errorCode, unsigned long resource) {
+  const bool gone = errorCode == BadWindow || errorCode == BadDrawable;
+  if (!gone || std::find(g_Watched.begin(), g_Watched.end(), resource) == g_Watched.end()) return false;
+  g_Lost = 1;
+  return true;
+}
+
+void NoteRefusal(std::string text) {
   if (g_Refusals.size() < kRefusalCap)
     g_Refusals.push_back(std::move(text));
   else
     ++g_RefusalsDropped;
 }
 
+void WatchXWindow(unsigned long window) { g_Watched.push_back(window); }
+
+namespace {
+
 int OnXError(Display* display, XErrorEvent* error) {
-  const bool gone = error->error_code == BadWindow || error->error_code == BadDrawable;
-  if (gone && std::find(g_Watched.begin(), g_Watched.end(), error->resourceid) != g_Watched.end()) {
-    g_Lost = 1;
-    return 0;
-  }
+  if (MarkWindowLoss(error->error_code, error->resourceid)) return 0;
   char what[160] = "";
   XGetErrorText(display, error->error_code, what, sizeof what);
   char text[320];
   std::snprintf(text, sizeof text, "The X server refused a request: %s (request %u.%u, resource 0x%lx)", what,
                 static_cast<unsigned>(error->request_code), static_cast<unsigned>(error->minor_code),
                 error->resourceid);
-  Note(text);
+  NoteRefusal(text);
   return 0;
 }
 
 int OnIOError(Display* display) {
-  Note(std::string("The connection to the X display \"") + DisplayString(display) + "\" is lost");
+  NoteRefusal(std::string("The connection to the X display \"") + DisplayString(display) + "\" is lost");
   return 0;
 }
 
@@ -89,7 +98,7 @@ void WatchForLoss(SDL_Window* window) {
     g_Display = info.info.x11.display;
     XSetIOErrorExitHandler(g_Display, &OnDisplayGone, nullptr);
   }
-  g_Watched.push_back(static_cast<unsigned long>(info.info.x11.window));
+  WatchXWindow(static_cast<unsigned long>(info.info.x11.window));
 }
 
 bool TakeWindowLoss() {

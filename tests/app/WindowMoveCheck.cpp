@@ -6,8 +6,9 @@
 // First run: the demo campaign's first level from the main menu; the clip's bottom edge is the
 // level's. The window goes to (-200, -100), most of the level past the screen's left and top
 // edges: the clip follows it (its bottom edge with the window's move). The window goes back: the
-// clip follows again and the level still shows. The close ends the program with exit code 0, and
-// nothing was logged above level 10 (a request the X server refused would have been).
+// clip follows again and the level still shows. The focus goes to the screen's root window: the
+// clip comes down. The close ends the program with exit code 0, and nothing was logged above
+// level 10 (a request the X server refused would have been).
 // Second run on a fresh "saves" folder: while the level is played the X server closes the
 // program's connection (as when the display goes away): the program logs the lost display, shuts
 // down in order ("q5: game shutdown complete"), writes the player's files and ends with exit
@@ -142,6 +143,19 @@ void PlayAndMove(Display* display, Run& run, const std::string& screenshotPath, 
     WaitFor(20.0, [&] { return TakeScreenshot(display, window, back) && ShowsLevelAndHud(back); });
     Check(ShowsLevelAndHud(back), "the level still shows after the window came back");
     SavePpm(back, screenshotPath);
+    // The focus goes to the screen's root window: the pointer's clip holds only while the window
+    // has the focus, so the motion down from the level goes on to the screen's bottom.
+    XSetInputFocus(display, DefaultRootWindow(display), RevertToPointerRoot, CurrentTime);
+    XSync(display, False);
+    const int screenBottom = DisplayHeight(display, DefaultScreen(display)) - 1;
+    WaitFor(30.0, [&] {
+      run.lines->Read(0);
+      return (stop = StopBelow(display, inside.x, inside.y)) == screenBottom || run.child.Ended();
+    });
+    Check(!run.child.Ended(), "the program goes on after the window lost the focus");
+    Check(stop == screenBottom, "the pointer's clip comes down when the window loses the focus (stops at " +
+                                    std::to_string(stop) + ", the screen's bottom is " +
+                                    std::to_string(screenBottom) + ")");
   }
   run.Close();
   const std::string loud = log.Loud();

@@ -201,6 +201,8 @@ TEST_F(NormalMapped, NothingIsDrawnWithoutANormalMapAFrameOrScreenVertices) {
   Resources("<image id=\"stillframe_nm\" file=\"frames.png\" cols=\"2\" frame_map=\"9\"/>");
   resources->AddTexture("box_nm_1", 4, 4, 0xFFFFFFFFu);
   resources->AddTexture("box_nm", 4, 4, 0xFF8080FFu);
+  resources->AddTexture("brick_nova_1", 4, 4, 0xFFFFFFFFu);
+  resources->AddTexture("brick_nova", 4, 4, 0xFF8080FFu);
   const auto at = [](const char* id, int flags = 0) {
     wz::graphics::CImage image{std::wstring(id, id + std::char_traits<char>::length(id))};
     image.SetRect(wz::misc::Rect<float>(20, 20, 4, 4));
@@ -218,6 +220,7 @@ TEST_F(NormalMapped, NothingIsDrawnWithoutANormalMapAFrameOrScreenVertices) {
       {"a normal map id that names no texture", at("orphan_nm_1"), true},
       {"a normal map without a frame at the image's time", at("stillframe_nm_1"), true},
       {"a box image, which gives no screen vertices", at("box_nm_1", wz::graphics::CImage::FlagBoxImage), true},
+      {"an id with \"_n\" but not \"_nm\", beside a texture named like its map", at("brick_nova_1"), true},
   };
   for (const auto& c : cases) {
     bool drew = true;
@@ -251,6 +254,23 @@ TEST_F(NormalMapped, EachPieceTakesTheNormalMapsPieceOfItsIndex) {
   Frame([&] { DrawNormalMapped(renderer.get(), image, Hit(0, 0, 1, Color(255, 255, 255))); });
   for (int y = 20; y < 28; ++y)
     for (int x = 20; x < 28; ++x) EXPECT_EQ(At(x, y), x < 24 ? 0xFFFFFFu : 0u) << x << ", " << y;
+}
+
+// A normal map of other proportions than its picture is stretched over it along each axis by that
+// axis's own ratio: a 64 x 32 picture over a 64 x 64 map whose top half faces the light and whose
+// bottom half faces away is lit in its top half only.
+TEST_F(NormalMapped, ANormalMapOfOtherProportionsIsStretchedAlongEachAxis) {
+  resources->AddPicture("wide_nm_1", 64, 32, [](int, int) { return 0xFFFFFFFFu; });
+  resources->AddPicture("wide_nm", 64, 64, [](int, int y) { return y < 32 ? NormalTexel(0, 0, 1) : NormalTexel(0, 0, -1); });
+  wz::graphics::CImage image(L"wide_nm_1");
+  ASSERT_NE(image.GetTexture(), nullptr);
+  image.SetRect(wz::misc::Rect<float>(20, 20, 64, 32));
+  Frame([&] { DrawNormalMapped(renderer.get(), image, Hit(0, 0, 1, Color(255, 255, 255))); });
+  // Rows away from the middle, where the two halves meet.
+  for (int y = 20; y < 52; ++y) {
+    if (y >= 34 && y < 38) continue;
+    for (int x = 20; x < 84; x += 9) EXPECT_EQ(At(x, y), y < 36 ? 0xFFFFFFu : 0u) << x << ", " << y;
+  }
 }
 
 // An animated picture is lit through the normal map's frame at the picture's own time.

@@ -7,7 +7,9 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -1066,6 +1068,8 @@ TEST_F(MainWindowDroppedRecords, EachPathThatDropsTheShownLevelLeavesTheWindowWi
     std::function<void()> step;
     // The window still shows the level after the step (it is dropped later, at the frame).
     bool shownUntilTheFrame;
+    // The shown level's campaign is still in the collection after the step.
+    bool campaignStays = false;
   };
   auto removeShown = [this] { q5::le::CCampaigns::Instance().RemoveCampaign(campaign->GetGUIDStr()); };
   const Case cases[] = {
@@ -1076,6 +1080,8 @@ TEST_F(MainWindowDroppedRecords, EachPathThatDropsTheShownLevelLeavesTheWindowWi
        },
        false},
       {"a script removes the campaign, then a frame passes", [&] { removeShown(); }, true},
+      {"a script removes the shown level from its campaign, then a frame passes",
+       [&] { ASSERT_TRUE(campaign->RemoveLevel(campaign->GetLevel(0))); }, true, true},
       {"the program's end clears the collection", [] { q5::le::CCampaigns::Instance().Clear(); }, true},
       {"a script removes the campaign during the play test",
        [&] {
@@ -1121,10 +1127,19 @@ TEST_F(MainWindowDroppedRecords, EachPathThatDropsTheShownLevelLeavesTheWindowWi
     // The lists show the collection as it is now.
     q5::le::CCampaigns& campaigns = q5::le::CCampaigns::Instance();
     EXPECT_EQ(window->GetCampaignList()->EnumLines(), campaigns.EnumCampaigns());
-    if (!window->GetCampaign()) EXPECT_EQ(window->GetLevelList()->EnumLines(), 0u);
+    if (const q5::le::CCampaign* shown = window->GetCampaign()) {
+      ASSERT_EQ(window->GetLevelList()->EnumLines(), shown->EnumLevels());
+      for (unsigned i = 0; i < shown->EnumLevels(); ++i)
+        EXPECT_EQ(window->GetLevelList()->GetLine(i), shown->GetLevel(i)->GetId()) << "line " << i;
+    } else {
+      EXPECT_EQ(window->GetLevelList()->EnumLines(), 0u);
+    }
+    if (c.campaignStays) {
+      EXPECT_EQ(window->GetCampaign(), campaign) << "the campaign stays shown";
+    }
     EXPECT_FALSE(window->SaveCampaign(true));
     EXPECT_FALSE(c.shownUntilTheFrame && messages.size() > 1) << "no message but the copy window";
-    for (unsigned i = 0; i < campaigns.EnumCampaigns(); ++i)
+    for (unsigned i = 0; !c.campaignStays && i < campaigns.EnumCampaigns(); ++i)
       EXPECT_EQ(campaigns.GetCampaign(i)->GetId(), L"other") << "nothing else is left";
     // Closing the editor writes what there is and reads nothing freed.
     window.reset();
@@ -1217,8 +1232,10 @@ TEST_F(MainWindowLevels, EveryChangeOfACampaignThatCannotBeChangedIsRefusedFirst
 
 using MainWindowSaving = Creation;
 
-// The user's steps on a full disk and with room: a save that fails says so and keeps everything;
-// leaving after it asks, and staying keeps the editor; a save that can write says nothing.
+// The user's steps on a full disk, with one of the two files in the way of its write (a folder
+// where the file goes), and with room: a save that fails, whichever file failed, says so and
+// keeps everything not written; leaving after it asks, and staying keeps the editor; a save that
+// can write says nothing.
 TEST_F(MainWindowSaving, ASaveThatFailsSaysSoAndLeavingAsksBeforeDropping) {
   wz::lua::CLua lua(L"main", false);
   wz::bindings::RegisterFrameworkBindings(lua);
@@ -1228,31 +1245,48 @@ TEST_F(MainWindowSaving, ASaveThatFailsSaysSoAndLeavingAsksBeforeDropping) {
   using Ids = std::vector<std::wstring>;
   const Ids kFailed{Window::kCannotWriteWindowId};
   const Ids kFailedAndAsked{Window::kCannotWriteWindowId, Window::kLeaveWithoutSavingWindowId};
+  enum Fault { kRoom, kFullDisk, kCampaignInTheWay, kTemplatesInTheWay };
   struct Case {
     const char* name;
-    bool fullDisk;
+    Fault fault;
     // The answer to "dialog_leave_without_saving": 1 leaves, 0 stays.
     int leave;
     std::function<void()> act;
     Ids messages;
     bool left;
-    bool written;
   };
   auto escape = [this] { return window->OnKeyDown(kEscape, 0, 0, false); };
   const Case cases[] = {
-      {"save on a full disk", true, 1, [&] { Press(L"save"); }, kFailed, false, false},
-      {"leaving on a full disk, staying", true, 0, [&] { EXPECT_TRUE(escape()) << "consumed"; }, kFailedAndAsked,
-       false, false},
-      {"leaving on a full disk, leaving", true, 1, [&] { EXPECT_FALSE(escape()); }, kFailedAndAsked, true, false},
-      {"save with room", false, 1, [&] { Press(L"save"); }, {}, false, true},
-      {"leaving with room", false, 1, [&] { EXPECT_FALSE(escape()); }, {}, true, true},
+      {"save on a full disk", kFullDisk, 1, [&] { Press(L"save"); }, kFailed, false},
+      {"leaving on a full disk, staying", kFullDisk, 0, [&] { EXPECT_TRUE(escape()) << "consumed"; }, kFailedAndAsked,
+       false},
+      {"leaving on a full disk, leaving", kFullDisk, 1, [&] { EXPECT_FALSE(escape()); }, kFailedAndAsked, true},
+      {"save, the campaign's file in the way", kCampaignInTheWay, 1, [&] { Press(L"save"); }, kFailed, false},
+      {"leaving, the campaign's file in the way, staying", kCampaignInTheWay, 0,
+       [&] { EXPECT_TRUE(escape()) << "consumed"; }, kFailedAndAsked, false},
+      {"save, the templates' file in the way", kTemplatesInTheWay, 1, [&] { Press(L"save"); }, kFailed, false},
+      {"leaving, the templates' file in the way, leaving", kTemplatesInTheWay, 1, [&] { EXPECT_FALSE(escape()); },
+       kFailedAndAsked, true},
+      {"save with room", kRoom, 1, [&] { Press(L"save"); }, {}, false},
+      {"leaving with room", kRoom, 1, [&] { EXPECT_FALSE(escape()); }, {}, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     ShowLevel();
     ASSERT_TRUE(campaign->Save(true));
-    const std::string archive = wz::test::Slurp(campaign->GetFilePath());
-    const std::string settings = wz::test::Slurp("properties/settings.xml");
+    const std::string archivePath = wz::misc::WideToAnsi(campaign->GetFilePath());
+    const std::string settingsPath = "properties/settings.xml";
+    const std::string archive = wz::test::Slurp(archivePath);
+    const std::string settings = wz::test::Slurp(settingsPath);
+    const bool campaignWritten = c.fault == kRoom || c.fault == kTemplatesInTheWay;
+    const bool templatesWritten = c.fault == kRoom || c.fault == kCampaignInTheWay;
+    std::string inTheWay;
+    if (c.fault == kCampaignInTheWay) inTheWay = archivePath;
+    if (c.fault == kTemplatesInTheWay) inTheWay = settingsPath;
+    if (!inTheWay.empty()) {
+      ASSERT_TRUE(std::filesystem::remove(inTheWay));
+      ASSERT_TRUE(std::filesystem::create_directories(std::filesystem::path(inTheWay) / "in the way"));
+    }
     Control(L"b1")->SetPosition(150, 160);
     host.onLoop = [&] {
       wz::gui::CBaseWindow* top = wz::test::Innermost(window.get());
@@ -1263,16 +1297,28 @@ TEST_F(MainWindowSaving, ASaveThatFailsSaysSoAndLeavingAsksBeforeDropping) {
     ASSERT_TRUE(lua.Run("quits = 0"));
     {
       std::unique_ptr<wz::test::FileSizeLimit> full;
-      if (c.fullDisk) full = std::make_unique<wz::test::FileSizeLimit>(16);
+      if (c.fault == kFullDisk) full = std::make_unique<wz::test::FileSizeLimit>(16);
       c.act();
     }
     EXPECT_EQ(messages, c.messages);
     EXPECT_EQ(wz::test::LuaValue(lua, "quits"), c.left ? "1" : "0");
     EXPECT_NE(window->GetLevel(), nullptr) << "the editor keeps showing the level";
-    EXPECT_EQ(campaign->IsModified(), !c.written);
-    if (!c.written) {
-      EXPECT_EQ(wz::test::Slurp(campaign->GetFilePath()), archive);
-      EXPECT_EQ(wz::test::Slurp("properties/settings.xml"), settings);
+    EXPECT_EQ(campaign->IsModified(), !campaignWritten);
+    if (!inTheWay.empty()) {
+      EXPECT_TRUE(std::filesystem::is_directory(inTheWay)) << "the folder in the way stays";
+      std::filesystem::remove_all(inTheWay);
+      std::ofstream(inTheWay, std::ios::binary) << (inTheWay == archivePath ? archive : settings);
+    }
+    if (!campaignWritten) {
+      EXPECT_EQ(wz::test::Slurp(archivePath), archive);
+    }
+    if (!templatesWritten) {
+      EXPECT_EQ(wz::test::Slurp(settingsPath), settings);
+    }
+    if (campaignWritten) {
+      q5::le::CCampaign read;
+      ASSERT_TRUE(read.Load(campaign->GetFilePath(), true));
+      EXPECT_EQ(read.GetLevel(0)->GetContent().layers[0].bricks[0].Pos, Vec(150, 160)) << "the campaign written";
     }
     // What was kept reaches the file once there is room.
     EXPECT_EQ(campaign->GetLevel(0)->GetContent().layers[0].bricks[0].Pos, Vec(150, 160));
