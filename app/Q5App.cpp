@@ -523,6 +523,10 @@ class CAppCursorClip : public ICursorClip {
     return true;
   }
   void SetCursorPos(int x, int y) override { wz::window::SetCursorScreenPos(wz::window::Point{x, y}); }
+  bool HasFocus() const override {
+    const wz::core::CApplication* application = wz::core::GetApplication();
+    return application && application->IsActive();
+  }
 };
 
 CAppCursorClip g_AppCursorClip;

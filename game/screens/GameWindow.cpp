@@ -314,7 +314,10 @@ void CGameWindow::UpdateCursorCapture(bool paused) {
                               static_cast<int>(size.Y));
   if (capture) {
     m_HaveSavedCursor = g_CursorClip->GetCursorPos(m_SavedCursorX, m_SavedCursorY);
-  } else if (m_HaveSavedCursor) {
+  } else if (m_HaveSavedCursor && g_CursorClip->HasFocus()) {
+    // A release that comes after the focus went elsewhere (the menu a lost focus asks for, opened
+    // on the next frame) leaves the pointer where the player has it: a click made there must land
+    // there.
     g_CursorClip->SetCursorPos(m_SavedCursorX, m_SavedCursorY);
   }
 }

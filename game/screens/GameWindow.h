@@ -46,7 +46,8 @@ class CLevelWidget;
 
 // What the window's cursor capture asks of the application: whether the pointer is clipped now,
 // clipping it to a rectangle of the screen or releasing it, and the pointer's screen position
-// (kept at a capture, put back at the release). None set: the window never clips the pointer.
+// (kept at a capture, put back at the release while the player is with the game). None set: the
+// window never clips the pointer.
 class ICursorClip {
  public:
   virtual bool IsCursorClipped() const = 0;
@@ -54,6 +55,9 @@ class ICursorClip {
   // False when the position cannot be read.
   virtual bool GetCursorPos(int& /*x*/, int& /*y*/) const { return false; }
   virtual void SetCursorPos(int /*x*/, int /*y*/) {}
+  // Whether the game's window has the input focus: without it the pointer is the player's work
+  // elsewhere, which a move of the game's own would disturb.
+  virtual bool HasFocus() const { return true; }
 
  protected:
   ~ICursorClip() = default;

@@ -12,8 +12,8 @@
 //   q5_bge_check <q5 program> <game folder> <screenshot file (.ppm)>
 //
 // Every step waits for what it must show (the editor's window, a page, a check mark, a list, the
-// tile question, the tiles) instead of sleeping a fixed time, and repeats a click that showed
-// nothing (a press the program did not see under load) before it fails.
+// tile question, the tiles) instead of sleeping a fixed time; each click is sent once, and a click
+// that shows nothing fails the step.
 #include <X11/keysym.h>
 
 #include <cstdio>
@@ -168,9 +168,9 @@ class Editor : public EditorDriver {
       ProgramPause(30);
     }
   }
-  // A check box brought to the state (it toggles on each click).
-  bool Tick(Point box, bool on) {
-    return ClickUntil(box, [&](const Screenshot& s) { return Ticked(s, box) == on; });
+  // A check box (or tool button) not ticked before, ticked by one click.
+  bool Tick(Point box) {
+    return ClickOnce(box, [&](const Screenshot& s) { return Ticked(s, box); });
   }
 
   bool Ended() { return m_Child.Ended(); }
@@ -199,7 +199,7 @@ int main(int argc, char** argv) {
 
     // A picture placed and selected: the object page shows it.
     editor.RightClick(kPlaceFirst);
-    Check(editor.ClickUntil(kTabObject, ShowsObjectPage), "the object page shows");
+    Check(editor.ClickOnce(kTabObject, ShowsObjectPage), "the object page shows");
     Check(WaitFor(20.0, [&] { return editor.Take(shot) && HasText(shot, Box{1012, 128, 1118, 152}); }),
           "the placed picture is selected: its width is shown");
     const Screenshot placed = editor.Settled(kPanel);
@@ -217,7 +217,7 @@ int main(int argc, char** argv) {
     // A click on the picture takes the focus from the last edit, which applies it.
     const Point typedMiddle = OnCanvas(200 + 32, 500 + 13);
     editor.Click(typedMiddle);
-    Check(editor.Tick(kVerticalFlip, true), "the vertical flip is ticked");
+    Check(editor.Tick(kVerticalFlip), "the vertical flip is ticked");
     const Screenshot typed = editor.Settled(kPanel);
     editor.Save(typed, "typed");
     Check(Differences(placed, typed, Box{1010, 52, 1120, 400}) > 200, "the typed values show in the edits");
@@ -227,11 +227,11 @@ int main(int argc, char** argv) {
           "the picture stands at its typed place");
 
     // A path picked: snap on, then "orbit" from the path list; the picture moves onto its start.
-    Check(editor.ClickUntil(kTabAnimation, ShowsAnimationPage), "the animation page shows");
-    Check(editor.Tick(kSnap, true), "snap to path is ticked");
-    Check(editor.ClickUntil(kPathList, [](const Screenshot& s) { return Near(s.At(kPathListBelow.x, kPathListBelow.y), Rgb{18, 26, 58}); }),
+    Check(editor.ClickOnce(kTabAnimation, ShowsAnimationPage), "the animation page shows");
+    Check(editor.Tick(kSnap), "snap to path is ticked");
+    Check(editor.ClickOnce(kPathList, [](const Screenshot& s) { return Near(s.At(kPathListBelow.x, kPathListBelow.y), Rgb{18, 26, 58}); }),
           "the path list opens");
-    Check(editor.ClickUntil(kPathListFirstLine, [](const Screenshot& s) { return !IsBlack(s.At(kFirstOnPath.x, kFirstOnPath.y)); }),
+    Check(editor.ClickOnce(kPathListFirstLine, [](const Screenshot& s) { return !IsBlack(s.At(kFirstOnPath.x, kFirstOnPath.y)); }),
           "\"orbit\" picked: the picture moves onto the path's start");
     shot = editor.Settled(kPanel);
     editor.Save(shot, "path_picked");
@@ -255,7 +255,7 @@ int main(int argc, char** argv) {
 
     // A second picture, 128 x 128, tiled from the top left.
     editor.RightClick(kPlaceSecond);
-    Check(editor.ClickUntil(kTabObject, ShowsObjectPage), "the object page shows again");
+    Check(editor.ClickOnce(kTabObject, ShowsObjectPage), "the object page shows again");
     Check(WaitFor(20.0, [&] { return editor.Take(shot) && !IsBlack(shot.At(kPlaceSecond.x, kPlaceSecond.y)); }),
           "the second picture is placed");
     editor.Type(kEditWidth, "128");
@@ -263,19 +263,19 @@ int main(int argc, char** argv) {
     editor.Click(kPlaceSecond);
     Check(WaitFor(20.0, [&] { return editor.Take(shot) && !IsBlack(shot.At(kPlaceSecond.x + 100, kPlaceSecond.y + 100)); }),
           "it is 128 x 128");
-    Check(editor.ClickUntil(kTile, [](const Screenshot& s) { return Ticked(s, kTileFirstChoice); }),
+    Check(editor.ClickOnce(kTile, [](const Screenshot& s) { return Ticked(s, kTileFirstChoice); }),
           "the tile question shows with its first choice");
     editor.Save(editor.Settled(kCanvas), "tile_question");
-    Check(editor.ClickUntil(kTileAnswer, [](const Screenshot& s) { return BluePixels(s, kCanvas) > kCoveredCanvas; }),
+    Check(editor.ClickOnce(kTileAnswer, [](const Screenshot& s) { return BluePixels(s, kCanvas) > kCoveredCanvas; }),
           "\"Tile\": the pictures cover the canvas");
     shot = editor.Settled(kPanel);
     editor.Save(shot, "tiled");
 
     // The path copied and pasted: the edit-path tool picks the path at its top point; Ctrl+C,
     // Ctrl+V; a second pick there takes the copy (the later path), whose name the page shows.
-    Check(editor.ClickUntil(kTabAnimation, ShowsAnimationPage), "the animation page shows again");
-    Check(editor.Tick(kToolEditPath, true), "the edit-path tool is chosen");
-    Check(editor.ClickUntil(kPathTop, [](const Screenshot& s) { return HasText(s, kPathName); }),
+    Check(editor.ClickOnce(kTabAnimation, ShowsAnimationPage), "the animation page shows again");
+    Check(editor.Tick(kToolEditPath), "the edit-path tool is chosen");
+    Check(editor.ClickOnce(kPathTop, [](const Screenshot& s) { return HasText(s, kPathName); }),
           "the path's top point is picked: the path's name shows");
     const Screenshot picked = editor.Settled(kPanel);
     editor.Save(picked, "path_picked_for_copy");
@@ -288,19 +288,19 @@ int main(int argc, char** argv) {
 
     // The first picture selected again from the object list: the panels as the file must give them
     // back.
-    Check(editor.Tick(kToolSelect, true), "the select tool is chosen");
-    Check(editor.ClickUntil(kFourthObject, [](const Screenshot& s) { return Ticked(s, kSnap); }),
+    Check(editor.Tick(kToolSelect), "the select tool is chosen");
+    Check(editor.ClickOnce(kFourthObject, [](const Screenshot& s) { return Ticked(s, kSnap); }),
           "the first picture picked from the object list: snapped");
-    Check(editor.ClickUntil(kTabObject, ShowsObjectPage), "the object page shows the first picture");
+    Check(editor.ClickOnce(kTabObject, ShowsObjectPage), "the object page shows the first picture");
     Check(WaitFor(20.0, [&] { return editor.Take(shot) && Ticked(shot, kVerticalFlip); }), "with its flip");
     editor.Save(editor.Settled(kPanel), "first_picture");
-    Check(editor.ClickUntil(kTabAnimation, ShowsAnimationPage), "and its animation page");
+    Check(editor.ClickOnce(kTabAnimation, ShowsAnimationPage), "and its animation page");
     const Screenshot animationPanel = editor.Settled(kPanel);
     editor.Save(animationPanel, "first_picture_animation");
     Check(Ticked(animationPanel, kSnap), "snapped to its path");
 
     // Save all, then Exit: nothing is left to ask about.
-    Check(editor.ClickUntil(kTabBackgrounds, ShowsBackgroundsPage), "the backgrounds page shows");
+    Check(editor.ClickOnce(kTabBackgrounds, ShowsBackgroundsPage), "the backgrounds page shows");
     const std::string before = Slurp(file);
     editor.Click(kSaveAll);
     Check(WaitFor(20.0, [&] { return Slurp(file) != before; }), "\"Save all\" writes the file");

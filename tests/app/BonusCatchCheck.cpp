@@ -207,36 +207,35 @@ int main(int argc, char** argv) {
                                                       std::to_string(seen.vx) + ", " + std::to_string(seen.vy) + ")");
     }
 
-    // 2. The texts a moment after a catch. A gem caught meanwhile puts its own text on the panel:
-    // then the next capsule is tried (five at most).
-    bool clean = false;
-    bool caught = false;
+    // 2. The texts a moment after the next catch (no gem caught meanwhile, whose text would take
+    // the panel).
     int panelBefore = 0, panelAfter = 0, floatBefore = 0, floatAfter = 0;
     Screenshot texts;
-    for (int attempt = 0; attempt < 5 && !clean; ++attempt) {
-      const int caughtBefore = report.caught;
-      WaitFor(30.0, [&] {
-        report.Read(20);
-        return report.caught > caughtBefore;
-      });
-      if (report.caught == caughtBefore) break;
-      caught = true;
+    const int caughtBefore = report.caught;
+    WaitFor(30.0, [&] {
+      report.Read(20);
+      return report.caught > caughtBefore;
+    });
+    const bool caught = report.caught > caughtBefore;
+    bool clean = false;
+    if (caught) {
       const float catchX = report.caughtX;
       const float catchY = report.caughtY;
       const int gems = report.gems;
       // The panel's text has faded in (400 ms); the floating text is opaque from 150 to 800 ms.
       ProgramPause(450);
-      if (!TakeScreenshot(display, window, texts)) break;
+      const bool taken = TakeScreenshot(display, window, texts);
       report.Read(0);
-      if (report.gems != gems) continue;
-      clean = true;
-      // The demo icon template: text (140, 200, 255), text effect (200, 230, 255).
-      panelBefore = NearColour(before, kPanelX, kPanelY, kPanelW, kPanelH, 140, 200, 255, 40);
-      panelAfter = NearColour(texts, kPanelX, kPanelY, kPanelW, kPanelH, 140, 200, 255, 40);
-      const int fx = kLevelX + static_cast<int>(catchX) - 100;
-      const int fy = kLevelY + static_cast<int>(catchY) - 110;
-      floatBefore = NearColour(before, fx, fy, 200, 110, 200, 230, 255, 30);
-      floatAfter = NearColour(texts, fx, fy, 200, 110, 200, 230, 255, 30);
+      clean = taken && report.gems == gems;
+      if (taken) {
+        // The demo icon template: text (140, 200, 255), text effect (200, 230, 255).
+        panelBefore = NearColour(before, kPanelX, kPanelY, kPanelW, kPanelH, 140, 200, 255, 40);
+        panelAfter = NearColour(texts, kPanelX, kPanelY, kPanelW, kPanelH, 140, 200, 255, 40);
+        const int fx = kLevelX + static_cast<int>(catchX) - 100;
+        const int fy = kLevelY + static_cast<int>(catchY) - 110;
+        floatBefore = NearColour(before, fx, fy, 200, 110, 200, 230, 255, 30);
+        floatAfter = NearColour(texts, fx, fy, 200, 110, 200, 230, 255, 30);
+      }
     }
     Check(caught, "the board catches a capsule");
     const std::string secondPath = Beside(screenshotPath, "-2");

@@ -8,7 +8,7 @@
 //
 //   q5_brick_template_editor_check <q5 program> <game folder> <screenshot file (.ppm)>
 //
-// Every step waits for what it must show and repeats a click that showed nothing.
+// Every step sends its click once and waits for what it must show; a click that shows nothing fails.
 #include <X11/keysym.h>
 
 #include <cstdio>
@@ -107,7 +107,7 @@ class Program : public EditorDriver {
   // A click that changes the box (a cell, a caption, a hidden row).
   bool ClickChanging(Point at, const Box& box) {
     const Screenshot before = Settled(box, 5.0);
-    return ClickUntil(at, [&](const Screenshot& s) {
+    return ClickOnce(at, [&](const Screenshot& s) {
       return CountChangedPixels(before, s, box.x0, box.y0, box.x1, box.y1) > 20;
     });
   }
@@ -139,7 +139,7 @@ int main(int argc, char** argv) {
     const Screenshot start = q5.Settled(kPalette);
     Check(SavePpm(start, screenshotPath), "the first screenshot is saved as " + screenshotPath);
 
-    Check(q5.ClickUntil(kTemplatesButton, ShowsTemplateEditor), "the template editor opens over the level editor");
+    Check(q5.ClickOnce(kTemplatesButton, ShowsTemplateEditor), "the template editor opens over the level editor");
     Screenshot shot = q5.Settled(kEditorWindow);
     q5.Save(shot, "opened");
 
@@ -151,13 +151,13 @@ int main(int argc, char** argv) {
     q5.Type(kMassEdit, "3");
     // The shape's list, then its circle line (the mass, still focused, keeps its text).
     Check(q5.ClickChanging(kShapeCombo, Box{520, 124, 690, 230}), "the shape list opens");
-    Check(q5.ClickUntil(kShapeCircle, HeightHidden), "the circle hides the height row");
-    Check(q5.ClickUntil(kAddImage, ShowsImageWindow), "the image window opens");
+    Check(q5.ClickOnce(kShapeCircle, HeightHidden), "the circle hides the height row");
+    Check(q5.ClickOnce(kAddImage, ShowsImageWindow), "the image window opens");
     q5.Save(q5.Settled(kImageWindow), "image window");
     q5.Click(kFirstPicture);
     ProgramPause(300);
     // The window fades out before it is gone.
-    Check(q5.ClickUntil(kImageOk, ShowsHitPointEdit, 20.0), "the image is taken");
+    Check(q5.ClickOnce(kImageOk, ShowsHitPointEdit, 20.0), "the image is taken");
     // The mass was applied when the image window took the focus.
     shot = q5.Settled(kEditorWindow);
     q5.Save(shot, "edited");
@@ -169,7 +169,7 @@ int main(int argc, char** argv) {
     // The saved circle is selected again: its height row hides.
     Check(q5.ClickOnce(kDelete, HeightHidden), "\"Delete\" removes it");
     q5.Save(q5.Settled(kEditorWindow), "deleted");
-    Check(q5.ClickUntil(kClose, [](const Screenshot& s) { return !ShowsTemplateEditor(s); }, 20.0), "\"Close\" ends it");
+    Check(q5.ClickOnce(kClose, [](const Screenshot& s) { return !ShowsTemplateEditor(s); }, 20.0), "\"Close\" ends it");
     shot = q5.Settled(kPalette);
     q5.Save(shot, "closed");
     Check(CountChangedPixels(start, shot, kPalette.x0, kPalette.y0, kPalette.x1, kPalette.y1) > 50,

@@ -305,24 +305,16 @@ class Run {
     return open;
   }
 
-  // A key to the game that a hint opened just before would take: when a hint shows before the
-  // condition holds on a screenshot, it is closed and the key sent again (at most `attempts` times,
-  // `seconds` each). A key sent again after all only repeats F5 on a level that is already ending.
+  // A key to the game, sent once after the hints shown so far are closed; then the screenshot that
+  // passes the condition, the hints that show meanwhile closed as they come.
   template <class C>
-  Screenshot KeyUntil(KeySym key, int attempts, double seconds, const char* suffix, C condition) {
-    Screenshot shot;
-    for (int attempt = 0; attempt < attempts; ++attempt) {
+  Screenshot KeyAwaiting(KeySym key, double seconds, const char* suffix, C condition) {
+    CloseHints();
+    Key(key);
+    return AwaitShot(seconds, suffix, [&](const Screenshot& s) {
       CloseHints();
-      Key(key);
-      bool hinted = false;
-      shot = AwaitShot(seconds, suffix, [&](const Screenshot& s) {
-        // The last attempt only closes the hints and waits.
-        hinted = CloseHints() > 0 && attempt + 1 < attempts;
-        return hinted || condition(s);
-      });
-      if (!hinted) break;
-    }
-    return shot;
+      return condition(s);
+    });
   }
 
   // Await that closes the hints shown meanwhile.
@@ -594,7 +586,7 @@ int main(int argc, char** argv) {
     Check(!ShowsHint(closed, held), "Enter closes the hint");
 
     // F5 ends the level; the difficulty dialog comes over the game.
-    run.KeyUntil(XK_F5, 4, 5.0, "_finished1", ShowsLevelCaption);
+    run.KeyAwaiting(XK_F5, 20.0, "_finished1", ShowsLevelCaption);
     Check(run.AwaitClosingHints("menus: over the game menu_difficulty", 60.0),
           "after the first level the difficulty is asked");
     const Screenshot difficulty = run.AwaitMenu(20.0, "_difficulty", [](const Screenshot& s) {
@@ -616,14 +608,8 @@ int main(int argc, char** argv) {
     Check(run.Await("menus: over the game menu_pause", 20.0), "Esc brings the pause menu");
     const Screenshot pause = run.AwaitMenu(20.0, "_pause", [](const Screenshot& s) { return ShowsButtonColumn(s, 0, 3); });
     Check(ShowsButtonColumn(pause, 0, 3), "the pause menu shows its three buttons");
-    // The pause gives the pointer back by a warp the program sends on its own time: a click that
-    // the warp overtook misses, and is made again.
-    bool back = false;
-    for (int attempt = 0; attempt < 4 && !back; ++attempt) {
-      run.ClickButton(2);
-      back = run.Await("menus: screen menu_main", 5.0);
-    }
-    Check(back, "the pause menu's Main menu button goes back");
+    run.ClickButton(2);
+    Check(run.Await("menus: screen menu_main", 20.0), "the pause menu's Main menu button goes back");
     run.AwaitMenu(20.0, "_back", ShowsMainMenu);
 
     // Continue: the saved place, the second level.
@@ -643,7 +629,7 @@ int main(int argc, char** argv) {
       ProgramPause(2500);
       const std::string ended = "level " + std::to_string(level - 1);
       const Screenshot finished =
-          run.KeyUntil(XK_F5, 4, 30.0, ("_finished" + std::to_string(level - 1)).c_str(), ShowsLevelCaption);
+          run.KeyAwaiting(XK_F5, 60.0, ("_finished" + std::to_string(level - 1)).c_str(), ShowsLevelCaption);
       Check(ShowsLevelCaption(finished), ended + " shows its caption when it is finished (" +
                                              std::to_string(CaptionPixels(finished)) + " caption pixels)");
       run.Click(kLevelX + 400, kLevelY + 380);
@@ -657,7 +643,7 @@ int main(int argc, char** argv) {
     run.CloseHints();
     const Screenshot last = run.Shot();
     SaveShot(last, Beside(shotPath, "_last"));
-    const Screenshot final = run.KeyUntil(XK_F5, 4, 30.0, "_final", [&](const Screenshot& s) {
+    const Screenshot final = run.KeyAwaiting(XK_F5, 60.0, "_final", [&](const Screenshot& s) {
       return FinalEffectShows(last, s);
     });
     Check(FinalEffectShows(last, final), "the last level's final effect shows");

@@ -13,7 +13,8 @@
 // seconds 3 and 2 before its end its rows, sampled from the screen, show two clearly different
 // strengths (the blinking); the ball is not lost while the droid runs. The ball's flight decides
 // whether a run shows all that (a catch clear of the board, the droid clear of the board while it
-// blinks): a run that does not is played again, three runs at most.
+// blinks): on the check clock the flight is the same in every run, and a run that does not show
+// it fails.
 // The force field ("force_field", 12 s) on the board in the middle: a screenshot shows light wall
 // pictures in the columns just inside the board's two ends from the level's top down to the
 // board, and the level's own picture between them; while the field runs the ball never leaves the
@@ -214,7 +215,6 @@ struct DroidRun {
   int clearSamples = 0;
   Band strong, weak;
   bool lost = false;
-  bool Usable() const { return lost || (caughtClear && laterTaken && clearSamples >= 20); }
 };
 
 DroidRun RunDroid(Display* display, const std::string& program, const std::string& folder,
@@ -326,15 +326,9 @@ DroidRun RunDroid(Display* display, const std::string& program, const std::strin
 }
 
 void CheckDroid(Display* display, const std::string& program, const std::string& folder, const std::string& shotPath) {
-  // At most three runs, until one whose ball made the droid's work visible.
-  DroidRun run;
-  for (int attempt = 1; attempt <= 3; ++attempt) {
-    run = RunDroid(display, program, folder, shotPath);
-    std::printf("droid run %d: %d catches (%s clear of the board), %d blink samples clear of the board%s\n",
-                attempt, run.catches, run.caughtClear ? "one" : "none", run.clearSamples,
-                run.lost ? ", the ball lost" : "");
-    if (run.Usable()) break;
-  }
+  const DroidRun run = RunDroid(display, program, folder, shotPath);
+  std::printf("droid run: %d catches (%s clear of the board), %d blink samples clear of the board%s\n", run.catches,
+              run.caughtClear ? "one" : "none", run.clearSamples, run.lost ? ", the ball lost" : "");
   Check(run.catches > 0, "the ball falling beside the board is sent back up at the board's height (" +
                              std::to_string(run.catches) + " catches)");
   Check(run.caughtClear, "the ball was caught clear of the board");

@@ -4,8 +4,8 @@
 // under test through the X test extension (clicks and keys, screenshots that wait for the window to
 // settle or to show something).
 //
-// Every wait is on what the window shows; a click is repeated only by ClickUntil, for controls whose
-// repeated press does no harm.
+// Every wait is on what the window shows; every click is sent once, and a step whose click does not
+// show what it must fails.
 #include <X11/keysym.h>
 
 #include <filesystem>
@@ -81,17 +81,8 @@ class EditorDriver {
     const std::string name = "_" + std::to_string(++shots) + "_" + suffix;
     Check(SavePpm(shot, Beside(m_ShotPath, name.c_str())), std::string("the screenshot \"") + suffix + "\" is saved");
   }
-  // Clicks until the condition holds on a screenshot (at most three clicks, each given time to show).
-  bool ClickUntil(Point at, const std::function<bool(const Screenshot&)>& shows, double seconds = 20.0) {
-    Screenshot shot;
-    for (int attempt = 0; attempt < 3; ++attempt) {
-      if (Take(shot) && shows(shot)) return true;
-      Click(at);
-      if (WaitFor(seconds, [&] { return Take(shot) && shows(shot); })) return true;
-    }
-    return false;
-  }
-  // One click of a button whose every press does something (New, Delete): waited for, never repeated.
+  // One click, then the wait until a screenshot shows what it must (on the program's clock, a look
+  // after each frame of the span); false when it does not.
   bool ClickOnce(Point at, const std::function<bool(const Screenshot&)>& shows, double seconds = 90.0) {
     Click(at);
     Screenshot shot;

@@ -236,15 +236,13 @@ int main(int argc, char** argv) {
     state = link.AwaitState(10.0, [](const GameState& s) { return s.bubble == 0; });
     Check(state.bubble == 0 && state.paused == 0, "Enter closes the hint and the game goes on");
 
-    // The last life, the pointer resting in a corner: the ball is lost and the game with it.
+    // The last life, the pointer resting in a corner after one click there (which serves a ball
+    // that waits on the board): the ball is lost and the game with it.
     link.Send("lives 0");
+    FakeLeftClick(display, window, 120, 712);
     const bool lost = WaitFor(120.0, [&] {
-      FakeLeftClick(display, window, 120, 712);
-      for (int i = 0; i < 10; ++i) {
-        link.Pump(200);
-        if (link.Saw("game_window.lose_game_script: the game is lost")) return true;
-      }
-      return false;
+      link.Pump(0);
+      return link.Saw("game_window.lose_game_script: the game is lost");
     });
     Check(lost, "with the pointer in a corner the last ball is lost and the loss script writes its line");
     state = link.Ask();

@@ -12,8 +12,8 @@
 //
 //   q5_level_editor_check <q5 program> <game folder> <screenshot file (.ppm)>
 //
-// Every step waits for what it must show (pixels or files) and repeats a click that showed
-// nothing; none relies on a fixed pause alone. A failed step that later ones build on ends the
+// Every step waits for what it must show (pixels or files) after a click sent once, and fails
+// when it does not show; none relies on a fixed pause alone. A failed step that later ones build on ends the
 // check at once (its program killed) instead of leaving every later step to wait out its time.
 #include <X11/keysym.h>
 #include <zlib.h>
@@ -225,10 +225,8 @@ class Program : public EditorDriver {
         WaitFor(60.0, [&] { return (Take(menu) && MainMenuOpen(menu)) || m_Child.Ended(); }) && !m_Child.Ended();
     if (!open) Save(menu, "menu_not_open");
     Require(open, what + ": the main menu opens fully");
-    for (int attempt = 0; attempt < 3 && !m_SeenEditor; ++attempt) {
-      Click(kLevelEditorButton);
-      if (AwaitLine("menus: screen level_editor", 20.0) || m_Child.Ended()) break;
-    }
+    Click(kLevelEditorButton);
+    AwaitLine("menus: screen level_editor", 20.0);
     if (!m_SeenEditor) Save(Shot(), "no_editor");
     Require(m_SeenEditor, what + ": the main menu's \"Level editor\" opens the editor");
     Move(Point{300, 450});
@@ -238,13 +236,10 @@ class Program : public EditorDriver {
   // The campaign combo box's line chosen: its caption changes.
   bool PickCampaign(Point line) {
     const Screenshot before = Settled(kCampaignCaption, 5.0);
-    for (int attempt = 0; attempt < 3; ++attempt) {
-      Click(kCampaignCombo);
-      Settled(Box{730, 36, 1010, 160}, 10.0);
-      Click(line);
-      if (WaitFor(15.0, [&] { return Changed(before, kCampaignCaption, 100); })) return true;
-    }
-    return false;
+    Click(kCampaignCombo);
+    Settled(Box{730, 36, 1010, 160}, 10.0);
+    Click(line);
+    return WaitFor(15.0, [&] { return Changed(before, kCampaignCaption, 100); });
   }
 
   bool Changed(const Screenshot& before, const Box& box, int pixels) {
@@ -302,7 +297,7 @@ class Program : public EditorDriver {
 // From the editor's start to the grouped bricks; the screenshots' names start with `run`.
 void Edit(Program& q5, const std::string& run) {
   Require(q5.PickCampaign(kDemoGameLine), run + ": the campaign \"Demo game\" is chosen");
-  Require(q5.ClickUntil(kFirstLevelLine, ShowsLevel), run + ": its level 1 shows in the view");
+  Require(q5.ClickOnce(kFirstLevelLine, ShowsLevel), run + ": its level 1 shows in the view");
   q5.Settled(Box{0, 0, 1024, 768});
 
   // No campaign is editable: "Copy" asks for a new one first; storing the shown shipped level on
@@ -311,13 +306,13 @@ void Edit(Program& q5, const std::string& run) {
   Require(q5.ClickOnce(kCopyButton, [](const Screenshot& s) { return EdgeAt(s, kNewCampaignTop); }),
           run + ": \"Copy\" opens the new-campaign window");
   q5.Save(q5.Settled(Box{300, 290, 740, 480}), (run + "_new_campaign").c_str());
-  Require(q5.ClickUntil(kNewCampaignOk, [](const Screenshot& s) { return !EdgeAt(s, kNewCampaignTop); }),
+  Require(q5.ClickOnce(kNewCampaignOk, [](const Screenshot& s) { return !EdgeAt(s, kNewCampaignTop); }),
           run + ": its OK makes the campaign");
   Screenshot shot;
   Require(WaitFor(30.0, [&] { return q5.Take(shot) && (EdgeAt(shot, kRefusalTop) || EdgeAt(shot, kCopyTop)); }),
           run + ": a message or the copy window follows");
   if (EdgeAt(shot, kRefusalTop))
-    Require(q5.ClickUntil(kRefusalOk, [](const Screenshot& s) { return EdgeAt(s, kCopyTop); }, 30.0),
+    Require(q5.ClickOnce(kRefusalOk, [](const Screenshot& s) { return EdgeAt(s, kCopyTop); }, 30.0),
             run + ": the refusal to store the shipped level is answered; the copy window shows");
   q5.Save(q5.Settled(Box{280, 290, 750, 480}), (run + "_copy").c_str());
   // The offered name (the level's text, with a colon) is outside the rule of level names.
@@ -325,7 +320,7 @@ void Edit(Program& q5, const std::string& run) {
   ProgramPause(200);
   q5.Key(XK_a, XK_Control_L);
   for (const char* key : {"c", "o", "p", "i", "e", "d"}) q5.Key(XStringToKeysym(key));
-  Require(q5.ClickUntil(kCopyOk, [](const Screenshot& s) { return !EdgeAt(s, kCopyTop) && ShowsLevel(s); }, 30.0),
+  Require(q5.ClickOnce(kCopyOk, [](const Screenshot& s) { return !EdgeAt(s, kCopyTop) && ShowsLevel(s); }, 30.0),
           run + ": the copy window's OK shows the copied level");
   const Screenshot copied = q5.Settled(Box{0, 0, 1024, 768});
   q5.Save(copied, (run + "_copied").c_str());
@@ -333,15 +328,15 @@ void Edit(Program& q5, const std::string& run) {
   // The place tool, a template, two bricks.
   q5.Move(Point{300, 650});
   q5.Key(XK_1);
-  Require(q5.ClickUntil(kTemplateCell,
+  Require(q5.ClickOnce(kTemplateCell,
                         [&](const Screenshot& s) {
                           return CountChangedPixels(copied, s, kBrickIdPreview.x0, kBrickIdPreview.y0,
                                                     kBrickIdPreview.x1, kBrickIdPreview.y1) > 50;
                         }),
           run + ": the palette's template is picked (its id shows)");
-  Require(q5.ClickUntil(kBrick1, [](const Screenshot& s) { return BrickAt(s, kBrick1); }),
+  Require(q5.ClickOnce(kBrick1, [](const Screenshot& s) { return BrickAt(s, kBrick1); }),
           run + ": a click in the view places the first brick");
-  Require(q5.ClickUntil(kBrick2, [](const Screenshot& s) { return BrickAt(s, kBrick2); }),
+  Require(q5.ClickOnce(kBrick2, [](const Screenshot& s) { return BrickAt(s, kBrick2); }),
           run + ": a second click places the second brick");
   // The light: armed by its button (which shows pressed), placed by a click.
   const Screenshot bricks = q5.Settled(Box{730, 574, 866, 600}, 5.0);
@@ -350,7 +345,7 @@ void Edit(Program& q5, const std::string& run) {
           run + ": \"Light\" is armed");
   q5.Move(Point{300, 650});
   const Screenshot armed = q5.Settled(Box{0, 0, 700, 740}, 5.0);
-  Require(q5.ClickUntil(kLight,
+  Require(q5.ClickOnce(kLight,
                         [&](const Screenshot& s) {
                           return CountChangedPixels(armed, s, kLight.x - 15, kLight.y - 15, kLight.x + 15,
                                                     kLight.y + 15) > 20;
@@ -364,20 +359,16 @@ void Edit(Program& q5, const std::string& run) {
   q5.Move(Point{300, 650});
   q5.Key(XK_2);
   const Screenshot unselected = q5.Settled(Box{0, 0, 700, 740}, 5.0);
-  Require(q5.ClickUntil(kBrick1,
+  Require(q5.ClickOnce(kBrick1,
                         [&](const Screenshot& s) {
                           return CountChangedPixels(unselected, s, kBrick1.x - 30, kBrick1.y - 16, kBrick1.x + 30,
                                                     kBrick1.y + 16) > 20;
                         }),
           run + ": a click selects the first brick");
   const Screenshot one = q5.Settled(Box{0, 0, 700, 740}, 5.0);
-  bool both = false;
-  for (int attempt = 0; attempt < 3 && !both; ++attempt) {
-    q5.ShiftClick(kBrick2);
-    // The frame's edge between the bricks.
-    both = WaitFor(15.0, [&] { return q5.Changed(one, Box{240, 380, 360, 420}, 20); });
-  }
-  Require(both, run + ": a shift click adds the second brick (the frame spans both)");
+  q5.ShiftClick(kBrick2);
+  // The frame's edge between the bricks.
+  Require(WaitFor(15.0, [&] { return q5.Changed(one, Box{240, 380, 360, 420}, 20); }), run + ": a shift click adds the second brick (the frame spans both)");
   const Screenshot selected = q5.Settled(Box{0, 0, 1024, 768}, 5.0);
   Require(q5.ClickOnce(kGroupButton,
                        [&](const Screenshot& s) {

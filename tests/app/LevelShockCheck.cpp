@@ -362,37 +362,28 @@ int main(int argc, char** argv) {
       if (shot == 1) return report.text.y < first.y - 16.0f;
       return report.alpha > 0 && report.alpha < 200;
     };
-    // A loaded machine may run through the short-lived text between two looks: a stage missed, or
-    // the text gone by the end of a shot, means a new text, at most three times.
-    bool captured = false;
-    int attempts = 0;
-    while (!captured && attempts < 3) {
-      ++attempts;
-      WaitFor(5.0, [&] {
-        report.Read(10);
-        return report.floats <= 0;
+    // The text is sent once; on the check clock each stage is looked for after every frame.
+    WaitFor(5.0, [&] {
+      report.Read(10);
+      return report.floats <= 0;
+    });
+    Check(TakeRegion(display, window, regionX, regionY, regionW, regionH, quiet),
+          "a screenshot of the text's region before the floating text");
+    Check(send("text +500\n"), "the program takes the floating text");
+    bool captured = true;
+    for (int shot = 0; shot < 3 && captured; ++shot) {
+      captured = WaitFor(5.0, [&] {
+        report.Read(5);
+        return due(shot);
       });
-      Check(TakeRegion(display, window, regionX, regionY, regionW, regionH, quiet),
-            "a screenshot of the text's region before the floating text");
-      Check(send("text +500\n"), "the program takes the floating text");
-      first = Point{-1.0f, -1.0f};
-      width = 0;
-      captured = true;
-      for (int shot = 0; shot < 3 && captured; ++shot) {
-        captured = WaitFor(5.0, [&] {
-          report.Read(5);
-          return due(shot);
-        });
-        if (!captured) break;
-        reportedY[shot] = report.text.y;
-        reportedAlpha[shot] = report.alpha;
-        TakeRegion(display, window, regionX, regionY, regionW, regionH, shots[shot]);
-        report.Read();
-        captured = report.floats >= 1;
-      }
-      if (!captured) std::printf("attempt %d: the text went through its stages between two looks\n", attempts);
+      if (!captured) break;
+      reportedY[shot] = report.text.y;
+      reportedAlpha[shot] = report.alpha;
+      TakeRegion(display, window, regionX, regionY, regionW, regionH, shots[shot]);
+      report.Read();
+      captured = report.floats >= 1;
     }
-    Check(captured, "the floating text's three stages are captured (attempts: " + std::to_string(attempts) + ")");
+    Check(captured, "the floating text's three stages are captured");
     for (int shot = 0; shot < 3; ++shot) {
       const std::string path = Beside(screenshotPath, shot == 0 ? "-2" : shot == 1 ? "-3" : "-4");
       Check(!shots[shot].rgb.empty() && SavePpm(shots[shot], path), "the floating text's region is saved as " + path);

@@ -142,7 +142,7 @@ int main(int argc, char** argv) {
   const Window window = WaitForReadyWindow(display, kTitle, child, report, 60.0);
   Check(window != 0 && report.ready, "the program shows its window and starts the level");
   if (window) {
-    // 300 ms into the start. A window not yet drawn (one colour all over) is looked at again.
+    // 300 ms into the start: one screenshot of that frame.
     WaitFor(20.0, [&] {
       report.Read(20);
       return report.start.time >= 300.0f;
@@ -150,12 +150,10 @@ int main(int argc, char** argv) {
     Screenshot early;
     StartLine atEarly;
     std::vector<BrickPlace> bricksEarly;
-    for (int attempt = 0; attempt < 5; ++attempt) {
-      report.Read(0);
-      atEarly = report.start;
-      bricksEarly = report.bricks;
-      if (TakeScreenshot(display, window, early) && !Uniform(early)) break;
-    }
+    report.Read(0);
+    atEarly = report.start;
+    bricksEarly = report.bricks;
+    Check(TakeScreenshot(display, window, early), "a screenshot at 300 ms");
     Check(SavePpm(early, screenshotPath), "the first screenshot is saved as " + screenshotPath + " (game time " +
                                               Text(atEarly.time) + " ms)");
     Check(!Uniform(early), "the window shows the level");

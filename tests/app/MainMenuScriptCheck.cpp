@@ -46,15 +46,8 @@ void TourTheMenus(Display* display, Window window, LineReader& lines, const char
   WaitFor(5.0, [&] { return TakeScreenshot(display, window, pause) && CaptionPixels(pause, 2) > 20; });
   Check(CaptionPixels(pause, 2) > 20, "the pause menu shows its Main menu button");
   SavePpm(pause, Beside(screenshotPath, "_pause"));
-  // The pause gives the pointer back where it was when the game took it, by a warp the program
-  // sends on its own time: on a slow frame that warp can land between this check's move and its
-  // click, which then misses. A player clicks again; so does the check, a few times.
-  bool back = false;
-  for (int attempt = 0; attempt < 4 && !back; ++attempt) {
-    ClickMenuButton(display, window, 2);
-    back = AwaitLine(lines, "menus: screen menu_main", 5.0);
-  }
-  Check(back, "the pause menu's Main menu button goes back");
+  ClickMenuButton(display, window, 2);
+  Check(AwaitLine(lines, "menus: screen menu_main", 20.0), "the pause menu's Main menu button goes back");
   Screenshot again;
   WaitFor(20.0, [&] { return TakeScreenshot(display, window, again) && ShowsMainMenu(again); });
   Check(ShowsMainMenu(again), "the main menu shows again");

@@ -428,8 +428,10 @@ class KeysClipLog : public ClipLog {
     pointerY = y;
     calls.push_back("pointer " + std::to_string(x) + "," + std::to_string(y));
   }
+  bool HasFocus() const override { return focus; }
   int pointerX = 0;
   int pointerY = 0;
+  bool focus = true;
 };
 
 TEST_F(GameWindowKeys, TheCaptureClipsToTheLevelAndPutsThePointerBack) {
@@ -455,6 +457,45 @@ TEST_F(GameWindowKeys, TheCaptureClipsToTheLevelAndPutsThePointerBack) {
     clip.pointerX = 640;  // the pointer moved while the game ran
     window->PauseGame(true);
     EXPECT_EQ(clip.calls, c.calls);
+    TearDown();
+    SetGameCursorClip(nullptr);
+  }
+}
+
+// The pause of Esc puts the pointer back where it was when the game took it. The pause a lost
+// focus asks for (its menu opens on the next frame, when the player may already be clicking in
+// another window) releases the clip and leaves the pointer where the player has it.
+TEST_F(GameWindowKeys, OnlyAPauseWithTheFocusPutsThePointerBack) {
+  const struct {
+    const char* how;
+    bool focus;
+    std::vector<std::string> calls;
+    int pointerX;
+  } cases[] = {
+      {"Esc", true, {"1 112,120 800x600", "0 112,120 800x600", "pointer 300,200"}, 300},
+      {"focus lost", false, {"1 112,120 800x600", "0 112,120 800x600"}, 640},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.how);
+    KeysClipLog clip;
+    clip.pointerX = 300;
+    clip.pointerY = 200;
+    SetGameCursorClip(&clip);
+    Begin(false, "", "",
+          "<q5_level_widget id=\"q5_level_widget\" abs_pos=\"true\" x=\"112\" y=\"120\" width=\"800\""
+          " height=\"600\"/>");
+    clip.pointerX = 640;  // where the player has the pointer now
+    if (c.focus) {
+      EXPECT_TRUE(Key(27));
+    } else {
+      clip.focus = false;
+      window->ShowOptionsOnNextUpdate();
+      window->DoUpdate();
+    }
+    EXPECT_TRUE(window->IsPaused());
+    EXPECT_EQ(Log(), "menu;");
+    EXPECT_EQ(clip.calls, c.calls);
+    EXPECT_EQ(clip.pointerX, c.pointerX);
     TearDown();
     SetGameCursorClip(nullptr);
   }
