@@ -131,6 +131,10 @@ bool ParseRecord(const void* bytes, std::size_t size, ServiceRecord& out) {
 
 // CServiceSocket ---------------------------------------------------------------------------
 
+namespace {
+std::atomic<unsigned> g_StagingCount{0};
+}  // namespace
+
 CServiceSocket::~CServiceSocket() { Close(); }
 
 bool CServiceSocket::Open(const std::string& path) {
@@ -152,19 +156,35 @@ bool CServiceSocket::Open(const std::string& path) {
     if (unlink(path.c_str()) != 0) return false;
   }
 
+  // The socket is made ready under a name of its own first (credentials asked for, mode set) and
+  // only then linked to its path: a registration that finds the path is always read with its
+  // sender's credentials. The link fails like a bind when another service took the path meanwhile.
+  const std::size_t slash = path.rfind('/');
+  const std::string folder = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+  const std::string staging =
+      folder + ".wzls" + std::to_string(getpid()) + "-" + std::to_string(g_StagingCount.fetch_add(1));
+  sockaddr_un stagingAddr{};
+  if (staging.size() >= sizeof(stagingAddr.sun_path)) return false;
+  stagingAddr.sun_family = AF_UNIX;
+  std::memcpy(stagingAddr.sun_path, staging.c_str(), staging.size() + 1);
+  unlink(staging.c_str());  // left by an earlier service of this process id that was killed
+
   int fd = socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
   if (fd < 0) return false;
-  if (bind(fd, reinterpret_cast<const sockaddr*>(&addr), sizeof(addr)) != 0) {
-    close(fd);
-    return false;
-  }
   const int on = 1;
-  if (chmod(path.c_str(), 0600) != 0 || setsockopt(fd, SOL_SOCKET, SO_PASSCRED, &on, sizeof(on)) != 0 ||
-      stat(path.c_str(), &st) != 0) {
+  if (setsockopt(fd, SOL_SOCKET, SO_PASSCRED, &on, sizeof(on)) != 0 ||
+      bind(fd, reinterpret_cast<const sockaddr*>(&stagingAddr), sizeof(stagingAddr)) != 0) {
     close(fd);
-    unlink(path.c_str());
     return false;
   }
+  const bool linked = chmod(staging.c_str(), 0600) == 0 && link(staging.c_str(), path.c_str()) == 0;
+  unlink(staging.c_str());
+  if (!linked || stat(path.c_str(), &st) != 0) {
+    close(fd);
+    if (linked) unlink(path.c_str());
+    return false;
+  }
+  if (m_OnNameVisible) m_OnNameVisible();
   m_Fd = fd;
   m_Path = path;
   m_Inode = static_cast<unsigned long>(st.st_ino);
@@ -383,7 +403,8 @@ struct CLogService::Client {
   std::wstring projectName;
 };
 
-CLogService::CLogService(RecordHandler handler) : m_Handler(std::move(handler)) {}
+CLogService::CLogService(RecordHandler handler, DropHandler onDropped, std::size_t queueLimit)
+    : m_Handler(std::move(handler)), m_OnDropped(std::move(onDropped)), m_QueueLimit(queueLimit < 2 ? 2 : queueLimit) {}
 
 CLogService::~CLogService() { Stop(); }
 
@@ -399,6 +420,11 @@ bool CLogService::Start(const std::string& socketPath) {
   }
   m_Stop.store(false);
   m_Running = true;
+  {
+    std::lock_guard<std::mutex> lock(m_QueueLock);
+    m_WriterStop = false;
+  }
+  m_Writer = std::thread([this] { WriterLoop(); });
   m_Acceptor = std::thread([this] { AcceptLoop(); });
   return true;
 }
@@ -421,6 +447,12 @@ void CLogService::Stop() {
       if (c->thread.joinable()) c->thread.join();
     m_Clients.clear();
   }
+  {
+    std::lock_guard<std::mutex> lock(m_QueueLock);
+    m_WriterStop = true;
+  }
+  m_QueueChanged.notify_all();
+  m_Writer.join();
   m_Socket.Close();
   close(m_WakeFd);
   m_WakeFd = -1;
@@ -433,6 +465,55 @@ std::size_t CLogService::GetClientCount() {
   for (auto& c : m_Clients)
     if (!c->done.load()) ++n;
   return n;
+}
+
+std::size_t CLogService::GetPendingCount() {
+  std::lock_guard<std::mutex> lock(m_QueueLock);
+  return m_Queue.size() + m_Dropped + (m_Handling ? 1 : 0);
+}
+
+void CLogService::Queue(ServiceRecord&& record) {
+  {
+    std::lock_guard<std::mutex> lock(m_QueueLock);
+    // A drop count goes in ahead of the first record that finds room again.
+    const std::size_t wanted = m_Dropped > 0 ? 2 : 1;
+    if (m_Queue.size() + wanted > m_QueueLimit) {
+      ++m_Dropped;
+      return;
+    }
+    if (m_Dropped > 0) {
+      m_Queue.push_back(Entry{ServiceRecord{}, m_Dropped});
+      m_Dropped = 0;
+    }
+    m_Queue.push_back(Entry{std::move(record), 0});
+  }
+  m_QueueChanged.notify_one();
+}
+
+void CLogService::WriterLoop() {
+  std::unique_lock<std::mutex> lock(m_QueueLock);
+  for (;;) {
+    m_QueueChanged.wait(lock, [&] { return !m_Queue.empty() || m_Dropped > 0 || m_WriterStop; });
+    Entry entry;
+    if (!m_Queue.empty()) {
+      entry = std::move(m_Queue.front());
+      m_Queue.pop_front();
+    } else if (m_Dropped > 0) {
+      entry.dropped = m_Dropped;  // the queue has run dry behind the drop
+      m_Dropped = 0;
+    } else {
+      break;  // stopping, and nothing is left
+    }
+    m_Handling = true;
+    lock.unlock();
+    if (entry.dropped > 0) {
+      if (m_OnDropped) m_OnDropped(entry.dropped);
+    } else if (m_Handler) {
+      m_Handler(entry.record);
+    }
+    lock.lock();
+    m_Handling = false;
+  }
 }
 
 void CLogService::AcceptLoop() {
@@ -508,8 +589,7 @@ void CLogService::ClientLoop(Client* client) {
     record.processId = client->registration.processId;
     record.computerName = client->computerName;
     record.projectName = client->projectName;
-    std::lock_guard<std::mutex> lock(m_HandlerLock);
-    if (m_Handler) m_Handler(record);
+    Queue(std::move(record));
   }
   // The block is closed when the client is reaped, after this thread has been joined.
   client->done.store(true);

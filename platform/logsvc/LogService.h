@@ -12,8 +12,10 @@
 // a fault on a shrunken semaphore ends that client alone.
 
 #include <atomic>
+#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <list>
 #include <memory>
@@ -60,10 +62,13 @@ class CServiceSocket {
   CServiceSocket(const CServiceSocket&) = delete;
   CServiceSocket& operator=(const CServiceSocket&) = delete;
 
-  // Binds the socket at `path` (readable and writable by this user only). A stale socket of
-  // this user that nobody serves any more is replaced; a live one, or a path that is not this
-  // user's socket, makes Open fail.
+  // Binds the socket at `path` (readable and writable by this user only, every datagram read
+  // with its sender's credentials from the moment the path exists). A stale socket of this user
+  // that nobody serves any more is replaced; a live one, or a path that is not this user's
+  // socket, makes Open fail.
   bool Open(const std::string& path);
+  // For tests: called by Open right after the path has appeared, before Open returns.
+  void SetNameVisibleHook(std::function<void()> hook) { m_OnNameVisible = std::move(hook); }
   void Close();
   int GetFd() const { return m_Fd; }
   const std::string& GetPath() const { return m_Path; }
@@ -76,6 +81,7 @@ class CServiceSocket {
   int m_Fd = -1;
   std::string m_Path;
   unsigned long m_Inode = 0;
+  std::function<void()> m_OnNameVisible;
 };
 
 // The service end of one client's block and semaphores.
@@ -111,11 +117,20 @@ class CServiceBlock {
 class CLogService {
  public:
   using RecordHandler = std::function<void(const ServiceRecord&)>;
+  // Told how many records were dropped, in the place of the records it stands for.
+  using DropHandler = std::function<void(std::size_t dropped)>;
   // Clients served at once; further registrations are dropped.
   static constexpr std::size_t kMaxClients = 64;
+  // Records waiting for the handler at most; further ones are dropped and counted.
+  static constexpr std::size_t kQueueLimit = 1024;
 
-  // The handler is called for every record, never from two threads at once.
-  explicit CLogService(RecordHandler handler);
+  // The handler is called for every record on a thread of its own, never from two threads at
+  // once. A client's thread only copies each message out of the client's block, frees the block
+  // and queues the record, so a handler that blocks (an output nobody reads) never makes a client
+  // wait: the queue fills up and the records past its limit are dropped, and the drop handler is
+  // told their number once the handler has got through the ones before them.
+  explicit CLogService(RecordHandler handler, DropHandler onDropped = nullptr,
+                       std::size_t queueLimit = kQueueLimit);
   ~CLogService();
   CLogService(const CLogService&) = delete;
   CLogService& operator=(const CLogService&) = delete;
@@ -124,22 +139,35 @@ class CLogService {
   // PrepareServiceFolder has made or checked its folder.
   bool Start(const std::string& socketPath);
   bool Start();
-  // Stops every thread, closes the clients' blocks and removes the socket.
+  // Stops every client thread, hands what is queued to the handlers, closes the clients' blocks
+  // and removes the socket.
   void Stop();
   bool IsRunning() const { return m_Running; }
   const std::string& GetSocketPath() const { return m_Socket.GetPath(); }
   // Clients whose registration was accepted and whose process has not ended.
   std::size_t GetClientCount();
+  // Records (and drop counts) received and not yet through their handler.
+  std::size_t GetPendingCount();
+  // For tests: called by Start right after the socket's path has appeared, before any
+  // registration is read.
+  void SetNameVisibleHook(std::function<void()> hook) { m_Socket.SetNameVisibleHook(std::move(hook)); }
 
  private:
   struct Client;
+  struct Entry {
+    ServiceRecord record;
+    std::size_t dropped = 0;  // not 0: a drop count in place of a record
+  };
   void AcceptLoop();
   void ClientLoop(Client* client);
+  void WriterLoop();
+  void Queue(ServiceRecord&& record);
   void Accept(const std::string& bytes, std::uint32_t senderPid);
   void ReapFinished();
 
   RecordHandler m_Handler;
-  std::mutex m_HandlerLock;
+  DropHandler m_OnDropped;
+  const std::size_t m_QueueLimit;
   CServiceSocket m_Socket;
   int m_WakeFd = -1;
   bool m_Running = false;
@@ -147,6 +175,14 @@ class CLogService {
   std::thread m_Acceptor;
   std::mutex m_ClientsLock;
   std::list<std::unique_ptr<Client>> m_Clients;
+
+  std::mutex m_QueueLock;
+  std::condition_variable m_QueueChanged;
+  std::deque<Entry> m_Queue;
+  std::size_t m_Dropped = 0;   // dropped since the last count was queued or handed over
+  bool m_Handling = false;     // the writer is in a handler
+  bool m_WriterStop = false;
+  std::thread m_Writer;
 };
 
 }  // namespace wz::logsvc

@@ -1,5 +1,7 @@
 // q5-logsvc: the logging service for developers. It accepts the program's log clients and prints
-// every record, one line each, to standard output or appends it to a file.
+// every record, one line each, to standard output or appends it to a file. While the output
+// blocks (a paused terminal, a pipe nobody reads), records wait in a bounded queue; those past it
+// are dropped and a line says how many.
 
 #include <signal.h>
 
@@ -103,6 +105,10 @@ int main(int argc, char** argv) {
       if (!writeFailed) std::fprintf(stderr, "q5-logsvc: writing a record failed\n");
       writeFailed = true;
     }
+  }, [out](std::size_t dropped) {
+    // In the place of the records it stands for, so that a reader sees where the gap is.
+    std::fprintf(out, "q5-logsvc: %zu records dropped while the output was blocked\n", dropped);
+    std::fflush(out);
   });
   const std::string path = wz::logsvc::GetServiceSocketPath();
   if (!service.Start()) {

@@ -755,7 +755,8 @@ int main(int argc, char** argv) {
   }
 
   // The third run logs its Lua error.
-  const std::string loud = log.LoudOnceDrained();
+  std::string loud;
+  Check(log.LoudOnceDrained(loud), "within a minute the logging service has read all the ended runs logged");
   Check(loud.empty(), "nothing is logged above level 10" + (loud.empty() ? std::string() : ":\n" + loud));
 
   {

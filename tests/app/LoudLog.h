@@ -53,11 +53,17 @@ class LoudLog {
     return m_Loud;
   }
 
-  // The same, once the service has read all that the ended programs wrote: it is done with a
-  // client when the client's process has gone and no record of it is left.
-  std::string LoudOnceDrained() {
-    while (m_Service.GetClientCount() > 0) std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    return Loud();
+  // The same, once the service has handed over all that the ended programs wrote: it is done
+  // with a client when the client's process has gone and no record of it is left. False when
+  // that took more than a minute (`loud` then holds what came).
+  bool LoudOnceDrained(std::string& loud) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+    bool drained = false;
+    while (!(drained = m_Service.GetClientCount() == 0 && m_Service.GetPendingCount() == 0) &&
+           std::chrono::steady_clock::now() < deadline)
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    loud = Loud();
+    return drained;
   }
 
  private:

@@ -327,6 +327,11 @@ class CSoakProgram : public q5::test::CBoardDemoApplication {
 
   void ReportMinute(double elapsed) {
     ++m_Minute;
+    // A capture that hears nothing would count no loud record: the run cannot pass then.
+    if (!m_Log.IsActive()) {
+      if (!m_Deaf) std::printf("the log capture hears nothing from minute %d on\n", m_Minute);
+      m_Deaf = true;
+    }
     int loud = 0;
     for (const wz::test::CapturedRecord& record : m_Log.Records())
       if (record.level > 10) {
@@ -362,7 +367,7 @@ class CSoakProgram : public q5::test::CBoardDemoApplication {
   }
 
   void Summarise(double elapsed) {
-    m_Passed = !m_RssOut && m_Loud == 0 && m_Minute > 0;
+    m_Passed = !m_RssOut && m_Loud == 0 && m_Minute > 0 && !m_Deaf;
     const double change =
         m_FirstRss > 0 ? 100.0 * static_cast<double>(m_LastRss - m_FirstRss) / static_cast<double>(m_FirstRss) : 0.0;
     std::printf("summary %s elapsed %.0f s frames %ld levels opened %d finished %d bonuses dropped %d caught %d "
@@ -418,6 +423,7 @@ class CSoakProgram : public q5::test::CBoardDemoApplication {
   int m_BonusesCaught = 0;
   int m_BallsRelaunched = 0;
   bool m_Passed = false;
+  bool m_Deaf = false;
   bool m_Failed = false;
 };
 

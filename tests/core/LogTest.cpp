@@ -1,5 +1,6 @@
 #include "framework/core/Log.h"
 
+#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <stdlib.h>
@@ -87,12 +88,13 @@ class CollectingService {
   bool Start() { return m_Service.Start(); }
   wz::logsvc::CLogService& Service() { return m_Service; }
 
-  // Waits until `count` records have arrived (a record that never comes is a hang, which the case's
-  // time-out ends).
-  bool WaitFor(std::size_t count) {
+  // Waits up to a minute until `count` records have arrived; fails saying what it waited for.
+  testing::AssertionResult WaitFor(std::size_t count) {
     std::unique_lock<std::mutex> lock(m_Lock);
-    m_Changed.wait(lock, [&] { return m_Records.size() >= count; });
-    return true;
+    if (m_Changed.wait_for(lock, std::chrono::minutes(1), [&] { return m_Records.size() >= count; }))
+      return testing::AssertionSuccess();
+    return testing::AssertionFailure() << "waited a minute for " << count << " records; " << m_Records.size()
+                                       << " came";
   }
   std::vector<wz::logsvc::ServiceRecord> Records() {
     std::lock_guard<std::mutex> lock(m_Lock);
@@ -441,4 +443,26 @@ TEST(LogCapture, ConnectsAClientThatFoundNoServiceEarlier) {
   EXPECT_TRUE(LogPrintW(GetGuiLog(), 10, L"after the %s", L"capture"));
   EXPECT_TRUE(log.Contains(L"gui", 10, L"after the capture"));
   EXPECT_FALSE(log.ContainsText(L"before the capture"));
+}
+
+// A capture that missed records fails the checks that read it, presence and absence alike; the
+// next capture hears the program again.
+TEST(LogCapture, FailsItsReadsWhenTheServiceDroppedRecords) {
+  {
+    wz::test::LogCapture log;
+    ASSERT_TRUE(log.IsActive());
+    // While the capture's records are held, the service's queue fills and the rest are dropped.
+    const std::size_t sent = wz::test::detail::CaptureHub::Instance().WithLock([] {
+      std::size_t n = 0;
+      for (std::size_t i = 0; i < 2 * wz::logsvc::CLogService::kQueueLimit; ++i)
+        if (LogPrintW(GetCoreLog(), 10, L"burst %zu", i)) ++n;
+      return n;
+    });
+    ASSERT_EQ(sent, 2 * wz::logsvc::CLogService::kQueueLimit);
+    EXPECT_NONFATAL_FAILURE(EXPECT_FALSE(log.ContainsText(L"never logged")), "the log capture hears nothing");
+  }
+  wz::test::LogCapture log;
+  ASSERT_TRUE(log.IsActive());
+  EXPECT_TRUE(LogPrintW(GetCoreLog(), 10, L"after the %s", L"burst"));
+  EXPECT_TRUE(log.Contains(L"core", 10, L"after the burst"));
 }

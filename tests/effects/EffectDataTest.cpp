@@ -253,17 +253,15 @@ TEST_F(EffectData, NumbersThatDoNotReadAreLoggedAndLeftAsTheyWere) {
     EXPECT_EQ(data.GetPeriod(), 400.0f) << c.attribute << "=" << c.value;
     EXPECT_EQ(data.GetAlpha(), 50) << c.attribute << "=" << c.value;
     EXPECT_EQ(data.GetAlphaChangeTime(), 20.0f) << c.attribute << "=" << c.value;
-    if (log.IsActive()) {
-      const std::wstring text = L"Effect data \"damaged\": attribute \"" +
-                                std::wstring(c.attribute, c.attribute + std::strlen(c.attribute)) +
-                                L"\" is not a number (\"" + std::wstring(c.value, c.value + std::strlen(c.value)) +
-                                L"\"), ignored";
-      const auto records = log.Records();
-      ASSERT_EQ(records.size(), 1u) << c.attribute << "=" << c.value;
-      EXPECT_EQ(records[0].channel, L"lua");
-      EXPECT_EQ(records[0].level, 20);
-      EXPECT_EQ(records[0].text, text);
-    }
+    const std::wstring text = L"Effect data \"damaged\": attribute \"" +
+                              std::wstring(c.attribute, c.attribute + std::strlen(c.attribute)) +
+                              L"\" is not a number (\"" + std::wstring(c.value, c.value + std::strlen(c.value)) +
+                              L"\"), ignored";
+    const auto records = log.Records();
+    ASSERT_EQ(records.size(), 1u) << c.attribute << "=" << c.value;
+    EXPECT_EQ(records[0].channel, L"lua");
+    EXPECT_EQ(records[0].level, 20);
+    EXPECT_EQ(records[0].text, text);
   }
   // An empty number reads as 0, as everywhere in the settings tree.
   CFloatEffectData data(L"f", L"float_effect");

@@ -164,7 +164,7 @@ TEST(RendererGrab, RefusesA16BitBackBufferAndALostDevice) {
 
 TEST(RendererLog, FailuresAreLoggedWithTheirStepOnTheGraphicsChannel) {
   wz::test::LogCapture log;
-  if (!log.IsActive()) GTEST_SKIP() << "no logging service";
+  ASSERT_TRUE(log.IsActive());
   EXPECT_FALSE(CRenderer::LogDxFailure(wz::video::kOk, L"Create surface", 30));
   EXPECT_TRUE(CRenderer::LogDxFailure(wz::video::kErrOutOfMemory, L"Create surface", 30));
   EXPECT_TRUE(CRenderer::LogDxFailure(static_cast<wz::video::Result>(0x80001234u), L"Begin scene", 10));

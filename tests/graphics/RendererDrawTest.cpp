@@ -179,10 +179,8 @@ TEST_F(RendererTest, StateStacksRefuseOverflowAndUnderflow) {
   for (int i = 0; i < 1100; ++i) states.PopState();
   EXPECT_EQ(1, states.GetDepth());
   EXPECT_EQ(Color(1, 2, 3), states.GetColor());
-  if (log.IsActive()) {
-    EXPECT_TRUE(log.ContainsText(L"CRenderStates::PopState"));
-    EXPECT_TRUE(log.ContainsText(L"CRenderStates::PushState"));
-  }
+  EXPECT_TRUE(log.ContainsText(L"CRenderStates::PopState"));
+  EXPECT_TRUE(log.ContainsText(L"CRenderStates::PushState"));
 }
 
 // The shortcuts for a translation and for the window mapping give what the full products give,

@@ -135,9 +135,7 @@ TEST(SurfaceBuffer, HugeOrNegativeSizesAreRefused) {
   fine.CreateBuffer();
   ASSERT_NE(nullptr, fine.GetBuffer());
   EXPECT_EQ(0u, fine.GetBuffer()[5]);
-  if (log.IsActive()) {
-    EXPECT_TRUE(log.ContainsText(L"32768 x 32768 pixels refused"));
-  }
+  EXPECT_TRUE(log.ContainsText(L"32768 x 32768 pixels refused"));
 }
 
 TEST_F(RendererTest, CopyingASurfaceWithoutBufferReadsTheDevice) {
@@ -185,9 +183,7 @@ TEST_F(RendererTest, SurfaceCreationWaitsForTheRebuiltDevice) {
   loader.join();
   EXPECT_TRUE(created);
   EXPECT_TRUE(s.IsValid());
-  if (log.IsActive()) {
-    EXPECT_TRUE(log.Contains(L"graphics", 0, L"Waiting for restore device."));
-  }
+  EXPECT_TRUE(log.Contains(L"graphics", 0, L"Waiting for restore device."));
 }
 
 TEST_F(RendererTest, SurfaceCreationStopsWaitingOnceShutDown) {

@@ -254,12 +254,10 @@ TEST_F(Hole72, EqualDistancesGiveAFinitePullAndUnreadableNumbersKeepTheDefaults)
   ASSERT_NE(defaults, nullptr);
   const wz::misc::Vector<float> f = defaults->PullAt(wz::misc::Vector<float>(125.0f, 0.0f), 1.0f);
   EXPECT_NEAR(-f.X * 0.02f, 3.94f, 0.01f) << "near 50, far 200 kept";
-  if (log.IsActive()) {
-    int warnings = 0;
-    for (const auto& r : log.Records())
-      if (r.level == 20 && r.text.find(L"sp72_hole_fuzz") != std::wstring::npos) ++warnings;
-    EXPECT_EQ(warnings, 3);
-  }
+  int warnings = 0;
+  for (const auto& r : log.Records())
+    if (r.level == 20 && r.text.find(L"sp72_hole_fuzz") != std::wstring::npos) ++warnings;
+  EXPECT_EQ(warnings, 3);
 }
 
 }  // namespace q5::test

@@ -93,7 +93,7 @@ TEST_F(SpecialFactory71, WhatIsMissingIsLoggedOnceAndGivesNothing) {
   };
   for (const Case& c : cases) {
     wz::test::LogCapture log;
-    if (!log.IsActive()) GTEST_SKIP() << "no log capture";
+    ASSERT_TRUE(log.IsActive());
     EXPECT_EQ(CSpecialObjectsFactory::Instance().CreateById(Wide(c.id)), nullptr);
     EXPECT_TRUE(log.Contains(L"lua", 30, Wide(c.expected))) << c.id;
     EXPECT_FALSE(log.ContainsText(Wide(c.notExpected))) << c.id;
@@ -175,12 +175,10 @@ TEST_F(SpecialFactory71, TemplateNumbersThatDoNotReadKeepTheirDefaultsWithAWarni
   EXPECT_NEAR(generator->GetBody().GetSize().X, 10.0f, 0.01f);
   EXPECT_EQ(generator->GetCloneTime(), 1000.0f);
   EXPECT_EQ(generator->GetReloadTime(), 2000.0f);
-  if (log.IsActive()) {
-    int warnings = 0;
-    for (const auto& r : log.Records())
-      if (r.level == 20 && r.text.find(L"sp71_fuzz") != std::wstring::npos) ++warnings;
-    EXPECT_EQ(warnings, 4);
-  }
+  int warnings = 0;
+  for (const auto& r : log.Records())
+    if (r.level == 20 && r.text.find(L"sp71_fuzz") != std::wstring::npos) ++warnings;
+  EXPECT_EQ(warnings, 4);
 }
 
 TEST_F(SpecialFactory71, OddlySpelledKeysAreReadAsSpelled) {

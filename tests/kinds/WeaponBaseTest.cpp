@@ -193,11 +193,9 @@ TEST_F(WeaponBase, ASpeedlessCannonOrLauncherIsNotMountedAndSaysWhy) {
     ASSERT_NE(weapon, nullptr);
     EXPECT_FALSE(board->AddBoardEffect(boost::static_pointer_cast<CBoardEffect>(weapon)));
     EXPECT_TRUE(board->GetBoardEffects().empty());
-    if (log.IsActive()) {
-      bool found = false;
-      for (const auto& r : log.Records()) found = found || (r.level == 20 && r.text.find(c.key) != std::wstring::npos);
-      EXPECT_TRUE(found);
-    }
+    bool found = false;
+    for (const auto& r : log.Records()) found = found || (r.level == 20 && r.text.find(c.key) != std::wstring::npos);
+    EXPECT_TRUE(found);
   }
 }
 

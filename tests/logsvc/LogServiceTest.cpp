@@ -1,6 +1,7 @@
 #include "platform/logsvc/LogService.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <gtest/gtest.h>
 #include <semaphore.h>
 #include <signal.h>
@@ -15,11 +16,16 @@
 
 #include <algorithm>
 #include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <memory>
+#include <mutex>
 #include <random>
 #include <sstream>
 #include <string>
@@ -63,12 +69,16 @@ class RuntimeFolder {
   fs::path m_OldCwd;
 };
 
-// Waits until the other thread got there; one that never does is a hang, which the case's time-out
-// ends (a bound in seconds would fail a right answer that a loaded machine gave late).
+// Waits up to a minute for another thread or process to get there; fails saying what it waited for.
 template <typename Pred>
-bool WaitUntil(Pred pred) {
-  while (!pred()) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  return true;
+testing::AssertionResult WaitUntil(const std::string& what, Pred pred) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+  while (!pred()) {
+    if (std::chrono::steady_clock::now() >= deadline)
+      return testing::AssertionFailure() << "waited a minute for " << what;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return testing::AssertionSuccess();
 }
 
 bool SendDatagram(const std::string& path, const std::string& bytes) {
@@ -162,12 +172,17 @@ class ForgedClient {
 // The q5-logsvc program, started with the given arguments and killed if a test ends early.
 class ServiceProgram {
  public:
-  explicit ServiceProgram(std::vector<std::string> args) {
+  // With an output descriptor, the program's standard output goes there.
+  explicit ServiceProgram(std::vector<std::string> args, int output = -1) {
     args.insert(args.begin(), WZ_LOGSVC_PROGRAM);
     std::vector<char*> argv;
     for (auto& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
-    if (posix_spawn(&m_Pid, WZ_LOGSVC_PROGRAM, nullptr, nullptr, argv.data(), environ) != 0) m_Pid = 0;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    if (output >= 0) posix_spawn_file_actions_adddup2(&actions, output, STDOUT_FILENO);
+    if (posix_spawn(&m_Pid, WZ_LOGSVC_PROGRAM, &actions, nullptr, argv.data(), environ) != 0) m_Pid = 0;
+    posix_spawn_file_actions_destroy(&actions);
   }
   ~ServiceProgram() {
     if (m_Pid > 0) {
@@ -343,7 +358,7 @@ TEST(LogServiceSocket, WithoutARuntimeFolderTheSocketIsInAPrivateFolder) {
     wz::core::CLogClient client(L"untitled_project", true);
     ASSERT_TRUE(client.IsConnected());
     ASSERT_TRUE(client.WriteRecord(L"core", 30, L"in the private folder"));
-    ASSERT_TRUE(WaitUntil([&] {
+    ASSERT_TRUE(WaitUntil("the record from the private folder's client", [&] {
       std::lock_guard<std::mutex> g(lock);
       return !texts.empty();
     }));
@@ -382,6 +397,31 @@ TEST(LogServiceSocket, WithoutARuntimeFolderTheSocketIsInAPrivateFolder) {
   }
 }
 
+// A registration sent the moment the socket's path appears, before the service has finished
+// setting up, is served: by then every datagram is read with its sender's credentials.
+TEST(LogServiceSocket, ServesARegistrationSentAsSoonAsThePathAppears) {
+  RuntimeFolder folder;
+  std::vector<std::wstring> texts;
+  std::mutex lock;
+  CLogService service([&](const ServiceRecord& r) {
+    std::lock_guard<std::mutex> g(lock);
+    texts.push_back(r.text);
+  });
+  std::unique_ptr<wz::core::CLogClient> client;
+  service.SetNameVisibleHook([&] { client = std::make_unique<wz::core::CLogClient>(L"untitled_project", true); });
+  ASSERT_TRUE(service.Start());
+  ASSERT_TRUE(client);
+  ASSERT_TRUE(client->IsConnected());
+  // The hello is in the block; this record waits until the service has taken it out.
+  ASSERT_TRUE(client->WriteRecord(L"core", 30, L"registered during set-up"));
+  ASSERT_TRUE(WaitUntil("the record of the client registered during set-up", [&] {
+    std::lock_guard<std::mutex> g(lock);
+    return !texts.empty();
+  }));
+  EXPECT_EQ(texts[0], L"registered during set-up");
+  EXPECT_TRUE(client->IsConnected());
+}
+
 TEST(LogServiceSocket, DropsBadRegistrationsAndKeepsServing) {
   RuntimeFolder folder;
   std::vector<ServiceRecord> records;
@@ -405,7 +445,7 @@ TEST(LogServiceSocket, DropsBadRegistrationsAndKeepsServing) {
   wz::core::CLogClient client(L"untitled_project", true);
   ASSERT_TRUE(client.IsConnected());
   ASSERT_TRUE(client.WriteRecord(L"core", 30, L"after the junk"));
-  ASSERT_TRUE(WaitUntil([&] {
+  ASSERT_TRUE(WaitUntil("the record sent after the junk", [&] {
     std::lock_guard<std::mutex> g(lock);
     return !records.empty();
   }));
@@ -440,7 +480,7 @@ TEST(LogServiceAttacks, ShrunkBlocksAndForgedSemaphoresCostOnlyTheirClient) {
       ForgedClient forged(c.attack == PlantFiles);
       ASSERT_TRUE(forged.Register());
       if (c.attack != PlantFiles) {
-        ASSERT_TRUE(WaitUntil([&] { return service.GetClientCount() == 1; }));
+        ASSERT_TRUE(WaitUntil("the forged client to be accepted", [&] { return service.GetClientCount() == 1; }));
       }
       switch (c.attack) {
         case ShrinkBlock:
@@ -457,18 +497,75 @@ TEST(LogServiceAttacks, ShrunkBlocksAndForgedSemaphoresCostOnlyTheirClient) {
           forged.Put(wz::core::MakeHelloMessage(L"pc", L"forged"));
           break;
       }
-      ASSERT_TRUE(WaitUntil([&] { return service.GetClientCount() == 0; }));
+      ASSERT_TRUE(WaitUntil("the forged client to be dropped", [&] { return service.GetClientCount() == 0; }));
     }
     wz::core::CLogClient client(L"untitled_project", true);
     ASSERT_TRUE(client.IsConnected());
     ASSERT_TRUE(client.WriteRecord(L"core", 30, L"after the attack"));
-    ASSERT_TRUE(WaitUntil([&] {
+    ASSERT_TRUE(WaitUntil("the record sent after the attack", [&] {
       std::lock_guard<std::mutex> g(lock);
       return !records.empty();
     }));
     EXPECT_EQ(records[0].text, L"after the attack");
     EXPECT_EQ(service.GetClientCount(), 1u);
   }
+}
+
+// A handler that blocks costs the service's own queue, never a client's time: every record is
+// taken out of the client's block at once, and those past the queue's limit are dropped and
+// counted, the count handed over in their place.
+TEST(LogServiceQueue, AHandlerThatBlocksDropsRecordsAndNeverStallsAClient) {
+  RuntimeFolder folder;
+  constexpr std::size_t kLimit = 8;
+  constexpr std::size_t kRecords = 100;
+  std::mutex lock;
+  std::condition_variable changed;
+  bool released = false;
+  std::vector<std::wstring> handled;  // record texts, and "dropped N" for a drop count
+  CLogService service(
+      [&](const ServiceRecord& r) {
+        std::unique_lock<std::mutex> g(lock);
+        handled.push_back(r.text);
+        changed.wait(g, [&] { return released; });
+      },
+      [&](std::size_t dropped) {
+        std::lock_guard<std::mutex> g(lock);
+        handled.push_back(L"dropped " + std::to_wstring(dropped));
+      },
+      kLimit);
+  const auto release = [&] {
+    {
+      std::lock_guard<std::mutex> g(lock);
+      released = true;
+    }
+    changed.notify_all();
+  };
+  struct ReleaseAtEnd {  // a failed check ends the test with the handler let go, or Stop waits for it
+    std::function<void()> release;
+    ~ReleaseAtEnd() { release(); }
+  } releaseAtEnd{release};
+  ASSERT_TRUE(service.Start());
+  wz::core::CLogClient client(L"untitled_project", true);
+  ASSERT_TRUE(client.IsConnected());
+  ASSERT_TRUE(client.WriteRecord(L"core", 30, L"0"));
+  ASSERT_TRUE(WaitUntil("the handler to take the first record", [&] {
+    std::lock_guard<std::mutex> g(lock);
+    return !handled.empty();
+  }));
+  // Each of these would wait for a block that is never freed, and fail after its time-out, if the
+  // client's thread were the one held up in the handler.
+  for (std::size_t i = 1; i < kRecords; ++i)
+    ASSERT_TRUE(client.WriteRecord(L"core", 30, std::to_wstring(i).c_str())) << "record " << i;
+  EXPECT_TRUE(client.IsConnected());
+  ASSERT_TRUE(WaitUntil("every record to be queued or counted as dropped",
+                        [&] { return service.GetPendingCount() == kRecords; }));
+  release();
+  ASSERT_TRUE(WaitUntil("the queue to be handed over", [&] { return service.GetPendingCount() == 0; }));
+  std::vector<std::wstring> expected;
+  for (std::size_t i = 0; i <= kLimit; ++i) expected.push_back(std::to_wstring(i));
+  expected.push_back(L"dropped " + std::to_wstring(kRecords - 1 - kLimit));
+  std::lock_guard<std::mutex> g(lock);
+  EXPECT_EQ(handled, expected);
 }
 
 // The q5-logsvc program ---------------------------------------------------------------------
@@ -480,7 +577,7 @@ TEST(LogServiceProgram, PrintsRecordsOfAClient) {
   ServiceProgram program({"-o", output});
   ASSERT_TRUE(program.Started());
 
-  ASSERT_TRUE(WaitUntil([&] { return fs::exists(socketPath); }));
+  ASSERT_TRUE(WaitUntil("the program's socket " + socketPath, [&] { return fs::exists(socketPath); }));
   {
     std::ofstream("log.ini") << "[general]\nproject=endtoend\n";
   }
@@ -510,7 +607,7 @@ TEST(LogServiceProgram, PrintsRecordsOfAClient) {
   EXPECT_TRUE(channel.LogString(10, L"last"));
 
   std::string text;
-  ASSERT_TRUE(WaitUntil([&] {
+  ASSERT_TRUE(WaitUntil("the last record in " + output, [&] {
     text = ReadFile(output);
     return text.find("core 10: last\n") != std::string::npos;
   }));
@@ -530,20 +627,86 @@ TEST(LogServiceProgram, OutlivesAClientThatShrinksItsBlock) {
   const std::string output = (folder.Path() / "records.txt").string();
   ServiceProgram program({"-o", output});
   ASSERT_TRUE(program.Started());
-  ASSERT_TRUE(WaitUntil([&] { return fs::exists(GetServiceSocketPath()); }));
+  ASSERT_TRUE(WaitUntil("the program's socket", [&] { return fs::exists(GetServiceSocketPath()); }));
   {
     ForgedClient forged(false);
     ASSERT_TRUE(forged.Register());
     forged.Send(wz::core::MakeHelloMessage(L"pc", L"forged"));
     forged.Send(wz::core::MakeLogRecord(wz::core::LogTime{}, L"core", 30, L"forged record"));
-    ASSERT_TRUE(WaitUntil([&] { return ReadFile(output).find("forged record") != std::string::npos; }));
+    ASSERT_TRUE(WaitUntil("the forged record in " + output,
+                          [&] { return ReadFile(output).find("forged record") != std::string::npos; }));
     forged.ShrinkBlock();
     forged.Signal();
   }
   wz::core::CLogClient client(L"untitled_project", true);
   ASSERT_TRUE(client.IsConnected());
   ASSERT_TRUE(client.WriteRecord(L"core", 30, L"after the attack"));
-  EXPECT_TRUE(WaitUntil([&] { return ReadFile(output).find("after the attack") != std::string::npos; }));
+  ASSERT_TRUE(WaitUntil("the record after the attack in " + output,
+                        [&] { return ReadFile(output).find("after the attack") != std::string::npos; }));
   EXPECT_TRUE(program.Running());
+  EXPECT_EQ(program.Stop(), 0);
+}
+
+// Output nobody reads fills the pipe and then the program's queue; the client never waits for its
+// block, and the records past the queue are dropped with a line that says how many.
+TEST(LogServiceProgram, OutputThatBlocksDropsRecordsButNeverStallsAClient) {
+  RuntimeFolder folder;
+  int pipeFds[2];
+  ASSERT_EQ(pipe2(pipeFds, O_CLOEXEC), 0);
+  ServiceProgram program({}, pipeFds[1]);
+  close(pipeFds[1]);
+  struct CloseRead {
+    int fd;
+    ~CloseRead() { close(fd); }
+  } readEnd{pipeFds[0]};
+  ASSERT_TRUE(program.Started());
+  ASSERT_TRUE(WaitUntil("the program's socket", [&] { return fs::exists(GetServiceSocketPath()); }));
+
+  // Far more than the pipe and the queue hold together.
+  constexpr std::size_t kRecords = 3000;
+  const std::wstring padding(200, L'p');
+  wz::core::CLogClient client(L"untitled_project", true);
+  ASSERT_TRUE(client.IsConnected());
+  for (std::size_t i = 0; i < kRecords; ++i)
+    ASSERT_TRUE(client.WriteRecord(L"core", 30, (L"record " + std::to_wstring(i) + L" " + padding).c_str()))
+        << "record " << i;
+  EXPECT_TRUE(client.IsConnected());
+
+  // Now read: every record is either printed or counted as dropped, in the order they came.
+  std::string text;
+  std::size_t printed = 0, dropped = 0, dropLines = 0;
+  long last = -1;
+  bool inOrder = true;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+  while (printed + dropped < kRecords && std::chrono::steady_clock::now() < deadline) {
+    pollfd pfd{readEnd.fd, POLLIN, 0};
+    if (poll(&pfd, 1, 1000) <= 0) continue;
+    char buf[65536];
+    const ssize_t n = read(readEnd.fd, buf, sizeof(buf));
+    if (n <= 0) break;
+    text.append(buf, static_cast<std::size_t>(n));
+    std::size_t end;
+    while ((end = text.find('\n')) != std::string::npos) {
+      const std::string line = text.substr(0, end);
+      text.erase(0, end + 1);
+      unsigned long long count = 0;
+      if (std::sscanf(line.c_str(), "q5-logsvc: %llu records dropped while the output was blocked", &count) == 1) {
+        dropped += count;
+        ++dropLines;
+        continue;
+      }
+      const std::size_t at = line.find("core 30: record ");
+      ASSERT_NE(at, std::string::npos) << line;
+      const long index = std::strtol(line.c_str() + at + 16, nullptr, 10);
+      inOrder = inOrder && index > last;
+      last = index;
+      ++printed;
+    }
+  }
+  ASSERT_EQ(printed + dropped, kRecords) << "waited a minute for every record to be printed or counted";
+  EXPECT_GE(dropLines, 1u);
+  EXPECT_GT(dropped, 0u);
+  EXPECT_GT(printed, CLogService::kQueueLimit);
+  EXPECT_TRUE(inOrder);
   EXPECT_EQ(program.Stop(), 0);
 }

@@ -14,12 +14,17 @@
 // CMake: target_link_libraries(<test program> PRIVATE wz_log_capture)
 //
 // The first LogCapture of a process starts the service on a socket in a private temporary
-// folder and connects the process's log client (wz::core::GetLogClient()) to it (pointing
-// XDG_RUNTIME_DIR there just for the connection); the service then runs until the process exits
-// and the socket's folder is removed at once. Every LogCapture sees the records logged while it
-// exists. Records(), Contains() and ContainsText() first wait until everything logged before the
-// call has arrived, so a test can assert both presence and absence without sleeping.
+// folder, which stays until the process exits. Every LogCapture connects the process's log
+// client (wz::core::GetLogClient()) to it (pointing XDG_RUNTIME_DIR there just for the
+// connection), so a client that a stall disconnected is heard again by the next capture. Every
+// LogCapture sees the records logged while it exists. Records(), Contains(), ContainsText() and
+// Clear() first wait (at most a minute) until everything logged before the call has arrived, so
+// a test can assert both presence and absence without sleeping. A capture that cannot hear the
+// program (no service, a client that is not connected, a record the service dropped, or a wait
+// that ran out) fails the current test at each of those calls: an absence it reads then proves
+// nothing.
 
+#include <gtest/gtest.h>
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -70,17 +75,31 @@ class CaptureHub {
       }
   }
 
-  // Logs a marker and waits (at most 10 s) until the service has read it.
-  bool Sync() {
+  // Logs a marker and waits up to a minute until the service has handed it over. Why it did not
+  // when it returns false.
+  bool Sync(std::string& why) {
     std::unique_lock<std::mutex> lock(m_Lock);
     const unsigned long long ticket = ++m_Issued;
     lock.unlock();
     const std::wstring marker = std::to_wstring(ticket);
-    if (!wz::core::GetLogClient()->WriteRecord(SyncChannel(), 0, marker.c_str())) return false;
+    if (!IsRunning()) {
+      why = "the capture's logging service is not running";
+      return false;
+    }
+    if (!wz::core::GetLogClient()->WriteRecord(SyncChannel(), 0, marker.c_str())) {
+      why = "the program's log client is not connected to the capture's service";
+      return false;
+    }
     lock.lock();
-    // The service takes every record it was sent: a marker that never arrives is a hang, which the
-    // case's time-out ends.
-    m_Changed.wait(lock, [&] { return m_Seen >= ticket; });
+    if (!m_Changed.wait_for(lock, std::chrono::minutes(1), [&] { return m_Seen >= ticket; })) {
+      why = "waited a minute for the service to hand over what was logged";
+      return false;
+    }
+    if (m_DroppedTotal > m_DroppedReported) {
+      why = "the service dropped " + std::to_string(m_DroppedTotal - m_DroppedReported) + " records";
+      m_DroppedReported = m_DroppedTotal;
+      return false;
+    }
     return true;
   }
 
@@ -92,7 +111,11 @@ class CaptureHub {
 
  private:
   CaptureHub()
-      : m_Service([this](const wz::logsvc::ServiceRecord& r) { OnRecord(r); }) {
+      : m_Service([this](const wz::logsvc::ServiceRecord& r) { OnRecord(r); },
+                  [this](std::size_t dropped) {
+                    std::lock_guard<std::mutex> lock(m_Lock);
+                    m_DroppedTotal += dropped;
+                  }) {
     const char* tmp = getenv("TMPDIR");
     std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/wz_logcapture_XXXXXX";
     std::vector<char> buf(pattern.begin(), pattern.end());
@@ -104,9 +127,9 @@ class CaptureHub {
   }
 
  public:
-  // Connects the process's client to this service (creating the client on first use). Once it
-  // is connected the socket's path is no longer needed: it is removed at once, so a test
-  // process that dies leaves nothing behind, and XDG_RUNTIME_DIR is as it was.
+  // Connects the process's client to this service (creating the client on first use); true
+  // when it is connected. The socket's path stays, so a client that a stall disconnected can
+  // connect again.
   bool ConnectClient() {
     std::lock_guard<std::mutex> lock(m_ConnectLock);
     if (!IsRunning()) return false;
@@ -117,18 +140,13 @@ class CaptureHub {
     const bool connected = wz::core::GetLogClient()->Connect();
     if (hadOld) setenv("XDG_RUNTIME_DIR", saved.c_str(), 1);
     else unsetenv("XDG_RUNTIME_DIR");
-    if (connected && !m_PathRemoved) {
-      unlink((m_Folder + "/" + wz::logsvc::kSocketName).c_str());
-      rmdir(m_Folder.c_str());
-      m_PathRemoved = true;
-    }
     return connected;
   }
 
  private:
   void Shutdown() {
-    m_Service.Stop();
-    if (!m_Folder.empty() && !m_PathRemoved) rmdir(m_Folder.c_str());
+    m_Service.Stop();  // removes the socket
+    if (!m_Folder.empty()) rmdir(m_Folder.c_str());
   }
 
   void OnRecord(const wz::logsvc::ServiceRecord& r) {
@@ -149,7 +167,8 @@ class CaptureHub {
   unsigned long long m_Seen = 0;
   std::string m_Folder;
   std::mutex m_ConnectLock;
-  bool m_PathRemoved = false;
+  std::size_t m_DroppedTotal = 0;
+  std::size_t m_DroppedReported = 0;
   wz::logsvc::CLogService m_Service;
 };
 
@@ -159,11 +178,13 @@ class LogCapture {
  public:
   LogCapture() {
     auto& hub = detail::CaptureHub::Instance();
-    // Connects the process's client; one that found no service earlier is connected now.
+    // Connects the process's client; one that found no service earlier, or that a stall
+    // disconnected, is connected now.
     hub.ConnectClient();
     // Records logged before this capture (by an earlier test of the same process) may still be
     // on their way to the service: they are let through first, so they never land here.
-    if (IsActive()) hub.Sync();
+    std::string why;
+    if (IsActive()) hub.Sync(why);
     hub.Attach(&m_Records);
   }
   ~LogCapture() { detail::CaptureHub::Instance().Detach(&m_Records); }
@@ -178,7 +199,7 @@ class LogCapture {
   // Every record logged since this capture was made (or last cleared), in order.
   std::vector<CapturedRecord> Records() {
     auto& hub = detail::CaptureHub::Instance();
-    hub.Sync();
+    HeardAll(hub);
     return hub.WithLock([this] { return m_Records; });
   }
 
@@ -197,11 +218,17 @@ class LogCapture {
 
   void Clear() {
     auto& hub = detail::CaptureHub::Instance();
-    hub.Sync();
+    HeardAll(hub);
     hub.WithLock([this] { m_Records.clear(); });
   }
 
  private:
+  // Waits for what was logged so far; fails the current test when the capture cannot hear it.
+  static void HeardAll(detail::CaptureHub& hub) {
+    std::string why;
+    if (!hub.Sync(why)) ADD_FAILURE() << "the log capture hears nothing: " << why;
+  }
+
   std::vector<CapturedRecord> m_Records;
 };
 

@@ -723,10 +723,8 @@ TEST_F(ScriptWindowTest, CancelAndWindowsThatCannotBeShownAnswerNothing) {
     EXPECT_FALSE(answered) << wz::misc::WideToAnsi(id);
   }
   EXPECT_FALSE(opened);
-  if (log.IsActive()) {
-    EXPECT_TRUE(log.ContainsText(L"dialog_script_missing"));
-    EXPECT_TRUE(log.ContainsText(L"Cannot found widget with id=\"edit_script_2\""));
-  }
+  EXPECT_TRUE(log.ContainsText(L"dialog_script_missing"));
+  EXPECT_TRUE(log.ContainsText(L"Cannot found widget with id=\"edit_script_2\""));
 }
 
 }  // namespace
