@@ -118,7 +118,33 @@ void CheckFonts(const CSettings& settings, const std::wstring& fontsFile, std::v
   if (count == 0) problems.push_back({fontsFile, L"names no font"});
 }
 
+// The layouts of kGameLayouts that the "GUI" group of the settings lacks, named against the file
+// that should hold them.
+void CheckGameLayouts(const CSettings& settings, const std::wstring& guiFile, std::vector<StartFileProblem>& problems) {
+  const CSettingsGroup* gui = settings.GetChildRef(L"GUI");
+  for (const GameLayout& layout : kGameLayouts) {
+    const bool found =
+        gui && (layout.id[0] == L'\0' ? gui->GetChildRef(layout.element, true) != nullptr
+                                      : gui->GetChildByAttributeRef(layout.element, L"id", layout.id, false) != nullptr);
+    if (!found)
+      problems.push_back({guiFile, std::wstring(L"lacks the ") +
+                                       (layout.id[0] == L'\0' ? std::wstring(L"game window (\"") + layout.element + L"\")"
+                                                              : std::wstring(L"window \"") + layout.id + L"\"") +
+                                       L", which the game is played through"});
+  }
+}
+
 }  // namespace
+
+const GameLayout kGameLayouts[11] = {
+    {L"q5_game_window", L""},       {L"window", L"menu_main"},       {L"window", L"menu_profiles"},
+    {L"window", L"menu_options"},   {L"window", L"menu_records"},    {L"window", L"menu_credits"},
+    {L"window", L"menu_campaigns"}, {L"window", L"menu_difficulty"}, {L"window", L"menu_pause"},
+    {L"window", L"menu_win"},       {L"window", L"menu_lose"},
+};
+
+const wchar_t* const kPlayFiles[3] = {L"properties/Templates.xml", L"properties/ball_resources.xml",
+                                      L"properties/board_resources.xml"};
 
 std::vector<StartFileProblem> FindStartFileProblems(bool backgroundEditor) {
   std::vector<StartFileProblem> problems;
@@ -127,7 +153,9 @@ std::vector<StartFileProblem> FindStartFileProblems(bool backgroundEditor) {
   for (const CQ5App::PropertyFile& file : CQ5App::kPropertyFiles) {
     // A file the program can go without is read as it reads it: what it delivers counts.
     const std::wstring problem = ParseProblem(file.path, settings);
-    if (file.required && !problem.empty()) problems.push_back({file.path, problem});
+    bool required = file.required;
+    for (const wchar_t* play : kPlayFiles) required = required || (!backgroundEditor && file.path == std::wstring(play));
+    if (required && !problem.empty()) problems.push_back({file.path, problem});
     if (fontsFile.empty() && settings.GetChildRef(L"Fonts")) fontsFile = file.path;
   }
   // Without any font group the fonts are the required file's that should have held them.
@@ -135,6 +163,8 @@ std::vector<StartFileProblem> FindStartFileProblems(bool backgroundEditor) {
   // The fonts name their pictures through the required files: with one of those broken, what the
   // fonts lack would only follow from it.
   if (problems.empty()) CheckFonts(settings, fontsFile, problems);
+  // Only a whole layout file can be asked for the layouts it holds.
+  if (problems.empty() && !backgroundEditor) CheckGameLayouts(settings, L"properties/gui.xml", problems);
   const std::wstring script = backgroundEditor ? CQ5App::kEditorMainScript : CQ5App::kGameMainScript;
   std::string bytes;
   std::wstring problem = ReadProblem(script, bytes);

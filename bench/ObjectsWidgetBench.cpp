@@ -104,7 +104,7 @@ class Scene {
       } else {
         q5::le::Image record;
         record.Id = L"image " + std::to_wstring(i);
-        record.imageId = i % 4 == 1 ? L"brick_demo_rect_blue" : L"brick_demo_circ_orange";
+        record.imageId = i % 4 == 1 ? L"brick_demo_rect_blue_nm_1" : L"brick_demo_circ_orange_nm_1";
         record.Pos = pos;
         record.Size = Vec(50.0f, 26.0f);
         record.Angle = angle;

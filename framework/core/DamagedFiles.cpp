@@ -88,11 +88,18 @@ std::wstring ParseUserXml(CSettingsGroup& target, const char* data, std::size_t 
   }
   const std::size_t before = target.GetChildren().size();
   int scan = kXmlScanFailed;
-  if (!ParseXmlBuffer(target, data, size, declaration, &scan)) return nul ? L"holds NUL bytes" : L"is not XML";
+  if (!ParseXmlBuffer(target, data, size, declaration, &scan)) {
+    if (nul) return L"holds NUL bytes";
+    // Markup that does not end in ">" was cut inside a tag, a value or a comment.
+    std::size_t last = size;
+    while (last > 0 && (data[last - 1] == ' ' || data[last - 1] == '\t' || data[last - 1] == '\r' || data[last - 1] == '\n'))
+      --last;
+    return last > 0 && data[last - 1] != '>' ? L"ends inside a tag (cut short?)" : L"is not XML";
+  }
   if (parsed) *parsed = true;
   if (nul) return L"holds NUL bytes";
   if (scan == kXmlScanStopped) return L"stops at a stray \"/\" inside a tag";
-  if (scan == kXmlScanUnclosed) return L"ends with elements still open";
+  if (scan == kXmlScanUnclosed) return L"ends before its elements close (cut short?)";
   // Anything the scanner had to pass over: a tag that lost its "<" or a quote, an attribute that
   // lost its "=", an end tag that names another element.
   if (scan == kXmlScanIrregular) return L"is not well-formed XML where the reader passed over it";

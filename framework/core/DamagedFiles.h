@@ -28,7 +28,7 @@ enum class XmlDeclaration;
 
 // Parses the bytes into `target` (each top-level element a child; what could be read, also of a
 // damaged file) and tells whether they read whole: empty when they do, else why not, as a phrase
-// that completes "it ..." ("is empty", "ends with elements still open"). `parsed`, when given, is
+// that completes "it ..." ("is empty", "ends inside a tag (cut short?)"). `parsed`, when given, is
 // false when nothing could be read at all.
 std::wstring ParseUserXml(CSettingsGroup& target, const char* data, std::size_t size, XmlDeclaration declaration,
                           bool* parsed = nullptr);

@@ -10,6 +10,11 @@ namespace wz::gui {
 
 using wz::misc::Vector;
 
+namespace {
+// The least room between a button's text and each of its side edges.
+constexpr float kTextMargin = 8.0f;
+}  // namespace
+
 CContextMenu::CContextMenu(const std::wstring& buttonTemplate, const wz::core::CSettingsGroup* templates,
                            const std::wstring& id, unsigned layer)
     : CWidget(id, layer, BroadcastOnMouseDown), m_ButtonTemplate(buttonTemplate), m_Templates(templates) {}
@@ -45,7 +50,11 @@ void CContextMenu::SetItems(const ItemsT& items) {
     CButtonWidgetPtrT button(new CButtonWidget(wz::graphics::CImage(), CLabelWidgetPtrT(), std::wstring(), 0, 0));
     button->Load(element, templates);
     button->SetText(item.text);
-    const Vector<float> size = button->GetPreferredSize();
+    Vector<float> size = button->GetPreferredSize();
+    // The text keeps a margin from the button's edges: a button as wide as its text would put the
+    // first and last letters on them.
+    if (const CLabelWidgetPtrT& label = button->GetLabel())
+      size.X = std::max(size.X, label->GetPreferredSize().X + 2.0f * kTextMargin);
     button->SetSize(size.X, size.Y);
     button->SetOffset(0.0f, y);
     m_Buttons.push_back(button);

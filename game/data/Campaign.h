@@ -40,7 +40,7 @@ class CCampaign {
   };
   static constexpr const wchar_t* kDefaultBoardTemplateId = L"standard";
   static constexpr const wchar_t* kDefaultBallTemplateId = L"standard";
-  static constexpr const wchar_t* kDefaultBonusBrickTemplate = L"bonus01_ancient_bricks_common_circ_nm412_412";
+  static constexpr const wchar_t* kDefaultBonusBrickTemplate = L"demo_circle";
   static constexpr const wchar_t* kHeaderEntry = L"header";
   // What an archive whose header does not read whole is reported as (KeepDamagedFile).
   static constexpr const wchar_t* kDamagedFileWhat = L"Campaign";

@@ -175,9 +175,13 @@ void CCampaigns::RemoveCampaign(const std::wstring& guid) {
   for (auto it = m_Campaigns.begin(); it != m_Campaigns.end(); ++it) {
     if (it->GetGUIDStr() != guid) continue;
     const std::wstring path = it->GetFilePath();
+    std::error_code error;
+    // A campaign never saved has no file: nothing to delete and nothing to report.
+    const bool onDisk = !path.empty() && std::filesystem::exists(
+        std::filesystem::symlink_status(wz::os::NativePath(wz::misc::WideToAnsi(path)), error));
     if (IsDeletableFile(path))
       wz::misc::ShDeleteFile(path);
-    else if (!path.empty())
+    else if (onDisk)
       wz::core::LogPrintW(wz::core::GetScriptLog(), wz::core::LogWarning,
                           L"Campaign file \"%s\" is no campaign archive of a campaign folder and stays on disk",
                           path.c_str());

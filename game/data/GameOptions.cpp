@@ -20,7 +20,7 @@ namespace {
 
 using wz::core::CSettingsGroup;
 
-constexpr const wchar_t* kFileName = L"saves\\options.xml";
+constexpr const wchar_t* kFileName = L"saves/options.xml";
 // Screen sizes beyond these are damage, not a display: they are read as absent.
 constexpr int kMaxScreenSize = 16384;
 

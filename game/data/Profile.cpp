@@ -22,7 +22,7 @@ namespace {
 
 using wz::core::CSettingsGroup;
 
-constexpr const wchar_t* kFileName = L"saves\\saves.xml";
+constexpr const wchar_t* kFileName = L"saves/saves.xml";
 
 // An integer attribute into `out` when present and readable; other texts are logged and leave
 // `out` as it was.

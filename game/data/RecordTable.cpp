@@ -23,7 +23,7 @@ namespace {
 
 using wz::core::CSettingsGroup;
 
-constexpr const wchar_t* kFileName = L"saves\\records.xml";
+constexpr const wchar_t* kFileName = L"saves/records.xml";
 constexpr const wchar_t* kLocal = L"Local";
 constexpr int kFixedCapacity = 100;
 constexpr int kMinLocal = 10;

@@ -33,7 +33,9 @@ void CDirectionalLight::Save(wz::misc::CXmlElement& parent) const {
 }
 
 void CDirectionalLight::SetDirection(const wz::misc::Vector<float>& direction) {
-  if (std::sqrt(direction.X * direction.X + direction.Y * direction.Y) < 0.001f) return;
+  // A part that is no finite number, or a vector too short to give a way, leaves the direction.
+  if (!std::isfinite(direction.X) || !std::isfinite(direction.Y)) return;
+  if (!(std::hypot(static_cast<double>(direction.X), static_cast<double>(direction.Y)) >= 0.001)) return;
   m_Direction = direction;
 }
 

@@ -184,7 +184,8 @@ class CDirectionalLight : public CLight {
   // The shadow's offset for an image drawn with `transform`.
   wz::misc::Vector<float> ShadowOffset(const wz::graphics::CImage& image, const wz::misc::Matrix<float>& transform) const;
 
-  // Ignored for a vector shorter than 0.001; stored as given otherwise (not normalised).
+  // Ignored for a vector shorter than 0.001 or with a part that is not a finite number; stored as
+  // given otherwise (not normalised: only its way counts).
   void SetDirection(const wz::misc::Vector<float>& direction);
   const wz::misc::Vector<float>& GetDirection() const { return m_Direction; }
   float GetShadowDistance() const { return m_ShadowDistance; }

@@ -18,6 +18,16 @@ namespace {
 
 int Clamp255(int v) { return v < 0 ? 0 : (v > 255 ? 255 : v); }
 
+// A channel value worked out in floats, as an int in 0..255: past the ends the end, NaN none. The
+// range is checked before the conversion, which outside the int range would be undefined.
+int ChannelOf(float v) {
+  if (!(v > 0.0f)) return 0;
+  return v >= 255.0f ? 255 : static_cast<int>(v);
+}
+
+// A radius as the reach test takes it: NaN is none.
+float Radius(float r) { return std::isnan(r) ? 0.0f : r; }
+
 // Every channel of the accumulator already at the limit: no light can add anything more.
 bool Saturated(const LightAccumulator* accumulator, int limit) {
   return accumulator && accumulator->r >= limit && accumulator->g >= limit && accumulator->b >= limit;
@@ -33,12 +43,17 @@ wz::misc::Vector<float> RectCentre(const wz::graphics::CImage& image) {
 wz::misc::Vector<float> FrameStep(const wz::misc::Vector<float>& c, const wz::misc::Matrix<float>& transform,
                                   const wz::misc::Vector<float>& direction, float distance) {
   const wz::misc::Vector<float> outside = c * wz::misc::MatrixInvert(transform);
-  const wz::misc::Vector<float> moved(outside.X + distance * direction.X, outside.Y + distance * direction.Y);
+  // Only the way counts: a unit vector, so that a long direction moves no further than a short one.
+  // (In doubles: the length of a vector of two large floats is beyond every float.)
+  const double way = std::hypot(static_cast<double>(direction.X), static_cast<double>(direction.Y));
+  if (!(way > 0.0) || !std::isfinite(way)) return wz::misc::Vector<float>(0.0f, 0.0f);
+  const wz::misc::Vector<float> moved(outside.X + distance * static_cast<float>(direction.X / way),
+                                      outside.Y + distance * static_cast<float>(direction.Y / way));
   const wz::misc::Vector<float> p = moved * transform;
   wz::misc::Vector<float> e(p.X - c.X, p.Y - c.Y);
-  const float length = std::sqrt(e.X * e.X + e.Y * e.Y);
-  if (length > 0.0f) e = wz::misc::Vector<float>(e.X / length, e.Y / length);
-  return e;
+  const float length = std::hypot(e.X, e.Y);
+  if (!(length > 0.0f) || !std::isfinite(length)) return wz::misc::Vector<float>(0.0f, 0.0f);
+  return wz::misc::Vector<float>(e.X / length, e.Y / length);
 }
 
 }  // namespace
@@ -49,8 +64,9 @@ int GetLightLimit() {
 }
 
 wz::graphics::Color LightColour(const wz::graphics::Color& light, float k, LightAccumulator* accumulator, int limit) {
-  const float f = static_cast<float>(light.a) * k / 255.0f;
-  auto scale = [f](int channel) { return Clamp255(static_cast<int>(static_cast<float>(channel) * f)); };
+  // The alpha and the channels as far as they reach in 0..255; the strength any float.
+  const float f = static_cast<float>(Clamp255(light.a)) * k / 255.0f;
+  auto scale = [f](int channel) { return channel <= 0 ? 0 : ChannelOf(static_cast<float>(Clamp255(channel)) * f); };
   wz::graphics::Color out(scale(light.r), scale(light.g), scale(light.b), scale(light.a));
   if (accumulator) {
     out.r = std::min(out.r, limit - accumulator->r);
@@ -72,9 +88,10 @@ bool ComputePointLight(float inner, float outer, const wz::misc::Vector<float>& 
   const wz::misc::Vector<float> centre = RectCentre(image);
   const wz::misc::Vector<float> g(inFrame.X - centre.X, inFrame.Y - centre.Y);
   const float m = g.X * g.X + g.Y * g.Y;
-  const float a2 = inner * inner;
-  const float b2 = outer * outer;
-  if (m >= b2) return false;
+  const float a2 = Radius(inner) * Radius(inner);
+  const float b2 = Radius(outer) * Radius(outer);
+  // Out of reach, and a position that is no number (NaN) or beyond every float: no light.
+  if (!(m < b2) || !std::isfinite(m)) return false;
   // Divided by b², not by b² - a²: the light falls to a²/b² at the outer radius, then to nothing.
   const float u = m <= a2 ? 1.0f : std::clamp(1.0f - (m - a2) / b2, 0.0f, 1.0f);
   out.colour = LightColour(colour, k * u, accumulator, limit);
@@ -273,7 +290,9 @@ bool DrawNormalMapped(wz::graphics::CRenderer* renderer, const wz::graphics::CIm
   if (!picture || !normals) return false;
 
   const auto pack = [](float c) {
-    return static_cast<std::uint32_t>(std::clamp((c + 1.0f) / 2.0f * 255.0f, 0.0f, 255.0f));
+    // A component that is no number counts as 0; the range is checked before the conversion.
+    if (std::isnan(c)) c = 0.0f;
+    return static_cast<std::uint32_t>(std::clamp((std::clamp(c, -1.0f, 1.0f) + 1.0f) / 2.0f * 255.0f, 0.0f, 255.0f));
   };
   const std::uint32_t vector = 0xFF000000u | pack(hit.x) << 16 | pack(hit.y) << 8 | pack(hit.z);
   const std::uint32_t colour = static_cast<std::uint32_t>(Clamp255(hit.colour.r)) << 16 |

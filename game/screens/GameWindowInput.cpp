@@ -225,7 +225,8 @@ void CGameWindow::DropTestGem() {
   const float spread = ReadFloatAttribute(direction, L"spread") * 3.1415f / 180.0f;
   const float size = ReadFloatAttribute(gems.GetChild(L"sizes"), L"def_size");
 
-  CGemPtrT gem(new CGem(L"special_elements_gem_nmgem_gem", size));
+  // The shipped gem picture, the one the HUD shows beside the gem count.
+  CGemPtrT gem(new CGem(L"img_demo_gem", size));
   const float speed = Random01() * (maxSpeed - minSpeed) + minSpeed;
   const float side = Random01();
   const float angle = (side < 0.5f ? towards : 3.1415f - towards) + spread / 2.0f - Random01() * spread;

@@ -40,7 +40,9 @@ TEST(DemoBonusScripts, WithoutALevelEachBonusIsReportedAndNothingApplied) {
     const std::string text = wz::test::ReadAll(data / "properties/bonuses.xml");
     const std::regex tag("<bonus id=\"([^\"]+)\"");
     std::vector<std::string> ids;
-    for (std::sregex_iterator it(text.begin(), text.end(), tag), end; it != end; ++it) ids.push_back((*it)[1]);
+    // "random_bonus" names no function: its capsule takes that of the bonus it turns into.
+    for (std::sregex_iterator it(text.begin(), text.end(), tag), end; it != end; ++it)
+      if ((*it)[1] != "random_bonus") ids.push_back((*it)[1]);
     ASSERT_GE(ids.size(), 20u);
     for (const std::string& id : ids) {
       ::testing::internal::CaptureStdout();

@@ -71,6 +71,14 @@ std::vector<std::string> IdsOf(const char *file, const std::string &element) {
   return ids;
 }
 
+// The bonuses the demo game's bricks drop: every one of the table but "random_bonus", whose
+// capsule becomes a bonus of its level's random table (the demo game's levels have none).
+std::vector<std::string> DealtBonusIds() {
+  std::vector<std::string> ids = IdsOf("properties/bonuses.xml", "bonus");
+  ids.erase(std::remove(ids.begin(), ids.end(), "random_bonus"), ids.end());
+  return ids;
+}
+
 // Test names take letters, digits and underscores only.
 std::string CaseName(const ::testing::TestParamInfo<std::string> &info) {
   std::string name = info.param;
@@ -327,7 +335,7 @@ TEST_P(DemoGameBonus, IsPlacedCaughtAndRunsToItsEnd) {
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryBonusOfTheTable, DemoGameBonus,
-                         ::testing::ValuesIn(IdsOf("properties/bonuses.xml", "bonus")), CaseName);
+                         ::testing::ValuesIn(DealtBonusIds()), CaseName);
 
 // What a caught bonus leaves in the level.
 enum class Promise {
@@ -380,7 +388,7 @@ TEST(DemoGameData, EveryBonusHasAPromiseToCheck) {
   std::vector<std::string> promised;
   for (const BonusPromise &p : kPromises)
     promised.push_back(p.id);
-  std::vector<std::string> shipped = IdsOf("properties/bonuses.xml", "bonus");
+  std::vector<std::string> shipped = DealtBonusIds();
   std::sort(promised.begin(), promised.end());
   std::sort(shipped.begin(), shipped.end());
   EXPECT_EQ(promised, shipped);

@@ -286,7 +286,9 @@ TEST_F(MenuScriptRun, ADamagedPlayerFileIsKeptAsideAndThePlayerToldOnce) {
   std::vector<wz::window::RecordedMessageBox> boxes = wz::window::TakeRecordedMessageBoxes();
   ASSERT_EQ(boxes.size(), 1u);
   EXPECT_EQ(boxes[0].kind, wz::window::MessageBoxKind::Warning);
-  EXPECT_NE(boxes[0].text.find(L"saves.xml\" does not read whole"), std::wstring::npos)
+  // Named as the system writes paths, and called cut short.
+  EXPECT_NE(boxes[0].text.find(L"saves/saves.xml\" does not read whole (it ends before its elements close (cut short?))"),
+            std::wstring::npos)
       << wz::misc::WideToUtf8(boxes[0].text);
   EXPECT_NE(boxes[0].text.find(wz::misc::Utf8ToWide(std::filesystem::absolute(kept).lexically_normal().string())),
             std::wstring::npos)

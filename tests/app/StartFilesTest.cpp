@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,17 @@ void Write(const std::string& path, const std::string& bytes) {
 }
 
 void Cut(const std::string& path) { fs::resize_file(path, fs::file_size(path) / 2); }
+
+// Every `from` in the file replaced by `to`.
+void Replace(const std::string& path, const std::string& from, const std::string& to) {
+  std::ifstream in(path, std::ios::binary);
+  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  in.close();
+  ASSERT_NE(text.find(from), std::string::npos) << path << ": " << from;
+  for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
+    text.replace(at, from.size(), to);
+  Write(path, text);
+}
 
 std::string Problems(const std::vector<q5::StartFileProblem>& problems) {
   std::string text;
@@ -84,7 +96,22 @@ TEST_F(StartFiles, EachBrokenFileIsNamedWithWhatIsWrong) {
        "does not compile: scripts/main.lua:2:"},
       {"editor's main script missing", [] { fs::remove("scripts/bge/main.lua"); }, true, "scripts/bge/main.lua",
        "is missing"},
+      // What the game is played through: the board's and ball's templates and pictures, the
+      // game window and the menus.
+      {"board and ball templates missing", [] { fs::remove("properties/Templates.xml"); }, false,
+       "properties/Templates.xml", "is missing"},
+      {"ball pictures cut short", [] { Cut("properties/ball_resources.xml"); }, false,
+       "properties/ball_resources.xml", "is damaged"},
+      {"board pictures missing", [] { fs::remove("properties/board_resources.xml"); }, false,
+       "properties/board_resources.xml", "is missing"},
+      {"the main menu's window missing", [] { Replace("properties/gui.xml", "id=\"menu_main\"", "id=\"menu_old\""); },
+       false, "properties/gui.xml", "lacks the window \"menu_main\", which the game is played through"},
+      {"the game window missing", [] { Replace("properties/gui.xml", "q5_game_window", "q5_old_window"); }, false,
+       "properties/gui.xml", "lacks the game window (\"q5_game_window\")"},
       // What the program can go without.
+      {"board and ball templates missing, editor", [] { fs::remove("properties/Templates.xml"); }, true, "", ""},
+      {"the main menu's window missing, editor",
+       [] { Replace("properties/gui.xml", "id=\"menu_main\"", "id=\"menu_old\""); }, true, "", ""},
       {"editor's main script missing, game", [] { fs::remove("scripts/bge/main.lua"); }, false, "", ""},
       {"game's main script missing, editor", [] { fs::remove("scripts/main.lua"); }, true, "", ""},
       {"constants missing", [] { fs::remove("properties/constants.xml"); }, false, "", ""},

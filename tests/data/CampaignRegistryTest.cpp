@@ -248,6 +248,7 @@ TEST_F(CampaignRegistry, RemovingTrashesOnlyCampaignArchivesOfACampaignFolder) {
     const char* what;
     std::string file;  // written, then named as the campaign's path
     bool trashed;
+    bool written = true;  // false: a campaign never saved, whose file does not exist
   } cases[] = {
       {"program folder archive", "properties/campaigns/000001.zcp", true},
       {"user folder archive", userFolder + "/000002.zcp", true},
@@ -255,9 +256,11 @@ TEST_F(CampaignRegistry, RemovingTrashesOnlyCampaignArchivesOfACampaignFolder) {
       {"not a campaign file", "properties/campaigns/notes.txt", false},
       {"outside the campaign folders", "properties/keep.zcp", false},
       {"the game's own file", "game.xml", false},
+      {"never saved, in the program folder", "properties/campaigns/000004.zcp", false, false},
+      {"never saved, outside the campaign folders", "properties/new.zcp", false, false},
   };
   for (const Case& c : cases) {
-    WriteBytes(c.file, "bytes");
+    if (c.written) WriteBytes(c.file, "bytes");
     CCampaigns campaigns;
     campaigns.SetFolder(wz::misc::AnsiToWide(userFolder));
     CCampaign campaign;
@@ -268,8 +271,8 @@ TEST_F(CampaignRegistry, RemovingTrashesOnlyCampaignArchivesOfACampaignFolder) {
     campaigns.RemoveCampaign(campaign);
     EXPECT_EQ(campaigns.EnumCampaigns(), 1u) << c.what;
     EXPECT_EQ(campaigns.GetCampaignByGUID(campaign.GetGUIDStr()), nullptr) << c.what;
-    EXPECT_EQ(std::filesystem::exists(c.file), !c.trashed) << c.what;
-    EXPECT_EQ(log.ContainsText(L"stays on disk"), !c.trashed) << c.what;
+    EXPECT_EQ(std::filesystem::exists(c.file), c.written && !c.trashed) << c.what;
+    EXPECT_EQ(log.ContainsText(L"stays on disk"), c.written && !c.trashed) << c.what;
     if (c.trashed) {
       const std::string name = std::filesystem::path(c.file).filename().string();
       EXPECT_TRUE(std::filesystem::exists(user.Path() / "Trash" / "files" / name)) << c.what;

@@ -87,7 +87,7 @@ TEST_F(Campaign, ANewCampaignSavedWithForceHoldsItsHeaderLevelAndThumbnail) {
   EXPECT_EQ(HeaderAttribute(header, "average_rating"), "-1");
   EXPECT_EQ(HeaderAttribute(header, "ulevelid"), "1");
   EXPECT_EQ(HeaderAttribute(header, "id"), "demo");
-  EXPECT_EQ(HeaderAttribute(header, "bonus_brick_template"), "bonus01_ancient_bricks_common_circ_nm412_412");
+  EXPECT_EQ(HeaderAttribute(header, "bonus_brick_template"), "demo_circle");
   EXPECT_EQ(HeaderAttribute(header, "guid"), wz::misc::WideToAnsi(campaign.GetGUIDStr()));
   const char* order[] = {"ulevelid",  "id",          "average_rating", "flags",        "guid",
                          "bonus_brick_template", "last_update", "min_version", "freelevelfile"};

@@ -44,6 +44,7 @@ std::uint32_t FakeTicks() { return g_Ticks; }
 // Buttons 40 x 20 (one frame of a 160 x 20 picture); tip labels in a font whose "A" is 10 wide.
 const char kTemplates[] =
     "<t><button_template id=\"item\" image=\"button\"/>"
+    "<button_template id=\"text_item\" image=\"button\" label_template=\"tip\" justification=\"center\"/>"
     "<label_template id=\"tip\" font=\"font\"/>"
     "<window_template id=\"w\" label_template=\"tip\"/></t>";
 
@@ -124,6 +125,22 @@ TEST_F(MenuTest, TheMenuIsAColumnOfButtonsAsWideAsTheWidest) {
   menu->Update();
   EXPECT_EQ(menu->GetWidgets().size(), 1u);
   EXPECT_EQ(menu->GetSelectedItem(), nullptr);
+}
+
+TEST_F(MenuTest, AButtonKeepsAMarginBesideItsText) {
+  // "A" is 10 wide: two letters fit the 40-wide picture with room; six letters (60) and an
+  // 8-pixel margin on each side make the menu 76 wide, its text inside the button's edges.
+  CContextMenuPtrT menu(new CContextMenu(L"text_item", &templates.GetChild(L"t"), L"menu", 0));
+  menu->SetItems({CContextMenu::MenuItem{L"AA", 1}});
+  EXPECT_EQ(menu->GetSize(), Vector<float>(40, 20));
+  menu->SetItems({CContextMenu::MenuItem{L"AA", 1}, CContextMenu::MenuItem{L"AAAAAA", 2}});
+  EXPECT_EQ(menu->GetSize(), Vector<float>(76, 40));
+  for (const wz::gui::CButtonWidgetPtrT& button : menu->GetButtons()) {
+    EXPECT_EQ(button->GetSize().X, 76.0f);
+    const wz::gui::CLabelWidgetPtrT& label = button->GetLabel();
+    ASSERT_TRUE(label);
+    EXPECT_GE(label->GetSize().X, label->GetPreferredSize().X + 16.0f);
+  }
 }
 
 TEST_F(MenuTest, ShowAtKeepsTheMenuInsideTheActiveRectangle) {

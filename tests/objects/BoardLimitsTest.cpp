@@ -135,7 +135,7 @@ TEST_F(BoardLimits, AHugeStateDelayKeepsTheBoardOnTheFieldAndTheBounceAUnitVecto
     const BoardPtr board = MakeBoard(BoardTemplate(c.start, states), &level);
     EXPECT_TRUE(log.ContainsText(L"Board: attribute \"to_next_state_delay\" of \"state\" is 1e+38")) << c.start;
     board->SetSizeState(c.target, false);
-    // A shrink may pass its target by one size for a frame, as the Part allows; the next update
+    // A shrink may pass its target by one size for a frame; the next update
     // brings it back.
     const float narrowest = kSizes[std::max(std::min(c.from, c.target) - (c.target < c.from ? 1 : 0), 0)];
     const float widest = kSizes[std::max(c.from, c.target)];

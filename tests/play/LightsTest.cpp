@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -185,6 +186,76 @@ TEST_F(Lights, AGlowStripAddsTheFrameChosenByTheDistance) {
     LightImage(renderer.get(), 10, 20, {100, 120}, white, image, wz::misc::MatrixIdentity(), 1.0f, glow, nullptr);
   });
   EXPECT_EQ(At(70, 80), 0u);
+}
+
+// Numbers from a level file or a dialog that no light can take as they are: each is clamped
+// before it is converted, and the light adds what the clamp gives. The glow strip is white in
+// every frame, so the pixel at the image's centre is the colour the light adds.
+TEST_F(Lights, HostileNumbersGiveTheLightTheirClampGives) {
+  const float inf = std::numeric_limits<float>::infinity();
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const wz::graphics::CAnimatedTexture* glow = Strip(std::vector<std::uint32_t>(10, 0xFFFFFFFFu), 4, 4);
+  const wz::graphics::CImage image = ImageAt(40, 40, 60, 80);  // centre (70, 80)
+  const struct {
+    const char* name;
+    float inner, outer;
+    wz::misc::Vector<float> position;
+    Color colour;
+    float k;
+    std::uint32_t pixel;
+  } cases[] = {
+      {"a brick's light factor 1e30: full light", 100, 200, {70, 80}, {255, 255, 255, 255}, 1e30f, 0xFFFFFFu},
+      {"an infinite light factor: full light", 100, 200, {70, 80}, {255, 255, 255, 255}, inf, 0xFFFFFFu},
+      {"a light factor of no number: none", 100, 200, {70, 80}, {255, 255, 255, 255}, nan, 0u},
+      {"a light factor of -1e30: none", 100, 200, {70, 80}, {255, 255, 255, 255}, -1e30f, 0u},
+      {"strength 1e7 on a dim colour: full in its channels", 100, 200, {70, 80}, {1, 0, 2, 255}, 1e7f, 0xFF00FFu},
+      {"channels outside 0..255 count as their ends", 100, 200, {70, 80}, {1000, -5, 300, 900}, 1.0f, 0xFF00FFu},
+      {"a position of no number: none", 100, 200, {nan, 80}, {255, 255, 255, 255}, 1.0f, 0u},
+      {"an infinite position: out of reach", 100, 200, {inf, -inf}, {255, 255, 255, 255}, 1.0f, 0u},
+      {"a position past every float's square: out of reach", 100, 200, {3e38f, 80}, {255, 255, 255, 255}, 1.0f, 0u},
+      {"an infinite reach: full light", inf, inf, {3e18f, 80}, {255, 255, 255, 255}, 1.0f, 0xFFFFFFu},
+      {"an outer radius of no number: none", 100, nan, {70, 80}, {255, 255, 255, 255}, 1.0f, 0u},
+      // u = 1 - 900/2500 = 0.64 with no inner circle: 255 * 0.64 = 163.
+      {"an inner radius of no number: none inside", nan, 50, {100, 80}, {255, 255, 255, 255}, 1.0f, 0xA3A3A3u},
+  };
+  for (const auto& c : cases) {
+    Frame([&] {
+      LightImage(renderer.get(), c.inner, c.outer, c.position, c.colour, image, wz::misc::MatrixIdentity(), c.k, glow,
+                 nullptr);
+    });
+    EXPECT_EQ(At(70, 80), c.pixel) << c.name;
+  }
+}
+
+// A direction of numbers no light can take leaves the one before; a long one counts by its way.
+TEST_F(Lights, TheDirectionTakesOnlyAWayItCanNormalise) {
+  const float inf = std::numeric_limits<float>::infinity();
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const float s = 1.0f / std::sqrt(3.0f);
+  const struct {
+    const char* name;
+    wz::misc::Vector<float> direction;
+    float x, y;  // the light vector the image gets
+  } cases[] = {
+      {"3e38 to the right: from the left", {3e38f, 0.0f}, -s, 0.0f},
+      {"3e38 both ways: from the upper left", {3e38f, 3e38f}, -s * std::sqrt(0.5f), s * std::sqrt(0.5f)},
+      {"infinite: the default", {inf, 0.0f}, -s, 0.0f},
+      {"no number: the default", {nan, -1.0f}, -s, 0.0f},
+      {"too short to normalise: the default", {1e-30f, -1e-30f}, -s, 0.0f},
+  };
+  for (const auto& c : cases) {
+    CDirectionalLight light;
+    light.SetColor(Color(255, 255, 255, 255));
+    light.SetDirection(c.direction);
+    EXPECT_TRUE(std::isfinite(light.GetDirection().X) && std::isfinite(light.GetDirection().Y)) << c.name;
+    LightHit hit;
+    ASSERT_TRUE(light.Compute(ImageAt(0, 0, 10, 10), wz::misc::MatrixIdentity(), 1.0f, nullptr, 255, hit)) << c.name;
+    EXPECT_NEAR(hit.x, c.x, 1e-5) << c.name;
+    EXPECT_NEAR(hit.y, c.y, 1e-5) << c.name;
+    EXPECT_NEAR(hit.z, s, 1e-5) << c.name;
+    const wz::misc::Vector<float> shadow = light.ShadowOffset(ImageAt(0, 0, 10, 10), wz::misc::MatrixIdentity());
+    EXPECT_TRUE(std::isfinite(shadow.X) && std::isfinite(shadow.Y)) << c.name;
+  }
 }
 
 TEST_F(Lights, APointLightTakesItsRecordAndFollowsItsKeyStates) {

@@ -65,7 +65,7 @@ TEST_F(BrickEditorEndToEnd, AnEditedCopyKeepsItsNewStepLightAndDestructionEffect
               settings.SelectLine(static_cast<int>(demo), true);
               auto& list = Widget<CImageListWidget>(*images, L"image_list");
               ASSERT_EQ(list.GetImageCount(), 1);
-              EXPECT_EQ(*list.GetItem(0), L"brick_demo_rect_blue");
+              EXPECT_EQ(*list.GetItem(0), L"brick_demo_rect_blue_nm_1");
               list.SelectImage(0, true);
               Widget<wz::gui::CSliderWidget>(*images, L"red_slider").SetValue(0.5f, true);
               wz::test::TypeInto(*images, Widget<wz::gui::CEditWidget>(*images, L"hp_edit"), L"7");
@@ -76,7 +76,7 @@ TEST_F(BrickEditorEndToEnd, AnEditedCopyKeepsItsNewStepLightAndDestructionEffect
   copy->AddStepImage(images->GetImage(), images->GetHp());
   copy->SetCurrentStep(3);
   ASSERT_NE(copy->GetCurrentImage(), nullptr);
-  EXPECT_EQ(copy->GetCurrentImage()->GetImageId(), L"brick_demo_rect_blue");
+  EXPECT_EQ(copy->GetCurrentImage()->GetImageId(), L"brick_demo_rect_blue_nm_1");
   EXPECT_EQ(copy->GetCurrentImage()->GetImage().GetColor().r, 127);
 
   // The light window: a dragged light, red, over the preview of the copy's white-blank step.
@@ -152,7 +152,7 @@ TEST_F(BrickEditorEndToEnd, AnEditedCopyKeepsItsNewStepLightAndDestructionEffect
   ASSERT_TRUE(read);
   EXPECT_EQ(read->GetMaxHp(), 3);
   ASSERT_EQ(read->GetImages().size(), 3u);
-  EXPECT_EQ(read->GetImages().at(3).GetImageId(), L"brick_demo_rect_blue");
+  EXPECT_EQ(read->GetImages().at(3).GetImageId(), L"brick_demo_rect_blue_nm_1");
   EXPECT_EQ(read->GetImages().at(3).GetImage().GetColor().r, 127);
   EXPECT_EQ(read->GetImages().at(2).GetImageId(), L"bricks_rect_blank");
   ASSERT_TRUE(read->GetDestroyEffect());

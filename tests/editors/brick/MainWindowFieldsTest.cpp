@@ -267,8 +267,8 @@ TEST_F(FieldsTest, TheImageDialogsAddAndReplaceSteps) {
     Press(w, L"brick_template_add_image_button");
     ASSERT_EQ(opened, std::vector<std::wstring>{L"brick_template_editor_image_change_window"});
     ASSERT_EQ(copy->GetImages().size(), 2u);
-    EXPECT_EQ(copy->GetImages().at(2).GetImageId(), L"brick_demo_rect_blue");
-    EXPECT_EQ(copy->GetId(), L"brick_demo_rect_blue");
+    EXPECT_EQ(copy->GetImages().at(2).GetImageId(), L"brick_demo_rect_blue_nm_1");
+    EXPECT_EQ(copy->GetId(), L"brick_demo_rect_blue_nm_1");
     EXPECT_EQ(W<wz::gui::CListWidget>(w, L"brick_template_id_images_list").EnumLines(), 2u);
     // The list cell shows the new image.
     auto* cell = dynamic_cast<q5::CBrickTemplateRendererWidget*>(w.GetList()->GetCell(0, 0)->GetWidgets().front().get());
@@ -278,7 +278,7 @@ TEST_F(FieldsTest, TheImageDialogsAddAndReplaceSteps) {
     copy->SetCurrentStep(1);
     w.RefreshFields();
     Press(w, L"brick_template_edit_image_button");
-    EXPECT_EQ(copy->GetImages().at(1).GetImageId(), L"brick_demo_rect_blue");
+    EXPECT_EQ(copy->GetImages().at(1).GetImageId(), L"brick_demo_rect_blue_nm_1");
   });
 }
 

@@ -34,7 +34,7 @@ constexpr int kKeyTab = 9;
 constexpr int kKeyDelete = 46;
 constexpr wchar_t kBrick[] = L"r0c0";
 constexpr wchar_t kPicture[] = L"picture";
-constexpr wchar_t kOldPicture[] = L"brick_demo_rect_blue";
+constexpr wchar_t kOldPicture[] = L"brick_demo_rect_blue_nm_1";
 constexpr wchar_t kNewTemplate[] = L"demo_rect3";
 
 class KindDialogsApp : public ::testing::Test, public wz::test::LevelEditorAppRig {

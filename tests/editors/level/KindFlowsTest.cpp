@@ -106,7 +106,7 @@ TEST_F(KindFlows, BricksAndImagesOpenTheirOwnDialogs) {
   brick.Id = L"b";
   q5::le::Image image;
   image.Id = L"i";
-  image.imageId = L"brick_demo_rect_blue";
+  image.imageId = L"brick_demo_rect_blue_nm_1";
   q5::le::CControl* brickControl = window->CreateControlAt(brick, Vec(100, 100));
   q5::le::CControl* imageControl = window->CreateControlAt(image, Vec(200, 100));
   ASSERT_TRUE(brickControl && imageControl);

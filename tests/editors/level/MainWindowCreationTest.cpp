@@ -334,8 +334,8 @@ TEST_F(MainWindowCreation, NewObjectsGoToTheFirstSelectedLayerElseTheFirstLayer)
 TEST_F(MainWindowCreation, ImagesAndThenSpecialObjectsShareTheImageCounter) {
   ShowLevel();
   window->GetLevel()->GetContent().objectNumbers[2] = 3;
-  ASSERT_NE(window->CreateImage(L"brick_demo_rect_blue", Vec(5, 5)), nullptr);
-  ASSERT_NE(window->CreateImage(L"brick_demo_rect_blue", Vec(5, 5)), nullptr);
+  ASSERT_NE(window->CreateImage(L"brick_demo_rect_blue_nm_1", Vec(5, 5)), nullptr);
+  ASSERT_NE(window->CreateImage(L"brick_demo_rect_blue_nm_1", Vec(5, 5)), nullptr);
   q5::le::CSpecialObject record;
   record.SetTemplate(L"black_hole");
   CControl* special = window->CreateSpecialObject(record, Vec(7, 8));

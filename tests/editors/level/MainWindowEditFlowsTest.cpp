@@ -35,7 +35,7 @@ T Placed(const wchar_t* id, int layer, Vec pos = Vec(100, 100)) {
 }
 Image MakeImage(const wchar_t* id, int layer, Vec pos = Vec(100, 100)) {
   Image image = Placed<Image>(id, layer, pos);
-  image.imageId = L"brick_demo_rect_blue";
+  image.imageId = L"brick_demo_rect_blue_nm_1";
   return image;
 }
 Brick MakeBrick(const wchar_t* id, int layer) {

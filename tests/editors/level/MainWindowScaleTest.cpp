@@ -51,7 +51,7 @@ Layer BigLayer(const std::wstring& id, int perList) {
     brick.Angle = (i % 2) ? kHuge : -kHuge;
     layer.bricks.push_back(brick);
     Image image = Record<Image>(id + L"i" + std::to_wstring(i), i + 1);
-    image.imageId = L"brick_demo_rect_blue";
+    image.imageId = L"brick_demo_rect_blue_nm_1";
     layer.images.push_back(image);
     layer.lights.push_back(Record<Light>(id + L"l" + std::to_wstring(i), i + 2));
   }

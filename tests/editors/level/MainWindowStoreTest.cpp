@@ -46,7 +46,7 @@ Brick MakeBrick(const wchar_t* id, int layer, int physicalState = 4) {
 }
 Image MakeImage(const wchar_t* id, int layer, Vec pos = Vec(100, 100)) {
   Image image = Placed<Image>(id, layer, pos);
-  image.imageId = L"brick_demo_rect_blue";
+  image.imageId = L"brick_demo_rect_blue_nm_1";
   return image;
 }
 Light MakeLight(const wchar_t* id, int layer, Vec pos = Vec(120, 110)) { return Placed<Light>(id, layer, pos); }
@@ -419,7 +419,7 @@ TEST_F(MainWindowEvents, APaletteChoiceClearsTheOtherPalettesAndTheArmedLightAnd
     std::wstring named;
   } cases[] = {
       {0, q5::GetBrickTemplateRegistry().GetSettings().front().templates.begin()->first},
-      {1, L"brick_demo_rect_blue"},
+      {1, L"brick_demo_rect_blue_nm_1"},
       {2, L"demo_transformer"},
   };
   for (const auto& c : cases) {

@@ -49,7 +49,7 @@ TEST_F(MainWindow, AfterConstructionTheTimeLineIsHiddenToolZeroIsChosenAndThePal
   EXPECT_GT(FilledCells(*w.GetBrickTemplatesList()), 0);
   // The pictures of the one brick-template setting ("Demo"); "hitech" has no setting line.
   EXPECT_EQ(FilledCells(*w.GetImageTable()), 3);
-  EXPECT_EQ(w.GetImageTable()->GetHintOfCell(0, 0), L"brick_demo_rect_blue");
+  EXPECT_EQ(w.GetImageTable()->GetHintOfCell(0, 0), L"brick_demo_rect_blue_nm_1");
   // Every "special_object" of the settings, with its id as the hint.
   EXPECT_EQ(FilledCells(*w.GetSpecialObjectTable()), 6);
   EXPECT_EQ(w.GetSpecialObjectTable()->GetHintOfCell(0, 0), L"demo_transformer");

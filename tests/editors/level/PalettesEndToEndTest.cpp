@@ -152,14 +152,15 @@ TEST_F(PalettesEndToEnd, FilterThePalettesDragThePanelAndRenameAPath) {
   for (const auto& entry : demo->templates) demoIds.push_back(entry.first);
   ASSERT_GE(demoIds.size(), 10u);
   EXPECT_EQ(Listed(bricks), demoIds);
-  EXPECT_EQ(Listed(images), (Ids{L"brick_demo_rect_blue", L"brick_demo_tri_green", L"brick_demo_circ_orange",
-                                 L"brick_hitech_rect_steel", L"brick_hitech_tri_steel", L"brick_hitech_circ_core"}));
+  EXPECT_EQ(Listed(images), (Ids{L"brick_demo_rect_blue_nm_1", L"brick_demo_tri_green_nm_1",
+                                 L"brick_demo_circ_orange_nm_1", L"brick_hitech_rect_steel_nm_1",
+                                 L"brick_hitech_tri_steel_nm_1", L"brick_hitech_circ_core_nm_1"}));
 
   // The user picks the triangle line of the shape filter.
   w.Filter(L"filter_shape")->GetList()->SelectLine(2, true);
   EXPECT_EQ(w.Filter(L"filter_shape")->GetSelectedLine(), 2);
   EXPECT_EQ(Listed(bricks), (Ids{L"demo_lit_triangle", L"demo_triangle"}));
-  EXPECT_EQ(Listed(images), (Ids{L"brick_demo_tri_green", L"brick_hitech_tri_steel"}));
+  EXPECT_EQ(Listed(images), (Ids{L"brick_demo_tri_green_nm_1", L"brick_hitech_tri_steel_nm_1"}));
   w.Update();
   Frame([&] { w.Draw(*renderer); });
   // The green triangle (40, 200, 80) in the image palette's first cell: panel (10, 10), table

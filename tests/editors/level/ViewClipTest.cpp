@@ -27,7 +27,7 @@ TEST_F(ViewClip, ObjectsPastTheViewsEdgeAreCutAtIt) {
   q5::le::Image image;
   image.Id = L"wide";
   image.layer = 1;
-  image.imageId = L"brick_demo_rect_blue";
+  image.imageId = L"brick_demo_rect_blue_nm_1";
   image.Pos = Vec(670, 300);
   image.Size = Vec(200, 60);
   q5::le::Layer layer;
