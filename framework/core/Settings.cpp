@@ -4,7 +4,9 @@
 #include "framework/core/Log.h"
 
 #include <boost/make_shared.hpp>
+#include <expat.h>
 
+#include <climits>
 #include <cstring>
 #include <string>
 #include <string_view>
@@ -346,6 +348,73 @@ bool ParseXmlBuffer(CSettingsGroup& target, const char* data, std::size_t size, 
     return true;
   }
   // Roll back: remove what this parse added, last first.
+  while (target.GetChildren().size() > before) target.RemoveChild(target.GetChildren().back().get());
+  return false;
+}
+
+namespace {
+
+// Hands expat's elements and attributes to the builder as the scanner would.
+struct WellFormedReader {
+  CSettingsBuilder* builder = nullptr;
+  XML_Parser parser = nullptr;
+  int depth = 0;
+  bool refused = false;  // nested deeper than the builder holds, or the builder refused
+
+  static void Start(void* data, const XML_Char* name, const XML_Char** attributes) {
+    auto* self = static_cast<WellFormedReader*>(data);
+    if (self->depth >= kXmlMaxDepth || !self->builder->OnXmlElement(name, std::strlen(name), self->depth)) {
+      self->Refuse();
+      return;
+    }
+    for (const XML_Char** a = attributes; a[0]; a += 2) {
+      if (!self->builder->OnXmlAttribute(self->depth, a[0], std::strlen(a[0]), a[1], std::strlen(a[1]), true)) {
+        self->Refuse();
+        return;
+      }
+    }
+    ++self->depth;
+  }
+  static void End(void* data, const XML_Char*) { --static_cast<WellFormedReader*>(data)->depth; }
+  void Refuse() {
+    refused = true;
+    XML_StopParser(parser, XML_FALSE);
+  }
+};
+
+}  // namespace
+
+bool ParseWellFormedXml(CSettingsGroup& target, const char* data, std::size_t size, std::string* error) {
+  const std::size_t before = target.GetChildren().size();
+  CSettingsBuilder builder(target);
+  WellFormedReader reader;
+  reader.builder = &builder;
+  reader.parser = XML_ParserCreate("UTF-8");
+  if (!reader.parser) {
+    if (error) *error = "cannot be parsed (out of memory)";
+    return false;
+  }
+  XML_SetUserData(reader.parser, &reader);
+  XML_SetElementHandler(reader.parser, &WellFormedReader::Start, &WellFormedReader::End);
+  bool ok = data != nullptr;
+  do {
+    const std::size_t piece = size < static_cast<std::size_t>(INT_MAX) ? size : static_cast<std::size_t>(INT_MAX);
+    ok = ok && XML_Parse(reader.parser, data, static_cast<int>(piece), piece == size) == XML_STATUS_OK;
+    data += piece;
+    size -= piece;
+  } while (ok && size > 0);
+  if (!ok && error) {
+    if (reader.refused)
+      *error = "nests elements deeper than " + std::to_string(kXmlMaxDepth);
+    else
+      *error = std::string(XML_ErrorString(XML_GetErrorCode(reader.parser))) + " on line " +
+               std::to_string(XML_GetCurrentLineNumber(reader.parser));
+  }
+  XML_ParserFree(reader.parser);
+  if (ok) {
+    builder.Flush();
+    return true;
+  }
   while (target.GetChildren().size() > before) target.RemoveChild(target.GetChildren().back().get());
   return false;
 }
