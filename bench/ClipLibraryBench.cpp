@@ -7,8 +7,12 @@
 // read into a TiXmlDocument kept in memory, the "Clip" roots put in an unordered_map by "id" and
 // every id looked up there (the grouping file read too).
 //
+// The first load: each iteration loads a folder of 5,000 or 10,000 clips the library has never
+// seen (made and removed outside the timing), so every file is new to its watcher.
+//
 // Before timing, both sides must find every clip by its id with the same "w" (the sums agree).
-// Goal: ten times the clips at most twelve times the time. Warm: the page cache holds the files.
+// Goals: ten times the clips at most twelve times the time; a first load of 10,000 clips at most
+// 2.2 times that of 5,000. Warm: the page cache holds the files.
 // Repeat with --benchmark_repetitions=5 --benchmark_enable_random_interleaving=true on a busy
 // machine.
 #include <benchmark/benchmark.h>
@@ -20,6 +24,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -38,9 +43,9 @@ std::string Id(int i) { return "clip" + std::to_string(i); }
 // A folder of its own holding "clips/" with `count` clip files and the grouping file; the working
 // folder while it lives.
 struct Folder {
-  explicit Folder(int count) {
-    path = std::filesystem::temp_directory_path() /
-           ("wz_clip_library_bench_" + std::to_string(getpid()) + "_" + std::to_string(count));
+  explicit Folder(int count, int tag = 0) {
+    path = std::filesystem::temp_directory_path() / ("wz_clip_library_bench_" + std::to_string(getpid()) + "_" +
+                                                     std::to_string(count) + "_" + std::to_string(tag));
     std::filesystem::create_directories(path / "clips");
     std::string groups = "<?xml version=\"1.0\"?>\n<Groups>\n";
     for (int i = 0; i < count; ++i) {
@@ -138,6 +143,24 @@ void BM_PlainLoad(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * count);
 }
 
+// A folder never loaded before in every iteration.
+void BM_LibraryFirstLoad(benchmark::State& state) {
+  const int count = static_cast<int>(state.range(0));
+  static int tag = 0;
+  std::optional<Folder> folder;
+  bool found = true;
+  for (auto _ : state) {
+    state.PauseTiming();
+    folder.reset();
+    folder.emplace(count, ++tag);
+    state.ResumeTiming();
+    found = LibraryLoad(count) == Expected(count) && found;
+  }
+  folder.reset();
+  if (!found) state.SkipWithError("the library does not find every clip");
+  state.SetItemsProcessed(state.iterations() * count);
+}
+
 // Every clip live, then the store and every clip reloaded, as a changed file makes it.
 void BM_LibraryReloadLiveClips(benchmark::State& state) {
   const int count = static_cast<int>(state.range(0));
@@ -159,7 +182,8 @@ void BM_LibraryReloadLiveClips(benchmark::State& state) {
 }  // namespace
 
 BENCHMARK(BM_LibraryLoad)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_PlainLoad)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlainLoad)->Arg(100)->Arg(1000)->Arg(5000)->Arg(10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LibraryFirstLoad)->Arg(5000)->Arg(10000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LibraryReloadLiveClips)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

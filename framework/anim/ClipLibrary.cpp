@@ -110,7 +110,7 @@ void CClipLibrary::LoadClips() {
     const wz::core::CSettingsGroup* root = file.GetFirstChildRef();
     if (!root || root->GetId() != L"Clip") continue;
     files[ClipFileName(path)] = CopyOf(*root);
-    Watch(wz::core::MakeAbsolutePath(path));
+    m_Watcher.WatchFile(wz::core::MakeAbsolutePath(path), false);
   }
 
   wz::core::CSettings groups;
@@ -124,14 +124,9 @@ void CClipLibrary::LoadClips() {
     if (!placed.count(name)) clips->AddChild(CopyOf(*element));
   }
 
-  Watch(wz::core::MakeAbsolutePath(kGroupsFile));
+  m_Watcher.WatchFile(wz::core::MakeAbsolutePath(kGroupsFile), false);
   m_Info->AddChild(clips);
   IndexClips();
-}
-
-void CClipLibrary::Watch(const std::wstring& path) {
-  // The watcher looks for a file among all it watches; each file is handed to it once.
-  if (m_Watched.insert(path).second) m_Watcher.WatchFile(path, false);
 }
 
 void CClipLibrary::IndexClips() {

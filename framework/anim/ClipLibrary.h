@@ -15,7 +15,6 @@
 #include <map>
 #include <string>
 #include <unordered_map>
-#include <unordered_set>
 
 #include "framework/core/FileWatcher.h"
 #include "framework/core/SettingsGroup.h"
@@ -56,14 +55,11 @@ class CClipLibrary {
 
   // The first "Clip" entry of each id, in the order the search meets them.
   void IndexClips();
-  // Watches the file (absolute path) unless it is watched already.
-  void Watch(const std::wstring& path);
   // Whether the indexed entry is still a "Clip" of that id inside the information.
   bool IsInInformation(const wz::core::CSettingsGroup& entry, const std::wstring& id) const;
 
   std::map<CClip*, Entry> m_Registry;
   std::unordered_map<std::wstring, wz::core::SettingsGroupPtrT> m_Index;
-  std::unordered_set<std::wstring> m_Watched;
   std::uint64_t m_NextSerial = 1;
   wz::core::SettingsGroupPtrT m_Info;
   bool m_Loaded = false;

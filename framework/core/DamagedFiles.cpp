@@ -86,6 +86,14 @@ std::wstring ParseUserXml(CSettingsGroup& target, const char* data, std::size_t 
     if (text.size() < 4 || text[text.size() - 2] != '?' || count('"') % 2 != 0 || count('\'') % 2 != 0)
       return nul ? L"holds NUL bytes" : L"has a declaration that is not whole";
   }
+  // Whole is well-formed XML 1.0; expat is the judge and reads it.
+  std::string error;
+  if (!nul && ParseWellFormedXml(target, data, size, &error)) {
+    if (parsed) *parsed = true;
+    return std::wstring();
+  }
+  // Not whole: what the scanner can read of it is read, and the damage named as it sees it where
+  // it can.
   const std::size_t before = target.GetChildren().size();
   int scan = kXmlScanFailed;
   if (!ParseXmlBuffer(target, data, size, declaration, &scan)) {
@@ -106,7 +114,9 @@ std::wstring ParseUserXml(CSettingsGroup& target, const char* data, std::size_t 
   const std::size_t roots = target.GetChildren().size() - before;
   if (roots == 0) return L"holds no element";
   if (roots > 1) return L"holds more than one top-level element";
-  return std::wstring();
+  // The scanner read it all, but it is not XML: bytes that are not UTF-8 or not allowed in XML,
+  // an undefined entity or a bare "&", a repeated attribute, a declaration without a version...
+  return L"is not well-formed XML (" + wz::misc::Utf8ToWide(error) + L")";
 }
 
 DamagedFile KeepDamagedFile(const std::wstring& path, const std::wstring& reason, const std::wstring& what,

@@ -1,7 +1,7 @@
 #pragma once
 // The one rule for a file the player or an editor made (player files, brick templates,
 // backgrounds, clips, campaign archives and their index): it is taken as whole only when its bytes
-// are text and a complete, regular XML scan with one top-level element. A file that exists but
+// are well-formed XML 1.0 in UTF-8 (as expat judges it), not UTF-16, without NUL bytes. A file that exists but
 // does not read whole is damaged: before anything is written to its path it is kept aside under a
 // numbered name ("<name>.damaged-N" beside it; no kept copy is ever replaced), the user is told,
 // and while it could not be kept aside nothing is written there.
@@ -28,8 +28,9 @@ enum class XmlDeclaration;
 
 // Parses the bytes into `target` (each top-level element a child; what could be read, also of a
 // damaged file) and tells whether they read whole: empty when they do, else why not, as a phrase
-// that completes "it ..." ("is empty", "ends inside a tag (cut short?)"). `parsed`, when given, is
-// false when nothing could be read at all.
+// that completes "it ..." ("is empty", "ends inside a tag (cut short?)", "is not well-formed XML
+// (undefined entity on line 3)"). A whole file is read by expat; what can be read of a damaged one
+// by the settings scanner. `parsed`, when given, is false when nothing could be read at all.
 std::wstring ParseUserXml(CSettingsGroup& target, const char* data, std::size_t size, XmlDeclaration declaration,
                           bool* parsed = nullptr);
 

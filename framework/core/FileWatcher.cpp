@@ -44,14 +44,14 @@ bool CFileWatcher::IsWatchDisabled() { return g_WatchDisabled.load(); }
 
 bool CFileWatcher::WatchFile(const std::wstring& fileName, bool changed) {
   if (g_WatchDisabled.load()) return false;
-  for (const auto& e : m_Watches)
-    if (e->name == fileName) return true;
+  if (m_ByName.count(fileName) != 0) return true;
   auto entry = std::make_unique<Entry>();
   entry->name = fileName;
   entry->path = WideToUtf8(fileName);
   entry->changed.store(changed);
   Entry* raw = entry.get();
   m_Watches.push_back(std::move(entry));
+  m_ByName.emplace(fileName, raw);
   if (m_Threaded) {
     // Marked running before the thread starts, so that a forced ClearWatches right after this
     // call still waits for the thread.
@@ -95,6 +95,7 @@ void CFileWatcher::ClearWatches(bool force) {
   for (auto& e : m_Watches)
     if (e->thread.joinable()) e->thread.join();
   m_Watches.clear();
+  m_ByName.clear();
 }
 
 void CFileWatcher::Poll() {

@@ -21,6 +21,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <unordered_map>
 #include <vector>
 
 namespace wz::misc {
@@ -59,6 +60,8 @@ class CFileWatcher {
   void WatchThreadProc(Entry* entry);
 
   std::list<std::unique_ptr<Entry>> m_Watches;
+  // The same entries by name, so that adding a file does not walk the list.
+  std::unordered_map<std::wstring, Entry*> m_ByName;
   bool m_Threaded;
   unsigned m_Period;
   // Wakes sleeping watch threads when they are asked to stop.

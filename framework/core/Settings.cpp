@@ -4,7 +4,9 @@
 #include "framework/core/Log.h"
 
 #include <boost/make_shared.hpp>
+#include <expat.h>
 
+#include <climits>
 #include <cstring>
 #include <string>
 #include <string_view>
@@ -89,6 +91,16 @@ void DecodeValue(const char* value, std::size_t length, std::string& out) {
 
 bool IsSpacing(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
+// The bytes inside a value the scanner notes: "&" and "<".
+constexpr struct ValueMarks {
+  bool marks[256] = {};
+  constexpr ValueMarks() {
+    marks[static_cast<unsigned char>('&')] = true;
+    marks[static_cast<unsigned char>('<')] = true;
+  }
+  constexpr bool operator[](unsigned char c) const { return marks[c]; }
+} kValueMark;
+
 }  // namespace
 
 int ScanXml(const char* data, std::size_t size, CXmlScanHandler& handler, XmlDeclaration rule) {
@@ -115,33 +127,39 @@ int ScanXml(const char* data, std::size_t size, CXmlScanHandler& handler, XmlDec
   // Whether the scan passed over anything well-formed XML does not allow: text between the tags,
   // stray bytes inside a tag, an end tag that does not close the element open at its depth.
   bool irregular = false;
-  const auto onlySpacing = [](const char* from, const char* to) {
-    for (; from < to; ++from)
-      if (!IsSpacing(*from)) return false;
-    return true;
+  const auto skipSpacing = [end](const char* from) {
+    while (from < end && IsSpacing(*from)) ++from;
+    return from;
   };
   std::string_view openNames[kXmlMaxDepth];  // the names of the open elements
   while (p < end) {
-    // a. The next tag; text between tags is skipped.
-    const char* lt = static_cast<const char*>(std::memchr(p, '<', static_cast<std::size_t>(end - p)));
-    if (!irregular) irregular = !onlySpacing(p, lt ? lt : end);
-    if (!lt) break;
+    // a. The next tag. Spacing is walked over; other text is passed over (irregular).
+    const char* lt = skipSpacing(p);
+    if (lt < end && *lt != '<') {
+      irregular = true;
+      lt = static_cast<const char*>(std::memchr(lt, '<', static_cast<std::size_t>(end - lt)));
+    }
+    if (!lt || lt == end) break;
     p = lt + 1;
     if (p >= end) return kXmlScanFailed;  // ends inside a tag
 
-    // b. End tag.
+    // b. End tag: regular when it names the element open at its depth, spacing before its ">".
     if (*p == '/') {
       if (depth == 0) return kXmlScanFailed;  // nothing is open
       --depth;
+      const std::string_view open = openNames[depth];
+      const char* q = p + 1;
+      if (static_cast<std::size_t>(end - q) > open.size() && std::memcmp(q, open.data(), open.size()) == 0 &&
+          !IsNameChar(static_cast<unsigned char>(q[open.size()]))) {
+        q = skipSpacing(q + open.size());
+        if (q < end && *q == '>') {
+          p = q + 1;
+          continue;
+        }
+      }
+      irregular = true;
       const char* gt = static_cast<const char*>(std::memchr(p, '>', static_cast<std::size_t>(end - p)));
       if (!gt) return kXmlScanFailed;
-      if (!irregular) {
-        const char* name = p + 1;
-        const char* nameEnd = name;
-        while (nameEnd < gt && IsNameChar(static_cast<unsigned char>(*nameEnd))) ++nameEnd;
-        irregular = std::string_view(name, static_cast<std::size_t>(nameEnd - name)) != openNames[depth] ||
-                    !onlySpacing(nameEnd, gt);
-      }
       p = gt + 1;
       continue;
     }
@@ -165,34 +183,48 @@ int ScanXml(const char* data, std::size_t size, CXmlScanHandler& handler, XmlDec
     if (depth >= kXmlMaxDepth) return kXmlScanFailed;
     if (!handler.OnXmlElement(name, static_cast<std::size_t>(p - name), depth)) return kXmlScanFailed;
 
-    // e. Attributes: spacing, a name, "=" (spacing around it), a quoted value.
+    // e. Attributes: spacing, a name, "=" (spacing around it), a quoted value. Each byte is looked
+    // at once; what does not fit that shape is passed over (irregular).
     for (;;) {
       const char* gap = p;
-      while (p < end && !IsNameChar(static_cast<unsigned char>(*p)) && *p != '/' && *p != '>') ++p;
+      p = skipSpacing(p);
+      if (p < end && !IsNameChar(static_cast<unsigned char>(*p)) && *p != '/' && *p != '>') {
+        irregular = true;
+        while (p < end && !IsNameChar(static_cast<unsigned char>(*p)) && *p != '/' && *p != '>') ++p;
+      }
       if (p >= end) return kXmlScanFailed;
-      if (!irregular) irregular = !onlySpacing(gap, p);
       if (*p == '/' || *p == '>') break;
       if (p == gap) irregular = true;  // a name straight after a name or a value
       const char* attrName = p;
       while (p < end && IsNameChar(static_cast<unsigned char>(*p))) ++p;
       std::size_t attrNameLength = static_cast<std::size_t>(p - attrName);
-      const char* equals = p;
+      p = skipSpacing(p);
+      if (p < end && *p == '=') {
+        p = skipSpacing(p + 1);
+        if (p < end && *p != '"' && *p != '\'') irregular = true;
+      } else {
+        irregular = true;  // no "=" before the value
+      }
       while (p < end && *p != '"' && *p != '\'') ++p;
       if (p >= end) return kXmlScanFailed;
-      if (!irregular) {
-        const char* q = equals;
-        while (q < p && IsSpacing(*q)) ++q;
-        irregular = q == p || *q != '=' || !onlySpacing(q + 1, p);
-      }
       const char quote = *p++;
       const char* value = p;
-      const char* valueEnd = static_cast<const char*>(std::memchr(p, quote, static_cast<std::size_t>(end - p)));
-      if (!valueEnd) return kXmlScanFailed;
-      std::size_t valueLength = static_cast<std::size_t>(valueEnd - value);
-      if (!irregular && std::memchr(value, '<', valueLength)) irregular = true;  // "<" is never a value's
-      p = valueEnd + 1;
+      // The closing quote, noting "&" (references to decode) and "<" (never a value's) on the way.
+      bool references = false;
+      while (p < end && *p != quote) {
+        if (kValueMark[static_cast<unsigned char>(*p)]) {
+          if (*p == '&')
+            references = true;
+          else if (*p == '<')
+            irregular = true;
+        }
+        ++p;
+      }
+      if (p >= end) return kXmlScanFailed;
+      std::size_t valueLength = static_cast<std::size_t>(p - value);
+      ++p;
       bool ok;
-      if (std::memchr(value, '&', valueLength)) {
+      if (references) {
         DecodeValue(value, valueLength, decoded);
         ok = handler.OnXmlAttribute(depth, attrName, attrNameLength, decoded.data(), decoded.size(), utf8);
       } else {
@@ -346,6 +378,73 @@ bool ParseXmlBuffer(CSettingsGroup& target, const char* data, std::size_t size, 
     return true;
   }
   // Roll back: remove what this parse added, last first.
+  while (target.GetChildren().size() > before) target.RemoveChild(target.GetChildren().back().get());
+  return false;
+}
+
+namespace {
+
+// Hands expat's elements and attributes to the builder as the scanner would.
+struct WellFormedReader {
+  CSettingsBuilder* builder = nullptr;
+  XML_Parser parser = nullptr;
+  int depth = 0;
+  bool refused = false;  // nested deeper than the builder holds, or the builder refused
+
+  static void Start(void* data, const XML_Char* name, const XML_Char** attributes) {
+    auto* self = static_cast<WellFormedReader*>(data);
+    if (self->depth >= kXmlMaxDepth || !self->builder->OnXmlElement(name, std::strlen(name), self->depth)) {
+      self->Refuse();
+      return;
+    }
+    for (const XML_Char** a = attributes; a[0]; a += 2) {
+      if (!self->builder->OnXmlAttribute(self->depth, a[0], std::strlen(a[0]), a[1], std::strlen(a[1]), true)) {
+        self->Refuse();
+        return;
+      }
+    }
+    ++self->depth;
+  }
+  static void End(void* data, const XML_Char*) { --static_cast<WellFormedReader*>(data)->depth; }
+  void Refuse() {
+    refused = true;
+    XML_StopParser(parser, XML_FALSE);
+  }
+};
+
+}  // namespace
+
+bool ParseWellFormedXml(CSettingsGroup& target, const char* data, std::size_t size, std::string* error) {
+  const std::size_t before = target.GetChildren().size();
+  CSettingsBuilder builder(target);
+  WellFormedReader reader;
+  reader.builder = &builder;
+  reader.parser = XML_ParserCreate("UTF-8");
+  if (!reader.parser) {
+    if (error) *error = "cannot be parsed (out of memory)";
+    return false;
+  }
+  XML_SetUserData(reader.parser, &reader);
+  XML_SetElementHandler(reader.parser, &WellFormedReader::Start, &WellFormedReader::End);
+  bool ok = data != nullptr;
+  do {
+    const std::size_t piece = size < static_cast<std::size_t>(INT_MAX) ? size : static_cast<std::size_t>(INT_MAX);
+    ok = ok && XML_Parse(reader.parser, data, static_cast<int>(piece), piece == size) == XML_STATUS_OK;
+    data += piece;
+    size -= piece;
+  } while (ok && size > 0);
+  if (!ok && error) {
+    if (reader.refused)
+      *error = "nests elements deeper than " + std::to_string(kXmlMaxDepth);
+    else
+      *error = std::string(XML_ErrorString(XML_GetErrorCode(reader.parser))) + " on line " +
+               std::to_string(XML_GetCurrentLineNumber(reader.parser));
+  }
+  XML_ParserFree(reader.parser);
+  if (ok) {
+    builder.Flush();
+    return true;
+  }
   while (target.GetChildren().size() > before) target.RemoveChild(target.GetChildren().back().get());
   return false;
 }

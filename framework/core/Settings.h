@@ -76,6 +76,12 @@ class CSettings : public CSettingsGroup {
 bool ParseXmlBuffer(CSettingsGroup& target, const char* data, std::size_t size,
                     XmlDeclaration declaration = XmlDeclaration::Required, int* scan = nullptr);
 
+// Parses the bytes into `target` like ParseXmlBuffer, but only when they are well-formed XML 1.0
+// (read as UTF-8 whatever they declare; no external entity is loaded) and nest no deeper than
+// kXmlMaxDepth. Otherwise `target` is left as it was and `error`, when given, says why ("undefined
+// entity on line 3").
+bool ParseWellFormedXml(CSettingsGroup& target, const char* data, std::size_t size, std::string* error = nullptr);
+
 // Every entry matching the mask (e.g. "properties\\particles\\*.xml"), as the mask's folder
 // followed by the entry's name, in a stable (sorted) order.
 std::vector<std::wstring> FindFilesByMask(const std::wstring& mask);

@@ -68,11 +68,39 @@ std::string ToNarrow(const std::wstring& text, unsigned) { return WideToAnsi(tex
 std::string ConvertToUtf8(const std::string& text, unsigned) { return text; }
 std::string ConvertFromUtf8(const std::string& text, unsigned) { return text; }
 
+namespace {
+
+// The length of the UTF-8 sequence of an XML 1.0 character at `at` (a lead byte of 0x80 or more);
+// 0 when the bytes there are not one (invalid or overlong UTF-8, a surrogate, U+FFFE, U+FFFF or
+// past U+10FFFF).
+std::size_t XmlCharLength(const std::string& text, std::size_t at) {
+  const auto byte = [&text](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+  const unsigned char lead = byte(at);
+  std::size_t length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 0;
+  if (length == 0 || lead > 0xF4 || at + length > text.size()) return 0;
+  std::uint32_t code = lead & (0x7F >> length);
+  for (std::size_t i = 1; i < length; ++i) {
+    if ((byte(at + i) & 0xC0) != 0x80) return 0;
+    code = (code << 6) | (byte(at + i) & 0x3F);
+  }
+  const std::uint32_t least[] = {0, 0, 0x80, 0x800, 0x10000};
+  if (code < least[length] || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF) || code == 0xFFFE ||
+      code == 0xFFFF)
+    return 0;
+  return length;
+}
+
+}  // namespace
+
 std::string EscapeXmlText(const std::string& text) {
   static const char kHex[] = "0123456789ABCDEF";
+  // What XML 1.0 cannot hold (bytes that are not UTF-8, control characters other than tab, line
+  // feed and carriage return) is written as U+FFFD, so that every file written reads whole.
+  static const char kReplacement[] = "\xEF\xBF\xBD";
   std::string out;
   out.reserve(text.size());
-  for (char ch : text) {
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char ch = text[i];
     const auto b = static_cast<unsigned char>(ch);
     switch (b) {
       case '&': out += "&amp;"; break;
@@ -80,14 +108,24 @@ std::string EscapeXmlText(const std::string& text) {
       case '>': out += "&gt;"; break;
       case '"': out += "&quot;"; break;
       case '\'': out += "&apos;"; break;
+      case '\t':
+      case '\n':
+      case '\r':
+        out += "&#x";
+        out += kHex[b >> 4];
+        out += kHex[b & 0xF];
+        out += ';';
+        break;
       default:
         if (b < 32) {
-          out += "&#x";
-          out += kHex[b >> 4];
-          out += kHex[b & 0xF];
-          out += ';';
-        } else {
+          out += kReplacement;
+        } else if (b < 0x80) {
           out += ch;
+        } else if (const std::size_t length = XmlCharLength(text, i)) {
+          out.append(text, i, length);
+          i += length - 1;
+        } else {
+          out += kReplacement;
         }
     }
   }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <set>
 #include <vector>
 
 #include "framework/base/TextConv.h"
@@ -105,6 +106,29 @@ void CBrickTemplateRegistry::LoadSettingsFiles() {
     load();
 }
 
+namespace {
+
+// Why the file is damaged when a setting holds one template id twice; empty when none does. The
+// elements read as settings are those LoadSettingsFile reads.
+std::wstring RepeatedTemplateId(const wz::core::CSettingsGroup& fileRoot) {
+  const std::vector<wz::core::SettingsGroupPtrT>& elements = fileRoot.GetChildren();
+  std::size_t first = 0;
+  while (first < elements.size() && elements[first]->GetId() != L"setting") ++first;
+  for (std::size_t i = first; i < elements.size(); ++i) {
+    const wz::core::CSettingsGroup* templates = elements[i]->GetChildRef(L"BrickTemplates");
+    if (!templates) continue;
+    std::set<std::wstring> ids;
+    for (const wz::core::SettingsGroupPtrT& child : templates->GetChildren()) {
+      if (!ids.insert(child->GetValue(L"id")).second)
+        return L"holds the template id \"" + child->GetValue(L"id") + L"\" twice in the setting \"" +
+               elements[i]->GetValue(L"id") + L"\"";
+    }
+  }
+  return std::wstring();
+}
+
+}  // namespace
+
 void CBrickTemplateRegistry::LoadSettingsFile(const std::wstring& path, const std::wstring& rootName, bool user) {
   // The file is parsed into a tree of its own first: what fails to parse never reaches the
   // settings root, and a whole file that has content the registry cannot read is marked so that
@@ -129,6 +153,9 @@ void CBrickTemplateRegistry::LoadSettingsFile(const std::wstring& path, const st
   const wz::core::CSettingsGroup* fileRoot = read ? parsed.GetChildRef(rootName) : nullptr;
   std::wstring parent;
   const wz::core::CSettingsGroup* passedOver = fileRoot ? FirstElementNotTakenIn(parsed, *fileRoot, parent) : nullptr;
+  // A template id repeated within a setting: only the first is taken in, so a save would lose the
+  // others.
+  if (hasContent && damage.empty() && fileRoot) damage = RepeatedTemplateId(*fileRoot);
   if (hasContent && !damage.empty()) {
     // Damaged: the game plays with what could be read, and the first save, which writes that,
     // copies the file aside before it (the editors tell of both).
@@ -168,13 +195,8 @@ void CBrickTemplateRegistry::LoadSettingsFile(const std::wstring& path, const st
       for (const wz::core::SettingsGroupPtrT& child : templates->GetChildren()) {
         CBrickTemplatePtrT made(new CBrickTemplate(*child));
         const std::wstring& id = child->GetValue(L"id");
-        auto [at, inserted] = setting.templates.emplace(id, made);
-        if (!inserted) {
-          wz::core::LogPrintW(wz::core::GetLog(), wz::core::LogWarning,
-                              L"Brick templates: setting \"%s\" of \"%s\" holds the id \"%s\" twice; the first "
-                              L"template is kept",
-                              setting.name.c_str(), path.c_str(), id.c_str());
-        }
+        // A repeated id made the file damaged: the first template is the one taken.
+        auto at = setting.templates.emplace(id, made).first;
         at->second->SetSetting(setting.name);
       }
     }

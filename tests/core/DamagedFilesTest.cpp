@@ -3,6 +3,7 @@
 // makes of a file kept before writing, the write held back for a file left in place or not kept,
 // and the one box that tells of the reports.
 
+#include <expat.h>
 #include <gtest/gtest.h>
 
 #include <sys/resource.h>
@@ -46,7 +47,8 @@ TEST(DamagedFiles, WhatReadsWhole) {
        L"is not well-formed XML where the reader passed over it"},
       {"a declaration that lost its \"<\"", "?xml version=\"1.0\"?>\n<a/>", L"does not begin with the XML declaration"},
       {"a declaration that lost a quote", "<?xml version=\"1.0?>\n<a/>", L"has a declaration that is not whole"},
-      {"a lost \"<\"", head + "<a>\n\tb/>\n</a>\n", L"is not well-formed XML where the reader passed over it"},
+      // Text, which XML allows in an element.
+      {"a lost \"<\"", head + "<a>\n\tb/>\n</a>\n", L""},
       {"a moved end tag", head + "<a>\n\t<b>\n</a>\n\t</b>\n", L"is not well-formed XML where the reader passed over it"},
       {"a stray \"/\"", head + "<a><b / x=\"1\"/></a>", L"stops at a stray \"/\" inside a tag"},
       {"two top-level elements", head + "<a/>\n<b/>\n", L"holds more than one top-level element"},
@@ -58,6 +60,100 @@ TEST(DamagedFiles, WhatReadsWhole) {
               c.damage)
         << c.name;
   }
+}
+
+// Expat's verdict on the text, and the elements and attributes it holds in a canonical form.
+struct StrictReading {
+  bool wellFormed = false;
+  std::string canonical;
+};
+
+StrictReading ReadStrictly(const std::string& text) {
+  StrictReading reading;
+  XML_Parser parser = XML_ParserCreate("UTF-8");
+  XML_SetUserData(parser, &reading.canonical);
+  XML_SetElementHandler(
+      parser,
+      [](void* data, const XML_Char* name, const XML_Char** attributes) {
+        std::string& out = *static_cast<std::string*>(data);
+        out += std::string("<") + name;
+        for (const XML_Char** a = attributes; *a; a += 2) out += std::string(" ") + a[0] + "=" + a[1];
+        out += ">";
+      },
+      [](void* data, const XML_Char*) { *static_cast<std::string*>(data) += "</>"; });
+  reading.wellFormed = XML_Parse(parser, text.data(), static_cast<int>(text.size()), 1) == XML_STATUS_OK;
+  XML_ParserFree(parser);
+  return reading;
+}
+
+void Canonical(const wz::core::CSettingsGroup& group, std::string& out) {
+  for (const wz::core::SettingsGroupPtrT& child : group.GetChildren()) {
+    out += "<" + wz::misc::WideToUtf8(child->GetId());
+    for (const wz::core::CSettingsGroup::Attribute& attribute : child->GetAttributes())
+      out += " " + wz::misc::WideToUtf8(attribute.name.Get()) + "=" + wz::misc::WideToUtf8(attribute.value.Get());
+    out += ">";
+    Canonical(*child, out);
+    out += "</>";
+  }
+}
+
+// Whole is XML 1.0 well-formedness both ways: what is well-formed is read (the same elements and
+// attributes as a strict parser finds), what is not is damage.
+TEST(DamagedFiles, WholeIsWellFormed) {
+  const std::string head = "<?xml version=\"1.0\"?>\n";
+  const struct {
+    const char* name;
+    std::string text;
+    bool wellFormed;
+  } cases[] = {
+      {"CDATA", head + "<a><![CDATA[ x < y & <b/> ]]><c/></a>", true},
+      {"a DOCTYPE", head + "<!DOCTYPE a>\n<a><b/></a>", true},
+      {"a DOCTYPE defining an entity", head + "<!DOCTYPE a [<!ENTITY e \"v\">]>\n<a x=\"&e;\">&e;</a>", true},
+      {"a processing instruction inside the root", head + "<a><?tool do this?><b/></a>", true},
+      {"entities in element text", head + "<a>x &amp; y &lt; &#233; &#x41;</a>", true},
+      {"names with - . :", head + "<a-b c.d=\"1\" e:f=\"2\"><g.h/><i-j></i-j></a-b>", true},
+      {"references in a value", head + "<a x=\"&#233;&#x41;&quot;&apos;&lt;&gt;&amp;\" y='\"'/>", true},
+      {"UTF-8 in names and values", head + "<\xC3\xA9t\xC3\xA9 x=\"h\xC3\xA9llo \xE2\x82\xAC\"/>", true},
+      {"spacing around = and in end tags", head + "<a x = \"1\"\n\ty=\"2\" ></a >", true},
+      {"a full declaration", "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\" ?>\n<a/>", true},
+      {"a tab, a line feed and a carriage return by reference", head + "<a x=\"&#9;&#10;&#13;\"/>", true},
+      {"comments around the root", head + "<!-- a -->\n<a><!-- b --></a>\n<!-- c -->\n", true},
+      {"invalid UTF-8 in a value", head + "<a x=\"\xC3\x28\"/>", false},
+      {"invalid UTF-8 in text", head + "<a>\xFF</a>", false},
+      {"an overlong UTF-8 form", head + "<a x=\"\xC0\xAF\"/>", false},
+      {"a control byte in a value", head + "<a x=\"\x01\"/>", false},
+      {"a control byte in text", head + "<a>\x1B</a>", false},
+      {"&#0;", head + "<a x=\"&#0;\"/>", false},
+      {"a reference to a control character", head + "<a>&#x1;</a>", false},
+      {"a reference to a surrogate", head + "<a x=\"&#xD800;\"/>", false},
+      {"a repeated attribute", head + "<a x=\"1\" x=\"2\"/>", false},
+      {"an undefined entity in a value", head + "<a x=\"&nbsp;\"/>", false},
+      {"an undefined entity in text", head + "<a>&nbsp;</a>", false},
+      {"a bare & in a value", head + "<a x=\"this & that\"/>", false},
+      {"a bare & in text", head + "<a>this & that</a>", false},
+      {"a declaration without a version", "<?xml?>\n<a/>", false},
+      {"a declaration with only an encoding", "<?xml encoding=\"UTF-8\"?>\n<a/>", false},
+      {"a name that begins with a digit", head + "<a><1b/></a>", false},
+      {"]]> in text", head + "<a>x ]]> y</a>", false},
+      {"an end tag that names another element", head + "<a><b></c></a>", false},
+  };
+  for (const auto& c : cases) {
+    const StrictReading strict = ReadStrictly(c.text);
+    ASSERT_EQ(strict.wellFormed, c.wellFormed) << "the table is wrong about " << c.name;
+    wz::core::CSettings tree;
+    const std::wstring damage =
+        wz::core::ParseUserXml(tree, c.text.data(), c.text.size(), wz::core::XmlDeclaration::Required);
+    EXPECT_EQ(damage.empty(), c.wellFormed) << c.name << ": " << wz::misc::WideToUtf8(damage);
+    if (!c.wellFormed) continue;
+    std::string canonical;
+    Canonical(tree, canonical);
+    EXPECT_EQ(canonical, strict.canonical) << c.name;
+  }
+  // The damage the scanner cannot see is named by the strict parser, with its line.
+  const std::string undefined = head + "<a>\n<b x=\"&nbsp;\"/>\n</a>\n";
+  wz::core::CSettings tree;
+  EXPECT_EQ(wz::core::ParseUserXml(tree, undefined.data(), undefined.size(), wz::core::XmlDeclaration::Required),
+            L"is not well-formed XML (undefined entity on line 3)");
 }
 
 class DamagedFileCopies : public ::testing::Test {

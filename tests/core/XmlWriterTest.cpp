@@ -106,8 +106,15 @@ TEST(XmlFormat, Escaping) {
     std::string out;
   } cases[] = {
       {"a&b<c>d\"e'f", "a&amp;b&lt;c&gt;d&quot;e&apos;f"},
-      {"line\nfeed\ttab\r\x01", "line&#x0A;feed&#x09;tab&#x0D;&#x01;"},
-      {"caf\xC3\xA9 \xFF", "caf\xC3\xA9 \xFF"},  // bytes from 128 pass unchanged
+      // What XML 1.0 cannot hold becomes U+FFFD: other control characters, bytes that are not UTF-8
+      // (a stray byte, an overlong form, a surrogate, a cut sequence), U+FFFE.
+      {"line\nfeed\ttab\r\x01", "line&#x0A;feed&#x09;tab&#x0D;\xEF\xBF\xBD"},
+      {"caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80", "caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80"},
+      {"a\xFF" "b", "a\xEF\xBF\xBD" "b"},
+      {"\xC0\xAF", "\xEF\xBF\xBD\xEF\xBF\xBD"},
+      {"\xED\xA0\x80", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},
+      {"x\xC3", "x\xEF\xBF\xBD"},
+      {"\xEF\xBF\xBE", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},
       {"", ""},
   };
   for (const auto& c : cases) EXPECT_EQ(EscapeXmlText(c.in), c.out);

@@ -141,16 +141,13 @@ TEST_F(BrickTemplateFiles, ASettingsFileNeedsNoDeclaration) {
     registry.LoadSettingsFiles();
     EXPECT_EQ(registry.GetSettings().front().templates.size(), 2u) << c.name;
   }
-  // A first tag that is a processing instruction of another kind is still no declaration: the
-  // file does not read, and the save keeps it aside before writing.
+  // A processing instruction of another kind before the root is well-formed XML: the file reads.
   WriteFile("properties/settings.xml", "<?php ?>\n" + body);
   wz::test::LogCapture log;
   registry.LoadSettingsFiles();
-  EXPECT_TRUE(registry.GetSettings().empty());
-  EXPECT_TRUE(log.ContainsText(L"Brick templates: \"properties/settings.xml\" does not read whole"));
-  EXPECT_EQ(ReadFile("properties/settings.xml"), "<?php ?>\n" + body);
-  EXPECT_TRUE(registry.SaveSettingsFiles());
-  EXPECT_EQ(ReadFile("properties/settings.xml.damaged-1"), "<?php ?>\n" + body);
+  ASSERT_EQ(registry.GetSettings().size(), 1u);
+  EXPECT_EQ(registry.GetSettings().front().templates.size(), 2u);
+  EXPECT_FALSE(log.ContainsText(L"does not read whole"));
 }
 
 TEST_F(BrickTemplateFiles, AFileWithElementsTheReadingPassesOverIsKeptAsideOrNeverSavedOver) {

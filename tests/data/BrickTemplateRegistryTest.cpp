@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "framework/base/TextConv.h"
+#include "framework/core/DamagedFiles.h"
 #include "framework/core/Settings.h"
 #include "framework/graphics/ResourceManager.h"
 #include "game/data/BrickTemplateRegistry.h"
@@ -152,18 +153,29 @@ TEST_F(BrickTemplateRegistryTest, ElementsAreReadAsTheFormatSays) {
     registry.LoadSettingsFiles();
     EXPECT_EQ(Describe(registry), c.expected) << c.name;
   }
-  WriteSettings(Setting("A", Template("d", "score='1'") + Template("d", "score='2'")));
-  wz::test::LogCapture log;
+  // A repeated id is damage: the first template is used, and the file is kept aside before the
+  // first save writes it without the second; the user is told once.
+  const std::string repeated = SettingsFile("Q5Settings", Setting("A", Template("d", "score='1'") +
+                                                                        Template("d", "score='2'")));
+  WriteFile("properties/settings.xml", repeated);
+  wz::core::ClearDamagedFiles();
   registry.LoadSettingsFiles();
   EXPECT_EQ(registry.FindBrickTemplate(L"d")->GetScore(), 1);
-  EXPECT_TRUE(log.Contains(L"lua", 20,
-                           L"Brick templates: setting \"A\" of \"properties/settings.xml\" holds the id \"d\" twice; the "
-                           L"first template is kept"));
+  std::vector<wz::core::DamagedFile> told = wz::core::TakeDamagedFileReports();
+  ASSERT_EQ(told.size(), 1u);
+  EXPECT_EQ(told[0].reason, L"holds the template id \"d\" twice in the setting \"A\"");
+  EXPECT_FALSE(std::filesystem::exists("properties/settings.xml.damaged-1"));
   ASSERT_TRUE(registry.SaveSettingsFiles());
+  EXPECT_EQ(ReadFile("properties/settings.xml.damaged-1"), repeated);
+  told = wz::core::TakeDamagedFileReports();
+  ASSERT_EQ(told.size(), 1u);  // now naming the copy
+  EXPECT_FALSE(told[0].keptAs.empty());
   registry.LoadSettingsFiles();
   EXPECT_EQ(Describe(registry), "A:p:d,;");
   EXPECT_EQ(registry.FindBrickTemplate(L"d")->GetScore(), 1);
   EXPECT_EQ(ReadFile("properties/settings.xml").find("score=\"2\""), std::string::npos);
+  EXPECT_TRUE(wz::core::TakeDamagedFileReports().empty());
+  wz::core::ClearDamagedFiles();
 }
 
 TEST_F(BrickTemplateRegistryTest, SavingWritesEachSettingToItsOwnFile) {
