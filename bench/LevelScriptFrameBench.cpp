@@ -118,9 +118,9 @@ void BM_LevelScriptFrame(benchmark::State& state) {
   state.SetLabel(wz::misc::WideToAnsi(levels[index]->GetName()));
 }
 
-// The shipped campaigns hold fewer levels than this; an index past them is skipped.
+// The shipped campaigns hold ten levels, fewer than this; an index past them is skipped.
 BENCHMARK(BM_LevelScriptFrame)
-    ->ArgsProduct({benchmark::CreateDenseRange(0, 7, 1), {1, 0}})
+    ->ArgsProduct({benchmark::CreateDenseRange(0, 11, 1), {1, 0}})
     ->ArgNames({"level", "limit"})
     ->Unit(benchmark::kNanosecond);
 
