@@ -1,6 +1,7 @@
 #include "script/Lua.h"
 
 #include "framework/base/TextConv.h"
+#include "framework/core/AppHelpers.h"
 #include "framework/core/FileWatcher.h"
 #include "framework/core/Format.h"
 #include "framework/core/Log.h"
@@ -110,6 +111,16 @@ struct CLua::Limits {
   std::int64_t lastWall = 0;      // monotonic time of the last CPU reading
   std::int64_t lastRunNs = 0;     // the run's CPU time at that reading
   bool timedOut = false;
+  Clock clock;
+  // The thread the last stop ended (a script thread dies of it), and whether the period's one
+  // reserve was granted: when a stop ends a thread that another resumed, the period starts once
+  // more for the threads after it, so that they go on in the same frame.
+  lua_State* stopped = nullptr;
+  bool reserveUsed = false;
+  // While a stop names its thread and pushes its text, the budget does not refuse memory.
+  bool stopping = false;
+  // Lines "print" wrote in this period.
+  int printed = 0;
   // Work since the clock was last looked at, in steps.
   long long unchecked = 0;
 
@@ -216,15 +227,15 @@ bool PastTimeLimit(CLua::Limits& limits) {
   if (limits.timedOut || limits.halted) return true;
   if (limits.timeLimitNs <= 0 || limits.runs == 0) return false;
   limits.unchecked = 0;
-  const std::int64_t wall = wz::os::MonotonicNanoseconds();
+  const std::int64_t wall = limits.clock.monotonic();
   if (limits.runCpuStart < 0) {
     // The first look of the run: its time so far is taken as its monotonic time.
     limits.lastRunNs = wall - limits.runWallStart;
     limits.lastWall = wall;
-    limits.runCpuStart = wz::os::ThreadCpuNanoseconds() - limits.lastRunNs;
+    limits.runCpuStart = limits.clock.cpu() - limits.lastRunNs;
   }
   if (limits.periodNs + limits.lastRunNs + (wall - limits.lastWall) < limits.timeLimitNs) return false;
-  limits.lastRunNs = wz::os::ThreadCpuNanoseconds() - limits.runCpuStart;
+  limits.lastRunNs = limits.clock.cpu() - limits.runCpuStart;
   limits.lastWall = wall;
   limits.timedOut = limits.periodNs + limits.lastRunNs >= limits.timeLimitNs;
   return limits.timedOut;
@@ -350,7 +361,7 @@ void* LimitedAlloc(void* ud, void* ptr, std::size_t osize, std::size_t nsize) {
       limits->overCap = true;
       return nullptr;
     }
-    if (budgeted) {
+    if (budgeted && !limits->stopping) {
       if (limits->cap && nsize > CLua::kSandboxBlockLimit) {
         limits->overCap = true;
         return nullptr;
@@ -401,12 +412,27 @@ CLua* BudgetedHost(lua_State* L) {
   return static_cast<CLua*>(host);
 }
 
-// The function a run began with: the bottom frame of the thread's stack, by its chunk's name.
+// The function a run began with: the bottom frame of the thread's stack, by the global name
+// that holds it (a script thread's function: CreateScript starts globals) or else by its
+// chunk's name.
 std::string RunFunctionName(lua_State* L) {
   lua_Debug frame;
   int depth = 0;
   while (lua_getstack(L, depth + 1, &frame)) ++depth;
-  if (!lua_getstack(L, depth, &frame) || !lua_getinfo(L, "S", &frame)) return "?";
+  if (!lua_getstack(L, depth, &frame) || !lua_getinfo(L, "Sf", &frame)) return "?";
+  std::string name;
+  if (lua_checkstack(L, 3)) {
+    // A state's globals are few; a walk of a script's flood of them gives up early.
+    int left = 100000;
+    lua_pushnil(L);
+    while (name.empty() && left-- > 0 && lua_next(L, LUA_GLOBALSINDEX)) {
+      if (lua_type(L, -2) == LUA_TSTRING && lua_rawequal(L, -1, -3)) name = lua_tostring(L, -2);
+      lua_pop(L, 1);
+    }
+    if (!name.empty() || left < 0) lua_pop(L, 1);  // the key the walk stopped at
+  }
+  lua_pop(L, 1);  // the function
+  if (!name.empty()) return name;
   if (frame.source && (frame.source[0] == '=' || frame.source[0] == '@')) return frame.source + 1;
   return frame.short_src;
 }
@@ -455,9 +481,70 @@ std::string ScriptFileInside(const std::string& given) {
   return inside == full.end() ? std::string() : full.string();
 }
 
+// The worst-case work of the number constants of a chunk. Lua 5.1 keeps a function's constants in
+// a table where a number's chain is chosen by the sum of the two 32-bit halves of the number plus
+// one, so numbers of one sum share one chain at every size of the table and adding k of them
+// walks about k * k / 2 nodes. Every number written in the text counts (a minus before it counts
+// both signs: the compiler folds it into the constant); a number that an arithmetic operator joins
+// to another number or to a parenthesis may be folded into a value the text does not show, and
+// is charged a walk past every number.
+long long ConstantWork(const char* data, std::size_t size) {
+  std::unordered_map<std::uint32_t, long long> sums;
+  long long numbers = 0;
+  long long folded = 0;
+  const auto add = [&](double value) {
+    value += 1;
+    std::uint32_t halves[2];
+    std::memcpy(halves, &value, sizeof halves);
+    ++sums[halves[0] + halves[1]];
+    ++numbers;
+  };
+  const auto isArithmetic = [](char c) { return std::strchr("+-*/%^", c) != nullptr && c != 0; };
+  const auto before = [&](std::size_t at) {  // the last character before `at` that is no space
+    while (at > 0 && std::isspace(static_cast<unsigned char>(data[at - 1]))) --at;
+    return at;
+  };
+  const auto after = [&](std::size_t at) {  // the first character from `at` that is no space
+    while (at < size && std::isspace(static_cast<unsigned char>(data[at]))) ++at;
+    return at;
+  };
+  const auto operand = [&](char c) { return std::isdigit(static_cast<unsigned char>(c)) || c == '(' || c == ')' || c == '.'; };
+  std::size_t i = 0;
+  while (i < size) {
+    const unsigned char c = static_cast<unsigned char>(data[i]);
+    if (std::isalpha(c) || c == '_') {
+      while (i < size && (std::isalnum(static_cast<unsigned char>(data[i])) || data[i] == '_')) ++i;
+      continue;
+    }
+    if (!std::isdigit(c) && !(c == '.' && i + 1 < size && std::isdigit(static_cast<unsigned char>(data[i + 1])))) {
+      ++i;
+      continue;
+    }
+    const std::size_t start = i;
+    while (i < size && (std::isalnum(static_cast<unsigned char>(data[i])) || data[i] == '.' || data[i] == '_' ||
+                        ((data[i] == '+' || data[i] == '-') && (data[i - 1] == 'e' || data[i - 1] == 'E'))))
+      ++i;
+    const std::string token(data + start, i - start);
+    const double value = std::strtod(token.c_str(), nullptr);
+    add(value);
+    const std::size_t previous = before(start);
+    if (previous > 0 && data[previous - 1] == '-') add(-value);
+    const std::size_t next = after(i);
+    const bool joinedBefore = previous > 0 && isArithmetic(data[previous - 1]) && before(previous - 1) > 0 &&
+                              operand(data[before(previous - 1) - 1]);
+    const bool joinedAfter = next < size && isArithmetic(data[next]) && after(next + 1) < size &&
+                             operand(data[after(next + 1)]);
+    if (joinedBefore || joinedAfter) ++folded;
+  }
+  long long work = folded * numbers;
+  for (const auto& sum : sums) work += sum.second * (sum.second - 1) / 2;
+  return work;
+}
+
 // The worst-case work of compiling a chunk, in steps: Lua 5.1's compiler walks a jump list for
 // each "elseif", "break", "and" and "or", and such lists can grow with the chunk, so n of them may
-// cost about n * n; the rest is about linear in the text.
+// cost about n * n; its number constants may share chains (ConstantWork); the rest is about
+// linear in the text.
 long long CompileWork(const char* data, std::size_t size) {
   long long words = 0;
   std::size_t i = 0;
@@ -472,7 +559,7 @@ long long CompileWork(const char* data, std::size_t size) {
     const std::string_view word(data + start, i - start);
     if (word == "elseif" || word == "break" || word == "and" || word == "or") ++words;
   }
-  return static_cast<long long>(size / 16) + words * words / 2;
+  return static_cast<long long>(size / 16) + words * words / 2 + ConstantWork(data, size);
 }
 
 // LoadTextChunk's status for a chunk whose compiling the running period cannot pay: nothing is
@@ -488,8 +575,10 @@ int LoadTextChunk(lua_State* L, const char* data, std::size_t size, const char* 
     return LUA_ERRSYNTAX;
   }
   if (size > CLua::kSandboxChunkLimit) {
-    lua_pushfstring(L, "%s: a chunk of %d bytes is over the limit of %d", name, static_cast<int>(std::min<std::size_t>(size, 1u << 30)),
-                    static_cast<int>(CLua::kSandboxChunkLimit));
+    // The name of a chunk loaded from a text is the text: only its start is shown.
+    const std::string shown(name, std::min<std::size_t>(std::strlen(name), 60));
+    lua_pushfstring(L, "%s: a chunk of %d bytes is over the limit of %d", shown.c_str(),
+                    static_cast<int>(std::min<std::size_t>(size, 1u << 30)), static_cast<int>(CLua::kSandboxChunkLimit));
     return LUA_ERRSYNTAX;
   }
   if (!CLua::TryChargeSteps(L, CompileWork(data, size))) return kCompileNotPaid;
@@ -568,6 +657,35 @@ int SandboxedLoad(lua_State* L) {
   lua_pushnil(L);
   lua_insert(L, -2);
   return 2;
+}
+
+// print(...) of a per-frame sandbox: the values as tostring gives them, parted by tabs, one line
+// to the "lua" log at the information level, cut as a report is; at most kPrintLinesPerPeriod a
+// budget period, then one line that the period's others are dropped.
+int SandboxedPrint(lua_State* L) {
+  void* ud = nullptr;
+  lua_getallocf(L, &ud);
+  int& printed = static_cast<CLua::Limits*>(ud)->printed;
+  if (printed > CLua::kPrintLinesPerPeriod) return 0;
+  if (printed++ == CLua::kPrintLinesPerPeriod) {
+    wz::core::GetScriptLog()->LogString(wz::core::LogInfo, "print: more lines in this frame are not written");
+    return 0;
+  }
+  const int count = lua_gettop(L);
+  std::string line;
+  for (int i = 1; i <= count && line.size() <= CLua::kReportLimit; ++i) {
+    lua_getglobal(L, "tostring");
+    lua_pushvalue(L, i);
+    lua_call(L, 1, 1);
+    std::size_t size = 0;
+    const char* text = lua_tolstring(L, -1, &size);
+    if (!text) return luaL_error(L, "'tostring' must return a string to 'print'");
+    if (i > 1) line += '\t';
+    line.append(text, std::min(size, CLua::kReportLimit + 1));
+    lua_pop(L, 1);
+  }
+  wz::core::GetScriptLog()->LogString(wz::core::LogInfo, CLua::CutReport(line));
+  return 0;
 }
 
 // One collector step of a sandboxed collection: this many kilobytes' worth of the collector's
@@ -838,8 +956,17 @@ void CLua::Error(const char* format, ...) {
   Report(text);
 }
 
+std::string CLua::CutReport(const std::string& text) {
+  if (text.size() <= kReportLimit) return text;
+  static const char kEllipsis[] = "\xE2\x80\xA6";
+  std::size_t end = kReportLimit - (sizeof kEllipsis - 1);
+  // Not inside a character of UTF-8: back to the start of the one that would be cut.
+  while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
+  return text.substr(0, end) + kEllipsis;
+}
+
 void CLua::Report(const std::string& given) {
-  std::string text = given;
+  std::string text = CutReport(given);
   Limits& limits = *m_Limits;
   const bool outOfMemory = text.find(kOutOfMemoryText) != std::string::npos;
   if (outOfMemory && limits.overCap) {
@@ -987,7 +1114,15 @@ void CLua::SetInstructionBudget(int instructions, const std::string& owner, bool
   // A finalizer runs with hooks off, at collections the program cannot foresee.
   lua_pushnil(m_State);
   lua_setglobal(m_State, "newproxy");
+  if (m_BudgetPerFrame && m_Libraries == Libraries::Sandbox) lua_register(m_State, "print", &SandboxedPrint);
   InstallChargedLibraryFunctions();
+}
+
+std::int64_t CLua::DefaultMonotonic() { return wz::os::MonotonicNanoseconds(); }
+std::int64_t CLua::DefaultCpu() { return wz::os::ThreadCpuNanoseconds(); }
+
+void CLua::SetClock(const Clock& clock) {
+  if (clock.monotonic && clock.cpu) m_Limits->clock = clock;
 }
 
 void CLua::SetTimeLimit(double milliseconds) {
@@ -996,14 +1131,23 @@ void CLua::SetTimeLimit(double milliseconds) {
 
 void CLua::StartBudgetPeriod() {
   Limits& limits = *m_Limits;
-  limits.remaining = m_Budget;
   limits.stopReported = false;
   limits.reported = false;
+  limits.reserveUsed = false;
+  limits.printed = 0;
+  RefillPeriod();
+}
+
+void CLua::RefillPeriod() {
+  Limits& limits = *m_Limits;
+  limits.remaining = m_Budget;
   limits.timedOut = false;
   limits.periodNs = 0;
+  limits.stopped = nullptr;
+  limits.unchecked = 0;
   if (limits.runs > 0) {
     // A period started from inside a run counts the run from here.
-    limits.runWallStart = wz::os::MonotonicNanoseconds();
+    limits.runWallStart = limits.clock.monotonic();
     limits.runCpuStart = -1;
     limits.lastRunNs = 0;
   }
@@ -1031,7 +1175,7 @@ int CLua::ProtectedCall(int arguments, int results) {
     limits.remaining -= kFirstSlice;
     limits.slice = kFirstSlice;
     limits.running = m_State;
-    limits.runWallStart = wz::os::MonotonicNanoseconds();
+    limits.runWallStart = limits.clock.monotonic();
     limits.runCpuStart = -1;
     limits.lastRunNs = 0;
     limits.unchecked = 0;
@@ -1047,9 +1191,9 @@ int CLua::ProtectedCall(int arguments, int results) {
     // The run's processor time joins the period's; a run that never looked at the clock was short,
     // and its monotonic time stands for it.
     if (limits.runCpuStart >= 0) {
-      limits.periodNs += wz::os::ThreadCpuNanoseconds() - limits.runCpuStart;
+      limits.periodNs += limits.clock.cpu() - limits.runCpuStart;
     } else {
-      limits.periodNs += wz::os::MonotonicNanoseconds() - limits.runWallStart;
+      limits.periodNs += limits.clock.monotonic() - limits.runWallStart;
     }
     limits.runCpuStart = -1;
     limits.lastRunNs = 0;
@@ -1061,17 +1205,28 @@ void CLua::StopRun(lua_State* L) {
   const CLua* host = BudgetedHost(L);
   std::int64_t timeNs = 0;
   bool flood = false;
-  if (host) {
-    Limits& limits = *host->m_Limits;
-    if (limits.timedOut) timeNs = limits.timeLimitNs;
-    flood = limits.halted;
+  Limits* limits = host ? host->m_Limits.get() : nullptr;
+  if (limits) {
+    if (limits->timedOut) timeNs = limits->timeLimitNs;
+    flood = limits->halted;
+    limits->stopped = L;
+    limits->stopping = true;
   }
   // From now on every instruction of this thread fails: a protected call inside the script that
   // catches the stop returns into the next instruction, which stops again.
   lua_sethook(L, &CLua::BudgetHook, LUA_MASKCOUNT, 1);
-  const std::string text = StopText(host ? host->m_BudgetOwner : std::string(), host ? host->m_Budget : 0,
-                                    RunFunctionName(L), timeNs, flood);
-  lua_pushlstring(L, text.data(), text.size());
+  struct Stopping {
+    Limits* limits;
+    ~Stopping() {
+      if (limits) limits->stopping = false;
+    }
+  } stopping{limits};
+  {
+    const std::string text = StopText(host ? host->m_BudgetOwner : std::string(), host ? host->m_Budget : 0,
+                                      RunFunctionName(L), timeNs, flood);
+    lua_pushlstring(L, text.data(), text.size());
+  }
+  if (limits) limits->stopping = false;
   lua_error(L);
   std::abort();  // lua_error does not return
 }
@@ -1165,6 +1320,14 @@ int CLua::BudgetedResume(lua_State* L) {
   lua_pushvalue(L, lua_upvalueindex(1));
   lua_insert(L, 1);
   lua_call(L, lua_gettop(L) - 1, LUA_MULTRET);
+  // The thread was stopped and ended: it alone pays. The threads resumed after it (the level's
+  // others in the same pass) get the period's reserve, once a period, so that a frame's script
+  // work stays within twice its limit; past the reserve the next stop ends the pass itself, and
+  // its threads go on in the next frame.
+  if (limits && thread && limits->stopped == thread && !limits->halted && !limits->reserveUsed) {
+    limits->reserveUsed = true;
+    limits->host->RefillPeriod();
+  }
   return lua_gettop(L);
 }
 
@@ -1192,19 +1355,48 @@ int ChargedCall(lua_State* L) {
     if (size > static_cast<double>(CLua::kSandboxMemoryLimit)) return luaL_error(L, "string.rep: result too large");
     work += static_cast<long long>(size);
   }
-  if (divisor < 0) {
-    // Sorting: about n log n comparisons.
-    long long levels = 1;
-    while ((1LL << levels) < work) ++levels;
-    work *= levels;
-  } else {
-    work /= divisor;
-  }
+  work /= divisor;
   if (work > 0) CLua::ChargeSteps(L, static_cast<long>(std::min<long long>(work, 1LL << 40)));
   lua_pushvalue(L, lua_upvalueindex(1));
   lua_insert(L, 1);
   lua_call(L, lua_gettop(L) - 1, LUA_MULTRET);
   return lua_gettop(L);
+}
+
+// A comparison of table.sort: one step, with the clock looked at as the charged calls do. Lua 5.1's
+// sort is a quicksort that a crafted order makes quadratic, so its work is paid comparison by
+// comparison rather than as n log n up front. Without a comparator the values are compared as
+// the "<" operator compares them.
+int ChargedLessThan(lua_State* L) {
+  CLua::ChargeSteps(L, 1);
+  lua_pushboolean(L, lua_lessthan(L, 1, 2));
+  return 1;
+}
+// The same around the script's own comparator (upvalue 1): a C function given as one runs no
+// instruction the count hook would see.
+int ChargedComparator(lua_State* L) {
+  CLua::ChargeSteps(L, 1);
+  lua_pushvalue(L, lua_upvalueindex(1));
+  lua_insert(L, 1);
+  lua_call(L, lua_gettop(L) - 1, 1);
+  return 1;
+}
+// table.sort(t [, comp]): the walk over the table paid first, then each comparison.
+int ChargedSort(lua_State* L) {
+  luaL_checktype(L, 1, LUA_TTABLE);
+  CLua::ChargeSteps(L, static_cast<long>(lua_objlen(L, 1)) + 1);
+  if (lua_isnoneornil(L, 2)) {
+    lua_settop(L, 1);
+    lua_pushcfunction(L, &ChargedLessThan);
+  } else {
+    luaL_checktype(L, 2, LUA_TFUNCTION);
+    lua_settop(L, 2);
+    lua_pushcclosure(L, &ChargedComparator, 1);
+  }
+  lua_pushvalue(L, lua_upvalueindex(1));
+  lua_insert(L, 1);
+  lua_call(L, 2, 0);
+  return 0;
 }
 
 // next(t [, k]): one step each, with the clock looked at as the charged calls do (a table whose
@@ -1269,7 +1461,7 @@ int ChargedInsert(lua_State* L) {
 }  // namespace
 
 void CLua::InstallChargedLibraryFunctions() {
-  // Table functions walk or move up to the table's length per call (sorting n log n); text
+  // Table functions walk or move up to the table's length per call (sorting: see ChargedSort); text
   // functions copy or scan their arguments (16 bytes about one instruction).
   struct Charged {
     const char* table;
@@ -1277,7 +1469,7 @@ void CLua::InstallChargedLibraryFunctions() {
     int divisor;
   };
   static const Charged kCharged[] = {
-      {"table", "remove", 1},  {"table", "sort", -1},    {"table", "concat", 1},  {"string", "rep", 16},
+      {"table", "remove", 1},  {"table", "concat", 1},  {"string", "rep", 16},
       {"string", "byte", 16},  {"string", "char", 16},   {"string", "format", 16}, {"string", "lower", 16},
       {"string", "upper", 16}, {"string", "reverse", 16}, {"string", "sub", 16},  {"_G", "unpack", 1},
       {"_G", "tonumber", 16},  {"_G", "print", 16},      {"os", "date", 16},
@@ -1318,6 +1510,9 @@ void CLua::InstallChargedLibraryFunctions() {
     lua_getfield(m_State, -1, "insert");
     lua_pushcclosure(m_State, &ChargedInsert, 1);
     lua_setfield(m_State, -2, "insert");
+    lua_getfield(m_State, -1, "sort");
+    lua_pushcclosure(m_State, &ChargedSort, 1);
+    lua_setfield(m_State, -2, "sort");
   }
   lua_pop(m_State, 1);
 }

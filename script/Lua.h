@@ -13,6 +13,7 @@
 #include <boost/noncopyable.hpp>
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -96,6 +97,13 @@ class CLua : public sbind::CHost, private boost::noncopyable {
   void SetReporter(Reporter reporter) { m_Reporter = std::move(reporter); }
   // Reports a text the way Error does, after its own budget and memory handling.
   void Report(const std::string& text);
+  // The longest report, in bytes: a longer text (a script's error value can be megabytes) is cut
+  // at a character's start and ends with "…".
+  static constexpr std::size_t kReportLimit = 4096;
+  static std::string CutReport(const std::string& text);
+  // The lines "print" of a per-frame sandbox writes to the log in one budget period; the others
+  // of the period are dropped, with one line saying so.
+  static constexpr int kPrintLinesPerPeriod = 5;
   // For a report made elsewhere on the host's behalf (its level's): true when the period has not
   // reported yet, and the period's turn is taken; always true for a host that is not per-frame.
   bool TakeReportTurn();
@@ -116,7 +124,16 @@ class CLua : public sbind::CHost, private boost::noncopyable {
   // milliseconds of the thread's CPU time; 0: none. Checked by the count hook, by the charged
   // library calls and by growing allocations; a run past it is stopped as over its budget.
   void SetTimeLimit(double milliseconds);
-  // Gives a per-frame budget its whole amount again.
+  // The clocks the time limit reads, in nanoseconds: the monotonic clock and the thread's
+  // processor time (by default the process's own; a test gives clocks it moves itself).
+  struct Clock {
+    std::int64_t (*monotonic)() = &DefaultMonotonic;
+    std::int64_t (*cpu)() = &DefaultCpu;
+  };
+  void SetClock(const Clock& clock);
+  // Gives a per-frame budget its whole amount again. When a stop ends a script thread that
+  // another resumed, the threads resumed after it get the period's one reserve: the budget and
+  // the time once more, so that one thread over the limit stops alone.
   void StartBudgetPeriod();
   // Takes `steps` of work done in C (matching, copying) off the budget of the state L belongs to;
   // raises the stop when the budget is spent. Nothing for a host without a budget.
@@ -148,6 +165,10 @@ class CLua : public sbind::CHost, private boost::noncopyable {
   void InstallChargedLibraryFunctions();
 
   void OpenSandboxLibraries();
+  // The period's budget and time whole again, its reports and reserve as they are.
+  void RefillPeriod();
+  static std::int64_t DefaultMonotonic();
+  static std::int64_t DefaultCpu();
 
   lua_State* m_State = nullptr;
   std::wstring m_Id;

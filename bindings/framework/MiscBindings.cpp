@@ -20,16 +20,55 @@
 
 namespace wz::bindings {
 
-std::wstring NarrowToWide(const std::string& text) { return wz::misc::AnsiToWide(text); }
+// The text and path helpers copy and convert their texts, which a script can make millions of
+// characters long: each pays for the characters it works on before it starts (kCharsPerStep a
+// step), and what it holds while it works (kScratchPerChar bytes a character, its copies and
+// conversions at their widest) counts against a sandboxed host's memory until it returns.
+constexpr std::size_t kCharsPerStep = 16;
+constexpr std::size_t kScratchPerChar = 16;
+void PayForText(std::size_t characters) { sbind::ChargeWork(characters / kCharsPerStep + 1); }
 
-std::wstring NarrowTextToWide(const char* text) { return text ? wz::misc::AnsiToWide(text) : std::wstring(); }
+std::wstring NarrowToWide(const std::string& text) {
+  PayForText(text.size());
+  const sbind::ScratchMemory scratch(text.size() * kScratchPerChar);
+  return wz::misc::AnsiToWide(text);
+}
 
-std::string NarrowCopy(const std::string& text) { return text; }
+std::wstring NarrowTextToWide(const char* text) {
+  if (!text) return std::wstring();
+  const std::size_t size = std::strlen(text);
+  PayForText(size);
+  const sbind::ScratchMemory scratch(size * kScratchPerChar);
+  return wz::misc::AnsiToWide(text);
+}
 
-std::string WideToNarrow(const std::wstring& text) { return wz::misc::WideToAnsi(text); }
+std::string NarrowCopy(const std::string& text) {
+  PayForText(text.size());
+  return text;
+}
+
+std::string WideToNarrow(const std::wstring& text) {
+  PayForText(text.size());
+  const sbind::ScratchMemory scratch(text.size() * kScratchPerChar);
+  return wz::misc::WideToAnsi(text);
+}
 
 bool StringCompare(const std::wstring& a, const std::wstring& b) {
+  PayForText(a.size() + b.size());
+  const sbind::ScratchMemory scratch((a.size() + b.size()) * kScratchPerChar);
   return wz::misc::WideToUtf16(a) <= wz::misc::WideToUtf16(b);
+}
+
+// AppendPath splits the joined path into its parts: a list entry of two texts for every part,
+// each as short as one character and a separator, and the list grown by doubling, on top of the
+// copies: about kPathScratchPerChar bytes a character at the worst. Its work is linear: a step
+// a character covers the parts made and dropped.
+constexpr std::size_t kPathScratchPerChar = 112;
+std::wstring AppendPathCounted(const std::wstring& first, const std::wstring& second) {
+  const std::size_t characters = first.size() + second.size();
+  sbind::ChargeWork(characters + 1);
+  const sbind::ScratchMemory scratch(characters * kPathScratchPerChar);
+  return wz::misc::AppendPath(first, second);
 }
 
 int BitwiseOr(int a, int b) { return a | b; }
@@ -104,7 +143,7 @@ void RegisterMiscBindings(sbind::CHost& host) {
       ->AddFunction(sbind::NewFunctionClass("WriteFile", &WriteFileText))
       ->AddFunction(sbind::NewFunctionClass("WriteFile", &WriteFileBytes))
       ->AddFunction(sbind::NewFunctionClass("ShDeleteFile", &wz::misc::ShDeleteFile))
-      ->AddFunction(sbind::NewFunctionClass("AppendPath", &wz::misc::AppendPath))
+      ->AddFunction(sbind::NewFunctionClass("AppendPath", &AppendPathCounted))
       ->AddFunction(sbind::NewFunctionClass("CheckExistPath", &wz::misc::CheckExistPath))
       ->AddFunction(sbind::NewFunctionClass("CalcFileCRC", &CalcFileCRC))
       ->AddFunction(sbind::NewFunctionClass("SetNamedFullAccess", &wz::misc::SetNamedFullAccess))

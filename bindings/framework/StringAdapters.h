@@ -11,8 +11,11 @@
 #include "script/sbind/Sequences.h"
 
 #include <algorithm>
+#include <array>
 #include <cstddef>
 #include <string>
+#include <type_traits>
+#include <vector>
 
 namespace wz::bindings {
 
@@ -102,24 +105,118 @@ struct StringAdapters {
 
   static S& Erase(S* s, unsigned pos, unsigned len) { return s->erase(pos, len); }
 
-  // The search members, one functor per name.
-#define WZ_STRING_SEARCH(NAME, MEMBER)                          \
-  struct NAME {                                                 \
-    template <class... A>                                       \
-    std::size_t operator()(const S& s, A... args) const {       \
-      return s.MEMBER(args...);                                 \
-    }                                                           \
+  // The search members. A script's texts are long enough (kMaxScriptText) that the library's
+  // searches, which compare up to every position with every character of the other text, could
+  // hold a frame for seconds: these search as the library does and charge the characters they
+  // compare as they go (sbind::WorkMeter, 16 a step), and the character sets are looked up in
+  // a table, so that the "of" searches take one pass.
+  static constexpr std::size_t kCharsPerStep = 16;
+  using Unsigned = std::make_unsigned_t<C>;
+  // The characters of a set: those below 256 in a table, the others sorted.
+  class CharSet {
+   public:
+    CharSet(const C* set, std::size_t count, sbind::WorkMeter& meter) {
+      for (std::size_t i = 0; i < count; ++i) {
+        const auto code = static_cast<Unsigned>(set[i]);
+        if (code < m_Small.size()) {
+          m_Small[code] = true;
+        } else {
+          m_Large.push_back(set[i]);
+        }
+      }
+      meter.Add(count);
+      if (m_Large.empty()) return;
+      std::sort(m_Large.begin(), m_Large.end());
+      m_Large.erase(std::unique(m_Large.begin(), m_Large.end()), m_Large.end());
+      std::size_t levels = 1;
+      while ((std::size_t(1) << levels) < m_Large.size()) ++levels;
+      meter.Add(m_Large.size() * levels);
+    }
+    bool Has(C c) const {
+      const auto code = static_cast<Unsigned>(c);
+      return code < m_Small.size() ? m_Small[code] : std::binary_search(m_Large.begin(), m_Large.end(), c);
+    }
+
+   private:
+    std::array<bool, 256> m_Small{};
+    std::vector<C> m_Large;
   };
-  WZ_STRING_SEARCH(Find, find)
-  WZ_STRING_SEARCH(FindFirstNotOf, find_first_not_of)
-  WZ_STRING_SEARCH(FindFirstOf, find_first_of)
-  WZ_STRING_SEARCH(FindLastNotOf, find_last_not_of)
-  WZ_STRING_SEARCH(FindLastOf, find_last_of)
-  WZ_STRING_SEARCH(RFind, rfind)
-#undef WZ_STRING_SEARCH
+  enum class Search { Find, RFind, FirstOf, FirstNotOf, LastOf, LastNotOf };
+  // The position the standard member gives for `needle` (`count` characters) from `pos`.
+  template <Search K>
+  static std::size_t Searched(const S& s, const C* needle, std::size_t pos, std::size_t count) {
+    sbind::WorkMeter meter(kCharsPerStep);
+    const std::size_t found = SearchedMetered<K>(s, needle, pos, count, meter);
+    meter.Flush();
+    return found;
+  }
+  template <Search K>
+  static std::size_t SearchedMetered(const S& s, const C* needle, std::size_t pos, std::size_t count,
+                                     sbind::WorkMeter& meter) {
+    const std::size_t size = s.size();
+    const C* const data = s.data();
+    if constexpr (K == Search::Find) {
+      if (count == 0) return pos <= size ? pos : S::npos;
+      if (pos >= size || count > size - pos) return S::npos;
+      const C* const last = data + (size - count);  // the last place the needle can start
+      for (const C* at = data + pos; at <= last;) {
+        const C* first = Traits::find(at, static_cast<std::size_t>(last - at) + 1, needle[0]);
+        meter.Add(static_cast<std::size_t>((first ? first : last) - at) + 1);
+        if (!first) break;
+        std::size_t same = 1;
+        while (same < count && Traits::eq(first[same], needle[same])) ++same;
+        meter.Add(same);
+        if (same == count) return static_cast<std::size_t>(first - data);
+        at = first + 1;
+      }
+      return S::npos;
+    } else if constexpr (K == Search::RFind) {
+      if (count > size) return S::npos;
+      std::size_t at = std::min(size - count, pos);
+      if (count == 0) return at;
+      for (;;) {
+        std::size_t same = 0;
+        while (same < count && Traits::eq(data[at + same], needle[same])) ++same;
+        meter.Add(same + 1);
+        if (same == count) return at;
+        if (at-- == 0) return S::npos;
+      }
+    } else {
+      // The set's wide characters are copied and sorted: counted while the search lasts.
+      const sbind::ScratchMemory scratch(sizeof(C) > 1 ? count * sizeof(C) : 0);
+      const CharSet set(needle, count, meter);
+      constexpr bool kIn = K == Search::FirstOf || K == Search::LastOf;
+      if constexpr (K == Search::FirstOf || K == Search::FirstNotOf) {
+        for (std::size_t at = pos; at < size; ++at) {
+          meter.Add(1);
+          if (set.Has(data[at]) == kIn) return at;
+        }
+      } else {
+        if (size == 0) return S::npos;
+        for (std::size_t at = std::min(pos, size - 1);; --at) {
+          meter.Add(1);
+          if (set.Has(data[at]) == kIn) return at;
+          if (at == 0) break;
+        }
+      }
+      return S::npos;
+    }
+  }
+  template <Search K>
+  struct SearchOp {
+    std::size_t operator()(const S& s, const C* needle, std::size_t pos, std::size_t count) const {
+      return Searched<K>(s, needle, pos, count);
+    }
+  };
+  using Find = SearchOp<Search::Find>;
+  using FindFirstNotOf = SearchOp<Search::FirstNotOf>;
+  using FindFirstOf = SearchOp<Search::FirstOf>;
+  using FindLastNotOf = SearchOp<Search::LastNotOf>;
+  using FindLastOf = SearchOp<Search::LastOf>;
+  using RFind = SearchOp<Search::RFind>;
   template <class Op>
   static unsigned SearchText(const S* s, const C* text, unsigned pos) {
-    return ToPosition(Op()(*s, Text(text), static_cast<std::size_t>(pos)));
+    return ToPosition(Op()(*s, Text(text), static_cast<std::size_t>(pos), Traits::length(Text(text))));
   }
   template <class Op>
   static unsigned SearchTextCount(const S* s, const C* text, unsigned pos, unsigned n) {
@@ -127,9 +224,9 @@ struct StringAdapters {
   }
   template <class Op>
   static unsigned SearchString(const S* s, const S& str, unsigned pos) {
-    return ToPosition(Op()(*s, str, static_cast<std::size_t>(pos)));
+    return ToPosition(Op()(*s, str.data(), static_cast<std::size_t>(pos), str.size()));
   }
-  static unsigned RFindChar(const S* s, C c, unsigned pos) { return ToPosition(s->rfind(c, pos)); }
+  static unsigned RFindChar(const S* s, C c, unsigned pos) { return ToPosition(Searched<Search::RFind>(*s, &c, pos, 1)); }
 
   static S& InsertText(S* s, unsigned pos, const C* text) {
     Room(s->size(), Traits::length(Text(text)));

@@ -1,5 +1,8 @@
 #include "game/play/LevelScriptInterface.h"
 
+#include <iterator>
+#include <map>
+#include <memory>
 #include <string>
 
 #include "framework/base/TextConv.h"
@@ -42,6 +45,80 @@ std::shared_ptr<wz::lua::CForeignMemoryTicket> ScriptMemoryTicket(std::size_t by
   auto* host = dynamic_cast<wz::lua::CLua*>(sbind::impl::ActiveStateScope::Current());
   if (!host || host->GetInstructionBudget() == 0) return nullptr;
   return std::make_shared<wz::lua::CForeignMemoryTicket>(*host, bytes);
+}
+
+// What a level's scripts may have made and still living at once, each far above what the shipped
+// levels make (the largest holds 58 bricks, none made by its script, a few joints and no
+// explosion of a script's) and bounded by what a frame of play carries: the physics steps every
+// script brick (a dynamic one, piled on others, meets every other: 200 such are some 20,000
+// contacts), each joint is solved every step, and each explosion blasts every brick and leaves a
+// particle picture for a second or so (32 alive are about a tenth of a frame). A brick holds one
+// scripted motion of each kind, so moving bricks are bounded by the bricks.
+enum class MadeKind { Brick, Joint, Explosion };
+struct MadeRule {
+  const char* call;
+  const char* what;
+  std::size_t most;
+};
+constexpr MadeRule kMadeRules[] = {
+    {"CreateBrick", "bricks", 200},
+    {"Connect", "joints", 256},
+    {"AddExplosion", "explosions", 32},
+};
+// How many of each kind one host's scripts made that still live, and the kinds already refused.
+struct MadeCounts {
+  std::size_t alive[std::size(kMadeRules)] = {};
+  bool reported[std::size(kMadeRules)] = {};
+};
+// A memory ticket that counts its object as one of its kind while it lives.
+class MadeTicket : public wz::lua::CForeignMemoryTicket {
+ public:
+  MadeTicket(wz::lua::CLua& host, std::size_t bytes, std::shared_ptr<MadeCounts> counts, std::size_t kind)
+      : CForeignMemoryTicket(host, bytes), m_Counts(std::move(counts)), m_Kind(kind) {
+    ++m_Counts->alive[m_Kind];
+  }
+  ~MadeTicket() { --m_Counts->alive[m_Kind]; }
+  MadeTicket(const MadeTicket&) = delete;
+  MadeTicket& operator=(const MadeTicket&) = delete;
+
+ private:
+  std::shared_ptr<MadeCounts> m_Counts;
+  std::size_t m_Kind;
+};
+// The counts of a host while it lives (a new host at a dead one's address starts afresh).
+std::shared_ptr<MadeCounts> CountsOf(wz::lua::CLua& host) {
+  struct Entry {
+    std::weak_ptr<const void> alive;
+    std::shared_ptr<MadeCounts> counts;
+  };
+  static auto* const entries = new std::map<const wz::lua::CLua*, Entry>();
+  for (auto it = entries->begin(); it != entries->end();) it = it->second.alive.expired() ? entries->erase(it) : std::next(it);
+  Entry& entry = (*entries)[&host];
+  if (!entry.counts) entry = Entry{host.GetLivenessToken(), std::make_shared<MadeCounts>()};
+  return entry.counts;
+}
+// A ticket for one more object of `kind` made for the script running now, counting `bytes`
+// against its memory (null outside a host that limits its scripts: nothing is counted). False,
+// and nothing counted, when the host's scripts already have the most of that kind: the first such
+// refusal of the host is reported, later ones are silent.
+bool MakeTicket(MadeKind kind, std::size_t bytes, std::shared_ptr<wz::lua::CForeignMemoryTicket>& ticket) {
+  ticket.reset();
+  auto* host = dynamic_cast<wz::lua::CLua*>(sbind::impl::ActiveStateScope::Current());
+  if (!host || host->GetInstructionBudget() == 0) return true;
+  const auto index = static_cast<std::size_t>(kind);
+  const MadeRule& rule = kMadeRules[index];
+  std::shared_ptr<MadeCounts> counts = CountsOf(*host);
+  if (counts->alive[index] >= rule.most) {
+    if (!counts->reported[index]) {
+      counts->reported[index] = true;
+      CLevelScriptRunner::Instance().Error(std::string(rule.call) + ": the level's scripts already have " +
+                                           std::to_string(rule.most) + " " + rule.what +
+                                           " of their own, the most they may; nothing made.");
+    }
+    return false;
+  }
+  ticket = std::make_shared<MadeTicket>(*host, bytes, std::move(counts), index);
+  return true;
 }
 
 // Counts an object made for the script running now while it lives, with `held` bytes it holds
@@ -127,7 +204,8 @@ bool AddLevelExplosion(CLevel* level, const char* id, float x, float y) {
   // Counted while the explosion or the picture it leaves in the level lasts: the effect first,
   // the picture's particles once it has made them (past the cap the explosion stands, counted,
   // and the script gets the memory error).
-  const std::shared_ptr<wz::lua::CForeignMemoryTicket> ticket = ScriptMemoryTicket(kScriptObjectExtraBytes);
+  std::shared_ptr<wz::lua::CForeignMemoryTicket> ticket;
+  if (!MakeTicket(MadeKind::Explosion, kScriptObjectExtraBytes, ticket)) return false;
   effect->HoldScriptMemory(ticket);
   const CLevel::ParticleSystemList& pictures = level->GetParticleSystems();
   const std::size_t before = pictures.size();
@@ -178,12 +256,20 @@ CSafeBrick CreateLevelBrick(CLevel* level, const char* id, const char* templateI
   record.Id = wz::misc::AnsiToWide(name);
   record.Pos = wz::misc::Vector<float>(x, y);
   record.Size = found->GetShapeSize();  // the record's default size is none
+  // The template's physical state: a static template makes a static brick, which costs the
+  // physics next to nothing, as the editor's bricks of it do.
+  record.PhysicalState = found->GetPhysicalState();
+  record.restrainDirection = found->GetRestrainDirection();
   sbind::ChargeWork(kMakeWork);
+  // Its id twice: as the brick keeps it, and as the text its handles share.
+  std::shared_ptr<wz::lua::CForeignMemoryTicket> ticket;
+  // Refused: an empty handle, which reports when it is used (the refusal has had its report).
+  if (!MakeTicket(MadeKind::Brick, sizeof(CBrick) + kScriptObjectExtraBytes + TextBytes(record.Id) + name.size(), ticket))
+    return CSafeBrick();
   CBrickPtrT brick(new CBrick(nullptr));
   brick->SetLevel(level);
   if (!brick->InitFromTemplate(record)) return CSafeBrick(nullptr, level);
-  // Its id twice: as the brick keeps it, and as the text its handles share.
-  CountScriptObject(*brick, TextBytes(brick->GetId()) + name.size());
+  brick->HoldScriptMemory(ticket);
   level->AddBrick(brick);
   return CSafeBrick(brick.get(), level);
 }
@@ -302,7 +388,9 @@ bool ConnectBricks(CBrick* brick, CBrick* other, bool fixed) {
   CBrick* placeholder = CLevel::GetDummyBrick();
   if (!other || brick == placeholder || other == placeholder) return false;
   // The joint and its sign count against the script's memory while they last.
-  return brick->Connect(other, fixed, ScriptMemoryTicket(kScriptObjectExtraBytes));
+  std::shared_ptr<wz::lua::CForeignMemoryTicket> ticket;
+  if (!MakeTicket(MadeKind::Joint, kScriptObjectExtraBytes, ticket)) return false;
+  return brick->Connect(other, fixed, ticket);
 }
 bool ConnectBrick(CBrick* brick, CBrick* other) { return ConnectBricks(brick, other, false); }
 bool ConnectBrickFixed(CBrick* brick, CBrick* other) { return ConnectBricks(brick, other, true); }

@@ -31,7 +31,9 @@ void CLevelScriptRunner::Error(const std::string& text) {
   Output(text);
 }
 
-void CLevelScriptRunner::Output(const std::string& text) {
+void CLevelScriptRunner::Output(const std::string& given) {
+  // A script's text can be megabytes; a report stays a few kilobytes.
+  const std::string text = wz::lua::CLua::CutReport(given);
   std::fprintf(stderr, "%s\n", text.c_str());
   wz::core::GetScriptLog()->LogString(30, text);
   if (!m_Silent)

@@ -33,7 +33,8 @@ class CLevelScriptRunner {
   // Reports and returns; no Lua error is raised. With a host attached the report takes the
   // host's turn, so that the level reports at most once per frame.
   void Error(const std::string& text);
-  // Writes a report: standard error, the "lua" log at level 30 and, unless silent, the box.
+  // Writes a report, cut to CLua::kReportLimit: standard error, the "lua" log at level 30 and,
+  // unless silent, the box.
   void Output(const std::string& text);
 
  private:

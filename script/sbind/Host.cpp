@@ -522,3 +522,23 @@ int LuaGlobalFunctionDispatcher(lua_State* L) {
 }
 
 }  // namespace sbind
+
+namespace sbind {
+
+ScratchMemory::ScratchMemory(std::size_t bytes) {
+  CHost* host = impl::ActiveStateScope::Current();
+  if (!host || !host->IsSandboxed()) return;
+  try {
+    host->AccountForeignMemory(this, bytes);
+  } catch (...) {
+    host->ForgetForeignMemory(this);
+    throw;
+  }
+  m_Host = host;
+}
+
+ScratchMemory::~ScratchMemory() {
+  if (m_Host) m_Host->ForgetForeignMemory(this);
+}
+
+}  // namespace sbind

@@ -277,6 +277,46 @@ inline void ChargeWork(std::size_t steps) {
   if (CHost* host = impl::ActiveStateScope::Current()) host->ChargeWork(impl::ActiveStateScope::CurrentState(), steps);
 }
 
+// Work a bound call does in a loop (characters compared, elements walked), charged to the host
+// running it as it goes rather than ahead: `unitsPerStep` units are one step, paid in batches, so
+// that a call whose work depends on its data pays for what it did and is stopped (a Lua error)
+// once the host's budget is spent. Flush pays what is left at the end.
+class WorkMeter {
+ public:
+  explicit WorkMeter(std::size_t unitsPerStep) : m_PerStep(unitsPerStep ? unitsPerStep : 1) {}
+  void Add(std::size_t units) {
+    m_Units += units;
+    if (m_Units >= kBatch) Pay();
+  }
+  void Flush() {
+    if (m_Units >= m_PerStep) Pay();
+  }
+
+ private:
+  static constexpr std::size_t kBatch = 4096;
+  void Pay() {
+    const std::size_t steps = m_Units / m_PerStep;
+    m_Units -= steps * m_PerStep;
+    ChargeWork(steps);
+  }
+  std::size_t m_PerStep;
+  std::size_t m_Units = 0;
+};
+
+// Counts `bytes` that a bound call holds while it works (copies of its texts, lists of their
+// parts) against the memory cap of the sandboxed host running it, until the scope ends; throws
+// std::length_error, as the cap does, when they do not fit. Nothing outside a sandboxed host.
+class ScratchMemory {
+ public:
+  explicit ScratchMemory(std::size_t bytes);
+  ~ScratchMemory();
+  ScratchMemory(const ScratchMemory&) = delete;
+  ScratchMemory& operator=(const ScratchMemory&) = delete;
+
+ private:
+  CHost* m_Host = nullptr;
+};
+
 // The host of a state, kept in the registry where scripts cannot replace it.
 CHost* GetHostFromLua(lua_State* L);
 

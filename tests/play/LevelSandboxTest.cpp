@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
@@ -55,10 +56,25 @@ class LevelSandbox : public ObjectScene {
     ASSERT_TRUE(record->LoadContent(xml.data(), xml.size()));
     record->SetName(L"Sandbox");
     level = std::make_unique<CLevel>(player, true);
-    SetLevelHostSetup(&wz::bindings::RegisterFrameworkBindings);
-    level->Init(*record, makers);
+    Init(*record);
+  }
+  // Starts the level of the record, the framework's tables offered; on a clock that stands still
+  // for the time limit when `stillClock` is set, so that only the budget and the cap decide.
+  void Init(const le::CLevelData& record) {
+    void (*const framework)(sbind::CHost&) = &wz::bindings::RegisterFrameworkBindings;
+    SetLevelHostSetup(stillClock ? &FrameworkOnAStillClock : framework);
+    level->Init(record, makers);
     SetLevelHostSetup(nullptr);
   }
+  static std::int64_t StillClock() { return 0; }
+  static void FrameworkOnAStillClock(sbind::CHost& host) {
+    wz::bindings::RegisterFrameworkBindings(host);
+    wz::lua::CLua::Clock clock;
+    clock.monotonic = &StillClock;
+    clock.cpu = &StillClock;
+    dynamic_cast<wz::lua::CLua&>(host).SetClock(clock);
+  }
+  bool stillClock = false;
   wz::lua::CLua& Host() { return *level->GetLua(); }
   // The value of an expression in the level state, as tostring gives it; "error: <text>" when it
   // raised one.
@@ -267,9 +283,9 @@ TEST_F(LevelSandbox, ThousandsOfShortHooksFitInAFrame) {
   ASSERT_TRUE(record->LoadContent(xml.data(), xml.size()));
   record->SetName(L"Sandbox");
   level = std::make_unique<CLevel>(player, true);
-  SetLevelHostSetup(&wz::bindings::RegisterFrameworkBindings);
-  level->Init(*record, makers);
-  SetLevelHostSetup(nullptr);
+  // What fits is decided by the budget alone, not by the machine's speed.
+  stillClock = true;
+  Init(*record);
   ASSERT_EQ(level->EnumBricks(), bricks);
   for (CBrickPtrT brick : level->GetBricks()) brick->SetDead(true);
   level->UpdateAll();
@@ -280,6 +296,8 @@ TEST_F(LevelSandbox, ThousandsOfShortHooksFitInAFrame) {
 // Memory kept across frames grows until the cap: the allocation fails as a Lua error, reported
 // once, the level goes on, and the state never holds more than its cap.
 TEST_F(LevelSandbox, MemoryIsCapped) {
+  // The cap decides, not the time a frame of copying takes on the machine.
+  stillClock = true;
   Start("keep = {} while true do keep[#keep + 1] = string.rep('m', 4000000) .. #keep Wait(0) end");
   std::size_t most = 0;
   for (int frame = 0; frame < 40; ++frame) {

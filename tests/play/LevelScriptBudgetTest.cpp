@@ -55,7 +55,7 @@ TEST_F(LevelScriptBudget, AScriptThatNeverWaitsIsStoppedOnceAndTheLevelGoesOn) {
       {"the loop removes the hook", "if debug and debug.sethook then debug.sethook() end while true do end", "", "level_init", 1},
       {"the text leaves its function", "end while true do end local function f()", "", "level_init", 1},
       // Each pass of the replaced function is a run of its own, stopped in turn.
-      {"the threads' pass is replaced", "function ManageThreads() while true do end end", "", "level_init", 3},
+      {"the threads' pass is replaced", "function ManageThreads() while true do end end", "", "ManageThreads", 3},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

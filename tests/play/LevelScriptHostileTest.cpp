@@ -7,8 +7,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
 #include <cwchar>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <set>
 #include <string>
@@ -27,6 +31,7 @@
 #include "tests/objects/ObjectScene.h"
 #include "tests/play/ScriptFolder.h"
 #include "tests/play/ScriptLevelRecord.h"
+#include "tests/support/LogCapture.h"
 
 namespace q5::test {
 namespace {
@@ -78,11 +83,30 @@ class LevelHostile : public ObjectScene {
     ASSERT_TRUE(record->LoadContent(xml.data(), xml.size()));
     record->SetName(L"Hostile");
     level = std::make_unique<CLevel>(player, true);
-    SetLevelHostSetup(&wz::bindings::RegisterFrameworkBindings);
+    void (*const framework)(sbind::CHost&) = &wz::bindings::RegisterFrameworkBindings;
+    SetLevelHostSetup(stillClock ? &FrameworkOnTheTestClock : framework);
     level->Init(*record, makers);
     SetLevelHostSetup(nullptr);
     level->SetBoard(CBoardPtrT(new CBoard(nullptr)));
   }
+  // The framework's tables, and the test's clock for the time limit: it stands still unless a
+  // script moves it with Burn(milliseconds), so that only what is charged and counted decides.
+  static std::int64_t TestClock() { return s_ClockNs; }
+  static int Burn(lua_State* L) {
+    s_ClockNs += static_cast<std::int64_t>(luaL_checknumber(L, 1) * 1e6);
+    return 0;
+  }
+  static void FrameworkOnTheTestClock(sbind::CHost& host) {
+    wz::bindings::RegisterFrameworkBindings(host);
+    auto& lua = dynamic_cast<wz::lua::CLua&>(host);
+    wz::lua::CLua::Clock clock;
+    clock.monotonic = &TestClock;
+    clock.cpu = &TestClock;
+    lua.SetClock(clock);
+    lua_register(lua.GetLuaState(), "Burn", &Burn);
+  }
+  static inline std::int64_t s_ClockNs = 0;
+  bool stillClock = false;
   wz::lua::CLua& Host() { return *level->GetLua(); }
   std::string Eval(const std::string& expression) {
     Host().StartBudgetPeriod();
@@ -309,6 +333,266 @@ TEST_F(LevelHostile, RunawayWorkIsStoppedWithinItsFrame) {
   }
 }
 
+// Lua 5.1's table.sort (a quicksort over a[1..n] with the median of the first, middle and last
+// element as its pivot), replayed over the values `less` compares; gives the comparisons made.
+long long LuaSort(std::vector<int>& a, const std::function<bool(int, int)>& less) {
+  struct Sorter {
+    std::vector<int>& a;
+    const std::function<bool(int, int)>& less;
+    long long comparisons = 0;
+    bool lt(int x, int y) {
+      ++comparisons;
+      return less(x, y);
+    }
+    void Run(int l, int u) {
+      while (l < u) {
+        if (lt(a[u], a[l])) std::swap(a[l], a[u]);
+        if (u - l == 1) break;
+        int i = (l + u) / 2;
+        if (lt(a[i], a[l])) {
+          std::swap(a[i], a[l]);
+        } else if (lt(a[u], a[i])) {
+          std::swap(a[i], a[u]);
+        }
+        if (u - l == 2) break;
+        const int pivot = a[i];
+        std::swap(a[i], a[u - 1]);
+        i = l;
+        int j = u - 1;
+        for (;;) {
+          while (lt(a[++i], pivot)) {
+          }
+          while (lt(pivot, a[--j])) {
+          }
+          if (j < i) break;
+          std::swap(a[i], a[j]);
+        }
+        std::swap(a[u - 1], a[i]);
+        if (i - l < u - i) {
+          j = l;
+          i = i - 1;
+          l = i + 2;
+        } else {
+          j = i + 1;
+          i = u;
+          u = j - 2;
+        }
+        Run(j, i);
+      }
+    }
+  } sorter{a, less};
+  sorter.Run(1, static_cast<int>(a.size()) - 1);
+  return sorter.comparisons;
+}
+
+// An order of `n` numbers on which Lua 5.1's sort takes about n * n / 4 comparisons: the sort is
+// run on items whose values are fixed only as its comparisons need them, the item compared as
+// the pivot candidate always made the smallest value left (a killer adversary for quicksort).
+std::vector<int> CraftedSortOrder(int n) {
+  const int gas = n;
+  std::vector<int> value(static_cast<std::size_t>(n) + 1, gas);
+  std::vector<int> items(static_cast<std::size_t>(n) + 1);
+  for (int i = 1; i <= n; ++i) items[static_cast<std::size_t>(i)] = i;
+  int solid = 0;
+  int candidate = 0;
+  LuaSort(items, [&](int x, int y) {
+    int& vx = value[static_cast<std::size_t>(x)];
+    int& vy = value[static_cast<std::size_t>(y)];
+    if (vx == gas && vy == gas) (x == candidate ? vx : vy) = solid++;
+    if (vx == gas) {
+      candidate = x;
+    } else if (vy == gas) {
+      candidate = y;
+    }
+    return vx < vy;
+  });
+  return std::vector<int>(value.begin() + 1, value.end());
+}
+
+std::string CraftedSortScript(int n) {
+  std::string script = "local t = {";
+  for (int v : CraftedSortOrder(n)) script += std::to_string(v) + ",";
+  return script + "} table.sort(t)";
+}
+
+// A table of `count` numbers that all fall into one chain of the compiler's constant table: the
+// two 32-bit halves of each number plus one have one sum (numbers in [1, 3), written exactly).
+std::string NumbersSharingOneChain(int count) {
+  std::string script = "local t = {";
+  char text[64];
+  for (int i = 0; i < count; ++i) {
+    const std::uint32_t high = 0x40000000u + static_cast<std::uint32_t>(i);
+    const std::uint32_t low = 0x80000000u - static_cast<std::uint32_t>(i);
+    const std::uint64_t bits = (std::uint64_t(high) << 32) | low;
+    double plusOne = 0;
+    std::memcpy(&plusOne, &bits, sizeof plusOne);
+    std::snprintf(text, sizeof text, "%.17g,", plusOne - 1);
+    script += text;
+  }
+  return script + "} ";
+}
+
+// Calls whose work grows with their data (a sort's order, the lengths of texts searched, the
+// parts of a path) pay for it as they go, or before, and hold what they copy against the memory
+// cap: on a clock that stands still only the budget and the cap can stop them, and they are
+// stopped, reported once, and the level goes on.
+TEST_F(LevelHostile, WorkIsChargedAsItIsDone) {
+  {
+    // The crafted order is what makes the sort quadratic, and the budget does not cover it.
+    const std::vector<int> order = CraftedSortOrder(6000);
+    std::vector<int> replay(1, 0);
+    replay.insert(replay.end(), order.begin(), order.end());
+    ASSERT_GT(LuaSort(replay, [](int x, int y) { return x < y; }), 4LL * kLevelScriptInstructionBudget);
+    ASSERT_TRUE(std::is_sorted(replay.begin() + 1, replay.end()));
+  }
+  const char kMemory[] = "memory over its limit";
+  // A text of 16,000,000 characters (under the cap), a needle of 16,384 that almost matches
+  // everywhere and a set of as many characters, the one the library finds last.
+  const std::string longText =
+      "local s = std.string(string.rep('a', 4000000)) s.append(s) s.append(s) "
+      "local needle = std.string(string.rep('a', 16383) .. 'b') local set = std.string(string.rep('b', 16383) .. 'c') ";
+  // 39 MB held, made over ten frames (each within its budget).
+  const std::string kFilled = "local keep = {} for i = 1, 10 do keep[i] = string.rep('k', 3900000) .. i Wait(0) end ";
+  const HostileRow rows[] = {
+      {"a sort of a crafted order", CraftedSortScript(6000), "", kStopped},
+      {"a sort of a crafted order in a thread", "Wait(0) " + CraftedSortScript(6000), "", kStopped},
+      {"a long text searched for a long needle", longText + "s.find(needle, 0)", "", kStopped},
+      {"a long text searched backwards", longText + "s.rfind(needle, 4294967295)", "", kStopped},
+      {"a long text searched for a large set", longText + "s.find_first_of(set, 0)", "", kStopped},
+      {"a long text searched backwards for a large set", longText + "s.find_last_of(set, 4294967295)", "", kStopped},
+      {"searches without end", "local s = std.string(string.rep('ab', 20000)) while true do s.find('abb', 0) end", "",
+       kStopped},
+      {"a path of long texts", "wz.misc.AppendPath(string.rep('a/', 2000000), string.rep('b/', 2000000))", "", kStopped},
+      {"a path of many parts", "wz.misc.AppendPath(string.rep('a/', 150000), string.rep('b/', 150000))", "", kMemory},
+      {"a long text made wide", kFilled + "local s = string.rep('x', 2000000) Wait(0) _T(s)", "", kMemory, false, 14},
+      {"a level script of numbers in one chain", NumbersSharingOneChain(20000), "", kStopped},
+      {"a hook of numbers in one chain", "", NumbersSharingOneChain(20000), kStopped},
+      {"long texts compared as paths", kFilled + "local a = string.rep('x', 1000000) Wait(0) local b = string.rep('y', 1000000) Wait(0) "
+       "wz.misc.StringCompare(a, b)", "", kMemory, false, 14},
+  };
+  stillClock = true;
+  for (const HostileRow& row : rows) {
+    SCOPED_TRACE(row.name);
+    Start(row.script, row.destroy);
+    for (int frame = 0; frame < row.frames; ++frame) level->UpdateAll();
+    const std::vector<std::string> reports = Reports();
+    ASSERT_EQ(reports.size(), 1u) << (reports.empty() ? "" : reports[0] + " / " + reports.back());
+    EXPECT_NE(reports[0].find(row.report), std::string::npos) << reports[0];
+    level->UpdateAll();
+    EXPECT_EQ(Eval("1 + 1"), "2");
+    EXPECT_TRUE(Reports().empty());
+    EXPECT_LE(Host().GetMemoryUsed() + Host().GetForeignMemoryUsed(), wz::lua::CLua::kSandboxMemoryLimit);
+    level.reset();
+  }
+  // Honest calls of the same kinds give what the library gives, within the budget.
+  Start("");
+  EXPECT_EQ(Eval("(function() local t = {5, 3, 9, 1, 7} table.sort(t) local u = {5, 3, 9, 1, 7} "
+                 "table.sort(u, function(a, b) return a > b end) return table.concat(t, ' ') .. ' / ' .. "
+                 "table.concat(u, ' ') end)()"),
+            "1 3 5 7 9 / 9 7 5 3 1");
+  EXPECT_EQ(Eval("(function() local s = std.string('abcabcabd') return s.find('abd', 0) .. ' ' .. s.rfind('abc', "
+                 "4294967295) .. ' ' .. s.find_first_of('dc', 0) .. ' ' .. s.find_last_not_of('bd', 4294967295) .. ' ' "
+                 ".. s.find('x', 0) end)()"),
+            "6 3 2 6 4294967295");
+  EXPECT_EQ(Eval("T_(wz.misc.AppendPath(_T('a/b/'), _T('/c/../d')))"), "a/b/d");
+  EXPECT_TRUE(Reports().empty());
+}
+
+// What a level's scripts make is limited by kind however long they keep making it, refused with
+// one report, and the level goes on; a brick made from a template starts in its physical state.
+TEST_F(LevelHostile, WhatScriptsMakeIsLimited) {
+  stillClock = true;
+  Start("local i = 0 while true do for k = 1, 150 do i = i + 1 g_Level.CreateBrick('n' .. i, 'slab', 10, 10) end "
+        "Wait(0) end");
+  for (int frame = 0; frame < 6; ++frame) level->UpdateAll();
+  std::vector<std::string> reports = Reports();
+  ASSERT_EQ(reports.size(), 1u) << (reports.empty() ? "" : reports[0] + " / " + reports.back());
+  EXPECT_NE(reports[0].find("CreateBrick: the level's scripts already have 200 bricks"), std::string::npos) << reports[0];
+  EXPECT_EQ(level->EnumBricks(), 400u);
+  // Bricks the scripts let go make room for as many again.
+  EXPECT_EQ(Eval("(function() for k = 1, 50 do g_Level.GetBrick('n' .. k).SetDead(true) end return 0 end)()"), "0");
+  for (int frame = 0; frame < 3; ++frame) level->UpdateAll();
+  EXPECT_EQ(level->EnumBricks(), 400u);
+  EXPECT_TRUE(Reports().empty());
+  level.reset();
+  Start("");
+  EXPECT_EQ(Eval("__cast(g_Level.CreateBrick('s', 'slab', 10, 10), CBrick).GetPhysicalState() .. ' ' .. "
+                 "__cast(g_Level.CreateBrick('l', 'loose', 60, 10), CBrick).GetPhysicalState()"),
+            std::to_string(CPhysicsBody::PhysicalStatic) + " " + std::to_string(CPhysicsBody::PhysicalDynamic));
+  EXPECT_TRUE(Reports().empty());
+}
+
+// A thread stopped by the limits stops alone: the level's threads resumed before and after it go
+// on in the same frame and in every frame after, and one report names the stopped thread and
+// why. On the test's clock the time runs out only where a thread burns it.
+TEST_F(LevelHostile, AStoppedThreadStopsAlone) {
+  const std::string threads =
+      "ran = {A = 0, B = 0, C = 0} "
+      "function A() while true do ran.A = ran.A + 1 Wait(0) end end "
+      "function C() while true do ran.C = ran.C + 1 Wait(0) end end "
+      "CreateScript('A') CreateScript('B') CreateScript('C') ";
+  const struct {
+    const char* name;
+    std::string script;  // defines B, then starts A, B and C
+    const char* report;
+  } rows[] = {
+      {"a thread over the time", "function B() Wait(0) ran.B = ran.B + 1 Burn(1000) while true do end end ",
+       "over its time"},
+      {"a thread over the budget", "function B() Wait(0) ran.B = ran.B + 1 while true do end end ",
+       "over its budget"},
+      {"a charged call over the budget",
+       "function B() Wait(0) ran.B = ran.B + 1 local s = string.rep('x', 4000000) while true do s:upper() end end ",
+       "over its budget"},
+  };
+  stillClock = true;
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    Start(row.script + threads);
+    for (int frame = 0; frame < 12; ++frame) level->UpdateAll();
+    const std::vector<std::string> reports = Reports();
+    ASSERT_EQ(reports.size(), 1u) << (reports.empty() ? "" : reports[0] + " / " + reports.back());
+    EXPECT_NE(reports[0].find("script \"B\" stopped: " + std::string(row.report)), std::string::npos) << reports[0];
+    // A and C ran once at their start and once in each frame; B once after its start.
+    EXPECT_EQ(Eval("ran.A .. ' ' .. ran.B .. ' ' .. ran.C"), "13 1 13");
+    level.reset();
+  }
+}
+
+// A report is a few kilobytes however long the script's text, and print writes a few lines a
+// frame to the log however often a script calls it.
+TEST_F(LevelHostile, ReportsAndPrintsAreBounded) {
+  stillClock = true;
+  Start("while true do Error(string.rep('e', 4000000)) Wait(0) end");
+  for (int frame = 0; frame < 3; ++frame) level->UpdateAll();
+  const std::vector<std::string> reports = Reports();
+  ASSERT_EQ(reports.size(), 4u);
+  for (const std::string& report : reports) {
+    EXPECT_LE(report.size(), wz::lua::CLua::kReportLimit);
+    EXPECT_GT(report.size(), wz::lua::CLua::kReportLimit / 2);
+    EXPECT_EQ(report.substr(report.size() - 3), "\xE2\x80\xA6");
+  }
+  level.reset();
+  Start("error(string.rep('f', 4000000))");
+  const std::vector<std::string> errors = Reports();
+  ASSERT_EQ(errors.size(), 1u);
+  EXPECT_LE(errors[0].size(), wz::lua::CLua::kReportLimit);
+  level.reset();
+  wz::test::LogCapture log;
+  Start("while true do for i = 1, 200 do print('printed', i, string.rep('p', 10000)) end Wait(0) end");
+  for (int frame = 0; frame < 2; ++frame) level->UpdateAll();
+  std::vector<std::wstring> printed;
+  bool dropped = false;
+  for (const auto& record : log.Records()) {
+    if (record.text.rfind(L"printed\t", 0) == 0) printed.push_back(record.text);
+    dropped = dropped || record.text.find(L"print: more lines") != std::wstring::npos;
+  }
+  // The start and two frames.
+  EXPECT_EQ(printed.size(), 3u * wz::lua::CLua::kPrintLinesPerPeriod);
+  EXPECT_TRUE(dropped);
+  for (const std::wstring& line : printed) EXPECT_LE(wz::misc::WideToAnsi(line).size(), wz::lua::CLua::kReportLimit);
+  EXPECT_TRUE(Reports().empty());
+}
+
 // What a script keeps growing across frames counts against its memory cap: the cap stops it once,
 // the state and what it made outside never hold much more than the cap, and the level goes on.
 TEST_F(LevelHostile, GrowthIsCountedAgainstTheCap) {
@@ -349,11 +633,11 @@ TEST_F(LevelHostile, GrowthIsCountedAgainstTheCap) {
   // Bricks a script makes count while the level keeps them, and no longer once it has let them go.
   Start("");
   const std::size_t before = Host().GetForeignMemoryUsed();
-  EXPECT_EQ(Eval("(function() for k = 1, 300 do g_Level.CreateBrick('n' .. k, 'slab', 10, 10) end "
+  EXPECT_EQ(Eval("(function() for k = 1, 150 do g_Level.CreateBrick('n' .. k, 'slab', 10, 10) end "
                  "return g_Level.EnumBricks() end)()"),
-            "500");
-  EXPECT_GE(Host().GetForeignMemoryUsed(), before + 300 * sizeof(CBrick));
-  EXPECT_EQ(Eval("(function() for k = 1, 300 do g_Level.GetBrick('n' .. k).SetDead(true) end return 0 end)()"), "0");
+            "350");
+  EXPECT_GE(Host().GetForeignMemoryUsed(), before + 150 * sizeof(CBrick));
+  EXPECT_EQ(Eval("(function() for k = 1, 150 do g_Level.GetBrick('n' .. k).SetDead(true) end return 0 end)()"), "0");
   for (int frame = 0; frame < 10; ++frame) level->UpdateAll();
   EXPECT_EQ(level->EnumBricks(), 200u);
   EXPECT_EQ(Host().GetForeignMemoryUsed(), before);
@@ -370,7 +654,8 @@ TEST_F(LevelHostile, GrowthIsCountedAgainstTheCap) {
   EXPECT_LT(Host().GetForeignMemoryUsed(), beforeId + (std::size_t(1) << 16) * 2 * (sizeof(wchar_t) + 1) + 8192);
   EXPECT_TRUE(Reports().empty());
   level.reset();
-  // Joints a script makes count while they last; made without end they meet the cap.
+  // Joints a script makes count while they last; made without end they meet the scripts' limit of
+  // joints.
   Start("");
   const std::size_t beforeJoints = Host().GetForeignMemoryUsed();
   EXPECT_EQ(Eval("(function() local a = g_Level.CreateBrick('j1', 'loose', 100, 300) "
@@ -382,14 +667,14 @@ TEST_F(LevelHostile, GrowthIsCountedAgainstTheCap) {
                  "while true do for k = 1, 200 do a.Connect(b) a.ConnectFixed(b) end Wait(0) end end "
                  "CreateScript('joiner') return 0 end)()"),
             "0");
-  std::size_t most = 0;
-  for (int frame = 0; frame < 100 && Reports().empty(); ++frame) {
-    level->UpdateAll();
-    most = std::max(most, Host().GetMemoryUsed() + Host().GetForeignMemoryUsed());
-  }
-  EXPECT_GT(most, wz::lua::CLua::kSandboxMemoryLimit - (std::size_t(1) << 20));
-  EXPECT_LE(most, wz::lua::CLua::kSandboxMemoryLimit);
-  // Joints and signs go with the bricks (killed by the game: the script's memory is full).
+  for (int frame = 0; frame < 10; ++frame) level->UpdateAll();
+  const std::vector<std::string> jointReports = Reports();
+  ASSERT_EQ(jointReports.size(), 1u);
+  EXPECT_NE(jointReports[0].find("Connect: the level's scripts already have 256 joints"), std::string::npos)
+      << jointReports[0];
+  EXPECT_GE(Host().GetForeignMemoryUsed(), beforeJoints + 256 * 4096);
+  EXPECT_LT(Host().GetForeignMemoryUsed(), beforeJoints + 257 * 4096 + 2 * (sizeof(CBrick) + 4096 + 64));
+  // Joints and signs go with the bricks (killed by the game).
   for (const wchar_t* id : {L"j1", L"j2"}) level->FindBrick(id)->SetDead(true);
   for (int frame = 0; frame < 10; ++frame) level->UpdateAll();
   lua_gc(Host().GetLuaState(), LUA_GCCOLLECT, 0);
