@@ -167,9 +167,18 @@ int MetaIndex(lua_State* L) {
   if (lua_type(L, 1) == LUA_TUSERDATA) {
     lua_getfenv(L, 1);
     lua_pushvalue(L, 2);
-    lua_gettable(L, -2);
+    // A raw read finds a cached closure, or any entry when the environment is the read table
+    // itself; only a name it misses is read again through the environment's metatable.
+    lua_rawget(L, -2);
     if (lua_tocfunction(L, -1) == &MethodProxy) return 1;
     const auto* entry = static_cast<const LookupEntry*>(lua_touserdata(L, -1));
+    if (!entry) {
+      lua_pop(L, 1);
+      lua_pushvalue(L, 2);
+      lua_gettable(L, -2);
+      if (lua_tocfunction(L, -1) == &MethodProxy) return 1;
+      entry = static_cast<const LookupEntry*>(lua_touserdata(L, -1));
+    }
     CustomLuaVariable* record = entry ? ToBoundObject(L, 1) : nullptr;
     if (record && entry->cls == record->cls) {
       CHost& host = *entry->host;

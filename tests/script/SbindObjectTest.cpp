@@ -345,6 +345,11 @@ TEST_F(SbindObjectTest, FieldsResolveMethodsThenPropertiesThenConstants) {
                  {"v[1]", "nil", "MetaOperatorIndex: panic - currently supports only string indexes.\n"},
                  {"v.nothing", "nil", "MetaOperatorIndex: error - unknown symbol nothing.\n"},
                  {"w.Fancy", "1", ""},
+                 // Once a method closure is cached on the object, its other names still resolve.
+                 {"(function() local f = v.Length2; return v.x + f() + (v.Length2 == f and 1 or 0) end)()", "7", ""},
+                 {"(function() local f = w.GetId; return w.Fancy + w.Id + f() end)()", "9", ""},
+                 {"(function() local f = v.Length2; return v.nothing end)()", "nil",
+                  "MetaOperatorIndex: error - unknown symbol nothing.\n"},
                  {"w.kind", "1", ""},
                  {"w.Id", "4", ""},
                  {"w.Weight", "1", ""},
