@@ -9,7 +9,8 @@
 //   free function:  bench.bound_add(s, i)        / raw_add(s, i)
 //   method:         o.Add(s, i) on a bound object / o:Add(s, i) through a hand-written "__index"
 //                   function that serves methods and properties (the shape of a bound class);
-//                   the methods-only form ("__index" is the table of methods) is reported too
+//                   the methods-only form ("__index" is the table of methods) is reported too,
+//                   and is the fast form a bound method call is held to (at most 1.5x its time)
 //   property read:  o.value                      / o.value through the same hand-written "__index"
 //
 // On a busy machine single runs vary widely; compare the minima of interleaved repetitions:

@@ -46,11 +46,19 @@ void RefuseDestroyed(lua_State* L, const CustomLuaVariable& record, const char* 
   if (record.Destroyed()) luaL_error(L, "%s.%s: the object was destroyed", record.cls->GetFullName().c_str(), name);
 }
 
-// A method closure. Upvalues: the object's userdata (kept alive by the closure, so the record it
-// reads is never freed) and the lookup entry of the method, which names its host.
+// What a method closure calls: the record of its object and the lookup entry of the method
+// (which names its host), read with one upvalue access.
+struct MethodBinding {
+  CustomLuaVariable* record;
+  const LookupEntry* entry;
+};
+
+// A method closure. Upvalues: its MethodBinding and the object's userdata (kept alive by the
+// closure, so the record it reads is never freed; the source of aliases the call returns).
 int MethodProxy(lua_State* L) {
-  auto* record = static_cast<CustomLuaVariable*>(lua_touserdata(L, lua_upvalueindex(1)));
-  const auto* entry = static_cast<const LookupEntry*>(lua_touserdata(L, lua_upvalueindex(2)));
+  const auto* binding = static_cast<const MethodBinding*>(lua_touserdata(L, lua_upvalueindex(1)));
+  CustomLuaVariable* record = binding->record;
+  const LookupEntry* entry = binding->entry;
   CHost& host = *entry->host;
   return GuardedCall(L, [L, record, entry, &host] {
     ActiveStateScope active(host, L);
@@ -70,9 +78,10 @@ int MethodProxy(lua_State* L) {
       return 0;
     }
     // A sandboxed host counts what the call made its object and its object arguments hold.
-    const int arguments = lua_gettop(L);
+    const bool sandboxed = host.IsSandboxed();
+    const int arguments = sandboxed ? lua_gettop(L) : 0;
     const auto account = [&](int results) {
-      if (host.IsSandboxed()) {
+      if (sandboxed) {
         record->cls->AccountForeign(host, record);
         GenericClass::AccountForeignArguments(host, L, 1, arguments);
       }
@@ -81,11 +90,11 @@ int MethodProxy(lua_State* L) {
     // One overload over one-pass parameters runs without the separate scoring; when the
     // arguments do not match, the full choice reports it.
     if (entry->single && (entry->single->IsConst() || !record->isConst)) {
-      const AliasSource source{record, lua_upvalueindex(1)};
+      const AliasSource source{record, lua_upvalueindex(2)};
       const int results = entry->single->FastCall(host, L, object, 1, &source);
       if (results >= 0) return account(results);
     }
-    return account(GenericClass::MethodCallDispatcher(host, L, record, lua_upvalueindex(1), object, *entry->owner,
+    return account(GenericClass::MethodCallDispatcher(host, L, record, lua_upvalueindex(2), object, *entry->owner,
                                                       entry->name.c_str(), *entry->methods));
   });
 }
@@ -122,8 +131,8 @@ int ReadEntry(CHost& host, lua_State* L, CustomLuaVariable* record, const Lookup
       } else {
         lua_pop(L, 1);
       }
+      new (lua_newuserdata(L, sizeof(MethodBinding))) MethodBinding{record, entry};
       lua_pushvalue(L, 1);
-      lua_pushlightuserdata(L, const_cast<LookupEntry*>(entry));
       lua_pushcclosure(L, &MethodProxy, 2);
       lua_pushvalue(L, 2);
       lua_pushvalue(L, -2);
@@ -158,9 +167,18 @@ int MetaIndex(lua_State* L) {
   if (lua_type(L, 1) == LUA_TUSERDATA) {
     lua_getfenv(L, 1);
     lua_pushvalue(L, 2);
-    lua_gettable(L, -2);
+    // A raw read finds a cached closure, or any entry when the environment is the read table
+    // itself; only a name it misses is read again through the environment's metatable.
+    lua_rawget(L, -2);
     if (lua_tocfunction(L, -1) == &MethodProxy) return 1;
     const auto* entry = static_cast<const LookupEntry*>(lua_touserdata(L, -1));
+    if (!entry) {
+      lua_pop(L, 1);
+      lua_pushvalue(L, 2);
+      lua_gettable(L, -2);
+      if (lua_tocfunction(L, -1) == &MethodProxy) return 1;
+      entry = static_cast<const LookupEntry*>(lua_touserdata(L, -1));
+    }
     CustomLuaVariable* record = entry ? ToBoundObject(L, 1) : nullptr;
     if (record && entry->cls == record->cls) {
       CHost& host = *entry->host;

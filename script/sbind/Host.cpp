@@ -209,8 +209,6 @@ Namespace* CreateNamespace(const char* name) { return new Namespace(name ? name 
 // ---------------------------------------------------------------------------------------------
 // Host
 
-thread_local CHost* impl::ActiveStateScope::s_Current = nullptr;
-
 CHost::CHost(lua_State* L) : m_L(L) {
   lua_pushlightuserdata(L, const_cast<char*>(&kHostKey));
   lua_pushlightuserdata(L, this);

@@ -266,7 +266,9 @@ class ActiveStateScope {
   CHost& m_Host;
   lua_State* m_Previous;
   CHost* m_PreviousHost;
-  static thread_local CHost* s_Current;
+  // Defined here with its constant initializer, so that every use reads the slot directly
+  // (no per-access check for a dynamic initialization).
+  static inline thread_local CHost* s_Current = nullptr;
 };
 
 }  // namespace impl

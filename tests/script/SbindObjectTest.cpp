@@ -179,6 +179,12 @@ struct Holder {
   Vec& Pos() { return pos; }
   const Vec* PosPtr() const { return &pos; }
   const Vec& GetPos() const { return pos; }
+  // Two overloads: called through the full choice rather than the one-pass form.
+  Vec& Moved() { return pos; }
+  Vec& Moved(float dx) {
+    pos.x += dx;
+    return pos;
+  }
 };
 int Holder::alive = 0;
 
@@ -267,6 +273,8 @@ class SbindObjectTest : public ::testing::Test {
                     .Member("pos", &Holder::pos)
                     .Def("Pos", &Holder::Pos)
                     .Def("PosPtr", &Holder::PosPtr)
+                    .Def("Moved", static_cast<Vec& (Holder::*)()>(&Holder::Moved))
+                    .Def("Moved", static_cast<Vec& (Holder::*)(float)>(&Holder::Moved))
                     .Property("Position", &Holder::GetPos));
     host->Register(t);
   }
@@ -337,6 +345,11 @@ TEST_F(SbindObjectTest, FieldsResolveMethodsThenPropertiesThenConstants) {
                  {"v[1]", "nil", "MetaOperatorIndex: panic - currently supports only string indexes.\n"},
                  {"v.nothing", "nil", "MetaOperatorIndex: error - unknown symbol nothing.\n"},
                  {"w.Fancy", "1", ""},
+                 // Once a method closure is cached on the object, its other names still resolve.
+                 {"(function() local f = v.Length2; return v.x + f() + (v.Length2 == f and 1 or 0) end)()", "7", ""},
+                 {"(function() local f = w.GetId; return w.Fancy + w.Id + f() end)()", "9", ""},
+                 {"(function() local f = v.Length2; return v.nothing end)()", "nil",
+                  "MetaOperatorIndex: error - unknown symbol nothing.\n"},
                  {"w.kind", "1", ""},
                  {"w.Id", "4", ""},
                  {"w.Weight", "1", ""},
@@ -536,6 +549,7 @@ TEST_F(SbindObjectTest, AliasesKeepTheObjectTheyPointIntoAlive) {
   };
   const std::string member = after("T.Holder().pos", "p.x");
   const std::string reference = after("T.Holder().Pos()", "p.y");
+  const std::string chosenReference = after("T.Holder().Moved(2)", "p.x");
   const std::string pointer = after("T.Holder().PosPtr()", "p.x");
   const std::string getter = after("T.Holder().Position", "p.y");
   const std::string cast = after("__cast(T.Multi(), T.Mixin)", "p.Tag()");
@@ -548,6 +562,7 @@ TEST_F(SbindObjectTest, AliasesKeepTheObjectTheyPointIntoAlive) {
       {
           {member.c_str(), "3", ""},
           {reference.c_str(), "4", ""},
+          {chosenReference.c_str(), "5", ""},
           {pointer.c_str(), "3", ""},
           {getter.c_str(), "4", ""},
           {cast.c_str(), "77", ""},
