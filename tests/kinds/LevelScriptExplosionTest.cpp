@@ -63,7 +63,8 @@ TEST_F(LevelScriptExplosion, AKnownIdExplodesAtThePointAndAnUnknownOneAddsNothin
 }
 
 // Explosions a level script makes count against its memory while they or the pictures they leave
-// last: made without end, they stop at the cap, and once they and their sparks are over nothing
+// last: made without end, they stop at the most a level's scripts may have at once, and once they
+// and their sparks are over nothing
 // is counted.
 TEST_F(LevelScriptExplosion, ExplosionsCountAgainstTheScriptMemoryWhileTheyLast) {
   lua.reset();
@@ -91,15 +92,16 @@ TEST_F(LevelScriptExplosion, ExplosionsCountAgainstTheScriptMemoryWhileTheyLast)
   EXPECT_TRUE(level->GetEffects().empty());
   EXPECT_TRUE(level->GetParticleSystems().empty());
   EXPECT_EQ(sandbox.GetForeignMemoryUsed(), before);
-  // Made frame after frame, they stop at the cap.
-  for (int frame = 0; frame < 20 && reports.empty(); ++frame) {
+  // Made frame after frame, they stop at the most the level's scripts may have at once (the
+  // refusal is the level runner's one report), far within the memory cap.
+  for (int frame = 0; frame < 20; ++frame) {
     sandbox.StartBudgetPeriod();
     sandbox.Run("for k = 1, 1000 do g_Level.AddExplosion('blast', 300, 200) end");
   }
-  ASSERT_EQ(reports.size(), 1u);
-  EXPECT_NE(reports[0].find("memory over its limit"), std::string::npos) << reports[0];
-  EXPECT_LE(sandbox.GetMemoryUsed() + sandbox.GetForeignMemoryUsed(), wz::lua::CLua::kSandboxMemoryLimit + picture + 8192);
-  EXPECT_GT(level->GetEffects().size(), 100u);
+  EXPECT_EQ(level->GetEffects().size(), 32u);
+  EXPECT_TRUE(reports.empty()) << (reports.empty() ? std::string() : reports.front());
+  EXPECT_GT(sandbox.GetForeignMemoryUsed(), before);
+  EXPECT_LE(sandbox.GetMemoryUsed() + sandbox.GetForeignMemoryUsed(), wz::lua::CLua::kSandboxMemoryLimit);
   level->RemoveAllEffects();
 }
 

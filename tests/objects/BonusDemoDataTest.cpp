@@ -87,8 +87,11 @@ TEST_F(BonusDemoData, TheFirstCapsuleOfEachDemoBonusShowsItsHintOncePerProfile) 
   int bonuses = 0;
   for (const wz::core::SettingsGroupPtrT& entry : rig.GetSettings().GetChild(L"Bonuses").GetChildren()) {
     if (entry->GetId() != L"bonus") continue;
-    ++bonuses;
     const std::wstring& id = entry->GetValue(L"id");
+    // The random capsule turns into a bonus of the level's table when it is caught; it has no hint
+    // of its own.
+    if (id == L"random_bonus") continue;
+    ++bonuses;
     const std::string name = wz::misc::WideToAnsi(id);
     ASSERT_TRUE(CProfileManager::Instance().CanShowBubbleHelp(id)) << "no hint for the bonus \"" << name << "\"";
     FallOnce(level, id);
