@@ -27,6 +27,10 @@ class CEffect : public wz::misc::CRefCountedObj {
   virtual void UpdateWidget(CBaseWidget& /*widget*/) {}
   virtual void PreDrawWidget(CBaseWidget& /*widget*/, wz::graphics::CRenderer& /*renderer*/) {}
   virtual void PostDrawWidget(CBaseWidget& /*widget*/, wz::graphics::CRenderer& /*renderer*/) {}
+  // Whether the effect leaves the widget's own picture as it is and draws only before it (under
+  // it), as a shade over the screen does: such an effect does not keep a window from hiding what
+  // is under it. False unless an effect says so.
+  virtual bool DrawsOnlyUnderWidget() const { return false; }
 
   void SetDead(bool dead) { m_Dead = dead; }
   bool IsDead() const { return m_Dead; }

@@ -7,6 +7,7 @@
 #include "framework/graphics/Renderer.h"
 #include "framework/graphics/Surface.h"
 #include "framework/graphics/Texture.h"
+#include "framework/gui/Effect.h"
 #include "framework/gui/GuiHost.h"
 #include "framework/gui/LuaHook.h"
 #include "framework/gui/WidgetFactory.h"
@@ -54,6 +55,13 @@ bool OpaqueTexels(const wz::graphics::CTexture& texture) {
   return true;
 }
 
+// Whether every effect on the widget draws only under it.
+bool OnlyEffectsUnder(const CBaseWidget& widget) {
+  const std::vector<CEffectPtrT>& effects = widget.GetEffects();
+  return std::all_of(effects.begin(), effects.end(),
+                     [](const CEffectPtrT& effect) { return effect->DrawsOnlyUnderWidget(); });
+}
+
 }  // namespace
 
 CWindow::CWindow() : CBaseWindow(std::wstring()) {}
@@ -76,9 +84,12 @@ void CWindow::AttachBackground() {
 }
 
 bool CWindow::HidesWhatIsUnder() const {
-  if ((GetFlags() & FlagHidden) || !GetEffects().empty() || GetColor().a < 255 || !m_Background) return false;
+  if ((GetFlags() & FlagHidden) || !OnlyEffectsUnder(*this) || !GetRotation().IsIdentity() || GetColor().a < 255 ||
+      !m_Background)
+    return false;
   const CImageWidget& background = *m_Background;
-  if ((background.GetFlags() & FlagHidden) || !background.GetEffects().empty() || background.GetColor().a < 255 ||
+  if ((background.GetFlags() & FlagHidden) || !OnlyEffectsUnder(background) || !background.GetRotation().IsIdentity() ||
+      background.GetColor().a < 255 ||
       background.GetImage().GetColor().a < 255 || background.GetOffset() != Vector<float>() ||
       background.GetSize() != GetSize())
     return false;

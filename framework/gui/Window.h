@@ -35,8 +35,9 @@ class CWindow : public CBaseWindow {
   CWindow(const wz::graphics::CImage& image, const std::wstring& id);
   ~CWindow() override;
 
-  // Whether the window, drawn as it is now, hides everything under its rectangle: shown, no effect
-  // running on it or its background, and its background (covering it) opaque in every colour and
+  // Whether the window, drawn as it is now, hides everything under its rectangle: shown, neither
+  // scaled nor turned, no effect on it or its background but ones that draw only under it (the
+  // shade a shown window keeps), and its background (covering it) opaque in every colour and
   // texel. The texels are looked at once for each picture.
   bool HidesWhatIsUnder() const;
   // The size of the background's texture; (0, 0) without one.

@@ -97,6 +97,7 @@ class CWindowShadowEffect : public wz::gui::CEffect {
  public:
   CWindowShadowEffect();
   void PreDrawWidget(wz::gui::CBaseWidget& widget, wz::graphics::CRenderer& renderer) override;
+  bool DrawsOnlyUnderWidget() const override { return true; }
   const wz::graphics::Color& GetColor() const { return m_Color; }
 
  private:

@@ -19,11 +19,13 @@
 #include "framework/core/AppHelpers.h"
 #include "framework/gui/BaseWindow.h"
 #include "framework/gui/ButtonWidget.h"
+#include "framework/gui/Window.h"
 #include "framework/gui/LabelWidget.h"
 #include "framework/core/Settings.h"
 #include "game/data/Difficulty.h"
 #include "game/data/GameOptions.h"
 #include "game/data/Profile.h"
+#include "game/effects/Effect.h"
 #include "game/data/CampaignRegistry.h"
 #include "game/kinds/weapons/WeaponEffect.h"
 #include "game/objects/Bonus.h"
@@ -938,6 +940,56 @@ TEST_F(MenuPlayerSteps, CaughtCapsulesApplyTheirBonusesInTheGame) {
   level.OnMouseUp(at, 0);
   FrameUntil([&] { return level.GetBalls().size() > balls; });
   EXPECT_GT(level.GetBalls().size(), balls);
+  EXPECT_TRUE(g_LuaErrorBoxes.empty()) << g_LuaErrorBoxes.front();
+}
+
+// Counts the level's updates and the drawings of its main pass.
+class CountingEffect : public q5::CEffect {
+ public:
+  void Update() override { ++updates; }
+  void PreDraw1(wz::graphics::CRenderer*) override { ++draws; }
+  int updates = 0;
+  int draws = 0;
+};
+
+// The shipped difficulty dialog (an opaque picture over the whole window) once its opening effect
+// has played: the paused level under it is neither updated nor drawn, and it is again once the
+// choice closes the dialog.
+TEST_F(MenuPlayerSteps, TheShippedDifficultyDialogHidesThePausedLevel) {
+  Start();
+  q5::CGameWindow* game = StartFirstCampaign();
+  ASSERT_NE(game, nullptr);
+  for (int i = 0; i < 5; ++i) Frame();
+  q5::CGameOptions::Instance().SetDifDialogShowed(false);
+  game->SetShowDifDialog(true);
+  game->ShowDifficultyDialogIfRequested();
+  ASSERT_EQ(TopId(), "menu_difficulty");
+  const auto* dialog = dynamic_cast<const wz::gui::CWindow*>(game->GetChildWindow());
+  ASSERT_NE(dialog, nullptr);
+  // The opening effect runs on the application's clock and takes input again at its end; the
+  // shade it leaves under the dialog stays.
+  const auto opening = [&] { return (dialog->GetFlags() & wz::gui::CWidget::FlagDisabled) != 0; };
+  const auto end = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+  while (opening() && std::chrono::steady_clock::now() < end) {
+    Frame();
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  ASSERT_FALSE(opening()) << "the dialog's opening effect did not end within a minute";
+  // The ended effects leave at the dialog's next update; the shade stays.
+  Frame();
+  ASSERT_FALSE(dialog->GetEffects().empty());
+  boost::intrusive_ptr<CountingEffect> counter(new CountingEffect());
+  ASSERT_TRUE(game->GetLevel().AddEffect(counter));
+  for (int i = 0; i < 3; ++i) Frame();
+  EXPECT_TRUE(dialog->HidesWhatIsUnder());
+  EXPECT_TRUE(game->IsLevelCovered());
+  EXPECT_EQ(counter->updates, 0);
+  EXPECT_EQ(counter->draws, 0);
+  Press("normal");
+  ASSERT_EQ(TopId(), "game_window");
+  for (int i = 0; i < 3; ++i) Frame();
+  EXPECT_GT(counter->updates, 0);
+  EXPECT_GT(counter->draws, 0);
   EXPECT_TRUE(g_LuaErrorBoxes.empty()) << g_LuaErrorBoxes.front();
 }
 

@@ -16,6 +16,7 @@
 #include "game/data/GameOptions.h"
 #include "game/data/Statistics.h"
 #include "game/ui/GameApplication.h"
+#include "game/ui/WindowEffects.h"
 #include "tests/graphics/OffscreenHost.h"
 #include "tests/screens/GameWindowScene.h"
 #include "tests/support/LogCapture.h"
@@ -327,7 +328,8 @@ class CountingEffect : public CEffect {
 
 // A dialog whose background covers the game window or part of it, paused under it or not: the
 // level goes on being updated and drawn unless the game is paused under a dialog that hides all
-// of the window.
+// of the window (a shade drawn under the dialog leaves it hiding; a running effect or a scale
+// does not).
 TEST_F(GameWindowPlay, APausedLevelUnderADialogThatHidesItIsNeitherUpdatedNorDrawn) {
   Start("", FullHudLayout() +
                 "<q5_level_widget id=\"q5_level_widget\" abs_pos=\"true\" x=\"112\" y=\"120\" width=\"800\""
@@ -349,19 +351,23 @@ TEST_F(GameWindowPlay, APausedLevelUnderADialogThatHidesItIsNeitherUpdatedNorDra
     return surface;
   };
   const std::unique_ptr<wz::graphics::CSurface> surfaces[2] = {picture(false), picture(true)};
+  enum On { kNone, kRunning, kShade, kScaled };  // what is on the dialog
   const struct {
     const char* name;
     bool paused;
     bool translucent;
     float width;  // of the dialog, at (0, 0)
-    bool effect;  // an effect still runs on the dialog
+    On effect;
     bool covered;
   } cases[] = {
-      {"paused under an opaque dialog", true, false, 1024.0f, false, true},
-      {"playing under it", false, false, 1024.0f, false, false},
-      {"paused under a translucent texel", true, true, 1024.0f, false, false},
-      {"paused beside a narrower dialog", true, false, 1000.0f, false, false},
-      {"paused while the dialog's effect runs", true, false, 1024.0f, true, false},
+      {"paused under an opaque dialog", true, false, 1024.0f, kNone, true},
+      {"playing under it", false, false, 1024.0f, kNone, false},
+      {"paused under a translucent texel", true, true, 1024.0f, kNone, false},
+      {"paused beside a narrower dialog", true, false, 1000.0f, kNone, false},
+      {"paused while the dialog's effect runs", true, false, 1024.0f, kRunning, false},
+      {"paused under an opaque dialog over its shade", true, false, 1024.0f, kShade, true},
+      {"paused under a translucent dialog over its shade", true, true, 1024.0f, kShade, false},
+      {"paused under the dialog drawn at half its size", true, false, 1024.0f, kScaled, false},
   };
   for (const auto& c : cases) {
     MakeWindow(false);
@@ -376,7 +382,9 @@ TEST_F(GameWindowPlay, APausedLevelUnderADialogThatHidesItIsNeitherUpdatedNorDra
     wz::gui::CWindowPtrT dialog(new wz::gui::CWindow(image, L"dialog"));
     dialog->SetSize(c.width, 768.0f);
     dialog->GetBackground()->SetSize(c.width, 768.0f);
-    if (c.effect) dialog->AddEffect(new wz::gui::CEffect());
+    if (c.effect == kRunning) dialog->AddEffect(new wz::gui::CEffect());
+    if (c.effect == kShade) dialog->AddEffect(new CWindowShadowEffect());
+    if (c.effect == kScaled) dialog->SetRotation(wz::misc::MatrixScale(0.5f, 0.5f));
     window->AddChildWindow(dialog);
     window->PauseGame(c.paused);
     EXPECT_EQ(window->IsLevelCovered(), c.covered) << c.name;
