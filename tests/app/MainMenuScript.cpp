@@ -966,17 +966,14 @@ TEST_F(MenuPlayerSteps, TheShippedDifficultyDialogHidesThePausedLevel) {
   ASSERT_EQ(TopId(), "menu_difficulty");
   const auto* dialog = dynamic_cast<const wz::gui::CWindow*>(game->GetChildWindow());
   ASSERT_NE(dialog, nullptr);
-  // The opening effect runs on the application's clock and takes input again at its end; the
-  // shade it leaves under the dialog stays.
-  const auto opening = [&] { return (dialog->GetFlags() & wz::gui::CWidget::FlagDisabled) != 0; };
+  // The opening effect and the shade's fade-in after it run on the application's clock; once they
+  // are over, only the shade (drawn under the dialog) stays on it.
   const auto end = std::chrono::steady_clock::now() + std::chrono::minutes(1);
-  while (opening() && std::chrono::steady_clock::now() < end) {
+  while (!dialog->HidesWhatIsUnder() && std::chrono::steady_clock::now() < end) {
     Frame();
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
-  ASSERT_FALSE(opening()) << "the dialog's opening effect did not end within a minute";
-  // The ended effects leave at the dialog's next update; the shade stays.
-  Frame();
+  ASSERT_TRUE(dialog->HidesWhatIsUnder()) << "the dialog's opening effects did not end within a minute";
   ASSERT_FALSE(dialog->GetEffects().empty());
   boost::intrusive_ptr<CountingEffect> counter(new CountingEffect());
   ASSERT_TRUE(game->GetLevel().AddEffect(counter));
