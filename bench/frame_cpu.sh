@@ -11,6 +11,8 @@
 #   build folder: a Release build with the targets q5 and bare_frame (default build/release)
 #   seconds: how long each is measured after a 3 s start (default 20)
 set -euo pipefail
+BENCH_NAME=frame_cpu
+source "$(dirname "$0")/xvfb_pair.sh"
 
 if [[ "${1:-}" == "--measure" ]]; then
   # Inner part, with DISPLAY set: starts the command, waits for it to settle, measures, stops it.
@@ -39,14 +41,7 @@ if [[ "${1:-}" == "--measure" ]]; then
   s1="$(date +%s.%N)"
   hz="$(getconf CLK_TCK)"
   awk -v t="$((t1 - t0))" -v hz="$hz" -v s0="$s0" -v s1="$s1" 'BEGIN { printf "%.1f\n", 100 * t / hz / (s1 - s0) }' >"$out"
-  # SDL turns SIGTERM into a quit request; whatever is still running 5 s later is killed.
-  kill -TERM "$pid" 2>/dev/null || true
-  for _ in 1 2 3 4 5 6 7 8 9 10; do
-    kill -0 "$pid" 2>/dev/null || break
-    sleep 0.5
-  done
-  kill -KILL "$pid" 2>/dev/null || true
-  wait "$pid" 2>/dev/null || true
+  stop_measured "$pid"
   exit 0
 fi
 
@@ -60,25 +55,11 @@ for f in "$PROGRAM" "$BARE"; do
 done
 
 WORK="$(mktemp -d)"
-SERVERS=()
-stop_servers() {
-  for pid in "${SERVERS[@]}"; do kill -TERM "$pid" 2>/dev/null || true; done
-  for pid in "${SERVERS[@]}"; do wait "$pid" 2>/dev/null || true; done
-  rm -rf "$WORK"
-}
 trap stop_servers EXIT
 # The program runs in a copy of the game folder, so that nothing it writes lands in the tree.
 cp -r "$ROOT/data" "$WORK/data"
 SELF="$ROOT/bench/frame_cpu.sh"
 
-# Starts an Xvfb server on a display number of its own choosing; sets DISPLAY_NUMBER.
-start_server() {
-  local fifo="$WORK/display-$1"
-  mkfifo "$fifo"
-  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$fifo" >/dev/null 2>&1 &
-  SERVERS+=("$!")
-  read -r DISPLAY_NUMBER <"$fifo" || { echo "frame_cpu: Xvfb did not start" >&2; exit 1; }
-}
 
 start_server program
 program_display=":$DISPLAY_NUMBER"

@@ -9,6 +9,8 @@
 #   build folder: a Release build with the targets q5 and bare_frame (default build/release)
 #   seconds: how long each runs (default 6); runs: repetitions (default 5)
 set -euo pipefail
+BENCH_NAME=peak_memory
+source "$(dirname "$0")/xvfb_pair.sh"
 
 if [[ "${1:-}" == "--measure" ]]; then
   seconds="$2"
@@ -22,13 +24,7 @@ if [[ "${1:-}" == "--measure" ]]; then
     exit 1
   fi
   awk '/^VmHWM:/ { printf "%.1f\n", $2 / 1024 }' "/proc/$pid/status" >"$out"
-  kill -TERM "$pid" 2>/dev/null || true
-  for _ in 1 2 3 4 5 6 7 8 9 10; do
-    kill -0 "$pid" 2>/dev/null || break
-    sleep 0.5
-  done
-  kill -KILL "$pid" 2>/dev/null || true
-  wait "$pid" 2>/dev/null || true
+  stop_measured "$pid"
   exit 0
 fi
 
@@ -43,22 +39,9 @@ for f in "$PROGRAM" "$BARE"; do
 done
 
 WORK="$(mktemp -d)"
-SERVERS=()
-stop_servers() {
-  for pid in "${SERVERS[@]}"; do kill -TERM "$pid" 2>/dev/null || true; done
-  for pid in "${SERVERS[@]}"; do wait "$pid" 2>/dev/null || true; done
-  rm -rf "$WORK"
-}
 trap stop_servers EXIT
 SELF="$ROOT/bench/peak_memory.sh"
 
-start_server() {
-  local fifo="$WORK/display-$1"
-  mkfifo "$fifo"
-  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$fifo" >/dev/null 2>&1 &
-  SERVERS+=("$!")
-  read -r DISPLAY_NUMBER <"$fifo" || { echo "peak_memory: Xvfb did not start" >&2; exit 1; }
-}
 start_server program
 program_display=":$DISPLAY_NUMBER"
 start_server bare
