@@ -28,11 +28,21 @@ struct ModuleState {
   int error = SoundOk;
 };
 
-// Never destroyed: a program that exits without freeing the module still has the device thread
-// mixing while static objects are torn down, and it must not find the mixer freed under it.
+// Made when the module is loaded. It is freed when the module is unloaded or the program ends
+// with the module freed; a program that exits without freeing the module still has the device
+// thread mixing while static objects are torn down, and the state stays for it.
+ModuleState* g_State = new ModuleState;
+
 ModuleState& State() {
-  static ModuleState* state = new ModuleState;
-  return *state;
+  if (!g_State) g_State = new ModuleState;  // a call made after the module let its state go
+  return *g_State;
+}
+
+__attribute__((destructor)) void FreeStateWhenIdle() {
+  if (g_State && !g_State->mixer && g_State->device == 0) {
+    delete g_State;
+    g_State = nullptr;
+  }
 }
 
 void MixCallback(void*, Uint8* stream, int length) {

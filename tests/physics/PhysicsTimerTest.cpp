@@ -18,14 +18,15 @@ const void* ObjectOf(const void* address) {
 }
 
 // The engine calls its timer through its linkage table, which binds to the first definition
-// found from the program on: the test program's own, linked in with the layer.
+// found from the program on: the layer's, linked into the program or loaded with it, never the
+// engine library's own.
 TEST(PhysicsTimer, TheEnginesTimerIsTheLayers) {
-  const void* program = ObjectOf(reinterpret_cast<const void*>(&ProgramFunction));
-  ASSERT_NE(program, nullptr);
+  const void* engine = ObjectOf(ProgramFunction("_ZN7b2World4StepEfii"));
+  ASSERT_NE(engine, nullptr) << "the engine's b2World::Step is not found";
   for (const char* name : {"_ZN7b2TimerC1Ev", "_ZN7b2Timer5ResetEv", "_ZNK7b2Timer15GetMillisecondsEv"}) {
     void* found = ProgramFunction(name);
     ASSERT_NE(found, nullptr) << name;
-    EXPECT_EQ(ObjectOf(found), program) << name << " is the library's, not the program's";
+    EXPECT_NE(ObjectOf(found), engine) << name << " is the engine library's, not the layer's";
   }
 }
 
