@@ -2718,10 +2718,14 @@ constexpr std::int64_t kLaunchPixels = std::int64_t{1} << 20;
 // While the batch before is still being drawn, the next one grows on instead of waiting for it,
 // up to this many pixels.
 constexpr std::int64_t kMaxLaunchPixels = std::int64_t{1} << 22;
-// A frame whose spans cover fewer pixels than this is drawn on the drawing thread alone: waking
-// the helpers, handing them its bands and waiting for them would cost more processor time than
-// they take off it. Frames follow each other alike, so the frame before decides.
-constexpr std::int64_t kShareFramePixels = std::int64_t{1} << 21;
+// A frame whose spans cover fewer pixels than this is drawn on the drawing thread alone. Sharing
+// costs more processor time than it takes off the drawing thread: 1,000 balls' frame (10.5 million
+// pixels in 48,000 spans) took 1.4 times the processor time for 8 % less wall time, the lit level
+// frame (1.4 million) 1.3 to 1.6 times for 10 to 20 % less. So only a frame whose spans alone
+// would take about the game's 20 ms tick on one thread (some 16 million pixels) is shared, where
+// the wall time is what holds the frame rate. Frames follow each other alike, so the frame before
+// decides.
+constexpr std::int64_t kShareFramePixels = std::int64_t{1} << 24;
 
 }  // namespace
 
