@@ -196,6 +196,8 @@ struct CDeviceSurface::Backend {
   SDL_Texture* texture = nullptr;
   unsigned generation = 0;
   bool dirty = true;  // the texture's texels are not the top level's
+  bool uploaded = false;  // the texture holds a whole upload, if an earlier one
+  std::thread::id writer;  // the thread holding the top level locked for writing
   bool scanned = false;  // `translucent` is the top level's, unchanged since it was worked out
   bool hasBlend = false;
   SDL_BlendMode blend = SDL_BLENDMODE_NONE;
@@ -258,7 +260,10 @@ Result CDeviceSurface::Lock(int level, LockMode mode, LockedRect& out) {
   std::unique_lock<std::mutex> g(m_Backend->lock);
   Level& l = m_Levels[static_cast<std::size_t>(level)];
   if (l.locked) return Fail(kErrGeneric, "surface level is already locked");
-  if (level == 0 && mode == LockMode::WriteOnly) ++m_Version;
+  if (level == 0 && mode == LockMode::WriteOnly) {
+    ++m_Version;
+    m_Backend->writer = std::this_thread::get_id();
+  }
   l.locked = true;
   l.lockMode = mode;
   out.bits = l.pixels.data();
@@ -391,7 +396,7 @@ bool CDevice::BindTexture(CDeviceSurface* surface, void*& result) {
     generation = m_Shared->generation;
     padTextures = m_Shared->padTextures;
   }
-  std::lock_guard<std::mutex> g(be.lock);
+  std::unique_lock<std::mutex> g(be.lock);
   if (be.texture && be.generation != generation) be.texture = nullptr;  // went with its renderer
   const int pad = padTextures ? 1 : 0;
   if (!be.texture) {
@@ -400,10 +405,18 @@ bool CDevice::BindTexture(CDeviceSurface* surface, void*& result) {
     if (!be.texture) return false;
     be.generation = generation;
     be.dirty = true;
+    be.uploaded = false;
     be.hasBlend = false;
     be.hasScale = false;
   }
   const auto& top = surface->m_Levels[0];
+  // A texture never uploaded has no earlier picture to show while another thread writes the
+  // texels: the write is waited for.
+  while (!be.uploaded && top.locked && top.lockMode == LockMode::WriteOnly && be.writer != std::this_thread::get_id()) {
+    g.unlock();
+    std::this_thread::yield();
+    g.lock();
+  }
   if (be.dirty && !(top.locked && top.lockMode == LockMode::WriteOnly)) {
     if (!be.scanned) {
       be.translucent = AnyTranslucent(top.pixels);
@@ -428,6 +441,7 @@ bool CDevice::BindTexture(CDeviceSurface* surface, void*& result) {
       return false;
     }
     be.dirty = false;
+    be.uploaded = true;
   }
   const SDL_BlendMode blend = m_Blend == Blend::Additive ? SDL_BLENDMODE_ADD : SDL_BLENDMODE_BLEND;
   if (!be.hasBlend || be.blend != blend) {
