@@ -46,7 +46,8 @@ const Curl& Library() {
     Curl c;
     void* library = dlopen(WZ_CURL_LIBRARY, RTLD_NOW | RTLD_LOCAL);
     if (!library) return c;
-    c.loaded = FindSymbol(library, "curl_global_init", c.global_init) && FindSymbol(library, "curl_easy_init", c.easy_init) &&
+    c.loaded = FindSymbol(library, "curl_global_init", c.global_init) &&
+               FindSymbol(library, "curl_easy_init", c.easy_init) &&
                FindSymbol(library, "curl_easy_cleanup", c.easy_cleanup) &&
                FindSymbol(library, "curl_easy_setopt", c.easy_setopt) &&
                FindSymbol(library, "curl_easy_getinfo", c.easy_getinfo) &&
