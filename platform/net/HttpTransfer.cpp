@@ -1,9 +1,9 @@
 #include "platform/net/HttpTransfer.h"
 
 #include <curl/curl.h>
+#include <dlfcn.h>
 
 #include <cstring>
-#include <mutex>
 
 namespace wz::net {
 
@@ -13,9 +13,59 @@ using Clock = std::chrono::steady_clock;
 
 constexpr int kPollMs = 50;
 
-void GlobalInit() {
-  static std::once_flag once;
-  std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+// libcurl, loaded by the first transfer: with the TLS, Kerberos and directory libraries it
+// brings, it would take some 4 MB of every run that never makes a request.
+struct Curl {
+  decltype(&::curl_global_init) global_init = nullptr;
+  decltype(&::curl_easy_init) easy_init = nullptr;
+  decltype(&::curl_easy_cleanup) easy_cleanup = nullptr;
+  decltype(&::curl_easy_setopt) easy_setopt = nullptr;
+  decltype(&::curl_easy_getinfo) easy_getinfo = nullptr;
+  decltype(&::curl_easy_strerror) easy_strerror = nullptr;
+  decltype(&::curl_multi_init) multi_init = nullptr;
+  decltype(&::curl_multi_cleanup) multi_cleanup = nullptr;
+  decltype(&::curl_multi_add_handle) multi_add_handle = nullptr;
+  decltype(&::curl_multi_remove_handle) multi_remove_handle = nullptr;
+  decltype(&::curl_multi_perform) multi_perform = nullptr;
+  decltype(&::curl_multi_poll) multi_poll = nullptr;
+  decltype(&::curl_multi_info_read) multi_info_read = nullptr;
+  decltype(&::curl_slist_append) slist_append = nullptr;
+  decltype(&::curl_slist_free_all) slist_free_all = nullptr;
+  bool loaded = false;
+};
+
+template <class F>
+bool FindSymbol(void* library, const char* name, F& out) {
+  out = reinterpret_cast<F>(dlsym(library, name));
+  return out != nullptr;
+}
+
+// The library's functions, loaded and initialised once; `loaded` false when it could not be.
+const Curl& Library() {
+  static const Curl curl = [] {
+    Curl c;
+    void* library = dlopen(WZ_CURL_LIBRARY, RTLD_NOW | RTLD_LOCAL);
+    if (!library) return c;
+    c.loaded = FindSymbol(library, "curl_global_init", c.global_init) &&
+               FindSymbol(library, "curl_easy_init", c.easy_init) &&
+               FindSymbol(library, "curl_easy_cleanup", c.easy_cleanup) &&
+               FindSymbol(library, "curl_easy_setopt", c.easy_setopt) &&
+               FindSymbol(library, "curl_easy_getinfo", c.easy_getinfo) &&
+               FindSymbol(library, "curl_easy_strerror", c.easy_strerror) &&
+               FindSymbol(library, "curl_multi_init", c.multi_init) &&
+               FindSymbol(library, "curl_multi_cleanup", c.multi_cleanup) &&
+               FindSymbol(library, "curl_multi_add_handle", c.multi_add_handle) &&
+               FindSymbol(library, "curl_multi_remove_handle", c.multi_remove_handle) &&
+               FindSymbol(library, "curl_multi_perform", c.multi_perform) &&
+               FindSymbol(library, "curl_multi_poll", c.multi_poll) &&
+               FindSymbol(library, "curl_multi_info_read", c.multi_info_read) &&
+               FindSymbol(library, "curl_slist_append", c.slist_append) &&
+               FindSymbol(library, "curl_slist_free_all", c.slist_free_all) &&
+               c.global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
+    // Kept loaded for the process's life: its global state stays initialised.
+    return c;
+  }();
+  return curl;
 }
 
 struct Transfer {
@@ -63,7 +113,7 @@ size_t OnWrite(char* data, size_t size, size_t count, void* user) {
   auto* t = static_cast<Transfer*>(user);
   const size_t bytes = size * count;
   long status = 0;
-  curl_easy_getinfo(t->easy, CURLINFO_RESPONSE_CODE, &status);
+  Library().easy_getinfo(t->easy, CURLINFO_RESPONSE_CODE, &status);
   t->lastActivity = Clock::now();
   if (!t->sink->OnBody(status, data, bytes)) {
     t->stoppedBySink = true;
@@ -111,13 +161,17 @@ int OnProgress(void* user, curl_off_t downloadTotal, curl_off_t downloaded, curl
 }  // namespace
 
 HttpResult PerformHttp(const HttpRequest& request, IHttpSink& sink) {
-  GlobalInit();
   HttpResult result;
-  CURL* easy = curl_easy_init();
-  CURLM* multi = curl_multi_init();
+  const Curl& curl = Library();
+  if (!curl.loaded) {
+    result.error = "libcurl could not be loaded";
+    return result;
+  }
+  CURL* easy = curl.easy_init();
+  CURLM* multi = curl.multi_init();
   if (!easy || !multi) {
-    if (easy) curl_easy_cleanup(easy);
-    if (multi) curl_multi_cleanup(multi);
+    if (easy) curl.easy_cleanup(easy);
+    if (multi) curl.multi_cleanup(multi);
     result.error = "libcurl could not be initialised";
     return result;
   }
@@ -126,28 +180,28 @@ HttpResult PerformHttp(const HttpRequest& request, IHttpSink& sink) {
   transfer.sink = &sink;
   transfer.lastActivity = Clock::now();
 
-  curl_slist* headers = curl_slist_append(nullptr, "Expect:");
-  curl_easy_setopt(easy, CURLOPT_URL, request.url.c_str());
-  curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
-  curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
-  curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
-  curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
-  curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 0L);
-  curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(request.timeoutMs));
-  curl_easy_setopt(easy, CURLOPT_HTTPHEADER, headers);
-  if (!request.useEnvironmentProxy) curl_easy_setopt(easy, CURLOPT_PROXY, "");
+  curl_slist* headers = curl.slist_append(nullptr, "Expect:");
+  curl.easy_setopt(easy, CURLOPT_URL, request.url.c_str());
+  curl.easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
+  curl.easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+  curl.easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
+  curl.easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
+  curl.easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 0L);
+  curl.easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(request.timeoutMs));
+  curl.easy_setopt(easy, CURLOPT_HTTPHEADER, headers);
+  if (!request.useEnvironmentProxy) curl.easy_setopt(easy, CURLOPT_PROXY, "");
   if (request.post) {
-    curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.body.size()));
-    curl_easy_setopt(easy, CURLOPT_COPYPOSTFIELDS, request.body.c_str());
+    curl.easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.body.size()));
+    curl.easy_setopt(easy, CURLOPT_COPYPOSTFIELDS, request.body.c_str());
   }
-  curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, OnWrite);
-  curl_easy_setopt(easy, CURLOPT_WRITEDATA, &transfer);
-  curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, OnHeader);
-  curl_easy_setopt(easy, CURLOPT_HEADERDATA, &transfer);
-  curl_easy_setopt(easy, CURLOPT_XFERINFOFUNCTION, OnProgress);
-  curl_easy_setopt(easy, CURLOPT_XFERINFODATA, &transfer);
-  curl_easy_setopt(easy, CURLOPT_NOPROGRESS, 0L);
-  curl_multi_add_handle(multi, easy);
+  curl.easy_setopt(easy, CURLOPT_WRITEFUNCTION, OnWrite);
+  curl.easy_setopt(easy, CURLOPT_WRITEDATA, &transfer);
+  curl.easy_setopt(easy, CURLOPT_HEADERFUNCTION, OnHeader);
+  curl.easy_setopt(easy, CURLOPT_HEADERDATA, &transfer);
+  curl.easy_setopt(easy, CURLOPT_XFERINFOFUNCTION, OnProgress);
+  curl.easy_setopt(easy, CURLOPT_XFERINFODATA, &transfer);
+  curl.easy_setopt(easy, CURLOPT_NOPROGRESS, 0L);
+  curl.multi_add_handle(multi, easy);
 
   bool connected = false;
   bool finished = false;
@@ -155,9 +209,9 @@ HttpResult PerformHttp(const HttpRequest& request, IHttpSink& sink) {
   CURLcode code = CURLE_OK;
   for (;;) {
     int running = 0;
-    curl_multi_perform(multi, &running);
+    curl.multi_perform(multi, &running);
     int left = 0;
-    while (CURLMsg* message = curl_multi_info_read(multi, &left)) {
+    while (CURLMsg* message = curl.multi_info_read(multi, &left)) {
       if (message->msg == CURLMSG_DONE) {
         finished = true;
         code = message->data.result;
@@ -165,7 +219,7 @@ HttpResult PerformHttp(const HttpRequest& request, IHttpSink& sink) {
     }
     if (!connected) {
       curl_off_t connectTime = 0;
-      if (curl_easy_getinfo(easy, CURLINFO_CONNECT_TIME_T, &connectTime) == CURLE_OK && connectTime > 0) {
+      if (curl.easy_getinfo(easy, CURLINFO_CONNECT_TIME_T, &connectTime) == CURLE_OK && connectTime > 0) {
         connected = true;
         transfer.lastActivity = Clock::now();
         sink.OnConnected();
@@ -190,10 +244,10 @@ HttpResult PerformHttp(const HttpRequest& request, IHttpSink& sink) {
       stopped = true;
       break;
     }
-    curl_multi_poll(multi, nullptr, 0, kPollMs, nullptr);
+    curl.multi_poll(multi, nullptr, 0, kPollMs, nullptr);
   }
 
-  curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &result.status);
+  curl.easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &result.status);
   if (transfer.doubtfulLength) {
     result.outcome = HttpOutcome::TransferFailed;
     result.error = "the answer's length is not one number";
@@ -205,7 +259,7 @@ HttpResult PerformHttp(const HttpRequest& request, IHttpSink& sink) {
       result.outcome = HttpOutcome::TransferFailed;
       result.error = "the answer's head was cut short";
     } else {
-      result.error = curl_easy_strerror(code);
+      result.error = curl.easy_strerror(code);
       const bool beforeConnection = !connected || code == CURLE_COULDNT_CONNECT ||
                                     code == CURLE_COULDNT_RESOLVE_HOST || code == CURLE_COULDNT_RESOLVE_PROXY;
       result.outcome = beforeConnection ? HttpOutcome::ConnectFailed : HttpOutcome::TransferFailed;
@@ -215,10 +269,10 @@ HttpResult PerformHttp(const HttpRequest& request, IHttpSink& sink) {
     result.outcome = connected ? HttpOutcome::TransferFailed : HttpOutcome::ConnectFailed;
     result.error = "the transfer ended without a result";
   }
-  curl_multi_remove_handle(multi, easy);
-  curl_easy_cleanup(easy);
-  curl_multi_cleanup(multi);
-  curl_slist_free_all(headers);
+  curl.multi_remove_handle(multi, easy);
+  curl.easy_cleanup(easy);
+  curl.multi_cleanup(multi);
+  curl.slist_free_all(headers);
   return result;
 }
 

@@ -195,7 +195,10 @@ struct CDeviceSurface::Backend {
   std::mutex lock;  // guards the levels' lock flags, the texture and the dirty flag
   SDL_Texture* texture = nullptr;
   unsigned generation = 0;
-  bool dirty = true;
+  bool dirty = true;  // the texture's texels are not the top level's
+  bool uploaded = false;  // the texture holds a whole upload, if an earlier one
+  std::thread::id writer;  // the thread holding the top level locked for writing
+  bool scanned = false;  // `translucent` is the top level's, unchanged since it was worked out
   bool hasBlend = false;
   SDL_BlendMode blend = SDL_BLENDMODE_NONE;
   bool hasScale = false;
@@ -257,7 +260,10 @@ Result CDeviceSurface::Lock(int level, LockMode mode, LockedRect& out) {
   std::unique_lock<std::mutex> g(m_Backend->lock);
   Level& l = m_Levels[static_cast<std::size_t>(level)];
   if (l.locked) return Fail(kErrGeneric, "surface level is already locked");
-  if (level == 0 && mode == LockMode::WriteOnly) ++m_Version;
+  if (level == 0 && mode == LockMode::WriteOnly) {
+    ++m_Version;
+    m_Backend->writer = std::this_thread::get_id();
+  }
   l.locked = true;
   l.lockMode = mode;
   out.bits = l.pixels.data();
@@ -276,7 +282,7 @@ Result CDeviceSurface::Unlock(int level) {
   Level& l = m_Levels[static_cast<std::size_t>(level)];
   if (!l.locked) return Fail(kErrNotLocked, "");
   l.locked = false;
-  if (level == 0 && l.lockMode == LockMode::WriteOnly) m_Backend->dirty = true;
+  if (level == 0 && l.lockMode == LockMode::WriteOnly) m_Backend->dirty = true, m_Backend->scanned = false;
   return kOk;
 }
 
@@ -365,6 +371,18 @@ Result CDevice::ClearNow(std::uint32_t argb) {
   return kOk;
 }
 
+namespace {
+
+// Whether some texel has an alpha other than 0 and 255.
+bool AnyTranslucent(const std::vector<std::uint32_t>& pixels) {
+  return std::any_of(pixels.begin(), pixels.end(), [](std::uint32_t p) {
+    const std::uint32_t a = p >> 24;
+    return a != 0 && a != 255;
+  });
+}
+
+}  // namespace
+
 bool CDevice::BindTexture(CDeviceSurface* surface, void*& result) {
   result = nullptr;
   CDeviceSurface::Backend& be = surface->GetBackend();
@@ -378,7 +396,7 @@ bool CDevice::BindTexture(CDeviceSurface* surface, void*& result) {
     generation = m_Shared->generation;
     padTextures = m_Shared->padTextures;
   }
-  std::lock_guard<std::mutex> g(be.lock);
+  std::unique_lock<std::mutex> g(be.lock);
   if (be.texture && be.generation != generation) be.texture = nullptr;  // went with its renderer
   const int pad = padTextures ? 1 : 0;
   if (!be.texture) {
@@ -387,15 +405,23 @@ bool CDevice::BindTexture(CDeviceSurface* surface, void*& result) {
     if (!be.texture) return false;
     be.generation = generation;
     be.dirty = true;
+    be.uploaded = false;
     be.hasBlend = false;
     be.hasScale = false;
   }
   const auto& top = surface->m_Levels[0];
+  // A texture never uploaded has no earlier picture to show while another thread writes the
+  // texels: the write is waited for.
+  while (!be.uploaded && top.locked && top.lockMode == LockMode::WriteOnly && be.writer != std::this_thread::get_id()) {
+    g.unlock();
+    std::this_thread::yield();
+    g.lock();
+  }
   if (be.dirty && !(top.locked && top.lockMode == LockMode::WriteOnly)) {
-    be.translucent = std::any_of(top.pixels.begin(), top.pixels.end(), [](std::uint32_t p) {
-      const std::uint32_t a = p >> 24;
-      return a != 0 && a != 255;
-    });
+    if (!be.scanned) {
+      be.translucent = AnyTranslucent(top.pixels);
+      be.scanned = true;
+    }
     if (pad) {
       const int w = top.width;
       const int h = top.height;
@@ -406,11 +432,16 @@ bool CDevice::BindTexture(CDeviceSurface* surface, void*& result) {
         std::memcpy(dst, src, static_cast<std::size_t>(w) * 4);
         dst[w] = src[w - 1];
       }
-      if (SDL_UpdateTexture(be.texture, nullptr, m_Padded.data(), (w + 1) * 4) != 0) return false;
+      const bool updated = SDL_UpdateTexture(be.texture, nullptr, m_Padded.data(), (w + 1) * 4) == 0;
+      // The padded copy is let go once uploaded: kept, it would hold the largest texture's size
+      // for the program's life.
+      std::vector<std::uint32_t>().swap(m_Padded);
+      if (!updated) return false;
     } else if (SDL_UpdateTexture(be.texture, nullptr, top.pixels.data(), top.width * 4) != 0) {
       return false;
     }
     be.dirty = false;
+    be.uploaded = true;
   }
   const SDL_BlendMode blend = m_Blend == Blend::Additive ? SDL_BLENDMODE_ADD : SDL_BLENDMODE_BLEND;
   if (!be.hasBlend || be.blend != blend) {
@@ -2718,10 +2749,14 @@ constexpr std::int64_t kLaunchPixels = std::int64_t{1} << 20;
 // While the batch before is still being drawn, the next one grows on instead of waiting for it,
 // up to this many pixels.
 constexpr std::int64_t kMaxLaunchPixels = std::int64_t{1} << 22;
-// A frame whose spans cover fewer pixels than this is drawn on the drawing thread alone: waking
-// the helpers, handing them its bands and waiting for them would cost more processor time than
-// they take off it. Frames follow each other alike, so the frame before decides.
-constexpr std::int64_t kShareFramePixels = std::int64_t{1} << 21;
+// A frame whose spans cover fewer pixels than this is drawn on the drawing thread alone. Sharing
+// costs more processor time than it takes off the drawing thread: 1,000 balls' frame (10.5 million
+// pixels in 48,000 spans) took 1.4 times the processor time for 8 % less wall time, the lit level
+// frame (1.4 million) 1.3 to 1.6 times for 10 to 20 % less. So only a frame whose spans alone
+// would take about the game's 20 ms tick on one thread (some 16 million pixels) is shared, where
+// the wall time is what holds the frame rate. Frames follow each other alike, so the frame before
+// decides.
+constexpr std::int64_t kShareFramePixels = std::int64_t{1} << 24;
 
 }  // namespace
 
@@ -3377,29 +3412,38 @@ void SpanClip(const SDL_Surface& surface, int (&clip)[4]) {
 Result CDevice::BeginTriangles(void* renderer, TriangleCall& call) {
   SDL_Renderer* const r = static_cast<SDL_Renderer*>(renderer);
   call.r = r;
-  void* bound = nullptr;
-  if (m_Texture && !BindTexture(m_Texture, bound)) return FailSdl(kErrSurfaceLost);
-  call.tex = static_cast<SDL_Texture*>(bound);
-  if (!call.tex) SDL_SetRenderDrawBlendMode(r, m_Blend == Blend::Additive ? SDL_BLENDMODE_ADD : SDL_BLENDMODE_BLEND);
+  // The backend texture is made when the renderer first draws with it (DrawTriangleList): the
+  // spans read the surface's own texels, and most textures are drawn by spans alone.
+  if (m_Texture) {
+    CDeviceSurface::Backend& be = m_Texture->GetBackend();
+    std::lock_guard<std::mutex> g(be.lock);
+    const CDeviceSurface::Level& top = m_Texture->m_Levels[0];
+    if (!be.scanned && !(top.locked && top.lockMode == LockMode::WriteOnly)) {
+      be.translucent = AnyTranslucent(top.pixels);
+      be.scanned = true;
+    }
+  }
+  call.tex = nullptr;
+  if (!m_Texture) SDL_SetRenderDrawBlendMode(r, m_Blend == Blend::Additive ? SDL_BLENDMODE_ADD : SDL_BLENDMODE_BLEND);
   {
     std::lock_guard<std::mutex> g(m_Shared->lock);
     call.software = m_Shared->padTextures;
     call.generation = m_Shared->generation;
   }
-  call.copies = call.software && call.tex && m_CopyQuads;
+  call.copies = call.software && m_Texture && m_CopyQuads;
   // After a window event the window's surface may be made anew (the old one freed) when it is
   // next asked for: the spans being drawn into it end first.
   if (m_SpansInFlight && m_Shared->targetEpoch.load() != m_DrawingEpoch) WaitSpans();
-  const bool spanTarget = (call.copies || (call.software && !call.tex && m_CopyQuads)) &&
+  const bool spanTarget = (call.copies || (call.software && !m_Texture && m_CopyQuads)) &&
                           SpanTargetOf(r, *m_Shared, m_BackBuffer->GetWidth(), m_BackBuffer->GetHeight(), call.target);
-  call.fillSpans = spanTarget && !call.tex;
+  call.fillSpans = spanTarget && !m_Texture;
   if (call.copies) {
     CDeviceSurface::Backend& be = m_Texture->GetBackend();
     std::lock_guard<std::mutex> texels(be.lock);
     call.whiteDiffers = m_Blend == Blend::Normal && be.translucent;
     call.plainCopies = m_Blend == Blend::Normal && spanTarget && m_Texture->OpaqueLocked();
     const CDeviceSurface::Level& top = m_Texture->m_Levels[0];
-    call.spans = spanTarget && !be.dirty && !(top.locked && top.lockMode == LockMode::WriteOnly);
+    call.spans = spanTarget && be.scanned && !(top.locked && top.lockMode == LockMode::WriteOnly);
   }
   if (call.spans || call.fillSpans) SpanClip(*call.target.surface, call.clip);
   call.additive = m_Blend == Blend::Additive;
@@ -3482,7 +3526,15 @@ Result CDevice::DrawNow(Primitive type, const ScreenVertex* vertices, int count)
 
 Result CDevice::DrawTriangleList(TriangleCall& call, const ScreenVertex* vertices, int count) {
   SDL_Renderer* const r = call.r;
-  SDL_Texture* const tex = call.tex;
+  SDL_Texture* tex = call.tex;
+  // The backend texture, made when the renderer first draws with it.
+  const auto bind = [&] {
+    if (tex || !m_Texture) return true;
+    void* bound = nullptr;
+    if (!BindTexture(m_Texture, bound)) return false;
+    tex = call.tex = static_cast<SDL_Texture*>(bound);
+    return true;
+  };
   bool modulated = false;
   bool unblended = false;
   int pending = 0;  // first triangle vertex not yet sent
@@ -3519,6 +3571,7 @@ Result CDevice::DrawTriangleList(TriangleCall& call, const ScreenVertex* vertice
         SDL_SetTextureAlphaMod(tex, 255);
         modulated = false;
       }
+      if (!bind()) return FailSdl(kErrSurfaceLost);
       if (!DrawTriangles(r, tex, vertices + pending, i - pending, call.software)) return FailSdl(kErrGeneric);
     }
     const std::uint32_t c = vertices[i].diffuse;
@@ -3549,6 +3602,7 @@ Result CDevice::DrawTriangleList(TriangleCall& call, const ScreenVertex* vertice
         continue;
       }
     }
+    if (!bind()) return FailSdl(kErrSurfaceLost);
     if (plain != unblended) {
       SDL_SetTextureBlendMode(tex, plain ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
       unblended = plain;
@@ -3569,6 +3623,7 @@ Result CDevice::DrawTriangleList(TriangleCall& call, const ScreenVertex* vertice
   if (pending < count) {
     const Result waiting = FlushSpans();
     if (Failed(waiting)) return waiting;
+    if (!bind()) return FailSdl(kErrSurfaceLost);
     if (!DrawTriangles(r, tex, vertices + pending, count - pending, call.software)) return FailSdl(kErrGeneric);
   }
   return kOk;
@@ -3584,7 +3639,7 @@ Result CDevice::CopyRowsNow(TriangleCall& call, int sx, int sy, int width, int h
   CDeviceSurface::Backend& be = m_Texture->GetBackend();
   {
     std::lock_guard<std::mutex> g(be.lock);
-    if (be.dirty || SpanBatch::WrittenLocked(*m_Texture)) return kCopyByRenderer;
+    if (!be.scanned || SpanBatch::WrittenLocked(*m_Texture)) return kCopyByRenderer;
     be.readers.fetch_add(1, std::memory_order_relaxed);
   }
   // What the renderer has queued lies below.
