@@ -516,7 +516,9 @@ TEST_F(LevelHostile, WorkIsChargedAsItIsDone) {
        "for i = 0, 99 do g_Level.GetBrick('b' .. i).SetDead(true) end",
        "return", kOverTime, false, 3, nullptr, 5, 100, "hooks == " + std::to_string(FrameTimeWith(5))},
       // A bound call that touches every element of a container pays for each: a frame's budget holds
-      // at most that many elements' worth of such calls.
+      // at most that many elements' worth of such calls (a cursor copies the level's 200 bricks).
+      {"cursors over the level's bricks made without end", "n = 0 while true do g_Level.GetBricks() n = n + 1 end", "",
+       kStopped, false, 3, nullptr, 0, 1, "n * 200 <= " + std::to_string(kLevelScriptInstructionBudget)},
       {"a long list cleared and filled again",
        "local l = SafeBrickVectorT(2^16) n = 0 while true do l.clear() n = n + 1 l.resize(2^16) end", "", kStopped,
        false, 3, nullptr, 0, 1, "n * 2^16 <= " + std::to_string(kLevelScriptInstructionBudget)},
@@ -728,6 +730,19 @@ TEST_F(LevelHostile, GrowthIsCountedAgainstTheCap) {
   EXPECT_EQ(Host().GetForeignMemoryUsed(), before);
   EXPECT_TRUE(Reports().empty());
   level.reset();
+  // Balls a script clones count while it keeps them, and no longer once it has let them go.
+  Start("");
+  level->AddBall(CBallPtrT(new CBall(nullptr)));
+  const std::size_t beforeClones = Host().GetForeignMemoryUsed();
+  EXPECT_EQ(Eval("(function() local ball = g_Level.GetBalls().Get() clones = {} "
+                 "for k = 1, 100 do clones[k] = ball.Clone() end return #clones end)()"),
+            "100");
+  EXPECT_GE(Host().GetForeignMemoryUsed(), beforeClones + 100 * sizeof(CBall));
+  EXPECT_EQ(Eval("(function() clones = nil return 0 end)()"), "0");
+  lua_gc(Host().GetLuaState(), LUA_GCCOLLECT, 0);
+  EXPECT_EQ(Host().GetForeignMemoryUsed(), beforeClones);
+  EXPECT_TRUE(Reports().empty());
+  level.reset();
   // A brick's id counts with it (as the brick keeps it and as the text its handles share), and
   // handles on it hold no copy of their own.
   Start("");
@@ -792,6 +807,7 @@ TEST_F(LevelHostile, ObjectsAreInTheLevelOnce) {
     const char* report;
     const char* counts;
     const char* expected;
+    bool hidden = false;  // the level's ball is out of play, among its invisible balls
   } rows[] = {
       {"a brick already in the level", "Wait(0) g_Level.AddBrick(g_Level.GetBrickTest('b1'))",
        "AddBrick: the object is already in the level", "g_Level.EnumBricks()", "200"},
@@ -803,13 +819,18 @@ TEST_F(LevelHostile, ObjectsAreInTheLevelOnce) {
        "AddBrick: the object is dead", "g_Level.EnumBricks() .. ' ' .. ends", "199 1"},
       {"a ball already in the level", "Wait(0) g_Level.AddBall(g_Level.GetBalls().Get())",
        "AddBall: the object is already in the level", "g_Level.EnumBalls()", "1"},
+      {"a ball among the invisible balls", "Wait(0) g_Level.AddBall(g_Level.GetInvisibleBalls().Get())",
+       "AddBall: the object is already in the level",
+       "g_Level.EnumBalls() .. ' ' .. tostring(g_Level.GetInvisibleBalls().Get() ~= nil)", "0 true", true},
       {"a dead bonus", "Wait(0) g_Level.AddBonus(CBonus('none', wz.misc.FloatVector(1, 2), 1, false))",
        "AddBonus: the object is dead", "g_Level.EnumBonuses()", "0"},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);
     Start(std::string("ends = 0 ") + row.script, "ends = ends + 1");
-    level->AddBall(CBallPtrT(new CBall(nullptr)));
+    const CBallPtrT ball(new CBall(nullptr));
+    level->AddBall(ball);
+    if (row.hidden) level->HideBall(ball);
     for (int frame = 0; frame < 12; ++frame) level->UpdateAll();
     const std::vector<std::string> reports = Reports();
     ASSERT_EQ(reports.size(), 1u) << (reports.empty() ? "" : reports[0] + " / " + reports.back());
