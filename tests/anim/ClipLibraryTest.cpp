@@ -17,6 +17,7 @@
 #include "framework/anim/ClipLibrary.h"
 #include "framework/anim/ClipViewObject.h"
 #include "framework/base/TextConv.h"
+#include "framework/core/DamagedFiles.h"
 #include "tests/anim/ClipTestSupport.h"
 
 namespace {
@@ -99,6 +100,41 @@ TEST_F(ClipLibrary, FirstOfTwoEqualIdsIsFound) {
   CClip clip;
   clip.Load("same");
   EXPECT_EQ(clip.GetViewSize().X, 2.0f);
+}
+
+// A clip file or grouping file that does not read whole gives nothing of what could be read of it
+// (a clip file cut after its first clip gives no clip, a grouping file cut after its first group
+// groups nothing), is reported, and stays as it is.
+TEST_F(ClipLibrary, ADamagedFileGivesNothingOfWhatCouldBeRead) {
+  const struct {
+    const char* name;
+    const char* file;
+    std::string text;
+    const char* listing;
+  } rows[] = {
+      {"a clip file cut after its first clip", "clips/a.xml",
+       "<?xml version=\"1.0\"?>\n<Clip id=\"intro\" w=\"10\" h=\"10\">\n\t<clip clip_id=\"menu\" c=\"-1\"/>\n",
+       "Clip:menu"},
+      {"a grouping file cut after its first group", "clips/groups.xml",
+       "<?xml version=\"1.0\"?>\n<Groups>\n\t<group id=\"g\" name=\"G\">\n\t\t<Clip guid=\"b\"/>\n\t</group>\n",
+       "Clip:intro Clip:menu"},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    wz::core::ClearDamagedFiles();
+    std::filesystem::remove(scene.scene.folder.Path() / "clips/groups.xml");
+    scene.WriteClip("a", "<Clip id=\"intro\" w=\"10\" h=\"10\"/>");
+    scene.WriteClip("b", "<Clip id=\"menu\" w=\"20\" h=\"10\"/>");
+    scene.Write(row.file, row.text);
+    CClip::ReloadClips();
+    EXPECT_EQ(Listing(Clips()), row.listing);
+    const std::vector<wz::core::DamagedFile> told = wz::core::TakeDamagedFileReports();
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_TRUE(wz::core::IsFileNamed(told[0].path, wz::misc::AnsiToWide(row.file))) << wz::misc::WideToAnsi(told[0].path);
+    std::ifstream in(scene.scene.folder.Path() / row.file, std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), row.text);
+  }
+  wz::core::ClearDamagedFiles();
 }
 
 // Clips are found through an index; the information stays the scripts' to change: an entry taken

@@ -279,4 +279,19 @@ TEST_F(DamagedFileCopies, TheReportsAreToldOnceInOneBox) {
   EXPECT_EQ(wz::core::TakeDamagedFileReports().size(), 1u);
 }
 
+// A kept copy the user has removed since it was told is news when the same damage is kept again,
+// though the new copy takes the same name.
+TEST_F(DamagedFileCopies, AKeptCopyRemovedIsToldAgainWhenMadeAgain) {
+  WriteAll(Path("a.xml"), "a");
+  wz::core::KeepDamagedFile(Wide("a.xml"), L"is cut", L"Mine", KeepBy::Copying);
+  ASSERT_EQ(wz::core::TakeDamagedFileReports().size(), 1u);
+  ASSERT_TRUE(fs::remove(Path("a.xml.damaged-1")));
+  const wz::core::DamagedFile again = wz::core::KeepDamagedFile(Wide("a.xml"), L"is cut", L"Mine", KeepBy::Copying);
+  EXPECT_EQ(again.keptAs, Wide("a.xml.damaged-1"));
+  EXPECT_EQ(ReadAll(Path("a.xml.damaged-1")), "a");
+  const std::vector<wz::core::DamagedFile> told = wz::core::TakeDamagedFileReports();
+  ASSERT_EQ(told.size(), 1u);
+  EXPECT_EQ(told[0].keptAs, Wide("a.xml.damaged-1"));
+}
+
 }  // namespace

@@ -321,6 +321,22 @@ TEST_F(SafeBrickLevelRig, LookupsAndCreationGiveHandles) {
   ASSERT_NE(Brick(L"e"), nullptr);
 }
 
+// An id two bricks share (a hand-made record) finds the first of the level's brick list (the
+// loader puts what it loads in front), and once that one is gone, the other.
+TEST_F(SafeBrickLevelRig, AnIdTwoBricksShareFindsTheFirst) {
+  le::Layer layer;
+  layer.bricks.push_back(SafeBrickRecord(L"a", 500.0f, 1, CPhysicsBody::PhysicalStatic, L""));
+  level->LoadObjects(layer, makers);
+  CBrick* first = Brick(L"a");
+  ASSERT_NE(first, nullptr);
+  ASSERT_NEAR(first->GetPos().X, 500.0f, 1e-3f);
+  const char* const lookups = "return g_Level.GetBrick('a').GetHp() .. g_Level.GetBrickTest('a').GetHp()";
+  ExpectLines({{lookups, "11", {}, ""}});
+  first->SetDead(true);
+  level->SweepDeadObjects();
+  ExpectLines({{lookups, "33", {}, ""}});
+}
+
 TEST_F(SafeBrickLevelRig, MotionsThroughAHandleKeepTheStaticRule) {
   ExpectLines({
       {"g_Level.GetBrick('b').MoveTo(10, 10, 100) return g_Level.GetBrick('b').IsMoving()", "false",

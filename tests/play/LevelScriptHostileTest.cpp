@@ -70,13 +70,15 @@ class LevelHostile : public ObjectScene {
     wz::window::TakeRecordedMessageBoxes();
     ObjectScene::TearDown();
   }
-  void Start(const std::string& script, const std::string& destroy = std::string()) {
+  // The level with `script`; the first `hooked` bricks have the destroy hook `destroy`.
+  void Start(const std::string& script, const std::string& destroy = std::string(), int hooked = 1) {
+    s_TickNs = 0;
     auto record = std::make_unique<le::CLevelData>();
     std::string xml = "<?xml version=\"1.0\"?><level script=\"" + XmlAttributeText(script) + "\"><layer>";
     for (int i = 0; i < 200; ++i) {
       xml += "<brick id=\"b" + std::to_string(i) + "\" pos=\"" + std::to_string(20 + (i % 20) * 30) + " " +
              std::to_string(20 + (i / 20) * 20) + "\" size=\"25 15\" ps=\"4\" hp=\"1\" b_group=\"u\"";
-      if (i == 0) xml += " script2=\"" + XmlAttributeText(destroy) + "\"";
+      if (i < hooked) xml += " script2=\"" + XmlAttributeText(destroy) + "\"";
       xml += "/>";
     }
     xml += "</layer></level>";
@@ -90,22 +92,31 @@ class LevelHostile : public ObjectScene {
     level->SetBoard(CBoardPtrT(new CBoard(nullptr)));
   }
   // The framework's tables, and the test's clock for the time limit: it stands still unless a
-  // script moves it with Burn(milliseconds), so that only what is charged and counted decides.
+  // script moves it with Burn(milliseconds), or with Tick(milliseconds) makes every later look at
+  // the clock find that much more time gone (as if the work between two looks took it), so that
+  // only what is charged, counted and looked at decides.
   static std::int64_t TestClock() { return s_ClockNs; }
+  static std::int64_t TickingClock() { return s_ClockNs += s_TickNs; }
   static int Burn(lua_State* L) {
     s_ClockNs += static_cast<std::int64_t>(luaL_checknumber(L, 1) * 1e6);
+    return 0;
+  }
+  static int Tick(lua_State* L) {
+    s_TickNs = static_cast<std::int64_t>(luaL_checknumber(L, 1) * 1e6);
     return 0;
   }
   static void FrameworkOnTheTestClock(sbind::CHost& host) {
     wz::bindings::RegisterFrameworkBindings(host);
     auto& lua = dynamic_cast<wz::lua::CLua&>(host);
     wz::lua::CLua::Clock clock;
-    clock.monotonic = &TestClock;
+    clock.monotonic = &TickingClock;
     clock.cpu = &TestClock;
     lua.SetClock(clock);
     lua_register(lua.GetLuaState(), "Burn", &Burn);
+    lua_register(lua.GetLuaState(), "Tick", &Tick);
   }
   static inline std::int64_t s_ClockNs = 0;
+  static inline std::int64_t s_TickNs = 0;
   bool stillClock = false;
   wz::lua::CLua& Host() { return *level->GetLua(); }
   std::string Eval(const std::string& expression) {
@@ -160,6 +171,8 @@ struct HostileRow {
   int frames = 3;        // frames run after the start
   void (*event)(CLevel& level) = nullptr;  // what the game does to the level after the second frame
   int frameTime = 0;  // the level's script time a frame (milliseconds) given in the constants
+  int hooked = 1;     // the bricks "b0".."b<hooked - 1>" have the destroy hook
+  std::string check = std::string();  // a Lua expression that is true after the frames
 };
 
 // The level's script time a frame given in the constants ("level" > "scripts" > "frame_time"),
@@ -191,6 +204,12 @@ class FrameTimeSetting {
   wz::core::CSettingsGroup* m_Added = nullptr;  // the outermost group made
 };
 
+// The level's script time a frame in whole milliseconds, with `milliseconds` given in the constants.
+int FrameTimeWith(int milliseconds) {
+  const FrameTimeSetting setting(milliseconds);
+  return static_cast<int>(LevelScriptFrameTime());
+}
+
 // What a lost life does to the board: the level makes a new one, on which the next ball waits,
 // and frees the old one.
 void LoseALife(CLevel& level) {
@@ -211,6 +230,7 @@ const std::string kSharedHashKeys =
     "local function key(n) return base .. string.format('%08d', n) .. 'z' end ";
 
 const char kStopped[] = "stopped: over its";
+const char kOverTime[] = "stopped: over its time";
 
 // Lua 5.1's hash of a text: its length mixed with at most 32 of its characters, the last first.
 unsigned LuaTextHash(const std::string& text) {
@@ -434,8 +454,8 @@ std::string NumbersSharingOneChain(int count) {
 
 // Calls whose work grows with their data (a sort's order, the lengths of texts searched, the
 // parts of a path) pay for it as they go, or before, and hold what they copy against the memory
-// cap: on a clock that stands still only the budget and the cap can stop them, and they are
-// stopped, reported once, and the level goes on.
+// cap: on the test's clock (still unless a row moves it) only the budget, the cap and the time the
+// row makes pass can stop them, and they are stopped, reported once, and the level goes on.
 TEST_F(LevelHostile, WorkIsChargedAsItIsDone) {
   {
     // The crafted order is what makes the sort quadratic, and the budget does not cover it.
@@ -469,15 +489,57 @@ TEST_F(LevelHostile, WorkIsChargedAsItIsDone) {
       {"a hook of numbers in one chain", "", NumbersSharingOneChain(20000), kStopped},
       {"long texts compared as paths", kFilled + "local a = string.rep('x', 1000000) Wait(0) local b = string.rep('y', 1000000) Wait(0) "
        "wz.misc.StringCompare(a, b)", "", kMemory, false, 14},
+      // On a clock that moves at every look, work inside one call is stopped when the frame's time
+      // runs out during it: the call looks at the clock as it goes, and the script's next
+      // statement never runs.
+      {"the largest index of a long table taken as time goes",
+       "t = {} for i = 1, 100000 do t[i] = i end Wait(0) Tick(1) local m = table.maxn(t) done = true", "", kOverTime,
+       false, 3, nullptr, 20, 1, "done == nil"},
+      {"a sort whose comparisons take time", "local t = {} for i = 1, 3000 do t[i] = 1 end Wait(0) table.sort(t, Burn) done = true",
+       "", kOverTime, false, 3, nullptr, 20, 1, "done == nil"},
+      // Each argument print turns into text calls next through __tostring.
+      {"next called for every argument of one print",
+       "local h = setmetatable({}, {__tostring = next}) for i = 1, 50000 do h['k' .. i] = i end Wait(0) "
+       "for i = 1, 50000 do h['k' .. i] = nil end h.x = 1 local list = {} for i = 1, 2000 do list[i] = h end Wait(0) "
+       "Tick(1) print(unpack(list)) done = true",
+       "", kOverTime, false, 3, nullptr, 20, 1, "done == nil"},
+      // The limit is on all of a frame's runs together: a hundred destroy hooks of a millisecond each
+      // run until the frame's time is spent; the hook threads after the one stopped get the period's
+      // one reserve, and every hook after that is refused before it starts.
+      {"a hundred hooks of a millisecond in one frame", "for i = 0, 99 do g_Level.GetBrick('b' .. i).SetDead(true) end",
+       "hooks = (hooks or 0) + 1 Burn(1) for i = 1, 100 do end", kOverTime, false, 3, nullptr, 5, 100,
+       "hooks == " + std::to_string(2 * FrameTimeWith(5))},
+      // The same as calls of the program into the script (its own CreateScript, which starts no
+      // thread and so has no reserve): once the time is spent, a call runs not one instruction.
+      {"a hundred calls of a millisecond in one frame",
+       "function CreateScript() hooks = (hooks or 0) + 1 Burn(1) for i = 1, 100 do end end "
+       "for i = 0, 99 do g_Level.GetBrick('b' .. i).SetDead(true) end",
+       "return", kOverTime, false, 3, nullptr, 5, 100, "hooks == " + std::to_string(FrameTimeWith(5))},
+      // A bound call that touches every element of a container pays for each: a frame's budget holds
+      // at most that many elements' worth of such calls (a cursor copies the level's 200 bricks).
+      {"cursors over the level's bricks made without end", "n = 0 while true do g_Level.GetBricks() n = n + 1 end", "",
+       kStopped, false, 3, nullptr, 0, 1, "n * 200 <= " + std::to_string(kLevelScriptInstructionBudget)},
+      {"a long list cleared and filled again",
+       "local l = SafeBrickVectorT(2^16) n = 0 while true do l.clear() n = n + 1 l.resize(2^16) end", "", kStopped,
+       false, 3, nullptr, 0, 1, "n * 2^16 <= " + std::to_string(kLevelScriptInstructionBudget)},
+      {"a character inserted at the front of a long text",
+       "local s, x = std.string(string.rep('s', 2^14)), std.string('x') n = 0 "
+       "while true do s.insert(s.begin(), x.begin(), x._end()) n = n + 1 end",
+       "", kStopped, false, 3, nullptr, 0, 1, "n * 2^14 <= " + std::to_string(kLevelScriptInstructionBudget)},
   };
   stillClock = true;
   for (const HostileRow& row : rows) {
     SCOPED_TRACE(row.name);
-    Start(row.script, row.destroy);
+    const FrameTimeSetting frameTime(row.frameTime);
+    Start(row.script, row.destroy, row.hooked);
     for (int frame = 0; frame < row.frames; ++frame) level->UpdateAll();
+    s_TickNs = 0;
     const std::vector<std::string> reports = Reports();
     ASSERT_EQ(reports.size(), 1u) << (reports.empty() ? "" : reports[0] + " / " + reports.back());
     EXPECT_NE(reports[0].find(row.report), std::string::npos) << reports[0];
+    if (!row.check.empty()) {
+      EXPECT_EQ(Eval(row.check), "true") << row.check;
+    }
     level->UpdateAll();
     EXPECT_EQ(Eval("1 + 1"), "2");
     EXPECT_TRUE(Reports().empty());
@@ -630,6 +692,31 @@ TEST_F(LevelHostile, GrowthIsCountedAgainstTheCap) {
     EXPECT_EQ(Eval("1 + 1"), "2");
     level.reset();
   }
+  // The host's own record of each text the state holds counts against the cap with the state: at
+  // every frame of a flood of texts kept, up to the cap's stop, the state holds less than the cap
+  // by at least 32 bytes a text. (Texts of 301 characters, each of its own hash, made in one
+  // instruction each: the cap is reached before the string table needs a block over the limit.)
+  stillClock = true;
+  std::string joined = "s";
+  for (int k = 1; k < 43; ++k) joined += " .. s";
+  Start("keep = {} n = 0 while true do local t = {} keep[#keep + 1] = t "
+        "for k = 1, 10000 do n = n + 1 local s = (100000 + n) .. '.' t[k] = " + joined + " end Wait(0) end");
+  std::size_t texts = 0;
+  for (int frame = 0; frame < 40; ++frame) {
+    level->UpdateAll();
+    lua_State* L = Host().GetLuaState();
+    lua_getglobal(L, "n");
+    texts = static_cast<std::size_t>(lua_tonumber(L, -1));
+    lua_pop(L, 1);
+    EXPECT_LE(Host().GetMemoryUsed() + Host().GetForeignMemoryUsed() + texts * 32, wz::lua::CLua::kSandboxMemoryLimit)
+        << "frame " << frame << ", " << texts << " texts";
+  }
+  EXPECT_GT(texts, 100000u);
+  const std::vector<std::string> textReports = Reports();
+  ASSERT_EQ(textReports.size(), 1u);
+  EXPECT_NE(textReports[0].find("memory over its limit"), std::string::npos) << textReports[0];
+  level.reset();
+  stillClock = false;
   // Bricks a script makes count while the level keeps them, and no longer once it has let them go.
   Start("");
   const std::size_t before = Host().GetForeignMemoryUsed();
@@ -641,6 +728,19 @@ TEST_F(LevelHostile, GrowthIsCountedAgainstTheCap) {
   for (int frame = 0; frame < 10; ++frame) level->UpdateAll();
   EXPECT_EQ(level->EnumBricks(), 200u);
   EXPECT_EQ(Host().GetForeignMemoryUsed(), before);
+  EXPECT_TRUE(Reports().empty());
+  level.reset();
+  // Balls a script clones count while it keeps them, and no longer once it has let them go.
+  Start("");
+  level->AddBall(CBallPtrT(new CBall(nullptr)));
+  const std::size_t beforeClones = Host().GetForeignMemoryUsed();
+  EXPECT_EQ(Eval("(function() local ball = g_Level.GetBalls().Get() clones = {} "
+                 "for k = 1, 100 do clones[k] = ball.Clone() end return #clones end)()"),
+            "100");
+  EXPECT_GE(Host().GetForeignMemoryUsed(), beforeClones + 100 * sizeof(CBall));
+  EXPECT_EQ(Eval("(function() clones = nil return 0 end)()"), "0");
+  lua_gc(Host().GetLuaState(), LUA_GCCOLLECT, 0);
+  EXPECT_EQ(Host().GetForeignMemoryUsed(), beforeClones);
   EXPECT_TRUE(Reports().empty());
   level.reset();
   // A brick's id counts with it (as the brick keeps it and as the text its handles share), and
@@ -707,6 +807,7 @@ TEST_F(LevelHostile, ObjectsAreInTheLevelOnce) {
     const char* report;
     const char* counts;
     const char* expected;
+    bool hidden = false;  // the level's ball is out of play, among its invisible balls
   } rows[] = {
       {"a brick already in the level", "Wait(0) g_Level.AddBrick(g_Level.GetBrickTest('b1'))",
        "AddBrick: the object is already in the level", "g_Level.EnumBricks()", "200"},
@@ -718,13 +819,18 @@ TEST_F(LevelHostile, ObjectsAreInTheLevelOnce) {
        "AddBrick: the object is dead", "g_Level.EnumBricks() .. ' ' .. ends", "199 1"},
       {"a ball already in the level", "Wait(0) g_Level.AddBall(g_Level.GetBalls().Get())",
        "AddBall: the object is already in the level", "g_Level.EnumBalls()", "1"},
+      {"a ball among the invisible balls", "Wait(0) g_Level.AddBall(g_Level.GetInvisibleBalls().Get())",
+       "AddBall: the object is already in the level",
+       "g_Level.EnumBalls() .. ' ' .. tostring(g_Level.GetInvisibleBalls().Get() ~= nil)", "0 true", true},
       {"a dead bonus", "Wait(0) g_Level.AddBonus(CBonus('none', wz.misc.FloatVector(1, 2), 1, false))",
        "AddBonus: the object is dead", "g_Level.EnumBonuses()", "0"},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);
     Start(std::string("ends = 0 ") + row.script, "ends = ends + 1");
-    level->AddBall(CBallPtrT(new CBall(nullptr)));
+    const CBallPtrT ball(new CBall(nullptr));
+    level->AddBall(ball);
+    if (row.hidden) level->HideBall(ball);
     for (int frame = 0; frame < 12; ++frame) level->UpdateAll();
     const std::vector<std::string> reports = Reports();
     ASSERT_EQ(reports.size(), 1u) << (reports.empty() ? "" : reports[0] + " / " + reports.back());

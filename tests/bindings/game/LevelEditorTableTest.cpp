@@ -5,6 +5,7 @@
 #include "tests/bindings/game/GameTableRig.h"
 
 #include "game/data/Campaign.h"
+#include "tests/data/CampaignSupport.h"
 
 namespace wz::test {
 
@@ -185,6 +186,34 @@ TEST_F(Q5LevelEditorTable, RemovingACampaignDeletesOnlyArchivesOfTheCampaignFold
                     "s.RemoveCampaign(c) return tostring(saved) .. ' ' .. tostring(T.Exists(path))",
                     "true false"},
                }}});
+}
+
+// A campaign archive whose header does not read whole loads nothing into the script's campaign:
+// Load gives false, and no level nor any value of the header is taken.
+TEST_F(Q5LevelEditorTable, AnArchiveWhoseHeaderDoesNotReadWholeLoadsNothing) {
+  const std::string level = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<level script=\"one\" >\n</level>\n";
+  const std::string head = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<campaign ulevelid=\"3\" id=\"c\" "
+                           "flags=\"3\" guid=\"{g}\" freelevelfile=\"3\" >\n<level id=\"a\" name=\"A\" "
+                           "background=\"x\" file=\"1\" />\n";
+  const struct {
+    const char* name;
+    std::string header;
+    const char* expected;
+  } rows[] = {
+      {"a whole header", head + "</campaign>\n", "true 1 true"},
+      {"a header cut after its first level", head, "false 0 false"},
+      {"a header cut inside a tag", head + "<level id=\"b", "false 0 false"},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    q5::test::WriteBytes((work.Path() / "header.zcp").string(),
+                         q5::test::ArchiveBytes({{L"1", level}, {L"header", row.header}}));
+    EXPECT_EQ(Eval("local c = q5.le.CCampaign() return tostring(c.Load('header.zcp', true)) .. ' ' .. c.EnumLevels() "
+                   ".. ' ' .. tostring(c.GetGUIDStr().c_str() == '{g}')"),
+              row.expected);
+    EXPECT_EQ(q5::test::ReadBytes((work.Path() / "header.zcp").string()),
+              q5::test::ArchiveBytes({{L"1", level}, {L"header", row.header}}));
+  }
 }
 
 TEST_F(Q5LevelEditorTable, HostileArgumentsNeverBreakTheEditorTable) {

@@ -445,4 +445,45 @@ TEST_F(UserFileDamage, EveryReaderReadsAFileWholeOrKeepsItAsideUnwritten) {
   }
 }
 
+// A damaged file that cannot be kept aside (every numbered name the keeping would take is taken:
+// the highest listed is 999999999, and the hundred after it, too long to be listed, exist) is
+// never written over: the program's writes to it are refused, its bytes stay, and the user is told.
+TEST_F(UserFileDamage, AFileThatCannotBeKeptAsideIsNeverWrittenOver) {
+  const struct {
+    const char* name;
+    std::string path;
+    std::function<void()> read;
+    std::function<bool()> write;
+  } rows[] = {
+      {"backgrounds", "properties/backgrounds.xml", [this] { backgrounds.Read(); },
+       [this] { return backgrounds.Write({}); }},
+      {"the campaign index", "properties/campaigns/misc.xml",
+       [this] {
+         campaigns = std::make_unique<q5::le::CCampaigns>();
+         campaigns->Load();
+       },
+       [this] { return campaigns->SaveInfo(); }},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    wz::core::ClearDamagedFiles();
+    const std::string damaged = "<?xml version=\"1.0\"?>\r\n<Cut short=\"";
+    WriteBytes(row.path, damaged);
+    WriteBytes(row.path + ".damaged-999999999", "kept long ago");
+    for (int n = 0; n < 100; ++n) WriteBytes(row.path + ".damaged-" + std::to_string(1000000000 + n), "taken");
+    row.read();
+    const std::vector<wz::core::DamagedFile> told = wz::core::TakeDamagedFileReports();
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_TRUE(told[0].keptAs.empty());
+    EXPECT_NE(wz::core::DescribeDamagedFile(told[0]).find(L"could not be kept aside, so it is not saved over"),
+              std::wstring::npos);
+    EXPECT_FALSE(row.write());
+    EXPECT_FALSE(row.write());
+    EXPECT_EQ(ReadBytes(row.path), damaged);
+    EXPECT_EQ(ReadBytes(row.path + ".damaged-999999999"), "kept long ago");
+    EXPECT_FALSE(fs::exists(row.path + ".damaged-1000000100"));
+    RemoveWithCopies(row.path);
+  }
+}
+
 }  // namespace
