@@ -293,13 +293,11 @@ const char kRichLevel[] =
     "</level>\n";
 
 // The rich level without what the level editor passes over (an effect of no known kind, a
-// predefined effect without a definition, a selection entry named other than "o"): what the
-// archive's read takes in whole.
+// selection entry named other than "o"): what the archive's read takes in whole.
 std::string WholeRichLevel() {
   std::string text(kRichLevel);
-  for (const std::string cut : {std::string("<effect type=\"no_such_kind\"/>"),
-                                std::string("<predefined_effect id=\"no_such_definition\"/>")})
-    text.erase(text.find(cut), cut.size());
+  const std::string unknown = "<effect type=\"no_such_kind\"/>";
+  text.erase(text.find(unknown), unknown.size());
   text.replace(text.find("<x id="), 2, "<o");
   return text;
 }
