@@ -82,6 +82,8 @@ void CBackgroundEditorMainWindow::ReadBackgrounds() {
         m_File.GetKeptAs().empty()
             ? L"The editor shows none of its backgrounds."
             : L"The editor shows none of its backgrounds. A save writes a new file in its place; the kept copy stays.");
+  // What the canvases pass over would be lost by the next save of what they took in.
+  wz::core::CSettingsReadRecord record;
   for (const wz::core::CSettingsGroup* element : elements) {
     if (m_Open.size() == kMaxBackgrounds) {
       wz::core::LogPrintW(wz::core::GetGuiLog(), wz::core::LogError,
@@ -95,6 +97,13 @@ void CBackgroundEditorMainWindow::ReadBackgrounds() {
     m_Modified[canvas.get()] = false;
     m_Saved.push_back({CBackgroundsFile::ElementText(*canvas), canvas});
   }
+  if (m_File.KeepWhatWasPassedOver(record))
+    wz::core::TellDamagedFile(
+        L"Background editor",
+        {wz::misc::Utf8ToWide(m_File.GetPath()), L"Backgrounds", m_File.GetDamage(), m_File.GetKeptAs()},
+        m_File.GetKeptAs().empty() ? L"The editor shows what it took in."
+                                   : L"The editor shows what it took in. A save writes that in its place; the kept "
+                                     L"copy stays.");
   FillBackgroundList();
   if (!m_Open.empty())
     SelectBackgroundLine(0);

@@ -275,6 +275,7 @@ void CBackgroundObjectControl::ReadCommonXml(const wz::core::CSettingsGroup* ele
     }
     AnimatedObjectStatePtrT keyState = CreateState();
     keyState->Load(state);
+    wz::core::CSettingsReadRecord::NoteTakenAs(*state, L"state");
     // Channels are 0..255 in the file; damaged ones are kept there.
     if (auto* own = AsBackgroundState(keyState.get())) {
       wz::graphics::Color& c = own->colour;

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "editors/background/BackgroundXml.h"
+#include "framework/base/TextConv.h"
 #include "editors/level/edit/Dialog.h"
 #include "framework/core/AppHelpers.h"
 #include "framework/core/Log.h"
@@ -65,6 +66,8 @@ CBackgroundWidget::CBackgroundWidget(const CBackgroundWidget& canvas, SavedCopyT
     : wz::gui::CWidget(std::wstring(), 0, 0),
       m_Name(canvas.m_Name),
       m_Setting(canvas.m_Setting),
+      m_UnreadAttributes(canvas.m_UnreadAttributes),
+      m_UnreadElements(canvas.m_UnreadElements),
       m_Objects(canvas.m_Objects),
       m_PathEditor(canvas.m_PathEditor) {}
 
@@ -629,6 +632,15 @@ void CBackgroundWidget::ReadBackgroundXml(const wz::core::CSettingsGroup& elemen
     paths = element.GetFirstChildRef();
     objects = paths ? paths->GetNextSiblingRef() : nullptr;
   }
+  // The rest goes back as it stood.
+  m_UnreadAttributes.clear();
+  for (const wz::core::CSettingsGroup::Attribute& attribute : element.GetAttributes())
+    if (attribute.name.Get() != L"name" && attribute.name.Get() != L"setting")
+      m_UnreadAttributes.emplace_back(attribute.name.Get(), attribute.value.Get());
+  m_UnreadElements.clear();
+  for (const wz::core::SettingsGroupPtrT& child : element.GetChildren())
+    if (child && child.get() != paths && child.get() != objects)
+      m_UnreadElements.push_back(wz::misc::XmlElementCopy::Of(*child));
   if (paths && m_PathEditor) m_PathEditor->LoadPaths(*paths);
   if (!objects) return;
   for (const wz::core::SettingsGroupPtrT& child : objects->GetChildren()) {
@@ -663,12 +675,16 @@ void CBackgroundWidget::WriteBackgroundXml(std::FILE* file, int depth) const {
   CObjectXmlWriter out(file);
   // Escaped, so that a name the user typed with a quote still reads back; plain names are
   // written as they stand.
+  std::string unread;
+  for (const auto& [name, value] : m_UnreadAttributes)
+    unread += " " + wz::misc::WideToUtf8(name) + "=\"" + wz::misc::EscapeXmlWide(value) + "\"";
   out.Line(depth, "<background name=\"" + wz::misc::EscapeXmlWide(m_Name) + "\" setting=\"" +
-                      wz::misc::EscapeXmlWide(m_Setting) + "\">");
+                      wz::misc::EscapeXmlWide(m_Setting) + "\"" + unread + ">");
   if (m_PathEditor) WriteWithCrLf(file, [&](std::FILE* memory) { m_PathEditor->WritePaths(memory, depth); });
   out.Line(depth, "<objects>");
   for (const CBackgroundObjectControlPtrT& object : m_Objects) object->WriteObjectXml(file, depth + 2, L"object");
   out.Line(depth, "</objects>");
+  for (const wz::misc::XmlElementCopy& element : m_UnreadElements) out.Line(depth, XmlElementCopyText(element, depth));
   out.Line(depth, "</background>");
 }
 

@@ -22,12 +22,14 @@
 #include <cstdio>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "editors/background/BackgroundObjectControl.h"
 #include "editors/background/TimeLineWidget.h"
 #include "editors/level/edit/FreeTransformWidget.h"
 #include "editors/level/edit/PathEditorControl.h"
+#include "framework/core/XmlWriter.h"
 #include "framework/gui/Widget.h"
 
 namespace q5::bge {
@@ -103,9 +105,11 @@ class CBackgroundWidget : public wz::gui::CWidget {
   void ApplyTransform();
   void AttachTransform();
 
-  // One "background" element: setting, the first child's paths, the second child's objects.
+  // One "background" element: setting, the first child's paths, the second child's objects. Its
+  // other attributes and children (a newer version's, or a hand's) are kept as they stood.
   void ReadBackgroundXml(const wz::core::CSettingsGroup& element);
-  // The "background" element at `depth` tabs, CR LF line ends.
+  // The "background" element at `depth` tabs, CR LF line ends: name, setting and the kept
+  // attributes; paths, objects, then the kept children.
   void WriteBackgroundXml(std::FILE* file, int depth) const;
 
   void OnChildAction(const std::wstring& action, wz::gui::CWidget* sender) override;
@@ -130,6 +134,9 @@ class CBackgroundWidget : public wz::gui::CWidget {
 
   std::wstring m_Name;
   std::wstring m_Setting;
+  // What the element read held besides its name, setting, paths and objects.
+  std::vector<std::pair<std::wstring, std::wstring>> m_UnreadAttributes;
+  std::vector<wz::misc::XmlElementCopy> m_UnreadElements;
   int m_Tool = ToolSelect;
   CTimeLineWidgetPtrT m_TimeLine;
   Objects m_Objects;

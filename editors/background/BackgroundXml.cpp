@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "framework/base/TextConv.h"
 #include "framework/core/XmlWriter.h"
 
 namespace q5::bge {
@@ -52,6 +53,18 @@ void CObjectXmlWriter::Line(int depth, const std::string& text) {
   Tabs(depth);
   std::fputs(text.c_str(), m_File);
   std::fputs("\r\n", m_File);
+}
+
+std::string XmlElementCopyText(const wz::misc::XmlElementCopy& element, int depth) {
+  const std::string name = wz::misc::WideToUtf8(element.name);
+  std::string text = "<" + name;
+  for (const auto& [key, value] : element.attributes)
+    text += " " + wz::misc::WideToUtf8(key) + "=\"" + wz::misc::EscapeXmlWide(value) + "\"";
+  if (element.children.empty()) return text + "/>";
+  text += ">\r\n";
+  for (const wz::misc::XmlElementCopy& child : element.children)
+    text += std::string(static_cast<std::size_t>(depth) + 1, '\t') + XmlElementCopyText(child, depth + 1) + "\r\n";
+  return text + std::string(static_cast<std::size_t>(depth), '\t') + "</" + name + ">";
 }
 
 std::string ToCrLf(const std::string& text) {

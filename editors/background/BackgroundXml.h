@@ -10,6 +10,8 @@
 #include <cstdlib>
 #include <string>
 
+#include "framework/core/XmlWriter.h"
+
 namespace q5::bge {
 
 // "one", "loop", "pingpong", "inverse" for the behaviours 0 to 3; "one" for any other number.
@@ -35,6 +37,11 @@ class CObjectXmlWriter {
   void Tabs(int depth);
   std::FILE* m_File;
 };
+
+// The element as the file's lines: its start tag here, each child on a line of its own at one tab
+// more than `depth`, then its end tag at `depth` tabs (or "/>" without children). The first
+// line's tabs and the last line's CR LF are the caller's.
+std::string XmlElementCopyText(const wz::misc::XmlElementCopy& element, int depth);
 
 // The bytes with every lone line feed turned into CR LF.
 std::string ToCrLf(const std::string& text);

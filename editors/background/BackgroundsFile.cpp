@@ -6,10 +6,12 @@
 #include <system_error>
 
 #include "editors/background/BackgroundWidget.h"
+#include "editors/background/BackgroundXml.h"
 #include "framework/base/TextConv.h"
 #include "framework/core/DamagedFiles.h"
 #include "framework/core/Log.h"
 #include "framework/core/Settings.h"
+#include "framework/core/XmlWriter.h"
 #include "platform/os/AtomicFileWriter.h"
 #include "platform/os/File.h"
 
@@ -30,6 +32,8 @@ std::vector<const wz::core::CSettingsGroup*> CBackgroundsFile::Read() {
   m_Damaged = false;
   m_Damage.clear();
   m_KeptAs.clear();
+  m_RootAttributes.clear();
+  m_RootElements.clear();
   std::error_code error;
   if (!std::filesystem::exists(m_Path, error)) {
     wz::core::ForgetDamagedFile(Wide(m_Path));
@@ -52,10 +56,32 @@ std::vector<const wz::core::CSettingsGroup*> CBackgroundsFile::Read() {
     return elements;
   }
   wz::core::ForgetDamagedFile(Wide(m_Path));
-  for (const wz::core::CSettingsGroup* element = m_Tree->GetChildRef(L"background", true); element;
-       element = element->GetNextSiblingRef())
-    elements.push_back(element);
+  // The backgrounds are the root's "background" elements; the rest of the root (a newer
+  // version's, or a hand's) is kept to be written back where it stood.
+  for (const wz::core::CSettingsGroup::Attribute& attribute : root->GetAttributes())
+    m_RootAttributes.emplace_back(attribute.name.Get(), attribute.value.Get());
+  for (const wz::core::SettingsGroupPtrT& element : root->GetChildren()) {
+    if (element->GetId() == L"background")
+      elements.push_back(element.get());
+    else
+      m_RootElements.emplace_back(elements.size(), wz::misc::XmlElementCopy::Of(*element));
+  }
   return elements;
+}
+
+bool CBackgroundsFile::KeepWhatWasPassedOver(const wz::core::CSettingsReadRecord& record) {
+  const wz::core::CSettingsGroup* root = m_Tree ? m_Tree->GetFirstChildRef() : nullptr;
+  if (m_Damaged || !root) return false;
+  // Each background element by a canvas, if at all; the rest of the root is kept as it stands.
+  std::wstring passed;
+  for (const wz::core::SettingsGroupPtrT& element : root->GetChildren()) {
+    if (!passed.empty()) break;
+    if (element->GetId() == L"background") passed = record.FirstNotTakenIn(*element);
+  }
+  if (passed.empty()) return false;
+  m_Damage = L"holds " + passed + L", which the background editor does not take in";
+  m_KeptAs = wz::core::KeepDamagedFile(Wide(m_Path), m_Damage, L"CBackgroundsFile", wz::core::KeepBy::Copying).keptAs;
+  return true;
 }
 
 std::string CBackgroundsFile::ElementText(const CBackgroundWidget& canvas) {
@@ -77,9 +103,28 @@ std::string CBackgroundsFile::FileText(const std::vector<std::string>& elements)
   return text;
 }
 
+std::string CBackgroundsFile::Text(const std::vector<std::string>& elements) const {
+  std::string text = "<?xml version=\"1.0\"?>\r\n<Backgrounds";
+  for (const auto& [name, value] : m_RootAttributes)
+    text += " " + wz::misc::WideToUtf8(name) + "=\"" + wz::misc::EscapeXmlWide(value) + "\"";
+  text += ">\r\n";
+  auto kept = m_RootElements.begin();
+  const auto keptUpTo = [&](std::size_t backgrounds) {
+    for (; kept != m_RootElements.end() && kept->first <= backgrounds; ++kept)
+      text += "\t" + XmlElementCopyText(kept->second, 1) + "\r\n";
+  };
+  for (std::size_t i = 0; i < elements.size(); ++i) {
+    keptUpTo(i);
+    text += elements[i];
+  }
+  keptUpTo(static_cast<std::size_t>(-1));
+  text += "</Backgrounds>\r\n";
+  return text;
+}
+
 bool CBackgroundsFile::Write(const std::vector<std::string>& elements) {
   if (!wz::core::MayWriteUserFile(Wide(m_Path))) return false;
-  const std::string text = FileText(elements);
+  const std::string text = Text(elements);
   wz::os::CAtomicFileWriter writer;
   if (!writer.Open(m_Path) || !writer.Write(text.data(), text.size()) || !writer.Commit()) {
     wz::core::LogPrintW(wz::core::GetCoreLog(), wz::core::LogError, L"CBackgroundsFile: %s cannot be written",

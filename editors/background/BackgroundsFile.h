@@ -4,11 +4,13 @@
 // element as the canvas writes it at depth 1 (CR LF line ends, names and texts escaped).
 //
 // Reading loads the whole file into a tree of its own, kept until the next read, and gives the
-// first "background" element of the tree with every element that follows it. A file that exists
+// root's "background" elements; what else the root holds (attributes, other elements: a newer
+// version's, or a hand's) is written back as it stood. A file that exists
 // but does not read whole by the rule for files the user made (ParseUserXml), or whose root is not
 // "Backgrounds", is damaged: it is refused (no backgrounds), and copied aside at once under the
 // next free "<name>.damaged-N" (KeepDamagedFile), where it stays while a save replaces the file.
-// While it could not be copied, nothing is written to the file.
+// While it could not be copied, nothing is written to the file. A whole file of which the
+// canvases pass over something is copied aside the same way, but what they took in is shown.
 //
 // Writing goes through a temporary file that replaces the old one only when everything was
 // written; a failed write leaves the file as it was.
@@ -17,11 +19,15 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
+
+#include "framework/core/XmlWriter.h"
 
 namespace wz::core {
 class CSettings;
 class CSettingsGroup;
+class CSettingsReadRecord;
 }  // namespace wz::core
 
 namespace q5::bge {
@@ -39,12 +45,20 @@ class CBackgroundsFile {
   CBackgroundsFile(const CBackgroundsFile&) = delete;
   CBackgroundsFile& operator=(const CBackgroundsFile&) = delete;
 
-  // The background elements of the file, in file order; they live until the next Read. None for
-  // a missing file (logged) or a damaged one (logged, IsDamaged then true).
+  // The "background" elements of the root, in file order; they live until the next Read. None for
+  // a missing file (logged) or a damaged one (logged, IsDamaged then true). The root's attributes
+  // and other elements are kept for Text.
   std::vector<const wz::core::CSettingsGroup*> Read();
   bool IsDamaged() const { return m_Damaged; }
-  // Why the last Read found the file damaged, and the copy it was kept as (empty when it could
-  // not be kept); both empty after a Read of a whole or missing file.
+  // After the canvases read the elements Read gave, under `record`: a file holding an element or
+  // attribute they passed over (a line moved to where it is not looked for, a second one where
+  // one is read, anything outside the background elements), which a save of what they took in
+  // would lose, is copied aside at once as a damaged one (KeepDamagedFile), and GetDamage names
+  // what was passed over. True when so.
+  bool KeepWhatWasPassedOver(const wz::core::CSettingsReadRecord& record);
+  // Why the last Read found the file damaged, or what the canvases passed over, and the copy it
+  // was kept as (empty when it could not be kept); both empty after a Read of a whole or missing
+  // file.
   const std::wstring& GetDamage() const { return m_Damage; }
   const std::wstring& GetKeptAs() const { return m_KeptAs; }
 
@@ -52,7 +66,10 @@ class CBackgroundsFile {
   static std::string ElementText(const CBackgroundWidget& canvas);
   // The whole file made of these element texts, in order.
   static std::string FileText(const std::vector<std::string>& elements);
-  // Writes FileText, unless a damaged file read before could not be kept aside. False, with the
+  // The same with what the root held besides its backgrounds when it was last read: its
+  // attributes, and its other elements, each after as many backgrounds as stood before it.
+  std::string Text(const std::vector<std::string>& elements) const;
+  // Writes Text, unless a damaged file read before could not be kept aside. False, with the
   // file as it was, when anything failed.
   bool Write(const std::vector<std::string>& elements);
 
@@ -64,6 +81,8 @@ class CBackgroundsFile {
   bool m_Damaged = false;
   std::wstring m_Damage;
   std::wstring m_KeptAs;
+  std::vector<std::pair<std::wstring, std::wstring>> m_RootAttributes;
+  std::vector<std::pair<std::size_t, wz::misc::XmlElementCopy>> m_RootElements;
 };
 
 }  // namespace q5::bge

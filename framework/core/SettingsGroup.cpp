@@ -359,6 +359,7 @@ void CSettingsGroup::RemoveChild(const CSettingsGroup* child) {
 }
 
 int CSettingsGroup::EnumChildren(const std::wstring& name) const {
+  if (t_SettingsReadRecord) NoteRead(false);
   if (name.empty()) return static_cast<int>(m_Children.size());
   int count = 0;
   for (const auto& child : m_Children)
@@ -402,30 +403,37 @@ CSettingsGroup* CSettingsGroup::FindChildByAttribute(const std::wstring& element
 }
 
 CSettingsGroup* CSettingsGroup::GetChildRef(const std::wstring& name, bool recursive) const {
+  if (t_SettingsReadRecord) NoteRead(false);
   return FindChild(name, recursive);
 }
 const CSettingsGroup& CSettingsGroup::GetChild(const std::wstring& name, bool recursive) const {
+  if (t_SettingsReadRecord) NoteRead(false);
   const CSettingsGroup* g = FindChild(name, recursive);
   return g ? *g : GetEmptyGroup();
 }
 CSettingsGroup* CSettingsGroup::GetNamedChildRef(const std::wstring& key, bool recursive) const {
+  if (t_SettingsReadRecord) NoteRead(false);
   return FindNamedChild(key, recursive);
 }
 const CSettingsGroup& CSettingsGroup::GetNamedChild(const std::wstring& key, bool recursive) const {
+  if (t_SettingsReadRecord) NoteRead(false);
   const CSettingsGroup* g = FindNamedChild(key, recursive);
   return g ? *g : GetEmptyGroup();
 }
 CSettingsGroup* CSettingsGroup::GetChildByAttributeRef(const std::wstring& element, const std::wstring& attribute,
                                                        const std::wstring& value, bool recursive) const {
+  if (t_SettingsReadRecord) NoteRead(false);
   return FindChildByAttribute(element, attribute, value, recursive);
 }
 const CSettingsGroup& CSettingsGroup::GetChildByAttribute(const std::wstring& element, const std::wstring& attribute,
                                                           const std::wstring& value, bool recursive) const {
+  if (t_SettingsReadRecord) NoteRead(false);
   const CSettingsGroup* g = FindChildByAttribute(element, attribute, value, recursive);
   return g ? *g : GetEmptyGroup();
 }
 
 CSettingsGroup* CSettingsGroup::GetFirstChildRef() const {
+  if (t_SettingsReadRecord) NoteRead(false);
   return m_Children.empty() ? nullptr : m_Children.front().get();
 }
 const CSettingsGroup& CSettingsGroup::GetFirstChild() const {
@@ -483,9 +491,81 @@ void CSettingsGroup::AppendAttributes(std::vector<Attribute>& attributes) {
 }
 
 const CSettingsGroup::Attribute* CSettingsGroup::FindAttribute(const std::wstring& name) const {
+  const Attribute* found = nullptr;
   for (const auto& a : m_Attributes)
-    if (SameText(a.name.Get(), a.nameLength, name)) return &a;
-  return nullptr;
+    if (SameText(a.name.Get(), a.nameLength, name)) {
+      found = &a;
+      break;
+    }
+  for (CSettingsReadRecord* record = t_SettingsReadRecord; record; record = record->m_Outer)
+    record->Note(this, found, false);
+  return found;
+}
+
+void CSettingsGroup::NoteRead(bool allAttributes) const {
+  for (CSettingsReadRecord* record = t_SettingsReadRecord; record; record = record->m_Outer)
+    record->Note(this, nullptr, allAttributes);
+}
+
+thread_local CSettingsReadRecord* t_SettingsReadRecord = nullptr;
+
+CSettingsReadRecord::CSettingsReadRecord() : m_Outer(t_SettingsReadRecord) { t_SettingsReadRecord = this; }
+
+CSettingsReadRecord::~CSettingsReadRecord() { t_SettingsReadRecord = m_Outer; }
+
+void CSettingsReadRecord::Note(const CSettingsGroup* element, const void* attribute, bool allAttributes) {
+  m_Elements.insert(element);
+  if (attribute) m_Attributes.insert(attribute);
+  if (allAttributes) m_AllAttributes.insert(element);
+}
+
+void CSettingsReadRecord::NoteDropped(const CSettingsGroup& element) {
+  for (CSettingsReadRecord* record = t_SettingsReadRecord; record; record = record->m_Outer)
+    record->m_Dropped.insert(&element);
+}
+
+namespace {
+
+// "level > layer id=\"l1\" > brick id=\"b1\"": where the element stands, with the first attribute of
+// each step that has one.
+std::wstring PathOf(const CSettingsGroup& element, const CSettingsGroup& root) {
+  std::wstring text;
+  for (const CSettingsGroup* step = &element; step; step = step == &root ? nullptr : step->GetParent()) {
+    std::wstring part = step->GetId();
+    if (!step->GetAttributes().empty())
+      part += L" " + step->GetAttributes().front().name.Get() + L"=\"" + step->GetAttributes().front().value.Get() + L"\"";
+    text = text.empty() ? part : part + L" > " + text;
+  }
+  return text;
+}
+
+}  // namespace
+
+std::wstring CSettingsReadRecord::FirstNotTakenIn(const CSettingsGroup& root) const {
+  // The walk itself lists children and attributes: it is no reader.
+  CSettingsReadRecord* const open = t_SettingsReadRecord;
+  t_SettingsReadRecord = nullptr;
+  std::wstring found;
+  std::vector<const CSettingsGroup*> pending{&root};
+  while (!pending.empty() && found.empty()) {
+    const CSettingsGroup* element = pending.back();
+    pending.pop_back();
+    if (!m_Elements.count(element) || m_Dropped.count(element)) {
+      const CSettingsGroup* parent = element == &root ? nullptr : element->GetParent();
+      found = L"the element \"" + element->GetId() + L"\"" + (parent ? L" in \"" + PathOf(*parent, root) + L"\"" : L"");
+      break;
+    }
+    if (!m_AllAttributes.count(element))
+      for (const CSettingsGroup::Attribute& attribute : element->GetAttributes())
+        if (!m_Attributes.count(&attribute)) {
+          found = L"the attribute \"" + attribute.name.Get() + L"\" of \"" + PathOf(*element, root) + L"\"";
+          break;
+        }
+    const std::vector<SettingsGroupPtrT>& children = element->GetChildren();
+    for (auto child = children.rbegin(); child != children.rend(); ++child) pending.push_back(child->get());
+  }
+  t_SettingsReadRecord = open;
+  return found;
 }
 
 const std::wstring& CSettingsGroup::GetValue(const std::wstring& name) const {
@@ -494,10 +574,13 @@ const std::wstring& CSettingsGroup::GetValue(const std::wstring& name) const {
 }
 
 const std::wstring& CSettingsGroup::GetAttribute(unsigned index) const {
+  if (t_SettingsReadRecord) NoteRead(true);
   return index < m_Attributes.size() ? m_Attributes[index].name.Get() : GetEmptyText();
 }
 
 void CSettingsGroup::CopyTo(CSettingsGroup& target) const {
+  // A copy takes in all of it.
+  if (t_SettingsReadRecord) NoteRead(true);
   target.m_Name = m_Name;
   // Iterate a snapshot: the target may be this group or one of its descendants.
   const std::vector<SettingsGroupPtrT> children = m_Children;

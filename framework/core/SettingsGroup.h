@@ -13,12 +13,17 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <vector>
 
 namespace wz::core {
 
 class CSettingsGroup;
+class CSettingsReadRecord;
 typedef boost::shared_ptr<CSettingsGroup> SettingsGroupPtrT;
+
+// The read records open on this thread, innermost first (see CSettingsReadRecord).
+extern thread_local CSettingsReadRecord* t_SettingsReadRecord;
 
 // Five floats, read with "%f %f %f %f %f" (particle parameters: start, mid, end, variation,
 // base variation).
@@ -60,7 +65,10 @@ class CSettingsGroup {
   void AddChild(const SettingsGroupPtrT& child, const std::wstring& key = std::wstring());
   void RemoveChild(const CSettingsGroup* child);
   int EnumChildren(const std::wstring& name = std::wstring()) const;
-  const std::vector<SettingsGroupPtrT>& GetChildren() const { return m_Children; }
+  const std::vector<SettingsGroupPtrT>& GetChildren() const {
+    if (t_SettingsReadRecord) NoteRead(false);
+    return m_Children;
+  }
   const std::vector<NamedChild>& GetNamedChildren() const { return m_NamedChildren; }
 
   CSettingsGroup* GetChildRef(const std::wstring& name, bool recursive = false) const;
@@ -90,10 +98,16 @@ class CSettingsGroup {
   const Attribute* FindAttribute(const std::wstring& name) const;
   bool IsValue(const std::wstring& name) const { return FindAttribute(name) != nullptr; }
   const std::wstring& GetValue(const std::wstring& name) const;
-  int EnumAttributes() const { return static_cast<int>(m_Attributes.size()); }
+  int EnumAttributes() const {
+    if (t_SettingsReadRecord) NoteRead(true);
+    return static_cast<int>(m_Attributes.size());
+  }
   // The NAME of the attribute at the index, or an empty text past the end.
   const std::wstring& GetAttribute(unsigned index) const;
-  const std::vector<Attribute>& GetAttributes() const { return m_Attributes; }
+  const std::vector<Attribute>& GetAttributes() const {
+    if (t_SettingsReadRecord) NoteRead(true);
+    return m_Attributes;
+  }
 
   // Deep copy into an existing group: name, children appended (keys kept), attributes replaced.
   void CopyTo(CSettingsGroup& target) const;
@@ -111,6 +125,9 @@ class CSettingsGroup {
   void GetIntVectorValueIfPresent(const std::wstring& name, wz::misc::Vector<int>& out) const;
 
  private:
+  // Tells the open read records that this element (with `allAttributes`, each of its attributes)
+  // was looked at.
+  void NoteRead(bool allAttributes) const;
   CSettingsGroup* FindChild(const std::wstring& name, bool recursive) const;
   CSettingsGroup* FindNamedChild(const std::wstring& key, bool recursive) const;
   CSettingsGroup* FindChildByAttribute(const std::wstring& element, const std::wstring& attribute,
@@ -126,6 +143,43 @@ class CSettingsGroup {
   // only cost a search, never a wrong answer.
   mutable std::size_t m_IndexHint = 0;
   mutable std::shared_ptr<const void> m_Alive;  // see GetLivenessToken
+};
+
+// While it lives, notes which elements and attributes of any tree the readers on this thread look
+// at: an element when one of its attributes is looked up (found or not), its children or
+// attributes are listed, or a child is looked up in it; an attribute when it is found by name or
+// the element's attributes are listed. Walking a file's tree afterwards finds what a reader passed
+// over, so that a save of what it took in would lose it. Records nest; each sees every note.
+class CSettingsReadRecord {
+ public:
+  CSettingsReadRecord();
+  ~CSettingsReadRecord();
+  CSettingsReadRecord(const CSettingsReadRecord&) = delete;
+  CSettingsReadRecord& operator=(const CSettingsReadRecord&) = delete;
+
+  // The reader looked at the element but keeps none of it (a second entry of an id it already
+  // holds): it counts as not taken in, with everything under it.
+  static void NoteDropped(const CSettingsGroup& element);
+  // The reader took the element in as one of the name its writer writes: of another name, it
+  // would come back renamed, so it counts as not taken in (NoteDropped).
+  static void NoteTakenAs(const CSettingsGroup& element, const wchar_t* name) {
+    if (t_SettingsReadRecord && element.GetId() != name) NoteDropped(element);
+  }
+
+  // The first element or attribute of the tree under `root` (root included) that was not taken
+  // in, described with where it stands ("the element \"bonus\" in \"level > layer\"", "the attribute
+  // \"x\" of \"level > brick id=\"b1\"\""); empty when the reader took in everything.
+  std::wstring FirstNotTakenIn(const CSettingsGroup& root) const;
+
+ private:
+  friend class CSettingsGroup;
+  void Note(const CSettingsGroup* element, const void* attribute, bool allAttributes);
+
+  CSettingsReadRecord* m_Outer;
+  std::unordered_set<const CSettingsGroup*> m_Elements;
+  std::unordered_set<const CSettingsGroup*> m_AllAttributes;
+  std::unordered_set<const void*> m_Attributes;
+  std::unordered_set<const CSettingsGroup*> m_Dropped;
 };
 
 // Text conversions the readers use, also available on their own.

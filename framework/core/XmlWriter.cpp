@@ -10,6 +10,7 @@
 #include "framework/core/DamagedFiles.h"
 #include "framework/core/Format.h"
 #include "framework/core/Log.h"
+#include "framework/core/SettingsGroup.h"
 #include "platform/os/AtomicFileWriter.h"
 
 namespace wz::misc {
@@ -363,6 +364,22 @@ void WriteXmlAttrRect(std::FILE* file, const std::wstring& name, const Rect<floa
 }
 void WriteXmlAttrColor(std::FILE* file, const std::wstring& name, const wz::graphics::Color& value) {
   PutAttr(file, name, FormatA("#%i %i %i %i", value.a, value.r, value.g, value.b));
+}
+
+XmlElementCopy XmlElementCopy::Of(const wz::core::CSettingsGroup& element) {
+  XmlElementCopy copy;
+  copy.name = element.GetId();
+  for (const wz::core::CSettingsGroup::Attribute& attribute : element.GetAttributes())
+    copy.attributes.emplace_back(attribute.name.Get(), attribute.value.Get());
+  for (const wz::core::SettingsGroupPtrT& child : element.GetChildren()) copy.children.push_back(Of(*child));
+  return copy;
+}
+
+void XmlElementCopy::Write(CXmlElement& parent) const {
+  CXmlElement out(&parent, WideToAnsi(name).c_str());
+  for (const auto& [key, value] : attributes) out.Attr(WideToAnsi(key).c_str(), value);
+  for (const XmlElementCopy& child : children) child.Write(out);
+  out.Flush();
 }
 
 }  // namespace wz::misc

@@ -20,12 +20,17 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "framework/base/Color.h"
 #include "framework/core/Poly.h"
 #include "framework/core/Rect.h"
 #include "framework/core/Vector.h"
+
+namespace wz::core {
+class CSettingsGroup;
+}
 
 namespace wz::misc {
 
@@ -144,6 +149,19 @@ class CXmlElement {
   bool m_Closed = false;
   CXmlWriter* m_Writer;
   std::weak_ptr<const bool> m_WriterLife;
+};
+
+// An element of a file kept as plain text, with its attributes in order and its children all
+// the way down: what a reader keeps of a file without taking it in, to write it back. Plain
+// strings, so it may live and go on any thread.
+struct XmlElementCopy {
+  std::wstring name;
+  std::vector<std::pair<std::wstring, std::wstring>> attributes;
+  std::vector<XmlElementCopy> children;
+
+  static XmlElementCopy Of(const wz::core::CSettingsGroup& element);
+  // Writes it as a child of `parent`.
+  void Write(CXmlElement& parent) const;
 };
 
 // Attribute writers for an open C stream: " name=\"value\" ". The name is converted to the ANSI

@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <iterator>
 #include <utility>
 
 #include "framework/base/Color.h"
+#include "framework/base/TextConv.h"
 #include "framework/core/CheckedReaders.h"
 #include "framework/core/Log.h"
 #include "framework/core/Rect.h"
@@ -37,6 +39,7 @@ const std::wstring kSoundAttribute = L"sound";
 const std::wstring kInvulnerableSoundAttribute = L"invulnerable_sound";
 const std::wstring kFeedBackAttribute = L"feed_back";
 const std::wstring kGemEffectAttribute = L"gem_effect";
+const std::wstring kDestructionEffectAttribute = L"destruction_effect";
 const std::wstring kHpAttribute = L"hp";
 const std::wstring kRectAttribute = L"rect";
 const std::wstring kColorAttribute = L"color";
@@ -128,7 +131,8 @@ CBrickTemplate::CBrickTemplate(const CBrickTemplate& other)
       m_DestroyEffect(CloneOrNull(other.m_DestroyEffect)),
       m_Sound(other.m_Sound),
       m_InvulnerableSound(other.m_InvulnerableSound),
-      m_FeedBack(other.m_FeedBack) {
+      m_FeedBack(other.m_FeedBack),
+      m_UnreadAttributes(other.m_UnreadAttributes) {
   m_Effects.reserve(other.m_Effects.size());
   for (const CBaseEffectDataPtrT& data : other.m_Effects) m_Effects.push_back(CloneOrNull(data));
 }
@@ -162,6 +166,7 @@ void CBrickTemplate::Swap(CBrickTemplate& other) noexcept {
   swap(m_Sound, other.m_Sound);
   swap(m_InvulnerableSound, other.m_InvulnerableSound);
   swap(m_FeedBack, other.m_FeedBack);
+  swap(m_UnreadAttributes, other.m_UnreadAttributes);
 }
 
 CBrickTemplatePtrT CBrickTemplate::Clone() const { return CBrickTemplatePtrT(new CBrickTemplate(*this)); }
@@ -195,6 +200,20 @@ void CBrickTemplate::Load(const wz::core::CSettingsGroup& element) {
     wz::core::CSettingsGroup reference(L"predefined_effect");
     reference.AddAttribute(L"id", gem);
     AddEffect(GetBrickPossibleEffects().CreateFromXml(reference));
+  }
+
+  // Attributes of other names (a newer version's, or a hand's) go back as they stood.
+  m_UnreadAttributes.clear();
+  for (const wz::core::CSettingsGroup::Attribute& attribute : element.GetAttributes()) {
+    static const std::wstring* const kRead[] = {
+        &kIdAttribute,       &kShapeAttribute,         &kSizeAttribute,          &kMaxHpAttribute,
+        &kMassAttribute,     &kAngleAttribute,         &kScoreAttribute,         &kFlagAttribute,
+        &kLightKAttribute,   &kPhysicalStateAttribute, &kMoveRestraintAttribute, &kHpFromHardSideAttribute,
+        &kSoundAttribute,    &kInvulnerableSoundAttribute, &kFeedBackAttribute,  &kGemEffectAttribute,
+        &kDestructionEffectAttribute};
+    const std::wstring& name = attribute.name.Get();
+    if (std::none_of(std::begin(kRead), std::end(kRead), [&name](const std::wstring* read) { return *read == name; }))
+      m_UnreadAttributes.emplace_back(name, attribute.value.Get());
   }
 
   for (const wz::core::SettingsGroupPtrT& child : element.GetChildren()) {
@@ -244,6 +263,7 @@ void CBrickTemplate::Save(wz::misc::CXmlElement* parent) const {
   element.Attr("destruction_effect", destruction ? m_DestroyEffect->GetId() : std::wstring());
   element.Attr("sound", m_Sound);
   element.Attr("invulnerable_sound", m_InvulnerableSound);
+  for (const auto& [name, value] : m_UnreadAttributes) element.Attr(wz::misc::WideToAnsi(name).c_str(), value);
   for (const auto& [step, image] : m_Images) {
     wz::misc::CXmlElement child(&element, "image");
     // "hp" 0 reads back as "next"; a negative step reads back as step 0.

@@ -11,6 +11,7 @@
 
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <boost/intrusive_ptr.hpp>
@@ -67,8 +68,9 @@ class CBrickTemplate : public wz::misc::CRefCountedObj {
   // Whether Load reads a child element of that name ("image", "effect", "predefined_effect").
   static bool ReadsChild(const std::wstring& name);
   // Writes one child "brick_template" of `parent`: the 16 attributes ("destruction_effect" names
-  // the destruction data only when it is a destruction effect), the images by step (step 0 as
-  // "hp" -1, which reads back as step 0), then the effect data in list order.
+  // the destruction data only when it is a destruction effect), the attributes of other names the
+  // element read held, the images by step (step 0 as "hp" -1, which reads back as step 0), then
+  // the effect data in list order.
   void Save(wz::misc::CXmlElement* parent) const;
 
   const std::wstring& GetId() const { return m_Id; }
@@ -153,6 +155,8 @@ class CBrickTemplate : public wz::misc::CRefCountedObj {
   std::wstring m_Sound;
   std::wstring m_InvulnerableSound;
   std::wstring m_FeedBack;
+  // The element's attributes Load does not read, in file order; Save writes them back.
+  std::vector<std::pair<std::wstring, std::wstring>> m_UnreadAttributes;
 };
 
 }  // namespace q5

@@ -179,6 +179,15 @@ void CBrickTemplateRegistry::LoadSettingsFile(const std::wstring& path, const st
     m_UnreadFiles.erase(path);
     wz::core::ForgetDamagedFile(path);
   }
+  // Attributes this version does not read (a newer one's, or a hand's) go back as they stood.
+  const auto unread = [](const wz::core::CSettingsGroup& element, const wchar_t* read) {
+    std::vector<std::pair<std::wstring, std::wstring>> kept;
+    for (const wz::core::CSettingsGroup::Attribute& attribute : element.GetAttributes())
+      if (!read || attribute.name.Get() != read) kept.emplace_back(attribute.name.Get(), attribute.value.Get());
+    return kept;
+  };
+  m_RootAttributes.erase(path);
+  if (fileRoot) m_RootAttributes[path] = unread(*fileRoot, nullptr);
   ReplaceInSettingsRoot(rootName, read ? &parsed : nullptr);
   if (!fileRoot) return;
 
@@ -191,7 +200,9 @@ void CBrickTemplateRegistry::LoadSettingsFile(const std::wstring& path, const st
     CBrickTemplateSetting setting;
     setting.user = user;
     if (element.IsValue(L"id")) setting.name = element.GetValue(L"id");
+    setting.unreadAttributes = unread(element, L"id");
     if (const wz::core::CSettingsGroup* templates = element.GetChildRef(L"BrickTemplates")) {
+      setting.unreadTemplatesAttributes = unread(*templates, nullptr);
       for (const wz::core::SettingsGroupPtrT& child : templates->GetChildren()) {
         CBrickTemplatePtrT made(new CBrickTemplate(*child));
         const std::wstring& id = child->GetValue(L"id");
@@ -220,11 +231,19 @@ bool CBrickTemplateRegistry::SaveSettingsFile(const std::wstring& path, const st
   wz::misc::CXmlWriter writer(true);
   {
     wz::misc::CXmlElement root(&writer, wz::misc::WideToAnsi(rootName).c_str());
+    const auto attributes = [](wz::misc::CXmlElement& element,
+                               const std::vector<std::pair<std::wstring, std::wstring>>& list) {
+      for (const auto& [name, value] : list) element.Attr(wz::misc::WideToAnsi(name).c_str(), value);
+    };
+    if (const auto found = m_RootAttributes.find(path); found != m_RootAttributes.end())
+      attributes(root, found->second);
     for (const CBrickTemplateSetting& setting : m_Settings) {
       if (setting.user != user) continue;
       wz::misc::CXmlElement element(&root, "setting");
       element.Attr("id", setting.name);
+      attributes(element, setting.unreadAttributes);
       wz::misc::CXmlElement templates(&element, "BrickTemplates");
+      attributes(templates, setting.unreadTemplatesAttributes);
       for (const auto& entry : setting.templates) {
         if (entry.second) entry.second->Save(&templates);
       }

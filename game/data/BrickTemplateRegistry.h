@@ -14,6 +14,8 @@
 #include <map>
 #include <set>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "game/data/BrickTemplate.h"
 
@@ -32,6 +34,10 @@ struct CBrickTemplateSetting {
   TemplatesT templates;
   // Read from (and written to) the user's file.
   bool user = false;
+  // The attributes of the setting's element other than "id", and of its "BrickTemplates", in
+  // file order: written back as they stood.
+  std::vector<std::pair<std::wstring, std::wstring>> unreadAttributes;
+  std::vector<std::pair<std::wstring, std::wstring>> unreadTemplatesAttributes;
 };
 
 class CBrickTemplateRegistry {
@@ -76,6 +82,8 @@ class CBrickTemplateRegistry {
   // Files that exist but could not be read at their last load, or hold what the reading passes
   // over: never saved over.
   std::set<std::wstring> m_UnreadFiles;
+  // The attributes of each file's root at its last load, written back as they stood.
+  std::map<std::wstring, std::vector<std::pair<std::wstring, std::wstring>>> m_RootAttributes;
 };
 
 CBrickTemplateRegistry& GetBrickTemplateRegistry();

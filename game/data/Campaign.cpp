@@ -142,6 +142,8 @@ void CCampaign::CopyFrom(const CCampaign& other) {
   m_BoardTemplateId = other.m_BoardTemplateId;
   m_BallTemplateId = other.m_BallTemplateId;
   m_Modified = other.m_Modified;
+  m_HeaderAttributes = other.m_HeaderAttributes;
+  m_HeaderElements = other.m_HeaderElements;
   for (const CLevelData& level : other.m_Levels) AddLevel(level);
 }
 
@@ -184,8 +186,13 @@ bool CCampaign::Load(const std::wstring& path, bool loadContents) {
     if (!damage.empty()) return;
     const wz::core::CSettingsGroup& root = tree.GetFirstChild();
     LoadHeader(root);
+    // Elements of a newer version (or of a hand) stay where they stood among the levels.
+    m_HeaderElements.clear();
     for (const auto& child : root.GetChildren()) {
-      if (child->GetId() != L"level") continue;
+      if (child->GetId() != L"level") {
+        m_HeaderElements.emplace_back(m_Levels.size(), wz::misc::XmlElementCopy::Of(*child));
+        continue;
+      }
       CLevelData& level = AddLevel();
       level.LoadHeader(*child, false);
       added.push_back(&level);
@@ -216,6 +223,15 @@ void CCampaign::LoadHeader(const wz::core::CSettingsGroup& root) {
   if (root.IsValue(L"last_update")) m_LastUpdate = wz::core::StringToTime(root.GetValue(L"last_update"));
   const std::wstring& minVersion = root.GetValue(L"min_version");
   m_MinVersion = minVersion.empty() ? ProgramVersion() : wz::core::StringToIntVector(minVersion);
+  m_HeaderAttributes.clear();
+  for (const wz::core::CSettingsGroup::Attribute& attribute : root.GetAttributes()) {
+    const std::wstring& name = attribute.name.Get();
+    static const wchar_t* const kRead[] = {L"id",           L"average_rating", L"flags",       L"ulevelid",
+                                           L"guid",         L"bonus_brick_template", L"freelevelfile",
+                                           L"last_update", L"min_version"};
+    if (std::find(std::begin(kRead), std::end(kRead), name) == std::end(kRead))
+      m_HeaderAttributes.emplace_back(name, attribute.value.Get());
+  }
 }
 
 bool CCampaign::Save(bool force) {
@@ -292,7 +308,12 @@ bool CCampaign::WriteArchive() {
     root.Attr("last_update", wz::core::TimeToString(m_LastUpdate));
     root.Attr("min_version", m_MinVersion);
     root.Attr("freelevelfile", m_LevelEntryCounter);
+    for (const auto& [name, value] : m_HeaderAttributes) root.Attr(wz::misc::WideToAnsi(name).c_str(), value);
+    auto carried = m_HeaderElements.begin();
+    std::size_t written = 0;
     for (CLevelData& level : m_Levels) {
+      for (; carried != m_HeaderElements.end() && carried->first <= written; ++carried) carried->second.Write(root);
+      ++written;
       level.WriteHeader(root);
       level.SaveContent(archive);
       if (const std::uint32_t* pixels = level.GetThumbnailPixels()) {
@@ -301,6 +322,7 @@ bool CCampaign::WriteArchive() {
         level.SaveThumbnail(archive);
       }
     }
+    for (; carried != m_HeaderElements.end(); ++carried) carried->second.Write(root);
     root.Flush();
   }
   char* header = nullptr;
@@ -361,6 +383,7 @@ CLevelData* CCampaign::AddLevel(const CLevelData& source) {
   level.SetName(source.GetName());
   level.SetBackground(source.GetBackground());
   level.SetFile(source.GetFile());
+  level.CopyUnreadHeaderFrom(source);
   if (source.IsLoaded()) {
     // The content travels as its document: what the level would store is what the copy holds.
     const std::string document = source.GetContent().SaveDocument();

@@ -15,10 +15,12 @@
 #include <list>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "framework/core/AppHelpers.h"
 #include "framework/core/Vector.h"
+#include "framework/core/XmlWriter.h"
 #include "framework/graphics/AnimatedTexture.h"
 #include "game/data/LevelData.h"
 
@@ -67,7 +69,7 @@ class CCampaign {
   // (logged) or states an entry larger than its cap (MaxEntrySize; logged, nothing inflated).
   bool Load(const std::wstring& path, bool loadContents);
   // Reads the header attributes of the root element "campaign"; numbers that do not read are
-  // taken as absent (logged).
+  // taken as absent (logged). Attributes of other names are kept, and written back by Save.
   void LoadHeader(const wz::core::CSettingsGroup& root);
   // Writes the archive when forced, or when the campaign is editable and modified: levels
   // without an entry name get the next one; stored entries of the other levels are carried
@@ -163,6 +165,11 @@ class CCampaign {
   std::wstring m_BoardTemplateId = kDefaultBoardTemplateId;
   std::wstring m_BallTemplateId = kDefaultBallTemplateId;
   bool m_Modified = false;
+  // What the header holds that this version does not read, written back as it stood: the root's
+  // other attributes, in file order, after its own; its elements other than levels, each after
+  // the number of levels that stood before it.
+  std::vector<std::pair<std::wstring, std::wstring>> m_HeaderAttributes;
+  std::vector<std::pair<std::size_t, wz::misc::XmlElementCopy>> m_HeaderElements;
   wz::base::ObjectLife m_Life;
 };
 

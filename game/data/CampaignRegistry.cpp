@@ -13,6 +13,7 @@
 #include "framework/core/Log.h"
 #include "framework/core/OsUtils.h"
 #include "framework/core/Settings.h"
+#include "framework/core/XmlWriter.h"
 #include "platform/os/AtomicFileWriter.h"
 #include "platform/os/FileSystem.h"
 #include "platform/os/MappedFile.h"
@@ -30,17 +31,19 @@ std::filesystem::path ResolvedFolder(const std::wstring& folder) {
   return (error ? absolute.lexically_normal() : resolved).lexically_normal();
 }
 
-// A counter of "misc.xml": a whole number from 1 up; anything else leaves the counter.
-void ReadCounter(const wz::core::CSettingsGroup& info, const wchar_t* name, int& counter) {
-  if (!info.IsValue(name)) return;
+// A counter of "misc.xml": a whole number from 1 up; anything else leaves the counter, and the
+// damage it makes of the index is given (a save would write the counter over it).
+std::wstring ReadCounter(const wz::core::CSettingsGroup& info, const wchar_t* name, int& counter) {
+  if (!info.IsValue(name)) return std::wstring();
   int value = 0;
   if (wz::core::TryReadInt(info, name, value) && value >= 1) {
     counter = value;
-    return;
+    return std::wstring();
   }
   wz::core::LogPrintW(wz::core::GetScriptLog(), wz::core::LogWarning,
                       L"misc.xml: \"%s\" is not a positive number (\"%s\") and is ignored", name,
                       info.GetValue(name).c_str());
+  return std::wstring(L"holds \"") + name + L"=\"" + info.GetValue(name) + L"\"\", which is not a whole number from 1 up";
 }
 
 }  // namespace
@@ -89,8 +92,18 @@ bool CCampaigns::ReadInfo() {
     const wz::core::CSettingsGroup* info = parsed.GetChildRef(L"CampaignsInfo");
     if (damage.empty() && !info) damage = L"has no \"CampaignsInfo\" element";
     if (!info) return;
-    ReadCounter(*info, L"ucampaignid", m_CampaignId);
-    ReadCounter(*info, L"uidfilename", m_FileNumber);
+    wz::core::CSettingsReadRecord record;
+    const std::wstring campaignId = ReadCounter(*info, L"ucampaignid", m_CampaignId);
+    const std::wstring fileNumber = ReadCounter(*info, L"uidfilename", m_FileNumber);
+    if (damage.empty()) damage = !campaignId.empty() ? campaignId : fileNumber;
+    // Attributes of a newer version (or of a hand) are written back after the counters.
+    m_InfoAttributes.clear();
+    for (const wz::core::CSettingsGroup::Attribute& attribute : info->GetAttributes())
+      if (attribute.name.Get() != L"ucampaignid" && attribute.name.Get() != L"uidfilename")
+        m_InfoAttributes.emplace_back(attribute.name.Get(), attribute.value.Get());
+    // Elements inside the index are not: it is kept aside rather than written without them.
+    const std::wstring passed = record.FirstNotTakenIn(*info);
+    if (damage.empty() && !passed.empty()) damage = L"holds " + passed + L", which the game does not take in";
   };
   // The parser fills the settings-string pools, which belong to the main thread.
   wz::core::IApplicationServices* app = wz::core::GetApplicationServices();
@@ -121,9 +134,12 @@ bool CCampaigns::Save() {
 
 bool CCampaigns::SaveInfo() const {
   const std::wstring path = wz::misc::AppendPath(GetProgramFolder(), kInfoFile);
-  const std::wstring text = wz::misc::FormatW(
-      L"<?xml version=\"1.0\"?>\r\n<CampaignsInfo ucampaignid=\"%i\" uidfilename=\"%i\">\r\n</CampaignsInfo>\r\n",
-      m_CampaignId, m_FileNumber);
+  std::string carried;
+  for (const auto& [name, value] : m_InfoAttributes)
+    carried += " " + wz::misc::WideToUtf8(name) + "=\"" + wz::misc::EscapeXmlWide(value) + "\"";
+  const std::string bytes = wz::misc::WideToAnsi(wz::misc::FormatW(
+      L"<?xml version=\"1.0\"?>\r\n<CampaignsInfo ucampaignid=\"%i\" uidfilename=\"%i\"", m_CampaignId,
+      m_FileNumber)) + carried + ">\r\n</CampaignsInfo>\r\n";
   if (!IsInsideDataFolders(path)) {
     wz::core::LogPrintW(wz::core::GetScriptLog(), wz::core::LogError,
                         L"Campaign index \"%s\" lies outside the game and user data folders and is not written!",
@@ -131,7 +147,6 @@ bool CCampaigns::SaveInfo() const {
     return false;
   }
   if (!wz::core::MayWriteUserFile(path)) return false;
-  const std::string bytes = wz::misc::WideToAnsi(text);
   wz::os::CAtomicFileWriter writer;
   if (!writer.Open(wz::misc::WideToAnsi(path)) || !writer.Write(bytes.data(), bytes.size()) || !writer.Commit()) {
     wz::core::LogPrintW(wz::core::GetScriptLog(), wz::core::LogError, L"Cannot open file %s", path.c_str());
@@ -146,6 +161,7 @@ void CCampaigns::Clear() {
   m_Loaded = false;
   m_CampaignId = 1;
   m_FileNumber = 1;
+  m_InfoAttributes.clear();
 }
 
 std::wstring CCampaigns::MakeFilePath() {

@@ -13,6 +13,8 @@
 #include <climits>
 #include <list>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "game/data/Campaign.h"
 
@@ -36,15 +38,17 @@ class CCampaigns {
   void SetFolder(const std::wstring& folder);
   const std::wstring& GetFolder() const { return m_UserFolder; }
 
-  // Once: reads the counters of "misc.xml", then every "*.zcp" of the program folder and of the
+  // Once: reads the counters of "misc.xml" (an index whose counter is not a whole number from 1
+  // up, or which holds an element, is damaged; its other attributes are kept for SaveInfo), then every "*.zcp" of the program folder and of the
   // user folder, each folder's files sorted by name; files that do not load are left out. A
   // shutdown of the application during the index's parse leaves the registry unloaded.
   void Load();
   bool IsLoaded() const { return m_Loaded; }
   // SaveInfo, then every campaign's Save without force. False when any write that was due failed.
   bool Save();
-  // Writes "misc.xml" (atomically; refused outside the game and user data folders). False
-  // (logged) when it was not written.
+  // Writes "misc.xml" (atomically; refused outside the game and user data folders): the counters,
+  // then the other attributes the index held when it was read. False (logged) when it was not
+  // written.
   bool SaveInfo() const;
   // Drops every campaign and forgets the load: the registry is new again (its folder stays).
   void Clear();
@@ -79,6 +83,8 @@ class CCampaigns {
   std::list<CCampaign> m_Campaigns;
   int m_CampaignId = 1;
   int m_FileNumber = 1;
+  // The index's attributes other than the counters, in file order: written back after them.
+  std::vector<std::pair<std::wstring, std::wstring>> m_InfoAttributes;
   bool m_Loaded = false;
   std::wstring m_UserFolder;
 };

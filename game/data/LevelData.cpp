@@ -25,7 +25,9 @@ namespace {
 
 void ReadBonusTable(const wz::core::CSettingsGroup& root, const wchar_t* name, std::map<std::wstring, float>& table) {
   for (const auto& child : root.GetChildren())
-    if (child->GetId() == name) table.emplace(child->GetValue(L"id"), q5::ReadFloatAttribute(*child, L"chance"));
+    if (child->GetId() == name &&
+        !table.emplace(child->GetValue(L"id"), q5::ReadFloatAttribute(*child, L"chance")).second)
+      wz::core::CSettingsReadRecord::NoteDropped(*child);  // only the first chance of an id is kept
 }
 
 void SaveBonusTable(wz::misc::CXmlElement& root, const char* name, const std::map<std::wstring, float>& table) {
@@ -114,7 +116,10 @@ void Layer::Save(wz::misc::CXmlElement& parent) const {
 
 void Selection::Load(const wz::core::CSettingsGroup& element) {
   id = element.GetValue(L"id");
-  for (const auto& object : element.GetChildren()) objectIds.push_back(object->GetValue(L"id"));
+  for (const auto& object : element.GetChildren()) {
+    objectIds.push_back(object->GetValue(L"id"));
+    wz::core::CSettingsReadRecord::NoteTakenAs(*object, L"o");
+  }
 }
 
 void Selection::Save(wz::misc::CXmlElement& parent) const {
@@ -190,14 +195,35 @@ bool CLevelData::LoadContent(const char* data, std::size_t size) { return ReadDo
 
 bool CLevelData::ReadDocument(const char* data, std::size_t size, bool whole) const {
   m_Content = std::make_unique<CLevelContent>();
+  std::wstring passedOver;
+  const std::wstring damage = ReadLevelDocument(data, size, *m_Content, whole, &passedOver);
+  if (damage.empty() || (!whole && damage != kNotParsed)) return true;
+  m_Content = std::make_unique<CLevelContent>();
+  if (whole) m_PassedOver = passedOver;
+  return false;
+}
+
+std::wstring ReadLevelDocument(const char* data, std::size_t size, CLevelContent& content, bool whole,
+                               std::wstring* passedOver) {
+  if (passedOver) passedOver->clear();
   wz::core::CSettingsGroup holder;
   bool parsed = false;
-  const std::wstring damage = wz::core::ParseUserXml(holder, data, size, wz::core::XmlDeclaration::Required, &parsed);
-  if (!parsed || (whole && !damage.empty())) return false;
-  const wz::core::CSettingsGroup* root = holder.GetFirstChildRef();
-  if (!root) return false;
-  m_Content->LoadDocument(*root);
-  return true;
+  std::wstring damage = wz::core::ParseUserXml(holder, data, size, wz::core::XmlDeclaration::Required, &parsed);
+  const wz::core::CSettingsGroup* root = parsed ? holder.GetFirstChildRef() : nullptr;
+  if (!root) return kNotParsed;
+  if (!whole) {
+    content.LoadDocument(*root);
+    return damage;
+  }
+  if (!damage.empty()) return damage;
+  // What the reading passes over (an element moved to where it is not looked for, a second one
+  // where one is read) would be lost by the next save of what it took in.
+  wz::core::CSettingsReadRecord record;
+  content.LoadDocument(*root);
+  const std::wstring passed = record.FirstNotTakenIn(*root);
+  if (passed.empty()) return passed;
+  if (passedOver) *passedOver = passed;
+  return L"holds " + passed + L", which the level editor does not take in";
 }
 
 void CLevelData::WriteHeader(wz::misc::CXmlElement& parent) const {
@@ -206,6 +232,8 @@ void CLevelData::WriteHeader(wz::misc::CXmlElement& parent) const {
   element.Attr("name", m_Name);
   element.Attr("background", m_Background);
   element.Attr("file", m_File);
+  for (const auto& [name, value] : m_HeaderAttributes) element.Attr(wz::misc::WideToAnsi(name).c_str(), value);
+  for (const wz::misc::XmlElementCopy& child : m_HeaderElements) child.Write(element);
   element.Flush();
 }
 
@@ -217,6 +245,15 @@ void CLevelData::LoadHeader(const wz::core::CSettingsGroup& element, bool loadNo
   if (element.IsValue(L"name")) m_Name = element.GetValue(L"name");
   if (element.IsValue(L"background")) m_Background = element.GetValue(L"background");
   if (element.IsValue(L"file")) m_File = element.GetValue(L"file");
+  m_HeaderAttributes.clear();
+  for (const wz::core::CSettingsGroup::Attribute& attribute : element.GetAttributes()) {
+    const std::wstring& name = attribute.name.Get();
+    if (name != L"id" && name != L"name" && name != L"background" && name != L"file")
+      m_HeaderAttributes.emplace_back(name, attribute.value.Get());
+  }
+  m_HeaderElements.clear();
+  for (const wz::core::SettingsGroupPtrT& child : element.GetChildren())
+    m_HeaderElements.push_back(wz::misc::XmlElementCopy::Of(*child));
   if (loadNow) EnsureLoaded();
 }
 
@@ -239,9 +276,14 @@ void CLevelData::EnsureLoaded() const {
   // Marking it loaded would make the next save replace the stored level by an empty one.
   m_Content = std::make_unique<CLevelContent>();
   m_Damaged = true;
-  wz::core::LogPrintW(wz::core::GetScriptLog(), wz::core::LogError,
-                      L"Level file \"%s\" of campaign file \"%s\" is damaged and is not read!", m_File.c_str(),
-                      m_Campaign->GetFilePath().c_str());
+  if (!m_PassedOver.empty())
+    wz::core::LogPrintW(wz::core::GetScriptLog(), wz::core::LogError,
+                        L"Level file \"%s\" of campaign file \"%s\" holds %s, which is not taken in; it is not read!",
+                        m_File.c_str(), m_Campaign->GetFilePath().c_str(), m_PassedOver.c_str());
+  else
+    wz::core::LogPrintW(wz::core::GetScriptLog(), wz::core::LogError,
+                        L"Level file \"%s\" of campaign file \"%s\" is damaged and is not read!", m_File.c_str(),
+                        m_Campaign->GetFilePath().c_str());
 }
 
 bool CLevelData::IsDamaged() const {
@@ -249,8 +291,8 @@ bool CLevelData::IsDamaged() const {
   std::vector<char> bytes;
   bool unreadable = false;
   if (m_Campaign->ReadEntry(m_File, bytes, &unreadable)) {
-    wz::core::CSettingsGroup holder;
-    m_FoundWhole = wz::core::ParseUserXml(holder, bytes.data(), bytes.size(), wz::core::XmlDeclaration::Required).empty();
+    CLevelContent scratch;
+    m_FoundWhole = ReadLevelDocument(bytes.data(), bytes.size(), scratch, true).empty();
   } else {
     m_FoundWhole = !unreadable;  // a missing entry is an empty level, not damage
   }
@@ -279,6 +321,7 @@ void CLevelData::SaveContent(wz::misc::CSimpleArchiveFS& archive) const {
 void CLevelData::Unload() {
   m_Loaded = false;
   m_Damaged = false;
+  m_PassedOver.clear();
   m_FoundWhole = false;
   m_Thumbnail.reset();
   m_Content = std::make_unique<CLevelContent>();

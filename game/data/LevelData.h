@@ -5,17 +5,21 @@
 // and its 128 x 128 thumbnail, stored beside it as a JPEG entry.
 //
 // The reader never fails outright: values that do not read fall back as the records describe.
-// An entry that does not parse leaves the level unloaded (and its content empty), so a campaign
-// save copies the stored entry instead of replacing it by an empty level. Main thread only.
+// An entry that does not parse, or holds what the reading passes over, leaves the level unloaded
+// (and its content empty), so a campaign save copies the stored entry instead of replacing it by
+// less. What the header element of a level holds besides its four attributes is written back as
+// it stood. Main thread only.
 
 #include <cstdint>
 #include <list>
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "framework/base/ObjectLife.h"
+#include "framework/core/XmlWriter.h"
 #include "game/data/LevelRecords.h"
 #include "game/level/Light.h"
 #include "game/level/Path.h"
@@ -118,15 +122,22 @@ class CLevelData {
   // lazy read from the archive refuses it instead).
   bool LoadContent(const char* data, std::size_t size);
 
-  // The child "level" of the campaign header: "id", "name", "background", "file".
+  // The child "level" of the campaign header: "id", "name", "background", "file", then what its
+  // element held that LoadHeader does not read, as it stood.
   void WriteHeader(wz::misc::CXmlElement& parent) const;
   // Marks the level unloaded and reads its header element; with `loadNow`, reads the content at
-  // once (EnsureLoaded).
+  // once (EnsureLoaded). Its other attributes and its elements are kept for WriteHeader.
   void LoadHeader(const wz::core::CSettingsGroup& element, bool loadNow);
+  // Takes what the other level's header element held that LoadHeader does not read.
+  void CopyUnreadHeaderFrom(const CLevelData& other) {
+    m_HeaderAttributes = other.m_HeaderAttributes;
+    m_HeaderElements = other.m_HeaderElements;
+  }
   // Reads the content from the campaign's archive when it is not in memory. Tried once: an entry
   // the archive does not hold is logged and leaves the level loaded with its content as it was;
-  // an entry that cannot be read, is not one complete element tree or does not parse is logged
-  // and leaves the level unloaded with an empty content, until Unload.
+  // an entry that cannot be read, is not one complete element tree, does not parse or holds an
+  // element or attribute the reading passes over (ReadLevelDocument) is logged and leaves the
+  // level unloaded with an empty content, until Unload.
   void EnsureLoaded() const;
   // Writes the level document into the archive as the entry `file`, when the content is in
   // memory; otherwise the campaign has copied the stored entry.
@@ -140,6 +151,10 @@ class CLevelData {
   // level empty, and saves carry the entry over unchanged). An entry not loaded yet is read and
   // looked at once, without keeping its content.
   bool IsDamaged() const;
+  // When the stored entry is damaged because the reading passes over some of it: the first such
+  // element or attribute and where it stands ("the element \"brick\" in \"level > layer id=\"l\" >
+  // brick\""); else empty.
+  const std::wstring& GetPassedOver() const { return m_PassedOver; }
 
   // Replaces the thumbnail pixels by the 0xAARRGGBB image scaled to 128 x 128. An empty or
   // missing image leaves no thumbnail.
@@ -172,7 +187,8 @@ class CLevelData {
 
  private:
   // Replaces the content by the one the bytes hold; false (the content empty) when they do not
-  // parse, or, with `whole`, when they do not read whole (ParseUserXml).
+  // parse, or, with `whole`, when they are damaged (ReadLevelDocument; m_PassedOver then names
+  // what the reading passed over, if that was why).
   bool ReadDocument(const char* data, std::size_t size, bool whole) const;
 
   std::wstring m_Id;
@@ -185,11 +201,26 @@ class CLevelData {
   mutable bool m_Loaded = true;
   // The stored entry did not parse: not read again until Unload.
   mutable bool m_Damaged = false;
+  mutable std::wstring m_PassedOver;
   // IsDamaged looked at the stored entry and found it whole.
   mutable bool m_FoundWhole = false;
   std::unique_ptr<std::vector<std::uint32_t>> m_Thumbnail;
+  // The header element's attributes other than its four, in file order, and its elements.
+  std::vector<std::pair<std::wstring, std::wstring>> m_HeaderAttributes;
+  std::vector<wz::misc::XmlElementCopy> m_HeaderElements;
   wz::base::ObjectLife m_Life;
 };
+
+// What ReadLevelDocument gives for bytes that hold no element tree.
+inline constexpr const wchar_t* kNotParsed = L"is not XML";
+
+// Reads the level document of the bytes into `content` (fresh) and tells why they are damaged,
+// completing "it ...": kNotParsed when they hold no element tree (nothing is read); with `whole`,
+// also when they do not read whole (ParseUserXml; nothing is read) or hold an element or
+// attribute the reading passes over, so that a save of the content would lose it (read, then
+// reported; `passedOver` names it). Empty when the level is whole.
+std::wstring ReadLevelDocument(const char* data, std::size_t size, CLevelContent& content, bool whole,
+                               std::wstring* passedOver = nullptr);
 
 // A level record held by someone its campaign does not know of (an editor window, a dialog):
 // null once the campaign has dropped the record.

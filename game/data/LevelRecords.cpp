@@ -147,11 +147,17 @@ void Brick::Load(const wz::core::CSettingsGroup& element) {
     if (name == L"effect" || name == L"predefined_effect") {
       // An element of no known kind gives an empty effect data, which would draw and save nothing.
       q5::CBaseEffectDataPtrT data = q5::GetBrickPossibleEffects().CreateFromXml(*child);
-      if (data && !data->GetType().empty()) effects.push_back(data);
+      // An effect of a kind this version does not know is passed over; a reference to a predefined
+      // effect that the program's settings do not define is no fault of the file.
+      if (data && !data->GetType().empty())
+        effects.push_back(data);
+      else if (name == L"effect")
+        wz::core::CSettingsReadRecord::NoteDropped(*child);
     } else if (name == L"bonus") {
       float chance = 0.0f;
       ReadFloat(*child, L"chance", chance);
-      bonuses.emplace(child->GetValue(L"id"), chance);
+      // Only the first chance of an id is kept: a second one is passed over.
+      if (!bonuses.emplace(child->GetValue(L"id"), chance).second) wz::core::CSettingsReadRecord::NoteDropped(*child);
     }
   }
 }

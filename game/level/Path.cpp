@@ -64,7 +64,11 @@ void CPath::CPathPoint::Load(const wz::core::CSettingsGroup& element) {
   const wz::core::CSettingsGroup* first = element.GetFirstChildRef();
   if (!first) return;
   m_First.Load(*first);
-  if (const wz::core::CSettingsGroup* second = first->GetNextSiblingRef()) m_Second.Load(*second);
+  wz::core::CSettingsReadRecord::NoteTakenAs(*first, L"first");
+  if (const wz::core::CSettingsGroup* second = first->GetNextSiblingRef()) {
+    m_Second.Load(*second);
+    wz::core::CSettingsReadRecord::NoteTakenAs(*second, L"second");
+  }
 }
 
 float CPath::CPathPoint::UpdateSegmentLength(const CPathPoint& previous) {
@@ -120,6 +124,7 @@ void CPath::Load(const wz::core::CSettingsGroup& element) {
     if (!child) continue;
     m_Points.emplace_back(0.0f, 0.0f);
     m_Points.back().Load(*child);
+    wz::core::CSettingsReadRecord::NoteTakenAs(*child, L"point");
   }
   if (!m_Points.empty()) UpdateLengths();
 }

@@ -292,6 +292,16 @@ const char kRichLevel[] =
     " <selection id=\"sel\"><o id=\"b1\"/><x id=\"pic\"/></selection><selection id=\"empty\"/>\n"
     "</level>\n";
 
+// The rich level without what the level editor passes over (an effect of no known kind, a
+// selection entry named other than "o"): what the archive's read takes in whole.
+std::string WholeRichLevel() {
+  std::string text(kRichLevel);
+  const std::string unknown = "<effect type=\"no_such_kind\"/>";
+  text.erase(text.find(unknown), unknown.size());
+  text.replace(text.find("<x id="), 2, "<o");
+  return text;
+}
+
 class LevelFile : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -405,7 +415,7 @@ TEST_F(LevelFile, TheHeaderElementAndObjectNumbers) {
 }
 
 TEST_F(LevelFile, ALevelReadsItsEntryOnFirstUse) {
-  StoredLevel stored({{L"header", "<campaign/>"}, {L"1", kRichLevel}});
+  StoredLevel stored({{L"header", "<campaign/>"}, {L"1", WholeRichLevel()}});
   CLevelData& level = *stored.level;
   EXPECT_EQ(level.GetId(), L"l1");
   EXPECT_EQ(level.GetName(), L"First");
@@ -598,7 +608,7 @@ TEST_F(LevelFile, ThumbnailsAreScaledEncodedInMemoryAndReadBack) {
 // read through a campaign: no crash, hang or over-read under the sanitizers; an entry that does
 // not parse leaves the level unloaded, so the stored bytes are kept.
 TEST_F(LevelFile, DamagedEntriesNeverCrashNorLoseTheStoredLevel) {
-  std::string source(kRichLevel, sizeof(kRichLevel) - 1);
+  std::string source = WholeRichLevel();
   const std::size_t end = source.rfind("</level>") + std::string("</level>").size();
   wz::test::TempFolder work;
   const std::string path = work / "fuzz.zcp";

@@ -110,7 +110,10 @@ void CLevelEditorMainWindow::TellDamagedLevels(const CCampaign& campaign) {
     const CLevelData* level = campaign.GetLevel(static_cast<int>(i));
     if (!level->IsDamaged() || !m_toldDamagedLevels.emplace(campaign.GetFilePath(), level->GetFile()).second) continue;
     if (!text.empty()) text += L"\n\n";
-    text += L"The level \"" + level->GetId() + L"\" (entry \"" + level->GetFile() + L"\") cannot be read. It is shown "
+    const std::wstring& passed = level->GetPassedOver();
+    text += L"The level \"" + level->GetId() + L"\" (entry \"" + level->GetFile() + L"\") " +
+            (passed.empty() ? L"cannot be read" : L"holds " + passed + L", which the editor does not take in") +
+            L". It is shown "
             L"empty, and it is kept unchanged in the archive: what is added to it is not saved.";
   }
   if (text.empty()) return;

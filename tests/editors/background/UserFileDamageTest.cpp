@@ -184,8 +184,8 @@ const std::string kHeader =
     "<level id=\"b\" name=\"B\" background=\"y\" file=\"2\" />\n</campaign>\n";
 
 const std::string kLevel =
-    "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<level script=\"one\" >\n\t<layers >\n"
-    "\t\t<layer id=\"a\" />\n\t</layers>\n</level>\n";
+    "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<level script=\"one\" >\n"
+    "\t<layer id=\"a\" >\n\t\t<brick id=\"b\" />\n\t</layer>\n</level>\n";
 
 // How a refused file is kept.
 enum class Kept {

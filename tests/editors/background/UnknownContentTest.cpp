@@ -1,0 +1,247 @@
+// Content a reader does not know (a newer version's file, or one edited by hand), well-formed:
+// each reader of a file the program writes back, given its file with unknown attributes and
+// elements, saves a file that still holds them, with their values, and nothing of the known
+// content less; a counter of the campaign index that is no whole number from 1 up is not written
+// over, the index is kept aside as damaged.
+
+#include <expat.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "editors/background/BackgroundsFile.h"
+#include "framework/base/TextConv.h"
+#include "framework/core/DamagedFiles.h"
+#include "framework/core/Settings.h"
+#include "game/data/BrickTemplateRegistry.h"
+#include "game/data/Campaign.h"
+#include "game/data/CampaignRegistry.h"
+#include "tests/core/TempFolder.h"
+#include "tests/data/CampaignSupport.h"
+#include "tests/editors/background/CanvasRig.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// How often each element (by the names of its ancestors and its own) and each attribute with its
+// value stands in the text.
+struct Strict {
+  std::vector<std::string> path;
+  std::map<std::string, int> held;
+  static void Start(void* data, const XML_Char* name, const XML_Char** attributes) {
+    Strict& strict = *static_cast<Strict*>(data);
+    strict.path.push_back((strict.path.empty() ? std::string() : strict.path.back() + " > ") + name);
+    ++strict.held[strict.path.back()];
+    for (int i = 0; attributes[i]; i += 2)
+      ++strict.held[strict.path.back() + " @" + attributes[i] + "=" + attributes[i + 1]];
+  }
+  static void End(void* data, const XML_Char*) { static_cast<Strict*>(data)->path.pop_back(); }
+};
+
+std::map<std::string, int> Held(const std::string& text) {
+  XML_Parser parser = XML_ParserCreate("UTF-8");
+  Strict strict;
+  XML_SetUserData(parser, &strict);
+  XML_SetElementHandler(parser, &Strict::Start, &Strict::End);
+  const bool ok = XML_Parse(parser, text.data(), static_cast<int>(text.size()), 1) == XML_STATUS_OK;
+  XML_ParserFree(parser);
+  EXPECT_TRUE(ok) << "not well-formed:\n" << text;
+  return strict.held;
+}
+
+// The elements and attributes (with their values) of `text` whose names hold "unknown", missing
+// from `saved` or standing there less often; and whether `saved` holds as many elements of each
+// kind as `text`.
+std::string Missing(const std::string& text, const std::string& saved) {
+  std::map<std::string, int> before = Held(text);
+  std::map<std::string, int> after = Held(saved);
+  std::string missing;
+  for (const auto& [what, count] : before) {
+    const bool unknown = what.find("unknown") != std::string::npos;
+    const bool element = what.find(" @") == std::string::npos;
+    if ((unknown || element) && after[what] != count)
+      missing += what + " (" + std::to_string(count) + " -> " + std::to_string(after[what]) + ")\n";
+  }
+  return missing;
+}
+
+// ---- the backgrounds --------------------------------------------------------------------------
+
+class UnknownContent : public wz::test::CanvasRig {
+ protected:
+  void TearDown() override {
+    wz::core::ClearDamagedFiles();
+    CanvasRig::TearDown();
+  }
+  wz::test::TempFolder folder;
+};
+
+TEST_F(UnknownContent, TheBackgroundEditorWritesBackWhatItDoesNotKnow) {
+  const std::string background = [](const char* name, const char* more, const char* inside) {
+    return std::string("\t<background name=\"") + name + "\" setting=\"s\"" + more + ">\r\n\t<paths>\r\n\t</paths>\r\n" +
+           "\t<objects>\r\n\t\t\t<image  name=\"i\"  res_id=\"red\"  description=\"\"  maintain_ratio=\"0\"  "
+           "additive=\"0\"  fix_emiter=\"0\"  no_drag=\"0\"  begin_time=\"0\"  path=\"0\"  snap=\"0\" >\r\n"
+           "\t\t\t\t<animation  behavior=\"loop\" >\r\n\t\t\t\t\t<state  time=\"0\"  x=\"10\"  y=\"20\" />\r\n"
+           "\t\t\t\t</animation>\r\n\t\t\t</image>\r\n\t</objects>\r\n" +
+           inside + "\t</background>\r\n";
+  }("a", " unknown_mood=\"calm &amp; still\"", "\t<unknown_layer depth=\"3\"><unknown_part/></unknown_layer>\r\n");
+  const std::string second = "\t<background name=\"b\" setting=\"t\">\r\n\t<paths>\r\n\t</paths>\r\n\t<objects>\r\n"
+                             "\t</objects>\r\n\t</background>\r\n";
+  const std::string text = "<?xml version=\"1.0\"?>\r\n<Backgrounds unknown_version=\"9\">\r\n" + background +
+                           "\t<unknown_between id=\"x\"/>\r\n" + second +
+                           "\t<unknown_after><unknown_child a=\"1\"/></unknown_after>\r\n</Backgrounds>\r\n";
+  const std::string path = folder / "backgrounds.xml";
+  q5::test::WriteBytes(path, text);
+  q5::bge::CBackgroundsFile file(path);
+  std::vector<std::string> texts;
+  std::vector<q5::bge::CBackgroundWidgetPtrT> canvases;
+  {
+    wz::core::CSettingsReadRecord record;
+    for (const wz::core::CSettingsGroup* element : file.Read()) {
+      canvases.push_back(NewCanvas(element->GetValue(L"name")));
+      canvases.back()->ReadBackgroundXml(*element);
+    }
+    // All of it is either taken in or carried: nothing to keep aside.
+    EXPECT_FALSE(file.KeepWhatWasPassedOver(record)) << wz::misc::WideToUtf8(file.GetDamage());
+  }
+  // The element after the last background is no background.
+  ASSERT_EQ(canvases.size(), 2u);
+  EXPECT_EQ(canvases[1]->GetName(), L"b");
+  for (const q5::bge::CBackgroundWidgetPtrT& canvas : canvases)
+    texts.push_back(q5::bge::CBackgroundsFile::ElementText(*canvas));
+  ASSERT_TRUE(file.Write(texts));
+  const std::string saved = q5::test::ReadBytes(path);
+  EXPECT_EQ(Missing(text, saved), "") << saved;
+  EXPECT_FALSE(fs::exists(path + ".damaged-1"));
+  // Read and written again: the same file.
+  q5::bge::CBackgroundsFile again(path);
+  texts.clear();
+  for (const wz::core::CSettingsGroup* element : again.Read()) {
+    canvases.push_back(NewCanvas(element->GetValue(L"name")));
+    canvases.back()->ReadBackgroundXml(*element);
+    texts.push_back(q5::bge::CBackgroundsFile::ElementText(*canvases.back()));
+  }
+  ASSERT_TRUE(again.Write(texts));
+  EXPECT_EQ(q5::test::ReadBytes(path), saved);
+  for (const q5::bge::CBackgroundWidgetPtrT& canvas : canvases) owner->RemoveWidget(canvas.get());
+}
+
+// ---- the brick templates, a campaign's header and the campaign index ---------------------------
+
+class UnknownFileContent : public q5::test::GameFolderTest {
+ protected:
+  void TearDown() override {
+    wz::core::ClearDamagedFiles();
+    q5::GetBrickTemplateRegistry().GetSettings().clear();
+    GameFolderTest::TearDown();
+  }
+};
+
+TEST_F(UnknownFileContent, TheBrickTemplatesKeepUnknownAttributes) {
+  const std::string text =
+      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Q5Settings unknown_format=\"2\" >\n"
+      "<setting id=\"A\" unknown_owner=\"me\" >\n<BrickTemplates unknown_sorted=\"yes\" >\n"
+      "<brick_template id=\"a1\" shape=\"0\" size=\"10 5\" max_hp=\"1\" mass=\"1\" angle=\"0\" score=\"7\" flag=\"0\" "
+      "light_k=\"1\" physical_state=\"0\" move_restraint=\"0 0\" hp_from_hard_side=\"1\" feed_back=\"\" "
+      "destruction_effect=\"\" sound=\"\" invulnerable_sound=\"\" unknown_glow=\"&lt;bright&gt;\" />\n"
+      "</BrickTemplates>\n</setting>\n</Q5Settings>\n";
+  q5::test::WriteBytes("properties/settings.xml", text);
+  q5::CBrickTemplateRegistry& registry = q5::GetBrickTemplateRegistry();
+  registry.GetSettings().clear();
+  registry.LoadSettingsFile(L"properties/settings.xml", L"Q5Settings", false);
+  ASSERT_NE(registry.FindBrickTemplate(L"a1"), nullptr);
+  ASSERT_TRUE(registry.SaveSettingsFile(L"properties/settings.xml", L"Q5Settings", false));
+  const std::string saved = q5::test::ReadBytes("properties/settings.xml");
+  EXPECT_EQ(Missing(text, saved), "") << saved;
+  // A copy of a template (as the editor makes) keeps them too.
+  q5::CBrickTemplatePtrT copy = registry.FindBrickTemplate(L"a1")->Clone();
+  wz::misc::CXmlWriter writer(false);
+  {
+    wz::misc::CXmlElement parent(&writer, "t");
+    copy->Save(&parent);
+  }
+  char* buffer = nullptr;
+  std::size_t size = 0;
+  ASSERT_TRUE(writer.CopyToBuffer(buffer, size));
+  const std::string written(buffer, size);
+  std::free(buffer);
+  EXPECT_NE(written.find("unknown_glow=\"&lt;bright&gt;\""), std::string::npos) << written;
+}
+
+TEST_F(UnknownFileContent, ACampaignHeaderKeepsUnknownAttributesAndElementsWhereTheyStood) {
+  const std::string header =
+      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<campaign ulevelid=\"3\" id=\"c\" guid=\"g\" freelevelfile=\"3\" "
+      "unknown_author=\"Ann &amp; Bo\" >\n<unknown_intro text=\"hi\"><unknown_page n=\"1\"/></unknown_intro>\n"
+      "<level id=\"a\" name=\"A\" background=\"x\" file=\"1\" unknown_par=\"12\" >\n<unknown_hint t=\"left\"/>\n"
+      "</level>\n<unknown_between/>\n<level id=\"b\" name=\"B\" background=\"y\" file=\"2\" />\n"
+      "<unknown_outro/>\n</campaign>\n";
+  const std::string archive = "properties/campaigns/000001.zcp";
+  q5::test::WriteBytes(archive, q5::test::ArchiveBytes({{L"1", q5::test::LevelDocument("one")},
+                                                        {L"2", q5::test::LevelDocument("two")},
+                                                        {L"header", header}}));
+  q5::le::CCampaign campaign;
+  ASSERT_TRUE(campaign.Load(wz::misc::Utf8ToWide(archive), false));
+  ASSERT_EQ(campaign.EnumLevels(), 2u);
+  // Saved, then its copy (as the editor makes one) saved again.
+  ASSERT_TRUE(campaign.Save(true));
+  std::string saved = q5::test::ReadArchive(archive)[L"header"];
+  EXPECT_EQ(Missing(header, saved), "") << saved;
+  // Where they stood: the intro before the first level, one element between the levels, one after.
+  EXPECT_LT(saved.find("<unknown_intro"), saved.find("<level id=\"a\""));
+  EXPECT_LT(saved.find("<level id=\"a\""), saved.find("<unknown_between"));
+  EXPECT_LT(saved.find("<unknown_between"), saved.find("<level id=\"b\""));
+  EXPECT_LT(saved.find("<level id=\"b\""), saved.find("<unknown_outro"));
+  q5::le::CCampaign copy(campaign);
+  ASSERT_TRUE(copy.Save(true));
+  EXPECT_EQ(q5::test::ReadArchive(archive)[L"header"], saved);
+}
+
+TEST_F(UnknownFileContent, TheCampaignIndexKeepsUnknownAttributesAndIsKeptAsideForABadCounter) {
+  const struct {
+    const char* what;
+    std::string text;
+    bool damaged;
+  } rows[] = {
+      {"an unknown attribute",
+       "<?xml version=\"1.0\"?>\r\n<CampaignsInfo ucampaignid=\"12\" uidfilename=\"34\" unknown_last=\"a&lt;b\">\r\n"
+       "</CampaignsInfo>\r\n",
+       false},
+      {"a counter that is no number", "<?xml version=\"1.0\"?>\r\n<CampaignsInfo ucampaignid=\"lots\" uidfilename=\"34\"/>",
+       true},
+      {"a counter of 0", "<?xml version=\"1.0\"?>\r\n<CampaignsInfo ucampaignid=\"12\" uidfilename=\"0\"/>", true},
+      {"a counter with a fraction", "<?xml version=\"1.0\"?>\r\n<CampaignsInfo ucampaignid=\"1.5\" uidfilename=\"3\"/>",
+       true},
+      {"an element inside",
+       "<?xml version=\"1.0\"?>\r\n<CampaignsInfo ucampaignid=\"12\" uidfilename=\"34\"><unknown_list/></CampaignsInfo>",
+       true},
+  };
+  const std::string path = "properties/campaigns/misc.xml";
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.what);
+    wz::core::ClearDamagedFiles();
+    fs::remove(path + ".damaged-1");
+    q5::test::WriteBytes(path, row.text);
+    q5::le::CCampaigns campaigns;
+    campaigns.Load();
+    const std::vector<wz::core::DamagedFile> reports = wz::core::TakeDamagedFileReports();
+    ASSERT_EQ(reports.size(), row.damaged ? 1u : 0u);
+    ASSERT_TRUE(campaigns.SaveInfo());
+    const std::string saved = q5::test::ReadBytes(path);
+    if (!row.damaged) {
+      EXPECT_EQ(Missing(row.text, saved), "") << saved;
+      EXPECT_NE(saved.find("ucampaignid=\"12\" uidfilename=\"34\""), std::string::npos) << saved;
+      continue;
+    }
+    // Kept byte for byte before the fresh index was written.
+    EXPECT_EQ(q5::test::ReadBytes(path + ".damaged-1"), row.text);
+    EXPECT_EQ(wz::misc::WideToUtf8(reports[0].keptAs),
+              fs::absolute(path + ".damaged-1").lexically_normal().string());
+  }
+}
+
+}  // namespace
