@@ -127,7 +127,8 @@ struct CLua::Limits {
   std::int64_t timeLimitNs = 0;
   std::int64_t periodNs = 0;
   std::int64_t runWallStart = 0;  // monotonic time the outermost run began
-  std::int64_t runCpuStart = -1;  // the thread's CPU time then, once read (-1: not yet)
+  std::int64_t runCpuStart = 0;   // the thread's CPU time then, once read
+  bool runCpuRead = false;
   std::int64_t lastWall = 0;      // monotonic time of the last CPU reading
   std::int64_t lastRunNs = 0;     // the run's CPU time at that reading
   bool timedOut = false;
@@ -235,18 +236,27 @@ int ClassOf(std::size_t size) {
 
 // Whether the period's runs have used up their time. Reads the monotonic clock, and the thread's
 // CPU clock (a system call) only when the monotonic time since its last reading could have taken
-// the runs past the limit: a thread's CPU time never runs faster than the monotonic clock.
+// the runs past the limit: a thread's CPU time never runs faster than the monotonic clock. Until a
+// run has lasted kCpuAnchorNs it counts its monotonic time (never less than its processor time)
+// and leaves the CPU clock alone: the runs of a level's frame are far shorter, and read it never.
+constexpr std::int64_t kCpuAnchorNs = 1000000;
 bool PastTimeLimit(CLua::Limits& limits) {
   limits.ReadPendingText();
   if (limits.timedOut || limits.halted) return true;
   if (limits.timeLimitNs <= 0 || limits.runs == 0) return false;
   limits.unchecked = 0;
   const std::int64_t wall = limits.clock.monotonic();
-  if (limits.runCpuStart < 0) {
-    // The first look of the run: its time so far is taken as its monotonic time.
+  if (!limits.runCpuRead) {
+    // The run's time so far is taken as its monotonic time; past the anchor, its processor time
+    // is counted from here on.
     limits.lastRunNs = wall - limits.runWallStart;
     limits.lastWall = wall;
+    if (limits.lastRunNs < kCpuAnchorNs) {
+      limits.timedOut = limits.periodNs + limits.lastRunNs >= limits.timeLimitNs;
+      return limits.timedOut;
+    }
     limits.runCpuStart = limits.clock.cpu() - limits.lastRunNs;
+    limits.runCpuRead = true;
   }
   if (limits.periodNs + limits.lastRunNs + (wall - limits.lastWall) < limits.timeLimitNs) return false;
   limits.lastRunNs = limits.clock.cpu() - limits.runCpuStart;
@@ -1153,7 +1163,7 @@ void CLua::RefillPeriod() {
   if (limits.runs > 0) {
     // A period started from inside a run counts the run from here.
     limits.runWallStart = limits.clock.monotonic();
-    limits.runCpuStart = -1;
+    limits.runCpuRead = false;
     limits.lastRunNs = 0;
   }
 }
@@ -1181,7 +1191,7 @@ int CLua::ProtectedCall(int arguments, int results) {
     limits.slice = kFirstSlice;
     limits.running = m_State;
     limits.runWallStart = limits.clock.monotonic();
-    limits.runCpuStart = -1;
+    limits.runCpuRead = false;
     limits.lastRunNs = 0;
     limits.unchecked = 0;
     lua_sethook(m_State, &CLua::BudgetHook, LUA_MASKCOUNT, kFirstSlice);
@@ -1195,12 +1205,12 @@ int CLua::ProtectedCall(int arguments, int results) {
     limits.running = nullptr;
     // The run's processor time joins the period's; a run that never looked at the clock was short,
     // and its monotonic time stands for it.
-    if (limits.runCpuStart >= 0) {
+    if (limits.runCpuRead) {
       limits.periodNs += limits.clock.cpu() - limits.runCpuStart;
     } else {
       limits.periodNs += limits.clock.monotonic() - limits.runWallStart;
     }
-    limits.runCpuStart = -1;
+    limits.runCpuRead = false;
     limits.lastRunNs = 0;
   }
   return status;
