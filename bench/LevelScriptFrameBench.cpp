@@ -12,12 +12,17 @@
 //
 // Run: scripts/build Release -j3 level_script_frame_bench && build/release/bench/level_script_frame_bench
 //      --benchmark_repetitions=10 --benchmark_enable_random_interleaving=true
+// "--frames=<n>" times exactly n frames of each, so that instruction counts (valgrind
+// --tool=callgrind --toggle-collect='q5::CLevelScriptRunner::ManageThreads()'
+// --toggle-collect='wz::lua::CLua::StartBudgetPeriod()') compare the two forms on a loaded machine.
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -124,6 +129,14 @@ void BM_LevelScriptFrame(benchmark::State& state) {
 
 // One benchmark for each level the shipped campaigns hold, with the limit and without it.
 int main(int argc, char** argv) {
+  long frames = 0;
+  for (int i = 1; i < argc; ++i)
+    if (std::strncmp(argv[i], "--frames=", 9) == 0) {
+      frames = std::strtol(argv[i] + 9, nullptr, 10);
+      for (int j = i; j + 1 < argc; ++j) argv[j] = argv[j + 1];
+      --argc;
+      --i;
+    }
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   const std::vector<q5::le::CLevelData*>& levels = ShippedLevels();
@@ -133,11 +146,14 @@ int main(int argc, char** argv) {
   }
   std::fprintf(stderr, "level script frame: %zu shipped levels\n", levels.size());
   for (std::size_t i = 0; i < levels.size(); ++i)
-    for (int limit : {1, 0})
-      benchmark::RegisterBenchmark("BM_LevelScriptFrame", BM_LevelScriptFrame)
-          ->Args({static_cast<std::int64_t>(i), limit})
-          ->ArgNames({"level", "limit"})
-          ->Unit(benchmark::kNanosecond);
+    for (int limit : {1, 0}) {
+      benchmark::internal::Benchmark* bench =
+          benchmark::RegisterBenchmark("BM_LevelScriptFrame", BM_LevelScriptFrame)
+              ->Args({static_cast<std::int64_t>(i), limit})
+              ->ArgNames({"level", "limit"})
+              ->Unit(benchmark::kNanosecond);
+      if (frames > 0) bench->Iterations(frames);
+    }
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
   return 0;

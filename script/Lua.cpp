@@ -62,6 +62,26 @@ CLua::ErrorBoxFn g_ErrorBox = &ShowErrorBox;
 // instruction can compare, copy or walk (two texts compared, a text joined, a table's slots).
 constexpr std::size_t kTrackedBlock = std::size_t(16) << 10;
 constexpr int kBlockClasses = 48;
+
+// How many blocks (or chains) of each size class (floor of log2) live, with a mask of the classes
+// that have any, so that the largest is found in one step: the budget looks at it on every
+// charged call and count hook.
+class SizeClasses {
+ public:
+  void Add(int c) {
+    if (m_Counts[static_cast<std::size_t>(c)]++ == 0) m_Present |= std::uint64_t(1) << c;
+  }
+  void Remove(int c) {
+    if (--m_Counts[static_cast<std::size_t>(c)] == 0) m_Present &= ~(std::uint64_t(1) << c);
+  }
+  // The upper end of the highest size class with a member; 0 when none has.
+  std::size_t Largest() const { return m_Present ? std::size_t(4) << (63 - __builtin_clzll(m_Present)) : 0; }
+
+ private:
+  static_assert(kBlockClasses <= 64, "one bit a class");
+  std::array<std::uint32_t, kBlockClasses> m_Counts{};
+  std::uint64_t m_Present = 0;
+};
 // The texts whose hash leaves bytes out (32 characters and more), as Lua 5.1 lays a text's block
 // out: a header of kTextHeader bytes (next, type, mark, reserved, hash at kTextHashAt, length at
 // kTextLengthAt), the characters and a zero. The layout is checked when a host starts tracking.
@@ -107,7 +127,8 @@ struct CLua::Limits {
   std::int64_t timeLimitNs = 0;
   std::int64_t periodNs = 0;
   std::int64_t runWallStart = 0;  // monotonic time the outermost run began
-  std::int64_t runCpuStart = -1;  // the thread's CPU time then, once read (-1: not yet)
+  std::int64_t runCpuStart = 0;   // the thread's CPU time then, once read
+  bool runCpuRead = false;
   std::int64_t lastWall = 0;      // monotonic time of the last CPU reading
   std::int64_t lastRunNs = 0;     // the run's CPU time at that reading
   bool timedOut = false;
@@ -127,7 +148,7 @@ struct CLua::Limits {
   // Blocks of kTrackedBlock bytes and more that a run made, by address, and how many of each
   // size class (floor of log2) live; the instruction slice follows the largest.
   std::unordered_map<void*, std::size_t> bigBlocks;
-  std::array<std::uint32_t, kBlockClasses> bigClasses{};
+  SizeClasses bigClasses;
   int slice = 0;  // the slice the running thread counts with
   lua_State* running = nullptr;  // the thread that runs now, while a run is on
 
@@ -144,7 +165,7 @@ struct CLua::Limits {
   struct TextClasses {
     std::vector<std::size_t> weights;
     // How many of the weights reach kTrackedBlock, by size class (as the blocks).
-    std::array<std::uint32_t, kBlockClasses> heavy{};
+    SizeClasses heavy;
   };
   std::array<TextClasses, kTextClassCounts.size()> textClasses;
   std::size_t tracking = 0;  // bytes of the records, counted against the cap
@@ -158,15 +179,9 @@ struct CLua::Limits {
 
   void TrackBlock(void* block, std::size_t size);
   void ForgetBlock(void* block);
-  std::size_t LargestBlock() const { return LargestOf(bigClasses); }
+  std::size_t LargestBlock() const { return bigClasses.Largest(); }
   // What one instruction can do at most: walk the largest block, or the heaviest texts' chain.
   std::size_t LargestWork() const { return std::max(LargestBlock(), LargestTextWalk()); }
-  // The upper end of the highest size class with a member.
-  static std::size_t LargestOf(const std::array<std::uint32_t, kBlockClasses>& classes) {
-    for (int i = kBlockClasses - 1; i >= 0; --i)
-      if (classes[static_cast<std::size_t>(i)]) return std::size_t(4) << i;
-    return 0;
-  }
   // The running thread's slice, shortened at once when the work one instruction can do grew.
   void ShortenSlice();
 };
@@ -221,18 +236,27 @@ int ClassOf(std::size_t size) {
 
 // Whether the period's runs have used up their time. Reads the monotonic clock, and the thread's
 // CPU clock (a system call) only when the monotonic time since its last reading could have taken
-// the runs past the limit: a thread's CPU time never runs faster than the monotonic clock.
+// the runs past the limit: a thread's CPU time never runs faster than the monotonic clock. Until a
+// run has lasted kCpuAnchorNs it counts its monotonic time (never less than its processor time)
+// and leaves the CPU clock alone: the runs of a level's frame are far shorter, and read it never.
+constexpr std::int64_t kCpuAnchorNs = 1000000;
 bool PastTimeLimit(CLua::Limits& limits) {
   limits.ReadPendingText();
   if (limits.timedOut || limits.halted) return true;
   if (limits.timeLimitNs <= 0 || limits.runs == 0) return false;
   limits.unchecked = 0;
   const std::int64_t wall = limits.clock.monotonic();
-  if (limits.runCpuStart < 0) {
-    // The first look of the run: its time so far is taken as its monotonic time.
+  if (!limits.runCpuRead) {
+    // The run's time so far is taken as its monotonic time; past the anchor, its processor time
+    // is counted from here on.
     limits.lastRunNs = wall - limits.runWallStart;
     limits.lastWall = wall;
+    if (limits.lastRunNs < kCpuAnchorNs) {
+      limits.timedOut = limits.periodNs + limits.lastRunNs >= limits.timeLimitNs;
+      return limits.timedOut;
+    }
     limits.runCpuStart = limits.clock.cpu() - limits.lastRunNs;
+    limits.runCpuRead = true;
   }
   if (limits.periodNs + limits.lastRunNs + (wall - limits.lastWall) < limits.timeLimitNs) return false;
   limits.lastRunNs = limits.clock.cpu() - limits.runCpuStart;
@@ -254,7 +278,7 @@ void CLua::Limits::ShortenSlice() {
 
 void CLua::Limits::TrackBlock(void* block, std::size_t size) {
   bigBlocks[block] = size;
-  ++bigClasses[static_cast<std::size_t>(ClassOf(size))];
+  bigClasses.Add(ClassOf(size));
   ShortenSlice();
 }
 
@@ -315,8 +339,8 @@ void CLua::Limits::WeighText(unsigned hash, std::size_t size, bool add) {
     std::size_t& sum = classes.weights[hash & (kTextClassCounts[level] - 1)];
     const std::size_t before = sum;
     sum = add ? sum + weight : sum - std::min(sum, weight);
-    if (before >= kTrackedBlock) --classes.heavy[static_cast<std::size_t>(ClassOf(before))];
-    if (sum >= kTrackedBlock) ++classes.heavy[static_cast<std::size_t>(ClassOf(sum))];
+    if (before >= kTrackedBlock) classes.heavy.Remove(ClassOf(before));
+    if (sum >= kTrackedBlock) classes.heavy.Add(ClassOf(sum));
     heavier = heavier || (add && sum >= kTrackedBlock && ClassOf(sum) != ClassOf(before));
   }
   if (heavier) ShortenSlice();
@@ -326,13 +350,13 @@ std::size_t CLua::Limits::LargestTextWalk() const {
   // The finest classes that hold every bucket: the table has at least as many buckets as texts.
   std::size_t level = 0;
   while (level + 1 < kTextClassCounts.size() && texts.size() >= kTextClassCounts[level + 1]) ++level;
-  return LargestOf(textClasses[level].heavy);
+  return textClasses[level].heavy.Largest();
 }
 
 void CLua::Limits::ForgetBlock(void* block) {
   auto found = bigBlocks.find(block);
   if (found == bigBlocks.end()) return;
-  --bigClasses[static_cast<std::size_t>(ClassOf(found->second))];
+  bigClasses.Remove(ClassOf(found->second));
   bigBlocks.erase(found);
 }
 
@@ -401,15 +425,13 @@ lua_State* NewState() {
 
 constexpr unsigned kWatchPeriodMs = 1000;
 
-// Registry key of the host whose scripts run on a budget.
-const char kBudgetedHostKey = 0;
-
+// The host of the state L belongs to when its scripts run on a budget, else null: read from the
+// state's allocator record (a state a host did not make has another allocator).
 CLua* BudgetedHost(lua_State* L) {
-  lua_pushlightuserdata(L, const_cast<char*>(&kBudgetedHostKey));
-  lua_rawget(L, LUA_REGISTRYINDEX);
-  void* host = lua_touserdata(L, -1);
-  lua_pop(L, 1);
-  return static_cast<CLua*>(host);
+  void* ud = nullptr;
+  if (lua_getallocf(L, &ud) != &LimitedAlloc || !ud) return nullptr;
+  CLua* host = static_cast<CLua::Limits*>(ud)->host;
+  return host && host->GetInstructionBudget() > 0 ? host : nullptr;
 }
 
 // The function a run began with: the bottom frame of the thread's stack, by the global name
@@ -1062,13 +1084,6 @@ void CLua::SetInstructionBudget(int instructions, const std::string& owner, bool
   m_BudgetPerFrame = perFrame;
   m_BudgetOwner = owner;
   StartBudgetPeriod();
-  lua_pushlightuserdata(m_State, const_cast<char*>(&kBudgetedHostKey));
-  if (m_Budget > 0) {
-    lua_pushlightuserdata(m_State, this);
-  } else {
-    lua_pushnil(m_State);
-  }
-  lua_rawset(m_State, LUA_REGISTRYINDEX);
   if (!first || m_Budget == 0) return;
   if (m_Libraries == Libraries::Sandbox) {
     // Texts are tracked by their hash when a text made here reads back as Lua 5.1 lays it out.
@@ -1148,7 +1163,7 @@ void CLua::RefillPeriod() {
   if (limits.runs > 0) {
     // A period started from inside a run counts the run from here.
     limits.runWallStart = limits.clock.monotonic();
-    limits.runCpuStart = -1;
+    limits.runCpuRead = false;
     limits.lastRunNs = 0;
   }
 }
@@ -1176,7 +1191,7 @@ int CLua::ProtectedCall(int arguments, int results) {
     limits.slice = kFirstSlice;
     limits.running = m_State;
     limits.runWallStart = limits.clock.monotonic();
-    limits.runCpuStart = -1;
+    limits.runCpuRead = false;
     limits.lastRunNs = 0;
     limits.unchecked = 0;
     lua_sethook(m_State, &CLua::BudgetHook, LUA_MASKCOUNT, kFirstSlice);
@@ -1190,12 +1205,12 @@ int CLua::ProtectedCall(int arguments, int results) {
     limits.running = nullptr;
     // The run's processor time joins the period's; a run that never looked at the clock was short,
     // and its monotonic time stands for it.
-    if (limits.runCpuStart >= 0) {
+    if (limits.runCpuRead) {
       limits.periodNs += limits.clock.cpu() - limits.runCpuStart;
     } else {
       limits.periodNs += limits.clock.monotonic() - limits.runWallStart;
     }
-    limits.runCpuStart = -1;
+    limits.runCpuRead = false;
     limits.lastRunNs = 0;
   }
   return status;

@@ -8,6 +8,7 @@
 #include "framework/graphics/Renderer.h"
 #include "framework/gui/WidgetFactory.h"
 #include "game/level/PositionalSound.h"
+#include "game/objects/BallLight.h"
 #include "game/play/Level.h"
 #include "game/play/PointLight.h"
 
@@ -100,7 +101,10 @@ bool CLevelWidget::OnMouseDown(const wz::misc::Vector<int>& m, int button, int /
   if (GrabAllowed() && m_Level) {
     grabs.light.reset();
     for (const CLevelObjectPtrT& light : m_Level->GetLights()) {
-      if (light->IsDead() || !InLightHandle(light->GetPos(), m)) continue;
+      // The light a ball, capsule or gem carries sits on its carrier's middle and is put back
+      // there every frame: a press on it would move nothing and the ball under it would be missed.
+      if (light->IsDead() || dynamic_cast<const IBallLight*>(light.get()) || !InLightHandle(light->GetPos(), m))
+        continue;
       grabs.light = light;
       break;
     }

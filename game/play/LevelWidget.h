@@ -3,7 +3,8 @@
 // rectangle (and with it the physics walls and the stereo field of positional sound) equal to its
 // own, draws the level's background and the level, hands presses and double clicks to the level,
 // and, with the gameplay setting "allow_element_grab" true, lets the mouse grab the level's point
-// lights, bricks and balls to carry, pull, kill or fling them. Registered in the widget factory as
+// lights (not those a ball, capsule or gem carries), bricks and balls to carry, pull, kill or fling
+// them. Registered in the widget factory as
 // "q5_level_widget". It does not own the level.
 //
 // The grab state is one for the whole program, shared by every level widget. A grab holds a

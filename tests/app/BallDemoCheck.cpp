@@ -202,63 +202,59 @@ int main(int argc, char** argv) {
     Check(bricksBefore == 14, "fourteen breakable bricks at the start (" + std::to_string(bricksBefore) + ")");
     Check(FloorWhole(first), "the floor shows");
 
-    // Press on the ball where the program's last frame put it, half a step on: the press is read
-    // by the next frame or the one after. A ball that flew on before the press is not caught, so
-    // the press is tried again.
+    // One press on the ball where the program's last frame put it, half a step on (the middle of
+    // the ball, where the light it carries sits): on the check clock the program stands still
+    // until the press, and its next frame reads it. A press that does not catch the ball fails.
     bool held = false;
     Spot drop;
     Screenshot heldShot;
-    for (int attempt = 0; attempt < 20 && !held; ++attempt) {
-      // A program that stopped reporting its frames is not waited for again.
-      if (!report.AwaitFrames(display, 1)) break;
-      if (report.ballX < 0.0f) continue;
-      Spot at;
-      at.x = report.ballX + report.stepX * 0.5f;
-      at.y = report.ballY + report.stepY * 0.5f;
-      MoveTo(display, window, at.x, at.y);
-      FakeLeftButton(display, true);
-      // A held ball is placed at each move and drifts between them: a small move before each of the
-      // program's frames keeps it under the pointer while it is looked at.
-      auto holdAt = [&](const Spot& point, Screenshot& shot) {
-        int wiggles = 0;
-        auto wiggle = [&] { MoveTo(display, window, point.x + static_cast<float>(wiggles++ & 1), point.y); };
-        for (int frame = 0; frame < 8; ++frame) {
-          wiggle();
-          ProgramPause(20);
-        }
-        // At most 2 s of the program's time for its report to put the ball at the point (a ball
-        // that was not caught never comes).
-        WaitFor(2.0, [&] {
-          wiggle();
-          report.Read(20);
-          return report.ballX >= 0.0f && std::hypot(report.ballX - point.x, report.ballY - point.y) < 12.0;
-        });
-        const long start = report.frames;
-        const bool frames = WaitFor(30.0, [&] {
-          wiggle();
-          report.Read(20);
-          return report.frames >= start + 4;
-        });
-        const bool taken = frames && TakeScreenshot(display, window, shot);
-        // Only the ball pixels about the point: the level's generator adds copies of the ball that
-        // fly elsewhere meanwhile.
-        const int px = static_cast<int>(std::lround(point.x));
-        const int py = static_cast<int>(std::lround(point.y));
-        const Spot now = Find(shot, IsBall, px - kNear, py - kNear, px + kNear + 1, py + kNear + 1);
-        const bool there = taken && now.count > 40 && std::hypot(now.x - point.x, now.y - point.y) < 12.0;
-        // Why a hold failed, for the log: where the program put the ball and where it showed.
-        if (!there)
-          std::fprintf(stderr,
-                       "no hold at (%.0f, %.0f): reported ball (%.0f, %.0f), frames %s, %d ball pixels at (%.0f, %.0f)\n",
-                       point.x, point.y, report.ballX, report.ballY, frames ? "drawn" : "not drawn", now.count, now.x,
-                       now.y);
-        return there;
-      };
-      Screenshot caught;
-      if (!holdAt(at, caught)) {
-        FakeLeftButton(display, false);
-        continue;
+    Check(report.AwaitFrames(display, 1) && report.ballX >= 0.0f, "the program reports the ball's place");
+    Spot at;
+    at.x = report.ballX + report.stepX * 0.5f;
+    at.y = report.ballY + report.stepY * 0.5f;
+    MoveTo(display, window, at.x, at.y);
+    FakeLeftButton(display, true);
+    // A held ball is placed at each move and drifts between them: a small move before each of the
+    // program's frames keeps it under the pointer while it is looked at.
+    auto holdAt = [&](const Spot& point, Screenshot& shot) {
+      int wiggles = 0;
+      auto wiggle = [&] { MoveTo(display, window, point.x + static_cast<float>(wiggles++ & 1), point.y); };
+      for (int frame = 0; frame < 8; ++frame) {
+        wiggle();
+        ProgramPause(20);
       }
+      // At most 2 s of the program's time for its report to put the ball at the point (a ball
+      // that was not caught never comes).
+      WaitFor(2.0, [&] {
+        wiggle();
+        report.Read(20);
+        return report.ballX >= 0.0f && std::hypot(report.ballX - point.x, report.ballY - point.y) < 12.0;
+      });
+      const long start = report.frames;
+      const bool frames = WaitFor(30.0, [&] {
+        wiggle();
+        report.Read(20);
+        return report.frames >= start + 4;
+      });
+      const bool taken = frames && TakeScreenshot(display, window, shot);
+      // Only the ball pixels about the point: the level's generator adds copies of the ball that
+      // fly elsewhere meanwhile.
+      const int px = static_cast<int>(std::lround(point.x));
+      const int py = static_cast<int>(std::lround(point.y));
+      const Spot now = Find(shot, IsBall, px - kNear, py - kNear, px + kNear + 1, py + kNear + 1);
+      const bool there = taken && now.count > 40 && std::hypot(now.x - point.x, now.y - point.y) < 12.0;
+      // Why a hold failed, for the log: where the program put the ball and where it showed.
+      if (!there)
+        std::fprintf(stderr,
+                     "no hold at (%.0f, %.0f): reported ball (%.0f, %.0f), frames %s, %d ball pixels at (%.0f, %.0f)\n",
+                     point.x, point.y, report.ballX, report.ballY, frames ? "drawn" : "not drawn", now.count, now.x,
+                     now.y);
+      return there;
+    };
+    Screenshot caught;
+    const bool caughtAtPress = holdAt(at, caught);
+    Check(caughtAtPress, "a press on the ball holds it under the pointer");
+    if (caughtAtPress) {
       // 200 pixels towards the middle of the level, in 20 steps.
       const double dx = at.x < kLevelWidth / 2 ? 10.0 : -10.0;
       const double dy = at.y < 150 ? 5.0 : (at.y > 450 ? -5.0 : 0.0);
@@ -269,7 +265,6 @@ int main(int argc, char** argv) {
       drop.x = at.x + dx * 20;
       drop.y = at.y + dy * 20;
       held = holdAt(drop, heldShot);
-      if (!held) FakeLeftButton(display, false);
     }
     Check(SavePpm(heldShot, Beside(screenshotPath, "-held")), "the held screenshot is saved");
     Check(held, "a press on the ball and a 200-pixel drag hold it at the drop point (" +

@@ -721,14 +721,51 @@ int main(int argc, char** argv) {
     run.Click(kCampaignListX + 100, kCampaignListY + kLineStep + 12);
     Check(run.Await("menus: game", 30.0), "the second game starts");
     run.AwaitShot(40.0, "_second_game", ShowsLevelAndHud);
-    // Every ball is launched there and lost; a hint that shows meanwhile (a bonus seen for the
-    // first time) is closed.
-    const bool lost = WaitFor(400.0, [&] {
-      run.CloseHints();
+    // Every ball rests on the board until one click launches it, and is lost; a hint that shows
+    // meanwhile (a bonus seen for the first time) is closed. The pointer is parked first, which
+    // takes the first board to the corner; a new board stays where it is made (the pointer does not
+    // move). The click is sent once a ball rests on the board (its pixels the same in two
+    // screenshots a second apart, which a ball flying past is not), and the ball must have left
+    // the board 1.2 s later.
+    const int bandY = kLevelY + 508, bandH = 36;
+    const auto ballOnBoard = [&](const Screenshot& s) {
+      return CountPixels(s, kLevelX, bandY, kLevelX + kLevelW, bandY + bandH, Magenta);
+    };
+    const char* const kLose = "menus: over the game menu_lose";
+    run.Move(kLevelX + 8, kLevelY + kLevelH - 8);
+    int launched = 0;
+    bool lost = false;
+    for (; launched < 20 && !lost; ++launched) {
+      const std::string ball = "ball " + std::to_string(launched + 1);
+      bool rests = false;
+      WaitFor(
+          120.0,
+          [&] {
+            run.CloseHints();
+            lost = !run.LineStarting(kLose).empty();
+            if (lost) return true;
+            const Screenshot first = run.Shot();
+            if (ballOnBoard(first) < 150) return false;
+            ProgramPause(1000);
+            const Screenshot second = run.Shot();
+            rests = ballOnBoard(second) >= 150 &&
+                    CountNewPixels(first, second, kLevelX, bandY, kLevelX + kLevelW, bandY + bandH, Magenta) +
+                            CountNewPixels(second, first, kLevelX, bandY, kLevelX + kLevelW, bandY + bandH, Magenta) <
+                        20;
+            return rests;
+          },
+          kLookFrames);
+      if (lost) break;
+      Check(rests, ball + " rests on the board");
+      if (!rests) break;
       run.Click(kLevelX + 8, kLevelY + kLevelH - 8);
-      return run.Await("menus: over the game menu_lose", 0.5);
-    });
-    Check(lost, "with the pointer in a corner every life is lost");
+      ProgramPause(1200);
+      const Screenshot after = run.Shot();
+      Check(ballOnBoard(after) < 20, "a click launches " + ball + " (" + std::to_string(ballOnBoard(after)) +
+                                         " ball pixels left on the board)");
+    }
+    Check(lost && run.Await(kLose, 0.0),
+          "with the pointer in a corner every life is lost (" + std::to_string(launched) + " balls launched)");
     const Screenshot lose = run.AwaitMenu(20.0, "_lose", [](const Screenshot& s) { return ShowsButtonColumn(s, 2, 1); });
     Check(ShowsButtonColumn(lose, 2, 1) && ShowsTitle(lose) && CountPixels(lose, 312, 196, 712, 224, Bright) > 20,
           "the lose window shows its title, result and button");

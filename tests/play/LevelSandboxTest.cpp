@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -28,8 +27,6 @@
 
 namespace q5::test {
 namespace {
-
-double CpuSeconds() { return static_cast<double>(std::clock()) / CLOCKS_PER_SEC; }
 
 // A level named "Sandbox" started as the program starts one (in the editor's play test, so that
 // its reports are recorded as boxes): the framework's tables offered to its host through the
@@ -59,10 +56,11 @@ class LevelSandbox : public ObjectScene {
     Init(*record);
   }
   // Starts the level of the record, the framework's tables offered; on a clock that stands still
-  // for the time limit when `stillClock` is set, so that only the budget and the cap decide.
+  // for the time limit when `stillClock` is set, so that only the budget and the cap decide, or on
+  // one that the host's looks move when `lookClock` is set.
   void Init(const le::CLevelData& record) {
     void (*const framework)(sbind::CHost&) = &wz::bindings::RegisterFrameworkBindings;
-    SetLevelHostSetup(stillClock ? &FrameworkOnAStillClock : framework);
+    SetLevelHostSetup(stillClock ? &FrameworkOnAStillClock : lookClock ? &FrameworkOnTheLookClock : framework);
     level->Init(record, makers);
     SetLevelHostSetup(nullptr);
   }
@@ -74,7 +72,28 @@ class LevelSandbox : public ObjectScene {
     clock.cpu = &StillClock;
     dynamic_cast<wz::lua::CLua&>(host).SetClock(clock);
   }
+  // The test's clock moved kLookNs by every look of the host at it: a look comes after at most a
+  // slice of instructions or a few thousand steps of charged work, so a frame's scripts look at
+  // most as often as its limit holds kLookNs, and are stopped at the look after; the looks, not
+  // the machine's speed, bound a frame.
+  static constexpr std::int64_t kLookNs = 1000000;
+  static std::int64_t LookClock() { return s_ClockNs += kLookNs; }
+  static void FrameworkOnTheLookClock(sbind::CHost& host) {
+    wz::bindings::RegisterFrameworkBindings(host);
+    wz::lua::CLua::Clock clock;
+    clock.monotonic = &LookClock;
+    clock.cpu = &LookClock;
+    dynamic_cast<wz::lua::CLua&>(host).SetClock(clock);
+  }
+  static std::int64_t Looks() { return s_ClockNs / kLookNs; }
+  // The looks a frame's limit allows: its time, once more for the threads after a stopped one,
+  // and the few of the level's own runs.
+  static std::int64_t FrameLooks() {
+    return 2 * (static_cast<std::int64_t>(LevelScriptFrameTime() * 1e6) / kLookNs + 1) + 8;
+  }
+  static inline std::int64_t s_ClockNs = 0;
   bool stillClock = false;
+  bool lookClock = false;
   wz::lua::CLua& Host() { return *level->GetLua(); }
   // The value of an expression in the level state, as tostring gives it; "error: <text>" when it
   // raised one.
@@ -202,7 +221,8 @@ TEST_F(LevelSandbox, EscapesAreRefused) {
 }
 
 // Each case runs a hostile script as the level script or as the brick's destroy hook and counts
-// the CPU time of the start and the first frames: each is stopped with its report.
+// the looks at the clock of the start and the first frames: each is stopped within them, with its
+// report.
 TEST_F(LevelSandbox, OneBudgetPerFrameStopsEveryRunaway) {
   const struct {
     const char* name;
@@ -237,15 +257,15 @@ TEST_F(LevelSandbox, OneBudgetPerFrameStopsEveryRunaway) {
       {"a destroy hook and the level's thread in one frame",
        "Wait(0) for i = 1, 700000 do end", "for i = 1, 700000 do end"},
   };
+  lookClock = true;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     wz::window::TakeRecordedMessageBoxes();
-    const double start = CpuSeconds();
+    const std::int64_t start = Looks();
     Start("function spin() while true do Wait(0) for i = 1, 100000 do end end end " + c.script, c.destroy);
     for (CBrickPtrT brick : level->GetBricks()) brick->SetDead(true);
     for (int frame = 0; frame < 3; ++frame) level->UpdateAll();
-    const double used = CpuSeconds() - start;
-    EXPECT_LT(used, 1.0) << "a start and three frames";
+    EXPECT_LE(Looks() - start, 4 * FrameLooks()) << "a start and three frames";
     const std::vector<std::string> reports = Reports();
     ASSERT_FALSE(reports.empty());
     EXPECT_NE(reports[0].find("Level \"Sandbox\""), std::string::npos) << reports[0];
@@ -489,8 +509,8 @@ TEST_F(LevelSandbox, PatternsMatchAsLuaDoes) {
 }
 
 // Random sequences of level-module and library calls with hostile values, through the real level
-// start, for a bounded time: nothing crashes, every frame stays within its budget's time, the
-// memory stays under the cap, and the level still runs scripts.
+// start: nothing crashes, every frame stays within its limit's looks at the clock, the memory
+// stays under the cap, and the level still runs scripts.
 TEST_F(LevelSandbox, HostileCallSequencesFuzz) {
   const std::vector<std::string> values = {"nil", "true", "0", "-1", "2^31", "-2^31", "2^53", "1e38", "-1e38",
                                            "0/0", "1/0", "''", "'b'", "'none'", "string.rep('x', 1000)", "{}",
@@ -507,9 +527,9 @@ TEST_F(LevelSandbox, HostileCallSequencesFuzz) {
       "wz.misc.AppendPath(%, %)", "std.string(%)", "std.floor(%)", "CreateScript(%)", "Wait(%)", "__cast(%, %)", "__const(%)",
   };
   std::mt19937 random(102);
-  const double start = CpuSeconds();
+  lookClock = true;
   Start("");
-  for (int frame = 0; frame < 400 && CpuSeconds() - start < 20.0; ++frame) {
+  for (int frame = 0; frame < 400; ++frame) {
     std::string chunk;
     for (int line = 0; line < 8; ++line) {
       std::string call = calls[random() % calls.size()];
@@ -517,10 +537,10 @@ TEST_F(LevelSandbox, HostileCallSequencesFuzz) {
         call.replace(at, 1, values[random() % values.size()]);
       chunk += "pcall(function() return " + call + " end)\n";
     }
-    const double before = CpuSeconds();
+    const std::int64_t before = Looks();
     Host().Run(chunk, "fuzz");
     level->UpdateAll();
-    EXPECT_LT(CpuSeconds() - before, 2.0) << chunk;
+    EXPECT_LE(Looks() - before, 2 * FrameLooks()) << chunk;
     EXPECT_LE(Host().GetMemoryUsed(), wz::lua::CLua::kSandboxMemoryLimit);
   }
   Reports();

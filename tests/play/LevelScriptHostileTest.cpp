@@ -1,8 +1,8 @@
 // Hostile level scripts through the real level start and frames, one row per kind of attack: work
 // that a single instruction or call starts, growth the memory cap must see, and objects kept past
-// their end. Each is stopped within its frame's processor-time limit (measured here as the
-// thread's CPU time, with a wide factor for the Debug build and the sanitizers), reported once,
-// and the level goes on.
+// their end. Each is stopped within the frame it runs in (on a clock of the test's, which the
+// host's looks move, so that what the limits count decides and not the machine's speed),
+// reported once, and the level goes on.
 
 #include <gtest/gtest.h>
 
@@ -25,7 +25,6 @@
 #include "game/data/BrickTemplateRegistry.h"
 #include "game/data/LevelRecords.h"
 #include "game/play/Level.h"
-#include "platform/os/Clock.h"
 #include "platform/window/Window.h"
 #include "script/Lua.h"
 #include "tests/objects/ObjectScene.h"
@@ -35,12 +34,6 @@
 
 namespace q5::test {
 namespace {
-
-double CpuMs() { return static_cast<double>(wz::os::ThreadCpuNanoseconds()) / 1e6; }
-
-// A frame's script work may pass its limit by what its last instruction or call did (the limit
-// itself is already longer in a build with the sanitizers).
-constexpr double kFrameFactor = 2.0;
 
 // A level in the editor's play test (its reports are recorded as boxes) named "Hostile", started
 // as the program starts one, with the brick templates "slab" (static) and "loose" (moving), 200
@@ -86,7 +79,7 @@ class LevelHostile : public ObjectScene {
     record->SetName(L"Hostile");
     level = std::make_unique<CLevel>(player, true);
     void (*const framework)(sbind::CHost&) = &wz::bindings::RegisterFrameworkBindings;
-    SetLevelHostSetup(stillClock ? &FrameworkOnTheTestClock : framework);
+    SetLevelHostSetup(stillClock ? &FrameworkOnTheTestClock : lookClock ? &FrameworkOnTheLookClock : framework);
     level->Init(*record, makers);
     SetLevelHostSetup(nullptr);
     level->SetBoard(CBoardPtrT(new CBoard(nullptr)));
@@ -115,9 +108,25 @@ class LevelHostile : public ObjectScene {
     lua_register(lua.GetLuaState(), "Burn", &Burn);
     lua_register(lua.GetLuaState(), "Tick", &Tick);
   }
+  // The test's clock moved by every look of the host at it: a look comes after at most a slice
+  // of instructions (shortened while long texts or large blocks live) or a few thousand steps of
+  // charged work, and stands for kLookNs of it; so a frame's scripts look at most as often as
+  // its limit holds kLookNs, and are stopped at the look after.
+  static constexpr std::int64_t kLookNs = 1000000;
+  static std::int64_t LookClock() { return s_ClockNs += kLookNs; }
+  static void FrameworkOnTheLookClock(sbind::CHost& host) {
+    wz::bindings::RegisterFrameworkBindings(host);
+    wz::lua::CLua::Clock clock;
+    clock.monotonic = &LookClock;
+    clock.cpu = &LookClock;
+    dynamic_cast<wz::lua::CLua&>(host).SetClock(clock);
+  }
+  // The host's looks at the clock so far.
+  static std::int64_t Looks() { return s_ClockNs / kLookNs; }
   static inline std::int64_t s_ClockNs = 0;
   static inline std::int64_t s_TickNs = 0;
   bool stillClock = false;
+  bool lookClock = false;
   wz::lua::CLua& Host() { return *level->GetLua(); }
   std::string Eval(const std::string& expression) {
     Host().StartBudgetPeriod();
@@ -137,23 +146,22 @@ class LevelHostile : public ObjectScene {
     for (const auto& box : wz::window::TakeRecordedMessageBoxes()) texts.push_back(wz::misc::WideToAnsi(box.text));
     return texts;
   }
-  // The processor time of a start and of each of `frames` frames of the script; `wide` widens the
-  // limit for a row whose normal frame is costly.
-  struct Costs {
-    double start = 0;
-    std::vector<double> frames;
+  // The host's looks at the look clock in the start and in each of `frames` frames of the script.
+  struct Looked {
+    std::int64_t start = 0;
+    std::vector<std::int64_t> frames;
   };
-  Costs Run(const std::string& script, const std::string& destroy, int frames) {
-    Costs costs;
-    const double start = CpuMs();
+  Looked Run(const std::string& script, const std::string& destroy, int frames) {
+    Looked looked;
+    const std::int64_t start = Looks();
     Start(script, destroy);
-    costs.start = CpuMs() - start;
+    looked.start = Looks() - start;
     for (int frame = 0; frame < frames; ++frame) {
-      const double before = CpuMs();
+      const std::int64_t before = Looks();
       level->UpdateAll();
-      costs.frames.push_back(CpuMs() - before);
+      looked.frames.push_back(Looks() - before);
     }
-    return costs;
+    return looked;
   }
 
   CPlayer player;
@@ -246,8 +254,8 @@ unsigned LuaTextHash(const std::string& text) {
 // a hash: 25 hashes, from the last three characters the hash takes, 60 texts each, which differ
 // only in two characters it leaves out. They are 16000 characters long (each block too small to
 // shorten the slice by itself) and alike up to their last three, so each text made or looked for
-// compares them all almost whole. The script makes them, 4 a frame, then looks for the first one
-// without end.
+// compares them all almost whole. The script makes them, 4 a frame, sets "built", and from the
+// next frame on looks for the first one without end.
 std::string TextsSharingOneBucket() {
   constexpr std::size_t kLength = 16000;
   constexpr std::size_t kStep = (kLength >> 5) + 1;
@@ -277,7 +285,7 @@ std::string TextsSharingOneBucket() {
          "keep = {} for _, g in ipairs(groups) do for u = 0, 59 do keep[#keep + 1] = text(g, u) "
          "if #keep % 4 == 0 then Wait(0) end end end "
          "local a, b = P .. string.char(groups[1][1]) .. M1 .. string.char(groups[1][2]) .. M2, "
-         "string.char(98, 98, groups[1][3]) while true do local x = a .. b end";
+         "string.char(98, 98, groups[1][3]) built = true Wait(0) while true do local x = a .. b end";
 }
 
 TEST_F(LevelHostile, RunawayWorkIsStoppedWithinItsFrame) {
@@ -323,22 +331,21 @@ TEST_F(LevelHostile, RunawayWorkIsStoppedWithinItsFrame) {
        "Trying to use destroyed or invalid brick!"},
       {"a failing call in a loop after a report", "Error('first') while true do pcall(error, 'x') end", "", "first"},
       {"a destroy hook that never ends", "g_Level.GetBrick('b0').SetDead(true)", "while true do end", kStopped},
-      // With a short frame time, so that a walk of the whole bucket between two checks shows.
-      {"long texts sharing one bucket", TextsSharingOneBucket(), "", kStopped, false, 380, nullptr, 5},
   };
-  // The same start and frames with a script that does nothing, for the cost of the level itself.
-  const Costs plain = Run("Wait(0)", "", 3);
-  const double plainFrame = *std::max_element(plain.frames.begin(), plain.frames.end());
+  lookClock = true;
+  // The same start and frames with a script that does nothing, for the looks of the level itself.
+  const Looked plain = Run("Wait(0)", "", 3);
+  const std::int64_t plainFrame = *std::max_element(plain.frames.begin(), plain.frames.end());
   level.reset();
   Reports();
   for (const HostileRow& row : rows) {
     SCOPED_TRACE(row.name);
-    const FrameTimeSetting frameTime(row.frameTime);
-    const double limit = LevelScriptFrameTime() * kFrameFactor;
-    const Costs costs = Run(row.script, row.destroy, row.frames);
-    EXPECT_LT(costs.start, plain.start + limit) << "the start";
-    for (std::size_t frame = 0; frame < costs.frames.size(); ++frame)
-      EXPECT_LT(costs.frames[frame], plainFrame + limit) << "frame " << frame;
+    // The looks the limit allows: its time, and once more for the threads after a stopped one.
+    const std::int64_t limit = 2 * (static_cast<std::int64_t>(LevelScriptFrameTime() * 1e6) / kLookNs + 1);
+    const Looked looked = Run(row.script, row.destroy, row.frames);
+    EXPECT_LE(looked.start, plain.start + limit) << "the start";
+    for (std::size_t frame = 0; frame < looked.frames.size(); ++frame)
+      EXPECT_LE(looked.frames[frame], plainFrame + limit) << "frame " << frame;
     const std::vector<std::string> reports = Reports();
     ASSERT_EQ(reports.size(), 1u) << (reports.empty() ? "" : reports[0] + " / " + reports.back());
     EXPECT_NE(reports[0].find(row.report), std::string::npos) << reports[0];
@@ -349,6 +356,36 @@ TEST_F(LevelHostile, RunawayWorkIsStoppedWithinItsFrame) {
     EXPECT_EQ(Eval("g_Level.EnumBricks() > 0"), row.forGood ? "<none>" : "true");
     EXPECT_TRUE(Reports().empty());
     EXPECT_LE(Host().GetMemoryUsed(), wz::lua::CLua::kSandboxMemoryLimit);
+    level.reset();
+  }
+  {
+    // Long texts sharing one bucket, made under a limit four times the frame's (while they grow,
+    // the slices shorten and the looks at the clock come after a few instructions each), then
+    // looked for without end under a tenth of the frame's: every look for one walks the whole
+    // bucket, and a look at the clock comes after each walk, not after a slice's worth of them.
+    SCOPED_TRACE("long texts sharing one bucket");
+    Start(TextsSharingOneBucket());
+    Host().SetTimeLimit(LevelScriptFrameTime() * 4.0);
+    lua_State* L = Host().GetLuaState();
+    auto built = [&] {
+      lua_getglobal(L, "built");
+      const bool done = lua_toboolean(L, -1) != 0;
+      lua_pop(L, 1);
+      return done;
+    };
+    for (int frame = 0; frame < 400 && !built(); ++frame) level->UpdateAll();
+    ASSERT_TRUE(built());
+    ASSERT_TRUE(Reports().empty());
+    const double shortLimit = LevelScriptFrameTime() / 10.0;
+    Host().SetTimeLimit(shortLimit);
+    const std::int64_t before = Looks();
+    level->UpdateAll();
+    EXPECT_LE(Looks() - before, plainFrame + 2 * (static_cast<std::int64_t>(shortLimit * 1e6) / kLookNs + 1));
+    const std::vector<std::string> reports = Reports();
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_NE(reports[0].find(kStopped), std::string::npos) << reports[0];
+    level->UpdateAll();
+    EXPECT_EQ(Eval("1 + 1"), "2");
     level.reset();
   }
 }

@@ -157,6 +157,29 @@ TEST_F(LevelWidget, ALeftPressStopsABallThatFollowsTheMouseAndGetsItsMotionBack)
   EXPECT_NEAR(ball->GetVel().Y, before.Y, 1e-3);
 }
 
+// The light a ball carries sits on the ball's middle: a press there takes the ball, not its light.
+TEST_F(LevelWidget, APressOnABallsMiddleTakesTheBallNotTheLightItCarries) {
+  widget.SetSize(640, 480);
+  CBallPtrT ball(new CBall(&level));
+  ball->SetPos(300, 200);
+  ball->SetSpeed(5.0f);
+  ball->SetDirection(3.0f, 4.0f);
+  level.AddBall(ball);
+  Frames(1);
+  level.UpdateAll();
+  const Vector<float> at = ball->GetPos();
+  bool carried = false;
+  for (const CLevelObjectPtrT& light : level.GetLights())
+    carried = carried || (!light->IsDead() && light->GetPos().X == at.X && light->GetPos().Y == at.Y);
+  ASSERT_TRUE(carried) << "the ball's light is on its middle";
+  ASSERT_FALSE(ball->IsDead());
+  EXPECT_TRUE(Down(static_cast<int>(at.X), static_cast<int>(at.Y), CBaseWidget::LeftButton));
+  EXPECT_NEAR(ball->GetSpeed(), 0.0f, 1e-3);
+  Move(static_cast<int>(at.X) + 100, static_cast<int>(at.Y) + 50);
+  EXPECT_NEAR(ball->GetPos().X, at.X + 100.0f, 1e-3);
+  Up(static_cast<int>(at.X) + 100, static_cast<int>(at.Y) + 50, CBaseWidget::LeftButton);
+}
+
 // The window holder offers every press twice: by hit test, then as a broadcast.
 TEST_F(LevelWidget, APressOfferedTwiceGrabsTheBallOnceAndItsMotionComesBack) {
   CBallPtrT ball = AddBall(300, 200);

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdint>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -270,6 +271,47 @@ TEST_F(LuaHostTest, CorruptScriptsAreRefusedSafely) {
   testing::internal::GetCapturedStderr();
   EXPECT_TRUE(lua.Run("ok = 1"));
   EXPECT_EQ(Global(lua, "ok"), "1");
+}
+
+
+// The time limit counts the thread's processor time: a run whose thread waits between its slices
+// (the monotonic clock runs 50 times as fast as its CPU clock) goes on while its processor time is
+// under the limit, and a run without end is stopped once it is over; a run shorter than a
+// millisecond (of the monotonic clock, which a CPU clock never outruns) reads no CPU clock, a
+// system call.
+struct PreemptedClock {
+  static inline std::int64_t wall = 0, cpu = 0, wallStep = 1000;
+  static inline int cpuReads = 0;
+  static std::int64_t Monotonic() { return wall += wallStep; }
+  static std::int64_t Cpu() {
+    ++cpuReads;
+    return cpu += 100000;
+  }
+};
+
+TEST_F(LuaHostTest, TheTimeLimitCountsProcessorTimeNotWaits) {
+  CLua lua(L"", false, CLua::Libraries::Sandbox);
+  lua.SetInstructionBudget(100000000, "Timed", true);
+  lua.SetTimeLimit(50.0);
+  CLua::Clock clock;
+  clock.monotonic = &PreemptedClock::Monotonic;
+  clock.cpu = &PreemptedClock::Cpu;
+  lua.SetClock(clock);
+  // About 10 slices, a microsecond each.
+  EXPECT_TRUE(lua.Run("local n = 0 for i = 1, 5000 do n = n + 1 end short = n"));
+  EXPECT_EQ(Global(lua, "short"), "5000");
+  EXPECT_EQ(PreemptedClock::cpuReads, 0);
+  // About 200 slices, 5 ms of the monotonic clock and 0.1 ms of processor time each.
+  PreemptedClock::wallStep = 5000000;
+  lua.StartBudgetPeriod();
+  EXPECT_TRUE(lua.Run("local n = 0 for i = 1, 100000 do n = n + 1 end done = n"));
+  EXPECT_EQ(Global(lua, "done"), "100000");
+  EXPECT_GT(PreemptedClock::cpuReads, 0);
+  EXPECT_TRUE(g_Boxes.empty());
+  lua.StartBudgetPeriod();
+  EXPECT_FALSE(lua.Run("while true do end"));
+  ASSERT_EQ(g_Boxes.size(), 1u);
+  EXPECT_NE(g_Boxes[0].find("over its time of 50 ms"), std::string::npos) << g_Boxes[0];
 }
 
 }  // namespace
