@@ -3,7 +3,7 @@
 // definitions on the board one after the other ("effect <id> board" on its input) and plays with
 // real pointer motion and button presses through the X test extension.
 //
-//   q5_aim_demo_check <board_demo_program> <game folder> <screenshot file (.ppm)>
+//   q5_aim_demo_check <board_demo_program> <game folder> <screenshot file (.png)>
 //
 // - Catcher: the pointer keeps the board (grown to its largest size) under the ball until the ball
 //   rests on the board (the report shows it still on the board for ten frames); a screenshot shows
@@ -180,7 +180,7 @@ int main(int argc, char** argv) {
   auto shoot = [&](Screenshot& shot, Window window, const std::string& what) {
     const std::string path = shots == 0 ? screenshotPath : Beside(screenshotPath, ("-" + std::to_string(shots + 1)).c_str());
     ++shots;
-    Check(TakeScreenshot(display, window, shot) && SavePpm(shot, path), what + ": screenshot saved as " + path);
+    Check(TakeScreenshot(display, window, shot) && SavePng(shot, path), what + ": screenshot saved as " + path);
   };
 
   Report report(child.output);

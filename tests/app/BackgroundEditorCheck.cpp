@@ -9,7 +9,7 @@
 // headless suite's BackgroundEditorPanel.AnObjectSavedAndOpenedAgainShowsTheSamePanel: this check
 // is the one path through the real window.)
 //
-//   q5_bge_check <q5 program> <game folder> <screenshot file (.ppm)>
+//   q5_bge_check <q5 program> <game folder> <screenshot file (.png)>
 //
 // Every step waits for what it must show (the editor's window, a page, a check mark, a list, the
 // tile question, the tiles) instead of sleeping a fixed time; each click is sent once, and a click
@@ -195,7 +195,7 @@ int main(int argc, char** argv) {
     Check(editor.Start(program, folder.string()), "the editor shows the shipped background and its tool panel");
     Screenshot shot = editor.Shot();
     editor.Save(shot, "start");
-    Check(SavePpm(shot, screenshotPath), "the first screenshot is saved as " + screenshotPath);
+    Check(SavePng(shot, screenshotPath), "the first screenshot is saved as " + screenshotPath);
 
     // A picture placed and selected: the object page shows it.
     editor.RightClick(kPlaceFirst);

@@ -4,7 +4,7 @@
 // X test extension, presses the left button on the flying ball, drags it 200 pixels and holds it
 // there, and releases it.
 //
-//   q5_ball_demo_check <q5 program> <game folder> <screenshot file (.ppm)>
+//   q5_ball_demo_check <q5 program> <game folder> <screenshot file (.png)>
 //
 // It checks that the ball and its trail fly, that the held ball shows at the drop point, and that
 // ten seconds or more of the level's time after the release the ball and its trail are elsewhere,
@@ -157,7 +157,7 @@ void MoveTo(Display* display, Window window, double x, double y) {
 
 int main(int argc, char** argv) {
   if (argc != 4) {
-    std::fprintf(stderr, "usage: %s <q5 program> <game folder> <screenshot.ppm>\n", argv[0]);
+    std::fprintf(stderr, "usage: %s <q5 program> <game folder> <screenshot.png>\n", argv[0]);
     return 2;
   }
   const std::string program = argv[1];
@@ -194,7 +194,7 @@ int main(int argc, char** argv) {
       report.Read(0);
       return TakeScreenshot(display, window, first) && Find(first, IsBall).count > 40;
     });
-    Check(SavePpm(first, screenshotPath), "the first screenshot is saved as " + screenshotPath);
+    Check(SavePng(first, screenshotPath), "the first screenshot is saved as " + screenshotPath);
     const Spot ball = Find(first, IsBall);
     Check(ball.count > 40, "the ball shows (" + std::to_string(ball.count) + " pixels)");
     Check(Find(first, IsTrail).count > 20, "its trail shows");
@@ -266,7 +266,7 @@ int main(int argc, char** argv) {
       drop.y = at.y + dy * 20;
       held = holdAt(drop, heldShot);
     }
-    Check(SavePpm(heldShot, Beside(screenshotPath, "-held")), "the held screenshot is saved");
+    Check(SavePng(heldShot, Beside(screenshotPath, "-held")), "the held screenshot is saved");
     Check(held, "a press on the ball and a 200-pixel drag hold it at the drop point (" +
                     std::to_string(static_cast<int>(drop.x)) + ", " + std::to_string(static_cast<int>(drop.y)) + ")");
     // The ball's magenta within two pixels of the drop point (its pale stripe may cross the point).
@@ -301,7 +301,7 @@ int main(int argc, char** argv) {
     }
     Check(running, "the level's time runs on after the release (" + std::to_string(static_cast<int>(report.ms)) + " ms)");
     Check(shot, "a screenshot is taken ten seconds or more after the release");
-    Check(SavePpm(after, Beside(screenshotPath, "-after")), "and saved");
+    Check(SavePng(after, Beside(screenshotPath, "-after")), "and saved");
     const Spot ballAfter = Find(after, IsBall);
     const bool away = std::hypot(ballAfter.x - drop.x, ballAfter.y - drop.y) > 40.0 || farthest > 40.0;
     Check(ballAfter.count > 40 && away, "the released ball flew on: it shows (" +

@@ -2,7 +2,7 @@
 // runs board_demo_program twice on an X display (Xvfb in CI) in the game folder, an autopilot
 // keeping the board under the ball through the X test extension.
 //
-//   q5_ball_effects2_check <board_demo_program> <game folder> <screenshot file (.ppm)>
+//   q5_ball_effects2_check <board_demo_program> <game folder> <screenshot file (.png)>
 //
 // The fire ball, on the demo level: 2 s in, the level effect "level_fire_ball_effect" hands
 // "fire_ball_effect_impl" (explosive, its own flame picture, orange light, fire trail) to the
@@ -221,7 +221,7 @@ class Run {
     m_Report.Read();
     if (before) *before = m_Report.Ball();
     const std::string path = suffix[0] ? Beside(m_ScreenshotPath, suffix) : m_ScreenshotPath;
-    Check(TakeScreenshot(m_Display, window, shot) && SavePpm(shot, path), std::string("a screenshot saved as ") + path);
+    Check(TakeScreenshot(m_Display, window, shot) && SavePng(shot, path), std::string("a screenshot saved as ") + path);
     m_Report.Read(30);
     if (after) *after = m_Report.Ball();
   }

@@ -6,7 +6,7 @@
 // extension. The program runs its timers on its frame clock ("--frame-clock"), so that the
 // effects' times pass with the ball's flight however slow the frames are.
 //
-//   q5_ball_effects_check <board_demo_program> <game folder> <screenshot file (.ppm)>
+//   q5_ball_effects_check <board_demo_program> <game folder> <screenshot file (.png)>
 //
 // It checks what the program reports (a bigger diameter, a higher speed, three bonuses, a new
 // brick behind the ball) and what the screen shows: the grown ball covers more pixels, white lies
@@ -194,7 +194,7 @@ int main(int argc, char** argv) {
     const auto shoot = [&](const char* suffix, Screenshot& shot) {
       const std::string path = suffix[0] ? Beside(screenshotPath, suffix) : screenshotPath;
       Check(HoldBoardDemo(child, report, 60.0), std::string("the program holds still for the screenshot ") + path);
-      Check(TakeScreenshot(display, window, shot) && SavePpm(shot, path), std::string("a screenshot saved as ") + path);
+      Check(TakeScreenshot(display, window, shot) && SavePng(shot, path), std::string("a screenshot saved as ") + path);
       Check(ResumeBoardDemo(child), "the program takes the go command");
     };
 

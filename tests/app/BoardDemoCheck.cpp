@@ -2,7 +2,7 @@
 // display (Xvfb in CI) in the game folder and plays it with real pointer motion through the X
 // test extension.
 //
-//   q5_board_demo_check <board_demo_program> <game folder> <screenshot file (.ppm)>
+//   q5_board_demo_check <board_demo_program> <game folder> <screenshot file (.png)>
 //
 // An autopilot reads the ball's and a brick's place from the program's report and moves the
 // pointer so that the ball meets the board where the bounce sends it towards the brick, through the
@@ -195,7 +195,7 @@ int main(int argc, char** argv) {
     report.Read(50);
     report.Read(50);
     Screenshot first;
-    Check(TakeScreenshot(display, window, first) && SavePpm(first, screenshotPath),
+    Check(TakeScreenshot(display, window, first) && SavePng(first, screenshotPath),
           "the first screenshot is saved as " + screenshotPath);
     report.Read(0);
     const Frame shown = report.last;
@@ -217,7 +217,7 @@ int main(int argc, char** argv) {
     pause(1200.0);
     Screenshot second;
     const std::string secondPath = Beside(screenshotPath, "-2");
-    Check(TakeScreenshot(display, window, second) && SavePpm(second, secondPath),
+    Check(TakeScreenshot(display, window, second) && SavePng(second, secondPath),
           "the second screenshot is saved as " + secondPath);
     const std::pair<int, int> wide = Band(second);
     Check(wide.first >= 0 && (wide.second - wide.first) > (band.second - band.first) + 40,
@@ -232,7 +232,7 @@ int main(int argc, char** argv) {
     Check(report.lost, "with the board in the corner the ball is lost (\"lose\")");
     Screenshot third;
     const std::string thirdPath = Beside(screenshotPath, "-3");
-    Check(TakeScreenshot(display, window, third) && SavePpm(third, thirdPath),
+    Check(TakeScreenshot(display, window, third) && SavePng(third, thirdPath),
           "the third screenshot is saved as " + thirdPath);
     Check(!child.Ended(), "the program runs its loop until the window is closed");
     SendClose(display, window);

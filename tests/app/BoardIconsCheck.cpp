@@ -2,7 +2,7 @@
 // in the game folder, puts the demo's counting-down board effect ("demo_countdown", 5 s) on the
 // board, and reads the screen.
 //
-//   q5_board_icons_check <board_demo_program> <game folder> <screenshot file (.ppm)>
+//   q5_board_icons_check <board_demo_program> <game folder> <screenshot file (.png)>
 //
 // Once the program reports the icon (":" and a number), a screenshot must show the icon's framed
 // plate and its text in the column at the level's lower-left corner (level origin (112, 84),
@@ -96,7 +96,7 @@ int main(int argc, char** argv) {
     // Past the slide-in (300 ms).
     ProgramPause(800);
     Screenshot shown;
-    Check(TakeScreenshot(display, window, shown) && SavePpm(shown, screenshotPath),
+    Check(TakeScreenshot(display, window, shown) && SavePng(shown, screenshotPath),
           "the first screenshot is saved as " + screenshotPath);
     const int frameBefore = FramePixels(before);
     const int frameShown = FramePixels(shown);
@@ -115,7 +115,7 @@ int main(int argc, char** argv) {
     ProgramPause(300);
     Screenshot gone;
     const std::string secondPath = Beside(screenshotPath, "-2");
-    Check(TakeScreenshot(display, window, gone) && SavePpm(gone, secondPath),
+    Check(TakeScreenshot(display, window, gone) && SavePng(gone, secondPath),
           "the second screenshot is saved as " + secondPath);
     const int frameGone = FramePixels(gone);
     Check(frameGone <= frameBefore + 10 && TextPixels(gone) <= TextPixels(before) + 5,

@@ -1,7 +1,7 @@
 // The windowed check of the board kinds: runs board_demo_program on an X display (Xvfb in CI) in
 // the game folder and steers the board through the X test extension, under the ball.
 //
-//   q5_board_transform_check <board_demo_program> <game folder> <screenshot file (.ppm)>
+//   q5_board_transform_check <board_demo_program> <game folder> <screenshot file (.png)>
 //
 // The board grows ("board_grow"): the next screenshot shows it wider. The transformation for the
 // cannon ("weapon_transform_effect", "demo_cannon"): a screenshot during it shows the light of its
@@ -163,7 +163,7 @@ int main(int argc, char** argv) {
   Check(window != 0 && report.ready, "the program shows its window and starts the level");
   if (window) {
     auto save = [&](Screenshot& shot, const std::string& path, const std::string& what) {
-      Check(TakeScreenshot(display, window, shot) && SavePpm(shot, path), what + " is saved as " + path);
+      Check(TakeScreenshot(display, window, shot) && SavePng(shot, path), what + " is saved as " + path);
     };
     // The mouse that puts the board's centre at level x (the level's mouse path).
     auto boardTo = [&](float x) {
@@ -292,7 +292,7 @@ int main(int argc, char** argv) {
     Screenshot pulled;
     Check(TakeHeldScreenshot(display, window, child, report, pulled), "the pulled capsule's screenshot");
     const std::string pulledPath = Beside(screenshotPath, "-4");
-    Check(SavePpm(pulled, pulledPath), "the pulled capsule's screenshot is saved as " + pulledPath);
+    Check(SavePng(pulled, pulledPath), "the pulled capsule's screenshot is saved as " + pulledPath);
     const float cx = report.capsuleX, cy = report.capsuleY;
     balls.insert(balls.end(), report.ballPlaces.begin(), report.ballPlaces.end());
     Check(cy > 60.0f && cx > kDropX + 40.0f && cx < kParked + 100.0f,

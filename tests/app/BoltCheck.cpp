@@ -2,7 +2,7 @@
 // board_demo_program on an X display (Xvfb in CI) in the game folder and holds the left button
 // through the X test extension.
 //
-//   q5_bolt_check <board_demo_program> <game folder> <screenshot file (.ppm)>
+//   q5_bolt_check <board_demo_program> <game folder> <screenshot file (.png)>
 //
 // The flame thrower ("demo_flame_thrower") held for a while: flames show above the board and not
 // far beside it (the demo level has no brick within their reach). The chain gun
@@ -105,7 +105,7 @@ int main(int argc, char** argv) {
   Check(window != 0 && report.ready, "the program shows its window and starts the level");
   if (window) {
     auto save = [&](Screenshot& shot, const std::string& path, const std::string& what) {
-      Check(TakeScreenshot(display, window, shot) && SavePpm(shot, path), what + " is saved as " + path);
+      Check(TakeScreenshot(display, window, shot) && SavePng(shot, path), what + " is saved as " + path);
     };
     FakePointerMove(display, window, kLeft + 430, kTop + 500);
     WaitProgramTime(10000.0, now, [&] { report.Read(50); },

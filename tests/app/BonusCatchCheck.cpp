@@ -3,7 +3,7 @@
 // every 3 s) and the catch demo (a gem every 2 s, the board under the lowest falling capsule or
 // gem, the information panel above the level), and reads the screen.
 //
-//   q5_bonus_catch_check <board_demo_program> <game folder> <screenshot file (.ppm)>
+//   q5_bonus_catch_check <board_demo_program> <game folder> <screenshot file (.png)>
 //
 // 1. While a capsule falls through the middle of the level, a screenshot must show its back
 //    image (blue) around its reported centre, the glare lighter on its upper left than on its
@@ -180,7 +180,7 @@ int main(int argc, char** argv) {
       shot = TakeScreenshot(display, window, flying);
       return true;
     });
-    Check(shot && SavePpm(flying, screenshotPath), "a capsule in flight, saved as " + screenshotPath);
+    Check(shot && SavePng(flying, screenshotPath), "a capsule in flight, saved as " + screenshotPath);
     if (shot) {
       // Where it is on the screen: the picture shown may be a frame behind the report.
       const int cx = kLevelX + static_cast<int>(std::lround(seen.x));
@@ -239,7 +239,7 @@ int main(int argc, char** argv) {
     }
     Check(caught, "the board catches a capsule");
     const std::string secondPath = Beside(screenshotPath, "-2");
-    Check(clean && SavePpm(texts, secondPath), "a screenshot after a catch with no gem caught meanwhile, saved as " +
+    Check(clean && SavePng(texts, secondPath), "a screenshot after a catch with no gem caught meanwhile, saved as " +
                                                    secondPath);
     Check(panelAfter >= panelBefore + 40, "the panel shows the bonus name and points above the level (" +
                                               std::to_string(panelBefore) + " -> " + std::to_string(panelAfter) +

@@ -3,7 +3,7 @@
 // a screenshot of every frame while the ball flies, then closes the window as a window manager
 // does.
 //
-//   q5_brick_demo_check <q5 program> <game folder> <screenshot file (.ppm)>
+//   q5_brick_demo_check <q5 program> <game folder> <screenshot file (.png)>
 //
 // It checks that the three bricks with bonus chances (a rectangle, a triangle and a circle) carry
 // their golden marker while a brick without chances has none, and that the growing brick, which
@@ -60,7 +60,7 @@ int GrowingWidth(const Screenshot& shot) {
 
 int main(int argc, char** argv) {
   if (argc != 4) {
-    std::fprintf(stderr, "usage: %s <q5 program> <game folder> <screenshot.ppm>\n", argv[0]);
+    std::fprintf(stderr, "usage: %s <q5 program> <game folder> <screenshot.png>\n", argv[0]);
     return 2;
   }
   const std::string program = argv[1];
@@ -85,7 +85,7 @@ int main(int argc, char** argv) {
     const int restWidth = GrowingWidth(rest);
     Check(restWidth >= 45 && restWidth <= 54,
           "the growing brick shows at rest, about 50 pixels wide (" + std::to_string(restWidth) + ")");
-    Check(SavePpm(rest, Beside(screenshotPath, "-rest")), "the picture at rest is saved");
+    Check(SavePng(rest, Beside(screenshotPath, "-rest")), "the picture at rest is saved");
     Check(GoldAround(rest, 310, 50, 22) == 0, "a brick without bonus chances carries no marker");
 
     // A screenshot of every frame for 10 s of the program's time: the ball's first flight hits the
@@ -110,7 +110,7 @@ int main(int argc, char** argv) {
     Check(largest >= restWidth + 6,
           "the hit brick is drawn larger than at rest (" + std::to_string(restWidth) + " -> " +
               std::to_string(largest) + " pixels)");
-    if (grown.width > 0) Check(SavePpm(grown, screenshotPath), "the grown brick's picture is saved as " + screenshotPath);
+    if (grown.width > 0) Check(SavePng(grown, screenshotPath), "the grown brick's picture is saved as " + screenshotPath);
     Check(marked[0] > 0, "the rectangle with bonus chances carries its marker");
     Check(marked[1] > 0, "the triangle with bonus chances carries its marker");
     Check(marked[2] > 0, "the circle with bonus chances carries its marker");

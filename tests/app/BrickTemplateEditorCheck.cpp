@@ -6,7 +6,7 @@
 // ends the program, which writes "properties/settings.xml": it holds the saved template (mass 3, circle,
 // two image steps) and not the deleted one. Exit code 0.
 //
-//   q5_brick_template_editor_check <q5 program> <game folder> <screenshot file (.ppm)>
+//   q5_brick_template_editor_check <q5 program> <game folder> <screenshot file (.png)>
 //
 // Every step sends its click once and waits for what it must show; a click that shows nothing fails.
 #include <X11/keysym.h>
@@ -137,7 +137,7 @@ int main(int argc, char** argv) {
     Program q5(display, screenshotPath);
     Check(q5.Start(program, folder.string()), "the level editor shows");
     const Screenshot start = q5.Settled(kPalette);
-    Check(SavePpm(start, screenshotPath), "the first screenshot is saved as " + screenshotPath);
+    Check(SavePng(start, screenshotPath), "the first screenshot is saved as " + screenshotPath);
 
     Check(q5.ClickOnce(kTemplatesButton, ShowsTemplateEditor), "the template editor opens over the level editor");
     Screenshot shot = q5.Settled(kEditorWindow);

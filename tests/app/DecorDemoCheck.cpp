@@ -6,7 +6,7 @@
 // screenshot every 260 ms of the level's time, each showing the level at a known time, however
 // slowly a loaded machine runs the program or takes the screenshots.
 //
-//   q5_decor_demo_check <level demo program> <game folder> <screenshot file (.ppm)>
+//   q5_decor_demo_check <level demo program> <game folder> <screenshot file (.png)>
 //
 // It samples, in every screenshot, the middle of each brick of the wall and of the phasing brick,
 // and beside each the field it stands on (in the gap above its left neighbour, out of the shadows),
@@ -139,7 +139,7 @@ struct Frame {
 
 int main(int argc, char** argv) {
   if (argc != 4) {
-    std::fprintf(stderr, "usage: %s <level demo program> <game folder> <screenshot.ppm>\n", argv[0]);
+    std::fprintf(stderr, "usage: %s <level demo program> <game folder> <screenshot.png>\n", argv[0]);
     return 2;
   }
   const std::string program = argv[1];
@@ -292,10 +292,10 @@ int main(int argc, char** argv) {
       Check(std::any_of(frames.begin(), frames.end(), [](const Frame& f) { return f.otherGemShown; }),
             "the other gem brick shows its gem too");
     }
-    Check(partial && SavePpm(*partial, screenshotPath), "a fading screenshot is saved as " + screenshotPath);
-    if (phased) SavePpm(*phased, Beside(screenshotPath, "-phased"));
-    if (haveGem) SavePpm(gem, Beside(screenshotPath, "-gem"));
-    SavePpm(last, Beside(screenshotPath, "-end"));
+    Check(partial && SavePng(*partial, screenshotPath), "a fading screenshot is saved as " + screenshotPath);
+    if (phased) SavePng(*phased, Beside(screenshotPath, "-phased"));
+    if (haveGem) SavePng(gem, Beside(screenshotPath, "-gem"));
+    SavePng(last, Beside(screenshotPath, "-end"));
     Check(!child.Ended(), "the program runs its loop until the window is closed");
     SendClose(display, window);
   }

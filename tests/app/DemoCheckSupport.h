@@ -104,13 +104,13 @@ inline std::string AbsoluteProgram(const char* path) {
   return program;
 }
 
-// Reads a check's command line, "<check> <program> <game folder> <screenshot file (.ppm)>", the
+// Reads a check's command line, "<check> <program> <game folder> <screenshot file (.png)>", the
 // program made absolute; false, with the usage on stderr (the program named `programWhat`), when
 // it does not hold the three arguments.
 inline bool ReadCheckCommandLine(int argc, char** argv, const char* programWhat, std::string& program,
                                  std::string& folder, std::string& screenshotPath) {
   if (argc != 4) {
-    std::fprintf(stderr, "usage: %s <%s> <game folder> <screenshot.ppm>\n", argv[0], programWhat);
+    std::fprintf(stderr, "usage: %s <%s> <game folder> <screenshot.png>\n", argv[0], programWhat);
     return false;
   }
   program = AbsoluteProgram(argv[1]);
@@ -479,9 +479,9 @@ inline int Finish() {
   return Failures() == 0 ? 0 : 1;
 }
 
-// The path with `suffix` before its extension, as a ".ppm" file.
+// The path with `suffix` before its extension, as a ".png" file.
 inline std::string Beside(const std::string& path, const char* suffix) {
-  return std::filesystem::path(path).replace_extension("").string() + suffix + ".ppm";
+  return std::filesystem::path(path).replace_extension("").string() + suffix + ".png";
 }
 
 // A copy of the game folder (links to its entries, without the program's stream files) whose

@@ -27,7 +27,7 @@
 // logged above level 10 in the first two (an in-process logging service takes the program's
 // records).
 //
-//   q5_demo_game_check <q5 program> <game folder> <screenshot file (.ppm)>
+//   q5_demo_game_check <q5 program> <game folder> <screenshot file (.png)>
 #include <X11/Xutil.h>
 #include <X11/keysym.h>
 
@@ -212,7 +212,7 @@ bool ContainsMask(const Screenshot& shot, const TextMask& mask, int x0, int y0, 
 
 // Saves a screenshot that was taken (none when the window had gone).
 void SaveShot(const Screenshot& shot, const std::string& path) {
-  if (!shot.rgb.empty()) SavePpm(shot, path);
+  if (!shot.rgb.empty()) SavePng(shot, path);
 }
 
 // Pixels of the rectangle that differ clearly between the two screenshots.

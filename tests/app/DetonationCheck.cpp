@@ -4,7 +4,7 @@
 // the mines' glow at every marker, set and tick sounds, the blast "detonate_blast"). An autopilot
 // keeps the board under the first ball through the X test extension.
 //
-//   q5_detonation_check <board_demo_program> <game folder> <screenshot file (.ppm)>
+//   q5_detonation_check <board_demo_program> <game folder> <screenshot file (.png)>
 //
 // It checks what the program reports (markers on the bricks the balls touched, none of those
 // bricks hurt, the icon's ":<seconds>", after the bomb time exactly the marked bricks gone) and
@@ -203,7 +203,7 @@ int main(int argc, char** argv) {
     };
     const auto shoot = [&](const char* suffix, Screenshot& shot) {
       const std::string path = suffix[0] ? Beside(screenshotPath, suffix) : screenshotPath;
-      Check(TakeScreenshot(display, window, shot) && SavePpm(shot, path), std::string("a screenshot saved as ") + path);
+      Check(TakeScreenshot(display, window, shot) && SavePng(shot, path), std::string("a screenshot saved as ") + path);
     };
     const long bombEnd = static_cast<long>((kEffectAt + kBombTime) / 20.0f);
 

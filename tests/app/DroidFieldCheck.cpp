@@ -3,7 +3,7 @@
 // the droid; the force field. The program's frame lines give the ball and the board, its icon
 // lines the effect's seconds left.
 //
-//   q5_droid_field_check <board_demo_program> <game folder> <screenshot file (.ppm)>
+//   q5_droid_field_check <board_demo_program> <game folder> <screenshot file (.png)>
 //
 // The droid ("droid", 20 s): the pointer puts the board at the level's left end once and is left
 // still, so a ball coming down elsewhere would be lost. The frame lines must show the ball,
@@ -277,7 +277,7 @@ DroidRun RunDroid(Display* display, const std::string& program, const std::strin
       Check(HoldBoardDemo(child, *report, 60.0), "the program holds still for the catch's screenshot");
       const Frame shown = report->frames.back();
       Screenshot shot;
-      Check(TakeScreenshot(display, window, shot) && SavePpm(shot, shotPath),
+      Check(TakeScreenshot(display, window, shot) && SavePng(shot, shotPath),
             "the catch's screenshot is saved as " + shotPath);
       Check(ResumeBoardDemo(child), "the program takes the go command");
       const int x = static_cast<int>(shown.ballX);
@@ -295,7 +295,7 @@ DroidRun RunDroid(Display* display, const std::string& program, const std::strin
       run.laterTaken = true;
       Screenshot later;
       const std::string laterPath = Beside(shotPath, "-later");
-      Check(TakeScreenshot(display, window, later) && SavePpm(later, laterPath),
+      Check(TakeScreenshot(display, window, later) && SavePng(later, laterPath),
             "the later screenshot is saved as " + laterPath);
       const Frame& now = report->frames[caughtFrame + 19];
       run.caughtY = at.ballY;
@@ -315,7 +315,7 @@ DroidRun RunDroid(Display* display, const std::string& program, const std::strin
   Check(report->icons == 0, "the droid ends and its icon leaves the column");
   if (run.strong.columns > 0) {
     const std::string blinkPath = Beside(shotPath, "-blink");
-    Check(SavePpm(strongShot, blinkPath) && SavePpm(weakShot, Beside(shotPath, "-blink-faded")),
+    Check(SavePng(strongShot, blinkPath) && SavePng(weakShot, Beside(shotPath, "-blink-faded")),
           "the blink's screenshots are saved as " + blinkPath + " and -blink-faded");
   }
   run.lost = report->lostWhileRunning;
@@ -366,7 +366,7 @@ void CheckField(Display* display, const std::string& program, const std::string&
   WaitFrames(*report, 61);
   Screenshot field;
   const std::string fieldPath = Beside(shotPath, "-field");
-  Check(TakeScreenshot(display, window, field) && SavePpm(field, fieldPath),
+  Check(TakeScreenshot(display, window, field) && SavePng(field, fieldPath),
         "the field's screenshot is saved as " + fieldPath);
   if (!report->frames.empty() && reference.width > 0) {
     const Frame& f = report->frames.back();
@@ -434,7 +434,7 @@ int main(int argc, char** argv) {
       // Some frames in, so that the level is on the screen.
       WaitFrames(*report, 31);
       const std::string referencePath = Beside(screenshotPath, "-reference");
-      Check(TakeScreenshot(display, window, reference) && SavePpm(reference, referencePath),
+      Check(TakeScreenshot(display, window, reference) && SavePng(reference, referencePath),
             "a reference screenshot is saved as " + referencePath);
       SendClose(display, window);
       CheckCleanExit(child, [&] { if (report) report->Read(0); });

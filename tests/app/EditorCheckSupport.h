@@ -75,11 +75,11 @@ class EditorDriver {
       WaitFor(seconds, same);
     return shot;
   }
-  // Saves the screenshot beside the check's as "<name>_<n>_<suffix>.ppm", numbered over the run.
+  // Saves the screenshot beside the check's as "<name>_<n>_<suffix>.png", numbered over the run.
   void Save(const Screenshot& shot, const char* suffix) {
     static int shots = 0;
     const std::string name = "_" + std::to_string(++shots) + "_" + suffix;
-    Check(SavePpm(shot, Beside(m_ShotPath, name.c_str())), std::string("the screenshot \"") + suffix + "\" is saved");
+    Check(SavePng(shot, Beside(m_ShotPath, name.c_str())), std::string("the screenshot \"") + suffix + "\" is saved");
   }
   // One click, then the wait until a screenshot shows what it must (on the program's clock, a look
   // after each frame of the span); false when it does not.

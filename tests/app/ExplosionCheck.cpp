@@ -1,7 +1,7 @@
 // The windowed check of the nuke and the mines: runs board_demo_program on an X display (Xvfb in
 // CI) in the game folder with three balls in play, and reads the screen.
 //
-//   q5_explosion_check <board_demo_program> <game folder> <screenshot file (.ppm)>
+//   q5_explosion_check <board_demo_program> <game folder> <screenshot file (.png)>
 //
 // The nuke ("demo_nuke", on the level) goes off once a ball is up among the bricks. In the blast
 // frame the program reports its explosions and the balls, standing still; a screenshot then must
@@ -195,7 +195,7 @@ int main(int argc, char** argv) {
     // The pictures start emitting with the level's next updates.
     clock.Run(7);
     Screenshot blast;
-    Check(TakeScreenshot(display, window, blast) && SavePpm(blast, screenshotPath),
+    Check(TakeScreenshot(display, window, blast) && SavePng(blast, screenshotPath),
           "the blast's screenshot is saved as " + screenshotPath);
     report.Read();
     const int bricksBefore = report.bricksBeforeBlast;
@@ -231,7 +231,7 @@ int main(int argc, char** argv) {
           "fewer bricks after the blast (" + std::to_string(bricksBefore) + " -> " + std::to_string(report.bricks) + ")");
     Screenshot after;
     const std::string secondPath = Beside(screenshotPath, "-2");
-    Check(TakeScreenshot(display, window, after) && SavePpm(after, secondPath),
+    Check(TakeScreenshot(display, window, after) && SavePng(after, secondPath),
           "the screenshot after the nuke is saved as " + secondPath);
     const int settled = Differing(after, before, quiet, 40, 24);
     Check(settled * 3 < displaced, "the brick's surroundings look as before again (" + std::to_string(settled) +
@@ -251,7 +251,7 @@ int main(int argc, char** argv) {
     report.Read();
     Screenshot laid;
     const std::string thirdPath = Beside(screenshotPath, "-3");
-    Check(TakeScreenshot(display, window, laid) && SavePpm(laid, thirdPath), "the mines' screenshot is saved as " + thirdPath);
+    Check(TakeScreenshot(display, window, laid) && SavePng(laid, thirdPath), "the mines' screenshot is saved as " + thirdPath);
     int shown = 0;
     int apart = 0;
     for (const Point& mine : report.mines) {
@@ -271,7 +271,7 @@ int main(int argc, char** argv) {
     clock.Run(7);
     Screenshot boom;
     const std::string fourthPath = Beside(screenshotPath, "-4");
-    Check(TakeScreenshot(display, window, boom) && SavePpm(boom, fourthPath),
+    Check(TakeScreenshot(display, window, boom) && SavePng(boom, fourthPath),
           "the mines' explosions' screenshot is saved as " + fourthPath);
     int burning = 0;
     for (const Point& mine : laidMines) burning += CountAround(boom, mine, 30, Fire) >= 40 ? 1 : 0;

@@ -4,7 +4,7 @@
 // check), keeps the board in the middle through the X test extension, mounts "demo_flame_thrower"
 // and holds the left button.
 //
-//   q5_flame_burn_check <board demo program> <game folder> <screenshot file (.ppm)>
+//   q5_flame_burn_check <board demo program> <game folder> <screenshot file (.png)>
 //
 // Screenshots: before the flames (the band whole), while they burn (saved as "-flames") and once
 // the last flame has died (saved as "-after"). The check wants: flames above the board reaching
@@ -88,7 +88,7 @@ int main(int argc, char** argv) {
   Check(window != 0 && report.ready, "the program shows its window and starts the level");
   if (window) {
     auto save = [&](Screenshot& shot, const std::string& path, const std::string& what) {
-      Check(TakeScreenshot(display, window, shot) && SavePpm(shot, path), what + " saved as " + path);
+      Check(TakeScreenshot(display, window, shot) && SavePng(shot, path), what + " saved as " + path);
     };
     // The board in the middle, under the band's middle column (x 400).
     // The pointer goes to and fro, so that the window sees it move, until the board follows.

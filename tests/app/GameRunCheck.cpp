@@ -6,7 +6,7 @@
 // server's picture of the window within JPEG tolerance; the window manager's close must end the
 // program with exit code 0, the game's shutdown line following main.lua's in "q5_stdout.txt".
 //
-//   q5_game_run_check <q5 program> <game folder> <screenshot file (.ppm)>
+//   q5_game_run_check <q5 program> <game folder> <screenshot file (.png)>
 #include <X11/XKBlib.h>
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
@@ -73,7 +73,7 @@ std::string ReadText(const std::filesystem::path& path) {
 
 int main(int argc, char** argv) {
   if (argc != 4) {
-    std::fprintf(stderr, "usage: %s <q5 program> <game folder> <screenshot.ppm>\n", argv[0]);
+    std::fprintf(stderr, "usage: %s <q5 program> <game folder> <screenshot.png>\n", argv[0]);
     return 2;
   }
   const std::string program = argv[1];
@@ -99,7 +99,7 @@ int main(int argc, char** argv) {
     Check(shot.width == 1024 && shot.height == 768, "the window is 1024x768");
     Check(ShowsMenuAndOverlay(shot),
           "after the load the window shows the main menu and the overlay's three numbers");
-    SavePpm(shot, argv[3]);
+    SavePng(shot, argv[3]);
 
     // F11 through the X test extension, with the window focused.
     XRaiseWindow(display, window);

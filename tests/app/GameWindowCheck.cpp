@@ -15,7 +15,7 @@
 //   - with the last life given and the pointer resting in the level's lower-left corner, the ball
 //     is lost and the loss script writes its line.
 //
-//   q5_game_window_check <game_window_demo_program> <game folder> <screenshot file (.ppm)>
+//   q5_game_window_check <game_window_demo_program> <game folder> <screenshot file (.png)>
 #include <X11/keysym.h>
 #include <unistd.h>
 
@@ -179,7 +179,7 @@ int main(int argc, char** argv) {
     ProgramPause(500);
     Screenshot hud;
     TakeScreenshot(display, window, hud);
-    SavePpm(hud, shotPath);
+    SavePng(hud, shotPath);
     Check(LitIn(hud, 16, 28, 90, 96) > 150, "the lives and gems column is drawn at its place (left of the level)");
     Check(LitIn(hud, 112, 10, 700, 20) > 300, "the HUD's top line is drawn at its place (above the level)");
     Check(LitIn(hud, 112, 120, 800, 600) > 20000, "the level is drawn in its widget");
@@ -205,7 +205,7 @@ int main(int argc, char** argv) {
     ProgramPause(3000);
     Screenshot scene;
     TakeScreenshot(display, window, scene);
-    SavePpm(scene, Beside(shotPath, "_final"));
+    SavePng(scene, Beside(shotPath, "_final"));
     FakeLeftClick(display, window, 512, 420);
     link.hintKeys = {display, window};
     state = link.AwaitState(30.0, [](const GameState& s) { return s.level == 1; });
@@ -221,7 +221,7 @@ int main(int argc, char** argv) {
     link.hintKeys = {nullptr, 0};
     Screenshot second;
     TakeScreenshot(display, window, second);
-    SavePpm(second, Beside(shotPath, "_second"));
+    SavePng(second, Beside(shotPath, "_second"));
 
     // F7: a gem flies into the lives; the hint opens beside "lives_label" and pauses the game.
     Press(display, window, XK_F7);
@@ -230,7 +230,7 @@ int main(int argc, char** argv) {
     ProgramPause(2000);  // its show effect
     Screenshot bubble;
     TakeScreenshot(display, window, bubble);
-    SavePpm(bubble, Beside(shotPath, "_bubble"));
+    SavePng(bubble, Beside(shotPath, "_bubble"));
     Check(DifferingIn(second, bubble, 0, 0, 512, 384) > 1500, "the hint window shows near the lives");
     Press(display, window, XK_Return);
     state = link.AwaitState(10.0, [](const GameState& s) { return s.bubble == 0; });

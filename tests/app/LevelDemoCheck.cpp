@@ -2,7 +2,7 @@
 // an X display (Xvfb in CI) in a copy of the game folder whose "game.xml" turns "debug_render" on,
 // takes two screenshots a second apart and closes the window as a window manager does.
 //
-//   q5_level_demo_check <q5 program> <game folder> <screenshot file (.ppm)>
+//   q5_level_demo_check <q5 program> <game folder> <screenshot file (.png)>
 //
 // It checks that the level sits in the middle of the start-up frame (800 x 600 at (112, 84); its
 // background covers only its right and lower left parts, so the field shows through elsewhere), its
@@ -84,7 +84,7 @@ double StarX(const Screenshot& shot) {
 
 int main(int argc, char** argv) {
   if (argc != 4) {
-    std::fprintf(stderr, "usage: %s <q5 program> <game folder> <screenshot.ppm>\n", argv[0]);
+    std::fprintf(stderr, "usage: %s <q5 program> <game folder> <screenshot.png>\n", argv[0]);
     return 2;
   }
   const std::string program = argv[1];
@@ -103,11 +103,11 @@ int main(int argc, char** argv) {
     Screenshot first;
     Screenshot second;
     WaitFor(30.0, [&] { return TakeScreenshot(display, window, first) && StarX(first) >= 0; });
-    Check(SavePpm(first, screenshotPath), "the first screenshot is saved as " + screenshotPath);
+    Check(SavePng(first, screenshotPath), "the first screenshot is saved as " + screenshotPath);
     ProgramPause(1000);
     Check(TakeScreenshot(display, window, second), "a second screenshot is taken a second later");
     const std::string secondPath = Beside(screenshotPath, "-2");
-    Check(SavePpm(second, secondPath), "the second screenshot is saved as " + secondPath);
+    Check(SavePng(second, secondPath), "the second screenshot is saved as " + secondPath);
 
     Check(IsField(first.At(kLeft / 2, 384)), "the start-up field shows around the level");
     Check(IsField(Level(first, 700, 100)), "and inside it, where nothing of the level is drawn");

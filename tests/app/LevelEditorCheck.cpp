@@ -10,7 +10,7 @@
 // code 0. (A saved level opened again, and SIGTERM during the play test, are the headless suites'
 // LevelEditorApp and LevelEditorPlayTestApp: this check is the one path through the real window.)
 //
-//   q5_level_editor_check <q5 program> <game folder> <screenshot file (.ppm)>
+//   q5_level_editor_check <q5 program> <game folder> <screenshot file (.png)>
 //
 // Every step waits for what it must show (pixels or files) after a click sent once, and fails
 // when it does not show; none relies on a fixed pause alone. A failed step that later ones build on ends the
@@ -417,7 +417,7 @@ void RunStart(Display* display, const std::string& program, const fs::path& fold
             "\"Save\" writes the new campaign's archive with the edits" +
                 (missing.empty() ? "" : " (missing " + missing + ")"));
     const Screenshot saved = q5.Settled(Box{0, 0, 1024, 768}, 10.0);
-    Check(SavePpm(saved, screenshotPath), "the screenshot is saved as " + screenshotPath);
+    Check(SavePng(saved, screenshotPath), "the screenshot is saved as " + screenshotPath);
     q5.Close();
     q5.ExpectCleanExit("the close");
   }

@@ -1,7 +1,7 @@
 // The windowed check of the laser shock, the floating text and the level bricks explosion: runs
 // board_demo_program on an X display (Xvfb in CI) in the game folder and reads the screen.
 //
-//   q5_level_shock_check <board_demo_program> <game folder> <screenshot file (.ppm)>
+//   q5_level_shock_check <board_demo_program> <game folder> <screenshot file (.png)>
 //
 // The laser shock ("demo_laser_shock", on the level) fires eight laser bullets from the ball: a
 // screenshot shortly after must show the bullets' pink along each of the eight directions the
@@ -327,7 +327,7 @@ int main(int argc, char** argv) {
                     beforeShock[i]);
       }
     }
-    Check(SavePpm(ring, screenshotPath), "the laser shock's screenshot is saved as " + screenshotPath);
+    Check(SavePng(ring, screenshotPath), "the laser shock's screenshot is saved as " + screenshotPath);
     Check(shown == 8, "laser bullets leave the ball at (" + Text(origin.x) + ", " + Text(origin.y) + ") along " +
                           std::to_string(shown) + " of the 8 directions");
     int spaced = 0;
@@ -386,7 +386,7 @@ int main(int argc, char** argv) {
     Check(captured, "the floating text's three stages are captured");
     for (int shot = 0; shot < 3; ++shot) {
       const std::string path = Beside(screenshotPath, shot == 0 ? "-2" : shot == 1 ? "-3" : "-4");
-      Check(!shots[shot].rgb.empty() && SavePpm(shots[shot], path), "the floating text's region is saved as " + path);
+      Check(!shots[shot].rgb.empty() && SavePng(shots[shot], path), "the floating text's region is saved as " + path);
     }
     Check(width > 20, "the text has a width (" + std::to_string(width) + ")");
     Check(first.x > 250.0f && first.x + width < 550.0f && first.y > 180.0f && first.y < 300.0f,
@@ -463,7 +463,7 @@ int main(int argc, char** argv) {
     ProgramPause(300);
     Screenshot after;
     const std::string lastPath = Beside(screenshotPath, "-5");
-    Check(TakeHeldScreenshot(display, window, child, report, after) && SavePpm(after, lastPath),
+    Check(TakeHeldScreenshot(display, window, child, report, after) && SavePng(after, lastPath),
           "the bricks explosion's screenshot is saved as " + lastPath);
     int changed = 0, same = 0;
     for (const Point& p : gone) changed += Differing(after, whole, p) > 200 ? 1 : 0;

@@ -2,7 +2,7 @@
 // display (Xvfb in CI) in the game folder, so the demo level ("levels/demo.xml", whose build
 // template sweeps from the top left) starts as in the game, and reads the screen.
 //
-//   q5_level_start_check <board_demo_program> <game folder> <screenshot file (.ppm)>
+//   q5_level_start_check <board_demo_program> <game folder> <screenshot file (.png)>
 //
 // 300 ms into the start a screenshot shows the bricks nearest the sweep's start and not the
 // farthest, and the board below its place; at 2.5 s every brick is there and the ball rests on the
@@ -154,7 +154,7 @@ int main(int argc, char** argv) {
     atEarly = report.start;
     bricksEarly = report.bricks;
     Check(TakeScreenshot(display, window, early), "a screenshot at 300 ms");
-    Check(SavePpm(early, screenshotPath), "the first screenshot is saved as " + screenshotPath + " (game time " +
+    Check(SavePng(early, screenshotPath), "the first screenshot is saved as " + screenshotPath + " (game time " +
                                               Text(atEarly.time) + " ms)");
     Check(!Uniform(early), "the window shows the level");
     Check(atEarly.time < 900.0f, "it is taken early in the build (" + Text(atEarly.time) + " ms)");
@@ -170,7 +170,7 @@ int main(int argc, char** argv) {
     const std::vector<BrickPlace> bricksBuilt = report.bricks;
     Screenshot built;
     const std::string builtPath = Beside(screenshotPath, "-2");
-    Check(TakeScreenshot(display, window, built) && SavePpm(built, builtPath),
+    Check(TakeScreenshot(display, window, built) && SavePng(built, builtPath),
           "the second screenshot is saved as " + builtPath + " (game time " + Text(held.time) + " ms)");
     Check(held.boardY > 0.0f && atEarly.boardY > held.boardY + 40.0f,
           "at 300 ms the board is below its place (" + Text(atEarly.boardY) + " against " + Text(held.boardY) + ")");
@@ -194,7 +194,7 @@ int main(int argc, char** argv) {
               Text(waiting.time) + " ms)");
     Screenshot resting;
     const std::string restingPath = Beside(screenshotPath, "-3");
-    Check(TakeScreenshot(display, window, resting) && SavePpm(resting, restingPath),
+    Check(TakeScreenshot(display, window, resting) && SavePng(resting, restingPath),
           "the third screenshot is saved as " + restingPath);
 
     // The bricks along the sweep (the vector 1 1): the nearest to its start and the farthest.
@@ -237,7 +237,7 @@ int main(int argc, char** argv) {
                         Text(report.start.ballY) + " speed " + Text(report.start.ballSpeed) + ")");
     Screenshot flying;
     const std::string flyingPath = Beside(screenshotPath, "-4");
-    Check(TakeScreenshot(display, window, flying) && SavePpm(flying, flyingPath),
+    Check(TakeScreenshot(display, window, flying) && SavePng(flying, flyingPath),
           "the fourth screenshot is saved as " + flyingPath);
     const double shownBall = Difference(resting, flying, held.ballX, held.ballY, 6, 6);
     Check(shownBall > 25.0, "the ball showed on the board and has left its place (" + Text(shownBall) +

@@ -5,7 +5,7 @@
 // exit code 0. The program's lines ("menus: screen ...", "menus: game ...") say when a screen has
 // been built; the screenshots are looked at for what each screen draws.
 //
-//   q5_main_menu_script_check <q5 program> <game folder> <screenshot file (.ppm)> [--main-menu-only]
+//   q5_main_menu_script_check <q5 program> <game folder> <screenshot file (.png)> [--main-menu-only]
 //
 // With --main-menu-only the check ends at the main menu: it closes the window the way a window
 // manager does and expects exit code 0. The program may then be a command that builds and starts
@@ -45,7 +45,7 @@ void TourTheMenus(Display* display, Window window, LineReader& lines, const char
   Screenshot pause;
   WaitFor(5.0, [&] { return TakeScreenshot(display, window, pause) && CaptionPixels(pause, 2) > 20; });
   Check(CaptionPixels(pause, 2) > 20, "the pause menu shows its Main menu button");
-  SavePpm(pause, Beside(screenshotPath, "_pause"));
+  SavePng(pause, Beside(screenshotPath, "_pause"));
   ClickMenuButton(display, window, 2);
   Check(AwaitLine(lines, "menus: screen menu_main", 20.0), "the pause menu's Main menu button goes back");
   Screenshot again;
@@ -86,7 +86,7 @@ int main(int argc, char** argv) {
     Screenshot menu;
     WaitFor(20.0, [&] { return TakeScreenshot(display, window, menu) && ShowsMainMenu(menu); });
     Check(ShowsMainMenu(menu), "the main menu shows its eight buttons");
-    SavePpm(menu, argv[3]);
+    SavePng(menu, argv[3]);
     if (mainMenuOnly)
       SendClose(display, window);
     else

@@ -97,7 +97,7 @@ inline bool StartDemoCampaign(Display* display, Window window, LineReader& lines
   };
   WaitFor(5.0, [&] { return TakeScreenshot(display, window, list) && listed(); });
   Check(listed(), "the campaign list shows its first line");
-  SavePpm(list, Beside(screenshotPath, "_campaigns"));
+  SavePng(list, Beside(screenshotPath, "_campaigns"));
 
   // The list's window grows to its place as it opens (its show effect, 800 ms of the program's
   // time) and takes clicks meanwhile where its lines are at that moment.
@@ -110,7 +110,7 @@ inline bool StartDemoCampaign(Display* display, Window window, LineReader& lines
   WaitFor(started ? 30.0 : 0.0, [&] { return TakeScreenshot(display, window, level) && ShowsLevelAndHud(level); });
   const bool shown = ShowsLevelAndHud(level);
   Check(shown, "the first level shows with the HUD above it");
-  SavePpm(level, Beside(screenshotPath, "_level"));
+  SavePng(level, Beside(screenshotPath, "_level"));
   return started && shown;
 }
 

@@ -4,7 +4,7 @@
 // "hinge_right", turns the green "turner" about its centre (90 degrees every 2 s), moves the red
 // "mover" between x 150 and 650 (2 s each way) and breaks "hinge_right" after about 12 s.
 //
-//   q5_motion_demo_check <board_demo_program> <game folder> <screenshot file (.ppm)>
+//   q5_motion_demo_check <board_demo_program> <game folder> <screenshot file (.png)>
 //
 // The program runs on its frame clock ("--frame-clock") and holds its level for every screenshot,
 // so each picture is of exactly the last reported frame however loaded the machine is.
@@ -186,9 +186,9 @@ int main(int argc, char** argv) {
     const bool firstShot = heldShot(first, atFirst);
     WaitProgramTime(2000.0, [&] { return report.ms; }, [&] { report.Read(20); });
     const bool secondShot = heldShot(second, atSecond);
-    Check(firstShot && SavePpm(first, screenshotPath), "a first screenshot, saved as " + screenshotPath);
+    Check(firstShot && SavePng(first, screenshotPath), "a first screenshot, saved as " + screenshotPath);
     const std::string secondPath = Beside(screenshotPath, "-2");
-    Check(secondShot && SavePpm(second, secondPath), "a second one two seconds of the level later, saved as " + secondPath);
+    Check(secondShot && SavePng(second, secondPath), "a second one two seconds of the level later, saved as " + secondPath);
     Check(Complete(atFirst) && Complete(atSecond), "every brick is reported at both screenshots");
     if (firstShot && secondShot && Complete(atFirst) && Complete(atSecond)) {
       const Pose m1 = atFirst.Of("mover");
@@ -239,7 +239,7 @@ int main(int argc, char** argv) {
     Report atThird(-1);
     const bool thirdShot = heldShot(third, atThird);
     const std::string thirdPath = Beside(screenshotPath, "-3");
-    Check(thirdShot && SavePpm(third, thirdPath), "a screenshot after the break, saved as " + thirdPath);
+    Check(thirdShot && SavePng(third, thirdPath), "a screenshot after the break, saved as " + thirdPath);
     if (thirdShot) {
       const Pose anchor = Anchor(atThird.Of("hinge_left"));
       const int pin = PinPixels(third, anchor);

@@ -2,7 +2,7 @@
 // the game folder, gives the ball "demo_plasma_ball" (from "properties/effects.xml") after 1 s of
 // level time, and keeps the board under the ball through the X test extension.
 //
-//   q5_plasma_ball_check <board demo program> <game folder> <screenshot file (.ppm)>
+//   q5_plasma_ball_check <board demo program> <game folder> <screenshot file (.png)>
 //
 // Before the effect, a screenshot of the bricks. The program reports the plasma bullets in flight
 // every frame ("plasmas"); each time it reports some, a screenshot is taken at once (the sparks of
@@ -134,7 +134,7 @@ int main(int argc, char** argv) {
       });
     };
     const auto save = [&](Screenshot& shot, const std::string& path) {
-      Check(TakeScreenshot(display, window, shot) && SavePpm(shot, path), "a screenshot saved as " + path);
+      Check(TakeScreenshot(display, window, shot) && SavePng(shot, path), "a screenshot saved as " + path);
     };
 
     // Before: the bricks as the level starts, no plasma.
@@ -181,7 +181,7 @@ int main(int argc, char** argv) {
       return bestSparks >= 30 && bestNear < 60.0f;
     });
     Check(report.plasmaLines > 0, "the program reports the plasma bullets");
-    Check(SavePpm(plasma, Beside(screenshotPath, "-plasma")), "the plasma screenshot saved");
+    Check(SavePng(plasma, Beside(screenshotPath, "-plasma")), "the plasma screenshot saved");
     Check(bestSparks >= 30, "plasma sparks around a bullet in flight (" + std::to_string(bestSparks) + " pixels at " +
                                 std::to_string(static_cast<int>(bestX)) + ", " + std::to_string(static_cast<int>(bestY)) +
                                 "; " + std::to_string(shots) + " screenshots)");

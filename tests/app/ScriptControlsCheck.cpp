@@ -5,7 +5,7 @@
 // show each picture-drawing control's pixels (and the label's text) inside its own place and
 // nothing outside the places; the window manager's close ends the program with exit code 0.
 //
-//   q5_script_controls_check <q5 program> <game folder> <screenshot file (.ppm)>
+//   q5_script_controls_check <q5 program> <game folder> <screenshot file (.png)>
 #include <X11/Xlib.h>
 
 #include <cstdio>
@@ -124,7 +124,7 @@ bool WriteScripts(const std::filesystem::path& data, const std::filesystem::path
 
 int main(int argc, char** argv) {
   if (argc != 4) {
-    std::fprintf(stderr, "usage: %s <q5 program> <game folder> <screenshot.ppm>\n", argv[0]);
+    std::fprintf(stderr, "usage: %s <q5 program> <game folder> <screenshot.png>\n", argv[0]);
     return 2;
   }
   const std::string program = argv[1];
@@ -154,7 +154,7 @@ int main(int argc, char** argv) {
     WaitFor(20.0, [&] {
       return TakeScreenshot(display, window, shot) && LitInPlace(shot, 7) > 20 && LitOutside(shot) == 0;
     });
-    SavePpm(shot, argv[3]);
+    SavePng(shot, argv[3]);
     Check(!shot.rgb.empty(), "a screenshot saved as " + std::string(argv[3]));
     if (!shot.rgb.empty()) {
       for (const auto& drawn : kDrawn) {

@@ -4,7 +4,7 @@
 // apart (the program stands still for each, so a slow machine only stretches the watch; every
 // time below is the level's) and closes the window as a window manager does.
 //
-//   q5_special_demo_check <level demo program> <game folder> <screenshot file (.ppm)>
+//   q5_special_demo_check <level demo program> <game folder> <screenshot file (.png)>
 //
 // The demo ball goes into the entrance portal, comes out of the exit portal, crosses the direction
 // changer and is sent into the black hole among loose bricks. It checks that the ball is seen at
@@ -97,7 +97,7 @@ struct Frame {
 
 int main(int argc, char** argv) {
   if (argc != 4) {
-    std::fprintf(stderr, "usage: %s <level demo program> <game folder> <screenshot.ppm>\n", argv[0]);
+    std::fprintf(stderr, "usage: %s <level demo program> <game folder> <screenshot.png>\n", argv[0]);
     return 2;
   }
   const std::string program = argv[1];
@@ -182,11 +182,11 @@ int main(int argc, char** argv) {
       Check(frames.back().bricksInPlace <= 3, "most have moved at the end (" +
                                                   std::to_string(frames.back().bricksInPlace) + " still in place)");
     }
-    Check(haveExit && SavePpm(atExit, screenshotPath), "the ball at the exit is saved as " + screenshotPath);
-    if (havePass) SavePpm(afterPass, Beside(screenshotPath, "-changer"));
-    if (haveActive) SavePpm(active, Beside(screenshotPath, "-hole"));
-    SavePpm(first, Beside(screenshotPath, "-first"));
-    SavePpm(shot, Beside(screenshotPath, "-end"));
+    Check(haveExit && SavePng(atExit, screenshotPath), "the ball at the exit is saved as " + screenshotPath);
+    if (havePass) SavePng(afterPass, Beside(screenshotPath, "-changer"));
+    if (haveActive) SavePng(active, Beside(screenshotPath, "-hole"));
+    SavePng(first, Beside(screenshotPath, "-first"));
+    SavePng(shot, Beside(screenshotPath, "-end"));
     Check(!child.Ended(), "the program runs its loop until the window is closed");
     SendClose(display, window);
   }

@@ -3,7 +3,7 @@
 // "levels/checks/gravity_demo.xml" (loose bricks that balls pass through), the pointer resting at
 // the level's left end, and reads the screen.
 //
-//   q5_split_barrier_check <board_demo_program> <game folder> <screenshot file (.ppm)>
+//   q5_split_barrier_check <board_demo_program> <game folder> <screenshot file (.png)>
 //
 // The barrier ("barrier", on the level): its orange line shows across the level near the bottom
 // (at 510), and the ball, coming down, turns back up there, short of the board's top (540). The
@@ -171,7 +171,7 @@ int main(int argc, char** argv) {
     Check(report.effect == "effect barrier applied", "the barrier is on the level (" + report.effect + ")");
     ProgramPause(300);
     Screenshot line;
-    Check(TakeScreenshot(display, window, line) && SavePpm(line, screenshotPath),
+    Check(TakeScreenshot(display, window, line) && SavePng(line, screenshotPath),
           "the barrier's screenshot is saved as " + screenshotPath);
     int columns = 0, columnsBefore = 0;
     for (int x = 10; x < 790; x += 10) {
@@ -222,7 +222,7 @@ int main(int argc, char** argv) {
     Pump(report, 250);
     Screenshot split;
     const std::string secondPath = Beside(screenshotPath, "-2");
-    Check(TakeScreenshot(display, window, split) && SavePpm(split, secondPath),
+    Check(TakeScreenshot(display, window, split) && SavePng(split, secondPath),
           "the split's screenshot is saved as " + secondPath);
     if (spot.size() == 3 && report.balls.size() == 3) {
       Check(Distance(spot[0], spot[1]) < 15.0f && Distance(spot[0], spot[2]) < 15.0f,
@@ -255,7 +255,7 @@ int main(int argc, char** argv) {
     const std::vector<Point> pullBalls = report.balls;
     Screenshot pull;
     const std::string thirdPath = Beside(screenshotPath, "-3");
-    Check(TakeScreenshot(display, window, pull) && SavePpm(pull, thirdPath),
+    Check(TakeScreenshot(display, window, pull) && SavePng(pull, thirdPath),
           "the gravitation ball's screenshot is saved as " + thirdPath);
     report.Read();
     int moved = 0, towards = 0;
@@ -302,7 +302,7 @@ int main(int argc, char** argv) {
     const std::vector<Point> floatBalls = report.balls;
     Screenshot balloons;
     const std::string fourthPath = Beside(screenshotPath, "-4");
-    Check(TakeScreenshot(display, window, balloons) && SavePpm(balloons, fourthPath),
+    Check(TakeScreenshot(display, window, balloons) && SavePng(balloons, fourthPath),
           "the balloons' screenshot is saved as " + fourthPath);
     // The track's heading, every three frames: each turn (a bounce aside: turns over 0.4 radians
     // are skipped) brings it nearer straight up, or it already goes up.

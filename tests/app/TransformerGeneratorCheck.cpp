@@ -4,7 +4,7 @@
 // (the program stands still for each, so a slow machine only stretches the watch; every time
 // below is the level's) and closes the window as a window manager does.
 //
-//   q5_transformer_generator_check <level demo program> <game folder> <screenshot file (.ppm)>
+//   q5_transformer_generator_check <level demo program> <game folder> <screenshot file (.png)>
 //
 // The demo ball crosses the transformer and then the generator. It checks that the transformer's
 // ready glow (green) shows before the ball passes and its sleep glow (grey) instead after it; that
@@ -169,7 +169,7 @@ bool BallAtOrBeyond(const Frame& f, Spot s) {
 
 int main(int argc, char** argv) {
   if (argc != 4) {
-    std::fprintf(stderr, "usage: %s <level demo program> <game folder> <screenshot.ppm>\n", argv[0]);
+    std::fprintf(stderr, "usage: %s <level demo program> <game folder> <screenshot.png>\n", argv[0]);
     return 2;
   }
   const std::string program = argv[1];
@@ -268,11 +268,11 @@ int main(int argc, char** argv) {
           std::fprintf(stderr, "%6.2f s: %zu balls, ready %d sleep %d, blue %d orange %d copies %d\n", f.t,
                        f.balls.size(), f.ready, f.sleep, f.blue, f.orange, f.copies);
     }
-    Check(two >= 0 && SavePpm(shots[two], screenshotPath), "two balls in play are saved as " + screenshotPath);
-    if (before >= 0) SavePpm(shots[before], Beside(screenshotPath, "-before"));
-    if (after >= 0) SavePpm(shots[after], Beside(screenshotPath, "-after"));
-    if (copies >= 0) SavePpm(shots[copies], Beside(screenshotPath, "-create"));
-    if (n > 0) SavePpm(shots.back(), Beside(screenshotPath, "-end"));
+    Check(two >= 0 && SavePng(shots[two], screenshotPath), "two balls in play are saved as " + screenshotPath);
+    if (before >= 0) SavePng(shots[before], Beside(screenshotPath, "-before"));
+    if (after >= 0) SavePng(shots[after], Beside(screenshotPath, "-after"));
+    if (copies >= 0) SavePng(shots[copies], Beside(screenshotPath, "-create"));
+    if (n > 0) SavePng(shots.back(), Beside(screenshotPath, "-end"));
     Check(!child.Ended(), "the program runs its loop until the window is closed");
     SendClose(display, window);
   }

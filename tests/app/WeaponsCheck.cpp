@@ -1,7 +1,7 @@
 // The windowed check of the weapons: runs board_demo_program on an X display (Xvfb in CI) in the
 // game folder and holds the left button through the X test extension.
 //
-//   q5_weapons_check <board_demo_program> <game folder> <screenshot file (.ppm)>
+//   q5_weapons_check <board_demo_program> <game folder> <screenshot file (.png)>
 //
 // The rocket launcher ("demo_rockets"): a rocket shows above the board, and once it struck the
 // first brick over the board, the fire of its explosion there. The cannon ("demo_cannon"): a
@@ -113,7 +113,7 @@ int main(int argc, char** argv) {
   Check(window != 0 && report.ready, "the program shows its window and starts the level");
   if (window) {
     auto save = [&](Screenshot& shot, const std::string& path, const std::string& what) {
-      Check(TakeScreenshot(display, window, shot) && SavePpm(shot, path), what + " is saved as " + path);
+      Check(TakeScreenshot(display, window, shot) && SavePng(shot, path), what + " is saved as " + path);
     };
     // The board stands under the brick at x 430 of the top row.
     FakePointerMove(display, window, kLeft + 430, kTop + 500);

@@ -17,7 +17,7 @@
 // Each wait is for an event of the program (a line, a picture, the clip in force) and only bounded
 // in time against a hang.
 //
-//   q5_window_move_check <q5 program> <game folder> <screenshot file (.ppm)>
+//   q5_window_move_check <q5 program> <game folder> <screenshot file (.png)>
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
@@ -142,7 +142,7 @@ void PlayAndMove(Display* display, Run& run, const std::string& screenshotPath, 
     Screenshot back;
     WaitFor(20.0, [&] { return TakeScreenshot(display, window, back) && ShowsLevelAndHud(back); });
     Check(ShowsLevelAndHud(back), "the level still shows after the window came back");
-    SavePpm(back, screenshotPath);
+    SavePng(back, screenshotPath);
     // The focus goes to the screen's root window: the pointer's clip holds only while the window
     // has the focus, so the motion down from the level goes on to the screen's bottom.
     XSetInputFocus(display, DefaultRootWindow(display), RevertToPointerRoot, CurrentTime);

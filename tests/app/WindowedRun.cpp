@@ -2,7 +2,7 @@
 // takes a screenshot of it from the X server, closes it the way a window manager does (the
 // WM_DELETE_WINDOW protocol message), and checks that the program ends with exit code 0.
 //
-//   q5_windowed_check <q5 program> <game folder> <screenshot file (.ppm)> <streams: kept|redirected>
+//   q5_windowed_check <q5 program> <game folder> <screenshot file (.png)> <streams: kept|redirected>
 //                     <client size WxH> [program arguments...]
 //
 // "redirected": the game folder's "game.xml" turns the "log" switch on, and the program's standard
@@ -104,7 +104,7 @@ int main(int argc, char** argv) {
   int height = 0;
   if (argc < 6 || (std::strcmp(argv[4], "kept") != 0 && std::strcmp(argv[4], "redirected") != 0) ||
       std::sscanf(argv[5], "%dx%d", &width, &height) != 2) {
-    std::fprintf(stderr, "usage: %s <q5 program> <game folder> <screenshot.ppm> <kept|redirected> <WxH> [args]\n",
+    std::fprintf(stderr, "usage: %s <q5 program> <game folder> <screenshot.png> <kept|redirected> <WxH> [args]\n",
                  argv[0]);
     return 2;
   }
@@ -160,7 +160,7 @@ int main(int argc, char** argv) {
       clock.RunUntil(shows(ShowsSplash), 150, 5);
       Check(shot.width == width && shot.height == height, "the screenshot has the window's size");
       Check(ShowsSplash(shot), "the window shows the splash, opaque, at (312, 234)");
-      Check(SavePpm(shot, Beside(screenshotPath, "_splash")), "the splash's screenshot is saved");
+      Check(SavePng(shot, Beside(screenshotPath, "_splash")), "the splash's screenshot is saved");
       // The logos follow as the splash ends and stay while the game loads (loading runs on its own
       // thread; 30 s of the program's time leave it ample room).
       clock.RunUntil(shows(ShowsLogosOverLoadWindow), 1500, 5);
@@ -170,7 +170,7 @@ int main(int argc, char** argv) {
       Check(shot.width == width && shot.height == height, "the screenshot has the window's size");
       Check(ShowsClearedScreen(shot), "the window shows the cleared back buffer drawn through the renderer");
     }
-    Check(SavePpm(shot, screenshotPath), "the screenshot is saved as " + screenshotPath);
+    Check(SavePng(shot, screenshotPath), "the screenshot is saved as " + screenshotPath);
     Check(!child.Ended(), "the program runs its loop until the window is closed");
 
     SendClose(display, window);

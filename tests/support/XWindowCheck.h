@@ -1,15 +1,17 @@
 #pragma once
 // Helpers of the windowed checks, which run a program on an X display (Xvfb in CI): find its
-// window by title, take a screenshot of it from the X server, save it, and close it the way a
+// window by title, take a screenshot of it from the X server, save it as PNG, and close it the way a
 // window manager does (the WM_DELETE_WINDOW protocol message). Each check prints "ok"/"FAILED"
 // lines and counts the failures.
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <zlib.h>
 
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <string>
@@ -152,8 +154,52 @@ struct Screenshot {
   }
 };
 
+// Writes an RGB picture as a PNG file: 8-bit RGB, each row filtered by its left neighbour (flat
+// screen areas become runs of zeros), deflated by zlib. The same picture gives the same bytes.
+inline bool WritePng(const std::string& path, int width, int height, const std::vector<unsigned char>& rgb) {
+  const std::size_t row = static_cast<std::size_t>(width) * 3;
+  if (width <= 0 || height <= 0 || rgb.size() != row * static_cast<std::size_t>(height)) return false;
+  std::vector<unsigned char> filtered((row + 1) * static_cast<std::size_t>(height));
+  for (int y = 0; y < height; ++y) {
+    const unsigned char* in = rgb.data() + row * static_cast<std::size_t>(y);
+    unsigned char* out = filtered.data() + (row + 1) * static_cast<std::size_t>(y);
+    out[0] = 1;  // the "Sub" filter
+    for (std::size_t i = 0; i < row; ++i) out[1 + i] = static_cast<unsigned char>(in[i] - (i >= 3 ? in[i - 3] : 0));
+  }
+  uLongf packedSize = compressBound(static_cast<uLong>(filtered.size()));
+  std::vector<unsigned char> packed(packedSize);
+  if (compress2(packed.data(), &packedSize, filtered.data(), static_cast<uLong>(filtered.size()), 6) != Z_OK) return false;
+  packed.resize(packedSize);
+  std::unique_ptr<FILE, int (*)(FILE*)> file(std::fopen(path.c_str(), "wb"), std::fclose);
+  if (!file) return false;
+  const auto put32 = [](unsigned char* at, unsigned long v) {
+    for (int i = 0; i < 4; ++i) at[i] = static_cast<unsigned char>(v >> (24 - 8 * i));
+  };
+  bool ok = std::fwrite("\x89PNG\r\n\x1a\n", 1, 8, file.get()) == 8;
+  const auto chunk = [&](const char* type, const unsigned char* data, std::size_t size) {
+    unsigned char head[8];
+    put32(head, static_cast<unsigned long>(size));
+    std::memcpy(head + 4, type, 4);
+    uLong crc = crc32(0, head + 4, 4);
+    if (size) crc = crc32(crc, data, static_cast<uInt>(size));
+    unsigned char tail[4];
+    put32(tail, crc);
+    ok = ok && std::fwrite(head, 1, 8, file.get()) == 8 && (size == 0 || std::fwrite(data, 1, size, file.get()) == size) &&
+         std::fwrite(tail, 1, 4, file.get()) == 4;
+  };
+  unsigned char header[13] = {};
+  put32(header, static_cast<unsigned long>(width));
+  put32(header + 4, static_cast<unsigned long>(height));
+  header[8] = 8;  // bits a channel
+  header[9] = 2;  // RGB
+  chunk("IHDR", header, sizeof header);
+  chunk("IDAT", packed.data(), packed.size());
+  chunk("IEND", nullptr, 0);
+  return ok;
+}
+
 // With WZ_CHECK_SHOTS naming a folder, each screenshot a check takes is written there too, as
-// "<n>-<frame>.ppm": n counts the check's screenshots from 1, and frame is the frame at which the
+// "<n>-<frame>.png": n counts the check's screenshots from 1, and frame is the frame at which the
 // program under check stands on its clock ("wall" for a program without one). scripts/check-twice
 // compares the folders of two runs: on the check clock they hold the same pictures byte for byte.
 inline void RecordScreenshot(const Screenshot& shot) {
@@ -164,11 +210,7 @@ inline void RecordScreenshot(const Screenshot& shot) {
   const std::string frame = clock && clock->IsOpen() ? std::to_string(clock->Frame()) : "wall";
   char number[16];
   std::snprintf(number, sizeof number, "%05d", ++count);
-  const std::string path = std::string(folder) + "/" + number + "-" + frame + ".ppm";
-  std::unique_ptr<FILE, int (*)(FILE*)> file(std::fopen(path.c_str(), "wb"), std::fclose);
-  if (!file) return;
-  std::fprintf(file.get(), "P6\n%d %d\n255\n", shot.width, shot.height);
-  std::fwrite(shot.rgb.data(), 1, shot.rgb.size(), file.get());
+  WritePng(std::string(folder) + "/" + number + "-" + frame + ".png", shot.width, shot.height, shot.rgb);
 }
 
 inline bool TakeScreenshot(Display* display, Window window, Screenshot& shot) {
@@ -219,12 +261,9 @@ inline bool TakeScreenshot(Display* display, Window window, Screenshot& shot) {
   return true;
 }
 
-inline bool SavePpm(const Screenshot& shot, const std::string& path) {
+inline bool SavePng(const Screenshot& shot, const std::string& path) {
   if (shot.rgb.empty()) return false;  // no screenshot was taken
-  std::unique_ptr<FILE, int (*)(FILE*)> file(std::fopen(path.c_str(), "wb"), std::fclose);
-  if (!file) return false;
-  std::fprintf(file.get(), "P6\n%d %d\n255\n", shot.width, shot.height);
-  return std::fwrite(shot.rgb.data(), 1, shot.rgb.size(), file.get()) == shot.rgb.size();
+  return WritePng(path, shot.width, shot.height, shot.rgb);
 }
 
 inline void SendClose(Display* display, Window window) {

@@ -150,7 +150,7 @@ void CheckEdits(Display* display, Window window, const Boxes& boxes, const std::
                                            std::to_string(thumbBefore) + " -> " + std::to_string(thumbAfter) + ")");
   Check(RightmostWhite(scrolled, mx, my + mh / 2, mw - bw, mh / 2 - 4) > mx + 30,
         "the last lines typed are drawn in the lower half of the edit");
-  Check(SavePpm(scrolled, screenshotPath), "the \"Text\" tab's screenshot is saved as " + screenshotPath);
+  Check(SavePng(scrolled, screenshotPath), "the \"Text\" tab's screenshot is saved as " + screenshotPath);
 }
 
 }  // namespace wz::test::x11

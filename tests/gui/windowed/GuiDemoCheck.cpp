@@ -13,7 +13,7 @@
 //   - dragging the window's background moves the window and everything on it;
 //   - the program ends with exit code 0 after the window is closed.
 //
-//   gui_demo_check <demo program> <game folder> <screenshot file (.ppm)>
+//   gui_demo_check <demo program> <game folder> <screenshot file (.png)>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
@@ -51,7 +51,7 @@ constexpr const char* kTitle = "q5";
 
 int main(int argc, char** argv) {
   if (argc != 4) {
-    std::fprintf(stderr, "usage: %s <demo program> <game folder> <screenshot.ppm>\n", argv[0]);
+    std::fprintf(stderr, "usage: %s <demo program> <game folder> <screenshot.png>\n", argv[0]);
     return 2;
   }
   // The program is started from the game folder: a relative path is made absolute first.
@@ -89,7 +89,7 @@ int main(int argc, char** argv) {
     // The first frame with the window drawn.
     Screenshot shot;
     WaitFor(20.0, [&] { return TakeScreenshot(display, window, shot) && isNormal(face(shot, 0, 0)); });
-    Check(SavePpm(shot, screenshotPath), "the screenshot is saved as " + screenshotPath);
+    Check(SavePng(shot, screenshotPath), "the screenshot is saved as " + screenshotPath);
     Check(isNormal(face(shot, 0, 0)), "the \"ok\" button shows its normal frame");
     const Box cancel = boxes["cancel"];
     Check(isNormal(shot.At(cancel.x + 6, cancel.y + cancel.h / 2)), "the \"cancel\" button shows its normal frame");
@@ -179,7 +179,7 @@ int main(int argc, char** argv) {
     // The tree page, before the window moves.
     wz::test::CheckTreePage(display, window, boxes, screenshotPath.substr(0, screenshotPath.rfind('.')));
     // The "Text" tab's edits.
-    CheckEdits(display, window, boxes, screenshotPath + ".text.ppm");
+    CheckEdits(display, window, boxes, screenshotPath + ".text.png");
 
     // Dragging the background by (-100, 50).
     const int fromX = frame.x + 4, fromY = frame.y + 4;

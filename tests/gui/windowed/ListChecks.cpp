@@ -63,12 +63,12 @@ void CheckListsPage(Display* display, Window window, const Boxes& boxes, const s
   }
   const Box tab = boxes.at("tab3"), list = boxes.at("list"), caption = boxes.at("combo_caption");
   const Box drop = boxes.at("combo_drop"), table = boxes.at("table"), title = boxes.at("table_title");
-  const std::string base = screenshotPath.size() > 4 && screenshotPath.compare(screenshotPath.size() - 4, 4, ".ppm") == 0
+  const std::string base = screenshotPath.size() > 4 && screenshotPath.compare(screenshotPath.size() - 4, 4, ".png") == 0
                                ? screenshotPath.substr(0, screenshotPath.size() - 4)
                                : screenshotPath;
   auto save = [&](const Screenshot& shot, const char* step) {
-    const std::string path = base + "-lists-" + step + ".ppm";
-    Check(SavePpm(shot, path), "the screenshot is saved as " + path);
+    const std::string path = base + "-lists-" + step + ".png";
+    Check(SavePng(shot, path), "the screenshot is saved as " + path);
   };
   const int titleY = title.y + title.h / 2;
   // Left of the first line's text, inside the list's insets.

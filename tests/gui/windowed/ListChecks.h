@@ -14,8 +14,8 @@
 namespace wz::test::x11 {
 
 // `boxes` are the rectangles the program printed (client coordinates of the window);
-// `screenshotPath` is the main screenshot's path, whose ".ppm" the page's shots replace with
-// "-lists-<step>.ppm".
+// `screenshotPath` is the main screenshot's path, whose ".png" the page's shots replace with
+// "-lists-<step>.png".
 void CheckListsPage(Display* display, Window window, const Boxes& boxes, const std::string& screenshotPath);
 
 }  // namespace wz::test::x11

@@ -56,7 +56,7 @@ void CheckTreePage(Display* display, Window window, const x11::Boxes& boxes, con
   ClickAt(display, window, expander.x + expander.w / 2, expander.y + expander.h / 2);
   Screenshot open;
   WaitFor(10.0, [&] { return TakeScreenshot(display, window, open) && TextIn(open, row5) > 20; });
-  Check(SavePpm(open, screenshotStem + "_tree.ppm"), "the tree screenshot is saved");
+  Check(SavePng(open, screenshotStem + "_tree.png"), "the tree screenshot is saved");
   Check(TextIn(open, row5) > 20, "a click on the expander shows the group's child rows");
   Check(!plus(open), "the open group shows the minus");
 
@@ -70,7 +70,7 @@ void CheckTreePage(Display* display, Window window, const x11::Boxes& boxes, con
   Pause(700);
   Screenshot shown;
   WaitFor(5.0, [&] { return TakeScreenshot(display, window, shown) && TextIn(shown, below) > 20; });
-  Check(SavePpm(shown, screenshotStem + "_tip.ppm"), "the tip screenshot is saved");
+  Check(SavePng(shown, screenshotStem + "_tip.png"), "the tip screenshot is saved");
   Check(TextIn(shown, below) > 20, "hovering the label for 700 ms shows its tip below the pointer");
   // Leaving hides it again.
   PointerTo(display, window, tree.x + 4, tree.y + tree.h + 40);

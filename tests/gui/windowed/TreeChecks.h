@@ -13,7 +13,7 @@
 namespace wz::test {
 
 // `boxes` are the rectangles the program printed; `screenshotStem` is the main screenshot's path
-// without ".ppm"; the page's screenshots get "_tree.ppm" and "_tip.ppm" after it.
+// without ".png"; the page's screenshots get "_tree.png" and "_tip.png" after it.
 void CheckTreePage(Display* display, Window window, const x11::Boxes& boxes, const std::string& screenshotStem);
 
 }  // namespace wz::test

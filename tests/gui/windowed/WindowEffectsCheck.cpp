@@ -198,12 +198,12 @@ int main(int argc, char** argv) {
     }, 250);
     if (!sawOpening) std::printf("the window's extent and the green behind per screenshot:%s\n", openingSeen.c_str());
     Check(sawOpening, "while it opens the window is smaller about its centre and the screen behind darker");
-    if (sawOpening) SavePpm(opening.shot, prefix + ".opening.ppm");
+    if (sawOpening) SavePng(opening.shot, prefix + ".opening.png");
     Check(opened, "after the show the window is whole over the lasting shadow (green " +
                       std::to_string(green(strip)) + ")");
     Screenshot shot;
     Check(TakeScreenshot(display, window, shot), "a screenshot of the open window");
-    SavePpm(shot, prefix + ".open.ppm");
+    SavePng(shot, prefix + ".open.png");
     const Rgb corner = shot.At(frame.x + frame.w + 5, frame.y + frame.h + 5);
     Check(IsBackdrop(corner) && corner.g < kBareGreen - 60, "the shadow covers the screen outside the window");
 
@@ -238,9 +238,9 @@ int main(int argc, char** argv) {
     }
     Check(rising >= 0, "a screenshot catches the message fading in");
     Check(gone >= 0, "a later screenshot finds it faded out");
-    if (rising >= 0) SavePpm(shots[static_cast<std::size_t>(rising)].second.shot, prefix + ".message1.ppm");
-    if (peak >= 0) SavePpm(shots[static_cast<std::size_t>(peak)].second.shot, prefix + ".message2.ppm");
-    if (gone >= 0) SavePpm(shots[static_cast<std::size_t>(gone)].second.shot, prefix + ".message3.ppm");
+    if (rising >= 0) SavePng(shots[static_cast<std::size_t>(rising)].second.shot, prefix + ".message1.png");
+    if (peak >= 0) SavePng(shots[static_cast<std::size_t>(peak)].second.shot, prefix + ".message2.png");
+    if (gone >= 0) SavePng(shots[static_cast<std::size_t>(gone)].second.shot, prefix + ".message3.png");
 
     // The hide: the shrinking proxy, then nothing.
     Check(runUntilSaid("hide", 250), "the demo window is closed");
@@ -259,12 +259,12 @@ int main(int argc, char** argv) {
     }, 250);
     if (!sawClosing) std::printf("the window's extent and the green behind per screenshot:%s\n", closingSeen.c_str());
     Check(sawClosing, "while it closes the window shrinks about its centre");
-    if (sawClosing) SavePpm(closing.shot, prefix + ".closing.ppm");
+    if (sawClosing) SavePng(closing.shot, prefix + ".closing.png");
     Check(closed, "then neither the window nor its shadow is left");
     Check(TakeScreenshot(display, window, shot) && RowExtent(shot, frame.y + 10, 0, 1024).Width() == 0 &&
               RowExtent(shot, frame.y + frame.h - 10, 0, 1024).Width() == 0 && shot.At(1000, 740).g >= kBareGreen - 3,
           "the whole screen is the bare backdrop again");
-    SavePpm(shot, prefix + ".closed.ppm");
+    SavePng(shot, prefix + ".closed.png");
     Check(runUntilSaid("done", 250), "the program went through its steps");
     Check(!child.Ended(), "the program runs its loop until the window is closed");
     SendClose(display, window);

@@ -8,7 +8,7 @@
 //   - Cancel ends the modal run with 0 and the light data are as before;
 //   - the program ends with exit code 0 after the window is closed.
 //
-//   brick_preview_check <preview program> <game folder> <screenshot file (.ppm)>
+//   brick_preview_check <preview program> <game folder> <screenshot file (.png)>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
@@ -198,7 +198,7 @@ int main(int argc, char** argv) {
       lowest = std::min(lowest, green);
       Pause(40);
     }
-    Check(SavePpm(brightest, screenshotPath), "the screenshot is saved as " + screenshotPath);
+    Check(SavePng(brightest, screenshotPath), "the screenshot is saved as " + screenshotPath);
     Check(picture.w >= 48 && picture.w <= 56 && picture.h >= 24 && picture.h <= 32,
           "the template is drawn at its size, 50 x 26 (" + std::to_string(picture.w) + " x " +
               std::to_string(picture.h) + ")");
@@ -233,7 +233,7 @@ int main(int argc, char** argv) {
       WaitFor(5.0, [&] {
         return TakeScreenshot(display, window, accepted) && SameShare(accepted, red, accepted, alpha) > 0.999;
       });
-      SavePpm(accepted, screenshotPath + ".light.ppm");
+      SavePng(accepted, screenshotPath + ".light.png");
       Check(SameShare(typed, red, typed, alpha) < 0.99,
             "while typed, \"red_edit\" shows another text than \"alpha_edit\"");
       Check(SameShare(accepted, red, accepted, alpha) > 0.999,

@@ -7,7 +7,7 @@
 //   - hovering right of the slider's value shows the blink picture there, and a click fills it;
 //   - the program ends with exit code 0 after the window is closed.
 //
-//   fixed_demo_check <demo program> <game folder> <screenshot file (.ppm)>
+//   fixed_demo_check <demo program> <game folder> <screenshot file (.png)>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
@@ -50,7 +50,7 @@ int Differing(const Screenshot& a, const Screenshot& b, int x0, int y0, int w, i
 
 int main(int argc, char** argv) {
   if (argc != 4) {
-    std::fprintf(stderr, "usage: %s <demo program> <game folder> <screenshot.ppm>\n", argv[0]);
+    std::fprintf(stderr, "usage: %s <demo program> <game folder> <screenshot.png>\n", argv[0]);
     return 2;
   }
   const std::string program = AbsoluteProgram(argv[1]);
@@ -79,7 +79,7 @@ int main(int argc, char** argv) {
     XRaiseWindow(display, window);
     XSync(display, False);
     const Box cell00 = boxes["cell00"], cell01 = boxes["cell01"], cell10 = boxes["cell10"], view = boxes["view"], slider = boxes["slider"];
-    auto save = [&](const Screenshot& s, const std::string& what) { SavePpm(s, stem + "." + what + ".ppm"); };
+    auto save = [&](const Screenshot& s, const std::string& what) { SavePng(s, stem + "." + what + ".png"); };
 
     // The first frame with the table's cells drawn (their backs are not black).
     Screenshot first;
@@ -88,7 +88,7 @@ int main(int argc, char** argv) {
       return p.r + p.g + p.b > 0 && !(p.r > 230 && p.g > 230 && p.b > 230);
     };
     WaitFor(20.0, [&] { return TakeScreenshot(display, window, first) && drawn(first); });
-    Check(SavePpm(first, screenshotPath), "the screenshot is saved as " + screenshotPath);
+    Check(SavePng(first, screenshotPath), "the screenshot is saved as " + screenshotPath);
     Check(drawn(first), "the table's cells are drawn");
 
     // The hint: the pointer comes to rest on cell (0, 1); the box with its text appears below

@@ -139,7 +139,7 @@ int main(int argc, char** argv) {
       cyan1 = Find(first, IsCyan);
       return red1.top >= 0 && ball1.top >= 0 && cyan1.top >= 0;
     });
-    SavePpm(first, prefix + "_first.ppm");
+    SavePng(first, prefix + "_first.png");
     Check(seen, "the red line, the picture and the cyan line are drawn");
     if (seen) {
       Check(red1.bottom < ball1.top && ball1.bottom < cyan1.top, "red line, picture, cyan line from the top down");
@@ -155,7 +155,7 @@ int main(int argc, char** argv) {
       const Found ball1b = Find(fresh, IsBall);
       ProgramPause(1000.0);
       Capture(display, window, cx, cw, 768, second);
-      SavePpm(second, prefix + "_second.ppm");
+      SavePng(second, prefix + "_second.png");
       const Found ball2 = Find(second, IsBall);
       const double seconds = (clock.Ms() - freshMs) / 1000.0;
       const double expected = speed * seconds;
@@ -167,7 +167,7 @@ int main(int argc, char** argv) {
       const double leaves = (red1.bottom - cy) / speed;
       clock.RunTo(firstMs + (leaves + 0.5) * 1000.0);
       Capture(display, window, cx, cw, 768, third);
-      SavePpm(third, prefix + "_third.ppm");
+      SavePng(third, prefix + "_third.png");
       Check(Find(third, IsRed).top < 0, "the red line that left the top is gone");
       Check(Find(third, IsCyan).top >= 0, "the lines below it are still there");
     }

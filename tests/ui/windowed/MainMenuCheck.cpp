@@ -4,7 +4,7 @@
 // lit logo's ("logo_a") pixels there, then moves it away and expects the normal logo back; the
 // window manager's close must end the program with exit code 0.
 //
-//   q5_main_menu_check <main_menu_program> <game folder> <screenshot file (.ppm)>
+//   q5_main_menu_check <main_menu_program> <game folder> <screenshot file (.png)>
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
 
@@ -37,7 +37,7 @@ bool LogoIs(const Screenshot& shot, const unsigned char (&face)[3]) {
 
 int main(int argc, char** argv) {
   if (argc != 4) {
-    std::fprintf(stderr, "usage: %s <main_menu_program> <game folder> <screenshot.ppm>\n", argv[0]);
+    std::fprintf(stderr, "usage: %s <main_menu_program> <game folder> <screenshot.png>\n", argv[0]);
     return 2;
   }
   Display* display = OpenCheckDisplay();
@@ -54,7 +54,7 @@ int main(int argc, char** argv) {
     FakePointerMove(display, window, kLogoX + kLogoW / 2, kLogoY + kLogoH / 2);
     WaitFor(10.0, [&] { return TakeScreenshot(display, window, shot) && LogoIs(shot, kLit); });
     Check(LogoIs(shot, kLit), "the pointer over the normal logo brings up the lit logo's pixels");
-    SavePpm(shot, argv[3]);
+    SavePng(shot, argv[3]);
     FakePointerMove(display, window, kLogoX - 40, kLogoY + kLogoH + 40);
     WaitFor(10.0, [&] { return TakeScreenshot(display, window, shot) && LogoIs(shot, kNormal); });
     Check(LogoIs(shot, kNormal), "leaving it restores the normal logo");
