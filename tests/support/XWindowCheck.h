@@ -6,12 +6,11 @@
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
-#include <zlib.h>
+#include <png.h>
 
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <functional>
 #include <memory>
 #include <string>
@@ -154,48 +153,16 @@ struct Screenshot {
   }
 };
 
-// Writes an RGB picture as a PNG file: 8-bit RGB, each row filtered by its left neighbour (flat
-// screen areas become runs of zeros), deflated by zlib. The same picture gives the same bytes.
+// Writes an RGB picture as a PNG file (libpng's simplified writer). The same picture gives the
+// same bytes.
 inline bool WritePng(const std::string& path, int width, int height, const std::vector<unsigned char>& rgb) {
-  const std::size_t row = static_cast<std::size_t>(width) * 3;
-  if (width <= 0 || height <= 0 || rgb.size() != row * static_cast<std::size_t>(height)) return false;
-  std::vector<unsigned char> filtered((row + 1) * static_cast<std::size_t>(height));
-  for (int y = 0; y < height; ++y) {
-    const unsigned char* in = rgb.data() + row * static_cast<std::size_t>(y);
-    unsigned char* out = filtered.data() + (row + 1) * static_cast<std::size_t>(y);
-    out[0] = 1;  // the "Sub" filter
-    for (std::size_t i = 0; i < row; ++i) out[1 + i] = static_cast<unsigned char>(in[i] - (i >= 3 ? in[i - 3] : 0));
-  }
-  uLongf packedSize = compressBound(static_cast<uLong>(filtered.size()));
-  std::vector<unsigned char> packed(packedSize);
-  if (compress2(packed.data(), &packedSize, filtered.data(), static_cast<uLong>(filtered.size()), 6) != Z_OK) return false;
-  packed.resize(packedSize);
-  std::unique_ptr<FILE, int (*)(FILE*)> file(std::fopen(path.c_str(), "wb"), std::fclose);
-  if (!file) return false;
-  const auto put32 = [](unsigned char* at, unsigned long v) {
-    for (int i = 0; i < 4; ++i) at[i] = static_cast<unsigned char>(v >> (24 - 8 * i));
-  };
-  bool ok = std::fwrite("\x89PNG\r\n\x1a\n", 1, 8, file.get()) == 8;
-  const auto chunk = [&](const char* type, const unsigned char* data, std::size_t size) {
-    unsigned char head[8];
-    put32(head, static_cast<unsigned long>(size));
-    std::memcpy(head + 4, type, 4);
-    uLong crc = crc32(0, head + 4, 4);
-    if (size) crc = crc32(crc, data, static_cast<uInt>(size));
-    unsigned char tail[4];
-    put32(tail, crc);
-    ok = ok && std::fwrite(head, 1, 8, file.get()) == 8 && (size == 0 || std::fwrite(data, 1, size, file.get()) == size) &&
-         std::fwrite(tail, 1, 4, file.get()) == 4;
-  };
-  unsigned char header[13] = {};
-  put32(header, static_cast<unsigned long>(width));
-  put32(header + 4, static_cast<unsigned long>(height));
-  header[8] = 8;  // bits a channel
-  header[9] = 2;  // RGB
-  chunk("IHDR", header, sizeof header);
-  chunk("IDAT", packed.data(), packed.size());
-  chunk("IEND", nullptr, 0);
-  return ok;
+  if (width <= 0 || height <= 0 || rgb.size() != static_cast<std::size_t>(width) * 3 * height) return false;
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  image.width = static_cast<png_uint_32>(width);
+  image.height = static_cast<png_uint_32>(height);
+  image.format = PNG_FORMAT_RGB;
+  return png_image_write_to_file(&image, path.c_str(), 0, rgb.data(), 0, nullptr) != 0;
 }
 
 // With WZ_CHECK_SHOTS naming a folder, each screenshot a check takes is written there too, as
