@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <condition_variable>
 #include <mutex>
 #include <new>
 #include <thread>
@@ -198,6 +199,7 @@ struct CDeviceSurface::Backend {
   bool dirty = true;  // the texture's texels are not the top level's
   bool uploaded = false;  // the texture holds a whole upload, if an earlier one
   std::thread::id writer;  // the thread holding the top level locked for writing
+  std::condition_variable written;  // notified when the top level's write lock ends
   bool scanned = false;  // `translucent` is the top level's, unchanged since it was worked out
   bool hasBlend = false;
   SDL_BlendMode blend = SDL_BLENDMODE_NONE;
@@ -282,7 +284,11 @@ Result CDeviceSurface::Unlock(int level) {
   Level& l = m_Levels[static_cast<std::size_t>(level)];
   if (!l.locked) return Fail(kErrNotLocked, "");
   l.locked = false;
-  if (level == 0 && l.lockMode == LockMode::WriteOnly) m_Backend->dirty = true, m_Backend->scanned = false;
+  if (level == 0 && l.lockMode == LockMode::WriteOnly) {
+    m_Backend->dirty = true;
+    m_Backend->scanned = false;
+    m_Backend->written.notify_all();
+  }
   return kOk;
 }
 
@@ -412,11 +418,8 @@ bool CDevice::BindTexture(CDeviceSurface* surface, void*& result) {
   const auto& top = surface->m_Levels[0];
   // A texture never uploaded has no earlier picture to show while another thread writes the
   // texels: the write is waited for.
-  while (!be.uploaded && top.locked && top.lockMode == LockMode::WriteOnly && be.writer != std::this_thread::get_id()) {
-    g.unlock();
-    std::this_thread::yield();
-    g.lock();
-  }
+  if (!be.uploaded && be.writer != std::this_thread::get_id())
+    be.written.wait(g, [&] { return !(top.locked && top.lockMode == LockMode::WriteOnly); });
   if (be.dirty && !(top.locked && top.lockMode == LockMode::WriteOnly)) {
     if (!be.scanned) {
       be.translucent = AnyTranslucent(top.pixels);
