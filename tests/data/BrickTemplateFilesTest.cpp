@@ -183,6 +183,11 @@ TEST_F(BrickTemplateFiles, AFileWithElementsTheReadingPassesOverIsKeptAsideOrNev
               "<brick_template id=\"a2\" / hp=\"1\"/><brick_template id=\"a3\"/></BrickTemplates></setting>"
               "</Q5Settings>",
        "stops at a stray \"/\" inside a tag", nullptr, nullptr, 2},
+      {"two images at one hit-point step",
+       head + "<Q5Settings><setting id=\"A\"><BrickTemplates><brick_template id=\"a1\" max_hp=\"2\">"
+              "<image hp=\"1\" image_id=\"x\"/><image hp=\"2\" image_id=\"y\"/><image hp=\"5\" image_id=\"z\"/>"
+              "</brick_template></BrickTemplates></setting></Q5Settings>",
+       "holds two images at one hit-point step in the template \"a1\" of the setting \"A\"", nullptr, nullptr, 1},
       // Whole, with elements the reading does not take: never saved over.
       {"an element before the first setting", head + "<Q5Settings><other/>" + setting + "</Q5Settings>", nullptr,
        "other", "Q5Settings", 1},
