@@ -200,15 +200,15 @@ TEST_F(UnknownTemplateContent, TheBrickTemplatesKeepUnknownContent) {
   };
   const std::string path = "properties/settings.xml";
   q5::CBrickTemplateRegistry& registry = q5::GetBrickTemplateRegistry();
-  for (const auto& row : rows) {
-    SCOPED_TRACE(row.what);
-    q5::test::WriteBytes(path, row.text);
+  // One row's failure stops that row only.
+  const auto check = [&](const std::string& text) {
+    q5::test::WriteBytes(path, text);
     registry.GetSettings().clear();
     registry.LoadSettingsFile(L"properties/settings.xml", L"Q5Settings", false);
     ASSERT_NE(registry.FindBrickTemplate(L"a1"), nullptr);
     ASSERT_TRUE(registry.SaveSettingsFile(L"properties/settings.xml", L"Q5Settings", false));
     const std::string saved = q5::test::ReadBytes(path);
-    EXPECT_EQ(Missing(row.text, saved), "") << saved;
+    EXPECT_EQ(Missing(text, saved), "") << saved;
     EXPECT_FALSE(fs::exists(path + ".damaged-1"));
     EXPECT_TRUE(wz::core::TakeDamagedFileReports().empty());
     // A copy of the template (as the editor saves one) keeps it too, and so does a second round.
@@ -221,6 +221,10 @@ TEST_F(UnknownTemplateContent, TheBrickTemplatesKeepUnknownContent) {
     registry.LoadSettingsFile(L"properties/settings.xml", L"Q5Settings", false);
     ASSERT_TRUE(registry.SaveSettingsFile(L"properties/settings.xml", L"Q5Settings", false));
     EXPECT_EQ(q5::test::ReadBytes(path), saved);
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.what);
+    check(row.text);
   }
 }
 
