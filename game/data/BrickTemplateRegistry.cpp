@@ -55,26 +55,27 @@ bool IsWrittenName(const std::wstring& name) {
 // The first element of the file's tree that the reading below passes over, so that a save would
 // drop it; null when every element is taken in. Read are: the first element of the root name at
 // the top; under it every element from the first "setting" on; in each of those its first
-// "BrickTemplates"; every child of that as a template. A template carries its children of other
-// names than it reads, and its children's children, back to the file as they stood: of those,
-// only an element of a name the writer writes (a template or image swallowed by a lost "/") is
-// passed over. `parent` names where the element was found.
+// "BrickTemplates"; every child of that as a template. An element read as a setting or a template
+// under another name would come back renamed: it counts as passed over. A template carries its
+// children of other names than it reads, and its children's children, back to the file as they
+// stood: of those, only an element of a name the writer writes (a template or image swallowed by
+// a lost "/") is passed over. `parent` names where the element was found.
 const wz::core::CSettingsGroup* FirstElementNotTakenIn(const wz::core::CSettingsGroup& file,
                                                        const wz::core::CSettingsGroup& root, std::wstring& parent) {
   parent = L"(top level)";
   for (const wz::core::SettingsGroupPtrT& top : file.GetChildren())
     if (top.get() != &root) return top.get();
   parent = root.GetId();
-  bool settings = false;
   for (const wz::core::SettingsGroupPtrT& setting : root.GetChildren()) {
-    settings = settings || setting->GetId() == L"setting";
-    if (!settings) return setting.get();
+    if (setting->GetId() != L"setting") return setting.get();
     const wz::core::CSettingsGroup* templates = setting->GetChildRef(L"BrickTemplates");
     parent = setting->GetId();
     for (const wz::core::SettingsGroupPtrT& child : setting->GetChildren())
       if (child.get() != templates) return child.get();
     if (!templates) continue;
     for (const wz::core::SettingsGroupPtrT& brick : templates->GetChildren()) {
+      parent = templates->GetId();
+      if (brick->GetId() != L"brick_template") return brick.get();
       parent = brick->GetId();
       for (const wz::core::SettingsGroupPtrT& part : brick->GetChildren()) {
         if (!CBrickTemplate::ReadsChild(part->GetId())) {

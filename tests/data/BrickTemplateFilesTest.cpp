@@ -191,6 +191,12 @@ TEST_F(BrickTemplateFiles, AFileWithElementsTheReadingPassesOverIsKeptAsideOrNev
       // Whole, with elements the reading does not take: never saved over.
       {"an element before the first setting", head + "<Q5Settings><other/>" + setting + "</Q5Settings>", nullptr,
        "other", "Q5Settings", 1},
+      {"an element of another name after a setting, read as one",
+       head + "<Q5Settings>" + setting + "<other id=\"B\"/></Q5Settings>", nullptr, "other", "Q5Settings", 1},
+      {"an element of another name among the templates, read as one",
+       head + "<Q5Settings><setting id=\"A\"><BrickTemplates><brick_template id=\"a1\"/><other id=\"a2\"/>"
+              "</BrickTemplates></setting></Q5Settings>",
+       nullptr, "other", "BrickTemplates", 2},
       {"two BrickTemplates in a setting",
        head + "<Q5Settings><setting id=\"A\"><BrickTemplates><brick_template id=\"a1\"/></BrickTemplates>"
               "<BrickTemplates><brick_template id=\"a2\"/></BrickTemplates></setting></Q5Settings>",
