@@ -56,22 +56,29 @@ bool IsWrittenName(const std::wstring& name) {
 // drop it; null when every element is taken in. Read are: the first element of the root name at
 // the top; under it every element from the first "setting" on; in each of those its first
 // "BrickTemplates"; every child of that as a template. An element read as a setting or a template
-// under another name would come back renamed: it counts as passed over. A template carries its
-// children of other names than it reads, and its children's children, back to the file as they
+// under another name would come back renamed: it counts as passed over. The elements before the
+// first setting, a setting's children other than its "BrickTemplates", a template's children of
+// other names than it reads and its children's children are carried back to the file as they
 // stood: of those, only an element of a name the writer writes (a template or image swallowed by
-// a lost "/") is passed over. `parent` names where the element was found.
+// a lost "/", a second "BrickTemplates") is passed over. `parent` names where the element was
+// found.
 const wz::core::CSettingsGroup* FirstElementNotTakenIn(const wz::core::CSettingsGroup& file,
                                                        const wz::core::CSettingsGroup& root, std::wstring& parent) {
   parent = L"(top level)";
   for (const wz::core::SettingsGroupPtrT& top : file.GetChildren())
     if (top.get() != &root) return top.get();
   parent = root.GetId();
+  bool settings = false;
   for (const wz::core::SettingsGroupPtrT& setting : root.GetChildren()) {
-    if (setting->GetId() != L"setting") return setting.get();
+    if (setting->GetId() != L"setting") {
+      if (settings || IsWrittenName(setting->GetId())) return setting.get();
+      continue;
+    }
+    settings = true;
     const wz::core::CSettingsGroup* templates = setting->GetChildRef(L"BrickTemplates");
     parent = setting->GetId();
     for (const wz::core::SettingsGroupPtrT& child : setting->GetChildren())
-      if (child.get() != templates) return child.get();
+      if (child.get() != templates && IsWrittenName(child->GetId())) return child.get();
     if (!templates) continue;
     for (const wz::core::SettingsGroupPtrT& brick : templates->GetChildren()) {
       parent = templates->GetId();
@@ -165,7 +172,10 @@ std::vector<CBrickTemplateSetting> ReadSettings(const wz::core::CSettingsGroup& 
     setting.user = user;
     if (element.IsValue(L"id")) setting.name = element.GetValue(L"id");
     setting.unreadAttributes = UnreadAttributes(element, L"id");
-    if (const wz::core::CSettingsGroup* templates = element.GetChildRef(L"BrickTemplates")) {
+    const wz::core::CSettingsGroup* templates = element.GetChildRef(L"BrickTemplates");
+    for (const wz::core::SettingsGroupPtrT& child : element.GetChildren())
+      if (child.get() != templates) setting.unreadChildren.push_back(wz::misc::XmlElementCopy::Of(*child));
+    if (templates) {
       setting.unreadTemplatesAttributes = UnreadAttributes(*templates, nullptr);
       for (const wz::core::SettingsGroupPtrT& child : templates->GetChildren()) {
         CBrickTemplatePtrT made(new CBrickTemplate(*child));
@@ -241,7 +251,15 @@ void CBrickTemplateRegistry::LoadSettingsFile(const std::wstring& path, const st
   }
   // Attributes this version does not read (a newer one's, or a hand's) go back as they stood.
   m_RootAttributes.erase(path);
-  if (fileRoot) m_RootAttributes[path] = UnreadAttributes(*fileRoot, nullptr);
+  m_RootChildren.erase(path);
+  if (fileRoot) {
+    m_RootAttributes[path] = UnreadAttributes(*fileRoot, nullptr);
+    std::vector<wz::misc::XmlElementCopy>& before = m_RootChildren[path];
+    for (const wz::core::SettingsGroupPtrT& child : fileRoot->GetChildren()) {
+      if (child->GetId() == L"setting") break;
+      before.push_back(wz::misc::XmlElementCopy::Of(*child));
+    }
+  }
   ReplaceInSettingsRoot(rootName, read ? &parsed : nullptr);
   for (CBrickTemplateSetting& setting : settings) m_Settings.push_back(std::move(setting));
 }
@@ -268,6 +286,8 @@ bool CBrickTemplateRegistry::SaveSettingsFile(const std::wstring& path, const st
     };
     if (const auto found = m_RootAttributes.find(path); found != m_RootAttributes.end())
       attributes(root, found->second);
+    if (const auto found = m_RootChildren.find(path); found != m_RootChildren.end())
+      for (const wz::misc::XmlElementCopy& child : found->second) child.Write(root);
     for (const CBrickTemplateSetting& setting : m_Settings) {
       if (setting.user != user) continue;
       wz::misc::CXmlElement element(&root, "setting");
@@ -278,6 +298,8 @@ bool CBrickTemplateRegistry::SaveSettingsFile(const std::wstring& path, const st
       for (const auto& entry : setting.templates) {
         if (entry.second) entry.second->Save(&templates);
       }
+      templates.Flush();
+      for (const wz::misc::XmlElementCopy& child : setting.unreadChildren) child.Write(element);
     }
   }
   return writer.SaveToFile(path);

@@ -38,6 +38,8 @@ struct CBrickTemplateSetting {
   // file order: written back as they stood.
   std::vector<std::pair<std::wstring, std::wstring>> unreadAttributes;
   std::vector<std::pair<std::wstring, std::wstring>> unreadTemplatesAttributes;
+  // Its children of other names than "BrickTemplates", in file order: written back after it.
+  std::vector<wz::misc::XmlElementCopy> unreadChildren;
 };
 
 class CBrickTemplateRegistry {
@@ -84,6 +86,9 @@ class CBrickTemplateRegistry {
   std::set<std::wstring> m_UnreadFiles;
   // The attributes of each file's root at its last load, written back as they stood.
   std::map<std::wstring, std::vector<std::pair<std::wstring, std::wstring>>> m_RootAttributes;
+  // The elements before each file's first setting at its last load (of names the writer does not
+  // write), written back before the settings.
+  std::map<std::wstring, std::vector<wz::misc::XmlElementCopy>> m_RootChildren;
 };
 
 CBrickTemplateRegistry& GetBrickTemplateRegistry();

@@ -189,8 +189,8 @@ TEST_F(BrickTemplateFiles, AFileWithElementsTheReadingPassesOverIsKeptAsideOrNev
               "</brick_template></BrickTemplates></setting></Q5Settings>",
        "holds two images at one hit-point step in the template \"a1\" of the setting \"A\"", nullptr, nullptr, 1},
       // Whole, with elements the reading does not take: never saved over.
-      {"an element before the first setting", head + "<Q5Settings><other/>" + setting + "</Q5Settings>", nullptr,
-       "other", "Q5Settings", 1},
+      {"templates before the first setting", head + "<Q5Settings><BrickTemplates/>" + setting + "</Q5Settings>",
+       nullptr, "BrickTemplates", "Q5Settings", 1},
       {"an element of another name after a setting, read as one",
        head + "<Q5Settings>" + setting + "<other id=\"B\"/></Q5Settings>", nullptr, "other", "Q5Settings", 1},
       {"an element of another name among the templates, read as one",

@@ -157,14 +157,14 @@ class UnknownTemplateContent : public UnknownFileContent {
 
 TEST_F(UnknownTemplateContent, TheBrickTemplatesKeepUnknownContent) {
   const auto file = [](const char* rootMore, const char* settingMore, const char* templatesMore, const char* more,
-                       const char* children) {
-    return std::string("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Q5Settings ") + rootMore + ">\n<setting id=\"A\" " +
-           settingMore + ">\n<BrickTemplates " + templatesMore + ">\n" +
+                       const char* children, const char* before = "", const char* inSetting = "") {
+    return std::string("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Q5Settings ") + rootMore + ">\n" + before +
+           "<setting id=\"A\" " + settingMore + ">\n<BrickTemplates " + templatesMore + ">\n" +
            "<brick_template id=\"a1\" shape=\"0\" size=\"10 5\" max_hp=\"2\" mass=\"1\" angle=\"0\" score=\"7\" "
            "flag=\"0\" light_k=\"1\" physical_state=\"0\" move_restraint=\"0 0\" hp_from_hard_side=\"1\" feed_back=\"\" "
            "destruction_effect=\"\" sound=\"\" invulnerable_sound=\"\" " +
            more + ">\n<image hp=\"1\" image_id=\"x\" rect=\"0 0 0 0\" color=\"-1\" />\n" + children +
-           "</brick_template>\n</BrickTemplates>\n</setting>\n</Q5Settings>\n";
+           "</brick_template>\n</BrickTemplates>\n" + inSetting + "</setting>\n</Q5Settings>\n";
   };
   const struct {
     const char* what;
@@ -197,6 +197,10 @@ TEST_F(UnknownTemplateContent, TheBrickTemplatesKeepUnknownContent) {
        file("", "", "", "", "<predefined_effect id=\"unknown_definition\" unknown_x=\"1\"/>\n")},
       {"an element in a template",
        file("", "", "", "", "<unknown_sounds a=\"1\"><unknown_sound id=\"s\"/></unknown_sounds>\n")},
+      {"an element before the settings",
+       file("", "", "", "", "", "<unknown_meta v=\"1\"><unknown_note/></unknown_meta>\n")},
+      {"an element in a setting",
+       file("", "", "", "", "", "", "<unknown_group g=\"1\"><unknown_member/></unknown_group>\n")},
   };
   const std::string path = "properties/settings.xml";
   q5::CBrickTemplateRegistry& registry = q5::GetBrickTemplateRegistry();
