@@ -60,9 +60,11 @@ class CBrickTemplateRegistry {
   // Appends the settings of one file. The file's copy in the application's settings root is
   // replaced by the new one. A damaged file (one that does not read whole, ParseUserXml) adds what
   // could be read; the first save copies it aside before writing over it (KeepDamagedFile,
-  // BeforeWriting). A whole file that cannot be opened or holds no element of the root name adds
-  // nothing, is logged and is not saved over until it has been read; one with elements the
-  // reading passes over (a newer file) adds what it can and is likewise logged and not saved over.
+  // BeforeWriting); a template holding two images at one hit-point step makes the file damaged.
+  // A whole file that cannot be opened or holds no element of the root name adds nothing, is
+  // logged and is not saved over until it has been read; one with elements the reading passes
+  // over adds what it can and is likewise logged and not saved over. Content of names the writer
+  // does not write (a newer file's) is kept and written back where it stood.
   void LoadSettingsFile(const std::wstring& path, const std::wstring& rootName, bool user);
   // Writes both files; false when either could not be written.
   bool SaveSettingsFiles() const;
