@@ -1,5 +1,6 @@
 #include "framework/core/XmlWriter.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -375,11 +376,32 @@ XmlElementCopy XmlElementCopy::Of(const wz::core::CSettingsGroup& element) {
   return copy;
 }
 
+XmlElementCopy XmlElementCopy::Unwritten(const wz::core::CSettingsGroup& element, const char* const* written,
+                                         std::size_t count) {
+  const auto isWritten = [written, count](const std::wstring& name) {
+    for (std::size_t i = 0; i < count; ++i)
+      if (std::equal(name.begin(), name.end(), written[i], written[i] + std::strlen(written[i]),
+                     [](wchar_t a, char b) { return a == static_cast<unsigned char>(b); }))
+        return true;
+    return false;
+  };
+  XmlElementCopy copy;
+  copy.name = element.GetId();
+  for (const wz::core::CSettingsGroup::Attribute& attribute : element.GetAttributes())
+    if (!isWritten(attribute.name.Get())) copy.attributes.emplace_back(attribute.name.Get(), attribute.value.Get());
+  for (const wz::core::SettingsGroupPtrT& child : element.GetChildren()) copy.children.push_back(Of(*child));
+  return copy;
+}
+
 void XmlElementCopy::Write(CXmlElement& parent) const {
   CXmlElement out(&parent, WideToAnsi(name).c_str());
-  for (const auto& [key, value] : attributes) out.Attr(WideToAnsi(key).c_str(), value);
-  for (const XmlElementCopy& child : children) child.Write(out);
+  WriteInto(out);
   out.Flush();
+}
+
+void XmlElementCopy::WriteInto(CXmlElement& element) const {
+  for (const auto& [key, value] : attributes) element.Attr(WideToAnsi(key).c_str(), value);
+  for (const XmlElementCopy& child : children) child.Write(element);
 }
 
 }  // namespace wz::misc

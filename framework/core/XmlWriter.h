@@ -160,8 +160,15 @@ struct XmlElementCopy {
   std::vector<XmlElementCopy> children;
 
   static XmlElementCopy Of(const wz::core::CSettingsGroup& element);
+  // Of `element` less the attributes named in `written` (`count` ASCII names): what a writer that
+  // writes those itself carries back after them.
+  static XmlElementCopy Unwritten(const wz::core::CSettingsGroup& element, const char* const* written,
+                                  std::size_t count);
+  bool HoldsContent() const { return !attributes.empty() || !children.empty(); }
   // Writes it as a child of `parent`.
   void Write(CXmlElement& parent) const;
+  // Writes its attributes, then its children, into `element`, opened by its own writer.
+  void WriteInto(CXmlElement& element) const;
 };
 
 // Attribute writers for an open C stream: " name=\"value\" ". The name is converted to the ANSI

@@ -4,6 +4,7 @@
 #include <climits>
 #include <cmath>
 #include <iterator>
+#include <memory>
 #include <utility>
 
 #include "framework/base/Color.h"
@@ -40,6 +41,8 @@ const std::wstring kInvulnerableSoundAttribute = L"invulnerable_sound";
 const std::wstring kFeedBackAttribute = L"feed_back";
 const std::wstring kGemEffectAttribute = L"gem_effect";
 const std::wstring kDestructionEffectAttribute = L"destruction_effect";
+// The attributes Save writes on an image element.
+constexpr const char* kTemplateImageAttributes[] = {"hp", "image_id", "rect", "color"};
 const std::wstring kHpAttribute = L"hp";
 const std::wstring kRectAttribute = L"rect";
 const std::wstring kColorAttribute = L"color";
@@ -132,7 +135,8 @@ CBrickTemplate::CBrickTemplate(const CBrickTemplate& other)
       m_Sound(other.m_Sound),
       m_InvulnerableSound(other.m_InvulnerableSound),
       m_FeedBack(other.m_FeedBack),
-      m_UnreadAttributes(other.m_UnreadAttributes) {
+      m_UnreadAttributes(other.m_UnreadAttributes),
+      m_UnreadChildren(other.m_UnreadChildren) {
   m_Effects.reserve(other.m_Effects.size());
   for (const CBaseEffectDataPtrT& data : other.m_Effects) m_Effects.push_back(CloneOrNull(data));
 }
@@ -167,6 +171,7 @@ void CBrickTemplate::Swap(CBrickTemplate& other) noexcept {
   swap(m_InvulnerableSound, other.m_InvulnerableSound);
   swap(m_FeedBack, other.m_FeedBack);
   swap(m_UnreadAttributes, other.m_UnreadAttributes);
+  swap(m_UnreadChildren, other.m_UnreadChildren);
 }
 
 CBrickTemplatePtrT CBrickTemplate::Clone() const { return CBrickTemplatePtrT(new CBrickTemplate(*this)); }
@@ -202,8 +207,10 @@ void CBrickTemplate::Load(const wz::core::CSettingsGroup& element) {
     AddEffect(GetBrickPossibleEffects().CreateFromXml(reference));
   }
 
-  // Attributes of other names (a newer version's, or a hand's) go back as they stood.
+  // Attributes of other names (a newer version's, or a hand's) go back as they stood, and so do
+  // children of other names.
   m_UnreadAttributes.clear();
+  m_UnreadChildren.clear();
   for (const wz::core::CSettingsGroup::Attribute& attribute : element.GetAttributes()) {
     static const std::wstring* const kRead[] = {
         &kIdAttribute,       &kShapeAttribute,         &kSizeAttribute,          &kMaxHpAttribute,
@@ -231,8 +238,17 @@ void CBrickTemplate::Load(const wz::core::CSettingsGroup& element) {
       image.Load(*child);
       image.GetImage().SetRect(readImage.Rect(kRectAttribute));
       image.GetImage().SetColor(wz::graphics::Color::FromString(child->GetValue(kColorAttribute)));
+      // What the element holds beyond what Save writes goes back with the image.
+      wz::misc::XmlElementCopy carried =
+          wz::misc::XmlElementCopy::Unwritten(*child, kTemplateImageAttributes, std::size(kTemplateImageAttributes));
+      image.SetCarried(carried.HoldsContent() ? std::make_shared<const wz::misc::XmlElementCopy>(std::move(carried))
+                                              : nullptr);
     } else if (name == kEffectElement || name == kPredefinedEffectElement) {
-      AddEffect(GetBrickPossibleEffects().CreateFromXml(*child));
+      const CBaseEffectDataPtrT made = GetBrickPossibleEffects().CreateFromXml(*child);
+      made->Carry(*child);
+      AddEffect(made);
+    } else {
+      m_UnreadChildren.push_back(wz::misc::XmlElementCopy::Of(*child));
     }
   }
 }
@@ -271,10 +287,12 @@ void CBrickTemplate::Save(wz::misc::CXmlElement* parent) const {
     child.Attr("image_id", image.GetImageId());
     child.Attr("rect", image.GetImage().GetRect());
     child.Attr("color", image.GetImage().GetColor());
+    if (image.GetCarried()) image.GetCarried()->WriteInto(child);
   }
   for (const CBaseEffectDataPtrT& data : m_Effects) {
     if (data) data->Save(&element);
   }
+  for (const wz::misc::XmlElementCopy& child : m_UnreadChildren) child.Write(element);
 }
 
 const CVisualImage* CBrickTemplate::GetImage() const { return GetTopImage(); }

@@ -18,14 +18,12 @@
 
 #include "framework/core/RefCountedObj.h"
 #include "framework/core/Vector.h"
+#include "framework/core/XmlWriter.h"
 #include "game/effects/BaseEffectData.h"
 #include "game/effects/VisualImage.h"
 
 namespace wz::core {
 class CSettingsGroup;
-}
-namespace wz::misc {
-class CXmlElement;
 }
 
 namespace q5 {
@@ -63,14 +61,17 @@ class CBrickTemplate : public wz::misc::CRefCountedObj {
 
   // Reads the attributes in their fixed order, then the "image", "effect" and
   // "predefined_effect" children. Never fails: a number that does not read counts as absent
-  // (logged at level 20 on the "lua" channel).
+  // (logged at level 20 on the "lua" channel). What the element holds beyond what Save writes (a
+  // newer version's, or a hand's) is kept to be written back: its other attributes and children,
+  // an image's and an effect's other attributes and children (with the image and the effect
+  // data), an effect element of no kind this version knows whole.
   void Load(const wz::core::CSettingsGroup& element);
   // Whether Load reads a child element of that name ("image", "effect", "predefined_effect").
   static bool ReadsChild(const std::wstring& name);
   // Writes one child "brick_template" of `parent`: the 16 attributes ("destruction_effect" names
   // the destruction data only when it is a destruction effect), the attributes of other names the
-  // element read held, the images by step (step 0 as "hp" -1, which reads back as step 0), then
-  // the effect data in list order.
+  // element read held, the images by step (step 0 as "hp" -1, which reads back as step 0), the
+  // effect data in list order, then the children of other names the element read held.
   void Save(wz::misc::CXmlElement* parent) const;
 
   const std::wstring& GetId() const { return m_Id; }
@@ -157,6 +158,8 @@ class CBrickTemplate : public wz::misc::CRefCountedObj {
   std::wstring m_FeedBack;
   // The element's attributes Load does not read, in file order; Save writes them back.
   std::vector<std::pair<std::wstring, std::wstring>> m_UnreadAttributes;
+  // Its children of other names than Load reads, in file order; Save writes them back last.
+  std::vector<wz::misc::XmlElementCopy> m_UnreadChildren;
 };
 
 }  // namespace q5

@@ -45,11 +45,23 @@ void ReplaceInSettingsRoot(const std::wstring& rootName, wz::core::CSettings* pa
   }
 }
 
+// Whether the writer writes elements of that name somewhere in the files.
+bool IsWrittenName(const std::wstring& name) {
+  return name == CBrickTemplateRegistry::kSettingsRoot || name == CBrickTemplateRegistry::kUserSettingsRoot ||
+         name == L"setting" || name == L"BrickTemplates" || name == L"brick_template" ||
+         CBrickTemplate::ReadsChild(name);
+}
+
 // The first element of the file's tree that the reading below passes over, so that a save would
 // drop it; null when every element is taken in. Read are: the first element of the root name at
 // the top; under it every element from the first "setting" on; in each of those its first
-// "BrickTemplates"; every child of that as a template; a template's children of the kinds it
-// reads, which hold no elements of their own. `parent` names where the element was found.
+// "BrickTemplates"; every child of that as a template. An element read as a setting or a template
+// under another name would come back renamed: it counts as passed over. The elements before the
+// first setting, a setting's children other than its "BrickTemplates", a template's children of
+// other names than it reads and its children's children are carried back to the file as they
+// stood: of those, only an element of a name the writer writes (a template or image swallowed by
+// a lost "/", a second "BrickTemplates") is passed over. `parent` names where the element was
+// found.
 const wz::core::CSettingsGroup* FirstElementNotTakenIn(const wz::core::CSettingsGroup& file,
                                                        const wz::core::CSettingsGroup& root, std::wstring& parent) {
   parent = L"(top level)";
@@ -58,21 +70,30 @@ const wz::core::CSettingsGroup* FirstElementNotTakenIn(const wz::core::CSettings
   parent = root.GetId();
   bool settings = false;
   for (const wz::core::SettingsGroupPtrT& setting : root.GetChildren()) {
-    settings = settings || setting->GetId() == L"setting";
-    if (!settings) return setting.get();
+    if (setting->GetId() != L"setting") {
+      if (settings || IsWrittenName(setting->GetId())) return setting.get();
+      continue;
+    }
+    settings = true;
     const wz::core::CSettingsGroup* templates = setting->GetChildRef(L"BrickTemplates");
     parent = setting->GetId();
     for (const wz::core::SettingsGroupPtrT& child : setting->GetChildren())
-      if (child.get() != templates) return child.get();
+      if (child.get() != templates && IsWrittenName(child->GetId())) return child.get();
     if (!templates) continue;
     for (const wz::core::SettingsGroupPtrT& brick : templates->GetChildren()) {
+      parent = templates->GetId();
+      if (brick->GetId() != L"brick_template") return brick.get();
       parent = brick->GetId();
       for (const wz::core::SettingsGroupPtrT& part : brick->GetChildren()) {
-        if (!CBrickTemplate::ReadsChild(part->GetId())) return part.get();
-        if (!part->GetChildren().empty()) {
-          parent = part->GetId();
-          return part->GetChildren().front().get();
+        if (!CBrickTemplate::ReadsChild(part->GetId())) {
+          if (IsWrittenName(part->GetId())) return part.get();
+          continue;
         }
+        for (const wz::core::SettingsGroupPtrT& inner : part->GetChildren())
+          if (IsWrittenName(inner->GetId())) {
+            parent = part->GetId();
+            return inner.get();
+          }
       }
     }
     parent = root.GetId();
@@ -127,6 +148,51 @@ std::wstring RepeatedTemplateId(const wz::core::CSettingsGroup& fileRoot) {
   return std::wstring();
 }
 
+// The attributes of the element other than `read` (all of them when null), in file order.
+std::vector<std::pair<std::wstring, std::wstring>> UnreadAttributes(const wz::core::CSettingsGroup& element,
+                                                                    const wchar_t* read) {
+  std::vector<std::pair<std::wstring, std::wstring>> kept;
+  for (const wz::core::CSettingsGroup::Attribute& attribute : element.GetAttributes())
+    if (!read || attribute.name.Get() != read) kept.emplace_back(attribute.name.Get(), attribute.value.Get());
+  return kept;
+}
+
+// The settings of the file's root: every element from the first "setting" on, whatever its name.
+// `lost` tells of the first template that keeps fewer images than its element holds (two at one
+// hit-point step), which a save would lose; empty when none does.
+std::vector<CBrickTemplateSetting> ReadSettings(const wz::core::CSettingsGroup& fileRoot, bool user,
+                                                std::wstring& lost) {
+  std::vector<CBrickTemplateSetting> settings;
+  const std::vector<wz::core::SettingsGroupPtrT>& elements = fileRoot.GetChildren();
+  std::size_t first = 0;
+  while (first < elements.size() && elements[first]->GetId() != L"setting") ++first;
+  for (std::size_t i = first; i < elements.size(); ++i) {
+    const wz::core::CSettingsGroup& element = *elements[i];
+    CBrickTemplateSetting setting;
+    setting.user = user;
+    if (element.IsValue(L"id")) setting.name = element.GetValue(L"id");
+    setting.unreadAttributes = UnreadAttributes(element, L"id");
+    const wz::core::CSettingsGroup* templates = element.GetChildRef(L"BrickTemplates");
+    for (const wz::core::SettingsGroupPtrT& child : element.GetChildren())
+      if (child.get() != templates) setting.unreadChildren.push_back(wz::misc::XmlElementCopy::Of(*child));
+    if (templates) {
+      setting.unreadTemplatesAttributes = UnreadAttributes(*templates, nullptr);
+      for (const wz::core::SettingsGroupPtrT& child : templates->GetChildren()) {
+        CBrickTemplatePtrT made(new CBrickTemplate(*child));
+        if (lost.empty() && made->GetImages().size() < static_cast<std::size_t>(child->EnumChildren(L"image")))
+          lost = L"holds two images at one hit-point step in the template \"" + made->GetId() +
+                 L"\" of the setting \"" + setting.name + L"\"";
+        const std::wstring& id = child->GetValue(L"id");
+        // A repeated id made the file damaged: the first template is the one taken.
+        auto at = setting.templates.emplace(id, made).first;
+        at->second->SetSetting(setting.name);
+      }
+    }
+    settings.push_back(std::move(setting));
+  }
+  return settings;
+}
+
 }  // namespace
 
 void CBrickTemplateRegistry::LoadSettingsFile(const std::wstring& path, const std::wstring& rootName, bool user) {
@@ -156,6 +222,10 @@ void CBrickTemplateRegistry::LoadSettingsFile(const std::wstring& path, const st
   // A template id repeated within a setting: only the first is taken in, so a save would lose the
   // others.
   if (hasContent && damage.empty() && fileRoot) damage = RepeatedTemplateId(*fileRoot);
+  std::wstring lostImage;
+  std::vector<CBrickTemplateSetting> settings;
+  if (fileRoot) settings = ReadSettings(*fileRoot, user, lostImage);
+  if (hasContent && damage.empty()) damage = lostImage;
   if (hasContent && !damage.empty()) {
     // Damaged: the game plays with what could be read, and the first save, which writes that,
     // copies the file aside before it (the editors tell of both).
@@ -180,39 +250,18 @@ void CBrickTemplateRegistry::LoadSettingsFile(const std::wstring& path, const st
     wz::core::ForgetDamagedFile(path);
   }
   // Attributes this version does not read (a newer one's, or a hand's) go back as they stood.
-  const auto unread = [](const wz::core::CSettingsGroup& element, const wchar_t* read) {
-    std::vector<std::pair<std::wstring, std::wstring>> kept;
-    for (const wz::core::CSettingsGroup::Attribute& attribute : element.GetAttributes())
-      if (!read || attribute.name.Get() != read) kept.emplace_back(attribute.name.Get(), attribute.value.Get());
-    return kept;
-  };
   m_RootAttributes.erase(path);
-  if (fileRoot) m_RootAttributes[path] = unread(*fileRoot, nullptr);
-  ReplaceInSettingsRoot(rootName, read ? &parsed : nullptr);
-  if (!fileRoot) return;
-
-  const std::vector<wz::core::SettingsGroupPtrT>& elements = fileRoot->GetChildren();
-  std::size_t first = 0;
-  while (first < elements.size() && elements[first]->GetId() != L"setting") ++first;
-  // Every element from the first "setting" on is read as a setting, whatever its name.
-  for (std::size_t i = first; i < elements.size(); ++i) {
-    const wz::core::CSettingsGroup& element = *elements[i];
-    CBrickTemplateSetting setting;
-    setting.user = user;
-    if (element.IsValue(L"id")) setting.name = element.GetValue(L"id");
-    setting.unreadAttributes = unread(element, L"id");
-    if (const wz::core::CSettingsGroup* templates = element.GetChildRef(L"BrickTemplates")) {
-      setting.unreadTemplatesAttributes = unread(*templates, nullptr);
-      for (const wz::core::SettingsGroupPtrT& child : templates->GetChildren()) {
-        CBrickTemplatePtrT made(new CBrickTemplate(*child));
-        const std::wstring& id = child->GetValue(L"id");
-        // A repeated id made the file damaged: the first template is the one taken.
-        auto at = setting.templates.emplace(id, made).first;
-        at->second->SetSetting(setting.name);
-      }
+  m_RootChildren.erase(path);
+  if (fileRoot) {
+    m_RootAttributes[path] = UnreadAttributes(*fileRoot, nullptr);
+    std::vector<wz::misc::XmlElementCopy>& before = m_RootChildren[path];
+    for (const wz::core::SettingsGroupPtrT& child : fileRoot->GetChildren()) {
+      if (child->GetId() == L"setting") break;
+      before.push_back(wz::misc::XmlElementCopy::Of(*child));
     }
-    m_Settings.push_back(std::move(setting));
   }
+  ReplaceInSettingsRoot(rootName, read ? &parsed : nullptr);
+  for (CBrickTemplateSetting& setting : settings) m_Settings.push_back(std::move(setting));
 }
 
 bool CBrickTemplateRegistry::SaveSettingsFiles() const {
@@ -237,6 +286,8 @@ bool CBrickTemplateRegistry::SaveSettingsFile(const std::wstring& path, const st
     };
     if (const auto found = m_RootAttributes.find(path); found != m_RootAttributes.end())
       attributes(root, found->second);
+    if (const auto found = m_RootChildren.find(path); found != m_RootChildren.end())
+      for (const wz::misc::XmlElementCopy& child : found->second) child.Write(root);
     for (const CBrickTemplateSetting& setting : m_Settings) {
       if (setting.user != user) continue;
       wz::misc::CXmlElement element(&root, "setting");
@@ -247,6 +298,8 @@ bool CBrickTemplateRegistry::SaveSettingsFile(const std::wstring& path, const st
       for (const auto& entry : setting.templates) {
         if (entry.second) entry.second->Save(&templates);
       }
+      templates.Flush();
+      for (const wz::misc::XmlElementCopy& child : setting.unreadChildren) child.Write(element);
     }
   }
   return writer.SaveToFile(path);

@@ -38,6 +38,8 @@ struct CBrickTemplateSetting {
   // file order: written back as they stood.
   std::vector<std::pair<std::wstring, std::wstring>> unreadAttributes;
   std::vector<std::pair<std::wstring, std::wstring>> unreadTemplatesAttributes;
+  // Its children of other names than "BrickTemplates", in file order: written back after it.
+  std::vector<wz::misc::XmlElementCopy> unreadChildren;
 };
 
 class CBrickTemplateRegistry {
@@ -58,9 +60,11 @@ class CBrickTemplateRegistry {
   // Appends the settings of one file. The file's copy in the application's settings root is
   // replaced by the new one. A damaged file (one that does not read whole, ParseUserXml) adds what
   // could be read; the first save copies it aside before writing over it (KeepDamagedFile,
-  // BeforeWriting). A whole file that cannot be opened or holds no element of the root name adds
-  // nothing, is logged and is not saved over until it has been read; one with elements the
-  // reading passes over (a newer file) adds what it can and is likewise logged and not saved over.
+  // BeforeWriting); a template holding two images at one hit-point step makes the file damaged.
+  // A whole file that cannot be opened or holds no element of the root name adds nothing, is
+  // logged and is not saved over until it has been read; one with elements the reading passes
+  // over adds what it can and is likewise logged and not saved over. Content of names the writer
+  // does not write (a newer file's) is kept and written back where it stood.
   void LoadSettingsFile(const std::wstring& path, const std::wstring& rootName, bool user);
   // Writes both files; false when either could not be written.
   bool SaveSettingsFiles() const;
@@ -84,6 +88,9 @@ class CBrickTemplateRegistry {
   std::set<std::wstring> m_UnreadFiles;
   // The attributes of each file's root at its last load, written back as they stood.
   std::map<std::wstring, std::vector<std::pair<std::wstring, std::wstring>>> m_RootAttributes;
+  // The elements before each file's first setting at its last load (of names the writer does not
+  // write), written back before the settings.
+  std::map<std::wstring, std::vector<wz::misc::XmlElementCopy>> m_RootChildren;
 };
 
 CBrickTemplateRegistry& GetBrickTemplateRegistry();

@@ -1,6 +1,10 @@
 #include "game/effects/BaseEffectData.h"
 
+#include <memory>
+#include <utility>
+
 #include "framework/core/SettingsGroup.h"
+#include "framework/core/XmlWriter.h"
 #include "game/effects/BaseEffectRenderer.h"
 #include "game/effects/DestructionEffectData.h"
 #include "game/effects/EffectDataXml.h"
@@ -30,7 +34,23 @@ void CBaseEffectData::Load(const wz::core::CSettingsGroup& element) {
   if (element.IsValue(L"type")) m_Type = element.GetValue(L"type");
 }
 
-void CBaseEffectData::Save(wz::misc::CXmlElement* /*element*/) const {}
+void CBaseEffectData::Save(wz::misc::CXmlElement* element) const {
+  if (m_Carried && element) m_Carried->Write(*element);
+}
+
+void CBaseEffectData::Carry(const wz::core::CSettingsGroup& element) {
+  const auto [written, count] = SavedAttributes();
+  wz::misc::XmlElementCopy carried = wz::misc::XmlElementCopy::Unwritten(element, written, count);
+  // A kind that writes the element itself carries only what it holds beyond that.
+  if (count == 0 || carried.HoldsContent())
+    m_Carried = std::make_shared<const wz::misc::XmlElementCopy>(std::move(carried));
+  else
+    m_Carried.reset();
+}
+
+void CBaseEffectData::WriteCarried(wz::misc::CXmlElement& element) const {
+  if (m_Carried) m_Carried->WriteInto(element);
+}
 
 wz::gui::CWindowPtrT CBaseEffectData::CreateEditWindow() { return nullptr; }
 

@@ -9,7 +9,10 @@
 // Main thread, and the loading thread while templates are read at start-up (the factory only
 // reads the settings tree).
 
+#include <cstddef>
+#include <memory>
 #include <string>
+#include <utility>
 
 #include <boost/intrusive_ptr.hpp>
 
@@ -21,6 +24,7 @@ class CSettingsGroup;
 }
 namespace wz::misc {
 class CXmlElement;
+struct XmlElementCopy;
 }
 
 namespace q5 {
@@ -40,8 +44,14 @@ class CBaseEffectData : public wz::misc::CRefCountedObj {
   virtual CBaseEffectDataPtrT Clone() const;
   // The element's "type" replaces the type when present. Kinds read their own attributes first.
   virtual void Load(const wz::core::CSettingsGroup& element);
-  // Kinds write one child element of `element` (or, for destruction data, an attribute of it).
+  // Kinds write one child element of `element` (or, for destruction data, an attribute of it),
+  // with what they carry (Carry) after their own attributes. The base writes back the element it
+  // carries whole, if any.
   virtual void Save(wz::misc::CXmlElement* element) const;
+  // Keeps what `element`, the one this data was read from in a file its writer writes back, holds
+  // beyond what Save writes: the attributes of other names and the children (a newer version's,
+  // or a hand's). The base, which writes nothing, keeps the whole element. Clones keep it too.
+  void Carry(const wz::core::CSettingsGroup& element);
   virtual bool HasEditWindow() const { return false; }
   virtual wz::gui::CWindowPtrT CreateEditWindow();
   virtual CBaseEffectRendererPtrT CreateRenderer();
@@ -61,9 +71,16 @@ class CBaseEffectData : public wz::misc::CRefCountedObj {
   template <class T>
   static CBaseEffectDataPtrT CreateFromXml(const wz::core::CSettingsGroup& element);
 
+ protected:
+  // The names of the attributes Save writes (and their count): Carry keeps the others.
+  virtual std::pair<const char* const*, std::size_t> SavedAttributes() const { return {nullptr, 0}; }
+  // Writes the carried attributes and children into the element Save opened, after its own.
+  void WriteCarried(wz::misc::CXmlElement& element) const;
+
  private:
   std::wstring m_Id;
   std::wstring m_Type;
+  std::shared_ptr<const wz::misc::XmlElementCopy> m_Carried;
 };
 
 // The process-wide object through which the loaders reach the factory; it carries nothing but

@@ -1,5 +1,7 @@
 #include "game/effects/FloatEffectData.h"
 
+#include <iterator>
+
 #include "framework/core/ApplicationServices.h"
 #include "framework/core/SettingsGroup.h"
 #include "framework/core/TimeManager.h"
@@ -23,6 +25,17 @@ void CFloatEffectData::Load(const wz::core::CSettingsGroup& element) {
   ReadBoolAttribute(element, L"clockwise", m_Clockwise);
 }
 
+namespace {
+
+// The attributes Save writes, in its order.
+constexpr const char* kFloatAttributes[] = {"id", "type", "period", "amplitude", "clockwise"};
+
+}  // namespace
+
+std::pair<const char* const*, std::size_t> CFloatEffectData::SavedAttributes() const {
+  return {kFloatAttributes, std::size(kFloatAttributes)};
+}
+
 void CFloatEffectData::Save(wz::misc::CXmlElement* element) const {
   wz::misc::CXmlElement child(element, "effect");
   child.Attr("id", GetId());
@@ -30,6 +43,7 @@ void CFloatEffectData::Save(wz::misc::CXmlElement* element) const {
   child.Attr("period", m_Period);
   child.Attr("amplitude", m_Amplitude);
   child.Attr("clockwise", m_Clockwise);
+  WriteCarried(child);
 }
 
 CBaseEffectRendererPtrT CFloatEffectData::CreateRenderer() {

@@ -32,6 +32,9 @@ class CFloatEffectData : public CBaseEffectData {
   bool GetClockwise() const { return m_Clockwise; }
   void SetClockwise(bool clockwise) { m_Clockwise = clockwise; }
 
+ protected:
+  std::pair<const char* const*, std::size_t> SavedAttributes() const override;
+
  private:
   int m_Period = 0;
   float m_Amplitude = 0.0f;

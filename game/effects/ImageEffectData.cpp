@@ -1,5 +1,7 @@
 #include "game/effects/ImageEffectData.h"
 
+#include <iterator>
+
 #include "framework/core/SettingsGroup.h"
 #include "framework/core/XmlWriter.h"
 #include "game/effects/EffectDataXml.h"
@@ -17,11 +19,23 @@ void CImageEffectData::Load(const wz::core::CSettingsGroup& element) {
   CBaseEffectData::Load(element);
 }
 
+namespace {
+
+// The attributes Save writes, in its order.
+constexpr const char* kImageAttributes[] = {"id", "pre_draw", "texture"};
+
+}  // namespace
+
+std::pair<const char* const*, std::size_t> CImageEffectData::SavedAttributes() const {
+  return {kImageAttributes, std::size(kImageAttributes)};
+}
+
 void CImageEffectData::Save(wz::misc::CXmlElement* element) const {
   wz::misc::CXmlElement child(element, "predefined_effect");
   child.Attr("id", GetId());
   child.Attr("pre_draw", m_PreDraw);
   child.Attr("texture", m_Texture.GetImageId());
+  WriteCarried(child);
 }
 
 CBaseEffectRendererPtrT CImageEffectData::CreateRenderer() { return new CImageEffectRenderer(this); }

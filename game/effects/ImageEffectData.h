@@ -28,6 +28,9 @@ class CImageEffectData : public CBaseEffectData {
   const CVisualImage& GetTexture() const { return m_Texture; }
   void SetTexture(const std::wstring& textureId) { m_Texture.SetImage(textureId); }
 
+ protected:
+  std::pair<const char* const*, std::size_t> SavedAttributes() const override;
+
  private:
   bool m_PreDraw = false;
   CVisualImage m_Texture;

@@ -1,6 +1,7 @@
 #include "game/effects/LightEffectData.h"
 
 #include <algorithm>
+#include <iterator>
 
 #include "framework/core/SettingsGroup.h"
 #include "framework/core/XmlWriter.h"
@@ -24,6 +25,17 @@ void CLightEffectData::Load(const wz::core::CSettingsGroup& element) {
   CBaseEffectData::Load(element);
 }
 
+namespace {
+
+// The attributes Save writes, in its order.
+constexpr const char* kLightAttributes[] = {"id", "type", "big_radius", "small_radius", "color"};
+
+}  // namespace
+
+std::pair<const char* const*, std::size_t> CLightEffectData::SavedAttributes() const {
+  return {kLightAttributes, std::size(kLightAttributes)};
+}
+
 void CLightEffectData::Save(wz::misc::CXmlElement* element) const {
   wz::misc::CXmlElement child(element, "effect");
   child.Attr("id", GetId());
@@ -31,6 +43,7 @@ void CLightEffectData::Save(wz::misc::CXmlElement* element) const {
   child.Attr("big_radius", m_BigRadius);
   child.Attr("small_radius", m_SmallRadius);
   child.Attr("color", m_Color);
+  WriteCarried(child);
 }
 
 bool CLightEffectData::IsEqual(CBaseEffectDataPtrT other) const {

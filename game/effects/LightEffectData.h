@@ -33,6 +33,9 @@ class CLightEffectData : public CBaseEffectData {
   float GetSmallRadius() const { return m_SmallRadius; }
   void SetSmallRadius(float radius) { m_SmallRadius = radius; }
 
+ protected:
+  std::pair<const char* const*, std::size_t> SavedAttributes() const override;
+
  private:
   wz::graphics::Color m_Color{255, 255, 255, 255};
   float m_BigRadius = 100.0f;

@@ -1,5 +1,7 @@
 #include "game/effects/ParticleEffectData.h"
 
+#include <iterator>
+
 #include "framework/core/SettingsGroup.h"
 #include "framework/core/XmlWriter.h"
 #include "game/effects/EffectDataXml.h"
@@ -31,9 +33,21 @@ void CParticleEffectData::Load(const wz::core::CSettingsGroup& element) {
   CBaseEffectData::Load(element);
 }
 
+namespace {
+
+// The attributes Save writes, in its order.
+constexpr const char* kParticleAttributes[] = {"id"};
+
+}  // namespace
+
+std::pair<const char* const*, std::size_t> CParticleEffectData::SavedAttributes() const {
+  return {kParticleAttributes, std::size(kParticleAttributes)};
+}
+
 void CParticleEffectData::Save(wz::misc::CXmlElement* element) const {
   wz::misc::CXmlElement child(element, "predefined_effect");
   child.Attr("id", GetId());
+  WriteCarried(child);
 }
 
 CBaseEffectRendererPtrT CParticleEffectData::CreateRenderer() {

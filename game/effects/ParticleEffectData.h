@@ -39,6 +39,9 @@ class CParticleEffectData : public CBaseEffectData {
   const std::wstring& GetParticleId() const { return m_ParticleId; }
   void SetParticleId(const std::wstring& id) { m_ParticleId = id; }
 
+ protected:
+  std::pair<const char* const*, std::size_t> SavedAttributes() const override;
+
  private:
   bool m_PreDraw = false;
   bool m_Relative = false;

@@ -1,6 +1,7 @@
 #include "game/effects/PhasingEffectData.h"
 
 #include <algorithm>
+#include <iterator>
 
 #include "framework/core/ApplicationServices.h"
 #include "framework/core/SettingsGroup.h"
@@ -29,6 +30,18 @@ void CPhasingEffectData::Load(const wz::core::CSettingsGroup& element) {
   CBaseEffectData::Load(element);
 }
 
+namespace {
+
+// The attributes Save writes, in its order.
+constexpr const char* kPhasingAttributes[] = {"id", "type", "phasing_period", "phasing_alpha",
+                                              "phasing_alpha_change_time", "phasing_time_offset"};
+
+}  // namespace
+
+std::pair<const char* const*, std::size_t> CPhasingEffectData::SavedAttributes() const {
+  return {kPhasingAttributes, std::size(kPhasingAttributes)};
+}
+
 void CPhasingEffectData::Save(wz::misc::CXmlElement* element) const {
   wz::misc::CXmlElement child(element, "effect");
   child.Attr("id", GetId());
@@ -37,6 +50,7 @@ void CPhasingEffectData::Save(wz::misc::CXmlElement* element) const {
   child.Attr("phasing_alpha", m_Alpha);
   child.Attr("phasing_alpha_change_time", m_AlphaChangeTime);
   child.Attr("phasing_time_offset", m_TimeOffset);
+  WriteCarried(child);
 }
 
 CBaseEffectRendererPtrT CPhasingEffectData::CreateRenderer() {

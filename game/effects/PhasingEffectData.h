@@ -37,6 +37,9 @@ class CPhasingEffectData : public CBaseEffectData {
   int GetAlpha() const { return m_Alpha; }
   void SetAlpha(int alpha) { m_Alpha = alpha; }
 
+ protected:
+  std::pair<const char* const*, std::size_t> SavedAttributes() const override;
+
  private:
   float m_Period = 0.0f;
   float m_AlphaChangeTime = 100.0f;

@@ -6,13 +6,18 @@
 //
 // Main thread only.
 
+#include <memory>
 #include <string>
+#include <utility>
 
 #include "framework/core/SettingsString.h"
 #include "framework/graphics/Image.h"
 
 namespace wz::core {
 class CSettingsGroup;
+}
+namespace wz::misc {
+struct XmlElementCopy;
 }
 
 namespace q5 {
@@ -35,9 +40,16 @@ class CVisualImage {
   const wz::graphics::CImage& GetImage() const { return m_Image; }
   wz::graphics::CImage& GetImage() { return m_Image; }
 
+  // What the element the image was read from held beyond what its owner writes (a newer
+  // version's attributes and children, or a hand's): it goes with the image through copies and
+  // edits, and the owner writes it back. Null when there is none.
+  const std::shared_ptr<const wz::misc::XmlElementCopy>& GetCarried() const { return m_Carried; }
+  void SetCarried(std::shared_ptr<const wz::misc::XmlElementCopy> carried) { m_Carried = std::move(carried); }
+
  private:
   wz::core::CSettingsRefCountedConstString m_ImageId;
   wz::graphics::CImage m_Image;
+  std::shared_ptr<const wz::misc::XmlElementCopy> m_Carried;
 };
 
 }  // namespace q5

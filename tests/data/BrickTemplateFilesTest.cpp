@@ -183,9 +183,20 @@ TEST_F(BrickTemplateFiles, AFileWithElementsTheReadingPassesOverIsKeptAsideOrNev
               "<brick_template id=\"a2\" / hp=\"1\"/><brick_template id=\"a3\"/></BrickTemplates></setting>"
               "</Q5Settings>",
        "stops at a stray \"/\" inside a tag", nullptr, nullptr, 2},
+      {"two images at one hit-point step",
+       head + "<Q5Settings><setting id=\"A\"><BrickTemplates><brick_template id=\"a1\" max_hp=\"2\">"
+              "<image hp=\"1\" image_id=\"x\"/><image hp=\"2\" image_id=\"y\"/><image hp=\"5\" image_id=\"z\"/>"
+              "</brick_template></BrickTemplates></setting></Q5Settings>",
+       "holds two images at one hit-point step in the template \"a1\" of the setting \"A\"", nullptr, nullptr, 1},
       // Whole, with elements the reading does not take: never saved over.
-      {"an element before the first setting", head + "<Q5Settings><other/>" + setting + "</Q5Settings>", nullptr,
-       "other", "Q5Settings", 1},
+      {"templates before the first setting", head + "<Q5Settings><BrickTemplates/>" + setting + "</Q5Settings>",
+       nullptr, "BrickTemplates", "Q5Settings", 1},
+      {"an element of another name after a setting, read as one",
+       head + "<Q5Settings>" + setting + "<other id=\"B\"/></Q5Settings>", nullptr, "other", "Q5Settings", 1},
+      {"an element of another name among the templates, read as one",
+       head + "<Q5Settings><setting id=\"A\"><BrickTemplates><brick_template id=\"a1\"/><other id=\"a2\"/>"
+              "</BrickTemplates></setting></Q5Settings>",
+       nullptr, "other", "BrickTemplates", 2},
       {"two BrickTemplates in a setting",
        head + "<Q5Settings><setting id=\"A\"><BrickTemplates><brick_template id=\"a1\"/></BrickTemplates>"
               "<BrickTemplates><brick_template id=\"a2\"/></BrickTemplates></setting></Q5Settings>",

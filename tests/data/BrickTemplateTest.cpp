@@ -228,7 +228,7 @@ TEST_F(BrickTemplateTest, WithoutDestructionOrGemEffectTheDestructionEffectIsEmp
   EXPECT_EQ(both->GetEffects()[0]->GetId(), L"gem_under");
 }
 
-TEST_F(BrickTemplateTest, SaveWritesTheAttributesInOrderThenImagesThenEffects) {
+TEST_F(BrickTemplateTest, SaveWritesTheAttributesInOrderThenImagesThenEffectsThenWhatItDoesNotRead) {
   CBrickTemplatePtrT t = FromXml(
       "<brick_template id='t' shape='0' size='50 26' max_hp='2' mass='1' angle='0.5' score='100' flag='5'"
       " light_k='0.25' physical_state='3' move_restraint='0 1' hp_from_hard_side='7' feed_back='fb' sound='hit'"
@@ -247,6 +247,7 @@ TEST_F(BrickTemplateTest, SaveWritesTheAttributesInOrderThenImagesThenEffects) {
       "<image hp=\"2\" image_id=\"b\" rect=\"0 0 50 26\" color=\"-1\" />\n"
       "<effect id=\"ph\" type=\"phasing_effect\" phasing_period=\"300\" phasing_alpha=\"40\" "
       "phasing_alpha_change_time=\"20\" phasing_time_offset=\"0\" />\n"
+      "<unknown x=\"1\" />\n"
       "</brick_template>\n";
   EXPECT_EQ(SavedText(*t), expected);
 }

@@ -348,6 +348,47 @@ TEST_F(EffectData, SavedTextOfEveryKind) {
   EXPECT_EQ(Saved(CBaseEffectData(L"", L"")), "<owner />\n");
 }
 
+TEST_F(EffectData, CarryGivesBackWhatSaveDoesNotWrite) {
+  // Read from what it saves, a kind carries nothing (no attribute is written twice); read from
+  // that with an attribute and an element more, it writes those back after its own, and so does
+  // its clone.
+  const char* const forms[] = {
+      "<effect id=\"p\" type=\"phasing_effect\" phasing_period=\"300\"/>",
+      "<effect id=\"l\" type=\"light_effect\"/>",
+      "<effect id=\"f\" type=\"float_effect\"/>",
+      "<predefined_effect id=\"gem_under\"/>",
+      "<predefined_effect id=\"sparks\"/>",
+  };
+  for (const char* form : forms) {
+    SCOPED_TRACE(form);
+    const std::string saved = test::SavedChild(*CBaseEffectData::CreateFromXml(Element(form)));
+    ASSERT_EQ(saved.substr(saved.size() - 3), " />");
+    const Element whole(saved);
+    const CBaseEffectDataPtrT again = CBaseEffectData::CreateFromXml(whole);
+    again->Carry(whole);
+    EXPECT_EQ(test::SavedChild(*again), saved);
+    const std::string name = saved.substr(1, saved.find(' ') - 1);
+    const std::string open = saved.substr(0, saved.size() - 2) + "x_new=\"a&amp;b\" >\n";
+    const Element more(open + "<x_part n=\"1\" />\n</" + name + ">");
+    const CBaseEffectDataPtrT carrying = CBaseEffectData::CreateFromXml(more);
+    carrying->Carry(more);
+    const std::string expected = "<owner >\n" + open + "<x_part n=\"1\" />\n</" + name + ">\n</owner>\n";
+    EXPECT_EQ(Saved(*carrying), expected);
+    EXPECT_EQ(Saved(*carrying->Clone()), expected);
+  }
+  // An element of no kind this version knows is carried whole.
+  const char* const unknown[] = {"<effect type=\"x_kind\" a=\"1\" >\n<x_part />\n</effect>\n",
+                                 "<predefined_effect id=\"x_definition\" />\n"};
+  for (const char* text : unknown) {
+    SCOPED_TRACE(text);
+    const Element element(text);
+    const CBaseEffectDataPtrT data = CBaseEffectData::CreateFromXml(element);
+    EXPECT_EQ(Saved(*data), "<owner />\n");
+    data->Carry(element);
+    EXPECT_EQ(Saved(*data), std::string("<owner >\n") + text + "</owner>\n");
+  }
+}
+
 TEST_F(EffectData, ComparisonAndCopies) {
   // A light saved and loaded again is equal, colour included.
   const boost::intrusive_ptr<CLightEffectData> light = new CLightEffectData(L"l", L"light_effect");

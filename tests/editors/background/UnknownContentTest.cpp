@@ -1,7 +1,8 @@
 // Content a reader does not know (a newer version's file, or one edited by hand), well-formed:
 // each reader of a file the program writes back, given its file with unknown attributes and
-// elements, saves a file that still holds them, with their values, and nothing of the known
-// content less; a counter of the campaign index that is no whole number from 1 up is not written
+// elements (for the brick templates, on every element kind they write, and effects of kinds or
+// definitions this version does not know), saves a file that still holds them, with their
+// values, and nothing of the known content less; a counter of the campaign index that is no whole number from 1 up is not written
 // over, the index is kept aside as damaged.
 
 #include <expat.h>
@@ -23,6 +24,7 @@
 #include "tests/core/TempFolder.h"
 #include "tests/data/CampaignSupport.h"
 #include "tests/editors/background/CanvasRig.h"
+#include "tests/effects/EffectRig.h"
 
 namespace {
 
@@ -142,35 +144,92 @@ class UnknownFileContent : public q5::test::GameFolderTest {
   }
 };
 
-TEST_F(UnknownFileContent, TheBrickTemplatesKeepUnknownAttributes) {
-  const std::string text =
-      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Q5Settings unknown_format=\"2\" >\n"
-      "<setting id=\"A\" unknown_owner=\"me\" >\n<BrickTemplates unknown_sorted=\"yes\" >\n"
-      "<brick_template id=\"a1\" shape=\"0\" size=\"10 5\" max_hp=\"1\" mass=\"1\" angle=\"0\" score=\"7\" flag=\"0\" "
-      "light_k=\"1\" physical_state=\"0\" move_restraint=\"0 0\" hp_from_hard_side=\"1\" feed_back=\"\" "
-      "destruction_effect=\"\" sound=\"\" invulnerable_sound=\"\" unknown_glow=\"&lt;bright&gt;\" />\n"
-      "</BrickTemplates>\n</setting>\n</Q5Settings>\n";
-  q5::test::WriteBytes("properties/settings.xml", text);
-  q5::CBrickTemplateRegistry& registry = q5::GetBrickTemplateRegistry();
-  registry.GetSettings().clear();
-  registry.LoadSettingsFile(L"properties/settings.xml", L"Q5Settings", false);
-  ASSERT_NE(registry.FindBrickTemplate(L"a1"), nullptr);
-  ASSERT_TRUE(registry.SaveSettingsFile(L"properties/settings.xml", L"Q5Settings", false));
-  const std::string saved = q5::test::ReadBytes("properties/settings.xml");
-  EXPECT_EQ(Missing(text, saved), "") << saved;
-  // A copy of a template (as the editor makes) keeps them too.
-  q5::CBrickTemplatePtrT copy = registry.FindBrickTemplate(L"a1")->Clone();
-  wz::misc::CXmlWriter writer(false);
-  {
-    wz::misc::CXmlElement parent(&writer, "t");
-    copy->Save(&parent);
+// The brick templates read effect definitions from the program's settings.
+class UnknownTemplateContent : public UnknownFileContent {
+ protected:
+  void SetUp() override {
+    UnknownFileContent::SetUp();
+    ASSERT_TRUE(rig.LoadSettings("<Effects><effect id=\"gem_def\" type=\"gem_brick_effect\" pre_draw=\"true\" "
+                                 "texture=\"gem\"/><effect id=\"sparks_def\" type=\"particle_effect\"/></Effects>"));
   }
-  char* buffer = nullptr;
-  std::size_t size = 0;
-  ASSERT_TRUE(writer.CopyToBuffer(buffer, size));
-  const std::string written(buffer, size);
-  std::free(buffer);
-  EXPECT_NE(written.find("unknown_glow=\"&lt;bright&gt;\""), std::string::npos) << written;
+  q5::test::EffectRig rig;
+};
+
+TEST_F(UnknownTemplateContent, TheBrickTemplatesKeepUnknownContent) {
+  const auto file = [](const char* rootMore, const char* settingMore, const char* templatesMore, const char* more,
+                       const char* children, const char* before = "", const char* inSetting = "") {
+    return std::string("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Q5Settings ") + rootMore + ">\n" + before +
+           "<setting id=\"A\" " + settingMore + ">\n<BrickTemplates " + templatesMore + ">\n" +
+           "<brick_template id=\"a1\" shape=\"0\" size=\"10 5\" max_hp=\"2\" mass=\"1\" angle=\"0\" score=\"7\" "
+           "flag=\"0\" light_k=\"1\" physical_state=\"0\" move_restraint=\"0 0\" hp_from_hard_side=\"1\" feed_back=\"\" "
+           "destruction_effect=\"\" sound=\"\" invulnerable_sound=\"\" " +
+           more + ">\n<image hp=\"1\" image_id=\"x\" rect=\"0 0 0 0\" color=\"-1\" />\n" + children +
+           "</brick_template>\n</BrickTemplates>\n" + inSetting + "</setting>\n</Q5Settings>\n";
+  };
+  const struct {
+    const char* what;
+    std::string text;
+  } rows[] = {
+      {"attributes of the root, a setting, its templates and a template",
+       file("unknown_format=\"2\"", "unknown_owner=\"me\"", "unknown_sorted=\"yes\"", "unknown_glow=\"&lt;bright&gt;\"",
+            "")},
+      {"an attribute of an image",
+       file("", "", "", "", "<image hp=\"2\" image_id=\"y\" rect=\"0 0 0 0\" color=\"-1\" unknown_blend=\"a &amp; b\"/>\n")},
+      {"an element in an image",
+       file("", "", "", "",
+            "<image hp=\"2\" image_id=\"y\"><unknown_frame n=\"2\"><unknown_part/></unknown_frame></image>\n")},
+      {"an attribute of a phasing effect",
+       file("", "", "", "", "<effect id=\"p\" type=\"phasing_effect\" phasing_period=\"300\" unknown_curve=\"ease\"/>\n")},
+      {"an attribute of a light effect",
+       file("", "", "", "", "<effect id=\"l\" type=\"light_effect\" big_radius=\"80\" unknown_flicker=\"0.5\"/>\n")},
+      {"an attribute of a float effect",
+       file("", "", "", "", "<effect id=\"f\" type=\"float_effect\" period=\"900\" unknown_axis=\"y\"/>\n")},
+      {"an attribute of a gem effect",
+       file("", "", "", "", "<predefined_effect id=\"gem_def\" unknown_shine=\"2\"/>\n")},
+      {"an attribute of a particle effect",
+       file("", "", "", "", "<predefined_effect id=\"sparks_def\" unknown_rate=\"fast\"/>\n")},
+      {"an element in an effect",
+       file("", "", "", "",
+            "<effect id=\"p\" type=\"phasing_effect\"><unknown_step at=\"1\"><unknown_part/></unknown_step></effect>\n")},
+      {"an effect of a kind this version does not know",
+       file("", "", "", "", "<effect id=\"u\" type=\"unknown_kind\" unknown_power=\"3\"><unknown_part/></effect>\n")},
+      {"a predefined effect this version does not define",
+       file("", "", "", "", "<predefined_effect id=\"unknown_definition\" unknown_x=\"1\"/>\n")},
+      {"an element in a template",
+       file("", "", "", "", "<unknown_sounds a=\"1\"><unknown_sound id=\"s\"/></unknown_sounds>\n")},
+      {"an element before the settings",
+       file("", "", "", "", "", "<unknown_meta v=\"1\"><unknown_note/></unknown_meta>\n")},
+      {"an element in a setting",
+       file("", "", "", "", "", "", "<unknown_group g=\"1\"><unknown_member/></unknown_group>\n")},
+  };
+  const std::string path = "properties/settings.xml";
+  q5::CBrickTemplateRegistry& registry = q5::GetBrickTemplateRegistry();
+  // One row's failure stops that row only.
+  const auto check = [&](const std::string& text) {
+    q5::test::WriteBytes(path, text);
+    registry.GetSettings().clear();
+    registry.LoadSettingsFile(L"properties/settings.xml", L"Q5Settings", false);
+    ASSERT_NE(registry.FindBrickTemplate(L"a1"), nullptr);
+    ASSERT_TRUE(registry.SaveSettingsFile(L"properties/settings.xml", L"Q5Settings", false));
+    const std::string saved = q5::test::ReadBytes(path);
+    EXPECT_EQ(Missing(text, saved), "") << saved;
+    EXPECT_FALSE(fs::exists(path + ".damaged-1"));
+    EXPECT_TRUE(wz::core::TakeDamagedFileReports().empty());
+    // A copy of the template (as the editor saves one) keeps it too, and so does a second round.
+    ASSERT_EQ(registry.GetSettings().size(), 1u);
+    q5::CBrickTemplatePtrT& held = registry.GetSettings().front().templates.at(L"a1");
+    held = held->Clone();
+    ASSERT_TRUE(registry.SaveSettingsFile(L"properties/settings.xml", L"Q5Settings", false));
+    EXPECT_EQ(q5::test::ReadBytes(path), saved);
+    registry.GetSettings().clear();
+    registry.LoadSettingsFile(L"properties/settings.xml", L"Q5Settings", false);
+    ASSERT_TRUE(registry.SaveSettingsFile(L"properties/settings.xml", L"Q5Settings", false));
+    EXPECT_EQ(q5::test::ReadBytes(path), saved);
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.what);
+    check(row.text);
+  }
 }
 
 TEST_F(UnknownFileContent, ACampaignHeaderKeepsUnknownAttributesAndElementsWhereTheyStood) {
