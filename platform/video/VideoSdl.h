@@ -18,4 +18,12 @@ struct CTarget::Impl {
 // A target over a window made by the window layer. The window must outlive the target.
 std::unique_ptr<CTarget> CreateWindowTarget(SDL_Window* window);
 
+namespace detail {
+// For tests: spans are drawn into `surface` in place of the bound target's pixels (the renderer
+// still draws into those), as when the target's surface is made anew with no window event; null
+// gives the target its own again. The surface has the target's size and stays while spans may go
+// into it.
+void SetSpanSurface(SDL_Surface* surface);
+}  // namespace detail
+
 }  // namespace wz::video
