@@ -15,6 +15,7 @@
 #include <functional>
 #include <future>
 #include <memory>
+#include <ostream>
 #include <random>
 #include <string>
 #include <thread>
@@ -388,8 +389,8 @@ struct Chain {
 
 struct ChainCase {
   const char* name;
-  // Before the launched batch, and between it and the spans after it.
-  std::function<void(Chain&)> before, between;
+  // Before the launched batch, between it and the spans after it, and before those are flushed.
+  std::function<void(Chain&)> before, between, after;
   // What the frame is read from; the rows above `firstBlue` keep the launched batch's red.
   std::function<std::vector<std::uint32_t>(Chain&)> read;
   int firstBlue;
@@ -398,15 +399,16 @@ struct ChainCase {
 const ChainCase kChains[] = {
     {"another target over the same pixels",
      [](Chain& c) { wz::video::detail::SetSpanSurface(c.first.get()); },
-     [](Chain& c) { wz::video::detail::SetSpanSurface(c.second.get()); }, [](Chain& c) { return c.First(); },
-     kShift},
+     [](Chain& c) { wz::video::detail::SetSpanSurface(c.second.get()); }, nullptr,
+     [](Chain& c) { return c.First(); }, kShift},
     {"another clip rectangle", nullptr,
      [](Chain& c) {
        const SDL_Rect clip{0, kShift, kWidth, kHeight - kShift};
        SDL_SetClipRect(c.d.target->GetImpl().surface, &clip);
      },
+     nullptr,
      [](Chain& c) { return c.d.Read(); }, kShift},
-    {"a texture another thread is writing", nullptr,
+    {"a texture another thread is writing", nullptr, nullptr,
      [](Chain& c) {
        // The writer fills it green, then blue once the drawing thread waits for the held band.
        std::promise<bool> locked;
@@ -434,6 +436,8 @@ const ChainCase kChains[] = {
      },
      0},
 };
+
+void PrintTo(const ChainCase& chain, std::ostream* out) { *out << chain.name; }
 
 class SpanChains : public ::testing::TestWithParam<ChainCase> {};
 
@@ -463,8 +467,9 @@ TEST_P(SpanChains, SpansFlushedDuringABatchAreDrawnOverIt) {
   // Four times the target's pixels: launched with the last quad.
   c.d.Draw(c.d.plain.get(), Blend::Normal, WholeTarget(4));
   ASSERT_TRUE(hold.WaitHeld()) << "no helper took band " << kHeldBand << " of a launched batch in a minute";
-  chain.between(c);
+  if (chain.between) chain.between(c);
   c.d.Draw(c.blue.get(), Blend::Normal, WholeTarget(1));
+  if (chain.after) chain.after(c);
   EXPECT_EQ(kOk, c.d.device->EndScene());
   const std::vector<std::uint32_t> frame = chain.read(c);
   int wrong = 0;
