@@ -186,6 +186,7 @@ class Workers {
         m_Drawer[band].store(owner, std::memory_order_relaxed);
       }
       if (!left || !waits) return;
+      // All this thread can draw is drawn.
       if (spin == 1) LetHeldGo();
       // A band's time at most, unless the thread drawing it lost its processor.
       if (spin % 256 == 0) {

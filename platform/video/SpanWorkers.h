@@ -40,9 +40,9 @@ void RunBands(int bands, int threads, BandWork work, BandsDone done, void* conte
 
 // For tests that need a run still going on while they act. While a hold is made, the helper thread
 // that takes band `band` of a run waits before drawing it until the thread in FinishBands has drawn
-// all it can and waits itself (then the run is let go), or a minute has passed (said on stderr).
-// So the run is neither finished nor ended before FinishBands. One band held once; the game never
-// makes one.
+// all it can and would wait (it lets the band go), or a minute has passed (said on stderr). So a
+// run whose band is held is neither finished nor ended before FinishBands, and a second stage's
+// bands are drawn while that band is not. One band is held once; the game never makes a hold.
 class BandHold {
  public:
   explicit BandHold(int band);
@@ -54,8 +54,9 @@ class BandHold {
   // Waits, a minute at most, for the run to be let go; false when it was not.
   bool WaitLetGo();
 
-  // The helper's side: waits at the band when it is the held one.
+  // A helper about to draw `band` waits here when it is the held one.
   void Hold(int band);
+  // Lets the band go (FinishBands does).
   void LetGo();
 
  private:

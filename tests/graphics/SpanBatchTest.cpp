@@ -347,7 +347,7 @@ TEST(SpanBatch, ATextureAnotherThreadWritesIsNeverReadHalfWritten) {
 // band b, only into the same target and clip rectangle once their textures are taken from writers.
 // Chained from another target over the same pixels or another clip rectangle, their bands would be
 // drawn under the held band; chained with a texture another thread writes, they would read it half
-// written.
+// written. Into the same target and clip rectangle, they are drawn over it as its second stage.
 constexpr int kHeldBand = 5;
 // Rows the second target and the second clip rectangle lie below the first: half a band, so that
 // both have the same number of bands and each band of the second lies over two of the first.
@@ -397,6 +397,7 @@ struct ChainCase {
 };
 
 const ChainCase kChains[] = {
+    {"the same target and clip rectangle", nullptr, nullptr, nullptr, [](Chain& c) { return c.d.Read(); }, 0},
     {"another target over the same pixels",
      [](Chain& c) { wz::video::detail::SetSpanSurface(c.first.get()); },
      [](Chain& c) { wz::video::detail::SetSpanSurface(c.second.get()); }, nullptr,
