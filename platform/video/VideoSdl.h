@@ -1,5 +1,5 @@
 #pragma once
-// Inside platform/ only: the SDL side of the video layer's objects.
+// Inside platform/ (and its tests) only: the SDL side of the video layer's objects.
 
 #include <SDL.h>
 
