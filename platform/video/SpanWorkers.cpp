@@ -5,6 +5,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <cstdio>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -19,6 +20,15 @@
 namespace wz::video::detail {
 
 namespace {
+
+// The hold a test made, if any (BandHold). Made before the run it holds and gone after it: the
+// run's start orders it for the helpers.
+std::atomic<BandHold*> g_Hold{nullptr};
+
+// The thread in FinishBands has drawn all it can: a held band is let go.
+void LetHeldGo() {
+  if (BandHold* hold = g_Hold.load(std::memory_order_relaxed)) hold->LetGo();
+}
 
 inline void Pause() {
 #if defined(__SSE2__)
@@ -90,6 +100,7 @@ class Workers {
     // A caller that chained a second stage takes the first stage's bands left too: it would only
     // wait for them.
     if (m_Caller || m_CallerChained) TakeBandsAndLeave(Count());
+    LetHeldGo();
     for (int spin = 0; spin < kFinishSpins && !m_Finished.load(std::memory_order_acquire); ++spin) Pause();
     if (m_Finished.load(std::memory_order_acquire)) return;
     std::unique_lock<std::mutex> g(m_Lock);
@@ -125,10 +136,13 @@ class Workers {
   // thread (the caller's is Count()).
   void TakeBandsAndLeave(int slot) {
     const auto owner = static_cast<std::uint8_t>(slot);
+    // Only a helper is held, never the thread that would let it go.
+    BandHold* const hold = slot < Count() ? g_Hold.load(std::memory_order_relaxed) : nullptr;
     // The bands this thread drew, for the second stage.
     std::uint16_t mine[kMaxTrackedBands];
     int drawn = 0;
     const auto draw = [&](int band) {
+      if (hold) hold->Hold(band);
       m_Work(m_Context, band);
       if (band < kMaxTrackedBands) {
         m_Drawer[band].store(owner, std::memory_order_relaxed);
@@ -172,6 +186,8 @@ class Workers {
         m_Drawer[band].store(owner, std::memory_order_relaxed);
       }
       if (!left || !waits) return;
+      // All this thread can draw is drawn.
+      if (spin == 1) LetHeldGo();
       // A band's time at most, unless the thread drawing it lost its processor.
       if (spin % 256 == 0) {
         std::this_thread::yield();
@@ -279,6 +295,44 @@ Workers& SharedWorkers() {
 }
 
 }  // namespace
+
+BandHold::BandHold(int band) : m_Band(band) { g_Hold.store(this, std::memory_order_relaxed); }
+
+BandHold::~BandHold() {
+  LetGo();
+  g_Hold.store(nullptr, std::memory_order_relaxed);
+}
+
+bool BandHold::WaitHeld() {
+  std::unique_lock<std::mutex> g(m_Lock);
+  return m_Changed.wait_for(g, std::chrono::minutes(1), [this] { return m_Held; });
+}
+
+bool BandHold::WaitLetGo() {
+  std::unique_lock<std::mutex> g(m_Lock);
+  return m_Changed.wait_for(g, std::chrono::minutes(1), [this] { return m_LetGo; });
+}
+
+void BandHold::Hold(int band) {
+  if (band != m_Band) return;
+  std::unique_lock<std::mutex> g(m_Lock);
+  if (m_Held || m_LetGo) return;
+  m_Held = true;
+  m_Changed.notify_all();
+  if (!m_Changed.wait_for(g, std::chrono::minutes(1), [this] { return m_LetGo; })) {
+    std::fprintf(stderr, "span workers: band %d held a minute and never let go; drawing it\n", band);
+    m_LetGo = true;
+    m_Changed.notify_all();
+  }
+}
+
+void BandHold::LetGo() {
+  {
+    std::lock_guard<std::mutex> g(m_Lock);
+    m_LetGo = true;
+  }
+  m_Changed.notify_all();
+}
 
 int ProcessorsAvailable() {
 #if defined(__linux__)

@@ -2,6 +2,9 @@
 // The threads that draw a large batch of spans in bands of rows beside the drawing thread. They
 // start with the first batch that needs them, sleep between batches and end with the process.
 
+#include <condition_variable>
+#include <mutex>
+
 namespace wz::video::detail {
 
 using BandWork = void (*)(void* context, int band);
@@ -34,6 +37,35 @@ void RestBands();
 // StartBands and FinishBands, or every band and done on the calling thread when no helper can be
 // had.
 void RunBands(int bands, int threads, BandWork work, BandsDone done, void* context);
+
+// For tests that need a run still going on while they act. While a hold is made, the helper thread
+// that takes band `band` of a run waits before drawing it until the thread in FinishBands has drawn
+// all it can and would wait (it lets the band go), or a minute has passed (said on stderr). So a
+// run whose band is held is neither finished nor ended before FinishBands, and a second stage's
+// bands are drawn while that band is not. One band is held once; the game never makes a hold.
+class BandHold {
+ public:
+  explicit BandHold(int band);
+  ~BandHold();  // lets go; no run may go on
+  BandHold(const BandHold&) = delete;
+  BandHold& operator=(const BandHold&) = delete;
+  // Waits, a minute at most, for a helper to hold the band; false when none came.
+  bool WaitHeld();
+  // Waits, a minute at most, for the run to be let go; false when it was not.
+  bool WaitLetGo();
+
+  // A helper about to draw `band` waits here when it is the held one.
+  void Hold(int band);
+  // Lets the band go (FinishBands does).
+  void LetGo();
+
+ private:
+  const int m_Band;
+  std::mutex m_Lock;
+  std::condition_variable m_Changed;
+  bool m_Held = false;
+  bool m_LetGo = false;
+};
 
 // The threads the bands may take at most, the drawing thread among them: one per processor the
 // process may run on (ProcessorsAvailable), no more than kMaxSpanThreads.

@@ -2643,6 +2643,9 @@ struct SpanTarget {
   bool alpha = false;
 };
 
+// The surface a test has spans drawn into instead of the target's (detail::SetSpanSurface).
+std::atomic<SDL_Surface*> g_SpanSurface{nullptr};
+
 bool SpanTargetOf(SDL_Renderer* renderer, DisplayShared& shared, int width, int height, SpanTarget& out) {
   SDL_Surface* memory = nullptr;
   SDL_Window* window = nullptr;
@@ -2654,6 +2657,7 @@ bool SpanTargetOf(SDL_Renderer* renderer, DisplayShared& shared, int width, int 
   // A target texture of the renderer is none of these.
   if (SDL_GetRenderTarget(renderer)) return false;
   SDL_Surface* surface = memory ? memory : (window ? SDL_GetWindowSurface(window) : nullptr);
+  if (SDL_Surface* instead = g_SpanSurface.load(std::memory_order_relaxed)) surface = instead;
   if (!surface || SDL_MUSTLOCK(surface) || surface->w != width || surface->h != height || surface->pitch % 4 != 0)
     return false;
   const Uint32 format = surface->format->format;
@@ -4203,6 +4207,8 @@ Result CDisplay::CreateDevice(CBackBuffer& backBuffer, std::unique_ptr<CDevice>&
 }
 
 void SetSpanThreads(int threads) { g_SpanThreads.store(std::max(0, threads), std::memory_order_relaxed); }
+
+void detail::SetSpanSurface(SDL_Surface* surface) { g_SpanSurface.store(surface, std::memory_order_relaxed); }
 
 void AllowWideSpans(bool allow) {
 #if defined(WZ_WIDE_SPANS)

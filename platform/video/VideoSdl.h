@@ -1,5 +1,5 @@
 #pragma once
-// Inside platform/ only: the SDL side of the video layer's objects.
+// Inside platform/ (and its tests) only: the SDL side of the video layer's objects.
 
 #include <SDL.h>
 
@@ -17,5 +17,13 @@ struct CTarget::Impl {
 
 // A target over a window made by the window layer. The window must outlive the target.
 std::unique_ptr<CTarget> CreateWindowTarget(SDL_Window* window);
+
+namespace detail {
+// For tests: spans are drawn into `surface` in place of the bound target's pixels (the renderer
+// still draws into those), as when the target's surface is made anew with no window event; null
+// gives the target its own again. The surface has the target's size and stays while spans may go
+// into it.
+void SetSpanSurface(SDL_Surface* surface);
+}  // namespace detail
 
 }  // namespace wz::video

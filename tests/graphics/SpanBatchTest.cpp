@@ -2,7 +2,9 @@
 // on several threads, the next batch being made meanwhile. The frames must be the same bit for bit
 // as with every span drawn on the drawing thread, whatever comes between the spans (copies, fills,
 // lines, a read-back, a texture written), and a texture another thread writes meanwhile is never
-// read half written.
+// read half written. Spans flushed while a batch is still being drawn go on from it only into the
+// same target and clip rectangle, their textures free of writers.
+#include <SDL.h>
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -11,13 +13,17 @@
 #include <cstdint>
 #include <cstdio>
 #include <functional>
+#include <future>
 #include <memory>
+#include <ostream>
 #include <random>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "platform/video/SpanWorkers.h"
 #include "platform/video/Video.h"
+#include "platform/video/VideoSdl.h"
 #include "tests/graphics/FrameDifference.h"
 
 namespace {
@@ -28,6 +34,7 @@ constexpr int kWidth = 640;
 constexpr int kHeight = 480;
 constexpr std::uint32_t kRed = 0xFFFF0000u;
 constexpr std::uint32_t kBlue = 0xFF0000FFu;
+constexpr std::uint32_t kGreen = 0xFF00FF00u;
 
 using wz::test::Hash;
 
@@ -334,5 +341,159 @@ TEST(SpanBatch, ATextureAnotherThreadWritesIsNeverReadHalfWritten) {
   EXPECT_EQ(0, mixed) << "cells drawn from a half-written texture";
   EXPECT_GE(writes.load(), 20);
 }
+
+// A batch launched on the other threads with one band held by its helper (BandHold), then spans
+// flushed while it is still being drawn. Those go on from it as its second stage, band b after its
+// band b, only into the same target and clip rectangle once their textures are taken from writers.
+// Chained from another target over the same pixels or another clip rectangle, their bands would be
+// drawn under the held band; chained with a texture another thread writes, they would read it half
+// written. Into the same target and clip rectangle, they are drawn over it as its second stage.
+constexpr int kHeldBand = 5;
+// Rows the second target and the second clip rectangle lie below the first: half a band, so that
+// both have the same number of bands and each band of the second lies over two of the first.
+constexpr int kShift = 16;
+
+struct Chain {
+  Chain() : pixels(static_cast<std::size_t>(kWidth) * (kHeight + kShift), 0u) {
+    first.reset(View(0));
+    second.reset(View(kShift));
+    blue = d.Surface(4, 4, [](int, int) { return kBlue; });
+  }
+  ~Chain() {
+    wz::video::detail::SetSpanSurface(nullptr);
+    if (writer.joinable()) {
+      hold->LetGo();
+      writer.join();
+    }
+    blue.reset();
+  }
+  SDL_Surface* View(int row) {
+    return SDL_CreateRGBSurfaceWithFormatFrom(pixels.data() + static_cast<std::size_t>(row) * kWidth, kWidth, kHeight,
+                                              32, kWidth * 4, SDL_PIXELFORMAT_ARGB8888);
+  }
+  // The rows of the first span surface.
+  std::vector<std::uint32_t> First() const {
+    return std::vector<std::uint32_t>(pixels.begin(), pixels.begin() + static_cast<std::ptrdiff_t>(kWidth) * kHeight);
+  }
+
+  // Two targets over one block of pixels, the second kShift rows below the first; the spans go
+  // into either in place of the device's target when asked.
+  std::vector<std::uint32_t> pixels;
+  std::unique_ptr<SDL_Surface, decltype(&SDL_FreeSurface)> first{nullptr, SDL_FreeSurface};
+  std::unique_ptr<SDL_Surface, decltype(&SDL_FreeSurface)> second{nullptr, SDL_FreeSurface};
+  wz::video::detail::BandHold* hold = nullptr;
+  Device d;
+  std::unique_ptr<CDeviceSurface> blue;
+  std::thread writer;
+};
+
+struct ChainCase {
+  const char* name;
+  // Before the launched batch, between it and the spans after it, and before those are flushed.
+  std::function<void(Chain&)> before, between, after;
+  // What the frame is read from; the rows above `firstBlue` keep the launched batch's red.
+  std::function<std::vector<std::uint32_t>(Chain&)> read;
+  int firstBlue;
+};
+
+const ChainCase kChains[] = {
+    {"the same target and clip rectangle", nullptr, nullptr, nullptr, [](Chain& c) { return c.d.Read(); }, 0},
+    {"another target over the same pixels",
+     [](Chain& c) { wz::video::detail::SetSpanSurface(c.first.get()); },
+     [](Chain& c) { wz::video::detail::SetSpanSurface(c.second.get()); }, nullptr,
+     [](Chain& c) { return c.First(); }, kShift},
+    {"another clip rectangle", nullptr,
+     [](Chain& c) {
+       const SDL_Rect clip{0, kShift, kWidth, kHeight - kShift};
+       SDL_SetClipRect(c.d.target->GetImpl().surface, &clip);
+     },
+     nullptr,
+     [](Chain& c) { return c.d.Read(); }, kShift},
+    {"a texture another thread is writing", nullptr, nullptr,
+     [](Chain& c) {
+       // The writer fills it green, then blue once the drawing thread waits for the held band.
+       std::promise<bool> locked;
+       std::future<bool> isLocked = locked.get_future();
+       c.writer = std::thread([&c, locked = std::move(locked)]() mutable {
+         LockedRect rect;
+         const bool ok = c.blue->Lock(0, LockMode::WriteOnly, rect) == kOk;
+         const auto fill = [&](std::uint32_t colour) {
+           for (int y = 0; y < 4; ++y)
+             for (int x = 0; x < 4; ++x) static_cast<std::uint32_t*>(rect.bits)[y * rect.pitch / 4 + x] = colour;
+         };
+         if (ok) fill(kGreen);
+         locked.set_value(ok);
+         if (!ok) return;
+         EXPECT_TRUE(c.hold->WaitLetGo()) << "the held band was not let go in a minute";
+         fill(kBlue);
+         c.blue->Unlock(0);
+       });
+       ASSERT_EQ(std::future_status::ready, isLocked.wait_for(std::chrono::minutes(1))) << "the writer never locked";
+       ASSERT_TRUE(isLocked.get());
+     },
+     [](Chain& c) {
+       if (c.writer.joinable()) c.writer.join();
+       return c.d.Read();
+     },
+     0},
+};
+
+void PrintTo(const ChainCase& chain, std::ostream* out) { *out << chain.name; }
+
+class SpanChains : public ::testing::TestWithParam<ChainCase> {};
+
+std::vector<ScreenVertex> WholeTarget(int times) {
+  std::vector<ScreenVertex> v;
+  for (int i = 0; i < times; ++i) AddQuad(v, -0.5f, -0.5f, kWidth, kHeight, 0xFFFFFFFFu);
+  return v;
+}
+
+TEST_P(SpanChains, SpansFlushedDuringABatchAreDrawnOverIt) {
+  if (wz::video::detail::SpanThreadsAvailable() < 2) GTEST_SKIP() << "one processor: no helper thread to hold";
+  // One helper: it draws the bands before the held one, the drawing thread those after.
+  SetSpanThreads(2);
+  struct Restore {
+    ~Restore() { SetSpanThreads(0); }
+  } restore;
+  // Made first and gone last: no batch is drawn any more by then.
+  wz::video::detail::BandHold hold(kHeldBand);
+  Chain c;
+  c.hold = &hold;
+  ASSERT_TRUE(c.d.Ready() && c.first && c.second && c.blue);
+  c.d.device->SetFrameReuse(false);
+  const ChainCase& chain = GetParam();
+  if (chain.before) chain.before(c);
+  EXPECT_EQ(kOk, c.d.device->BeginScene());
+  EXPECT_EQ(kOk, c.d.device->Clear(0xFF000000u));
+  // Four times the target's pixels: launched with the last quad.
+  c.d.Draw(c.d.plain.get(), Blend::Normal, WholeTarget(4));
+  ASSERT_TRUE(hold.WaitHeld()) << "no helper took band " << kHeldBand << " of a launched batch in a minute";
+  if (chain.between) chain.between(c);
+  c.d.Draw(c.blue.get(), Blend::Normal, WholeTarget(1));
+  if (chain.after) chain.after(c);
+  EXPECT_EQ(kOk, c.d.device->EndScene());
+  const std::vector<std::uint32_t> frame = chain.read(c);
+  int wrong = 0;
+  std::string first;
+  for (int y = 0; y < kHeight; ++y)
+    for (int x = 0; x < kWidth; ++x) {
+      const std::uint32_t want = y < chain.firstBlue ? kRed : kBlue, got = frame[static_cast<std::size_t>(y) * kWidth + x];
+      if (got == want) continue;
+      if (wrong++ == 0) {
+        char text[80];
+        std::snprintf(text, sizeof text, "(%d, %d): %08X, not %08X", x, y, got, want);
+        first = text;
+      }
+    }
+  EXPECT_EQ(0, wrong) << "first at " << first;
+}
+
+INSTANTIATE_TEST_SUITE_P(Chains, SpanChains, ::testing::ValuesIn(kChains),
+                         [](const ::testing::TestParamInfo<ChainCase>& info) {
+                           std::string name;
+                           for (const char* c = info.param.name; *c; ++c)
+                             name += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
+                           return name;
+                         });
 
 }  // namespace
