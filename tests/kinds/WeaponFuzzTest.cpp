@@ -80,30 +80,35 @@ class WeaponFuzz : public WeaponKindsScene {
   }
 };
 
-TEST_F(WeaponFuzz, DamagedDefinitionsNeitherCrashNorLeaveTheNumbers) {
+// One case per kind: each goes through every damaged value, and a failure names its kind.
+class WeaponKindFuzz : public WeaponFuzz, public ::testing::WithParamInterface<Kind> {};
+
+TEST_P(WeaponKindFuzz, DamagedDefinitionsNeitherCrashNorLeaveTheNumbers) {
+  const Kind& kind = GetParam();
   int made = 0;
-  for (const Kind& kind : kKinds) {
-    for (const char* value : kValues) {
-      for (bool withSpeed : {true, false}) {
-        if (!withSpeed && !kind.speedKey) continue;
-        SCOPED_TRACE(std::string(kind.type) + " = " + value + (withSpeed ? " with speed" : ""));
-        std::string attributes = std::string("type=\"") + kind.type + "\" name=\"" + kind.name +
-                                 "\" sound=\"shot\" dinamic_particle_system=\"w_muzzle\""
-                                 " effect_image_cannon=\"w_cannon\" effect_gun_image=\"w_emitter\""
-                                 " effect_gun_light_glow_image=\"w_glow\" shot_image_id=\"w_beam\""
-                                 " effect_gun_light_glow_narrow_image=\"w_narrow\" effect_bullet_image=\"w_rocket\"";
-        for (const char* key : kind.numbers) attributes += std::string(" ") + key + "=\"" + value + "\"";
-        if (kind.speedKey) attributes += std::string(" ") + kind.speedKey + "=\"" + (withSpeed ? "1e38" : value) + "\"";
-        const std::string id = "w_fuzz_" + std::to_string(made++);
-        LoadEffects("<effect id=\"" + id + "\" " + attributes +
-                    "><glow_narrow_frame_offset><frame_offset value=\"" + value +
-                    "\"/></glow_narrow_frame_offset></effect>");
-        RunThrough(CEffectsFactory::Instance().CreateAndLoadEffect(std::wstring(id.begin(), id.end())));
-        MakeBrick(Vector<float>(500.0f, 100.0f));
-      }
+  for (const char* value : kValues) {
+    for (bool withSpeed : {true, false}) {
+      if (!withSpeed && !kind.speedKey) continue;
+      SCOPED_TRACE(std::string(kind.type) + " = " + value + (withSpeed ? " with speed" : ""));
+      std::string attributes = std::string("type=\"") + kind.type + "\" name=\"" + kind.name +
+                               "\" sound=\"shot\" dinamic_particle_system=\"w_muzzle\""
+                               " effect_image_cannon=\"w_cannon\" effect_gun_image=\"w_emitter\""
+                               " effect_gun_light_glow_image=\"w_glow\" shot_image_id=\"w_beam\""
+                               " effect_gun_light_glow_narrow_image=\"w_narrow\" effect_bullet_image=\"w_rocket\"";
+      for (const char* key : kind.numbers) attributes += std::string(" ") + key + "=\"" + value + "\"";
+      if (kind.speedKey) attributes += std::string(" ") + kind.speedKey + "=\"" + (withSpeed ? "1e38" : value) + "\"";
+      const std::string id = "w_fuzz_" + std::to_string(made++);
+      LoadEffects("<effect id=\"" + id + "\" " + attributes +
+                  "><glow_narrow_frame_offset><frame_offset value=\"" + value +
+                  "\"/></glow_narrow_frame_offset></effect>");
+      RunThrough(CEffectsFactory::Instance().CreateAndLoadEffect(std::wstring(id.begin(), id.end())));
+      MakeBrick(Vector<float>(500.0f, 100.0f));
     }
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(EveryKind, WeaponKindFuzz, ::testing::ValuesIn(kKinds),
+                         [](const ::testing::TestParamInfo<Kind>& info) { return std::string(info.param.name); });
 
 TEST_F(WeaponFuzz, MergedAmmoStopsAtTheLargestCount) {
   LoadEffects("<effect id=\"w_full\" type=\"laser_gun_effect\" name=\"laser_gun_effect\" ammo=\"2147483647\"/>");
