@@ -10,9 +10,11 @@
 //                                               it changes (a window event before each frame tells
 //                                               the device the window may have lost its picture):
 //                                               what the window covers is still left out
-//   BM_MainMenuWhole, BM_DifficultyDialogWhole  drawn every frame with nothing kept or left out,
-//                                               as over a game that moves: the dialog's frame
-//                                               draws the paused level and the shade under it
+//   BM_MainMenuWhole, BM_DifficultyDialogWhole  drawn every frame with nothing kept or left out
+//                                               by the device, as over a game that moves; the
+//                                               paused level and the shade under the dialog,
+//                                               which covers the window opaquely, are left out by
+//                                               the game window and the shade themselves
 //   BM_LevelInPlay, BM_LevelUnderHint            the first level of the first campaign in play
 //                                               (the ball on the board, the level and its
 //                                               background moving), and the same level paused
