@@ -42,12 +42,13 @@ wz::graphics::Color ReadColor(const wz::core::CSettingsGroup& element, const wch
 }
 
 // Whether the widget, drawn next in the renderer's current state, hides the whole source
-// rectangle: a window that hides what is under it, drawn opaque, blended normally, unclipped, and
-// moved and scaled (not turned) so that its rectangle covers the source rectangle. Looked at each
+// rectangle: a window drawn opaque, blended normally, unclipped, moved and scaled (not turned) so
+// that its rectangle covers the source rectangle, and that hides what is under it (asked last:
+// a window smaller than the screen never has its picture's texels looked at). Looked at each
 // frame, so that a window that changes shows its shade again in the frame it changes.
 bool HidesScreen(const CBaseWidget& widget, wz::graphics::CRenderer& renderer) {
   const auto* window = dynamic_cast<const wz::gui::CWindow*>(&widget);
-  if (!window || !window->HidesWhatIsUnder()) return false;
+  if (!window) return false;
   const wz::graphics::CRenderStates& states = renderer.GetStates();
   if (states.GetColor().a < 255 || states.GetBlendMode() != wz::graphics::CRenderStates::BlendNormal ||
       states.HasClip())
@@ -60,7 +61,8 @@ bool HidesScreen(const CBaseWidget& widget, wz::graphics::CRenderer& renderer) {
   // A window placed by a non-finite transform hides nothing.
   if (!std::isfinite(a.X) || !std::isfinite(a.Y) || !std::isfinite(b.X) || !std::isfinite(b.Y)) return false;
   return std::min(a.X, b.X) <= 0.0f && std::min(a.Y, b.Y) <= 0.0f &&
-         std::max(a.X, b.X) >= static_cast<float>(source.X) && std::max(a.Y, b.Y) >= static_cast<float>(source.Y);
+         std::max(a.X, b.X) >= static_cast<float>(source.X) && std::max(a.Y, b.Y) >= static_cast<float>(source.Y) &&
+         window->HidesWhatIsUnder();
 }
 
 }  // namespace
