@@ -10,9 +10,11 @@
 //                                               it changes (a window event before each frame tells
 //                                               the device the window may have lost its picture):
 //                                               what the window covers is still left out
-//   BM_MainMenuWhole, BM_DifficultyDialogWhole  drawn every frame with nothing kept or left out,
-//                                               as over a game that moves: the dialog's frame
-//                                               draws the paused level and the shade under it
+//   BM_MainMenuWhole, BM_DifficultyDialogWhole  drawn every frame with nothing kept or left out
+//                                               by the device, as over a game that moves; the
+//                                               paused level and the shade under the dialog,
+//                                               which covers the window opaquely, are left out by
+//                                               the game window and the shade themselves
 //   BM_LevelInPlay, BM_LevelUnderHint            the first level of the first campaign in play
 //                                               (the ball on the board, the level and its
 //                                               background moving), and the same level paused
@@ -33,6 +35,9 @@
 //
 // Run: scripts/build Release menu_frame_bench && build/release/bench/menu_frame_bench
 // Noisy on a shared machine: add --benchmark_repetitions=5 --benchmark_enable_random_interleaving=true.
+// "--frames=<n>" times exactly n frames of each, so that instruction counts (valgrind
+// --tool=callgrind --collect-atstart=no --toggle-collect='*TimedFrames*', one run per benchmark
+// through --benchmark_filter) compare the forms on a loaded machine.
 
 #include <SDL.h>
 #include <benchmark/benchmark.h>
@@ -41,10 +46,12 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "app/Q5App.h"
@@ -304,16 +311,25 @@ void ExposeWindow() {
 
 enum class Drawing { kStill, kDrawn, kWhole };
 
+// The timed frames alone, in functions of their own for callgrind's --toggle-collect.
+[[gnu::noinline]] void TimedFrames(benchmark::State& state, Game& game, Drawing drawing) {
+  for (auto _ : state) {
+    if (drawing == Drawing::kDrawn) ExposeWindow();
+    game.Frame();
+  }
+}
+
+[[gnu::noinline]] void TimedFrames(benchmark::State& state, Plain& plain) {
+  for (auto _ : state) plain.Frame();
+}
+
 void RunGame(benchmark::State& state, Shown screen, Drawing drawing) {
   if (!Show(screen)) return state.SkipWithError("the screen did not show");
   Game& game = *g_Game;
   game.Device()->SetFrameReuse(drawing != Drawing::kWhole);
   for (int i = 0; i < 3; ++i) game.Frame();
   const std::uint64_t reused = game.Device()->GetReusedFrameCount();
-  for (auto _ : state) {
-    if (drawing == Drawing::kDrawn) ExposeWindow();
-    game.Frame();
-  }
+  TimedFrames(state, game, drawing);
   state.counters["reused"] = benchmark::Counter(
       static_cast<double>(game.Device()->GetReusedFrameCount() - reused) / static_cast<double>(state.iterations()));
   game.Device()->SetFrameReuse(true);
@@ -322,7 +338,7 @@ void RunGame(benchmark::State& state, Shown screen, Drawing drawing) {
 void RunPlain(benchmark::State& state, const Screen& screen) {
   Plain plain;
   if (!plain.Open(screen)) return state.SkipWithError("the plain program's pictures did not load");
-  for (auto _ : state) plain.Frame();
+  TimedFrames(state, plain);
 }
 
 void BM_MainMenu(benchmark::State& state) { RunGame(state, Shown::kMainMenu, Drawing::kStill); }
@@ -336,16 +352,26 @@ void BM_SdlDifficultyDialog(benchmark::State& state) { RunPlain(state, Difficult
 void BM_LevelInPlay(benchmark::State& state) { RunGame(state, Shown::kLevel, Drawing::kStill); }
 void BM_LevelUnderHint(benchmark::State& state) { RunGame(state, Shown::kHint, Drawing::kStill); }
 
-BENCHMARK(BM_MainMenu)->Unit(benchmark::kMicrosecond)->MeasureProcessCPUTime();
-BENCHMARK(BM_MainMenuDrawn)->Unit(benchmark::kMicrosecond)->MeasureProcessCPUTime();
-BENCHMARK(BM_MainMenuWhole)->Unit(benchmark::kMicrosecond)->MeasureProcessCPUTime();
-BENCHMARK(BM_SdlMainMenu)->Unit(benchmark::kMicrosecond)->MeasureProcessCPUTime();
-BENCHMARK(BM_DifficultyDialog)->Unit(benchmark::kMicrosecond)->MeasureProcessCPUTime();
-BENCHMARK(BM_DifficultyDialogDrawn)->Unit(benchmark::kMicrosecond)->MeasureProcessCPUTime();
-BENCHMARK(BM_DifficultyDialogWhole)->Unit(benchmark::kMicrosecond)->MeasureProcessCPUTime();
-BENCHMARK(BM_SdlDifficultyDialog)->Unit(benchmark::kMicrosecond)->MeasureProcessCPUTime();
-BENCHMARK(BM_LevelInPlay)->Unit(benchmark::kMicrosecond)->MeasureProcessCPUTime();
-BENCHMARK(BM_LevelUnderHint)->Unit(benchmark::kMicrosecond)->MeasureProcessCPUTime();
+// The benchmarks in order, each timed `frames` frames when that is positive.
+void Register(long frames) {
+  const std::pair<const char*, void (*)(benchmark::State&)> all[] = {
+      {"BM_MainMenu", BM_MainMenu},
+      {"BM_MainMenuDrawn", BM_MainMenuDrawn},
+      {"BM_MainMenuWhole", BM_MainMenuWhole},
+      {"BM_SdlMainMenu", BM_SdlMainMenu},
+      {"BM_DifficultyDialog", BM_DifficultyDialog},
+      {"BM_DifficultyDialogDrawn", BM_DifficultyDialogDrawn},
+      {"BM_DifficultyDialogWhole", BM_DifficultyDialogWhole},
+      {"BM_SdlDifficultyDialog", BM_SdlDifficultyDialog},
+      {"BM_LevelInPlay", BM_LevelInPlay},
+      {"BM_LevelUnderHint", BM_LevelUnderHint},
+  };
+  for (const auto& [name, function] : all) {
+    benchmark::internal::Benchmark* bench =
+        benchmark::RegisterBenchmark(name, function)->Unit(benchmark::kMicrosecond)->MeasureProcessCPUTime();
+    if (frames > 0) bench->Iterations(frames);
+  }
+}
 
 // Each screen as the game draws it (reused and drawn) against the plain program's frame.
 bool SamePicture(Shown screen, const Screen& plainScreen, const char* name) {
@@ -381,6 +407,14 @@ bool SamePicture(Shown screen, const Screen& plainScreen, const char* name) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  long frames = 0;
+  for (int i = 1; i < argc; ++i)
+    if (std::strncmp(argv[i], "--frames=", 9) == 0) {
+      frames = std::strtol(argv[i] + 9, nullptr, 10);
+      for (int j = i; j + 1 < argc; ++j) argv[j] = argv[j + 1];
+      --argc;
+      --i;
+    }
   setenv("SDL_VIDEODRIVER", "offscreen", 0);
   setenv("SDL_AUDIODRIVER", "dummy", 0);
   const std::filesystem::path home =
@@ -409,6 +443,7 @@ int main(int argc, char** argv) {
                       SamePicture(Shown::kMainMenu, MainMenu(), "main menu after the dialog");
     if (same) {
       benchmark::Initialize(&argc, argv);
+      Register(frames);
       benchmark::RunSpecifiedBenchmarks();
       benchmark::Shutdown();
       result = 0;

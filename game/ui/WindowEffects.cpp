@@ -1,5 +1,6 @@
 #include "game/ui/WindowEffects.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "framework/core/AppHelpers.h"
@@ -9,6 +10,7 @@
 #include "framework/core/Rect.h"
 #include "framework/core/SettingsGroup.h"
 #include "framework/graphics/Renderer.h"
+#include "framework/gui/Window.h"
 #include "game/ui/AppTime.h"
 #include "game/ui/ColorChangeEffect.h"
 #include "game/ui/RemoveWidgetEffect.h"
@@ -37,6 +39,30 @@ float ReadTime(const wz::core::CSettingsGroup& element, const wchar_t* name) {
 
 wz::graphics::Color ReadColor(const wz::core::CSettingsGroup& element, const wchar_t* name) {
   return wz::graphics::Color::FromString(element.GetValue(name));
+}
+
+// Whether the widget, drawn next in the renderer's current state, hides the whole source
+// rectangle: a window drawn opaque, blended normally, unclipped, moved and scaled (not turned) so
+// that its rectangle covers the source rectangle, and that hides what is under it (asked last:
+// a window smaller than the screen never has its picture's texels looked at). Looked at each
+// frame, so that a window that changes shows its shade again in the frame it changes.
+bool HidesScreen(const CBaseWidget& widget, wz::graphics::CRenderer& renderer) {
+  const auto* window = dynamic_cast<const wz::gui::CWindow*>(&widget);
+  if (!window) return false;
+  const wz::graphics::CRenderStates& states = renderer.GetStates();
+  if (states.GetColor().a < 255 || states.GetBlendMode() != wz::graphics::CRenderStates::BlendNormal ||
+      states.HasClip())
+    return false;
+  const wz::misc::Matrix<float>& m = states.GetMatrix();
+  if (m.m[1] != 0.0f || m.m[3] != 0.0f) return false;
+  const Vector<float> a = wz::misc::TransformVector(Vector<float>(0.0f, 0.0f), m);
+  const Vector<float> b = wz::misc::TransformVector(window->GetSize(), m);
+  const Vector<int> source = renderer.GetSourceResolution();
+  // A window placed by a non-finite transform hides nothing.
+  if (!std::isfinite(a.X) || !std::isfinite(a.Y) || !std::isfinite(b.X) || !std::isfinite(b.Y)) return false;
+  return std::min(a.X, b.X) <= 0.0f && std::min(a.Y, b.Y) <= 0.0f &&
+         std::max(a.X, b.X) >= static_cast<float>(source.X) && std::max(a.Y, b.Y) >= static_cast<float>(source.Y) &&
+         window->HidesWhatIsUnder();
 }
 
 }  // namespace
@@ -187,7 +213,8 @@ CWindowShadowEffect::CWindowShadowEffect() {
 
 void CWindowShadowEffect::PreDrawWidget(CBaseWidget& widget, wz::graphics::CRenderer& renderer) {
   CEffect::PreDrawWidget(widget, renderer);
-  if (!IsDead()) FillScreen(renderer, m_Color);
+  // Under a window that hides the whole screen the shade would never show.
+  if (!IsDead() && !HidesScreen(widget, renderer)) FillScreen(renderer, m_Color);
 }
 
 // ---- the proxy ----------------------------------------------------------------------------------

@@ -6,6 +6,9 @@
 #include <cmath>
 
 #include "framework/core/Settings.h"
+#include "framework/graphics/AnimatedTexture.h"
+#include "framework/graphics/Surface.h"
+#include "framework/graphics/Texture.h"
 #include "framework/gui/BaseWindow.h"
 #include "framework/gui/Widget.h"
 #include "framework/gui/WidgetFactory.h"
@@ -15,6 +18,7 @@
 #include "game/ui/WindowEffects.h"
 #include "tests/graphics/RenderFixture.h"
 #include "tests/ui/UiRig.h"
+#include "platform/video/Video.h"
 
 namespace {
 
@@ -202,6 +206,94 @@ TEST_F(WindowEffectsTest, TheScreenDarkensThenKeepsItsShadowUnderTheWindow) {
   Frame([&] { root->Draw(*renderer); });
   EXPECT_NEAR(Red(At(0, 0)), 128, 2);
   EXPECT_NEAR(Red(At(kScreenW - 1, kScreenH - 1)), 128, 2);
+}
+
+// The lasting shade under a window that hides the whole screen would never show: it is not
+// drawn. Every frame is the picture of the shade drawn under the window, whatever changes on the
+// window from one frame to the next (its picture, colour, place, size, scale), and the shade's
+// fill is left out exactly while the window, as drawn in that frame, covers the screen opaquely.
+TEST_F(WindowEffectsTest, TheShadeIsLeftOutOnlyUnderAWindowThatHidesTheWholeScreen) {
+  Load(EffectsXml(kShow, kHide, kShadow));
+  // The window's picture: opaque, or with one translucent texel.
+  const auto picture = [&](bool translucent) {
+    auto surface = std::make_unique<wz::graphics::CSurface>(40, 30, wz::graphics::CSurface::PF_A8R8G8B8, 0);
+    EXPECT_TRUE(renderer->CreateSurface(*surface, false));
+    surface->CreateBuffer();
+    for (int i = 0; i < 40 * 30; ++i) surface->GetBuffer()[i] = 0xFF204060u;
+    if (translucent) surface->GetBuffer()[40 * 3 + 1] = 0x40204060u;
+    surface->Upload();
+    surface->DropBuffer();
+    return surface;
+  };
+  const std::unique_ptr<wz::graphics::CSurface> surfaces[2] = {picture(false), picture(true)};
+  wz::graphics::CAnimatedTexture textures[2];
+  for (int i = 0; i < 2; ++i) textures[i].AddFrame(wz::graphics::CTexture(surfaces[i].get()), 0.0f);
+  wz::graphics::CImage image;
+  image.SetTexture(&textures[0], true);
+  wz::gui::CWindowPtrT window(new wz::gui::CWindow(image, L"dialog"));
+  root->AddChildWindow(window);
+  boost::intrusive_ptr<q5::CWindowShadowEffect> shade(new q5::CWindowShadowEffect());
+  window->AddEffect(shade);
+  wz::video::CDevice& device = *renderer->GetBatch().GetDevice();
+  device.SetFrameReuse(false);  // every call drawn as it comes: the fills counted are the shade's
+
+  // Each change from a window that covers the screen; the last case puts it back.
+  enum Change { kNone, kTranslucentTexel, kNarrower, kMoved, kTranslucent, kScaled, kParentTranslucent, kAdditive };
+  const struct {
+    const char* name;
+    Change change;
+    bool hidden;
+  } cases[] = {
+      {"covering the screen", kNone, true},
+      {"a translucent texel in its picture", kTranslucentTexel, false},
+      {"a pixel narrower than the screen", kNarrower, false},
+      {"moved a pixel right", kMoved, false},
+      {"drawn translucent", kTranslucent, false},
+      {"scaled to half its size", kScaled, false},
+      {"in a translucent parent", kParentTranslucent, false},
+      {"drawn additively by its parent", kAdditive, false},
+      {"covering the screen again", kNone, true},
+  };
+  for (const auto& c : cases) {
+    window->GetBackground()->GetImage().SetTexture(&textures[c.change == kTranslucentTexel ? 1 : 0], false);
+    const float width = c.change == kNarrower ? kScreenW - 1.0f : kScreenW;
+    window->SetSize(width, kScreenH);
+    window->GetBackground()->SetSize(width, kScreenH);
+    window->SetOffset(c.change == kMoved ? 1.0f : 0.0f, 0.0f);
+    window->SetColor(Color(255, 255, 255, c.change == kTranslucent ? 200 : 255));
+    window->SetRotation(c.change == kScaled ? wz::misc::MatrixScale(0.5f, 0.5f) : wz::misc::MatrixIdentity());
+    root->Update();
+    // The window drawn in the state its parent leaves.
+    const auto draw = [&](bool shadeByHand) {
+      renderer->PushState();
+      if (c.change == kParentTranslucent) renderer->SetColor(Color(255, 255, 255, 200));
+      if (c.change == kAdditive) renderer->SetBlendMode(wz::graphics::CRenderStates::BlendAdditive);
+      if (shadeByHand) {
+        // In the window's colour, as the effect draws it.
+        renderer->PushState();
+        Color under = renderer->GetColor();
+        under.Modulate(window->GetColor());
+        renderer->SetColor(under);
+        q5::FillScreen(*renderer, shade->GetColor());
+        renderer->PopState();
+      }
+      window->Draw(*renderer);
+      renderer->PopState();
+    };
+    // The shade drawn under the window by hand: the picture the effect must give.
+    shade->SetDead(true);
+    Frame([&] { draw(true); });
+    const std::vector<std::uint32_t> want = pixels;
+    shade->SetDead(false);
+    const std::uint64_t fills = device.GetFillSpanCount();
+    Frame([&] { draw(false); });
+    EXPECT_EQ(device.GetFillSpanCount() == fills, c.hidden) << c.name << ": the shade is drawn only where it shows";
+    ASSERT_EQ(pixels.size(), want.size());
+    std::size_t differ = 0;
+    for (std::size_t i = 0; i < pixels.size(); ++i) differ += ((pixels[i] ^ want[i]) & 0xFFFFFFu) != 0;
+    EXPECT_EQ(differ, 0u) << c.name << ": pixels differing from the window over its shade";
+  }
+  device.SetFrameReuse(true);
 }
 
 TEST_F(WindowEffectsTest, HideHandsTheWindowToAProxyThatShrinksAndGoes) {
