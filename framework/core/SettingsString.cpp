@@ -255,7 +255,9 @@ struct ValuePools {
 
   bool NeedsCollection() const {
     if (pooledChars <= kCollectMinChars) return false;
-    return (static_cast<std::uint64_t>(pooledChars - usedChars) * 100u) / pooledChars > kCollectPercent;
+    // More than kCollectPercent percent (in whole percents) unused, without a division.
+    return static_cast<std::uint64_t>(pooledChars - usedChars) * 100u >=
+           static_cast<std::uint64_t>(pooledChars) * (kCollectPercent + 1);
   }
 
   void Collect() {
