@@ -7,6 +7,7 @@
 #include <expat.h>
 
 #include <climits>
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <string_view>
@@ -325,16 +326,19 @@ class CSettingsBuilder final : public CXmlScanHandler {
     std::string bytes;
     CSettingsConstString interned;  // the empty name until the slot is first used
   };
-  static constexpr std::size_t kCachedNames = 64;
+  static constexpr int kCachedNameBits = 7;
+  static constexpr std::size_t kCachedNames = std::size_t{1} << kCachedNameBits;
   using NameCache = CachedName[kCachedNames];
 
   // The interned name of an element or attribute name as it stands in the file. Every element of
   // a kind repeats the same names, so the last few are kept by their bytes and a repeated name is
   // neither converted nor looked up in the interning pool again.
   const CSettingsConstString& Interned(NameCache& cache, const char* name, std::size_t length) {
-    std::size_t hash = length;
+    std::uint64_t hash = length;
     for (std::size_t i = 0; i < length; ++i) hash = hash * 31 + static_cast<unsigned char>(name[i]);
-    CachedName& slot = cache[hash % kCachedNames];
+    // The top bits of the product index the slots: the sum alone spreads names that differ in
+    // their last bytes poorly over its low bits.
+    CachedName& slot = cache[(hash * 0x9E3779B97F4A7C15ull) >> (64 - kCachedNameBits)];
     if (slot.bytes.size() != length || std::memcmp(slot.bytes.data(), name, length) != 0) {
       slot.bytes.assign(name, length);
       slot.interned = CSettingsConstString(Widen(name, length, m_Name));

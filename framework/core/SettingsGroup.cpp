@@ -323,38 +323,38 @@ std::weak_ptr<const void> CSettingsGroup::GetLivenessToken() const {
 }
 
 #if defined(__SANITIZE_ADDRESS__)
-#define WZ_SETTINGS_PLAIN_BLOCKS 1
+#define WZ_SETTINGS_POISON_BLOCKS 1
 #elif defined(__has_feature)
 #if __has_feature(address_sanitizer)
-#define WZ_SETTINGS_PLAIN_BLOCKS 1
+#define WZ_SETTINGS_POISON_BLOCKS 1
 #endif
+#endif
+#ifdef WZ_SETTINGS_POISON_BLOCKS
+#include <sanitizer/asan_interface.h>
 #endif
 
-#ifdef WZ_SETTINGS_PLAIN_BLOCKS
-// Under the address sanitizer every block is a heap block of its own, so that a use after its
-// release is reported.
-void* TakeSettingsBlock(std::size_t size) { return ::operator new(size); }
-void GiveSettingsBlock(void* place, std::size_t) noexcept { ::operator delete(place); }
-#else
 namespace {
 
 // Blocks of one size class, carved from larger pieces; a released block is reused by the next
 // taker. The pieces stay for the process, as the heap would keep most of that memory too. Trees
 // are made and released on more than one thread (a worker may read a list), so the list is locked.
+// Under the address sanitizer a block on the list is poisoned, so that a use after its release is
+// reported.
 class BlockClass {
  public:
   void* Take(std::size_t size) {
     std::lock_guard<std::mutex> guard(m_Lock);
     if (!m_Free) Grow(size);
     FreeBlock* block = m_Free;
+#ifdef WZ_SETTINGS_POISON_BLOCKS
+    ASAN_UNPOISON_MEMORY_REGION(block, size);
+#endif
     m_Free = block->next;
     return block;
   }
-  void Give(void* place) noexcept {
+  void Give(void* place, std::size_t size) noexcept {
     std::lock_guard<std::mutex> guard(m_Lock);
-    auto* block = static_cast<FreeBlock*>(place);
-    block->next = m_Free;
-    m_Free = block;
+    Push(place, size);
   }
 
  private:
@@ -363,15 +363,22 @@ class BlockClass {
   };
   static constexpr std::size_t kPieceBytes = 16384;
 
+  void Push(void* place, std::size_t size) noexcept {
+    auto* block = static_cast<FreeBlock*>(place);
+    block->next = m_Free;
+    m_Free = block;
+#ifdef WZ_SETTINGS_POISON_BLOCKS
+    ASAN_POISON_MEMORY_REGION(block, size);
+#else
+    static_cast<void>(size);
+#endif
+  }
+
   // A piece is never given back: its blocks go on being taken and given.
   void Grow(std::size_t size) {
     const std::size_t count = kPieceBytes / size;
     auto* piece = static_cast<unsigned char*>(::operator new(count * size));
-    for (std::size_t i = count; i-- > 0;) {
-      auto* block = reinterpret_cast<FreeBlock*>(piece + i * size);
-      block->next = m_Free;
-      m_Free = block;
-    }
+    for (std::size_t i = count; i-- > 0;) Push(piece + i * size, size);
   }
 
   std::mutex m_Lock;
@@ -386,14 +393,12 @@ BlockClass& ClassOf(std::size_t size) {
   return classes[(size - 1) / kBlockStep];
 }
 
+std::size_t RoundedBlock(std::size_t size) { return (size + kBlockStep - 1) / kBlockStep * kBlockStep; }
+
 }  // namespace
 
-void* TakeSettingsBlock(std::size_t size) {
-  const std::size_t rounded = (size + kBlockStep - 1) / kBlockStep * kBlockStep;
-  return ClassOf(size).Take(rounded);
-}
-void GiveSettingsBlock(void* place, std::size_t size) noexcept { ClassOf(size).Give(place); }
-#endif
+void* TakeSettingsBlock(std::size_t size) { return ClassOf(size).Take(RoundedBlock(size)); }
+void GiveSettingsBlock(void* place, std::size_t size) noexcept { ClassOf(size).Give(place, RoundedBlock(size)); }
 
 SettingsGroupPtrT NewSettingsGroup(const CSettingsConstString& name) {
   return boost::allocate_shared<CSettingsGroup>(CSettingsAllocator<CSettingsGroup>(), name);
