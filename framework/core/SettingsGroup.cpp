@@ -374,14 +374,17 @@ class BlockClass {
 #endif
   }
 
-  // A piece is never given back: its blocks go on being taken and given.
+  // A piece is never given back: its blocks go on being taken and given. The list of pieces holds
+  // them where a leak check sees them (it does not follow the links inside poisoned blocks).
   void Grow(std::size_t size) {
     const std::size_t count = kPieceBytes / size;
-    auto* piece = static_cast<unsigned char*>(::operator new(count * size));
+    m_Pieces.push_back(std::make_unique<unsigned char[]>(count * size));
+    unsigned char* piece = m_Pieces.back().get();
     for (std::size_t i = count; i-- > 0;) Push(piece + i * size, size);
   }
 
   std::mutex m_Lock;
+  std::vector<std::unique_ptr<unsigned char[]>> m_Pieces;
   FreeBlock* m_Free = nullptr;
 };
 
