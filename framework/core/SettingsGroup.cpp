@@ -378,7 +378,7 @@ class BlockClass {
   // them where a leak check sees them (it does not follow the links inside poisoned blocks).
   void Grow(std::size_t size) {
     const std::size_t count = kPieceBytes / size;
-    m_Pieces.push_back(std::make_unique<unsigned char[]>(count * size));
+    m_Pieces.emplace_back(new unsigned char[count * size]);  // left uninitialised
     unsigned char* piece = m_Pieces.back().get();
     for (std::size_t i = count; i-- > 0;) Push(piece + i * size, size);
   }
