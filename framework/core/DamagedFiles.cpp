@@ -65,8 +65,12 @@ std::wstring ParseUserXml(CSettingsGroup& target, const char* data, std::size_t 
   if (!data || size == 0) return L"is empty";
   if (StartsWith(data, size, "\xFF\xFE", 2) || StartsWith(data, size, "\xFE\xFF", 2))
     return L"is UTF-16 text, not UTF-8";
-  // Bytes the files never hold: what follows a NUL run is not what was written.
-  const bool nul = std::memchr(data, '\0', size) != nullptr;
+  // Bytes the files never hold: what follows a NUL run is not what was written. Looked for only
+  // where the file does not read whole: expat refuses a NUL byte anywhere, so a file it reads holds
+  // none, and its one pass over the bytes is the only one.
+  const char* const bytes = data;
+  const std::size_t byteCount = size;
+  const auto holdsNul = [bytes, byteCount] { return std::memchr(bytes, '\0', byteCount) != nullptr; };
   // A UTF-8 byte order mark is no damage.
   if (StartsWith(data, size, "\xEF\xBB\xBF", 3)) {
     data += 3;
@@ -77,21 +81,22 @@ std::wstring ParseUserXml(CSettingsGroup& target, const char* data, std::size_t 
   while (start < size && (data[start] == ' ' || data[start] == '\t' || data[start] == '\r' || data[start] == '\n'))
     ++start;
   const bool declared = size - start >= 2 && data[start] == '<' && data[start + 1] == '?';
-  if (declaration == XmlDeclaration::Required && !StartsWith(data + start, size - start, "<?xml", 5) && !nul)
+  if (declaration == XmlDeclaration::Required && !StartsWith(data + start, size - start, "<?xml", 5) && !holdsNul())
     return L"does not begin with the XML declaration";
   if (declared) {
     const char* close = static_cast<const char*>(std::memchr(data + start, '>', size - start));
     const std::string_view text(data + start, close ? static_cast<std::size_t>(close - data - start) + 1 : 0);
     const auto count = [&text](char c) { return std::count(text.begin(), text.end(), c); };
     if (text.size() < 4 || text[text.size() - 2] != '?' || count('"') % 2 != 0 || count('\'') % 2 != 0)
-      return nul ? L"holds NUL bytes" : L"has a declaration that is not whole";
+      return holdsNul() ? L"holds NUL bytes" : L"has a declaration that is not whole";
   }
   // Whole is well-formed XML 1.0; expat is the judge and reads it.
   std::string error;
-  if (!nul && ParseWellFormedXml(target, data, size, &error)) {
+  if (ParseWellFormedXml(target, data, size, &error)) {
     if (parsed) *parsed = true;
     return std::wstring();
   }
+  const bool nul = holdsNul();
   // Not whole: what the scanner can read of it is read, and the damage named as it sees it where
   // it can.
   const std::size_t before = target.GetChildren().size();

@@ -7,6 +7,7 @@
 #include <expat.h>
 
 #include <climits>
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <string_view>
@@ -18,9 +19,24 @@ namespace wz::core {
 
 namespace {
 
-inline bool IsNameChar(unsigned char c) {
-  return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_';
-}
+// Byte classes of the scanner, one table look-up per byte: name bytes (ASCII letters, digits and
+// "_"), spacing, and the bytes a quoted value stops at or notes ("\"", "'", "&", "<").
+constexpr unsigned char kNameByte = 1;
+constexpr unsigned char kSpacingByte = 2;
+constexpr unsigned char kValueByte = 4;
+constexpr struct ByteClasses {
+  unsigned char classes[256] = {};
+  constexpr ByteClasses() {
+    for (int c = '0'; c <= '9'; ++c) classes[c] = kNameByte;
+    for (int c = 'a'; c <= 'z'; ++c) classes[c] = kNameByte;
+    for (int c = 'A'; c <= 'Z'; ++c) classes[c] = kNameByte;
+    classes[static_cast<unsigned char>('_')] = kNameByte;
+    for (char c : {' ', '\t', '\r', '\n'}) classes[static_cast<unsigned char>(c)] = kSpacingByte;
+    for (char c : {'"', '\'', '&', '<'}) classes[static_cast<unsigned char>(c)] = kValueByte;
+  }
+} kByteClasses;
+
+inline bool IsNameChar(unsigned char c) { return kByteClasses.classes[c] & kNameByte; }
 
 // ASCII names compare without regard to case (the scanner's names hold only ASCII letters,
 // digits and "_"; `word` is lower case).
@@ -89,17 +105,7 @@ void DecodeValue(const char* value, std::size_t length, std::string& out) {
   }
 }
 
-bool IsSpacing(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
-
-// The bytes inside a value the scanner notes: "&" and "<".
-constexpr struct ValueMarks {
-  bool marks[256] = {};
-  constexpr ValueMarks() {
-    marks[static_cast<unsigned char>('&')] = true;
-    marks[static_cast<unsigned char>('<')] = true;
-  }
-  constexpr bool operator[](unsigned char c) const { return marks[c]; }
-} kValueMark;
+inline bool IsSpacing(char c) { return kByteClasses.classes[static_cast<unsigned char>(c)] & kSpacingByte; }
 
 }  // namespace
 
@@ -211,14 +217,14 @@ int ScanXml(const char* data, std::size_t size, CXmlScanHandler& handler, XmlDec
       const char* value = p;
       // The closing quote, noting "&" (references to decode) and "<" (never a value's) on the way.
       bool references = false;
-      while (p < end && *p != quote) {
-        if (kValueMark[static_cast<unsigned char>(*p)]) {
-          if (*p == '&')
-            references = true;
-          else if (*p == '<')
-            irregular = true;
-        }
-        ++p;
+      for (; p < end; ++p) {
+        const char c = *p;
+        if (!(kByteClasses.classes[static_cast<unsigned char>(c)] & kValueByte)) continue;
+        if (c == quote) break;
+        if (c == '&')
+          references = true;
+        else if (c == '<')
+          irregular = true;
       }
       if (p >= end) return kXmlScanFailed;
       std::size_t valueLength = static_cast<std::size_t>(p - value);
@@ -265,8 +271,7 @@ class CSettingsBuilder final : public CXmlScanHandler {
       return true;
     }
     entry.namedObject = false;
-    Widen(name, nameLength, m_Name);
-    SettingsGroupPtrT group = boost::make_shared<CSettingsGroup>(m_Name);
+    SettingsGroupPtrT group = NewSettingsGroup(Interned(m_ElementNames, name, nameLength));
     entry.group = group.get();
     if (depth == 0) {
       m_Target.AddChild(group);
@@ -274,7 +279,7 @@ class CSettingsBuilder final : public CXmlScanHandler {
       m_Stack[depth - 1].group->AddChild(group);
     } else {
       // Inside a "named_object": attach to the nearest real group above it under the key.
-      Widen(m_Stack[depth - 1].key.data(), m_Stack[depth - 1].key.size(), m_Key);
+      const CSettingsConstString key(Widen(m_Stack[depth - 1].key.data(), m_Stack[depth - 1].key.size(), m_Key));
       CSettingsGroup* parent = &m_Target;
       for (int d = depth - 2; d >= 0; --d) {
         if (!m_Stack[d].namedObject) {
@@ -282,7 +287,7 @@ class CSettingsBuilder final : public CXmlScanHandler {
           break;
         }
       }
-      parent->AddChild(group, m_Key);
+      parent->AddChild(group, key);
     }
     return true;
   }
@@ -296,10 +301,9 @@ class CSettingsBuilder final : public CXmlScanHandler {
       if (EqualsNoCase(name, nameLength, "name")) entry.key.assign(value, valueLength);
       return true;
     }
-    const CSettingsConstString& interned = AttributeName(name, nameLength);
-    Widen(value, valueLength, m_Value);
+    const CSettingsConstString& interned = Interned(m_AttributeNames, name, nameLength);
     m_Pending.push_back(CSettingsGroup::Attribute{interned, static_cast<int>(interned.length()),
-                                                  CSettingsRefCountedConstString(m_Value)});
+                                                  CSettingsRefCountedConstString(Widen(value, valueLength, m_Value))});
     m_PendingGroup = entry.group;
     return true;
   }
@@ -318,47 +322,50 @@ class CSettingsBuilder final : public CXmlScanHandler {
     std::string key;
   };
 
-  // The interned name of an attribute name as it stands in the file. Every element of a kind
-  // repeats the same names, so the last few are kept by their bytes and a repeated name is
-  // neither converted nor looked up in the interning pool again.
-  const CSettingsConstString& AttributeName(const char* name, std::size_t length) {
-    std::size_t hash = length;
-    for (std::size_t i = 0; i < length; ++i) hash = hash * 31 + static_cast<unsigned char>(name[i]);
-    CachedName& slot = m_Names[hash % kCachedNames];
-    if (slot.bytes.size() != length || std::memcmp(slot.bytes.data(), name, length) != 0) {
-      Widen(name, length, m_Name);
-      slot.bytes.assign(name, length);
-      slot.interned = CSettingsConstString(m_Name);
-    }
-    return slot.interned;
-  }
-
-  // Converts into a reused buffer; plain ASCII (the usual case) needs no decoding.
-  static void Widen(const char* text, std::size_t length, std::wstring& out) {
-    bool ascii = true;
-    for (std::size_t i = 0; i < length; ++i) {
-      if (static_cast<unsigned char>(text[i]) >= 0x80) {
-        ascii = false;
-        break;
-      }
-    }
-    if (ascii) {
-      out.resize(length);
-      for (std::size_t i = 0; i < length; ++i) out[i] = static_cast<wchar_t>(static_cast<unsigned char>(text[i]));
-    } else {
-      // Both UTF-8 and the narrow code page are UTF-8 here (bytes that are not UTF-8 survive).
-      out = wz::misc::AnsiToWide(text, length);
-    }
-  }
-
   struct CachedName {
     std::string bytes;
     CSettingsConstString interned;  // the empty name until the slot is first used
   };
-  static constexpr std::size_t kCachedNames = 64;
+  static constexpr int kCachedNameBits = 7;
+  static constexpr std::size_t kCachedNames = std::size_t{1} << kCachedNameBits;
+  using NameCache = CachedName[kCachedNames];
+
+  // The interned name of an element or attribute name as it stands in the file. Every element of
+  // a kind repeats the same names, so the last few are kept by their bytes and a repeated name is
+  // neither converted nor looked up in the interning pool again.
+  const CSettingsConstString& Interned(NameCache& cache, const char* name, std::size_t length) {
+    std::uint64_t hash = length;
+    for (std::size_t i = 0; i < length; ++i) hash = hash * 31 + static_cast<unsigned char>(name[i]);
+    // The top bits of the product index the slots: the sum alone spreads names that differ in
+    // their last bytes poorly over its low bits.
+    CachedName& slot = cache[(hash * 0x9E3779B97F4A7C15ull) >> (64 - kCachedNameBits)];
+    if (slot.bytes.size() != length || std::memcmp(slot.bytes.data(), name, length) != 0) {
+      slot.bytes.assign(name, length);
+      slot.interned = CSettingsConstString(Widen(name, length, m_Name));
+    }
+    return slot.interned;
+  }
+
+  // Converts into a reused buffer; plain ASCII (the usual case) is widened byte by byte while it
+  // is checked.
+  static std::wstring_view Widen(const char* text, std::size_t length, std::wstring& out) {
+    if (out.size() < length) out.resize(length < 64 ? 64 : length);
+    wchar_t* to = out.data();
+    unsigned char high = 0;
+    for (std::size_t i = 0; i < length; ++i) {
+      const auto c = static_cast<unsigned char>(text[i]);
+      high |= c;
+      to[i] = static_cast<wchar_t>(c);
+    }
+    if (high < 0x80) return std::wstring_view(to, length);
+    // Both UTF-8 and the narrow code page are UTF-8 here (bytes that are not UTF-8 survive).
+    out = wz::misc::AnsiToWide(text, length);
+    return out;
+  }
 
   CSettingsGroup& m_Target;
-  CachedName m_Names[kCachedNames];
+  NameCache m_ElementNames;
+  NameCache m_AttributeNames;
   std::vector<CSettingsGroup::Attribute> m_Pending;
   CSettingsGroup* m_PendingGroup = nullptr;
   Entry m_Stack[kXmlMaxDepth];

@@ -1,12 +1,16 @@
 #include "framework/core/SettingsGroup.h"
 
 #include <boost/lexical_cast.hpp>
+#include <boost/make_shared.hpp>
 
 #include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <cwctype>
 #include <limits>
+#include <memory>
+#include <mutex>
+#include <vector>
 
 namespace wz::core {
 
@@ -305,6 +309,7 @@ bool ReadIntRect(const std::wstring& text, wz::misc::Rect<int>& rect) {
 // ---- the group -----------------------------------------------------------------------------------
 
 CSettingsGroup::CSettingsGroup(const std::wstring& name) : m_Name(name) {}
+CSettingsGroup::CSettingsGroup(const CSettingsConstString& name) : m_Name(name) {}
 
 CSettingsGroup::~CSettingsGroup() {
   // Children that survive (held elsewhere) no longer have this parent.
@@ -315,6 +320,91 @@ CSettingsGroup::~CSettingsGroup() {
 std::weak_ptr<const void> CSettingsGroup::GetLivenessToken() const {
   if (!m_Alive) m_Alive = std::make_shared<int>(0);
   return m_Alive;
+}
+
+#if defined(__SANITIZE_ADDRESS__)
+#define WZ_SETTINGS_POISON_BLOCKS 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define WZ_SETTINGS_POISON_BLOCKS 1
+#endif
+#endif
+#ifdef WZ_SETTINGS_POISON_BLOCKS
+#include <sanitizer/asan_interface.h>
+#endif
+
+namespace {
+
+// Blocks of one size class, carved from larger pieces; a released block is reused by the next
+// taker. The pieces stay for the process, as the heap would keep most of that memory too. Trees
+// are made and released on more than one thread (a worker may read a list), so the list is locked.
+// Under the address sanitizer a block on the list is poisoned, so that a use after its release is
+// reported.
+class BlockClass {
+ public:
+  void* Take(std::size_t size) {
+    std::lock_guard<std::mutex> guard(m_Lock);
+    if (!m_Free) Grow(size);
+    FreeBlock* block = m_Free;
+#ifdef WZ_SETTINGS_POISON_BLOCKS
+    ASAN_UNPOISON_MEMORY_REGION(block, size);
+#endif
+    m_Free = block->next;
+    return block;
+  }
+  void Give(void* place, std::size_t size) noexcept {
+    std::lock_guard<std::mutex> guard(m_Lock);
+    Push(place, size);
+  }
+
+ private:
+  struct FreeBlock {
+    FreeBlock* next;
+  };
+  static constexpr std::size_t kPieceBytes = 16384;
+
+  void Push(void* place, std::size_t size) noexcept {
+    auto* block = static_cast<FreeBlock*>(place);
+    block->next = m_Free;
+    m_Free = block;
+#ifdef WZ_SETTINGS_POISON_BLOCKS
+    ASAN_POISON_MEMORY_REGION(block, size);
+#else
+    static_cast<void>(size);
+#endif
+  }
+
+  // A piece is never given back: its blocks go on being taken and given. The list of pieces holds
+  // them where a leak check sees them (it does not follow the links inside poisoned blocks).
+  void Grow(std::size_t size) {
+    const std::size_t count = kPieceBytes / size;
+    m_Pieces.emplace_back(new unsigned char[count * size]);  // left uninitialised
+    unsigned char* piece = m_Pieces.back().get();
+    for (std::size_t i = count; i-- > 0;) Push(piece + i * size, size);
+  }
+
+  std::mutex m_Lock;
+  std::vector<std::unique_ptr<unsigned char[]>> m_Pieces;
+  FreeBlock* m_Free = nullptr;
+};
+
+constexpr std::size_t kBlockStep = __STDCPP_DEFAULT_NEW_ALIGNMENT__;
+constexpr std::size_t kBlockClasses = kSettingsBlockMax / kBlockStep;
+
+BlockClass& ClassOf(std::size_t size) {
+  static BlockClass* classes = new BlockClass[kBlockClasses];  // lives until exit, never destroyed
+  return classes[(size - 1) / kBlockStep];
+}
+
+std::size_t RoundedBlock(std::size_t size) { return (size + kBlockStep - 1) / kBlockStep * kBlockStep; }
+
+}  // namespace
+
+void* TakeSettingsBlock(std::size_t size) { return ClassOf(size).Take(RoundedBlock(size)); }
+void GiveSettingsBlock(void* place, std::size_t size) noexcept { ClassOf(size).Give(place, RoundedBlock(size)); }
+
+SettingsGroupPtrT NewSettingsGroup(const CSettingsConstString& name) {
+  return boost::allocate_shared<CSettingsGroup>(CSettingsAllocator<CSettingsGroup>(), name);
 }
 
 const CSettingsGroup& CSettingsGroup::GetEmptyGroup() {
@@ -328,17 +418,26 @@ const std::wstring& CSettingsGroup::GetEmptyText() {
 }
 
 void CSettingsGroup::AddChild(const SettingsGroupPtrT& child, const std::wstring& key) {
-  if (!child) return;
+  if (key.empty())
+    Attach(child);
+  else
+    AddChild(child, CSettingsConstString(key));
+}
+
+void CSettingsGroup::AddChild(const SettingsGroupPtrT& child, const CSettingsConstString& key) {
+  if (!Attach(child)) return;
+  if (key.length() != 0) m_NamedChildren.push_back(NamedChild{key, static_cast<int>(key.length()), child});
+}
+
+bool CSettingsGroup::Attach(const SettingsGroupPtrT& child) {
+  if (!child) return false;
   child->m_Parent = this;
   child->m_IndexHint = m_Children.size();
   // Room for a few children at once: most groups have one to four, and growing one by one
   // reallocates at each of them.
   if (m_Children.empty()) m_Children.reserve(4);
   m_Children.push_back(child);
-  if (!key.empty()) {
-    CSettingsConstString interned(key);
-    m_NamedChildren.push_back(NamedChild{interned, static_cast<int>(key.size()), child});
-  }
+  return true;
 }
 
 void CSettingsGroup::RemoveChild(const CSettingsGroup* child) {
@@ -585,7 +684,7 @@ void CSettingsGroup::CopyTo(CSettingsGroup& target) const {
   // Iterate a snapshot: the target may be this group or one of its descendants.
   const std::vector<SettingsGroupPtrT> children = m_Children;
   const std::vector<NamedChild> named = m_NamedChildren;
-  const std::vector<Attribute> attributes = m_Attributes;
+  const Attributes attributes = m_Attributes;
   for (const auto& child : children) {
     const std::wstring* key = &GetEmptyText();
     for (const auto& n : named) {

@@ -10,6 +10,7 @@
 
 #include <boost/shared_ptr.hpp>
 
+#include <cstddef>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -33,6 +34,41 @@ struct Float5 {
   float operator[](int i) const { return v[i]; }
 };
 
+// Blocks of up to kSettingsBlockMax bytes for the groups and their attributes, from free lists of
+// blocks of one size: loading a file makes thousands of groups and releasing it frees them again,
+// which a free list does in a few instructions where the general heap sorts and merges its bins.
+// Larger sizes come from the heap. Thread-safe.
+constexpr std::size_t kSettingsBlockMax = 512;
+void* TakeSettingsBlock(std::size_t size);
+void GiveSettingsBlock(void* place, std::size_t size) noexcept;
+
+template <class T>
+struct CSettingsAllocator {
+  using value_type = T;
+  static_assert(alignof(T) <= __STDCPP_DEFAULT_NEW_ALIGNMENT__);
+
+  CSettingsAllocator() noexcept = default;
+  template <class U>
+  CSettingsAllocator(const CSettingsAllocator<U>&) noexcept {}  // NOLINT: rebinding converts implicitly
+
+  T* allocate(std::size_t n) {
+    if (n == 0 || n > kSettingsBlockMax / sizeof(T)) return std::allocator<T>().allocate(n);
+    return static_cast<T*>(TakeSettingsBlock(n * sizeof(T)));
+  }
+  void deallocate(T* place, std::size_t n) noexcept {
+    if (n == 0 || n > kSettingsBlockMax / sizeof(T)) return std::allocator<T>().deallocate(place, n);
+    GiveSettingsBlock(place, n * sizeof(T));
+  }
+  template <class U>
+  bool operator==(const CSettingsAllocator<U>&) const noexcept {
+    return true;
+  }
+  template <class U>
+  bool operator!=(const CSettingsAllocator<U>&) const noexcept {
+    return false;
+  }
+};
+
 class CSettingsGroup {
  public:
   struct NamedChild {
@@ -45,8 +81,10 @@ class CSettingsGroup {
     int nameLength;
     CSettingsRefCountedConstString value;
   };
+  using Attributes = std::vector<Attribute, CSettingsAllocator<Attribute>>;
 
   explicit CSettingsGroup(const std::wstring& name = std::wstring());
+  explicit CSettingsGroup(const CSettingsConstString& name);
   virtual ~CSettingsGroup();
 
   CSettingsGroup(const CSettingsGroup&) = delete;
@@ -63,6 +101,7 @@ class CSettingsGroup {
 
   // Children.
   void AddChild(const SettingsGroupPtrT& child, const std::wstring& key = std::wstring());
+  void AddChild(const SettingsGroupPtrT& child, const CSettingsConstString& key);
   void RemoveChild(const CSettingsGroup* child);
   int EnumChildren(const std::wstring& name = std::wstring()) const;
   const std::vector<SettingsGroupPtrT>& GetChildren() const {
@@ -104,7 +143,7 @@ class CSettingsGroup {
   }
   // The NAME of the attribute at the index, or an empty text past the end.
   const std::wstring& GetAttribute(unsigned index) const;
-  const std::vector<Attribute>& GetAttributes() const {
+  const Attributes& GetAttributes() const {
     if (t_SettingsReadRecord) NoteRead(true);
     return m_Attributes;
   }
@@ -128,6 +167,8 @@ class CSettingsGroup {
   // Tells the open read records that this element (with `allAttributes`, each of its attributes)
   // was looked at.
   void NoteRead(bool allAttributes) const;
+  // Appends the child without a key; false for a null child.
+  bool Attach(const SettingsGroupPtrT& child);
   CSettingsGroup* FindChild(const std::wstring& name, bool recursive) const;
   CSettingsGroup* FindNamedChild(const std::wstring& key, bool recursive) const;
   CSettingsGroup* FindChildByAttribute(const std::wstring& element, const std::wstring& attribute,
@@ -138,7 +179,7 @@ class CSettingsGroup {
   CSettingsGroup* m_Parent = nullptr;
   std::vector<SettingsGroupPtrT> m_Children;
   std::vector<NamedChild> m_NamedChildren;
-  std::vector<Attribute> m_Attributes;
+  Attributes m_Attributes;
   // Where this group last was in its parent's children; checked before use, so removals
   // only cost a search, never a wrong answer.
   mutable std::size_t m_IndexHint = 0;
@@ -181,6 +222,9 @@ class CSettingsReadRecord {
   std::unordered_set<const void*> m_Attributes;
   std::unordered_set<const CSettingsGroup*> m_Dropped;
 };
+
+// A new group named `name`; one settings block holds it and its shared count.
+SettingsGroupPtrT NewSettingsGroup(const CSettingsConstString& name);
 
 // Text conversions the readers use, also available on their own.
 float TextToFloat(const std::wstring& text);

@@ -2,6 +2,7 @@
 
 #include "framework/core/Log.h"
 
+#include <cstring>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -17,7 +18,30 @@ namespace wz::core {
 
 namespace {
 
-std::size_t HashText(std::wstring_view text) { return std::hash<std::wstring_view>()(text); }
+// Eight bytes of text at a time, each mixed in with one multiplication; the end mixes every bit
+// into the low ones the tables index by. The texts are short (names, keys, values): a call into
+// the general byte hash and its tail handling cost more than the mixing.
+std::size_t HashText(std::wstring_view text) {
+  constexpr std::uint64_t kMultiplier = 0x9E3779B97F4A7C15ull;
+  const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
+  std::size_t size = text.size() * sizeof(wchar_t);
+  std::uint64_t hash = static_cast<std::uint64_t>(size) * kMultiplier;
+  for (; size >= 8; bytes += 8, size -= 8) {
+    std::uint64_t word;
+    std::memcpy(&word, bytes, 8);
+    hash = (hash ^ word) * kMultiplier;
+    hash ^= hash >> 32;
+  }
+  if (size > 0) {
+    std::uint64_t word = 0;
+    for (std::size_t i = 0; i < size; ++i) word |= static_cast<std::uint64_t>(bytes[i]) << (8 * i);
+    hash = (hash ^ word) * kMultiplier;
+  }
+  hash ^= hash >> 33;
+  hash *= 0xFF51AFD7ED558CCDull;
+  hash ^= hash >> 33;
+  return static_cast<std::size_t>(hash);
+}
 
 template <class Item, const std::wstring& (*TextOf)(Item)>
 class TextTable {
@@ -133,7 +157,10 @@ InternPool& GetInternPool() {
 
 }  // namespace
 
-CSettingsConstString::CSettingsConstString() : m_Text(GetInternPool().Intern(std::wstring_view())) {}
+CSettingsConstString::CSettingsConstString() {
+  static const std::wstring* const empty = GetInternPool().Intern(std::wstring_view());
+  m_Text = empty;
+}
 CSettingsConstString::CSettingsConstString(std::wstring_view text) : m_Text(GetInternPool().Intern(text)) {}
 CSettingsConstString::CSettingsConstString(const wchar_t* text)
     : m_Text(GetInternPool().Intern(text ? std::wstring_view(text) : std::wstring_view())) {}
@@ -255,7 +282,9 @@ struct ValuePools {
 
   bool NeedsCollection() const {
     if (pooledChars <= kCollectMinChars) return false;
-    return (static_cast<std::uint64_t>(pooledChars - usedChars) * 100u) / pooledChars > kCollectPercent;
+    // More than kCollectPercent percent (in whole percents) unused, without a division.
+    return static_cast<std::uint64_t>(pooledChars - usedChars) * 100u >=
+           static_cast<std::uint64_t>(pooledChars) * (kCollectPercent + 1);
   }
 
   void Collect() {

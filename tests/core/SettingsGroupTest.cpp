@@ -5,6 +5,9 @@
 
 #include <boost/lexical_cast.hpp>
 
+#include <string>
+#include <vector>
+
 using wz::core::CSettingsGroup;
 using wz::core::SettingsGroupPtrT;
 
@@ -124,6 +127,37 @@ TEST(SettingsGroup, AttributesKeepOrderAndDuplicates) {
   EXPECT_FALSE(g.IsValue(L"B"));
   EXPECT_EQ(g.GetValue(L"none"), L"");
   EXPECT_EQ(g.FindAttribute(L"none"), nullptr);
+}
+
+// Groups and their attribute arrays share blocks that are handed out again once released: arrays
+// of every length (past the largest block, which comes from the heap), made, copied and released
+// in mixed order, keep their own values.
+TEST(SettingsGroup, AttributeArraysOfEveryLengthKeepTheirValues) {
+  const auto name = [](int i) { return L"a" + std::to_wstring(i); };
+  const auto value = [](int group, int i) { return L"value " + std::to_wstring(group) + L"." + std::to_wstring(i); };
+  std::vector<SettingsGroupPtrT> groups;
+  const auto make = [&](int group) {
+    SettingsGroupPtrT g = wz::core::NewSettingsGroup(wz::core::CSettingsConstString(L"g" + std::to_wstring(group)));
+    for (int i = 0; i < group % 41; ++i) g->AddAttribute(name(i), value(group, i));
+    return g;
+  };
+  const auto check = [&](const CSettingsGroup& g, int group) {
+    ASSERT_EQ(g.GetId(), L"g" + std::to_wstring(group));
+    ASSERT_EQ(g.EnumAttributes(), group % 41);
+    for (int i = 0; i < group % 41; ++i) {
+      ASSERT_EQ(g.GetAttribute(static_cast<unsigned>(i)), name(i)) << group;
+      ASSERT_EQ(g.GetValue(name(i)), value(group, i)) << group;
+    }
+  };
+  for (int group = 0; group < 120; ++group) groups.push_back(make(group));
+  for (int group = 0; group < 120; group += 2) groups[group].reset();  // every other one released
+  for (int group = 0; group < 120; group += 2) {
+    groups[group] = make(group + 1000);  // takes the released blocks again
+    SettingsGroupPtrT copy = wz::core::NewSettingsGroup(wz::core::CSettingsConstString());
+    groups[group + 1]->CopyTo(*copy);
+    groups[group + 1] = copy;
+  }
+  for (int group = 0; group < 120; ++group) check(*groups[group], group % 2 ? group : group + 1000);
 }
 
 TEST(SettingsGroup, CopyToAppendsChildrenAndReplacesAttributes) {

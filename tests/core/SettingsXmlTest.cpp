@@ -100,6 +100,33 @@ TEST(SettingsXml, ElementsAttributesAndContent) {
   EXPECT_EQ(root.GetChildRef(L"named_object", true), nullptr);
 }
 
+// The loader keeps recent element and attribute names by their bytes: many names, some differing
+// only in their last bytes, each come back as written.
+TEST(SettingsXml, ManyNamesEachReadAsWritten) {
+  std::string body = "<root>";
+  for (int i = 0; i < 400; ++i) {
+    const std::string n = std::to_string(i);
+    body += "<e" + n + " a" + n + "=\"" + n + "\" b" + n + "x=\"x" + n + "\" a" + std::to_string(i % 7) + "=\"seven\"/>";
+  }
+  CSettings s;
+  ASSERT_TRUE(s.LoadXmlString(DeclUtf8(body + "</root>")));
+  const CSettingsGroup& root = s.GetChild(L"root");
+  ASSERT_EQ(root.EnumChildren(), 400);
+  int i = 0;
+  for (const auto& child : root.GetChildren()) {
+    const std::wstring n = std::to_wstring(i);
+    ASSERT_EQ(child->GetId(), L"e" + n);
+    ASSERT_EQ(child->EnumAttributes(), 3);
+    EXPECT_EQ(child->GetAttribute(0), L"a" + n);
+    EXPECT_EQ(child->GetAttribute(1), L"b" + n + L"x");
+    EXPECT_EQ(child->GetAttribute(2), L"a" + std::to_wstring(i % 7));
+    EXPECT_EQ(child->GetAttributes()[0].value.Get(), n);
+    EXPECT_EQ(child->GetAttributes()[1].value.Get(), L"x" + n);
+    EXPECT_EQ(child->GetAttributes()[2].value.Get(), L"seven");
+    ++i;
+  }
+}
+
 TEST(SettingsXml, EntityDecoding) {
   struct {
     const char* raw;
