@@ -52,53 +52,61 @@ bool IsWrittenName(const std::wstring& name) {
          CBrickTemplate::ReadsChild(name);
 }
 
-// The first element of the file's tree that the reading below passes over, so that a save would
-// drop it; null when every element is taken in. Read are: the first element of the root name at
-// the top; under it every element from the first "setting" on; in each of those its first
-// "BrickTemplates"; every child of that as a template. An element read as a setting or a template
-// under another name would come back renamed: it counts as passed over. The elements before the
-// first setting, a setting's children other than its "BrickTemplates", a template's children of
-// other names than it reads and its children's children are carried back to the file as they
-// stood: of those, only an element of a name the writer writes (a template or image swallowed by
-// a lost "/", a second "BrickTemplates") is passed over. `parent` names where the element was
-// found.
-const wz::core::CSettingsGroup* FirstElementNotTakenIn(const wz::core::CSettingsGroup& file,
-                                                       const wz::core::CSettingsGroup& root, std::wstring& parent) {
-  parent = L"(top level)";
+// An element the reading below passes over, and where it was found.
+struct PassedOver {
+  wz::core::CSettingsGroup* element = nullptr;
+  wz::core::CSettingsGroup* parent = nullptr;
+  std::wstring name;
+  std::wstring where;  // the parent's name, or "(top level)"
+  // Found where what is not read goes back to the file as it stood (rather than read under
+  // another name, or at the top level, which nothing writes back).
+  bool carried = false;
+};
+
+// The elements of the file's tree that the reading below passes over, in file order; a file
+// holding one is damaged. Read are: the first element of the root name at the top; under it every
+// element from the first "setting" on; in each of those its first "BrickTemplates"; every child of
+// that as a template. An element read as a setting or a template under another name would come
+// back renamed: it counts as passed over. The elements before the first setting, a setting's
+// children other than its "BrickTemplates", a template's children of other names than it reads
+// and its children's children are carried back to the file as they stood: of those, only an
+// element of a name the writer writes (a template or image swallowed by a lost "/", a second
+// "BrickTemplates") is passed over.
+std::vector<PassedOver> ElementsNotTakenIn(wz::core::CSettings& file, wz::core::CSettingsGroup& root) {
+  std::vector<PassedOver> found;
+  const auto note = [&found](const wz::core::SettingsGroupPtrT& element, wz::core::CSettingsGroup* parent,
+                             bool carried) {
+    found.push_back({element.get(), parent, element->GetId(), parent ? parent->GetId() : L"(top level)", carried});
+  };
   for (const wz::core::SettingsGroupPtrT& top : file.GetChildren())
-    if (top.get() != &root) return top.get();
-  parent = root.GetId();
+    if (top.get() != &root) note(top, nullptr, false);
   bool settings = false;
   for (const wz::core::SettingsGroupPtrT& setting : root.GetChildren()) {
     if (setting->GetId() != L"setting") {
-      if (settings || IsWrittenName(setting->GetId())) return setting.get();
-      continue;
+      if (!settings) {
+        if (IsWrittenName(setting->GetId())) note(setting, &root, true);
+        continue;
+      }
+      note(setting, &root, false);
     }
     settings = true;
-    const wz::core::CSettingsGroup* templates = setting->GetChildRef(L"BrickTemplates");
-    parent = setting->GetId();
+    wz::core::CSettingsGroup* templates = setting->GetChildRef(L"BrickTemplates");
     for (const wz::core::SettingsGroupPtrT& child : setting->GetChildren())
-      if (child.get() != templates && IsWrittenName(child->GetId())) return child.get();
+      if (child.get() != templates && IsWrittenName(child->GetId())) note(child, setting.get(), true);
     if (!templates) continue;
     for (const wz::core::SettingsGroupPtrT& brick : templates->GetChildren()) {
-      parent = templates->GetId();
-      if (brick->GetId() != L"brick_template") return brick.get();
-      parent = brick->GetId();
+      if (brick->GetId() != L"brick_template") note(brick, templates, false);
       for (const wz::core::SettingsGroupPtrT& part : brick->GetChildren()) {
         if (!CBrickTemplate::ReadsChild(part->GetId())) {
-          if (IsWrittenName(part->GetId())) return part.get();
+          if (IsWrittenName(part->GetId())) note(part, brick.get(), true);
           continue;
         }
         for (const wz::core::SettingsGroupPtrT& inner : part->GetChildren())
-          if (IsWrittenName(inner->GetId())) {
-            parent = part->GetId();
-            return inner.get();
-          }
+          if (IsWrittenName(inner->GetId())) note(inner, part.get(), true);
       }
     }
-    parent = root.GetId();
   }
-  return nullptr;
+  return found;
 }
 
 }  // namespace
@@ -197,8 +205,8 @@ std::vector<CBrickTemplateSetting> ReadSettings(const wz::core::CSettingsGroup& 
 
 void CBrickTemplateRegistry::LoadSettingsFile(const std::wstring& path, const std::wstring& rootName, bool user) {
   // The file is parsed into a tree of its own first: what fails to parse never reaches the
-  // settings root, and a whole file that has content the registry cannot read is marked so that
-  // no save replaces it.
+  // settings root, and a whole file without the root element the registry reads is marked so
+  // that no save replaces it.
   wz::core::CSettings parsed;
   bool read = false;
   bool hasContent = false;
@@ -216,9 +224,18 @@ void CBrickTemplateRegistry::LoadSettingsFile(const std::wstring& path, const st
       hasContent = wz::os::PathExists(native);
     }
   }
-  const wz::core::CSettingsGroup* fileRoot = read ? parsed.GetChildRef(rootName) : nullptr;
-  std::wstring parent;
-  const wz::core::CSettingsGroup* passedOver = fileRoot ? FirstElementNotTakenIn(parsed, *fileRoot, parent) : nullptr;
+  wz::core::CSettingsGroup* fileRoot = read ? parsed.GetChildRef(rootName) : nullptr;
+  std::wstring passedOver;
+  if (fileRoot) {
+    const std::vector<PassedOver> elements = ElementsNotTakenIn(parsed, *fileRoot);
+    if (!elements.empty())
+      passedOver = L"holds an element \"" + elements.front().name + L"\" in \"" + elements.front().where +
+                   L"\" that cannot be read";
+    // The file is kept aside whole before the first save: what would be carried back of those
+    // elements is left out, so that the saved file holds what was read and reads whole.
+    for (const PassedOver& element : elements)
+      if (element.carried) element.parent->RemoveChild(element.element);
+  }
   // A template id repeated within a setting: only the first is taken in, so a save would lose the
   // others.
   if (hasContent && damage.empty() && fileRoot) damage = RepeatedTemplateId(*fileRoot);
@@ -226,6 +243,7 @@ void CBrickTemplateRegistry::LoadSettingsFile(const std::wstring& path, const st
   std::vector<CBrickTemplateSetting> settings;
   if (fileRoot) settings = ReadSettings(*fileRoot, user, lostImage);
   if (hasContent && damage.empty()) damage = lostImage;
+  if (hasContent && damage.empty()) damage = passedOver;
   if (hasContent && !damage.empty()) {
     // Damaged: the game plays with what could be read, and the first save, which writes that,
     // copies the file aside before it (the editors tell of both).
@@ -237,14 +255,6 @@ void CBrickTemplateRegistry::LoadSettingsFile(const std::wstring& path, const st
     wz::core::LogPrintW(wz::core::GetLog(), wz::core::LogError,
                         L"Brick templates: \"%s\" cannot be read as \"%s\"; it will not be saved over", path.c_str(),
                         rootName.c_str());
-  } else if (passedOver) {
-    // Whole, but with elements the registry does not read (a newer file): a save would lose them.
-    wz::core::ForgetDamagedFile(path);
-    m_UnreadFiles.insert(path);
-    wz::core::LogPrintW(wz::core::GetLog(), wz::core::LogError,
-                        L"Brick templates: \"%s\" holds an element \"%s\" in \"%s\" that cannot be read; it will not "
-                        L"be saved over",
-                        path.c_str(), passedOver->GetId().c_str(), parent.c_str());
   } else {
     m_UnreadFiles.erase(path);
     wz::core::ForgetDamagedFile(path);

@@ -61,9 +61,10 @@ class CBrickTemplateRegistry {
   // replaced by the new one. A damaged file (one that does not read whole, ParseUserXml) adds what
   // could be read; the first save copies it aside before writing over it (KeepDamagedFile,
   // BeforeWriting); a template holding two images at one hit-point step makes the file damaged.
-  // A whole file that cannot be opened or holds no element of the root name adds nothing, is
-  // logged and is not saved over until it has been read; one with elements the reading passes
-  // over adds what it can and is likewise logged and not saved over. Content of names the writer
+  // So does an element the reading passes over: one read as a setting or a template under
+  // another name (a save writes it renamed), or one of a name the writer writes where it is not
+  // read (a save leaves it out). A whole file that cannot be opened or holds no element of the root name adds
+  // nothing, is logged and is not saved over until it has been read. Content of names the writer
   // does not write (a newer file's) is kept and written back where it stood.
   void LoadSettingsFile(const std::wstring& path, const std::wstring& rootName, bool user);
   // Writes both files; false when either could not be written.
@@ -83,8 +84,8 @@ class CBrickTemplateRegistry {
 
  private:
   SettingsT m_Settings;
-  // Files that exist but could not be read at their last load, or hold what the reading passes
-  // over: never saved over.
+  // Files that exist but held no element of their root name at their last load: never saved
+  // over.
   std::set<std::wstring> m_UnreadFiles;
   // The attributes of each file's root at its last load, written back as they stood.
   std::map<std::wstring, std::vector<std::pair<std::wstring, std::wstring>>> m_RootAttributes;

@@ -1,8 +1,9 @@
 // Brick templates through their files: every picture of a template, step 0 included, survives a
-// save and a load; settings files without an XML declaration are read; and a file holding
-// elements the reading passes over is, when damaged (a flipped byte that closes the root early,
-// a second root), copied aside before the first save writes what could be read, and when whole
-// (an element of a newer file) never saved over, while what could be read stays usable.
+// save and a load; settings files without an XML declaration are read; and a file that is
+// damaged (a flipped byte that closes the root early, a second root) or holds elements the
+// reading passes over (a misplaced element of a name the writer writes, one read under another
+// name) is used as far as it was read, told once, and kept aside byte for byte under the next
+// free number by the first save, which then writes what was read.
 
 #include <gtest/gtest.h>
 
@@ -16,6 +17,7 @@
 #include <vector>
 
 #include "framework/base/TextConv.h"
+#include "framework/core/DamagedFiles.h"
 #include "framework/core/XmlWriter.h"
 #include "game/data/BrickTemplateRegistry.h"
 #include "tests/core/TempFolder.h"
@@ -74,7 +76,10 @@ class BrickTemplateFiles : public ::testing::Test {
     ASSERT_EQ(chdir(folder.Path().c_str()), 0);
     std::filesystem::remove("properties/usersettings.xml");
   }
-  void TearDown() override { ASSERT_EQ(chdir(m_OldFolder.c_str()), 0); }
+  void TearDown() override {
+    wz::core::ClearDamagedFiles();
+    ASSERT_EQ(chdir(m_OldFolder.c_str()), 0);
+  }
 
   test::EffectRig rig;
   wz::test::TempFolder folder;
@@ -150,7 +155,7 @@ TEST_F(BrickTemplateFiles, ASettingsFileNeedsNoDeclaration) {
   EXPECT_FALSE(log.ContainsText(L"does not read whole"));
 }
 
-TEST_F(BrickTemplateFiles, AFileWithElementsTheReadingPassesOverIsKeptAsideOrNeverSavedOver) {
+TEST_F(BrickTemplateFiles, AFileWithElementsTheReadingPassesOverIsKeptAsideByTheFirstSave) {
   const std::string demo = ReadFile(std::string(WZ_SOURCE_DIR) + "/data/properties/settings.xml");
   ASSERT_NE(demo.find("<Q5Settings >"), std::string::npos);
   std::string flipped = demo;
@@ -161,98 +166,110 @@ TEST_F(BrickTemplateFiles, AFileWithElementsTheReadingPassesOverIsKeptAsideOrNev
   const std::string head = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
   const std::string setting =
       "<setting id=\"A\"><BrickTemplates><brick_template id=\"a1\"/></BrickTemplates></setting>";
-  const std::string copy = "properties/settings.xml.damaged-1";
+  const auto passedOver = [](const std::string& element, const std::string& parent) {
+    return "holds an element \"" + element + "\" in \"" + parent + "\" that cannot be read";
+  };
+  // A copy kept before takes the first number.
+  const std::string earlier = "properties/settings.xml.damaged-1";
+  const std::string copy = "properties/settings.xml.damaged-2";
   struct Case {
     const char* name;
     std::string text;
-    const char* damage;  // why the file does not read whole; none: whole
-    const char* element;  // the first element a whole file's reading passes over, and where it stands
-    const char* parent;
-    int templates;  // still read
+    std::string damage;  // why the file does not read whole
+    int templates;       // still read
   } const cases[] = {
-      // Damaged: what was read is used, and the first save copies the file aside before it.
-      {"the demo file with its root closed at once", flipped, "is not XML", nullptr, nullptr, 0},
-      {"the same without the root's end tag", flippedOpen, "holds more than one top-level element", nullptr,
-       nullptr, 0},
+      {"the demo file with its root closed at once", flipped, "is not XML", 0},
+      {"the same without the root's end tag", flippedOpen, "holds more than one top-level element", 0},
       {"a second top-level element", head + "<Q5Settings>" + setting + "</Q5Settings>\n<Q5Settings/>",
-       "holds more than one top-level element", nullptr, nullptr, 1},
+       "holds more than one top-level element", 1},
       {"an element before the root", head + "<note/><Q5Settings>" + setting + "</Q5Settings>",
-       "holds more than one top-level element", nullptr, nullptr, 1},
+       "holds more than one top-level element", 1},
       {"a stray \"/\" inside a template's tag",
        head + "<Q5Settings><setting id=\"A\"><BrickTemplates><brick_template id=\"a1\"/>"
               "<brick_template id=\"a2\" / hp=\"1\"/><brick_template id=\"a3\"/></BrickTemplates></setting>"
               "</Q5Settings>",
-       "stops at a stray \"/\" inside a tag", nullptr, nullptr, 2},
+       "stops at a stray \"/\" inside a tag", 2},
       {"two images at one hit-point step",
        head + "<Q5Settings><setting id=\"A\"><BrickTemplates><brick_template id=\"a1\" max_hp=\"2\">"
               "<image hp=\"1\" image_id=\"x\"/><image hp=\"2\" image_id=\"y\"/><image hp=\"5\" image_id=\"z\"/>"
               "</brick_template></BrickTemplates></setting></Q5Settings>",
-       "holds two images at one hit-point step in the template \"a1\" of the setting \"A\"", nullptr, nullptr, 1},
-      // Whole, with elements the reading does not take: never saved over.
+       "holds two images at one hit-point step in the template \"a1\" of the setting \"A\"", 1},
+      // Well-formed, with elements the reading passes over.
       {"templates before the first setting", head + "<Q5Settings><BrickTemplates/>" + setting + "</Q5Settings>",
-       nullptr, "BrickTemplates", "Q5Settings", 1},
+       passedOver("BrickTemplates", "Q5Settings"), 1},
       {"an element of another name after a setting, read as one",
-       head + "<Q5Settings>" + setting + "<other id=\"B\"/></Q5Settings>", nullptr, "other", "Q5Settings", 1},
+       head + "<Q5Settings>" + setting + "<other id=\"B\"/></Q5Settings>", passedOver("other", "Q5Settings"), 1},
       {"an element of another name among the templates, read as one",
        head + "<Q5Settings><setting id=\"A\"><BrickTemplates><brick_template id=\"a1\"/><other id=\"a2\"/>"
               "</BrickTemplates></setting></Q5Settings>",
-       nullptr, "other", "BrickTemplates", 2},
+       passedOver("other", "BrickTemplates"), 2},
       {"two BrickTemplates in a setting",
        head + "<Q5Settings><setting id=\"A\"><BrickTemplates><brick_template id=\"a1\"/></BrickTemplates>"
               "<BrickTemplates><brick_template id=\"a2\"/></BrickTemplates></setting></Q5Settings>",
-       nullptr, "BrickTemplates", "setting", 1},
+       passedOver("BrickTemplates", "setting"), 1},
       {"a template swallowing the next (a lost \"/\")",
        head + "<Q5Settings><setting id=\"A\"><BrickTemplates><brick_template id=\"a1\" >"
               "<brick_template id=\"a2\"/></brick_template></BrickTemplates></setting></Q5Settings>",
-       nullptr, "brick_template", "brick_template", 1},
+       passedOver("brick_template", "brick_template"), 1},
       {"an element inside an image",
        head + "<Q5Settings><setting id=\"A\"><BrickTemplates><brick_template id=\"a1\"><image hp=\"1\">"
               "<image hp=\"2\"/></image></brick_template></BrickTemplates></setting></Q5Settings>",
-       nullptr, "image", "image", 1},
+       passedOver("image", "image"), 1},
   };
   const auto templatesRead = [this] {
     int templates = 0;
     for (const CBrickTemplateSetting& s : registry.GetSettings()) templates += static_cast<int>(s.templates.size());
     return templates;
   };
-  for (const Case& c : cases) {
+  // One row's failure stops that row only.
+  const auto check = [&](const Case& c) {
     WriteFile("properties/settings.xml", c.text);
+    for (const auto& entry : std::filesystem::directory_iterator("properties"))
+      if (entry.path().filename().string().rfind("settings.xml.damaged-", 0) == 0)
+        std::filesystem::remove(entry.path());
+    WriteFile(earlier, "kept before");
+    wz::core::ClearDamagedFiles();
     wz::test::LogCapture log;
     registry.LoadSettingsFiles();
-    EXPECT_EQ(templatesRead(), c.templates) << c.name;
-    EXPECT_FALSE(std::filesystem::exists(copy)) << c.name;
-    if (c.damage) {
-      EXPECT_TRUE(log.Contains(L"lua", 30,
-                               L"Brick templates: \"properties/settings.xml\" does not read whole (it " +
-                                   wz::misc::AnsiToWide(c.damage) +
-                                   L"); what could be read is used, and the file is copied aside before anything is "
-                                   L"written over it"))
-          << c.name;
-      EXPECT_TRUE(registry.SaveSettingsFiles()) << c.name;
-      EXPECT_EQ(ReadFile(copy), c.text) << c.name;
-      // What was read is what the file now holds, whole.
-      wz::test::LogCapture again;
-      registry.LoadSettingsFiles();
-      EXPECT_EQ(templatesRead(), c.templates) << c.name;
-      EXPECT_FALSE(again.ContainsText(L"does not read whole")) << c.name;
-      std::filesystem::remove(copy);
-    } else {
-      const std::wstring message = L"Brick templates: \"properties/settings.xml\" holds an element \"" +
-                                   wz::misc::AnsiToWide(c.element) + L"\" in \"" + wz::misc::AnsiToWide(c.parent) +
-                                   L"\" that cannot be read; it will not be saved over";
-      EXPECT_TRUE(log.Contains(L"lua", 30, message)) << c.name;
-      EXPECT_FALSE(registry.SaveSettingsFiles()) << c.name;
-      EXPECT_EQ(ReadFile("properties/settings.xml"), c.text) << c.name;
-      EXPECT_FALSE(std::filesystem::exists(copy)) << c.name;
-    }
+    EXPECT_EQ(templatesRead(), c.templates);
+    EXPECT_FALSE(std::filesystem::exists(copy)) << "reading copies nothing";
+    EXPECT_TRUE(log.Contains(L"lua", 30,
+                             L"Brick templates: \"properties/settings.xml\" does not read whole (it " +
+                                 wz::misc::AnsiToWide(c.damage) +
+                                 L"); what could be read is used, and the file is copied aside before anything is "
+                                 L"written over it"));
+    std::vector<wz::core::DamagedFile> told = wz::core::TakeDamagedFileReports();
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_EQ(told[0].reason, wz::misc::AnsiToWide(c.damage));
+    EXPECT_TRUE(told[0].keptAs.empty());
+    // The first save keeps the file byte for byte under the next free number, tells where, and
+    // writes what was read; the next keeps nothing more and tells nothing.
+    EXPECT_TRUE(registry.SaveSettingsFiles());
+    EXPECT_EQ(ReadFile(copy), c.text);
+    EXPECT_EQ(ReadFile(earlier), "kept before");
+    told = wz::core::TakeDamagedFileReports();
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_EQ(told[0].keptAs, wz::misc::AnsiToWide(std::filesystem::absolute(copy).string()));
+    const std::string saved = ReadFile("properties/settings.xml");
+    EXPECT_TRUE(registry.SaveSettingsFiles());
+    EXPECT_FALSE(std::filesystem::exists("properties/settings.xml.damaged-3"));
+    EXPECT_TRUE(wz::core::TakeDamagedFileReports().empty());
+    // What was read is what the file now holds, whole: read and saved again, it stays as it is.
+    wz::test::LogCapture again;
+    registry.LoadSettingsFiles();
+    EXPECT_EQ(templatesRead(), c.templates);
+    EXPECT_FALSE(again.ContainsText(L"does not read whole"));
+    EXPECT_TRUE(wz::core::TakeDamagedFileReports().empty());
+    EXPECT_TRUE(registry.SaveSettingsFiles());
+    EXPECT_EQ(ReadFile("properties/settings.xml"), saved);
+    EXPECT_FALSE(std::filesystem::exists("properties/settings.xml.damaged-3"));
     // The user's file is written all the same.
-    EXPECT_TRUE(std::filesystem::exists("properties/usersettings.xml")) << c.name;
+    EXPECT_TRUE(std::filesystem::exists("properties/usersettings.xml"));
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    check(c);
   }
-  // Mended, the file is saved again.
-  WriteFile("properties/settings.xml", demo);
-  registry.LoadSettingsFiles();
-  EXPECT_FALSE(registry.GetSettings().empty());
-  EXPECT_TRUE(registry.SaveSettingsFiles());
 }
 
 }  // namespace

@@ -4,9 +4,10 @@
 // loop: "New", a click into the mass, 3 typed, "Save", "New" again, "Delete" (no level uses that
 // one), Escape. The palette lists the saved template and not the deleted one; a brick of it placed
 // in the first level and "save" write both files; a new application reads the template back and
-// the game builds the level's brick from it. A damaged settings file is kept as it was by the
-// first save, which writes what was read and the new template, and the boxes say so. Scripts make
-// the window with q5.be.CMainWindow(), and the table holds CImageListWidget. Every shipped
+// the game builds the level's brick from it. A damaged settings file (one cut short, or a
+// well-formed one holding an element the reading passes over) is kept as it was by the first
+// save, which writes what was read and the new template, and the boxes say so. Scripts make the
+// window with q5.be.CMainWindow(), and the table holds CImageListWidget. Every shipped
 // template saved in the editor plays and logs as the shipped file's does; a new template sorted
 // in anywhere is brought into the palette's view by its scroll bar.
 
@@ -119,6 +120,44 @@ class BrickEditorApp : public ::testing::Test, public wz::test::LevelEditorAppRi
         if (table->GetCell(row, column) && table->GetHintOfCell(row, column) == id) return true;
     return false;
   }
+
+  // The settings file replaced by `damaged`, which does not read whole for `damage`: the editors
+  // show what was read, a new template and a save keep the file as it was under the first number
+  // and write what was read and the new template, and the boxes say so.
+  void KeepsADamagedSettingsFileByTheFirstSave(const std::string& damaged, const std::wstring& damage) {
+    std::ofstream(work.Path() / "properties" / "settings.xml", std::ios::binary | std::ios::trunc) << damaged;
+    wz::window::SetMessageBoxRecording(true);
+    wz::window::TakeRecordedMessageBoxes();
+    Start();
+    const std::set<std::wstring> before = RegisteredIds();
+    ASSERT_FALSE(before.empty()) << "what could be read is there";
+    Click(L"new_brick_button");
+    Click(L"brick_template_save_button");
+    Key(kKeyEscape);
+    PressButton(L"brick_template_editor");
+    const std::set<std::wstring> after = RegisteredIds();
+    ASSERT_EQ(after.size(), before.size() + 1);
+    PressButton(L"save");
+    Stop();
+    // The damaged bytes kept as they were; the file holds what was read and the new template.
+    const std::filesystem::path file = work.Path() / "properties" / "settings.xml";
+    const std::filesystem::path kept = work.Path() / "properties" / "settings.xml.damaged-1";
+    EXPECT_EQ(wz::test::FileBytes(kept), damaged);
+    EXPECT_FALSE(std::filesystem::exists(work.Path() / "properties" / "settings.xml.damaged-2"));
+    const std::string saved = wz::test::FileBytes(file);
+    for (const std::wstring& id : after)
+      EXPECT_NE(saved.find("id=\"" + std::string(id.begin(), id.end()) + "\""), std::string::npos);
+    // Told when the editors opened (once: the template editor has nothing new), and where the copy
+    // is after the save.
+    const std::vector<wz::window::RecordedMessageBox> boxes = wz::window::TakeRecordedMessageBoxes();
+    ASSERT_EQ(boxes.size(), 2u);
+    EXPECT_NE(boxes[0].text.find(L"does not read whole (it " + damage + L"). What could be read of it is shown."),
+              std::wstring::npos);
+    EXPECT_NE(boxes[1].text.find(L"It is kept as \"" +
+                                 wz::misc::Utf8ToWide(std::filesystem::absolute(kept).lexically_normal().string()) +
+                                 L"\""),
+              std::wstring::npos);
+  }
 };
 
 TEST_F(BrickEditorApp, ANewTemplateSavedInTheEditorIsPlacedStoredAndPlayedAndADeletedOneIsGone) {
@@ -186,39 +225,20 @@ TEST_F(BrickEditorApp, ANewTemplateSavedInTheEditorIsPlacedStoredAndPlayedAndADe
 }
 
 TEST_F(BrickEditorApp, ADamagedSettingsFileIsKeptAsItWasByTheFirstSave) {
-  const std::filesystem::path file = work.Path() / "properties" / "settings.xml";
-  std::string damaged = wz::test::FileBytes(file);
+  std::string damaged = wz::test::FileBytes(work.Path() / "properties" / "settings.xml");
   damaged.resize(damaged.rfind('>', damaged.size() / 2) + 1);  // cut between two tags
-  std::ofstream(file, std::ios::binary) << damaged;
-  wz::window::SetMessageBoxRecording(true);
-  wz::window::TakeRecordedMessageBoxes();
-  Start();
-  const std::set<std::wstring> before = RegisteredIds();
-  ASSERT_FALSE(before.empty()) << "what could be read is there";
-  Click(L"new_brick_button");
-  Click(L"brick_template_save_button");
-  Key(kKeyEscape);
-  PressButton(L"brick_template_editor");
-  const std::set<std::wstring> after = RegisteredIds();
-  ASSERT_EQ(after.size(), before.size() + 1);
-  PressButton(L"save");
-  Stop();
-  // The damaged bytes kept as they were; the file holds what was read and the new template.
-  const std::filesystem::path kept = work.Path() / "properties" / "settings.xml.damaged-1";
-  EXPECT_EQ(wz::test::FileBytes(kept), damaged);
-  EXPECT_FALSE(std::filesystem::exists(work.Path() / "properties" / "settings.xml.damaged-2"));
-  const std::string saved = wz::test::FileBytes(file);
-  for (const std::wstring& id : after)
-    EXPECT_NE(saved.find("id=\"" + std::string(id.begin(), id.end()) + "\""), std::string::npos);
-  // Told when the editors opened (once: the template editor has nothing new), and where the copy is
-  // after the save.
-  const std::vector<wz::window::RecordedMessageBox> boxes = wz::window::TakeRecordedMessageBoxes();
-  ASSERT_EQ(boxes.size(), 2u);
-  EXPECT_NE(boxes[0].text.find(L"What could be read of it is shown."), std::wstring::npos);
-  EXPECT_NE(boxes[1].text.find(L"It is kept as \"" +
-                               wz::misc::Utf8ToWide(std::filesystem::absolute(kept).lexically_normal().string()) +
-                               L"\""),
-            std::wstring::npos);
+  KeepsADamagedSettingsFileByTheFirstSave(damaged, L"ends before its elements close (cut short?)");
+}
+
+// A well-formed file holding an element the reading passes over is damaged too: its saves are not
+// refused.
+TEST_F(BrickEditorApp, ASettingsFileWithAnElementPassedOverIsKeptAsItWasByTheFirstSave) {
+  std::string passedOver = wz::test::FileBytes(work.Path() / "properties" / "settings.xml");
+  const std::size_t root = passedOver.find("<Q5Settings >");
+  ASSERT_NE(root, std::string::npos);
+  passedOver.insert(root + 13, "<BrickTemplates/>");
+  KeepsADamagedSettingsFileByTheFirstSave(
+      passedOver, L"holds an element \"BrickTemplates\" in \"Q5Settings\" that cannot be read");
 }
 
 TEST_F(BrickEditorApp, ScriptsMakeTheWindowFromTheTableQ5Be) {
