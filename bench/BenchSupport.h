@@ -7,6 +7,8 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -15,6 +17,20 @@
 #include "framework/core/TimeManager.h"
 
 namespace wz::bench {
+
+// Takes "--frames=<n>" out of the arguments and gives n (0 without it): the count of frames each
+// benchmark times, for instruction counts of exactly that many frames.
+inline long TakeFramesArgument(int& argc, char** argv) {
+  long frames = 0;
+  for (int i = 1; i < argc; ++i)
+    if (std::strncmp(argv[i], "--frames=", 9) == 0) {
+      frames = std::strtol(argv[i] + 9, nullptr, 10);
+      for (int j = i; j + 1 < argc; ++j) argv[j] = argv[j + 1];
+      --argc;
+      --i;
+    }
+  return frames;
+}
 
 // Runs the benchmarks the command line names; 1 when it holds an argument the library does not
 // know.

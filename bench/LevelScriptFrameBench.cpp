@@ -28,6 +28,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/BenchSupport.h"
 #include "bench/GameBenchSupport.h"
 #include "framework/base/TextConv.h"
 #include "game/data/Campaign.h"
@@ -129,14 +130,7 @@ void BM_LevelScriptFrame(benchmark::State& state) {
 
 // One benchmark for each level the shipped campaigns hold, with the limit and without it.
 int main(int argc, char** argv) {
-  long frames = 0;
-  for (int i = 1; i < argc; ++i)
-    if (std::strncmp(argv[i], "--frames=", 9) == 0) {
-      frames = std::strtol(argv[i] + 9, nullptr, 10);
-      for (int j = i; j + 1 < argc; ++j) argv[j] = argv[j + 1];
-      --argc;
-      --i;
-    }
+  const long frames = wz::bench::TakeFramesArgument(argc, argv);
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   const std::vector<q5::le::CLevelData*>& levels = ShippedLevels();

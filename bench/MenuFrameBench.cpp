@@ -55,6 +55,7 @@
 #include <vector>
 
 #include "app/Q5App.h"
+#include "bench/BenchSupport.h"
 #include "bench/SdlPictures.h"
 #include "framework/app/StandaloneApplication.h"
 #include "framework/graphics/Renderer.h"
@@ -407,14 +408,7 @@ bool SamePicture(Shown screen, const Screen& plainScreen, const char* name) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  long frames = 0;
-  for (int i = 1; i < argc; ++i)
-    if (std::strncmp(argv[i], "--frames=", 9) == 0) {
-      frames = std::strtol(argv[i] + 9, nullptr, 10);
-      for (int j = i; j + 1 < argc; ++j) argv[j] = argv[j + 1];
-      --argc;
-      --i;
-    }
+  const long frames = wz::bench::TakeFramesArgument(argc, argv);
   setenv("SDL_VIDEODRIVER", "offscreen", 0);
   setenv("SDL_AUDIODRIVER", "dummy", 0);
   const std::filesystem::path home =
