@@ -23,10 +23,13 @@
 #include "tests/core/TempFolder.h"
 #include "tests/data/CampaignSupport.h"
 #include "tests/editors/background/CanvasRig.h"
+#include "tests/editors/background/UserFileText.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using wz::test::Join;
+using wz::test::Lines;
 
 // ---- the cases --------------------------------------------------------------------------------
 
@@ -34,23 +37,6 @@ struct Case {
   std::string name;
   std::string text;
 };
-
-std::vector<std::string> Lines(const std::string& text) {
-  std::vector<std::string> lines;
-  for (std::size_t start = 0; start < text.size();) {
-    std::size_t end = text.find('\n', start);
-    end = end == std::string::npos ? text.size() : end + 1;
-    lines.push_back(text.substr(start, end - start));
-    start = end;
-  }
-  return lines;
-}
-
-std::string Join(const std::vector<std::string>& lines) {
-  std::string text;
-  for (const std::string& line : lines) text += line;
-  return text;
-}
 
 // A line holding one whole element and nothing else: "<name .../>".
 bool OneLineElement(const std::string& line) {
@@ -94,38 +80,15 @@ std::vector<Case> MovedLines(const std::string& good) {
 
 // ---- the strict parse -------------------------------------------------------------------------
 
-// How often each element (by the names of its ancestors and its own) and each attribute of an
-// element stands in the text.
-using Holdings = std::map<std::string, int>;
-
-struct Strict {
-  std::vector<std::string> path;
-  Holdings held;
-  static void Start(void* data, const XML_Char* name, const XML_Char** attributes) {
-    Strict& strict = *static_cast<Strict*>(data);
-    strict.path.push_back((strict.path.empty() ? std::string() : strict.path.back() + " > ") + name);
-    ++strict.held[strict.path.back()];
-    for (int i = 0; attributes[i]; i += 2) ++strict.held[strict.path.back() + " @" + attributes[i]];
-  }
-  static void End(void* data, const XML_Char*) { static_cast<Strict*>(data)->path.pop_back(); }
-};
+using wz::test::XmlHoldings;
 
 // False when expat finds the text not well-formed.
-bool StrictParse(const std::string& text, Holdings& held) {
-  XML_Parser parser = XML_ParserCreate("UTF-8");
-  Strict strict;
-  XML_SetUserData(parser, &strict);
-  XML_SetElementHandler(parser, &Strict::Start, &Strict::End);
-  const bool ok = XML_Parse(parser, text.data(), static_cast<int>(text.size()), 1) == XML_STATUS_OK;
-  XML_ParserFree(parser);
-  held = strict.held;
-  return ok;
-}
+bool StrictParse(const std::string& text, XmlHoldings& held) { return wz::test::CountXmlHoldings(text, false, held); }
 
 // What the text holds that the saved text does not hold as often; empty when nothing.
 std::string Lost(const std::string& text, const std::string& saved) {
-  Holdings before;
-  Holdings after;
+  XmlHoldings before;
+  XmlHoldings after;
   if (!StrictParse(text, before)) return "the text is not well-formed";
   if (!StrictParse(saved, after)) return "the save is not well-formed";
   std::string lost;
@@ -181,7 +144,7 @@ TEST_F(PassedOverLines, TheBackgroundEditorSavesAllItReadOrKeepsTheFileAside) {
     SCOPED_TRACE(c.name + ":\n" + c.text);
     wz::core::ClearDamagedFiles();
     fs::remove(kept);
-    Holdings held;
+    XmlHoldings held;
     ASSERT_TRUE(StrictParse(c.text, held));
     q5::test::WriteBytes(path, c.text);
     q5::bge::CBackgroundsFile file(path);
@@ -297,7 +260,7 @@ TEST(PassedOverLevelLines, TheLevelEditorSavesAllItReadOrLeavesTheLevelUnread) {
   cases.insert(cases.begin(), {"the good level", GoodLevel()});
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name + ":\n" + c.text);
-    Holdings held;
+    XmlHoldings held;
     ASSERT_TRUE(StrictParse(c.text, held));
     q5::le::CLevelContent content;
     std::wstring passed;

@@ -24,36 +24,18 @@
 #include "tests/core/TempFolder.h"
 #include "tests/data/CampaignSupport.h"
 #include "tests/editors/background/CanvasRig.h"
+#include "tests/editors/background/UserFileText.h"
 #include "tests/effects/EffectRig.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-// How often each element (by the names of its ancestors and its own) and each attribute with its
-// value stands in the text.
-struct Strict {
-  std::vector<std::string> path;
-  std::map<std::string, int> held;
-  static void Start(void* data, const XML_Char* name, const XML_Char** attributes) {
-    Strict& strict = *static_cast<Strict*>(data);
-    strict.path.push_back((strict.path.empty() ? std::string() : strict.path.back() + " > ") + name);
-    ++strict.held[strict.path.back()];
-    for (int i = 0; attributes[i]; i += 2)
-      ++strict.held[strict.path.back() + " @" + attributes[i] + "=" + attributes[i + 1]];
-  }
-  static void End(void* data, const XML_Char*) { static_cast<Strict*>(data)->path.pop_back(); }
-};
-
-std::map<std::string, int> Held(const std::string& text) {
-  XML_Parser parser = XML_ParserCreate("UTF-8");
-  Strict strict;
-  XML_SetUserData(parser, &strict);
-  XML_SetElementHandler(parser, &Strict::Start, &Strict::End);
-  const bool ok = XML_Parse(parser, text.data(), static_cast<int>(text.size()), 1) == XML_STATUS_OK;
-  XML_ParserFree(parser);
-  EXPECT_TRUE(ok) << "not well-formed:\n" << text;
-  return strict.held;
+// How often each element and each attribute with its value stands in the text.
+wz::test::XmlHoldings Held(const std::string& text) {
+  wz::test::XmlHoldings held;
+  EXPECT_TRUE(wz::test::CountXmlHoldings(text, true, held)) << "not well-formed:\n" << text;
+  return held;
 }
 
 // The elements and attributes (with their values) of `text` whose names hold "unknown", missing

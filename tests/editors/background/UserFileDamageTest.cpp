@@ -32,11 +32,14 @@
 #include "game/data/RecordTable.h"
 #include "tests/core/TempFolder.h"
 #include "tests/data/CampaignSupport.h"
+#include "tests/editors/background/UserFileText.h"
 #include "tests/effects/EffectRig.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using wz::test::Join;
+using wz::test::Lines;
 using q5::test::ArchiveBytes;
 using q5::test::ReadBytes;
 using q5::test::WriteBytes;
@@ -47,24 +50,6 @@ struct Case {
   std::string name;
   std::string text;
 };
-
-std::vector<std::string> Lines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::size_t start = 0;
-  while (start < text.size()) {
-    std::size_t end = text.find('\n', start);
-    end = end == std::string::npos ? text.size() : end + 1;
-    lines.push_back(text.substr(start, end - start));
-    start = end;
-  }
-  return lines;
-}
-
-std::string Join(const std::vector<std::string>& lines) {
-  std::string text;
-  for (const std::string& line : lines) text += line;
-  return text;
-}
 
 // A line's kind: its first tag's opening, e.g. "<state" or "</animation".
 std::string Kind(const std::string& line) {
