@@ -4,6 +4,7 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <cstring>
 #include <thread>
 
 #include "framework/core/Log.h"
@@ -455,6 +456,17 @@ void CRenderer::Submit(CVertexBatch::Type type, wz::video::CDeviceSurface* textu
   if (v.empty()) return;
   m_Batch.SetAdditive(m_States.GetBlendMode() == BlendAdditive);
   m_Batch.SetTexture(texture);
+  // An upright quad goes as one: a sixth of the memory of its triangles in the batch and in the
+  // device's frame record, and the same pixels (the device draws a quad as its QuadVertices).
+  if (type == CVertexBatch::Type::TriangleList && v.size() == 6) {
+    const wz::video::ScreenQuad quad{v[0].x, v[0].y, v[5].x, v[5].y, v[0].u, v[0].v, v[5].u, v[5].v, v[0].diffuse};
+    ScreenVertex six[6];
+    wz::video::QuadVertices(quad, six);
+    if (std::memcmp(six, v.data(), sizeof(six)) == 0) {
+      m_Batch.AddQuads(&quad, 1);
+      return;
+    }
+  }
   m_Batch.AddVertices(type, v.data(), static_cast<int>(v.size()));
 }
 

@@ -3152,10 +3152,12 @@ void CDevice::SetFrameReuse(bool on) {
   m_Calls.clear();
   m_Vertices.clear();
   m_DualVertices.clear();
+  m_Quads.clear();
   m_Pending = 0;
   m_LastCalls.clear();
   m_LastVertices.clear();
   m_LastDualVertices.clear();
+  m_LastQuads.clear();
 }
 
 std::uint64_t CDevice::TargetStamp() const {
@@ -3185,10 +3187,19 @@ bool CDeviceSurface::OpaqueLocked() const {
   return m_Opaque;
 }
 
-bool CDevice::CoversTarget(const FrameCall& call, const ScreenVertex* v) const {
+bool CDevice::CoversTarget(const FrameCall& call, const void* vertices) const {
   if (call.clear) return true;
   if (call.dotProduct) return false;
-  if (call.type != Primitive::TriangleList || call.count != 6 || call.blend != Blend::Normal) return false;
+  ScreenVertex six[6];
+  const ScreenVertex* v = static_cast<const ScreenVertex*>(vertices);
+  if (call.quads) {
+    if (call.count != 1) return false;
+    QuadVertices(*static_cast<const ScreenQuad*>(vertices), six);
+    v = six;
+  } else if (call.count != 6) {
+    return false;
+  }
+  if (call.type != Primitive::TriangleList || call.blend != Blend::Normal) return false;
   if ((v[0].diffuse >> 24) != 0xFFu || !IsUprightQuad(v)) return false;
   if (call.texture && !call.texture->IsOpaque()) return false;
   // Every pixel centre of the back buffer inside the quad: the quad overwrites them all.
@@ -3199,9 +3210,10 @@ bool CDevice::CoversTarget(const FrameCall& call, const ScreenVertex* v) const {
 }
 
 bool CDevice::SameCall(const FrameCall& a, const void* va, const FrameCall& b, const void* vb) const {
-  if (a.clear != b.clear || a.count != b.count || a.dotProduct != b.dotProduct) return false;
+  if (a.clear != b.clear || a.count != b.count || a.dotProduct != b.dotProduct || a.quads != b.quads) return false;
   if (a.clear) return a.argb == b.argb;
-  const std::size_t size = a.dotProduct ? sizeof(DualScreenVertex) : sizeof(ScreenVertex);
+  const std::size_t size =
+      a.dotProduct ? sizeof(DualScreenVertex) : a.quads ? sizeof(ScreenQuad) : sizeof(ScreenVertex);
   return a.type == b.type && a.serial == b.serial && a.version == b.version && a.serial1 == b.serial1 &&
          a.version1 == b.version1 && a.blend == b.blend && a.linear == b.linear && a.copyQuads == b.copyQuads &&
          (a.count == 0 || std::memcmp(va, vb, static_cast<std::size_t>(a.count) * size) == 0);
@@ -3225,13 +3237,15 @@ bool CDevice::SameAsLastFrame() const {
   const std::size_t b = LastCover(m_LastCalls, 0);
   if (a == m_Calls.size() || b == m_LastCalls.size() || m_Calls.size() - a != m_LastCalls.size() - b) return false;
   const auto vertices = [](const FrameCall& call, const std::vector<ScreenVertex>& single,
-                           const std::vector<DualScreenVertex>& dual) -> const void* {
-    return call.dotProduct ? static_cast<const void*>(dual.data() + call.first)
-                           : static_cast<const void*>(single.data() + call.first);
+                           const std::vector<DualScreenVertex>& dual,
+                           const std::vector<ScreenQuad>& quads) -> const void* {
+    if (call.dotProduct) return dual.data() + call.first;
+    if (call.quads) return quads.data() + call.first;
+    return single.data() + call.first;
   };
   for (std::size_t i = a, j = b; i < m_Calls.size(); ++i, ++j) {
-    if (!SameCall(m_Calls[i], vertices(m_Calls[i], m_Vertices, m_DualVertices), m_LastCalls[j],
-                  vertices(m_LastCalls[j], m_LastVertices, m_LastDualVertices)))
+    if (!SameCall(m_Calls[i], vertices(m_Calls[i], m_Vertices, m_DualVertices, m_Quads), m_LastCalls[j],
+                  vertices(m_LastCalls[j], m_LastVertices, m_LastDualVertices, m_LastQuads)))
       return false;
   }
   return true;
@@ -3240,9 +3254,10 @@ bool CDevice::SameAsLastFrame() const {
 bool CDevice::RecordCall(FrameCall call, const void* vertices) {
   m_Shared->drawThread.store(std::this_thread::get_id(), std::memory_order_relaxed);
   if (!m_Recording) return false;
+  // A quad counts as its six vertices against the limit.
+  const std::size_t added = static_cast<std::size_t>(std::max(call.count, 0)) * (call.quads ? 6 : 1);
   if (call.count < 0 || (call.count > 0 && !vertices) ||
-      m_Vertices.size() + m_DualVertices.size() + static_cast<std::size_t>(std::max(call.count, 0)) >
-          kMaxReusedVertices) {
+      m_Vertices.size() + m_DualVertices.size() + 6 * m_Quads.size() + added > kMaxReusedVertices) {
     // Not a frame to keep: what waits goes out, and the rest of the frame is drawn as it comes.
     Resolve(false);
     m_Recording = false;
@@ -3253,6 +3268,11 @@ bool CDevice::RecordCall(FrameCall call, const void* vertices) {
     call.first = m_DualVertices.size();
     if (call.count > 0) m_DualVertices.insert(m_DualVertices.end(), dual, dual + call.count);
     call.cover = false;
+  } else if (call.quads) {
+    const auto* quads = static_cast<const ScreenQuad*>(vertices);
+    call.first = m_Quads.size();
+    if (call.count > 0) m_Quads.insert(m_Quads.end(), quads, quads + call.count);
+    call.cover = CoversTarget(call, m_Quads.data() + call.first);
   } else {
     const auto* single = static_cast<const ScreenVertex*>(vertices);
     call.first = m_Vertices.size();
@@ -3300,6 +3320,7 @@ Result CDevice::Resolve(bool mayReuse) {
     m_Linear = call.linear;
     m_CopyQuads = call.copyQuads;
     result = call.dotProduct ? DrawDotProductNow(m_DualVertices.data() + call.first, call.count)
+             : call.quads    ? DrawQuadsNow(m_Quads.data() + call.first, call.count)
                              : DrawNow(call.type, m_Vertices.data() + call.first, call.count);
   }
   m_Texture = texture;
@@ -3330,6 +3351,7 @@ void CDevice::EndFrameRecord() {
     m_LastCalls.swap(m_Calls);
     m_LastVertices.swap(m_Vertices);
     m_LastDualVertices.swap(m_DualVertices);
+    m_LastQuads.swap(m_Quads);
     m_LastValid = true;
     m_LastStamp = TargetStamp();
   } else {
@@ -3337,10 +3359,12 @@ void CDevice::EndFrameRecord() {
     m_LastCalls.clear();
     m_LastVertices.clear();
     m_LastDualVertices.clear();
+    m_LastQuads.clear();
   }
   m_Calls.clear();
   m_Vertices.clear();
   m_DualVertices.clear();
+  m_Quads.clear();
   m_Pending = 0;
   // After a frame too big to keep, the next is not recorded either: a busy scene's frames follow
   // each other, and each would copy the limit's worth of vertices only to give up.
@@ -3869,19 +3893,43 @@ Result CDevice::DrawQuads(const ScreenQuad* quads, int count) {
   SDL_Renderer* r = CurrentRenderer(*m_Shared);
   if (!r) return Fail(kErrNotBound, "");
   if (count < 0 || (count > 0 && !quads)) return Fail(kErrInvalidParams, "quad array");
-  // A frame that may be kept records its calls as vertices.
-  if (m_Reuse && m_Recording) return DrawPrimitive(Primitive::TriangleList, QuadsAsVertices(quads, count), 6 * count);
   m_Shared->drawThread.store(std::this_thread::get_id(), std::memory_order_relaxed);
-  if (m_Reuse) m_FrameVertices += 6 * static_cast<std::size_t>(count);
+  if (m_Reuse) {
+    m_FrameVertices += 6 * static_cast<std::size_t>(count);
+    FrameCall call;
+    call.texture = m_Texture;
+    call.serial = m_Texture ? m_Texture->GetSerial() : 0;
+    call.version = m_Texture ? m_Texture->GetVersion() : 0;
+    call.blend = m_Blend;
+    call.linear = m_Linear;
+    call.copyQuads = m_CopyQuads;
+    call.count = count;
+    call.quads = true;
+    if (RecordCall(call, quads)) return kOk;
+  }
+  return DrawQuadsNow(quads, count);
+}
+
+Result CDevice::DrawQuadsNow(const ScreenQuad* quads, int count) {
+  SDL_Renderer* r = CurrentRenderer(*m_Shared);
+  if (!r) return Fail(kErrNotBound, "");
   if (count == 0) return kOk;
   TriangleCall call;
   const Result begun = BeginTriangles(r, call);
   if (Failed(begun)) return begun;
   // The quads that are not spans (copies, mirrored ones, those without a span target) go as
   // their triangles, each run of them in one list of the same call.
+  // A run goes as its triangles a piece at a time: the triangles of a screen of small tiles would
+  // otherwise take several times the memory of the quads.
+  constexpr int kQuadsAsTriangles = 1024;
   int run = 0;
-  const auto drawRun = [&](int end) {
-    return DrawTriangleList(call, QuadsAsVertices(quads + run, end - run), 6 * (end - run));
+  const auto drawRun = [&](int end) -> Result {
+    for (int from = run; from < end; from += kQuadsAsTriangles) {
+      const int n = std::min(kQuadsAsTriangles, end - from);
+      const Result drawn = DrawTriangleList(call, QuadsAsVertices(quads + from, n), 6 * n);
+      if (Failed(drawn)) return drawn;
+    }
+    return kOk;
   };
   RasterTexelMemo texelMemo[2];
   SDL_Rect src;

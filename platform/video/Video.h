@@ -368,20 +368,23 @@ class CDevice {
     Blend blend = Blend::Normal;
     bool linear = true;
     bool copyQuads = true;
-    std::size_t first = 0;  // first vertex in the frame's vertex store (of its kind)
-    int count = 0;
+    std::size_t first = 0;  // first vertex (or quad) in the frame's store of its kind
+    int count = 0;          // vertices, or quads for a DrawQuads call
     // A DrawDotProductTriangles call: its vertices are in the store of two-texture vertices, and
     // it reads a second texture.
     bool dotProduct = false;
+    // A DrawQuads call: kept as its quads, a sixth of the memory of their triangles.
+    bool quads = false;
     CDeviceSurface* texture1 = nullptr;
     std::uint64_t serial1 = 0;
     std::uint64_t version1 = 0;
   };
-  // Takes a call into this frame's record (`vertices` are ScreenVertex, or DualScreenVertex for a
-  // dot-product call); true when it waits there, false when the caller draws it now (the frame is
-  // not recorded).
+  // Takes a call into this frame's record (`vertices` are ScreenVertex, DualScreenVertex for a
+  // dot-product call, ScreenQuad for a quad call); true when it waits there, false when the caller
+  // draws it now (the frame is not recorded).
   bool RecordCall(FrameCall call, const void* vertices);
-  bool CoversTarget(const FrameCall& call, const ScreenVertex* vertices) const;
+  // `vertices` as for RecordCall.
+  bool CoversTarget(const FrameCall& call, const void* vertices) const;
   // `va` and `vb` are the calls' vertices, of their kind.
   bool SameCall(const FrameCall& a, const void* va, const FrameCall& b, const void* vb) const;
   // Whether the whole frame so far waits and, past the last call that covers the back buffer, is
@@ -394,6 +397,7 @@ class CDevice {
   void EndFrameRecord();
   Result ClearNow(std::uint32_t argb);
   Result DrawNow(Primitive type, const ScreenVertex* vertices, int count);
+  Result DrawQuadsNow(const ScreenQuad* quads, int count);
   // A dot-product call with its states set: spans where the target takes them, else composed.
   Result DrawDotProductNow(const DualScreenVertex* vertices, int count);
   // The triangles' pixels before blending worked out in memory over the part of the back buffer
@@ -476,10 +480,12 @@ class CDevice {
   std::vector<FrameCall> m_Calls;  // this frame's calls, while they are recorded
   std::vector<ScreenVertex> m_Vertices;
   std::vector<DualScreenVertex> m_DualVertices;  // of the dot-product calls
+  std::vector<ScreenQuad> m_Quads;               // of the quad calls
   std::size_t m_Pending = 0;             // the first call not drawn yet
   std::vector<FrameCall> m_LastCalls;  // the last frame's, when the back buffer holds it
   std::vector<ScreenVertex> m_LastVertices;
   std::vector<DualScreenVertex> m_LastDualVertices;
+  std::vector<ScreenQuad> m_LastQuads;
   bool m_Recording = true;    // this frame's calls are being recorded
   std::size_t m_FrameVertices = 0;  // the vertices of this frame's calls, while frames may be reused
   bool m_FrameReused = false;  // this frame is the last one, which the back buffer holds

@@ -3,7 +3,8 @@
 // Each case runs the same frames on two
 // devices, one reusing frames and one drawing every frame, and the back buffers must be the same
 // bit for bit after every frame (and at every read back inside one); the cases say how many frames
-// the first may reuse.
+// the first may reuse. Each case runs twice: its pictures drawn as triangle lists, and as quads
+// (DrawQuads), which the reusing device keeps as quads.
 #include <gtest/gtest.h>
 
 #include <SDL.h>
@@ -13,6 +14,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "platform/video/Video.h"
@@ -76,8 +78,19 @@ struct Rig {
   void DrawRect(std::size_t i, float x, float y, float w, float h, std::uint32_t colour, Blend blend = Blend::Normal) {
     device->SetTexture(i < textures.size() ? textures[i].get() : nullptr);
     device->SetBlend(blend);
-    const auto quad = Quad(x, y, w, h, colour);
-    EXPECT_EQ(kOk, device->DrawPrimitive(Primitive::TriangleList, quad.data(), 6));
+    DrawQuadList(Quad(x, y, w, h, colour));
+  }
+  // Triangles of upright quads (as Quad makes them), drawn as they are or as their quads.
+  void DrawQuadList(const std::vector<ScreenVertex>& v) {
+    if (!quads) {
+      EXPECT_EQ(kOk, device->DrawPrimitive(Primitive::TriangleList, v.data(), static_cast<int>(v.size())));
+      return;
+    }
+    std::vector<ScreenQuad> list;
+    for (std::size_t k = 0; k + 6 <= v.size(); k += 6)
+      list.push_back(ScreenQuad{v[k].x, v[k].y, v[k + 5].x, v[k + 5].y, v[k].u, v[k].v, v[k + 5].u, v[k + 5].v,
+                                v[k].diffuse});
+    EXPECT_EQ(kOk, device->DrawQuads(list.data(), static_cast<int>(list.size())));
   }
   std::vector<std::uint32_t> Pixels() {
     std::vector<std::uint32_t> pixels(static_cast<std::size_t>(kWidth) * kHeight, 0u);
@@ -86,6 +99,7 @@ struct Rig {
   }
 
   bool reuse;
+  bool quads = false;
   std::unique_ptr<CTarget> target;
   std::unique_ptr<CDisplay> display;
   std::unique_ptr<CBackBuffer> backBuffer;
@@ -115,12 +129,13 @@ struct ReuseCase {
 
 void PrintTo(const ReuseCase& c, std::ostream* os) { *os << c.name; }
 
-class FrameReuse : public ::testing::TestWithParam<ReuseCase> {};
+class FrameReuse : public ::testing::TestWithParam<std::tuple<ReuseCase, bool>> {};
 
 TEST_P(FrameReuse, TheBackBufferIsWhatDrawingEveryFrameGives) {
-  const ReuseCase& c = GetParam();
+  const ReuseCase& c = std::get<0>(GetParam());
   Rig on(true), off(false);
   ASSERT_TRUE(on.Ready() && off.Ready());
+  on.quads = off.quads = std::get<1>(GetParam());
   for (int f = 0; f < c.frames; ++f) {
     SDL_PumpEvents();
     SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
@@ -181,7 +196,7 @@ const ReuseCase kCases[] = {
        }
        r.device->SetTexture(r.textures[1].get());
        r.device->SetBlend(Blend::Normal);
-       EXPECT_EQ(kOk, r.device->DrawPrimitive(Primitive::TriangleList, many.data(), static_cast<int>(many.size())));
+       r.DrawQuadList(many);
      }},
     {"ALongerFrame", 3, 0,
      [](Rig& r, int f, auto&) {
@@ -282,8 +297,11 @@ const ReuseCase kCases[] = {
      }},
 };
 
-INSTANTIATE_TEST_SUITE_P(Cases, FrameReuse, ::testing::ValuesIn(kCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, FrameReuse, ::testing::Combine(::testing::ValuesIn(kCases), ::testing::Bool()),
+                         [](const auto& info) {
+                           return std::string(std::get<0>(info.param).name) +
+                                  (std::get<1>(info.param) ? "_AsQuads" : "");
+                         });
 
 // The back buffer's content is what the last frame drew, also when it was a reused one, and a
 // frame drawn after reusing starts from a clear as before.
