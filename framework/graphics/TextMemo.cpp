@@ -54,8 +54,19 @@ void CTextMemo::Keep(const Key& key, std::vector<Run> runs) {
   std::size_t vertices = 0;
   for (const Run& r : runs) vertices += r.vertices.size();
   if (vertices > kMaxVertices / 4) return;
+  const std::size_t hash = Hash(key);
+  // A hash of 0 marks an empty slot: such a key is kept at once.
+  if (hash != 0) {
+    if (m_Seen.empty()) m_Seen.assign(kSeenSlots, 0);
+    std::size_t& slot = m_Seen[(static_cast<std::uint64_t>(hash) * 0x9E3779B97F4A7C15ull) >> (64 - kSeenBits)];
+    if (slot != hash) {
+      slot = hash;
+      return;
+    }
+    slot = 0;
+  }
   Entry entry;
-  entry.hash = Hash(key);
+  entry.hash = hash;
   entry.key = key;
   entry.vertices = vertices;
   entry.runs = std::move(runs);
@@ -73,6 +84,7 @@ void CTextMemo::Drop(EntryList::iterator it) {
 }
 
 void CTextMemo::Clear() {
+  m_Seen.clear();
   m_Entries.clear();
   m_Index.Clear();
   m_Vertices = 0;

@@ -10,6 +10,11 @@
 // one composed run, that run's plan (see CRenderer::RenderGlyphRun). An entry also remembers the
 // device surface (by serial) each glyph surface had: a surface made again drops the entry.
 //
+// A text is kept the second time it is laid out: a window zooming or fading in draws each of its
+// texts at a new box or colour every frame, layouts that never come back and would only push out
+// those that do. The keys laid out once are remembered by their hashes in a small table, where a
+// later key that lands on the same slot takes its place.
+//
 // At most kMaxEntries texts and kMaxVertices quad vertices are kept; the least recently used go
 // first. Clear drops everything, for a device rebuilt or released.
 
@@ -45,6 +50,9 @@ class CTextMemo {
  public:
   static constexpr std::size_t kMaxEntries = 1024;
   static constexpr std::size_t kMaxVertices = 1u << 18;
+  // Slots of the table of keys laid out once.
+  static constexpr unsigned kSeenBits = 11;
+  static constexpr std::size_t kSeenSlots = std::size_t{1} << kSeenBits;
 
   struct Key {
     const CFont* font = nullptr;
@@ -72,6 +80,7 @@ class CTextMemo {
 
   // The runs kept for the key (moved to the front), or null.
   const std::vector<Run>* Find(const Key& key);
+  // Keeps the runs of a key laid out before (since the last Clear); remembers it otherwise.
   void Keep(const Key& key, std::vector<Run> runs);
   // A key to fill for Find, kept from call to call so that its text needs no new allocation.
   Key& Scratch() { return m_Scratch; }
@@ -96,6 +105,8 @@ class CTextMemo {
   std::size_t m_Vertices = 0;
   bool m_FrontFound = false;  // the front entry is the one Find returned last
   Key m_Scratch;
+  std::vector<std::size_t> m_Seen;  // hashes of keys laid out once; 0 for none
+
 };
 
 }  // namespace wz::graphics
