@@ -21,7 +21,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/video/SpanWorkers.h"
+#include "platform/video/threads/SpanWorkers.h"
 #include "platform/video/Video.h"
 #include "platform/video/VideoSdl.h"
 #include "tests/graphics/FrameDifference.h"

@@ -12,7 +12,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/video/SpanWorkers.h"
+#include "platform/video/threads/SpanWorkers.h"
 
 namespace {
 

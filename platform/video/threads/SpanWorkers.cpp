@@ -1,4 +1,4 @@
-#include "platform/video/SpanWorkers.h"
+#include "platform/video/threads/SpanWorkers.h"
 
 #include <algorithm>
 #include <atomic>
