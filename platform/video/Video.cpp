@@ -202,6 +202,18 @@ Result CDevice::ClearNow(std::uint32_t argb) {
   return kOk;
 }
 
+CDevice::FrameCall CDevice::StateCall(int count) const {
+  FrameCall call;
+  call.texture = m_Texture;
+  call.serial = m_Texture ? m_Texture->GetSerial() : 0;
+  call.version = m_Texture ? m_Texture->GetVersion() : 0;
+  call.blend = m_Blend;
+  call.linear = m_Linear;
+  call.copyQuads = m_CopyQuads;
+  call.count = count;
+  return call;
+}
+
 Result CDevice::DrawPrimitive(Primitive type, const ScreenVertex* vertices, int count) {
   SDL_Renderer* r = CurrentRenderer(*m_Shared);
   if (!r) return Fail(kErrNotBound, "");
@@ -210,15 +222,8 @@ Result CDevice::DrawPrimitive(Primitive type, const ScreenVertex* vertices, int 
   m_Shared->drawThread.store(std::this_thread::get_id(), std::memory_order_relaxed);
   if (m_Reuse) {
     m_FrameVertices += static_cast<std::size_t>(count);
-    FrameCall call;
+    FrameCall call = StateCall(count);
     call.type = type;
-    call.texture = m_Texture;
-    call.serial = m_Texture ? m_Texture->GetSerial() : 0;
-    call.version = m_Texture ? m_Texture->GetVersion() : 0;
-    call.blend = m_Blend;
-    call.linear = m_Linear;
-    call.copyQuads = m_CopyQuads;
-    call.count = count;
     if (RecordCall(call, vertices)) return kOk;
   }
   return DrawNow(type, vertices, count);
@@ -244,18 +249,11 @@ Result CDevice::DrawDotProductTriangles(const DualScreenVertex* vertices, int co
   m_Shared->drawThread.store(std::this_thread::get_id(), std::memory_order_relaxed);
   if (m_Reuse) {
     m_FrameVertices += static_cast<std::size_t>(count);
-    FrameCall call;
+    FrameCall call = StateCall(count);
     call.dotProduct = true;
-    call.texture = m_Texture;
-    call.serial = m_Texture->GetSerial();
-    call.version = m_Texture->GetVersion();
     call.texture1 = m_Texture1;
     call.serial1 = m_Texture1->GetSerial();
     call.version1 = m_Texture1->GetVersion();
-    call.blend = m_Blend;
-    call.linear = m_Linear;
-    call.copyQuads = m_CopyQuads;
-    call.count = count;
     if (RecordCall(call, vertices)) return kOk;
   }
   return DrawDotProductNow(vertices, count);
@@ -268,14 +266,7 @@ Result CDevice::DrawQuads(const ScreenQuad* quads, int count) {
   m_Shared->drawThread.store(std::this_thread::get_id(), std::memory_order_relaxed);
   if (m_Reuse) {
     m_FrameVertices += 6 * static_cast<std::size_t>(count);
-    FrameCall call;
-    call.texture = m_Texture;
-    call.serial = m_Texture ? m_Texture->GetSerial() : 0;
-    call.version = m_Texture ? m_Texture->GetVersion() : 0;
-    call.blend = m_Blend;
-    call.linear = m_Linear;
-    call.copyQuads = m_CopyQuads;
-    call.count = count;
+    FrameCall call = StateCall(count);
     call.quads = true;
     if (RecordCall(call, quads)) return kOk;
   }

@@ -383,6 +383,8 @@ class CDevice {
   // dot-product call, ScreenQuad for a quad call); true when it waits there, false when the caller
   // draws it now (the frame is not recorded).
   bool RecordCall(FrameCall call, const void* vertices);
+  // A call of `count` vertices (or quads) drawn with the current texture and states.
+  FrameCall StateCall(int count) const;
   // `vertices` as for RecordCall.
   bool CoversTarget(const FrameCall& call, const void* vertices) const;
   // `va` and `vb` are the calls' vertices, of their kind.
