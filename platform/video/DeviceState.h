@@ -24,12 +24,12 @@ Result FailSdl(Result code);
 // Storage bits of an SDL pixel format: bytes per pixel times 8, so an X8R8G8B8 mode counts 32
 // bits and an X1R5G5B5 mode 16.
 inline unsigned StorageBits(Uint32 format) { return SDL_BYTESPERPIXEL(format) * 8u; }
-       
-       }  // namespace detail
-       
-       // The helpers of the rooms below (spans/, raster/) and of the device's own headers, which live in
-       // detail, are the device's own.
-       using namespace detail;
+
+}  // namespace detail
+
+// The helpers of the rooms below (spans/, raster/) and of the device's own headers, which live in
+// detail, are the device's own.
+using namespace detail;
 
 // Shared state of a display, its surfaces and devices.
 
