@@ -44,10 +44,10 @@ namespace {
 constexpr float kCentreShift = 0.5f;
 
 inline float Clamp01(float v) { return v < 0.0f ? 0.0f : (v > 1.0f ? 1.0f : v); }
-       
-       // std::floor for the texel arithmetic, without a library call for the numbers it meets: a float
-       // from 0 up to 2^31 truncates to the same whole number; anything else (a NaN too) goes to floor.
-       inline float FloorTexel(float x) {
+
+// std::floor for the texel arithmetic, without a library call for the numbers it meets: a float
+// from 0 up to 2^31 truncates to the same whole number; anything else (a NaN too) goes to floor.
+inline float FloorTexel(float x) {
   return x >= 0.0f && x < 2147483520.0f ? static_cast<float>(static_cast<std::int32_t>(x)) : std::floor(x);
 }
 
