@@ -1,8 +1,8 @@
 #pragma once
-// The framework's 2-D geometry: the records and the free functions that project points,
-// intersect lines, evaluate cubic Bezier curves, measure angles and map points into and out of a
-// four-corner quad. Every test of a value against zero uses the margin 0.001; all arithmetic is
-// single precision.
+// Plane geometry for the framework: a few records and free functions for projecting a point onto
+// a line, line intersections, points on a cubic Bezier curve, angles between rays, and mapping
+// between a rectangle and an arbitrary four-cornered quad. Comparisons with zero allow 0.001 of
+// slack, and everything is computed in float.
 
 #include <utility>
 
