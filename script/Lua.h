@@ -1,8 +1,8 @@
 #pragma once
-// wz::lua::CLua: the framework's Lua host. One Lua 5.1 state with the standard libraries and
-// LuaFileSystem ("lfs"), the binding host over it, a name under which other code finds it,
-// script loading from files and text, reloading of changed script files, and the one place
-// where script errors are shown: standard error, the "lua" log channel and the "Lua Error!"
+// wz::lua::CLua: the framework's Lua host. It wraps a Lua 5.1 state (standard libraries plus
+// LuaFileSystem as "lfs") together with the binding host over it and a name other code looks it
+// up by. It loads scripts from files or text, reloads script files that changed, and is the one
+// place script errors surface: on standard error, on the "lua" log channel and in a "Lua Error!"
 // message box. A host that runs scripts from outside (a level's) is a sandbox: it opens only an
 // allow-list of the standard libraries, caps its memory, and runs its scripts on an instruction
 // budget shared by all of their threads, so that a script that never waits cannot freeze the

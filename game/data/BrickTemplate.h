@@ -1,11 +1,11 @@
 #pragma once
-// The shared description bricks are made from: shape and size, hit points with the image shown
-// at each hit-point step, mass and physical behaviour, score, light coefficient, flags, sounds,
-// hit-feedback template, destruction effect and the effect data that decorate the brick. Read
-// from and written to the element "brick_template" of the settings files; held by intrusive
-// pointers (the registry's settings, bricks, editor lists, renderers). The setters keep the
-// invariants: max_hp and hp_from_hard_side at least 1, mass at least 0, the light coefficient
-// in [0, 1], width at least 0, image steps in [0, max_hp] when added.
+// What bricks of one kind share, so that a level names a template instead of repeating it per
+// brick: geometry, hit points and the picture for each damage step, physics, scoring and
+// lighting numbers, flags, sounds, and the effects a brick shows when hit, destroyed or simply
+// alive. Loaded from and saved to a "brick_template" element; shared through intrusive pointers
+// by the registry, the bricks, the editor's lists and the renderers. The setters clamp as they
+// store: max_hp and hp_from_hard_side at least 1, mass and width at least 0, the light
+// coefficient in [0, 1], an added image step in [0, max_hp].
 //
 // Main thread only (the registry hands its loading to the main thread).
 

@@ -1,7 +1,7 @@
 #pragma once
-// One campaign: an ordered list of levels stored in one simple archive file (entry "header", one
-// XML entry per level named by a decimal number, and "<entry>_thumbnail" for each level's JPEG
-// thumbnail), with a header of campaign-wide values. Loading reads only the header; the levels
+// One campaign: an ordered list of levels kept in a single simple archive whose entries are
+// "header" (the campaign-wide values), one level's XML under each decimal number, and
+// "<entry>_thumbnail" with that level's JPEG preview. Loading reads only the header; the levels
 // read their content and thumbnails from the archive on first use, and the archive is open only
 // while something is read. Saving writes a whole new archive that carries the stored entries of
 // unchanged levels forward. Levels keep a pointer back to their campaign, so they live in a list

@@ -28,7 +28,8 @@ namespace q5 {
 
 namespace {
 
-// Degrees to radians as the throw is specified.
+// Degrees to radians for the throw's direction and spread: 3.1415 / 180, with the rounded pi
+// the game's angles use everywhere else.
 constexpr float kDegree = 0.017452778f;
 constexpr float kDefaultDiameter = 45.0f;
 constexpr int kEndingStage = 3;

@@ -2,8 +2,8 @@
 // The level editor's top window: it lists the campaigns of q5::le::CCampaigns, shows one level of
 // one campaign as layers of controls in its editing view and in the object tree, keeps the paths
 // in its path-editor control and the saved selections, and stores the shown level back into the
-// level record of the campaign that owns it. It never owns the campaign or the level record: both
-// stay with the campaign storage.
+// level record of the campaign that owns it. Campaigns and level records belong to the campaign
+// storage; the window only points at them.
 //
 // Built from the element "q5_le_window" of "GUI" (the key-frame time line from the first
 // "le_timeline" with id "main"); a widget the layout lacks is logged and its field stays null,
