@@ -23,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/Bounded.h"
 #include "tests/support/CheckClock.h"
 #include "tests/support/XWindowCheck.h"
 
@@ -358,7 +359,7 @@ class ChildProgram {
     });
     if (!exited) {
       kill(m_Pid, SIGKILL);
-      waitpid(m_Pid, &m_Status, 0);
+      wz::test::WaitForExit(m_Pid, m_Status, "the program to end after SIGKILL");
     }
     return exited;
   }
