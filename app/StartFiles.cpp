@@ -45,7 +45,7 @@ std::wstring ParseProblem(const std::wstring& path, CSettingsGroup& target) {
   if (!wz::core::ParseXmlBuffer(target, bytes.data(), bytes.size(), wz::core::XmlDeclaration::Required, &scan))
     return L"is damaged: it is not an XML file the game can read";
   if (scan == wz::core::kXmlScanStopped) return L"is damaged: it stops at a stray \"/\" inside a tag";
-  if (scan == wz::core::kXmlScanUnclosed) return L"is damaged: it ends before its elements close (cut short?)";
+  if (scan == wz::core::kXmlScanUnclosed) return L"is damaged: it ends before its elements close, as if cut short";
   return std::wstring();
 }
 

@@ -146,7 +146,7 @@ TEST_F(StartFiles, EveryBrokenRequiredFileIsListedInTheBox) {
   const std::vector<q5::StartFileProblem> problems = q5::FindStartFileProblems(false);
   EXPECT_EQ(Problems(problems),
             "properties/fonts.xml is missing\n"
-            "properties/gui.xml is damaged: it ends before its elements close (cut short?)\n");
+            "properties/gui.xml is damaged: it ends before its elements close, as if cut short\n");
   const std::string text = wz::misc::WideToAnsi(q5::DescribeStartFileProblems(problems, L"/games/q5"));
   EXPECT_EQ(text.find("The game cannot start: files of its game folder are missing or damaged."), 0u) << text;
   EXPECT_NE(text.find("\n/games/q5/properties/fonts.xml is missing.\n"), std::string::npos) << text;
