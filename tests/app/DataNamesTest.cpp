@@ -243,11 +243,12 @@ TEST_F(DataNames, EveryNormalMapBelongsToAPicture) {
   EXPECT_EQ(orphans, "");
 }
 
-// The windows the start-up check asks of the layouts are the screens the main script shows.
+// The windows the start-up check asks of the layouts for the game are the screens the main script
+// shows.
 TEST_F(DataNames, TheGameLayoutsAreTheScreensTheMenusOpen) {
   std::set<std::string> listed;
-  for (const q5::GameLayout& layout : q5::kGameLayouts)
-    if (layout.id[0] != L'\0') listed.insert(Narrow(layout.id));
+  for (const q5::RequiredLayout& layout : q5::kRequiredLayouts)
+    if (layout.shows == q5::LayoutFor::Game && layout.id[0] != L'\0') listed.insert(Narrow(layout.id));
   std::set<std::string> opened;
   const std::string menus = ReadText(Data() / "scripts" / "menus.lua");
   const std::regex screen(R"((?:show_screen\(|show_over_game\(\s*\w+,\s*)'(\w+)')");
