@@ -981,9 +981,18 @@ void CLua::Error(const char* format, ...) {
 std::string CLua::CutReport(const std::string& text) {
   if (text.size() <= kReportLimit) return text;
   static const char kEllipsis[] = "\xE2\x80\xA6";
+  const auto byte = [&text](std::size_t at) { return static_cast<unsigned char>(text[at]); };
   std::size_t end = kReportLimit - (sizeof kEllipsis - 1);
-  // Not inside a character of UTF-8: back to the start of the one that would be cut.
-  while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
+  // The cut ends on a whole character of UTF-8: the last character before it goes when it is not
+  // whole, because the cut falls inside it or because the text left it unfinished (a lead byte
+  // short of the continuation bytes it announces, as a text of another code page has).
+  std::size_t start = end;
+  while (start > 0 && end - start < 3 && (byte(start - 1) & 0xC0) == 0x80) --start;
+  if (start > 0) {
+    const unsigned lead = byte(--start);
+    const std::size_t length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
+    if (end - start < length) end = start;
+  }
   return text.substr(0, end) + kEllipsis;
 }
 
