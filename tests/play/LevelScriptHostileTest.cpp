@@ -535,6 +535,8 @@ TEST_F(LevelHostile, WorkIsChargedAsItIsDone) {
     ASSERT_TRUE(std::is_sorted(replay.begin() + 1, replay.end()));
   }
   const char kMemory[] = "memory over its limit";
+  // A class of 100,000 characters that no character of the text is in.
+  const std::string kLongClass = "local class = '[' .. string.rep('b', 100000) .. 'a]' local s = string.rep('c', 2000) ";
   // A text of 16,000,000 characters (under the cap), a needle of 16,384 that almost matches
   // everywhere and a set of as many characters, the one the library finds last.
   const std::string longText =
@@ -605,6 +607,16 @@ TEST_F(LevelHostile, WorkIsChargedAsItIsDone) {
        "local s, x = std.string(string.rep('s', 2^14)), std.string('x') n = 0 "
        "while true do s.insert(s.begin(), x.begin(), x._end()) n = n + 1 end",
        "", kStopped, 3, nullptr, 0, 1, "n * 2^14 <= " + std::to_string(kLevelScriptInstructionBudget)},
+      // A class in a pattern is walked whole at each character it is tried on, and the class's
+      // text again at each step that reaches it: both paid by its length.
+      {"a long class found along a text", kLongClass + "string.find(s, class)", "", kStopped},
+      {"a long class replaced along a text", kLongClass + "string.gsub(s, class, '')", "", kStopped},
+      {"a frontier of a long class matched along a text", kLongClass + "string.match(s, '%f' .. class)", "", kStopped},
+      {"a long class walked by gmatch", kLongClass + "for w in string.gmatch(s, class) do end", "", kStopped},
+      // A plain search compares the needle at every place its first character fits: every
+      // character compared is paid for.
+      {"a long near-match searched for",
+       "string.find(string.rep('a', 200000), string.rep('a', 4095) .. 'b', 1, true)", "", kStopped},
   };
   stillClock = true;
   for (const HostileRow& row : rows) {
