@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <climits>
 #include <cstdarg>
 #include <cstdlib>
 #include <cstdint>
@@ -639,6 +640,18 @@ int LoadTextChunkInCall(lua_State* L, const char* data, std::size_t size, const 
 // The largest script file a sandbox reads.
 constexpr std::uint64_t kMaxScriptFile = std::uint64_t(16) << 20;
 
+// The script name at `index` of a call of dofile, loadfile or require. A name longer than any path
+// the system takes is refused (a Lua error) before it is copied or taken apart as a path: that
+// work and memory are outside the budget and the cap.
+std::string ScriptName(lua_State* L, int index, const char* caller) {
+  std::size_t length = 0;
+  const char* name = luaL_checklstring(L, index, &length);
+  if (length >= PATH_MAX)
+    luaL_error(L, "%s: a script name of %d bytes is refused: no path is longer than %d bytes", caller,
+               static_cast<int>(std::min<std::size_t>(length, INT_MAX)), PATH_MAX - 1);
+  return std::string(name, length);
+}
+
 // Loads the named file when it lies inside "scripts"; raises a Lua error otherwise.
 void LoadSandboxedFile(lua_State* L, const char* caller, const std::string& given) {
   const std::string file = ScriptFileInside(given);
@@ -763,7 +776,7 @@ int SandboxedCollectgarbage(lua_State* L) {
 }
 
 int SandboxedDofile(lua_State* L) {
-  const std::string given = luaL_checkstring(L, 1);
+  const std::string given = ScriptName(L, 1, "dofile");
   lua_settop(L, 1);
   LoadSandboxedFile(L, "dofile", given);
   lua_call(L, 0, LUA_MULTRET);
@@ -771,13 +784,13 @@ int SandboxedDofile(lua_State* L) {
 }
 
 int SandboxedLoadfile(lua_State* L) {
-  LoadSandboxedFile(L, "loadfile", luaL_checkstring(L, 1));
+  LoadSandboxedFile(L, "loadfile", ScriptName(L, 1, "loadfile"));
   return 1;
 }
 
 // require(name): package.loaded first, then "scripts/<name, dots as folders>.lua".
 int SandboxedRequire(lua_State* L) {
-  const std::string name = luaL_checkstring(L, 1);
+  const std::string name = ScriptName(L, 1, "require");
   lua_settop(L, 1);
   lua_getglobal(L, "package");
   if (lua_istable(L, -1)) {

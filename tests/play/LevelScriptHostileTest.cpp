@@ -535,6 +535,7 @@ TEST_F(LevelHostile, WorkIsChargedAsItIsDone) {
     ASSERT_TRUE(std::is_sorted(replay.begin() + 1, replay.end()));
   }
   const char kMemory[] = "memory over its limit";
+  const char kLongName[] = "a script name of 2097152 bytes is refused";
   // A class of 100,000 characters that no character of the text is in.
   const std::string kLongClass = "local class = '[' .. string.rep('b', 100000) .. 'a]' local s = string.rep('c', 2000) ";
   // A text of 16,000,000 characters (under the cap), a needle of 16,384 that almost matches
@@ -617,6 +618,10 @@ TEST_F(LevelHostile, WorkIsChargedAsItIsDone) {
       // character compared is paid for.
       {"a long near-match searched for",
        "string.find(string.rep('a', 200000), string.rep('a', 4095) .. 'b', 1, true)", "", kStopped},
+      // A name longer than any path is refused before it is copied or taken apart.
+      {"dofile of a name of two megabytes", "dofile(string.rep('a/', 2^20))", "", kLongName},
+      {"loadfile of a name of two megabytes", "loadfile(string.rep('a/', 2^20))", "", kLongName},
+      {"require of a name of two megabytes", "require(string.rep('a.', 2^20))", "", kLongName},
   };
   stillClock = true;
   for (const HostileRow& row : rows) {
