@@ -677,6 +677,38 @@ TEST_F(LevelHostile, WhatScriptsMakeIsLimited) {
   EXPECT_EQ(level->EnumBricks(), 400u);
   EXPECT_TRUE(Reports().empty());
   level.reset();
+  // Bonuses, made by the level's call or built by the script (kept, or handed to the level), are
+  // limited as bricks are: each is a body, a trail and a light that every frame moves and draws.
+  ASSERT_TRUE(rig.GetSettings().LoadXmlString("<?xml version=\"1.0\"?>\n<Bonuses><bonus id=\"drop\"/></Bonuses>"));
+  const struct {
+    const char* name;
+    std::string script;
+    const char* report;
+    std::size_t mostInLevel;  // bonuses the level holds at the end
+  } bonusRows[] = {
+      {"bonuses made by the level's call",
+       "while true do for k = 1, 40 do g_Level.CreateBonus('drop', 300, 100, 10) end Wait(0) end",
+       "CreateBonus: the level's scripts already have 64 bonuses", 64},
+      {"bonuses built and handed to the level",
+       "while true do for k = 1, 40 do local b = CBonus('drop', wz.misc.FloatVector(300, 100), 10, false) "
+       "if b then g_Level.AddBonus(b) end end Wait(0) end",
+       "CBonus: the level's scripts already have 64 bonuses", 64},
+      {"bonuses built and kept",
+       "keep = {} while true do for k = 1, 100 do keep[#keep + 1] = CBonus('none', wz.misc.FloatVector(1, 2), 1, "
+       "false) end Wait(0) end",
+       "CBonus: the level's scripts already have 64 bonuses", 0},
+  };
+  for (const auto& row : bonusRows) {
+    SCOPED_TRACE(row.name);
+    Start(kCompanion + row.script);
+    for (int frame = 0; frame < 4; ++frame) level->UpdateAll();
+    reports = Reports();
+    ASSERT_EQ(reports.size(), 1u) << (reports.empty() ? "" : reports[0] + " / " + reports.back());
+    EXPECT_NE(reports[0].find(row.report), std::string::npos) << reports[0];
+    EXPECT_LE(level->GetBonuses().size(), row.mostInLevel);
+    ExpectTheCompanionGoesOn();
+    level.reset();
+  }
   Start("");
   EXPECT_EQ(Eval("__cast(g_Level.CreateBrick('s', 'slab', 10, 10), CBrick).GetPhysicalState() .. ' ' .. "
                  "__cast(g_Level.CreateBrick('l', 'loose', 60, 10), CBrick).GetPhysicalState()"),
@@ -815,8 +847,6 @@ TEST_F(LevelHostile, GrowthIsCountedAgainstTheCap) {
   const HostileRow rows[] = {
       {"a brick union grown", "keep = g_Level.PrivateGetBrickUnion('u') "
                               "while true do keep.insert(keep._end(), 10000, keep.front()) Wait(0) end", "", ""},
-      {"bonuses made and kept", "keep = {} while true do for k = 1, 100 do keep[#keep + 1] = CBonus('none', "
-                                "wz.misc.FloatVector(1, 2), 1, false) end Wait(0) end", "", ""},
       // Each holds a copy of the level's list of 200 bricks.
       {"cursors kept", "keep = {} while true do for k = 1, 1000 do keep[#keep + 1] = g_Level.GetBricks() end Wait(0) end",
        "", ""},
