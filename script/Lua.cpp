@@ -750,6 +750,15 @@ int SandboxedPrint(lua_State* L) {
 constexpr int kCollectorStepKb = 64;
 constexpr long kCollectorStepWork = (kCollectorStepKb << 10) * 2 / 64;
 
+// A full collection as steps of bounded work, each paid before it runs (the run stops when the
+// budget cannot pay): one ends the cycle in progress, the next makes a whole one.
+void PaidCollection(lua_State* L) {
+  for (int cycles = 0; cycles < 2;) {
+    CLua::ChargeSteps(L, kCollectorStepWork);
+    if (lua_gc(L, LUA_GCSTEP, kCollectorStepKb)) ++cycles;
+  }
+}
+
 // collectgarbage: collecting and counting only; a script may not stop or tune the collector.
 int SandboxedCollectgarbage(lua_State* L) {
   const char* option = luaL_optstring(L, 1, "collect");
@@ -757,13 +766,8 @@ int SandboxedCollectgarbage(lua_State* L) {
     lua_pushnumber(L, lua_gc(L, LUA_GCCOUNT, 0) + lua_gc(L, LUA_GCCOUNTB, 0) / 1024.0);
     return 1;
   }
-  // A collection runs as steps of bounded work, each paid before it runs: one ends the cycle in
-  // progress, the next makes a whole one, as a full collection does.
   if (std::strcmp(option, "collect") == 0) {
-    for (int cycles = 0; cycles < 2;) {
-      CLua::ChargeSteps(L, kCollectorStepWork);
-      if (lua_gc(L, LUA_GCSTEP, kCollectorStepKb)) ++cycles;
-    }
+    PaidCollection(L);
     lua_pushinteger(L, 0);
     return 1;
   }
@@ -951,6 +955,25 @@ void CLua::AccountForeignMemory(const void* object, std::size_t bytes) {
   held = bytes;
   // Filling the object costs about as much as filling memory of the state.
   if (m_Budget > 0) limits.remaining -= static_cast<long long>(grown / kBytesPerStep);
+}
+
+void CLua::CheckRoom(lua_State* L, std::size_t bytes) {
+  Limits& limits = *m_Limits;
+  if (!limits.cap || limits.runs == 0) return;
+  const auto fits = [&limits, bytes] {
+    const std::size_t held = limits.used + limits.foreign + limits.tracking;
+    return held <= limits.cap && bytes <= limits.cap - held;
+  };
+  if (fits()) return;
+  // Dropped objects go first; the collection is the script's work, and so is the refusal.
+  if (m_Budget > 0 && L) {
+    PaidCollection(L);
+  } else {
+    lua_gc(m_State, LUA_GCCOLLECT, 0);
+  }
+  if (fits()) return;
+  limits.overCap = true;
+  throw std::length_error(kOutOfMemoryText);
 }
 
 // A ticket is counted under its own address: objects that share it are counted once, and an

@@ -52,6 +52,9 @@ class CLua : public sbind::CHost, private boost::noncopyable {
   void AccountForeignMemory(const void* object, std::size_t bytes) override;
   void ForgetForeignMemory(const void* object) override;
   void ChargeWork(lua_State* L, std::size_t steps) override;
+  // Past the cap, a collection paid as the script's own work makes room if it can; then the
+  // request is refused (std::length_error) with the state as it was.
+  void CheckRoom(lua_State* L, std::size_t bytes) override;
   // The allocator's record of the state (its memory, cap and budget left); inside Lua.cpp only.
   struct Limits;
 

@@ -769,6 +769,51 @@ TEST_F(LevelHostile, HonestWorkIsNeverStopped) {
   }
 }
 
+// A request to grow past the memory cap is refused before anything is made (a script that catches
+// the refusal goes on, nothing is left counted, and the level's other threads run on), and each
+// refusal is paid for: a loop of them is stopped like any runaway.
+TEST_F(LevelHostile, GrowthPastTheCapIsRefusedBeforeItIsMade) {
+  // 50 MB held, made over thirteen frames.
+  const std::string held = "local keep = {} for i = 1, 13 do keep[i] = string.rep('k', 3900000) .. i Wait(0) end ";
+  const struct {
+    const char* name;
+    std::string script;
+    int frames;
+    const char* report;  // "": none
+    std::string check;
+  } rows[] = {
+      {"a wide text of 64 MB", "ok = pcall(std.wstring, 16777216, 'a') asked = true", 2, "", "ok == false and asked"},
+      {"a text of 16 MB with 50 MB held", held + "ok = pcall(std.string, 16000000, 'a') asked = true", 15, "",
+       "ok == false and asked"},
+      {"16 MB appended with 50 MB held",
+       held + "local s = std.string('x') ok = pcall(s.append, 16000000, 'y') asked = s.size() == 1", 15, "",
+       "ok == false and asked"},
+      {"a list of a million handles with 50 MB held", held + "ok = pcall(SafeBrickVectorT, 2^20) asked = true", 15,
+       "", "ok == false and asked"},
+      {"refusals without end", "n = 0 while true do pcall(std.wstring, 16777216, 'a') n = n + 1 end", 2, kStopped,
+       "n * 2048 <= " + std::to_string(kLevelScriptInstructionBudget)},
+  };
+  stillClock = true;
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    Start(kCompanion + row.script);
+    for (int frame = 0; frame < row.frames; ++frame) level->UpdateAll();
+    const std::vector<std::string> reports = Reports();
+    if (*row.report) {
+      ASSERT_EQ(reports.size(), 1u) << (reports.empty() ? "" : reports[0] + " / " + reports.back());
+      EXPECT_NE(reports[0].find(row.report), std::string::npos) << reports[0];
+    } else {
+      EXPECT_TRUE(reports.empty()) << reports[0];
+    }
+    EXPECT_EQ(Eval(row.check), "true") << row.check;
+    EXPECT_LE(Host().GetMemoryUsed() + Host().GetForeignMemoryUsed(), wz::lua::CLua::kSandboxMemoryLimit);
+    ExpectTheCompanionGoesOn();
+    ExpectTheCompanionGoesOn();
+    EXPECT_TRUE(Reports().empty());
+    level.reset();
+  }
+}
+
 // A thread stopped by the limits stops alone: the level's threads resumed before and after it go
 // on in the same frame and in every frame after, and one report names the stopped thread and
 // why. On the test's clock the time runs out only where a thread makes its looks at the clock
