@@ -45,7 +45,7 @@ constexpr Box kCampaignCaption{736, 12, 990, 32};
 constexpr Point kDemoGameLine{800, 68};     // the opened list's second line
 constexpr Point kFirstLevelLine{790, 80};
 constexpr Point kCopyButton{868, 186};
-constexpr Point kTemplateCell{793, 422};  // the palette's yellow rectangle "demo_rect2"
+constexpr Point kTemplateCell{793, 422};  // a palette cell (the lit triangle, "demo_lit_triangle")
 constexpr Box kBrickIdPreview{798, 576, 1010, 598};
 constexpr Point kLightButton{762, 588};
 constexpr Point kLayerButton{965, 214};

@@ -467,7 +467,9 @@ TEST_F(ShippedData, EveryWindowTheProgramAsksForIsInTheLayouts) {
   // Every property file, as the program loads them into one tree.
   wz::core::CSettings settings;
   for (const fs::directory_entry& entry : fs::directory_iterator("properties"))
-    if (entry.path().extension() == ".xml") ASSERT_TRUE(settings.LoadXml(entry.path().wstring())) << entry.path();
+    if (entry.path().extension() == ".xml") {
+      ASSERT_TRUE(settings.LoadXml(entry.path().wstring())) << entry.path();
+    }
   std::set<std::string> shipped;
   CollectWindowIds(settings.GetChild(L"GUI"), shipped);
   int files = 0;

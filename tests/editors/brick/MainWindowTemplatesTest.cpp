@@ -347,7 +347,9 @@ TEST_F(TemplatesTest, ASaveThatDoesNotHappenSaysSoAndLeavingAsksBeforeDropping) 
         EXPECT_EQ(opened, asked);
       });
       EXPECT_EQ(result, 0);
-      if (mended) EXPECT_EQ(opened, c.saveSays) << "leaving after the save asked nothing";
+      if (mended) {
+        EXPECT_EQ(opened, c.saveSays) << "leaving after the save asked nothing";
+      }
       window.reset();
       inner = nullptr;
       one->SetScore(0);

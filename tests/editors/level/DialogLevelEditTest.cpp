@@ -275,7 +275,9 @@ TEST(LevelDialogNumbers, OnlyAWholeDecimalIntegerInRangeIsRead) {
   for (const auto& c : cases) {
     int value = 0;
     EXPECT_EQ(q5::le::ParseDecimalInt(c.text, value), c.read) << wz::misc::WideToAnsi(c.text);
-    if (c.read) EXPECT_EQ(value, c.value) << wz::misc::WideToAnsi(c.text);
+    if (c.read) {
+      EXPECT_EQ(value, c.value) << wz::misc::WideToAnsi(c.text);
+    }
   }
 }
 
