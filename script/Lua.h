@@ -1,8 +1,8 @@
 #pragma once
-// wz::lua::CLua: the framework's Lua host. One Lua 5.1 state with the standard libraries and
-// LuaFileSystem ("lfs"), the binding host over it, a name under which other code finds it,
-// script loading from files and text, reloading of changed script files, and the one place
-// where script errors are shown: standard error, the "lua" log channel and the "Lua Error!"
+// wz::lua::CLua: the framework's Lua host. It wraps a Lua 5.1 state (standard libraries plus
+// LuaFileSystem as "lfs") together with the binding host over it and a name other code looks it
+// up by. It loads scripts from files or text, reloads script files that changed, and is the one
+// place script errors surface: on standard error, on the "lua" log channel and in a "Lua Error!"
 // message box. A host that runs scripts from outside (a level's) is a sandbox: it opens only an
 // allow-list of the standard libraries, caps its memory, and runs its scripts on an instruction
 // budget shared by all of their threads, so that a script that never waits cannot freeze the
@@ -52,6 +52,9 @@ class CLua : public sbind::CHost, private boost::noncopyable {
   void AccountForeignMemory(const void* object, std::size_t bytes) override;
   void ForgetForeignMemory(const void* object) override;
   void ChargeWork(lua_State* L, std::size_t steps) override;
+  // Past the cap, a collection paid as the script's own work makes room if it can; then the
+  // request is refused (std::length_error) with the state as it was.
+  void CheckRoom(lua_State* L, std::size_t bytes) override;
   // The allocator's record of the state (its memory, cap and budget left); inside Lua.cpp only.
   struct Limits;
 
@@ -122,7 +125,10 @@ class CLua : public sbind::CHost, private boost::noncopyable {
   int GetInstructionBudget() const { return m_Budget; }
   // Limits the processor time of each budget period's runs together (all of their threads), in
   // milliseconds of the thread's CPU time; 0: none. Checked by the count hook, by the charged
-  // library calls and by growing allocations; a run past it is stopped as over its budget.
+  // library calls and by growing allocations; a run past it is stopped as over its budget, and
+  // a run that ends past it leaves the period's later runs refused. The period's first
+  // millisecond of runs is not measured (it counts as none), so that short frames never read the
+  // CPU clock.
   void SetTimeLimit(double milliseconds);
   // The clocks the time limit reads, in nanoseconds: the monotonic clock and the thread's
   // processor time (by default the process's own; a test gives clocks it moves itself).

@@ -1,7 +1,7 @@
-// The standard controls of wz.gui: image, label, button, check box, combo box, edit field, list,
-// scroll bar, slider, table, tab panel, radio-button group and progress bar, each with its
-// pointer class. The methods call the control's own members; GetButtonStateInt and the label's
-// argument-less constructor are the adapters.
+// Script classes for the ready-made controls of wz.gui, CImageWidget through CProgressBarWidget,
+// each declared together with its pointer class. The bound methods are the controls' own members;
+// the few helpers in the anonymous namespace cover what a script cannot reach directly (a label
+// made by the widget factory, a progress bar with no arguments, the button state as a number).
 #include "bindings/framework/GuiDeclarations.h"
 
 #include "framework/base/Color.h"

@@ -1,9 +1,9 @@
 #pragma once
-// One object of a background as the background editor holds it: a game background object (key
-// states, path, snap flag, widget) with what only the editor needs: name, description, the
-// maintain-ratio and no-drag flags, a begin time, the binding to an editable path of the path
-// editor, a selection frame, the time line's remembered scale and the key-state bookkeeping of
-// the canvas's tools. Two kinds draw something: pictures and particle systems.
+// The background editor's wrapper around one game background object (its key states, path, snap
+// flag and widget). On top of that it carries the editor-only state: a name and description, the
+// MaintainRatio and NoDrag switches, a start time, the link to a path the path editor can
+// edit, the selection frame, the zoom the time line last used for it and the key-state records
+// the canvas tools work with. Only pictures and particle systems have anything to draw.
 //
 // Path binding: while bound to a path object, the path location of every key state and the
 // object's own location are registered with it, so inserting or deleting path points keeps them
@@ -18,6 +18,7 @@
 // Main thread only. The object destroys its timers, so it goes before the time manager.
 
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -63,7 +64,8 @@ class CBackgroundObjectControl : public q5::CBackgroundObject {
   CBackgroundObjectPtrT Clone() const override;
   // ---- the control's own slots ----
   virtual void SetBeginTime(float seconds);
-  // The object element at `depth` tabs: attributes, "animation" and its "state" lines, CR LF.
+  // The object element at `depth` tabs: attributes (and a "layer" read with the element, as it
+  // stood), "animation" and its "state" lines, CR LF.
   virtual void WriteObjectXml(std::FILE* file, int depth, const std::wstring& elementName) const;
   virtual void DrawContent(wz::graphics::CRenderer& renderer);
 
@@ -153,6 +155,9 @@ class CBackgroundObjectControl : public q5::CBackgroundObject {
   bool m_MaintainRatio = false;
   bool m_NoDrag = false;
   float m_BeginTime = 0.0f;
+  // The element's own "layer" attribute as read: the key states' layers are what counts, so the
+  // writer writes none of its own, but one read goes back.
+  std::optional<std::wstring> m_LayerText;
   AnimatedObjectStatePtrT m_CurrentKeyState;
   SimpleAnimationPtrT m_CurrentSegment;
   CPathEditorPtrT m_PathObject;

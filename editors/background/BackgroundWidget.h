@@ -1,17 +1,17 @@
 #pragma once
-// The canvas of one background: it owns the background's object controls in an ordered list
-// (also its child widgets), its path editor, a transform gizmo and the object time line; it turns
-// mouse input into selection, creation, dragging, path and transform editing by the current tool
-// (0 select, 1 path creation, 2 path editing, 3 transform), keeps the selected object, its key
-// states and the time line in step, and reports every change to its owner by action strings
+// The canvas of one background. It owns the object controls, kept in an ordered list that is
+// also its list of child widgets, the path editor, a transform gizmo and the object time line.
+// Mouse input does what the current tool means (0 select, 1 path creation, 2 path editing,
+// 3 transform): selecting, adding, dragging, editing paths and transforms. The selection, its
+// key states and the time line move together, and each change goes to the owner as an action
 // ("on_select_object", "on_add_object", "on_remove_object", "on_change_object",
 // "on_select_simple_animation", "on_click_object", "on_change_tool", "on_change_key_point",
 // "on_select_path_point", "add_path", "delete_path"), with itself as the sender. An object shown
 // at another time (playing, stopped, the time line moved) is reported as "on_show_object": its
 // look changed, not the background.
 //
-// The list order is the order of writing, of hit testing (reversed) and of trajectory drawing;
-// a layer change reorders it at the next update after RequestResort (a stable sort by layer).
+// Objects are saved and their trajectories drawn in list order, and hit-tested in reverse order.
+// A layer change reorders the list at the next update after RequestResort (stable, by layer).
 //
 // A saved copy (MakeSavedCopy) shares the controls and the path editor, has no time line and no
 // gizmo and serves only for writing. The path editor's owner link is cleared when the canvas that
@@ -105,8 +105,9 @@ class CBackgroundWidget : public wz::gui::CWidget {
   void ApplyTransform();
   void AttachTransform();
 
-  // One "background" element: setting, the first child's paths, the second child's objects. Its
-  // other attributes and children (a newer version's, or a hand's) are kept as they stood.
+  // One "background" element: setting, the paths of its "paths", the objects of its "objects" (the
+  // first of each name). Its other attributes and children (a newer version's, or a hand's) are
+  // kept as they stood.
   void ReadBackgroundXml(const wz::core::CSettingsGroup& element);
   // The "background" element at `depth` tabs, CR LF line ends: name, setting and the kept
   // attributes; paths, objects, then the kept children.

@@ -1,6 +1,6 @@
 #pragma once
-// A grid of images, a fixed number of columns and visible rows of equal cells, with a vertical
-// scroll bar at its right edge: the brick image window's choice of pictures. A left click on an
+// The picture chooser of the brick image window: equal cells in fixed columns, a fixed number of
+// rows in view and a scroll bar down the right side for the rest. A left click on an
 // image selects it; every new selection reaches the owner as "image_selected". Layouts create it
 // from the element "image_list_widget" ("size_in_imagebox_x" columns, "size_in_imagebox_y" rows,
 // "imagebox_size_x" and "imagebox_size_y" the cell size, "selected_image_block", "image_block" and

@@ -1,9 +1,9 @@
 #pragma once
-// The base of every object a clip is made of (path, image, particle system, nested clip): the
-// key-state machinery of CAnimatedObject with an id, the link to a path object of the same clip
-// the object can be snapped to, free user flags, a visibility switch, and the virtual interface
-// through which the clip draws and updates its objects and applies key states. Each kind gives the
-// bodies of its look (position, outline, angle, colour, flips, blending, drawing, type, clone).
+// The base of every object a clip is made of (path, image, particle system, nested clip). On top
+// of CAnimatedObject's key states it adds an id, an optional snap to a path object of the same
+// clip, user flags the clip does not interpret, a visibility switch, and the virtual calls the
+// clip uses to draw and update its objects and to apply key states. Each kind supplies its look:
+// position, outline, angle, colour, flips, blending, drawing, type and clone.
 //
 // Applying a state blends two key states (positions, outline corners and angle linearly, colour
 // channels truncated and limited to 0..255, flip flags switched at k >= 0.999, the path

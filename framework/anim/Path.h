@@ -5,7 +5,7 @@
 // the curve along. Edits in absolute terms (AddAbsPoint, InsertPoint, SetPoint, SetClosed) end by
 // fitting the frame to the curve's bounding box (Normalize); AddLocalPoint and DeletePoint keep it.
 //
-// A coefficient is a fraction of the curve's length: 0 at the first point, 1 at the end (at the
+// A coefficient is arc length divided by the whole curve's length, so the end is 1 (at the
 // first point again on a closed path). Each segment caches 15 samples at t = 1/16 .. 15/16 and the
 // chord lengths up to them, measured when it was calculated; both directions of the mapping walk
 // these chords, and only GetPosByCoef's final position evaluates the curve. The absolute places of

@@ -1,16 +1,16 @@
 #pragma once
-// The framework's application object: owner of the settings root, the time manager, the window
-// holder with the main window, and the link to the window host. It reads the application
-// settings, runs the resource load (on the main thread or on a loading thread), performs one
-// update and one render pass per frame when the host's message loop asks, follows the window's
-// activity, changes the screen mode and shuts the framework down exactly once.
+// The framework's application object. It owns the settings root, the time manager and the window
+// holder (with the main window), and talks to the window host. Init reads the application
+// settings; the resources load on the main thread or on a loading thread; each time the host's
+// loop asks for a frame it updates once and renders once. It tracks whether the window is
+// active, switches screen modes, and guarantees the framework is shut down once and only once.
 //
-// A program derives its own application class and overrides the virtual operations. Exactly one
-// application exists at a time; its constructor publishes it as the global application
-// (GetApplication), which the window host and the loading thread reach. The libraries below this
-// one reach it only through the narrow interfaces it implements: the renderer's host
-// (IRenderHost), the application services (IApplicationServices: settings, time manager) and the
-// widget toolkit's host (IGuiHost: nested message loop, main window).
+// Programs subclass it and override the virtual operations. Exactly one application exists at a
+// time; its constructor publishes it as the global application (GetApplication), which the
+// window host and the loading thread reach. The libraries below this one reach it only through
+// the narrow interfaces it implements: the renderer's host (IRenderHost), the application
+// services (IApplicationServices: settings, time manager) and the widget toolkit's host
+// (IGuiHost: nested message loop, main window).
 //
 // Threads: everything runs on the main thread except Load, which the game runs on the loading
 // thread. The two share only the load state (atomic) and the tasks the loading thread hands to

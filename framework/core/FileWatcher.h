@@ -1,6 +1,6 @@
 #pragma once
-// Notices when watched files change on disk (by their last-write time), so that property files,
-// scripts and the strings file can be reloaded while the program runs.
+// Watches files for a new last-write time, which is what lets property files, scripts and the
+// strings file be edited and reloaded without restarting the program.
 //
 // Two modes, chosen at construction:
 // - threaded: one thread per watched file looks at the file every 1000 ms;

@@ -1,8 +1,8 @@
 #pragma once
-// The framework's 2-D geometry: the records and the free functions that project points,
-// intersect lines, evaluate cubic Bezier curves, measure angles and map points into and out of a
-// four-corner quad. Every test of a value against zero uses the margin 0.001; all arithmetic is
-// single precision.
+// Plane geometry for the framework: a few records and free functions for projecting a point onto
+// a line, line intersections, points on a cubic Bezier curve, angles between rays, and mapping
+// between a rectangle and an arbitrary four-cornered quad. Comparisons with zero allow 0.001 of
+// slack, and everything is computed in float.
 
 #include <utility>
 
@@ -41,8 +41,8 @@ Vector<float> GetBezierPos(const Vector<float>& start, const Vector<float>& end,
                            const Vector<float>& startControl, const Vector<float>& endControl,
                            float t);
 
-// The signed angle at vertex between the rays to a and to b: (false, 0) when a or b lies within
-// 0.001 of vertex; else (true, theta) with theta in [-pi, pi], negative when
+// The signed angle at vertex between the rays to a and to b. It fails, giving (false, 0), if a or
+// b is nearer than 0.001 to vertex; otherwise (true, theta), theta in [-pi, pi], negative when
 // cross(a - vertex, b - vertex) > 0. Turning the ray to a by minus the result gives the ray to b.
 std::pair<bool, float> GetAngle(const Vector<float>& vertex, const Vector<float>& a,
                                 const Vector<float>& b);

@@ -1,7 +1,7 @@
 #pragma once
-// A placed shape: the contour's points are relative to Pos, and the shape on the screen is
-// Pos + Contour[i] rotated by Angle (radians) about Pos. Poly coordinates (u, v) name the bilinear
-// point of that shape: corner 0 at (0, 0), corner 1 at (1, 0), corner 2 at (1, 1), corner 3 at (0, 1).
+// A shape put somewhere: Contour holds its points relative to Pos, and on screen point i sits at
+// Pos + Contour[i] turned by Angle (radians) around Pos. Poly coordinates (u, v) interpolate
+// bilinearly between the corners: corners 0, 1, 2, 3 are at (0, 0), (1, 0), (1, 1), (0, 1).
 
 #include "framework/core/Poly.h"
 #include "framework/core/Vector.h"

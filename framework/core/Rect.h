@@ -40,8 +40,8 @@ struct Rect {
     return X < o.Right() && Y < o.Bottom() && o.X < Right() && o.Y < Bottom();
   }
 
-  // (0, 0, 0, 0) when the overlap has a negative extent; rectangles that touch give a zero-width
-  // or zero-height result at the shared edge.
+  // (0, 0, 0, 0) when the overlap has a negative extent; two rectangles that only share an edge
+  // give an empty result lying on that edge (its width or height 0).
   Rect GetIntersection(const Rect& o) const {
     const T left = X > o.X ? X : o.X;
     const T top = Y > o.Y ? Y : o.Y;

@@ -2,9 +2,9 @@
 // Hand-made XML writing: the in-memory writer CXmlWriter with its elements CXmlElement, the
 // attribute writers for an open C stream, and the value formatting and escaping both share.
 //
-// Numbers are written with 0 decimals when integral and 3 otherwise, independently of the
-// locale. Attribute values are UTF-8. Elements are not indented; every attribute is followed by
-// one blank, so a start tag always ends with a blank before ">" or "/>":
+// Numbers come out with no decimals when whole and with 3 otherwise, whatever the locale.
+// Attribute values are UTF-8. There is no indentation, and each attribute carries a trailing
+// space, which leaves a space before the ">" or "/>" that closes every start tag:
 //
 //   <root a="1" >
 //   <child />

@@ -1,7 +1,7 @@
 #pragma once
-// The drawable sprite: a texture by id, destination and source rectangles, a transformation
-// matrix, scale, colour, flags and, for an animated texture, its own animation timer under the
-// root timer (so pausing a game timer group does not stop it).
+// A sprite ready to draw: which texture (by id), where it goes and which part of the texture it
+// shows, a transform matrix, scale, colour and flags. An animated texture gets a timer of its
+// own under the root timer, so pausing a game timer group leaves the animation running.
 
 #include <string>
 #include <vector>

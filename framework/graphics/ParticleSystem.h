@@ -1,10 +1,9 @@
 #pragma once
-// A particle emitter with its own pool of particles. It reads its parameters from an element of
-// the settings group "Particles", emits particles at a rate or in one burst from a rotated
-// rectangle around its position, moves them under speed, radial, tangential, gravity and wind
-// accelerations, and changes their size, spin and colour in two linear phases (birth to mid-life,
-// mid-life to death). It runs on a timer of the timer tree, so pausing or scaling that timer
-// pauses or slows the system. Main thread only.
+// One emitter and the fixed pool of particles it owns. Load takes its numbers from a "Particles"
+// settings element; each Step spawns new particles inside the emitter's rectangle (a steady
+// stream, or a single burst with FlagBurst), integrates their motion and blends size, spin and
+// colour through a mid-life key. Its clock is a timer of the timer tree, so whatever pauses or
+// scales that timer pauses or scales the particles too. Main thread only.
 
 #include <cstdint>
 #include <string>

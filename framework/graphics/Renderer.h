@@ -1,9 +1,9 @@
 #pragma once
-// The renderer: owns the display device of the application's main window, keeps the virtual
-// source resolution to which every drawing coordinate refers and scales and letterboxes it into
-// the window, frames each render pass with BeginScene and EndScene, notices a lost device and
-// rebuilds it, lists the display modes, and guards all device work with one re-entrant lock that
-// the loading thread shares.
+// The renderer: owner of the main window's display device. Callers draw in a fixed virtual
+// source resolution, which it scales and letterboxes to fit the window. Every render pass sits
+// between BeginScene and EndScene; a device lost on the way is detected and recreated. It also
+// reports the available display modes. All device calls go through one recursive lock, shared
+// with the loading thread.
 //
 // Drawing turns shapes into screen vertices: the colour is modulated by the current colour, the
 // vertices are mapped through the current transform, the scale and the offset into window pixels,

@@ -1,6 +1,6 @@
 #pragma once
-// Text layout in a bitmap font: a wide text laid out inside a rectangle line by line, with
-// horizontal and vertical alignment and optional word wrapping. One walk over the lines and
+// Text layout in a bitmap font: a wide string placed into a rectangle a line at a time, aligned
+// horizontally and vertically, wrapped at words when asked. One walk over the lines and
 // characters feeds a list of walk modules; the modules draw the text (glyphs, selection, line
 // background, underline), find a character's cell, find the character under a point, or measure
 // the text.

@@ -1,7 +1,7 @@
 #pragma once
-// An invisible widget that downloads the answer to one GET or POST request into a file, on a
-// worker thread it owns or on the caller's thread, and tells its owner of every change of
-// state or progress with the action "changed" during its per-frame update.
+// An invisible widget that fetches the reply to a single GET or POST into a file, either on a
+// worker thread of its own or on the calling thread. Its per-frame update passes each change of
+// state or progress on to the owner as the action "changed".
 //
 // The transfer is the virtual HTTPSend of the derived clients. A request while one is still
 // prepared or running is refused. The body is written to a temporary file that replaces the

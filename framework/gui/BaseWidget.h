@@ -67,8 +67,8 @@ class CBaseWidget : public wz::misc::CRefCountedObj {
   enum Layers : unsigned { LayerTop = 0, LayerAlwaysOnTop = 0xFFFFFFFFu };
 
   // Arranges widgets in rows and columns. A loaded widget owns one box holding its own layout
-  // attributes; the box's items are the boxes of the child widgets and of nested anonymous boxes
-  // ("hbox", "vbox", "spacer") in element order. Loading the box creates the child widgets.
+  // attributes; its items, in the order the element lists them, are the children's boxes and
+  // any anonymous "hbox", "vbox" or "spacer" boxes nested inside. Loading a box makes the children.
   class CLayoutBox {
    public:
     // `widget` is the widget this box sizes and places; null for an anonymous box.

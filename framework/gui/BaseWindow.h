@@ -1,10 +1,10 @@
 #pragma once
-// The container the application draws, updates and feeds with input: a widget that keeps the
-// focused widget (which gets the keys first) and at most one child window. A child window is
-// modal: while it exists it receives all input of its parent and is drawn over it, and it may
-// have a child window of its own, so open dialogs form a chain from the root window down.
-// DoModal opens a child window and runs the window host's message loop inside itself until the
-// child calls EndModal; the whole program keeps updating and drawing meanwhile.
+// A window: a widget container that the application updates, draws and routes input to. It
+// remembers which of its widgets has the focus (keys go there first) and holds at most one child
+// window, which is always modal: it takes every input meant for its parent and is painted on top.
+// A child may open a child of its own, so stacked dialogs hang off the root as a single chain.
+// DoModal nests the host's message loop until the child calls EndModal, so the rest of the
+// program goes on updating and drawing while a dialog waits for an answer.
 //
 // The focus link and the parent-window link are plain pointers that are cleared when the widget
 // or window they point at goes away (or, for the parent link, when the child is removed).

@@ -1,8 +1,8 @@
 #pragma once
 // The push button: four state pictures (normal, over, pressed, disabled) cut side by side from
 // one picture, a cross-fade between the two shown ones on the button's own timer, an optional
-// caption label whose colour follows the state, sounds by name, the hand cursor while hovered,
-// and the actions "overed", "lost_over" and "pressed" sent to its owner.
+// caption label whose colour follows the state, sounds by name, and the hand cursor while the
+// mouse is over it. The owner receives "overed", "lost_over" and "pressed".
 //
 // Two states are shown at a time, the fade target (front) over the fade source (back): the
 // timer's scale +1 fades the front in over the fade time, -1 fades it out. At rest the pair is

@@ -1,8 +1,9 @@
 #pragma once
 // A one-line caption with a button at its right end over a background picture; the button or a
-// click on the caption drops a list of lines below the caption. Choosing a line closes the list,
-// copies its text into the caption and sends "line_selected" to the owner; showing the list sends
-// "list_showed". Any press the owner sees outside the caption, button and list closes the list.
+// click on the caption drops a list of lines below the caption. Picking a line closes the list,
+// puts that line's text in the caption and tells the owner "line_selected"; opening the list
+// tells it "list_showed". Any press the owner sees outside the caption, button and list closes
+// the list.
 //
 // Caption, button and background exist only after Load; before it only the line operations and
 // ShowList are usable, and they leave the missing parts alone.

@@ -1,8 +1,8 @@
 #pragma once
-// The program's mouse cursor: its state (pointer, hand or text), the mouse position in
-// source-resolution coordinates, and whether custom cursor images are used. With custom cursors
-// off the state selects a system cursor; with them on the system cursor is hidden and the render
-// pass draws the state's image at the mouse position.
+// The mouse cursor the program shows. It keeps the current shape (pointer, hand or text), the
+// mouse position scaled to the source resolution, and a switch for drawn cursors: when the switch
+// is off, the shape maps to one of the operating system's cursors; when on, that cursor is hidden
+// and the frame's render pass paints the shape's own image under the mouse instead.
 //
 // On every mouse move the window holder sets the position (which resets the state to the
 // pointer), hands the move to the widget tree, where widgets under the mouse choose the hand or

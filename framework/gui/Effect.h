@@ -1,7 +1,7 @@
 #pragma once
-// A widget effect: a small object attached to one widget that changes it over time or draws
-// around it. The widget tells it when it is attached, on each of its updates, and before and
-// after it draws its children. A dead effect is dropped at the widget's next update.
+// A widget effect: a helper hung on a single widget to animate it or to paint extra things
+// around it. The widget calls it when it is attached, on each of its updates, and just before
+// and after drawing its children. An effect marked dead is removed at the widget's next update.
 //
 // CEffectClock is the private timer of the timed effects: an unnamed timer under a parent timer
 // (the application's root timer when none is given) that lives as long as its effect.

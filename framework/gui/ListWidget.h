@@ -1,8 +1,8 @@
 #pragma once
-// A vertical list of one-line texts over a background picture, with an optional vertical scroll
-// bar at its right edge whose value counts lines. One line can be selected (by a click or a call)
-// and the line under the mouse is highlighted; each state has its own text colour and the
-// selected line gets a filled rectangle behind it. Selecting sends "line_selected" to the owner.
+// A column of single-line texts on a background picture, optionally with a scroll bar on the
+// right that scrolls by whole lines. A click or a call selects one line; the hovered line is
+// highlighted too. Normal, hovered and selected lines each use their own text colour, and the
+// selected one also gets a filled box behind it. The owner hears "line_selected".
 //
 // The line labels are owned and drawn by the list, not children of it; the background and the
 // scroll bar are children. Adding or removing a line costs the same whatever the length of the

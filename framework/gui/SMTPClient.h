@@ -1,8 +1,8 @@
 #pragma once
-// An invisible widget that sends one mail per request to an SMTP server (no authentication, no
-// encryption) on a worker thread it owns, and tells its owner of every change of state or
-// progress with the action "changed" during its per-frame update, as the HTTP clients do. The
-// mail is a MIME multipart message with a base64 text body and an optional base64 attachment.
+// An invisible widget that hands one mail per request to an SMTP server, unauthenticated and in
+// plain text, from a worker thread of its own. Like the HTTP clients, its per-frame update tells
+// the owner "changed" whenever state or progress has moved. The mail goes out as MIME multipart:
+// the text body in base64, plus an attachment in base64 when one is given.
 //
 // Header fields are checked before anything is sent: a host, recipient, sender or subject with
 // control characters, or a recipient that is not a plain address, ends the request in state 1.

@@ -1,8 +1,8 @@
 #pragma once
 // The scroll bar of lists, tables, trees and multi-line edits: a track picture between two arrow
-// buttons, and a thumb button that marks a page inside a range from 0 to the max value. The value
-// moves by dragging the thumb, by a press on the track (one page), by the arrows (one step, on
-// release) and by the mouse wheel; every change is sent to the owner as "value_changed". The bar
+// buttons, with a thumb button whose length is one page of a range that runs from 0 to the max
+// value. Dragging the thumb, pressing the track (a page), releasing an arrow (a step) and the
+// mouse wheel all move the value; the owner hears "value_changed" after each change. The bar
 // asks for mouse moves and releases as broadcasts, so a drag goes on outside it. The buttons'
 // own actions ("overed", "lost_over", "pressed") climb to the owner as well.
 //

@@ -1,6 +1,6 @@
 #pragma once
-// The horizontal slider: a track picture with a thumb that slides between the widget's left and
-// right insets and stands for a value from 0 to 1. A press on the track moves the thumb there, a
+// The horizontal slider: a thumb on a track picture, moving between the widget's left and right
+// insets, its place a value in [0, 1]. A press on the track moves the thumb there, a
 // press on the thumb holds it and the pointer then drags it; changes by the mouse are sent to the
 // owner as "value_changed". The slider asks for mouse moves and releases as broadcasts, so a drag
 // goes on outside it. Its height is always the pictures' height.

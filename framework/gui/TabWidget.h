@@ -3,8 +3,8 @@
 // size, one of them shown. Pressing another tab's button shows its panel and sends
 // "panel_selected" to the owner; the current tab's button is disabled, its disabled look being the
 // look of the current tab. Each panel is a plain widget loaded from a "tab" element.
-//
-// Layers: the back picture 1, the panels 2, the tab buttons from tab count + 2 for the first down
+// Layers: the back picture 1, the panels 2, tab button i (from 0) tab count + 2 - i, so that
+// each tab overlaps the one after it; the current tab's button on top.
 // to 3 for the last, so that each tab overlaps the next; the current tab's button on top.
 //
 // Threads: main thread only.

@@ -1,11 +1,11 @@
 #pragma once
 // A grid of widgets. Each cell is a plain widget loaded from a "cell" element (its content comes
-// from its layout box) over a background picture; rows are loaded one "row" element at a time.
-// Column widths come from the cells' preferred sizes and integer "flex" weights that share the
-// width left over; row heights from the tallest cell of each row. The table draws a grid of
-// border pieces cut from one strip picture, can keep its first row as a title fixed at the top
-// while the other rows scroll under it (the scroll bar's value counts pixels), selects whole rows
-// ("row_selected") and reports double clicks ("table_double_click").
+// from its layout box) over a background picture, and each "row" element loads one row. A column
+// is as wide as its cells prefer, plus a share of the spare width by its integer "flex" weight;
+// a row is as tall as its tallest cell. Borders between cells are pieces of one strip picture.
+// The first row can stay put as a title while the rest scroll beneath it (the scroll bar counts
+// pixels). Clicking selects a whole row ("row_selected"); double clicks are reported as
+// "table_double_click".
 //
 // The cell widgets and their backgrounds are hidden children: the table draws them itself, so
 // that the title row can stay above the others and rows outside the clip cost nothing. A row

@@ -1,10 +1,10 @@
 #pragma once
-// A tree of nodes shown as indented rows: an expander mark for groups, an icon and a text per
-// row. Rows are expanded and collapsed, selected singly or several at once (Shift or Control),
-// and moved by dragging them onto other rows; a vertical and a horizontal scroll bar scroll them.
-// The owning program decides through one event handler whether a node may be selected or go
-// under a new parent, and what a click on an icon or a double click on a text does; the tree
-// tells its owner "selection_changed".
+// A hierarchy drawn as indented rows, each with an icon and a text, groups with an expander mark
+// in front. The user opens and closes groups, picks one row or, with Shift or Control, several,
+// and drags rows onto others to re-parent them; both scroll bars move the view. Policy stays
+// with the owner: a single event handler answers whether a node may be selected or moved under a
+// given parent, and acts on icon clicks and text double clicks. Selection changes reach the owner
+// as "selection_changed".
 //
 // Nodes: a parent owns its first child and each node owns its next sibling (counted pointers);
 // the parent and previous-sibling links are plain. Only a group can have children. The root is

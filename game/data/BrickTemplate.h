@@ -1,11 +1,11 @@
 #pragma once
-// The shared description bricks are made from: shape and size, hit points with the image shown
-// at each hit-point step, mass and physical behaviour, score, light coefficient, flags, sounds,
-// hit-feedback template, destruction effect and the effect data that decorate the brick. Read
-// from and written to the element "brick_template" of the settings files; held by intrusive
-// pointers (the registry's settings, bricks, editor lists, renderers). The setters keep the
-// invariants: max_hp and hp_from_hard_side at least 1, mass at least 0, the light coefficient
-// in [0, 1], width at least 0, image steps in [0, max_hp] when added.
+// What bricks of one kind share, so that a level names a template instead of repeating it per
+// brick: geometry, hit points and the picture for each damage step, physics, scoring and
+// lighting numbers, flags, sounds, and the effects a brick shows when hit, destroyed or simply
+// alive. Loaded from and saved to a "brick_template" element; shared through intrusive pointers
+// by the registry, the bricks, the editor's lists and the renderers. The setters clamp as they
+// store: max_hp and hp_from_hard_side at least 1, mass and width at least 0, the light
+// coefficient in [0, 1], an added image step in [0, max_hp].
 //
 // Main thread only (the registry hands its loading to the main thread).
 
@@ -156,7 +156,8 @@ class CBrickTemplate : public wz::misc::CRefCountedObj {
   std::wstring m_Sound;
   std::wstring m_InvulnerableSound;
   std::wstring m_FeedBack;
-  // The element's attributes Load does not read, in file order; Save writes them back.
+  // The element's attributes Load does not read (and a "gem_effect" naming no definition), in file
+  // order; Save writes them back.
   std::vector<std::pair<std::wstring, std::wstring>> m_UnreadAttributes;
   // Its children of other names than Load reads, in file order; Save writes them back last.
   std::vector<wz::misc::XmlElementCopy> m_UnreadChildren;

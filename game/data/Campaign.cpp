@@ -146,6 +146,7 @@ void CCampaign::CopyFrom(const CCampaign& other) {
   m_HeaderElements = other.m_HeaderElements;
   m_HeaderTexts = other.m_HeaderTexts;
   m_HeaderAround = other.m_HeaderAround;
+  m_RootName = other.m_RootName;
   for (const CLevelData& level : other.m_Levels) AddLevel(level);
 }
 
@@ -224,6 +225,7 @@ bool CCampaign::Load(const std::wstring& path, bool loadContents) {
 }
 
 void CCampaign::LoadHeader(const wz::core::CSettingsGroup& root) {
+  m_RootName = root.GetId();
   ReadText(root, L"id", m_Id);
   ReadFloat(root, L"average_rating", m_AverageRating);
   ReadInt(root, L"flags", m_Flags);
@@ -310,7 +312,7 @@ bool CCampaign::WriteArchive() {
   wz::misc::CXmlWriter writer(true);
   writer.Write(m_HeaderAround.Before().c_str());
   {
-    wz::misc::CXmlElement root(&writer, "campaign");
+    wz::misc::CXmlElement root(&writer, wz::misc::WideToAnsi(m_RootName).c_str());
     root.Attr("ulevelid", m_LevelNumber);
     root.Attr("id", m_Id);
     root.Attr("average_rating", m_AverageRating);

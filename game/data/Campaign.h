@@ -1,7 +1,7 @@
 #pragma once
-// One campaign: an ordered list of levels stored in one simple archive file (entry "header", one
-// XML entry per level named by a decimal number, and "<entry>_thumbnail" for each level's JPEG
-// thumbnail), with a header of campaign-wide values. Loading reads only the header; the levels
+// One campaign: an ordered list of levels kept in a single simple archive whose entries are
+// "header" (the campaign-wide values), one level's XML under each decimal number, and
+// "<entry>_thumbnail" with that level's JPEG preview. Loading reads only the header; the levels
 // read their content and thumbnails from the archive on first use, and the archive is open only
 // while something is read. Saving writes a whole new archive that carries the stored entries of
 // unchanged levels forward. Levels keep a pointer back to their campaign, so they live in a list
@@ -69,7 +69,8 @@ class CCampaign {
   // (logged) or states an entry larger than its cap (MaxEntrySize; logged, nothing inflated).
   bool Load(const std::wstring& path, bool loadContents);
   // Reads the header attributes of the root element "campaign"; numbers that do not read are
-  // taken as absent (logged). Attributes of other names are kept, and written back by Save.
+  // taken as absent (logged). Attributes of other names are kept, and written back by Save, and
+  // so is the root's name when it is another (a newer version's, or a hand's).
   void LoadHeader(const wz::core::CSettingsGroup& root);
   // Writes the archive when forced, or when the campaign is editable and modified: levels
   // without an entry name get the next one; stored entries of the other levels are carried
@@ -179,6 +180,7 @@ class CCampaign {
   };
   std::vector<HeaderText> m_HeaderTexts;
   wz::misc::XmlDocumentTexts m_HeaderAround;
+  std::wstring m_RootName = L"campaign";
   wz::base::ObjectLife m_Life;
 };
 

@@ -1,9 +1,9 @@
 #pragma once
-// The order in which a level makes the objects of one layer record (or of one group): the five
-// sources (groups, bricks, lights, special objects, images) are read front to back, and the next
-// object made is always the one with the smallest layer among the sources' front entries. Layers
-// compare as unsigned 32-bit numbers, so a negative layer is made after every non-negative one;
-// among equal layers the source first in the order above wins.
+// The order in which a level makes the objects of one layer record (or of one group). Each of
+// the five sources (groups, bricks, lights, special objects, images) is consumed in its own
+// order, and at every step the front entry with the lowest layer across all sources is made
+// next. Layers compare as unsigned 32-bit numbers, so a negative layer is made after every
+// non-negative one; among equal layers the source first in the order above wins.
 //
 // Main thread only.
 

@@ -37,8 +37,8 @@ class CRecordTable {
   using CObjectIterator = wz::misc::CGenericIterator<std::list<T>>;
   using Records = std::list<RecordInfo>;
 
-  // One ranked list: the records from the highest score down and the 1-based place of the
-  // record added last (-1 when none was added since the list was filled or cleared).
+  // One ranked list, best score first, and where in it (counting from 1) the newest record
+  // landed; -1 until a record is added after the list was last filled or cleared.
   struct RecordList {
     Records records;
     int lastRecordNum = -1;

@@ -1,6 +1,6 @@
 #pragma once
-// The description of one visual decoration of a brick (or of another owner that draws itself
-// with effects): its kind, named by the type text, and the kind's parameters. Effect data are
+// What one visual decoration of a brick looks like, or of anything else that draws itself with
+// effects: the kind, named by its type text, and that kind's parameters. Effect data are
 // values shared through intrusive pointers: read from XML by CreateFromXml, written back by
 // Save, copied by Clone, compared across a selection by IsEqual, reset to the kind's defaults,
 // and turned into a renderer per owner that shows the decoration. The six kinds derive from
@@ -76,6 +76,8 @@ class CBaseEffectData : public wz::misc::CRefCountedObj {
   virtual std::pair<const char* const*, std::size_t> SavedAttributes() const { return {nullptr, 0}; }
   // Writes the carried attributes and children into the element Save opened, after its own.
   void WriteCarried(wz::misc::CXmlElement& element) const;
+  // Whether the carried attributes hold one of that (ASCII) name.
+  bool CarriesAttribute(const char* name) const;
 
  private:
   std::wstring m_Id;

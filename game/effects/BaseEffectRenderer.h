@@ -1,8 +1,8 @@
 #pragma once
 // The run-time side of one effect data for one owner: made by the data's CreateRenderer, kept by
-// whatever shows the decoration (a brick's data effect, a template preview), stepped once per
-// frame with the owner's drawing state and called from the owner's two drawing passes, before
-// and after the owner draws itself. The base draws nothing and changes nothing.
+// whatever shows the decoration (a brick's data effect, a template preview). Each frame the owner
+// updates it with its current drawing state, then calls it in both of its drawing passes, once
+// before drawing itself and once after. The base draws nothing and changes nothing.
 //
 // EffectOwnerState is the owner's drawing state as a plain record, filled by the caller and
 // copied by the drawing operations before they change anything.

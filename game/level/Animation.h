@@ -91,7 +91,8 @@ class CAnimation {
   void ClearKeyStates();
   const KeyStates& GetKeyStates() const { return m_KeyStates; }
   const Spans& GetSpans() const { return m_Spans; }
-  // Set or clear the begin-animation flag of the span's first key state; nothing for null.
+  // Mark (SetSpanAnimated) or unmark (SetSpanStill) the span's first key state as the start of
+  // an animation; a null span is ignored.
   static void SetSpanAnimated(SimpleAnimation* span);
   static void SetSpanStill(SimpleAnimation* span);
 

@@ -1,11 +1,11 @@
 #pragma once
-// The physics side of one level object: one actor with one shape in the physics manager's scene,
-// and the values the game reads and sets as plain 2-D numbers in playfield pixels: shape kind and
-// size, mass, flag bits, collision group, physical state (with the joints that realise it), a
-// restraint direction, the last position and the orientation. Owned by its level object, which it
-// points back to (not owned); it must go before the scene does, and turns inert (an object with
-// no actor, whose operations do nothing) when the scene is released first or when it is built
-// without a scene.
+// A level object's presence in the physics scene: a single actor with a single shape, wrapped so
+// that the game deals only in 2-D playfield pixels. Besides the actor it holds what the game
+// queries and changes: the shape and its size, mass, flags, collision group, the physical state
+// and the joints that enforce it, the allowed direction of movement, the previous position and
+// the angle. Its level object owns it and is pointed back to without ownership. It must be
+// destroyed before the scene; if the scene goes first, or there never was one, the body has no
+// actor and all its operations do nothing.
 //
 // Main thread only.
 

@@ -5,9 +5,9 @@
 // that join bodies, and the queue of calls deferred to the end of a step. A process-wide singleton, created on first use and never destroyed; Close at shutdown
 // releases what it holds.
 //
-// Collision groups: 1 left, right and top walls, 2 bottom wall, 3 bricks, 4 balls, 5 the board,
-// 6 bonuses, 7 bricks that ignore bricks, 8 killed bricks, 9 gems; 0 is no group. Rule modes:
-// 0 none (collide, no report), 1 collide and report the start of a touch, 2 ignore the pair.
+// Collision group numbers (0 = none): 1 side and top walls, 2 floor, 3 bricks, 4 balls, 5 board,
+// 6 bonuses, 7 bricks that pass through other bricks, 8 killed bricks, 9 gems. Rule modes:
+// 0 no rule (the pair collides silently), 1 collide and report when a touch begins, 2 no contact.
 //
 // Main thread only. Between Simulate and FetchResults a step is open (IsSimulating); the report
 // runs inside FetchResults and may change, move and release bodies.

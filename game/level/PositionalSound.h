@@ -1,8 +1,8 @@
 #pragma once
-// Game sounds with a stereo balance taken from an x position in the playfield: a sound on the
-// left of the field comes from the left speaker. Plays through the running application's audio
-// manager (the one its resource manager registers sounds with); without one nothing plays and
-// every handle is 0.
+// The one place game sounds are started, panned by where their source is: the x of a point in
+// the playfield sets the stereo balance, so a brick breaking at the left edge is heard on the
+// left. Sounds go to the running application's audio manager, the one its resource manager
+// registered them with; with no audio manager nothing plays and every handle returned is 0.
 //
 // The balance range is (-b, b), b being "balance_deflection" of "Constants" > "sound", read once
 // when the singleton is made (0 when absent: every sound plays centred).

@@ -1,7 +1,7 @@
 #pragma once
-// One playing sound held by its audio-manager handle (0: none), so that a looping sound can
-// follow a moving object and be stopped. Held through an owning pointer by the object whose
-// sound it is; destroying the channel stops its sound.
+// A sound in progress, kept by its audio-manager handle (0 when there is none) so that a looping
+// sound can track a moving object and be stopped later. The object making the sound keeps the
+// channel in a unique_ptr; destroying the channel silences the sound.
 //
 // Main thread only.
 

@@ -2,8 +2,8 @@
 // The ball: a level object simulated as a physics sphere (group 4, no damping, no rotation) whose
 // speed the game keeps itself. Every frame it accelerates towards the difficulty's maximum speed,
 // spins its animated texture in proportion to its speed, moves its point light and its particle
-// trail, and dies when it falls below the level. Touching a brick, it runs its ball effects'
-// collision hooks, plays the brick's sound, hits the brick and throws sparks.
+// trail, and dies when it falls below the level. On contact with a brick it lets its ball
+// effects react first, then sounds the brick, damages it and sprays sparks.
 //
 // The velocity is stored; it reaches the body at once unless the physics step is open (the
 // report turns balls inside the fetch) or the body is static, and otherwise at the next Update.

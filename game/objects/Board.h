@@ -3,9 +3,9 @@
 // either side), bounces every ball that reaches its top in a direction chosen only by where the
 // ball met it (its body is a trigger box in collision group 5, so nothing is reflected
 // physically), dips briefly when hit, shows one of five sizes and animates between neighbouring
-// sizes, and is drawn from a left side piece, a middle piece of the current size and a right side
-// piece, each a lower and a top image. Its flames and central particle system come from its
-// second base.
+// sizes. It is drawn in three parts, the current size's middle piece framed by the two side
+// pieces, every part a lower and an upper image. Its flames and central particle system come
+// from its second base.
 //
 // Board effects are listed twice: in the effect list (updates, drawing, attach) and in a typed
 // list the board walks to hand them mouse, ball-hit and level-end events; finished ones leave the

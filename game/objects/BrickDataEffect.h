@@ -4,8 +4,8 @@
 // the effect hands the renderer a fresh snapshot of the brick's drawing state and writes back to
 // the brick only what the renderer changed; in the drawing passes the renderer draws before and
 // after the brick. The phasing effect also lets balls pass the brick while it is faded; the gem
-// effect throws a gem out of the brick when the brick is destroyed. None finishes by itself: it
-// lives until the brick removes it or goes. They attach only to bricks.
+// effect launches a gem from the brick as it breaks. None finishes by itself: each lives until
+// the brick removes it or goes. They attach only to bricks.
 //
 // Made by the brick while it is built and by its scripts' AddPhasing; held by the brick's effect
 // list. Main thread only.

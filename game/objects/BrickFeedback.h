@@ -108,8 +108,8 @@ class CSizeFeedback : public CTimedBrickFeedback {
 };
 
 // The brick jumps to a new random offset every new-position time for the shake time. Each
-// component of an offset has a random sign and a magnitude between the minimum and
-// minimum + (interval - minimum) / 2.
+// component of an offset gets a random sign, and its size is drawn from
+// [minimum, minimum + (interval - minimum) / 2].
 class CPosFeedback : public CTimedBrickFeedback {
  public:
   CPosFeedback(CBrick* brick, wz::core::CTimer* timer, float shakeTime, float newPosTime,

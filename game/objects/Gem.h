@@ -1,11 +1,11 @@
 #pragma once
-// A gem a destroyed brick throws out: a trigger sphere (group 9, undamped) that flies under its
-// own gravity, bounces off the sides and the top of the level, trails particles and carries a
-// light. Made larger or smaller than the default size, it takes the default size over its first
-// "to_def_size_transform_delay" milliseconds. The board catching it gives the player one gem
-// (gems buy lives) and "for_catch" points, with a panel text, a sound, a particle burst and a
-// floating text; one that drops below the level is lost. The first falling gem a profile sees
-// offers the first-gem hint. Constants: Constants > "gems".
+// A gem a destroyed brick throws out: a trigger sphere (group 9, undamped) with a gravity of its
+// own, rebounding from the level's side and top edges, leaving a particle trail and lighting its
+// surroundings. One made at another size grows or shrinks to the default size during its first
+// "to_def_size_transform_delay" milliseconds. Caught by the board it adds a gem to the player
+// (gems buy lives) and "for_catch" points, shown by a panel text, a sound, a particle burst and
+// a floating text; falling out of the bottom of the level loses it. A profile's first falling
+// gem brings up the first-gem hint. Constants: Constants > "gems".
 //
 // Main thread only.
 

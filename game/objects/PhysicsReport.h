@@ -1,10 +1,10 @@
 #pragma once
-// Turns the physics scene's touch events into game events: balls bounce off walls and bricks
-// with a small random deviation, bricks collide with walls and with each other, the board
-// bounces balls, kills bricks and catches bonuses, and trigger objects learn what entered them.
-// Each event finds its level objects through the bodies' owners and tells kinds apart by their
-// kind keys. The physics manager calls it inside the fetch of a step, while the step is still
-// open: the balls' new directions are only stored there.
+// Turns the physics scene's touch events into game events. A ball striking a wall or a brick
+// rebounds, its direction jittered slightly at random; bricks knock against walls and against
+// one another; the board sends balls back, destroys the bricks it meets and picks up bonuses;
+// trigger objects are told what came into them. The level objects are found through the bodies'
+// owners and told apart by their kind keys. The physics manager calls in while a step is being
+// fetched and still open, so the balls' new directions are only stored here, not applied.
 //
 // One instance for the run. Main thread only.
 

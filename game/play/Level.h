@@ -5,8 +5,8 @@
 // and sweeps out the objects that died. Objects are never deleted where their death is noticed;
 // they are marked dead and leave here.
 //
-// Every operation that takes an object out of a typed list (or replaces the board) takes it out
-// of the draw list first, so the draw list never holds an object nothing owns.
+// The draw list holds plain pointers, so removal always goes draw list first, typed list second
+// (replacing the board too): it never points at an object that nobody owns any more.
 //
 // Main thread only, outside the physics step.
 

@@ -1,13 +1,12 @@
 #pragma once
-// Compares the game's files with a list of expected files and checksums on a worker thread, so
-// that scripts can tell the player which files are missing or damaged. The list is an XML file
-// whose root "files" holds one element per file with the attributes "location", "name", "crc"
-// (the checksum as a signed 32-bit decimal), "size" and "zip". The worker records only its state,
-// its progress and the changed files; the checker's update, on the main thread, sends "changed"
-// to its owner when either moved since the last notification (several changes between two frames
-// give one notification; without an owner, or while paused, the notification waits).
+// A worker-thread scan of the installed files against a manifest of names, sizes and CRCs; the
+// scripts use the result to show the player what is missing or damaged. The manifest is XML: a
+// root "files" with one element per file carrying "location", "name", "crc" (signed 32-bit
+// decimal), "size" and "zip". The worker only stores its state, progress and the list of bad
+// files; DoUpdate on the main thread sends "changed" to the owner when state or progress has
+// moved since it last did, one action per frame at most, held back while paused or ownerless.
 //
-// The list may come from a download, so a name is checked only when it is a relative path
+// The manifest may come from a download, so a name is checked only when it is a relative path
 // without ".." that stays inside the game folder (links resolved) and names a regular file; other
 // names are logged on "core" at level 20 and neither opened nor reported. A missing file is
 // reported; so is an entry whose file differs from its "crc", and an entry whose "crc" or "size"

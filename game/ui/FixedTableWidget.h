@@ -1,13 +1,13 @@
 #pragma once
-// A grid of equally sized cells, each holding any child widget (an icon, a label, a preview): the
-// screens' and editors' icon grid. The column count is fixed by Load; rows are added at run time.
-// A fixed number of rows shows at once and, when the template names a scroll bar, the rows scroll
-// by its value in pixels. Cells can be enabled, visible and hint-carrying independently; the table
-// selects a cell by click, by hover or not at all, draws a back image under every cell and a
-// selection image under (or over) the selected one, plays sounds by name, and shows a delayed hint
-// box beside the pointer. The cells' widgets are hidden children: the table draws them itself.
+// The icon grid of the screens and editors: equal cells, each hosting one child widget (an icon,
+// a label, a preview). Load fixes the column count and rows grow at run time (AddRow, SetCell);
+// only a window of rows is visible, scrolled pixel by pixel through the template's scroll bar if
+// it names one. Every cell has its own enabled, visible and hint flags. Depending on the select
+// mode a click, the hover or nothing picks the cell. The table paints a back image per cell, a
+// selection image for the chosen one and, once the pointer rests, a hint box; its sounds are
+// looked up by name. The cell widgets are hidden children that the table draws itself.
 //
-// Operations address a cell as (row, column); positions come back as vectors (column, row).
+// Calls take a cell as (row, column); vectors handed back are (column, row).
 // Actions sent to the owner: "cell_selected", "mouse_click", "double_click".
 //
 // Threads: main thread only.

@@ -1,8 +1,8 @@
 #pragma once
-// A widget that runs one piece of work on a worker thread and lives in the widget tree only while
-// that work runs: attaching it to a parent starts the thread, and the first update after the work
-// has returned replaces its flags by FlagDead, so the owner drops it. A kind derives from it,
-// supplies ThreadProc and reads its results in its own DoUpdate once IsFinished is true.
+// Base of the widgets that do a slow job off the main thread. Giving the widget a parent starts
+// a worker running ThreadProc; once that returns, the next update sets its flags to FlagDead and
+// the owner removes it, so it sits in the tree only for the length of the job. A subclass
+// implements ThreadProc and picks up its results in DoUpdate after IsFinished turns true.
 //
 // The widget is attached once: a later SetParent moves the owner link but starts no second
 // worker (logged on "core"). The destructor waits for a started worker.

@@ -11,6 +11,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -29,7 +30,13 @@ std::string PosixName(const std::string& name) { return "/" + name; }
 
 sem_t* AsSem(void* p) { return static_cast<sem_t*>(p); }
 
+std::atomic<unsigned> g_ChannelGeneration{0};
+
 }  // namespace
+
+unsigned ExpireClientChannels() { return g_ChannelGeneration.fetch_add(1, std::memory_order_relaxed) + 1; }
+
+unsigned GetClientChannelGeneration() { return g_ChannelGeneration.load(std::memory_order_relaxed); }
 
 int WaitSemaphore(void* semaphore, unsigned timeoutMs) {
   timespec deadline{};
@@ -153,6 +160,7 @@ bool CClientChannel::CreateSharedBlock(const std::string& name) {
     return false;
   }
   m_View = view;
+  m_Generation = GetClientChannelGeneration();
   return true;
 }
 
@@ -171,6 +179,7 @@ bool CClientChannel::CreateEvents(const std::string& readName, const std::string
 
 bool CClientChannel::Transfer(const void* bytes, std::size_t length, unsigned timeoutMs) {
   if (!m_View || !m_ReadSem || !m_WriteSem) return false;
+  if (m_Generation != GetClientChannelGeneration()) return false;
   if (WaitSemaphore(m_WriteSem, timeoutMs) != 0) return false;
 
   // The length field says what was copied, so the reader never looks past the frame.

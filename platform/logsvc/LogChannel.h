@@ -73,6 +73,14 @@ int WaitSemaphore(void* semaphore, unsigned timeoutMs);
 // than kMaxRegistration.
 bool SendRegistration(const void* bytes, std::size_t length);
 
+// For tests: every client channel made before the call refuses its transfers from then on, at
+// once, so that its client goes unconnected at its next message and registers anew when asked to
+// connect (a test harness moving the process's client over to a service of its own). Returns the
+// new generation of channels.
+unsigned ExpireClientChannels();
+// The generation of the channels made now (changed only by ExpireClientChannels).
+unsigned GetClientChannelGeneration();
+
 // One client's shared block and its two semaphores.
 class CClientChannel {
  public:
@@ -89,7 +97,7 @@ class CClientChannel {
 
   // Waits up to timeoutMs for the block to be free, writes the frame (the length of what was
   // copied, then at most kMaxMessage bytes) and signals the read semaphore. False on time-out,
-  // or when the block or the semaphores do not exist.
+  // when the block or the semaphores do not exist, or when the channel has expired.
   bool Transfer(const void* bytes, std::size_t length, unsigned timeoutMs);
 
   // Unmaps the block, closes the semaphores and removes the three names (names the service has
@@ -101,6 +109,7 @@ class CClientChannel {
   std::string m_ReadName;
   std::string m_WriteName;
   void* m_View = nullptr;
+  unsigned m_Generation = 0;  // when the block was made
   void* m_ReadSem = nullptr;   // sem_t*
   void* m_WriteSem = nullptr;  // sem_t*
 };

@@ -5,6 +5,7 @@
 #include <semaphore.h>
 #include <signal.h>
 #include <sys/eventfd.h>
+#include <sys/file.h>
 #include <sys/mman.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -143,6 +144,19 @@ bool CServiceSocket::Open(const std::string& path) {
   if (path.empty() || path.size() >= sizeof(addr.sun_path)) return false;
   addr.sun_family = AF_UNIX;
   std::memcpy(addr.sun_path, path.c_str(), path.size() + 1);
+  const std::size_t slash = path.rfind('/');
+  const std::string folder = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+
+  // Services start one at a time in a folder: between finding a socket nobody serves and taking its
+  // path, no other service can take the path, so the socket removed is always the dead one. A
+  // service that finds another starting gives way. The lock goes with the folder's descriptor.
+  const int folderFd = open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (folderFd < 0) return false;
+  struct FolderLock {
+    int fd;
+    ~FolderLock() { close(fd); }
+  } folderLock{folderFd};
+  if (flock(folderFd, LOCK_EX | LOCK_NB) != 0) return false;
 
   struct stat st{};
   if (lstat(path.c_str(), &st) == 0) {
@@ -153,14 +167,14 @@ bool CServiceSocket::Open(const std::string& path) {
     const int err = errno;
     close(probe);
     if (rc == 0 || err != ECONNREFUSED) return false;  // served by another service, or unusable
+    if (m_OnStep) m_OnStep(OpenStep::StaleSocketFound);
     if (unlink(path.c_str()) != 0) return false;
   }
 
   // The socket is made ready under a name of its own first (credentials asked for, mode set) and
   // only then linked to its path: a registration that finds the path is always read with its
-  // sender's credentials. The link fails like a bind when another service took the path meanwhile.
-  const std::size_t slash = path.rfind('/');
-  const std::string folder = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+  // sender's credentials. The link fails like a bind when the path was taken meanwhile (by a
+  // process that does not start as a service does), and the path is then left to it.
   const std::string staging =
       folder + ".wzls" + std::to_string(getpid()) + "-" + std::to_string(g_StagingCount.fetch_add(1));
   sockaddr_un stagingAddr{};
@@ -177,14 +191,16 @@ bool CServiceSocket::Open(const std::string& path) {
     close(fd);
     return false;
   }
-  const bool linked = chmod(staging.c_str(), 0600) == 0 && link(staging.c_str(), path.c_str()) == 0;
+  bool linked = chmod(staging.c_str(), 0600) == 0;
+  if (linked && m_OnStep) m_OnStep(OpenStep::ReadyUnderOwnName);
+  linked = linked && link(staging.c_str(), path.c_str()) == 0;
   unlink(staging.c_str());
   if (!linked || stat(path.c_str(), &st) != 0) {
     close(fd);
     if (linked) unlink(path.c_str());
     return false;
   }
-  if (m_OnNameVisible) m_OnNameVisible();
+  if (m_OnStep) m_OnStep(OpenStep::NameVisible);
   m_Fd = fd;
   m_Path = path;
   m_Inode = static_cast<unsigned long>(st.st_ino);
@@ -193,11 +209,12 @@ bool CServiceSocket::Open(const std::string& path) {
 
 void CServiceSocket::Close() {
   if (m_Fd < 0) return;
-  close(m_Fd);
-  m_Fd = -1;
-  // Remove the socket file only while it is still ours.
+  // The name goes while the socket still answers: a service starting meanwhile finds it served and
+  // gives way, so it never takes the path only to have it removed here.
   struct stat st{};
   if (lstat(m_Path.c_str(), &st) == 0 && static_cast<unsigned long>(st.st_ino) == m_Inode) unlink(m_Path.c_str());
+  close(m_Fd);
+  m_Fd = -1;
 }
 
 bool CServiceSocket::Receive(std::string& bytes, std::uint32_t& senderPid) {
@@ -420,6 +437,7 @@ bool CLogService::Start(const std::string& socketPath) {
   }
   m_Stop.store(false);
   m_Running = true;
+  m_Taking = true;
   {
     std::lock_guard<std::mutex> lock(m_QueueLock);
     m_WriterStop = false;
@@ -429,31 +447,41 @@ bool CLogService::Start(const std::string& socketPath) {
   return true;
 }
 
-void CLogService::Stop() {
-  if (!m_Running) return;
+void CLogService::StopTaking() {
+  if (!m_Running || !m_Taking) return;
+  m_Taking = false;
   m_Stop.store(true);
   const std::uint64_t one = 1;
   if (write(m_WakeFd, &one, sizeof(one)) < 0) {
     // The acceptor also wakes by itself within a second.
   }
   m_Acceptor.join();
-  {
-    std::lock_guard<std::mutex> lock(m_ClientsLock);
-    for (auto& c : m_Clients) {
-      c->stop.store(true);
-      c->block.Wake();
-    }
-    for (auto& c : m_Clients)
-      if (c->thread.joinable()) c->thread.join();
-    m_Clients.clear();
+  // The path goes first: whatever the handlers still have to do, another service may start.
+  m_Socket.Close();
+  std::lock_guard<std::mutex> lock(m_ClientsLock);
+  for (auto& c : m_Clients) {
+    c->stop.store(true);
+    c->block.Wake();
   }
+  for (auto& c : m_Clients)
+    if (c->thread.joinable()) c->thread.join();
+  m_Clients.clear();
+}
+
+bool CLogService::WaitHandled(std::chrono::milliseconds bound) {
+  std::unique_lock<std::mutex> lock(m_QueueLock);
+  return m_Handled.wait_for(lock, bound, [&] { return m_Queue.empty() && m_Dropped == 0 && m_Handling == 0; });
+}
+
+void CLogService::Stop() {
+  if (!m_Running) return;
+  StopTaking();
   {
     std::lock_guard<std::mutex> lock(m_QueueLock);
     m_WriterStop = true;
   }
   m_QueueChanged.notify_all();
   m_Writer.join();
-  m_Socket.Close();
   close(m_WakeFd);
   m_WakeFd = -1;
   m_Running = false;
@@ -469,7 +497,14 @@ std::size_t CLogService::GetClientCount() {
 
 std::size_t CLogService::GetPendingCount() {
   std::lock_guard<std::mutex> lock(m_QueueLock);
-  return m_Queue.size() + m_Dropped + (m_Handling ? 1 : 0);
+  return m_Queue.size() + m_Dropped + (m_Handling > 0 ? 1 : 0);
+}
+
+std::size_t CLogService::GetUnhandledRecords() {
+  std::lock_guard<std::mutex> lock(m_QueueLock);
+  std::size_t n = m_Dropped + m_Handling;
+  for (const Entry& e : m_Queue) n += e.dropped > 0 ? e.dropped : 1;
+  return n;
 }
 
 void CLogService::Queue(ServiceRecord&& record) {
@@ -504,7 +539,7 @@ void CLogService::WriterLoop() {
     } else {
       break;  // stopping, and nothing is left
     }
-    m_Handling = true;
+    m_Handling = entry.dropped > 0 ? entry.dropped : 1;
     lock.unlock();
     if (entry.dropped > 0) {
       if (m_OnDropped) m_OnDropped(entry.dropped);
@@ -512,7 +547,8 @@ void CLogService::WriterLoop() {
       m_Handler(entry.record);
     }
     lock.lock();
-    m_Handling = false;
+    m_Handling = 0;
+    m_Handled.notify_all();
   }
 }
 

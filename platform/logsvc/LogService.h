@@ -12,6 +12,7 @@
 // a fault on a shrunken semaphore ends that client alone.
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
@@ -64,11 +65,20 @@ class CServiceSocket {
 
   // Binds the socket at `path` (readable and writable by this user only, every datagram read
   // with its sender's credentials from the moment the path exists). A stale socket of this user
-  // that nobody serves any more is replaced; a live one, or a path that is not this user's
-  // socket, makes Open fail.
+  // that nobody serves any more is replaced; a live one, a path that is not this user's socket,
+  // a path taken while the socket is made ready, or another service starting in the same folder
+  // at the same moment makes Open fail, and leaves the path as it found it. Nothing but the
+  // socket is left in the folder.
   bool Open(const std::string& path);
-  // For tests: called by Open right after the path has appeared, before Open returns.
-  void SetNameVisibleHook(std::function<void()> hook) { m_OnNameVisible = std::move(hook); }
+  // The points of Open a test may act at, as another process would.
+  enum class OpenStep {
+    StaleSocketFound,   // a socket nobody serves is at the path, about to be removed
+    ReadyUnderOwnName,  // the socket is ready under a name of its own, about to take the path
+    NameVisible,        // the path is the socket's; Open is about to return
+  };
+  // For tests: called by Open at each of those points.
+  void SetStepHook(std::function<void(OpenStep)> hook) { m_OnStep = std::move(hook); }
+  // Removes the path (while it is still this socket's) and closes the socket.
   void Close();
   int GetFd() const { return m_Fd; }
   const std::string& GetPath() const { return m_Path; }
@@ -81,7 +91,7 @@ class CServiceSocket {
   int m_Fd = -1;
   std::string m_Path;
   unsigned long m_Inode = 0;
-  std::function<void()> m_OnNameVisible;
+  std::function<void(OpenStep)> m_OnStep;
 };
 
 // The service end of one client's block and semaphores.
@@ -139,8 +149,15 @@ class CLogService {
   // PrepareServiceFolder has made or checked its folder.
   bool Start(const std::string& socketPath);
   bool Start();
-  // Stops every client thread, hands what is queued to the handlers, closes the clients' blocks
-  // and removes the socket.
+  // Stops taking anything, at once: the socket and its path go (so another service may start
+  // there), every client thread ends and the clients' blocks are closed. What was taken stays
+  // queued for the handlers; nothing waits for them.
+  void StopTaking();
+  // Waits at most `bound` for the handlers to get through everything taken; true when they have.
+  bool WaitHandled(std::chrono::milliseconds bound);
+  // StopTaking, then hands what is queued to the handlers, however long they take, and ends the
+  // writer. A program whose handler may block for good (an output nobody reads) calls StopTaking
+  // and WaitHandled instead, and ends without it.
   void Stop();
   bool IsRunning() const { return m_Running; }
   const std::string& GetSocketPath() const { return m_Socket.GetPath(); }
@@ -148,9 +165,13 @@ class CLogService {
   std::size_t GetClientCount();
   // Records (and drop counts) received and not yet through their handler.
   std::size_t GetPendingCount();
-  // For tests: called by Start right after the socket's path has appeared, before any
-  // registration is read.
-  void SetNameVisibleHook(std::function<void()> hook) { m_Socket.SetNameVisibleHook(std::move(hook)); }
+  // Records taken that have not been through the record handler: queued, dropped and not yet
+  // told, or in a handler now (those a drop count in a handler stands for, too).
+  std::size_t GetUnhandledRecords();
+  // For tests: called by Start at the steps of opening its socket (CServiceSocket::OpenStep).
+  void SetStartStepHook(std::function<void(CServiceSocket::OpenStep)> hook) {
+    m_Socket.SetStepHook(std::move(hook));
+  }
 
  private:
   struct Client;
@@ -171,6 +192,7 @@ class CLogService {
   CServiceSocket m_Socket;
   int m_WakeFd = -1;
   bool m_Running = false;
+  bool m_Taking = false;  // Start has run and StopTaking has not
   std::atomic<bool> m_Stop{false};
   std::thread m_Acceptor;
   std::mutex m_ClientsLock;
@@ -178,9 +200,10 @@ class CLogService {
 
   std::mutex m_QueueLock;
   std::condition_variable m_QueueChanged;
+  std::condition_variable m_Handled;  // the writer came out of a handler
   std::deque<Entry> m_Queue;
   std::size_t m_Dropped = 0;   // dropped since the last count was queued or handed over
-  bool m_Handling = false;     // the writer is in a handler
+  std::size_t m_Handling = 0;  // the records the entry in a handler stands for; 0: none in one
   bool m_WriterStop = false;
   std::thread m_Writer;
 };

@@ -1,11 +1,16 @@
 // q5-logsvc: the logging service for developers. It accepts the program's log clients and prints
 // every record, one line each, to standard output or appends it to a file. While the output
 // blocks (a paused terminal, a pipe nobody reads), records wait in a bounded queue; those past it
-// are dropped and a line says how many.
+// are dropped and a line says how many. A stop signal (Ctrl+C, SIGTERM, SIGHUP) removes the socket
+// at once; the program then ends as soon as what it took is written, or a moment later with a line
+// on standard error counting the records it could not write.
 
+#include <poll.h>
 #include <signal.h>
+#include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -59,6 +64,20 @@ std::string Printable(const std::wstring& text) {
     for (int shift = 4 * (digits - 1); shift >= 0; shift -= 4) clean.push_back(kHex[(c >> shift) & 0xF]);
   }
   return wz::misc::WideToUtf8(clean);
+}
+
+// How long the records taken before a stop signal may take to be written.
+constexpr std::chrono::seconds kWriteAfterStop{2};
+
+// Writes the text where it cannot block: when the descriptor does not take it within a moment
+// (standard error may be the same blocked pipe as the output), it is not written.
+void SayIfWritable(int fd, const char* text, int length) {
+  if (length <= 0) return;
+  pollfd p{fd, POLLOUT, 0};
+  if (poll(&p, 1, 200) == 1 && (p.revents & POLLOUT)) {
+    const ssize_t written = write(fd, text, static_cast<std::size_t>(length));
+    (void)written;
+  }
 }
 
 }  // namespace
@@ -122,6 +141,19 @@ int main(int argc, char** argv) {
 
   int sig = 0;
   sigwait(&signals, &sig);
+  // The socket goes at once: a service started now can serve, and a program started now finds no
+  // service that would never take its records. What is queued gets a short while to be written.
+  service.StopTaking();
+  if (!service.WaitHandled(kWriteAfterStop)) {
+    // The output blocks (a pager that stopped reading): the writing thread cannot be ended, so the
+    // process ends without it.
+    char line[160];
+    const int n = std::snprintf(line, sizeof line,
+                                "q5-logsvc: stopped with %zu records not written (the output was blocked)\n",
+                                service.GetUnhandledRecords());
+    SayIfWritable(STDERR_FILENO, line, n);
+    _exit(1);
+  }
   service.Stop();
   bool ok = !writeFailed;
   if (out != stdout) ok = std::fclose(out) == 0 && ok;

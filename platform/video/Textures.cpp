@@ -13,6 +13,7 @@
 #include "platform/video/DeviceState.h"
 #include "platform/video/Textures.h"
 #include "platform/video/Video.h"
+#include "platform/video/VideoSdl.h"
 
 namespace wz::video {
 
@@ -27,7 +28,20 @@ CDevice* DrawingDevice(DisplayShared& shared) {
   return shared.device;
 }
 
+// The hook a test set with detail::SetWriteWaitHook.
+std::atomic<void (*)(void*)> g_WriteWaitHook{nullptr};
+std::atomic<void*> g_WriteWaitContext{nullptr};
+
+void NoteWriteWait() {
+  if (void (*hook)(void*) = g_WriteWaitHook.load(std::memory_order_acquire)) hook(g_WriteWaitContext.load());
+}
+
 }  // namespace
+
+void detail::SetWriteWaitHook(void (*hook)(void* context), void* context) {
+  g_WriteWaitContext.store(context);
+  g_WriteWaitHook.store(hook, std::memory_order_release);
+}
 
 CDeviceSurface::CDeviceSurface(std::shared_ptr<DisplayShared> shared, int width, int height, int mipLevels)
     : m_Shared(std::move(shared)),
@@ -143,7 +157,11 @@ bool CDevice::BindTexture(CDeviceSurface* surface, void*& result) {
   // A texture never uploaded has no earlier picture to show while another thread writes the
   // texels: the write is waited for.
   if (!be.uploaded && be.writer != std::this_thread::get_id())
-    be.written.wait(g, [&] { return !(top.locked && top.lockMode == LockMode::WriteOnly); });
+    be.written.wait(g, [&] {
+      const bool writing = top.locked && top.lockMode == LockMode::WriteOnly;
+      if (writing) NoteWriteWait();
+      return !writing;
+    });
   if (be.dirty && !(top.locked && top.lockMode == LockMode::WriteOnly)) {
     if (!be.scanned) {
       be.translucent = AnyTranslucent(top.pixels);

@@ -24,6 +24,11 @@ namespace detail {
 // gives the target its own again. The surface has the target's size and stays while spans may go
 // into it.
 void SetSpanSurface(SDL_Surface* surface);
+// For tests: `hook(context)` is called on the drawing thread when a draw starts waiting for
+// another thread's write of a texture it uploads for the first time (and again after each wake
+// that finds the write going on). It is called with the texture's lock held: it may only signal.
+// Null for none.
+void SetWriteWaitHook(void (*hook)(void* context), void* context);
 }  // namespace detail
 
 }  // namespace wz::video

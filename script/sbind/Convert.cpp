@@ -60,7 +60,7 @@ float ExtractFloat(lua_State* L, int index) {
 bool ExtractBoolean(lua_State* L, int index) {
   switch (lua_type(L, index)) {
     case LUA_TBOOLEAN: return lua_toboolean(L, index) != 0;
-    // A number is true when its truncation to a 32-bit integer is not 0.
+    // Numbers count as true unless they truncate to 0 as a 32-bit integer.
     case LUA_TNUMBER: return static_cast<std::uint32_t>(TruncateToInt64(lua_tonumber(L, index))) != 0;
     default: return false;
   }

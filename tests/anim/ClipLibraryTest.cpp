@@ -19,6 +19,7 @@
 #include "framework/base/TextConv.h"
 #include "framework/core/DamagedFiles.h"
 #include "tests/anim/ClipTestSupport.h"
+#include "tests/support/Bounded.h"
 
 namespace {
 
@@ -217,7 +218,7 @@ TEST_F(ClipLibrary, NestedClipsReloadOnlyFromTheOutermostUpdate) {
   WaitForPoll();
 
   std::atomic<bool> stop{false};
-  std::thread editor([&] {
+  wz::test::BoundedThread editor("the clip's editor", [&] {
     const std::filesystem::path folder = scene.scene.folder.Path() / "clips";
     for (int n = 1; !stop.load(); ++n) {
       const std::filesystem::path temporary = folder / "inner.tmp";
@@ -238,7 +239,7 @@ TEST_F(ClipLibrary, NestedClipsReloadOnlyFromTheOutermostUpdate) {
     reloads += held.get() == nullptr;
   }
   stop = true;
-  editor.join();
+  editor.Join();
   EXPECT_GE(reloads, 5);
   ASSERT_EQ(outer.EnumObjects(), 3u);
   auto& inside = static_cast<wz::misc::anim::CClipViewObject&>(*outer.GetObjects().Get());

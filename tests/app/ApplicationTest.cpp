@@ -20,6 +20,7 @@
 #include "tests/app/RecordingWindow.h"
 #include "tests/core/TempFolder.h"
 #include "tests/support/LogCapture.h"
+#include "tests/support/Bounded.h"
 
 namespace {
 
@@ -388,7 +389,7 @@ TEST_F(Application, LoadingThreadRunsTheLoadAndIsJoined) {
   std::atomic<bool> loading{false};
   app.loadBody = [&] {
     loading = true;
-    while (!release) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_TRUE(wz::test::PollUntil([&] { return release.load(); }, "the test to let the load go on"));
   };
   EXPECT_EQ(app.GetLoadState(), CApplication::LoadNone);
   app.StartLoadThread();
@@ -477,9 +478,9 @@ TEST_F(Application, DeactivationPausesLoadingOnlyInFullScreen) {
   app.loadBody = [&] {
     app.WalkResources(resources, [&](const wz::core::CSettingsGroup&) {
       ++loaded;
-      while (hold && loaded == 1 && app.GetLoadState() != CApplication::LoadShuttingDown) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-      }
+      EXPECT_TRUE(wz::test::PollUntil(
+          [&] { return !hold || loaded != 1 || app.GetLoadState() == CApplication::LoadShuttingDown; },
+          "the test to let the first resource's load go on"));
     });
   };
   ASSERT_TRUE(app.ChangeScreenMode(false, true, 1024, 768));

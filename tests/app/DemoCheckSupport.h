@@ -23,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/Bounded.h"
 #include "tests/support/CheckClock.h"
 #include "tests/support/XWindowCheck.h"
 
@@ -198,6 +199,23 @@ inline bool WaitProgramTime(double ms, const std::function<double()>& now, const
   });
 }
 
+// The frames the board demo program runs before its level takes pointer moves: a frame reads the
+// window's events before it updates the level, and the level's first two updates end its start
+// stages (the harness runs no creation effects), so a move read from the third frame on steers
+// the board and one read before is dropped.
+constexpr long long kPointerFrame = 2;
+
+// For a board demo program on the check clock: runs it to kPointerFrame when it has not got there,
+// then moves the pointer once to (x, y) of the window, for the next frame to read. The frame after
+// which it moved (-1: the program is not on a clock, or is gone).
+inline long long MovePointerWhenTaken(Display* display, Window window, int x, int y) {
+  wz::test::CheckClock* clock = ProgramClock();
+  if (!clock || !clock->IsOpen()) return -1;
+  if (clock->Frame() < kPointerFrame && !clock->Run(kPointerFrame - clock->Frame())) return -1;
+  FakePointerMove(display, window, x, y);
+  return clock->Frame();
+}
+
 // Keeps the board demo program's board under its first ball: the pointer (at level y 500) goes to
 // where the falling ball meets the board, and moves only when that place changes. `left`, `top`:
 // the level's origin in the window.
@@ -358,7 +376,7 @@ class ChildProgram {
     });
     if (!exited) {
       kill(m_Pid, SIGKILL);
-      waitpid(m_Pid, &m_Status, 0);
+      wz::test::WaitForExit(m_Pid, m_Status, "the program to end after SIGKILL");
     }
     return exited;
   }

@@ -46,6 +46,7 @@
 
 #include "tests/app/DemoCheckSupport.h"
 #include "tests/app/LoudLog.h"
+#include "tests/support/Bounded.h"
 
 namespace {
 
@@ -814,19 +815,18 @@ int main(int argc, char** argv) {
     // The box runs a loop of its own, which takes no frames of the check clock: the program runs
     // on by itself from here.
     run.LeaveClock();
-    // The box is waited for until it shows or the program ends (a program that does neither hangs:
-    // the test's time-out).
+    // The box is waited for until it shows or the program ends, within the generous bound.
     Window box = 0;
     run.Key(XK_a);
-    while ((box = FindWindow(display, DefaultRootWindow(display), "Lua Error!")) == 0 && !run.Ended())
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    wz::test::PollUntil(
+        [&] { return (box = FindWindow(display, DefaultRootWindow(display), "Lua Error!")) != 0 || run.Ended(); },
+        "the \"Lua Error!\" box or the program's end", wz::test::kGenerousWait, std::chrono::milliseconds(20));
     Check(box != 0, "a cheat key without its function shows the \"Lua Error!\" box");
     const fs::path options = folder / "saves" / "options.xml";
     std::error_code error;
     fs::remove(options, error);
     run.Signal(SIGTERM);
-    // The end is waited for as long as the test's time-out allows: a program that does not end is
-    // a hang, whatever the machine's speed.
+    // The end is waited for within one generous bound.
     const bool ended = run.AwaitEnd(600.0);
     Check(ended, "SIGTERM with the box open ends the program");
     Check(ended && run.ExitedCleanly(), "the program ends with exit code 0 after SIGTERM");

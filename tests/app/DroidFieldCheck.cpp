@@ -228,13 +228,10 @@ DroidRun RunDroid(Display* display, const std::string& program, const std::strin
   if (!window || !report) return run;
   auto send = [&](const char* line) { return write(child.input, line, std::char_traits<char>::length(line)) > 0; };
   // The board goes to the level's left end and stays there; the ball flies off from the middle.
-  int step = 0;
-  WaitFor(30.0, [&] {
-    // X reports a motion only when the pointer's place changes.
-    FakePointerMove(display, window, kLevelX + 2 + (++step % 2) * 4, kLevelY + 300);
-    report->Read(100);
-    return !report->frames.empty() && report->frames.back().boardX < 100.0f;
-  });
+  // The pointer moves once, at the frame from which the level takes it.
+  const long long movedAt = MovePointerWhenTaken(display, window, kLevelX + 2, kLevelY + 300);
+  Check(movedAt == kPointerFrame, "the pointer moved once, after frame " + std::to_string(movedAt));
+  WaitFrames(*report, 10, [&] { return !report->frames.empty() && report->frames.back().boardX < 100.0f; });
   Check(!report->frames.empty() && report->frames.back().boardX < 100.0f, "the board stands at the left end");
   WaitFrames(*report, 15);  // the board drawn where it stands
   Screenshot before;

@@ -90,14 +90,12 @@ int main(int argc, char** argv) {
     auto save = [&](Screenshot& shot, const std::string& path, const std::string& what) {
       Check(TakeScreenshot(display, window, shot) && SavePng(shot, path), what + " saved as " + path);
     };
-    // The board in the middle, under the band's middle column (x 400).
-    // The pointer goes to and fro, so that the window sees it move, until the board follows.
-    int step = 0;
+    // The board in the middle, under the band's middle column (x 400): the pointer moves there
+    // once, at the frame from which the level takes it.
+    const long long movedAt = MovePointerWhenTaken(display, window, kLeft + 400, kTop + 500);
+    Check(movedAt == kPointerFrame, "the pointer moved once, after frame " + std::to_string(movedAt));
     WaitFor(15.0, [&] {
-      FakePointerMove(display, window, kLeft + (step++ % 2 ? 400 : 380), kTop + 500);
-      report.Read(100);
-      FakePointerMove(display, window, kLeft + 400, kTop + 500);
-      report.Read(100);
+      report.Read();
       return report.brickLines > 5 && std::fabs(report.boardX - 400.0f) < 3.0f;
     });
     Check(report.bricks.size() == 52, "the band of 52 bricks (" + std::to_string(report.bricks.size()) + ")");

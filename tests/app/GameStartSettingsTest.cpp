@@ -13,6 +13,7 @@
 #include "app/GameStartSettings.h"
 #include "framework/core/Log.h"
 #include "tests/core/TempFolder.h"
+#include "tests/support/Bounded.h"
 
 namespace {
 
@@ -78,7 +79,7 @@ TEST_F(GameStartSettings, TheLogNamesTheProduct) {
     _exit(127);
   }
   int status = 0;
-  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(wz::test::WaitForExit(child, status, "the fresh run of the test program"));
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 0) << "the log client is not named after the product";
 }

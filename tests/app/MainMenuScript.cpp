@@ -40,6 +40,7 @@
 #include "tests/support/LogCapture.h"
 #include "tests/support/LuaValue.h"
 #include "tests/support/TestPaths.h"
+#include "tests/support/Bounded.h"
 #include "platform/window/Messages.h"
 #include "platform/window/Window.h"
 
@@ -289,7 +290,7 @@ TEST_F(MenuScriptRun, ADamagedPlayerFileIsKeptAsideAndThePlayerToldOnce) {
   ASSERT_EQ(boxes.size(), 1u);
   EXPECT_EQ(boxes[0].kind, wz::window::MessageBoxKind::Warning);
   // Named as the system writes paths, and called cut short.
-  EXPECT_NE(boxes[0].text.find(L"saves/saves.xml\" does not read whole (it ends before its elements close (cut short?))"),
+  EXPECT_NE(boxes[0].text.find(L"saves/saves.xml\" does not read whole. It ends before its elements close, as if cut short."),
             std::wstring::npos)
       << wz::misc::WideToUtf8(boxes[0].text);
   EXPECT_NE(boxes[0].text.find(wz::misc::Utf8ToWide(std::filesystem::absolute(kept).lexically_normal().string())),
@@ -460,22 +461,24 @@ TEST_F(MenuScriptRun, TheDifficultyIsAskedAfterTheFirstLevelOfANewGame) {
   for (int i = 0; i < 5; ++i) Frame();
   ASSERT_TRUE(app->GetMainLua()->Run("bonus.warp_level()"));
   // The level ends: its balls stop, its final scene plays, then the fade-out begins (on the
-  // application's clock: frames until it has; a scene that never ends is a hang, which the case's
-  // time-out ends).
-  const auto frameUntil = [&](const std::function<bool()>& done) {
-    while (!done()) {
-      Frame();
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
+  // application's clock: frames until it has; a scene that never ends fails the case).
+  const auto frameUntil = [&](const std::function<bool()>& done, const std::string& what) {
+    return wz::test::PollUntil(
+        [&] {
+          if (done()) return true;
+          Frame();
+          return false;
+        },
+        what);
   };
-  frameUntil([&] { return TopId() == "menu_difficulty"; });
+  ASSERT_TRUE(
+      frameUntil([&] { return TopId() == "menu_difficulty"; }, "the level's end to bring the difficulty dialog"));
   ASSERT_EQ(TopId(), "menu_difficulty");
   Press("hard");
   EXPECT_EQ(TopId(), "game_window");
   EXPECT_EQ(q5::CDifficulty::Instance().GetDifficultyLevel(), 2);
   // The game goes on to the second level.
-  frameUntil([&] { return game->GetLevelIndex() == 1; });
-  EXPECT_EQ(game->GetLevelIndex(), 1);
+  ASSERT_TRUE(frameUntil([&] { return game->GetLevelIndex() == 1; }, "the second level"));
 }
 
 // The shipped game starts without a missing property file, and its game window has the
@@ -546,13 +549,16 @@ class MenuPlayerSteps : public MenuScriptRun {
     wz::test::WriteAll(work.Path() / "game.xml", xml);
   }
 
-  // Frames (with the clocks running) until the condition holds; one that never does is a hang,
-  // which the case's time-out ends.
-  void FrameUntil(const std::function<bool()>& done) {
-    while (!done()) {
-      Frame();
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
+  // Frames (with the clocks running) until the condition holds; one that never does fails the
+  // case, naming `what`.
+  void FrameUntil(const std::function<bool()>& done, const std::string& what = "a frame's condition") {
+    ASSERT_TRUE(wz::test::PollUntil(
+        [&] {
+          if (done()) return true;
+          Frame();
+          return false;
+        },
+        what));
   }
 
   // A profile of that name made through the profiles screen; back in the main menu.
@@ -610,7 +616,7 @@ TEST_F(MenuPlayerSteps, ContinueIsOfferedOnlyForASavedGameThatCanGoOn) {
   ASSERT_NE(game, nullptr) << "Continue starts the saved game";
   // Every life lost: the lose window, then the main menu.
   game->GetPlayer().SetLives(-1);
-  FrameUntil([&] { return TopId() == "menu_lose"; });
+  FrameUntil([&] { return TopId() == "menu_lose"; }, "the lose menu");
   ASSERT_EQ(TopId(), "menu_lose");
   Press("menu");
   ASSERT_EQ(TopId(), "menu_main");
@@ -650,13 +656,13 @@ TEST_F(MenuPlayerSteps, AContinuedGameAsksForTheDifficultyAsANewGameDoes) {
   EXPECT_EQ(game->GetLevelIndex(), 0);
   for (int i = 0; i < 5; ++i) Frame();
   ASSERT_TRUE(app->GetMainLua()->Run("bonus.warp_level()"));
-  FrameUntil([&] { return TopId() == "menu_difficulty"; });
+  FrameUntil([&] { return TopId() == "menu_difficulty"; }, "the difficulty dialog");
   ASSERT_EQ(TopId(), "menu_difficulty");
   Press("expert");
   EXPECT_EQ(TopId(), "game_window");
   EXPECT_EQ(q5::CDifficulty::Instance().GetDifficultyLevel(), 3);
   EXPECT_TRUE(q5::CGameOptions::Instance().GetDifDialogShowed());
-  FrameUntil([&] { return game->GetLevelIndex() == 1; });
+  FrameUntil([&] { return game->GetLevelIndex() == 1; }, "the second level");
   ASSERT_EQ(game->GetLevelIndex(), 1);
   LeaveGameToMainMenu();
   Stop();
@@ -678,10 +684,10 @@ TEST_F(MenuPlayerSteps, ANewGamePlaysAtTheDifficultyItsProfileChose) {
   ASSERT_NE(game, nullptr);
   for (int i = 0; i < 5; ++i) Frame();
   ASSERT_TRUE(app->GetMainLua()->Run("bonus.warp_level()"));
-  FrameUntil([&] { return TopId() == "menu_difficulty"; });
+  FrameUntil([&] { return TopId() == "menu_difficulty"; }, "the difficulty dialog");
   ASSERT_EQ(TopId(), "menu_difficulty");
   Press("hard");
-  FrameUntil([&] { return game->GetLevelIndex() == 1; });
+  FrameUntil([&] { return game->GetLevelIndex() == 1; }, "the second level");
   ASSERT_EQ(game->GetLevelIndex(), 1);
   LeaveGameToMainMenu();
   Stop();
@@ -775,7 +781,7 @@ TEST_F(MenuPlayerSteps, TheCreditsSlideUpward) {
   const float start = first->GetOffset().Y;
   // The first line waits below the area and rises.
   EXPECT_GE(start, slide->GetSize().Y);
-  FrameUntil([&] { return first->GetOffset().Y < start - 20.0f; });
+  FrameUntil([&] { return first->GetOffset().Y < start - 20.0f; }, "the first line to move up");
   EXPECT_LT(first->GetOffset().Y, start - 20.0f);
   EXPECT_EQ(first->GetOffset().X, (slide->GetSize().X - first->GetSize().X) / 2.0f)
       << "the line is centred";
@@ -837,7 +843,8 @@ TEST_F(MenuPlayerSteps, EveryCheatKeyAppliesItsEffectWithoutALuaError) {
   q5::CGameWindow* game = StartFirstCampaign();
   ASSERT_NE(game, nullptr);
   q5::CLevel& level = game->GetLevel();
-  FrameUntil([&] { return level.GetCurrentStage() == q5::LevelStageGameplay && !level.GetBalls().empty(); });
+  FrameUntil([&] { return level.GetCurrentStage() == q5::LevelStageGameplay && !level.GetBalls().empty(); },
+             "the level in play with a ball");
   ASSERT_EQ(level.GetCurrentStage(), q5::LevelStageGameplay);
   ASSERT_FALSE(level.GetBalls().empty());
   ASSERT_NE(level.GetBoard(), nullptr);
@@ -913,7 +920,8 @@ TEST_F(MenuPlayerSteps, CaughtCapsulesApplyTheirBonusesInTheGame) {
   q5::CGameWindow* game = StartFirstCampaign();
   ASSERT_NE(game, nullptr);
   q5::CLevel& level = game->GetLevel();
-  FrameUntil([&] { return level.GetCurrentStage() == q5::LevelStageGameplay && !level.GetBalls().empty(); });
+  FrameUntil([&] { return level.GetCurrentStage() == q5::LevelStageGameplay && !level.GetBalls().empty(); },
+             "the level in play with a ball");
   ASSERT_EQ(level.GetCurrentStage(), q5::LevelStageGameplay);
   q5::CBoard* board = level.GetBoard();
   ASSERT_NE(board, nullptr);
@@ -938,7 +946,7 @@ TEST_F(MenuPlayerSteps, CaughtCapsulesApplyTheirBonusesInTheGame) {
   level.OnMouseDown(at, 0);
   Frame();
   level.OnMouseUp(at, 0);
-  FrameUntil([&] { return level.GetBalls().size() > balls; });
+  FrameUntil([&] { return level.GetBalls().size() > balls; }, "another ball");
   EXPECT_GT(level.GetBalls().size(), balls);
   EXPECT_TRUE(g_LuaErrorBoxes.empty()) << g_LuaErrorBoxes.front();
 }

@@ -38,6 +38,7 @@
 #include "tests/core/TempFolder.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/TestPaths.h"
+#include "tests/support/Bounded.h"
 
 namespace {
 
@@ -552,7 +553,7 @@ TEST_F(Q5App, MinimisedProgramSleepsBetweenItsTicks) {
   for (Uint32 candidate = 1; candidate < 64 && !id; ++candidate) id = SDL_GetWindowFromID(candidate) ? candidate : 0;
   ASSERT_NE(id, 0u);
   // The window manager's close, five seconds on (SDL's event queue takes events from any thread).
-  std::thread closer([id] {
+  wz::test::BoundedThread closer("the window manager's close", [id] {
     std::this_thread::sleep_for(std::chrono::seconds(5));
     SDL_Event close{};
     close.type = SDL_WINDOWEVENT;
@@ -566,7 +567,7 @@ TEST_F(Q5App, MinimisedProgramSleepsBetweenItsTicks) {
   app->Run();
   clock_gettime(CLOCK_THREAD_CPUTIME_ID, &cpu1);
   const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wall0).count();
-  closer.join();
+  closer.Join();
   EXPECT_TRUE(app->IsMinimized());
   const double cpu = (cpu1.tv_sec - cpu0.tv_sec) + (cpu1.tv_nsec - cpu0.tv_nsec) * 1e-9;
   EXPECT_GE(wall, 4.5);

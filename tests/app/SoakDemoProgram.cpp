@@ -14,10 +14,13 @@
 // balls <in play> rss <kB> frame mean <ms> max <ms> cpu max <ms> gap max <ms> loud <count>" (frame:
 // from the start of a frame's pass to the end of its drawing, the presenting left out; cpu: the
 // main thread's CPU time in that span; gap: between two frames' starts; loud: log records above
-// level 10), and at the end "summary PASS|FAIL ..." (PASS: nothing logged above level 10, and no
-// minute's RSS more than 5 % above the base: the RSS at the first minute once every level has been
-// opened once, since a level's first opening may grow what the process keeps; a run too short to
-// open them all has no base and says "rss base none"). Exit code 0 for PASS, 1 for FAIL, 2 when the game cannot start.
+// level 10), and at the end "summary PASS|FAIL|UNJUDGED ..." (PASS: nothing logged above level 10,
+// and no minute's RSS more than 5 % above the base: the RSS at the first minute once every level
+// has been opened once, since a level's first opening may grow what the process keeps; FAIL: a
+// loud record, a minute above the base, or a capture that heard nothing; UNJUDGED: nothing failed,
+// but the run was too short to open every level, so it has no base and its memory could not be
+// judged: "rss base none", and a line "memory not judged: <n> of <levels> levels opened"). Exit
+// code 0 for PASS, 1 for FAIL, 2 when the game cannot start, 3 for UNJUDGED.
 //
 // Arguments: --minutes <n> (default 60), --seconds <n> (instead of minutes), --play-seconds <n>
 // (the run also ends after that much play on the game's frame clock, whatever the machine's load),
@@ -169,6 +172,8 @@ class CSoakProgram : public q5::test::CBoardDemoApplication {
   }
 
   bool Passed() const { return m_Passed; }
+  // The run failed nothing but could not judge the memory (not every level was opened).
+  bool Unjudged() const { return m_Unjudged; }
 
  private:
   struct LevelFile {
@@ -367,14 +372,20 @@ class CSoakProgram : public q5::test::CBoardDemoApplication {
   }
 
   void Summarise(double elapsed) {
-    m_Passed = !m_RssOut && m_Loud == 0 && m_Minute > 0 && !m_Deaf;
+    const bool failed = m_RssOut || m_Loud > 0 || m_Minute == 0 || m_Deaf;
+    // Without a base the memory was never looked at: such a run neither passes nor fails.
+    m_Unjudged = !failed && m_FirstRss == 0;
+    m_Passed = !failed && !m_Unjudged;
+    if (m_Unjudged)
+      std::printf("memory not judged: %ld of %zu levels opened\n",
+                  static_cast<long>(std::count(m_Opened.begin(), m_Opened.end(), true)), m_Levels.size());
     const double change =
         m_FirstRss > 0 ? 100.0 * static_cast<double>(m_LastRss - m_FirstRss) / static_cast<double>(m_FirstRss) : 0.0;
     std::printf("summary %s elapsed %.0f s frames %ld levels opened %d finished %d bonuses dropped %d caught %d "
                 "balls relaunched %d rss base %s%ld kB last %ld kB (%+.1f %%) max %ld kB loud %d frame max %.2f ms "
                 "cpu max %.2f ms gap max %.1f ms\n",
-                m_Passed ? "PASS" : "FAIL", elapsed, m_Frames, m_LevelsOpened, m_LevelsFinished, m_BonusesDropped,
-                m_BonusesCaught, m_BallsRelaunched, m_FirstRss > 0 ? "" : "none ", m_FirstRss, m_LastRss, change, m_RssMax, m_Loud, m_RunFrameMax,
+                m_Passed ? "PASS" : m_Unjudged ? "UNJUDGED" : "FAIL", elapsed, m_Frames, m_LevelsOpened,
+                m_LevelsFinished, m_BonusesDropped, m_BonusesCaught, m_BallsRelaunched, m_FirstRss > 0 ? "" : "none ", m_FirstRss, m_LastRss, change, m_RssMax, m_Loud, m_RunFrameMax,
                 m_RunCpuMax, m_RunGapMax);
     std::fflush(stdout);
   }
@@ -423,6 +434,7 @@ class CSoakProgram : public q5::test::CBoardDemoApplication {
   int m_BonusesCaught = 0;
   int m_BallsRelaunched = 0;
   bool m_Passed = false;
+  bool m_Unjudged = false;
   bool m_Deaf = false;
   bool m_Failed = false;
 };
@@ -483,7 +495,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "soak: no screen\n");
       } else if (application->Prepare()) {
         application->Run();
-        exitCode = application->Passed() ? 0 : 1;
+        exitCode = application->Passed() ? 0 : application->Unjudged() ? 3 : 1;
       }
       application->Finish();
     }

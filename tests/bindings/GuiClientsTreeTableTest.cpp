@@ -21,6 +21,7 @@
 #include "tests/core/TempFolder.h"
 #include "tests/net/HttpTestServer.h"
 #include "tests/support/LogCapture.h"
+#include "tests/support/Bounded.h"
 
 #include <dirent.h>
 #include <unistd.h>
@@ -174,11 +175,10 @@ class GuiClientsTreeTable : public AppBindingRig {
 
   static int RefCount(const wz::misc::CRefCountedObj* object) { return object ? object->GetRefCount() : -1; }
   static void UpdateWidget(wz::gui::CBaseWidget* widget) { widget->Update(); }
-  // Waits until the client's transfer has ended (one that never ends is a hang, which the case's
-  // time-out ends); its state.
+  // Waits until the client's transfer has ended (one that never ends fails the case); its state.
   template <class C>
   static int WaitIdle(C* client) {
-    while (client->IsBusy()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_TRUE(wz::test::PollUntil([&] { return !client->IsBusy(); }, "the client's transfer to end"));
     return client->GetState();
   }
   static int WaitHTTP(wz::gui::CBaseHTTPClient* client) { return WaitIdle(client); }

@@ -9,6 +9,7 @@
 #include <string>
 #include <thread>
 #include <vector>
+#include "tests/support/Bounded.h"
 
 namespace fs = std::filesystem;
 using wz::misc::CFileWatcher;
@@ -45,12 +46,11 @@ class WatchFolder {
   int m_Step = 0;
 };
 
-// Waits until the other thread got there; one that never does is a hang, which the case's time-out
-// ends (a bound in seconds would fail a right answer that a loaded machine gave late).
+// Waits until the other thread got there, looking every 20 ms; one that never does within the
+// generous bound (minutes, where a loaded machine takes seconds) fails, naming `what`.
 template <typename Pred>
-bool WaitUntil(Pred pred) {
-  while (!pred()) std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  return true;
+bool WaitUntil(Pred pred, const std::string& what) {
+  return wz::test::PollUntil(pred, what, wz::test::kGenerousWait, std::chrono::milliseconds(20));
 }
 
 }  // namespace
@@ -149,10 +149,12 @@ TEST(FileWatcher, ThreadedReportsAChangeOnce) {
   EXPECT_TRUE(watcher.WatchFile(missing, false));  // accepted; its thread ends at once
   // Keep changing one file until its thread has seen it (a thread that starts late takes the
   // changed time as its first).
-  ASSERT_TRUE(WaitUntil([&] {
-    folder.Touch(a);
-    return watcher.IsFilesChanged();
-  }));
+  ASSERT_TRUE(WaitUntil(
+      [&] {
+        folder.Touch(a);
+        return watcher.IsFilesChanged();
+      },
+      "the watching thread to see the change"));
   folder.Touch(a);
   std::this_thread::sleep_for(std::chrono::milliseconds(1200));
   EXPECT_EQ(watcher.GetChangedFiles(), std::vector<std::wstring>{a});

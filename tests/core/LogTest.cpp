@@ -1,16 +1,18 @@
 #include "framework/core/Log.h"
 
-#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
 #include <stdlib.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <condition_variable>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <list>
 #include <mutex>
 #include <random>
 #include <string>
@@ -20,6 +22,7 @@
 #include "framework/base/TextConv.h"
 #include "platform/logsvc/LogChannel.h"
 #include "platform/logsvc/LogService.h"
+#include "tests/support/Bounded.h"
 #include "tests/support/LogCapture.h"
 
 namespace fs = std::filesystem;
@@ -294,7 +297,8 @@ TEST(LogClient, RecordsReachTheService) {
 
   CSubSystemLogClient core(&client, L"core");
   CSubSystemLogClient misc(&client, L"misc");
-  EXPECT_TRUE(core.LogString(LogError, L"x"));
+  // A first call that fails (no connection) would leave the wait below a minute for nothing.
+  ASSERT_TRUE(core.LogString(LogError, L"x"));
   EXPECT_TRUE(core.LogString(CLogClient::Trace, std::wstring(L"wide \u00E9")));
   EXPECT_TRUE(misc.LogString(LogWarning, "narrow caf\xC3\xA9"));
   EXPECT_TRUE(misc.LogString(CLogClient::Fatal, std::string("string")));
@@ -340,12 +344,12 @@ TEST(LogClient, ThreadsLogWholeRecordsInTurn) {
   CLogClient client(L"untitled_project", true);
   CSubSystemLogClient channel(&client, L"gui");
   constexpr int kThreads = 4, kEach = 50;
-  std::vector<std::thread> threads;
+  std::list<wz::test::BoundedThread> threads;
   for (int t = 0; t < kThreads; ++t)
-    threads.emplace_back([&, t] {
+    threads.emplace_back("logging thread " + std::to_string(t), [&, t] {
       for (int i = 0; i < kEach; ++i) LogPrintW(&channel, t, L"thread %d message %d %s", t, i, std::wstring(i, L'z').c_str());
     });
-  for (auto& th : threads) th.join();
+  for (auto& th : threads) th.Join();
   ASSERT_TRUE(service.WaitFor(kThreads * kEach));
   std::vector<int> next(kThreads, 0);
   for (const auto& r : service.Records()) {
@@ -363,7 +367,7 @@ TEST(LogClient, ASilentServiceCostsOneTimeOutThenCallsFailAtOnce) {
   wz::logsvc::CServiceSocket socket;
   ASSERT_TRUE(socket.Open(wz::logsvc::GetServiceSocketPath()));
   CLogClient client(L"untitled_project", false);
-  std::thread connector([&] { client.Connect(); });
+  wz::test::BoundedThread connector("the client's connection", [&] { client.Connect(); });
   std::string bytes;
   std::uint32_t pid = 0;
   wz::logsvc::Registration registration;
@@ -374,7 +378,7 @@ TEST(LogClient, ASilentServiceCostsOneTimeOutThenCallsFailAtOnce) {
   std::string message;
   ASSERT_EQ(block.Wait(message, 10000), wz::logsvc::CServiceBlock::WaitResult::Message);
   EXPECT_EQ(message, MakeHelloMessage(client.GetComputerName(), client.GetProjectName()));
-  connector.join();
+  connector.Join();
   ASSERT_TRUE(client.IsConnected());
 
   // The block is never freed: this call waits for the time-out and gives up.
@@ -416,7 +420,8 @@ TEST(LogClient, ProgramWideChannels) {
 TEST(LogCapture, SeesWhatTheProgramLogs) {
   wz::test::LogCapture log;
   ASSERT_TRUE(log.IsActive());
-  EXPECT_TRUE(LogPrintW(GetCoreLog(), 30, L"CSettings::LoadXml failed on file %s", L"broken.xml"));
+  // A first call that fails (no connection) would leave each read below a minute for nothing.
+  ASSERT_TRUE(LogPrintW(GetCoreLog(), 30, L"CSettings::LoadXml failed on file %s", L"broken.xml"));
   EXPECT_TRUE(GetMiscLog()->LogString(LogWarning, "Cannot open file to save (\"a.xml\")"));
   EXPECT_TRUE(log.Contains(L"core", 30, L"CSettings::LoadXml failed on file broken.xml"));
   EXPECT_TRUE(log.Contains(L"misc", 20, L"Cannot open file to save (\"a.xml\")"));
@@ -440,29 +445,60 @@ TEST(LogCapture, ConnectsAClientThatFoundNoServiceEarlier) {
   }
   wz::test::LogCapture log;
   ASSERT_TRUE(log.IsActive());
-  EXPECT_TRUE(LogPrintW(GetGuiLog(), 10, L"after the %s", L"capture"));
+  ASSERT_TRUE(LogPrintW(GetGuiLog(), 10, L"after the %s", L"capture"));
   EXPECT_TRUE(log.Contains(L"gui", 10, L"after the capture"));
   EXPECT_FALSE(log.ContainsText(L"before the capture"));
 }
 
-// A capture that missed records fails the checks that read it, presence and absence alike; the
-// next capture hears the program again.
-TEST(LogCapture, FailsItsReadsWhenTheServiceDroppedRecords) {
-  {
-    wz::test::LogCapture log;
-    ASSERT_TRUE(log.IsActive());
-    // While the capture's records are held, the service's queue fills and the rest are dropped.
-    const std::size_t sent = wz::test::detail::CaptureHub::Instance().WithLock([] {
-      std::size_t n = 0;
-      for (std::size_t i = 0; i < 2 * wz::logsvc::CLogService::kQueueLimit; ++i)
-        if (LogPrintW(GetCoreLog(), 10, L"burst %zu", i)) ++n;
-      return n;
-    });
-    ASSERT_EQ(sent, 2 * wz::logsvc::CLogService::kQueueLimit);
-    EXPECT_NONFATAL_FAILURE(EXPECT_FALSE(log.ContainsText(L"never logged")), "the log capture hears nothing");
-  }
+// A burst of records while the capture stores none (its lock held, as a slow store would) is
+// heard whole: the capture's service drops nothing, and so never the mark a read waits for.
+TEST(LogCapture, HearsEveryRecordOfABurst) {
   wz::test::LogCapture log;
   ASSERT_TRUE(log.IsActive());
-  EXPECT_TRUE(LogPrintW(GetCoreLog(), 10, L"after the %s", L"burst"));
-  EXPECT_TRUE(log.Contains(L"core", 10, L"after the burst"));
+  constexpr std::size_t kBurst = 20000;
+  const std::size_t sent = wz::test::detail::CaptureHub::Instance().WithLock([] {
+    std::size_t n = 0;
+    for (std::size_t i = 0; i < kBurst; ++i)
+      if (LogPrintW(GetCoreLog(), 10, L"burst %zu", i)) ++n;
+    return n;
+  });
+  ASSERT_EQ(sent, kBurst);
+  const std::vector<wz::test::CapturedRecord> records = log.Records();
+  ASSERT_EQ(records.size(), kBurst);
+  for (std::size_t i = 0; i < kBurst; ++i)
+    ASSERT_EQ(records[i].text, L"burst " + std::to_wstring(i)) << "record " << i;
+}
+
+// A capture made after the program's first log call went to a developer's own service hears the
+// program: checked in a fresh run of this test program (whose log client is not made yet) beside
+// such a service, which hears only what was logged before the capture.
+TEST(LogCapture, HearsItsProgramAfterTheFirstLogCallWentToADevelopersService) {
+  if (std::getenv("WZ_LOG_CAPTURE_FRESH_RUN")) {
+    ASSERT_TRUE(LogPrintW(GetCoreLog(), 10, L"before the %s", L"capture"));
+    wz::test::LogCapture log;
+    ASSERT_TRUE(log.IsActive());
+    ASSERT_TRUE(LogPrintW(GetCoreLog(), 10, L"after the %s", L"capture"));
+    ASSERT_TRUE(log.Contains(L"core", 10, L"after the capture"));
+    EXPECT_FALSE(log.ContainsText(L"before the capture"));
+    return;
+  }
+  TempFolder folder;  // the developer's runtime folder, where their service runs
+  CollectingService developers;
+  ASSERT_TRUE(developers.Start());
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    setenv("WZ_LOG_CAPTURE_FRESH_RUN", "1", 1);
+    execl("/proc/self/exe", "core_tests",
+          "--gtest_filter=LogCapture.HearsItsProgramAfterTheFirstLogCallWentToADevelopersService",
+          static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  int status = 0;
+  ASSERT_TRUE(wz::test::WaitForExit(child, status, "the fresh run of the test program"));
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the fresh run failed (status " << status << ")";
+  ASSERT_TRUE(developers.WaitFor(1));
+  const auto records = developers.Records();
+  ASSERT_EQ(records.size(), 1u) << "the developer's service heard what the capture should have";
+  EXPECT_EQ(records[0].text, L"before the capture");
 }

@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "tests/core/TempFolder.h"
+#include "tests/support/Bounded.h"
 
 namespace {
 
@@ -23,12 +24,15 @@ TEST(Process, PinningLeavesOneProcessorForThisThreadAndItsChildren) {
   std::uint64_t before = wz::os::GetThreadAffinityMask();
   ASSERT_NE(before, 0u);
   // Pinned on a thread of its own, so the test program keeps its processors.
-  std::thread([before] {
+  wz::test::BoundedThread pinned("the pinned thread", [before] {
     int cpu = wz::os::PinToLowestProcessor();
     EXPECT_EQ(cpu, wz::os::LowestProcessorOfMask(before));
     EXPECT_EQ(wz::os::GetThreadAffinityMask(), std::uint64_t{1} << cpu);
-    std::thread([cpu] { EXPECT_EQ(wz::os::GetThreadAffinityMask(), std::uint64_t{1} << cpu); }).join();
-  }).join();
+    wz::test::BoundedThread child("the pinned thread's child",
+                                  [cpu] { EXPECT_EQ(wz::os::GetThreadAffinityMask(), std::uint64_t{1} << cpu); });
+    child.Join();
+  });
+  pinned.Join();
   EXPECT_EQ(wz::os::GetThreadAffinityMask(), before);
 }
 

@@ -1,6 +1,7 @@
 #include "framework/base/TextConv.h"
 #include "framework/core/Settings.h"
 #include "tests/support/LogCapture.h"
+#include "tests/support/Bounded.h"
 
 #include <gtest/gtest.h>
 
@@ -419,14 +420,14 @@ TEST_F(SettingsFileTest, AFileCutShortWhileItLoadsIsAReadError) {
     const int watch = ::inotify_init1(IN_CLOEXEC);
     ASSERT_GE(watch, 0);
     ASSERT_GE(::inotify_add_watch(watch, path.c_str(), IN_OPEN), 0);
-    std::thread cutter([&] {
+    wz::test::BoundedThread cutter("the thread that cuts the file", [&] {
       pollfd wait{watch, POLLIN, 0};
       if (::poll(&wait, 1, 10000) == 1) std::filesystem::resize_file(path, cutTo);
     });
     wz::test::LogCapture log;
     CSettings root;
     const bool ok = root.LoadXml(wide);
-    cutter.join();
+    cutter.Join();
     ::close(watch);
     EXPECT_EQ(std::filesystem::file_size(path), cutTo);
     EXPECT_FALSE(ok);

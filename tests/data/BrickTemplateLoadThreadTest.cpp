@@ -18,6 +18,7 @@
 #include "framework/core/Settings.h"
 #include "game/data/BrickTemplateRegistry.h"
 #include "tests/core/TempFolder.h"
+#include "tests/support/Bounded.h"
 
 namespace q5 {
 namespace {
@@ -48,16 +49,18 @@ void ReloadPropertyFile(wz::core::CSettings& root, const std::wstring& file) {
   root.LoadXml(file);
 }
 
-// Runs frames until `done` holds (the loading thread works beside them); a load that never ends
-// is ended by the suite's time-out, whatever the machine's speed.
+// Runs frames until `done` holds (the loading thread works beside them); false, said on stderr
+// naming `what`, when it never did within the generous bound.
 template <class Condition>
-bool RunFramesUntil(LoadingApp& app, Condition done, bool reload) {
-  while (!done()) {
-    app.UpdateFrame();
-    if (reload) ReloadPropertyFile(app.GetSettings(), L"properties/constants.xml");
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  return true;
+bool RunFramesUntil(LoadingApp& app, Condition done, bool reload, const std::string& what) {
+  return wz::test::PollUntil(
+      [&] {
+        if (done()) return true;
+        app.UpdateFrame();
+        if (reload) ReloadPropertyFile(app.GetSettings(), L"properties/constants.xml");
+        return false;
+      },
+      what);
 }
 
 class BrickTemplateLoadThread : public ::testing::Test {
@@ -90,7 +93,8 @@ TEST_F(BrickTemplateLoadThread, TheLoadRunsBesideAPropertyReload) {
   app.GetSettings().LoadXml(L"properties/constants.xml");
   GetBrickTemplateRegistry().GetSettings().clear();
   app.StartLoadThread();
-  ASSERT_TRUE(RunFramesUntil(app, [&] { return app.GetLoadState() == LoadingApp::LoadLoaded; }, true));
+  ASSERT_TRUE(RunFramesUntil(app, [&] { return app.GetLoadState() == LoadingApp::LoadLoaded; }, true,
+                             "the load beside the reloads to end"));
   app.UpdateFrame();
   EXPECT_FALSE(app.IsLoadThreadRunning());
   const CBrickTemplateRegistry& registry = GetBrickTemplateRegistry();
@@ -112,14 +116,14 @@ TEST_F(BrickTemplateLoadThread, TasksRunOnTheMainThreadAtItsNextFrame) {
   // From another thread: only when the main thread runs a frame.
   std::atomic<bool> returned{false};
   std::atomic<bool> result{false};
-  std::thread other([&] {
+  wz::test::BoundedThread other("the other thread's task on the main thread", [&] {
     result = app.RunOnMainThread([&] { ranOn = std::this_thread::get_id(); });
     returned = true;
   });
   std::this_thread::sleep_for(std::chrono::milliseconds(50));
   EXPECT_FALSE(returned.load()) << "the task waits for the main thread";
-  ASSERT_TRUE(RunFramesUntil(app, [&] { return returned.load(); }, false));
-  other.join();
+  ASSERT_TRUE(RunFramesUntil(app, [&] { return returned.load(); }, false, "the other thread's task to return"));
+  other.Join();
   EXPECT_TRUE(result.load());
   EXPECT_EQ(ranOn, main);
 }
@@ -139,8 +143,9 @@ TEST_F(BrickTemplateLoadThread, AShutdownWithdrawsAWaitingLoad) {
   // After the shutdown, another thread's task is refused at once.
   bool ran = false;
   bool result = true;
-  std::thread late([&] { result = app.RunOnMainThread([&] { ran = true; }); });
-  late.join();
+  wz::test::BoundedThread late("a task after the shutdown",
+                              [&] { result = app.RunOnMainThread([&] { ran = true; }); });
+  late.Join();
   EXPECT_FALSE(result);
   EXPECT_FALSE(ran);
 }

@@ -16,6 +16,7 @@
 #include "framework/core/Settings.h"
 #include "game/data/CampaignRegistry.h"
 #include "tests/data/CampaignSupport.h"
+#include "tests/support/Bounded.h"
 
 namespace q5 {
 namespace {
@@ -33,23 +34,25 @@ class CampaignLoadingApp : public wz::core::CApplication {
   CCampaigns& m_Campaigns;
 };
 
-// Runs frames until `done` holds (the loading thread works beside them); a load that never ends
-// is ended by the suite's time-out, whatever the machine's speed.
+// Runs frames until `done` holds (the loading thread works beside them); false, said on stderr
+// naming `what`, when it never did within the generous bound.
 template <class Condition>
-bool RunFramesUntil(CampaignLoadingApp& app, Condition done, bool reload) {
-  while (!done()) {
-    app.UpdateFrame();
-    if (reload) {
-      // A watched property file changed: its group is replaced, as the game's frame does it.
-      wz::core::CSettings& root = app.GetSettings();
-      root.RemoveChild(root.GetChildRef(L"Constants"));
-      root.LoadXml(L"properties/constants.xml");
-      wz::core::CSettings parsed;
-      parsed.LoadXmlString("<?xml version=\"1.0\"?>\n<window id=\"w\" text=\"a value\" color=\"#255 1 2 3\"/>\n");
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  return true;
+bool RunFramesUntil(CampaignLoadingApp& app, Condition done, bool reload, const std::string& what) {
+  return wz::test::PollUntil(
+      [&] {
+        if (done()) return true;
+        app.UpdateFrame();
+        if (reload) {
+          // A watched property file changed: its group is replaced, as the game's frame does it.
+          wz::core::CSettings& root = app.GetSettings();
+          root.RemoveChild(root.GetChildRef(L"Constants"));
+          root.LoadXml(L"properties/constants.xml");
+          wz::core::CSettings parsed;
+          parsed.LoadXmlString("<?xml version=\"1.0\"?>\n<window id=\"w\" text=\"a value\" color=\"#255 1 2 3\"/>\n");
+        }
+        return false;
+      },
+      what);
 }
 
 class CampaignLoadThread : public test::GameFolderTest {
@@ -78,7 +81,8 @@ TEST_F(CampaignLoadThread, TheHeadersWaitForTheMainThreadsFrames) {
   // No frame runs: the loading thread waits for the main thread to parse.
   std::this_thread::sleep_for(std::chrono::milliseconds(100));
   EXPECT_EQ(app.GetLoadState(), CampaignLoadingApp::LoadLoading);
-  ASSERT_TRUE(RunFramesUntil(app, [&] { return app.GetLoadState() == CampaignLoadingApp::LoadLoaded; }, false));
+  ASSERT_TRUE(RunFramesUntil(app, [&] { return app.GetLoadState() == CampaignLoadingApp::LoadLoaded; }, false,
+                             "the headers' load to end"));
   app.UpdateFrame();
   EXPECT_FALSE(app.IsLoadThreadRunning());
   ASSERT_EQ(campaigns.EnumCampaigns(), 3u);
@@ -112,7 +116,8 @@ TEST_F(CampaignLoadThread, TheLoadRunsBesideAPropertyReload) {
   CampaignLoadingApp app(campaigns);
   app.GetSettings().LoadXml(L"properties/constants.xml");
   app.StartLoadThread();
-  ASSERT_TRUE(RunFramesUntil(app, [&] { return app.GetLoadState() == CampaignLoadingApp::LoadLoaded; }, true));
+  ASSERT_TRUE(RunFramesUntil(app, [&] { return app.GetLoadState() == CampaignLoadingApp::LoadLoaded; }, true,
+                             "the load beside the reloads to end"));
   app.UpdateFrame();
   EXPECT_FALSE(app.IsLoadThreadRunning());
   ASSERT_EQ(campaigns.EnumCampaigns(), 20u);

@@ -7,6 +7,7 @@
 
 #include "tests/graphics/RenderFixture.h"
 #include "tests/support/LogCapture.h"
+#include "tests/support/Bounded.h"
 
 namespace {
 
@@ -189,14 +190,14 @@ TEST_F(RendererTest, TheSceneHoldsTheDeviceLockAgainstSurfaceCreation) {
   ASSERT_TRUE(renderer->BeginScene());
   std::atomic<bool> created{false};
   CSurface s(4, 4, CSurface::PF_A8R8G8B8);
-  std::thread loader([&] {
+  wz::test::BoundedThread loader("the surface's creation after the scene", [&] {
     renderer->CreateSurface(s, true);
     created = true;
   });
   std::this_thread::sleep_for(std::chrono::milliseconds(50));
   EXPECT_FALSE(created.load());
   ASSERT_TRUE(renderer->EndScene());
-  loader.join();
+  loader.Join();
   EXPECT_TRUE(created.load());
   EXPECT_TRUE(s.IsValid());
 }

@@ -25,6 +25,7 @@
 #include "tests/graphics/RenderFixture.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/TestPaths.h"
+#include "tests/support/Bounded.h"
 
 namespace wz::graphics {
 namespace {
@@ -468,8 +469,10 @@ TEST_F(Resources, FontsNeedTheirGlyphImageLoadedFirst) {
                                        "<data><Font Padding=\"0 0 0 0\" Space=\"4\" PixHeight=\"12\"/>"
                                        "<Char Code=\"sixty-five\" Rect=\"0 0 10 11\" Width=\"10\"/>"
                                        "<Char Code=\"66\" Rect=\"10 0 20 11\" Width=\"10\"/></data>";
-  std::thread loader([&] { Load(R"(<resources><font id="bad" file="bad.xml" image="glyphs"/></resources>)"); });
-  loader.join();
+  wz::test::BoundedThread loader("the font's load on another thread", [&] {
+    Load(R"(<resources><font id="bad" file="bad.xml" image="glyphs"/></resources>)");
+  });
+  loader.Join();
   ASSERT_NE(manager->GetFont(L"bad"), nullptr);
   EXPECT_EQ(manager->GetFont(L"bad")->GetGlyph(L'A'), nullptr);
   EXPECT_NE(manager->GetFont(L"bad")->GetGlyph(L'B'), nullptr);
@@ -584,12 +587,13 @@ TEST_F(Resources, LoadingThreadFillsTheManagerWhileTheMainThreadReads) {
   xml += "</resources>";
   ASSERT_TRUE(settings.LoadXmlString("<?xml version=\"1.0\"?>\n" + xml));
   std::atomic<bool> done{false};
-  std::thread loader([&] {
+  wz::test::BoundedThread loader("the loading thread's resources", [&] {
     manager->LoadResources(settings);
     done = true;
   });
   int seen = 0;
-  while (!done) {
+  const auto deadline = std::chrono::steady_clock::now() + wz::test::kGenerousWait;
+  while (!done && std::chrono::steady_clock::now() < deadline) {
     for (int i = 0; i < kEntries; ++i) {
       const std::wstring id = L"t" + std::to_wstring(i);
       if (const CAnimatedTexture* t = manager->GetTexture(id)) {
@@ -600,7 +604,8 @@ TEST_F(Resources, LoadingThreadFillsTheManagerWhileTheMainThreadReads) {
     (void)manager->GetSurfaceCount();
     (void)manager->GetSurface(FullPath("f1.png"));
   }
-  loader.join();
+  if (!done) wz::test::GiveUp("the loading thread to load the resources", wz::test::kGenerousWait);
+  loader.Join();
   for (int i = 0; i < kEntries; ++i) EXPECT_NE(manager->GetTexture(L"t" + std::to_wstring(i)), nullptr) << i;
   EXPECT_EQ(manager->GetSurfaceCount(), std::size_t(kFiles + 1));
   // The on-demand surface made on the loading thread loads at its first draw on the main thread.

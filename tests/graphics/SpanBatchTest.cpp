@@ -10,11 +10,13 @@
 #include <atomic>
 #include <cctype>
 #include <cmath>
+#include <condition_variable>
 #include <cstdint>
 #include <cstdio>
 #include <functional>
 #include <future>
 #include <memory>
+#include <mutex>
 #include <ostream>
 #include <random>
 #include <string>
@@ -25,6 +27,7 @@
 #include "platform/video/Video.h"
 #include "platform/video/VideoSdl.h"
 #include "tests/graphics/FrameDifference.h"
+#include "tests/support/Bounded.h"
 
 namespace {
 
@@ -308,7 +311,7 @@ TEST(SpanBatch, ATextureAnotherThreadWritesIsNeverReadHalfWritten) {
   std::atomic<bool> stop{false};
   std::atomic<int> writes{0};
   // The writer fills the texture red or blue a row at a time, yielding between rows.
-  std::thread writer([&] {
+  wz::test::BoundedThread writer("the texture's writer", [&] {
     for (int n = 0; !stop.load(); ++n) {
       LockedRect rect;
       if (d.plain->Lock(0, LockMode::WriteOnly, rect) != kOk) continue;
@@ -337,9 +340,76 @@ TEST(SpanBatch, ATextureAnotherThreadWritesIsNeverReadHalfWritten) {
     if (frame > 2000) break;
   }
   stop.store(true);
-  writer.join();
+  writer.Join();
   EXPECT_EQ(0, mixed) << "cells drawn from a half-written texture";
   EXPECT_GE(writes.load(), 20);
+}
+
+// The first draw of a texture that was never uploaded, while another thread writes its texels,
+// waits for the write: there is no earlier picture of it to draw meanwhile. The writer fills the
+// texture in two halves and finishes only once the draw waits for it (or has returned without
+// waiting): the picture drawn is the whole of what it wrote.
+TEST(SpanBatch, TheFirstDrawOfATextureBeingWrittenWaitsForTheWrite) {
+  Device d;
+  ASSERT_TRUE(d.Ready());
+  std::unique_ptr<CDeviceSurface> fresh = d.Surface(4, 4, [](int, int) { return kGreen; });
+  ASSERT_TRUE(fresh);
+  d.device->SetFrameReuse(false);
+  d.device->SetQuadCopies(false);  // drawn through the renderer, which uploads the texture
+  struct Meeting {
+    std::mutex lock;
+    std::condition_variable changed;
+    bool locked = false, drawWaits = false, drawReturned = false;
+    void Set(bool Meeting::*flag) {
+      {
+        std::lock_guard<std::mutex> g(lock);
+        this->*flag = true;
+      }
+      changed.notify_all();
+    }
+    bool Await(const std::function<bool()>& done) {
+      std::unique_lock<std::mutex> g(lock);
+      return changed.wait_for(g, wz::test::kGenerousWait, done);
+    }
+  } meeting;
+  wz::video::detail::SetWriteWaitHook([](void* m) { static_cast<Meeting*>(m)->Set(&Meeting::drawWaits); }, &meeting);
+  struct Unhook {
+    ~Unhook() { wz::video::detail::SetWriteWaitHook(nullptr, nullptr); }
+  } unhook;
+  const auto fill = [](const LockedRect& rect, int y0, int y1) {
+    for (int y = y0; y < y1; ++y)
+      for (int x = 0; x < 4; ++x) static_cast<std::uint32_t*>(rect.bits)[y * rect.pitch / 4 + x] = kBlue;
+  };
+  wz::test::BoundedThread writer("the texture's writer", [&] {
+    LockedRect rect;
+    if (fresh->Lock(0, LockMode::WriteOnly, rect) != kOk) {
+      ADD_FAILURE() << "the writer could not lock the texture";
+      meeting.Set(&Meeting::locked);
+      return;
+    }
+    fill(rect, 0, 2);
+    meeting.Set(&Meeting::locked);
+    if (!meeting.Await([&] { return meeting.drawWaits || meeting.drawReturned; }))
+      ADD_FAILURE() << "the draw neither waited for the write nor returned";
+    fill(rect, 2, 4);
+    fresh->Unlock(0);
+  });
+  ASSERT_TRUE(meeting.Await([&] { return meeting.locked; })) << "the writer never locked the texture";
+  EXPECT_EQ(kOk, d.device->BeginScene());
+  EXPECT_EQ(kOk, d.device->Clear(0xFF000000u));
+  std::vector<ScreenVertex> quad;
+  AddQuad(quad, 9.5f, 9.5f, 40, 40, 0xFFFFFFFFu);
+  d.Draw(fresh.get(), Blend::Normal, quad);
+  meeting.Set(&Meeting::drawReturned);
+  writer.Join();
+  EXPECT_EQ(kOk, d.device->EndScene());
+  const std::vector<std::uint32_t> frame = d.Read();
+  int notBlue = 0;
+  for (int y = 10; y < 50; ++y)
+    for (int x = 10; x < 50; ++x) notBlue += frame[static_cast<std::size_t>(y) * kWidth + x] != kBlue ? 1 : 0;
+  EXPECT_EQ(0, notBlue) << "pixels of the quad not drawn from the written texture (of 1600)";
+  std::lock_guard<std::mutex> g(meeting.lock);
+  EXPECT_TRUE(meeting.drawWaits) << "the draw did not wait for the write";
 }
 
 // A batch launched on the other threads with one band held by its helper (BandHold), then spans
@@ -361,9 +431,9 @@ struct Chain {
   }
   ~Chain() {
     wz::video::detail::SetSpanSurface(nullptr);
-    if (writer.joinable()) {
+    if (writer) {
       hold->LetGo();
-      writer.join();
+      writer->Join();
     }
     blue.reset();
   }
@@ -384,7 +454,7 @@ struct Chain {
   wz::video::detail::BandHold* hold = nullptr;
   Device d;
   std::unique_ptr<CDeviceSurface> blue;
-  std::thread writer;
+  std::unique_ptr<wz::test::BoundedThread> writer;
 };
 
 struct ChainCase {
@@ -414,7 +484,8 @@ const ChainCase kChains[] = {
        // The writer fills it green, then blue once the drawing thread waits for the held band.
        std::promise<bool> locked;
        std::future<bool> isLocked = locked.get_future();
-       c.writer = std::thread([&c, locked = std::move(locked)]() mutable {
+       c.writer = std::make_unique<wz::test::BoundedThread>(
+           "the texture's writer", [&c, locked = std::move(locked)]() mutable {
          LockedRect rect;
          const bool ok = c.blue->Lock(0, LockMode::WriteOnly, rect) == kOk;
          const auto fill = [&](std::uint32_t colour) {
@@ -432,7 +503,7 @@ const ChainCase kChains[] = {
        ASSERT_TRUE(isLocked.get());
      },
      [](Chain& c) {
-       if (c.writer.joinable()) c.writer.join();
+       if (c.writer) c.writer->Join();
        return c.d.Read();
      },
      0},
@@ -495,5 +566,40 @@ INSTANTIATE_TEST_SUITE_P(Chains, SpanChains, ::testing::ValuesIn(kChains),
                              name += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
                            return name;
                          });
+
+// A frame is drawn on the helper threads only after a frame whose spans covered enough pixels to
+// pay for them (about what one thread draws in the game's tick): after a frame of a million or of
+// twelve million pixels the next frame hands the helpers nothing, after one of twenty million it
+// does. Each frame looked at covers the target four times: enough for a run, if it may have one.
+TEST(SpanBatch, AFrameIsSharedWithTheHelpersOnlyAfterALargeOne) {
+  if (wz::video::detail::SpanThreadsAvailable() < 2) GTEST_SKIP() << "one processor: no helper to hand work to";
+  SetSpanThreads(0);
+  Device d;
+  ASSERT_TRUE(d.Ready());
+  d.device->SetFrameReuse(false);
+  const struct {
+    const char* name;
+    int wholeTargets;  // the frame before: the target covered so many times (307,200 pixels each)
+    bool shared;
+  } cases[] = {
+      {"after a frame of 1.2 million pixels", 4, false},
+      {"after a frame of 12.3 million pixels", 40, false},
+      {"after a frame of 20.3 million pixels", 66, true},
+      {"after a frame of 1.2 million pixels again", 4, false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(kOk, d.device->BeginScene());
+    d.Draw(d.plain.get(), Blend::Normal, WholeTarget(c.wholeTargets));
+    EXPECT_EQ(kOk, d.device->EndScene());
+    EXPECT_EQ(kOk, d.device->Present());
+    const std::uint64_t runs = wz::video::detail::StartedRuns();
+    EXPECT_EQ(kOk, d.device->BeginScene());
+    d.Draw(d.plain.get(), Blend::Normal, WholeTarget(4));
+    EXPECT_EQ(kOk, d.device->EndScene());
+    d.Read();
+    EXPECT_EQ(wz::video::detail::StartedRuns() > runs, c.shared) << c.name;
+    EXPECT_EQ(kOk, d.device->Present());
+  }
+}
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/video/threads/SpanWorkers.h"
+#include "tests/support/Bounded.h"
 
 namespace {
 
@@ -30,7 +31,7 @@ struct BandRun {
   explicit BandRun(int bands) : drawn(static_cast<std::size_t>(bands)) {}
   static void Work(void* context, int band) {
     BandRun& run = *static_cast<BandRun*>(context);
-    while (run.gate && !run.gate->load()) std::this_thread::yield();
+    if (run.gate) wz::test::SpinUntil([&] { return run.gate->load(); }, "the test to open the bands' gate");
     if (run.after && run.after->drawn[static_cast<std::size_t>(band)].load() != 1) run.early++;
     run.drawn[static_cast<std::size_t>(band)]++;
   }
@@ -76,7 +77,7 @@ TEST(SpanWorkers, EveryBandOfEveryRunIsDrawnOnceThenDone) {
       if (pause == 0) std::this_thread::sleep_for(std::chrono::microseconds(rng() % 300));
       // Or it asks until the run has ended: ended means done has returned.
       if (pause == 1 && !caller && !gated) {
-        while (!BandsFinished()) std::this_thread::yield();
+        wz::test::SpinUntil(BandsFinished, "a run to end");
         ASSERT_EQ(1, run.done.load()) << "finished before done returned, run " << i;
         ASSERT_FALSE(ChainBands(bands, &BandRun::Work, &BandRun::Done, &second)) << "chained to an ended run " << i;
       }
@@ -127,13 +128,13 @@ TEST(SpanWorkers, ASecondStageBandWaitsForTheRunsBand) {
     static void Work(void* context, int band) {
       Held& h = *static_cast<Held*>(context);
       h.started++;
-      while (!h.release.load()) std::this_thread::yield();
+      wz::test::SpinUntil([&] { return h.release.load(); }, "the test to let the held bands go");
       BandRun::Work(&h.run, band);
     }
     static void Done(void* context) { BandRun::Done(&static_cast<Held*>(context)->run); }
   } held;
   ASSERT_TRUE(StartBands(4, 3, false, &Held::Work, &Held::Done, &held));
-  while (held.started.load() == 0) std::this_thread::yield();
+  wz::test::SpinUntil([&] { return held.started.load() > 0; }, "a helper to start a band");
   BandRun second(4);
   second.after = &held.run;
   EXPECT_FALSE(ChainBands(5, &BandRun::Work, &BandRun::Done, &second));
@@ -142,12 +143,12 @@ TEST(SpanWorkers, ASecondStageBandWaitsForTheRunsBand) {
   EXPECT_FALSE(BandsFinished());
   // The drawing thread takes the run's bands left and the second stage's in FinishBands, while
   // the held bands go on.
-  std::thread releaser([&] {
-    while (held.started.load() < 2) std::this_thread::yield();
+  wz::test::BoundedThread releaser("the thread that lets the held bands go", [&] {
+    wz::test::SpinUntil([&] { return held.started.load() >= 2; }, "two bands to be started");
     held.release = true;
   });
   FinishBands();
-  releaser.join();
+  releaser.Join();
   EXPECT_EQ(0, second.early.load());
   EXPECT_EQ(1, held.run.done.load());
   EXPECT_EQ(1, second.done.load());
@@ -173,16 +174,16 @@ TEST(SpanWorkers, NotFinishedWhileABandIsBeingDrawn) {
     static void Work(void* context, int) {
       Held& h = *static_cast<Held*>(context);
       h.started++;
-      while (!h.release.load()) std::this_thread::yield();
+      wz::test::SpinUntil([&] { return h.release.load(); }, "the test to let the band go");
     }
     static void Done(void* context) { static_cast<Held*>(context)->done++; }
   } held;
   ASSERT_TRUE(StartBands(3, 4, false, &Held::Work, &Held::Done, &held));
-  while (held.started.load() == 0) std::this_thread::yield();
+  wz::test::SpinUntil([&] { return held.started.load() > 0; }, "a helper to start a band");
   std::this_thread::sleep_for(std::chrono::milliseconds(5));
   EXPECT_FALSE(BandsFinished());
   held.release = true;
-  while (!BandsFinished()) std::this_thread::yield();
+  wz::test::SpinUntil(BandsFinished, "the released run to end");
   EXPECT_EQ(1, held.done.load());
   FinishBands();
 }

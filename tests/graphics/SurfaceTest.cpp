@@ -8,6 +8,7 @@
 
 #include "tests/graphics/RenderFixture.h"
 #include "tests/support/LogCapture.h"
+#include "tests/support/Bounded.h"
 
 namespace {
 
@@ -173,14 +174,14 @@ TEST_F(RendererTest, SurfaceCreationWaitsForTheRebuiltDevice) {
   std::atomic<bool> done{false};
   bool created = false;
   CSurface s(8, 8, CSurface::PF_A8R8G8B8);
-  std::thread loader([&] {
+  wz::test::BoundedThread loader("the surface's creation after the rebuild", [&] {
     created = renderer->CreateSurface(s, true);
     done = true;
   });
   std::this_thread::sleep_for(std::chrono::milliseconds(40));
   EXPECT_FALSE(done.load());
   ASSERT_TRUE(renderer->InitDDraw(false));
-  loader.join();
+  loader.Join();
   EXPECT_TRUE(created);
   EXPECT_TRUE(s.IsValid());
   EXPECT_TRUE(log.Contains(L"graphics", 0, L"Waiting for restore device."));
@@ -191,12 +192,12 @@ TEST_F(RendererTest, SurfaceCreationStopsWaitingOnceShutDown) {
   CSurface s(8, 8, CSurface::PF_A8R8G8B8);
   EXPECT_FALSE(renderer->CreateSurface(s, false));  // nothing to wait for without `wait`
   std::atomic<bool> done{false};
-  std::thread loader([&] {
+  wz::test::BoundedThread loader("the surface's creation after the shutdown", [&] {
     renderer->CreateSurface(s, true);
     done = true;
   });
   host.shutDown = true;
-  loader.join();  // returns instead of waiting forever
+  loader.Join();  // returns instead of waiting forever
   EXPECT_TRUE(done.load());
   EXPECT_FALSE(s.IsValid());
 }

@@ -34,6 +34,7 @@
 
 #include "framework/core/Log.h"
 #include "platform/logsvc/LogChannel.h"
+#include "tests/support/Bounded.h"
 #include "tests/support/TestPaths.h"
 
 namespace fs = std::filesystem;
@@ -172,8 +173,9 @@ class ForgedClient {
 // The q5-logsvc program, started with the given arguments and killed if a test ends early.
 class ServiceProgram {
  public:
-  // With an output descriptor, the program's standard output goes there.
-  explicit ServiceProgram(std::vector<std::string> args, int output = -1) {
+  // With an output descriptor, the program's standard output goes there; with an errors one, its
+  // standard error.
+  explicit ServiceProgram(std::vector<std::string> args, int output = -1, int errors = -1) {
     args.insert(args.begin(), WZ_LOGSVC_PROGRAM);
     std::vector<char*> argv;
     for (auto& a : args) argv.push_back(a.data());
@@ -181,24 +183,21 @@ class ServiceProgram {
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     if (output >= 0) posix_spawn_file_actions_adddup2(&actions, output, STDOUT_FILENO);
+    if (errors >= 0) posix_spawn_file_actions_adddup2(&actions, errors, STDERR_FILENO);
     if (posix_spawn(&m_Pid, WZ_LOGSVC_PROGRAM, &actions, nullptr, argv.data(), environ) != 0) m_Pid = 0;
     posix_spawn_file_actions_destroy(&actions);
   }
-  ~ServiceProgram() {
-    if (m_Pid > 0) {
-      kill(m_Pid, SIGKILL);
-      waitpid(m_Pid, nullptr, 0);
-    }
-  }
+  ~ServiceProgram() { wz::test::KillAndReap(m_Pid, "q5-logsvc"); }
   bool Started() const { return m_Pid > 0; }
   bool Running() const { return m_Pid > 0 && waitpid(m_Pid, nullptr, WNOHANG) == 0; }
-  // Stops it with SIGTERM; its exit status, or -1 when it did not exit normally.
-  int Stop() {
+  // Stops it with SIGTERM; its exit status, or -1 when it did not exit normally (or did not end
+  // within the bound, said on stderr).
+  int Stop(const std::string& what = "q5-logsvc to end after SIGTERM") {
     if (m_Pid <= 0 || kill(m_Pid, SIGTERM) != 0) return -1;
     int status = 0;
-    const pid_t pid = waitpid(m_Pid, &status, 0);
+    const bool ended = wz::test::WaitForExit(m_Pid, status, what);
     m_Pid = 0;
-    return pid > 0 && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return ended && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   }
 
  private:
@@ -408,7 +407,10 @@ TEST(LogServiceSocket, ServesARegistrationSentAsSoonAsThePathAppears) {
     texts.push_back(r.text);
   });
   std::unique_ptr<wz::core::CLogClient> client;
-  service.SetNameVisibleHook([&] { client = std::make_unique<wz::core::CLogClient>(L"untitled_project", true); });
+  service.SetStartStepHook([&](CServiceSocket::OpenStep step) {
+    if (step == CServiceSocket::OpenStep::NameVisible)
+      client = std::make_unique<wz::core::CLogClient>(L"untitled_project", true);
+  });
   ASSERT_TRUE(service.Start());
   ASSERT_TRUE(client);
   ASSERT_TRUE(client->IsConnected());
@@ -420,6 +422,115 @@ TEST(LogServiceSocket, ServesARegistrationSentAsSoonAsThePathAppears) {
   }));
   EXPECT_EQ(texts[0], L"registered during set-up");
   EXPECT_TRUE(client->IsConnected());
+}
+
+// Another service that takes the path while this one starts keeps it: this one gives way, and
+// the path stays the other's socket, serving. Two services starting at once over the same dead
+// socket would otherwise both remove it, the later removing the other's new socket instead; a
+// socket bound at the path while this one's is made ready must not be removed or replaced.
+TEST(LogServiceSocket, AServiceThatTakesThePathDuringAStartKeepsIt) {
+  using Step = CServiceSocket::OpenStep;
+  const struct {
+    const char* name;
+    bool deadSocketFirst;  // a socket nobody serves is at the path before the start
+    Step step;             // where the other takes the path
+    bool otherIsAService;  // a CLogService starting, else a socket bound at the path by hand
+  } cases[] = {
+      {"another service starting over the same dead socket", true, Step::StaleSocketFound, true},
+      {"a socket bound at the path while this one's is made ready", false, Step::ReadyUnderOwnName, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    RuntimeFolder folder;
+    const std::string path = GetServiceSocketPath();
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    std::memcpy(addr.sun_path, path.c_str(), path.size() + 1);
+    if (c.deadSocketFirst) {
+      const int dead = socket(AF_UNIX, SOCK_DGRAM, 0);
+      ASSERT_EQ(bind(dead, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)), 0);
+      close(dead);
+    }
+    std::vector<std::wstring> heardByThis, heardByOther;
+    std::mutex lock;
+    const auto collect = [&](std::vector<std::wstring>& into) {
+      return [&lock, &into](const ServiceRecord& r) {
+        std::lock_guard<std::mutex> g(lock);
+        into.push_back(r.text);
+      };
+    };
+    CLogService other(collect(heardByOther));
+    bool otherStarted = false;
+    int bound = -1;  // the socket bound by hand
+    ino_t boundInode = 0;
+    CLogService service(collect(heardByThis));
+    service.SetStartStepHook([&](Step step) {
+      if (step != c.step) return;
+      if (c.otherIsAService) {
+        otherStarted = other.Start(path);
+        return;
+      }
+      bound = socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+      struct stat st{};
+      if (bind(bound, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)) == 0 && lstat(path.c_str(), &st) == 0)
+        boundInode = st.st_ino;
+    });
+    const bool started = service.Start(path);
+    struct CloseBound {
+      int& fd;
+      ~CloseBound() {
+        if (fd >= 0) close(fd);
+      }
+    } closeBound{bound};
+    EXPECT_FALSE(started && otherStarted) << "two services say they serve at one path";
+    if (c.otherIsAService) {
+      // One of them serves at the path, and it is the one that says so.
+      ASSERT_TRUE(started || otherStarted);
+      wz::core::CLogClient client(L"untitled_project", true);
+      ASSERT_TRUE(client.IsConnected());
+      ASSERT_TRUE(client.WriteRecord(L"core", 30, L"to the one at the path"));
+      ASSERT_TRUE(WaitUntil("the record at the service that started", [&] {
+        std::lock_guard<std::mutex> g(lock);
+        return !(started ? heardByThis : heardByOther).empty();
+      }));
+    } else {
+      EXPECT_FALSE(started);
+      ASSERT_NE(boundInode, 0u) << "the socket could not be bound at the path";
+      struct stat st{};
+      ASSERT_EQ(lstat(path.c_str(), &st), 0) << "the path taken meanwhile was removed";
+      EXPECT_EQ(st.st_ino, boundInode) << "the path taken meanwhile was replaced";
+      ASSERT_TRUE(SendDatagram(path, "to the socket at the path"));
+      char buffer[64];
+      EXPECT_EQ(recv(bound, buffer, sizeof buffer, 0), 25) << "the socket at the path got nothing";
+    }
+    // Nothing else was left in the folder.
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder.Path())) names.push_back(entry.path().filename().string());
+    EXPECT_EQ(names, std::vector<std::string>{kSocketName});
+  }
+}
+
+// A start leaves the socket in the folder and nothing else, a refused start adds nothing, and a
+// stop takes the socket away: the name the socket is made ready under goes once it has its path.
+TEST(LogServiceSocket, NothingButTheSocketIsLeftInTheFolder) {
+  RuntimeFolder folder;
+  const auto names = [&] {
+    std::vector<std::string> found;
+    for (const auto& entry : fs::directory_iterator(folder.Path())) found.push_back(entry.path().filename().string());
+    std::sort(found.begin(), found.end());
+    return found;
+  };
+  const std::vector<std::string> socketOnly{kSocketName};
+  CLogService service(nullptr);
+  ASSERT_TRUE(service.Start());
+  EXPECT_EQ(names(), socketOnly) << "after a start";
+  CLogService second(nullptr);
+  EXPECT_FALSE(second.Start());
+  EXPECT_EQ(names(), socketOnly) << "after a start refused by the running service";
+  service.Stop();
+  EXPECT_EQ(names(), std::vector<std::string>{}) << "after the stop";
+  ASSERT_TRUE(second.Start());
+  EXPECT_EQ(names(), socketOnly) << "after a start in place of the stopped service";
 }
 
 TEST(LogServiceSocket, DropsBadRegistrationsAndKeepsServing) {
@@ -526,7 +637,8 @@ TEST(LogServiceQueue, AHandlerThatBlocksDropsRecordsAndNeverStallsAClient) {
       [&](const ServiceRecord& r) {
         std::unique_lock<std::mutex> g(lock);
         handled.push_back(r.text);
-        changed.wait(g, [&] { return released; });
+        if (!changed.wait_for(g, wz::test::kGenerousWait, [&] { return released; }))
+          ADD_FAILURE() << "the test never let the blocked handler go";
       },
       [&](std::size_t dropped) {
         std::lock_guard<std::mutex> g(lock);
@@ -568,6 +680,78 @@ TEST(LogServiceQueue, AHandlerThatBlocksDropsRecordsAndNeverStallsAClient) {
   EXPECT_EQ(handled, expected);
 }
 
+// A drop count is handed over once, in the place of the records it stands for: after the handler
+// has got through part of the queue, the records that find room again go in behind the count of
+// those dropped before them, and a later drop starts a count of its own.
+TEST(LogServiceQueue, EachDropIsToldOnceAfterAPartialDrain) {
+  RuntimeFolder folder;
+  constexpr std::size_t kLimit = 8;
+  std::mutex lock;
+  std::condition_variable changed;
+  std::size_t permits = 0;  // records the handler may finish; each waits for one
+  bool releaseAll = false;
+  std::vector<std::wstring> handled;  // record texts, and "dropped N" for a drop count
+  const auto handle = [&](std::wstring text, bool waits) {
+    std::unique_lock<std::mutex> g(lock);
+    handled.push_back(std::move(text));
+    changed.notify_all();
+    if (!waits) return;
+    if (!changed.wait_for(g, wz::test::kGenerousWait, [&] { return releaseAll || permits > 0; })) {
+      ADD_FAILURE() << "the test never let the handler go on";
+      return;
+    }
+    if (!releaseAll) --permits;
+  };
+  CLogService service([&](const ServiceRecord& r) { handle(r.text, true); },
+                      [&](std::size_t dropped) { handle(L"dropped " + std::to_wstring(dropped), false); }, kLimit);
+  const auto release = [&](std::size_t records, bool all) {
+    {
+      std::lock_guard<std::mutex> g(lock);
+      permits += records;
+      releaseAll = releaseAll || all;
+    }
+    changed.notify_all();
+  };
+  struct ReleaseAtEnd {  // a failed check ends the test with the handler let go, or Stop waits for it
+    std::function<void(std::size_t, bool)> release;
+    ~ReleaseAtEnd() { release(0, true); }
+  } releaseAtEnd{release};
+  const auto waitHandled = [&](std::size_t count, const std::string& what) {
+    std::unique_lock<std::mutex> g(lock);
+    return changed.wait_for(g, wz::test::kGenerousWait, [&] { return handled.size() >= count; })
+               ? testing::AssertionSuccess()
+               : testing::AssertionFailure() << "waited " << wz::test::kGenerousWait.count() << " s for " << what;
+  };
+  ASSERT_TRUE(service.Start());
+  wz::core::CLogClient client(L"untitled_project", true);
+  ASSERT_TRUE(client.IsConnected());
+  const auto log = [&](int from, int to) {
+    for (int i = from; i < to; ++i)
+      if (!client.WriteRecord(L"core", 30, std::to_wstring(i).c_str())) return false;
+    return true;
+  };
+  // Record 0 in the handler, 1 to 8 queued, 9 to 20 dropped.
+  ASSERT_TRUE(log(0, 1));
+  ASSERT_TRUE(waitHandled(1, "the handler to take record 0"));
+  ASSERT_TRUE(log(1, 21));
+  // Pending counts only grow while the handler waits: at least as many as sent means all are in
+  // (and a count told twice shows as more).
+  ASSERT_TRUE(WaitUntil("records 1 to 20 to be queued or counted", [&] { return service.GetPendingCount() >= 21; }));
+  // Three through: record 3 in the handler, 4 to 8 queued, room for the count and two records;
+  // record 23 is dropped.
+  release(3, false);
+  ASSERT_TRUE(waitHandled(4, "the handler to take record 3"));
+  ASSERT_TRUE(log(21, 24));
+  ASSERT_TRUE(WaitUntil("records 21 to 23 to be queued or counted", [&] { return service.GetPendingCount() >= 10; }));
+  release(0, true);
+  ASSERT_TRUE(WaitUntil("the queue to be handed over", [&] { return service.GetPendingCount() == 0; }));
+  std::vector<std::wstring> expected;
+  for (int i = 0; i <= 8; ++i) expected.push_back(std::to_wstring(i));
+  for (const wchar_t* text : {L"dropped 12", L"21", L"22", L"dropped 1"}) expected.push_back(text);
+  std::lock_guard<std::mutex> g(lock);
+  EXPECT_EQ(handled, expected);
+}
+
 // The q5-logsvc program ---------------------------------------------------------------------
 
 TEST(LogServiceProgram, PrintsRecordsOfAClient) {
@@ -584,7 +768,8 @@ TEST(LogServiceProgram, PrintsRecordsOfAClient) {
   wz::core::CLogClient client(L"untitled_project", true);
   ASSERT_TRUE(client.IsConnected());
   wz::core::CSubSystemLogClient channel(&client, L"core");
-  EXPECT_TRUE(wz::core::LogPrintW(&channel, 30, L"hello from %s", L"the test"));
+  // A first call that fails (no connection) would leave the wait below a minute for nothing.
+  ASSERT_TRUE(wz::core::LogPrintW(&channel, 30, L"hello from %s", L"the test"));
   // Characters that would drive the terminal, split a record into two lines or show its text in
   // another order are printed as escapes; tabs and other text stay as they are.
   const struct {
@@ -709,4 +894,73 @@ TEST(LogServiceProgram, OutputThatBlocksDropsRecordsButNeverStallsAClient) {
   EXPECT_GT(printed, CLogService::kQueueLimit);
   EXPECT_TRUE(inOrder);
   EXPECT_EQ(program.Stop(), 0);
+}
+
+// A stop signal ends the program while its output blocks (a pager that stopped reading): its socket
+// goes, so that a new service can start, and standard error counts the records it could not write.
+// Every record a client handed over is printed, counted in a drop line, or counted there.
+TEST(LogServiceProgram, AStopSignalEndsItWhileItsOutputIsBlocked) {
+  RuntimeFolder folder;
+  int pipeFds[2];
+  ASSERT_EQ(pipe2(pipeFds, O_CLOEXEC), 0);
+  struct CloseRead {
+    int fd;
+    ~CloseRead() { close(fd); }
+  } readEnd{pipeFds[0]};
+  const std::string errorsPath = (folder.Path() / "errors.txt").string();
+  const int errors = open(errorsPath.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+  ASSERT_GE(errors, 0);
+  ServiceProgram program({}, pipeFds[1], errors);
+  close(pipeFds[1]);
+  close(errors);
+  ASSERT_TRUE(program.Started());
+  const std::string socketPath = GetServiceSocketPath();
+  ASSERT_TRUE(WaitUntil("the program's socket", [&] { return fs::exists(socketPath); }));
+
+  // Far more than the pipe and the queue hold together: the output blocks and stays blocked.
+  constexpr std::size_t kRecords = 3000;
+  const std::wstring padding(200, L'p');
+  {
+    wz::core::CLogClient client(L"untitled_project", true);
+    ASSERT_TRUE(client.IsConnected());
+    for (std::size_t i = 0; i < kRecords; ++i)
+      ASSERT_TRUE(client.WriteRecord(L"core", 30, (L"record " + std::to_wstring(i) + L" " + padding).c_str()))
+          << "record " << i;
+    // Handed over once the block is free: every record before it has been taken by the service.
+    ASSERT_TRUE(client.WriteRecord(L"core", 30, L"last"));
+  }
+  EXPECT_EQ(program.Stop("q5-logsvc to end after SIGTERM while its output is blocked"), 1);
+  EXPECT_FALSE(fs::exists(socketPath)) << "the socket stayed";
+  CLogService next(nullptr);
+  EXPECT_TRUE(next.Start()) << "no new service could start at the path";
+
+  // The program has ended: what it wrote is read to the end at once.
+  std::string text;
+  char buf[65536];
+  for (ssize_t n; (n = read(readEnd.fd, buf, sizeof buf)) > 0;) text.append(buf, static_cast<std::size_t>(n));
+  std::size_t printed = 0, dropped = 0;
+  std::istringstream lines(text.substr(0, text.rfind('\n') + 1));  // a record cut by the stop is not written
+  for (std::string line; std::getline(lines, line);) {
+    unsigned long long count = 0;
+    if (std::sscanf(line.c_str(), "q5-logsvc: %llu records dropped while the output was blocked", &count) == 1) {
+      dropped += count;
+    } else {
+      EXPECT_NE(line.find("core 30: "), std::string::npos) << line;
+      ++printed;
+    }
+  }
+  const std::string said = ReadFile(errorsPath);
+  unsigned long long unwritten = 0;
+  const std::size_t at = said.find("q5-logsvc: stopped with ");
+  ASSERT_NE(at, std::string::npos) << said;
+  ASSERT_EQ(std::sscanf(said.c_str() + at, "q5-logsvc: stopped with %llu records not written (the output was blocked)",
+                        &unwritten),
+            1)
+      << said;
+  EXPECT_GT(unwritten, 0u);
+  // The last record may still have been in the client's block at the stop.
+  const std::size_t accounted = printed + dropped + static_cast<std::size_t>(unwritten);
+  EXPECT_GE(accounted, kRecords) << printed << " printed, " << dropped << " dropped, " << unwritten << " not written";
+  EXPECT_LE(accounted, kRecords + 1) << printed << " printed, " << dropped << " dropped, " << unwritten
+                                     << " not written";
 }

@@ -21,6 +21,7 @@
 #include "tests/core/TempFolder.h"
 #include "tests/net/HttpTestServer.h"
 #include "tests/support/LogCapture.h"
+#include "tests/support/Bounded.h"
 
 namespace {
 
@@ -362,10 +363,10 @@ TEST(HTTPClient, HostilePeersEndInAFailureWithinTheLimits) {
       wz::test::TempFolder folder;
       ClientPtr client = kind.make();
       client->SetTimeouts(400, 1500);
-      // A transfer that no limit ended would go on for hours (the trickle) or for ever: the case's
-      // time-out would end it.
+      // A transfer that no limit ended would go on for hours (the trickle) or for ever: the wait
+      // for its end gives up.
       ASSERT_TRUE(client->Get(Url(server.Port()), folder.Wide("out"), true));
-      while (client->IsBusy()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      ASSERT_TRUE(wz::test::PollUntil([&] { return !client->IsBusy(); }, "the limited transfer to end"));
       EXPECT_EQ(client->GetState(), CBaseHTTPClient::StateTransferringFailed);
       EXPECT_FALSE(std::filesystem::exists(folder / "out"));
       client.reset();
@@ -390,13 +391,14 @@ TEST(HTTPClient, AbortWhileConnectingCancelsAtOnce) {
     SCOPED_TRACE(kind.name);
     wz::test::TempFolder folder;
     ClientPtr client = kind.make();
-    // Time-outs far beyond the case's own: an abort that waited for the connection would hang.
+    // Time-outs far beyond the test's bound: an abort that waited for the connection would not
+    // return within it.
     client->SetTimeouts(3600 * 1000, 3600 * 1000);
     ASSERT_TRUE(client->Get(Url(full.Port()), folder.Wide("out"), true));
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     ASSERT_TRUE(client->IsBusy());
     ASSERT_EQ(client->GetState(), CBaseHTTPClient::StateConnecting);
-    client->Abort();
+    wz::test::ReturnsWithin("an abort while connecting", [&] { client->Abort(); });
     EXPECT_EQ(client->GetState(), CBaseHTTPClient::StateCancelled);
     EXPECT_FALSE(client->IsBusy());
   }
@@ -411,7 +413,7 @@ TEST(HTTPClient, AbortWhileConnectingCancelsAtOnce) {
     wz::test::TempFolder folder;
     ClientPtr client = kind.make();
     ASSERT_TRUE(client->Get(Url(closedPort), folder.Wide("out"), true));
-    while (client->IsBusy()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ASSERT_TRUE(wz::test::PollUntil([&] { return !client->IsBusy(); }, "the connection to a closed port to fail"));
     client->Abort();
     EXPECT_EQ(client->GetState(), CBaseHTTPClient::StateConnectingFailed);
   }
@@ -423,14 +425,14 @@ TEST(HTTPClient, ABusyClientRefusesARequestAndIsDestroyedSafely) {
     HttpTestServer silent([](int fd, LoopbackServer& s, const std::string&) { s.WaitForClose(fd); });
     wz::test::TempFolder folder;
     ClientPtr client = kind.make();
-    // Time-outs far beyond the case's own: a destruction that waited for the silent server would
-    // hang.
+    // Time-outs far beyond the test's bound: a destruction that waited for the silent server
+    // would not return within it.
     client->SetTimeouts(3600 * 1000, 3600 * 1000);
     ASSERT_TRUE(client->Get(Url(silent.Port()), folder.Wide("out"), true));
     EXPECT_FALSE(client->Get(Url(silent.Port()), folder.Wide("other"), true));
     EXPECT_FALSE(client->Post(Url(silent.Port()), L"a=1", folder.Wide("other"), false));
     std::this_thread::sleep_for(std::chrono::milliseconds(150));
-    client.reset();  // aborts and joins the worker
+    wz::test::ReturnsWithin("the busy client's destruction", [&] { client.reset(); });  // aborts, joins the worker
   }
 }
 

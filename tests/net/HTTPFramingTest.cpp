@@ -14,6 +14,7 @@
 #include "framework/gui/WinHTTPClient.h"
 #include "tests/core/TempFolder.h"
 #include "tests/net/HttpTestServer.h"
+#include "tests/support/Bounded.h"
 
 namespace {
 
@@ -99,7 +100,7 @@ TEST(HTTPFraming, AnEndlessRefusedBodyEndsInAFailureByItsCap) {
       // (one that read on would hang).
       client->SetTimeouts(3600 * 1000, 3600 * 1000);
       ASSERT_TRUE(client->Get(Url(server.Port()), folder.Wide("out"), true));
-      while (client->IsBusy()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      ASSERT_TRUE(wz::test::PollUntil([&] { return !client->IsBusy(); }, "the transfer of a refused body to end"));
       EXPECT_EQ(client->GetState(), CBaseHTTPClient::StateTransferringFailed);
       EXPECT_FALSE(std::filesystem::exists(folder / "out"));
       client.reset();

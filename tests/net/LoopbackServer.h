@@ -1,7 +1,8 @@
 #pragma once
 // Test helper: a TCP server on 127.0.0.1 with an ephemeral port. Every accepted connection is
 // handed to the handler on a thread of its own; Stop (or the destructor) closes the listener,
-// shuts the open connections down and joins every thread.
+// shuts the open connections down and joins every thread (each within the generous bound of
+// tests/support/Bounded.h: a handler that never returns ends the process, saying so).
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -12,10 +13,14 @@
 #include <atomic>
 #include <chrono>
 #include <functional>
+#include <list>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include "tests/support/Bounded.h"
 
 namespace wz::test {
 
@@ -37,7 +42,8 @@ class LoopbackServer {
     socklen_t length = sizeof address;
     ::getsockname(m_Listener, reinterpret_cast<sockaddr*>(&address), &length);
     m_Port = ntohs(address.sin_port);
-    if (accept) m_Acceptor = std::thread([this] { AcceptLoop(); });
+    if (accept)
+      m_Acceptor = std::make_unique<BoundedThread>("the loopback server's acceptor", [this] { AcceptLoop(); });
   }
   ~LoopbackServer() { Stop(); }
   LoopbackServer(const LoopbackServer&) = delete;
@@ -49,12 +55,12 @@ class LoopbackServer {
 
   void Stop() {
     if (m_Stop.exchange(true)) return;
-    if (m_Acceptor.joinable()) m_Acceptor.join();
+    if (m_Acceptor) m_Acceptor->Join();
     {
       std::lock_guard<std::mutex> lock(m_Lock);
       for (int fd : m_Open) ::shutdown(fd, SHUT_RDWR);
     }
-    for (auto& t : m_Workers) t.join();
+    for (auto& t : m_Workers) t.Join();
     ::close(m_Listener);
   }
 
@@ -124,7 +130,7 @@ class LoopbackServer {
       ++m_Accepted;
       std::lock_guard<std::mutex> lock(m_Lock);
       m_Open.push_back(fd);
-      m_Workers.emplace_back([this, fd] {
+      m_Workers.emplace_back("a loopback connection's handler", [this, fd] {
         m_Handler(fd, *this);
         std::lock_guard<std::mutex> guard(m_Lock);
         for (auto& open : m_Open)
@@ -139,10 +145,10 @@ class LoopbackServer {
   int m_Port = 0;
   std::atomic<bool> m_Stop{false};
   std::atomic<int> m_Accepted{0};
-  std::thread m_Acceptor;
+  std::unique_ptr<BoundedThread> m_Acceptor;
   std::mutex m_Lock;
   std::vector<int> m_Open;
-  std::vector<std::thread> m_Workers;
+  std::list<BoundedThread> m_Workers;
 };
 
 }  // namespace wz::test

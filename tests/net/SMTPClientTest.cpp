@@ -16,6 +16,7 @@
 #include "tests/core/TempFolder.h"
 #include "tests/net/LoopbackServer.h"
 #include "tests/support/LogCapture.h"
+#include "tests/support/Bounded.h"
 
 namespace {
 
@@ -93,9 +94,9 @@ class SmtpServer {
 // 2010-10-14 09:05:00 UTC.
 constexpr std::time_t kMailTime = 1287047100;
 
-// Waits until the exchange ended; one that never ends is a hang, which the case's time-out ends.
+// Waits until the exchange ended; one that never ends fails the case.
 void WaitWhileBusy(CSMTPClient& client) {
-  while (client.IsBusy()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  ASSERT_TRUE(wz::test::PollUntil([&] { return !client.IsBusy(); }, "the mail exchange to end"));
 }
 
 boost::intrusive_ptr<CSMTPClient> MakeClient(const SmtpServer& server) {
@@ -312,8 +313,9 @@ TEST(SMTPClient, SilentClosingAndFloodingServersFailWithinTheTimeOut) {
 }
 
 TEST(SMTPClient, AbortAndDestructionEndABusyExchangeAtOnce) {
-  // The silent server never answers and the time-out lies far beyond the case's own: only the
-  // abort or the destruction can end the exchange (one that waited instead would hang).
+  // The silent server never answers and the time-out lies far beyond the test's bound: only the
+  // abort or the destruction can end the exchange (one that waited instead would not return
+  // within the bound).
   LoopbackServer silent([](int fd, LoopbackServer& s) { s.WaitForClose(fd); });
   {
     boost::intrusive_ptr<CSMTPClient> client(new CSMTPClient(L"mail"));
@@ -323,7 +325,7 @@ TEST(SMTPClient, AbortAndDestructionEndABusyExchangeAtOnce) {
     EXPECT_TRUE(client->IsBusy());  // set before the worker starts
     EXPECT_FALSE(client->Send(L"127.0.0.1", L"a@b.example", L"me", L"s", L"b", L""));
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    client->Abort();
+    wz::test::ReturnsWithin("the abort of a busy exchange", [&] { client->Abort(); });
     EXPECT_EQ(client->GetState(), CSMTPClient::StateCancelled);
   }
   {
@@ -332,7 +334,7 @@ TEST(SMTPClient, AbortAndDestructionEndABusyExchangeAtOnce) {
     client->SetTimeout(3600 * 1000);
     ASSERT_TRUE(client->Send(L"127.0.0.1", L"a@b.example", L"me", L"s", L"b", L""));
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    client.reset();
+    wz::test::ReturnsWithin("the destruction of a busy exchange", [&] { client.reset(); });
   }
 }
 

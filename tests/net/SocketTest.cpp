@@ -12,6 +12,7 @@
 #include "platform/net/Tcp.h"
 #include "tests/net/LoopbackServer.h"
 #include "tests/support/LogCapture.h"
+#include "tests/support/Bounded.h"
 
 namespace {
 
@@ -169,17 +170,23 @@ TEST(Socket, ACancelFlagEndsAWaitEarly) {
   wz::misc::CSocket socket;
   std::atomic<bool> cancel{false};
   socket.SetCancelFlag(&cancel);
-  // Far beyond the case's time-out: only the flag can end the wait.
+  // Far beyond the test's bound: only the flag can end the wait.
   socket.SetTimeout(3600 * 1000);
   ASSERT_TRUE(socket.Connect(L"127.0.0.1", silent.Port()));
-  std::thread canceller([&] {
+  wz::test::BoundedThread canceller("the canceller", [&] {
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     cancel = true;
   });
   char buffer[16];
-  EXPECT_EQ(socket.Receive(buffer, sizeof buffer), 0);
-  canceller.join();
-  EXPECT_EQ(wz::net::GetLastError(), wz::net::kErrorCancelled);
+  int received = -1;
+  int error = 0;  // the error is the receiving thread's
+  wz::test::ReturnsWithin("a receive its cancel flag ends", [&] {
+    received = socket.Receive(buffer, sizeof buffer);
+    error = wz::net::GetLastError();
+  });
+  EXPECT_EQ(received, 0);
+  canceller.Join();
+  EXPECT_EQ(error, wz::net::kErrorCancelled);
 }
 
 }  // namespace

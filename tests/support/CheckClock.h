@@ -12,19 +12,23 @@
 //   ... screenshot ...
 //   clock.Release();             // the program runs on by itself (before a close, say)
 //
-// Nothing here waits on the wall clock: a program that ends closes the socket and every call
-// returns false; one that hangs is ended by the test's time-out.
+// Nothing here paces on the wall clock: a program that ends closes the socket and every call
+// returns false. Each wait for the program to stand still has one generous bound (two minutes and
+// a second a frame asked for): one that hangs makes the call return false, saying so on stderr.
 
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <string>
 #include <utility>
+
+#include "tests/support/Bounded.h"
 
 namespace wz::test {
 
@@ -38,6 +42,8 @@ class CheckClock {
   // Makes the socket pair for a program whose frames are `stepMs` each; false when it cannot.
   bool Open(double stepMs = 20.0) {
     m_Step = stepMs;
+    m_Input.clear();
+    m_Asked = 0;
     int pair[2] = {-1, -1};
     if (socketpair(AF_UNIX, SOCK_STREAM, 0, pair) != 0) return false;
     m_Fd = pair[0];
@@ -60,30 +66,54 @@ class CheckClock {
     m_ChildFd = -1;
   }
 
-  // Waits for the program to stand still ("held <frame> <ms>"); false when it ended or the socket
-  // is gone. A program in a modal loop of its own (a message box's) takes no frames of the check
-  // clock: a check leaves the clock (ChildProgram::LeaveClock) before it opens one.
+  // Waits for the program to stand still ("held <frame> <ms>"); false when it ended, the socket is
+  // gone, or it did not stand still within the bound (said on stderr; the program is then left
+  // to run on by itself). A program in a modal loop of its own (a message box's) takes no frames of
+  // the check clock: a check leaves the clock (ChildProgram::LeaveClock) before it opens one.
   bool AwaitHeld() {
     if (m_Fd < 0) return false;
     m_Pending = true;
-    pollfd p{m_Fd, POLLIN, 0};
-    while (poll(&p, 1, m_Each ? 20 : -1) == 0) m_Each();
-    std::string line;
-    for (char c = 0; c != '\n';) {
-      const ssize_t n = read(m_Fd, &c, 1);
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) {
-        Release();  // the program is gone
+    // A frame of a program under the sanitizers on a machine loaded four times over takes well
+    // under a second; its start (before the first frame) some seconds.
+    const auto bound = std::chrono::seconds(120 + m_Asked);
+    const auto deadline = std::chrono::steady_clock::now() + bound;
+    std::size_t end;
+    while ((end = m_Input.find('\n')) == std::string::npos) {
+      pollfd p{m_Fd, POLLIN, 0};
+      const int rc = poll(&p, 1, 20);
+      if (rc < 0 && errno != EINTR) {
+        Release();
         return false;
       }
-      if (c != '\n') line += c;
+      if (rc > 0) {
+        char buffer[256];
+        const ssize_t n = read(m_Fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+          Release();  // the program is gone
+          return false;
+        }
+        m_Input.append(buffer, static_cast<std::size_t>(n));
+        continue;
+      }
+      if (m_Each) m_Each();
+      if (std::chrono::steady_clock::now() >= deadline) {
+        SayWaitRanOut("the program to stand still after frame " + std::to_string(m_Frame) + " and " +
+                          std::to_string(m_Asked) + " more",
+                      bound);
+        Release();
+        return false;
+      }
     }
+    const std::string line = m_Input.substr(0, end);
+    m_Input.erase(0, end + 1);
     long long frame = 0;
     double ms = 0.0;
     if (std::sscanf(line.c_str(), "held %lld %lf", &frame, &ms) != 2) return false;
     m_Frame = frame;
     m_Ms = ms;
     m_Pending = false;
+    m_Asked = 0;
     return true;
   }
 
@@ -91,7 +121,9 @@ class CheckClock {
   bool Run(long long frames) {
     if (frames <= 0) return m_Fd >= 0;
     if (m_Pending && !AwaitHeld()) return false;
-    return Send("run " + std::to_string(frames) + "\n") && AwaitHeld();
+    if (!Send("run " + std::to_string(frames) + "\n")) return false;
+    m_Asked = frames;
+    return AwaitHeld();
   }
   // Runs on until the program's clock reads at least `ms`.
   bool RunTo(double ms) {
@@ -149,6 +181,9 @@ class CheckClock {
   // A "held" is still to come: the program's first (before its first pass), or the end of a run
   // left while its frame went on.
   bool m_Pending = true;
+  // The frames asked for by the run awaited, and what the program wrote after its last "held".
+  long long m_Asked = 0;
+  std::string m_Input;
   std::function<void()> m_Each;
 };
 

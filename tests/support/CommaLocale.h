@@ -22,6 +22,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "tests/support/Bounded.h"
+
 extern char** environ;
 
 namespace wz::test {
@@ -81,7 +83,7 @@ class DecimalCommaLocale {
     posix_spawn_file_actions_destroy(&actions);
     if (rc != 0) return;
     int status = 0;
-    waitpid(pid, &status, 0);
+    WaitForExit(pid, status, "localedef to build the test locale");
     if (!std::filesystem::exists(target)) return;
     setenv("LOCPATH", m_Folder.c_str(), 1);
     TryLocale("de_DE.UTF-8");

@@ -16,13 +16,15 @@
 // The first LogCapture of a process starts the service on a socket in a private temporary
 // folder, which stays until the process exits. Every LogCapture connects the process's log
 // client (wz::core::GetLogClient()) to it (pointing XDG_RUNTIME_DIR there just for the
-// connection), so a client that a stall disconnected is heard again by the next capture. Every
-// LogCapture sees the records logged while it exists. Records(), Contains(), ContainsText() and
-// Clear() first wait (at most a minute) until everything logged before the call has arrived, so
-// a test can assert both presence and absence without sleeping. A capture that cannot hear the
-// program (no service, a client that is not connected, a record the service dropped, or a wait
-// that ran out) fails the current test at each of those calls: an absence it reads then proves
-// nothing.
+// connection), whatever the program logged before: a client that found no service, that a stall
+// disconnected, or that went to a developer's own service (q5-logsvc) is moved over to the
+// capture's service. Every LogCapture sees the records logged while it exists. Records(),
+// Contains(), ContainsText() and Clear() first wait (at most a minute) until everything logged
+// before the call has arrived, so a test can assert both presence and absence without sleeping;
+// the capture's service keeps every record (its queue has no limit: it only stores them), so the
+// mark it waits for is never dropped. A capture that cannot hear the program (no service, a
+// client that is not connected, or a wait that ran out) fails the current test at each of those
+// calls: an absence it reads then proves nothing.
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -32,6 +34,7 @@
 #include <condition_variable>
 #include <cstdio>
 #include <cwchar>
+#include <limits>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -95,11 +98,6 @@ class CaptureHub {
       why = "waited a minute for the service to hand over what was logged";
       return false;
     }
-    if (m_DroppedTotal > m_DroppedReported) {
-      why = "the service dropped " + std::to_string(m_DroppedTotal - m_DroppedReported) + " records";
-      m_DroppedReported = m_DroppedTotal;
-      return false;
-    }
     return true;
   }
 
@@ -110,12 +108,11 @@ class CaptureHub {
   }
 
  private:
+  // No limit to the queue: the handler only stores what comes, and a record dropped could be the
+  // marker a read waits for.
   CaptureHub()
-      : m_Service([this](const wz::logsvc::ServiceRecord& r) { OnRecord(r); },
-                  [this](std::size_t dropped) {
-                    std::lock_guard<std::mutex> lock(m_Lock);
-                    m_DroppedTotal += dropped;
-                  }) {
+      : m_Service([this](const wz::logsvc::ServiceRecord& r) { OnRecord(r); }, nullptr,
+                  std::numeric_limits<std::size_t>::max()) {
     const char* tmp = getenv("TMPDIR");
     std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/wz_logcapture_XXXXXX";
     std::vector<char> buf(pattern.begin(), pattern.end());
@@ -129,7 +126,8 @@ class CaptureHub {
  public:
   // Connects the process's client to this service (creating the client on first use); true
   // when it is connected. The socket's path stays, so a client that a stall disconnected can
-  // connect again.
+  // connect again. A client connected elsewhere (its first log call found a developer's service)
+  // has its channel expired first, which leaves it unconnected at once.
   bool ConnectClient() {
     std::lock_guard<std::mutex> lock(m_ConnectLock);
     if (!IsRunning()) return false;
@@ -137,7 +135,15 @@ class CaptureHub {
     const bool hadOld = old != nullptr;
     const std::string saved = hadOld ? old : "";
     setenv("XDG_RUNTIME_DIR", m_Folder.c_str(), 1);
-    const bool connected = wz::core::GetLogClient()->Connect();
+    wz::core::CLogClient* client = wz::core::GetLogClient();
+    const bool ours = m_ClientConnected && m_ClientGeneration == wz::logsvc::GetClientChannelGeneration();
+    if (client->IsConnected() && !ours) {
+      wz::logsvc::ExpireClientChannels();
+      client->WriteRecord(SyncChannel(), 0, L"");  // refused: the client is unconnected from here
+    }
+    const bool connected = client->Connect();
+    m_ClientConnected = connected;
+    m_ClientGeneration = wz::logsvc::GetClientChannelGeneration();
     if (hadOld) setenv("XDG_RUNTIME_DIR", saved.c_str(), 1);
     else unsetenv("XDG_RUNTIME_DIR");
     return connected;
@@ -167,8 +173,10 @@ class CaptureHub {
   unsigned long long m_Seen = 0;
   std::string m_Folder;
   std::mutex m_ConnectLock;
-  std::size_t m_DroppedTotal = 0;
-  std::size_t m_DroppedReported = 0;
+  // The process's client was connected here by ConnectClient, with channels of this generation
+  // (while it stays connected and the generation stays, it is still connected here).
+  bool m_ClientConnected = false;
+  unsigned m_ClientGeneration = 0;
   wz::logsvc::CLogService m_Service;
 };
 

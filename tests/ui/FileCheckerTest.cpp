@@ -18,6 +18,7 @@
 #include "game/ui/GameApplication.h"
 #include "tests/core/TempFolder.h"
 #include "tests/support/LogCapture.h"
+#include "tests/support/Bounded.h"
 
 namespace {
 
@@ -79,14 +80,16 @@ struct FileChecker : ::testing::Test {
     WriteFile(folder / "list.xml", xml);
     return folder.Wide("list.xml");
   }
-  // Updates the owner until the check has ended, then once more (a check that never ends is a
-  // hang, which the case's time-out ends).
+  // Updates the owner until the check has ended, then once more (a check that never ends fails).
   bool RunToEnd(const std::wstring& list) {
     checker->Run(list);
-    while (checker->GetState() == CFileChecker::StateChecking) {
-      owner->Update();
-      std::this_thread::sleep_for(1ms);
-    }
+    if (!wz::test::PollUntil(
+            [&] {
+              owner->Update();
+              return checker->GetState() != CFileChecker::StateChecking;
+            },
+            "the file check to end"))
+      return false;
     checker->Abort();  // joins the worker that has ended; the state stays
     owner->Update();
     return checker->GetState() != CFileChecker::StateChecking;
@@ -199,7 +202,8 @@ TEST_F(FileChecker, WithoutAnOwnerTheNotificationWaits) {
   alone->Run(WriteList(List({Entry("missing.txt", "1")})));
   alone->Abort();  // after Run: waits for the worker, which may have ended already
   alone->Run(WriteList(List({Entry("missing.txt", "1")})));
-  while (alone->GetState() == CFileChecker::StateChecking) std::this_thread::sleep_for(1ms);
+  ASSERT_TRUE(wz::test::PollUntil([&] { return alone->GetState() != CFileChecker::StateChecking; },
+                                  "the check without an owner to end"));
   alone->Abort();
   alone->Update();
   owner->AddWidget(alone);
@@ -226,8 +230,9 @@ TEST_F(FileChecker, AbortReturnsAfterTheWorkerLeftItsLoop) {
   std::vector<std::string> entries;
   for (int i = 0; i < 20000; ++i) entries.push_back(i % 2 ? Entry("missing" + std::to_string(i), "1") : Entry("abc.txt", "-899311408"));
   checker->Run(WriteList(List(entries)));
-  while (checker->GetProgress() <= 0.0f && checker->GetState() == CFileChecker::StateChecking)
-    std::this_thread::sleep_for(1ms);
+  ASSERT_TRUE(wz::test::PollUntil(
+      [&] { return checker->GetProgress() > 0.0f || checker->GetState() != CFileChecker::StateChecking; },
+      "the long check to make progress"));
   checker->Abort();
   ASSERT_EQ(checker->GetState(), CFileChecker::StateAborted) << "ended before the abort: make the list longer";
   const float progress = checker->GetProgress();

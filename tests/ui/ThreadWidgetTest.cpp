@@ -9,6 +9,7 @@
 #include "framework/gui/Widget.h"
 #include "game/ui/ThreadWidget.h"
 #include "tests/support/LogCapture.h"
+#include "tests/support/Bounded.h"
 
 namespace {
 
@@ -41,15 +42,18 @@ class SleepingWidget : public q5::CThreadWidget {
   std::chrono::milliseconds m_Work;
 };
 
-// Updates the parent until the child has left it; the frames it took (a child that never leaves is a
-// hang, which the case's time-out ends).
+// Updates the parent until the child has left it; the frames it took (a child that never leaves
+// fails the case).
 int UpdateUntilGone(CWidget& parent) {
   int frames = 0;
-  while (!parent.GetWidgets().empty()) {
-    parent.Update();
-    ++frames;
-    std::this_thread::sleep_for(1ms);
-  }
+  EXPECT_TRUE(wz::test::PollUntil(
+      [&] {
+        if (parent.GetWidgets().empty()) return true;
+        parent.Update();
+        ++frames;
+        return false;
+      },
+      "the thread widget to leave its parent"));
   return frames;
 }
 
@@ -59,8 +63,7 @@ TEST(ThreadWidget, EmptyWorkIsDeadAtTheFirstUpdateAfterItEnded) {
   EXPECT_FALSE(widget->IsStarted());
   parent->AddWidget(widget);
   EXPECT_TRUE(widget->IsStarted()) << "attaching starts the worker";
-  while (!widget->IsFinished()) std::this_thread::sleep_for(1ms);
-  ASSERT_TRUE(widget->IsFinished());
+  ASSERT_TRUE(wz::test::PollUntil([&] { return widget->IsFinished(); }, "the empty work to finish"));
   parent->Update();
   EXPECT_EQ(widget->GetFlags(), unsigned(CBaseWidget::FlagDead)) << "the whole flags word is replaced";
   parent->Update();
@@ -96,7 +99,7 @@ TEST(ThreadWidget, DestroyedMidWorkWaitsForTheWorker) {
   {
     CWidgetPtrT parent(new CWidget(L"parent", 0, 0));
     parent->AddWidget(CWidgetPtrT(new SleepingWidget(counters, 100ms)));
-    while (counters.runs == 0) std::this_thread::sleep_for(1ms);
+    ASSERT_TRUE(wz::test::PollUntil([&] { return counters.runs > 0; }, "the worker to start"));
     ASSERT_EQ(counters.runs, 1);
     EXPECT_FALSE(counters.done);
   }  // the parent and its only reference to the widget go here

@@ -214,20 +214,22 @@ TEST_F(WindowEffectsTest, TheScreenDarkensThenKeepsItsShadowUnderTheWindow) {
 // fill is left out exactly while the window, as drawn in that frame, covers the screen opaquely.
 TEST_F(WindowEffectsTest, TheShadeIsLeftOutOnlyUnderAWindowThatHidesTheWholeScreen) {
   Load(EffectsXml(kShow, kHide, kShadow));
-  // The window's picture: opaque, or with one translucent texel.
-  const auto picture = [&](bool translucent) {
+  // The window's picture: opaque, with one translucent texel, or translucent all over.
+  enum Picture { kOpaque, kOneTranslucentTexel, kAllTranslucent };
+  const auto picture = [&](Picture kind) {
     auto surface = std::make_unique<wz::graphics::CSurface>(40, 30, wz::graphics::CSurface::PF_A8R8G8B8, 0);
     EXPECT_TRUE(renderer->CreateSurface(*surface, false));
     surface->CreateBuffer();
-    for (int i = 0; i < 40 * 30; ++i) surface->GetBuffer()[i] = 0xFF204060u;
-    if (translucent) surface->GetBuffer()[40 * 3 + 1] = 0x40204060u;
+    for (int i = 0; i < 40 * 30; ++i) surface->GetBuffer()[i] = kind == kAllTranslucent ? 0x80204060u : 0xFF204060u;
+    if (kind == kOneTranslucentTexel) surface->GetBuffer()[40 * 3 + 1] = 0x40204060u;
     surface->Upload();
     surface->DropBuffer();
     return surface;
   };
-  const std::unique_ptr<wz::graphics::CSurface> surfaces[2] = {picture(false), picture(true)};
-  wz::graphics::CAnimatedTexture textures[2];
-  for (int i = 0; i < 2; ++i) textures[i].AddFrame(wz::graphics::CTexture(surfaces[i].get()), 0.0f);
+  const std::unique_ptr<wz::graphics::CSurface> surfaces[3] = {picture(kOpaque), picture(kOneTranslucentTexel),
+                                                               picture(kAllTranslucent)};
+  wz::graphics::CAnimatedTexture textures[3];
+  for (int i = 0; i < 3; ++i) textures[i].AddFrame(wz::graphics::CTexture(surfaces[i].get()), 0.0f);
   wz::graphics::CImage image;
   image.SetTexture(&textures[0], true);
   wz::gui::CWindowPtrT window(new wz::gui::CWindow(image, L"dialog"));
@@ -238,7 +240,19 @@ TEST_F(WindowEffectsTest, TheShadeIsLeftOutOnlyUnderAWindowThatHidesTheWholeScre
   device.SetFrameReuse(false);  // every call drawn as it comes: the fills counted are the shade's
 
   // Each change from a window that covers the screen; the last case puts it back.
-  enum Change { kNone, kTranslucentTexel, kNarrower, kMoved, kTranslucent, kScaled, kParentTranslucent, kAdditive };
+  enum Change {
+    kNone,
+    kTranslucentTexel,
+    kTranslucentPicture,
+    kNarrower,
+    kHalfHeight,
+    kMoved,
+    kTranslucent,
+    kScaled,
+    kParentTranslucent,
+    kAdditive,
+    kClipped
+  };
   const struct {
     const char* name;
     Change change;
@@ -246,19 +260,24 @@ TEST_F(WindowEffectsTest, TheShadeIsLeftOutOnlyUnderAWindowThatHidesTheWholeScre
   } cases[] = {
       {"covering the screen", kNone, true},
       {"a translucent texel in its picture", kTranslucentTexel, false},
+      {"a translucent picture", kTranslucentPicture, false},
       {"a pixel narrower than the screen", kNarrower, false},
+      {"a dialog of full width and half height", kHalfHeight, false},
       {"moved a pixel right", kMoved, false},
       {"drawn translucent", kTranslucent, false},
       {"scaled to half its size", kScaled, false},
       {"in a translucent parent", kParentTranslucent, false},
       {"drawn additively by its parent", kAdditive, false},
+      {"drawn inside a clip rectangle of its parent", kClipped, false},
       {"covering the screen again", kNone, true},
   };
   for (const auto& c : cases) {
-    window->GetBackground()->GetImage().SetTexture(&textures[c.change == kTranslucentTexel ? 1 : 0], false);
+    const int texture = c.change == kTranslucentTexel ? 1 : c.change == kTranslucentPicture ? 2 : 0;
+    window->GetBackground()->GetImage().SetTexture(&textures[texture], false);
     const float width = c.change == kNarrower ? kScreenW - 1.0f : kScreenW;
-    window->SetSize(width, kScreenH);
-    window->GetBackground()->SetSize(width, kScreenH);
+    const float height = c.change == kHalfHeight ? kScreenH / 2.0f : kScreenH;
+    window->SetSize(width, height);
+    window->GetBackground()->SetSize(width, height);
     window->SetOffset(c.change == kMoved ? 1.0f : 0.0f, 0.0f);
     window->SetColor(Color(255, 255, 255, c.change == kTranslucent ? 200 : 255));
     window->SetRotation(c.change == kScaled ? wz::misc::MatrixScale(0.5f, 0.5f) : wz::misc::MatrixIdentity());
@@ -268,6 +287,8 @@ TEST_F(WindowEffectsTest, TheShadeIsLeftOutOnlyUnderAWindowThatHidesTheWholeScre
       renderer->PushState();
       if (c.change == kParentTranslucent) renderer->SetColor(Color(255, 255, 255, 200));
       if (c.change == kAdditive) renderer->SetBlendMode(wz::graphics::CRenderStates::BlendAdditive);
+      if (c.change == kClipped)
+        renderer->SetClipPoly(wz::misc::Poly4FromRect(wz::misc::Rect<float>(50.0f, 40.0f, 300.0f, 220.0f)));
       if (shadeByHand) {
         // In the window's colour, as the effect draws it.
         renderer->PushState();

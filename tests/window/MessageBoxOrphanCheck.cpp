@@ -23,6 +23,7 @@
 #include <X11/Xlib.h>
 
 #include "tests/support/XWindowCheck.h"
+#include "tests/support/Bounded.h"
 
 namespace {
 
@@ -90,8 +91,7 @@ int main() {
   Display* display = XOpenDisplay(nullptr);
   if (!display) {
     std::printf("no X display\n");
-    kill(shower, SIGKILL);
-    waitpid(shower, nullptr, 0);
+    wz::test::KillAndReap(shower, "the box's program");
     return 1;
   }
   // Windows that go while they are looked at are not an error here.
@@ -105,8 +105,7 @@ int main() {
   while (box == 0) {
     if (std::chrono::steady_clock::now() > showDeadline) {
       std::printf("the box did not show on the display within 90 s\n");
-      kill(shower, SIGKILL);
-      waitpid(shower, &status, 0);
+      wz::test::KillAndReap(shower, "the box's program");
       return 1;
     }
     if (waitpid(shower, &status, WNOHANG) == shower) {
@@ -118,8 +117,7 @@ int main() {
       box = ForkedChildOf(shower);
       if (box == 0) {
         std::printf("the box shows without a process of its own\n");
-        kill(shower, SIGKILL);
-        waitpid(shower, &status, 0);
+        wz::test::KillAndReap(shower, "the box's program");
         return 1;
       }
     } else {
@@ -128,8 +126,7 @@ int main() {
   }
   XCloseDisplay(display);
 
-  kill(shower, SIGKILL);
-  waitpid(shower, &status, 0);
+  wz::test::KillAndReap(shower, "the box's program");
   // The box's process is this check's child now: it ends at once with its program, or never.
   std::printf("waiting for the box's process %d to end with its program\n", static_cast<int>(box));
   const auto endDeadline = std::chrono::steady_clock::now() + kWaitBound;
@@ -142,8 +139,7 @@ int main() {
     }
     if (std::chrono::steady_clock::now() > endDeadline) {
       std::printf("the box's process %d outlived its program by 90 s\n", static_cast<int>(box));
-      kill(box, SIGKILL);
-      waitpid(box, &status, 0);
+      wz::test::KillAndReap(box, "the box's process");
       return 1;
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(20));

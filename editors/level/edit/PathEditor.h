@@ -1,6 +1,6 @@
 #pragma once
-// The editable form of one path of a level or a background: it owns a q5::CPath and adds the hit
-// tests against the drawn point markers, insertion and deletion of points that keep every bound
+// The editable form of one path of a level or a background: it owns a q5::CPath and adds hit
+// tests on the drawn point markers, point insertion and removal that leave each bound
 // location at the same place on the path, closing and opening, a normalised copy for scaling and
 // turning the whole path with a frame, drawing and the writer of one "path" element.
 //

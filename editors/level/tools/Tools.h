@@ -162,8 +162,8 @@ class CLevelEditorMainWindow::CToolCreatePath : public CLevelEditorMainWindow::C
   CPathEditorControlPtrT m_PathEditor;
 };
 
-// Drags points and handles of the paths and offers a context menu to straighten or bend a
-// segment, insert a point or delete one.
+// The path tool: moves path points and their handles by dragging; its context menu turns a
+// segment straight or curved and adds or removes points.
 class CLevelEditorMainWindow::CToolEditPath : public CLevelEditorMainWindow::CToolWidget {
  public:
   // Ids of the context-menu entries.

@@ -2,8 +2,8 @@
 // The level editor's top window: it lists the campaigns of q5::le::CCampaigns, shows one level of
 // one campaign as layers of controls in its editing view and in the object tree, keeps the paths
 // in its path-editor control and the saved selections, and stores the shown level back into the
-// level record of the campaign that owns it. It never owns the campaign or the level record: both
-// stay with the campaign storage.
+// level record of the campaign that owns it. Campaigns and level records belong to the campaign
+// storage; the window only points at them.
 //
 // Built from the element "q5_le_window" of "GUI" (the key-frame time line from the first
 // "le_timeline" with id "main"); a widget the layout lacks is logged and its field stays null,
@@ -125,7 +125,7 @@ class CLevelEditorMainWindow : public wz::gui::CWindow, public ILayerListWindow 
   static constexpr const wchar_t* kLeaveWithoutSavingWindowId = L"dialog_leave_without_saving";
   // The shown level's background from the settings (empty without a level), started; then the music.
   void LoadLevelBackground();
-  // The background's music setting, else "music/menu.ogg" without a slide.
+  // The background's music setting, else the menu's track ("music/menu/theme.ogg") without a slide.
   void PlayLevelMusic();
   // "brick_amount" = the number of brick nodes under the layers root.
   void UpdateBrickAmount();

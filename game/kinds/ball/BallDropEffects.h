@@ -1,6 +1,6 @@
 #pragma once
-// Ball effects that make a ball leave things behind at a fixed interval until it has left a given
-// number of them (0 or less: for as long as the ball lives):
+// Ball effects that leave a trail behind the ball: one item per interval, up to a set count (0 or
+// less: no limit, as long as the ball lives):
 // - CBonusDropBallEffect drops falling bonuses of one id at the ball;
 // - CBonusBrickBallEffect drops bricks of the campaign's bonus brick template just behind the
 //   ball, each carrying the level's "brick_bonus" chance table.

@@ -1,9 +1,8 @@
 #pragma once
-// The plasma ball ("plasma_ball_effect"): a ball state in which every brick the ball strikes
-// becomes the root of a plasma tree. At the ball's next update after the strike, a plasma bullet
-// flies from the struck brick's centre toward the nearest other brick; the tree then spreads on
-// its own (PlasmaBullet.h), also after the effect has ended. Its duration is scaled by
-// "green_bonuses_koef".
+// The plasma ball ("plasma_ball_effect"), a ball state that seeds a plasma tree in each brick the
+// ball hits. On the update after a hit, a plasma bullet leaves the hit brick's centre for the
+// nearest other brick; from there the tree grows by itself (PlasmaBullet.h) and carries on even
+// once the effect is over. The duration is multiplied by "green_bonuses_koef".
 //
 // The struck brick is held by a counted reference and only compared with the level's bricks, so a
 // brick that left the level (or a new brick made where it was) is never taken for it.

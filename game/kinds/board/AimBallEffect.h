@@ -1,9 +1,10 @@
 #pragma once
-// The aim: a timed board effect that lets the player steer the balls. An aim image follows the
-// mouse and every ball in play turns a little each frame towards the aim point, along a circle
-// whose radius ("path_radius") is the same at every speed. Its time ("time", ms) runs down on
-// "bonus_main_timer" and is scaled by the difficulty's "green_bonuses_koef" when it reaches the
-// board; a second aim of the same name adds its time to the running one instead of staying.
+// The aim, a board effect with a time limit: a crosshair image tracks the mouse and each ball in
+// play bends its course towards that point a little every frame. The bend follows a circle of
+// fixed radius ("path_radius"), so fast balls turn through more angle per frame than slow ones.
+// The duration ("time", ms, counted on "bonus_main_timer") is multiplied by the difficulty's
+// "green_bonuses_koef" once the board takes the effect; catching another aim of the same name
+// extends the running one rather than adding a second.
 //
 // TurnBallTowards is the steering step itself, shared with the balls magnet.
 //

@@ -1,6 +1,6 @@
 #pragma once
-// The level bricks explosion: at its first update it destroys every brick of the level whose
-// maximum hit points reach "max_hp_limit" (0 when absent: every brick), sparing immortal bricks
+// The level bricks explosion: on its first update it wipes out each brick in the level with
+// "max_hp_limit" or more maximum hit points (0 when absent: every brick), sparing immortal bricks
 // and bricks whose movement is restrained (physical state 3), then finishes. Only the level
 // itself takes it.
 //

@@ -1,8 +1,8 @@
 #pragma once
-// The cannon, "cannon_effect": two barrels on the board's upper corners. Each shot fires two
-// cannon bullets almost straight up, one from each side, restarts a muzzle particle system at
-// each barrel and plays the barrels' recoil (down, then back). While it is mounted the board
-// keeps an extra distance from the side walls. Main thread only.
+// The weapon kind "cannon_effect": a barrel at each upper corner of the board. A shot launches
+// one bullet from each barrel, nearly vertical, fires the muzzle-flash particles of both barrels
+// again and kicks the barrels down and back up. While mounted it widens the gap the board keeps
+// to the side walls. Main thread only.
 
 #include "framework/core/TimerWrapper.h"
 #include "framework/core/Vector.h"

@@ -1,9 +1,9 @@
 #pragma once
-// The laser gun, "laser_gun_effect": two emitters on the board's upper corners, a narrow glow
-// between them that follows the emitters' animation, and a wide glow that fades in while the gun
-// reloads. A shot destroys at once every brick whose centre lies within the board's width (above
-// or below it; immortal bricks excepted) and leaves a fading beam on the level, the shot effect.
-// Main thread only.
+// The weapon kind "laser_gun_effect". While mounted it draws an animated emitter at each upper
+// corner of the board, a thin glow spanning the two (its offset follows the emitter's frame) and
+// a broad glow that brightens as the reload completes. Firing sets every mortal brick in the
+// board's column, at any height, to 0 hit points and leaves a beam on the level that fades out
+// (CLaserGunShotEffect). Main thread only.
 
 #include <string>
 #include <vector>

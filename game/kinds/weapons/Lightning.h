@@ -1,6 +1,6 @@
 #pragma once
-// Lightning: the drawable bolt between two points (two rows of animated image strips laid end
-// to end along the line, with particle systems at both ends and along it), the level effect
+// Lightning: CLightingDraw, a bolt drawn from one point to another as two rows of animated strip
+// images tiled along the line, with particle systems at both ends and along it; the level effect
 // that shows one bolt for 500 ms, and the timed "lighting_effect" that strikes from every ball
 // to the top and/or to the farther side of the level and, a moment later, kills the bricks on
 // those bolts. The chain lightning weapon draws its bolts with CLightingDraw too.

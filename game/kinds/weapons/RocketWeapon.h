@@ -1,8 +1,8 @@
 #pragma once
-// The rocket launcher, "rockets_effect": sits on the middle of the board and fires one
-// accelerating rocket straight up per shot. The rocket waiting on the launcher fades in while the
-// launcher reloads. Each rocket carries the definition of its explosion and the channel of its
-// launch sound. Main thread only.
+// The rocket launcher, "rockets_effect": mounted at the board's centre, it launches one rocket per
+// shot, vertically, speeding up as it climbs. While reloading, the next rocket fades in on the
+// launcher. Each rocket carries its own explosion description and the sound channel of its
+// launch. Main thread only.
 
 #include <string>
 

@@ -1,9 +1,9 @@
 #pragma once
 // The base of the weapons a bonus mounts on the board. It owns the ammunition, the reload delay,
 // the fade-in after mounting (the creation time), the trigger (the left button, through the
-// board's hooks), the shot sound, the bonus-panel icon showing the ammunition left, the rule that
-// one weapon kind is mounted at a time and the merge of a second weapon of the same name into the
-// first. A kind draws itself, reads its own keys and makes the shot in Fire.
+// board's hooks), the shot sound and the bonus-panel icon showing the ammunition left. Mounting a
+// weapon ends any weapon of another kind; a second weapon with the same name is merged into
+// the first. A kind draws itself, reads its own keys and makes the shot in Fire.
 //
 // Both clocks are unnamed children of "bonus_main_timer", paused until the weapon is attached,
 // so a weapon waits while that group is paused. Main thread only.

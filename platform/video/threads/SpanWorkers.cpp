@@ -286,6 +286,7 @@ class Workers {
 };
 
 std::atomic<Workers*> g_Made{nullptr};
+std::atomic<std::uint64_t> g_StartedRuns{0};
 
 Workers& SharedWorkers() {
   static Workers workers(SpanThreadsAvailable() - 1);
@@ -358,8 +359,11 @@ bool StartBands(int bands, int threads, bool caller, BandWork work, BandsDone do
   if (!workers.inUse.compare_exchange_strong(idle, true, std::memory_order_acquire)) return false;
   workers.hot.store(true, std::memory_order_relaxed);
   workers.Start(bands, std::min(helpers, workers.Count()), caller, work, done, context);
+  g_StartedRuns.fetch_add(1, std::memory_order_relaxed);
   return true;
 }
+
+std::uint64_t StartedRuns() { return g_StartedRuns.load(std::memory_order_relaxed); }
 
 bool ChainBands(int bands, BandWork work, BandsDone done, void* context) {
   Workers* workers = g_Made.load(std::memory_order_acquire);

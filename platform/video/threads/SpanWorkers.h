@@ -3,6 +3,7 @@
 // start with the first batch that needs them, sleep between batches and end with the process.
 
 #include <condition_variable>
+#include <cstdint>
 #include <mutex>
 
 namespace wz::video::detail {
@@ -33,6 +34,10 @@ bool BandsFinished();
 
 // No more runs are expected for a while (a frame was shown): the threads sleep at once when idle.
 void RestBands();
+
+// For tests: the runs StartBands has started (work handed to the helper threads) since the
+// process began.
+std::uint64_t StartedRuns();
 
 // StartBands and FinishBands, or every band and done on the calling thread when no helper can be
 // had.
