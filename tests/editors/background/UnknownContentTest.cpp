@@ -306,7 +306,7 @@ TEST_F(UnknownContent, ACarriedValueIsWrittenEscaped) {
 }
 
 // What the editor reads whole the game reads the same: a document type, an instruction before the
-// root, CDATA holding markup among the backgrounds.
+// root, CDATA holding markup among the backgrounds, names written as references.
 TEST_F(UnknownContent, TheGameReadsTheBackgroundsTheEditorReads) {
   const std::string background = "\t<background name=\"@\" setting=\"s\">\r\n\t<paths>\r\n\t</paths>\r\n"
                                  "\t<objects>\r\n\t</objects>\r\n\t</background>\r\n";
@@ -326,6 +326,9 @@ TEST_F(UnknownContent, TheGameReadsTheBackgroundsTheEditorReads) {
            named("b") + "</Backgrounds>\r\n"},
       {"CDATA holding markup", "<?xml version=\"1.0\"?>\r\n<Backgrounds>\r\n" + named("a") +
                                    "\t<![CDATA[ <background name=\"x\"> ]]>\r\n" + named("b") + "</Backgrounds>\r\n"},
+      {"names given by a character reference and a declared entity",
+       "<?xml version=\"1.0\"?>\r\n<!DOCTYPE Backgrounds [\r\n<!ENTITY second \"b\">\r\n]>\r\n<Backgrounds>\r\n" +
+           named("&#97;") + named("&second;") + "</Backgrounds>\r\n"},
   };
   const std::string path = folder / "backgrounds.xml";
   for (const auto& row : rows) {
