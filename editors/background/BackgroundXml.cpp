@@ -60,10 +60,16 @@ std::string XmlElementCopyText(const wz::misc::XmlElementCopy& element, int dept
   std::string text = "<" + name;
   for (const auto& [key, value] : element.attributes)
     text += " " + wz::misc::WideToUtf8(key) + "=\"" + wz::misc::EscapeXmlWide(value) + "\"";
-  if (element.children.empty()) return text + "/>";
+  if (element.children.empty() && element.texts.empty()) return text + "/>";
   text += ">\r\n";
-  for (const wz::misc::XmlElementCopy& child : element.children)
-    text += std::string(static_cast<std::size_t>(depth) + 1, '\t') + XmlElementCopyText(child, depth + 1) + "\r\n";
+  const std::string tabs(static_cast<std::size_t>(depth) + 1, '\t');
+  // The texts where they stood among the children, each on a line of its own.
+  auto carried = element.texts.begin();
+  for (std::size_t i = 0; i <= element.children.size(); ++i) {
+    for (; carried != element.texts.end() && carried->before <= i; ++carried)
+      text += tabs + ToCrLf(wz::core::XmlTextMarkup(*carried)) + "\r\n";
+    if (i < element.children.size()) text += tabs + XmlElementCopyText(element.children[i], depth + 1) + "\r\n";
+  }
   return text + std::string(static_cast<std::size_t>(depth), '\t') + "</" + name + ">";
 }
 

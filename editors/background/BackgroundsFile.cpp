@@ -34,6 +34,8 @@ std::vector<const wz::core::CSettingsGroup*> CBackgroundsFile::Read() {
   m_KeptAs.clear();
   m_RootAttributes.clear();
   m_RootElements.clear();
+  m_RootTexts.clear();
+  m_Around = wz::misc::XmlDocumentTexts();
   std::error_code error;
   if (!std::filesystem::exists(m_Path, error)) {
     wz::core::ForgetDamagedFile(Wide(m_Path));
@@ -42,9 +44,11 @@ std::vector<const wz::core::CSettingsGroup*> CBackgroundsFile::Read() {
     return elements;
   }
   std::string bytes;
-  if (!wz::os::ReadWholeFile(m_Path, bytes, kMaxFileSize))
+  // A named pipe or a device is never opened (it would hold the editor, or feed it without end).
+  m_Damage = wz::core::NotARegularFile(Wide(m_Path));
+  if (m_Damage.empty() && !wz::os::ReadWholeFile(m_Path, bytes, kMaxFileSize))
     m_Damage = L"cannot be read or is larger than " + std::to_wstring(kMaxFileSize >> 20) + L" MB";
-  else
+  else if (m_Damage.empty())
     m_Damage = wz::core::ParseUserXml(*m_Tree, bytes.data(), bytes.size(), wz::core::XmlDeclaration::Required);
   const wz::core::CSettingsGroup* root = m_Tree->GetFirstChildRef();
   if (m_Damage.empty() && root->GetId() != L"Backgrounds") m_Damage = L"has no \"Backgrounds\" root";
@@ -66,6 +70,14 @@ std::vector<const wz::core::CSettingsGroup*> CBackgroundsFile::Read() {
     else
       m_RootElements.emplace_back(elements.size(), wz::misc::XmlElementCopy::Of(*element));
   }
+  // The texts of the root and around it go back where they stood too.
+  m_Around = wz::misc::XmlDocumentTexts::Around(*m_Tree, *root);
+  for (const wz::core::XmlText& text : root->GetTexts()) {
+    RootText placed{0, 0, text};
+    for (std::size_t i = 0; i < text.before && i < root->GetChildren().size(); ++i)
+      ++(root->GetChildren()[i]->GetId() == L"background" ? placed.backgrounds : placed.elements);
+    m_RootTexts.push_back(std::move(placed));
+  }
   return elements;
 }
 
@@ -77,6 +89,8 @@ bool CBackgroundsFile::KeepWhatWasPassedOver(const wz::core::CSettingsReadRecord
   for (const wz::core::SettingsGroupPtrT& element : root->GetChildren()) {
     if (!passed.empty()) break;
     if (element->GetId() == L"background") passed = record.FirstNotTakenIn(*element);
+    // A text in what the canvases write anew has no place there.
+    if (passed.empty() && element->GetId() == L"background") passed = record.FirstTextNotTakenIn(*element);
   }
   if (passed.empty()) return false;
   m_Damage = L"holds " + passed + L", which the background editor does not take in";
@@ -104,21 +118,32 @@ std::string CBackgroundsFile::FileText(const std::vector<std::string>& elements)
 }
 
 std::string CBackgroundsFile::Text(const std::vector<std::string>& elements) const {
-  std::string text = "<?xml version=\"1.0\"?>\r\n<Backgrounds";
+  std::string text = "<?xml version=\"1.0\"?>\r\n" + m_Around.Before("\r\n") + "<Backgrounds";
   for (const auto& [name, value] : m_RootAttributes)
     text += " " + wz::misc::WideToUtf8(name) + "=\"" + wz::misc::EscapeXmlWide(value) + "\"";
   text += ">\r\n";
   auto kept = m_RootElements.begin();
+  std::size_t keptCount = 0;
+  auto carried = m_RootTexts.begin();
+  const auto textsUpTo = [&](std::size_t backgrounds) {
+    for (; carried != m_RootTexts.end() && carried->backgrounds <= backgrounds && carried->elements <= keptCount;
+         ++carried)
+      text += "\t" + ToCrLf(wz::core::XmlTextMarkup(carried->text)) + "\r\n";
+  };
   const auto keptUpTo = [&](std::size_t backgrounds) {
-    for (; kept != m_RootElements.end() && kept->first <= backgrounds; ++kept)
+    textsUpTo(backgrounds);
+    for (; kept != m_RootElements.end() && kept->first <= backgrounds; ++kept) {
       text += "\t" + XmlElementCopyText(kept->second, 1) + "\r\n";
+      ++keptCount;
+      textsUpTo(backgrounds);
+    }
   };
   for (std::size_t i = 0; i < elements.size(); ++i) {
     keptUpTo(i);
     text += elements[i];
   }
   keptUpTo(static_cast<std::size_t>(-1));
-  text += "</Backgrounds>\r\n";
+  text += "</Backgrounds>\r\n" + m_Around.After("\r\n");
   return text;
 }
 

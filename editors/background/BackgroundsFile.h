@@ -5,7 +5,8 @@
 //
 // Reading loads the whole file into a tree of its own, kept until the next read, and gives the
 // root's "background" elements; what else the root holds (attributes, other elements: a newer
-// version's, or a hand's) is written back as it stood. A file that exists
+// version's, or a hand's; text, comments and instructions between them) is written back as it
+// stood, and so is what stands around the root (the document type, comments, instructions). A file that exists
 // but does not read whole by the rule for files the user made (ParseUserXml), or whose root is not
 // "Backgrounds", is damaged: it is refused (no backgrounds), and copied aside at once under the
 // next free "<name>.damaged-N" (KeepDamagedFile), where it stays while a save replaces the file.
@@ -52,8 +53,9 @@ class CBackgroundsFile {
   bool IsDamaged() const { return m_Damaged; }
   // After the canvases read the elements Read gave, under `record`: a file holding an element or
   // attribute they passed over (a line moved to where it is not looked for, a second one where
-  // one is read, anything outside the background elements), which a save of what they took in
-  // would lose, is copied aside at once as a damaged one (KeepDamagedFile), and GetDamage names
+  // one is read, anything outside the background elements), or a text (comment, instruction,
+  // character data) inside a background where it is not carried, which a save of what they took
+  // in would lose, is copied aside at once as a damaged one (KeepDamagedFile), and GetDamage names
   // what was passed over. True when so.
   bool KeepWhatWasPassedOver(const wz::core::CSettingsReadRecord& record);
   // Why the last Read found the file damaged, or what the canvases passed over, and the copy it
@@ -83,6 +85,14 @@ class CBackgroundsFile {
   std::wstring m_KeptAs;
   std::vector<std::pair<std::wstring, std::wstring>> m_RootAttributes;
   std::vector<std::pair<std::size_t, wz::misc::XmlElementCopy>> m_RootElements;
+  // A text of the root, after as many backgrounds and other elements as stood before it.
+  struct RootText {
+    std::size_t backgrounds = 0;
+    std::size_t elements = 0;
+    wz::core::XmlText text;
+  };
+  std::vector<RootText> m_RootTexts;
+  wz::misc::XmlDocumentTexts m_Around;
 };
 
 }  // namespace q5::bge

@@ -40,6 +40,8 @@ void ReadClipFile(const std::wstring& path, wz::core::CSettings& file) {
   std::string bytes;
   if (!wz::os::ReadWholeFile(wz::misc::WideToAnsi(wz::core::MakeAbsolutePath(path)), bytes)) {
     wz::core::LogPrintW(wz::core::GetCoreLog(), 30, L"CSettings::LoadXml failed on file %s", path.c_str());
+    if (const std::wstring irregular = wz::core::NotARegularFile(path); !irregular.empty())
+      wz::core::KeepDamagedFile(path, irregular, L"Clip library", wz::core::KeepBy::Leaving);
     return;
   }
   const std::wstring damage =

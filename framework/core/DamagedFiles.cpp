@@ -90,18 +90,22 @@ std::wstring ParseUserXml(CSettingsGroup& target, const char* data, std::size_t 
     if (text.size() < 4 || text[text.size() - 2] != '?' || count('"') % 2 != 0 || count('\'') % 2 != 0)
       return holdsNul() ? L"holds NUL bytes" : L"has a declaration that is not whole";
   }
-  // Whole is well-formed XML 1.0; expat is the judge and reads it.
+  // Whole is well-formed XML 1.0; expat is the judge and reads it, with the texts among the
+  // elements, which a save writes back.
   std::string error;
-  if (ParseWellFormedXml(target, data, size, &error)) {
+  bool entitiesRefused = false;
+  if (ParseWellFormedXml(target, data, size, &error, XmlTexts::Keep, &entitiesRefused)) {
     if (parsed) *parsed = true;
     return std::wstring();
   }
+  // Entities past the bound, or ones it does not define: nothing of it is read.
+  if (entitiesRefused) return wz::misc::Utf8ToWide(error);
   const bool nul = holdsNul();
   // Not whole: what the scanner can read of it is read, and the damage named as it sees it where
   // it can.
   const std::size_t before = target.GetChildren().size();
   int scan = kXmlScanFailed;
-  if (!ParseXmlBuffer(target, data, size, declaration, &scan)) {
+  if (!ScanXmlBuffer(target, data, size, declaration, &scan)) {
     if (nul) return L"holds NUL bytes";
     // Markup that does not end in ">" was cut inside a tag, a value or a comment.
     std::size_t last = size;
@@ -122,6 +126,12 @@ std::wstring ParseUserXml(CSettingsGroup& target, const char* data, std::size_t 
   // The scanner read it all, but it is not XML: bytes that are not UTF-8 or not allowed in XML,
   // an undefined entity or a bare "&", a repeated attribute, a declaration without a version...
   return L"is not well-formed XML: " + wz::misc::Utf8ToWide(error);
+}
+
+std::wstring NotARegularFile(const std::wstring& path) {
+  const std::string native = wz::misc::WideToAnsi(path);
+  if (!wz::os::PathExists(native) || wz::os::IsFolder(native) || wz::os::IsRegularFile(native)) return std::wstring();
+  return L"is not a regular file";
 }
 
 DamagedFile KeepDamagedFile(const std::wstring& path, const std::wstring& reason, const std::wstring& what,

@@ -29,10 +29,19 @@ enum class XmlDeclaration;
 // Parses the bytes into `target` (each top-level element a child; what could be read, also of a
 // damaged file) and tells whether they read whole: empty when they do, else why not, as a phrase
 // that completes "it ..." ("is empty", "ends inside a tag, as if cut short", "is not well-formed
-// XML: undefined entity on line 3"). A whole file is read by expat; what can be read of a damaged one
-// by the settings scanner. `parsed`, when given, is false when nothing could be read at all.
+// XML: undefined entity on line 3"). A whole file is read by expat with the texts among its
+// elements (ParseWellFormedXml, XmlTexts::Keep); what can be read of a damaged one by the settings
+// scanner. A file whose entities expand past kXmlMaxEntityExpansion bytes (8 KiB) of text, or that
+// refers to an entity it does not define, is damaged and nothing of it is read ("expands its
+// entities to more than 8192 bytes on line 5"). `parsed`, when given, is false when nothing could
+// be read at all.
 std::wstring ParseUserXml(CSettingsGroup& target, const char* data, std::size_t size, XmlDeclaration declaration,
                           bool* parsed = nullptr);
+
+// What a reader says of a path that names neither a regular file (or a link to one) nor a folder
+// and is not missing: a named pipe, a device node or a socket, which no reader opens (it could
+// wait for ever or read without end) and no write replaces. Empty for anything else.
+std::wstring NotARegularFile(const std::wstring& path);
 
 // How a reader keeps a damaged file aside.
 enum class KeepBy {

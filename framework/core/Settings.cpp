@@ -4,11 +4,16 @@
 #include "framework/core/Log.h"
 
 #include <boost/make_shared.hpp>
+// The entity limits of expat 2.4 and later are declared only with XML_DTD defined.
+#ifndef XML_DTD
+#define XML_DTD 1
+#endif
 #include <expat.h>
 
 #include <climits>
 #include <cstdint>
 #include <cstring>
+#include <map>
 #include <string>
 #include <string_view>
 
@@ -107,6 +112,37 @@ void DecodeValue(const char* value, std::size_t length, std::string& out) {
 
 inline bool IsSpacing(char c) { return kByteClasses.classes[static_cast<unsigned char>(c)] & kSpacingByte; }
 
+// Just past the first `close` at or after `from`; null when the data ends first.
+const char* PastClose(const char* from, const char* end, std::string_view close) {
+  const std::string_view rest(from, static_cast<std::size_t>(end - from));
+  const std::size_t stop = rest.find(close);
+  return stop == std::string_view::npos ? nullptr : from + stop + close.size();
+}
+
+// Just past the ">" that ends a document type declaration whose "<!DOCTYPE" ends at `from`: the
+// first one outside quotes and outside its internal subset ("[...]", whose comments and
+// instructions may hold anything); null when the data ends first.
+const char* PastDocumentType(const char* p, const char* end) {
+  int subset = 0;
+  while (p && p < end) {
+    const char c = *p;
+    if (c == '"' || c == '\'') {
+      const char* quote = static_cast<const char*>(std::memchr(p + 1, c, static_cast<std::size_t>(end - p - 1)));
+      p = quote ? quote + 1 : nullptr;
+    } else if (subset > 0 && end - p >= 4 && std::memcmp(p, "<!--", 4) == 0) {
+      p = PastClose(p + 4, end, "-->");
+    } else if (subset > 0 && end - p >= 2 && p[0] == '<' && p[1] == '?') {
+      p = PastClose(p + 2, end, "?>");
+    } else {
+      if (c == '[') ++subset;
+      if (c == ']' && subset > 0) --subset;
+      if (c == '>' && subset == 0) return p + 1;
+      ++p;
+    }
+  }
+  return nullptr;
+}
+
 }  // namespace
 
 int ScanXml(const char* data, std::size_t size, CXmlScanHandler& handler, XmlDeclaration rule) {
@@ -170,12 +206,25 @@ int ScanXml(const char* data, std::size_t size, CXmlScanHandler& handler, XmlDec
       continue;
     }
 
-    // c. Comment.
+    // c. Comment, instruction, CDATA section (text) and document type: passed over whole.
     if (end - p >= 3 && p[0] == '!' && p[1] == '-' && p[2] == '-') {
-      std::string_view rest(p + 3, static_cast<std::size_t>(end - p - 3));
-      std::size_t stop = rest.find("-->");
-      if (stop == std::string_view::npos) return kXmlScanFailed;
-      p = rest.data() + stop + 3;
+      p = PastClose(p + 3, end, "-->");
+      if (!p) return kXmlScanFailed;
+      continue;
+    }
+    if (*p == '?') {
+      p = PastClose(p + 1, end, "?>");
+      if (!p) return kXmlScanFailed;
+      continue;
+    }
+    if (end - p >= 8 && std::memcmp(p, "![CDATA[", 8) == 0) {
+      p = PastClose(p + 8, end, "]]>");
+      if (!p) return kXmlScanFailed;
+      continue;
+    }
+    if (end - p >= 8 && std::memcmp(p, "!DOCTYPE", 8) == 0) {
+      p = PastDocumentType(p + 8, end);
+      if (!p) return kXmlScanFailed;
       continue;
     }
 
@@ -259,7 +308,7 @@ namespace {
 // Builds groups and attributes as the scanner meets them.
 class CSettingsBuilder final : public CXmlScanHandler {
  public:
-  explicit CSettingsBuilder(CSettingsGroup& target) : m_Target(target) {}
+  explicit CSettingsBuilder(CSettingsGroup& target) : m_Target(target), m_TargetChildren(target.GetChildren().size()) {}
 
   bool OnXmlElement(const char* name, std::size_t nameLength, int depth) override {
     Flush();
@@ -275,6 +324,7 @@ class CSettingsBuilder final : public CXmlScanHandler {
     entry.group = group.get();
     if (depth == 0) {
       m_Target.AddChild(group);
+      ++m_TargetChildren;
     } else if (!m_Stack[depth - 1].namedObject) {
       m_Stack[depth - 1].group->AddChild(group);
     } else {
@@ -288,8 +338,25 @@ class CSettingsBuilder final : public CXmlScanHandler {
         }
       }
       parent->AddChild(group, key);
+      if (parent == &m_Target) ++m_TargetChildren;
     }
     return true;
+  }
+
+  // A text found with `depth` elements open: it goes to the innermost one that is a group (a
+  // "named_object" is none); at the document level it waits for FlushTexts, so that a parse that
+  // fails leaves the target as it was.
+  void OnXmlText(int depth, XmlText::Kind kind, std::wstring text) {
+    for (int d = depth - 1; d >= 0; --d) {
+      if (m_Stack[d].namedObject) continue;
+      m_Stack[d].group->AddText(kind, std::move(text));
+      return;
+    }
+    m_DocumentTexts.push_back(XmlText{kind, m_TargetChildren, std::move(text)});
+  }
+  void FlushTexts() {
+    for (XmlText& text : m_DocumentTexts) m_Target.AddText(std::move(text));
+    m_DocumentTexts.clear();
   }
 
   bool OnXmlAttribute(int depth, const char* name, std::size_t nameLength, const char* value, std::size_t valueLength,
@@ -364,6 +431,8 @@ class CSettingsBuilder final : public CXmlScanHandler {
   }
 
   CSettingsGroup& m_Target;
+  std::size_t m_TargetChildren;  // the target's children, counted without reading them
+  std::vector<XmlText> m_DocumentTexts;
   NameCache m_ElementNames;
   NameCache m_AttributeNames;
   std::vector<CSettingsGroup::Attribute> m_Pending;
@@ -374,8 +443,8 @@ class CSettingsBuilder final : public CXmlScanHandler {
 
 }  // namespace
 
-bool ParseXmlBuffer(CSettingsGroup& target, const char* data, std::size_t size, XmlDeclaration declaration,
-                    int* scan) {
+bool ScanXmlBuffer(CSettingsGroup& target, const char* data, std::size_t size, XmlDeclaration declaration,
+                   int* scan) {
   const std::size_t before = target.GetChildren().size();
   CSettingsBuilder builder(target);
   const int scanned = ScanXml(data, size, builder, declaration);
@@ -391,65 +460,354 @@ bool ParseXmlBuffer(CSettingsGroup& target, const char* data, std::size_t size, 
 
 namespace {
 
-// Hands expat's elements and attributes to the builder as the scanner would.
+bool IsXmlSpacing(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
+// Whether the bytes open with an XML declaration (after a UTF-8 byte order mark).
+bool BeginsWithDeclaration(const char* data, std::size_t size) {
+  if (size >= 3 && std::memcmp(data, "\xEF\xBB\xBF", 3) == 0) {
+    data += 3;
+    size -= 3;
+  }
+  return size > 5 && std::memcmp(data, "<?xml", 5) == 0 && IsXmlSpacing(data[5]);
+}
+
+// Bytes of the predefined entities, which every reader knows and which expand to one character.
+bool IsPredefinedEntity(std::string_view name) {
+  return name == "lt" || name == "gt" || name == "amp" || name == "quot" || name == "apos";
+}
+
+// The general entities a document type declares, and what referring to them costs: a reference
+// expands to its entity's text with the references in it expanded in turn.
+class CEntityBudget {
+ public:
+  void Declare(std::string name, std::string value) { m_Values.emplace(std::move(name), Entity{std::move(value)}); }
+
+  // The bytes a reference to `name` expands to, at most kXmlMaxEntityExpansion + 1; false for an
+  // entity not declared here (`undefined` names it): a reader that lacks its definition drops it.
+  bool Expansion(const std::string& name, std::size_t& bytes, std::string& undefined, int depth = 0) {
+    const auto found = m_Values.find(name);
+    if (found == m_Values.end()) {
+      undefined = name;
+      return false;
+    }
+    Entity& entity = found->second;
+    if (entity.state == Entity::Counted) {
+      bytes = entity.bytes;
+      return true;
+    }
+    // A reference to itself expands without end; and no hand nests entities this deep (the count
+    // must not run the stack out).
+    if (entity.state == Entity::Counting || depth > kMaxNesting) {
+      bytes = kXmlMaxEntityExpansion + 1;
+      return true;
+    }
+    entity.state = Entity::Counting;
+    std::size_t total = 0;
+    const std::string& value = entity.value;
+    for (std::size_t i = 0; i < value.size() && total <= kXmlMaxEntityExpansion;) {
+      std::size_t reference = 0;
+      std::string_view named;
+      if (value[i] == '&' && ReferenceAt(value.data(), value.size(), i, reference, named)) {
+        std::size_t inner = reference;  // predefined and character references count as written
+        if (!named.empty() && !IsPredefinedEntity(named) &&
+            !Expansion(std::string(named), inner, undefined, depth + 1)) {
+          entity.state = Entity::Unread;
+          return false;
+        }
+        total += inner;
+        i += reference;
+      } else {
+        ++total;
+        ++i;
+      }
+    }
+    entity.bytes = total > kXmlMaxEntityExpansion ? kXmlMaxEntityExpansion + 1 : total;
+    entity.state = Entity::Counted;
+    bytes = entity.bytes;
+    return true;
+  }
+
+  // A reference "&name;" or "&#...;" at `at`: its length, and the name (empty for a character
+  // reference). False when none stands there.
+  static bool ReferenceAt(const char* text, std::size_t size, std::size_t at, std::size_t& length,
+                          std::string_view& name) {
+    constexpr std::size_t kLongestName = 1024;
+    const std::size_t limit = size - at < kLongestName ? size - at : kLongestName;
+    const void* semicolon = std::memchr(text + at, ';', limit);
+    if (!semicolon) return false;
+    length = static_cast<std::size_t>(static_cast<const char*>(semicolon) - (text + at)) + 1;
+    if (length < 3) return false;
+    name = text[at + 1] == '#' ? std::string_view() : std::string_view(text + at + 1, length - 2);
+    return true;
+  }
+
+ private:
+  static constexpr int kMaxNesting = 64;
+  struct Entity {
+    std::string value;
+    enum { Unread, Counting, Counted } state = Unread;
+    std::size_t bytes = 0;
+  };
+  std::map<std::string, Entity> m_Values;
+};
+
+// Hands expat's elements, attributes and (when kept) texts to the builder as the scanner would,
+// and holds the document's entities to the budget.
 struct WellFormedReader {
   CSettingsBuilder* builder = nullptr;
   XML_Parser parser = nullptr;
+  const char* data = nullptr;  // the bytes parsed, for the document type's own text
+  std::size_t size = 0;
+  bool keepTexts = false;
   int depth = 0;
-  bool refused = false;  // nested deeper than the builder holds, or the builder refused
+  bool refused = false;          // nested deeper than the builder holds, or the builder refused
+  bool entitiesRefused = false;  // the entities are not read (`why` says why)
+  std::string why;
+  CEntityBudget entities;
+  long long doctypeStart = -1;
+  std::string text;  // character data not yet added
+  bool inCData = false;
+  bool inDoctype = false;
+
+  static WellFormedReader& Of(void* data) { return *static_cast<WellFormedReader*>(data); }
 
   static void Start(void* data, const XML_Char* name, const XML_Char** attributes) {
-    auto* self = static_cast<WellFormedReader*>(data);
-    if (self->depth >= kXmlMaxDepth || !self->builder->OnXmlElement(name, std::strlen(name), self->depth)) {
-      self->Refuse();
+    WellFormedReader& self = Of(data);
+    self.AddPendingText();
+    if (self.depth >= kXmlMaxDepth || !self.builder->OnXmlElement(name, std::strlen(name), self.depth)) {
+      self.Refuse();
       return;
     }
-    for (const XML_Char** a = attributes; a[0]; a += 2) {
-      if (!self->builder->OnXmlAttribute(self->depth, a[0], std::strlen(a[0]), a[1], std::strlen(a[1]), true)) {
-        self->Refuse();
+    // Only what the tag says: defaults a document type declares are no part of the file, and
+    // would let a few bytes fill every element with text.
+    const int specified = XML_GetSpecifiedAttributeCount(self.parser);
+    for (int i = 0; i + 1 < specified && attributes[i]; i += 2) {
+      if (!self.builder->OnXmlAttribute(self.depth, attributes[i], std::strlen(attributes[i]), attributes[i + 1],
+                                        std::strlen(attributes[i + 1]), true)) {
+        self.Refuse();
         return;
       }
     }
-    ++self->depth;
+    ++self.depth;
   }
-  static void End(void* data, const XML_Char*) { --static_cast<WellFormedReader*>(data)->depth; }
+  static void End(void* data, const XML_Char*) {
+    WellFormedReader& self = Of(data);
+    self.AddPendingText();
+    --self.depth;
+  }
+  static void Characters(void* data, const XML_Char* text, int length) {
+    WellFormedReader& self = Of(data);
+    if (!self.inCData && self.text.empty()) {
+      // Spacing before any text is the file's layout, not its content.
+      int i = 0;
+      while (i < length && IsXmlSpacing(text[i])) ++i;
+      text += i;
+      length -= i;
+    }
+    self.text.append(text, static_cast<std::size_t>(length));
+  }
+  static void StartCData(void* data) {
+    WellFormedReader& self = Of(data);
+    self.AddPendingText();
+    self.inCData = true;
+  }
+  static void EndCData(void* data) {
+    WellFormedReader& self = Of(data);
+    self.Add(XmlText::Kind::CData, self.text);
+    self.text.clear();
+    self.inCData = false;
+  }
+  // Those inside the document type's subset are part of its own text.
+  static void Comment(void* data, const XML_Char* text) {
+    WellFormedReader& self = Of(data);
+    if (self.inDoctype) return;
+    self.AddPendingText();
+    self.Add(XmlText::Kind::Comment, text);
+  }
+  static void Instruction(void* data, const XML_Char* target, const XML_Char* text) {
+    WellFormedReader& self = Of(data);
+    if (self.inDoctype) return;
+    self.AddPendingText();
+    self.Add(XmlText::Kind::Instruction, std::string(target) + (text && *text ? std::string(" ") + text : ""));
+  }
+  static void StartDoctype(void* data, const XML_Char*, const XML_Char*, const XML_Char*, int) {
+    WellFormedReader& self = Of(data);
+    self.AddPendingText();
+    self.inDoctype = true;
+    // Expat tells this after the name (at the internal subset, or at the end): the declaration
+    // starts at the "<!DOCTYPE" before it.
+    const long long at = XML_GetCurrentByteIndex(self.parser);
+    if (at < 0 || static_cast<std::size_t>(at) > self.size) return;
+    const std::size_t start = std::string_view(self.data, static_cast<std::size_t>(at)).rfind("<!DOCTYPE");
+    if (start != std::string_view::npos) self.doctypeStart = static_cast<long long>(start);
+  }
+  static void EndDoctype(void* data) {
+    WellFormedReader& self = Of(data);
+    self.inDoctype = false;
+    const long long end = XML_GetCurrentByteIndex(self.parser) + XML_GetCurrentByteCount(self.parser);
+    if (self.doctypeStart >= 0 && end > self.doctypeStart && static_cast<std::size_t>(end) <= self.size) {
+      std::string declaration;
+      for (long long i = self.doctypeStart; i < end; ++i) {
+        const char c = self.data[i];
+        if (c == '\r' && i + 1 < end && self.data[i + 1] == '\n') continue;
+        declaration += c == '\r' ? '\n' : c;
+      }
+      self.Add(XmlText::Kind::DocumentType, declaration);
+      self.CheckReferences(static_cast<std::size_t>(end));
+    }
+  }
+  static void EntityDeclared(void* data, const XML_Char* name, int parameter, const XML_Char* value, int length,
+                             const XML_Char*, const XML_Char*, const XML_Char*, const XML_Char*) {
+    // Parameter entities serve the declarations only; outside (external or unparsed) entities are
+    // never read here, so a reference to one counts as undefined.
+    if (!parameter && value) Of(data).entities.Declare(name, std::string(value, static_cast<std::size_t>(length)));
+  }
+  static void Skipped(void* data, const XML_Char* name, int) {
+    Of(data).RefuseEntities(std::string("uses the entity \"") + name + "\", which it does not define");
+  }
+
+  // Every reference of the document after its type declaration, before expat expands any: one to
+  // an entity it does not define would be dropped unseen (the declaration names an outside
+  // definition), and all of them together may expand to kXmlMaxEntityExpansion bytes at most.
+  // References are looked for outside comments, instructions and CDATA sections: in a document
+  // that is well-formed every other "&" opens one.
+  void CheckReferences(std::size_t from) {
+    std::size_t total = 0;
+    const auto skipTo = [this](std::size_t at, const char* close) {
+      const std::string_view rest(data + at, size - at);
+      const std::size_t found = rest.find(close);
+      return found == std::string_view::npos ? size : at + found + std::strlen(close);
+    };
+    for (std::size_t i = from; i < size;) {
+      const char c = data[i];
+      if (c == '<' && size - i >= 4 && std::memcmp(data + i, "<!--", 4) == 0) {
+        i = skipTo(i + 4, "-->");
+      } else if (c == '<' && size - i >= 2 && data[i + 1] == '?') {
+        i = skipTo(i + 2, "?>");
+      } else if (c == '<' && size - i >= 9 && std::memcmp(data + i, "<![CDATA[", 9) == 0) {
+        i = skipTo(i + 9, "]]>");
+      } else if (c == '&') {
+        std::size_t length = 1;
+        std::string_view name;
+        if (CEntityBudget::ReferenceAt(data, size, i, length, name) && !name.empty() && !IsPredefinedEntity(name)) {
+          std::size_t bytes = 0;
+          std::string undefined;
+          if (!entities.Expansion(std::string(name), bytes, undefined)) {
+            RefuseEntities("uses the entity \"" + undefined + "\", which it does not define");
+            return;
+          }
+          total += bytes;
+          if (total > kXmlMaxEntityExpansion) {
+            RefuseEntities("expands its entities to more than " + std::to_string(kXmlMaxEntityExpansion) +
+                           " bytes");
+            return;
+          }
+        }
+        i += length;
+      } else {
+        ++i;
+      }
+    }
+  }
+
+  void AddPendingText() {
+    if (text.empty()) return;
+    std::size_t end = text.size();
+    while (end > 0 && IsXmlSpacing(text[end - 1])) --end;
+    text.resize(end);
+    if (!text.empty()) Add(XmlText::Kind::Characters, text);
+    text.clear();
+  }
+  void Add(XmlText::Kind kind, const std::string& utf8) {
+    if (!keepTexts) return;
+    builder->OnXmlText(depth, kind, wz::misc::AnsiToWide(utf8));
+  }
   void Refuse() {
     refused = true;
+    XML_StopParser(parser, XML_FALSE);
+  }
+  void RefuseEntities(std::string reason) {
+    if (entitiesRefused) return;
+    entitiesRefused = true;
+    why = std::move(reason);
     XML_StopParser(parser, XML_FALSE);
   }
 };
 
 }  // namespace
 
-bool ParseWellFormedXml(CSettingsGroup& target, const char* data, std::size_t size, std::string* error) {
+bool ParseXmlBuffer(CSettingsGroup& target, const char* data, std::size_t size, XmlDeclaration declaration,
+                    int* scan) {
+  if (scan) *scan = kXmlScanFailed;
+  // Whole XML is read by expat, as every reader reads it; the scanner reads what it can of the
+  // rest.
+  if (data && (declaration == XmlDeclaration::Optional || BeginsWithDeclaration(data, size))) {
+    bool entitiesRefused = false;
+    if (ParseWellFormedXml(target, data, size, nullptr, XmlTexts::Skip, &entitiesRefused)) {
+      if (scan) *scan = kXmlScanComplete;
+      return true;
+    }
+    if (entitiesRefused) return false;
+  }
+  return ScanXmlBuffer(target, data, size, declaration, scan);
+}
+
+bool ParseWellFormedXml(CSettingsGroup& target, const char* data, std::size_t size, std::string* error,
+                        XmlTexts texts, bool* entitiesRefused) {
+  if (entitiesRefused) *entitiesRefused = false;
   const std::size_t before = target.GetChildren().size();
   CSettingsBuilder builder(target);
   WellFormedReader reader;
   reader.builder = &builder;
   reader.parser = XML_ParserCreate("UTF-8");
+  reader.data = data;
+  reader.size = size;
+  reader.keepTexts = texts == XmlTexts::Keep;
   if (!reader.parser) {
     if (error) *error = "cannot be parsed (out of memory)";
     return false;
   }
+  // Expansions in the document type itself (attribute defaults) end early: what a file takes
+  // from its own declarations stays small beside its bytes.
+  XML_SetBillionLaughsAttackProtectionActivationThreshold(reader.parser, kXmlEntityCheckThreshold);
+  XML_SetBillionLaughsAttackProtectionMaximumAmplification(reader.parser, 2.0f);
   XML_SetUserData(reader.parser, &reader);
   XML_SetElementHandler(reader.parser, &WellFormedReader::Start, &WellFormedReader::End);
+  XML_SetDoctypeDeclHandler(reader.parser, &WellFormedReader::StartDoctype, &WellFormedReader::EndDoctype);
+  XML_SetEntityDeclHandler(reader.parser, &WellFormedReader::EntityDeclared);
+  XML_SetSkippedEntityHandler(reader.parser, &WellFormedReader::Skipped);
+  if (reader.keepTexts) {
+    XML_SetCharacterDataHandler(reader.parser, &WellFormedReader::Characters);
+    XML_SetCdataSectionHandler(reader.parser, &WellFormedReader::StartCData, &WellFormedReader::EndCData);
+    XML_SetCommentHandler(reader.parser, &WellFormedReader::Comment);
+    XML_SetProcessingInstructionHandler(reader.parser, &WellFormedReader::Instruction);
+  }
   bool ok = data != nullptr;
+  const char* piece = data;
+  std::size_t left = size;
   do {
-    const std::size_t piece = size < static_cast<std::size_t>(INT_MAX) ? size : static_cast<std::size_t>(INT_MAX);
-    ok = ok && XML_Parse(reader.parser, data, static_cast<int>(piece), piece == size) == XML_STATUS_OK;
-    data += piece;
-    size -= piece;
-  } while (ok && size > 0);
+    const std::size_t length = left < static_cast<std::size_t>(INT_MAX) ? left : static_cast<std::size_t>(INT_MAX);
+    ok = ok && XML_Parse(reader.parser, piece, static_cast<int>(length), length == left) == XML_STATUS_OK;
+    piece += length;
+    left -= length;
+  } while (ok && left > 0);
+  reader.AddPendingText();
+  if (!ok && XML_GetErrorCode(reader.parser) == XML_ERROR_AMPLIFICATION_LIMIT_BREACH)
+    reader.RefuseEntities("expands its entities to more than " + std::to_string(kXmlMaxEntityExpansion) + " bytes");
   if (!ok && error) {
-    if (reader.refused)
+    if (reader.entitiesRefused)
+      *error = reader.why + " on line " + std::to_string(XML_GetCurrentLineNumber(reader.parser));
+    else if (reader.refused)
       *error = "nests elements deeper than " + std::to_string(kXmlMaxDepth);
     else
       *error = std::string(XML_ErrorString(XML_GetErrorCode(reader.parser))) + " on line " +
                std::to_string(XML_GetCurrentLineNumber(reader.parser));
   }
+  if (entitiesRefused) *entitiesRefused = !ok && reader.entitiesRefused;
   XML_ParserFree(reader.parser);
   if (ok) {
     builder.Flush();
+    builder.FlushTexts();
     return true;
   }
   while (target.GetChildren().size() > before) target.RemoveChild(target.GetChildren().back().get());

@@ -2,9 +2,18 @@
 // The root of a settings tree and the XML loader that fills it. Loading a file adds the file's
 // root element as one more child of the group it is loaded into.
 //
-// The loader is a single-pass scanner over the raw bytes: it reads start tags with their
-// attributes, end tags and comments, and ignores text content. A "named_object" element makes
-// no group of its own; it gives its children a key under which GetNamedChild finds them.
+// Every reader of the program (game, framework and editors) reads XML the one way: bytes that are
+// well-formed XML are read by expat (document type, instructions, CDATA, comments and text
+// included, ParseWellFormedXml); only of bytes that are not does a single-pass scanner over the
+// raw bytes (ScanXml) read what it can: start tags with their attributes, end tags, and passes
+// over comments, instructions, CDATA and the document type. A "named_object" element makes no
+// group of its own; it gives its children a key under which GetNamedChild finds them.
+//
+// Entities a file declares are bounded: all the references of one file together may expand to
+// kXmlMaxEntityExpansion bytes (8 KiB) of text at most, counted before anything is expanded; a file
+// past it, or one referring to an entity it does not define (an outside definition, which is
+// never read), is not read at all (the damage rule of DamagedFiles.h keeps a user's file aside).
+// Attribute defaults a document type declares are no part of the file and are not read.
 
 #include "framework/core/SettingsGroup.h"
 
@@ -27,6 +36,17 @@ class CXmlScanHandler {
 // Limits of the scanner: longer declarations and deeper nesting end the parse as a failure.
 constexpr std::size_t kXmlMaxDeclaration = 255;
 constexpr int kXmlMaxDepth = 64;
+// The bytes of text the entity references of one file may expand to, all together: what a
+// hand-written file uses entities for (a name, a colour, a line used a few times) fits many times
+// over, and a save writes back at most this much more than the file held.
+constexpr std::size_t kXmlMaxEntityExpansion = 8192;
+// Expansions inside the document type itself (attribute defaults) are stopped by expat once its
+// output passes this and twice the bytes read.
+constexpr unsigned long long kXmlEntityCheckThreshold = 64 * 1024;
+
+// Whether a reading keeps the texts among the elements (XmlText): the readers of files the
+// program writes back keep them, so that the writers carry them.
+enum class XmlTexts { Skip, Keep };
 
 // Whether the data must open with an XML declaration. Required: the first tag is taken as the
 // declaration, whatever it is. Optional (the brick templates' settings files): only a first tag
@@ -51,8 +71,10 @@ constexpr int kXmlScanIrregular = 4;
 // Scans the bytes: kXmlScanComplete, kXmlScanIrregular, kXmlScanStopped, kXmlScanUnclosed (either
 // of these two over an irregularity), or kXmlScanFailed (no
 // ">" at all, a declaration without "xml" or longer than kXmlMaxDeclaration, data that ends inside
-// a tag, comment or value, an end tag with nothing open, nesting deeper than kXmlMaxDepth, or a
-// handler that refused).
+// a tag, comment, instruction, CDATA section, document type or value, an end tag with nothing
+// open, nesting deeper than kXmlMaxDepth, or a handler that refused). Comments, instructions,
+// CDATA sections (text) and a document type declaration (with its internal subset) are passed
+// over as a whole; the scanner expands no entity a document type declares.
 int ScanXml(const char* data, std::size_t size, CXmlScanHandler& handler,
             XmlDeclaration declaration = XmlDeclaration::Required);
 
@@ -69,18 +91,30 @@ class CSettings : public CSettingsGroup {
   bool ParseXmlBuffer(const char* data, std::size_t size);
 };
 
-// Parses XML bytes into `target` (each top-level element becomes a child). On failure every
-// child the parse added is removed again, so the target is unchanged. A scan that stopped early
-// or ended with elements open keeps what was read and succeeds; `scan`, when given, receives the
-// scanner's result, so that callers keeping a file can refuse to save over what was not read.
+// Parses XML bytes into `target` (each top-level element becomes a child): well-formed bytes (with
+// a declaration first where one is required) by expat, as ParseWellFormedXml without texts (`scan`
+// kXmlScanComplete); else by the scanner. On failure every child the parse added is removed
+// again, so the target is unchanged; bytes whose entities are refused fail. A scan that stopped
+// early or ended with elements open keeps what was read and succeeds; `scan`, when given,
+// receives the scanner's result, so that callers keeping a file can refuse to save over what was
+// not read.
 bool ParseXmlBuffer(CSettingsGroup& target, const char* data, std::size_t size,
                     XmlDeclaration declaration = XmlDeclaration::Required, int* scan = nullptr);
 
-// Parses the bytes into `target` like ParseXmlBuffer, but only when they are well-formed XML 1.0
-// (read as UTF-8 whatever they declare; no external entity is loaded) and nest no deeper than
-// kXmlMaxDepth. Otherwise `target` is left as it was and `error`, when given, says why ("undefined
-// entity on line 3").
-bool ParseWellFormedXml(CSettingsGroup& target, const char* data, std::size_t size, std::string* error = nullptr);
+// The scanner's reading alone (ParseXmlBuffer without expat), for bytes expat found not
+// well-formed.
+bool ScanXmlBuffer(CSettingsGroup& target, const char* data, std::size_t size, XmlDeclaration declaration,
+                   int* scan = nullptr);
+
+// Parses the bytes into `target` with expat, only when they are well-formed XML 1.0 (read as UTF-8
+// whatever they declare; no outside entity or definition is loaded), nest no deeper than
+// kXmlMaxDepth and keep to the entity bounds above. With XmlTexts::Keep the texts among the
+// elements go into the tree where they stood (CSettingsGroup::GetTexts; around the root, into
+// `target`). Otherwise `target` is left as it was, `error`, when given, says why ("undefined
+// entity on line 3"), and `entitiesRefused`, when given, tells a refusal of the file's entities
+// ("expands its entities to more than 8192 bytes on line 4") from other damage.
+bool ParseWellFormedXml(CSettingsGroup& target, const char* data, std::size_t size, std::string* error = nullptr,
+                        XmlTexts texts = XmlTexts::Skip, bool* entitiesRefused = nullptr);
 
 // Every entry matching the mask (e.g. "properties\\particles\\*.xml"), as the mask's folder
 // followed by the entry's name, in a stable (sorted) order.

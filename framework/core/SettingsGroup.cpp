@@ -452,7 +452,12 @@ void CSettingsGroup::RemoveChild(const CSettingsGroup* child) {
     }
     SettingsGroupPtrT keep = *it;  // destroyed after the list is consistent again
     keep->m_Parent = nullptr;
+    const std::size_t index = static_cast<std::size_t>(it - m_Children.begin());
     m_Children.erase(it);
+    // The texts after it stand one child earlier now.
+    if (m_Texts)
+      for (XmlText& text : *m_Texts)
+        if (text.before > index) --text.before;
     return;
   }
 }
@@ -667,6 +672,41 @@ std::wstring CSettingsReadRecord::FirstNotTakenIn(const CSettingsGroup& root) co
   return found;
 }
 
+std::wstring CSettingsReadRecord::FirstTextNotTakenIn(const CSettingsGroup& root) const {
+  CSettingsReadRecord* const open = t_SettingsReadRecord;
+  t_SettingsReadRecord = nullptr;
+  std::wstring found;
+  std::vector<const CSettingsGroup*> pending{&root};
+  while (!pending.empty() && found.empty()) {
+    const CSettingsGroup* element = pending.back();
+    pending.pop_back();
+    if (!m_Texts.count(element) && !element->GetTexts().empty())
+      found = DescribeXmlText(element->GetTexts().front()) + L" in \"" + PathOf(*element, root) + L"\"";
+    const std::vector<SettingsGroupPtrT>& children = element->GetChildren();
+    for (auto child = children.rbegin(); child != children.rend(); ++child) pending.push_back(child->get());
+  }
+  t_SettingsReadRecord = open;
+  return found;
+}
+
+const std::vector<XmlText>& CSettingsGroup::GetTexts() const {
+  static const std::vector<XmlText>* const none = new std::vector<XmlText>();
+  if (!m_Texts) return *none;
+  for (CSettingsReadRecord* record = t_SettingsReadRecord; record; record = record->m_Outer) record->NoteTexts(this);
+  return *m_Texts;
+}
+
+void CSettingsGroup::AddText(XmlText::Kind kind, std::wstring text) {
+  AddText(XmlText{kind, m_Children.size(), std::move(text)});
+}
+
+void CSettingsGroup::AddText(XmlText text) {
+  if (!m_Texts) m_Texts = std::make_unique<std::vector<XmlText>>();
+  if (text.before > m_Children.size()) text.before = m_Children.size();
+  if (!m_Texts->empty() && text.before < m_Texts->back().before) text.before = m_Texts->back().before;
+  m_Texts->push_back(std::move(text));
+}
+
 const std::wstring& CSettingsGroup::GetValue(const std::wstring& name) const {
   const Attribute* a = FindAttribute(name);
   return a ? a->value.Get() : GetEmptyText();
@@ -685,6 +725,16 @@ void CSettingsGroup::CopyTo(CSettingsGroup& target) const {
   const std::vector<SettingsGroupPtrT> children = m_Children;
   const std::vector<NamedChild> named = m_NamedChildren;
   const Attributes attributes = m_Attributes;
+  const std::vector<XmlText> texts = m_Texts ? *m_Texts : std::vector<XmlText>();
+  if (!texts.empty()) {
+    for (CSettingsReadRecord* record = t_SettingsReadRecord; record; record = record->m_Outer) record->NoteTexts(this);
+    if (!target.m_Texts) target.m_Texts = std::make_unique<std::vector<XmlText>>();
+    const std::size_t offset = target.m_Children.size();
+    for (XmlText text : texts) {
+      text.before += offset;
+      target.m_Texts->push_back(std::move(text));
+    }
+  }
   for (const auto& child : children) {
     const std::wstring* key = &GetEmptyText();
     for (const auto& n : named) {

@@ -1,12 +1,14 @@
 #pragma once
 // One element of the settings tree: its name, its attributes (in file order, duplicates kept)
-// and its child elements, some of them indexed under a key. The plain lookups never fail: they
+// and its child elements, some of them indexed under a key; for a file read to be written back,
+// also the text, CDATA, comments and instructions among the children (XmlText). The plain lookups never fail: they
 // return the shared empty group or the empty text; the "Ref" lookups return null. A group hands
 // out a liveness token for holders that may outlive it (a script's value of it).
 
 #include "framework/core/SettingsString.h"
 #include "framework/core/Rect.h"
 #include "framework/core/Vector.h"
+#include "framework/core/XmlText.h"
 
 #include <boost/shared_ptr.hpp>
 
@@ -148,7 +150,19 @@ class CSettingsGroup {
     return m_Attributes;
   }
 
-  // Deep copy into an existing group: name, children appended (keys kept), attributes replaced.
+  // Texts among the children (text, CDATA, comments, instructions; at the document level also
+  // the document type), in file order, each with the index of the child it stands before. Only a
+  // reading that keeps them fills them (ParseUserXml); what stands around a file's root element is
+  // in the group the file was read into. Listing them takes them in (CSettingsReadRecord).
+  const std::vector<XmlText>& GetTexts() const;
+  // Appends a text after the present children.
+  void AddText(XmlText::Kind kind, std::wstring text);
+  // Appends a text before the child it names (text.before, at most the children's count; texts are
+  // kept in file order, so never before the last one's).
+  void AddText(XmlText text);
+
+  // Deep copy into an existing group: name, children appended (keys kept), texts appended where
+  // they stood among them, attributes replaced.
   void CopyTo(CSettingsGroup& target) const;
 
   // Typed readers. The lexical ones (float, int, char) throw boost::bad_lexical_cast for a text
@@ -180,6 +194,8 @@ class CSettingsGroup {
   std::vector<SettingsGroupPtrT> m_Children;
   std::vector<NamedChild> m_NamedChildren;
   Attributes m_Attributes;
+  // Made on the first text: most groups hold none.
+  std::unique_ptr<std::vector<XmlText>> m_Texts;
   // Where this group last was in its parent's children; checked before use, so removals
   // only cost a search, never a wrong answer.
   mutable std::size_t m_IndexHint = 0;
@@ -189,7 +205,8 @@ class CSettingsGroup {
 // While it lives, notes which elements and attributes of any tree the readers on this thread look
 // at: an element when one of its attributes is looked up (found or not), its children or
 // attributes are listed, or a child is looked up in it; an attribute when it is found by name or
-// the element's attributes are listed. Walking a file's tree afterwards finds what a reader passed
+// the element's attributes are listed; an element's texts when they are listed (a copy that
+// carries them lists them). Walking a file's tree afterwards finds what a reader passed
 // over, so that a save of what it took in would lose it. Records nest; each sees every note.
 class CSettingsReadRecord {
  public:
@@ -211,16 +228,22 @@ class CSettingsReadRecord {
   // in, described with where it stands ("the element \"bonus\" in \"level > layer\"", "the attribute
   // \"x\" of \"level > brick id=\"b1\"\""); empty when the reader took in everything.
   std::wstring FirstNotTakenIn(const CSettingsGroup& root) const;
+  // The first text (GetTexts) under `root` whose element's texts the reader did not list, which a
+  // save of what it took in would drop ("the comment \" note \" in \"level > layer id=\"a\"\""); empty
+  // when there is none.
+  std::wstring FirstTextNotTakenIn(const CSettingsGroup& root) const;
 
  private:
   friend class CSettingsGroup;
   void Note(const CSettingsGroup* element, const void* attribute, bool allAttributes);
+  void NoteTexts(const CSettingsGroup* element) { m_Texts.insert(element); }
 
   CSettingsReadRecord* m_Outer;
   std::unordered_set<const CSettingsGroup*> m_Elements;
   std::unordered_set<const CSettingsGroup*> m_AllAttributes;
   std::unordered_set<const void*> m_Attributes;
   std::unordered_set<const CSettingsGroup*> m_Dropped;
+  std::unordered_set<const CSettingsGroup*> m_Texts;  // elements whose texts were listed
 };
 
 // A new group named `name`; one settings block holds it and its shared count.

@@ -136,7 +136,89 @@ std::string EscapeXmlText(const std::string& text) {
 
 std::string EscapeXmlWide(const std::wstring& text) { return EscapeXmlText(WideToUtf8(text)); }
 
+namespace {
+
+// Text between tags: "&", "<" and ">" as entities, a carriage return as a reference (a bare one
+// would read back as a line feed); tabs and line feeds stay; what XML cannot hold becomes U+FFFD.
+std::string EscapeXmlContent(const std::string& text) {
+  static const char kReplacement[] = "\xEF\xBF\xBD";
+  std::string out;
+  out.reserve(text.size());
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const auto b = static_cast<unsigned char>(text[i]);
+    if (b == '&') {
+      out += "&amp;";
+    } else if (b == '<') {
+      out += "&lt;";
+    } else if (b == '>') {
+      out += "&gt;";
+    } else if (b == '\r') {
+      out += "&#xD;";
+    } else if (b == '\t' || b == '\n' || (b >= 32 && b < 0x80)) {
+      out += text[i];
+    } else if (const std::size_t length = b >= 0x80 ? XmlCharLength(text, i) : 0) {
+      out.append(text, i, length);
+      i += length - 1;
+    } else {
+      out += kReplacement;
+    }
+  }
+  return out;
+}
+
+// Every `from` in the text replaced by `to`, scanning on after each replacement.
+std::string ReplaceAll(std::string text, const std::string& from, const std::string& to) {
+  for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
+    text.replace(at, from.size(), to);
+  return text;
+}
+
+}  // namespace
+
 std::string EscapeXmlAnsi(const std::string& text) { return EscapeXmlText(text); }
+
+}  // namespace wz::misc
+
+namespace wz::core {
+
+std::string XmlTextMarkup(const XmlText& text) {
+  const std::string bytes = wz::misc::WideToUtf8(text.text);
+  switch (text.kind) {
+    case XmlText::Kind::Characters:
+      return wz::misc::EscapeXmlContent(bytes);
+    case XmlText::Kind::CData:
+      return "<![CDATA[" + wz::misc::ReplaceAll(bytes, "]]>", "]]]]><![CDATA[>") + "]]>";
+    case XmlText::Kind::Comment: {
+      std::string inside;
+      for (const char c : bytes) {
+        if (c == '-' && !inside.empty() && inside.back() == '-') inside += ' ';
+        inside += c;
+      }
+      if (!inside.empty() && inside.back() == '-') inside += ' ';
+      return "<!--" + inside + "-->";
+    }
+    case XmlText::Kind::Instruction:
+      return "<?" + wz::misc::ReplaceAll(bytes, "?>", "? >") + "?>";
+    case XmlText::Kind::DocumentType:
+      return bytes;
+  }
+  return std::string();
+}
+
+std::wstring DescribeXmlText(const XmlText& text) {
+  static const wchar_t* const kWhat[] = {L"the text", L"the CDATA section", L"the comment",
+                                         L"the processing instruction", L"the document type declaration"};
+  constexpr std::size_t kShown = 40;
+  std::wstring shown = text.text.substr(0, kShown);
+  for (wchar_t& c : shown)
+    if (c == L'\n' || c == L'\r' || c == L'\t') c = L' ';
+  if (text.text.size() > kShown) shown += L"...";
+  return std::wstring(kWhat[static_cast<int>(text.kind)]) + L" \"" + shown + L"\"";
+}
+
+}  // namespace wz::core
+
+namespace wz::misc {
 
 // CXmlWriter ---------------------------------------------------------------------------------
 
@@ -300,6 +382,17 @@ void CXmlElement::Flush() {
   }
 }
 
+void CXmlElement::Text(const wz::core::XmlText& text) {
+  if (m_Closed || m_LeftOut || !HasWriter()) return;
+  if (!m_HasChildren) {
+    m_Writer->Write(">\n");
+    m_HasChildren = true;
+  }
+  const std::string markup = wz::core::XmlTextMarkup(text);
+  m_Writer->Write(markup.data(), static_cast<std::ptrdiff_t>(markup.size()));
+  m_Writer->Write("\n");
+}
+
 void CXmlElement::WriteAttr(const char* name, const std::string& text) {
   if (!HasWriter() || m_LeftOut) return;
   const std::string_view checked = name ? name : "";
@@ -373,6 +466,7 @@ XmlElementCopy XmlElementCopy::Of(const wz::core::CSettingsGroup& element) {
   for (const wz::core::CSettingsGroup::Attribute& attribute : element.GetAttributes())
     copy.attributes.emplace_back(attribute.name.Get(), attribute.value.Get());
   for (const wz::core::SettingsGroupPtrT& child : element.GetChildren()) copy.children.push_back(Of(*child));
+  copy.texts = element.GetTexts();
   return copy;
 }
 
@@ -390,6 +484,7 @@ XmlElementCopy XmlElementCopy::Unwritten(const wz::core::CSettingsGroup& element
   for (const wz::core::CSettingsGroup::Attribute& attribute : element.GetAttributes())
     if (!isWritten(attribute.name.Get())) copy.attributes.emplace_back(attribute.name.Get(), attribute.value.Get());
   for (const wz::core::SettingsGroupPtrT& child : element.GetChildren()) copy.children.push_back(Of(*child));
+  copy.texts = element.GetTexts();
   return copy;
 }
 
@@ -401,7 +496,43 @@ void XmlElementCopy::Write(CXmlElement& parent) const {
 
 void XmlElementCopy::WriteInto(CXmlElement& element) const {
   for (const auto& [key, value] : attributes) element.Attr(WideToAnsi(key).c_str(), value);
-  for (const XmlElementCopy& child : children) child.Write(element);
+  auto text = texts.begin();
+  for (std::size_t i = 0; i <= children.size(); ++i) {
+    for (; text != texts.end() && text->before <= i; ++text) element.Text(*text);
+    if (i < children.size()) children[i].Write(element);
+  }
 }
+
+XmlDocumentTexts XmlDocumentTexts::Around(const wz::core::CSettingsGroup& document,
+                                          const wz::core::CSettingsGroup& root) {
+  XmlDocumentTexts around;
+  const std::vector<wz::core::SettingsGroupPtrT>& files = document.GetChildren();
+  std::size_t index = 0;
+  while (index < files.size() && files[index].get() != &root) ++index;
+  if (index == files.size()) return around;
+  for (const wz::core::XmlText& text : document.GetTexts()) {
+    if (text.before == index) around.before.push_back(text);
+    if (text.before == index + 1) around.after.push_back(text);
+  }
+  return around;
+}
+
+namespace {
+
+std::string Lines(const std::vector<wz::core::XmlText>& texts, const char* lineEnd) {
+  std::string out;
+  for (const wz::core::XmlText& text : texts) {
+    std::string markup = wz::core::XmlTextMarkup(text);
+    // The line ends inside (a comment's, the document type's) as the writer's own.
+    if (std::strcmp(lineEnd, "\n") != 0) markup = ReplaceAll(markup, "\n", lineEnd);
+    out += markup + lineEnd;
+  }
+  return out;
+}
+
+}  // namespace
+
+std::string XmlDocumentTexts::Before(const char* lineEnd) const { return Lines(before, lineEnd); }
+std::string XmlDocumentTexts::After(const char* lineEnd) const { return Lines(after, lineEnd); }
 
 }  // namespace wz::misc

@@ -27,6 +27,7 @@
 #include "framework/core/Poly.h"
 #include "framework/core/Rect.h"
 #include "framework/core/Vector.h"
+#include "framework/core/XmlText.h"
 
 namespace wz::core {
 class CSettingsGroup;
@@ -132,6 +133,10 @@ class CXmlElement {
   void Attr(const char* name, const Poly<4>& value);
   void Attr(const char* name, const wz::graphics::Color& value);
 
+  // A text among the children (XmlTextMarkup) on a line of its own: closes the start tag like a
+  // child does.
+  void Text(const wz::core::XmlText& text);
+
   // Closes the element once: "/>" without children, else "</" name ">"; then a line feed.
   // Later calls do nothing. Children must be flushed before their parents.
   void Flush();
@@ -152,23 +157,38 @@ class CXmlElement {
 };
 
 // An element of a file kept as plain text, with its attributes in order and its children all
-// the way down: what a reader keeps of a file without taking it in, to write it back. Plain
-// strings, so it may live and go on any thread.
+// the way down, and the texts among them where they stood: what a reader keeps of a file without
+// taking it in, to write it back. Plain strings, so it may live and go on any thread.
 struct XmlElementCopy {
   std::wstring name;
   std::vector<std::pair<std::wstring, std::wstring>> attributes;
   std::vector<XmlElementCopy> children;
+  std::vector<wz::core::XmlText> texts;  // each before the child of its index
 
   static XmlElementCopy Of(const wz::core::CSettingsGroup& element);
   // Of `element` less the attributes named in `written` (`count` ASCII names): what a writer that
   // writes those itself carries back after them.
   static XmlElementCopy Unwritten(const wz::core::CSettingsGroup& element, const char* const* written,
                                   std::size_t count);
-  bool HoldsContent() const { return !attributes.empty() || !children.empty(); }
+  bool HoldsContent() const { return !attributes.empty() || !children.empty() || !texts.empty(); }
   // Writes it as a child of `parent`.
   void Write(CXmlElement& parent) const;
-  // Writes its attributes, then its children, into `element`, opened by its own writer.
+  // Writes its attributes, then its children with the texts among them, into `element`, opened by
+  // its own writer.
   void WriteInto(CXmlElement& element) const;
+};
+
+// What stood around a file's root element (the document type, comments and instructions before
+// it, comments and instructions after it), for a writer to put back around the root it writes.
+struct XmlDocumentTexts {
+  std::vector<wz::core::XmlText> before;
+  std::vector<wz::core::XmlText> after;
+
+  // The texts of `document`, the group the file was read into, around its child `root`.
+  static XmlDocumentTexts Around(const wz::core::CSettingsGroup& document, const wz::core::CSettingsGroup& root);
+  // Each text's markup followed by `lineEnd`.
+  std::string Before(const char* lineEnd = "\n") const;
+  std::string After(const char* lineEnd = "\n") const;
 };
 
 // Attribute writers for an open C stream: " name=\"value\" ". The name is converted to the ANSI

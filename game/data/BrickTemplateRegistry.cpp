@@ -211,6 +211,36 @@ std::vector<CBrickTemplateSetting> ReadSettings(const wz::core::CSettingsGroup& 
   return settings;
 }
 
+// The first text of the file that its writer does not put back, described, with where it stands:
+// one among the settings, or inside a setting, its "BrickTemplates" or a template (the images,
+// effects and other elements carry their own back). Empty when there is none.
+std::wstring TextNotCarried(const wz::core::CSettingsGroup& fileRoot) {
+  const std::vector<wz::core::SettingsGroupPtrT>& elements = fileRoot.GetChildren();
+  std::size_t first = 0;
+  while (first < elements.size() && elements[first]->GetId() != L"setting") ++first;
+  const auto named = [](const wz::core::CSettingsGroup& element) {
+    std::wstring where = element.GetId();
+    if (element.IsValue(L"id")) where += L" id=\"" + element.GetValue(L"id") + L"\"";
+    return where;
+  };
+  for (const wz::core::XmlText& text : fileRoot.GetTexts())
+    if (text.before > first) return wz::core::DescribeXmlText(text) + L" among the settings";
+  for (std::size_t i = first; i < elements.size(); ++i) {
+    const wz::core::CSettingsGroup& setting = *elements[i];
+    if (!setting.GetTexts().empty())
+      return wz::core::DescribeXmlText(setting.GetTexts().front()) + L" in \"" + named(setting) + L"\"";
+    const wz::core::CSettingsGroup* templates = setting.GetChildRef(L"BrickTemplates");
+    if (!templates) continue;
+    if (!templates->GetTexts().empty())
+      return wz::core::DescribeXmlText(templates->GetTexts().front()) + L" in the templates of \"" + named(setting) +
+             L"\"";
+    for (const wz::core::SettingsGroupPtrT& brick : templates->GetChildren())
+      if (!brick->GetTexts().empty())
+        return wz::core::DescribeXmlText(brick->GetTexts().front()) + L" in \"" + named(*brick) + L"\"";
+  }
+  return std::wstring();
+}
+
 }  // namespace
 
 void CBrickTemplateRegistry::LoadSettingsFile(const std::wstring& path, const std::wstring& rootName, bool user) {
@@ -232,6 +262,8 @@ void CBrickTemplateRegistry::LoadSettingsFile(const std::wstring& path, const st
                                         wz::core::XmlDeclaration::Optional, &read);
     } else {
       hasContent = wz::os::PathExists(native);
+      // A named pipe or a device is not opened: damage, told, which no save replaces.
+      damage = wz::core::NotARegularFile(path);
     }
   }
   wz::core::CSettingsGroup* fileRoot = read ? parsed.GetChildRef(rootName) : nullptr;
@@ -254,6 +286,10 @@ void CBrickTemplateRegistry::LoadSettingsFile(const std::wstring& path, const st
   if (fileRoot) settings = ReadSettings(*fileRoot, user, lostImage);
   if (hasContent && damage.empty()) damage = lostImage;
   if (hasContent && damage.empty()) damage = passedOver;
+  // A text the writer has no place for would be lost by the first save.
+  if (hasContent && damage.empty() && fileRoot)
+    if (const std::wstring text = TextNotCarried(*fileRoot); !text.empty())
+      damage = L"holds " + text + L", which the editors do not write back";
   if (hasContent && !damage.empty()) {
     // Damaged: the game plays with what could be read, and the first save, which writes that,
     // copies the file aside before it (the editors tell of both).
@@ -272,6 +308,7 @@ void CBrickTemplateRegistry::LoadSettingsFile(const std::wstring& path, const st
   // Attributes this version does not read (a newer one's, or a hand's) go back as they stood.
   m_RootAttributes.erase(path);
   m_RootChildren.erase(path);
+  m_RootTexts.erase(path);
   if (fileRoot) {
     m_RootAttributes[path] = UnreadAttributes(*fileRoot, nullptr);
     std::vector<wz::misc::XmlElementCopy>& before = m_RootChildren[path];
@@ -279,6 +316,10 @@ void CBrickTemplateRegistry::LoadSettingsFile(const std::wstring& path, const st
       if (child->GetId() == L"setting") break;
       before.push_back(wz::misc::XmlElementCopy::Of(*child));
     }
+    RootTexts& texts = m_RootTexts[path];
+    for (const wz::core::XmlText& text : fileRoot->GetTexts())
+      if (text.before <= before.size()) texts.beforeSettings.push_back(text);
+    texts.around = wz::misc::XmlDocumentTexts::Around(parsed, *fileRoot);
   }
   ReplaceInSettingsRoot(rootName, read ? &parsed : nullptr);
   for (CBrickTemplateSetting& setting : settings) m_Settings.push_back(std::move(setting));
@@ -297,7 +338,11 @@ bool CBrickTemplateRegistry::SaveSettingsFile(const std::wstring& path, const st
                         L"Brick templates: \"%s\" was not readable when loaded; not saved over", path.c_str());
     return false;
   }
+  const auto texts = m_RootTexts.find(path);
+  const RootTexts noTexts;
+  const RootTexts& carried = texts != m_RootTexts.end() ? texts->second : noTexts;
   wz::misc::CXmlWriter writer(true);
+  writer.Write(carried.around.Before().c_str());
   {
     wz::misc::CXmlElement root(&writer, wz::misc::WideToAnsi(rootName).c_str());
     const auto attributes = [](wz::misc::CXmlElement& element,
@@ -306,8 +351,16 @@ bool CBrickTemplateRegistry::SaveSettingsFile(const std::wstring& path, const st
     };
     if (const auto found = m_RootAttributes.find(path); found != m_RootAttributes.end())
       attributes(root, found->second);
+    auto text = carried.beforeSettings.begin();
+    const auto textsUpTo = [&](std::size_t index) {
+      for (; text != carried.beforeSettings.end() && text->before <= index; ++text) root.Text(*text);
+    };
     if (const auto found = m_RootChildren.find(path); found != m_RootChildren.end())
-      for (const wz::misc::XmlElementCopy& child : found->second) child.Write(root);
+      for (std::size_t i = 0; i < found->second.size(); ++i) {
+        textsUpTo(i);
+        found->second[i].Write(root);
+      }
+    textsUpTo(static_cast<std::size_t>(-1));
     for (const CBrickTemplateSetting& setting : m_Settings) {
       if (setting.user != user) continue;
       wz::misc::CXmlElement element(&root, "setting");
@@ -322,6 +375,7 @@ bool CBrickTemplateRegistry::SaveSettingsFile(const std::wstring& path, const st
       for (const wz::misc::XmlElementCopy& child : setting.unreadChildren) child.Write(element);
     }
   }
+  writer.Write(carried.around.After().c_str());
   return writer.SaveToFile(path);
 }
 

@@ -92,6 +92,15 @@ class CBrickTemplateRegistry {
   // The elements before each file's first setting at its last load (of names the writer does not
   // write), written back before the settings.
   std::map<std::wstring, std::vector<wz::misc::XmlElementCopy>> m_RootChildren;
+  // Each file's texts (text, comments, instructions) at its last load that go back where they
+  // stood: those of the root up to its first setting (among m_RootChildren, by index), and those
+  // around the root. A text elsewhere makes the file damaged: the settings and templates are
+  // written from what was read, with no place kept for it.
+  struct RootTexts {
+    std::vector<wz::core::XmlText> beforeSettings;
+    wz::misc::XmlDocumentTexts around;
+  };
+  std::map<std::wstring, RootTexts> m_RootTexts;
 };
 
 CBrickTemplateRegistry& GetBrickTemplateRegistry();

@@ -144,6 +144,8 @@ void CCampaign::CopyFrom(const CCampaign& other) {
   m_Modified = other.m_Modified;
   m_HeaderAttributes = other.m_HeaderAttributes;
   m_HeaderElements = other.m_HeaderElements;
+  m_HeaderTexts = other.m_HeaderTexts;
+  m_HeaderAround = other.m_HeaderAround;
   m_RootName = other.m_RootName;
   for (const CLevelData& level : other.m_Levels) AddLevel(level);
 }
@@ -198,6 +200,15 @@ bool CCampaign::Load(const std::wstring& path, bool loadContents) {
       level.LoadHeader(*child, false);
       added.push_back(&level);
     }
+    // Texts stay where they stood among them, and around the root.
+    m_HeaderTexts.clear();
+    for (const wz::core::XmlText& text : root.GetTexts()) {
+      HeaderText placed{0, 0, text};
+      for (std::size_t i = 0; i < text.before && i < root.GetChildren().size(); ++i)
+        ++(root.GetChildren()[i]->GetId() == L"level" ? placed.levels : placed.elements);
+      m_HeaderTexts.push_back(std::move(placed));
+    }
+    m_HeaderAround = wz::misc::XmlDocumentTexts::Around(tree, root);
   });
   delete[] data;
   if (!parsed) return false;  // the application shuts down
@@ -299,6 +310,7 @@ bool CCampaign::WriteArchive() {
   // The thumbnails go into the archive and leave the levels: kept aside until the file is there.
   std::vector<std::pair<CLevelData*, std::vector<std::uint32_t>>> thumbnails;
   wz::misc::CXmlWriter writer(true);
+  writer.Write(m_HeaderAround.Before().c_str());
   {
     wz::misc::CXmlElement root(&writer, wz::misc::WideToAnsi(m_RootName).c_str());
     root.Attr("ulevelid", m_LevelNumber);
@@ -312,9 +324,23 @@ bool CCampaign::WriteArchive() {
     root.Attr("freelevelfile", m_LevelEntryCounter);
     for (const auto& [name, value] : m_HeaderAttributes) root.Attr(wz::misc::WideToAnsi(name).c_str(), value);
     auto carried = m_HeaderElements.begin();
+    std::size_t carriedCount = 0;
+    auto text = m_HeaderTexts.begin();
+    const auto textsUpTo = [&](std::size_t levels) {
+      for (; text != m_HeaderTexts.end() && text->levels <= levels && text->elements <= carriedCount; ++text)
+        root.Text(text->text);
+    };
+    const auto carriedUpTo = [&](std::size_t levels) {
+      textsUpTo(levels);
+      for (; carried != m_HeaderElements.end() && carried->first <= levels; ++carried) {
+        carried->second.Write(root);
+        ++carriedCount;
+        textsUpTo(levels);
+      }
+    };
     std::size_t written = 0;
     for (CLevelData& level : m_Levels) {
-      for (; carried != m_HeaderElements.end() && carried->first <= written; ++carried) carried->second.Write(root);
+      carriedUpTo(written);
       ++written;
       level.WriteHeader(root);
       level.SaveContent(archive);
@@ -324,9 +350,10 @@ bool CCampaign::WriteArchive() {
         level.SaveThumbnail(archive);
       }
     }
-    for (; carried != m_HeaderElements.end(); ++carried) carried->second.Write(root);
+    carriedUpTo(static_cast<std::size_t>(-1));
     root.Flush();
   }
+  writer.Write(m_HeaderAround.After().c_str());
   char* header = nullptr;
   std::size_t headerSize = 0;
   std::string text;
@@ -334,6 +361,16 @@ bool CCampaign::WriteArchive() {
   std::free(header);
   archive.Set(kHeaderEntry, CopyBytes(text), static_cast<unsigned int>(text.size()), true);
 
+  // A text a level held inside its root, which its document has no place for, is lost by this save:
+  // the archive is kept aside before it (and told, like any damaged file).
+  for (CLevelData& level : m_Levels) {
+    if (!level.IsLoaded() || level.GetContent().uncarriedText.empty()) continue;
+    wz::core::KeepDamagedFile(m_FilePath,
+                              L"holds " + level.GetContent().uncarriedText + L" in the level \"" + level.GetId() +
+                                  L"\", which the level editor does not write back",
+                              kDamagedFileWhat, wz::core::KeepBy::BeforeWriting);
+    break;
+  }
   if (!archive.WriteSimpleArchive(m_FilePath)) {
     for (auto& [level, pixels] : thumbnails)
       if (!level->GetThumbnailPixels())
@@ -343,6 +380,8 @@ bool CCampaign::WriteArchive() {
     return false;
   }
   wz::misc::SetNamedFullAccess(m_FilePath, false);
+  for (CLevelData& level : m_Levels)
+    if (level.IsLoaded()) level.GetContent().uncarriedText.clear();
   return true;
 }
 
@@ -390,6 +429,7 @@ CLevelData* CCampaign::AddLevel(const CLevelData& source) {
     // The content travels as its document: what the level would store is what the copy holds.
     const std::string document = source.GetContent().SaveDocument();
     level.LoadContent(document.data(), document.size());
+    level.GetContent().uncarriedText = source.GetContent().uncarriedText;
   } else {
     level.Unload();  // read from the archive on first use, like the source
   }

@@ -171,6 +171,15 @@ class CCampaign {
   // the number of levels that stood before it.
   std::vector<std::pair<std::wstring, std::wstring>> m_HeaderAttributes;
   std::vector<std::pair<std::size_t, wz::misc::XmlElementCopy>> m_HeaderElements;
+  // Its texts (text, comments, instructions) likewise, each after the levels and the other
+  // elements that stood before it; and what stood around the root.
+  struct HeaderText {
+    std::size_t levels = 0;
+    std::size_t elements = 0;
+    wz::core::XmlText text;
+  };
+  std::vector<HeaderText> m_HeaderTexts;
+  wz::misc::XmlDocumentTexts m_HeaderAround;
   std::wstring m_RootName = L"campaign";
   wz::base::ObjectLife m_Life;
 };

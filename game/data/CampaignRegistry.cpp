@@ -78,9 +78,14 @@ void CCampaigns::Load() {
 
 bool CCampaigns::ReadInfo() {
   const std::wstring path = wz::misc::AppendPath(GetProgramFolder(), kInfoFile);
+  m_InfoAround = wz::misc::XmlDocumentTexts();
   wz::os::CMappedFile file;
   if (!file.Open(wz::misc::WideToAnsi(path)) || !file.GetData()) {
     if (!wz::os::PathExists(wz::misc::WideToAnsi(path))) wz::core::ForgetDamagedFile(path);
+    // A named pipe or a device in its place is not opened, and told; it cannot be moved aside, so
+    // the exit writes nothing there.
+    if (const std::wstring irregular = wz::core::NotARegularFile(path); !irregular.empty())
+      wz::core::KeepDamagedFile(path, irregular, kDamagedFileWhat, wz::core::KeepBy::Moving);
     return true;
   }
   std::wstring damage;
@@ -101,8 +106,11 @@ bool CCampaigns::ReadInfo() {
     for (const wz::core::CSettingsGroup::Attribute& attribute : info->GetAttributes())
       if (attribute.name.Get() != L"ucampaignid" && attribute.name.Get() != L"uidfilename")
         m_InfoAttributes.emplace_back(attribute.name.Get(), attribute.value.Get());
+    // Comments and instructions around the root go back too.
+    m_InfoAround = damage.empty() ? wz::misc::XmlDocumentTexts::Around(parsed, *info) : wz::misc::XmlDocumentTexts();
     // Elements inside the index are not: it is kept aside rather than written without them.
-    const std::wstring passed = record.FirstNotTakenIn(*info);
+    std::wstring passed = record.FirstNotTakenIn(*info);
+    if (passed.empty()) passed = record.FirstTextNotTakenIn(*info);
     if (damage.empty() && !passed.empty()) damage = L"holds " + passed + L", which the game does not take in";
   };
   // The parser fills the settings-string pools, which belong to the main thread.
@@ -121,6 +129,11 @@ bool CCampaigns::ReadInfo() {
 void CCampaigns::LoadFolder(const std::wstring& folder) {
   for (const std::wstring& path : wz::core::FindFilesByMask(wz::misc::AppendPath(folder, L"*.zcp"))) {
     if (wz::os::IsFolder(wz::misc::WideToAnsi(path))) continue;
+    // A named pipe or a device under an archive's name is not opened, and told.
+    if (const std::wstring irregular = wz::core::NotARegularFile(path); !irregular.empty()) {
+      wz::core::KeepDamagedFile(path, irregular, CCampaign::kDamagedFileWhat, wz::core::KeepBy::Leaving);
+      continue;
+    }
     CCampaign& campaign = m_Campaigns.emplace_back();
     if (!campaign.Load(path, false)) m_Campaigns.pop_back();
   }
@@ -137,9 +150,10 @@ bool CCampaigns::SaveInfo() const {
   std::string carried;
   for (const auto& [name, value] : m_InfoAttributes)
     carried += " " + wz::misc::WideToUtf8(name) + "=\"" + wz::misc::EscapeXmlWide(value) + "\"";
-  const std::string bytes = wz::misc::WideToAnsi(wz::misc::FormatW(
-      L"<?xml version=\"1.0\"?>\r\n<CampaignsInfo ucampaignid=\"%i\" uidfilename=\"%i\"", m_CampaignId,
-      m_FileNumber)) + carried + ">\r\n</CampaignsInfo>\r\n";
+  const std::string bytes = "<?xml version=\"1.0\"?>\r\n" + m_InfoAround.Before("\r\n") +
+                            wz::misc::WideToAnsi(wz::misc::FormatW(L"<CampaignsInfo ucampaignid=\"%i\" uidfilename=\"%i\"",
+                                                                   m_CampaignId, m_FileNumber)) +
+                            carried + ">\r\n</CampaignsInfo>\r\n" + m_InfoAround.After("\r\n");
   if (!IsInsideDataFolders(path)) {
     wz::core::LogPrintW(wz::core::GetScriptLog(), wz::core::LogError,
                         L"Campaign index \"%s\" lies outside the game and user data folders and is not written!",

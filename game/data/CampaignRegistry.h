@@ -16,6 +16,7 @@
 #include <utility>
 #include <vector>
 
+#include "framework/core/XmlWriter.h"
 #include "game/data/Campaign.h"
 
 namespace q5::le {
@@ -85,6 +86,7 @@ class CCampaigns {
   int m_FileNumber = 1;
   // The index's attributes other than the counters, in file order: written back after them.
   std::vector<std::pair<std::wstring, std::wstring>> m_InfoAttributes;
+  wz::misc::XmlDocumentTexts m_InfoAround;  // what stood around the index's root
   bool m_Loaded = false;
   std::wstring m_UserFolder;
 };

@@ -169,6 +169,7 @@ void CLevelContent::LoadDocument(const wz::core::CSettingsGroup& root) {
 
 std::string CLevelContent::SaveDocument() const {
   wz::misc::CXmlWriter writer(true);
+  writer.Write(around.Before().c_str());
   {
     wz::misc::CXmlElement root(&writer, wz::misc::WideToAnsi(rootName).c_str());
     root.Attr("only_board_shadow", onlyBoardShadow);
@@ -188,6 +189,7 @@ std::string CLevelContent::SaveDocument() const {
     for (const Selection& selection : selections) selection.Save(root);
     root.Flush();
   }
+  writer.Write(around.After().c_str());
   char* buffer = nullptr;
   std::size_t size = 0;
   std::string text;
@@ -216,6 +218,7 @@ std::wstring ReadLevelDocument(const char* data, std::size_t size, CLevelContent
   std::wstring damage = wz::core::ParseUserXml(holder, data, size, wz::core::XmlDeclaration::Required, &parsed);
   const wz::core::CSettingsGroup* root = parsed ? holder.GetFirstChildRef() : nullptr;
   if (!root) return kNotParsed;
+  content.around = wz::misc::XmlDocumentTexts::Around(holder, *root);
   if (!whole) {
     content.LoadDocument(*root);
     return damage;
@@ -226,7 +229,12 @@ std::wstring ReadLevelDocument(const char* data, std::size_t size, CLevelContent
   wz::core::CSettingsReadRecord record;
   content.LoadDocument(*root);
   const std::wstring passed = record.FirstNotTakenIn(*root);
-  if (passed.empty()) return passed;
+  if (passed.empty()) {
+    // A text inside the root does not keep the level from being read and played: the save that
+    // would drop it keeps the archive aside first.
+    content.uncarriedText = record.FirstTextNotTakenIn(*root);
+    return passed;
+  }
   if (passedOver) *passedOver = passed;
   return L"holds " + passed + L", which the level editor does not take in";
 }
@@ -238,7 +246,11 @@ void CLevelData::WriteHeader(wz::misc::CXmlElement& parent) const {
   element.Attr("background", m_Background);
   element.Attr("file", m_File);
   for (const auto& [name, value] : m_HeaderAttributes) element.Attr(wz::misc::WideToAnsi(name).c_str(), value);
-  for (const wz::misc::XmlElementCopy& child : m_HeaderElements) child.Write(element);
+  auto text = m_HeaderTexts.begin();
+  for (std::size_t i = 0; i <= m_HeaderElements.size(); ++i) {
+    for (; text != m_HeaderTexts.end() && text->before <= i; ++text) element.Text(*text);
+    if (i < m_HeaderElements.size()) m_HeaderElements[i].Write(element);
+  }
   element.Flush();
 }
 
@@ -259,6 +271,7 @@ void CLevelData::LoadHeader(const wz::core::CSettingsGroup& element, bool loadNo
   m_HeaderElements.clear();
   for (const wz::core::SettingsGroupPtrT& child : element.GetChildren())
     m_HeaderElements.push_back(wz::misc::XmlElementCopy::Of(*child));
+  m_HeaderTexts = element.GetTexts();
   if (loadNow) EnsureLoaded();
 }
 

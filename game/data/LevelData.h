@@ -91,7 +91,8 @@ class CLevelContent : public q5::CDirectionalLight {
   // Reads the root "level" element of a level document into this (fresh) content.
   void LoadDocument(const wz::core::CSettingsGroup& root);
   // The whole level document: the XML declaration, then the root "level" (or the root's name as
-  // it was read).
+  // it was read), with what stood around the root when it was read (`around`: the document type,
+  // comments, instructions).
   std::string SaveDocument() const;
 
   // The name of the root read: a document under another name (a newer version's, or a hand's) is
@@ -109,6 +110,11 @@ class CLevelContent : public q5::CDirectionalLight {
   std::list<q5::CPath> paths;  // paths are not copyable; a list keeps them in place
   std::vector<Selection> selections;
   int objectNumbers[7] = {1, 1, 1, 1, 1, 1, 1};
+  wz::misc::XmlDocumentTexts around;
+  // The first text the document held inside its root, which SaveDocument has no place for ("the
+  // comment \" a \" in \"level > layer id=\"l\"\""); empty when none. The save that would drop it keeps
+  // the campaign's archive aside first (CCampaign).
+  std::wstring uncarriedText;
 };
 
 class CLevelData {
@@ -128,7 +134,7 @@ class CLevelData {
   bool LoadContent(const char* data, std::size_t size);
 
   // The child "level" of the campaign header: "id", "name", "background", "file", then what its
-  // element held that LoadHeader does not read, as it stood.
+  // element held that LoadHeader does not read (elements, and the texts among them), as it stood.
   void WriteHeader(wz::misc::CXmlElement& parent) const;
   // Marks the level unloaded and reads its header element; with `loadNow`, reads the content at
   // once (EnsureLoaded). Its other attributes and its elements are kept for WriteHeader.
@@ -137,6 +143,7 @@ class CLevelData {
   void CopyUnreadHeaderFrom(const CLevelData& other) {
     m_HeaderAttributes = other.m_HeaderAttributes;
     m_HeaderElements = other.m_HeaderElements;
+    m_HeaderTexts = other.m_HeaderTexts;
   }
   // Reads the content from the campaign's archive when it is not in memory. Tried once: an entry
   // the archive does not hold is logged and leaves the level loaded with its content as it was;
@@ -213,6 +220,7 @@ class CLevelData {
   // The header element's attributes other than its four, in file order, and its elements.
   std::vector<std::pair<std::wstring, std::wstring>> m_HeaderAttributes;
   std::vector<wz::misc::XmlElementCopy> m_HeaderElements;
+  std::vector<wz::core::XmlText> m_HeaderTexts;  // among m_HeaderElements, by index
   wz::base::ObjectLife m_Life;
 };
 
@@ -223,7 +231,8 @@ inline constexpr const wchar_t* kNotParsed = L"is not XML";
 // completing "it ...": kNotParsed when they hold no element tree (nothing is read); with `whole`,
 // also when they do not read whole (ParseUserXml; nothing is read) or hold an element or
 // attribute the reading passes over, so that a save of the content would lose it (read, then
-// reported; `passedOver` names it). Empty when the level is whole.
+// reported; `passedOver` names it). Empty when the level is whole; a text inside the root is no
+// damage, it is noted in the content (CLevelContent::uncarriedText).
 std::wstring ReadLevelDocument(const char* data, std::size_t size, CLevelContent& content, bool whole,
                                std::wstring* passedOver = nullptr);
 

@@ -26,6 +26,22 @@ constexpr std::uint64_t kMaxFileSize = 64u << 20;
 
 bool Covers(const CSettingsGroup& written, const CSettingsGroup& read);
 
+// The first text of `read` (text, comment, instruction) that `written` does not hold as well;
+// null when it holds them all.
+const wz::core::XmlText* TextNotCovered(const CSettingsGroup& written, const CSettingsGroup& read) {
+  std::vector<bool> taken(written.GetTexts().size(), false);
+  for (const wz::core::XmlText& text : read.GetTexts()) {
+    bool found = false;
+    for (std::size_t i = 0; i < taken.size() && !found; ++i) {
+      const wz::core::XmlText& have = written.GetTexts()[i];
+      found = !taken[i] && have.kind == text.kind && have.text == text.text;
+      if (found) taken[i] = true;
+    }
+    if (!found) return &text;
+  }
+  return nullptr;
+}
+
 // Every child of `read` against its own child of `written`: the one at the same place first (the
 // usual case, a file the game wrote), else any one not taken yet.
 bool ChildrenCovered(const CSettingsGroup& written, const CSettingsGroup& read, const CSettingsGroup** missing) {
@@ -59,22 +75,31 @@ bool Covers(const CSettingsGroup& written, const CSettingsGroup& read) {
     const CSettingsGroup::Attribute* have = written.FindAttribute(attribute.name.Get());
     if (!have || have->value.Get() != attribute.value.Get()) return false;
   }
-  return ChildrenCovered(written, read, nullptr);
+  return !TextNotCovered(written, read) && ChildrenCovered(written, read, nullptr);
 }
 
-// The same elements with the same attributes, values and children, all in the same order: what
-// the scanner delivers of the two texts is the same.
-bool SameTree(const CSettingsGroup& a, const CSettingsGroup& b) {
+// The same elements with the same attributes, values, texts and children, all in the same order:
+// what the reader takes of the two texts is the same. The texts around the root are not compared:
+// the save carries them.
+bool SameTree(const CSettingsGroup& a, const CSettingsGroup& b, bool top = true) {
   if (a.GetId() != b.GetId() || a.GetAttributes().size() != b.GetAttributes().size() ||
       a.GetChildren().size() != b.GetChildren().size())
     return false;
+  if (!top) {
+    if (a.GetTexts().size() != b.GetTexts().size()) return false;
+    for (std::size_t i = 0; i < a.GetTexts().size(); ++i) {
+      const wz::core::XmlText& x = a.GetTexts()[i];
+      const wz::core::XmlText& y = b.GetTexts()[i];
+      if (x.kind != y.kind || x.before != y.before || x.text != y.text) return false;
+    }
+  }
   for (std::size_t i = 0; i < a.GetAttributes().size(); ++i) {
     const CSettingsGroup::Attribute& x = a.GetAttributes()[i];
     const CSettingsGroup::Attribute& y = b.GetAttributes()[i];
     if (x.name.Get() != y.name.Get() || x.value.Get() != y.value.Get()) return false;
   }
   for (std::size_t i = 0; i < a.GetChildren().size(); ++i)
-    if (!SameTree(*a.GetChildren()[i], *b.GetChildren()[i])) return false;
+    if (!SameTree(*a.GetChildren()[i], *b.GetChildren()[i], false)) return false;
   return true;
 }
 
@@ -116,6 +141,20 @@ bool SettingsCover(const CSettingsGroup& written, const CSettingsGroup& read, st
     }
     if (!next) {
       where = Describe(*missing, read);
+      // Where the element itself is there but for a text, the text is what is named.
+      for (const wz::core::SettingsGroupPtrT& candidate : w->GetChildren()) {
+        const wz::core::XmlText* text = TextNotCovered(*candidate, *missing);
+        if (candidate->GetId() != missing->GetId() || !text) continue;
+        bool rest = true;
+        for (const CSettingsGroup::Attribute& attribute : missing->GetAttributes()) {
+          const CSettingsGroup::Attribute* have = candidate->FindAttribute(attribute.name.Get());
+          rest = rest && have && have->value.Get() == attribute.value.Get();
+        }
+        if (rest && ChildrenCovered(*candidate, *missing, nullptr)) {
+          where = wz::core::DescribeXmlText(*text) + L" in " + where;
+          break;
+        }
+      }
       return false;
     }
     w = next;
@@ -141,6 +180,7 @@ bool CPlayerFile::Read(const std::wstring& path, wz::core::CSettings& document, 
   m_Unreadable = false;
   m_KeptFromSaves = false;
   m_Refusal = false;
+  m_Around = wz::misc::XmlDocumentTexts();
 
   const std::string native = wz::misc::WideToAnsi(path);
   if (!wz::os::PathExists(native)) {  // the first run: nothing to keep
@@ -148,6 +188,11 @@ bool CPlayerFile::Read(const std::wstring& path, wz::core::CSettings& document, 
     return false;
   }
   m_Exists = true;
+  // A named pipe or a device is never opened, and never replaced: told as damage at once.
+  if (const std::wstring irregular = wz::core::NotARegularFile(path); !irregular.empty()) {
+    Damaged(irregular);
+    return false;
+  }
   std::string bytes;
   if (wz::os::IsFolder(native) || !wz::os::ReadWholeFile(native, bytes, kMaxFileSize)) {
     std::error_code error;
@@ -163,7 +208,10 @@ bool CPlayerFile::Read(const std::wstring& path, wz::core::CSettings& document, 
                                                       wz::core::XmlDeclaration::Required);
   if (!damage.empty()) Damaged(damage);
   if (document.GetChildren().empty()) return false;
-  if (!document.GetChildRef(rootName)) Damaged(std::wstring(L"has no \"") + rootName + L"\" element");
+  const CSettingsGroup* root = document.GetChildRef(rootName);
+  if (!root) Damaged(std::wstring(L"has no \"") + rootName + L"\" element");
+  // What stands around the root (comments, instructions, the document type) goes back around it.
+  if (root && m_Damage.empty()) m_Around = wz::misc::XmlDocumentTexts::Around(document, *root);
   return true;
 }
 
@@ -190,6 +238,7 @@ void CPlayerFile::Settle(const wz::core::CSettings& document, const std::string&
     return;
   }
   m_Same = false;
+  m_Around = wz::misc::XmlDocumentTexts();  // the fresh file holds only what the game writes
   if (!keepAside) {
     m_KeptFromSaves = true;
     return;
@@ -198,6 +247,20 @@ void CPlayerFile::Settle(const wz::core::CSettings& document, const std::string&
       wz::core::KeepDamagedFile(m_Path, m_Damage, m_What, wz::core::KeepBy::Moving);
   m_KeptAs = kept.keptAs;
   m_KeptFromSaves = m_KeptAs.empty();
+}
+
+std::string CPlayerFile::WithAround(const std::string& text) const {
+  if (m_Around.before.empty() && m_Around.after.empty()) return text;
+  // After the declaration's line, and after the root's end.
+  std::size_t start = 0;
+  if (text.compare(0, 5, "<?xml") == 0) {
+    const std::size_t end = text.find("?>");
+    start = end == std::string::npos ? 0 : end + 2;
+    while (start < text.size() && (text[start] == '\r' || text[start] == '\n')) ++start;
+  }
+  std::string out = text.substr(0, start) + m_Around.Before("\r\n") + text.substr(start);
+  if (!out.empty() && out.back() != '\n') out += "\r\n";
+  return out + m_Around.After("\r\n");
 }
 
 bool CPlayerFile::Save(const std::wstring& path, const std::string& text) {
@@ -213,7 +276,7 @@ bool CPlayerFile::Save(const std::wstring& path, const std::string& text) {
     // would change at most its spacing.
     if (m_Same && text == m_Held && wz::os::PathExists(wz::misc::WideToAnsi(path))) return true;
   }
-  if (!SaveTextFile(path, text)) return false;
+  if (!SaveTextFile(path, path == m_Path ? WithAround(text) : text)) return false;
   if (path == m_Path) {
     m_Held = text;
     m_Same = true;

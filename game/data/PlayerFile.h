@@ -4,7 +4,9 @@
 //
 // A file reads whole when it does by the rule for files the player made (ParseUserXml: text, one
 // complete and regular XML scan), holds the expected root, and everything in it (every element,
-// attribute and value, as text) is in what the owner writes back after taking the file in. A file
+// attribute and value, as text, and every text, comment and instruction inside the root) is in
+// what the owner writes back after taking the file in. What stands around the root (the document
+// type, comments, instructions) goes back around it at every save of a file that read whole. A file
 // that exists but does not read whole is damaged: it is moved aside to "<name>.damaged-N" beside
 // it (KeepDamagedFile; every such copy stays), the reason is logged and reported for the player,
 // and the owner goes on with what it could read; the next save writes a fresh file. A file that
@@ -14,6 +16,8 @@
 // Settle with the text the owner would write now. Saves go through Save.
 
 #include <string>
+
+#include "framework/core/XmlWriter.h"
 
 namespace wz::core {
 class CSettings;
@@ -60,6 +64,8 @@ class CPlayerFile {
 
  private:
   void Damaged(const std::wstring& reason);
+  // The text with m_Around put back around its root.
+  std::string WithAround(const std::string& text) const;
 
   const wchar_t* m_What;
   std::wstring m_Path;
@@ -71,6 +77,7 @@ class CPlayerFile {
   bool m_Unreadable = false;
   bool m_KeptFromSaves = false;
   bool m_Refusal = false;  // the refusal to save was logged
+  wz::misc::XmlDocumentTexts m_Around;  // what stood around the root of the file read last
 };
 
 // Whether `written` holds every element of `read` (the top-level elements, then their attributes

@@ -17,6 +17,7 @@
 #include "game/data/Difficulty.h"
 #include "game/data/Player.h"
 #include "game/data/Profile.h"
+#include "platform/os/File.h"
 #include "platform/os/FileSystem.h"
 #include "script/Lua.h"
 #include "script/sbind/CallLua.h"
@@ -198,16 +199,16 @@ int CountTextLines(const std::string& bytes) {
 }
 
 int CStatistics::GetCountNoSendedRecords() const {
-  std::FILE* file = std::fopen(wz::os::NativePath(wz::misc::WideToAnsi(kCountFileName)).c_str(), "rb");
-  if (!file) {
+  // Opened as the readers open files: a named pipe or a device in its place is not waited on.
+  wz::os::CFile file;
+  if (!file.OpenRead(wz::misc::WideToAnsi(kCountFileName))) {
     wz::core::LogPrintW(wz::core::GetCoreLog(), wz::core::LogInfo, L"can't open file 'stat.txt'");
     return 0;
   }
   CLineCounter counter;
   char buffer[65536];
-  std::size_t got = 0;
-  while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0) counter.Feed(buffer, got);
-  std::fclose(file);
+  long long got = 0;
+  while ((got = file.Read(buffer, sizeof buffer)) > 0) counter.Feed(buffer, static_cast<std::size_t>(got));
   const int lines = counter.Finish();
   return lines > 2 ? lines - 2 : 0;
 }

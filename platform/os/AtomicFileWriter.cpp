@@ -152,6 +152,9 @@ bool KeepAside(const std::string& path, const std::string& mark, std::string& ke
   keptAs.clear();
   const std::string target = ResolveLinks(NativePath(path));
   if (target.empty()) return false;
+  // Only a regular file is moved: a named pipe or a device node is nothing a reader took.
+  struct stat st;
+  if (::lstat(target.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
   const fs::path file(target);
   const std::string prefix = file.filename().string() + mark;
   Numbering numbering;
@@ -224,10 +227,17 @@ bool CAtomicFileWriter::Open(const std::string& path) {
   Discard();
   m_Target = ResolveLinks(NativePath(path));
   if (m_Target.empty() || m_Target.back() == '/') return false;
+  // Only a regular file is replaced: a folder, a named pipe or a device node (also at the end of a
+  // link) stays what it is.
+  struct stat st;
+  const bool exists = ::lstat(m_Target.c_str(), &st) == 0;
+  if (exists && !S_ISREG(st.st_mode)) {
+    m_Target.clear();
+    return false;
+  }
   // Keep the permissions of the file being replaced.
   mode_t mode = 0666;
-  struct stat st;
-  bool keepMode = ::stat(m_Target.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+  const bool keepMode = exists;
   for (int attempt = 0; attempt < 100; ++attempt) {
     unsigned char random[kTemporaryDigits / 2];
     if (!FillRandomBytes(random, sizeof random)) return false;

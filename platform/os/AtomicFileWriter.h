@@ -19,6 +19,8 @@ class CAtomicFileWriter {
   // Creates the temporary file for the target `path` (UTF-8, "\" or "/"); the target's folder
   // must exist. A target that is a symbolic link (or a chain of them) is written through: the
   // temporary goes beside the file at the end of the chain and replaces it, and the links stay.
+  // False, with nothing created, when the target (at the end of its links) exists but is not a
+  // regular file: a folder, a named pipe or a device node is never replaced.
   bool Open(const std::string& path);
   bool IsOpen() const { return m_Descriptor >= 0; }
   // Appends bytes to the new content; after a failed write, Commit fails.
@@ -50,14 +52,15 @@ int RemoveStaleTemporaries(const std::string& folder, std::filesystem::file_time
 // that form already there (the folder is listed at the first keep of that name in the process,
 // later numbers follow on); no copy is ever replaced or removed. A link is followed to its last
 // target, which is the file moved, so the link keeps naming the file the next write makes. The
-// new path (native form) in `keptAs`; false, with nothing moved, when the file cannot be moved.
+// new path (native form) in `keptAs`; false, with nothing moved, when the file cannot be moved or
+// is not a regular file.
 bool KeepAside(const std::string& path, const std::string& mark, std::string& keptAs);
 
 // The same numbered name, but the file's bytes are copied there and the file stays in place (for
 // readers that still use it until a write replaces it). When the newest copy of that form already
 // holds the same bytes, that copy is the one kept (`existed` true) and nothing is written. A new copy is
 // created exclusively, written whole and flushed; a copy that fails part-way is removed. False
-// when the file cannot be read or the copy cannot be made.
+// when the file cannot be read (it is no regular file, ReadWholeFile) or the copy cannot be made.
 bool CopyAside(const std::string& path, const std::string& mark, std::string& keptAs, bool& existed);
 
 }  // namespace wz::os

@@ -30,14 +30,8 @@ CFile::~CFile() { Close(); }
 
 bool CFile::OpenRead(const std::string& path) {
   Close();
-  m_Descriptor = OpenNative(path, O_RDONLY);
-  if (m_Descriptor < 0) return false;
-  struct stat st;
-  if (::fstat(m_Descriptor, &st) != 0 || S_ISDIR(st.st_mode)) {
-    Close();
-    return false;
-  }
-  return true;
+  m_Descriptor = OpenRegularFileForReading(NativePath(path).c_str());
+  return m_Descriptor >= 0;
 }
 
 bool CFile::OpenAppend(const std::string& path) {

@@ -14,7 +14,8 @@ class CFile {
   CFile(const CFile&) = delete;
   CFile& operator=(const CFile&) = delete;
 
-  // Opens an existing file for reading.
+  // Opens an existing regular file (or a link to one) for reading; anything else (a folder, a
+  // named pipe, a device, a socket) is refused without being opened.
   bool OpenRead(const std::string& path);
   // Opens a file for appending, creating it when missing.
   bool OpenAppend(const std::string& path);
@@ -44,8 +45,8 @@ class CFile {
 
 namespace wz::os {
 
-// Reads a whole file into `bytes` (replacing what it held): false when the file cannot be opened,
-// is larger than `maxSize`, does not fit in memory, or reads short (cut while it was read).
+// Reads a whole file into `bytes` (replacing what it held): false when the file cannot be opened
+// (also when it is no regular file, CFile::OpenRead), is larger than `maxSize`, does not fit in memory, or reads short (cut while it was read).
 bool ReadWholeFile(const std::string& path, std::string& bytes, std::uint64_t maxSize = UINT64_MAX);
 
 // Closes a descriptor obtained from DuplicateDescriptor that was not handed over after all.

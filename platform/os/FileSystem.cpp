@@ -152,6 +152,11 @@ bool IsFolder(const std::string& path) {
   return !path.empty() && ::stat(NativePath(path).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
+bool IsRegularFile(const std::string& path) {
+  struct stat st;
+  return !path.empty() && ::stat(NativePath(path).c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
 bool GetLastWriteTime(const std::string& path, std::int64_t& nanoseconds) {
   struct stat st;
   if (path.empty() || ::stat(NativePath(path).c_str(), &st) != 0) return false;

@@ -22,6 +22,8 @@ bool CreateFolders(const std::string& folder);
 // True when a file, folder or other entry exists at the path (a dangling link counts).
 bool PathExists(const std::string& path);
 bool IsFolder(const std::string& path);
+// True when the path names a regular file or a link to one: the only entries the readers open.
+bool IsRegularFile(const std::string& path);
 // The last modification time in nanoseconds since the Unix epoch.
 bool GetLastWriteTime(const std::string& path, std::int64_t& nanoseconds);
 

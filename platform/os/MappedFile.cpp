@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "platform/os/FileSystem.h"
+#include "platform/os/PosixIo.h"
 
 namespace wz::os {
 
@@ -16,11 +17,10 @@ CMappedFile::~CMappedFile() { Close(); }
 bool CMappedFile::Open(const std::string& path) {
   Close();
   const std::string native = NativePath(path);
-  int fd = ::open(native.c_str(), O_RDONLY | O_CLOEXEC);
+  int fd = OpenRegularFileForReading(native.c_str());
   if (fd < 0) return false;
   struct stat st;
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) ||
-      static_cast<std::uintmax_t>(st.st_size) > SIZE_MAX) {
+  if (::fstat(fd, &st) != 0 || static_cast<std::uintmax_t>(st.st_size) > SIZE_MAX) {
     ::close(fd);
     return false;
   }

@@ -13,7 +13,8 @@ class CMappedFile {
   CMappedFile(const CMappedFile&) = delete;
   CMappedFile& operator=(const CMappedFile&) = delete;
 
-  // Maps the existing file `path` (UTF-8, "\" or "/"). An empty file opens with no data.
+  // Maps the existing file `path` (UTF-8, "\" or "/"), a regular file or a link to one (anything
+  // else is refused without being opened). An empty file opens with no data.
   bool Open(const std::string& path);
   void Close();
   bool IsOpen() const { return m_Open; }

@@ -10,13 +10,16 @@
 
 #include <algorithm>
 #include <csignal>
+#include <cstdlib>
 #include <filesystem>
+#include <random>
 #include <string>
 #include <vector>
 
 #include "framework/base/TextConv.h"
 #include "framework/core/DamagedFiles.h"
 #include "framework/core/Settings.h"
+#include "framework/core/XmlWriter.h"
 #include "platform/window/Window.h"
 #include "tests/core/TempFolder.h"
 
@@ -67,37 +70,107 @@ TEST(DamagedFiles, WhatReadsWhole) {
   }
 }
 
-// Expat's verdict on the text, and the elements and attributes it holds in a canonical form.
+// Expat's verdict on the text, and the elements and attributes it holds in a canonical form: the
+// attributes the tags specify (not the defaults a document type adds) and, with `texts`, the
+// texts where they stand: character data without the spacing around it, CDATA, comments,
+// instructions, and the document type by its name.
 struct StrictReading {
   bool wellFormed = false;
   std::string canonical;
 };
 
-StrictReading ReadStrictly(const std::string& text) {
+StrictReading ReadStrictly(const std::string& text, bool texts = false) {
+  struct Walk {
+    XML_Parser parser;
+    std::string out;
+    std::string characters;
+    bool texts;
+    bool inDoctype = false;  // comments and instructions there belong to the document type
+    void Flush() {
+      const std::size_t first = characters.find_first_not_of(" \t\r\n");
+      if (texts && first != std::string::npos)
+        out += "[text:" + characters.substr(first, characters.find_last_not_of(" \t\r\n") - first + 1) + "]";
+      characters.clear();
+    }
+    static Walk& Of(void* data) { return *static_cast<Walk*>(data); }
+  };
   StrictReading reading;
   XML_Parser parser = XML_ParserCreate("UTF-8");
-  XML_SetUserData(parser, &reading.canonical);
+  Walk walk{parser, std::string(), std::string(), texts};
+  XML_SetUserData(parser, &walk);
   XML_SetElementHandler(
       parser,
       [](void* data, const XML_Char* name, const XML_Char** attributes) {
-        std::string& out = *static_cast<std::string*>(data);
-        out += std::string("<") + name;
-        for (const XML_Char** a = attributes; *a; a += 2) out += std::string(" ") + a[0] + "=" + a[1];
-        out += ">";
+        Walk& walk = Walk::Of(data);
+        walk.Flush();
+        walk.out += std::string("<") + name;
+        const int specified = XML_GetSpecifiedAttributeCount(walk.parser);
+        for (int i = 0; i < specified; i += 2) walk.out += std::string(" ") + attributes[i] + "=" + attributes[i + 1];
+        walk.out += ">";
       },
-      [](void* data, const XML_Char*) { *static_cast<std::string*>(data) += "</>"; });
+      [](void* data, const XML_Char*) {
+        Walk::Of(data).Flush();
+        Walk::Of(data).out += "</>";
+      });
+  if (texts) {
+    XML_SetCharacterDataHandler(parser, [](void* data, const XML_Char* s, int length) {
+      Walk::Of(data).characters.append(s, static_cast<std::size_t>(length));
+    });
+    XML_SetCdataSectionHandler(
+        parser, [](void* data) { Walk::Of(data).Flush(); },
+        [](void* data) {
+          Walk& walk = Walk::Of(data);
+          walk.out += "[cdata:" + walk.characters + "]";
+          walk.characters.clear();
+        });
+    XML_SetCommentHandler(parser, [](void* data, const XML_Char* s) {
+      if (Walk::Of(data).inDoctype) return;
+      Walk::Of(data).Flush();
+      Walk::Of(data).out += std::string("[comment:") + s + "]";
+    });
+    XML_SetProcessingInstructionHandler(parser, [](void* data, const XML_Char* target, const XML_Char* s) {
+      if (Walk::Of(data).inDoctype) return;
+      Walk::Of(data).Flush();
+      Walk::Of(data).out += std::string("[instruction:") + target + (*s ? std::string(" ") + s : "") + "]";
+    });
+    XML_SetDoctypeDeclHandler(
+        parser,
+        [](void* data, const XML_Char* name, const XML_Char*, const XML_Char*, int) {
+          Walk::Of(data).out += std::string("[doctype:") + name + "]";
+          Walk::Of(data).inDoctype = true;
+        },
+        [](void* data) { Walk::Of(data).inDoctype = false; });
+  }
   reading.wellFormed = XML_Parse(parser, text.data(), static_cast<int>(text.size()), 1) == XML_STATUS_OK;
   XML_ParserFree(parser);
+  reading.canonical = walk.out;
   return reading;
 }
 
-void Canonical(const wz::core::CSettingsGroup& group, std::string& out) {
-  for (const wz::core::SettingsGroupPtrT& child : group.GetChildren()) {
-    out += "<" + wz::misc::WideToUtf8(child->GetId());
-    for (const wz::core::CSettingsGroup::Attribute& attribute : child->GetAttributes())
+// The same canonical form of the tree; with `texts`, its texts where they stand (the document
+// type by the name after "<!DOCTYPE").
+void Canonical(const wz::core::CSettingsGroup& group, std::string& out, bool texts = false) {
+  const auto text = [&out](const wz::core::XmlText& piece) {
+    static const char* const kKinds[] = {"text", "cdata", "comment", "instruction", "doctype"};
+    std::string content = wz::misc::WideToUtf8(piece.text);
+    if (piece.kind == wz::core::XmlText::Kind::DocumentType) {
+      content = content.substr(10);
+      content = content.substr(0, content.find_first_of(" \t\r\n[>"));
+    }
+    out += std::string("[") + kKinds[static_cast<int>(piece.kind)] + ":" + content + "]";
+  };
+  std::size_t next = 0;
+  const std::vector<wz::core::XmlText>& pieces = group.GetTexts();
+  const std::vector<wz::core::SettingsGroupPtrT>& children = group.GetChildren();
+  for (std::size_t i = 0; i <= children.size(); ++i) {
+    for (; texts && next < pieces.size() && pieces[next].before <= i; ++next) text(pieces[next]);
+    if (i == children.size()) break;
+    const wz::core::CSettingsGroup& child = *children[i];
+    out += "<" + wz::misc::WideToUtf8(child.GetId());
+    for (const wz::core::CSettingsGroup::Attribute& attribute : child.GetAttributes())
       out += " " + wz::misc::WideToUtf8(attribute.name.Get()) + "=" + wz::misc::WideToUtf8(attribute.value.Get());
     out += ">";
-    Canonical(*child, out);
+    Canonical(child, out, texts);
     out += "</>";
   }
 }
@@ -123,6 +196,16 @@ TEST(DamagedFiles, WholeIsWellFormed) {
       {"a full declaration", "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\" ?>\n<a/>", true},
       {"a tab, a line feed and a carriage return by reference", head + "<a x=\"&#9;&#10;&#13;\"/>", true},
       {"comments around the root", head + "<!-- a -->\n<a><!-- b --></a>\n<!-- c -->\n", true},
+      {"a processing instruction before the root", head + "<?xml-stylesheet href=\"a.css\"?>\n<a><b/></a>", true},
+      {"a CDATA section holding markup", head + "<a><![CDATA[ x < y & <b/> ]]><c/><![CDATA[]]></a>", true},
+      {"a DOCTYPE whose internal subset holds \">\" and \"[\"",
+       head + "<!DOCTYPE a [\n<!-- a > b [c] -->\n<!ENTITY e \"1 > 0 [x]\">\n<?pi ] > ?>\n]>\n<a x=\"&e;\"><b/></a>", true},
+      {"text, CDATA, comments and instructions among the children",
+       head + "<!DOCTYPE a>\n<?before root?>\n<a>\n  lead &amp; text\n  <b/>\n  <!-- between -->\n  mid\n"
+              "  <![CDATA[ <kept> ]]>\n  <c><?inner data?>deep</c>\n  tail\n</a>\n<!-- after -->\n",
+       true},
+      {"an attribute default of the document type", head + "<!DOCTYPE a [<!ATTLIST b d CDATA \"dflt\">]><a><b x=\"1\"/></a>",
+       true},
       {"invalid UTF-8 in a value", head + "<a x=\"\xC3\x28\"/>", false},
       {"invalid UTF-8 in text", head + "<a>\xFF</a>", false},
       {"an overlong UTF-8 form", head + "<a x=\"\xC0\xAF\"/>", false},
@@ -153,12 +236,149 @@ TEST(DamagedFiles, WholeIsWellFormed) {
     std::string canonical;
     Canonical(tree, canonical);
     EXPECT_EQ(canonical, strict.canonical) << c.name;
+    // The texts, where they stood.
+    std::string withTexts;
+    Canonical(tree, withTexts, true);
+    EXPECT_EQ(withTexts, ReadStrictly(c.text, true).canonical) << c.name;
+    // The game's reading of a property file reads the same elements and attributes.
+    wz::core::CSettings game;
+    int scan = wz::core::kXmlScanFailed;
+    EXPECT_TRUE(wz::core::ParseXmlBuffer(game, c.text.data(), c.text.size(), wz::core::XmlDeclaration::Required, &scan))
+        << c.name;
+    EXPECT_EQ(scan, wz::core::kXmlScanComplete) << c.name;
+    std::string gameCanonical;
+    Canonical(game, gameCanonical);
+    EXPECT_EQ(gameCanonical, strict.canonical) << c.name;
   }
   // The damage the scanner cannot see is named by the strict parser, with its line.
   const std::string undefined = head + "<a>\n<b x=\"&nbsp;\"/>\n</a>\n";
   wz::core::CSettings tree;
   EXPECT_EQ(wz::core::ParseUserXml(tree, undefined.data(), undefined.size(), wz::core::XmlDeclaration::Required),
             L"is not well-formed XML: undefined entity on line 3");
+}
+
+// The entities a file declares expand to kXmlMaxEntityExpansion bytes at most, all references
+// together, counted before any is expanded; each is defined in the file itself (a reader without
+// the outside definition would drop it unseen). Past that the file is damaged and nothing of it is
+// read, by the rule for user files and by the game's reading alike.
+TEST(DamagedFiles, EntitiesAreBounded) {
+  const std::string head = "<?xml version=\"1.0\"?>\n";
+  const auto repeated = [](const std::string& text, int times) {
+    std::string out;
+    for (int i = 0; i < times; ++i) out += text;
+    return out;
+  };
+  std::string laughs = "<!ENTITY l0 \"lol\">";
+  for (int i = 1; i < 10; ++i)
+    laughs += "<!ENTITY l" + std::to_string(i) + " \"" + repeated("&l" + std::to_string(i - 1) + ";", 10) + "\">";
+  const struct {
+    const char* name;
+    std::string text;
+    const char* damage;  // the start of the reason; null: whole
+  } cases[] = {
+      {"a few small entities", head + "<!DOCTYPE a [<!ENTITY red \"255 0 0\">]><a c=\"&red;\">&red;</a>", nullptr},
+      {"8192 bytes in all",
+       head + "<!DOCTYPE a [<!ENTITY k \"" + std::string(1024, 'k') + "\">]><a x=\"" + repeated("&k;", 4) + "\">" +
+           repeated("&k;", 4) + "</a>",
+       nullptr},
+      {"8193 bytes in all",
+       head + "<!DOCTYPE a [<!ENTITY k \"" + std::string(1024, 'k') + "\"><!ENTITY one \"1\">]><a x=\"" +
+           repeated("&k;", 4) + "\">" + repeated("&k;", 4) + "&one;</a>",
+       "expands its entities to more than 8192 bytes"},
+      {"nested: a billion laughs", head + "<!DOCTYPE a [" + laughs + "]><a>&l9;</a>",
+       "expands its entities to more than 8192 bytes"},
+      {"nested in an attribute", head + "<!DOCTYPE a [" + laughs + "]><a x=\"&l5;\"/>",
+       "expands its entities to more than 8192 bytes"},
+      {"one large entity used often",
+       head + "<!DOCTYPE a [<!ENTITY big \"" + std::string(4000, 'b') + "\">]><a>" + repeated("<b x=\"&big;\"/>", 1000) +
+           "</a>",
+       "expands its entities to more than 8192 bytes"},
+      {"an entity that refers to itself", head + "<!DOCTYPE a [<!ENTITY s \"x&t;\"><!ENTITY t \"&s;\">]><a>&s;</a>",
+       "expands its entities to more than 8192 bytes"},
+      {"references in comments, instructions and CDATA are no references",
+       head + "<!DOCTYPE a [<!ENTITY big \"" + std::string(4000, 'b') + "\">]><a><!-- &big;&big;&big; -->"
+              "<?pi &big;&big;&big;?><![CDATA[&big;&big;&big;]]>&big;</a>",
+       nullptr},
+      {"an attribute default full of entities",
+       head + "<!DOCTYPE a [" + laughs + "<!ATTLIST b d CDATA \"&l7;\">]><a><b/></a>",
+       "expands its entities to more than 8192 bytes"},
+      {"an entity of an outside definition in an attribute",
+       head + "<!DOCTYPE a SYSTEM \"a.dtd\"><a x=\"1&outside;2\"/>", "uses the entity \"outside\", which it does not define"},
+      {"an entity of an outside definition in text", head + "<!DOCTYPE a SYSTEM \"a.dtd\"><a>1&outside;2</a>",
+       "uses the entity \"outside\", which it does not define"},
+      {"an outside entity", head + "<!DOCTYPE a [<!ENTITY file SYSTEM \"secret.txt\">]><a>&file;</a>",
+       "uses the entity \"file\", which it does not define"},
+      {"a declaration skipped after a parameter entity",
+       head + "<!DOCTYPE a [<!ENTITY % p \"\"> %p; <!ENTITY e \"E\">]><a x=\"&e;\"/>",
+       "uses the entity \"e\", which it does not define"},
+  };
+  for (const auto& c : cases) {
+    wz::core::CSettings tree;
+    bool parsed = true;
+    const std::wstring damage =
+        wz::core::ParseUserXml(tree, c.text.data(), c.text.size(), wz::core::XmlDeclaration::Required, &parsed);
+    wz::core::CSettings game;
+    const bool gameRead = wz::core::ParseXmlBuffer(game, c.text.data(), c.text.size());
+    if (!c.damage) {
+      EXPECT_EQ(damage, L"") << c.name;
+      EXPECT_TRUE(gameRead) << c.name;
+      std::string canonical;
+      Canonical(tree, canonical);
+      EXPECT_EQ(canonical, ReadStrictly(c.text).canonical) << c.name;
+      continue;
+    }
+    EXPECT_EQ(wz::misc::WideToUtf8(damage).rfind(c.damage, 0), 0u) << c.name << ": " << wz::misc::WideToUtf8(damage);
+    EXPECT_FALSE(parsed) << c.name;
+    EXPECT_TRUE(tree.GetChildren().empty()) << c.name;
+    EXPECT_FALSE(gameRead) << c.name;
+    EXPECT_TRUE(game.GetChildren().empty()) << c.name;
+  }
+}
+
+// What a user file reads whole with, written back through the carried copies (elements,
+// attributes and texts where they stood, and what stood around the root), reads whole again with
+// the same elements, attributes and texts: seeded byte changes of a file holding every kind of
+// text, and every cut of it.
+TEST(DamagedFiles, WhatReadsWholeIsWrittenBackWhole) {
+  const std::string good =
+      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<!DOCTYPE r [<!ENTITY e \"E&amp;\">]>\n<?tool a=\"1\"?>\n"
+      "<!-- head - note -->\n<r a=\"x &lt; &quot;y&quot; &e;\">\n  lead &amp; &#233;\n  <b c='1'>in<![CDATA[ ]]> &lt;]]&gt;</b>\n"
+      "  <!-- mid -->\n  <?pi d?>\n  tail\r\n\t</r>\n<!-- after -->\n";
+  const auto roundTrip = [](const std::string& text) {
+    wz::core::CSettings tree;
+    if (!wz::core::ParseUserXml(tree, text.data(), text.size(), wz::core::XmlDeclaration::Required).empty()) return;
+    std::string before;
+    Canonical(tree, before, true);
+    const wz::core::CSettingsGroup& root = tree.GetFirstChild();
+    const wz::misc::XmlDocumentTexts around = wz::misc::XmlDocumentTexts::Around(tree, root);
+    const wz::misc::XmlElementCopy copy = wz::misc::XmlElementCopy::Of(root);
+    wz::misc::CXmlWriter writer(true);
+    writer.Write(around.Before().c_str());
+    {
+      wz::misc::CXmlElement element(&writer, wz::misc::WideToUtf8(copy.name).c_str());
+      copy.WriteInto(element);
+    }
+    writer.Write(around.After().c_str());
+    char* buffer = nullptr;
+    std::size_t size = 0;
+    ASSERT_TRUE(writer.CopyToBuffer(buffer, size));
+    const std::string written(buffer, size);
+    std::free(buffer);
+    wz::core::CSettings again;
+    ASSERT_EQ(wz::core::ParseUserXml(again, written.data(), written.size(), wz::core::XmlDeclaration::Required), L"")
+        << text << "\nwritten as\n" << written;
+    std::string after;
+    Canonical(again, after, true);
+    EXPECT_EQ(after, before) << text << "\nwritten as\n" << written;
+  };
+  roundTrip(good);
+  for (std::size_t n = 0; n <= good.size(); ++n) roundTrip(good.substr(0, n));
+  std::mt19937 rng(174);
+  for (int round = 0; round < 3000 && !::testing::Test::HasFatalFailure(); ++round) {
+    std::string changed = good;
+    for (int k = 0; k < 3; ++k) changed[rng() % changed.size()] = "<>/\"'&=!-?[] ;xa\xC3\r\n"[rng() % 20];
+    roundTrip(changed);
+  }
 }
 
 class DamagedFileCopies : public ::testing::Test {

@@ -485,13 +485,20 @@ TEST(LogCapture, HearsItsProgramAfterTheFirstLogCallWentToADevelopersService) {
   TempFolder folder;  // the developer's runtime folder, where their service runs
   CollectingService developers;
   ASSERT_TRUE(developers.Start());
+  // The child's arguments and environment are made before the fork: between fork and exec the
+  // child may not allocate (another thread may have held the allocator's lock at the fork).
+  std::vector<std::string> variables{"WZ_LOG_CAPTURE_FRESH_RUN=1"};
+  for (char** variable = environ; *variable; ++variable) variables.emplace_back(*variable);
+  std::vector<char*> environment;
+  for (std::string& variable : variables) environment.push_back(variable.data());
+  environment.push_back(nullptr);
+  std::string program = "core_tests";
+  std::string filter = "--gtest_filter=LogCapture.HearsItsProgramAfterTheFirstLogCallWentToADevelopersService";
+  char* const arguments[] = {program.data(), filter.data(), nullptr};
   const pid_t child = fork();
   ASSERT_GE(child, 0);
   if (child == 0) {
-    setenv("WZ_LOG_CAPTURE_FRESH_RUN", "1", 1);
-    execl("/proc/self/exe", "core_tests",
-          "--gtest_filter=LogCapture.HearsItsProgramAfterTheFirstLogCallWentToADevelopersService",
-          static_cast<char*>(nullptr));
+    execve("/proc/self/exe", arguments, environment.data());
     _exit(127);
   }
   int status = 0;

@@ -165,18 +165,20 @@ TEST(SettingsXml, NamedObjectEdges) {
 
 TEST(SettingsXml, IrregularitiesAfterTheDeclarationKeepWhatWasRead) {
   CSettings s;
-  // Mismatched end tags, processing instructions and a stray "/" are scanned through.
+  // Mismatched end tags and a stray "/" are scanned through; a processing instruction is passed
+  // over, as expat does.
   const std::string xml = Decl("<a><b></c><d/></a><?pi x=\"1\"?><e / f=\"1\"><g/>");
   int scan = wz::core::kXmlScanFailed;
   EXPECT_TRUE(ParseXmlBuffer(s, xml.data(), xml.size(), XmlDeclaration::Required, &scan));
   EXPECT_EQ(scan, wz::core::kXmlScanStopped);  // the stop is told apart from a complete scan
   EXPECT_EQ(s.GetChild(L"a").EnumChildren(), 2);
-  EXPECT_EQ(s.GetChild(L"pi").GetValue(L"x"), L"1");
-  // The processing instruction is scanned as a start tag that stays open, so "e" is inside it.
-  EXPECT_EQ(s.GetChild(L"pi").GetFirstChild().GetId(), L"e");
+  EXPECT_EQ(s.GetChildRef(L"pi", true), nullptr);
+  EXPECT_NE(s.GetChildRef(L"e"), nullptr);
   EXPECT_EQ(s.GetChildRef(L"g", true), nullptr);  // the scan stopped at the stray "/"
 }
 
+// The scanner's own verdicts (ScanXmlBuffer; ParseXmlBuffer hands it only what expat does not read
+// whole).
 TEST(SettingsXml, TheScanTellsHowFarItRead) {
   const struct {
     std::string xml;
@@ -204,11 +206,19 @@ TEST(SettingsXml, TheScanTellsHowFarItRead) {
       {Decl("<a><b></c></a>"), wz::core::kXmlScanIrregular, 2},  // an end tag naming another element
       {Decl("<a><b></b-\n<c/></a>"), wz::core::kXmlScanIrregular, 2},  // an end tag swallowing a tag
       {Decl("<a><b></b ></a >"), wz::core::kXmlScanComplete, 2},
+      // A document type (its subset may hold ">"), instructions and CDATA sections (markup inside)
+      // are passed over whole.
+      {Decl("<!DOCTYPE a [<!ENTITY e \"x>y\"><!-- ]> --><?p ]>?>]>\n<a><b/></a>"), wz::core::kXmlScanComplete, 2},
+      {Decl("<?pi <x/>?>\n<a><?q <c/> ?><b/></a>"), wz::core::kXmlScanComplete, 2},
+      {Decl("<a><![CDATA[ <c/> & </a> ]]><b/></a>"), wz::core::kXmlScanComplete, 2},
+      {Decl("<a><![CDATA[ <c/>"), wz::core::kXmlScanFailed, 0},
+      {Decl("<!DOCTYPE a [ <b/>"), wz::core::kXmlScanFailed, 0},
+      {Decl("<a><?pi <b/>"), wz::core::kXmlScanFailed, 0},
   };
   for (const auto& c : cases) {
     CSettings s;
     int scan = -1;
-    EXPECT_EQ(ParseXmlBuffer(s, c.xml.data(), c.xml.size(), XmlDeclaration::Required, &scan),
+    EXPECT_EQ(wz::core::ScanXmlBuffer(s, c.xml.data(), c.xml.size(), XmlDeclaration::Required, &scan),
               c.scan != wz::core::kXmlScanFailed)
         << c.xml;
     EXPECT_EQ(scan, c.scan) << c.xml;
@@ -268,8 +278,9 @@ TEST(SettingsXml, NestingDepthIsBounded) {
 // Outside data never crashes or over-reads the loader (run under AddressSanitizer).
 TEST(SettingsXml, CorruptDataIsRefusedCleanly) {
   const std::string valid = DeclUtf8(
-      "<Game a=\"1\" b='x &amp; y'><named_object name=\"k\"><c v=\"&#x41;\"/></named_object>"
-      "<!-- c --><d/></Game>");
+      "<!DOCTYPE Game [<!ENTITY e \"&#x41;&amp;\"><!ENTITY f \"&e;&e;\">]><?pi x?>"
+      "<Game a=\"1\" b='x &amp; y &f;'><named_object name=\"k\"><c v=\"&#x41;\"/></named_object>"
+      "<!-- c --><![CDATA[ <z> ]]>t&e;<d/></Game>");
   // Every truncation.
   for (std::size_t n = 0; n <= valid.size(); ++n) {
     std::string cut = valid.substr(0, n);  // its own allocation, so ASan sees any over-read

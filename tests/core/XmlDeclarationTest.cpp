@@ -1,5 +1,6 @@
 // The loader with an optional XML declaration (as the brick templates' settings files are read):
-// a first tag opening with "<?" is the declaration under the usual rules, any other first tag is
+// well-formed XML is read whole with or without a declaration; of other bytes the scanner takes a
+// first tag opening with "<?" as the declaration under the usual rules and any other first tag as
 // an element; the required form is unchanged.
 
 #include <gtest/gtest.h>
@@ -24,7 +25,8 @@ TEST(XmlDeclaration, OptionalReadsAFirstTagThatIsNoDeclarationAsAnElement) {
       {"blank lines first", "\r\n  <settings a=\"1\"/>", true, "settings", false},
       {"a byte order mark first", "\xEF\xBB\xBF<settings a=\"1\"/>", true, "settings", false},
       {"a comment first", "<!-- c --><settings a=\"1\"/>", true, "settings", false},
-      {"a processing instruction without xml", "<?php ?><settings a=\"1\"/>", false, nullptr, false},
+      // Well-formed: read whole, as every reader reads it.
+      {"a processing instruction without xml", "<?php ?><settings a=\"1\"/>", true, "settings", false},
       {"a declaration too long", "<?xml" + std::string(300, ' ') + "?><settings/>", false, nullptr, false},
       {"no tag at all", "settings", false, nullptr, false},
       {"empty", "", false, nullptr, false},

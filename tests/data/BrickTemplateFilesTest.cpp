@@ -122,12 +122,13 @@ TEST_F(BrickTemplateFiles, ASettingsFileNeedsNoDeclaration) {
   struct Case {
     const char* name;
     std::string text;
+    const char* carried = "";  // what the save writes back before the root
   } const cases[] = {
       {"with the declaration", "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n" + body},
       {"without it", body},
       {"after blank lines", "\r\n\n  " + body},
       {"after a byte order mark", "\xEF\xBB\xBF" + body},
-      {"after a comment", "<!-- templates -->\n" + body},
+      {"after a comment", "<!-- templates -->\n" + body, "<!-- templates -->\r\n"},
   };
   for (const Case& c : cases) {
     WriteFile("properties/settings.xml", c.text);
@@ -138,9 +139,10 @@ TEST_F(BrickTemplateFiles, ASettingsFileNeedsNoDeclaration) {
     ASSERT_NE(registry.FindBrickTemplate(L"a1"), nullptr) << c.name;
     EXPECT_EQ(registry.FindBrickTemplate(L"a1")->GetScore(), 7) << c.name;
     EXPECT_FALSE(log.ContainsText(L"it will not be saved over")) << c.name;
-    // Saved with the declaration, and read back the same.
+    // Saved with the declaration (and the comment where it stood), and read back the same.
     ASSERT_TRUE(registry.SaveSettingsFiles()) << c.name;
-    EXPECT_EQ(ReadFile("properties/settings.xml").rfind("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<Q5Settings >", 0),
+    EXPECT_EQ(ReadFile("properties/settings.xml")
+                  .rfind(std::string("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n") + c.carried + "<Q5Settings >", 0),
               0u)
         << c.name;
     registry.LoadSettingsFiles();

@@ -26,11 +26,13 @@ using CampaignFuzz = test::GameFolderTest;
 const char* const kArchivePath = "properties/campaigns/000001.zcp";
 const char* const kInfoPath = "properties/campaigns/misc.xml";
 
+// With what a hand adds: a document type with an entity, a comment, an instruction, CDATA.
 const std::string kHeader =
-    "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<campaign ulevelid=\"3\" id=\"fuzz\" average_rating=\"2.5\" "
+    "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<!DOCTYPE campaign [<!ENTITY who \"fuzz\">]>\n<!-- by hand -->\n"
+    "<campaign ulevelid=\"3\" id=\"&who;\" average_rating=\"2.5\" "
     "flags=\"3\" guid=\"abc\" bonus_brick_template=\"b\" last_update=\"2024 1 2 3 4 5\" min_version=\"1 2\" "
-    "freelevelfile=\"3\" >\n<level id=\"a\" name=\"A\" background=\"x\" file=\"1\" />\n"
-    "<level id=\"b\" name=\"B\" background=\"y\" file=\"2\" />\n</campaign>\n";
+    "freelevelfile=\"3\" >\n<?note first?>\n<level id=\"a\" name=\"A\" background=\"x\" file=\"1\" />\n"
+    "<![CDATA[ <between/> ]]>\n<level id=\"b\" name=\"B\" background=\"y\" file=\"2\" />\n</campaign>\n";
 
 std::string ArchiveWithHeader(const std::string& header) {
   return test::ArchiveBytes({{L"1", test::LevelDocument("one")},

@@ -63,6 +63,12 @@ std::string Missing(const std::string& text, const std::string& saved) {
 // ---- the backgrounds --------------------------------------------------------------------------
 
 class UnknownContent : public wz::test::CanvasRig {
+ public:
+  q5::bge::CBackgroundWidgetPtrT Canvas(const std::wstring& name) { return NewCanvas(name); }
+  void Drop(const std::vector<q5::bge::CBackgroundWidgetPtrT>& canvases) {
+    for (const q5::bge::CBackgroundWidgetPtrT& canvas : canvases) owner->RemoveWidget(canvas.get());
+  }
+
  protected:
   void TearDown() override {
     wz::core::ClearDamagedFiles();
@@ -184,6 +190,160 @@ TEST_F(UnknownContent, TheBackgroundEditorWritesBackWhatItDoesNotKnowOrKeepsTheF
       EXPECT_EQ(q5::test::ReadBytes(path), saved);
     }
     for (const q5::bge::CBackgroundWidgetPtrT& canvas : canvases) owner->RemoveWidget(canvas.get());
+  }
+}
+
+// The background editor's reading and save, as the editor does them: the file read, a canvas per
+// background reading its element under a read record, then the save of what the canvases hold.
+// Whether the file was kept aside as passed over; `saved` is the file after the save.
+struct EditorSave {
+  bool keptAside = false;
+  std::string saved;
+};
+
+EditorSave SaveWithTheEditor(UnknownContent& rig, const std::string& path) {
+  EditorSave result;
+  q5::bge::CBackgroundsFile file(path);
+  std::vector<q5::bge::CBackgroundWidgetPtrT> canvases;
+  {
+    wz::core::CSettingsReadRecord record;
+    for (const wz::core::CSettingsGroup* element : file.Read()) {
+      canvases.push_back(rig.Canvas(element->GetValue(L"name")));
+      canvases.back()->ReadBackgroundXml(*element);
+    }
+    result.keptAside = file.KeepWhatWasPassedOver(record);
+  }
+  std::vector<std::string> texts;
+  for (const q5::bge::CBackgroundWidgetPtrT& canvas : canvases)
+    texts.push_back(q5::bge::CBackgroundsFile::ElementText(*canvas));
+  EXPECT_TRUE(file.Write(texts));
+  result.saved = q5::test::ReadBytes(path);
+  rig.Drop(canvases);
+  return result;
+}
+
+// Text a hand or another version put in the file: where the editor writes back what stood there
+// (around the root, among the root's elements, inside an element it carries) the save holds it
+// where it stood; where the canvases take an element in (a background, its paths and objects), the
+// file is kept aside as it was, and the save holds no text the file did not.
+TEST_F(UnknownContent, TheBackgroundEditorCarriesTextOrKeepsTheFileAside) {
+  const auto file = [](const std::string& before, const std::string& inRoot, const std::string& inBackground,
+                       const std::string& inUnknown, const std::string& after) {
+    return "<?xml version=\"1.0\"?>\r\n" + before + "<Backgrounds>\r\n" + inRoot +
+           "\t<background name=\"a\" setting=\"s\">\r\n" + inBackground +
+           "\t<paths>\r\n\t</paths>\r\n\t<objects>\r\n\t</objects>\r\n"
+           "\t<unknown_part>" + inUnknown + "<unknown_child/></unknown_part>\r\n\t</background>\r\n" + inRoot +
+           "\t<unknown_between/>\r\n" + inRoot + "</Backgrounds>\r\n" + after;
+  };
+  const struct {
+    const char* what;
+    std::string text;
+    bool keptAside;
+  } rows[] = {
+      {"a comment and an instruction before the root, a comment after it",
+       file("<!-- written by hand -->\r\n<?tool version=\"2\"?>\r\n", "", "", "", "<!-- the end -->\r\n"), false},
+      {"a document type with an entity",
+       file("<!DOCTYPE Backgrounds [\r\n<!ENTITY who \"Ann\">\r\n]>\r\n", "", "", "&who;", ""), false},
+      {"comments, text and CDATA among the root's elements",
+       file("", "\t<!-- a & b -->\r\n\tsome text &amp; more\r\n\t<![CDATA[ <b> & </b> ]]>\r\n", "", "", ""), false},
+      {"text inside an element the editor does not know",
+       file("", "", "", "hello <!--x--> <?pi y?> <![CDATA[<z>]]> world", ""), false},
+      {"a comment inside a background", file("", "", "\t<!-- mine -->\r\n", "", ""), true},
+      {"text inside a background", file("", "", "\tnotes\r\n", "", ""), true},
+  };
+  const std::string path = folder / "backgrounds.xml";
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.what);
+    wz::core::ClearDamagedFiles();
+    fs::remove(path + ".damaged-1");
+    q5::test::WriteBytes(path, row.text);
+    const EditorSave save = SaveWithTheEditor(*this, path);
+    EXPECT_EQ(save.keptAside, row.keptAside);
+    wz::test::XmlHoldings before;
+    wz::test::XmlHoldings after;
+    ASSERT_TRUE(wz::test::CountXmlTexts(row.text, before));
+    ASSERT_TRUE(wz::test::CountXmlTexts(save.saved, after)) << save.saved;
+    if (row.keptAside) {
+      EXPECT_EQ(q5::test::ReadBytes(path + ".damaged-1"), row.text);
+      for (const auto& [text, count] : after) EXPECT_LE(count, before[text]) << text;
+      continue;
+    }
+    EXPECT_EQ(after, before) << save.saved;
+    EXPECT_EQ(Missing(row.text, save.saved), "") << save.saved;
+    EXPECT_FALSE(fs::exists(path + ".damaged-1"));
+    // Read and written again: the same file.
+    EXPECT_EQ(SaveWithTheEditor(*this, path).saved, save.saved);
+  }
+}
+
+// A value the editor carries back holding what XML escapes reads back as it was, by the editor and
+// by the game, wherever it stands.
+TEST_F(UnknownContent, ACarriedValueIsWrittenEscaped) {
+  const std::string value = "a&amp;b &lt;c&gt; &quot;d&quot; &apos;e&apos;";
+  const std::wstring read = L"a&b <c> \"d\" 'e'";
+  const std::string text = "<?xml version=\"1.0\"?>\r\n<Backgrounds unknown_root=\"" + value + "\">\r\n"
+                           "\t<background name=\"a\" setting=\"s\" unknown_mood=\"" + value + "\">\r\n"
+                           "\t<paths>\r\n\t</paths>\r\n\t<objects>\r\n\t</objects>\r\n"
+                           "\t<unknown_part unknown_in=\"" + value + "\"/>\r\n\t</background>\r\n"
+                           "\t<unknown_between unknown_at=\"" + value + "\"/>\r\n</Backgrounds>\r\n";
+  const std::string path = folder / "backgrounds.xml";
+  q5::test::WriteBytes(path, text);
+  const EditorSave save = SaveWithTheEditor(*this, path);
+  ASSERT_FALSE(save.keptAside);
+  wz::core::CSettings editor;
+  ASSERT_EQ(wz::core::ParseUserXml(editor, save.saved.data(), save.saved.size(), wz::core::XmlDeclaration::Required),
+            L"")
+      << save.saved;
+  wz::core::CSettings game;
+  ASSERT_TRUE(game.LoadXml(wz::misc::Utf8ToWide(path)));
+  for (const wz::core::CSettings* tree : {&editor, &game}) {
+    const wz::core::CSettingsGroup& root = tree->GetChild(L"Backgrounds");
+    EXPECT_EQ(root.GetValue(L"unknown_root"), read);
+    EXPECT_EQ(root.GetChild(L"background").GetValue(L"unknown_mood"), read);
+    EXPECT_EQ(root.GetChild(L"background").GetChild(L"unknown_part").GetValue(L"unknown_in"), read);
+    EXPECT_EQ(root.GetChild(L"unknown_between").GetValue(L"unknown_at"), read);
+  }
+}
+
+// What the editor reads whole the game reads the same: a document type, an instruction before the
+// root, CDATA holding markup among the backgrounds, names written as references.
+TEST_F(UnknownContent, TheGameReadsTheBackgroundsTheEditorReads) {
+  const std::string background = "\t<background name=\"@\" setting=\"s\">\r\n\t<paths>\r\n\t</paths>\r\n"
+                                 "\t<objects>\r\n\t</objects>\r\n\t</background>\r\n";
+  const auto named = [&background](const char* name) {
+    std::string text = background;
+    text.replace(text.find('@'), 1, name);
+    return text;
+  };
+  const struct {
+    const char* what;
+    std::string text;
+  } rows[] = {
+      {"a document type", "<?xml version=\"1.0\"?>\r\n<!DOCTYPE Backgrounds [\r\n<!ELEMENT Backgrounds ANY>\r\n]>\r\n"
+                          "<Backgrounds>\r\n" + named("a") + named("b") + "</Backgrounds>\r\n"},
+      {"an instruction before the root",
+       "<?xml version=\"1.0\"?>\r\n<?xml-stylesheet href=\"b.css\"?>\r\n<Backgrounds>\r\n" + named("a") +
+           named("b") + "</Backgrounds>\r\n"},
+      {"CDATA holding markup", "<?xml version=\"1.0\"?>\r\n<Backgrounds>\r\n" + named("a") +
+                                   "\t<![CDATA[ <background name=\"x\"> ]]>\r\n" + named("b") + "</Backgrounds>\r\n"},
+      {"names given by a character reference and a declared entity",
+       "<?xml version=\"1.0\"?>\r\n<!DOCTYPE Backgrounds [\r\n<!ENTITY second \"b\">\r\n]>\r\n<Backgrounds>\r\n" +
+           named("&#97;") + named("&second;") + "</Backgrounds>\r\n"},
+  };
+  const std::string path = folder / "backgrounds.xml";
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.what);
+    q5::test::WriteBytes(path, row.text);
+    q5::bge::CBackgroundsFile file(path);
+    std::vector<std::wstring> editor;
+    for (const wz::core::CSettingsGroup* element : file.Read()) editor.push_back(element->GetValue(L"name"));
+    EXPECT_EQ(editor, (std::vector<std::wstring>{L"a", L"b"}));
+    wz::core::CSettings game;
+    ASSERT_TRUE(game.LoadXml(wz::misc::Utf8ToWide(path)));
+    std::vector<std::wstring> played;
+    for (const wz::core::SettingsGroupPtrT& element : game.GetChild(L"Backgrounds").GetChildren())
+      if (element->GetId() == L"background") played.push_back(element->GetValue(L"name"));
+    EXPECT_EQ(played, editor);
   }
 }
 

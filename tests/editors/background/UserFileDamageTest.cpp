@@ -9,14 +9,20 @@
 // the kept bytes.
 
 #include <expat.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <condition_variable>
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <mutex>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "editors/background/BackgroundsFile.h"
@@ -329,6 +335,61 @@ class UserFileDamage : public ::testing::Test {
     return readers;
   }
 
+  // A refused file is kept as it was (under "<name>.damaged-2", a copy kept before as it was, or in
+  // place, or as its archive's entry), before and after the program's two saves, which keep nothing
+  // more.
+  void ExpectKeptAndSaved(const Reader& reader, const std::string& text, const std::string& bytes,
+                          const std::string& earlier) {
+    const std::string kept = reader.path + ".damaged-2";
+    const auto keptAsItWas = [&](bool written) {
+      switch (reader.kept) {
+        case Kept::Copy:
+          EXPECT_EQ(ReadBytes(kept), bytes);
+          EXPECT_EQ(ReadBytes(reader.path + ".damaged-1"), earlier);
+          break;
+        case Kept::BeforeWrite: {
+          EXPECT_EQ(ReadBytes(reader.path + ".damaged-1"), earlier);
+          if (!written) {
+            EXPECT_EQ(ReadBytes(reader.path), bytes);
+            EXPECT_FALSE(fs::exists(kept));
+            break;
+          }
+          EXPECT_EQ(ReadBytes(kept), bytes);
+          // The path holds the program's save, whole, and (of a well-formed file) nothing made
+          // of what was not read.
+          const std::string saved = ReadBytes(reader.path);
+          wz::core::CSettings tree;
+          EXPECT_EQ(wz::core::ParseUserXml(tree, saved.data(), saved.size(), wz::core::XmlDeclaration::Required),
+                    L"");
+          std::string strict;
+          if (StrictParse(text, strict)) EXPECT_EQ(wz::test::ElementsMadeUpInSave(text, saved), "");
+          break;
+        }
+        case Kept::InPlace:
+          EXPECT_EQ(ReadBytes(reader.path), bytes);
+          EXPECT_FALSE(wz::core::MayWriteUserFile(wz::misc::Utf8ToWide(reader.path)));
+          break;
+        case Kept::Entry:
+          EXPECT_EQ(q5::test::ReadArchive(reader.path)[L"1"], text);
+          break;
+      }
+    };
+    keptAsItWas(false);
+    if (reader.save) reader.save();
+    keptAsItWas(true);
+    // Written again: nothing more is kept.
+    if (reader.save) reader.save();
+    keptAsItWas(true);
+    EXPECT_FALSE(fs::exists(reader.path + ".damaged-3"));
+  }
+
+  // What the reader's file holds now: the file, or its entry in the archive.
+  std::string SavedText(const Reader& reader) {
+    if (reader.name == "a campaign header") return q5::test::ReadArchive(reader.path)[L"header"];
+    if (reader.kept == Kept::Entry) return q5::test::ReadArchive(reader.path)[L"1"];
+    return ReadBytes(reader.path);
+  }
+
   q5::test::EffectRig rig;
   wz::test::TempFolder game;
   wz::test::TempFolder user;
@@ -386,50 +447,203 @@ TEST_F(UserFileDamage, EveryReaderReadsAFileWholeOrKeepsItAsideUnwritten) {
         continue;
       }
       ++refused;
-      const auto keptAsItWas = [&](bool written) {
-        switch (reader.kept) {
-          case Kept::Copy:
-            EXPECT_EQ(ReadBytes(kept), bytes);
-            EXPECT_EQ(ReadBytes(reader.path + ".damaged-1"), earlier);
-            break;
-          case Kept::BeforeWrite: {
-            EXPECT_EQ(ReadBytes(reader.path + ".damaged-1"), earlier);
-            if (!written) {
-              EXPECT_EQ(ReadBytes(reader.path), bytes);
-              EXPECT_FALSE(fs::exists(kept));
-              break;
-            }
-            EXPECT_EQ(ReadBytes(kept), bytes);
-            // The path holds the program's save, whole, and (of a well-formed file) nothing made
-            // of what was not read.
-            const std::string saved = ReadBytes(reader.path);
-            wz::core::CSettings tree;
-            EXPECT_EQ(wz::core::ParseUserXml(tree, saved.data(), saved.size(), wz::core::XmlDeclaration::Required),
-                      L"");
-            std::string strict;
-            if (StrictParse(c.text, strict)) EXPECT_EQ(wz::test::ElementsMadeUpInSave(c.text, saved), "");
-            break;
-          }
-          case Kept::InPlace:
-            EXPECT_EQ(ReadBytes(reader.path), bytes);
-            EXPECT_FALSE(wz::core::MayWriteUserFile(wz::misc::Utf8ToWide(reader.path)));
-            break;
-          case Kept::Entry:
-            EXPECT_EQ(q5::test::ReadArchive(reader.path)[L"1"], c.text);
-            break;
-        }
-      };
-      keptAsItWas(false);
-      if (reader.save) reader.save();
-      keptAsItWas(true);
-      // Written again: nothing more is kept.
-      if (reader.save) reader.save();
-      keptAsItWas(true);
-      EXPECT_FALSE(fs::exists(reader.path + ".damaged-3"));
+      ExpectKeptAndSaved(reader, c.text, bytes, earlier);
     }
     // The corpus makes both outcomes for every reader.
     EXPECT_GT(whole, 0) << reader.name;
     EXPECT_GT(refused, 0) << reader.name;
+  }
+}
+
+// Texts a hand or another version of the program put into a file, one per case at a line
+// boundary spread over the file: character data, a CDATA section holding markup, a comment, a
+// processing instruction; and a document type declaring an entity used in the root.
+std::vector<Case> TextCases(const std::string& good) {
+  const std::vector<std::string> lines = Lines(good);
+  const std::vector<std::pair<std::string, std::string>> kinds = {
+      {"a comment", "<!-- a note -- by hand, line @ -->"},
+      {"a processing instruction", "<?tool keep line @?>"},
+      {"character data", "a note &amp; more, line @"},
+      {"a CDATA section", "<![CDATA[if (a < b && c > d) <tag/> line @]]>"},
+  };
+  std::vector<Case> cases;
+  constexpr std::size_t kBoundaries = 12;
+  const std::size_t step = (lines.size() + kBoundaries - 1) / kBoundaries;
+  for (std::size_t at = 1; at < lines.size(); at += step) {
+    for (const auto& [what, text] : kinds) {
+      std::string line = text;
+      line.replace(line.find('@'), 1, std::to_string(at));
+      std::vector<std::string> copy = lines;
+      copy.insert(copy.begin() + static_cast<std::ptrdiff_t>(at), line + "\n");
+      cases.push_back({what + " before line " + std::to_string(at + 1), Join(copy)});
+    }
+  }
+  std::vector<std::string> copy = lines;
+  copy.insert(copy.begin() + 1, "<!DOCTYPE root [\n<!ENTITY who \"Ann &amp; Bo\">\n]>\n");
+  copy.insert(copy.begin() + 3, "&who;\n");
+  cases.push_back({"a document type with an entity", Join(copy)});
+  return cases;
+}
+
+// Each text a reader takes in is written back where it stood (the same ancestors, after the same
+// element) by the next save, and no text is written that the file did not hold; else the file is
+// refused and kept aside as it was, or (a level, which is read and played) its archive is kept
+// aside as it was by the save that drops the text, and told. Every reader carries some: what
+// stands around the root.
+TEST_F(UserFileDamage, EveryReaderCarriesItsTextsOrKeepsTheFileAside) {
+  const std::string earlier = "a copy kept before";
+  for (const Reader& reader : Readers()) {
+    // The clip files are never written; the backgrounds' writer needs the editor's canvases
+    // (UnknownContent).
+    if (!reader.save || reader.name == "backgrounds") continue;
+    int carried = 0;
+    for (const Case& c : TextCases(reader.good)) {
+      SCOPED_TRACE(reader.name + ": " + c.name);
+      RemoveWithCopies("saves/saves.xml");
+      RemoveWithCopies("saves/records.xml");
+      RemoveWithCopies("saves/options.xml");
+      RemoveWithCopies(reader.path);
+      wz::core::ClearDamagedFiles();
+      const std::string bytes = reader.bytes(c.text);
+      WriteBytes(reader.path, bytes);
+      if (reader.kept == Kept::Copy || reader.kept == Kept::BeforeWrite)
+        WriteBytes(reader.path + ".damaged-1", earlier);
+      reader.read();
+      if (HasFatalFailure()) return;
+      if (reader.refused()) {
+        ExpectKeptAndSaved(reader, c.text, bytes, earlier);
+        continue;
+      }
+      wz::test::XmlHoldings before;
+      ASSERT_TRUE(wz::test::CountXmlTexts(c.text, before)) << "taken as whole, but not well-formed:\n" << c.text;
+      reader.save();
+      const std::string saved = SavedText(reader);
+      wz::test::XmlHoldings after;
+      ASSERT_TRUE(wz::test::CountXmlTexts(saved, after)) << saved;
+      const bool earlierKept = reader.kept == Kept::Copy || reader.kept == Kept::BeforeWrite;
+      const std::string kept = reader.path + (earlierKept ? ".damaged-2" : ".damaged-1");
+      if (after == before) {
+        EXPECT_FALSE(fs::exists(kept));
+        ++carried;
+        continue;
+      }
+      // Dropped by the save: kept aside before it, told, and nothing invented.
+      EXPECT_EQ(ReadBytes(kept), bytes) << saved;
+      EXPECT_TRUE(Reported(reader.path));
+      for (const auto& [text, count] : after) EXPECT_LE(count, before[text]) << text;
+    }
+    EXPECT_GT(carried, 0) << reader.name;
+  }
+}
+
+// Entities declared by a file expand to 8 KiB of text at most, all references together, and are
+// defined in the file itself: past that (nested, or one large entity used a few times), or with a
+// reference a reader lacking the outside definition would drop, the file is refused and kept
+// aside as it was, nothing of it is read, and no save writes the expansion.
+TEST_F(UserFileDamage, EveryReaderRefusesEntitiesPastTheBound) {
+  std::string nested = "<!ENTITY e0 \"0123456789\">\n";
+  for (int i = 1; i < 10; ++i) {
+    nested += "<!ENTITY e" + std::to_string(i) + " \"";
+    for (int k = 0; k < 10; ++k) nested += "&e" + std::to_string(i - 1) + ";";
+    nested += "\">\n";
+  }
+  const struct {
+    const char* name;
+    std::string doctype;
+    std::string use;
+  } rows[] = {
+      {"nested ten levels deep", "<!DOCTYPE root [\n" + nested + "]>\n", "&e9;"},
+      {"one of 3 KB used three times",
+       "<!DOCTYPE root [\n<!ENTITY big \"" + std::string(3000, 'x') + "\">\n]>\n", "&big;&big;&big;"},
+      {"one of 100 bytes used a hundred times",
+       "<!DOCTYPE root [\n<!ENTITY line \"" + std::string(100, 'y') + "\">\n]>\n",
+       [] {
+         std::string use;
+         for (int i = 0; i < 100; ++i) use += "&line;";
+         return use;
+       }()},
+      {"one defined outside the file", "<!DOCTYPE root SYSTEM \"root.dtd\">\n", "&outside;"},
+  };
+  const std::string earlier = "a copy kept before";
+  for (const Reader& reader : Readers()) {
+    if (reader.name == "backgrounds") continue;  // refused like the others, UnknownContent
+    for (const auto& row : rows) {
+      SCOPED_TRACE(reader.name + ": " + row.name);
+      RemoveWithCopies("saves/saves.xml");
+      RemoveWithCopies("saves/records.xml");
+      RemoveWithCopies("saves/options.xml");
+      RemoveWithCopies(reader.path);
+      wz::core::ClearDamagedFiles();
+      // The references as the root's first text.
+      std::vector<std::string> lines = Lines(reader.good);
+      lines.insert(lines.begin() + 2, row.use + "\n");
+      lines.insert(lines.begin() + 1, row.doctype);
+      const std::string text = Join(lines);
+      const std::string bytes = reader.bytes(text);
+      WriteBytes(reader.path, bytes);
+      if (reader.kept == Kept::Copy || reader.kept == Kept::BeforeWrite)
+        WriteBytes(reader.path + ".damaged-1", earlier);
+      reader.read();
+      if (HasFatalFailure()) return;
+      ASSERT_TRUE(reader.refused());
+      ExpectKeptAndSaved(reader, text, bytes, earlier);
+      // What the program writes there is its own: no expansion in it.
+      if (reader.kept != Kept::Entry && reader.kept != Kept::InPlace)
+        EXPECT_LT(SavedText(reader).size(), reader.good.size() + wz::core::kXmlMaxEntityExpansion);
+    }
+  }
+}
+
+// A named pipe at a user file's path, or a link to one: the reader never opens it (which would
+// wait for a writer), tells of it, and no save replaces it.
+TEST_F(UserFileDamage, AUserFileThatIsNoRegularFileIsNeitherReadNorReplaced) {
+  fs::create_directories("elsewhere");
+  for (const Reader& reader : Readers()) {
+    if (reader.kept == Kept::Entry) continue;  // the campaign header's archive is tried already
+    for (const bool linked : {false, true}) {
+      SCOPED_TRACE(reader.name + (linked ? ": a link to a named pipe" : ": a named pipe"));
+      RemoveWithCopies("saves/saves.xml");
+      RemoveWithCopies("saves/records.xml");
+      RemoveWithCopies("saves/options.xml");
+      RemoveWithCopies(reader.path);
+      fs::remove("elsewhere/pipe");
+      wz::core::ClearDamagedFiles();
+      const std::string pipe = linked ? "elsewhere/pipe" : reader.path;
+      ASSERT_EQ(mkfifo(pipe.c_str(), 0644), 0);
+      if (linked) fs::create_symlink(fs::absolute(pipe), reader.path);
+      // Should the reader open the pipe, a writer comes after a while, so that the test ends.
+      std::mutex lock;
+      std::condition_variable changed;
+      bool readerDone = false;
+      bool hadToOpen = false;
+      std::thread writer([&] {
+        std::unique_lock<std::mutex> guard(lock);
+        if (changed.wait_for(guard, std::chrono::seconds(30), [&] { return readerDone; })) return;
+        hadToOpen = true;
+        guard.unlock();
+        const int fd = open(pipe.c_str(), O_WRONLY);
+        if (fd >= 0) close(fd);
+      });
+      reader.read();
+      {
+        std::lock_guard<std::mutex> guard(lock);
+        readerDone = true;
+      }
+      changed.notify_all();
+      writer.join();
+      EXPECT_FALSE(hadToOpen) << "the reader waited 30 s on the named pipe";
+      EXPECT_TRUE(reader.refused());
+      if (reader.save) {
+        reader.save();
+        reader.save();
+      }
+      struct stat st;
+      ASSERT_EQ(lstat(pipe.c_str(), &st), 0);
+      EXPECT_TRUE(S_ISFIFO(st.st_mode));
+      ASSERT_EQ(lstat(reader.path.c_str(), &st), 0);
+      EXPECT_EQ(S_ISLNK(st.st_mode), linked);
+      fs::remove(reader.path);
+    }
   }
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // What the user-file tests share: a text cut into its lines (each with its end) and joined again,
-// and expat's count of what a text holds, the judge of what a save kept.
+// and expat's count of what a text holds (elements, attributes, texts), the judge of what a save
+// kept.
 
 #include <expat.h>
 
@@ -50,6 +51,88 @@ inline bool CountXmlHoldings(const std::string& text, bool values, XmlHoldings& 
   Walk walk{values, {}, {}};
   XML_SetUserData(parser, &walk);
   XML_SetElementHandler(parser, &Walk::Start, &Walk::End);
+  const bool ok = XML_Parse(parser, text.data(), static_cast<int>(text.size()), 1) == XML_STATUS_OK;
+  XML_ParserFree(parser);
+  held = std::move(walk.held);
+  return ok;
+}
+
+// How often each text stands in the document, with where it stands: the names of its ancestors,
+// the name of the element before it among its siblings ("^" for none), its kind and content
+// ("Backgrounds | after background | comment: note"). Character data is counted without the
+// spacing around it (none that is only spacing); the document type by its name. False when expat
+// finds the text not well-formed.
+inline bool CountXmlTexts(const std::string& text, XmlHoldings& held) {
+  struct Walk {
+    std::vector<std::string> path;
+    std::vector<std::string> previous{"^"};  // per open level: the last element closed in it
+    std::string characters;
+    bool inDoctype = false;  // comments and instructions there belong to the document type
+    XmlHoldings held;
+    std::string Where() const {
+      std::string where;
+      for (const std::string& name : path) where += (where.empty() ? "" : " > ") + name;
+      return where + " | after " + previous.back() + " | ";
+    }
+    void Flush() {
+      const std::size_t first = characters.find_first_not_of(" \t\r\n");
+      if (first != std::string::npos) {
+        const std::size_t last = characters.find_last_not_of(" \t\r\n");
+        ++held[Where() + "text: " + characters.substr(first, last - first + 1)];
+      }
+      characters.clear();
+    }
+    static Walk& Of(void* data) { return *static_cast<Walk*>(data); }
+    static void Start(void* data, const XML_Char* name, const XML_Char**) {
+      Walk& walk = Of(data);
+      walk.Flush();
+      walk.path.push_back(name);
+      walk.previous.push_back("^");
+    }
+    static void End(void* data, const XML_Char* name) {
+      Walk& walk = Of(data);
+      walk.Flush();
+      walk.path.pop_back();
+      walk.previous.pop_back();
+      walk.previous.back() = name;
+    }
+    static void Characters(void* data, const XML_Char* s, int length) {
+      Of(data).characters.append(s, static_cast<std::size_t>(length));
+    }
+    static void StartCData(void* data) { Of(data).Flush(); }
+    static void EndCData(void* data) {
+      Walk& walk = Of(data);
+      ++walk.held[walk.Where() + "cdata: " + walk.characters];
+      walk.characters.clear();
+    }
+    static void Comment(void* data, const XML_Char* s) {
+      Walk& walk = Of(data);
+      if (walk.inDoctype) return;
+      walk.Flush();
+      ++walk.held[walk.Where() + "comment: " + s];
+    }
+    static void Instruction(void* data, const XML_Char* target, const XML_Char* s) {
+      Walk& walk = Of(data);
+      if (walk.inDoctype) return;
+      walk.Flush();
+      ++walk.held[walk.Where() + "instruction: " + target + (s && *s ? std::string(" ") + s : "")];
+    }
+    static void Doctype(void* data, const XML_Char* name, const XML_Char*, const XML_Char*, int) {
+      Walk& walk = Of(data);
+      ++walk.held[walk.Where() + "doctype: " + name];
+      walk.inDoctype = true;
+    }
+    static void DoctypeEnd(void* data) { Of(data).inDoctype = false; }
+  };
+  XML_Parser parser = XML_ParserCreate("UTF-8");
+  Walk walk;
+  XML_SetUserData(parser, &walk);
+  XML_SetElementHandler(parser, &Walk::Start, &Walk::End);
+  XML_SetCharacterDataHandler(parser, &Walk::Characters);
+  XML_SetCdataSectionHandler(parser, &Walk::StartCData, &Walk::EndCData);
+  XML_SetCommentHandler(parser, &Walk::Comment);
+  XML_SetProcessingInstructionHandler(parser, &Walk::Instruction);
+  XML_SetDoctypeDeclHandler(parser, &Walk::Doctype, &Walk::DoctypeEnd);
   const bool ok = XML_Parse(parser, text.data(), static_cast<int>(text.size()), 1) == XML_STATUS_OK;
   XML_ParserFree(parser);
   held = std::move(walk.held);
