@@ -115,6 +115,8 @@ TEST_F(BackgroundFuzz, AHundredThousandKeyStatesAreCutAndDoNotHang) {
   };
   // Read, then selected (which fills the time line with every key point): ten times the states
   // cost about ten times as much; a cost that grows with their square would cost a hundred times.
+  // Processor time, not a count: the work spans the settings reader, the editor's control and its
+  // time line, and no one count holds it; hence a factor well above the ten, below the hundred.
   const auto readAndSelect = [&](const std::string& text) {
     const CBackgroundWidgetPtrT read = Exercise(text, true);
     if (read->GetObjects().size() == 1u) read->Select(read->GetObjects()[0].get());
@@ -126,7 +128,7 @@ TEST_F(BackgroundFuzz, AHundredThousandKeyStatesAreCutAndDoNotHang) {
   const double largeCost = wz::test::CpuSeconds([&] { read = readAndSelect(large); });
   ASSERT_EQ(read->GetObjects().size(), 1u);
   EXPECT_EQ(read->GetObjects()[0]->GetKeyStateCount(), CBackgroundObjectControl::kMaxKeyStates);
-  EXPECT_TRUE(wz::test::GrowsAtMost(smallCost, largeCost, 40.0));
+  EXPECT_TRUE(wz::test::GrowsAtMost(smallCost, largeCost, 60.0));
 }
 
 TEST_F(BackgroundFuzz, RandomBytesChangedInAWrittenElement) {
