@@ -4,11 +4,13 @@
 #include <string>
 
 #include "app/Q5App.h"
+#include "editors/brick/MainWindow.h"
 #include "framework/base/TextConv.h"
 #include "framework/core/Settings.h"
 #include "framework/core/SettingsGroup.h"
 #include "framework/graphics/Font.h"
 #include "framework/graphics/ImageCodecs.h"
+#include "game/data/Campaign.h"
 #include "platform/os/File.h"
 #include "platform/os/FileSystem.h"
 #include "script/Lua.h"
@@ -45,7 +47,7 @@ std::wstring ParseProblem(const std::wstring& path, CSettingsGroup& target) {
   if (!wz::core::ParseXmlBuffer(target, bytes.data(), bytes.size(), wz::core::XmlDeclaration::Required, &scan))
     return L"is damaged: it is not an XML file the game can read";
   if (scan == wz::core::kXmlScanStopped) return L"is damaged: it stops at a stray \"/\" inside a tag";
-  if (scan == wz::core::kXmlScanUnclosed) return L"is damaged: it ends before its elements close (cut short?)";
+  if (scan == wz::core::kXmlScanUnclosed) return L"is damaged: it ends before its elements close, as if cut short";
   return std::wstring();
 }
 
@@ -118,33 +120,77 @@ void CheckFonts(const CSettings& settings, const std::wstring& fontsFile, std::v
   if (count == 0) problems.push_back({fontsFile, L"names no font"});
 }
 
-// The layouts of kGameLayouts that the "GUI" group of the settings lacks, named against the file
-// that should hold them.
-void CheckGameLayouts(const CSettings& settings, const std::wstring& guiFile, std::vector<StartFileProblem>& problems) {
+// Where the box says a window is needed.
+const wchar_t* NeededBy(LayoutFor shows) {
+  switch (shows) {
+    case LayoutFor::Game:
+      return L"the game is played through";
+    case LayoutFor::LevelEditor:
+      return L"the level editor is shown in";
+    case LayoutFor::BrickTemplateEditor:
+      return L"the brick-template editor is shown in";
+    case LayoutFor::BackgroundEditor:
+      return L"the background editor is shown in";
+  }
+  return L"";
+}
+
+// The layouts of kRequiredLayouts the mode needs that the "GUI" group of the settings lacks, named
+// against the file that should hold them.
+void CheckLayouts(const CSettings& settings, bool backgroundEditor, const std::wstring& guiFile,
+                  std::vector<StartFileProblem>& problems) {
   const CSettingsGroup* gui = settings.GetChildRef(L"GUI");
-  for (const GameLayout& layout : kGameLayouts) {
-    const bool found =
-        gui && (layout.id[0] == L'\0' ? gui->GetChildRef(layout.element, true) != nullptr
+  for (const RequiredLayout& layout : kRequiredLayouts) {
+    if ((layout.shows == LayoutFor::BackgroundEditor) != backgroundEditor) continue;
+    const bool byName = layout.id[0] == L'\0';
+    const bool found = gui && (byName ? gui->GetChildRef(layout.element, true) != nullptr
                                       : gui->GetChildByAttributeRef(layout.element, L"id", layout.id, false) != nullptr);
     if (!found)
-      problems.push_back({guiFile, std::wstring(L"lacks the ") +
-                                       (layout.id[0] == L'\0' ? std::wstring(L"game window (\"") + layout.element + L"\")"
-                                                              : std::wstring(L"window \"") + layout.id + L"\"") +
-                                       L", which the game is played through"});
+      problems.push_back({guiFile, (byName ? std::wstring(L"lacks the element \"") + layout.element
+                                           : std::wstring(L"lacks the window \"") + layout.id) +
+                                       L"\", which " + NeededBy(layout.shows)});
   }
+}
+
+// What the game cannot play a level without: the constants, and the templates of the board and
+// the balls.
+void CheckPlayElements(const CSettings& settings, std::vector<StartFileProblem>& problems) {
+  const CSettingsGroup* templates = settings.GetChildRef(L"Templates");
+  for (const RequiredTemplate& required : kRequiredTemplates)
+    if (!templates || !templates->GetChildByAttributeRef(required.element, L"id", required.id, false))
+      problems.push_back({L"properties/Templates.xml", std::wstring(L"lacks the ") + required.element + L" \"" +
+                                                           required.id + L"\", which " + required.makes +
+                                                           L" is made from"});
+  if (!settings.GetChildRef(L"Constants"))
+    problems.push_back({L"properties/constants.xml", L"holds no \"Constants\" element, which play is set up from"});
 }
 
 }  // namespace
 
-const GameLayout kGameLayouts[11] = {
-    {L"q5_game_window", L""},       {L"window", L"menu_main"},       {L"window", L"menu_profiles"},
-    {L"window", L"menu_options"},   {L"window", L"menu_records"},    {L"window", L"menu_credits"},
-    {L"window", L"menu_campaigns"}, {L"window", L"menu_difficulty"}, {L"window", L"menu_pause"},
-    {L"window", L"menu_win"},       {L"window", L"menu_lose"},
+const RequiredLayout kRequiredLayouts[14] = {
+    {L"q5_game_window", L"", LayoutFor::Game},
+    {L"window", L"menu_main", LayoutFor::Game},
+    {L"window", L"menu_profiles", LayoutFor::Game},
+    {L"window", L"menu_options", LayoutFor::Game},
+    {L"window", L"menu_records", LayoutFor::Game},
+    {L"window", L"menu_credits", LayoutFor::Game},
+    {L"window", L"menu_campaigns", LayoutFor::Game},
+    {L"window", L"menu_difficulty", LayoutFor::Game},
+    {L"window", L"menu_pause", LayoutFor::Game},
+    {L"window", L"menu_win", LayoutFor::Game},
+    {L"window", L"menu_lose", LayoutFor::Game},
+    {L"q5_le_window", L"", LayoutFor::LevelEditor},
+    {L"window", be::CMainWindow::kWindowId, LayoutFor::BrickTemplateEditor},
+    {L"window", L"bge_main_window", LayoutFor::BackgroundEditor},
 };
 
-const wchar_t* const kPlayFiles[3] = {L"properties/Templates.xml", L"properties/ball_resources.xml",
-                                      L"properties/board_resources.xml"};
+const RequiredTemplate kRequiredTemplates[2] = {
+    {L"board_template", le::CCampaign::kDefaultBoardTemplateId, L"the board"},
+    {L"ball_template", le::CCampaign::kDefaultBallTemplateId, L"every ball"},
+};
+
+const wchar_t* const kPlayFiles[4] = {L"properties/constants.xml", L"properties/Templates.xml",
+                                      L"properties/ball_resources.xml", L"properties/board_resources.xml"};
 
 std::vector<StartFileProblem> FindStartFileProblems(bool backgroundEditor) {
   std::vector<StartFileProblem> problems;
@@ -160,11 +206,13 @@ std::vector<StartFileProblem> FindStartFileProblems(bool backgroundEditor) {
   }
   // Without any font group the fonts are the required file's that should have held them.
   if (fontsFile.empty()) fontsFile = CQ5App::kFontsFile;
-  // The fonts name their pictures through the required files: with one of those broken, what the
-  // fonts lack would only follow from it.
-  if (problems.empty()) CheckFonts(settings, fontsFile, problems);
-  // Only a whole layout file can be asked for the layouts it holds.
-  if (problems.empty() && !backgroundEditor) CheckGameLayouts(settings, L"properties/gui.xml", problems);
+  // The fonts name their pictures through the required files, and only whole files can be asked
+  // for the elements they hold: with one of those broken, what is lacking would only follow from it.
+  if (problems.empty()) {
+    CheckFonts(settings, fontsFile, problems);
+    CheckLayouts(settings, backgroundEditor, L"properties/gui.xml", problems);
+    if (!backgroundEditor) CheckPlayElements(settings, problems);
+  }
   const std::wstring script = backgroundEditor ? CQ5App::kEditorMainScript : CQ5App::kGameMainScript;
   std::string bytes;
   std::wstring problem = ReadProblem(script, bytes);

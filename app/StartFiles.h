@@ -1,12 +1,14 @@
 #pragma once
-// The game-folder files the program cannot show its first screen without, checked by the entry
+// The game-folder files and elements the program cannot be used without, checked by the entry
 // point in the game folder before it makes the application: the property files the program marks
-// as required (the windows, their templates, the pictures and fonts loaded first), for the game
-// the files and layouts it is played through, every font of
-// the "Fonts" group with its description file and its glyph picture (decoded), and the mode's
-// main script (compiled, not run). Checking first means that a missing or damaged file is named
-// before anything else happens: no window, no player file read or written. A main script whose
-// run stops at start-up is the application's to report (CQ5App::RunMainScript).
+// as required (the windows, their templates, the pictures and fonts loaded first), every font of
+// the "Fonts" group with its description file and its glyph picture (decoded), the windows of the
+// mode (for the game its window, its menus and the windows of the level and brick-template editors
+// its menu opens; for "bge" the background editor's), for the game the board's and the ball's
+// templates and the constants, and the mode's main script (compiled, not run). Checking first
+// means that a missing or damaged file is named before anything else happens: no window, no
+// player file read or written. A main script whose run stops at start-up is the application's to
+// report (CQ5App::RunMainScript).
 //
 // Main thread, before the application exists.
 
@@ -22,21 +24,36 @@ struct StartFileProblem {
   std::wstring reason;
 };
 
-// The layouts of the "GUI" group the game is played through: the game window and the menus its
-// main script opens, as element name and id (the game window is found by its element alone).
-struct GameLayout {
+// What a window of the "GUI" group is shown for. The background editor's window is needed in the
+// program's "bge" mode, the others in the game's (whose menus open the level editor, which opens
+// the brick-template editor).
+enum class LayoutFor { Game, LevelEditor, BrickTemplateEditor, BackgroundEditor };
+
+// A window the program cannot do without: an element of the "GUI" group found by its name alone
+// (`id` empty, as the game window is) or a "window" element of that id.
+struct RequiredLayout {
   const wchar_t* element;
   const wchar_t* id;
+  LayoutFor shows;
 };
-extern const GameLayout kGameLayouts[11];
+extern const RequiredLayout kRequiredLayouts[14];
+
+// The templates of the "Templates" group the game makes its board and balls from, as element name
+// and id (the campaigns' default ones).
+struct RequiredTemplate {
+  const wchar_t* element;
+  const wchar_t* id;
+  const wchar_t* makes;  // what is made from it, for the box ("the board")
+};
+extern const RequiredTemplate kRequiredTemplates[2];
 
 // The property files the game cannot be played without beside those the program needs for its
-// first screen: the board's and the ball's templates and their pictures.
-extern const wchar_t* const kPlayFiles[3];
+// first screen: the constants, the board's and the ball's templates and their pictures.
+extern const wchar_t* const kPlayFiles[4];
 
 // The problems in the current folder, in the order the program would meet them; empty when it
-// can start. `backgroundEditor` selects the background editor's main script; the game (not the
-// editor) also needs the play files and every layout of kGameLayouts in "properties/gui.xml".
+// can start. `backgroundEditor` selects the background editor's mode: its main script and window;
+// the game needs its own windows, the play files, the required templates and the "Constants" group.
 std::vector<StartFileProblem> FindStartFileProblems(bool backgroundEditor);
 
 // The text of the message box: what cannot start, each problem with the file's full path in

@@ -17,6 +17,9 @@ constexpr const char* kSpecials = "^$*+?.([%-";
 constexpr int kMaxDepth = 200;
 // Steps are handed to the host in batches, so that counting costs next to nothing.
 constexpr long kChargeBatch = 4096;
+// Characters of a pattern's text walked per step: a "[...]" class is walked whole each time a
+// character is tried on it and each time the matcher steps over it to find its end.
+constexpr long kClassCharsPerStep = 8;
 
 ChargeFn g_Charge = nullptr;
 
@@ -123,11 +126,16 @@ bool MatchBracketClass(int c, const char* p, const char* ec) {
   return !sig;
 }
 
-bool SingleMatch(int c, const char* p, const char* ep) {
+// The steps of walking the pattern item from `p` to `ep`: a class's length, nothing for others.
+long ClassWork(const char* p, const char* ep) { return *p == '[' ? static_cast<long>(ep - p) / kClassCharsPerStep : 0; }
+
+bool SingleMatch(MatchState* ms, int c, const char* p, const char* ep) {
   switch (*p) {
     case '.': return true;
     case kEscape: return MatchClass(c, Byte(*(p + 1)));
-    case '[': return MatchBracketClass(c, p, ep - 1);
+    case '[':
+      ms->Step(ClassWork(p, ep));
+      return MatchBracketClass(c, p, ep - 1);
     default: return Byte(*p) == c;
   }
 }
@@ -153,7 +161,7 @@ const char* MatchBalance(MatchState* ms, const char* s, const char* p) {
 
 const char* MaxExpand(MatchState* ms, const char* s, const char* p, const char* ep) {
   std::ptrdiff_t i = 0;
-  while (s + i < ms->srcEnd && SingleMatch(Byte(s[i]), p, ep)) {
+  while (s + i < ms->srcEnd && SingleMatch(ms, Byte(s[i]), p, ep)) {
     ms->Step();
     i++;
   }
@@ -168,7 +176,7 @@ const char* MaxExpand(MatchState* ms, const char* s, const char* p, const char* 
 const char* MinExpand(MatchState* ms, const char* s, const char* p, const char* ep) {
   for (;;) {
     if (const char* result = Match(ms, s, ep + 1)) return result;
-    if (s < ms->srcEnd && SingleMatch(Byte(*s), p, ep)) {
+    if (s < ms->srcEnd && SingleMatch(ms, Byte(*s), p, ep)) {
       s++;
     } else {
       return nullptr;
@@ -241,6 +249,8 @@ const char* Match(MatchState* ms, const char* s, const char* p) {
           p += 2;
           if (*p != '[') luaL_error(ms->L, "missing '[' after '%%f' in pattern");
           const char* ep = ClassEnd(ms, p);
+          // The class's end found, then the class tried on two characters.
+          ms->Step(3 * ClassWork(p, ep));
           const char previous = s == ms->srcInit ? '\0' : *(s - 1);
           const char current = s < ms->srcEnd ? *s : '\0';
           if (MatchBracketClass(Byte(previous), p, ep - 1) || !MatchBracketClass(Byte(current), p, ep - 1))
@@ -262,7 +272,8 @@ const char* Match(MatchState* ms, const char* s, const char* p) {
         break;
     }
     const char* ep = ClassEnd(ms, p);
-    const bool m = s < ms->srcEnd && SingleMatch(Byte(*s), p, ep);
+    ms->Step(ClassWork(p, ep));
+    const bool m = s < ms->srcEnd && SingleMatch(ms, Byte(*s), p, ep);
     switch (*ep) {
       case '?':
         if (m) {
@@ -341,6 +352,8 @@ int FindOrMatch(lua_State* L, bool find) {
   }
   MatchState ms;
   InitState(ms, L, s, ls);
+  // The pattern is looked through for special characters first.
+  if (find) ms.Step(static_cast<long>(lp / 16));
   if (find && (lua_toboolean(L, 4) || std::strpbrk(p, kSpecials) == nullptr)) {
     const char* found = FindPlain(&ms, s + init, ls - static_cast<std::size_t>(init), p, lp);
     ms.Flush();

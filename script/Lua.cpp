@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <climits>
 #include <cstdarg>
 #include <cstdlib>
 #include <cstdint>
@@ -82,15 +83,13 @@ class SizeClasses {
   std::array<std::uint32_t, kBlockClasses> m_Counts{};
   std::uint64_t m_Present = 0;
 };
-// The texts whose hash leaves bytes out (32 characters and more), as Lua 5.1 lays a text's block
-// out: a header of kTextHeader bytes (next, type, mark, reserved, hash at kTextHashAt, length at
-// kTextLengthAt), the characters and a zero. The layout is checked when a host starts tracking.
+// A text's block as Lua 5.1 lays it out: a header of kTextHeader bytes (next, type, mark,
+// reserved, hash at kTextHashAt, length at kTextLengthAt), the characters and a zero. The layout
+// is checked when a host starts tracking.
 constexpr std::size_t kTextHeader = 24;
 constexpr std::size_t kTextTypeAt = 8;
 constexpr std::size_t kTextHashAt = 12;
 constexpr std::size_t kTextLengthAt = 16;
-constexpr std::size_t kLongText = 32;
-constexpr unsigned kMaxSharedHash = 64;
 // Lua 5.1 finds a text by walking the chain of its bucket in the string table (the hash modulo
 // the table's size: a power of two, at least 32, and never below the number of texts) and
 // comparing every text of the same length byte by byte, so one instruction that makes or finds a
@@ -98,11 +97,14 @@ constexpr unsigned kMaxSharedHash = 64;
 // (kTextStepWeight bytes' worth, a chain's nodes lie apart in memory) and its characters. The
 // weights are summed by hash modulo each of kTextClassCounts: the sums modulo n bound every
 // bucket's walk once the table holds n texts or more, modulo 32 always. The heaviest sum bounds
-// what one instruction walks, and shrinks the slice as the largest block does.
+// what one instruction walks, and shrinks the slice as the largest block does. Texts of one hash
+// share a bucket at every size of the table: a new one was compared with each of them before it
+// was made, and is charged that walk, a step for each kTextStepWeight of their weights.
 constexpr std::size_t kTextStepWeight = 256;
 constexpr std::array<std::size_t, 3> kTextClassCounts = {32, 512, 4096};
-// The host's own record of a text, counted against the cap with the state's memory.
-constexpr std::size_t kTextRecordBytes = 48;
+// The host's own records of a text (by block, and its hash's), counted against the cap with the
+// state's memory.
+constexpr std::size_t kTextRecordBytes = 96;
 
 // The allocator's own record of a state: what it holds, its cap, and the budget of its scripts.
 // It lives as long as the state (the allocator runs until lua_close ends).
@@ -123,12 +125,16 @@ struct CLua::Limits {
   // A per-frame host reports once per period.
   bool reported = false;
 
-  // The period's processor time: its finished runs' and the running one's (0 limit: none).
+  // The period's processor time (0 limit: none): what its runs took of the thread's CPU clock
+  // once the period is measured, and the monotonic time of its runs before that, which counts
+  // as none (see PastTimeLimit).
   std::int64_t timeLimitNs = 0;
   std::int64_t periodNs = 0;
+  std::int64_t unmeasuredNs = 0;
+  bool measured = false;          // every run reads the CPU clock as it starts and ends
   std::int64_t runWallStart = 0;  // monotonic time the outermost run began
-  std::int64_t runCpuStart = 0;   // the thread's CPU time then, once read
-  bool runCpuRead = false;
+  std::int64_t runCpuStart = 0;   // the thread's CPU time from which the run is measured
+  bool runCpuRead = false;        // the run is measured
   std::int64_t lastWall = 0;      // monotonic time of the last CPU reading
   std::int64_t lastRunNs = 0;     // the run's CPU time at that reading
   bool timedOut = false;
@@ -154,14 +160,20 @@ struct CLua::Limits {
 
   // Texts by Lua's hash. A block is read back as a text once Lua has filled it (at the
   // allocator's next call or the next look at the budget). Lua 5.1 hashes at most 32 of a text's
-  // bytes, so long texts that differ only in the others share one hash, and each new text of that
-  // hash is compared with all of them inside one instruction: past kMaxSharedHash long texts of
-  // one hash the state's scripts are stopped for good. Every text is weighed by its hash's classes.
+  // bytes, so long texts that differ only in the others share one hash (labels of one format do
+  // by the hundred), and each new text of that hash is compared with all of them inside one
+  // instruction: the run that made it pays for that walk. Every text is weighed by its hash's
+  // classes.
   bool trackTexts = false;
   void* pendingBlock = nullptr;
   std::size_t pendingSize = 0;
+  bool pendingInRun = false;  // made by a run, which pays for its walk
   std::unordered_map<const void*, unsigned> texts;  // every text counted, by block, with its hash
-  std::unordered_map<unsigned, unsigned> textsByHash;  // long texts
+  struct SharedHash {
+    std::size_t count = 0;
+    std::size_t weight = 0;  // kTextStepWeight and the characters of each
+  };
+  std::unordered_map<unsigned, SharedHash> textsByHash;
   struct TextClasses {
     std::vector<std::size_t> weights;
     // How many of the weights reach kTrackedBlock, by size class (as the blocks).
@@ -169,8 +181,6 @@ struct CLua::Limits {
   };
   std::array<TextClasses, kTextClassCounts.size()> textClasses;
   std::size_t tracking = 0;  // bytes of the records, counted against the cap
-  bool halted = false;
-  bool haltReported = false;
   void ReadPendingText();
   void ForgetText(void* block, std::size_t size);
   void WeighText(unsigned hash, std::size_t size, bool add);
@@ -211,17 +221,15 @@ int SliceFor(const CLua::Limits& limits) {
 constexpr const char* kStopText = " without waiting";
 // The report of a run stopped by its budget (of instructions, or of time); `script` names the
 // function it began with, if known.
-std::string StopText(const std::string& owner, int budget, const std::string& script, std::int64_t timeNs = 0,
-                     bool flood = false) {
-  const std::string over = flood        ? "over its limit of " + std::to_string(kMaxSharedHash) + " texts sharing one hash"
-                           : timeNs > 0 ? "over its time of " + std::to_string(timeNs / 1000000) + " ms a frame"
-                                        : "over its budget of " + std::to_string(budget) + " instructions";
+std::string StopText(const std::string& owner, int budget, const std::string& script, std::int64_t timeNs = 0) {
+  const std::string over = timeNs > 0 ? "over its time of " + std::to_string(timeNs / 1000000) + " ms a frame"
+                                      : "over its budget of " + std::to_string(budget) + " instructions";
   return (owner.empty() ? std::string("Script") : owner) + ": script " + (script.empty() ? "" : "\"" + script + "\" ") +
          "stopped: " + over + kStopText;
 }
 // The stop text for the state's present reason.
 std::string StopTextOf(const CLua::Limits& limits, const std::string& owner, int budget, const std::string& script) {
-  return StopText(owner, budget, script, limits.timedOut ? limits.timeLimitNs : 0, limits.halted);
+  return StopText(owner, budget, script, limits.timedOut ? limits.timeLimitNs : 0);
 }
 // Lua's text for a failed allocation.
 constexpr const char* kOutOfMemoryText = "not enough memory";
@@ -234,29 +242,32 @@ int ClassOf(std::size_t size) {
   return c;
 }
 
-// Whether the period's runs have used up their time. Reads the monotonic clock, and the thread's
-// CPU clock (a system call) only when the monotonic time since its last reading could have taken
-// the runs past the limit: a thread's CPU time never runs faster than the monotonic clock. Until a
-// run has lasted kCpuAnchorNs it counts its monotonic time (never less than its processor time)
-// and leaves the CPU clock alone: the runs of a level's frame are far shorter, and read it never.
-constexpr std::int64_t kCpuAnchorNs = 1000000;
+// Whether the period's runs have used up their time, on the thread's CPU clock. Reading it is a
+// system call, so the monotonic clock (which a thread's processor time never outruns) decides
+// when it is read: a period's runs are not measured until their monotonic time reaches
+// UnmeasuredNs, and that stretch counts as no time at all (a level's frames of script work are
+// far shorter, and never read the CPU clock); from then on every run reads it as it starts and
+// ends, and a look reads it only when the monotonic time since the last reading could have taken
+// the period past its limit. So a busy machine, which stretches the monotonic time alone, never
+// stops a run early, and the period's runs together never take more than the limit and the
+// unmeasured stretch, however short each of them is.
+constexpr std::int64_t kUnmeasuredNs = 1000000;
+std::int64_t UnmeasuredNs(const CLua::Limits& limits) { return std::min(kUnmeasuredNs, limits.timeLimitNs / 4); }
+
 bool PastTimeLimit(CLua::Limits& limits) {
   limits.ReadPendingText();
-  if (limits.timedOut || limits.halted) return true;
+  if (limits.timedOut) return true;
   if (limits.timeLimitNs <= 0 || limits.runs == 0) return false;
   limits.unchecked = 0;
   const std::int64_t wall = limits.clock.monotonic();
   if (!limits.runCpuRead) {
-    // The run's time so far is taken as its monotonic time; past the anchor, its processor time
-    // is counted from here on.
-    limits.lastRunNs = wall - limits.runWallStart;
-    limits.lastWall = wall;
-    if (limits.lastRunNs < kCpuAnchorNs) {
-      limits.timedOut = limits.periodNs + limits.lastRunNs >= limits.timeLimitNs;
-      return limits.timedOut;
-    }
-    limits.runCpuStart = limits.clock.cpu() - limits.lastRunNs;
+    // Nothing of the period is measured yet: its processor time is below its monotonic time.
+    if (limits.unmeasuredNs + (wall - limits.runWallStart) < UnmeasuredNs(limits)) return false;
+    limits.runCpuStart = limits.clock.cpu();
     limits.runCpuRead = true;
+    limits.measured = true;
+    limits.lastRunNs = 0;
+    limits.lastWall = wall;
   }
   if (limits.periodNs + limits.lastRunNs + (wall - limits.lastWall) < limits.timeLimitNs) return false;
   limits.lastRunNs = limits.clock.cpu() - limits.runCpuStart;
@@ -315,7 +326,14 @@ void CLua::Limits::ReadPendingText() {
   texts[block] = hash;
   tracking += kTextRecordBytes;
   WeighText(hash, pendingSize, true);
-  if (pendingSize >= kTextHeader + kLongText + 1 && ++textsByHash[hash] > kMaxSharedHash) halted = true;
+  SharedHash& shared = textsByHash[hash];
+  if (pendingInRun && shared.count > 0 && host && host->GetInstructionBudget() > 0) {
+    const auto steps = static_cast<long long>(shared.weight / kTextStepWeight);
+    remaining -= steps;
+    unchecked += steps;
+  }
+  ++shared.count;
+  shared.weight += kTextStepWeight + (pendingSize - kTextHeader - 1);
 }
 
 void CLua::Limits::ForgetText(void* block, std::size_t size) {
@@ -325,9 +343,13 @@ void CLua::Limits::ForgetText(void* block, std::size_t size) {
   texts.erase(found);
   tracking -= kTextRecordBytes;
   WeighText(hash, size, false);
-  if (size < kTextHeader + kLongText + 1) return;
   auto shared = textsByHash.find(hash);
-  if (shared != textsByHash.end() && --shared->second == 0) textsByHash.erase(shared);
+  if (shared == textsByHash.end()) return;
+  if (--shared->second.count == 0) {
+    textsByHash.erase(shared);
+  } else {
+    shared->second.weight -= std::min(shared->second.weight, kTextStepWeight + (size - kTextHeader - 1));
+  }
 }
 
 void CLua::Limits::WeighText(unsigned hash, std::size_t size, bool add) {
@@ -404,6 +426,7 @@ void* LimitedAlloc(void* ud, void* ptr, std::size_t osize, std::size_t nsize) {
   if (limits->trackTexts && !ptr && nsize >= kTextHeader + 1) {
     limits->pendingBlock = block;
     limits->pendingSize = nsize;
+    limits->pendingInRun = limits->runs > 0;
   }
   limits->used = limits->used - osize + nsize;
   return block;
@@ -617,6 +640,18 @@ int LoadTextChunkInCall(lua_State* L, const char* data, std::size_t size, const 
 // The largest script file a sandbox reads.
 constexpr std::uint64_t kMaxScriptFile = std::uint64_t(16) << 20;
 
+// The script name at `index` of a call of dofile, loadfile or require. A name longer than any path
+// the system takes is refused (a Lua error) before it is copied or taken apart as a path: that
+// work and memory are outside the budget and the cap.
+std::string ScriptName(lua_State* L, int index, const char* caller) {
+  std::size_t length = 0;
+  const char* name = luaL_checklstring(L, index, &length);
+  if (length >= PATH_MAX)
+    luaL_error(L, "%s: a script name of %d bytes is refused: no path is longer than %d bytes", caller,
+               static_cast<int>(std::min<std::size_t>(length, INT_MAX)), PATH_MAX - 1);
+  return std::string(name, length);
+}
+
 // Loads the named file when it lies inside "scripts"; raises a Lua error otherwise.
 void LoadSandboxedFile(lua_State* L, const char* caller, const std::string& given) {
   const std::string file = ScriptFileInside(given);
@@ -715,6 +750,15 @@ int SandboxedPrint(lua_State* L) {
 constexpr int kCollectorStepKb = 64;
 constexpr long kCollectorStepWork = (kCollectorStepKb << 10) * 2 / 64;
 
+// A full collection as steps of bounded work, each paid before it runs (the run stops when the
+// budget cannot pay): one ends the cycle in progress, the next makes a whole one.
+void PaidCollection(lua_State* L) {
+  for (int cycles = 0; cycles < 2;) {
+    CLua::ChargeSteps(L, kCollectorStepWork);
+    if (lua_gc(L, LUA_GCSTEP, kCollectorStepKb)) ++cycles;
+  }
+}
+
 // collectgarbage: collecting and counting only; a script may not stop or tune the collector.
 int SandboxedCollectgarbage(lua_State* L) {
   const char* option = luaL_optstring(L, 1, "collect");
@@ -722,13 +766,8 @@ int SandboxedCollectgarbage(lua_State* L) {
     lua_pushnumber(L, lua_gc(L, LUA_GCCOUNT, 0) + lua_gc(L, LUA_GCCOUNTB, 0) / 1024.0);
     return 1;
   }
-  // A collection runs as steps of bounded work, each paid before it runs: one ends the cycle in
-  // progress, the next makes a whole one, as a full collection does.
   if (std::strcmp(option, "collect") == 0) {
-    for (int cycles = 0; cycles < 2;) {
-      CLua::ChargeSteps(L, kCollectorStepWork);
-      if (lua_gc(L, LUA_GCSTEP, kCollectorStepKb)) ++cycles;
-    }
+    PaidCollection(L);
     lua_pushinteger(L, 0);
     return 1;
   }
@@ -741,7 +780,7 @@ int SandboxedCollectgarbage(lua_State* L) {
 }
 
 int SandboxedDofile(lua_State* L) {
-  const std::string given = luaL_checkstring(L, 1);
+  const std::string given = ScriptName(L, 1, "dofile");
   lua_settop(L, 1);
   LoadSandboxedFile(L, "dofile", given);
   lua_call(L, 0, LUA_MULTRET);
@@ -749,13 +788,13 @@ int SandboxedDofile(lua_State* L) {
 }
 
 int SandboxedLoadfile(lua_State* L) {
-  LoadSandboxedFile(L, "loadfile", luaL_checkstring(L, 1));
+  LoadSandboxedFile(L, "loadfile", ScriptName(L, 1, "loadfile"));
   return 1;
 }
 
 // require(name): package.loaded first, then "scripts/<name, dots as folders>.lua".
 int SandboxedRequire(lua_State* L) {
-  const std::string name = luaL_checkstring(L, 1);
+  const std::string name = ScriptName(L, 1, "require");
   lua_settop(L, 1);
   lua_getglobal(L, "package");
   if (lua_istable(L, -1)) {
@@ -918,6 +957,25 @@ void CLua::AccountForeignMemory(const void* object, std::size_t bytes) {
   if (m_Budget > 0) limits.remaining -= static_cast<long long>(grown / kBytesPerStep);
 }
 
+void CLua::CheckRoom(lua_State* L, std::size_t bytes) {
+  Limits& limits = *m_Limits;
+  if (!limits.cap || limits.runs == 0) return;
+  const auto fits = [&limits, bytes] {
+    const std::size_t held = limits.used + limits.foreign + limits.tracking;
+    return held <= limits.cap && bytes <= limits.cap - held;
+  };
+  if (fits()) return;
+  // Dropped objects go first; the collection is the script's work, and so is the refusal.
+  if (m_Budget > 0 && L) {
+    PaidCollection(L);
+  } else {
+    lua_gc(m_State, LUA_GCCOLLECT, 0);
+  }
+  if (fits()) return;
+  limits.overCap = true;
+  throw std::length_error(kOutOfMemoryText);
+}
+
 // A ticket is counted under its own address: objects that share it are counted once, and an
 // object made later at the same address is counted apart.
 CForeignMemoryTicket::CForeignMemoryTicket(CLua& host, std::size_t bytes)
@@ -981,9 +1039,18 @@ void CLua::Error(const char* format, ...) {
 std::string CLua::CutReport(const std::string& text) {
   if (text.size() <= kReportLimit) return text;
   static const char kEllipsis[] = "\xE2\x80\xA6";
+  const auto byte = [&text](std::size_t at) { return static_cast<unsigned char>(text[at]); };
   std::size_t end = kReportLimit - (sizeof kEllipsis - 1);
-  // Not inside a character of UTF-8: back to the start of the one that would be cut.
-  while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
+  // The cut ends on a whole character of UTF-8: the last character before it goes when it is not
+  // whole, because the cut falls inside it or because the text left it unfinished (a lead byte
+  // short of the continuation bytes it announces, as a text of another code page has).
+  std::size_t start = end;
+  while (start > 0 && end - start < 3 && (byte(start - 1) & 0xC0) == 0x80) --start;
+  if (start > 0) {
+    const unsigned lead = byte(--start);
+    const std::size_t length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
+    if (end - start < length) end = start;
+  }
   return text.substr(0, end) + kEllipsis;
 }
 
@@ -1000,12 +1067,10 @@ void CLua::Report(const std::string& given) {
            std::to_string(limits.cap) + " bytes, or a block over " + std::to_string(kSandboxBlockLimit) + " bytes (" +
            text + ")";
   } else if (m_Budget > 0 && (text.find(kStopText) != std::string::npos ||
-                              (outOfMemory && (limits.remaining < 0 || limits.timedOut || limits.halted)))) {
-    // A budget stop is reported once per period, a stop for good once; later runs are refused
-    // silently.
-    bool& reported = limits.halted ? limits.haltReported : limits.stopReported;
-    if (reported) return;
-    reported = true;
+                              (outOfMemory && (limits.remaining < 0 || limits.timedOut)))) {
+    // A budget stop is reported once per period; later runs are refused silently.
+    if (limits.stopReported) return;
+    limits.stopReported = true;
     if (text.find(kStopText) == std::string::npos) text = StopTextOf(limits, m_BudgetOwner, m_Budget, std::string());
   }
   if (!TakeReportTurn()) return;
@@ -1158,13 +1223,19 @@ void CLua::RefillPeriod() {
   limits.remaining = m_Budget;
   limits.timedOut = false;
   limits.periodNs = 0;
+  limits.unmeasuredNs = 0;
+  limits.measured = false;
   limits.stopped = nullptr;
   limits.unchecked = 0;
   if (limits.runs > 0) {
-    // A period started from inside a run counts the run from here.
+    // A period started from inside a run counts the run from here, measured if it was.
     limits.runWallStart = limits.clock.monotonic();
-    limits.runCpuRead = false;
+    limits.lastWall = limits.runWallStart;
     limits.lastRunNs = 0;
+    if (limits.runCpuRead) {
+      limits.runCpuStart = limits.clock.cpu();
+      limits.measured = true;
+    }
   }
 }
 
@@ -1179,9 +1250,9 @@ int CLua::ProtectedCall(int arguments, int results) {
   if (m_CallDepth == 0) {
     if (!m_BudgetPerFrame) StartBudgetPeriod();
     limits.ReadPendingText();
-    if (limits.remaining < kFirstSlice || limits.timedOut || limits.halted) {
-      // The period's budget is spent (or the scripts are stopped for good): the call is refused
-      // as if stopped at its first instruction.
+    if (limits.remaining < kFirstSlice || limits.timedOut) {
+      // The period's budget or time is spent: the call is refused as if stopped at its first
+      // instruction.
       lua_pop(m_State, arguments + 1);
       const std::string text = StopTextOf(limits, m_BudgetOwner, m_Budget, std::string());
       lua_pushlstring(m_State, text.data(), text.size());
@@ -1191,8 +1262,10 @@ int CLua::ProtectedCall(int arguments, int results) {
     limits.slice = kFirstSlice;
     limits.running = m_State;
     limits.runWallStart = limits.clock.monotonic();
-    limits.runCpuRead = false;
+    limits.lastWall = limits.runWallStart;
     limits.lastRunNs = 0;
+    limits.runCpuRead = limits.measured && limits.timeLimitNs > 0;
+    if (limits.runCpuRead) limits.runCpuStart = limits.clock.cpu();
     limits.unchecked = 0;
     lua_sethook(m_State, &CLua::BudgetHook, LUA_MASKCOUNT, kFirstSlice);
   }
@@ -1203,15 +1276,17 @@ int CLua::ProtectedCall(int arguments, int results) {
   if (--m_CallDepth == 0) {
     lua_sethook(m_State, nullptr, 0, 0);
     limits.running = nullptr;
-    // The run's processor time joins the period's; a run that never looked at the clock was short,
-    // and its monotonic time stands for it.
+    // The run's processor time joins the period's, and the limit is checked once more: a run too
+    // short to look at the clock is held to it too.
     if (limits.runCpuRead) {
       limits.periodNs += limits.clock.cpu() - limits.runCpuStart;
     } else {
-      limits.periodNs += limits.clock.monotonic() - limits.runWallStart;
+      limits.unmeasuredNs += limits.clock.monotonic() - limits.runWallStart;
+      if (limits.timeLimitNs > 0 && limits.unmeasuredNs >= UnmeasuredNs(limits)) limits.measured = true;
     }
     limits.runCpuRead = false;
     limits.lastRunNs = 0;
+    if (limits.timeLimitNs > 0 && limits.periodNs >= limits.timeLimitNs) limits.timedOut = true;
   }
   return status;
 }
@@ -1219,11 +1294,9 @@ int CLua::ProtectedCall(int arguments, int results) {
 void CLua::StopRun(lua_State* L) {
   const CLua* host = BudgetedHost(L);
   std::int64_t timeNs = 0;
-  bool flood = false;
   Limits* limits = host ? host->m_Limits.get() : nullptr;
   if (limits) {
     if (limits->timedOut) timeNs = limits->timeLimitNs;
-    flood = limits->halted;
     limits->stopped = L;
     limits->stopping = true;
   }
@@ -1238,7 +1311,7 @@ void CLua::StopRun(lua_State* L) {
   } stopping{limits};
   {
     const std::string text = StopText(host ? host->m_BudgetOwner : std::string(), host ? host->m_Budget : 0,
-                                      RunFunctionName(L), timeNs, flood);
+                                      RunFunctionName(L), timeNs);
     lua_pushlstring(L, text.data(), text.size());
   }
   if (limits) limits->stopping = false;
@@ -1263,7 +1336,7 @@ bool CLua::TryChargeSteps(lua_State* L, long long steps) {
   const CLua* host = BudgetedHost(L);
   if (!host || host->m_Budget == 0) return true;
   Limits& limits = *host->m_Limits;
-  if (limits.timedOut || limits.halted || limits.remaining < steps) {
+  if (limits.timedOut || limits.remaining < steps) {
     if (limits.remaining >= 0) limits.remaining = -1;
     return false;
   }
@@ -1278,7 +1351,7 @@ void CLua::CheckTime(lua_State* L, long steps) {
   limits.unchecked += steps;
   // Every charged call counts; the clock is read once enough work has gathered, or at once while
   // large blocks or long chains of texts live (one call may then walk or copy much).
-  if (limits.timedOut || limits.halted ||
+  if (limits.timedOut ||
       ((limits.unchecked >= kStepsPerLook || limits.LargestWork() != 0) && PastTimeLimit(limits)))
     StopRun(L);
 }
@@ -1287,7 +1360,7 @@ void CLua::StartCounting(lua_State* thread, lua_State* payer) {
   const CLua* host = BudgetedHost(payer);
   if (!host) return;
   Limits& limits = *host->m_Limits;
-  if (limits.remaining < kFirstSlice || limits.timedOut || limits.halted) StopRun(payer);
+  if (limits.remaining < kFirstSlice || limits.timedOut) StopRun(payer);
   limits.remaining -= kFirstSlice;
   lua_sethook(thread, &CLua::BudgetHook, LUA_MASKCOUNT, kFirstSlice);
 }
@@ -1320,7 +1393,7 @@ int CLua::BudgetedResume(lua_State* L) {
   Limits* limits = nullptr;
   if (const CLua* host = BudgetedHost(L)) {
     limits = host->m_Limits.get();
-    if (limits->remaining < 0 || limits->timedOut || limits->halted) StopRun(L);
+    if (limits->remaining < 0 || limits->timedOut) StopRun(L);
     CheckTime(L, 1);
   }
   // The resumed thread runs until it yields or ends: slices set meanwhile go to it.
@@ -1339,7 +1412,7 @@ int CLua::BudgetedResume(lua_State* L) {
   // others in the same pass) get the period's reserve, once a period, so that a frame's script
   // work stays within twice its limit; past the reserve the next stop ends the pass itself, and
   // its threads go on in the next frame.
-  if (limits && thread && limits->stopped == thread && !limits->halted && !limits->reserveUsed) {
+  if (limits && thread && limits->stopped == thread && !limits->reserveUsed) {
     limits->reserveUsed = true;
     limits->host->RefillPeriod();
   }

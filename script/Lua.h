@@ -52,6 +52,9 @@ class CLua : public sbind::CHost, private boost::noncopyable {
   void AccountForeignMemory(const void* object, std::size_t bytes) override;
   void ForgetForeignMemory(const void* object) override;
   void ChargeWork(lua_State* L, std::size_t steps) override;
+  // Past the cap, a collection paid as the script's own work makes room if it can; then the
+  // request is refused (std::length_error) with the state as it was.
+  void CheckRoom(lua_State* L, std::size_t bytes) override;
   // The allocator's record of the state (its memory, cap and budget left); inside Lua.cpp only.
   struct Limits;
 
@@ -124,7 +127,10 @@ class CLua : public sbind::CHost, private boost::noncopyable {
   int GetInstructionBudget() const { return m_Budget; }
   // Limits the processor time of each budget period's runs together (all of their threads), in
   // milliseconds of the thread's CPU time; 0: none. Checked by the count hook, by the charged
-  // library calls and by growing allocations; a run past it is stopped as over its budget.
+  // library calls and by growing allocations; a run past it is stopped as over its budget, and
+  // a run that ends past it leaves the period's later runs refused. The period's first
+  // millisecond of runs is not measured (it counts as none), so that short frames never read the
+  // CPU clock.
   void SetTimeLimit(double milliseconds);
   // The clocks the time limit reads, in nanoseconds: the monotonic clock and the thread's
   // processor time (by default the process's own; a test gives clocks it moves itself).

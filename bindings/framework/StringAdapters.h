@@ -42,17 +42,36 @@ struct StringAdapters {
   // The longest string a member makes: far above any text of the game, far below what would
   // exhaust memory.
   static constexpr std::size_t kMaxScriptText = std::size_t(1) << 24;
-  // Refuses a result of `size` + `added` characters above the limit, before anything changes.
+  // Refuses `chars` new characters that the scripts' memory cap cannot hold, before they are made.
+  static void Fits(std::size_t chars) { sbind::CheckRoom(chars * sizeof(C)); }
+  // The characters of `str` from `pos`, at most `n`.
+  static std::size_t Part(const S& str, std::size_t pos, std::size_t n = S::npos) {
+    return pos <= str.size() ? std::min(n, str.size() - pos) : 0;
+  }
+  // Refuses a result of `size` + `added` characters above the limit, or `added` more characters
+  // than the cap has room for, before anything changes.
   static std::size_t Room(std::size_t size, std::size_t added) {
     sbind::impl::CheckGrowth("string", size, added, kMaxScriptText);
+    Fits(added);
     return added;
+  }
+  // The same for a new string of `size` + `added` characters.
+  static void NewRoom(std::size_t size, std::size_t added) {
+    sbind::impl::CheckGrowth("string", size, added, kMaxScriptText);
+    Fits(size + added);
   }
 
   // Constructors.
   static S FromText(const C* text) { return S(Text(text)); }
   static S FromTextCount(const C* text, unsigned n) { return S(Text(text), Room(0, Cut(text, n))); }
-  static S FromStringPos(const S& str, unsigned pos) { return S(str, pos); }
-  static S FromStringPosCount(const S& str, unsigned pos, unsigned n) { return S(str, pos, n); }
+  static S FromStringPos(const S& str, unsigned pos) {
+    Fits(Part(str, pos));
+    return S(str, pos);
+  }
+  static S FromStringPosCount(const S& str, unsigned pos, unsigned n) {
+    Fits(Part(str, pos, n));
+    return S(str, pos, n);
+  }
   static S FromFill(unsigned n, C c) { return S(Room(0, n), c); }
 
   // append and assign.
@@ -80,8 +99,14 @@ struct StringAdapters {
   }
   static S& AssignText(S* s, const C* text) { return s->assign(Text(text)); }
   static S& AssignTextCount(S* s, const C* text, unsigned n) { return s->assign(Text(text), Cut(text, n)); }
-  static S& AssignSub(S* s, const S& str, unsigned pos, unsigned n) { return s->assign(str, pos, n); }
-  static S& AssignString(S* s, const S& str) { return s->assign(str); }
+  static S& AssignSub(S* s, const S& str, unsigned pos, unsigned n) {
+    Fits(Part(str, pos, n));
+    return s->assign(str, pos, n);
+  }
+  static S& AssignString(S* s, const S& str) {
+    Fits(str.size());
+    return s->assign(str);
+  }
   static S& AssignFill(S* s, unsigned n, C c) { return s->assign(Room(0, n), c); }
   template <class H>
   static void AssignRange(S* s, const H& first, const H& last) {
@@ -275,22 +300,25 @@ struct StringAdapters {
   }
   static void Reserve(S* s, unsigned n) { s->reserve(Room(0, n)); }
   static void Resize(S* s, unsigned n, C c) { s->resize(Room(0, n), c); }
-  static S Substr(S* s, unsigned pos, unsigned len) { return s->substr(pos, len); }
+  static S Substr(S* s, unsigned pos, unsigned len) {
+    Fits(Part(*s, pos, len));
+    return s->substr(pos, len);
+  }
 
   // Operators: a string object, or a text, on either side.
   static S Add(const S& a, const S& b) {
-    Room(a.size(), b.size());
+    NewRoom(a.size(), b.size());
     return a + b;
   }
   static bool Equal(const S& a, const S& b) { return a == b; }
   static bool EqualText(const S& a, const C* b) { return a == Text(b); }
   static bool TextEqual(const C* a, const S& b) { return Text(a) == b; }
   static S ConcatText(const S& a, const C* b) {
-    Room(a.size(), Traits::length(Text(b)));
+    NewRoom(a.size(), Traits::length(Text(b)));
     return a + Text(b);
   }
   static S TextConcat(const C* a, const S& b) {
-    Room(b.size(), Traits::length(Text(a)));
+    NewRoom(b.size(), Traits::length(Text(a)));
     return Text(a) + b;
   }
 };

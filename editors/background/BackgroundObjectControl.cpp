@@ -267,6 +267,9 @@ void CBackgroundObjectControl::ReadCommonXml(const wz::core::CSettingsGroup* ele
   int count = 0;
   for (const wz::core::CSettingsGroup* state = element->GetChildRef(L"state", true); state;
        state = state->GetNextSiblingRef()) {
+    // A sibling of another name among them is no key state (as the game reads them): it is
+    // passed over, not written back as one.
+    if (state->GetId() != L"state") continue;
     if (count++ == kMaxKeyStates) {
       wz::core::LogPrintW(wz::core::GetGuiLog(), wz::core::LogWarning,
                           L"CBackgroundObjectControl: more than %d key states in object \"%s\"; the rest is not read",
@@ -275,7 +278,6 @@ void CBackgroundObjectControl::ReadCommonXml(const wz::core::CSettingsGroup* ele
     }
     AnimatedObjectStatePtrT keyState = CreateState();
     keyState->Load(state);
-    wz::core::CSettingsReadRecord::NoteTakenAs(*state, L"state");
     // Channels are 0..255 in the file; damaged ones are kept there.
     if (auto* own = AsBackgroundState(keyState.get())) {
       wz::graphics::Color& c = own->colour;
@@ -287,6 +289,8 @@ void CBackgroundObjectControl::ReadCommonXml(const wz::core::CSettingsGroup* ele
   m_Name = element->GetValue(L"name");
   m_Description = element->GetValue(L"description");
   SetLayer(static_cast<unsigned>(ReadIntAttribute(*element, L"layer")));
+  m_LayerText.reset();
+  if (element->IsValue(L"layer")) m_LayerText = element->GetValue(L"layer");
   m_MaintainRatio = ReadIntAttribute(*element, L"maintain_ratio") != 0;
   m_NoDrag = ReadIntAttribute(*element, L"no_drag") != 0;
   // Shown at time 0 first, as the game does, so that a particle system runs ahead from its place.
@@ -309,6 +313,7 @@ void CBackgroundObjectControl::WriteObjectXml(std::FILE* file, int depth, const 
   out.Real(L"begin_time", m_BeginTime);
   out.Int(L"path", m_PathObject && GetPath() ? GetPath()->GetId() : 0);
   out.Int(L"snap", IsSnap() ? 1 : 0);
+  if (m_LayerText) out.Text(L"layer", *m_LayerText);
   out.EndTag(">");
   out.Open(depth + 1, L"animation");
   out.Text(L"behavior", BehaviorWord(GetAnimationBehavior()));

@@ -18,6 +18,7 @@
 // Main thread only. The object destroys its timers, so it goes before the time manager.
 
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -63,7 +64,8 @@ class CBackgroundObjectControl : public q5::CBackgroundObject {
   CBackgroundObjectPtrT Clone() const override;
   // ---- the control's own slots ----
   virtual void SetBeginTime(float seconds);
-  // The object element at `depth` tabs: attributes, "animation" and its "state" lines, CR LF.
+  // The object element at `depth` tabs: attributes (and a "layer" read with the element, as it
+  // stood), "animation" and its "state" lines, CR LF.
   virtual void WriteObjectXml(std::FILE* file, int depth, const std::wstring& elementName) const;
   virtual void DrawContent(wz::graphics::CRenderer& renderer);
 
@@ -153,6 +155,9 @@ class CBackgroundObjectControl : public q5::CBackgroundObject {
   bool m_MaintainRatio = false;
   bool m_NoDrag = false;
   float m_BeginTime = 0.0f;
+  // The element's own "layer" attribute as read: the key states' layers are what counts, so the
+  // writer writes none of its own, but one read goes back.
+  std::optional<std::wstring> m_LayerText;
   AnimatedObjectStatePtrT m_CurrentKeyState;
   SimpleAnimationPtrT m_CurrentSegment;
   CPathEditorPtrT m_PathObject;

@@ -618,19 +618,15 @@ void CBackgroundWidget::DoDraw(wz::graphics::CRenderer& renderer) {
 
 void CBackgroundWidget::ReadBackgroundXml(const wz::core::CSettingsGroup& element) {
   m_Setting = element.GetValue(L"setting");
-  // The editor writes "paths" then "objects"; the game finds them by name, so a background
-  // without paths (or with them in another order) is read the same way here. Only a background
-  // naming neither is read by position, first child then second.
+  // The editor writes "paths" then "objects"; the game finds them by name, and so does the
+  // editor: a background without paths (or with them in another order) reads the same in both,
+  // and children of other names are neither paths nor objects to either.
   const wz::core::CSettingsGroup* paths = nullptr;
   const wz::core::CSettingsGroup* objects = nullptr;
   for (const wz::core::SettingsGroupPtrT& child : element.GetChildren()) {
     if (!child) continue;
     if (!paths && child->GetId() == L"paths") paths = child.get();
     if (!objects && child->GetId() == L"objects") objects = child.get();
-  }
-  if (!paths && !objects) {
-    paths = element.GetFirstChildRef();
-    objects = paths ? paths->GetNextSiblingRef() : nullptr;
   }
   // The rest goes back as it stood.
   m_UnreadAttributes.clear();
@@ -655,6 +651,8 @@ void CBackgroundWidget::ReadBackgroundXml(const wz::core::CSettingsGroup& elemen
       wz::core::LogPrintW(wz::core::GetGuiLog(), wz::core::LogWarning,
                           L"CBackgroundWidget: background \"%s\": object element \"%s\" skipped", m_Name.c_str(),
                           child->GetId().c_str());
+      // Looked at, but not taken in: a save would leave it out.
+      wz::core::CSettingsReadRecord::NoteDropped(*child);
       continue;
     }
     object->ReadCommonXml(child.get());

@@ -105,8 +105,9 @@ class CBackgroundWidget : public wz::gui::CWidget {
   void ApplyTransform();
   void AttachTransform();
 
-  // One "background" element: setting, the first child's paths, the second child's objects. Its
-  // other attributes and children (a newer version's, or a hand's) are kept as they stood.
+  // One "background" element: setting, the paths of its "paths", the objects of its "objects" (the
+  // first of each name). Its other attributes and children (a newer version's, or a hand's) are
+  // kept as they stood.
   void ReadBackgroundXml(const wz::core::CSettingsGroup& element);
   // The "background" element at `depth` tabs, CR LF line ends: name, setting and the kept
   // attributes; paths, objects, then the kept children.

@@ -29,9 +29,10 @@ CEffectsChangeWindow::CEffectsChangeWindow(const q5::CBrickTemplatePtrT& brickTe
       m_Backup(CloneOrEmpty(brickTemplate)),
       m_Template(brickTemplate ? brickTemplate : m_Working),
       m_Scratch(new q5::CBrickTemplate()),
-      m_ReplayTimer(MakeReplayTimer()) {
+      m_ReplayTimer(MakeReplayTimer()),
+      m_Carried(CarriedEffects(m_Working->GetEffects())) {
   for (const q5::CBaseEffectDataPtrT& effect : m_Working->GetEffects())
-    if (effect) AddPossibleEffect(effect->Clone());
+    if (effect && !effect->GetType().empty()) AddPossibleEffect(effect->Clone());
 }
 
 CEffectsChangeWindow::~CEffectsChangeWindow() = default;
@@ -88,6 +89,7 @@ void CEffectsChangeWindow::OnCancel() {
 void CEffectsChangeWindow::RefreshLists() {
   q5::le::CDialogEffectEditBase::RefreshLists();
   q5::CBrickTemplate::EffectsT effects;
+  for (const q5::CBaseEffectDataPtrT& effect : m_Carried) effects.push_back(effect->Clone());
   for (const q5::CBaseEffectDataPtrT& effect : GetAssignedEffects())
     if (effect) effects.push_back(effect->Clone());
   m_Template->SetEffects(effects);

@@ -8,8 +8,9 @@
 // effect, replayed 700 ms after each time it finishes.
 //
 // Changes reach the template at once: its effect list becomes clones of the assigned effects on
-// every refresh, its destruction effect the chosen one. Cancel puts back only the destruction
-// effect it had at opening (a copy); OK keeps everything. The template's own effects are offered
+// every refresh (after the effects of no kind this version knows it carries, which stay), its
+// destruction effect the chosen one. Cancel puts back only the destruction effect it had at
+// opening (a copy); OK keeps everything. The template's own effects are offered
 // first, so its settings win over an offer of the same id. A missing preview is simply not shown.
 //
 // Held by intrusive pointer for one modal run. Main thread only.
@@ -70,6 +71,8 @@ class CEffectsChangeWindow : public q5::le::CDialogEffectEditBase {
   q5::CBrickTemplatePtrT m_Scratch;
   bool m_ReplayPending = false;
   wz::core::CTimerWrapper m_ReplayTimer;
+  // The template's effects of no kind this version knows, kept ahead of the assigned ones.
+  EffectListT m_Carried;
   q5::CBrickTemplateRendererWidgetPtrT m_EffectPreview;
   wz::gui::CComboBoxWidgetPtrT m_DestructionCombo;
   q5::CBrickTemplateRendererWidgetPtrT m_DestructionPreview;

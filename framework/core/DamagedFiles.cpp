@@ -107,12 +107,12 @@ std::wstring ParseUserXml(CSettingsGroup& target, const char* data, std::size_t 
     std::size_t last = size;
     while (last > 0 && (data[last - 1] == ' ' || data[last - 1] == '\t' || data[last - 1] == '\r' || data[last - 1] == '\n'))
       --last;
-    return last > 0 && data[last - 1] != '>' ? L"ends inside a tag (cut short?)" : L"is not XML";
+    return last > 0 && data[last - 1] != '>' ? L"ends inside a tag, as if cut short" : L"is not XML";
   }
   if (parsed) *parsed = true;
   if (nul) return L"holds NUL bytes";
   if (scan == kXmlScanStopped) return L"stops at a stray \"/\" inside a tag";
-  if (scan == kXmlScanUnclosed) return L"ends before its elements close (cut short?)";
+  if (scan == kXmlScanUnclosed) return L"ends before its elements close, as if cut short";
   // Anything the scanner had to pass over: a tag that lost its "<" or a quote, an attribute that
   // lost its "=", an end tag that names another element.
   if (scan == kXmlScanIrregular) return L"is not well-formed XML where the reader passed over it";
@@ -121,7 +121,7 @@ std::wstring ParseUserXml(CSettingsGroup& target, const char* data, std::size_t 
   if (roots > 1) return L"holds more than one top-level element";
   // The scanner read it all, but it is not XML: bytes that are not UTF-8 or not allowed in XML,
   // an undefined entity or a bare "&", a repeated attribute, a declaration without a version...
-  return L"is not well-formed XML (" + wz::misc::Utf8ToWide(error) + L")";
+  return L"is not well-formed XML: " + wz::misc::Utf8ToWide(error);
 }
 
 DamagedFile KeepDamagedFile(const std::wstring& path, const std::wstring& reason, const std::wstring& what,
@@ -226,7 +226,8 @@ std::vector<DamagedFile> TakeDamagedFileReports(const std::function<bool(const D
 }
 
 std::wstring DescribeDamagedFile(const DamagedFile& file) {
-  std::wstring text = L"\"" + file.path + L"\" does not read whole (it " + file.reason + L"). ";
+  // The reason in a sentence of its own: it may hold brackets of its own (the parser's words).
+  std::wstring text = L"\"" + file.path + L"\" does not read whole. It " + file.reason + L". ";
   if (file.how == KeepBy::Leaving) return text + L"It is left as it is, and nothing is written over it.";
   if (!file.keptAs.empty() && file.how == KeepBy::BeforeWriting)
     return text + L"It is kept as \"" + file.keptAs + L"\" before being saved over with what could be read of it.";

@@ -28,8 +28,8 @@ enum class XmlDeclaration;
 
 // Parses the bytes into `target` (each top-level element a child; what could be read, also of a
 // damaged file) and tells whether they read whole: empty when they do, else why not, as a phrase
-// that completes "it ..." ("is empty", "ends inside a tag (cut short?)", "is not well-formed XML
-// (undefined entity on line 3)"). A whole file is read by expat; what can be read of a damaged one
+// that completes "it ..." ("is empty", "ends inside a tag, as if cut short", "is not well-formed
+// XML: undefined entity on line 3"). A whole file is read by expat; what can be read of a damaged one
 // by the settings scanner. `parsed`, when given, is false when nothing could be read at all.
 std::wstring ParseUserXml(CSettingsGroup& target, const char* data, std::size_t size, XmlDeclaration declaration,
                           bool* parsed = nullptr);

@@ -116,6 +116,15 @@ void CLabelWidget::ResizeToFitText(bool exact) {
   SetSize(size.X, size.Y);
 }
 
+void CLabelWidget::FitFontScaleToWidth() {
+  SetFontScale(1.0f);
+  if (m_MultiLine || !m_Font) return;
+  const float room = m_Size.X - m_Insets.Left - m_Insets.Right;
+  const float width = GetPreferredSize().X - m_Insets.Left - m_Insets.Right;
+  // A pixel to spare: the text rectangle's width is cut to whole pixels after the division.
+  if (width > room && room > 0.0f) SetFontScale(room / (width + 1.0f));
+}
+
 void CLabelWidget::DoUpdate() { SetRotation(wz::misc::MatrixScale(m_FontScale, m_FontScale)); }
 
 void CLabelWidget::DoDraw(gfx::CRenderer& renderer) {

@@ -53,6 +53,10 @@ class CLabelWidget : public CWidget {
   float GetFontScale() const { return m_FontScale; }
   // The preferred size; unless exact, never smaller than the current size in either direction.
   void ResizeToFitText(bool exact);
+  // The font scale at which the one-line text fits the width inside the insets: 1 where it fits
+  // as it is, smaller where it does not (a name that must be seen whole in a fixed place). A
+  // multi-line label wraps instead and keeps scale 1.
+  void FitFontScaleToWidth();
   void SetBackgroundColor(const wz::graphics::Color& color) { m_BackgroundColor = color; }
   const wz::graphics::Color& GetBackgroundColor() const { return m_BackgroundColor; }
   void SetBorder(bool on) { m_Border = on; }

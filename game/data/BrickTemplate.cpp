@@ -201,10 +201,15 @@ void CBrickTemplate::Load(const wz::core::CSettingsGroup& element) {
 
   // A gem effect is a reference to the predefined effect it names, whatever else the element
   // carries.
+  bool gemUnknown = false;
   if (const std::wstring& gem = element.GetValue(kGemEffectAttribute); !gem.empty()) {
     wz::core::CSettingsGroup reference(L"predefined_effect");
     reference.AddAttribute(L"id", gem);
-    AddEffect(GetBrickPossibleEffects().CreateFromXml(reference));
+    const CBaseEffectDataPtrT made = GetBrickPossibleEffects().CreateFromXml(reference);
+    AddEffect(made);
+    // A gem this version does not define gives an empty effect, which writes nothing: the
+    // attribute goes back as it stood, so that the template stays a gem where it is defined.
+    gemUnknown = made->GetType().empty();
   }
 
   // Attributes of other names (a newer version's, or a hand's) go back as they stood, and so do
@@ -219,7 +224,8 @@ void CBrickTemplate::Load(const wz::core::CSettingsGroup& element) {
         &kSoundAttribute,    &kInvulnerableSoundAttribute, &kFeedBackAttribute,  &kGemEffectAttribute,
         &kDestructionEffectAttribute};
     const std::wstring& name = attribute.name.Get();
-    if (std::none_of(std::begin(kRead), std::end(kRead), [&name](const std::wstring* read) { return *read == name; }))
+    if ((gemUnknown && name == kGemEffectAttribute) ||
+        std::none_of(std::begin(kRead), std::end(kRead), [&name](const std::wstring* read) { return *read == name; }))
       m_UnreadAttributes.emplace_back(name, attribute.value.Get());
   }
 

@@ -156,7 +156,8 @@ class CBrickTemplate : public wz::misc::CRefCountedObj {
   std::wstring m_Sound;
   std::wstring m_InvulnerableSound;
   std::wstring m_FeedBack;
-  // The element's attributes Load does not read, in file order; Save writes them back.
+  // The element's attributes Load does not read (and a "gem_effect" naming no definition), in file
+  // order; Save writes them back.
   std::vector<std::pair<std::wstring, std::wstring>> m_UnreadAttributes;
   // Its children of other names than Load reads, in file order; Save writes them back last.
   std::vector<wz::misc::XmlElementCopy> m_UnreadChildren;

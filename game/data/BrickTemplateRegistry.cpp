@@ -65,13 +65,13 @@ struct PassedOver {
 
 // The elements of the file's tree that the reading below passes over, in file order; a file
 // holding one is damaged. Read are: the first element of the root name at the top; under it every
-// element from the first "setting" on; in each of those its first "BrickTemplates"; every child of
-// that as a template. An element read as a setting or a template under another name would come
-// back renamed: it counts as passed over. The elements before the first setting, a setting's
-// children other than its "BrickTemplates", a template's children of other names than it reads
-// and its children's children are carried back to the file as they stood: of those, only an
-// element of a name the writer writes (a template or image swallowed by a lost "/", a second
-// "BrickTemplates") is passed over.
+// "setting" from the first on; in each of those its first "BrickTemplates"; every "brick_template"
+// in that. An element of another name among the settings or the templates is not read (taken as
+// a setting or a template, a save would write it as one): it counts as passed over. The elements
+// before the first setting, a setting's children other than its "BrickTemplates", a template's
+// children of other names than it reads and its children's children are carried back to the file
+// as they stood: of those, only an element of a name the writer writes (a template or image
+// swallowed by a lost "/", a second "BrickTemplates") is passed over.
 std::vector<PassedOver> ElementsNotTakenIn(wz::core::CSettings& file, wz::core::CSettingsGroup& root) {
   std::vector<PassedOver> found;
   const auto note = [&found](const wz::core::SettingsGroupPtrT& element, wz::core::CSettingsGroup* parent,
@@ -88,6 +88,7 @@ std::vector<PassedOver> ElementsNotTakenIn(wz::core::CSettings& file, wz::core::
         continue;
       }
       note(setting, &root, false);
+      continue;
     }
     settings = true;
     wz::core::CSettingsGroup* templates = setting->GetChildRef(L"BrickTemplates");
@@ -95,7 +96,10 @@ std::vector<PassedOver> ElementsNotTakenIn(wz::core::CSettings& file, wz::core::
       if (child.get() != templates && IsWrittenName(child->GetId())) note(child, setting.get(), true);
     if (!templates) continue;
     for (const wz::core::SettingsGroupPtrT& brick : templates->GetChildren()) {
-      if (brick->GetId() != L"brick_template") note(brick, templates, false);
+      if (brick->GetId() != L"brick_template") {
+        note(brick, templates, false);
+        continue;
+      }
       for (const wz::core::SettingsGroupPtrT& part : brick->GetChildren()) {
         if (!CBrickTemplate::ReadsChild(part->GetId())) {
           if (IsWrittenName(part->GetId())) note(part, brick.get(), true);
@@ -144,10 +148,12 @@ std::wstring RepeatedTemplateId(const wz::core::CSettingsGroup& fileRoot) {
   std::size_t first = 0;
   while (first < elements.size() && elements[first]->GetId() != L"setting") ++first;
   for (std::size_t i = first; i < elements.size(); ++i) {
+    if (elements[i]->GetId() != L"setting") continue;
     const wz::core::CSettingsGroup* templates = elements[i]->GetChildRef(L"BrickTemplates");
     if (!templates) continue;
     std::set<std::wstring> ids;
     for (const wz::core::SettingsGroupPtrT& child : templates->GetChildren()) {
+      if (child->GetId() != L"brick_template") continue;
       if (!ids.insert(child->GetValue(L"id")).second)
         return L"holds the template id \"" + child->GetValue(L"id") + L"\" twice in the setting \"" +
                elements[i]->GetValue(L"id") + L"\"";
@@ -165,9 +171,11 @@ std::vector<std::pair<std::wstring, std::wstring>> UnreadAttributes(const wz::co
   return kept;
 }
 
-// The settings of the file's root: every element from the first "setting" on, whatever its name.
-// `lost` tells of the first template that keeps fewer images than its element holds (two at one
-// hit-point step), which a save would lose; empty when none does.
+// The settings of the file's root: its "setting" elements, each with the "brick_template" elements
+// of its first "BrickTemplates". An element of another name where those stand is passed over (it
+// makes the file damaged, ElementsNotTakenIn): read as a setting or template, it would come back
+// as one it never was. `lost` tells of the first template that keeps fewer images than its
+// element holds (two at one hit-point step), which a save would lose; empty when none does.
 std::vector<CBrickTemplateSetting> ReadSettings(const wz::core::CSettingsGroup& fileRoot, bool user,
                                                 std::wstring& lost) {
   std::vector<CBrickTemplateSetting> settings;
@@ -176,6 +184,7 @@ std::vector<CBrickTemplateSetting> ReadSettings(const wz::core::CSettingsGroup& 
   while (first < elements.size() && elements[first]->GetId() != L"setting") ++first;
   for (std::size_t i = first; i < elements.size(); ++i) {
     const wz::core::CSettingsGroup& element = *elements[i];
+    if (element.GetId() != L"setting") continue;
     CBrickTemplateSetting setting;
     setting.user = user;
     if (element.IsValue(L"id")) setting.name = element.GetValue(L"id");
@@ -186,6 +195,7 @@ std::vector<CBrickTemplateSetting> ReadSettings(const wz::core::CSettingsGroup& 
     if (templates) {
       setting.unreadTemplatesAttributes = UnreadAttributes(*templates, nullptr);
       for (const wz::core::SettingsGroupPtrT& child : templates->GetChildren()) {
+        if (child->GetId() != L"brick_template") continue;
         CBrickTemplatePtrT made(new CBrickTemplate(*child));
         if (lost.empty() && made->GetImages().size() < static_cast<std::size_t>(child->EnumChildren(L"image")))
           lost = L"holds two images at one hit-point step in the template \"" + made->GetId() +

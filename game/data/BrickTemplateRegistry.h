@@ -61,9 +61,9 @@ class CBrickTemplateRegistry {
   // replaced by the new one. A damaged file (one that does not read whole, ParseUserXml) adds what
   // could be read; the first save copies it aside before writing over it (KeepDamagedFile,
   // BeforeWriting); a template holding two images at one hit-point step makes the file damaged.
-  // So does an element the reading passes over: one read as a setting or a template under
-  // another name (a save writes it renamed), or one of a name the writer writes where it is not
-  // read (a save leaves it out). A whole file that cannot be opened or holds no element of the root name adds
+  // So does an element the reading passes over: one of another name among the settings or the
+  // templates (not read: the save writes no setting or template it never was), or one of a name
+  // the writer writes where it is not read (a save leaves it out). A whole file that cannot be opened or holds no element of the root name adds
   // nothing, is logged and is not saved over until it has been read. Content of names the writer
   // does not write (a newer file's) is kept and written back where it stood.
   void LoadSettingsFile(const std::wstring& path, const std::wstring& rootName, bool user);

@@ -144,6 +144,7 @@ void CCampaign::CopyFrom(const CCampaign& other) {
   m_Modified = other.m_Modified;
   m_HeaderAttributes = other.m_HeaderAttributes;
   m_HeaderElements = other.m_HeaderElements;
+  m_RootName = other.m_RootName;
   for (const CLevelData& level : other.m_Levels) AddLevel(level);
 }
 
@@ -213,6 +214,7 @@ bool CCampaign::Load(const std::wstring& path, bool loadContents) {
 }
 
 void CCampaign::LoadHeader(const wz::core::CSettingsGroup& root) {
+  m_RootName = root.GetId();
   ReadText(root, L"id", m_Id);
   ReadFloat(root, L"average_rating", m_AverageRating);
   ReadInt(root, L"flags", m_Flags);
@@ -298,7 +300,7 @@ bool CCampaign::WriteArchive() {
   std::vector<std::pair<CLevelData*, std::vector<std::uint32_t>>> thumbnails;
   wz::misc::CXmlWriter writer(true);
   {
-    wz::misc::CXmlElement root(&writer, "campaign");
+    wz::misc::CXmlElement root(&writer, wz::misc::WideToAnsi(m_RootName).c_str());
     root.Attr("ulevelid", m_LevelNumber);
     root.Attr("id", m_Id);
     root.Attr("average_rating", m_AverageRating);

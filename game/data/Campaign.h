@@ -69,7 +69,8 @@ class CCampaign {
   // (logged) or states an entry larger than its cap (MaxEntrySize; logged, nothing inflated).
   bool Load(const std::wstring& path, bool loadContents);
   // Reads the header attributes of the root element "campaign"; numbers that do not read are
-  // taken as absent (logged). Attributes of other names are kept, and written back by Save.
+  // taken as absent (logged). Attributes of other names are kept, and written back by Save, and
+  // so is the root's name when it is another (a newer version's, or a hand's).
   void LoadHeader(const wz::core::CSettingsGroup& root);
   // Writes the archive when forced, or when the campaign is editable and modified: levels
   // without an entry name get the next one; stored entries of the other levels are carried
@@ -170,6 +171,7 @@ class CCampaign {
   // the number of levels that stood before it.
   std::vector<std::pair<std::wstring, std::wstring>> m_HeaderAttributes;
   std::vector<std::pair<std::size_t, wz::misc::XmlElementCopy>> m_HeaderElements;
+  std::wstring m_RootName = L"campaign";
   wz::base::ObjectLife m_Life;
 };
 

@@ -134,6 +134,7 @@ void Selection::Save(wz::misc::CXmlElement& parent) const {
 }
 
 void CLevelContent::LoadDocument(const wz::core::CSettingsGroup& root) {
+  rootName = root.GetId();
   onlyBoardShadow = root.GetValue(L"only_board_shadow") == L"true";
   changeEffect = root.GetValue(L"change_effect");
   changeEffectRandom = root.GetValue(L"change_effect_random") == L"true";
@@ -154,7 +155,11 @@ void CLevelContent::LoadDocument(const wz::core::CSettingsGroup& root) {
     } else if (name == L"path") {
       paths.emplace_back();
       paths.back().Load(*child);
-      if (paths.back().GetPoints().empty()) paths.pop_back();
+      // A path without points is not kept, so it counts as not taken in.
+      if (paths.back().GetPoints().empty()) {
+        paths.pop_back();
+        wz::core::CSettingsReadRecord::NoteDropped(*child);
+      }
     } else if (name == L"selection") {
       selections.emplace_back();
       selections.back().Load(*child);
@@ -165,7 +170,7 @@ void CLevelContent::LoadDocument(const wz::core::CSettingsGroup& root) {
 std::string CLevelContent::SaveDocument() const {
   wz::misc::CXmlWriter writer(true);
   {
-    wz::misc::CXmlElement root(&writer, "level");
+    wz::misc::CXmlElement root(&writer, wz::misc::WideToAnsi(rootName).c_str());
     root.Attr("only_board_shadow", onlyBoardShadow);
     root.Attr("change_effect", changeEffect);
     root.Attr("change_effect_random", changeEffectRandom);

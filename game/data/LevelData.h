@@ -90,8 +90,13 @@ class CLevelContent : public q5::CDirectionalLight {
 
   // Reads the root "level" element of a level document into this (fresh) content.
   void LoadDocument(const wz::core::CSettingsGroup& root);
-  // The whole level document: the XML declaration, then the root "level".
+  // The whole level document: the XML declaration, then the root "level" (or the root's name as
+  // it was read).
   std::string SaveDocument() const;
+
+  // The name of the root read: a document under another name (a newer version's, or a hand's) is
+  // read the same way and written back under its own name.
+  std::wstring rootName = L"level";
 
   bool onlyBoardShadow = false;
   std::string script;

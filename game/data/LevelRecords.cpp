@@ -145,14 +145,19 @@ void Brick::Load(const wz::core::CSettingsGroup& element) {
   for (const auto& child : element.GetChildren()) {
     const std::wstring& name = child->GetId();
     if (name == L"effect" || name == L"predefined_effect") {
-      // An element of no known kind gives an empty effect data, which would draw and save nothing.
+      // An element of no known kind gives an empty effect data, which draws nothing.
       q5::CBaseEffectDataPtrT data = q5::GetBrickPossibleEffects().CreateFromXml(*child);
-      // An effect of a kind this version does not know is passed over; a reference to a predefined
-      // effect that the program's settings do not define is no fault of the file.
-      if (data && !data->GetType().empty())
-        effects.push_back(data);
-      else if (name == L"effect")
+      if (data->GetType().empty() && name == L"effect") {
+        // An effect of a kind this version does not know is passed over.
         wz::core::CSettingsReadRecord::NoteDropped(*child);
+        continue;
+      }
+      // A reference to a definition the program's settings lack is no fault of the file: it goes
+      // back whole, where it stood. As in the templates, what a known element holds beyond what
+      // its kind writes (a reference's own copy of its definition's values, a newer version's
+      // attributes) goes back with it.
+      data->Carry(*child);
+      effects.push_back(data);
     } else if (name == L"bonus") {
       float chance = 0.0f;
       ReadFloat(*child, L"chance", chance);

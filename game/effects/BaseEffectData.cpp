@@ -1,5 +1,7 @@
 #include "game/effects/BaseEffectData.h"
 
+#include <algorithm>
+#include <cstring>
 #include <memory>
 #include <utility>
 
@@ -50,6 +52,15 @@ void CBaseEffectData::Carry(const wz::core::CSettingsGroup& element) {
 
 void CBaseEffectData::WriteCarried(wz::misc::CXmlElement& element) const {
   if (m_Carried) m_Carried->WriteInto(element);
+}
+
+bool CBaseEffectData::CarriesAttribute(const char* name) const {
+  if (!m_Carried) return false;
+  const std::size_t length = std::strlen(name);
+  for (const auto& attribute : m_Carried->attributes)
+    if (attribute.first.size() == length && std::equal(attribute.first.begin(), attribute.first.end(), name))
+      return true;
+  return false;
 }
 
 wz::gui::CWindowPtrT CBaseEffectData::CreateEditWindow() { return nullptr; }

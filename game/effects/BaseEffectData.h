@@ -76,6 +76,8 @@ class CBaseEffectData : public wz::misc::CRefCountedObj {
   virtual std::pair<const char* const*, std::size_t> SavedAttributes() const { return {nullptr, 0}; }
   // Writes the carried attributes and children into the element Save opened, after its own.
   void WriteCarried(wz::misc::CXmlElement& element) const;
+  // Whether the carried attributes hold one of that (ASCII) name.
+  bool CarriesAttribute(const char* name) const;
 
  private:
   std::wstring m_Id;

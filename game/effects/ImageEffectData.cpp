@@ -21,8 +21,10 @@ void CImageEffectData::Load(const wz::core::CSettingsGroup& element) {
 
 namespace {
 
-// The attributes Save writes, in its order.
-constexpr const char* kImageAttributes[] = {"id", "pre_draw", "texture"};
+// The attribute Save always writes. "pre_draw" and "texture" restate the definition a reference
+// names, which is where both readers take them from: a reference read from a file keeps its own
+// texts of them (carried), and only a reference made here writes the definition's values.
+constexpr const char* kImageAttributes[] = {"id"};
 
 }  // namespace
 
@@ -33,8 +35,8 @@ std::pair<const char* const*, std::size_t> CImageEffectData::SavedAttributes() c
 void CImageEffectData::Save(wz::misc::CXmlElement* element) const {
   wz::misc::CXmlElement child(element, "predefined_effect");
   child.Attr("id", GetId());
-  child.Attr("pre_draw", m_PreDraw);
-  child.Attr("texture", m_Texture.GetImageId());
+  if (!CarriesAttribute("pre_draw")) child.Attr("pre_draw", m_PreDraw);
+  if (!CarriesAttribute("texture")) child.Attr("texture", m_Texture.GetImageId());
   WriteCarried(child);
 }
 

@@ -18,7 +18,8 @@ class CImageEffectData : public CBaseEffectData {
   CBaseEffectDataPtrT Clone() const override;
   // "texture" (absent: no texture), "pre_draw", then the base.
   void Load(const wz::core::CSettingsGroup& element) override;
-  // <predefined_effect id pre_draw texture />
+  // <predefined_effect id pre_draw texture />; a reference read from a file (Carry) writes back its
+  // own "pre_draw" and "texture" texts as they stood.
   void Save(wz::misc::CXmlElement* element) const override;
   CBaseEffectRendererPtrT CreateRenderer() override;
   bool IsEqual(CBaseEffectDataPtrT other) const override;

@@ -47,6 +47,8 @@ void CAnimatedObject::Load(const wz::core::CSettingsGroup* element) {
   m_Animation.Load(element->GetChildRef(L"animation"));
   const wz::core::CSettingsGroup* state = element->GetChildRef(L"state", true);
   for (; state; state = state->GetNextSiblingRef()) {
+    // A sibling of another name among them is no key state.
+    if (state->GetId() != L"state") continue;
     AnimatedObjectStatePtrT keyState = CreateState();
     // A kind that makes no key states keeps none from its element either.
     if (!keyState) return;

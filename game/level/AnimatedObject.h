@@ -38,7 +38,7 @@ class CAnimatedObject {
   // Stores the object's current properties; the base stores the path location.
   virtual void StoreState(CAnimatedObjectState& state);
   // The animation from the first direct "animation" child and the key states from the first
-  // "state" element found depth first and its later siblings; nothing for null.
+  // "state" element found depth first and its later "state" siblings; nothing for null.
   virtual void Load(const wz::core::CSettingsGroup* element);
   // A new key state of the object's kind; null in the base.
   virtual AnimatedObjectStatePtrT CreateState();

@@ -61,14 +61,10 @@ void CPath::CPathPoint::Move(const Vec& v) {
 void CPath::CPathPoint::Load(const wz::core::CSettingsGroup& element) {
   CPoint::Load(element);
   m_Line = ReadIntAttribute(element, L"line") != 0;
-  const wz::core::CSettingsGroup* first = element.GetFirstChildRef();
-  if (!first) return;
-  m_First.Load(*first);
-  wz::core::CSettingsReadRecord::NoteTakenAs(*first, L"first");
-  if (const wz::core::CSettingsGroup* second = first->GetNextSiblingRef()) {
-    m_Second.Load(*second);
-    wz::core::CSettingsReadRecord::NoteTakenAs(*second, L"second");
-  }
+  // The handles by their names, in whichever order they stand; an element of another name (or a
+  // second of one name) is no handle.
+  if (const wz::core::CSettingsGroup* first = element.GetChildRef(L"first")) m_First.Load(*first);
+  if (const wz::core::CSettingsGroup* second = element.GetChildRef(L"second")) m_Second.Load(*second);
 }
 
 float CPath::CPathPoint::UpdateSegmentLength(const CPathPoint& previous) {
@@ -121,10 +117,11 @@ void CPath::Load(const wz::core::CSettingsGroup& element) {
     m_Lock = lock == L"true";
   if (element.IsValue(L"even_distribution")) m_EvenDistribution = element.GetValue(L"even_distribution") == L"true";
   for (const wz::core::SettingsGroupPtrT& child : element.GetChildren()) {
-    if (!child) continue;
+    // Only the writer's "point" elements are points: one of another name would come back as a
+    // point it never was.
+    if (!child || child->GetId() != L"point") continue;
     m_Points.emplace_back(0.0f, 0.0f);
     m_Points.back().Load(*child);
-    wz::core::CSettingsReadRecord::NoteTakenAs(*child, L"point");
   }
   if (!m_Points.empty()) UpdateLengths();
 }

@@ -85,8 +85,8 @@ class CPath {
 
     // Moves the point and both handles.
     void Move(const Vec& v) override;
-    // "x", "y", "line"; the first child element is the first handle, the element after it the
-    // second (by position, whatever their names).
+    // "x", "y", "line"; the first child "first" is the first handle, the first child "second" the
+    // second, whatever their order; a handle without its element stays where it was.
     void Load(const wz::core::CSettingsGroup& element) override;
 
     // The handle on the side of the segment that ends here, and on the side of the one that starts here.
@@ -131,8 +131,8 @@ class CPath {
   // The closed length when locked (or empty), else without the closing segment.
   float GetTotalLength() const;
 
-  // Appends the points of a path element (its own name is not examined) and reads its id, name
-  // and flags; a larger id raises the process-wide id counter.
+  // Appends the points of a path element (its children "point"; its own name is not examined)
+  // and reads its id, name and flags; a larger id raises the process-wide id counter.
   void Load(const wz::core::CSettingsGroup& element);
   // Writes a "path" child element of `parent`.
   void Save(wz::misc::CXmlElement& parent) const;

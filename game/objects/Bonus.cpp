@@ -12,6 +12,7 @@
 #include "framework/core/TimeManager.h"
 #include "framework/graphics/Renderer.h"
 #include "game/data/Player.h"
+#include "game/effects/EffectReaders.h"
 #include "game/level/AnimationXml.h"
 #include "game/level/PositionalSound.h"
 #include "game/objects/FloatTextEffect.h"
@@ -224,7 +225,7 @@ void CBonus::Update() {
   if (m_Caught) {
     if (services) {
       CPlayer& player = services->GetPlayer();
-      player.SetScore(player.GetScore() + ReadIntAttribute(BonusConstants(), L"score"));
+      player.SetScore(SaturatingAdd(player.GetScore(), ReadIntAttribute(BonusConstants(), L"score")));
       const bool applies =
           services->IsEditorMode() || services->GetCurrentStage() < kEndingStage || IsAlwaysApplied(m_Id);
       if (applies && !m_Script.empty()) {

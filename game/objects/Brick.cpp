@@ -25,6 +25,7 @@
 #include "framework/graphics/Renderer.h"
 #include "game/objects/Bonus.h"
 #include "game/data/BrickTemplateRegistry.h"
+#include "game/effects/EffectReaders.h"
 #include "game/effects/EffectsFactory.h"
 #include "game/objects/Board.h"
 #include "game/objects/BrickDataEffect.h"
@@ -618,7 +619,7 @@ bool CBrick::TriggerFeedback() {
 void CBrick::OnDestroyed() {
   NotifyEffects();
   ILevelServices* services = ILevelServices::Of(GetLevel());
-  if (services) services->GetPlayer().SetScore(services->GetPlayer().GetScore() + m_Score);
+  if (services) services->GetPlayer().SetScore(SaturatingAdd(services->GetPlayer().GetScore(), m_Score));
   StartHook(HookDestroy, nullptr);
   if (m_Bonuses.empty()) return;
   const float r = static_cast<float>(wz::misc::Rand() % 10000) / 100.0f;

@@ -10,6 +10,7 @@
 #include "framework/graphics/Renderer.h"
 #include "game/data/Difficulty.h"
 #include "game/data/Player.h"
+#include "game/effects/EffectReaders.h"
 #include "game/level/AnimationXml.h"
 #include "game/level/PositionalSound.h"
 #include "game/objects/FloatTextEffect.h"
@@ -177,7 +178,7 @@ void CGem::OnBoardEnter(CLevelObject* /*board*/) {
     }
     const wz::core::CSettingsGroup& text = constants.GetChild(L"text_effect");
     ShowFloatText(*services, text.GetValue(L"text"), GetPos(), wz::graphics::Color::FromString(text.GetValue(L"color")));
-    player.SetScore(player.GetScore() + ReadIntAttribute(constants.GetChild(L"score"), L"for_catch"));
+    player.SetScore(SaturatingAdd(player.GetScore(), ReadIntAttribute(constants.GetChild(L"score"), L"for_catch")));
   }
   SetDead(true);
 }

@@ -34,7 +34,7 @@ void CBackground::Load(const wz::core::CSettingsGroup* group) {
   if (group->IsValue(L"setting")) m_Setting = group->GetValue(L"setting");
   if (const wz::core::CSettingsGroup* paths = group->GetChildRef(L"paths")) {
     for (const wz::core::SettingsGroupPtrT& element : paths->GetChildren()) {
-      if (!element) continue;
+      if (!element || element->GetId() != L"path") continue;
       m_Paths.emplace_back();
       m_Paths.back().Load(*element);
     }

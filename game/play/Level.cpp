@@ -13,6 +13,7 @@
 #include "framework/core/TimeManager.h"
 #include "framework/core/Timer.h"
 #include "framework/graphics/ParticleSystem.h"
+#include "game/effects/EffectReaders.h"
 #include "game/effects/EffectsFactory.h"
 #include "game/level/AnimationXml.h"
 #include "game/level/LevelLighting.h"
@@ -625,7 +626,7 @@ void CLevel::StepStage() {
       if (!neededLeft) {
         const int score = q5::ReadIntAttribute(info, L"win_score");
         CInfoPanel::ShowText(info.GetValue(L"win_text"), std::to_wstring(score));
-        m_Player.SetScore(m_Player.GetScore() + score);
+        m_Player.SetScore(SaturatingAdd(m_Player.GetScore(), score));
       } else {
         // A warp: complete requested with needed bricks left; no score.
         CInfoPanel::Show(info.GetValue(L"warp_text"));
@@ -792,7 +793,7 @@ void CLevel::OnMaxBallsReached() {
   m_MaxBallsReached = true;
   const int score = ReadInt(BallLimit(), L"score");
   CInfoPanel::ShowText(BallLimit().GetValue(L"information_text"), std::to_wstring(score));
-  m_Player.SetScore(m_Player.GetScore() + score);
+  m_Player.SetScore(SaturatingAdd(m_Player.GetScore(), score));
 }
 
 void CLevel::ApplyBallLimits() {
@@ -801,7 +802,7 @@ void CLevel::ApplyBallLimits() {
   const auto& group = wz::core::GetConstants().GetChild(L"ball").GetChild(L"max_speed");
   const int score = ReadInt(group, L"score");
   CInfoPanel::ShowText(group.GetValue(L"information_text"), std::to_wstring(score));
-  m_Player.SetScore(m_Player.GetScore() + score);
+  m_Player.SetScore(SaturatingAdd(m_Player.GetScore(), score));
 }
 
 bool CLevel::IsBallLost() const {

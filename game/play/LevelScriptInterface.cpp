@@ -53,8 +53,12 @@ std::shared_ptr<wz::lua::CForeignMemoryTicket> ScriptMemoryTicket(std::size_t by
 // script brick (a dynamic one, piled on others, meets every other: 200 such are some 20,000
 // contacts), each joint is solved every step, and each explosion blasts every brick and leaves a
 // particle picture for a second or so (32 alive are about a tenth of a frame). A brick holds one
-// scripted motion of each kind, so moving bricks are bounded by the bricks.
-enum class MadeKind { Brick, Joint, Explosion };
+// scripted motion of each kind, so moving bricks are bounded by the bricks. A bonus is a body, a
+// particle trail and a point light under which every lit picture of the level is drawn (64 alive
+// over 200 lit bricks cost about half a millisecond a frame): the shipped levels' scripts keep a
+// few alive (the bonus demo throws one every three seconds), and what the editor's levels drop
+// besides comes from their bricks' chance tables, not from scripts.
+enum class MadeKind { Brick, Joint, Explosion, Bonus };
 struct MadeRule {
   const char* call;
   const char* what;
@@ -64,6 +68,7 @@ constexpr MadeRule kMadeRules[] = {
     {"CreateBrick", "bricks", 200},
     {"Connect", "joints", 256},
     {"AddExplosion", "explosions", 32},
+    {"CreateBonus", "bonuses", 64},
 };
 // How many of each kind one host's scripts made that still live, and the kinds already refused.
 struct MadeCounts {
@@ -100,8 +105,9 @@ std::shared_ptr<MadeCounts> CountsOf(wz::lua::CLua& host) {
 // A ticket for one more object of `kind` made for the script running now, counting `bytes`
 // against its memory (null outside a host that limits its scripts: nothing is counted). False,
 // and nothing counted, when the host's scripts already have the most of that kind: the first such
-// refusal of the host is reported, later ones are silent.
-bool MakeTicket(MadeKind kind, std::size_t bytes, std::shared_ptr<wz::lua::CForeignMemoryTicket>& ticket) {
+// refusal of the host is reported (naming `call`, else the kind's own call), later ones are silent.
+bool MakeTicket(MadeKind kind, std::size_t bytes, std::shared_ptr<wz::lua::CForeignMemoryTicket>& ticket,
+                const char* call = nullptr) {
   ticket.reset();
   auto* host = dynamic_cast<wz::lua::CLua*>(sbind::impl::ActiveStateScope::Current());
   if (!host || host->GetInstructionBudget() == 0) return true;
@@ -111,7 +117,7 @@ bool MakeTicket(MadeKind kind, std::size_t bytes, std::shared_ptr<wz::lua::CFore
   if (counts->alive[index] >= rule.most) {
     if (!counts->reported[index]) {
       counts->reported[index] = true;
-      CLevelScriptRunner::Instance().Error(std::string(rule.call) + ": the level's scripts already have " +
+      CLevelScriptRunner::Instance().Error(std::string(call ? call : rule.call) + ": the level's scripts already have " +
                                            std::to_string(rule.most) + " " + rule.what +
                                            " of their own, the most they may; nothing made.");
     }
@@ -179,12 +185,18 @@ void AddLightToLevel(CLevel* level, CPointLightPtrT light) {
 // The game window is a class of the game screens, above the level: a level host has no class for
 // it, so it gives nil; the main host declares the window and its own row.
 CGameWindow* GetNoGameWindow(CLevel*) { return nullptr; }
-// A thrown bonus of that id at (x, y); false, and nothing added, for an id the settings lack.
+// What a bonus of that id holds for the script that made it.
+std::size_t BonusBytes(const std::wstring& id) { return sizeof(CBonus) + kScriptObjectExtraBytes + TextBytes(id); }
+// A thrown bonus of that id at (x, y); false, and nothing added, for an id the settings lack or
+// past the bonuses the level's scripts may have.
 bool CreateLevelBonus(CLevel* level, const char* id, float x, float y, float fallSpeed) {
   sbind::ChargeWork(kMakeWork);
-  CBonusPtrT bonus(new CBonus(level, wz::misc::AnsiToWide(std::string(id ? id : "")), wz::misc::Vector<float>(x, y), fallSpeed, true));
+  const std::wstring wide = wz::misc::AnsiToWide(std::string(id ? id : ""));
+  std::shared_ptr<wz::lua::CForeignMemoryTicket> ticket;
+  if (!MakeTicket(MadeKind::Bonus, BonusBytes(wide), ticket)) return false;
+  CBonusPtrT bonus(new CBonus(level, wide, wz::misc::Vector<float>(x, y), fallSpeed, true));
   if (bonus->IsDead()) return false;
-  CountScriptObject(*bonus, TextBytes(bonus->GetId()));
+  bonus->HoldScriptMemory(ticket);
   level->AddBonus(bonus);
   return true;
 }
@@ -433,12 +445,15 @@ CBallPtrT CloneBall(const CBall* ball) {
 wz::misc::Vector<float> GetBallVel(const CBall* ball) { return ball->GetVel(); }
 
 // A bonus a script builds; it belongs to the script until handed to the level in a CBonusPtrT.
+// Past the bonuses the level's scripts may have, none is made (the script gets nil).
 CBonus* MakeScriptBonus(const std::wstring& id, const wz::misc::Vector<float>& position, float fallSpeed,
                         bool randomStart) {
   sbind::ChargeWork(kMakeWork);
+  std::shared_ptr<wz::lua::CForeignMemoryTicket> ticket;
+  if (!MakeTicket(MadeKind::Bonus, BonusBytes(id), ticket, "CBonus")) return nullptr;
   // Not yet counted: the script's userdata takes the first reference.
   std::unique_ptr<CBonus> bonus(new CBonus(nullptr, id, position, fallSpeed, randomStart));
-  CountScriptObject(*bonus, TextBytes(bonus->GetId()));
+  bonus->HoldScriptMemory(ticket);
   return bonus.release();
 }
 

@@ -528,12 +528,57 @@ std::vector<RecordedMessageBox> TakeRecordedMessageBoxes() {
   return taken;
 }
 
+std::wstring FitMessageBoxText(const std::wstring& text, std::size_t columns, std::size_t lines, bool* leftOut) {
+  if (leftOut) *leftOut = false;
+  columns = std::max<std::size_t>(columns, 1);
+  lines = std::max<std::size_t>(lines, 1);
+  std::vector<std::wstring> laid;
+  std::size_t start = 0;
+  for (;;) {
+    const std::size_t end = std::min(text.find(L'\n', start), text.size());
+    std::wstring line = text.substr(start, end - start);
+    if (!line.empty() && line.back() == L'\r') line.pop_back();
+    while (line.size() > columns) {
+      // After the last blank that keeps the line within the width; a word too long is cut.
+      const std::size_t blank = line.rfind(L' ', columns);
+      const std::size_t cut = blank == std::wstring::npos || blank == 0 ? columns : blank;
+      laid.push_back(line.substr(0, cut));
+      line.erase(0, cut < line.size() && line[cut] == L' ' ? cut + 1 : cut);
+    }
+    laid.push_back(line);
+    if (end >= text.size()) break;
+    start = end + 1;
+  }
+  if (laid.size() > lines) {
+    const std::size_t left = laid.size() - (lines - 1);
+    laid.resize(lines - 1);
+    laid.push_back(L"(" + std::to_wstring(left) + L" more lines on standard error)");
+    if (leftOut) *leftOut = true;
+  }
+  std::wstring fitted;
+  for (std::size_t i = 0; i < laid.size(); ++i) fitted += (i ? L"\n" : L"") + laid[i];
+  return fitted;
+}
+
 bool ShowMessageBox(WindowHandle owner, MessageBoxKind kind, const std::wstring& title, const std::wstring& text) {
   if (IsMessageBoxRecording()) {
     g_Recorded.push_back(RecordedMessageBox{kind, title, text});
     std::fprintf(stderr, "message box: %s: %s\n", wz::misc::WideToUtf8(title).c_str(), wz::misc::WideToUtf8(text).c_str());
     return true;
   }
+  // The box is as wide as its longest line and as high as its lines: laid out for the work area
+  // (the whole display when it has none), at the width and height a character and a line of the
+  // box's font take at most, with room for the frame and the button.
+  const Rectangle area = GetWorkArea();
+  const int width = area.width > 0 ? area.width : 1024;
+  const int height = area.height > 0 ? area.height : 768;
+  constexpr int kCharacterWidth = 11, kLineHeight = 18, kFrameWidth = 80, kFrameHeight = 140;
+  const std::size_t columns = static_cast<std::size_t>(std::clamp((width - kFrameWidth) / kCharacterWidth, 20, 100));
+  const std::size_t lines = static_cast<std::size_t>(std::clamp((height - kFrameHeight) / kLineHeight, 5, 60));
+  bool leftOut = false;
+  const std::wstring fitted = FitMessageBoxText(text, columns, lines, &leftOut);
+  if (leftOut)
+    std::fprintf(stderr, "message box: %s: %s\n", wz::misc::WideToUtf8(title).c_str(), wz::misc::WideToUtf8(text).c_str());
   Uint32 flags = kind == MessageBoxKind::Error     ? SDL_MESSAGEBOX_ERROR
                  : kind == MessageBoxKind::Warning ? SDL_MESSAGEBOX_WARNING
                                                    : SDL_MESSAGEBOX_INFORMATION;
@@ -541,7 +586,7 @@ bool ShowMessageBox(WindowHandle owner, MessageBoxKind kind, const std::wstring&
   if (detail::HasPendingEndSignal()) return false;
   const BoxShowerScope shower;
   const SignalClosesBox watcher;
-  return SDL_ShowSimpleMessageBox(flags, wz::misc::WideToUtf8(title).c_str(), wz::misc::WideToUtf8(text).c_str(), parent) == 0 ||
+  return SDL_ShowSimpleMessageBox(flags, wz::misc::WideToUtf8(title).c_str(), wz::misc::WideToUtf8(fitted).c_str(), parent) == 0 ||
          Fail();
 }
 

@@ -7,6 +7,7 @@
 // SDL_VIDEODRIVER chooses the backend: a real display (x11, wayland), or "offscreen" / "dummy"
 // for headless tests, where windows exist without being shown anywhere.
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -154,8 +155,18 @@ enum class MessageBoxKind {
 };
 // Shows a box with one button over the window (or over nothing) and waits until it is closed,
 // or until SIGTERM, SIGHUP or SIGINT comes (the box is then closed and the signal left for the
-// message pump). False when it could not be shown or a signal closed it or came before.
+// message pump). False when it could not be shown or a signal closed it or came before. The box
+// is as wide as its longest line and as high as its lines, and the display shows it whole: the
+// text is first laid out by FitMessageBoxText for the work area (a long text is then written
+// whole to standard error too).
 bool ShowMessageBox(WindowHandle owner, MessageBoxKind kind, const std::wstring& title, const std::wstring& text);
+
+// The text in lines of at most `columns` characters and at most `lines` lines: a longer line
+// breaks after its last blank within the width (a word longer than a line is cut), and lines past
+// the last that fits give way to one saying how many were left out (and `leftOut`, when given, is
+// set then). `columns` and `lines` below 1 count as 1.
+std::wstring FitMessageBoxText(const std::wstring& text, std::size_t columns, std::size_t lines,
+                               bool* leftOut = nullptr);
 
 struct RecordedMessageBox {
   MessageBoxKind kind = MessageBoxKind::Information;

@@ -176,6 +176,11 @@ class CHost {
   // a host that limits its scripts on `L`, the thread that called; it may stop the run with a Lua
   // error. The base charges nothing. Bound code reaches it through sbind::ChargeWork.
   virtual void ChargeWork(lua_State* /*L*/, std::size_t /*steps*/) {}
+  // Memory a bound call is about to make for the scripts (a text, a container's elements), checked
+  // before anything is made: a host that caps its scripts' memory throws std::length_error, as
+  // the cap does, when it does not fit, and charges the refusal to `L`. The base takes anything.
+  // Bound code reaches it through sbind::CheckRoom.
+  virtual void CheckRoom(lua_State* /*L*/, std::size_t /*bytes*/) {}
 
   // Publishes the namespace's classes, functions and constants into nested Lua tables named
   // by their dotted full names, takes over the classes and functions and deletes the rest.
@@ -277,6 +282,12 @@ class ActiveStateScope {
 // nothing outside a bound call.
 inline void ChargeWork(std::size_t steps) {
   if (CHost* host = impl::ActiveStateScope::Current()) host->ChargeWork(impl::ActiveStateScope::CurrentState(), steps);
+}
+
+// Refuses `bytes` that the bound call running now is about to make for the scripts, before it
+// makes them, when they do not fit its host's cap (CHost::CheckRoom); nothing outside a bound call.
+inline void CheckRoom(std::size_t bytes) {
+  if (CHost* host = impl::ActiveStateScope::Current()) host->CheckRoom(impl::ActiveStateScope::CurrentState(), bytes);
 }
 
 // Work a bound call does in a loop (characters compared, elements walked), charged to the host

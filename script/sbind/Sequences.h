@@ -90,6 +90,13 @@ inline void CheckGrowth(const char* member, std::size_t size, std::size_t added,
   }
 }
 
+// Refuses `count` new elements of the sequence S that its host's memory cap cannot hold, before
+// they are made: each weighs what ForeignBytes counts it at.
+template <class S>
+void CheckRoomFor(std::size_t count) {
+  CheckRoom(count * (sizeof(typename S::value_type) + sizeof(void*)));
+}
+
 // The held position of a holder, which must belong to `container`.
 template <class H, class C>
 auto CheckedPosition(C* container, const H& holder) {
@@ -170,8 +177,18 @@ struct Sequence {
 
   static constexpr unsigned kMaxSize = 4294967295u;
 
-  static S MakeCount(double n) { return S(CheckedCount("constructor", n)); }
-  static S MakeFill(double n, Arg value) { return S(CheckedCount("constructor", n), value); }
+  static S MakeCount(double n) { return S(Fresh(CheckedCount("constructor", n))); }
+  static S MakeFill(double n, Arg value) { return S(Fresh(CheckedCount("constructor", n)), value); }
+  // A count of elements to be made, once the cap has room for them.
+  static std::size_t Fresh(std::size_t count) {
+    CheckRoomFor<S>(count);
+    return count;
+  }
+  // The same for a sequence of `size` grown to `count`.
+  static std::size_t Grown(std::size_t size, std::size_t count) {
+    if (count > size) CheckRoomFor<S>(count - size);
+    return count;
+  }
 
   // The elements an insert or an erase moves: those after the position, in a contiguous sequence.
   static std::size_t Moved(const S* self) {
@@ -207,6 +224,7 @@ struct Sequence {
     const auto at = CheckedPosition(self, pos);
     const std::vector<T> elements = CollectRange(first, last);
     CheckGrowth("insert", self->size(), elements.size());
+    CheckRoomFor<S>(elements.size());
     self->insert(at, elements.begin(), elements.end());
   }
   static void InsertCopies(S* self, const Iterator& pos, double n, Arg value) {
@@ -214,6 +232,7 @@ struct Sequence {
     const std::size_t count = CheckedCount("insert", n);
     ChargeWork(Moved(self));
     CheckGrowth("insert", self->size(), count);
+    CheckRoomFor<S>(count);
     const T copy = value;  // the value may be an element of this container
     self->insert(at, count, copy);
   }
@@ -227,10 +246,11 @@ struct Sequence {
   static void AssignRange(S* self, const H& first, const H& last) {
     ChargeWork(self->size() + first.GetContainer()->size());
     const std::vector<T> elements = CollectRange(first, last);
+    Grown(self->size(), elements.size());
     self->assign(elements.begin(), elements.end());
   }
   static void AssignCopies(S* self, double n, Arg value) {
-    const std::size_t count = CheckedCount("assign", n);
+    const std::size_t count = Grown(self->size(), CheckedCount("assign", n));
     ChargeWork(self->size());
     const T copy = value;
     self->assign(count, copy);
@@ -276,12 +296,12 @@ struct Sequence {
   static void PushBack(S* self, Arg value) { self->push_back(value); }
   static void PushFront(S* self, Arg value) { self->push_front(value); }
   static void Resize(S* self, double n) {
-    const std::size_t count = CheckedCount("resize", n);
+    const std::size_t count = Grown(self->size(), CheckedCount("resize", n));
     ChargeWork(self->size());
     self->resize(count);
   }
   static void ResizeFill(S* self, double n, Arg value) {
-    const std::size_t count = CheckedCount("resize", n);
+    const std::size_t count = Grown(self->size(), CheckedCount("resize", n));
     ChargeWork(self->size());
     const T copy = value;
     self->resize(count, copy);

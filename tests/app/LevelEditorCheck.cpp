@@ -46,8 +46,8 @@ constexpr Point kDemoGameLine{800, 68};     // the opened list's second line
 constexpr Point kFirstLevelLine{790, 80};
 constexpr Point kCopyButton{868, 186};
 constexpr Point kTemplateCell{793, 422};  // the palette's yellow rectangle "demo_rect2"
-constexpr Box kBrickIdPreview{874, 576, 1010, 598};
-constexpr Point kLightButton{798, 588};
+constexpr Box kBrickIdPreview{798, 576, 1010, 598};
+constexpr Point kLightButton{762, 588};
 constexpr Point kLayerButton{965, 214};
 constexpr Point kGroupButton{965, 240};
 constexpr Point kSaveButton{868, 742};
@@ -339,9 +339,9 @@ void Edit(Program& q5, const std::string& run) {
   Require(q5.ClickOnce(kBrick2, [](const Screenshot& s) { return BrickAt(s, kBrick2); }),
           run + ": a second click places the second brick");
   // The light: armed by its button (which shows pressed), placed by a click.
-  const Screenshot bricks = q5.Settled(Box{730, 574, 866, 600}, 5.0);
+  const Screenshot bricks = q5.Settled(Box{730, 574, 794, 600}, 5.0);
   Require(q5.ClickOnce(kLightButton,
-                       [&](const Screenshot& s) { return CountChangedPixels(bricks, s, 730, 574, 866, 600) > 100; }),
+                       [&](const Screenshot& s) { return CountChangedPixels(bricks, s, 730, 574, 794, 600) > 100; }),
           run + ": \"Light\" is armed");
   q5.Move(Point{300, 650});
   const Screenshot armed = q5.Settled(Box{0, 0, 700, 740}, 5.0);

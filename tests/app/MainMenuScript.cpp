@@ -290,7 +290,7 @@ TEST_F(MenuScriptRun, ADamagedPlayerFileIsKeptAsideAndThePlayerToldOnce) {
   ASSERT_EQ(boxes.size(), 1u);
   EXPECT_EQ(boxes[0].kind, wz::window::MessageBoxKind::Warning);
   // Named as the system writes paths, and called cut short.
-  EXPECT_NE(boxes[0].text.find(L"saves/saves.xml\" does not read whole (it ends before its elements close (cut short?))"),
+  EXPECT_NE(boxes[0].text.find(L"saves/saves.xml\" does not read whole. It ends before its elements close, as if cut short."),
             std::wstring::npos)
       << wz::misc::WideToUtf8(boxes[0].text);
   EXPECT_NE(boxes[0].text.find(wz::misc::Utf8ToWide(std::filesystem::absolute(kept).lexically_normal().string())),

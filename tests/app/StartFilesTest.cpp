@@ -96,8 +96,8 @@ TEST_F(StartFiles, EachBrokenFileIsNamedWithWhatIsWrong) {
        "does not compile: scripts/main.lua:2:"},
       {"editor's main script missing", [] { fs::remove("scripts/bge/main.lua"); }, true, "scripts/bge/main.lua",
        "is missing"},
-      // What the game is played through: the board's and ball's templates and pictures, the
-      // game window and the menus.
+      // What the game is played through: the constants, the board's and ball's templates and
+      // pictures, the game window and the menus.
       {"board and ball templates missing", [] { fs::remove("properties/Templates.xml"); }, false,
        "properties/Templates.xml", "is missing"},
       {"ball pictures cut short", [] { Cut("properties/ball_resources.xml"); }, false,
@@ -107,14 +107,42 @@ TEST_F(StartFiles, EachBrokenFileIsNamedWithWhatIsWrong) {
       {"the main menu's window missing", [] { Replace("properties/gui.xml", "id=\"menu_main\"", "id=\"menu_old\""); },
        false, "properties/gui.xml", "lacks the window \"menu_main\", which the game is played through"},
       {"the game window missing", [] { Replace("properties/gui.xml", "q5_game_window", "q5_old_window"); }, false,
-       "properties/gui.xml", "lacks the game window (\"q5_game_window\")"},
+       "properties/gui.xml", "lacks the element \"q5_game_window\", which the game is played through"},
+      {"constants missing", [] { fs::remove("properties/constants.xml"); }, false, "properties/constants.xml",
+       "is missing"},
+      {"constants cut short", [] { Cut("properties/constants.xml"); }, false, "properties/constants.xml", "is damaged"},
+      {"constants without their element", [] { Replace("properties/constants.xml", "Constants>", "Old>"); }, false,
+       "properties/constants.xml", "holds no \"Constants\" element"},
+      {"the board's template missing",
+       [] { Replace("properties/Templates.xml", "<board_template id=\"standard\"", "<board_template id=\"old\""); },
+       false, "properties/Templates.xml", "lacks the board_template \"standard\", which the board is made from"},
+      {"the ball's template missing",
+       [] { Replace("properties/Templates.xml", "<ball_template id=\"standard\"", "<ball_template id=\"old\""); },
+       false, "properties/Templates.xml", "lacks the ball_template \"standard\", which every ball is made from"},
+      // The editors' windows: the level editor's and the brick-template editor's in the game,
+      // whose menu opens them; the background editor's in its own mode.
+      {"the level editor's window missing", [] { Replace("properties/gui.xml", "q5_le_window", "q5_old_window"); },
+       false, "properties/gui.xml", "lacks the element \"q5_le_window\", which the level editor is shown in"},
+      {"the brick-template editor's window missing",
+       [] { Replace("properties/gui.xml", "id=\"brick_template_editor_main\"", "id=\"old\""); }, false,
+       "properties/gui.xml", "lacks the window \"brick_template_editor_main\", which the brick-template editor is shown in"},
+      {"the background editor's window missing",
+       [] { Replace("properties/gui.xml", "id=\"bge_main_window\"", "id=\"old\""); }, true, "properties/gui.xml",
+       "lacks the window \"bge_main_window\", which the background editor is shown in"},
       // What the program can go without.
       {"board and ball templates missing, editor", [] { fs::remove("properties/Templates.xml"); }, true, "", ""},
       {"the main menu's window missing, editor",
        [] { Replace("properties/gui.xml", "id=\"menu_main\"", "id=\"menu_old\""); }, true, "", ""},
+      {"the level editor's window missing, editor",
+       [] { Replace("properties/gui.xml", "q5_le_window", "q5_old_window"); }, true, "", ""},
+      {"the background editor's window missing, game",
+       [] { Replace("properties/gui.xml", "id=\"bge_main_window\"", "id=\"old\""); }, false, "", ""},
+      {"the board's template missing, editor",
+       [] { Replace("properties/Templates.xml", "<board_template id=\"standard\"", "<board_template id=\"old\""); },
+       true, "", ""},
+      {"constants missing, editor", [] { fs::remove("properties/constants.xml"); }, true, "", ""},
       {"editor's main script missing, game", [] { fs::remove("scripts/bge/main.lua"); }, false, "", ""},
       {"game's main script missing, editor", [] { fs::remove("scripts/main.lua"); }, true, "", ""},
-      {"constants missing", [] { fs::remove("properties/constants.xml"); }, false, "", ""},
       {"effects cut short", [] { Cut("properties/effects.xml"); }, false, "", ""},
       {"a menu picture missing", [] { fs::remove("images/gui/demo_button.png"); }, false, "", ""},
       {"strings missing", [] { fs::remove("properties/strings.xml"); }, false, "", ""},
@@ -130,7 +158,11 @@ TEST_F(StartFiles, EachBrokenFileIsNamedWithWhatIsWrong) {
       EXPECT_EQ(Problems(problems), "") << row.name;
       continue;
     }
-    ASSERT_EQ(problems.size(), 1u) << row.name << ":\n" << Problems(problems);
+    // One row's failure stops that row only.
+    if (problems.size() != 1u) {
+      ADD_FAILURE() << row.name << ": " << problems.size() << " problems, not 1:\n" << Problems(problems);
+      continue;
+    }
     EXPECT_EQ(wz::misc::WideToAnsi(problems[0].path), row.path) << row.name;
     EXPECT_NE(wz::misc::WideToAnsi(problems[0].reason).find(row.reason), std::string::npos)
         << row.name << ": " << wz::misc::WideToAnsi(problems[0].reason);
@@ -146,7 +178,7 @@ TEST_F(StartFiles, EveryBrokenRequiredFileIsListedInTheBox) {
   const std::vector<q5::StartFileProblem> problems = q5::FindStartFileProblems(false);
   EXPECT_EQ(Problems(problems),
             "properties/fonts.xml is missing\n"
-            "properties/gui.xml is damaged: it ends before its elements close (cut short?)\n");
+            "properties/gui.xml is damaged: it ends before its elements close, as if cut short\n");
   const std::string text = wz::misc::WideToAnsi(q5::DescribeStartFileProblems(problems, L"/games/q5"));
   EXPECT_EQ(text.find("The game cannot start: files of its game folder are missing or damaged."), 0u) << text;
   EXPECT_NE(text.find("\n/games/q5/properties/fonts.xml is missing.\n"), std::string::npos) << text;

@@ -8,6 +8,7 @@
 
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <csignal>
 #include <filesystem>
 #include <string>
@@ -43,9 +44,9 @@ TEST(DamagedFiles, WhatReadsWhole) {
       {"a NUL in text", head + "<a>b" + std::string(1, '\0') + "c</a>", L"holds NUL bytes"},
       {"a NUL in a comment", head + "<a><!-- b" + std::string(1, '\0') + " --></a>", L"holds NUL bytes"},
       {"a NUL after the element", head + "<a/>\n" + std::string(1, '\0'), L"holds NUL bytes"},
-      {"cut between two tags", head + "<a>\n\t<b/>\n", L"ends before its elements close (cut short?)"},
-      {"cut inside a tag", head + "<a>\n\t<b x=\"1", L"ends inside a tag (cut short?)"},
-      {"cut inside a comment", head + "<a>\n\t<!-- b -\n", L"ends inside a tag (cut short?)"},
+      {"cut between two tags", head + "<a>\n\t<b/>\n", L"ends before its elements close, as if cut short"},
+      {"cut inside a tag", head + "<a>\n\t<b x=\"1", L"ends inside a tag, as if cut short"},
+      {"cut inside a comment", head + "<a>\n\t<!-- b -\n", L"ends inside a tag, as if cut short"},
       {"a lost quote", head + "<a>\n\t<b x=\"1 y=\"2\"/>\n</a>\n", L"is not XML"},
       {"an attribute that lost its \"=\"", head + "<a>\n\t<b x\"1\"/>\n</a>\n",
        L"is not well-formed XML where the reader passed over it"},
@@ -157,7 +158,7 @@ TEST(DamagedFiles, WholeIsWellFormed) {
   const std::string undefined = head + "<a>\n<b x=\"&nbsp;\"/>\n</a>\n";
   wz::core::CSettings tree;
   EXPECT_EQ(wz::core::ParseUserXml(tree, undefined.data(), undefined.size(), wz::core::XmlDeclaration::Required),
-            L"is not well-formed XML (undefined entity on line 3)");
+            L"is not well-formed XML: undefined entity on line 3");
 }
 
 class DamagedFileCopies : public ::testing::Test {
@@ -210,7 +211,7 @@ TEST_F(DamagedFileCopies, AFileKeptBeforeWritingIsCopiedByTheFirstWriteOnly) {
   // Reading leaves it alone.
   EXPECT_TRUE(found.keptAs.empty());
   EXPECT_FALSE(fs::exists(Path("s.xml.damaged-2")));
-  const std::wstring said = L"\"" + Wide("s.xml") + L"\" does not read whole (it is cut). ";
+  const std::wstring said = L"\"" + Wide("s.xml") + L"\" does not read whole. It is cut. ";
   EXPECT_EQ(wz::core::DescribeDamagedFile(found),
             said + L"What could be read of it is shown. Before the first save writes over it, it is kept aside "
                    L"under a numbered name.");
@@ -274,7 +275,7 @@ TEST_F(DamagedFileCopies, TheReportsAreToldOnceInOneBox) {
   const auto boxes = wz::window::TakeRecordedMessageBoxes();
   ASSERT_EQ(boxes.size(), 1u);
   EXPECT_EQ(boxes[0].title, L"Title");
-  EXPECT_EQ(boxes[0].text, L"\"" + Wide("a.xml") + L"\" does not read whole (it is cut). It is kept as \"" +
+  EXPECT_EQ(boxes[0].text, L"\"" + Wide("a.xml") + L"\" does not read whole. It is cut. It is kept as \"" +
                                Wide("a.xml.damaged-1") + L"\".");
   // Told: not again, also when the same damage is found again; the other report is still there.
   wz::core::KeepDamagedFile(Wide("a.xml"), L"is cut", L"Mine", KeepBy::Copying);
@@ -296,6 +297,51 @@ TEST_F(DamagedFileCopies, AKeptCopyRemovedIsToldAgainWhenMadeAgain) {
   const std::vector<wz::core::DamagedFile> told = wz::core::TakeDamagedFileReports();
   ASSERT_EQ(told.size(), 1u);
   EXPECT_EQ(told[0].keptAs, Wide("a.xml.damaged-1"));
+}
+
+// The deepest nesting of round brackets in the text.
+int BracketDepth(const std::wstring& text) {
+  int depth = 0;
+  int deepest = 0;
+  for (wchar_t c : text) {
+    if (c == L'(') deepest = std::max(deepest, ++depth);
+    if (c == L')') --depth;
+  }
+  return deepest;
+}
+
+// The box names the damage in a plain sentence: whatever the reason (the parser's own words
+// included), and whatever became of the file, no bracket opens inside another.
+TEST(DamagedFiles, TheBoxNamesTheDamageWithoutNestedBrackets) {
+  const std::string head = "<?xml version=\"1.0\"?>\n";
+  const struct {
+    const char* name;
+    std::string text;
+  } damages[] = {
+      {"cut between two tags", head + "<a>\n\t<b/>\n"},
+      {"cut inside a tag", head + "<a>\n\t<b x=\"1"},
+      {"cut inside a comment", head + "<a>\n\t<!-- b -\n"},
+      {"a bare & in text", head + "<a>this & that</a>"},
+      {"an undefined entity", head + "<a>&nbsp;</a>"},
+      {"a repeated attribute", head + "<a x=\"1\" x=\"2\"/>"},
+  };
+  wz::core::DamagedFile kept{L"saves/a.xml", L"Test", L"", L"/games/q5/saves/a.xml.damaged-1", KeepBy::Moving};
+  wz::core::DamagedFile left{L"clips/a.xml", L"Test", L"", L"", KeepBy::Leaving};
+  wz::core::DamagedFile pending{L"properties/a.xml", L"Test", L"", L"", KeepBy::BeforeWriting};
+  wz::core::DamagedFile failed{L"properties/a.xml", L"Test", L"", L"", KeepBy::BeforeWriting, true};
+  for (const auto& d : damages) {
+    wz::core::CSettings tree;
+    const std::wstring reason =
+        wz::core::ParseUserXml(tree, d.text.data(), d.text.size(), wz::core::XmlDeclaration::Required);
+    ASSERT_FALSE(reason.empty()) << d.name;
+    for (wz::core::DamagedFile* file : {&kept, &left, &pending, &failed}) {
+      file->reason = reason;
+      const std::wstring box = wz::core::DescribeDamagedFile(*file);
+      EXPECT_LE(BracketDepth(box), 1) << d.name << ": " << wz::misc::WideToUtf8(box);
+      EXPECT_NE(box.find(L"does not read whole. It " + reason + L"."), std::wstring::npos)
+          << d.name << ": " << wz::misc::WideToUtf8(box);
+    }
+  }
 }
 
 }  // namespace

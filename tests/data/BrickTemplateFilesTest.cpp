@@ -1,9 +1,9 @@
 // Brick templates through their files: every picture of a template, step 0 included, survives a
 // save and a load; settings files without an XML declaration are read; and a file that is
 // damaged (a flipped byte that closes the root early, a second root) or holds elements the
-// reading passes over (a misplaced element of a name the writer writes, one read under another
-// name) is used as far as it was read, told once, and kept aside byte for byte under the next
-// free number by the first save, which then writes what was read.
+// reading passes over (a misplaced element of a name the writer writes, one of another name
+// where settings or templates stand) is used as far as it was read, told once, and kept aside
+// byte for byte under the next free number by the first save, which then writes what was read.
 
 #include <gtest/gtest.h>
 
@@ -197,12 +197,12 @@ TEST_F(BrickTemplateFiles, AFileWithElementsTheReadingPassesOverIsKeptAsideByThe
       // Well-formed, with elements the reading passes over.
       {"templates before the first setting", head + "<Q5Settings><BrickTemplates/>" + setting + "</Q5Settings>",
        passedOver("BrickTemplates", "Q5Settings"), 1},
-      {"an element of another name after a setting, read as one",
+      {"an element of another name after a setting, not read as one",
        head + "<Q5Settings>" + setting + "<other id=\"B\"/></Q5Settings>", passedOver("other", "Q5Settings"), 1},
-      {"an element of another name among the templates, read as one",
+      {"an element of another name among the templates, not read as one",
        head + "<Q5Settings><setting id=\"A\"><BrickTemplates><brick_template id=\"a1\"/><other id=\"a2\"/>"
               "</BrickTemplates></setting></Q5Settings>",
-       passedOver("other", "BrickTemplates"), 2},
+       passedOver("other", "BrickTemplates"), 1},
       {"two BrickTemplates in a setting",
        head + "<Q5Settings><setting id=\"A\"><BrickTemplates><brick_template id=\"a1\"/></BrickTemplates>"
               "<BrickTemplates><brick_template id=\"a2\"/></BrickTemplates></setting></Q5Settings>",

@@ -133,15 +133,16 @@ TEST_F(BrickTemplateRegistryTest, ElementsAreReadAsTheFormatSays) {
     std::string body;
     std::string expected;
   } cases[] = {
-      {"elements after the first setting are settings whatever their name",
+      {"only settings are settings, before and after the first",
        "<other id='before'/>" + Setting("A", Template("a")) + "<group id='G'><BrickTemplates>" + Template("g") +
            "</BrickTemplates></group>",
-       "A:p:a,;G:p:g,;"},
+       "A:p:a,;"},
       {"a setting without BrickTemplates is empty", "<setting id='E'/>" + Setting("F", ""), "E:p:;F:p:;"},
       {"a setting without id has an empty name", "<setting>" + std::string("<BrickTemplates>") + Template("x") +
                                                      "</BrickTemplates></setting>",
        ":p:x,;"},
-      {"every child of BrickTemplates is a template", Setting("A", "<anything id='y'/>" + Template("x")), "A:p:x,y,;"},
+      {"only the templates of BrickTemplates are templates", Setting("A", "<anything id='y'/>" + Template("x")),
+       "A:p:x,;"},
       {"no setting at all", "<other/>", ""},
       {"the first of two ids stays", Setting("A", Template("d", "score='1'") + Template("d", "score='2'")), "A:p:d,;"},
       {"templates are ordered by UTF-16 code units",

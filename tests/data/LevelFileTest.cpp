@@ -343,7 +343,8 @@ TEST_F(LevelFile, EveryRecordKindSurvivesASaveAndARead) {
   ASSERT_EQ(a.layers.size(), 2u);
   ASSERT_EQ(a.layers[0].bricks.size(), 2u);
   ASSERT_TRUE(a.layers[0].bricks[0].Template);
-  ASSERT_EQ(a.layers[0].bricks[0].effects.size(), 2u);
+  // The phasing and the gem, and the reference to a definition this version lacks, carried.
+  ASSERT_EQ(a.layers[0].bricks[0].effects.size(), 3u);
   ASSERT_EQ(a.layers[0].groups[0].specialObjects.size(), 1u);
   ASSERT_EQ(a.paths.size(), 2u);
 

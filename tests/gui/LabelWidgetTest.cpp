@@ -3,9 +3,12 @@
 // offscreen device at a font scale.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
+#include <cwchar>
 #include <string>
 
+#include "framework/base/TextConv.h"
 #include "framework/core/Settings.h"
 #include "framework/core/SettingsGroup.h"
 #include "framework/core/StringTable.h"
@@ -193,6 +196,50 @@ TEST_F(LabelDraw, AScaledLabelLaysOutInTheDividedRectangleAndFillsItsWidth) {
   Frame([&] { label->Draw(*renderer); });
   EXPECT_EQ(LitInRow(4, 190, 198), 8);
   EXPECT_EQ(LitInRow(4, 200, 256), 0);
+}
+
+// A text wider than its label is drawn smaller, whole, inside the label's width; one that fits
+// keeps its size; a multi-line label wraps instead.
+TEST_F(LabelDraw, AFittedTextIsDrawnWholeInsideItsWidth) {
+  const struct {
+    const wchar_t* text;  // 10 pixels a letter
+    float width;
+    float scale;  // the scale it is drawn at
+  } cases[] = {
+      {L"ABC", 100, 1.0f},
+      {L"ABCABC", 60, 1.0f},
+      {L"ABCABCABCA", 50, 50.0f / 101.0f},
+      {L"ABCABCABCABCABCABCAB", 64, 64.0f / 201.0f},
+      {L"ABCABCABCABCABCABCAB", 150, 150.0f / 201.0f},
+  };
+  for (const auto& c : cases) {
+    const std::string name = wz::misc::WideToUtf8(c.text) + " in " + std::to_string(c.width);
+    CLabelWidgetPtrT label(new CLabelWidget(&font, c.text, L"l", 0, 0));
+    label->SetSize(c.width, 20);
+    label->SetFontScale(3.0f);  // whatever it was
+    label->FitFontScaleToWidth();
+    EXPECT_FLOAT_EQ(label->GetFontScale(), c.scale) << name;
+    label->Update();
+    Frame([&] { label->Draw(*renderer); });
+    // The last letter's 8-pixel cell, at the scale.
+    const float letters = static_cast<float>(std::wcslen(c.text) - 1) * 10.0f;
+    const int lastFrom = static_cast<int>(letters * c.scale);
+    const int lastTo = static_cast<int>(std::ceil((letters + 8.0f) * c.scale)) + 1;
+    int beyond = 0;
+    int last = 0;
+    const int right = static_cast<int>(c.width);
+    for (int y = 0; y < 20; ++y) {
+      beyond += LitInRow(y, right, 256);
+      last += LitInRow(y, lastFrom, lastTo);
+    }
+    EXPECT_EQ(beyond, 0) << name << ": drawn past the label";
+    EXPECT_GT(last, 0) << name << ": the last letter is not drawn";
+  }
+  CLabelWidgetPtrT lines(new CLabelWidget(&font, L"ABC ABC ABC", L"l", 0, 0));
+  lines->SetMultiLine(true);
+  lines->SetSize(40, 60);
+  lines->FitFontScaleToWidth();
+  EXPECT_FLOAT_EQ(lines->GetFontScale(), 1.0f);
 }
 
 TEST_F(LabelDraw, BackgroundBorderAndColourDraw) {

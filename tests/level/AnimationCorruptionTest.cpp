@@ -100,8 +100,8 @@ void LoadAndPlay(const q5::test::ParsedXml& xml, ManualTime& time) {
 
 std::string Document(const std::string& pathAttributes, const std::string& point, const std::string& state) {
   return "<level><path id=\"3\" " + pathAttributes +
-         "><p x=\"0\" y=\"0\"><f x=\"10\" y=\"0\"/><s x=\"10\" y=\"0\"/></p>" + point +
-         "<p x=\"100\" y=\"100\" line=\"1\"/></path>"
+         "><point x=\"0\" y=\"0\"><first x=\"10\" y=\"0\"/><second x=\"10\" y=\"0\"/></point>" + point +
+         "<point x=\"100\" y=\"100\" line=\"1\"/></path>"
          "<object><animation behavior=\"loop\"/><state t=\"0\" ba=\"1\" pp=\"1\" pc=\"0\"/>" +
          state + "<state t=\"3\" ba=\"1\" pp=\"0\" pc=\"1\"/></object></level>";
 }
@@ -114,7 +114,7 @@ TEST(AnimationCorruption, HostileNumbersInPathsAndKeyStates) {
   for (const char* value : kValues) {
     const std::string v = std::string("=\"") + value + "\"";
     for (const char* a : pathAttributes) {
-      ParsedXml xml(Document(std::string(a) + v, "<p x=\"100\" y=\"0\"/>", "<state t=\"1\"/>"));
+      ParsedXml xml(Document(std::string(a) + v, "<point x=\"100\" y=\"0\"/>", "<state t=\"1\"/>"));
       ASSERT_TRUE(xml.IsOk()) << a << v;
       SCOPED_TRACE(std::string(a) + v);
       LoadAndPlay(xml, time);
@@ -122,9 +122,9 @@ TEST(AnimationCorruption, HostileNumbersInPathsAndKeyStates) {
     for (const char* a : pointAttributes) {
       // On the point itself and on its handles.
       const std::string attribute = std::string(a) + v;
-      for (const std::string& point : {"<p " + attribute + "/>",
-                                       "<p x=\"100\"><f " + attribute + "/><s " + attribute + "/></p>",
-                                       "<p " + attribute + "><f " + attribute + "/></p>"}) {
+      for (const std::string& point : {"<point " + attribute + "/>",
+                                       "<point x=\"100\"><first " + attribute + "/><second " + attribute + "/></point>",
+                                       "<point " + attribute + "><first " + attribute + "/></point>"}) {
         ParsedXml xml(Document("lock=\"1\"", point, "<state t=\"1\"/>"));
         ASSERT_TRUE(xml.IsOk()) << point;
         SCOPED_TRACE(point);
@@ -133,7 +133,7 @@ TEST(AnimationCorruption, HostileNumbersInPathsAndKeyStates) {
     }
     for (const char* a : stateAttributes) {
       const std::string state = "<state t=\"1\" ba=\"1\" " + std::string(a) + v + "/>";
-      ParsedXml xml(Document("lock=\"true\"", "<p x=\"100\" y=\"0\" line=\"1\"/>", state));
+      ParsedXml xml(Document("lock=\"true\"", "<point x=\"100\" y=\"0\" line=\"1\"/>", state));
       ASSERT_TRUE(xml.IsOk()) << state;
       SCOPED_TRACE(state);
       LoadAndPlay(xml, time);
@@ -145,7 +145,7 @@ TEST(AnimationCorruption, PathsWhosePointsCoincide) {
   ManualTime time;
   for (const char* lock : {"0", "1"}) {
     ParsedXml xml(std::string("<level><path lock=\"") + lock +
-                  "\"><p x=\"5\" y=\"5\" line=\"1\"/><p x=\"5\" y=\"5\"/><p x=\"5\" y=\"5\" line=\"1\"/></path>"
+                  "\"><point x=\"5\" y=\"5\" line=\"1\"/><point x=\"5\" y=\"5\"/><point x=\"5\" y=\"5\" line=\"1\"/></path>"
                   "<object><state t=\"0\" ba=\"1\" pp=\"2\" pc=\"0.5\"/>"
                   "<state t=\"1\" pp=\"0\" pc=\"0.5\"/></object></level>");
     ASSERT_TRUE(xml.IsOk());
@@ -155,7 +155,7 @@ TEST(AnimationCorruption, PathsWhosePointsCoincide) {
 
 TEST(AnimationCorruption, NumbersThatDoNotReadAreLoggedAndReadAsZero) {
   wz::test::LogCapture log;
-  ParsedXml xml("<path><p x=\"junk\" y=\"inf\" line=\"1e40\"/></path>");
+  ParsedXml xml("<path><point x=\"junk\" y=\"inf\" line=\"1e40\"/></path>");
   ASSERT_TRUE(xml.IsOk());
   CPath path;
   path.Load(xml.Element());
@@ -163,11 +163,11 @@ TEST(AnimationCorruption, NumbersThatDoNotReadAreLoggedAndReadAsZero) {
   EXPECT_EQ(path.GetPoints()[0].GetPosition(), wz::misc::Vector<float>(0, 0));
   EXPECT_FALSE(path.GetPoints()[0].IsLine());
   EXPECT_TRUE(log.Contains(L"misc", 20,
-                           L"Element \"p\": attribute \"x\" is not a finite number (\"junk\"), read as 0"));
+                           L"Element \"point\": attribute \"x\" is not a finite number (\"junk\"), read as 0"));
   EXPECT_TRUE(log.Contains(L"misc", 20,
-                           L"Element \"p\": attribute \"y\" is not a finite number (\"inf\"), read as 0"));
+                           L"Element \"point\": attribute \"y\" is not a finite number (\"inf\"), read as 0"));
   EXPECT_TRUE(log.Contains(L"misc", 20,
-                           L"Element \"p\": attribute \"line\" is not a finite number (\"1e40\"), read as 0"));
+                           L"Element \"point\": attribute \"line\" is not a finite number (\"1e40\"), read as 0"));
 
   ParsedXml state("<state t=\"nan\" pp=\"x\" pc=\"-inf\" ba=\"1\"/>");
   q5::CAnimatedObjectState s;
@@ -183,7 +183,7 @@ TEST(AnimationCorruption, NumbersThatDoNotReadAreLoggedAndReadAsZero) {
 // Random byte damage to a valid document: whatever still parses loads and plays.
 TEST(AnimationCorruption, RandomlyDamagedDocuments) {
   ManualTime time;
-  const std::string original = Document("lock=\"1\" name=\"r\"", "<p x=\"100\" y=\"0\" line=\"1\"/>",
+  const std::string original = Document("lock=\"1\" name=\"r\"", "<point x=\"100\" y=\"0\" line=\"1\"/>",
                                         "<state t=\"1\" ba=\"1\" pp=\"2\" pc=\"0.5\"/>");
   const char replacements[] = "-.e9n0i\"<>/ ax";
   std::mt19937 random(20261212u);

@@ -259,7 +259,7 @@ TEST(KeyStateXml, SaveWritesTheShortFormAndReadsBack) {
   EXPECT_EQ(copy.GetPathLocation(), q5::CPathLocation(-2, 0.25f));
 }
 
-TEST(KeyStateXml, TheFirstStateFoundDepthFirstAndItsLaterSiblingsAreRead) {
+TEST(KeyStateXml, TheFirstStateFoundDepthFirstAndItsLaterStateSiblingsAreRead) {
   ManualTime time;
   ParsedXml xml(
       "<object><animation behavior=\"pingpong\"/>"
@@ -268,8 +268,9 @@ TEST(KeyStateXml, TheFirstStateFoundDepthFirstAndItsLaterSiblingsAreRead) {
   ASSERT_TRUE(xml.IsOk());
   Recorder object;
   object.Load(&xml.Element());
-  EXPECT_EQ(Times(object.GetAnimation()), (std::vector<float>{1.0f, 3.0f}));
-  EXPECT_EQ(SpanTimes(object.GetAnimation()), (Spans{{1.0f, 3.0f}}));
+  // The sibling of another name is no key state.
+  EXPECT_EQ(Times(object.GetAnimation()), (std::vector<float>{3.0f}));
+  EXPECT_EQ(SpanTimes(object.GetAnimation()), Spans{});
   EXPECT_EQ(object.GetAnimationBehavior(), CAnimatedObject::AnimPingPong);
 }
 

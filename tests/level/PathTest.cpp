@@ -420,19 +420,21 @@ TEST(PathXml, LockAndEvenDistributionFlags) {
   EXPECT_TRUE(path.IsEvenDistribution());
 }
 
-TEST(PathXml, HandlesAreTakenByPosition) {
+TEST(PathXml, HandlesAreTakenByName) {
   struct Case {
     const char* children;
     Vec first, second;
   } cases[] = {
       {"<first x=\"1\" y=\"2\"/><second x=\"3\" y=\"4\"/>", Vec(1, 2), Vec(3, 4)},
-      {"<second x=\"3\" y=\"4\"/><first x=\"1\" y=\"2\"/>", Vec(3, 4), Vec(1, 2)},
+      {"<second x=\"3\" y=\"4\"/><first x=\"1\" y=\"2\"/>", Vec(1, 2), Vec(3, 4)},
       {"<first x=\"1\" y=\"2\"/>", Vec(1, 2), Vec(0, 0)},
-      {"<a x=\"5\"/><b y=\"6\"/><c x=\"9\" y=\"9\"/>", Vec(5, 0), Vec(0, 6)},
+      {"<second x=\"3\" y=\"4\"/>", Vec(0, 0), Vec(3, 4)},
+      {"<a x=\"5\"/><b y=\"6\"/><c x=\"9\" y=\"9\"/>", Vec(0, 0), Vec(0, 0)},
+      {"<first x=\"5\"/><first x=\"7\" y=\"8\"/><second y=\"6\"/>", Vec(5, 0), Vec(0, 6)},
       {"", Vec(0, 0), Vec(0, 0)},
   };
   for (const Case& c : cases) {
-    ParsedXml xml(std::string("<path><p x=\"10\" y=\"20\" line=\"3\">") + c.children + "</p></path>");
+    ParsedXml xml(std::string("<path><point x=\"10\" y=\"20\" line=\"3\">") + c.children + "</point></path>");
     ASSERT_TRUE(xml.IsOk()) << c.children;
     CPath path;
     path.Load(xml.Element());
@@ -445,10 +447,10 @@ TEST(PathXml, HandlesAreTakenByPosition) {
   }
 }
 
-TEST(PathXml, PointsOfAnyNameAreAppendedAndMeasured) {
+TEST(PathXml, PointElementsAreAppendedAndMeasuredAndOthersAreNoPoints) {
   ParsedXml xml(
-      "<anything name=\"river\"><point x=\"0\" y=\"0\" line=\"1\"/>"
-      "<dot x=\"30\" y=\"40\" line=\"1\"/></anything>");
+      "<anything name=\"river\"><point x=\"0\" y=\"0\" line=\"1\"/><dot x=\"5\" y=\"5\" line=\"1\"/>"
+      "<point x=\"30\" y=\"40\" line=\"1\"/></anything>");
   CPath path;
   path.Load(xml.Element());
   EXPECT_EQ(path.GetName(), L"river");

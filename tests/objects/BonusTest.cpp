@@ -3,6 +3,7 @@
 // rule, "random_bonus" without a table, and the bubble help's profile rule.
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cmath>
 
 #include "framework/core/Random.h"
@@ -133,6 +134,17 @@ TEST_F(Bonus, CaughtOnEnterAndStayInOneFetchIsShownOnceAndAppliedAtTheNextUpdate
   bonus->OnCaughtByBoard(board.get());
   bonus->Update();
   EXPECT_EQ(level.player.GetScore(), 25) << "a dead bonus is not caught again";
+}
+
+// The catch's points join the player's score without leaving the int range.
+TEST_F(Bonus, ACatchAtTheLargestScoreKeepsIt) {
+  boost::intrusive_ptr<RecBoard> board(new RecBoard(&journal));
+  CBonusPtrT bonus = Make(level, L"fast_ball", true);
+  level.player.SetScore(INT_MAX - 10);
+  Report().OnTrigger(&bonus->GetBody(), &board->GetBody(), q5::physics::TriggerEnter);
+  EndFetch();
+  bonus->Update();
+  EXPECT_EQ(level.player.GetScore(), INT_MAX);
 }
 
 TEST_F(Bonus, ACaughtBonusAndItsBurstLeaveNoTimerBehind) {

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cwchar>
 #include <fstream>
@@ -454,6 +455,33 @@ TEST_F(BrickStrategy, AMovableBrickAtRestBelowTheBoardDiesAndPays) {
     const int before = withBoard.GetPlayer().GetScore();
     brick->OnDestroyed();
     EXPECT_EQ(withBoard.GetPlayer().GetScore(), before + 40);
+  }
+}
+
+// Destroyed bricks add their scores to the player's without leaving the int range: two bricks of
+// the largest score leave the largest score, not a negative one.
+TEST_F(BrickStrategy, DestroyedBricksScoresAddUpWithinTheIntRange) {
+  const struct Case {
+    const char* name;
+    int start;
+    int scores[2];
+    int expected;
+  } cases[] = {
+      {"two of the largest score", 0, {INT_MAX, INT_MAX}, INT_MAX},
+      {"two of the smallest score", 0, {INT_MIN, INT_MIN}, INT_MIN},
+      {"past the largest, then less", INT_MAX - 5, {10, -20}, INT_MAX - 20},
+      {"ordinary scores", 100, {40, -15}, 125},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    StandInLevel level;
+    level.GetPlayer().SetScore(c.start);
+    for (int score : c.scores) {
+      const CBrickPtrT brick = Make(L"plain", 1, CPhysicsBody::PhysicalStatic, {}, level.Address());
+      brick->SetScore(score);
+      brick->OnDestroyed();
+    }
+    EXPECT_EQ(level.GetPlayer().GetScore(), c.expected);
   }
 }
 

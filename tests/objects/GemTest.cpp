@@ -2,6 +2,7 @@
 // score, panel, sound, burst), the loss below the level and the first-gem hint.
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cmath>
 
 #include "game/objects/Gem.h"
@@ -88,6 +89,17 @@ TEST_F(Gem, ACatchGivesOneGemThePointsAndItsEffectsOnce) {
   EXPECT_EQ(label->GetText(), L"Gem +50");
   EXPECT_EQ(Plays(), plays + 1);
   EXPECT_EQ(level.systems.size(), systems + 1) << "the burst";
+}
+
+// The catch's points join the player's score without leaving the int range.
+TEST_F(Gem, ACatchAtTheLargestScoreKeepsIt) {
+  boost::intrusive_ptr<RecBoard> board(new RecBoard(&journal));
+  CGemPtrT gem = Throw(level, 0.0f);
+  level.player.SetScore(INT_MAX - 10);
+  Report().OnTrigger(&gem->GetBody(), &board->GetBody(), q5::physics::TriggerEnter);
+  gem->OnBoardEnter(board.get());
+  EndFetch();
+  EXPECT_EQ(level.player.GetScore(), INT_MAX);
 }
 
 TEST_F(Gem, AGemItsTrailAndItsCatchBurstLeaveNoTimerBehind) {

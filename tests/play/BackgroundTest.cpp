@@ -98,8 +98,8 @@ TEST_F(BackgroundScene, LoadReplacesObjectsPathsAndSettingAndSkipsWhatItDoesNotR
   CBackground background;
   background.Load(Find(L"first"));
   EXPECT_EQ(background.GetSetting(), L"forest");
-  // Both children of "paths" are paths, whatever their element name; the same id twice: the first.
-  ASSERT_EQ(background.GetPaths().size(), 2u);
+  // Only the "path" children of "paths" are paths (as the editor reads them).
+  ASSERT_EQ(background.GetPaths().size(), 1u);
   ASSERT_EQ(background.GetObjects().size(), 3u);
   EXPECT_EQ(background.GetObjects()[0]->GetResourceId(), L"red");
   EXPECT_EQ(background.GetObjects()[0]->GetPath(), &background.GetPaths().front());

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <string>
 
 #include "framework/core/AppHelpers.h"
@@ -88,6 +89,18 @@ TEST_F(LevelBalls, TheBallLimitCountsInvisibleBallsAndRewardsOncePerLevel) {
   level.ApplyBallLimits();
   level.ApplyBallLimits();
   EXPECT_EQ(player.GetScore(), 107);
+}
+
+// The limits' points join the player's score without leaving the int range.
+TEST_F(LevelBalls, TheLimitsPointsKeepTheLargestScore) {
+  StagedLevel level(player, false);
+  player.SetScore(INT_MAX - 10);
+  const CBallPtrT balls[] = {Ball(), Ball(), Ball()};
+  for (const CBallPtrT& ball : balls) level.AddBall(ball);
+  EXPECT_EQ(player.GetScore(), INT_MAX) << "the ball limit";
+  player.SetScore(INT_MAX - 3);
+  level.ApplyBallLimits();
+  EXPECT_EQ(player.GetScore(), INT_MAX) << "the speed limit";
 }
 
 TEST_F(LevelBalls, ABallIsLostOnlyWithABoardAndNoBallWaitingOnIt) {

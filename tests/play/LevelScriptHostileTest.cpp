@@ -79,7 +79,10 @@ class LevelHostile : public ObjectScene {
     record->SetName(L"Hostile");
     level = std::make_unique<CLevel>(player, true);
     void (*const framework)(sbind::CHost&) = &wz::bindings::RegisterFrameworkBindings;
-    SetLevelHostSetup(stillClock ? &FrameworkOnTheTestClock : lookClock ? &FrameworkOnTheLookClock : framework);
+    SetLevelHostSetup(stillClock  ? &FrameworkOnTheTestClock
+                      : lookClock ? &FrameworkOnTheLookClock
+                      : busyClock ? &FrameworkOnABusyMachine
+                                  : framework);
     level->Init(*record, makers);
     SetLevelHostSetup(nullptr);
     level->SetBoard(CBoardPtrT(new CBoard(nullptr)));
@@ -123,10 +126,29 @@ class LevelHostile : public ObjectScene {
   }
   // The host's looks at the clock so far.
   static std::int64_t Looks() { return s_ClockNs / kLookNs; }
+  // A busy machine: at every look at the monotonic clock a whole frame's limit has gone by since
+  // the last, of which the thread ran kBusyCpuNs (the test's clock; Burn moves it too) and waited
+  // for a processor the rest.
+  static constexpr std::int64_t kBusyCpuNs = 100000;
+  static std::int64_t BusyWall() {
+    s_ClockNs += kBusyCpuNs;
+    return s_WallNs += s_BusyWallStepNs;
+  }
+  static void FrameworkOnABusyMachine(sbind::CHost& host) {
+    FrameworkOnTheTestClock(host);
+    s_BusyWallStepNs = static_cast<std::int64_t>(LevelScriptFrameTime() * 1e6);
+    wz::lua::CLua::Clock clock;
+    clock.monotonic = &BusyWall;
+    clock.cpu = &TestClock;
+    dynamic_cast<wz::lua::CLua&>(host).SetClock(clock);
+  }
   static inline std::int64_t s_ClockNs = 0;
   static inline std::int64_t s_TickNs = 0;
+  static inline std::int64_t s_WallNs = 0;
+  static inline std::int64_t s_BusyWallStepNs = 0;
   bool stillClock = false;
   bool lookClock = false;
+  bool busyClock = false;
   wz::lua::CLua& Host() { return *level->GetLua(); }
   std::string Eval(const std::string& expression) {
     Host().StartBudgetPeriod();
@@ -140,6 +162,12 @@ class LevelHostile : public ObjectScene {
     const std::string value = lua_isstring(L, -1) ? lua_tostring(L, -1) : "<none>";
     lua_pop(L, 1);
     return value;
+  }
+  // The level's other thread (kCompanion) runs in the next frame.
+  void ExpectTheCompanionGoesOn() {
+    const std::string before = Eval("companion");
+    level->UpdateAll();
+    EXPECT_EQ(Eval("companion .. ''"), Eval("(" + before + " + 1) .. ''")) << "the other thread";
   }
   std::vector<std::string> Reports() {
     std::vector<std::string> texts;
@@ -175,12 +203,12 @@ struct HostileRow {
   std::string script;   // the level script
   std::string destroy;  // brick "b0"'s destroy hook (the row's script kills b0 to run it)
   std::string report;   // a part of the one report
-  bool forGood = false;  // the level's scripts are stopped for good (the game still runs)
   int frames = 3;        // frames run after the start
   void (*event)(CLevel& level) = nullptr;  // what the game does to the level after the second frame
   int frameTime = 0;  // the level's script time a frame (milliseconds) given in the constants
   int hooked = 1;     // the bricks "b0".."b<hooked - 1>" have the destroy hook
   std::string check = std::string();  // a Lua expression that is true after the frames
+  bool companion = true;  // the start runs, and makes the level's other thread (kCompanion)
 };
 
 // The level's script time a frame given in the constants ("level" > "scripts" > "frame_time"),
@@ -238,6 +266,10 @@ const std::string kSharedHashKeys =
     "local function key(n) return base .. string.format('%08d', n) .. 'z' end ";
 
 const char kStopped[] = "stopped: over its";
+// A thread of the level besides the row's, counting the frames it runs in.
+const std::string kCompanion =
+    "companion = 0 function Companion() while true do companion = companion + 1 Wait(0) end end "
+    "CreateScript('Companion') ";
 const char kOverTime[] = "stopped: over its time";
 
 // Lua 5.1's hash of a text: its length mixed with at most 32 of its characters, the last first.
@@ -302,10 +334,11 @@ TEST_F(LevelHostile, RunawayWorkIsStoppedWithinItsFrame) {
       {"next over an emptied table", kEmptiedTable + "while true do next(t) next(h) end", "", kStopped},
       {"pairs over an emptied table", kEmptiedTable + "while true do for k in pairs(h) do end end", "", kStopped},
       {"keys sharing one hash", kSharedHashKeys + "while true do i = i + 1 t[key(i)] = i local v = t[key(1)] end",
-       "", "texts sharing one hash", true},
-      {"keys sharing one hash, a few a frame",
-       kSharedHashKeys + "while true do for k = 1, 20 do i = i + 1 t[key(i)] = i end Wait(0) end", "",
-       "texts sharing one hash", true},
+       "", kStopped},
+      // Each new key is compared with every other: the keys a frame can make shrink until their
+      // walks no longer fit its limit.
+      {"keys sharing one hash, two hundred a frame",
+       kSharedHashKeys + "while true do for k = 1, 200 do i = i + 1 t[key(i)] = i end Wait(0) end", "", kStopped, 8},
       {"an insert far past the end", "local t = {1, 2, 3} table.insert(t, 2^31, 0)", "", "table.insert: position"},
       {"an insert far before the start", "local t = {1, 2, 3} table.insert(t, -1e8, 0)", "", "table.insert: position"},
       {"a long elseif chain compiled",
@@ -349,11 +382,10 @@ TEST_F(LevelHostile, RunawayWorkIsStoppedWithinItsFrame) {
     const std::vector<std::string> reports = Reports();
     ASSERT_EQ(reports.size(), 1u) << (reports.empty() ? "" : reports[0] + " / " + reports.back());
     EXPECT_NE(reports[0].find(row.report), std::string::npos) << reports[0];
-    // The level goes on and runs scripts in the next frame (none, once they are stopped for good,
-    // and without a second report).
+    // The level goes on and runs scripts in the next frame, without a second report.
     level->UpdateAll();
-    EXPECT_EQ(Eval("1 + 1"), row.forGood ? "<none>" : "2");
-    EXPECT_EQ(Eval("g_Level.EnumBricks() > 0"), row.forGood ? "<none>" : "true");
+    EXPECT_EQ(Eval("1 + 1"), "2");
+    EXPECT_EQ(Eval("g_Level.EnumBricks() > 0"), "true");
     EXPECT_TRUE(Reports().empty());
     EXPECT_LE(Host().GetMemoryUsed(), wz::lua::CLua::kSandboxMemoryLimit);
     level.reset();
@@ -503,6 +535,9 @@ TEST_F(LevelHostile, WorkIsChargedAsItIsDone) {
     ASSERT_TRUE(std::is_sorted(replay.begin() + 1, replay.end()));
   }
   const char kMemory[] = "memory over its limit";
+  const char kLongName[] = "a script name of 2097152 bytes is refused";
+  // A class of 100,000 characters that no character of the text is in.
+  const std::string kLongClass = "local class = '[' .. string.rep('b', 100000) .. 'a]' local s = string.rep('c', 2000) ";
   // A text of 16,000,000 characters (under the cap), a needle of 16,384 that almost matches
   // everywhere and a set of as many characters, the one the library finds last.
   const std::string longText =
@@ -521,54 +556,78 @@ TEST_F(LevelHostile, WorkIsChargedAsItIsDone) {
        kStopped},
       {"a path of long texts", "wz.misc.AppendPath(string.rep('a/', 2000000), string.rep('b/', 2000000))", "", kStopped},
       {"a path of many parts", "wz.misc.AppendPath(string.rep('a/', 150000), string.rep('b/', 150000))", "", kMemory},
-      {"a long text made wide", kFilled + "local s = string.rep('x', 2000000) Wait(0) _T(s)", "", kMemory, false, 14},
-      {"a level script of numbers in one chain", NumbersSharingOneChain(20000), "", kStopped},
-      {"a hook of numbers in one chain", "", NumbersSharingOneChain(20000), kStopped},
+      {"a long text made wide", kFilled + "local s = string.rep('x', 2000000) Wait(0) _T(s)", "", kMemory, 14},
+      // Compiled at the start, which they stop before it runs.
+      {"a level script of numbers in one chain", NumbersSharingOneChain(20000), "", kStopped, 3, nullptr, 0, 1, "",
+       false},
+      {"a hook of numbers in one chain", "", NumbersSharingOneChain(20000), kStopped, 3, nullptr, 0, 1, "", false},
       {"long texts compared as paths", kFilled + "local a = string.rep('x', 1000000) Wait(0) local b = string.rep('y', 1000000) Wait(0) "
-       "wz.misc.StringCompare(a, b)", "", kMemory, false, 14},
+       "wz.misc.StringCompare(a, b)", "", kMemory, 14},
       // On a clock that moves at every look, work inside one call is stopped when the frame's time
       // runs out during it: the call looks at the clock as it goes, and the script's next
       // statement never runs.
       {"the largest index of a long table taken as time goes",
        "t = {} for i = 1, 100000 do t[i] = i end Wait(0) Tick(1) local m = table.maxn(t) done = true", "", kOverTime,
-       false, 3, nullptr, 20, 1, "done == nil"},
+       3, nullptr, 20, 1, "done == nil"},
       {"a sort whose comparisons take time", "local t = {} for i = 1, 3000 do t[i] = 1 end Wait(0) table.sort(t, Burn) done = true",
-       "", kOverTime, false, 3, nullptr, 20, 1, "done == nil"},
+       "", kOverTime, 3, nullptr, 20, 1, "done == nil"},
       // Each argument print turns into text calls next through __tostring.
       {"next called for every argument of one print",
        "local h = setmetatable({}, {__tostring = next}) for i = 1, 50000 do h['k' .. i] = i end Wait(0) "
        "for i = 1, 50000 do h['k' .. i] = nil end h.x = 1 local list = {} for i = 1, 2000 do list[i] = h end Wait(0) "
        "Tick(1) print(unpack(list)) done = true",
-       "", kOverTime, false, 3, nullptr, 20, 1, "done == nil"},
+       "", kOverTime, 3, nullptr, 20, 1, "done == nil"},
       // The limit is on all of a frame's runs together: a hundred destroy hooks of a millisecond each
       // run until the frame's time is spent; the hook threads after the one stopped get the period's
       // one reserve, and every hook after that is refused before it starts.
+      // (The period's first millisecond is not measured: one hook more.)
       {"a hundred hooks of a millisecond in one frame", "for i = 0, 99 do g_Level.GetBrick('b' .. i).SetDead(true) end",
-       "hooks = (hooks or 0) + 1 Burn(1) for i = 1, 100 do end", kOverTime, false, 3, nullptr, 5, 100,
-       "hooks == " + std::to_string(2 * FrameTimeWith(5))},
+       "hooks = (hooks or 0) + 1 Burn(1) for i = 1, 100 do end", kOverTime, 3, nullptr, 5, 100,
+       "hooks == " + std::to_string(2 * FrameTimeWith(5) + 1)},
+      // Calls too short to look at the clock are held to it too, by what each ran: after the
+      // first millisecond, which is not measured, calls of half a millisecond run until the frame's
+      // time is spent, and those after are refused.
+      {"two hundred calls shorter than a millisecond in one frame",
+       "function CreateScript() hooks = (hooks or 0) + 1 Burn(0.5) end "
+       "for i = 0, 199 do g_Level.GetBrick('b' .. i).SetDead(true) end",
+       "return", kOverTime, 3, nullptr, 5, 200, "hooks == " + std::to_string(2 * FrameTimeWith(5) + 2)},
       // The same as calls of the program into the script (its own CreateScript, which starts no
       // thread and so has no reserve): once the time is spent, a call runs not one instruction.
       {"a hundred calls of a millisecond in one frame",
        "function CreateScript() hooks = (hooks or 0) + 1 Burn(1) for i = 1, 100 do end end "
        "for i = 0, 99 do g_Level.GetBrick('b' .. i).SetDead(true) end",
-       "return", kOverTime, false, 3, nullptr, 5, 100, "hooks == " + std::to_string(FrameTimeWith(5))},
+       "return", kOverTime, 3, nullptr, 5, 100, "hooks == " + std::to_string(FrameTimeWith(5) + 1)},
       // A bound call that touches every element of a container pays for each: a frame's budget holds
       // at most that many elements' worth of such calls (a cursor copies the level's 200 bricks).
       {"cursors over the level's bricks made without end", "n = 0 while true do g_Level.GetBricks() n = n + 1 end", "",
-       kStopped, false, 3, nullptr, 0, 1, "n * 200 <= " + std::to_string(kLevelScriptInstructionBudget)},
+       kStopped, 3, nullptr, 0, 1, "n * 200 <= " + std::to_string(kLevelScriptInstructionBudget)},
       {"a long list cleared and filled again",
        "local l = SafeBrickVectorT(2^16) n = 0 while true do l.clear() n = n + 1 l.resize(2^16) end", "", kStopped,
-       false, 3, nullptr, 0, 1, "n * 2^16 <= " + std::to_string(kLevelScriptInstructionBudget)},
+       3, nullptr, 0, 1, "n * 2^16 <= " + std::to_string(kLevelScriptInstructionBudget)},
       {"a character inserted at the front of a long text",
        "local s, x = std.string(string.rep('s', 2^14)), std.string('x') n = 0 "
        "while true do s.insert(s.begin(), x.begin(), x._end()) n = n + 1 end",
-       "", kStopped, false, 3, nullptr, 0, 1, "n * 2^14 <= " + std::to_string(kLevelScriptInstructionBudget)},
+       "", kStopped, 3, nullptr, 0, 1, "n * 2^14 <= " + std::to_string(kLevelScriptInstructionBudget)},
+      // A class in a pattern is walked whole at each character it is tried on, and the class's
+      // text again at each step that reaches it: both paid by its length.
+      {"a long class found along a text", kLongClass + "string.find(s, class)", "", kStopped},
+      {"a long class replaced along a text", kLongClass + "string.gsub(s, class, '')", "", kStopped},
+      {"a frontier of a long class matched along a text", kLongClass + "string.match(s, '%f' .. class)", "", kStopped},
+      {"a long class walked by gmatch", kLongClass + "for w in string.gmatch(s, class) do end", "", kStopped},
+      // A plain search compares the needle at every place its first character fits: every
+      // character compared is paid for.
+      {"a long near-match searched for",
+       "string.find(string.rep('a', 200000), string.rep('a', 4095) .. 'b', 1, true)", "", kStopped},
+      // A name longer than any path is refused before it is copied or taken apart.
+      {"dofile of a name of two megabytes", "dofile(string.rep('a/', 2^20))", "", kLongName},
+      {"loadfile of a name of two megabytes", "loadfile(string.rep('a/', 2^20))", "", kLongName},
+      {"require of a name of two megabytes", "require(string.rep('a.', 2^20))", "", kLongName},
   };
   stillClock = true;
   for (const HostileRow& row : rows) {
     SCOPED_TRACE(row.name);
     const FrameTimeSetting frameTime(row.frameTime);
-    Start(row.script, row.destroy, row.hooked);
+    Start(kCompanion + row.script, row.destroy, row.hooked);
     for (int frame = 0; frame < row.frames; ++frame) level->UpdateAll();
     s_TickNs = 0;
     const std::vector<std::string> reports = Reports();
@@ -577,7 +636,11 @@ TEST_F(LevelHostile, WorkIsChargedAsItIsDone) {
     if (!row.check.empty()) {
       EXPECT_EQ(Eval(row.check), "true") << row.check;
     }
-    level->UpdateAll();
+    if (row.companion) {
+      ExpectTheCompanionGoesOn();
+    } else {
+      level->UpdateAll();
+    }
     EXPECT_EQ(Eval("1 + 1"), "2");
     EXPECT_TRUE(Reports().empty());
     EXPECT_LE(Host().GetMemoryUsed() + Host().GetForeignMemoryUsed(), wz::lua::CLua::kSandboxMemoryLimit);
@@ -614,6 +677,38 @@ TEST_F(LevelHostile, WhatScriptsMakeIsLimited) {
   EXPECT_EQ(level->EnumBricks(), 400u);
   EXPECT_TRUE(Reports().empty());
   level.reset();
+  // Bonuses, made by the level's call or built by the script (kept, or handed to the level), are
+  // limited as bricks are: each is a body, a trail and a light that every frame moves and draws.
+  ASSERT_TRUE(rig.GetSettings().LoadXmlString("<?xml version=\"1.0\"?>\n<Bonuses><bonus id=\"drop\"/></Bonuses>"));
+  const struct {
+    const char* name;
+    std::string script;
+    const char* report;
+    std::size_t mostInLevel;  // bonuses the level holds at the end
+  } bonusRows[] = {
+      {"bonuses made by the level's call",
+       "while true do for k = 1, 40 do g_Level.CreateBonus('drop', 300, 100, 10) end Wait(0) end",
+       "CreateBonus: the level's scripts already have 64 bonuses", 64},
+      {"bonuses built and handed to the level",
+       "while true do for k = 1, 40 do local b = CBonus('drop', wz.misc.FloatVector(300, 100), 10, false) "
+       "if b then g_Level.AddBonus(b) end end Wait(0) end",
+       "CBonus: the level's scripts already have 64 bonuses", 64},
+      {"bonuses built and kept",
+       "keep = {} while true do for k = 1, 100 do keep[#keep + 1] = CBonus('none', wz.misc.FloatVector(1, 2), 1, "
+       "false) end Wait(0) end",
+       "CBonus: the level's scripts already have 64 bonuses", 0},
+  };
+  for (const auto& row : bonusRows) {
+    SCOPED_TRACE(row.name);
+    Start(kCompanion + row.script);
+    for (int frame = 0; frame < 4; ++frame) level->UpdateAll();
+    reports = Reports();
+    ASSERT_EQ(reports.size(), 1u) << (reports.empty() ? "" : reports[0] + " / " + reports.back());
+    EXPECT_NE(reports[0].find(row.report), std::string::npos) << reports[0];
+    EXPECT_LE(level->GetBonuses().size(), row.mostInLevel);
+    ExpectTheCompanionGoesOn();
+    level.reset();
+  }
   Start("");
   EXPECT_EQ(Eval("__cast(g_Level.CreateBrick('s', 'slab', 10, 10), CBrick).GetPhysicalState() .. ' ' .. "
                  "__cast(g_Level.CreateBrick('l', 'loose', 60, 10), CBrick).GetPhysicalState()"),
@@ -621,9 +716,108 @@ TEST_F(LevelHostile, WhatScriptsMakeIsLimited) {
   EXPECT_TRUE(Reports().empty());
 }
 
+// Honest work is never stopped: labels of one format made by the thousand (Lua 5.1 hashes a long
+// text from a sample of its characters, so they share hashes by the hundred and each new one is
+// compared with the others of its hash), and a frame's work on a busy machine, where the thread
+// waits for a processor far longer than it runs; the processor time of a runaway thread still
+// stops it there. Each row's level has another thread, which runs at the start and in every frame.
+TEST_F(LevelHostile, HonestWorkIsNeverStopped) {
+  const std::string label = "string.format('%s%05d', 'Collect every gem in the cave before the lantern runs out of oil, ', ";
+  const struct {
+    const char* name;
+    bool busy;
+    std::string script;
+    int frames;
+    std::string check;
+    const char* report = "";  // none
+  } rows[] = {
+      {"a thousand labels of one format", false,
+       "labels = {} for i = 1, 1000 do labels[i] = " + label + "i) end", 2, "#labels == 1000"},
+      {"ten thousand labels of one format over five frames", false,
+       "labels = {} for f = 0, 4 do for i = 1, 2000 do labels[#labels + 1] = " + label +
+           "f * 2000 + i) end Wait(0) end",
+       6, "#labels == 10000"},
+      {"three thousand keys of one format", false,
+       "keys = {} for i = 1, 3000 do keys[" + label + "i)] = i end local n = 0 for k in pairs(keys) do n = n + 1 end "
+       "counted = n",
+       2, "counted == 3000"},
+      {"an honest frame on a busy machine", true,
+       "function Honest() while true do local s = 'x' for k = 1, 12 do s = s .. s end "
+       "for i = 1, 1000 do _G['g' .. i] = i end frames = (frames or 0) + 1 Wait(0) end end CreateScript('Honest')",
+       5, "frames == 6"},
+      {"a runaway thread on a busy machine", true, "Wait(0) while true do end", 5, "", kOverTime},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    // A short limit: a runaway thread meets it after a few dozen looks at the busy machine's clock.
+    const FrameTimeSetting frameTime(row.busy ? 5 : 0);
+    busyClock = row.busy;
+    stillClock = !row.busy;
+    Start(kCompanion + row.script);
+    for (int frame = 0; frame < row.frames; ++frame) level->UpdateAll();
+    const std::vector<std::string> reports = Reports();
+    if (*row.report) {
+      ASSERT_EQ(reports.size(), 1u) << (reports.empty() ? "" : reports[0] + " / " + reports.back());
+      EXPECT_NE(reports[0].find(row.report), std::string::npos) << reports[0];
+    } else {
+      EXPECT_TRUE(reports.empty()) << reports[0];
+      EXPECT_EQ(Eval(row.check), "true") << row.check;
+    }
+    EXPECT_EQ(Eval("companion"), std::to_string(row.frames + 1));
+    ExpectTheCompanionGoesOn();
+    level.reset();
+  }
+}
+
+// A request to grow past the memory cap is refused before anything is made (a script that catches
+// the refusal goes on, nothing is left counted, and the level's other threads run on), and each
+// refusal is paid for: a loop of them is stopped like any runaway.
+TEST_F(LevelHostile, GrowthPastTheCapIsRefusedBeforeItIsMade) {
+  // 50 MB held, made over thirteen frames.
+  const std::string held = "local keep = {} for i = 1, 13 do keep[i] = string.rep('k', 3900000) .. i Wait(0) end ";
+  const struct {
+    const char* name;
+    std::string script;
+    int frames;
+    const char* report;  // "": none
+    std::string check;
+  } rows[] = {
+      {"a wide text of 64 MB", "ok = pcall(std.wstring, 16777216, 'a') asked = true", 2, "", "ok == false and asked"},
+      {"a text of 16 MB with 50 MB held", held + "ok = pcall(std.string, 16000000, 'a') asked = true", 15, "",
+       "ok == false and asked"},
+      {"16 MB appended with 50 MB held",
+       held + "local s = std.string('x') ok = pcall(s.append, 16000000, 'y') asked = s.size() == 1", 15, "",
+       "ok == false and asked"},
+      {"a list of a million handles with 50 MB held", held + "ok = pcall(SafeBrickVectorT, 2^20) asked = true", 15,
+       "", "ok == false and asked"},
+      {"refusals without end", "n = 0 while true do pcall(std.wstring, 16777216, 'a') n = n + 1 end", 2, kStopped,
+       "n * 2048 <= " + std::to_string(kLevelScriptInstructionBudget)},
+  };
+  stillClock = true;
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    Start(kCompanion + row.script);
+    for (int frame = 0; frame < row.frames; ++frame) level->UpdateAll();
+    const std::vector<std::string> reports = Reports();
+    if (*row.report) {
+      ASSERT_EQ(reports.size(), 1u) << (reports.empty() ? "" : reports[0] + " / " + reports.back());
+      EXPECT_NE(reports[0].find(row.report), std::string::npos) << reports[0];
+    } else {
+      EXPECT_TRUE(reports.empty()) << reports[0];
+    }
+    EXPECT_EQ(Eval(row.check), "true") << row.check;
+    EXPECT_LE(Host().GetMemoryUsed() + Host().GetForeignMemoryUsed(), wz::lua::CLua::kSandboxMemoryLimit);
+    ExpectTheCompanionGoesOn();
+    ExpectTheCompanionGoesOn();
+    EXPECT_TRUE(Reports().empty());
+    level.reset();
+  }
+}
+
 // A thread stopped by the limits stops alone: the level's threads resumed before and after it go
 // on in the same frame and in every frame after, and one report names the stopped thread and
-// why. On the test's clock the time runs out only where a thread burns it.
+// why. On the test's clock the time runs out only where a thread makes its looks at the clock
+// find it gone.
 TEST_F(LevelHostile, AStoppedThreadStopsAlone) {
   const std::string threads =
       "ran = {A = 0, B = 0, C = 0} "
@@ -635,7 +829,7 @@ TEST_F(LevelHostile, AStoppedThreadStopsAlone) {
     std::string script;  // defines B, then starts A, B and C
     const char* report;
   } rows[] = {
-      {"a thread over the time", "function B() Wait(0) ran.B = ran.B + 1 Burn(1000) while true do end end ",
+      {"a thread over the time", "function B() Wait(0) ran.B = ran.B + 1 Tick(1) while true do end end ",
        "over its time"},
       {"a thread over the budget", "function B() Wait(0) ran.B = ran.B + 1 while true do end end ",
        "over its budget"},
@@ -698,8 +892,6 @@ TEST_F(LevelHostile, GrowthIsCountedAgainstTheCap) {
   const HostileRow rows[] = {
       {"a brick union grown", "keep = g_Level.PrivateGetBrickUnion('u') "
                               "while true do keep.insert(keep._end(), 10000, keep.front()) Wait(0) end", "", ""},
-      {"bonuses made and kept", "keep = {} while true do for k = 1, 100 do keep[#keep + 1] = CBonus('none', "
-                                "wz.misc.FloatVector(1, 2), 1, false) end Wait(0) end", "", ""},
       // Each holds a copy of the level's list of 200 bricks.
       {"cursors kept", "keep = {} while true do for k = 1, 1000 do keep[#keep + 1] = g_Level.GetBricks() end Wait(0) end",
        "", ""},
@@ -884,7 +1076,7 @@ TEST_F(LevelHostile, KeptObjectsEndAsErrors) {
       {"the board kept after it is removed", "Wait(0) board = g_Level.GetBoard() board.SetDead(true) Wait(1) board.SetAlpha(0.5)",
        "", "destroyed"},
       {"the board kept after a life is lost", "Wait(0) board = g_Level.GetBoard() Wait(4) board.SetAlpha(0.5)", "", "destroyed",
-       false, 3, &LoseALife},
+       3, &LoseALife},
       {"a brick cast from a handle", "brick = __cast(g_Level.GetBrick('b1'), CBrick) brick.SetDead(true) Wait(1) "
                                      "brick.SetHp(3)", "", "destroyed"},
       {"a brick cast from the all-bricks iterator",

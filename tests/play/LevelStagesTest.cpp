@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <string>
 
 #include "framework/core/AppHelpers.h"
@@ -143,6 +144,22 @@ TEST_F(LevelStages, AWonLevelSlowsTheBallsToAStopWaitsForBonusesAndEndsAfterTheC
   EXPECT_EQ(level.GetCurrentStage(), LevelStageLevelFinished);
   EXPECT_TRUE(level.IsComplete());
   EXPECT_EQ(player.GetScore(), 500);
+}
+
+// The win's points join the player's score without leaving the int range.
+TEST_F(LevelStages, AWinAtTheLargestScoreKeepsIt) {
+  EnableFinishEffect(true);
+  player.SetScore(INT_MAX - 10);
+  player.SetLevelIndex(0);
+  CLevel level(player, false);
+  const CBallPtrT ball(new CBall(nullptr));
+  level.AddBall(ball);
+  CBrickPtrT spare(new CBrick(nullptr));
+  spare->SetFlag(CBrick::FlagNotNeedToWin);
+  level.AddBrick(spare);
+  IntoPlay(level);
+  Frame(level);
+  EXPECT_EQ(player.GetScore(), INT_MAX);
 }
 
 TEST_F(LevelStages, OutcomesOfTheGameplayStep) {

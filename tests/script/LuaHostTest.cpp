@@ -277,6 +277,63 @@ TEST_F(LuaHostTest, CorruptScriptsAreRefusedSafely) {
   EXPECT_EQ(Global(lua, "ok"), "1");
 }
 
+// Whether the text is whole characters of UTF-8 (each lead byte followed by as many continuation
+// bytes as it announces; a continuation byte only there).
+bool WholeUtf8(const std::string& text) {
+  for (std::size_t at = 0; at < text.size();) {
+    const auto lead = static_cast<unsigned char>(text[at]);
+    const std::size_t length = lead < 0x80 ? 1 : lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 0;
+    if (length == 0 || at + length > text.size()) return false;
+    for (std::size_t k = 1; k < length; ++k)
+      if ((static_cast<unsigned char>(text[at + k]) & 0xC0) != 0x80) return false;
+    at += length;
+  }
+  return true;
+}
+
+// A report cut at its limit keeps as much of the text as fits before "…", ends on a whole
+// character wherever the limit falls in one, and drops a character the text itself left
+// unfinished just before the cut.
+TEST(LuaReportCut, EndsOnAWholeCharacter) {
+  const std::string kEllipsis = "\xE2\x80\xA6";
+  const std::size_t room = CLua::kReportLimit - kEllipsis.size();
+  struct Case {
+    std::string name;
+    std::string text;
+    std::size_t kept;  // bytes of the text before the ellipsis
+  };
+  std::vector<Case> cases = {
+      {"plain text", std::string(CLua::kReportLimit + 1, 'a'), room},
+      {"a character unfinished before the cut", std::string(room - 2, 'a') + "\xE2\x82" + std::string(100, 'b'),
+       room - 2},
+      {"a lead byte alone before the cut", std::string(room - 1, 'a') + "\xF0" + std::string(100, 'b'), room - 1},
+  };
+  // Characters of two, three and four bytes, the limit falling at each byte of one.
+  for (const std::string& character : {std::string("\xC3\xA9"), std::string("\xE2\x82\xAC"),
+                                        std::string("\xF0\x9D\x84\x9E")}) {
+    for (std::size_t pad = 0; pad < character.size(); ++pad) {
+      std::string text(pad, 'a');
+      while (text.size() < CLua::kReportLimit + 8) text += character;
+      cases.push_back({std::to_string(character.size()) + "-byte characters after " + std::to_string(pad),
+                       text, pad + (room - pad) / character.size() * character.size()});
+    }
+  }
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string cut = CLua::CutReport(c.text);
+    ASSERT_GE(cut.size(), kEllipsis.size());
+    EXPECT_LE(cut.size(), CLua::kReportLimit);
+    EXPECT_EQ(cut.substr(cut.size() - kEllipsis.size()), kEllipsis);
+    const std::string kept = cut.substr(0, cut.size() - kEllipsis.size());
+    EXPECT_EQ(kept.size(), c.kept);
+    EXPECT_EQ(c.text.compare(0, kept.size(), kept), 0);
+    EXPECT_TRUE(WholeUtf8(kept));
+  }
+  // A text within the limit stays whole.
+  const std::string whole = std::string(CLua::kReportLimit - 2, 'a') + "\xC3\xA9";
+  EXPECT_EQ(CLua::CutReport(whole), whole);
+}
+
 
 // The time limit counts the thread's processor time: a run whose thread waits between its slices
 // (the monotonic clock runs 50 times as fast as its CPU clock) goes on while its processor time is

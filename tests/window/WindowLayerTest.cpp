@@ -637,6 +637,49 @@ TEST(MessageBoxes, RecordingKeepsThemInsteadOfShowing) {
   EXPECT_TRUE(TakeRecordedMessageBoxes().empty());
 }
 
+// The text a box shows stays within its columns and lines: long lines break after their last
+// blank within the width (a word longer than the width is cut), and the lines past the last give
+// way to a line counting them.
+TEST(MessageBoxes, LongTextsAreLaidOutWithinTheColumnsAndLines) {
+  const struct {
+    const char* name;
+    std::wstring text;
+    std::size_t columns, lines;
+    std::wstring shown;
+    bool leftOut;
+  } cases[] = {
+      {"a short text stays", L"one\n\ntwo", 10, 5, L"one\n\ntwo", false},
+      {"a line of the width stays", L"0123456789", 10, 5, L"0123456789", false},
+      {"breaks after the last blank within the width", L"the level holds a brick", 10, 5,
+       L"the level\nholds a\nbrick", false},
+      {"a blank just past the width", L"0123456789 ab", 10, 5, L"0123456789\nab", false},
+      {"a word longer than the width is cut", L"\"level > brick > predefined_effect\"", 10, 9,
+       L"\"level >\nbrick >\npredefined\n_effect\"", false},
+      {"a word alone longer than the width", L"abcdefghijklmnopqrstuvwxy", 10, 5, L"abcdefghij\nklmnopqrst\nuvwxy", false},
+      {"carriage returns go with their line feeds", L"one\r\ntwo\r\n", 10, 5, L"one\ntwo\n", false},
+      {"lines past the last are counted", L"1\n2\n3\n4\n5\n6", 40, 4, L"1\n2\n3\n(3 more lines on standard error)", true},
+      {"broken lines count too", L"aaaa bbbb cccc dddd", 4, 3, L"aaaa\nbbbb\n(2 more lines on standard error)", true},
+      {"no room counts as one", L"ab", 0, 0, L"(2 more lines on standard error)", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    bool leftOut = !c.leftOut;
+    EXPECT_EQ(FitMessageBoxText(c.text, c.columns, c.lines, &leftOut), c.shown);
+    EXPECT_EQ(leftOut, c.leftOut);
+  }
+  // A long text of many paragraphs: every line within the box.
+  std::wstring text;
+  for (int i = 0; i < 200; ++i) text += L"The level \"" + std::to_wstring(i) + L"\" holds a brick of a template " + std::wstring(150, L'x') + L".\n\n";
+  const std::wstring shown = FitMessageBoxText(text, 100, 50);
+  std::size_t lines = 0;
+  for (std::size_t start = 0; start <= shown.size(); ++lines) {
+    const std::size_t end = std::min(shown.find(L'\n', start), shown.size());
+    EXPECT_LE(end - start, 100u);
+    start = end + 1;
+  }
+  EXPECT_EQ(lines, 50u);
+}
+
 TEST(MessageBoxes, TheEnvironmentSwitchesRecordingOn) {
   // Each test runs in its own process, so no earlier test has set the switch here.
   setenv("WZ_RECORD_MESSAGE_BOXES", "1", 1);

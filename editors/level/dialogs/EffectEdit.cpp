@@ -90,6 +90,13 @@ void CDialogEffectEditBase::LoadOffers() {
   }
 }
 
+CDialogEffectEditBase::EffectListT CDialogEffectEditBase::CarriedEffects(const EffectListT& effects) {
+  EffectListT carried;
+  for (const q5::CBaseEffectDataPtrT& effect : effects)
+    if (effect && effect->GetType().empty()) carried.push_back(effect);
+  return carried;
+}
+
 void CDialogEffectEditBase::AddPossibleEffect(const q5::CBaseEffectDataPtrT& effect) {
   if (!effect || FindPossibleEffect(effect->GetId())) return;
   m_Possible.push_back(effect);
@@ -237,10 +244,13 @@ void CDialogEffectEditBase::OnEditEffect() {
 CDialogEffectEdit::CDialogEffectEdit(const std::vector<EffectListT*>& brickEffects) {
   for (EffectListT* effects : brickEffects)
     if (effects) m_BrickEffects.push_back(effects);
-  for (const EffectListT* effects : m_BrickEffects) m_Backups.push_back(Clones(*effects));
+  for (const EffectListT* effects : m_BrickEffects) {
+    m_Backups.push_back(Clones(*effects));
+    m_Carried.push_back(CarriedEffects(*effects));
+  }
   if (m_BrickEffects.empty()) return;
   for (const q5::CBaseEffectDataPtrT& effect : *m_BrickEffects.front()) {
-    if (!effect) continue;
+    if (!effect || effect->GetType().empty()) continue;
     bool common = true, agree = true;
     for (const EffectListT* effects : m_BrickEffects) {
       const auto same = std::find_if(effects->begin(), effects->end(), [&](const q5::CBaseEffectDataPtrT& e) {
@@ -264,7 +274,11 @@ CDialogEffectEdit::~CDialogEffectEdit() = default;
 
 void CDialogEffectEdit::RefreshLists() {
   CDialogEffectEditBase::RefreshLists();
-  for (EffectListT* effects : m_BrickEffects) *effects = Clones(m_Assigned);
+  for (std::size_t i = 0; i < m_BrickEffects.size(); ++i) {
+    EffectListT effects = m_Carried[i];
+    for (const q5::CBaseEffectDataPtrT& assigned : Clones(m_Assigned)) effects.push_back(assigned);
+    *m_BrickEffects[i] = effects;
+  }
 }
 
 void CDialogEffectEdit::OnCancel() {

@@ -23,7 +23,9 @@
 // carries (a brick's own settings when all copies are equal, the type's defaults when not), writes
 // clones of the assigned effects into every brick on each refresh while it is open, and puts clones
 // of the bricks' original effects back on Cancel. The brick-template editor's destruction-effects
-// window derives from the base too.
+// window derives from the base too. An effect of no kind this version knows (a reference to a
+// definition the settings lack, carried whole from the file) is neither shown nor offered: each
+// object keeps its own such effects, ahead of the assigned ones (CarriedEffects).
 //
 // Main thread only.
 
@@ -61,6 +63,10 @@ class CDialogEffectEditBase : public CPropDialog {
   // Where the selected effect is kept; null for none.
   virtual void SetSelectedEffect(const q5::CBaseEffectDataPtrT& effect) = 0;
   virtual q5::CBaseEffectDataPtrT GetSelectedEffect() const = 0;
+
+  // The effects of the list that are of no kind this version knows (an empty type): what an object
+  // carries from its file without this dialog knowing it.
+  static EffectListT CarriedEffects(const EffectListT& effects);
 
   // Offers the effect unless an effect of its id is known; an unknown type enters the limits with 0.
   void AddPossibleEffect(const q5::CBaseEffectDataPtrT& effect);
@@ -134,6 +140,8 @@ class CDialogEffectEdit : public CDialogEffectEditBase {
  private:
   std::vector<EffectListT*> m_BrickEffects;
   std::vector<EffectListT> m_Backups;
+  // Each brick's effects of no known kind, written back with its assigned ones.
+  std::vector<EffectListT> m_Carried;
   q5::CBaseEffectDataPtrT m_Selected;
   EffectListT m_CommonEffects;
 };

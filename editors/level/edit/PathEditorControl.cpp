@@ -55,7 +55,8 @@ void CPathEditorControl::RemoveAllPaths() {
 
 void CPathEditorControl::LoadPaths(const wz::core::CSettingsGroup& element) {
   for (const wz::core::SettingsGroupPtrT& child : element.GetChildren()) {
-    if (!child) continue;
+    // An element of another name is no path, as the game reads the file.
+    if (!child || child->GetId() != L"path") continue;
     CPathEditorPtrT path(new CPathEditor(m_MarkerImage));
     m_Paths.push_back(path);
     path->Load(*child);

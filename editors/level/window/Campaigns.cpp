@@ -319,7 +319,7 @@ void CLevelEditorMainWindow::PlayLevelMusic() {
   if (m_level && !m_background.GetSetting().empty()) {
     q5::CMusicPlayer::Instance().Play(m_background.GetSetting());
   } else {
-    q5::CMusicPlayer::Instance().PlayWithoutSlide(L"music/menu.ogg");
+    q5::CMusicPlayer::Instance().PlayWithoutSlide(L"music/menu/theme.ogg");
   }
 }
 

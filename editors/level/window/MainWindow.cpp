@@ -428,6 +428,8 @@ void CLevelEditorMainWindow::OnPaletteCellSelected(wz::gui::CWidget* sender) {
   } else if (dynamic_cast<CSpecialObjectWidget*>(item)) {
     preview->SetText(SelectedHint(palettes[index]));
   }
+  // Picture names run long ("brick_hitech_rect_steel_nm_1"): a long one is drawn smaller, whole.
+  preview->FitFontScaleToWidth();
 }
 
 void CLevelEditorMainWindow::ApplyBrickFilters() {

@@ -125,7 +125,7 @@ class CLevelEditorMainWindow : public wz::gui::CWindow, public ILayerListWindow 
   static constexpr const wchar_t* kLeaveWithoutSavingWindowId = L"dialog_leave_without_saving";
   // The shown level's background from the settings (empty without a level), started; then the music.
   void LoadLevelBackground();
-  // The background's music setting, else "music/menu.ogg" without a slide.
+  // The background's music setting, else the menu's track ("music/menu/theme.ogg") without a slide.
   void PlayLevelMusic();
   // "brick_amount" = the number of brick nodes under the layers root.
   void UpdateBrickAmount();

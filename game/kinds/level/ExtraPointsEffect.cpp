@@ -1,10 +1,9 @@
 #include "game/kinds/level/ExtraPointsEffect.h"
 
-#include <climits>
-
 #include "framework/core/SettingsGroup.h"
 #include "game/data/Player.h"
 #include "game/effects/EffectDataXml.h"
+#include "game/effects/EffectReaders.h"
 #include "game/effects/EffectsFactory.h"
 #include "game/play/Level.h"
 
@@ -13,14 +12,6 @@ namespace q5 {
 namespace {
 
 const CEffectKindRegistrar<CExtraPointsEffect> g_ExtraPointsEffectRegistrar(L"extra_effect");
-
-// a + b kept within the int range.
-int SaturatedSum(int a, int b) {
-  const long long sum = static_cast<long long>(a) + static_cast<long long>(b);
-  if (sum > INT_MAX) return INT_MAX;
-  if (sum < INT_MIN) return INT_MIN;
-  return static_cast<int>(sum);
-}
 
 }  // namespace
 
@@ -36,7 +27,7 @@ bool CExtraPointsEffect::OnAttach() {
   auto* level = dynamic_cast<CLevel*>(GetOwner());
   if (level && m_ExtraPoints != 0) {
     CPlayer& player = level->GetPlayer();
-    player.SetScore(SaturatedSum(player.GetScore(), m_ExtraPoints));
+    player.SetScore(SaturatingAdd(player.GetScore(), m_ExtraPoints));
   }
   return true;
 }

@@ -1,6 +1,5 @@
 #include "game/kinds/weapons/WeaponEffect.h"
 
-#include <climits>
 #include <cmath>
 #include <cstdio>
 
@@ -13,22 +12,12 @@
 #include "framework/core/Timer.h"
 #include "framework/graphics/Renderer.h"
 #include "game/effects/EffectDataXml.h"
+#include "game/effects/EffectReaders.h"
 #include "game/kinds/BonusClock.h"
 #include "game/level/PositionalSound.h"
 #include "game/objects/Board.h"
 
 namespace q5 {
-
-namespace {
-
-// a + b without leaving the int range.
-int SaturatingAdd(int a, int b) {
-  if (b > 0 && a > INT_MAX - b) return INT_MAX;
-  if (b < 0 && a < INT_MIN - b) return INT_MIN;
-  return a + b;
-}
-
-}  // namespace
 
 const wchar_t* const CWeaponEffect::kWeaponNames[5] = {L"cannon_effect", L"rockets_effect", L"laser_gun_effect",
                                                         L"chain_lighting_gun_effect", L"flame_thrower_effect"};

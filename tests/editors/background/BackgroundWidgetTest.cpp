@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <string>
 
 #include "editors/background/BackgroundWidget.h"
@@ -423,6 +424,115 @@ TEST_F(Canvas, WrittenThenReadBackGivesEqualObjectsPathsSnapAndKeyStates) {
   // The registered locations of the read objects: the snapped image's key states and itself.
   EXPECT_EQ(read->GetPathEditor()->GetPaths()[0]->GetBoundLocationCount(), 3);
   // Written again: the same bytes.
+  EXPECT_EQ(WrittenBackground(*read), text);
+}
+
+// Every field the canvas writes, given a value of its own on a background of a path and an object
+// of each kind (each value differing from what the canvas made), reads back with that value, and
+// the background read back writes the same text again.
+TEST_F(Canvas, EveryFieldWrittenReadsBackWithItsValue) {
+  canvas->SetTool(CBackgroundWidget::ToolCreatePath);
+  host->onLoop = [&] { window->GetChildWindow()->EndModal(0); };
+  for (IV p : {IV(20, 20), IV(200, 30), IV(180, 150)}) Press(p.X, p.Y);
+  canvas->SetTool(CBackgroundWidget::ToolSelect);
+  const q5::CPathEditorPtrT path = canvas->GetPathEditor()->GetPaths().at(0);
+  CBackgroundObjectControl* image = RightClick(100, 80);
+  KeyPointAt(1.0f);
+  canvas->SetCreateParticles(true);
+  CBackgroundObjectControl* particles = RightClick(250, 200, L"dot");
+  canvas->Select(nullptr);
+  ASSERT_TRUE(image && particles);
+
+  using Path = q5::CPath;
+  const auto firstPath = [](const CBackgroundWidget& c) -> const Path& {
+    return c.GetPathEditor()->GetPaths().at(0)->GetPath();
+  };
+  const auto object = [](const CBackgroundWidget& c, std::size_t i) -> const CBackgroundObjectControl& {
+    return *c.GetObjects().at(i);
+  };
+  struct Row {
+    const char* field;
+    std::function<void()> change;
+    std::function<bool(const CBackgroundWidget&)> holds;
+  };
+  const Row rows[] = {
+      {"setting", [&] { canvas->SetSetting(L"forest"); },
+       [](const CBackgroundWidget& c) { return c.GetSetting() == L"forest"; }},
+      {"path name", [&] { path->SetName(L"rail & \"road\""); },
+       [&](const CBackgroundWidget& c) { return firstPath(c).GetName() == L"rail & \"road\""; }},
+      {"path lock", [&] { path->GetPath().SetLock(true); },
+       [&](const CBackgroundWidget& c) { return firstPath(c).IsLock(); }},
+      {"path even distribution", [&] { path->GetPath().SetEvenDistribution(true); },
+       [&](const CBackgroundWidget& c) { return firstPath(c).IsEvenDistribution(); }},
+      {"point position", [&] { path->GetPath().GetPoints()[1].SetPosition(Vec(210.5f, 35.25f)); },
+       [&](const CBackgroundWidget& c) { return firstPath(c).GetPoints().at(1).GetPosition() == Vec(210.5f, 35.25f); }},
+      {"point line", [&] { path->GetPath().GetPoints()[2].SetLine(!path->GetPath().GetPoints()[2].IsLine()); },
+       [&, was = path->GetPath().GetPoints()[2].IsLine()](const CBackgroundWidget& c) {
+         return firstPath(c).GetPoints().at(2).IsLine() != was;
+       }},
+      {"first handle", [&] { path->GetPath().GetPoints()[1].SetFirst(Vec(150.0f, 12.0f)); },
+       [&](const CBackgroundWidget& c) {
+         return firstPath(c).GetPoints().at(1).GetFirst().GetPosition() == Vec(150.0f, 12.0f);
+       }},
+      {"second handle", [&] { path->GetPath().GetPoints()[1].SetSecond(Vec(230.0f, 70.0f)); },
+       [&](const CBackgroundWidget& c) {
+         return firstPath(c).GetPoints().at(1).GetSecond().GetPosition() == Vec(230.0f, 70.0f);
+       }},
+      {"object name", [&] { image->SetName(L"sun"); },
+       [&](const CBackgroundWidget& c) { return object(c, 0).GetName() == L"sun"; }},
+      {"description", [&] { image->SetDescription(L"a <warm> one"); },
+       [&](const CBackgroundWidget& c) { return object(c, 0).GetDescription() == L"a <warm> one"; }},
+      {"maintain ratio", [&] { image->SetMaintainRatio(true); },
+       [&](const CBackgroundWidget& c) { return object(c, 0).IsMaintainRatio(); }},
+      {"additive", [&] { image->SetAdditive(true); },
+       [&](const CBackgroundWidget& c) { return object(c, 0).GetAdditive(); }},
+      {"no drag", [&] { image->SetNoDrag(true); }, [&](const CBackgroundWidget& c) { return object(c, 0).IsNoDrag(); }},
+      {"fix emitter", [&] { particles->SetFixEmitter(true); },
+       [&](const CBackgroundWidget& c) { return object(c, 1).GetFixEmitter(); }},
+      {"begin time", [&] { particles->SetBeginTime(0.25f); },
+       [&](const CBackgroundWidget& c) { return object(c, 1).GetBeginTime() == 0.25f; }},
+      {"path and snap",
+       [&] {
+         particles->SetPathObject(path);
+         particles->SetSnap(true);
+       },
+       [&](const CBackgroundWidget& c) {
+         return object(c, 1).IsSnap() && object(c, 1).GetPathObject() == c.GetPathEditor()->GetPaths().at(0);
+       }},
+      {"behaviour", [&] { image->SetAnimationBehavior(2); },
+       [&](const CBackgroundWidget& c) { return object(c, 0).GetAnimationBehavior() == 2; }},
+      {"key state time", [&] { StateOf(*image, 1).SetTime(2.5f); },
+       [&](const CBackgroundWidget& c) { return StateOf(object(c, 0), 1).GetTime() == 2.5f; }},
+      {"begin animation", [&] { StateOf(*image, 0).SetBeginAnimation(!StateOf(*image, 0).IsBeginAnimation()); },
+       [&, was = StateOf(*image, 0).IsBeginAnimation()](const CBackgroundWidget& c) {
+         return StateOf(object(c, 0), 0).IsBeginAnimation() != was;
+       }},
+      {"position", [&] { StateOf(*image, 1).position = Vec(31.5f, 42.0f); },
+       [&](const CBackgroundWidget& c) { return StateOf(object(c, 0), 1).position == Vec(31.5f, 42.0f); }},
+      {"size", [&] { StateOf(*image, 1).size = Vec(44.0f, 17.5f); },
+       [&](const CBackgroundWidget& c) { return StateOf(object(c, 0), 1).size == Vec(44.0f, 17.5f); }},
+      {"angle", [&] { StateOf(*image, 1).angle = -12.5f; },
+       [&](const CBackgroundWidget& c) { return StateOf(object(c, 0), 1).angle == -12.5f; }},
+      {"colour", [&] { StateOf(*image, 1).colour = wz::graphics::Color(10, 20, 30, 40); },
+       [&](const CBackgroundWidget& c) { return StateOf(object(c, 0), 1).colour == wz::graphics::Color(10, 20, 30, 40); }},
+      {"acceleration", [&] { StateOf(*image, 1).acceleration = 0.75f; },
+       [&](const CBackgroundWidget& c) { return StateOf(object(c, 0), 1).acceleration == 0.75f; }},
+      {"layer", [&] { StateOf(*image, 1).layer = 5; },
+       [&](const CBackgroundWidget& c) { return StateOf(object(c, 0), 1).layer == 5; }},
+      {"vertical flip", [&] { StateOf(*image, 1).verticalFlip = true; },
+       [&](const CBackgroundWidget& c) { return StateOf(object(c, 0), 1).verticalFlip; }},
+      {"horizontal flip", [&] { StateOf(*image, 1).horizontalFlip = true; },
+       [&](const CBackgroundWidget& c) { return StateOf(object(c, 0), 1).horizontalFlip; }},
+  };
+  for (const Row& row : rows) EXPECT_FALSE(row.holds(*canvas)) << "before: " << row.field;
+  for (const Row& row : rows) row.change();
+  path->UpdateLength();
+  for (const Row& row : rows) EXPECT_TRUE(row.holds(*canvas)) << "changed: " << row.field;
+  const std::string text = WrittenBackground(*canvas);
+  const CBackgroundWidgetPtrT read = ReadBack(text, L"bg");
+  ASSERT_EQ(read->GetObjects().size(), 2u);
+  ASSERT_EQ(read->GetPathEditor()->GetPaths().size(), 1u);
+  for (const Row& row : rows) EXPECT_TRUE(row.holds(*read)) << "read back: " << row.field << "\n" << text;
   EXPECT_EQ(WrittenBackground(*read), text);
 }
 

@@ -3,8 +3,8 @@
 // swapped pairwise, doubled, and moved before every other line. For each case, against a strict
 // parse of the same text (expat): either the save of what the reader took in holds every element
 // and attribute the text holds, or the reader says what it passed over and the file is kept (the
-// backgrounds copied aside at once, byte for byte; a level left unread, so that its campaign
-// carries its entry over unchanged).
+// backgrounds copied aside at once, byte for byte, and then saved with nothing made of what was
+// passed over; a level left unread, so that its campaign carries its entry over unchanged).
 
 #include <expat.h>
 #include <gtest/gtest.h>
@@ -174,9 +174,11 @@ TEST_F(PassedOverLines, TheBackgroundEditorSavesAllItReadOrKeepsTheFileAside) {
       EXPECT_EQ(q5::test::ReadBytes(kept), c.text);
       EXPECT_EQ(file.GetKeptAs(), wz::misc::Utf8ToWide(fs::absolute(kept).lexically_normal().string()));
       EXPECT_NE(file.GetDamage().find(L"which the background editor does not take in"), std::wstring::npos);
-      // The save writes what was taken in; the copy stays as it was.
+      // The save writes what was taken in, and nothing made of what was not; the copy stays as
+      // it was.
       EXPECT_TRUE(file.Write(texts));
       EXPECT_EQ(q5::test::ReadBytes(kept), c.text);
+      EXPECT_EQ(wz::test::ElementsMadeUpInSave(c.text, q5::test::ReadBytes(path)), "");
     }
     for (const q5::bge::CBackgroundWidgetPtrT& canvas : canvases) owner->RemoveWidget(canvas.get());
   }

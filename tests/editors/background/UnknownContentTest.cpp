@@ -1,9 +1,12 @@
 // Content a reader does not know (a newer version's file, or one edited by hand), well-formed:
 // each reader of a file the program writes back, given its file with unknown attributes and
 // elements (for the brick templates, on every element kind they write, and effects of kinds or
-// definitions this version does not know), saves a file that still holds them, with their
-// values, and nothing of the known content less; a counter of the campaign index that is no whole number from 1 up is not written
-// over, the index is kept aside as damaged.
+// definitions this version does not know; roots of other names), saves a file that still holds
+// them, with their values, and nothing of the known content less; or, where a reader does not
+// carry it (the background editor, the brick templates), the file is kept aside byte for byte
+// before the save, which then holds nothing made of what was not read. A level's effect elements
+// are taken in, or the level is left unread. A counter of the campaign index that is no whole
+// number from 1 up is not written over, the index is kept aside as damaged.
 
 #include <expat.h>
 #include <gtest/gtest.h>
@@ -21,6 +24,9 @@
 #include "game/data/BrickTemplateRegistry.h"
 #include "game/data/Campaign.h"
 #include "game/data/CampaignRegistry.h"
+#include "game/data/LevelData.h"
+#include "game/effects/BaseEffectData.h"
+#include "framework/core/XmlWriter.h"
 #include "tests/core/TempFolder.h"
 #include "tests/data/CampaignSupport.h"
 #include "tests/editors/background/CanvasRig.h"
@@ -65,54 +71,120 @@ class UnknownContent : public wz::test::CanvasRig {
   wz::test::TempFolder folder;
 };
 
-TEST_F(UnknownContent, TheBackgroundEditorWritesBackWhatItDoesNotKnow) {
-  const std::string background = [](const char* name, const char* more, const char* inside) {
-    return std::string("\t<background name=\"") + name + "\" setting=\"s\"" + more + ">\r\n\t<paths>\r\n\t</paths>\r\n" +
-           "\t<objects>\r\n\t\t\t<image  name=\"i\"  res_id=\"red\"  description=\"\"  maintain_ratio=\"0\"  "
-           "additive=\"0\"  fix_emiter=\"0\"  no_drag=\"0\"  begin_time=\"0\"  path=\"0\"  snap=\"0\" >\r\n"
-           "\t\t\t\t<animation  behavior=\"loop\" >\r\n\t\t\t\t\t<state  time=\"0\"  x=\"10\"  y=\"20\" />\r\n"
-           "\t\t\t\t</animation>\r\n\t\t\t</image>\r\n\t</objects>\r\n" +
-           inside + "\t</background>\r\n";
-  }("a", " unknown_mood=\"calm &amp; still\"", "\t<unknown_layer depth=\"3\"><unknown_part/></unknown_layer>\r\n");
-  const std::string second = "\t<background name=\"b\" setting=\"t\">\r\n\t<paths>\r\n\t</paths>\r\n\t<objects>\r\n"
-                             "\t</objects>\r\n\t</background>\r\n";
-  const std::string text = "<?xml version=\"1.0\"?>\r\n<Backgrounds unknown_version=\"9\">\r\n" + background +
-                           "\t<unknown_between id=\"x\"/>\r\n" + second +
-                           "\t<unknown_after><unknown_child a=\"1\"/></unknown_after>\r\n</Backgrounds>\r\n";
+// A background element as the editor writes it, with `more` attributes, `paths` and `objects`
+// inside its two children, and `after` following them.
+std::string Background(const std::string& name, const std::string& more, const std::string& paths,
+                       const std::string& objects, const std::string& after = "") {
+  return "\t<background name=\"" + name + "\" setting=\"s\"" + more + ">\r\n\t<paths>\r\n" + paths +
+         "\t</paths>\r\n\t<objects>\r\n" + objects + "\t</objects>\r\n" + after + "\t</background>\r\n";
+}
+
+// An image object as the editor writes it, with `more` attributes.
+std::string ImageObject(const std::string& more = "") {
+  return "\t\t\t<image  name=\"i\"  res_id=\"red\"  description=\"\"  maintain_ratio=\"0\"  additive=\"0\"  "
+         "fix_emiter=\"0\"  no_drag=\"0\"  begin_time=\"0\"  path=\"0\"  snap=\"0\" " +
+         more + ">\r\n\t\t\t\t<animation  behavior=\"loop\" >\r\n\t\t\t\t\t<state  time=\"0\"  x=\"10\"  y=\"20\" />\r\n"
+                "\t\t\t\t</animation>\r\n\t\t\t</image>\r\n";
+}
+
+// A path of two points as the editor writes it; `before` stands before its first point, and the
+// first point's handles are written in the order `handles` gives.
+std::string PathElement(const std::string& before = "", bool secondFirst = false) {
+  const std::string first = "\t\t\t\t<first  x=\"11\"  y=\"12\" />\r\n";
+  const std::string second = "\t\t\t\t<second  x=\"13\"  y=\"14\" />\r\n";
+  return "\t\t<path  id=\"1\"  name=\"p\"  lock=\"false\"  even_distribution=\"false\" >\r\n" + before +
+         "\t\t\t<point  x=\"1\"  y=\"2\"  line=\"0\" >\r\n" + (secondFirst ? second + first : first + second) +
+         "\t\t\t</point>\r\n\t\t\t<point  x=\"50\"  y=\"60\"  line=\"0\" >\r\n"
+         "\t\t\t\t<first  x=\"40\"  y=\"50\" />\r\n\t\t\t\t<second  x=\"60\"  y=\"70\" />\r\n\t\t\t</point>\r\n"
+         "\t\t</path>\r\n";
+}
+
+std::string BackgroundsFile(const std::string& backgrounds, const std::string& rootMore = "") {
+  return "<?xml version=\"1.0\"?>\r\n<Backgrounds" + rootMore + ">\r\n" + backgrounds + "</Backgrounds>\r\n";
+}
+
+// Each row a backgrounds file with what the editor does not take in. Judged against a strict
+// parse of the file: either the editor carries it all (the save holds every element and
+// attribute, with its value, as often as the file), or it keeps the file aside byte for byte
+// before the save, which then holds nothing the file did not (no element more often, no value
+// the file did not give). A second read and save of a carried file writes the same bytes.
+TEST_F(UnknownContent, TheBackgroundEditorWritesBackWhatItDoesNotKnowOrKeepsTheFileAside) {
+  const struct {
+    const char* what;
+    std::string text;
+    bool keptAside;
+  } rows[] = {
+      {"attributes and elements of the root and of a background",
+       BackgroundsFile(Background("a", " unknown_mood=\"calm &amp; still\"", "", ImageObject(),
+                                  "\t<unknown_layer depth=\"3\"><unknown_part/></unknown_layer>\r\n") +
+                           "\t<unknown_between id=\"x\"/>\r\n" + Background("b", "", "", "") +
+                           "\t<unknown_after><unknown_child a=\"1\"/></unknown_after>\r\n",
+                       " unknown_version=\"9\""),
+       false},
+      {"a background with neither paths nor objects",
+       BackgroundsFile("\t<background name=\"c\" setting=\"s\">\r\n\t<unknown_first x=\"1\"/>\r\n\t<unknown_second/>\r\n"
+                       "\t</background>\r\n"),
+       false},
+      {"an object's layer attribute", BackgroundsFile(Background("a", "", "", ImageObject(" layer=\"2\" "))), false},
+      {"a point whose second handle stands before its first",
+       BackgroundsFile(Background("a", "", PathElement("", true), "")), false},
+      {"an element without attributes among the objects",
+       BackgroundsFile(Background("a", "", "", ImageObject() + "\t\t\t<unknown_sprite/>\r\n")), true},
+      {"an element with only a resource id among the objects",
+       BackgroundsFile(Background("a", "", "", "\t\t\t<unknown_sprite res_id=\"red\"/>\r\n" + ImageObject())), true},
+      {"an element without attributes among the paths",
+       BackgroundsFile(Background("a", "", "\t\t<unknown_track/>\r\n" + PathElement(), "")), true},
+      {"an element with a path's attributes among the paths",
+       BackgroundsFile(Background("a", "", PathElement() + "\t\t<unknown_track  id=\"7\"  name=\"t\"  lock=\"true\" />\r\n",
+                                  "")),
+       true},
+      {"an element in a path before its points",
+       BackgroundsFile(Background("a", "", PathElement("\t\t\t<unknown_mark/>\r\n"), "")), true},
+  };
   const std::string path = folder / "backgrounds.xml";
-  q5::test::WriteBytes(path, text);
-  q5::bge::CBackgroundsFile file(path);
-  std::vector<std::string> texts;
-  std::vector<q5::bge::CBackgroundWidgetPtrT> canvases;
-  {
-    wz::core::CSettingsReadRecord record;
-    for (const wz::core::CSettingsGroup* element : file.Read()) {
-      canvases.push_back(NewCanvas(element->GetValue(L"name")));
-      canvases.back()->ReadBackgroundXml(*element);
+  const std::string kept = path + ".damaged-1";
+  for (const auto& row : rows) {
+    SCOPED_TRACE(std::string(row.what) + ":\n" + row.text);
+    wz::core::ClearDamagedFiles();
+    fs::remove(kept);
+    q5::test::WriteBytes(path, row.text);
+    q5::bge::CBackgroundsFile file(path);
+    std::vector<q5::bge::CBackgroundWidgetPtrT> canvases;
+    bool keptAside = false;
+    {
+      wz::core::CSettingsReadRecord record;
+      for (const wz::core::CSettingsGroup* element : file.Read()) {
+        canvases.push_back(NewCanvas(element->GetValue(L"name")));
+        canvases.back()->ReadBackgroundXml(*element);
+      }
+      keptAside = file.KeepWhatWasPassedOver(record);
     }
-    // All of it is either taken in or carried: nothing to keep aside.
-    EXPECT_FALSE(file.KeepWhatWasPassedOver(record)) << wz::misc::WideToUtf8(file.GetDamage());
+    EXPECT_EQ(keptAside, row.keptAside) << wz::misc::WideToUtf8(file.GetDamage());
+    std::vector<std::string> texts;
+    for (const q5::bge::CBackgroundWidgetPtrT& canvas : canvases)
+      texts.push_back(q5::bge::CBackgroundsFile::ElementText(*canvas));
+    ASSERT_TRUE(file.Write(texts));
+    const std::string saved = q5::test::ReadBytes(path);
+    if (keptAside) {
+      EXPECT_EQ(q5::test::ReadBytes(kept), row.text);
+      EXPECT_NE(file.GetDamage().find(L"which the background editor does not take in"), std::wstring::npos);
+      EXPECT_EQ(wz::test::MadeUpInSave(row.text, saved), "") << saved;
+    } else {
+      EXPECT_FALSE(fs::exists(kept));
+      EXPECT_EQ(wz::test::LostInSave(row.text, saved), "") << saved;
+      // Read and written again: the same file.
+      q5::bge::CBackgroundsFile again(path);
+      texts.clear();
+      for (const wz::core::CSettingsGroup* element : again.Read()) {
+        canvases.push_back(NewCanvas(element->GetValue(L"name")));
+        canvases.back()->ReadBackgroundXml(*element);
+        texts.push_back(q5::bge::CBackgroundsFile::ElementText(*canvases.back()));
+      }
+      ASSERT_TRUE(again.Write(texts));
+      EXPECT_EQ(q5::test::ReadBytes(path), saved);
+    }
+    for (const q5::bge::CBackgroundWidgetPtrT& canvas : canvases) owner->RemoveWidget(canvas.get());
   }
-  // The element after the last background is no background.
-  ASSERT_EQ(canvases.size(), 2u);
-  EXPECT_EQ(canvases[1]->GetName(), L"b");
-  for (const q5::bge::CBackgroundWidgetPtrT& canvas : canvases)
-    texts.push_back(q5::bge::CBackgroundsFile::ElementText(*canvas));
-  ASSERT_TRUE(file.Write(texts));
-  const std::string saved = q5::test::ReadBytes(path);
-  EXPECT_EQ(Missing(text, saved), "") << saved;
-  EXPECT_FALSE(fs::exists(path + ".damaged-1"));
-  // Read and written again: the same file.
-  q5::bge::CBackgroundsFile again(path);
-  texts.clear();
-  for (const wz::core::CSettingsGroup* element : again.Read()) {
-    canvases.push_back(NewCanvas(element->GetValue(L"name")));
-    canvases.back()->ReadBackgroundXml(*element);
-    texts.push_back(q5::bge::CBackgroundsFile::ElementText(*canvases.back()));
-  }
-  ASSERT_TRUE(again.Write(texts));
-  EXPECT_EQ(q5::test::ReadBytes(path), saved);
-  for (const q5::bge::CBackgroundWidgetPtrT& canvas : canvases) owner->RemoveWidget(canvas.get());
 }
 
 // ---- the brick templates, a campaign's header and the campaign index ---------------------------
@@ -177,6 +249,9 @@ TEST_F(UnknownTemplateContent, TheBrickTemplatesKeepUnknownContent) {
        file("", "", "", "", "<effect id=\"u\" type=\"unknown_kind\" unknown_power=\"3\"><unknown_part/></effect>\n")},
       {"a predefined effect this version does not define",
        file("", "", "", "", "<predefined_effect id=\"unknown_definition\" unknown_x=\"1\"/>\n")},
+      {"a gem effect this version does not define", file("", "", "", "gem_effect=\"unknown_gem\"", "")},
+      {"a gem reference whose own values differ from its definition's",
+       file("", "", "", "", "<predefined_effect id=\"gem_def\" pre_draw=\"false\" texture=\"unknown_texture\" />\n")},
       {"an element in a template",
        file("", "", "", "", "<unknown_sounds a=\"1\"><unknown_sound id=\"s\"/></unknown_sounds>\n")},
       {"an element before the settings",
@@ -212,6 +287,155 @@ TEST_F(UnknownTemplateContent, TheBrickTemplatesKeepUnknownContent) {
     SCOPED_TRACE(row.what);
     check(row.text);
   }
+}
+
+// A templates file holding an element of another name where settings or templates stand is
+// kept aside by the first save, byte for byte; the save writes what was read, and no setting or
+// template made of that element.
+TEST_F(UnknownTemplateContent, AKeptAsideTemplatesFileIsSavedWithOnlyWhatWasRead) {
+  const std::string brick =
+      "<brick_template id=\"a1\" shape=\"0\" size=\"10 5\" max_hp=\"2\" mass=\"1\" angle=\"0\" score=\"7\" "
+      "flag=\"0\" light_k=\"1\" physical_state=\"0\" move_restraint=\"0 0\" hp_from_hard_side=\"1\" feed_back=\"\" "
+      "destruction_effect=\"\" sound=\"\" invulnerable_sound=\"\" >\n<image hp=\"1\" image_id=\"x\" rect=\"0 0 0 0\" "
+      "color=\"-1\" />\n</brick_template>\n";
+  const auto file = [&](const std::string& inTemplates, const std::string& afterSetting) {
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Q5Settings >\n<setting id=\"A\" >\n<BrickTemplates >\n" + brick +
+           inTemplates + "</BrickTemplates>\n</setting>\n" + afterSetting + "</Q5Settings>\n";
+  };
+  const struct {
+    const char* what;
+    std::string text;
+  } rows[] = {
+      {"an element after the first setting", file("", "<unknown_group g=\"1\"/>\n")},
+      {"an element among the templates", file("<unknown_brick/>\n", "")},
+      {"an element with a template's attributes among the templates",
+       file("<unknown_brick id=\"a2\" shape=\"0\" size=\"10 5\" max_hp=\"2\"/>\n", "")},
+  };
+  const std::string path = "properties/settings.xml";
+  q5::CBrickTemplateRegistry& registry = q5::GetBrickTemplateRegistry();
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.what);
+    wz::core::ClearDamagedFiles();
+    fs::remove(path + ".damaged-1");
+    q5::test::WriteBytes(path, row.text);
+    registry.GetSettings().clear();
+    registry.LoadSettingsFile(L"properties/settings.xml", L"Q5Settings", false);
+    ASSERT_NE(registry.FindBrickTemplate(L"a1"), nullptr);
+    EXPECT_EQ(wz::core::TakeDamagedFileReports().size(), 1u);
+    ASSERT_TRUE(registry.SaveSettingsFile(L"properties/settings.xml", L"Q5Settings", false));
+    EXPECT_EQ(q5::test::ReadBytes(path + ".damaged-1"), row.text);
+    const std::string saved = q5::test::ReadBytes(path);
+    EXPECT_EQ(wz::test::MadeUpInSave(row.text, saved), "") << saved;
+    EXPECT_NE(saved.find("<brick_template id=\"a1\""), std::string::npos) << saved;
+  }
+}
+
+// A level's effect elements as the level editor writes them, or as a hand or another version
+// leaves them, and a path without points: either the level is taken in, and its save holds every
+// element and attribute (with its value) the level held, or it is left unread (its campaign then
+// carries its entry over unchanged). A gem reference, as the editor writes it or with its own
+// values, and a reference to a definition this version lacks are taken in.
+TEST_F(UnknownTemplateContent, ALevelsEffectsAndPathsComeBackWholeOrTheLevelIsLeftUnread) {
+  // A level of one brick as the editor writes it, with `effect` among the brick's children.
+  const auto level = [](const std::string& effect) {
+    q5::le::CLevelContent content;
+    content.layers.emplace_back();
+    content.layers.back().id = L"main";
+    content.layers.back().bricks.emplace_back();
+    content.layers.back().bricks.back().Id = L"b1";
+    std::string text = content.SaveDocument();
+    const std::size_t end = text.find("</brick>");
+    const std::size_t open = text.find("<brick ");
+    EXPECT_NE(open, std::string::npos) << text;
+    if (end != std::string::npos) return text.insert(end, effect);
+    const std::size_t close = text.find("/>", open);
+    return text.replace(close, 2, ">\n" + effect + "</brick>");
+  };
+  const auto editorWritten = [](const wchar_t* id) {
+    wz::core::CSettingsGroup reference(L"predefined_effect");
+    reference.AddAttribute(L"id", id);
+    wz::misc::CXmlWriter writer(false);
+    {
+      wz::misc::CXmlElement owner(&writer, "owner");
+      q5::CBaseEffectData::CreateFromXml(reference)->Save(&owner);
+    }
+    char* buffer = nullptr;
+    std::size_t size = 0;
+    std::string text;
+    if (writer.CopyToBuffer(buffer, size)) text.assign(buffer, size);
+    std::free(buffer);
+    const std::size_t start = text.find("<predefined_effect");
+    return text.substr(start, text.find("/>", start) + 3 - start);
+  };
+  const struct {
+    const char* what;
+    std::string text;
+    bool takenIn;
+  } rows[] = {
+      {"a gem reference as the editor writes it", level(editorWritten(L"gem_def")), true},
+      {"a particle reference as the editor writes it", level(editorWritten(L"sparks_def")), true},
+      {"a gem reference whose own values differ from its definition's",
+       level("<predefined_effect id=\"gem_def\" pre_draw=\"false\" texture=\"unknown_texture\" />\n"), true},
+      {"a reference to a definition this version lacks",
+       level("<predefined_effect id=\"unknown_definition\" unknown_x=\"1\" />\n"), true},
+      {"a path without points",
+       [&level] {
+         std::string text = level("");
+         return text.insert(text.rfind("</level>"),
+                            "<path id=\"9\" name=\"p\" lock=\"false\" even_distribution=\"false\" />\n");
+       }(),
+       false},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(std::string(row.what) + ":\n" + row.text);
+    q5::le::CLevelContent content;
+    std::wstring passed;
+    const std::wstring damage = q5::le::ReadLevelDocument(row.text.data(), row.text.size(), content, true, &passed);
+    EXPECT_EQ(damage.empty(), row.takenIn) << wz::misc::WideToUtf8(damage);
+    if (!damage.empty()) continue;
+    const std::string saved = content.SaveDocument();
+    EXPECT_EQ(wz::test::LostInSave(row.text, saved), "") << saved;
+    q5::le::CLevelContent again;
+    ASSERT_EQ(q5::le::ReadLevelDocument(saved.data(), saved.size(), again, true), L"");
+    EXPECT_EQ(again.SaveDocument(), saved);
+  }
+}
+
+// A campaign header or a level entry whose root has another name (a newer version's, or a hand's)
+// is read as the program reads its own, and its save writes it back under that name.
+TEST_F(UnknownFileContent, RootsOfAnotherNameAreWrittenBackUnderTheirNames) {
+  const std::string header = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<unknown_campaign id=\"c\" guid=\"g\" "
+                             "freelevelfile=\"3\" >\n<level id=\"a\" name=\"A\" background=\"x\" file=\"1\" />\n"
+                             "<level id=\"b\" name=\"B\" background=\"y\" file=\"2\" />\n</unknown_campaign>\n";
+  const std::string level = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<unknown_level script=\"one\" >\n"
+                            "<layer id=\"main\" />\n</unknown_level>\n";
+  const std::string archive = "properties/campaigns/000001.zcp";
+  q5::test::WriteBytes(archive, q5::test::ArchiveBytes({{L"1", level},
+                                                        {L"2", q5::test::LevelDocument("two")},
+                                                        {L"header", header}}));
+  q5::le::CCampaign campaign;
+  ASSERT_TRUE(campaign.Load(wz::misc::Utf8ToWide(archive), true));
+  ASSERT_EQ(campaign.EnumLevels(), 2u);
+  ASSERT_TRUE(campaign.GetLevel(0)->IsLoaded());
+  EXPECT_EQ(campaign.GetLevel(0)->GetContent().layers.size(), 1u);
+  ASSERT_TRUE(campaign.Save(true));
+  std::map<std::wstring, std::string> saved = q5::test::ReadArchive(archive);
+  const struct {
+    const char* what;
+    std::string text;
+    std::string saved;
+  } rows[] = {
+      {"a campaign header", header, saved[L"header"]},
+      {"a level entry", level, saved[L"1"]},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.what);
+    EXPECT_EQ(Missing(row.text, row.saved), "") << row.saved;
+  }
+  // A copy (as the editor makes one) writes them the same.
+  q5::le::CCampaign copy(campaign);
+  ASSERT_TRUE(copy.Save(true));
+  EXPECT_EQ(q5::test::ReadArchive(archive), saved);
 }
 
 TEST_F(UnknownFileContent, ACampaignHeaderKeepsUnknownAttributesAndElementsWhereTheyStood) {

@@ -400,11 +400,14 @@ TEST_F(UserFileDamage, EveryReaderReadsAFileWholeOrKeepsItAsideUnwritten) {
               break;
             }
             EXPECT_EQ(ReadBytes(kept), bytes);
-            // The path holds the program's save, whole.
+            // The path holds the program's save, whole, and (of a well-formed file) nothing made
+            // of what was not read.
             const std::string saved = ReadBytes(reader.path);
             wz::core::CSettings tree;
             EXPECT_EQ(wz::core::ParseUserXml(tree, saved.data(), saved.size(), wz::core::XmlDeclaration::Required),
                       L"");
+            std::string strict;
+            if (StrictParse(c.text, strict)) EXPECT_EQ(wz::test::ElementsMadeUpInSave(c.text, saved), "");
             break;
           }
           case Kept::InPlace:

@@ -56,4 +56,61 @@ inline bool CountXmlHoldings(const std::string& text, bool values, XmlHoldings& 
   return ok;
 }
 
+// What `text` holds (each element, and each attribute with its value) that `saved` holds less
+// often, a line each; empty when nothing (or when either is not well-formed: then says so).
+inline std::string LostInSave(const std::string& text, const std::string& saved) {
+  XmlHoldings before;
+  XmlHoldings after;
+  if (!CountXmlHoldings(text, true, before)) return "the text is not well-formed";
+  if (!CountXmlHoldings(saved, true, after)) return "the save is not well-formed";
+  std::string lost;
+  for (const auto& [what, count] : before)
+    if (after[what] < count) lost += what + " (" + std::to_string(count) + " -> " + std::to_string(after[what]) + ")\n";
+  return lost;
+}
+
+// What `saved` holds that `text` did not, a line each: an element standing there more often, or
+// an attribute `text` has at that place standing there with a value `text` gives it less often.
+// Attributes `text` lacks at a place (a writer's defaults) are no content made up.
+inline std::string MadeUpInSave(const std::string& text, const std::string& saved) {
+  XmlHoldings before;
+  XmlHoldings names;
+  XmlHoldings after;
+  if (!CountXmlHoldings(text, true, before) || !CountXmlHoldings(text, false, names))
+    return "the text is not well-formed";
+  if (!CountXmlHoldings(saved, true, after)) return "the save is not well-formed";
+  std::string made;
+  for (const auto& [what, count] : after) {
+    const std::size_t at = what.find(" @");
+    const bool known = at == std::string::npos || names.count(what.substr(0, what.find('=', at)));
+    if (known && count > before[what])
+      made += what + " (" + std::to_string(before[what]) + " -> " + std::to_string(count) + ")\n";
+  }
+  return made;
+}
+
+// The element names `saved` holds more often than `text`, wherever they stand, a line each: a
+// coarser judge than MadeUpInSave, for a file whose elements moved, where a writer's form puts a
+// default in place of an element it did not take in (a point's handle).
+inline std::string ElementsMadeUpInSave(const std::string& text, const std::string& saved) {
+  const auto names = [](const std::string& xml, XmlHoldings& counted) {
+    XmlHoldings held;
+    if (!CountXmlHoldings(xml, false, held)) return false;
+    for (const auto& [what, count] : held) {
+      if (what.find(" @") != std::string::npos) continue;
+      const std::size_t last = what.rfind(" > ");
+      counted[last == std::string::npos ? what : what.substr(last + 3)] += count;
+    }
+    return true;
+  };
+  XmlHoldings before;
+  XmlHoldings after;
+  if (!names(text, before)) return "the text is not well-formed";
+  if (!names(saved, after)) return "the save is not well-formed";
+  std::string made;
+  for (const auto& [name, count] : after)
+    if (count > before[name]) made += name + " (" + std::to_string(before[name]) + " -> " + std::to_string(count) + ")\n";
+  return made;
+}
+
 }  // namespace wz::test

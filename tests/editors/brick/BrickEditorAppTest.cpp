@@ -151,7 +151,7 @@ class BrickEditorApp : public ::testing::Test, public wz::test::LevelEditorAppRi
     // is after the save.
     const std::vector<wz::window::RecordedMessageBox> boxes = wz::window::TakeRecordedMessageBoxes();
     ASSERT_EQ(boxes.size(), 2u);
-    EXPECT_NE(boxes[0].text.find(L"does not read whole (it " + damage + L"). What could be read of it is shown."),
+    EXPECT_NE(boxes[0].text.find(L"does not read whole. It " + damage + L". What could be read of it is shown."),
               std::wstring::npos);
     EXPECT_NE(boxes[1].text.find(L"It is kept as \"" +
                                  wz::misc::Utf8ToWide(std::filesystem::absolute(kept).lexically_normal().string()) +
@@ -227,7 +227,7 @@ TEST_F(BrickEditorApp, ANewTemplateSavedInTheEditorIsPlacedStoredAndPlayedAndADe
 TEST_F(BrickEditorApp, ADamagedSettingsFileIsKeptAsItWasByTheFirstSave) {
   std::string damaged = wz::test::FileBytes(work.Path() / "properties" / "settings.xml");
   damaged.resize(damaged.rfind('>', damaged.size() / 2) + 1);  // cut between two tags
-  KeepsADamagedSettingsFileByTheFirstSave(damaged, L"ends before its elements close (cut short?)");
+  KeepsADamagedSettingsFileByTheFirstSave(damaged, L"ends before its elements close, as if cut short");
 }
 
 // A well-formed file holding an element the reading passes over is damaged too: its saves are not

@@ -1,16 +1,18 @@
 // The destruction-effects window, modal on the test host with the game folder's layout, effect
 // definitions and possible effects: the destruction offers and the template's own one selected,
 // line 0 and Cancel, OK, a free-list line previewed but not assigned, the replay of a finished
-// destruction preview on the hand-set clock, fresh copies after opening and cancelling, and a
-// layout without previews or offers.
+// destruction preview on the hand-set clock, fresh copies after opening and cancelling, an effect
+// of no known kind kept unlisted, and a layout without previews or offers.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "editors/brick/EffectsChangeWindow.h"
 #include "framework/core/AppHelpers.h"
+#include "framework/core/XmlWriter.h"
 #include "game/objects/BrickTemplateRenderer.h"
 #include "tests/editors/level/EditorWindowRig.h"
 
@@ -88,6 +90,41 @@ TEST_F(EffectsChangeWindowTest, OpeningAndCancellingLeavesEqualButFreshCopies) {
   ASSERT_TRUE(brickTemplate->GetDestroyEffect());
   EXPECT_NE(brickTemplate->GetDestroyEffect(), destroyBefore);
   EXPECT_EQ(DestroyId(), L"brick_explosion");
+}
+
+// An effect of no kind this version knows (a reference to a definition the settings lack, carried
+// whole from the settings file) is neither listed nor offered, and the template keeps it through
+// the window's changes, ahead of its other effects; its save writes it back.
+TEST_F(EffectsChangeWindowTest, AnEffectOfNoKnownKindStaysWithTheTemplateUnlisted) {
+  wz::core::CSettings file;
+  std::string text(kTemplate);
+  text.insert(text.find("</brick_template>"), "<predefined_effect id=\"no_such_definition\" unknown_x=\"1\"/>");
+  ASSERT_TRUE(wz::test::ParseXml(file, text));
+  brickTemplate = new q5::CBrickTemplate(*file.GetChildRef(L"brick_template"));
+  ASSERT_EQ(EffectIds(*brickTemplate), (Ids{L"demo_phase", L"demo_light", L""}));
+  CEffectsChangeWindowPtrT window(new CEffectsChangeWindow(brickTemplate));
+  EXPECT_EQ(Open(window, [&] {
+              EXPECT_EQ(Lines(*window->GetBrickEffectList()), (Ids{L"demo_phase", L"demo_light"}));
+              for (const std::wstring& line : Lines(*window->GetFreeEffectList())) EXPECT_FALSE(line.empty());
+              window->GetFreeEffectList()->SelectLine(static_cast<int>(window->GetFreeEffectList()->FindLine(L"demo_float")),
+                                                      true);
+              wz::test::PressButton(*window, L"add_effect_to_brick_button");
+              wz::test::PressButton(*window, L"ok");
+            }),
+            1);
+  EXPECT_EQ(EffectIds(*brickTemplate), (Ids{L"", L"demo_phase", L"demo_light", L"demo_float"}));
+  EXPECT_TRUE(brickTemplate->GetEffects().front()->GetType().empty());
+  wz::misc::CXmlWriter writer(false);
+  {
+    wz::misc::CXmlElement root(&writer, "root");
+    brickTemplate->Save(&root);
+  }
+  char* buffer = nullptr;
+  std::size_t size = 0;
+  ASSERT_TRUE(writer.CopyToBuffer(buffer, size));
+  const std::string saved(buffer, size);
+  std::free(buffer);
+  EXPECT_NE(saved.find("<predefined_effect id=\"no_such_definition\" unknown_x=\"1\""), std::string::npos) << saved;
 }
 
 TEST_F(EffectsChangeWindowTest, LineZeroRemovesTheDestructionEffectAndCancelPutsACopyBack) {

@@ -3,8 +3,9 @@
 // Add on an assigned effect change nothing), the limits read from the type elements, the effects
 // common to several bricks (their own settings when the copies agree, the type's defaults when
 // not) written into every brick while the dialog is open and given back on Cancel, the selection
-// kept across refreshes, the edit button and the edit window run over the dialog, and damaged or
-// random offers checked against the limits' bookkeeping.
+// kept across refreshes, the edit button and the edit window run over the dialog, damaged or
+// random offers checked against the limits' bookkeeping, and effects of no known kind kept by
+// their bricks unlisted.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -102,6 +103,42 @@ class EffectDialogTest : public wz::test::EditorWindowRig {
 
   CDialogEffectEditPtrT dialog;
 };
+
+// Effects of no kind this version knows (references to definitions the settings lack, carried
+// whole from the level) are neither listed nor offered, and each brick keeps its own through the
+// dialog's changes, ahead of the effects it is given.
+TEST_F(EffectDialogTest, EffectsOfNoKnownKindStayWithTheirBricksUnlisted) {
+  Offer(kOffers);
+  const auto carried = [this](const char* id) {
+    const std::string xml = std::string("<predefined_effect id=\"") + id + "\" unknown_x=\"1\"/>";
+    CBaseEffectDataPtrT effect = Effect(xml);
+    wz::core::CSettings tree;
+    EXPECT_TRUE(tree.LoadXmlString("<?xml version=\"1.0\"?>\n" + xml));
+    effect->Carry(*tree.GetChildren().front());
+    EXPECT_TRUE(effect->GetType().empty());
+    return effect;
+  };
+  const CBaseEffectDataPtrT x = carried("no_such_x");
+  const CBaseEffectDataPtrT y = carried("no_such_y");
+  const CBaseEffectDataPtrT z = carried("no_such_z");
+  std::vector<EffectList> bricks{{x, Effect("<effect id=\"light_a\" type=\"light_effect\" big_radius=\"40\"/>")},
+                                 {y, Effect("<effect id=\"light_a\" type=\"light_effect\" big_radius=\"40\"/>"), z}};
+  EXPECT_EQ(Show(bricks,
+                 [&](CDialogEffectEdit& d) {
+                   EXPECT_EQ(Lines(*d.GetBrickEffectList()), (Ids{L"light_a"}));
+                   for (const std::wstring& line : Lines(*d.GetFreeEffectList())) EXPECT_FALSE(line.empty());
+                   AddFromFree(d, L"float_a");
+                   wz::test::PressButton(d, L"ok");
+                 }),
+            1);
+  ASSERT_EQ(bricks[0].size(), 3u);
+  EXPECT_EQ(bricks[0][0], x);
+  EXPECT_EQ(IdsOf({bricks[0][1], bricks[0][2]}), (Ids{L"light_a", L"float_a"}));
+  ASSERT_EQ(bricks[1].size(), 4u);
+  EXPECT_EQ(bricks[1][0], y);
+  EXPECT_EQ(bricks[1][1], z);
+  EXPECT_EQ(IdsOf({bricks[1][2], bricks[1][3]}), (Ids{L"light_a", L"float_a"}));
+}
 
 TEST_F(EffectDialogTest, AddingUsesUpTheTypesLimitAndRemovingGivesItBack) {
   Offer(kOffers);

@@ -133,7 +133,7 @@ TEST_F(LevelEditorApp, ADamagedTemplatesFileIsToldAndKeptAsideByTheFirstSaveOnly
   ASSERT_LT(damaged.size(), whole.size());
   std::ofstream(settings, std::ios::binary | std::ios::trunc) << damaged;
   const std::filesystem::path kept = work.Path() / "properties" / "settings.xml.damaged-1";
-  const std::wstring said = L"\"properties/settings.xml\" does not read whole (it ends before its elements close (cut short?)). ";
+  const std::wstring said = L"\"properties/settings.xml\" does not read whole. It ends before its elements close, as if cut short. ";
   wz::window::SetMessageBoxRecording(true);
   wz::window::TakeRecordedMessageBoxes();
   Start();

@@ -590,7 +590,7 @@ TEST_F(MainWindowLevels, RemovingTheCampaignLetsGoOfEverythingItShowed) {
 // Play test
 
 // The game beside the editor: the constants, the game's timers, a physics scene and the Lua host
-// "main"; "music/menu.ogg" a file the fake sound module plays.
+// "main"; the menu's track "music/menu/theme.ogg" a file the fake sound module plays.
 class MainWindowPlayTest : public Creation {
  protected:
   void SetUp() override {
@@ -620,9 +620,9 @@ class MainWindowPlayTest : public Creation {
     manager = std::make_unique<wz::core::CResourceManager>(renderer.get(), host.audio.get());
     manager->LoadResources(*services.settings.GetChildRef(L"Resources"));
     manager->LoadResources(*services.settings.GetChildRef(L"Fonts"));
-    std::filesystem::create_directories("music");
+    std::filesystem::create_directories("music/menu");
     const unsigned char fake[16] = {'F', 'A', 'K', 'E', 0x22, 0x56, 0, 0, 0x10, 0xB1, 0x02, 0, 0, 0, 0, 0};
-    std::FILE* f = std::fopen("music/menu.ogg", "wb");
+    std::FILE* f = std::fopen("music/menu/theme.ogg", "wb");
     ASSERT_NE(f, nullptr);
     std::fwrite(fake, 1, sizeof fake, f);
     std::fclose(f);
@@ -690,7 +690,7 @@ TEST_F(MainWindowPlayTest, TheThirdLevelRunsInTheGameWindowOverTheHiddenEditor) 
   EXPECT_TRUE(campaign->IsModified());
   // The level has no background music: the menu's file plays again.
   ASSERT_FALSE(q5::CMusicPlayer::Instance().GetHistory().empty());
-  EXPECT_EQ(q5::CMusicPlayer::Instance().GetHistory().back(), L"music/menu.ogg");
+  EXPECT_EQ(q5::CMusicPlayer::Instance().GetHistory().back(), L"music/menu/theme.ogg");
   EXPECT_NE(q5::CMusicPlayer::Instance().GetHandle(), 0u);
   // The editor's state is untouched.
   EXPECT_EQ(window->GetLevel(), campaign->GetLevel(2));

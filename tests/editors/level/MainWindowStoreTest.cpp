@@ -16,6 +16,7 @@
 #include "editors/level/objects/LightControl.h"
 #include "editors/level/window/ObjectsWidget.h"
 #include "editors/level/window/ViewWidget.h"
+#include "framework/base/TextConv.h"
 #include "framework/gui/ScrollWidget.h"
 #include "tests/editors/level/MainWindowRig.h"
 #include "tests/support/LogCapture.h"
@@ -435,6 +436,48 @@ TEST_F(MainWindowEvents, APaletteChoiceClearsTheOtherPalettesAndTheArmedLightAnd
     EXPECT_EQ(w.GetCreateLightButton()->GetButtonStateInt(), 0) << c.palette;
     EXPECT_EQ(preview->GetText(), c.named) << c.palette;
   }
+}
+
+// Every item of the three palettes, chosen, is named whole in the label beside "Light": drawn
+// inside the label, which lies inside the panel and the window, at no less than 0.6 of the
+// font's size (the pictures' names run to 28 letters).
+TEST_F(MainWindowEvents, EveryPaletteItemsNameIsShownWholeInsideThePanel) {
+  MakeWindow();
+  Window& w = *window;
+  auto* preview = dynamic_cast<wz::gui::CLabelWidget*>(w.GetWidget(L"brick_id_prevew", true));
+  ASSERT_NE(preview, nullptr);
+  ASSERT_NE(preview->GetFont(), nullptr);
+  const wz::gui::CWidget* panel = w.GetWidget(L"panel", true);
+  ASSERT_NE(panel, nullptr);
+  EXPECT_LE(preview->GetOffset().X + preview->GetSize().X, panel->GetSize().X);
+  EXPECT_LE(panel->GetOffset().X + panel->GetSize().X, w.GetSize().X);
+  const struct {
+    const char* palette;
+    q5::CFixedTableWidget* table;
+  } palettes[] = {
+      {"brick templates", w.GetBrickTemplatesList()},
+      {"pictures", w.GetImageTable()},
+      {"special objects", w.GetSpecialObjectTable()},
+  };
+  std::size_t longest = 0;
+  for (const auto& p : palettes) {
+    int named = 0;
+    for (int row = 0; row < p.table->GetSizeInCells().Y; ++row)
+      for (int column = 0; column < p.table->GetSizeInCells().X; ++column) {
+        const wz::gui::CWidget* cell = p.table->GetCell(row, column);
+        if (!cell || cell->GetWidgets().empty()) continue;
+        p.table->SetSelectedCell(row, column, true);
+        const std::wstring& name = preview->GetText();
+        const std::string shown = p.palette + std::string(": ") + wz::misc::WideToUtf8(name);
+        ++named;
+        longest = std::max(longest, name.size());
+        EXPECT_FALSE(name.empty()) << shown;
+        EXPECT_LE(preview->GetPreferredSize().X * preview->GetFontScale(), preview->GetSize().X) << shown;
+        EXPECT_GE(preview->GetFontScale(), 0.6f) << shown;
+      }
+    EXPECT_GT(named, 0) << p.palette;
+  }
+  EXPECT_GE(longest, 25u) << "the long picture names are among them";
 }
 
 TEST_F(MainWindowEvents, ToolButtonsFiltersAndTheIconsBoxReachTheWindow) {
