@@ -16,7 +16,6 @@
 #include "framework/anim/ClipViewObject.h"
 #include "framework/core/Settings.h"
 #include "tests/anim/ClipTestSupport.h"
-#include "tests/support/CpuCost.h"
 
 namespace {
 
@@ -238,22 +237,15 @@ TEST_F(ClipFuzz, DeepAndWideNestingIsBounded) {
     level = &static_cast<wz::misc::anim::CClipViewObject&>(*level->GetObjects().Get()).GetClip();
   EXPECT_EQ(depth, CClip::kMaxNesting) << "nested clips below the limit load empty";
 
-  // The fan from its sixth level (about 11,000 objects, below the cap) against the whole fan, cut
-  // at the cap: about nine times the objects, so about nine times the cost, never the walk over
-  // the ten billion the file describes. Processor time, not a count: the work spans the settings
-  // reader, the clip library and every kind of object, and no one count holds it (the objects made
-  // are counted below); hence the wide factor, where the walk would cost a million times.
-  const double smallCost = wz::test::CpuSeconds([] {
-    CClip part;
-    part.Load("fan6");
-    part.Update();
-  });
+  // The whole fan, cut at the cap: every element looked at is a child of a clip made, and a clip
+  // here has eleven children, so the load looks at no more than eleven times the cap's objects,
+  // never at the ten billion elements the file describes.
+  const unsigned long long before = CClip::GetElementsLookedAt();
   CClip fan;
-  const double largeCost = wz::test::CpuSeconds([&] {
-    fan.Load("fan0");
-    fan.Update();
-  });
-  EXPECT_TRUE(wz::test::GrowsAtMost(smallCost, largeCost, 90.0));
+  fan.Load("fan0");
+  fan.Update();
+  const unsigned long long lookedAt = CClip::GetElementsLookedAt() - before;
+  EXPECT_LE(lookedAt, 11ull * (CClip::kMaxLoadObjects + 1)) << lookedAt << " elements looked at";
   EXPECT_GT(Count(fan), 1000u);
   EXPECT_LE(Count(fan), static_cast<unsigned>(CClip::kMaxLoadObjects));
 
