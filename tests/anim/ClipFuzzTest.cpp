@@ -237,15 +237,17 @@ TEST_F(ClipFuzz, DeepAndWideNestingIsBounded) {
     level = &static_cast<wz::misc::anim::CClipViewObject&>(*level->GetObjects().Get()).GetClip();
   EXPECT_EQ(depth, CClip::kMaxNesting) << "nested clips below the limit load empty";
 
-  // The whole fan, cut at the cap: every element looked at is a child of a clip made, and a clip
-  // here has eleven children, so the load looks at no more than eleven times the cap's objects,
-  // never at the ten billion elements the file describes.
+  // The whole fan, cut at the cap: every element the load looks at is an object it makes (at most
+  // the cap), but for the children left over in the clips still loading when the cap is reached,
+  // at most eleven in each of the kMaxNesting clips nested in each other; never the ten billion
+  // elements the file describes.
   const unsigned long long before = CClip::GetElementsLookedAt();
   CClip fan;
   fan.Load("fan0");
   fan.Update();
   const unsigned long long lookedAt = CClip::GetElementsLookedAt() - before;
-  EXPECT_LE(lookedAt, 11ull * (CClip::kMaxLoadObjects + 1)) << lookedAt << " elements looked at";
+  EXPECT_LE(lookedAt, static_cast<unsigned long long>(CClip::kMaxLoadObjects + 11 * CClip::kMaxNesting))
+      << lookedAt << " elements looked at";
   EXPECT_GT(Count(fan), 1000u);
   EXPECT_LE(Count(fan), static_cast<unsigned>(CClip::kMaxLoadObjects));
 
