@@ -4,16 +4,19 @@
 # fails its suite's CTest entry, and GoogleTest's output, printed by --output-on-failure, names it.
 #
 # wz_test_suites(<target> [DISCOVERY_TIMEOUT <seconds>] [ALONE <suite>.<case>...]
-#                [PROPERTIES <name> <value>...])
+#                [TWO_CPUS <suite>...] [PROPERTIES <name> <value>...])
 #   After each link the program lists its tests (--gtest_list_tests); every suite becomes the CTest
 #   test <suite>, with the given test properties. TIMEOUT is per case: a suite of n cases gets n
 #   times it. A case named by ALONE needs a process of its own (it reads state that the cases before
 #   it would have set): it is the CTest test <suite>.<case>, and its suite's test leaves it out.
+#   A suite named by TWO_CPUS tests threads that work beside each other (the software device's span
+#   threads): it asks for two processors instead of one.
 #
 # Each suite runs through tests/support/run-on-cpu.sh and asks CTest for one slot of the resource
 # "cpus" (RESOURCE_GROUPS cpus:1): scripts/test gives CTest a resource file with one slot per
-# processor it may use, so every suite running has a processor of its own. Without a resource file
-# CTest ignores the request and the suites run unpinned.
+# processor it may use, so every suite running has a processor of its own. A TWO_CPUS suite asks for
+# two such slots (RESOURCE_GROUPS 2,cpus:1) and runs on both processors it was given. Without a
+# resource file CTest ignores the request and the suites run unpinned.
 #
 # Run one case alone with the program itself: <program> --gtest_filter=<suite>.<case>.
 
@@ -22,7 +25,7 @@ set(_WZ_TEST_LAUNCHER ${CMAKE_CURRENT_LIST_DIR}/../tests/support/run-on-cpu.sh)
 cmake_path(NORMAL_PATH _WZ_TEST_LAUNCHER)
 
 function(wz_test_suites target)
-  cmake_parse_arguments(PARSE_ARGV 1 arg "" "DISCOVERY_TIMEOUT" "ALONE;PROPERTIES")
+  cmake_parse_arguments(PARSE_ARGV 1 arg "" "DISCOVERY_TIMEOUT" "ALONE;TWO_CPUS;PROPERTIES")
   if(arg_UNPARSED_ARGUMENTS)
     message(FATAL_ERROR "wz_test_suites(${target}): unknown arguments ${arg_UNPARSED_ARGUMENTS}")
   endif()
@@ -44,8 +47,9 @@ function(wz_test_suites target)
     endif()
   endwhile()
   set(settings_file "${base}_settings.cmake")
-  file(GENERATE OUTPUT "${settings_file}" CONTENT
-       "set(case_timeout ${timeout})\nset(alone [===[${arg_ALONE}]===])\nset(properties [===[${properties}]===])\n")
+  set(settings "set(case_timeout ${timeout})\nset(alone [===[${arg_ALONE}]===])\n")
+  string(APPEND settings "set(two_cpus [===[${arg_TWO_CPUS}]===])\nset(properties [===[${properties}]===])\n")
+  file(GENERATE OUTPUT "${settings_file}" CONTENT "${settings}")
   add_custom_command(TARGET ${target} POST_BUILD
     BYPRODUCTS "${base}.cmake"
     COMMAND "${CMAKE_COMMAND}"

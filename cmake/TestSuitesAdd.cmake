@@ -1,7 +1,8 @@
 # Run after a test program's link (cmake/TestSuites.cmake): writes CTEST_FILE, one CTest test per
 # GoogleTest suite of TEST_EXECUTABLE. Arguments (-D): TEST_EXECUTABLE, TEST_WORKING_DIR,
-# TEST_SETTINGS_FILE (sets case_timeout, alone and properties), TEST_DISCOVERY_TIMEOUT, CTEST_FILE,
-# TEST_LAUNCHER (runs each suite on the processor CTest gives it: resource "cpus", one slot).
+# TEST_SETTINGS_FILE (sets case_timeout, alone, two_cpus and properties), TEST_DISCOVERY_TIMEOUT,
+# CTEST_FILE, TEST_LAUNCHER (runs each suite on the processors CTest gives it: resource "cpus", one
+# slot each; one processor a suite, two for the suites named in two_cpus).
 cmake_minimum_required(VERSION 3.25)
 
 include("${TEST_SETTINGS_FILE}")
@@ -44,6 +45,11 @@ endforeach()
 if(NOT suites)
   message(FATAL_ERROR "${TEST_EXECUTABLE} lists no tests:\n${output}")
 endif()
+foreach(suite IN LISTS two_cpus)
+  if(NOT suite IN_LIST suites)
+    message(FATAL_ERROR "${TEST_EXECUTABLE} has no test suite ${suite} to run on two processors")
+  endif()
+endforeach()
 foreach(name IN LISTS alone)
   string(REGEX REPLACE "\\.[^.]*$" "" suite "${name}")
   string(REGEX REPLACE "^.*\\." "" case "${name}")
@@ -55,7 +61,12 @@ endforeach()
 set(script "")
 # One CTest test: <name> runs the cases <filter> selects, <count> of them. A filter that selects
 # nothing would pass without testing: that fails instead.
-function(add_suite_test name filter count)
+function(add_suite_test name suite filter count)
+  if(suite IN_LIST two_cpus)
+    set(cpus "2,cpus:1")
+  else()
+    set(cpus "cpus:1")
+  endif()
   if(case_timeout GREATER 0)
     math(EXPR timeout "${case_timeout} * ${count}")
     set(timeout_property " TIMEOUT ${timeout}")
@@ -65,7 +76,7 @@ function(add_suite_test name filter count)
   string(APPEND script
     "add_test([==[${name}]==] [==[${TEST_LAUNCHER}]==] [==[${TEST_EXECUTABLE}]==] [==[--gtest_filter=${filter}]==])\n"
     "set_tests_properties([==[${name}]==] PROPERTIES WORKING_DIRECTORY [==[${TEST_WORKING_DIR}]==]\n"
-    "  RESOURCE_GROUPS cpus:1\n"
+    "  RESOURCE_GROUPS ${cpus}\n"
     "  FAIL_REGULAR_EXPRESSION [==[\\] 0 tests from 0 test suites ran]==]${timeout_property}${properties})\n")
   set(script "${script}" PARENT_SCOPE)
 endfunction()
@@ -79,10 +90,10 @@ foreach(suite IN LISTS suites)
       list(JOIN excluded ":" excluded)
       string(APPEND filter "-${excluded}")
     endif()
-    add_suite_test("${suite}" "${filter}" ${cases_${suite}})
+    add_suite_test("${suite}" "${suite}" "${filter}" ${cases_${suite}})
   endif()
   foreach(case IN LISTS alone_${suite})
-    add_suite_test("${suite}.${case}" "${suite}.${case}" 1)
+    add_suite_test("${suite}.${case}" "${suite}" "${suite}.${case}" 1)
   endforeach()
 endforeach()
 file(WRITE "${CTEST_FILE}" "${script}")

@@ -87,6 +87,8 @@ class CLua : public sbind::CHost, private boost::noncopyable {
   bool Run(const std::string& code, const std::string& chunkName);
   // Reloads every watched script that changed since the last check.
   void CheckFileChanges();
+  // For tests: the watcher of the loaded scripts (null when files are not watched).
+  const wz::misc::CFileWatcher* GetFileWatcher() const { return m_Watcher.get(); }
 
   // Reports and returns: standard error, the "lua" channel at level 30 (error) and the message
   // box. The operation that reported then ends itself.

@@ -1,5 +1,6 @@
 #include "framework/anim/AnimatedObject.h"
 
+#include <atomic>
 #include <cstdint>
 #include <limits>
 #include <string>
@@ -21,7 +22,11 @@ int SaturateToInt(std::int64_t v) {
   return static_cast<int>(v);
 }
 
+std::atomic<unsigned long long> g_KeyStateSteps{0};
+
 }  // namespace
+
+unsigned long long KeyStateSteps() { return g_KeyStateSteps.load(std::memory_order_relaxed); }
 
 template <class StateT>
 CAnimatedObject<StateT>::CAnimatedObject() {
@@ -112,9 +117,14 @@ void CAnimatedObject<StateT>::SetTime(int time, bool apply) {
 template <class StateT>
 bool CAnimatedObject<StateT>::InsertKeyState(int time, bool interpolate, const StateT& state, bool apply) {
   auto place = m_KeyStates.begin();
-  for (; place != m_KeyStates.end() && place->Time <= time; ++place) {
-    if (place->Time == time) return false;
+  unsigned long long steps = 0;
+  for (; place != m_KeyStates.end() && place->Time <= time; ++place, ++steps) {
+    if (place->Time == time) {
+      g_KeyStateSteps.fetch_add(steps, std::memory_order_relaxed);
+      return false;
+    }
   }
+  g_KeyStateSteps.fetch_add(steps, std::memory_order_relaxed);
   KeyState key;
   key.Time = time;
   key.Interpolate = interpolate;
@@ -166,7 +176,9 @@ void CAnimatedObject<StateT>::ApplyTime(int t) {
   m_Prev = m_Next = nullptr;
   if (m_KeyStates.empty()) return;
   auto next = m_KeyStates.begin();
-  while (next != m_KeyStates.end() && next->Time < t) ++next;
+  unsigned long long steps = 0;
+  for (; next != m_KeyStates.end() && next->Time < t; ++next) ++steps;
+  g_KeyStateSteps.fetch_add(steps, std::memory_order_relaxed);
   if (next == m_KeyStates.end()) {
     m_Prev = &m_KeyStates.back();
   } else {

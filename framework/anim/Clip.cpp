@@ -25,6 +25,7 @@ std::vector<std::string>& LoadChain() {
   return chain;
 }
 int g_LoadedObjects = 0;
+unsigned long long g_ElementsLookedAt = 0;
 // Nested updates under way: only the outermost one checks the files.
 int g_UpdateDepth = 0;
 
@@ -130,6 +131,7 @@ void CClip::Load(const wz::core::CSettingsGroup& element, bool reset) {
   ClipPathFinder finder(*this);
   auto nextPath = m_Paths.begin();
   for (const wz::core::SettingsGroupPtrT& child : children) {
+    ++g_ElementsLookedAt;
     const std::wstring& kind = child->GetId();
     if (kind == L"path") {
       (nextPath++)->Load(*child, &finder);
@@ -166,6 +168,8 @@ void CClip::Load(const std::string& name, bool reset) {
                        (!name.empty() && std::find(chain.begin(), chain.end(), name) != chain.end());
   Load(refused ? wz::core::CSettingsGroup::GetEmptyGroup() : CClipLibrary::Instance().FindClipInfo(name), reset);
 }
+
+unsigned long long CClip::GetElementsLookedAt() { return g_ElementsLookedAt; }
 
 void CClip::Update() {
   if (g_UpdateDepth == 0) CClipLibrary::Instance().CheckFiles();

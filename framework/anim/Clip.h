@@ -58,6 +58,9 @@ class CClip {
   void Load(const wz::core::CSettingsGroup& element, bool reset = true);
   // The library's element of that id (an empty clip when there is none).
   void Load(const std::string& name, bool reset = true);
+  // For tests: the child elements that the loads of the process have looked at, so that a test
+  // counts what loading clips nested many times over does.
+  static unsigned long long GetElementsLookedAt();
   // The library's file check (outermost clip only), then each object's Update and UpdateState.
   void Update();
   void Draw(wz::graphics::CRenderer& renderer);

@@ -312,6 +312,11 @@ bool CApplication::RunOnMainThread(const std::function<void()>& task) {
   return item.done;
 }
 
+std::size_t CApplication::GetWaitingMainThreadTasks() {
+  std::lock_guard<std::mutex> lock(m_TaskLock);
+  return m_Tasks.size();
+}
+
 void CApplication::RunMainThreadTasks() {
   std::unique_lock<std::mutex> lock(m_TaskLock);
   while (!m_Tasks.empty()) {

@@ -106,6 +106,9 @@ class CApplication : public wz::graphics::IRenderHost, public IApplicationServic
   // The thread that made the application is the main thread; another thread's task runs at the
   // start of the main thread's next update pass.
   bool RunOnMainThread(const std::function<void()>& task) override;
+  // For tests: how many tasks of other threads wait for an update pass to take them, so that a test
+  // knows the loading thread waits for the main thread without looking after a while.
+  std::size_t GetWaitingMainThreadTasks();
 
   CSettings& GetSettings() override { return m_Settings; }
   CTimeManager& GetTimeManager() override { return m_TimeManager; }

@@ -12,6 +12,12 @@ namespace wz::misc {
 namespace {
 
 std::atomic<bool> g_WatchDisabled{false};
+std::atomic<CFileWatcher::TickSourceT> g_TickSource{nullptr};
+
+std::uint32_t Now() {
+  const CFileWatcher::TickSourceT source = g_TickSource.load();
+  return source ? source() : wz::os::GetTickCount();
+}
 
 constexpr auto kThreadInterval = std::chrono::milliseconds(1000);
 
@@ -28,6 +34,7 @@ struct CFileWatcher::Entry {
   std::atomic<bool> running{false};
   std::atomic<bool> stop{false};
   std::atomic<bool> changed{false};
+  std::atomic<unsigned> looks{0};  // the thread's readings of the time
   bool opened = false;  // polled mode: the file could be opened when it was added
   std::int64_t lastWrite = 0;
   std::uint32_t watchTick = 0;
@@ -41,6 +48,13 @@ CFileWatcher::~CFileWatcher() { ClearWatches(true); }
 void CFileWatcher::SetWatchDisabled(bool disabled) { g_WatchDisabled.store(disabled); }
 
 bool CFileWatcher::IsWatchDisabled() { return g_WatchDisabled.load(); }
+
+void CFileWatcher::SetTickSource(TickSourceT source) { g_TickSource.store(source); }
+
+unsigned CFileWatcher::GetLooks(const std::wstring& fileName) const {
+  const auto found = m_ByName.find(fileName);
+  return found == m_ByName.end() ? 0u : found->second->looks.load();
+}
 
 bool CFileWatcher::WatchFile(const std::wstring& fileName, bool changed) {
   if (g_WatchDisabled.load()) return false;
@@ -61,7 +75,7 @@ bool CFileWatcher::WatchFile(const std::wstring& fileName, bool changed) {
   }
   if (!CanOpen(raw->path) || !wz::os::GetLastWriteTime(raw->path, raw->lastWrite)) return false;
   raw->opened = true;
-  raw->watchTick = wz::os::GetTickCount();
+  raw->watchTick = Now();
   return true;
 }
 
@@ -72,6 +86,7 @@ void CFileWatcher::WatchThreadProc(Entry* entry) {
     return;
   }
   entry->lastWrite = last;
+  entry->looks.fetch_add(1);
   std::unique_lock<std::mutex> lock(m_WakeLock);
   while (!entry->stop.load()) {
     m_Wake.wait_for(lock, kThreadInterval, [entry] { return entry->stop.load(); });
@@ -81,6 +96,7 @@ void CFileWatcher::WatchThreadProc(Entry* entry) {
       entry->lastWrite = now;
       entry->changed.store(true);
     }
+    entry->looks.fetch_add(1);
   }
   entry->running.store(false);
 }
@@ -99,7 +115,7 @@ void CFileWatcher::ClearWatches(bool force) {
 }
 
 void CFileWatcher::Poll() {
-  const std::uint32_t now = wz::os::GetTickCount();
+  const std::uint32_t now = Now();
   for (auto& e : m_Watches) {
     if (!e->opened || e->changed.load()) continue;
     // The watch tick stays: after the first period every call looks at the file.

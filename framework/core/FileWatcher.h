@@ -54,6 +54,14 @@ class CFileWatcher {
   static void SetWatchDisabled(bool disabled);
   static bool IsWatchDisabled();
 
+  // For tests, so that they wait for what the watcher does instead of for a time: the clock of the
+  // polled mode (milliseconds; null: the process's tick count), process-wide; and how often the
+  // thread watching `fileName` has read the file's time, the first reading (from which it watches)
+  // included (0 for a name without a thread).
+  using TickSourceT = std::uint32_t (*)();
+  static void SetTickSource(TickSourceT source);
+  unsigned GetLooks(const std::wstring& fileName) const;
+
  private:
   struct Entry;
   void Poll();

@@ -3,6 +3,7 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <atomic>
 #include <memory>
 #include <new>
 
@@ -22,6 +23,9 @@ constexpr std::uint64_t kInflateSlack = 1024;
 // What opening a file reads first: the header and the directory of a usual archive.
 constexpr std::size_t kFirstRead = 4096;
 
+std::atomic<std::uint64_t> g_BytesRead{0};
+std::atomic<std::uint64_t> g_BytesInflated{0};
+
 }  // namespace
 
 bool CSimpleArchiveFSReader::Open(const std::wstring& fileName) {
@@ -37,6 +41,7 @@ bool CSimpleArchiveFSReader::Open(const std::wstring& fileName) {
   unsigned char first[kFirstRead];
   const std::size_t wanted = static_cast<std::size_t>(std::min<std::uint64_t>(size, kFirstRead));
   bool error = false;
+  g_BytesRead.fetch_add(wanted, std::memory_order_relaxed);
   if (m_File.ReadFullyAt(0, first, wanted, &error) != wanted || error) {
     Refuse(L"the file reads short");
     Close();
@@ -58,6 +63,7 @@ bool CSimpleArchiveFSReader::Open(const std::wstring& fileName) {
     } else {
       std::copy(first + kHeaderSize, first + wanted, directory.get());
       const std::size_t rest = directorySize - have;
+      g_BytesRead.fetch_add(rest, std::memory_order_relaxed);
       if (m_File.ReadFullyAt(wanted, directory.get() + have, rest, &error) != rest || error)
         Refuse(L"the file reads short");
       else
@@ -151,7 +157,12 @@ bool CSimpleArchiveFSReader::ParseDirectory(const unsigned char* directory, std:
   return true;
 }
 
+CSimpleArchiveFSReader::Work CSimpleArchiveFSReader::GetWork() {
+  return Work{g_BytesRead.load(std::memory_order_relaxed), g_BytesInflated.load(std::memory_order_relaxed)};
+}
+
 bool CSimpleArchiveFSReader::ReadStoredBytes(const Entry& entry, unsigned char* out) const {
+  g_BytesRead.fetch_add(entry.compressedSize, std::memory_order_relaxed);
   if (!m_File.IsOpen()) {
     const unsigned char* begin = m_Memory.data() + m_DataArea + entry.offset;
     std::copy(begin, begin + entry.compressedSize, out);
@@ -236,6 +247,7 @@ bool CSimpleArchiveFSReader::ReadEntry(unsigned int index, char*& data, unsigned
   std::unique_ptr<unsigned char[]> read;
   if (!m_File.IsOpen()) {
     stored = m_Memory.data() + m_DataArea + entry.offset;
+    g_BytesRead.fetch_add(entry.compressedSize, std::memory_order_relaxed);
   } else {
     read.reset(new (std::nothrow) unsigned char[entry.compressedSize ? entry.compressedSize : 1]);
     if (!read) {
@@ -253,6 +265,7 @@ bool CSimpleArchiveFSReader::ReadEntry(unsigned int index, char*& data, unsigned
   // it (so at most the cap is ever inflated) and is refused as damaged below.
   uLongf produced = entry.size;
   int result = uncompress(reinterpret_cast<Bytef*>(buffer), &produced, stored, entry.compressedSize);
+  g_BytesInflated.fetch_add(produced, std::memory_order_relaxed);
   if (result != Z_OK || produced != entry.size) {
     delete[] buffer;
     Refuse(L"damaged compressed data", entry.name);

@@ -65,6 +65,15 @@ class CSimpleArchiveFSReader {
   // bytes lie outside the archive (refused).
   bool ReadStored(const std::wstring& name, std::vector<char>& stored, std::uint32_t& size) const;
 
+  // For tests: what every reader of the process has done since it began, so that a test judges
+  // what a read costs by counted bytes, not by time: the bytes read of the archives (header,
+  // directory and stored bytes; those of an archive in memory count when used) and those inflated.
+  struct Work {
+    std::uint64_t bytesRead = 0;
+    std::uint64_t bytesInflated = 0;
+  };
+  static Work GetWork();
+
  private:
   struct Entry {
     std::u16string key;  // the stored UTF-16 name, compared unit by unit

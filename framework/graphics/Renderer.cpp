@@ -308,7 +308,11 @@ void CRenderer::SetMipMapsDisabled(bool disabled) {
 // Surfaces.
 
 bool CRenderer::CreateSurface(CSurface& surface, bool wait) {
-  std::unique_lock<std::recursive_mutex> lock(m_DeviceLock);
+  std::unique_lock<std::recursive_mutex> lock(m_DeviceLock, std::try_to_lock);
+  if (!lock.owns_lock()) {
+    m_DeviceLockWaits.fetch_add(1);
+    lock.lock();
+  }
   const int w = surface.m_Width;
   const int h = surface.m_Height;
   int mips = (surface.m_Flags & CSurface::FlagMipMaps) ? 4 : 0;

@@ -12,6 +12,7 @@
 #include <array>
 #include <cstdint>
 #include <list>
+#include <atomic>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -96,6 +97,9 @@ class CRenderer {
   bool IsClipDisabled() const { return m_ClipDisabled; }
   void EnterDeviceLock() { m_DeviceLock.lock(); }
   void LeaveDeviceLock() { m_DeviceLock.unlock(); }
+  // For tests: how often a surface's creation found the device lock held by another thread and
+  // waited for it, so that a test knows a creation is waiting without looking after a while.
+  int GetDeviceLockWaits() const { return m_DeviceLockWaits.load(); }
 
   // False for a result that is not a failure; otherwise logs "<step> failed, result: <text>" on the
   // "graphics" channel at the level and returns true.
@@ -218,6 +222,7 @@ class CRenderer {
   std::unique_ptr<wz::video::CBackBuffer> m_BackBuffer;
   std::unique_ptr<wz::video::CDevice> m_Device;
   std::recursive_mutex m_DeviceLock;
+  std::atomic<int> m_DeviceLockWaits{0};
   // Scratch vertex arrays of the drawing operations.
   std::vector<wz::video::ScreenVertex> m_Clipped;
   std::vector<std::vector<wz::video::ScreenVertex>> m_TileVertices;

@@ -1,6 +1,7 @@
 #include "game/level/Animation.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 
 #include "framework/core/SettingsGroup.h"
@@ -102,6 +103,12 @@ void CAnimation::Update() {
   }
 }
 
+namespace {
+std::atomic<unsigned long long> g_AddWalkSteps{0};
+}  // namespace
+
+unsigned long long CAnimation::GetAddWalkSteps() { return g_AddWalkSteps.load(std::memory_order_relaxed); }
+
 bool CAnimation::AddKeyState(const AnimatedObjectStatePtrT& state) {
   if (!state) return false;
   const float time = state->GetTime();
@@ -109,7 +116,9 @@ bool CAnimation::AddKeyState(const AnimatedObjectStatePtrT& state) {
   // a walk, so loading n states stays linear.
   const bool last = m_KeyStates.empty() || !(m_KeyStates.back()->GetTime() > time);
   std::size_t at = last ? m_KeyStates.size() : 0;
+  const std::size_t from = at;
   while (at < m_KeyStates.size() && !(m_KeyStates[at]->GetTime() > time)) ++at;
+  g_AddWalkSteps.fetch_add(at - from, std::memory_order_relaxed);
   m_KeyStates.insert(m_KeyStates.begin() + static_cast<std::ptrdiff_t>(at), state);
   CAnimatedObjectState::Changed();
 
@@ -117,6 +126,7 @@ bool CAnimation::AddKeyState(const AnimatedObjectStatePtrT& state) {
     CAnimatedObjectState* s = state.get();
     // An appended state starts no span before an existing one and falls inside none.
     for (std::size_t i = 0; !last && i < m_Spans.size(); ++i) {
+      g_AddWalkSteps.fetch_add(1, std::memory_order_relaxed);
       SimpleAnimation& span = *m_Spans[i];
       const float firstTime = span.GetFirst()->GetTime();
       if (firstTime > time) {

@@ -5,16 +5,17 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <random>
 #include <string>
 
+#include "framework/anim/AnimatedObject.h"
 #include "framework/anim/Clip.h"
 #include "framework/anim/ClipLibrary.h"
 #include "framework/anim/ClipViewObject.h"
 #include "framework/core/Settings.h"
 #include "tests/anim/ClipTestSupport.h"
-#include "tests/support/CpuCost.h"
 
 namespace {
 
@@ -191,12 +192,18 @@ TEST_F(ClipFuzz, AHundredThousandKeyStatesLoadInLinearTime) {
       text += "<kp t=\"" + std::to_string(i * 3) + "\" itpl=\"true\" p=\"" + std::to_string(i % 50) + " 7\"/>";
     return text + "</image></Clip>";
   };
-  // Ten times the key states cost about ten times as much; a cost that grows with their square
-  // (each key state sorted in by a walk over the others) would cost a hundred times.
+  // Ten times the key states take about ten times the steps over key states; a cost that grows
+  // with their square (each key state sorted in by a walk over the others) would take a hundred
+  // times.
   const std::string small = clipText(10000), large = clipText(100000);
-  const double smallCost = wz::test::CpuSeconds([&] { Exercise(small, "10000 kp"); });
-  const double largeCost = wz::test::CpuSeconds([&] { Exercise(large, "100000 kp"); });
-  EXPECT_TRUE(wz::test::GrowsAtMost(smallCost, largeCost, 40.0));
+  const auto steps = [&](const std::string& text, const std::string& what) {
+    const unsigned long long before = wz::misc::anim::KeyStateSteps();
+    Exercise(text, what);
+    return wz::misc::anim::KeyStateSteps() - before;
+  };
+  const unsigned long long smallSteps = steps(small, "10000 kp"), largeSteps = steps(large, "100000 kp");
+  EXPECT_LE(largeSteps, 20 * std::max(smallSteps, 10000ull))
+      << largeSteps << " steps over 100,000 key states, " << smallSteps << " over 10,000";
   wz::core::CSettings file;
   file.LoadXmlString(large);
   CClip clip;
@@ -230,20 +237,17 @@ TEST_F(ClipFuzz, DeepAndWideNestingIsBounded) {
     level = &static_cast<wz::misc::anim::CClipViewObject&>(*level->GetObjects().Get()).GetClip();
   EXPECT_EQ(depth, CClip::kMaxNesting) << "nested clips below the limit load empty";
 
-  // The fan from its sixth level (about 11,000 objects, below the cap) against the whole fan, cut
-  // at the cap: about nine times the objects, so about nine times the cost, never the walk over
-  // the ten billion the file describes.
-  const double smallCost = wz::test::CpuSeconds([] {
-    CClip part;
-    part.Load("fan6");
-    part.Update();
-  });
+  // The whole fan, cut at the cap: every element the load looks at is an object it makes (at most
+  // the cap), but for the children left over in the clips still loading when the cap is reached,
+  // at most eleven in each of the kMaxNesting clips nested in each other; never the ten billion
+  // elements the file describes.
+  const unsigned long long before = CClip::GetElementsLookedAt();
   CClip fan;
-  const double largeCost = wz::test::CpuSeconds([&] {
-    fan.Load("fan0");
-    fan.Update();
-  });
-  EXPECT_TRUE(wz::test::GrowsAtMost(smallCost, largeCost, 40.0));
+  fan.Load("fan0");
+  fan.Update();
+  const unsigned long long lookedAt = CClip::GetElementsLookedAt() - before;
+  EXPECT_LE(lookedAt, static_cast<unsigned long long>(CClip::kMaxLoadObjects + 11 * CClip::kMaxNesting))
+      << lookedAt << " elements looked at";
   EXPECT_GT(Count(fan), 1000u);
   EXPECT_LE(Count(fan), static_cast<unsigned>(CClip::kMaxLoadObjects));
 

@@ -71,13 +71,9 @@ class TestApp : public CApplication {
   std::vector<std::string>& m_Journal;
 };
 
-// Waits until the condition holds, for at most ten seconds.
-bool WaitFor(const std::function<bool()>& condition) {
-  for (int i = 0; i < 2000; ++i) {
-    if (condition()) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  return condition();
+// Waits until the loading thread has got where the condition says, within the generous bound.
+bool WaitFor(const std::function<bool()>& condition, const std::string& what) {
+  return wz::test::PollUntil(condition, what);
 }
 
 class Application : public ::testing::Test {
@@ -393,12 +389,12 @@ TEST_F(Application, LoadingThreadRunsTheLoadAndIsJoined) {
   };
   EXPECT_EQ(app.GetLoadState(), CApplication::LoadNone);
   app.StartLoadThread();
-  ASSERT_TRUE(WaitFor([&] { return loading.load(); }));
+  ASSERT_TRUE(WaitFor([&] { return loading.load(); }, "the load to start"));
   EXPECT_EQ(app.GetLoadState(), CApplication::LoadLoading);
   app.UpdateFrame();
   EXPECT_TRUE(app.IsLoadThreadRunning());
   release = true;
-  ASSERT_TRUE(WaitFor([&] { return app.GetLoadState() == CApplication::LoadLoaded; }));
+  ASSERT_TRUE(WaitFor([&] { return app.GetLoadState() == CApplication::LoadLoaded; }, "the load to end"));
   app.UpdateFrame();
   EXPECT_FALSE(app.IsLoadThreadRunning());
 }
@@ -451,21 +447,24 @@ TEST_F(Application, ShutdownStopsTheLoadingThreadAndWaitsForIt) {
   wz::core::CSettings resources;
   for (int i = 0; i < 2000; ++i) resources.AddChild(wz::core::SettingsGroupPtrT(new wz::core::CSettingsGroup(L"entry")));
   std::atomic<int> loaded{0};
+  std::atomic<bool> bodyReturned{false};
   app.loadBody = [&] {
     app.WalkResources(resources, [&](const wz::core::CSettingsGroup&) {
       ++loaded;
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      // The first resource loads until the shutdown has begun.
+      EXPECT_TRUE(wz::test::PollUntil(
+          [&] { return loaded != 1 || app.GetLoadState() == CApplication::LoadShuttingDown; },
+          "the test to begin the shutdown"));
     });
+    bodyReturned = true;
   };
   app.StartLoadThread();
-  ASSERT_TRUE(WaitFor([&] { return loaded.load() > 0; }));
+  ASSERT_TRUE(WaitFor([&] { return loaded.load() > 0; }, "the first resource to load"));
   app.PerformShutdown();
   EXPECT_FALSE(app.IsLoadThreadRunning());
+  EXPECT_TRUE(bodyReturned.load()) << "the shutdown returned before the loading thread had ended";
   EXPECT_EQ(app.GetLoadState(), CApplication::LoadShuttingDown);
-  int after = loaded.load();
-  EXPECT_LT(after, 2000);
-  std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  EXPECT_EQ(loaded.load(), after) << "nothing loads after the shutdown";
+  EXPECT_EQ(loaded.load(), 1) << "the walk goes on after the shutdown began";
 }
 
 TEST_F(Application, DeactivationPausesLoadingOnlyInFullScreen) {
@@ -485,8 +484,10 @@ TEST_F(Application, DeactivationPausesLoadingOnlyInFullScreen) {
   };
   ASSERT_TRUE(app.ChangeScreenMode(false, true, 1024, 768));
   win::WindowHandle window = host.GetWindowHandle();
+  // In step: the one pass below waits for the loading thread to stand still.
+  app.SetLoadInStep(true);
   app.StartLoadThread();
-  ASSERT_TRUE(WaitFor([&] { return loaded.load() == 1; }));
+  ASSERT_TRUE(WaitFor([&] { return loaded.load() == 1; }, "the first resource to load"));
 
   // In a window, losing the focus does not pause the load.
   app.HandleWindowMessage(window, win::MsgActivateApp, 0, 0);
@@ -496,12 +497,13 @@ TEST_F(Application, DeactivationPausesLoadingOnlyInFullScreen) {
   ASSERT_TRUE(app.ChangeScreenMode(true, true, 0, 0));
   app.HandleWindowMessage(window, win::MsgActivateApp, 0, 0);
   EXPECT_EQ(app.GetLoadState(), CApplication::LoadPaused);
+  // A pass in step waits for the loading thread to stand still: at the pause, or done.
   hold = false;
-  std::this_thread::sleep_for(std::chrono::milliseconds(120));
+  app.UpdateFrame();
   EXPECT_EQ(loaded.load(), 1) << "the walk waits while paused";
   EXPECT_EQ(app.GetLoadState(), CApplication::LoadPaused);
   app.HandleWindowMessage(window, win::MsgActivateApp, 1, 0);
-  ASSERT_TRUE(WaitFor([&] { return app.GetLoadState() == CApplication::LoadLoaded; }));
+  ASSERT_TRUE(WaitFor([&] { return app.GetLoadState() == CApplication::LoadLoaded; }, "the load to end"));
   EXPECT_EQ(loaded.load(), 50);
 }
 

@@ -15,6 +15,7 @@
 #include "framework/base/TextConv.h"
 #include "platform/logsvc/LogChannel.h"
 #include "platform/logsvc/LogService.h"
+#include "tests/support/Bounded.h"
 
 namespace wz::test {
 
@@ -55,13 +56,12 @@ class LoudLog {
 
   // The same, once the service has handed over all that the ended programs wrote: it is done
   // with a client when the client's process has gone and no record of it is left. False when
-  // that took more than a minute (`loud` then holds what came).
+  // that did not happen within the generous bound (`loud` then holds what came).
   bool LoudOnceDrained(std::string& loud) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
-    bool drained = false;
-    while (!(drained = m_Service.GetClientCount() == 0 && m_Service.GetPendingCount() == 0) &&
-           std::chrono::steady_clock::now() < deadline)
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    const bool drained = wz::test::PollUntil(
+        [&] { return m_Service.GetClientCount() == 0 && m_Service.GetPendingCount() == 0; },
+        "the log service to hand over what the ended programs wrote", wz::test::kGenerousWait,
+        std::chrono::milliseconds(20));
     loud = Loud();
     return drained;
   }

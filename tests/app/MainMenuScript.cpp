@@ -976,12 +976,13 @@ TEST_F(MenuPlayerSteps, TheShippedDifficultyDialogHidesThePausedLevel) {
   ASSERT_NE(dialog, nullptr);
   // The opening effect and the shade's fade-in after it run on the application's clock; once they
   // are over, only the shade (drawn under the dialog) stays on it.
-  const auto end = std::chrono::steady_clock::now() + std::chrono::minutes(1);
-  while (!dialog->HidesWhatIsUnder() && std::chrono::steady_clock::now() < end) {
-    Frame();
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  ASSERT_TRUE(dialog->HidesWhatIsUnder()) << "the dialog's opening effects did not end within a minute";
+  ASSERT_TRUE(wz::test::PollUntil(
+      [&] {
+        if (dialog->HidesWhatIsUnder()) return true;
+        Frame();
+        return false;
+      },
+      "the dialog's opening effects to end", wz::test::kGenerousWait, std::chrono::milliseconds(5)));
   ASSERT_FALSE(dialog->GetEffects().empty());
   boost::intrusive_ptr<CountingEffect> counter(new CountingEffect());
   ASSERT_TRUE(game->GetLevel().AddEffect(counter));

@@ -178,12 +178,13 @@ class Q5App : public ::testing::Test {
   // Frames without time until the game's load has ended (the loading thread needs the frames
   // for its settings reads) and the load window, done at that state, has gone.
   bool Settle() {
-    for (int i = 0; i < 1000; ++i) {
-      if (app->GetLoadState() == wz::core::CApplication::LoadLoaded && !app->GetMainWindow()) return true;
-      Frame(0.0);
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return false;
+    return wz::test::PollUntil(
+        [&] {
+          if (app->GetLoadState() == wz::core::CApplication::LoadLoaded && !app->GetMainWindow()) return true;
+          Frame(0.0);
+          return false;
+        },
+        "the game's load to end and its load window to go", wz::test::kGenerousWait, std::chrono::milliseconds(5));
   }
 
   // A key as the host's loop hands it: posted with its modifiers, taken, handled.
@@ -295,12 +296,13 @@ TEST_F(Q5App, MinimumLoadTimeHoldsTheLoadAndTheMainScriptRunsOnce) {
   WriteFile("properties/constants.xml", "<?xml version=\"1.0\"?>\n<Constants><loading time=\"3000\"/></Constants>\n");
   Start();
   double loadedAt = -1.0;
-  for (int i = 0; i < 2000 && loadedAt < 0.0; ++i) {
-    Frame(20.0);
-    if (app->GetLoadState() == wz::core::CApplication::LoadLoaded) loadedAt = g_Now.load();
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  }
-  ASSERT_GE(loadedAt, 0.0) << "the load never ended";
+  ASSERT_TRUE(wz::test::PollUntil(
+      [&] {
+        Frame(20.0);
+        if (app->GetLoadState() == wz::core::CApplication::LoadLoaded) loadedAt = g_Now.load();
+        return loadedAt >= 0.0;
+      },
+      "the load to end"));
   EXPECT_GE(loadedAt, 3000.0);
   for (int i = 0; i < 5; ++i) Frame(20.0);
   EXPECT_EQ(CountLines("runs.txt", "run"), 1);
@@ -624,14 +626,17 @@ TEST_F(Q5AppLoad, PropertyReloadBesideTheLoad) {
   WriteFile("properties/gui.xml", "<?xml version=\"1.0\"?>\n<GUI v=\"2\"/>\n");
   Touch("properties/gui.xml");
   bool sawLoading = false;
-  for (int i = 0; i < 3000 && app->GetSettings().GetChild(L"GUI").GetValue(L"v") != L"2"; ++i) {
-    if (app->GetLoadState() == wz::core::CApplication::LoadLoading) sawLoading = true;
-    // The main thread parses settings meanwhile, as window loads and scripts do.
-    wz::core::CSettings parsed;
-    parsed.LoadXmlString("<?xml version=\"1.0\"?>\n<window id=\"w\" text=\"a value\" color=\"#255 1 2 3\"/>\n");
-    Frame(20.0);
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
+  ASSERT_TRUE(wz::test::PollUntil(
+      [&] {
+        if (app->GetSettings().GetChild(L"GUI").GetValue(L"v") == L"2") return true;
+        if (app->GetLoadState() == wz::core::CApplication::LoadLoading) sawLoading = true;
+        // The main thread parses settings meanwhile, as window loads and scripts do.
+        wz::core::CSettings parsed;
+        parsed.LoadXmlString("<?xml version=\"1.0\"?>\n<window id=\"w\" text=\"a value\" color=\"#255 1 2 3\"/>\n");
+        Frame(20.0);
+        return false;
+      },
+      "the changed property file to be read again", wz::test::kGenerousWait, std::chrono::milliseconds(1)));
   EXPECT_TRUE(sawLoading);
   EXPECT_EQ(app->GetLoadState(), wz::core::CApplication::LoadLoaded);
   EXPECT_EQ(app->GetSettings().GetChild(L"GUI").GetValue(L"v"), L"2");

@@ -10,6 +10,7 @@
 #include <thread>
 #include <vector>
 #include "tests/support/Bounded.h"
+#include "tests/support/WatchClock.h"
 
 namespace fs = std::filesystem;
 using wz::misc::CFileWatcher;
@@ -57,17 +58,22 @@ bool WaitUntil(Pred pred, const std::string& what) {
 
 TEST(FileWatcher, PolledSeesAChangeOnlyAfterItsPeriod) {
   WatchFolder folder;
+  wz::test::WatchClock clock;
   const std::wstring file = folder.Make("a.xml");
   {
     CFileWatcher slow(false, 10000);
     ASSERT_TRUE(slow.WatchFile(file, false));
     folder.Touch(file);
-    EXPECT_FALSE(slow.IsFilesChanged());  // 10 s have not passed since the file was added
+    EXPECT_FALSE(slow.IsFilesChanged());
+    clock.Advance(10000);
+    EXPECT_FALSE(slow.IsFilesChanged());  // 10 s have passed since the file was added, not more
+    clock.Advance(1);
+    EXPECT_TRUE(slow.IsFilesChanged());
   }
   CFileWatcher watcher(false, 100);
   ASSERT_TRUE(watcher.WatchFile(file, false));
   folder.Touch(file);
-  std::this_thread::sleep_for(std::chrono::milliseconds(150));
+  clock.Advance(150);
   EXPECT_TRUE(watcher.IsFilesChanged());
   // Seen once, whatever happens before a reset.
   folder.Touch(file);
@@ -111,13 +117,14 @@ TEST(FileWatcher, DuplicatesMissingFilesAndInitialFlags) {
 
 TEST(FileWatcher, ReplacedFileCountsAsChanged) {
   WatchFolder folder;
+  wz::test::WatchClock clock;
   const std::wstring file = folder.Make("strings.xml", "old");
   CFileWatcher watcher(false, 0);
   ASSERT_TRUE(watcher.WatchFile(file, false));
   const fs::path temp = folder.Path() / "strings.xml.tmp";
   std::ofstream(temp) << "new";
   fs::rename(temp, file);  // what editors and atomic saves do
-  std::this_thread::sleep_for(std::chrono::milliseconds(5));  // more than the period of 0 ms
+  clock.Advance(1);  // more than the period of 0 ms
   EXPECT_TRUE(watcher.IsFilesChanged());
 }
 
@@ -147,16 +154,16 @@ TEST(FileWatcher, ThreadedReportsAChangeOnce) {
   ASSERT_TRUE(watcher.WatchFile(a, false));
   ASSERT_TRUE(watcher.WatchFile(b, false));
   EXPECT_TRUE(watcher.WatchFile(missing, false));  // accepted; its thread ends at once
-  // Keep changing one file until its thread has seen it (a thread that starts late takes the
-  // changed time as its first).
-  ASSERT_TRUE(WaitUntil(
-      [&] {
-        folder.Touch(a);
-        return watcher.IsFilesChanged();
-      },
-      "the watching thread to see the change"));
+  // Changed once its thread watches it (has read the time it compares with).
+  ASSERT_TRUE(WaitUntil([&] { return watcher.GetLooks(a) > 0; }, "the thread to start watching the file"));
+  EXPECT_FALSE(watcher.IsFilesChanged());
   folder.Touch(a);
-  std::this_thread::sleep_for(std::chrono::milliseconds(1200));
+  ASSERT_TRUE(WaitUntil([&] { return watcher.IsFilesChanged(); }, "the watching thread to see the change"));
+  // Changed again: two looks later the thread has read the new time too (the first may have read
+  // it before the change), and the change is still reported once.
+  const unsigned looks = watcher.GetLooks(a);
+  folder.Touch(a);
+  ASSERT_TRUE(WaitUntil([&] { return watcher.GetLooks(a) >= looks + 2; }, "the thread to look at the file twice"));
   EXPECT_EQ(watcher.GetChangedFiles(), std::vector<std::wstring>{a});
   watcher.ResetChanges();
   EXPECT_FALSE(watcher.IsFilesChanged());

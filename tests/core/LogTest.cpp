@@ -371,7 +371,8 @@ TEST(LogClient, ASilentServiceCostsOneTimeOutThenCallsFailAtOnce) {
   std::string bytes;
   std::uint32_t pid = 0;
   wz::logsvc::Registration registration;
-  for (int i = 0; i < 1000 && !socket.Receive(bytes, pid); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  ASSERT_TRUE(wz::test::PollUntil([&] { return socket.Receive(bytes, pid); }, "the client's registration",
+                                  wz::test::kGenerousWait, std::chrono::milliseconds(10)));
   ASSERT_TRUE(wz::logsvc::ParseRegistration(bytes.data(), bytes.size(), registration));
   wz::logsvc::CServiceBlock block;
   ASSERT_TRUE(block.Open(registration));

@@ -49,9 +49,7 @@ TEST(Process, OpenWithDesktopHandsThePathToTheOpener) {
   wz::test::ScopedEnv path("PATH", folder.Path().c_str());
   const std::string file = "play.url; touch injected";
   ASSERT_TRUE(wz::os::OpenWithDesktop(file));
-  for (int i = 0; i < 1000 && !std::filesystem::exists(record); ++i) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
+  ASSERT_TRUE(wz::test::PollUntil([&] { return std::filesystem::exists(record); }, "the opener to record its arguments"));
   std::ifstream in(record);
   std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   EXPECT_EQ(text, "1|play.url; touch injected");

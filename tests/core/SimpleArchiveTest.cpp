@@ -13,7 +13,6 @@
 #include "framework/core/SimpleArchiveFS.h"
 #include "framework/core/SimpleArchiveFSReader.h"
 #include "tests/core/TempFolder.h"
-#include "tests/support/CpuCost.h"
 #include "tests/support/LogCapture.h"
 
 using namespace wz::misc;
@@ -428,7 +427,6 @@ TEST(SimpleArchive, ACappedReadNeverInflatesPastTheCap) {
       {"under the cap", 1000, 1000, kMiB, nullptr},
   };
   wz::test::LogCapture log;
-  std::vector<std::pair<const char*, double>> costs;  // each case's read, processor seconds
   for (const Case& c : cases) {
     const std::string& packed = stream(c.inflated);
     std::string bytes(28, '\0');
@@ -448,7 +446,13 @@ TEST(SimpleArchive, ACappedReadNeverInflatesPastTheCap) {
     char* data = nullptr;
     unsigned size = 0;
     bool read = false;
-    costs.emplace_back(c.what, wz::test::CpuSeconds([&] { read = reader.ReadEntry(0, data, size, c.cap); }));
+    // A read never inflates more than the cap (inflating a 64 MiB bomb whole would inflate 64 MiB),
+    // and one refused by the size its entry states inflates nothing.
+    const CSimpleArchiveFSReader::Work before = CSimpleArchiveFSReader::GetWork();
+    read = reader.ReadEntry(0, data, size, c.cap);
+    const std::uint64_t inflated = CSimpleArchiveFSReader::GetWork().bytesInflated - before.bytesInflated;
+    EXPECT_LE(inflated, c.cap) << c.what;
+    if (c.stated > c.cap) EXPECT_EQ(inflated, 0u) << c.what;
     EXPECT_EQ(read, c.refusal == nullptr) << c.what;
     EXPECT_EQ(size, c.refusal ? 0u : c.inflated) << c.what;
     delete[] data;
@@ -460,12 +464,6 @@ TEST(SimpleArchive, ACappedReadNeverInflatesPastTheCap) {
     EXPECT_EQ(reader.ReadFile(L"e", data, size, c.cap), c.refusal == nullptr) << c.what;
     delete[] data;
   }
-  // A refusal never inflates much more than the cap: none costs more than a few times reading an
-  // entry of exactly the cap (inflating a 64 MiB bomb whole would cost about sixty times that).
-  double capCost = 0.0;
-  for (const auto& [what, cost] : costs)
-    if (std::string(what) == "exactly the cap") capCost = cost;
-  for (const auto& [what, cost] : costs) EXPECT_TRUE(wz::test::GrowsAtMost(capCost, cost, 8.0)) << what;
 }
 
 namespace {

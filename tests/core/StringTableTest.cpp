@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "framework/core/LocalString.h"
+#include "tests/support/WatchClock.h"
 
 namespace fs = std::filesystem;
 using wz::misc::CLocalString;
@@ -205,6 +206,7 @@ TEST(LocalString, FollowsTheTable) {
 
 TEST(LocalString, ReloadsAChangedFileAfterTheWatchPeriod) {
   StringsFolder folder;
+  wz::test::WatchClock clock;
   CStringTable& table = CStringTable::Instance();
   const std::wstring file = folder.Write("strings.xml", "<s><string id=\"1\">first</string></s>");
   table.SetFileName(file);
@@ -214,8 +216,10 @@ TEST(LocalString, ReloadsAChangedFileAfterTheWatchPeriod) {
   folder.Write("strings.xml", "<s><string id=\"1\">second</string></s>");
   fs::last_write_time(fs::path(file), fs::file_time_type::clock::now() + std::chrono::seconds(5));
   EXPECT_EQ(table.CheckChanges(), 0);
+  clock.Advance(10000);
+  EXPECT_EQ(table.CheckChanges(), 0);
   EXPECT_EQ(std::wstring(text.c_str()), L"first");  // the 10 s period has not passed
-  std::this_thread::sleep_for(std::chrono::milliseconds(10100));
+  clock.Advance(1);
   EXPECT_EQ(table.CheckChanges(), 0);
   EXPECT_EQ(std::wstring(text.c_str()), L"second");
   EXPECT_EQ(table.GetString(1), L"second");

@@ -120,7 +120,8 @@ TEST_F(BrickTemplateLoadThread, TasksRunOnTheMainThreadAtItsNextFrame) {
     result = app.RunOnMainThread([&] { ranOn = std::this_thread::get_id(); });
     returned = true;
   });
-  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  ASSERT_TRUE(wz::test::PollUntil([&] { return app.GetWaitingMainThreadTasks() == 1 || returned.load(); },
+                                  "the other thread to hand its task to the main thread"));
   EXPECT_FALSE(returned.load()) << "the task waits for the main thread";
   ASSERT_TRUE(RunFramesUntil(app, [&] { return returned.load(); }, false, "the other thread's task to return"));
   other.Join();
@@ -133,7 +134,10 @@ TEST_F(BrickTemplateLoadThread, AShutdownWithdrawsAWaitingLoad) {
   LoadingApp app;
   app.StartLoadThread();
   // No frame runs: the loading thread waits for the main thread until the shutdown.
-  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  ASSERT_TRUE(wz::test::PollUntil(
+      [&] { return app.GetWaitingMainThreadTasks() == 1 || app.GetLoadState() == LoadingApp::LoadLoaded; },
+      "the loading thread to hand its task to the main thread"));
+  EXPECT_EQ(app.GetLoadState(), LoadingApp::LoadLoading);
   EXPECT_TRUE(app.IsLoadThreadRunning());
   // Returns although no frame ever runs the loading thread's task: a shutdown that waited for it
   // would never return (and the suite's time-out would end it).

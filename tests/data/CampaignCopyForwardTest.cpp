@@ -18,6 +18,7 @@
 #include "game/data/Campaign.h"
 #include "game/data/LevelData.h"
 #include "tests/data/CampaignSupport.h"
+#include "tests/support/FileModesBind.h"
 #include "tests/support/LogCapture.h"
 
 namespace q5 {
@@ -199,9 +200,9 @@ TEST_F(CampaignCopyForward, ASaveWhoseOldFileNoLongerOpensIsRefused) {
   }
 }
 
-// The same when the old file cannot be read at all (a root process reads it anyway).
+// The same when the old file cannot be read at all (a file of mode 000; for root too, whose
+// power to read it anyway is set aside meanwhile).
 TEST_F(CampaignCopyForward, ASaveWhoseOldFileCannotBeReadIsRefused) {
-  if (geteuid() == 0) GTEST_SKIP() << "root reads a file of mode 000";
   SaveThreeLevels();
   CCampaign campaign;
   ASSERT_TRUE(campaign.Load(kPath, false));
@@ -209,7 +210,12 @@ TEST_F(CampaignCopyForward, ASaveWhoseOldFileCannotBeReadIsRefused) {
   ASSERT_EQ(chmod(kNarrowPath.c_str(), 0), 0);
   campaign.SetModified();
   wz::test::LogCapture log;
-  const bool saved = campaign.Save(false);
+  bool saved = true;
+  {
+    wz::test::FileModesBind modes;
+    ASSERT_TRUE(modes.Binds()) << "the file modes cannot be made to bind this thread";
+    saved = campaign.Save(false);
+  }
   ASSERT_EQ(chmod(kNarrowPath.c_str(), 0644), 0);
   EXPECT_FALSE(saved);
   EXPECT_TRUE(campaign.IsModified());

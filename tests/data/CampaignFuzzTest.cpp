@@ -13,7 +13,6 @@
 #include "game/data/Campaign.h"
 #include "game/data/CampaignRegistry.h"
 #include "tests/data/CampaignSupport.h"
-#include "tests/support/CpuCost.h"
 
 namespace q5 {
 namespace {
@@ -73,15 +72,21 @@ TEST_F(CampaignFuzz, RandomDamageOfAnArchive) {
       wz::misc::CSimpleArchiveFSReader::kHeaderSize + static_cast<unsigned char>(whole[4]) +
       256u * static_cast<unsigned char>(whole[5]);
   ASSERT_LT(directoryEnd, whole.size());
-  // No damaged archive costs much more than the whole one: the 2,000 damaged loads together take
-  // at most five times the processor time of 2,000 loads of the whole archive (measured on 200),
-  // which do the most work; one read that ran away on a damaged size would cost far more.
+  // No damaged archive costs much more than the whole one, in bytes of the archive read and
+  // inflated: no damaged load takes more than twice the bytes of a load of the whole archive, which
+  // does the most work; one read that ran away on a damaged size would take far more.
+  const auto loadWork = [] {
+    const wz::misc::CSimpleArchiveFSReader::Work before = wz::misc::CSimpleArchiveFSReader::GetWork();
+    LoadAndUse();
+    const wz::misc::CSimpleArchiveFSReader::Work after = wz::misc::CSimpleArchiveFSReader::GetWork();
+    return (after.bytesRead - before.bytesRead) + (after.bytesInflated - before.bytesInflated);
+  };
   test::WriteBytes(kArchivePath, whole);
-  const double wholeCost = 10.0 * wz::test::CpuSeconds([] {
-    for (int round = 0; round < 200; ++round) LoadAndUse();
-  });
+  const std::uint64_t wholeWork = loadWork();
+  ASSERT_GT(wholeWork, 0u);
   std::mt19937 random(53);
-  double damagedCost = 0.0;
+  std::uint64_t mostWork = 0;
+  int mostRound = -1;
   for (int round = 0; round < 2000; ++round) {
     std::string bytes;
     switch (round % 3) {
@@ -115,9 +120,14 @@ TEST_F(CampaignFuzz, RandomDamageOfAnArchive) {
       }
     }
     test::WriteBytes(kArchivePath, bytes);
-    damagedCost += wz::test::CpuSeconds([] { LoadAndUse(); });
+    const std::uint64_t work = loadWork();
+    if (work > mostWork) {
+      mostWork = work;
+      mostRound = round;
+    }
   }
-  EXPECT_TRUE(wz::test::GrowsAtMost(wholeCost, damagedCost, 5.0));
+  EXPECT_LE(mostWork, 2 * wholeWork) << "round " << mostRound << " read and inflated " << mostWork
+                                     << " bytes, a load of the whole archive " << wholeWork;
 }
 
 TEST_F(CampaignFuzz, TruncationsAndRandomDamageOfTheIndex) {

@@ -79,7 +79,11 @@ TEST_F(CampaignLoadThread, TheHeadersWaitForTheMainThreadsFrames) {
   CampaignLoadingApp app(campaigns);
   app.StartLoadThread();
   // No frame runs: the loading thread waits for the main thread to parse.
-  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  ASSERT_TRUE(wz::test::PollUntil(
+      [&] {
+        return app.GetWaitingMainThreadTasks() == 1 || app.GetLoadState() == CampaignLoadingApp::LoadLoaded;
+      },
+      "the loading thread to hand a header's parse to the main thread"));
   EXPECT_EQ(app.GetLoadState(), CampaignLoadingApp::LoadLoading);
   ASSERT_TRUE(RunFramesUntil(app, [&] { return app.GetLoadState() == CampaignLoadingApp::LoadLoaded; }, false,
                              "the headers' load to end"));
@@ -98,7 +102,13 @@ TEST_F(CampaignLoadThread, AShutdownDuringTheLoadLeavesTheRegistryUnloaded) {
   {
     CampaignLoadingApp app(campaigns);
     app.StartLoadThread();
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    // The shutdown comes while the loading thread waits for the main thread's parse.
+    ASSERT_TRUE(wz::test::PollUntil(
+        [&] {
+          return app.GetWaitingMainThreadTasks() == 1 || app.GetLoadState() == CampaignLoadingApp::LoadLoaded;
+        },
+        "the loading thread to hand a parse to the main thread"));
+    ASSERT_EQ(app.GetLoadState(), CampaignLoadingApp::LoadLoading);
     app.PerformShutdown();
     EXPECT_FALSE(app.IsLoadThreadRunning());
   }

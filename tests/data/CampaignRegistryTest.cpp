@@ -16,7 +16,6 @@
 #include "game/data/Campaign.h"
 #include "game/data/CampaignRegistry.h"
 #include "tests/data/CampaignSupport.h"
-#include "tests/support/CpuCost.h"
 #include "tests/support/LogCapture.h"
 
 namespace q5 {
@@ -172,23 +171,34 @@ TEST_F(CampaignRegistry, ACampaignWithAnEntryPastItsCapIsNotListedAndCostsNothin
        true, L"", L""},
   };
   WriteBytes("properties/campaigns/a.zcp", CampaignBytes("a", {"a1"}));
-  // What a refusal may cost: the load of the two campaigns with a small, sound "b" (five loads'
-  // mean). A refused one costs at most ten times that; inflating the smallest bomb here (16 MiB)
-  // would cost far more.
+  // What a refusal may cost, counted in bytes: the load of the two campaigns with a small, sound
+  // "b" as the measure. A refused one inflates at most ten times what that load inflates
+  // (inflating the smallest bomb here would inflate 16 MiB), and reads at most what it reads and
+  // the refused "b" once (and its first 4 KiB, read at the opening to find the directory, again).
   WriteBytes("properties/campaigns/b.zcp", CampaignBytes("b", {"b1"}));
-  const double soundCost = wz::test::CpuSeconds([] {
-    for (int i = 0; i < 5; ++i) CCampaigns().Load();
-  }) / 5.0;
+  using Work = wz::misc::CSimpleArchiveFSReader::Work;
+  const auto loadWork = [](CCampaigns& campaigns) {
+    const Work before = wz::misc::CSimpleArchiveFSReader::GetWork();
+    campaigns.Load();
+    const Work after = wz::misc::CSimpleArchiveFSReader::GetWork();
+    return Work{after.bytesRead - before.bytesRead, after.bytesInflated - before.bytesInflated};
+  };
+  CCampaigns sound;
+  const Work soundWork = loadWork(sound);
+  ASSERT_GT(soundWork.bytesInflated, 0u);
   wz::test::LogCapture log;
   for (const Case& c : cases) {
     WriteBytes("properties/campaigns/b.zcp", c.bytes);
     log.Clear();
     CCampaigns campaigns;
-    const double cost = wz::test::CpuSeconds([&] { campaigns.Load(); });
+    const Work work = loadWork(campaigns);
     EXPECT_EQ(ListedIds(campaigns), c.listed ? (std::vector<std::wstring>{L"a", L"b"}) : std::vector<std::wstring>{L"a"})
         << c.what;
     if (c.listed) continue;
-    EXPECT_TRUE(wz::test::GrowsAtMost(soundCost, cost, 10.0)) << c.what;
+    EXPECT_LE(work.bytesInflated, 10 * soundWork.bytesInflated)
+        << c.what << ": " << work.bytesInflated << " bytes inflated, the sound load " << soundWork.bytesInflated;
+    EXPECT_LE(work.bytesRead, soundWork.bytesRead + c.bytes.size() + 4096)
+        << c.what << ": " << work.bytesRead << " bytes read, the sound load " << soundWork.bytesRead;
     EXPECT_TRUE(log.Contains(L"lua", wz::core::LogError, c.logged)) << c.what;
     if (!c.archiveLogged.empty()) {
       EXPECT_TRUE(log.Contains(L"core", wz::core::LogWarning, c.archiveLogged)) << c.what;

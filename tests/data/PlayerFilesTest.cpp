@@ -24,6 +24,7 @@
 #include "tests/core/TempFolder.h"
 #include "tests/data/DamagedText.h"
 #include "tests/effects/EffectRig.h"
+#include "tests/support/FileModesBind.h"
 #include "tests/support/LogCapture.h"
 
 namespace q5::test {
@@ -292,8 +293,8 @@ TEST_F(PlayerFiles, AFileThatCannotBeReadOrMovedIsNeverSavedOver) {
   }
 }
 
+// A read-only folder stops root too: its power to write there anyway is set aside meanwhile.
 TEST_F(PlayerFiles, ADamagedFileInAReadOnlyFolderIsNeverSavedOver) {
-  if (geteuid() == 0) GTEST_SKIP() << "a read-only folder does not stop the superuser";
   for (const Kind& kind : kKinds) {
     fs::remove_all(folder.Path() / "saves");
     fs::create_directories(folder.Path() / "saves");
@@ -301,10 +302,16 @@ TEST_F(PlayerFiles, ADamagedFileInAReadOnlyFolderIsNeverSavedOver) {
     WriteAll(FilePath(kind), damaged);
     fs::permissions(folder.Path() / "saves", fs::perms::owner_read | fs::perms::owner_exec);
     wz::test::LogCapture log;
-    StartAndExit(kind);
+    {
+      wz::test::FileModesBind modes;
+      ASSERT_TRUE(modes.Binds()) << "the file modes cannot be made to bind this thread";
+      StartAndExit(kind);
+    }
     fs::permissions(folder.Path() / "saves", fs::perms::owner_all);
     EXPECT_EQ(ReadAll(FilePath(kind)), damaged) << kind.name;
     EXPECT_TRUE(log.ContainsText(L"cannot be moved aside; it will not be saved over")) << kind.name;
+    // Refused by the file's owner, not only by the folder.
+    EXPECT_TRUE(log.ContainsText(L"did not read whole and is not saved over")) << kind.name;
   }
 }
 

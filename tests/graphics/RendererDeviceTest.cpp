@@ -194,8 +194,11 @@ TEST_F(RendererTest, TheSceneHoldsTheDeviceLockAgainstSurfaceCreation) {
     renderer->CreateSurface(s, true);
     created = true;
   });
-  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  // The creation waits for the lock the scene holds (or, were the lock not held, is made at once).
+  ASSERT_TRUE(wz::test::PollUntil([&] { return renderer->GetDeviceLockWaits() > 0 || created.load(); },
+                                  "the surface's creation to wait for the device lock"));
   EXPECT_FALSE(created.load());
+  EXPECT_EQ(renderer->GetDeviceLockWaits(), 1);
   ASSERT_TRUE(renderer->EndScene());
   loader.Join();
   EXPECT_TRUE(created.load());

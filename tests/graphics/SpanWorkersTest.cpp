@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <sched.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <random>
@@ -179,9 +180,12 @@ TEST(SpanWorkers, NotFinishedWhileABandIsBeingDrawn) {
     static void Done(void* context) { static_cast<Held*>(context)->done++; }
   } held;
   ASSERT_TRUE(StartBands(3, 4, false, &Held::Work, &Held::Done, &held));
-  wz::test::SpinUntil([&] { return held.started.load() > 0; }, "a helper to start a band");
-  std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  // Every helper the run has (three bands, four threads, the drawing thread not among them) holds a
+  // band: no thread is left that could end the run.
+  const int helpers = std::min(3, SpanThreadsAvailable() - 1);
+  wz::test::SpinUntil([&] { return held.started.load() == helpers; }, "every helper to start a band");
   EXPECT_FALSE(BandsFinished());
+  EXPECT_EQ(0, held.done.load());
   held.release = true;
   wz::test::SpinUntil(BandsFinished, "the released run to end");
   EXPECT_EQ(1, held.done.load());

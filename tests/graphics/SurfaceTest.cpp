@@ -178,7 +178,9 @@ TEST_F(RendererTest, SurfaceCreationWaitsForTheRebuiltDevice) {
     created = renderer->CreateSurface(s, true);
     done = true;
   });
-  std::this_thread::sleep_for(std::chrono::milliseconds(40));
+  // The creation says it waits for the device (or, were it not to wait, ends).
+  ASSERT_TRUE(wz::test::PollUntil([&] { return done.load() || log.ContainsText(L"Waiting for restore device."); },
+                                  "the surface's creation to wait for the rebuilt device"));
   EXPECT_FALSE(done.load());
   ASSERT_TRUE(renderer->InitDDraw(false));
   loader.Join();

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <string>
 
 #include "framework/core/Random.h"
@@ -15,7 +16,6 @@
 #include "game/kinds/weapons/Lightning.h"
 #include "game/objects/Ball.h"
 #include "tests/kinds/BoltScene.h"
-#include "tests/support/CpuCost.h"
 
 namespace q5::test {
 namespace {
@@ -203,14 +203,17 @@ CLightingDraw::StripRow FirstLayout(float length, float w, float total) {
 
 TEST_F(LightningBolt, AnyLengthLaysABoundedRowAndBoltsInPlayKeepTheirStrips) {
   // Past the cap the layout's work stops growing: a bolt ten thousand times longer than one that
-  // already fills its rows costs about as much, never the walk over its hundred million strips.
+  // already fills its rows takes about as many steps (each draws a random number), never the walk
+  // over its hundred million strips.
   const auto lay = [](float length) {
-    return wz::test::CpuSeconds([length] {
-      wz::misc::SRand(5u);
-      boost::intrusive_ptr<CLightingDraw> bolt(new CLightingDraw(0.0f, 300.0f, length, 300.0f));
-    });
+    wz::misc::SRand(5u);
+    const std::uint64_t before = wz::misc::RandDraws();
+    boost::intrusive_ptr<CLightingDraw> bolt(new CLightingDraw(0.0f, 300.0f, length, 300.0f));
+    return wz::misc::RandDraws() - before;
   };
-  EXPECT_TRUE(wz::test::GrowsAtMost(lay(1e6f), lay(1e10f), 20.0));
+  const std::uint64_t filled = lay(1e6f), far = lay(1e10f);
+  EXPECT_GT(filled, 0u);
+  EXPECT_LE(far, 2 * filled) << far << " numbers drawn for the far bolt, " << filled << " for the one that fills its rows";
   const float lengths[] = {1e3f, 1e4f, 1e5f, 282843.0f, 1e6f, 1e7f, 1e8f, 1e9f, 1e10f};
   for (const float length : lengths) {
     SCOPED_TRACE(testing::Message() << "length " << length);

@@ -70,16 +70,13 @@ class RuntimeFolder {
   fs::path m_OldCwd;
 };
 
-// Waits up to a minute for another thread or process to get there; fails saying what it waited for.
+// Waits for another thread or process to get there, within the generous bound; fails saying what
+// it waited for.
 template <typename Pred>
 testing::AssertionResult WaitUntil(const std::string& what, Pred pred) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
-  while (!pred()) {
-    if (std::chrono::steady_clock::now() >= deadline)
-      return testing::AssertionFailure() << "waited a minute for " << what;
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  return testing::AssertionSuccess();
+  if (wz::test::PollUntil(pred, what, wz::test::kGenerousWait, std::chrono::milliseconds(10)))
+    return testing::AssertionSuccess();
+  return testing::AssertionFailure() << "waited " << wz::test::kGenerousWait.count() << " s for " << what;
 }
 
 bool SendDatagram(const std::string& path, const std::string& bytes) {

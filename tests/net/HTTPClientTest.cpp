@@ -4,6 +4,11 @@
 
 #include <dirent.h>
 
+#include <algorithm>
+#include <cstdio>
+#include <fstream>
+#include <set>
+
 #include <chrono>
 #include <filesystem>
 #include <functional>
@@ -38,6 +43,23 @@ int ThreadCount() {
     closedir(dir);
   }
   return count;
+}
+
+// The local ports of the connections to 127.0.0.1:<port> whose first packet is still unanswered
+// (state SYN_SENT in /proc/net/tcp): connections under way to a listener that takes none.
+std::set<unsigned> ConnectingTo(int port) {
+  std::set<unsigned> ports;
+  std::ifstream table("/proc/net/tcp");
+  std::string line;
+  std::getline(table, line);  // the heading
+  while (std::getline(table, line)) {
+    unsigned slot = 0, localAddress = 0, localPort = 0, remoteAddress = 0, remotePort = 0, state = 0;
+    if (std::sscanf(line.c_str(), " %u: %X:%X %X:%X %X", &slot, &localAddress, &localPort, &remoteAddress, &remotePort,
+                    &state) == 6 &&
+        remoteAddress == 0x0100007Fu && remotePort == static_cast<unsigned>(port) && state == 2)
+      ports.insert(localPort);
+  }
+  return ports;
 }
 
 // Records the "changed" actions it hears with the state the client reports then.
@@ -394,8 +416,16 @@ TEST(HTTPClient, AbortWhileConnectingCancelsAtOnce) {
     // Time-outs far beyond the test's bound: an abort that waited for the connection would not
     // return within it.
     client->SetTimeouts(3600 * 1000, 3600 * 1000);
+    const std::set<unsigned> before = ConnectingTo(full.Port());
     ASSERT_TRUE(client->Get(Url(full.Port()), folder.Wide("out"), true));
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    // The abort comes while the client's connection waits for an answer that never comes.
+    ASSERT_TRUE(wz::test::PollUntil(
+        [&] {
+          const std::set<unsigned> now = ConnectingTo(full.Port());
+          return !client->IsBusy() ||
+                 std::any_of(now.begin(), now.end(), [&](unsigned port) { return before.count(port) == 0; });
+        },
+        "the client's connection to the full listener to be under way"));
     ASSERT_TRUE(client->IsBusy());
     ASSERT_EQ(client->GetState(), CBaseHTTPClient::StateConnecting);
     wz::test::ReturnsWithin("an abort while connecting", [&] { client->Abort(); });
@@ -431,7 +461,8 @@ TEST(HTTPClient, ABusyClientRefusesARequestAndIsDestroyedSafely) {
     ASSERT_TRUE(client->Get(Url(silent.Port()), folder.Wide("out"), true));
     EXPECT_FALSE(client->Get(Url(silent.Port()), folder.Wide("other"), true));
     EXPECT_FALSE(client->Post(Url(silent.Port()), L"a=1", folder.Wide("other"), false));
-    std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    // Destroyed while it waits for the answer to the request the server has.
+    ASSERT_TRUE(wz::test::PollUntil([&] { return !silent.Requests().empty(); }, "the request to reach the server"));
     wz::test::ReturnsWithin("the busy client's destruction", [&] { client.reset(); });  // aborts, joins the worker
   }
 }
@@ -450,10 +481,13 @@ TEST(HTTPClient, TheOwnerHearsEveryStateOnTheFrameLoop) {
     ClientPtr client = kind.make();
     owner->AddWidget(client);
     ASSERT_TRUE(client->Get(Url(slow.Port()), folder.Wide("out"), true));
-    while (client->IsBusy() || owner->states.empty() || owner->states.back() != 5) {
-      owner->Update();  // one frame
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
+    // A frame every 20 ms until the end is heard.
+    ASSERT_TRUE(wz::test::PollUntil(
+        [&] {
+          owner->Update();
+          return !client->IsBusy() && !owner->states.empty() && owner->states.back() == 5;
+        },
+        "the owner to hear the transfer's end", wz::test::kGenerousWait, std::chrono::milliseconds(20)));
     std::vector<int> heard;
     for (int state : owner->states)
       if (heard.empty() || heard.back() != state) heard.push_back(state);

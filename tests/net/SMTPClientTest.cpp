@@ -23,6 +23,13 @@ namespace {
 using wz::gui::CSMTPClient;
 using wz::test::LoopbackServer;
 
+// The threads of this process now.
+int ThreadCount() {
+  int count = 0;
+  for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/task")) ++count;
+  return count;
+}
+
 // A scripted SMTP server: the greeting, then a reply to each command by its verb; the message
 // after DATA is read up to its final ".". Commands and the message are recorded.
 class SmtpServer {
@@ -259,10 +266,12 @@ TEST(SMTPClient, RefusesHeaderInjectionBeforeSendingAnything) {
     SCOPED_TRACE(c.name);
     SmtpServer server;
     auto client = MakeClient(server);
+    const int threads = ThreadCount();
     EXPECT_FALSE(client->Send(c.host, c.to, c.from, c.subject, L"b", L""));
     EXPECT_EQ(client->GetState(), CSMTPClient::StateConnectingFailed);
     EXPECT_FALSE(client->IsBusy());
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    // Refused before any thread was started that could connect later.
+    EXPECT_EQ(ThreadCount(), threads);
     EXPECT_EQ(server.Accepted(), 0);
   }
   EXPECT_TRUE(wz::gui::IsPlainMailAddress(L"first.last+tag@sub.example.org"));
@@ -324,7 +333,8 @@ TEST(SMTPClient, AbortAndDestructionEndABusyExchangeAtOnce) {
     ASSERT_TRUE(client->Send(L"127.0.0.1", L"a@b.example", L"me", L"s", L"b", L""));
     EXPECT_TRUE(client->IsBusy());  // set before the worker starts
     EXPECT_FALSE(client->Send(L"127.0.0.1", L"a@b.example", L"me", L"s", L"b", L""));
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    // Aborted while it waits for the greeting on the connection the server took.
+    ASSERT_TRUE(wz::test::PollUntil([&] { return silent.Accepted() == 1; }, "the server to take the connection"));
     wz::test::ReturnsWithin("the abort of a busy exchange", [&] { client->Abort(); });
     EXPECT_EQ(client->GetState(), CSMTPClient::StateCancelled);
   }
@@ -333,7 +343,7 @@ TEST(SMTPClient, AbortAndDestructionEndABusyExchangeAtOnce) {
     client->SetPort(silent.Port());
     client->SetTimeout(3600 * 1000);
     ASSERT_TRUE(client->Send(L"127.0.0.1", L"a@b.example", L"me", L"s", L"b", L""));
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    ASSERT_TRUE(wz::test::PollUntil([&] { return silent.Accepted() == 2; }, "the server to take the connection"));
     wz::test::ReturnsWithin("the destruction of a busy exchange", [&] { client.reset(); });
   }
 }

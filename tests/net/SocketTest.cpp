@@ -100,8 +100,7 @@ TEST(Socket, WithAProxyConnectsThereAndKeepsTheServersHostAndPort) {
   EXPECT_EQ(socket.GetHost(), L"host.that.never.resolves.invalid");
   EXPECT_EQ(socket.GetPort(), 1234);
   EXPECT_EQ(resolver.names, std::vector<std::string>{"127.0.0.1"});
-  const auto end = Clock::now() + std::chrono::seconds(5);
-  while (proxy.Accepted() == 0 && Clock::now() < end) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  ASSERT_TRUE(wz::test::PollUntil([&] { return proxy.Accepted() > 0; }, "the proxy to take the connection"));
   EXPECT_EQ(proxy.Accepted(), 1);
 }
 

@@ -2,7 +2,9 @@
 #include "script/Lua.h"
 
 #include "framework/base/TextConv.h"
+#include "framework/core/FileWatcher.h"
 #include "script/sbind/Sbind.h"
+#include "tests/support/Bounded.h"
 #include "tests/support/LogCapture.h"
 
 #include <gtest/gtest.h>
@@ -59,18 +61,22 @@ class LuaHostTest : public ::testing::Test {
     std::ofstream(path, std::ios::binary) << text;
     fs::last_write_time(path, fs::file_time_type::clock::now() + std::chrono::seconds(secondsAhead));
   }
-  // Calls CheckFileChanges until the global has the value. The watcher looks once a second and
-  // may take its first look after the edit, so the file's time is moved on now and then.
-  bool ReloadsTo(CLua& lua, const fs::path& path, const char* name, const std::string& value) {
-    for (int i = 1; i <= 150; ++i) {
-      lua.CheckFileChanges();
-      if (Global(lua, name) == value) return true;
-      if (i % 15 == 0) {
-        fs::last_write_time(path, fs::file_time_type::clock::now() + std::chrono::seconds(10 + i));
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
-    return false;
+  // Once the watcher watches the loaded script (its thread has read the time it compares with),
+  // writes the new text once, then calls CheckFileChanges until the global has the value (the
+  // thread looks once a second).
+  bool ReloadsTo(CLua& lua, const fs::path& path, const std::string& text, const char* name, const std::string& value) {
+    const wz::misc::CFileWatcher* watcher = lua.GetFileWatcher();
+    if (!watcher) return false;
+    const std::wstring watched = wz::misc::AnsiToWide(path.string());
+    if (!wz::test::PollUntil([&] { return watcher->GetLooks(watched) > 0; }, "the watcher to watch the script"))
+      return false;
+    Write(path, text, 5);
+    return wz::test::PollUntil(
+        [&] {
+          lua.CheckFileChanges();
+          return Global(lua, name) == value;
+        },
+        "the changed script to be loaded again", wz::test::kGenerousWait, std::chrono::milliseconds(100));
   }
 
   fs::path folder;
@@ -166,8 +172,7 @@ TEST_F(LuaHostTest, WatchingHostReloadsChangedAndFixedScripts) {
   Write(script, "v = 1", 0);
   lua.LoadScript(wz::misc::AnsiToWide(script.string()));
   EXPECT_EQ(Global(lua, "v"), "1");
-  Write(script, "v = 2", 5);
-  EXPECT_TRUE(ReloadsTo(lua, script, "v", "2"));
+  EXPECT_TRUE(ReloadsTo(lua, script, "v = 2", "v", "2"));
 
   // A script that failed to load is watched too: fixing it reloads it.
   const fs::path broken = folder / "later.lua";
@@ -176,8 +181,7 @@ TEST_F(LuaHostTest, WatchingHostReloadsChangedAndFixedScripts) {
   lua.LoadScript(wz::misc::AnsiToWide(broken.string()));
   testing::internal::GetCapturedStderr();
   EXPECT_EQ(g_Boxes.size(), 1u);
-  Write(broken, "later = 'fixed'", 5);
-  EXPECT_TRUE(ReloadsTo(lua, broken, "later", "fixed"));
+  EXPECT_TRUE(ReloadsTo(lua, broken, "later = 'fixed'", "later", "fixed"));
 }
 
 TEST_F(LuaHostTest, HostWithoutWatcherIgnoresChanges) {

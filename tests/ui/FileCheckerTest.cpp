@@ -25,6 +25,13 @@ namespace {
 using namespace std::chrono_literals;
 using q5::CFileChecker;
 
+// The threads of this process now.
+int ThreadCount() {
+  int count = 0;
+  for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/task")) ++count;
+  return count;
+}
+
 // The game application as far as the checker sees it: the game folder.
 class FolderApplication : public q5::IGameApplication {
  public:
@@ -229,6 +236,7 @@ TEST_F(FileChecker, AbortReturnsAfterTheWorkerLeftItsLoop) {
   // 20,000 entries, every other one missing.
   std::vector<std::string> entries;
   for (int i = 0; i < 20000; ++i) entries.push_back(i % 2 ? Entry("missing" + std::to_string(i), "1") : Entry("abc.txt", "-899311408"));
+  const int threadsBefore = ThreadCount();
   checker->Run(WriteList(List(entries)));
   ASSERT_TRUE(wz::test::PollUntil(
       [&] { return checker->GetProgress() > 0.0f || checker->GetState() != CFileChecker::StateChecking; },
@@ -239,8 +247,8 @@ TEST_F(FileChecker, AbortReturnsAfterTheWorkerLeftItsLoop) {
   const unsigned found = checker->EnumChangedFiles();
   EXPECT_LT(progress, 1.0f);
   EXPECT_NEAR(found, progress * 20000 / 2, 2) << "what was found up to there";
-  std::this_thread::sleep_for(20ms);
-  EXPECT_EQ(checker->EnumChangedFiles(), found) << "the worker has stopped";
+  EXPECT_EQ(ThreadCount(), threadsBefore) << "the worker has ended";
+  EXPECT_EQ(checker->EnumChangedFiles(), found);
   EXPECT_EQ(checker->GetProgress(), progress);
 }
 

@@ -19,6 +19,7 @@
 #include "game/screens/GameWindow.h"
 #include "game/ui/FileChecker.h"
 #include "game/ui/InfoPanel.h"
+#include "tests/support/Bounded.h"
 
 #include <algorithm>
 #include <chrono>
@@ -463,11 +464,10 @@ namespace wz::test {
 
 namespace {
 
-// Waits (up to 10 s) for the checker's worker to end its check.
+// Waits for the checker's worker to end its check (within the generous bound).
 bool WaitChecker(const q5::CFileChecker* checker) {
-  for (int i = 0; i < 1000 && checker->GetState() == q5::CFileChecker::StateChecking; ++i)
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  return checker->GetState() != q5::CFileChecker::StateChecking;
+  return wz::test::PollUntil([&] { return checker->GetState() != q5::CFileChecker::StateChecking; },
+                             "the file checker's worker to end its check");
 }
 
 }  // namespace

@@ -9,11 +9,12 @@
 #include <string>
 
 #include "editors/background/BackgroundWidget.h"
+#include "game/level/Animation.h"
 #include "tests/editors/background/CanvasRig.h"
-#include "tests/support/CpuCost.h"
 
 namespace {
 
+using q5::CAnimation;
 using q5::bge::CBackgroundObjectControl;
 using q5::bge::CBackgroundWidgetPtrT;
 
@@ -113,20 +114,18 @@ TEST_F(BackgroundFuzz, AHundredThousandKeyStatesAreCutAndDoNotHang) {
       text += "<state time=\"" + std::to_string(i * 0.01) + "\" x=\"" + std::to_string(i % 300) + "\" begin_anim=\"1\"/>";
     return text + "</animation></image></objects></background>";
   };
-  // Read, then selected (which fills the time line with every key point): ten times the states
-  // cost about ten times as much; a cost that grows with their square would cost a hundred times.
-  const auto readAndSelect = [&](const std::string& text) {
-    const CBackgroundWidgetPtrT read = Exercise(text, true);
-    if (read->GetObjects().size() == 1u) read->Select(read->GetObjects()[0].get());
-    return read;
-  };
-  const std::string small = element(10000), large = element(100000);
-  CBackgroundWidgetPtrT read;
-  const double smallCost = wz::test::CpuSeconds([&] { readAndSelect(small); });
-  const double largeCost = wz::test::CpuSeconds([&] { read = readAndSelect(large); });
+  // Read, then selected (which fills the time line with every key point): the states past the cap
+  // are not read, and those read come in time order, so each is appended to the animation without
+  // a walk over the others (sorting each in by a walk would take some eight million steps here).
+  const std::string large = element(100000);
+  const unsigned long long before = CAnimation::GetAddWalkSteps();
+  const CBackgroundWidgetPtrT read = Exercise(large, true);
   ASSERT_EQ(read->GetObjects().size(), 1u);
+  read->Select(read->GetObjects()[0].get());
+  const unsigned long long steps = CAnimation::GetAddWalkSteps() - before;
   EXPECT_EQ(read->GetObjects()[0]->GetKeyStateCount(), CBackgroundObjectControl::kMaxKeyStates);
-  EXPECT_TRUE(wz::test::GrowsAtMost(smallCost, largeCost, 40.0));
+  EXPECT_LE(steps, static_cast<unsigned long long>(CBackgroundObjectControl::kMaxKeyStates))
+      << steps << " steps to add " << CBackgroundObjectControl::kMaxKeyStates << " key states in time order";
 }
 
 TEST_F(BackgroundFuzz, RandomBytesChangedInAWrittenElement) {

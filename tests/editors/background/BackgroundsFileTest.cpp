@@ -17,6 +17,7 @@
 #include "game/play/Background.h"
 #include "tests/core/TempFolder.h"
 #include "tests/editors/background/CanvasRig.h"
+#include "tests/support/FileModesBind.h"
 
 namespace {
 
@@ -187,13 +188,17 @@ TEST_F(BackgroundsFile, ADamagedFileIsRefusedAndKeptAsideUnderANumberedName) {
   EXPECT_FALSE(missing.IsDamaged());
 }
 
+// A read-only folder stops root too: its power to write there anyway is set aside meanwhile.
 TEST_F(BackgroundsFile, ADamagedFileThatCannotBeKeptAsideIsNotWrittenOver) {
-  if (geteuid() == 0) GTEST_SKIP() << "a read-only folder does not stop the superuser";
   const std::string bytes = "<?xml version=\"1.0\"?>\r\n<Backgrounds>\r\n";
   Spill(Path(), bytes);
   std::filesystem::permissions(folder.Path(), std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
   CBackgroundsFile file(Path());
-  EXPECT_TRUE(file.Read().empty());
+  {
+    wz::test::FileModesBind modes;
+    ASSERT_TRUE(modes.Binds()) << "the file modes cannot be made to bind this thread";
+    EXPECT_TRUE(file.Read().empty());
+  }
   EXPECT_TRUE(file.GetKeptAs().empty());
   std::filesystem::permissions(folder.Path(), std::filesystem::perms::owner_all);
   EXPECT_FALSE(file.Write({}));
