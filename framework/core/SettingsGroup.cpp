@@ -645,8 +645,12 @@ std::wstring PathOf(const CSettingsGroup& element, const CSettingsGroup& root) {
 
 }  // namespace
 
-std::wstring CSettingsReadRecord::FirstNotTakenIn(const CSettingsGroup& root) const {
-  // The walk itself lists children and attributes: it is no reader.
+namespace {
+
+// Visits the elements under root depth first, in document order, until one is described; the walk
+// itself lists children and attributes, so no open read record counts it as reading.
+template <typename Describe>
+std::wstring FirstDescribed(const CSettingsGroup& root, Describe describe) {
   CSettingsReadRecord* const open = t_SettingsReadRecord;
   t_SettingsReadRecord = nullptr;
   std::wstring found;
@@ -654,17 +658,7 @@ std::wstring CSettingsReadRecord::FirstNotTakenIn(const CSettingsGroup& root) co
   while (!pending.empty() && found.empty()) {
     const CSettingsGroup* element = pending.back();
     pending.pop_back();
-    if (!m_Elements.count(element) || m_Dropped.count(element)) {
-      const CSettingsGroup* parent = element == &root ? nullptr : element->GetParent();
-      found = L"the element \"" + element->GetId() + L"\"" + (parent ? L" in \"" + PathOf(*parent, root) + L"\"" : L"");
-      break;
-    }
-    if (!m_AllAttributes.count(element))
-      for (const CSettingsGroup::Attribute& attribute : element->GetAttributes())
-        if (!m_Attributes.count(&attribute)) {
-          found = L"the attribute \"" + attribute.name.Get() + L"\" of \"" + PathOf(*element, root) + L"\"";
-          break;
-        }
+    found = describe(*element);
     const std::vector<SettingsGroupPtrT>& children = element->GetChildren();
     for (auto child = children.rbegin(); child != children.rend(); ++child) pending.push_back(child->get());
   }
@@ -672,21 +666,27 @@ std::wstring CSettingsReadRecord::FirstNotTakenIn(const CSettingsGroup& root) co
   return found;
 }
 
+}  // namespace
+
+std::wstring CSettingsReadRecord::FirstNotTakenIn(const CSettingsGroup& root) const {
+  return FirstDescribed(root, [&](const CSettingsGroup& element) -> std::wstring {
+    if (!m_Elements.count(&element) || m_Dropped.count(&element)) {
+      const CSettingsGroup* parent = &element == &root ? nullptr : element.GetParent();
+      return L"the element \"" + element.GetId() + L"\"" + (parent ? L" in \"" + PathOf(*parent, root) + L"\"" : L"");
+    }
+    if (!m_AllAttributes.count(&element))
+      for (const CSettingsGroup::Attribute& attribute : element.GetAttributes())
+        if (!m_Attributes.count(&attribute))
+          return L"the attribute \"" + attribute.name.Get() + L"\" of \"" + PathOf(element, root) + L"\"";
+    return L"";
+  });
+}
+
 std::wstring CSettingsReadRecord::FirstTextNotTakenIn(const CSettingsGroup& root) const {
-  CSettingsReadRecord* const open = t_SettingsReadRecord;
-  t_SettingsReadRecord = nullptr;
-  std::wstring found;
-  std::vector<const CSettingsGroup*> pending{&root};
-  while (!pending.empty() && found.empty()) {
-    const CSettingsGroup* element = pending.back();
-    pending.pop_back();
-    if (!m_Texts.count(element) && !element->GetTexts().empty())
-      found = DescribeXmlText(element->GetTexts().front()) + L" in \"" + PathOf(*element, root) + L"\"";
-    const std::vector<SettingsGroupPtrT>& children = element->GetChildren();
-    for (auto child = children.rbegin(); child != children.rend(); ++child) pending.push_back(child->get());
-  }
-  t_SettingsReadRecord = open;
-  return found;
+  return FirstDescribed(root, [&](const CSettingsGroup& element) -> std::wstring {
+    if (m_Texts.count(&element) || element.GetTexts().empty()) return L"";
+    return DescribeXmlText(element.GetTexts().front()) + L" in \"" + PathOf(element, root) + L"\"";
+  });
 }
 
 const std::vector<XmlText>& CSettingsGroup::GetTexts() const {

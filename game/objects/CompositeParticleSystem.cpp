@@ -36,6 +36,7 @@ CCompositeParticleSystem::CCompositeParticleSystem() = default;
 CCompositeParticleSystem::CCompositeParticleSystem(const CCompositeParticleSystem& other)
     : CRenderable(other),
       wz::misc::CRefCountedObj(other),
+      CScriptMemoryHolder(other),
       m_Restarted(other.m_Restarted),
       m_AllFinished(other.m_AllFinished),
       m_Position(other.m_Position),

@@ -231,6 +231,21 @@ struct SourceLiteral {
   std::string text;
 };
 
+// The text of a quoted literal whose opening quote stands at `i`, escapes read as C++ and Lua read
+// them for the quotes (others kept with their backslash); `i` ends past the closing quote.
+std::string QuotedText(const std::string& t, std::size_t& i, char quote) {
+  std::string text;
+  for (++i; i < t.size() && t[i] != quote && t[i] != '\n'; ++i) {
+    if (t[i] == '\\' && i + 1 < t.size()) {
+      ++i;
+      if (t[i] != '\\' && t[i] != '"' && t[i] != '\'') text += '\\';
+    }
+    text += t[i];
+  }
+  ++i;
+  return text;
+}
+
 // The string literals of a C++ source, comments and character literals passed over; escapes of
 // "\" and quotes are resolved (the sources write "\\" in paths), raw literals taken as they stand.
 std::vector<SourceLiteral> CppLiterals(const std::string& t) {
@@ -270,16 +285,7 @@ std::vector<SourceLiteral> CppLiterals(const std::string& t) {
         i = std::min(end + close.size(), t.size());
         continue;
       }
-      std::string text;
-      for (++i; i < t.size() && t[i] != '"' && t[i] != '\n'; ++i) {
-        if (t[i] == '\\' && i + 1 < t.size()) {
-          ++i;
-          if (t[i] != '\\' && t[i] != '"' && t[i] != '\'') text += '\\';
-        }
-        text += t[i];
-      }
-      found.push_back({line, text});
-      ++i;
+      found.push_back({line, QuotedText(t, i, '"')});
     } else {
       ++i;
     }
@@ -324,16 +330,7 @@ std::vector<SourceLiteral> LuaLiterals(const std::string& t) {
       line += static_cast<int>(std::count(t.begin() + i, t.begin() + end, '\n'));
       i = end;
     } else if (c == '\'' || c == '"') {
-      std::string text;
-      for (++i; i < t.size() && t[i] != c && t[i] != '\n'; ++i) {
-        if (t[i] == '\\' && i + 1 < t.size()) {
-          ++i;
-          if (t[i] != '\\' && t[i] != '"' && t[i] != '\'') text += '\\';
-        }
-        text += t[i];
-      }
-      found.push_back({line, text});
-      ++i;
+      found.push_back({line, QuotedText(t, i, c)});
     } else {
       ++i;
     }

@@ -452,7 +452,9 @@ TEST(SimpleArchive, ACappedReadNeverInflatesPastTheCap) {
     read = reader.ReadEntry(0, data, size, c.cap);
     const std::uint64_t inflated = CSimpleArchiveFSReader::GetWork().bytesInflated - before.bytesInflated;
     EXPECT_LE(inflated, c.cap) << c.what;
-    if (c.stated > c.cap) EXPECT_EQ(inflated, 0u) << c.what;
+    if (c.stated > c.cap) {
+      EXPECT_EQ(inflated, 0u) << c.what;
+    }
     EXPECT_EQ(read, c.refusal == nullptr) << c.what;
     EXPECT_EQ(size, c.refusal ? 0u : c.inflated) << c.what;
     delete[] data;

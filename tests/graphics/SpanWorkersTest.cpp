@@ -85,12 +85,18 @@ TEST(SpanWorkers, EveryBandOfEveryRunIsDrawnOnceThenDone) {
       if (staged) {
         ASSERT_FALSE(ChainBands(bands + 1, &BandRun::Work, &BandRun::Done, &second)) << "other bands, run " << i;
         chained = ChainBands(bands, &BandRun::Work, &BandRun::Done, &second);
-        if (chained) ASSERT_FALSE(ChainBands(bands, &BandRun::Work, &BandRun::Done, &second)) << "run " << i;
+        if (chained) {
+          ASSERT_FALSE(ChainBands(bands, &BandRun::Work, &BandRun::Done, &second)) << "run " << i;
+        }
         open = true;
-        if (gated) ASSERT_TRUE(chained) << "not chained to a run going on, run " << i;
+        if (gated) {
+          ASSERT_TRUE(chained) << "not chained to a run going on, run " << i;
+        }
       }
       FinishBands();
-      if (chained) ASSERT_EQ(1, second.done.load()) << "the second stage not done with the run, run " << i;
+      if (chained) {
+        ASSERT_EQ(1, second.done.load()) << "the second stage not done with the run, run " << i;
+      }
     } else {
       open = true;
       RunBands(bands, threads, &BandRun::Work, &BandRun::Done, &run);
@@ -99,7 +105,9 @@ TEST(SpanWorkers, EveryBandOfEveryRunIsDrawnOnceThenDone) {
     if (staged && !chained) RunBands(bands, threads, &BandRun::Work, &BandRun::Done, &second);
     for (int b = 0; b < bands; ++b) {
       ASSERT_EQ(1, run.drawn[static_cast<std::size_t>(b)].load()) << "run " << i;
-      if (staged) ASSERT_EQ(1, second.drawn[static_cast<std::size_t>(b)].load()) << "second stage, run " << i;
+      if (staged) {
+        ASSERT_EQ(1, second.drawn[static_cast<std::size_t>(b)].load()) << "second stage, run " << i;
+      }
     }
     ASSERT_EQ(1, run.done.load()) << "run " << i;
     ASSERT_EQ(bands, run.drawnAtDone.load()) << "done before every band was drawn, run " << i;

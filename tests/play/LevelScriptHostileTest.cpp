@@ -174,6 +174,16 @@ class LevelHostile : public ObjectScene {
     for (const auto& box : wz::window::TakeRecordedMessageBoxes()) texts.push_back(wz::misc::WideToAnsi(box.text));
     return texts;
   }
+  // Takes the reports shown since the last look: exactly one, holding `part` ("" holds in any).
+  void ExpectOneReport(const std::string& part) {
+    const std::vector<std::string> reports = Reports();
+    ASSERT_EQ(reports.size(), 1u) << (reports.empty() ? "" : reports[0] + " / " + reports.back());
+    EXPECT_NE(reports[0].find(part), std::string::npos) << reports[0];
+  }
+  void ExpectNoReport() {
+    const std::vector<std::string> reports = Reports();
+    EXPECT_TRUE(reports.empty()) << reports[0];
+  }
   // The host's looks at the look clock in the start and in each of `frames` frames of the script.
   struct Looked {
     std::int64_t start = 0;
@@ -379,9 +389,7 @@ TEST_F(LevelHostile, RunawayWorkIsStoppedWithinItsFrame) {
     EXPECT_LE(looked.start, plain.start + limit) << "the start";
     for (std::size_t frame = 0; frame < looked.frames.size(); ++frame)
       EXPECT_LE(looked.frames[frame], plainFrame + limit) << "frame " << frame;
-    const std::vector<std::string> reports = Reports();
-    ASSERT_EQ(reports.size(), 1u) << (reports.empty() ? "" : reports[0] + " / " + reports.back());
-    EXPECT_NE(reports[0].find(row.report), std::string::npos) << reports[0];
+    ExpectOneReport(row.report);
     // The level goes on and runs scripts in the next frame, without a second report.
     level->UpdateAll();
     EXPECT_EQ(Eval("1 + 1"), "2");
@@ -630,9 +638,7 @@ TEST_F(LevelHostile, WorkIsChargedAsItIsDone) {
     Start(kCompanion + row.script, row.destroy, row.hooked);
     for (int frame = 0; frame < row.frames; ++frame) level->UpdateAll();
     s_TickNs = 0;
-    const std::vector<std::string> reports = Reports();
-    ASSERT_EQ(reports.size(), 1u) << (reports.empty() ? "" : reports[0] + " / " + reports.back());
-    EXPECT_NE(reports[0].find(row.report), std::string::npos) << reports[0];
+    ExpectOneReport(row.report);
     if (!row.check.empty()) {
       EXPECT_EQ(Eval(row.check), "true") << row.check;
     }
@@ -755,12 +761,10 @@ TEST_F(LevelHostile, HonestWorkIsNeverStopped) {
     stillClock = !row.busy;
     Start(kCompanion + row.script);
     for (int frame = 0; frame < row.frames; ++frame) level->UpdateAll();
-    const std::vector<std::string> reports = Reports();
     if (*row.report) {
-      ASSERT_EQ(reports.size(), 1u) << (reports.empty() ? "" : reports[0] + " / " + reports.back());
-      EXPECT_NE(reports[0].find(row.report), std::string::npos) << reports[0];
+      ExpectOneReport(row.report);
     } else {
-      EXPECT_TRUE(reports.empty()) << reports[0];
+      ExpectNoReport();
       EXPECT_EQ(Eval(row.check), "true") << row.check;
     }
     EXPECT_EQ(Eval("companion"), std::to_string(row.frames + 1));
@@ -798,12 +802,10 @@ TEST_F(LevelHostile, GrowthPastTheCapIsRefusedBeforeItIsMade) {
     SCOPED_TRACE(row.name);
     Start(kCompanion + row.script);
     for (int frame = 0; frame < row.frames; ++frame) level->UpdateAll();
-    const std::vector<std::string> reports = Reports();
     if (*row.report) {
-      ASSERT_EQ(reports.size(), 1u) << (reports.empty() ? "" : reports[0] + " / " + reports.back());
-      EXPECT_NE(reports[0].find(row.report), std::string::npos) << reports[0];
+      ExpectOneReport(row.report);
     } else {
-      EXPECT_TRUE(reports.empty()) << reports[0];
+      ExpectNoReport();
     }
     EXPECT_EQ(Eval(row.check), "true") << row.check;
     EXPECT_LE(Host().GetMemoryUsed() + Host().GetForeignMemoryUsed(), wz::lua::CLua::kSandboxMemoryLimit);
@@ -1061,9 +1063,7 @@ TEST_F(LevelHostile, ObjectsAreInTheLevelOnce) {
     level->AddBall(ball);
     if (row.hidden) level->HideBall(ball);
     for (int frame = 0; frame < 12; ++frame) level->UpdateAll();
-    const std::vector<std::string> reports = Reports();
-    ASSERT_EQ(reports.size(), 1u) << (reports.empty() ? "" : reports[0] + " / " + reports.back());
-    EXPECT_NE(reports[0].find(row.report), std::string::npos) << reports[0];
+    ExpectOneReport(row.report);
     EXPECT_EQ(Eval(row.counts), row.expected);
     level.reset();
   }

@@ -362,7 +362,9 @@ class UserFileDamage : public ::testing::Test {
           EXPECT_EQ(wz::core::ParseUserXml(tree, saved.data(), saved.size(), wz::core::XmlDeclaration::Required),
                     L"");
           std::string strict;
-          if (StrictParse(text, strict)) EXPECT_EQ(wz::test::ElementsMadeUpInSave(text, saved), "");
+          if (StrictParse(text, strict)) {
+            EXPECT_EQ(wz::test::ElementsMadeUpInSave(text, saved), "");
+          }
           break;
         }
         case Kept::InPlace:
@@ -412,6 +414,13 @@ void RemoveWithCopies(const std::string& path) {
     if (entry.path().filename().string().rfind(file.filename().string(), 0) == 0) fs::remove(entry.path());
 }
 
+// Removes the reader's file and the player files its program reads besides, with their kept copies,
+// so each case starts from nothing.
+void StartWithout(const std::string& path) {
+  for (const char* other : {"saves/saves.xml", "saves/records.xml", "saves/options.xml"}) RemoveWithCopies(other);
+  RemoveWithCopies(path);
+}
+
 TEST_F(UserFileDamage, EveryReaderReadsAFileWholeOrKeepsItAsideUnwritten) {
   const std::string earlier = "a copy kept before";
   for (const Reader& reader : Readers()) {
@@ -420,10 +429,7 @@ TEST_F(UserFileDamage, EveryReaderReadsAFileWholeOrKeepsItAsideUnwritten) {
     for (const Case& c : DamageCases(reader.good)) {
       SCOPED_TRACE(reader.name + ": " + c.name);
       // The other files the reader's program reads stay away.
-      RemoveWithCopies("saves/saves.xml");
-      RemoveWithCopies("saves/records.xml");
-      RemoveWithCopies("saves/options.xml");
-      RemoveWithCopies(reader.path);
+      StartWithout(reader.path);
       wz::core::ClearDamagedFiles();
       const std::string bytes = reader.bytes(c.text);
       WriteBytes(reader.path, bytes);
@@ -499,10 +505,7 @@ TEST_F(UserFileDamage, EveryReaderCarriesItsTextsOrKeepsTheFileAside) {
     int carried = 0;
     for (const Case& c : TextCases(reader.good)) {
       SCOPED_TRACE(reader.name + ": " + c.name);
-      RemoveWithCopies("saves/saves.xml");
-      RemoveWithCopies("saves/records.xml");
-      RemoveWithCopies("saves/options.xml");
-      RemoveWithCopies(reader.path);
+      StartWithout(reader.path);
       wz::core::ClearDamagedFiles();
       const std::string bytes = reader.bytes(c.text);
       WriteBytes(reader.path, bytes);
@@ -569,10 +572,7 @@ TEST_F(UserFileDamage, EveryReaderRefusesEntitiesPastTheBound) {
     if (reader.name == "backgrounds") continue;  // refused like the others, UnknownContent
     for (const auto& row : rows) {
       SCOPED_TRACE(reader.name + ": " + row.name);
-      RemoveWithCopies("saves/saves.xml");
-      RemoveWithCopies("saves/records.xml");
-      RemoveWithCopies("saves/options.xml");
-      RemoveWithCopies(reader.path);
+      StartWithout(reader.path);
       wz::core::ClearDamagedFiles();
       // The references as the root's first text.
       std::vector<std::string> lines = Lines(reader.good);
@@ -588,8 +588,9 @@ TEST_F(UserFileDamage, EveryReaderRefusesEntitiesPastTheBound) {
       ASSERT_TRUE(reader.refused());
       ExpectKeptAndSaved(reader, text, bytes, earlier);
       // What the program writes there is its own: no expansion in it.
-      if (reader.kept != Kept::Entry && reader.kept != Kept::InPlace)
+      if (reader.kept != Kept::Entry && reader.kept != Kept::InPlace) {
         EXPECT_LT(SavedText(reader).size(), reader.good.size() + wz::core::kXmlMaxEntityExpansion);
+      }
     }
   }
 }
@@ -602,10 +603,7 @@ TEST_F(UserFileDamage, AUserFileThatIsNoRegularFileIsNeitherReadNorReplaced) {
     if (reader.kept == Kept::Entry) continue;  // the campaign header's archive is tried already
     for (const bool linked : {false, true}) {
       SCOPED_TRACE(reader.name + (linked ? ": a link to a named pipe" : ": a named pipe"));
-      RemoveWithCopies("saves/saves.xml");
-      RemoveWithCopies("saves/records.xml");
-      RemoveWithCopies("saves/options.xml");
-      RemoveWithCopies(reader.path);
+      StartWithout(reader.path);
       fs::remove("elsewhere/pipe");
       wz::core::ClearDamagedFiles();
       const std::string pipe = linked ? "elsewhere/pipe" : reader.path;
