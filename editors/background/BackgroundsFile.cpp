@@ -33,8 +33,7 @@ std::vector<const wz::core::CSettingsGroup*> CBackgroundsFile::Read() {
   m_Damage.clear();
   m_KeptAs.clear();
   m_RootAttributes.clear();
-  m_RootElements.clear();
-  m_RootTexts.clear();
+  m_RootCarried = wz::misc::XmlCarriedContent();
   m_Around = wz::misc::XmlDocumentTexts();
   std::error_code error;
   if (!std::filesystem::exists(m_Path, error)) {
@@ -64,20 +63,11 @@ std::vector<const wz::core::CSettingsGroup*> CBackgroundsFile::Read() {
   // version's, or a hand's) is kept to be written back where it stood.
   for (const wz::core::CSettingsGroup::Attribute& attribute : root->GetAttributes())
     m_RootAttributes.emplace_back(attribute.name.Get(), attribute.value.Get());
-  for (const wz::core::SettingsGroupPtrT& element : root->GetChildren()) {
-    if (element->GetId() == L"background")
-      elements.push_back(element.get());
-    else
-      m_RootElements.emplace_back(elements.size(), wz::misc::XmlElementCopy::Of(*element));
-  }
-  // The texts of the root and around it go back where they stood too.
+  for (const wz::core::SettingsGroupPtrT& element : root->GetChildren())
+    if (element->GetId() == L"background") elements.push_back(element.get());
+  // So are the root's texts, and what stands around the root.
+  m_RootCarried = wz::misc::XmlCarriedContent::Of(*root, L"background");
   m_Around = wz::misc::XmlDocumentTexts::Around(*m_Tree, *root);
-  for (const wz::core::XmlText& text : root->GetTexts()) {
-    RootText placed{0, 0, text};
-    for (std::size_t i = 0; i < text.before && i < root->GetChildren().size(); ++i)
-      ++(root->GetChildren()[i]->GetId() == L"background" ? placed.backgrounds : placed.elements);
-    m_RootTexts.push_back(std::move(placed));
-  }
   return elements;
 }
 
@@ -122,21 +112,12 @@ std::string CBackgroundsFile::Text(const std::vector<std::string>& elements) con
   for (const auto& [name, value] : m_RootAttributes)
     text += " " + wz::misc::WideToUtf8(name) + "=\"" + wz::misc::EscapeXmlWide(value) + "\"";
   text += ">\r\n";
-  auto kept = m_RootElements.begin();
-  std::size_t keptCount = 0;
-  auto carried = m_RootTexts.begin();
-  const auto textsUpTo = [&](std::size_t backgrounds) {
-    for (; carried != m_RootTexts.end() && carried->backgrounds <= backgrounds && carried->elements <= keptCount;
-         ++carried)
-      text += "\t" + ToCrLf(wz::core::XmlTextMarkup(carried->text)) + "\r\n";
-  };
+  std::size_t next = 0;
   const auto keptUpTo = [&](std::size_t backgrounds) {
-    textsUpTo(backgrounds);
-    for (; kept != m_RootElements.end() && kept->first <= backgrounds; ++kept) {
-      text += "\t" + XmlElementCopyText(kept->second, 1) + "\r\n";
-      ++keptCount;
-      textsUpTo(backgrounds);
-    }
+    m_RootCarried.WriteUpTo(
+        backgrounds, next,
+        [&](const wz::misc::XmlElementCopy& element) { text += "\t" + XmlElementCopyText(element, 1) + "\r\n"; },
+        [&](const wz::core::XmlText& carried) { text += "\t" + ToCrLf(wz::core::XmlTextMarkup(carried)) + "\r\n"; });
   };
   for (std::size_t i = 0; i < elements.size(); ++i) {
     keptUpTo(i);

@@ -84,14 +84,8 @@ class CBackgroundsFile {
   std::wstring m_Damage;
   std::wstring m_KeptAs;
   std::vector<std::pair<std::wstring, std::wstring>> m_RootAttributes;
-  std::vector<std::pair<std::size_t, wz::misc::XmlElementCopy>> m_RootElements;
-  // A text of the root, after as many backgrounds and other elements as stood before it.
-  struct RootText {
-    std::size_t backgrounds = 0;
-    std::size_t elements = 0;
-    wz::core::XmlText text;
-  };
-  std::vector<RootText> m_RootTexts;
+  // The root's elements other than backgrounds and its texts, where they stood among them.
+  wz::misc::XmlCarriedContent m_RootCarried;
   wz::misc::XmlDocumentTexts m_Around;
 };
 

@@ -673,10 +673,9 @@ struct WellFormedReader {
   // that is well-formed every other "&" opens one.
   void CheckReferences(std::size_t from) {
     std::size_t total = 0;
-    const auto skipTo = [this](std::size_t at, const char* close) {
-      const std::string_view rest(data + at, size - at);
-      const std::size_t found = rest.find(close);
-      return found == std::string_view::npos ? size : at + found + std::strlen(close);
+    const auto skipTo = [this](std::size_t at, std::string_view close) {
+      const char* past = PastClose(data + at, data + size, close);
+      return past ? static_cast<std::size_t>(past - data) : size;
     };
     for (std::size_t i = from; i < size;) {
       const char c = data[i];

@@ -94,11 +94,19 @@ std::size_t XmlCharLength(const std::string& text, std::size_t at) {
 
 }  // namespace
 
-std::string EscapeXmlText(const std::string& text) {
+namespace {
+
+enum class EscapeFor { Attribute, Content };
+
+// The markup for `text` in an attribute value or between tags: "&", "<" and ">" as entities
+// everywhere; quotes as entities and tabs and line feeds as references in a value (where a reader
+// would turn them into blanks); a carriage return always as a reference (a bare one reads back as
+// a line feed). What XML 1.0 cannot hold (bytes that are not UTF-8, control characters other than
+// tab, line feed and carriage return) is written as U+FFFD, so that every file written reads whole.
+std::string EscapeXml(const std::string& text, EscapeFor where) {
   static const char kHex[] = "0123456789ABCDEF";
-  // What XML 1.0 cannot hold (bytes that are not UTF-8, control characters other than tab, line
-  // feed and carriage return) is written as U+FFFD, so that every file written reads whole.
   static const char kReplacement[] = "\xEF\xBF\xBD";
+  const bool attribute = where == EscapeFor::Attribute;
   std::string out;
   out.reserve(text.size());
   for (std::size_t i = 0; i < text.size(); ++i) {
@@ -108,10 +116,15 @@ std::string EscapeXmlText(const std::string& text) {
       case '&': out += "&amp;"; break;
       case '<': out += "&lt;"; break;
       case '>': out += "&gt;"; break;
-      case '"': out += "&quot;"; break;
-      case '\'': out += "&apos;"; break;
+      case '"': out += attribute ? "&quot;" : "\""; break;
+      case '\'': out += attribute ? "&apos;" : "'"; break;
       case '\t':
       case '\n':
+        if (!attribute) {
+          out += ch;
+          break;
+        }
+        [[fallthrough]];
       case '\r':
         out += "&#x";
         out += kHex[b >> 4];
@@ -134,37 +147,13 @@ std::string EscapeXmlText(const std::string& text) {
   return out;
 }
 
+}  // namespace
+
+std::string EscapeXmlText(const std::string& text) { return EscapeXml(text, EscapeFor::Attribute); }
+
 std::string EscapeXmlWide(const std::wstring& text) { return EscapeXmlText(WideToUtf8(text)); }
 
 namespace {
-
-// Text between tags: "&", "<" and ">" as entities, a carriage return as a reference (a bare one
-// would read back as a line feed); tabs and line feeds stay; what XML cannot hold becomes U+FFFD.
-std::string EscapeXmlContent(const std::string& text) {
-  static const char kReplacement[] = "\xEF\xBF\xBD";
-  std::string out;
-  out.reserve(text.size());
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const auto b = static_cast<unsigned char>(text[i]);
-    if (b == '&') {
-      out += "&amp;";
-    } else if (b == '<') {
-      out += "&lt;";
-    } else if (b == '>') {
-      out += "&gt;";
-    } else if (b == '\r') {
-      out += "&#xD;";
-    } else if (b == '\t' || b == '\n' || (b >= 32 && b < 0x80)) {
-      out += text[i];
-    } else if (const std::size_t length = b >= 0x80 ? XmlCharLength(text, i) : 0) {
-      out.append(text, i, length);
-      i += length - 1;
-    } else {
-      out += kReplacement;
-    }
-  }
-  return out;
-}
 
 // Every `from` in the text replaced by `to`, scanning on after each replacement.
 std::string ReplaceAll(std::string text, const std::string& from, const std::string& to) {
@@ -185,7 +174,7 @@ std::string XmlTextMarkup(const XmlText& text) {
   const std::string bytes = wz::misc::WideToUtf8(text.text);
   switch (text.kind) {
     case XmlText::Kind::Characters:
-      return wz::misc::EscapeXmlContent(bytes);
+      return wz::misc::EscapeXml(bytes, wz::misc::EscapeFor::Content);
     case XmlText::Kind::CData:
       return "<![CDATA[" + wz::misc::ReplaceAll(bytes, "]]>", "]]]]><![CDATA[>") + "]]>";
     case XmlText::Kind::Comment: {
@@ -515,6 +504,31 @@ XmlDocumentTexts XmlDocumentTexts::Around(const wz::core::CSettingsGroup& docume
     if (text.before == index + 1) around.after.push_back(text);
   }
   return around;
+}
+
+XmlCarriedContent XmlCarriedContent::Of(const wz::core::CSettingsGroup& root, const std::wstring& ownedName) {
+  XmlCarriedContent carried;
+  const std::vector<wz::core::SettingsGroupPtrT>& children = root.GetChildren();
+  const std::vector<wz::core::XmlText>& texts = root.GetTexts();
+  auto text = texts.begin();
+  std::size_t owned = 0;
+  for (std::size_t i = 0; i <= children.size(); ++i) {
+    for (; text != texts.end() && text->before <= i; ++text) {
+      Item& item = carried.items.emplace_back();
+      item.owned = owned;
+      item.isText = true;
+      item.text = *text;
+    }
+    if (i == children.size()) break;
+    if (children[i]->GetId() == ownedName) {
+      ++owned;
+      continue;
+    }
+    Item& item = carried.items.emplace_back();
+    item.owned = owned;
+    item.element = XmlElementCopy::Of(*children[i]);
+  }
+  return carried;
 }
 
 namespace {

@@ -191,6 +191,32 @@ struct XmlDocumentTexts {
   std::string After(const char* lineEnd = "\n") const;
 };
 
+// What a root holds besides the children of one name that its owner writes anew from its own data
+// (a campaign's levels, the backgrounds): the other elements and the texts, in file order, each
+// with the number of those owned children that stood before it, to be written back where it stood.
+struct XmlCarriedContent {
+  struct Item {
+    std::size_t owned = 0;  // owned children before it
+    bool isText = false;
+    XmlElementCopy element;
+    wz::core::XmlText text;
+  };
+  std::vector<Item> items;
+
+  static XmlCarriedContent Of(const wz::core::CSettingsGroup& root, const std::wstring& ownedName);
+  // Hands each item from `next` on that stood before owned child `owned` (SIZE_MAX: every one
+  // left) to `element(const XmlElementCopy&)` or `text(const XmlText&)`, moving `next` past it.
+  template <typename Element, typename Text>
+  void WriteUpTo(std::size_t owned, std::size_t& next, Element element, Text text) const {
+    for (; next < items.size() && items[next].owned <= owned; ++next) {
+      if (items[next].isText)
+        text(items[next].text);
+      else
+        element(items[next].element);
+    }
+  }
+};
+
 // Attribute writers for an open C stream: " name=\"value\" ". The name is converted to the ANSI
 // code page; one that is not an XML name writes nothing. The caller checks the stream's error
 // state.

@@ -308,18 +308,17 @@ void CBrickTemplateRegistry::LoadSettingsFile(const std::wstring& path, const st
   // Attributes this version does not read (a newer one's, or a hand's) go back as they stood.
   m_RootAttributes.erase(path);
   m_RootChildren.erase(path);
-  m_RootTexts.erase(path);
+  m_RootAround.erase(path);
   if (fileRoot) {
     m_RootAttributes[path] = UnreadAttributes(*fileRoot, nullptr);
-    std::vector<wz::misc::XmlElementCopy>& before = m_RootChildren[path];
+    wz::misc::XmlElementCopy& before = m_RootChildren[path];
     for (const wz::core::SettingsGroupPtrT& child : fileRoot->GetChildren()) {
       if (child->GetId() == L"setting") break;
-      before.push_back(wz::misc::XmlElementCopy::Of(*child));
+      before.children.push_back(wz::misc::XmlElementCopy::Of(*child));
     }
-    RootTexts& texts = m_RootTexts[path];
     for (const wz::core::XmlText& text : fileRoot->GetTexts())
-      if (text.before <= before.size()) texts.beforeSettings.push_back(text);
-    texts.around = wz::misc::XmlDocumentTexts::Around(parsed, *fileRoot);
+      if (text.before <= before.children.size()) before.texts.push_back(text);
+    m_RootAround[path] = wz::misc::XmlDocumentTexts::Around(parsed, *fileRoot);
   }
   ReplaceInSettingsRoot(rootName, read ? &parsed : nullptr);
   for (CBrickTemplateSetting& setting : settings) m_Settings.push_back(std::move(setting));
@@ -338,11 +337,11 @@ bool CBrickTemplateRegistry::SaveSettingsFile(const std::wstring& path, const st
                         L"Brick templates: \"%s\" was not readable when loaded; not saved over", path.c_str());
     return false;
   }
-  const auto texts = m_RootTexts.find(path);
-  const RootTexts noTexts;
-  const RootTexts& carried = texts != m_RootTexts.end() ? texts->second : noTexts;
+  const auto around = m_RootAround.find(path);
+  const wz::misc::XmlDocumentTexts noTexts;
+  const wz::misc::XmlDocumentTexts& carried = around != m_RootAround.end() ? around->second : noTexts;
   wz::misc::CXmlWriter writer(true);
-  writer.Write(carried.around.Before().c_str());
+  writer.Write(carried.Before().c_str());
   {
     wz::misc::CXmlElement root(&writer, wz::misc::WideToAnsi(rootName).c_str());
     const auto attributes = [](wz::misc::CXmlElement& element,
@@ -351,16 +350,7 @@ bool CBrickTemplateRegistry::SaveSettingsFile(const std::wstring& path, const st
     };
     if (const auto found = m_RootAttributes.find(path); found != m_RootAttributes.end())
       attributes(root, found->second);
-    auto text = carried.beforeSettings.begin();
-    const auto textsUpTo = [&](std::size_t index) {
-      for (; text != carried.beforeSettings.end() && text->before <= index; ++text) root.Text(*text);
-    };
-    if (const auto found = m_RootChildren.find(path); found != m_RootChildren.end())
-      for (std::size_t i = 0; i < found->second.size(); ++i) {
-        textsUpTo(i);
-        found->second[i].Write(root);
-      }
-    textsUpTo(static_cast<std::size_t>(-1));
+    if (const auto found = m_RootChildren.find(path); found != m_RootChildren.end()) found->second.WriteInto(root);
     for (const CBrickTemplateSetting& setting : m_Settings) {
       if (setting.user != user) continue;
       wz::misc::CXmlElement element(&root, "setting");
@@ -375,7 +365,7 @@ bool CBrickTemplateRegistry::SaveSettingsFile(const std::wstring& path, const st
       for (const wz::misc::XmlElementCopy& child : setting.unreadChildren) child.Write(element);
     }
   }
-  writer.Write(carried.around.After().c_str());
+  writer.Write(carried.After().c_str());
   return writer.SaveToFile(path);
 }
 

@@ -89,18 +89,12 @@ class CBrickTemplateRegistry {
   std::set<std::wstring> m_UnreadFiles;
   // The attributes of each file's root at its last load, written back as they stood.
   std::map<std::wstring, std::vector<std::pair<std::wstring, std::wstring>>> m_RootAttributes;
-  // The elements before each file's first setting at its last load (of names the writer does not
-  // write), written back before the settings.
-  std::map<std::wstring, std::vector<wz::misc::XmlElementCopy>> m_RootChildren;
-  // Each file's texts (text, comments, instructions) at its last load that go back where they
-  // stood: those of the root up to its first setting (among m_RootChildren, by index), and those
+  // What stood before each file's first setting at its last load (elements of names the writer
+  // does not write, and the texts among them), written back before the settings; and what stood
   // around the root. A text elsewhere makes the file damaged: the settings and templates are
   // written from what was read, with no place kept for it.
-  struct RootTexts {
-    std::vector<wz::core::XmlText> beforeSettings;
-    wz::misc::XmlDocumentTexts around;
-  };
-  std::map<std::wstring, RootTexts> m_RootTexts;
+  std::map<std::wstring, wz::misc::XmlElementCopy> m_RootChildren;
+  std::map<std::wstring, wz::misc::XmlDocumentTexts> m_RootAround;
 };
 
 CBrickTemplateRegistry& GetBrickTemplateRegistry();

@@ -143,8 +143,7 @@ void CCampaign::CopyFrom(const CCampaign& other) {
   m_BallTemplateId = other.m_BallTemplateId;
   m_Modified = other.m_Modified;
   m_HeaderAttributes = other.m_HeaderAttributes;
-  m_HeaderElements = other.m_HeaderElements;
-  m_HeaderTexts = other.m_HeaderTexts;
+  m_HeaderCarried = other.m_HeaderCarried;
   m_HeaderAround = other.m_HeaderAround;
   m_RootName = other.m_RootName;
   for (const CLevelData& level : other.m_Levels) AddLevel(level);
@@ -189,25 +188,15 @@ bool CCampaign::Load(const std::wstring& path, bool loadContents) {
     if (!damage.empty()) return;
     const wz::core::CSettingsGroup& root = tree.GetFirstChild();
     LoadHeader(root);
-    // Elements of a newer version (or of a hand) stay where they stood among the levels.
-    m_HeaderElements.clear();
     for (const auto& child : root.GetChildren()) {
-      if (child->GetId() != L"level") {
-        m_HeaderElements.emplace_back(m_Levels.size(), wz::misc::XmlElementCopy::Of(*child));
-        continue;
-      }
+      if (child->GetId() != L"level") continue;
       CLevelData& level = AddLevel();
       level.LoadHeader(*child, false);
       added.push_back(&level);
     }
-    // Texts stay where they stood among them, and around the root.
-    m_HeaderTexts.clear();
-    for (const wz::core::XmlText& text : root.GetTexts()) {
-      HeaderText placed{0, 0, text};
-      for (std::size_t i = 0; i < text.before && i < root.GetChildren().size(); ++i)
-        ++(root.GetChildren()[i]->GetId() == L"level" ? placed.levels : placed.elements);
-      m_HeaderTexts.push_back(std::move(placed));
-    }
+    // Elements of a newer version (or of a hand) and texts stay where they stood among the levels;
+    // what stood around the root stays around it.
+    m_HeaderCarried = wz::misc::XmlCarriedContent::Of(root, L"level");
     m_HeaderAround = wz::misc::XmlDocumentTexts::Around(tree, root);
   });
   delete[] data;
@@ -323,20 +312,11 @@ bool CCampaign::WriteArchive() {
     root.Attr("min_version", m_MinVersion);
     root.Attr("freelevelfile", m_LevelEntryCounter);
     for (const auto& [name, value] : m_HeaderAttributes) root.Attr(wz::misc::WideToAnsi(name).c_str(), value);
-    auto carried = m_HeaderElements.begin();
-    std::size_t carriedCount = 0;
-    auto text = m_HeaderTexts.begin();
-    const auto textsUpTo = [&](std::size_t levels) {
-      for (; text != m_HeaderTexts.end() && text->levels <= levels && text->elements <= carriedCount; ++text)
-        root.Text(text->text);
-    };
+    std::size_t next = 0;
     const auto carriedUpTo = [&](std::size_t levels) {
-      textsUpTo(levels);
-      for (; carried != m_HeaderElements.end() && carried->first <= levels; ++carried) {
-        carried->second.Write(root);
-        ++carriedCount;
-        textsUpTo(levels);
-      }
+      m_HeaderCarried.WriteUpTo(
+          levels, next, [&](const wz::misc::XmlElementCopy& element) { element.Write(root); },
+          [&](const wz::core::XmlText& text) { root.Text(text); });
     };
     std::size_t written = 0;
     for (CLevelData& level : m_Levels) {

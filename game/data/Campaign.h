@@ -167,18 +167,10 @@ class CCampaign {
   std::wstring m_BallTemplateId = kDefaultBallTemplateId;
   bool m_Modified = false;
   // What the header holds that this version does not read, written back as it stood: the root's
-  // other attributes, in file order, after its own; its elements other than levels, each after
-  // the number of levels that stood before it.
+  // other attributes, in file order, after its own; its elements other than levels and its texts,
+  // each after the levels that stood before it; what stood around the root.
   std::vector<std::pair<std::wstring, std::wstring>> m_HeaderAttributes;
-  std::vector<std::pair<std::size_t, wz::misc::XmlElementCopy>> m_HeaderElements;
-  // Its texts (text, comments, instructions) likewise, each after the levels and the other
-  // elements that stood before it; and what stood around the root.
-  struct HeaderText {
-    std::size_t levels = 0;
-    std::size_t elements = 0;
-    wz::core::XmlText text;
-  };
-  std::vector<HeaderText> m_HeaderTexts;
+  wz::misc::XmlCarriedContent m_HeaderCarried;
   wz::misc::XmlDocumentTexts m_HeaderAround;
   std::wstring m_RootName = L"campaign";
   wz::base::ObjectLife m_Life;

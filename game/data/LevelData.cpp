@@ -245,12 +245,7 @@ void CLevelData::WriteHeader(wz::misc::CXmlElement& parent) const {
   element.Attr("name", m_Name);
   element.Attr("background", m_Background);
   element.Attr("file", m_File);
-  for (const auto& [name, value] : m_HeaderAttributes) element.Attr(wz::misc::WideToAnsi(name).c_str(), value);
-  auto text = m_HeaderTexts.begin();
-  for (std::size_t i = 0; i <= m_HeaderElements.size(); ++i) {
-    for (; text != m_HeaderTexts.end() && text->before <= i; ++text) element.Text(*text);
-    if (i < m_HeaderElements.size()) m_HeaderElements[i].Write(element);
-  }
+  m_HeaderExtras.WriteInto(element);
   element.Flush();
 }
 
@@ -262,16 +257,8 @@ void CLevelData::LoadHeader(const wz::core::CSettingsGroup& element, bool loadNo
   if (element.IsValue(L"name")) m_Name = element.GetValue(L"name");
   if (element.IsValue(L"background")) m_Background = element.GetValue(L"background");
   if (element.IsValue(L"file")) m_File = element.GetValue(L"file");
-  m_HeaderAttributes.clear();
-  for (const wz::core::CSettingsGroup::Attribute& attribute : element.GetAttributes()) {
-    const std::wstring& name = attribute.name.Get();
-    if (name != L"id" && name != L"name" && name != L"background" && name != L"file")
-      m_HeaderAttributes.emplace_back(name, attribute.value.Get());
-  }
-  m_HeaderElements.clear();
-  for (const wz::core::SettingsGroupPtrT& child : element.GetChildren())
-    m_HeaderElements.push_back(wz::misc::XmlElementCopy::Of(*child));
-  m_HeaderTexts = element.GetTexts();
+  static const char* const kWritten[] = {"id", "name", "background", "file"};
+  m_HeaderExtras = wz::misc::XmlElementCopy::Unwritten(element, kWritten, std::size(kWritten));
   if (loadNow) EnsureLoaded();
 }
 

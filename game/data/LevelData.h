@@ -141,9 +141,7 @@ class CLevelData {
   void LoadHeader(const wz::core::CSettingsGroup& element, bool loadNow);
   // Takes what the other level's header element held that LoadHeader does not read.
   void CopyUnreadHeaderFrom(const CLevelData& other) {
-    m_HeaderAttributes = other.m_HeaderAttributes;
-    m_HeaderElements = other.m_HeaderElements;
-    m_HeaderTexts = other.m_HeaderTexts;
+    m_HeaderExtras = other.m_HeaderExtras;
   }
   // Reads the content from the campaign's archive when it is not in memory. Tried once: an entry
   // the archive does not hold is logged and leaves the level loaded with its content as it was;
@@ -217,10 +215,9 @@ class CLevelData {
   // IsDamaged looked at the stored entry and found it whole.
   mutable bool m_FoundWhole = false;
   std::unique_ptr<std::vector<std::uint32_t>> m_Thumbnail;
-  // The header element's attributes other than its four, in file order, and its elements.
-  std::vector<std::pair<std::wstring, std::wstring>> m_HeaderAttributes;
-  std::vector<wz::misc::XmlElementCopy> m_HeaderElements;
-  std::vector<wz::core::XmlText> m_HeaderTexts;  // among m_HeaderElements, by index
+  // The header element less its four attributes: the others in file order, its elements and the
+  // texts among them.
+  wz::misc::XmlElementCopy m_HeaderExtras;
   wz::base::ObjectLife m_Life;
 };
 

@@ -24,7 +24,8 @@ using wz::core::CSettingsGroup;
 // Player files are a few kilobytes; anything near this is damage, not progress.
 constexpr std::uint64_t kMaxFileSize = 64u << 20;
 
-bool Covers(const CSettingsGroup& written, const CSettingsGroup& read);
+// Whether `written` holds `read` whole; without `texts`, all but the texts of `read` itself.
+bool Covers(const CSettingsGroup& written, const CSettingsGroup& read, bool texts = true);
 
 // The first text of `read` (text, comment, instruction) that `written` does not hold as well;
 // null when it holds them all.
@@ -69,13 +70,13 @@ bool ChildrenCovered(const CSettingsGroup& written, const CSettingsGroup& read, 
   return true;
 }
 
-bool Covers(const CSettingsGroup& written, const CSettingsGroup& read) {
+bool Covers(const CSettingsGroup& written, const CSettingsGroup& read, bool texts) {
   if (written.GetId() != read.GetId()) return false;
   for (const CSettingsGroup::Attribute& attribute : read.GetAttributes()) {
     const CSettingsGroup::Attribute* have = written.FindAttribute(attribute.name.Get());
     if (!have || have->value.Get() != attribute.value.Get()) return false;
   }
-  return !TextNotCovered(written, read) && ChildrenCovered(written, read, nullptr);
+  return (!texts || !TextNotCovered(written, read)) && ChildrenCovered(written, read, nullptr);
 }
 
 // The same elements with the same attributes, values, texts and children, all in the same order:
@@ -144,13 +145,7 @@ bool SettingsCover(const CSettingsGroup& written, const CSettingsGroup& read, st
       // Where the element itself is there but for a text, the text is what is named.
       for (const wz::core::SettingsGroupPtrT& candidate : w->GetChildren()) {
         const wz::core::XmlText* text = TextNotCovered(*candidate, *missing);
-        if (candidate->GetId() != missing->GetId() || !text) continue;
-        bool rest = true;
-        for (const CSettingsGroup::Attribute& attribute : missing->GetAttributes()) {
-          const CSettingsGroup::Attribute* have = candidate->FindAttribute(attribute.name.Get());
-          rest = rest && have && have->value.Get() == attribute.value.Get();
-        }
-        if (rest && ChildrenCovered(*candidate, *missing, nullptr)) {
+        if (text && Covers(*candidate, *missing, false)) {
           where = wz::core::DescribeXmlText(*text) + L" in " + where;
           break;
         }
