@@ -1,6 +1,5 @@
 #include "framework/anim/AnimatedObject.h"
 
-#include <atomic>
 #include <cstdint>
 #include <limits>
 #include <string>
@@ -22,11 +21,12 @@ int SaturateToInt(std::int64_t v) {
   return static_cast<int>(v);
 }
 
-std::atomic<unsigned long long> g_KeyStateSteps{0};
+// Counted per thread: the walk to a clip time runs every frame, and a plain add costs nothing there.
+thread_local unsigned long long t_KeyStateSteps = 0;
 
 }  // namespace
 
-unsigned long long KeyStateSteps() { return g_KeyStateSteps.load(std::memory_order_relaxed); }
+unsigned long long KeyStateSteps() { return t_KeyStateSteps; }
 
 template <class StateT>
 CAnimatedObject<StateT>::CAnimatedObject() {
@@ -120,11 +120,11 @@ bool CAnimatedObject<StateT>::InsertKeyState(int time, bool interpolate, const S
   unsigned long long steps = 0;
   for (; place != m_KeyStates.end() && place->Time <= time; ++place, ++steps) {
     if (place->Time == time) {
-      g_KeyStateSteps.fetch_add(steps, std::memory_order_relaxed);
+      t_KeyStateSteps += steps;
       return false;
     }
   }
-  g_KeyStateSteps.fetch_add(steps, std::memory_order_relaxed);
+  t_KeyStateSteps += steps;
   KeyState key;
   key.Time = time;
   key.Interpolate = interpolate;
@@ -178,7 +178,7 @@ void CAnimatedObject<StateT>::ApplyTime(int t) {
   auto next = m_KeyStates.begin();
   unsigned long long steps = 0;
   for (; next != m_KeyStates.end() && next->Time < t; ++next) ++steps;
-  g_KeyStateSteps.fetch_add(steps, std::memory_order_relaxed);
+  t_KeyStateSteps += steps;
   if (next == m_KeyStates.end()) {
     m_Prev = &m_KeyStates.back();
   } else {

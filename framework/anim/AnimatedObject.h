@@ -22,7 +22,7 @@
 namespace wz::misc::anim {
 
 // For tests: the steps the walks over key states (to a new key state's place, to the key states
-// around a clip time) have taken in the process, so that a test judges by count how a cost grows
+// around a clip time) have taken on the calling thread, so that a test judges by count how a cost grows
 // with the key states.
 unsigned long long KeyStateSteps();
 

@@ -13,8 +13,8 @@ constexpr int kRandMax = 32767;
 void SRand(std::uint32_t seed);
 // The next number of the sequence, 0 to kRandMax.
 int Rand();
-// For tests: how many numbers Rand has given since the process began, so that a test counts the
-// steps of work that draws one a step.
+// For tests: how many numbers Rand has given to the calling thread since it began, so that a
+// test counts the steps of work that draws one a step.
 std::uint64_t RandDraws();
 
 }  // namespace wz::misc

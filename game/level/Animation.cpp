@@ -1,7 +1,6 @@
 #include "game/level/Animation.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cmath>
 
 #include "framework/core/SettingsGroup.h"
@@ -104,10 +103,10 @@ void CAnimation::Update() {
 }
 
 namespace {
-std::atomic<unsigned long long> g_AddWalkSteps{0};
+thread_local unsigned long long t_AddWalkSteps = 0;
 }  // namespace
 
-unsigned long long CAnimation::GetAddWalkSteps() { return g_AddWalkSteps.load(std::memory_order_relaxed); }
+unsigned long long CAnimation::GetAddWalkSteps() { return t_AddWalkSteps; }
 
 bool CAnimation::AddKeyState(const AnimatedObjectStatePtrT& state) {
   if (!state) return false;
@@ -118,7 +117,7 @@ bool CAnimation::AddKeyState(const AnimatedObjectStatePtrT& state) {
   std::size_t at = last ? m_KeyStates.size() : 0;
   const std::size_t from = at;
   while (at < m_KeyStates.size() && !(m_KeyStates[at]->GetTime() > time)) ++at;
-  g_AddWalkSteps.fetch_add(at - from, std::memory_order_relaxed);
+  t_AddWalkSteps += at - from;
   m_KeyStates.insert(m_KeyStates.begin() + static_cast<std::ptrdiff_t>(at), state);
   CAnimatedObjectState::Changed();
 
@@ -126,7 +125,7 @@ bool CAnimation::AddKeyState(const AnimatedObjectStatePtrT& state) {
     CAnimatedObjectState* s = state.get();
     // An appended state starts no span before an existing one and falls inside none.
     for (std::size_t i = 0; !last && i < m_Spans.size(); ++i) {
-      g_AddWalkSteps.fetch_add(1, std::memory_order_relaxed);
+      ++t_AddWalkSteps;
       SimpleAnimation& span = *m_Spans[i];
       const float firstTime = span.GetFirst()->GetTime();
       if (firstTime > time) {

@@ -49,7 +49,7 @@ class CAnimation {
   using Spans = std::vector<SimpleAnimationPtrT>;
 
   // For tests: the steps AddKeyState's walks (to the new state's place, over the spans) have taken
-  // in the process, so that a test judges by count how a load grows with its key states.
+  // on the calling thread, so that a test judges by count how a load grows with its key states.
   static unsigned long long GetAddWalkSteps();
 
   // Playing, behaviour one, on the given timer (owned from now on; null runs on time 0).
