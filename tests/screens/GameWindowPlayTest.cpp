@@ -358,10 +358,12 @@ TEST_F(GameWindowPlay, APausedLevelUnderADialogThatHidesItIsNeitherUpdatedNorDra
     const char* name;
     bool paused;
     Picture picture;
-    float width;   // of the dialog, at (0, 0)
+    float width;  // of the dialog
     float height;
     On effect;
     bool covered;
+    float y = 0.0f;  // where the dialog is in the game window
+    float x = 0.0f;
   } cases[] = {
       {"paused under an opaque dialog", true, kOpaque, 1024.0f, 768.0f, kNone, true},
       {"playing under it", false, kOpaque, 1024.0f, 768.0f, kNone, false},
@@ -370,6 +372,9 @@ TEST_F(GameWindowPlay, APausedLevelUnderADialogThatHidesItIsNeitherUpdatedNorDra
        false},
       {"paused beside a narrower dialog", true, kOpaque, 1000.0f, 768.0f, kNone, false},
       {"paused under a dialog of full width and part of the height", true, kOpaque, 1024.0f, 400.0f, kNone, false},
+      {"paused under a dialog of the window's size moved down", true, kOpaque, 1024.0f, 768.0f, kNone, false, 300.0f},
+      {"paused under a dialog of the window's size moved right", true, kOpaque, 1024.0f, 768.0f, kNone, false, 0.0f,
+       1.0f},
       {"paused while the dialog's effect runs", true, kOpaque, 1024.0f, 768.0f, kRunning, false},
       {"paused under an opaque dialog over its shade", true, kOpaque, 1024.0f, 768.0f, kShade, true},
       {"paused under a translucent dialog over its shade", true, kTranslucentTexel, 1024.0f, 768.0f, kShade, false},
@@ -389,6 +394,7 @@ TEST_F(GameWindowPlay, APausedLevelUnderADialogThatHidesItIsNeitherUpdatedNorDra
     wz::gui::CWindowPtrT dialog(new wz::gui::CWindow(image, L"dialog"));
     dialog->SetSize(c.width, c.height);
     dialog->GetBackground()->SetSize(c.width, c.height);
+    dialog->SetOffset(c.x, c.y);
     if (c.effect == kRunning) dialog->AddEffect(new wz::gui::CEffect());
     if (c.effect == kShade) dialog->AddEffect(new CWindowShadowEffect());
     if (c.effect == kScaled) dialog->SetRotation(wz::misc::MatrixScale(0.5f, 0.5f));
