@@ -226,8 +226,10 @@ void CGameWindow::Load(const wz::core::CSettingsGroup& element, const wz::core::
 bool CGameWindow::IsLevelCovered() const {
   const auto* dialog = dynamic_cast<const wz::gui::CWindow*>(GetChildWindow());
   if (!m_Paused || !dialog || !dialog->HidesWhatIsUnder()) return false;
-  const Vector<float> at = GetAbsPos(false), size = GetSize();
-  const Vector<float> over = dialog->GetAbsPos(false), overSize = dialog->GetSize();
+  // Screen positions: inside itself a window is always at (0, 0), which would put every dialog in
+  // the game window's corner.
+  const Vector<float> at = GetAbsPos(true), size = GetSize();
+  const Vector<float> over = dialog->GetAbsPos(true), overSize = dialog->GetSize();
   return over.X <= at.X && over.Y <= at.Y && over.X + overSize.X >= at.X + size.X &&
          over.Y + overSize.Y >= at.Y + size.Y;
 }

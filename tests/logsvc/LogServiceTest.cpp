@@ -187,10 +187,10 @@ class ServiceProgram {
   ~ServiceProgram() { wz::test::KillAndReap(m_Pid, "q5-logsvc"); }
   bool Started() const { return m_Pid > 0; }
   bool Running() const { return m_Pid > 0 && waitpid(m_Pid, nullptr, WNOHANG) == 0; }
-  // Stops it with SIGTERM; its exit status, or -1 when it did not exit normally (or did not end
-  // within the bound, said on stderr).
-  int Stop(const std::string& what = "q5-logsvc to end after SIGTERM") {
-    if (m_Pid <= 0 || kill(m_Pid, SIGTERM) != 0) return -1;
+  // Stops it with the signal (SIGTERM by default); its exit status, or -1 when it did not exit
+  // normally (or did not end within the bound, said on stderr).
+  int Stop(const std::string& what = "q5-logsvc to end after SIGTERM", int signal = SIGTERM) {
+    if (m_Pid <= 0 || kill(m_Pid, signal) != 0) return -1;
     int status = 0;
     const bool ended = wz::test::WaitForExit(m_Pid, status, what);
     m_Pid = 0;
@@ -679,28 +679,28 @@ TEST(LogServiceQueue, AHandlerThatBlocksDropsRecordsAndNeverStallsAClient) {
 
 // A drop count is handed over once, in the place of the records it stands for: after the handler
 // has got through part of the queue, the records that find room again go in behind the count of
-// those dropped before them, and a later drop starts a count of its own.
+// those dropped before them, and a later drop starts a count of its own. The records not yet
+// written count a drop count as the records it stands for, queued or being told.
 TEST(LogServiceQueue, EachDropIsToldOnceAfterAPartialDrain) {
   RuntimeFolder folder;
   constexpr std::size_t kLimit = 8;
   std::mutex lock;
   std::condition_variable changed;
-  std::size_t permits = 0;  // records the handler may finish; each waits for one
+  std::size_t permits = 0;  // records and drop counts the handler may finish; each waits for one
   bool releaseAll = false;
   std::vector<std::wstring> handled;  // record texts, and "dropped N" for a drop count
-  const auto handle = [&](std::wstring text, bool waits) {
+  const auto handle = [&](std::wstring text) {
     std::unique_lock<std::mutex> g(lock);
     handled.push_back(std::move(text));
     changed.notify_all();
-    if (!waits) return;
     if (!changed.wait_for(g, wz::test::kGenerousWait, [&] { return releaseAll || permits > 0; })) {
       ADD_FAILURE() << "the test never let the handler go on";
       return;
     }
     if (!releaseAll) --permits;
   };
-  CLogService service([&](const ServiceRecord& r) { handle(r.text, true); },
-                      [&](std::size_t dropped) { handle(L"dropped " + std::to_wstring(dropped), false); }, kLimit);
+  CLogService service([&](const ServiceRecord& r) { handle(r.text); },
+                      [&](std::size_t dropped) { handle(L"dropped " + std::to_wstring(dropped)); }, kLimit);
   const auto release = [&](std::size_t records, bool all) {
     {
       std::lock_guard<std::mutex> g(lock);
@@ -740,6 +740,12 @@ TEST(LogServiceQueue, EachDropIsToldOnceAfterAPartialDrain) {
   ASSERT_TRUE(waitHandled(4, "the handler to take record 3"));
   ASSERT_TRUE(log(21, 24));
   ASSERT_TRUE(WaitUntil("records 21 to 23 to be queued or counted", [&] { return service.GetPendingCount() >= 10; }));
+  // What a stop would leave unwritten counts each queued drop count as the records it stands for.
+  EXPECT_EQ(service.GetUnhandledRecords(), 21u) << "record 3 in the handler, 4 to 8, the 12 dropped, 21, 22 and 23";
+  // Records 3 to 8 through: the count of 12 in the handler.
+  release(6, false);
+  ASSERT_TRUE(waitHandled(10, "the handler to take the count of 12"));
+  EXPECT_EQ(service.GetUnhandledRecords(), 15u) << "the 12 being told, 21, 22 and 23";
   release(0, true);
   ASSERT_TRUE(WaitUntil("the queue to be handed over", [&] { return service.GetPendingCount() == 0; }));
   std::vector<std::wstring> expected;
@@ -802,6 +808,33 @@ TEST(LogServiceProgram, PrintsRecordsOfAClient) {
 
   EXPECT_EQ(program.Stop(), 0);
   EXPECT_FALSE(fs::exists(socketPath));
+}
+
+// Each stop signal (Ctrl+C, SIGTERM, a closed terminal) ends it normally once what it took is
+// written, and its socket goes with it.
+TEST(LogServiceProgram, EveryStopSignalEndsItAndRemovesTheSocket) {
+  const struct {
+    const char* name;
+    int signal;
+  } signals[] = {{"SIGINT", SIGINT}, {"SIGTERM", SIGTERM}, {"SIGHUP", SIGHUP}};
+  for (const auto& s : signals) {
+    SCOPED_TRACE(s.name);
+    RuntimeFolder folder;
+    const std::string output = (folder.Path() / "records.txt").string();
+    const std::string socketPath = GetServiceSocketPath();
+    ServiceProgram program({"-o", output});
+    ASSERT_TRUE(program.Started());
+    ASSERT_TRUE(WaitUntil("the program's socket " + socketPath, [&] { return fs::exists(socketPath); }));
+    {
+      wz::core::CLogClient client(L"untitled_project", true);
+      ASSERT_TRUE(client.IsConnected());
+      ASSERT_TRUE(client.WriteRecord(L"core", 30, L"before the signal"));
+      ASSERT_TRUE(WaitUntil("the record in " + output,
+                            [&] { return ReadFile(output).find("before the signal") != std::string::npos; }));
+    }
+    EXPECT_EQ(program.Stop(std::string("q5-logsvc to end after ") + s.name, s.signal), 0);
+    EXPECT_FALSE(fs::exists(socketPath));
+  }
 }
 
 TEST(LogServiceProgram, OutlivesAClientThatShrinksItsBlock) {

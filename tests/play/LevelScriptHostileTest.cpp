@@ -622,10 +622,19 @@ TEST_F(LevelHostile, WorkIsChargedAsItIsDone) {
       {"a long class replaced along a text", kLongClass + "string.gsub(s, class, '')", "", kStopped},
       {"a frontier of a long class matched along a text", kLongClass + "string.match(s, '%f' .. class)", "", kStopped},
       {"a long class walked by gmatch", kLongClass + "for w in string.gmatch(s, class) do end", "", kStopped},
+      // A repeated class is tried on every character it takes: each try is paid by its length.
+      {"a long class repeated by * along a text it matches",
+       kLongClass + "s = string.rep('a', 2000) string.find(s, class .. '*')", "", kStopped},
+      {"a long class repeated by + along a text it matches",
+       kLongClass + "s = string.rep('a', 2000) string.find(s, class .. '+')", "", kStopped},
+      {"a long class repeated by - along a text it matches",
+       kLongClass + "s = string.rep('a', 2000) string.find(s, class .. '-$')", "", kStopped},
       // A plain search compares the needle at every place its first character fits: every
       // character compared is paid for.
       {"a long near-match searched for",
        "string.find(string.rep('a', 200000), string.rep('a', 4095) .. 'b', 1, true)", "", kStopped},
+      {"a long near-match searched for by the bound string",
+       "std.string(string.rep('a', 200000)).find(string.rep('a', 4095) .. 'b', 0)", "", kStopped},
       // A name longer than any path is refused before it is copied or taken apart.
       {"dofile of a name of two megabytes", "dofile(string.rep('a/', 2^20))", "", kLongName},
       {"loadfile of a name of two megabytes", "loadfile(string.rep('a/', 2^20))", "", kLongName},
@@ -685,29 +694,34 @@ TEST_F(LevelHostile, WhatScriptsMakeIsLimited) {
   level.reset();
   // Bonuses, made by the level's call or built by the script (kept, or handed to the level), are
   // limited as bricks are: each is a body, a trail and a light that every frame moves and draws.
+  // Each row tries to make 100 in every frame: the first frame makes exactly the most allowed.
   ASSERT_TRUE(rig.GetSettings().LoadXmlString("<?xml version=\"1.0\"?>\n<Bonuses><bonus id=\"drop\"/></Bonuses>"));
+  const auto everyFrame = [](const std::string& made) {
+    return "while true do local n = 0 for k = 1, 100 do if " + made + " then n = n + 1 end end "
+           "firstFrame = firstFrame or n Wait(0) end";
+  };
   const struct {
     const char* name;
     std::string script;
     const char* report;
     std::size_t mostInLevel;  // bonuses the level holds at the end
   } bonusRows[] = {
-      {"bonuses made by the level's call",
-       "while true do for k = 1, 40 do g_Level.CreateBonus('drop', 300, 100, 10) end Wait(0) end",
+      {"bonuses made by the level's call", everyFrame("g_Level.CreateBonus('drop', 300, 100, 10)"),
        "CreateBonus: the level's scripts already have 64 bonuses", 64},
       {"bonuses built and handed to the level",
-       "while true do for k = 1, 40 do local b = CBonus('drop', wz.misc.FloatVector(300, 100), 10, false) "
-       "if b then g_Level.AddBonus(b) end end Wait(0) end",
+       "function Hand(b) if b then g_Level.AddBonus(b) end return b end " +
+           everyFrame("Hand(CBonus('drop', wz.misc.FloatVector(300, 100), 10, false))"),
        "CBonus: the level's scripts already have 64 bonuses", 64},
       {"bonuses built and kept",
-       "keep = {} while true do for k = 1, 100 do keep[#keep + 1] = CBonus('none', wz.misc.FloatVector(1, 2), 1, "
-       "false) end Wait(0) end",
+       "keep = {} function Keep(b) keep[#keep + 1] = b return b end " +
+           everyFrame("Keep(CBonus('none', wz.misc.FloatVector(1, 2), 1, false))"),
        "CBonus: the level's scripts already have 64 bonuses", 0},
   };
   for (const auto& row : bonusRows) {
     SCOPED_TRACE(row.name);
     Start(kCompanion + row.script);
     for (int frame = 0; frame < 4; ++frame) level->UpdateAll();
+    EXPECT_EQ(Eval("firstFrame"), "64");
     reports = Reports();
     ASSERT_EQ(reports.size(), 1u) << (reports.empty() ? "" : reports[0] + " / " + reports.back());
     EXPECT_NE(reports[0].find(row.report), std::string::npos) << reports[0];
@@ -794,6 +808,9 @@ TEST_F(LevelHostile, GrowthPastTheCapIsRefusedBeforeItIsMade) {
        "ok == false and asked"},
       {"a list of a million handles with 50 MB held", held + "ok = pcall(SafeBrickVectorT, 2^20) asked = true", 15,
        "", "ok == false and asked"},
+      // Dropped texts are collected first: what fits once they are gone is made.
+      {"a text of 16 MB once 50 MB are dropped", held + "keep = nil ok = pcall(std.string, 16000000, 'a') asked = true",
+       15, "", "ok == true and asked"},
       {"refusals without end", "n = 0 while true do pcall(std.wstring, 16777216, 'a') n = n + 1 end", 2, kStopped,
        "n * 2048 <= " + std::to_string(kLevelScriptInstructionBudget)},
   };

@@ -328,8 +328,8 @@ class CountingEffect : public CEffect {
 
 // A dialog whose background covers the game window or part of it, paused under it or not: the
 // level goes on being updated and drawn unless the game is paused under a dialog that hides all
-// of the window (a shade drawn under the dialog leaves it hiding; a running effect or a scale
-// does not).
+// of the window (a shade drawn under the dialog leaves it hiding; a running effect, a scale or a
+// picture drawn in a translucent colour does not).
 TEST_F(GameWindowPlay, APausedLevelUnderADialogThatHidesItIsNeitherUpdatedNorDrawn) {
   Start("", FullHudLayout() +
                 "<q5_level_widget id=\"q5_level_widget\" abs_pos=\"true\" x=\"112\" y=\"120\" width=\"800\""
@@ -351,23 +351,34 @@ TEST_F(GameWindowPlay, APausedLevelUnderADialogThatHidesItIsNeitherUpdatedNorDra
     return surface;
   };
   const std::unique_ptr<wz::graphics::CSurface> surfaces[2] = {picture(false), picture(true)};
+  // The dialog's picture: its texels, and the colour it is drawn in.
+  enum Picture { kOpaque, kTranslucentTexel, kTranslucentColour };
   enum On { kNone, kRunning, kShade, kScaled };  // what is on the dialog
   const struct {
     const char* name;
     bool paused;
-    bool translucent;
-    float width;  // of the dialog, at (0, 0)
+    Picture picture;
+    float width;  // of the dialog
+    float height;
     On effect;
     bool covered;
+    float y = 0.0f;  // where the dialog is in the game window
+    float x = 0.0f;
   } cases[] = {
-      {"paused under an opaque dialog", true, false, 1024.0f, kNone, true},
-      {"playing under it", false, false, 1024.0f, kNone, false},
-      {"paused under a translucent texel", true, true, 1024.0f, kNone, false},
-      {"paused beside a narrower dialog", true, false, 1000.0f, kNone, false},
-      {"paused while the dialog's effect runs", true, false, 1024.0f, kRunning, false},
-      {"paused under an opaque dialog over its shade", true, false, 1024.0f, kShade, true},
-      {"paused under a translucent dialog over its shade", true, true, 1024.0f, kShade, false},
-      {"paused under the dialog drawn at half its size", true, false, 1024.0f, kScaled, false},
+      {"paused under an opaque dialog", true, kOpaque, 1024.0f, 768.0f, kNone, true},
+      {"playing under it", false, kOpaque, 1024.0f, 768.0f, kNone, false},
+      {"paused under a translucent texel", true, kTranslucentTexel, 1024.0f, 768.0f, kNone, false},
+      {"paused under opaque texels drawn in a translucent colour", true, kTranslucentColour, 1024.0f, 768.0f, kNone,
+       false},
+      {"paused beside a narrower dialog", true, kOpaque, 1000.0f, 768.0f, kNone, false},
+      {"paused under a dialog of full width and part of the height", true, kOpaque, 1024.0f, 400.0f, kNone, false},
+      {"paused under a dialog of the window's size moved down", true, kOpaque, 1024.0f, 768.0f, kNone, false, 300.0f},
+      {"paused under a dialog of the window's size moved right", true, kOpaque, 1024.0f, 768.0f, kNone, false, 0.0f,
+       1.0f},
+      {"paused while the dialog's effect runs", true, kOpaque, 1024.0f, 768.0f, kRunning, false},
+      {"paused under an opaque dialog over its shade", true, kOpaque, 1024.0f, 768.0f, kShade, true},
+      {"paused under a translucent dialog over its shade", true, kTranslucentTexel, 1024.0f, 768.0f, kShade, false},
+      {"paused under the dialog drawn at half its size", true, kOpaque, 1024.0f, 768.0f, kScaled, false},
   };
   for (const auto& c : cases) {
     MakeWindow(false);
@@ -376,12 +387,14 @@ TEST_F(GameWindowPlay, APausedLevelUnderADialogThatHidesItIsNeitherUpdatedNorDra
     boost::intrusive_ptr<CountingEffect> counter(new CountingEffect());
     ASSERT_TRUE(window->GetLevel().AddEffect(counter));
     wz::graphics::CAnimatedTexture texture;
-    texture.AddFrame(wz::graphics::CTexture(surfaces[c.translucent ? 1 : 0].get()), 0.0f);
+    texture.AddFrame(wz::graphics::CTexture(surfaces[c.picture == kTranslucentTexel ? 1 : 0].get()), 0.0f);
     wz::graphics::CImage image;
     image.SetTexture(&texture, true);
+    if (c.picture == kTranslucentColour) image.SetColor(wz::graphics::Color(255, 255, 255, 200));
     wz::gui::CWindowPtrT dialog(new wz::gui::CWindow(image, L"dialog"));
-    dialog->SetSize(c.width, 768.0f);
-    dialog->GetBackground()->SetSize(c.width, 768.0f);
+    dialog->SetSize(c.width, c.height);
+    dialog->GetBackground()->SetSize(c.width, c.height);
+    dialog->SetOffset(c.x, c.y);
     if (c.effect == kRunning) dialog->AddEffect(new wz::gui::CEffect());
     if (c.effect == kShade) dialog->AddEffect(new CWindowShadowEffect());
     if (c.effect == kScaled) dialog->SetRotation(wz::misc::MatrixScale(0.5f, 0.5f));

@@ -244,6 +244,7 @@ TEST_F(WindowEffectsTest, TheShadeIsLeftOutOnlyUnderAWindowThatHidesTheWholeScre
     kNone,
     kTranslucentTexel,
     kTranslucentPicture,
+    kTranslucentPictureColour,
     kNarrower,
     kHalfHeight,
     kMoved,
@@ -261,6 +262,7 @@ TEST_F(WindowEffectsTest, TheShadeIsLeftOutOnlyUnderAWindowThatHidesTheWholeScre
       {"covering the screen", kNone, true},
       {"a translucent texel in its picture", kTranslucentTexel, false},
       {"a translucent picture", kTranslucentPicture, false},
+      {"its opaque picture drawn in a translucent colour", kTranslucentPictureColour, false},
       {"a pixel narrower than the screen", kNarrower, false},
       {"a dialog of full width and half height", kHalfHeight, false},
       {"moved a pixel right", kMoved, false},
@@ -274,6 +276,8 @@ TEST_F(WindowEffectsTest, TheShadeIsLeftOutOnlyUnderAWindowThatHidesTheWholeScre
   for (const auto& c : cases) {
     const int texture = c.change == kTranslucentTexel ? 1 : c.change == kTranslucentPicture ? 2 : 0;
     window->GetBackground()->GetImage().SetTexture(&textures[texture], false);
+    const int pictureAlpha = c.change == kTranslucentPictureColour ? 200 : 255;
+    window->GetBackground()->GetImage().SetColor(Color(255, 255, 255, pictureAlpha));
     const float width = c.change == kNarrower ? kScreenW - 1.0f : kScreenW;
     const float height = c.change == kHalfHeight ? kScreenH / 2.0f : kScreenH;
     window->SetSize(width, height);
