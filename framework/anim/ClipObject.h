@@ -1,5 +1,5 @@
 #pragma once
-// The base of every object a clip is made of (path, image, particle system, nested clip). On top
+// CClipObject: common base of clip members (paths, images, particle systems, sub-clips). On top
 // of CAnimatedObject's key states it adds an id, an optional snap to a path object of the same
 // clip, user flags the clip does not interpret, a visibility switch, and the virtual calls the
 // clip uses to draw and update its objects and to apply key states. Each kind supplies its look:

@@ -34,9 +34,9 @@ class CFileWatcher {
   CFileWatcher(const CFileWatcher&) = delete;
   CFileWatcher& operator=(const CFileWatcher&) = delete;
 
-  // Adds a file with the given initial changed flag. False when watching is disabled, or (polled
-  // mode) when the file cannot be opened: the entry then stays, is never checked, and later
-  // calls for the same name return true. A name already watched (same characters) returns true
+  // Adds a file with the given initial changed flag. Returns false if watching is off, or if in
+  // polled mode the file will not open; such an entry is kept but never polled, and adding the
+  // same name again then succeeds. A name already watched (same characters) returns true
   // and adds nothing. In threaded mode a file that cannot be opened is accepted and never
   // reports a change.
   bool WatchFile(const std::wstring& fileName, bool changed);

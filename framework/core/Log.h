@@ -120,7 +120,7 @@ class CSubSystemLogClient {
  public:
   CSubSystemLogClient(CLogClient* client, const std::wstring& name);
 
-  // False when the channel has no client, the client is not connected, or the transfer fails.
+  // Returns false unless a connected client took the record.
   // Narrow texts are UTF-8. A null text logs nothing and returns false.
   bool LogString(int level, const std::wstring& text);
   bool LogString(int level, const wchar_t* text);

@@ -164,8 +164,8 @@ void DecodeLzw(ByteReader& reader, int minimumCodeSize, PixelWriter& writer) {
       previous = code;
       continue;
     }
-    // Unwind the string of `code` onto the stack (reversed); the code equal to the next free
-    // one is the previous string followed by its own first byte.
+    // Unwind the string of `code` onto the stack (reversed). The not-yet-defined code (KwKwK case)
+    // stands for the previous string plus that string's first byte.
     int top = 0;
     int walk = code;
     if (code == next) {

@@ -857,8 +857,8 @@ struct OperatorOperands {
   using R = decltype(ApplyOperator<kId>::Apply(std::declval<Left>(), std::declval<Right>()));
 };
 
-// A two-operand operator overload: reads both operands from stack indexes 1 and 2, applies the
-// C++ operator and pushes its result.
+// Binds a binary C++ operator: the two Lua stack slots (1, 2) become Left and Right, and the
+// operator's value is pushed back.
 template <class T, int kId, bool kSelfLeft, class Other>
 class BinaryOperatorGenerator : public GenericMethod {
   using Operands = OperatorOperands<T, kId, kSelfLeft, Other>;
