@@ -33,7 +33,7 @@ class CEditorBrickTemplate : public q5::CBrickTemplate {
   int GetCurrentStep() const { return m_CurrentStep; }
   // Negative gives 0, above max_hp gives max_hp.
   void SetCurrentStep(int hp);
-  // The template's setter (at least 1), then the current step lowered to the new maximum.
+  // Sets the template's maximum (never below 1) and clamps the current step to it.
   void SetMaxHp(int hp);
 
   // Null without image steps; else the image at hp, else the highest step below hp, else the

@@ -12,9 +12,9 @@
 // Load. Damaged data never stop the dialog: a type element without an id, a limit that is no
 // number (read as absent) or below 0 (read as 0), and offers of no readable kind are left out.
 //
-// The base knows effects by id (line texts) and type (limit keys) only; the three hooks say where
-// the object's effects come from and where the selected effect lives. The possible list holds every
-// known effect; the assigned and free lists hold the same objects, never copies. The user's Add
+// The base sees an effect only through its id (shown text) and type (limit key); derived classes
+// supply, via three hooks, the object's current effects and the home of the selection. The
+// possible list holds every known effect; the assigned and free lists share its objects. Add
 // acts only on an effect of the free list, the user's Remove raises its type's limit only when it
 // took something away, so the limits hold; the object's own effects are assigned at Load whatever
 // the limits, so stored data are never dropped.
@@ -86,8 +86,8 @@ class CDialogEffectEditBase : public CPropDialog {
   void OnRemoveEffect();
   // The selected effect's edit window, centred over the dialog and run modally; then RefreshLists.
   void OnEditEffect();
-  // The selected line of `list` names the selected effect: the other list's selection is cleared
-  // and the edit button shown only when the effect has an edit window.
+  // Makes the effect on the chosen line of `list` the selected one, deselects `other`, and shows
+  // the edit button only if that effect can be edited.
   void OnEffectLineSelected(wz::gui::CListWidget* list, wz::gui::CListWidget* other);
 
   const std::map<std::wstring, int>& GetTypeLimits() const { return m_TypeLimits; }

@@ -41,8 +41,8 @@ class CDialog : public wz::gui::CWindow {
   static constexpr int kKeyEscape = 27;
 };
 
-// True when every character is an ASCII letter, a digit, "(", ")", "_", a space or one of
-// `extra`. An empty text passes.
+// Id check: ASCII letters, digits, "(", ")", "_", space and whatever `extra` lists are allowed;
+// an empty text is accepted.
 bool CheckIdCharacters(const std::wstring& text, const std::wstring& extra);
 
 // An empty text opens the message window `emptyMessage`, one that fails CheckIdCharacters the

@@ -102,8 +102,8 @@ class CPathEditor : public wz::misc::CRefCountedObj {
   CPath::CPathPoint* InsertPoint(const CPath::CPathPoint* p, float t);
   // InsertPoint(point at index modulo the count, 0.5).
   CPath::CPathPoint* InsertPointAt(int index);
-  // Removes p; the two segments around it become one. The point that now follows it, the new
-  // last point when p was last, null when the path is empty or p was not on it.
+  // Removes p, merging its two neighbouring segments. Returns p's successor (or the new last
+  // point if p ended the path); null if p was not found or nothing is left.
   CPath::CPathPoint* DeletePoint(const CPath::CPathPoint* p);
   // Locations on the closing segment move off it. False when the lock was already so.
   bool SetLock(bool lock);

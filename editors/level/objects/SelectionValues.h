@@ -87,8 +87,8 @@ std::wstring GetCommonValueText(const std::vector<T*>& selection, const Getter& 
   return NumberToText(getter(*selection.front()));
 }
 
-// The shared value converted to R (float from an int getter, int or bool from a bool getter),
-// else `differs`.
+// If every selected object's getter yields the same value, that value cast to R; otherwise (or
+// for an empty selection) `differs`.
 template <class R, class T, class Getter>
 R GetCommonValue(const std::vector<T*>& selection, const Getter& getter, R differs) {
   if (selection.empty() || !selection_detail::IsCommon(selection, getter)) return differs;
