@@ -1,7 +1,6 @@
 #pragma once
-// Player profiles and their progress, kept in "saves\saves.xml": each profile's name and GUID,
-// what was played last, the progress in every campaign at every difficulty, and which bubble-help
-// hints it has already seen. The manager holds the profiles, the current one and the hints that
+// Player profiles, stored in "saves\saves.xml": per player a name, GUID, last-played position,
+// campaign progress per difficulty and the bubble-help hints already shown. The manager holds the profiles, the current one and the hints that
 // exist (the "name" of every child of Constants > "bubble_help" > "actions"). One manager for the
 // run, made on first use and never destroyed; tests make their own.
 //

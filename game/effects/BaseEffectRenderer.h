@@ -4,8 +4,8 @@
 // updates it with its current drawing state, then calls it in both of its drawing passes, once
 // before drawing itself and once after. The base draws nothing and changes nothing.
 //
-// EffectOwnerState is the owner's drawing state as a plain record, filled by the caller and
-// copied by the drawing operations before they change anything.
+// EffectOwnerState is a plain snapshot of how the owner is drawn; callers fill it, and the draw
+// calls work on their own copy.
 //
 // Main thread only.
 

@@ -15,8 +15,8 @@ class CSettingsGroup;
 
 namespace q5 {
 
-// The first direct child named "effect" of the settings group "Effects" whose "id" equals the
-// id; null when there is none (or no running application).
+// Looks up the "effect" element with this "id" among the direct children of the "Effects"
+// settings group (first match); null if absent or if no application is running.
 const wz::core::CSettingsGroup* FindEffectDefinition(const std::wstring& id);
 // The first "effect" element anywhere under "AllPossibleEffect" / "BrickPossibleEffects" whose
 // "id" is the kind's type text; null when there is none.

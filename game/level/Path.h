@@ -5,8 +5,8 @@
 // only on structural changes (after editing a point in place its owner calls UpdateLength or
 // UpdateLengths).
 //
-// Segment i ends at point i and starts at the point before it; segment 0 is the closing segment
-// from the last point back to the first. A location (segment index, coefficient in [0, 1]) names
+// Segment i runs from point i - 1 to point i, so segment 0 is the one joining the last point to
+// the first (used when the path is closed). A location (segment index, coefficient in [0, 1]) names
 // a place on a segment; wherever a point is fetched by index the index is reduced into 0..n - 1,
 // so index n denotes segment 0. On a path without points the location operations answer the
 // start location (1, 0.0), distance 0 and the point (0, 0).

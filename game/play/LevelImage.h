@@ -1,7 +1,6 @@
 #pragma once
-// A picture placed in a level: a texture drawn into a rectangle centred on the image's position,
-// turned about that centre by its angle, tinted by its colour, lit by the level's lights and
-// casting a shadow. No physics. Animated by its record's key states, on a path when snapped to
+// A decorative level picture without physics: a texture in a rectangle around its position,
+// rotated about that point, colour-tinted, lit and shadowed like other level objects. Animated by its record's key states, on a path when snapped to
 // one. Object groups move, turn and recolour it through the setters.
 //
 // Main thread only.

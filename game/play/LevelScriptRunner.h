@@ -1,8 +1,7 @@
 #pragma once
-// The process-wide runner of the level's scripts: it holds the running level's script host (not
-// owned), advances the level's script threads once per update and reports script errors found by
-// the level module: standard error, the "lua" log at level 30 and, unless silent, a "Lua Error!"
-// message box.
+// Singleton that drives the current level's scripts: it points at (does not own) the level's
+// script host, resumes its script threads every update, and reports errors the level module
+// raises to stderr, the "lua" log (level 30) and, when not silenced, a "Lua Error!" box.
 //
 // Main thread only.
 

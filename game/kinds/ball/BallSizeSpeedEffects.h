@@ -3,8 +3,8 @@
 // - CBallChangeSizeEffect moves the ball one size step up or down, its diameter and mass sliding
 //   over the effect's time; the new size stays. A timed effect in the ball's effect list only: it
 //   is not cloned with the ball.
-// - CBallChangeSpeedEffect ramps the ball's speed to the speed at attachment plus a delta, within
-//   the difficulty's speed limits; the new speed stays. The same bonus taken again re-targets the
+// - CBallChangeSpeedEffect slides the speed from its value at attach towards that value plus a
+//   delta (clamped to the difficulty's limits) and leaves it there. The same bonus taken again re-targets the
 //   running ramp from the present speed.
 // - CIncressBallSpeedEffect, made by code for a ball that passes a direction changer: a speed
 //   boost that rises, holds and falls, with a particle trail under the ball that fades in the

@@ -1,6 +1,5 @@
 #pragma once
-// The bonus magnet: a board effect that pulls falling bonuses sideways towards the board, so
-// they are easier to catch. It pulls only the bonus kinds its element lists ("effective_bonuses",
+// Bonus magnet (board effect): falling bonuses drift horizontally towards the board. It pulls only the bonus kinds its element lists ("effective_bonuses",
 // each child's "bonus_id"), and holds back a kind of an exclusion group while another kind of
 // that group has its effect running (a bonus's effect is named "<bonus id>_effect"), unless the
 // kind's own effect runs too. It has no time of its own; a second magnet of the same name is

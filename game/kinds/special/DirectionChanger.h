@@ -1,7 +1,6 @@
 #pragma once
-// The ball direction changer: a rectangular field that sends every ball in play passing through
-// it off along its own angle, within a random spread, and gives the ball a burst of extra speed
-// (CIncressBallSpeedEffect, "ball_incres_speed_effect"). A ball whose burst from another changer
+// Direction changer: a rectangle that redirects each ball crossing it to its own heading (plus a
+// random spread) and boosts it for a while (CIncressBallSpeedEffect, "ball_incres_speed_effect"). A ball whose burst from another changer
 // still runs keeps that burst, which is handed to this changer; the same changer only turns it.
 // Its picture is stretched over its rectangle and turned with it; its glow jumps to the most
 // emission when a ball passes and calms down to the least. Clocks under "bonus_main_timer".

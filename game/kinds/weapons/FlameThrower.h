@@ -1,6 +1,6 @@
 #pragma once
-// The flame thrower, "flame_thrower_effect": a weapon on the middle of the board that spits a jet
-// of flame particles while the trigger is held. A shot uses a small part of one unit of ammo; the
+// Flame thrower ("flame_thrower_effect"), mounted mid-board; holding fire emits a stream of flame
+// particles. A shot uses a small part of one unit of ammo; the
 // jet's start speed grows while firing and falls twice as fast once released. Every 50 ms each
 // live particle of the jet's damage system burns the bricks within 30 of it. A held fire sound
 // follows the flames. The flame thrower fires from the first frame after attach (no creation

@@ -31,9 +31,8 @@ class CWeaponEffect : public CBoardEffect {
   explicit CWeaponEffect(const std::wstring& name);
   ~CWeaponEffect() override;
 
-  // "ammo", "reload_delay", "creation_time", "sound", each when present; the reload timer starts
-  // full, so the first shot needs one more frame of running time after attach; then icon and
-  // name.
+  // Reads "ammo", "reload_delay", "creation_time" and "sound" where given, then the icon and
+  // name. The reload timer begins full; one more running frame after attach precedes any shot.
   bool Load(const wz::core::CSettingsGroup& group) override;
   // Icon (once) and its value; the creation wait; finished without ammo, otherwise TryFire.
   void Update() override;
