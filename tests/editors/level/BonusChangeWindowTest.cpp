@@ -207,8 +207,8 @@ TEST_F(BonusWindowTest, WithEveryBonusInTheTableAddIsHiddenAndADeletedBonusComes
   EXPECT_EQ(result, 1);
   EXPECT_EQ(table, (Table{{L"a", 10}, {L"b", 33}, {L"c", 25}}));
 
-  // A new row takes the next free bonus with its chance, lowered so that the total stays at 100;
-  // the window keeps its size.
+  // Adding a row picks the first unused bonus; its chance is cut to what is left of 100. The
+  // window does not resize.
   table = {{L"a", 60}, {L"c", 30}};
   Show(table, Offers(kABC), [&](CBonusChangeWindow& w) {
     const wz::misc::Vector<float> size = w.GetSize();
