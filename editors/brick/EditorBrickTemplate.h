@@ -55,7 +55,7 @@ class CEditorBrickTemplate : public q5::CBrickTemplate {
   bool HasPrevStep() const;
   // Exchanges the images of the first step above the current one and the step before it.
   void SwapImageWithNext();
-  // Moves the current entry's image one step down and the image below it up.
+  // Swaps the current step's image with the one of the step below it.
   void SwapImageWithPrev();
 
   // Adds a copy of the image at hp when no step holds hp; otherwise nothing changes.

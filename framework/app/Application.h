@@ -1,9 +1,9 @@
 #pragma once
-// The framework's application object. It owns the settings root, the time manager and the window
-// holder (with the main window), and talks to the window host. Init reads the application
-// settings; the resources load on the main thread or on a loading thread; each time the host's
-// loop asks for a frame it updates once and renders once. It tracks whether the window is
-// active, switches screen modes, and guarantees the framework is shut down once and only once.
+// Base application object of the framework: owner of the settings, the time manager and the
+// window holder (main window included), and the window host's counterpart. Init reads the
+// settings; resources load on the main thread or a loader thread; every frame the host requests
+// is one update plus one render. It also follows window activation, changes screen modes and
+// makes sure framework shutdown happens exactly once.
 //
 // Programs derive from it. There is at most one at a time: construction makes it what
 // GetApplication returns (used by the window host and the loader). Lower libraries see it only via

@@ -43,7 +43,8 @@ class Poly<4> {
   Vector<float> m_Points[4];
 };
 
-// Points (X, Y), (X + Width, Y), (X + Width, Y + Height), (X, Y + Height).
+// The rectangle's corners clockwise from its origin (y down): top-left, top-right, bottom-right,
+// bottom-left.
 Poly<4> Poly4FromRect(const Rect<float>& r);
 // The four points in argument order.
 Poly<4> Poly4FromPoints(const Vector<float>& p0, const Vector<float>& p1, const Vector<float>& p2,

@@ -143,7 +143,7 @@ class CSettingsGroup {
     if (t_SettingsReadRecord) NoteRead(true);
     return static_cast<int>(m_Attributes.size());
   }
-  // The NAME of the attribute at the index, or an empty text past the end.
+  // Name of the index-th attribute; "" when out of range.
   const std::wstring& GetAttribute(unsigned index) const;
   const Attributes& GetAttributes() const {
     if (t_SettingsReadRecord) NoteRead(true);

@@ -1,6 +1,6 @@
 #pragma once
-// Two-component vectors with float or int components. A vector serves as a point, an offset and a
-// size alike. Float results are single precision; a float becomes an int by truncation toward zero.
+// 2-D vector of float or int, used for points, offsets and sizes. Float maths is single
+// precision; conversion to int truncates toward zero.
 // Int arithmetic wraps around in 32-bit two's complement.
 
 #include <cmath>
@@ -159,7 +159,7 @@ struct Vector {
   bool operator!=(const Vector<float>& b) const { return !(*this == b); }
   bool operator!=(const Vector<int>& b) const { return !(*this == b); }
 
-  // For an int vector with a float operand the sum is formed in float and truncated.
+  // int . float: computed in float, then truncated to int.
   T Dot(const Vector<float>& b) const {
     if constexpr (kIsFloat) {
       return X * b.X + Y * b.Y;

@@ -60,8 +60,8 @@ class CAnimatedTexture {
   std::vector<Frame>& GetFrames() { return m_Frames; }
   void AddFrame(const CTexture& texture, float delay) { m_Frames.push_back(Frame{texture, delay}); }
 
-  // The total time becomes the sum of the delays along the play order (unchanged without frames;
-  // entries naming no frame count nothing).
+  // Recomputes the total time by adding up the delays of the play order's entries, skipping
+  // entries without a frame; with no frames at all it leaves the total alone.
   void RecomputeTotalTime();
   // Releases the device surfaces of every frame's tiles.
   void Invalidate() const;

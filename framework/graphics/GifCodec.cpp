@@ -55,7 +55,7 @@ bool ReadPalette(ByteReader& reader, unsigned packed, std::uint32_t (&palette)[2
   return true;
 }
 
-// Codes read least significant bit first from the concatenated data sub-blocks.
+// LZW code reader over the chained sub-blocks, packing bits LSB first.
 class CodeReader {
  public:
   explicit CodeReader(ByteReader& reader) : m_Reader(reader) {}

@@ -52,9 +52,9 @@ class CTexture {
   const std::vector<TextureTile>& GetTiles() const { return m_Tiles; }
 
   // Pixel access through the tiles' surface buffers.
-  // Gives every tile's surface a zeroed pixel buffer when it has none.
+  // Allocates a cleared buffer for any tile surface lacking one.
   void CreateBuffer() const;
-  // Each distinct surface of the tiles reads its device surface back into its buffer, once.
+  // Reads back every distinct tile surface from the device (shared surfaces only once).
   void LoadBuffer() const;
   // Every tile's surface frees its buffer.
   void DropBuffer() const;

@@ -86,7 +86,7 @@ class CBaseWidget : public wz::misc::CRefCountedObj {
     void Place(float x, float y, bool root);
     // The minimum only grows; the current size is raised to it.
     void SetMinSize(float w, float h);
-    // Removes `box` from the items of this box and of every nested one.
+    // Removes `box` wherever it occurs in this box's item tree.
     void RemoveItem(const CLayoutBox* box);
     void AddItem(const std::shared_ptr<CLayoutBox>& item) { m_Items.push_back(item); }
 

@@ -46,8 +46,8 @@ class CContextMenu : public CWidget {
   // Replaces the items and rebuilds the buttons.
   void SetItems(const ItemsT& items);
   const ItemsT& GetItems() const { return m_Items; }
-  // Places the menu at the point (owner's coordinates), to its left when it would not fit before
-  // the right edge of the renderer's active rectangle, above it when it would not fit below.
+  // Opens the menu at `point` (owner coordinates), flipping it left or up when it would run past
+  // the right or bottom edge of the renderer's active area.
   void ShowAt(const wz::misc::Vector<int>& point);
   // The chosen item, or null.
   const MenuItem* GetSelectedItem() const;

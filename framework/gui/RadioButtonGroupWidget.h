@@ -1,7 +1,7 @@
 #pragma once
 // A group of check boxes of which at most one is checked, laid out top to bottom in a number of
-// columns 10 pixels apart. A press on an unchecked box checks it alone and sends
-// "change_checked" to the owner; the boxes' own actions stop at the group.
+// columns 10 pixels apart. Clicking an unchecked box makes it the only checked one and notifies
+// the owner with "change_checked"; actions of the individual boxes do not go past the group.
 //
 // Threads: main thread only.
 

@@ -4,8 +4,8 @@
 // "add_effect_to_brick_button" and "remove_effect_from_brick_button"; "edit_effect_button" opens
 // the selected effect's own edit window, which edits the effect in place.
 //
-// What is offered, and how many effects of one type an object may carry, come from the settings'
-// "AllPossibleEffect" > "BrickPossibleEffects": one "effect" element per type ("id" the type,
+// Offers and per-type limits are configured under "AllPossibleEffect" > "BrickPossibleEffects",
+// one "effect" element per type ("id" the type,
 // "max_amount" the limit; a later element of the same type changes the limit only when it has the
 // attribute), whose child elements are the offered effects (read by the effect-data reader). The
 // first effect offered under an id wins, so a derived dialog offers the object's own effects before
@@ -129,7 +129,7 @@ class CDialogEffectEdit : public CDialogEffectEditBase {
 
   // Closes with 0, then every brick gets clones of the effects it had.
   void OnCancel() override;
-  // The base refresh, then every brick's list becomes clones of the assigned effects.
+  // After the base refresh, copies (clones) the assigned effects into each brick.
   void RefreshLists() override;
   EffectListT GetCurrentEffects() override { return m_CommonEffects; }
   void SetSelectedEffect(const q5::CBaseEffectDataPtrT& effect) override { m_Selected = effect; }

@@ -1,8 +1,8 @@
 #pragma once
-// The editable form of one path of a level or a background: it owns a q5::CPath and adds hit
-// tests on the drawn point markers, point insertion and removal that leave each bound
-// location at the same place on the path, closing and opening, a normalised copy for scaling and
-// turning the whole path with a frame, drawing and the writer of one "path" element.
+// Editor-side wrapper around a level's or background's q5::CPath. It adds hit tests on the point
+// markers, insertion and deletion of points that keep every bound location where it was on the
+// curve, closing/opening, a normalised copy used to scale or rotate the path within a frame,
+// drawing, and writing the "path" element.
 //
 // Bound locations (the places of key states and controls that move along the path) are
 // registered with AddBoundLocation, which answers a registration: while the registration lives
@@ -90,7 +90,7 @@ class CPathEditor : public wz::misc::CRefCountedObj {
   void SetColor(int index, const wz::graphics::Color& color);
   wz::graphics::Color GetColor(int index) const;
   void SetName(const std::wstring& name) { m_Path.SetName(name); }
-  // The id becomes the next value of the program-wide path id counter.
+  // Takes a fresh id from the global path counter.
   void AssignNewId();
   // "Path " and the id.
   void SetDefaultName();

@@ -60,7 +60,7 @@ class CLayer : public CLayerObject {
   // New number and time, and each animatable control's key state of its index gets the time; the
   // time line only moves a key frame between its neighbours, so nothing is re-sorted.
   void MoveFrame(KeyFrame* keyFrame, int frame, int time);
-  // Each animatable control records its current values into its key state of the frame's index.
+  // Snapshots every animatable control's current values into its key state at this frame's index.
   void RecordFrame(const KeyFrame* keyFrame);
   // Each animatable control forgets the last time it applied, then applies milliseconds / 1000.
   void ApplyTime(float milliseconds);

@@ -4,10 +4,9 @@
 // what a move does to the layers, the groups' member lists and the key states, which nodes a
 // selection leaves selected, and the double clicks that open the window's property dialogs.
 //
-// Node types of the object tree (each node's user type; its user data is the object it stands
-// for): 1 layers root, 2 layer (CLayer), 3 brick, 4 image, 5 special object, 6 light (their
-// controls), 7 group (CGroupControl), 8 paths root, 9 path (q5::CPathEditor), 10 selections root,
-// 11 saved selection (CSelection).
+// Every object-tree node stores a kind (ObjectTreeNodeTypes below) in its user type and the
+// object it shows in its user data: a CLayer, a control, a CGroupControl, a q5::CPathEditor or a
+// CSelection.
 //
 // Moves keep the layer's control order equal to the tree order, which is the order the level is
 // stored in: a control or group moved to the first place of a layer goes to the front of the
