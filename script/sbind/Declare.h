@@ -501,8 +501,8 @@ template <class... A>
 struct ArgList {
   static constexpr int kCount = static_cast<int>(sizeof...(A));
 
-  // Normal mode: exactly kCount values from the first index. Single-value mode: only lists of
-  // one parameter, scored on the value at the first index whatever follows it.
+  // Normal mode: exactly kCount values from the first index. Single-value mode: allowed only for
+  // one-parameter lists, which look at the first value and ignore anything after it.
   static int Match([[maybe_unused]] CHost& host, lua_State* L, int first, bool single,
                    [[maybe_unused]] bool implicit) {
     if (single) {
