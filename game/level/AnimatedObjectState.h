@@ -34,8 +34,9 @@ class CAnimatedObjectState : public wz::misc::CRefCountedObj {
   CAnimatedObjectState& operator=(const CAnimatedObjectState& other);
   ~CAnimatedObjectState() override = default;
 
-  // Nothing for null. The long form ("time", "begin_anim", "path_point", "path_coefficient") when
-  // "time" is present, else the short form ("t", "ba", "pp", "pc"); absent attributes read as 0.
+  // Nothing for null. Reads the long attribute names ("time", "begin_anim", "path_point",
+  // "path_coefficient") if "time" exists, else the short ones ("t", "ba", "pp", "pc"); missing
+  // ones give 0.
   virtual void Load(const wz::core::CSettingsGroup* element);
   // The short form into an element the caller has opened.
   virtual void Save(wz::misc::CXmlElement& element) const;

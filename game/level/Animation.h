@@ -80,7 +80,7 @@ class CAnimation {
 
   // Sorts the key state in (after those of equal time) and splits or extends the spans.
   bool AddKeyState(const AnimatedObjectStatePtrT& state);
-  // False for null and for a key state this animation does not hold; joins the spans around it.
+  // Removes the key state and merges the spans on either side; false if null or not ours.
   bool RemoveKeyState(CAnimatedObjectState* state);
   // The span covering the time; before the first and after the last key state, and with a single
   // key state, this animation's own scratch span holding that key state twice; null without key
@@ -89,7 +89,7 @@ class CAnimation {
   // span found last is tried first (an animation that plays moves on within it).
   SimpleAnimation* FindSpan(float time, std::size_t hint);
   SimpleAnimation* FindSpan(float time) { return FindSpan(time, m_LastSpan); }
-  // The first key state within 0.001 s of the time, or null.
+  // First key state whose time is within 0.001 s of `time`; null if none.
   CAnimatedObjectState* FindKeyStateAt(float time) const;
   int GetKeyStateCount() const { return static_cast<int>(m_KeyStates.size()); }
   void ClearKeyStates();

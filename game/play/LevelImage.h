@@ -40,7 +40,7 @@ class CLevelImage : public CLevelObject, public CAnimatedObject {
   void UpdateTransform();
   const wz::graphics::CImage& GetImage() const { return m_Image; }
 
-  // The flag by which the level's sweep and the groups drop an image; nothing sets it.
+  // Dead flag checked by the level's sweep and by groups; currently never set.
   bool IsRemoved() const { return m_Removed; }
   void SetRemoved(bool removed) { m_Removed = removed; }
 

@@ -32,8 +32,8 @@ class CLevelScriptRunner {
   // Reports and returns; no Lua error is raised. With a host attached the report takes the
   // host's turn, so that the level reports at most once per frame.
   void Error(const std::string& text);
-  // Writes a report, cut to CLua::kReportLimit: standard error, the "lua" log at level 30 and,
-  // unless silent, the box.
+  // Emits a report (truncated to CLua::kReportLimit) to stderr and the "lua" log at level 30, plus
+  // the message box unless silent.
   void Output(const std::string& text);
 
  private:

@@ -5,7 +5,7 @@
 // "bonus_type" "red" or "green" scales the time by the difficulty's "red_bonuses_koef" or
 // "green_bonuses_koef" (the comparison is exact; anything else is neutral). The same name prolongs
 // the running effect; "gravitation_ball_effect" and "anti_gravitation_ball_effect" end each other.
-// It also ends, on a pulse frame, when the level has no ball at all and none waiting on the board.
+// A pulse that finds no ball left, in play or parked on the board, ends it early.
 //
 // Its countdown and the cloud run under "bonus_main_timer". Main thread only.
 
