@@ -1,7 +1,7 @@
 #pragma once
-// The effect-list dialogs: the effects an object carries ("brick_effect_list") beside the effects
-// that may still be added ("free_effect_list"), moved between the two by
-// "add_effect_to_brick_button" and "remove_effect_from_brick_button"; "edit_effect_button" opens
+// Effect-list dialogs: two lists, the object's current effects ("brick_effect_list") and the
+// still-available ones ("free_effect_list"), with "add_effect_to_brick_button" and
+// "remove_effect_from_brick_button" to transfer between them; "edit_effect_button" opens
 // the selected effect's own edit window, which edits the effect in place.
 //
 // Offers and per-type limits are configured under "AllPossibleEffect" > "BrickPossibleEffects",

@@ -4,11 +4,11 @@
 // curve, closing/opening, a normalised copy used to scale or rotate the path within a frame,
 // drawing, and writing the "path" element.
 //
-// Bound locations (the places of key states and controls that move along the path) are
-// registered with AddBoundLocation, which answers a registration: while the registration lives
-// the path rebinds the location when points are inserted or deleted or the path is opened; ending
-// the registration (its destruction or Reset) unregisters it. A path editor that dies first leaves
-// its registrations detached, so neither side ever holds a dangling pointer to the other.
+// Bound locations (key states and controls that travel along the path) are registered with
+// AddBoundLocation, which returns a registration handle; as long as it exists, point insertions
+// and deletions and opening the path re-anchor the location. Destroying or Reset-ing the handle
+// unregisters it; if the path editor dies first the handles are detached, so no dangling pointer
+// remains on either side.
 //
 // Loading mends what cannot be edited: coordinates beyond kCoordinateLimit are pulled back to it,
 // so lengths, bounding boxes and drawing stay finite.

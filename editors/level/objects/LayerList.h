@@ -108,9 +108,9 @@ class CLayerList {
   // (" copy(" digits ")"; digits that are missing or beyond a 32-bit integer count as no number).
   // Empty for an empty id.
   std::wstring MakeCopyId(const std::wstring& id) const;
-  // A copy of a single control under a new tree node with a new id (MakeCopyId), unselected, at
-  // the first place of the original's parent node: the front of its group's members and right
-  // after the group, or the front of its layer. Null without a tree, for a control without a
+  // Duplicates one control (new id from MakeCopyId, new tree node, not selected) and puts it first
+  // under the original's parent: at the head of the group's members, placed directly behind the
+  // group in the layer, or at the head of the layer. Null without a tree, for a control without a
   // node or for a group (a copy would share the members).
   CControlPtrT Duplicate(CControl& control);
 

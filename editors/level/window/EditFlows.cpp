@@ -1,5 +1,5 @@
-// The main window's property-dialog flows, the even spacing of controls along paths and the
-// deletion of the selected tree nodes.
+// Main-window glue: opening property dialogs and applying their results, spacing controls evenly
+// along a path, and deleting the selected tree nodes.
 #include <algorithm>
 
 #include "editors/level/dialogs/BrickEdit.h"
