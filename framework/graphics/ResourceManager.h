@@ -4,8 +4,8 @@
 // Surfaces are reloaded after a device loss, created lazily when marked on-demand, and released
 // once no texture refers to them.
 //
-// Threads: LoadEntry and everything below it run on the loading thread while the main thread
-// draws and looks textures up. The manager's own lock guards the maps and the surface list;
+// Threads: LoadEntry and its callees execute on the loader thread, concurrently with rendering and
+// texture lookups on the main thread. The manager's own lock guards the maps and the surface list;
 // decoding and device work happen outside it (device surfaces are created under the renderer's
 // device lock). Entries are stored whole, once loaded, and never move, so the pointers handed
 // out stay valid until the entry is removed.

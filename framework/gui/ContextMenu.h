@@ -1,8 +1,8 @@
 #pragma once
 // A pop-up column of buttons, one per item. Choosing a button tells the owner
 // "menu_item_selected" (GetSelectedItem then gives the item) and the menu removes itself; a left
-// press anywhere outside it also removes it. The user keeps it as a child of a window, so that it
-// sees the presses outside it as broadcasts.
+// press anywhere outside it also removes it. Make it a child of a window: that is how it gets the
+// press broadcasts it needs to notice outside clicks.
 //
 // Threads: main thread only.
 

@@ -9,8 +9,8 @@
 // reaches, so the caret's place and the bars' ranges after a typed character cost what the edited
 // line costs; the undo history keeps the differences between its states, not copies.
 //
-// The edit asks for mouse moves and releases as broadcasts, so a drag selection goes on and ends
-// outside it. Character classes (what may be typed, where words end) come from the user's locale
+// Mouse moves and releases are taken as broadcasts so that drag-selecting keeps working after the
+// pointer leaves the edit. Character classes (what may be typed, where words end) come from the user's locale
 // when it is a UTF-8 one, else from C.UTF-8.
 //
 // Threads: main thread only.
@@ -51,8 +51,8 @@ class CEditWidget : public CWidget {
   // The window layer's clipboard again.
   static void ResetClipboard();
 
-  // Always receives mouse moves and releases as broadcasts. The edit takes the back image's
-  // size, widened (with a font) to the text and the font's height plus the insets.
+  // Always receives mouse moves and releases as broadcasts. Initial size: the back image's,
+  // grown if needed (when there is a font) to fit the text and one font line plus the insets.
   CEditWidget(const wz::graphics::CImage& backImage, const wz::graphics::CImage& caretImage, const std::wstring& text,
               const wz::graphics::CFont* font, const FloatInsets& insets, const std::wstring& id, unsigned layer,
               unsigned broadcastMask);

@@ -1,6 +1,6 @@
 #pragma once
-// A group of check boxes of which at most one is checked, laid out top to bottom in a number of
-// columns 10 pixels apart. Clicking an unchecked box makes it the only checked one and notifies
+// Mutually exclusive check boxes (zero or one checked), filled column by column, columns spaced
+// 10 pixels. Clicking an unchecked box makes it the only checked one and notifies
 // the owner with "change_checked"; actions of the individual boxes do not go past the group.
 //
 // Threads: main thread only.
