@@ -1,8 +1,8 @@
 #pragma once
 // The base of every key state: a time in seconds, the begin-animation flag (blend towards the
 // next key state during the span that starts here, or hold this one) and a location on a path.
-// Key states are shared, reference-counted, by an animation, the copies of its object and the
-// editors that show them. Kinds of objects derive their own key states with their own fields.
+// They are ref-counted because an animation, clones of its object and editors may all hold the
+// same state. Kinds of objects derive their own key states with their own fields.
 //
 // Main thread only.
 
