@@ -85,7 +85,7 @@ class CLua : public sbind::CHost, private boost::noncopyable {
   bool Run(const std::wstring& code);
   // The same, with the chunk named `chunkName` in error messages and tracebacks.
   bool Run(const std::string& code, const std::string& chunkName);
-  // Reloads every watched script that changed since the last check.
+  // Loads again each watched script file modified since the previous check.
   void CheckFileChanges();
   // For tests: the watcher of the loaded scripts (null when files are not watched).
   const wz::misc::CFileWatcher* GetFileWatcher() const { return m_Watcher.get(); }

@@ -12,7 +12,7 @@
 // colour and flip flags. Snapping to a path or changing the path recomputes every key state's
 // coefficient from its position; neither moves the object at once.
 //
-// The clip owns its objects; the path reference points into the clip's own path objects. Scripts
+// Objects belong to their clip, and a snapped object's path is another object of that clip. Scripts
 // get plain references, which a reload of the clip destroys: each object hands out a liveness token
 // (ClipObjectRef) so that a holder can tell. Main thread only.
 

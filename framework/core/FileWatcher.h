@@ -7,7 +7,7 @@
 // - polled: the owner's IsFilesChanged calls look at the files, each file only once `period`
 //   milliseconds have passed since it was added.
 // Each file has a "changed" flag, set when its time differs from the one remembered and cleared
-// only by ResetChanges; a change seen twice before a reset is reported once. A process-wide
+// only by ResetChanges, so repeated changes between resets show up as one. A process-wide
 // switch (SetWatchDisabled) turns watching off. Nothing is logged.
 //
 // The last-write time is read through the file's path, so a file replaced by a rename (as

@@ -28,8 +28,8 @@ typedef boost::shared_ptr<CSettingsGroup> SettingsGroupPtrT;
 // The read records open on this thread, innermost first (see CSettingsReadRecord).
 extern thread_local CSettingsReadRecord* t_SettingsReadRecord;
 
-// Five floats, read with "%f %f %f %f %f" (particle parameters: start, mid, end, variation,
-// base variation).
+// Particle parameter quintuple (start, mid, end, variation, base variation), parsed with
+// "%f %f %f %f %f".
 struct Float5 {
   float v[5] = {0, 0, 0, 0, 0};
   float& operator[](int i) { return v[i]; }

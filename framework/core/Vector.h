@@ -66,7 +66,7 @@ struct Vector {
 
   Vector() : X(0), Y(0) {}
   Vector(T x, T y) : X(x), Y(y) {}
-  // From the other instantiation: int to float converts, float to int truncates toward zero.
+  // Cross-type conversion (int <-> float); the float -> int direction truncates.
   template <typename U, typename = std::enable_if_t<!std::is_same_v<U, T>>>
   Vector(const Vector<U>& o) : X(detail::Convert<T>(o.X)), Y(detail::Convert<T>(o.Y)) {}
 

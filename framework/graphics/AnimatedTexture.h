@@ -39,9 +39,9 @@ class CAnimatedTexture {
   // The frame shown at time t (milliseconds): null without frames, or when the play order is
   // empty while there are several frames.
   const CTexture* GetTexture(float time) const;
-  // The time at which play-order entry n starts; 0 when n is not below the play-order length.
+  // Start time of play-order entry n (0 if out of range).
   float GetFrameTime(unsigned n) const;
-  // At least two frames and at least two play-order entries.
+  // True when there is something to animate: two or more frames and play-order entries.
   bool IsAnimated() const { return m_Frames.size() >= 2 && m_Order.size() >= 2; }
   int GetWidth() const { return m_Width; }
   int GetHeight() const { return m_Height; }

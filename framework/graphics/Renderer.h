@@ -70,7 +70,7 @@ class CRenderer {
   wz::misc::Vector<int> GetSourceResolution() const { return wz::misc::Vector<int>(m_SourceWidth, m_SourceHeight); }
   const wz::misc::Vector<float>& GetScale() const { return m_Scale; }
   const wz::misc::Vector<float>& GetOffset() const { return m_Offset; }
-  // The part of the window that shows the virtual screen.
+  // Window-space rectangle into which the virtual screen is mapped.
   wz::misc::Rect<float> GetActiveRect() const;
   unsigned GetWidth() const { return static_cast<unsigned>(m_WindowWidth); }
   unsigned GetHeight() const { return static_cast<unsigned>(m_WindowHeight); }

@@ -40,7 +40,7 @@ class CTexture {
  public:
   // No tiles, zero rectangle.
   CTexture() = default;
-  // One tile covering the whole surface at offset (0, 0).
+  // Single-tile texture spanning the entire surface.
   explicit CTexture(CSurface* surface);
   explicit CTexture(const TextureTile& tile);
   explicit CTexture(const std::vector<TextureTile>& tiles);

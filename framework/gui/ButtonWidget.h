@@ -46,7 +46,7 @@ class CButtonWidget : public CWidget {
   // The base drawing; the state images without children or effects of their own are drawn
   // straight, as their Draw would draw them (one faded out to alpha 0 not at all).
   void DoDraw(wz::graphics::CRenderer& renderer) override;
-  // Plays the press sound and sends "pressed" to the owner.
+  // Press feedback: sound, then "pressed" to the owner.
   virtual void OnButtonPressed();
 
   // The label's text (string-table references resolve); no resize.

@@ -32,7 +32,7 @@ class CRadioButtonGroupWidget : public CWidget {
   // One box per child of "buttons", with the check-box look the element names; "columns_count".
   void Load(const wz::core::CSettingsGroup& element, const wz::core::CSettingsGroup& templates) override;
 
-  // The index of the first checked box, -1 when none is.
+  // Index of the checked box, or -1.
   int GetChecked() const;
   // Unchecks all, then checks the box of that index (when there is one) and tells the owner.
   void Check(int index);

@@ -30,7 +30,7 @@ class CWindow : public CBaseWindow {
  public:
   // An empty id and no background.
   CWindow();
-  // A background image widget made from a copy of the image; the window takes its size.
+  // Copies the image into a new background widget and resizes the window to match.
   CWindow(const wz::graphics::CImage& image, const std::wstring& id);
   ~CWindow() override;
 
