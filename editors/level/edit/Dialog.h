@@ -32,9 +32,9 @@ class CDialog : public wz::gui::CWindow {
   // Enter (13) OnOk.
   bool OnKeyDown(int key, int keyFlags, int keyData, bool broadcast) override;
 
-  // Clears the focus, then ends the modal loop with 1.
+  // Removes the focus (so a half-typed edit is handled first); DoModal then returns 1.
   virtual void OnOk();
-  // Clears the focus, then ends the modal loop with 0.
+  // Removes the focus (so a half-typed edit is handled first); DoModal then returns 0.
   virtual void OnCancel();
 
   static constexpr int kKeyEnter = 13;
