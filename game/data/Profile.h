@@ -163,9 +163,9 @@ class CProfileManager {
   // CanShowBubbleHelp; when true the profile records the hint, so each is offered once.
   bool TakeBubbleHelp(const std::wstring& name);
 
-  // Records the player's state into the current profile and saves: the last-played values (all
-  // empty with clearLastPlayed), the campaign's record (found by id or made with rating -1), its
-  // record for the difficulty (found by name or made), lives, score, level, gems, the highest
+  // Stores the player's current state in the active profile, then saves: the last-played values
+  // (all empty with clearLastPlayed), the campaign's record (found by id or made with rating -1),
+  // its record for the difficulty (found by name or made), lives, score, level, gems, the highest
   // level reached and the time. False, recording nothing, without a current profile or campaign.
   bool RecordProgress(const CPlayer& player, const le::CCampaign* campaign, const std::wstring& difficulty,
                       bool clearLastPlayed);

@@ -5,7 +5,7 @@
 // is logged once on the "lua" channel at level 20, so one damaged value never stops a level or
 // template from loading nor lets a NaN into the renderers.
 //
-// Main thread, and the loading thread while templates are read.
+// Threads: the main thread, and the loader thread during template loading.
 
 #include <string>
 

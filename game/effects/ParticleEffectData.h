@@ -5,7 +5,7 @@
 // "particle_effect" (or as the particle part of destruction data) and written back as a
 // reference to it.
 //
-// Main thread, and the loading thread while templates are read.
+// Threads: the main thread, and the loader thread during template loading.
 
 #include "game/effects/BaseEffectData.h"
 

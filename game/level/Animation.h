@@ -1,9 +1,8 @@
 #pragma once
-// The clock and key-state store of one animated object. It owns a timer of the framework's timer
-// tree (made by the object under the timer it was given, so pausing that parent stops the
-// animation time without touching the play state), turns the timer's time into an animation time
-// by one of four behaviours, and keeps the key states in time order with the spans between
-// neighbours. The timer's pause count is raised exactly once while the animation is paused or
+// Timing and key states of one animated object. It owns a timer created under the parent timer
+// it is given (pausing the parent freezes animation time but leaves the play state alone), maps
+// that timer's time to animation time by one of four behaviours, and keeps the key states sorted
+// by time together with the spans between neighbours. The timer's pause count is raised exactly once while the animation is paused or
 // stopped. The animation destroys its timer, so it must go before the time manager does.
 //
 // Main thread only.
@@ -111,7 +110,7 @@ class CAnimation {
   int m_Direction = 1;
   float m_Time = 0.0f;
   bool m_Active = true;
-  // Answers of FindSpan that are no span of the list. One per animation, so that a span an
+  // Returned by FindSpan when no listed span applies. One per animation, so that a span an
   // editor holds never changes under another object's lookup.
   SimpleAnimationPtrT m_Scratch;
   // The index of the span of the list FindSpan found last.

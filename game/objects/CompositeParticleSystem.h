@@ -90,8 +90,7 @@ class CCompositeParticleSystem : public CRenderable, public wz::misc::CRefCounte
   // Live particles of all systems.
   int GetParticleCount() const;
 
-  // Set at construction, by RestartAll and by RearmAll; cleared by an Update that finds a system
-  // still alive.
+  // True from construction, RestartAll or RearmAll until an Update sees a live system.
   bool IsRestarted() const { return m_Restarted; }
   // The result of the last Update.
   bool IsAllFinished() const { return m_AllFinished; }

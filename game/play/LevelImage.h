@@ -19,7 +19,7 @@ struct Image;
 
 class CLevelImage : public CLevelObject, public CAnimatedObject {
  public:
-  // No level, no texture, angle 0; the animation on a fresh timer under the root timer.
+  // Starts detached, untextured and unrotated, its animation on a new timer under the root.
   CLevelImage();
   ~CLevelImage() override;
 

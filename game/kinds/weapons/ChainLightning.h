@@ -34,7 +34,7 @@ class CChainLightingGunEffect : public CWeaponEffect {
       wz::misc::Vector<float> position;
       CBrickPtrT brick;
       CBoardPtrT board;
-      // The bolt from the previous (older) point to this one.
+      // Bolt linking the preceding (older) chain point to this one.
       CLightingDrawPtrT bolt;
       bool dead = false;
     };
