@@ -530,7 +530,7 @@ TEST_F(EditTest, TheCaretAtLineStartsAndInAnEmptyText) {
   EXPECT_EQ(CaretX(*multi), 25.0f);
   EXPECT_EQ(CaretY(*multi), 10.0f);
 
-  // An empty text: where a space would start, centred on its line box.
+  // Empty edit, per justification: the caret stands where a typed space would go, at mid-line.
   const struct {
     int justification;
     float x;

@@ -191,7 +191,7 @@ TEST_F(TreeTest, PressesSelectWithAndWithoutModifiers) {
   EXPECT_EQ(Take(), (std::vector<std::wstring>{L"event6:AA:-", L"selection_changed", L"selection_changed"}));
   EXPECT_FALSE(tree->IsDragging()) << "a press with a modifier starts no drag";
 
-  // A refused selection: a plain press clears, selects nothing and starts no drag.
+  // When the handler refuses selection, a plain press only clears: no selection, no drag.
   allowSelection = false;
   EXPECT_TRUE(tree->OnMouseDown(OnText(0, 0), 0, 0, false));
   EXPECT_TRUE(tree->GetSelectedNodes().empty());
