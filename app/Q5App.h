@@ -1,9 +1,9 @@
 #pragma once
-// CQ5App: the framework application specialised for the game and its editors. It adds the
-// "main" script host and its timers, live-reloaded property files, the fixed 20 ms tick that
-// drives physics and game logic, loading of the game's resources, the debug overlay and keys,
-// and the game's share of shutdown. The entry point creates the single instance, which registers
-// itself as the libraries' IGameApplication until it is destroyed.
+// CQ5App: the framework application specialised for the game and its editors. It adds the "main"
+// script host and its timers, live-reloaded property files, the 20 ms frame tick and the physics
+// step, loading of the game's resources, the frame-rate overlay, the developer keys, and the
+// game's share of shutdown. The entry point creates the single instance, which registers itself
+// as the libraries' IGameApplication until it is destroyed.
 //
 // Threads: everything on the main thread except LoadResources (the loading thread in the game)
 // and the tick thread, which only signals the tick.

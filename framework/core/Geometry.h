@@ -40,7 +40,7 @@ Vector<float> GetBezierPos(const Vector<float>& start, const Vector<float>& end,
                            const Vector<float>& startControl, const Vector<float>& endControl,
                            float t);
 
-// Signed angle from ray vertex->a to ray vertex->b. It fails, giving (false, 0), if a or
+// Signed angle between the rays vertex->a and vertex->b. It fails, giving (false, 0), if a or
 // b is nearer than 0.001 to vertex; otherwise (true, theta), theta in [-pi, pi], negative when
 // cross(a - vertex, b - vertex) > 0. Turning the ray to a by minus the result gives the ray to b.
 std::pair<bool, float> GetAngle(const Vector<float>& vertex, const Vector<float>& a,

@@ -1,6 +1,7 @@
 #pragma once
-// Axis-aligned rectangle (float or int) stored as its minimum corner X, Y plus Width, Height. Nothing keeps the extents non-negative; the two-corner constructor and
-// GetIntersection produce non-negative ones.
+// Axis-aligned rectangle (float or int) stored as its minimum corner X, Y plus Width, Height.
+// Nothing keeps the extents non-negative; the two-corner constructor and GetIntersection produce
+// non-negative ones.
 
 #include <type_traits>
 

@@ -10,8 +10,8 @@
 // line costs; the undo history keeps the differences between its states, not copies.
 //
 // Mouse moves and releases are taken as broadcasts so that drag-selecting keeps working after the
-// pointer leaves the edit. Character classes (what may be typed, where words end) come from the user's locale
-// when it is a UTF-8 one, else from C.UTF-8.
+// pointer leaves the edit. Character classes (what may be typed, where words end) come from the
+// user's locale when it is a UTF-8 one, else from C.UTF-8.
 //
 // Threads: main thread only.
 
