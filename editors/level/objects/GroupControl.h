@@ -61,7 +61,7 @@ class CGroupControl : public CGenericControl<CGroupControl, LevelObject<CControl
   void RecordMember(Member& entry) const;
   const Members& GetMembers() const { return m_Members; }
   Member* FindMember(const CControl* control);
-  // Inserts the members (in order) directly behind the group in `layer`.
+  // Inserts the members (in order) directly after the group in `layer`.
   void AddMembersToLayer(CLayer& layer) const;
   // Each member, first to last, leaves the layer.
   void RemoveMembersFromLayer(CLayer& layer) const;

@@ -73,8 +73,8 @@ class CLayer : public CLayerObject {
   void ConformKeyStates(CControl& control);
 
   // An animatable control gets this layer's key frames unless it already has key states and its
-  // node lies directly under this layer's node. Inserted behind `after` (appended if `after` is
-  // null or elsewhere); a group's members follow it in order.
+  // node lies directly under this layer's node. Inserted right after `after` (appended if `after`
+  // is null or elsewhere); a group's members follow it in order.
   void InsertControl(const CControlPtrT& control, const CControl* after);
   // The same, with the control going to the front of the layer (drawn on top).
   void InsertControlFirst(const CControlPtrT& control);

@@ -109,7 +109,7 @@ class CLayerList {
   // Empty for an empty id.
   std::wstring MakeCopyId(const std::wstring& id) const;
   // Duplicates one control (new id from MakeCopyId, new tree node, not selected) and puts it first
-  // under the original's parent: at the head of the group's members, placed directly behind the
+  // under the original's parent: at the head of the group's members, placed directly after the
   // group in the layer, or at the head of the layer. Null without a tree, for a control without a
   // node or for a group (a copy would share the members).
   CControlPtrT Duplicate(CControl& control);

@@ -182,7 +182,7 @@ class CLevelEditorMainWindow::CToolEditPath : public CLevelEditorMainWindow::CTo
   const wz::gui::CContextMenuPtrT& GetContextMenu() const { return m_ContextMenu; }
 
  private:
-  // Lets the tool's child widgets (e.g. an open menu) handle the event first, at level position p.
+  // Offers the event, at level position p, to the tool's child widgets (e.g. an open menu).
   bool OfferChildren(int kind, const Vec& p, int button, int keyFlags, bool broadcast);
 
   CLayerList* m_Layers;
