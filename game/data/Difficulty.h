@@ -1,7 +1,7 @@
 #pragma once
 // Current difficulty (0 easy .. 3 expert) and lookup of difficulty-dependent constants. Each
 // constant is an element under Constants > "difficulty_levels" carrying attributes "easy",
-// "normal", "hard" and "expert". Singleton created on demand; the current level is looked up
+// "normal", "hard" and "expert". Singleton created on demand; the current difficulty is read
 // afresh on every query.
 //
 // Main thread only.

@@ -1,8 +1,9 @@
 #pragma once
 // Player profiles, stored in "saves\saves.xml": per player a name, GUID, last-played position,
-// campaign progress per difficulty and the bubble-help hints already shown. The manager holds the profiles, the current one and the hints that
-// exist (the "name" of every child of Constants > "bubble_help" > "actions"). One manager for the
-// run, made on first use and never destroyed; tests make their own.
+// campaign progress per difficulty and the bubble-help hints already shown. The manager holds the
+// profiles, the current one and the hints that exist (the "name" of every child of Constants >
+// "bubble_help" > "actions"). One manager for the run, made on first use and never destroyed; tests
+// make their own.
 //
 // Pointers handed out (profiles, campaign records, difficulty records) stay valid while their
 // owner lives: the lists never move their elements when they grow.

@@ -1,9 +1,10 @@
 #pragma once
-// Timing and key states of one animated object. It owns a timer created under the parent timer
-// it is given (pausing the parent freezes animation time but leaves the play state alone), maps
-// that timer's time to animation time by one of four behaviours, and keeps the key states sorted
-// by time together with the spans between neighbours. The timer's pause count is raised exactly once while the animation is paused or
-// stopped. The animation destroys its timer, so it must go before the time manager does.
+// Timing and key states of one animated object. It owns a timer created under the parent timer it
+// is given (pausing the parent freezes animation time but leaves the play state alone), maps that
+// timer's time to animation time by one of four behaviours, and keeps the key states sorted by time
+// together with the spans between neighbours. The timer's pause count is raised exactly once while
+// the animation is paused or stopped. The animation destroys its timer, so it must go before the
+// time manager does.
 //
 // Main thread only.
 

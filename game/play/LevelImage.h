@@ -1,7 +1,8 @@
 #pragma once
-// A decorative level picture without physics: a texture in a rectangle around its position,
-// rotated about that point, colour-tinted, lit and shadowed like other level objects. Animated by its record's key states, on a path when snapped to
-// one. Object groups move, turn and recolour it through the setters.
+// A decorative level picture without physics: a texture in a rectangle around its position, rotated
+// about that point, colour-tinted, lit and shadowed like other level objects. Animated by its
+// record's key states, on a path when snapped to one. Object groups move, turn and recolour it
+// through the setters.
 //
 // Main thread only.
 

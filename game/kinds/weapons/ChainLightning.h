@@ -1,7 +1,7 @@
 #pragma once
 // Chain lightning gun ("chain_lighting_gun_effect"), mounted mid-board. Each shot spawns a chain:
 // from the board to the nearest brick directly overhead, then hop by hop to randomly distant
-// bricks, drawn as bolts. The chain then withdraws from the board end, killing each brick as its
+// bricks, drawn as bolts. Meanwhile it withdraws from the board end, killing each brick as its
 // tail leaves it (immortal bricks live and are skipped later). It may finish at the level border.
 //
 // The gun holds its definition element by shared pointer, so a reload of the effects settings
