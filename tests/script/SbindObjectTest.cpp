@@ -359,7 +359,7 @@ TEST_F(SbindObjectTest, FieldsResolveMethodsThenPropertiesThenConstants) {
                  // A base method hides a derived property of the same name.
                  {"d.Size()", "5", ""},
                  {"d.size", "9", ""},
-                 // A base method runs on the object converted to the base.
+                 // Calling an inherited method passes the object as its base class.
                  {"m.Tag()", "77", ""},
                  {"m.GetId()", "0", ""},
                  {"__get_type(m)", "T.Multi", ""},
