@@ -1,10 +1,9 @@
 #pragma once
-// The game's application: the framework application with what the game and its editors need
-// around it. The "main" Lua host, the game's timer tree under "main", the property files and
-// their reloading while running, the first screen, the 20 ms frame tick, the physics step, the
-// game's resource load, the frame-rate overlay, the developer keys and the game's part of the
-// shutdown. One instance exists, made by the entry point; it publishes itself to the game's
-// libraries as their IGameApplication for its lifetime.
+// CQ5App: the framework application specialised for the game and its editors. It adds the "main"
+// script host and its timers, live-reloaded property files, the 20 ms frame tick and the physics
+// step, loading of the game's resources, the frame-rate overlay, the developer keys, and the
+// game's share of shutdown. The entry point creates the single instance, which registers itself
+// as the libraries' IGameApplication until it is destroyed.
 //
 // Threads: everything on the main thread except LoadResources (the loading thread in the game)
 // and the tick thread, which only signals the tick.

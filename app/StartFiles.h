@@ -1,14 +1,10 @@
 #pragma once
-// The game-folder files and elements the program cannot be used without, checked by the entry
-// point in the game folder before it makes the application: the property files the program marks
-// as required (the windows, their templates, the pictures and fonts loaded first), every font of
-// the "Fonts" group with its description file and its glyph picture (decoded), the windows of the
-// mode (for the game its window, its menus and the windows of the level and brick-template editors
-// its menu opens; for "bge" the background editor's), for the game the board's and the ball's
-// templates and the constants, and the mode's main script (compiled, not run). Checking first
-// means that a missing or damaged file is named before anything else happens: no window, no
-// player file read or written. A main script whose run stops at start-up is the application's to
-// report (CQ5App::RunMainScript).
+// Start-up check of the game-folder files the program cannot run without: required property
+// files, every font with its description and glyph picture, the windows of the chosen mode, the
+// game's board and ball templates and constants, and the mode's main script (compiled only). The
+// entry point runs it before creating the application, so a missing or damaged file is named
+// before any window opens or any player file is touched. Errors from actually running the main
+// script are reported later by CQ5App::RunMainScript.
 //
 // Main thread, before the application exists.
 

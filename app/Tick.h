@@ -37,7 +37,7 @@ class CThreadTick : public ITick {
   void ThreadProc();
 
   const int m_PeriodMs;
-  // Written by the main thread, read by the tick thread.
+  // Main thread writes, tick thread reads.
   std::atomic<bool> m_Run{false};
   std::mutex m_Lock;
   std::condition_variable m_Signal;

@@ -1,6 +1,6 @@
-// Entry point: decides where the standard streams go, creates the game application and its
-// window host, picks the game or the background editor from the command line, runs the
-// application until it quits, destroys it, and then opens the optional follow-up page.
+// Program entry: sets up output redirection, builds the application and its window host, runs
+// either the game or (with "bge") the background editor until quit, tears everything down and
+// may open a follow-up page afterwards.
 //
 // The program runs in the game folder (data/, the folder that holds "game.xml"): the working
 // folder when it is one, else the first one found from the program's own place upwards (the

@@ -85,7 +85,7 @@ class CLua : public sbind::CHost, private boost::noncopyable {
   bool Run(const std::wstring& code);
   // The same, with the chunk named `chunkName` in error messages and tracebacks.
   bool Run(const std::string& code, const std::string& chunkName);
-  // Reloads every watched script that changed since the last check.
+  // Loads again each watched script file modified since the previous check.
   void CheckFileChanges();
   // For tests: the watcher of the loaded scripts (null when files are not watched).
   const wz::misc::CFileWatcher* GetFileWatcher() const { return m_Watcher.get(); }
@@ -93,7 +93,7 @@ class CLua : public sbind::CHost, private boost::noncopyable {
   // Reports and returns: standard error, the "lua" channel at level 30 (error) and the message
   // box. The operation that reported then ends itself.
   void Error(const char* format, ...) override SBIND_PRINTF(2, 3);
-  // Reports the error value at the top of the stack and pops it.
+  // Pops the error value on top of the stack and reports it.
   virtual void ReportStackTopError();
   // Where a per-frame host's reports go (a level's own reporting); none: standard error, the log
   // and the message box as above. A per-frame host reports at most once per budget period: later

@@ -161,7 +161,7 @@ void* WrapTimer(sbind::CHost& host, lua_State* L, int index, bool& ok) {
   return new CTimerWrapper(timer);
 }
 
-// The copy: a clone of the other's timer (unnamed, under the same parent).
+// Copying a wrapper clones its timer (unnamed, same parent).
 void* CopyTimerWrapper(sbind::CHost& host, lua_State* L, int index, bool& ok) {
   using P = sbind::impl::Param<const CTimerWrapper&>;
   P::Holder held{};

@@ -11,8 +11,8 @@ namespace wz::bindings {
 
 void RegisterFrameworkBindings(sbind::CHost& host) { RegisterFrameworkBindings(host, true); }
 
-// The order: wz.core, wz.graphics, std then wz.misc and wz.misc.anim, wz.lua, wz.gui, wz.sound.
-// A base class registers before the classes derived from it.
+// Tables go in as wz.core, wz.graphics, std, wz.misc, wz.misc.anim, wz.lua, wz.gui, wz.sound, so
+// that the host already knows every base class when a class derived from it is declared.
 void RegisterFrameworkBindings(sbind::CHost& host, bool withLuaHosts) {
   RegisterCoreBindings(host);
   RegisterGraphicsBindings(host);

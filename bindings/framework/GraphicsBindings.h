@@ -1,6 +1,6 @@
 #pragma once
-// The table "wz.graphics": the colour record, fonts, the renderer with its display modes,
-// surfaces, textures, animated textures and images, GetLog, RenderRect and LoadParticles.
+// Declares the "wz.graphics" table for scripts: colours, fonts, the renderer, surfaces, textures
+// (plain and animated), images, and a few free helpers (GetLog, RenderRect, LoadParticles).
 // RegisterGraphicsBindings runs right after "wz.core", whose resource manager and application
 // hand out these classes.
 //

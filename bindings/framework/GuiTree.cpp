@@ -83,7 +83,7 @@ void FindNodeByPos(CTreeWidget* tree, const Vector<float>& pos, NodeRef& found, 
   tree->FindNodeByPos(Vector<int>(ToInt(pos.X), ToInt(pos.Y)), found.value, rect);
 }
 CNode* FindNodeByUserData(CTreeWidget* tree, int data) { return tree->FindNodeByUserData(UserDataOf(data)); }
-// Empties the list, then appends the selected nodes in pre-order.
+// Replaces the list's contents with the selected nodes, in pre-order.
 void GetSelectedNodes(CTreeWidget* tree, SelectedNodesT& nodes) {
   const CTreeWidget::NodesT selected = tree->GetSelectedNodes();
   nodes.assign(selected.begin(), selected.end());

@@ -94,7 +94,7 @@ void MessageBox(const char* text, const char* caption, unsigned long type) {
 
 void SetCurrentDirectory(const wchar_t* path) {
   if (!path) return;
-  // A failed change leaves the current directory as it was; scripts are not told.
+  // On failure the working directory stays put, silently for the script.
   if (chdir(wz::misc::WideToUtf8(path).c_str()) != 0) return;
 }
 

@@ -1,6 +1,6 @@
 #pragma once
-// The table "wz.sound": the class CAudioManager, through which scripts play, stop, pause and mix
-// sounds by name. It has no constructor: scripts reach the application's one manager through
+// Declares "wz.sound", which exposes CAudioManager so scripts can control named sounds. It has no
+// constructor: scripts reach the application's one manager through
 // GetAudioManager of wz.core's application, and no Lua value ever owns it. The last of the
 // framework's tables, after "wz.gui".
 

@@ -1,7 +1,7 @@
 #pragma once
-// The global table "std": the standard mathematical functions, the framework's random generator
-// (rand, srand) and atof, and the string classes std.string and std.wstring. The host's
-// math.random and math.randomseed draw from the same generator.
+// Declares the global "std" table: maths functions, rand/srand/atof on the framework's own random
+// generator, and the std.string and std.wstring classes. math.random and math.randomseed are
+// rerouted to that same generator.
 
 namespace sbind {
 class CHost;

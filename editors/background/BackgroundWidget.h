@@ -1,14 +1,10 @@
 #pragma once
-// The canvas of one background. It owns the object controls, kept in an ordered list that is
-// also its list of child widgets, the path editor, a transform gizmo and the object time line.
-// Mouse input does what the current tool means (0 select, 1 path creation, 2 path editing,
-// 3 transform): selecting, adding, dragging, editing paths and transforms. The selection, its
-// key states and the time line move together, and each change goes to the owner as an action
-// ("on_select_object", "on_add_object", "on_remove_object", "on_change_object",
-// "on_select_simple_animation", "on_click_object", "on_change_tool", "on_change_key_point",
-// "on_select_path_point", "add_path", "delete_path"), with itself as the sender. An object shown
-// at another time (playing, stopped, the time line moved) is reported as "on_show_object": its
-// look changed, not the background.
+// Editing canvas for one background. It owns the object controls (an ordered list that doubles
+// as its child widgets), the path editor, a transform gizmo and the object time line. Mouse input
+// follows the current tool (0 select, 1 create path, 2 edit path, 3 transform). Selection, key
+// states and time line stay in sync, and every change is reported to the owner as an "on_..."
+// action (or "add_path" / "delete_path") with the canvas as sender; "on_show_object" means only
+// an object's displayed look changed (playback or a time-line move), not the background.
 //
 // Objects are saved and their trajectories drawn in list order, and hit-tested in reverse order.
 // A layer change reorders the list at the next update after RequestResort (stable, by layer).

@@ -87,7 +87,7 @@ void CTimeLineWidget::CScaleWidget::CScaleDrawer::DoDraw(wz::graphics::CRenderer
   const double W = m_Size.X, H = m_Size.Y;
   const double o = m_Scale.GetTimeOffset(), s = m_Scale.GetScale(), length = m_Scale.GetLength();
   const double p = m_Scale.GetStepLine(), g = g_LabelMargin;
-  // The offset rounded down to a whole multiple of the scale, in milliseconds.
+  // First tick time: the offset floored to a scale step, worked out in whole milliseconds.
   const long long offsetMs = static_cast<long long>(o * 1000.0);
   const long long scaleMs = std::max(1LL, static_cast<long long>(static_cast<double>(m_Scale.GetScale()) * 1000.0));
   const double first = (o * 1000.0 - static_cast<double>(offsetMs % scaleMs)) / 1000.0;

@@ -1,11 +1,9 @@
 #pragma once
-// The background editor's time line: one horizontal strip with a time scale labelled
-// "mm:ss:hh", the key points of one animated object standing on the scale's lower edge, the
-// segments between them, a thumb that marks the current time, an optional horizontal scroll bar
-// and a close button. Its owner (the background canvas) fills it with key point times, marks the
-// segments that carry an animation and reacts to its actions: "value_changed",
-// "key_point_selected", "animation_selected", "key_point_changed" and "timeline_hide". It knows
-// nothing of background objects; every time is in seconds.
+// Time line strip of the background editor: a "mm:ss:hh" scale, the key points of one animated
+// object with the segments between them, a current-time thumb, an optional scroll bar and a close
+// button. The background canvas owns it, feeds it key times, flags animated segments and listens
+// for "value_changed", "key_point_selected", "animation_selected", "key_point_changed" and
+// "timeline_hide". Times are seconds; it has no notion of background objects.
 //
 // Geometry: with S the scale's offset (10, 0), g the label margin, o the time offset, s the
 // seconds per step line and p the pixels per step line, a time t stands at
@@ -137,7 +135,7 @@ class CTimeLineWidget : public wz::gui::CWidget {
   // Places every segment between its key points.
   void DoUpdate() override;
 
-  // False, with nothing changed, when a key point stands within 0.001 s at or before t.
+  // Refuses (false, no change) if some key point already lies in [t - 0.001, t].
   bool AddKeyPoint(float t);
   bool AddKeyPointAtPos(float d);
   void Clear();

@@ -33,7 +33,7 @@ class CEditorBrickTemplate : public q5::CBrickTemplate {
   int GetCurrentStep() const { return m_CurrentStep; }
   // Negative gives 0, above max_hp gives max_hp.
   void SetCurrentStep(int hp);
-  // The template's setter (at least 1), then the current step lowered to the new maximum.
+  // Sets the template's maximum (never below 1) and clamps the current step to it.
   void SetMaxHp(int hp);
 
   // Null without image steps; else the image at hp, else the highest step below hp, else the
@@ -55,7 +55,7 @@ class CEditorBrickTemplate : public q5::CBrickTemplate {
   bool HasPrevStep() const;
   // Exchanges the images of the first step above the current one and the step before it.
   void SwapImageWithNext();
-  // Moves the current entry's image one step down and the image below it up.
+  // Swaps the current step's image with the one of the step below it.
   void SwapImageWithPrev();
 
   // Adds a copy of the image at hp when no step holds hp; otherwise nothing changes.

@@ -1,6 +1,6 @@
 #pragma once
-// The brick-template editor's modal window for the effects of one template: its decorations,
-// edited as in the level editor's effect-list dialog, and its destruction effect, chosen in
+// Modal dialog of the brick-template editor that edits a template's decoration effects (same UI
+// as the level editor's effect list) and its destruction effect, chosen in
 // "destruction_effect_combobox" (line 0, given by the layout, means none; then one line per
 // "AllPossibleEffect" > "BrickPossibleDestructionEffects" offer, by its "id"). Two previews:
 // "brick_effect_preview" shows a working copy of the template carrying only the effect selected in

@@ -1,17 +1,17 @@
 #pragma once
-// The brick-template editor's modal window for its test light, the light that shines on the
-// template preview: the light mode (line i of "light_type_combobox" is mode i: 0 none, 1
-// orbiting, 2 dragged), the colour (edits and sliders of the four channels) and the small and big
-// radius. Every change goes at once into the editor's light, light list and mode and the preview;
-// OK keeps them, Cancel and Escape put back the light (a copy taken at construction), the mode
-// and the preview's lights as they were.
+// Modal dialog of the brick-template editor for the test light over the template preview: its
+// mode (line i of "light_type_combobox" = mode i: 0 none, 1 orbiting, 2 dragged), colour (four
+// channel edits with sliders) and small/big radius. Changes apply live to the editor's light,
+// light list, mode and preview; OK keeps them, Cancel or Escape restores the light (copied at
+// construction), the mode and the preview's lights.
 //
-// Leaving mode 0 without a light makes a new one: the backup's values, or opaque white at a
-// quarter of the preview's size with the radii typed in the fields. Mode 0 releases the light and
-// hides and disables every "light_" widget but the type choice. The big radius never falls below
-// the small one. Typed numbers are read from their leading number (0 without one); channels are
-// kept within 0 … 255. Enter commits the focused big-radius or colour field; in the small-radius
-// field it does nothing, that field is taken only when it loses the focus.
+// Switching away from mode 0 with no light creates one, copied from the backup if there is one,
+// otherwise opaque white with the typed radii, placed at a quarter of the preview's width and
+// height. Mode 0 releases the light and hides and disables every "light_" widget but the type
+// choice. The big radius never falls below the small one. Typed numbers are read from their
+// leading number (0 without one); channels are kept within 0 … 255. Enter commits the focused
+// big-radius or colour field; in the small-radius field it does nothing, that field is taken only
+// when it loses the focus.
 //
 // The editor owns everything passed in and keeps it alive for the window's life. Main thread only.
 

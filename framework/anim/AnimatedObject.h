@@ -50,7 +50,7 @@ class CAnimatedObject {
   CAnimatedObject& operator=(const CAnimatedObject&) = delete;
   virtual ~CAnimatedObject();
 
-  // Blends the previous and the next key state of the current application at k into `state`.
+  // Writes into `state` the mix, at fraction k, of the key states around the current time.
   virtual void InterpolateState(float k, StateT& state) = 0;
   virtual void ApplyState(const StateT& state) = 0;
 

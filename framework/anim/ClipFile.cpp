@@ -28,7 +28,7 @@ void CClipObject::Load(const wz::core::CSettingsGroup& element, LoadPathHelper* 
   SetPath(paths && !pathId.empty() ? paths->GetPath(pathId) : nullptr);
 
   ClearKeyStates();
-  // Appended in file order: files hold them in ascending time, as Save writes them.
+  // Kept in file order, which Save always writes sorted by time.
   KeyStates& keys = GetKeyStateList();
   for (const wz::core::SettingsGroupPtrT& child : element.GetChildren()) {
     if (child->GetId() != L"kp") continue;

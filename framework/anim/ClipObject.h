@@ -1,5 +1,5 @@
 #pragma once
-// The base of every object a clip is made of (path, image, particle system, nested clip). On top
+// CClipObject: common base of clip members (paths, images, particle systems, sub-clips). On top
 // of CAnimatedObject's key states it adds an id, an optional snap to a path object of the same
 // clip, user flags the clip does not interpret, a visibility switch, and the virtual calls the
 // clip uses to draw and update its objects and to apply key states. Each kind supplies its look:
@@ -12,7 +12,7 @@
 // colour and flip flags. Snapping to a path or changing the path recomputes every key state's
 // coefficient from its position; neither moves the object at once.
 //
-// The clip owns its objects; the path reference points into the clip's own path objects. Scripts
+// Objects belong to their clip, and a snapped object's path is another object of that clip. Scripts
 // get plain references, which a reload of the clip destroys: each object hands out a liveness token
 // (ClipObjectRef) so that a holder can tell. Main thread only.
 

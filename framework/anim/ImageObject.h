@@ -1,10 +1,9 @@
 #pragma once
-// The image kind of a clip object: an animated texture from the resource manager drawn into a
-// four-corner outline placed at a position and turned by an angle, with a modulation colour,
-// additive blending and flips. The draw quad is cached and rebuilt at the next Draw after the
-// look changed. The texture's frames run on the image's own timer, which Play, Pause and Stop of
-// the key states leave alone. An id that names no texture leaves the object without one: it
-// draws nothing and ResetPoly keeps the outline. Its element adds "i_id", the image id.
+// Clip object showing an animated texture (from the resource manager) in a positioned, rotated
+// four-corner outline, with tint, optional additive blending and flips. The draw quad is cached
+// until the look changes. Frames advance on the object's own timer, independent of key-state
+// Play/Pause/Stop. With an unknown image id it has no texture: nothing is drawn and ResetPoly
+// leaves the outline as is. Its element adds "i_id", the image id.
 
 #include <string>
 

@@ -5,9 +5,9 @@
 // scale, which grows the emitter and the amount of particles, or, with "scale particles", the
 // particles themselves.
 //
-// With "fix emitter" (a new object's choice) the emitter itself travels and turns through the clip
-// and emitted particles stay where they were born; without it the whole system is drawn like a
-// picture that moves, turns (and, scaling particles, scales and mirrors) with the object. The
+// "fix emitter" (default for new objects) moves only the emitter, leaving emitted particles in
+// place; otherwise the system is rendered through the object's transform (translation, rotation,
+// plus scale and mirroring when particles scale). The
 // advance time (how far a system is run ahead when it is loaded) takes effect at the next
 // SetParticle and runs at most kMaxAdvanceTime ahead. Its element adds "p_id", "fix_emit",
 // "adv_time" and "scale".

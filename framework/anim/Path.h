@@ -98,7 +98,8 @@ class CPath {
   // The coefficient of the curve's point nearest to pos; `offset` leads from pos to it. 0
   // without points (offset untouched), and 0 with the offset (0, 0) for a pos that is not finite.
   float GetCoefByPos(const Vector<float>& pos, Vector<float>& offset) const;
-  // The first segment whose end lies at or beyond coef x total length; null beyond the end.
+  // Segment containing the point at arc length coef * total (the first one reaching it); null
+  // past the end.
   Segment* GetSegmentByCoef(float coef);
   Segment* GetSegmentByPos(const Vector<float>& pos, Vector<float>& offset);
   // The end nearer to pos of the segment nearest to it; offset = pos - that point.

@@ -1,7 +1,7 @@
 #pragma once
-// The path kind of a clip object: a Bezier path held by value, which the clip's other objects
-// follow when snapped to it. The object's position, outline and angle are the path's frame, so key
-// states move, distort and turn the whole curve. Drawn (when visible) as a thin yellow line; it
+// Clip object wrapping a Bezier path (held by value) that other objects of the clip can snap to.
+// Position, outline and angle act as a frame around the curve: animating them carries the whole
+// curve along. Drawn (when visible) as a thin yellow line; it
 // has no colour, flips or blending of its own (white, 0, off whatever is set). A point is inside
 // it within 3 units of the curve. Its element holds, after the key states, a "path" element with
 // the points in the frame's coordinates.

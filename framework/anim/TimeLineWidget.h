@@ -1,8 +1,7 @@
 #pragma once
-// The key-frame time line scripts use to edit animations: a column of named rows, each an
-// animation bar of key points (frames) with an animation span between every two neighbours, a
-// time scale with second labels and a current-frame thumb, a close button and two scroll bars.
-// Frame f sits at x = f * step line + scale offset inside the scale and every bar.
+// Key-frame time line for script-driven animation editing: named rows of key points joined by
+// animation spans, a seconds scale with a current-frame thumb, a close button and scroll bars.
+// The scale and every bar place frame f at x = f * step line + scale offset (GetPosByFrame).
 //
 // Load builds the frame once from the element's declared panels ("button_close", "panel_labels",
 // "panel_main", "panel_scale", "panel_animations"; "panel_animation_bar" gives the bar height);

@@ -1,7 +1,7 @@
 #pragma once
-// The editing gizmo scripts use on animations: a frame of handles around one placed shape (a
-// Location) that moves it, resizes it, distorts it corner by corner or edge by edge, rotates it
-// about a movable pivot and moves the pivot, with Shift, Control and Alt changing each drag. It
+// Transform gizmo for script-side animation editing. Handles around a Location let the user move,
+// scale, skew per corner or edge, and rotate it around a pivot that can itself be dragged;
+// modifier keys alter each drag. It
 // can carry further locations kept relative to the frame, so one frame fitted around several
 // objects transforms them all (FitLocation, then the first/next enumeration after each step).
 //

@@ -1,13 +1,12 @@
 #pragma once
-// The framework's application object. It owns the settings root, the time manager and the window
-// holder (with the main window), and talks to the window host. Init reads the application
-// settings; the resources load on the main thread or on a loading thread; each time the host's
-// loop asks for a frame it updates once and renders once. It tracks whether the window is
-// active, switches screen modes, and guarantees the framework is shut down once and only once.
+// Base application object of the framework: owner of the settings, the time manager and the
+// window holder (main window included), and the window host's counterpart. Init reads the
+// settings; resources load on the main thread or a loader thread; every frame the host requests
+// is one update plus one render. It also follows window activation, changes screen modes and
+// makes sure framework shutdown happens exactly once.
 //
-// Programs subclass it and override the virtual operations. Exactly one application exists at a
-// time; its constructor publishes it as the global application (GetApplication), which the
-// window host and the loading thread reach. The libraries below this one reach it only through
+// Programs derive from it. There is at most one at a time: construction makes it what
+// GetApplication returns (used by the window host and the loader). Lower libraries see it only via
 // the narrow interfaces it implements: the renderer's host (IRenderHost), the application
 // services (IApplicationServices: settings, time manager) and the widget toolkit's host
 // (IGuiHost: nested message loop, main window).
@@ -174,8 +173,8 @@ class CApplication : public wz::graphics::IRenderHost, public IApplicationServic
   bool IsMinimized() const { return m_Minimized; }
   void SetMinimized(bool minimized);
 
-  // The title built when "window_title" is empty: product + " " + full version, or, without a
-  // full version, product + " " + version / 100 + "." + version % 100 (105 gives 1.5).
+  // Fallback title for an empty "window_title", e.g. "Product 2.3.1" from the full version, or
+  // "Product 1.5" from version 105 when there is no full version.
   static std::wstring ComposeWindowTitle(const std::wstring& product, int version, const std::wstring& fullVersion);
 
  protected:

@@ -1,7 +1,6 @@
 #pragma once
-// The window host as the application sees it: the one main window, the message loop that
-// alternates between the window layer's messages and one frame of the application, and the
-// default handling of messages.
+// Application-side view of the window host: the single main window, a loop that interleaves
+// window-system events with application frames, and default event handling.
 
 #include <cstdint>
 

@@ -46,10 +46,9 @@ struct Color {
     g = ModulateChannel(g, o.g);
     b = ModulateChannel(b, o.b);
   }
-  // The XML form: an empty text gives 0, 0, 0, 0; "#a r g b" gives the channels in that order
-  // (channels not given stay 255, each one read is clamped to 0..255); any other text is a signed
-  // decimal packed value (leading blanks and a sign allowed, reading stops at the first non-digit,
-  // values beyond the 32-bit range saturate).
+  // Parses the XML form. "" is transparent black; "#a r g b" lists channels (missing ones 255,
+  // each clamped to 0..255); anything else is read like strtol as one packed number, saturated to
+  // 32 bits.
   static Color FromString(const std::wstring& text) {
     if (text.empty()) return Color(0, 0, 0, 0);
     std::size_t i = 0;

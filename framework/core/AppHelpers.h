@@ -24,7 +24,7 @@ using SystemTime = wz::os::LocalTime;
 
 // The running application's settings root; an empty root while no application exists.
 CSettings& GetAppSettings();
-// The first child of that name of the settings root, or the shared empty group.
+// Looks a top-level settings group up by name; a missing one yields the shared empty group.
 const CSettingsGroup& GetConstants();          // "Constants"
 const CSettingsGroup& GetGuiSettings();        // "GUI"
 const CSettingsGroup& GetGuiTemplates();       // "GUITemplates"

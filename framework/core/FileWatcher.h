@@ -7,7 +7,7 @@
 // - polled: the owner's IsFilesChanged calls look at the files, each file only once `period`
 //   milliseconds have passed since it was added.
 // Each file has a "changed" flag, set when its time differs from the one remembered and cleared
-// only by ResetChanges; a change seen twice before a reset is reported once. A process-wide
+// only by ResetChanges, so repeated changes between resets show up as one. A process-wide
 // switch (SetWatchDisabled) turns watching off. Nothing is logged.
 //
 // The last-write time is read through the file's path, so a file replaced by a rename (as
@@ -34,9 +34,9 @@ class CFileWatcher {
   CFileWatcher(const CFileWatcher&) = delete;
   CFileWatcher& operator=(const CFileWatcher&) = delete;
 
-  // Adds a file with the given initial changed flag. False when watching is disabled, or (polled
-  // mode) when the file cannot be opened: the entry then stays, is never checked, and later
-  // calls for the same name return true. A name already watched (same characters) returns true
+  // Adds a file with the given initial changed flag. Returns false if watching is off, or if in
+  // polled mode the file will not open; such an entry is kept but never polled, and adding the
+  // same name again then succeeds. A name already watched (same characters) returns true
   // and adds nothing. In threaded mode a file that cannot be opened is accepted and never
   // reports a change.
   bool WatchFile(const std::wstring& fileName, bool changed);

@@ -1,8 +1,7 @@
 #pragma once
-// List iterators handed out by value: a plain record of the list (null for an iterator of no
-// list) and a position in it. A getter builds one over its owner's list at the first position;
-// the iterator keeps no reference on the list or its owner and sees every change to the list at
-// once. Get and Next test nothing: the caller asks IsEnd first.
+// By-value list iterator: a raw list pointer (may be null) plus an index. Getters return one at
+// the start. It holds no reference, so changes to the list show through immediately and the list
+// must outlive it. Get and Next do no checks; call IsEnd first.
 
 #include <list>
 

@@ -14,16 +14,15 @@
 
 namespace wz::misc {
 
-// The foot of the perpendicular from p onto the line through a and b.
+// Projects p orthogonally onto the infinite line a-b.
 Vector<float> GetOrthogonalPos(const Vector<float>& a, const Vector<float>& b, const Vector<float>& p);
 
 // The point of the segment from a to b nearest to p.
 Vector<float> GetSegmentClosestPoint(const Vector<float>& a, const Vector<float>& b,
                                      const Vector<float>& p);
 
-// The crossing of the line through a and b with the line through c and d (lines, not segments),
-// written into out. False for two vertical lines, two horizontal lines, or slopes that differ by
-// less than 0.001; out is then left as it was.
+// Intersects the infinite lines a-b and c-d into `out`. Near-parallel lines (both vertical, both
+// horizontal, or slopes within 0.001) give false and leave `out` untouched.
 bool GetLinesIntersect(const Vector<float>& a, const Vector<float>& b, const Vector<float>& c,
                        const Vector<float>& d, Vector<float>& out);
 
@@ -41,7 +40,7 @@ Vector<float> GetBezierPos(const Vector<float>& start, const Vector<float>& end,
                            const Vector<float>& startControl, const Vector<float>& endControl,
                            float t);
 
-// The signed angle at vertex between the rays to a and to b. It fails, giving (false, 0), if a or
+// Signed angle between the rays vertex->a and vertex->b. It fails, giving (false, 0), if a or
 // b is nearer than 0.001 to vertex; otherwise (true, theta), theta in [-pi, pi], negative when
 // cross(a - vertex, b - vertex) > 0. Turning the ray to a by minus the result gives the ray to b.
 std::pair<bool, float> GetAngle(const Vector<float>& vertex, const Vector<float>& a,
@@ -51,8 +50,8 @@ std::pair<bool, float> GetAngle(const Vector<float>& vertex, const Vector<float>
 // (0, 1), found as the crossing of the two iso-lines.
 Vector<float> InterpolateInQuad(const Poly<4>& quad, const Vector<float>& uv);
 
-// The parameter t along a to b (and c to d) such that p lies on the segment from a + t (b - a) to
-// c + t (d - c): the coordinate of p in the bilinear patch with a at 0 and b at 1.
+// Solves for t so that p is on the segment joining lerp(a, b, t) and lerp(c, d, t), i.e. p's
+// coordinate along a-b inside the bilinear patch spanned by the two edges.
 float GetQuadCoord(const Vector<float>& a, const Vector<float>& b, const Vector<float>& c,
                    const Vector<float>& d, const Vector<float>& p);
 

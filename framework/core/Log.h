@@ -75,8 +75,8 @@ class CLogClient {
     Fatal = LogFatal,
   };
 
-  // Sets the fields, adds "localhost" as the first recipient, reads the computer name and
-  // "log.ini" from the current folder, and connects when asked to.
+  // Stores the arguments, puts "localhost" first in the recipient list, picks up the host name and
+  // the working folder's "log.ini", and connects right away if `connectNow` says so.
   CLogClient(const std::wstring& projectName, bool connectNow);
   ~CLogClient();
   CLogClient(const CLogClient&) = delete;
@@ -120,7 +120,7 @@ class CSubSystemLogClient {
  public:
   CSubSystemLogClient(CLogClient* client, const std::wstring& name);
 
-  // False when the channel has no client, the client is not connected, or the transfer fails.
+  // Returns false unless a connected client took the record.
   // Narrow texts are UTF-8. A null text logs nothing and returns false.
   bool LogString(int level, const std::wstring& text);
   bool LogString(int level, const wchar_t* text);
@@ -135,9 +135,9 @@ class CSubSystemLogClient {
   CLogClient* m_Client;
 };
 
-// The process's client: created on first use with the project name given to SetLogProjectName
-// ("untitled_project" without one) and connect-now set (so the first log call makes the one
-// connection attempt); never destroyed.
+// Process-wide client, created lazily and never freed. It uses the name from SetLogProjectName
+// (default "untitled_project") and connects immediately, so the first log call is the single
+// connection attempt.
 CLogClient* GetLogClient();
 // The project name the process's client is made with: the program names its product before
 // anything logs. Once the client exists its name stays (the service has been told it).

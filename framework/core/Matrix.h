@@ -1,7 +1,6 @@
 #pragma once
-// The 3x3 float matrix of 2-D affine transforms. Points are row vectors multiplied on the left:
-// (x, y) maps to (x m00 + y m10 + m20, x m01 + y m11 + m21); the translation sits in m20, m21 and
-// the third column takes no part in transforming points. A x B applies A first, then B.
+// 3x3 float matrix for 2-D affine transforms, row-vector convention: a point is [x y 1] * M, so
+// m20/m21 hold the translation and the third column is unused for points. A * B applies A first.
 
 #include <cmath>
 
@@ -90,7 +89,7 @@ class Matrix<float> {
 };
 
 Matrix<float> MatrixIdentity();
-// Rotation by a radians about the origin: (x, y) -> (x cos a - y sin a, x sin a + y cos a).
+// Rotation by a radians about the origin (counter-clockwise when y points up).
 Matrix<float> MatrixRotation(float a);
 // Rotation by a radians about the point (x, y).
 Matrix<float> MatrixRotation(float a, float x, float y);

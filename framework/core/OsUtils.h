@@ -55,8 +55,8 @@ bool CheckExistPath(const std::wstring& path);
 // (polynomial 0xEDB88320) with the register starting at 0 and no final inversion, so it
 // differs from the usual CRC-32 ("abc" gives 0xCA6598D0).
 std::uint32_t CalcCRC(const void* bytes, std::size_t count);
-// CalcCRC of the whole file as a signed 32-bit value; -1 when the file cannot be opened or read
-// completely (then "crc: file \"<path>\" was not read properly" goes to standard output).
+// CalcCRC over the file's full contents, as a signed 32-bit value. An open or read failure
+// returns -1 and prints "crc: file \"<path>\" was not read properly" to stdout.
 int CalcFileCRC(const std::wstring& path);
 
 // Compresses the source file into a gzip file (level 6); the target is replaced atomically.
@@ -88,9 +88,8 @@ bool ParseProxyList(const std::wstring& list, ProxySettings& settings);
 // http proxy is set.
 bool GetProxySettings(ProxySettings& settings);
 
-// A new random (version 4) GUID as text: its 32-bit first part, its two 16-bit parts and its
-// eight final bytes, each in lower-case hexadecimal padded with zeros to its full width, without
-// separators: always 32 digits, so distinct GUIDs never share a text.
+// Fresh random (v4) GUID rendered as 32 zero-padded lower-case hex digits with no dashes (fields
+// in order: Data1, Data2, Data3, then the 8 bytes of Data4); fixed width keeps the text unique.
 std::wstring CreateGuidString();
 // The text form of CreateGuidString for a given GUID (bytes in the record's field order, the
 // integer fields little-endian).

@@ -24,7 +24,7 @@ class Poly<4> {
   // the edge's and the reference edge's (2 to 3) cross products at least 0.001. A point on an edge
   // is outside. Holds for convex polygons of either winding.
   bool IsContains(float x, float y) const;
-  // (min x, min y, max x - min x, max y - min y) over the four points.
+  // Axis-aligned box around the four corners, as (left, top, width, height).
   Rect<float> GetBoundingRect() const;
   // Whether one polygon holds the other or their outlines cross (strictly inside both edges).
   bool IsIntersects(const Poly& o) const;
@@ -43,7 +43,8 @@ class Poly<4> {
   Vector<float> m_Points[4];
 };
 
-// Points (X, Y), (X + Width, Y), (X + Width, Y + Height), (X, Y + Height).
+// The rectangle's corners clockwise from its origin (y down): top-left, top-right, bottom-right,
+// bottom-left.
 Poly<4> Poly4FromRect(const Rect<float>& r);
 // The four points in argument order.
 Poly<4> Poly4FromPoints(const Vector<float>& p0, const Vector<float>& p1, const Vector<float>& p2,

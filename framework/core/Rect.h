@@ -1,7 +1,7 @@
 #pragma once
-// Axis-aligned rectangles with float or int fields: X, Y (the corner with the smaller coordinates),
-// Width, Height. Nothing keeps the extents non-negative; the two-corner constructor and
-// GetIntersection produce non-negative ones.
+// Axis-aligned rectangle (float or int) stored as its minimum corner X, Y plus Width, Height.
+// Nothing keeps the extents non-negative; the two-corner constructor and GetIntersection produce
+// non-negative ones.
 
 #include <type_traits>
 
@@ -66,7 +66,7 @@ struct Rect {
   bool IsContains(const Rect& o) const {
     return o.X >= X && o.Y >= Y && o.Right() <= Right() && o.Bottom() <= Bottom();
   }
-  // Left and top edges inside, right and bottom edges outside.
+  // Half-open: [X, X + Width) x [Y, Y + Height).
   bool IsContains(T x, T y) const {
     const T right = Right();
     const T bottom = Bottom();

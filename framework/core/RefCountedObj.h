@@ -16,7 +16,7 @@ class CRefCountedObj {
 
   void AddRef() { ++m_RefCount; }
   // Drops one holder; deletes the object through its virtual destructor when the last one goes.
-  // A release on a count that is already 0 or less only decrements it.
+  // Only the 1 -> 0 step deletes; releasing an already non-positive count just lowers it further.
   void Release() {
     int before = m_RefCount--;
     if (before == 1) delete this;

@@ -74,7 +74,7 @@ int HexDigit(char c) {
 }
 
 // Decodes the five entities and "&#xHH;" byte references. A reference that is neither is kept
-// literally. Works on bytes, so a reference yields one byte of the file's encoding.
+// literally. The output is raw bytes: "&#xHH;" adds the single byte HH, in the file's encoding.
 void DecodeValue(const char* value, std::size_t length, std::string& out) {
   out.clear();
   out.reserve(length < 128 ? 128 : length);

@@ -28,8 +28,8 @@ typedef boost::shared_ptr<CSettingsGroup> SettingsGroupPtrT;
 // The read records open on this thread, innermost first (see CSettingsReadRecord).
 extern thread_local CSettingsReadRecord* t_SettingsReadRecord;
 
-// Five floats, read with "%f %f %f %f %f" (particle parameters: start, mid, end, variation,
-// base variation).
+// Particle parameter quintuple (start, mid, end, variation, base variation), parsed with
+// "%f %f %f %f %f".
 struct Float5 {
   float v[5] = {0, 0, 0, 0, 0};
   float& operator[](int i) { return v[i]; }
@@ -143,7 +143,7 @@ class CSettingsGroup {
     if (t_SettingsReadRecord) NoteRead(true);
     return static_cast<int>(m_Attributes.size());
   }
-  // The NAME of the attribute at the index, or an empty text past the end.
+  // Name of the index-th attribute; "" when out of range.
   const std::wstring& GetAttribute(unsigned index) const;
   const Attributes& GetAttributes() const {
     if (t_SettingsReadRecord) NoteRead(true);

@@ -1,6 +1,6 @@
 #pragma once
-// An in-memory set of named byte blocks that can be filled from a simple archive, changed entry
-// by entry and written out as a whole new archive (format: SimpleArchiveFSReader.h). Entries are
+// Editable in-memory archive: load it from an archive file, add, replace or drop entries, then
+// write a complete new archive (format in SimpleArchiveFSReader.h). Entries are
 // kept and written in ascending order of their UTF-16 names, code unit by code unit. An entry is
 // either data, compressed when the archive is written, or stored bytes taken from another
 // archive, written as they are.

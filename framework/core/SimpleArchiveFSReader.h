@@ -45,7 +45,7 @@ class CSimpleArchiveFSReader {
   bool IsOpen() const { return m_Open; }
 
   unsigned int GetCount() const { return static_cast<unsigned int>(m_Entries.size()); }
-  // The name of entry `index`, or null when the index is not below the count.
+  // Entry name, or null for an index >= GetCount().
   const wchar_t* GetName(unsigned int index) const;
   // True when an entry has exactly this name (case-sensitive).
   bool Contains(const std::wstring& name) const;

@@ -2,10 +2,9 @@
 // The string table: the numbered texts of the strings file, and the expansion of references to
 // them ("$" followed by a number, as in "$240") in every other text.
 //
-// The strings file (read with TinyXML, whitespace kept as it stands) has any root element whose
-// "string" children carry an "id" (decimal; text that is not a number reads as 0) and a text as
-// their first child, taken as UTF-8. Other children, "string" elements without an id and those
-// whose first child is not text are ignored; a repeated id replaces the earlier text.
+// The strings file is XML (TinyXML, whitespace preserved): under whatever root, each "string"
+// element maps its decimal "id" (non-numbers read as 0) to its leading UTF-8 text. Anything else
+// is skipped, and a later duplicate id wins.
 //
 // Every live CLocalString is registered with the program-wide table and is resolved again after
 // every SetFileName and every reload. Main thread only. Nothing is logged.

@@ -16,7 +16,7 @@ class CTimerWrapper {
 
   // Destroys the held timer, then holds `timer`.
   CTimerWrapper& operator=(CTimer* timer);
-  // Replaces the held timer by a clone of the other's.
+  // Deep copy: this wrapper now holds a clone of the other's timer.
   CTimerWrapper& operator=(const CTimerWrapper& other);
 
   CTimer* Get() { return m_Timer; }

@@ -1,6 +1,6 @@
 #pragma once
-// Two-component vectors with float or int components. A vector serves as a point, an offset and a
-// size alike. Float results are single precision; a float becomes an int by truncation toward zero.
+// 2-D vector of float or int, used for points, offsets and sizes. Float maths is single
+// precision; conversion to int truncates toward zero.
 // Int arithmetic wraps around in 32-bit two's complement.
 
 #include <cmath>
@@ -66,7 +66,7 @@ struct Vector {
 
   Vector() : X(0), Y(0) {}
   Vector(T x, T y) : X(x), Y(y) {}
-  // From the other instantiation: int to float converts, float to int truncates toward zero.
+  // Cross-type conversion (int <-> float); the float -> int direction truncates.
   template <typename U, typename = std::enable_if_t<!std::is_same_v<U, T>>>
   Vector(const Vector<U>& o) : X(detail::Convert<T>(o.X)), Y(detail::Convert<T>(o.Y)) {}
 
@@ -159,7 +159,7 @@ struct Vector {
   bool operator!=(const Vector<float>& b) const { return !(*this == b); }
   bool operator!=(const Vector<int>& b) const { return !(*this == b); }
 
-  // For an int vector with a float operand the sum is formed in float and truncated.
+  // int . float: computed in float, then truncated to int.
   T Dot(const Vector<float>& b) const {
     if constexpr (kIsFloat) {
       return X * b.X + Y * b.Y;

@@ -249,7 +249,7 @@ bool CXmlWriter::SaveToFile(const std::wstring& fileName) const {
     wz::core::LogPrintW(wz::core::GetMiscLog(), 20, L"Cannot open file to save (\"%s\")", fileName.c_str());
     return false;
   }
-  // Text mode: every line feed is written as carriage return + line feed.
+  // Text mode emits CRLF line endings.
   std::string text;
   bool ok = true;
   for (std::size_t i = 0; i < m_Chunks.size() && ok; ++i) {

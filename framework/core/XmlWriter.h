@@ -106,8 +106,8 @@ class CXmlElement {
  public:
   // A top-level element: writes "<" name " ".
   CXmlElement(CXmlWriter* writer, const char* name);
-  // A child: closes the parent's start tag when it is still open (">" and a line feed), then
-  // writes "<" name " ".
+  // Child element: finishes the parent's open start tag first (">" plus newline) if needed, then
+  // starts its own with "<" name " ".
   CXmlElement(CXmlElement* parent, const char* name);
   // An element whose name is not an XML name, or whose parent was left out, writes nothing at
   // all: no tags, no attributes, no children.

@@ -39,9 +39,9 @@ class CAnimatedTexture {
   // The frame shown at time t (milliseconds): null without frames, or when the play order is
   // empty while there are several frames.
   const CTexture* GetTexture(float time) const;
-  // The time at which play-order entry n starts; 0 when n is not below the play-order length.
+  // Start time of play-order entry n (0 if out of range).
   float GetFrameTime(unsigned n) const;
-  // At least two frames and at least two play-order entries.
+  // True when there is something to animate: two or more frames and play-order entries.
   bool IsAnimated() const { return m_Frames.size() >= 2 && m_Order.size() >= 2; }
   int GetWidth() const { return m_Width; }
   int GetHeight() const { return m_Height; }
@@ -60,8 +60,8 @@ class CAnimatedTexture {
   std::vector<Frame>& GetFrames() { return m_Frames; }
   void AddFrame(const CTexture& texture, float delay) { m_Frames.push_back(Frame{texture, delay}); }
 
-  // The total time becomes the sum of the delays along the play order (unchanged without frames;
-  // entries naming no frame count nothing).
+  // Recomputes the total time by adding up the delays of the play order's entries, skipping
+  // entries without a frame; with no frames at all it leaves the total alone.
   void RecomputeTotalTime();
   // Releases the device surfaces of every frame's tiles.
   void Invalidate() const;

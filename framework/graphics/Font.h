@@ -1,6 +1,6 @@
 #pragma once
-// A bitmap font: one image holds the glyphs, a properties file gives each glyph's rectangle in
-// that image, its advance width and its kerning. The resource manager fills a font from its
+// Bitmap font: glyphs live in one image, and a properties file supplies per glyph its source
+// rectangle, advance and kerning. The resource manager fills a font from its
 // properties file (LoadProperties) and then resolves the glyphs against the font image
 // (BuildGlyphs); the text layout draws with the glyph records.
 

@@ -55,7 +55,7 @@ bool ReadPalette(ByteReader& reader, unsigned packed, std::uint32_t (&palette)[2
   return true;
 }
 
-// Codes read least significant bit first from the concatenated data sub-blocks.
+// LZW code reader over the chained sub-blocks, packing bits LSB first.
 class CodeReader {
  public:
   explicit CodeReader(ByteReader& reader) : m_Reader(reader) {}
@@ -164,8 +164,8 @@ void DecodeLzw(ByteReader& reader, int minimumCodeSize, PixelWriter& writer) {
       previous = code;
       continue;
     }
-    // Unwind the string of `code` onto the stack (reversed); the code equal to the next free
-    // one is the previous string followed by its own first byte.
+    // Unwind the string of `code` onto the stack (reversed). The not-yet-defined code (KwKwK case)
+    // stands for the previous string plus that string's first byte.
     int top = 0;
     int walk = code;
     if (code == next) {

@@ -49,7 +49,7 @@ class CImage {
   void SetTexture(const CAnimatedTexture* texture, bool reset);
   const CAnimatedTexture* GetTexture() const { return m_Texture.get(); }
   wz::misc::Vector<int> GetTextureSize() const;
-  // The frame shown now: the texture at the timer's time (time 0 without a timer).
+  // Current frame, sampled at the timer's time (or at 0 with no timer).
   const CTexture* GetShownTexture() const;
 
   void Draw(CRenderer* renderer) const { Draw(renderer, m_Rect); }

@@ -20,7 +20,7 @@ constexpr std::uint64_t kMaxImagePixels = std::uint64_t(1) << 26;
 // Largest image file read into memory.
 constexpr std::uint64_t kMaxImageFileBytes = std::uint64_t(256) << 20;
 
-// A decoded image: width x height pixels, rows top to bottom, each 0xAARRGGBB.
+// Decoder output: 32-bit 0xAARRGGBB pixels, top row first.
 struct ImageData {
   enum { PF_A8R8G8B8 = 3 };
   int width = 0;

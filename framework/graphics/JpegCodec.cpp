@@ -59,9 +59,8 @@ void InitErrors(ErrorManager& errors) {
   std::snprintf(errors.message, sizeof errors.message, "%s", "library failure");
 }
 
-// Memory source: the whole file from the start. When the library asks for more than the buffer
-// holds, an end-of-image marker is supplied, so truncated data ends the decode instead of
-// stalling it.
+// Memory source over the whole file. Running past the end feeds a fake EOI marker, so a cut-off
+// file finishes decoding (with what it has) rather than waiting for more input.
 const JOCTET kEndOfImage[2] = {0xFF, JPEG_EOI};
 
 void InitSource(j_decompress_ptr) {}

@@ -186,9 +186,9 @@ class CParticleSystem {
   // Scale of the particles born from now on (1, 1 at start).
   void SetScale(float x, float y) { m_Scale = wz::misc::Vector<float>(x, y); }
 
-  // The number of live particles (0 once all have died).
+  // Live particle count.
   int IsStopped() const { return m_LiveCount; }
-  // No more emission will come and no particle is alive.
+  // True once emission has ended for good and every particle has died.
   bool IsComplete() const;
 
   int GetFlags() const { return m_P.Flags; }

@@ -29,7 +29,8 @@ ScreenVertex MakeVertex(float x, float y, std::uint32_t color, float u, float v)
   return ScreenVertex{x, y, 0.0f, 1.0f, color, 0u, u, v};
 }
 
-// Two triangles (top-left, top-right, bottom-left) and (bottom-left, top-right, bottom-right).
+// Writes the quad as six vertices split along its bottom-left/top-right diagonal:
+// TL TR BL, then BL TR BR.
 void AppendQuad(ScreenVertex* out, float x0, float y0, float x1, float y1, float l, float t, float r, float b,
                 std::uint32_t color) {
   out[0] = MakeVertex(x0, y0, color, l, t);

@@ -70,7 +70,7 @@ class CRenderer {
   wz::misc::Vector<int> GetSourceResolution() const { return wz::misc::Vector<int>(m_SourceWidth, m_SourceHeight); }
   const wz::misc::Vector<float>& GetScale() const { return m_Scale; }
   const wz::misc::Vector<float>& GetOffset() const { return m_Offset; }
-  // The part of the window that shows the virtual screen.
+  // Window-space rectangle into which the virtual screen is mapped.
   wz::misc::Rect<float> GetActiveRect() const;
   unsigned GetWidth() const { return static_cast<unsigned>(m_WindowWidth); }
   unsigned GetHeight() const { return static_cast<unsigned>(m_WindowHeight); }
@@ -132,8 +132,8 @@ class CRenderer {
   // are: neither transformed nor clipped. Nothing on a device without the dot product.
   void RenderDotProductTriangles(wz::video::CDeviceSurface* normalMap, wz::video::CDeviceSurface* picture,
                                  const std::vector<wz::video::DualScreenVertex>& vertices);
-  // A nine-part box: the corners at their size, the edges and the centre repeated at their
-  // size, the last piece of each run cut. Only the pieces that can show are drawn. A box whose
+  // Nine-slice box: corners drawn as is, edges and centre tiled (the last tile clipped), skipping
+  // pieces that cannot be seen. A box whose
   // pieces all land 1:1 on whole pixels, under a transform that only moves by whole pixels, is
   // composed once into a texture of its own (see CBoxCache) and drawn as one copy: the same
   // pixels, since the pieces do not overlap and each would have been copied texel for texel.

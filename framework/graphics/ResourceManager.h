@@ -1,12 +1,11 @@
 #pragma once
-// The resource manager: turns the resource descriptions of the settings tree into loaded objects
-// kept by name: surfaces (decoded image files on the display device) by full path, animated
-// textures and bitmap fonts by id; sound entries become sound types of the audio manager. It keeps surfaces
-// across a lost device (re-reading their files), loads on-demand surfaces at first use and frees
-// surfaces no texture uses any more.
+// Loads what the settings tree describes and keeps it by key: device surfaces by file path,
+// animated textures and bitmap fonts by id; sound entries are passed on to the audio manager.
+// Surfaces are reloaded after a device loss, created lazily when marked on-demand, and released
+// once no texture refers to them.
 //
-// Threads: LoadEntry and everything below it run on the loading thread while the main thread
-// draws and looks textures up. The manager's own lock guards the maps and the surface list;
+// Threads: LoadEntry and its callees execute on the loader thread, concurrently with rendering and
+// texture lookups on the main thread. The manager's own lock guards the maps and the surface list;
 // decoding and device work happen outside it (device surfaces are created under the renderer's
 // device lock). Entries are stored whole, once loaded, and never move, so the pointers handed
 // out stay valid until the entry is removed.

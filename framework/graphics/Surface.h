@@ -1,5 +1,5 @@
 #pragma once
-// A device texture surface with an optional copy of its pixels in memory.
+// Texture surface on the device, optionally mirrored by a CPU-side pixel buffer.
 //
 // The pixel format is the surface's own: the 16-bit formats quantise what is written and read
 // back exactly as such a surface would, while the device keeps every surface as ARGB 8888 (the
@@ -64,11 +64,11 @@ class CSurface {
   std::uint32_t* GetBuffer() { return m_Buffer.empty() ? nullptr : m_Buffer.data(); }
   const std::uint32_t* GetBuffer() const { return m_Buffer.empty() ? nullptr : m_Buffer.data(); }
 
-  // Reads the device surface back into the pixel buffer (both must exist).
+  // Device -> buffer copy; both must exist.
   void LoadBuffer();
-  // Writes the pixel buffer into the device surface and its mip levels.
+  // Buffer -> device copy, mip levels included.
   void Upload();
-  // The device surface, restored first when it was released and can be reloaded.
+  // Returns the device surface, recreating it first if it was released and is reloadable.
   wz::video::CDeviceSurface* GetDeviceSurface();
   // Releases the device surface and marks it for restoring on demand.
   void Invalidate();

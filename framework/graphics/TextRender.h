@@ -194,7 +194,7 @@ class CTextRender {
   // The character under `point` (relative to the rectangle's origin); index -1 when none.
   bool HitTest(const CFont* font, const wchar_t* text, const wz::misc::Rect<int>& rect, int flags, int length,
                const wz::misc::Vector<int>& point, bool exact, int& index, bool& leftHalf, bool& upperHalf);
-  // The widest line and the bottom of the last line.
+  // Extent of laid-out text: max line width, and the last line's bottom.
   bool GetTextSize(const CFont* font, const wchar_t* text, const wz::misc::Rect<int>& rect, int flags, int length,
                    wz::misc::Vector<int>& out);
 

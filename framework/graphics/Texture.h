@@ -40,7 +40,7 @@ class CTexture {
  public:
   // No tiles, zero rectangle.
   CTexture() = default;
-  // One tile covering the whole surface at offset (0, 0).
+  // Single-tile texture spanning the entire surface.
   explicit CTexture(CSurface* surface);
   explicit CTexture(const TextureTile& tile);
   explicit CTexture(const std::vector<TextureTile>& tiles);
@@ -52,9 +52,9 @@ class CTexture {
   const std::vector<TextureTile>& GetTiles() const { return m_Tiles; }
 
   // Pixel access through the tiles' surface buffers.
-  // Gives every tile's surface a zeroed pixel buffer when it has none.
+  // Allocates a cleared buffer for any tile surface lacking one.
   void CreateBuffer() const;
-  // Each distinct surface of the tiles reads its device surface back into its buffer, once.
+  // Reads back every distinct tile surface from the device (shared surfaces only once).
   void LoadBuffer() const;
   // Every tile's surface frees its buffer.
   void DropBuffer() const;

@@ -1,7 +1,7 @@
 #pragma once
-// The buffer of screen vertices waiting for one draw call. A draw call is made only when the
-// texture, the blend mode or the primitive type changes, when the buffer is full, or at the end of
-// the frame; device state is sent only when it differs from what was sent last.
+// Collects screen vertices so that many primitives go out in one draw call. The batch is flushed
+// on a change of texture, blend mode or primitive type, on overflow and at frame end, and
+// redundant device state changes are skipped.
 
 #include <cstdint>
 #include <memory>

@@ -1,12 +1,11 @@
 #pragma once
-// The node of the widget tree every screen, window and control is built from: geometry (offset,
-// size, rotation), colour, flags, insets, the children ordered by layer, the widget effects and
-// the layout box. It runs the per-frame update and draw passes of its subtree, routes keyboard
-// and mouse input among its children and loads itself from an element of the settings tree.
+// CWidget, the base of every screen, window and control: a tree node with geometry, colour,
+// flags, insets, layered children, widget effects and a layout box. It updates and draws its
+// subtree each frame, dispatches keyboard and mouse input to children, and loads from XML.
 //
-// Children are held by counted pointers and keep a plain link back to their owner (CWidget).
-// Removal and re-sorting are deferred to the owner's next Update, so handlers may mark widgets
-// dead or change layers while the lists are walked. The update and input passes walk copies of
+// Children are ref-counted; each keeps a raw back pointer to its owner. Dead children are dropped
+// and layers re-sorted only in the owner's next Update, which makes it safe for an event handler
+// to kill a widget or move it between layers mid-walk. The update and input passes walk copies of
 // the lists; the draw pass walks the list in place, and a change made to it meanwhile first hands
 // the walk a copy of the list as it was (so a draw sees the children the pass started with).
 //
@@ -87,7 +86,7 @@ class CBaseWidget : public wz::misc::CRefCountedObj {
     void Place(float x, float y, bool root);
     // The minimum only grows; the current size is raised to it.
     void SetMinSize(float w, float h);
-    // Removes `box` from the items of this box and of every nested one.
+    // Removes `box` wherever it occurs in this box's item tree.
     void RemoveItem(const CLayoutBox* box);
     void AddItem(const std::shared_ptr<CLayoutBox>& item) { m_Items.push_back(item); }
 

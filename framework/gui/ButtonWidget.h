@@ -6,8 +6,8 @@
 //
 // Two states are shown at a time, the fade target (front) over the fade source (back): the
 // timer's scale +1 fades the front in over the fade time, -1 fades it out. At rest the pair is
-// (normal, over), while pressed (over, pressed). The button asks for mouse moves and releases as
-// broadcasts, so it sees the pointer leave and the release over other widgets.
+// (normal, over), while pressed (over, pressed). Mouse moves and releases are subscribed to as
+// broadcasts: that is how the button learns the pointer left, or was released elsewhere.
 //
 // Threads: main thread only.
 
@@ -46,7 +46,7 @@ class CButtonWidget : public CWidget {
   // The base drawing; the state images without children or effects of their own are drawn
   // straight, as their Draw would draw them (one faded out to alpha 0 not at all).
   void DoDraw(wz::graphics::CRenderer& renderer) override;
-  // Plays the press sound and sends "pressed" to the owner.
+  // Press feedback: sound, then "pressed" to the owner.
   virtual void OnButtonPressed();
 
   // The label's text (string-table references resolve); no resize.

@@ -1,8 +1,8 @@
 #pragma once
 // The check box: a box picture, a check mark centred on it and a text label next to it. Pressing
 // any part of the widget flips the check immediately, plays its sounds and sends "check_changed" to
-// the owner. Besides checked and unchecked it has an unspecified state (a selection whose objects
-// disagree) shown with gray pictures; a press from it checks. With a check time the mark fades
+// the owner. A third "unspecified" state, drawn with grey images, stands for a mixed selection in
+// the editors; pressing it makes the box checked. With a check time the mark fades
 // in and out on the check box's own timer.
 //
 // Threads: main thread only.

@@ -56,9 +56,9 @@ class CColorDialog : public CBaseWindow {
   std::array<boost::intrusive_ptr<CColorChannelWidget>, 3> m_Channels;
 };
 
-// Shows the chooser over the innermost open window, starting at `color`. After OK: the chosen
-// red, green and blue with the alpha of `color`. After Cancel, or when there is no window to
-// show it over (logged on "gui"): `color`.
+// Modal colour chooser over the innermost open window, initialised to `color`. OK returns the
+// picked RGB with `color`'s alpha kept; Cancel, or having no window to open over (logged on
+// "gui"), returns `color` unchanged.
 wz::graphics::Color ShowColorDialog(const wz::graphics::Color& color);
 
 }  // namespace wz::gui

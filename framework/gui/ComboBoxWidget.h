@@ -1,6 +1,6 @@
 #pragma once
-// A one-line caption with a button at its right end over a background picture; the button or a
-// click on the caption drops a list of lines below the caption. Picking a line closes the list,
+// Drop-down box: a caption line with a button on its right, over a background picture. Clicking
+// either opens the line list underneath. Picking a line closes the list,
 // puts that line's text in the caption and tells the owner "line_selected"; opening the list
 // tells it "list_showed". Any press the owner sees outside the caption, button and list closes
 // the list.

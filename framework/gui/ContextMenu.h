@@ -1,8 +1,8 @@
 #pragma once
 // A pop-up column of buttons, one per item. Choosing a button tells the owner
 // "menu_item_selected" (GetSelectedItem then gives the item) and the menu removes itself; a left
-// press anywhere outside it also removes it. The user keeps it as a child of a window, so that it
-// sees the presses outside it as broadcasts.
+// press anywhere outside it also removes it. Make it a child of a window: that is how it gets the
+// press broadcasts it needs to notice outside clicks.
 //
 // Threads: main thread only.
 
@@ -46,8 +46,8 @@ class CContextMenu : public CWidget {
   // Replaces the items and rebuilds the buttons.
   void SetItems(const ItemsT& items);
   const ItemsT& GetItems() const { return m_Items; }
-  // Places the menu at the point (owner's coordinates), to its left when it would not fit before
-  // the right edge of the renderer's active rectangle, above it when it would not fit below.
+  // Opens the menu at `point` (owner coordinates), flipping it left or up when it would run past
+  // the right or bottom edge of the renderer's active area.
   void ShowAt(const wz::misc::Vector<int>& point);
   // The chosen item, or null.
   const MenuItem* GetSelectedItem() const;

@@ -1,19 +1,17 @@
 #pragma once
-// The text entry of dialogs, editor panels and name prompts: a single-line or multi-line text
-// with a caret, a selection [start, end), an undo history of 40 states, the clipboard, a
-// character limit and the editing keys. The text is laid out by the text layout in the text
-// rectangle (the edit less its insets and scroll bars, shifted by the scroll); the caret is an
-// image child centred on the caret's place, shown while the edit has the focus; optional scroll
-// bars along the bottom and right edges scroll the text. Every change of the text goes through
-// SetText, which sends "text_changed" to the owner.
+// Text entry box (single- or multi-line) used by dialogs, editor panels and name prompts. Besides
+// caret and selection [start, end) it offers 40 undo steps, clipboard use and a length limit. The
+// text is laid out in the inner rectangle (insets and scroll bars removed, scroll applied); the
+// caret is an image child shown while focused; optional bottom/right scroll bars scroll the text.
+// All text changes go through SetText, which tells the owner "text_changed".
 //
 // The edit keeps its text's line layout between changes and updates only the lines a change
 // reaches, so the caret's place and the bars' ranges after a typed character cost what the edited
 // line costs; the undo history keeps the differences between its states, not copies.
 //
-// The edit asks for mouse moves and releases as broadcasts, so a drag selection goes on and ends
-// outside it. Character classes (what may be typed, where words end) come from the user's locale
-// when it is a UTF-8 one, else from C.UTF-8.
+// Mouse moves and releases are taken as broadcasts so that drag-selecting keeps working after the
+// pointer leaves the edit. Character classes (what may be typed, where words end) come from the
+// user's locale when it is a UTF-8 one, else from C.UTF-8.
 //
 // Threads: main thread only.
 
@@ -53,8 +51,8 @@ class CEditWidget : public CWidget {
   // The window layer's clipboard again.
   static void ResetClipboard();
 
-  // Always receives mouse moves and releases as broadcasts. The edit takes the back image's
-  // size, widened (with a font) to the text and the font's height plus the insets.
+  // Always receives mouse moves and releases as broadcasts. Initial size: the back image's,
+  // grown if needed (when there is a font) to fit the text and one font line plus the insets.
   CEditWidget(const wz::graphics::CImage& backImage, const wz::graphics::CImage& caretImage, const std::wstring& text,
               const wz::graphics::CFont* font, const FloatInsets& insets, const std::wstring& id, unsigned layer,
               unsigned broadcastMask);
@@ -170,8 +168,8 @@ class CEditWidget : public CWidget {
   void RebaseHistory(std::wstring text);
   // Selection end the caret is not on (the caret itself with no selection).
   int Anchor() const;
-  // After a caret move: the selection spans the anchor and the caret with Shift, else it
-  // collapses onto the caret.
+  // Called after the caret moved: Shift extends the selection from the anchor, otherwise the
+  // selection becomes empty at the caret.
   void MoveCaret(int to, bool extend);
   // Erases the selection and puts the caret at its start (the text is not set).
   void EraseSelection();

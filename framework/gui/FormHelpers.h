@@ -36,7 +36,7 @@ void FindWidget(boost::intrusive_ptr<T>& out, const CBaseWidget* parent, const s
 }
 
 // `widgets` resized to `count`, element i the direct child ids[i] when it is a T (each missing one
-// logged and left null). The callers keep their id lists in arrays built once.
+// logged and left null). Id lists are static arrays at the call sites.
 template <class T>
 void FindWidgets(std::vector<boost::intrusive_ptr<T>>& widgets, std::size_t count, const CBaseWidget* parent,
                  const wchar_t* const* ids) {

@@ -1,8 +1,7 @@
 #pragma once
 // A framed viewport: a frame picture over the whole box and, clipped to the box's insets, one
-// content widget handed in by its user and drawn centred at its own size. The box keeps every
-// mouse move, press and wheel turn to itself and reports a press to its owner as
-// "on_mouse_down".
+// content widget handed in by its user and drawn centred at its own size. Mouse input never
+// reaches the content; a press is passed up to the owner as "on_mouse_down".
 //
 // The content is not a child: the box updates and draws it itself, and holds a counted reference
 // to it so that it stays alive while shown.

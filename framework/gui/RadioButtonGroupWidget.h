@@ -1,7 +1,7 @@
 #pragma once
-// A group of check boxes of which at most one is checked, laid out top to bottom in a number of
-// columns 10 pixels apart. A press on an unchecked box checks it alone and sends
-// "change_checked" to the owner; the boxes' own actions stop at the group.
+// Mutually exclusive check boxes (zero or one checked), filled column by column, columns spaced
+// 10 pixels. Clicking an unchecked box makes it the only checked one and notifies
+// the owner with "change_checked"; actions of the individual boxes do not go past the group.
 //
 // Threads: main thread only.
 
@@ -32,7 +32,7 @@ class CRadioButtonGroupWidget : public CWidget {
   // One box per child of "buttons", with the check-box look the element names; "columns_count".
   void Load(const wz::core::CSettingsGroup& element, const wz::core::CSettingsGroup& templates) override;
 
-  // The index of the first checked box, -1 when none is.
+  // Index of the checked box, or -1.
   int GetChecked() const;
   // Unchecks all, then checks the box of that index (when there is one) and tells the owner.
   void Check(int index);

@@ -25,8 +25,8 @@ class CScrollWidget : public CWidget {
                 unsigned broadcastMask);
   ~CScrollWidget() override;
 
-  // A vertical bar keeps its width (a horizontal one its height) once it is not 0; the thumb
-  // follows the new track length.
+  // Only the length along the bar's axis changes once the cross size is set (non-zero); the thumb
+  // is refitted to the new track.
   void SetSize(float width, float height) override;
   // The arrows and the thumb at their preferred sizes beside the track picture.
   wz::misc::Vector<float> GetPreferredSize() const override;

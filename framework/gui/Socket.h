@@ -1,10 +1,9 @@
 #pragma once
-// The framework's blocking TCP client socket: a polled host-name lookup, a connect, sends and
-// receives, each wait bounded by the time-out. An optional proxy replaces the server's name and
-// port when connecting. Failures are logged on the application's log channel and leave their
-// reason in the thread's last network error (wz::net::GetLastError), which the clients read
-// right after each call: Receive returns 0 both for "nothing yet" (error 0 or a time-out) and
-// for a closed or failed connection (error set).
+// Blocking TCP client socket: name lookup, connect, send and receive, each waiting at most the
+// time-out. If a proxy is set, connections go to it instead of the server. Failures are logged on
+// the application's log channel and leave their reason in the thread's last network error
+// (wz::net::GetLastError), which the clients read right after each call: Receive returns 0 both for
+// "nothing yet" (error 0 or a time-out) and for a closed or failed connection (error set).
 //
 // Threads: a socket belongs to one thread at a time (normally a client's worker).
 

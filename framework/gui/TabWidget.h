@@ -1,11 +1,10 @@
 #pragma once
-// Tab buttons in a row at the top (or a column at the left) over a stack of panels of one common
-// size, one of them shown. Pressing another tab's button shows its panel and sends
-// "panel_selected" to the owner; the current tab's button is disabled, its disabled look being the
-// look of the current tab. Each panel is a plain widget loaded from a "tab" element.
-// Layers: the back picture 1, the panels 2, tab button i (from 0) tab count + 2 - i, so that
-// each tab overlaps the one after it; the current tab's button on top.
-// to 3 for the last, so that each tab overlaps the next; the current tab's button on top.
+// Tabbed panel set: a row of tab buttons on top (or a column on the left) above same-sized
+// panels, of which one is visible. Clicking another tab switches panels and tells the owner
+// "panel_selected"; the active tab's button is disabled, and its disabled image doubles as the
+// active-tab look. Each panel is a plain widget loaded from a "tab" element.
+// Layers: back picture 1, panels 2, tab button i (from 0) tab count + 2 - i, so each tab overlaps
+// the next one; the active tab's button goes on top.
 //
 // Threads: main thread only.
 

@@ -31,7 +31,7 @@ class CToolTipHelperWidget : public CWidget {
   CToolTipHelperWidget();
   ~CToolTipHelperWidget() override;
 
-  // Always false, so the owner and its other children still get the move.
+  // Never consumes the move (returns false): it must still reach the owner and the siblings.
   bool OnMouseMove(const wz::misc::Vector<int>& pos, int keyFlags, bool broadcast) override;
   // Shows the tip once the delay has passed.
   void DoUpdate() override;

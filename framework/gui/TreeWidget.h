@@ -6,8 +6,8 @@
 // given parent, and acts on icon clicks and text double clicks. Selection changes reach the owner
 // as "selection_changed".
 //
-// Nodes: a parent owns its first child and each node owns its next sibling (counted pointers);
-// the parent and previous-sibling links are plain. Only a group can have children. The root is
+// Ownership runs down and forward: counted pointers to the first child and to the next sibling, raw
+// pointers back to the parent and the previous sibling. Only a group can have children. The root is
 // invisible; its children are the top-level rows.
 //
 // Rows are the font's line height L apart; a row's hit rectangle is L + 1 high, so two rows share

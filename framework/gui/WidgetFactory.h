@@ -1,9 +1,7 @@
 #pragma once
-// The two factories that turn type names into objects: the widget factory (child elements of a
-// layout) and the window-effect factory (the show and hide effects of windows). Both are the
-// library's object factory keyed by wide type names, with creators without arguments and the
-// default error policy: creating an unregistered name throws the factory's Exception ("Unknown
-// Type"). Each is created on first use and destroyed at process exit.
+// Name-to-object factories for layout widgets and for window show/hide effects. Both are the
+// generic object factory keyed by wide type names with argument-less creators; an unregistered
+// name throws the factory's Exception ("Unknown Type"). Each is a function-local singleton.
 //
 // Threads: main thread only (static initialisation, application start-up, loading).
 

@@ -1,8 +1,7 @@
 #pragma once
-// The window loaded from XML, which every screen and dialog is or derives from. Its look comes
-// from a "window_template" (open and close sounds, show and hide effects, insets, the background
-// picture, the tool-tip label); it can be dragged with the mouse within the screen, shows tool
-// tips over everything it draws, and can hand its events to Lua.
+// XML-loaded window, the base of all screens and dialogs. A "window_template" supplies its look
+// and feel (sounds, show/hide effects, insets, background, tool-tip label). It is draggable inside
+// the screen, displays tool tips for anything it draws, and can route its events to a Lua table.
 //
 // Lua: with a host ("lua") and a table name ("lua_overload_table"), the input handlers, the
 // child actions, drawing and updating call the table's functions (".OnChar" ... ".DoUpdate")
@@ -31,7 +30,7 @@ class CWindow : public CBaseWindow {
  public:
   // An empty id and no background.
   CWindow();
-  // A background image widget made from a copy of the image; the window takes its size.
+  // Copies the image into a new background widget and resizes the window to match.
   CWindow(const wz::graphics::CImage& image, const std::wstring& id);
   ~CWindow() override;
 

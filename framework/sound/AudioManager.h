@@ -1,8 +1,8 @@
 #pragma once
-// The audio manager: sound types by name (a loaded file with default parameters), playing
-// sounds by handle, group and global volumes, timed volume and balance ramps, repeats, pauses
-// and fades. It plays through the sound module (CSoundLibrary); without the module no sound
-// type can be created, so nothing plays and every operation still answers.
+// Owns the named sound types (a file plus default parameters) and the sounds playing from them
+// (by handle), with group/master volume, timed volume and balance ramps, looping, pause and fade.
+// Output goes through CSoundLibrary; if that module is missing no type can be made, so the game
+// stays silent but every call still works.
 //
 // A type played by one sound at a time (music) streams from its file through one channel. Other
 // types are decoded once when made, and each play gets a cheap channel on that shared sample;
@@ -43,8 +43,8 @@ class CAudioManager {
     CRamp& operator=(const CRamp& other) = default;
 
     bool IsEmpty() const { return m_Timer.Get() == nullptr; }
-    // The share of the change for the time since the last call (or the start) up to now (or
-    // the end). A ramp of duration 0 gives its whole change once the delay has passed.
+    // How much of the ramp's change belongs to the time elapsed since the previous call, capped
+    // at the ramp's end. A zero-length ramp yields all of it once the delay is over.
     float Advance();
     bool IsFinished() const;
     void Pause(bool pause);

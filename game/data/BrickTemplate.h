@@ -48,7 +48,7 @@ class CBrickTemplate : public wz::misc::CRefCountedObj {
   // Every field at its default; the setting is the first setting of the registry (empty when
   // it holds none).
   CBrickTemplate();
-  // Every field at its default with an empty setting, then Load of the element.
+  // Resets all fields (setting left empty) and loads them from the element.
   explicit CBrickTemplate(const wz::core::CSettingsGroup& element);
   // Deep: the images are copied, the destruction effect and the effect data cloned.
   CBrickTemplate(const CBrickTemplate& other);

@@ -1,9 +1,8 @@
 #pragma once
-// Every brick template of the program, grouped into named settings: read from the two settings
-// files ("properties/settings.xml" with the program's settings, "properties/usersettings.xml"
-// with the user's own), looked up by template id by the game and the editors, changed in place
-// by the editors and written back to the file each setting came from. One process-wide
-// instance, made on first use and never destroyed.
+// All brick templates, grouped in named settings loaded from "properties/settings.xml" (shipped)
+// and "properties/usersettings.xml" (the user's). The game and editors look templates up by id;
+// the editors modify them in place and save each setting back to its source file. A lazily
+// created singleton that is never destroyed.
 //
 // Threads: LoadSettingsFiles may be called from the loading thread; it hands its work to the
 // main thread (the settings root, the timer tree of the templates' images and the settings texts

@@ -122,7 +122,7 @@ class CCampaign {
   int NextLevelNumber() { return m_LevelNumber < INT_MAX ? m_LevelNumber++ : m_LevelNumber; }
 
   unsigned EnumLevels() const { return static_cast<unsigned>(m_Levels.size()); }
-  // Null when the index is below 0 or not below the level count.
+  // Null for an out-of-range index.
   CLevelData* GetLevel(int index);
   const CLevelData* GetLevel(int index) const;
   // Appends a new, empty level whose campaign is this one.
@@ -132,14 +132,13 @@ class CCampaign {
   CLevelData* AddLevel(const CLevelData& level);
   int IndexOfLevel(const CLevelData* level) const;
   bool RemoveLevel(const CLevelData* level);
-  // Exchanges the level with its neighbour before it (towards the front) or after it; the first
-  // level moved to the front and the last moved to the back stay.
+  // Swaps the level with the previous or next one; moving past either end is a no-op.
   void MoveLevel(const CLevelData* level, bool towardsFront);
 
   // Reads every level's thumbnail from the archive, once (until ClearCache).
   void LoadLevelsThumbnails();
-  // The thumbnail read for that level; past the ones read, a shared empty texture of one empty
-  // frame, reset on each such call.
+  // Loaded thumbnail of the level. Indices with no thumbnail get a shared blank single-frame
+  // texture, which is cleared again on every such call.
   wz::graphics::CAnimatedTexture* GetLevelThumbnail(unsigned index);
   // Drops the thumbnails and unloads every level, both read from the archive again on use; a
   // modified campaign keeps its levels, whose changes the archive does not hold yet.

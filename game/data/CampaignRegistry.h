@@ -2,9 +2,9 @@
 // The process-wide collection of campaigns: every campaign archive ("*.zcp") of the program's
 // campaign folder "properties/campaigns" and of the user's campaign folder (set by the
 // application when saves go to an application-data folder), in one list that never moves its
-// campaigns, so handed-out pointers stay valid until the campaign is removed. It hands out new
-// archive file names and campaign numbers and keeps both counters in "misc.xml" of the program
-// folder.
+// campaigns, so handed-out pointers stay valid until the campaign is removed. It also allocates
+// fresh archive names and campaign numbers, persisting both counters in the program folder's
+// "misc.xml".
 //
 // One process-wide object (Instance), created on first use and never destroyed; tests make their
 // own. Load runs once on the resource-loading thread (each header is parsed on the main thread);

@@ -19,7 +19,7 @@ class CControlState : public CBaseAnimState {
 
   // "t", "ba", "pp", "pc", "ps", "a", then "sz" (size) and "cl" (colour, the packed value or the
   // "#" form), or the older "width", "height", "red", "green", "blue", "alpha" when "width" is
-  // present; every value is set, an absent "cl" reading as all four channels 0.
+  // present. All fields are assigned; without "cl" the colour is 0 in every channel.
   void Load(const wz::core::CSettingsGroup* element) override;
   // The same attributes in that order.
   void Save(wz::misc::CXmlElement& element) const override;

@@ -1,8 +1,8 @@
 #pragma once
-// The difficulty chosen for the game (0 easy, 1 normal, 2 hard, 3 expert) and the constants that
-// depend on it: each is a child of Constants > "difficulty_levels" named after the constant, with
-// one attribute per difficulty ("easy", "normal", "hard", "expert"). One instance for the run,
-// made on first use; the difficulty is read at every use.
+// Current difficulty (0 easy .. 3 expert) and lookup of difficulty-dependent constants. Each
+// constant is an element under Constants > "difficulty_levels" carrying attributes "easy",
+// "normal", "hard" and "expert". Singleton created on demand; the current difficulty is read
+// afresh on every query.
 //
 // Main thread only.
 

@@ -469,7 +469,7 @@ bool CGameOptions::ApplyOptionsChanges() {
       m_Target && m_Target->ChangeDisplayMode(full, full ? m_Common.bpp32 : m_Common.bpp32Windowed,
                                               full ? m_Common.screenWidth : m_Common.screenWidthWindowed,
                                               full ? m_Common.screenHeight : m_Common.screenHeightWindowed);
-  // The options never claim a mode that is not in force.
+  // Keep the stored options in line with the mode actually active.
   DisplayModeState now;
   if (m_Target && m_Target->GetDisplayMode(now)) {
     m_Common.fullScreen = now.fullScreen;

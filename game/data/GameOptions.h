@@ -107,8 +107,8 @@ struct CampaignDownloadOptions {
     std::wstring GUIDStr;
     wz::core::SystemTime ViewTime;
   };
-  // The record of that GUID when there is one; otherwise a new record with the local time now is
-  // appended and the result is null. Records keep their address while the list grows.
+  // Finds the record for that GUID. If none exists, adds one stamped with the current local time
+  // and returns null. Record addresses are stable as the list grows.
   ViewedCampaign* AddViewedCampaign(const std::wstring& guid);
   std::list<ViewedCampaign> Campaigns;
 };

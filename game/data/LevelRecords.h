@@ -105,10 +105,11 @@ struct Brick : LevelObject<CControlState> {
   // Writes the child "brick" of `parent`: attributes, "anim", "bonus" children, effect data.
   void Save(wz::misc::CXmlElement& parent) const;
 
-  // A brick without a template takes the template's mass, light coefficient, size, angle, flags,
-  // physical state and restrain direction; one with a template keeps them and only re-derives
-  // its height from the new shape. Score, hit points and clones of the effects always come from
-  // the template. A null template leaves the brick without one and changes nothing else.
+  // A brick getting its first template copies the physical and layout fields from it (mass, light
+  // coefficient, size, angle, flags, physical state, restrain direction); one that had a template
+  // keeps them and only re-derives its height from the new shape. Score, hit points and clones of
+  // the effects always come from the template. A null template leaves the brick without one and
+  // changes nothing else.
   void SetTemplate(const q5::CBrickTemplatePtrT& brickTemplate);
   // Width at least 0; the height follows the template's shape (a circle's is the width, a
   // triangle's width x sqrt(3) / 2), else `height`, at least 0.

@@ -1,9 +1,9 @@
 #pragma once
-// Player profiles and their progress, kept in "saves\saves.xml": each profile's name and GUID,
-// what was played last, the progress in every campaign at every difficulty, and which bubble-help
-// hints it has already seen. The manager holds the profiles, the current one and the hints that
-// exist (the "name" of every child of Constants > "bubble_help" > "actions"). One manager for the
-// run, made on first use and never destroyed; tests make their own.
+// Player profiles, stored in "saves\saves.xml": per player a name, GUID, last-played position,
+// campaign progress per difficulty and the bubble-help hints already shown. The manager holds the
+// profiles, the current one and the hints that exist (the "name" of every child of Constants >
+// "bubble_help" > "actions"). One manager for the run, made on first use and never destroyed; tests
+// make their own.
 //
 // Pointers handed out (profiles, campaign records, difficulty records) stay valid while their
 // owner lives: the lists never move their elements when they grow.
@@ -164,9 +164,9 @@ class CProfileManager {
   // CanShowBubbleHelp; when true the profile records the hint, so each is offered once.
   bool TakeBubbleHelp(const std::wstring& name);
 
-  // Records the player's state into the current profile and saves: the last-played values (all
-  // empty with clearLastPlayed), the campaign's record (found by id or made with rating -1), its
-  // record for the difficulty (found by name or made), lives, score, level, gems, the highest
+  // Stores the player's current state in the active profile, then saves: the last-played values
+  // (all empty with clearLastPlayed), the campaign's record (found by id or made with rating -1),
+  // its record for the difficulty (found by name or made), lives, score, level, gems, the highest
   // level reached and the time. False, recording nothing, without a current profile or campaign.
   bool RecordProgress(const CPlayer& player, const le::CCampaign* campaign, const std::wstring& difficulty,
                       bool clearLastPlayed);

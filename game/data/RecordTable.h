@@ -1,7 +1,7 @@
 #pragma once
-// The best scores: three tables ("Local", "Global", "Daily"), each split by difficulty ("Easy",
-// "Normal", "Hard", "Expert"), each of those a ranked list of fixed length kept full with
-// placeholders. Stored in "saves\records.xml" under the save folder. One table set for the run,
+// High scores. Each table ("Local", "Global", "Daily") has one fixed-size ranked list per
+// difficulty ("Easy", "Normal", "Hard", "Expert"), padded with placeholder entries. Saved to
+// "saves\records.xml" in the save folder. One table set for the run,
 // made on first use and never destroyed; tests make their own.
 //
 // Main thread only.

@@ -1,11 +1,10 @@
 #pragma once
-// Play-test statistics: one record per level played (who, at which difficulty, which campaign
-// and level, how long, lives, score and gems at the start and the end, why the level stopped, the
-// player's rating and opinion). The records stay in memory; the game's scripts write them out
-// through the Lua function "game_window.save_statistics", which Save calls. Records left by an
-// earlier run in "properties\statistics.xml" are read (and the file deleted); the lines of
-// "stat.txt", which the scripts write, count the records not yet sent. One object for the run,
-// made on first use and never destroyed; tests make their own.
+// Play-test statistics: a Record for each level attempt (player, difficulty, level, duration,
+// before/after figures, outcome and the player's verdict), kept in memory. Save hands them to the
+// scripts' "game_window.save_statistics", which writes them out. Records an earlier run left in
+// "properties\statistics.xml" are loaded and the file removed; the line count of the scripts'
+// "stat.txt" gives the number still unsent. A lazily created singleton that lives for the whole
+// run; tests construct their own.
 //
 // Main thread only.
 

@@ -1,6 +1,6 @@
 #pragma once
-// What one visual decoration of a brick looks like, or of anything else that draws itself with
-// effects: the kind, named by its type text, and that kind's parameters. Effect data are
+// Describes one visual decoration (of a brick or any other effect owner): which kind, by type
+// text, and its parameters. Effect data are
 // values shared through intrusive pointers: read from XML by CreateFromXml, written back by
 // Save, copied by Clone, compared across a selection by IsEqual, reset to the kind's defaults,
 // and turned into a renderer per owner that shows the decoration. The six kinds derive from

@@ -1,11 +1,11 @@
 #pragma once
-// The run-time side of one effect data for one owner: made by the data's CreateRenderer, kept by
-// whatever shows the decoration (a brick's data effect, a template preview). Each frame the owner
-// updates it with its current drawing state, then calls it in both of its drawing passes, once
-// before drawing itself and once after. The base draws nothing and changes nothing.
+// Per-owner instance of an effect data (from its CreateRenderer), held by whatever displays the
+// decoration, e.g. a brick's data effect or a template preview. Each frame it gets the owner's
+// current drawing state and is invoked around the owner's own drawing (before and after) in
+// both passes. This base class is a no-op.
 //
-// EffectOwnerState is the owner's drawing state as a plain record, filled by the caller and
-// copied by the drawing operations before they change anything.
+// EffectOwnerState is a plain snapshot of how the owner is drawn; callers fill it, and the draw
+// calls work on their own copy.
 //
 // Main thread only.
 

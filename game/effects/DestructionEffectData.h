@@ -4,7 +4,7 @@
 // particle definition shown; the particle data are owned and cloned with this object. Written
 // back as the owner's own "destruction_effect" attribute.
 //
-// Main thread, and the loading thread while templates are read.
+// Threads: the main thread, and the loader thread during template loading.
 
 #include "game/effects/BaseEffectData.h"
 #include "game/effects/ParticleEffectData.h"

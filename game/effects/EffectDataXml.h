@@ -5,7 +5,7 @@
 // is logged once on the "lua" channel at level 20, so one damaged value never stops a level or
 // template from loading nor lets a NaN into the renderers.
 //
-// Main thread, and the loading thread while templates are read.
+// Threads: the main thread, and the loader thread during template loading.
 
 #include <string>
 
@@ -15,8 +15,8 @@ class CSettingsGroup;
 
 namespace q5 {
 
-// The first direct child named "effect" of the settings group "Effects" whose "id" equals the
-// id; null when there is none (or no running application).
+// Looks up the "effect" element with this "id" among the direct children of the "Effects"
+// settings group (first match); null if absent or if no application is running.
 const wz::core::CSettingsGroup* FindEffectDefinition(const std::wstring& id);
 // The first "effect" element anywhere under "AllPossibleEffect" / "BrickPossibleEffects" whose
 // "id" is the kind's type text; null when there is none.

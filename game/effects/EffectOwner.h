@@ -1,8 +1,8 @@
 #pragma once
-// A drawable, reference-counted object that owns an ordered list of effects: the level and every
-// level object. Each frame UpdateAll runs the owner's own Update and then its effects, dropping
-// the finished ones; in each drawing pass the effects draw before and after the owner's own
-// drawing. The list holds one reference to each effect; list order is update and drawing order.
+// Base for the level and all level objects: a ref-counted drawable with an ordered effect list
+// (one reference per effect; the order is both update and draw order). UpdateAll updates the
+// owner, then its effects, and discards finished ones; effects get hooks around the owner's
+// drawing in every pass.
 //
 // A pass (UpdateAll, NotifyEffects, RenderShadow, Render) keeps a counted owner alive until it ends;
 // its walks stay valid whatever the hooks do to the list: an effect removed during a pass leaves an

@@ -1,6 +1,6 @@
 #pragma once
-// The effects factory: turns a type name, or the id of an effect described in the settings group
-// "Effects" (the file "properties/effects.xml"), into a new game effect. Every kind that data may
+// Creates game effects by type name, or by the id of an entry in the "Effects" settings group
+// (loaded from "properties/effects.xml"). Every kind that data may
 // name registers a creator under its type name from a static registrar beside the kind, before
 // the entry point runs; the first registration of a name wins. Effects come back unattached: the
 // caller adds them to an owner.

@@ -22,7 +22,7 @@ void CFloatChangeWindow::Refresh() {
   if (!m_Data) return;
   ShowInt(m_Period, L"%i", m_Data->GetPeriod());
   ShowFloat(m_Amplitude, L"%0.f", m_Data->GetAmplitude());
-  // Notified: the check comes back through OnChildAction and finds nothing to change.
+  // Sent with notification; the echo through OnChildAction sees the value already matches.
   if (m_Clockwise) m_Clockwise->Check(m_Data->GetClockwise(), true);
 }
 

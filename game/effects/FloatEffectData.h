@@ -2,7 +2,7 @@
 // Effect data that make the owner float on a small circle: one turn per period (milliseconds of
 // the renderer's timer), radius amplitude, clockwise or not.
 //
-// Main thread, and the loading thread while templates are read.
+// Threads: the main thread, and the loader thread during template loading.
 
 #include "game/effects/BaseEffectData.h"
 

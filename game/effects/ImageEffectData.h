@@ -3,7 +3,7 @@
 // visual image and pre_draw, which puts it over the owner (true) or under it (false). Made from a
 // definition of type "gem_brick_effect" and written back as a reference to it.
 //
-// Main thread, and the loading thread while templates are read.
+// Threads: the main thread, and the loader thread during template loading.
 
 #include "game/effects/BaseEffectData.h"
 #include "game/effects/VisualImage.h"

@@ -1,7 +1,6 @@
 #pragma once
-// Draws an image effect data's texture centred on the owner, scaled by the owner's scale, turned
-// by its rotation and tinted by its colour: before the owner (under it) when the data's pre_draw
-// is false, after it (over it) when true. Nothing in the shadow pass.
+// Renders the image effect's texture at the owner's centre with the owner's scale, rotation and
+// tint, underneath the owner or, with pre_draw set, on top of it. It draws no shadow.
 //
 // Main thread only.
 

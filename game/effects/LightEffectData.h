@@ -2,7 +2,7 @@
 // Effect data of a light around the owner: its colour and its big and small radii. It has no
 // renderer of its own (its data make the base renderer, which draws nothing).
 //
-// Main thread, and the loading thread while templates are read.
+// Threads: the main thread, and the loader thread during template loading.
 
 #include "framework/base/Color.h"
 #include "game/effects/BaseEffectData.h"

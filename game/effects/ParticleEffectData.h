@@ -1,11 +1,11 @@
 #pragma once
-// Effect data of particle systems drawn around their owner: the particle id names the definition
-// in "Effects" whose systems the renderer loads; pre_draw puts them over the owner (true) or
+// Effect data for particle decorations around an owner. The particle id selects an "Effects"
+// definition, whose systems the renderer loads; pre_draw puts them over the owner (true) or
 // under it (false); relative turns them with the owner. Made from a definition of type
 // "particle_effect" (or as the particle part of destruction data) and written back as a
 // reference to it.
 //
-// Main thread, and the loading thread while templates are read.
+// Threads: the main thread, and the loader thread during template loading.
 
 #include "game/effects/BaseEffectData.h"
 

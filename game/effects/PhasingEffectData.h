@@ -4,7 +4,7 @@
 // milliseconds of the renderer's timer. The time offset is kept, saved and compared but not used
 // by the renderer. Scripts fill one through the writers, which store values unchanged.
 //
-// Main thread, and the loading thread while templates are read.
+// Threads: the main thread, and the loader thread during template loading.
 
 #include "game/effects/BaseEffectData.h"
 

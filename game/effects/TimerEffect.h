@@ -1,6 +1,6 @@
 #pragma once
-// A game effect with a lifetime: it counts its time down on a private timer and finishes when
-// the time is used up. The private timer hangs under a group timer (for example
+// Base for effects that expire: a private timer runs the remaining time down and the effect
+// finishes at zero. That timer hangs under a group timer (for example
 // "bonus_main_timer"), so pausing the group stops the countdown. It stays paused until the
 // effect is attached. Kinds that must not stack (taking the same bonus twice) merge a newcomer
 // into the running effect of the same name instead.

@@ -1,8 +1,8 @@
 #pragma once
 // The base of every key state: a time in seconds, the begin-animation flag (blend towards the
 // next key state during the span that starts here, or hold this one) and a location on a path.
-// Key states are shared, reference-counted, by an animation, the copies of its object and the
-// editors that show them. Kinds of objects derive their own key states with their own fields.
+// They are ref-counted because an animation, clones of its object and editors may all hold the
+// same state. Kinds of objects derive their own key states with their own fields.
 //
 // Main thread only.
 
@@ -34,8 +34,9 @@ class CAnimatedObjectState : public wz::misc::CRefCountedObj {
   CAnimatedObjectState& operator=(const CAnimatedObjectState& other);
   ~CAnimatedObjectState() override = default;
 
-  // Nothing for null. The long form ("time", "begin_anim", "path_point", "path_coefficient") when
-  // "time" is present, else the short form ("t", "ba", "pp", "pc"); absent attributes read as 0.
+  // Nothing for null. Reads the long attribute names ("time", "begin_anim", "path_point",
+  // "path_coefficient") if "time" exists, else the short ones ("t", "ba", "pp", "pc"); missing
+  // ones give 0.
   virtual void Load(const wz::core::CSettingsGroup* element);
   // The short form into an element the caller has opened.
   virtual void Save(wz::misc::CXmlElement& element) const;

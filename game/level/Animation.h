@@ -1,10 +1,10 @@
 #pragma once
-// The clock and key-state store of one animated object. It owns a timer of the framework's timer
-// tree (made by the object under the timer it was given, so pausing that parent stops the
-// animation time without touching the play state), turns the timer's time into an animation time
-// by one of four behaviours, and keeps the key states in time order with the spans between
-// neighbours. The timer's pause count is raised exactly once while the animation is paused or
-// stopped. The animation destroys its timer, so it must go before the time manager does.
+// Timing and key states of one animated object. It owns a timer created under the parent timer it
+// is given (pausing the parent freezes animation time but leaves the play state alone), maps that
+// timer's time to animation time by one of four behaviours, and keeps the key states sorted by time
+// together with the spans between neighbours. The timer's pause count is raised exactly once while
+// the animation is paused or stopped. The animation destroys its timer, so it must go before the
+// time manager does.
 //
 // Main thread only.
 
@@ -80,7 +80,7 @@ class CAnimation {
 
   // Sorts the key state in (after those of equal time) and splits or extends the spans.
   bool AddKeyState(const AnimatedObjectStatePtrT& state);
-  // False for null and for a key state this animation does not hold; joins the spans around it.
+  // Removes the key state and merges the spans on either side; false if null or not ours.
   bool RemoveKeyState(CAnimatedObjectState* state);
   // The span covering the time; before the first and after the last key state, and with a single
   // key state, this animation's own scratch span holding that key state twice; null without key
@@ -89,7 +89,7 @@ class CAnimation {
   // span found last is tried first (an animation that plays moves on within it).
   SimpleAnimation* FindSpan(float time, std::size_t hint);
   SimpleAnimation* FindSpan(float time) { return FindSpan(time, m_LastSpan); }
-  // The first key state within 0.001 s of the time, or null.
+  // First key state whose time is within 0.001 s of `time`; null if none.
   CAnimatedObjectState* FindKeyStateAt(float time) const;
   int GetKeyStateCount() const { return static_cast<int>(m_KeyStates.size()); }
   void ClearKeyStates();
@@ -111,7 +111,7 @@ class CAnimation {
   int m_Direction = 1;
   float m_Time = 0.0f;
   bool m_Active = true;
-  // Answers of FindSpan that are no span of the list. One per animation, so that a span an
+  // Returned by FindSpan when no listed span applies. One per animation, so that a span an
   // editor holds never changes under another object's lookup.
   SimpleAnimationPtrT m_Scratch;
   // The index of the span of the list FindSpan found last.

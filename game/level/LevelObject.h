@@ -1,8 +1,7 @@
 #pragma once
-// The base of every object that lives inside a running level: a link to its level, a dead flag
-// by which it asks to be removed (the level sweeps it out at its next update; nothing deletes a
-// level object where it is noticed), a kind key, a position and the hooks for entering and
-// leaving a level. Held through intrusive pointers.
+// Base for objects in a running level: a back link to the level, a position, a kind key, enter
+// and leave hooks, and a dead flag. Setting the flag is how an object asks to go; the level
+// removes it at its next update, never on the spot. Held through intrusive pointers.
 //
 // Kind keys: each kind has one static text, made on its first request and kept for the run.
 // Code holding only a level-object pointer compares GetTypeKey with a kind's key by address.
@@ -43,7 +42,7 @@ class CLevelObject : public CEffectOwner, public CScriptMemoryHolder {
   ~CLevelObject() override;
 
   const char* GetTypeKey() const override;
-  // Called by the level when it sweeps a dead object out.
+  // Hook run as the level's sweep removes this (dead) object.
   virtual void OnRemove() {}
   // Called by the level after it added the object.
   virtual void OnAddedToLevel() {}

@@ -92,7 +92,8 @@ bool ComputePointLight(float inner, float outer, const wz::misc::Vector<float>& 
   const float b2 = Radius(outer) * Radius(outer);
   // Out of reach, and a position that is no number (NaN) or beyond every float: no light.
   if (!(m < b2) || !std::isfinite(m)) return false;
-  // Divided by b², not by b² - a²: the light falls to a²/b² at the outer radius, then to nothing.
+  // The falloff divides by b² rather than b² - a², so at the outer radius a²/b² of the light is
+  // still left and it cuts off there.
   const float u = m <= a2 ? 1.0f : std::clamp(1.0f - (m - a2) / b2, 0.0f, 1.0f);
   out.colour = LightColour(colour, k * u, accumulator, limit);
   if (out.colour.r <= 0 && out.colour.g <= 0 && out.colour.b <= 0) return false;

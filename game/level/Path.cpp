@@ -30,7 +30,7 @@ CPath::Vec HandleOffset(const CPath::Vec& r) {
   return r * (40.0f / CalculateFloatVectorModule(r));
 }
 
-// Foot of the perpendicular from q onto the line through a and b.
+// Orthogonal projection of q onto the infinite line a-b.
 CPath::Vec Foot(const CPath::Vec& q, const CPath::Vec& a, const CPath::Vec& b) {
   if (std::fabs(b.X - a.X) < 0.001f) return CPath::Vec(a.X, q.Y);
   if (std::fabs(b.Y - a.Y) < 0.001f) return CPath::Vec(q.X, a.Y);

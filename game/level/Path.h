@@ -5,10 +5,9 @@
 // only on structural changes (after editing a point in place its owner calls UpdateLength or
 // UpdateLengths).
 //
-// Segment i ends at point i and starts at the point before it; segment 0 is the closing segment
-// from the last point back to the first. A location (segment index, coefficient in [0, 1]) names
-// a place on a segment; wherever a point is fetched by index the index is reduced into 0..n - 1,
-// so index n denotes segment 0. On a path without points the location operations answer the
+// Segment i ends at point i, so segment 0 (last point to first) counts only on a closed path. A
+// location is a (segment, coefficient in [0, 1]) pair. Point indices wrap modulo n, making
+// index n an alias of 0. On a path without points the location operations answer the
 // start location (1, 0.0), distance 0 and the point (0, 0).
 //
 // The level, a background or an editor owns its paths; animated objects hold plain pointers.
@@ -100,7 +99,7 @@ class CPath {
     bool IsLine() const { return m_Line; }
     void SetLine(bool line) { m_Line = line; }
     float GetSegmentLength() const { return m_SegmentLength; }
-    // Computes and stores the length of the segment from `previous` to this point.
+    // Caches the length of the segment that ends here (starting at `previous`).
     float UpdateSegmentLength(const CPathPoint& previous);
 
    private:
@@ -161,8 +160,8 @@ class CPath {
   // Splits the segment that ends at the point with `at`'s position; null for an empty path and
   // for a position no point of the path has.
   CPathPoint* InsertPoint(const CPathPoint& at, float fraction);
-  // Removes the point at that address: the point that followed it, the last point when it was
-  // last, null when the path became empty or does not hold the point.
+  // Deletes the given point and returns its successor (or the new last point if it was last);
+  // null if the point is not on this path or none remain.
   CPathPoint* RemovePoint(const CPathPoint* point);
   // Moves every point with its handles (lengths are kept).
   void Move(const Vec& v);

@@ -55,7 +55,7 @@ class CPhysicsManager {
   // receives its touch events.
   void CreateScene(q5::physics::IPhysicsReport* report);
   bool HasScene() const { return m_World != nullptr; }
-  // Puts the right wall at x = width and the bottom wall at y = height; x and y are not used.
+  // Moves the right and bottom walls to `width` and `height`; x and y are ignored.
   void MoveWalls(float x, float y, float width, float height);
   std::size_t GetWallCount() const { return m_Walls.size(); }
 

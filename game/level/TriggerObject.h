@@ -1,8 +1,7 @@
 #pragma once
-// The base of level objects that do not collide but notice what passes through them (gems,
-// bullets, droids, the special objects): a level object owning a physics body whose shape is a
-// trigger. The physics report calls one of the three hooks when the board, a ball or a brick
-// enters the body; staying inside or leaving is not reported.
+// Base for level objects that sense overlaps instead of colliding (gems, bullets, droids, special
+// objects): their physics body is a trigger shape. Entry of the board, a ball or a brick invokes
+// the matching hook; nothing is reported while inside or on exit.
 //
 // Main thread only.
 

@@ -1,9 +1,8 @@
 #pragma once
-// The ball: a level object simulated as a physics sphere (group 4, no damping, no rotation) whose
-// speed the game keeps itself. Every frame it accelerates towards the difficulty's maximum speed,
-// spins its animated texture in proportion to its speed, moves its point light and its particle
-// trail, and dies when it falls below the level. On contact with a brick it lets its ball
-// effects react first, then sounds the brick, damages it and sprays sparks.
+// The ball: a physics sphere (group 4, undamped, non-rotating) whose speed is managed by the game
+// rather than the solver. Per frame it speeds up towards the difficulty's cap, turns its texture
+// at a rate tied to speed, drags its light and particle trail along, and is removed once below
+// the level. Hitting a brick runs its ball effects first, then sound, damage and sparks.
 //
 // The velocity is stored; it reaches the body at once unless the physics step is open (the
 // report turns balls inside the fetch) or the body is static, and otherwise at the next Update.

@@ -2,9 +2,8 @@
 // Makes a new ball appear: for a wait only its particles show (one composite system drawn under
 // the ball, one over it), then the ball fades in from transparent to opaque. Its clock is an
 // unnamed child of "occurrence_timer" that runs from construction, so time before the effect is
-// attached counts toward the wait. Named "ball_creation_effect"; made by code only. Whoever
-// launches the ball early asks it to hand its particles to the level (ReleaseParticles) and
-// finishes it.
+// attached counts toward the wait. Named "ball_creation_effect"; made by code only. Launching the
+// ball before it is done calls ReleaseParticles (the level inherits the particles) and ends it.
 //
 // Settings: Constants > "ball" > "creation": "pre_draw_effect" and "post_draw_effect" (ids of
 // "effect" entries of "Effects"), "pre_creation_time" and "creation_time" in milliseconds; without

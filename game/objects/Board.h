@@ -1,11 +1,10 @@
 #pragma once
-// The player's paddle. It follows the mouse horizontally over the level's width (with a sound at
-// either side), bounces every ball that reaches its top in a direction chosen only by where the
-// ball met it (its body is a trigger box in collision group 5, so nothing is reflected
-// physically), dips briefly when hit, shows one of five sizes and animates between neighbouring
-// sizes. It is drawn in three parts, the current size's middle piece framed by the two side
-// pieces, every part a lower and an upper image. Its flames and central particle system come
-// from its second base.
+// The player's paddle. It tracks the mouse across the level (sounding at the edges) and returns
+// each ball hitting its top at an angle set purely by the contact point: its body is a trigger
+// box in collision group 5, so physics reflects nothing. It dips on impact and has five sizes,
+// animating between neighbours. Drawing uses a middle piece between two ends, each with a lower
+// and an upper image; the flames and central particles are inherited from
+// CBoardParticleSystems.
 //
 // Board effects are listed twice: in the effect list (updates, drawing, attach) and in a typed
 // list the board walks to hand them mouse, ball-hit and level-end events; finished ones leave the

@@ -1,7 +1,7 @@
 #pragma once
-// The base of every effect that lives on the board (the paddle): a game effect with five more
-// hooks the board calls (mouse moved, released, pressed; a ball reached the board; the level was
-// completed), each doing nothing here, and an icon in the bonus-icon column of the board's level.
+// Base for effects attached to the board (paddle). On top of a game effect it has five no-op
+// hooks the board calls (mouse move/press/release, ball arrival, level completion) and an icon in
+// the level's bonus-icon column.
 // The board lists such an effect twice: in its effect list (updates, drawing, attach and detach)
 // and in a typed list it walks for the five hooks; an effect put on the board with the plain
 // AddEffect hears none of them.

@@ -1,10 +1,9 @@
 #pragma once
-// The board's engine flames and its central particle system. Each flame is a mirrored pair of
-// composite particle systems at the two ends of the owner: while the owner moves sideways the
-// flame against the motion burns stronger and the other weaker, and both settle to a resting
-// strength when it stops. Everything comes from the constants element "board", so every owner
-// shows the same flames. A base of the board; its owner calls Update once per own update and
-// draws the flames and then the central system in its own drawing.
+// Engine flames and central particles of the board (a base class of it). Each flame consists of
+// two mirrored composite systems, one at either end: moving sideways makes the flame at the end
+// it moves towards flare and the other dim, and both return to idle when it stops. All come from
+// the "board" constants, so every board looks alike. The board updates this with itself and
+// draws flames first, central system second.
 //
 // The decay runs on an unnamed child of "bonus_main_timer", the particles on timers under
 // "visual_effects_timer". Main thread only.

@@ -10,7 +10,7 @@
 // down. Caught by the board (inside the physics fetch), it shows its name and score, plays its
 // sound and an effect; its next Update gives the score and calls its Lua function. The id
 // "random_bonus" is replaced, when the bonus enters a level, by one drawn from the level's
-// random-bonus table. An id with no entry gives a bonus that is dead at once.
+// random-bonus table. If the id is unknown the capsule dies immediately.
 //
 // Main thread only.
 

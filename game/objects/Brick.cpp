@@ -565,7 +565,7 @@ void CBrick::SetHp(int hp) {
   if (hp == m_Hp) return;
   const bool fed = hp < m_Hp && TriggerFeedback();
   m_Hp = hp;
-  // A feedback strategy that took the hit changes the image itself when it ends.
+  // If a feedback strategy handled the hit, it updates the image once it finishes.
   if (!fed) UpdateImage();
   if (m_Hp == 0) Kill();
 }

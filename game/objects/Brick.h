@@ -185,8 +185,8 @@ class CBrick : public CLevelObject, public CAnimatedObject {
 
   // Dead, and no hit feedback still running.
   virtual bool IsReadyToRemove() const { return IsDead() && (!m_Feedback || !m_Feedback->IsActive()); }
-  // The level destroys a dead brick: its effects hear of it, the player gets its score, its
-  // destroy hook starts, and a bonus drawn from its chance list drops.
+  // Called by the level to remove a dead brick: notifies its effects, awards the score, runs the
+  // destroy hook and drops a bonus picked from its chance list.
   virtual void OnDestroyed();
   // Makes the dropped bonus at the position, falling at the speed, and gives it to the level.
   virtual void DropBonus(const std::wstring& id, const wz::misc::Vector<float>& position, float fallSpeed);
@@ -227,8 +227,8 @@ class CBrick : public CLevelObject, public CAnimatedObject {
   // The crossing of segment a-b with the outline nearest to a; false, out unchanged, for none.
   bool IntersectSegment(const wz::misc::Vector<float>& a, const wz::misc::Vector<float>& b,
                         wz::misc::Vector<float>& out) const;
-  // Where the segment from the centre to the target leaves the outline; false, out unchanged,
-  // for a target inside (or at a circle's centre).
+  // Exit point on the outline of the ray from the centre towards `target`. False (out untouched)
+  // if the target is inside, or is the centre of a round brick.
   bool FindOutlinePoint(const wz::misc::Vector<float>& target, wz::misc::Vector<float>& out) const;
   // Whether the point lies within `distance` of the outline (the body's test).
   bool ContainsPoint(const wz::misc::Vector<float>& point, float distance) const;

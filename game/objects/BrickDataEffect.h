@@ -1,11 +1,10 @@
 #pragma once
-// The effects through which a brick shows the decorations of its level record (pictures,
-// particles, phasing, floating, gems): each wraps the renderer its effect data makes. Every frame
-// the effect hands the renderer a fresh snapshot of the brick's drawing state and writes back to
-// the brick only what the renderer changed; in the drawing passes the renderer draws before and
-// after the brick. The phasing effect also lets balls pass the brick while it is faded; the gem
-// effect launches a gem from the brick as it breaks. None finishes by itself: each lives until
-// the brick removes it or goes. They attach only to bricks.
+// Brick effects that display the decorations stored in the level (pictures, particles, phasing,
+// floating, gems), each a wrapper over the renderer its data creates. Per frame the renderer gets a
+// new copy of the brick's drawing state and only its modifications are copied back; it draws around
+// the brick in both passes. The phasing effect also lets balls pass the brick while it is faded;
+// the gem effect launches a gem from the brick as it breaks. None finishes by itself: each lives
+// until the brick removes it or goes. They attach only to bricks.
 //
 // Made by the brick while it is built and by its scripts' AddPhasing; held by the brick's effect
 // list. Main thread only.
@@ -37,7 +36,7 @@ class CBrickDataEffect : public CEffect {
   CBaseEffectRenderer* GetRenderer() const { return m_Renderer.get(); }
   // The brick's drawing state as the renderers see it.
   static EffectOwnerState MakeOwnerState(const CBrick& brick);
-  // The one empty light list handed to the main-pass draws, made on first use.
+  // Lazily created shared empty light list for main-pass draws.
   static const EffectLightListT& GetEmptyLightList();
 
  protected:

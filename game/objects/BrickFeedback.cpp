@@ -64,7 +64,7 @@ void CSizeFeedback::OnHit() {
     // Grows on from the size reached while shrinking.
     m_Elapsed = (1.0f - f) * m_AwakingTime;
   } else {
-    // The image keeps its old frame until the return ends.
+    // Frame stays unchanged until the way back is complete.
     m_State = 1;
     m_Elapsed = 0.0f;
   }

@@ -7,8 +7,8 @@
 // no more is handed to the level at the brick's last position and layer, so those particles die
 // out in place. An unknown definition finishes at once and draws nothing.
 //
-// CBrickOccurrenceEffect fades a brick in: the brick stays hidden for a delay, then its alpha
-// climbs from 0 to 255 over a duration. Both are milliseconds of its own child of
+// CBrickOccurrenceEffect makes a brick appear: invisible during a delay, then faded in linearly
+// over a duration. Both are milliseconds of its own child of
 // "occurrence_timer", running from construction, so pausing that group holds every fade-in. It
 // sets the renderer's colour, which the brick's own drawing combines with its colour.
 //

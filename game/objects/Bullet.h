@@ -1,10 +1,9 @@
 #pragma once
-// The base of every projectile that crosses the playfield and hits bricks (laser bullets,
-// rockets, cannon bullets, plasma bullets): a trigger object whose undamped body keeps the
-// velocity it is given and is turned to point along it, and which dies once it is more than 20
-// level units outside the playfield. Bullets pass through one another untouched: a touch between
-// two trigger objects does nothing, and a split's children start in one place, so the engine is
-// told never to pair them. The kinds add their picture and what a hit does.
+// Base for projectiles that fly across the field and strike bricks (lasers, rockets, cannon and
+// plasma shots). It is a trigger object with an undamped body that keeps its launch velocity and
+// faces along it; it dies 20 units beyond the field. Bullets never interact with each other (the
+// engine is told not to pair them, since split fragments start at one spot). Subclasses supply
+// the picture and the hit behaviour.
 //
 // Makers construct a bullet, place it (SetPos), launch it (SetVelocity) and hand it to the level
 // (CLevel::AddTriggerObject); the level updates, draws and sweeps it. OnBrickEnter runs inside the

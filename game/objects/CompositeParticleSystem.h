@@ -1,10 +1,9 @@
 #pragma once
-// Several particle systems loaded from one description and moved, updated, drawn and stopped as
-// one drawable: the ball's trail and glow, the board's flames, decorations of bricks and special
-// objects, particle effects. Each system is a world system or a static one ("static_draw"): a
-// world system emits at the composite's position and leaves its particles where they were born,
-// so moving the composite draws a trail; a static system emits at (0, 0) and is drawn translated
-// to the composite's position, so its particles move with it.
+// A group of particle systems built from one description and handled as a single drawable (ball
+// trails and glow, board flames, brick and special-object decorations, particle effects). World
+// systems emit at the group's position and leave particles behind, giving trails; "static_draw"
+// systems emit around the origin and are rendered offset to the group, so their particles travel
+// with it.
 //
 // Held by intrusive pointers, or embedded in its owner. Every system runs on a timer of its own
 // that the composite owns: replacing the timers destroys the old ones, and a copy runs on clones,
@@ -91,8 +90,7 @@ class CCompositeParticleSystem : public CRenderable, public wz::misc::CRefCounte
   // Live particles of all systems.
   int GetParticleCount() const;
 
-  // Set at construction, by RestartAll and by RearmAll; cleared by an Update that finds a system
-  // still alive.
+  // True from construction, RestartAll or RearmAll until an Update sees a live system.
   bool IsRestarted() const { return m_Restarted; }
   // The result of the last Update.
   bool IsAllFinished() const { return m_AllFinished; }

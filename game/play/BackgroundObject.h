@@ -31,7 +31,7 @@ class CBackgroundObjectState : public CAnimatedObjectState {
   CBackgroundObjectState() = default;
 
   void Load(const wz::core::CSettingsGroup* element) override;
-  // The base fields, then every own field (the acceleration included).
+  // Copies base-class fields, then all of this class's (acceleration too).
   void CopyFrom(const CAnimatedObjectState& other) override;
 
   wz::misc::Vector<float> position;

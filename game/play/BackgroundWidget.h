@@ -1,6 +1,6 @@
 #pragma once
-// A widget that shows one named animated background, so that screens built from XML or by
-// scripts can have a moving background. Registered in the widget factory as
+// Plays an animated background chosen by name, giving XML- or script-built screens a live
+// backdrop. Registered in the widget factory as
 // "background_not_edit_widget"; the screen names the background by "background_name".
 //
 // The widget owns its scene exclusively: a scene it lets go of (a name that names no background,

@@ -1,6 +1,6 @@
 #pragma once
-// A widget that shows one brick-template renderer centred in its rectangle, at the template's own
-// size: the cells of the level editor's template table, the brick-template editor's preview and
+// Displays a brick-template renderer at the template's natural size, centred. Used for the cells
+// of the level editor's template table, the brick-template editor's preview and
 // the previews of its effect dialogs. Layouts create it from the element
 // "brick_template_renderer_widget" ("size_x", "size_y"). It keeps its renderer (and so the
 // template) alive; the lights belong to whoever set them, who empties the list before releasing

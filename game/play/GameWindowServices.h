@@ -1,7 +1,7 @@
 #pragma once
-// What the running level asks of the window that shows it: the fades, the difficulty dialog and
-// the end-of-level scene. The window sits above the level, so it implements this and hands itself
-// to the level; a level without one skips these calls (and counts its fade-out as done).
+// Callbacks from a running level into its hosting window (fades, difficulty dialog, end-of-level
+// scene). Implemented by the window, which lives above the level and registers itself; without
+// one the level skips them and treats its fade-out as finished.
 //
 // Main thread only.
 

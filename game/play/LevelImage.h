@@ -1,8 +1,8 @@
 #pragma once
-// A picture placed in a level: a texture drawn into a rectangle centred on the image's position,
-// turned about that centre by its angle, tinted by its colour, lit by the level's lights and
-// casting a shadow. No physics. Animated by its record's key states, on a path when snapped to
-// one. Object groups move, turn and recolour it through the setters.
+// A decorative level picture without physics: a texture in a rectangle around its position, rotated
+// about that point, colour-tinted, lit and shadowed like other level objects. Animated by its
+// record's key states, on a path when snapped to one. Object groups move, turn and recolour it
+// through the setters.
 //
 // Main thread only.
 
@@ -20,7 +20,7 @@ struct Image;
 
 class CLevelImage : public CLevelObject, public CAnimatedObject {
  public:
-  // No level, no texture, angle 0; the animation on a fresh timer under the root timer.
+  // Starts detached, untextured and unrotated, its animation on a new timer under the root.
   CLevelImage();
   ~CLevelImage() override;
 
@@ -41,7 +41,7 @@ class CLevelImage : public CLevelObject, public CAnimatedObject {
   void UpdateTransform();
   const wz::graphics::CImage& GetImage() const { return m_Image; }
 
-  // The flag by which the level's sweep and the groups drop an image; nothing sets it.
+  // Dead flag checked by the level's sweep and by groups; currently never set.
   bool IsRemoved() const { return m_Removed; }
   void SetRemoved(bool removed) { m_Removed = removed; }
 

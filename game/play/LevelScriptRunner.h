@@ -1,8 +1,7 @@
 #pragma once
-// The process-wide runner of the level's scripts: it holds the running level's script host (not
-// owned), advances the level's script threads once per update and reports script errors found by
-// the level module: standard error, the "lua" log at level 30 and, unless silent, a "Lua Error!"
-// message box.
+// Singleton that drives the current level's scripts: it points at (does not own) the level's
+// script host, resumes its script threads every update, and reports errors the level module
+// raises to stderr, the "lua" log (level 30) and, when not silenced, a "Lua Error!" box.
 //
 // Main thread only.
 
@@ -33,8 +32,8 @@ class CLevelScriptRunner {
   // Reports and returns; no Lua error is raised. With a host attached the report takes the
   // host's turn, so that the level reports at most once per frame.
   void Error(const std::string& text);
-  // Writes a report, cut to CLua::kReportLimit: standard error, the "lua" log at level 30 and,
-  // unless silent, the box.
+  // Emits a report (truncated to CLua::kReportLimit) to stderr and the "lua" log at level 30, plus
+  // the message box unless silent.
   void Output(const std::string& text);
 
  private:

@@ -1,8 +1,8 @@
 #pragma once
 // An object group: several level objects (point lights, bricks, special objects, level images)
-// animated as one rigid body. The group's own key states place, turn and colour it; each member
-// keeps the offset and turn it had relative to the group when it joined, and takes the group's
-// colour multiplied with its own. Not a level object: drawn nowhere, no physics. The level keeps
+// animated as one rigid body. The group's own key states place, turn and colour it. Members hold
+// on to their pose relative to the group as captured on joining, and their colour is modulated by
+// the group's. Not a level object: drawn nowhere, no physics. The level keeps
 // its groups by value and updates each once per frame.
 //
 // Main thread only.

@@ -1,6 +1,6 @@
 #pragma once
-// A widget that shows a particle effect of the settings group "Effects" at its place: sparks
-// around a counter, decorations of menus. Registered in the widget factory as "particle_widget";
+// Displays, where it sits, one particle effect from the "Effects" settings (counter sparks, menu
+// ornaments). Registered in the widget factory as "particle_widget";
 // the screen names the effect by "particle_system_id". The effect is pre-warmed by ten seconds
 // when loaded, so its first drawn frame already shows it running.
 //

@@ -24,8 +24,8 @@ class CPointLight : public CLevelObject, public CAnimatedObject, public CLight {
   CPointLight();
   ~CPointLight() override;
 
-  // Colour, position, radii and id from the record; its key states and its path (looked up by name
-  // in the level, which must be set) to the animated part.
+  // Copies colour, position, radii and id from the record and hands its key states and path (found
+  // by name in the level, which must be set) to the animated part.
   void InitFromRecord(const le::Light& record);
 
   wz::misc::Vector<float> GetPos() const override { return m_Position; }

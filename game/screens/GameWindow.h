@@ -130,7 +130,8 @@ class CGameWindow : public wz::gui::CWindow,
   static constexpr int kDebugOverlay = 1;
   static constexpr int kDebugNoBonusDrops = 2;
 
-  // Counted pause of the timer "game" and the audio group "sound"; then the cursor capture.
+  // Pauses or resumes (counted) the "game" timer and the "sound" audio group, then updates the
+  // cursor capture.
   void PauseGame(bool pause) override;
   bool IsPaused() const { return m_Paused; }
   // Paused under a child window (a dialog) that hides the whole game window: the level is then

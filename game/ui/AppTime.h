@@ -1,6 +1,6 @@
 #pragma once
-// The clock of the game's widget and window effects: the application time manager's time in
-// milliseconds, so they run on while the game's timers are paused. 0 without an application.
+// Time source for widget and window effects. It reads the application time manager (ms) rather
+// than a game timer, so these effects keep animating during a pause. 0 without an application.
 //
 // Threads: main thread only.
 

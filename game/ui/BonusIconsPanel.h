@@ -2,8 +2,8 @@
 // The column of bonus icons at the lower-left corner of the playing field. A shown icon slides in
 // from the left, a hidden one fades out and keeps its row until its fade is over; then the lowest
 // such icon collapses at the move-down speed while the icons above it sink, and expired icons at
-// the top of the column go at once. Everything runs on an unnamed child of the timer "game", so
-// pausing the game freezes the column. The level owns one panel for its whole life; board
+// the top of the column go at once. Its clock is an anonymous timer under "game"; a game pause
+// stops all of this. The level owns one panel for its whole life; board
 // effects show and hide their icons on it.
 //
 // Main thread only.

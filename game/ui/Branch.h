@@ -7,8 +7,8 @@
 //
 // The sequence is one "Branch" element (chosen by "id") of an XML file read against the given
 // folder; its "Resources" element, when present, declares the file's own pictures (their files
-// relative to that folder). The process's working folder is never changed. A file that cannot be
-// read, or has no such "Branch", gives an empty sequence: done at the first update.
+// relative to that folder). The process's working folder is never changed. If the file is
+// unreadable or lacks the "Branch", the sequence is empty and finishes on its first update.
 //
 // The branch covers its owner. Threads: main thread only.
 

@@ -1,6 +1,6 @@
 #pragma once
-// The hint window shown beside something new in play (the first bonus of a kind, the first gem,
-// the first life bought with gems): made, it pauses the game through the innermost modal window
+// Hint bubble that points at a novelty in play (first bonus of a kind, first gem, first life
+// bought with gems). Creating it pauses the game through the innermost modal window
 // when that window can pause; loaded, it places itself diagonally beside the object on the side
 // that faces the middle of the screen, with an arrow in its corner nearest the object, and cannot
 // be dragged; its OK button ("ok_button" or "ok"), Enter or Escape close it (dead flag, arrow

@@ -1,8 +1,8 @@
 #pragma once
-// The credits: a text with a small inline markup laid out once as a column of centred labels and
-// images, which then rises at the constant "speed" of Constants > "credits" (pixels a second).
-// Lines whose bottom has gone past the widget's top are discarded; once the last one is gone the
-// text is laid out afresh, so the credits loop until the widget goes away.
+// Scrolling credits. The marked-up text becomes, once, a column of centred labels and pictures
+// that scrolls upwards at Constants > "credits" > "speed" pixels per second. Lines that are fully
+// above the widget are dropped, and when none is left the text is laid out again: the credits
+// repeat for as long as the widget exists.
 //
 // Markup, read left to right:
 //   [id]        an image of that texture id, natural size

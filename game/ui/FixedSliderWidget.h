@@ -1,5 +1,5 @@
 #pragma once
-// A horizontal slider of a few whole-number steps, drawn as a bar filled from the left. The
+// Stepped horizontal slider (small integer range) shown as a left-to-right fill bar. The
 // pointer's place along the whole width maps to a step; a click sets it, and while the pointer
 // hovers the slider previews the change: the steps a click would remove as a faded fill, the steps
 // it would add in the blink picture. It sends "value_changed" to its owner. Its three pictures

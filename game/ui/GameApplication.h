@@ -21,7 +21,8 @@ class IGameApplication {
   virtual bool IsPlayTest() const = 0;
   virtual std::wstring GetGameFolder() const = 0;
   virtual int GetMode() const = 0;
-  // The framework application's load state (0 none, 1 loading, 2 paused, 3 loaded, 4 shutting down).
+  // Current load phase of the framework application: 0 none, 1 loading, 2 paused, 3 loaded,
+  // 4 shutting down.
   virtual int GetLoadState() const = 0;
   // Starts the loading thread (once at a time).
   virtual void StartLoadThread() = 0;

@@ -1,8 +1,8 @@
 #pragma once
 // The main menu's window: a logo that lights up under the mouse (the child "logo_na" swapped for
 // "logo_a") and, when clicked, opens the address of the Internet shortcut "website.url" in the
-// working folder (http and https only, through WebLink); and the typed code "qavit" (any case)
-// that toggles the process-wide cheat-key switch the game window's key handler reads. Everything
+// working folder (http and https only, through WebLink). Typing "qavit" (case-insensitive) flips
+// the global cheat-key flag consulted by the game window's key handling. Everything
 // else (layout, buttons, flows) comes from the window's XML and its Lua hooks, which see every
 // event first.
 //

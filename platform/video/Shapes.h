@@ -23,9 +23,8 @@ namespace {
 // Whether v, within (-2^24, 2^24), is a whole number.
 inline bool WholeBelow24(float v) { return v == static_cast<float>(static_cast<std::int32_t>(v)); }
 
-// True when the six vertices at `v` are one upright, axis-aligned quad of one colour in the
-// renderer's layout: (top-left, top-right, bottom-left), (bottom-left, top-right, bottom-right),
-// with its texture coordinates aligned the same way.
+// Recognises the six vertices the renderer emits for a single-colour, axis-aligned quad (its
+// TL TR BL / BL TR BR order) whose texture coordinates line up with the corners.
 inline bool IsUprightQuad(const ScreenVertex* v) {
   const std::uint32_t c = v[0].diffuse;
   for (int k = 1; k < 6; ++k)

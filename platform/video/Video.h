@@ -107,8 +107,7 @@ struct ScreenQuad {
   std::uint32_t diffuse;
 };
 
-// The quad's six vertices: (top-left, top-right, bottom-left), (bottom-left, top-right,
-// bottom-right).
+// Six vertices per quad, two triangles: TL TR BL, then BL TR BR.
 inline void QuadVertices(const ScreenQuad& q, ScreenVertex* out) {
   const auto put = [&q](ScreenVertex& v, float x, float y, float u, float tv) {
     v.x = x;

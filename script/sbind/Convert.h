@@ -125,7 +125,7 @@ CustomLuaVariable* BeginPushByValue(CHost& host, lua_State* L, TypeId type, cons
 // Type-name text of a class: its full name, or "unknown type".
 std::string ClassTypeName(CHost& host, TypeId type, bool isConst, const char* suffix);
 
-// One line per Lua value from the index to the top ("None\n" for none).
+// Describes the stack from `from` up, one line per slot; "None\n" when `from` is past the top.
 std::string DescribeArguments(lua_State* L, int from);
 
 }  // namespace sbind::impl

@@ -501,8 +501,8 @@ template <class... A>
 struct ArgList {
   static constexpr int kCount = static_cast<int>(sizeof...(A));
 
-  // Normal mode: exactly kCount values from the first index. Single-value mode: only lists of
-  // one parameter, scored on the value at the first index whatever follows it.
+  // Normal mode: exactly kCount values from the first index. Single-value mode: allowed only for
+  // one-parameter lists, which look at the first value and ignore anything after it.
   static int Match([[maybe_unused]] CHost& host, lua_State* L, int first, bool single,
                    [[maybe_unused]] bool implicit) {
     if (single) {
@@ -857,8 +857,8 @@ struct OperatorOperands {
   using R = decltype(ApplyOperator<kId>::Apply(std::declval<Left>(), std::declval<Right>()));
 };
 
-// A two-operand operator overload: reads both operands from stack indexes 1 and 2, applies the
-// C++ operator and pushes its result.
+// Binds a binary C++ operator: the two Lua stack slots (1, 2) become Left and Right, and the
+// operator's value is pushed back.
 template <class T, int kId, bool kSelfLeft, class Other>
 class BinaryOperatorGenerator : public GenericMethod {
   using Operands = OperatorOperands<T, kId, kSelfLeft, Other>;

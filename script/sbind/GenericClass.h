@@ -399,7 +399,7 @@ class GenericClass : public DeclaratedClass {
   bool CanConstructFrom(CHost& host, lua_State* L, int index) const;
   void* ConstructObjectFrom(CHost& host, lua_State* L, int index) const;
 
-  // Pushes a new userdata {object, this class, owned, const} with the class metatable. An owned
+  // Pushes a fresh userdata {object, class, owned, const} carrying this class's metatable. An owned
   // counted object gets Lua's reference. The object may be filled in later (AttachObject). With a
   // source that Lua owns (or that is an alias itself) the new userdata becomes its alias; with a
   // watched source it takes the source's liveness token over.

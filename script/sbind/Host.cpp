@@ -20,7 +20,7 @@ namespace {
 const char kHostKey = 0;
 const char kClassTagKey[] = "__SBIND_LUANAMESPACEDESCRIPTIONTAG";
 
-// "__get_type" and its two variants: the kind of the value at the top of the stack.
+// Flavours of "__get_type" (plain, extended, RTTI) describing the top stack value's type.
 enum class TypeText { Plain, Extended, Rtti };
 
 int PushTypeText(lua_State* L, TypeText mode) {

@@ -1,8 +1,8 @@
 #pragma once
-// sbind::CHost: the binding host over one Lua state. It owns every declared class and free
-// function, finds classes by type and by dotted name, keeps the temporaries of implicit
-// construction, installs the engine's global functions and dispatches calls of bound free
-// functions to the cheapest overload. sbind::Namespace is the declaration list that binding
+// sbind::CHost: the binding host over one Lua state. It is the registry of bound classes and free
+// functions (lookup by C++ type or dotted script name), holds temporaries created by implicit
+// conversions, sets up the engine's globals, and resolves overloaded free-function calls by
+// conversion cost. sbind::Namespace is the declaration list that binding
 // tables fill and hand to CHost::Register.
 
 #include "script/sbind/SmallString.h"
@@ -37,8 +37,7 @@ class GenericMethodPolicy;
 class ImplicitCreatedHolder;
 struct CustomLuaVariable;
 
-// A bound type is identified by the type descriptor of its declaration type CustomClass<T>;
-// the key is the address of the descriptor's name text.
+// Bound types are keyed by the pointer typeid(CustomClass<T>).name() returns (see TypeOf).
 using TypeId = const char*;
 // The compiler's readable name of an identity, for messages.
 const char* ReadableTypeName(TypeId type);

@@ -439,8 +439,8 @@ impl::CustomClass<S>& AddDequeMembers(impl::CustomClass<S>& cls) {
       .Def("resize", &Q::ResizeFill);
 }
 
-// The container class and its four iterator classes as one unnamed namespace: merged into the
-// enclosing namespace, the iterator classes become fields of the container's class table.
+// Declares the container and its four iterator classes in an unnamed namespace; merging that
+// into the parent attaches the iterators to the container's class table.
 template <class S>
 Namespace* SequenceClasses(impl::CustomClass<S>& cls) {
   return CreateNamespace("")->AddClass(cls)->Merge(IteratorClasses<S>(cls.GetShortName().c_str()));

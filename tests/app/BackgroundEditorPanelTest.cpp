@@ -495,8 +495,8 @@ TEST_F(BackgroundEditorPaths, SnappingPathsAndTheirPanel) {
   EXPECT_FALSE(Enabled(Key::ComboboxPath));
 }
 
-// Deleting a point of a two-point path takes the path and unlinks its objects; Delete without a
-// selected object deletes the selected path after its question.
+// A two-point path vanishes with either point, releasing the objects bound to it; with no object
+// selected, Delete asks and then removes the selected path.
 TEST_F(BackgroundEditorPaths, DeletingPointsAndPaths) {
   Open();
   const q5::CPathEditorControlPtrT& paths = canvas->GetPathEditor();

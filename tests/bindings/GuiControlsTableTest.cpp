@@ -236,7 +236,8 @@ std::vector<BindingGroup> EffectAndCursorRows() {
        }},
       {"wz.gui.CPositionChangeEffect",
        {
-           // Duration 0, delay 0: at the target at the first update after AddEffect, then dead.
+           // Zero duration and delay: one update after AddEffect puts the widget on the target and
+           // ends the effect.
            {"local w = W('w', 0, 0) w.SetOffset(1, 1) local e = wz.gui.CPositionChangeEffect(wz.misc.FloatVector(30, 40), "
             "0, 0, nil) w.AddEffect(e) local before = V(w.GetOffset()) T.Update(w) "
             "return before .. ' ' .. V(w.GetOffset()) .. ' ' .. tostring(e.IsDead())",

@@ -91,7 +91,7 @@ std::vector<BindingGroup> GlobalRows() {
   return {
       {"",
        {
-           // A Lua string takes the const char* form (cost 1 against 3).
+           // A Lua string binds to the const char* overload, the cheaper match (1 versus 3).
            {"return _T('abc') == std.wstring('abc')", "true"},
            {"return getmetatable(_T('abc')) == getmetatable(std.wstring('x'))", "true"},
            {"return _T(std.string('abc')).length()", "3"},

@@ -454,7 +454,7 @@ TEST(GeometryPoly, DegenerateAndWrappingOperands) {
   // Four corners on one point bound that point.
   const Poly4 point = wz::misc::Poly4FromPoints(FV(3, -2), FV(3, -2), FV(3, -2), FV(3, -2));
   EXPECT_EQ(point.GetBoundingRect(), FR(3, -2, 0, 0));
-  // A difference that is not a number never exceeds the tolerance.
+  // NaN differences compare false, so they never count as beyond the tolerance.
   Poly4 odd = wz::misc::Poly4FromRect(FR(0, 0, 1, 1));
   odd.Point(2).X = std::nanf("");
   EXPECT_TRUE(odd == wz::misc::Poly4FromRect(FR(0, 0, 1, 1)));

@@ -92,8 +92,7 @@ struct Device {
   std::unique_ptr<CDeviceSurface> background;
 };
 
-// A rectangle as the renderer sends it: (top-left, top-right, bottom-left), (bottom-left,
-// top-right, bottom-right).
+// A rectangle in the renderer's vertex order: TL TR BL, BL TR BR.
 std::vector<ScreenVertex> Rectangle(float l, float t, float r, float b, std::uint32_t colour) {
   const ScreenVertex tl{l, t, 0, 1, colour, 0, 0, 0}, tr{r, t, 0, 1, colour, 0, 0, 0};
   const ScreenVertex bl{l, b, 0, 1, colour, 0, 0, 0}, br{r, b, 0, 1, colour, 0, 0, 0};

@@ -103,8 +103,7 @@ struct Device {
     return pixels;
   }
 
-  // The renderer's layout: (top-left, top-right, bottom-left), (bottom-left, top-right,
-  // bottom-right).
+  // Same vertex order the renderer uses: TL TR BL, BL TR BR.
   static std::vector<ScreenVertex> Quad(float x, float y, float w, float h, std::uint32_t c, float l, float t, float r,
                                         float b) {
     return {{x, y, 0, 1, c, 0, l, t},         {x + w, y, 0, 1, c, 0, r, t}, {x, y + h, 0, 1, c, 0, l, b},

@@ -41,7 +41,7 @@ constexpr std::uint32_t kGreen = 0xFF00FF00u;
 
 using wz::test::Hash;
 
-// The renderer's layout: (top-left, top-right, bottom-left), (bottom-left, top-right, bottom-right).
+// Same vertex order the renderer uses: TL TR BL, BL TR BR.
 void AddQuad(std::vector<ScreenVertex>& out, float x, float y, float w, float h, std::uint32_t c) {
   const ScreenVertex v[6] = {{x, y, 0, 1, c, 0, 0, 0},     {x + w, y, 0, 1, c, 0, 1, 0}, {x, y + h, 0, 1, c, 0, 0, 1},
                              {x, y + h, 0, 1, c, 0, 0, 1}, {x + w, y, 0, 1, c, 0, 1, 0}, {x + w, y + h, 0, 1, c, 0, 1, 1}};

@@ -90,7 +90,7 @@ TEST_F(TextLayout, AlignmentPlacesLines) {
       // Too wide to centre, too tall to sit on the bottom: both start at 0.
       {L"AAAAAAAAAAAA", TextFlagCenter, {0, 0}},
       {L"A\nA\nA\nA\nA\nA\nA\nA\nA", TextFlagBottom, {0, 0}},
-      // A text that ends with a newline counts one line more than it draws.
+      // A trailing newline adds an (empty) counted line.
       {L"A\n", TextFlagMiddle, {0, (100 - 24) / 2}},
       // Three wrapped lines count as three.
       {L"AAAAAAA BBBBBBB CCCC", TextFlagMiddle | TextFlagWordWrap, {0, (100 - 36) / 2}},

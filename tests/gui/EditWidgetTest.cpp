@@ -502,7 +502,7 @@ TEST_F(EditTest, TypingPastTheRightEdgeScrollsTheCaretsCharacterToTheEdge) {
   EXPECT_EQ(edit->GetHorizontalOffset(), 0.0f);
   EXPECT_EQ(CaretX(*edit), 5.0f);
 
-  // Moving left past the visible start scrolls straight back to the start.
+  // A caret step left of the first visible character jumps the view back to the text's start.
   EXPECT_TRUE(Key(*edit, KeyEnd));
   EXPECT_EQ(edit->GetHorizontalOffset(), 30.0f);
   for (int i = 0; i < 9; ++i) Key(*edit, KeyLeft);
@@ -530,7 +530,7 @@ TEST_F(EditTest, TheCaretAtLineStartsAndInAnEmptyText) {
   EXPECT_EQ(CaretX(*multi), 25.0f);
   EXPECT_EQ(CaretY(*multi), 10.0f);
 
-  // An empty text: where a space would start, centred on its line box.
+  // Empty edit, per justification: the caret stands where a typed space would go, at mid-line.
   const struct {
     int justification;
     float x;

@@ -32,7 +32,7 @@ class SliderTest : public wz::test::GuiDrawTest {
   CImage Solid(int w, int h, std::uint32_t colour) {
     return CImage(Picture(w, h, [colour](int, int) { return colour; }));
   }
-  // A slider 200 wide with insets 10 and 10 and a thumb 20 wide, in an owner.
+  // Owned slider: width 200, insets (10, 10, 0, 0), thumb 20 wide unless given.
   CSliderWidgetPtrT Standard(int thumbWidth = 20) {
     CSliderWidgetPtrT slider(
         new CSliderWidget(Solid(200, 16, 0xFF0000FFu), Solid(thumbWidth, 24, 0xFFFFFFFFu), L"s", 0, 0));

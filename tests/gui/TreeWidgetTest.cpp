@@ -191,7 +191,7 @@ TEST_F(TreeTest, PressesSelectWithAndWithoutModifiers) {
   EXPECT_EQ(Take(), (std::vector<std::wstring>{L"event6:AA:-", L"selection_changed", L"selection_changed"}));
   EXPECT_FALSE(tree->IsDragging()) << "a press with a modifier starts no drag";
 
-  // A refused selection: a plain press clears, selects nothing and starts no drag.
+  // When the handler refuses selection, a plain press only clears: no selection, no drag.
   allowSelection = false;
   EXPECT_TRUE(tree->OnMouseDown(OnText(0, 0), 0, 0, false));
   EXPECT_TRUE(tree->GetSelectedNodes().empty());
@@ -246,8 +246,8 @@ TEST_F(TreeTest, DropPositionsFollowTheThirdsOfGroupsAndTheHalvesOfOtherRows) {
     EXPECT_EQ(Children(tree->GetRoot()), (std::vector<std::wstring>{L"A", L"G", L"AAA", L"AAAA"}));
   }
 
-  // The upper third of a group puts the node before it; the middle third at the end of its
-  // children.
+  // Dropping on a group's top third inserts before the group; its middle third appends to the
+  // group's children.
   ASSERT_TRUE(tree->OnMouseDown(OnText(0, 0), 0, 0, false));
   tree->OnMouseMove(OnText(1, 0, 3), 0, false);
   EXPECT_FALSE(tree->OnMouseUp(OnText(1, 0, 3), 0, 0, false)) << "before G, where A already is: no target";

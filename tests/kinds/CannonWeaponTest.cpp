@@ -137,8 +137,8 @@ TEST_F(CannonWeapon, TheBarrelsShowTheFrameOfTheRecoil) {
   const Vector<float> s = board->GetSize();
   const auto pixels = Frame([&] { cannon->PostDraw1(renderer.get()); });
   EXPECT_NEAR(cannon->GetImage().GetTime(), 0.5f * 400.0f / 2.0f, 0.01f);
-  // Left barrel: 10 x 20 from the board's top-left corner plus (2, -15); the right one mirrored
-  // about the right edge, one unit inside.
+  // Left barrel: 10 x 20 at the board's top-left corner offset by (2, -15); right barrel: its
+  // mirror image about a line one unit left of the board's right edge.
   const int top = static_cast<int>(p.Y - s.Y / 2.0f - 15.0f);
   const int left = static_cast<int>(p.X - s.X / 2.0f + 2.0f);
   const int right = static_cast<int>(p.X + s.X / 2.0f - 1.0f - 2.0f);

@@ -73,7 +73,7 @@ TEST_F(Portal72, WithTheDefaultsTheBallIsHeldOneSecondAtTheExitAndTheEntranceRel
   const wz::misc::Vector<float> out = ball->GetBody().GetVelocity();
   EXPECT_NEAR(out.X * velocity.Y - out.Y * velocity.X, 0.0f, 1e-3f * (velocity.X * velocity.X + velocity.Y * velocity.Y));
   EXPECT_GT(out.X * velocity.X + out.Y * velocity.Y, 0.0f);
-  // The entrance accepts again once its timer reached 1000 ms after the hand-over.
+  // 1000 ms after handing a ball over, the entrance is ready for the next.
   EXPECT_EQ(entrance->GetState(), CEntrancePortal::StateReady);
 }
 

@@ -126,8 +126,8 @@ TEST_F(NormalMapped, WhatOneLightAddsToAPixel) {
   }
 }
 
-// With a limit of 255, two white lights at full strength on one picture: the first adds 255 a
-// channel to the accumulator and its light, the second nothing (here over a normal at 45 degrees,
+// Limit 255 with two full white lights on one picture: the first uses up the whole budget (255 per
+// channel, for the accumulator and its own light) and the second gets none (normal at 45 degrees,
 // so that the first light's addition does not saturate the pixel).
 TEST_F(NormalMapped, TheSecondOfTwoWhiteLightsAddsNothingUnderTheLimit) {
   const double s = std::sqrt(0.5);

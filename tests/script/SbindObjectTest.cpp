@@ -359,7 +359,7 @@ TEST_F(SbindObjectTest, FieldsResolveMethodsThenPropertiesThenConstants) {
                  // A base method hides a derived property of the same name.
                  {"d.Size()", "5", ""},
                  {"d.size", "9", ""},
-                 // A base method runs on the object converted to the base.
+                 // Calling an inherited method passes the object as its base class.
                  {"m.Tag()", "77", ""},
                  {"m.GetId()", "0", ""},
                  {"__get_type(m)", "T.Multi", ""},
@@ -419,7 +419,7 @@ TEST_F(SbindObjectTest, ConstViewsRefuseWritesAndNonConstMethods) {
                  // A member of a const object is a const view.
                  {"__get_typeex(__const(T.Widget()).pos)", "T.Vec const", ""},
                  {"(function() local cw = __const(T.Widget(1)); cw.pos.x = 1; return cw.pos.x end)()", "0", constWrite},
-                 // Const and non-const overloads: the non-const one wins on a non-const object.
+                 // A mutable object picks the non-const overload over the const one.
                  {"T.Widget(1).Get()", "101", ""},
                  {"__const(T.Widget(1)).Get()", "201", ""},
                  // __const(obj, false) makes it writable again.

@@ -256,7 +256,7 @@ void CBonusChangeWindow::Refresh() {
     m_ChanceLabel->SetColor(whole ? wz::graphics::Color(0, 255, 0, 255) : wz::graphics::Color(255, 0, 0, 255));
   }
 
-  // The window never grows or shrinks with the number of rows.
+  // Fixed window size whatever the row count.
   if (m_Table) m_Table->SetSize(m_TableSize.X, m_TableSize.Y);
   SetSize(m_WindowSize.X, m_WindowSize.Y);
 

@@ -66,7 +66,7 @@ class CBonusChangeWindow : public wz::gui::CWindow {
   bool OnKeyDown(int key, int keyFlags, int keyData, bool broadcast) override;
   bool OnMouseMove(const wz::misc::Vector<int>& pos, int keyFlags, bool broadcast) override;
   bool OnMouseDown(const wz::misc::Vector<int>& pos, int button, int keyFlags, bool broadcast) override;
-  // Also sets the actions-enabled flag and clears the ignore-next flag, whatever happened.
+  // Always re-enables actions and resets the ignore-next flag on the way out.
   bool OnMouseUp(const wz::misc::Vector<int>& pos, int button, int keyFlags, bool broadcast) override;
   bool OnMouseWheel(const wz::misc::Vector<int>& pos, int delta, int keyFlags, bool broadcast) override;
 

@@ -1,16 +1,10 @@
 #pragma once
-// The property dialog of selected bricks: the objects-change dialog with the brick record's own
-// fields, written into every selected brick at once: mass ("edit_mass"), hit points ("edit_hp",
-// 1 to the template's maximum), score ("edit_score", at least 0), light coefficient
-// ("edit_light_k" and the slider "slider_light_k", 0 to 1), restrain direction
-// ("edit_restrain_dir_x", "edit_restrain_dir_y", each brick keeping its other component), group
-// name ("edit_brick_group", letters, digits, "(", ")", "_" and spaces only, else the message
-// "dialog_incorrect_characters" and the common name again), physical state ("physical_state"),
-// four flags (check boxes, the third state when the bricks differ), the template (a cell of
-// "brick_templates_list", filtered by "filter_setting", "filter_shape", "filter_hp" and
-// "filter_flag"), the three scripts (button "scripts", the script window), the bonus chances
-// ("bonus_button", the bonus table window) and the effects ("change_effect", the effect-list
-// dialog). Cancel restores every brick, record included.
+// Property dialog for the selected bricks, built on the objects-change dialog. It edits the
+// brick record's own fields (mass, hit points up to the template's maximum, score, light
+// coefficient, restrain direction, group name checked with the id rule, physical state, four
+// flags), the template (filterable table), and opens the script, bonus-table and effect-list
+// windows. Every change is written to all selected bricks at once; the third check-box state
+// marks bricks that differ. Cancel restores every brick, its record included.
 //
 // Main thread only.
 

@@ -1,6 +1,6 @@
 #pragma once
-// The copy-level window ("dialog_level_copy"): copies the level being edited into an editable
-// campaign as a new level and makes the copy the level being edited. The combo box "campaigns"
+// The copy-level window ("dialog_level_copy"): duplicates the open level into a campaign the user
+// may change, then switches the editor to the duplicate. The combo box "campaigns"
 // lists the ids of the editable campaigns (the second preselected, or the first when there is only
 // one); the edit "level_id" offers the source's name with its string references expanded.
 //

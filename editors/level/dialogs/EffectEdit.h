@@ -1,20 +1,20 @@
 #pragma once
-// The effect-list dialogs: the effects an object carries ("brick_effect_list") beside the effects
-// that may still be added ("free_effect_list"), moved between the two by
-// "add_effect_to_brick_button" and "remove_effect_from_brick_button"; "edit_effect_button" opens
+// Effect-list dialogs: two lists, the object's current effects ("brick_effect_list") and the
+// still-available ones ("free_effect_list"), with "add_effect_to_brick_button" and
+// "remove_effect_from_brick_button" to transfer between them; "edit_effect_button" opens
 // the selected effect's own edit window, which edits the effect in place.
 //
-// What is offered, and how many effects of one type an object may carry, come from the settings'
-// "AllPossibleEffect" > "BrickPossibleEffects": one "effect" element per type ("id" the type,
+// Offers and per-type limits are configured under "AllPossibleEffect" > "BrickPossibleEffects",
+// one "effect" element per type ("id" the type,
 // "max_amount" the limit; a later element of the same type changes the limit only when it has the
 // attribute), whose child elements are the offered effects (read by the effect-data reader). The
 // first effect offered under an id wins, so a derived dialog offers the object's own effects before
 // Load. Damaged data never stop the dialog: a type element without an id, a limit that is no
 // number (read as absent) or below 0 (read as 0), and offers of no readable kind are left out.
 //
-// The base knows effects by id (line texts) and type (limit keys) only; the three hooks say where
-// the object's effects come from and where the selected effect lives. The possible list holds every
-// known effect; the assigned and free lists hold the same objects, never copies. The user's Add
+// The base sees an effect only through its id (shown text) and type (limit key); derived classes
+// supply, via three hooks, the object's current effects and the home of the selection. The
+// possible list holds every known effect; the assigned and free lists share its objects. Add
 // acts only on an effect of the free list, the user's Remove raises its type's limit only when it
 // took something away, so the limits hold; the object's own effects are assigned at Load whatever
 // the limits, so stored data are never dropped.
@@ -86,8 +86,8 @@ class CDialogEffectEditBase : public CPropDialog {
   void OnRemoveEffect();
   // The selected effect's edit window, centred over the dialog and run modally; then RefreshLists.
   void OnEditEffect();
-  // The selected line of `list` names the selected effect: the other list's selection is cleared
-  // and the edit button shown only when the effect has an edit window.
+  // Makes the effect on the chosen line of `list` the selected one, deselects `other`, and shows
+  // the edit button only if that effect can be edited.
   void OnEffectLineSelected(wz::gui::CListWidget* list, wz::gui::CListWidget* other);
 
   const std::map<std::wstring, int>& GetTypeLimits() const { return m_TypeLimits; }
@@ -129,7 +129,7 @@ class CDialogEffectEdit : public CDialogEffectEditBase {
 
   // Closes with 0, then every brick gets clones of the effects it had.
   void OnCancel() override;
-  // The base refresh, then every brick's list becomes clones of the assigned effects.
+  // After the base refresh, copies (clones) the assigned effects into each brick.
   void RefreshLists() override;
   EffectListT GetCurrentEffects() override { return m_CommonEffects; }
   void SetSelectedEffect(const q5::CBaseEffectDataPtrT& effect) override { m_Selected = effect; }

@@ -4,9 +4,9 @@
 // effect ("change_effect", "change_effect_random"), the minimum warp brick count ("mwb"), the two
 // bonus tables and the level script.
 //
-// Every change goes into the level record at once, so the editor's view shows it; Cancel (button
-// or Escape) writes back the snapshot taken when the dialog was made, and reloads the background
-// preview only when the background had changed. OK keeps the record as it is.
+// Edits are applied to the level record immediately, so the view updates live. Cancel (button or
+// Escape) restores the snapshot taken at construction, reloading the background preview only if
+// the background was changed; OK simply keeps the record.
 //
 // Edits commit on "lost_focus": the id must pass the id rule (refused: a message window and the
 // old id shown again), the name the id rule with "$" allowed (string references); colour and

@@ -32,17 +32,17 @@ class CDialog : public wz::gui::CWindow {
   // Enter (13) OnOk.
   bool OnKeyDown(int key, int keyFlags, int keyData, bool broadcast) override;
 
-  // Clears the focus, then ends the modal loop with 1.
+  // Removes the focus (so a half-typed edit is handled first); DoModal then returns 1.
   virtual void OnOk();
-  // Clears the focus, then ends the modal loop with 0.
+  // Removes the focus (so a half-typed edit is handled first); DoModal then returns 0.
   virtual void OnCancel();
 
   static constexpr int kKeyEnter = 13;
   static constexpr int kKeyEscape = 27;
 };
 
-// True when every character is an ASCII letter, a digit, "(", ")", "_", a space or one of
-// `extra`. An empty text passes.
+// Id check: ASCII letters, digits, "(", ")", "_", space and whatever `extra` lists are allowed;
+// an empty text is accepted.
 bool CheckIdCharacters(const std::wstring& text, const std::wstring& extra);
 
 // An empty text opens the message window `emptyMessage`, one that fails CheckIdCharacters the

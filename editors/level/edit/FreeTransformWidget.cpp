@@ -234,7 +234,7 @@ void CFreeTransformWidget::ResizeByHandle(const Vector<float>& d, int k) {
   const Vector<float> q(r.X + r.Width / 2.0f, r.Y + r.Height / 2.0f);
   const Vector<float> tl = Turn(HandleCenter(tp[4].get()) + GetOffset(), -m_Angle, q);
   const Vector<float> br = Turn(HandleCenter(tp[7].get()) + GetOffset(), -m_Angle, q);
-  // The frame is never narrower or lower than two transform points, so it cannot turn inside out.
+  // Undo a step that would squeeze the frame below two handles across: that would flip it over.
   if (2.0f * tp[0]->GetSize().X > br.X - tl.X || 2.0f * tp[1]->GetSize().Y > br.Y - tl.Y) {
     for (int i = 0; i < 8; ++i) place(i, before[i]);
     for (int corner = 4; corner < 8; ++corner) centreHandle(corner);

@@ -1,14 +1,14 @@
 #pragma once
-// The editable form of one path of a level or a background: it owns a q5::CPath and adds hit
-// tests on the drawn point markers, point insertion and removal that leave each bound
-// location at the same place on the path, closing and opening, a normalised copy for scaling and
-// turning the whole path with a frame, drawing and the writer of one "path" element.
+// Editor-side wrapper around a level's or background's q5::CPath. It adds hit tests on the point
+// markers, insertion and deletion of points that keep every bound location where it was on the
+// curve, closing/opening, a normalised copy used to scale or rotate the path within a frame,
+// drawing, and writing the "path" element.
 //
-// Bound locations (the places of key states and controls that move along the path) are
-// registered with AddBoundLocation, which answers a registration: while the registration lives
-// the path rebinds the location when points are inserted or deleted or the path is opened; ending
-// the registration (its destruction or Reset) unregisters it. A path editor that dies first leaves
-// its registrations detached, so neither side ever holds a dangling pointer to the other.
+// Bound locations (key states and controls that travel along the path) are registered with
+// AddBoundLocation, which returns a registration handle; as long as it exists, point insertions
+// and deletions and opening the path re-anchor the location. Destroying or Reset-ing the handle
+// unregisters it; if the path editor dies first the handles are detached, so no dangling pointer
+// remains on either side.
 //
 // Loading mends what cannot be edited: coordinates beyond kCoordinateLimit are pulled back to it,
 // so lengths, bounding boxes and drawing stay finite.
@@ -90,7 +90,7 @@ class CPathEditor : public wz::misc::CRefCountedObj {
   void SetColor(int index, const wz::graphics::Color& color);
   wz::graphics::Color GetColor(int index) const;
   void SetName(const std::wstring& name) { m_Path.SetName(name); }
-  // The id becomes the next value of the program-wide path id counter.
+  // Takes a fresh id from the global path counter.
   void AssignNewId();
   // "Path " and the id.
   void SetDefaultName();
@@ -102,8 +102,8 @@ class CPathEditor : public wz::misc::CRefCountedObj {
   CPath::CPathPoint* InsertPoint(const CPath::CPathPoint* p, float t);
   // InsertPoint(point at index modulo the count, 0.5).
   CPath::CPathPoint* InsertPointAt(int index);
-  // Removes p; the two segments around it become one. The point that now follows it, the new
-  // last point when p was last, null when the path is empty or p was not on it.
+  // Removes p, merging its two neighbouring segments. Returns p's successor (or the new last
+  // point if p ended the path); null if p was not found or nothing is left.
   CPath::CPathPoint* DeletePoint(const CPath::CPathPoint* p);
   // Locations on the closing segment move off it. False when the lock was already so.
   bool SetLock(bool lock);

@@ -1,9 +1,7 @@
 #pragma once
-// All editable paths of one level or one background, and the editing the path tools and the
-// background canvas ask of them: picking a path, a point, a handle or a segment, adding points to a
-// new or the current path, finishing, closing, inserting and deleting points, dragging points and
-// handles, moving whole paths, drawing the selected point's handles, reading and writing the
-// "paths" element.
+// Holds the editable paths of a level or a background and carries out the path tools' edits on
+// them (hit testing, point and handle edits, moving paths), draws the selected point's handles
+// and loads/saves the "paths" element.
 //
 // Not a widget: its owner draws it and receives "on_select_path_point" (no sender) whenever a
 // selection is made through SelectItem, a miss included. The owner is not owned and must outlive

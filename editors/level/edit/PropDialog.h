@@ -1,6 +1,6 @@
 #pragma once
-// The base of the level editor's modal property windows: the object dialogs, the effect-list
-// dialogs and, through those, the brick-template editor's destruction-effects window.
+// Common base for the editors' modal property dialogs (object properties, effect lists, and so
+// indirectly the brick-template editor's destruction-effects window).
 //
 // It is the editor's dialog (CDialog): moveable from construction, closed by the buttons "ok"
 // and "cancel" or by Enter (13) and Escape (27) when the window's own handling (its focused

@@ -77,7 +77,7 @@ class CControl : public CLayerObject, public q5::CAnimatedObject {
   virtual void SetColor(const wz::graphics::Color& color);
   // True hides the side handles of the select tool's frame.
   virtual bool KeepsAspectRatio() const { return false; }
-  // Only animatable controls get key states and follow the time line.
+  // Key states and time-line playback apply to animatable controls only.
   virtual bool IsAnimatable() const { return true; }
   virtual bool IsResizable() const { return true; }
   // Strict overlap of the unrotated box (top-left position - pivot, extent size) with the

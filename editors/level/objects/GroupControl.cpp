@@ -12,7 +12,7 @@ namespace q5::le {
 
 namespace {
 
-// Turned by a radians: x' = x cos a - y sin a, y' = x sin a + y cos a.
+// Plain 2-D rotation of v by a radians about the group's origin.
 CControl::Vec TurnInGroup(const CControl::Vec& v, float a) {
   const float c = std::cos(a);
   const float s = std::sin(a);

@@ -61,7 +61,7 @@ class CGroupControl : public CGenericControl<CGroupControl, LevelObject<CControl
   void RecordMember(Member& entry) const;
   const Members& GetMembers() const { return m_Members; }
   Member* FindMember(const CControl* control);
-  // The members go into the layer right after the group, in member order.
+  // Inserts the members (in order) directly after the group in `layer`.
   void AddMembersToLayer(CLayer& layer) const;
   // Each member, first to last, leaves the layer.
   void RemoveMembersFromLayer(CLayer& layer) const;

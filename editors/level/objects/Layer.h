@@ -60,7 +60,7 @@ class CLayer : public CLayerObject {
   // New number and time, and each animatable control's key state of its index gets the time; the
   // time line only moves a key frame between its neighbours, so nothing is re-sorted.
   void MoveFrame(KeyFrame* keyFrame, int frame, int time);
-  // Each animatable control records its current values into its key state of the frame's index.
+  // Snapshots every animatable control's current values into its key state at this frame's index.
   void RecordFrame(const KeyFrame* keyFrame);
   // Each animatable control forgets the last time it applied, then applies milliseconds / 1000.
   void ApplyTime(float milliseconds);
@@ -73,8 +73,8 @@ class CLayer : public CLayerObject {
   void ConformKeyStates(CControl& control);
 
   // An animatable control gets this layer's key frames unless it already has key states and its
-  // node lies directly under this layer's node. It goes right after `after`, or at the end when
-  // `after` is null or not in the layer; a group brings its members right after it, in order.
+  // node lies directly under this layer's node. Inserted right after `after` (appended if `after`
+  // is null or elsewhere); a group's members follow it in order.
   void InsertControl(const CControlPtrT& control, const CControl* after);
   // The same, with the control going to the front of the layer (drawn on top).
   void InsertControlFirst(const CControlPtrT& control);

@@ -4,10 +4,9 @@
 // what a move does to the layers, the groups' member lists and the key states, which nodes a
 // selection leaves selected, and the double clicks that open the window's property dialogs.
 //
-// Node types of the object tree (each node's user type; its user data is the object it stands
-// for): 1 layers root, 2 layer (CLayer), 3 brick, 4 image, 5 special object, 6 light (their
-// controls), 7 group (CGroupControl), 8 paths root, 9 path (q5::CPathEditor), 10 selections root,
-// 11 saved selection (CSelection).
+// Every object-tree node stores a kind (ObjectTreeNodeTypes below) in its user type and the
+// object it shows in its user data: a CLayer, a control, a CGroupControl, a q5::CPathEditor or a
+// CSelection.
 //
 // Moves keep the layer's control order equal to the tree order, which is the order the level is
 // stored in: a control or group moved to the first place of a layer goes to the front of the
@@ -109,9 +108,9 @@ class CLayerList {
   // (" copy(" digits ")"; digits that are missing or beyond a 32-bit integer count as no number).
   // Empty for an empty id.
   std::wstring MakeCopyId(const std::wstring& id) const;
-  // A copy of a single control under a new tree node with a new id (MakeCopyId), unselected, at
-  // the first place of the original's parent node: the front of its group's members and right
-  // after the group, or the front of its layer. Null without a tree, for a control without a
+  // Duplicates one control (new id from MakeCopyId, new tree node, not selected) and puts it first
+  // under the original's parent: at the head of the group's members, placed directly after the
+  // group in the layer, or at the head of the layer. Null without a tree, for a control without a
   // node or for a group (a copy would share the members).
   CControlPtrT Duplicate(CControl& control);
 

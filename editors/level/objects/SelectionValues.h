@@ -1,6 +1,6 @@
 #pragma once
-// The selection value helpers of the level editor's object dialogs: each field of a dialog is
-// bound to one property of the selected controls through a getter and a setter.
+// Helpers that tie an object-dialog field to a property of all selected controls, given as a
+// getter/setter pair.
 //
 // Reading shows the value every selected control shares, or the caller's "differs" value. When
 // more than one control is selected every control, the first included, is compared with the
@@ -14,8 +14,8 @@
 //
 // Number texts do not depend on the locale: a float in the general form with 7 significant digits
 // (trailing zeros dropped, exponent form for very large and small magnitudes), an int in decimal.
-// Reading takes only a text that is one whole number: an optional sign, digits and, for a float,
-// a point and an exponent; no blanks, no comma, nothing after it, nothing beyond the type's range.
+// Parsing is strict: the whole text must be a single in-range number of the wanted type (floats
+// may have a decimal point and exponent), with no spaces, commas or trailing characters.
 //
 // Widgets are updated without notification. Main thread only; no state.
 
@@ -87,8 +87,8 @@ std::wstring GetCommonValueText(const std::vector<T*>& selection, const Getter& 
   return NumberToText(getter(*selection.front()));
 }
 
-// The shared value converted to R (float from an int getter, int or bool from a bool getter),
-// else `differs`.
+// If every selected object's getter yields the same value, that value cast to R; otherwise (or
+// for an empty selection) `differs`.
 template <class R, class T, class Getter>
 R GetCommonValue(const std::vector<T*>& selection, const Getter& getter, R differs) {
   if (selection.empty() || !selection_detail::IsCommon(selection, getter)) return differs;

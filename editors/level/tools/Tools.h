@@ -182,7 +182,7 @@ class CLevelEditorMainWindow::CToolEditPath : public CLevelEditorMainWindow::CTo
   const wz::gui::CContextMenuPtrT& GetContextMenu() const { return m_ContextMenu; }
 
  private:
-  // The tool's children (an open menu) offered the event at the level position.
+  // Offers the event, at level position p, to the tool's child widgets (e.g. an open menu).
   bool OfferChildren(int kind, const Vec& p, int button, int keyFlags, bool broadcast);
 
   CLayerList* m_Layers;

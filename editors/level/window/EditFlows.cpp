@@ -1,5 +1,5 @@
-// The main window's property-dialog flows, the even spacing of controls along paths and the
-// deletion of the selected tree nodes.
+// Main-window glue: opening property dialogs and applying their results, spacing controls evenly
+// along a path, and deleting the selected tree nodes.
 #include <algorithm>
 
 #include "editors/level/dialogs/BrickEdit.h"
@@ -35,7 +35,7 @@ std::vector<CControl*> Plain(const ILayerListWindow::ControlsT& controls) {
   return result;
 }
 
-// The layer node of an object node: its parent, or the parent's parent for a group member.
+// Layer node above an object node (one level up, or two for a member of a group).
 CLevelEditorMainWindow::CNode* LayerNodeOf(const CLevelEditorMainWindow::CNode* node) {
   CLevelEditorMainWindow::CNode* parent = node ? node->GetParent() : nullptr;
   if (parent && parent->GetUserType() != NodeLayer) parent = parent->GetParent();

@@ -23,7 +23,7 @@ namespace {
 
 using CAnimationBar = CLevelEditorMainWindow::CAnimationBar;
 
-// The layer of a control's node: its parent, or the parent's parent for a group member.
+// Layer that a control's tree node sits in (one level up, or two for a member of a group).
 CLayer* LayerOfControl(const CControl& control) {
   const CLevelEditorMainWindow::CNode* node = control.GetTreeNode();
   CLevelEditorMainWindow::CNode* parent = node ? node->GetParent() : nullptr;

@@ -11,8 +11,8 @@
 // animation of every bar, but a bar keeps its selected key point (the one it drags) until that
 // key point is removed or the bar is cleared.
 //
-// Created by the editor's main window (id "", 0 frames, 10 frames per second, step line 5.0) and
-// loaded from its element; not registered with the widget factory. Main thread only.
+// The main window builds it (empty id, no frames, 10 fps, 5 pixels per frame) and then
+// loads it from its XML element; the widget factory does not know it. Main thread only.
 
 #include <string>
 

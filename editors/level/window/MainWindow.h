@@ -260,7 +260,7 @@ class CLevelEditorMainWindow : public wz::gui::CWindow, public ILayerListWindow 
   // With a shown level: a layer "layer " and the level's next layer number, its node first under
   // the layers root.
   void AddLayer();
-  // The prefix, a blank and the next number of that per-kind counter of the shown level.
+  // New object id such as "brick 12": prefix plus the shown level's next value of `counter`.
   std::wstring MakeObjectId(const std::wstring& prefix, int counter);
 
   // ---- level and campaign properties, copying a level (editors/level/window/LevelDialogs.cpp) ----

@@ -1,6 +1,5 @@
-// The level editor's controls made from the level records and written back into them: the
-// builders of a layer's and a group's controls in their stored order, the record writers of the
-// storing walk, and the placement of one new control.
+// Conversion between level records and editor controls: rebuilding a layer's or group's controls
+// in stored order, writing records while storing, and placing a single new control.
 #include <algorithm>
 #include <climits>
 #include <type_traits>

@@ -1,11 +1,11 @@
 #pragma once
-// Effects that change a ball's size or speed over a stretch of time:
+// Timed ball effects that alter size or speed.
 // - CBallChangeSizeEffect moves the ball one size step up or down, its diameter and mass sliding
 //   over the effect's time; the new size stays. A timed effect in the ball's effect list only: it
 //   is not cloned with the ball.
-// - CBallChangeSpeedEffect ramps the ball's speed to the speed at attachment plus a delta, within
-//   the difficulty's speed limits; the new speed stays. The same bonus taken again re-targets the
-//   running ramp from the present speed.
+// - CBallChangeSpeedEffect slides the speed from its value at attach towards that value plus a
+//   delta (clamped to the difficulty's limits) and leaves it there. Taking the same bonus again
+//   restarts the ramp from the present speed.
 // - CIncressBallSpeedEffect, made by code for a ball that passes a direction changer: a speed
 //   boost that rises, holds and falls, with a particle trail under the ball that fades in the
 //   level when the effect ends.

@@ -132,7 +132,7 @@ void CAngryBallEffect::Update() {
   const float height = services->GetRect().Height;
   if (m_ActiveHeight <= height - position.Y) return;
   const float dt = CountdownDelta(*this);
-  // One draw at every update in the zone, used or not.
+  // Draw a random number on every update inside the zone, whether or not it is needed.
   const float angle = m_Spread / 2.0f - Random01() * m_Spread;
   m_Countdown -= dt;
   // The wait is over once it is used up: turns come the wait apart, not a frame later.

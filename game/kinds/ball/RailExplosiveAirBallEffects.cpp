@@ -66,7 +66,7 @@ void CRailBallEffect::OnBallCollision(CBrick* brick, const wz::misc::Vector<floa
     wz::misc::Vector<float> at = brickPos;
     const wz::misc::Vector<float> d = brickPos - ballPos;
     const float length = std::sqrt(d.X * d.X + d.Y * d.Y);
-    // The point of the ball's rim that faces the brick.
+    // Place the burst on the ball's edge, on the side towards the brick.
     if (length > 0.001f) {
       const float rim = ball->GetDiameter() / 2.0f / length;
       at = wz::misc::Vector<float>(ballPos.X + d.X * rim, ballPos.Y + d.Y * rim);

@@ -4,8 +4,8 @@
 //   leaving the burst "RailBallBrickDestructionEffect" of "Effects" on the ball's rim facing it;
 // - CExplosiveBallEffect ("explosive_ball_effect") gives each brick it touches the effect named by
 //   "explosion_effect" as its destruction effect and kills it (the fire ball);
-// - CAirBallEffect ("air_ball_effect") ignores bricks and carries a radial force field that pulls
-//   (or pushes) the bricks around it.
+// - CAirBallEffect ("air_ball_effect") passes through bricks without touching them; a radial
+//   force field travels with it and drags nearby bricks in (or shoves them off).
 // Immortal bricks survive all three; the rail ball only triggers their hit feedback. The rail and
 // explosive balls last "time" x the difficulty's "green_bonuses_koef", the air ball its "time".
 //

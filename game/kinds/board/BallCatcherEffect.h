@@ -1,10 +1,9 @@
 #pragma once
-// The ball catcher: makes the board sticky. A ball that reaches the board stays where it landed
-// (at most "ball_slots_count" at once) and rides with the board until the left button goes down,
-// which sends every held ball off at the board's bounce angle; while the button is down nothing
-// is caught. A catcher picture sits at both ends of the board. It ends a balls magnet on the
-// board when it arrives; a second catcher of the same name adds its slots (or revives one ended
-// this frame) instead of staying. Leaving the board lets every held ball go.
+// Ball catcher: a sticky board. Up to "ball_slots_count" balls stick at their landing spot and
+// travel with the board; pressing the left button launches them all at the board's bounce angle,
+// and nothing sticks while it is held. A catcher picture sits at both ends of the board. It ends a
+// balls magnet on the board when it arrives; a second catcher of the same name adds its slots (or
+// revives one ended this frame) instead of staying. Leaving the board lets every held ball go.
 //
 // Held by intrusive pointers; made by the effects factory ("ball_catcher_effect"). Main thread
 // only; OnBallHitBoard runs inside the physics fetch.

@@ -1,11 +1,11 @@
 #pragma once
-// The bonus magnet: a board effect that pulls falling bonuses sideways towards the board, so
-// they are easier to catch. It pulls only the bonus kinds its element lists ("effective_bonuses",
-// each child's "bonus_id"), and holds back a kind of an exclusion group while another kind of
-// that group has its effect running (a bonus's effect is named "<bonus id>_effect"), unless the
-// kind's own effect runs too. It has no time of its own; a second magnet of the same name is
-// refused and the first keeps running. Its icon shows the frame's time in seconds; with the
-// debug-render setting a white cross marks the board's position.
+// Bonus magnet (board effect): falling bonuses drift horizontally towards the board. It pulls only
+// the bonus kinds its element lists ("effective_bonuses", each child's "bonus_id"), and holds back
+// a kind of an exclusion group while another kind of that group has its effect running (a bonus's
+// effect is named "<bonus id>_effect"), unless the kind's own effect runs too. It has no time of
+// its own; a second magnet of the same name is refused and the first keeps running. Its icon shows
+// the frame's time in seconds; with the debug-render setting a white cross marks the board's
+// position.
 //
 // Held by intrusive pointers; made by the effects factory ("bonus_magnet_effect"). Main thread
 // only.

@@ -1,9 +1,8 @@
 #pragma once
-// The droid bonus ("droid_effect"): for a limited time a second paddle (CDroid, Droid.h) runs
-// along the bottom of the level under the board, heads for the lowest ball on its way down,
-// aiming to take it at a randomly chosen point of its width, and sends it back up. It is drawn
-// as a translucent copy of the board with the board's engine flames, blinking in its last
-// seconds. A second droid bonus while one runs adds its time to the running one.
+// Droid bonus ("droid_effect"): a helper paddle (CDroid, Droid.h) patrols below the board for a
+// while, chasing the lowest falling ball and returning it, hit at a random spot of its width. It
+// looks like a see-through board with engine flames and flickers shortly before it expires.
+// Catching another droid bonus meanwhile extends the current one.
 //
 // A board effect: it needs a board that belongs to a level and refuses any other owner. The
 // lifetime ("time", scaled by the difficulty's "green_bonuses_koef" at attach; 0 when absent)

@@ -4,8 +4,8 @@
 // above the board that moves into a wall is reflected (with the field's sound); one travelling
 // within "border_width" of a wall is turned, a little each frame, towards the diagonal pointing
 // away from it. The walls are drawn as a stretched picture (mirrored on the left) and two particle
-// systems whose emitters are sized once, from the board's top at attach. A second field while one
-// runs adds its time to the running one.
+// systems whose emitters are sized once, from the board's top at attach. Catching another field
+// while one is active extends it.
 //
 // A board effect: it refuses an owner that is not a board. Its countdown ("time", scaled by the
 // difficulty's "green_bonuses_koef" at Load; 0 when absent), its picture's animation and its

@@ -1,7 +1,7 @@
 #pragma once
-// The life-loss bonus: while it is on the board, every other effect of the board is ended, the
-// board is drawn faint ("dead_board_alpha", 100) and no longer stops balls nor catches falling
-// objects, so the ball in play is lost. It has no time of its own and never shows its icon; it
+// Life-loss bonus: it cancels all other board effects and turns the board into a faint ghost
+// ("dead_board_alpha", default 100) that neither bounces balls nor collects anything, so the
+// current ball is lost. It has no time of its own and never shows its icon; it
 // lasts until the board drops it, and its detach gives the board back full opacity and contact.
 // A second one of the same name is refused and finished at once.
 //

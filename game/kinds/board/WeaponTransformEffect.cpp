@@ -110,7 +110,8 @@ bool CWeaponTransformEffect::OnAttach() {
     return true;
   }
   if (running) {
-    // Back to the mirror point, before half time, so that half time comes again.
+    // Reflect the elapsed time about the midpoint (t -> duration - t): it lands before the
+    // midpoint, so the midpoint is reached once more.
     running->m_Applied = false;
     if (wz::core::CTimer* timer = running->m_Timer.Get()) timer->SetTime(m_Duration - timer->GetTime());
     running->AddWeaponId(m_WeaponEffectId);

@@ -4,8 +4,8 @@
 // turns through the left; one at rest is left alone; a frame that would turn more than 3.1415
 // sends it straight up), and a balloon visual floats with each ball, offset by
 // "effect_image_offset" and scaled by the ball's diameter over the "medium" ball size. The time
-// counts as a green bonus ("green_bonuses_koef"); the same name prolongs the running effect. It
-// ends when the level has no ball at all and none waiting on the board. "effect_image" is loaded
+// counts as a green bonus ("green_bonuses_koef"); the same name prolongs the running effect. Once
+// no ball is left (in play or parked on the board) it stops. "effect_image" is loaded
 // with its size but not drawn.
 //
 // Its countdown and the visual run under "bonus_main_timer". Main thread only.

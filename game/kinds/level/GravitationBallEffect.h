@@ -1,11 +1,11 @@
 #pragma once
-// The gravitation ball ("gravitation_ball_effect"), a timed level effect: while it lasts every ball
-// in play pulls the bricks around it (pushes them, with negative forces in the data) in pulses
-// "apply_force_period" apart, through a CRadialForceField; a particle cloud is drawn at each ball.
+// Gravitation ball ("gravitation_ball_effect"), a timed level effect. Each ball in play gets a
+// CRadialForceField that attracts nearby bricks (repels them if the data's forces are negative),
+// applied once every "apply_force_period"; a particle cloud surrounds each ball.
 // "bonus_type" "red" or "green" scales the time by the difficulty's "red_bonuses_koef" or
 // "green_bonuses_koef" (the comparison is exact; anything else is neutral). The same name prolongs
 // the running effect; "gravitation_ball_effect" and "anti_gravitation_ball_effect" end each other.
-// It also ends, on a pulse frame, when the level has no ball at all and none waiting on the board.
+// A pulse that finds no ball left, in play or parked on the board, ends it early.
 //
 // Its countdown and the cloud run under "bonus_main_timer". Main thread only.
 

@@ -1,8 +1,7 @@
 #pragma once
-// A particle picture started in the level: attached to the level, the effect starts a copy of
-// its prototype picture among the level's free particle systems, at its layer. It never finishes
-// by itself; it stays in the level's effect list, doing nothing, until the level drops its
-// effects. On any other owner it starts nothing.
+// One-shot particle spawner: on attach to a level it clones its prototype into the level's free
+// particle systems at its layer. It then lingers idle in the effect list until the level clears
+// it; attached to anything but a level it does nothing.
 //
 // Main thread only.
 

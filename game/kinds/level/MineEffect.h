@@ -1,9 +1,9 @@
 #pragma once
 // Mines. The mine bonus is a board effect, the mine setter: while the player holds the left
 // button, every ball in play that is not held on the board drops a mine where it is, at most
-// once per reload delay, each drop costing one charge however many balls laid. A mine is an
-// effect on the level with an animated picture, the shared particle picture and a working sound;
-// when its fuse runs out it sets off an explosion at its place (layer 235). The shared picture
+// once per reload delay, each drop costing one charge however many balls laid. Each mine is a
+// level effect (animation, the shared particle picture, its own sound) that explodes in place,
+// on layer 235, when its fuse burns down. The shared picture
 // belongs to the setter's level effect, which lives while the setter is on the board or any of
 // its mines is in the level.
 //

@@ -1,6 +1,6 @@
 #pragma once
-// A ring around a ball in which bricks feel a force along the line to the ball: positive forces
-// pull them in, negative ones push them out. The force runs linearly from the inner force at the
+// Annulus centred on a ball that pushes bricks radially: a positive force attracts them to the
+// ball, a negative one repels them. The force runs linearly from the inner force at the
 // inner radius to the outer force at the outer radius (both radii measured from the ball's rim)
 // and grows with the ball's mass relative to the "medium" size. It is applied in whole periods:
 // each frame's time is fed in, and when at least one period has passed the bricks get the force

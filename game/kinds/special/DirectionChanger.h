@@ -1,11 +1,10 @@
 #pragma once
-// The ball direction changer: a rectangular field that sends every ball in play passing through
-// it off along its own angle, within a random spread, and gives the ball a burst of extra speed
-// (CIncressBallSpeedEffect, "ball_incres_speed_effect"). A ball whose burst from another changer
-// still runs keeps that burst, which is handed to this changer; the same changer only turns it.
-// Its picture is stretched over its rectangle and turned with it; its glow jumps to the most
-// emission when a ball passes and calms down to the least. Clocks under "bonus_main_timer".
-// Template type "direction_changer_special_object".
+// Direction changer: a rectangle that redirects each ball crossing it to its own heading (plus a
+// random spread) and boosts it for a while (CIncressBallSpeedEffect, "ball_incres_speed_effect").
+// A boost still running from another changer is kept and taken over by this one; passing the same
+// changer again only turns the ball. The picture fills the rectangle and rotates with it; the
+// glow peaks as a ball passes and then settles back to its minimum. Clocks run under
+// "bonus_main_timer". Template type "direction_changer_special_object".
 //
 // Main thread only; OnBallEnter runs inside the physics step and only queues the ball.
 

@@ -1,11 +1,11 @@
 #pragma once
-// Portals: an entrance portal takes up the first ball in play entering it while it is ready and
-// hands it to the exit portal whose level id it names; the exit holds the ball out of play
-// (stopped, ignoring bricks) for the entrance's teleport delay and releases it from its own
-// position, in the ball's old direction turned by a random angle within its spread. After a
-// hand-over the entrance reloads. Both show a particle effect whose scale follows their opening
-// and closing. Every clock runs under "bonus_main_timer", so a paused game holds balls and
-// reloads. Template types "entrance_portal_special_object" and "exit_portal_special_object".
+// Entrance and exit portals. A ready entrance swallows the first ball that enters and passes it to
+// the exit named by its level id. The exit parks the ball (frozen, ignoring bricks) for the
+// entrance's teleport delay, then emits it from its own position with the old heading plus a random
+// turn within its spread; the entrance then needs to reload. Their particle effect grows and
+// shrinks as they open and close. Every clock runs under "bonus_main_timer", so a paused game holds
+// balls and reloads. Template types "entrance_portal_special_object" and
+// "exit_portal_special_object".
 //
 // Main thread only; OnBallEnter runs inside the physics step and only queues the ball.
 

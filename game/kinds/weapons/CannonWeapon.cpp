@@ -150,7 +150,7 @@ void CCannonEffect::PostDraw1(wz::graphics::CRenderer* renderer) {
                                                       p.Y - s.Y / 2.0f + m_ImageOffset.Y));
     m_Image.Draw(renderer);
     renderer->PopState();
-    // The right barrel mirrors the left about the board's right edge, one unit inside it.
+    // Right barrel: the same image flipped horizontally, anchored one unit in from the right edge.
     renderer->PushState();
     renderer->ApplyMatrix(wz::misc::MatrixTranslation(p.X + s.X / 2.0f - 1.0f, p.Y - s.Y / 2.0f));
     renderer->ApplyMatrix(wz::misc::MatrixScale(-1.0f, 1.0f));

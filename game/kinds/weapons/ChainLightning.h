@@ -1,10 +1,8 @@
 #pragma once
-// The chain lightning gun, "chain_lighting_gun_effect": a weapon on the middle of the board whose
-// every shot releases a chain lightning on the level. The chain starts at the board, jumps to the
-// lowest brick straight above it, then step by step to further bricks at a random distance, with
-// a bolt between consecutive points; meanwhile its tail retracts from the board end and every
-// brick the tail passes dies (immortal ones survive and are not chosen again). A chain may end on
-// the level's border.
+// Chain lightning gun ("chain_lighting_gun_effect"), mounted mid-board. Each shot spawns a chain:
+// from the board to the nearest brick directly overhead, then hop by hop to randomly distant
+// bricks, drawn as bolts. Meanwhile it withdraws from the board end, killing each brick as its
+// tail leaves it (immortal bricks live and are skipped later). It may finish at the level border.
 //
 // The gun holds its definition element by shared pointer, so a reload of the effects settings
 // while a gun is mounted leaves its chains' keys valid. Main thread only.
@@ -36,7 +34,7 @@ class CChainLightingGunEffect : public CWeaponEffect {
       wz::misc::Vector<float> position;
       CBrickPtrT brick;
       CBoardPtrT board;
-      // The bolt from the previous (older) point to this one.
+      // Bolt linking the preceding (older) chain point to this one.
       CLightingDrawPtrT bolt;
       bool dead = false;
     };

@@ -1,8 +1,8 @@
 #pragma once
-// The flame thrower, "flame_thrower_effect": a weapon on the middle of the board that spits a jet
-// of flame particles while the trigger is held. A shot uses a small part of one unit of ammo; the
-// jet's start speed grows while firing and falls twice as fast once released. Every 50 ms each
-// live particle of the jet's damage system burns the bricks within 30 of it. A held fire sound
+// Flame thrower ("flame_thrower_effect"), mounted mid-board; holding fire emits a stream of flame
+// particles. Each shot costs a fraction of one ammo unit. The jet's launch speed ramps up while
+// firing and ramps down at double rate after release. Bricks within 30 units of any live
+// damage-system particle are burnt on a 50 ms cycle. A held fire sound
 // follows the flames. The flame thrower fires from the first frame after attach (no creation
 // wait) and stays after its ammo is spent until the last flame has died.
 //

@@ -1,7 +1,7 @@
 #pragma once
-// The base of the weapons a bonus mounts on the board. It owns the ammunition, the reload delay,
-// the fade-in after mounting (the creation time), the trigger (the left button, through the
-// board's hooks), the shot sound and the bonus-panel icon showing the ammunition left. Mounting a
+// Base for board-mounted weapons. It handles ammo, reloading, the appear delay after mounting
+// (creation time), firing on the left button via the board's hooks, the shot sound, and the
+// bonus-panel icon with the ammo count. Mounting a
 // weapon ends any weapon of another kind; a second weapon with the same name is merged into
 // the first. A kind draws itself, reads its own keys and makes the shot in Fire.
 //
@@ -31,9 +31,8 @@ class CWeaponEffect : public CBoardEffect {
   explicit CWeaponEffect(const std::wstring& name);
   ~CWeaponEffect() override;
 
-  // "ammo", "reload_delay", "creation_time", "sound", each when present; the reload timer starts
-  // full, so the first shot needs one more frame of running time after attach; then icon and
-  // name.
+  // Reads "ammo", "reload_delay", "creation_time" and "sound" where given, then the icon and
+  // name. The reload timer begins full; one more running frame after attach precedes any shot.
   bool Load(const wz::core::CSettingsGroup& group) override;
   // Icon (once) and its value; the creation wait; finished without ammo, otherwise TryFire.
   void Update() override;

@@ -185,7 +185,7 @@ TEST_F(ImageListTest, SelectingScrollsTheSelectedRowIntoViewAndReports) {
   EXPECT_EQ(list->GetSelectedImage(), 8);
   EXPECT_EQ(list->GetFirstVisibleRow(), 1);
   EXPECT_EQ(owner->Count(L"image_selected"), 1);
-  // Within the view nothing moves; above it the row becomes the last visible one, or the top.
+  // A visible row leaves the scroll alone; one outside is scrolled to the nearest edge of the view.
   list->SelectImage(4, false);
   EXPECT_EQ(list->GetFirstVisibleRow(), 1);
   list->SelectImage(1, false);

@@ -122,7 +122,7 @@ TEST_F(BonusWindowTest, TheStoredTableLosesItsSurplusFromItsLastRowsAndTheTotalS
       wz::test::PressButton(w, L"ok_button");
     });
     EXPECT_EQ(result, 1);
-    // OK writes exactly the rows, each with its shown chance.
+    // OK stores the displayed rows and chances, nothing else.
     EXPECT_EQ(table, c.rows);
   }
   // The first row's combo box offers the free bonus and its own, in the offers' order.
@@ -207,8 +207,8 @@ TEST_F(BonusWindowTest, WithEveryBonusInTheTableAddIsHiddenAndADeletedBonusComes
   EXPECT_EQ(result, 1);
   EXPECT_EQ(table, (Table{{L"a", 10}, {L"b", 33}, {L"c", 25}}));
 
-  // A new row takes the next free bonus with its chance, lowered so that the total stays at 100;
-  // the window keeps its size.
+  // Adding a row picks the first unused bonus; its chance is cut to what is left of 100. The
+  // window does not resize.
   table = {{L"a", 60}, {L"c", 30}};
   Show(table, Offers(kABC), [&](CBonusChangeWindow& w) {
     const wz::misc::Vector<float> size = w.GetSize();
@@ -348,7 +348,7 @@ TEST_F(BonusWindowTest, DamagedOffersAndLayoutsLoadWithoutCrashAndOfferOnlyReada
   });
   EXPECT_TRUE(table.empty());
 
-  // A layout without a row template leaves the table empty; OK writes the table as loaded and
+  // Without a row template no rows are shown; OK writes the table as loaded and
   // clamped. One without the widgets binds nothing and handles nothing.
   LoadDocument(
       "<GUI><window id=\"rowless\"><table_widget id=\"bonus_table_widget\"/><button_widget id=\"ok_button\"/>"

@@ -125,7 +125,7 @@ TEST_F(LayerListTreeTest, MembersLeaveAndJoinGroupsWhereTheTreeShowsThem) {
   EXPECT_TRUE(g->GetMembers().empty());
   EXPECT_EQ(m2->GetKeyStateCount(), 3);
 
-  // Into the group's first place: the front of its members, right after the group in the layer.
+  // Dropped as the group's first child: it leads the members and follows the group in the layer.
   ASSERT_TRUE(tree->MoveNode(N(*b), N(*g), nullptr));
   ASSERT_TRUE(tree->MoveNode(N(*a), N(*g), nullptr));
   EXPECT_EQ(Layout(), L"Layers [L1 [g [a b] m1] L2 [c m2]] Paths Selections | g a b m1 | c m2");
