@@ -25,7 +25,6 @@ class CCannotChangeCampaignWindow : public wz::gui::CWindow {
     std::wstring text = L"\"";
     for (const wchar_t c : m_Name) text += c == L'$' ? std::wstring(L"$$") : std::wstring(1, c);
     label->SetText(text + L"\"");
-    label->ResizeToFitText(false);
   }
 
  private:

@@ -306,6 +306,11 @@ TEST_F(CopyFlows, LeavingAReadOnlyLevelTellsOnlyOfAChangeNotStored) {
     messages.push_back(w.GetId());
     auto* name = dynamic_cast<wz::gui::CLabelWidget*>(w.GetWidget(L"campaign_name", true));
     names.push_back(name ? name->GetText() : L"<no name label>");
+    if (name) {
+      // The window is laid out around the name.
+      EXPECT_LE(name->GetPreferredSize().X, name->GetSize().X);
+      EXPECT_LE(name->GetAbsPos(false).X + name->GetSize().X, w.GetAbsPos(false).X + w.GetSize().X);
+    }
     wz::test::PressButton(w, L"ok");
   });
   On(L"dialog_new_campaign", [](wz::gui::CWindow& w) { wz::test::PressButton(w, L"ok"); });
