@@ -124,8 +124,8 @@ class CLevelEditorMainWindow : public wz::gui::CWindow, public ILayerListWindow 
   bool ConfirmLeaveUnsaved();
   static constexpr const wchar_t* kCannotWriteWindowId = L"dialog_cannot_write_editor_files";
   static constexpr const wchar_t* kLeaveWithoutSavingWindowId = L"dialog_leave_without_saving";
-  // The smallest font scale of the chosen palette item's name: the longest shipped names (28
-  // letters) fit above it.
+  // The smallest font scale of the chosen palette item's name: every shipped name fits whole
+  // above it (the longest, 30 letters, at about 0.61).
   static constexpr float kSmallestNameScale = 0.6f;
   // The shown level's background from the settings (empty without a level), started; then the music.
   void LoadLevelBackground();
