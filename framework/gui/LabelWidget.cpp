@@ -125,6 +125,42 @@ void CLabelWidget::FitFontScaleToWidth() {
   if (width > room && room > 0.0f) SetFontScale(room / (width + 1.0f));
 }
 
+bool CLabelWidget::FitOrCutToWidth(float smallest) {
+  FitFontScaleToWidth();
+  if (!(smallest >= kMinScale)) smallest = kMinScale;
+  if (smallest > kMaxScale) smallest = kMaxScale;
+  if (m_MultiLine || !m_Font || m_FontScale >= smallest) return false;
+  const float room = m_Size.X - m_Insets.Left - m_Insets.Right;
+  const Rect<int> rect = GetTextRect();
+  // As FitFontScaleToWidth counts: a text of width w fits at scale s when (w + 1) * s <= room.
+  const auto fits = [&](const std::wstring& text) {
+    Vector<int> size(0, 0);
+    if (!MeasuringLayout().GetTextSize(m_Font, text.c_str(), rect, m_Justification, TextLength(text), size))
+      return true;
+    return (static_cast<float>(size.X) + 1.0f) * smallest <= room;
+  };
+  const std::wstring whole = m_Text.GetResolved();
+  // The longest start that fits with the ellipsis: found by halving, so a long text costs a few
+  // measurements rather than one per character.
+  std::size_t low = 0;
+  std::size_t high = whole.size();
+  while (low < high) {
+    const std::size_t middle = low + (high - low + 1) / 2;
+    if (fits(whole.substr(0, middle) + kEllipsis)) low = middle;
+    else high = middle - 1;
+  }
+  std::wstring shown;
+  shown.reserve(low + 2);
+  // "$" starts a string-table reference; doubled it stands for itself.
+  for (std::size_t i = 0; i < low; ++i) {
+    if (whole[i] == L'$') shown += L'$';
+    shown += whole[i];
+  }
+  SetText(shown + kEllipsis);
+  SetFontScale(smallest);
+  return true;
+}
+
 void CLabelWidget::DoUpdate() { SetRotation(wz::misc::MatrixScale(m_FontScale, m_FontScale)); }
 
 void CLabelWidget::DoDraw(gfx::CRenderer& renderer) {

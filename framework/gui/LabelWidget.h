@@ -57,6 +57,11 @@ class CLabelWidget : public CWidget {
   // as it is, smaller where it does not (a name that must be seen whole in a fixed place). A
   // multi-line label wraps instead and keeps scale 1.
   void FitFontScaleToWidth();
+  // FitFontScaleToWidth, but never below `smallest` (clamped as SetFontScale clamps): a text that
+  // would need less is cut to the longest start that fits at `smallest`, followed by kEllipsis.
+  // The cut text replaces the text (as expanded, so a "$" it shows stays a "$"). True when cut.
+  bool FitOrCutToWidth(float smallest);
+  static constexpr const wchar_t* kEllipsis = L"\u2026";
   void SetBackgroundColor(const wz::graphics::Color& color) { m_BackgroundColor = color; }
   const wz::graphics::Color& GetBackgroundColor() const { return m_BackgroundColor; }
   void SetBorder(bool on) { m_Border = on; }

@@ -1,5 +1,5 @@
-# The demo bitmap font's glyphs: printable ASCII drawn on a 5 x 7 grid ('#' ink, '.' paper),
-# rows top to bottom. Lowercase letters with descenders use the two rows below (9 rows).
+# The demo bitmap font's glyphs: printable ASCII and the ellipsis drawn on a 5 x 7 grid ('#' ink,
+# '.' paper), rows top to bottom. Lowercase letters with descenders use the two rows below (9 rows).
 GLYPHS = {
     ' ': ".....|.....|.....|.....|.....|.....|.....",
     '!': "..#..|..#..|..#..|..#..|..#..|.....|..#..",
@@ -96,4 +96,6 @@ GLYPHS = {
     '|': "..#..|..#..|..#..|..#..|..#..|..#..|..#..",
     '}': ".#...|..#..|..#..|...#.|..#..|..#..|.#...",
     '~': ".....|.....|.#...|#.#.#|...#.|.....|.....",
+    # Beyond ASCII: the ellipsis that ends a cut text.
+    '\u2026': ".....|.....|.....|.....|.....|.....|#.#.#",
 }

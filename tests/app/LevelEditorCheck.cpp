@@ -1,14 +1,15 @@
 // The level editor in the real program ("q5" on a real copy of the game folder, which the editor
 // writes into), driven through the X test extension: the main menu's "Level editor"; the campaign
-// "Demo game" and its level 1; "Copy", which first makes a new campaign (its window answered, then
-// the refusal to store the shipped level), then copies the level into it under a typed name; the
-// key 1 (the place tool), a brick template of the palette, two clicks in the view (two bricks),
-// "Light" and a click (a light), "Layer", the key 2 (the select tool), the two bricks selected
-// (a click, a shift click) and "Group". F6 runs the play test: the game shows the two new bricks
-// in their colour at their places; Esc brings the editor back; "Save" writes the new campaign's
-// archive with the two bricks in their group, the light and the new layer; the window closed, exit
-// code 0. (A saved level opened again, and SIGTERM during the play test, are the headless suites'
-// LevelEditorApp and LevelEditorPlayTestApp: this check is the one path through the real window.)
+// "Demo game" and its level 1; "Copy", which first makes a new campaign (its window answered; the
+// shipped level, only looked at, is left without a message), then copies the level into it under a
+// typed name; the key 1 (the place tool), a brick template of the palette, two clicks in the view
+// (two bricks), "Light" and a click (a light), "Layer", the key 2 (the select tool), the two bricks
+// selected (a click, a shift click) and "Group". F6 runs the play test: the game shows the two new
+// bricks in their colour at their places; Esc brings the editor back; "Save" writes the new
+// campaign's archive with the two bricks in their group, the light and the new layer; the window
+// closed, exit code 0. (A saved level opened again, and SIGTERM during the play test, are the
+// headless suites' LevelEditorApp and LevelEditorPlayTestApp: this check is the one path through
+// the real window.)
 //
 //   q5_level_editor_check <q5 program> <game folder> <screenshot file (.png)>
 //
@@ -60,13 +61,11 @@ constexpr Point kLight{300, 600};
 // The game window shows the level at (112, 120): level point = editor point - (4, 44).
 constexpr Point kGameBrick1{kBrick1.x - 4 + 112, kBrick1.y - 44 + 120};
 constexpr Point kGameBrick2{kBrick2.x - 4 + 112, kBrick2.y - 44 + 120};
-// The new-campaign window, the refusal to store the shipped level, the copy window: centred over
-// the editor, told apart by their top edges' rows.
+// The new-campaign window and the copy window: centred over the editor, told apart by their top
+// edges' rows (a message between them would cover the copy window).
 constexpr int kNewCampaignTop = 316;
-constexpr int kRefusalTop = 336;
 constexpr int kCopyTop = 304;
 constexpr Point kNewCampaignOk{453, 418};
-constexpr Point kRefusalOk{511, 399};
 constexpr Point kCopyName{600, 386};
 constexpr Point kCopyOk{453, 430};
 
@@ -300,20 +299,14 @@ void Edit(Program& q5, const std::string& run) {
   Require(q5.ClickOnce(kFirstLevelLine, ShowsLevel), run + ": its level 1 shows in the view");
   q5.Settled(Box{0, 0, 1024, 768});
 
-  // No campaign is editable: "Copy" asks for a new one first; storing the shown shipped level on
-  // the switch is refused with a message; then the copy window offers the new campaign.
+  // No campaign is editable: "Copy" asks for a new one first; the shown shipped level was only
+  // looked at, so leaving it tells nothing; then the copy window offers the new campaign.
   q5.Move(Point{300, 650});
   Require(q5.ClickOnce(kCopyButton, [](const Screenshot& s) { return EdgeAt(s, kNewCampaignTop); }),
           run + ": \"Copy\" opens the new-campaign window");
   q5.Save(q5.Settled(Box{300, 290, 740, 480}), (run + "_new_campaign").c_str());
-  Require(q5.ClickOnce(kNewCampaignOk, [](const Screenshot& s) { return !EdgeAt(s, kNewCampaignTop); }),
-          run + ": its OK makes the campaign");
-  Screenshot shot;
-  Require(WaitFor(30.0, [&] { return q5.Take(shot) && (EdgeAt(shot, kRefusalTop) || EdgeAt(shot, kCopyTop)); }),
-          run + ": a message or the copy window follows");
-  if (EdgeAt(shot, kRefusalTop))
-    Require(q5.ClickOnce(kRefusalOk, [](const Screenshot& s) { return EdgeAt(s, kCopyTop); }, 30.0),
-            run + ": the refusal to store the shipped level is answered; the copy window shows");
+  Require(q5.ClickOnce(kNewCampaignOk, [](const Screenshot& s) { return EdgeAt(s, kCopyTop); }, 30.0),
+          run + ": its OK makes the campaign and the copy window follows, no message between");
   q5.Save(q5.Settled(Box{280, 290, 750, 480}), (run + "_copy").c_str());
   // The offered name (the level's text, with a colon) is outside the rule of level names.
   q5.Click(kCopyName);

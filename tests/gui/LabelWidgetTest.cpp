@@ -242,6 +242,50 @@ TEST_F(LabelDraw, AFittedTextIsDrawnWholeInsideItsWidth) {
   EXPECT_FLOAT_EQ(lines->GetFontScale(), 1.0f);
 }
 
+// Fitted with a smallest scale: a text is shrunk to fit down to that scale; one that would need
+// less is cut to the longest start that fits there, followed by the ellipsis, and drawn at that
+// scale. A "$" shown stays a "$" (not a string-table reference); a multi-line label wraps instead.
+TEST_F(LabelDraw, AFittedTextIsCutWithAnEllipsisBelowTheSmallestScale) {
+  // 10 pixels a character, the ellipsis and "$" too.
+  wz::graphics::CFont cutFont;
+  ASSERT_TRUE(wz::test::LoadFont(
+      cutFont, "<data><Font Padding=\"0 0 0 0\" Space=\"6\" PixHeight=\"8\" Baseline=\"2\" SymbolGap=\"0\" "
+               "LineGap=\"2\"/><Char Code=\"65\" Rect=\"0 0 8 7\" Width=\"10\"/>"
+               "<Char Code=\"66\" Rect=\"8 0 16 7\" Width=\"10\"/><Char Code=\"67\" Rect=\"16 0 24 7\" Width=\"10\"/>"
+               "<Char Code=\"36\" Rect=\"0 0 8 7\" Width=\"10\"/><Char Code=\"8230\" Rect=\"0 0 8 7\" Width=\"10\"/>"
+               "</data>"));
+  std::wstring thousand;
+  for (int i = 0; i < 1000; ++i) thousand += L"ABC";
+  // The label is 50 wide and the smallest scale 0.5: a text of width w fits at 0.5 when
+  // (w + 1) * 0.5 <= 50, so up to 99 pixels: eight letters and the ellipsis.
+  const struct {
+    const char* name;
+    std::wstring text;  // as set (string-table references expand)
+    bool multiLine;
+    std::wstring shown;
+    float scale;
+    bool cut;
+  } cases[] = {
+      {"fits as it is", L"ABCAB", false, L"ABCAB", 1.0f, false},
+      {"shrunk, whole", L"ABCABCABC", false, L"ABCABCABC", 50.0f / 91.0f, false},
+      {"one letter too many", L"ABCABCABCA", false, L"ABCABCAB\u2026", 0.5f, true},
+      {"three thousand letters", thousand, false, L"ABCABCAB\u2026", 0.5f, true},
+      {"a dollar shown", L"$$ABCABCABCA", false, L"$ABCABCA\u2026", 0.5f, true},
+      {"several lines", L"ABCABCABCABC", true, L"ABCABCABCABC", 1.0f, false},
+  };
+  for (const auto& c : cases) {
+    CLabelWidgetPtrT label(new CLabelWidget(&cutFont, c.text, L"l", 0, 0));
+    label->SetMultiLine(c.multiLine);
+    label->SetSize(50, 20);
+    label->SetFontScale(3.0f);  // whatever it was
+    EXPECT_EQ(label->FitOrCutToWidth(0.5f), c.cut) << c.name;
+    EXPECT_EQ(label->GetText(), c.shown) << c.name;
+    EXPECT_FLOAT_EQ(label->GetFontScale(), c.scale) << c.name;
+    if (!c.multiLine)
+      EXPECT_LE(label->GetPreferredSize().X * label->GetFontScale(), 50.0f) << c.name << ": inside the label";
+  }
+}
+
 TEST_F(LabelDraw, BackgroundBorderAndColourDraw) {
   CLabelWidgetPtrT label(new CLabelWidget(&font, L"A", L"l", 0, 0));
   label->SetSize(40, 20);

@@ -3,11 +3,40 @@
 #include "editors/level/window/PaletteTables.h"
 #include "framework/gui/FormHelpers.h"
 #include "framework/gui/LabelWidget.h"
+#include "framework/gui/Window.h"
 #include "framework/gui/WindowHelpers.h"
 #include "game/data/BrickTemplateRegistry.h"
 #include "game/data/Campaign.h"
 
 namespace q5::le {
+
+namespace {
+
+// A plain message window that fills in the campaign's name once its layout is loaded, so that
+// the window is laid out around the name.
+class CCannotChangeCampaignWindow : public wz::gui::CWindow {
+ public:
+  explicit CCannotChangeCampaignWindow(const std::wstring& name) : m_Name(name) {}
+  void Load(const wz::core::CSettingsGroup& element, const wz::core::CSettingsGroup& templates) override {
+    wz::gui::CWindow::Load(element, templates);
+    auto* label = wz::gui::FindWidget<wz::gui::CLabelWidget>(this, L"campaign_name", true);
+    if (!label) return;
+    // "$" starts a string-table reference; doubled it stands for itself.
+    std::wstring text = L"\"";
+    for (const wchar_t c : m_Name) text += c == L'$' ? std::wstring(L"$$") : std::wstring(1, c);
+    label->SetText(text + L"\"");
+  }
+
+ private:
+  std::wstring m_Name;
+};
+
+}  // namespace
+
+int ShowCannotChangeCampaign(const CCampaign& campaign, wz::gui::CBaseWindow* parent) {
+  return wz::gui::LoadCenteredWindow(wz::gui::CBaseWindowPtrT(new CCannotChangeCampaignWindow(campaign.GetId())),
+                                     kCannotChangeCampaignWindowId, parent);
+}
 
 const wchar_t* const CDialogCampaignEdit::kFilterIds[4] = {L"filter_setting", L"filter_shape", L"filter_hp",
                                                            L"filter_flag"};
@@ -82,7 +111,7 @@ void CDialogCampaignEdit::OnCellSelected() {
 
 void CDialogCampaignEdit::OnOk() {
   if (!m_Campaign.IsEditable()) {
-    wz::gui::ModalWindow(L"dialog_cannot_save_campaign", this);
+    ShowCannotChangeCampaign(m_Campaign, this);
     OnCancel();
     return;
   }

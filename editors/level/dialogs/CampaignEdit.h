@@ -6,7 +6,7 @@
 // "brick_template_id" shows it; Cancel and Escape put the template of the opening back.
 //
 // Only an editable campaign is changed: OK (the button and Enter alike) on a campaign without
-// FlagEditable shows "dialog_cannot_save_campaign" and then acts as Cancel, so a read-only
+// FlagEditable shows "dialog_cannot_save_campaign" (ShowCannotChangeCampaign) and then acts as Cancel, so a read-only
 // campaign never keeps a choice it will not save. OK on an editable one marks it modified.
 //
 // Main thread only.
@@ -21,6 +21,12 @@
 namespace q5::le {
 
 class CCampaign;
+
+// The message window "dialog_cannot_save_campaign" modally over `parent`, naming the campaign in
+// quotes in its label "campaign_name" (a layout without that label shows its text alone);
+// returns the window's result.
+int ShowCannotChangeCampaign(const CCampaign& campaign, wz::gui::CBaseWindow* parent);
+inline constexpr const wchar_t* kCannotChangeCampaignWindowId = L"dialog_cannot_save_campaign";
 
 class CDialogCampaignEdit;
 typedef boost::intrusive_ptr<CDialogCampaignEdit> CDialogCampaignEditPtrT;

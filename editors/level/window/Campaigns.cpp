@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "editors/level/dialogs/CampaignEdit.h"
 #include "editors/level/objects/GroupControl.h"
 #include "editors/level/window/MainWindow.h"
 #include "editors/level/window/ViewWidget.h"
@@ -179,6 +180,15 @@ void CLevelEditorMainWindow::SelectLevel(int index) {
   }
   ShowSelections(content);
   for (const CLayerPtrT& layer : m_layers) layer->ApplyTime(0.0f);
+  m_shownView = ViewDocument();
+}
+
+std::string CLevelEditorMainWindow::ViewDocument() const {
+  CLevelContent view;
+  StoreLayers(view);
+  StorePaths(view);
+  StoreSelections(view);
+  return view.SaveDocument();
 }
 
 void CLevelEditorMainWindow::ClearView() {
@@ -193,6 +203,7 @@ void CLevelEditorMainWindow::ClearView() {
   if (m_objectTree) m_objectTree->Clear();
   m_pathEditorControl->RemoveAllPaths();
   m_viewNumbers.clear();
+  m_shownView.clear();
 }
 
 void CLevelEditorMainWindow::ShowPaths(const CLevelContent& content) {
@@ -270,7 +281,8 @@ bool CLevelEditorMainWindow::SaveCampaign(bool notify) {
   CCampaign* campaign = OwningCampaign();
   if (!m_level || !campaign || !ShowsLevelRecord()) return false;
   if (!campaign->IsEditable()) {
-    if (notify) wz::gui::ModalWindow(L"dialog_cannot_save_campaign", this);
+    // Only a view that was changed since it was shown has something to lose here.
+    if (notify && ViewDocument() != m_shownView) ShowCannotChangeCampaign(*campaign, this);
     return false;
   }
   campaign->SetModified();

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <climits>
 
+#include "editors/level/dialogs/CampaignEdit.h"
 #include "editors/level/dialogs/NewCampaign.h"
 #include "editors/level/objects/GroupControl.h"
 #include "editors/level/window/MainWindow.h"
@@ -56,7 +57,7 @@ int CLevelEditorMainWindow::TakeObjectNumber(int counter) {
 
 bool CLevelEditorMainWindow::RefuseUnchangeable(const CCampaign* campaign) {
   if (!campaign || campaign->IsEditable()) return false;
-  wz::gui::ModalWindow(L"dialog_cannot_save_campaign", this);
+  ShowCannotChangeCampaign(*campaign, this);
   return true;
 }
 

@@ -16,6 +16,7 @@
 #include "framework/core/SettingsGroup.h"
 #include "framework/gui/FormHelpers.h"
 #include "framework/gui/ImageWidget.h"
+#include "framework/gui/ToolTipHelperWidget.h"
 #include "framework/gui/WindowHelpers.h"
 #include "game/data/BrickTemplateRegistry.h"
 #include "game/data/CampaignRegistry.h"
@@ -419,17 +420,42 @@ void CLevelEditorMainWindow::OnPaletteCellSelected(wz::gui::CWidget* sender) {
   }
   auto* preview = m_panel ? dynamic_cast<wz::gui::CLabelWidget*>(m_panel->GetWidget(L"brick_id_prevew", true)) : nullptr;
   if (!preview) return;
+  std::wstring name;
+  bool named = false;
   if (index == 0) {
     auto* cell = dynamic_cast<q5::CBrickTemplateRendererWidget*>(item);
-    if (cell && cell->GetRenderer() && cell->GetRenderer()->GetTemplate())
-      preview->SetText(cell->GetRenderer()->GetTemplate()->GetId());
+    named = cell && cell->GetRenderer() && cell->GetRenderer()->GetTemplate();
+    if (named) name = cell->GetRenderer()->GetTemplate()->GetId();
   } else if (index == 1) {
-    if (dynamic_cast<wz::gui::CImageWidget*>(item)) preview->SetText(SelectedHint(palettes[index]));
-  } else if (dynamic_cast<CSpecialObjectWidget*>(item)) {
-    preview->SetText(SelectedHint(palettes[index]));
+    named = dynamic_cast<wz::gui::CImageWidget*>(item) != nullptr;
+    if (named) name = SelectedHint(palettes[index]);
+  } else {
+    named = dynamic_cast<CSpecialObjectWidget*>(item) != nullptr;
+    if (named) name = SelectedHint(palettes[index]);
   }
-  // Picture names run long ("brick_hitech_rect_steel_nm_1"): a long one is drawn smaller, whole.
-  preview->FitFontScaleToWidth();
+  if (!named) return;
+  preview->SetText(name);
+  // Picture names run long ("brick_hitech_rect_steel_nm_1") and a template may be named anything
+  // in the template editor: a long name is drawn smaller, down to a size still read with ease;
+  // one longer still is cut, and the whole name shows as a tip where the pointer rests on it.
+  const std::wstring whole = preview->GetText();
+  SetNameTip(*preview, preview->FitOrCutToWidth(kSmallestNameScale) ? whole : std::wstring());
+}
+
+void CLevelEditorMainWindow::SetNameTip(wz::gui::CLabelWidget& label, const std::wstring& text) {
+  // The tip of the name before goes, and with it a tip on show for it.
+  for (const wz::gui::CWidgetPtrT& child : std::vector<wz::gui::CWidgetPtrT>(label.GetWidgets())) {
+    auto* helper = dynamic_cast<wz::gui::CToolTipHelperWidget*>(child.get());
+    if (!helper || (helper->GetFlags() & FlagDead)) continue;
+    if (helper->IsShown()) HideToolTip();
+    label.RemoveWidget(helper);
+  }
+  if (text.empty()) return;
+  wz::gui::CToolTipHelperWidgetPtrT helper(new wz::gui::CToolTipHelperWidget());
+  helper->SetText(text);
+  helper->SetOffset(0.0f, 0.0f);
+  helper->SetSize(label.GetSize().X, label.GetSize().Y);
+  label.AddWidget(helper);
 }
 
 void CLevelEditorMainWindow::ApplyBrickFilters() {

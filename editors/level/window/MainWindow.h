@@ -11,8 +11,9 @@
 //
 // Storing: the shown level goes into the campaign its record belongs to, never into the campaign
 // picked last, so a campaign switch cannot store one campaign's level under another's editable
-// check or modified mark. A campaign that is not editable is not stored into (with notify, the
-// message window "dialog_cannot_save_campaign"), and every command that would change it (removing
+// check or modified mark. A campaign that is not editable is not stored into (with notify and a
+// view changed since it was shown, the message window "dialog_cannot_save_campaign" naming the
+// campaign), and every command that would change it (removing
 // or moving a level, a new level, the level and campaign dialogs) shows that window instead,
 // before anything changes. Destruction stores the shown level, writes the brick-template settings
 // and every campaign, then empties the campaigns' caches.
@@ -112,7 +113,7 @@ class CLevelEditorMainWindow : public wz::gui::CWindow, public ILayerListWindow 
   void SelectLevel(int index);
   // Stores the shown level into the level record of its campaign and marks that campaign modified.
   // False when nothing was stored (no level, or the campaign is not editable; with notify, the
-  // latter shows "dialog_cannot_save_campaign").
+  // latter shows "dialog_cannot_save_campaign" when the view was changed since it was shown).
   bool SaveCampaign(bool notify);
   // Stores the shown level (with notify, a campaign that cannot be changed says so), then writes
   // the brick-template settings and every campaign due. A write that fails shows
@@ -123,6 +124,9 @@ class CLevelEditorMainWindow : public wz::gui::CWindow, public ILayerListWindow 
   bool ConfirmLeaveUnsaved();
   static constexpr const wchar_t* kCannotWriteWindowId = L"dialog_cannot_write_editor_files";
   static constexpr const wchar_t* kLeaveWithoutSavingWindowId = L"dialog_leave_without_saving";
+  // The smallest font scale of the chosen palette item's name: every shipped name fits whole
+  // above it (the longest, 30 letters, at about 0.61).
+  static constexpr float kSmallestNameScale = 0.6f;
   // The shown level's background from the settings (empty without a level), started; then the music.
   void LoadLevelBackground();
   // The background's music setting, else the menu's track ("music/menu/theme.ogg") without a slide.
@@ -342,6 +346,10 @@ class CLevelEditorMainWindow : public wz::gui::CWindow, public ILayerListWindow 
   void AddObjectRecord(const CNode* node, ObjectSet& target, int& counter) const;
   void StorePaths(CLevelContent& content) const;
   void StoreSelections(CLevelContent& content) const;
+  // The level document of what the view shows (layers, paths, selections; nothing else of the
+  // record): compared with the one taken when the level was shown, it tells whether the view
+  // was changed since.
+  std::string ViewDocument() const;
   void ShowPaths(const CLevelContent& content);
   void ShowSelections(const CLevelContent& content);
   // The first top-level node of that type.
@@ -351,7 +359,11 @@ class CLevelEditorMainWindow : public wz::gui::CWindow, public ILayerListWindow 
                           CControl* previous);
   template <class TControl, class TRecord>
   CControl* PlaceControlAt(const TRecord& record, int type, const Vec& position);
+  // The chosen item's name in "brick_id_prevew", shrunk to fit down to kSmallestNameScale and cut
+  // below it; a cut name shows whole as the label's tip.
   void OnPaletteCellSelected(wz::gui::CWidget* sender);
+  // The label's tip becomes `text` (empty: no tip).
+  void SetNameTip(wz::gui::CLabelWidget& label, const std::wstring& text);
   void OnButtonPressed(wz::gui::CWidget* sender);
   // The tree's selection picks the tool (a single path: 1; objects or several nodes: 0), and the
   // current tool takes the tree's selection.
@@ -418,6 +430,8 @@ class CLevelEditorMainWindow : public wz::gui::CWindow, public ILayerListWindow 
   // The view's own object counters for a level whose campaign cannot be changed (empty: not taken
   // yet); cleared with the view.
   std::vector<int> m_viewNumbers;
+  // ViewDocument as the level was shown; empty without a level.
+  std::string m_shownView;
   std::wstring m_contextMenuButton;
 };
 

@@ -39,6 +39,10 @@ class DialogHost : public TestGuiHost {
   // Whether the innermost running loop was asked to end.
   bool IsLeft() const { return !m_Left.empty() && m_Left.back(); }
   int Depth() const { return static_cast<int>(m_Left.size()); }
+  // The main window, as the program's host has one (tips show in the top window under it); none
+  // unless a test sets it.
+  wz::gui::CBaseWindow* GetMainWindow() const override { return main; }
+  wz::gui::CBaseWindow* main = nullptr;
 
  private:
   std::vector<bool> m_Left;

@@ -188,7 +188,8 @@ TEST_F(LevelEditorPlayTestApp, AfterAPlayTestTheMenuAndACopyOfAShippedLevelASigt
   ASSERT_NE(editor, nullptr);
   OpenDemoGame(0);
   EXPECT_TRUE(editor->OnKeyDown(kF6, 0, 0, false));
-  EXPECT_EQ(answered, std::vector<std::wstring>{L"dialog_cannot_save_campaign"});
+  // The shipped level was only looked at: nothing to store, nothing to tell.
+  EXPECT_TRUE(answered.empty());
   EXPECT_FALSE(editor->OnKeyDown(kEscape, 0, 0, false));
   editor = nullptr;
   Frame();
@@ -200,8 +201,7 @@ TEST_F(LevelEditorPlayTestApp, AfterAPlayTestTheMenuAndACopyOfAShippedLevelASigt
   OpenDemoGame(0);
   answered.clear();
   PressButton(L"copy_level");
-  EXPECT_EQ(answered, (std::vector<std::wstring>{L"dialog_new_campaign", L"dialog_cannot_save_campaign",
-                                                 L"dialog_level_copy"}));
+  EXPECT_EQ(answered, (std::vector<std::wstring>{L"dialog_new_campaign", L"dialog_level_copy"}));
   q5::le::CCampaign* made = editor->GetCampaign();
   ASSERT_NE(made, nullptr);
   ASSERT_NE(made->GetId(), kDemoGame);

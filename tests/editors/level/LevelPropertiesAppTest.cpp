@@ -131,8 +131,8 @@ TEST_F(LevelPropertiesApp, ACopyOfTheShippedLevelEditedAndSavedOpensInANewApplic
     Press(w, L"ok");
   });
   PressButton(L"copy_level");
-  EXPECT_EQ(answered, (std::vector<std::wstring>{L"dialog_new_campaign", L"dialog_cannot_save_campaign",
-                                                 L"dialog_level_copy"}));
+  // The shipped level was only looked at: leaving it tells nothing.
+  EXPECT_EQ(answered, (std::vector<std::wstring>{L"dialog_new_campaign", L"dialog_level_copy"}));
   EXPECT_EQ(offered, L"Easy (first bricks)");
   EXPECT_TRUE(q5::le::CheckIdCharacters(offered, L"$"));
   q5::le::CCampaign* made = editor->GetCampaign();

@@ -294,8 +294,77 @@ TEST_F(CopyFlows, WithoutAnEditableCampaignANewOneTakesTheCopyOfTheLevelShownBef
   EXPECT_EQ(made->GetLevel(1)->GetName(), L"Source");
   EXPECT_EQ(made->GetLevel(1)->GetContent().layers.front().lights.size(), 1u);
   EXPECT_EQ(source->GetContent().layers.front().lights.size(), 1u);
-  // Leaving the read-only level told the user it is not stored.
-  EXPECT_EQ(messages, std::vector<std::wstring>{L"dialog_cannot_save_campaign"});
+  // The read-only level was only looked at: leaving it had nothing to tell.
+  EXPECT_TRUE(messages.empty());
+}
+
+// Leaving a level of a campaign that cannot be changed tells the user, naming the campaign, only
+// when the view holds a change that is not stored; a look, or a change put back, tells nothing.
+TEST_F(CopyFlows, LeavingAReadOnlyLevelTellsOnlyOfAChangeNotStored) {
+  std::vector<std::wstring> names;
+  On(q5::le::kCannotChangeCampaignWindowId, [&](wz::gui::CWindow& w) {
+    messages.push_back(w.GetId());
+    auto* name = dynamic_cast<wz::gui::CLabelWidget*>(w.GetWidget(L"campaign_name", true));
+    names.push_back(name ? name->GetText() : L"<no name label>");
+    if (name) {
+      // The window is laid out around the name.
+      EXPECT_LE(name->GetPreferredSize().X, name->GetSize().X);
+      EXPECT_LE(name->GetAbsPos(false).X + name->GetSize().X, w.GetAbsPos(false).X + w.GetSize().X);
+    }
+    wz::test::PressButton(w, L"ok");
+  });
+  On(L"dialog_new_campaign", [](wz::gui::CWindow& w) { wz::test::PressButton(w, L"ok"); });
+  On(L"dialog_level_copy", [](wz::gui::CWindow& w) { wz::test::PressButton(w, L"ok"); });
+  auto light = [this] { return window->GetLayers().FindControlById(L"light 1"); };
+  auto moveLight = [&] { light()->SetPosition(60.0f, 70.0f); };
+  // Another campaign (the editable one), or a copy into a new campaign (none is editable).
+  auto otherCampaign = [this] { PickCampaign(1); };
+  auto copy = [this] { Press(L"copy_level"); };
+  const struct {
+    const char* name;
+    bool editableToo;  // an editable campaign beside the read-only one
+    std::function<void()> change;
+    std::function<void()> leave;
+    bool told;
+  } cases[] = {
+      {"another campaign after a look", true, [] {}, otherCampaign, false},
+      {"a copy into a new campaign after a look", false, [] {}, copy, false},
+      {"the save button after a look", true, [this] { Press(L"save"); }, otherCampaign, false},
+      {"a light moved and put back", true, [&] { moveLight(); light()->SetPosition(40.0f, 50.0f); }, otherCampaign,
+       false},
+      {"another campaign after a light moved", true, moveLight, otherCampaign, true},
+      {"a copy after a layer added", false, [this] { window->AddLayer(); }, copy, true},
+      {"another campaign after the light deleted", true,
+       [&] {
+         light()->GetTreeNode()->RaiseFlag(wz::gui::CTreeWidget::CNode::FlagSelected);
+         window->DeleteSelected();
+       },
+       otherCampaign, true},
+      {"the save button after a light moved", true, moveLight, [this] { Press(L"save"); }, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    window.reset();
+    q5::le::CCampaigns::Instance().Clear();
+    CCampaign* shipped = AddCampaign(L"Shipped $1 campaign", 1, false);
+    Furnish(*shipped);
+    if (c.editableToo) AddCampaign(L"mine", 1);
+    Show(0);
+    ASSERT_NE(light(), nullptr);
+    const std::string stored = shipped->GetLevel(0)->GetContent().SaveDocument();
+    messages.clear();
+    names.clear();
+    c.change();
+    c.leave();
+    if (c.told) {
+      EXPECT_EQ(messages, std::vector<std::wstring>{q5::le::kCannotChangeCampaignWindowId});
+      EXPECT_EQ(names, std::vector<std::wstring>{L"\"Shipped $1 campaign\""});
+    } else {
+      EXPECT_TRUE(messages.empty()) << wz::misc::WideToUtf8(messages.empty() ? L"" : messages.front());
+    }
+    EXPECT_EQ(shipped->GetLevel(0)->GetContent().SaveDocument(), stored) << "the record stays as it was";
+    EXPECT_FALSE(shipped->IsModified());
+  }
 }
 
 TEST_F(LevelFlows, TheLevelButtonEditsTheShownLevelAndItsLineShowsTheNewId) {

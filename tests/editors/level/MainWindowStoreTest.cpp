@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -18,6 +19,8 @@
 #include "editors/level/window/ViewWidget.h"
 #include "framework/base/TextConv.h"
 #include "framework/gui/ScrollWidget.h"
+#include "framework/gui/ToolTipHelperWidget.h"
+#include "game/data/BrickTemplateRegistry.h"
 #include "tests/editors/level/MainWindowRig.h"
 #include "tests/support/LogCapture.h"
 
@@ -438,12 +441,35 @@ TEST_F(MainWindowEvents, APaletteChoiceClearsTheOtherPalettesAndTheArmedLightAnd
   }
 }
 
-// Every item of the three palettes, chosen, is named whole in the label beside "Light": drawn
-// inside the label, which lies inside the panel and the window, at no less than 0.6 of the
-// font's size (the pictures' names run to 28 letters).
-TEST_F(MainWindowEvents, EveryPaletteItemsNameIsShownWholeInsideThePanel) {
+std::uint32_t g_TipTicks = 0;
+std::uint32_t TipTicks() { return g_TipTicks; }
+
+// Every item of the three palettes, chosen, is named in the label beside "Light", drawn inside the
+// label, which lies inside the panel and the window, and never below the window's smallest name
+// scale. The shipped names (the pictures' run to 28 letters) are whole there, with no tip. A
+// template named at length in the template editor (44 letters; written to the copy of the game
+// folder and read back) is cut with "…" at that scale, and its whole name is the label's tip,
+// shown where the pointer rests on the label.
+TEST_F(MainWindowEvents, EveryPaletteItemsNameIsShownInsideThePanelALongOneCutWithItsTip) {
+  const std::wstring longName = L"my_very_long_brick_template_name_for_level_7";
+  ASSERT_EQ(longName.size(), 44u);
+  q5::CBrickTemplateRegistry& registry = q5::GetBrickTemplateRegistry();
+  {
+    q5::CBrickTemplateSetting& setting = registry.GetSettings().front();
+    q5::CBrickTemplatePtrT made = setting.templates.begin()->second->Clone();
+    made->SetId(longName);
+    setting.templates[longName] = made;
+    ASSERT_TRUE(registry.SaveSettingsFiles());
+    registry.GetSettings().clear();
+    registry.LoadSettingsFile(q5::CBrickTemplateRegistry::kSettingsFile, q5::CBrickTemplateRegistry::kSettingsRoot,
+                              false);
+    ASSERT_NE(registry.FindBrickTemplate(longName), nullptr);
+  }
   MakeWindow();
   Window& w = *window;
+  host.main = window.get();
+  wz::gui::CToolTipHelperWidget::SetTickSource(&TipTicks);
+  g_TipTicks = 1000;
   auto* preview = dynamic_cast<wz::gui::CLabelWidget*>(w.GetWidget(L"brick_id_prevew", true));
   ASSERT_NE(preview, nullptr);
   ASSERT_NE(preview->GetFont(), nullptr);
@@ -451,6 +477,14 @@ TEST_F(MainWindowEvents, EveryPaletteItemsNameIsShownWholeInsideThePanel) {
   ASSERT_NE(panel, nullptr);
   EXPECT_LE(preview->GetOffset().X + preview->GetSize().X, panel->GetSize().X);
   EXPECT_LE(panel->GetOffset().X + panel->GetSize().X, w.GetSize().X);
+  // The label's tip helper (null for none; a removed one is marked dead until the next update).
+  auto tipOf = [preview]() -> wz::gui::CToolTipHelperWidget* {
+    for (const wz::gui::CWidgetPtrT& child : preview->GetWidgets()) {
+      auto* helper = dynamic_cast<wz::gui::CToolTipHelperWidget*>(child.get());
+      if (helper && !(helper->GetFlags() & wz::gui::CBaseWidget::FlagDead)) return helper;
+    }
+    return nullptr;
+  };
   const struct {
     const char* palette;
     q5::CFixedTableWidget* table;
@@ -459,25 +493,63 @@ TEST_F(MainWindowEvents, EveryPaletteItemsNameIsShownWholeInsideThePanel) {
       {"pictures", w.GetImageTable()},
       {"special objects", w.GetSpecialObjectTable()},
   };
+  const std::wstring ellipsis = wz::gui::CLabelWidget::kEllipsis;
   std::size_t longest = 0;
+  float smallestShipped = 1.0f;
+  int cut = 0;
   for (const auto& p : palettes) {
     int named = 0;
     for (int row = 0; row < p.table->GetSizeInCells().Y; ++row)
       for (int column = 0; column < p.table->GetSizeInCells().X; ++column) {
         const wz::gui::CWidget* cell = p.table->GetCell(row, column);
         if (!cell || cell->GetWidgets().empty()) continue;
+        const std::wstring name = p.table->GetHintOfCell(row, column);
         p.table->SetSelectedCell(row, column, true);
-        const std::wstring& name = preview->GetText();
-        const std::string shown = p.palette + std::string(": ") + wz::misc::WideToUtf8(name);
+        const std::wstring& text = preview->GetText();
+        const std::string shown = p.palette + std::string(": ") + wz::misc::WideToUtf8(name) + " as " +
+                                  wz::misc::WideToUtf8(text);
         ++named;
-        longest = std::max(longest, name.size());
-        EXPECT_FALSE(name.empty()) << shown;
+        EXPECT_FALSE(text.empty()) << shown;
         EXPECT_LE(preview->GetPreferredSize().X * preview->GetFontScale(), preview->GetSize().X) << shown;
-        EXPECT_GE(preview->GetFontScale(), 0.6f) << shown;
+        EXPECT_GE(preview->GetFontScale(), Window::kSmallestNameScale) << shown;
+        if (name != longName) {
+          longest = std::max(longest, name.size());
+          smallestShipped = std::min(smallestShipped, preview->GetFontScale());
+          EXPECT_EQ(text, name) << shown << ": whole";
+          EXPECT_EQ(tipOf(), nullptr) << shown << ": no tip";
+          continue;
+        }
+        ++cut;
+        ASSERT_GT(text.size(), ellipsis.size()) << shown;
+        EXPECT_EQ(text.substr(text.size() - ellipsis.size()), ellipsis) << shown;
+        const std::wstring start = text.substr(0, text.size() - ellipsis.size());
+        EXPECT_EQ(longName.compare(0, start.size(), start), 0) << shown << ": the name's start";
+        EXPECT_GE(start.size(), 20u) << shown << ": as much of it as fits";
+        EXPECT_FLOAT_EQ(preview->GetFontScale(), Window::kSmallestNameScale) << shown;
+        // The whole name where the pointer rests on the label: a tip once the pointer stayed.
+        wz::gui::CToolTipHelperWidget* tip = tipOf();
+        ASSERT_NE(tip, nullptr) << shown;
+        EXPECT_EQ(tip->GetText(), L" " + longName + L" ");
+        const wz::misc::Vector<int> over(preview->GetAbsPos(false) + preview->GetSize() / 2.0f);
+        w.OnMouseMove(over, 0, false);
+        w.OnMouseMove(over, 0, true);
+        g_TipTicks += wz::gui::CToolTipHelperWidget::kDelay + 1;
+        w.Update();
+        ASSERT_NE(w.GetToolTipLabel(), nullptr) << "the window has a tip label";
+        EXPECT_EQ(w.GetToolTipLabel()->GetFlags() & wz::gui::CBaseWidget::FlagHidden, 0u) << "the tip shows";
+        EXPECT_NE(w.GetToolTipLabel()->GetText().find(longName), std::wstring::npos);
       }
     EXPECT_GT(named, 0) << p.palette;
   }
-  EXPECT_GE(longest, 25u) << "the long picture names are among them";
+  EXPECT_EQ(cut, 1) << "the long template is listed once";
+  EXPECT_GE(longest, 25u) << "the long picture names are among the shipped ones";
+  EXPECT_LT(smallestShipped, 1.0f) << "a shipped name is drawn smaller, whole";
+  // A short name after the long one: whole, and its tip is gone.
+  w.GetBrickTemplatesList()->SetSelectedCell(0, 0, true);
+  EXPECT_EQ(preview->GetText(), w.GetBrickTemplatesList()->GetHintOfCell(0, 0));
+  EXPECT_EQ(tipOf(), nullptr);
+  wz::gui::CToolTipHelperWidget::SetTickSource(nullptr);
+  host.main = nullptr;
 }
 
 TEST_F(MainWindowEvents, ToolButtonsFiltersAndTheIconsBoxReachTheWindow) {

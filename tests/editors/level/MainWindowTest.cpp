@@ -204,10 +204,9 @@ TEST_F(MainWindow, APlayerOpensTheLevelsUpToTheNumberFinished) {
   PickLevel(4);
   EXPECT_EQ(window->GetLevel(), campaign->GetLevel(3));
   EXPECT_EQ(window->GetLevelList()->GetSelectedLine(), 3);
-  // Moving between the levels of a campaign that is not editable stores nothing: the message
-  // says so each time.
-  EXPECT_EQ(messages, (std::vector<std::wstring>{L"dialog_cannot_save_campaign", L"dialog_cannot_save_campaign",
-                                                 L"dialog_cannot_save_campaign", L"dialog_cannot_look_level"}));
+  // Moving between the levels of a campaign that is not editable stores nothing, and levels only
+  // looked at have nothing to store: no message but the refusal of level 4.
+  EXPECT_EQ(messages, (std::vector<std::wstring>{L"dialog_cannot_look_level"}));
   EXPECT_FALSE(campaign->IsModified());
   // An editable campaign opens every level.
   campaign->AddFlags(q5::le::CCampaign::FlagEditable);
