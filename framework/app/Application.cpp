@@ -21,6 +21,7 @@
 #include "platform/os/FileSystem.h"
 #include "platform/os/Process.h"
 #include "platform/window/Messages.h"
+#include "platform/window/Window.h"
 
 namespace wz::core {
 
@@ -37,6 +38,13 @@ std::wstring MakeCompanyFolder(const std::wstring& company) {
   std::string base;
   if (!wz::os::GetUserDataFolder(base)) return std::wstring();
   return wz::misc::AppendPath(wz::misc::AnsiToWide(base), company);
+}
+
+// A box the window layer did not show because the program ends on a signal: its words go to the
+// log (the channels are never destroyed, so this holds also late in the shutdown).
+void LogUnshownMessageBox(wz::window::MessageBoxKind kind, const std::wstring& title, const std::wstring& text) {
+  LogPrintW(GetCoreLog(), kind == wz::window::MessageBoxKind::Error ? LogError : LogWarning,
+            L"Message box not shown, the program is ending: %s: %s", title.c_str(), text.c_str());
 }
 
 }  // namespace
@@ -144,6 +152,7 @@ bool CApplication::Init() {
   }
 
   LogPrintW(GetLog(), LogInfo, L"Initing...");
+  wz::window::SetUnshownMessageBoxSink(&LogUnshownMessageBox);
   if (!m_SystemIntegration || !m_SystemIntegration->Init()) {
     LogPrintW(GetLog(), LogError, L"An error occurs while m_SystemIntegration->Init()");
     return false;

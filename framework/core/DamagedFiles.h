@@ -6,9 +6,10 @@
 // numbered name ("<name>.damaged-N" beside it; no kept copy is ever replaced), the user is told,
 // and while it could not be kept aside nothing is written there.
 //
-// Readers keep a damaged file aside in one of four ways: moved at once, when the reader's owner
-// alone uses the file and writes a fresh one (the player's files, the campaign index); copied at
-// once, when others still read the file in place (the backgrounds); copied by the first write to
+// Readers keep a damaged file aside in one of four ways: moved at once, for an owner that writes a
+// fresh file at once; copied at once, when the file must stay in place until a whole one replaces
+// it (the player's files and the campaign index, whose owners write what they read of it in its
+// place at once; the backgrounds, which others still read in place); copied by the first write to
 // its path, which then replaces it (the brick templates: read at every start, written by the
 // editors only); or left where it is and never written (a campaign archive whose header does not
 // read; clip files, which the program does not write).

@@ -96,15 +96,34 @@ bool IsInside(const std::filesystem::path& path, const std::filesystem::path& fo
   return p != path.end();
 }
 
+// The path as it is named: absolute, "." left out, links kept. A ".." after a link climbs from
+// the link's target, not from the folder the link stands in: a path that holds one is taken where
+// it leads, its links resolved.
+std::filesystem::path Named(const std::filesystem::path& path) {
+  std::error_code error;
+  const std::filesystem::path absolute = std::filesystem::absolute(path, error);
+  if (error) return std::filesystem::path();
+  for (const std::filesystem::path& part : absolute)
+    if (part == "..") return Resolved(absolute);
+  return absolute.lexically_normal();
+}
+
 }  // namespace
 
 bool IsInsideDataFolders(const std::wstring& path) {
   if (path.empty()) return false;
-  const std::filesystem::path target = Resolved(wz::os::NativePath(wz::misc::WideToAnsi(path)));
-  std::string game;
-  if (wz::os::GetCurrentFolder(game) && IsInside(target, Resolved(game))) return true;
-  std::string user;
-  return wz::os::GetUserDataFolder(user) && IsInside(target, Resolved(user));
+  const std::filesystem::path native = wz::os::NativePath(wz::misc::WideToAnsi(path));
+  // Named inside a data folder (a link there the user made leads where the user wants it to), or
+  // leading inside one.
+  const std::filesystem::path targets[] = {Named(native), Resolved(native)};
+  std::vector<std::filesystem::path> folders;
+  std::string folder;
+  if (wz::os::GetCurrentFolder(folder)) folders.push_back(folder);
+  if (wz::os::GetUserDataFolder(folder)) folders.push_back(folder);
+  for (const std::filesystem::path& target : targets)
+    for (const std::filesystem::path& data : folders)
+      if (IsInside(target, Named(data)) || IsInside(target, Resolved(data))) return true;
+  return false;
 }
 
 CCampaign::CCampaign()
@@ -159,7 +178,16 @@ std::uint32_t CCampaign::MaxEntrySize(const std::wstring& name) {
 
 bool CCampaign::Load(const std::wstring& path, bool loadContents) {
   m_Archive->Close();
-  if (!m_Archive->Open(path)) return false;
+  // An archive that exists but is left out of the lists is told as one whose header does not
+  // read whole: a copy or a download cut short must not vanish without a word.
+  const auto refuse = [&path](const std::wstring& reason) {
+    wz::core::KeepDamagedFile(path, reason, kDamagedFileWhat, wz::core::KeepBy::Leaving);
+    return false;
+  };
+  if (!m_Archive->Open(path)) {
+    if (!wz::os::PathExists(wz::misc::WideToAnsi(path)) || wz::os::IsFolder(wz::misc::WideToAnsi(path))) return false;
+    return refuse(L"is not a campaign archive whose list of entries can be read (it may be cut short)");
+  }
   // The directory states every size: an oversized entry refuses the campaign before anything
   // is inflated, not only when its level is played.
   for (unsigned int i = 0; i < m_Archive->GetCount(); ++i) {
@@ -168,16 +196,20 @@ bool CCampaign::Load(const std::wstring& path, bool loadContents) {
     wz::core::LogPrintW(wz::core::GetScriptLog(), wz::core::LogError,
                         L"Campaign file \"%s\" is not read: entry \"%s\" states %u bytes, more than the %u allowed!",
                         path.c_str(), m_Archive->GetName(i), m_Archive->GetSize(i), cap);
+    const std::wstring reason = L"has an entry \"" + std::wstring(m_Archive->GetName(i)) + L"\" of " +
+                                std::to_wstring(m_Archive->GetSize(i)) + L" bytes, more than the " +
+                                std::to_wstring(cap) + L" allowed";
     m_Archive->Close();
-    return false;
+    return refuse(reason);
   }
   char* data = nullptr;
   unsigned int size = 0;
-  const bool haveHeader = m_Archive->ReadFile(kHeaderEntry, data, size, kMaxHeaderSize);
+  const bool named = m_Archive->Contains(kHeaderEntry);
+  const bool haveHeader = named && m_Archive->ReadFile(kHeaderEntry, data, size, kMaxHeaderSize);
   m_Archive->Close();
   if (!haveHeader) {
     wz::core::LogPrintW(wz::core::GetScriptLog(), wz::core::LogError, L"Header is not present in campaign file!");
-    return false;
+    return refuse(named ? L"has a header that cannot be read (the archive may be cut short)" : L"has no header");
   }
   std::vector<CLevelData*> added;
   std::wstring damage;

@@ -179,9 +179,11 @@ class CCampaign {
 // once the campaign object is gone.
 using CCampaignRef = wz::base::CheckedRef<CCampaign>;
 
-// True when the path (made absolute against the working folder, ".." and links resolved as far
-// as they exist) lies inside the game folder (the working folder) or the user's data folder:
-// the only places the game writes to.
+// True when the path lies inside the game folder (the working folder) or the user's data folder,
+// the only places the game writes to: as it is named (made absolute against the working folder,
+// links kept, so a write goes through a link the user made there, wherever it leads), or where it
+// leads (links resolved as far as they exist). A path that climbs with ".." is judged only by where
+// it leads.
 bool IsInsideDataFolders(const std::wstring& path);
 
 }  // namespace q5::le

@@ -82,10 +82,10 @@ bool CCampaigns::ReadInfo() {
   wz::os::CMappedFile file;
   if (!file.Open(wz::misc::WideToAnsi(path)) || !file.GetData()) {
     if (!wz::os::PathExists(wz::misc::WideToAnsi(path))) wz::core::ForgetDamagedFile(path);
-    // A named pipe or a device in its place is not opened, and told; it cannot be moved aside, so
+    // A named pipe or a device in its place is not opened, and told; it cannot be copied aside, so
     // the exit writes nothing there.
     if (const std::wstring irregular = wz::core::NotARegularFile(path); !irregular.empty())
-      wz::core::KeepDamagedFile(path, irregular, kDamagedFileWhat, wz::core::KeepBy::Moving);
+      wz::core::KeepDamagedFile(path, irregular, kDamagedFileWhat, wz::core::KeepBy::Copying);
     return true;
   }
   std::wstring damage;
@@ -118,10 +118,12 @@ bool CCampaigns::ReadInfo() {
   if (app && !app->RunOnMainThread(read)) return false;
   if (!app) read();
   file.Close();
-  // The index is the game's own: a damaged one is moved aside, and the exit writes a fresh one.
-  if (!damage.empty())
-    wz::core::KeepDamagedFile(path, damage, kDamagedFileWhat, wz::core::KeepBy::Moving);
-  else
+  // The index is the game's own: a damaged one is copied aside and the counters read of it
+  // replace it at once, so a program killed before its exit leaves a whole index in place.
+  if (!damage.empty()) {
+    if (!wz::core::KeepDamagedFile(path, damage, kDamagedFileWhat, wz::core::KeepBy::Copying).keptAs.empty())
+      SaveInfo();
+  } else
     wz::core::ForgetDamagedFile(path);
   return true;
 }

@@ -40,7 +40,8 @@ class CCampaigns {
   const std::wstring& GetFolder() const { return m_UserFolder; }
 
   // Once: reads the counters of "misc.xml" (an index whose counter is not a whole number from 1
-  // up, or which holds an element, is damaged; its other attributes are kept for SaveInfo), then every "*.zcp" of the program folder and of the
+  // up, or which holds an element, is damaged: copied aside and written again at once with what
+  // was read; its other attributes are kept for SaveInfo), then every "*.zcp" of the program folder and of the
   // user folder, each folder's files sorted by name; files that do not load are left out. A
   // shutdown of the application during the index's parse leaves the registry unloaded.
   void Load();

@@ -151,10 +151,10 @@ class CGameOptions {
   const std::wstring& GetFolder() const { return m_Folder; }
   std::wstring GetFilePath() const;
   // Reads the file; a missing file leaves every option as it was, a damaged one takes what could
-  // be read of it and is moved aside (CPlayerFile).
+  // be read of it, is copied aside and replaced by what was read (CPlayerFile).
   void Load();
   // Writes the file atomically; false (old file and saved copies kept) when it cannot be written,
-  // or when the file did not read whole and could not be moved aside. An unchanged file is left.
+  // or when the file did not read whole and could not be copied aside. An unchanged file is left.
   bool Save();
 
   // Makes the set of that profile current (a new set with the defaults when there is none).

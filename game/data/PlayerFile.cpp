@@ -238,10 +238,18 @@ void CPlayerFile::Settle(const wz::core::CSettings& document, const std::string&
     m_KeptFromSaves = true;
     return;
   }
+  // Copied, not moved: until a whole file replaces it, the damaged one stays where the next
+  // start looks. What could be read replaces it at once, so a program killed before its exit
+  // still leaves the player's data in place.
   const wz::core::DamagedFile kept =
-      wz::core::KeepDamagedFile(m_Path, m_Damage, m_What, wz::core::KeepBy::Moving);
+      wz::core::KeepDamagedFile(m_Path, m_Damage, m_What, wz::core::KeepBy::Copying);
   m_KeptAs = kept.keptAs;
   m_KeptFromSaves = m_KeptAs.empty();
+  if (m_KeptFromSaves || written.empty()) return;
+  if (SaveTextFile(m_Path, written)) {
+    m_Held = written;
+    m_Same = true;
+  }
 }
 
 std::string CPlayerFile::WithAround(const std::string& text) const {

@@ -7,10 +7,10 @@
 // attribute and value, as text, and every text, comment and instruction inside the root) is in
 // what the owner writes back after taking the file in. What stands around the root (the document
 // type, comments, instructions) goes back around it at every save of a file that read whole. A file
-// that exists but does not read whole is damaged: it is moved aside to "<name>.damaged-N" beside
+// that exists but does not read whole is damaged: it is copied aside to "<name>.damaged-N" beside
 // it (KeepDamagedFile; every such copy stays), the reason is logged and reported for the player,
-// and the owner goes on with what it could read; the next save writes a fresh file. A file that
-// cannot be read at all, or not moved aside, is never saved over.
+// what could be read of it is written in its place at once (in one piece), and the owner goes on
+// with it. A file that cannot be read at all, or not copied aside, is never saved over.
 //
 // The owner's reading goes: Read (the document to take values from), the owner takes them, then
 // Settle with the text the owner would write now. Saves go through Save.
@@ -47,8 +47,9 @@ class CPlayerFile {
   bool Read(const std::wstring& path, wz::core::CSettings& document, const wchar_t* rootName);
   // After the owner took what it could from the document Read filled: `written` is the text the
   // owner would write now. A file whose content is not all in it is damaged. With `keepAside` a
-  // damaged file is moved aside (or, when that fails, kept from any save); without, it is only
-  // kept from saves, for a reading that a later one replaces.
+  // damaged file is copied aside and `written` (when not empty) replaces it at once (when the
+  // copy fails, it is kept from any save); without, it is only kept from saves, for a reading
+  // that a later one replaces.
   void Settle(const wz::core::CSettings& document, const std::string& written, bool keepAside);
   // Writes `text` to `path` in one piece. The file read last is never replaced while it is kept
   // from saves (false, logged); while nothing changed since it was read and it holds what the text
@@ -57,7 +58,7 @@ class CPlayerFile {
 
   // The reason the last reading found the file damaged; empty when it read whole or was missing.
   const std::wstring& GetDamage() const { return m_Damage; }
-  // Where the damaged file went (empty when it was not moved).
+  // Where the damaged file was copied (empty when it was not).
   const std::wstring& GetKeptAs() const { return m_KeptAs; }
   // Whether saves leave the file read last alone.
   bool IsKeptFromSaves() const { return m_KeptFromSaves; }

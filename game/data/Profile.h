@@ -128,13 +128,13 @@ class CProfileManager {
   void SetFolder(const std::wstring& folder);
   std::wstring GetFilePath() const;
   // Reads the file: its profiles (appended), the current one, and the hints that exist. A
-  // missing file gives no profiles; a damaged one what could be read of it, and it is moved aside
-  // (CPlayerFile).
+  // missing file gives no profiles; a damaged one what could be read of it, and it is copied aside
+  // and replaced by what was read (CPlayerFile).
   void Load();
   // Whether Load ran: a manager that never read the file must not write it over.
   bool IsLoaded() const { return m_Loaded; }
   // Writes the file in one piece: on any failure it is logged and the old file stays. A file that
-  // did not read whole and could not be moved aside is not saved over; an unchanged one is left.
+  // did not read whole and could not be copied aside is not saved over; an unchanged one is left.
   bool Save() const;
   // The whole file as Save writes it (CR LF line ends).
   std::string WriteText() const;

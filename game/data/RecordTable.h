@@ -74,10 +74,10 @@ class CRecordTable {
   int GetCapacity(const std::wstring& table) const;
 
   // Reads the file into the tables not yet held (a missing file gives placeholders; a damaged one
-  // what could be read of it, and it is moved aside: CPlayerFile).
+  // what could be read of it, and it is copied aside and replaced by what was read: CPlayerFile).
   void Load();
   // Writes the file in one piece; when it cannot be written the old file stays. False on failure.
-  // A file that did not read whole and could not be moved aside is not saved over; an unchanged
+  // A file that did not read whole and could not be copied aside is not saved over; an unchanged
   // one is left as it is.
   bool Save() const;
   // The whole file as Save writes it (CR LF line ends).

@@ -20,14 +20,22 @@ std::deque<Message> g_Queue;
 // Lock-free atomics: written by the handlers, read also by the message box's watcher thread.
 std::atomic<int> g_EndSessionSignal{0};
 std::atomic<int> g_CloseSignal{0};
+// Set by either handler and not taken by the pump: the program ends, and no box waits for anyone.
+std::atomic<int> g_EndSignalCame{0};
 static_assert(std::atomic<int>::is_always_lock_free);
 struct sigaction g_PreviousTerm;
 struct sigaction g_PreviousHup;
 struct sigaction g_PreviousInt;
 bool g_HandlersInstalled = false;
 
-void OnSessionSignal(int) { g_EndSessionSignal = 1; }
-void OnInterruptSignal(int) { g_CloseSignal = 1; }
+void OnSessionSignal(int) {
+  g_EndSignalCame = 1;
+  g_EndSessionSignal = 1;
+}
+void OnInterruptSignal(int) {
+  g_EndSignalCame = 1;
+  g_CloseSignal = 1;
+}
 
 // The modifiers of the message PeekMessage returned last; -1 before the first.
 int g_TakenModifiers = -1;
@@ -314,8 +322,11 @@ bool TakeCloseSignal() {
   return true;
 }
 
+bool HasEndSignalCome() { return g_EndSignalCame.load() != 0; }
+
 void InstallSignalHandlers() {
   if (g_HandlersInstalled) return;
+  g_EndSignalCame = 0;  // a new run of the video system
   struct sigaction action {};
   sigemptyset(&action.sa_mask);
   action.sa_handler = OnSessionSignal;

@@ -38,6 +38,7 @@ std::map<SystemCursor, SDL_Cursor*> g_Cursors;
 SystemCursor g_Cursor = SystemCursor::Arrow;
 int g_Recording = -1;  // -1: not set, take the environment
 std::vector<RecordedMessageBox> g_Recorded;
+std::atomic<UnshownMessageBoxSink> g_UnshownSink{nullptr};
 
 bool Fail() {
   g_LastError = SDL_GetError();
@@ -560,7 +561,21 @@ std::wstring FitMessageBoxText(const std::wstring& text, std::size_t columns, st
   return fitted;
 }
 
+void SetUnshownMessageBoxSink(UnshownMessageBoxSink sink) { g_UnshownSink = sink; }
+
+bool HasEndSignalCome() { return detail::HasEndSignalCome(); }
+
 bool ShowMessageBox(WindowHandle owner, MessageBoxKind kind, const std::wstring& title, const std::wstring& text) {
+  // The program is ending on a signal: a box would hold its shutdown, and the files it has still
+  // to write, for as long as nobody closes it.
+  if (detail::HasEndSignalCome()) {
+    std::fprintf(stderr, "message box not shown, the program is ending: %s: %s\n", wz::misc::WideToUtf8(title).c_str(),
+                 wz::misc::WideToUtf8(text).c_str());
+    std::fflush(stderr);
+    if (const UnshownMessageBoxSink sink = g_UnshownSink.load()) sink(kind, title, text);
+    if (IsMessageBoxRecording()) g_Recorded.push_back(RecordedMessageBox{kind, title, text, false});
+    return false;
+  }
   if (IsMessageBoxRecording()) {
     g_Recorded.push_back(RecordedMessageBox{kind, title, text});
     std::fprintf(stderr, "message box: %s: %s\n", wz::misc::WideToUtf8(title).c_str(), wz::misc::WideToUtf8(text).c_str());
@@ -583,7 +598,6 @@ bool ShowMessageBox(WindowHandle owner, MessageBoxKind kind, const std::wstring&
                  : kind == MessageBoxKind::Warning ? SDL_MESSAGEBOX_WARNING
                                                    : SDL_MESSAGEBOX_INFORMATION;
   SDL_Window* parent = Valid(owner) ? owner->sdl : nullptr;
-  if (detail::HasPendingEndSignal()) return false;
   const BoxShowerScope shower;
   const SignalClosesBox watcher;
   return SDL_ShowSimpleMessageBox(flags, wz::misc::WideToUtf8(title).c_str(), wz::misc::WideToUtf8(fitted).c_str(), parent) == 0 ||

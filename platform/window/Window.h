@@ -155,7 +155,10 @@ enum class MessageBoxKind {
 };
 // Shows a box with one button over the window (or over nothing) and waits until it is closed,
 // or until SIGTERM, SIGHUP or SIGINT comes (the box is then closed and the signal left for the
-// message pump). False when it could not be shown or a signal closed it or came before. The box
+// message pump). Once such a signal came the program is ending and nobody may be there to close
+// a box: none is shown any more (nor recorded as shown), its title and text go to standard error
+// and to the sink set below. False when it could not be shown or a signal closed it or came
+// before. The box
 // is as wide as its longest line and as high as its lines, and the display shows it whole: the
 // text is first laid out by FitMessageBoxText for the work area (a long text is then written
 // whole to standard error too).
@@ -172,7 +175,14 @@ struct RecordedMessageBox {
   MessageBoxKind kind = MessageBoxKind::Information;
   std::wstring title;
   std::wstring text;
+  bool shown = true;  // false: asked for after an end signal, and only written out
 };
+// Where a box not shown after an end signal is told besides standard error (the log); null for
+// none. Called on the thread that asked for the box.
+using UnshownMessageBoxSink = void (*)(MessageBoxKind kind, const std::wstring& title, const std::wstring& text);
+void SetUnshownMessageBoxSink(UnshownMessageBoxSink sink);
+// Whether SIGTERM, SIGHUP or SIGINT came since the video system started.
+bool HasEndSignalCome();
 void SetMessageBoxRecording(bool record);
 bool IsMessageBoxRecording();
 std::vector<RecordedMessageBox> TakeRecordedMessageBoxes();

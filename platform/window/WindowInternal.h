@@ -43,6 +43,8 @@ bool TakeEndSessionSignal();
 bool TakeCloseSignal();
 // Whether SIGTERM, SIGHUP or SIGINT came and the pump has not taken it yet (any thread may ask).
 bool HasPendingEndSignal();
+// Whether one of them came since the handlers were installed, taken or not.
+bool HasEndSignalCome();
 void InstallSignalHandlers();
 void RestoreSignalHandlers();
 // The X error handlers (XErrors.cpp), installed at each start of the video system: a refused

@@ -263,7 +263,7 @@ TEST_F(MenuScriptRun, AnOptionChangedIsKeptWhenTheWindowClosesOnTheOptionsScreen
   EXPECT_FLOAT_EQ(options.GetTransparencyHUD(), 191.25f);
 }
 
-// A player file that does not read whole is moved aside at the start, and the player is told once,
+// A player file that does not read whole is copied aside at the start, and the player is told once,
 // in a box naming the kept copy and its place; the game goes on, and the next start says nothing.
 TEST_F(MenuScriptRun, ADamagedPlayerFileIsKeptAsideAndThePlayerToldOnce) {
   Start();

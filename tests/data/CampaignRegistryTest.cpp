@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "framework/base/TextConv.h"
+#include "framework/core/DamagedFiles.h"
 #include "framework/core/Log.h"
 #include "framework/core/SimpleArchiveFSReader.h"
 #include "game/data/Campaign.h"
@@ -113,6 +114,71 @@ TEST_F(CampaignRegistry, OnlyCampaignArchivesAreListedSortedByNameAndOnce) {
   EXPECT_EQ(campaigns.EnumCampaigns(), 0u);
   campaigns.Load();
   EXPECT_EQ(ListedIds(campaigns), (std::vector<std::wstring>{L"0", L"a", L"b"}));
+}
+
+// A damaged index is copied aside, and the counters read of it are written in its place at once:
+// a program killed before its exit leaves a whole index, which the next start takes as it is.
+TEST_F(CampaignRegistry, ADamagedIndexIsReplacedByWhatWasReadBeforeTheExit) {
+  const std::string damaged = "<?xml version=\"1.0\"?>\n<CampaignsInfo ucampaignid=\"7\" uidfilename=\"9\"><x/></CampaignsInfo>\n";
+  WriteBytes("properties/campaigns/misc.xml", damaged);
+  wz::core::ClearDamagedFiles();
+  {
+    CCampaigns campaigns;
+    campaigns.Load();  // and no exit
+    ASSERT_EQ(wz::core::TakeDamagedFileReports().size(), 1u);
+  }
+  EXPECT_EQ(ReadBytes("properties/campaigns/misc.xml.damaged-1"), damaged);
+  const std::string written = ReadBytes("properties/campaigns/misc.xml");
+  EXPECT_NE(written, damaged);
+  CCampaigns again;
+  again.Load();
+  EXPECT_TRUE(wz::core::TakeDamagedFileReports().empty()) << written;
+  EXPECT_EQ(again.GetCampaignIdCounter(), 7);
+  EXPECT_EQ(again.GetFileNumberCounter(), 9);
+  EXPECT_EQ(ReadBytes("properties/campaigns/misc.xml"), written);
+  EXPECT_FALSE(std::filesystem::exists("properties/campaigns/misc.xml.damaged-2"));
+}
+
+// An archive cut short (a copy or a download that stopped) is left out of the list and told as an
+// archive whose header does not parse is: the same report, which the level editor shows in its box,
+// and the file is left as it is.
+TEST_F(CampaignRegistry, AnArchiveCutShortIsToldAsOneWhoseHeaderDoesNotParse) {
+  const std::string whole = CampaignBytes("b", {"b1", "b2"});
+  test::ArchiveEntries unparsed{{L"1", test::LevelDocument("b1")}, {L"header", "<?xml version=\"1.0\"?>\n<campaign"}};
+  struct Case {
+    const char* what;
+    std::string bytes;
+    const wchar_t* reason;  // the start of the reason told
+  } cases[] = {
+      {"a header that does not parse", ArchiveBytes(unparsed), L"has a header that "},
+      {"the last byte missing", whole.substr(0, whole.size() - 1), L"has a header that cannot be read"},
+      {"the last 67 bytes missing", whole.substr(0, whole.size() - 67), L"has a header that cannot be read"},
+      {"cut in the first entry", whole.substr(0, whole.size() / 2), L"has a header that cannot be read"},
+      {"cut in the list of entries", whole.substr(0, 20), L"is not a campaign archive"},
+      {"cut in the archive's own header", whole.substr(0, 8), L"is not a campaign archive"},
+      {"no header entry", ArchiveBytes({{L"1", test::LevelDocument("b1")}}), L"has no header"},
+  };
+  WriteBytes("properties/campaigns/a.zcp", CampaignBytes("a", {"a1"}));
+  for (const Case& c : cases) {
+    WriteBytes("properties/campaigns/b.zcp", c.bytes);
+    wz::core::ClearDamagedFiles();
+    CCampaigns campaigns;
+    campaigns.Load();
+    EXPECT_EQ(ListedIds(campaigns), std::vector<std::wstring>{L"a"}) << c.what;
+    const std::vector<wz::core::DamagedFile> told = wz::core::TakeDamagedFileReports();
+    ASSERT_EQ(told.size(), 1u) << c.what;
+    EXPECT_EQ(told[0].path, L"properties/campaigns/b.zcp") << c.what;
+    EXPECT_EQ(told[0].what, CCampaign::kDamagedFileWhat) << c.what;
+    EXPECT_EQ(told[0].how, wz::core::KeepBy::Leaving) << c.what;
+    EXPECT_EQ(told[0].reason.rfind(c.reason, 0), 0u) << c.what << ": " << wz::misc::WideToUtf8(told[0].reason);
+    EXPECT_EQ(ReadBytes("properties/campaigns/b.zcp"), c.bytes) << c.what;
+  }
+  // Whole again: listed, and nothing told.
+  WriteBytes("properties/campaigns/b.zcp", whole);
+  CCampaigns campaigns;
+  campaigns.Load();
+  EXPECT_EQ(ListedIds(campaigns), (std::vector<std::wstring>{L"a", L"b"}));
+  EXPECT_TRUE(wz::core::TakeDamagedFileReports().empty());
 }
 
 // A campaign header of exactly `size` bytes: the element's content padded with spaces.
@@ -337,7 +403,7 @@ TEST_F(CampaignRegistry, SaveWritesTheIndexAndOnlyModifiedEditableCampaigns) {
   EXPECT_EQ(reread.GetLevel(0)->GetContent().script, "b");
 }
 
-TEST_F(CampaignRegistry, AnIndexThatCannotBeWrittenIsLogged) {
+TEST_F(CampaignRegistry, AnIndexThatCannotBeWrittenIsLoggedAndOneInALinkedFolderIsWrittenThrough) {
   std::filesystem::remove_all("properties/campaigns");
   wz::test::LogCapture log;
   CCampaigns campaigns;
@@ -345,12 +411,13 @@ TEST_F(CampaignRegistry, AnIndexThatCannotBeWrittenIsLogged) {
   EXPECT_TRUE(log.Contains(L"lua", wz::core::LogError, L"Cannot open file properties/campaigns/misc.xml"));
   EXPECT_FALSE(std::filesystem::exists("properties/campaigns/misc.xml"));
 
-  // A campaign folder that leads out of the game folder is not written into.
+  // A campaigns folder the user linked to another place is written through, and stays a link.
   wz::test::TempFolder elsewhere;
   std::filesystem::create_directory_symlink(elsewhere.Path(), "properties/campaigns");
-  EXPECT_FALSE(campaigns.SaveInfo());
-  EXPECT_TRUE(log.ContainsText(L"lies outside the game and user data folders"));
-  EXPECT_TRUE(std::filesystem::is_empty(elsewhere.Path()));
+  EXPECT_TRUE(campaigns.SaveInfo());
+  EXPECT_FALSE(log.ContainsText(L"lies outside the game and user data folders"));
+  EXPECT_TRUE(std::filesystem::is_symlink("properties/campaigns"));
+  EXPECT_TRUE(std::filesystem::is_regular_file(elsewhere.Path() / "misc.xml"));
 }
 
 }  // namespace

@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -480,10 +482,14 @@ TEST_F(Campaign, ASaveThatCannotWriteKeepsTheOldFileAndTheModifiedMark) {
   EXPECT_NE(entries.at(L"1").find(std::string(20000, 'x')), std::string::npos);
 }
 
+// Writes go only where the path is named inside the game or user data folder (through a link the
+// user made there too), never where it is named outside or climbs out.
 TEST_F(Campaign, WritesOutsideTheGameAndUserDataFoldersAreRefused) {
   wz::test::TempFolder elsewhere;
   std::filesystem::create_directories(user.Path() / "q5");
+  std::filesystem::create_directories(elsewhere.Path() / "sub");
   std::filesystem::create_symlink(elsewhere.Path(), "properties/campaigns/link");
+  std::filesystem::create_symlink(elsewhere.Path() / "sub", "properties/campaigns/sublink");
   struct Case {
     const char* what;
     std::string path;
@@ -494,7 +500,8 @@ TEST_F(Campaign, WritesOutsideTheGameAndUserDataFoldersAreRefused) {
       {"user data folder", (user.Path() / "q5" / "000001.zcp").string(), true},
       {"another folder", (elsewhere.Path() / "000001.zcp").string(), false},
       {"climbing out", "properties/../../" + elsewhere.Path().filename().string() + "/a.zcp", false},
-      {"through a link", "properties/campaigns/link/b.zcp", false},
+      {"climbing out of a link's target", "properties/campaigns/sublink/../c.zcp", false},
+      {"through a link", "properties/campaigns/link/b.zcp", true},
       {"no path", "", false},
   };
   for (const Case& c : cases) {
@@ -506,7 +513,57 @@ TEST_F(Campaign, WritesOutsideTheGameAndUserDataFoldersAreRefused) {
     EXPECT_EQ(!c.path.empty() && std::filesystem::exists(c.path), c.written) << c.what;
     EXPECT_EQ(log.ContainsText(L"lies outside the game and user data folders"), !c.written) << c.what;
   }
-  EXPECT_TRUE(std::filesystem::is_empty(elsewhere.Path()));
+  // Only the file written through the link reached the other folder.
+  std::vector<std::string> there;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(elsewhere.Path()))
+    there.push_back(std::filesystem::relative(entry.path(), elsewhere.Path()).string());
+  std::sort(there.begin(), there.end());
+  EXPECT_EQ(there, (std::vector<std::string>{"b.zcp", "sub"}));
+}
+
+// A campaign archive, or the campaigns folder, that is a link the user made to another place: the
+// campaign is saved through it, and the link stays a link to the same place.
+TEST_F(Campaign, ACampaignIsSavedThroughALinkTheUserMade) {
+  wz::test::TempFolder elsewhere;
+  struct Case {
+    const char* what;
+    std::filesystem::path link;    // made here, to `target`
+    std::filesystem::path target;  // what the link names
+    std::filesystem::path path;    // the campaign's path, through the link
+    std::filesystem::path real;    // the archive at the end of the link
+  } cases[] = {
+      {"a linked archive", "properties/campaigns/000005.zcp", elsewhere.Path() / "mine.zcp",
+       "properties/campaigns/000005.zcp", elsewhere.Path() / "mine.zcp"},
+      {"a linked campaigns folder", "properties/campaigns", elsewhere.Path() / "campaigns",
+       "properties/campaigns/000006.zcp", elsewhere.Path() / "campaigns" / "000006.zcp"},
+  };
+  for (const Case& c : cases) {
+    std::filesystem::remove_all("properties/campaigns");
+    std::filesystem::create_directories("properties/campaigns");
+    std::filesystem::create_directories(c.real.parent_path());
+    WriteBytes(c.real.string(), ArchiveBytes({{L"header", "<?xml version=\"1.0\"?>\n<campaign freelevelfile=\"2\">"
+                                                          "<level file=\"1\"/></campaign>\n"},
+                                              {L"1", test::LevelDocument("a")}}));
+    std::filesystem::remove_all(c.link);
+    if (c.link == "properties/campaigns")
+      std::filesystem::create_directory_symlink(c.target, c.link);
+    else
+      std::filesystem::create_symlink(c.target, c.link);
+    wz::test::LogCapture log;
+    CCampaign campaign;
+    ASSERT_TRUE(campaign.Load(c.path.wstring(), false)) << c.what;
+    AddNewLevel(campaign, "b");
+    EXPECT_TRUE(campaign.Save(true)) << c.what;
+    EXPECT_FALSE(log.ContainsText(L"lies outside the game and user data folders")) << c.what;
+    EXPECT_TRUE(std::filesystem::is_symlink(c.link)) << c.what;
+    EXPECT_EQ(std::filesystem::read_symlink(c.link), c.target) << c.what;
+    const auto entries = ReadArchive(c.real.string());
+    EXPECT_EQ(entries.count(L"1"), 1u) << c.what;
+    EXPECT_EQ(entries.count(L"2"), 1u) << c.what;
+    CCampaign again;
+    ASSERT_TRUE(again.Load(c.path.wstring(), false)) << c.what;
+    EXPECT_EQ(again.EnumLevels(), 2u) << c.what;
+  }
 }
 
 }  // namespace

@@ -1,8 +1,8 @@
 // The player's own files (profiles, records, options) through a start and an exit of the real
 // classes: a file that reads whole is left as it is; a damaged one (a flipped byte, a cut, NUL
 // bytes, UTF-16, an element or value the game does not take) is kept aside byte for byte, the game
-// goes on with what it could read, and the new file reads whole. Also: a file that cannot be moved
-// aside is never saved over, links, every kept copy staying, and random damage.
+// goes on with what it could read, and the new file, written at once, reads whole. Also: a file
+// that cannot be copied aside is never saved over, links, every kept copy staying, and random damage.
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -121,14 +121,15 @@ class PlayerFiles : public ::testing::Test {
   }
 
   // A start on the file and an exit, as the game does them; the count of what the start took.
-  int StartAndExit(const Kind& kind) {
+  // Without `exit` the program dies after its start (a crash, SIGKILL): nothing is saved.
+  int StartAndExit(const Kind& kind, bool exit = true) {
     const std::string name = kind.name;
     if (name == "profiles") {
       CProfileManager manager;
       manager.SetFolder(folder.Path().wstring());
       manager.Load();
       const int count = static_cast<int>(manager.EnumProfiles());
-      if (manager.IsLoaded()) manager.Save();
+      if (exit && manager.IsLoaded()) manager.Save();
       return count;
     }
     if (name == "records") {
@@ -136,13 +137,13 @@ class PlayerFiles : public ::testing::Test {
       table.SetFolder(folder.Path().wstring());
       int count = 0;
       for (auto it = table.GetRecords(L"Local", L"Normal"); !it.IsEnd(); it.Next()) count += it.Get().Score > 0;
-      table.Save();
+      if (exit) table.Save();
       return count;
     }
     CGameOptions options;
     options.SetFolder(folder.Path().wstring());
     options.Load();
-    options.Save();
+    if (exit) options.Save();
     // The sets are counted in what the exit left: choosing one would add it to the file.
     wz::core::CSettings saved;
     int count = 0;
@@ -280,6 +281,44 @@ TEST_F(PlayerFiles, ADamagedFileIsKeptAsideAndTheGameGoesOnWithWhatItRead) {
   }
 }
 
+// What a start could read of a damaged file is in its place before the start goes on: a program
+// killed then (no exit, no save) leaves the next start the player's data, and the copy kept aside.
+TEST_F(PlayerFiles, ADamagedFileIsReplacedByWhatWasReadBeforeTheStartGoesOn) {
+  struct Damage {
+    const char* name;
+    std::function<std::string(const std::string&, const Kind&)> make;
+    bool all;  // every entry but the damaged one is read; else those before it
+  } const damages[] = {
+      {"cut between two tags", [](const std::string& text, const Kind& kind) { return text.substr(0, text.find(kind.midTag)); },
+       false},
+      {"an element the game does not take",
+       [](std::string text, const Kind& kind) {
+         text[text.find('o', text.find(kind.midTag) + 1)] = 'x';
+         return text;
+       },
+       true},
+  };
+  for (const Kind& kind : kKinds) {
+    for (const Damage& damage : damages) {
+      const std::string what = std::string(kind.name) + ": " + damage.name;
+      fs::remove_all(folder.Path() / "saves");
+      fs::create_directories(folder.Path() / "saves");
+      const std::string damaged = damage.make(MakeFull(kind), kind);
+      WriteAll(FilePath(kind), damaged);
+      const int expected = damage.all ? kind.full - 1 : kind.beforeMid;
+      StartAndExit(kind, false);
+      ASSERT_TRUE(fs::exists(FilePath(kind))) << what;
+      EXPECT_EQ(ReadAll(Kept(kind, 1)), damaged) << what;
+      // The next start finds a whole file with what the first one read, and keeps nothing more.
+      wz::test::LogCapture log;
+      EXPECT_EQ(StartAndExit(kind, false), expected) << what;
+      EXPECT_FALSE(log.ContainsText(L"does not read whole")) << what;
+      EXPECT_EQ(KeptCount(kind), 1) << what;
+      EXPECT_EQ(ReadAll(Kept(kind, 1)), damaged) << what;
+    }
+  }
+}
+
 TEST_F(PlayerFiles, AFileThatCannotBeReadOrMovedIsNeverSavedOver) {
   for (const Kind& kind : kKinds) {
     // A folder where the file should be: nothing to read, nothing to move, nothing written.
@@ -309,7 +348,7 @@ TEST_F(PlayerFiles, ADamagedFileInAReadOnlyFolderIsNeverSavedOver) {
     }
     fs::permissions(folder.Path() / "saves", fs::perms::owner_all);
     EXPECT_EQ(ReadAll(FilePath(kind)), damaged) << kind.name;
-    EXPECT_TRUE(log.ContainsText(L"cannot be moved aside; it will not be saved over")) << kind.name;
+    EXPECT_TRUE(log.ContainsText(L"cannot be copied aside; it will not be saved over")) << kind.name;
     // Refused by the file's owner, not only by the folder.
     EXPECT_TRUE(log.ContainsText(L"did not read whole and is not saved over")) << kind.name;
   }

@@ -133,7 +133,9 @@ const char* const kForbidden[] = {
     "wz.misc.CStringTable", "wz.misc.g_StringTable", "wz.misc.CFileWatcher", "wz.misc.Compress",
     "wz.misc.Uncompress", "wz.misc.SetNamedFullAccess", "wz.misc.MessageBox", "wz.misc.ShowColorDialog",
     "wz.misc.GetProxySettings", "wz.graphics.CTexture", "wz.graphics.CRenderer", "wz.graphics.LoadParticles",
-    "wz.graphics.CImage", "wz.graphics.CSurface", "wz.graphics.CFont"};
+    "wz.graphics.CImage", "wz.graphics.CSurface", "wz.graphics.CFont",
+    // The game's own tables: campaigns, profiles, options and records, which save files.
+    "q5"};
 
 TEST_F(LevelSandbox, ALevelStateHoldsOnlyItsAllowList) {
   Start("");

@@ -584,6 +584,47 @@ TEST_F(WindowLayer, SignalsEndTheSessionOrClose) {
   EXPECT_EQ(messages[0].id, MsgClose);
 }
 
+// Once an end signal came (taken by the pump or not), nobody may be there to close a box: none is
+// shown, what it says goes to the sink; a new run of the video system shows boxes again.
+std::vector<std::wstring> g_Unshown;
+void NoteUnshown(MessageBoxKind, const std::wstring& title, const std::wstring& text) {
+  g_Unshown.push_back(title + L": " + text);
+}
+
+TEST_F(WindowLayer, AfterAnEndSignalNoBoxIsShown) {
+  SetMessageBoxRecording(true);
+  SetUnshownMessageBoxSink(&NoteUnshown);
+  const struct {
+    const char* name;
+    int signal;
+    bool drained;  // the pump took the signal before the box
+  } cases[] = {
+      {"SIGTERM taken", SIGTERM, true}, {"SIGHUP taken", SIGHUP, true},
+      {"SIGINT taken", SIGINT, true},   {"SIGTERM still pending", SIGTERM, false},
+  };
+  for (const auto& c : cases) {
+    g_Unshown.clear();
+    TakeRecordedMessageBoxes();
+    EXPECT_TRUE(ShowMessageBox(nullptr, MessageBoxKind::Warning, L"Before", L"shown")) << c.name;
+    std::raise(c.signal);
+    if (c.drained) Drain();
+    EXPECT_TRUE(HasEndSignalCome()) << c.name;
+    EXPECT_FALSE(ShowMessageBox(nullptr, MessageBoxKind::Warning, L"After", L"not shown")) << c.name;
+    const std::vector<RecordedMessageBox> boxes = TakeRecordedMessageBoxes();
+    ASSERT_EQ(boxes.size(), 2u) << c.name;
+    EXPECT_TRUE(boxes[0].shown) << c.name;
+    EXPECT_FALSE(boxes[1].shown) << c.name;
+    EXPECT_EQ(boxes[1].text, L"not shown") << c.name;
+    EXPECT_EQ(g_Unshown, std::vector<std::wstring>{L"After: not shown"}) << c.name;
+    // The next run of the video system begins without it.
+    Drain();
+    StopVideo();
+    ASSERT_TRUE(StartVideo()) << GetLastError();
+    EXPECT_FALSE(HasEndSignalCome()) << c.name;
+  }
+  SetUnshownMessageBoxSink(nullptr);
+}
+
 TEST_F(WindowLayer, PostedMessagesComeFirst) {
   PostMessage(Message{window, MsgClose, 0, 0});
   std::vector<Message> messages = Drain();

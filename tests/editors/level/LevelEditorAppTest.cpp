@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -25,6 +26,7 @@
 #include "script/Lua.h"
 #include "tests/data/CampaignSupport.h"
 #include "tests/support/LevelEditorAppRig.h"
+#include "tests/support/LogCapture.h"
 #include "tests/support/LuaValue.h"
 
 namespace {
@@ -172,6 +174,50 @@ TEST_F(LevelEditorApp, ADamagedTemplatesFileIsToldAndKeptAsideByTheFirstSaveOnly
   EXPECT_TRUE(wz::window::TakeRecordedMessageBoxes().empty());
   EXPECT_FALSE(std::filesystem::exists(work.Path() / "properties" / "settings.xml.damaged-2"));
   EXPECT_EQ(wz::test::FileBytes(kept), damaged);
+}
+
+// SIGTERM while the editor is open and its closing save has a box to show (the damaged settings
+// file kept aside): nobody may be there to close the box, so it is not shown but written to the
+// log, and the shutdown goes on and writes every file: the templates, the copy, the archive.
+TEST_F(LevelEditorApp, ASigtermShutdownShowsNoBoxAndWritesEveryFile) {
+  const std::filesystem::path archive = PrepareDemoGame(true);
+  ASSERT_FALSE(archive.empty());
+  const std::filesystem::path settings = work.Path() / "properties" / "settings.xml";
+  const std::string whole = wz::test::FileBytes(settings);
+  const std::string damaged = whole.substr(0, whole.rfind("</Q5Settings>"));
+  std::ofstream(settings, std::ios::binary | std::ios::trunc) << damaged;
+  const std::filesystem::path kept = work.Path() / "properties" / "settings.xml.damaged-1";
+  wz::window::SetMessageBoxRecording(true);
+  wz::window::TakeRecordedMessageBoxes();
+  Start();
+  std::vector<wz::window::RecordedMessageBox> boxes = wz::window::TakeRecordedMessageBoxes();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_TRUE(boxes[0].shown) << "before the signal a box is shown";
+  OpenDemoGame();
+  const std::wstring brick = MoveFirstBrickToSecondLayer();
+  ASSERT_FALSE(brick.empty());
+
+  wz::test::LogCapture log;
+  std::raise(SIGTERM);
+  editor = nullptr;
+  app->Run();
+  EXPECT_TRUE(app->IsShutDown());
+  app.reset();
+  q5::le::CCampaigns::Instance().Clear();
+  boxes = wz::window::TakeRecordedMessageBoxes();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_FALSE(boxes[0].shown);
+  EXPECT_NE(boxes[0].text.find(L"It is kept as"), std::wstring::npos) << wz::misc::WideToUtf8(boxes[0].text);
+  EXPECT_TRUE(log.Contains(L"core", wz::core::LogWarning,
+                           L"Message box not shown, the program is ending: Level editor: " + boxes[0].text));
+  EXPECT_EQ(wz::test::FileBytes(kept), damaged);
+  EXPECT_NE(wz::test::FileBytes(settings).find("</Q5Settings>"), std::string::npos);
+  q5::le::CCampaign saved;
+  ASSERT_TRUE(saved.Load(archive.wstring(), true));
+  const std::vector<q5::le::Layer>& layers = saved.GetLevel(0)->GetContent().layers;
+  ASSERT_EQ(layers.size(), 2u);
+  ASSERT_EQ(layers[1].bricks.size(), 1u);
+  EXPECT_EQ(layers[1].bricks[0].Id, brick);
 }
 
 // A level entry of the campaign that does not read whole: the editor names the campaign and the
