@@ -104,7 +104,12 @@ constexpr std::size_t kTextLengthAt = 16;
 // it: below that a walk is no more work than a block too small to be tracked, and a frame of a
 // few thousand short texts keeps no record of them but their tags.
 constexpr std::size_t kTextStepWeight = 256;
-constexpr std::array<std::size_t, 3> kTextClassCounts = {32, 512, 4096};
+// The finest classes follow the table to 32768 texts: a state holding the garbage of a few frames
+// of ten thousand short texts each (a few hundred thousand) has chains of one or two in Lua's
+// table, and its finest classes stay far below crowded (which would take some two million texts,
+// past the memory cap).
+constexpr std::array<std::size_t, 4> kTextClassCounts = {32, 512, 4096, 32768};
+constexpr std::size_t kFinestTextLevel = kTextClassCounts.size() - 1;
 // A sandbox's blocks each carry a tag of the host's ahead of them, which no script can reach: it
 // marks a block counted as a text, with the hash it was weighed by, so that freeing it takes away
 // exactly what was added. The tags count against the cap with the state's memory.
@@ -195,11 +200,15 @@ struct CLua::Limits {
   };
   std::unordered_map<unsigned, SharedHash> textsByHash;  // the recorded texts
   struct TextClasses {
-    std::vector<std::size_t> weights;
+    std::vector<std::uint32_t> weights;  // a state's texts weigh less than 2^32 together
     // How many of the weights reach kTrackedBlock, by size class (as the blocks).
     SizeClasses heavy;
   };
+  // Only the finest classes and those of the level in use (the active level, which bounds the
+  // buckets) are kept up to date text by text; a level comes into use summed from the finest.
   std::array<TextClasses, kTextClassCounts.size()> textClasses;
+  std::size_t activeLevel = 0;
+  void Refold(std::size_t level);
   std::size_t tracking = 0;  // bytes of the tags and records, counted against the cap
   void ReadPendingText();
   // Takes a block's weight away if it was counted as a text.
@@ -264,9 +273,8 @@ constexpr const char* kOutOfMemoryText = "not enough memory";
 constexpr std::size_t kBytesPerStep = 64;
 
 int ClassOf(std::size_t size) {
-  int c = 0;
-  while (c + 1 < kBlockClasses && (std::size_t(2) << c) <= size) ++c;
-  return c;
+  const int c = 63 - __builtin_clzll(static_cast<unsigned long long>(size) | 1);
+  return c < kBlockClasses ? c : kBlockClasses - 1;
 }
 
 // Whether the period's runs have used up their time, on the thread's CPU clock. Reading it is a
@@ -395,27 +403,51 @@ std::size_t CLua::Limits::BucketLevel() const {
   return level;
 }
 
+void CLua::Limits::Refold(std::size_t level) {
+  activeLevel = level;
+  if (level == kFinestTextLevel) return;
+  const std::vector<std::uint32_t>& finest = textClasses[kFinestTextLevel].weights;
+  TextClasses& classes = textClasses[level];
+  std::fill(classes.weights.begin(), classes.weights.end(), 0u);
+  const std::size_t mask = kTextClassCounts[level] - 1;
+  for (std::size_t c = 0; c < finest.size(); ++c) classes.weights[c & mask] += finest[c];
+  classes.heavy = SizeClasses();
+  for (const std::uint32_t sum : classes.weights)
+    if (sum >= kTrackedBlock) classes.heavy.Add(ClassOf(sum));
+  ShortenSlice();
+}
+
 std::size_t CLua::Limits::WeighText(unsigned hash, std::size_t size, bool add) {
+  if (textClasses[0].weights.empty()) {
+    for (std::size_t level = 0; level < kTextClassCounts.size(); ++level) {
+      textClasses[level].weights.assign(kTextClassCounts[level], 0);
+      tracking += kTextClassCounts[level] * sizeof(std::uint32_t);
+    }
+  }
+  if (BucketLevel() != activeLevel) Refold(BucketLevel());
   const std::size_t weight = kTextStepWeight + (size - kTextHeader - 1);
-  const std::size_t bucketLevel = BucketLevel();
   std::size_t walked = 0;
   bool heavier = false;
-  for (std::size_t level = 0; level < kTextClassCounts.size(); ++level) {
+  for (const std::size_t level : {activeLevel, kFinestTextLevel}) {
     TextClasses& classes = textClasses[level];
-    if (classes.weights.empty()) classes.weights.assign(kTextClassCounts[level], 0);
-    std::size_t& sum = classes.weights[hash & (kTextClassCounts[level] - 1)];
+    std::uint32_t& sum = classes.weights[hash & (kTextClassCounts[level] - 1)];
     const std::size_t before = sum;
-    if (level == bucketLevel) walked = before;
-    sum = add ? sum + weight : sum - std::min(sum, weight);
-    if (before >= kTrackedBlock) classes.heavy.Remove(ClassOf(before));
-    if (sum >= kTrackedBlock) classes.heavy.Add(ClassOf(sum));
-    heavier = heavier || (add && sum >= kTrackedBlock && ClassOf(sum) != ClassOf(before));
+    if (level == activeLevel) walked = before;
+    sum = static_cast<std::uint32_t>(add ? before + weight : before - std::min(before, weight));
+    const int was = before >= kTrackedBlock ? ClassOf(before) : -1;
+    const int is = sum >= kTrackedBlock ? ClassOf(sum) : -1;
+    if (was != is) {
+      if (was >= 0) classes.heavy.Remove(was);
+      if (is >= 0) classes.heavy.Add(is);
+      heavier = heavier || (add && is >= 0);
+    }
+    if (level == kFinestTextLevel) break;  // the active level is the finest
   }
   if (heavier) ShortenSlice();
   return walked;
 }
 
-std::size_t CLua::Limits::LargestTextWalk() const { return textClasses[BucketLevel()].heavy.Largest(); }
+std::size_t CLua::Limits::LargestTextWalk() const { return textClasses[activeLevel].heavy.Largest(); }
 
 void CLua::Limits::ForgetBlock(void* block) {
   auto found = bigBlocks.find(block);
