@@ -10,6 +10,15 @@
 //   BM_LevelScriptFrame/<level>/limit:0   the frame without it
 // <level> counts every level of every shipped campaign, the campaigns in file-name order.
 //
+//   BM_LabelsFrame/level    a level thread making 10,000 short labels a frame
+//                           (string.format('Brick %d: %d points', i, i * 10 + F)), on the level's
+//                           host with its limits, as the level's update runs its scripts
+//   BM_LabelsFrame/plain    the same script and the same helpers on a bare Lua 5.1 state (the same
+//                           library, luaL_openlibs), ManageThreads called with lua_pcall
+// Both run 20 frames first and must hold the same labels, or the run stops. Each frame is timed
+// on the process's processor clock; "median_ms" and "worst_ms" are of the timed frames. Goal: the
+// level's median at most 1.5x the plain state's.
+//
 // Run: scripts/build Release -j3 level_script_frame_bench && build/release/bench/level_script_frame_bench
 //      --benchmark_repetitions=10 --benchmark_enable_random_interleaving=true
 // "--frames=<n>" times exactly n frames of each, so that instruction counts (valgrind
@@ -17,6 +26,8 @@
 // --toggle-collect='wz::lua::CLua::StartBudgetPeriod()') compare the two forms on a loaded machine.
 
 #include <benchmark/benchmark.h>
+
+#include <time.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -99,6 +110,117 @@ class Scene : public wz::bench::GameScene {
   std::unique_ptr<q5::CLevel> level;
 };
 
+// The level script of the labels frame: its own thread, which makes the labels and waits a frame.
+const char kLabelsScript[] =
+    "labels = {} frame = 0 "
+    "function Labels() while true do frame = frame + 1 local F = frame "
+    "for i = 1, 10000 do labels[i] = string.format('Brick %d: %d points', i, i * 10 + F) end Wait(0) end end "
+    "CreateScript('Labels')";
+
+// What the labels are after a frame: the frame, their count and the first and last.
+std::string LabelsSeen(lua_State* L) {
+  const char kSeen[] = "return frame .. ' ' .. #labels .. ' ' .. labels[1] .. ' ' .. labels[#labels]";
+  if (luaL_loadstring(L, kSeen) != 0 || lua_pcall(L, 0, 1, 0) != 0) {
+    lua_pop(L, 1);
+    return "<none>";
+  }
+  const std::string seen = lua_isstring(L, -1) ? lua_tostring(L, -1) : "<none>";
+  lua_pop(L, 1);
+  return seen;
+}
+
+// The labels script on a bare state, with the same helpers.
+struct PlainLabels {
+  PlainLabels() : L(luaL_newstate()) {
+    luaL_openlibs(L);
+    ok = luaL_dofile(L, WZ_HELPERS_LUA) == 0 && luaL_dostring(L, kLabelsScript) == 0;
+  }
+  ~PlainLabels() { lua_close(L); }
+  void Frame() {
+    lua_getglobal(L, "ManageThreads");
+    if (lua_pcall(L, 0, 0, 0) != 0) {
+      ok = false;
+      lua_pop(L, 1);
+    }
+  }
+  lua_State* L;
+  bool ok = false;
+};
+
+// The same on a level's host: the record holds the script.
+class LabelsScene : public wz::bench::GameScene {
+ public:
+  LabelsScene() {
+    wz::core::SetApplicationServices(this);
+    const std::string xml = std::string("<?xml version=\"1.0\"?><level script=\"") + kLabelsScript + "\"><layer></layer></level>";
+    ok = record.LoadContent(xml.data(), xml.size()) && OpenScriptedLevel(WZ_HELPERS_LUA, record, level) && level->GetLua();
+  }
+  ~LabelsScene() override {
+    level.reset();
+    CPhysicsManager::Instance().ReleaseScene();
+  }
+  void Frame() {
+    level->GetLua()->StartBudgetPeriod();
+    q5::CLevelScriptRunner::Instance().ManageThreads();
+  }
+  q5::le::CLevelData record;
+  std::unique_ptr<q5::CLevel> level;
+  bool ok = false;
+};
+
+double ProcessCpuMs() {
+  timespec now{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+  return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
+}
+
+// Times `frame` once per iteration on the process's processor clock and reports the median and
+// the worst frame.
+template <class Frame>
+void TimeFrames(benchmark::State& state, Frame&& frame) {
+  std::vector<double> times;
+  for (auto _ : state) {
+    const double start = ProcessCpuMs();
+    frame();
+    times.push_back(ProcessCpuMs() - start);
+  }
+  if (times.empty()) return;
+  std::sort(times.begin(), times.end());
+  state.counters["median_ms"] = times[times.size() / 2];
+  state.counters["worst_ms"] = times.back();
+}
+
+void BM_LabelsFrame(benchmark::State& state) {
+  wz::window::SetMessageBoxRecording(true);
+  wz::window::TakeRecordedMessageBoxes();
+  std::string seen[2];
+  {
+    LabelsScene scene;
+    PlainLabels plain;
+    for (int frame = 0; scene.ok && plain.ok && frame < 20; ++frame) {
+      scene.Frame();
+      plain.Frame();
+    }
+    if (scene.ok) seen[0] = LabelsSeen(scene.level->GetLua()->GetLuaState());
+    if (plain.ok) seen[1] = LabelsSeen(plain.L);
+  }
+  const bool reported = !wz::window::TakeRecordedMessageBoxes().empty();
+  if (seen[0].empty() || seen[0] != seen[1] || reported) {
+    std::fprintf(stderr, "the level and the plain state differ: \"%s\" and \"%s\"%s\n", seen[0].c_str(),
+                 seen[1].c_str(), reported ? ", a report" : "");
+    state.SkipWithError("the level and the plain state differ");
+    return;
+  }
+  if (state.range(0) != 0) {
+    LabelsScene scene;
+    TimeFrames(state, [&scene] { scene.Frame(); });
+    if (!wz::window::TakeRecordedMessageBoxes().empty()) state.SkipWithError("the level reported");
+  } else {
+    PlainLabels plain;
+    TimeFrames(state, [&plain] { plain.Frame(); });
+  }
+}
+
 void BM_LevelScriptFrame(benchmark::State& state) {
   const std::vector<q5::le::CLevelData*>& levels = ShippedLevels();
   const std::size_t index = static_cast<std::size_t>(state.range(0));
@@ -148,6 +270,14 @@ int main(int argc, char** argv) {
               ->Unit(benchmark::kNanosecond);
       if (frames > 0) bench->Iterations(frames);
     }
+  for (int level : {1, 0}) {
+    benchmark::internal::Benchmark* bench = benchmark::RegisterBenchmark(level ? "BM_LabelsFrame/level" : "BM_LabelsFrame/plain",
+                                                                         BM_LabelsFrame)
+                                                ->Arg(level)
+                                                ->MeasureProcessCPUTime()
+                                                ->Unit(benchmark::kMillisecond);
+    if (frames > 0) bench->Iterations(frames);
+  }
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
   return 0;

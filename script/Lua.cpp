@@ -99,12 +99,32 @@ constexpr std::size_t kTextLengthAt = 16;
 // bucket's walk once the table holds n texts or more, modulo 32 always. The heaviest sum bounds
 // what one instruction walks, and shrinks the slice as the largest block does. Texts of one hash
 // share a bucket at every size of the table: a new one was compared with each of them before it
-// was made, and is charged that walk, a step for each kTextStepWeight of their weights.
+// was made, and is charged that walk, a step for each kTextStepWeight of their weights. Only
+// texts made while their class is crowded (its sum reaches kTrackedBlock) are recorded by hash for
+// it: below that a walk is no more work than a block too small to be tracked, and a frame of a
+// few thousand short texts keeps no record of them but their tags.
 constexpr std::size_t kTextStepWeight = 256;
-constexpr std::array<std::size_t, 3> kTextClassCounts = {32, 512, 4096};
-// The host's own records of a text (by block, and its hash's), counted against the cap with the
-// state's memory.
-constexpr std::size_t kTextRecordBytes = 96;
+// The finest classes follow the table to 32768 texts: a state holding the garbage of a few frames
+// of ten thousand short texts each (a few hundred thousand) has chains of one or two in Lua's
+// table, and its finest classes stay far below crowded (which would take some two million texts,
+// past the memory cap).
+constexpr std::array<std::size_t, 4> kTextClassCounts = {32, 512, 4096, 32768};
+constexpr std::size_t kFinestTextLevel = kTextClassCounts.size() - 1;
+// A sandbox's blocks each carry a tag of the host's ahead of them, which no script can reach: it
+// marks a block counted as a text, with the hash it was weighed by, so that freeing it takes away
+// exactly what was added. The tags count against the cap with the state's memory.
+constexpr std::size_t kBlockPrefix = 16;
+struct BlockTag {
+  std::uint32_t hash;
+  std::uint32_t text;  // kTagWeighed or kTagRecorded when counted as a text
+};
+constexpr std::uint32_t kTagWeighed = 1;   // in the classes' sums
+constexpr std::uint32_t kTagRecorded = 2;  // and in the records by hash
+// The host's record by hash of a text of a crowded class, counted against the cap.
+constexpr std::size_t kTextRecordBytes = 64;
+static_assert(sizeof(BlockTag) <= kBlockPrefix && kBlockPrefix % alignof(std::max_align_t) == 0,
+              "the tag keeps blocks aligned");
+BlockTag& TagOf(void* block) { return *reinterpret_cast<BlockTag*>(static_cast<char*>(block) - kBlockPrefix); }
 
 // The allocator's own record of a state: what it holds, its cap, and the budget of its scripts.
 // It lives as long as the state (the allocator runs until lua_close ends).
@@ -121,13 +141,17 @@ struct CLua::Limits {
   bool capReported = false;
   // Instructions left in this budget period; slices are paid before they run.
   long long remaining = 0;
+  // The period's instructions: the budget, or a period's own allowance (a level's start).
+  long long periodBudget = 0;
+  bool ownAllowance = false;
   bool stopReported = false;
   // A per-frame host reports once per period.
   bool reported = false;
 
   // The period's processor time (0 limit: none): what its runs took of the thread's CPU clock
   // once the period is measured, and the monotonic time of its runs before that, which counts
-  // as none (see PastTimeLimit).
+  // as the whole unmeasured stretch once it is used up (see PastTimeLimit).
+  std::int64_t frameTimeNs = 0;  // the limit of every period but one with its own allowance
   std::int64_t timeLimitNs = 0;
   std::int64_t periodNs = 0;
   std::int64_t unmeasuredNs = 0;
@@ -159,31 +183,42 @@ struct CLua::Limits {
   lua_State* running = nullptr;  // the thread that runs now, while a run is on
 
   // Texts by Lua's hash. A block is read back as a text once Lua has filled it (at the
-  // allocator's next call or the next look at the budget). Lua 5.1 hashes at most 32 of a text's
-  // bytes, so long texts that differ only in the others share one hash (labels of one format do
-  // by the hundred), and each new text of that hash is compared with all of them inside one
-  // instruction: the run that made it pays for that walk. Every text is weighed by its hash's
-  // classes.
+  // allocator's next call or the next look at the budget), tagged, and weighed by its hash's
+  // classes. Lua 5.1 hashes at most 32 of a text's bytes, so long texts that differ only in the
+  // others share one hash (labels of one format do by the hundred), and each new text of that
+  // hash is compared with all of them inside one instruction: the run that made it pays for
+  // that walk once its class is crowded.
+  bool prefixed = false;  // every block carries kBlockPrefix bytes of tag ahead of it
   bool trackTexts = false;
   void* pendingBlock = nullptr;
   std::size_t pendingSize = 0;
   bool pendingInRun = false;  // made by a run, which pays for its walk
-  std::unordered_map<const void*, unsigned> texts;  // every text counted, by block, with its hash
+  std::size_t textCount = 0;  // texts counted and alive
   struct SharedHash {
     std::size_t count = 0;
     std::size_t weight = 0;  // kTextStepWeight and the characters of each
   };
-  std::unordered_map<unsigned, SharedHash> textsByHash;
+  std::unordered_map<unsigned, SharedHash> textsByHash;  // the recorded texts
   struct TextClasses {
-    std::vector<std::size_t> weights;
+    std::vector<std::uint32_t> weights;  // a state's texts weigh less than 2^32 together
     // How many of the weights reach kTrackedBlock, by size class (as the blocks).
     SizeClasses heavy;
   };
+  // Only the finest classes and those of the level in use (the active level, which bounds the
+  // buckets) are kept up to date text by text; a level comes into use summed from the finest.
   std::array<TextClasses, kTextClassCounts.size()> textClasses;
-  std::size_t tracking = 0;  // bytes of the records, counted against the cap
+  std::size_t activeLevel = 0;
+  void Refold(std::size_t level);
+  std::size_t tracking = 0;  // bytes of the tags and records, counted against the cap
   void ReadPendingText();
+  // Takes a block's weight away if it was counted as a text.
   void ForgetText(void* block, std::size_t size);
-  void WeighText(unsigned hash, std::size_t size, bool add);
+  // Adds or takes away a text's weight; gives the sum of its class, before, at the level that
+  // bounds its bucket.
+  std::size_t WeighText(unsigned hash, std::size_t size, bool add);
+  // The level of kTextClassCounts whose classes each hold every bucket: the table has at least
+  // as many buckets as texts.
+  std::size_t BucketLevel() const;
   // The most one instruction can walk in the string table, as the heaviest class bounds it.
   std::size_t LargestTextWalk() const;
 
@@ -221,15 +256,16 @@ int SliceFor(const CLua::Limits& limits) {
 constexpr const char* kStopText = " without waiting";
 // The report of a run stopped by its budget (of instructions, or of time); `script` names the
 // function it began with, if known.
-std::string StopText(const std::string& owner, int budget, const std::string& script, std::int64_t timeNs = 0) {
-  const std::string over = timeNs > 0 ? "over its time of " + std::to_string(timeNs / 1000000) + " ms a frame"
+std::string StopText(const std::string& owner, long long budget, const std::string& script, std::int64_t timeNs = 0,
+                     bool frame = true) {
+  const std::string over = timeNs > 0 ? "over its time of " + std::to_string(timeNs / 1000000) + " ms" + (frame ? " a frame" : "")
                                       : "over its budget of " + std::to_string(budget) + " instructions";
   return (owner.empty() ? std::string("Script") : owner) + ": script " + (script.empty() ? "" : "\"" + script + "\" ") +
          "stopped: " + over + kStopText;
 }
 // The stop text for the state's present reason.
-std::string StopTextOf(const CLua::Limits& limits, const std::string& owner, int budget, const std::string& script) {
-  return StopText(owner, budget, script, limits.timedOut ? limits.timeLimitNs : 0);
+std::string StopTextOf(const CLua::Limits& limits, const std::string& owner, const std::string& script) {
+  return StopText(owner, limits.periodBudget, script, limits.timedOut ? limits.timeLimitNs : 0, !limits.ownAllowance);
 }
 // Lua's text for a failed allocation.
 constexpr const char* kOutOfMemoryText = "not enough memory";
@@ -237,20 +273,21 @@ constexpr const char* kOutOfMemoryText = "not enough memory";
 constexpr std::size_t kBytesPerStep = 64;
 
 int ClassOf(std::size_t size) {
-  int c = 0;
-  while (c + 1 < kBlockClasses && (std::size_t(2) << c) <= size) ++c;
-  return c;
+  const int c = 63 - __builtin_clzll(static_cast<unsigned long long>(size) | 1);
+  return c < kBlockClasses ? c : kBlockClasses - 1;
 }
 
 // Whether the period's runs have used up their time, on the thread's CPU clock. Reading it is a
-// system call, so the monotonic clock (which a thread's processor time never outruns) decides
-// when it is read: a period's runs are not measured until their monotonic time reaches
-// UnmeasuredNs, and that stretch counts as no time at all (a level's frames of script work are
-// far shorter, and never read the CPU clock); from then on every run reads it as it starts and
-// ends, and a look reads it only when the monotonic time since the last reading could have taken
-// the period past its limit. So a busy machine, which stretches the monotonic time alone, never
-// stops a run early, and the period's runs together never take more than the limit and the
-// unmeasured stretch, however short each of them is.
+// system call (microseconds in some sandboxes), so the monotonic clock (which a thread's processor
+// time never outruns) decides when it is read: a period's runs are not measured until their
+// monotonic time reaches UnmeasuredNs (a level's frames of script work are far shorter, and never
+// read the CPU clock). The look that finds it reached counts the whole stretch as spent and
+// measures the run from there; from then on every run reads the CPU clock as it starts and ends,
+// and a look reads it only when the monotonic time since the last reading could have taken the
+// period past its limit. So a busy machine, which stretches the monotonic time alone, never stops
+// a run early; what goes unmeasured is the work between the look before the stretch ran out and
+// the look after, one interval between looks; and a period that follows one that used the stretch
+// up is measured from its first run.
 constexpr std::int64_t kUnmeasuredNs = 1000000;
 std::int64_t UnmeasuredNs(const CLua::Limits& limits) { return std::min(kUnmeasuredNs, limits.timeLimitNs / 4); }
 
@@ -266,6 +303,7 @@ bool PastTimeLimit(CLua::Limits& limits) {
     limits.runCpuStart = limits.clock.cpu();
     limits.runCpuRead = true;
     limits.measured = true;
+    limits.periodNs += UnmeasuredNs(limits);
     limits.lastRunNs = 0;
     limits.lastWall = wall;
   }
@@ -323,9 +361,14 @@ void CLua::Limits::ReadPendingText() {
   pendingBlock = nullptr;
   unsigned hash = 0;
   if (!ReadText(block, pendingSize, hash)) return;
-  texts[block] = hash;
+  BlockTag& tag = TagOf(block);
+  tag.hash = hash;
+  tag.text = kTagWeighed;
+  const std::size_t walked = WeighText(hash, pendingSize, true);
+  ++textCount;
+  if (walked + kTextStepWeight + (pendingSize - kTextHeader - 1) < kTrackedBlock) return;
+  tag.text = kTagRecorded;
   tracking += kTextRecordBytes;
-  WeighText(hash, pendingSize, true);
   SharedHash& shared = textsByHash[hash];
   if (pendingInRun && shared.count > 0 && host && host->GetInstructionBudget() > 0) {
     const auto steps = static_cast<long long>(shared.weight / kTextStepWeight);
@@ -337,13 +380,15 @@ void CLua::Limits::ReadPendingText() {
 }
 
 void CLua::Limits::ForgetText(void* block, std::size_t size) {
-  auto found = texts.find(block);
-  if (found == texts.end()) return;
-  const unsigned hash = found->second;
-  texts.erase(found);
+  BlockTag& tag = TagOf(block);
+  if (!tag.text) return;
+  const bool recorded = tag.text == kTagRecorded;
+  tag.text = 0;
+  --textCount;
+  WeighText(tag.hash, size, false);
+  if (!recorded) return;
   tracking -= kTextRecordBytes;
-  WeighText(hash, size, false);
-  auto shared = textsByHash.find(hash);
+  auto shared = textsByHash.find(tag.hash);
   if (shared == textsByHash.end()) return;
   if (--shared->second.count == 0) {
     textsByHash.erase(shared);
@@ -352,28 +397,57 @@ void CLua::Limits::ForgetText(void* block, std::size_t size) {
   }
 }
 
-void CLua::Limits::WeighText(unsigned hash, std::size_t size, bool add) {
-  const std::size_t weight = kTextStepWeight + (size - kTextHeader - 1);
-  bool heavier = false;
-  for (std::size_t level = 0; level < kTextClassCounts.size(); ++level) {
-    TextClasses& classes = textClasses[level];
-    if (classes.weights.empty()) classes.weights.assign(kTextClassCounts[level], 0);
-    std::size_t& sum = classes.weights[hash & (kTextClassCounts[level] - 1)];
-    const std::size_t before = sum;
-    sum = add ? sum + weight : sum - std::min(sum, weight);
-    if (before >= kTrackedBlock) classes.heavy.Remove(ClassOf(before));
-    if (sum >= kTrackedBlock) classes.heavy.Add(ClassOf(sum));
-    heavier = heavier || (add && sum >= kTrackedBlock && ClassOf(sum) != ClassOf(before));
-  }
-  if (heavier) ShortenSlice();
+std::size_t CLua::Limits::BucketLevel() const {
+  std::size_t level = 0;
+  while (level + 1 < kTextClassCounts.size() && textCount >= kTextClassCounts[level + 1]) ++level;
+  return level;
 }
 
-std::size_t CLua::Limits::LargestTextWalk() const {
-  // The finest classes that hold every bucket: the table has at least as many buckets as texts.
-  std::size_t level = 0;
-  while (level + 1 < kTextClassCounts.size() && texts.size() >= kTextClassCounts[level + 1]) ++level;
-  return textClasses[level].heavy.Largest();
+void CLua::Limits::Refold(std::size_t level) {
+  activeLevel = level;
+  if (level == kFinestTextLevel) return;
+  const std::vector<std::uint32_t>& finest = textClasses[kFinestTextLevel].weights;
+  TextClasses& classes = textClasses[level];
+  std::fill(classes.weights.begin(), classes.weights.end(), 0u);
+  const std::size_t mask = kTextClassCounts[level] - 1;
+  for (std::size_t c = 0; c < finest.size(); ++c) classes.weights[c & mask] += finest[c];
+  classes.heavy = SizeClasses();
+  for (const std::uint32_t sum : classes.weights)
+    if (sum >= kTrackedBlock) classes.heavy.Add(ClassOf(sum));
+  ShortenSlice();
 }
+
+std::size_t CLua::Limits::WeighText(unsigned hash, std::size_t size, bool add) {
+  if (textClasses[0].weights.empty()) {
+    for (std::size_t level = 0; level < kTextClassCounts.size(); ++level) {
+      textClasses[level].weights.assign(kTextClassCounts[level], 0);
+      tracking += kTextClassCounts[level] * sizeof(std::uint32_t);
+    }
+  }
+  if (BucketLevel() != activeLevel) Refold(BucketLevel());
+  const std::size_t weight = kTextStepWeight + (size - kTextHeader - 1);
+  std::size_t walked = 0;
+  bool heavier = false;
+  for (const std::size_t level : {activeLevel, kFinestTextLevel}) {
+    TextClasses& classes = textClasses[level];
+    std::uint32_t& sum = classes.weights[hash & (kTextClassCounts[level] - 1)];
+    const std::size_t before = sum;
+    if (level == activeLevel) walked = before;
+    sum = static_cast<std::uint32_t>(add ? before + weight : before - std::min(before, weight));
+    const int was = before >= kTrackedBlock ? ClassOf(before) : -1;
+    const int is = sum >= kTrackedBlock ? ClassOf(sum) : -1;
+    if (was != is) {
+      if (was >= 0) classes.heavy.Remove(was);
+      if (is >= 0) classes.heavy.Add(is);
+      heavier = heavier || (add && is >= 0);
+    }
+    if (level == kFinestTextLevel) break;  // the active level is the finest
+  }
+  if (heavier) ShortenSlice();
+  return walked;
+}
+
+std::size_t CLua::Limits::LargestTextWalk() const { return textClasses[activeLevel].heavy.Largest(); }
 
 void CLua::Limits::ForgetBlock(void* block) {
   auto found = bigBlocks.find(block);
@@ -391,19 +465,24 @@ void* LimitedAlloc(void* ud, void* ptr, std::size_t osize, std::size_t nsize) {
       limits->pendingBlock = nullptr;  // freed or grown at once: no text
     } else {
       limits->ReadPendingText();
-      if (ptr && osize >= kTextHeader + 1) limits->ForgetText(ptr, osize);
     }
   }
+  const std::size_t prefix = limits->prefixed ? kBlockPrefix : 0;
+  if (ptr && prefix) limits->ForgetText(ptr, osize);
+  void* raw = ptr ? static_cast<char*>(ptr) - prefix : nullptr;
   if (nsize == 0) {
+    if (!ptr) return nullptr;
     if (osize >= kTrackedBlock) limits->ForgetBlock(ptr);
-    std::free(ptr);
+    std::free(raw);
     limits->used -= osize;
+    limits->tracking -= prefix;
     return nullptr;
   }
   // Lua requires that a block never fails to shrink.
   const bool budgeted = limits->host && limits->host->GetInstructionBudget() > 0;
   if (nsize > osize && limits->runs > 0) {
-    if (limits->cap && limits->used - osize + nsize + limits->foreign + limits->tracking > limits->cap) {
+    const std::size_t tag = ptr ? 0 : prefix;
+    if (limits->cap && limits->used - osize + nsize + limits->foreign + limits->tracking + tag > limits->cap) {
       limits->overCap = true;
       return nullptr;
     }
@@ -419,8 +498,13 @@ void* LimitedAlloc(void* ud, void* ptr, std::size_t osize, std::size_t nsize) {
       if (limits->unchecked >= kStepsPerLook && PastTimeLimit(*limits)) return nullptr;
     }
   }
-  void* block = std::realloc(ptr, nsize);
-  if (!block) return nsize <= osize ? ptr : nullptr;
+  void* grown = std::realloc(raw, nsize + prefix);
+  if (!grown) return nsize <= osize ? ptr : nullptr;
+  void* block = static_cast<char*>(grown) + prefix;
+  if (prefix && !ptr) {
+    TagOf(block) = BlockTag{0, 0};
+    limits->tracking += prefix;
+  }
   if (osize >= kTrackedBlock) limits->ForgetBlock(ptr);
   if (nsize >= kTrackedBlock && budgeted && limits->runs > 0) limits->TrackBlock(block, nsize);
   if (limits->trackTexts && !ptr && nsize >= kTextHeader + 1) {
@@ -437,8 +521,10 @@ int Panic(lua_State* L) {
   return 0;
 }
 
-lua_State* NewState() {
+// A sandbox's state tags its blocks (see BlockTag).
+lua_State* NewState(bool sandbox) {
   auto limits = std::make_unique<CLua::Limits>();
+  limits->prefixed = sandbox;
   lua_State* L = lua_newstate(&LimitedAlloc, limits.get());
   if (!L) throw std::bad_alloc();
   limits.release();  // taken over by the host, which reads it back from the state
@@ -485,7 +571,7 @@ std::string RunFunctionName(lua_State* L) {
 }  // namespace
 
 CLua::CLua(const std::wstring& id, bool watchFiles, Libraries libraries)
-    : sbind::CHost(NewState()), m_Id(id), m_Libraries(libraries) {
+    : sbind::CHost(NewState(libraries == Libraries::Sandbox)), m_Id(id), m_Libraries(libraries) {
   m_State = GetLuaState();
   void* limits = nullptr;
   lua_getallocf(m_State, &limits);
@@ -1071,7 +1157,7 @@ void CLua::Report(const std::string& given) {
     // A budget stop is reported once per period; later runs are refused silently.
     if (limits.stopReported) return;
     limits.stopReported = true;
-    if (text.find(kStopText) == std::string::npos) text = StopTextOf(limits, m_BudgetOwner, m_Budget, std::string());
+    if (text.find(kStopText) == std::string::npos) text = StopTextOf(limits, m_BudgetOwner, std::string());
   }
   if (!TakeReportTurn()) return;
   if (m_Reporter) {
@@ -1100,7 +1186,7 @@ void CLua::ReportStackTopError() {
 
 bool CLua::CallChunk(int loadStatus, int top) {
   if (loadStatus == kCompileNotPaid) {
-    const std::string text = StopTextOf(*m_Limits, m_BudgetOwner, m_Budget, std::string());
+    const std::string text = StopTextOf(*m_Limits, m_BudgetOwner, std::string());
     lua_pushlstring(m_State, text.data(), text.size());
   }
   const bool ok = loadStatus == 0 && ProtectedCall(0, LUA_MULTRET) == 0;
@@ -1152,7 +1238,7 @@ void CLua::SetInstructionBudget(int instructions, const std::string& owner, bool
   if (!first || m_Budget == 0) return;
   if (m_Libraries == Libraries::Sandbox) {
     // Texts are tracked by their hash when a text made here reads back as Lua 5.1 lays it out.
-    m_Limits->trackTexts = true;
+    m_Limits->trackTexts = m_Limits->prefixed;
     const std::string probe = "text layout probe of the budgeted sandbox, 0123456789";
     lua_pushlstring(m_State, probe.data(), probe.size());
     unsigned hash = 0;
@@ -1206,21 +1292,36 @@ void CLua::SetClock(const Clock& clock) {
 }
 
 void CLua::SetTimeLimit(double milliseconds) {
-  m_Limits->timeLimitNs = milliseconds > 0 ? static_cast<std::int64_t>(milliseconds * 1e6) : 0;
+  m_Limits->frameTimeNs = milliseconds > 0 ? static_cast<std::int64_t>(milliseconds * 1e6) : 0;
+  m_Limits->timeLimitNs = m_Limits->frameTimeNs;
 }
 
-void CLua::StartBudgetPeriod() {
+void CLua::StartBudgetPeriod() { StartPeriod(m_Budget, m_Limits->frameTimeNs, false); }
+
+void CLua::StartBudgetPeriod(long long instructions, double milliseconds) {
+  StartPeriod(std::max(instructions, 0LL), milliseconds > 0 ? static_cast<std::int64_t>(milliseconds * 1e6) : 0, true);
+}
+
+void CLua::StartPeriod(long long instructions, std::int64_t timeNs, bool own) {
   Limits& limits = *m_Limits;
+  // A period after one whose runs took a quarter of the unmeasured stretch or more is measured
+  // from its first run: a level whose frames hold much script work is measured whole.
+  const std::int64_t took = limits.measured ? limits.periodNs : limits.unmeasuredNs;
+  const bool measure = limits.timeLimitNs > 0 && 4 * took >= UnmeasuredNs(limits);
   limits.stopReported = false;
   limits.reported = false;
   limits.reserveUsed = false;
   limits.printed = 0;
+  limits.periodBudget = instructions;
+  limits.ownAllowance = own;
+  limits.timeLimitNs = timeNs;
   RefillPeriod();
+  if (measure && timeNs > 0) limits.measured = true;
 }
 
 void CLua::RefillPeriod() {
   Limits& limits = *m_Limits;
-  limits.remaining = m_Budget;
+  limits.remaining = limits.periodBudget;
   limits.timedOut = false;
   limits.periodNs = 0;
   limits.unmeasuredNs = 0;
@@ -1254,7 +1355,7 @@ int CLua::ProtectedCall(int arguments, int results) {
       // The period's budget or time is spent: the call is refused as if stopped at its first
       // instruction.
       lua_pop(m_State, arguments + 1);
-      const std::string text = StopTextOf(limits, m_BudgetOwner, m_Budget, std::string());
+      const std::string text = StopTextOf(limits, m_BudgetOwner, std::string());
       lua_pushlstring(m_State, text.data(), text.size());
       return LUA_ERRRUN;
     }
@@ -1282,7 +1383,10 @@ int CLua::ProtectedCall(int arguments, int results) {
       limits.periodNs += limits.clock.cpu() - limits.runCpuStart;
     } else {
       limits.unmeasuredNs += limits.clock.monotonic() - limits.runWallStart;
-      if (limits.timeLimitNs > 0 && limits.unmeasuredNs >= UnmeasuredNs(limits)) limits.measured = true;
+      if (limits.timeLimitNs > 0 && limits.unmeasuredNs >= UnmeasuredNs(limits)) {
+        limits.measured = true;
+        limits.periodNs += UnmeasuredNs(limits);
+      }
     }
     limits.runCpuRead = false;
     limits.lastRunNs = 0;
@@ -1310,8 +1414,8 @@ void CLua::StopRun(lua_State* L) {
     }
   } stopping{limits};
   {
-    const std::string text = StopText(host ? host->m_BudgetOwner : std::string(), host ? host->m_Budget : 0,
-                                      RunFunctionName(L), timeNs);
+    const std::string text = StopText(host ? host->m_BudgetOwner : std::string(), limits ? limits->periodBudget : 0,
+                                      RunFunctionName(L), timeNs, !limits || !limits->ownAllowance);
     lua_pushlstring(L, text.data(), text.size());
   }
   if (limits) limits->stopping = false;
@@ -1394,7 +1498,10 @@ int CLua::BudgetedResume(lua_State* L) {
   if (const CLua* host = BudgetedHost(L)) {
     limits = host->m_Limits.get();
     if (limits->remaining < 0 || limits->timedOut) StopRun(L);
-    CheckTime(L, 1);
+    // Each resume looks at the clock, so that a crowd of threads that each run few instructions
+    // (their work done in calls) is held to the period's time thread by thread: the thread that
+    // finds it spent stops at its first instruction, alone.
+    if (thread && PastTimeLimit(*limits)) lua_sethook(thread, &CLua::BudgetHook, LUA_MASKCOUNT, 1);
   }
   // The resumed thread runs until it yields or ends: slices set meanwhile go to it.
   struct Running {

@@ -127,10 +127,11 @@ class CLua : public sbind::CHost, private boost::noncopyable {
   int GetInstructionBudget() const { return m_Budget; }
   // Limits the processor time of each budget period's runs together (all of their threads), in
   // milliseconds of the thread's CPU time; 0: none. Checked by the count hook, by the charged
-  // library calls and by growing allocations; a run past it is stopped as over its budget, and
-  // a run that ends past it leaves the period's later runs refused. The period's first
-  // millisecond of runs is not measured (it counts as none), so that short frames never read the
-  // CPU clock.
+  // library calls, by every resume of a thread and by growing allocations; a run past it is
+  // stopped as over its budget, and a run that ends past it leaves the period's later runs
+  // refused. Until the period's runs have taken a millisecond of monotonic time the CPU clock is
+  // not read, so that short frames never read it; that millisecond then counts as spent, and
+  // every run's time counts from its start.
   void SetTimeLimit(double milliseconds);
   // The clocks the time limit reads, in nanoseconds: the monotonic clock and the thread's
   // processor time (by default the process's own; a test gives clocks it moves itself).
@@ -143,6 +144,10 @@ class CLua : public sbind::CHost, private boost::noncopyable {
   // another resumed, the threads resumed after it get the period's one reserve: the budget and
   // the time once more, so that one thread over the limit stops alone.
   void StartBudgetPeriod();
+  // Starts a period with an allowance of its own instead: `instructions` and `milliseconds` of
+  // processor time (0: none) for the period's runs together, such as a level's start, which
+  // builds its data once. The next StartBudgetPeriod gives back the budget and the time limit.
+  void StartBudgetPeriod(long long instructions, double milliseconds);
   // Takes `steps` of work done in C (matching, copying) off the budget of the state L belongs to;
   // raises the stop when the budget is spent. Nothing for a host without a budget.
   static void ChargeSteps(lua_State* L, long steps);
@@ -173,6 +178,8 @@ class CLua : public sbind::CHost, private boost::noncopyable {
   void InstallChargedLibraryFunctions();
 
   void OpenSandboxLibraries();
+  // Starts a period of `instructions` and `timeNs`; `own`: an allowance of its own.
+  void StartPeriod(long long instructions, std::int64_t timeNs, bool own);
   // The period's budget and time whole again, its reports and reserve as they are.
   void RefillPeriod();
   static std::int64_t DefaultMonotonic();

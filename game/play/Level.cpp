@@ -313,6 +313,9 @@ void CLevel::Init(const le::CLevelData& record, ILevelObjectMakers& makers) {
   lua->SetInstructionBudget(kLevelScriptInstructionBudget, "Level \"" + wz::misc::WideToAnsi(record.GetName()) + "\"",
                             true);
   lua->SetTimeLimit(LevelScriptFrameTime());
+  // Everything the level runs until its first frame is its start, with the start's allowance.
+  lua->StartBudgetPeriod(static_cast<long long>(kLevelScriptInstructionBudget) * kLevelScriptStartFrames,
+                         LevelScriptFrameTime() * kLevelScriptStartFrames);
   // Every error of the level's host goes to the level's own reporting, once per frame.
   lua->SetReporter([](const std::string& text) { CLevelScriptRunner::Instance().Output(text); });
   // Of the framework's tables, only what computes.

@@ -83,6 +83,14 @@ constexpr int kLevelScriptInstructionBudget = 1000000;
 // runs are stopped and reported like a run over its budget.
 constexpr double kLevelScriptFrameTimeMs = 50.0;
 double LevelScriptFrameTime();
+// A level's start (its script's main chunk and what that runs before it first waits, with the
+// hooks the level's loading runs) has an allowance of its own: the instructions and the time of
+// kLevelScriptStartFrames frames. A level builds its tables and texts there once (a text of a
+// megabyte joined from 16,384 lines takes about a million instructions' worth of work, some 20 ms
+// of plain Lua), and the start runs while the level loads, before play begins, where half a
+// second is part of the wait for the level and costs no frame; a start that never ends is still
+// stopped, and reported, within that half second.
+constexpr int kLevelScriptStartFrames = 10;
 
 // The setup every new level host gets before the level's own script interface: the framework's
 // tables, which lie above the level, so the application (and a test rig) sets it. Null: none.

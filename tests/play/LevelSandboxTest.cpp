@@ -267,7 +267,8 @@ TEST_F(LevelSandbox, OneBudgetPerFrameStopsEveryRunaway) {
     Start("function spin() while true do Wait(0) for i = 1, 100000 do end end end " + c.script, c.destroy);
     for (CBrickPtrT brick : level->GetBricks()) brick->SetDead(true);
     for (int frame = 0; frame < 3; ++frame) level->UpdateAll();
-    EXPECT_LE(Looks() - start, 4 * FrameLooks()) << "a start and three frames";
+    // The start has an allowance of its own, as many frames' time.
+    EXPECT_LE(Looks() - start, (kLevelScriptStartFrames + 3) * FrameLooks()) << "a start and three frames";
     const std::vector<std::string> reports = Reports();
     ASSERT_FALSE(reports.empty());
     EXPECT_NE(reports[0].find("Level \"Sandbox\""), std::string::npos) << reports[0];

@@ -93,12 +93,12 @@ TEST_F(LevelScriptBudget, RunsOfOneFrameShareItsBudget) {
       // The thread runs first, then the sweep calls the hook, which is stopped.
       {"the hook and the thread in one frame", "Wait(0) " + pass + "done = true", pass, true, true},
       // Each resume takes a third of the budget.
-      {"four resumes of a wrapped thread at the start",
-       "local step = coroutine.wrap(function() while true do for i = 1, " + std::to_string(loops / 2) +
+      {"four resumes of a wrapped thread in a frame",
+       "Wait(0) local step = coroutine.wrap(function() while true do for i = 1, " + std::to_string(loops / 2) +
            " do n = i end coroutine.yield(n) end end) for k = 1, 4 do last = step() end done = true",
        "", true, false},
-      {"two resumes of a wrapped thread at the start",
-       "local step = coroutine.wrap(function() while true do for i = 1, " + std::to_string(loops / 2) +
+      {"two resumes of a wrapped thread in a frame",
+       "Wait(0) local step = coroutine.wrap(function() while true do for i = 1, " + std::to_string(loops / 2) +
            " do n = i end coroutine.yield(n) end end) for k = 1, 2 do last = step() end done = true",
        "", false, true},
   };

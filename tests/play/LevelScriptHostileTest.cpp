@@ -28,6 +28,7 @@
 #include "platform/window/Window.h"
 #include "script/Lua.h"
 #include "tests/objects/ObjectScene.h"
+#include "tests/play/OperatorNewCount.h"
 #include "tests/play/ScriptFolder.h"
 #include "tests/play/ScriptLevelRecord.h"
 #include "tests/support/LogCapture.h"
@@ -333,8 +334,8 @@ std::string TextsSharingOneBucket() {
 TEST_F(LevelHostile, RunawayWorkIsStoppedWithinItsFrame) {
   const HostileRow rows[] = {
       {"long texts compared", kTwoLongTexts + "while true do local c = a < b end", "", kStopped},
-      {"long texts joined into one that exists", kTwoLongTexts + "local c = a .. b while true do local d = a .. b end", "",
-       kStopped},
+      {"long texts joined into one that exists", "Wait(0) " + kTwoLongTexts + "local c = a .. b while true do local d = a .. b end",
+       "", kStopped},
       {"long texts joined in a thread", "Wait(0) " + kTwoLongTexts + "local c = b .. a while true do local d = b .. a end",
        "", kStopped},
       {"collections without end", "while true do collectgarbage() end", "", kStopped},
@@ -385,8 +386,11 @@ TEST_F(LevelHostile, RunawayWorkIsStoppedWithinItsFrame) {
     SCOPED_TRACE(row.name);
     // The looks the limit allows: its time, and once more for the threads after a stopped one.
     const std::int64_t limit = 2 * (static_cast<std::int64_t>(LevelScriptFrameTime() * 1e6) / kLookNs + 1);
+    // The start has an allowance of its own, as many frames' time.
+    const std::int64_t startLimit =
+        2 * (static_cast<std::int64_t>(LevelScriptFrameTime() * kLevelScriptStartFrames * 1e6) / kLookNs + 1);
     const Looked looked = Run(row.script, row.destroy, row.frames);
-    EXPECT_LE(looked.start, plain.start + limit) << "the start";
+    EXPECT_LE(looked.start, plain.start + startLimit) << "the start";
     for (std::size_t frame = 0; frame < looked.frames.size(); ++frame)
       EXPECT_LE(looked.frames[frame], plainFrame + limit) << "frame " << frame;
     ExpectOneReport(row.report);
@@ -529,6 +533,14 @@ std::string NumbersSharingOneChain(int count) {
   return script + "} ";
 }
 
+// `count` threads that each spend `each` milliseconds (on the test's clock) in a call at the start
+// and in the first frame, then wait for good; ran[k]: the times thread k did.
+std::string CrowdOfThreads(int count, double each) {
+  return "each = " + std::to_string(each) + " ran = {} for k = 1, " + std::to_string(count) +
+         " do ran[k] = 0 _G['W' .. k] = function() for r = 1, 2 do Burn(each) ran[k] = r Wait(0) end "
+         "while true do Wait(0) end end CreateScript('W' .. k) end ";
+}
+
 // Calls whose work grows with their data (a sort's order, the lengths of texts searched, the
 // parts of a path) pay for it as they go, or before, and hold what they copy against the memory
 // cap: on the test's clock (still unless a row moves it) only the budget, the cap and the time the
@@ -541,6 +553,11 @@ TEST_F(LevelHostile, WorkIsChargedAsItIsDone) {
     replay.insert(replay.end(), order.begin(), order.end());
     ASSERT_GT(LuaSort(replay, [](int x, int y) { return x < y; }), 4LL * kLevelScriptInstructionBudget);
     ASSERT_TRUE(std::is_sorted(replay.begin() + 1, replay.end()));
+    const std::vector<int> larger = CraftedSortOrder(12000);
+    std::vector<int> replayLarger(1, 0);
+    replayLarger.insert(replayLarger.end(), larger.begin(), larger.end());
+    ASSERT_GT(LuaSort(replayLarger, [](int x, int y) { return x < y; }),
+              2LL * kLevelScriptInstructionBudget * kLevelScriptStartFrames);
   }
   const char kMemory[] = "memory over its limit";
   const char kLongName[] = "a script name of 2097152 bytes is refused";
@@ -554,15 +571,16 @@ TEST_F(LevelHostile, WorkIsChargedAsItIsDone) {
   // 39 MB held, made over ten frames (each within its budget).
   const std::string kFilled = "local keep = {} for i = 1, 10 do keep[i] = string.rep('k', 3900000) .. i Wait(0) end ";
   const HostileRow rows[] = {
-      {"a sort of a crafted order", CraftedSortScript(6000), "", kStopped},
+      // The start's allowance is ten frames': a larger order outgrows it.
+      {"a sort of a crafted order at the start", CraftedSortScript(12000), "", kStopped},
       {"a sort of a crafted order in a thread", "Wait(0) " + CraftedSortScript(6000), "", kStopped},
       {"a long text searched for a long needle", longText + "s.find(needle, 0)", "", kStopped},
       {"a long text searched backwards", longText + "s.rfind(needle, 4294967295)", "", kStopped},
-      {"a long text searched for a large set", longText + "s.find_first_of(set, 0)", "", kStopped},
-      {"a long text searched backwards for a large set", longText + "s.find_last_of(set, 4294967295)", "", kStopped},
+      {"a long text searched for a large set", longText + "Wait(0) s.find_first_of(set, 0)", "", kStopped},
+      {"a long text searched backwards for a large set", longText + "Wait(0) s.find_last_of(set, 4294967295)", "", kStopped},
       {"searches without end", "local s = std.string(string.rep('ab', 20000)) while true do s.find('abb', 0) end", "",
        kStopped},
-      {"a path of long texts", "wz.misc.AppendPath(string.rep('a/', 2000000), string.rep('b/', 2000000))", "", kStopped},
+      {"a path of long texts", "Wait(0) wz.misc.AppendPath(string.rep('a/', 2000000), string.rep('b/', 2000000))", "", kStopped},
       {"a path of many parts", "wz.misc.AppendPath(string.rep('a/', 150000), string.rep('b/', 150000))", "", kMemory},
       {"a long text made wide", kFilled + "local s = string.rep('x', 2000000) Wait(0) _T(s)", "", kMemory, 14},
       // Compiled at the start, which they stop before it runs.
@@ -588,32 +606,42 @@ TEST_F(LevelHostile, WorkIsChargedAsItIsDone) {
       // The limit is on all of a frame's runs together: a hundred destroy hooks of a millisecond each
       // run until the frame's time is spent; the hook threads after the one stopped get the period's
       // one reserve, and every hook after that is refused before it starts.
-      // (The period's first millisecond is not measured: one hook more.)
       {"a hundred hooks of a millisecond in one frame", "for i = 0, 99 do g_Level.GetBrick('b' .. i).SetDead(true) end",
        "hooks = (hooks or 0) + 1 Burn(1) for i = 1, 100 do end", kOverTime, 3, nullptr, 5, 100,
-       "hooks == " + std::to_string(2 * FrameTimeWith(5) + 1)},
-      // Calls too short to look at the clock are held to it too, by what each ran: after the
-      // first millisecond, which is not measured, calls of half a millisecond run until the frame's
-      // time is spent, and those after are refused.
+       "hooks == " + std::to_string(2 * FrameTimeWith(5))},
+      // Calls too short to look at the clock are held to it too, by what each ran, the first
+      // millisecond (on the monotonic clock, before the processor clock is read) included: calls
+      // of half a millisecond run until the frame's time is spent, and those after are refused.
       {"two hundred calls shorter than a millisecond in one frame",
        "function CreateScript() hooks = (hooks or 0) + 1 Burn(0.5) end "
        "for i = 0, 199 do g_Level.GetBrick('b' .. i).SetDead(true) end",
-       "return", kOverTime, 3, nullptr, 5, 200, "hooks == " + std::to_string(2 * FrameTimeWith(5) + 2)},
+       "return", kOverTime, 3, nullptr, 5, 200, "hooks == " + std::to_string(2 * FrameTimeWith(5))},
       // The same as calls of the program into the script (its own CreateScript, which starts no
       // thread and so has no reserve): once the time is spent, a call runs not one instruction.
       {"a hundred calls of a millisecond in one frame",
        "function CreateScript() hooks = (hooks or 0) + 1 Burn(1) for i = 1, 100 do end end "
        "for i = 0, 99 do g_Level.GetBrick('b' .. i).SetDead(true) end",
-       "return", kOverTime, 3, nullptr, 5, 100, "hooks == " + std::to_string(FrameTimeWith(5) + 1)},
+       "return", kOverTime, 3, nullptr, 5, 100, "hooks == " + std::to_string(FrameTimeWith(5))},
+      // Twenty threads whose work is in calls of few instructions, 1.3 times the frame's time
+      // together in the first frame (they run at the start too, so the frame is measured from its
+      // first run):
+      // each resume looks at the clock, the thread that finds the time spent stops alone, and the
+      // threads before it ran no more than the limit and one thread's work; those after it run on
+      // the period's reserve.
+      {"twenty threads of calls over the frame's time", CrowdOfThreads(20, FrameTimeWith(20) * 0.065), "",
+       kOverTime, 1, nullptr, 20, 1,
+       "(function() local stopped, count = 0, 0 for k = 1, 20 do if ran[k] == 1 then stopped, count = k, count + 1 end "
+       "end return count == 1 and (stopped - 1) * each <= " + std::to_string(FrameTimeWith(20)) + " + each and "
+       "(stopped - 1) * each >= " + std::to_string(FrameTimeWith(20)) + " - each end)()"},
       // A bound call that touches every element of a container pays for each: a frame's budget holds
       // at most that many elements' worth of such calls (a cursor copies the level's 200 bricks).
-      {"cursors over the level's bricks made without end", "n = 0 while true do g_Level.GetBricks() n = n + 1 end", "",
+      {"cursors over the level's bricks made without end", "Wait(0) n = 0 while true do g_Level.GetBricks() n = n + 1 end", "",
        kStopped, 3, nullptr, 0, 1, "n * 200 <= " + std::to_string(kLevelScriptInstructionBudget)},
       {"a long list cleared and filled again",
-       "local l = SafeBrickVectorT(2^16) n = 0 while true do l.clear() n = n + 1 l.resize(2^16) end", "", kStopped,
+       "Wait(0) local l = SafeBrickVectorT(2^16) n = 0 while true do l.clear() n = n + 1 l.resize(2^16) end", "", kStopped,
        3, nullptr, 0, 1, "n * 2^16 <= " + std::to_string(kLevelScriptInstructionBudget)},
       {"a character inserted at the front of a long text",
-       "local s, x = std.string(string.rep('s', 2^14)), std.string('x') n = 0 "
+       "Wait(0) local s, x = std.string(string.rep('s', 2^14)), std.string('x') n = 0 "
        "while true do s.insert(s.begin(), x.begin(), x._end()) n = n + 1 end",
        "", kStopped, 3, nullptr, 0, 1, "n * 2^14 <= " + std::to_string(kLevelScriptInstructionBudget)},
       // A class in a pattern is walked whole at each character it is tried on, and the class's
@@ -738,11 +766,22 @@ TEST_F(LevelHostile, WhatScriptsMakeIsLimited) {
 
 // Honest work is never stopped: labels of one format made by the thousand (Lua 5.1 hashes a long
 // text from a sample of its characters, so they share hashes by the hundred and each new one is
-// compared with the others of its hash), and a frame's work on a busy machine, where the thread
-// waits for a processor far longer than it runs; the processor time of a runaway thread still
-// stops it there. Each row's level has another thread, which runs at the start and in every frame.
+// compared with the others of its hash), short labels by the ten thousand every frame, data built
+// once at the level's start, and a frame's work on a busy machine, where the thread waits for a
+// processor far longer than it runs; the processor time of a runaway thread still stops it there.
+// Each row's level has another thread, which runs at the start and in every frame.
 TEST_F(LevelHostile, HonestWorkIsNeverStopped) {
   const std::string label = "string.format('%s%05d', 'Collect every gem in the cave before the lantern runs out of oil, ', ";
+  // Ten thousand short labels a frame, each its own text: the host's records of them cost no heap
+  // block of their own.
+  const std::string shortLabels =
+      "labels = {} local f = 0 while true do f = f + 1 "
+      "for i = 1, 10000 do labels[i] = string.format('Brick %d: %d points', i, i * 10 + f) end Wait(0) end";
+  // 16,384 lines of 63 characters joined into a text of a megabyte; lines a hundred apart share
+  // Lua's hash (it takes every second character of them).
+  const std::string megabyte =
+      "local lines = {} for i = 1, 16384 do lines[i] = string.format('%05d', i) .. string.rep('.', 58) end "
+      "text = table.concat(lines, '\\n') ";
   const struct {
     const char* name;
     bool busy;
@@ -750,7 +789,15 @@ TEST_F(LevelHostile, HonestWorkIsNeverStopped) {
     int frames;
     std::string check;
     const char* report = "";  // none
+    int frameTime = 0;  // a busy row's frame limit in the constants (ms); 0: 5 ms
+    bool countAllocations = false;  // each frame allocates no more than a frame of a level without texts
   } rows[] = {
+      {"ten thousand short labels a frame", false, shortLabels, 6, "labels[10000] == 'Brick 10000: 100007 points'", "",
+       0, true},
+      {"a text of a megabyte built at the start", false, megabyte + "Wait(0) built = #text", 2,
+       "built == 16384 * 64 - 1"},
+      {"a text of a megabyte built at the start on a busy machine", true, megabyte + "Wait(0) built = #text", 2,
+       "built == 16384 * 64 - 1", "", static_cast<int>(kLevelScriptFrameTimeMs)},
       {"a thousand labels of one format", false,
        "labels = {} for i = 1, 1000 do labels[i] = " + label + "i) end", 2, "#labels == 1000"},
       {"ten thousand labels of one format over five frames", false,
@@ -767,14 +814,31 @@ TEST_F(LevelHostile, HonestWorkIsNeverStopped) {
        5, "frames == 6"},
       {"a runaway thread on a busy machine", true, "Wait(0) while true do end", 5, "", kOverTime},
   };
+  // The heap blocks a frame of a level without texts allocates, at the most.
+  long long plainAllocations = 0;
+  stillClock = true;
+  Start(kCompanion + "while true do local n = 0 for i = 1, 10000 do n = n + i end Wait(0) end");
+  for (int frame = 0; frame < 6; ++frame) {
+    const long long before = OperatorNewCalls();
+    level->UpdateAll();
+    if (frame > 0) plainAllocations = std::max(plainAllocations, OperatorNewCalls() - before);
+  }
+  level.reset();
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);
     // A short limit: a runaway thread meets it after a few dozen looks at the busy machine's clock.
-    const FrameTimeSetting frameTime(row.busy ? 5 : 0);
+    const FrameTimeSetting frameTime(row.busy ? (row.frameTime > 0 ? row.frameTime : 5) : 0);
     busyClock = row.busy;
     stillClock = !row.busy;
     Start(kCompanion + row.script);
-    for (int frame = 0; frame < row.frames; ++frame) level->UpdateAll();
+    for (int frame = 0; frame < row.frames; ++frame) {
+      const long long before = OperatorNewCalls();
+      level->UpdateAll();
+      // The first frame collects the start's garbage.
+      if (row.countAllocations && frame > 0) {
+        EXPECT_LE(OperatorNewCalls() - before, plainAllocations + 100) << "frame " << frame;
+      }
+    }
     if (*row.report) {
       ExpectOneReport(row.report);
     } else {
@@ -811,7 +875,7 @@ TEST_F(LevelHostile, GrowthPastTheCapIsRefusedBeforeItIsMade) {
       // Dropped texts are collected first: what fits once they are gone is made.
       {"a text of 16 MB once 50 MB are dropped", held + "keep = nil ok = pcall(std.string, 16000000, 'a') asked = true",
        15, "", "ok == true and asked"},
-      {"refusals without end", "n = 0 while true do pcall(std.wstring, 16777216, 'a') n = n + 1 end", 2, kStopped,
+      {"refusals without end", "Wait(0) n = 0 while true do pcall(std.wstring, 16777216, 'a') n = n + 1 end", 2, kStopped,
        "n * 2048 <= " + std::to_string(kLevelScriptInstructionBudget)},
   };
   stillClock = true;
@@ -942,7 +1006,7 @@ TEST_F(LevelHostile, GrowthIsCountedAgainstTheCap) {
   }
   // The host's own record of each text the state holds counts against the cap with the state: at
   // every frame of a flood of texts kept, up to the cap's stop, the state holds less than the cap
-  // by at least 32 bytes a text. (Texts of 301 characters, each of its own hash, made in one
+  // by at least 16 bytes a text. (Texts of 301 characters, each of its own hash, made in one
   // instruction each: the cap is reached before the string table needs a block over the limit.)
   stillClock = true;
   std::string joined = "s";
@@ -956,7 +1020,7 @@ TEST_F(LevelHostile, GrowthIsCountedAgainstTheCap) {
     lua_getglobal(L, "n");
     texts = static_cast<std::size_t>(lua_tonumber(L, -1));
     lua_pop(L, 1);
-    EXPECT_LE(Host().GetMemoryUsed() + Host().GetForeignMemoryUsed() + texts * 32, wz::lua::CLua::kSandboxMemoryLimit)
+    EXPECT_LE(Host().GetMemoryUsed() + Host().GetForeignMemoryUsed() + texts * 16, wz::lua::CLua::kSandboxMemoryLimit)
         << "frame " << frame << ", " << texts << " texts";
   }
   EXPECT_GT(texts, 100000u);
