@@ -135,7 +135,7 @@ TEST_F(RecordsStatsApp, TheApplicationStepsTheMusic) {
         "<?xml version=\"1.0\"?>\n<Constants><music group_name=\"music\"><start end_volume=\"50\"/>"
         "<setting id=\"g\"><folder folder_name=\"g\"/></setting></music></Constants>\n");
   std::filesystem::create_directories(work.Path() / "music" / "g");
-  std::filesystem::copy_file(std::filesystem::path(WZ_SOURCE_DIR) / "data" / "music" / "demo" / "calm.ogg",
+  std::filesystem::copy_file(std::filesystem::path(WZ_GAME_DATA) / "music" / "demo" / "calm.ogg",
                              work.Path() / "music" / "g" / "t.ogg");
   Start("");
   q5::CMusicPlayer& music = q5::CMusicPlayer::Instance();

@@ -48,7 +48,7 @@ namespace {
 using wz::core::CSettingsGroup;
 namespace fs = std::filesystem;
 
-const fs::path kData = fs::path(WZ_SOURCE_DIR) / "data";
+const fs::path kData = fs::path(WZ_GAME_DATA);
 constexpr unsigned kWidth = 1024;
 constexpr unsigned kHeight = 768;
 

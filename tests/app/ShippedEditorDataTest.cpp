@@ -25,7 +25,7 @@ namespace {
 using wz::core::CSettingsGroup;
 namespace fs = std::filesystem;
 
-const fs::path kData = fs::path(WZ_SOURCE_DIR) / "data";
+const fs::path kData = fs::path(WZ_GAME_DATA);
 
 std::string Narrow(const std::wstring& text) { return wz::misc::WideToAnsi(text); }
 

@@ -31,7 +31,7 @@ using wz::core::CSettingsGroup;
 using wz::graphics::CParticleSystem;
 namespace fs = std::filesystem;
 
-const fs::path kParticlesData = fs::path(WZ_SOURCE_DIR) / "data";
+const fs::path kParticlesData = fs::path(WZ_GAME_DATA);
 constexpr float kFrameMs = 20.0f;
 // The game loads it itself; the board demo does not.
 const wchar_t* const kSpecialObjectsFile = L"properties/special_objects.xml";

@@ -33,7 +33,7 @@ namespace {
 using wz::core::CSettingsGroup;
 namespace fs = std::filesystem;
 
-const fs::path kData = fs::path(WZ_SOURCE_DIR) / "data";
+const fs::path kData = fs::path(WZ_GAME_DATA);
 // The longest event sound in ms; the campaign's final sound may last longer.
 constexpr float kLongestEventSound = 600.0f;
 

@@ -9,8 +9,9 @@
 // output and error must land in "q5_stdout.txt" and "q5_stderr.txt" there; "kept": no such file
 // may appear.
 //
-// The program runs with its own game folder's "game.xml"; the window is found by its title
-// ("window_title" there) and must have the given client size. The game opens on its load window:
+// "kept" runs the program on a linked copy of the game folder (saves of its own, the same
+// "game.xml"), "redirected" in the folder given. The window is found by its title ("window_title"
+// of that "game.xml") and must have the given client size. The game opens on its load window:
 // on a game folder with a branch file ("branch/branch.xml" of the demo data) the window must show
 // the splash (400 x 300, centred at (312, 234), fully opaque once faded in), then the logos of the
 // sequence's group over the load window's own contents. Without a branch file the window must
@@ -111,9 +112,16 @@ int main(int argc, char** argv) {
   std::vector<char*> programArguments = {argv[1]};
   for (int i = 6; i < argc; ++i) programArguments.push_back(argv[i]);
   const std::string program = argv[1];
-  const std::string folder = argv[2];
   const std::string screenshotPath = argv[3];
   const bool redirected = std::strcmp(argv[4], "redirected") == 0;
+  // The shipped game folder is run through a linked copy beside the screenshot: the saves the
+  // program writes land there, never in the folder the other tests read.
+  std::string folder = argv[2];
+  if (!redirected) {
+    const std::filesystem::path copy = GameFolderBeside(screenshotPath);
+    if (!PrepareGameFolder(folder, copy)) return 2;
+    folder = copy.string();
+  }
   struct stat branchFile;
   const bool branding = stat((folder + "/branch/branch.xml").c_str(), &branchFile) == 0;
   const std::string streams[] = {folder + "/q5_stdout.txt", folder + "/q5_stderr.txt"};

@@ -158,7 +158,7 @@ TEST_F(BrickTemplateFiles, ASettingsFileNeedsNoDeclaration) {
 }
 
 TEST_F(BrickTemplateFiles, AFileWithElementsTheReadingPassesOverIsKeptAsideByTheFirstSave) {
-  const std::string demo = ReadFile(std::string(WZ_SOURCE_DIR) + "/data/properties/settings.xml");
+  const std::string demo = ReadFile(std::string(WZ_DATA_DIR) + "/properties/settings.xml");
   ASSERT_NE(demo.find("<Q5Settings >"), std::string::npos);
   std::string flipped = demo;
   flipped[flipped.find("<Q5Settings >") + 11] = '/';

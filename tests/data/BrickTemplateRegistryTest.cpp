@@ -336,7 +336,7 @@ TEST_F(BrickTemplateRegistryTest, AFileThatCannotBeReadIsKeptAsideOrNotSavedOver
 }
 
 TEST_F(BrickTemplateRegistryTest, TheDemoSettingHasItsTemplatesAndPictures) {
-  const std::filesystem::path data = std::filesystem::path(WZ_SOURCE_DIR) / "data";
+  const std::filesystem::path data = std::filesystem::path(WZ_DATA_DIR);
   ASSERT_TRUE(std::filesystem::exists(data / "properties/settings.xml")) << data;
   EXPECT_FALSE(std::filesystem::exists(data / "properties/usersettings.xml"));
   test::EffectScene scene;  // a renderer and resource manager; its own folder is the current one

@@ -742,7 +742,7 @@ TEST_F(GameOptions, DamagedFilesNeverCrashHangOrOverRead) {
 
 TEST(GameOptionsData, TheShippedDefaultsHoldEveryOptionAndThreeQualityLevels) {
   EffectRig rig;
-  std::ifstream in(std::string(WZ_SOURCE_DIR) + "/data/properties/constants.xml", std::ios::binary);
+  std::ifstream in(std::string(WZ_DATA_DIR) + "/properties/constants.xml", std::ios::binary);
   const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   ASSERT_TRUE(rig.GetSettings().LoadXmlString(text));
   const wz::core::CSettingsGroup& defaults = rig.GetSettings().GetChild(L"Constants").GetChild(L"default_options");

@@ -364,7 +364,7 @@ TEST_F(LevelFile, EveryRecordKindSurvivesASaveAndARead) {
 TEST_F(LevelFile, TheDemoLevelSavesAndReloadsUnchanged) {
   auto& registry = GetBrickTemplateRegistry();
   registry.GetSettings().clear();
-  registry.LoadSettingsFile(wz::misc::AnsiToWide(std::string(WZ_SOURCE_DIR) + "/data/properties/settings.xml"),
+  registry.LoadSettingsFile(wz::misc::AnsiToWide(std::string(WZ_DATA_DIR) + "/properties/settings.xml"),
                             L"Q5Settings", false);
   std::ifstream in(WZ_DEMO_LEVEL, std::ios::binary);
   const std::string demo((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());

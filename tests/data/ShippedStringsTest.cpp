@@ -23,7 +23,7 @@ namespace {
 namespace fs = std::filesystem;
 
 fs::path Source() { return WZ_SOURCE_DIR; }
-fs::path Data() { return Source() / "data"; }
+fs::path Data() { return WZ_DATA_DIR; }
 
 // The program's own sources: every library folder, not the tests, benchmarks or scripts.
 const char* const kSourceFolders[] = {"app", "bindings", "editors", "framework", "game", "platform", "script"};
@@ -127,7 +127,7 @@ TEST(StringReferences, FollowTheTableRule) {
 TEST_F(ShippedStrings, EveryReferenceOfTheLayoutsScriptsCampaignsAndSourcesHasItsText) {
   for (const fs::directory_entry& entry : fs::recursive_directory_iterator(Data())) {
     const fs::path& file = entry.path();
-    const std::string name = fs::relative(file, Source()).string();
+    const std::string name = "data/" + fs::relative(file, Data()).string();
     if (file.extension() == ".xml" && file.filename() != "strings.xml") {
       Note(name, WithoutXmlComments(ReadText(file)));
     } else if (file.extension() == ".lua") {
