@@ -468,7 +468,8 @@ bool IsXmlSpacing(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\
 // not, a code page expat does not know) is read as UTF-8, as the program writes.
 bool ReadsAsDeclared(const char* data, std::size_t size) {
   if (!data || size < 6 || std::memcmp(data, "<?xml", 5) != 0 || !IsXmlSpacing(data[5])) return false;
-  const char* close = static_cast<const char*>(std::memchr(data, '>', size < kXmlMaxDeclaration ? size : kXmlMaxDeclaration));
+  const std::size_t within = size < kXmlMaxDeclaration ? size : kXmlMaxDeclaration;
+  const char* close = static_cast<const char*>(std::memchr(data, '>', within));
   if (!close) return false;
   const std::string_view declaration(data, static_cast<std::size_t>(close - data));
   const std::size_t key = declaration.find("encoding");

@@ -65,7 +65,8 @@ struct CommentWrittenReader {
     CommentWrittenElement& element = *self.open.back();
     // The end of an empty element is told with no bytes of its own.
     element.empty = XML_GetCurrentByteCount(self.parser) == 0;
-    element.endTag = element.empty ? element.tagEnd - 2 : static_cast<std::size_t>(XML_GetCurrentByteIndex(self.parser));
+    element.endTag =
+        element.empty ? element.tagEnd - 2 : static_cast<std::size_t>(XML_GetCurrentByteIndex(self.parser));
     self.open.pop_back();
   }
   static void Comment(void* data, const XML_Char* text) {
@@ -74,7 +75,8 @@ struct CommentWrittenReader {
   }
   static void Instruction(void* data, const XML_Char* target, const XML_Char* text) {
     auto& self = *static_cast<CommentWrittenReader*>(data);
-    self.open.back()->present.insert(CommentTextKey(false, std::string(target) + (text && *text ? std::string(" ") + text : "")));
+    const std::string instruction = std::string(target) + (text && *text ? std::string(" ") + text : "");
+    self.open.back()->present.insert(CommentTextKey(false, instruction));
   }
 };
 

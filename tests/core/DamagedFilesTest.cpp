@@ -288,13 +288,15 @@ TEST(DamagedFiles, EntitiesAreBounded) {
   const std::string longName = "n" + std::string(1499, 'a');
   // The text padded to `size` bytes with a comment before `end`.
   const auto padded = [](std::string text, std::size_t size, const std::string& end) {
-    if (text.size() + end.size() + 7 <= size) text += "<!--" + std::string(size - text.size() - end.size() - 7, '.') + "-->";
+    if (text.size() + end.size() + 7 <= size)
+      text += "<!--" + std::string(size - text.size() - end.size() - 7, '.') + "-->";
     return text + end;
   };
   // Twelve references of 1 KiB: whole in a file of 12 KiB less the allowance, not in one a byte
   // shorter.
   const std::size_t twelve = 12 * 1024 - wz::core::kXmlEntityExpansionAllowance;
-  const std::string kilobytes = head + "<!DOCTYPE a [<!ENTITY k \"" + std::string(1024, 'k') + "\">]><a>" + repeated("&k;", 12);
+  const std::string kilobytes =
+      head + "<!DOCTYPE a [<!ENTITY k \"" + std::string(1024, 'k') + "\">]><a>" + repeated("&k;", 12);
   std::string nested = "<!ENTITY a \"" + std::string(100, 'a') + "\"><!ENTITY b \"" + repeated("&a;", 100) +
                        "\"><!ENTITY c \"" + repeated("&b;", 100) + "\">";
   const struct {
