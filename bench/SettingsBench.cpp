@@ -9,6 +9,11 @@
 // Before timing, both sides load a file and must give the same tree: the same groups in the same
 // order with the same names, attributes and values ("named_object" elements give keys, not
 // groups; comments are not part of either tree).
+//
+// Each form is measured in its own process, so that neither warms the allocator or caches for the
+// other: --benchmark_filter='^Cold/SettingsLoader$' and so on, one run each; instructions with
+// valgrind --tool=callgrind --toggle-collect='*LoadWithSettings*' --benchmark_min_time=0 (or
+// '*LoadWithTinyXml*'), which counts the loads alone.
 #include "framework/core/Settings.h"
 
 #include <benchmark/benchmark.h>
@@ -149,13 +154,15 @@ unsigned NextTag() {
   return tag++;
 }
 
-void LoadWithSettings(const std::string& xml) {
+// Not inlined, so that an instruction count can take each form's loads alone
+// (valgrind --tool=callgrind --toggle-collect='*LoadWithSettings*').
+[[gnu::noinline]] void LoadWithSettings(const std::string& xml) {
   wz::core::CSettings settings;
   bool ok = settings.ParseXmlBuffer(xml.data(), xml.size());
   benchmark::DoNotOptimize(ok);
 }
 
-void LoadWithTinyXml(const std::string& xml) {
+[[gnu::noinline]] void LoadWithTinyXml(const std::string& xml) {
   TiXmlDocument doc;
   doc.Parse(xml.c_str(), nullptr, TIXML_ENCODING_UTF8);
   benchmark::DoNotOptimize(doc.Error());

@@ -34,6 +34,7 @@ std::vector<const wz::core::CSettingsGroup*> CBackgroundsFile::Read() {
   m_KeptAs.clear();
   m_RootAttributes.clear();
   m_RootCarried = wz::misc::XmlCarriedContent();
+  m_Inside = wz::misc::XmlElementCopy();
   m_Around = wz::misc::XmlDocumentTexts();
   std::error_code error;
   if (!std::filesystem::exists(m_Path, error)) {
@@ -68,6 +69,9 @@ std::vector<const wz::core::CSettingsGroup*> CBackgroundsFile::Read() {
   // So are the root's texts, and what stands around the root.
   m_RootCarried = wz::misc::XmlCarriedContent::Of(*root, L"background");
   m_Around = wz::misc::XmlDocumentTexts::Around(*m_Tree, *root);
+  // The comments inside the backgrounds go back into what the canvases write of them (those
+  // carried with the root's other content are written once).
+  m_Inside = wz::misc::XmlCommentsOf(*root);
   return elements;
 }
 
@@ -125,7 +129,7 @@ std::string CBackgroundsFile::Text(const std::vector<std::string>& elements) con
   }
   keptUpTo(static_cast<std::size_t>(-1));
   text += "</Backgrounds>\r\n" + m_Around.After("\r\n");
-  return text;
+  return wz::misc::PutXmlCommentsBack(text, m_Inside);
 }
 
 bool CBackgroundsFile::Write(const std::vector<std::string>& elements) {

@@ -53,9 +53,9 @@ class CBackgroundsFile {
   bool IsDamaged() const { return m_Damaged; }
   // After the canvases read the elements Read gave, under `record`: a file holding an element or
   // attribute they passed over (a line moved to where it is not looked for, a second one where
-  // one is read, anything outside the background elements), or a text (comment, instruction,
-  // character data) inside a background where it is not carried, which a save of what they took
-  // in would lose, is copied aside at once as a damaged one (KeepDamagedFile), and GetDamage names
+  // one is read, anything outside the background elements), or character data inside a
+  // background (comments and instructions there go back where they stood), which a save of what
+  // they took in would lose, is copied aside at once as a damaged one (KeepDamagedFile), and GetDamage names
   // what was passed over. True when so.
   bool KeepWhatWasPassedOver(const wz::core::CSettingsReadRecord& record);
   // Why the last Read found the file damaged, or what the canvases passed over, and the copy it
@@ -87,6 +87,7 @@ class CBackgroundsFile {
   // The root's elements other than backgrounds and its texts, where they stood among them.
   wz::misc::XmlCarriedContent m_RootCarried;
   wz::misc::XmlDocumentTexts m_Around;
+  wz::misc::XmlElementCopy m_Inside;  // the comments inside the backgrounds read (XmlCommentsOf)
 };
 
 }  // namespace q5::bge

@@ -81,8 +81,6 @@ std::wstring ParseUserXml(CSettingsGroup& target, const char* data, std::size_t 
   while (start < size && (data[start] == ' ' || data[start] == '\t' || data[start] == '\r' || data[start] == '\n'))
     ++start;
   const bool declared = size - start >= 2 && data[start] == '<' && data[start + 1] == '?';
-  if (declaration == XmlDeclaration::Required && !StartsWith(data + start, size - start, "<?xml", 5) && !holdsNul())
-    return L"does not begin with the XML declaration";
   if (declared) {
     const char* close = static_cast<const char*>(std::memchr(data + start, '>', size - start));
     const std::string_view text(data + start, close ? static_cast<std::size_t>(close - data - start) + 1 : 0);
@@ -101,6 +99,10 @@ std::wstring ParseUserXml(CSettingsGroup& target, const char* data, std::size_t 
   // Entities past the bound, or ones it does not define: nothing of it is read.
   if (entitiesRefused) return wz::misc::Utf8ToWide(error);
   const bool nul = holdsNul();
+  // Whole needs no declaration; where one is required, a file that is not whole and lacks it
+  // most likely lost its first bytes, which is named.
+  if (declaration == XmlDeclaration::Required && !StartsWith(data + start, size - start, "<?xml", 5) && !nul)
+    return L"does not begin with the XML declaration";
   // Not whole: what the scanner can read of it is read, and the damage named as it sees it where
   // it can.
   const std::size_t before = target.GetChildren().size();

@@ -1,7 +1,9 @@
 #pragma once
 // The one rule for a file the player or an editor made (player files, brick templates,
 // backgrounds, clips, campaign archives and their index): it is taken as whole only when its bytes
-// are well-formed XML 1.0 in UTF-8 (as expat judges it), not UTF-16, without NUL bytes. A file that exists but
+// are well-formed XML 1.0 (as expat judges it; with or without an XML declaration; in UTF-8, or in
+// ISO-8859-1 or US-ASCII where the declaration says so), not UTF-16, without NUL bytes. Comments
+// and instructions anywhere in it are part of it, and the writers put them back where they stood. A file that exists but
 // does not read whole is damaged: before anything is written to its path it is kept aside under a
 // numbered name ("<name>.damaged-N" beside it; no kept copy is ever replaced), the user is told,
 // and while it could not be kept aside nothing is written there.
@@ -32,10 +34,10 @@ enum class XmlDeclaration;
 // that completes "it ..." ("is empty", "ends inside a tag, as if cut short", "is not well-formed
 // XML: undefined entity on line 3"). A whole file is read by expat with the texts among its
 // elements (ParseWellFormedXml, XmlTexts::Keep); what can be read of a damaged one by the settings
-// scanner. A file whose entities expand past kXmlMaxEntityExpansion bytes (8 KiB) of text, or that
-// refers to an entity it does not define, is damaged and nothing of it is read ("expands its
-// entities to more than 8192 bytes on line 5"). `parsed`, when given, is false when nothing could
-// be read at all.
+// scanner. A file whose entities expand past its own size plus kXmlEntityExpansionAllowance bytes
+// (8 KiB) of text, nest deeper than kXmlMaxEntityNesting, or that refers to an entity it does not
+// define, is damaged and nothing of it is read ("expands its entities to more than its own size
+// and 8192 bytes on line 5"). `parsed`, when given, is false when nothing could be read at all.
 std::wstring ParseUserXml(CSettingsGroup& target, const char* data, std::size_t size, XmlDeclaration declaration,
                           bool* parsed = nullptr);
 

@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <cstring>
 #include <map>
+#include <set>
 #include <string>
 #include <string_view>
 
@@ -462,13 +463,24 @@ namespace {
 
 bool IsXmlSpacing(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
-// Whether the bytes open with an XML declaration (after a UTF-8 byte order mark).
-bool BeginsWithDeclaration(const char* data, std::size_t size) {
-  if (size >= 3 && std::memcmp(data, "\xEF\xBB\xBF", 3) == 0) {
-    data += 3;
-    size -= 3;
-  }
-  return size > 5 && std::memcmp(data, "<?xml", 5) == 0 && IsXmlSpacing(data[5]);
+// Whether expat is left to read the bytes in the encoding their declaration names: only for the
+// single-byte encodings it knows besides UTF-8. Any other name (none, UTF-16 over bytes that are
+// not, a code page expat does not know) is read as UTF-8, as the program writes.
+bool ReadsAsDeclared(const char* data, std::size_t size) {
+  if (!data || size < 6 || std::memcmp(data, "<?xml", 5) != 0 || !IsXmlSpacing(data[5])) return false;
+  const std::size_t within = size < kXmlMaxDeclaration ? size : kXmlMaxDeclaration;
+  const char* close = static_cast<const char*>(std::memchr(data, '>', within));
+  if (!close) return false;
+  const std::string_view declaration(data, static_cast<std::size_t>(close - data));
+  const std::size_t key = declaration.find("encoding");
+  if (key == std::string_view::npos) return false;
+  std::size_t at = key + 8;
+  while (at < declaration.size() && (IsXmlSpacing(declaration[at]) || declaration[at] == '=')) ++at;
+  if (at >= declaration.size() || (declaration[at] != '"' && declaration[at] != '\'')) return false;
+  const std::size_t end = declaration.find(declaration[at], at + 1);
+  if (end == std::string_view::npos) return false;
+  const std::string_view name = declaration.substr(at + 1, end - at - 1);
+  return EqualsNoCase(name.data(), name.size(), "iso-8859-1") || EqualsNoCase(name.data(), name.size(), "us-ascii");
 }
 
 // Bytes of the predefined entities, which every reader knows and which expand to one character.
@@ -480,75 +492,102 @@ bool IsPredefinedEntity(std::string_view name) {
 // expands to its entity's text with the references in it expanded in turn.
 class CEntityBudget {
  public:
-  void Declare(std::string name, std::string value) { m_Values.emplace(std::move(name), Entity{std::move(value)}); }
+  explicit CEntityBudget(std::size_t bound) : m_Bound(bound) {}
 
-  // The bytes a reference to `name` expands to, at most kXmlMaxEntityExpansion + 1; false for an
-  // entity not declared here (`undefined` names it): a reader that lacks its definition drops it.
-  bool Expansion(const std::string& name, std::size_t& bytes, std::string& undefined, int depth = 0) {
+  void Declare(std::string name, std::string value) { m_Values.emplace(std::move(name), Entity{std::move(value)}); }
+  // An outside (external or unparsed) entity: never read, so references to it count as undefined.
+  void DeclareOutside(std::string name) { m_Outside.insert(std::move(name)); }
+  bool IsOutside(std::string_view name) const { return m_Outside.count(std::string(name)) != 0; }
+
+  std::size_t Bound() const { return m_Bound; }
+
+  // The bytes a reference to `name` expands to, at most Bound() + 1, which it also is when the
+  // chain of entities from the reference down would be longer than kXmlMaxEntityNesting (`depth`
+  // is the reference's place in the chain: 1 for one in the document). False for an entity not
+  // declared here (`undefined` names it): a reader that lacks its definition drops it.
+  bool Expansion(const std::string& name, std::size_t& bytes, std::string& undefined, int depth = 1) {
     const auto found = m_Values.find(name);
     if (found == m_Values.end()) {
       undefined = name;
       return false;
     }
     Entity& entity = found->second;
-    if (entity.state == Entity::Counted) {
-      bytes = entity.bytes;
+    // A reference to itself expands without end, and no hand nests entities this deep (the count
+    // must not run the stack out). A count that ends here refuses the whole file, so what it
+    // leaves counted is never used.
+    if (entity.state == Entity::Counting || depth > kXmlMaxEntityNesting) {
+      bytes = m_Bound + 1;
       return true;
     }
-    // A reference to itself expands without end; and no hand nests entities this deep (the count
-    // must not run the stack out).
-    if (entity.state == Entity::Counting || depth > kMaxNesting) {
-      bytes = kXmlMaxEntityExpansion + 1;
-      return true;
-    }
-    entity.state = Entity::Counting;
-    std::size_t total = 0;
-    const std::string& value = entity.value;
-    for (std::size_t i = 0; i < value.size() && total <= kXmlMaxEntityExpansion;) {
-      std::size_t reference = 0;
-      std::string_view named;
-      if (value[i] == '&' && ReferenceAt(value.data(), value.size(), i, reference, named)) {
-        std::size_t inner = reference;  // predefined and character references count as written
-        if (!named.empty() && !IsPredefinedEntity(named) &&
-            !Expansion(std::string(named), inner, undefined, depth + 1)) {
-          entity.state = Entity::Unread;
-          return false;
+    if (entity.state != Entity::Counted) {
+      entity.state = Entity::Counting;
+      std::size_t total = 0;
+      int below = 0;  // the longest chain under it
+      const std::string& value = entity.value;
+      for (std::size_t i = 0; i < value.size() && total <= m_Bound;) {
+        std::size_t reference = 0;
+        std::string_view named;
+        if (value[i] == '&' && ReferenceAt(value.data(), value.size(), i, reference, named)) {
+          std::size_t inner = reference;  // predefined and character references count as written
+          if (!named.empty() && !IsPredefinedEntity(named)) {
+            if (!Expansion(std::string(named), inner, undefined, depth + 1)) {
+              entity.state = Entity::Unread;
+              return false;
+            }
+            const Entity& innerEntity = m_Values.find(std::string(named))->second;
+            if (innerEntity.height > below) below = innerEntity.height;
+          }
+          total += inner;
+          i += reference;
+        } else {
+          ++total;
+          ++i;
         }
-        total += inner;
-        i += reference;
-      } else {
-        ++total;
-        ++i;
       }
+      entity.bytes = total > m_Bound ? m_Bound + 1 : total;
+      entity.height = below + 1;
+      entity.state = Entity::Counted;
     }
-    entity.bytes = total > kXmlMaxEntityExpansion ? kXmlMaxEntityExpansion + 1 : total;
-    entity.state = Entity::Counted;
-    bytes = entity.bytes;
+    // Counted once, reached again deeper: the chain under it adds to the depth.
+    bytes = depth - 1 + entity.height > kXmlMaxEntityNesting ? m_Bound + 1 : entity.bytes;
     return true;
   }
 
   // A reference "&name;" or "&#...;" at `at`: its length, and the name (empty for a character
-  // reference). False when none stands there.
+  // reference). False when none stands there: the name ends at the first byte no name holds, and
+  // only a ";" there closes it. The name is walked whatever its length, and no further than
+  // that byte, so a scan over many "&" stays linear.
   static bool ReferenceAt(const char* text, std::size_t size, std::size_t at, std::size_t& length,
                           std::string_view& name) {
-    constexpr std::size_t kLongestName = 1024;
-    const std::size_t limit = size - at < kLongestName ? size - at : kLongestName;
-    const void* semicolon = std::memchr(text + at, ';', limit);
-    if (!semicolon) return false;
-    length = static_cast<std::size_t>(static_cast<const char*>(semicolon) - (text + at)) + 1;
+    std::size_t i = at + 1;
+    while (i < size && !EndsReferenceName(text[i])) ++i;
+    if (i >= size || text[i] != ';') return false;
+    length = i - at + 1;
     if (length < 3) return false;
     name = text[at + 1] == '#' ? std::string_view() : std::string_view(text + at + 1, length - 2);
     return true;
   }
 
  private:
-  static constexpr int kMaxNesting = 64;
+  static bool EndsReferenceName(char c) {
+    switch (c) {
+      case ';': case '&': case '<': case '>': case '"': case '\'': case '=': case ' ': case '\t': case '\r':
+      case '\n': case '%':
+        return true;
+      default:
+        return false;
+    }
+  }
+
   struct Entity {
     std::string value;
     enum { Unread, Counting, Counted } state = Unread;
     std::size_t bytes = 0;
+    int height = 0;  // the longest chain of entities from it down, itself included
   };
+  std::size_t m_Bound;
   std::map<std::string, Entity> m_Values;
+  std::set<std::string> m_Outside;
 };
 
 // Hands expat's elements, attributes and (when kept) texts to the builder as the scanner would,
@@ -563,7 +602,7 @@ struct WellFormedReader {
   bool refused = false;          // nested deeper than the builder holds, or the builder refused
   bool entitiesRefused = false;  // the entities are not read (`why` says why)
   std::string why;
-  CEntityBudget entities;
+  CEntityBudget entities{0};
   long long doctypeStart = -1;
   std::string text;  // character data not yet added
   bool inCData = false;
@@ -660,52 +699,70 @@ struct WellFormedReader {
                              const XML_Char*, const XML_Char*, const XML_Char*, const XML_Char*) {
     // Parameter entities serve the declarations only; outside (external or unparsed) entities are
     // never read here, so a reference to one counts as undefined.
-    if (!parameter && value) Of(data).entities.Declare(name, std::string(value, static_cast<std::size_t>(length)));
+    if (parameter) return;
+    if (value)
+      Of(data).entities.Declare(name, std::string(value, static_cast<std::size_t>(length)));
+    else
+      Of(data).entities.DeclareOutside(name);
   }
   static void Skipped(void* data, const XML_Char* name, int) {
     Of(data).RefuseEntities(std::string("uses the entity \"") + name + "\", which it does not define");
   }
 
-  // Every reference of the document after its type declaration, before expat expands any: one to
-  // an entity it does not define would be dropped unseen (the declaration names an outside
-  // definition), and all of them together may expand to kXmlMaxEntityExpansion bytes at most.
-  // References are looked for outside comments, instructions and CDATA sections: in a document
-  // that is well-formed every other "&" opens one.
+  // Every reference of the document after its type declaration, before expat expands any: all of
+  // them together may expand to entities.Bound() bytes at most; and one to an entity the document
+  // does not define (the declaration names an outside definition) inside a tag, or inside an
+  // entity's value, or to an outside entity, is refused here, since expat drops it unseen. One to
+  // an entity declared nowhere standing in the text expat tells of (Skipped). References are looked for outside comments, instructions and CDATA
+  // sections: in a document that is well-formed every other "&" opens one.
   void CheckReferences(std::size_t from) {
     std::size_t total = 0;
     const auto skipTo = [this](std::size_t at, std::string_view close) {
       const char* past = PastClose(data + at, data + size, close);
       return past ? static_cast<std::size_t>(past - data) : size;
     };
+    bool inTag = false;
+    char quote = 0;  // the quote of the value being walked
     for (std::size_t i = from; i < size;) {
       const char c = data[i];
-      if (c == '<' && size - i >= 4 && std::memcmp(data + i, "<!--", 4) == 0) {
+      if (quote) {
+        if (c == quote) quote = 0;
+      } else if (inTag) {
+        if (c == '"' || c == '\'') quote = c;
+        if (c == '>') inTag = false;
+      } else if (c == '<' && size - i >= 4 && std::memcmp(data + i, "<!--", 4) == 0) {
         i = skipTo(i + 4, "-->");
+        continue;
       } else if (c == '<' && size - i >= 2 && data[i + 1] == '?') {
         i = skipTo(i + 2, "?>");
+        continue;
       } else if (c == '<' && size - i >= 9 && std::memcmp(data + i, "<![CDATA[", 9) == 0) {
         i = skipTo(i + 9, "]]>");
-      } else if (c == '&') {
-        std::size_t length = 1;
-        std::string_view name;
-        if (CEntityBudget::ReferenceAt(data, size, i, length, name) && !name.empty() && !IsPredefinedEntity(name)) {
-          std::size_t bytes = 0;
-          std::string undefined;
-          if (!entities.Expansion(std::string(name), bytes, undefined)) {
-            RefuseEntities("uses the entity \"" + undefined + "\", which it does not define");
-            return;
-          }
-          total += bytes;
-          if (total > kXmlMaxEntityExpansion) {
-            RefuseEntities("expands its entities to more than " + std::to_string(kXmlMaxEntityExpansion) +
-                           " bytes");
-            return;
-          }
-        }
-        i += length;
-      } else {
-        ++i;
+        continue;
+      } else if (c == '<') {
+        inTag = true;
       }
+      if (c != '&') {
+        ++i;
+        continue;
+      }
+      std::size_t length = 1;
+      std::string_view name;
+      if (CEntityBudget::ReferenceAt(data, size, i, length, name) && !name.empty() && !IsPredefinedEntity(name)) {
+        std::size_t bytes = 0;
+        std::string undefined;
+        if (entities.Expansion(std::string(name), bytes, undefined)) {
+          total += bytes;
+          if (total > entities.Bound()) {
+            RefuseEntities(TooMuchExpansion());
+            return;
+          }
+        } else if (quote || undefined != name || entities.IsOutside(name)) {
+          RefuseEntities("uses the entity \"" + undefined + "\", which it does not define");
+          return;
+        }
+      }
+      i += length;
     }
   }
 
@@ -725,6 +782,10 @@ struct WellFormedReader {
     refused = true;
     XML_StopParser(parser, XML_FALSE);
   }
+  std::string TooMuchExpansion() const {
+    return "expands its entities to more than its own size and " + std::to_string(kXmlEntityExpansionAllowance) +
+           " bytes";
+  }
   void RefuseEntities(std::string reason) {
     if (entitiesRefused) return;
     entitiesRefused = true;
@@ -738,9 +799,9 @@ struct WellFormedReader {
 bool ParseXmlBuffer(CSettingsGroup& target, const char* data, std::size_t size, XmlDeclaration declaration,
                     int* scan) {
   if (scan) *scan = kXmlScanFailed;
-  // Whole XML is read by expat, as every reader reads it; the scanner reads what it can of the
-  // rest.
-  if (data && (declaration == XmlDeclaration::Optional || BeginsWithDeclaration(data, size))) {
+  // Whole XML, with or without a declaration, is read by expat, as every reader reads it; the
+  // scanner reads what it can of the rest.
+  if (data) {
     bool entitiesRefused = false;
     if (ParseWellFormedXml(target, data, size, nullptr, XmlTexts::Skip, &entitiesRefused)) {
       if (scan) *scan = kXmlScanComplete;
@@ -758,9 +819,10 @@ bool ParseWellFormedXml(CSettingsGroup& target, const char* data, std::size_t si
   CSettingsBuilder builder(target);
   WellFormedReader reader;
   reader.builder = &builder;
-  reader.parser = XML_ParserCreate("UTF-8");
+  reader.parser = XML_ParserCreate(ReadsAsDeclared(data, size) ? nullptr : "UTF-8");
   reader.data = data;
   reader.size = size;
+  reader.entities = CEntityBudget(XmlEntityExpansionBound(size));
   reader.keepTexts = texts == XmlTexts::Keep;
   if (!reader.parser) {
     if (error) *error = "cannot be parsed (out of memory)";
@@ -792,7 +854,7 @@ bool ParseWellFormedXml(CSettingsGroup& target, const char* data, std::size_t si
   } while (ok && left > 0);
   reader.AddPendingText();
   if (!ok && XML_GetErrorCode(reader.parser) == XML_ERROR_AMPLIFICATION_LIMIT_BREACH)
-    reader.RefuseEntities("expands its entities to more than " + std::to_string(kXmlMaxEntityExpansion) + " bytes");
+    reader.RefuseEntities(reader.TooMuchExpansion());
   if (!ok && error) {
     if (reader.entitiesRefused)
       *error = reader.why + " on line " + std::to_string(XML_GetCurrentLineNumber(reader.parser));

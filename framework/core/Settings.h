@@ -9,11 +9,17 @@
 // over comments, instructions, CDATA and the document type. A "named_object" element makes no
 // group of its own; it gives its children a key under which GetNamedChild finds them.
 //
-// Entities a file declares are bounded: all the references of one file together may expand to
-// kXmlMaxEntityExpansion bytes (8 KiB) of text at most, counted before anything is expanded; a file
-// past it, or one referring to an entity it does not define (an outside definition, which is
-// never read), is not read at all (the damage rule of DamagedFiles.h keeps a user's file aside).
-// Attribute defaults a document type declares are no part of the file and are not read.
+// Entities a file declares are bounded by what they amplify: all the references of one file
+// together may expand to no more text than the file's own size plus kXmlEntityExpansionAllowance
+// (8 KiB), counted before anything is expanded, and entities nest kXmlMaxEntityNesting deep at
+// most. A file past either, or one referring to an entity it does not define (an outside
+// definition, which is never read), is not read at all (the damage rule of DamagedFiles.h keeps a
+// user's file aside). Attribute defaults a document type declares are no part of the file and
+// are not read.
+//
+// The XML declaration may be missing (the values are then UTF-8); a declared encoding expat knows
+// besides UTF-8 (ISO-8859-1, US-ASCII) is read as declared, any other name is read as UTF-8. The
+// tree always holds the text as UTF-8, so a writer writes it back as UTF-8.
 
 #include "framework/core/SettingsGroup.h"
 
@@ -36,10 +42,15 @@ class CXmlScanHandler {
 // Limits of the scanner: longer declarations and deeper nesting end the parse as a failure.
 constexpr std::size_t kXmlMaxDeclaration = 255;
 constexpr int kXmlMaxDepth = 64;
-// The bytes of text the entity references of one file may expand to, all together: what a
-// hand-written file uses entities for (a name, a colour, a line used a few times) fits many times
-// over, and a save writes back at most this much more than the file held.
-constexpr std::size_t kXmlMaxEntityExpansion = 8192;
+// The bytes of text the entity references of one file may expand to beyond the file's own size,
+// all together: what a hand-written file uses entities for (a prefix, a colour, a line written
+// in many places) stays under its own size, while a few bytes that expand to many times their
+// size are refused; a save writes back at most about twice what the file held.
+constexpr std::size_t kXmlEntityExpansionAllowance = 8192;
+// The bound of all the expansions of a file of `fileSize` bytes.
+constexpr std::size_t XmlEntityExpansionBound(std::size_t fileSize) { return fileSize + kXmlEntityExpansionAllowance; }
+// Entities whose values refer to entities: a chain of at most this many is read.
+constexpr int kXmlMaxEntityNesting = 64;
 // Expansions inside the document type itself (attribute defaults) are stopped by expat once its
 // output passes this and twice the bytes read.
 constexpr unsigned long long kXmlEntityCheckThreshold = 64 * 1024;
@@ -48,8 +59,9 @@ constexpr unsigned long long kXmlEntityCheckThreshold = 64 * 1024;
 // program writes back keep them, so that the writers carry them.
 enum class XmlTexts { Skip, Keep };
 
-// Whether the data must open with an XML declaration. Required: the first tag is taken as the
-// declaration, whatever it is. Optional (the brick templates' settings files): only a first tag
+// How the scanner, which reads what it can of bytes that are not well-formed, takes the first tag
+// (well-formed bytes read whole with or without a declaration either way). Required: the first
+// tag is taken as the declaration, whatever it is. Optional (the brick templates' settings files): only a first tag
 // that opens with "<?" is the declaration; otherwise the data has none, the first tag is read as
 // an element and values are UTF-8.
 enum class XmlDeclaration { Required, Optional };
@@ -92,7 +104,7 @@ class CSettings : public CSettingsGroup {
 };
 
 // Parses XML bytes into `target` (each top-level element becomes a child): well-formed bytes (with
-// a declaration first where one is required) by expat, as ParseWellFormedXml without texts (`scan`
+// or without a declaration) by expat, as ParseWellFormedXml without texts (`scan`
 // kXmlScanComplete); else by the scanner. On failure every child the parse added is removed
 // again, so the target is unchanged; bytes whose entities are refused fail. A scan that stopped
 // early or ended with elements open keeps what was read and succeeds; `scan`, when given,
@@ -106,13 +118,15 @@ bool ParseXmlBuffer(CSettingsGroup& target, const char* data, std::size_t size,
 bool ScanXmlBuffer(CSettingsGroup& target, const char* data, std::size_t size, XmlDeclaration declaration,
                    int* scan = nullptr);
 
-// Parses the bytes into `target` with expat, only when they are well-formed XML 1.0 (read as UTF-8
-// whatever they declare; no outside entity or definition is loaded), nest no deeper than
+// Parses the bytes into `target` with expat, only when they are well-formed XML 1.0 (in the
+// encoding declared when it is ISO-8859-1 or US-ASCII, else as UTF-8; with or without a
+// declaration; no outside entity or definition is loaded), nest no deeper than
 // kXmlMaxDepth and keep to the entity bounds above. With XmlTexts::Keep the texts among the
 // elements go into the tree where they stood (CSettingsGroup::GetTexts; around the root, into
 // `target`). Otherwise `target` is left as it was, `error`, when given, says why ("undefined
 // entity on line 3"), and `entitiesRefused`, when given, tells a refusal of the file's entities
-// ("expands its entities to more than 8192 bytes on line 4") from other damage.
+// ("expands its entities to more than the file's size and 8192 bytes on line 4") from other
+// damage.
 bool ParseWellFormedXml(CSettingsGroup& target, const char* data, std::size_t size, std::string* error = nullptr,
                         XmlTexts texts = XmlTexts::Skip, bool* entitiesRefused = nullptr);
 

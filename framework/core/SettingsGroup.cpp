@@ -684,8 +684,11 @@ std::wstring CSettingsReadRecord::FirstNotTakenIn(const CSettingsGroup& root) co
 
 std::wstring CSettingsReadRecord::FirstTextNotTakenIn(const CSettingsGroup& root) const {
   return FirstDescribed(root, [&](const CSettingsGroup& element) -> std::wstring {
-    if (m_Texts.count(&element) || element.GetTexts().empty()) return L"";
-    return DescribeXmlText(element.GetTexts().front()) + L" in \"" + PathOf(element, root) + L"\"";
+    if (m_Texts.count(&element)) return L"";
+    for (const XmlText& text : element.GetTexts())
+      if (text.kind == XmlText::Kind::Characters || text.kind == XmlText::Kind::CData)
+        return DescribeXmlText(text) + L" in \"" + PathOf(element, root) + L"\"";
+    return L"";
   });
 }
 

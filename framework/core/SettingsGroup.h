@@ -215,6 +215,19 @@ class CSettingsReadRecord {
   CSettingsReadRecord(const CSettingsReadRecord&) = delete;
   CSettingsReadRecord& operator=(const CSettingsReadRecord&) = delete;
 
+  // While it lives, no record on this thread notes anything: for walks over a tree that are no
+  // reading of it.
+  class Paused {
+   public:
+    Paused() : m_Open(t_SettingsReadRecord) { t_SettingsReadRecord = nullptr; }
+    ~Paused() { t_SettingsReadRecord = m_Open; }
+    Paused(const Paused&) = delete;
+    Paused& operator=(const Paused&) = delete;
+
+   private:
+    CSettingsReadRecord* m_Open;
+  };
+
   // The reader looked at the element but keeps none of it (a second entry of an id it already
   // holds): it counts as not taken in, with everything under it.
   static void NoteDropped(const CSettingsGroup& element);
@@ -228,9 +241,10 @@ class CSettingsReadRecord {
   // in, described with where it stands ("the element \"bonus\" in \"level > layer\"", "the attribute
   // \"x\" of \"level > brick id=\"b1\"\""); empty when the reader took in everything.
   std::wstring FirstNotTakenIn(const CSettingsGroup& root) const;
-  // The first text (GetTexts) under `root` whose element's texts the reader did not list, which a
-  // save of what it took in would drop ("the comment \" note \" in \"level > layer id=\"a\"\""); empty
-  // when there is none.
+  // The first character data or CDATA text (GetTexts) under `root` whose element's texts the
+  // reader did not list, which a save of what it took in would drop ("the text \"note\" in
+  // \"level > layer id=\"a\"\""); empty when there is none. Comments and instructions are not
+  // looked for: the writers put them back (wz::misc::PutXmlCommentsBack).
   std::wstring FirstTextNotTakenIn(const CSettingsGroup& root) const;
 
  private:

@@ -217,6 +217,22 @@ struct XmlCarriedContent {
   }
 };
 
+// The text a writer wrote of a root element anew from what it took in (`written`, well-formed), with
+// the comments and instructions that stood inside the root as it was read (`read`) put back
+// where they stood: in the same parent, before the same element, found by its name and its "id",
+// "name" or "guid" value, the elements of one name in order. A text whose element the writer left
+// out goes before the next element that is still there (or to the end of its parent). Each goes
+// on a line of its own, with the line ends `written` uses; the writer's own bytes are left as
+// they are, and a text the writer wrote itself in that element (one it carries as it stood) is
+// not written twice. Texts inside an element that is not written at all go with it; character
+// data and CDATA are not carried (no format holds them inside the elements a writer writes).
+// `written` unchanged when it does not parse or holds no such text to put back.
+std::string PutXmlCommentsBack(const std::string& written, const XmlElementCopy& read);
+// What PutXmlCommentsBack needs of a root as read: its comments and instructions, and the names
+// and keys of the elements that tell where they stood (nothing of the elements without one inside).
+// Empty (no texts) when the root holds none; taken without noting the texts as read.
+XmlElementCopy XmlCommentsOf(const wz::core::CSettingsGroup& root);
+
 // Attribute writers for an open C stream: " name=\"value\" ". The name is converted to the ANSI
 // code page; one that is not an XML name writes nothing. The caller checks the stream's error
 // state.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <set>
 #include <vector>
 
@@ -211,9 +212,10 @@ std::vector<CBrickTemplateSetting> ReadSettings(const wz::core::CSettingsGroup& 
   return settings;
 }
 
-// The first text of the file that its writer does not put back, described, with where it stands:
-// one among the settings, or inside a setting, its "BrickTemplates" or a template (the images,
-// effects and other elements carry their own back). Empty when there is none.
+// The first character data of the file that its writer does not put back, described, with where
+// it stands: among the settings, or inside a setting, its "BrickTemplates" or a template (the
+// images, effects and other elements carry their own back; comments and instructions go back
+// where they stood, m_RootComments). Empty when there is none.
 std::wstring TextNotCarried(const wz::core::CSettingsGroup& fileRoot) {
   const std::vector<wz::core::SettingsGroupPtrT>& elements = fileRoot.GetChildren();
   std::size_t first = 0;
@@ -223,20 +225,27 @@ std::wstring TextNotCarried(const wz::core::CSettingsGroup& fileRoot) {
     if (element.IsValue(L"id")) where += L" id=\"" + element.GetValue(L"id") + L"\"";
     return where;
   };
+  const auto character = [](const wz::core::CSettingsGroup& element) -> const wz::core::XmlText* {
+    for (const wz::core::XmlText& text : element.GetTexts())
+      if (text.kind == wz::core::XmlText::Kind::Characters || text.kind == wz::core::XmlText::Kind::CData)
+        return &text;
+    return nullptr;
+  };
   for (const wz::core::XmlText& text : fileRoot.GetTexts())
-    if (text.before > first) return wz::core::DescribeXmlText(text) + L" among the settings";
+    if (text.before > first && (text.kind == wz::core::XmlText::Kind::Characters ||
+                                text.kind == wz::core::XmlText::Kind::CData))
+      return wz::core::DescribeXmlText(text) + L" among the settings";
   for (std::size_t i = first; i < elements.size(); ++i) {
     const wz::core::CSettingsGroup& setting = *elements[i];
-    if (!setting.GetTexts().empty())
-      return wz::core::DescribeXmlText(setting.GetTexts().front()) + L" in \"" + named(setting) + L"\"";
+    if (const wz::core::XmlText* text = character(setting))
+      return wz::core::DescribeXmlText(*text) + L" in \"" + named(setting) + L"\"";
     const wz::core::CSettingsGroup* templates = setting.GetChildRef(L"BrickTemplates");
     if (!templates) continue;
-    if (!templates->GetTexts().empty())
-      return wz::core::DescribeXmlText(templates->GetTexts().front()) + L" in the templates of \"" + named(setting) +
-             L"\"";
+    if (const wz::core::XmlText* text = character(*templates))
+      return wz::core::DescribeXmlText(*text) + L" in the templates of \"" + named(setting) + L"\"";
     for (const wz::core::SettingsGroupPtrT& brick : templates->GetChildren())
-      if (!brick->GetTexts().empty())
-        return wz::core::DescribeXmlText(brick->GetTexts().front()) + L" in \"" + named(*brick) + L"\"";
+      if (const wz::core::XmlText* text = character(*brick))
+        return wz::core::DescribeXmlText(*text) + L" in \"" + named(*brick) + L"\"";
   }
   return std::wstring();
 }
@@ -309,7 +318,9 @@ void CBrickTemplateRegistry::LoadSettingsFile(const std::wstring& path, const st
   m_RootAttributes.erase(path);
   m_RootChildren.erase(path);
   m_RootAround.erase(path);
+  m_RootComments.erase(path);
   if (fileRoot) {
+    m_RootComments[path] = wz::misc::XmlCommentsOf(*fileRoot);
     m_RootAttributes[path] = UnreadAttributes(*fileRoot, nullptr);
     wz::misc::XmlElementCopy& before = m_RootChildren[path];
     for (const wz::core::SettingsGroupPtrT& child : fileRoot->GetChildren()) {
@@ -366,7 +377,18 @@ bool CBrickTemplateRegistry::SaveSettingsFile(const std::wstring& path, const st
     }
   }
   writer.Write(carried.After().c_str());
-  return writer.SaveToFile(path);
+  const auto comments = m_RootComments.find(path);
+  if (comments == m_RootComments.end() || (comments->second.texts.empty() && comments->second.children.empty()))
+    return writer.SaveToFile(path);
+  // The comments go back into the text as the writer made it, saved the way the writer saves.
+  char* buffer = nullptr;
+  std::size_t size = 0;
+  if (!writer.CopyToBuffer(buffer, size)) return writer.SaveToFile(path);
+  const std::string text = wz::misc::PutXmlCommentsBack(std::string(buffer, size), comments->second);
+  std::free(buffer);
+  wz::misc::CXmlWriter withComments(false);
+  withComments.Write(text.data(), static_cast<std::ptrdiff_t>(text.size()));
+  return withComments.SaveToFile(path);
 }
 
 CBrickTemplateRegistry::SettingsT::iterator CBrickTemplateRegistry::FindSetting(const std::wstring& name) {

@@ -90,10 +90,13 @@ class CBrickTemplateRegistry {
   std::map<std::wstring, std::vector<std::pair<std::wstring, std::wstring>>> m_RootAttributes;
   // What stood before each file's first setting at its last load (elements of names the writer
   // does not write, and the texts among them), written back before the settings; and what stood
-  // around the root. A text elsewhere makes the file damaged: the settings and templates are
-  // written from what was read, with no place kept for it.
+  // around the root. Character data elsewhere makes the file damaged: the settings and templates
+  // are written from what was read, with no place kept for it.
   std::map<std::wstring, wz::misc::XmlElementCopy> m_RootChildren;
   std::map<std::wstring, wz::misc::XmlDocumentTexts> m_RootAround;
+  // Per file, the comments inside its root, put back where they stood by the save (those an
+  // element carried as it stood writes itself are not written twice).
+  std::map<std::wstring, wz::misc::XmlElementCopy> m_RootComments;
 };
 
 CBrickTemplateRegistry& GetBrickTemplateRegistry();

@@ -108,6 +108,8 @@ bool CCampaigns::ReadInfo() {
         m_InfoAttributes.emplace_back(attribute.name.Get(), attribute.value.Get());
     // Comments and instructions around the root go back too.
     m_InfoAround = damage.empty() ? wz::misc::XmlDocumentTexts::Around(parsed, *info) : wz::misc::XmlDocumentTexts();
+    // And those inside it, where they stood.
+    m_InfoInside = damage.empty() ? wz::misc::XmlCommentsOf(*info) : wz::misc::XmlElementCopy();
     // Elements inside the index are not: it is kept aside rather than written without them.
     std::wstring passed = record.FirstNotTakenIn(*info);
     if (passed.empty()) passed = record.FirstTextNotTakenIn(*info);
@@ -152,10 +154,11 @@ bool CCampaigns::SaveInfo() const {
   std::string carried;
   for (const auto& [name, value] : m_InfoAttributes)
     carried += " " + wz::misc::WideToUtf8(name) + "=\"" + wz::misc::EscapeXmlWide(value) + "\"";
+  const std::string root = wz::misc::WideToAnsi(wz::misc::FormatW(
+                               L"<CampaignsInfo ucampaignid=\"%i\" uidfilename=\"%i\"", m_CampaignId, m_FileNumber)) +
+                           carried + ">\r\n</CampaignsInfo>\r\n";
   const std::string bytes = "<?xml version=\"1.0\"?>\r\n" + m_InfoAround.Before("\r\n") +
-                            wz::misc::WideToAnsi(wz::misc::FormatW(L"<CampaignsInfo ucampaignid=\"%i\" uidfilename=\"%i\"",
-                                                                   m_CampaignId, m_FileNumber)) +
-                            carried + ">\r\n</CampaignsInfo>\r\n" + m_InfoAround.After("\r\n");
+                            wz::misc::PutXmlCommentsBack(root, m_InfoInside) + m_InfoAround.After("\r\n");
   if (!IsInsideDataFolders(path)) {
     wz::core::LogPrintW(wz::core::GetScriptLog(), wz::core::LogError,
                         L"Campaign index \"%s\" lies outside the game and user data folders and is not written!",

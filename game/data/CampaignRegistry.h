@@ -88,6 +88,7 @@ class CCampaigns {
   // The index's attributes other than the counters, in file order: written back after them.
   std::vector<std::pair<std::wstring, std::wstring>> m_InfoAttributes;
   wz::misc::XmlDocumentTexts m_InfoAround;  // what stood around the index's root
+  wz::misc::XmlElementCopy m_InfoInside;    // the comments inside it (XmlCommentsOf)
   bool m_Loaded = false;
   std::wstring m_UserFolder;
 };

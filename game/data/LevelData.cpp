@@ -195,7 +195,7 @@ std::string CLevelContent::SaveDocument() const {
   std::string text;
   if (writer.CopyToBuffer(buffer, size)) text.assign(buffer, size);
   std::free(buffer);
-  return text;
+  return wz::misc::PutXmlCommentsBack(text, inside);
 }
 
 bool CLevelData::LoadContent(const char* data, std::size_t size) { return ReadDocument(data, size, false); }
@@ -219,6 +219,7 @@ std::wstring ReadLevelDocument(const char* data, std::size_t size, CLevelContent
   const wz::core::CSettingsGroup* root = parsed ? holder.GetFirstChildRef() : nullptr;
   if (!root) return kNotParsed;
   content.around = wz::misc::XmlDocumentTexts::Around(holder, *root);
+  content.inside = wz::misc::XmlCommentsOf(*root);
   if (!whole) {
     content.LoadDocument(*root);
     return damage;

@@ -92,7 +92,8 @@ class CLevelContent : public q5::CDirectionalLight {
   void LoadDocument(const wz::core::CSettingsGroup& root);
   // The whole level document: the XML declaration, then the root "level" (or the root's name as
   // it was read), with what stood around the root when it was read (`around`: the document type,
-  // comments, instructions).
+  // comments, instructions) and the comments and instructions that stood inside it (`inside`),
+  // put back where they stood.
   std::string SaveDocument() const;
 
   // The name of the root read: a document under another name (a newer version's, or a hand's) is
@@ -111,8 +112,9 @@ class CLevelContent : public q5::CDirectionalLight {
   std::vector<Selection> selections;
   int objectNumbers[7] = {1, 1, 1, 1, 1, 1, 1};
   wz::misc::XmlDocumentTexts around;
-  // The first text the document held inside its root, which SaveDocument has no place for ("the
-  // comment \" a \" in \"level > layer id=\"l\"\""); empty when none. The save that would drop it keeps
+  wz::misc::XmlElementCopy inside;  // XmlCommentsOf the root read
+  // The first character data the document held inside its root, which SaveDocument has no place
+  // for ("the text \"a\" in \"level > layer id=\"l\"\""); empty when none. The save that would drop it keeps
   // the campaign's archive aside first (CCampaign).
   std::wstring uncarriedText;
 };

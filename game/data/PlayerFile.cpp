@@ -176,6 +176,7 @@ bool CPlayerFile::Read(const std::wstring& path, wz::core::CSettings& document, 
   m_KeptFromSaves = false;
   m_Refusal = false;
   m_Around = wz::misc::XmlDocumentTexts();
+  m_Inside = wz::misc::XmlElementCopy();
 
   const std::string native = wz::misc::WideToAnsi(path);
   if (!wz::os::PathExists(native)) {  // the first run: nothing to keep
@@ -206,7 +207,10 @@ bool CPlayerFile::Read(const std::wstring& path, wz::core::CSettings& document, 
   const CSettingsGroup* root = document.GetChildRef(rootName);
   if (!root) Damaged(std::wstring(L"has no \"") + rootName + L"\" element");
   // What stands around the root (comments, instructions, the document type) goes back around it.
-  if (root && m_Damage.empty()) m_Around = wz::misc::XmlDocumentTexts::Around(document, *root);
+  if (root && m_Damage.empty()) {
+    m_Around = wz::misc::XmlDocumentTexts::Around(document, *root);
+    m_Inside = wz::misc::XmlCommentsOf(*root);
+  }
   return true;
 }
 
@@ -221,7 +225,9 @@ void CPlayerFile::Settle(const wz::core::CSettings& document, const std::string&
   if (m_Damage.empty() && !written.empty()) {
     wz::core::CSettings back;
     std::wstring where;
-    if (wz::core::ParseXmlBuffer(back, written.data(), written.size())) {
+    const std::string withComments = wz::misc::PutXmlCommentsBack(written, m_Inside);
+    if (wz::core::ParseWellFormedXml(back, withComments.data(), withComments.size(), nullptr,
+                                     wz::core::XmlTexts::Keep)) {
       // What the file holds that the game would not write back would be lost at the next save.
       if (!SettingsCover(back, document, where)) Damaged(L"holds " + where + L", which the game does not take");
       m_Same = SameTree(back, document);
@@ -234,6 +240,7 @@ void CPlayerFile::Settle(const wz::core::CSettings& document, const std::string&
   }
   m_Same = false;
   m_Around = wz::misc::XmlDocumentTexts();  // the fresh file holds only what the game writes
+  m_Inside = wz::misc::XmlElementCopy();
   if (!keepAside) {
     m_KeptFromSaves = true;
     return;
@@ -252,7 +259,8 @@ void CPlayerFile::Settle(const wz::core::CSettings& document, const std::string&
   }
 }
 
-std::string CPlayerFile::WithAround(const std::string& text) const {
+std::string CPlayerFile::WithAround(const std::string& written) const {
+  const std::string text = wz::misc::PutXmlCommentsBack(written, m_Inside);
   if (m_Around.before.empty() && m_Around.after.empty()) return text;
   // After the declaration's line, and after the root's end.
   std::size_t start = 0;

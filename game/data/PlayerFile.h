@@ -4,9 +4,10 @@
 //
 // A file reads whole when it does by the rule for files the player made (ParseUserXml: text, one
 // complete and regular XML scan), holds the expected root, and everything in it (every element,
-// attribute and value, as text, and every text, comment and instruction inside the root) is in
-// what the owner writes back after taking the file in. What stands around the root (the document
-// type, comments, instructions) goes back around it at every save of a file that read whole. A file
+// attribute and value, as text, and every text inside the root) is in what the owner writes back
+// after taking the file in. The comments and instructions inside the root go back where they stood
+// (PutXmlCommentsBack), and what stands around the root (the document type, comments,
+// instructions) around it, at every save of a file that read whole. A file
 // that exists but does not read whole is damaged: it is copied aside to "<name>.damaged-N" beside
 // it (KeepDamagedFile; every such copy stays), the reason is logged and reported for the player,
 // what could be read of it is written in its place at once (in one piece), and the owner goes on
@@ -65,7 +66,7 @@ class CPlayerFile {
 
  private:
   void Damaged(const std::wstring& reason);
-  // The text with m_Around put back around its root.
+  // The text with m_Inside's comments put back inside its root and m_Around around it.
   std::string WithAround(const std::string& text) const;
 
   const wchar_t* m_What;
@@ -79,6 +80,7 @@ class CPlayerFile {
   bool m_KeptFromSaves = false;
   bool m_Refusal = false;  // the refusal to save was logged
   wz::misc::XmlDocumentTexts m_Around;  // what stood around the root of the file read last
+  wz::misc::XmlElementCopy m_Inside;    // the root read last, for the comments inside it
 };
 
 // Whether `written` holds every element of `read` (the top-level elements, then their attributes

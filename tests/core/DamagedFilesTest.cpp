@@ -40,6 +40,11 @@ TEST(DamagedFiles, WhatReadsWhole) {
       {"whole", head + "<a x=\"1\">\n\t<b/>\n</a>\n", L""},
       {"whole after a byte order mark", "\xEF\xBB\xBF" + head + "<a/>", L""},
       {"whole with a comment after it", head + "<a/>\n<!-- end -->\n", L""},
+      {"whole with comments inside", head + "<a>\n<!-- b -->\n<b/>\n<!-- <b/> -->\n</a>\n", L""},
+      {"whole without a declaration", "<a x=\"1\">\n\t<b/>\n</a>\n", L""},
+      {"whole without a declaration after a comment", "<!-- mine -->\n<a/>", L""},
+      {"whole in ISO-8859-1", "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n<a x=\"\xC9lo\xEFse\"/>", L""},
+      {"whole in US-ASCII", "<?xml version=\"1.0\" encoding=\"US-ASCII\"?>\n<a x=\"&#201;lo&#239;se\"/>", L""},
       {"empty", "", L"is empty"},
       {"UTF-16", std::string("\xFF\xFE<\0a\0/\0>\0", 10), L"is UTF-16 text, not UTF-8"},
       {"a NUL run inside a tag", head + "<a><b" + std::string(4, '\0') + "/></a>", L"holds NUL bytes"},
@@ -95,7 +100,7 @@ StrictReading ReadStrictly(const std::string& text, bool texts = false) {
     static Walk& Of(void* data) { return *static_cast<Walk*>(data); }
   };
   StrictReading reading;
-  XML_Parser parser = XML_ParserCreate("UTF-8");
+  XML_Parser parser = XML_ParserCreate(nullptr);  // in the encoding the text declares
   Walk walk{parser, std::string(), std::string(), texts};
   XML_SetUserData(parser, &walk);
   XML_SetElementHandler(
@@ -257,55 +262,100 @@ TEST(DamagedFiles, WholeIsWellFormed) {
             L"is not well-formed XML: undefined entity on line 3");
 }
 
-// The entities a file declares expand to kXmlMaxEntityExpansion bytes at most, all references
-// together, counted before any is expanded; each is defined in the file itself (a reader without
-// the outside definition would drop it unseen). Past that the file is damaged and nothing of it is
-// read, by the rule for user files and by the game's reading alike.
+// The entities a file declares expand, all references together, to the file's own size and
+// kXmlEntityExpansionAllowance bytes more at most, counted before any is expanded, whatever the
+// length of their names, through chains of kXmlMaxEntityNesting entities at most; each is defined
+// in the file itself (a reader without the outside definition would drop it). Past that the file
+// is damaged and nothing of it is read, by the rule for user files and by the game's reading alike.
 TEST(DamagedFiles, EntitiesAreBounded) {
   const std::string head = "<?xml version=\"1.0\"?>\n";
   const auto repeated = [](const std::string& text, int times) {
     std::string out;
+    out.reserve(text.size() * static_cast<std::size_t>(times));
     for (int i = 0; i < times; ++i) out += text;
     return out;
   };
   std::string laughs = "<!ENTITY l0 \"lol\">";
   for (int i = 1; i < 10; ++i)
     laughs += "<!ENTITY l" + std::to_string(i) + " \"" + repeated("&l" + std::to_string(i - 1) + ";", 10) + "\">";
+  // A chain of `length` entities, e1 referring to e2 and so on, the last holding "x".
+  const auto chain = [](int length) {
+    std::string declarations;
+    for (int i = 1; i < length; ++i)
+      declarations += "<!ENTITY e" + std::to_string(i) + " \"&e" + std::to_string(i + 1) + ";\">";
+    return declarations + "<!ENTITY e" + std::to_string(length) + " \"x\">";
+  };
+  const std::string longName = "n" + std::string(1499, 'a');
+  // The text padded to `size` bytes with a comment before `end`.
+  const auto padded = [](std::string text, std::size_t size, const std::string& end) {
+    if (text.size() + end.size() + 7 <= size)
+      text += "<!--" + std::string(size - text.size() - end.size() - 7, '.') + "-->";
+    return text + end;
+  };
+  // Twelve references of 1 KiB: whole in a file of 12 KiB less the allowance, not in one a byte
+  // shorter.
+  const std::size_t twelve = 12 * 1024 - wz::core::kXmlEntityExpansionAllowance;
+  const std::string kilobytes =
+      head + "<!DOCTYPE a [<!ENTITY k \"" + std::string(1024, 'k') + "\">]><a>" + repeated("&k;", 12);
+  std::string nested = "<!ENTITY a \"" + std::string(100, 'a') + "\"><!ENTITY b \"" + repeated("&a;", 100) +
+                       "\"><!ENTITY c \"" + repeated("&b;", 100) + "\">";
   const struct {
-    const char* name;
+    std::string name;
     std::string text;
-    const char* damage;  // the start of the reason; null: whole
+    std::string damage;  // the start of the reason; empty: whole
   } cases[] = {
-      {"a few small entities", head + "<!DOCTYPE a [<!ENTITY red \"255 0 0\">]><a c=\"&red;\">&red;</a>", nullptr},
-      {"8192 bytes in all",
-       head + "<!DOCTYPE a [<!ENTITY k \"" + std::string(1024, 'k') + "\">]><a x=\"" + repeated("&k;", 4) + "\">" +
-           repeated("&k;", 4) + "</a>",
-       nullptr},
-      {"8193 bytes in all",
-       head + "<!DOCTYPE a [<!ENTITY k \"" + std::string(1024, 'k') + "\"><!ENTITY one \"1\">]><a x=\"" +
-           repeated("&k;", 4) + "\">" + repeated("&k;", 4) + "&one;</a>",
-       "expands its entities to more than 8192 bytes"},
+      {"a few small entities", head + "<!DOCTYPE a [<!ENTITY red \"255 0 0\">]><a c=\"&red;\">&red;</a>", ""},
+      // 12 references of 1 KiB (3 bytes each) beside 1 KiB: the file's size and 8 KiB is room for them.
+      {"the file's size and 8 KiB in all", padded(kilobytes, twelve, "</a>"), ""},
+      {"a byte more than the file's size and 8 KiB", padded(kilobytes, twelve - 1, "</a>"),
+       "expands its entities to more than its own size and 8192 bytes"},
+      {"a prefix used 1,156 times in a file of 320 KB",
+       padded(head + "<!DOCTYPE Q5Settings [<!ENTITY p \"bricks_of_the_second_world_\">]><Q5Settings>" +
+                  repeated("<t id=\"&p;a\" image=\"&p;b.png\"/>\n", 578),
+              320 * 1024, "</Q5Settings>"),
+       ""},
+      {"a template name used by 1,500 bricks of a level of 360 KB",
+       padded(head + "<!DOCTYPE level [<!ENTITY t \"stone_wall_grey\">]><level><layer id=\"a\">" +
+                  repeated("<brick id=\"b\" template=\"&t;\" position=\"120.500 348.250\" angle=\"0\"/>\n", 1500),
+              360 * 1024, "</layer></level>"),
+       ""},
       {"nested: a billion laughs", head + "<!DOCTYPE a [" + laughs + "]><a>&l9;</a>",
-       "expands its entities to more than 8192 bytes"},
+       "expands its entities to more than its own size"},
       {"nested in an attribute", head + "<!DOCTYPE a [" + laughs + "]><a x=\"&l5;\"/>",
-       "expands its entities to more than 8192 bytes"},
-      {"one large entity used often",
-       head + "<!DOCTYPE a [<!ENTITY big \"" + std::string(4000, 'b') + "\">]><a>" + repeated("<b x=\"&big;\"/>", 1000) +
-           "</a>",
-       "expands its entities to more than 8192 bytes"},
+       "expands its entities to more than its own size"},
+      {"1 KB to 3 MB", head + "<!DOCTYPE a [" + nested + "]><a>&c;&c;&c;</a>",
+       "expands its entities to more than its own size"},
+      {"quadratic: 700 KB to 52 MB",
+       head + "<!DOCTYPE a [<!ENTITY b \"" + std::string(223, 'b') + "\">]><a>" + repeated("&b;", 233000) + "</a>",
+       "expands its entities to more than its own size"},
+      {"a 1,500-byte name: 15 KB expanding to 27 KB",
+       head + "<!DOCTYPE a [<!ENTITY " + longName + " \"" + std::string(9000, 'b') + "\">]><a>" +
+           repeated("&" + longName + ";", 3) + "</a>",
+       "expands its entities to more than its own size"},
       {"an entity that refers to itself", head + "<!DOCTYPE a [<!ENTITY s \"x&t;\"><!ENTITY t \"&s;\">]><a>&s;</a>",
-       "expands its entities to more than 8192 bytes"},
+       "expands its entities to more than its own size"},
+      {"a chain of 64 entities", head + "<!DOCTYPE a [" + chain(64) + "]><a>&e1;</a>", ""},
+      {"a chain of 65 entities", head + "<!DOCTYPE a [" + chain(65) + "]><a>&e1;</a>",
+       "expands its entities to more than its own size"},
+      {"a chain of 65 entities, its last 64 counted first",
+       head + "<!DOCTYPE a [" + chain(65) + "]><a>&e2;&e1;</a>", "expands its entities to more than its own size"},
       {"references in comments, instructions and CDATA are no references",
        head + "<!DOCTYPE a [<!ENTITY big \"" + std::string(4000, 'b') + "\">]><a><!-- &big;&big;&big; -->"
               "<?pi &big;&big;&big;?><![CDATA[&big;&big;&big;]]>&big;</a>",
-       nullptr},
+       ""},
       {"an attribute default full of entities",
        head + "<!DOCTYPE a [" + laughs + "<!ATTLIST b d CDATA \"&l7;\">]><a><b/></a>",
-       "expands its entities to more than 8192 bytes"},
+       "expands its entities to more than its own size"},
       {"an entity of an outside definition in an attribute",
        head + "<!DOCTYPE a SYSTEM \"a.dtd\"><a x=\"1&outside;2\"/>", "uses the entity \"outside\", which it does not define"},
-      {"an entity of an outside definition in text", head + "<!DOCTYPE a SYSTEM \"a.dtd\"><a>1&outside;2</a>",
+      {"an entity of an outside definition in text (expat skips it)",
+       head + "<!DOCTYPE a SYSTEM \"a.dtd\"><a>1&outside;2</a>",
        "uses the entity \"outside\", which it does not define"},
+      {"an entity of an outside definition in an entity",
+       head + "<!DOCTYPE a SYSTEM \"a.dtd\" [<!ENTITY in \"1&outside;2\">]><a>&in;</a>",
+       "uses the entity \"outside\", which it does not define"},
+      {"an entity of an outside definition with a 1,500-byte name",
+       head + "<!DOCTYPE a SYSTEM \"a.dtd\"><a x=\"1&" + longName + ";2\"/>", "uses the entity \"" + longName + "\""},
       {"an outside entity", head + "<!DOCTYPE a [<!ENTITY file SYSTEM \"secret.txt\">]><a>&file;</a>",
        "uses the entity \"file\", which it does not define"},
       {"a declaration skipped after a parameter entity",
@@ -319,7 +369,7 @@ TEST(DamagedFiles, EntitiesAreBounded) {
         wz::core::ParseUserXml(tree, c.text.data(), c.text.size(), wz::core::XmlDeclaration::Required, &parsed);
     wz::core::CSettings game;
     const bool gameRead = wz::core::ParseXmlBuffer(game, c.text.data(), c.text.size());
-    if (!c.damage) {
+    if (c.damage.empty()) {
       EXPECT_EQ(damage, L"") << c.name;
       EXPECT_TRUE(gameRead) << c.name;
       std::string canonical;
@@ -327,7 +377,8 @@ TEST(DamagedFiles, EntitiesAreBounded) {
       EXPECT_EQ(canonical, ReadStrictly(c.text).canonical) << c.name;
       continue;
     }
-    EXPECT_EQ(wz::misc::WideToUtf8(damage).rfind(c.damage, 0), 0u) << c.name << ": " << wz::misc::WideToUtf8(damage);
+    EXPECT_EQ(wz::misc::WideToUtf8(damage).rfind(c.damage, 0), 0u)
+        << c.name << ": " << wz::misc::WideToUtf8(damage).substr(0, 200);
     EXPECT_FALSE(parsed) << c.name;
     EXPECT_TRUE(tree.GetChildren().empty()) << c.name;
     EXPECT_FALSE(gameRead) << c.name;

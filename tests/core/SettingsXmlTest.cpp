@@ -1,4 +1,5 @@
 #include "framework/base/TextConv.h"
+#include "framework/core/DamagedFiles.h"
 #include "framework/core/Settings.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/Bounded.h"
@@ -35,7 +36,8 @@ TEST(SettingsXml, DeclarationRules) {
     int children;
     const char* why;
   } cases[] = {
-      {"<settings a=\"1\"/>", false, 0, "first tag is taken as the declaration and has no 'xml'"},
+      {"<settings a=\"1\"/>", true, 1, "well-formed without a declaration: read whole"},
+      {"<settings a=\"1\"/><b/>", false, 0, "not well-formed: the first tag is taken as the declaration, without 'xml'"},
       {"<xmlroot/><a/>", true, 1, "a first tag containing 'xml' is consumed as the declaration"},
       {"no tag at all", false, 0, "no '>'"},
       {"", false, 0, "empty data"},
@@ -69,6 +71,31 @@ TEST(SettingsXml, Utf8OnlyWhereDeclared) {
   CSettings s;
   ASSERT_TRUE(s.LoadXmlString(Decl("<a v=\"caf\xE9\"/>")));
   EXPECT_EQ(wz::misc::WideToAnsi(s.GetChild(L"a").GetValue(L"v")), "caf\xE9");
+}
+
+// A declared ISO-8859-1 or US-ASCII is read as declared, by the game's reading and the rule for
+// user files alike; any other name (and none) as UTF-8. The tree holds the text, so what is
+// written of it is UTF-8.
+TEST(SettingsXml, DeclaredEncodingsAreRead) {
+  const struct {
+    const char* why;
+    std::string xml;
+  } cases[] = {
+      {"ISO-8859-1", "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n<a v=\"\xC9lo\xEFse\"/>"},
+      {"iso-8859-1, single quotes", "<?xml version='1.0' encoding = 'iso-8859-1'?>\n<a v=\"\xC9lo\xEFse\"/>"},
+      {"US-ASCII", "<?xml version=\"1.0\" encoding=\"US-ASCII\"?>\n<a v=\"&#xC9;lo&#xEF;se\"/>"},
+      {"UTF-8", "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<a v=\"\xC3\x89lo\xC3\xAFse\"/>"},
+      {"no declaration", "<a v=\"\xC3\x89lo\xC3\xAFse\"/>"},
+      {"a name expat does not know", "<?xml version=\"1.0\" encoding=\"windows-1252\"?>\n<a v=\"\xC3\x89lo\xC3\xAFse\"/>"},
+  };
+  for (const auto& c : cases) {
+    CSettings game;
+    ASSERT_TRUE(ParseXmlBuffer(game, c.xml.data(), c.xml.size())) << c.why;
+    EXPECT_EQ(game.GetChild(L"a").GetValue(L"v"), L"\u00C9lo\u00EFse") << c.why;
+    CSettings user;
+    EXPECT_EQ(wz::core::ParseUserXml(user, c.xml.data(), c.xml.size(), XmlDeclaration::Required), L"") << c.why;
+    EXPECT_EQ(user.GetChild(L"a").GetValue(L"v"), L"\u00C9lo\u00EFse") << c.why;
+  }
 }
 
 TEST(SettingsXml, ElementsAttributesAndContent) {
@@ -393,7 +420,7 @@ TEST_F(SettingsFileTest, MaskLoadersCollectDefinitions) {
 TEST_F(SettingsFileTest, LoadXmlLogsLoadingAndFailure) {
   wz::test::LogCapture log;
   Write("good.xml", Decl("<Good/>"));
-  Write("bad.xml", "<settings/>");  // no declaration
+  Write("bad.xml", "<settings/><b/>");  // no declaration, and not well-formed
   const std::wstring good = wz::misc::AnsiToWide((m_Dir / "good.xml").string());
   const std::wstring bad = wz::misc::AnsiToWide((m_Dir / "bad.xml").string());
   CSettings root;

@@ -1,7 +1,8 @@
-// The loader with an optional XML declaration (as the brick templates' settings files are read):
-// well-formed XML is read whole with or without a declaration; of other bytes the scanner takes a
-// first tag opening with "<?" as the declaration under the usual rules and any other first tag as
-// an element; the required form is unchanged.
+// The loader with and without a required XML declaration: well-formed XML is read whole with or
+// without a declaration either way; of other bytes the scanner takes a first tag opening with "<?"
+// as the declaration under the usual rules and, where the declaration is optional (as the brick
+// templates' settings files are read), any other first tag as an element; where it is required,
+// the first tag whatever it is.
 
 #include <gtest/gtest.h>
 
@@ -19,31 +20,38 @@ TEST(XmlDeclaration, OptionalReadsAFirstTagThatIsNoDeclarationAsAnElement) {
     bool optionalOk;
     const char* first;  // the first top-level element read with the declaration optional
     bool requiredOk;
+    const char* requiredFirst;  // the same with the declaration required
   } const cases[] = {
-      {"no declaration", "<settings a=\"1\"><b/></settings>", true, "settings", false},
-      {"a declaration", "<?xml version=\"1.0\"?>\n<settings a=\"1\"/>", true, "settings", true},
-      {"blank lines first", "\r\n  <settings a=\"1\"/>", true, "settings", false},
-      {"a byte order mark first", "\xEF\xBB\xBF<settings a=\"1\"/>", true, "settings", false},
-      {"a comment first", "<!-- c --><settings a=\"1\"/>", true, "settings", false},
       // Well-formed: read whole, as every reader reads it.
-      {"a processing instruction without xml", "<?php ?><settings a=\"1\"/>", true, "settings", false},
-      {"a declaration too long", "<?xml" + std::string(300, ' ') + "?><settings/>", false, nullptr, false},
-      {"no tag at all", "settings", false, nullptr, false},
-      {"empty", "", false, nullptr, false},
-      {"a first tag containing xml", "<xmlroot/><a/>", true, "xmlroot", true},
+      {"no declaration", "<settings a=\"1\"><b/></settings>", true, "settings", true, "settings"},
+      {"a declaration", "<?xml version=\"1.0\"?>\n<settings a=\"1\"/>", true, "settings", true, "settings"},
+      {"blank lines first", "\r\n  <settings a=\"1\"/>", true, "settings", true, "settings"},
+      {"a byte order mark first", "\xEF\xBB\xBF<settings a=\"1\"/>", true, "settings", true, "settings"},
+      {"a comment first", "<!-- c --><settings a=\"1\"/>", true, "settings", true, "settings"},
+      {"a processing instruction without xml", "<?php ?><settings a=\"1\"/>", true, "settings", true, "settings"},
+      // Not well-formed: the scanner's rules.
+      {"a declaration too long", "<?xml" + std::string(300, ' ') + "?><settings/>", false, nullptr, false, nullptr},
+      {"no tag at all", "settings", false, nullptr, false, nullptr},
+      {"empty", "", false, nullptr, false, nullptr},
+      {"a first tag containing xml", "<xmlroot/><a/>", true, "xmlroot", true, "a"},
+      {"a first tag without xml, two roots", "<settings/><a/>", true, "settings", false, nullptr},
+  };
+  const auto expectFirst = [](const CSettings& settings, const char* first, const char* why) {
+    if (!first) {
+      EXPECT_TRUE(settings.GetChildren().empty()) << why;
+      return;
+    }
+    ASSERT_FALSE(settings.GetChildren().empty()) << why;
+    EXPECT_EQ(settings.GetFirstChild().GetId(), std::wstring(first, first + std::char_traits<char>::length(first)))
+        << why;
   };
   for (const Case& c : cases) {
     CSettings optional;
     EXPECT_EQ(ParseXmlBuffer(optional, c.xml.data(), c.xml.size(), XmlDeclaration::Optional), c.optionalOk) << c.why;
-    if (c.first) {
-      ASSERT_FALSE(optional.GetChildren().empty()) << c.why;
-      EXPECT_EQ(optional.GetFirstChild().GetId(), std::wstring(c.first, c.first + std::char_traits<char>::length(c.first)))
-          << c.why;
-    } else {
-      EXPECT_TRUE(optional.GetChildren().empty()) << c.why;
-    }
+    expectFirst(optional, c.first, c.why);
     CSettings required;
     EXPECT_EQ(ParseXmlBuffer(required, c.xml.data(), c.xml.size()), c.requiredOk) << c.why;
+    expectFirst(required, c.requiredFirst, c.why);
   }
   // Without a declaration the attributes and children are all there, values as UTF-8.
   const std::string xml = "<settings a=\"caf\xC3\xA9\"><b c=\"2\"/></settings>";

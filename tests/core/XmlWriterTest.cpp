@@ -378,3 +378,46 @@ TEST(XmlWriter, StreamAttributeWritersLeaveOutNamesThatAreNotXmlNames) {
         << wz::misc::WideToAnsi(c.name);
   }
 }
+
+// The comments and instructions that stood inside a root go back into what a writer writes of it
+// anew: before the same element (found by its name and key wherever the writer puts it), or, when
+// the writer left that element out, before the next one still there, never after it.
+TEST(XmlWriter, CommentsGoBackWhereTheyStood) {
+  const struct {
+    const char* name;
+    std::string read;     // the file as the hand left it
+    std::string written;  // what the writer writes of what it took in
+    std::string expected;
+  } cases[] = {
+      {"written as read", "<r>\n<!-- a -->\n<a id=\"1\"/>\n<?pi b?>\n<a id=\"2\">\n<!-- in -->\n<b/>\n</a>\n<!-- end -->\n</r>\n",
+       "<r>\n<a id=\"1\"/>\n<a id=\"2\">\n<b/>\n</a>\n</r>\n",
+       "<r>\n<!-- a -->\n<a id=\"1\"/>\n<?pi b?>\n<a id=\"2\">\n<!-- in -->\n<b/>\n</a>\n<!-- end -->\n</r>\n"},
+      {"the element it stood before left out", "<r>\n<a id=\"1\"/>\n<!-- c -->\n<a id=\"2\"/>\n<a id=\"3\"/>\n</r>\n",
+       "<r>\n<a id=\"1\"/>\n<a id=\"3\"/>\n</r>\n", "<r>\n<a id=\"1\"/>\n<!-- c -->\n<a id=\"3\"/>\n</r>\n"},
+      {"the last element left out", "<r>\n<a id=\"1\"/>\n<!-- c -->\n<a id=\"2\"/>\n</r>\n", "<r>\n<a id=\"1\"/>\n</r>\n",
+       "<r>\n<a id=\"1\"/>\n<!-- c -->\n</r>\n"},
+      {"the elements in another order", "<r>\n<!-- one -->\n<a id=\"1\"/>\n<!-- two -->\n<a id=\"2\"/>\n</r>\n",
+       "<r>\n<a id=\"2\"/>\n<a id=\"1\"/>\n</r>\n", "<r>\n<!-- two -->\n<a id=\"2\"/>\n<!-- one -->\n<a id=\"1\"/>\n</r>\n"},
+      {"an element added before", "<r>\n<!-- c -->\n<a name=\"x\"/>\n</r>\n", "<r>\n<n/>\n<a name=\"x\"/>\n</r>\n",
+       "<r>\n<n/>\n<!-- c -->\n<a name=\"x\"/>\n</r>\n"},
+      {"elements without a key, in order", "<r>\n<p/>\n<!-- c -->\n<p/>\n<p/>\n</r>\n", "<r>\n<p/>\n<p/>\n<p/>\n</r>\n",
+       "<r>\n<p/>\n<!-- c -->\n<p/>\n<p/>\n</r>\n"},
+      {"inside an element written empty", "<r>\n<a id=\"1\">\n<!-- c -->\n</a>\n</r>\n", "<r>\n<a id=\"1\" />\n</r>\n",
+       "<r>\n<a id=\"1\" >\n<!-- c -->\n</a>\n</r>\n"},
+      {"inside a root written empty", "<r><!-- c --></r>", "<r/>", "<r>\n<!-- c -->\n</r>"},
+      {"line ends as written", "<r>\n<!-- two\nlines -->\n<a/>\n</r>\n", "<r>\r\n<a/>\r\n</r>\r\n",
+       "<r>\r\n<!-- two\r\nlines -->\r\n<a/>\r\n</r>\r\n"},
+      {"character data is not carried", "<r>\ntext\n<a/>\n</r>\n", "<r>\n<a/>\n</r>\n", "<r>\n<a/>\n</r>\n"},
+      {"written by the writer itself: not twice", "<r>\n<!-- c -->\n<u>\n<!-- in -->\n</u>\n<a/>\n</r>\n",
+       "<r>\n<!-- c -->\n<u>\n<!-- in -->\n</u>\n<a/>\n</r>\n", "<r>\n<!-- c -->\n<u>\n<!-- in -->\n</u>\n<a/>\n</r>\n"},
+      {"inside an element left out: gone with it", "<r>\n<a id=\"1\"><!-- c --></a>\n</r>\n", "<r>\n</r>\n",
+       "<r>\n</r>\n"},
+  };
+  for (const auto& c : cases) {
+    wz::core::CSettings read;
+    ASSERT_TRUE(wz::core::ParseWellFormedXml(read, c.read.data(), c.read.size(), nullptr, wz::core::XmlTexts::Keep))
+        << c.name;
+    const XmlElementCopy comments = XmlCommentsOf(read.GetFirstChild());
+    EXPECT_EQ(PutXmlCommentsBack(c.written, comments), c.expected) << c.name;
+  }
+}

@@ -223,9 +223,10 @@ EditorSave SaveWithTheEditor(UnknownContent& rig, const std::string& path) {
 }
 
 // Text a hand or another version put in the file: where the editor writes back what stood there
-// (around the root, among the root's elements, inside an element it carries) the save holds it
-// where it stood; where the canvases take an element in (a background, its paths and objects), the
-// file is kept aside as it was, and the save holds no text the file did not.
+// (around the root, among the root's elements, inside an element it carries; comments and
+// instructions anywhere) the save holds it where it stood; character data where the canvases
+// take an element in (a background, its paths and objects) keeps the file aside as it was, and
+// the save holds no text the file did not.
 TEST_F(UnknownContent, TheBackgroundEditorCarriesTextOrKeepsTheFileAside) {
   const auto file = [](const std::string& before, const std::string& inRoot, const std::string& inBackground,
                        const std::string& inUnknown, const std::string& after) {
@@ -248,7 +249,13 @@ TEST_F(UnknownContent, TheBackgroundEditorCarriesTextOrKeepsTheFileAside) {
        file("", "\t<!-- a & b -->\r\n\tsome text &amp; more\r\n\t<![CDATA[ <b> & </b> ]]>\r\n", "", "", ""), false},
       {"text inside an element the editor does not know",
        file("", "", "", "hello <!--x--> <?pi y?> <![CDATA[<z>]]> world", ""), false},
-      {"a comment inside a background", file("", "", "\t<!-- mine -->\r\n", "", ""), true},
+      {"a comment inside a background", file("", "", "\t<!-- mine -->\r\n", "", ""), false},
+      {"a comment of two lines and an instruction inside a background",
+       file("", "", "\t<!-- mine\r\n\t<paths/> -->\r\n\t<?tool keep?>\r\n", "", ""), false},
+      {"comments everywhere",
+       file("<!-- before -->\r\n", "\t<!-- among -->\r\n", "\t<!-- inside -->\r\n", "<!-- unknown -->",
+            "<!-- after -->\r\n"),
+       false},
       {"text inside a background", file("", "", "\tnotes\r\n", "", ""), true},
   };
   const std::string path = folder / "backgrounds.xml";

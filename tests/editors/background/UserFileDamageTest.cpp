@@ -135,7 +135,7 @@ struct Strict {
 
 // False when expat finds the text not well-formed.
 bool StrictParse(const std::string& text, std::string& canonical) {
-  XML_Parser parser = XML_ParserCreate("UTF-8");
+  XML_Parser parser = XML_ParserCreate(nullptr);  // in the encoding the text declares
   Strict strict;
   XML_SetUserData(parser, &strict);
   XML_SetElementHandler(parser, &Strict::Start, &Strict::End);
@@ -491,7 +491,7 @@ std::vector<Case> TextCases(const std::string& good) {
   return cases;
 }
 
-// Each text a reader takes in is written back where it stood (the same ancestors, after the same
+// Each text a reader takes in is written back where it stood (the same ancestors, before the same
 // element) by the next save, and no text is written that the file did not hold; else the file is
 // refused and kept aside as it was, or (a level, which is read and played) its archive is kept
 // aside as it was by the save that drops the text, and told. Every reader carries some: what
@@ -539,10 +539,10 @@ TEST_F(UserFileDamage, EveryReaderCarriesItsTextsOrKeepsTheFileAside) {
   }
 }
 
-// Entities declared by a file expand to 8 KiB of text at most, all references together, and are
-// defined in the file itself: past that (nested, or one large entity used a few times), or with a
-// reference a reader lacking the outside definition would drop, the file is refused and kept
-// aside as it was, nothing of it is read, and no save writes the expansion.
+// Entities declared by a file expand, all references together, to the file's own size and 8 KiB
+// more at most, and are defined in the file itself: past that (nested, or one large entity used a
+// few times), or with a reference a reader lacking the outside definition would drop, the file is
+// refused and kept aside as it was, nothing of it is read, and no save writes the expansion.
 TEST_F(UserFileDamage, EveryReaderRefusesEntitiesPastTheBound) {
   std::string nested = "<!ENTITY e0 \"0123456789\">\n";
   for (int i = 1; i < 10; ++i) {
@@ -556,13 +556,17 @@ TEST_F(UserFileDamage, EveryReaderRefusesEntitiesPastTheBound) {
     std::string use;
   } rows[] = {
       {"nested ten levels deep", "<!DOCTYPE root [\n" + nested + "]>\n", "&e9;"},
-      {"one of 3 KB used three times",
-       "<!DOCTYPE root [\n<!ENTITY big \"" + std::string(3000, 'x') + "\">\n]>\n", "&big;&big;&big;"},
-      {"one of 100 bytes used a hundred times",
+      {"one of 3 KB used twenty times", "<!DOCTYPE root [\n<!ENTITY big \"" + std::string(3000, 'x') + "\">\n]>\n",
+       [] {
+         std::string use;
+         for (int i = 0; i < 20; ++i) use += "&big;";
+         return use;
+       }()},
+      {"one of 100 bytes used a thousand times",
        "<!DOCTYPE root [\n<!ENTITY line \"" + std::string(100, 'y') + "\">\n]>\n",
        [] {
          std::string use;
-         for (int i = 0; i < 100; ++i) use += "&line;";
+         for (int i = 0; i < 1000; ++i) use += "&line;";
          return use;
        }()},
       {"one defined outside the file", "<!DOCTYPE root SYSTEM \"root.dtd\">\n", "&outside;"},
@@ -589,7 +593,160 @@ TEST_F(UserFileDamage, EveryReaderRefusesEntitiesPastTheBound) {
       ExpectKeptAndSaved(reader, text, bytes, earlier);
       // What the program writes there is its own: no expansion in it.
       if (reader.kept != Kept::Entry && reader.kept != Kept::InPlace) {
-        EXPECT_LT(SavedText(reader).size(), reader.good.size() + wz::core::kXmlMaxEntityExpansion);
+        EXPECT_LT(SavedText(reader).size(), reader.good.size() + wz::core::kXmlEntityExpansionAllowance);
+      }
+    }
+  }
+}
+
+// Hand edits a player or a level maker makes, none of which is damage: a comment at every line
+// boundary (inside the root and around it), a comment of two lines, an instruction, a comment
+// inside an element written empty, no XML declaration, a declared ISO-8859-1 or US-ASCII, and
+// every attribute value written as a declared entity.
+std::vector<Case> HandEdits(const std::string& good) {
+  const std::vector<std::string> lines = Lines(good);
+  const bool declared = good.rfind("<?xml", 0) == 0;
+  std::vector<Case> cases;
+  const auto inserted = [&lines](std::size_t at, const std::string& text) {
+    std::vector<std::string> copy = lines;
+    copy.insert(copy.begin() + static_cast<std::ptrdiff_t>(at), text);
+    return Join(copy);
+  };
+  // Between two tags: after a line that ends one, before one that starts one. Of a long file (the
+  // records, full of placeholder rows) every n-th, spread over the whole file.
+  const auto trimmed = [](const std::string& line) {
+    const std::size_t first = line.find_first_not_of(" \t\r\n");
+    return first == std::string::npos ? std::string() : line.substr(first, line.find_last_not_of(" \t\r\n") - first + 1);
+  };
+  std::vector<std::size_t> boundaries;
+  for (std::size_t at = declared ? 1 : 0; at <= lines.size(); ++at) {
+    const std::string before = at > 0 ? trimmed(lines[at - 1]) : std::string(">");
+    const std::string after = at < lines.size() ? trimmed(lines[at]) : std::string("<");
+    if (!before.empty() && before.back() == '>' && !after.empty() && after.front() == '<') boundaries.push_back(at);
+  }
+  constexpr std::size_t kBoundaries = 40;
+  const std::size_t step = (boundaries.size() + kBoundaries - 1) / kBoundaries;
+  for (std::size_t i = 0; i < boundaries.size(); i += step)
+    cases.push_back({"a comment before line " + std::to_string(boundaries[i] + 1),
+                     inserted(boundaries[i], "<!-- note " + std::to_string(boundaries[i]) + " -->\n")});
+  if ((boundaries.size() - 1) % step != 0)
+    cases.push_back({"a comment at the end", inserted(lines.size(), "<!-- the end -->\n")});
+  cases.push_back({"a comment of two lines before the last line",
+                   inserted(lines.size() - 1, "<!-- one line\n<old attr=\"1\"/> and another -->\n")});
+  cases.push_back({"an instruction after the root's start", inserted(declared ? 2 : 1, "<?tool keep?>\n")});
+  // The first element written empty after the root's start gets a comment inside.
+  const std::size_t root = good.find('>', declared ? good.find("?>") + 2 : 0);
+  const std::size_t empty = good.find("/>", root);
+  if (empty != std::string::npos) {
+    const std::size_t open = good.rfind('<', empty);
+    std::size_t nameEnd = open + 1;
+    while (nameEnd < good.size() && good[nameEnd] != ' ' && good[nameEnd] != '\t' && good[nameEnd] != '/') ++nameEnd;
+    const std::string name = good.substr(open + 1, nameEnd - open - 1);
+    cases.push_back({"a comment inside the element " + name + " written empty",
+                     good.substr(0, empty) + ">\n<!-- inside " + name + " -->\n</" + name + ">" +
+                         good.substr(empty + 2)});
+  }
+  if (declared) {
+    const std::string body = Join(std::vector<std::string>(lines.begin() + 1, lines.end()));
+    cases.push_back({"no declaration", body});
+    cases.push_back({"ISO-8859-1", "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n<!-- \xC9lo\xEFse -->\n" + body});
+    cases.push_back({"US-ASCII", "<?xml version='1.0' encoding='us-ascii'?>\n<!-- plain -->\n" + body});
+  }
+  // Each attribute value as an entity declared with it, in a document type after the declaration.
+  const std::size_t start = declared ? good.find("?>") + 2 : 0;
+  std::string doctype;
+  std::string body;
+  std::map<std::string, std::string> names;
+  std::size_t at = start;
+  for (std::size_t quote = good.find("=\"", at); quote != std::string::npos; quote = good.find("=\"", at)) {
+    const std::size_t end = good.find('"', quote + 2);
+    const std::string value = good.substr(quote + 2, end - quote - 2);
+    const auto named = names.emplace(value, "v" + std::to_string(names.size()));
+    if (named.second) doctype += "<!ENTITY " + named.first->second + " \"" + value + "\">\n";
+    body += good.substr(at, quote + 2 - at) + "&" + named.first->second + ";\"";
+    at = end + 1;
+  }
+  body += good.substr(at);
+  const std::size_t rootStart = body.find('<');
+  std::size_t nameEnd = rootStart + 1;
+  while (nameEnd < body.size() && body[nameEnd] != ' ' && body[nameEnd] != '>' && body[nameEnd] != '\t') ++nameEnd;
+  cases.push_back({"every value an entity", good.substr(0, start) + body.substr(0, rootStart) + "<!DOCTYPE " +
+                                                body.substr(rootStart + 1, nameEnd - rootStart - 1) + " [\n" +
+                                                doctype + "]>\n" + body.substr(rootStart)});
+  return cases;
+}
+
+// Each hand edit through each reader and its writer: the file reads whole (no report, nothing
+// kept aside) with what a strict parse of it finds, and the writer's save, of the file as read and
+// after a change the program makes, holds every element and attribute the edit held, and its texts
+// (a comment before the same element), no text it did not, in UTF-8.
+TEST_F(UserFileDamage, EveryReaderTakesHandEditsWhole) {
+  const std::map<std::string, std::function<void()>> changes = {
+      {"profiles", [this] { profiles->CreateProfile(L"Cy", false); }},
+      {"records", [this] { records->AddRecord(q5::CProfile(L"Di"), L"Normal", 800, 2, L"demo"); }},
+      {"options", [this] { options->SetSoundVolume(0.75f); }},
+  };
+  for (const Reader& reader : Readers()) {
+    // The backgrounds' writer needs the editor's canvases (UnknownContent).
+    if (reader.name == "backgrounds") continue;
+    for (const Case& c : HandEdits(reader.good)) {
+      SCOPED_TRACE(reader.name + ": " + c.name + "\n" + c.text);
+      StartWithout(reader.path);
+      wz::core::ClearDamagedFiles();
+      const std::string bytes = reader.bytes(c.text);
+      WriteBytes(reader.path, bytes);
+      wz::test::XmlHoldings texts;
+      std::string strict;
+      ASSERT_TRUE(wz::test::CountXmlTexts(c.text, texts) && StrictParse(c.text, strict)) << "the edit is no XML";
+      reader.read();
+      if (HasFatalFailure()) return;
+      EXPECT_FALSE(reader.refused());
+      EXPECT_FALSE(Reported(reader.path));
+      wz::core::CSettings ours;
+      EXPECT_EQ(wz::core::ParseUserXml(ours, c.text.data(), c.text.size(), wz::core::XmlDeclaration::Required), L"");
+      std::string canonical;
+      Canonical(ours, canonical);
+      EXPECT_EQ(canonical, strict);
+      if (!reader.save) continue;
+      const auto change = changes.find(reader.name);
+      for (const bool changed : {false, true}) {
+        SCOPED_TRACE(changed ? "saved after a change" : "saved as read");
+        if (changed && change == changes.end()) break;
+        if (changed) change->second();
+        reader.save();
+        const std::string saved = SavedText(reader);
+        EXPECT_FALSE(Reported(reader.path));
+        EXPECT_FALSE(fs::exists(reader.path + ".damaged-1"));
+        // Before the change every element and value of the edit is there (beside what the
+        // writers write of their own defaults); after it, the program's.
+        if (!changed) {
+          EXPECT_EQ(wz::test::LostInSave(c.text, saved), "") << saved;
+        }
+        wz::test::XmlHoldings after;
+        ASSERT_TRUE(wz::test::CountXmlTexts(saved, after)) << saved;
+        if (!changed) {
+          EXPECT_EQ(after, texts) << saved;
+        } else {
+          // The program's change may take out the element a text stood before (a placeholder row
+          // of the records): each text stays in its parent.
+          const auto inParents = [](const wz::test::XmlHoldings& held) {
+            wz::test::XmlHoldings parents;
+            for (const auto& [text, count] : held) {
+              const std::size_t before = text.find(" | before ");
+              parents[text.substr(0, before) + text.substr(text.find(" | ", before + 3))] += count;
+            }
+            return parents;
+          };
+          EXPECT_EQ(inParents(after), inParents(texts)) << saved;
+        }
+        // Written in UTF-8, whatever the edit declared.
+        if (saved != c.text) {
+          EXPECT_EQ(saved.find("ISO-8859-1"), std::string::npos) << saved;
+          EXPECT_EQ(saved.find("us-ascii"), std::string::npos) << saved;
+          if (c.name == "ISO-8859-1") {
+            EXPECT_NE(saved.find("<!-- \xC3\x89lo\xC3\xAFse -->"), std::string::npos) << saved;
+          }
+        }
       }
     }
   }

@@ -47,7 +47,7 @@ inline bool CountXmlHoldings(const std::string& text, bool values, XmlHoldings& 
     }
     static void End(void* data, const XML_Char*) { static_cast<Walk*>(data)->path.pop_back(); }
   };
-  XML_Parser parser = XML_ParserCreate("UTF-8");
+  XML_Parser parser = XML_ParserCreate(nullptr);  // in the encoding the text declares
   Walk walk{values, {}, {}};
   XML_SetUserData(parser, &walk);
   XML_SetElementHandler(parser, &Walk::Start, &Walk::End);
@@ -58,27 +58,29 @@ inline bool CountXmlHoldings(const std::string& text, bool values, XmlHoldings& 
 }
 
 // How often each text stands in the document, with where it stands: the names of its ancestors,
-// the name of the element before it among its siblings ("^" for none), its kind and content
-// ("Backgrounds | after background | comment: note"). Character data is counted without the
-// spacing around it (none that is only spacing); the document type by its name. False when expat
-// finds the text not well-formed.
+// the name of the element after it among its siblings ("$" for none: it stands last), its kind
+// and content ("Backgrounds | before background | comment: note"). Character data is counted
+// without the spacing around it (none that is only spacing); the document type by its name.
+// False when expat finds the text not well-formed.
 inline bool CountXmlTexts(const std::string& text, XmlHoldings& held) {
   struct Walk {
     std::vector<std::string> path;
-    std::vector<std::string> previous{"^"};  // per open level: the last element closed in it
+    std::vector<std::vector<std::string>> waiting{{}};  // per open level: texts not yet placed
     std::string characters;
     bool inDoctype = false;  // comments and instructions there belong to the document type
     XmlHoldings held;
-    std::string Where() const {
+    // The texts waiting at the innermost level stand before `next`.
+    void Place(const std::string& next) {
       std::string where;
       for (const std::string& name : path) where += (where.empty() ? "" : " > ") + name;
-      return where + " | after " + previous.back() + " | ";
+      for (const std::string& text : waiting.back()) ++held[where + " | before " + next + " | " + text];
+      waiting.back().clear();
     }
     void Flush() {
       const std::size_t first = characters.find_first_not_of(" \t\r\n");
       if (first != std::string::npos) {
         const std::size_t last = characters.find_last_not_of(" \t\r\n");
-        ++held[Where() + "text: " + characters.substr(first, last - first + 1)];
+        waiting.back().push_back("text: " + characters.substr(first, last - first + 1));
       }
       characters.clear();
     }
@@ -86,15 +88,16 @@ inline bool CountXmlTexts(const std::string& text, XmlHoldings& held) {
     static void Start(void* data, const XML_Char* name, const XML_Char**) {
       Walk& walk = Of(data);
       walk.Flush();
+      walk.Place(name);
       walk.path.push_back(name);
-      walk.previous.push_back("^");
+      walk.waiting.emplace_back();
     }
-    static void End(void* data, const XML_Char* name) {
+    static void End(void* data, const XML_Char*) {
       Walk& walk = Of(data);
       walk.Flush();
+      walk.Place("$");
       walk.path.pop_back();
-      walk.previous.pop_back();
-      walk.previous.back() = name;
+      walk.waiting.pop_back();
     }
     static void Characters(void* data, const XML_Char* s, int length) {
       Of(data).characters.append(s, static_cast<std::size_t>(length));
@@ -102,29 +105,29 @@ inline bool CountXmlTexts(const std::string& text, XmlHoldings& held) {
     static void StartCData(void* data) { Of(data).Flush(); }
     static void EndCData(void* data) {
       Walk& walk = Of(data);
-      ++walk.held[walk.Where() + "cdata: " + walk.characters];
+      walk.waiting.back().push_back("cdata: " + walk.characters);
       walk.characters.clear();
     }
     static void Comment(void* data, const XML_Char* s) {
       Walk& walk = Of(data);
       if (walk.inDoctype) return;
       walk.Flush();
-      ++walk.held[walk.Where() + "comment: " + s];
+      walk.waiting.back().push_back(std::string("comment: ") + s);
     }
     static void Instruction(void* data, const XML_Char* target, const XML_Char* s) {
       Walk& walk = Of(data);
       if (walk.inDoctype) return;
       walk.Flush();
-      ++walk.held[walk.Where() + "instruction: " + target + (s && *s ? std::string(" ") + s : "")];
+      walk.waiting.back().push_back(std::string("instruction: ") + target + (s && *s ? std::string(" ") + s : ""));
     }
     static void Doctype(void* data, const XML_Char* name, const XML_Char*, const XML_Char*, int) {
       Walk& walk = Of(data);
-      ++walk.held[walk.Where() + "doctype: " + name];
+      walk.waiting.back().push_back(std::string("doctype: ") + name);
       walk.inDoctype = true;
     }
     static void DoctypeEnd(void* data) { Of(data).inDoctype = false; }
   };
-  XML_Parser parser = XML_ParserCreate("UTF-8");
+  XML_Parser parser = XML_ParserCreate(nullptr);  // in the encoding the text declares
   Walk walk;
   XML_SetUserData(parser, &walk);
   XML_SetElementHandler(parser, &Walk::Start, &Walk::End);
@@ -135,6 +138,8 @@ inline bool CountXmlTexts(const std::string& text, XmlHoldings& held) {
   XML_SetDoctypeDeclHandler(parser, &Walk::Doctype, &Walk::DoctypeEnd);
   const bool ok = XML_Parse(parser, text.data(), static_cast<int>(text.size()), 1) == XML_STATUS_OK;
   XML_ParserFree(parser);
+  walk.Flush();
+  walk.Place("$");
   held = std::move(walk.held);
   return ok;
 }
