@@ -172,8 +172,10 @@ struct CLua::Limits {
   bool stopping = false;
   // Lines "print" wrote in this period.
   int printed = 0;
-  // Work since the clock was last looked at, in steps.
+  // Work since the clock was last looked at, in steps, and what the charged calls since then
+  // could have walked beyond what they paid for (the largest work of one instruction, each).
   long long unchecked = 0;
+  std::size_t uncheckedWalk = 0;
 
   // Blocks of kTrackedBlock bytes and more that a run made, by address, and how many of each
   // size class (floor of log2) live; the instruction slice follows the largest.
@@ -244,6 +246,12 @@ constexpr int kFirstSlice = 64;
 constexpr std::size_t kSliceBytes = std::size_t(16) << 20;
 // Steps of charged work (library calls, allocation) between two looks at the clock.
 constexpr long long kStepsPerLook = 2000;
+// While large blocks live, a charged call may walk one of them beyond what it paid for (a
+// comparison of two long texts in a sort, a next over a table of empty slots): the calls look at
+// the clock once what they could have walked so since the last look reaches half a slice's
+// bytes, so that the calls and the instructions of a slice together stay within the bound the
+// slices keep.
+constexpr std::size_t kCallWalkPerLook = kSliceBytes / 2;
 
 int SliceFor(const CLua::Limits& limits) {
   const std::size_t largest = limits.LargestWork();
@@ -296,6 +304,7 @@ bool PastTimeLimit(CLua::Limits& limits) {
   if (limits.timedOut) return true;
   if (limits.timeLimitNs <= 0 || limits.runs == 0) return false;
   limits.unchecked = 0;
+  limits.uncheckedWalk = 0;
   const std::int64_t wall = limits.clock.monotonic();
   if (!limits.runCpuRead) {
     // Nothing of the period is measured yet: its processor time is below its monotonic time.
@@ -424,24 +433,29 @@ std::size_t CLua::Limits::WeighText(unsigned hash, std::size_t size, bool add) {
       tracking += kTextClassCounts[level] * sizeof(std::uint32_t);
     }
   }
-  if (BucketLevel() != activeLevel) Refold(BucketLevel());
+  const std::size_t level = BucketLevel();
+  if (level != activeLevel) Refold(level);
   const std::size_t weight = kTextStepWeight + (size - kTextHeader - 1);
   std::size_t walked = 0;
   bool heavier = false;
-  for (const std::size_t level : {activeLevel, kFinestTextLevel}) {
-    TextClasses& classes = textClasses[level];
-    std::uint32_t& sum = classes.weights[hash & (kTextClassCounts[level] - 1)];
+  // The class of the active level, then the finest one's when that is another level.
+  for (std::size_t at = activeLevel;; at = kFinestTextLevel) {
+    TextClasses& classes = textClasses[at];
+    std::uint32_t& sum = classes.weights[hash & (kTextClassCounts[at] - 1)];
     const std::size_t before = sum;
-    if (level == activeLevel) walked = before;
+    if (at == activeLevel) walked = before;
     sum = static_cast<std::uint32_t>(add ? before + weight : before - std::min(before, weight));
-    const int was = before >= kTrackedBlock ? ClassOf(before) : -1;
-    const int is = sum >= kTrackedBlock ? ClassOf(sum) : -1;
-    if (was != is) {
-      if (was >= 0) classes.heavy.Remove(was);
-      if (is >= 0) classes.heavy.Add(is);
-      heavier = heavier || (add && is >= 0);
+    // Only sums that reach kTrackedBlock are counted by size class: most texts leave them below.
+    if (before >= kTrackedBlock || sum >= kTrackedBlock) {
+      const int was = before >= kTrackedBlock ? ClassOf(before) : -1;
+      const int is = sum >= kTrackedBlock ? ClassOf(sum) : -1;
+      if (was != is) {
+        if (was >= 0) classes.heavy.Remove(was);
+        if (is >= 0) classes.heavy.Add(is);
+        heavier = heavier || (add && is >= 0);
+      }
     }
-    if (level == kFinestTextLevel) break;  // the active level is the finest
+    if (at == kFinestTextLevel) break;
   }
   if (heavier) ShortenSlice();
   return walked;
@@ -1328,6 +1342,7 @@ void CLua::RefillPeriod() {
   limits.measured = false;
   limits.stopped = nullptr;
   limits.unchecked = 0;
+  limits.uncheckedWalk = 0;
   if (limits.runs > 0) {
     // A period started from inside a run counts the run from here, measured if it was.
     limits.runWallStart = limits.clock.monotonic();
@@ -1368,6 +1383,7 @@ int CLua::ProtectedCall(int arguments, int results) {
     limits.runCpuRead = limits.measured && limits.timeLimitNs > 0;
     if (limits.runCpuRead) limits.runCpuStart = limits.clock.cpu();
     limits.unchecked = 0;
+    limits.uncheckedWalk = 0;
     lua_sethook(m_State, &CLua::BudgetHook, LUA_MASKCOUNT, kFirstSlice);
   }
   ++m_CallDepth;
@@ -1428,8 +1444,7 @@ void CLua::ChargeSteps(lua_State* L, long steps) {
   if (!host || host->m_Budget == 0) return;
   Limits& limits = *host->m_Limits;
   limits.remaining -= steps;
-  if (limits.remaining < 0) StopRun(L);
-  CheckTime(L, steps);
+  if (limits.remaining < 0 || OverTime(limits, steps)) StopRun(L);
 }
 
 void CLua::ChargeWork(lua_State* L, std::size_t steps) {
@@ -1451,13 +1466,16 @@ bool CLua::TryChargeSteps(lua_State* L, long long steps) {
 void CLua::CheckTime(lua_State* L, long steps) {
   const CLua* host = BudgetedHost(L);
   if (!host || host->m_Budget == 0) return;
-  Limits& limits = *host->m_Limits;
+  if (OverTime(*host->m_Limits, steps)) StopRun(L);
+}
+
+bool CLua::OverTime(Limits& limits, long steps) {
   limits.unchecked += steps;
-  // Every charged call counts; the clock is read once enough work has gathered, or at once while
-  // large blocks or long chains of texts live (one call may then walk or copy much).
-  if (limits.timedOut ||
-      ((limits.unchecked >= kStepsPerLook || limits.LargestWork() != 0) && PastTimeLimit(limits)))
-    StopRun(L);
+  limits.uncheckedWalk += limits.LargestWork();
+  // Every charged call counts; the clock is read once enough work has gathered, paid or possible
+  // (while large blocks or long chains of texts live, one call may walk or copy much).
+  return limits.timedOut ||
+         ((limits.unchecked >= kStepsPerLook || limits.uncheckedWalk >= kCallWalkPerLook) && PastTimeLimit(limits));
 }
 
 void CLua::StartCounting(lua_State* thread, lua_State* payer) {
@@ -1534,17 +1552,24 @@ long long ArgumentWork(lua_State* L) {
   long long work = 0;
   const int top = lua_gettop(L);
   for (int i = 1; i <= top; ++i) {
-    if (lua_type(L, i) == LUA_TSTRING || lua_type(L, i) == LUA_TTABLE)
-      work += static_cast<long long>(lua_objlen(L, i));
+    const int type = lua_type(L, i);
+    if (type == LUA_TSTRING || type == LUA_TTABLE) work += static_cast<long long>(lua_objlen(L, i));
   }
   return work;
 }
 
+// A charged call's upvalues: the library function, then its kind: the divisor of its work times
+// kChargedKinds, plus the flags below.
+constexpr lua_Integer kChargedRep = 1;     // string.rep, paid for its result
+constexpr lua_Integer kChargedDirect = 2;  // a function of C without upvalues
+constexpr lua_Integer kChargedKinds = 4;
+
 int ChargedCall(lua_State* L) {
-  const long long divisor = lua_tointeger(L, lua_upvalueindex(2));
+  const lua_Integer kind = lua_tointeger(L, lua_upvalueindex(2));
+  const long long divisor = kind / kChargedKinds;
   long long work = ArgumentWork(L);
   // string.rep: the result's size, known before it is built.
-  if (lua_toboolean(L, lua_upvalueindex(3)) && lua_type(L, 1) == LUA_TSTRING) {
+  if ((kind & kChargedRep) && lua_type(L, 1) == LUA_TSTRING) {
     const double count = lua_tonumber(L, 2);
     const double size = count > 0 ? static_cast<double>(lua_objlen(L, 1) + 1) * count : 0.0;
     if (size > static_cast<double>(CLua::kSandboxMemoryLimit)) return luaL_error(L, "string.rep: result too large");
@@ -1552,6 +1577,9 @@ int ChargedCall(lua_State* L) {
   }
   work /= divisor;
   if (work > 0) CLua::ChargeSteps(L, static_cast<long>(std::min<long long>(work, 1LL << 40)));
+  // A library function of C without upvalues reads nothing but its arguments: it runs in this
+  // call's own frame, which spares a second frame on every call.
+  if (kind & kChargedDirect) return lua_tocfunction(L, lua_upvalueindex(1))(L);
   lua_pushvalue(L, lua_upvalueindex(1));
   lua_insert(L, 1);
   lua_call(L, lua_gettop(L) - 1, LUA_MULTRET);
@@ -1678,9 +1706,15 @@ void CLua::InstallChargedLibraryFunctions() {
     if (lua_istable(m_State, -1)) {
       lua_getfield(m_State, -1, charged.name);
       if (lua_isfunction(m_State, -1)) {
-        lua_pushinteger(m_State, charged.divisor);
-        lua_pushboolean(m_State, std::strcmp(charged.name, "rep") == 0);
-        lua_pushcclosure(m_State, &ChargedCall, 3);
+        bool direct = lua_tocfunction(m_State, -1) != nullptr;
+        if (direct && lua_getupvalue(m_State, -1, 1)) {
+          lua_pop(m_State, 1);
+          direct = false;
+        }
+        lua_pushinteger(m_State, charged.divisor * kChargedKinds +
+                                     (std::strcmp(charged.name, "rep") == 0 ? kChargedRep : 0) +
+                                     (direct ? kChargedDirect : 0));
+        lua_pushcclosure(m_State, &ChargedCall, 2);
         lua_setfield(m_State, -2, charged.name);
       } else {
         lua_pop(m_State, 1);
