@@ -64,7 +64,7 @@ CLua::ErrorBoxFn g_ErrorBox = &ShowErrorBox;
 constexpr std::size_t kTrackedBlock = std::size_t(16) << 10;
 constexpr int kBlockClasses = 48;
 
-// How many blocks (or chains) of each size class (floor of log2) live, with a mask of the classes
+// How many chains of texts of each size class (floor of log2) live, with a mask of the classes
 // that have any, so that the largest is found in one step: the budget looks at it on every
 // charged call and count hook.
 class SizeClasses {
@@ -177,10 +177,10 @@ struct CLua::Limits {
   long long unchecked = 0;
   std::size_t uncheckedWalk = 0;
 
-  // Blocks of kTrackedBlock bytes and more that a run made, by address, and how many of each
-  // size class (floor of log2) live; the instruction slice follows the largest.
+  // Blocks of kTrackedBlock bytes and more that a run made, by address, and their sizes in order;
+  // the instruction slice follows the largest.
   std::unordered_map<void*, std::size_t> bigBlocks;
-  SizeClasses bigClasses;
+  std::multiset<std::size_t> bigSizes;  // of the blocks in bigBlocks
   int slice = 0;  // the slice the running thread counts with
   lua_State* running = nullptr;  // the thread that runs now, while a run is on
 
@@ -226,7 +226,9 @@ struct CLua::Limits {
 
   void TrackBlock(void* block, std::size_t size);
   void ForgetBlock(void* block);
-  std::size_t LargestBlock() const { return bigClasses.Largest(); }
+  // What one instruction can walk in blocks: two of the largest (two texts compared, a table's
+  // two parts).
+  std::size_t LargestBlock() const { return bigSizes.empty() ? 0 : 2 * *bigSizes.rbegin(); }
   // What one instruction can do at most: walk the largest block, or the heaviest texts' chain.
   std::size_t LargestWork() const { return std::max(LargestBlock(), LargestTextWalk()); }
   // The running thread's slice, shortened at once when the work one instruction can do grew.
@@ -336,7 +338,7 @@ void CLua::Limits::ShortenSlice() {
 
 void CLua::Limits::TrackBlock(void* block, std::size_t size) {
   bigBlocks[block] = size;
-  bigClasses.Add(ClassOf(size));
+  bigSizes.insert(size);
   ShortenSlice();
 }
 
@@ -466,7 +468,7 @@ std::size_t CLua::Limits::LargestTextWalk() const { return textClasses[activeLev
 void CLua::Limits::ForgetBlock(void* block) {
   auto found = bigBlocks.find(block);
   if (found == bigBlocks.end()) return;
-  bigClasses.Remove(ClassOf(found->second));
+  bigSizes.erase(bigSizes.find(found->second));
   bigBlocks.erase(found);
 }
 
