@@ -241,8 +241,9 @@ namespace {
 // slice is little, large enough that the hook costs next to nothing. A call or a thread starts
 // with a smaller one, so that thousands of short calls (a level's brick hooks defined at its
 // start) do not pay for work they never do. While long texts or large tables live, a slice
-// shrinks so that it holds at most kSliceBytes of their bytes' worth of work: no run of
-// instructions between two looks at the clock takes more than a few milliseconds.
+// shrinks so that it holds at most half of kSliceBytes of their bytes' worth of work, the
+// charged calls the other half: no run of work between two looks at the clock takes more than a
+// few milliseconds.
 constexpr int kSlice = 1000;
 constexpr int kFirstSlice = 64;
 constexpr std::size_t kSliceBytes = std::size_t(16) << 20;
@@ -250,15 +251,16 @@ constexpr std::size_t kSliceBytes = std::size_t(16) << 20;
 constexpr long long kStepsPerLook = 2000;
 // While large blocks live, a charged call may walk one of them beyond what it paid for (a
 // comparison of two long texts in a sort, a next over a table of empty slots): the calls look at
-// the clock once what they could have walked so since the last look reaches half a slice's
-// bytes, so that the calls and the instructions of a slice together stay within the bound the
-// slices keep.
+// the clock once what they could have walked so since the last look reaches half of
+// kSliceBytes; a slice's instructions take the other half, so that both together stay within
+// kSliceBytes between two looks.
 constexpr std::size_t kCallWalkPerLook = kSliceBytes / 2;
 
 int SliceFor(const CLua::Limits& limits) {
   const std::size_t largest = limits.LargestWork();
   if (largest == 0) return kSlice;
-  const std::size_t slice = kSliceBytes / largest;
+  // Half the bytes: the charged calls between two looks may walk the other half.
+  const std::size_t slice = kSliceBytes / 2 / largest;
   return slice < 1 ? 1 : slice > static_cast<std::size_t>(kSlice) ? kSlice : static_cast<int>(slice);
 }
 
