@@ -64,7 +64,7 @@ CLua::ErrorBoxFn g_ErrorBox = &ShowErrorBox;
 constexpr std::size_t kTrackedBlock = std::size_t(16) << 10;
 constexpr int kBlockClasses = 48;
 
-// How many blocks (or chains) of each size class (floor of log2) live, with a mask of the classes
+// How many chains of texts of each size class (floor of log2) live, with a mask of the classes
 // that have any, so that the largest is found in one step: the budget looks at it on every
 // charged call and count hook.
 class SizeClasses {
@@ -172,13 +172,15 @@ struct CLua::Limits {
   bool stopping = false;
   // Lines "print" wrote in this period.
   int printed = 0;
-  // Work since the clock was last looked at, in steps.
+  // Work since the clock was last looked at, in steps, and what the charged calls since then
+  // could have walked beyond what they paid for (the largest work of one instruction, each).
   long long unchecked = 0;
+  std::size_t uncheckedWalk = 0;
 
-  // Blocks of kTrackedBlock bytes and more that a run made, by address, and how many of each
-  // size class (floor of log2) live; the instruction slice follows the largest.
+  // Blocks of kTrackedBlock bytes and more that a run made, by address, and their sizes in order;
+  // the instruction slice follows the largest.
   std::unordered_map<void*, std::size_t> bigBlocks;
-  SizeClasses bigClasses;
+  std::multiset<std::size_t> bigSizes;  // of the blocks in bigBlocks
   int slice = 0;  // the slice the running thread counts with
   lua_State* running = nullptr;  // the thread that runs now, while a run is on
 
@@ -224,7 +226,9 @@ struct CLua::Limits {
 
   void TrackBlock(void* block, std::size_t size);
   void ForgetBlock(void* block);
-  std::size_t LargestBlock() const { return bigClasses.Largest(); }
+  // What one instruction can walk in blocks: two of the largest (two texts compared, a table's
+  // two parts).
+  std::size_t LargestBlock() const { return bigSizes.empty() ? 0 : 2 * *bigSizes.rbegin(); }
   // What one instruction can do at most: walk the largest block, or the heaviest texts' chain.
   std::size_t LargestWork() const { return std::max(LargestBlock(), LargestTextWalk()); }
   // The running thread's slice, shortened at once when the work one instruction can do grew.
@@ -237,18 +241,26 @@ namespace {
 // slice is little, large enough that the hook costs next to nothing. A call or a thread starts
 // with a smaller one, so that thousands of short calls (a level's brick hooks defined at its
 // start) do not pay for work they never do. While long texts or large tables live, a slice
-// shrinks so that it holds at most kSliceBytes of their bytes' worth of work: no run of
-// instructions between two looks at the clock takes more than a few milliseconds.
+// shrinks so that it holds at most half of kSliceBytes of their bytes' worth of work, the
+// charged calls the other half: no run of work between two looks at the clock takes more than a
+// few milliseconds.
 constexpr int kSlice = 1000;
 constexpr int kFirstSlice = 64;
 constexpr std::size_t kSliceBytes = std::size_t(16) << 20;
 // Steps of charged work (library calls, allocation) between two looks at the clock.
 constexpr long long kStepsPerLook = 2000;
+// While large blocks live, a charged call may walk one of them beyond what it paid for (a
+// comparison of two long texts in a sort, a next over a table of empty slots): the calls look at
+// the clock once what they could have walked so since the last look reaches half of
+// kSliceBytes; a slice's instructions take the other half, so that both together stay within
+// kSliceBytes between two looks.
+constexpr std::size_t kCallWalkPerLook = kSliceBytes / 2;
 
 int SliceFor(const CLua::Limits& limits) {
   const std::size_t largest = limits.LargestWork();
   if (largest == 0) return kSlice;
-  const std::size_t slice = kSliceBytes / largest;
+  // Half the bytes: the charged calls between two looks may walk the other half.
+  const std::size_t slice = kSliceBytes / 2 / largest;
   return slice < 1 ? 1 : slice > static_cast<std::size_t>(kSlice) ? kSlice : static_cast<int>(slice);
 }
 
@@ -296,6 +308,7 @@ bool PastTimeLimit(CLua::Limits& limits) {
   if (limits.timedOut) return true;
   if (limits.timeLimitNs <= 0 || limits.runs == 0) return false;
   limits.unchecked = 0;
+  limits.uncheckedWalk = 0;
   const std::int64_t wall = limits.clock.monotonic();
   if (!limits.runCpuRead) {
     // Nothing of the period is measured yet: its processor time is below its monotonic time.
@@ -327,7 +340,7 @@ void CLua::Limits::ShortenSlice() {
 
 void CLua::Limits::TrackBlock(void* block, std::size_t size) {
   bigBlocks[block] = size;
-  bigClasses.Add(ClassOf(size));
+  bigSizes.insert(size);
   ShortenSlice();
 }
 
@@ -424,24 +437,29 @@ std::size_t CLua::Limits::WeighText(unsigned hash, std::size_t size, bool add) {
       tracking += kTextClassCounts[level] * sizeof(std::uint32_t);
     }
   }
-  if (BucketLevel() != activeLevel) Refold(BucketLevel());
+  const std::size_t level = BucketLevel();
+  if (level != activeLevel) Refold(level);
   const std::size_t weight = kTextStepWeight + (size - kTextHeader - 1);
   std::size_t walked = 0;
   bool heavier = false;
-  for (const std::size_t level : {activeLevel, kFinestTextLevel}) {
-    TextClasses& classes = textClasses[level];
-    std::uint32_t& sum = classes.weights[hash & (kTextClassCounts[level] - 1)];
+  // The class of the active level, then the finest one's when that is another level.
+  for (std::size_t at = activeLevel;; at = kFinestTextLevel) {
+    TextClasses& classes = textClasses[at];
+    std::uint32_t& sum = classes.weights[hash & (kTextClassCounts[at] - 1)];
     const std::size_t before = sum;
-    if (level == activeLevel) walked = before;
+    if (at == activeLevel) walked = before;
     sum = static_cast<std::uint32_t>(add ? before + weight : before - std::min(before, weight));
-    const int was = before >= kTrackedBlock ? ClassOf(before) : -1;
-    const int is = sum >= kTrackedBlock ? ClassOf(sum) : -1;
-    if (was != is) {
-      if (was >= 0) classes.heavy.Remove(was);
-      if (is >= 0) classes.heavy.Add(is);
-      heavier = heavier || (add && is >= 0);
+    // Only sums that reach kTrackedBlock are counted by size class: most texts leave them below.
+    if (before >= kTrackedBlock || sum >= kTrackedBlock) {
+      const int was = before >= kTrackedBlock ? ClassOf(before) : -1;
+      const int is = sum >= kTrackedBlock ? ClassOf(sum) : -1;
+      if (was != is) {
+        if (was >= 0) classes.heavy.Remove(was);
+        if (is >= 0) classes.heavy.Add(is);
+        heavier = heavier || (add && is >= 0);
+      }
     }
-    if (level == kFinestTextLevel) break;  // the active level is the finest
+    if (at == kFinestTextLevel) break;
   }
   if (heavier) ShortenSlice();
   return walked;
@@ -452,7 +470,7 @@ std::size_t CLua::Limits::LargestTextWalk() const { return textClasses[activeLev
 void CLua::Limits::ForgetBlock(void* block) {
   auto found = bigBlocks.find(block);
   if (found == bigBlocks.end()) return;
-  bigClasses.Remove(ClassOf(found->second));
+  bigSizes.erase(bigSizes.find(found->second));
   bigBlocks.erase(found);
 }
 
@@ -1328,6 +1346,7 @@ void CLua::RefillPeriod() {
   limits.measured = false;
   limits.stopped = nullptr;
   limits.unchecked = 0;
+  limits.uncheckedWalk = 0;
   if (limits.runs > 0) {
     // A period started from inside a run counts the run from here, measured if it was.
     limits.runWallStart = limits.clock.monotonic();
@@ -1368,6 +1387,7 @@ int CLua::ProtectedCall(int arguments, int results) {
     limits.runCpuRead = limits.measured && limits.timeLimitNs > 0;
     if (limits.runCpuRead) limits.runCpuStart = limits.clock.cpu();
     limits.unchecked = 0;
+    limits.uncheckedWalk = 0;
     lua_sethook(m_State, &CLua::BudgetHook, LUA_MASKCOUNT, kFirstSlice);
   }
   ++m_CallDepth;
@@ -1428,8 +1448,7 @@ void CLua::ChargeSteps(lua_State* L, long steps) {
   if (!host || host->m_Budget == 0) return;
   Limits& limits = *host->m_Limits;
   limits.remaining -= steps;
-  if (limits.remaining < 0) StopRun(L);
-  CheckTime(L, steps);
+  if (limits.remaining < 0 || OverTime(limits, steps)) StopRun(L);
 }
 
 void CLua::ChargeWork(lua_State* L, std::size_t steps) {
@@ -1451,13 +1470,16 @@ bool CLua::TryChargeSteps(lua_State* L, long long steps) {
 void CLua::CheckTime(lua_State* L, long steps) {
   const CLua* host = BudgetedHost(L);
   if (!host || host->m_Budget == 0) return;
-  Limits& limits = *host->m_Limits;
+  if (OverTime(*host->m_Limits, steps)) StopRun(L);
+}
+
+bool CLua::OverTime(Limits& limits, long steps) {
   limits.unchecked += steps;
-  // Every charged call counts; the clock is read once enough work has gathered, or at once while
-  // large blocks or long chains of texts live (one call may then walk or copy much).
-  if (limits.timedOut ||
-      ((limits.unchecked >= kStepsPerLook || limits.LargestWork() != 0) && PastTimeLimit(limits)))
-    StopRun(L);
+  limits.uncheckedWalk += limits.LargestWork();
+  // Every charged call counts; the clock is read once enough work has gathered, paid or possible
+  // (while large blocks or long chains of texts live, one call may walk or copy much).
+  return limits.timedOut ||
+         ((limits.unchecked >= kStepsPerLook || limits.uncheckedWalk >= kCallWalkPerLook) && PastTimeLimit(limits));
 }
 
 void CLua::StartCounting(lua_State* thread, lua_State* payer) {
@@ -1534,17 +1556,24 @@ long long ArgumentWork(lua_State* L) {
   long long work = 0;
   const int top = lua_gettop(L);
   for (int i = 1; i <= top; ++i) {
-    if (lua_type(L, i) == LUA_TSTRING || lua_type(L, i) == LUA_TTABLE)
-      work += static_cast<long long>(lua_objlen(L, i));
+    const int type = lua_type(L, i);
+    if (type == LUA_TSTRING || type == LUA_TTABLE) work += static_cast<long long>(lua_objlen(L, i));
   }
   return work;
 }
 
+// A charged call's upvalues: the library function, then its kind: the divisor of its work times
+// kChargedKinds, plus the flags below.
+constexpr lua_Integer kChargedRep = 1;     // string.rep, paid for its result
+constexpr lua_Integer kChargedDirect = 2;  // a function of C without upvalues
+constexpr lua_Integer kChargedKinds = 4;
+
 int ChargedCall(lua_State* L) {
-  const long long divisor = lua_tointeger(L, lua_upvalueindex(2));
+  const lua_Integer kind = lua_tointeger(L, lua_upvalueindex(2));
+  const long long divisor = kind / kChargedKinds;
   long long work = ArgumentWork(L);
   // string.rep: the result's size, known before it is built.
-  if (lua_toboolean(L, lua_upvalueindex(3)) && lua_type(L, 1) == LUA_TSTRING) {
+  if ((kind & kChargedRep) && lua_type(L, 1) == LUA_TSTRING) {
     const double count = lua_tonumber(L, 2);
     const double size = count > 0 ? static_cast<double>(lua_objlen(L, 1) + 1) * count : 0.0;
     if (size > static_cast<double>(CLua::kSandboxMemoryLimit)) return luaL_error(L, "string.rep: result too large");
@@ -1552,6 +1581,9 @@ int ChargedCall(lua_State* L) {
   }
   work /= divisor;
   if (work > 0) CLua::ChargeSteps(L, static_cast<long>(std::min<long long>(work, 1LL << 40)));
+  // A library function of C without upvalues reads nothing but its arguments: it runs in this
+  // call's own frame, which spares a second frame on every call.
+  if (kind & kChargedDirect) return lua_tocfunction(L, lua_upvalueindex(1))(L);
   lua_pushvalue(L, lua_upvalueindex(1));
   lua_insert(L, 1);
   lua_call(L, lua_gettop(L) - 1, LUA_MULTRET);
@@ -1678,9 +1710,15 @@ void CLua::InstallChargedLibraryFunctions() {
     if (lua_istable(m_State, -1)) {
       lua_getfield(m_State, -1, charged.name);
       if (lua_isfunction(m_State, -1)) {
-        lua_pushinteger(m_State, charged.divisor);
-        lua_pushboolean(m_State, std::strcmp(charged.name, "rep") == 0);
-        lua_pushcclosure(m_State, &ChargedCall, 3);
+        bool direct = lua_tocfunction(m_State, -1) != nullptr;
+        if (direct && lua_getupvalue(m_State, -1, 1)) {
+          lua_pop(m_State, 1);
+          direct = false;
+        }
+        lua_pushinteger(m_State, charged.divisor * kChargedKinds +
+                                     (std::strcmp(charged.name, "rep") == 0 ? kChargedRep : 0) +
+                                     (direct ? kChargedDirect : 0));
+        lua_pushcclosure(m_State, &ChargedCall, 2);
         lua_setfield(m_State, -2, charged.name);
       } else {
         lua_pop(m_State, 1);

@@ -171,6 +171,8 @@ class CLua : public sbind::CHost, private boost::noncopyable {
   // Stops the run when the period's time is up; `steps` of work are counted towards the next look
   // at the clock.
   static void CheckTime(lua_State* L, long steps);
+  // The same for a state's record: whether its period's time is up.
+  static bool OverTime(Limits& limits, long steps);
   [[noreturn]] static void StopRun(lua_State* L);
   // Counts a thread's instructions on the budget from now on, paying its first slice.
   static void StartCounting(lua_State* thread, lua_State* payer);

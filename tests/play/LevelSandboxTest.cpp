@@ -111,6 +111,24 @@ class LevelSandbox : public ObjectScene {
     lua_pop(L, 1);
     return value;
   }
+  // What an expression gives in a full Lua state without limits and in the level state: every
+  // value it returns, or false and its error, joined by "|".
+  std::pair<std::string, std::string> AnswersOfBoth(wz::lua::CLua& full, const std::string& expression) {
+    const std::string code = "local r = {pcall(function() return " + expression +
+                             " end)} for i = 1, #r do r[i] = tostring(r[i]) end result = table.concat(r, '|')";
+    std::string values[2];
+    wz::lua::CLua* hosts[2] = {&full, &Host()};
+    Host().StartBudgetPeriod();
+    for (int i = 0; i < 2; ++i) {
+      lua_pushnil(hosts[i]->GetLuaState());
+      lua_setglobal(hosts[i]->GetLuaState(), "result");
+      EXPECT_TRUE(hosts[i]->Run(code, "match"));
+      lua_getglobal(hosts[i]->GetLuaState(), "result");
+      values[i] = lua_tostring(hosts[i]->GetLuaState(), -1);
+      lua_pop(hosts[i]->GetLuaState(), 1);
+    }
+    return {values[0], values[1]};
+  }
   std::vector<std::string> Reports() {
     std::vector<std::string> texts;
     for (const auto& box : wz::window::TakeRecordedMessageBoxes()) texts.push_back(wz::misc::WideToAnsi(box.text));
@@ -459,22 +477,7 @@ TEST_F(LevelSandbox, PatternsMatchAsLuaDoes) {
       "string.find('a', '%b')",    "string.find('a', '%fa')", "string.gsub('a', 'a', true)",
       "string.gsub('abc', '%w', {a = true})",
   };
-  const auto both = [&](const std::string& expression) {
-    const std::string code = "local r = {pcall(function() return " + expression +
-                             " end)} for i = 1, #r do r[i] = tostring(r[i]) end result = table.concat(r, '|')";
-    std::string values[2];
-    wz::lua::CLua* hosts[2] = {&full, &Host()};
-    Host().StartBudgetPeriod();
-    for (int i = 0; i < 2; ++i) {
-      lua_pushnil(hosts[i]->GetLuaState());
-      lua_setglobal(hosts[i]->GetLuaState(), "result");
-      EXPECT_TRUE(hosts[i]->Run(code, "match"));
-      lua_getglobal(hosts[i]->GetLuaState(), "result");
-      values[i] = lua_tostring(hosts[i]->GetLuaState(), -1);
-      lua_pop(hosts[i]->GetLuaState(), 1);
-    }
-    return std::make_pair(values[0], values[1]);
-  };
+  const auto both = [&](const std::string& expression) { return AnswersOfBoth(full, expression); };
   for (const char* call : calls) {
     const auto [lua, ours] = both(call);
     EXPECT_EQ(ours, lua) << call;
@@ -507,6 +510,27 @@ TEST_F(LevelSandbox, PatternsMatchAsLuaDoes) {
         EXPECT_EQ(ours, lua) << call;
       }
     }
+  }
+  EXPECT_TRUE(Reports().empty());
+}
+
+// The library functions the level state pays for before they run give what Lua's own give, their
+// errors included (which name the function as the script called it).
+TEST_F(LevelSandbox, ChargedLibraryCallsAnswerAsLuaDoes) {
+  Start("");
+  wz::lua::CLua full(L"", false);
+  const char* const calls[] = {
+      "string.format('Brick %d: %5.1f %s', 7, 2.25, 'x')", "string.format('%d', 'x')", "string.format()",
+      "string.rep('ab', 3, nil)", "string.rep()", "('ab'):rep()", "string.byte('abc', 1, 3)", "string.byte(nil)",
+      "string.char(72, 105)", "string.char(-1)", "string.lower('AbC')", "string.upper({})", "string.reverse('abc')",
+      "string.sub('hello', 2, -2)", "string.sub()", "('hello'):sub('x')", "table.concat({1, 2, 3}, ',')",
+      "table.concat({{}})", "table.concat(1)", "table.remove({1, 2, 3})", "table.remove(nil)", "unpack({1, 2, 3})",
+      "unpack(nil)", "tonumber('0x10')", "tonumber('z', 36)", "tonumber()", "tonumber('1', 99)", "os.date('!%Y', 0)",
+      "os.date('!%Y', 'x')",
+  };
+  for (const char* call : calls) {
+    const auto [lua, ours] = AnswersOfBoth(full, call);
+    EXPECT_EQ(ours, lua) << call;
   }
   EXPECT_TRUE(Reports().empty());
 }
