@@ -6,6 +6,7 @@
 #include <set>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "framework/base/TextConv.h"
@@ -92,22 +93,19 @@ struct CommentInsertion {
 };
 
 void MatchComments(const XmlElementCopy& read, CommentWrittenElement& written, std::vector<CommentInsertion>& out) {
-  // A read child with a key finds the written one of its name and key wherever it stands (a
-  // writer may order them its own way); one without finds the next written one of its name and
-  // no key after the last one found.
+  // A read child finds the next written one of its name and key not yet taken, wherever it stands
+  // (a writer may order keyed ones its own way; those without a key are taken in order). The
+  // written children are indexed once, so a large element with a comment stays linear.
+  std::map<std::pair<std::wstring, std::wstring>, std::vector<CommentWrittenElement*>> byNameAndKey;
+  for (CommentWrittenElement& child : written.children) byNameAndKey[{child.name, child.key}].push_back(&child);
+  std::map<std::pair<std::wstring, std::wstring>, std::size_t> taken;
   std::vector<CommentWrittenElement*> found(read.children.size(), nullptr);
-  std::vector<bool> used(written.children.size(), false);
-  std::map<std::wstring, std::size_t> cursors;
   for (std::size_t i = 0; i < read.children.size(); ++i) {
-    const std::wstring key = CommentKeyOfCopy(read.children[i]);
-    std::size_t& cursor = cursors[read.children[i].name];
-    for (std::size_t j = key.empty() ? cursor : 0; j < written.children.size(); ++j) {
-      if (used[j] || written.children[j].name != read.children[i].name || written.children[j].key != key) continue;
-      found[i] = &written.children[j];
-      used[j] = true;
-      if (key.empty()) cursor = j + 1;
-      break;
-    }
+    const std::pair<std::wstring, std::wstring> id{read.children[i].name, CommentKeyOfCopy(read.children[i])};
+    const auto candidates = byNameAndKey.find(id);
+    if (candidates == byNameAndKey.end()) continue;
+    std::size_t& next = taken[id];
+    if (next < candidates->second.size()) found[i] = candidates->second[next++];
   }
   for (const wz::core::XmlText& text : read.texts) {
     if (!IsCarriedText(text)) continue;
