@@ -24,6 +24,8 @@
 // "--frames=<n>" times exactly n frames of each, so that instruction counts (valgrind
 // --tool=callgrind --toggle-collect='q5::CLevelScriptRunner::ManageThreads()'
 // --toggle-collect='wz::lua::CLua::StartBudgetPeriod()') compare the two forms on a loaded machine.
+// "--frame-time=<ms>" gives the labels level that time limit a frame in place of the game's, so that
+// it is not stopped where everything runs many times slower (under callgrind).
 
 #include <benchmark/benchmark.h>
 
@@ -52,6 +54,9 @@
 #include "tests/support/TestPaths.h"
 
 namespace {
+
+// The labels level's time limit a frame, in milliseconds; 0: the game's.
+double g_LabelsFrameTimeMs = 0;
 
 // The shipped levels, read once from the data folder's campaigns (kept with their campaigns).
 std::vector<q5::le::CLevelData*>& ShippedLevels() {
@@ -154,6 +159,7 @@ class LabelsScene : public wz::bench::GameScene {
     wz::core::SetApplicationServices(this);
     const std::string xml = std::string("<?xml version=\"1.0\"?><level script=\"") + kLabelsScript + "\"><layer></layer></level>";
     ok = record.LoadContent(xml.data(), xml.size()) && OpenScriptedLevel(WZ_HELPERS_LUA, record, level) && level->GetLua();
+    if (ok && g_LabelsFrameTimeMs > 0) level->GetLua()->SetTimeLimit(g_LabelsFrameTimeMs);
   }
   ~LabelsScene() override {
     level.reset();
@@ -253,6 +259,13 @@ void BM_LevelScriptFrame(benchmark::State& state) {
 // One benchmark for each level the shipped campaigns hold, with the limit and without it.
 int main(int argc, char** argv) {
   const long frames = wz::bench::TakeFramesArgument(argc, argv);
+  for (int i = 1; i < argc; ++i)
+    if (std::strncmp(argv[i], "--frame-time=", 13) == 0) {
+      g_LabelsFrameTimeMs = std::strtod(argv[i] + 13, nullptr);
+      for (int j = i; j + 1 < argc; ++j) argv[j] = argv[j + 1];
+      --argc;
+      --i;
+    }
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   const std::vector<q5::le::CLevelData*>& levels = ShippedLevels();

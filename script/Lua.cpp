@@ -137,6 +137,7 @@ struct CLua::Limits {
   // Nesting of the program's calls into Lua; the cap and the allocation charge hold only inside
   // one, so that the program's own pushes between runs never fail.
   int runs = 0;
+  bool budgeted = false;  // the host runs its scripts on an instruction budget
   bool overCap = false;
   bool capReported = false;
   // Instructions left in this budget period; slices are paid before they run.
@@ -177,10 +178,43 @@ struct CLua::Limits {
   long long unchecked = 0;
   std::size_t uncheckedWalk = 0;
 
-  // Blocks of kTrackedBlock bytes and more that a run made, by address, and their sizes in order;
-  // the instruction slice follows the largest.
-  std::unordered_map<void*, std::size_t> bigBlocks;
-  std::multiset<std::size_t> bigSizes;  // of the blocks in bigBlocks
+  // Blocks of kTrackedBlock bytes and more that a run made, by address, and their sizes in order.
+  // A charged call may walk any of them; a single instruction walks only a text (compared) or a
+  // table's hash part (a chain of colliding keys), so only those shorten the instruction slice.
+  // The others (a table's array part, a stack) are walked only while their table is resized or by
+  // a collection step, which the allocator sees (see NoteTableWork). A new block counts as one an
+  // instruction walks until it is read as neither.
+  struct BigBlock {
+    std::size_t size;
+    bool walked;  // by a single instruction
+  };
+  std::unordered_map<void*, BigBlock> bigBlocks;
+  std::multiset<std::size_t> bigSizes;   // of the blocks in bigBlocks
+  std::multiset<std::size_t> walkSizes;  // of those a single instruction can walk
+  std::size_t largestBig = 0;   // the largest of bigSizes, 0 when empty
+  std::size_t largestWalk = 0;  // the largest of walkSizes, 0 when empty
+  // The size of a node of a table's hash part (its slots come in powers of two of them), found
+  // when tracking starts; 0 when unknown, and then every block counts as walked.
+  std::size_t nodeSize = 0;
+  std::size_t probed = 0;  // the largest block while the node size is found
+  // The node size as an odd factor and a power of two: a hash part's size has the same odd factor
+  // and at least the power.
+  std::size_t nodeOdd = 0;
+  int nodeShift = 0;
+  void SetNodeSize(std::size_t size) {
+    nodeSize = size;
+    nodeShift = size ? __builtin_ctzll(size) : 0;
+    nodeOdd = size >> nodeShift;
+  }
+  bool IsNodeVector(std::size_t size) const {
+    if (size == 0 || nodeSize == 0) return false;
+    const int shift = __builtin_ctzll(size);
+    return shift >= nodeShift && (size >> shift) == nodeOdd;
+  }
+  // A resize of a table walks its parts: each allocation or freeing of a hash part, or of a large
+  // block, may follow such a walk of the largest table, and counts towards the next look.
+  void NoteTableWork(std::size_t osize, std::size_t nsize);
+  void Unwalk(void* block);
   int slice = 0;  // the slice the running thread counts with
   lua_State* running = nullptr;  // the thread that runs now, while a run is on
 
@@ -224,13 +258,15 @@ struct CLua::Limits {
   // The most one instruction can walk in the string table, as the heaviest class bounds it.
   std::size_t LargestTextWalk() const;
 
-  void TrackBlock(void* block, std::size_t size);
+  void TrackBlock(void* block, std::size_t size, bool grown);
   void ForgetBlock(void* block);
-  // What one instruction can walk in blocks: two of the largest (two texts compared, a table's
-  // two parts).
-  std::size_t LargestBlock() const { return bigSizes.empty() ? 0 : 2 * *bigSizes.rbegin(); }
-  // What one instruction can do at most: walk the largest block, or the heaviest texts' chain.
+  // What one call can walk in blocks: two of the largest (two texts compared, a table's two parts).
+  std::size_t LargestBlock() const { return 2 * largestBig; }
+  // What one call can do at most: walk the largest block, or the heaviest texts' chain.
   std::size_t LargestWork() const { return std::max(LargestBlock(), LargestTextWalk()); }
+  // What one instruction can do at most: walk two of the largest texts or hash parts, or the
+  // heaviest texts' chain.
+  std::size_t LargestInstructionWork() const { return std::max(2 * largestWalk, LargestTextWalk()); }
   // The running thread's slice, shortened at once when the work one instruction can do grew.
   void ShortenSlice();
 };
@@ -257,7 +293,7 @@ constexpr long long kStepsPerLook = 2000;
 constexpr std::size_t kCallWalkPerLook = kSliceBytes / 2;
 
 int SliceFor(const CLua::Limits& limits) {
-  const std::size_t largest = limits.LargestWork();
+  const std::size_t largest = limits.LargestInstructionWork();
   if (largest == 0) return kSlice;
   // Half the bytes: the charged calls between two looks may walk the other half.
   const std::size_t slice = kSliceBytes / 2 / largest;
@@ -338,10 +374,33 @@ void CLua::Limits::ShortenSlice() {
   }
 }
 
-void CLua::Limits::TrackBlock(void* block, std::size_t size) {
-  bigBlocks[block] = size;
+void CLua::Limits::TrackBlock(void* block, std::size_t size, bool grown) {
+  // A block grown in place is never a text or a hash part (both are made whole); a new one may be
+  // either until it is read.
+  const bool walked = nodeSize == 0 || !grown;
+  bigBlocks[block] = BigBlock{size, walked};
   bigSizes.insert(size);
+  largestBig = std::max(largestBig, size);
+  if (!walked) return;
+  walkSizes.insert(size);
+  largestWalk = std::max(largestWalk, size);
   ShortenSlice();
+}
+
+void CLua::Limits::Unwalk(void* block) {
+  auto found = bigBlocks.find(block);
+  if (found == bigBlocks.end() || !found->second.walked) return;
+  found->second.walked = false;
+  walkSizes.erase(walkSizes.find(found->second.size));
+  largestWalk = walkSizes.empty() ? 0 : *walkSizes.rbegin();
+}
+
+void CLua::Limits::NoteTableWork(std::size_t osize, std::size_t nsize) {
+  if (!(osize >= kTrackedBlock || IsNodeVector(osize) || IsNodeVector(nsize))) return;
+  uncheckedWalk += LargestBlock();
+  if (uncheckedWalk < kCallWalkPerLook || !PastTimeLimit(*this)) return;
+  // The time is up: the running thread stops at its next instruction.
+  if (running) lua_sethook(running, &CLua::BudgetHook, LUA_MASKCOUNT, 1);
 }
 
 namespace {
@@ -373,7 +432,10 @@ void CLua::Limits::ReadPendingText() {
   void* block = pendingBlock;
   pendingBlock = nullptr;
   unsigned hash = 0;
-  if (!ReadText(block, pendingSize, hash)) return;
+  if (!ReadText(block, pendingSize, hash)) {
+    if (pendingSize >= kTrackedBlock && !IsNodeVector(pendingSize)) Unwalk(block);
+    return;
+  }
   BlockTag& tag = TagOf(block);
   tag.hash = hash;
   tag.text = kTagWeighed;
@@ -411,9 +473,8 @@ void CLua::Limits::ForgetText(void* block, std::size_t size) {
 }
 
 std::size_t CLua::Limits::BucketLevel() const {
-  std::size_t level = 0;
-  while (level + 1 < kTextClassCounts.size() && textCount >= kTextClassCounts[level + 1]) ++level;
-  return level;
+  static_assert(kTextClassCounts.size() == 4, "one comparison a level");
+  return textCount >= kTextClassCounts[3] ? 3 : textCount >= kTextClassCounts[2] ? 2 : textCount >= kTextClassCounts[1] ? 1 : 0;
 }
 
 void CLua::Limits::Refold(std::size_t level) {
@@ -439,28 +500,26 @@ std::size_t CLua::Limits::WeighText(unsigned hash, std::size_t size, bool add) {
   }
   const std::size_t level = BucketLevel();
   if (level != activeLevel) Refold(level);
-  const std::size_t weight = kTextStepWeight + (size - kTextHeader - 1);
-  std::size_t walked = 0;
+  const std::uint32_t weight = static_cast<std::uint32_t>(kTextStepWeight + (size - kTextHeader - 1));
+  // The class of the active level, then the finest one's when that is another level. Most texts
+  // leave both sums below kTrackedBlock, where nothing else is kept.
   bool heavier = false;
-  // The class of the active level, then the finest one's when that is another level.
-  for (std::size_t at = activeLevel;; at = kFinestTextLevel) {
-    TextClasses& classes = textClasses[at];
-    std::uint32_t& sum = classes.weights[hash & (kTextClassCounts[at] - 1)];
-    const std::size_t before = sum;
-    if (at == activeLevel) walked = before;
-    sum = static_cast<std::uint32_t>(add ? before + weight : before - std::min(before, weight));
-    // Only sums that reach kTrackedBlock are counted by size class: most texts leave them below.
-    if (before >= kTrackedBlock || sum >= kTrackedBlock) {
-      const int was = before >= kTrackedBlock ? ClassOf(before) : -1;
-      const int is = sum >= kTrackedBlock ? ClassOf(sum) : -1;
-      if (was != is) {
-        if (was >= 0) classes.heavy.Remove(was);
-        if (is >= 0) classes.heavy.Add(is);
-        heavier = heavier || (add && is >= 0);
-      }
+  const auto weigh = [&](TextClasses& classes, std::size_t count) {
+    std::uint32_t& sum = classes.weights[hash & (count - 1)];
+    const std::uint32_t before = sum;
+    sum = add ? before + weight : before - std::min(before, weight);
+    if (before < kTrackedBlock && sum < kTrackedBlock) return before;
+    const int was = before >= kTrackedBlock ? ClassOf(before) : -1;
+    const int is = sum >= kTrackedBlock ? ClassOf(sum) : -1;
+    if (was != is) {
+      if (was >= 0) classes.heavy.Remove(was);
+      if (is >= 0) classes.heavy.Add(is);
+      heavier = heavier || (add && is >= 0);
     }
-    if (at == kFinestTextLevel) break;
-  }
+    return before;
+  };
+  const std::size_t walked = weigh(textClasses[activeLevel], kTextClassCounts[activeLevel]);
+  if (activeLevel != kFinestTextLevel) weigh(textClasses[kFinestTextLevel], kTextClassCounts[kFinestTextLevel]);
   if (heavier) ShortenSlice();
   return walked;
 }
@@ -470,7 +529,13 @@ std::size_t CLua::Limits::LargestTextWalk() const { return textClasses[activeLev
 void CLua::Limits::ForgetBlock(void* block) {
   auto found = bigBlocks.find(block);
   if (found == bigBlocks.end()) return;
-  bigSizes.erase(bigSizes.find(found->second));
+  const std::size_t size = found->second.size;
+  bigSizes.erase(bigSizes.find(size));
+  if (size == largestBig) largestBig = bigSizes.empty() ? 0 : *bigSizes.rbegin();
+  if (found->second.walked) {
+    walkSizes.erase(walkSizes.find(size));
+    if (size == largestWalk) largestWalk = walkSizes.empty() ? 0 : *walkSizes.rbegin();
+  }
   bigBlocks.erase(found);
 }
 
@@ -478,16 +543,18 @@ namespace {
 
 void* LimitedAlloc(void* ud, void* ptr, std::size_t osize, std::size_t nsize) {
   auto* limits = static_cast<CLua::Limits*>(ud);
-  if (limits->trackTexts) {
-    if (ptr && ptr == limits->pendingBlock) {
+  if (limits->pendingBlock) {
+    if (ptr == limits->pendingBlock) {
       limits->pendingBlock = nullptr;  // freed or grown at once: no text
     } else {
       limits->ReadPendingText();
     }
   }
   const std::size_t prefix = limits->prefixed ? kBlockPrefix : 0;
-  if (ptr && prefix) limits->ForgetText(ptr, osize);
+  if (ptr && prefix && TagOf(ptr).text) limits->ForgetText(ptr, osize);
   void* raw = ptr ? static_cast<char*>(ptr) - prefix : nullptr;
+  const bool budgeted = limits->budgeted;
+  if (budgeted && limits->largestBig != 0 && limits->runs > 0 && !limits->stopping) limits->NoteTableWork(osize, nsize);
   if (nsize == 0) {
     if (!ptr) return nullptr;
     if (osize >= kTrackedBlock) limits->ForgetBlock(ptr);
@@ -497,7 +564,6 @@ void* LimitedAlloc(void* ud, void* ptr, std::size_t osize, std::size_t nsize) {
     return nullptr;
   }
   // Lua requires that a block never fails to shrink.
-  const bool budgeted = limits->host && limits->host->GetInstructionBudget() > 0;
   if (nsize > osize && limits->runs > 0) {
     const std::size_t tag = ptr ? 0 : prefix;
     if (limits->cap && limits->used - osize + nsize + limits->foreign + limits->tracking + tag > limits->cap) {
@@ -524,7 +590,7 @@ void* LimitedAlloc(void* ud, void* ptr, std::size_t osize, std::size_t nsize) {
     limits->tracking += prefix;
   }
   if (osize >= kTrackedBlock) limits->ForgetBlock(ptr);
-  if (nsize >= kTrackedBlock && budgeted && limits->runs > 0) limits->TrackBlock(block, nsize);
+  if (nsize >= kTrackedBlock && budgeted && limits->runs > 0) limits->TrackBlock(block, nsize, ptr != nullptr);
   if (limits->trackTexts && !ptr && nsize >= kTextHeader + 1) {
     limits->pendingBlock = block;
     limits->pendingSize = nsize;
@@ -1252,6 +1318,7 @@ void CLua::SetInstructionBudget(int instructions, const std::string& owner, bool
   m_Budget = instructions > 0 ? instructions : 0;
   m_BudgetPerFrame = perFrame;
   m_BudgetOwner = owner;
+  m_Limits->budgeted = m_Budget > 0;
   StartBudgetPeriod();
   if (!first || m_Budget == 0) return;
   if (m_Libraries == Libraries::Sandbox) {
@@ -1267,6 +1334,25 @@ void CLua::SetInstructionBudget(int instructions, const std::string& owner, bool
       m_Limits->trackTexts = false;
       m_Limits->pendingBlock = nullptr;
     }
+  }
+  // The size of a table's node: a table made with room for 256 keys allocates 256 of them at once,
+  // its largest block.
+  {
+    struct Probe {
+      static void* Alloc(void* ud, void* ptr, std::size_t osize, std::size_t nsize) {
+        auto* limits = static_cast<CLua::Limits*>(ud);
+        if (nsize > limits->probed) limits->probed = nsize;
+        return LimitedAlloc(ud, ptr, osize, nsize);
+      }
+    };
+    constexpr int kProbeKeys = 256;
+    m_Limits->probed = 0;
+    lua_setallocf(m_State, &Probe::Alloc, m_Limits.get());
+    lua_createtable(m_State, 0, kProbeKeys);
+    lua_setallocf(m_State, &LimitedAlloc, m_Limits.get());
+    lua_pop(m_State, 1);
+    const std::size_t node = m_Limits->probed / kProbeKeys;
+    m_Limits->SetNodeSize(node * kProbeKeys == m_Limits->probed && node >= 2 * sizeof(void*) ? node : 0);
   }
   // Threads are counted from their creation, on the one budget: coroutine.create and resume
   // wrap the library's own, and coroutine.wrap resumes through them.
@@ -1448,7 +1534,15 @@ void CLua::ChargeSteps(lua_State* L, long steps) {
   if (!host || host->m_Budget == 0) return;
   Limits& limits = *host->m_Limits;
   limits.remaining -= steps;
-  if (limits.remaining < 0 || OverTime(limits, steps)) StopRun(L);
+  if (limits.remaining < 0 || OverTime(limits, steps, limits.LargestWork())) StopRun(L);
+}
+
+void CLua::ChargeTextSteps(lua_State* L, long steps) {
+  const CLua* host = BudgetedHost(L);
+  if (!host || host->m_Budget == 0) return;
+  Limits& limits = *host->m_Limits;
+  limits.remaining -= steps;
+  if (limits.remaining < 0 || OverTime(limits, steps, limits.LargestTextWalk())) StopRun(L);
 }
 
 void CLua::ChargeWork(lua_State* L, std::size_t steps) {
@@ -1470,12 +1564,12 @@ bool CLua::TryChargeSteps(lua_State* L, long long steps) {
 void CLua::CheckTime(lua_State* L, long steps) {
   const CLua* host = BudgetedHost(L);
   if (!host || host->m_Budget == 0) return;
-  if (OverTime(*host->m_Limits, steps)) StopRun(L);
+  if (OverTime(*host->m_Limits, steps, host->m_Limits->LargestWork())) StopRun(L);
 }
 
-bool CLua::OverTime(Limits& limits, long steps) {
+bool CLua::OverTime(Limits& limits, long steps, std::size_t walk) {
   limits.unchecked += steps;
-  limits.uncheckedWalk += limits.LargestWork();
+  limits.uncheckedWalk += walk;
   // Every charged call counts; the clock is read once enough work has gathered, paid or possible
   // (while large blocks or long chains of texts live, one call may walk or copy much).
   return limits.timedOut ||
@@ -1562,32 +1656,40 @@ long long ArgumentWork(lua_State* L) {
   return work;
 }
 
-// A charged call's upvalues: the library function, then its kind: the divisor of its work times
-// kChargedKinds, plus the flags below.
-constexpr lua_Integer kChargedRep = 1;     // string.rep, paid for its result
-constexpr lua_Integer kChargedDirect = 2;  // a function of C without upvalues
-constexpr lua_Integer kChargedKinds = 4;
-
+// A charged call: its upvalue is the library function. It pays for the size of its work, its
+// arguments' bytes over `Divisor` (string.rep: its result's too, known before it is built); a call
+// that reads only its arguments and makes texts (`TextOnly`) can walk nothing else beyond what it
+// paid for but the string table. A library function of C without upvalues (`Direct`) reads
+// nothing but its arguments: it runs in this call's own frame, which spares a second frame.
+template <long long Divisor, bool Rep, bool TextOnly, bool Direct>
 int ChargedCall(lua_State* L) {
-  const lua_Integer kind = lua_tointeger(L, lua_upvalueindex(2));
-  const long long divisor = kind / kChargedKinds;
   long long work = ArgumentWork(L);
-  // string.rep: the result's size, known before it is built.
-  if ((kind & kChargedRep) && lua_type(L, 1) == LUA_TSTRING) {
+  if (Rep && lua_type(L, 1) == LUA_TSTRING) {
     const double count = lua_tonumber(L, 2);
     const double size = count > 0 ? static_cast<double>(lua_objlen(L, 1) + 1) * count : 0.0;
     if (size > static_cast<double>(CLua::kSandboxMemoryLimit)) return luaL_error(L, "string.rep: result too large");
     work += static_cast<long long>(size);
   }
-  work /= divisor;
-  if (work > 0) CLua::ChargeSteps(L, static_cast<long>(std::min<long long>(work, 1LL << 40)));
-  // A library function of C without upvalues reads nothing but its arguments: it runs in this
-  // call's own frame, which spares a second frame on every call.
-  if (kind & kChargedDirect) return lua_tocfunction(L, lua_upvalueindex(1))(L);
+  work /= Divisor;
+  if (work > 0) {
+    const long steps = static_cast<long>(std::min<long long>(work, 1LL << 40));
+    if (TextOnly) {
+      CLua::ChargeTextSteps(L, steps);
+    } else {
+      CLua::ChargeSteps(L, steps);
+    }
+  }
+  if (Direct) return lua_tocfunction(L, lua_upvalueindex(1))(L);
   lua_pushvalue(L, lua_upvalueindex(1));
   lua_insert(L, 1);
   lua_call(L, lua_gettop(L) - 1, LUA_MULTRET);
   return lua_gettop(L);
+}
+
+// The charged call of a kind.
+template <long long Divisor, bool Rep, bool TextOnly>
+lua_CFunction ChargedCallOf(bool direct) {
+  return direct ? &ChargedCall<Divisor, Rep, TextOnly, true> : &ChargedCall<Divisor, Rep, TextOnly, false>;
 }
 
 // A comparison of table.sort: one step, with the clock looked at as the charged calls do. Lua 5.1's
@@ -1690,16 +1792,18 @@ int ChargedInsert(lua_State* L) {
 void CLua::InstallChargedLibraryFunctions() {
   // Table functions walk or move up to the table's length per call (sorting: see ChargedSort); text
   // functions copy or scan their arguments (16 bytes about one instruction).
+  // Kinds: 0 walks tables (1 byte a step), 1 reads texts (16 bytes a step), 2 prints (the same,
+  // but each argument's tostring is looked up and called), 3 string.rep.
   struct Charged {
     const char* table;
     const char* name;
-    int divisor;
+    int kind;
   };
   static const Charged kCharged[] = {
-      {"table", "remove", 1},  {"table", "concat", 1},  {"string", "rep", 16},
-      {"string", "byte", 16},  {"string", "char", 16},   {"string", "format", 16}, {"string", "lower", 16},
-      {"string", "upper", 16}, {"string", "reverse", 16}, {"string", "sub", 16},  {"_G", "unpack", 1},
-      {"_G", "tonumber", 16},  {"_G", "print", 16},      {"os", "date", 16},
+      {"table", "remove", 0},  {"table", "concat", 0},  {"string", "rep", 3},
+      {"string", "byte", 1},  {"string", "char", 1},   {"string", "format", 1}, {"string", "lower", 1},
+      {"string", "upper", 1}, {"string", "reverse", 1}, {"string", "sub", 1},  {"_G", "unpack", 0},
+      {"_G", "tonumber", 1},  {"_G", "print", 2},      {"os", "date", 1},
   };
   for (const Charged& charged : kCharged) {
     if (std::strcmp(charged.table, "_G") == 0) {
@@ -1715,10 +1819,11 @@ void CLua::InstallChargedLibraryFunctions() {
           lua_pop(m_State, 1);
           direct = false;
         }
-        lua_pushinteger(m_State, charged.divisor * kChargedKinds +
-                                     (std::strcmp(charged.name, "rep") == 0 ? kChargedRep : 0) +
-                                     (direct ? kChargedDirect : 0));
-        lua_pushcclosure(m_State, &ChargedCall, 2);
+        const lua_CFunction call = charged.kind == 0   ? ChargedCallOf<1, false, false>(direct)
+                                   : charged.kind == 1 ? ChargedCallOf<16, false, true>(direct)
+                                   : charged.kind == 2 ? ChargedCallOf<16, false, false>(direct)
+                                                       : ChargedCallOf<16, true, true>(direct);
+        lua_pushcclosure(m_State, call, 1);
         lua_setfield(m_State, -2, charged.name);
       } else {
         lua_pop(m_State, 1);

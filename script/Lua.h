@@ -153,6 +153,9 @@ class CLua : public sbind::CHost, private boost::noncopyable {
   static void ChargeSteps(lua_State* L, long steps);
   // The same without raising: false, with the period's budget marked spent, when it cannot pay.
   static bool TryChargeSteps(lua_State* L, long long steps);
+  // ChargeSteps for a call that reads only its own arguments and makes texts: beyond what it
+  // paid for, it can walk no table, only the string table's chain of the texts it makes.
+  static void ChargeTextSteps(lua_State* L, long steps);
   int ProtectedCall(int arguments, int results) override;
 
   // The "Lua Error!" message box (caption, text; modal, returns when closed). By default the
@@ -172,7 +175,8 @@ class CLua : public sbind::CHost, private boost::noncopyable {
   // at the clock.
   static void CheckTime(lua_State* L, long steps);
   // The same for a state's record: whether its period's time is up.
-  static bool OverTime(Limits& limits, long steps);
+  // `walk`: what the call could walk beyond what it paid for.
+  static bool OverTime(Limits& limits, long steps, std::size_t walk);
   [[noreturn]] static void StopRun(lua_State* L);
   // Counts a thread's instructions on the budget from now on, paying its first slice.
   static void StartCounting(lua_State* thread, lua_State* payer);
