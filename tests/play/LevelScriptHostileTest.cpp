@@ -794,6 +794,10 @@ TEST_F(LevelHostile, HonestWorkIsNeverStopped) {
   } rows[] = {
       {"ten thousand short labels a frame", false, shortLabels, 6, "labels[10000] == 'Brick 10000: 100007 points'", "",
        0, true},
+      // The labels' table (an array of 256 KB) is walked by no single instruction: the host looks
+      // at the clock no more often than with a small table.
+      {"ten thousand short labels a frame on a busy machine", true, shortLabels, 6,
+       "labels[10000] == 'Brick 10000: 100007 points'", "", static_cast<int>(kLevelScriptFrameTimeMs)},
       {"a text of a megabyte built at the start", false, megabyte + "Wait(0) built = #text", 2,
        "built == 16384 * 64 - 1"},
       {"a text of a megabyte built at the start on a busy machine", true, megabyte + "Wait(0) built = #text", 2,
@@ -847,6 +851,51 @@ TEST_F(LevelHostile, HonestWorkIsNeverStopped) {
     }
     EXPECT_EQ(Eval("companion"), std::to_string(row.frames + 1));
     ExpectTheCompanionGoesOn();
+    level.reset();
+  }
+}
+
+// Large tables walked again and again: each walk is followed by a look at the clock before the
+// work between two looks passes kWalkBetweenLooks. An array part is walked whole each time its
+// table is resized, which the host sees as a hash part made: here each key put in finds the hash
+// part full (number keys share one slot of a part of two, and a key taken out keeps its slot);
+// a lookup walks the chain of colliding keys of a hash part, which shortens the host's slice of
+// instructions between two looks. Each row's level builds its table at the start and makes
+// `walks` walks of `walked` bytes each in the first frame, on the look clock, under a frame's
+// time that holds them all.
+TEST_F(LevelHostile, LargeTablesWalkedAgainAndAgainAreLookedAt) {
+  // The most a run walks between two looks: about a few milliseconds of work.
+  constexpr std::int64_t kWalkBetweenLooks = std::int64_t(16) << 20;
+  // Numbers whose two 32-bit halves (of the number plus one) sum to the same value: they share one
+  // chain of a table's hash part at every size.
+  const std::string colliding = "local function colliding(i) return 2 * (1 + (i * 2^32 + 2^31 - i) / 2^52) - 1 end ";
+  const struct {
+    const char* name;
+    std::string script;
+    std::int64_t walks;
+    std::int64_t walked;  // bytes a walk
+  } rows[] = {
+      {"an array of 2^18 slots resized by a key put in and taken out",
+       "local t = {} for i = 1, 2^18 do t[i] = true end Wait(0) "
+       "t[0.25] = true for k = 1, 100 do t[k + 0.5] = true t[k + 0.5] = nil end done = true",
+       100, (std::int64_t(1) << 18) * 16},
+      {"a hash part of 4096 numbers in one chain looked up for one more",
+       colliding + "local t = {} for i = 1, 4096 do t[colliding(i)] = i end local miss = colliding(5000) Wait(0) "
+                   "for k = 1, 4000 do local v = t[miss] end done = true",
+       4000, 4096 * 40},
+  };
+  lookClock = true;
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    const FrameTimeSetting frameTime(2000);
+    Start(kCompanion + row.script);
+    ASSERT_EQ(Eval("done"), "nil");
+    const std::int64_t before = Looks();
+    level->UpdateAll();
+    const std::int64_t looks = Looks() - before;
+    ExpectNoReport();
+    EXPECT_EQ(Eval("done"), "true");
+    EXPECT_GE(looks, row.walks * row.walked / kWalkBetweenLooks);
     level.reset();
   }
 }
