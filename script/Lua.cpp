@@ -112,8 +112,15 @@ constexpr std::array<std::size_t, 4> kTextClassCounts = {32, 512, 4096, 32768};
 constexpr std::size_t kFinestTextLevel = kTextClassCounts.size() - 1;
 // A sandbox's blocks each carry a tag of the host's ahead of them, which no script can reach: it
 // marks a block counted as a text, with the hash it was weighed by, so that freeing it takes away
-// exactly what was added. The tags count against the cap with the state's memory.
-constexpr std::size_t kBlockPrefix = 16;
+// exactly what was added. The tags count against the cap with the state's memory. Lua aligns its
+// objects as its largest scalar (LUAI_USER_ALIGNMENT_T), so a tag of that size keeps them aligned
+// and adds no more to a block than it must.
+union LuaAlignment {
+  double number;
+  void* pointer;
+  long integer;
+};
+constexpr std::size_t kBlockPrefix = 8;
 struct BlockTag {
   std::uint32_t hash;
   std::uint32_t text;  // kTagWeighed or kTagRecorded when counted as a text
@@ -122,7 +129,7 @@ constexpr std::uint32_t kTagWeighed = 1;   // in the classes' sums
 constexpr std::uint32_t kTagRecorded = 2;  // and in the records by hash
 // The host's record by hash of a text of a crowded class, counted against the cap.
 constexpr std::size_t kTextRecordBytes = 64;
-static_assert(sizeof(BlockTag) <= kBlockPrefix && kBlockPrefix % alignof(std::max_align_t) == 0,
+static_assert(sizeof(BlockTag) <= kBlockPrefix && kBlockPrefix % alignof(LuaAlignment) == 0,
               "the tag keeps blocks aligned");
 BlockTag& TagOf(void* block) { return *reinterpret_cast<BlockTag*>(static_cast<char*>(block) - kBlockPrefix); }
 
@@ -213,7 +220,10 @@ struct CLua::Limits {
   }
   // A resize of a table walks its parts: each allocation or freeing of a hash part, or of a large
   // block, may follow such a walk of the largest table, and counts towards the next look.
-  void NoteTableWork(std::size_t osize, std::size_t nsize);
+  void NoteTableWork(std::size_t osize, std::size_t nsize) {
+    if (osize >= kTrackedBlock || IsNodeVector(osize) || IsNodeVector(nsize)) NoteTableWalk();
+  }
+  void NoteTableWalk();
   void Unwalk(void* block);
   int slice = 0;  // the slice the running thread counts with
   lua_State* running = nullptr;  // the thread that runs now, while a run is on
@@ -395,8 +405,7 @@ void CLua::Limits::Unwalk(void* block) {
   largestWalk = walkSizes.empty() ? 0 : *walkSizes.rbegin();
 }
 
-void CLua::Limits::NoteTableWork(std::size_t osize, std::size_t nsize) {
-  if (!(osize >= kTrackedBlock || IsNodeVector(osize) || IsNodeVector(nsize))) return;
+void CLua::Limits::NoteTableWalk() {
   uncheckedWalk += LargestBlock();
   if (uncheckedWalk < kCallWalkPerLook || !PastTimeLimit(*this)) return;
   // The time is up: the running thread stops at its next instruction.
