@@ -385,8 +385,8 @@ void CLua::Limits::ShortenSlice() {
 }
 
 void CLua::Limits::TrackBlock(void* block, std::size_t size, bool grown) {
-  // A block grown in place is never a text or a hash part (both are made whole); a new one may be
-  // either until it is read.
+  // A block reallocated from an older one is never a text or a hash part (Lua makes both whole and
+  // never resizes them); a new one may be either until it is read.
   const bool walked = nodeSize == 0 || !grown;
   bigBlocks[block] = BigBlock{size, walked};
   bigSizes.insert(size);
@@ -1538,20 +1538,17 @@ void CLua::StopRun(lua_State* L) {
   std::abort();  // lua_error does not return
 }
 
-void CLua::ChargeSteps(lua_State* L, long steps) {
-  const CLua* host = BudgetedHost(L);
-  if (!host || host->m_Budget == 0) return;
-  Limits& limits = *host->m_Limits;
-  limits.remaining -= steps;
-  if (limits.remaining < 0 || OverTime(limits, steps, limits.LargestWork())) StopRun(L);
-}
+void CLua::ChargeSteps(lua_State* L, long steps) { Charge(L, steps, false); }
 
-void CLua::ChargeTextSteps(lua_State* L, long steps) {
+void CLua::ChargeTextSteps(lua_State* L, long steps) { Charge(L, steps, true); }
+
+void CLua::Charge(lua_State* L, long steps, bool textOnly) {
   const CLua* host = BudgetedHost(L);
   if (!host || host->m_Budget == 0) return;
   Limits& limits = *host->m_Limits;
   limits.remaining -= steps;
-  if (limits.remaining < 0 || OverTime(limits, steps, limits.LargestTextWalk())) StopRun(L);
+  if (limits.remaining < 0 || OverTime(limits, steps, textOnly ? limits.LargestTextWalk() : limits.LargestWork()))
+    StopRun(L);
 }
 
 void CLua::ChargeWork(lua_State* L, std::size_t steps) {

@@ -127,7 +127,8 @@ class CLua : public sbind::CHost, private boost::noncopyable {
   int GetInstructionBudget() const { return m_Budget; }
   // Limits the processor time of each budget period's runs together (all of their threads), in
   // milliseconds of the thread's CPU time; 0: none. Checked by the count hook, by the charged
-  // library calls, by every resume of a thread and by growing allocations; a run past it is
+  // library calls, by every resume of a thread, by growing allocations and by the resizes of
+  // tables while large blocks live; a run past it is
   // stopped as over its budget, and a run that ends past it leaves the period's later runs
   // refused. Until the period's runs have taken a millisecond of monotonic time the CPU clock is
   // not read, so that short frames never read it; that millisecond then counts as spent, and
@@ -177,6 +178,8 @@ class CLua : public sbind::CHost, private boost::noncopyable {
   // The same for a state's record: whether its period's time is up.
   // `walk`: what the call could walk beyond what it paid for.
   static bool OverTime(Limits& limits, long steps, std::size_t walk);
+  // Takes `steps` off the budget; `textOnly`: ChargeTextSteps.
+  static void Charge(lua_State* L, long steps, bool textOnly);
   [[noreturn]] static void StopRun(lua_State* L);
   // Counts a thread's instructions on the budget from now on, paying its first slice.
   static void StartCounting(lua_State* thread, lua_State* payer);
