@@ -482,8 +482,15 @@ void CLua::Limits::ForgetText(void* block, std::size_t size) {
 }
 
 std::size_t CLua::Limits::BucketLevel() const {
-  static_assert(kTextClassCounts.size() == 4, "one comparison a level");
-  return textCount >= kTextClassCounts[3] ? 3 : textCount >= kTextClassCounts[2] ? 2 : textCount >= kTextClassCounts[1] ? 1 : 0;
+  // Up as soon as the texts number a level's classes (Lua's string table has at least as many
+  // buckets as texts); down only once they fall below a quarter of them: Lua halves its table only
+  // when fewer texts than a quarter of its buckets are left, so until then it keeps at least the
+  // level's count of buckets, and a number of texts that hovers at a level's edge does not fold
+  // the classes again at every crossing.
+  std::size_t level = activeLevel;
+  while (level + 1 < kTextClassCounts.size() && textCount >= kTextClassCounts[level + 1]) ++level;
+  while (level > 0 && textCount < kTextClassCounts[level] / 4) --level;
+  return level;
 }
 
 void CLua::Limits::Refold(std::size_t level) {
