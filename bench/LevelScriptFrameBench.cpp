@@ -15,9 +15,13 @@
 //                           host with its limits, as the level's update runs its scripts
 //   BM_LabelsFrame/plain    the same script and the same helpers on a bare Lua 5.1 state (the same
 //                           library, luaL_openlibs), ManageThreads called with lua_pcall
+//   BM_LabelsFrame/pair     both in one run, a frame of each by turns (which goes first alternates),
+//                           so that both meet the same machine: a loaded machine's slow spells
+//                           fall on both alike
 // Both run 20 frames first and must hold the same labels, or the run stops. Each frame is timed
-// on the process's processor clock; "median_ms" and "worst_ms" are of the timed frames. Goal: the
-// level's median at most 1.5x the plain state's.
+// on the process's processor clock; "median_ms" and "worst_ms" are of the timed frames ("level_ms"
+// and "plain_ms", medians, and "ratio", of those, in the pair). Goal: the level's median at most
+// 1.5x the plain state's.
 //
 // Run: scripts/build Release -j3 level_script_frame_bench && build/release/bench/level_script_frame_bench
 //      --benchmark_repetitions=10 --benchmark_enable_random_interleaving=true
@@ -217,7 +221,35 @@ void BM_LabelsFrame(benchmark::State& state) {
     state.SkipWithError("the level and the plain state differ");
     return;
   }
-  if (state.range(0) != 0) {
+  if (state.range(0) == 2) {
+    LabelsScene scene;
+    PlainLabels plain;
+    std::vector<double> times[2];
+    bool levelFirst = true;
+    for (auto _ : state) {
+      for (int turn = 0; turn < 2; ++turn) {
+        const bool level = (turn == 0) == levelFirst;
+        const double start = ProcessCpuMs();
+        if (level) {
+          scene.Frame();
+        } else {
+          plain.Frame();
+        }
+        times[level ? 0 : 1].push_back(ProcessCpuMs() - start);
+      }
+      levelFirst = !levelFirst;
+    }
+    if (!wz::window::TakeRecordedMessageBoxes().empty() || !plain.ok) state.SkipWithError("a form reported");
+    if (times[0].empty()) return;
+    double medians[2];
+    for (int form = 0; form < 2; ++form) {
+      std::sort(times[form].begin(), times[form].end());
+      medians[form] = times[form][times[form].size() / 2];
+    }
+    state.counters["level_ms"] = medians[0];
+    state.counters["plain_ms"] = medians[1];
+    state.counters["ratio"] = medians[0] / medians[1];
+  } else if (state.range(0) != 0) {
     LabelsScene scene;
     TimeFrames(state, [&scene] { scene.Frame(); });
     if (!wz::window::TakeRecordedMessageBoxes().empty()) state.SkipWithError("the level reported");
@@ -283,8 +315,10 @@ int main(int argc, char** argv) {
               ->Unit(benchmark::kNanosecond);
       if (frames > 0) bench->Iterations(frames);
     }
-  for (int level : {1, 0}) {
-    benchmark::internal::Benchmark* bench = benchmark::RegisterBenchmark(level ? "BM_LabelsFrame/level" : "BM_LabelsFrame/plain",
+  for (int level : {1, 0, 2}) {
+    benchmark::internal::Benchmark* bench = benchmark::RegisterBenchmark(level == 2   ? "BM_LabelsFrame/pair"
+                                                                         : level == 1 ? "BM_LabelsFrame/level"
+                                                                                      : "BM_LabelsFrame/plain",
                                                                          BM_LabelsFrame)
                                                 ->Arg(level)
                                                 ->MeasureProcessCPUTime()

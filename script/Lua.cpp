@@ -123,15 +123,83 @@ union LuaAlignment {
 constexpr std::size_t kBlockPrefix = 8;
 struct BlockTag {
   std::uint32_t hash;
-  std::uint32_t text;  // kTagWeighed or kTagRecorded when counted as a text
+  std::uint16_t text;  // kTagWeighed or kTagRecorded when counted as a text
+  std::uint16_t heap;  // the block is the C library's, not a slot of the state's small blocks
 };
-constexpr std::uint32_t kTagWeighed = 1;   // in the classes' sums
-constexpr std::uint32_t kTagRecorded = 2;  // and in the records by hash
+constexpr std::uint16_t kTagWeighed = 1;   // in the classes' sums
+constexpr std::uint16_t kTagRecorded = 2;  // and in the records by hash
 // The host's record by hash of a text of a crowded class, counted against the cap.
 constexpr std::size_t kTextRecordBytes = 64;
 static_assert(sizeof(BlockTag) <= kBlockPrefix && kBlockPrefix % alignof(LuaAlignment) == 0,
               "the tag keeps blocks aligned");
 BlockTag& TagOf(void* block) { return *reinterpret_cast<BlockTag*>(static_cast<char*>(block) - kBlockPrefix); }
+
+// A sandbox state's small blocks (their tags included), in slots carved from slabs of its own: a
+// level's objects lie together, apart from the game's allocations, which the collector's sweep and
+// the string table's walks touch one by one, and taking or giving back a slot is a list's push or pop.
+// Slots come in sizes of 16 bytes up to kLargestSlot, one free list each; a slot given back under a
+// smaller size (a block Lua shrank in place) joins that size's list. Slots are kept for reuse, so the
+// slabs together are held to the state's cap: past it, small blocks come from the C library (their
+// tags say so). The slabs go when the state closes.
+class SmallBlocks {
+ public:
+  static constexpr std::size_t kLargestSlot = 256;
+  SmallBlocks() = default;
+  SmallBlocks(const SmallBlocks&) = delete;
+  SmallBlocks& operator=(const SmallBlocks&) = delete;
+  ~SmallBlocks() {
+    while (m_Slabs) {
+      Slab* next = m_Slabs->next;
+      std::free(m_Slabs);
+      m_Slabs = next;
+    }
+  }
+  static std::size_t SizeClass(std::size_t bytes) { return (bytes + 15) / 16 - 1; }
+  // A slot of at least `bytes`, 16-byte aligned; null when no slab can be had within `limit` bytes
+  // of slabs (0: none).
+  void* Take(std::size_t bytes, std::size_t limit) {
+    const std::size_t c = SizeClass(bytes);
+    if (Slot* slot = m_Free[c]) {
+      m_Free[c] = slot->next;
+      return slot;
+    }
+    const std::size_t size = (c + 1) * 16;
+    if (m_Left < size) {
+      if (limit && m_SlabBytes + kSlabBytes > limit) return nullptr;
+      auto* slab = static_cast<Slab*>(std::malloc(kSlabBytes));
+      if (!slab) return nullptr;
+      m_SlabBytes += kSlabBytes;
+      slab->next = m_Slabs;
+      m_Slabs = slab;
+      m_Next = reinterpret_cast<char*>(slab) + sizeof(Slab);
+      m_Left = kSlabBytes - sizeof(Slab);
+    }
+    void* slot = m_Next;
+    m_Next += size;
+    m_Left -= size;
+    return slot;
+  }
+  void Give(void* at, std::size_t bytes) {
+    const std::size_t c = SizeClass(bytes);
+    auto* slot = static_cast<Slot*>(at);
+    slot->next = m_Free[c];
+    m_Free[c] = slot;
+  }
+
+ private:
+  static constexpr std::size_t kSlabBytes = std::size_t(64) << 10;
+  struct alignas(16) Slab {
+    Slab* next;
+  };
+  struct Slot {
+    Slot* next;
+  };
+  std::array<Slot*, kLargestSlot / 16> m_Free{};
+  Slab* m_Slabs = nullptr;
+  std::size_t m_SlabBytes = 0;
+  char* m_Next = nullptr;
+  std::size_t m_Left = 0;
+};
 
 // The allocator's own record of a state: what it holds, its cap, and the budget of its scripts.
 // It lives as long as the state (the allocator runs until lua_close ends).
@@ -235,6 +303,9 @@ struct CLua::Limits {
   // hash is compared with all of them inside one instruction: the run that made it pays for
   // that walk once its class is crowded.
   bool prefixed = false;  // every block carries kBlockPrefix bytes of tag ahead of it
+  SmallBlocks small;      // where a prefixed state's small blocks lie
+  // Whether a block of `size` bytes is taken from `small` (while its slabs stay within the cap).
+  bool IsSmall(std::size_t size) const { return prefixed && size + kBlockPrefix <= SmallBlocks::kLargestSlot; }
   bool trackTexts = false;
   void* pendingBlock = nullptr;
   std::size_t pendingSize = 0;
@@ -574,7 +645,11 @@ void* LimitedAlloc(void* ud, void* ptr, std::size_t osize, std::size_t nsize) {
   if (nsize == 0) {
     if (!ptr) return nullptr;
     if (osize >= kTrackedBlock) limits->ForgetBlock(ptr);
-    std::free(raw);
+    if (prefix && !TagOf(ptr).heap) {
+      limits->small.Give(raw, osize + prefix);
+    } else {
+      std::free(raw);
+    }
     limits->used -= osize;
     limits->tracking -= prefix;
     return nullptr;
@@ -598,13 +673,43 @@ void* LimitedAlloc(void* ud, void* ptr, std::size_t osize, std::size_t nsize) {
       if (limits->unchecked >= kStepsPerLook && PastTimeLimit(*limits)) return nullptr;
     }
   }
-  void* grown = std::realloc(raw, nsize + prefix);
+  // Where the block lies: a slot of the small blocks, or the C library's heap.
+  void* grown = nullptr;
+  bool heap = true;
+  const bool wasSlot = ptr && prefix && !TagOf(ptr).heap;
+  if (wasSlot && limits->IsSmall(nsize) && SmallBlocks::SizeClass(nsize + prefix) <= SmallBlocks::SizeClass(osize + prefix)) {
+    grown = raw;  // its slot holds it
+    heap = false;
+  } else {
+    if (limits->IsSmall(nsize)) {
+      grown = limits->small.Take(nsize + prefix, limits->cap);
+      heap = grown == nullptr;
+    }
+    if (!grown && ptr && !wasSlot) {
+      grown = std::realloc(raw, nsize + prefix);
+    } else if (!grown) {
+      grown = std::malloc(nsize + prefix);
+    }
+    if (grown && ptr && grown != raw) {
+      if (heap && !wasSlot) {
+        // realloc moved it
+      } else {
+        std::memcpy(grown, raw, std::min(osize, nsize) + prefix);
+        if (wasSlot) {
+          limits->small.Give(raw, osize + prefix);
+        } else {
+          std::free(raw);
+        }
+      }
+    }
+  }
   if (!grown) return nsize <= osize ? ptr : nullptr;
   void* block = static_cast<char*>(grown) + prefix;
   if (prefix && !ptr) {
-    TagOf(block) = BlockTag{0, 0};
+    TagOf(block) = BlockTag{0, 0, 0};
     limits->tracking += prefix;
   }
+  if (prefix) TagOf(block).heap = heap ? 1 : 0;
   if (osize >= kTrackedBlock) limits->ForgetBlock(ptr);
   if (nsize >= kTrackedBlock && budgeted && limits->runs > 0) limits->TrackBlock(block, nsize, ptr != nullptr);
   if (limits->trackTexts && !ptr && nsize >= kTextHeader + 1) {

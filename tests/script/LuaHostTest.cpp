@@ -17,6 +17,7 @@
 #include <memory>
 #include <random>
 #include <stdexcept>
+#include <cstdlib>
 #include <string>
 #include <thread>
 #include <vector>
@@ -373,6 +374,69 @@ TEST_F(LuaHostTest, TheTimeLimitCountsProcessorTimeNotWaits) {
   EXPECT_FALSE(lua.Run("while true do end"));
   ASSERT_EQ(g_Boxes.size(), 1u);
   EXPECT_NE(g_Boxes[0].find("over its time of 50 ms"), std::string::npos) << g_Boxes[0];
+}
+
+// A sandbox keeps its small blocks in slabs of its own and the others in the C library's heap; Lua
+// grows and shrinks blocks across both (a table's parts, a stack) and frees them in any order. Each
+// chunk checks what its blocks hold after every kind of move and gives one text, the same as on a
+// full state; the memory counted comes back once the chunk's data are dropped. The last chunk
+// keeps more small blocks than the cap allows slabs for (40 MB of one size, dropped, then 40 MB of
+// another), so that the later ones come from the heap.
+TEST_F(LuaHostTest, ASandboxsBlocksKeepWhatTheyHoldWhereverTheyLie) {
+  const std::string chunks[] = {
+      // Texts of every length about the largest slot, made, dropped and made again.
+      "local t, bad = {}, 0 for n = 0, 600 do t[n] = string.rep(string.char(65 + n % 26), n) end "
+      "collectgarbage() for n = 0, 600 do local s = t[n] "
+      "if #s ~= n or (n > 0 and s:byte(n) ~= 65 + n % 26) then bad = bad + 1 end end result = 'texts ' .. bad",
+      // A list grown one element at a time (its array part moves from slot to slot, then to the
+      // heap), then emptied from the end and its table given new keys (the array part shrinks back).
+      "local t, sum = {}, 0 for i = 1, 3000 do t[i] = i * 3 end for i = 3000, 5, -1 do t[i] = nil end "
+      "for k = 1, 40 do t['k' .. k] = k end collectgarbage() for i = 1, 4 do sum = sum + t[i] end "
+      "for k = 1, 40 do sum = sum + t['k' .. k] end result = 'list ' .. sum .. ' ' .. #t",
+      // Tables of every size of hash part, and threads whose stacks grow and shrink.
+      "local all, sum = {}, 0 for n = 1, 300 do local h = {} for k = 1, n do h['x' .. k] = k end all[n] = h end "
+      "for n = 1, 300, 7 do for k = 1, n do sum = sum + all[n]['x' .. k] end end "
+      "local function deep(d) if d == 0 then return 0 end return 1 + deep(d - 1) end "
+      "local co = coroutine.create(function() for r = 1, 3 do coroutine.yield(deep(2000)) end end) "
+      "for r = 1, 3 do local ok, v = coroutine.resume(co) sum = sum + v end result = 'tables ' .. sum",
+      // 25 MB of texts in slots of 256 bytes, dropped; 25 MB in slots of 128, dropped; then 25 MB in
+      // slots of 64, which the slabs (held to the cap of 64 MB) can take only in part. (The digits
+      // repeat so that Lua's hash, which samples a long text, sees all of them.)
+      "local make = { function(i) return string.rep(string.format('%06d', i), 36):sub(1, 215) end, "
+      "function(i) return string.rep(string.format('%07d', i), 13):sub(1, 88) end, "
+      "function(i) return string.format('%024d', i) end } "
+      "local counts, bad, keep = {100000, 200000, 400000}, 0 "
+      "for kind = 1, 3 do keep = {} for b = 1, counts[kind] / 100000 do local t = {} "
+      "for i = 1, 100000 do t[i] = make[kind]((b - 1) * 100000 + i) end keep[b] = t end "
+      "for b = 1, #keep do for i = 1, 100000, 997 do if keep[b][i] ~= make[kind]((b - 1) * 100000 + i) then "
+      "bad = bad + 1 end end end keep = nil collectgarbage() end result = 'many ' .. bad",
+  };
+  CLua full(L"", false);
+  CLua sandbox(L"", false, CLua::Libraries::Sandbox);
+  sandbox.SetInstructionBudget(100000000, "Blocks", true);
+  lua_gc(sandbox.GetLuaState(), LUA_GCCOLLECT, 0);
+  lua_gc(full.GetLuaState(), LUA_GCCOLLECT, 0);
+  const std::size_t before = sandbox.GetMemoryUsed();
+  const int fullBefore = lua_gc(full.GetLuaState(), LUA_GCCOUNT, 0);
+  for (const std::string& chunk : chunks) {
+    SCOPED_TRACE(chunk.substr(0, 60));
+    sandbox.StartBudgetPeriod();
+    ASSERT_TRUE(full.Run(chunk)) << (g_Boxes.empty() ? "" : g_Boxes.back());
+    ASSERT_TRUE(sandbox.Run(chunk)) << (g_Boxes.empty() ? "" : g_Boxes.back());
+    EXPECT_EQ(Global(sandbox, "result"), Global(full, "result"));
+    EXPECT_EQ(Global(sandbox, "result").find("bad"), std::string::npos);
+  }
+  EXPECT_EQ(Global(full, "result"), "many 0");
+  // What the chunks left (Lua's string table shrinks a step a collection) is the same on both.
+  for (CLua* lua : {&full, &sandbox}) {
+    lua_pushnil(lua->GetLuaState());
+    lua_setglobal(lua->GetLuaState(), "result");
+    for (int i = 0; i < 8; ++i) lua_gc(lua->GetLuaState(), LUA_GCCOLLECT, 0);
+  }
+  const long long fullLeft = (lua_gc(full.GetLuaState(), LUA_GCCOUNT, 0) - fullBefore) * 1024LL;
+  const long long sandboxLeft = static_cast<long long>(sandbox.GetMemoryUsed()) - static_cast<long long>(before);
+  EXPECT_LE(std::llabs(sandboxLeft - fullLeft), 16 * 1024) << sandboxLeft << " against " << fullLeft;
+  EXPECT_TRUE(g_Boxes.empty());
 }
 
 }  // namespace
