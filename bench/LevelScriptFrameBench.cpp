@@ -184,6 +184,12 @@ double ProcessCpuMs() {
   return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
 }
 
+// The median of `times`, which it sorts.
+double Median(std::vector<double>& times) {
+  std::sort(times.begin(), times.end());
+  return times[times.size() / 2];
+}
+
 // Times `frame` once per iteration on the process's processor clock and reports the median and
 // the worst frame.
 template <class Frame>
@@ -195,8 +201,7 @@ void TimeFrames(benchmark::State& state, Frame&& frame) {
     times.push_back(ProcessCpuMs() - start);
   }
   if (times.empty()) return;
-  std::sort(times.begin(), times.end());
-  state.counters["median_ms"] = times[times.size() / 2];
+  state.counters["median_ms"] = Median(times);
   state.counters["worst_ms"] = times.back();
 }
 
@@ -241,11 +246,7 @@ void BM_LabelsFrame(benchmark::State& state) {
     }
     if (!wz::window::TakeRecordedMessageBoxes().empty() || !plain.ok) state.SkipWithError("a form reported");
     if (times[0].empty()) return;
-    double medians[2];
-    for (int form = 0; form < 2; ++form) {
-      std::sort(times[form].begin(), times[form].end());
-      medians[form] = times[form][times[form].size() / 2];
-    }
+    const double medians[2] = {Median(times[0]), Median(times[1])};
     state.counters["level_ms"] = medians[0];
     state.counters["plain_ms"] = medians[1];
     state.counters["ratio"] = medians[0] / medians[1];

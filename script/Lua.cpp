@@ -674,26 +674,19 @@ void* LimitedAlloc(void* ud, void* ptr, std::size_t osize, std::size_t nsize) {
     }
   }
   // Where the block lies: a slot of the small blocks, or the C library's heap.
-  void* grown = nullptr;
-  bool heap = true;
   const bool wasSlot = ptr && prefix && !TagOf(ptr).heap;
+  void* grown = nullptr;
+  bool heap = false;
   if (wasSlot && limits->IsSmall(nsize) && SmallBlocks::SizeClass(nsize + prefix) <= SmallBlocks::SizeClass(osize + prefix)) {
     grown = raw;  // its slot holds it
-    heap = false;
   } else {
-    if (limits->IsSmall(nsize)) {
-      grown = limits->small.Take(nsize + prefix, limits->cap);
-      heap = grown == nullptr;
-    }
-    if (!grown && ptr && !wasSlot) {
-      grown = std::realloc(raw, nsize + prefix);
-    } else if (!grown) {
-      grown = std::malloc(nsize + prefix);
-    }
-    if (grown && ptr && grown != raw) {
-      if (heap && !wasSlot) {
-        // realloc moved it
-      } else {
+    if (limits->IsSmall(nsize)) grown = limits->small.Take(nsize + prefix, limits->cap);
+    heap = grown == nullptr;
+    if (heap && ptr && !wasSlot) {
+      grown = std::realloc(raw, nsize + prefix);  // from the heap to the heap: the library moves it
+    } else {
+      if (heap) grown = std::malloc(nsize + prefix);
+      if (grown && ptr) {  // out of a slot, or out of the heap into a slot
         std::memcpy(grown, raw, std::min(osize, nsize) + prefix);
         if (wasSlot) {
           limits->small.Give(raw, osize + prefix);
