@@ -181,6 +181,8 @@ int main(int argc, char** argv) {
       std::freopen("/dev/null", "w", stderr);
     }
   }
+  // The saves below need no display: the video system goes down with the application, as the
+  // host's shutdown left it.
   video.Stop();
 
   if (!started) return exitCode;
