@@ -6,11 +6,13 @@
 // folder when it is one, else the first one found from the program's own place upwards (the
 // folder itself or its "data": build/<type>/app/q5 finds the project's data/). Without one it
 // says so in one line on standard error and in a message box, and exits with code 2, writing
-// nothing. The argument "bge" selects the background editor; anything else starts the game. A
-// game-folder file the program cannot start without, missing or damaged (StartFiles.h), a failed
-// initialisation or a main script that stops at start-up is named in a message box, and the
-// program exits with code 1 without saving anything: the player's files stay as they were. The
-// exit code is 1 as well when a script asked for a restart.
+// nothing. With no display to open (and no headless driver asked for in SDL_VIDEODRIVER) it says
+// so on standard error and exits with code 1, writing nothing either. The argument "bge" selects
+// the background editor; anything else starts the game. A game-folder file the program cannot
+// start without, missing or damaged (StartFiles.h), a failed initialisation or a main script that
+// stops at start-up is named in a message box, and the program exits with code 1 without saving
+// anything: the player's files stay as they were. The exit code is 1 as well when a script asked
+// for a restart.
 
 #include <unistd.h>
 
@@ -62,6 +64,28 @@ fs::path FindGameFolder() {
   return fs::path();
 }
 
+// The video system from the program's start to the end of its application. Started before any
+// file is written: with no display to open, the program ends having changed nothing.
+class VideoScope {
+ public:
+  VideoScope() = default;
+  VideoScope(const VideoScope&) = delete;
+  VideoScope& operator=(const VideoScope&) = delete;
+  ~VideoScope() { Stop(); }
+
+  bool Start() {
+    m_Started = wz::window::StartVideo();
+    return m_Started;
+  }
+  void Stop() {
+    if (m_Started) wz::window::StopVideo();
+    m_Started = false;
+  }
+
+ private:
+  bool m_Started = false;
+};
+
 // The game folder: the absolute working folder (the program runs inside it).
 std::wstring ReadGameFolder() {
   char buffer[4096];
@@ -89,6 +113,12 @@ int main(int argc, char** argv) {
   }
   // Before anything logs: the log names the product.
   const bool redirect = q5::ApplyGameStartSettings().redirectStreams;
+  VideoScope video;
+  if (!video.Start()) {
+    q5::ReportStartFailure(nullptr, L"The application could not be started: " +
+                                        wz::misc::AnsiToWide(wz::window::GetLastError()) + L".");
+    return 1;
+  }
   if (redirect) {
     std::freopen("q5_stdout.txt", "w", stdout);
     std::freopen("q5_stderr.txt", "w", stderr);
@@ -151,6 +181,9 @@ int main(int argc, char** argv) {
       std::freopen("/dev/null", "w", stderr);
     }
   }
+  // The saves below need no display: the video system goes down with the application, as the
+  // host's shutdown left it.
+  video.Stop();
 
   if (!started) return exitCode;
   // The player data are saved here: the campaign index first (the campaigns are then released),

@@ -1,21 +1,27 @@
-# Makes the game folder the tests and benchmarks read: the checkout's data/ as git holds it (the
-# index: a fresh clone's commit, or what a developer staged), never as a player left it. Saves,
-# screenshots, stream files and the edits the game or its editors made in data/ stay out of it.
+# Makes the game folder the tests and benchmarks read: the checkout's data/ as shipped, never as a
+# player left it. Saves, screenshots, stream files and the edits the game or its editors made in
+# data/ stay out of it.
 #
-#   cmake -DSOURCE=<checkout> -DOUT=<folder> -P ShippedData.cmake
+#   cmake -DSOURCE=<checkout> -DOUT=<folder> [-DKEEP=<folder>] -P ShippedData.cmake
 #
-# OUT ends up holding exactly the tracked files of data/, byte for byte: a file that differs is
-# written again (so whatever a test run changed in OUT is undone by the next build), what is not
-# tracked is removed, and an unchanged file keeps its time (the configure step reads "game.xml"
-# from OUT and depends on it). Outside a git checkout (a source archive) OUT is data/ as it stands
-# without what the game writes there itself, with a warning. Nothing in SOURCE is written.
+# In a git checkout "as shipped" is data/ as git's index holds it (a fresh clone's commit, or what a
+# developer staged). Outside git (a checkout unpacked from an archive) it is data/ as it stood the
+# first time this ran, before the game could be played: that copy is kept in KEEP (by default the
+# checkout's build/data-at-first-build, which every build folder of the checkout shares and a
+# fresh start of one leaves alone) and every later run reads it, whatever data/ holds by then.
+# Without git, deleting KEEP makes the next run take data/ as it then stands.
+#
+# OUT ends up holding exactly the shipped files, byte for byte: a file that differs is written
+# again (so whatever a test run changed in OUT is undone by the next build), what is not shipped is
+# removed, and an unchanged file keeps its time (the configure step reads "game.xml" from OUT and
+# depends on it). Nothing in SOURCE is written but KEEP.
 cmake_minimum_required(VERSION 3.25)
 if(NOT SOURCE OR NOT OUT)
-  message(FATAL_ERROR "usage: cmake -DSOURCE=<checkout> -DOUT=<folder> -P ShippedData.cmake")
+  message(FATAL_ERROR "usage: cmake -DSOURCE=<checkout> -DOUT=<folder> [-DKEEP=<folder>] -P ShippedData.cmake")
 endif()
-set(stage "${OUT}.new")
-file(REMOVE_RECURSE "${stage}")
-file(MAKE_DIRECTORY "${stage}/data")
+if(NOT KEEP)
+  set(KEEP "${SOURCE}/build/data-at-first-build")
+endif()
 find_program(WZ_GIT git)
 set(tracked "")
 if(WZ_GIT)
@@ -25,24 +31,47 @@ if(WZ_GIT)
     set(tracked "")
   endif()
 endif()
+
+set(stage "${OUT}.new")
+file(REMOVE_RECURSE "${stage}")
 if(tracked)
+  file(MAKE_DIRECTORY "${stage}/data")
   execute_process(COMMAND "${WZ_GIT}" -C "${SOURCE}" ls-files -z -- data
                   COMMAND "${WZ_GIT}" -C "${SOURCE}" checkout-index -z -f --stdin "--prefix=${stage}/"
                   RESULT_VARIABLE status)
   if(NOT status EQUAL 0)
     message(FATAL_ERROR "shipped data: git could not write the tracked files of ${SOURCE}/data")
   endif()
+  set(shipped "${stage}/data")
 else()
-  message(WARNING "shipped data: ${SOURCE} is not a git checkout: the tests read its data/ as it stands")
-  file(COPY "${SOURCE}/data/" DESTINATION "${stage}/data")
-  file(GLOB made LIST_DIRECTORIES true "${stage}/data/saves" "${stage}/data/q5_std*.txt"
-       "${stage}/data/screenshot*.jpg")
-  if(made)
-    file(REMOVE_RECURSE ${made})
+  if(NOT IS_DIRECTORY "${KEEP}")
+    # Taken whole under a name of its own, then renamed (a folder is renamed only onto none or an
+    # empty one): of two runs side by side (both build types configured at once), the copy complete
+    # first is kept.
+    string(RANDOM LENGTH 8 suffix)
+    set(taking "${KEEP}.taking-${suffix}")
+    file(REMOVE_RECURSE "${taking}")
+    file(COPY "${SOURCE}/data/" DESTINATION "${taking}")
+    # What the game and its editors write there themselves is never shipped.
+    file(GLOB made LIST_DIRECTORIES true "${taking}/saves" "${taking}/q5_std*.txt" "${taking}/screenshot*.jpg"
+         "${taking}/properties/usersettings.xml")
+    if(made)
+      file(REMOVE_RECURSE ${made})
+    endif()
+    file(RENAME "${taking}" "${KEEP}" RESULT renamed)
+    if(renamed EQUAL 0)
+      message(STATUS "shipped data: ${SOURCE} is not a git checkout: its data/ as it stands now is kept in "
+                     "${KEEP}, and the tests read that copy from now on")
+    else()
+      file(REMOVE_RECURSE "${taking}")
+    endif()
   endif()
+  if(NOT EXISTS "${KEEP}/game.xml")
+    message(FATAL_ERROR "shipped data: ${KEEP}, the copy of data/ kept at the first build, holds no game.xml")
+  endif()
+  set(shipped "${KEEP}")
 endif()
 
-set(shipped "${stage}/data")
 file(GLOB_RECURSE want RELATIVE "${shipped}" LIST_DIRECTORIES false "${shipped}/*")
 file(GLOB_RECURSE want_folders RELATIVE "${shipped}" LIST_DIRECTORIES true "${shipped}/*")
 file(MAKE_DIRECTORY "${OUT}")

@@ -167,6 +167,21 @@ bool ApplyClip(WindowHandle window) {
   return done;
 }
 
+// SDL's drivers whose windows are not shown anywhere.
+bool ShowsNothing(const char* driver) {
+  return driver && (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0 ||
+                    std::strcmp(driver, "evdev") == 0);
+}
+
+// That no display opened, with the one the environment named.
+std::string NoDisplayReason() {
+  const char* x = std::getenv("DISPLAY");
+  const char* wayland = std::getenv("WAYLAND_DISPLAY");
+  if (x && *x) return std::string("no display could be opened (DISPLAY=\"") + x + "\")";
+  if (wayland && *wayland) return std::string("no display could be opened (WAYLAND_DISPLAY=\"") + wayland + "\")";
+  return "no display could be opened (DISPLAY is not set)";
+}
+
 void ApplyWindowedStyle(SDL_Window* window, bool resizable, int width, int height) {
   SDL_SetWindowBordered(window, SDL_TRUE);
   SDL_SetWindowResizable(window, resizable ? SDL_TRUE : SDL_FALSE);
@@ -202,6 +217,15 @@ bool StartVideo() {
   // the window that a display device could not replace.
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return Fail();
+  // When no display opens, SDL falls back on a driver that shows nothing: the program would run on
+  // no screen, unseen and without end. Such a driver runs only when SDL_VIDEODRIVER names it.
+  const char* asked = SDL_GetHint(SDL_HINT_VIDEODRIVER);
+  if ((!asked || !*asked) && ShowsNothing(SDL_GetCurrentVideoDriver())) {
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    if (SDL_WasInit(SDL_INIT_EVERYTHING) == 0) SDL_Quit();
+    g_LastError = NoDisplayReason();
+    return false;
+  }
   detail::InstallErrorHandlers();
   detail::InstallSignalHandlers();
   ++g_VideoUsers;

@@ -5,7 +5,8 @@
 // Every call runs on the main thread. The video system is started by StartVideo and stays up
 // until the matching StopVideo; calls that need it fail (false, null or zero) while it is down.
 // SDL_VIDEODRIVER chooses the backend: a real display (x11, wayland), or "offscreen" / "dummy"
-// for headless tests, where windows exist without being shown anywhere.
+// for headless tests, where windows exist without being shown anywhere. Those two run only when
+// named: without SDL_VIDEODRIVER, StartVideo fails when no display opens.
 
 #include <cstddef>
 #include <cstdint>
