@@ -4,7 +4,7 @@
 # old place gets nothing (a moved checkout leaves no folder behind, a copied one's original build
 # stays as it was). Reached through a link, the checkout is where it was: its build is kept. Each
 # case as scripts/run builds and as scripts/test does (WZ_DEBUG_INFO set). Cheap: the checkouts
-# hold scripts/build beside a project of one target that marks the folder it was built in.
+# hold scripts/build (with the script it calls) beside a project of one target that marks the folder it was built in.
 #
 #   moved-checkout.sh <scripts/build>
 set -eu
@@ -20,6 +20,7 @@ fail() {
 make_built_checkout() {
   mkdir -p "$1/scripts"
   cp "$build_script" "$1/scripts/build"
+  cp "$(dirname "$build_script")/forget-moved-build" "$1/scripts/"
   cat > "$1/CMakeLists.txt" << 'EOF'
 cmake_minimum_required(VERSION 3.25)
 project(moved NONE)

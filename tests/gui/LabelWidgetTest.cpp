@@ -281,8 +281,9 @@ TEST_F(LabelDraw, AFittedTextIsCutWithAnEllipsisBelowTheSmallestScale) {
     EXPECT_EQ(label->FitOrCutToWidth(0.5f), c.cut) << c.name;
     EXPECT_EQ(label->GetText(), c.shown) << c.name;
     EXPECT_FLOAT_EQ(label->GetFontScale(), c.scale) << c.name;
-    if (!c.multiLine)
+    if (!c.multiLine) {
       EXPECT_LE(label->GetPreferredSize().X * label->GetFontScale(), 50.0f) << c.name << ": inside the label";
+    }
   }
 }
 
