@@ -906,13 +906,15 @@ bool ParseWellFormedXml(CSettingsGroup& target, const char* data, std::size_t si
     if (error) *error = "cannot be parsed (out of memory)";
     return false;
   }
-  // Expat counts the bytes it reads, of the file and of every expansion, as the budget counts
-  // a reference. Read whole with its expansions at the bound, the file has cost it its size and
-  // the bound: one byte more and it stops, wherever the references stand (past that count the
-  // factor of 1 is passed, some bytes having been expansions). So expansions the budget does not
-  // see before they are made (attribute defaults in the document type) cost no more either.
-  XML_SetBillionLaughsAttackProtectionActivationThreshold(reader.parser,
-                                                          static_cast<unsigned long long>(size) + bound + 1);
+  // Expat counts the bytes it reads, of the file and of every expansion, much as the budget
+  // counts a reference, but it reads the values of attributes twice and adds a byte for each
+  // reference it replaces by a character: less than three times the file and the bound for a
+  // file the budget admits. Its check stops the reading once the count passes that, wherever
+  // the references stand (past it the factor of 1 is passed, some bytes having been
+  // expansions), so nothing it expands unseen by the budget (attribute defaults in the document
+  // type) costs more either.
+  XML_SetBillionLaughsAttackProtectionActivationThreshold(
+      reader.parser, 3 * (static_cast<unsigned long long>(size) + bound) + 1);
   XML_SetBillionLaughsAttackProtectionMaximumAmplification(reader.parser, 1.0f);
   XML_SetUserData(reader.parser, &reader);
   XML_SetElementHandler(reader.parser, &WellFormedReader::Start, &WellFormedReader::End);

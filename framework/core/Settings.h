@@ -15,9 +15,10 @@
 // with what each reference in that text costs in turn), and entities nest kXmlMaxEntityNesting
 // deep at most. A file past either, or one referring to an entity it does not define (an outside
 // definition, which is never read), is not read at all (the damage rule of DamagedFiles.h keeps a
-// user's file aside). Expat counts by the same measure and stops at the same bound, so nothing it
-// expands costs more, wherever the references stand. Attribute defaults a document type declares
-// are no part of the file and are not read.
+// user's file aside). Expat's own check, which counts much as this does, stops a reading at three
+// times the file and that bound, past anything the count admits and wherever the references
+// stand, so nothing it expands costs more. Attribute defaults a document type declares are no
+// part of the file and are not read.
 //
 // The XML declaration may be missing (the values are then UTF-8); comments and spacing before it
 // read as standing after it. A declared single-byte encoding ("windows-1252", "latin1" and the

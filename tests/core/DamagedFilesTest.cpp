@@ -398,7 +398,8 @@ TEST(DamagedFiles, EntitiesAreBounded) {
 // that cost the file's own size and the allowance read whole, a byte more is refused, whether they
 // stand right after the document type, in the middle of the file or at its end, in files of 1 KB
 // to 1 MB. So too for references inside an entity, which cost their own bytes as well: short
-// ones, and long ones to an empty entity.
+// ones, long ones to an empty entity, and an element with references in its attribute; the rest
+// of each file is attribute values full of references, which expat counts more than once.
 TEST(DamagedFiles, TheEntityBoundHoldsForEverySizeAndPlace) {
   const auto repeated = [](const std::string& text, std::size_t times) {
     std::string out;
@@ -406,7 +407,12 @@ TEST(DamagedFiles, TheEntityBoundHoldsForEverySizeAndPlace) {
     for (std::size_t i = 0; i < times; ++i) out += text;
     return out;
   };
-  const auto comment = [](std::size_t size) { return "<!--" + std::string(size - 7, '.') + "-->"; };
+  // An element of `size` bytes whose attribute is full of references, which expat reads twice.
+  const auto padding = [](std::size_t size) {
+    std::string value;
+    while (value.size() + 5 <= size - 9) value += "&amp;";
+    return "<p v=\"" + value + std::string(size - 9 - value.size(), 'x') + "\"/>";
+  };
   const std::string longName = "n" + std::string(49, 'a');
   const struct {
     const char* name;
@@ -419,6 +425,8 @@ TEST(DamagedFiles, TheEntityBoundHoldsForEverySizeAndPlace) {
        7 + 2 * 50},
       {"an entity of long references to an empty one",
        "<!ENTITY " + longName + " \"\"><!ENTITY w \"" + repeated("&" + longName + ";", 10) + "\">", "&w;", 10 * 52},
+      {"an entity of an element with references in its attribute",
+       "<!ENTITY m \"<b x='" + repeated("&lt;", 20) + "'/>\">", "&m;", 6 + 20 * 4 + 3},
   };
   enum Place { kStart, kMiddle, kEnd };
   const char* const placeNames[] = {"near the start", "in the middle", "near the end"};
@@ -426,19 +434,19 @@ TEST(DamagedFiles, TheEntityBoundHoldsForEverySizeAndPlace) {
     for (const std::size_t size : {1u << 10, 4u << 10, 16u << 10, 30u << 10, 64u << 10, 261u << 10, 1u << 20}) {
       for (const Place place : {kStart, kMiddle, kEnd}) {
         for (const std::size_t over : {0u, 1u}) {
-          // The uses that cost about the size and the allowance; the comments pad the file to the
+          // The uses that cost about the size and the allowance; the padding makes the file the
           // size at which they cost exactly that (or a byte more, `over`).
           const std::size_t uses = (size + wz::core::kXmlEntityExpansionAllowance) / kind.cost + 1;
           const std::size_t cost = uses * kind.cost;
           const std::string head = "<?xml version=\"1.0\"?>\n<!DOCTYPE a [" + kind.declarations + "]><a>";
           const std::string references = repeated(kind.reference, uses);
           const std::size_t fileSize = cost - wz::core::kXmlEntityExpansionAllowance - over;
-          ASSERT_GE(fileSize, head.size() + references.size() + 4 + 14) << kind.name << ", " << size;
-          const std::size_t padding = fileSize - head.size() - references.size() - 4;
+          ASSERT_GE(fileSize, head.size() + references.size() + 4 + 18) << kind.name << ", " << size;
+          const std::size_t rest = fileSize - head.size() - references.size() - 4;
           std::string text = head;
-          if (place == kStart) text += references + comment(padding);
-          if (place == kMiddle) text += comment(padding / 2) + references + comment(padding - padding / 2);
-          if (place == kEnd) text += comment(padding) + references;
+          if (place == kStart) text += references + padding(rest);
+          if (place == kMiddle) text += padding(rest / 2) + references + padding(rest - rest / 2);
+          if (place == kEnd) text += padding(rest) + references;
           text += "</a>";
           ASSERT_EQ(text.size(), fileSize);
           const std::string row = std::string(kind.name) + ", " + std::to_string(uses) + " uses " +
