@@ -76,10 +76,14 @@ std::wstring ParseUserXml(CSettingsGroup& target, const char* data, std::size_t 
     data += 3;
     size -= 3;
   }
-  // The declaration, where there is one, is whole too: "<?xml", its values quoted, "?>".
-  std::size_t start = 0;
-  while (start < size && (data[start] == ' ' || data[start] == '\t' || data[start] == '\r' || data[start] == '\n'))
-    ++start;
+  // The declaration, where there is one, is whole too: "<?xml", its values quoted, "?>". Comments
+  // and spacing before it read as standing after it.
+  std::size_t start = FindXmlDeclaration(data, size);
+  if (start == size) {
+    start = 0;
+    while (start < size && (data[start] == ' ' || data[start] == '\t' || data[start] == '\r' || data[start] == '\n'))
+      ++start;
+  }
   const bool declared = size - start >= 2 && data[start] == '<' && data[start + 1] == '?';
   if (declared) {
     const char* close = static_cast<const char*>(std::memchr(data + start, '>', size - start));
@@ -91,13 +95,14 @@ std::wstring ParseUserXml(CSettingsGroup& target, const char* data, std::size_t 
   // Whole is well-formed XML 1.0; expat is the judge and reads it, with the texts among the
   // elements, which a save writes back.
   std::string error;
-  bool entitiesRefused = false;
-  if (ParseWellFormedXml(target, data, size, &error, XmlTexts::Keep, &entitiesRefused)) {
+  bool refused = false;
+  if (ParseWellFormedXml(target, data, size, &error, XmlTexts::Keep, &refused)) {
     if (parsed) *parsed = true;
     return std::wstring();
   }
-  // Entities past the bound, or ones it does not define: nothing of it is read.
-  if (entitiesRefused) return wz::misc::Utf8ToWide(error);
+  // Entities past the bound, or ones it does not define, or an encoding that cannot be read:
+  // nothing of it is read.
+  if (refused) return wz::misc::Utf8ToWide(error);
   const bool nul = holdsNul();
   // Whole needs no declaration; where one is required, a file that is not whole and lacks it
   // most likely lost its first bytes, which is named.

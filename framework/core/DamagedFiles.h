@@ -1,10 +1,11 @@
 #pragma once
 // The one rule for a file the player or an editor made (player files, brick templates,
 // backgrounds, clips, campaign archives and their index): it is taken as whole only when its bytes
-// are well-formed XML 1.0 (as expat judges it; with or without an XML declaration; in UTF-8, or in
-// ISO-8859-1 or US-ASCII where the declaration says so), not UTF-16, without NUL bytes. Comments
-// and instructions anywhere in it are part of it, and the writers put them back where they stood. A file that exists but
-// does not read whole is damaged: before anything is written to its path it is kept aside under a
+// are well-formed XML 1.0 (as expat judges it; with or without an XML declaration, comments and
+// spacing before it taken as after it; in UTF-8, or in the single-byte encoding the declaration
+// names, Settings.h), not UTF-16, without NUL bytes. Comments and instructions anywhere in it are
+// part of it, and the writers put them back where they stood. A file that exists but does not
+// read whole is damaged: before anything is written to its path it is kept aside under a
 // numbered name ("<name>.damaged-N" beside it; no kept copy is ever replaced), the user is told,
 // and while it could not be kept aside nothing is written there.
 //
@@ -37,7 +38,9 @@ enum class XmlDeclaration;
 // scanner. A file whose entities expand past its own size plus kXmlEntityExpansionAllowance bytes
 // (8 KiB) of text, nest deeper than kXmlMaxEntityNesting, or that refers to an entity it does not
 // define, is damaged and nothing of it is read ("expands its entities to more than its own size
-// and 8192 bytes on line 5"). `parsed`, when given, is false when nothing could be read at all.
+// and 8192 bytes on line 5"), and so is one declared in an encoding that cannot be read ("is in
+// the encoding \"Shift_JIS\", which cannot be read (UTF-8 and single-byte encodings can)").
+// `parsed`, when given, is false when nothing could be read at all.
 std::wstring ParseUserXml(CSettingsGroup& target, const char* data, std::size_t size, XmlDeclaration declaration,
                           bool* parsed = nullptr);
 

@@ -1,5 +1,6 @@
 #include "framework/core/Settings.h"
 
+#include "framework/base/SingleByteText.h"
 #include "framework/base/TextConv.h"
 #include "framework/core/Log.h"
 
@@ -10,6 +11,7 @@
 #endif
 #include <expat.h>
 
+#include <array>
 #include <climits>
 #include <cstdint>
 #include <cstring>
@@ -112,6 +114,7 @@ void DecodeValue(const char* value, std::size_t length, std::string& out) {
 }
 
 inline bool IsSpacing(char c) { return kByteClasses.classes[static_cast<unsigned char>(c)] & kSpacingByte; }
+bool IsXmlSpacing(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
 // Just past the first `close` at or after `from`; null when the data ends first.
 const char* PastClose(const char* from, const char* end, std::string_view close) {
@@ -304,6 +307,19 @@ int ScanXml(const char* data, std::size_t size, CXmlScanHandler& handler, XmlDec
   return irregular ? kXmlScanIrregular : kXmlScanComplete;
 }
 
+std::size_t FindXmlDeclaration(const char* data, std::size_t size) {
+  if (!data) return size;
+  std::size_t at = size >= 3 && std::memcmp(data, "\xEF\xBB\xBF", 3) == 0 ? 3 : 0;
+  for (;;) {
+    while (at < size && IsXmlSpacing(data[at])) ++at;
+    if (size - at >= 6 && std::memcmp(data + at, "<?xml", 5) == 0 && IsXmlSpacing(data[at + 5])) return at;
+    if (size - at < 4 || std::memcmp(data + at, "<!--", 4) != 0) return size;
+    const char* past = PastClose(data + at + 4, data + size, "-->");
+    if (!past) return size;
+    at = static_cast<std::size_t>(past - data);
+  }
+}
+
 namespace {
 
 // Builds groups and attributes as the scanner meets them.
@@ -444,43 +460,73 @@ class CSettingsBuilder final : public CXmlScanHandler {
 
 }  // namespace
 
-bool ScanXmlBuffer(CSettingsGroup& target, const char* data, std::size_t size, XmlDeclaration declaration,
-                   int* scan) {
-  const std::size_t before = target.GetChildren().size();
-  CSettingsBuilder builder(target);
-  const int scanned = ScanXml(data, size, builder, declaration);
-  if (scan) *scan = scanned;
-  if (scanned != kXmlScanFailed) {
-    builder.Flush();
-    return true;
-  }
-  // Roll back: remove what this parse added, last first.
-  while (target.GetChildren().size() > before) target.RemoveChild(target.GetChildren().back().get());
+namespace {
+
+// The bytes a reading parses: UTF-8 with the XML declaration first (or none). Comments and
+// spacing before a file's declaration read as standing after it, the one place XML allows them
+// around it; a declared single-byte encoding is converted, and the declaration then names UTF-8,
+// so that every pass over the bytes (expat's, the document type's text, the count of entity
+// references, the scanner's) sees the text expat reads. A declared UTF-8 or UTF-16 and none are
+// read as UTF-8, as the program writes; an encoding of more than one byte a character, or one the
+// system does not know, is not read at all.
+struct XmlSource {
+  const char* data = nullptr;
+  std::size_t size = 0;
+  std::string converted;  // holds the bytes when they are not the file's own
+  std::string refusal;    // why nothing of the file is read
+};
+
+bool IsUtf8Read(std::string_view name) {
+  if (name.empty()) return true;
+  const char* const names[] = {"utf-8", "utf8", "utf-16", "utf-16le", "utf-16be"};
+  for (const char* known : names)
+    if (EqualsNoCase(name.data(), name.size(), known)) return true;
   return false;
 }
 
-namespace {
-
-bool IsXmlSpacing(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
-
-// Whether expat is left to read the bytes in the encoding their declaration names: only for the
-// single-byte encodings it knows besides UTF-8. Any other name (none, UTF-16 over bytes that are
-// not, a code page expat does not know) is read as UTF-8, as the program writes.
-bool ReadsAsDeclared(const char* data, std::size_t size) {
-  if (!data || size < 6 || std::memcmp(data, "<?xml", 5) != 0 || !IsXmlSpacing(data[5])) return false;
-  const std::size_t within = size < kXmlMaxDeclaration ? size : kXmlMaxDeclaration;
-  const char* close = static_cast<const char*>(std::memchr(data, '>', within));
-  if (!close) return false;
-  const std::string_view declaration(data, static_cast<std::size_t>(close - data));
+bool PrepareXmlSource(const char* data, std::size_t size, XmlSource& source) {
+  source.data = data;
+  source.size = size;
+  if (!data) return true;
+  const std::size_t mark = size >= 3 && std::memcmp(data, "\xEF\xBB\xBF", 3) == 0 ? 3 : 0;
+  const std::size_t at = FindXmlDeclaration(data, size);
+  if (at != size && at > mark) {
+    if (const char* end = PastClose(data + at, data + size, "?>")) {
+      const std::size_t past = static_cast<std::size_t>(end - data);
+      source.converted.reserve(size);
+      source.converted.append(data, mark).append(data + at, past - at).append(data + mark, at - mark);
+      source.converted.append(data + past, size - past);
+      source.data = source.converted.data();
+    }
+  }
+  // A byte order mark says UTF-8 whatever the declaration says.
+  if (mark != 0 || source.size < 6 || std::memcmp(source.data, "<?xml", 5) != 0 || !IsXmlSpacing(source.data[5]))
+    return true;
+  const std::size_t within = source.size < kXmlMaxDeclaration ? source.size : kXmlMaxDeclaration;
+  const char* close = static_cast<const char*>(std::memchr(source.data, '>', within));
+  if (!close) return true;
+  const std::string_view declaration(source.data, static_cast<std::size_t>(close - source.data));
   const std::size_t key = declaration.find("encoding");
-  if (key == std::string_view::npos) return false;
-  std::size_t at = key + 8;
-  while (at < declaration.size() && (IsXmlSpacing(declaration[at]) || declaration[at] == '=')) ++at;
-  if (at >= declaration.size() || (declaration[at] != '"' && declaration[at] != '\'')) return false;
-  const std::size_t end = declaration.find(declaration[at], at + 1);
-  if (end == std::string_view::npos) return false;
-  const std::string_view name = declaration.substr(at + 1, end - at - 1);
-  return EqualsNoCase(name.data(), name.size(), "iso-8859-1") || EqualsNoCase(name.data(), name.size(), "us-ascii");
+  if (key == std::string_view::npos) return true;
+  std::size_t start = key + 8;
+  while (start < declaration.size() && (IsXmlSpacing(declaration[start]) || declaration[start] == '=')) ++start;
+  if (start >= declaration.size() || (declaration[start] != '"' && declaration[start] != '\'')) return true;
+  const std::size_t end = declaration.find(declaration[start], start + 1);
+  if (end == std::string_view::npos) return true;
+  const std::string name(declaration.substr(start + 1, end - start - 1));
+  if (IsUtf8Read(name)) return true;
+  std::array<std::int32_t, 256> codePoints;
+  if (!wz::misc::SingleByteCharset(name, codePoints)) {
+    source.refusal = "is in the encoding \"" + name + "\", which cannot be read (UTF-8 and single-byte encodings can)";
+    return false;
+  }
+  std::string converted(source.data, start + 1);
+  converted += "UTF-8";
+  converted += wz::misc::SingleByteToUtf8(source.data + end, source.size - end, codePoints);
+  source.converted = std::move(converted);
+  source.data = source.converted.data();
+  source.size = source.converted.size();
+  return true;
 }
 
 // Bytes of the predefined entities, which every reader knows and which expand to one character.
@@ -488,8 +534,11 @@ bool IsPredefinedEntity(std::string_view name) {
   return name == "lt" || name == "gt" || name == "amp" || name == "quot" || name == "apos";
 }
 
-// The general entities a document type declares, and what referring to them costs: a reference
-// expands to its entity's text with the references in it expanded in turn.
+// The general entities a document type declares, and what referring to them costs: the bytes a
+// parser reads to expand the reference, its entity's text as the declaration left it (character
+// references replaced) and, for each reference in that text, what it costs in turn. That is the
+// text the reference adds where nothing nests; a nested reference adds its own bytes too, so a
+// value full of long references to short entities costs what reading it costs.
 class CEntityBudget {
  public:
   explicit CEntityBudget(std::size_t bound) : m_Bound(bound) {}
@@ -501,7 +550,7 @@ class CEntityBudget {
 
   std::size_t Bound() const { return m_Bound; }
 
-  // The bytes a reference to `name` expands to, at most Bound() + 1, which it also is when the
+  // What a reference to `name` costs, at most Bound() + 1, which it also is when the
   // chain of entities from the reference down would be longer than kXmlMaxEntityNesting (`depth`
   // is the reference's place in the chain: 1 for one in the document). False for an entity not
   // declared here (`undefined` names it): a reader that lacks its definition drops it.
@@ -528,7 +577,8 @@ class CEntityBudget {
         std::size_t reference = 0;
         std::string_view named;
         if (value[i] == '&' && ReferenceAt(value.data(), value.size(), i, reference, named)) {
-          std::size_t inner = reference;  // predefined and character references count as written
+          // Every reference counts as written, the one to an entity also what that costs.
+          std::size_t inner = 0;
           if (!named.empty() && !IsPredefinedEntity(named)) {
             if (!Expansion(std::string(named), inner, undefined, depth + 1)) {
               entity.state = Entity::Unread;
@@ -537,7 +587,7 @@ class CEntityBudget {
             const Entity& innerEntity = m_Values.find(std::string(named))->second;
             if (innerEntity.height > below) below = innerEntity.height;
           }
-          total += inner;
+          total += reference + inner;
           i += reference;
         } else {
           ++total;
@@ -796,42 +846,76 @@ struct WellFormedReader {
 
 }  // namespace
 
+bool ScanXmlBuffer(CSettingsGroup& target, const char* data, std::size_t size, XmlDeclaration declaration,
+                   int* scan) {
+  const std::size_t before = target.GetChildren().size();
+  XmlSource source;
+  if (scan) *scan = kXmlScanFailed;
+  if (!PrepareXmlSource(data, size, source)) return false;
+  CSettingsBuilder builder(target);
+  const int scanned = ScanXml(source.data, source.size, builder, declaration);
+  if (scan) *scan = scanned;
+  if (scanned != kXmlScanFailed) {
+    builder.Flush();
+    return true;
+  }
+  // Roll back: remove what this parse added, last first.
+  while (target.GetChildren().size() > before) target.RemoveChild(target.GetChildren().back().get());
+  return false;
+}
+
 bool ParseXmlBuffer(CSettingsGroup& target, const char* data, std::size_t size, XmlDeclaration declaration,
                     int* scan) {
   if (scan) *scan = kXmlScanFailed;
   // Whole XML, with or without a declaration, is read by expat, as every reader reads it; the
   // scanner reads what it can of the rest.
   if (data) {
-    bool entitiesRefused = false;
-    if (ParseWellFormedXml(target, data, size, nullptr, XmlTexts::Skip, &entitiesRefused)) {
+    bool refused = false;
+    if (ParseWellFormedXml(target, data, size, nullptr, XmlTexts::Skip, &refused)) {
       if (scan) *scan = kXmlScanComplete;
       return true;
     }
-    if (entitiesRefused) return false;
+    if (refused) return false;
   }
   return ScanXmlBuffer(target, data, size, declaration, scan);
 }
 
 bool ParseWellFormedXml(CSettingsGroup& target, const char* data, std::size_t size, std::string* error,
-                        XmlTexts texts, bool* entitiesRefused) {
-  if (entitiesRefused) *entitiesRefused = false;
+                        XmlTexts texts, bool* refused) {
+  if (refused) *refused = false;
+  XmlSource source;
+  if (!PrepareXmlSource(data, size, source)) {
+    if (error) *error = source.refusal;
+    if (refused) *refused = true;
+    return false;
+  }
+  data = source.data;
+  size = source.size;
   const std::size_t before = target.GetChildren().size();
   CSettingsBuilder builder(target);
   WellFormedReader reader;
   reader.builder = &builder;
-  reader.parser = XML_ParserCreate(ReadsAsDeclared(data, size) ? nullptr : "UTF-8");
+  // The bytes are UTF-8 now, whatever the declaration said.
+  reader.parser = XML_ParserCreate("UTF-8");
   reader.data = data;
   reader.size = size;
-  reader.entities = CEntityBudget(XmlEntityExpansionBound(size));
+  const std::size_t bound = XmlEntityExpansionBound(size);
+  reader.entities = CEntityBudget(bound);
   reader.keepTexts = texts == XmlTexts::Keep;
   if (!reader.parser) {
     if (error) *error = "cannot be parsed (out of memory)";
     return false;
   }
-  // Expansions in the document type itself (attribute defaults) end early: what a file takes
-  // from its own declarations stays small beside its bytes.
-  XML_SetBillionLaughsAttackProtectionActivationThreshold(reader.parser, kXmlEntityCheckThreshold);
-  XML_SetBillionLaughsAttackProtectionMaximumAmplification(reader.parser, 2.0f);
+  // Expat counts the bytes it reads, of the file and of every expansion, much as the budget
+  // counts a reference, but it reads the values of attributes twice and adds a byte for each
+  // reference it replaces by a character: less than three times the file and the bound for a
+  // file the budget admits. Its check stops the reading once the count passes that, wherever
+  // the references stand (past it the factor of 1 is passed, some bytes having been
+  // expansions), so nothing it expands unseen by the budget (attribute defaults in the document
+  // type) costs more either.
+  XML_SetBillionLaughsAttackProtectionActivationThreshold(
+      reader.parser, 3 * (static_cast<unsigned long long>(size) + bound) + 1);
+  XML_SetBillionLaughsAttackProtectionMaximumAmplification(reader.parser, 1.0f);
   XML_SetUserData(reader.parser, &reader);
   XML_SetElementHandler(reader.parser, &WellFormedReader::Start, &WellFormedReader::End);
   XML_SetDoctypeDeclHandler(reader.parser, &WellFormedReader::StartDoctype, &WellFormedReader::EndDoctype);
@@ -864,7 +948,7 @@ bool ParseWellFormedXml(CSettingsGroup& target, const char* data, std::size_t si
       *error = std::string(XML_ErrorString(XML_GetErrorCode(reader.parser))) + " on line " +
                std::to_string(XML_GetCurrentLineNumber(reader.parser));
   }
-  if (entitiesRefused) *entitiesRefused = !ok && reader.entitiesRefused;
+  if (refused) *refused = !ok && reader.entitiesRefused;
   XML_ParserFree(reader.parser);
   if (ok) {
     builder.Flush();

@@ -11,15 +11,21 @@
 //
 // Entities a file declares are bounded by what they amplify: all the references of one file
 // together may expand to no more text than the file's own size plus kXmlEntityExpansionAllowance
-// (8 KiB), counted before anything is expanded, and entities nest kXmlMaxEntityNesting deep at
-// most. A file past either, or one referring to an entity it does not define (an outside
+// (8 KiB), counted before anything is expanded (a reference costs its entity's text as written,
+// with what each reference in that text costs in turn), and entities nest kXmlMaxEntityNesting
+// deep at most. A file past either, or one referring to an entity it does not define (an outside
 // definition, which is never read), is not read at all (the damage rule of DamagedFiles.h keeps a
-// user's file aside). Attribute defaults a document type declares are no part of the file and
-// are not read.
+// user's file aside). Expat's own check, which counts much as this does, stops a reading at three
+// times the file and that bound, past anything the count admits and wherever the references
+// stand, so nothing it expands costs more. Attribute defaults a document type declares are no
+// part of the file and are not read.
 //
-// The XML declaration may be missing (the values are then UTF-8); a declared encoding expat knows
-// besides UTF-8 (ISO-8859-1, US-ASCII) is read as declared, any other name is read as UTF-8. The
-// tree always holds the text as UTF-8, so a writer writes it back as UTF-8.
+// The XML declaration may be missing (the values are then UTF-8); comments and spacing before it
+// read as standing after it. A declared single-byte encoding ("windows-1252", "latin1" and the
+// other names of ISO-8859-1, "ISO-8859-15", US-ASCII, any other the system's converter knows; in
+// any case) is read as declared; a declared UTF-8 or UTF-16 is read as UTF-8; a file in any other
+// encoding is not read at all. The tree always holds the text as UTF-8, so a writer writes it
+// back as UTF-8.
 
 #include "framework/core/SettingsGroup.h"
 
@@ -51,9 +57,6 @@ constexpr std::size_t kXmlEntityExpansionAllowance = 8192;
 constexpr std::size_t XmlEntityExpansionBound(std::size_t fileSize) { return fileSize + kXmlEntityExpansionAllowance; }
 // Entities whose values refer to entities: a chain of at most this many is read.
 constexpr int kXmlMaxEntityNesting = 64;
-// Expansions inside the document type itself (attribute defaults) are stopped by expat once its
-// output passes this and twice the bytes read.
-constexpr unsigned long long kXmlEntityCheckThreshold = 64 * 1024;
 
 // Whether a reading keeps the texts among the elements (XmlText): the readers of files the
 // program writes back keep them, so that the writers carry them.
@@ -106,7 +109,7 @@ class CSettings : public CSettingsGroup {
 // Parses XML bytes into `target` (each top-level element becomes a child): well-formed bytes (with
 // or without a declaration) by expat, as ParseWellFormedXml without texts (`scan`
 // kXmlScanComplete); else by the scanner. On failure every child the parse added is removed
-// again, so the target is unchanged; bytes whose entities are refused fail. A scan that stopped
+// again, so the target is unchanged; bytes whose entities or encoding are refused fail. A scan that stopped
 // early or ended with elements open keeps what was read and succeeds; `scan`, when given,
 // receives the scanner's result, so that callers keeping a file can refuse to save over what was
 // not read.
@@ -119,16 +122,20 @@ bool ScanXmlBuffer(CSettingsGroup& target, const char* data, std::size_t size, X
                    int* scan = nullptr);
 
 // Parses the bytes into `target` with expat, only when they are well-formed XML 1.0 (in the
-// encoding declared when it is ISO-8859-1 or US-ASCII, else as UTF-8; with or without a
-// declaration; no outside entity or definition is loaded), nest no deeper than
-// kXmlMaxDepth and keep to the entity bounds above. With XmlTexts::Keep the texts among the
-// elements go into the tree where they stood (CSettingsGroup::GetTexts; around the root, into
-// `target`). Otherwise `target` is left as it was, `error`, when given, says why ("undefined
-// entity on line 3"), and `entitiesRefused`, when given, tells a refusal of the file's entities
-// ("expands its entities to more than the file's size and 8192 bytes on line 4") from other
-// damage.
+// encoding read as above; with or without a declaration, comments and spacing before it taken as
+// after it; no outside entity or definition is loaded), nest no deeper than kXmlMaxDepth and keep
+// to the entity bounds above. With XmlTexts::Keep the texts among the elements go into the tree
+// where they stood (CSettingsGroup::GetTexts; around the root, into `target`). Otherwise `target`
+// is left as it was, `error`, when given, says why ("undefined entity on line 3"), and `refused`,
+// when given, tells a file of which nothing may be read (its entities refused: "expands its
+// entities to more than its own size and 8192 bytes on line 4"; an encoding that cannot be read)
+// from other damage.
 bool ParseWellFormedXml(CSettingsGroup& target, const char* data, std::size_t size, std::string* error = nullptr,
-                        XmlTexts texts = XmlTexts::Skip, bool* entitiesRefused = nullptr);
+                        XmlTexts texts = XmlTexts::Skip, bool* refused = nullptr);
+
+// Where the XML declaration ("<?xml" and spacing) begins when nothing but spacing and whole
+// comments stands before it (after a UTF-8 byte order mark); `size` when none does.
+std::size_t FindXmlDeclaration(const char* data, std::size_t size);
 
 // Every entry matching the mask (e.g. "properties\\particles\\*.xml"), as the mask's folder
 // followed by the entry's name, in a stable (sorted) order.

@@ -104,6 +104,8 @@ class CSettingsGroup {
   // Children.
   void AddChild(const SettingsGroupPtrT& child, const std::wstring& key = std::wstring());
   void AddChild(const SettingsGroupPtrT& child, const CSettingsConstString& key);
+  // Takes the child out (nothing when it is none of this group's); the texts after it move back
+  // with the children, so that each stands where it stood.
   void RemoveChild(const CSettingsGroup* child);
   int EnumChildren(const std::wstring& name = std::wstring()) const;
   const std::vector<SettingsGroupPtrT>& GetChildren() const {

@@ -45,6 +45,10 @@ TEST(DamagedFiles, WhatReadsWhole) {
       {"whole without a declaration after a comment", "<!-- mine -->\n<a/>", L""},
       {"whole in ISO-8859-1", "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n<a x=\"\xC9lo\xEFse\"/>", L""},
       {"whole in US-ASCII", "<?xml version=\"1.0\" encoding=\"US-ASCII\"?>\n<a x=\"&#201;lo&#239;se\"/>", L""},
+      {"whole in windows-1252", "<?xml version=\"1.0\" encoding=\"windows-1252\"?>\n<a x=\"\xC9lo\xEFse \x80\"/>", L""},
+      {"whole after a comment before the declaration", "<!-- mine -->\n" + head + "<a/>", L""},
+      {"in an encoding that cannot be read", "<?xml version=\"1.0\" encoding=\"Shift_JIS\"?>\n<a/>",
+       L"is in the encoding \"Shift_JIS\", which cannot be read (UTF-8 and single-byte encodings can)"},
       {"empty", "", L"is empty"},
       {"UTF-16", std::string("\xFF\xFE<\0a\0/\0>\0", 10), L"is UTF-16 text, not UTF-8"},
       {"a NUL run inside a tag", head + "<a><b" + std::string(4, '\0') + "/></a>", L"holds NUL bytes"},
@@ -332,6 +336,10 @@ TEST(DamagedFiles, EntitiesAreBounded) {
        head + "<!DOCTYPE a [<!ENTITY " + longName + " \"" + std::string(9000, 'b') + "\">]><a>" +
            repeated("&" + longName + ";", 3) + "</a>",
        "expands its entities to more than its own size"},
+      {"long references to an empty entity: 38 KB read as 96 MB",
+       head + "<!DOCTYPE a [<!ENTITY " + longName + " \"\"><!ENTITY w \"" + repeated("&" + longName + ";", 16) +
+           "\">]><a>" + repeated("&w;", 4000) + "</a>",
+       "expands its entities to more than its own size"},
       {"an entity that refers to itself", head + "<!DOCTYPE a [<!ENTITY s \"x&t;\"><!ENTITY t \"&s;\">]><a>&s;</a>",
        "expands its entities to more than its own size"},
       {"a chain of 64 entities", head + "<!DOCTYPE a [" + chain(64) + "]><a>&e1;</a>", ""},
@@ -383,6 +391,143 @@ TEST(DamagedFiles, EntitiesAreBounded) {
     EXPECT_TRUE(tree.GetChildren().empty()) << c.name;
     EXPECT_FALSE(gameRead) << c.name;
     EXPECT_TRUE(game.GetChildren().empty()) << c.name;
+  }
+}
+
+// The bound holds as stated for a file of any size, wherever its references stand: references
+// that cost the file's own size and the allowance read whole, a byte more is refused, whether they
+// stand right after the document type, in the middle of the file or at its end, in files of 1 KB
+// to 1 MB. So too for references inside an entity, which cost their own bytes as well: short
+// ones, long ones to an empty entity, and an element with references in its attribute; the rest
+// of each file is attribute values full of references, which expat counts more than once.
+TEST(DamagedFiles, TheEntityBoundHoldsForEverySizeAndPlace) {
+  const auto repeated = [](const std::string& text, std::size_t times) {
+    std::string out;
+    out.reserve(text.size() * times);
+    for (std::size_t i = 0; i < times; ++i) out += text;
+    return out;
+  };
+  // An element of `size` bytes whose attribute is full of references, which expat reads twice.
+  const auto padding = [](std::size_t size) {
+    std::string value;
+    while (value.size() + 5 <= size - 9) value += "&amp;";
+    return "<p v=\"" + value + std::string(size - 9 - value.size(), 'x') + "\"/>";
+  };
+  const std::string longName = "n" + std::string(49, 'a');
+  const struct {
+    const char* name;
+    std::string declarations;
+    std::string reference;
+    std::size_t cost;  // of one reference
+  } kinds[] = {
+      {"a 100-byte entity", "<!ENTITY e \"" + std::string(100, 'e') + "\">", "&e;", 100},
+      {"an entity of two references", "<!ENTITY a \"" + std::string(50, 'a') + "\"><!ENTITY b \"&a;&a;x\">", "&b;",
+       7 + 2 * 50},
+      {"an entity of long references to an empty one",
+       "<!ENTITY " + longName + " \"\"><!ENTITY w \"" + repeated("&" + longName + ";", 10) + "\">", "&w;", 10 * 52},
+      {"an entity of an element with references in its attribute",
+       "<!ENTITY m \"<b x='" + repeated("&lt;", 20) + "'/>\">", "&m;", 6 + 20 * 4 + 3},
+  };
+  enum Place { kStart, kMiddle, kEnd };
+  const char* const placeNames[] = {"near the start", "in the middle", "near the end"};
+  for (const auto& kind : kinds) {
+    for (const std::size_t size : {1u << 10, 4u << 10, 16u << 10, 30u << 10, 64u << 10, 261u << 10, 1u << 20}) {
+      for (const Place place : {kStart, kMiddle, kEnd}) {
+        for (const std::size_t over : {0u, 1u}) {
+          // The uses that cost about the size and the allowance; the padding makes the file the
+          // size at which they cost exactly that (or a byte more, `over`).
+          const std::size_t uses = (size + wz::core::kXmlEntityExpansionAllowance) / kind.cost + 1;
+          const std::size_t cost = uses * kind.cost;
+          const std::string head = "<?xml version=\"1.0\"?>\n<!DOCTYPE a [" + kind.declarations + "]><a>";
+          const std::string references = repeated(kind.reference, uses);
+          const std::size_t fileSize = cost - wz::core::kXmlEntityExpansionAllowance - over;
+          ASSERT_GE(fileSize, head.size() + references.size() + 4 + 18) << kind.name << ", " << size;
+          const std::size_t rest = fileSize - head.size() - references.size() - 4;
+          std::string text = head;
+          if (place == kStart) text += references + padding(rest);
+          if (place == kMiddle) text += padding(rest / 2) + references + padding(rest - rest / 2);
+          if (place == kEnd) text += padding(rest) + references;
+          text += "</a>";
+          ASSERT_EQ(text.size(), fileSize);
+          const std::string row = std::string(kind.name) + ", " + std::to_string(uses) + " uses " +
+                                  placeNames[place] + " of a file of " + std::to_string(fileSize) + " bytes" +
+                                  (over ? ", a byte over the bound" : ", at the bound");
+          wz::core::CSettings tree;
+          bool parsed = true;
+          const std::string damage = wz::misc::WideToUtf8(
+              wz::core::ParseUserXml(tree, text.data(), text.size(), wz::core::XmlDeclaration::Required, &parsed));
+          wz::core::CSettings game;
+          const bool gameRead = wz::core::ParseXmlBuffer(game, text.data(), text.size());
+          if (over) {
+            EXPECT_EQ(damage.rfind("expands its entities to more than its own size and 8192 bytes", 0), 0u)
+                << row << ": " << damage;
+            EXPECT_FALSE(parsed) << row;
+            EXPECT_FALSE(gameRead) << row;
+          } else {
+            EXPECT_EQ(damage, "") << row;
+            EXPECT_TRUE(gameRead) << row;
+          }
+        }
+      }
+    }
+  }
+}
+
+// Comments and blank lines before the XML declaration read as standing after it, before the
+// root, the one place XML allows them: a file that is whole but for that reads whole, with the
+// comments kept where a save writes them back; of one that is damaged besides, what can be read is
+// read, as of one that begins with its declaration.
+TEST(DamagedFiles, CommentsBeforeTheDeclarationStandBeforeTheRoot) {
+  const std::string declaration = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>";
+  const std::string whole = "\n<a x=\"1\">\n<!-- in -->\n<b/>\n</a>\n<!-- after -->\n";
+  const std::string cut = "\n<a x=\"1\">\n<b/>\n<c/>\n";
+  const struct {
+    const char* name;
+    std::string before;  // what stands before the declaration
+  } prefixes[] = {
+      {"a comment", "<!-- mine -->\n"},
+      {"blank lines", "\r\n\n  "},
+      {"blank lines and comments", "\n<!-- one -->\n\n<!-- two\nlines -->  \n"},
+      {"a byte order mark, then a comment", "\xEF\xBB\xBF<!-- mine -->"},
+  };
+  for (const auto& prefix : prefixes) {
+    SCOPED_TRACE(prefix.name);
+    const std::string text = prefix.before + declaration + whole;
+    // Read as the file with its declaration first, comments and all.
+    const std::size_t mark = prefix.before.rfind("\xEF\xBB\xBF", 0) == 0 ? 3 : 0;
+    const std::string judged = prefix.before.substr(0, mark) + declaration + prefix.before.substr(mark) + whole;
+    const StrictReading strict = ReadStrictly(judged, true);
+    ASSERT_TRUE(strict.wellFormed);
+    wz::core::CSettings tree;
+    EXPECT_EQ(wz::core::ParseUserXml(tree, text.data(), text.size(), wz::core::XmlDeclaration::Required), L"");
+    std::string canonical;
+    Canonical(tree, canonical, true);
+    EXPECT_EQ(canonical, strict.canonical);
+    wz::core::CSettings game;
+    int scan = wz::core::kXmlScanFailed;
+    EXPECT_TRUE(wz::core::ParseXmlBuffer(game, text.data(), text.size(), wz::core::XmlDeclaration::Required, &scan));
+    EXPECT_EQ(scan, wz::core::kXmlScanComplete);
+    EXPECT_EQ(game.GetChild(L"a").EnumChildren(), 1);
+    // Cut short after its declaration: what the scanner reads of it, as without the prefix.
+    const std::string damaged = prefix.before + declaration + cut;
+    wz::core::CSettings partial;
+    bool parsed = false;
+    EXPECT_EQ(wz::core::ParseUserXml(partial, damaged.data(), damaged.size(), wz::core::XmlDeclaration::Required,
+                                     &parsed),
+              L"ends before its elements close, as if cut short");
+    EXPECT_TRUE(parsed);
+    EXPECT_EQ(partial.GetChild(L"a").GetValue(L"x"), L"1");
+    EXPECT_EQ(partial.GetChild(L"a").EnumChildren(), 2);
+    wz::core::CSettings gamePartial;
+    EXPECT_TRUE(wz::core::ParseXmlBuffer(gamePartial, damaged.data(), damaged.size()));
+    EXPECT_EQ(gamePartial.GetChild(L"a").EnumChildren(), 2);
+  }
+  // Anything else before the declaration is no XML.
+  for (const std::string before : {"x", "<b/>", "<!-- open ", "<?pi?>"}) {
+    const std::string text = before + declaration + whole;
+    wz::core::CSettings tree;
+    EXPECT_NE(wz::core::ParseUserXml(tree, text.data(), text.size(), wz::core::XmlDeclaration::Required), L"")
+        << before;
   }
 }
 

@@ -5,6 +5,7 @@
 
 #include <boost/lexical_cast.hpp>
 
+#include <random>
 #include <string>
 #include <vector>
 
@@ -111,6 +112,77 @@ TEST(SettingsGroup, RemoveChildDropsItsKeyAndDestroysUnheldSubtree) {
   root.RemoveChild(raw);
   EXPECT_EQ(root.EnumChildren(), 0);
   EXPECT_EQ(root.GetNamedChildRef(L"key"), nullptr);
+}
+
+// The texts among a group's children (comments, instructions, text) stay where they stood when a
+// child is taken out: one after it now stands before the child that followed it (or last), one
+// before it before that same child. Each text keeps the index of the child it stands before, so
+// the removal must move those after it back. A layout is children (letters) and texts (digits) in
+// file order; the removals are of children by name.
+TEST(SettingsGroup, RemovingAChildLeavesTheTextsWhereTheyStood) {
+  // Builds the layout into `group`: children named by letters, a comment per digit.
+  const auto build = [](CSettingsGroup& group, const std::string& layout) {
+    for (char c : layout) {
+      if (c >= '0' && c <= '9')
+        group.AddText(wz::core::XmlText::Kind::Comment, std::wstring(1, static_cast<wchar_t>(c)));
+      else
+        AddTo(group, std::wstring(1, static_cast<wchar_t>(c)));
+    }
+  };
+  // The layout as the group holds it.
+  const auto layout = [](const CSettingsGroup& group) {
+    std::string out;
+    std::size_t next = 0;
+    const auto& texts = group.GetTexts();
+    const auto& children = group.GetChildren();
+    for (std::size_t i = 0; i <= children.size(); ++i) {
+      for (; next < texts.size() && texts[next].before <= i; ++next)
+        out += static_cast<char>(texts[next].text.at(0));
+      if (i < children.size()) out += static_cast<char>(children[i]->GetId().at(0));
+    }
+    return out;
+  };
+  const struct {
+    const char* name;
+    const char* layout;
+    const char* removed;  // children, in the order taken out
+    const char* expected;
+  } cases[] = {
+      {"a text right after the child taken out", "a0b1c2d", "b", "a01c2d"},
+      {"the first child", "0a1b", "a", "01b"},
+      {"the last child, a text after it", "a0b1", "b", "a01"},
+      {"two side by side, texts around them", "0a1b2c3d4", "bc", "0a123d4"},
+      {"every child", "0a1b2c3", "cab", "0123"},
+      {"texts in a row after it", "ab012c", "b", "a012c"},
+      {"a child that is not there", "a0b", "z", "a0b"},
+  };
+  for (const auto& c : cases) {
+    CSettingsGroup group(L"g");
+    build(group, c.layout);
+    ASSERT_EQ(layout(group), c.layout) << c.name;
+    for (const char* name = c.removed; *name; ++name)
+      group.RemoveChild(group.GetChildRef(std::wstring(1, static_cast<wchar_t>(*name))));
+    EXPECT_EQ(layout(group), c.expected) << c.name;
+  }
+  // Seeded removals against the layout as a string, and a copy made after them.
+  std::mt19937 rng(188);
+  for (int round = 0; round < 500; ++round) {
+    std::string model;
+    for (int i = 0, n = static_cast<int>(rng() % 12); i < n; ++i)
+      model += rng() % 2 ? static_cast<char>('a' + i) : static_cast<char>('0' + rng() % 10);
+    CSettingsGroup group(L"g");
+    build(group, model);
+    for (int k = 0, n = static_cast<int>(rng() % 4); k < n; ++k) {
+      const char name = static_cast<char>('a' + rng() % 12);
+      group.RemoveChild(group.GetChildRef(std::wstring(1, static_cast<wchar_t>(name))));
+      const std::size_t at = model.find(name);
+      if (at != std::string::npos) model.erase(at, 1);
+    }
+    ASSERT_EQ(layout(group), model) << "round " << round;
+    CSettingsGroup copy(L"g");
+    group.CopyTo(copy);
+    ASSERT_EQ(layout(copy), model) << "round " << round;
+  }
 }
 
 TEST(SettingsGroup, AttributesKeepOrderAndDuplicates) {

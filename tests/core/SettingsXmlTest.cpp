@@ -73,29 +73,78 @@ TEST(SettingsXml, Utf8OnlyWhereDeclared) {
   EXPECT_EQ(wz::misc::WideToAnsi(s.GetChild(L"a").GetValue(L"v")), "caf\xE9");
 }
 
-// A declared ISO-8859-1 or US-ASCII is read as declared, by the game's reading and the rule for
-// user files alike; any other name (and none) as UTF-8. The tree holds the text, so what is
-// written of it is UTF-8.
+// A declared single-byte encoding, under any of its names and in any case, is read as declared
+// by the game's reading and the rule for user files alike; a declared UTF-8 or UTF-16 and none as
+// UTF-8. The tree holds the text, so what is written of it is UTF-8. A file in an encoding that
+// is not read is not read at all: nothing of it is taken for what it is not.
 TEST(SettingsXml, DeclaredEncodingsAreRead) {
+  const auto declared = [](const std::string& name, const std::string& value) {
+    return "<?xml version=\"1.0\" encoding=\"" + name + "\"?>\n<a v=\"" + value + "\"><!-- " + value + " --></a>";
+  };
+  const std::string latin1 = "\xC9lo\xEFse";      // Éloïse in ISO-8859-1, windows-1252 and ISO-8859-15
+  const std::string utf8 = "\xC3\x89lo\xC3\xAFse";  // and in UTF-8
   const struct {
     const char* why;
     std::string xml;
+    std::wstring value;  // empty: not read at all
   } cases[] = {
-      {"ISO-8859-1", "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n<a v=\"\xC9lo\xEFse\"/>"},
-      {"iso-8859-1, single quotes", "<?xml version='1.0' encoding = 'iso-8859-1'?>\n<a v=\"\xC9lo\xEFse\"/>"},
-      {"US-ASCII", "<?xml version=\"1.0\" encoding=\"US-ASCII\"?>\n<a v=\"&#xC9;lo&#xEF;se\"/>"},
-      {"UTF-8", "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<a v=\"\xC3\x89lo\xC3\xAFse\"/>"},
-      {"no declaration", "<a v=\"\xC3\x89lo\xC3\xAFse\"/>"},
-      {"a name expat does not know", "<?xml version=\"1.0\" encoding=\"windows-1252\"?>\n<a v=\"\xC3\x89lo\xC3\xAFse\"/>"},
+      {"ISO-8859-1", declared("ISO-8859-1", latin1), L"\u00C9lo\u00EFse"},
+      {"iso-8859-1, single quotes",
+       "<?xml version='1.0' encoding = 'iso-8859-1'?>\n<a v=\"" + latin1 + "\"><!-- " + latin1 + " --></a>",
+       L"\u00C9lo\u00EFse"},
+      {"latin1", declared("latin1", latin1), L"\u00C9lo\u00EFse"},
+      {"ISO_8859-1", declared("ISO_8859-1", latin1), L"\u00C9lo\u00EFse"},
+      {"L1", declared("L1", latin1), L"\u00C9lo\u00EFse"},
+      {"CP819", declared("CP819", latin1), L"\u00C9lo\u00EFse"},
+      {"windows-1252", declared("windows-1252", latin1 + " \x80 \x93\x94"), L"\u00C9lo\u00EFse \u20AC \u201C\u201D"},
+      {"Windows-1252", declared("Windows-1252", latin1), L"\u00C9lo\u00EFse"},
+      {"cp1252", declared("cp1252", "\x80"), L"\u20AC"},
+      {"ISO-8859-15", declared("ISO-8859-15", latin1 + " \xA4"), L"\u00C9lo\u00EFse \u20AC"},
+      {"latin9", declared("latin9", "\xA4\xBD"), L"\u20AC\u0153"},
+      {"ISO-8859-2", declared("ISO-8859-2", "\xA3\xF3" "d\xBC"), L"\u0141\u00F3d\u017A"},
+      {"US-ASCII", declared("US-ASCII", "&#xC9;lo&#xEF;se"), L"\u00C9lo\u00EFse"},
+      {"UTF-8", declared("UTF-8", utf8), L"\u00C9lo\u00EFse"},
+      {"utf8", declared("utf8", utf8), L"\u00C9lo\u00EFse"},
+      {"no declaration", "<a v=\"" + utf8 + "\"/>", L"\u00C9lo\u00EFse"},
+      {"no encoding declared", "<?xml version=\"1.0\"?>\n<a v=\"" + utf8 + "\"/>", L"\u00C9lo\u00EFse"},
+      {"an encoding no converter knows", declared("x-user-defined-7", latin1), L""},
+      {"a multi-byte encoding", declared("Shift_JIS", "\x82\xA0"), L""},
+      {"an encoding that shifts", declared("UTF-7", "+AMk-lo"), L""},
+      {"an encoding that is no ASCII", declared("EBCDIC-US", "a"), L""},
+      {"a name with converter options", declared("latin1//TRANSLIT", latin1), L""},
   };
   for (const auto& c : cases) {
     CSettings game;
-    ASSERT_TRUE(ParseXmlBuffer(game, c.xml.data(), c.xml.size())) << c.why;
-    EXPECT_EQ(game.GetChild(L"a").GetValue(L"v"), L"\u00C9lo\u00EFse") << c.why;
+    EXPECT_EQ(ParseXmlBuffer(game, c.xml.data(), c.xml.size()), !c.value.empty()) << c.why;
     CSettings user;
-    EXPECT_EQ(wz::core::ParseUserXml(user, c.xml.data(), c.xml.size(), XmlDeclaration::Required), L"") << c.why;
-    EXPECT_EQ(user.GetChild(L"a").GetValue(L"v"), L"\u00C9lo\u00EFse") << c.why;
+    bool parsed = false;
+    const std::wstring damage =
+        wz::core::ParseUserXml(user, c.xml.data(), c.xml.size(), XmlDeclaration::Required, &parsed);
+    if (c.value.empty()) {
+      EXPECT_EQ(damage.rfind(L"is in the encoding \"", 0), 0u) << c.why << ": " << wz::misc::WideToUtf8(damage);
+      EXPECT_FALSE(parsed) << c.why;
+      EXPECT_TRUE(game.GetChildren().empty()) << c.why;
+      EXPECT_TRUE(user.GetChildren().empty()) << c.why;
+      EXPECT_TRUE(user.GetTexts().empty()) << c.why;
+      continue;
+    }
+    EXPECT_EQ(game.GetChild(L"a").GetValue(L"v"), c.value) << c.why;
+    EXPECT_EQ(damage, L"") << c.why;
+    EXPECT_EQ(user.GetChild(L"a").GetValue(L"v"), c.value) << c.why;
+    const auto& texts = user.GetChild(L"a").GetTexts();
+    // The comment as read (references stand in it as written).
+    if (c.xml.find("<!--") != std::string::npos && c.xml.find('&') == std::string::npos) {
+      ASSERT_EQ(texts.size(), 1u) << c.why;
+      EXPECT_EQ(texts[0].text, L" " + c.value + L" ") << c.why;
+    }
   }
+  // A byte the declared set leaves undefined is no character of the file: damage, told as such.
+  const std::string undefined = declared("windows-1252", "a\x81" "b");
+  CSettings user;
+  EXPECT_EQ(wz::misc::WideToUtf8(wz::core::ParseUserXml(user, undefined.data(), undefined.size(),
+                                                       XmlDeclaration::Required))
+                .rfind("is not well-formed XML: not well-formed (invalid token) on line 2", 0),
+            0u);
 }
 
 TEST(SettingsXml, ElementsAttributesAndContent) {
@@ -308,26 +357,38 @@ TEST(SettingsXml, CorruptDataIsRefusedCleanly) {
       "<!DOCTYPE Game [<!ENTITY e \"&#x41;&amp;\"><!ENTITY f \"&e;&e;\">]><?pi x?>"
       "<Game a=\"1\" b='x &amp; y &f;'><named_object name=\"k\"><c v=\"&#x41;\"/></named_object>"
       "<!-- c --><![CDATA[ <z> ]]>t&e;<d/></Game>");
-  // Every truncation.
-  for (std::size_t n = 0; n <= valid.size(); ++n) {
-    std::string cut = valid.substr(0, n);  // its own allocation, so ASan sees any over-read
-    std::vector<char> bytes(cut.begin(), cut.end());
+  // Also comments before the declaration, a declared single-byte encoding and one not read.
+  const std::string documents[] = {
+      valid,
+      "<!-- \xC9 -->\n\n<!-- b -->" + valid.substr(0, valid.find("?>")) +
+          " encoding=\"windows-1252\"?>\n<Game a=\"\xC9\x80\x81\"><!-- \x93 --><d b='&#xE9;'/>\xFF</Game>",
+      "<?xml version='1.0' encoding='Shift_JIS'?>\n<Game a=\"\x82\xA0\"/>",
+  };
+  const auto parse = [](const std::vector<char>& bytes) {
     CSettings s;
     s.ParseXmlBuffer(bytes.data(), bytes.size());
-  }
-  // Random garbage and random byte flips.
+    CSettings user;
+    wz::core::ParseUserXml(user, bytes.data(), bytes.size(), XmlDeclaration::Required);
+  };
   std::mt19937 rng(12345);
-  for (int round = 0; round < 2000; ++round) {
-    std::vector<char> bytes;
-    if (round % 2 == 0) {
-      bytes.resize(rng() % 300);
-      for (auto& b : bytes) b = static_cast<char>(rng());
-    } else {
-      bytes.assign(valid.begin(), valid.end());
-      for (int k = 0; k < 4; ++k) bytes[rng() % bytes.size()] = "<>/\"'&=!- a\xC3"[rng() % 13];
+  for (const std::string& document : documents) {
+    // Every truncation.
+    for (std::size_t n = 0; n <= document.size(); ++n) {
+      std::string cut = document.substr(0, n);  // its own allocation, so ASan sees any over-read
+      parse(std::vector<char>(cut.begin(), cut.end()));
     }
-    CSettings s;
-    s.ParseXmlBuffer(bytes.data(), bytes.size());
+    // Random byte flips.
+    for (int round = 0; round < 1000; ++round) {
+      std::vector<char> bytes(document.begin(), document.end());
+      for (int k = 0; k < 4; ++k) bytes[rng() % bytes.size()] = "<>/\"'&=!-? a\xC3\x80"[rng() % 15];
+      parse(bytes);
+    }
+  }
+  // Random garbage.
+  for (int round = 0; round < 1000; ++round) {
+    std::vector<char> bytes(rng() % 300);
+    for (auto& b : bytes) b = static_cast<char>(rng());
+    parse(bytes);
   }
   // A 10 MB single-line file.
   std::string big = Decl("<a v=\"");

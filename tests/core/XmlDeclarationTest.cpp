@@ -2,7 +2,7 @@
 // without a declaration either way; of other bytes the scanner takes a first tag opening with "<?"
 // as the declaration under the usual rules and, where the declaration is optional (as the brick
 // templates' settings files are read), any other first tag as an element; where it is required,
-// the first tag whatever it is.
+// the first tag whatever it is. Comments and blank lines before the declaration read as after it.
 
 #include <gtest/gtest.h>
 
@@ -28,8 +28,12 @@ TEST(XmlDeclaration, OptionalReadsAFirstTagThatIsNoDeclarationAsAnElement) {
       {"blank lines first", "\r\n  <settings a=\"1\"/>", true, "settings", true, "settings"},
       {"a byte order mark first", "\xEF\xBB\xBF<settings a=\"1\"/>", true, "settings", true, "settings"},
       {"a comment first", "<!-- c --><settings a=\"1\"/>", true, "settings", true, "settings"},
+      {"a comment before the declaration", "<!-- c -->\n<?xml version=\"1.0\"?>\n<settings a=\"1\"/>", true, "settings",
+       true, "settings"},
       {"a processing instruction without xml", "<?php ?><settings a=\"1\"/>", true, "settings", true, "settings"},
       // Not well-formed: the scanner's rules.
+      {"blank lines and a comment before the declaration, cut short after it",
+       "\n<!-- c -->\n<?xml version=\"1.0\"?>\n<settings a=\"1\"><b/>", true, "settings", true, "settings"},
       {"a declaration too long", "<?xml" + std::string(300, ' ') + "?><settings/>", false, nullptr, false, nullptr},
       {"no tag at all", "settings", false, nullptr, false, nullptr},
       {"empty", "", false, nullptr, false, nullptr},

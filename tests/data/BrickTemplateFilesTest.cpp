@@ -274,5 +274,38 @@ TEST_F(BrickTemplateFiles, AFileWithElementsTheReadingPassesOverIsKeptAsideByThe
   }
 }
 
+// A comment right after an element the reading passes over (and leaves out of the save) is
+// written back where it stood: after the element before that one, before the one after it.
+TEST_F(BrickTemplateFiles, ACommentAfterAnElementPassedOverStaysWhereItStood) {
+  const std::string head = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
+  const std::string setting =
+      "<setting id=\"A\"><BrickTemplates><brick_template id=\"a1\"/></BrickTemplates></setting>";
+  const struct {
+    const char* name;
+    std::string text;
+  } cases[] = {
+      {"before the first setting",
+       head + "<Q5Settings><x1/><BrickTemplates/><!-- c --><x2/>" + setting + "</Q5Settings>"},
+      {"in a setting",
+       head + "<Q5Settings><setting id=\"A\"><x1/><brick_template id=\"q\"/><!-- c --><x2/><BrickTemplates>"
+              "<brick_template id=\"a1\"/></BrickTemplates></setting></Q5Settings>"},
+      {"in a template",
+       head + "<Q5Settings><setting id=\"A\"><BrickTemplates><brick_template id=\"a1\"><x1/>"
+              "<brick_template id=\"q\"/><!-- c --><x2/></brick_template></BrickTemplates></setting></Q5Settings>"},
+  };
+  for (const auto& c : cases) {
+    WriteFile("properties/settings.xml", c.text);
+    registry.LoadSettingsFiles();
+    ASSERT_NE(registry.FindBrickTemplate(L"a1"), nullptr) << c.name;
+    EXPECT_TRUE(registry.SaveSettingsFiles()) << c.name;
+    const std::string saved = ReadFile("properties/settings.xml");
+    const std::size_t comment = saved.find("<!-- c -->");
+    ASSERT_NE(comment, std::string::npos) << c.name << "\n" << saved;
+    EXPECT_LT(saved.find("<x1 />"), comment) << c.name << "\n" << saved;
+    EXPECT_GT(saved.find("<x2 />"), comment) << c.name << "\n" << saved;
+    EXPECT_EQ(saved.find("<brick_template id=\"q\""), std::string::npos) << c.name << "\n" << saved;
+  }
+}
+
 }  // namespace
 }  // namespace q5

@@ -246,6 +246,12 @@ TEST_F(PlayerFiles, ADamagedFileIsKeptAsideAndTheGameGoesOnWithWhatItRead) {
        },
        -2},
       {"an empty file", [](const std::string&, const Kind&) { return std::string(); }, 0},
+      // Not read at all, rather than read in another encoding and written back garbled.
+      {"declared in an encoding that is not read",
+       [](const std::string& text, const Kind&) {
+         return "<?xml version=\"1.0\" encoding=\"Shift_JIS\"?>" + text.substr(text.find("?>") + 2);
+       },
+       0},
   };
   for (const Kind& kind : kKinds) {
     for (const Damage& damage : damages) {

@@ -55,6 +55,7 @@ using q5::test::WriteBytes;
 struct Case {
   std::string name;
   std::string text;
+  std::string judged = std::string();  // the same document as an independent parser reads it; empty: `text`
 };
 
 // A line's kind: its first tag's opening, e.g. "<state" or "</animation".
@@ -651,6 +652,18 @@ std::vector<Case> HandEdits(const std::string& good) {
     cases.push_back({"no declaration", body});
     cases.push_back({"ISO-8859-1", "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n<!-- \xC9lo\xEFse -->\n" + body});
     cases.push_back({"US-ASCII", "<?xml version='1.0' encoding='us-ascii'?>\n<!-- plain -->\n" + body});
+    // Declared single-byte encodings an independent parser reads only converted to UTF-8.
+    const std::string utf8 = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
+    cases.push_back({"windows-1252", "<?xml version=\"1.0\" encoding=\"windows-1252\"?>\n<!-- \xC9lo\xEFse \x80 -->\n" + body,
+                     utf8 + "<!-- \xC3\x89lo\xC3\xAFse \xE2\x82\xAC -->\n" + body});
+    cases.push_back({"latin1", "<?xml version='1.0' encoding='latin1'?>\n<!-- \xC9lo\xEFse -->\n" + body,
+                     utf8 + "<!-- \xC3\x89lo\xC3\xAFse -->\n" + body});
+    cases.push_back({"ISO-8859-15", "<?xml version=\"1.0\" encoding=\"ISO-8859-15\"?>\n<!-- \xA4 -->\n" + body,
+                     utf8 + "<!-- \xE2\x82\xAC -->\n" + body});
+    // Comments and blank lines before the declaration stand after it.
+    cases.push_back({"a comment before the declaration", "<!-- mine -->\n" + good, lines[0] + "<!-- mine -->\n" + body});
+    cases.push_back({"blank lines and comments before the declaration", "\n\n<!-- one -->\n<!-- two -->\n" + good,
+                     lines[0] + "\n\n<!-- one -->\n<!-- two -->\n" + body});
   }
   // Each attribute value as an entity declared with it, in a document type after the declaration.
   const std::size_t start = declared ? good.find("?>") + 2 : 0;
@@ -695,9 +708,10 @@ TEST_F(UserFileDamage, EveryReaderTakesHandEditsWhole) {
       wz::core::ClearDamagedFiles();
       const std::string bytes = reader.bytes(c.text);
       WriteBytes(reader.path, bytes);
+      const std::string& judged = c.judged.empty() ? c.text : c.judged;
       wz::test::XmlHoldings texts;
       std::string strict;
-      ASSERT_TRUE(wz::test::CountXmlTexts(c.text, texts) && StrictParse(c.text, strict)) << "the edit is no XML";
+      ASSERT_TRUE(wz::test::CountXmlTexts(judged, texts) && StrictParse(judged, strict)) << "the edit is no XML";
       reader.read();
       if (HasFatalFailure()) return;
       EXPECT_FALSE(reader.refused());
@@ -714,13 +728,15 @@ TEST_F(UserFileDamage, EveryReaderTakesHandEditsWhole) {
         if (changed && change == changes.end()) break;
         if (changed) change->second();
         reader.save();
-        const std::string saved = SavedText(reader);
+        // A file left as it was is judged as the edit is.
+        const std::string written = SavedText(reader);
+        const std::string& saved = written == c.text ? judged : written;
         EXPECT_FALSE(Reported(reader.path));
         EXPECT_FALSE(fs::exists(reader.path + ".damaged-1"));
         // Before the change every element and value of the edit is there (beside what the
         // writers write of their own defaults); after it, the program's.
         if (!changed) {
-          EXPECT_EQ(wz::test::LostInSave(c.text, saved), "") << saved;
+          EXPECT_EQ(wz::test::LostInSave(judged, saved), "") << saved;
         }
         wz::test::XmlHoldings after;
         ASSERT_TRUE(wz::test::CountXmlTexts(saved, after)) << saved;
@@ -740,9 +756,9 @@ TEST_F(UserFileDamage, EveryReaderTakesHandEditsWhole) {
           EXPECT_EQ(inParents(after), inParents(texts)) << saved;
         }
         // Written in UTF-8, whatever the edit declared.
-        if (saved != c.text) {
-          EXPECT_EQ(saved.find("ISO-8859-1"), std::string::npos) << saved;
-          EXPECT_EQ(saved.find("us-ascii"), std::string::npos) << saved;
+        if (written != c.text) {
+          for (const char* name : {"ISO-8859-1", "us-ascii", "windows-1252", "latin1", "ISO-8859-15"})
+            EXPECT_EQ(saved.find(name), std::string::npos) << saved;
           if (c.name == "ISO-8859-1") {
             EXPECT_NE(saved.find("<!-- \xC3\x89lo\xC3\xAFse -->"), std::string::npos) << saved;
           }
