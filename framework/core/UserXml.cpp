@@ -107,7 +107,7 @@ bool WriteUserFile(const std::wstring& path, const std::string& bytes) {
 }
 
 std::wstring TextsLeftOutReason(const std::wstring& why) {
-  return L"holds comments or instructions that cannot be written back where they stood (" + why + L")";
+  return L"holds comments or instructions that cannot be written back where they stood, as " + why;
 }
 
 }  // namespace wz::core

@@ -61,8 +61,9 @@ std::string UserXmlToWrite(const std::wstring& path, const std::string& written,
 // be opened) on any failure, the file then as it was.
 bool WriteUserFile(const std::wstring& path, const std::string& bytes);
 
-// The sentence a report of texts left out completes ("it ..."), for readers that find at the
-// start that a file's comments would not go back.
+// What a report of texts left out says the file holds, completing "it ..." ("holds comments or
+// instructions that cannot be written back where they stood, as `why`"), for readers that find at
+// the start that a file's comments would not go back.
 std::wstring TextsLeftOutReason(const std::wstring& why);
 
 }  // namespace wz::core

@@ -352,6 +352,10 @@ class CCommentsBack {
       taken[positions[next]] = true;
       found[i] = children[positions[next++]];
     }
+    // For each read child, the first one from it on that the writer wrote: where the texts before
+    // it go (one pass, however many texts stand before children left out).
+    std::vector<std::uint32_t> nextFound(found.size() + 1, kNone);
+    for (std::size_t i = found.size(); i-- > 0;) nextFound[i] = found[i] != kNone ? found[i] : nextFound[i + 1];
     // Texts the writer wrote in this element itself (an element it carries as it stood) are there.
     std::unordered_map<std::string, std::size_t> present;
     for (std::uint32_t t = element.firstText; t != kNone; t = m_Scan.texts[t].next)
@@ -365,11 +369,10 @@ class CCommentsBack {
           continue;
         }
       }
-      std::size_t next = text.before;
-      while (next < found.size() && found[next] == kNone) ++next;
+      const std::uint32_t next = nextFound[std::min(text.before, found.size())];
       Insertion insertion{element.close, m_Insertions.size(), kNone, &text};
-      if (next < found.size())
-        insertion.at = m_Scan.elements[found[next]].start;
+      if (next != kNone)
+        insertion.at = m_Scan.elements[next].start;
       else if (element.empty)
         insertion.opens = written;
       m_Insertions.push_back(insertion);

@@ -96,7 +96,7 @@ TEST_F(UserXmlFiles, CommentsThatWouldNotReadAreLeftOutOnceTheFileIsKeptAside) {
   EXPECT_TRUE(told[0].readWhole);
   const std::wstring said = wz::core::DescribeDamagedFile(told[0]);
   EXPECT_EQ(said.find(L"\"" + path + L"\" reads whole, but it holds comments or instructions that cannot be written "
-                                     L"back where they stood (the text with them is not well-formed XML"),
+                                     L"back where they stood, as the text with them is not well-formed XML"),
             0u)
       << wz::misc::WideToUtf8(said);
   EXPECT_NE(said.find(L"It is kept as \"" + wz::misc::Utf8ToWide((folder.Path() / "notes.xml.damaged-1").string()) +
