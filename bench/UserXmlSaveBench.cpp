@@ -13,8 +13,8 @@
 // attributes and comments, in the same order, as the program's text.
 //
 // Start: CProfileManager::Load of a profiles file whose one profile holds 10,000 / 40,000 /
-// 160,000 comments in one element (the reading, the owner's take, and the check that every
-// comment goes back). Linear in the file's size.
+// 160,000 / 640,000 comments in one element (the reading, the owner's take, and the check that
+// every comment goes back). Linear in the file's size once the file is past the processor's caches.
 //
 // Each form in its own process for figures: --benchmark_filter='^Save/WithComments$' and so on;
 // CPU counts the whole process (MeasureProcessCPUTime); instructions with
@@ -26,7 +26,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <string>
 
 #include "framework/core/DamagedFiles.h"
@@ -50,11 +49,6 @@ const fs::path& Folder() {
     return made;
   }();
   return folder;
-}
-
-std::string ReadAll(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
 void WriteAll(const fs::path& path, const std::string& bytes) { std::ofstream(path, std::ios::binary) << bytes; }
@@ -96,7 +90,8 @@ std::string Commented(const std::string& plain) {
     if (plain.compare(lt, 17, "<difficulty_level") == 0) {
       const std::size_t close = plain.find("/>", lt);
       out.append(plain, lt, close - lt);
-      out += "><!-- kept " + std::to_string(n++) + " --><!-- and " + std::to_string(n++) + " --></difficulty_level>";
+      out += "><!-- kept " + std::to_string(n) + " --><!-- and " + std::to_string(n + 1) + " --></difficulty_level>";
+      n += 2;
       at = close + 2;
       continue;
     }
@@ -223,6 +218,7 @@ BENCHMARK(StartWithComments)
     ->Arg(10000)
     ->Arg(40000)
     ->Arg(160000)
+    ->Arg(640000)
     ->MeasureProcessCPUTime()
     ->Unit(benchmark::kMillisecond);
 

@@ -450,6 +450,7 @@ bool CommentSkeleton(const wz::core::CSettingsGroup& element, XmlElementCopy& co
     copy.children.clear();
     return false;
   }
+  copy.texts.reserve(texts.size());
   for (const wz::core::XmlText& text : texts)
     if (IsCarriedText(text)) copy.texts.push_back(text);
   return true;
