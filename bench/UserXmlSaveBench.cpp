@@ -160,8 +160,9 @@ void SaveWith(benchmark::State& state, bool comments) {
   Read read;
   ReadFile(read, comments ? Commented(plain) : plain);
   const std::string saved = SaveText(read);
-  if (saved.empty() || (comments && read.texts.IsEmpty())) {
-    state.SkipWithError("the save does not read whole");
+  const wz::core::XmlUserText prepared = wz::core::PrepareUserXml(read.manager.WriteText(), read.texts);
+  if (saved.empty() || prepared.textsLeftOut || (comments && saved.find("<!-- kept ") == std::string::npos)) {
+    state.SkipWithError("the save does not read whole with its comments");
     return;
   }
   for (auto _ : state) benchmark::DoNotOptimize(SaveText(read));
